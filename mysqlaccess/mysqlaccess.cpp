@@ -1,0 +1,1 @@
+// The MySQL access layer shared by the administration program and its plug-ins.

@@ -1,0 +1,149 @@
+#include "files.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+bool matchFrom(const QString& mask, qsizetype m, const QString& name, qsizetype n)
+{
+    while (m < mask.size()) {
+        const QChar c = mask[m];
+        if (c == u'*') {
+            while (m < mask.size() && mask[m] == u'*')
+                ++m;
+            if (m == mask.size())
+                return true;
+            for (qsizetype k = n; k <= name.size(); ++k) {
+                if (matchFrom(mask, m, name, k))
+                    return true;
+            }
+            return false;
+        }
+        if (n >= name.size())
+            return false;
+        if (c != u'?' && c.toCaseFolded() != name[n].toCaseFolded())
+            return false;
+        ++m;
+        ++n;
+    }
+    return n == name.size();
+}
+
+} // namespace
+
+bool wildcardMatch(const QString& mask, const QString& name)
+{
+    if (mask.size() > 1 && mask.endsWith(u'.') && mask != QStringLiteral("..")) {
+        if (name.contains(u'.'))
+            return false;
+        return matchFrom(mask.chopped(1), 0, name, 0);
+    }
+    // "*.*" is every name, as on the old platform
+    if (mask == QStringLiteral("*.*"))
+        return true;
+    return matchFrom(mask, 0, name, 0);
+}
+
+QStringList listFolder(const QString& folder, const QString& mask, EntryKind kind)
+{
+    QStringList names;
+    const QByteArray path = QFile::encodeName(folder);
+    DIR* dir = ::opendir(path.constData());
+    if (!dir)
+        return names;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name == u"." || name == u"..")
+            continue;
+        struct stat st{};
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode))
+            continue;
+        const bool isDir = S_ISDIR(st.st_mode);
+        if ((kind == EntryKind::Files && (isDir || !S_ISREG(st.st_mode))) || (kind == EntryKind::Directories && !isDir))
+            continue;
+        if (wildcardMatch(mask, name))
+            names << name;
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool renameNoReplace(const QString& from, const QString& to)
+{
+    const QByteArray src = QFile::encodeName(from);
+    const QByteArray dst = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // File systems without RENAME_NOREPLACE: a hard link fails on an existing target.
+    if (::link(src.constData(), dst.constData()) != 0)
+        return false;
+    ::unlink(src.constData());
+    return true;
+}
+
+bool atomicWriteFile(const QString& path, const QByteArray& content, mode_t mode)
+{
+    const QFileInfo info(path);
+    const QByteArray tmpl = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    QByteArray name = tmpl;
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::fchmod(fd, mode) == 0;
+    qsizetype written = 0;
+    while (ok && written < content.size()) {
+        const ssize_t n = ::write(fd, content.constData() + written, size_t(content.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            written += n;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok)
+        ok = ::rename(name.constData(), QFile::encodeName(path).constData()) == 0;
+    if (!ok)
+        ::unlink(name.constData());
+    return ok;
+}
+
+QString fromSettingsPath(const QString& path)
+{
+    QString result = path;
+    result.replace(u'\\', u'/');
+    return result;
+}
+
+QString resolveBelow(const QString& base, const QString& path)
+{
+    const QString p = fromSettingsPath(path);
+    if (p.isEmpty() || QDir::isAbsolutePath(p))
+        return p;
+    return QDir(base).filePath(p);
+}
+
+QString executableFolder()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+}
+
+} // namespace platform

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+namespace platform {
+
+// Windows-style wildcard match ('*', '?'), case-insensitive; a mask ending in
+// "." matches only names without an extension ("*." matches "ABC", not "ABC.1").
+bool wildcardMatch(const QString& mask, const QString& name);
+
+enum class EntryKind { Files, Directories, Both };
+// Entries of one folder whose names match the mask, sorted by name; symbolic
+// links are never followed nor listed.
+QStringList listFolder(const QString& folder, const QString& mask, EntryKind kind = EntryKind::Files);
+
+// Renames without ever replacing an existing target; false (and errno) when the
+// target exists or the rename failed.
+bool renameNoReplace(const QString& from, const QString& to);
+
+// Writes a whole file through a temporary file in the same folder and a rename,
+// so a crash leaves either the old or the new content.
+bool atomicWriteFile(const QString& path, const QByteArray& content, mode_t mode = 0644);
+
+// Settings store paths with '\'; these turn them into this platform's form.
+QString fromSettingsPath(const QString& path);
+// A relative path is taken below base; an absolute one stays as it is.
+QString resolveBelow(const QString& base, const QString& path);
+
+QString executableFolder();
+
+} // namespace platform

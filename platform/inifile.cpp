@@ -1,0 +1,300 @@
+#include "inifile.h"
+
+#include "files.h"
+
+#include <QFile>
+
+#include <cctype>
+#include <optional>
+
+namespace platform {
+namespace {
+
+QByteArray trimmed(const QByteArray& bytes)
+{
+    return bytes.trimmed();
+}
+
+bool isComment(const QByteArray& line)
+{
+    return line.startsWith(';');
+}
+
+// "[name]" with optional blanks; the name trimmed.
+std::optional<QByteArray> sectionOf(const QByteArray& line)
+{
+    const QByteArray t = trimmed(line);
+    if (t.size() < 2 || t.front() != '[')
+        return std::nullopt;
+    const qsizetype close = t.indexOf(']');
+    if (close < 0)
+        return std::nullopt;
+    return t.mid(1, close - 1).trimmed();
+}
+
+struct KeyValue {
+    QByteArray key;
+    QByteArray value;
+};
+
+std::optional<KeyValue> keyValueOf(const QByteArray& line)
+{
+    if (isComment(line))
+        return std::nullopt;
+    const qsizetype eq = line.indexOf('=');
+    if (eq <= 0)
+        return std::nullopt;
+    KeyValue kv{line.left(eq).trimmed(), line.mid(eq + 1).trimmed()};
+    if (kv.key.isEmpty())
+        return std::nullopt;
+    if (kv.value.size() >= 2 && kv.value.front() == '"' && kv.value.back() == '"')
+        kv.value = kv.value.mid(1, kv.value.size() - 2);
+    return kv;
+}
+
+bool sameName(const QByteArray& a, const QByteArray& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Where a section's lines are: header index and one past its last key line.
+struct SectionSpan {
+    qsizetype header = -1;
+    qsizetype end = -1;     // index after the last non-blank line of the section
+};
+
+SectionSpan findSection(const std::vector<QByteArray>& lines, const QByteArray& section)
+{
+    SectionSpan span;
+    for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
+        const auto name = sectionOf(lines[i]);
+        if (!name)
+            continue;
+        if (span.header >= 0)
+            break;
+        if (sameName(*name, section)) {
+            span.header = i;
+            span.end = i + 1;
+        }
+    }
+    if (span.header < 0)
+        return span;
+    for (qsizetype i = span.header + 1; i < qsizetype(lines.size()); ++i) {
+        if (sectionOf(lines[i]))
+            break;
+        if (!lines[i].trimmed().isEmpty())
+            span.end = i + 1;
+    }
+    return span;
+}
+
+qsizetype findKey(const std::vector<QByteArray>& lines, const SectionSpan& span, const QByteArray& key)
+{
+    if (span.header < 0)
+        return -1;
+    for (qsizetype i = span.header + 1; i < span.end; ++i) {
+        const auto kv = keyValueOf(lines[i]);
+        if (kv && sameName(kv->key, key))
+            return i;
+    }
+    return -1;
+}
+
+std::optional<long long> parseInteger(const QByteArray& text)
+{
+    QByteArray t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    bool negative = false;
+    if (t.front() == '+' || t.front() == '-') {
+        negative = t.front() == '-';
+        t = t.mid(1);
+    }
+    int base = 10;
+    if (t.startsWith("0x") || t.startsWith("0X")) {
+        base = 16;
+        t = t.mid(2);
+    } else if (t.startsWith('$')) {
+        base = 16;
+        t = t.mid(1);
+    }
+    if (t.isEmpty())
+        return std::nullopt;
+    for (char c : t) {
+        const bool ok = base == 10 ? (c >= '0' && c <= '9') : std::isxdigit(static_cast<unsigned char>(c));
+        if (!ok)
+            return std::nullopt;
+    }
+    bool ok = false;
+    const long long value = t.toLongLong(&ok, base);
+    if (!ok)
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+} // namespace
+
+IniFile::IniFile(QString path, CodePage codePage)
+    : m_path(std::move(path)), m_codePage(codePage)
+{
+}
+
+bool IniFile::exists() const
+{
+    return QFile::exists(m_path);
+}
+
+std::vector<QByteArray> IniFile::loadLines() const
+{
+    std::vector<QByteArray> lines;
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    const QByteArray all = file.readAll();
+    for (QByteArray line : all.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        lines.push_back(line);
+    }
+    // split() leaves one empty piece after a final line break
+    if (!lines.empty() && lines.back().isEmpty() && all.endsWith('\n'))
+        lines.pop_back();
+    return lines;
+}
+
+bool IniFile::storeLines(const std::vector<QByteArray>& lines) const
+{
+    QByteArray content;
+    for (const QByteArray& line : lines) {
+        content += line;
+        content += "\r\n";
+    }
+    return atomicWriteFile(m_path, content, m_ownerOnly ? 0600 : 0644);
+}
+
+QByteArray IniFile::readBytes(const QString& section, const QString& key, const QByteArray& defaultValue) const
+{
+    const auto lines = loadLines();
+    const auto span = findSection(lines, fromUnicode(section, m_codePage));
+    const qsizetype at = findKey(lines, span, fromUnicode(key, m_codePage));
+    if (at < 0)
+        return defaultValue;
+    return keyValueOf(lines[at])->value;
+}
+
+QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    if (!valueExists(section, key))
+        return defaultValue;
+    return toUnicode(readBytes(section, key), m_codePage);
+}
+
+long long IniFile::readInteger(const QString& section, const QString& key, long long defaultValue) const
+{
+    if (!valueExists(section, key))
+        return defaultValue;
+    return parseInteger(readBytes(section, key)).value_or(defaultValue);
+}
+
+bool IniFile::readBool(const QString& section, const QString& key, bool defaultValue) const
+{
+    return readInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+bool IniFile::sectionExists(const QString& section) const
+{
+    return !keyNames(section).isEmpty();
+}
+
+bool IniFile::valueExists(const QString& section, const QString& key) const
+{
+    const auto lines = loadLines();
+    return findKey(lines, findSection(lines, fromUnicode(section, m_codePage)), fromUnicode(key, m_codePage)) >= 0;
+}
+
+QStringList IniFile::sectionNames() const
+{
+    QStringList names;
+    for (const QByteArray& line : loadLines()) {
+        if (const auto name = sectionOf(line)) {
+            const QString text = toUnicode(*name, m_codePage);
+            if (!names.contains(text, Qt::CaseInsensitive))
+                names << text;
+        }
+    }
+    return names;
+}
+
+QStringList IniFile::keyNames(const QString& section) const
+{
+    const auto lines = loadLines();
+    const auto span = findSection(lines, fromUnicode(section, m_codePage));
+    QStringList keys;
+    if (span.header < 0)
+        return keys;
+    for (qsizetype i = span.header + 1; i < span.end; ++i) {
+        if (const auto kv = keyValueOf(lines[i]))
+            keys << toUnicode(kv->key, m_codePage);
+    }
+    return keys;
+}
+
+bool IniFile::writeBytes(const QString& section, const QString& key, const QByteArray& value)
+{
+    auto lines = loadLines();
+    const QByteArray sectionBytes = fromUnicode(section, m_codePage);
+    const QByteArray keyBytes = fromUnicode(key, m_codePage);
+    const QByteArray line = keyBytes + '=' + value;
+    const auto span = findSection(lines, sectionBytes);
+    if (span.header < 0) {
+        if (!lines.empty() && !lines.back().trimmed().isEmpty())
+            lines.emplace_back();
+        lines.push_back('[' + sectionBytes + ']');
+        lines.push_back(line);
+    } else if (const qsizetype at = findKey(lines, span, keyBytes); at >= 0) {
+        lines[at] = keyValueOf(lines[at])->key + '=' + value;
+    } else {
+        lines.insert(lines.begin() + span.end, line);
+    }
+    return storeLines(lines);
+}
+
+bool IniFile::writeString(const QString& section, const QString& key, const QString& value)
+{
+    return writeBytes(section, key, fromUnicode(value, m_codePage));
+}
+
+bool IniFile::writeInteger(const QString& section, const QString& key, long long value)
+{
+    return writeBytes(section, key, QByteArray::number(value));
+}
+
+bool IniFile::writeBool(const QString& section, const QString& key, bool value)
+{
+    return writeBytes(section, key, value ? "1" : "0");
+}
+
+bool IniFile::deleteKey(const QString& section, const QString& key)
+{
+    auto lines = loadLines();
+    const qsizetype at = findKey(lines, findSection(lines, fromUnicode(section, m_codePage)), fromUnicode(key, m_codePage));
+    if (at < 0)
+        return true;
+    lines.erase(lines.begin() + at);
+    return storeLines(lines);
+}
+
+bool IniFile::eraseSection(const QString& section)
+{
+    auto lines = loadLines();
+    const auto span = findSection(lines, fromUnicode(section, m_codePage));
+    if (span.header < 0)
+        return true;
+    qsizetype end = span.end;
+    while (end < qsizetype(lines.size()) && !sectionOf(lines[end]) && lines[end].trimmed().isEmpty())
+        ++end;
+    lines.erase(lines.begin() + span.header, lines.begin() + end);
+    return storeLines(lines);
+}
+
+} // namespace platform

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "codepage.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace platform {
+
+// A settings file with the semantics of Windows profile files: sections and keys
+// match case-insensitively (first match wins), values are trimmed and lose one
+// pair of surrounding double quotes, only lines starting with ';' are comments,
+// and every write reaches the disk at once (atomically, CR LF line ends).
+// Bytes of lines that are not written stay exactly as they were.
+class IniFile {
+public:
+    explicit IniFile(QString path, CodePage codePage = CodePage::Cp1251);
+
+    const QString& fileName() const { return m_path; }
+    CodePage codePage() const { return m_codePage; }
+    bool exists() const;
+
+    QString readString(const QString& section, const QString& key, const QString& defaultValue = {}) const;
+    QByteArray readBytes(const QString& section, const QString& key, const QByteArray& defaultValue = {}) const;
+    // Optional sign and decimal digits, or 0x / $ hex; anything else gives the default.
+    long long readInteger(const QString& section, const QString& key, long long defaultValue) const;
+    bool readBool(const QString& section, const QString& key, bool defaultValue) const;
+
+    bool sectionExists(const QString& section) const; // a section with no keys reads as missing
+    bool valueExists(const QString& section, const QString& key) const;
+    QStringList sectionNames() const;
+    QStringList keyNames(const QString& section) const;
+
+    // Each returns false when the file could not be written.
+    bool writeString(const QString& section, const QString& key, const QString& value);
+    bool writeBytes(const QString& section, const QString& key, const QByteArray& value);
+    bool writeInteger(const QString& section, const QString& key, long long value);
+    bool writeBool(const QString& section, const QString& key, bool value);
+    bool deleteKey(const QString& section, const QString& key);
+    bool eraseSection(const QString& section);
+
+    // Owner-only permissions for files holding secrets; applied on every write.
+    void setPrivate(bool ownerOnly) { m_ownerOnly = ownerOnly; }
+
+private:
+    std::vector<QByteArray> loadLines() const;
+    bool storeLines(const std::vector<QByteArray>& lines) const;
+
+    QString m_path;
+    CodePage m_codePage;
+    bool m_ownerOnly = false;
+};
+
+} // namespace platform

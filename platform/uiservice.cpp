@@ -1,0 +1,107 @@
+#include "uiservice.h"
+
+#include <QFile>
+#include <QMutex>
+
+namespace platform {
+namespace {
+
+std::unique_ptr<UiService>& installed()
+{
+    static std::unique_ptr<UiService> service;
+    return service;
+}
+
+QString escaped(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"));
+    text.replace(QChar(u'\n'), QStringLiteral("\\n"));
+    text.replace(QChar(u'\r'), QStringLiteral("\\n"));
+    text.replace(QChar(u'\t'), QChar(u' '));
+    return text;
+}
+
+class LogUiService final : public UiService {
+public:
+    explicit LogUiService(QString path) : m_path(std::move(path)) {}
+
+    MsgButton messageBox(const QString& caption, const QString& text, MsgIcon icon, MsgButtons,
+                         MsgButton defaultButton) override
+    {
+        static const char* const kinds[] = {"message", "information", "warning", "error", "question"};
+        append(QString::fromLatin1(kinds[int(icon)]), caption, text);
+        return defaultButton;
+    }
+    std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& defaultValue,
+                                    bool) override
+    {
+        append(QStringLiteral("input"), caption, prompt);
+        return defaultValue;
+    }
+    std::optional<Credentials> login(const QString& caption, const Credentials& defaults) override
+    {
+        append(QStringLiteral("login"), caption, defaults.user);
+        return defaults;
+    }
+    QString openFileName(const QString& caption, const QString& folder, const QString&) override
+    {
+        append(QStringLiteral("open-file"), caption, folder);
+        return {};
+    }
+    QString saveFileName(const QString& caption, const QString& folder, const QString&) override
+    {
+        append(QStringLiteral("save-file"), caption, folder);
+        return {};
+    }
+    QString folderName(const QString& caption, const QString& folder) override
+    {
+        append(QStringLiteral("folder"), caption, folder);
+        return {};
+    }
+    void showMessage(const QString& caption, const QString& text) override
+    {
+        append(QStringLiteral("show"), caption, text);
+    }
+
+private:
+    void append(const QString& kind, const QString& caption, const QString& text)
+    {
+        QMutexLocker lock(&m_mutex);
+        QFile file(m_path);
+        if (file.open(QIODevice::Append | QIODevice::WriteOnly))
+            file.write(uiLogLine(kind, caption, text).toUtf8() + '\n');
+    }
+
+    QString m_path;
+    QMutex m_mutex;
+};
+
+} // namespace
+
+QString uiLogLine(const QString& kind, const QString& caption, const QString& text)
+{
+    return kind + QChar(u'\t') + escaped(caption) + QChar(u'\t') + escaped(text);
+}
+
+std::unique_ptr<UiService> makeLogUiService(const QString& logPath)
+{
+    return std::make_unique<LogUiService>(logPath);
+}
+
+UiService& ui()
+{
+    auto& service = installed();
+    if (!service) {
+        // Without an installed service (a library used on its own) every request is
+        // logged to UI_LOG or nowhere, never shown.
+        service = makeLogUiService(qEnvironmentVariable("UI_LOG", QStringLiteral("/dev/null")));
+    }
+    return *service;
+}
+
+void setUi(std::unique_ptr<UiService> service)
+{
+    installed() = std::move(service);
+}
+
+} // namespace platform

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace platform {
+
+enum class MsgIcon { None, Information, Warning, Error, Question };
+
+enum MsgButton : unsigned {
+    MsgOk = 1,
+    MsgCancel = 2,
+    MsgYes = 4,
+    MsgNo = 8,
+    MsgAbort = 16,
+    MsgRetry = 32,
+    MsgIgnore = 64,
+};
+using MsgButtons = unsigned;
+
+// Every box, question, input box, file dialog and non-modal message of the
+// programs goes through this, so a program can run without a display: with
+// UI_LOG set each request becomes one line of that file and gets its default.
+class UiService {
+public:
+    virtual ~UiService() = default;
+
+    virtual MsgButton messageBox(const QString& caption, const QString& text, MsgIcon icon,
+                                 MsgButtons buttons = MsgOk, MsgButton defaultButton = MsgOk) = 0;
+    // Nothing when cancelled.
+    virtual std::optional<QString> inputBox(const QString& caption, const QString& prompt,
+                                            const QString& defaultValue = {}, bool password = false) = 0;
+    struct Credentials {
+        QString user;
+        QString password;
+    };
+    virtual std::optional<Credentials> login(const QString& caption, const Credentials& defaults) = 0;
+    // Empty when cancelled.
+    virtual QString openFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
+    virtual QString saveFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
+    virtual QString folderName(const QString& caption, const QString& folder) = 0;
+    // Non-modal, stays on top, returns at once.
+    virtual void showMessage(const QString& caption, const QString& text) = 0;
+};
+
+UiService& ui();
+// Takes ownership; installed once at program start (tests install a scripted one).
+void setUi(std::unique_ptr<UiService> service);
+
+// The UI_LOG stand-in: appends "kind\tcaption\ttext" lines, answers defaults.
+std::unique_ptr<UiService> makeLogUiService(const QString& logPath);
+// One line of the UI_LOG file for a request (line breaks written as \n).
+QString uiLogLine(const QString& kind, const QString& caption, const QString& text);
+
+} // namespace platform

@@ -1,0 +1,33 @@
+#include "manualclock.h"
+
+namespace testsupport {
+
+ManualClock::ManualClock(const QDateTime& start) : m_now(start)
+{
+    platform::setClock(this);
+}
+
+ManualClock::~ManualClock()
+{
+    platform::setClock(nullptr);
+}
+
+QDateTime ManualClock::now() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_now;
+}
+
+void ManualClock::set(const QDateTime& time)
+{
+    QMutexLocker lock(&m_mutex);
+    m_now = time;
+}
+
+void ManualClock::advance(qint64 milliseconds)
+{
+    QMutexLocker lock(&m_mutex);
+    m_now = m_now.addMSecs(milliseconds);
+}
+
+} // namespace testsupport

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/uiservice.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+
+namespace testsupport {
+
+// A UI service for unit tests: records every request as a UI_LOG-style line and
+// answers from queues the test fills; an empty queue gives the default answer.
+class ScriptedUi final : public platform::UiService {
+public:
+    platform::MsgButton messageBox(const QString& caption, const QString& text, platform::MsgIcon icon,
+                                   platform::MsgButtons buttons, platform::MsgButton defaultButton) override;
+    std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& defaultValue,
+                                    bool password) override;
+    std::optional<Credentials> login(const QString& caption, const Credentials& defaults) override;
+    QString openFileName(const QString& caption, const QString& folder, const QString& filter) override;
+    QString saveFileName(const QString& caption, const QString& folder, const QString& filter) override;
+    QString folderName(const QString& caption, const QString& folder) override;
+    void showMessage(const QString& caption, const QString& text) override;
+
+    QStringList lines;                          // "kind\tcaption\ttext"
+    std::deque<platform::MsgButton> buttons;    // answers to message boxes
+    std::deque<std::optional<QString>> inputs;  // answers to input boxes (nullopt = cancel)
+    std::deque<std::optional<Credentials>> logins;
+    std::deque<QString> files;                  // answers to file and folder dialogs
+
+private:
+    void record(const QString& kind, const QString& caption, const QString& text);
+};
+
+// Installs a ScriptedUi for the lifetime of the object and gives access to it.
+class ScopedScriptedUi {
+public:
+    ScopedScriptedUi();
+    ~ScopedScriptedUi();
+    ScriptedUi* operator->() const { return m_ui; }
+    ScriptedUi& operator*() const { return *m_ui; }
+
+private:
+    ScriptedUi* m_ui;
+};
+
+} // namespace testsupport
