@@ -1,9 +1,11 @@
-# winzelk_test(<name> SOURCES ... [LIBS ...] [NEEDS_DB] [GUI])
+# winzelk_test(<name> SOURCES ... [LIBS ...] [NEEDS_DB] [GUI] [LOCKS lock...])
 # GUI tests get a QApplication (offscreen), the others a QCoreApplication.
 # One CTest entry per test executable. NEEDS_DB marks tests that use the private
-# MariaDB server (tools/test passes its address through the environment).
+# MariaDB server (tools/test passes its address through the environment). Tests that
+# create databases with fixed names (winzelk, tlgdb) take LOCKS winzelk_schema so they
+# never run at the same time.
 function(winzelk_test name)
-  cmake_parse_arguments(T "NEEDS_DB;GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "NEEDS_DB;GUI" "" "SOURCES;LIBS;LOCKS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_GUI)
     set(main testsupport_main_gui)
@@ -20,6 +22,9 @@ function(winzelk_test name)
     LABELS "${labels}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     TIMEOUT 300)
+  if(T_LOCKS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
+  endif()
 endfunction()
 
 # winzelk_benchmark(<name> SOURCES ... [LIBS ...]): built only, never run by CTest.
