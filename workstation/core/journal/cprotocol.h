@@ -1,0 +1,98 @@
+#pragma once
+
+#include "platform/inifile.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+class DbConnection;
+class DbQuery;
+
+// Record types: the first character of a journal line and `record_type` of the
+// day tables.
+enum ProtocolRecordType : int {
+    kRecordPacket = 1,
+    kRecordSuccess = 2,
+    kRecordMessage = 3,
+    kRecordError = 4,
+    kRecordTrace = 5,
+    kRecordMarker = 7, // a line of the daily file that could not be uploaded
+};
+
+// Journal settings from [COMMON] of "winzelk.ini".
+struct PROTOCOL_CFG {
+    QString dbAddress;
+    int dbPort = -1;
+    QString dbUser;
+    QString dbPassword; // plain, after decryption
+    QString dbName;
+    QString logPath; // always ends with a separator once set
+    int flushInterval = -1; // minutes
+    int fileMaxSize = -1;   // kilobytes
+    bool valid = false;
+    int saveToMySql = -1;
+    int timeFromMySql = -1;
+};
+
+// The work journal: one line per record in a daily file named by the UTC date,
+// moved from time to time into a table per day of the journal database.
+// Used from the UI thread only.
+class CProtocol {
+public:
+    // Reads its settings from [COMMON] of the settings file and, when the journal
+    // talks to the server, gives the connection the journal database and opens it.
+    // The connection and the query must outlive the journal.
+    CProtocol(DbConnection& connection, DbQuery& query, int moduleId, const platform::IniFile& settings,
+              const QString& logFolder);
+    virtual ~CProtocol(); // uploads the current daily file
+    CProtocol(const CProtocol&) = delete;
+    CProtocol& operator=(const CProtocol&) = delete;
+
+    // Each returns 1 when the line reached the daily file, 0 when it did not.
+    int Packet(const QString& text) { return AddRecord(text, kRecordPacket); }
+    int Success(const QString& text) { return AddRecord(text, kRecordSuccess); }
+    int Message(const QString& text) { return AddRecord(text, kRecordMessage); }
+    int Error(const QString& text) { return AddRecord(text, kRecordError); }
+    int Trace(const QString& text) { return AddRecord(text, kRecordTrace); }
+
+    virtual int AddRecord(const QString& text, int type);
+
+    // Moves the lines of a journal file into the day tables (when uploading is on).
+    void Upload(const QString& path);
+
+    // "YYYYMMDD.log" by the UTC stamp, "date_err.log" while it is unknown.
+    QString DailyFileName() const;
+    // "protocol_YYYYMMDD" (protocol_date_err while the UTC stamp is unknown).
+    QString DayTableName() const;
+    QString CurrentFilePath() const { return m_cfg.logPath + DailyFileName(); }
+
+    void RefreshTime();
+    const QString& UtcStamp() const { return m_utcStamp; }
+    const QString& LocalStamp() const { return m_localStamp; }
+    const PROTOCOL_CFG& Settings() const { return m_cfg; }
+
+    // The 23-byte "YYYY-MM-DD hh:mm:ss.mmm" stamps of a 34-digit time text
+    // (UTC first); a group that is no valid time gives an empty stamp.
+    static void SplitTimeText(const QString& timeText, QString& utcStamp, QString& localStamp);
+    // One line of the daily file, in code page 1251, ending with a single LF.
+    static QByteArray FormatLine(int type, const QString& utcStamp, const QString& localStamp, const QString& text);
+
+protected:
+    int AppendLine(const QString& text, const QString& fileName, int type);
+
+private:
+    bool uploadDue();
+    void uploadLines(const QString& path);
+    QString dayTableOf(const QString& fileName) const;
+
+    DbConnection& m_connection;
+    DbQuery& m_query;
+    int m_moduleId;
+    QString m_localStamp;
+    QString m_utcStamp;
+    QString m_work;
+    PROTOCOL_CFG m_cfg;
+    QDateTime m_lastUpload; // invalid = not yet set
+};
