@@ -4,16 +4,23 @@
 
 namespace platform {
 
-// Runs the function on the UI thread and waits until it has run (a synchronised
-// call). Called on the UI thread it runs at once. Returns false without running
-// it when the program is stopping, so no worker waits forever at exit.
+// Runs the function on the UI thread (the thread of the QCoreApplication) and
+// waits until it has run (a synchronised call). Called on the UI thread it runs at
+// once. Returns false without running it when the program is stopping or has no
+// application object, so no worker waits forever at exit; a worker already
+// waiting is released with false when stopping is set before its call started.
+// An exception thrown by the function is thrown again in the caller.
 bool runInUiThread(const std::function<void()>& function);
 
 // Posts the function to the UI thread without waiting.
 void postToUiThread(std::function<void()> function);
 
 // Marks the program as stopping: pending and further synchronised calls fail.
+// The end of the application's event loop (aboutToQuit) sets it as well.
 void setUiStopping(bool stopping = true);
 bool uiStopping();
+
+// Workers currently waiting in runInUiThread.
+int waitingUiCalls();
 
 } // namespace platform

@@ -4,6 +4,21 @@ namespace testsupport {
 
 using namespace platform;
 
+namespace {
+
+// The next scripted answer, or the fallback when the test scripted none.
+template <typename T>
+T takeFront(std::deque<T>& queue, T fallback)
+{
+    if (!queue.empty()) {
+        std::swap(fallback, queue.front());
+        queue.pop_front();
+    }
+    return fallback;
+}
+
+} // namespace
+
 void ScriptedUi::record(const QString& kind, const QString& caption, const QString& text)
 {
     lines << uiLogLine(kind, caption, text);
@@ -14,59 +29,39 @@ MsgButton ScriptedUi::messageBox(const QString& caption, const QString& text, Ms
 {
     static const char* const kinds[] = {"message", "information", "warning", "error", "question"};
     record(QString::fromLatin1(kinds[int(icon)]), caption, text);
-    if (buttons.empty())
-        return defaultButton;
-    const MsgButton answer = buttons.front();
-    buttons.pop_front();
-    return answer;
+    return takeFront(buttons, defaultButton);
 }
 
 std::optional<QString> ScriptedUi::inputBox(const QString& caption, const QString& prompt, const QString& defaultValue,
                                             bool)
 {
     record(QStringLiteral("input"), caption, prompt);
-    if (inputs.empty())
-        return defaultValue;
-    auto answer = inputs.front();
-    inputs.pop_front();
-    return answer;
+    return takeFront(inputs, std::optional<QString>(defaultValue));
 }
 
 std::optional<UiService::Credentials> ScriptedUi::login(const QString& caption, const Credentials& defaults)
 {
     record(QStringLiteral("login"), caption, defaults.user);
-    if (logins.empty())
-        return defaults;
-    auto answer = logins.front();
-    logins.pop_front();
-    return answer;
+    return takeFront(logins, std::optional<Credentials>(defaults));
 }
 
-static QString nextFile(std::deque<QString>& files)
-{
-    if (files.empty())
-        return {};
-    QString answer = files.front();
-    files.pop_front();
-    return answer;
-}
 
 QString ScriptedUi::openFileName(const QString& caption, const QString& folder, const QString&)
 {
     record(QStringLiteral("open-file"), caption, folder);
-    return nextFile(files);
+    return takeFront(files, QString());
 }
 
 QString ScriptedUi::saveFileName(const QString& caption, const QString& folder, const QString&)
 {
     record(QStringLiteral("save-file"), caption, folder);
-    return nextFile(files);
+    return takeFront(files, QString());
 }
 
 QString ScriptedUi::folderName(const QString& caption, const QString& folder)
 {
     record(QStringLiteral("folder"), caption, folder);
-    return nextFile(files);
+    return takeFront(files, QString());
 }
 
 void ScriptedUi::showMessage(const QString& caption, const QString& text)

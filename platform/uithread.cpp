@@ -1,0 +1,120 @@
+#include "uithread.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+// One lock and one condition for every synchronised call: setting the stopping
+// flag must reach all waiting workers at once.
+std::mutex callMutex;
+std::condition_variable callDone;
+bool stopping = false;
+int waiting = 0;
+
+struct PendingCall {
+    const std::function<void()>* function = nullptr;
+    bool started = false;
+    bool finished = false;
+    bool abandoned = false; // the caller gave up; the function must never run
+    std::exception_ptr error;
+};
+
+// After the event loop has ended nothing serves queued calls any more, so the
+// end of the loop counts as stopping.
+void watchApplication(QCoreApplication* app)
+{
+    static QPointer<QCoreApplication> watched;
+    std::lock_guard lock(callMutex);
+    if (watched == app)
+        return;
+    watched = app;
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { setUiStopping(true); });
+}
+
+void serve(const std::shared_ptr<PendingCall>& call)
+{
+    {
+        std::lock_guard lock(callMutex);
+        if (call->abandoned)
+            return;
+        call->started = true;
+    }
+    std::exception_ptr error;
+    try {
+        (*call->function)();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    std::lock_guard lock(callMutex);
+    call->error = error;
+    call->finished = true;
+    callDone.notify_all();
+}
+
+} // namespace
+
+bool runInUiThread(const std::function<void()>& function)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || uiStopping())
+        return false;
+    if (QThread::currentThread() == app->thread()) {
+        function();
+        return true;
+    }
+    watchApplication(app);
+
+    auto call = std::make_shared<PendingCall>();
+    call->function = &function;
+    std::unique_lock lock(callMutex);
+    if (stopping)
+        return false;
+    QMetaObject::invokeMethod(app, [call] { serve(call); }, Qt::QueuedConnection);
+    ++waiting;
+    // A call that has started runs to its end even when stopping is set meanwhile:
+    // the function refers to the caller's data.
+    callDone.wait(lock, [&] { return call->finished || (stopping && !call->started); });
+    --waiting;
+    if (!call->finished) {
+        call->abandoned = true;
+        return false;
+    }
+    if (call->error)
+        std::rethrow_exception(call->error);
+    return true;
+}
+
+void postToUiThread(std::function<void()> function)
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(function), Qt::QueuedConnection);
+}
+
+void setUiStopping(bool value)
+{
+    std::lock_guard lock(callMutex);
+    stopping = value;
+    callDone.notify_all();
+}
+
+bool uiStopping()
+{
+    std::lock_guard lock(callMutex);
+    return stopping;
+}
+
+int waitingUiCalls()
+{
+    std::lock_guard lock(callMutex);
+    return waiting;
+}
+
+} // namespace platform
