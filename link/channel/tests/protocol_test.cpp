@@ -1,0 +1,228 @@
+#include "link/channel/protocol.h"
+
+#include "link/channel/linetext.h"
+#include "platform/codepage.h"
+#include "platform/clock.h"
+#include "testsupport/manualclock.h"
+#include "testsupport/scriptedui.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using vorlink::TProtocol;
+
+QByteArray oem(const char* utf8)
+{
+    return platform::fromUnicode(QString::fromUtf8(utf8), platform::CodePage::Cp866);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+class FakeView final : public vorlink::ProtocolView {
+public:
+    void LinesAdded() override { ++linesAdded; }
+    void RepaintLastLine() override { ++lastLineRepaints; }
+    void ScrollToEnd() override {}
+    void Refresh() override {}
+    int linesAdded = 0;
+    int lastLineRepaints = 0;
+};
+
+// Every journal lives in a temporary current folder, as the program's own folder.
+class ProtocolTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_oldCurrent = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+    }
+    void TearDown() override { QDir::setCurrent(m_oldCurrent); }
+
+    QString path(const QString& name) const { return m_dir.path() + u'/' + name; }
+
+    QTemporaryDir m_dir;
+    QString m_oldCurrent;
+    testsupport::ManualClock m_clock{QDateTime(QDate(2026, 12, 13), QTime(9, 5, 7))};
+};
+
+TEST_F(ProtocolTest, ReceivedAndSentTextInTheDayFile)
+{
+    TProtocol journal;
+    ASSERT_TRUE(journal.SetFolder(QStringLiteral("prt\\")));
+    journal.SetFile(QStringLiteral("1213.prt"));
+    journal.AddOem("AB\r\nCD", vorlink::kJournalReceived);
+    journal.AddOem("EF", vorlink::kJournalReceived);
+    journal.AddOem("XY", vorlink::kJournalSent);
+    EXPECT_EQ(readFile(path("prt/1213.prt")), QByteArray("\x01" "AB<>\r\n" "\x01" "CDEF\x02XY\r\n"));
+}
+
+TEST_F(ProtocolTest, EntriesTakeLinesOfTheirOwnWithTheTimeStamp)
+{
+    TProtocol journal;
+    journal.SetTimeStamp(platform::clock().now());
+    journal.AddOem("AB", vorlink::kJournalReceived);
+    journal.AddText(QStringLiteral("Старт"), vorlink::kJournalInfo);
+    journal.AddText(QStringLiteral("Сбой"), vorlink::kJournalError);
+    journal.AddOem("CD", vorlink::kJournalReceived);
+
+    const QList<QByteArray> expected = {
+        "\x01" "AB",
+        "\x03" "09:05:07 " + oem("Старт"),
+        "\x04" "09:05:07 " + oem("Сбой"),
+        "\x01" "CD",
+    };
+    EXPECT_EQ(journal.CurrentLines(), expected);
+    // Until the working day is set, everything goes to startup.prt here.
+    EXPECT_EQ(readFile(path("startup.prt")), TProtocol::JoinLines(expected));
+}
+
+TEST_F(ProtocolTest, StartupFileOfTheLastRunIsDeleted)
+{
+    QFile file(path("startup.prt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("old run\r\n");
+    file.close();
+    TProtocol journal;
+    EXPECT_FALSE(QFile::exists(path("startup.prt")));
+}
+
+TEST_F(ProtocolTest, WrapsAt69PrintableCharacters)
+{
+    TProtocol journal;
+    journal.SetWrapWidth(TProtocol::kWrapWidth);
+    // 100 printable characters with markers among them that take no room.
+    QByteArray text;
+    for (int i = 0; i < 100; ++i) {
+        text.append(char('A' + i % 26));
+        if (i == 10)
+            text.append("|#&");
+        if (i == 20)
+            text.append("<");
+    }
+    journal.AddOem(text, vorlink::kJournalReceived);
+    const QList<QByteArray>& lines = journal.CurrentLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "\x01" + text.left(69 + 4));
+    EXPECT_EQ(lines[1], "\x01" + text.mid(69 + 4));
+    EXPECT_EQ(vorlink::StripAllMarkers(lines[1]).size(), 1 + 31);
+}
+
+TEST_F(ProtocolTest, WindowTextIsCutBeforeConversion)
+{
+    TProtocol journal;
+    journal.AddText(QString(3000, u'Я'), vorlink::kJournalInfo);
+    EXPECT_EQ(journal.CurrentLines()[0], "\x03 " + QByteArray(2046, '\x9F'));
+}
+
+TEST_F(ProtocolTest, FailingWriteReportsOnceAndRecovers)
+{
+    testsupport::ScopedScriptedUi ui;
+    TProtocol journal;
+    FakeView view;
+    journal.SetView(&view);
+    QStringList errorWindow;
+    journal.SetErrorWindow([&](const QString& text) { errorWindow << text; });
+    journal.SetTimeStamp(QStringLiteral("10:00:00"));
+    ASSERT_TRUE(journal.SetFolder(path("prt/")));
+    journal.SetFile(QStringLiteral("1213.prt"));
+
+    // A plain file where the folder was: every write fails.
+    ASSERT_TRUE(QDir(m_dir.path()).rename(QStringLiteral("prt"), QStringLiteral("prt.away")));
+    QFile blocker(path("prt"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    journal.AddOem("AB\n", vorlink::kJournalReceived);
+    journal.AddOem("CD\n", vorlink::kJournalReceived);
+    EXPECT_EQ(journal.WriteErrorCount(), 3);
+    const QString failed = QStringLiteral("Невозможно записать файл протокола ") + path("prt/1213.prt");
+    EXPECT_EQ(errorWindow, QStringList{QStringLiteral("10:00:00 ") + failed});
+    EXPECT_TRUE(ui->lines.isEmpty());
+
+    ASSERT_TRUE(QFile::remove(path("prt")));
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("prt")));
+    journal.AddOem("EF", vorlink::kJournalReceived);
+    EXPECT_EQ(journal.WriteErrorCount(), 0);
+
+    const QList<QByteArray> expected = {
+        "\x01" "AB>",
+        "\x04" "10:00:00 " + platform::fromUnicode(failed, platform::CodePage::Cp866) + "\n",
+        "\x01" "CD>",
+        "\x01" "EF",
+        "\x03" "10:00:00 " + oem("Запись файла протокола восстановлена") + "\n",
+        "",
+    };
+    EXPECT_EQ(journal.CurrentLines(), expected);
+    EXPECT_EQ(readFile(path("prt/1213.prt")), TProtocol::JoinLines(expected));
+}
+
+TEST_F(ProtocolTest, FolderThatCannotBeMadeKeepsTheOldOne)
+{
+    testsupport::ScopedScriptedUi ui;
+    QFile blocker(path("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    TProtocol journal;
+    const QString before = journal.Folder();
+    EXPECT_FALSE(journal.SetFolder(path("file/prt/")));
+    EXPECT_EQ(journal.Folder(), before);
+    ASSERT_EQ(ui->lines.size(), 1);
+    EXPECT_TRUE(ui->lines[0].contains(QStringLiteral("Ошибка сохранения файла. Не найден и не создан каталог ")));
+}
+
+TEST_F(ProtocolTest, DayFileContinuesAndOtherDaysAreShown)
+{
+    {
+        TProtocol journal;
+        ASSERT_TRUE(journal.SetFolder(path("prt")));
+        EXPECT_EQ(journal.Folder(), path("prt/"));
+        journal.SetFile(QStringLiteral("1212.prt"));
+        journal.AddOem("OLD\n", vorlink::kJournalReceived);
+    }
+    TProtocol journal;
+    journal.SetTimeStamp(QStringLiteral("11:11:11"));
+    ASSERT_TRUE(journal.SetFolder(path("prt/")));
+    journal.SetFile(QStringLiteral("1213.prt"));
+    journal.AddOem("NEW", vorlink::kJournalSent);
+
+    journal.ShowFile(QStringLiteral("1212.prt"));
+    EXPECT_FALSE(journal.ShowsCurrentDay());
+    EXPECT_EQ(journal.ShownLines(), (QList<QByteArray>{"\x01" "OLD>", "", ""}));
+
+    journal.ShowFile(QStringLiteral("1201.prt"));
+    EXPECT_EQ(journal.ShownLines(), (QList<QByteArray>{"\x04" "11:11:11 " + oem("- Нет протокола -"), ""}));
+
+    journal.ShowFile(QStringLiteral("1213.prt"));
+    EXPECT_TRUE(journal.ShowsCurrentDay());
+    EXPECT_EQ(journal.ShownLines(), (QList<QByteArray>{"\x02" "NEW"}));
+
+    // A day switched to again goes on with its file.
+    journal.SetFile(QStringLiteral("1212.prt"));
+    journal.AddOem("MORE", vorlink::kJournalReceived);
+    EXPECT_EQ(readFile(path("prt/1212.prt")), QByteArray("\x01" "OLD>\r\n" "\x01" "MORE\r\n"));
+}
+
+TEST_F(ProtocolTest, ViewHearsOfAddedLinesOrOfTheRunningLine)
+{
+    TProtocol journal;
+    FakeView view;
+    journal.SetView(&view);
+    journal.AddOem("AB", vorlink::kJournalReceived); // the first line
+    journal.AddOem("CD", vorlink::kJournalReceived);
+    journal.AddOem("\n", vorlink::kJournalReceived);
+    EXPECT_EQ(view.linesAdded, 2);
+    EXPECT_EQ(view.lastLineRepaints, 1);
+    EXPECT_TRUE(journal.Changed());
+}
+
+} // namespace

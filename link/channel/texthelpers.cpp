@@ -1,0 +1,52 @@
+#include "link/channel/texthelpers.h"
+
+#include "link/channel/linetext.h"
+#include "workstation/telegrams/wordcount/countwords.h"
+
+#include <QFile>
+
+#include <cstdio>
+
+namespace vorlink {
+
+qsizetype PosFrom(QByteArrayView text, QByteArrayView part, qsizetype start)
+{
+    if (start < 1 || start > text.size())
+        return 0;
+    const qsizetype found = text.indexOf(part, start - 1);
+    return found < 0 ? 0 : found + 1;
+}
+
+int CountLeadingDigits(QByteArrayView text)
+{
+    int n = 0;
+    while (n < text.size() && text[n] >= '0' && text[n] <= '9')
+        ++n;
+    return n;
+}
+
+QByteArray FormatNumber3(int n)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%03d", n);
+    return QByteArray(text);
+}
+
+int CountWordsWide(QStringView text)
+{
+    return CountWords(WideToOem(text, false), kCountWords);
+}
+
+QByteArray ReadTextFile(const QString& name)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray content = file.read(kMaxTextFile);
+    const qsizetype zero = content.indexOf('\0');
+    if (zero >= 0)
+        content.truncate(zero);
+    return content;
+}
+
+} // namespace vorlink
