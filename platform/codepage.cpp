@@ -25,8 +25,11 @@ struct Table {
 
     explicit Table(CodePage codePage)
     {
+        fromWide.emplace(0, 0);
         iconv_t cd = iconv_open("UTF-16LE", iconvName(codePage));
-        for (int b = 0; b < 256; ++b) {
+        if (cd == iconv_t(-1))
+            return;
+        for (int b = 1; b < 256; ++b) {
             char in = static_cast<char>(b);
             unsigned char out[4] = {};
             char* inPtr = &in;
@@ -34,15 +37,12 @@ struct Table {
             size_t inLeft = 1;
             size_t outLeft = sizeof out;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            if (cd != iconv_t(-1) && iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1) && outLeft == 2) {
+            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1) && outLeft == 2) {
                 toWide[b] = char16_t(out[0] | (out[1] << 8));
                 fromWide.emplace(toWide[b], static_cast<unsigned char>(b));
             }
         }
-        if (cd != iconv_t(-1))
-            iconv_close(cd);
-        toWide[0] = 0;
-        fromWide[0] = 0;
+        iconv_close(cd);
     }
 };
 
@@ -88,10 +88,17 @@ QString toUnicode(QByteArrayView bytes, CodePage codePage)
 QByteArray fromUnicode(QStringView text, CodePage codePage)
 {
     const auto& map = table(codePage).fromWide;
-    QByteArray bytes(text.size(), Qt::Uninitialized);
+    QByteArray bytes;
+    bytes.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
+        // A character outside the basic plane is one '?', not one per half.
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            bytes += '?';
+            ++i;
+            continue;
+        }
         const auto it = map.find(text[i].unicode());
-        bytes[i] = it == map.end() ? '?' : static_cast<char>(it->second);
+        bytes += it == map.end() ? '?' : static_cast<char>(it->second);
     }
     return bytes;
 }

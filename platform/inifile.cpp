@@ -5,10 +5,14 @@
 #include <QFile>
 
 #include <cctype>
+#include <sys/stat.h>
 #include <optional>
 
 namespace platform {
 namespace {
+
+constexpr mode_t kNewFileMode = 0644;
+constexpr mode_t kOwnerOnlyMask = 0700;
 
 QByteArray trimmed(const QByteArray& bytes)
 {
@@ -50,6 +54,17 @@ std::optional<KeyValue> keyValueOf(const QByteArray& line)
     if (kv.value.size() >= 2 && kv.value.front() == '"' && kv.value.back() == '"')
         kv.value = kv.value.mid(1, kv.value.size() - 2);
     return kv;
+}
+
+// A line break would start a line of its own (another key, another section), a
+// '=' in a key or ']' in a section name would be read back as something else.
+bool writable(const QByteArray& section, const QByteArray& key, const QByteArray& value)
+{
+    const auto hasBreak = [](const QByteArray& b) { return b.contains('\n') || b.contains('\r'); };
+    const QByteArray k = key.trimmed();
+    const QByteArray sec = section.trimmed();
+    return !hasBreak(section) && !hasBreak(key) && !hasBreak(value) && !sec.isEmpty() && !sec.contains(']')
+        && !k.isEmpty() && !k.contains('=') && !k.startsWith(';') && !k.startsWith('[');
 }
 
 bool sameName(const QByteArray& a, const QByteArray& b)
@@ -169,31 +184,41 @@ bool IniFile::storeLines(const std::vector<QByteArray>& lines) const
         content += line;
         content += "\r\n";
     }
-    return atomicWriteFile(m_path, content, m_ownerOnly ? 0600 : 0644);
+    // The rewrite keeps the permissions the file has, so it never opens up a file
+    // someone has closed.
+    mode_t mode = kNewFileMode;
+    struct stat st{};
+    if (::stat(QFile::encodeName(m_path).constData(), &st) == 0)
+        mode = st.st_mode & 07777;
+    if (m_ownerOnly)
+        mode &= kOwnerOnlyMask;
+    return atomicWriteFile(m_path, content, mode);
+}
+
+std::optional<QByteArray> IniFile::lookup(const QString& section, const QString& key) const
+{
+    const auto lines = loadLines();
+    const qsizetype at = findKey(lines, findSection(lines, fromUnicode(section, m_codePage)), fromUnicode(key, m_codePage));
+    if (at < 0)
+        return std::nullopt;
+    return keyValueOf(lines[at])->value;
 }
 
 QByteArray IniFile::readBytes(const QString& section, const QString& key, const QByteArray& defaultValue) const
 {
-    const auto lines = loadLines();
-    const auto span = findSection(lines, fromUnicode(section, m_codePage));
-    const qsizetype at = findKey(lines, span, fromUnicode(key, m_codePage));
-    if (at < 0)
-        return defaultValue;
-    return keyValueOf(lines[at])->value;
+    return lookup(section, key).value_or(defaultValue);
 }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const
 {
-    if (!valueExists(section, key))
-        return defaultValue;
-    return toUnicode(readBytes(section, key), m_codePage);
+    const auto value = lookup(section, key);
+    return value ? toUnicode(*value, m_codePage) : defaultValue;
 }
 
 long long IniFile::readInteger(const QString& section, const QString& key, long long defaultValue) const
 {
-    if (!valueExists(section, key))
-        return defaultValue;
-    return parseInteger(readBytes(section, key)).value_or(defaultValue);
+    const auto value = lookup(section, key);
+    return value ? parseInteger(*value).value_or(defaultValue) : defaultValue;
 }
 
 bool IniFile::readBool(const QString& section, const QString& key, bool defaultValue) const
@@ -208,8 +233,7 @@ bool IniFile::sectionExists(const QString& section) const
 
 bool IniFile::valueExists(const QString& section, const QString& key) const
 {
-    const auto lines = loadLines();
-    return findKey(lines, findSection(lines, fromUnicode(section, m_codePage)), fromUnicode(key, m_codePage)) >= 0;
+    return lookup(section, key).has_value();
 }
 
 QStringList IniFile::sectionNames() const
@@ -233,17 +257,22 @@ QStringList IniFile::keyNames(const QString& section) const
     if (span.header < 0)
         return keys;
     for (qsizetype i = span.header + 1; i < span.end; ++i) {
-        if (const auto kv = keyValueOf(lines[i]))
-            keys << toUnicode(kv->key, m_codePage);
+        if (const auto kv = keyValueOf(lines[i])) {
+            const QString name = toUnicode(kv->key, m_codePage);
+            if (!keys.contains(name, Qt::CaseInsensitive))
+                keys << name;
+        }
     }
     return keys;
 }
 
 bool IniFile::writeBytes(const QString& section, const QString& key, const QByteArray& value)
 {
-    auto lines = loadLines();
     const QByteArray sectionBytes = fromUnicode(section, m_codePage);
     const QByteArray keyBytes = fromUnicode(key, m_codePage);
+    if (!writable(sectionBytes, keyBytes, value))
+        return false;
+    auto lines = loadLines();
     const QByteArray line = keyBytes + '=' + value;
     const auto span = findSection(lines, sectionBytes);
     if (span.header < 0) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -34,7 +35,10 @@ public:
     QStringList sectionNames() const;
     QStringList keyNames(const QString& section) const;
 
-    // Each returns false when the file could not be written.
+    // Each returns false, leaving the file as it was, when it could not be written
+    // or when a name or value would not read back as written: a line break
+    // anywhere, an empty key or one holding '=' or starting with ';' or '[', an
+    // empty section name or one holding ']'.
     bool writeString(const QString& section, const QString& key, const QString& value);
     bool writeBytes(const QString& section, const QString& key, const QByteArray& value);
     bool writeInteger(const QString& section, const QString& key, long long value);
@@ -43,9 +47,11 @@ public:
     bool eraseSection(const QString& section);
 
     // Owner-only permissions for files holding secrets; applied on every write.
+    // Otherwise a rewrite keeps the file's permissions (0644 for a new file).
     void setPrivate(bool ownerOnly) { m_ownerOnly = ownerOnly; }
 
 private:
+    std::optional<QByteArray> lookup(const QString& section, const QString& key) const;
     std::vector<QByteArray> loadLines() const;
     bool storeLines(const std::vector<QByteArray>& lines) const;
 

@@ -1,0 +1,224 @@
+#include "platform/inifile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace platform;
+
+namespace {
+
+// Names and values in code page 1251 where the bytes matter.
+const QByteArray kPrivet1251 = QByteArray::fromHex("cff0e8e2e5f2"); // "Привет"
+
+class IniFileTest : public ::testing::Test {
+protected:
+    QString path() const { return m_dir.filePath(QStringLiteral("test.ini")); }
+
+    void writeRaw(const QByteArray& bytes) const
+    {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+    QByteArray readRaw() const
+    {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    mode_t modeOf() const
+    {
+        struct stat st{};
+        ::stat(QFile::encodeName(path()).constData(), &st);
+        return st.st_mode & 0777;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+const QByteArray kReadSample =
+    "; comment=1\r\n"
+    "[Main]\r\n"
+    "Name =  Value with spaces  \r\n"
+    "Quoted=\"  padded  \"\r\n"
+    "OneQuote=\"abc\r\n"
+    "Semi=a;b ; still data\r\n"
+    "Dup=first\r\n"
+    "DUP=second\r\n"
+    "Empty=\r\n"
+    " ; Indented=not a comment\r\n"
+    "  [ Spaced ]  \r\n"
+    "k=v\r\n"
+    "[Blank]\r\n"
+    "\r\n"
+    ";only=comment\r\n"
+    "[main]\r\n"
+    "Later=second section of the same name\r\n"
+    "[Lf]\n"
+    "Unix=yes\n"
+    ";x=commented\n"
+    "Cyr=" + kPrivet1251 + "\n"
+    "NoBreakAtEnd=last";
+
+} // namespace
+
+TEST_F(IniFileTest, ReadRules)
+{
+    writeRaw(kReadSample);
+    const IniFile ini(path());
+    const QString missing = QStringLiteral("<missing>");
+    const struct {
+        const char* section;
+        const char* key;
+        QString expected;
+    } cases[] = {
+        {"MAIN", "name", QStringLiteral("Value with spaces")},
+        {"main", "Quoted", QStringLiteral("  padded  ")},
+        {"Main", "OneQuote", QStringLiteral("\"abc")},
+        {"Main", "Semi", QStringLiteral("a;b ; still data")},
+        {"Main", "dup", QStringLiteral("first")},
+        {"Main", "Empty", QString()},
+        {"Main", "; Indented", QStringLiteral("not a comment")},
+        {"Main", "comment", missing},
+        {"Main", "Later", missing}, // the first section of a name is the one read
+        {"spaced", "K", QStringLiteral("v")},
+        {"Blank", "only", missing},
+        {"Lf", "Unix", QStringLiteral("yes")},
+        {"Lf", "x", missing},
+        {"Lf", "Cyr", QStringLiteral("Привет")},
+        {"Lf", "NoBreakAtEnd", QStringLiteral("last")},
+        {"Nowhere", "k", missing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        EXPECT_EQ(ini.readString(QString::fromLatin1(c.section), QString::fromLatin1(c.key), missing), c.expected);
+    }
+    EXPECT_EQ(ini.readBytes(QStringLiteral("Lf"), QStringLiteral("Cyr")), kPrivet1251);
+    EXPECT_TRUE(ini.sectionExists(QStringLiteral("MAIN")));
+    EXPECT_FALSE(ini.sectionExists(QStringLiteral("Blank"))); // no keys: reads as missing
+    EXPECT_TRUE(ini.valueExists(QStringLiteral("main"), QStringLiteral("EMPTY")));
+    EXPECT_EQ(ini.keyNames(QStringLiteral("lf")), QStringList({"Unix", "Cyr", "NoBreakAtEnd"}));
+    EXPECT_EQ(ini.keyNames(QStringLiteral("Main")).filter(QStringLiteral("dup"), Qt::CaseInsensitive).size(), 1);
+}
+
+TEST_F(IniFileTest, Integers)
+{
+    const struct {
+        const char* value;
+        long long expected;
+    } cases[] = {
+        {"12", 12}, {"-5", -5}, {"+5", 5}, {"  42  ", 42}, {"\"9\"", 9}, {"007", 7},
+        {"0x1F", 31}, {"0XfF", 255}, {"$ff", 255}, {"-$10", -16}, {"-0x10", -16},
+        {"12abc", 77}, {"abc", 77}, {"", 77}, {"-", 77}, {"0x", 77}, {"$", 77}, {"1.5", 77},
+        {"1 2", 77}, {"--1", 77}, {"0x1G", 77}, {"99999999999999999999", 77},
+    };
+    QByteArray content = "[N]\r\n";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        content += "k" + QByteArray::number(qulonglong(i)) + "=" + cases[i].value + "\r\n";
+    writeRaw(content);
+    const IniFile ini(path());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].value);
+        EXPECT_EQ(ini.readInteger(QStringLiteral("N"), QStringLiteral("k%1").arg(i), 77), cases[i].expected);
+    }
+    EXPECT_EQ(ini.readInteger(QStringLiteral("N"), QStringLiteral("missing"), 77), 77);
+}
+
+TEST_F(IniFileTest, Booleans)
+{
+    writeRaw("[B]\r\nzero=0\r\ntwo=2\r\nword=yes\r\n");
+    const IniFile ini(path());
+    EXPECT_FALSE(ini.readBool(QStringLiteral("B"), QStringLiteral("zero"), true));
+    EXPECT_TRUE(ini.readBool(QStringLiteral("B"), QStringLiteral("two"), false));
+    EXPECT_TRUE(ini.readBool(QStringLiteral("B"), QStringLiteral("word"), true));
+    EXPECT_FALSE(ini.readBool(QStringLiteral("B"), QStringLiteral("word"), false));
+    EXPECT_TRUE(ini.readBool(QStringLiteral("B"), QStringLiteral("missing"), true));
+}
+
+TEST_F(IniFileTest, WritesKeepUntouchedBytesAndUseCrLf)
+{
+    // An LF file in code page 1251 with a comment the program never writes.
+    writeRaw("; " + kPrivet1251 + "\n[A]\nx = 1\n\n[B]\ny=2");
+    IniFile ini(path());
+    ASSERT_TRUE(ini.writeString(QStringLiteral("a"), QStringLiteral("z"), QStringLiteral("3")));
+    ASSERT_TRUE(ini.writeString(QStringLiteral("C"), QStringLiteral("k"), QStringLiteral("Ёж")));
+    ASSERT_TRUE(ini.writeInteger(QStringLiteral("b"), QStringLiteral("Y"), -5));
+    EXPECT_EQ(readRaw(), "; " + kPrivet1251 + "\r\n"
+                         "[A]\r\n"
+                         "x = 1\r\n"
+                         "z=3\r\n" // a new key closes its own section, before the blank line
+                         "\r\n"
+                         "[B]\r\n"
+                         "y=-5\r\n" // the key keeps the case it was written with
+                         "\r\n"
+                         "[C]\r\n"
+                         "k=" + QByteArray::fromHex("a8e6") + "\r\n");
+
+    ASSERT_TRUE(ini.deleteKey(QStringLiteral("A"), QStringLiteral("X")));
+    ASSERT_TRUE(ini.eraseSection(QStringLiteral("b")));
+    ASSERT_TRUE(ini.writeBool(QStringLiteral("A"), QStringLiteral("flag"), true));
+    EXPECT_EQ(readRaw(), "; " + kPrivet1251 + "\r\n[A]\r\nz=3\r\nflag=1\r\n\r\n[C]\r\nk=" + QByteArray::fromHex("a8e6") + "\r\n");
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"test.ini"}); // no temporary left
+}
+
+TEST_F(IniFileTest, FirstFileIsCreated)
+{
+    IniFile ini(path());
+    EXPECT_FALSE(ini.exists());
+    ASSERT_TRUE(ini.writeString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v")));
+    EXPECT_EQ(readRaw(), "[S]\r\nk=v\r\n");
+    EXPECT_EQ(modeOf(), 0644u);
+}
+
+TEST_F(IniFileTest, WritesThatWouldNotReadBackAreRefused)
+{
+    const QByteArray original = "[A]\r\nx=1\r\n";
+    writeRaw(original);
+    IniFile ini(path());
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"A", "x", "1\r\n[Evil]\r\nk=v"},
+        {"A", "x", "1\nk=v"},
+        {"A", "k\ny", "v"},
+        {"A", "a=b", "v"},
+        {"A", ";k", "v"},
+        {"A", "[k", "v"},
+        {"A", "  ", "v"},
+        {"A]x", "k", "v"},
+        {"", "k", "v"},
+        {"A\r\n", "k", "v"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        EXPECT_FALSE(ini.writeString(QString::fromLatin1(c.section), QString::fromLatin1(c.key), QString::fromLatin1(c.value)));
+    }
+    EXPECT_EQ(readRaw(), original);
+}
+
+TEST_F(IniFileTest, Permissions)
+{
+    writeRaw("[A]\r\nx=1\r\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0640), 0);
+    IniFile ini(path());
+    ASSERT_TRUE(ini.writeString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("2")));
+    EXPECT_EQ(modeOf(), 0640u); // a rewrite keeps what the file had
+    ini.setPrivate(true);
+    ASSERT_TRUE(ini.writeString(QStringLiteral("A"), QStringLiteral("password"), QStringLiteral("s")));
+    EXPECT_EQ(modeOf(), 0600u);
+}
+
+TEST_F(IniFileTest, UnwritableFolderFails)
+{
+    IniFile ini(m_dir.filePath(QStringLiteral("no-such-folder/test.ini")));
+    EXPECT_FALSE(ini.writeString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("1")));
+    EXPECT_EQ(ini.readString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("d")), QStringLiteral("d"));
+}
