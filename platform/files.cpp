@@ -16,29 +16,31 @@
 namespace platform {
 namespace {
 
-bool matchFrom(const QString& mask, qsizetype m, const QString& name, qsizetype n)
+// Greedy match that goes back only to the last '*': linear in practice and never
+// exponential, whatever the mask.
+bool matchMask(QStringView mask, QStringView name)
 {
-    while (m < mask.size()) {
-        const QChar c = mask[m];
-        if (c == u'*') {
-            while (m < mask.size() && mask[m] == u'*')
-                ++m;
-            if (m == mask.size())
-                return true;
-            for (qsizetype k = n; k <= name.size(); ++k) {
-                if (matchFrom(mask, m, name, k))
-                    return true;
-            }
+    qsizetype m = 0;
+    qsizetype n = 0;
+    qsizetype star = -1;
+    qsizetype resume = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && mask[m] == u'*') {
+            star = m++;
+            resume = n;
+        } else if (m < mask.size() && (mask[m] == u'?' || mask[m].toCaseFolded() == name[n].toCaseFolded())) {
+            ++m;
+            ++n;
+        } else if (star >= 0) {
+            m = star + 1;
+            n = ++resume;
+        } else {
             return false;
         }
-        if (n >= name.size())
-            return false;
-        if (c != u'?' && c.toCaseFolded() != name[n].toCaseFolded())
-            return false;
-        ++m;
-        ++n;
     }
-    return n == name.size();
+    while (m < mask.size() && mask[m] == u'*')
+        ++m;
+    return m == mask.size();
 }
 
 } // namespace
@@ -48,12 +50,12 @@ bool wildcardMatch(const QString& mask, const QString& name)
     if (mask.size() > 1 && mask.endsWith(u'.') && mask != QStringLiteral("..")) {
         if (name.contains(u'.'))
             return false;
-        return matchFrom(mask.chopped(1), 0, name, 0);
+        return matchMask(QStringView(mask).chopped(1), name);
     }
     // "*.*" is every name, as on the old platform
     if (mask == QStringLiteral("*.*"))
         return true;
-    return matchFrom(mask, 0, name, 0);
+    return matchMask(mask, name);
 }
 
 QStringList listFolder(const QString& folder, const QString& mask, EntryKind kind)

@@ -1,0 +1,133 @@
+#include "platform/files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+using namespace platform;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+TEST(Files, WildcardMatch)
+{
+    const struct {
+        const char* mask;
+        QString name;
+        bool expected;
+    } cases[] = {
+        {"*", QStringLiteral("abc.def"), true},
+        {"*.*", QStringLiteral("abc"), true},
+        {"*.*", QStringLiteral("a.b"), true},
+        {"*.", QStringLiteral("ABC"), true},
+        {"*.", QStringLiteral("ABC.1"), false},
+        {"abc.", QStringLiteral("ABC"), true},
+        {"abc.", QStringLiteral("abcd"), false},
+        {"?", QStringLiteral("a"), true},
+        {"?", QStringLiteral("ab"), false},
+        {"?", QString(), false},
+        {"a?c", QStringLiteral("ABC"), true},
+        {"a?c", QStringLiteral("ac"), false},
+        {"*.sql", QStringLiteral("Update.SQL"), true},
+        {"*.sql", QStringLiteral("update.sqlx"), false},
+        {"*.sql", QStringLiteral("sql"), false},
+        {"a*b*c", QStringLiteral("aXbYc"), true},
+        {"a*b*c", QStringLiteral("aXbY"), false},
+        {"*a", QStringLiteral("bbba"), true},
+        {"??.???", QStringLiteral("20.prt"), true},
+        {"\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb*.txt", QStringLiteral("ФАЙЛ1.TXT"), true}, // "файл*.txt"
+        // Would take ages with naive backtracking.
+        {"*a*a*a*a*a*a*a*a*a*b", QString(60, u'a'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mask) + " ~ " + c.name.toStdString());
+        EXPECT_EQ(wildcardMatch(QString::fromUtf8(c.mask), c.name), c.expected);
+    }
+}
+
+TEST(Files, ListFolderSkipsSymbolicLinks)
+{
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    writeFile(d.filePath(QStringLiteral("b.txt")), "b");
+    writeFile(d.filePath(QStringLiteral("A.TXT")), "a");
+    writeFile(d.filePath(QStringLiteral("c.log")), "c");
+    ASSERT_TRUE(d.mkdir(QStringLiteral("sub.txt")));
+    ASSERT_TRUE(QFile::link(d.filePath(QStringLiteral("b.txt")), d.filePath(QStringLiteral("link.txt"))));
+    ASSERT_TRUE(QFile::link(d.filePath(QStringLiteral("sub.txt")), d.filePath(QStringLiteral("dirlink.txt"))));
+
+    EXPECT_EQ(listFolder(dir.path(), QStringLiteral("*.txt")), QStringList({"A.TXT", "b.txt"}));
+    EXPECT_EQ(listFolder(dir.path(), QStringLiteral("*"), EntryKind::Directories), QStringList({"sub.txt"}));
+    EXPECT_EQ(listFolder(dir.path(), QStringLiteral("*.TXT"), EntryKind::Both), QStringList({"A.TXT", "b.txt", "sub.txt"}));
+    EXPECT_TRUE(listFolder(d.filePath(QStringLiteral("missing")), QStringLiteral("*")).isEmpty());
+}
+
+TEST(Files, RenameNeverReplaces)
+{
+    QTemporaryDir dir;
+    const QString from = dir.filePath(QStringLiteral("from"));
+    const QString to = dir.filePath(QStringLiteral("to"));
+    writeFile(from, "new");
+    writeFile(to, "old");
+    EXPECT_FALSE(renameNoReplace(from, to));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(readFile(from), "new");
+    EXPECT_EQ(readFile(to), "old");
+
+    ASSERT_TRUE(QFile::remove(to));
+    EXPECT_TRUE(renameNoReplace(from, to));
+    EXPECT_FALSE(QFile::exists(from));
+    EXPECT_EQ(readFile(to), "new");
+}
+
+TEST(Files, AtomicWriteLeavesOnlyTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("data.bin"));
+    ASSERT_TRUE(atomicWriteFile(path, "first"));
+    ASSERT_TRUE(atomicWriteFile(path, QByteArray("second\0", 7), 0600));
+    EXPECT_EQ(readFile(path), QByteArray("second\0", 7));
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"data.bin"});
+    EXPECT_FALSE(atomicWriteFile(dir.filePath(QStringLiteral("missing/data.bin")), "x"));
+}
+
+TEST(Files, SettingsPaths)
+{
+    const struct {
+        const char* base;
+        const char* path;
+        const char* expected;
+    } cases[] = {
+        {"/opt/w", "tlg\\out", "/opt/w/tlg/out"},
+        {"/opt/w", "..\\shared\\in\\", "/opt/w/../shared/in/"},
+        {"/opt/w", "/var/tlg", "/var/tlg"},
+        {"/opt/w", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(resolveBelow(QString::fromLatin1(c.base), QString::fromLatin1(c.path)), QString::fromLatin1(c.expected));
+    }
+    EXPECT_EQ(fromSettingsPath(QStringLiteral("a\\b\\c.ini")), QStringLiteral("a/b/c.ini"));
+}
