@@ -1,0 +1,191 @@
+#include "mysqlaccess/utils/mysqlstrutils.h"
+
+#include "mysqlaccess/utils/econverterror.h"
+#include "mysqlaccess/utils/vxstrutils.h"
+
+#include <QDate>
+#include <QTime>
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <system_error>
+
+namespace {
+
+const QString kDateTimeDelimiters = QStringLiteral("-/\\.: ");
+// Julian day of 1 January of year 1, which is day number 1.
+const qint64 kJulianDayOfDayOne = QDate(1, 1, 1).toJulianDay();
+constexpr int kMaxFixedIntegerDigits = 15;
+constexpr double kMinFixedMagnitude = 0.00001;
+
+int toIntOrZero(const QString& text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+int wordAsInt(int n, const QString& text)
+{
+    return toIntOrZero(ExtractWordN(n, text, kDateTimeDelimiters));
+}
+
+} // namespace
+
+bool TryEncodeDate(int year, int month, int day, int& dayNumber)
+{
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1)
+        return false;
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return false;
+    dayNumber = int(date.toJulianDay() - kJulianDayOfDayOne + 1);
+    return true;
+}
+
+bool TryEncodeTime(int hour, int minute, int second, int msec, int& msecsOfDay)
+{
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 || msec > 999)
+        return false;
+    msecsOfDay = ((hour * 60 + minute) * 60 + second) * 1000 + msec;
+    return true;
+}
+
+TTimeStamp MySQLDateToTimeStamp(const QString& text)
+{
+    const auto partOrOne = [](int value) { return value == 0 ? 1 : value; };
+    TTimeStamp stamp;
+    int day = 0;
+    if (TryEncodeDate(partOrOne(wordAsInt(1, text)), partOrOne(wordAsInt(2, text)), partOrOne(wordAsInt(3, text)), day))
+        stamp.Date = day;
+    return stamp;
+}
+
+TTimeStamp MySQLTimeToTimeStamp(const QString& text)
+{
+    TTimeStamp stamp;
+    int msecs = 0;
+    if (TryEncodeTime(wordAsInt(1, text), wordAsInt(2, text), wordAsInt(3, text), 0, msecs))
+        stamp.Time = msecs;
+    return stamp;
+}
+
+TTimeStamp MySQLDateTimeToTimeStamp(const QString& text)
+{
+    const QString blank = QStringLiteral(" ");
+    TTimeStamp stamp;
+    stamp.Date = MySQLDateToTimeStamp(ExtractWordN(1, text, blank)).Date;
+    stamp.Time = MySQLTimeToTimeStamp(ExtractWordN(2, text, blank)).Time;
+    return stamp;
+}
+
+TTimeStamp MySQLTimestampToTimeStamp(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    for (QChar c : trimmed) {
+        if (c < u'0' || c > u'9')
+            return MySQLDateTimeToTimeStamp(trimmed);
+    }
+    const auto part = [&](int from, int length) { return toIntOrZero(trimmed.mid(from, length)); };
+    const auto partOrOne = [](int value) { return value == 0 ? 1 : value; };
+    TTimeStamp stamp;
+    int day = 0;
+    int msecs = 0;
+    if (TryEncodeDate(partOrOne(part(0, 4)), partOrOne(part(4, 2)), partOrOne(part(6, 2)), day)
+        && TryEncodeTime(part(8, 2), part(10, 2), part(12, 2), 0, msecs)) {
+        stamp.Date = day;
+        stamp.Time = msecs;
+    }
+    return stamp;
+}
+
+double TimeStampToMSecs(const TTimeStamp& stamp)
+{
+    return double(stamp.Date) * kMSecsPerDay + stamp.Time;
+}
+
+TTimeStamp MSecsToTimeStamp(double msecs)
+{
+    TTimeStamp stamp;
+    const double days = std::floor(msecs / kMSecsPerDay);
+    stamp.Date = int(days);
+    stamp.Time = int(std::llround(msecs - days * kMSecsPerDay));
+    if (stamp.Time >= kMSecsPerDay) {
+        ++stamp.Date;
+        stamp.Time -= kMSecsPerDay;
+    }
+    return stamp;
+}
+
+QDateTime TimeStampToDateTime(const TTimeStamp& stamp)
+{
+    if (stamp.Date <= 0)
+        return {};
+    return QDateTime(QDate::fromJulianDay(kJulianDayOfDayOne + stamp.Date - 1), QTime::fromMSecsSinceStartOfDay(stamp.Time));
+}
+
+TTimeStamp DateTimeToTimeStamp(const QDateTime& dateTime)
+{
+    TTimeStamp stamp;
+    if (!dateTime.isValid())
+        return stamp;
+    stamp.Date = int(dateTime.date().toJulianDay() - kJulianDayOfDayOne + 1);
+    stamp.Time = dateTime.time().msecsSinceStartOfDay();
+    return stamp;
+}
+
+double StrToFloatDot(const QString& text)
+{
+    const std::string bytes = text.trimmed().toStdString();
+    const char* first = bytes.data();
+    const char* const last = bytes.data() + bytes.size();
+    bool negative = false;
+    if (first != last && (*first == '+' || *first == '-')) {
+        negative = *first == '-';
+        ++first;
+    }
+    // from_chars would also take "inf", "nan" and a second sign
+    const bool startsLikeNumber = first != last && ((*first >= '0' && *first <= '9') || *first == '.');
+    double value = 0;
+    const auto [end, error] = startsLikeNumber ? std::from_chars(first, last, value, std::chars_format::general)
+                                               : std::from_chars_result{first, std::errc::invalid_argument};
+    if (error != std::errc() || end != last)
+        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    return negative ? -value : value;
+}
+
+QString FloatToStrDot(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    if (value == 0)
+        return QStringLiteral("0");
+
+    // Shortest round-trip digits and the decimal exponent, e.g. "1.25e+02".
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
+    const std::string scientific(buffer, result.ptr);
+    const auto ePos = scientific.find('e');
+    std::string digits = scientific.substr(0, ePos);
+    if (digits.size() > 1)
+        digits.erase(1, 1); // the decimal point
+    const int exponent = std::stoi(scientific.substr(ePos + 1));
+
+    std::string text = value < 0 ? "-" : "";
+    if (exponent >= kMaxFixedIntegerDigits || std::fabs(value) < kMinFixedMagnitude) {
+        text += digits.substr(0, 1);
+        if (digits.size() > 1)
+            text += '.' + digits.substr(1);
+        text += 'E' + std::to_string(exponent);
+    } else if (exponent < 0) {
+        text += "0." + std::string(size_t(-exponent - 1), '0') + digits;
+    } else if (size_t(exponent) + 1 >= digits.size()) {
+        text += digits + std::string(size_t(exponent) + 1 - digits.size(), '0');
+    } else {
+        text += digits.substr(0, size_t(exponent) + 1) + '.' + digits.substr(size_t(exponent) + 1);
+    }
+    return QString::fromLatin1(text);
+}

@@ -1,0 +1,119 @@
+#include "mysqlaccess/utils/econverterror.h"
+#include "mysqlaccess/utils/mysqlstrutils.h"
+
+#include <QDate>
+#include <QTime>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+int dayNumber(int year, int month, int day)
+{
+    int days = 0;
+    EXPECT_TRUE(TryEncodeDate(year, month, day, days));
+    return days;
+}
+
+int msecs(int hour, int minute, int second)
+{
+    return ((hour * 60 + minute) * 60 + second) * 1000;
+}
+
+} // namespace
+
+TEST(MySQLStrUtils, DayNumbersCountFromTheFirstOfJanuaryOfYearOne)
+{
+    EXPECT_EQ(dayNumber(1, 1, 1), 1);
+    // the day before 1900 in the old date-time counting
+    EXPECT_EQ(dayNumber(1899, 12, 30), 693594);
+    int days = 0;
+    EXPECT_FALSE(TryEncodeDate(2023, 2, 29, days));
+    EXPECT_FALSE(TryEncodeDate(10000, 1, 1, days));
+}
+
+TEST(MySQLStrUtils, DateAndTimeTexts)
+{
+    struct Case {
+        const char* what;
+        TTimeStamp (*parse)(const QString&);
+        const char* text;
+        TTimeStamp expected;
+    };
+    const Case cases[] = {
+        {"date", MySQLDateToTimeStamp, "2004-03-15", {0, dayNumber(2004, 3, 15)}},
+        {"date", MySQLDateToTimeStamp, "2004/03/15", {0, dayNumber(2004, 3, 15)}},
+        {"date", MySQLDateToTimeStamp, "0000-00-00", {0, 1}},
+        {"date", MySQLDateToTimeStamp, "2004-00-00", {0, dayNumber(2004, 1, 1)}},
+        {"date", MySQLDateToTimeStamp, "2004-02-30", {0, 0}},
+        {"date", MySQLDateToTimeStamp, "garbage", {0, 1}},
+        {"time", MySQLTimeToTimeStamp, "13:45:07", {msecs(13, 45, 7), 0}},
+        {"time", MySQLTimeToTimeStamp, "24:00:00", {0, 0}},
+        {"datetime", MySQLDateTimeToTimeStamp, "1999-12-31 23:59:59", {msecs(23, 59, 59), dayNumber(1999, 12, 31)}},
+        {"datetime", MySQLDateTimeToTimeStamp, "0000-00-00 00:00:00", {0, 1}},
+        {"datetime", MySQLDateTimeToTimeStamp, "2001-02-29 10:00:00", {msecs(10, 0, 0), 0}},
+        {"timestamp", MySQLTimestampToTimeStamp, "19991231235959", {msecs(23, 59, 59), dayNumber(1999, 12, 31)}},
+        {"timestamp", MySQLTimestampToTimeStamp, "2001-12-31 23:59:59", {msecs(23, 59, 59), dayNumber(2001, 12, 31)}},
+        {"timestamp", MySQLTimestampToTimeStamp, "20011231", {0, dayNumber(2001, 12, 31)}},
+        {"timestamp", MySQLTimestampToTimeStamp, "00000000000000", {0, 1}},
+        {"timestamp", MySQLTimestampToTimeStamp, "20010230000000", {0, 0}},
+        {"timestamp", MySQLTimestampToTimeStamp, "20011231245959", {0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.parse(QString::fromLatin1(c.text)), c.expected) << c.what << " " << c.text;
+}
+
+TEST(MySQLStrUtils, TimeStampsAsMillisecondsAndDateTimes)
+{
+    const TTimeStamp stamp = MySQLTimestampToTimeStamp(QStringLiteral("20011231235959"));
+    EXPECT_EQ(MSecsToTimeStamp(TimeStampToMSecs(stamp)), stamp);
+    EXPECT_EQ(TimeStampToDateTime(stamp), QDateTime(QDate(2001, 12, 31), QTime(23, 59, 59)));
+    EXPECT_EQ(DateTimeToTimeStamp(QDateTime(QDate(2001, 12, 31), QTime(23, 59, 59))), stamp);
+    EXPECT_FALSE(TimeStampToDateTime(TTimeStamp{}).isValid());
+}
+
+TEST(MySQLStrUtils, FloatTextsUseADotWhateverTheLocale)
+{
+    // a C library locale with a decimal comma must change nothing
+    const char* const old = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = old ? old : "C";
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0"},
+        {1.5, "1.5"},
+        {-2.25, "-2.25"},
+        {100, "100"},
+        {0.1, "0.1"},
+        {0.30000000000000004, "0.30000000000000004"},
+        {123456789012345, "123456789012345"},
+        {1e15, "1E15"},
+        {1e20, "1E20"},
+        {0.00001, "0.00001"},
+        {1.5e-7, "1.5E-7"},
+        {-1.25e-300, "-1.25E-300"}, {1.2345678901234567e16, "1.2345678901234568E16"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FloatToStrDot(c.value), QString::fromLatin1(c.text)) << c.text;
+        EXPECT_EQ(StrToFloatDot(QString::fromLatin1(c.text)), c.value) << c.text;
+    }
+    EXPECT_EQ(StrToFloatDot(QStringLiteral(" +3.5e+2 ")), 350.0);
+    EXPECT_EQ(StrToFloatDot(QStringLiteral(".5")), 0.5);
+    for (const char* bad : {"", "1,5", "abc", "1.5x", "inf", "nan", "--1", "1e400"})
+        EXPECT_THROW(StrToFloatDot(QString::fromLatin1(bad)), EConvertError) << bad;
+    try {
+        StrToFloatDot(QStringLiteral("1,5"));
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("'1,5' is not a valid floating point value"));
+    }
+
+    std::setlocale(LC_NUMERIC, saved.c_str());
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Word, piece and delimited-line helpers of the data sheet and the access layer.
+
+inline const QString& IIF(bool flag, const QString& a, const QString& b)
+{
+    return flag ? a : b;
+}
+
+// The n-th maximal run (counted from 1) of characters that are not among
+// delimiters; empty when there are fewer words or n is 0.
+QString ExtractWordN(int n, const QString& text, const QString& delimiters);
+
+// The n-th piece of text cut at separator (n of 1 or less gives the first);
+// empty for an empty text or separator, or when a piece is missing.
+QString ExtractPiece(const QString& text, const QString& separator, int n);
+inline QString ExtractPieceN(int n, const QString& text, const QString& separator)
+{
+    return ExtractPiece(text, separator, n);
+}
+
+// Not empty and only '+', '-' and the digits 0 to 9.
+bool IsIntStr(const QString& text);
+
+// Replaces the list's items by the values of one line of delimited text. quote
+// and delimiter match a single character of the line each; an empty quote means no
+// value is quoted. A quoted value ends at the first quote directly followed by
+// the delimiter (doubled quotes inside stay doubled); an unquoted one at the next
+// delimiter or control character. Leading blanks of a value are dropped, trailing
+// ones kept, and every delimiter with nothing after it gives an empty value.
+void SplitDelimitedLine(QStringList& list, const QString& line, const QString& quote, const QString& delimiter);
