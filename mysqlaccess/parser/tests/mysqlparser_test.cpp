@@ -1,0 +1,149 @@
+#include "mysqlaccess/parser/mysqlparser.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Tokens = std::vector<std::pair<int, QString>>;
+
+Tokens tokenize(const QString& text)
+{
+    TBasicParser parser;
+    parser.SetStandardSyntax();
+    parser.SetText(text);
+    Tokens tokens;
+    for (;;) {
+        const TTokenProps& token = parser.NextToken(false);
+        if (token.Kind == tkEnd)
+            return tokens;
+        tokens.emplace_back(token.Kind, token.Text);
+    }
+}
+
+QStringList split(const QStringList& lines)
+{
+    QStringList list = lines;
+    SplitSQLStatements(list);
+    return list;
+}
+
+std::pair<int, QString> tok(int kind, const char* text)
+{
+    return {kind, QString::fromUtf8(text)};
+}
+
+} // namespace
+
+TEST(TBasicParser, TokensOfTheStandardSyntax)
+{
+    struct Case {
+        const char* text;
+        Tokens expected;
+    };
+    const Case cases[] = {
+        {"a -- c;\nb", {tok(tkWord, "a"), tok(tkLineComment, "-- c;"), tok(tkLineBreak, " "), tok(tkWord, "b")}},
+        {"--a", {tok(tkOperator, "-"), tok(tkOperator, "-"), tok(tkWord, "a")}},
+        {"# c\r\nx", {tok(tkLineComment, "# c"), tok(tkLineBreak, " "), tok(tkWord, "x")}},
+        {"'it\\'s' x", {tok(tkString, "'it\\'s'"), tok(tkWord, "x")}},
+        {"'a\\\\' b", {tok(tkString, "'a\\\\'"), tok(tkWord, "b")}},
+        {"'open\nx", {tok(tkString, "'open"), tok(tkLineBreak, " "), tok(tkWord, "x")}},
+        {"'a''b'", {tok(tkString, "'a'"), tok(tkString, "'b'")}},
+        {"\"x'y\"", {tok(tkString, "\"x'y\"")}},
+        {"1.5e+3-2", {tok(tkFloat, "1.5e+3"), tok(tkOperator, "-"), tok(tkInteger, "2")}},
+        {"12 0x1F 0xg", {tok(tkInteger, "12"), tok(tkHex, "0x1F"), tok(tkHex, "0x"), tok(tkWord, "g")}},
+        {"[abc] [ x]", {tok(tkMacro, "[abc]"), tok(tkMacro, "[ "), tok(tkWord, "x"), tok(tkMacro, "]")}},
+        {"`a;b", {tok(tkWord, "`a;b")}},
+        {"`x`;", {tok(tkWord, "`x`"), tok(tkSemicolon, ";")}},
+        {"a<>b<=c||d", {tok(tkWord, "a"), tok(tkOperator, "<>"), tok(tkWord, "b"), tok(tkOperator, "<"), tok(tkOperator, "="),
+                        tok(tkWord, "c||d")}},
+        {"/* c */ */", {tok(tkBlockComment, "/* c */"), tok(tkBlockCommentEnd, "*/")}},
+        {"/* open", {tok(tkBlockComment, "/* open")}},
+        {"$MODIFIED$FIELDS&VALUES", {tok(tkWord, "$MODIFIED$FIELDS&VALUES")}},
+        {"a\u00e9b(", {tok(tkWord, "a"), tok(0xE9, "\u00e9"), tok(tkWord, "b"), tok('(', "(")}},
+        // a character whose low byte is ';' must not pass for one
+        {"\u013b", {tok(0x13B, "\u013b")}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tokenize(QString::fromUtf8(c.text)), c.expected) << c.text;
+}
+
+TEST(TBasicParser, PositionsLineNumbersAndFloatSuffix)
+{
+    TBasicParser parser(QStringLiteral("a\n\n  1.5d x"));
+    parser.SetStandardSyntax();
+    EXPECT_EQ(parser.Token().Kind, tkNone);
+    EXPECT_EQ(parser.NextToken(true).Text, QStringLiteral("a"));
+    const TTokenProps& number = parser.NextToken(true);
+    EXPECT_EQ(number.Kind, tkFloat);
+    EXPECT_EQ(number.Text, QStringLiteral("1.5d"));
+    EXPECT_EQ(number.Pos, 5);
+    EXPECT_EQ(parser.FloatSuffix(), u'd');
+    EXPECT_EQ(parser.LineNo(), 2);
+    EXPECT_EQ(parser.NextToken(true).Kind, tkWord);
+    EXPECT_EQ(parser.NextToken(true).Kind, tkEnd);
+    EXPECT_EQ(parser.NextToken(true).Kind, tkEnd);
+
+    parser.SetText(QStringLiteral("z"));
+    EXPECT_EQ(parser.LineNo(), 0);
+    EXPECT_EQ(parser.NextToken(false).Text, QStringLiteral("z"));
+}
+
+TEST(TBasicParser, MultiLineStringsRunAcrossLineBreaks)
+{
+    TBasicParser parser(QStringLiteral("'a\r\nb' c"));
+    parser.SetStandardSyntax();
+    parser.SetMultiLineStrings(true);
+    EXPECT_EQ(parser.NextToken(false).Text, QStringLiteral("'a\r\nb'"));
+    EXPECT_EQ(parser.NextToken(false).Text, QStringLiteral("c"));
+}
+
+TEST(SplitSQLStatements, Statements)
+{
+    struct Case {
+        QStringList lines;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {{"select 1; select 2"}, {"select 1;", "select 2"}},
+        {{""}, {}},
+        {{"  -- only a comment", "/* and ; another */ ;"}, {";"}},
+        {{"select ';' from t; # ; no split", "select 2"}, {"select ';' from t;", "select 2"}},
+        {{"select 1 -- a; b", "from t"}, {"select 1 from t"}},
+        {{"select `a;b` from t;"}, {"select `a;b` from t;"}},
+        {{"select /* ; */ 1;"}, {"select 1;"}},
+        {{"select a/*c*/from t"}, {"select a from t"}},
+        {{"select\ta,\tb\tfrom t"}, {"select a, b from t"}},
+        {{"select a", "", "from b"}, {"select a from b"}},
+        {{"insert into t values ('line1", "line2;\t');", "select 1"}, {"insert into t values ('line1\r\nline2;\t');", "select 1"}},
+        {{"select [$FIELDS] from [$TABLENAME] where id=[id]"}, {"select [$FIELDS] from [$TABLENAME] where id=[id]"}},
+        {{"select 'x\\';' from t;"}, {"select 'x\\';' from t;"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(split(c.lines), c.expected) << c.lines.join(u'|').toStdString();
+}
+
+TEST(GetSQLType, KindOfAScript)
+{
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"select * from t", "SELECT"},
+        {"  Delete from t;", "DELETE"},
+        {"create table t (a int)", "SCRIPT"},
+        {"select 1; select 2", "SCRIPT"},
+        {"use db; select 1", "SELECT"},
+        {"use db", "NONE"},
+        {"", "NONE"},
+        {"/* x */ -- y\n(select 1);", "SELECT"},
+        {"insert into t values ('a;\nb')", "INSERT"},
+        {"load data infile 'f' into table t;;", "LOAD"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GetSQLType(QString::fromUtf8(c.text).split(u'\n')), QString::fromLatin1(c.expected)) << c.text;
+    }
+}
