@@ -12,15 +12,17 @@ namespace {
 
 QString lockPath(const QString& name)
 {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QStringLiteral("/tmp");
     QString safe = name;
     for (QChar& c : safe) {
         if (c == u'/' || c == u'\\')
             c = u'_';
     }
-    return folder + QStringLiteral("/") + safe + QStringLiteral(".lock");
+    const QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!folder.isEmpty() && QDir(folder).exists())
+        return folder + QStringLiteral("/") + safe + QStringLiteral(".lock");
+    // /tmp is shared by all users: one lock per user (as the runtime folder gives),
+    // so another user's file can neither stop nor redirect ours.
+    return QStringLiteral("/tmp/%1.%2.lock").arg(safe).arg(::getuid());
 }
 
 } // namespace
@@ -28,7 +30,7 @@ QString lockPath(const QString& name)
 SingleInstance::SingleInstance(const QString& name)
 {
     const QByteArray path = QFile::encodeName(lockPath(name));
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

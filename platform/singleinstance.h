@@ -4,8 +4,9 @@
 
 namespace platform {
 
-// One running copy per name: an flock-held file under $XDG_RUNTIME_DIR (or /tmp).
-// The lock lives as long as this object.
+// One running copy per name and user: an flock-held file "<name>.lock" under
+// $XDG_RUNTIME_DIR, or "/tmp/<name>.<uid>.lock" without it ('/' and '\' in the
+// name become '_'). The lock lives as long as this object.
 class SingleInstance {
 public:
     explicit SingleInstance(const QString& name);
