@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+struct st_mysql;
+
+// All rows of one statement's first result set, already in Unicode.
+struct DbResult {
+    bool hasResultSet = false;
+    std::vector<QString> fieldNames;
+    std::vector<std::vector<std::optional<QString>>> rows; // nullopt = NULL
+    unsigned long long affectedRows = 0;
+};
+
+// One connection to the MySQL server. The workstation's texts are code page 1251,
+// so the connection speaks cp1251, and its session is lenient about conversions
+// the statements rely on.
+class DbConnection {
+public:
+    DbConnection();
+    ~DbConnection();
+    DbConnection(const DbConnection&) = delete;
+    DbConnection& operator=(const DbConnection&) = delete;
+
+    void setHostName(const QString& host) { m_host = host; }
+    void setPort(int port) { m_port = port; }
+    void setUser(const QString& user) { m_user = user; }
+    void setPassword(const QString& password) { m_password = password; }
+    void setDatabase(const QString& database) { m_database = database; }
+    const QString& hostName() const { return m_host; }
+    int port() const { return m_port; }
+    const QString& user() const { return m_user; }
+    const QString& database() const { return m_database; }
+
+    // Throws DbError; does nothing when already connected.
+    void connect();
+    void disconnect();
+    bool connected() const { return m_mysql != nullptr; }
+
+    // Runs one statement (connecting first when needed) and reads and frees every
+    // result it produced, so the connection never gets out of sync. Throws DbError.
+    DbResult execute(const QString& sql);
+
+    // The server's own escaping for a text between quotes (connection's character set).
+    QString escapeString(const QString& text) const;
+    int serverMajorVersion() const; // 0 while not connected
+    unsigned long long lastInsertId() const;
+
+private:
+    [[noreturn]] void fail();
+
+    st_mysql* m_mysql = nullptr;
+    QString m_host;
+    int m_port = 3306;
+    QString m_user;
+    QString m_password;
+    QString m_database;
+};

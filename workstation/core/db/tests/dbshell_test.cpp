@@ -1,0 +1,159 @@
+#include "workstation/core/db/dbconnection.h"
+#include "workstation/core/db/dbquery.h"
+#include "workstation/core/db/dbshell.h"
+
+#include "testsupport/privatedb.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DbShellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_db = testsupport::PrivateDb::fromEnvironment();
+        if (!m_db)
+            GTEST_SKIP() << "private MariaDB server not configured";
+        m_temp.emplace(*m_db, QStringLiteral("wsdb"));
+        m_connection.setHostName(m_db->host);
+        m_connection.setPort(int(m_db->port));
+        m_connection.setUser(m_db->user);
+        m_connection.setPassword(m_db->password);
+        m_connection.setDatabase(m_temp->name());
+        m_connection.connect();
+        ASSERT_EQ(0, DbExecSQL(&m_query, QStringLiteral("create table t (id int, s varchar(50))"), 0, 1))
+            << DbLastError.toStdString();
+    }
+
+    // The texts of table t in id order.
+    QStringList rows()
+    {
+        DbQuery q(&m_connection);
+        EXPECT_EQ(0, DbExecSQL(&q, QStringLiteral("select s from t order by id"), 1, 1));
+        QStringList out;
+        for (q.first(); !q.eof(); q.next())
+            out << DbGetString(&q, QStringLiteral("S"));
+        return out;
+    }
+
+    std::optional<testsupport::PrivateDb> m_db;
+    std::optional<testsupport::TempDatabase> m_temp;
+    DbConnection m_connection;
+    DbQuery m_query{&m_connection};
+};
+
+TEST_F(DbShellTest, SplitsOnlyOutsideLiterals)
+{
+    struct Case {
+        const char* sql;
+        QStringList stored;
+    };
+    const Case cases[] = {
+        {"insert into t values (1,'a;b')", {"a;b"}},
+        {"insert into t values (1,\"x;y\")", {"x;y"}},
+        {"insert into t values (1,'say \"hi; there')", {"say \"hi; there"}},
+        {"insert into t values (1,\"it's; fine\")", {"it's; fine"}},
+        {"insert into t values (1,'it''s;ok')", {"it's;ok"}},
+        {"insert into t values (1,'back\\';slash')", {"back';slash"}},
+        {"insert into t values (1,'Привет;мир')", {"Привет;мир"}},
+        {"insert into t values (1,'a');\r\ninsert into t values (2,'b');", {"a", "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        ASSERT_EQ(0, DbExecSQL(&m_query, QStringLiteral("delete from t"), 0, 1));
+        EXPECT_EQ(0, DbExecSQL(&m_query, QString::fromUtf8(c.sql), 0, 1)) << DbLastError.toStdString();
+        EXPECT_EQ(c.stored, rows());
+    }
+}
+
+TEST_F(DbShellTest, ShortPiecesAreSkipped)
+{
+    struct Case {
+        const char* sql;
+        int result;
+        QString a; // field a of the dataset afterwards
+    };
+    const Case cases[] = {
+        {"sel", 0, ""},                       // three characters: nothing runs
+        {"select 1 as a;\r\n", 0, "1"},        // the two-character tail does not run
+        {"abc;select 2 as a", 0, "2"},         // an ended piece of three is skipped
+        {"select 3 as a;abc", 1, ""},          // a tail of three runs (and fails)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        m_query.close();
+        EXPECT_EQ(c.result, DbExecSQL(&m_query, QString::fromUtf8(c.sql), 1, 1));
+        EXPECT_EQ(c.a, DbGetString(&m_query, QStringLiteral("a")));
+    }
+}
+
+TEST_F(DbShellTest, FailureInTheMiddleDoesNotStopTheRest)
+{
+    const QString missing = m_temp->name() + QStringLiteral(".missing");
+    EXPECT_EQ(1, DbExecSQL(&m_query,
+                           QStringLiteral("insert into t values (1,'a');insert into missing values (1);"
+                                          "insert into t values (2,'b')"),
+                           0, 1));
+    EXPECT_EQ(QStringLiteral("Ошибка 'Table '%1' doesn't exist' с кодом 1146").arg(missing), DbLastError);
+    EXPECT_EQ(QStringList({"a", "b"}), rows());
+
+    // The last failure's text is kept; a later success does not clear it.
+    EXPECT_EQ(1, DbExecSQL(&m_query, QStringLiteral("drop table nothere;select * from missing;select 1"), 1, 1));
+    EXPECT_TRUE(DbLastError.contains(QStringLiteral("с кодом 1146"))) << DbLastError.toStdString();
+
+    // The next call starts with an empty text.
+    EXPECT_EQ(0, DbExecSQL(&m_query, QStringLiteral("select 1"), 1, 1));
+    EXPECT_TRUE(DbLastError.isEmpty());
+}
+
+TEST_F(DbShellTest, ReadersGiveDefaultsInsteadOfErrors)
+{
+    ASSERT_EQ(0, DbExecSQL(&m_query,
+                           QStringLiteral("select NULL as n, '12x' as bad, '-7' as neg, '12.50' as f, "
+                                          "'12,50' as fc, 'x' as n"),
+                           1, 1));
+    int error = 0;
+    EXPECT_EQ(0, DbGetInt(&m_query, QStringLiteral("n"), &error));
+    EXPECT_EQ(1, error);
+    error = 0;
+    EXPECT_EQ(0, DbGetInt(&m_query, QStringLiteral("bad"), &error));
+    EXPECT_EQ(1, error);
+    error = 5;
+    EXPECT_EQ(-7, DbGetInt(&m_query, QStringLiteral("NEG"), &error));
+    EXPECT_EQ(5, error); // left alone on success
+    error = 0;
+    EXPECT_EQ(0, DbGetInt(&m_query, QStringLiteral("nofield"), &error));
+    EXPECT_EQ(1, error);
+    EXPECT_EQ(0, DbGetInt(nullptr, QStringLiteral("neg")));
+
+    EXPECT_DOUBLE_EQ(12.5, DbGetFloat(&m_query, QStringLiteral("f")));
+    EXPECT_DOUBLE_EQ(0, DbGetFloat(&m_query, QStringLiteral("fc")));
+    EXPECT_DOUBLE_EQ(0, DbGetFloat(&m_query, QStringLiteral("n")));
+
+    EXPECT_EQ(QString(), DbGetString(&m_query, QStringLiteral("n"))); // NULL, the first of two "n"
+    EXPECT_EQ(QString(), DbGetString(nullptr, QStringLiteral("n")));
+    EXPECT_EQ(QString(), DbGetString(&m_query, QStringLiteral("nofield")));
+}
+
+TEST_F(DbShellTest, QueryNavigationAndLocate)
+{
+    ASSERT_EQ(0, DbExecSQL(&m_query, QStringLiteral("insert into t values (1,'a'),(2,'Bb'),(3,'c')"), 0, 1));
+    ASSERT_EQ(0, DbExecSQL(&m_query, QStringLiteral("select * from t order by id"), 1, 1));
+    EXPECT_EQ(3, m_query.recordCount());
+    EXPECT_EQ(1, m_query.recNo());
+    EXPECT_TRUE(m_query.bof());
+    m_query.last();
+    EXPECT_TRUE(m_query.eof());
+    EXPECT_EQ(QStringLiteral("c"), m_query.value(QStringLiteral("s")));
+    EXPECT_TRUE(m_query.locate(QStringLiteral("S"), QStringLiteral("bb"), DbQuery::CaseInsensitive));
+    EXPECT_EQ(2, m_query.recNo());
+    EXPECT_FALSE(m_query.locate(QStringLiteral("s"), QStringLiteral("bb")));
+    EXPECT_EQ(2, m_query.recNo());
+
+    ASSERT_EQ(0, DbExecSQL(&m_query, QStringLiteral("select * from t where id > 9"), 1, 1));
+    EXPECT_TRUE(m_query.eof() && m_query.bof());
+    EXPECT_EQ(0, m_query.recNo());
+}
+
+} // namespace

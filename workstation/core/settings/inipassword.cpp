@@ -1,0 +1,36 @@
+#include "workstation/core/settings/inipassword.h"
+
+#include "workstation/core/settings/extinifile.h"
+#include "workstation/core/settings/passwordcipher.h"
+
+namespace {
+
+constexpr QChar kPlainMark = u'+';
+
+QString passwordOf(platform::IniFile& ini, const QString& stored, const QString& section, const QString& key,
+                   bool rewrite)
+{
+    if (stored.isEmpty())
+        return stored;
+    if (stored.front() != kPlainMark)
+        return DecryptPassword(stored);
+    const QString plain = stored.mid(1);
+    if (rewrite) {
+        // The file may hold a secret from now on: owner-only, like every write of it.
+        ini.setPrivate(true);
+        ini.writeString(section, key, EncryptPassword(plain));
+    }
+    return plain;
+}
+
+} // namespace
+
+QString ReadIniPassword(TExtIniFile& ini, const QString& section, const QString& key, bool rewrite)
+{
+    return passwordOf(ini, ini.ReadString(section, key, QString()), section, key, rewrite);
+}
+
+QString ReadIniPassword(platform::IniFile& ini, const QString& section, const QString& key, bool rewrite)
+{
+    return passwordOf(ini, ini.readString(section, key, QString()), section, key, rewrite);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+class IniFile;
+}
+class TExtIniFile;
+
+// A stored password: empty stays empty, "+text" is plain text (written back as
+// cipher letters when rewrite is set), anything else is cipher letters.
+// The TExtIniFile form collects an error line when the key is missing.
+QString ReadIniPassword(TExtIniFile& ini, const QString& section, const QString& key, bool rewrite);
+QString ReadIniPassword(platform::IniFile& ini, const QString& section, const QString& key, bool rewrite);
