@@ -1,0 +1,46 @@
+#pragma once
+
+#include "workstation/core/hub/framecodec.h"
+#include "workstation/core/hub/modulepacket.h"
+
+#include <optional>
+#include <vector>
+
+// A module on the hub for tests: connects over loopback, registers, sends and
+// receives framed packets. Every wait is bounded by its time-out.
+class HubTestClient {
+public:
+    static constexpr int kDefaultWaitMs = 3000;
+
+    HubTestClient();
+    ~HubTestClient();
+    HubTestClient(const HubTestClient&) = delete;
+    HubTestClient& operator=(const HubTestClient&) = delete;
+
+    bool connectTo(int port);
+    void close();
+    bool isOpen() const { return m_socket >= 0; }
+
+    // Sends raw bytes as they are (frames, garbage, split frames).
+    bool sendRaw(const std::vector<unsigned char>& bytes);
+    bool send(const ModulePacket& packet);
+    // Command 1 from `id` to the hub, `length` bytes long (the link program sends 16).
+    bool registerAs(int id, int length = hubpacket::kBaseLength);
+
+    // The next packet, or nothing when none came within the wait or the hub closed.
+    std::optional<ModulePacket> receive(int waitMs = kDefaultWaitMs);
+    // Skips packets until one with this command arrives.
+    std::optional<ModulePacket> receiveCommand(int command, int waitMs = kDefaultWaitMs);
+    // True when the hub closed the connection within the wait.
+    bool waitClosed(int waitMs = kDefaultWaitMs);
+
+    static std::vector<unsigned char> frame(const ModulePacket& packet);
+
+private:
+    // Reads once; false when the wait ended or the connection closed.
+    bool readSome(int waitMs);
+
+    int m_socket = -1;
+    bool m_peerClosed = false;
+    hubframe::FrameReceiver m_receiver;
+};

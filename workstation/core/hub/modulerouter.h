@@ -1,0 +1,96 @@
+#pragma once
+
+#include "workstation/core/hub/hubhooks.h"
+#include "workstation/core/hub/hubjournal.h"
+#include "workstation/core/hub/modulepacket.h"
+
+#include <QString>
+
+#include <array>
+#include <functional>
+
+class CPacketServer;
+class CTcpIpPacketClient;
+
+// Journal names of the module ids 0-10, five characters wide except entry 0.
+inline constexpr std::array<const char16_t*, 11> ModuleNames{
+    u"Неизвестный", u"Main ", u"Cash ", u"ICC  ", u"DBS  ", u"AAS  ",
+    u"CTK  ",       u"TLG  ", u"MAIL ", u"X400 ", u"066  ",
+};
+// Ids outside the table show as an unknown module.
+QString moduleName(int id);
+
+// One entry of the module table: a registered id (0 = none) and its connection.
+struct ModuleSlot {
+    int id = hubmodule::kNone;
+    CTcpIpPacketClient* connection = nullptr;
+};
+
+// The hub's router and send operation. It runs on the UI thread: the hub thread
+// hands it every connect, disconnect and packet with a blocking call. The main
+// window owns it and delegates its hub operations to it.
+class ModuleRouter {
+public:
+    static constexpr int kModuleSlotCount = 10;
+    // A cash-module frame carries at least this many bytes.
+    static constexpr int kCashFrameLength = 120;
+    static constexpr int kNoticeLength = 40;
+    static constexpr int kNoticeCopiedBytes = 20;
+    static constexpr int kWordReplyLength = 24; // header plus one int32
+
+    explicit ModuleRouter(HubJournal& journal);
+
+    // The `name` of a command in table `commands`; empty when unknown or while
+    // the commands are not at hand, and the number is shown instead.
+    void setCommandNames(std::function<QString(int)> lookup) { m_commandNames = std::move(lookup); }
+    void setAdminMode(std::function<bool()> adminMode) { m_adminMode = std::move(adminMode); }
+    void setWindowHooks(HubWindowHooks* hooks);
+    void setCashHooks(HubCashHooks* hooks);
+    void setListHooks(HubListHooks* hooks);
+    void setModuleAnswerHooks(HubModuleAnswerHooks* hooks);
+
+    // Sets the hub thread's connect, disconnect and receive events to this router.
+    void attach(CPacketServer& server);
+
+    void OnClientConnect(CTcpIpPacketClient& connection);
+    void OnClientDisconnect(CTcpIpPacketClient& connection);
+    // Routes the packet that the connection has just taken out.
+    void OnClientReceive(CTcpIpPacketClient& connection);
+
+    // Sends to every connection registered under the packet's target id.
+    bool SendPacket(const unsigned char* packet, int length);
+    bool SendPacket(const ModulePacket& packet) { return SendPacket(packet.data(), packet.length()); }
+    // True when an entry holds this id (for 0: when an entry is free or unregistered).
+    bool IsModuleConnected(int id) const;
+
+    bool SendRestore(int id);
+    bool SendRefresh(int id);
+    bool RefreshModules();
+    bool SendDbSync();
+    bool SendClose(int id);
+    // Asks every connection to save its journal; no journal lines.
+    void BroadcastSaveJournal();
+
+    const std::array<ModuleSlot, kModuleSlotCount>& ModuleSlots() const { return m_slots; }
+    int DbSyncState() const { return m_dbSyncState; }
+
+private:
+    void route(CTcpIpPacketClient& connection, const ModulePacket& packet);
+    void handleForHub(CTcpIpPacketClient& connection, const ModulePacket& packet);
+    void handleCashFrame(const ModulePacket& packet, const QString& commandText);
+    void forward(const ModulePacket& packet);
+    ModuleSlot* entryOf(const CTcpIpPacketClient& connection);
+    QString commandName(int command) const;
+    QString idAndName(int id) const;
+    void journal(int type, const QString& text) { m_journal.record(type, text); }
+
+    HubJournal& m_journal;
+    std::function<QString(int)> m_commandNames;
+    std::function<bool()> m_adminMode;
+    HubWindowHooks* m_window;
+    HubCashHooks* m_cash;
+    HubListHooks* m_lists;
+    HubModuleAnswerHooks* m_moduleAnswers;
+    std::array<ModuleSlot, kModuleSlotCount> m_slots{};
+    int m_dbSyncState = 0;
+};

@@ -1,0 +1,137 @@
+#include "workstation/core/hub/tcpipsockets.h"
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace {
+std::atomic<int> liveSockets{0};
+// Windows read the old option value as 1 ms; keep that short receive wait.
+constexpr int kReceiveTimeoutMicroseconds = 1000;
+} // namespace
+
+void WinsockAddRef() { ++liveSockets; }
+
+void WinsockRelease()
+{
+    int count = liveSockets.load();
+    while (count > 0 && !liveSockets.compare_exchange_weak(count, count - 1)) {
+    }
+}
+
+int WinsockRefCount() { return liveSockets.load(); }
+
+CTcpIpBase::CTcpIpBase() { WinsockAddRef(); }
+
+CTcpIpBase::~CTcpIpBase()
+{
+    CloseSocket();
+    WinsockRelease();
+}
+
+bool CTcpIpBase::CloseSocket()
+{
+    if (m_socket != kInvalidSocket) {
+        ::close(m_socket);
+        m_socket = kInvalidSocket;
+    }
+    return true;
+}
+
+bool CTcpIpBase::Listen(int port, std::uint32_t address)
+{
+    CloseSocket();
+    // Close-on-exec: module programs started by the workstation must not
+    // inherit the hub's listening socket.
+    m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_socket == kInvalidSocket)
+        return false;
+    const int reuse = 1;
+    if (::setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0)
+        return false;
+    m_address = {};
+    m_address.sin_family = AF_INET;
+    m_address.sin_port = htons(static_cast<std::uint16_t>(port & 0xFFFF));
+    m_address.sin_addr.s_addr = htonl(address);
+    if (::bind(m_socket, reinterpret_cast<const sockaddr*>(&m_address), sizeof m_address) != 0)
+        return false;
+    return ::listen(m_socket, kListenBacklog) == 0;
+}
+
+int CTcpIpBase::Send(const void* bytes, int length)
+{
+    // MSG_NOSIGNAL: a module that vanished must not kill the workstation.
+    return static_cast<int>(::send(m_socket, bytes, static_cast<std::size_t>(length), MSG_NOSIGNAL));
+}
+
+int CTcpIpBase::Recv(void* buffer, int size)
+{
+    return static_cast<int>(::recv(m_socket, buffer, static_cast<std::size_t>(size), 0));
+}
+
+int CTcpIpBase::localPort() const
+{
+    sockaddr_in bound{};
+    socklen_t length = sizeof bound;
+    if (m_socket == kInvalidSocket || ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&bound), &length) != 0)
+        return 0;
+    return ntohs(bound.sin_port);
+}
+
+CTcpIpClient::~CTcpIpClient() { Disconnect(); }
+
+void CTcpIpClient::disconnectLocked()
+{
+    if (m_connected.exchange(0) != 0 && m_socket != kInvalidSocket)
+        ::shutdown(m_socket, SHUT_WR);
+    CloseSocket();
+}
+
+bool CTcpIpClient::Disconnect()
+{
+    std::lock_guard lock(m_lock);
+    disconnectLocked();
+    return true;
+}
+
+bool CTcpIpClient::SetReceiveTimeout()
+{
+    timeval timeout{};
+    timeout.tv_usec = kReceiveTimeoutMicroseconds;
+    return ::setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) == 0;
+}
+
+bool CTcpIpClient::TakeAccepted(CTcpIpServer& server)
+{
+    std::lock_guard lock(m_lock);
+    disconnectLocked();
+    if (server.m_accepted == kInvalidSocket)
+        return false;
+    m_socket = server.m_accepted;
+    server.m_accepted = kInvalidSocket;
+    m_address = server.m_peer;
+    SetReceiveTimeout();
+    m_connected = 1;
+    return true;
+}
+
+CTcpIpServer::~CTcpIpServer() { DropAccepted(); }
+
+bool CTcpIpServer::Accept()
+{
+    DropAccepted();
+    socklen_t length = sizeof m_peer;
+    m_accepted = ::accept4(m_socket, reinterpret_cast<sockaddr*>(&m_peer), &length, SOCK_CLOEXEC);
+    if (m_accepted < 0)
+        m_accepted = kInvalidSocket;
+    return m_accepted != kInvalidSocket;
+}
+
+void CTcpIpServer::DropAccepted()
+{
+    if (m_accepted != kInvalidSocket) {
+        ::close(m_accepted);
+        m_accepted = kInvalidSocket;
+    }
+}

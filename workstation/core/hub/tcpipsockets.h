@@ -1,0 +1,79 @@
+#pragma once
+
+#include <netinet/in.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+// The count of live socket objects. The old platform needed a start-up call
+// for the first one; POSIX needs none, but the count is kept for diagnostics.
+void WinsockAddRef();
+void WinsockRelease();
+int WinsockRefCount();
+
+// A socket handle (-1 = none) and one IPv4 address.
+class CTcpIpBase {
+public:
+    static constexpr int kInvalidSocket = -1;
+    static constexpr int kListenBacklog = 16;
+
+    CTcpIpBase();
+    virtual ~CTcpIpBase();
+    CTcpIpBase(const CTcpIpBase&) = delete;
+    CTcpIpBase& operator=(const CTcpIpBase&) = delete;
+
+    bool CloseSocket();
+    // Listens on the low 16 bits of `port` at `address` (any address by default).
+    // On a failure after the socket was opened the socket stays open.
+    bool Listen(int port, std::uint32_t address = INADDR_ANY);
+    int Send(const void* bytes, int length);
+    int Recv(void* buffer, int size);
+
+    int socketHandle() const { return m_socket; }
+    // The port the socket is bound to (the chosen one after Listen on port 0).
+    int localPort() const;
+
+protected:
+    int m_socket = kInvalidSocket;
+    sockaddr_in m_address{};
+};
+
+// A connected TCP endpoint.
+class CTcpIpClient : public CTcpIpBase {
+public:
+    CTcpIpClient() = default;
+    ~CTcpIpClient() override;
+
+    // Shuts the sending side down and closes the socket.
+    bool Disconnect();
+    bool SetReceiveTimeout();
+    // Moves the server's accepted socket into this object; false when there is none.
+    bool TakeAccepted(class CTcpIpServer& server);
+    bool IsConnected() const { return m_connected.load() != 0; }
+
+protected:
+    // Serialises sending with closing, so a send never writes to a socket
+    // number that the receiving thread has just closed (and may reuse).
+    std::mutex m_lock;
+    std::atomic<int> m_connected{0};
+
+private:
+    void disconnectLocked();
+};
+
+// The listening socket and the accepted connection waiting for a slot.
+class CTcpIpServer : public CTcpIpBase {
+public:
+    CTcpIpServer() = default;
+    ~CTcpIpServer() override;
+
+    bool Accept();
+    void DropAccepted();
+    int acceptedSocket() const { return m_accepted; }
+
+private:
+    friend class CTcpIpClient;
+    sockaddr_in m_peer{};
+    int m_accepted = kInvalidSocket;
+};

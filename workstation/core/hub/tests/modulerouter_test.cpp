@@ -1,0 +1,462 @@
+#include "workstation/core/hub/cpacketserver.h"
+#include "workstation/core/hub/hubtestclient.h"
+#include "workstation/core/hub/modulerouter.h"
+
+#include "platform/codepage.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+using Bytes = std::vector<unsigned char>;
+
+namespace {
+
+constexpr int kWaitMs = 3000;
+
+struct Line {
+    int type;
+    QString text;
+    bool operator==(const Line&) const = default;
+};
+
+[[maybe_unused]] void PrintTo(const Line& line, std::ostream* out) { *out << line.type << " " << line.text.toStdString(); }
+
+class RecordingJournal : public HubJournal {
+public:
+    void record(int type, const QString& text) override
+    {
+        std::lock_guard lock(m_lock);
+        m_lines.push_back({type, text});
+    }
+    std::vector<Line> lines() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_lines;
+    }
+    bool contains(const Line& line) const
+    {
+        const auto all = lines();
+        return std::find(all.begin(), all.end(), line) != all.end();
+    }
+    int count(const Line& line) const
+    {
+        const auto all = lines();
+        return static_cast<int>(std::count(all.begin(), all.end(), line));
+    }
+    // Waits (bounded) until the line has been written `times` times.
+    bool waitFor(const Line& line, int times = 1) const
+    {
+        for (int i = 0; i < kWaitMs / 5; ++i) {
+            if (count(line) >= times)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<Line> m_lines;
+};
+
+struct Window : HubWindowHooks {
+    std::int32_t MainWindowHandle() override { return 0x12345678; }
+    std::int32_t ModulePanelHandle() override { return 0x0A0B0C0D; }
+};
+
+struct Lists : HubListHooks {
+    int syncChanges = 0;
+    int paymentRefreshes = 0;
+    int telegramRefreshes = 0;
+    void SyncStateChanged() override { ++syncChanges; }
+    void RefreshPayments() override { ++paymentRefreshes; }
+    void RefreshTelegrams() override { ++telegramRefreshes; }
+};
+
+struct Cash : HubCashHooks {
+    bool queueExists = false;
+    std::vector<int> queued;
+    std::vector<std::pair<int, QString>> answers;
+    bool PushToCashQueue(const unsigned char* packet, int) override
+    {
+        if (queueExists)
+            queued.push_back(hubpacket::readInt32(packet, hubpacket::kCommandOffset));
+        return queueExists;
+    }
+    void CashAnswer(int code, const QString& text) override { answers.emplace_back(code, text); }
+};
+
+struct ModuleAnswers : HubModuleAnswerHooks {
+    std::vector<int> commands;
+    void OnModuleAnswer(const unsigned char* packet, int) override
+    {
+        commands.push_back(hubpacket::readInt32(packet, hubpacket::kCommandOffset));
+    }
+};
+
+Bytes header(std::int32_t source, std::int32_t target, std::int32_t command)
+{
+    return ModulePacket(source, target, command).bytes;
+}
+
+Bytes withWord(Bytes bytes, std::int32_t word)
+{
+    bytes.resize(bytes.size() + 4);
+    hubpacket::writeInt32(bytes.data(), static_cast<int>(bytes.size()) - 4, word);
+    return bytes;
+}
+
+// The hub on loopback with its router. The UI thread is stood in for by one lock:
+// the hub thread's events and the test's own calls into the router never overlap.
+class HubTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_server = std::make_unique<CPacketServer>([this](const std::function<void()>& event) {
+            std::lock_guard lock(m_ui);
+            event();
+            return true;
+        });
+        router.setWindowHooks(&window);
+        router.setListHooks(&lists);
+        router.setCashHooks(&cash);
+        router.setModuleAnswerHooks(&moduleAnswers);
+        router.setAdminMode([this] { return adminMode; });
+        router.attach(*m_server);
+        ASSERT_TRUE(m_server->Start(10, 0, INADDR_LOOPBACK));
+    }
+    void TearDown() override { m_server->Stop(); }
+
+    template <typename F>
+    auto inUi(F&& call)
+    {
+        std::lock_guard lock(m_ui);
+        return call();
+    }
+
+    // A module connected and registered under `id`, its 101 answer taken.
+    std::unique_ptr<HubTestClient> module(int id)
+    {
+        auto client = std::make_unique<HubTestClient>();
+        EXPECT_TRUE(client->connectTo(m_server->port()));
+        EXPECT_TRUE(client->registerAs(id));
+        EXPECT_TRUE(client->receiveCommand(hubcommand::kMinimise));
+        return client;
+    }
+
+    // Round trip through the hub on this connection: everything the client sent
+    // before has been handled when the 105 answer is back.
+    static void sync(HubTestClient& client, int id)
+    {
+        ASSERT_TRUE(client.send(ModulePacket(id, hubmodule::kHub, hubcommand::kAskAdminMode)));
+        ASSERT_TRUE(client.receiveCommand(hubcommand::kAdminMode));
+    }
+
+    RecordingJournal journal;
+    ModuleRouter router{journal};
+    Window window;
+    Lists lists;
+    Cash cash;
+    ModuleAnswers moduleAnswers;
+    bool adminMode = false;
+    std::mutex m_ui;
+    std::unique_ptr<CPacketServer> m_server;
+};
+
+TEST_F(HubTest, RegistrationIsAnsweredWith101)
+{
+    struct Case {
+        int id;
+        int length;
+        bool shortTrace;
+        QString name;
+    };
+    const std::vector<Case> cases = {
+        {3, 20, false, "ICC  "},
+        {7, 16, true, "TLG  "}, // the link program registers with 16 bytes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        HubTestClient client;
+        ASSERT_TRUE(client.connectTo(m_server->port()));
+        ASSERT_TRUE(client.registerAs(c.id, c.length));
+        const auto answer = client.receive();
+        ASSERT_TRUE(answer);
+        const Bytes expected = withWord(header(1, c.id, 101), 0x12345678);
+        EXPECT_EQ(answer->bytes, expected);
+        const QString id = QString::number(c.id);
+        EXPECT_TRUE(journal.contains({kRecordPacket, "Получен пакет, его длина: " + QString::number(c.length)}));
+        EXPECT_TRUE(journal.contains({kRecordPacket, "Пришел пакет от ID=" + id + " " + c.name + " на ID=1 Main  команда 1"}));
+        EXPECT_TRUE(journal.contains({kRecordMessage, "Подключился клиент с ID=" + id + " " + c.name}));
+        EXPECT_TRUE(journal.contains({kRecordSuccess, "Успешная передача команды 101 для ID=" + id + " " + c.name}));
+        EXPECT_EQ(journal.contains({kRecordTrace, "TMainForm::OnClientReceive: Длина пакета меньше длины базовой команды"}),
+                  c.shortTrace);
+        EXPECT_TRUE(inUi([&] { return router.IsModuleConnected(c.id); }));
+
+        // A second registration changes nothing and is not answered: the next
+        // packet on the line is the answer to the question asked after it.
+        ASSERT_TRUE(client.registerAs(c.id, c.length));
+        ASSERT_TRUE(client.send(ModulePacket(c.id, 1, hubcommand::kAskAdminMode)));
+        const auto next = client.receive();
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->command(), hubcommand::kAdminMode);
+        EXPECT_EQ(journal.count({kRecordMessage, "Подключился клиент с ID=" + id + " " + c.name}), 1);
+    }
+    EXPECT_TRUE(journal.contains({kRecordMessage, "Connect"}));
+}
+
+TEST_F(HubTest, DbSyncModuleGets401Before101)
+{
+    HubTestClient client;
+    ASSERT_TRUE(client.connectTo(m_server->port()));
+    ASSERT_TRUE(client.registerAs(4));
+    const auto first = client.receive();
+    const auto second = client.receive();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->bytes, header(1, 4, 401));
+    EXPECT_EQ(second->bytes, withWord(header(1, 4, 101), 0x12345678));
+    EXPECT_TRUE(journal.contains({kRecordSuccess, "Выдача команды 1 с ID=4 DBS  "}));
+}
+
+TEST_F(HubTest, RoutesBetweenModulesByteForByte)
+{
+    auto icc = module(3);
+    auto link = module(7);
+    ModulePacket packet(3, 7, 555, 64);
+    for (int i = 20; i < 64; ++i)
+        packet.bytes[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i % 2 ? 0xFF : i);
+    packet.setWord(12, 0x01020304); // reserved words travel unchanged
+    ASSERT_TRUE(icc->send(packet));
+    const auto received = link->receive();
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->bytes, packet.bytes);
+    EXPECT_TRUE(journal.contains({kRecordMessage, "Маршрутизация пакета от ID=3 ICC   на ID=7 TLG   команда 555"}));
+    EXPECT_TRUE(journal.contains({kRecordSuccess, "Успешная передача команды 555 для ID=7 TLG  "}));
+}
+
+TEST_F(HubTest, UndeliverablePacketComesBackAsNotice)
+{
+    auto icc = module(3);
+    for (const int target : {5, 0}) {
+        SCOPED_TRACE(target);
+        const Bytes sent = withWord(header(3, target, 200), 0x0BADF00D);
+        ASSERT_TRUE(icc->send(ModulePacket::fromBytes(sent.data(), static_cast<int>(sent.size()))));
+        const auto notice = icc->receive();
+        ASSERT_TRUE(notice);
+        Bytes expected = header(1, 3, 104);
+        expected.insert(expected.end(), sent.begin(), sent.begin() + 20);
+        EXPECT_EQ(notice->bytes, expected);
+        const QString targetText = QString::number(target) + " " + moduleName(target);
+        EXPECT_TRUE(journal.contains({kRecordError, "Ошибка передачи команды 200 для ID=" + targetText}));
+        EXPECT_TRUE(journal.contains({kRecordError, "  Не смог маршрутизировать пакет на ID=" + targetText
+                                                        + "/r/n Уведомление о недоставке возвращаем на ID=3 ICC  "}));
+    }
+}
+
+TEST_F(HubTest, AdminModeQuestionIsAnswered)
+{
+    auto icc = module(3);
+    for (const bool mode : {false, true}) {
+        inUi([&] { adminMode = mode; });
+        ASSERT_TRUE(icc->send(ModulePacket(3, 1, hubcommand::kAskAdminMode)));
+        const auto answer = icc->receive();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->bytes, withWord(header(1, 3, 105), mode ? 1 : 0));
+    }
+}
+
+TEST_F(HubTest, TwoQuestionsInOneSegmentAreBothAnswered)
+{
+    auto icc = module(3);
+    const Bytes one = HubTestClient::frame(ModulePacket(3, 1, hubcommand::kAskAdminMode));
+    Bytes both = one;
+    both.insert(both.end(), one.begin(), one.end());
+    ASSERT_TRUE(icc->sendRaw(both));
+    EXPECT_TRUE(icc->receiveCommand(hubcommand::kAdminMode));
+    EXPECT_TRUE(icc->receiveCommand(hubcommand::kAdminMode));
+}
+
+TEST_F(HubTest, SyncStateOnlyFromDbSyncModule)
+{
+    auto icc = module(3);
+    ASSERT_TRUE(icc->send(ModulePacket(3, 1, hubcommand::kSyncState1)));
+    sync(*icc, 3);
+    EXPECT_EQ(inUi([&] { return router.DbSyncState(); }), 0);
+    EXPECT_EQ(inUi([&] { return lists.syncChanges; }), 0);
+
+    auto dbs = module(4);
+    ASSERT_TRUE(dbs->send(ModulePacket(4, 1, hubcommand::kSyncState1)));
+    sync(*dbs, 4);
+    EXPECT_EQ(inUi([&] { return router.DbSyncState(); }), 1);
+    ASSERT_TRUE(dbs->send(ModulePacket(4, 1, hubcommand::kSyncState0)));
+    sync(*dbs, 4);
+    EXPECT_EQ(inUi([&] { return router.DbSyncState(); }), 0);
+    EXPECT_EQ(inUi([&] { return lists.syncChanges; }), 2);
+}
+
+TEST_F(HubTest, HubCommandsReachTheirHandlers)
+{
+    auto icc = module(3);
+    ASSERT_TRUE(icc->send(ModulePacket(3, 1, hubcommand::kRefresh)));
+    for (const int command : {551, 553, 651, 653})
+        ASSERT_TRUE(icc->send(ModulePacket(3, 1, command)));
+    ASSERT_TRUE(icc->send(ModulePacket(3, 1, 777)));
+    sync(*icc, 3);
+    inUi([&] {
+        EXPECT_EQ(lists.paymentRefreshes, 1);
+        EXPECT_EQ(lists.telegramRefreshes, 1);
+        EXPECT_EQ(moduleAnswers.commands, (std::vector<int>{551, 553, 651, 653}));
+    });
+    EXPECT_TRUE(journal.contains({kRecordError, "Получена неизвестная команда от ICC  : 777"}));
+}
+
+TEST_F(HubTest, CashFrames)
+{
+    auto cashModule = module(2);
+    auto cashFrame = [](int command, int length, const QByteArray& text) {
+        ModulePacket packet(2, 1, command, length);
+        std::copy(text.begin(), text.end(), packet.bytes.begin() + 20);
+        return packet;
+    };
+    ASSERT_TRUE(cashModule->send(cashFrame(250, 119, {})));
+    // a text that fills the packet to its end, with no zero byte
+    ASSERT_TRUE(cashModule->send(cashFrame(301, 120, QByteArray(100, 'A'))));
+    ASSERT_TRUE(cashModule->send(cashFrame(302, 120, platform::fromUnicode(u"Нет бумаги", platform::CodePage::Cp1251))));
+    sync(*cashModule, 2);
+    inUi([&] { cash.queueExists = true; });
+    ASSERT_TRUE(cashModule->send(cashFrame(301, 120, {})));
+    ASSERT_TRUE(cashModule->send(cashFrame(302, 120, "x")));
+    sync(*cashModule, 2);
+
+    EXPECT_TRUE(journal.contains({kRecordError, "Получена команда от кассы: 250 неверный размер (119) вместо 120"}));
+    EXPECT_EQ(journal.count({kRecordPacket, "Получена команда от кассы: 301"}), 2);
+    inUi([&] {
+        const std::vector<std::pair<int, QString>> answers = {
+            {301, QString(100, 'A')}, {302, "Нет бумаги"}, {302, "x"}};
+        EXPECT_EQ(cash.answers, answers);
+        EXPECT_EQ(cash.queued, std::vector<int>{301});
+    });
+}
+
+TEST_F(HubTest, TwoModulesUnderOneIdBothReceive)
+{
+    auto first = module(3);
+    auto second = module(3);
+    auto link = module(7);
+    ASSERT_TRUE(link->send(ModulePacket(7, 3, 600)));
+    // the first one also saw the second one's 101: it goes to every module 3
+    const auto a = first->receiveCommand(600);
+    const auto b = second->receiveCommand(600);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->bytes, header(7, 3, 600));
+    EXPECT_EQ(b->bytes, header(7, 3, 600));
+    EXPECT_EQ(journal.count({kRecordSuccess, "Успешная передача команды 600 для ID=3 ICC  "}), 1);
+}
+
+TEST_F(HubTest, RejectsForeignAndShortPackets)
+{
+    auto icc = module(3);
+    auto link = module(7);
+    ASSERT_TRUE(icc->send(ModulePacket(5, 7, 600))); // claims to be module 5
+    ASSERT_TRUE(icc->sendRaw(HubTestClient::frame(ModulePacket(3, 7, 600, 8))));
+    sync(*icc, 3);
+    EXPECT_TRUE(journal.contains({kRecordError, "Пакет от ID=5 пришел по соединению клиента с ID=3 и отброшен"}));
+    EXPECT_TRUE(journal.contains({kRecordPacket, "Получен пакет, его длина: 8"}));
+    EXPECT_TRUE(journal.contains({kRecordError, "Пакет короче 12 байт отброшен"}));
+    EXPECT_EQ(journal.count({kRecordSuccess, "Успешная передача команды 600 для ID=7 TLG  "}), 0);
+
+    // after unregistering, the connection may register again under another id
+    ASSERT_TRUE(icc->send(ModulePacket(3, 1, hubcommand::kUnregister)));
+    ASSERT_TRUE(icc->registerAs(5));
+    EXPECT_TRUE(icc->receiveCommand(hubcommand::kMinimise));
+    EXPECT_TRUE(journal.contains({kRecordError, "Отключился клиент с ID=3"}));
+    EXPECT_FALSE(inUi([&] { return router.IsModuleConnected(3); }));
+}
+
+TEST_F(HubTest, SendPacketChecksLengthAndNamesCommands)
+{
+    auto icc = module(3);
+    router.setCommandNames([](int code) { return code == 103 ? QString("Close") : QString(); });
+    const Bytes nineteen(19, 0);
+    const Bytes oversized = ModulePacket(1, 3, 500, hubframe::kOutgoingBufferSize + 1).bytes;
+    inUi([&] {
+        EXPECT_FALSE(router.SendPacket(nineteen.data(), 19));
+        EXPECT_FALSE(router.SendPacket(nineteen.data(), -1));
+        EXPECT_FALSE(router.SendPacket(oversized.data(), static_cast<int>(oversized.size())));
+        EXPECT_TRUE(router.SendClose(3));
+        EXPECT_FALSE(router.SendClose(6));
+        EXPECT_TRUE(router.SendRestore(3));
+        EXPECT_FALSE(router.RefreshModules()); // module 4 is absent
+    });
+    EXPECT_EQ(journal.count({kRecordError, "Неправильная длина сообщения"}), 2);
+    EXPECT_TRUE(journal.contains({kRecordError, "Сообщение длиной 4097 байт больше буфера передачи"}));
+    EXPECT_TRUE(journal.contains({kRecordSuccess, "Успешная передача команды Close для ID=3 ICC  "}));
+    EXPECT_TRUE(journal.contains({kRecordError, "Ошибка передачи команды Close для ID=6 CTK  "}));
+    EXPECT_TRUE(journal.contains({kRecordError, "Ошибка передачи команды Refresh для ID=4DBS  "}));
+
+    const auto close = icc->receive();
+    const auto restore = icc->receive();
+    const auto refresh = icc->receive();
+    ASSERT_TRUE(close && restore && refresh);
+    const Bytes closeBytes{1, 0, 0, 0, 3, 0, 0, 0, 0x67, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(close->bytes, closeBytes);
+    EXPECT_EQ(restore->bytes, withWord(header(1, 3, 102), 0x0A0B0C0D));
+    EXPECT_EQ(refresh->bytes, header(1, 3, 401));
+}
+
+TEST_F(HubTest, BroadcastAsksEveryConnectionToSaveItsJournal)
+{
+    auto icc = module(3);
+    HubTestClient unregistered;
+    ASSERT_TRUE(unregistered.connectTo(m_server->port()));
+    ASSERT_TRUE(journal.waitFor({kRecordMessage, "Connect"}, 2));
+    const auto linesBefore = journal.lines().size();
+    inUi([&] { router.BroadcastSaveJournal(); });
+    const auto a = icc->receive();
+    const auto b = unregistered.receive();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->bytes, header(1, 3, 106));
+    EXPECT_EQ(b->bytes, header(1, 0, 106));
+    EXPECT_EQ(journal.lines().size(), linesBefore);
+}
+
+TEST_F(HubTest, DisconnectFreesTheEntry)
+{
+    auto icc = module(3);
+    auto link = module(7);
+    icc->close();
+    ASSERT_TRUE(journal.waitFor({kRecordMessage, "Отсоединился клиент с ID=3 ICC  "}));
+    EXPECT_FALSE(inUi([&] { return router.IsModuleConnected(3); }));
+    // a close mark ends the connection too
+    ASSERT_TRUE(link->sendRaw({0xFF, 0x00}));
+    EXPECT_TRUE(link->waitClosed());
+    ASSERT_TRUE(journal.waitFor({kRecordMessage, "Отсоединился клиент с ID=7 TLG  "}));
+}
+
+TEST_F(HubTest, EleventhConnectionWaitsForAFreeSlot)
+{
+    std::vector<std::unique_ptr<HubTestClient>> modules;
+    for (int i = 0; i < 10; ++i)
+        modules.push_back(module(i < 8 ? 3 : 7));
+    HubTestClient eleventh;
+    ASSERT_TRUE(eleventh.connectTo(m_server->port())); // completes in the backlog
+    ASSERT_TRUE(eleventh.registerAs(5));
+    sync(*modules[0], 3);
+    sync(*modules[9], 7);
+    EXPECT_EQ(journal.count({kRecordMessage, "Connect"}), 10);
+    EXPECT_FALSE(inUi([&] { return router.IsModuleConnected(5); }));
+
+    modules[0]->close();
+    const auto answer = eleventh.receive();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->bytes, withWord(header(1, 5, 101), 0x12345678));
+    EXPECT_EQ(journal.count({kRecordMessage, "Connect"}), 11);
+}
+
+} // namespace
