@@ -25,12 +25,11 @@ class LogUiService final : public UiService {
 public:
     explicit LogUiService(QString path) : m_path(std::move(path)) {}
 
-    MsgButton messageBox(const QString& caption, const QString& text, MsgIcon icon, MsgButtons,
+    MsgButton messageBox(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
                          MsgButton defaultButton) override
     {
-        static const char* const kinds[] = {"message", "information", "warning", "error", "question"};
-        append(QString::fromLatin1(kinds[int(icon)]), caption, text);
-        return defaultButton;
+        append(uiLogKind(icon), caption, text);
+        return defaultAnswer(buttons, defaultButton);
     }
     std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& defaultValue,
                                     bool) override
@@ -77,6 +76,31 @@ private:
 };
 
 } // namespace
+
+MsgButton defaultAnswer(MsgButtons buttons, MsgButton defaultButton)
+{
+    if (buttons == 0)
+        return MsgOk;
+    if (buttons & defaultButton)
+        return defaultButton;
+    for (const MsgButton b : {MsgOk, MsgYes, MsgAbort, MsgRetry, MsgIgnore, MsgNo, MsgCancel}) {
+        if (buttons & b)
+            return b;
+    }
+    return MsgOk;
+}
+
+QString uiLogKind(MsgIcon icon)
+{
+    switch (icon) {
+    case MsgIcon::Information: return QStringLiteral("information");
+    case MsgIcon::Warning: return QStringLiteral("warning");
+    case MsgIcon::Error: return QStringLiteral("error");
+    case MsgIcon::Question: return QStringLiteral("question");
+    case MsgIcon::None: break;
+    }
+    return QStringLiteral("message");
+}
 
 QString uiLogLine(const QString& kind, const QString& caption, const QString& text)
 {

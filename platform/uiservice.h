@@ -21,6 +21,11 @@ enum MsgButton : unsigned {
 };
 using MsgButtons = unsigned;
 
+// The answer of a box nobody clicks: its default button when the box shows it,
+// otherwise its first button in the order OK, Yes, Abort, Retry, Ignore, No,
+// Cancel (a box with no buttons shows OK).
+MsgButton defaultAnswer(MsgButtons buttons, MsgButton defaultButton);
+
 // Every box, question, input box, file dialog and non-modal message of the
 // programs goes through this, so a program can run without a display: with
 // UI_LOG set each request becomes one line of that file and gets its default.
@@ -52,7 +57,11 @@ void setUi(std::unique_ptr<UiService> service);
 
 // The UI_LOG stand-in: appends "kind\tcaption\ttext" lines, answers defaults.
 std::unique_ptr<UiService> makeLogUiService(const QString& logPath);
-// One line of the UI_LOG file for a request (line breaks written as \n).
+// One line of the UI_LOG file for a request: kind, caption and text separated by
+// tabs; line breaks written as \n, tabs inside caption and text as blanks.
 QString uiLogLine(const QString& kind, const QString& caption, const QString& text);
+// The kind a message box is logged as: "message", "information", "warning",
+// "error" or "question".
+QString uiLogKind(MsgIcon icon);
 
 } // namespace platform

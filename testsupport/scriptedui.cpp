@@ -24,12 +24,11 @@ void ScriptedUi::record(const QString& kind, const QString& caption, const QStri
     lines << uiLogLine(kind, caption, text);
 }
 
-MsgButton ScriptedUi::messageBox(const QString& caption, const QString& text, MsgIcon icon, MsgButtons,
+MsgButton ScriptedUi::messageBox(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttonsShown,
                                  MsgButton defaultButton)
 {
-    static const char* const kinds[] = {"message", "information", "warning", "error", "question"};
-    record(QString::fromLatin1(kinds[int(icon)]), caption, text);
-    return takeFront(buttons, defaultButton);
+    record(uiLogKind(icon), caption, text);
+    return takeFront(buttons, defaultAnswer(buttonsShown, defaultButton));
 }
 
 std::optional<QString> ScriptedUi::inputBox(const QString& caption, const QString& prompt, const QString& defaultValue,

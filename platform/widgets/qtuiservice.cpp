@@ -56,7 +56,7 @@ public:
                          MsgButton defaultButton) override
     {
         QMessageBox box(toQt(icon), caption, text, toQt(buttons), QApplication::activeWindow());
-        box.setDefaultButton(QMessageBox::StandardButton(int(toQt(MsgButtons(defaultButton)))));
+        box.setDefaultButton(QMessageBox::StandardButton(int(toQt(MsgButtons(defaultAnswer(buttons, defaultButton))))));
         return fromQt(box.exec());
     }
 

@@ -1,0 +1,83 @@
+#include "platform/uiservice.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+TEST(UiService, LogLineFormat)
+{
+    const struct {
+        const char* kind;
+        QString caption;
+        QString text;
+        QString expected;
+    } cases[] = {
+        {"warning", QStringLiteral("Внимание!"), QStringLiteral("Одна строка"), QStringLiteral("warning\tВнимание!\tОдна строка")},
+        {"error", QStringLiteral("C"), QStringLiteral("a\r\nb\nc\rd"), QStringLiteral("error\tC\ta\\nb\\nc\\nd")},
+        {"show", QStringLiteral("Tab\there"), QStringLiteral("x\ty"), QStringLiteral("show\tTab here\tx y")},
+        {"question", QString(), QStringLiteral("\n"), QStringLiteral("question\t\t\\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(uiLogLine(QString::fromLatin1(c.kind), c.caption, c.text), c.expected);
+    }
+}
+
+TEST(UiService, DefaultAnswer)
+{
+    const struct {
+        MsgButtons buttons;
+        MsgButton defaultButton;
+        MsgButton expected;
+    } cases[] = {
+        {MsgOk, MsgOk, MsgOk},
+        {MsgYes | MsgNo, MsgNo, MsgNo},
+        {MsgYes | MsgNo, MsgOk, MsgYes}, // the default is not on the box: its first button
+        {MsgYes | MsgNo | MsgCancel, MsgCancel, MsgCancel},
+        {MsgOk | MsgCancel, MsgRetry, MsgOk},
+        {MsgAbort | MsgRetry | MsgIgnore, MsgOk, MsgAbort},
+        {MsgRetry | MsgCancel, MsgOk, MsgRetry},
+        {0, MsgNo, MsgOk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.buttons << "/" << c.defaultButton);
+        EXPECT_EQ(defaultAnswer(c.buttons, c.defaultButton), c.expected);
+    }
+}
+
+TEST(UiService, LogServiceWritesOneLineEachAndAnswersDefaults)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("ui.log"));
+    const auto ui = makeLogUiService(log);
+
+    EXPECT_EQ(ui->messageBox(QStringLiteral("Внимание"), QStringLiteral("Удалить?\r\nДа или нет"), MsgIcon::Question,
+                             MsgYes | MsgNo, MsgNo),
+              MsgNo);
+    EXPECT_EQ(ui->messageBox(QStringLiteral("Info"), QStringLiteral("Done"), MsgIcon::Information), MsgOk);
+    EXPECT_EQ(ui->inputBox(QStringLiteral("Пароль"), QStringLiteral("Введите пароль"), QStringLiteral("x"), true),
+              std::optional<QString>(QStringLiteral("x")));
+    const auto login = ui->login(QStringLiteral("Login"), {QStringLiteral("root"), QStringLiteral("secret")});
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->user, QStringLiteral("root"));
+    EXPECT_EQ(login->password, QStringLiteral("secret"));
+    EXPECT_EQ(ui->openFileName(QStringLiteral("Open"), QStringLiteral("/data"), QStringLiteral("*.sql")), QString());
+    EXPECT_EQ(ui->saveFileName(QStringLiteral("Save"), QStringLiteral("/data"), QString()), QString());
+    EXPECT_EQ(ui->folderName(QStringLiteral("Folder"), QStringLiteral("/data")), QString());
+    ui->showMessage(QStringLiteral("Новая телеграмма"), QStringLiteral("Принята"));
+
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString content = QString::fromUtf8(file.readAll());
+    EXPECT_EQ(content, QStringLiteral("question\tВнимание\tУдалить?\\nДа или нет\n"
+                                      "information\tInfo\tDone\n"
+                                      "input\tПароль\tВведите пароль\n"
+                                      "login\tLogin\troot\n" // never the password
+                                      "open-file\tOpen\t/data\n"
+                                      "save-file\tSave\t/data\n"
+                                      "folder\tFolder\t/data\n"
+                                      "show\tНовая телеграмма\tПринята\n"));
+}
