@@ -42,7 +42,7 @@ public:
     const QString& name() const { return m_name; }
 
 private:
-    const PrivateDb& m_db;
+    PrivateDb m_db;
     QString m_name;
 };
 
