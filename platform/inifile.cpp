@@ -67,9 +67,10 @@ bool writable(const QByteArray& section, const QByteArray& key, const QByteArray
         && !k.isEmpty() && !k.contains('=') && !k.startsWith(';') && !k.startsWith('[');
 }
 
-bool sameName(const QByteArray& a, const QByteArray& b)
+// Names compare as text, so letters beyond ASCII ("[Настройки]") ignore case too.
+bool sameName(const QByteArray& stored, const QString& name, CodePage codePage)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return toUnicode(stored, codePage).compare(name, Qt::CaseInsensitive) == 0;
 }
 
 // Where a section's lines are: header index and one past its last key line.
@@ -78,7 +79,7 @@ struct SectionSpan {
     qsizetype end = -1;     // index after the last non-blank line of the section
 };
 
-SectionSpan findSection(const std::vector<QByteArray>& lines, const QByteArray& section)
+SectionSpan findSection(const std::vector<QByteArray>& lines, const QString& section, CodePage codePage)
 {
     SectionSpan span;
     for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
@@ -87,7 +88,7 @@ SectionSpan findSection(const std::vector<QByteArray>& lines, const QByteArray& 
             continue;
         if (span.header >= 0)
             break;
-        if (sameName(*name, section)) {
+        if (sameName(*name, section, codePage)) {
             span.header = i;
             span.end = i + 1;
         }
@@ -103,13 +104,13 @@ SectionSpan findSection(const std::vector<QByteArray>& lines, const QByteArray& 
     return span;
 }
 
-qsizetype findKey(const std::vector<QByteArray>& lines, const SectionSpan& span, const QByteArray& key)
+qsizetype findKey(const std::vector<QByteArray>& lines, const SectionSpan& span, const QString& key, CodePage codePage)
 {
     if (span.header < 0)
         return -1;
     for (qsizetype i = span.header + 1; i < span.end; ++i) {
         const auto kv = keyValueOf(lines[i]);
-        if (kv && sameName(kv->key, key))
+        if (kv && sameName(kv->key, key, codePage))
             return i;
     }
     return -1;
@@ -159,13 +160,15 @@ bool IniFile::exists() const
     return QFile::exists(m_path);
 }
 
-std::vector<QByteArray> IniFile::loadLines() const
+std::optional<std::vector<QByteArray>> IniFile::readLines() const
 {
     std::vector<QByteArray> lines;
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
-        return lines;
+        return QFile::exists(m_path) ? std::nullopt : std::optional(lines);
     const QByteArray all = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
     for (QByteArray line : all.split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
@@ -175,6 +178,11 @@ std::vector<QByteArray> IniFile::loadLines() const
     if (!lines.empty() && lines.back().isEmpty() && all.endsWith('\n'))
         lines.pop_back();
     return lines;
+}
+
+std::vector<QByteArray> IniFile::loadLines() const
+{
+    return readLines().value_or(std::vector<QByteArray>());
 }
 
 bool IniFile::storeLines(const std::vector<QByteArray>& lines) const
@@ -198,7 +206,7 @@ bool IniFile::storeLines(const std::vector<QByteArray>& lines) const
 std::optional<QByteArray> IniFile::lookup(const QString& section, const QString& key) const
 {
     const auto lines = loadLines();
-    const qsizetype at = findKey(lines, findSection(lines, fromUnicode(section, m_codePage)), fromUnicode(key, m_codePage));
+    const qsizetype at = findKey(lines, findSection(lines, section, m_codePage), key, m_codePage);
     if (at < 0)
         return std::nullopt;
     return keyValueOf(lines[at])->value;
@@ -252,7 +260,7 @@ QStringList IniFile::sectionNames() const
 QStringList IniFile::keyNames(const QString& section) const
 {
     const auto lines = loadLines();
-    const auto span = findSection(lines, fromUnicode(section, m_codePage));
+    const auto span = findSection(lines, section, m_codePage);
     QStringList keys;
     if (span.header < 0)
         return keys;
@@ -272,15 +280,18 @@ bool IniFile::writeBytes(const QString& section, const QString& key, const QByte
     const QByteArray keyBytes = fromUnicode(key, m_codePage);
     if (!writable(sectionBytes, keyBytes, value))
         return false;
-    auto lines = loadLines();
+    auto read = readLines();
+    if (!read)
+        return false; // never replace a file that could not be read
+    auto& lines = *read;
     const QByteArray line = keyBytes + '=' + value;
-    const auto span = findSection(lines, sectionBytes);
+    const auto span = findSection(lines, section, m_codePage);
     if (span.header < 0) {
         if (!lines.empty() && !lines.back().trimmed().isEmpty())
             lines.emplace_back();
         lines.push_back('[' + sectionBytes + ']');
         lines.push_back(line);
-    } else if (const qsizetype at = findKey(lines, span, keyBytes); at >= 0) {
+    } else if (const qsizetype at = findKey(lines, span, key, m_codePage); at >= 0) {
         lines[at] = keyValueOf(lines[at])->key + '=' + value;
     } else {
         lines.insert(lines.begin() + span.end, line);
@@ -305,8 +316,11 @@ bool IniFile::writeBool(const QString& section, const QString& key, bool value)
 
 bool IniFile::deleteKey(const QString& section, const QString& key)
 {
-    auto lines = loadLines();
-    const qsizetype at = findKey(lines, findSection(lines, fromUnicode(section, m_codePage)), fromUnicode(key, m_codePage));
+    auto read = readLines();
+    if (!read)
+        return false; // never replace a file that could not be read
+    auto& lines = *read;
+    const qsizetype at = findKey(lines, findSection(lines, section, m_codePage), key, m_codePage);
     if (at < 0)
         return true;
     lines.erase(lines.begin() + at);
@@ -315,8 +329,11 @@ bool IniFile::deleteKey(const QString& section, const QString& key)
 
 bool IniFile::eraseSection(const QString& section)
 {
-    auto lines = loadLines();
-    const auto span = findSection(lines, fromUnicode(section, m_codePage));
+    auto read = readLines();
+    if (!read)
+        return false; // never replace a file that could not be read
+    auto& lines = *read;
+    const auto span = findSection(lines, section, m_codePage);
     if (span.header < 0)
         return true;
     qsizetype end = span.end;

@@ -35,7 +35,7 @@ public:
     QStringList sectionNames() const;
     QStringList keyNames(const QString& section) const;
 
-    // Each returns false, leaving the file as it was, when it could not be written
+    // Each returns false, leaving the file as it was, when it could not be read or written
     // or when a name or value would not read back as written: a line break
     // anywhere, an empty key or one holding '=' or starting with ';' or '[', an
     // empty section name or one holding ']'.
@@ -52,6 +52,8 @@ public:
 
 private:
     std::optional<QByteArray> lookup(const QString& section, const QString& key) const;
+    // Nothing when the file exists but cannot be read.
+    std::optional<std::vector<QByteArray>> readLines() const;
     std::vector<QByteArray> loadLines() const;
     bool storeLines(const std::vector<QByteArray>& lines) const;
 

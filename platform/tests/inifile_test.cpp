@@ -64,7 +64,9 @@ const QByteArray kReadSample =
     "Unix=yes\n"
     ";x=commented\n"
     "Cyr=" + kPrivet1251 + "\n"
-    "NoBreakAtEnd=last";
+    "Mixed=last\r\n"
+    "[" + QByteArray::fromHex("cde0f1f2f0eee9eae8") + "]\r\n" // "[Настройки]"
+    + QByteArray::fromHex("caebfef7") + "=1251\r\n"; // "Ключ"
 
 } // namespace
 
@@ -92,18 +94,19 @@ TEST_F(IniFileTest, ReadRules)
         {"Lf", "Unix", QStringLiteral("yes")},
         {"Lf", "x", missing},
         {"Lf", "Cyr", QStringLiteral("Привет")},
-        {"Lf", "NoBreakAtEnd", QStringLiteral("last")},
+        {"Lf", "Mixed", QStringLiteral("last")},
         {"Nowhere", "k", missing},
+        {"НАСТРОЙКИ", "ключ", QStringLiteral("1251")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
-        EXPECT_EQ(ini.readString(QString::fromLatin1(c.section), QString::fromLatin1(c.key), missing), c.expected);
+        EXPECT_EQ(ini.readString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), missing), c.expected);
     }
     EXPECT_EQ(ini.readBytes(QStringLiteral("Lf"), QStringLiteral("Cyr")), kPrivet1251);
     EXPECT_TRUE(ini.sectionExists(QStringLiteral("MAIN")));
     EXPECT_FALSE(ini.sectionExists(QStringLiteral("Blank"))); // no keys: reads as missing
     EXPECT_TRUE(ini.valueExists(QStringLiteral("main"), QStringLiteral("EMPTY")));
-    EXPECT_EQ(ini.keyNames(QStringLiteral("lf")), QStringList({"Unix", "Cyr", "NoBreakAtEnd"}));
+    EXPECT_EQ(ini.keyNames(QStringLiteral("lf")), QStringList({"Unix", "Cyr", "Mixed"}));
     EXPECT_EQ(ini.keyNames(QStringLiteral("Main")).filter(QStringLiteral("dup"), Qt::CaseInsensitive).size(), 1);
 }
 
