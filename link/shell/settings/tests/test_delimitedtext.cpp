@@ -1,0 +1,52 @@
+#include "link/shell/settings/delimitedtext.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorlink;
+
+namespace {
+
+TEST(DelimitedText, Split)
+{
+    const struct {
+        QString text;
+        QStringList items;
+    } cases[] = {
+        {"", {}},
+        {"П,С,ПМ", {"П", "С", "ПМ"}},
+        {"\"Иванов И.И.\",\"Петров П.П.\"", {"Иванов И.И.", "Петров П.П."}},
+        {"Иванов И.И.,Петров", {"Иванов", "И.И.", "Петров"}}, // a blank ends an unquoted item
+        {"a, b ,c", {"a", "b", "c"}},
+        {"a,", {"a", ""}},
+        {"\"say \"\"hi\"\"\",x", {"say \"hi\"", "x"}},
+        {"\"open", {"open"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(splitDelimited(c.text), c.items) << c.text.toStdString();
+}
+
+TEST(DelimitedText, JoinQuotesWhatWouldNotSurviveAndRoundTrips)
+{
+    const struct {
+        QStringList items;
+        QString text;
+    } cases[] = {
+        {{"П", "С"}, "П,С"},
+        {{"Иванов И.И.", "Петров"}, "\"Иванов И.И.\",Петров"},
+        {{"a,b", "say \"hi\""}, "\"a,b\",\"say \"\"hi\"\"\""},
+        {{""}, "\"\""},
+        {{}, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(joinDelimited(c.items), c.text);
+        if (!c.items.isEmpty()) {
+            EXPECT_EQ(splitDelimited(c.text), c.items) << c.text.toStdString();
+        }
+    }
+    // 8-bit lists keep every byte.
+    const QByteArrayList bytes{"\x8F\xA0 \x91", "\xFF"};
+    EXPECT_EQ(joinDelimited(bytes), QByteArray("\"\x8F\xA0 \x91\",\xFF"));
+    EXPECT_EQ(splitDelimited(joinDelimited(bytes)), bytes);
+}
+
+} // namespace
