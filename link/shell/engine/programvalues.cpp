@@ -1,0 +1,60 @@
+#include "link/shell/engine/programvalues.h"
+
+#include "link/shell/settings/settingsfile.h"
+
+#include <QDir>
+
+#include <optional>
+
+namespace vorlink {
+namespace {
+
+constexpr qsizetype kOptionLength = 2;
+
+} // namespace
+
+ProgramValues ParseCommandLine(const QStringList& arguments, const QString& programFolder)
+{
+    ProgramValues values;
+    values.settingsPath = QDir(programFolder).filePath(QString::fromLatin1(kSettingsFileName));
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        const QString option = argument.left(kOptionLength).toLower();
+        const bool attached = argument.size() > kOptionLength;
+        // The value as typed, attached or taken from the next argument (which is then skipped).
+        auto value = [&]() -> std::optional<QString> {
+            if (attached)
+                return argument.mid(kOptionLength);
+            if (i + 1 < arguments.size())
+                return arguments[++i];
+            return std::nullopt;
+        };
+        if (option == u"-i" || option == u"-c") {
+            // Kept as typed: on this system the case of a path names another file.
+            if (const auto path = value())
+                values.settingsPath = *path;
+        } else if (option == u"-t") {
+            if (const auto title = value())
+                values.title = *title;
+        } else if (option == u"-n") {
+            if (const auto suffix = value()) {
+                values.singleInstanceName += suffix->toLower();
+                values.autorunSuffix = attached ? suffix->toLower() : *suffix;
+            }
+        }
+    }
+    return values;
+}
+
+QString buildDate()
+{
+    return QString::fromLatin1(__DATE__);
+}
+
+QString captionSuffix()
+{
+    return QStringLiteral(" RU  Version: ") + QString::fromLatin1(kVersionText) + QStringLiteral(" Build: ") + buildDate()
+        + QStringLiteral("  WinZelk Module");
+}
+
+} // namespace vorlink

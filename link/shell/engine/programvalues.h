@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vorlink {
+
+inline constexpr char kVersionText[] = "1.15.1";
+inline constexpr char kDefaultTitle[] = "Vumo/COM";
+inline constexpr char kSingleInstanceBase[] = "VORLINK_COM";
+
+// Values the entry fixes for the whole run.
+struct ProgramValues {
+    QString title = QString::fromLatin1(kDefaultTitle);
+    QString settingsPath;
+    QString singleInstanceName = QString::fromLatin1(kSingleInstanceBase);
+    QString autorunSuffix;
+};
+
+// The arguments after the program name: -i or -c the settings file, -t the
+// title, -n an instance suffix (each -n appends to the single-instance name).
+// An option's value follows its two letters directly or comes as the next
+// argument; unknown arguments are ignored.
+ProgramValues ParseCommandLine(const QStringList& arguments, const QString& programFolder);
+
+// What follows the title in the main window's caption: version and build date.
+QString captionSuffix();
+// The compile date as "Apr  8 2025".
+QString buildDate();
+
+} // namespace vorlink

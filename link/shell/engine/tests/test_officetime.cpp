@@ -1,0 +1,41 @@
+#include "link/shell/engine/officetime.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorlink;
+
+namespace {
+
+TEST(OfficeTime, CorrectionMovesTheDay)
+{
+    const QDateTime pc(QDate(2025, 4, 8), QTime(3, 0));
+    EXPECT_EQ(officeTime(pc, 7), QDateTime(QDate(2025, 4, 7), QTime(20, 0)));
+    EXPECT_EQ(officeTime(pc, -2), QDateTime(QDate(2025, 4, 8), QTime(5, 0)));
+    EXPECT_EQ(formatDateTimeText("mmdd", officeTime(pc, 7)), "0407");
+}
+
+TEST(FormatDateTimeText, Specifiers)
+{
+    const QDateTime t(QDate(2025, 4, 8), QTime(9, 5, 7, 30));
+    const struct {
+        const char* format;
+        const char* text;
+    } cases[] = {
+        {"mmdd", "0408"},
+        {"yymmdd", "250408"},
+        {"yyyy-m-d", "2025-4-8"},
+        {"hh:nn:ss", "09:05:07"},
+        {"hh:mm", "09:05"},  // minutes after an hour
+        {"hhmm", "0905"},
+        {"dd.mm.yyyy", "08.04.2025"},
+        {"'mm'dd", "mm08"},
+        {"\"day\" d", "day 8"},
+        {"mmm", "Apr"},
+        {"ddd", "Tue"},
+        {"zzz", "030"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatDateTimeText(QString::fromUtf8(c.format), t), QString::fromUtf8(c.text)) << c.format;
+}
+
+} // namespace

@@ -1,0 +1,344 @@
+#include "link/shell/engine/vumoengine.h"
+
+#include "link/channel/protocol.h"
+#include "platform/codepage.h"
+#include "testsupport/manualclock.h"
+#include "testsupport/scriptedui.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace vorlink;
+
+// Readable failures for Qt texts.
+void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+class RecordingWindow : public VumoWindow {
+public:
+    void setTitle(const QString& caption, const QString&) override { calls << "title " + caption; }
+    void hideToTray() override { calls << QStringLiteral("hide"); }
+    void showPerforatorButtons(bool visible) override { calls << QStringLiteral("prf buttons %1").arg(visible); }
+    bool askExit() override
+    {
+        calls << QStringLiteral("ask");
+        return answerExit;
+    }
+    void closeWindow() override { calls << QStringLiteral("close"); }
+    void endSession() override { calls << QStringLiteral("end session"); }
+
+    QStringList calls;
+    bool answerExit = true;
+};
+
+class FakeChannel : public ChannelThread {
+public:
+    explicit FakeChannel(QStringList& calls) : m_calls(calls) {}
+    void SetVpn(bool use, const QString& name, const QString&, const QString&, bool noDisturb) override
+    {
+        m_calls << QStringLiteral("vpn %1 %2 %3").arg(use).arg(name).arg(noDisturb);
+    }
+    void SetTcp(const QString& host, int port, const QString& host2, int port2) override
+    {
+        m_calls << QStringLiteral("tcp %1:%2 %3:%4").arg(host).arg(port).arg(host2).arg(port2);
+    }
+    void SetSerial(const QString& port, int baud, int variant) override
+    {
+        m_calls << QStringLiteral("serial %1 %2 %3").arg(port).arg(baud).arg(variant);
+    }
+    void SetVpnOnline(bool online) override { m_calls << QStringLiteral("online %1").arg(online); }
+    void Resume() override { m_calls << QStringLiteral("resume"); }
+    void Terminate() override { m_calls << QStringLiteral("terminate"); }
+    bool IsConnected() const override { return connected; }
+    void ClearSendBuffer() override { m_calls << QStringLiteral("clear"); }
+    bool connected = false;
+
+private:
+    QStringList& m_calls;
+};
+
+class FakePerforator : public PerforatorThread {
+public:
+    explicit FakePerforator(QStringList& calls) : m_calls(calls) {}
+    void SetPort(const QString& port, int speed, int mode, bool noBlock) override
+    {
+        m_calls << QStringLiteral("prf %1 %2 %3 %4").arg(port).arg(speed).arg(mode).arg(noBlock);
+    }
+    void Disable() override { m_calls << QStringLiteral("prf off"); }
+    void Resume() override { m_calls << QStringLiteral("resume"); }
+
+private:
+    QStringList& m_calls;
+};
+
+class FakeHub : public HubClientThread {
+public:
+    explicit FakeHub(QStringList& calls) : m_calls(calls) {}
+    void Start(const QString& host, int port) override { m_calls << QStringLiteral("hub %1:%2").arg(host).arg(port); }
+
+private:
+    QStringList& m_calls;
+};
+
+class RecordingHooks : public EngineHooks {
+public:
+    void SendSignal(int signal) override { signalsSent << signal; }
+    QList<int> signalsSent;
+};
+
+class VumoEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_oldCurrent = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+    }
+    void TearDown() override
+    {
+        m_engine.reset();
+        m_journal.reset();
+        QDir::setCurrent(m_oldCurrent);
+    }
+
+    VumoEngine& start(const QByteArray& ini, bool tick = true)
+    {
+        if (!ini.isEmpty()) {
+            QFile file(iniPath());
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(platform::fromUnicode(QString::fromUtf8(ini).replace("\n", "\r\n"), platform::CodePage::Cp1251));
+        }
+        ProgramValues values;
+        values.settingsPath = iniPath();
+        m_journal = std::make_unique<TProtocol>();
+        WorkerThreads threads{std::make_unique<FakeChannel>(m_threadCalls), std::make_unique<FakePerforator>(m_threadCalls),
+                              std::make_unique<FakeHub>(m_threadCalls)};
+        m_channel = static_cast<FakeChannel*>(threads.channel.get());
+        m_engine = std::make_unique<VumoEngine>(values, *m_journal, m_window, m_hooks, std::move(threads));
+        m_engine->FormCreate();
+        if (tick)
+            m_engine->Timer_1secTimer();
+        return *m_engine;
+    }
+    QString iniPath() const { return m_dir.filePath(QStringLiteral("vorlink.ini")); }
+    QByteArray fileBytes(const QString& relative) const
+    {
+        QFile file(m_dir.filePath(relative));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // A journal entry as the day file holds it: kind byte, time stamp, blank, 866 text.
+    static QByteArray entry(const QString& stamp, const QString& text, int kind = kJournalInfo)
+    {
+        return char(kind) + stamp.toLatin1() + ' ' + platform::fromUnicode(text, platform::CodePage::Cp866);
+    }
+
+    QTemporaryDir m_dir;
+    QString m_oldCurrent;
+    testsupport::ManualClock m_clock{QDateTime(QDate(2025, 4, 8), QTime(10, 0))};
+    testsupport::ScopedScriptedUi m_ui;
+    RecordingWindow m_window;
+    RecordingHooks m_hooks;
+    QStringList m_threadCalls;
+    FakeChannel* m_channel = nullptr;
+    std::unique_ptr<TProtocol> m_journal;
+    std::unique_ptr<VumoEngine> m_engine;
+};
+
+TEST_F(VumoEngineTest, FirstTickStartsTheDayAndJournalsTheStart)
+{
+    const struct {
+        const char* savedDay;
+        int expectedNumberInput;
+    } cases[] = {{"0408", 5}, {"0407", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.savedDay);
+        VumoEngine& engine = start(QByteArray("[STATUS]\nMMDD=") + c.savedDay
+                                   + "\nNumberInput=5\n[OTHER]\nEditNumber=3\n[WINZELK]\nHost=10.0.0.5\nPort=7000\n");
+        EXPECT_EQ(engine.status().startStage, StartStage::Running);
+        EXPECT_EQ(engine.status().workingDay, "0408");
+        EXPECT_EQ(engine.status().NumberInput, c.expectedNumberInput);
+        EXPECT_EQ(engine.status().EditNumber, c.expectedNumberInput ? 3 : 0);
+        EXPECT_TRUE(m_threadCalls.contains("hub 10.0.0.5:7000"));
+
+        const QByteArray day = fileBytes(QStringLiteral("prt/0408.prt"));
+        EXPECT_TRUE(day.contains(entry("10:00:00", QString()) + "\r\n"
+                                 + entry("10:00:00", QStringLiteral("ПРОГРАММА ЗАПУЩЕНА. ВЕРСИЯ\u00A0: 1.15.1"))))
+            << day.toStdString();
+        EXPECT_TRUE(day.contains("\xFF: 1.15.1")); // the no-break space in code page 866
+        EXPECT_TRUE(day.contains(entry("10:00:00", QStringLiteral("Запуск WINZELK модуля 10.0.0.5:7000"))));
+        // The start-up's mode line stays in startup.prt of the program folder.
+        EXPECT_TRUE(fileBytes(QStringLiteral("startup.prt")).contains(
+            platform::fromUnicode(QStringLiteral("РЕЖИМ:АВТОМАТ"), platform::CodePage::Cp866)));
+
+        m_threadCalls.clear();
+        engine.Timer_1secTimer(); // a running program never starts again
+        EXPECT_FALSE(m_threadCalls.contains("resume"));
+        m_engine.reset();
+        m_journal.reset();
+    }
+}
+
+TEST_F(VumoEngineTest, ExitByMenu)
+{
+    struct Case {
+        const char* name;
+        const char* ini;
+        bool answer;
+        bool lineOpen;
+        int countdown;
+        QList<int> signalsSent;
+    };
+    const Case cases[] = {
+        {"asked and refused", "[OTHER]\nAskOnClose=1\n", false, false, 0, {}},
+        {"no link", "[OTHER]\nAskOnClose=0\n", true, false, 1, {}},
+        {"open line", "[OTHER]\nAskOnClose=1\n", true, true, kExitCountdownOpenLine, {kSignalKsStop}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_hooks.signalsSent.clear();
+        m_window.calls.clear();
+        m_window.answerExit = c.answer;
+        VumoEngine& engine = start(c.ini);
+        m_channel->connected = c.lineOpen;
+        engine.status().ChannelState = c.lineOpen ? 1 : 0;
+        engine.status().QueuedText = "|ТЕКСТ";
+        engine.status().SendingFile = QStringLiteral("0408q001.");
+        const qsizetype lines = m_journal->CurrentLines().size();
+
+        engine.MenuCloseClick();
+        EXPECT_EQ(engine.status().exitCountdown, c.countdown);
+        EXPECT_EQ(m_hooks.signalsSent, c.signalsSent);
+        EXPECT_EQ(engine.status().QueuedText.isEmpty(), c.lineOpen); // dropped only when it was on the line
+        if (c.countdown == 0) {
+            EXPECT_EQ(m_journal->CurrentLines().size(), lines);
+            continue;
+        }
+        EXPECT_TRUE(m_journal->CurrentLines().join().contains(
+            platform::fromUnicode(QStringLiteral("ОПЕРАТОР ЗАВЕРШИЛ РАБОТУ ПРОГРАММЫ "), platform::CodePage::Cp866)));
+        for (int tick = 1; tick < c.countdown; ++tick)
+            engine.Timer_1secTimer();
+        EXPECT_FALSE(m_window.calls.contains("close"));
+        engine.Timer_1secTimer();
+        EXPECT_TRUE(m_window.calls.contains("close"));
+    }
+}
+
+TEST_F(VumoEngineTest, CloseBoxHidesOrEnds)
+{
+    VumoEngine& hiding = start("[OTHER]\nMinimizeOnCloseWindow=1\nAskOnClose=0\n");
+    hiding.WMClose(false);
+    EXPECT_FALSE(m_window.calls.contains("hide"));
+    hiding.WMClose(true);
+    EXPECT_TRUE(m_window.calls.contains("hide"));
+    EXPECT_EQ(hiding.status().exitCountdown, 0);
+
+    m_engine.reset();
+    m_journal.reset();
+    VumoEngine& ending = start("[OTHER]\nMinimizeOnCloseWindow=0\nAskOnClose=0\n");
+    ending.WMClose(true);
+    EXPECT_EQ(ending.status().exitCountdown, 1);
+}
+
+TEST_F(VumoEngineTest, SessionEndSavesSettingsAndJournalsTheStop)
+{
+    VumoEngine& engine = start("[STATUS]\nNumberInput=5\nMMDD=0408\n");
+    engine.status().NumberOutput = 9;
+    engine.WMEndSession();
+    EXPECT_TRUE(m_window.calls.contains("end session"));
+    EXPECT_TRUE(m_threadCalls.contains("terminate"));
+    EXPECT_TRUE(fileBytes(QStringLiteral("vorlink.ini")).contains("NumberOutput=9\r\n"));
+    const QByteArray day = fileBytes(QStringLiteral("prt/0408.prt"));
+    const qsizetype shutdown = day.indexOf("\x03" "10:00:00 Windows shutdown\r\n");
+    ASSERT_GE(shutdown, 0);
+    EXPECT_GT(day.indexOf(entry("10:00:00", QStringLiteral("ПРОГРАММА ОСТАНОВЛЕНА"))), shutdown);
+
+    // The window's own destruction afterwards writes nothing twice.
+    const qsizetype lines = m_journal->CurrentLines().size();
+    engine.FormDestroy();
+    EXPECT_EQ(m_journal->CurrentLines().size(), lines);
+}
+
+TEST_F(VumoEngineTest, SettingsWriteFailureIsReported)
+{
+    VumoEngine& engine = start({});
+    QDir(m_dir.path()).mkdir(QStringLiteral("locked"));
+    // A folder in place of the file cannot be replaced by a file.
+    QDir(m_dir.path()).mkdir(QStringLiteral("vorlink.ini"));
+    EXPECT_FALSE(engine.WriteSettings().isEmpty());
+    ASSERT_EQ(m_ui->lines.size(), 1);
+    EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("Unable to write to")));
+}
+
+TEST_F(VumoEngineTest, SetUpLinks)
+{
+    const struct {
+        const char* name;
+        const char* ini;
+        QStringList expected;
+        QString buttons;
+    } cases[] = {
+        {"tcp with dial-up at once",
+         "[SERVER]\nhost=10.1.1.1\nport=5000\nhost2=10.1.1.2\nport2=5001\n[VPN]\nUse=1\nName=ckc\n",
+         {"vpn 1 ckc 1", "tcp 10.1.1.1:5000 10.1.1.2:5001", "online 1", "resume", "prf off", "resume"}, "prf buttons 0"},
+        {"tcp, dial-up by time table", "[VPN]\nUse=1\nUseTimeTable=1\n",
+         {"vpn 1 test 1", "tcp 127.0.0.1:3333 :0", "resume", "prf off", "resume"}, "prf buttons 0"},
+        {"serial line", "[SERVER]\nTCP=0\nCOM=COM2\nbaud=2\n",
+         {"serial COM2 200 1", "resume", "prf off", "resume"}, "prf buttons 0"},
+        {"perforator on the line's port over tcp", "[SERVER]\nCOM=COM3\n[PERFORATOR]\nEnable=1\nCOM=COM3\n",
+         {"vpn 0 test 1", "tcp 127.0.0.1:3333 :0", "resume", "prf off", "resume"}, "prf buttons 0"},
+        {"perforator on the same port name in serial mode",
+         "[SERVER]\nTCP=0\nCOM=COM3\n[PERFORATOR]\nEnable=1\nCOM=COM3\nbaud=1\nNoBlock=1\n",
+         {"serial COM3 50 1", "resume", "prf COM3 1 1 1", "resume"}, "prf buttons 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_window.calls.clear();
+        start(c.ini, false).SetUpLinks();
+        EXPECT_EQ(m_threadCalls, c.expected);
+        EXPECT_TRUE(m_window.calls.contains(c.buttons));
+        m_threadCalls.clear();
+        m_engine.reset();
+        m_journal.reset();
+    }
+}
+
+TEST_F(VumoEngineTest, ClockKeepsTheWorkingDayAndTheNightHold)
+{
+    VumoEngine& engine = start("[STATUS]\nMMDD=0408\nNumberInput=5\nNumberOutput=6\n[OTHER]\nEditNumber=4\n");
+    m_clock.set(QDateTime(QDate(2025, 4, 8), QTime(23, 56)));
+    engine.Timer_1secTimer();
+    EXPECT_TRUE(engine.status().NumberingHold);
+
+    m_clock.set(QDateTime(QDate(2025, 4, 9), QTime(0, 0, 5)));
+    engine.Timer_1secTimer();
+    EXPECT_EQ(engine.status().workingDay, "0409");
+    EXPECT_TRUE(engine.status().DayResetPending);
+    EXPECT_EQ(engine.status().NumberInput, 5);
+    EXPECT_EQ(m_journal->FileName(), "0409.prt");
+
+    m_clock.set(QDateTime(QDate(2025, 4, 9), QTime(0, 7)));
+    engine.Timer_1secTimer();
+    EXPECT_FALSE(engine.status().DayResetPending);
+    EXPECT_FALSE(engine.status().NumberingHold);
+    EXPECT_EQ(engine.status().NumberInput, 0);
+    EXPECT_EQ(engine.status().EditNumber, 0);
+
+    // Waking after midnight: the channel counters restart at once, the editor's stay.
+    engine.status().NumberInput = 7;
+    engine.status().EditNumber = 2;
+    m_clock.set(QDateTime(QDate(2025, 4, 10), QTime(9, 0)));
+    engine.Timer_1secTimer();
+    EXPECT_EQ(engine.status().NumberInput, 0);
+    EXPECT_EQ(engine.status().EditNumber, 2);
+    EXPECT_FALSE(engine.status().NumberingHold);
+}
+
+} // namespace

@@ -1,0 +1,320 @@
+#include "link/shell/engine/vumoengine.h"
+
+#include "link/channel/protocol.h"
+#include "link/shell/engine/officetime.h"
+#include "platform/clock.h"
+#include "platform/codepage.h"
+#include "platform/uiservice.h"
+
+#include <iterator>
+
+namespace vorlink {
+namespace {
+
+constexpr int kAdapterVariant = 1;
+constexpr int kPerforatorMode = 1;
+constexpr int kLineBauds[] = {50, 100, 200};
+const QString kDayFileExtension = QStringLiteral(".prt");
+// Counters restart at 00:07; from 23:56 the outgoing scan waits for them.
+const QString kLastHoldMinute = QStringLiteral("0006");
+const QString kHoldFrom = QStringLiteral("2355");
+
+int lineBaud(int index)
+{
+    return index >= 0 && index < int(std::size(kLineBauds)) ? kLineBauds[index] : kLineBauds[0];
+}
+
+} // namespace
+
+VumoEngine::VumoEngine(ProgramValues values, TProtocol& journal, VumoWindow& window, EngineHooks& hooks,
+                       WorkerThreads threads)
+    : m_values(std::move(values)),
+      m_journal(journal),
+      m_window(window),
+      m_hooks(hooks),
+      m_threads(std::move(threads)),
+      m_settings(m_values.settingsPath)
+{
+    m_status.startStage = StartStage::NotStarted;
+    m_status.DayResetPending = false;
+    m_status.NumberingHold = false;
+}
+
+VumoEngine::~VumoEngine()
+{
+    m_threads.channel.reset();
+    m_threads.perforator.reset();
+    if (m_threads.hub)
+        m_threads.hub->Stop();
+    m_threads.hub.reset();
+}
+
+void VumoEngine::info(const QString& text)
+{
+    m_journal.AddText(text, kJournalInfo);
+}
+
+QDateTime VumoEngine::officeNow() const
+{
+    return vorlink::officeNow(m_config.correctTimeTZ);
+}
+
+void VumoEngine::FormCreate()
+{
+    ReadSettings();
+    m_journal.SetFolder(m_config.pathPrt);
+    m_journal.SetWrapWidth(m_config.protocolWidth != 0 ? TProtocol::kWrapWidth : 0);
+    if (!m_values.title.isEmpty())
+        m_window.setTitle(m_values.title + captionSuffix(), m_values.title);
+    m_window.showDate(officeNow().date());
+    m_window.showJournalPage();
+}
+
+void VumoEngine::ReadSettings()
+{
+    m_window.collectSettings(m_controls);
+    const bool automatic = m_settings.ReadSettings(m_config, m_status, m_controls, m_schemaCopies);
+    SetAutomaticMode(automatic);
+    m_window.applySettings(m_controls);
+}
+
+QString VumoEngine::WriteSettings()
+{
+    m_window.collectSettings(m_controls);
+    const QString error = m_settings.WriteSettings(m_config, m_status, m_controls);
+    if (!error.isEmpty()) {
+        m_journal.AddText(error, kJournalError);
+        platform::ui().messageBox(m_values.title, error, platform::MsgIcon::Error);
+    }
+    return error;
+}
+
+void VumoEngine::SetAutomaticMode(bool on)
+{
+    if (m_status.AutomaticMode == on)
+        return;
+    m_status.AutomaticMode = on;
+    m_window.showMode(on);
+    info(QStringLiteral("РЕЖИМ:") + (on ? QStringLiteral("АВТОМАТ") : QStringLiteral("РУЧНОЙ")));
+    if (!on) {
+        m_window.showDate(platform::clock().now().date());
+        if (!m_status.workingDay.isEmpty())
+            m_journal.SetFile(m_status.workingDay + kDayFileExtension);
+        m_hooks.RefreshLists();
+        m_window.refreshJournal();
+    }
+}
+
+void VumoEngine::Timer_1secTimer()
+{
+    switch (m_status.startStage) {
+    case StartStage::NotStarted:
+        m_status.startStage = StartStage::Starting;
+        StartWork();
+        m_status.startStage = StartStage::Running;
+        return;
+    case StartStage::Starting:
+        return; // a tick while the start still runs
+    case StartStage::Running:
+        break;
+    }
+    UpdateClock();
+    m_hooks.TimerDuties();
+    if (m_status.exitCountdown > 0 && --m_status.exitCountdown == 0)
+        m_window.closeWindow();
+}
+
+void VumoEngine::StartWork()
+{
+    if (m_config.trayMode)
+        m_window.hideToTray();
+    m_status.foldersFound = m_hooks.CheckFolders();
+    if (m_config.loadFont) {
+        // A font file that cannot be loaded is reported; the start goes on without it.
+        if (const QString error = m_hooks.LoadPrinterGlyphs(); !error.isEmpty())
+            m_journal.AddText(error, kJournalError);
+    }
+    m_window.applyScreenFont(m_controls.screenFont);
+    m_window.setDialVisible(m_config.vpnUse);
+    SetUpLinks();
+
+    const QDateTime now = officeNow();
+    const QString day = formatDateTimeText(m_config.dayFormat, now);
+    if (day != m_status.workingDay) {
+        m_status.NumberInput = 0;
+        m_status.NumberOutput = 0;
+        m_status.EditNumber = 0;
+        m_status.PrfNumber = 0;
+        m_status.LineInputNumber = 0;
+    }
+    SetWorkDay(day);
+    UpdateClock();
+
+    info(QString());
+    // The blank before the colon is a no-break space.
+    info(QStringLiteral("ПРОГРАММА ЗАПУЩЕНА. ВЕРСИЯ\u00A0: ") + QString::fromLatin1(kVersionText));
+    if ((m_config.matrixRAW || m_config.windowsPrinterAsDOS) && !m_config.printIP.isEmpty())
+        info(QStringLiteral("Сетевая печать: ") + m_config.printIP + QStringLiteral(":9100\n"));
+    if (m_controls.operatorBoxVisible) {
+        m_journal.AddOem(platform::fromUnicode(QStringLiteral("Оператор ") + m_controls.operatorText(),
+                                               platform::CodePage::Cp866),
+                         kJournalInfo);
+    }
+    m_threads.hub->Start(m_config.winzelkHost, m_config.winzelkPort);
+    info(QStringLiteral("Запуск WINZELK модуля ") + m_config.winzelkHost + u':' + QString::number(m_config.winzelkPort));
+    m_window.setChannelStateText(QString());
+    m_window.clearEditorForNewTelegram();
+}
+
+void VumoEngine::SetUpLinks()
+{
+    ChannelThread& channel = *m_threads.channel;
+    if (m_config.serverTCP) {
+        // Start-up never dials over another active connection.
+        channel.SetVpn(m_config.vpnUse, m_config.vpnName, m_config.vpnLogin, m_config.vpnPassword, true);
+        channel.SetTcp(m_config.serverHost, m_config.serverPort, m_config.serverHost2, m_config.serverPort2);
+        if (m_config.vpnUse && !m_config.vpnUseTimeTable)
+            channel.SetVpnOnline(true);
+    } else {
+        channel.SetSerial(m_config.serverCOM, lineBaud(m_config.serverBaud), kAdapterVariant);
+    }
+    channel.Resume();
+
+    PerforatorThread& perforator = *m_threads.perforator;
+    // Over TCP the line needs no port, so the perforator may use any port but the line's.
+    const bool perforatorUsable =
+        m_config.prfEnable && (!m_config.serverTCP || m_config.serverCOM != m_config.prfCOM);
+    if (perforatorUsable) {
+        perforator.SetPort(m_config.prfCOM, m_config.prfBaud, kPerforatorMode, m_config.prfNoBlock);
+        if (m_config.prfNoBlock)
+            m_window.showPerforatorButtons(true);
+    } else {
+        perforator.Disable();
+        m_window.showPerforatorButtons(false);
+    }
+    perforator.Resume();
+    m_window.setConnectLabels(channel.LinkName(), m_config.prfEnable ? perforator.LinkName() : QString());
+}
+
+void VumoEngine::StopThreads()
+{
+    m_threads.channel->Terminate();
+    m_threads.perforator->Terminate();
+}
+
+void VumoEngine::forgetTelegramInTransmission()
+{
+    // The file keeps its queued name and is taken up again by the next run's scan.
+    if (m_status.QueuedText.isEmpty())
+        return;
+    m_threads.channel->ClearSendBuffer();
+    m_status.QueuedText.clear();
+    m_status.SendingFile.clear();
+}
+
+void VumoEngine::MenuCloseClick()
+{
+    if (m_config.askOnClose && !m_window.askExit())
+        return;
+    info(QStringLiteral("ОПЕРАТОР ЗАВЕРШИЛ РАБОТУ ПРОГРАММЫ "));
+    if (!m_threads.channel->IsConnected() || m_status.ChannelState != 1) {
+        m_status.exitCountdown = 1;
+        return;
+    }
+    forgetTelegramInTransmission();
+    m_hooks.SendSignal(kSignalKsStop);
+    m_status.exitCountdown = kExitCountdownOpenLine;
+}
+
+void VumoEngine::WMClose(bool fromCloseBox)
+{
+    if (m_config.minimizeOnCloseWindow) {
+        if (fromCloseBox)
+            m_window.hideToTray();
+        return;
+    }
+    MenuCloseClick();
+}
+
+void VumoEngine::WMEndSession()
+{
+    m_journal.AddOem("Windows shutdown", kJournalInfo);
+    FormDestroy();
+    m_window.endSession();
+}
+
+void VumoEngine::FormClose()
+{
+    if (m_threads.channel->IsConnected() && m_status.ChannelState == 1) {
+        forgetTelegramInTransmission();
+        m_hooks.SendSignal(kSignalKsStop);
+    }
+    m_window.stopTimer();
+    m_window.pause(kStopWaitMs);
+    StopThreads();
+    m_window.pause(kStopWaitMs);
+    m_hooks.StopSound();
+}
+
+void VumoEngine::FormDestroy()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    WriteSettings();
+    m_threads.channel->Terminate();
+    m_window.pause(kStopWaitMs);
+    info(QStringLiteral("ПРОГРАММА ОСТАНОВЛЕНА"));
+    m_journal.SetFile(m_status.workingDay + kDayFileExtension);
+}
+
+void VumoEngine::Label_PathScanTimeoutClick()
+{
+    if (m_scanCountdown > 2)
+        m_scanCountdown = 2;
+}
+
+void VumoEngine::UpdateClock()
+{
+    const QDateTime now = officeNow();
+    const QString day = formatDateTimeText(m_config.dayFormat, now);
+    const QString hhnn = now.toString(QStringLiteral("hhmm"));
+    if (day != m_status.workingDay) {
+        if (hhnn <= kLastHoldMinute) {
+            m_status.DayResetPending = true;
+        } else {
+            m_status.NumberInput = 0;
+            m_status.NumberOutput = 0;
+        }
+        SetWorkDay(day);
+    }
+    m_status.clockHhnn = hhnn;
+    m_status.clockHhColonNn = now.toString(QStringLiteral("hh:mm"));
+    if (m_status.DayResetPending && hhnn > kLastHoldMinute) {
+        m_status.NumberInput = 0;
+        m_status.NumberOutput = 0;
+        m_status.EditNumber = 0;
+        m_status.PrfNumber = 0;
+        m_status.LineInputNumber = 0;
+        m_status.DayResetPending = false;
+        m_status.NumberingHold = false;
+    }
+    if (!m_status.NumberingHold && hhnn > kHoldFrom)
+        m_status.NumberingHold = true;
+    m_status.clockHhnnss = now.toString(QStringLiteral("hhmmss"));
+    m_status.clockHhColonNnColonSs = now.toString(QStringLiteral("hh:mm:ss"));
+    m_window.showTime(m_status.clockHhColonNnColonSs);
+    m_journal.SetTimeStamp(m_status.clockHhColonNnColonSs);
+}
+
+void VumoEngine::SetWorkDay(const QString& day)
+{
+    const QDateTime now = officeNow();
+    m_status.workingDay = day;
+    m_status.workingDate = now.toString(QStringLiteral("dd/MM"));
+    m_window.showDate(now.date());
+    m_journal.SetFile(day + kDayFileExtension);
+    m_hooks.SetWorkDayFolders(day);
+}
+
+} // namespace vorlink

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "link/shell/engine/enginehooks.h"
+#include "link/shell/engine/programvalues.h"
+#include "link/shell/engine/vumowindow.h"
+#include "link/shell/engine/workerthreads.h"
+#include "link/shell/settings/settingsfile.h"
+
+#include <QString>
+
+namespace vorlink {
+
+class TProtocol;
+
+inline constexpr int kSignalKsStop = 2;
+inline constexpr int kStartScanCountdown = 3;
+inline constexpr int kExitCountdownOpenLine = 10;
+inline constexpr int kStopWaitMs = 500;
+
+// The link program's logic behind its main window: start-up in three steps
+// (construction, FormCreate, StartWork on the first tick), the exit protocol and
+// the settings. Holds no widgets; reaches the window through VumoWindow.
+class VumoEngine {
+public:
+    // The threads are created suspended; the journal lives for the whole run.
+    VumoEngine(ProgramValues values, TProtocol& journal, VumoWindow& window, EngineHooks& hooks,
+               WorkerThreads threads = makeIdleWorkerThreads());
+    ~VumoEngine();
+    VumoEngine(const VumoEngine&) = delete;
+    VumoEngine& operator=(const VumoEngine&) = delete;
+
+    void FormCreate();
+    void Timer_1secTimer();
+    void StartWork();
+    void SetUpLinks();
+    void StopThreads();
+
+    void MenuCloseClick();
+    // The close box: false keeps the window open (it never closes directly).
+    void WMClose(bool fromCloseBox = true);
+    // Logging off, shutting down, or a termination request.
+    void WMEndSession();
+    void FormClose();
+    void FormDestroy();
+    void Label_PathScanTimeoutClick();
+
+    void ReadSettings();
+    // Empty, or the error text (already reported).
+    QString WriteSettings();
+    void SetAutomaticMode(bool on);
+    void UpdateClock();
+    void SetWorkDay(const QString& day);
+
+    _tlg_config& config() { return m_config; }
+    _tlg_status& status() { return m_status; }
+    SettingsControls& controls() { return m_controls; }
+    const SchemaPrintCopies& schemaCopies() const { return m_schemaCopies; }
+    const ProgramValues& values() const { return m_values; }
+    TProtocol& journal() { return m_journal; }
+    WorkerThreads& threads() { return m_threads; }
+    int ScanCountdown() const { return m_scanCountdown; }
+    void SetScanCountdown(int seconds) { m_scanCountdown = seconds; }
+
+private:
+    void info(const QString& text);
+    void forgetTelegramInTransmission();
+    QDateTime officeNow() const;
+
+    ProgramValues m_values;
+    TProtocol& m_journal;
+    VumoWindow& m_window;
+    EngineHooks& m_hooks;
+    WorkerThreads m_threads;
+    SettingsFile m_settings;
+    _tlg_config m_config;
+    _tlg_status m_status;
+    SettingsControls m_controls;
+    SchemaPrintCopies m_schemaCopies{};
+    int m_scanCountdown = kStartScanCountdown;
+    bool m_destroyed = false;
+};
+
+} // namespace vorlink

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "link/shell/settings/settingsfile.h"
+
+#include <QDate>
+#include <QString>
+
+namespace vorlink {
+
+// What the program engine needs of its main window. The bodies do nothing, so
+// the engine also runs without a window (tests, and pieces of the window not
+// built yet).
+class VumoWindow {
+public:
+    virtual ~VumoWindow() = default;
+
+    // Caption, application title and tray hint.
+    virtual void setTitle(const QString& caption, const QString& title) { (void)caption, (void)title; }
+    // Bounds, page and control values, filled in before the settings are read or written.
+    virtual void collectSettings(SettingsControls& controls) { (void)controls; }
+    // The control values just read from the settings.
+    virtual void applySettings(const SettingsControls& controls) { (void)controls; }
+    virtual void showJournalPage() {}
+    virtual void showDate(const QDate& day) { (void)day; } // the date pickers
+    virtual void showMode(bool automatic) { (void)automatic; }
+    virtual void showTime(const QString& hhColonNnColonSs) { (void)hhColonNnColonSs; }
+    virtual void hideToTray() {}
+    virtual void applyScreenFont(const FontSetting& font) { (void)font; }
+    virtual void setDialVisible(bool visible) { (void)visible; }
+    virtual void setConnectLabels(const QString& line, const QString& perforator) { (void)line, (void)perforator; }
+    virtual void showPerforatorButtons(bool visible) { (void)visible; }
+    virtual void setChannelStateText(const QString& text) { (void)text; }
+    virtual void clearEditorForNewTelegram() {}
+    virtual void refreshJournal() {}
+
+    // The exit question; true when the operator answered "Да".
+    virtual bool askExit() { return true; }
+    // Closes the window for real (the close protocol then runs).
+    virtual void closeWindow() {}
+    // Ends the program at once, without the close protocol (session end).
+    virtual void endSession() {}
+    virtual void stopTimer() {}
+    // The fixed waits of the stop protocol, on the UI thread.
+    virtual void pause(int milliseconds) { (void)milliseconds; }
+};
+
+} // namespace vorlink
