@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -217,6 +219,32 @@ TEST_F(IniFileTest, Permissions)
     ini.setPrivate(true);
     ASSERT_TRUE(ini.writeString(QStringLiteral("A"), QStringLiteral("password"), QStringLiteral("s")));
     EXPECT_EQ(modeOf(), 0600u);
+}
+
+TEST_F(IniFileTest, UnreadableFileIsNeverReplaced)
+{
+    constexpr uid_t kNobody = 65534;
+    const QByteArray original = "[A]\r\nx=1\r\n";
+    writeRaw(original);
+    const QByteArray file = QFile::encodeName(path());
+    ASSERT_EQ(::chmod(file.constData(), 0200), 0); // the owner may write but not read
+    const bool root = ::geteuid() == 0;
+    if (root) { // root reads anything: the check runs as an ordinary user owning the folder
+        ASSERT_EQ(::chown(QFile::encodeName(m_dir.path()).constData(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chown(file.constData(), kNobody, kNobody), 0);
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (root && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(2);
+        IniFile ini(path());
+        ::_exit(ini.writeString(QStringLiteral("A"), QStringLiteral("y"), QStringLiteral("2")) ? 1 : 0);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_EQ(::chmod(file.constData(), 0600), 0);
+    EXPECT_EQ(readRaw(), original);
 }
 
 TEST_F(IniFileTest, UnwritableFolderFails)
