@@ -66,11 +66,11 @@ bool runInUiThread(const std::function<void()>& function)
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || uiStopping())
         return false;
+    watchApplication(app);
     if (QThread::currentThread() == app->thread()) {
         function();
         return true;
     }
-    watchApplication(app);
 
     auto call = std::make_shared<PendingCall>();
     call->function = &function;

@@ -111,3 +111,12 @@ TEST(UiThread, PostedCallRunsLaterOnUiThread)
     QCoreApplication::processEvents();
     EXPECT_EQ(ranOn, QThread::currentThread());
 }
+
+TEST(UiThread, EndOfTheEventLoopCountsAsStopping)
+{
+    StoppingReset reset;
+    ASSERT_TRUE(runInUiThread([] {}));
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    QCoreApplication::exec();
+    EXPECT_TRUE(uiStopping());
+}
