@@ -20,6 +20,7 @@ public:
     bool connectTo(int port);
     void close();
     bool isOpen() const { return m_socket >= 0; }
+    int socketHandle() const { return m_socket; }
 
     // Sends raw bytes as they are (frames, garbage, split frames).
     bool sendRaw(const std::vector<unsigned char>& bytes);

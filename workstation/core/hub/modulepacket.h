@@ -40,14 +40,15 @@ struct ModulePacket {
     std::vector<unsigned char> bytes;
 
     ModulePacket() = default;
+    // A packet shorter than the header (tests of short packets) keeps what fits.
     ModulePacket(std::int32_t source, std::int32_t target, std::int32_t command,
                  int length = hubpacket::kBaseLength)
-        : bytes(static_cast<std::size_t>(length < hubpacket::kHeaderWords ? hubpacket::kHeaderWords : length), 0)
+        : bytes(static_cast<std::size_t>(hubpacket::kBaseLength), 0)
     {
-        hubpacket::writeInt32(bytes.data(), hubpacket::kSourceOffset, source);
-        hubpacket::writeInt32(bytes.data(), hubpacket::kTargetOffset, target);
-        hubpacket::writeInt32(bytes.data(), hubpacket::kCommandOffset, command);
-        bytes.resize(static_cast<std::size_t>(length < 0 ? 0 : length));
+        setWord(hubpacket::kSourceOffset, source);
+        setWord(hubpacket::kTargetOffset, target);
+        setWord(hubpacket::kCommandOffset, command);
+        bytes.resize(static_cast<std::size_t>(length < 0 ? 0 : length), 0);
     }
     // Takes the bytes of a received packet as they are.
     static ModulePacket fromBytes(const unsigned char* data, int length)
@@ -69,7 +70,11 @@ struct ModulePacket {
     std::int32_t source() const { return word(hubpacket::kSourceOffset); }
     std::int32_t target() const { return word(hubpacket::kTargetOffset); }
     std::int32_t command() const { return word(hubpacket::kCommandOffset); }
-    void setWord(int offset, std::int32_t value) { hubpacket::writeInt32(bytes.data(), offset, value); }
+    void setWord(int offset, std::int32_t value)
+    {
+        if (offset >= 0 && offset + 4 <= length())
+            hubpacket::writeInt32(bytes.data(), offset, value);
+    }
 };
 
 // Module ids on the hub.

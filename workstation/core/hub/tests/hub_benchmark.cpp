@@ -86,17 +86,22 @@ void BM_RoundTrip(benchmark::State& state)
                 hub.responder.send(ModulePacket(kResponder, request->source(), kAnswer));
         }
     });
+    // With a gap, each request meets an idle hub; without one it lands in the
+    // pause that follows the previous answer.
+    const auto gap = std::chrono::milliseconds(state.range(0));
     std::vector<double> microseconds;
     const ModulePacket request(kRequester, kResponder, kRequest);
     for (auto _ : state) {
+        std::this_thread::sleep_for(gap);
         const auto start = std::chrono::steady_clock::now();
         hub.requester.send(request);
         if (!hub.requester.receiveCommand(kAnswer)) {
             state.SkipWithError("answer lost");
             break;
         }
-        microseconds.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        const std::chrono::duration<double, std::micro> elapsed = std::chrono::steady_clock::now() - start;
+        microseconds.push_back(elapsed.count());
+        state.SetIterationTime(elapsed.count() / 1e6);
     }
     stop = true;
     answering.join();
@@ -106,7 +111,7 @@ void BM_RoundTrip(benchmark::State& state)
     state.counters["median_us"] = microseconds[microseconds.size() / 2];
     state.counters["p99_us"] = microseconds[std::min(microseconds.size() - 1, microseconds.size() * 99 / 100)];
 }
-BENCHMARK(BM_RoundTrip)->Iterations(300)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundTrip)->ArgName("gap_ms")->Arg(0)->Arg(20)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

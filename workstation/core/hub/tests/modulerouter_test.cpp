@@ -4,6 +4,11 @@
 
 #include "platform/codepage.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
+#include <sys/socket.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -457,6 +462,65 @@ TEST_F(HubTest, EleventhConnectionWaitsForAFreeSlot)
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->bytes, withWord(header(1, 5, 101), 0x12345678));
     EXPECT_EQ(journal.count({kRecordMessage, "Connect"}), 11);
+}
+
+TEST_F(HubTest, FrameThatCanNeverEndClosesTheConnection)
+{
+    auto icc = module(3);
+    std::vector<unsigned char> endless{0xFF, 0xF0};
+    endless.resize(hubframe::kReceiveBufferSize + 1000, 0x41);
+    ASSERT_TRUE(icc->sendRaw(endless));
+    EXPECT_TRUE(icc->waitClosed());
+    EXPECT_TRUE(journal.waitFor({kRecordMessage, "Отсоединился клиент с ID=3 ICC  "}));
+}
+
+TEST_F(HubTest, SendToAVanishedModuleIsNotReportedAsDelivered)
+{
+    auto icc = module(3);
+    auto link = module(7);
+    std::lock_guard ui(m_ui); // the hub cannot report the disconnect meanwhile
+    linger reset{1, 0};
+    ::setsockopt(link->socketHandle(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    link->close();
+    bool sent = true;
+    for (int attempt = 0; attempt < 100 && sent; ++attempt) {
+        sent = router.SendClose(7);
+        if (sent)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(sent);
+    EXPECT_TRUE(journal.contains({kRecordError, "Ошибка передачи команды 103 для ID=7 TLG  "}));
+    EXPECT_TRUE(router.SendClose(3)); // other modules are not affected
+}
+
+// With the platform's UI-thread call the events run on the application's thread,
+// and stopping from that thread does not wait forever for itself.
+TEST(HubThread, HandsEventsToTheUiThread)
+{
+    RecordingJournal journal;
+    ModuleRouter router{journal};
+    struct ThreadCheck : HubWindowHooks {
+        QThread* seen = nullptr;
+        void ModulesChanged() override { seen = QThread::currentThread(); }
+    } window;
+    router.setWindowHooks(&window);
+    CPacketServer server;
+    router.attach(server);
+    ASSERT_TRUE(server.Start(10, 0, INADDR_LOOPBACK));
+    HubTestClient client;
+    ASSERT_TRUE(client.connectTo(server.port()));
+    ASSERT_TRUE(client.registerAs(3));
+    std::optional<ModulePacket> answer;
+    for (int i = 0; i < kWaitMs / 5 && !answer; ++i) {
+        QCoreApplication::processEvents();
+        answer = client.receive(5);
+    }
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->command(), hubcommand::kMinimise);
+    EXPECT_EQ(window.seen, QCoreApplication::instance()->thread());
+    ASSERT_TRUE(client.send(ModulePacket(3, 1, hubcommand::kUnregister))); // keeps the hub busy
+    server.Stop();
+    EXPECT_FALSE(server.isRunning());
 }
 
 } // namespace
