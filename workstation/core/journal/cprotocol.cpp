@@ -2,17 +2,100 @@
 
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/uiservice.h"
+#include "workstation/core/db/dbconnection.h"
+#include "workstation/core/db/dberror.h"
+#include "workstation/core/db/dbquery.h"
+#include "workstation/core/journal/journalline.h"
+#include "workstation/core/settings/inipassword.h"
+#include "workstation/core/settings/terminaterequest.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <QTimeZone>
+
+#include <algorithm>
+#include <climits>
+#include <exception>
 
 namespace {
 
-const QString kStampFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
+const QString kCommon = QStringLiteral("COMMON");
+const QString kDateErrorFile = QStringLiteral("date_err.log");
+const QString kLogExtension = QStringLiteral(".log");
+constexpr qint64 kMsPerDay = 24 * 3600 * 1000;
+constexpr qint64 kMsPerMinute = 60 * 1000;
+constexpr qint64 kBytesPerKilobyte = 1024;
+constexpr mode_t kOwnerOnly = 0600;
 
-QString stampOf(const QDateTime& time)
+// Day zero of the old date-time type: an unset upload time is within its first day.
+const QDateTime kDayZero(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
+
+qint64 sinceDayZero(const QString& utcStamp)
 {
-    return time.toString(kStampFormat);
+    if (!isValidStamp(utcStamp))
+        return 0;
+    QDateTime t = QDateTime::fromString(utcStamp, QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    t.setTimeZone(QTimeZone::utc());
+    return kDayZero.msecsTo(t);
+}
+
+// 17 digits YYYYMMDDhhmmssmmm as "YYYY-MM-DD hh:mm:ss.mmm", or "" when no valid time.
+QString stampOfDigits(const QString& digits)
+{
+    if (digits.size() != 17)
+        return {};
+    const QString stamp = digits.mid(0, 4) + QLatin1Char('-') + digits.mid(4, 2) + QLatin1Char('-') + digits.mid(6, 2)
+        + QLatin1Char(' ') + digits.mid(8, 2) + QLatin1Char(':') + digits.mid(10, 2) + QLatin1Char(':')
+        + digits.mid(12, 2) + QLatin1Char('.') + digits.mid(14, 3);
+    return isValidStamp(stamp) ? stamp : QString();
+}
+
+QString digitsOf(const QDateTime& t)
+{
+    return t.toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+}
+
+// Errors that say nothing about the line being stored: the server or the
+// connection is gone or refuses us, so no later line would get through either.
+bool isConnectionFailure(int code)
+{
+    static const int kServerSide[] = {1040, 1043, 1044, 1045, 1049, 1053, 1077, 1081, 1129, 1130, 1142, 1146, 1152,
+                                      1153, 1158, 1159, 1160, 1161, 1184, 1203, 1205, 1213, 1290, 1927};
+    if (code == 0 || (code >= 2000 && code < 3000))
+        return true;
+    return std::find(std::begin(kServerSide), std::end(kServerSide), code) != std::end(kServerSide);
+}
+
+QStringList readLines(const QString& path, bool& ok)
+{
+    QFile file(path);
+    ok = file.open(QIODevice::ReadOnly);
+    if (!ok)
+        return {};
+    QString text = platform::toUnicode(file.readAll(), platform::CodePage::Cp1251);
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    if (text.isEmpty())
+        return {};
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+    return lines;
+}
+
+void writeLines(const QString& path, const QStringList& lines)
+{
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += platform::fromUnicode(line, platform::CodePage::Cp1251) + '\n';
+    platform::atomicWriteFile(path, bytes, kOwnerOnly); // a failure leaves the file as it was
 }
 
 } // namespace
@@ -23,82 +106,213 @@ CProtocol::CProtocol(DbConnection& connection, DbQuery& query, int moduleId, con
     , m_query(query)
     , m_moduleId(moduleId)
 {
-    Q_UNUSED(settings);
-    m_cfg.logPath = logFolder;
+    readSettings(settings);
+    readLocalClock();
+    m_lastUpload = 0;
+    if (!m_cfg.valid) {
+        platform::ui().messageBox(QStringLiteral("Ошибка"),
+                                  QStringLiteral("Формат INI-файла неверен\nПродолжение работы невозможно"),
+                                  platform::MsgIcon::Error);
+        requestApplicationTerminate();
+        return;
+    }
+    m_cfg.logPath = platform::fromSettingsPath(logFolder);
     if (!m_cfg.logPath.endsWith(QLatin1Char('/')))
         m_cfg.logPath += QLatin1Char('/');
-    RefreshTime();
+    if (m_cfg.timeFromMySql != 0 || m_cfg.saveToMySql != 0) {
+        m_query.setConnection(&m_connection);
+        m_connection.disconnect();
+        m_connection.setDatabase(m_cfg.dbName);
+        m_connection.setHostName(m_cfg.dbAddress);
+        m_connection.setPassword(m_cfg.dbPassword);
+        m_connection.setPort(m_cfg.dbPort);
+        m_connection.setUser(m_cfg.dbUser);
+        try {
+            m_connection.connect();
+        } catch (const DbError& e) {
+            platform::ui().messageBox(QString(), e.message(), platform::MsgIcon::None);
+        }
+    }
 }
 
-CProtocol::~CProtocol() = default;
+CProtocol::~CProtocol()
+{
+    Upload(CurrentFilePath());
+}
+
+void CProtocol::readSettings(const platform::IniFile& settings)
+{
+    auto text = [&](const char* key) { return settings.readString(kCommon, QString::fromLatin1(key), QString()); };
+    auto number = [&](const char* key) {
+        const long long v = settings.readInteger(kCommon, QString::fromLatin1(key), -1);
+        return v < INT_MIN || v > INT_MAX ? -1 : int(v);
+    };
+    m_cfg.dbAddress = text("DatabaseAddress");
+    m_cfg.dbPort = number("DatabasePort");
+    m_cfg.dbUser = text("DatabaseUser");
+    m_cfg.dbPassword = plainPassword(text("DatabasePassword"));
+    m_cfg.dbName = text("ProtocolDatabaseName");
+    m_cfg.saveToMySql = number("SaveProtocolToMySQL");
+    m_cfg.timeFromMySql = number("GetTimeFromMySQL");
+    m_cfg.flushInterval = number("ProtocolFlushInterval");
+    m_cfg.fileMaxSize = number("ProtocolFileMaxSize");
+    m_cfg.valid = !m_cfg.dbAddress.isEmpty() && !m_cfg.dbUser.isEmpty() && !m_cfg.dbPassword.isEmpty()
+        && !m_cfg.dbName.isEmpty() && m_cfg.dbPort != -1 && m_cfg.saveToMySql != -1 && m_cfg.timeFromMySql != -1
+        && m_cfg.flushInterval != -1 && m_cfg.fileMaxSize != -1;
+}
 
 int CProtocol::AddRecord(const QString& text, int type)
 {
     RefreshTime();
+    if (uploadDue())
+        Upload(CurrentFilePath());
     return AppendLine(text, DailyFileName(), type);
-}
-
-void CProtocol::Upload(const QString&)
-{
 }
 
 QString CProtocol::DailyFileName() const
 {
     if (m_utcStamp.isEmpty())
-        return QStringLiteral("date_err.log");
-    return m_utcStamp.mid(0, 4) + m_utcStamp.mid(5, 2) + m_utcStamp.mid(8, 2) + QStringLiteral(".log");
+        return kDateErrorFile;
+    return m_utcStamp.mid(0, 4) + m_utcStamp.mid(5, 2) + m_utcStamp.mid(8, 2) + kLogExtension;
 }
 
 QString CProtocol::DayTableName() const
 {
-    return dayTableOf(DailyFileName());
+    const QString file = DailyFileName();
+    return QStringLiteral("protocol_") + file.left(file.size() - kLogExtension.size());
 }
 
-QString CProtocol::dayTableOf(const QString& fileName) const
+void CProtocol::SplitTimeText(const QString& timeText, QString& utcStamp, QString& localStamp)
 {
-    return QStringLiteral("protocol_") + fileName.left(fileName.size() - 4);
+    utcStamp = stampOfDigits(timeText.mid(0, 17));
+    localStamp = stampOfDigits(timeText.mid(17, 17));
+}
+
+QString CProtocol::GetGmtFunctionSql()
+{
+    // One statement sees one moment, so both halves describe the same instant.
+    return QStringLiteral(
+        "create function get_gmt() returns char(34) not deterministic "
+        "return concat(date_format(utc_timestamp(3), '%Y%m%d%H%i%s'), left(date_format(utc_timestamp(3), '%f'), 3), "
+        "date_format(now(3), '%Y%m%d%H%i%s'), left(date_format(now(3), '%f'), 3))");
+}
+
+void CProtocol::readLocalClock()
+{
+    const QDateTime now = platform::clock().now();
+    SplitTimeText(digitsOf(now.toUTC()) + digitsOf(now.toLocalTime()), m_utcStamp, m_localStamp);
 }
 
 void CProtocol::RefreshTime()
 {
-    const QDateTime now = platform::clock().now();
-    m_utcStamp = stampOf(now.toUTC());
-    m_localStamp = stampOf(now.toLocalTime());
-}
-
-void CProtocol::SplitTimeText(const QString&, QString&, QString&)
-{
-}
-
-QByteArray CProtocol::FormatLine(int type, const QString& utcStamp, const QString& localStamp, const QString& text)
-{
-    QString clean = text;
-    clean.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    clean.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    clean.replace(QChar(0), QLatin1Char('0'));
-    QByteArray line = QByteArray::number(type) + ' ' + platform::fromUnicode(utcStamp, platform::CodePage::Cp1251) + ' '
-        + platform::fromUnicode(localStamp, platform::CodePage::Cp1251) + "  "
-        + platform::fromUnicode(clean, platform::CodePage::Cp1251);
-    line += '\n';
-    return line;
-}
-
-int CProtocol::AppendLine(const QString& text, const QString& fileName, int type)
-{
-    if (!QDir().mkpath(m_cfg.logPath))
-        return 0;
-    QFile file(m_cfg.logPath + fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return 0;
-    file.write(FormatLine(type, m_utcStamp, m_localStamp, text));
-    return 1;
+    if (m_cfg.timeFromMySql != 0) {
+        try {
+            m_query.close();
+            m_query.setSql(QStringLiteral("select get_gmt() as in_date"));
+            m_query.open();
+            SplitTimeText(m_query.value(QStringLiteral("in_date")), m_utcStamp, m_localStamp);
+            return;
+        } catch (const std::exception&) {
+            AppendLine(QStringLiteral("Ошибка чтения времени с сервера"), DailyFileName(), kRecordError);
+        }
+    }
+    readLocalClock();
 }
 
 bool CProtocol::uploadDue()
 {
-    return false;
+    const qint64 now = sinceDayZero(m_utcStamp);
+    if (m_lastUpload >= 0 && m_lastUpload < kMsPerDay)
+        m_lastUpload = now;
+    // The interval is a time of day: whole days of it are dropped.
+    const int minutes = m_cfg.flushInterval;
+    const qint64 interval = minutes < 0 ? 0 : ((minutes / 60) % 24) * 60 * kMsPerMinute + (minutes % 60) * kMsPerMinute;
+    if (now >= m_lastUpload + interval)
+        return true;
+    const QFileInfo file(CurrentFilePath());
+    return file.exists() && file.size() > qint64(m_cfg.fileMaxSize) * kBytesPerKilobyte;
 }
 
-void CProtocol::uploadLines(const QString&)
+int CProtocol::AppendLine(const QString& text, const QString& fileName, int type)
 {
+    if (m_cfg.logPath.isEmpty() || !QDir().mkpath(m_cfg.logPath))
+        return 0;
+    return m_logFile.Append(m_cfg.logPath + fileName, formatJournalLine(type, m_utcStamp, m_localStamp, text)) ? 1 : 0;
+}
+
+void CProtocol::Upload(const QString& path)
+{
+    if (m_cfg.saveToMySql == 0 || m_cfg.logPath.isEmpty())
+        return;
+    AppendLine(QStringLiteral("Загрузка протокола в MySQL"), DailyFileName(), kRecordMessage);
+    uploadEarlierDays();
+    if (uploadFile(path) == UploadEnd::Stopped)
+        AppendLine(QStringLiteral("Ошибка загрузки протокола в MySQL!"), DailyFileName(), kRecordError);
+    m_lastUpload = sinceDayZero(m_utcStamp);
+}
+
+// Lines a failed upload left in the file of an earlier day go into their own day
+// tables; files holding only marker lines are left as they are.
+void CProtocol::uploadEarlierDays()
+{
+    static const QRegularExpression kDayFile(QStringLiteral("^\\d{8}\\.log$"));
+    const QString current = DailyFileName();
+    for (const QString& name : platform::listFolder(m_cfg.logPath, QStringLiteral("*.log"))) {
+        if (!kDayFile.match(name).hasMatch() || name >= current)
+            continue;
+        if (uploadFile(m_cfg.logPath + name) == UploadEnd::Stopped)
+            return;
+    }
+}
+
+CProtocol::UploadEnd CProtocol::uploadFile(const QString& path)
+{
+    bool readable = false;
+    QStringList lines = readLines(path, readable);
+    if (!readable)
+        return UploadEnd::Done;
+    bool kept = false;
+    qsizetype at = 0;
+    while (at < lines.size()) {
+        const ParsedJournalLine line = parseJournalLine(lines[at]);
+        if (!line.uploadable()) {
+            kept = true;
+            if (!line.marker)
+                lines[at] = markJournalLine(lines[at], line.reason);
+            ++at;
+            continue;
+        }
+        const QString table = dayTableOfUtcTime(line.utcTime);
+        try {
+            m_query.close();
+            m_query.setSql(journalCreateTableSql(table));
+            m_query.execSql();
+        } catch (const std::exception&) {
+            writeLines(path, lines);
+            return UploadEnd::Stopped;
+        }
+        m_work = journalInsertSql(table, line, m_moduleId,
+                                  [this](const QString& text) { return m_connection.escapeString(text); });
+        try {
+            m_query.close();
+            m_query.setSql(m_work);
+            m_query.execSql();
+            lines.removeAt(at);
+        } catch (const DbError& e) {
+            if (isConnectionFailure(e.code())) {
+                writeLines(path, lines);
+                return UploadEnd::Stopped;
+            }
+            // This line cannot be stored; it stays marked and the others go on.
+            kept = true;
+            m_work = QStringLiteral("Ошибка '%1' с кодом %2").arg(e.message()).arg(e.code());
+            lines[at] = markJournalLine(lines[at], m_work);
+            ++at;
+        }
+    }
+    if (kept)
+        writeLines(path, lines);
+    else
+        QFile::remove(path);
+    return UploadEnd::Done;
 }

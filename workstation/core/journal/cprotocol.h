@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/inifile.h"
+#include "workstation/core/journal/cfile.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -73,26 +74,33 @@ public:
     const QString& LocalStamp() const { return m_localStamp; }
     const PROTOCOL_CFG& Settings() const { return m_cfg; }
 
-    // The 23-byte "YYYY-MM-DD hh:mm:ss.mmm" stamps of a 34-digit time text
+    // The 23-character "YYYY-MM-DD hh:mm:ss.mmm" stamps of a 34-digit time text
     // (UTC first); a group that is no valid time gives an empty stamp.
     static void SplitTimeText(const QString& timeText, QString& utcStamp, QString& localStamp);
-    // One line of the daily file, in code page 1251, ending with a single LF.
-    static QByteArray FormatLine(int type, const QString& utcStamp, const QString& localStamp, const QString& text);
+
+    // What "select get_gmt() as in_date" needs on the server: the 34-digit UTC
+    // and local time text.
+    static QString GetGmtFunctionSql();
 
 protected:
     int AppendLine(const QString& text, const QString& fileName, int type);
 
 private:
+    enum class UploadEnd { Done, Stopped };
+
+    void readSettings(const platform::IniFile& settings);
+    void readLocalClock();
     bool uploadDue();
-    void uploadLines(const QString& path);
-    QString dayTableOf(const QString& fileName) const;
+    UploadEnd uploadFile(const QString& path);
+    void uploadEarlierDays();
 
     DbConnection& m_connection;
     DbQuery& m_query;
     int m_moduleId;
+    CLogFile m_logFile;
     QString m_localStamp;
     QString m_utcStamp;
     QString m_work;
     PROTOCOL_CFG m_cfg;
-    QDateTime m_lastUpload; // invalid = not yet set
+    qint64 m_lastUpload = 0; // ms since 1899-12-30 UTC; under a day = not yet set
 };

@@ -25,6 +25,13 @@ QString passwordOf(platform::IniFile& ini, const QString& stored, const QString&
 
 } // namespace
 
+QString plainPassword(const QString& stored)
+{
+    if (stored.isEmpty())
+        return stored;
+    return stored.front() == kPlainMark ? stored.mid(1) : DecryptPassword(stored);
+}
+
 QString ReadIniPassword(TExtIniFile& ini, const QString& section, const QString& key, bool rewrite)
 {
     return passwordOf(ini, ini.ReadString(section, key, QString()), section, key, rewrite);

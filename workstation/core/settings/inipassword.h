@@ -12,3 +12,5 @@ class TExtIniFile;
 // The TExtIniFile form collects an error line when the key is missing.
 QString ReadIniPassword(TExtIniFile& ini, const QString& section, const QString& key, bool rewrite);
 QString ReadIniPassword(platform::IniFile& ini, const QString& section, const QString& key, bool rewrite);
+// The plain password of a stored value, without writing anything back.
+QString plainPassword(const QString& stored);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// One file handle, closed when the object goes. Open flags as the journal uses them.
+class CFile {
+public:
+    static constexpr unsigned kWrite = 0x1;
+    static constexpr unsigned kReadWrite = 0x2;
+    static constexpr unsigned kCreate = 0x100;
+    static constexpr unsigned kTruncate = 0x200;
+    static constexpr unsigned kToEnd = 0x800;
+
+    CFile() = default;
+    ~CFile() { Close(); }
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+
+    // New files are owner-only: the journal may hold what operators typed.
+    bool Open(const QString& name, unsigned flags);
+    void Close();
+    bool IsOpen() const { return m_fd >= 0; }
+    qint64 Write(const QByteArray& bytes); // bytes written, or -1
+    bool SeekToEnd();
+
+private:
+    int m_fd = -1;
+};
+
+// The journal's daily file: opened, appended to and closed for every line, so
+// other programs can read it at any time.
+class CLogFile {
+public:
+    virtual ~CLogFile() = default;
+    bool Append(const QString& path, const QByteArray& line);
+
+private:
+    CFile m_file;
+};

@@ -1,0 +1,9 @@
+#include "workstation/core/journal/journaltracelogger.h"
+
+#include "workstation/core/journal/cprotocol.h"
+
+void JournalTraceLogger::Log(const QString& text)
+{
+    if (m_journal)
+        m_journal->Trace(text);
+}

@@ -1,0 +1,195 @@
+#include "workstation/core/journal/cprotocol.h"
+
+#include "platform/codepage.h"
+#include "testsupport/manualclock.h"
+#include "testsupport/scriptedui.h"
+#include "workstation/core/db/dbconnection.h"
+#include "workstation/core/db/dbquery.h"
+#include "workstation/core/settings/terminaterequest.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <ctime>
+#include <memory>
+
+namespace {
+
+// 06:15:02.418 UTC; the tests run ten hours east of UTC.
+const QDateTime kStart(QDate(2026, 3, 5), QTime(6, 15, 2, 418), QTimeZone::utc());
+
+QByteArray cp1251(const QString& text)
+{
+    return platform::fromUnicode(text, platform::CodePage::Cp1251);
+}
+const QByteArray kUploadLine = cp1251(QStringLiteral("Загрузка протокола в MySQL"));
+const QByteArray kUploadFailed = cp1251(QStringLiteral("Ошибка загрузки протокола в MySQL!"));
+
+class CProtocolTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        qputenv("TZ", "Etc/GMT-10");
+        tzset();
+    }
+
+    void SetUp() override { resetApplicationTerminateRequest(); }
+
+    // A settings file with the journal keys; saving to a server that refuses at
+    // once, so an upload shows only as its lines in the file.
+    std::unique_ptr<CProtocol> journal(int save, int flushMinutes, int maxKb, const QStringList& drop = {})
+    {
+        QStringList lines = {"[COMMON]",
+                             "DatabaseAddress=127.0.0.1",
+                             "DatabasePort=1",
+                             "DatabaseUser=u",
+                             "DatabasePassword=+p",
+                             "ProtocolDatabaseName=journal",
+                             QStringLiteral("SaveProtocolToMySQL=%1").arg(save),
+                             "GetTimeFromMySQL=0",
+                             QStringLiteral("ProtocolFlushInterval=%1").arg(flushMinutes),
+                             QStringLiteral("ProtocolFileMaxSize=%1").arg(maxKb)};
+        for (const QString& key : drop)
+            lines.removeIf([&](const QString& l) { return l.startsWith(key); });
+        const QString path = m_dir.filePath(QStringLiteral("winzelk.ini"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(lines.join(QLatin1Char('\n')).toLatin1());
+        file.close();
+        platform::IniFile ini(path);
+        return std::make_unique<CProtocol>(m_connection, m_query, 1, ini, logFolder());
+    }
+    QString logFolder() const { return m_dir.filePath(QStringLiteral("log\\day")); }
+    QString logFile(const QString& name) const { return m_dir.filePath(QStringLiteral("log/day/") + name); }
+    QByteArray content(const QString& name) const
+    {
+        QFile f(logFile(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_dir;
+    testsupport::ScopedScriptedUi m_ui;
+    testsupport::ManualClock m_clock{kStart};
+    DbConnection m_connection;
+    DbQuery m_query{&m_connection};
+};
+
+TEST_F(CProtocolTest, LineBytesAndDailyFile)
+{
+    auto j = journal(0, 10, 100);
+    EXPECT_EQ(1, j->Message(QStringLiteral("Программа запущена.")));
+    EXPECT_EQ(1, j->Error(QString::fromLatin1("a\r\nb\0c", 6)));
+    EXPECT_EQ(QStringLiteral("20260305.log"), j->DailyFileName());
+    EXPECT_EQ(QStringLiteral("protocol_20260305"), j->DayTableName());
+    const QByteArray expected = QByteArray::fromHex(
+        "3320323032362d30332d30352030363a31353a30322e34313820323032362d30332d30352031363a31353a30322e3431382020"
+        "cff0eee3f0e0ecece020e7e0eff3f9e5ede02e0a"
+        "3420323032362d30332d30352030363a31353a30322e34313820323032362d30332d30352031363a31353a30322e3431382020"
+        "6120206230630a");
+    EXPECT_EQ(expected.toHex().toStdString(), content(QStringLiteral("20260305.log")).toHex().toStdString());
+    const auto perms = QFile::permissions(logFile(QStringLiteral("20260305.log")));
+    EXPECT_FALSE(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
+
+    // 00:30 local on the 6th is still the 5th in UTC: same file.
+    m_clock.set(QDateTime(QDate(2026, 3, 5), QTime(14, 30), QTimeZone::utc()));
+    j->Trace(QStringLiteral("x"));
+    EXPECT_TRUE(content(QStringLiteral("20260305.log"))
+                    .endsWith("5 2026-03-05 14:30:00.000 2026-03-06 00:30:00.000  x\n"));
+    m_clock.set(QDateTime(QDate(2026, 3, 6), QTime(0, 0), QTimeZone::utc()));
+    j->Packet(QStringLiteral("y"));
+    EXPECT_EQ(QByteArray("1 2026-03-06 00:00:00.000 2026-03-06 10:00:00.000  y\n"), content(QStringLiteral("20260306.log")));
+}
+
+TEST_F(CProtocolTest, TimeText)
+{
+    struct Case {
+        const char* text;
+        const char* utc;
+        const char* local;
+    };
+    const Case cases[] = {
+        {"2026030506150241820260305161502418", "2026-03-05 06:15:02.418", "2026-03-05 16:15:02.418"},
+        {"2026130506150241820260305161502418", "", "2026-03-05 16:15:02.418"},
+        {"20260305061502418202603051615024x8", "2026-03-05 06:15:02.418", ""},
+        {"20260229000000000", "", ""},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        QString utc, local;
+        CProtocol::SplitTimeText(QString::fromLatin1(c.text), utc, local);
+        EXPECT_EQ(QString::fromLatin1(c.utc), utc) << c.text;
+        EXPECT_EQ(QString::fromLatin1(c.local), local) << c.text;
+    }
+}
+
+TEST_F(CProtocolTest, UploadTriggers)
+{
+    struct Case {
+        int flushMinutes;
+        int minutesLater;
+        bool upload;
+    };
+    const Case cases[] = {
+        {0, 0, true}, {90, 0, false}, {90, 89, false}, {90, 90, true}, {1500, 59, false}, {1500, 60, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.flushMinutes << " after " << c.minutesLater);
+        QDir(m_dir.filePath(QStringLiteral("log"))).removeRecursively();
+        m_clock.set(kStart);
+        auto j = journal(1, c.flushMinutes, 1000);
+        j->Message(QStringLiteral("first"));
+        if (c.minutesLater > 0) {
+            m_clock.advance(qint64(c.minutesLater) * 60 * 1000);
+            j->Message(QStringLiteral("second"));
+        }
+        const QByteArray text = content(QStringLiteral("20260305.log"));
+        EXPECT_EQ(c.upload, text.contains(kUploadLine));
+        if (c.upload) { // the server refuses: every line stays, with the failure noted
+            EXPECT_TRUE(text.contains(kUploadFailed));
+            EXPECT_TRUE(text.contains("first"));
+        }
+        j.reset();
+    }
+}
+
+TEST_F(CProtocolTest, FileSizeTrigger)
+{
+    for (const int extra : {0, 1}) {
+        QDir(m_dir.filePath(QStringLiteral("log"))).removeRecursively();
+        QDir().mkpath(m_dir.filePath(QStringLiteral("log/day")));
+        QFile f(logFile(QStringLiteral("20260305.log")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1024 + extra, 'z'));
+        f.close();
+        auto j = journal(1, 600, 1);
+        j->Message(QStringLiteral("first"));
+        EXPECT_EQ(extra == 1, content(QStringLiteral("20260305.log")).contains(kUploadLine))
+            << "file of 1024+" << extra << " bytes";
+    }
+}
+
+TEST_F(CProtocolTest, UploadingOffOnlyGrowsTheFile)
+{
+    auto j = journal(0, 0, 0);
+    for (int i = 0; i < 3; ++i)
+        j->Message(QStringLiteral("line"));
+    j.reset();
+    EXPECT_EQ(3, content(QStringLiteral("20260305.log")).count('\n'));
+}
+
+TEST_F(CProtocolTest, InvalidSettingsEndTheProgram)
+{
+    auto j = journal(0, 0, 0, {"ProtocolFileMaxSize"});
+    ASSERT_EQ(1, m_ui->lines.size());
+    EXPECT_EQ(platform::uiLogLine(platform::uiLogKind(platform::MsgIcon::Error), QStringLiteral("Ошибка"),
+                                  QStringLiteral("Формат INI-файла неверен\nПродолжение работы невозможно")),
+              m_ui->lines.front());
+    EXPECT_TRUE(applicationTerminateRequested());
+    EXPECT_EQ(0, j->Message(QStringLiteral("lost")));
+}
+
+} // namespace

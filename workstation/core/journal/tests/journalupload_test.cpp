@@ -1,0 +1,148 @@
+#include "workstation/core/journal/cprotocol.h"
+
+#include "platform/codepage.h"
+#include "testsupport/privatedb.h"
+#include "testsupport/scriptedui.h"
+#include "workstation/core/db/dbconnection.h"
+#include "workstation/core/db/dbquery.h"
+#include "workstation/core/db/dbshell.h"
+#include "workstation/core/journal/journalline.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+class JournalUploadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_db = testsupport::PrivateDb::fromEnvironment();
+        if (!m_db)
+            GTEST_SKIP() << "private MariaDB server not configured";
+        m_temp.emplace(*m_db, QStringLiteral("wsjournal"));
+        m_reader.setHostName(m_db->host);
+        m_reader.setPort(int(m_db->port));
+        m_reader.setUser(m_db->user);
+        m_reader.setPassword(m_db->password);
+        m_reader.setDatabase(m_temp->name());
+    }
+
+    std::unique_ptr<CProtocol> journal(int timeFromServer)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("winzelk.ini"));
+        platform::IniFile ini(path);
+        ini.writeString("COMMON", "DatabaseAddress", m_db->host);
+        ini.writeInteger("COMMON", "DatabasePort", m_db->port);
+        ini.writeString("COMMON", "DatabaseUser", m_db->user);
+        ini.writeString("COMMON", "DatabasePassword", QLatin1Char('+') + m_db->password);
+        ini.writeString("COMMON", "ProtocolDatabaseName", m_temp->name());
+        ini.writeInteger("COMMON", "SaveProtocolToMySQL", 1);
+        ini.writeInteger("COMMON", "GetTimeFromMySQL", timeFromServer);
+        ini.writeInteger("COMMON", "ProtocolFlushInterval", 600);
+        ini.writeInteger("COMMON", "ProtocolFileMaxSize", 1000);
+        return std::make_unique<CProtocol>(m_connection, m_query, 1, ini, m_dir.path());
+    }
+
+    QStringList fileLines(const CProtocol& j) const
+    {
+        QFile f(j.CurrentFilePath());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return platform::toUnicode(f.readAll(), platform::CodePage::Cp1251).split('\n', Qt::SkipEmptyParts);
+    }
+
+    QStringList stored(const QString& table)
+    {
+        DbQuery q(&m_reader);
+        EXPECT_EQ(0, DbExecSQL(&q, "select record_type, content from " + table + " order by id", 1, 1))
+            << DbLastError.toStdString();
+        QStringList out;
+        for (q.first(); !q.eof(); q.next())
+            out << q.value(0) + ' ' + q.value(1);
+        return out;
+    }
+
+    void appendRaw(const CProtocol& j, const QString& line)
+    {
+        QFile f(j.CurrentFilePath());
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(platform::fromUnicode(line, platform::CodePage::Cp1251) + '\n');
+    }
+
+    std::optional<testsupport::PrivateDb> m_db;
+    std::optional<testsupport::TempDatabase> m_temp;
+    QTemporaryDir m_dir;
+    testsupport::ScopedScriptedUi m_ui;
+    DbConnection m_connection;
+    DbQuery m_query{&m_connection};
+    DbConnection m_reader;
+};
+
+TEST_F(JournalUploadTest, MovesLinesAndKeepsTheOnesThatCannotGo)
+{
+    auto j = journal(0);
+    ASSERT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
+    const QString table = j->DayTableName();
+    // A day table that refuses one content, so one line fails on its data.
+    ASSERT_EQ(0, DbExecSQL(&m_query, journalCreateTableSql(table), 0, 1)) << DbLastError.toStdString();
+    ASSERT_EQ(0, DbExecSQL(&m_query, "alter table " + table + " add constraint no_reject check (content <> 'reject me')",
+                           0, 1))
+        << DbLastError.toStdString();
+    // Left by a failed upload on an earlier day.
+    QFile old(m_dir.filePath(QStringLiteral("20200101.log")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("3 2020-01-01 10:00:00.000 2020-01-01 20:00:00.000  old\n");
+    old.close();
+
+    j->Message(QStringLiteral("it's a \\ back'slash \\' ;"));
+    j->Error(QStringLiteral("reject me"));
+    appendRaw(*j, QStringLiteral("x not a journal line"));
+    j->Packet(QString(300, QChar(u'Ж')));
+    j->Upload(j->CurrentFilePath());
+
+    EXPECT_EQ(QStringList({QStringLiteral("3 it's a \\ back'slash \\' ;"), "1 " + QString(255, QChar(u'Ж')),
+                           "1 " + QString(45, QChar(u'Ж')), QStringLiteral("3 Загрузка протокола в MySQL")}),
+              stored(table));
+    EXPECT_EQ(QStringList({"3 old"}), stored(QStringLiteral("protocol_20200101")));
+    EXPECT_FALSE(old.exists());
+
+    const QString marker = QStringLiteral("   (!!!)Ошибка в строке: ");
+    QStringList kept = fileLines(*j);
+    ASSERT_EQ(2, kept.size()) << kept.join('\n').toStdString();
+    EXPECT_TRUE(kept[0].startsWith(QStringLiteral("7 ")));
+    EXPECT_TRUE(kept[0].contains(QStringLiteral("  reject me") + marker + QStringLiteral("Ошибка '")));
+    EXPECT_TRUE(kept[0].endsWith(QStringLiteral("с кодом 4025"))) << kept[0].toStdString();
+    EXPECT_EQ(QStringLiteral("7  not a journal line") + marker + QStringLiteral("Предположительно неверно указан тип записи"),
+              kept[1]);
+
+    // The next upload leaves the marker lines as they are.
+    j->Upload(j->CurrentFilePath());
+    EXPECT_EQ(kept, fileLines(*j));
+    EXPECT_EQ(5, stored(table).size());
+}
+
+TEST_F(JournalUploadTest, TimeFromTheServer)
+{
+    auto j = journal(1);
+    j->Message(QStringLiteral("a"));
+    QStringList lines = fileLines(*j);
+    ASSERT_EQ(2, lines.size());
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("4 ")) && lines[0].endsWith(QStringLiteral("  Ошибка чтения времени с сервера")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("3 ")) && lines[1].endsWith(QStringLiteral("  a")));
+
+    ASSERT_TRUE(m_db->exec(CProtocol::GetGmtFunctionSql().toUtf8(), m_temp->name().toUtf8()));
+    j->Message(QStringLiteral("b"));
+    lines = fileLines(*j);
+    ASSERT_EQ(3, lines.size());
+    const ParsedJournalLine parsed = parseJournalLine(lines[2]);
+    EXPECT_TRUE(parsed.uploadable());
+    EXPECT_EQ(QStringLiteral("b"), parsed.content);
+}
+
+} // namespace
