@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <vector>
+
+namespace mysqlaccess {
+
+// Opaque handles of the client library: a connection and an open result.
+struct MySqlHandle;
+struct MySqlResult;
+
+// Column type codes and flags as the server reports them.
+namespace mysqltype {
+constexpr unsigned kDecimal = 0, kTiny = 1, kShort = 2, kLong = 3, kFloat = 4, kDouble = 5, kNull = 6,
+                   kTimestamp = 7, kLongLong = 8, kInt24 = 9, kDate = 10, kTime = 11, kDateTime = 12,
+                   kYear = 13, kNewDate = 14, kVarchar = 15, kBit = 16, kNewDecimal = 246, kEnum = 247,
+                   kSet = 248, kTinyBlob = 249, kMediumBlob = 250, kLongBlob = 251, kBlob = 252,
+                   kVarString = 253, kString = 254, kGeometry = 255;
+}
+namespace mysqlflag {
+constexpr unsigned kNotNull = 1, kPriKey = 2, kUniqueKey = 4, kMultipleKey = 8, kBlob = 16, kUnsigned = 32,
+                   kBinary = 128, kEnum = 256, kAutoIncrement = 512, kSet = 2048;
+}
+
+struct ColumnInfo {
+    QByteArray name;
+    QByteArray table;
+    QByteArray defaultValue;
+    unsigned type = 0;
+    unsigned long length = 0;
+    unsigned long maxLength = 0;
+    unsigned flags = 0;
+    unsigned decimals = 0;
+    unsigned charsetNr = 0; // 63: binary
+};
+
+struct ConnectOptions {
+    QByteArray host;
+    QByteArray user;
+    QByteArray password;
+    unsigned port = 0;
+    unsigned long clientFlags = 0;
+    QByteArray characterSet;
+    bool requireTls = false; // refuse a plain-text fallback
+};
+
+// The calls of the client library the access layer makes, and nothing else, so a
+// scripted stand-in can play servers of every version.
+class MySqlClient {
+public:
+    virtual ~MySqlClient() = default;
+
+    virtual MySqlHandle* init() = 0;
+    // Also switches automatic reconnect on and lets close release the structure.
+    virtual bool realConnect(MySqlHandle* handle, const ConnectOptions& options) = 0;
+    virtual void close(MySqlHandle* handle) = 0;
+    virtual int selectDb(MySqlHandle* handle, const QByteArray& database) = 0;
+    virtual int realQuery(MySqlHandle* handle, QByteArrayView statement) = 0;
+    // Nothing for a statement without rows, and on failure (errNo tells which).
+    virtual MySqlResult* useResult(MySqlHandle* handle) = 0;
+    virtual std::vector<ColumnInfo> fetchFields(MySqlResult* result) = 0;
+    // False at the end of the rows; values[i] is null for SQL NULL.
+    virtual bool fetchRow(MySqlResult* result, const char* const** values, const unsigned long** lengths) = 0;
+    virtual unsigned numFields(MySqlResult* result) = 0;
+    virtual void freeResult(MySqlResult* result) = 0;
+    virtual quint64 affectedRows(MySqlHandle* handle) = 0;
+    virtual quint64 insertId(MySqlHandle* handle) = 0;
+    virtual unsigned errNo(MySqlHandle* handle) = 0;
+    virtual QByteArray error(MySqlHandle* handle) = 0;
+    // With a handle the connection's character-set-aware escape, without one the plain one.
+    virtual QByteArray escape(MySqlHandle* handle, QByteArrayView text) = 0;
+    virtual int refresh(MySqlHandle* handle, unsigned options) = 0;
+    virtual QByteArray serverInfo(MySqlHandle* handle) = 0;
+    virtual QByteArray clientInfo() = 0;
+    virtual QByteArray hostInfo(MySqlHandle* handle) = 0;
+    virtual unsigned protoInfo(MySqlHandle* handle) = 0;
+};
+
+// MariaDB Connector/C; one per process.
+MySqlClient& mariadbClient();
+
+} // namespace mysqlaccess

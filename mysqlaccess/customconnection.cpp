@@ -1,0 +1,47 @@
+#include "mysqlaccess/customconnection.h"
+
+#include <algorithm>
+
+namespace mysqlaccess {
+
+void TCustomConnection::SetConnected(bool value)
+{
+    if (value == GetConnected())
+        return;
+    if (value) {
+        if (BeforeConnect)
+            BeforeConnect(*this);
+        DoConnect();
+        SendConnectEvent(true);
+        if (AfterConnect)
+            AfterConnect(*this);
+    } else {
+        if (BeforeDisconnect)
+            BeforeDisconnect(*this);
+        SendConnectEvent(false);
+        DoDisconnect();
+        if (AfterDisconnect)
+            AfterDisconnect(*this);
+    }
+}
+
+void TCustomConnection::RegisterClient(TDataSet* client, ConnectChange callback)
+{
+    m_clients.push_back({client, std::move(callback)});
+}
+
+void TCustomConnection::UnRegisterClient(TDataSet* client)
+{
+    std::erase_if(m_clients, [client](const Client& c) { return c.client == client; });
+}
+
+void TCustomConnection::SendConnectEvent(bool connecting)
+{
+    // A callback may close its dataset, which may unregister it: walk a copy.
+    const std::vector<Client> clients = m_clients;
+    for (const Client& c : clients)
+        if (c.callback)
+            c.callback(connecting);
+}
+
+} // namespace mysqlaccess

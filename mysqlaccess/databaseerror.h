@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace mysqlaccess {
+
+// The administration program reports failures as exceptions; every one carries
+// the text the user sees.
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Failures of the client library, of the connection and of datasets.
+class EDatabaseError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The silent abort: stops an operation without a message (a vetoed statement).
+class EAbort : public Exception {
+public:
+    EAbort() : Exception(QStringLiteral("Operation aborted")) {}
+};
+
+} // namespace mysqlaccess

@@ -1,0 +1,101 @@
+#include "mysqlaccess/dataset/field.h"
+
+#include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/dataset/dataset.h"
+#include "mysqlaccess/utils/mysqlstrutils.h"
+
+namespace mysqlaccess {
+
+TField::TField(TFieldType dataType) : m_dataType(dataType) {}
+
+TField::~TField() = default;
+
+bool TField::IsNull() const
+{
+    return !m_dataSet || !m_dataSet->GetFieldData(const_cast<TField*>(this), nullptr);
+}
+
+QVariant TField::Value() const
+{
+    QVariant value;
+    if (!m_dataSet || !m_dataSet->GetFieldData(const_cast<TField*>(this), &value))
+        return {};
+    return value;
+}
+
+void TField::SetValue(const QVariant& value)
+{
+    if (!m_dataSet)
+        throw EDatabaseError(QStringLiteral("Field '%1' has no dataset").arg(m_fieldName));
+    if (m_readOnly && m_dataSet->State() != dsCalcFields)
+        throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(m_fieldName));
+    const TDataSetState state = m_dataSet->State();
+    if (state != dsEdit && state != dsInsert && state != dsCalcFields)
+        throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+    m_dataSet->SetFieldData(this, value.isValid() ? &value : nullptr);
+}
+
+QString TField::AsString() const
+{
+    const QVariant value = Value();
+    if (!value.isValid())
+        return {};
+    switch (m_dataType) {
+    case ftFloat:
+        return FloatToStrDot(value.toDouble());
+    case ftDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case ftTime:
+        return value.toTime().toString(QStringLiteral("hh:mm:ss"));
+    case ftDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    case ftBlob:
+        // Bytes one to one, so the text writes back unchanged.
+        return QString::fromLatin1(value.toByteArray());
+    default:
+        return value.toString();
+    }
+}
+
+void TField::SetAsString(const QString& text)
+{
+    if (m_dataType == ftBlob)
+        SetValue(text.toLatin1());
+    else
+        SetValue(text);
+}
+
+int TField::AsInteger() const
+{
+    return Value().toInt();
+}
+
+qint64 TField::AsLargeInt() const
+{
+    return Value().toLongLong();
+}
+
+double TField::AsFloat() const
+{
+    return Value().toDouble();
+}
+
+QDateTime TField::AsDateTime() const
+{
+    const QVariant value = Value();
+    if (m_dataType == ftDate)
+        return QDateTime(value.toDate(), QTime(0, 0));
+    if (m_dataType == ftTime)
+        return QDateTime(QDate(1899, 12, 30), value.toTime());
+    return value.toDateTime();
+}
+
+QByteArray TField::AsBytes() const
+{
+    QByteArray bytes;
+    if (m_dataSet)
+        m_dataSet->GetRawFieldData(const_cast<TField*>(this), &bytes);
+    return bytes;
+}
+
+} // namespace mysqlaccess

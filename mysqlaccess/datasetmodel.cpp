@@ -1,0 +1,103 @@
+#include "mysqlaccess/datasetmodel.h"
+
+#include "mysqlaccess/mysqldataset.h"
+
+namespace mysqlaccess {
+
+class DataSetTableModel::Link final : public TDataLink {
+public:
+    explicit Link(DataSetTableModel& model) : m_model(model) {}
+
+protected:
+    void ActiveChanged() override { m_model.reset(); }
+    void LayoutChanged() override { m_model.reset(); }
+    void DataSetChanged() override { m_model.reset(); }
+    void DataSetScrolled() override {}
+    void RecordChanged(TField* /*field*/) override { m_model.recordChanged(); }
+
+private:
+    DataSetTableModel& m_model;
+};
+
+DataSetTableModel::DataSetTableModel(TMySQLDatasetBase* dataSet, QObject* parent)
+    : QAbstractTableModel(parent), m_dataSet(dataSet), m_link(std::make_unique<Link>(*this))
+{
+    m_source.SetDataSet(dataSet);
+    m_link->SetDataSource(&m_source);
+}
+
+DataSetTableModel::~DataSetTableModel()
+{
+    m_link->SetDataSource(nullptr);
+}
+
+void DataSetTableModel::reset()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+void DataSetTableModel::recordChanged()
+{
+    const qint64 row = m_dataSet->RecNo();
+    if (row >= 0 && row < rowCount())
+        emit dataChanged(index(int(row), 0), index(int(row), columnCount() - 1));
+}
+
+int DataSetTableModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() || !m_dataSet->Active())
+        return 0;
+    return int(std::min<qint64>(m_dataSet->StoredRowCount(), std::numeric_limits<int>::max()));
+}
+
+int DataSetTableModel::columnCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() || !m_dataSet->Active())
+        return 0;
+    return m_dataSet->FieldCount();
+}
+
+QVariant DataSetTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    if (index.column() >= columnCount() || index.row() >= rowCount())
+        return {};
+    const TField* field = m_dataSet->Fields(index.column());
+    if (field->IsCalculated())
+        return {};
+    return m_dataSet->RowValue(index.row(), field);
+}
+
+QVariant DataSetTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    if (section < 0 || section >= columnCount())
+        return {};
+    return m_dataSet->Fields(section)->FieldName();
+}
+
+bool DataSetTableModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_dataSet->Active() && !m_dataSet->EndOfRows();
+}
+
+void DataSetTableModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    const qint64 before = m_dataSet->StoredRowCount();
+    for (int i = 0; i < kFetchBatch && !m_dataSet->EndOfRows(); ++i)
+        m_dataSet->FetchRow();
+    const qint64 after = m_dataSet->StoredRowCount();
+    if (after > before) {
+        beginInsertRows({}, int(before), int(after - 1));
+        endInsertRows();
+    }
+}
+
+} // namespace mysqlaccess

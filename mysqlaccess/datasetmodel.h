@@ -1,0 +1,42 @@
+#pragma once
+
+#include "mysqlaccess/dataset/datasource.h"
+
+#include <QAbstractTableModel>
+
+#include <memory>
+
+namespace mysqlaccess {
+
+class TMySQLDatasetBase;
+
+// A table model over the stored rows of a dataset, for the grids: one column per
+// field, NULL as an invalid value. An incremental dataset hands out more rows as
+// the view asks for them. Follows the dataset through a data link.
+class DataSetTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit DataSetTableModel(TMySQLDatasetBase* dataSet, QObject* parent = nullptr);
+    ~DataSetTableModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+    // Rows an incremental dataset reads per fetchMore.
+    static constexpr int kFetchBatch = 256;
+
+private:
+    class Link;
+    void reset();
+    void recordChanged();
+
+    TMySQLDatasetBase* m_dataSet;
+    TDataSource m_source;
+    std::unique_ptr<Link> m_link;
+};
+
+} // namespace mysqlaccess

@@ -1,0 +1,780 @@
+#include "mysqlaccess/mysqldataset.h"
+
+#include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/mysqlfields.h"
+#include "mysqlaccess/mysqlserver.h"
+#include "mysqlaccess/parser/mysqlparser.h"
+#include "mysqlaccess/utils/vxstringlist.h"
+#include "mysqlaccess/utils/vxstrutils.h"
+
+#include <QtEndian>
+
+#include <limits>
+
+namespace mysqlaccess {
+namespace {
+
+constexpr quint32 kFirstKeepingSemicolon = 32200; // 3.22.0
+constexpr quint32 kStringMemoLimit = 2048;
+constexpr qint64 kFetchEverything = std::numeric_limits<qint32>::max();
+
+// The result columns' field types; BIT and GEOMETRY carry bytes.
+TFieldType fieldTypeFor(const TFieldInfo& info, bool raw)
+{
+    using namespace mysqltype;
+    const bool isUnsigned = info.Flags & mysqlflag::kUnsigned;
+    switch (info.FieldType) {
+    case kTinyBlob:
+    case kMediumBlob:
+    case kLongBlob:
+    case kBlob:
+        return (info.Flags & mysqlflag::kBinary) ? ftBlob : ftMemo;
+    case kBit:
+    case kGeometry:
+        return ftBlob;
+    default:
+        break;
+    }
+    if (raw)
+        return ftString;
+    switch (info.FieldType) {
+    case kDecimal:
+    case kNewDecimal:
+    case kFloat:
+    case kDouble:
+        return ftFloat;
+    case kTiny:
+    case kShort:
+        return isUnsigned ? ftWord : ftSmallint;
+    case kLong:
+        return isUnsigned ? ftLargeint : ftInteger;
+    case kNull:
+        return ftVariant;
+    case kTimestamp:
+    case kDateTime:
+    case kNewDate:
+        return ftDateTime;
+    case kLongLong:
+        return ftLargeint;
+    case kInt24:
+        return ftInteger;
+    case kDate:
+        return ftDate;
+    case kTime:
+        return ftTime;
+    case kYear:
+        return ftWord;
+    case kEnum:
+    case kSet:
+        return ftString;
+    case kVarString:
+    case kString:
+        return info.Length <= kStringMemoLimit ? ftString : ftMemo;
+    default:
+        return ftUnknown;
+    }
+}
+
+QString cutAtZero(const QString& text)
+{
+    const qsizetype zero = text.indexOf(QChar(0));
+    return zero < 0 ? text : text.left(zero);
+}
+
+struct ResultGuard {
+    MySqlClient& client;
+    MySqlResult* result;
+    ~ResultGuard()
+    {
+        if (result)
+            client.freeResult(result);
+    }
+};
+
+} // namespace
+
+TMySQLDatasetBase::TMySQLDatasetBase()
+{
+    m_masterLink.OnMasterChange = [this] {
+        if (Active())
+            Refresh();
+    };
+    m_masterLink.OnMasterDisable = m_masterLink.OnMasterChange;
+}
+
+TMySQLDatasetBase::~TMySQLDatasetBase()
+{
+    CloseBeforeDestruction();
+    try {
+        CloseConnection();
+    } catch (...) {
+    }
+    SetServer(nullptr);
+}
+
+void TMySQLDatasetBase::SetServer(TMySQLServer* server)
+{
+    if (server == m_server)
+        return;
+    Close();
+    if (m_server) {
+        CloseConnection();
+        clearResult();
+        m_server->UnRegisterClient(this);
+    }
+    m_server = server;
+    if (!m_server)
+        return;
+    m_server->RegisterClient(this, [this](bool connecting) {
+        if (connecting)
+            return;
+        // The handle goes with the server's connection: nothing may keep it.
+        if (Active()) {
+            Close();
+        } else {
+            CloseConnection();
+            clearResult();
+        }
+    });
+    if (m_databaseName.isEmpty())
+        m_databaseName = m_server->DatabaseName();
+}
+
+void TMySQLDatasetBase::ServerRemoved(TMySQLServer* server)
+{
+    if (server != m_server)
+        return;
+    CloseConnection();
+    clearResult();
+    m_server = nullptr;
+}
+
+void TMySQLDatasetBase::SetDatabaseName(const QString& name)
+{
+    if (name == m_databaseName)
+        return;
+    Close();
+    m_databaseName = name;
+}
+
+void TMySQLDatasetBase::SetRawData(bool value)
+{
+    if (value == m_rawData)
+        return;
+    Close();
+    m_rawData = value;
+    FieldDefs().clear();
+    DestroyDefaultFields();
+}
+
+void TMySQLDatasetBase::SetTableName(const QString& name)
+{
+    if (name == m_tableName)
+        return;
+    Close();
+    m_tableName = name;
+}
+
+void TMySQLDatasetBase::SetFieldName(const QString& names)
+{
+    if (names.compare(m_fieldName, Qt::CaseInsensitive) != 0)
+        m_fieldName = names;
+}
+
+void TMySQLDatasetBase::SetSQL(const QStringList& sql)
+{
+    if (sql.join(QLatin1Char('\n')) == m_sql.join(QLatin1Char('\n')))
+        return;
+    m_sql = sql;
+    onSqlChanged(true);
+}
+
+void TMySQLDatasetBase::onSqlChanged(bool closes)
+{
+    if (closes) {
+        Close();
+        // An executed but unopened result belongs to the old text.
+        DrainResult();
+        clearResult();
+    }
+    RebuildMacros();
+}
+
+void TMySQLDatasetBase::SetShareConnection(bool value)
+{
+    if (value == m_shareConnection)
+        return;
+    Close();
+    CloseConnection();
+    m_shareConnection = value;
+    if (value)
+        m_resultType = rtLocal;
+}
+
+void TMySQLDatasetBase::SetResultType(TMySQLResultOptions value)
+{
+    if (value == m_resultType)
+        return;
+    Close();
+    m_resultType = value;
+    if (value == rtIncremental && m_shareConnection) {
+        CloseConnection();
+        m_shareConnection = false;
+    }
+}
+
+void TMySQLDatasetBase::SetReadOnly(bool value)
+{
+    if (value == m_readOnly)
+        return;
+    m_readOnly = value;
+    if (Active())
+        DataEvent(deDataSetChange);
+}
+
+QString TMySQLDatasetBase::MasterFields() const
+{
+    TVXStringList pairs(m_masterFields);
+    return pairs.CommaText();
+}
+
+void TMySQLDatasetBase::SetMasterFields(const QString& pairs)
+{
+    if (pairs == MasterFields())
+        return;
+    TVXStringList list;
+    list.SetCommaText(pairs);
+    m_masterFields = list;
+    QStringList masters;
+    for (const QString& pair : m_masterFields)
+        masters.append(pair.section(QLatin1Char('='), 1));
+    m_masterLink.SetFieldNames(masters.join(QLatin1Char(';')));
+    if (Active())
+        Refresh();
+}
+
+void TMySQLDatasetBase::SetMasterSource(TDataSource* source)
+{
+    if (source && source->IsLinkedTo(this))
+        throw EDatabaseError(QStringLiteral("Circular Reference"));
+    m_masterLink.SetDataSource(source);
+}
+
+void TMySQLDatasetBase::SetFilteredInternal(bool value)
+{
+    if (value == Filtered())
+        return;
+    TDataSet::SetFilteredInternal(value);
+    if (Active())
+        Refresh();
+}
+
+void TMySQLDatasetBase::SetFilterText(const QString& text)
+{
+    if (text == Filter())
+        return;
+    TDataSet::SetFilterText(text);
+    if (Active())
+        Refresh();
+}
+
+TFieldInfo* TMySQLDatasetBase::FindFieldInfo(const QString& displayName) const
+{
+    const auto it = m_fieldInfoIndex.constFind(displayName);
+    return it == m_fieldInfoIndex.constEnd() ? nullptr : m_fieldInfos[size_t(*it)].get();
+}
+
+TFieldInfo* TMySQLDatasetBase::FieldInfoOf(const TField* field) const
+{
+    const int column = field->FieldNo() - 1;
+    if (column < 0 || column >= FieldInfoCount())
+        return nullptr;
+    return m_fieldInfos[size_t(column)].get();
+}
+
+void TMySQLDatasetBase::CheckServer()
+{
+    if (Active())
+        return;
+    if (!m_server)
+        throw EDatabaseError(QStringLiteral("No server selected for open"));
+    if (!m_server->Connected())
+        m_server->Open();
+    if (!m_server->Connected())
+        throw EDatabaseError(QStringLiteral("Server could not connect"));
+    if (!m_handle)
+        OpenConnection();
+    if (!m_handle)
+        throw EDatabaseError(QStringLiteral("No server connection"));
+    if (!m_recordsExist)
+        m_server->SelectDatabase(m_handle, m_databaseName);
+}
+
+void TMySQLDatasetBase::OpenConnection()
+{
+    CloseConnection();
+    m_handle = m_shareConnection ? m_server->GetHandle() : m_server->NewConnection();
+}
+
+void TMySQLDatasetBase::CloseConnection()
+{
+    if (!m_server || !m_handle)
+        return;
+    DrainResult();
+    if (!m_shareConnection)
+        m_server->FreeConnection(m_handle);
+    m_handle = nullptr;
+}
+
+void TMySQLDatasetBase::clearResult()
+{
+    m_records.clear();
+    m_recordsExist = false;
+    m_tableNames.clear();
+    m_fieldInfos.clear();
+    m_fieldInfoNames.clear();
+    m_fieldInfoIndex.clear();
+    m_primaryFields.clear();
+    m_uniqueFields.clear();
+    m_multipleFields.clear();
+    m_recordSize = 0;
+}
+
+void TMySQLDatasetBase::InternalOpen()
+{
+    CheckServer();
+    if (!m_recordsExist) {
+        if (m_sql.join(QString()).trimmed().isEmpty())
+            throw EDatabaseError(QStringLiteral("Must have SQL"));
+        ExecuteQuery();
+    }
+    m_currentIndex = -1;
+    InternalInitFieldDefs();
+    CreateFields();
+    BindFields(true);
+}
+
+void TMySQLDatasetBase::InternalClose()
+{
+    FlushSQLQueue();
+    DrainResult();
+    clearResult();
+    m_currentIndex = -1;
+    m_oldRecord.reset();
+    BindFields(false);
+    DestroyDefaultFields();
+    CloseConnection();
+}
+
+void TMySQLDatasetBase::InternalRefresh()
+{
+    FlushSQLQueue();
+    if (m_handle)
+        Requery();
+}
+
+void TMySQLDatasetBase::Requery()
+{
+    DisableControls();
+    try {
+        ExecuteQuery();
+    } catch (...) {
+        EnableControls();
+        throw;
+    }
+    EnableControls();
+}
+
+QString TMySQLDatasetBase::ExpandMacros(const QString& sql, bool /*firstPass*/)
+{
+    return sql;
+}
+
+void TMySQLDatasetBase::ExecuteQuery()
+{
+    MySqlClient& client = m_server->client();
+    QStringList statements = m_sql;
+    SplitSQLStatements(statements);
+    for (const QString& statement : statements) {
+        bool proceed = true;
+        QString sql = m_macrosEnabled ? cutAtZero(ExpandMacros(statement, true)) : statement;
+        if (OnExecSQL)
+            OnExecSQL(*this, sql, proceed);
+        if (!proceed)
+            throw EAbort();
+        m_lastSQL = sql;
+        if (m_server->IntVer() < kFirstKeepingSemicolon && sql.endsWith(QLatin1Char(';')))
+            sql.chop(1);
+        DrainResult();
+        if (client.realQuery(m_handle, m_server->encode(sql)) != 0)
+            RaiseMySQLError(client, m_handle, {}, m_server->IntVer());
+        m_result = client.useResult(m_handle);
+        if (!m_result && client.errNo(m_handle) != 0)
+            RaiseMySQLError(client, m_handle, {}, m_server->IntVer());
+        m_rowsAffected = QString::number(static_cast<qint64>(client.affectedRows(m_handle)));
+    }
+    clearResult();
+    m_recordsExist = true;
+    if (!m_result) {
+        m_endOfRows = true;
+        return;
+    }
+    readColumns();
+    m_endOfRows = false;
+    if (m_resultType == rtLocal)
+        FetchAll();
+}
+
+void TMySQLDatasetBase::readColumns()
+{
+    const std::vector<ColumnInfo> columns = m_server->client().fetchFields(m_result);
+    const TDataSet* master = m_masterLink.DataSet();
+    const bool masterHasRows = master && master->Active() && !const_cast<TDataSet*>(master)->IsEmpty();
+    for (const ColumnInfo& column : columns) {
+        auto info = std::make_unique<TFieldInfo>();
+        info->FieldName = m_server->decode(column.name);
+        const QString table = m_server->decode(column.table);
+        if (!table.isEmpty() && !table.contains(QLatin1Char('#'))) {
+            info->TableName = table;
+            if (!m_tableNames.contains(table)) {
+                m_tableNames.append(table);
+                m_tableNames.sort();
+            }
+        }
+        info->DefaultValue = column.defaultValue;
+        for (const QString& pair : m_masterFields) {
+            if (!masterHasRows || pair.section(QLatin1Char('='), 0, 0) != info->FieldName)
+                continue;
+            TField* masterField = master->FindField(pair.section(QLatin1Char('='), 1));
+            if (masterField && !masterField->IsNull())
+                info->DefaultValue = m_server->encode(masterField->AsString());
+        }
+        info->FieldType = column.type;
+        info->Length = quint32(column.length);
+        info->MaxLength = quint32(column.maxLength);
+        info->Flags = column.flags;
+        info->Decimals = column.decimals;
+        info->CharsetNr = column.charsetNr;
+        if (column.flags & mysqlflag::kPriKey)
+            m_primaryFields += info->FieldName + QLatin1Char(',');
+        if (column.flags & mysqlflag::kUniqueKey)
+            m_uniqueFields += info->FieldName + QLatin1Char(',');
+        if (column.flags & mysqlflag::kMultipleKey)
+            m_multipleFields += info->FieldName + QLatin1Char(',');
+        if (column.flags & mysqlflag::kEnum)
+            info->FieldType = mysqltype::kEnum;
+        if (column.flags & mysqlflag::kSet)
+            info->FieldType = mysqltype::kSet;
+        info->Offset = m_recordSize;
+        m_recordSize += info->Length + 1;
+        m_fieldInfoNames.append(info->FieldName);
+        m_fieldInfos.push_back(std::move(info));
+    }
+    qualifyDuplicateNames();
+    for (QString* list : {&m_primaryFields, &m_uniqueFields, &m_multipleFields})
+        if (list->endsWith(QLatin1Char(',')))
+            list->chop(1);
+    m_fieldInfoIndex.clear();
+    for (int i = 0; i < m_fieldInfoNames.size(); ++i)
+        m_fieldInfoIndex.insert(m_fieldInfoNames[i], i);
+}
+
+// Columns are qualified as table.field only where two of them share a name.
+void TMySQLDatasetBase::qualifyDuplicateNames()
+{
+    if (m_tableNames.isEmpty())
+        return;
+    for (size_t i = 0; i < m_fieldInfos.size(); ++i) {
+        const TFieldInfo& info = *m_fieldInfos[i];
+        if (m_fieldInfoNames[qsizetype(i)] != info.FieldName || info.TableName.isEmpty())
+            continue;
+        bool shared = false;
+        for (size_t j = 0; j < m_fieldInfos.size(); ++j) {
+            if (j == i || m_fieldInfoNames[qsizetype(j)] != info.FieldName)
+                continue;
+            shared = true;
+            if (!m_fieldInfos[j]->TableName.isEmpty())
+                m_fieldInfoNames[qsizetype(j)] = m_fieldInfos[j]->TableName + QLatin1Char('.') + info.FieldName;
+        }
+        if (shared)
+            m_fieldInfoNames[qsizetype(i)] = info.TableName + QLatin1Char('.') + info.FieldName;
+    }
+}
+
+void TMySQLDatasetBase::FetchRow()
+{
+    if (!m_result) {
+        m_endOfRows = true;
+        return;
+    }
+    MySqlClient& client = m_server->client();
+    const char* const* values = nullptr;
+    const unsigned long* lengths = nullptr;
+    if (client.fetchRow(m_result, &values, &lengths)) {
+        m_records.append(FieldInfoCount(), values, lengths);
+        return;
+    }
+    m_endOfRows = true;
+    client.freeResult(m_result);
+    m_result = nullptr;
+    // A connection lost in the middle of the rows must not pass for the end.
+    if (client.errNo(m_handle) != 0)
+        RaiseMySQLError(client, m_handle, {}, m_server->IntVer());
+    if (m_allFieldValues && !m_tableNames.isEmpty())
+        loadValueLists();
+}
+
+void TMySQLDatasetBase::FetchAll()
+{
+    while (!m_endOfRows)
+        FetchRow();
+}
+
+void TMySQLDatasetBase::DrainResult()
+{
+    if (!m_result)
+        return;
+    MySqlClient& client = m_server->client();
+    const char* const* values = nullptr;
+    const unsigned long* lengths = nullptr;
+    while (client.fetchRow(m_result, &values, &lengths)) {
+    }
+    client.freeResult(m_result);
+    m_result = nullptr;
+    m_endOfRows = true;
+}
+
+// ENUM and SET members and the columns' defaults, from the tables' descriptions;
+// a table that cannot be described just leaves its lists empty.
+void TMySQLDatasetBase::loadValueLists()
+{
+    MySqlClient& client = m_server->client();
+    const QStringList tables = m_tableNames;
+    for (const QString& table : tables) {
+        try {
+            QStringList serverTables;
+            m_server->GetTableNames(m_databaseName, serverTables);
+            if (!serverTables.contains(table))
+                continue;
+            const QByteArray statement = m_server->encode(QStringLiteral("show columns from ") + m_server->QuoteName(table));
+            if (client.realQuery(m_handle, statement) != 0)
+                continue;
+            ResultGuard guard{client, client.useResult(m_handle)};
+            if (!guard.result)
+                continue;
+            const char* const* values = nullptr;
+            const unsigned long* lengths = nullptr;
+            constexpr int kField = 0, kType = 1, kDefault = 4;
+            while (client.fetchRow(guard.result, &values, &lengths) && values[kField]) {
+                const QString column = m_server->decode(QByteArrayView(values[kField], qsizetype(lengths[kField])));
+                TFieldInfo* info = FindFieldInfo(table + QLatin1Char('.') + column);
+                if (!info)
+                    info = FindFieldInfo(column);
+                if (!info)
+                    continue;
+                if ((info->FieldType == mysqltype::kEnum || info->FieldType == mysqltype::kSet) && values[kType]) {
+                    const QString type = m_server->decode(QByteArrayView(values[kType], qsizetype(lengths[kType])));
+                    info->Values = ExtractWordN(2, type, QStringLiteral("()")).replace(QLatin1Char('\''), QLatin1Char('"'));
+                }
+                if (values[kDefault] && info->DefaultValue.isEmpty())
+                    info->DefaultValue = QByteArray(values[kDefault], qsizetype(lengths[kDefault]));
+            }
+        } catch (...) {
+        }
+    }
+}
+
+void TMySQLDatasetBase::InternalInitFieldDefs()
+{
+    if (!m_recordsExist) {
+        CheckServer();
+        ExecuteQuery();
+    }
+    std::vector<TFieldDef>& defs = FieldDefs();
+    defs.clear();
+    for (int i = 0; i < FieldInfoCount(); ++i) {
+        const TFieldInfo& info = *m_fieldInfos[size_t(i)];
+        TFieldDef def;
+        def.name = m_fieldInfoNames[i];
+        def.fieldNo = i + 1;
+        def.dataType = fieldTypeFor(info, m_rawData);
+        if (def.dataType == ftString || def.dataType == ftMemo || def.dataType == ftBlob)
+            def.size = int(std::min<quint32>(info.Length, quint32(std::numeric_limits<int>::max())));
+        if (info.TableName.isEmpty()) {
+            def.readOnly = true;
+            def.internalCalc = true;
+        }
+        if (!m_rawData && (info.Flags & mysqlflag::kAutoIncrement)) {
+            def.dataType = ftAutoInc;
+            def.readOnly = true;
+        }
+        def.required = (info.Flags & mysqlflag::kNotNull) && def.dataType != ftAutoInc && !def.readOnly;
+        defs.push_back(def);
+    }
+}
+
+std::unique_ptr<TField> TMySQLDatasetBase::CreateFieldFor(const TFieldDef& def)
+{
+    if (def.dataType == ftString)
+        return std::make_unique<TMySQLStringField>();
+    return TDataSet::CreateFieldFor(def);
+}
+
+bool TMySQLDatasetBase::GetIsIndexField(const TField* field) const
+{
+    // Whole names: a column "id" is not an index field because "uid" is one.
+    return m_multipleFields.split(QLatin1Char(',')).contains(field->FieldName(), Qt::CaseInsensitive);
+}
+
+std::unique_ptr<TRecordBuffer> TMySQLDatasetBase::AllocRecordBuffer()
+{
+    auto buffer = std::make_unique<TRecInfo>();
+    buffer->setRow(RowBlock::nulls(FieldInfoCount()));
+    ClearCalcFields(*buffer);
+    return buffer;
+}
+
+qint64 TMySQLDatasetBase::GetRecordCount() const
+{
+    if (!m_recordsExist)
+        return 0;
+    const qint64 stored = StoredRowCount();
+    return (m_resultType == rtLocal || m_endOfRows) ? stored : stored + 1;
+}
+
+void TMySQLDatasetBase::InternalFirst()
+{
+    m_currentIndex = -1;
+}
+
+void TMySQLDatasetBase::InternalLast()
+{
+    if (m_resultType == rtIncremental && !m_endOfRows)
+        m_currentIndex = kFetchEverything;
+    else
+        m_currentIndex = StoredRowCount();
+}
+
+TGetResult TMySQLDatasetBase::GetRecord(TRecordBuffer& buffer, TGetMode mode, bool doCheck)
+{
+    if (GetRecordCount() < 1)
+        return grEOF;
+    while (m_currentIndex >= StoredRowCount() - 1 && !m_endOfRows)
+        FetchRow();
+    if (m_currentIndex > StoredRowCount())
+        m_currentIndex = StoredRowCount();
+    TGetResult result = grOK;
+    switch (mode) {
+    case gmCurrent:
+        if (m_currentIndex < 0 || m_currentIndex >= StoredRowCount())
+            result = grError;
+        break;
+    case gmNext:
+        if (m_currentIndex < GetRecordCount() - 1)
+            ++m_currentIndex;
+        else
+            result = grEOF;
+        break;
+    case gmPrior:
+        if (m_currentIndex > 0)
+            --m_currentIndex;
+        else
+            result = grBOF;
+        break;
+    }
+    if (result == grError && doCheck)
+        throw EDatabaseError(QStringLiteral("No Records"));
+    if (result != grOK)
+        return result;
+    auto& record = static_cast<TRecInfo&>(buffer);
+    record.setView(m_records.at(size_t(m_currentIndex)));
+    record.Bookmark = m_currentIndex;
+    record.bookmarkFlag = bfCurrent;
+    return grOK;
+}
+
+qint64 TMySQLDatasetBase::GetRecNo() const
+{
+    const auto* buffer = static_cast<const TRecInfo*>(ActiveBuffer());
+    return buffer ? buffer->Bookmark : -1;
+}
+
+void TMySQLDatasetBase::SetRecNoInternal(qint64 value)
+{
+    CheckBrowseMode();
+    if (value == GetRecNo())
+        return;
+    if (BeforeScroll)
+        BeforeScroll(*this);
+    m_currentIndex = value;
+    ResyncAfterMove();
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+void TMySQLDatasetBase::InternalSetToRecord(TRecordBuffer& buffer)
+{
+    m_currentIndex = static_cast<TRecInfo&>(buffer).Bookmark;
+}
+
+TBookmark TMySQLDatasetBase::GetBookmarkData(const TRecordBuffer& buffer) const
+{
+    TBookmark bookmark(sizeof(qint64), Qt::Uninitialized);
+    qToLittleEndian<qint64>(static_cast<const TRecInfo&>(buffer).Bookmark, bookmark.data());
+    return bookmark;
+}
+
+void TMySQLDatasetBase::InternalGotoBookmark(const TBookmark& bookmark)
+{
+    m_currentIndex = qFromLittleEndian<qint64>(bookmark.constData());
+}
+
+bool TMySQLDatasetBase::BookmarkValid(const TBookmark& bookmark) const
+{
+    if (bookmark.size() != sizeof(qint64) || !m_recordsExist)
+        return false;
+    const qint64 index = qFromLittleEndian<qint64>(bookmark.constData());
+    return index >= 0 && index < StoredRowCount();
+}
+
+int TMySQLDatasetBase::CompareBookmarks(const TBookmark& a, const TBookmark& b) const
+{
+    if (!BookmarkValid(a))
+        return -1;
+    if (!BookmarkValid(b))
+        return 1;
+    const qint64 x = qFromLittleEndian<qint64>(a.constData());
+    const qint64 y = qFromLittleEndian<qint64>(b.constData());
+    return x == y ? 0 : (x > y ? 1 : -1);
+}
+
+RowView TMySQLDatasetBase::GetRow(qint64 index) const
+{
+    if (index < 0 || index >= StoredRowCount())
+        return {};
+    return m_records.at(size_t(index));
+}
+
+void TMySQLDatasetBase::InternalEdit()
+{
+    const auto* buffer = static_cast<const TRecInfo*>(ActiveBuffer());
+    m_oldRecord = buffer ? std::optional<RowBlock>(RowBlock(buffer->row())) : std::nullopt;
+}
+
+void TMySQLDatasetBase::InternalCancel()
+{
+    if (m_oldRecord && m_currentIndex >= 0 && m_currentIndex < StoredRowCount()) {
+        RowBlock row(m_records.at(size_t(m_currentIndex)));
+        const RowView old = m_oldRecord->view();
+        for (int i = 0; i < FieldInfoCount(); ++i) {
+            if (!m_fieldInfos[size_t(i)]->Modified)
+                continue;
+            m_fieldInfos[size_t(i)]->Modified = false;
+            row = row.withValue(i, old.valueOrNull(i));
+        }
+        m_records.replace(size_t(m_currentIndex), row.view());
+    }
+    m_oldRecord.reset();
+}
+
+} // namespace mysqlaccess

@@ -1,0 +1,462 @@
+// Field values of the dataset: the stored bytes to typed values and back, raw
+// access for the dump, BLOB data and streams, and the string field.
+#include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/mysqldataset.h"
+#include "mysqlaccess/mysqlfields.h"
+#include "mysqlaccess/mysqlserver.h"
+#include "mysqlaccess/utils/econverterror.h"
+#include "mysqlaccess/utils/mysqlstrutils.h"
+#include "mysqlaccess/utils/vxstringlist.h"
+
+#include <cstring>
+#include <limits>
+
+namespace mysqlaccess {
+namespace {
+
+constexpr unsigned kBinaryCharset = 63;
+
+QDate dateOf(const TTimeStamp& stamp)
+{
+    return stamp.Date == 0 ? QDate() : TimeStampToDateTime(stamp).date();
+}
+
+[[noreturn]] void notA(const char* what, const QString& text)
+{
+    throw EConvertError(QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what)));
+}
+
+bool isUtf8(const QString& characterSet)
+{
+    return characterSet.startsWith(QLatin1String("utf8"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QString TMySQLDatasetBase::DecodeValue(const TFieldInfo& info, QByteArrayView bytes) const
+{
+    if (info.CharsetNr == kBinaryCharset || !m_server)
+        return QString::fromLatin1(bytes);
+    return m_server->decode(bytes);
+}
+
+bool TMySQLDatasetBase::decodeField(const TField* field, const TFieldInfo& info, QByteArrayView text,
+                                    QVariant* out) const
+{
+    switch (field->DataType()) {
+    case ftBlob:
+        if (out)
+            *out = text.toByteArray();
+        return true;
+    case ftString:
+    case ftMemo:
+    case ftVariant:
+        if (out)
+            *out = DecodeValue(info, text);
+        return true;
+    default:
+        break;
+    }
+    // A number or a moment cannot be blank: such a text reads as NULL.
+    const QByteArray trimmed = text.trimmed().toByteArray();
+    if (trimmed.isEmpty())
+        return false;
+    if (!out)
+        return true;
+    bool ok = true;
+    const QString asText = QString::fromLatin1(trimmed);
+    switch (field->DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+        *out = trimmed.toInt(&ok);
+        if (!ok)
+            notA("integer value", asText);
+        break;
+    case ftLargeint:
+        // An unsigned BIGINT reaches past the signed range.
+        if (info.Flags & mysqlflag::kUnsigned)
+            *out = trimmed.toULongLong(&ok);
+        else
+            *out = trimmed.toLongLong(&ok);
+        if (!ok)
+            notA("integer value", asText);
+        break;
+    case ftFloat:
+        *out = StrToFloatDot(asText);
+        break;
+    case ftDate:
+        *out = dateOf(MySQLDateToTimeStamp(asText));
+        break;
+    case ftTime:
+        *out = QTime::fromMSecsSinceStartOfDay(MySQLTimeToTimeStamp(asText).Time);
+        break;
+    case ftDateTime:
+        *out = TimeStampToDateTime(info.FieldType == mysqltype::kTimestamp ? MySQLTimestampToTimeStamp(asText)
+                                                                           : MySQLDateTimeToTimeStamp(asText));
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool TMySQLDatasetBase::GetActiveRecBuf(TRecInfo*& buffer)
+{
+    buffer = nullptr;
+    switch (State()) {
+    case dsBrowse:
+        if (!IsEmpty())
+            buffer = static_cast<TRecInfo*>(ActiveBuffer());
+        break;
+    case dsEdit:
+    case dsInsert:
+    case dsFilter:
+        buffer = static_cast<TRecInfo*>(ActiveBuffer());
+        break;
+    case dsCalcFields:
+        buffer = static_cast<TRecInfo*>(CalcBuffer());
+        break;
+    default:
+        break;
+    }
+    return buffer != nullptr;
+}
+
+bool TMySQLDatasetBase::GetFieldData(TField* field, QVariant* buffer)
+{
+    TRecInfo* record = nullptr;
+    if (!GetActiveRecBuf(record))
+        return false;
+    if (field->IsCalculated()) {
+        const size_t slot = size_t(field->Offset());
+        if (slot >= record->calcValues.size() || !record->calcValues[slot].isValid())
+            return false;
+        if (buffer)
+            *buffer = record->calcValues[slot];
+        return true;
+    }
+    const TFieldInfo* info = FieldInfoOf(field);
+    const RowView row = record->row();
+    const int column = field->FieldNo() - 1;
+    if (!info || row.isNull(column))
+        return false;
+    return decodeField(field, *info, row.value(column), buffer);
+}
+
+bool TMySQLDatasetBase::GetRawFieldData(TField* field, QByteArray* buffer)
+{
+    TRecInfo* record = nullptr;
+    if (!GetActiveRecBuf(record) || field->IsCalculated())
+        return false;
+    const int column = field->FieldNo() - 1;
+    const RowView row = record->row();
+    // The dump writes what is stored: an empty value stays '' and only NULL is NULL.
+    if (!FieldInfoOf(field) || row.isNull(column))
+        return false;
+    if (buffer)
+        *buffer = row.value(column).toByteArray();
+    return true;
+}
+
+QVariant TMySQLDatasetBase::RowValue(qint64 index, const TField* field) const
+{
+    const TFieldInfo* info = FieldInfoOf(field);
+    const RowView row = GetRow(index);
+    const int column = field->FieldNo() - 1;
+    QVariant value;
+    if (!info || !row.isValid() || row.isNull(column) || !decodeField(field, *info, row.value(column), &value))
+        return {};
+    return value;
+}
+
+QByteArray TMySQLDatasetBase::textFor(const TField* field, const TFieldInfo& info, const QVariant& value) const
+{
+    bool ok = true;
+    const auto encodeText = [&](const QString& text) {
+        return info.CharsetNr == kBinaryCharset ? text.toLatin1() : m_server->encode(text);
+    };
+    switch (field->DataType()) {
+    case ftString: {
+        QByteArray bytes = value.typeId() == QMetaType::QByteArray ? value.toByteArray() : encodeText(value.toString());
+        if (info.Length > 0 && quint32(bytes.size()) > info.Length) {
+            qsizetype cut = qsizetype(info.Length);
+            // Never leave half a character behind.
+            if (info.CharsetNr != kBinaryCharset && isUtf8(m_server->CharacterSet()))
+                while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
+                    --cut;
+            bytes.truncate(cut);
+        }
+        return bytes;
+    }
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc: {
+        const qlonglong number = value.toLongLong(&ok);
+        if (!ok || number < std::numeric_limits<qint32>::min() || number > std::numeric_limits<qint32>::max())
+            notA("integer value", value.toString());
+        return QByteArray::number(number);
+    }
+    case ftLargeint:
+        if (info.Flags & mysqlflag::kUnsigned) {
+            const qulonglong number = value.toULongLong(&ok);
+            if (!ok)
+                notA("integer value", value.toString());
+            return QByteArray::number(number);
+        } else {
+            const qlonglong number = value.toLongLong(&ok);
+            if (!ok)
+                notA("integer value", value.toString());
+            return QByteArray::number(number);
+        }
+    case ftFloat: {
+        const double number = value.typeId() == QMetaType::QString ? StrToFloatDot(value.toString()) : value.toDouble(&ok);
+        if (!ok)
+            notA("floating point value", value.toString());
+        return FloatToStrDot(number).toLatin1();
+    }
+    case ftDate: {
+        const QDate date = value.typeId() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
+        if (!date.isValid())
+            notA("date", value.toString());
+        return date.toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+    }
+    case ftTime: {
+        const QTime time = value.typeId() == QMetaType::QDateTime ? value.toDateTime().time() : value.toTime();
+        if (!time.isValid())
+            notA("time", value.toString());
+        return time.toString(QStringLiteral("hh:mm:ss")).toLatin1();
+    }
+    case ftDateTime: {
+        const QDateTime moment = value.toDateTime();
+        if (!moment.isValid())
+            notA("date and time", value.toString());
+        const QString format = info.FieldType == mysqltype::kTimestamp ? QStringLiteral("yyyyMMddhhmmss")
+                                                                       : QStringLiteral("yyyy-MM-dd hh:mm:ss");
+        return moment.toString(format).toLatin1();
+    }
+    case ftBlob:
+        return value.toByteArray();
+    case ftMemo:
+    case ftVariant:
+        return encodeText(value.toString());
+    default:
+        return {};
+    }
+}
+
+void TMySQLDatasetBase::storeValue(TField* field, TRecInfo& buffer, std::optional<QByteArrayView> value)
+{
+    const int column = field->FieldNo() - 1;
+    buffer.setRow(RowBlock(buffer.row()).withValue(column, value));
+    // An edited row changes in the local list at once; cancelling puts it back.
+    if (State() == dsEdit && m_currentIndex >= 0 && m_currentIndex < StoredRowCount())
+        m_records.replace(size_t(m_currentIndex),
+                          RowBlock(m_records.at(size_t(m_currentIndex))).withValue(column, value).view());
+}
+
+void TMySQLDatasetBase::SetFieldData(TField* field, const QVariant* buffer)
+{
+    TRecInfo* record = nullptr;
+    if (!GetActiveRecBuf(record))
+        return;
+    if (field->IsCalculated()) {
+        const size_t slot = size_t(field->Offset());
+        if (slot < record->calcValues.size())
+            record->calcValues[slot] = buffer ? *buffer : QVariant();
+    } else {
+        TFieldInfo* info = FieldInfoOf(field);
+        if (!info)
+            return;
+        // Converted before anything changes, so a bad value leaves the record as it was.
+        const std::optional<QByteArray> text =
+            buffer ? std::optional<QByteArray>(textFor(field, *info, *buffer)) : std::nullopt;
+        info->Modified = true;
+        storeValue(field, *record, text ? std::optional<QByteArrayView>(*text) : std::nullopt);
+    }
+    const TDataSetState state = State();
+    if (state != dsCalcFields && state != dsFilter && state != dsNewValue)
+        DataEvent(deFieldChange, field);
+}
+
+QByteArray TMySQLDatasetBase::GetBlobData(TField* field, TRecInfo* buffer)
+{
+    if (!buffer || buffer != ActiveBuffer() || field->IsCalculated())
+        return {};
+    return buffer->row().value(field->FieldNo() - 1).toByteArray();
+}
+
+void TMySQLDatasetBase::SetBlobData(TField* field, TRecInfo* buffer, const QByteArray& value)
+{
+    if (!buffer || buffer != ActiveBuffer())
+        return;
+    if (State() == dsFilter)
+        throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+    TFieldInfo* info = FieldInfoOf(field);
+    if (!info)
+        return;
+    storeValue(field, *buffer, QByteArrayView(value));
+    info->Modified = true;
+}
+
+std::unique_ptr<TStream> TMySQLDatasetBase::CreateBlobStream(TField* field, TBlobStreamMode mode)
+{
+    if (!field->IsBlob())
+        throw EDatabaseError(QStringLiteral("Field '%1' is not a BLOB field").arg(field->FieldName()));
+    return std::make_unique<TMySQLBlobStream>(field, mode);
+}
+
+int TMySQLDatasetBase::GetFieldStringType(const TField* field) const
+{
+    const TFieldInfo* info = FieldInfoOf(field);
+    if (!info || field->IsCalculated())
+        return stNone;
+    if (info->FieldType == mysqltype::kSet)
+        return stSet;
+    if (info->FieldType == mysqltype::kEnum)
+        return stEnum;
+    return stNormal;
+}
+
+QString TMySQLDatasetBase::GetFieldStringValues(const TField* field) const
+{
+    const TFieldInfo* info = FieldInfoOf(field);
+    return info ? info->Values : QString();
+}
+
+bool TMySQLDatasetBase::FieldTextContains(TField* field, const QString& text)
+{
+    return field->AsString().toUpper().contains(text.toUpper());
+}
+
+TMySQLStringTypes TMySQLStringField::StringType()
+{
+    if (auto* dataSet = dynamic_cast<TMySQLDatasetBase*>(DataSet())) {
+        if (const int type = dataSet->GetFieldStringType(this))
+            m_stringType = static_cast<TMySQLStringTypes>(type);
+    }
+    return m_stringType;
+}
+
+const QStringList& TMySQLStringField::StringValues()
+{
+    if (auto* dataSet = dynamic_cast<TMySQLDatasetBase*>(DataSet())) {
+        const QString values = dataSet->GetFieldStringValues(this);
+        if (!values.isEmpty()) {
+            TVXStringList list;
+            list.SetCommaText(values);
+            m_stringValues = list;
+        }
+    }
+    return m_stringValues;
+}
+
+void TMySQLStringField::SetStringValues(const QStringList& values)
+{
+    if (values != m_stringValues)
+        m_stringValues = values;
+}
+
+TMySQLBlobStream::TMySQLBlobStream(TField* field, TBlobStreamMode mode)
+    : m_field(field), m_dataSet(dynamic_cast<TMySQLDatasetBase*>(field->DataSet())), m_mode(mode)
+{
+    if (!m_dataSet || !m_dataSet->GetActiveRecBuf(m_buffer))
+        return;
+    if (mode != bmRead) {
+        if (m_field->ReadOnly())
+            throw EDatabaseError(QStringLiteral("Field is readonly"));
+        const TDataSetState state = m_dataSet->State();
+        if (state != dsEdit && state != dsInsert)
+            throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+        m_useBuffer = true;
+    } else {
+        m_useBuffer = m_buffer == m_dataSet->ActiveBuffer();
+    }
+    m_opened = true;
+    if (mode == bmWrite)
+        Truncate();
+}
+
+TMySQLBlobStream::~TMySQLBlobStream()
+{
+    if (!m_opened || !m_modified)
+        return;
+    try {
+        if (TFieldInfo* info = m_dataSet->FieldInfoOf(m_field))
+            info->Modified = true;
+        m_dataSet->DataEvent(deFieldChange, m_field);
+    } catch (...) {
+        // A destructor cannot pass it on; the value itself is stored already.
+    }
+}
+
+QByteArray TMySQLBlobStream::data() const
+{
+    if (m_useBuffer)
+        return m_dataSet->GetBlobData(m_field, m_buffer);
+    const qint64 count = m_dataSet->StoredRowCount();
+    if (count == 0)
+        return {};
+    const qint64 index = std::clamp<qint64>(m_dataSet->RecNo(), 0, count - 1);
+    return m_dataSet->GetRow(index).value(m_field->FieldNo() - 1).toByteArray();
+}
+
+qint64 TMySQLBlobStream::Size() const
+{
+    return m_opened ? data().size() : 0;
+}
+
+qint64 TMySQLBlobStream::Read(char* buffer, qint64 count)
+{
+    if (!m_opened)
+        return 0;
+    const QByteArray bytes = data();
+    count = std::min(count, qint64(bytes.size()) - m_position);
+    if (count <= 0)
+        return count;
+    std::memcpy(buffer, bytes.constData() + m_position, size_t(count));
+    m_position += count;
+    return count;
+}
+
+qint64 TMySQLBlobStream::Write(const char* buffer, qint64 count)
+{
+    if (!writable() || count <= 0)
+        return 0;
+    QByteArray bytes = data();
+    if (bytes.size() < m_position + count)
+        bytes.resize(m_position + count, '\0');
+    std::memcpy(bytes.data() + m_position, buffer, size_t(count));
+    m_dataSet->SetBlobData(m_field, m_buffer, bytes);
+    m_position += count;
+    m_modified = true;
+    return count;
+}
+
+qint64 TMySQLBlobStream::Seek(qint64 offset, TSeekOrigin origin)
+{
+    switch (origin) {
+    case soBeginning:
+        m_position = offset;
+        break;
+    case soCurrent:
+        m_position += offset;
+        break;
+    case soEnd:
+        m_position = Size() + offset;
+        break;
+    }
+    return m_position;
+}
+
+void TMySQLBlobStream::Truncate()
+{
+    if (!writable())
+        return;
+    m_dataSet->SetBlobData(m_field, m_buffer, QByteArray());
+    m_modified = true;
+}
+
+} // namespace mysqlaccess

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace mysqlaccess {
+
+// The "Database Login" dialog: asks for user name and password; on OK the four
+// values are handed back and the result is true, on Cancel nothing changes.
+bool TMySQLLogin(QString& server, QString& port, QString& userName, QString& password);
+
+} // namespace mysqlaccess

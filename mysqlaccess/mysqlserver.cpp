@@ -1,0 +1,504 @@
+#include "mysqlaccess/mysqlserver.h"
+
+#include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/mysqldataset.h"
+#include "mysqlaccess/mysqllogin.h"
+#include "mysqlaccess/utils/econverterror.h"
+#include "mysqlaccess/utils/vxstrutils.h"
+#include "platform/codepage.h"
+#include "platform/uiservice.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace mysqlaccess {
+namespace {
+
+constexpr quint32 kFirstWithErrorNumbers = 32171; // 3.21.71
+constexpr quint32 kFirstKeepingSemicolon = 32200; // 3.22.0
+constexpr quint32 kFirstWithBacktickNames = 32306; // 3.23.06
+constexpr unsigned kRefreshGrant = 1;
+const QString kDefaultCharacterSet = QStringLiteral("utf8mb4");
+const QString kVersionDelimiters = QStringLiteral(".- ");
+const QString kLetters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+
+struct ClientFlag {
+    TMySQLServerOption option;
+    unsigned long flag;
+};
+constexpr ClientFlag kClientFlags[] = {
+    {coCompress, 32}, {coFoundRows, 2}, {coIgnoreSpace, 256}, {coInteractive, 1024},
+    {coNoSchema, 16}, {coODBC, 64},     {coSSL, 2048},
+};
+
+std::optional<platform::CodePage> singleByteCodePage(const QString& characterSet)
+{
+    const QString cs = characterSet.toLower();
+    if (cs == QLatin1String("cp1251"))
+        return platform::CodePage::Cp1251;
+    if (cs == QLatin1String("cp866"))
+        return platform::CodePage::Cp866;
+    if (cs == QLatin1String("koi8r"))
+        return platform::CodePage::Koi8r;
+    return std::nullopt;
+}
+
+bool isLatin1(const QString& characterSet)
+{
+    const QString cs = characterSet.toLower();
+    return cs == QLatin1String("latin1") || cs == QLatin1String("binary");
+}
+
+quint16 versionPart(const QString& word, quint16 fallback)
+{
+    bool ok = false;
+    const uint value = word.toUInt(&ok);
+    return ok && value <= 0xFFFF ? static_cast<quint16>(value) : fallback;
+}
+
+QString trimRight(QString text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+// Conversions of Params values; a text that is no number, or one out of range,
+// is refused like any other conversion.
+quint32 paramNumber(const QString& value, quint32 maximum)
+{
+    bool ok = false;
+    const qlonglong number = value.trimmed().toLongLong(&ok);
+    if (!ok)
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(value));
+    if (number < 0 || number > static_cast<qlonglong>(maximum))
+        throw EConvertError(QStringLiteral("Range check error"));
+    return static_cast<quint32>(number);
+}
+
+} // namespace
+
+void RaiseMySQLError(MySqlClient& client, MySqlHandle* handle, const QString& message, quint32 intVer)
+{
+    if (!message.isEmpty())
+        throw EDatabaseError(message);
+    const unsigned number = intVer < kFirstWithErrorNumbers ? 0 : client.errNo(handle);
+    throw EDatabaseError(QStringLiteral("%1 - %2").arg(number).arg(QString::fromUtf8(client.error(handle))));
+}
+
+TMySQLServer::TMySQLServer(MySqlClient* client)
+    : m_host(LoopbackHost()),
+      m_userName(QStringLiteral("root")),
+      m_client(client ? client : &mariadbClient()),
+      m_characterSet(kDefaultCharacterSet)
+{
+}
+
+TMySQLServer::~TMySQLServer()
+{
+    SetConnected(false);
+    // Datasets forget a server that goes away.
+    const std::vector<Client> clients = m_clients;
+    for (const Client& c : clients)
+        if (auto* dataset = dynamic_cast<TMySQLDatasetBase*>(c.client))
+            dataset->ServerRemoved(this);
+}
+
+QString TMySQLServer::LoopbackHost()
+{
+    // The numeric form: the client library takes "localhost" as "use the local socket".
+    return QStringLiteral("127.0.0.1");
+}
+
+unsigned long TMySQLServer::ClientFlags(TMySQLServerOptions options)
+{
+    unsigned long flags = 0;
+    for (const ClientFlag& f : kClientFlags)
+        if (options & f.option)
+            flags += f.flag;
+    return flags;
+}
+
+void TMySQLServer::CheckConnected()
+{
+    if (!m_handle)
+        SetConnected(true);
+}
+
+QString TMySQLServer::paramValue(const QString& name, bool* present) const
+{
+    const QString prefix = name + QLatin1Char('=');
+    for (const QString& line : m_params) {
+        if (line.startsWith(prefix, Qt::CaseInsensitive)) {
+            if (present)
+                *present = true;
+            return line.mid(prefix.size());
+        }
+    }
+    if (present)
+        *present = false;
+    return {};
+}
+
+void TMySQLServer::applyParams()
+{
+    if (m_userName.isEmpty())
+        m_userName = paramValue(QStringLiteral("USER NAME"));
+    if (m_password.isEmpty())
+        m_password = paramValue(QStringLiteral("PASSWORD"));
+    if (m_host.isEmpty())
+        m_host = paramValue(QStringLiteral("HOST"));
+    bool present = false;
+    QString value = paramValue(QStringLiteral("PORT"), &present);
+    if (present)
+        m_port = static_cast<quint16>(paramNumber(value, 65535));
+    value = paramValue(QStringLiteral("IDLETIMER"), &present);
+    if (present)
+        m_idleTimer = paramNumber(value, 0xFFFFFFFFu);
+    value = paramValue(QStringLiteral("COMPRESSION"), &present);
+    if (present) {
+        if (value == QLatin1String("1"))
+            m_options |= coCompress;
+        else
+            m_options &= static_cast<TMySQLServerOptions>(~coCompress);
+    }
+}
+
+void TMySQLServer::DoConnect()
+{
+    if (m_handle)
+        DoDisconnect();
+    if (LoginPrompt() && !Login())
+        return;
+    applyParams();
+    m_handle = NewConnection();
+    try {
+        m_info = QString::fromUtf8(m_client->hostInfo(m_handle));
+        m_serverVersion = QString::fromUtf8(m_client->serverInfo(m_handle));
+        parseVersion();
+        m_clientVersion = QString::fromUtf8(m_client->clientInfo());
+        m_protocol = QString::number(m_client->protoInfo(m_handle));
+        if (m_intVer < kMinimumIntVer) {
+            const QString reported = m_serverVersion;
+            DoDisconnect();
+            throw EDatabaseError(
+                QStringLiteral("Only compatible with MySQL Server 3.21.xx and higher. Your version: ") + reported);
+        }
+        if (!m_databaseName.isEmpty())
+            SetDatabaseName(m_databaseName);
+        SendConnectEvent(true);
+    } catch (...) {
+        if (!m_handle)
+            throw;
+        const unsigned number = m_intVer < kFirstWithErrorNumbers ? 0 : m_client->errNo(m_handle);
+        const QString text = QStringLiteral("%1 - %2").arg(number).arg(QString::fromUtf8(m_client->error(m_handle)));
+        m_client->close(m_handle);
+        m_handle = nullptr;
+        throw EDatabaseError(text);
+    }
+}
+
+void TMySQLServer::parseVersion()
+{
+    m_major = versionPart(ExtractWordN(1, m_serverVersion, kVersionDelimiters), 3);
+    m_minor = versionPart(ExtractWordN(2, m_serverVersion, kVersionDelimiters), 21);
+    m_build = versionPart(ExtractWordN(3, m_serverVersion, kVersionDelimiters + kLetters), 0);
+    m_intVer = quint32(m_major) * 10000 + quint32(m_minor) * 100 + m_build;
+}
+
+void TMySQLServer::resetVersion()
+{
+    m_serverVersion.clear();
+    m_clientVersion.clear();
+    m_protocol.clear();
+    m_major = 3;
+    m_minor = 21;
+    m_build = 0;
+    m_intVer = kMinimumIntVer;
+}
+
+void TMySQLServer::DoDisconnect()
+{
+    SendConnectEvent(false);
+    if (m_handle) {
+        m_client->close(m_handle);
+        m_handle = nullptr;
+    }
+    m_info = QStringLiteral("Disconnected.");
+    resetVersion();
+}
+
+MySqlHandle* TMySQLServer::NewConnection()
+{
+    MySqlHandle* handle = m_client->init();
+    if (!handle)
+        throw EDatabaseError(QStringLiteral("Could not initialize LibMySQL.dll"));
+    ConnectOptions options;
+    options.host = m_host.toUtf8();
+    options.user = m_userName.toUtf8();
+    options.password = m_password.toUtf8();
+    options.port = m_port;
+    options.clientFlags = ClientFlags(m_options);
+    options.characterSet = m_characterSet.toLatin1();
+    options.requireTls = (m_options & coSSL) != 0;
+    if (!m_client->realConnect(handle, options)) {
+        m_client->close(handle);
+        throw EDatabaseError(QStringLiteral("Could not connect using: ") + m_userName + QLatin1Char('@') + m_host);
+    }
+    return handle;
+}
+
+void TMySQLServer::FreeConnection(MySqlHandle*& handle)
+{
+    if (handle && handle != m_handle) {
+        m_client->close(handle);
+        handle = nullptr;
+    }
+}
+
+bool TMySQLServer::Login()
+{
+    if (OnLogin) {
+        QStringList copy = m_params;
+        OnLogin(*this, copy);
+        m_params = copy;
+        return true;
+    }
+    bool present = false;
+    QString user = paramValue(QStringLiteral("USER NAME"), &present);
+    if (!present)
+        user = m_userName;
+    QString password = paramValue(QStringLiteral("PASSWORD"), &present);
+    if (!present)
+        password = m_password;
+    if (m_host.isEmpty()) {
+        // Like the input box of the class library: cancelling keeps the default.
+        const std::optional<QString> answer = platform::ui().inputBox(
+            QStringLiteral("MySQL Server"), QStringLiteral("Server (DNS or IP)"), LoopbackHost());
+        m_host = answer.value_or(LoopbackHost());
+    }
+    QString port = QString::number(m_port);
+    if (!TMySQLLogin(m_host, port, user, password))
+        return false;
+    bool ok = false;
+    const uint portNumber = port.toUInt(&ok);
+    m_port = ok && portNumber <= 65535 ? static_cast<quint16>(portNumber) : kDefaultPort;
+    m_userName = user;
+    m_password = password;
+    return true;
+}
+
+bool TMySQLServer::SelectDatabase(MySqlHandle* handle, const QString& name)
+{
+    if (name.isEmpty())
+        return true;
+    if (handle == m_handle) {
+        CheckConnected();
+        handle = m_handle;
+    }
+    if (!handle) {
+        platform::ui().messageBox(QString(), QStringLiteral("Connection must be live to select database"),
+                                  platform::MsgIcon::Error, platform::MsgOk);
+        return false;
+    }
+    if (m_client->selectDb(handle, encode(name)) != 0)
+        RaiseMySQLError(*m_client, handle, {}, m_intVer);
+    return true;
+}
+
+void TMySQLServer::SetDatabaseName(const QString& value)
+{
+    if (value != m_databaseName)
+        m_databaseName = value;
+    if (m_handle)
+        SelectDatabase(m_handle, m_databaseName);
+}
+
+bool TMySQLServer::ExecSQL(const QString& sql)
+{
+    return ExecSQL(encode(sql));
+}
+
+bool TMySQLServer::ExecSQL(const QByteArray& sql)
+{
+    CheckConnected();
+    if (!m_handle)
+        return false;
+    QByteArray statement = sql;
+    if (m_intVer < kFirstKeepingSemicolon && statement.endsWith(';'))
+        statement.chop(1);
+    if (m_client->realQuery(m_handle, statement) != 0)
+        RaiseMySQLError(*m_client, m_handle, {}, m_intVer);
+    // A result left unread would put the connection out of step for the next statement.
+    if (MySqlResult* result = m_client->useResult(m_handle)) {
+        const char* const* values = nullptr;
+        const unsigned long* lengths = nullptr;
+        while (m_client->fetchRow(result, &values, &lengths)) {
+        }
+        m_client->freeResult(result);
+    } else if (m_client->errNo(m_handle) != 0) {
+        RaiseMySQLError(*m_client, m_handle, {}, m_intVer);
+    }
+    return true;
+}
+
+void TMySQLServer::Reload()
+{
+    CheckConnected();
+    if (m_handle && m_client->refresh(m_handle, kRefreshGrant) != 0)
+        RaiseMySQLError(*m_client, m_handle, {}, m_intVer);
+}
+
+void TMySQLServer::listFirstColumn(const QByteArray& statement, QStringList& list)
+{
+    list.clear();
+    if (m_client->realQuery(m_handle, statement) != 0)
+        RaiseMySQLError(*m_client, m_handle, {}, m_intVer);
+    MySqlResult* result = m_client->useResult(m_handle);
+    if (!result)
+        RaiseMySQLError(*m_client, m_handle, {}, m_intVer);
+    const char* const* values = nullptr;
+    const unsigned long* lengths = nullptr;
+    while (m_client->fetchRow(result, &values, &lengths))
+        list.append(trimRight(values[0] ? decode(QByteArrayView(values[0], qsizetype(lengths[0]))) : QString()));
+    m_client->freeResult(result);
+}
+
+void TMySQLServer::GetDatabaseNames(QStringList& list)
+{
+    CheckConnected();
+    if (m_handle)
+        listFirstColumn("show databases", list);
+}
+
+void TMySQLServer::GetTableNames(const QString& databaseName, QStringList& list)
+{
+    CheckConnected();
+    if (!m_handle)
+        return;
+    const QString statement = databaseName.isEmpty()
+                                  ? QStringLiteral("show tables")
+                                  : QStringLiteral("show tables from ") + QuoteName(databaseName);
+    listFirstColumn(encode(statement), list);
+}
+
+void TMySQLServer::GetFieldNames(const QString& databaseName, const QString& tableName, QStringList& list)
+{
+    CheckConnected();
+    if (!m_handle)
+        return;
+    if (tableName.isEmpty() || databaseName.isEmpty()) {
+        platform::ui().messageBox(QString(), QStringLiteral("No Database.Table selected"), platform::MsgIcon::Error,
+                                  platform::MsgOk);
+        return;
+    }
+    listFirstColumn(encode(QStringLiteral("show columns from ") + QuoteName(databaseName) + QLatin1Char('.') +
+                           QuoteName(tableName)),
+                    list);
+}
+
+QByteArray TMySQLServer::EscapeBytes(QByteArrayView bytes)
+{
+    return m_client->escape(m_handle, bytes);
+}
+
+QString TMySQLServer::EscapeString(const QString& text)
+{
+    return decode(EscapeBytes(encode(text)));
+}
+
+QString TMySQLServer::QuoteName(const QString& name) const
+{
+    if (m_intVer < kFirstWithBacktickNames)
+        return name;
+    const auto plain = [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+               (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c == QLatin1Char('_');
+    };
+    const bool needsQuotes = !std::all_of(name.begin(), name.end(), plain) ||
+                             m_reservedWords.contains(name.toLower(), Qt::CaseInsensitive);
+    if (!needsQuotes)
+        return name;
+    QString quoted = name;
+    quoted.replace(QLatin1Char('`'), QStringLiteral("``"));
+    return QLatin1Char('`') + quoted + QLatin1Char('`');
+}
+
+QByteArray TMySQLServer::encode(const QString& text) const
+{
+    if (const auto codePage = singleByteCodePage(m_characterSet))
+        return platform::fromUnicode(text, *codePage);
+    if (isLatin1(m_characterSet))
+        return text.toLatin1();
+    return text.toUtf8();
+}
+
+QString TMySQLServer::decode(QByteArrayView bytes) const
+{
+    if (const auto codePage = singleByteCodePage(m_characterSet))
+        return platform::toUnicode(bytes, *codePage);
+    if (isLatin1(m_characterSet))
+        return QString::fromLatin1(bytes);
+    return QString::fromUtf8(bytes);
+}
+
+void TMySQLServer::SetHost(const QString& value)
+{
+    SetConnected(false);
+    m_host = value;
+}
+
+void TMySQLServer::SetPort(quint16 value)
+{
+    SetConnected(false);
+    m_port = value;
+}
+
+void TMySQLServer::SetIdleTimer(quint32 value)
+{
+    SetConnected(false);
+    m_idleTimer = value;
+}
+
+void TMySQLServer::SetUserName(const QString& value)
+{
+    SetConnected(false);
+    m_userName = value;
+}
+
+void TMySQLServer::SetPassword(const QString& value)
+{
+    SetConnected(false);
+    m_password = value;
+}
+
+void TMySQLServer::SetParams(const QStringList& value)
+{
+    SetConnected(false);
+    m_params = value;
+}
+
+void TMySQLServer::SetCompression(bool value)
+{
+    SetConnected(false);
+    if (value)
+        m_options |= coCompress;
+    else
+        m_options &= static_cast<TMySQLServerOptions>(~coCompress);
+}
+
+void TMySQLServer::SetOptions(TMySQLServerOptions value)
+{
+    SetConnected(false);
+    m_options = value;
+}
+
+void TMySQLServer::SetCharacterSet(const QString& value)
+{
+    SetConnected(false);
+    m_characterSet = value.isEmpty() ? kDefaultCharacterSet : value;
+}
+
+} // namespace mysqlaccess

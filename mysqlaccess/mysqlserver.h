@@ -1,0 +1,148 @@
+#pragma once
+
+#include "mysqlaccess/client/mysqlclient.h"
+#include "mysqlaccess/customconnection.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace mysqlaccess {
+
+class TMySQLServer;
+
+enum TMySQLServerOption : quint8 {
+    coCompress = 1 << 0,
+    coFoundRows = 1 << 1,
+    coIgnoreSpace = 1 << 2,
+    coInteractive = 1 << 3,
+    coNoSchema = 1 << 4,
+    coODBC = 1 << 5,
+    coSSL = 1 << 6,
+};
+using TMySQLServerOptions = quint8;
+
+// Params is handed over as a copy; what the handler leaves in it is taken back.
+using TMySQLServerLoginEvent = std::function<void(TMySQLServer& server, QStringList& loginParams)>;
+using TNotifyEvent = std::function<void(TMySQLServer& sender)>;
+
+// Raises EDatabaseError: the message when one is given, else "%d - %s" from the
+// handle's error number and text (the number shows as 0 for servers up to 3.21.70,
+// which report none).
+[[noreturn]] void RaiseMySQLError(MySqlClient& client, MySqlHandle* handle, const QString& message,
+                                  quint32 intVer);
+
+// One connection to a MySQL server. The import plug-in uses the host's object by
+// reference, so both build this one class from this one definition.
+class TMySQLServer : public TCustomConnection {
+public:
+    static constexpr quint16 kDefaultPort = 3306;
+    static constexpr quint32 kDefaultIdleTimer = 30;
+    static constexpr quint32 kMinimumIntVer = 32100;
+
+    // The client defaults to MariaDB Connector/C; tests pass a scripted one.
+    explicit TMySQLServer(MySqlClient* client = nullptr);
+    ~TMySQLServer() override;
+
+    static QString LoopbackHost();
+
+    void CheckConnected();
+    MySqlHandle* GetHandle() const { return m_handle; }
+    bool SelectDatabase(MySqlHandle* handle, const QString& name);
+    // Runs one statement; any result it returns is read and freed.
+    bool ExecSQL(const QString& sql);
+    bool ExecSQL(const QByteArray& sql);
+    void Reload();
+    void GetDatabaseNames(QStringList& list);
+    void GetTableNames(const QString& databaseName, QStringList& list);
+    void GetFieldNames(const QString& databaseName, const QString& tableName, QStringList& list);
+    QString EscapeString(const QString& text);
+    QByteArray EscapeBytes(QByteArrayView bytes);
+    QString QuoteName(const QString& name) const;
+    MySqlHandle* NewConnection();
+    void FreeConnection(MySqlHandle*& handle);
+    bool Login();
+
+    // Texts to and from the server in the connection's character set.
+    QByteArray encode(const QString& text) const;
+    QString decode(QByteArrayView bytes) const;
+
+    MySqlClient& client() const { return *m_client; }
+
+    const QString& DatabaseName() const { return m_databaseName; }
+    void SetDatabaseName(const QString& value);
+    const QString& Host() const { return m_host; }
+    void SetHost(const QString& value);
+    quint16 Port() const { return m_port; }
+    void SetPort(quint16 value);
+    quint32 IdleTimer() const { return m_idleTimer; }
+    void SetIdleTimer(quint32 value);
+    const QString& UserName() const { return m_userName; }
+    void SetUserName(const QString& value);
+    const QString& Password() const { return m_password; }
+    void SetPassword(const QString& value);
+    const QStringList& Params() const { return m_params; }
+    void SetParams(const QStringList& value);
+    const QStringList& ReservedWords() const { return m_reservedWords; }
+    void SetReservedWords(const QStringList& value) { m_reservedWords = value; }
+    bool Compression() const { return (m_options & coCompress) != 0; }
+    void SetCompression(bool value);
+    TMySQLServerOptions Options() const { return m_options; }
+    void SetOptions(TMySQLServerOptions value);
+    // Set on every connection; utf8mb4 unless the caller names another.
+    const QString& CharacterSet() const { return m_characterSet; }
+    void SetCharacterSet(const QString& value);
+
+    const QString& ServerVersion() const { return m_serverVersion; }
+    const QString& ClientVersion() const { return m_clientVersion; }
+    const QString& Protocol() const { return m_protocol; }
+    const QString& Info() const { return m_info; }
+    quint16 Major() const { return m_major; }
+    quint16 Minor() const { return m_minor; }
+    quint16 Build() const { return m_build; }
+    quint32 IntVer() const { return m_intVer; }
+
+    TNotifyEvent OnIdleTimer; // stored only, never fired
+    TMySQLServerLoginEvent OnLogin;
+
+    // The client flags of mysql_real_connect for a set of options.
+    static unsigned long ClientFlags(TMySQLServerOptions options);
+
+protected:
+    void DoConnect() override;
+    void DoDisconnect() override;
+    bool GetConnected() const override { return m_handle != nullptr; }
+
+private:
+    void resetVersion();
+    void parseVersion();
+    void applyParams();
+    void listFirstColumn(const QByteArray& statement, QStringList& list);
+    QString paramValue(const QString& name, bool* present = nullptr) const;
+
+    // Declared in the order the plug-in relies on.
+    MySqlHandle* m_handle = nullptr;
+    TMySQLServerOptions m_options = coInteractive;
+    QString m_host;
+    QString m_userName;
+    QString m_password;
+    QString m_serverVersion;
+    QString m_clientVersion;
+    QString m_protocol;
+    QString m_info;
+    quint16 m_major = 3;
+    quint16 m_minor = 21;
+    quint16 m_build = 0;
+    quint16 m_port = kDefaultPort;
+    quint32 m_intVer = kMinimumIntVer;
+    quint32 m_idleTimer = kDefaultIdleTimer;
+    QStringList m_params;
+    QStringList m_reservedWords;
+    QString m_databaseName;
+    MySqlClient* m_client;
+    QString m_characterSet;
+};
+
+} // namespace mysqlaccess
