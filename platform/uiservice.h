@@ -29,6 +29,7 @@ MsgButton defaultAnswer(MsgButtons buttons, MsgButton defaultButton);
 // Every box, question, input box, file dialog and non-modal message of the
 // programs goes through this, so a program can run without a display: with
 // UI_LOG set each request becomes one line of that file and gets its default.
+// Called on the UI thread; a worker goes through runInUiThread (platform/uithread.h).
 class UiService {
 public:
     virtual ~UiService() = default;
