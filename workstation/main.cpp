@@ -1,8 +1,12 @@
 #include "platform/termination.h"
 #include "platform/widgets/qtuiservice.h"
+#include "workstation/core/settings/onlyoneprogram.h"
 
 #include <QApplication>
 #include <QMainWindow>
+
+// Before anything else runs: a second copy ends here, silently.
+static TOnlyOneProgram g_onlyOneProgram;
 
 int main(int argc, char** argv)
 {

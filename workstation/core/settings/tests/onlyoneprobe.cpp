@@ -1,0 +1,16 @@
+// Stands in for the workstation in the single-instance test: the same guard,
+// then "running" and a wait until its input closes.
+#include "workstation/core/settings/onlyoneprogram.h"
+
+#include <cstdio>
+
+static TOnlyOneProgram g_onlyOneProgram;
+
+int main()
+{
+    std::puts("running");
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
+    return 3;
+}
