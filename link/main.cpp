@@ -1,18 +1,64 @@
+#include "link/channel/protocol.h"
+#include "link/shell/engine/programvalues.h"
+#include "link/shell/forms/tform_vumo.h"
+#include "platform/files.h"
+#include "platform/singleinstance.h"
 #include "platform/termination.h"
+#include "platform/uiservice.h"
 #include "platform/widgets/qtuiservice.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QDir>
+#include <QSysInfo>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <typeinfo>
+
+namespace {
+
+QString className(const std::exception& error)
+{
+    int status = 0;
+    const char* mangled = typeid(error).name();
+    std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                     &std::free);
+    return QString::fromLatin1(status == 0 && name ? name.get() : mangled);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     platform::installUiService();
+    vorlink::ProgramValues values = vorlink::ParseCommandLine(app.arguments().mid(1), platform::executableFolder());
+    values.osVersion = QSysInfo::prettyProductName();
+    // Relative settings, folders and "startup.prt" are all taken from the program folder.
+    QDir::setCurrent(platform::executableFolder());
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Vumo/COM"));
-    window.resize(800, 600);
-    window.show();
-    platform::onTerminationRequest([&window] { window.close(); });
-    return app.exec();
+    const platform::SingleInstance instance(values.singleInstanceName);
+    if (!instance.isFirst()) {
+        platform::ui().messageBox(QStringLiteral("Внимание"), values.title + QStringLiteral(" уже запущена"),
+                                  platform::MsgIcon::Warning);
+        return 0;
+    }
+    QApplication::setApplicationName(QString::fromLatin1(vorlink::kDefaultTitle));
+
+    vorlink::TProtocol journal;
+    try {
+        vorlink::TForm_Vumo window(values, journal);
+        platform::onTerminationRequest([&window] { window.engine().WMEndSession(); });
+        window.show();
+        app.exec();
+    } catch (const std::exception& error) {
+        journal.AddText(QStringLiteral("Работа завершена по ошибке:") + className(error) + u' '
+                            + QString::fromLocal8Bit(error.what()),
+                        vorlink::kJournalFatal);
+        platform::ui().messageBox(values.title, QString::fromLocal8Bit(error.what()), platform::MsgIcon::Error);
+    }
+    return 0;
 }

@@ -15,6 +15,7 @@ struct ProgramValues {
     QString settingsPath;
     QString singleInstanceName = QString::fromLatin1(kSingleInstanceBase);
     QString autorunSuffix;
+    QString osVersion; // for the dial-up control
 };
 
 // The arguments after the program name: -i or -c the settings file, -t the

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <optional>
+
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace vorlink {
+
+// The about box of the main menu's "?".
+class TForm_About : public QDialog {
+public:
+    explicit TForm_About(QWidget* parent = nullptr);
+};
+
+// "Завершить работу программы?" with "Да" (accepted) and "Нет".
+class TForm_Exit : public QDialog {
+public:
+    explicit TForm_Exit(QWidget* parent = nullptr);
+};
+
+// The settings lock's prompt: at most 16 characters, shown as '*'.
+class TForm_Access : public QDialog {
+public:
+    explicit TForm_Access(QWidget* parent = nullptr);
+    // The typed code, or nothing when cancelled. The field always starts empty.
+    std::optional<QString> AskCode();
+
+private:
+    QLineEdit* m_edit;
+};
+
+// The error window: collects the journal's write failures, on top of everything.
+class TForm_PrtWindowMessage : public QDialog {
+public:
+    explicit TForm_PrtWindowMessage(QWidget* parent = nullptr);
+    void AddMessage(const QString& text);
+    QString Text() const;
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QPlainTextEdit* m_memo;
+};
+
+// Whether dialogs may be shown: not when the program runs with UI_LOG.
+bool interactiveUi();
+
+} // namespace vorlink
