@@ -1,0 +1,8 @@
+#include "workstation/core/forms/progressticker.h"
+
+ProgressTicker::Step ProgressTicker::tick()
+{
+    m_position = m_counter;
+    ++m_counter;
+    return m_counter < m_limit ? Step::Continue : Step::TimedOut;
+}

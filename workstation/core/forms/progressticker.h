@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+// The count of the progress window that waits for the cash module: one tick per
+// 100 ms, so the limit is the time-out in tenths of a second.
+class ProgressTicker {
+public:
+    static constexpr int kTickMs = 100;
+    static constexpr int kDesignMaximum = 700;
+
+    enum class Step { Continue, TimedOut };
+
+    void setLimit(int limit) { m_limit = limit; }
+    int limit() const { return m_limit; }
+    int counter() const { return m_counter; }
+    // The bar shows the counter as it was before the tick.
+    int position() const { return m_position; }
+
+    Step tick();
+
+private:
+    int m_counter = 0;
+    int m_position = 0;
+    int m_limit = 0;
+};
+
+// The exchange a progress window waits for (the receipt exchange): told when the
+// window gives up.
+class IProgressExchange {
+public:
+    virtual ~IProgressExchange() = default;
+    virtual void SetTimedOut() = 0;
+};
+
+inline const QString kProgressTimeoutCaption = QStringLiteral("Время тайм-аута истекло");
+inline const QString kProgressTimeoutText = QStringLiteral("Нет ответа от модуля кассы");

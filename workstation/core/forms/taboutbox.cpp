@@ -1,0 +1,23 @@
+#include "workstation/core/forms/taboutbox.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TAboutBox::TAboutBox(QWidget* owner)
+    : QDialog(owner)
+    , m_version(new QLabel(AboutVersionText(), this))
+{
+    setObjectName(QStringLiteral("AboutBox"));
+    setWindowTitle(kAboutCaption);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setDefault(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(kAboutDescription, this));
+    layout->addWidget(m_version);
+    layout->addWidget(new QLabel(kAboutOrganisation, this));
+    layout->addWidget(new QLabel(kAboutYears, this));
+    layout->addWidget(ok, 0, Qt::AlignHCenter);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    VersionTrace().Trace(AboutVersionText());
+}

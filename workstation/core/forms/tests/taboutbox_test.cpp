@@ -1,0 +1,25 @@
+#include "workstation/core/forms/taboutbox.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+namespace {
+
+struct RecordingTrace : IVersionTrace {
+    QStringList lines;
+    void Trace(const QString& text) override { lines << text; }
+};
+
+TEST(TAboutBox, EveryStartLeavesTheVersionInTheJournal)
+{
+    RecordingTrace trace;
+    SetVersionTrace(&trace);
+    TAboutBox box;
+    SetVersionTrace(nullptr);
+    EXPECT_EQ(trace.lines, QStringList{QStringLiteral("5.5.702\n2024-02-20")});
+    EXPECT_EQ(box.versionLabel()->text(), QStringLiteral("5.5.702\n2024-02-20"));
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("О программе..."));
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+#include "workstation/core/forms/tbaseform.h"
+
+#include "workstation/core/settings/extinifile.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+
+class TTestForm : public QWidget, public TBaseForm {
+    Q_OBJECT
+public:
+    TTestForm() : TBaseForm(this) {}
+};
+
+struct TBaseFormTest : ::testing::Test {
+    void SetUp() override { FormRegistry::instance().reset(); }
+    void TearDown() override
+    {
+        FormRegistry::instance().reset();
+        CloseFormSettings();
+    }
+};
+
+TEST_F(TBaseFormTest, WorkplaceFontReachesOpenFormsAndFormsCreatedLater)
+{
+    TTestForm open;
+    auto closed = std::make_unique<TTestForm>();
+    EXPECT_EQ(FormRegistry::instance().font().size, QApplication::font().pointSize()) << "the first form fixes it";
+    closed.reset();
+
+    SetFormsFont(QStringLiteral("Courier New"), 14, 0x0000FF, true);
+    TTestForm later;
+
+    for (const TTestForm* form : {&open, &later}) {
+        EXPECT_EQ(form->font().family(), QStringLiteral("Courier New"));
+        EXPECT_EQ(form->font().pointSize(), 14);
+        EXPECT_EQ(form->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    }
+    EXPECT_EQ(FormRegistry::instance().size(), 3);
+    EXPECT_EQ(FormRegistry::instance().at(1), nullptr);
+}
+
+TEST_F(TBaseFormTest, PlacementGoesThroughTheWindowsSectionOfTheFormSettingsFile)
+{
+    QTemporaryDir dir;
+    {
+        TTestForm form;
+        form.setGeometry(30, 40, 320, 240);
+        form.SavePlacement(); // no file open yet: nothing written, nothing fails
+        OpenFormSettings(dir.path());
+        form.SavePlacement();
+    }
+    TExtIniFile file(dir.filePath(QStringLiteral("Dovrant.set")));
+    EXPECT_EQ(file.readInteger(QStringLiteral("TTestForm"), QStringLiteral("Width"), 0), 320);
+
+    TTestForm restored;
+    restored.RestorePlacement(WindowPlacement{false, 1, 1, 100, 100});
+    EXPECT_EQ(restored.geometry(), QRect(30, 40, 320, 240));
+    EXPECT_FALSE(restored.windowState() & Qt::WindowMaximized);
+}
+
+} // namespace
+
+#include "tbaseform_test.moc"
