@@ -1,0 +1,314 @@
+#include "datasetfixture.h"
+#include "mysqlaccess/datasetmodel.h"
+#include "mysqlaccess/mysqlfields.h"
+#include "scriptedclient.h"
+#include "testsupport/scriptedui.h"
+
+#include <gtest/gtest.h>
+
+using namespace mysqlaccess;
+using namespace mysqlaccess::test;
+
+namespace {
+
+QStringList fieldNames(const TDataSet& ds)
+{
+    QStringList names;
+    for (int i = 0; i < ds.FieldCount(); ++i)
+        names << ds.Fields(i)->FieldName();
+    return names;
+}
+
+TEST(MySQLDatasetScripted, OpeningNamesWhatIsMissing)
+{
+    testsupport::ScopedScriptedUi ui;
+    ScriptedClient client;
+    TMySQLServer server(&client);
+    TMySQLDataset ds;
+    EXPECT_EQ(errorOf([&] { ds.Open(); }), QStringLiteral("No server selected for open"));
+    ds.SetServer(&server);
+    server.SetLoginPrompt(true);
+    ui->logins.push_back(std::nullopt);
+    EXPECT_EQ(errorOf([&] { ds.Open(); }), QStringLiteral("Server could not connect"));
+    server.SetLoginPrompt(false);
+    ds.SetSQL(QString());
+    EXPECT_EQ(errorOf([&] { ds.Open(); }), QStringLiteral("Must have SQL"));
+    EXPECT_FALSE(ds.Active());
+}
+
+TEST(MySQLDatasetScripted, VetoedStatementAbortsSilentlyAndOldServersLoseTheSemicolon)
+{
+    ScriptedClient client;
+    client.serverVersion = "3.21.33";
+    TMySQLServer server(&client);
+    TMySQLDataset ds;
+    ds.SetServer(&server);
+    ds.SetSQL(QStringLiteral("delete from a; delete from b;"));
+    ds.OnExecSQL = [](TMySQLDatasetBase&, QString& sql, bool& proceed) {
+        if (sql.contains(QLatin1String("from b")))
+            proceed = false;
+    };
+    EXPECT_THROW(ds.Open(), EAbort);
+    EXPECT_FALSE(ds.Active());
+    ds.OnExecSQL = nullptr;
+    ds.Open();
+    EXPECT_EQ(client.sent.mid(client.sent.size() - 2), (QByteArrayList{"delete from a", "delete from b"}));
+    EXPECT_EQ(ds.LastSQL(), QStringLiteral("delete from b;"));
+}
+
+TEST(MySQLDatasetScripted, ResultTypeAndSharedConnectionExcludeEachOther)
+{
+    TMySQLDataset ds;
+    EXPECT_TRUE(ds.ShareConnection());
+    ds.SetResultType(rtIncremental);
+    EXPECT_FALSE(ds.ShareConnection());
+    ds.SetShareConnection(true);
+    EXPECT_EQ(ds.ResultType(), rtLocal);
+}
+
+TEST(MySQLDataset, FieldTypesSizesAndFlagsFollowTheColumns)
+{
+    REQUIRE_PRIVATE_DB(db);
+    ServerOnTempDb s(db);
+    s.exec(QStringLiteral(
+        "create table t (id int not null auto_increment primary key, i int not null, ub bigint unsigned, "
+        "ui int unsigned, us smallint unsigned, ti tinyint, d decimal(12,3), f double, "
+        "v512 varchar(512), v513 varchar(513), "
+        "txt text, bl blob, vb varbinary(8), dt date, dtt datetime, ts timestamp null, tm time, yr year, "
+        "e enum('a','b,c') default 'a', st set('x','y'), bt bit(8), key(ui))"));
+    TMySQLDataset ds;
+    ds.SetServer(&s.server);
+    ds.SetSQL(QStringLiteral("select t.*, i + 1 as computed from t"));
+    ds.Open();
+    struct Case {
+        const char* name;
+        TFieldType type;
+        int size;
+        bool required;
+        bool readOnly;
+    };
+    const Case cases[] = {
+        {"id", ftAutoInc, 0, false, true},     {"i", ftInteger, 0, true, false},
+        {"ub", ftLargeint, 0, false, false},   {"ui", ftLargeint, 0, false, false},
+        {"us", ftWord, 0, false, false},       {"ti", ftSmallint, 0, false, false},
+        {"d", ftFloat, 0, false, false},       {"f", ftFloat, 0, false, false},
+        // Lengths count bytes of the utf8mb4 results: 4 per character.
+        {"v512", ftString, 2048, false, false}, {"v513", ftMemo, 2052, false, false},
+        {"txt", ftMemo, 262140, false, false}, {"bl", ftBlob, 65535, false, false},
+        {"vb", ftString, 8, false, false},     {"dt", ftDate, 0, false, false},
+        {"dtt", ftDateTime, 0, false, false},  {"ts", ftDateTime, 0, false, false},
+        {"tm", ftTime, 0, false, false},       {"yr", ftWord, 0, false, false},
+        {"e", ftString, 12, false, false},     {"st", ftString, 12, false, false},
+        {"bt", ftBlob, 8, false, false},       {"computed", ftLargeint, 0, false, true},
+    };
+    ASSERT_EQ(ds.FieldCount(), int(std::size(cases)));
+    for (const Case& c : cases) {
+        TField* field = ds.FieldByName(QString::fromLatin1(c.name));
+        EXPECT_EQ(field->DataType(), c.type) << c.name;
+        if (c.size) {
+            EXPECT_EQ(field->Size(), c.size) << c.name;
+        }
+        EXPECT_EQ(field->Required(), c.required) << c.name;
+        EXPECT_EQ(field->ReadOnly(), c.readOnly) << c.name;
+    }
+    EXPECT_EQ(ds.PrimaryFields(), QStringLiteral("id"));
+    EXPECT_EQ(ds.MultipleFields(), QStringLiteral("ui"));
+    EXPECT_TRUE(ds.GetIsIndexField(ds.FieldByName(QStringLiteral("ui"))));
+    EXPECT_FALSE(ds.GetIsIndexField(ds.FieldByName(QStringLiteral("i")))); // "i" is inside "ui"
+
+    // ENUM and SET members and the columns' defaults come from the table's description.
+    auto* e = dynamic_cast<TMySQLStringField*>(ds.FieldByName(QStringLiteral("e")));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->StringType(), stEnum);
+    EXPECT_EQ(e->StringValues(), (QStringList{QStringLiteral("a"), QStringLiteral("b,c")}));
+    EXPECT_EQ(ds.FindFieldInfo(QStringLiteral("e"))->DefaultValue, QByteArray("a"));
+    auto* st = dynamic_cast<TMySQLStringField*>(ds.FieldByName(QStringLiteral("st")));
+    EXPECT_EQ(st->StringType(), stSet);
+    EXPECT_EQ(st->StringValues(), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
+
+    // Raw data: everything but the BLOB family is text.
+    ds.SetRawData(true);
+    ds.Open();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("i"))->DataType(), ftString);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("id"))->DataType(), ftString);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("txt"))->DataType(), ftMemo);
+}
+
+TEST(MySQLDataset, DuplicateColumnNamesAreQualifiedOnlyWhereTheyClash)
+{
+    REQUIRE_PRIVATE_DB(db);
+    ServerOnTempDb s(db);
+    s.exec(QStringLiteral("create table a (id int, name varchar(10))"));
+    s.exec(QStringLiteral("create table b (id int, x int)"));
+    s.exec(QStringLiteral("insert into a values (1, 'one')"));
+    s.exec(QStringLiteral("insert into b values (2, 20)"));
+    TMySQLDataset ds;
+    ds.SetServer(&s.server);
+    ds.SetSQL(QStringLiteral("select a.id, b.id, name, x from a, b"));
+    ds.Open();
+    EXPECT_EQ(fieldNames(ds), (QStringList{"a.id", "b.id", "name", "x"}));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("b.id"))->AsInteger(), 2);
+    EXPECT_EQ(ds.TableNames(), (QStringList{"a", "b"}));
+    ds.SetSQL(QStringLiteral("select a.id, x from a, b"));
+    ds.Open();
+    EXPECT_EQ(fieldNames(ds), (QStringList{"id", "x"}));
+}
+
+TEST(MySQLDataset, StatementWithoutRowsOpensEmpty)
+{
+    REQUIRE_PRIVATE_DB(db);
+    ServerOnTempDb s(db);
+    s.exec(QStringLiteral("create table t (a int)"));
+    s.exec(QStringLiteral("insert into t values (1), (2)"));
+    TMySQLDataset ds;
+    ds.SetServer(&s.server);
+    ds.SetSQL(QStringLiteral("update t set a = a + 1"));
+    ds.Open();
+    EXPECT_TRUE(ds.Active());
+    EXPECT_EQ(ds.FieldCount(), 0);
+    EXPECT_TRUE(ds.IsEmpty());
+    EXPECT_EQ(ds.RecordCount(), 0);
+    EXPECT_EQ(ds.RowsAffected(), QStringLiteral("2"));
+}
+
+TEST(MySQLDataset, NavigationBookmarksAndClosingOnDisconnect)
+{
+    REQUIRE_PRIVATE_DB(db);
+    ServerOnTempDb s(db);
+    s.exec(QStringLiteral("create table t (a int)"));
+    s.exec(QStringLiteral("insert into t values (10), (20), (30)"));
+    TMySQLDataset ds;
+    ds.SetServer(&s.server);
+    ds.SetSQL(QStringLiteral("select a from t order by a"));
+    ds.Open();
+    TField* a = ds.FieldByName(QStringLiteral("a"));
+    EXPECT_EQ(ds.RecordCount(), 3);
+    EXPECT_TRUE(ds.Bof());
+    EXPECT_EQ(a->AsInteger(), 10);
+    ds.Next();
+    const TBookmark second = ds.GetBookmark();
+    EXPECT_EQ(ds.RecNo(), 1);
+    ds.Last();
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_EQ(a->AsInteger(), 30);
+    ds.Next();
+    EXPECT_EQ(a->AsInteger(), 30); // stays on the last record
+    EXPECT_EQ(ds.CompareBookmarks(ds.GetBookmark(), second), 1);
+    EXPECT_EQ(ds.CompareBookmarks(second, second), 0);
+    ds.GotoBookmark(second);
+    EXPECT_EQ(a->AsInteger(), 20);
+    ds.Prior();
+    ds.Prior();
+    EXPECT_TRUE(ds.Bof());
+    EXPECT_EQ(a->AsInteger(), 10);
+    ds.SetRecNo(2);
+    EXPECT_EQ(a->AsInteger(), 30);
+    TBookmark outside(8, '\x7f');
+    EXPECT_FALSE(ds.BookmarkValid(outside));
+    EXPECT_EQ(ds.CompareBookmarks(outside, second), -1);
+
+    // The same text again does not close; another one does.
+    ds.SetSQL(QStringLiteral("select a from t order by a"));
+    EXPECT_TRUE(ds.Active());
+
+    // A server that disconnects closes every dataset on it.
+    TMySQLDataset second2;
+    second2.SetServer(&s.server);
+    second2.SetSQL(QStringLiteral("select 1"));
+    second2.Open();
+    s.server.Close();
+    EXPECT_FALSE(ds.Active());
+    EXPECT_FALSE(second2.Active());
+    s.server.Open();
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 3);
+}
+
+TEST(MySQLDataset, IncrementalFetchReadsAsTheCursorMoves)
+{
+    REQUIRE_PRIVATE_DB(db);
+    ServerOnTempDb s(db);
+    s.exec(QStringLiteral("create table t (a int)"));
+    s.exec(QStringLiteral("insert into t values (1), (2), (3), (4), (5)"));
+    TMySQLDataset ds;
+    ds.SetServer(&s.server);
+    ds.SetResultType(rtIncremental);
+    ds.SetSQL(QStringLiteral("select a from t order by a"));
+    ds.Open();
+    EXPECT_EQ(ds.StoredRowCount(), 1);
+    EXPECT_EQ(ds.RecordCount(), 2); // one more may follow
+    ds.Next();
+    EXPECT_EQ(ds.RecordCount(), 3);
+    // The result is read on a connection of its own: the server's stays usable.
+    EXPECT_NE(ds.Handle(), s.server.GetHandle());
+    EXPECT_TRUE(s.server.ExecSQL(QStringLiteral("insert into t values (6)")));
+    ds.Last();
+    EXPECT_TRUE(ds.EndOfRows());
+    EXPECT_EQ(ds.RecordCount(), 5);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("a"))->AsInteger(), 5);
+    EXPECT_TRUE(ds.Eof());
+    ds.Close();
+    EXPECT_EQ(ds.Handle(), nullptr);
+}
+
+TEST(MySQLDataset, TextsTravelInTheConnectionsCharacterSet)
+{
+    REQUIRE_PRIVATE_DB(db);
+    ServerOnTempDb s(db);
+    TMySQLDataset ds;
+    ds.SetServer(&s.server);
+    ds.SetSQL(QStringLiteral("select @@character_set_client, @@character_set_results, 'Привет €' as t, version()"));
+    ds.Open();
+    EXPECT_EQ(ds.Fields(0)->AsString(), QStringLiteral("utf8mb4"));
+    EXPECT_EQ(ds.Fields(1)->AsString(), QStringLiteral("utf8mb4"));
+    EXPECT_EQ(ds.Fields(2)->AsString(), QStringLiteral("Привет €"));
+    EXPECT_EQ(ds.Fields(3)->AsString(), s.server.ServerVersion());
+}
+
+TEST(MySQLDataset, CalculatedFieldsAndTheTableModel)
+{
+    REQUIRE_PRIVATE_DB(db);
+    ServerOnTempDb s(db);
+    s.exec(QStringLiteral("create table t (a int, b varchar(5))"));
+    s.exec(QStringLiteral("insert into t values (1, 'x'), (2, null), (3, '')"));
+    TMySQLDataset ds;
+    ds.SetServer(&s.server);
+    ds.SetSQL(QStringLiteral("select a, b from t order by a"));
+    auto a = std::make_unique<TField>(ftInteger);
+    a->SetFieldName(QStringLiteral("a"));
+    TField* aField = ds.AddField(std::move(a));
+    auto twice = std::make_unique<TField>(ftInteger);
+    twice->SetFieldName(QStringLiteral("twice"));
+    twice->SetFieldKind(fkCalculated);
+    TField* twiceField = ds.AddField(std::move(twice));
+    ds.OnCalcFields = [&](TDataSet&) { twiceField->SetValue(aField->AsInteger() * 2); };
+    ds.Open();
+    EXPECT_EQ(ds.FieldCount(), 2); // persistent fields only
+    ds.Last();
+    EXPECT_EQ(twiceField->AsInteger(), 6);
+    ds.Close();
+
+    TMySQLDataset plain;
+    plain.SetServer(&s.server);
+    plain.SetSQL(QStringLiteral("select a, b from t order by a"));
+    DataSetTableModel model(&plain);
+    EXPECT_EQ(model.rowCount(), 0);
+    plain.Open();
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.columnCount(), 2);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("b"));
+    EXPECT_EQ(model.data(model.index(0, 1)).toString(), QStringLiteral("x"));
+    EXPECT_FALSE(model.data(model.index(1, 1)).isValid());                  // NULL
+    EXPECT_EQ(model.data(model.index(2, 1)), QVariant(QStringLiteral(""))); // empty, not NULL
+    plain.Close();
+
+    plain.SetResultType(rtIncremental);
+    plain.Open();
+    EXPECT_EQ(model.rowCount(), 1);
+    ASSERT_TRUE(model.canFetchMore({}));
+    model.fetchMore({});
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_FALSE(model.canFetchMore({}));
+}
+
+} // namespace
