@@ -1,0 +1,139 @@
+#include "mysqlaccess/utils/getfilever.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <elf.h>
+
+#include <cstring>
+
+namespace {
+
+const QByteArray kVersionSection = QByteArrayLiteral(".winzelk_version");
+const QString kTranslation = QStringLiteral("Translation");
+constexpr int kTranslationDigits = 8;
+const QStringList kEntryNames{
+    QStringLiteral("CompanyName"),      QStringLiteral("FileDescription"), QStringLiteral("FileVersion"),
+    QStringLiteral("InternalName"),     QStringLiteral("LegalCopyright"),  QStringLiteral("OriginalFilename"),
+    QStringLiteral("ProductName"),      QStringLiteral("ProductVersion"),  QStringLiteral("ProductType"),
+};
+// A section name longer than this is not one we look for.
+constexpr qint64 kMaxSectionName = 256;
+
+bool readAt(QFile& file, qint64 offset, void* target, qint64 size)
+{
+    return offset >= 0 && file.seek(offset) && file.read(static_cast<char*>(target), size) == size;
+}
+
+// One section header in the form both ELF classes share.
+struct Section {
+    quint32 name = 0;
+    quint32 type = 0;
+    quint64 offset = 0;
+    quint64 size = 0;
+};
+
+template <typename Ehdr, typename Shdr>
+QByteArray findSection(QFile& file, const QByteArray& wanted)
+{
+    Ehdr header{};
+    if (!readAt(file, 0, &header, sizeof header) || header.e_shentsize != sizeof(Shdr) || header.e_shstrndx >= header.e_shnum)
+        return {};
+    const auto sectionAt = [&](quint32 index, Section& section) {
+        Shdr raw{};
+        if (!readAt(file, qint64(header.e_shoff) + qint64(index) * qint64(sizeof raw), &raw, sizeof raw))
+            return false;
+        section = {raw.sh_name, raw.sh_type, quint64(raw.sh_offset), quint64(raw.sh_size)};
+        return true;
+    };
+    Section names;
+    if (!sectionAt(header.e_shstrndx, names))
+        return {};
+    for (quint32 index = 0; index < header.e_shnum; ++index) {
+        Section section;
+        if (!sectionAt(index, section) || section.type == SHT_NOBITS || quint64(section.name) >= names.size)
+            continue;
+        QByteArray name(int(std::min<quint64>(kMaxSectionName, names.size - section.name)), '\0');
+        if (!readAt(file, qint64(names.offset + section.name), name.data(), name.size()))
+            continue;
+        if (qstrncmp(name.constData(), wanted.constData(), uint(name.size())) != 0 || name.indexOf('\0') != wanted.size())
+            continue;
+        if (section.size > quint64(file.size()) || section.offset > quint64(file.size()) - section.size)
+            return {};
+        QByteArray bytes(qsizetype(section.size), '\0');
+        if (!readAt(file, qint64(section.offset), bytes.data(), bytes.size()))
+            return {};
+        return bytes;
+    }
+    return {};
+}
+
+} // namespace
+
+QByteArray ReadElfSection(const QString& fileName, const QByteArray& sectionName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    unsigned char ident[EI_NIDENT] = {};
+    if (!readAt(file, 0, ident, EI_NIDENT) || std::memcmp(ident, ELFMAG, SELFMAG) != 0 || ident[EI_DATA] != ELFDATA2LSB)
+        return {};
+    if (ident[EI_CLASS] == ELFCLASS64)
+        return findSection<Elf64_Ehdr, Elf64_Shdr>(file, sectionName);
+    if (ident[EI_CLASS] == ELFCLASS32)
+        return findSection<Elf32_Ehdr, Elf32_Shdr>(file, sectionName);
+    return {};
+}
+
+TGetVersionInfoFromFile::TGetVersionInfoFromFile(const QString& fileName)
+{
+    LoadFromFile(fileName);
+}
+
+void TGetVersionInfoFromFile::LoadFromFile(const QString& fileName)
+{
+    m_names.clear();
+    m_values.clear();
+    if (!QFileInfo::exists(fileName)) {
+        m_fileName.clear();
+        return;
+    }
+    m_fileName = fileName;
+    LoadFromResource(ReadElfSection(fileName, kVersionSection));
+}
+
+void TGetVersionInfoFromFile::LoadFromResource(const QByteArray& resource)
+{
+    m_names.clear();
+    m_values.clear();
+    QList<QByteArray> texts = resource.split('\0');
+    if (!texts.isEmpty() && texts.last().isEmpty())
+        texts.removeLast(); // after the last terminator
+    if (texts.size() < 2 || QString::fromUtf8(texts[0]) != kTranslation || texts[1].size() != kTranslationDigits)
+        return;
+    const auto find = [&](const QString& name) -> const QByteArray* {
+        for (qsizetype k = 2; k + 1 < texts.size(); k += 2) {
+            if (QString::fromUtf8(texts[k]).compare(name, Qt::CaseInsensitive) == 0)
+                return &texts[k + 1];
+        }
+        return nullptr;
+    };
+    for (const QString& name : kEntryNames) {
+        const QByteArray* value = find(name);
+        if (!value)
+            return;
+        if (value->isEmpty())
+            continue;
+        m_names.append(name);
+        m_values.append(QString::fromUtf8(*value));
+    }
+}
+
+QString TGetVersionInfoFromFile::GetValue(const QString& name) const
+{
+    for (qsizetype k = 0; k < m_names.size(); ++k) {
+        if (m_names[k].compare(name, Qt::CaseInsensitive) == 0)
+            return m_values.value(k);
+    }
+    return {};
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// A program's version resource on this platform is the ELF section
+// ".winzelk_version": zero-terminated texts in pairs, first "Translation" with the
+// language and code page as eight hexadecimal digits, then each entry's name and
+// value. A program declares its own with WINZELK_VERSION_RESOURCE.
+#define WINZELK_VERSION_RESOURCE(name, text)                                                       \
+    __attribute__((section(".winzelk_version"), used)) static const char name[] = text
+
+// The text entries of a file's version resource, read in the order CompanyName,
+// FileDescription, FileVersion, InternalName, LegalCopyright, OriginalFilename,
+// ProductName, ProductVersion, ProductType. Reading stops at the first entry the
+// resource lacks; entries with empty values are left out. Nothing is reported: a
+// missing file or resource leaves the lists empty.
+class TGetVersionInfoFromFile {
+public:
+    explicit TGetVersionInfoFromFile(const QString& fileName);
+
+    void LoadFromFile(const QString& fileName);
+    // The resource given as the bytes of the section.
+    void LoadFromResource(const QByteArray& resource);
+
+    // Value of the first entry of that name, without regard to case; empty when none.
+    QString GetValue(const QString& name) const;
+
+    const QString& FileName() const { return m_fileName; } // empty when the file did not exist
+    const QStringList& Names() const { return m_names; }
+    const QStringList& Values() const { return m_values; }
+
+private:
+    QString m_fileName;
+    QStringList m_values;
+    QStringList m_names;
+};
+
+// The bytes of a named section of an ELF file; empty when the file is not ELF or
+// has no such section.
+QByteArray ReadElfSection(const QString& fileName, const QByteArray& sectionName);
