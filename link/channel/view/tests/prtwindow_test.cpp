@@ -8,6 +8,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace {
