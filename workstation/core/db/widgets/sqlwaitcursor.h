@@ -1,0 +1,11 @@
+#pragma once
+
+#include "workstation/core/db/dbshell.h"
+
+// The program's SQL wait cursor: the application's override cursor, so the
+// previous cursor comes back when the statements are done.
+class OverrideSqlWaitCursor : public SqlWaitCursor {
+public:
+    void show() override;
+    void restore() override;
+};
