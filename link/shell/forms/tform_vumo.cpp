@@ -385,7 +385,9 @@ void TForm_Vumo::pause(int milliseconds)
 void TForm_Vumo::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    m_timer->start();
+    // Coming back from the notification area must not shift the tick.
+    if (!m_timer->isActive() && !m_closing)
+        m_timer->start();
 }
 
 void TForm_Vumo::closeEvent(QCloseEvent* event)

@@ -117,6 +117,7 @@ protected:
             file.write(platform::fromUnicode(QString::fromUtf8(ini).replace("\n", "\r\n"), platform::CodePage::Cp1251));
         }
         ProgramValues values;
+        values.title = m_title;
         values.settingsPath = iniPath();
         m_journal = std::make_unique<TProtocol>();
         WorkerThreads threads{std::make_unique<FakeChannel>(m_threadCalls), std::make_unique<FakePerforator>(m_threadCalls),
@@ -142,6 +143,7 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_oldCurrent;
+    QString m_title = QStringLiteral("Vumo/COM");
     testsupport::ManualClock m_clock{QDateTime(QDate(2025, 4, 8), QTime(10, 0))};
     testsupport::ScopedScriptedUi m_ui;
     RecordingWindow m_window;
@@ -181,6 +183,39 @@ TEST_F(VumoEngineTest, FirstTickStartsTheDayAndJournalsTheStart)
         m_threadCalls.clear();
         engine.Timer_1secTimer(); // a running program never starts again
         EXPECT_FALSE(m_threadCalls.contains("resume"));
+        m_engine.reset();
+        m_journal.reset();
+    }
+}
+
+TEST_F(VumoEngineTest, CreationAppliesTitleWrapAndOperator)
+{
+    const struct {
+        const char* name;
+        QString title;
+        const char* ini;
+        bool captioned;
+        int wrap;
+        bool operatorLine;
+    } cases[] = {
+        {"defaults", QStringLiteral("Vumo/COM"), "", true, 0, false},
+        {"any width wraps at 69", QStringLiteral("Линия 2"), "[OTHER]\nProtocolWidth=5\n", true, 69, false},
+        {"empty title keeps the designed caption", QString(), "", false, 0, false},
+        {"operator box shown", QStringLiteral("Vumo/COM"),
+         "[OPERATOR]\nUseList=1\nList=Иванов,Петров\nCurrent=Петров\n", true, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_window.calls.clear();
+        QFile::remove(iniPath());
+        m_title = c.title;
+        start(c.ini);
+        const QStringList titles = m_window.calls.filter(QStringLiteral("title "));
+        EXPECT_EQ(titles, c.captioned ? QStringList{"title " + c.title + captionSuffix()} : QStringList{});
+        EXPECT_EQ(m_journal->WrapWidth(), c.wrap);
+        EXPECT_EQ(m_journal->CurrentLines().join().contains(
+                      platform::fromUnicode(QStringLiteral("Оператор Петров"), platform::CodePage::Cp866)),
+                  c.operatorLine);
         m_engine.reset();
         m_journal.reset();
     }
@@ -269,7 +304,6 @@ TEST_F(VumoEngineTest, SessionEndSavesSettingsAndJournalsTheStop)
 TEST_F(VumoEngineTest, SettingsWriteFailureIsReported)
 {
     VumoEngine& engine = start({});
-    QDir(m_dir.path()).mkdir(QStringLiteral("locked"));
     // A folder in place of the file cannot be replaced by a file.
     QDir(m_dir.path()).mkdir(QStringLiteral("vorlink.ini"));
     EXPECT_FALSE(engine.WriteSettings().isEmpty());
