@@ -196,10 +196,10 @@ TEST_F(HubTest, RegistrationIsAnsweredWith101)
         const Bytes expected = withWord(header(1, c.id, 101), 0x12345678);
         EXPECT_EQ(answer->bytes, expected);
         const QString id = QString::number(c.id);
-        EXPECT_TRUE(journal.contains({kRecordPacket, "Получен пакет, его длина: " + QString::number(c.length)}));
-        EXPECT_TRUE(journal.contains({kRecordPacket, "Пришел пакет от ID=" + id + " " + c.name + " на ID=1 Main  команда 1"}));
-        EXPECT_TRUE(journal.contains({kRecordMessage, "Подключился клиент с ID=" + id + " " + c.name}));
-        EXPECT_TRUE(journal.contains({kRecordSuccess, "Успешная передача команды 101 для ID=" + id + " " + c.name}));
+        EXPECT_TRUE(journal.waitFor({kRecordPacket, "Получен пакет, его длина: " + QString::number(c.length)}));
+        EXPECT_TRUE(journal.waitFor({kRecordPacket, "Пришел пакет от ID=" + id + " " + c.name + " на ID=1 Main  команда 1"}));
+        EXPECT_TRUE(journal.waitFor({kRecordMessage, "Подключился клиент с ID=" + id + " " + c.name}));
+        EXPECT_TRUE(journal.waitFor({kRecordSuccess, "Успешная передача команды 101 для ID=" + id + " " + c.name}));
         EXPECT_EQ(journal.contains({kRecordTrace, "TMainForm::OnClientReceive: Длина пакета меньше длины базовой команды"}),
                   c.shortTrace);
         EXPECT_TRUE(inUi([&] { return router.IsModuleConnected(c.id); }));
@@ -213,7 +213,7 @@ TEST_F(HubTest, RegistrationIsAnsweredWith101)
         EXPECT_EQ(next->command(), hubcommand::kAdminMode);
         EXPECT_EQ(journal.count({kRecordMessage, "Подключился клиент с ID=" + id + " " + c.name}), 1);
     }
-    EXPECT_TRUE(journal.contains({kRecordMessage, "Connect"}));
+    EXPECT_TRUE(journal.waitFor({kRecordMessage, "Connect"}));
 }
 
 TEST_F(HubTest, DbSyncModuleGets401Before101)
@@ -226,7 +226,7 @@ TEST_F(HubTest, DbSyncModuleGets401Before101)
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->bytes, header(1, 4, 401));
     EXPECT_EQ(second->bytes, withWord(header(1, 4, 101), 0x12345678));
-    EXPECT_TRUE(journal.contains({kRecordSuccess, "Выдача команды 1 с ID=4 DBS  "}));
+    EXPECT_TRUE(journal.waitFor({kRecordSuccess, "Выдача команды 1 с ID=4 DBS  "}));
 }
 
 TEST_F(HubTest, RoutesBetweenModulesByteForByte)
@@ -241,8 +241,8 @@ TEST_F(HubTest, RoutesBetweenModulesByteForByte)
     const auto received = link->receive();
     ASSERT_TRUE(received);
     EXPECT_EQ(received->bytes, packet.bytes);
-    EXPECT_TRUE(journal.contains({kRecordMessage, "Маршрутизация пакета от ID=3 ICC   на ID=7 TLG   команда 555"}));
-    EXPECT_TRUE(journal.contains({kRecordSuccess, "Успешная передача команды 555 для ID=7 TLG  "}));
+    EXPECT_TRUE(journal.waitFor({kRecordMessage, "Маршрутизация пакета от ID=3 ICC   на ID=7 TLG   команда 555"}));
+    EXPECT_TRUE(journal.waitFor({kRecordSuccess, "Успешная передача команды 555 для ID=7 TLG  "}));
 }
 
 TEST_F(HubTest, UndeliverablePacketComesBackAsNotice)
@@ -258,8 +258,8 @@ TEST_F(HubTest, UndeliverablePacketComesBackAsNotice)
         expected.insert(expected.end(), sent.begin(), sent.begin() + 20);
         EXPECT_EQ(notice->bytes, expected);
         const QString targetText = QString::number(target) + " " + moduleName(target);
-        EXPECT_TRUE(journal.contains({kRecordError, "Ошибка передачи команды 200 для ID=" + targetText}));
-        EXPECT_TRUE(journal.contains({kRecordError, "  Не смог маршрутизировать пакет на ID=" + targetText
+        EXPECT_TRUE(journal.waitFor({kRecordError, "Ошибка передачи команды 200 для ID=" + targetText}));
+        EXPECT_TRUE(journal.waitFor({kRecordError, "  Не смог маршрутизировать пакет на ID=" + targetText
                                                         + "/r/n Уведомление о недоставке возвращаем на ID=3 ICC  "}));
     }
 }
@@ -318,7 +318,7 @@ TEST_F(HubTest, HubCommandsReachTheirHandlers)
         EXPECT_EQ(lists.telegramRefreshes, 1);
         EXPECT_EQ(moduleAnswers.commands, (std::vector<int>{551, 553, 651, 653}));
     });
-    EXPECT_TRUE(journal.contains({kRecordError, "Получена неизвестная команда от ICC  : 777"}));
+    EXPECT_TRUE(journal.waitFor({kRecordError, "Получена неизвестная команда от ICC  : 777"}));
 }
 
 TEST_F(HubTest, CashFrames)
@@ -339,7 +339,7 @@ TEST_F(HubTest, CashFrames)
     ASSERT_TRUE(cashModule->send(cashFrame(302, 120, "x")));
     sync(*cashModule, 2);
 
-    EXPECT_TRUE(journal.contains({kRecordError, "Получена команда от кассы: 250 неверный размер (119) вместо 120"}));
+    EXPECT_TRUE(journal.waitFor({kRecordError, "Получена команда от кассы: 250 неверный размер (119) вместо 120"}));
     EXPECT_EQ(journal.count({kRecordPacket, "Получена команда от кассы: 301"}), 2);
     inUi([&] {
         const std::vector<std::pair<int, QString>> answers = {
@@ -361,6 +361,8 @@ TEST_F(HubTest, TwoModulesUnderOneIdBothReceive)
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->bytes, header(7, 3, 600));
     EXPECT_EQ(b->bytes, header(7, 3, 600));
+    EXPECT_TRUE(journal.waitFor({kRecordSuccess, "Успешная передача команды 600 для ID=3 ICC  "}));
+    sync(*link, 7);
     EXPECT_EQ(journal.count({kRecordSuccess, "Успешная передача команды 600 для ID=3 ICC  "}), 1);
 }
 
@@ -371,23 +373,23 @@ TEST_F(HubTest, RejectsForeignAndShortPackets)
     ASSERT_TRUE(icc->send(ModulePacket(5, 7, 600))); // claims to be module 5
     ASSERT_TRUE(icc->sendRaw(HubTestClient::frame(ModulePacket(3, 7, 600, 8))));
     sync(*icc, 3);
-    EXPECT_TRUE(journal.contains({kRecordError, "Пакет от ID=5 пришел по соединению клиента с ID=3 и отброшен"}));
-    EXPECT_TRUE(journal.contains({kRecordPacket, "Получен пакет, его длина: 8"}));
-    EXPECT_TRUE(journal.contains({kRecordError, "Пакет короче 12 байт отброшен"}));
+    EXPECT_TRUE(journal.waitFor({kRecordError, "Пакет от ID=5 пришел по соединению клиента с ID=3 и отброшен"}));
+    EXPECT_TRUE(journal.waitFor({kRecordPacket, "Получен пакет, его длина: 8"}));
+    EXPECT_TRUE(journal.waitFor({kRecordError, "Пакет короче 12 байт отброшен"}));
     EXPECT_EQ(journal.count({kRecordSuccess, "Успешная передача команды 600 для ID=7 TLG  "}), 0);
 
     // after unregistering, the connection may register again under another id
     ASSERT_TRUE(icc->send(ModulePacket(3, 1, hubcommand::kUnregister)));
     ASSERT_TRUE(icc->registerAs(5));
     EXPECT_TRUE(icc->receiveCommand(hubcommand::kMinimise));
-    EXPECT_TRUE(journal.contains({kRecordError, "Отключился клиент с ID=3"}));
+    EXPECT_TRUE(journal.waitFor({kRecordError, "Отключился клиент с ID=3"}));
     EXPECT_FALSE(inUi([&] { return router.IsModuleConnected(3); }));
 }
 
 TEST_F(HubTest, SendPacketChecksLengthAndNamesCommands)
 {
     auto icc = module(3);
-    router.setCommandNames([](int code) { return code == 103 ? QString("Close") : QString(); });
+    inUi([&] { router.setCommandNames([](int code) { return code == 103 ? QString("Close") : QString(); }); });
     const Bytes nineteen(19, 0);
     const Bytes oversized = ModulePacket(1, 3, 500, hubframe::kOutgoingBufferSize + 1).bytes;
     inUi([&] {
@@ -400,10 +402,10 @@ TEST_F(HubTest, SendPacketChecksLengthAndNamesCommands)
         EXPECT_FALSE(router.RefreshModules()); // module 4 is absent
     });
     EXPECT_EQ(journal.count({kRecordError, "Неправильная длина сообщения"}), 2);
-    EXPECT_TRUE(journal.contains({kRecordError, "Сообщение длиной 4097 байт больше буфера передачи"}));
-    EXPECT_TRUE(journal.contains({kRecordSuccess, "Успешная передача команды Close для ID=3 ICC  "}));
-    EXPECT_TRUE(journal.contains({kRecordError, "Ошибка передачи команды Close для ID=6 CTK  "}));
-    EXPECT_TRUE(journal.contains({kRecordError, "Ошибка передачи команды Refresh для ID=4DBS  "}));
+    EXPECT_TRUE(journal.waitFor({kRecordError, "Сообщение длиной 4097 байт больше буфера передачи"}));
+    EXPECT_TRUE(journal.waitFor({kRecordSuccess, "Успешная передача команды Close для ID=3 ICC  "}));
+    EXPECT_TRUE(journal.waitFor({kRecordError, "Ошибка передачи команды Close для ID=6 CTK  "}));
+    EXPECT_TRUE(journal.waitFor({kRecordError, "Ошибка передачи команды Refresh для ID=4DBS  "}));
 
     const auto close = icc->receive();
     const auto restore = icc->receive();
@@ -421,14 +423,15 @@ TEST_F(HubTest, BroadcastAsksEveryConnectionToSaveItsJournal)
     HubTestClient unregistered;
     ASSERT_TRUE(unregistered.connectTo(m_server->port()));
     ASSERT_TRUE(journal.waitFor({kRecordMessage, "Connect"}, 2));
-    const auto linesBefore = journal.lines().size();
+    // read inside the UI lock: the lines of earlier events are all written then
+    const auto linesBefore = inUi([&] { return journal.lines().size(); });
     inUi([&] { router.BroadcastSaveJournal(); });
     const auto a = icc->receive();
     const auto b = unregistered.receive();
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->bytes, header(1, 3, 106));
     EXPECT_EQ(b->bytes, header(1, 0, 106));
-    EXPECT_EQ(journal.lines().size(), linesBefore);
+    EXPECT_EQ(inUi([&] { return journal.lines().size(); }), linesBefore);
 }
 
 TEST_F(HubTest, DisconnectFreesTheEntry)
@@ -461,7 +464,7 @@ TEST_F(HubTest, EleventhConnectionWaitsForAFreeSlot)
     const auto answer = eleventh.receive();
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->bytes, withWord(header(1, 5, 101), 0x12345678));
-    EXPECT_EQ(journal.count({kRecordMessage, "Connect"}), 11);
+    EXPECT_TRUE(journal.waitFor({kRecordMessage, "Connect"}, 11));
 }
 
 TEST_F(HubTest, FrameThatCanNeverEndClosesTheConnection)
@@ -489,7 +492,7 @@ TEST_F(HubTest, SendToAVanishedModuleIsNotReportedAsDelivered)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_FALSE(sent);
-    EXPECT_TRUE(journal.contains({kRecordError, "Ошибка передачи команды 103 для ID=7 TLG  "}));
+    EXPECT_TRUE(journal.waitFor({kRecordError, "Ошибка передачи команды 103 для ID=7 TLG  "}));
     EXPECT_TRUE(router.SendClose(3)); // other modules are not affected
 }
 
