@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mysqlaccess/utils/vxstringlist.h"
+
 #include <QDateTime>
 #include <QString>
 

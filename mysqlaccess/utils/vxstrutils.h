@@ -1,11 +1,13 @@
 #pragma once
 
+#include "mysqlaccess/utils/vxstringlist.h"
+
 #include <QString>
 #include <QStringList>
 
 // Word, piece and delimited-line helpers of the data sheet and the access layer.
 
-inline const QString& IIF(bool flag, const QString& a, const QString& b)
+inline QString IIF(bool flag, const QString& a, const QString& b)
 {
     return flag ? a : b;
 }

@@ -120,6 +120,10 @@ TEST(SplitSQLStatements, Statements)
         {{"insert into t values ('line1", "line2;\t');", "select 1"}, {"insert into t values ('line1\r\nline2;\t');", "select 1"}},
         {{"select [$FIELDS] from [$TABLENAME] where id=[id]"}, {"select [$FIELDS] from [$TABLENAME] where id=[id]"}},
         {{"select 'x\\';' from t;"}, {"select 'x\\';' from t;"}},
+        {{"# a dump script", "create table `a;b` (", "  id int, -- the key;", "  note text /* ; */", ");",
+          "insert into `a;b` values (1, 'one;", "two'); insert into `a;b` values (2, \"x\")"},
+         {"create table `a;b` ( id int, note text );", "insert into `a;b` values (1, 'one;\r\ntwo');",
+          "insert into `a;b` values (2, \"x\")"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(split(c.lines), c.expected) << c.lines.join(u'|').toStdString();
