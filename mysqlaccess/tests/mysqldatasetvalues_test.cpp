@@ -1,0 +1,192 @@
+#include "datasetfixture.h"
+#include "mysqlaccess/mysqlfields.h"
+#include "mysqlaccess/utils/econverterror.h"
+#include "scriptedclient.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+using namespace mysqlaccess;
+using namespace mysqlaccess::test;
+
+namespace {
+
+const QByteArray kBytes("\x00\x01\xff\x00z", 5);
+
+class DatasetValues : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_db = testsupport::PrivateDb::fromEnvironment();
+        if (!m_db)
+            GTEST_SKIP() << "private MariaDB server not configured";
+        m_server = std::make_unique<ServerOnTempDb>(*m_db);
+        m_server->exec(QStringLiteral("set session sql_mode = ''"));
+        m_server->exec(QStringLiteral(
+            "create table t (n int primary key, i int, ub bigint unsigned, d decimal(20,4), v varchar(5), "
+            "vlong varchar(3000), txt text, bl blob, vb varbinary(8), c char(4), dt date, dtt datetime, "
+            "ts timestamp null, tm time, e enum('a','b'), st set('x','y'), bt bit(8))"));
+        m_server->exec(QStringLiteral(
+            "insert into t values (1, -7, 18446744073709551615, 12345678.9012, 'äbc', repeat('w', 3000), "
+            "'long text', 0x0001FF007A, 0x0001FF007A, '', '0000-00-00', '2001-12-31 23:59:59', "
+            "'2001-12-31 23:59:59', '25:00:00', 'b', 'x,y', b'10100101')"));
+        m_server->exec(QStringLiteral("insert into t (n) values (2)"));
+        m_server->exec(QStringLiteral("insert into t (n, v, txt, bl) values (3, '', '', '')"));
+        m_ds.SetServer(&m_server->server);
+        m_ds.SetSQL(QStringLiteral("select t.*, concat(bl) as computed from t order by n"));
+        m_ds.Open();
+    }
+
+    TField* f(const char* name) { return m_ds.FieldByName(QString::fromLatin1(name)); }
+
+    std::optional<testsupport::PrivateDb> m_db;
+    std::unique_ptr<ServerOnTempDb> m_server;
+    TMySQLDataset m_ds;
+};
+
+TEST_F(DatasetValues, ValuesReadBackExactly)
+{
+    EXPECT_EQ(f("i")->Value(), QVariant(-7));
+    EXPECT_EQ(f("ub")->Value().toULongLong(), 18446744073709551615ull);
+    EXPECT_DOUBLE_EQ(f("d")->AsFloat(), 12345678.9012);
+    EXPECT_EQ(f("v")->AsString(), QStringLiteral("äbc"));
+    EXPECT_EQ(f("vlong")->DataType(), ftMemo);
+    EXPECT_EQ(f("vlong")->AsString(), QString(3000, QLatin1Char('w'))); // a VARCHAR memo still has its value
+    EXPECT_EQ(f("txt")->AsString(), QStringLiteral("long text"));
+    EXPECT_EQ(f("bl")->Value().toByteArray(), kBytes);
+    EXPECT_EQ(f("vb")->AsBytes(), kBytes); // never cut at the zero byte
+    EXPECT_EQ(f("vb")->AsString().toLatin1(), kBytes);
+    EXPECT_EQ(f("bt")->Value().toByteArray(), QByteArray("\xa5"));
+    EXPECT_EQ(f("dt")->Value().toDate(), QDate(1, 1, 1)); // each zero part becomes 1
+    EXPECT_EQ(f("dtt")->AsDateTime(), QDateTime(QDate(2001, 12, 31), QTime(23, 59, 59)));
+    EXPECT_EQ(f("ts")->AsDateTime(), QDateTime(QDate(2001, 12, 31), QTime(23, 59, 59)));
+    EXPECT_EQ(f("tm")->Value().toTime(), QTime(0, 0)); // beyond a day
+    EXPECT_EQ(f("e")->AsString(), QStringLiteral("b"));
+    EXPECT_EQ(f("st")->AsString(), QStringLiteral("x,y"));
+    EXPECT_TRUE(m_ds.FieldTextContains(f("st"), QStringLiteral("Y")));
+    EXPECT_EQ(f("computed")->AsBytes(), kBytes);
+}
+
+TEST_F(DatasetValues, NullAndEmptyStayApart)
+{
+    // Row 1 holds an empty CHAR; row 2 NULLs everywhere; row 3 empty texts and BLOB.
+    EXPECT_FALSE(f("c")->IsNull());
+    EXPECT_EQ(f("c")->Value(), QVariant(QString()));
+    QByteArray raw("unchanged");
+    EXPECT_TRUE(m_ds.GetRawFieldData(f("c"), &raw));
+    EXPECT_TRUE(raw.isEmpty());
+
+    m_ds.Next();
+    for (const char* name : {"i", "ub", "d", "v", "txt", "bl", "vb", "c", "dt", "dtt", "ts", "tm", "e", "st", "bt"}) {
+        EXPECT_TRUE(f(name)->IsNull()) << name;
+        EXPECT_FALSE(m_ds.GetRawFieldData(f(name), &raw)) << name;
+    }
+    m_ds.Next();
+    for (const char* name : {"v", "txt", "bl"}) {
+        EXPECT_FALSE(f(name)->IsNull()) << name;
+        EXPECT_TRUE(f(name)->AsBytes().isEmpty()) << name;
+    }
+    EXPECT_TRUE(f("i")->IsNull());
+}
+
+TEST_F(DatasetValues, EditingWritesTextsAndCancelPutsTheRowBack)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German)); // a comma as decimal separator
+    m_ds.Edit();
+    f("d")->SetValue(2.5);
+    f("c")->SetAsString(QStringLiteral("abcdefghijklmnoä")); // cut to the column's 16 bytes, never inside a character
+    f("dtt")->SetValue(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)));
+    f("ts")->SetValue(QDateTime(QDate(2001, 12, 31), QTime(23, 59, 59)));
+    f("dt")->SetValue(QDate(2024, 2, 29));
+    f("i")->Clear();
+    QLocale::setDefault(previous);
+
+    EXPECT_EQ(f("d")->AsBytes(), QByteArray("2.5"));
+    EXPECT_EQ(f("c")->AsBytes(), QByteArray("abcdefghijklmno"));
+    EXPECT_EQ(f("dtt")->AsBytes(), QByteArray("1999-12-31 23:59:59"));
+    EXPECT_EQ(f("ts")->AsBytes(), QByteArray("20011231235959"));
+    EXPECT_EQ(f("ts")->AsDateTime(), QDateTime(QDate(2001, 12, 31), QTime(23, 59, 59)));
+    EXPECT_EQ(f("dt")->AsBytes(), QByteArray("2024-02-29"));
+    EXPECT_TRUE(f("i")->IsNull());
+    EXPECT_TRUE(m_ds.FindFieldInfo(QStringLiteral("d"))->Modified);
+    EXPECT_FALSE(m_ds.FindFieldInfo(QStringLiteral("n"))->Modified);
+    // The stored row changed with the edit...
+    EXPECT_EQ(m_ds.RowValue(0, f("d")).toDouble(), 2.5);
+    EXPECT_THROW(f("i")->SetAsString(QStringLiteral("twelve")), EConvertError);
+    EXPECT_THROW(f("computed")->SetValue(QByteArray("x")), EDatabaseError);
+
+    // ...and the cancel puts it back.
+    m_ds.Cancel();
+    EXPECT_EQ(m_ds.State(), dsBrowse);
+    EXPECT_DOUBLE_EQ(f("d")->AsFloat(), 12345678.9012);
+    EXPECT_EQ(f("i")->AsInteger(), -7);
+    EXPECT_EQ(f("c")->AsString(), QString());
+    EXPECT_FALSE(m_ds.FindFieldInfo(QStringLiteral("d"))->Modified);
+}
+
+TEST_F(DatasetValues, BlobStreams)
+{
+    EXPECT_EQ(errorOf([&] { m_ds.CreateBlobStream(f("bl"), bmWrite); }),
+              QStringLiteral("Dataset not in edit or insert mode"));
+    {
+        auto stream = m_ds.CreateBlobStream(f("bl"), bmRead);
+        EXPECT_EQ(stream->Size(), 5);
+        char buffer[8] = {};
+        EXPECT_EQ(stream->Read(buffer, 8), 5);
+        EXPECT_EQ(QByteArray(buffer, 5), kBytes);
+        EXPECT_EQ(stream->Read(buffer, 8), 0);
+    }
+    m_ds.Edit();
+    EXPECT_EQ(errorOf([&] { m_ds.CreateBlobStream(f("computed"), bmWrite); }), QStringLiteral("Field is readonly"));
+    {
+        auto stream = m_ds.CreateBlobStream(f("bl"), bmReadWrite);
+        stream->Seek(2, soBeginning);
+        EXPECT_EQ(stream->Write("AB", 2), 2);
+        stream->Seek(3, soEnd); // past the end: the gap is zero bytes
+        EXPECT_EQ(stream->Write("C", 1), 1);
+    }
+    EXPECT_EQ(f("bl")->AsBytes(), QByteArray("\x00\x01" "ABz\x00\x00\x00" "C", 9));
+    {
+        auto stream = m_ds.CreateBlobStream(f("bl"), bmWrite); // truncates
+        EXPECT_EQ(stream->Size(), 0);
+    }
+    EXPECT_FALSE(f("bl")->IsNull());
+    EXPECT_TRUE(f("bl")->AsBytes().isEmpty());
+    m_ds.Cancel();
+    EXPECT_EQ(f("bl")->AsBytes(), kBytes);
+}
+
+TEST(DatasetValuesScripted, OldTimestampsAndBlankNumbers)
+{
+    ScriptedClient client;
+    client.serverVersion = "3.23.49";
+    ScriptedClient::Reply reply;
+    ColumnInfo ts;
+    ts.name = "ts";
+    ts.table = "t";
+    ts.type = mysqltype::kTimestamp;
+    ts.length = 14;
+    ColumnInfo n;
+    n.name = "n";
+    n.table = "t";
+    n.type = mysqltype::kLong;
+    n.length = 11;
+    reply.columns = {ts, n};
+    reply.rows = {{QByteArray("20011231235959"), QByteArray("  ")}, {QByteArray("2001"), QByteArray("x")}};
+    client.replies["select ts, n from t"] = reply;
+    TMySQLServer server(&client);
+    TMySQLDataset ds;
+    ds.SetServer(&server);
+    ds.SetAllFieldValues(false);
+    ds.SetSQL(QStringLiteral("select ts, n from t"));
+    ds.Open();
+    EXPECT_EQ(ds.Fields(0)->AsDateTime(), QDateTime(QDate(2001, 12, 31), QTime(23, 59, 59)));
+    EXPECT_TRUE(ds.Fields(1)->IsNull()); // a blank number reads as NULL
+    ds.Next();
+    EXPECT_EQ(ds.Fields(0)->AsDateTime(), QDateTime(QDate(2001, 1, 1), QTime(0, 0)));
+    EXPECT_THROW(ds.Fields(1)->Value(), EConvertError);
+}
+
+} // namespace
