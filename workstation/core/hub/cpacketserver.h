@@ -38,7 +38,8 @@ public:
     // Builds the slots and listens; the thread runs only when listening succeeded.
     bool Start(int slotCount, int port, std::uint32_t address = INADDR_ANY);
     // Tells the thread to stop and waits for it. Safe on the UI thread: events the
-    // thread is handing over meanwhile are still served.
+    // thread is handing over meanwhile are still served. Not from inside one of
+    // its own events, which the thread is waiting for.
     void Stop();
 
     bool isRunning() const { return m_thread.joinable(); }

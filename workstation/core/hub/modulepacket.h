@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 // The record carried in one hub frame, little-endian on the wire:
@@ -42,39 +41,20 @@ struct ModulePacket {
     ModulePacket() = default;
     // A packet shorter than the header (tests of short packets) keeps what fits.
     ModulePacket(std::int32_t source, std::int32_t target, std::int32_t command,
-                 int length = hubpacket::kBaseLength)
-        : bytes(static_cast<std::size_t>(hubpacket::kBaseLength), 0)
-    {
-        setWord(hubpacket::kSourceOffset, source);
-        setWord(hubpacket::kTargetOffset, target);
-        setWord(hubpacket::kCommandOffset, command);
-        bytes.resize(static_cast<std::size_t>(length < 0 ? 0 : length), 0);
-    }
+                 int length = hubpacket::kBaseLength);
     // Takes the bytes of a received packet as they are.
-    static ModulePacket fromBytes(const unsigned char* data, int length)
-    {
-        ModulePacket packet;
-        if (length > 0)
-            packet.bytes.assign(data, data + length);
-        return packet;
-    }
+    static ModulePacket fromBytes(const unsigned char* data, int length);
 
     int length() const { return static_cast<int>(bytes.size()); }
     const unsigned char* data() const { return bytes.data(); }
     unsigned char* data() { return bytes.data(); }
     // Header words read from a packet too short to hold them are 0.
-    std::int32_t word(int offset) const
-    {
-        return offset + 4 <= length() ? hubpacket::readInt32(bytes.data(), offset) : 0;
-    }
+    std::int32_t word(int offset) const;
     std::int32_t source() const { return word(hubpacket::kSourceOffset); }
     std::int32_t target() const { return word(hubpacket::kTargetOffset); }
     std::int32_t command() const { return word(hubpacket::kCommandOffset); }
-    void setWord(int offset, std::int32_t value)
-    {
-        if (offset >= 0 && offset + 4 <= length())
-            hubpacket::writeInt32(bytes.data(), offset, value);
-    }
+    // Writes a word that lies inside the packet; others are ignored.
+    void setWord(int offset, std::int32_t value);
 };
 
 // Module ids on the hub.
