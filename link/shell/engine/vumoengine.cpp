@@ -265,7 +265,8 @@ void VumoEngine::FormDestroy()
     m_threads.channel->Terminate();
     m_window.pause(kStopWaitMs);
     info(QStringLiteral("ПРОГРАММА ОСТАНОВЛЕНА"));
-    m_journal.SetFile(m_status.workingDay + kDayFileExtension);
+    // A run that never reached its working day keeps its entries in startup.prt.
+    m_journal.SetFile(m_status.workingDay.isEmpty() ? m_journal.FileName() : m_status.workingDay + kDayFileExtension);
 }
 
 void VumoEngine::Label_PathScanTimeoutClick()

@@ -301,6 +301,15 @@ TEST_F(VumoEngineTest, SessionEndSavesSettingsAndJournalsTheStop)
     EXPECT_EQ(m_journal->CurrentLines().size(), lines);
 }
 
+TEST_F(VumoEngineTest, StopBeforeTheFirstTickStaysInStartupJournal)
+{
+    VumoEngine& engine = start({}, false);
+    engine.WMEndSession();
+    EXPECT_TRUE(fileBytes(QStringLiteral("prt/startup.prt"))
+                    .contains(platform::fromUnicode(QStringLiteral("ПРОГРАММА ОСТАНОВЛЕНА"), platform::CodePage::Cp866)));
+    EXPECT_EQ(m_journal->FileName(), QStringLiteral("startup.prt"));
+}
+
 TEST_F(VumoEngineTest, SettingsWriteFailureIsReported)
 {
     VumoEngine& engine = start({});
