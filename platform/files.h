@@ -14,15 +14,17 @@ bool wildcardMatch(const QString& mask, const QString& name);
 
 enum class EntryKind { Files, Directories, Both };
 // Entries of one folder whose names match the mask, sorted by name; symbolic
-// links are never followed nor listed.
+// links are never followed nor listed, nor are hidden names (starting with '.'),
+// which is what a file being written by atomicWriteFile is called.
 QStringList listFolder(const QString& folder, const QString& mask, EntryKind kind = EntryKind::Files);
 
 // Renames without ever replacing an existing target; false (and errno) when the
 // target exists or the rename failed.
 bool renameNoReplace(const QString& from, const QString& to);
 
-// Writes a whole file through a temporary file in the same folder and a rename,
-// so a crash leaves either the old or the new content.
+// Writes a whole file through a temporary file in the same folder (the hidden
+// name "." + file name + a random suffix) and a rename, so a crash leaves either
+// the old or the new content and a folder scan never sees a half-written file.
 bool atomicWriteFile(const QString& path, const QByteArray& content, mode_t mode = 0644);
 
 // Settings store paths with '\'; these turn them into this platform's form.
