@@ -77,7 +77,7 @@ void DbConnection::disconnect()
 DbResult DbConnection::execute(const QString& sql)
 {
     connect();
-    if (DbStatementMonitor* monitor = statementMonitor())
+    if (DbStatementMonitor* monitor = statementMonitor(); monitor && m_traced)
         monitor->trace(sql);
     const QByteArray bytes = wire(sql);
     if (mysql_real_query(m_mysql, bytes.constData(), (unsigned long)bytes.size()) != 0)

@@ -40,6 +40,12 @@ public:
     void disconnect();
     bool connected() const { return m_mysql != nullptr; }
 
+    // Whether the statement monitor sees this connection's statements. The work
+    // journal turns it off for its own connection: its statements would else come
+    // back to it as journal records, without end.
+    void setTraced(bool traced) { m_traced = traced; }
+    bool traced() const { return m_traced; }
+
     // Runs one statement (connecting first when needed) and reads and frees every
     // result it produced, so the connection never gets out of sync. Throws DbError.
     DbResult execute(const QString& sql);
@@ -58,4 +64,5 @@ private:
     QString m_user;
     QString m_password;
     QString m_database;
+    bool m_traced = true;
 };

@@ -17,6 +17,7 @@ public:
     bool active() const { return m_active; }
     void setSink(Sink sink) { m_sink = std::move(sink); }
 
+    // Entries are the statements themselves, without time stamp or category.
     void trace(const QString& statement);
     const std::deque<QString>& entries() const { return m_entries; }
 

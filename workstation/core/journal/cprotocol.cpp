@@ -106,6 +106,8 @@ CProtocol::CProtocol(DbConnection& connection, DbQuery& query, int moduleId, con
     , m_query(query)
     , m_moduleId(moduleId)
 {
+    // The journal's own statements are never traced into the journal.
+    m_connection.setTraced(false);
     readSettings(settings);
     readLocalClock();
     m_lastUpload = 0;

@@ -6,6 +6,7 @@
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
+#include "workstation/core/db/statementmonitor.h"
 #include "workstation/core/journal/journalline.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +144,23 @@ TEST_F(JournalUploadTest, TimeFromTheServer)
     const ParsedJournalLine parsed = parseJournalLine(lines[2]);
     EXPECT_TRUE(parsed.uploadable());
     EXPECT_EQ(QStringLiteral("b"), parsed.content);
+}
+
+TEST_F(JournalUploadTest, OwnStatementsAreNotTraced)
+{
+    // In administrator mode every traced statement becomes a journal record; the
+    // journal's own time query and inserts must not feed that loop.
+    ASSERT_TRUE(m_db->exec(CProtocol::GetGmtFunctionSql().toUtf8(), m_temp->name().toUtf8()));
+    auto j = journal(1);
+    DbStatementMonitor monitor;
+    monitor.setActive(true);
+    monitor.setSink([&](const QString& statement) { j->Message(statement); });
+    setStatementMonitor(&monitor);
+    j->Message(QStringLiteral("one"));
+    j->Upload(j->CurrentFilePath());
+    setStatementMonitor(nullptr);
+    EXPECT_TRUE(monitor.entries().empty());
+    EXPECT_EQ(2, stored(j->DayTableName()).size()); // "one" and the upload's own line
 }
 
 } // namespace
