@@ -162,6 +162,8 @@ bool IniFile::exists() const
 
 std::optional<std::vector<QByteArray>> IniFile::readLines() const
 {
+    if (m_pending)
+        return *m_pending;
     std::vector<QByteArray> lines;
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
@@ -185,8 +187,14 @@ std::vector<QByteArray> IniFile::loadLines() const
     return readLines().value_or(std::vector<QByteArray>());
 }
 
-bool IniFile::storeLines(const std::vector<QByteArray>& lines) const
+bool IniFile::storeLines(const std::vector<QByteArray>& lines)
 {
+    if (m_pending) {
+        if (!*m_pending)
+            return false;
+        *m_pending = lines;
+        return true;
+    }
     QByteArray content;
     for (const QByteArray& line : lines) {
         content += line;
@@ -201,6 +209,21 @@ bool IniFile::storeLines(const std::vector<QByteArray>& lines) const
     if (m_ownerOnly)
         mode &= kOwnerOnlyMask;
     return atomicWriteFile(m_path, content, mode);
+}
+
+void IniFile::beginUpdate()
+{
+    if (!m_pending)
+        m_pending = readLines();
+}
+
+bool IniFile::endUpdate()
+{
+    if (!m_pending)
+        return true;
+    const auto lines = std::move(*m_pending);
+    m_pending.reset();
+    return lines && storeLines(*lines);
 }
 
 std::optional<QByteArray> IniFile::lookup(const QString& section, const QString& key) const

@@ -46,6 +46,12 @@ public:
     bool deleteKey(const QString& section, const QString& key);
     bool eraseSection(const QString& section);
 
+    // Holds the writes that follow in memory, where reads see them, until
+    // endUpdate() stores them in one atomic rewrite: for writers of many keys.
+    void beginUpdate();
+    // False, leaving the file as it was, when it could not be read or written.
+    bool endUpdate();
+
     // Owner-only permissions for files holding secrets; applied on every write.
     // Otherwise a rewrite keeps the file's permissions (0644 for a new file).
     void setPrivate(bool ownerOnly) { m_ownerOnly = ownerOnly; }
@@ -55,11 +61,13 @@ private:
     // Nothing when the file exists but cannot be read.
     std::optional<std::vector<QByteArray>> readLines() const;
     std::vector<QByteArray> loadLines() const;
-    bool storeLines(const std::vector<QByteArray>& lines) const;
+    bool storeLines(const std::vector<QByteArray>& lines);
 
     QString m_path;
     CodePage m_codePage;
     bool m_ownerOnly = false;
+    // The lines of an update in progress; nothing when the file could not be read.
+    std::optional<std::optional<std::vector<QByteArray>>> m_pending;
 };
 
 } // namespace platform

@@ -253,3 +253,21 @@ TEST_F(IniFileTest, UnwritableFolderFails)
     EXPECT_FALSE(ini.writeString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("1")));
     EXPECT_EQ(ini.readString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("d")), QStringLiteral("d"));
 }
+
+TEST_F(IniFileTest, UpdateStoresManyWritesAtOnce)
+{
+    writeRaw("[A]\r\nx=1\r\n");
+    IniFile ini(path());
+    ini.beginUpdate();
+    ASSERT_TRUE(ini.writeString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("2")));
+    ASSERT_TRUE(ini.writeString(QStringLiteral("B"), QStringLiteral("y"), QStringLiteral("3")));
+    EXPECT_EQ(ini.readString(QStringLiteral("B"), QStringLiteral("y")), QStringLiteral("3")); // reads see the update
+    EXPECT_EQ(readRaw(), QByteArray("[A]\r\nx=1\r\n"));                                    // the file does not yet
+    ASSERT_TRUE(ini.endUpdate());
+    EXPECT_EQ(readRaw(), QByteArray("[A]\r\nx=2\r\n\r\n[B]\r\ny=3\r\n"));
+
+    IniFile lost(m_dir.filePath(QStringLiteral("no-such-folder/test.ini")));
+    lost.beginUpdate();
+    EXPECT_TRUE(lost.writeString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("1")));
+    EXPECT_FALSE(lost.endUpdate());
+}
