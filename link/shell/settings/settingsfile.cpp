@@ -87,17 +87,20 @@ private:
 };
 
 // Stops at the first key that cannot be written, like the old profile writes
-// that raised on failure.
+// that raised on failure. All keys reach the file in one atomic rewrite.
 class Writer {
 public:
     explicit Writer(const QString& path) : m_ini(path, CodePage::Cp1251)
     {
         m_ini.setPrivate(true);
-        // The file is replaced whole on every write, which a read-only file would
-        // not stop by itself.
+        // The file is replaced whole, which a read-only file would not stop by itself.
         const QFileInfo info(path);
         m_failed = info.exists() && !info.isWritable();
+        if (!m_failed)
+            m_ini.beginUpdate();
     }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
 
     void bytes(const QString& section, const QString& key, const QByteArray& value)
     {
@@ -112,9 +115,11 @@ public:
     void integer(const QString& section, const QString& key, int value) { bytes(section, key, QByteArray::number(value)); }
     void boolean(const QString& section, const QString& key, bool value) { bytes(section, key, value ? "1" : "0"); }
 
-    QString error() const
+    // Stores what was written; the error text, or empty.
+    QString finish()
     {
-        return m_failed ? QStringLiteral("Unable to write to %1").arg(m_ini.fileName()) : QString();
+        const bool stored = m_ini.endUpdate();
+        return m_failed || !stored ? QStringLiteral("Unable to write to %1").arg(m_ini.fileName()) : QString();
     }
 
 private:
@@ -426,7 +431,7 @@ QString SettingsFile::WriteSettings(_tlg_config& c, const _tlg_status& status, c
         out.text(WINDOW, QStringLiteral("Page"), kPageEditor);
     else if (controls.page == MainPage::Protocol)
         out.text(WINDOW, QStringLiteral("Page"), kPageProtocol);
-    return out.error();
+    return out.finish();
 }
 
 QString SettingsFile::SaveCounters(const _tlg_status& status) const
@@ -434,7 +439,7 @@ QString SettingsFile::SaveCounters(const _tlg_status& status) const
     Writer out(m_path);
     out.integer(STATUS, QStringLiteral("NumberInput"), status.NumberInput);
     out.integer(STATUS, QStringLiteral("NumberOutput"), status.NumberOutput);
-    return out.error();
+    return out.finish();
 }
 
 QString settingsPath(const QString& programFolder, const QString& stored)
