@@ -109,6 +109,7 @@ TEST(SplitSQLStatements, Statements)
     const Case cases[] = {
         {{"select 1; select 2"}, {"select 1;", "select 2"}},
         {{""}, {}},
+        {{"  -- only comments", "/* ; */ # ;"}, {}},
         {{"  -- only a comment", "/* and ; another */ ;"}, {";"}},
         {{"select ';' from t; # ; no split", "select 2"}, {"select ';' from t;", "select 2"}},
         {{"select 1 -- a; b", "from t"}, {"select 1 from t"}},
