@@ -136,6 +136,16 @@ TEST_F(DbShellTest, ReadersGiveDefaultsInsteadOfErrors)
     EXPECT_EQ(QString(), DbGetString(&m_query, QStringLiteral("nofield")));
 }
 
+TEST_F(DbShellTest, SessionIsCp1251AndLenient)
+{
+    // The statements put '' into numbers and over-long texts into short columns.
+    EXPECT_EQ(0, DbExecSQL(&m_query, QStringLiteral("insert into t values ('', 'это текст длиннее пятидесяти знаков, он будет обрезан')"), 0, 1))
+        << DbLastError.toStdString();
+    ASSERT_EQ(0, DbExecSQL(&m_query, QStringLiteral("select @@character_set_client as c, @@sql_mode as m"), 1, 1));
+    EXPECT_EQ(QStringLiteral("cp1251"), DbGetString(&m_query, QStringLiteral("c")));
+    EXPECT_EQ(QString(), DbGetString(&m_query, QStringLiteral("m")));
+}
+
 TEST_F(DbShellTest, QueryNavigationAndLocate)
 {
     ASSERT_EQ(0, DbExecSQL(&m_query, QStringLiteral("insert into t values (1,'a'),(2,'Bb'),(3,'c')"), 0, 1));
