@@ -27,6 +27,8 @@ TEST_P(ProgramSmoke, StartsAndEndsCleanlyOnTerminate)
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("UI_LOG"), folder.filePath(QStringLiteral("ui.log")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // A lock folder of its own, so a copy running elsewhere never turns this one away.
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.path());
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(folder.path());
     QStringList arguments = c.arguments;
