@@ -1,0 +1,56 @@
+#include "workstation/telegrams/services/tlgexchangesettings.h"
+
+#include "testsupport/scriptedui.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+TEST(TlgExchangeSettings, FoldersWithTheirErrorBoxAndTheLinkProgramsTimeZone)
+{
+    struct Case {
+        const char* name;
+        QByteArray winzelk;
+        QByteArray vorlink; // empty: no file
+        QString outputDir;
+        QString inputDir;
+        int correctTimeTZ;
+        QStringList box;
+    };
+    const Case cases[] = {
+        {"both keys", "[MAIN]\r\noutputDir=out2\r\ninputDir=in2\r\n", "[OTHER]\r\nCorrectTimeTZ=-3\r\n", "out2", "in2", -3,
+         {}},
+        {"output key missing", "[MAIN]\r\ninputDir=in2\r\n", "", "output", "in2", 0,
+         {"message\tОшибка\tОшибка ini-файла\\nНе найдена переменная [MAIN].outputDir"}},
+        {"no MAIN section", "[COMMON]\r\nx=1\r\n", "[OTHER]\r\nCorrectTimeTZ=2\r\n", "output", "input", 2,
+         {"message\tОшибка\tОшибка ini-файла\\nНе найдена секция [MAIN]\\nНе найдена секция [MAIN]"}},
+        {"time zone no number", "[MAIN]\r\noutputDir=o\r\ninputDir=i\r\n", "[OTHER]\r\nCorrectTimeTZ=abc\r\n", "o", "i", 0,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        writeFile(dir.filePath("winzelk.ini"), c.winzelk);
+        if (!c.vorlink.isEmpty())
+            writeFile(dir.filePath("vorlink.ini"), c.vorlink);
+        testsupport::ScopedScriptedUi ui;
+        ReadTlgExchangeSettings(dir.filePath("winzelk.ini"));
+        EXPECT_EQ(c.box, ui->lines);
+        EXPECT_EQ(dir.filePath("winzelk.ini"), TlgExchange().settingsPath);
+        EXPECT_EQ(c.outputDir, TlgExchange().outputDir);
+        EXPECT_EQ(c.inputDir, TlgExchange().inputDir);
+        EXPECT_EQ(c.correctTimeTZ, TlgExchange().correctTimeTZ);
+    }
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+#include "workstation/telegrams/services/tlgworkplace.h"
+
+#include "workstation/core/db/dbconnection.h"
+#include "workstation/core/db/dbquery.h"
+
+#include "testsupport/privatedb.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RecordingHost : TlgWorkplaceHost {
+    void SetTlgMenuEnabled(bool enabled) override { menu << (enabled ? "on" : "off"); }
+    void SetStatusText(const QString& text) override { status << text; }
+    QStringList menu;
+    QStringList status;
+};
+
+class TlgWorkplaceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetTlgDatabaseAbsent(false);
+        TlgPayTypeCode = 0;
+        m_db = testsupport::PrivateDb::fromEnvironment();
+        if (!m_db)
+            GTEST_SKIP() << "private MariaDB server not configured";
+        m_temp.emplace(*m_db, QStringLiteral("tlgwp"));
+        ASSERT_TRUE(m_db->exec("create table tlg_workplace (wp_depart int, wp_number int, headline_stencil text,"
+                               " mtlg_head_stencil text, tlg_file_stencil text, perevod_file_stencil text,"
+                               " mtlg_file_stencil text, tlg_copy_stencil text, from_town varchar(64),"
+                               " from_index varchar(16), tlg_pay_type_code int, m_index varchar(16))"
+                               " default charset=cp1251",
+                               m_temp->name().toUtf8()));
+        ASSERT_TRUE(m_db->exec("insert into tlg_workplace values (1, 1, 'HEAD', 'MHEAD', 'FILE', 'PEREVOD', 'MFILE',"
+                               " 'COPY', 'Тверь', '170000', 12, 'M1'), (1, 2, '', '', '', '', '', '', 'Town', '1', 0, '')",
+                               m_temp->name().toUtf8()));
+        m_connection.setHostName(m_db->host);
+        m_connection.setPort(int(m_db->port));
+        m_connection.setUser(m_db->user);
+        m_connection.setPassword(m_db->password);
+        m_connection.setDatabase(m_temp->name());
+    }
+
+    TlgWorkplaceSource source(int number)
+    {
+        return TlgWorkplaceSource{m_temp->name(), 1, number, &m_connection, &m_query};
+    }
+
+    std::optional<testsupport::PrivateDb> m_db;
+    std::optional<testsupport::TempDatabase> m_temp;
+    DbConnection m_connection;
+    DbQuery m_query{&m_connection};
+};
+
+TEST_F(TlgWorkplaceTest, ReadsTheWorkplaceRowAndItsPayCode)
+{
+    RecordingHost host;
+    LoadTlgWorkplace(true, source(1), host);
+    EXPECT_EQ(QStringList{"on"}, host.menu);
+    EXPECT_TRUE(host.status.isEmpty());
+    EXPECT_EQ(12, TlgPayTypeCode);
+    const TlgWorkplace& w = TlgWorkplaceSettings();
+    EXPECT_EQ(QStringList({"HEAD", "MHEAD", "FILE", "PEREVOD", "MFILE", "COPY", "Тверь", "170000", "M1"}),
+              QStringList({w.headlineStencil, w.mtlgHeadStencil, w.tlgFileStencil, w.perevodFileStencil,
+                           w.mtlgFileStencil, w.tlgCopyStencil, w.fromTown, w.fromIndex, w.mIndex}));
+    EXPECT_EQ(1, m_query.recordCount());
+
+    // Without the town flag the sender's town stays as it was.
+    LoadTlgWorkplace(false, source(2), host);
+    EXPECT_EQ(QStringList{"Не задан код платежей для ТЛГ"}, host.status);
+    EXPECT_EQ(QStringLiteral("Тверь"), TlgWorkplaceSettings().fromTown);
+    EXPECT_FALSE(TlgDatabaseAbsent());
+}
+
+TEST_F(TlgWorkplaceTest, MissingRowNameOrDatabase)
+{
+    RecordingHost noRow;
+    LoadTlgWorkplace(true, source(9), noRow);
+    EXPECT_EQ(QStringList{"on"}, noRow.menu);
+    EXPECT_EQ(QStringList{"Нет поля в tlg_workplace для РМ"}, noRow.status);
+    EXPECT_TRUE(m_query.isEmpty());
+
+    RecordingHost noName;
+    TlgWorkplaceSource unnamed = source(1);
+    unnamed.tlgDatabaseName.clear();
+    LoadTlgWorkplace(true, unnamed, noName);
+    EXPECT_EQ(QStringList{"off"}, noName.menu);
+    EXPECT_FALSE(TlgDatabaseAbsent());
+
+    RecordingHost noServer;
+    DbConnection unreachable;
+    unreachable.setHostName(QStringLiteral("127.0.0.1"));
+    unreachable.setPort(1); // nothing listens there
+    unreachable.setUser(m_db->user);
+    unreachable.setDatabase(m_temp->name());
+    DbQuery query(&unreachable);
+    LoadTlgWorkplace(true, TlgWorkplaceSource{m_temp->name(), 1, 1, &unreachable, &query}, noServer);
+    EXPECT_EQ(QStringList{"off"}, noServer.menu);
+    EXPECT_TRUE(noServer.status.isEmpty());
+    EXPECT_TRUE(TlgDatabaseAbsent());
+}
+
+} // namespace

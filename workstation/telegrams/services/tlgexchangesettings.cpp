@@ -1,0 +1,46 @@
+#include "workstation/telegrams/services/tlgexchangesettings.h"
+
+#include "platform/inifile.h"
+#include "platform/uiservice.h"
+#include "workstation/core/settings/extinifile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <climits>
+
+namespace {
+
+TlgExchangeSettings g_exchange;
+
+const QString kMain = QStringLiteral("MAIN");
+const QString kOther = QStringLiteral("OTHER");
+
+} // namespace
+
+const TlgExchangeSettings& TlgExchange()
+{
+    return g_exchange;
+}
+
+void ReadTlgExchangeSettings(const QString& settingsPath)
+{
+    TlgExchangeSettings s;
+    s.settingsPath = settingsPath;
+    {
+        TExtIniFile ini(settingsPath);
+        ini.ClearErrors();
+        s.outputDir = ini.ReadString(kMain, QStringLiteral("outputDir"), s.outputDir);
+        s.inputDir = ini.ReadString(kMain, QStringLiteral("inputDir"), s.inputDir);
+        if (ini.HasErrors())
+            platform::ui().messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка ini-файла") + ini.GetErrors(),
+                                      platform::MsgIcon::None, platform::MsgOk);
+    }
+    const QString linkSettings =
+        QFileInfo(settingsPath).absoluteDir().filePath(QString::fromLatin1(kLinkSettingsFileName));
+    const platform::IniFile vorlink(linkSettings);
+    const long long hours = vorlink.readInteger(kOther, QStringLiteral("CorrectTimeTZ"), 0);
+    // A number that does not fit the integer setting is no number for it.
+    s.correctTimeTZ = (hours >= INT_MIN && hours <= INT_MAX) ? int(hours) : 0;
+    g_exchange = s;
+}
