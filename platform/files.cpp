@@ -67,11 +67,9 @@ QStringList listFolder(const QString& folder, const QString& mask, EntryKind kin
         return names;
     const int dirFd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
-        // Names starting with '.' are this system's own half-written files (see
-        // atomicWriteFile) or another tool's; a scan must never pick them up.
-        if (entry->d_name[0] == '.')
-            continue;
         const QString name = QFile::decodeName(entry->d_name);
+        if (name == u"." || name == u"..")
+            continue;
         struct stat st{};
         if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode))
             continue;

@@ -14,8 +14,8 @@ bool wildcardMatch(const QString& mask, const QString& name);
 
 enum class EntryKind { Files, Directories, Both };
 // Entries of one folder whose names match the mask, sorted by name; symbolic
-// links are never followed nor listed, nor are hidden names (starting with '.'),
-// which is what a file being written by atomicWriteFile is called.
+// links are never followed nor listed. Hidden names (starting with '.') are
+// listed like any other, as the old platform had no such thing.
 QStringList listFolder(const QString& folder, const QString& mask, EntryKind kind = EntryKind::Files);
 
 // Renames without ever replacing an existing target; false (and errno) when the
@@ -24,7 +24,8 @@ bool renameNoReplace(const QString& from, const QString& to);
 
 // Writes a whole file through a temporary file in the same folder (the hidden
 // name "." + file name + a random suffix) and a rename, so a crash leaves either
-// the old or the new content and a folder scan never sees a half-written file.
+// the old or the new content. A scan of a folder that another program writes
+// into this way should pass over names starting with '.'.
 bool atomicWriteFile(const QString& path, const QByteArray& content, mode_t mode = 0644);
 
 // Settings store paths with '\'; these turn them into this platform's form.

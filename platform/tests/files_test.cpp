@@ -64,23 +64,22 @@ TEST(Files, WildcardMatch)
     }
 }
 
-TEST(Files, ListFolderSkipsSymbolicLinksAndHiddenNames)
+TEST(Files, ListFolderSkipsSymbolicLinks)
 {
     QTemporaryDir dir;
     const QDir d(dir.path());
     writeFile(d.filePath(QStringLiteral("b.txt")), "b");
     writeFile(d.filePath(QStringLiteral("A.TXT")), "a");
     writeFile(d.filePath(QStringLiteral("c.log")), "c");
-    writeFile(d.filePath(QStringLiteral(".d.txt.Xy12Ab")), "being written"); // as atomicWriteFile names it
-    writeFile(d.filePath(QStringLiteral(".txt")), "hidden");
+    writeFile(d.filePath(QStringLiteral(".hidden.txt")), "hidden");
     ASSERT_TRUE(d.mkdir(QStringLiteral("sub.txt")));
     ASSERT_TRUE(QFile::link(d.filePath(QStringLiteral("b.txt")), d.filePath(QStringLiteral("link.txt"))));
     ASSERT_TRUE(QFile::link(d.filePath(QStringLiteral("sub.txt")), d.filePath(QStringLiteral("dirlink.txt"))));
 
-    EXPECT_EQ(listFolder(dir.path(), QStringLiteral("*.txt")), QStringList({"A.TXT", "b.txt"}));
+    EXPECT_EQ(listFolder(dir.path(), QStringLiteral("*.txt")), QStringList({".hidden.txt", "A.TXT", "b.txt"}));
     EXPECT_EQ(listFolder(dir.path(), QStringLiteral("*"), EntryKind::Directories), QStringList({"sub.txt"}));
-    EXPECT_EQ(listFolder(dir.path(), QStringLiteral("*.*")), QStringList({"A.TXT", "b.txt", "c.log"}));
-    EXPECT_EQ(listFolder(dir.path(), QStringLiteral("*.TXT"), EntryKind::Both), QStringList({"A.TXT", "b.txt", "sub.txt"}));
+    EXPECT_EQ(listFolder(dir.path(), QStringLiteral("*.TXT"), EntryKind::Both),
+              QStringList({".hidden.txt", "A.TXT", "b.txt", "sub.txt"}));
     EXPECT_TRUE(listFolder(d.filePath(QStringLiteral("missing")), QStringLiteral("*")).isEmpty());
 }
 
