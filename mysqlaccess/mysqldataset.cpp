@@ -628,8 +628,8 @@ bool TMySQLDatasetBase::GetIsIndexField(const TField* field) const
 
 std::unique_ptr<TRecordBuffer> TMySQLDatasetBase::AllocRecordBuffer()
 {
+    // Browsing points the buffer at a stored row; only a new record gets a row of its own.
     auto buffer = std::make_unique<TRecInfo>();
-    buffer->setRow(RowBlock::nulls(FieldInfoCount()));
     ClearCalcFields(*buffer);
     return buffer;
 }
@@ -753,6 +753,11 @@ RowView TMySQLDatasetBase::GetRow(qint64 index) const
     if (index < 0 || index >= StoredRowCount())
         return {};
     return m_records.at(size_t(index));
+}
+
+void TMySQLDatasetBase::InternalInitRecord(TRecordBuffer& buffer)
+{
+    static_cast<TRecInfo&>(buffer).setRow(RowBlock::nulls(FieldInfoCount()));
 }
 
 void TMySQLDatasetBase::InternalEdit()

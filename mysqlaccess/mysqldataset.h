@@ -176,6 +176,7 @@ protected:
     void SetFilteredInternal(bool value) override;
     void SetFilterText(const QString& text) override;
     void InternalRefresh() override;
+    void InternalInitRecord(TRecordBuffer& buffer) override;
     void InternalEdit() override;
     void InternalCancel() override;
     std::unique_ptr<TField> CreateFieldFor(const TFieldDef& def) override;

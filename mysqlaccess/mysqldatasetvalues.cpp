@@ -8,6 +8,7 @@
 #include "mysqlaccess/utils/mysqlstrutils.h"
 #include "mysqlaccess/utils/vxstringlist.h"
 
+#include <charconv>
 #include <cstring>
 #include <limits>
 
@@ -16,14 +17,110 @@ namespace {
 
 constexpr unsigned kBinaryCharset = 63;
 
+const qint64 kJulianDayOfDayOne = QDate(1, 1, 1).toJulianDay();
+
 QDate dateOf(const TTimeStamp& stamp)
 {
-    return stamp.Date == 0 ? QDate() : TimeStampToDateTime(stamp).date();
+    return stamp.Date <= 0 ? QDate() : QDate::fromJulianDay(kJulianDayOfDayOne + stamp.Date - 1);
+}
+
+// Column values carry no time zone; UTC keeps them as they are (no daylight-saving
+// gaps) and spares a zone lookup per value.
+QDateTime dateTimeOf(const TTimeStamp& stamp)
+{
+    if (stamp.Date <= 0)
+        return {};
+    return QDateTime(dateOf(stamp), QTime::fromMSecsSinceStartOfDay(stamp.Time), Qt::UTC);
 }
 
 [[noreturn]] void notA(const char* what, const QString& text)
 {
     throw EConvertError(QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what)));
+}
+
+// Fast paths for the forms current servers send ("2024-01-31", "23:59:59",
+// "2024-01-31 23:59:59", "-12.50"); anything else goes through the general parsers,
+// which give the same results for these forms.
+bool digitsAt(QByteArrayView text, qsizetype from, qsizetype count, int& value)
+{
+    value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+bool fastDate(QByteArrayView text, TTimeStamp& stamp)
+{
+    int year, month, day;
+    if (text.size() < 10 || text[4] != '-' || text[7] != '-' || !digitsAt(text, 0, 4, year) ||
+        !digitsAt(text, 5, 2, month) || !digitsAt(text, 8, 2, day))
+        return false;
+    int dayNumber = 0;
+    stamp.Date = TryEncodeDate(year ? year : 1, month ? month : 1, day ? day : 1, dayNumber) ? dayNumber : 0;
+    if (stamp.Date == 0)
+        stamp.Time = 0;
+    return true;
+}
+
+bool fastTime(QByteArrayView text, TTimeStamp& stamp)
+{
+    int hour, minute, second;
+    if (text.size() != 8 || text[2] != ':' || text[5] != ':' || !digitsAt(text, 0, 2, hour) ||
+        !digitsAt(text, 3, 2, minute) || !digitsAt(text, 6, 2, second))
+        return false;
+    int msecs = 0;
+    stamp.Time = TryEncodeTime(hour, minute, second, 0, msecs) ? msecs : 0;
+    return true;
+}
+
+TTimeStamp parseDate(QByteArrayView text)
+{
+    TTimeStamp stamp;
+    if (text.size() == 10 && fastDate(text, stamp))
+        return stamp;
+    return MySQLDateToTimeStamp(QString::fromLatin1(text));
+}
+
+TTimeStamp parseTime(QByteArrayView text)
+{
+    TTimeStamp stamp;
+    if (fastTime(text, stamp))
+        return stamp;
+    return MySQLTimeToTimeStamp(QString::fromLatin1(text));
+}
+
+TTimeStamp parseDateTime(QByteArrayView text, bool timestamp)
+{
+    TTimeStamp stamp;
+    if (text.size() == 19 && text[10] == ' ' && fastTime(text.sliced(11), stamp)) {
+        const int time = stamp.Time;
+        if (fastDate(text.first(10), stamp)) {
+            stamp.Time = time;
+            return stamp;
+        }
+    }
+    const QString asText = QString::fromLatin1(text);
+    return timestamp ? MySQLTimestampToTimeStamp(asText) : MySQLDateTimeToTimeStamp(asText);
+}
+
+double parseFloat(QByteArrayView text)
+{
+    const char* first = text.data();
+    const char* const last = first + text.size();
+    bool plain = first != last;
+    for (const char* p = first; p != last && plain; ++p)
+        plain = (*p >= '0' && *p <= '9') || *p == '.' || (*p == '-' && p == first);
+    double value = 0;
+    if (plain && !(text.size() == 1 && *first == '-')) {
+        const auto [end, error] = std::from_chars(first, last, value);
+        if (error == std::errc() && end == last)
+            return value;
+    }
+    return StrToFloatDot(QString::fromLatin1(text));
 }
 
 bool isUtf8(const QString& characterSet)
@@ -58,13 +155,13 @@ bool TMySQLDatasetBase::decodeField(const TField* field, const TFieldInfo& info,
         break;
     }
     // A number or a moment cannot be blank: such a text reads as NULL.
-    const QByteArray trimmed = text.trimmed().toByteArray();
+    const QByteArrayView trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return false;
     if (!out)
         return true;
     bool ok = true;
-    const QString asText = QString::fromLatin1(trimmed);
+    const auto asText = [&] { return QString::fromLatin1(trimmed); };
     switch (field->DataType()) {
     case ftSmallint:
     case ftInteger:
@@ -72,7 +169,7 @@ bool TMySQLDatasetBase::decodeField(const TField* field, const TFieldInfo& info,
     case ftAutoInc:
         *out = trimmed.toInt(&ok);
         if (!ok)
-            notA("integer value", asText);
+            notA("integer value", asText());
         break;
     case ftLargeint:
         // An unsigned BIGINT reaches past the signed range.
@@ -81,20 +178,19 @@ bool TMySQLDatasetBase::decodeField(const TField* field, const TFieldInfo& info,
         else
             *out = trimmed.toLongLong(&ok);
         if (!ok)
-            notA("integer value", asText);
+            notA("integer value", asText());
         break;
     case ftFloat:
-        *out = StrToFloatDot(asText);
+        *out = parseFloat(trimmed);
         break;
     case ftDate:
-        *out = dateOf(MySQLDateToTimeStamp(asText));
+        *out = dateOf(parseDate(trimmed));
         break;
     case ftTime:
-        *out = QTime::fromMSecsSinceStartOfDay(MySQLTimeToTimeStamp(asText).Time);
+        *out = QTime::fromMSecsSinceStartOfDay(parseTime(trimmed).Time);
         break;
     case ftDateTime:
-        *out = TimeStampToDateTime(info.FieldType == mysqltype::kTimestamp ? MySQLTimestampToTimeStamp(asText)
-                                                                           : MySQLDateTimeToTimeStamp(asText));
+        *out = dateTimeOf(parseDateTime(trimmed, info.FieldType == mysqltype::kTimestamp));
         break;
     default:
         break;
@@ -250,7 +346,8 @@ QByteArray TMySQLDatasetBase::textFor(const TField* field, const TFieldInfo& inf
 void TMySQLDatasetBase::storeValue(TField* field, TRecInfo& buffer, std::optional<QByteArrayView> value)
 {
     const int column = field->FieldNo() - 1;
-    buffer.setRow(RowBlock(buffer.row()).withValue(column, value));
+    const RowBlock current = buffer.row().isValid() ? RowBlock(buffer.row()) : RowBlock::nulls(FieldInfoCount());
+    buffer.setRow(current.withValue(column, value));
     // An edited row changes in the local list at once; cancelling puts it back.
     if (State() == dsEdit && m_currentIndex >= 0 && m_currentIndex < StoredRowCount())
         m_records.replace(size_t(m_currentIndex),

@@ -1,5 +1,10 @@
 #include "mysqlaccess/rowstore.h"
 
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <new>
+
 namespace mysqlaccess {
 
 QByteArrayView RowView::value(int column) const
@@ -87,16 +92,35 @@ RowBlock RowBlock::withValue(int column, std::optional<QByteArrayView> value) co
     return fromValues(values);
 }
 
+void RowStore::FreeChunk::operator()(char* chunk) const
+{
+    std::free(chunk);
+}
+
+RowStore::Chunk RowStore::newChunk(size_t bytes)
+{
+    constexpr size_t kHugePage = 2 << 20;
+    if (bytes % kHugePage == 0) {
+        if (void* memory = std::aligned_alloc(kHugePage, bytes)) {
+            madvise(memory, bytes, MADV_HUGEPAGE);
+            return Chunk(static_cast<char*>(memory));
+        }
+    } else if (void* memory = std::malloc(bytes)) {
+        return Chunk(static_cast<char*>(memory));
+    }
+    throw std::bad_alloc();
+}
+
 char* RowStore::allocate(size_t bytes)
 {
     bytes = (bytes + 7) & ~size_t(7);
     if (bytes > kChunkSize / 4) {
-        m_large.push_back(std::make_unique_for_overwrite<char[]>(bytes));
+        m_large.push_back(newChunk(bytes));
         m_oversize += bytes;
         return m_large.back().get();
     }
     if (m_used + bytes > kChunkSize) {
-        m_chunks.push_back(std::make_unique_for_overwrite<char[]>(kChunkSize));
+        m_chunks.push_back(newChunk(kChunkSize));
         m_used = 0;
     }
     char* out = m_chunks.back().get() + m_used;

@@ -91,13 +91,20 @@ public:
     size_t bytesAllocated() const { return m_chunks.size() * kChunkSize + m_oversize; }
 
 private:
-    static constexpr size_t kChunkSize = 1 << 20;
+    // Large chunks on huge pages: a million rows then cost a few dozen page faults
+    // instead of tens of thousands.
+    static constexpr size_t kChunkSize = 8 << 20;
+    struct FreeChunk {
+        void operator()(char* chunk) const;
+    };
+    using Chunk = std::unique_ptr<char[], FreeChunk>;
+    static Chunk newChunk(size_t bytes);
     char* allocate(size_t bytes);
     const char* copy(RowView row);
 
     std::vector<const char*> m_rows;
-    std::vector<std::unique_ptr<char[]>> m_chunks;
-    std::vector<std::unique_ptr<char[]>> m_large;
+    std::vector<Chunk> m_chunks;
+    std::vector<Chunk> m_large;
     size_t m_used = kChunkSize;
     size_t m_oversize = 0;
 };

@@ -84,9 +84,9 @@ QDateTime TField::AsDateTime() const
 {
     const QVariant value = Value();
     if (m_dataType == ftDate)
-        return QDateTime(value.toDate(), QTime(0, 0));
+        return QDateTime(value.toDate(), QTime(0, 0), Qt::UTC);
     if (m_dataType == ftTime)
-        return QDateTime(QDate(1899, 12, 30), value.toTime());
+        return QDateTime(QDate(1899, 12, 30), value.toTime(), Qt::UTC);
     return value.toDateTime();
 }
 

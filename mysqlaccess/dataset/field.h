@@ -24,7 +24,7 @@ struct TFieldDef {
 
 // One column (or calculated value) of a dataset; the values live in the dataset's
 // record buffers and are read and written through it. A NULL value is an invalid
-// QVariant.
+// QVariant; dates and times carry no zone and come as Qt::UTC date-times.
 class TField {
 public:
     explicit TField(TFieldType dataType = ftUnknown);

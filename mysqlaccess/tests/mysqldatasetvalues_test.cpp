@@ -59,8 +59,8 @@ TEST_F(DatasetValues, ValuesReadBackExactly)
     EXPECT_EQ(f("vb")->AsString().toLatin1(), kBytes);
     EXPECT_EQ(f("bt")->Value().toByteArray(), QByteArray("\xa5"));
     EXPECT_EQ(f("dt")->Value().toDate(), QDate(1, 1, 1)); // each zero part becomes 1
-    EXPECT_EQ(f("dtt")->AsDateTime(), QDateTime(QDate(2001, 12, 31), QTime(23, 59, 59)));
-    EXPECT_EQ(f("ts")->AsDateTime(), QDateTime(QDate(2001, 12, 31), QTime(23, 59, 59)));
+    EXPECT_EQ(f("dtt")->AsDateTime(), QDateTime(QDate(2001, 12, 31), QTime(23, 59, 59), Qt::UTC));
+    EXPECT_EQ(f("ts")->AsDateTime(), QDateTime(QDate(2001, 12, 31), QTime(23, 59, 59), Qt::UTC));
     EXPECT_EQ(f("tm")->Value().toTime(), QTime(0, 0)); // beyond a day
     EXPECT_EQ(f("e")->AsString(), QStringLiteral("b"));
     EXPECT_EQ(f("st")->AsString(), QStringLiteral("x,y"));
@@ -107,7 +107,7 @@ TEST_F(DatasetValues, EditingWritesTextsAndCancelPutsTheRowBack)
     EXPECT_EQ(f("c")->AsBytes(), QByteArray("abcdefghijklmno"));
     EXPECT_EQ(f("dtt")->AsBytes(), QByteArray("1999-12-31 23:59:59"));
     EXPECT_EQ(f("ts")->AsBytes(), QByteArray("20011231235959"));
-    EXPECT_EQ(f("ts")->AsDateTime(), QDateTime(QDate(2001, 12, 31), QTime(23, 59, 59)));
+    EXPECT_EQ(f("ts")->AsDateTime(), QDateTime(QDate(2001, 12, 31), QTime(23, 59, 59), Qt::UTC));
     EXPECT_EQ(f("dt")->AsBytes(), QByteArray("2024-02-29"));
     EXPECT_TRUE(f("i")->IsNull());
     EXPECT_TRUE(m_ds.FindFieldInfo(QStringLiteral("d"))->Modified);
@@ -182,10 +182,10 @@ TEST(DatasetValuesScripted, OldTimestampsAndBlankNumbers)
     ds.SetAllFieldValues(false);
     ds.SetSQL(QStringLiteral("select ts, n from t"));
     ds.Open();
-    EXPECT_EQ(ds.Fields(0)->AsDateTime(), QDateTime(QDate(2001, 12, 31), QTime(23, 59, 59)));
+    EXPECT_EQ(ds.Fields(0)->AsDateTime(), QDateTime(QDate(2001, 12, 31), QTime(23, 59, 59), Qt::UTC));
     EXPECT_TRUE(ds.Fields(1)->IsNull()); // a blank number reads as NULL
     ds.Next();
-    EXPECT_EQ(ds.Fields(0)->AsDateTime(), QDateTime(QDate(2001, 1, 1), QTime(0, 0)));
+    EXPECT_EQ(ds.Fields(0)->AsDateTime(), QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC));
     EXPECT_THROW(ds.Fields(1)->Value(), EConvertError);
 }
 
