@@ -1,6 +1,6 @@
-#include "inifile.h"
+#include "platform/inifile.h"
 
-#include "files.h"
+#include "platform/files.h"
 
 #include <QFile>
 

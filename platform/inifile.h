@@ -1,6 +1,6 @@
 #pragma once
 
-#include "codepage.h"
+#include "platform/codepage.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,7 +15,8 @@ namespace platform {
 // match case-insensitively (first match wins), values are trimmed and lose one
 // pair of surrounding double quotes, only lines starting with ';' are comments,
 // and every write reaches the disk at once (atomically, CR LF line ends).
-// Bytes of lines that are not written stay exactly as they were.
+// Bytes of lines that are not written stay exactly as they were (their line
+// ends become CR LF with the first write).
 class IniFile {
 public:
     explicit IniFile(QString path, CodePage codePage = CodePage::Cp1251);

@@ -1,6 +1,6 @@
-#include "process.h"
+#include "platform/process.h"
 
-#include "files.h"
+#include "platform/files.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "uiservice.h"
+#include "platform/uiservice.h"
 
 #include <QFile>
 #include <QMutex>

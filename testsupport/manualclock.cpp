@@ -1,4 +1,4 @@
-#include "manualclock.h"
+#include "testsupport/manualclock.h"
 
 namespace testsupport {
 

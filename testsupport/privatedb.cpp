@@ -1,4 +1,4 @@
-#include "privatedb.h"
+#include "testsupport/privatedb.h"
 
 #include <gtest/gtest.h>
 #include <mysql.h>

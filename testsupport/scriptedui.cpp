@@ -1,4 +1,4 @@
-#include "scriptedui.h"
+#include "testsupport/scriptedui.h"
 
 namespace testsupport {
 

@@ -1,4 +1,4 @@
-#include "qtuiservice.h"
+#include "platform/widgets/qtuiservice.h"
 
 #include <QApplication>
 #include <QDialog>
