@@ -2,6 +2,9 @@
 
 #include "mysqlaccess/mysqldataset.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace mysqlaccess {
 
 class DataSetTableModel::Link final : public TDataLink {
@@ -12,7 +15,7 @@ protected:
     void ActiveChanged() override { m_model.reset(); }
     void LayoutChanged() override { m_model.reset(); }
     void DataSetChanged() override { m_model.reset(); }
-    void DataSetScrolled() override {}
+    void DataSetScrolled() override { m_model.syncRows(); }
     void RecordChanged(TField* /*field*/) override { m_model.recordChanged(); }
 
 private:
@@ -31,14 +34,39 @@ DataSetTableModel::~DataSetTableModel()
     m_link->SetDataSource(nullptr);
 }
 
+namespace {
+
+int storedRows(const TMySQLDatasetBase& dataSet)
+{
+    if (!dataSet.Active())
+        return 0;
+    return int(std::min<qint64>(dataSet.StoredRowCount(), std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
 void DataSetTableModel::reset()
 {
     beginResetModel();
+    m_rows = storedRows(*m_dataSet);
     endResetModel();
+}
+
+void DataSetTableModel::syncRows()
+{
+    const int rows = storedRows(*m_dataSet);
+    if (rows > m_rows) {
+        beginInsertRows({}, m_rows, rows - 1);
+        m_rows = rows;
+        endInsertRows();
+    } else if (rows < m_rows) {
+        reset();
+    }
 }
 
 void DataSetTableModel::recordChanged()
 {
+    syncRows();
     const qint64 row = m_dataSet->RecNo();
     if (row >= 0 && row < rowCount())
         emit dataChanged(index(int(row), 0), index(int(row), columnCount() - 1));
@@ -46,9 +74,7 @@ void DataSetTableModel::recordChanged()
 
 int DataSetTableModel::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || !m_dataSet->Active())
-        return 0;
-    return int(std::min<qint64>(m_dataSet->StoredRowCount(), std::numeric_limits<int>::max()));
+    return parent.isValid() ? 0 : m_rows;
 }
 
 int DataSetTableModel::columnCount(const QModelIndex& parent) const
@@ -90,14 +116,9 @@ void DataSetTableModel::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent))
         return;
-    const qint64 before = m_dataSet->StoredRowCount();
     for (int i = 0; i < kFetchBatch && !m_dataSet->EndOfRows(); ++i)
         m_dataSet->FetchRow();
-    const qint64 after = m_dataSet->StoredRowCount();
-    if (after > before) {
-        beginInsertRows({}, int(before), int(after - 1));
-        endInsertRows();
-    }
+    syncRows();
 }
 
 } // namespace mysqlaccess

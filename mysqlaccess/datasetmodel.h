@@ -33,10 +33,13 @@ private:
     class Link;
     void reset();
     void recordChanged();
+    // Rows an incremental dataset read while its cursor moved become rows of the model.
+    void syncRows();
 
     TMySQLDatasetBase* m_dataSet;
     TDataSource m_source;
     std::unique_ptr<Link> m_link;
+    int m_rows = 0;
 };
 
 } // namespace mysqlaccess

@@ -66,6 +66,35 @@ TEST(MySQLDatasetScripted, ResultTypeAndSharedConnectionExcludeEachOther)
     EXPECT_EQ(ds.ResultType(), rtLocal);
 }
 
+TEST(MySQLDatasetScripted, DatasetsForgetAServerThatGoesAway)
+{
+    ScriptedClient client;
+    ScriptedClient::Reply reply;
+    ColumnInfo a;
+    a.name = "a";
+    a.type = mysqltype::kLong;
+    reply.columns = {a};
+    reply.rows = {{QByteArray("1")}};
+    client.replies["select a"] = reply;
+    auto server = std::make_unique<TMySQLServer>(&client);
+    TMySQLDataset shared;
+    TMySQLDataset own;
+    for (TMySQLDataset* ds : {&shared, &own}) {
+        ds->SetServer(server.get());
+        ds->SetSQL(QStringLiteral("select a"));
+    }
+    own.SetResultType(rtIncremental);
+    shared.Open();
+    own.Open();
+    EXPECT_EQ(client.openHandles, 2);
+    server.reset();
+    EXPECT_FALSE(shared.Active());
+    EXPECT_FALSE(own.Active());
+    EXPECT_EQ(shared.Server(), nullptr);
+    EXPECT_EQ(own.Server(), nullptr);
+    EXPECT_EQ(client.openHandles, 0);
+}
+
 TEST(MySQLDataset, FieldTypesSizesAndFlagsFollowTheColumns)
 {
     REQUIRE_PRIVATE_DB(db);
@@ -251,6 +280,41 @@ TEST(MySQLDataset, IncrementalFetchReadsAsTheCursorMoves)
     EXPECT_EQ(ds.Handle(), nullptr);
 }
 
+TEST(MySQLDataset, DetailFollowsItsMaster)
+{
+    REQUIRE_PRIVATE_DB(db);
+    ServerOnTempDb s(db);
+    s.exec(QStringLiteral("create table m (id int)"));
+    s.exec(QStringLiteral("create table d (mid int, x int)"));
+    s.exec(QStringLiteral("insert into m values (1), (2)"));
+    TMySQLDataset master;
+    master.SetServer(&s.server);
+    master.SetSQL(QStringLiteral("select id from m order by id"));
+    TDataSource source;
+    source.SetDataSet(&master);
+    TMySQLDataset detail;
+    detail.SetServer(&s.server);
+    detail.SetSQL(QStringLiteral("select mid, x from d"));
+    int runs = 0;
+    detail.OnExecSQL = [&](TMySQLDatasetBase&, QString&, bool&) { ++runs; };
+    detail.SetMasterSource(&source);
+    detail.SetMasterFields(QStringLiteral("mid=id"));
+    master.Open();
+    detail.Open();
+    EXPECT_EQ(runs, 1);
+    // New detail rows start with the master's key.
+    EXPECT_EQ(detail.FindFieldInfo(QStringLiteral("mid"))->DefaultValue, QByteArray("1"));
+    master.Next();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(detail.FindFieldInfo(QStringLiteral("mid"))->DefaultValue, QByteArray("2"));
+    master.Close();
+    EXPECT_EQ(runs, 3);
+
+    TDataSource own;
+    own.SetDataSet(&detail);
+    EXPECT_EQ(errorOf([&] { detail.SetMasterSource(&own); }), QStringLiteral("Circular Reference"));
+}
+
 TEST(MySQLDataset, TextsTravelInTheConnectionsCharacterSet)
 {
     REQUIRE_PRIVATE_DB(db);
@@ -306,6 +370,8 @@ TEST(MySQLDataset, CalculatedFieldsAndTheTableModel)
     plain.Open();
     EXPECT_EQ(model.rowCount(), 1);
     ASSERT_TRUE(model.canFetchMore({}));
+    plain.Next(); // rows the cursor fetches are announced
+    EXPECT_EQ(model.rowCount(), 2);
     model.fetchMore({});
     EXPECT_EQ(model.rowCount(), 3);
     EXPECT_FALSE(model.canFetchMore({}));
