@@ -1,22 +1,75 @@
 #include "platform/termination.h"
 #include "platform/widgets/qtuiservice.h"
+#include "workstation/core/db/widgets/sqlwaitcursor.h"
+#include "workstation/core/forms/abouttexts.h"
+#include "workstation/core/forms/taboutbox.h"
+#include "workstation/core/forms/tmsgform.h"
+#include "workstation/core/journal/journaltracelogger.h"
+#include "workstation/core/mainform/widgets/tmainform.h"
+#include "workstation/core/settings/forms/adminpasswordforms.h"
 #include "workstation/core/settings/onlyoneprogram.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QDir>
+#include <QLocale>
+
+#include <exception>
 
 // Before anything else runs: a second copy ends here, silently.
 static TOnlyOneProgram g_onlyOneProgram;
 
+namespace {
+
+// The about box leaves the program version in the work journal as a trace.
+class JournalVersionTrace : public IVersionTrace {
+public:
+    explicit JournalVersionTrace(JournalTraceLogger& logger) : m_logger(logger) {}
+    void Trace(const QString& text) override { m_logger.Log(text); }
+
+private:
+    JournalTraceLogger& m_logger;
+};
+
+int run(QApplication& app)
+{
+    // Numbers are written and read with '.', whatever the user's locale.
+    QLocale::setDefault(QLocale::c());
+    platform::installUiService();
+    TMsgForm::SetWindowsEnabled(qEnvironmentVariableIsEmpty("UI_LOG"));
+    OverrideSqlWaitCursor sqlWaitCursor;
+    setSqlWaitCursor(&sqlWaitCursor);
+    // Closing the main window ends the program even with message windows open.
+    app.setQuitOnLastWindowClosed(false);
+
+    TMainForm mainForm(MainFormServices{}, nullptr, QCoreApplication::applicationDirPath(), QDir::currentPath());
+    mainForm.FormCreate();
+    JournalVersionTrace versionTrace(mainForm.Core().Logger());
+    SetVersionTrace(&versionTrace);
+    auto* changeForm = new TAdminPasswordChangeForm(&mainForm);
+    auto* enterForm = new TAdminPasswordEnterForm(&mainForm);
+    mainForm.SetAdminForms(enterForm, changeForm);
+    mainForm.SetAboutBox(new TAboutBox(&mainForm));
+
+    platform::onTerminationRequest([&mainForm] { mainForm.close(); });
+    mainForm.show();
+    app.exec();
+    SetVersionTrace(nullptr);
+    setSqlWaitCursor(nullptr);
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("WinZelk Телефонно-телеграфный пункт"));
-    platform::installUiService();
-
-    QMainWindow window;
-    window.setWindowTitle(app.applicationName());
-    window.show();
-    platform::onTerminationRequest([&window] { window.close(); });
-    return app.exec();
+    app.setApplicationName(kApplicationTitle);
+    try {
+        return run(app);
+    } catch (const std::exception& e) {
+        platform::ui().messageBox(kApplicationTitle, QString::fromLocal8Bit(e.what()), platform::MsgIcon::Error);
+    } catch (...) {
+        platform::ui().messageBox(kApplicationTitle, QString(), platform::MsgIcon::Error);
+    }
+    return 0;
 }

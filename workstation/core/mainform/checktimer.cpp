@@ -1,0 +1,43 @@
+#include "workstation/core/mainform/checktimer.h"
+
+#include "platform/clock.h"
+
+CheckTimerLogic::CheckTimerLogic(Host& host, int checkPeriodMs)
+    : m_host(host)
+    , m_checkPeriod(checkPeriodMs)
+{
+}
+
+QString CheckTimerLogic::DayText(const QDate& date)
+{
+    return QString::asprintf("%04d%02d%02d", date.year(), date.month(), date.day());
+}
+
+QString CheckTimerLogic::ShiftQuestion(const QString& shiftDateForDisplay)
+{
+    return QStringLiteral("Текущая смена открыта ") + shiftDateForDisplay + QStringLiteral("\r\nОткрыть смену?");
+}
+
+void CheckTimerLogic::Tick()
+{
+    m_host.StopTimer();
+    if (!m_firstTickDone)
+        FirstCheckTick();
+    m_checkPeriod = ClampedPeriod(m_checkPeriod);
+    if (m_host.TlgDatabaseInUse() && m_host.FirstActivationFinished())
+        m_host.ScanTlgFolders();
+    m_host.StartTimer(m_checkPeriod);
+}
+
+void CheckTimerLogic::FirstCheckTick()
+{
+    m_firstTickDone = true;
+    const QString shiftDay = m_host.ShiftDay();
+    const QString today = DayText(platform::clock().now().date());
+    if (!shiftDay.isEmpty() && today != shiftDay) {
+        if (m_host.AskOpenShift(ShiftQuestion(m_host.ShiftDateForDisplay())) && m_host.FirstActivationFinished())
+            m_host.OpenWorkplaceDialog();
+    }
+    m_host.AllowScanIn();
+    m_host.RestoreMainMenu();
+}

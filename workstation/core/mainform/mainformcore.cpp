@@ -1,0 +1,480 @@
+#include "workstation/core/mainform/mainformcore.h"
+
+#include "workstation/core/mainform/statusbarrules.h"
+
+#include "platform/inifile.h"
+#include "platform/uiservice.h"
+#include "workstation/core/db/dberror.h"
+#include "workstation/core/db/dbshell.h"
+#include "workstation/core/forms/formsettings.h"
+#include "workstation/core/hub/cpacketserver.h"
+#include "workstation/core/journal/cprotocol.h"
+#include "workstation/core/settings/terminaterequest.h"
+#include "workstation/telegrams/services/tlgexchangesettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+const QString kZServiceCaption = QStringLiteral("Чтение конфигурации типов платежей");
+
+// The payment-type dataset the payment windows position on a pay code.
+const QStringList kZServiceSql{
+    "select",
+    " t1.code,",
+    " t1.name,",
+    " t1.short_name,",
+    " t1.cost,",
+    " t1.unit,",
+    " t2.name as unit_name,",
+    " t1.receive,",
+    " t1.phone_length,",
+    " t1.phone_input,",
+    " t1.account_length,",
+    " t1.attr_field_name,",
+    " t1.nds_input,",
+    " t1.print_on_check,",
+    " t1.send_to_DB,",
+    " t1.check_type,",
+    " t1.pay_sources,",
+    " t1.refund&2 as partial_refund,",
+    " t1.refund&1 as full_refund,",
+    " t1.attr_length,",
+    " t1.attr_input,",
+    " t1.attr_is_number,",
+    " t1.date_interval_input,",
+    " t1.script,",
+    " t1.vendor_code,",
+    " t1.element_on_payin_form",
+    "from",
+    " paytypes as t1",
+    " left join units as t2 on t1.unit=t2.id",
+    "where",
+    " t1.receive != 0",
+    "#order by t1.name",
+    "order by t1.significance desc, t1.code",
+};
+const QStringList kModulesSql{"select id, bar_name, file_name from modules where run=1", "order by id"};
+const QString kCommandsSql = QStringLiteral("select * from commands");
+const QString kServerVersionSql = QStringLiteral("select substring(version(),1,INSTR(version(),'.')-1) as version");
+
+// Built-in connection settings; with an unusable settings file they are never used
+// to connect.
+constexpr int kDefaultDbPort = 3306;
+const QString kDefaultDatabase = QStringLiteral("winzelk");
+const QString kDefaultTlgDatabase = QStringLiteral("tlgdb");
+const QString kDefaultDbUser = QStringLiteral("master");
+
+const QString kCashMenus[] = {QStringLiteral("MOpen"), QStringLiteral("MXReport"), QStringLiteral("MZReport")};
+
+void errorBox(const QString& text)
+{
+    platform::ui().messageBox(QStringLiteral("Ошибка"), text, platform::MsgIcon::Error, platform::MsgOk);
+}
+
+} // namespace
+
+void MainFormCore::Journalling::record(int recordType, const QString& text)
+{
+    m_core.journal(recordType, text);
+}
+
+MainFormCore::MainFormCore(MainFormView& view, MainFormServices services)
+    : m_view(view)
+    , m_services(std::move(services))
+{
+    if (!m_services.workplace)
+        m_services.workplace = std::make_unique<WorkplaceHooks>();
+    if (!m_services.moduleCommands)
+        m_services.moduleCommands = std::make_unique<ModuleCommandHooks>();
+    if (!m_services.cashStartup)
+        m_services.cashStartup = std::make_unique<CashStartupHooks>();
+    if (!m_services.telegrams)
+        m_services.telegrams = std::make_unique<TlgScanHooks>();
+    if (!m_services.launcher)
+        m_services.launcher = std::make_unique<ProcessModuleLauncher>();
+    for (DbConnection* c : {&m_main, &m_tlg}) {
+        c->setPort(kDefaultDbPort);
+        c->setUser(kDefaultDbUser);
+    }
+    m_main.setDatabase(kDefaultDatabase);
+    m_tlg.setDatabase(kDefaultTlgDatabase);
+    m_zService.sql() = kZServiceSql;
+    wireHub();
+}
+
+MainFormCore::~MainFormCore()
+{
+    if (statementMonitor() == &m_monitor)
+        setStatementMonitor(nullptr);
+    // The hub thread hands its events to this object: it goes first.
+    m_hub.reset();
+}
+
+void MainFormCore::wireHub()
+{
+    m_router.setWindowHooks(this);
+    m_router.setCashHooks(m_services.hubCash.get());
+    m_router.setListHooks(m_services.hubLists.get());
+    m_router.setModuleAnswerHooks(m_services.hubModuleAnswers.get());
+    m_router.setAdminMode([this] { return m_admin.active(); });
+    m_router.setCommandNames([this](int command) { return commandName(command); });
+    m_monitor.setSink([this](const QString& entry) { ZMonitorLogTrace(entry); });
+}
+
+void MainFormCore::journal(int type, const QString& text)
+{
+    if (m_journal)
+        m_journal->AddRecord(text, type);
+}
+
+QString MainFormCore::commandName(int command) const
+{
+    if (!m_main.connected() || !m_commands.active())
+        return {};
+    const int code = m_commands.fieldIndex(QStringLiteral("code"));
+    const int name = m_commands.fieldIndex(QStringLiteral("name"));
+    if (code < 0 || name < 0)
+        return {};
+    const QString wanted = QString::number(command);
+    for (int row = 0; row < m_commands.recordCount(); ++row) {
+        if (m_commands.valueAt(row, code) == wanted)
+            return m_commands.valueAt(row, name);
+    }
+    return {};
+}
+
+bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolder)
+{
+    OpenFormSettings(formFolder);
+    // The keyboard layout has no meaning here; numbers use '.' (the program's locale).
+
+    m_settingsPath = QDir(settingsFolder).filePath(QString::fromLatin1(kSettingsFileName));
+    if (!QFileInfo::exists(m_settingsPath)) {
+        errorBox(QStringLiteral("Не найден ini-файл\nпродолжение работы невозможно"));
+        requestApplicationTerminate();
+        return false;
+    }
+    m_started = true;
+
+    const IniReadResult read = ReadIni(m_settingsPath);
+    m_settings = read.values;
+    m_settingsValid = read.valid;
+    m_checkTimer.SetCheckPeriod(m_settings.checkTlgInDirPeriod);
+
+    ReadTlgExchangeSettings(m_settingsPath);
+
+    {
+        const platform::IniFile ini(m_settingsPath);
+        m_journal = std::make_unique<CProtocol>(m_journalConnection, m_journalQuery, hubmodule::kHub, ini,
+                                                m_settings.logPath);
+        m_journal->Message(QStringLiteral("Программа запущена."));
+    }
+    m_logger.setJournal(m_journal.get());
+    setStatementMonitor(&m_monitor);
+
+    m_view.SetItemEnabled(QStringLiteral("NIcc"), m_settings.hasIccDatabase);
+
+    if (FormSettings())
+        m_view.RestorePlacement();
+
+    if (m_settingsValid) {
+        m_hub = std::make_unique<CPacketServer>();
+        m_router.attach(*m_hub);
+        // A port that cannot be listened on leaves the hub silent; start-up goes on.
+        m_hub->Start(kHubSlots, m_settings.messageServerPort);
+        for (DbConnection* c : {&m_main, &m_tlg}) {
+            c->setHostName(m_settings.databaseAddress);
+            c->setPort(m_settings.databasePort);
+            c->setUser(m_settings.databaseUser);
+            c->setPassword(m_settings.databasePassword);
+        }
+        m_main.setDatabase(m_settings.databaseName);
+        m_tlg.setDatabase(m_settings.tlgDatabaseName);
+    }
+
+    m_firstActivation = kPending;
+    m_view.SetWindowEnabled(false);
+    FormActivate();
+    return true;
+}
+
+void MainFormCore::EnableCashMenus()
+{
+    for (const QString& item : kCashMenus)
+        m_view.SetItemEnabled(item, m_settings.useCash);
+}
+
+void MainFormCore::FormActivate()
+{
+    EnableCashMenus();
+    if (m_firstActivation != kPending)
+        return;
+
+    m_view.SetMainMenuShown(false);
+    status(QStringLiteral("Соединение с сервером MySQL"));
+    m_view.ShowAndRepaint();
+    m_view.SetSqlWaitCursor(true);
+
+    // An unusable settings file ends the program without trying built-in credentials.
+    if (m_settingsValid) {
+        if (!connectMain())
+            return;
+        m_serverVersion = ReadServerVersion();
+        status(QString());
+        OpenDataSet(m_zService, kZServiceCaption);
+        m_services.moduleCommands->LoadModuleCommands(m_main);
+        status(QString());
+        m_mainConnected = m_main.connected();
+        m_view.RepaintStatusBar();
+        RefreshModuleButtons();
+        startModules();
+        readWorkplace();
+    } else {
+        m_view.SetSqlWaitCursor(false);
+        m_view.CloseWindow();
+    }
+    m_view.SetUpdateTimerEnabled(IsValidUpdateTime(m_settings.updateHour, m_settings.updateMinute));
+    m_firstActivation = kFinished;
+}
+
+bool MainFormCore::connectMain()
+{
+    try {
+        m_main.connect();
+        return true;
+    } catch (const DbError& e) {
+        m_main.disconnect();
+        m_view.SetSqlWaitCursor(false);
+        errorBox(QStringLiteral("Ошибка соединения с сервером MySQL: \n") + e.message()
+                 + QStringLiteral(" !!! \nПриложение будет закрыто"));
+        m_settingsValid = false;
+        requestApplicationTerminate();
+        return false;
+    }
+}
+
+void MainFormCore::startModules()
+{
+    if (DbExecSQL(&m_modulesQuery, kModulesSql.join(QLatin1Char('\n')), 1, 1) != 0) {
+        // Without the module list there are no buttons and nothing to start.
+        errorBox(DbLastError);
+        return;
+    }
+    DbExecSQL(&m_commands, kCommandsSql, 1, 1);
+
+    m_modules.clear();
+    const int id = m_modulesQuery.fieldIndex(QStringLiteral("id"));
+    const int bar = m_modulesQuery.fieldIndex(QStringLiteral("bar_name"));
+    const int file = m_modulesQuery.fieldIndex(QStringLiteral("file_name"));
+    const int count = m_modulesQuery.recordCount();
+    for (int row = 0; row < count; ++row) {
+        const ModuleEntry entry{m_modulesQuery.valueAt(row, id).toInt(), m_modulesQuery.valueAt(row, bar)};
+        m_modules.push_back(entry);
+        m_view.AddModuleButton(entry.id, entry.barName, m_modulesQuery.valueAt(row, file));
+    }
+    m_view.ShowModuleToolbar();
+    RefreshModuleButtons();
+    status(QStringLiteral("Запуск модулей..."));
+
+    for (int row = 0; row < count; ++row) {
+        const int moduleId = m_modulesQuery.valueAt(row, id).toInt();
+        if (moduleId == hubmodule::kCash)
+            continue; // the cash start-up starts it
+        status(QStringLiteral("Запуск модулей... ") + QString::number(row + 1) + QStringLiteral(" из ")
+               + QString::number(count) + QStringLiteral(": ") + m_modulesQuery.valueAt(row, bar));
+        const QString fileName = m_modulesQuery.valueAt(row, file);
+        if (!fileName.isEmpty())
+            startModuleProgram(fileName);
+    }
+    status(QString());
+    m_modulesQuery.close();
+}
+
+void MainFormCore::readWorkplace()
+{
+    WorkplaceHooks& workplace = *m_services.workplace;
+    if (!workplace.ReadPhonePrefix()) {
+        errorBox(QStringLiteral("Ошибка выборки информации о рабочем месте!!!"));
+    } else if (!workplace.ReadOperInfo()) {
+        errorBox(QStringLiteral("Ошибка выборки данных оператора!!!"));
+        workplace.SetOperInfoFallbacks(true);
+    }
+    LoadTlgWorkplace(true,
+                     TlgWorkplaceSource{m_settings.tlgDatabaseName, m_settings.workPlaceDepart,
+                                        m_settings.workPlaceNumber, &m_tlg, &m_tlgWorkplaceQuery},
+                     *this);
+    m_view.SetItemEnabled(QStringLiteral("NTlg"), m_tlgWorkplaceQuery.active() && !m_tlgWorkplaceQuery.isEmpty());
+    m_view.SetSqlWaitCursor(false);
+    m_firstActivation = kFinished;
+}
+
+int MainFormCore::ReadServerVersion()
+{
+    DbQuery query(&m_main);
+    if (DbExecSQL(&query, kServerVersionSql, 1, 1) != 0)
+        return -1;
+    return DbGetInt(&query, QStringLiteral("version"));
+}
+
+bool MainFormCore::OpenDataSet(DbQuery& dataset, const QString& caption)
+{
+    try {
+        dataset.open();
+        return true;
+    } catch (const DbError& e) {
+        platform::ui().messageBox(kApplicationTitle, caption + QStringLiteral("\nОшибка: ") + e.message(),
+                                  platform::MsgIcon::None, platform::MsgOk);
+        return false;
+    }
+}
+
+void MainFormCore::FormCreate()
+{
+    if (!m_started)
+        return;
+    m_logger.Log(QStringLiteral("TMainForm::FormCreate"));
+    m_services.cashStartup->Init(m_settings.useCash);
+    m_view.SetWindowEnabled(true);
+    m_view.StartCheckTimer(CheckTimerLogic::kFirstTickMs);
+    m_services.workplace->ShowShiftState();
+    if (m_services.cashStartup->CashId() == 0) {
+        m_view.SetItemEnabled(QStringLiteral("MCash"), false);
+        m_view.SetItemEnabled(QStringLiteral("MEncashments"), false);
+    }
+}
+
+void MainFormCore::FormShow()
+{
+    if (!m_settingsValid)
+        m_view.CloseWindow();
+}
+
+void MainFormCore::FormClose()
+{
+    if (m_closed || !m_started)
+        return;
+    m_closed = true;
+    ShutdownModules();
+    if (FormSettings())
+        m_view.SavePlacement();
+    journal(kRecordMessage, QStringLiteral("Программа остановлена"));
+}
+
+void MainFormCore::ShutdownModules()
+{
+    if (m_checkTimer.FirstTickDone() && TlgDatabaseInUse()) {
+        m_view.StopCheckTimer();
+        ScanTlgFolders();
+    }
+    for (int id = hubmodule::kCash; id <= hubmodule::kLast; ++id) {
+        m_router.SendClose(id);
+        // Modules close their windows one after the other.
+        std::this_thread::sleep_for(std::chrono::milliseconds(kCloseGapMs));
+    }
+    m_view.NotifyChildren(MainFormView::ChildNotice::Close);
+}
+
+void MainFormCore::Destroy()
+{
+    m_view.NotifyChildren(MainFormView::ChildNotice::Close);
+    m_logger.setJournal(nullptr);
+    // Uploads its last records when that is configured.
+    m_journal.reset();
+}
+
+bool MainFormCore::TlgDatabaseInUse() const
+{
+    return !m_settings.tlgDatabaseName.isEmpty() && !TlgDatabaseAbsent();
+}
+
+void MainFormCore::ScanTlgFolders()
+{
+    m_services.telegrams->ScanOutTlgFiles();
+    ScanInTlgFiles(*m_services.telegrams);
+}
+
+bool MainFormCore::AskOpenShift(const QString& question)
+{
+    return platform::ui().messageBox(kApplicationTitle, question, platform::MsgIcon::Question,
+                                     platform::MsgYes | platform::MsgNo, platform::MsgYes)
+        == platform::MsgYes;
+}
+
+void MainFormCore::AllowScanIn()
+{
+    AllowScanInTlgFiles(true);
+}
+
+void MainFormCore::ModulesChanged()
+{
+    m_view.RepaintStatusBar();
+    RefreshModuleButtons();
+}
+
+void MainFormCore::RefreshModuleButtons()
+{
+    for (int i = 0; i < m_view.ModuleButtonCount(); ++i) {
+        const int id = m_view.ModuleButtonId(i);
+        m_view.SetModuleButtonStatus(i, ModuleButtonStatusFor(id, m_router.IsModuleConnected(id),
+                                                              m_router.DbSyncState()));
+    }
+}
+
+void MainFormCore::ZMonitorLogTrace(const QString& entry)
+{
+    // The monitor's entries are the statements alone, without stamp or category.
+    journal(kRecordMessage, entry);
+}
+
+void MainFormCore::StatusPanelClicked(const QString& panelText)
+{
+    if (const auto id = statusbar::ModuleIdOfPanelText(panelText))
+        m_router.SendPacket(ModulePacket(hubmodule::kHub, *id, hubcommand::kRestore));
+}
+
+void MainFormCore::Timer_CheckTimer()
+{
+    m_checkTimer.Tick();
+    m_services.launcher->Reap();
+}
+
+void MainFormCore::StartModule(int moduleId, const QString& fileName)
+{
+    if (!m_router.IsModuleConnected(moduleId))
+        startModuleProgram(fileName);
+}
+
+void MainFormCore::startModuleProgram(const QString& fileName)
+{
+    const auto program = ModuleProgramName(fileName);
+    if (!program) {
+        journal(kRecordError, QStringLiteral("Недопустимое имя программы модуля: \"") + fileName + QLatin1Char('"'));
+        return;
+    }
+    if (!m_services.launcher->Start(*program))
+        journal(kRecordError, QStringLiteral("Не удалось запустить программу модуля ") + *program);
+}
+
+void MainFormCore::StopModule(int moduleId)
+{
+    if (m_router.IsModuleConnected(moduleId))
+        m_router.SendPacket(ModulePacket(hubmodule::kHub, moduleId, hubcommand::kClose));
+}
+
+void MainFormCore::MinimizeModule(int moduleId, const QString& fileName)
+{
+    StartModule(moduleId, fileName);
+    m_router.SendPacket(ModulePacket(hubmodule::kHub, moduleId, hubcommand::kMinimise));
+}
+
+void MainFormCore::MaximizeModule(int moduleId, const QString& fileName)
+{
+    StartModule(moduleId, fileName);
+    m_router.SendPacket(ModulePacket(hubmodule::kHub, moduleId, hubcommand::kRestore));
+}

@@ -1,0 +1,74 @@
+#include "workstation/core/mainform/widgets/mainstatusbar.h"
+
+#include "workstation/core/mainform/statusbarrules.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QResizeEvent>
+
+namespace {
+const QString kMySqlText = QStringLiteral("MySQL");
+}
+
+MainStatusBar::MainStatusBar(QWidget* parent)
+    : QWidget(parent)
+    , m_texts(statusbar::kPanelCount)
+    , m_widths(statusbar::kDesignWidths)
+{
+    setObjectName(QStringLiteral("StatusBar"));
+    m_texts[statusbar::kMySqlPanel] = kMySqlText;
+}
+
+void MainStatusBar::SetPanelText(int panel, const QString& text)
+{
+    if (panel < 0 || panel >= int(m_texts.size()))
+        return;
+    m_texts[size_t(panel)] = text;
+    repaint();
+}
+
+QString MainStatusBar::PanelText(int panel) const
+{
+    return panel >= 0 && panel < int(m_texts.size()) ? m_texts[size_t(panel)] : QString();
+}
+
+void MainStatusBar::SetConnected(bool connected)
+{
+    m_connected = connected;
+    update();
+}
+
+void MainStatusBar::resizeEvent(QResizeEvent* event)
+{
+    m_widths = statusbar::ResizedWidths(m_widths, event->size().width());
+    QWidget::resizeEvent(event);
+}
+
+void MainStatusBar::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && onPanelClick)
+        onPanelClick(PanelText(statusbar::PanelAt(int(event->position().x()), m_widths)));
+    QWidget::mousePressEvent(event);
+}
+
+void MainStatusBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    int left = 0;
+    for (size_t i = 0; i < m_widths.size(); ++i) {
+        const QRect r(left, 0, m_widths[i], height());
+        left += m_widths[i];
+        if (r.width() <= 0)
+            continue;
+        if (int(i) == statusbar::kMySqlPanel) {
+            painter.fillRect(r, m_connected ? Qt::green : Qt::red);
+            painter.setPen(m_connected ? Qt::white : Qt::black);
+            painter.drawText(r, Qt::AlignCenter, m_texts[i]);
+            continue;
+        }
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawRect(r.adjusted(0, 0, -1, -1));
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(r.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft, m_texts[i]);
+    }
+}
