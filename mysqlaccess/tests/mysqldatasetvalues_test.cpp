@@ -173,8 +173,14 @@ TEST(DatasetValuesScripted, OldTimestampsAndBlankNumbers)
     n.table = "t";
     n.type = mysqltype::kLong;
     n.length = 11;
-    reply.columns = {ts, n};
-    reply.rows = {{QByteArray("20011231235959"), QByteArray("  ")}, {QByteArray("2001"), QByteArray("x")}};
+    ColumnInfo d;
+    d.name = "d";
+    d.table = "t";
+    d.type = mysqltype::kDate;
+    d.length = 10;
+    reply.columns = {ts, n, d};
+    reply.rows = {{QByteArray("20011231235959"), QByteArray("  "), QByteArray("2001-02-30")},
+                  {QByteArray("2001"), QByteArray("x"), QByteArray("2001/02/03")}};
     client.replies["select ts, n from t"] = reply;
     TMySQLServer server(&client);
     TMySQLDataset ds;
@@ -184,9 +190,11 @@ TEST(DatasetValuesScripted, OldTimestampsAndBlankNumbers)
     ds.Open();
     EXPECT_EQ(ds.Fields(0)->AsDateTime(), QDateTime(QDate(2001, 12, 31), QTime(23, 59, 59), Qt::UTC));
     EXPECT_TRUE(ds.Fields(1)->IsNull()); // a blank number reads as NULL
+    EXPECT_FALSE(ds.Fields(2)->Value().toDate().isValid()); // a day that does not exist
     ds.Next();
     EXPECT_EQ(ds.Fields(0)->AsDateTime(), QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC));
     EXPECT_THROW(ds.Fields(1)->Value(), EConvertError);
+    EXPECT_EQ(ds.Fields(2)->Value().toDate(), QDate(2001, 2, 3)); // slashes read like dashes
 }
 
 } // namespace

@@ -298,6 +298,7 @@ TEST(MySQLServer, ExecSqlErrorsResultsAndQuotedNames)
                     .startsWith(QStringLiteral("1146 - ")));
     // A statement with rows leaves the connection ready for the next one.
     EXPECT_TRUE(server.ExecSQL(QStringLiteral("select 1 union select 2")));
+    EXPECT_NO_THROW(server.Reload());
     const QString table = server.QuoteName(QStringLiteral("odd`name"));
     EXPECT_EQ(table, QStringLiteral("`odd``name`"));
     EXPECT_TRUE(server.ExecSQL(QStringLiteral("create table %1 (v varchar(20))").arg(table)));
