@@ -325,6 +325,9 @@ void TMySQLDatasetBase::CloseConnection()
 
 void TMySQLDatasetBase::clearResult()
 {
+    // Links may still read the shown record before the dataset moves to a new one.
+    if (auto* shown = static_cast<TRecInfo*>(ActiveBuffer()))
+        shown->detach();
     m_records.clear();
     m_recordsExist = false;
     m_tableNames.clear();

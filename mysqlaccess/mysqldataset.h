@@ -45,6 +45,12 @@ struct TRecInfo : TRecordBuffer {
         m_own.reset();
     }
     void setRow(RowBlock block) { m_own = std::move(block); }
+    // Keeps the row when the stored rows it points into go away.
+    void detach()
+    {
+        if (!m_own && m_view.isValid())
+            m_own = RowBlock(m_view);
+    }
     qint64 Bookmark = 0;
 
 private:

@@ -315,6 +315,24 @@ TEST(MySQLDataset, DetailFollowsItsMaster)
     EXPECT_EQ(errorOf([&] { detail.SetMasterSource(&own); }), QStringLiteral("Circular Reference"));
 }
 
+TEST(MySQLDataset, RequeryKeepsTheShownRecordUntilTheCursorMoves)
+{
+    REQUIRE_PRIVATE_DB(db);
+    ServerOnTempDb s(db);
+    s.exec(QStringLiteral("create table t (a varchar(10))"));
+    s.exec(QStringLiteral("insert into t values ('before')"));
+    TMySQLDataset ds;
+    ds.SetServer(&s.server);
+    ds.SetSQL(QStringLiteral("select a from t"));
+    ds.Open();
+    s.exec(QStringLiteral("update t set a = 'after'"));
+    // The rows read before are gone; the shown record still reads as it was.
+    ds.Requery();
+    EXPECT_EQ(ds.Fields(0)->AsString(), QStringLiteral("before"));
+    ds.Refresh();
+    EXPECT_EQ(ds.Fields(0)->AsString(), QStringLiteral("after"));
+}
+
 TEST(MySQLDataset, TextsTravelInTheConnectionsCharacterSet)
 {
     REQUIRE_PRIVATE_DB(db);
