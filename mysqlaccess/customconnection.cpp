@@ -37,11 +37,15 @@ void TCustomConnection::UnRegisterClient(TDataSet* client)
 
 void TCustomConnection::SendConnectEvent(bool connecting)
 {
-    // A callback may close its dataset, which may unregister it: walk a copy.
+    // A callback may close its dataset, which may unregister it or others: walk a
+    // copy and skip whoever left meanwhile.
     const std::vector<Client> clients = m_clients;
-    for (const Client& c : clients)
-        if (c.callback)
+    for (const Client& c : clients) {
+        const bool stillThere = std::any_of(m_clients.begin(), m_clients.end(),
+                                            [&](const Client& now) { return now.client == c.client; });
+        if (stillThere && c.callback)
             c.callback(connecting);
+    }
 }
 
 } // namespace mysqlaccess
