@@ -1,0 +1,103 @@
+#include "workstation/core/mainform/checktimer.h"
+
+#include "testsupport/manualclock.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordingHost : public CheckTimerLogic::Host {
+public:
+    void StopTimer() override { calls << "stop"; }
+    void StartTimer(int intervalMs) override { calls << "start " + QString::number(intervalMs); }
+    bool FirstActivationFinished() const override { return finished; }
+    bool TlgDatabaseInUse() const override { return tlgInUse; }
+    void ScanTlgFolders() override { calls << "scan"; }
+    QString ShiftDay() const override { return shiftDay; }
+    QString ShiftDateForDisplay() const override { return shiftDisplay; }
+    bool AskOpenShift(const QString& question) override
+    {
+        calls << "ask " + question;
+        return answerYes;
+    }
+    void OpenWorkplaceDialog() override { calls << "workplace"; }
+    void AllowScanIn() override { calls << "allow scan in"; }
+    void RestoreMainMenu() override { calls << "menu"; }
+
+    bool finished = true;
+    bool tlgInUse = true;
+    bool answerYes = true;
+    QString shiftDay = "20260305";
+    QString shiftDisplay = "05.03.2026";
+    QStringList calls;
+};
+
+TEST(CheckTimer, PeriodNeverBelow500)
+{
+    const struct {
+        int configured;
+        int ticksEvery;
+    } cases[] = {{100, 500}, {0, 500}, {-5, 500}, {500, 500}, {501, 501}, {4000, 4000}};
+    for (const auto& c : cases) {
+        RecordingHost host;
+        host.shiftDay.clear();
+        CheckTimerLogic timer(host, c.configured);
+        timer.Tick();
+        timer.Tick();
+        EXPECT_EQ("start " + QString::number(c.ticksEvery), host.calls.last()) << c.configured;
+        EXPECT_EQ(c.ticksEvery, timer.CheckPeriod());
+    }
+    EXPECT_EQ(300, CheckTimerLogic::kFirstTickMs);
+}
+
+TEST(CheckTimer, FirstTickAsksForANewShiftOnAnotherDayOnly)
+{
+    struct Case {
+        const char* name;
+        QDate today;
+        bool answerYes;
+        bool finished;
+        QStringList firstTick;
+    };
+    const QString ask = "ask Текущая смена открыта 05.03.2026\r\nОткрыть смену?";
+    const Case cases[] = {
+        {"next day, yes", QDate(2026, 3, 6), true, true, {"stop", ask, "workplace", "allow scan in", "menu", "scan", "start 4000"}},
+        {"next day, no", QDate(2026, 3, 6), false, true, {"stop", ask, "allow scan in", "menu", "scan", "start 4000"}},
+        {"yes before start-up finished", QDate(2026, 3, 6), true, false,
+         {"stop", ask, "allow scan in", "menu", "start 4000"}},
+        {"shift day", QDate(2026, 3, 5), true, true, {"stop", "allow scan in", "menu", "scan", "start 4000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ManualClock clock(QDateTime(c.today, QTime(23, 59, 59)));
+        RecordingHost host;
+        host.answerYes = c.answerYes;
+        host.finished = c.finished;
+        CheckTimerLogic timer(host, 4000);
+        timer.Tick();
+        EXPECT_EQ(c.firstTick, host.calls);
+        EXPECT_TRUE(timer.FirstTickDone());
+
+        // Later ticks only scan.
+        host.calls.clear();
+        clock.advance(24 * 3600 * 1000);
+        timer.Tick();
+        const QStringList later =
+            c.finished ? QStringList{"stop", "scan", "start 4000"} : QStringList{"stop", "start 4000"};
+        EXPECT_EQ(later, host.calls);
+    }
+}
+
+TEST(CheckTimer, NoScansWithoutTheTelegramDatabase)
+{
+    RecordingHost host;
+    host.tlgInUse = false;
+    host.shiftDay.clear(); // no record read: nothing to ask
+    CheckTimerLogic timer(host, 4000);
+    timer.Tick();
+    EXPECT_EQ(QStringList({"stop", "allow scan in", "menu", "start 4000"}), host.calls);
+}
+
+} // namespace

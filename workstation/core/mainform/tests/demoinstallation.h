@@ -1,0 +1,30 @@
+#pragma once
+
+#include "testsupport/privatedb.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// The workstation's databases with the schema and demo data on the private
+// server, for tests that take LOCKS winzelk_schema; the rows of table `modules`
+// replaced by a test's own.
+namespace mainformtest {
+
+// Drops the four databases and loads every schema script again.
+bool loadDemoSchema(const testsupport::PrivateDb& db);
+// "(id, 'bar', 'file', run), ..." becomes the whole of table `modules`.
+bool setModules(const testsupport::PrivateDb& db, const QByteArray& rows);
+
+// A "winzelk.ini" for the private server: hub on hubPort, journal in logPath.
+// Lines listed in without are left out (e.g. "DatabaseName=winzelk").
+QByteArray settingsFile(const testsupport::PrivateDb& db, int hubPort, int databasePort, const QString& logPath,
+                        const QStringList& without = {});
+
+// A TCP port nothing listens on right now.
+int freePort();
+
+// The work journal's texts (all daily files of the folder), in order.
+QStringList journalTexts(const QString& logFolder);
+
+} // namespace mainformtest

@@ -1,0 +1,271 @@
+#include "workstation/core/mainform/mainformcore.h"
+
+#include "workstation/core/forms/formsettings.h"
+#include "workstation/core/forms/modulebuttonstatus.h"
+#include "workstation/core/hub/cpacketserver.h"
+#include "workstation/core/hub/hubtestclient.h"
+#include "workstation/core/mainform/tests/demoinstallation.h"
+#include "workstation/core/settings/terminaterequest.h"
+
+#include "testsupport/privatedb.h"
+#include "testsupport/scriptedui.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+namespace {
+
+using namespace mainformtest;
+
+struct Button {
+    int id;
+    QString caption;
+    QString fileName;
+    int status = -1;
+};
+
+class RecordingView : public MainFormView {
+public:
+    void SetStatusText(int panel, const QString& text) override
+    {
+        if (panel == 3)
+            statusTexts << text;
+    }
+    void SetItemEnabled(const QString& itemName, bool enabled) override { items[itemName] = enabled; }
+    void SetMainMenuShown(bool shown) override { menuShown = shown; }
+    void ShowAndRepaint() override {}
+    void SetSqlWaitCursor(bool) override {}
+    void SetWindowEnabled(bool enabled) override { windowEnabled = enabled; }
+    void RepaintStatusBar() override {}
+    void CloseWindow() override { ++closeCalls; }
+    void AddModuleButton(int moduleId, const QString& caption, const QString& fileName) override
+    {
+        buttons.push_back({moduleId, caption, fileName});
+    }
+    void ShowModuleToolbar() override {}
+    int ModuleButtonCount() const override { return int(buttons.size()); }
+    int ModuleButtonId(int index) const override { return buttons.at(size_t(index)).id; }
+    void SetModuleButtonStatus(int index, int status) override { buttons.at(size_t(index)).status = status; }
+    void StartCheckTimer(int intervalMs) override { timerStarts.push_back(intervalMs); }
+    void StopCheckTimer() override {}
+    void SetUpdateTimerEnabled(bool) override {}
+    void RestorePlacement() override {}
+    void SavePlacement() override { ++placementSaves; }
+    void NotifyChildren(ChildNotice) override {}
+    void OpenWorkplaceDialog() override {}
+    std::int32_t MainWindowHandle() const override { return 0x1234; }
+    std::int32_t ModulePanelHandle() const override { return 0x5678; }
+
+    QStringList statusTexts;
+    std::map<QString, bool> items;
+    bool menuShown = true;
+    bool windowEnabled = true;
+    int closeCalls = 0;
+    int placementSaves = 0;
+    std::vector<Button> buttons;
+    std::vector<int> timerStarts;
+};
+
+class RecordingLauncher : public ModuleLauncher {
+public:
+    explicit RecordingLauncher(QStringList& started) : m_started(started) {}
+    bool Start(const QString& program) override
+    {
+        m_started << program;
+        return true;
+    }
+
+private:
+    QStringList& m_started;
+};
+
+bool pumpUntil(const std::function<bool()>& done, int ms = 5000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+class MainFormCoreTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (auto db = testsupport::PrivateDb::fromEnvironment()) {
+            s_loaded = loadDemoSchema(*db)
+                && setModules(*db, "(2, 'Касса', 'fakemod2', 1), (3, 'A', 'fakemod3', 1), (4, 'B', '', 1),"
+                                   " (5, 'C', 'fake mod', 1), (7, 'T', 'fakemod7.exe', 1), (8, 'M', 'fakemod8', 0)");
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        // Leave the demo data as other tests expect it.
+        if (auto db = testsupport::PrivateDb::fromEnvironment())
+            loadDemoSchema(*db);
+    }
+
+    void SetUp() override
+    {
+        m_db = testsupport::PrivateDb::fromEnvironment();
+        if (!m_db)
+            GTEST_SKIP() << "private MariaDB server not configured";
+        ASSERT_TRUE(s_loaded);
+        resetApplicationTerminateRequest();
+        SetTlgDatabaseAbsent(false);
+        AllowScanInTlgFiles(false);
+        CloseFormSettings();
+        MainFormServices services;
+        services.launcher = std::make_unique<RecordingLauncher>(m_started);
+        m_core = std::make_unique<MainFormCore>(m_view, std::move(services));
+    }
+
+    void TearDown() override
+    {
+        m_core.reset();
+        CloseFormSettings();
+    }
+
+    void writeSettings(const QByteArray& text)
+    {
+        QFile file(m_dir.filePath("winzelk.ini"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    QStringList journal() const { return journalTexts(m_dir.filePath("log")); }
+
+    static inline bool s_loaded = false;
+    std::optional<testsupport::PrivateDb> m_db;
+    QTemporaryDir m_dir;
+    testsupport::ScopedScriptedUi m_ui;
+    RecordingView m_view;
+    QStringList m_started;
+    std::unique_ptr<MainFormCore> m_core;
+};
+
+TEST_F(MainFormCoreTest, StartsTheModulesAndTheHubAndClosesThemAtTheEnd)
+{
+    const int hubPort = freePort();
+    writeSettings(settingsFile(*m_db, hubPort, int(m_db->port), m_dir.filePath("log")));
+    ASSERT_TRUE(m_core->Start(m_dir.path(), m_dir.path()));
+    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
+
+    // id order, the cash module left to the cash start-up, ".exe" dropped, an empty
+    // name gets a button only, a name with a blank is refused.
+    EXPECT_EQ(QStringList({"fakemod3", "fakemod7"}), m_started);
+    std::vector<int> ids;
+    for (const Button& b : m_view.buttons)
+        ids.push_back(b.id);
+    EXPECT_EQ((std::vector<int>{2, 3, 4, 5, 7}), ids);
+    EXPECT_EQ(QStringLiteral("T"), m_view.buttons.back().caption);
+    EXPECT_TRUE(journal().contains("4 Недопустимое имя программы модуля: \"fake mod\"")) << journal().join('\n').toStdString();
+    EXPECT_TRUE(m_view.statusTexts.contains("Запуск модулей... 2 из 5: A"));
+    EXPECT_EQ(QString(), m_view.statusTexts.back());
+
+    EXPECT_EQ(MainFormCore::kFinished, m_core->FirstActivationState());
+    EXPECT_GE(m_core->ServerVersion(), 10);
+    EXPECT_TRUE(m_core->MainConnected());
+    EXPECT_TRUE(m_core->ZService().active());
+    EXPECT_FALSE(m_core->ZService().isEmpty());
+    EXPECT_TRUE(m_view.items["NTlg"]);
+    EXPECT_FALSE(m_view.items["MOpen"]); // UseCash=0
+    EXPECT_FALSE(m_view.menuShown);      // until the first check tick
+    EXPECT_FALSE(m_view.windowEnabled);  // until the creation event
+
+    m_core->FormCreate();
+    EXPECT_TRUE(m_view.windowEnabled);
+    EXPECT_EQ(std::vector<int>{300}, m_view.timerStarts);
+    EXPECT_FALSE(m_view.items["MCash"]); // no register identified
+
+    // A module registers: its button turns green.
+    ASSERT_TRUE(m_core->Hub() && m_core->Hub()->isRunning());
+    EXPECT_EQ(hubPort, m_core->Hub()->port());
+    HubTestClient module;
+    ASSERT_TRUE(module.connectTo(hubPort));
+    ASSERT_TRUE(module.registerAs(3));
+    EXPECT_TRUE(pumpUntil([&] { return m_view.buttons[1].status == kModuleConnected; }));
+    EXPECT_EQ(kModuleNotConnected, m_view.buttons[0].status);
+    std::optional<ModulePacket> reply;
+    pumpUntil([&] {
+        if (!reply)
+            reply = module.receive(10);
+        return reply.has_value();
+    });
+    ASSERT_TRUE(reply) << journal().join('\n').toStdString();
+    EXPECT_EQ(101, reply->command());
+    EXPECT_EQ(0x1234, reply->word(hubpacket::kPayloadOffset));
+
+    OpenFormSettings(m_dir.path());
+    m_core->FormClose();
+    m_core->FormClose(); // once only
+    const auto close = module.receiveCommand(hubcommand::kClose);
+    ASSERT_TRUE(close.has_value());
+    EXPECT_EQ(20, close->length());
+    EXPECT_EQ(1, m_view.placementSaves);
+    const QStringList lines = journal();
+    EXPECT_EQ(QStringLiteral("3 Программа запущена."), lines.first());
+    EXPECT_EQ(QStringLiteral("3 Программа остановлена"), lines.last());
+    EXPECT_EQ(1, lines.count("3 Программа остановлена"));
+    // The ids nobody registered under get the two error lines each.
+    EXPECT_TRUE(lines.contains("4 Ошибка передачи команды Close для ID=10 066  "));
+    EXPECT_FALSE(lines.contains("4 Ошибка передачи команды Close для ID=3 ICC  "));
+}
+
+TEST_F(MainFormCoreTest, WaysStartUpEnds)
+{
+    struct Case {
+        const char* name;
+        bool settingsFile;
+        QStringList without;
+        bool unreachableServer;
+        QString box;          // a prefix of the one UI line
+        bool journalStarted;  // "Программа запущена." written
+    };
+    const Case cases[] = {
+        {"no settings file", false, {}, false, "error\tОшибка\tНе найден ini-файл\\nпродолжение работы невозможно", false},
+        {"required key missing", true, {"DatabaseName=winzelk"}, false,
+         "message\tОшибка\tОшибка ini-файла\\nНе найдена переменная [COMMON].DatabaseName", true},
+        {"server unreachable", true, {}, true, "error\tОшибка\tОшибка соединения с сервером MySQL: \\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+        m_ui->lines.clear();
+        m_started.clear();
+        m_view = RecordingView();
+        SetUp();
+        if (c.settingsFile)
+            writeSettings(settingsFile(*m_db, freePort(), c.unreachableServer ? freePort() : int(m_db->port),
+                                       m_dir.filePath("log"), c.without));
+
+        EXPECT_EQ(c.settingsFile, m_core->Start(m_dir.path(), m_dir.path()));
+        ASSERT_FALSE(m_ui->lines.isEmpty());
+        EXPECT_TRUE(m_ui->lines.first().startsWith(c.box)) << m_ui->lines.first().toStdString();
+        EXPECT_EQ(1, m_ui->lines.size()) << m_ui->lines.join('\n').toStdString();
+        if (c.unreachableServer) {
+            EXPECT_TRUE(m_ui->lines.first().endsWith(" !!! \\nПриложение будет закрыто"));
+        }
+        EXPECT_TRUE(applicationTerminateRequested());
+        EXPECT_FALSE(m_core->SettingsValid());
+        EXPECT_FALSE(m_core->MainConnected());
+        EXPECT_TRUE(m_started.isEmpty());
+        EXPECT_TRUE(m_view.buttons.empty());
+        EXPECT_EQ(c.journalStarted, journal().contains("3 Программа запущена."));
+        EXPECT_EQ(c.journalStarted, m_core->Journal() != nullptr);
+        EXPECT_EQ(!c.settingsFile, m_core->FirstActivationState() == MainFormCore::kNotStarted);
+        // Each of them ends with the window closed, by the first activation or the show event.
+        m_core->FormShow();
+        EXPECT_GT(m_view.closeCalls, 0);
+    }
+}
+
+} // namespace
