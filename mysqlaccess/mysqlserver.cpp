@@ -428,19 +428,27 @@ QString TMySQLServer::QuoteName(const QString& name) const
 
 QByteArray TMySQLServer::encode(const QString& text) const
 {
-    if (const auto codePage = singleByteCodePage(m_characterSet))
-        return platform::fromUnicode(text, *codePage);
-    if (isLatin1(m_characterSet))
+    switch (m_textCodec) {
+    case TextCodec::SingleByte:
+        return platform::fromUnicode(text, static_cast<platform::CodePage>(m_codePage));
+    case TextCodec::Latin1:
         return text.toLatin1();
+    case TextCodec::Utf8:
+        break;
+    }
     return text.toUtf8();
 }
 
 QString TMySQLServer::decode(QByteArrayView bytes) const
 {
-    if (const auto codePage = singleByteCodePage(m_characterSet))
-        return platform::toUnicode(bytes, *codePage);
-    if (isLatin1(m_characterSet))
+    switch (m_textCodec) {
+    case TextCodec::SingleByte:
+        return platform::toUnicode(bytes, static_cast<platform::CodePage>(m_codePage));
+    case TextCodec::Latin1:
         return QString::fromLatin1(bytes);
+    case TextCodec::Utf8:
+        break;
+    }
     return QString::fromUtf8(bytes);
 }
 
@@ -499,6 +507,13 @@ void TMySQLServer::SetCharacterSet(const QString& value)
 {
     SetConnected(false);
     m_characterSet = value.isEmpty() ? kDefaultCharacterSet : value;
+    m_textCodec = TextCodec::Utf8;
+    if (const auto codePage = singleByteCodePage(m_characterSet)) {
+        m_textCodec = TextCodec::SingleByte;
+        m_codePage = static_cast<int>(*codePage);
+    } else if (isLatin1(m_characterSet)) {
+        m_textCodec = TextCodec::Latin1;
+    }
 }
 
 } // namespace mysqlaccess

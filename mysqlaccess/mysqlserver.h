@@ -143,6 +143,9 @@ private:
     QString m_databaseName;
     MySqlClient* m_client;
     QString m_characterSet;
+    // How texts of m_characterSet are converted, worked out once per setting.
+    enum class TextCodec { Utf8, Latin1, SingleByte } m_textCodec = TextCodec::Utf8;
+    int m_codePage = 0;
 };
 
 } // namespace mysqlaccess

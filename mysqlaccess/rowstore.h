@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -102,7 +103,7 @@ private:
     char* allocate(size_t bytes);
     const char* copy(RowView row);
 
-    std::vector<const char*> m_rows;
+    std::deque<const char*> m_rows; // grows without copying itself
     std::vector<Chunk> m_chunks;
     std::vector<Chunk> m_large;
     size_t m_used = kChunkSize;

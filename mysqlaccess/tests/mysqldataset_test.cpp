@@ -345,6 +345,12 @@ TEST(MySQLDataset, TextsTravelInTheConnectionsCharacterSet)
     EXPECT_EQ(ds.Fields(1)->AsString(), QStringLiteral("utf8mb4"));
     EXPECT_EQ(ds.Fields(2)->AsString(), QStringLiteral("Привет €"));
     EXPECT_EQ(ds.Fields(3)->AsString(), s.server.ServerVersion());
+
+    // Another character set: statements and values travel in it both ways.
+    s.server.SetCharacterSet(QStringLiteral("cp1251"));
+    ds.Open();
+    EXPECT_EQ(ds.Fields(0)->AsString(), QStringLiteral("cp1251"));
+    EXPECT_EQ(ds.Fields(2)->AsString(), QStringLiteral("Привет €"));
 }
 
 TEST(MySQLDataset, CalculatedFieldsAndTheTableModel)
