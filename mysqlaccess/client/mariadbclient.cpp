@@ -21,10 +21,15 @@ public:
             const my_bool on = 1;
             mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &on);
         }
-        const my_bool reconnect = 1;
+        // A silent reconnect would not be checked for TLS again.
+        const my_bool reconnect = o.requireTls ? 0 : 1;
         mysql_optionsv(m, MYSQL_OPT_RECONNECT, &reconnect);
-        return mysql_real_connect(m, o.host.constData(), o.user.constData(), o.password.constData(), nullptr,
-                                  o.port, nullptr, o.clientFlags) != nullptr;
+        if (!mysql_real_connect(m, o.host.constData(), o.user.constData(), o.password.constData(), nullptr, o.port,
+                                nullptr, o.clientFlags))
+            return false;
+        // The library quietly stays in plain text with a server that offers no TLS
+        // unless certificates are verified too; a connection asked for TLS must have it.
+        return !o.requireTls || mysql_get_ssl_cipher(m) != nullptr;
     }
 
     void close(MySqlHandle* handle) override { mysql_close(my(handle)); }

@@ -54,6 +54,7 @@ public:
 
     virtual MySqlHandle* init() = 0;
     // Also switches automatic reconnect on and lets close release the structure.
+    // False, too, when TLS was required and the connection is plain text.
     virtual bool realConnect(MySqlHandle* handle, const ConnectOptions& options) = 0;
     virtual void close(MySqlHandle* handle) = 0;
     virtual int selectDb(MySqlHandle* handle, const QByteArray& database) = 0;

@@ -1,4 +1,5 @@
 #include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/utils/econverterror.h"
 #include "scriptedclient.h"
@@ -271,6 +272,25 @@ TEST(MySQLServer, WrongPasswordNamesUserAndHost)
     TMySQLServer server;
     configure(server, db);
     server.SetPassword(QStringLiteral("wrong"));
+    EXPECT_EQ(errorOf([&] { server.Open(); }),
+              QStringLiteral("Could not connect using: %1@%2").arg(db.user, db.host));
+    EXPECT_FALSE(server.Connected());
+}
+
+TEST(MySQLServer, SslNeverFallsBackToPlainText)
+{
+    REQUIRE_PRIVATE_DB(db);
+    TMySQLServer plain;
+    configure(plain, db);
+    TMySQLDataset ds;
+    ds.SetServer(&plain);
+    ds.SetSQL(QStringLiteral("select @@have_ssl"));
+    ds.Open();
+    if (ds.Fields(0)->AsString() == QLatin1String("YES"))
+        GTEST_SKIP() << "this server speaks TLS";
+    TMySQLServer server;
+    configure(server, db);
+    server.SetOptions(coInteractive | coSSL);
     EXPECT_EQ(errorOf([&] { server.Open(); }),
               QStringLiteral("Could not connect using: %1@%2").arg(db.user, db.host));
     EXPECT_FALSE(server.Connected());
