@@ -187,6 +187,9 @@ protected:
     void InternalCancel() override;
     std::unique_ptr<TField> CreateFieldFor(const TFieldDef& def) override;
 
+    // The stored rows, for the edit steps that patch them.
+    RowStore& Records() { return m_records; }
+
     qint64 m_currentIndex = -1;
     std::optional<RowBlock> m_oldRecord;
     QString m_fieldName;
