@@ -1,0 +1,216 @@
+#include "workstation/core/mainform/widgets/tmainform.h"
+
+#include "workstation/core/forms/formsettings.h"
+#include "workstation/core/forms/tmsgform.h"
+#include "workstation/core/settings/terminaterequest.h"
+
+#include "testsupport/scriptedui.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kNotInstalled =
+    QStringLiteral("show\tWinZelk Телефонно-телеграфный пункт\tЭта функция в данной версии программы не установлена");
+
+// Counts the notices the main window sends its child windows.
+class ChildWindow : public QWidget {
+public:
+    int closeNotices = 0;
+    int resizeNotices = 0;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == TMainForm::kCloseNoticeEvent)
+            ++closeNotices;
+        else if (e->type() == TMainForm::kResizeNoticeEvent)
+            ++resizeNotices;
+        return QWidget::event(e);
+    }
+};
+
+// Whatever modal window an item opens is cancelled as soon as it shows.
+void cancelModalWindows()
+{
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    timer->start(10);
+}
+
+class RecordingActions : public MainWindowActions {
+public:
+    bool Run(const QString& itemName, TMainForm&) override
+    {
+        ran << itemName;
+        return itemName == QLatin1String("MPays");
+    }
+    QStringList ran;
+};
+
+class TMainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetApplicationTerminateRequest();
+        CloseFormSettings();
+        auto actions = std::make_unique<RecordingActions>();
+        m_actions = actions.get();
+        // No settings file: the window stands without database or hub.
+        m_form = std::make_unique<TMainForm>(MainFormServices{}, std::move(actions), m_dir.path(), m_dir.path());
+        m_ui->lines.clear();
+    }
+    void TearDown() override
+    {
+        m_form.reset();
+        CloseFormSettings();
+    }
+
+    QTemporaryDir m_dir;
+    testsupport::ScopedScriptedUi m_ui;
+    RecordingActions* m_actions = nullptr;
+    std::unique_ptr<TMainForm> m_form;
+};
+
+TEST_F(TMainFormTest, MenuItemsWithTheirCaptionsAndStates)
+{
+    const struct {
+        const char* name;
+        const char* caption;
+        bool visible;
+        bool enabled;
+    } items[] = {
+        {"MCash", "Касса", true, true},
+        {"MCashSee", "Состояние", true, true},
+        {"MOpen", "Открыть смену", true, true},
+        {"MXReport", "Показания", true, true},
+        {"MZReport", "Произвести гашение", true, true},
+        {"N41", "Печать 4-х чеков", false, false},
+        {"NEncashment", "Инкассация", true, true},
+        {"MDB2State", "Состояние", true, true},
+        {"MDB2Refresh", "Обновить", true, true},
+        {"cv1", "Модули", true, true},
+        {"N5", "Протокол работы", false, false},
+        {"N20", "Выход", true, true},
+        {"NTlg", "Телеграммы", true, false},
+        {"N8", "Эл. почта", true, false},
+        {"NIcc", "Интернет", true, false},
+        {"N0661", "0-66", true, false},
+        {"MPays", "Платежи", true, true},
+        {"MEncashments", "Инкассации", true, true},
+        {"N10", "Отчеты", true, true},
+        {"N11", "Почта", true, false},
+        {"N13", "Статистика Интернет", true, true},
+        {"NClearDB", "Удаление устаревших данных", true, true},
+        {"N_TlgStat", "Статистика телеграфа", true, true},
+        {"NUpdateProgram", "Обновление программы", false, false},
+        {"NUpdateDB", "Обновление БД", false, false},
+        {"CashAccess", "Определить ККМ", true, true},
+        {"nArch", "Сброс данных в архив", true, true},
+        {"nCheckRepair", "Проверка/исправление БД", true, true},
+        {"N12", "Рабочее место", true, true},
+        {"Services", "Услуги", true, true},
+        {"N14", "Тарифы", false, false},
+        {"N_ExtModules", "Внешние модули", true, true},
+        {"AdminOnOffMenuItem", "Вход", true, true},
+        {"AdminPasswordChangeMenuItem", "Смена пароля", true, false},
+        {"N17", "Справка", true, true},
+        {"N18", "О программе", true, true},
+        {"NStartModule", "Запустить", true, true},
+        {"NStopModule", "Остановить", true, true},
+        {"NMinimizeModule", "Свернуть", true, true},
+        {"NMaximizeModule", "Развернуть", true, true},
+    };
+    // A hidden item shows as disabled too.
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.name);
+        QAction* action = m_form->Item(QString::fromLatin1(item.name));
+        ASSERT_NE(nullptr, action);
+        EXPECT_EQ(QString::fromUtf8(item.caption), action->text());
+        EXPECT_EQ(item.visible, action->isVisible());
+        EXPECT_EQ(item.enabled, action->isEnabled());
+    }
+    EXPECT_EQ(QKeySequence(Qt::CTRL | Qt::Key_S), m_form->Item("MPays")->shortcut());
+    EXPECT_EQ(QStringLiteral("Просмотр платежей Ctrl+S"), m_form->Item("MPays")->toolTip());
+}
+
+TEST_F(TMainFormTest, EveryItemAnswersWithoutModulesOrDatabase)
+{
+    cancelModalWindows();
+    const struct {
+        const char* name;
+        QString ui; // the one UI line; empty: none
+        bool toActions;
+    } items[] = {
+        {"MCashSee", "show\tWinZelk Телефонно-телеграфный пункт\tМодуль кассы не запущен", false},
+        {"MDB2State", "show\tWinZelk Телефонно-телеграфный пункт\tМодуль Интернет не запущен", false},
+        {"MDB2Refresh", "show\tWinZelk Телефонно-телеграфный пункт\tМодуль Синхронизации БД не запущен", false},
+        {"NIcc", "show\tWinZelk Телефонно-телеграфный пункт\tМодуль Инетернет-центра не запущен", false},
+        {"nCheckRepair", "error\tВнимание!\tВключите режим администратора", false},
+        {"N17", "information\tWinZelk Телефонно-телеграфный пункт\tСправка не установлена", false},
+        {"N41", "", false},
+        {"N14", "", false},
+        // Hidden items keep their actions.
+        {"N5", kNotInstalled, true},
+        {"NUpdateProgram", kNotInstalled, true},
+        {"NUpdateDB", kNotInstalled, true},
+        {"N18", "", false},
+        {"MPays", "", true},
+        {"MOpen", kNotInstalled, true},
+        {"MXReport", kNotInstalled, true},
+        {"MZReport", kNotInstalled, true},
+        {"NEncashment", kNotInstalled, true},
+        {"cv1", kNotInstalled, true},
+        {"NTlg", kNotInstalled, true},
+        {"MEncashments", kNotInstalled, true},
+        {"N10", kNotInstalled, true},
+        {"N13", kNotInstalled, true},
+        {"NClearDB", kNotInstalled, true},
+        {"N_TlgStat", kNotInstalled, true},
+        {"CashAccess", kNotInstalled, true},
+        {"nArch", kNotInstalled, true},
+        {"N12", kNotInstalled, true},
+        {"Services", kNotInstalled, true},
+        {"N_ExtModules", kNotInstalled, true},
+    };
+    // Items the first activation enables when their part is configured.
+    m_form->Item("NTlg")->setEnabled(true);
+    m_form->Item("NIcc")->setEnabled(true);
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.name);
+        m_ui->lines.clear();
+        m_actions->ran.clear();
+        m_form->Item(QString::fromLatin1(item.name))->trigger();
+        EXPECT_EQ(item.ui.isEmpty() ? QStringList() : QStringList{item.ui}, m_ui->lines);
+        EXPECT_EQ(item.toActions, m_actions->ran == QStringList{QString::fromLatin1(item.name)});
+    }
+    // The reports leave the statement monitor off even in administrator mode.
+    m_form->Core().Monitor().setActive(true);
+    m_form->Item("N10")->trigger();
+    EXPECT_FALSE(m_form->Core().Monitor().active());
+}
+
+TEST_F(TMainFormTest, ChildWindowsHearOfResizeAndClose)
+{
+    auto* child = new ChildWindow;
+    m_form->MdiArea()->addSubWindow(child)->show();
+    m_form->show();
+    m_form->resize(700, 500);
+    EXPECT_GT(child->resizeNotices, 0);
+    EXPECT_EQ(0, child->closeNotices);
+    // No settings file: nothing to close but the children.
+    m_form->Core().ShutdownModules();
+    EXPECT_EQ(1, child->closeNotices);
+}
+
+} // namespace
