@@ -123,6 +123,18 @@ double parseFloat(QByteArrayView text)
     return StrToFloatDot(QString::fromLatin1(text));
 }
 
+// An unsigned BIGINT reaches past the signed range.
+bool decodeLargeint(const TFieldInfo& info, QByteArrayView text, QVariant* out, bool& ok)
+{
+    if (info.Flags & mysqlflag::kUnsigned)
+        *out = text.toULongLong(&ok);
+    else
+        *out = text.toLongLong(&ok);
+    if (!ok)
+        notA("integer value", QString::fromLatin1(text));
+    return true;
+}
+
 bool isUtf8(const QString& characterSet)
 {
     return characterSet.startsWith(QLatin1String("utf8"), Qt::CaseInsensitive);
@@ -163,23 +175,21 @@ bool TMySQLDatasetBase::decodeField(const TField* field, const TFieldInfo& info,
     bool ok = true;
     const auto asText = [&] { return QString::fromLatin1(trimmed); };
     switch (field->DataType()) {
+    case ftAutoInc:
+        // A BIGINT (or unsigned INT) counter outgrows 32 bits: read it like a large integer.
+        if (info.FieldType == mysqltype::kLongLong ||
+            (info.FieldType == mysqltype::kLong && (info.Flags & mysqlflag::kUnsigned)))
+            return decodeLargeint(info, trimmed, out, ok);
+        [[fallthrough]];
     case ftSmallint:
     case ftInteger:
     case ftWord:
-    case ftAutoInc:
         *out = trimmed.toInt(&ok);
         if (!ok)
             notA("integer value", asText());
         break;
     case ftLargeint:
-        // An unsigned BIGINT reaches past the signed range.
-        if (info.Flags & mysqlflag::kUnsigned)
-            *out = trimmed.toULongLong(&ok);
-        else
-            *out = trimmed.toLongLong(&ok);
-        if (!ok)
-            notA("integer value", asText());
-        break;
+        return decodeLargeint(info, trimmed, out, ok);
     case ftFloat:
         *out = parseFloat(trimmed);
         break;
@@ -286,10 +296,22 @@ QByteArray TMySQLDatasetBase::textFor(const TField* field, const TFieldInfo& inf
         }
         return bytes;
     }
+    case ftAutoInc:
+        if (info.FieldType == mysqltype::kLongLong ||
+            (info.FieldType == mysqltype::kLong && (info.Flags & mysqlflag::kUnsigned))) {
+            const QByteArray text = value.toString().toLatin1().trimmed();
+            if (info.Flags & mysqlflag::kUnsigned)
+                text.toULongLong(&ok);
+            else
+                text.toLongLong(&ok);
+            if (!ok)
+                notA("integer value", value.toString());
+            return text;
+        }
+        [[fallthrough]];
     case ftSmallint:
     case ftInteger:
-    case ftWord:
-    case ftAutoInc: {
+    case ftWord: {
         const qlonglong number = value.toLongLong(&ok);
         if (!ok || number < std::numeric_limits<qint32>::min() || number > std::numeric_limits<qint32>::max())
             notA("integer value", value.toString());

@@ -158,6 +158,30 @@ TEST_F(DatasetValues, BlobStreams)
     EXPECT_EQ(f("bl")->AsBytes(), kBytes);
 }
 
+TEST(DatasetCounters, WideAutoIncrementColumnsReadTheirValues)
+{
+    REQUIRE_PRIVATE_DB(db);
+    ServerOnTempDb s(db);
+    s.exec(QStringLiteral("create table big (id bigint auto_increment primary key)"));
+    s.exec(QStringLiteral("insert into big values (5000000000)"));
+    s.exec(QStringLiteral("create table wide (id int unsigned auto_increment primary key)"));
+    s.exec(QStringLiteral("insert into wide values (4000000000)"));
+    s.exec(QStringLiteral("create table small (id int auto_increment primary key)"));
+    s.exec(QStringLiteral("insert into small values (7)"));
+    struct Case {
+        const char* table;
+        qint64 id;
+    };
+    for (const Case c : {Case{"big", 5000000000}, Case{"wide", 4000000000}, Case{"small", 7}}) {
+        TMySQLDataset ds;
+        ds.SetServer(&s.server);
+        ds.SetSQL(QStringLiteral("select id from %1").arg(QLatin1String(c.table)));
+        ds.Open();
+        EXPECT_EQ(ds.Fields(0)->DataType(), ftAutoInc) << c.table;
+        EXPECT_EQ(ds.Fields(0)->AsLargeInt(), c.id) << c.table;
+    }
+}
+
 TEST(DatasetValuesScripted, OldTimestampsAndBlankNumbers)
 {
     ScriptedClient client;
