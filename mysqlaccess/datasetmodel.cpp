@@ -36,11 +36,11 @@ DataSetTableModel::~DataSetTableModel()
 
 namespace {
 
-int storedRows(const TMySQLDatasetBase& dataSet)
+int storedRows(const TMySQLDatasetBase* dataSet)
 {
-    if (!dataSet.Active())
+    if (!dataSet || !dataSet->Active())
         return 0;
-    return int(std::min<qint64>(dataSet.StoredRowCount(), std::numeric_limits<int>::max()));
+    return int(std::min<qint64>(dataSet->StoredRowCount(), std::numeric_limits<int>::max()));
 }
 
 } // namespace
@@ -48,13 +48,13 @@ int storedRows(const TMySQLDatasetBase& dataSet)
 void DataSetTableModel::reset()
 {
     beginResetModel();
-    m_rows = storedRows(*m_dataSet);
+    m_rows = storedRows(dataSet());
     endResetModel();
 }
 
 void DataSetTableModel::syncRows()
 {
-    const int rows = storedRows(*m_dataSet);
+    const int rows = storedRows(dataSet());
     if (rows > m_rows) {
         beginInsertRows({}, m_rows, rows - 1);
         m_rows = rows;
@@ -64,9 +64,17 @@ void DataSetTableModel::syncRows()
     }
 }
 
+TMySQLDatasetBase* DataSetTableModel::dataSet() const
+{
+    // Empty once the dataset is gone.
+    return m_source.DataSet() ? m_dataSet : nullptr;
+}
+
 void DataSetTableModel::recordChanged()
 {
     syncRows();
+    if (!dataSet())
+        return;
     const qint64 row = m_dataSet->RecNo();
     if (row >= 0 && row < rowCount())
         emit dataChanged(index(int(row), 0), index(int(row), columnCount() - 1));
@@ -79,7 +87,7 @@ int DataSetTableModel::rowCount(const QModelIndex& parent) const
 
 int DataSetTableModel::columnCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || !m_dataSet->Active())
+    if (parent.isValid() || !dataSet() || !m_dataSet->Active())
         return 0;
     return m_dataSet->FieldCount();
 }
@@ -109,7 +117,7 @@ QVariant DataSetTableModel::headerData(int section, Qt::Orientation orientation,
 
 bool DataSetTableModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && m_dataSet->Active() && !m_dataSet->EndOfRows();
+    return !parent.isValid() && dataSet() && m_dataSet->Active() && !m_dataSet->EndOfRows();
 }
 
 void DataSetTableModel::fetchMore(const QModelIndex& parent)

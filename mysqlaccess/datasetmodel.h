@@ -31,6 +31,7 @@ public:
 
 private:
     class Link;
+    TMySQLDatasetBase* dataSet() const;
     void reset();
     void recordChanged();
     // Rows an incremental dataset read while its cursor moved become rows of the model.

@@ -20,8 +20,12 @@ TDataSet::TDataSet() = default;
 
 TDataSet::~TDataSet()
 {
-    for (TDataSource* source : m_dataSources)
+    // The links see their dataset go inactive and then gone.
+    const std::vector<TDataSource*> sources = m_dataSources;
+    for (TDataSource* source : sources) {
         source->detachDataSet();
+        source->DataEvent(deUpdateState, nullptr);
+    }
 }
 
 void TDataSet::CloseBeforeDestruction()

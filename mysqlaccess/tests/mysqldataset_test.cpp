@@ -95,6 +95,30 @@ TEST(MySQLDatasetScripted, DatasetsForgetAServerThatGoesAway)
     EXPECT_EQ(client.openHandles, 0);
 }
 
+TEST(MySQLDatasetScripted, TableModelOutlivingItsDatasetIsEmpty)
+{
+    ScriptedClient client;
+    ScriptedClient::Reply reply;
+    ColumnInfo a;
+    a.name = "a";
+    a.type = mysqltype::kLong;
+    reply.columns = {a};
+    reply.rows = {{QByteArray("1")}, {QByteArray("2")}};
+    client.replies["select a"] = reply;
+    TMySQLServer server(&client);
+    auto ds = std::make_unique<TMySQLDataset>();
+    ds->SetServer(&server);
+    ds->SetSQL(QStringLiteral("select a"));
+    DataSetTableModel model(ds.get());
+    ds->Open();
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.data(model.index(1, 0)), QVariant(2));
+    ds.reset();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.columnCount(), 0);
+    EXPECT_FALSE(model.canFetchMore({}));
+}
+
 TEST(MySQLDataset, FieldTypesSizesAndFlagsFollowTheColumns)
 {
     REQUIRE_PRIVATE_DB(db);
