@@ -213,8 +213,16 @@ void MainFormCore::EnableCashMenus()
 void MainFormCore::FormActivate()
 {
     EnableCashMenus();
-    if (m_firstActivation != kPending)
+    // A box of the first activation may let the window be activated again meanwhile.
+    if (m_firstActivation != kPending || m_activating)
         return;
+    m_activating = true;
+    firstActivation();
+    m_activating = false;
+}
+
+void MainFormCore::firstActivation()
+{
 
     m_view.SetMainMenuShown(false);
     status(QStringLiteral("Соединение с сервером MySQL"));

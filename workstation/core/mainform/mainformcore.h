@@ -137,6 +137,7 @@ private:
 
     void journal(int type, const QString& text);
     void status(const QString& text) { m_view.SetStatusText(3, text); }
+    void firstActivation();
     bool connectMain();
     void startModules();
     void startModuleProgram(const QString& fileName);
@@ -170,6 +171,7 @@ private:
     bool m_settingsValid = false;
     bool m_started = false;
     bool m_closed = false;
+    bool m_activating = false;
     unsigned char m_firstActivation = kNotStarted;
     int m_serverVersion = -1;
     bool m_mainConnected = false;
