@@ -202,6 +202,27 @@ TEST_F(MainFormCoreTest, StartsTheModulesAndTheHubAndClosesThemAtTheEnd)
     EXPECT_EQ(101, reply->command());
     EXPECT_EQ(0x1234, reply->word(hubpacket::kPayloadOffset));
 
+    // A click on a status panel that names a module restores it.
+    m_core->StatusPanelClicked(QStringLiteral("3"));
+    const auto restore = module.receiveCommand(hubcommand::kRestore);
+    ASSERT_TRUE(restore.has_value());
+    EXPECT_EQ(20, restore->length());
+
+    // The database sync module is yellow until it reports its state as synchronised.
+    HubTestClient dbSync;
+    ASSERT_TRUE(dbSync.connectTo(hubPort));
+    ASSERT_TRUE(dbSync.registerAs(hubmodule::kDbSync));
+    EXPECT_TRUE(pumpUntil([&] { return m_view.buttons[2].status == kModuleNotSynchronised; }));
+    ASSERT_TRUE(dbSync.send(ModulePacket(hubmodule::kDbSync, hubmodule::kHub, hubcommand::kSyncState1)));
+    EXPECT_TRUE(pumpUntil([&] { return m_view.buttons[2].status == kModuleConnected; }));
+
+    // Minimising a module that is not running starts it; the command itself finds nobody yet.
+    m_core->MinimizeModule(8, QStringLiteral("fakemod8"));
+    EXPECT_EQ(QStringLiteral("fakemod8"), m_started.last());
+    EXPECT_TRUE(journal().contains("4 Ошибка передачи команды Свернуть для ID=8 MAIL "));
+    m_core->StartModule(3, QStringLiteral("fakemod3")); // connected: not started again
+    EXPECT_EQ(QStringLiteral("fakemod8"), m_started.last());
+
     OpenFormSettings(m_dir.path());
     m_core->FormClose();
     m_core->FormClose(); // once only
