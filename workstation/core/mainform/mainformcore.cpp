@@ -11,6 +11,7 @@
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/settings/terminaterequest.h"
 #include "workstation/telegrams/services/tlgexchangesettings.h"
+#include "workstation/telegrams/services/tlgwindowhooks.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -79,6 +80,12 @@ void errorBox(const QString& text)
 
 } // namespace
 
+// Command 401 refreshes the telegram list; the payments list has no window yet.
+class MainFormCore::ListRefresh : public HubListHooks {
+public:
+    void RefreshTelegrams() override { TlgWindows().RefreshTlgList(0); }
+};
+
 void MainFormCore::Journalling::record(int recordType, const QString& text)
 {
     m_core.journal(recordType, text);
@@ -98,6 +105,8 @@ MainFormCore::MainFormCore(MainFormView& view, MainFormServices services)
         m_services.telegrams = std::make_unique<TlgScanHooks>();
     if (!m_services.launcher)
         m_services.launcher = std::make_unique<ProcessModuleLauncher>();
+    if (!m_services.hubLists)
+        m_services.hubLists = std::make_unique<ListRefresh>();
     for (DbConnection* c : {&m_main, &m_tlg}) {
         c->setPort(kDefaultDbPort);
         c->setUser(kDefaultDbUser);

@@ -126,6 +126,7 @@ public:
     TlgScanHooks& Telegrams() { return *m_services.telegrams; }
 
 private:
+    class ListRefresh;
     class Journalling : public HubJournal {
     public:
         explicit Journalling(MainFormCore& core) : m_core(core) {}

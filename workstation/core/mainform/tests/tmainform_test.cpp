@@ -5,6 +5,7 @@
 #include "workstation/core/settings/terminaterequest.h"
 
 #include "testsupport/scriptedui.h"
+#include "workstation/telegrams/services/tlgwindowhooks.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -171,12 +172,12 @@ TEST_F(TMainFormTest, EveryItemAnswersWithoutModulesOrDatabase)
         {"MZReport", kNotInstalled, true},
         {"NEncashment", kNotInstalled, true},
         {"cv1", kNotInstalled, true},
-        {"NTlg", kNotInstalled, true},
+        {"NTlg", kNotInstalled, false},
         {"MEncashments", kNotInstalled, true},
         {"N10", kNotInstalled, true},
         {"N13", kNotInstalled, true},
         {"NClearDB", kNotInstalled, true},
-        {"N_TlgStat", kNotInstalled, true},
+        {"N_TlgStat", kNotInstalled, false},
         {"CashAccess", kNotInstalled, true},
         {"nArch", kNotInstalled, true},
         {"N12", kNotInstalled, true},
@@ -194,6 +195,18 @@ TEST_F(TMainFormTest, EveryItemAnswersWithoutModulesOrDatabase)
         EXPECT_EQ(item.ui.isEmpty() ? QStringList() : QStringList{item.ui}, m_ui->lines);
         EXPECT_EQ(item.toActions, m_actions->ran == QStringList{QString::fromLatin1(item.name)});
     }
+    // The telegram windows come from the telegram part once it is installed.
+    struct Telegrams : TlgWindowHooks {
+        bool ShowTlgStat(QWidget* owner) override { return shown = owner != nullptr; }
+        bool shown = false;
+    } telegrams;
+    SetTlgWindows(&telegrams);
+    m_ui->lines.clear();
+    m_form->Item("N_TlgStat")->trigger();
+    SetTlgWindows(nullptr);
+    EXPECT_TRUE(telegrams.shown);
+    EXPECT_TRUE(m_ui->lines.isEmpty());
+
     // The reports leave the statement monitor off even in administrator mode.
     m_form->Core().Monitor().setActive(true);
     m_form->Item("N10")->trigger();

@@ -8,6 +8,7 @@
 #include "workstation/core/mainform/widgets/mainstatusbar.h"
 #include "workstation/core/settings/forms/adminpasswordforms.h"
 #include "workstation/core/settings/terminaterequest.h"
+#include "workstation/telegrams/services/tlgwindowhooks.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -206,6 +207,16 @@ void TMainForm::itemClicked(const QString& itemName)
     if (itemName == QLatin1String("nCheckRepair") && !m_core.Admin().active()) {
         platform::ui().messageBox(QStringLiteral("Внимание!"), QStringLiteral("Включите режим администратора"),
                                   platform::MsgIcon::Error, platform::MsgOk);
+        return;
+    }
+    if (itemName == QLatin1String("NTlg")) {
+        if (!TlgWindows().ShowAllTlgForm(nullptr)) // owned by the application
+            notAvailable();
+        return;
+    }
+    if (itemName == QLatin1String("N_TlgStat")) {
+        if (!TlgWindows().ShowTlgStat(this))
+            notAvailable();
         return;
     }
     if (!m_actions->Run(itemName, *this))
