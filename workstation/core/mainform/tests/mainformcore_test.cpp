@@ -179,6 +179,16 @@ TEST_F(MainFormCoreTest, StartsTheModulesAndTheHubAndClosesThemAtTheEnd)
     EXPECT_FALSE(m_view.menuShown);      // until the first check tick
     EXPECT_FALSE(m_view.windowEnabled);  // until the creation event
 
+    // A dataset that cannot be opened says so under its caption; the caller goes on.
+    DbQuery broken(&m_core->MainConnection());
+    broken.setSql(QStringLiteral("select * from no_such_table"));
+    EXPECT_FALSE(m_core->OpenDataSet(broken, QStringLiteral("Чтение")));
+    ASSERT_EQ(1, m_ui->lines.size());
+    EXPECT_TRUE(m_ui->lines.first().startsWith("message\tWinZelk Телефонно-телеграфный пункт\tЧтение\\nОшибка: "))
+        << m_ui->lines.first().toStdString();
+    EXPECT_TRUE(m_ui->lines.first().contains("no_such_table"));
+    m_ui->lines.clear();
+
     m_core->FormCreate();
     EXPECT_TRUE(m_view.windowEnabled);
     EXPECT_EQ(std::vector<int>{300}, m_view.timerStarts);
