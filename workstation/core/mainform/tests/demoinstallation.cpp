@@ -127,4 +127,28 @@ QStringList journalTexts(const QString& logFolder)
     return texts;
 }
 
+void DemoModulesTest::SetUpTestSuite()
+{
+    if (auto db = testsupport::PrivateDb::fromEnvironment()) {
+        s_loaded = loadDemoSchema(*db)
+            && setModules(*db, "(2, 'Касса', 'fakemod2', 1), (3, 'A', 'fakemod3', 1), (4, 'B', '', 1),"
+                               " (5, 'C', 'fake mod', 1), (7, 'T', 'fakemod7.exe', 1), (8, 'M', 'fakemod8', 0)");
+    }
+}
+
+void DemoModulesTest::TearDownTestSuite()
+{
+    // Leave the demo data as other tests expect it.
+    if (auto db = testsupport::PrivateDb::fromEnvironment())
+        loadDemoSchema(*db);
+}
+
+void DemoModulesTest::SetUp()
+{
+    m_db = testsupport::PrivateDb::fromEnvironment();
+    if (!m_db)
+        GTEST_SKIP() << "private MariaDB server not configured";
+    ASSERT_TRUE(s_loaded);
+}
+
 } // namespace mainformtest

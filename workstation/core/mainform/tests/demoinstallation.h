@@ -2,9 +2,13 @@
 
 #include "testsupport/privatedb.h"
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // The workstation's databases with the schema and demo data on the private
 // server, for tests that take LOCKS winzelk_schema; the rows of table `modules`
@@ -20,6 +24,20 @@ bool setModules(const testsupport::PrivateDb& db, const QByteArray& rows);
 // Lines listed in without are left out (e.g. "DatabaseName=winzelk").
 QByteArray settingsFile(const testsupport::PrivateDb& db, int hubPort, int databasePort, const QString& logPath,
                         const QStringList& without = {});
+
+// Tests of the whole start-up: the demo databases with a module table of starting
+// programs (the cash module, valid and invalid names, one not to run), put back as
+// installed when the suite ends.
+class DemoModulesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    // Skips without a private server; fails when the demo data did not load.
+    void SetUp() override;
+
+    static inline bool s_loaded = false;
+    std::optional<testsupport::PrivateDb> m_db;
+};
 
 // A TCP port nothing listens on right now.
 int freePort();

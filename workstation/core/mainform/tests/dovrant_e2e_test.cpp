@@ -87,33 +87,7 @@ private:
     QProcess m_process;
 };
 
-class DovrantEndToEnd : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        if (auto db = testsupport::PrivateDb::fromEnvironment()) {
-            s_loaded = loadDemoSchema(*db)
-                && setModules(*db, "(2, 'Касса', 'fakemod2', 1), (3, 'A', 'fakemod3', 1), (4, 'B', '', 1),"
-                                   " (5, 'C', 'fake mod', 1), (7, 'T', 'fakemod7.exe', 1), (8, 'M', 'fakemod8', 0)");
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        if (auto db = testsupport::PrivateDb::fromEnvironment())
-            loadDemoSchema(*db);
-    }
-
-    void SetUp() override
-    {
-        m_db = testsupport::PrivateDb::fromEnvironment();
-        if (!m_db)
-            GTEST_SKIP() << "private MariaDB server not configured";
-        ASSERT_TRUE(s_loaded);
-    }
-
-    static inline bool s_loaded = false;
-    std::optional<testsupport::PrivateDb> m_db;
-};
+class DovrantEndToEnd : public DemoModulesTest {};
 
 TEST_F(DovrantEndToEnd, RunsTheModulesAndClosesThem)
 {

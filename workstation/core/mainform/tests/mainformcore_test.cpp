@@ -94,29 +94,13 @@ bool pumpUntil(const std::function<bool()>& done, int ms = 5000)
     return done();
 }
 
-class MainFormCoreTest : public ::testing::Test {
+class MainFormCoreTest : public DemoModulesTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (auto db = testsupport::PrivateDb::fromEnvironment()) {
-            s_loaded = loadDemoSchema(*db)
-                && setModules(*db, "(2, 'Касса', 'fakemod2', 1), (3, 'A', 'fakemod3', 1), (4, 'B', '', 1),"
-                                   " (5, 'C', 'fake mod', 1), (7, 'T', 'fakemod7.exe', 1), (8, 'M', 'fakemod8', 0)");
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        // Leave the demo data as other tests expect it.
-        if (auto db = testsupport::PrivateDb::fromEnvironment())
-            loadDemoSchema(*db);
-    }
-
     void SetUp() override
     {
-        m_db = testsupport::PrivateDb::fromEnvironment();
-        if (!m_db)
-            GTEST_SKIP() << "private MariaDB server not configured";
-        ASSERT_TRUE(s_loaded);
+        DemoModulesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         resetApplicationTerminateRequest();
         SetTlgDatabaseAbsent(false);
         AllowScanInTlgFiles(false);
@@ -141,8 +125,6 @@ protected:
 
     QStringList journal() const { return journalTexts(m_dir.filePath("log")); }
 
-    static inline bool s_loaded = false;
-    std::optional<testsupport::PrivateDb> m_db;
     QTemporaryDir m_dir;
     testsupport::ScopedScriptedUi m_ui;
     RecordingView m_view;
