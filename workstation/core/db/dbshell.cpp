@@ -47,7 +47,8 @@ std::optional<QString> runPiece(DbQuery& query, const QString& piece, bool open)
             query.execSql();
         return std::nullopt;
     } catch (const DbError& e) {
-        return QStringLiteral("Ошибка '%1' с кодом %2").arg(e.message()).arg(e.code());
+        // One pass: a "%2" in the server's message (it quotes the statement) is text.
+        return QStringLiteral("Ошибка '%1' с кодом %2").arg(e.message(), QString::number(e.code()));
     } catch (const std::exception& e) {
         return QString::fromLocal8Bit(e.what());
     }

@@ -307,7 +307,7 @@ CProtocol::UploadEnd CProtocol::uploadFile(const QString& path)
             }
             // This line cannot be stored; it stays marked and the others go on.
             kept = true;
-            m_work = QStringLiteral("Ошибка '%1' с кодом %2").arg(e.message()).arg(e.code());
+            m_work = QStringLiteral("Ошибка '%1' с кодом %2").arg(e.message(), QString::number(e.code()));
             lines[at] = markJournalLine(lines[at], m_work);
             ++at;
         }

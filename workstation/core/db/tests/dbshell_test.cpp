@@ -98,6 +98,11 @@ TEST_F(DbShellTest, FailureInTheMiddleDoesNotStopTheRest)
     EXPECT_EQ(QStringLiteral("Ошибка 'Table '%1' doesn't exist' с кодом 1146").arg(missing), DbLastError);
     EXPECT_EQ(QStringList({"a", "b"}), rows());
 
+    // The server's message quotes the statement; its "%2" stays text.
+    EXPECT_EQ(1, DbExecSQL(&m_query, QStringLiteral("select * from `no%2`"), 1, 1));
+    EXPECT_EQ(QStringLiteral("Ошибка 'Table '") + m_temp->name() + QStringLiteral(".no%2' doesn't exist' с кодом 1146"),
+              DbLastError);
+
     // The last failure's text is kept; a later success does not clear it.
     EXPECT_EQ(1, DbExecSQL(&m_query, QStringLiteral("drop table nothere;select * from missing;select 1"), 1, 1));
     EXPECT_TRUE(DbLastError.contains(QStringLiteral("с кодом 1146"))) << DbLastError.toStdString();
