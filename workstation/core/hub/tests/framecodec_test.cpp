@@ -85,7 +85,7 @@ TEST(FrameCodec, FrameCapacityLimits)
     EXPECT_EQ(hubframe::Frame(allEscapes.data(), 4092, target.data(), hubframe::kFrameBufferSize), 8188);
     const Bytes tooMany = repeated(4095, 0xFF); // 8194 bytes framed
     EXPECT_EQ(hubframe::Frame(tooMany.data(), 4095, target.data(), hubframe::kFrameBufferSize), 0);
-    const Bytes plain = repeated(8188, 0x11);   // exactly fills the frame buffer
+    const Bytes plain = repeated(8189, 0x11); // 8188 of them exactly fill the frame buffer
     EXPECT_EQ(hubframe::Frame(plain.data(), 8188, target.data(), hubframe::kFrameBufferSize), 8192);
     EXPECT_EQ(hubframe::Frame(plain.data(), 8189, target.data(), hubframe::kFrameBufferSize), 0);
 }
