@@ -99,7 +99,10 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, QWidget* parent
     m_engine = std::make_unique<VumoEngine>(std::move(values), journal, *this, m_hooks);
     m_prtWindow = new TPrtWindow(journal, m_journalPage);
     m_journalPage->layout()->addWidget(m_prtWindow);
-    connect(m_registers, &QCheckBox::toggled, m_prtWindow, [this](bool on) { m_prtWindow->SetShowRegisters(on); });
+    connect(m_registers, &QCheckBox::toggled, m_prtWindow, [this](bool on) {
+        m_prtWindow->SetShowRegisters(on);
+        m_prtWindow->Refresh();
+    });
     journal.SetErrorWindow([this](const QString& text) {
         if (interactiveUi())
             m_errorWindow->AddMessage(text);
@@ -223,7 +226,10 @@ QWidget* TForm_Vumo::buildJournalPage()
     tools->addWidget(split);
     tools->addWidget(m_registers);
     tools->addWidget(info);
-    connect(split, &QCheckBox::toggled, this, [this](bool on) { m_prtWindow->SetSplit(on); });
+    connect(split, &QCheckBox::toggled, this, [this](bool on) {
+        m_prtWindow->SetSplit(on);
+        m_prtWindow->Refresh();
+    });
     connect(info, &QCheckBox::toggled, this, [this](bool on) { m_prtWindow->SetShowInfo(on); });
     connect(search, &QLineEdit::returnPressed, this, [this, search] { m_prtWindow->Search(search->text()); });
     layout->addLayout(tools);
