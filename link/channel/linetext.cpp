@@ -186,26 +186,26 @@ qsizetype copySkipping(QByteArray& destination, QByteArrayView source, qsizetype
 
 qsizetype CopyWithoutShiftMarkers(QByteArray& destination, QByteArrayView source, qsizetype capacity)
 {
-    return copySkipping(destination, source, capacity, isShiftMarker);
+    return copySkipping(destination, source, capacity, isRegisterMarker);
 }
 
 QByteArray StripShiftMarkers(QByteArrayView text)
 {
     QByteArray out;
-    copySkipping(out, text, text.size() + 1, isShiftMarker);
+    copySkipping(out, text, text.size() + 1, isRegisterMarker);
     return out;
 }
 
 QByteArray StripAllMarkers(QByteArrayView text)
 {
     QByteArray out;
-    copySkipping(out, text, text.size() + 1, isAnyMarker);
+    copySkipping(out, text, text.size() + 1, IsShiftMarker);
     return out;
 }
 
 qsizetype StripAllMarkers(QByteArray& destination, QByteArrayView source, qsizetype capacity)
 {
-    return copySkipping(destination, source, capacity, isAnyMarker);
+    return copySkipping(destination, source, capacity, IsShiftMarker);
 }
 
 } // namespace vorlink

@@ -15,13 +15,16 @@ inline constexpr char kCrStandIn = '<';
 inline constexpr char kLfStandIn = '>';
 inline constexpr char kEnq = '\x05'; // the call for the answer-back
 
-inline bool isShiftMarker(char c)
+// "|", "#", "&": the register markers alone.
+inline bool isRegisterMarker(char c)
 {
     return c == kCyrillicMarker || c == kFiguresMarker || c == kLatinMarker;
 }
-inline bool isAnyMarker(char c)
+// "#|&<>": the register markers and the line-break stand-ins, which take no
+// room on a printed or wrapped line.
+inline bool IsShiftMarker(char c)
 {
-    return isShiftMarker(c) || c == kCrStandIn || c == kLfStandIn;
+    return isRegisterMarker(c) || c == kCrStandIn || c == kLfStandIn;
 }
 
 // Windows text to line text. With markers, '>' and '<' become LF and CR, '$'

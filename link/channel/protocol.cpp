@@ -27,7 +27,7 @@ bool isLineTextKind(char c)
 // markers of the telegraph text.
 bool countsForWrap(char c)
 {
-    return static_cast<unsigned char>(c) >= 0x20 && !isAnyMarker(c);
+    return static_cast<unsigned char>(c) >= 0x20 && !IsShiftMarker(c);
 }
 
 QString withTrailingSeparator(QString path)

@@ -313,7 +313,7 @@ int TPrtWindow::DrawLine(QPainter& painter, const QByteArray& line, int y, bool 
             kind = c;
             continue;
         }
-        if (isLineTextKind(kind) && isAnyMarker(c)) {
+        if (isLineTextKind(kind) && IsShiftMarker(c)) {
             flush();
             if (!m_logic.ShowRegisters())
                 continue;
