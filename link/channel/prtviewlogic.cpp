@@ -110,8 +110,8 @@ void PrtViewLogic::MouseMove(int line)
 {
     if (!m_selecting)
         return;
-    if (line != m_selStart)
-        m_moved = true;
+    // Any drag counts, also one within the pressed line: that selects the line.
+    m_moved = true;
     if (line >= m_selStart)
         m_selEnd = line;
 }

@@ -101,6 +101,7 @@ TEST_F(PrtViewLogicTest, MouseSelection)
     };
     const Case cases[] = {
         {"click", {{'d', 3}, {'u', 3}}, -1, -1},
+        {"drag within the pressed line", {{'d', 3}, {'m', 3}, {'u', 3}}, 3, 3},
         {"drag down", {{'d', 3}, {'m', 4}, {'m', 5}, {'u', 5}}, 3, 5},
         {"drag up", {{'d', 3}, {'m', 1}, {'u', 1}}, -1, -1},
         {"down then back above", {{'d', 3}, {'m', 6}, {'m', 2}, {'u', 2}}, -1, -1},
