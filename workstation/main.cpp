@@ -20,6 +20,30 @@ static TOnlyOneProgram g_onlyOneProgram;
 
 namespace {
 
+// An exception that escapes a window's handler is shown and the program goes on,
+// as it did under the old application object; left alone it would end the program.
+class WorkstationApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            showException(QString::fromUtf8(e.what()));
+        } catch (...) {
+            showException(QString());
+        }
+        return false;
+    }
+
+    static void showException(const QString& text)
+    {
+        platform::ui().messageBox(kApplicationTitle, text, platform::MsgIcon::Error);
+    }
+};
+
 // The about box leaves the program version in the work journal as a trace.
 class JournalVersionTrace : public IVersionTrace {
 public:
@@ -62,14 +86,14 @@ int run(QApplication& app)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    WorkstationApplication app(argc, argv);
     app.setApplicationName(kApplicationTitle);
     try {
         return run(app);
     } catch (const std::exception& e) {
-        platform::ui().messageBox(kApplicationTitle, QString::fromLocal8Bit(e.what()), platform::MsgIcon::Error);
+        WorkstationApplication::showException(QString::fromUtf8(e.what()));
     } catch (...) {
-        platform::ui().messageBox(kApplicationTitle, QString(), platform::MsgIcon::Error);
+        WorkstationApplication::showException(QString());
     }
     return 0;
 }
