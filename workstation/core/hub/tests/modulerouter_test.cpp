@@ -477,6 +477,46 @@ TEST_F(HubTest, FrameThatCanNeverEndClosesTheConnection)
     EXPECT_TRUE(journal.waitFor({kRecordMessage, "Отсоединился клиент с ID=3 ICC  "}));
 }
 
+// Small socket buffers make the kernel refuse frames until the reader catches up:
+// the send waits for room instead of failing, and every frame arrives whole and in order.
+TEST_F(HubTest, LargePacketsReachASlowReaderWhole)
+{
+    constexpr int kPackets = 40;
+    constexpr int kSmallBuffer = 4096;
+    auto link = module(7);
+    ::setsockopt(link->socketHandle(), SOL_SOCKET, SO_RCVBUF, &kSmallBuffer, sizeof kSmallBuffer);
+    inUi([&] {
+        for (const ModuleSlot& entry : router.ModuleSlots()) {
+            if (entry.id == 7)
+                ::setsockopt(entry.connection->socketHandle(), SOL_SOCKET, SO_SNDBUF, &kSmallBuffer,
+                             sizeof kSmallBuffer);
+        }
+    });
+    auto packetNumber = [](int n) {
+        ModulePacket packet(1, 7, 700, hubframe::maxPacketLength(hubframe::kPacketBufferSize));
+        std::fill(packet.bytes.begin() + 20, packet.bytes.end(), 0xFF); // doubles on the wire
+        packet.setWord(12, n);
+        return packet;
+    };
+    int whole = 0;
+    std::thread reader([&] {
+        for (int n = 0; n < kPackets; ++n) {
+            const auto packet = link->receive();
+            if (!packet || packet->bytes != packetNumber(n).bytes)
+                return;
+            ++whole;
+        }
+    });
+    int sent = 0;
+    inUi([&] {
+        for (int n = 0; n < kPackets; ++n)
+            sent += router.SendPacket(packetNumber(n)) ? 1 : 0;
+    });
+    reader.join();
+    EXPECT_EQ(sent, kPackets);
+    EXPECT_EQ(whole, kPackets);
+}
+
 TEST_F(HubTest, SendToAVanishedModuleIsNotReportedAsDelivered)
 {
     auto icc = module(3);
