@@ -187,6 +187,41 @@ TEST(MySQLDataset, FieldTypesSizesAndFlagsFollowTheColumns)
     EXPECT_EQ(ds.FieldByName(QStringLiteral("txt"))->DataType(), ftMemo);
 }
 
+TEST(MySQLDataset, VarcharOver2048BytesIsAMemoThatStillReadsItsValue)
+{
+    REQUIRE_PRIVATE_DB(db);
+    ServerOnTempDb s(db);
+    // A single-byte connection reports the declared lengths as they stand.
+    s.server.SetCharacterSet(QStringLiteral("latin1"));
+    s.server.Open();
+    s.exec(QStringLiteral("create table t (v2048 varchar(2048), v2049 varchar(2049), b2048 varbinary(2048), "
+                          "b2049 varbinary(2049)) character set latin1"));
+    s.exec(QStringLiteral("insert into t values (repeat('a', 2048), repeat('b', 2049), repeat('c', 2048), "
+                          "concat(repeat('d', 2048), 0x00))"));
+    TMySQLDataset ds;
+    ds.SetServer(&s.server);
+    ds.SetSQL(QStringLiteral("select v2048, v2049, b2048, b2049 from t"));
+    ds.Open();
+    struct Case {
+        const char* name;
+        TFieldType type;
+        int size;
+        QByteArray value;
+    };
+    const Case cases[] = {
+        {"v2048", ftString, 2048, QByteArray(2048, 'a')},
+        {"v2049", ftMemo, 2049, QByteArray(2049, 'b')},
+        {"b2048", ftString, 2048, QByteArray(2048, 'c')},
+        {"b2049", ftMemo, 2049, QByteArray(2048, 'd') + QByteArray(1, '\0')},
+    };
+    for (const Case& c : cases) {
+        TField* field = ds.FieldByName(QString::fromLatin1(c.name));
+        EXPECT_EQ(field->DataType(), c.type) << c.name;
+        EXPECT_EQ(field->Size(), c.size) << c.name;
+        EXPECT_EQ(field->AsBytes(), c.value) << c.name;
+    }
+}
+
 TEST(MySQLDataset, DuplicateColumnNamesAreQualifiedOnlyWhereTheyClash)
 {
     REQUIRE_PRIVATE_DB(db);
