@@ -529,7 +529,8 @@ qint64 TMySQLBlobStream::Size() const
 
 qint64 TMySQLBlobStream::Read(char* buffer, qint64 count)
 {
-    if (!m_opened)
+    // A seek may go before the start; nothing lies there.
+    if (!m_opened || m_position < 0)
         return 0;
     const QByteArray bytes = data();
     count = std::min(count, qint64(bytes.size()) - m_position);
@@ -542,7 +543,7 @@ qint64 TMySQLBlobStream::Read(char* buffer, qint64 count)
 
 qint64 TMySQLBlobStream::Write(const char* buffer, qint64 count)
 {
-    if (!writable() || count <= 0)
+    if (!writable() || count <= 0 || m_position < 0)
         return 0;
     QByteArray bytes = data();
     if (bytes.size() < m_position + count)

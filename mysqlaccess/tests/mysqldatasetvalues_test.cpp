@@ -137,6 +137,8 @@ TEST_F(DatasetValues, BlobStreams)
         EXPECT_EQ(stream->Read(buffer, 8), 5);
         EXPECT_EQ(QByteArray(buffer, 5), kBytes);
         EXPECT_EQ(stream->Read(buffer, 8), 0);
+        stream->Seek(-3, soBeginning); // before the start: nothing to read
+        EXPECT_EQ(stream->Read(buffer, 8), 0);
     }
     m_ds.Edit();
     EXPECT_EQ(errorOf([&] { m_ds.CreateBlobStream(f("computed"), bmWrite); }), QStringLiteral("Field is readonly"));
@@ -146,6 +148,8 @@ TEST_F(DatasetValues, BlobStreams)
         EXPECT_EQ(stream->Write("AB", 2), 2);
         stream->Seek(3, soEnd); // past the end: the gap is zero bytes
         EXPECT_EQ(stream->Write("C", 1), 1);
+        stream->Seek(-1, soBeginning); // before the start: nothing is written
+        EXPECT_EQ(stream->Write("D", 1), 0);
     }
     EXPECT_EQ(f("bl")->AsBytes(), QByteArray("\x00\x01" "ABz\x00\x00\x00" "C", 9));
     {
