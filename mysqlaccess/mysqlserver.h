@@ -104,9 +104,6 @@ public:
     quint16 Build() const { return m_build; }
     quint32 IntVer() const { return m_intVer; }
 
-    TNotifyEvent OnIdleTimer; // stored only, never fired
-    TMySQLServerLoginEvent OnLogin;
-
     // The client flags of mysql_real_connect for a set of options.
     static unsigned long ClientFlags(TMySQLServerOptions options);
 
@@ -140,6 +137,12 @@ private:
     quint32 m_idleTimer = kDefaultIdleTimer;
     QStringList m_params;
     QStringList m_reservedWords;
+
+public:
+    TNotifyEvent OnIdleTimer; // stored only, never fired
+    TMySQLServerLoginEvent OnLogin;
+
+private:
     QString m_databaseName;
     MySqlClient* m_client;
     QString m_characterSet;
