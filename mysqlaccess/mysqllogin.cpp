@@ -4,15 +4,16 @@
 
 namespace mysqlaccess {
 
-bool TMySQLLogin(QString& /*server*/, QString& /*port*/, QString& userName, QString& password)
+bool TMySQLLogin(QString& server, QString& port, QString& userName, QString& password)
 {
-    // The server and port edits of the dialog start with these values and are
-    // handed back as they stand; the UI service asks for the credentials.
-    const auto answer = platform::ui().login(QStringLiteral("Database Login"), {userName, password});
+    const auto answer =
+        platform::ui().serverLogin(QStringLiteral("Database Login"), {server, port, {userName, password}});
     if (!answer)
         return false;
-    userName = answer->user;
-    password = answer->password;
+    server = answer->server;
+    port = answer->port;
+    userName = answer->credentials.user;
+    password = answer->credentials.password;
     return true;
 }
 

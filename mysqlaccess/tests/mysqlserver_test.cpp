@@ -184,6 +184,21 @@ TEST(MySQLServerScripted, LoginPromptAsksAndCancelLeavesDisconnectedQuietly)
     EXPECT_EQ(client.lastConnect->user, QByteArray("alice"));
     EXPECT_EQ(client.lastConnect->password, QByteArray("secret"));
     EXPECT_EQ(server.Host(), TMySQLServer::LoopbackHost());
+
+    // Server and port changed in the dialog are used; a port that is no number gives 3306.
+    struct Case {
+        const char* port;
+        unsigned expected;
+    };
+    for (const Case c : {Case{"3307", 3307}, Case{"", 3306}}) {
+        server.Close();
+        ui->serverLogins.push_back(platform::UiService::ServerLogin{
+            QStringLiteral("db.example"), QString::fromLatin1(c.port), {QStringLiteral("bob"), QStringLiteral("pw")}});
+        server.Open();
+        EXPECT_EQ(client.lastConnect->host, QByteArray("db.example"));
+        EXPECT_EQ(client.lastConnect->port, c.expected) << c.port;
+        EXPECT_EQ(client.lastConnect->user, QByteArray("bob"));
+    }
 }
 
 TEST(MySQLServerScripted, OnLoginFillsParams)
