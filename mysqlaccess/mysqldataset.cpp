@@ -5,7 +5,6 @@
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/parser/mysqlparser.h"
 #include "mysqlaccess/utils/vxstringlist.h"
-#include "mysqlaccess/utils/vxstrutils.h"
 
 #include <limits>
 
@@ -76,6 +75,33 @@ QString cutAtZero(const QString& text)
 {
     const qsizetype zero = text.indexOf(QChar(0));
     return zero < 0 ? text : text.left(zero);
+}
+
+// The members of an ENUM or SET column type such as enum('a','b,c','x(1)','it''s'),
+// as comma text: every quoted member whole, whatever brackets or quotes it holds.
+QString typeMembers(const QString& type)
+{
+    const qsizetype open = type.indexOf(QLatin1Char('('));
+    const qsizetype close = type.lastIndexOf(QLatin1Char(')'));
+    TVXStringList members;
+    QString member;
+    bool quoted = false;
+    for (qsizetype i = open + 1; open >= 0 && i < close; ++i) {
+        const QChar c = type[i];
+        if (!quoted) {
+            quoted = c == QLatin1Char('\'');
+        } else if (c != QLatin1Char('\'')) {
+            member += c;
+        } else if (i + 1 < close && type[i + 1] == QLatin1Char('\'')) {
+            member += c;
+            ++i;
+        } else {
+            members.append(member);
+            member.clear();
+            quoted = false;
+        }
+    }
+    return members.CommaText();
 }
 
 struct ResultGuard {
@@ -574,7 +600,7 @@ void TMySQLDatasetBase::loadValueLists()
                     continue;
                 if ((info->FieldType == mysqltype::kEnum || info->FieldType == mysqltype::kSet) && values[kType]) {
                     const QString type = m_server->decode(QByteArrayView(values[kType], qsizetype(lengths[kType])));
-                    info->Values = ExtractWordN(2, type, QStringLiteral("()")).replace(QLatin1Char('\''), QLatin1Char('"'));
+                    info->Values = typeMembers(type);
                 }
                 if (values[kDefault] && info->DefaultValue.isEmpty())
                     info->DefaultValue = QByteArray(values[kDefault], qsizetype(lengths[kDefault]));

@@ -129,6 +129,7 @@ TEST(MySQLDataset, FieldTypesSizesAndFlagsFollowTheColumns)
         "v512 varchar(512), v513 varchar(513), "
         "txt text, bl blob, vb varbinary(8), dt date, dtt datetime, ts timestamp null, tm time, yr year, "
         "e enum('a','b,c') default 'a', st set('x','y'), bt bit(8), key(ui))"));
+    s.exec(QStringLiteral("create table odd (e enum('x(1)','it''s','say \"hi\"'))"));
     TMySQLDataset ds;
     ds.SetServer(&s.server);
     ds.SetSQL(QStringLiteral("select t.*, i + 1 as computed from t"));
@@ -178,6 +179,14 @@ TEST(MySQLDataset, FieldTypesSizesAndFlagsFollowTheColumns)
     auto* st = dynamic_cast<TMySQLStringField*>(ds.FieldByName(QStringLiteral("st")));
     EXPECT_EQ(st->StringType(), stSet);
     EXPECT_EQ(st->StringValues(), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
+    // Members holding brackets or quotes stay whole.
+    TMySQLDataset odd;
+    odd.SetServer(&s.server);
+    odd.SetSQL(QStringLiteral("select e from odd"));
+    odd.Open();
+    auto* oddEnum = dynamic_cast<TMySQLStringField*>(odd.Fields(0));
+    ASSERT_NE(oddEnum, nullptr);
+    EXPECT_EQ(oddEnum->StringValues(), (QStringList{QStringLiteral("x(1)"), QStringLiteral("it's"), QStringLiteral("say \"hi\"")}));
 
     // Raw data: everything but the BLOB family is text.
     ds.SetRawData(true);
