@@ -246,6 +246,21 @@ void TMySQLDatasetBase::SetResultType(TMySQLResultOptions value)
     }
 }
 
+void TMySQLDatasetBase::SetCachedUpdates(bool value)
+{
+    if (value == m_cachedUpdates)
+        return;
+    if (!value) {
+        if (Active())
+            Refresh();
+        else
+            FlushSQLQueue();
+    }
+    m_cachedUpdates = value;
+    if (Active())
+        DataEvent(deDataSetChange);
+}
+
 void TMySQLDatasetBase::SetReadOnly(bool value)
 {
     if (value == m_readOnly)

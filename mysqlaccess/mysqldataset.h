@@ -95,6 +95,8 @@ public:
     bool AllFieldValues() const { return m_allFieldValues; }
     void SetAllFieldValues(bool value) { m_allFieldValues = value; }
     bool CachedUpdates() const { return m_cachedUpdates; }
+    // Switching it off sends the held-back statements first.
+    void SetCachedUpdates(bool value);
     bool MacrosEnabled() const { return m_macrosEnabled; }
     void SetMacrosEnabled(bool value) { m_macrosEnabled = value; }
     // Pairs detail column = master field, as comma text.
