@@ -26,11 +26,8 @@ DbQuery::DbQuery(DbConnection* connection, QObject* parent)
 void DbQuery::setSql(const QString& text)
 {
     close();
+    // Lines keep their '\r': a CR LF inside a literal is data and must reach the server.
     m_sql = text.split(QLatin1Char('\n'));
-    for (QString& line : m_sql) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    }
 }
 
 QString DbQuery::sqlText() const
