@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QLocale>
 
+#include <clocale>
 #include <exception>
 
 // Before anything else runs: a second copy ends here, silently.
@@ -56,8 +57,11 @@ private:
 
 int run(QApplication& app)
 {
-    // Numbers are written and read with '.', whatever the user's locale.
+    // Numbers are written and read with '.', whatever the user's locale: by Qt and
+    // by the C library's printf and strtod alike (the application object has just
+    // taken the user's locale for the C library).
     QLocale::setDefault(QLocale::c());
+    std::setlocale(LC_NUMERIC, "C");
     platform::installUiService();
     TMsgForm::SetWindowsEnabled(qEnvironmentVariableIsEmpty("UI_LOG"));
     OverrideSqlWaitCursor sqlWaitCursor;
