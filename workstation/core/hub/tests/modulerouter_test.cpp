@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 
 #include <gtest/gtest.h>
@@ -475,6 +476,27 @@ TEST_F(HubTest, FrameThatCanNeverEndClosesTheConnection)
     ASSERT_TRUE(icc->sendRaw(endless));
     EXPECT_TRUE(icc->waitClosed());
     EXPECT_TRUE(journal.waitFor({kRecordMessage, "Отсоединился клиент с ID=3 ICC  "}));
+}
+
+// Module programs started by the workstation must not inherit the hub's sockets:
+// an inherited listening socket keeps the port taken after the workstation ends.
+TEST_F(HubTest, SocketsAreClosedOnExec)
+{
+    auto icc = module(3);
+    std::vector<int> sockets{m_server->server()->socketHandle()};
+    inUi([&] {
+        for (const ModuleSlot& entry : router.ModuleSlots()) {
+            if (entry.connection)
+                sockets.push_back(entry.connection->socketHandle());
+        }
+    });
+    ASSERT_EQ(sockets.size(), 2u);
+    for (const int socket : sockets) {
+        SCOPED_TRACE(socket);
+        const int flags = ::fcntl(socket, F_GETFD);
+        ASSERT_NE(flags, -1);
+        EXPECT_TRUE(flags & FD_CLOEXEC);
+    }
 }
 
 // Small socket buffers make the kernel refuse frames until the reader catches up:
