@@ -14,10 +14,13 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    bool isFirst() const { return m_fd >= 0; }
+    // False only when another copy holds the lock. A lock file that cannot be
+    // made at all does not keep the program from starting.
+    bool isFirst() const { return m_first; }
 
 private:
     int m_fd = -1;
+    bool m_first = true;
 };
 
 } // namespace platform

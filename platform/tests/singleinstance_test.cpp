@@ -77,3 +77,10 @@ TEST_F(SingleInstanceTest, WithoutRuntimeFolderLocksInTmpPerUser)
     }
     QFile::remove(expected);
 }
+
+TEST_F(SingleInstanceTest, LockFileThatCannotBeMadeDoesNotStopTheProgram)
+{
+    // A folder in the lock file's place: open() fails, yet no other copy runs.
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("Blocked.lock")));
+    EXPECT_TRUE(SingleInstance(QStringLiteral("Blocked")).isFirst());
+}
