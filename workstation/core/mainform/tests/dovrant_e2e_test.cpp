@@ -100,7 +100,8 @@ TEST_F(DovrantEndToEnd, RunsTheModulesAndClosesThem)
     ASSERT_TRUE(waitFor([&] {
         const QStringList m = inst.modules();
         return m.contains("fakemod3 101") && m.contains("fakemod7 101");
-    })) << inst.modules().join('\n').toStdString();
+    })) << inst.modules().join('\n').toStdString() << "\nboxes:\n" << inst.ui().join('\n').toStdString()
+        << "\njournal:\n" << inst.journal().join('\n').toStdString();
     QStringList starts = inst.modules().filter(" start");
     starts.sort();
     EXPECT_EQ(QStringList({"fakemod3 start", "fakemod7 start"}), starts);
