@@ -1,6 +1,9 @@
 #include "link/channel/exchangejournal.h"
+#include "link/channel/tlgclient.h"
 #include "link/shell/engine/ports/engineservices.h"
 #include "link/shell/engine/programvalues.h"
+#include "link/shell/engine/timedatedclock.h"
+#include "link/shell/widgets/beepsoundplayer.h"
 #include "link/shell/widgets/tform_vumo.h"
 #include "platform/files.h"
 #include "platform/singleinstance.h"
@@ -35,7 +38,11 @@ QString className(const std::exception& error)
 // service not built yet keeps its do-nothing default.
 EngineServices buildServices()
 {
-    return {};
+    EngineServices services;
+    services.channel = std::make_unique<CTlgClient>();
+    services.sound = std::make_unique<BeepSoundPlayer>();
+    services.clockSetter = std::make_unique<TimedatedClockSetter>();
+    return services;
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QThread>
@@ -187,6 +188,14 @@ QWidget* TForm_Vumo::buildHeader()
     connectionGrid->addWidget(m_labelPrfConnect, 1, 0, 1, 2);
     captionedValue(connectionGrid, 2, QStringLiteral("TX"), QStringLiteral("Label_TX_cnt"))->setText(QStringLiteral("00000000"));
     captionedValue(connectionGrid, 3, QStringLiteral("RX"), QStringLiteral("Label_RX_cnt"))->setText(QStringLiteral("00000000"));
+    m_arrowUp = new QLabel(QStringLiteral("\u25B2"));
+    m_arrowUp->setObjectName(QStringLiteral("Label_ArrowUp"));
+    m_arrowDown = new QLabel(QStringLiteral("\u25BC"));
+    m_arrowDown->setObjectName(QStringLiteral("Label_ArrowDown"));
+    for (QLabel* arrow : {m_arrowUp, m_arrowDown})
+        arrow->setStyleSheet(QStringLiteral("color: silver"));
+    connectionGrid->addWidget(m_arrowUp, 5, 0);
+    connectionGrid->addWidget(m_arrowDown, 5, 1);
     // The dial-up and sound buttons are served by the operator commands when built.
     m_dial = new QPushButton(QStringLiteral("Dial"));
     m_dial->setVisible(false);
@@ -218,8 +227,10 @@ QWidget* TForm_Vumo::buildJournalPage()
     routingLayout->addWidget(new QLabel(QStringLiteral("Передача:")));
     tools->addWidget(routing);
     // The service signals are sent by the operator commands when built.
-    for (const char* caption : {"КГ0 (ЗЗ)", "КГ1 (ВАШ)", "КГ2 (СТОП)", "КГ4 (Р)", "КГ5 (TEKCT)"})
-        tools->addWidget(new QPushButton(QString::fromUtf8(caption)));
+    for (const char* caption : {"КГ0 (ЗЗ)", "КГ1 (ВАШ)", "КГ2 (СТОП)", "КГ4 (Р)", "КГ5 (TEKCT)"}) {
+        m_signalButtons << new QPushButton(QString::fromUtf8(caption));
+        tools->addWidget(m_signalButtons.last());
+    }
     auto* split = new QCheckBox(QStringLiteral("Разделить"));
     m_registers = new QCheckBox(QStringLiteral("Регистры"));
     auto* info = new QCheckBox(QStringLiteral("Инфо"));
@@ -347,6 +358,29 @@ void TForm_Vumo::showPerforatorButtons(bool visible)
 void TForm_Vumo::setChannelStateText(const QString& text)
 {
     m_labelState->setText(text);
+}
+
+void TForm_Vumo::setSignalButtons(const SignalButtons& buttons)
+{
+    const std::pair<int, std::optional<bool>> enabling[] = {
+        {kSignalVashButton, buttons.vash}, {kSignalStopButton, buttons.stop}, {kSignalReceiptButton, buttons.receipt}};
+    for (const auto& [index, enabled] : enabling) {
+        if (enabled)
+            m_signalButtons[index]->setEnabled(*enabled);
+    }
+}
+
+void TForm_Vumo::showStatusTail(const QString& text)
+{
+    statusBar()->showMessage(text);
+}
+
+void TForm_Vumo::showLineActivity(bool sent)
+{
+    // The arrow turns back to silver a second later.
+    QLabel* arrow = sent ? m_arrowUp : m_arrowDown;
+    arrow->setStyleSheet(QStringLiteral("color: yellow"));
+    QTimer::singleShot(kArrowLitMs, arrow, [arrow] { arrow->setStyleSheet(QStringLiteral("color: silver")); });
 }
 
 void TForm_Vumo::refreshJournal()
