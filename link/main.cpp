@@ -1,3 +1,4 @@
+#include "link/channel/comport.h"
 #include "link/channel/exchangejournal.h"
 #include "link/channel/tlgclient.h"
 #include "link/shell/engine/ports/engineservices.h"
@@ -36,10 +37,12 @@ QString className(const std::exception& error)
 
 // The one place where the program's subsystems are joined to the engine; a
 // service not built yet keeps its do-nothing default.
-EngineServices buildServices()
+EngineServices buildServices(const QString& settingsPath)
 {
     EngineServices services;
-    services.channel = std::make_unique<CTlgClient>();
+    services.channel = std::make_unique<CTlgClient>(
+        CTlgClient::VpnFactory(), ChannelTiming(),
+        [settingsPath](const QString& name) { return resolveComPort(name, settingsPath); });
     services.sound = std::make_unique<BeepSoundPlayer>();
     services.clockSetter = std::make_unique<TimedatedClockSetter>();
     return services;
@@ -67,7 +70,7 @@ int main(int argc, char** argv)
 
     vorlink::TProtocol journal;
     try {
-        vorlink::TForm_Vumo window(values, journal, vorlink::buildServices());
+        vorlink::TForm_Vumo window(values, journal, vorlink::buildServices(values.settingsPath));
         platform::onTerminationRequest([&window] { window.engine().WMEndSession(); });
         window.show();
         app.exec();

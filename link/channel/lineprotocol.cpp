@@ -194,6 +194,11 @@ void LineProtocol::OnLineStatus(const QString& statusText)
     }
 }
 
+void LineProtocol::OnLineWarning(const QString& text)
+{
+    error(text);
+}
+
 bool LineProtocol::CheckFolders()
 {
     const struct {

@@ -66,6 +66,7 @@ public:
     void OnLineReceive(const QByteArray& received) override;
     void OnLineSent(const QByteArray& sentText) override;
     void OnLineStatus(const QString& statusText) override;
+    void OnLineWarning(const QString& text) override;
 
     // Reception.
     // True when the telegram was filed (its receipt is then awaited).

@@ -1,5 +1,6 @@
 #include "link/channel/tlgclient.h"
 
+#include "link/channel/comport.h"
 #include "platform/uithread.h"
 
 #include <QCoreApplication>
@@ -41,8 +42,10 @@ QByteArray withoutZeroBytes(QByteArray bytes)
 
 } // namespace
 
-CTlgClient::CTlgClient(VpnFactory vpnFactory, Timing timing)
+CTlgClient::CTlgClient(VpnFactory vpnFactory, Timing timing, PortResolver portResolver)
     : m_vpnFactory(vpnFactory ? std::move(vpnFactory) : VpnFactory([] { return std::make_unique<NoVpnControl>(); })),
+      m_portResolver(portResolver ? std::move(portResolver)
+                                  : PortResolver([](const QString& name) { return resolveComPort(name, {}); })),
       m_timing(timing)
 {
 }
@@ -50,7 +53,7 @@ CTlgClient::CTlgClient(VpnFactory vpnFactory, Timing timing)
 CTlgClient::~CTlgClient()
 {
     // No call may reach the handlers from here on.
-    m_events = nullptr;
+    *m_events = nullptr;
     Terminate();
     if (!m_thread.joinable())
         return;
@@ -76,7 +79,7 @@ void CTlgClient::ResetRetryCounter()
 
 void CTlgClient::SetEvents(ChannelEvents* events)
 {
-    m_events = events;
+    *m_events = events;
 }
 
 void CTlgClient::SetVpn(bool use, const QString& name, const QString& login, const QString& password, bool noDisturb)
@@ -107,6 +110,7 @@ void CTlgClient::SetTcp(const QString& host, int port, const QString& host2, int
     {
         std::lock_guard lock(m_configLock);
         m_config.tcp = true;
+        m_tcpMode = true;
         m_config.host = host;
         m_config.port = port;
         m_config.host2 = host2;
@@ -123,6 +127,7 @@ void CTlgClient::SetSerial(const QString& port, int baud, int adapterVariant)
     {
         std::lock_guard lock(m_configLock);
         m_config.tcp = false;
+        m_tcpMode = false;
         m_config.comPort = port;
         m_config.lineBaud = baud;
     }
@@ -166,7 +171,7 @@ void CTlgClient::Terminate()
 
 bool CTlgClient::IsConnected() const
 {
-    return m_connected;
+    return m_tcpMode ? m_connected.load() : m_comOpen && m_lineFlags == 0;
 }
 
 QString CTlgClient::LinkName() const
@@ -238,8 +243,8 @@ bool CTlgClient::pause(milliseconds wait)
 bool CTlgClient::callUi(const std::function<void(ChannelEvents&)>& call)
 {
     const bool served = platform::runInUiThread([this, &call] {
-        if (m_events)
-            call(*m_events);
+        if (*m_events)
+            call(**m_events);
     });
     // A refused call means the program is stopping: the thread ends.
     if (!served)
@@ -423,10 +428,5 @@ bool CTlgClient::ExchangeTcp(const Config& config)
     return true;
 }
 
-void CTlgClient::RunCom()
-{
-    // The serial line adapter is not part of this build yet: the line stays down.
-    pause(m_timing.second);
-}
 
 } // namespace vorlink

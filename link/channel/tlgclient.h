@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/channel/cmutex.h"
+#include "link/channel/mtk2.h"
 #include "link/channel/tcpipclient.h"
 #include "link/channel/vpncontrol.h"
 #include "link/shell/engine/ports/channelthread.h"
@@ -34,6 +36,8 @@ class CTlgClient final : public ChannelThread {
 public:
     using VpnFactory = std::function<std::unique_ptr<VpnControl>()>;
     using Timing = ChannelTiming;
+    // The device of a COM name.
+    using PortResolver = std::function<QString(const QString&)>;
 
     static constexpr qsizetype kPieceBytes = 1024;
     static constexpr int kKeepAlivePassesPerUnit = 20;
@@ -41,7 +45,13 @@ public:
     // The serial line adapter's tag in the link name: a short type name and ": ".
     static inline const QString kAdapterTag = QStringLiteral("MTK2: ");
 
-    explicit CTlgClient(VpnFactory vpnFactory = {}, Timing timing = {});
+    static constexpr int kSerialSpeed = 9600;
+    static constexpr int kSerialReadTimeoutMs = 10;
+    static constexpr int kSerialPiece = 64;
+    static constexpr int kMaxCodesPerCredit = 16;
+    static constexpr int kAdapterSilenceLimit = 30;
+
+    explicit CTlgClient(VpnFactory vpnFactory = {}, Timing timing = {}, PortResolver portResolver = {});
     ~CTlgClient() override;
     CTlgClient(const CTlgClient&) = delete;
     CTlgClient& operator=(const CTlgClient&) = delete;
@@ -90,6 +100,8 @@ private:
     bool ExchangeTcp(const Config& config);
     void dropLink(const Config& config, const QString& text, bool hangUp = false);
     void RunCom();
+    // The adapter's bytes of one batch; true when it held adapter messages.
+    bool takeAdapterBytes(const QByteArray& bytes, QByteArray& codes);
     Config snapshot() const;
     void startThread();
     bool stopping() const { return m_terminated || m_reSetUp; }
@@ -100,15 +112,17 @@ private:
     bool takeSendPiece(QByteArray& piece);
 
     const VpnFactory m_vpnFactory;
+    const PortResolver m_portResolver;
     const Timing m_timing;
 
-    // UI thread only.
-    ChannelEvents* m_events = nullptr;
+    // The bound handlers, read and written on the UI thread only; shared with
+    // calls posted to it, which may run after this object is gone.
+    std::shared_ptr<ChannelEvents*> m_events = std::make_shared<ChannelEvents*>(nullptr);
 
     mutable std::mutex m_configLock;
     Config m_config;
 
-    mutable std::recursive_mutex m_sendLock;
+    mutable CMutex m_sendLock;
     QByteArray m_sendBuffer;
 
     std::mutex m_wakeLock;
@@ -116,6 +130,8 @@ private:
     std::atomic<bool> m_terminated{false};
     std::atomic<bool> m_reSetUp{false};
     std::atomic<bool> m_connected{false};
+    std::atomic<bool> m_tcpMode{true};
+    std::atomic<bool> m_comOpen{false};
     std::atomic<bool> m_threadDone{false};
     std::atomic<int> m_countdown{0};
     std::atomic<int> m_keepAlivePasses{0};
@@ -125,6 +141,10 @@ private:
     // Channel thread only.
     CTcpIpClient m_tcp;
     int m_lastStatus = 0;
+    int m_credit = 0;
+    // Kept for the whole run, as the adapter keeps its own.
+    unsigned char m_decodeRegister = kMtk2Latin;
+    unsigned char m_encodeRegister = kMtk2Latin;
     QString m_statusText;
     mutable std::mutex m_statusLock;
 

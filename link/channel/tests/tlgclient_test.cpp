@@ -125,6 +125,7 @@ TEST_F(TlgClientTest, ConnectsAndCarriesBytesBothWays)
     EXPECT_EQ(c->LinkName(), QStringLiteral("TCP/IP 127.0.0.1:%1").arg(centre.port()));
 
     // Zero bytes are dropped, what follows them is kept.
+    ASSERT_TRUE(centre.waitForConnection(kBound));
     centre.sendBytes(QByteArray("AB\0CD", 5));
     ASSERT_TRUE(pumpUntil([&] { return m_events.received == "ABCD"; })) << m_events.received.toStdString();
 
@@ -167,6 +168,7 @@ TEST_F(TlgClientTest, UrgentKeepAliveIsEchoedAndItsSilenceDisconnects)
     auto c = client();
     c->SetTcp(kLoopback, centre.port(), QString(), 0);
     ASSERT_TRUE(statusSeen(QStringLiteral("Connect 127.0.0.1:%1").arg(centre.port())));
+    ASSERT_TRUE(centre.waitForConnection(kBound));
     centre.sendUrgent(3);
     ASSERT_TRUE(pumpUntil([&] { return centre.urgentReceived() == QByteArray(1, 3); }));
     EXPECT_LE(c->GetKeepAliveSeconds(), 3);
@@ -174,6 +176,7 @@ TEST_F(TlgClientTest, UrgentKeepAliveIsEchoedAndItsSilenceDisconnects)
     EXPECT_FALSE(c->IsConnected());
     // The centre closing the line is a read error.
     ASSERT_TRUE(centre.waitForConnection(kBound, 2));
+    m_events.statuses.clear();
     ASSERT_TRUE(statusSeen(QStringLiteral("Connect 127.0.0.1:%1").arg(centre.port())));
     centre.closeConnection();
     ASSERT_TRUE(statusSeen(QStringLiteral("Error TCP Read. Disconnect. ОЖИДАНИЕ 10 сек")));

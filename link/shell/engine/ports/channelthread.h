@@ -13,6 +13,8 @@ public:
     virtual void OnLineReceive(const QByteArray& received) { (void)received; }
     virtual void OnLineSent(const QByteArray& sentText) { (void)sentText; }
     virtual void OnLineStatus(const QString& statusText) { (void)statusText; }
+    // A trouble of the port that the operator should see; the channel goes on.
+    virtual void OnLineWarning(const QString& text) { (void)text; }
 };
 
 // The line to the switching centre (TCP, optionally dial-up, or the serial
