@@ -108,13 +108,14 @@ QByteArray LineProtocol::trailer() const
 LineProtocol::ReceiptResult LineProtocol::receiptPass(qsizetype start)
 {
     const QByteArray trail = trailer();
+    // Kept in both modes: at the receipt-wait time-out the trailer is the receipt.
+    m_trailerText = trail;
     if (!m_config.checkTlgNotes) {
         if (m_receiveBuffer.size() < kMinTrailerWait)
             return ReceiptResult::Stop;
         DeliverReceipt(trail);
         return ReceiptResult::Again;
     }
-    m_trailerText = trail;
     QByteArray& b = m_receiveBuffer;
     if (m_config.CCM == 1 || m_config.CCM == 2) {
         const qsizetype r = b.indexOf(kReceiptWord);

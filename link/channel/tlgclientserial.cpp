@@ -87,8 +87,8 @@ void CTlgClient::RunCom()
 
     const char speed = speedByte(config.lineBaud);
     m_credit = kStartCredit;
-    port.Write(&speed, 1);
     m_silentSeconds = 0;
+    port.Write(&speed, 1);
     std::array<char, kSerialPiece> buffer{};
     for (;;) {
         if (stopping()) {

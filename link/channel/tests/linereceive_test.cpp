@@ -168,6 +168,47 @@ TEST_F(ReceptionTest, TextWithoutStartMarkerStaysBounded)
     EXPECT_TRUE(m_line->ReceiveBuffer().endsWith(QByteArray(1024, 'y')));
 }
 
+class RecordingSound final : public SoundPlayer {
+public:
+    explicit RecordingSound(QStringList& calls) : m_calls(calls) {}
+    void Beep() override { m_calls << QStringLiteral("beep"); }
+    void PlayFile(const QString& path, bool loop) override { m_calls << path + (loop ? " loop" : " once"); }
+
+private:
+    QStringList& m_calls;
+};
+
+TEST_F(ReceptionTest, ArrivalSoundOrCategoryAlert)
+{
+    QStringList sounds;
+    m_services.sound = std::make_unique<RecordingSound>(sounds);
+    const struct {
+        int type;
+        QByteArrayList categories;
+        QStringList sounds;
+        QStringList dialogs;
+    } cases[] = {
+        {1, {}, {QStringLiteral("beep")}, {}},
+        {2, {}, {QStringLiteral("alarm.wav once")}, {}},
+        {0, {}, {}, {}},
+        {1, {oem(QStringLiteral("ПР"))}, {}, {QStringLiteral("alert")}},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        sounds.clear();
+        m_dialogs->calls.clear();
+        m_config.soundOType = c.type;
+        m_config.soundCategory = c.categories;
+        m_status.NumberInput = number++;
+        const QString n = QString::number(number).rightJustified(3, u'0');
+        ASSERT_TRUE(m_line->HandleNumberedTelegram(oem(n + QStringLiteral(" ПР12 13120") + QString::number(number)
+                                                       + QStringLiteral(" 1205\r\nТ"))));
+        EXPECT_EQ(sounds, c.sounds);
+        EXPECT_EQ(m_dialogs->calls, c.dialogs);
+    }
+}
+
 TEST_F(ReceptionTest, AnswerBackOnEnquiryOnceArmed)
 {
     m_config.textAA = QStringLiteral("ПОЧТА");

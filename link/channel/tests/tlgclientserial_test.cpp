@@ -127,7 +127,11 @@ TEST_F(SerialChannelTest, CodesBeyondOneCreditWaitForTheNext)
     c->Send(text);
     ASSERT_TRUE(pumpUntil([&] { return m_events.sent.size() == 1; }));
     const QByteArray first = m_events.sent[0];
-    EXPECT_TRUE(first.size() < 4 || text.startsWith(first));
+    EXPECT_TRUE(text.startsWith(first));
+    // The speed byte and the first credit's codes have all reached the adapter.
+    ASSERT_TRUE(m_adapter.waitForBytes(1 + codes(first).size(), kBound));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(m_adapter.received().size(), 1 + codes(first).size());
     m_adapter.clearReceived();
     m_adapter.write(QByteArray("\x2F", 1)); // a credit of 15
     ASSERT_TRUE(pumpUntil([&] { return m_events.sent.size() == 2; }));
@@ -148,6 +152,7 @@ TEST_F(SerialChannelTest, FailuresCloseOrWait)
     // An adapter silent for more than 30 seconds is given up and reopened.
     c->SetSerial(QStringLiteral("COM1"), 50, 1);
     ASSERT_TRUE(statusSeen(QStringLiteral("MTK2: COM1:50 ПОРТ ОТКРЫТ")));
+    ASSERT_TRUE(adapterGot("e"));
     for (int second = 0; second <= CTlgClient::kAdapterSilenceLimit; ++second)
         c->CountIdleSecond();
     ASSERT_TRUE(statusSeen(QStringLiteral("Адаптер не отвечает")));

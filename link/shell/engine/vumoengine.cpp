@@ -271,6 +271,19 @@ void VumoEngine::FormDestroy()
     m_journal.SetFile(m_status.workingDay.isEmpty() ? m_journal.FileName() : m_status.workingDay + kDayFileExtension);
 }
 
+void VumoEngine::JournalKey(QChar character, bool control)
+{
+    constexpr char16_t kEscape = 27;
+    const bool lineCharacter = character.unicode() > 31 || character == u'\r' || character == u'\n';
+    if (character != kEscape && !(lineCharacter && !m_status.AutomaticMode))
+        return;
+    if (character != kEscape)
+        m_line.SendTypedCharacter(character, control);
+    m_window.showDate(officeNow().date());
+    m_journal.ShowFile(m_journal.FileName());
+    m_window.refreshJournal();
+}
+
 int VumoEngine::SchemaCopies(int schema) const
 {
     return schema >= 0 && schema < kSchemaPrintCount ? m_schemaCopies[size_t(schema)] : 1;

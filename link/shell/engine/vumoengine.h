@@ -42,6 +42,9 @@ public:
     void FormClose();
     void FormDestroy();
     void Label_PathScanTimeoutClick();
+    // A key typed on the journal view: in manual mode characters go to the line;
+    // a character or ESC returns the view to today's journal.
+    void JournalKey(QChar character, bool control);
 
     void ReadSettings();
     // Empty, or the error text (already reported).

@@ -12,12 +12,14 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -101,6 +103,7 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
     m_engine = std::make_unique<VumoEngine>(std::move(values), journal, *this, std::move(services));
     m_prtWindow = new TPrtWindow(journal, m_journalPage);
     m_journalPage->layout()->addWidget(m_prtWindow);
+    m_prtWindow->ScrollBar()->installEventFilter(this);
     connect(m_registers, &QCheckBox::toggled, m_prtWindow, [this](bool on) {
         m_prtWindow->SetShowRegisters(on);
         m_prtWindow->Refresh();
@@ -358,6 +361,26 @@ void TForm_Vumo::showPerforatorButtons(bool visible)
 void TForm_Vumo::setChannelStateText(const QString& text)
 {
     m_labelState->setText(text);
+}
+
+bool TForm_Vumo::eventFilter(QObject* watched, QEvent* event)
+{
+    // Keys typed while the journal has the focus go to the engine (and on to the line).
+    if (m_prtWindow && watched == m_prtWindow->ScrollBar() && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        QChar character;
+        if (key->key() == Qt::Key_Escape)
+            character = QChar(27);
+        else if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            character = QChar(u'\r');
+        else if (key->text().size() == 1)
+            character = key->text().front();
+        if (!character.isNull()) {
+            m_engine->JournalKey(character, key->modifiers().testFlag(Qt::ControlModifier));
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TForm_Vumo::setSignalButtons(const SignalButtons& buttons)

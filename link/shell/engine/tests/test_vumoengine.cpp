@@ -383,3 +383,20 @@ TEST_F(VumoEngineTest, ClockKeepsTheWorkingDayAndTheNightHold)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(VumoEngineTest, TypedKeysReachTheLineOnlyInManualMode)
+{
+    VumoEngine& engine = start("[OTHER]\nStartAutomateMode=1\n");
+    engine.JournalKey(u'а', false);
+    engine.JournalKey(QChar(27), false);
+    EXPECT_TRUE(m_channel->sent.isEmpty());
+    engine.SetAutomaticMode(false);
+    engine.JournalKey(u'а', false);
+    engine.JournalKey(u'\r', false);
+    engine.JournalKey(QChar(1), false); // other control characters are ignored
+    EXPECT_EQ(m_channel->sent, (QList<QByteArray>{"\x80", "\r\n"}));
+}
+
+} // namespace
