@@ -1,7 +1,7 @@
 #include "link/channel/texthelpers.h"
 
 #include "link/channel/linetext.h"
-#include "workstation/telegrams/wordcount/countwords.h"
+#include "common/wordcount/countwords.h"
 
 #include <QFile>
 
@@ -34,7 +34,7 @@ QByteArray FormatNumber3(int n)
 
 int CountWordsWide(QStringView text)
 {
-    return CountWords(WideToOem(text, false), kCountWords);
+    return common::CountWords(WideToOem(text, false), common::kCountWords);
 }
 
 QByteArray ReadTextFile(const QString& name)
