@@ -1,13 +1,13 @@
 #include "link/channel/linewordcount.h"
 
 #include "link/channel/linetext.h"
-#include "workstation/telegrams/wordcount/countwords.h"
+#include "common/wordcount/countwords.h"
 
 namespace vorlink {
 
 int CountWordsWide(QStringView text)
 {
-    return CountWords(WideToOem(text, false), kCountWords);
+    return common::CountWords(WideToOem(text, false), common::kCountWords);
 }
 
 } // namespace vorlink
