@@ -59,6 +59,48 @@ QByteArray number3(int n)
     return QByteArray::number(n).rightJustified(3, '0');
 }
 
+struct HeaderName {
+    QByteArray letters;     // the category group after the channel number
+    QByteArray name;        // the file name after the working day
+    bool recognised = true; // the header had one of the known forms
+    bool numbersDiffer = false;
+};
+
+// The received file's name from the header after the channel number: only digit
+// fields and the letters u and q make it. The forms are tried in this order.
+HeaderName receivedFileName(const QByteArray& rest, int channelNumber, bool ccm1)
+{
+    HeaderName h;
+    const QByteArray suffix = '.' + number3(channelNumber);
+    const auto kind = [&h] { return h.letters.startsWith(kLetterP) || h.letters.startsWith(kLetterB) ? 'u' : 'q'; };
+    QByteArray group1, group2, six;
+    int n1 = 0, n2 = 0;
+    if (ScanText("%.3A%d %06D %d", rest, {&h.letters, &n1, &six, &n2}) == 4) {
+        h.name = kind() + six.right(3) + suffix;
+        return h;
+    }
+    h.letters.clear();
+    if (ScanText("%.3A%03D %03D %d", rest, {&h.letters, &group1, &group2, &n1}) == 4) {
+        h.name = kind() + group2 + suffix;
+        return h;
+    }
+    h.letters.clear();
+    group1.clear();
+    group2.clear();
+    six.clear();
+    const int fields = ScanText("%.3A%03D=%03D %d %06D %d", rest, {&h.letters, &group1, &group2, &n1, &six, &n2});
+    if (fields >= 4) {
+        h.name = kind() + (fields == 6 ? six.right(3) : QByteArray("000")) + suffix;
+        // The number written twice for checking: a difference stops the centre, the telegram is still filed.
+        h.numbersDiffer = group1 != group2;
+        return h;
+    }
+    int a = 0, b = 0, c = 0;
+    h.name = "u" + suffix;
+    h.recognised = ccm1 && ScanText("%08d %06d/%06d", rest, {&a, &b, &c}) == 3;
+    return h;
+}
+
 } // namespace
 
 void LineProtocol::OnLineReceive(const QByteArray& received)
@@ -233,29 +275,12 @@ bool LineProtocol::HandleNumberedTelegram(const QByteArray& body)
         return false;
     }
     const int channelNumber = header.left(3).toInt();
-    const QByteArray rest = header.mid(4);
-    QByteArray letters, group1, group2, six;
-    int n1 = 0, n2 = 0;
-    QByteArray name;
-    bool recognised = true;
-    const auto kind = [&letters] { return letters.startsWith(kLetterP) || letters.startsWith(kLetterB) ? 'u' : 'q'; };
-    const QByteArray suffix = '.' + number3(channelNumber);
-    if (ScanText("%.3A%d %06D %d", rest, {&letters, &n1, &six, &n2}) == 4) {
-        name = kind() + six.right(3) + suffix;
-    } else if (letters.clear(), ScanText("%.3A%03D %03D %d", rest, {&letters, &group1, &group2, &n1}) == 4) {
-        name = kind() + group2 + suffix;
-    } else if (const int k = (letters.clear(), group1.clear(), group2.clear(), six.clear(),
-                              ScanText("%.3A%03D=%03D %d %06D %d", rest, {&letters, &group1, &group2, &n1, &six, &n2}));
-               k >= 4) {
-        name = kind() + (k == 6 ? six.right(3) : QByteArray("000")) + suffix;
-        if (group1 != group2)
-            SendServiceSignal(kSignalStop);
-    } else if (int a = 0, b = 0, c = 0; m_config.CCM == 1 && ScanText("%08d %06d/%06d", rest, {&a, &b, &c}) == 3) {
-        name = "u" + suffix;
-    } else {
-        name = "u" + suffix;
-        recognised = m_config.servicePlace;
-    }
+    const HeaderName found = receivedFileName(header.mid(4), channelNumber, m_config.CCM == 1);
+    if (found.numbersDiffer)
+        SendServiceSignal(kSignalStop);
+    const QByteArray& letters = found.letters;
+    const QByteArray& name = found.name;
+    const bool recognised = found.recognised || m_config.servicePlace;
 
     const QString day = m_status.workingDay;
     m_status.LastReceivedBase =

@@ -27,7 +27,7 @@ const QString kLoopback = QStringLiteral("127.0.0.1");
 
 class Recorder final : public ChannelEvents {
 public:
-    void OnLineReceive(const QByteArray& received) override { this->received += received; }
+    void OnLineReceive(const QByteArray& text) override { received += text; }
     void OnLineSent(const QByteArray& sentText) override { sent << sentText; }
     void OnLineStatus(const QString& statusText) override { statuses << statusText; }
 
