@@ -4,6 +4,7 @@
 #include "platform/uithread.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 
 #include <utility>
 
@@ -61,7 +62,7 @@ CTlgClient::~CTlgClient()
     // finish (the handlers are unbound, so the call does nothing) and end.
     while (!m_threadDone) {
         if (QCoreApplication::instance())
-            QCoreApplication::processEvents();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         std::this_thread::sleep_for(kJoinSlice);
     }
     m_thread.join();

@@ -182,6 +182,24 @@ TEST_F(TlgClientTest, UrgentKeepAliveIsEchoedAndItsSilenceDisconnects)
     ASSERT_TRUE(statusSeen(QStringLiteral("Error TCP Read. Disconnect. ОЖИДАНИЕ 10 сек")));
 }
 
+TEST_F(TlgClientTest, OnlyAnUrgentByteRearmsTheKeepAlive)
+{
+    testsupport::FakeCentre centre;
+    auto c = client();
+    c->SetTcp(kLoopback, centre.port(), QString(), 0);
+    ASSERT_TRUE(statusSeen(QStringLiteral("Connect 127.0.0.1:%1").arg(centre.port())));
+    ASSERT_TRUE(centre.waitForConnection(kBound));
+    centre.sendUrgent(10);
+    ASSERT_TRUE(pumpUntil([&] { return c->GetKeepAliveSeconds() >= 9; }));
+    ASSERT_TRUE(pumpUntil([&] { return c->GetKeepAliveSeconds() <= 8; }));
+    centre.sendBytes("data");
+    ASSERT_TRUE(pumpUntil([&] { return m_events.received == "data"; }));
+    EXPECT_LE(c->GetKeepAliveSeconds(), 8);
+    centre.sendUrgent(10);
+    EXPECT_TRUE(pumpUntil([&] { return c->GetKeepAliveSeconds() >= 9; }));
+    EXPECT_TRUE(c->IsConnected());
+}
+
 TEST_F(TlgClientTest, DialUpStepsBeforeTheTcpConnection)
 {
     testsupport::FakeCentre centre;
