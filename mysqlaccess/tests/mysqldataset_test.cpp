@@ -1,13 +1,14 @@
 #include "datasetfixture.h"
 #include "mysqlaccess/datasetmodel.h"
 #include "mysqlaccess/mysqlfields.h"
-#include "scriptedclient.h"
+#include "testsupport/scriptedmysqlclient.h"
 #include "testsupport/scriptedui.h"
 
 #include <gtest/gtest.h>
 
 using namespace mysqlaccess;
 using namespace mysqlaccess::test;
+using testsupport::ScriptedMySqlClient;
 
 namespace {
 
@@ -22,7 +23,7 @@ QStringList fieldNames(const TDataSet& ds)
 TEST(MySQLDatasetScripted, OpeningNamesWhatIsMissing)
 {
     testsupport::ScopedScriptedUi ui;
-    ScriptedClient client;
+    ScriptedMySqlClient client;
     TMySQLServer server(&client);
     TMySQLDataset ds;
     EXPECT_EQ(errorOf([&] { ds.Open(); }), QStringLiteral("No server selected for open"));
@@ -38,7 +39,7 @@ TEST(MySQLDatasetScripted, OpeningNamesWhatIsMissing)
 
 TEST(MySQLDatasetScripted, VetoedStatementAbortsSilentlyAndOldServersLoseTheSemicolon)
 {
-    ScriptedClient client;
+    ScriptedMySqlClient client;
     client.serverVersion = "3.21.33";
     TMySQLServer server(&client);
     TMySQLDataset ds;
@@ -68,8 +69,8 @@ TEST(MySQLDatasetScripted, ResultTypeAndSharedConnectionExcludeEachOther)
 
 TEST(MySQLDatasetScripted, DatasetsForgetAServerThatGoesAway)
 {
-    ScriptedClient client;
-    ScriptedClient::Reply reply;
+    ScriptedMySqlClient client;
+    ScriptedMySqlClient::Reply reply;
     ColumnInfo a;
     a.name = "a";
     a.type = mysqltype::kLong;
@@ -97,8 +98,8 @@ TEST(MySQLDatasetScripted, DatasetsForgetAServerThatGoesAway)
 
 TEST(MySQLDatasetScripted, TableModelOutlivingItsDatasetIsEmpty)
 {
-    ScriptedClient client;
-    ScriptedClient::Reply reply;
+    ScriptedMySqlClient client;
+    ScriptedMySqlClient::Reply reply;
     ColumnInfo a;
     a.name = "a";
     a.type = mysqltype::kLong;

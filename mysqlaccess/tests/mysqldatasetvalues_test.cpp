@@ -1,7 +1,8 @@
 #include "datasetfixture.h"
 #include "mysqlaccess/mysqlfields.h"
 #include "mysqlaccess/utils/econverterror.h"
-#include "scriptedclient.h"
+#include "testsupport/scriptedmysqlclient.h"
+#include "testsupport/tempdatabasetest.h"
 
 #include <gtest/gtest.h>
 
@@ -9,39 +10,38 @@
 
 using namespace mysqlaccess;
 using namespace mysqlaccess::test;
+using testsupport::ScriptedMySqlClient;
 
 namespace {
 
 const QByteArray kBytes("\x00\x01\xff\x00z", 5);
 
-class DatasetValues : public ::testing::Test {
+class DatasetValues : public testsupport::TempDatabaseTest {
 protected:
-    void SetUp() override
+    void SetUpDatabase() override
     {
-        m_db = testsupport::PrivateDb::fromEnvironment();
-        if (!m_db)
-            GTEST_SKIP() << "private MariaDB server not configured";
-        m_server = std::make_unique<ServerOnTempDb>(*m_db);
-        m_server->exec(QStringLiteral("set session sql_mode = ''"));
-        m_server->exec(QStringLiteral(
+        configure(m_server, db());
+        m_server.SetDatabaseName(databaseName());
+        m_server.Open();
+        m_server.ExecSQL(QStringLiteral("set session sql_mode = ''"));
+        m_server.ExecSQL(QStringLiteral(
             "create table t (n int primary key, i int, ub bigint unsigned, d decimal(20,4), v varchar(5), "
             "vlong varchar(3000), txt text, bl blob, vb varbinary(8), c char(4), dt date, dtt datetime, "
             "ts timestamp null, tm time, e enum('a','b'), st set('x','y'), bt bit(8))"));
-        m_server->exec(QStringLiteral(
+        m_server.ExecSQL(QStringLiteral(
             "insert into t values (1, -7, 18446744073709551615, 12345678.9012, 'äbc', repeat('w', 3000), "
             "'long text', 0x0001FF007A, 0x0001FF007A, '', '0000-00-00', '2001-12-31 23:59:59', "
             "'2001-12-31 23:59:59', '25:00:00', 'b', 'x,y', b'10100101')"));
-        m_server->exec(QStringLiteral("insert into t (n) values (2)"));
-        m_server->exec(QStringLiteral("insert into t (n, v, txt, bl) values (3, '', '', '')"));
-        m_ds.SetServer(&m_server->server);
+        m_server.ExecSQL(QStringLiteral("insert into t (n) values (2)"));
+        m_server.ExecSQL(QStringLiteral("insert into t (n, v, txt, bl) values (3, '', '', '')"));
+        m_ds.SetServer(&m_server);
         m_ds.SetSQL(QStringLiteral("select t.*, concat(bl) as computed from t order by n"));
         m_ds.Open();
     }
 
     TField* f(const char* name) { return m_ds.FieldByName(QString::fromLatin1(name)); }
 
-    std::optional<testsupport::PrivateDb> m_db;
-    std::unique_ptr<ServerOnTempDb> m_server;
+    TMySQLServer m_server;
     TMySQLDataset m_ds;
 };
 
@@ -188,9 +188,9 @@ TEST(DatasetCounters, WideAutoIncrementColumnsReadTheirValues)
 
 TEST(DatasetValuesScripted, OldTimestampsAndBlankNumbers)
 {
-    ScriptedClient client;
+    ScriptedMySqlClient client;
     client.serverVersion = "3.23.49";
-    ScriptedClient::Reply reply;
+    ScriptedMySqlClient::Reply reply;
     ColumnInfo ts;
     ts.name = "ts";
     ts.table = "t";
