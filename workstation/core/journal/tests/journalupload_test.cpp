@@ -99,7 +99,7 @@ TEST_F(JournalUploadTest, MovesLinesAndKeepsTheOnesThatCannotGo)
                            "1 " + QString(45, QChar(u'Ж')), QStringLiteral("3 Загрузка протокола в MySQL")}),
               stored(table));
     EXPECT_EQ(QStringList({"3 old"}), stored(QStringLiteral("protocol_20200101")));
-    EXPECT_FALSE(old.exists());
+    EXPECT_FALSE(m_dir.exists(QStringLiteral("20200101.log")));
 
     const QString marker = QStringLiteral("   (!!!)Ошибка в строке: ");
     QStringList kept = fileLines(*j);
