@@ -1,7 +1,7 @@
 #include "link/channel/prtviewlogic.h"
 
 #include "link/channel/protocol.h"
-#include "platform/codepage.h"
+#include "testsupport/codepage.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -12,13 +12,10 @@
 
 namespace {
 
+using testsupport::cp866;
+
 using vorlink::PrtViewLogic;
 using vorlink::TProtocol;
-
-QByteArray oem(const char* utf8)
-{
-    return platform::fromUnicode(QString::fromUtf8(utf8), platform::CodePage::Cp866);
-}
 
 class PrtViewLogicTest : public ::testing::Test {
 protected:
@@ -58,7 +55,7 @@ TEST_F(PrtViewLogicTest, WithoutInfoTheExchangedTextJoins)
     const QList<QByteArray> expected = {
         "\x01" "AB" "\x01" "CD>",
         // The kind byte put after the line feed stays before the next line's own.
-        "\x01\x01" "EF" "\x04" "12:00:00 " + oem("Сбой") + "\x02" "XY",
+        "\x01\x01" "EF" "\x04" "12:00:00 " + cp866("Сбой") + "\x02" "XY",
     };
     EXPECT_EQ(m_logic->PrepareLines(), expected);
     EXPECT_FALSE(m_journal->Changed());
@@ -129,7 +126,7 @@ TEST_F(PrtViewLogicTest, MouseSelection)
 
 TEST_F(PrtViewLogicTest, SearchGoesOnAfterTheLastHit)
 {
-    received(oem("ПРИВЕТ\nМИР\nПРИВЕТ\n"));
+    received(cp866("ПРИВЕТ\nМИР\nПРИВЕТ\n"));
     // Lines: ПРИВЕТ>, МИР>, ПРИВЕТ>, ""
     EXPECT_EQ(m_logic->Search(QStringLiteral("ПРИВЕТ"), 0), 0);
     EXPECT_EQ(m_logic->Search(QStringLiteral("ПРИВЕТ"), 0), 2);
@@ -144,7 +141,7 @@ TEST_F(PrtViewLogicTest, SelectedTextAndItsFilters)
 {
     m_journal->SetWrapWidth(TProtocol::kWrapWidth);
     const QByteArray longText(100, 'A');
-    received(longText + "|" + oem("Б") + "\r\n");
+    received(longText + "|" + cp866("Б") + "\r\n");
     sent("#12");
     received("CD");
     info("Старт");
@@ -155,8 +152,8 @@ TEST_F(PrtViewLogicTest, SelectedTextAndItsFilters)
     m_logic->MouseMove(1);
     m_logic->MouseUp(1);
     // One line of text, without a break at the wrap.
-    EXPECT_EQ(m_logic->GetSelectedText(PrtViewLogic::kAllText, false), longText + oem("Б") + "\r\n");
-    EXPECT_EQ(m_logic->GetSelectedText(PrtViewLogic::kAllText, true), longText + "|" + oem("Б") + "\r\n");
+    EXPECT_EQ(m_logic->GetSelectedText(PrtViewLogic::kAllText, false), longText + cp866("Б") + "\r\n");
+    EXPECT_EQ(m_logic->GetSelectedText(PrtViewLogic::kAllText, true), longText + "|" + cp866("Б") + "\r\n");
 
     m_logic->MouseDown(2);
     m_logic->MouseMove(3);
@@ -170,7 +167,7 @@ TEST_F(PrtViewLogicTest, SelectedTextAndItsFilters)
     m_logic->ClearSelection();
     EXPECT_EQ(m_logic->GetSelectedText(PrtViewLogic::kSentOnly, false), QByteArray("12"));
     const QByteArray all = m_logic->GetSelectedText(PrtViewLogic::kAllText, false);
-    EXPECT_TRUE(all.startsWith(QByteArray(69, 'A') + "\r\n" + QByteArray(31, 'A') + oem("Б") + "<>\r\n"));
+    EXPECT_TRUE(all.startsWith(QByteArray(69, 'A') + "\r\n" + QByteArray(31, 'A') + cp866("Б") + "<>\r\n"));
 }
 
 TEST_F(PrtViewLogicTest, SplitPanesGatherEachDirection)

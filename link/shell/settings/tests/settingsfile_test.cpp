@@ -1,6 +1,7 @@
 #include "link/shell/settings/settingsfile.h"
 #include "link/shell/settings/settingslock.h"
 #include "platform/codepage.h"
+#include "testsupport/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,17 +28,8 @@ class SettingsFileTest : public ::testing::Test {
 protected:
     QString path() const { return m_dir.filePath(QStringLiteral("vorlink.ini")); }
 
-    void writeFile(const QByteArray& content) const
-    {
-        QFile file(path());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(content);
-    }
-    QByteArray fileBytes() const
-    {
-        QFile file(path());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    void writeFile(const QByteArray& content) const { ASSERT_TRUE(testsupport::writeFile(path(), content)); }
+    QByteArray fileBytes() const { return testsupport::readFile(path()); }
     Loaded load() const
     {
         Loaded l;
