@@ -17,9 +17,9 @@ bool writeOnce(const QString& path, const QByteArray& text)
     if (QFile::exists(path))
         return true;
     QFile file(path);
-    // The workstation's file holds the database password.
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()
-        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    // The workstation's file holds the database password: owner only before it is written.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(text) != text.size()) {
         std::fprintf(stderr, "demo_settings: cannot write %s\n", qPrintable(path));
         return false;
     }
