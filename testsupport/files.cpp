@@ -40,4 +40,14 @@ bool TempFolder::clear() const
     return QDir(path()).removeRecursively() && QDir().mkpath(path());
 }
 
+TempCurrentFolder::TempCurrentFolder() : m_previous(QDir::currentPath())
+{
+    QDir::setCurrent(path());
+}
+
+TempCurrentFolder::~TempCurrentFolder()
+{
+    QDir::setCurrent(m_previous);
+}
+
 } // namespace testsupport

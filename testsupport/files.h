@@ -36,4 +36,15 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A temporary folder that is the process's current folder while the object lives,
+// for code that writes beside the program (journals, settings).
+class TempCurrentFolder : public TempFolder {
+public:
+    TempCurrentFolder();
+    ~TempCurrentFolder();
+
+private:
+    QString m_previous;
+};
+
 } // namespace testsupport

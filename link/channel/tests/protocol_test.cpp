@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -37,15 +36,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        m_oldCurrent = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
     }
-    void TearDown() override { QDir::setCurrent(m_oldCurrent); }
 
     QString path(const QString& name) const { return m_dir.path() + u'/' + name; }
 
-    QTemporaryDir m_dir;
-    QString m_oldCurrent;
+    testsupport::TempCurrentFolder m_dir;
     testsupport::ManualClock m_clock{QDateTime(QDate(2026, 12, 13), QTime(9, 5, 7))};
 };
 

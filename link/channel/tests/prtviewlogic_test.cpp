@@ -2,9 +2,9 @@
 
 #include "link/channel/protocol.h"
 #include "testsupport/codepage.h"
+#include "testsupport/files.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <optional>
 
@@ -21,8 +21,6 @@ class PrtViewLogicTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_oldCurrent = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
         m_journal.emplace();
         m_journal->SetTimeStamp(QStringLiteral("12:00:00"));
         m_logic.emplace(*m_journal);
@@ -31,15 +29,13 @@ protected:
     {
         m_logic.reset();
         m_journal.reset();
-        QDir::setCurrent(m_oldCurrent);
     }
 
     void received(const QByteArray& text) { m_journal->AddOem(text, vorlink::kJournalReceived); }
     void sent(const QByteArray& text) { m_journal->AddOem(text, vorlink::kJournalSent); }
     void info(const char* text) { m_journal->AddText(QString::fromUtf8(text), vorlink::kJournalInfo); }
 
-    QTemporaryDir m_dir;
-    QString m_oldCurrent;
+    testsupport::TempCurrentFolder m_dir;
     std::optional<TProtocol> m_journal;
     std::optional<PrtViewLogic> m_logic;
 };

@@ -1,12 +1,12 @@
 #include "link/channel/view/prtwindow.h"
 
 #include "link/channel/protocol.h"
+#include "testsupport/files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QScrollBar>
-#include <QTemporaryDir>
 
 #include <optional>
 
@@ -21,8 +21,6 @@ class PrtWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_oldCurrent = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
         m_journal.emplace();
         m_window.emplace(*m_journal);
         m_lineHeight = QFontMetrics(m_window->font()).height();
@@ -33,7 +31,6 @@ protected:
     {
         m_window.reset();
         m_journal.reset();
-        QDir::setCurrent(m_oldCurrent);
     }
 
     void addLines(int count)
@@ -43,8 +40,7 @@ protected:
     }
     QColor pixel(int x, int y) { return m_window->grab().toImage().pixelColor(x, y); }
 
-    QTemporaryDir m_dir;
-    QString m_oldCurrent;
+    testsupport::TempCurrentFolder m_dir;
     std::optional<TProtocol> m_journal;
     std::optional<TPrtWindow> m_window;
     int m_lineHeight = 1;

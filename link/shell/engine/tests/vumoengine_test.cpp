@@ -98,16 +98,10 @@ public:
 
 class VumoEngineTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_oldCurrent = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
-    }
     void TearDown() override
     {
         m_engine.reset();
         m_journal.reset();
-        QDir::setCurrent(m_oldCurrent);
     }
 
     VumoEngine& start(const QByteArray& ini, bool tick = true)
@@ -137,8 +131,7 @@ protected:
         return char(kind) + stamp.toLatin1() + ' ' + testsupport::cp866(text);
     }
 
-    testsupport::TempFolder m_dir;
-    QString m_oldCurrent;
+    testsupport::TempCurrentFolder m_dir;
     QString m_title = QStringLiteral("Vumo/COM");
     testsupport::ManualClock m_clock{QDateTime(QDate(2025, 4, 8), QTime(10, 0))};
     testsupport::ScopedScriptedUi m_ui;

@@ -1,4 +1,5 @@
 #include "workstation/core/db/dbconnection.h"
+#include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
 
@@ -14,11 +15,7 @@ protected:
 
     void SetUpDatabase() override
     {
-        m_connection.setHostName(db().host);
-        m_connection.setPort(int(db().port));
-        m_connection.setUser(db().user);
-        m_connection.setPassword(db().password);
-        m_connection.setDatabase(databaseName());
+        workstation::test::pointAtPrivateDb(m_connection, db(), databaseName());
         m_connection.connect();
         ASSERT_EQ(0, DbExecSQL(&m_query, QStringLiteral("create table t (id int, s varchar(50))"), 0, 1))
             << DbLastError.toStdString();

@@ -5,6 +5,7 @@
 #include "testsupport/tempdatabasetest.h"
 #include "testsupport/scriptedui.h"
 #include "workstation/core/db/dbconnection.h"
+#include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/db/statementmonitor.h"
@@ -24,11 +25,7 @@ protected:
 
     void SetUpDatabase() override
     {
-        m_reader.setHostName(db().host);
-        m_reader.setPort(int(db().port));
-        m_reader.setUser(db().user);
-        m_reader.setPassword(db().password);
-        m_reader.setDatabase(databaseName());
+        workstation::test::pointAtPrivateDb(m_reader, db(), databaseName());
     }
 
     std::unique_ptr<CProtocol> journal(int timeFromServer)

@@ -1,6 +1,7 @@
 #include "workstation/telegrams/services/tlgworkplace.h"
 
 #include "workstation/core/db/dbconnection.h"
+#include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/db/dbquery.h"
 
 #include "testsupport/tempdatabasetest.h"
@@ -33,11 +34,7 @@ protected:
                                " default charset=cp1251"));
         ASSERT_TRUE(exec("insert into tlg_workplace values (1, 1, 'HEAD', 'MHEAD', 'FILE', 'PEREVOD', 'MFILE',"
                                " 'COPY', 'Тверь', '170000', 12, 'M1'), (1, 2, '', '', '', '', '', '', 'Town', '1', 0, '')"));
-        m_connection.setHostName(db().host);
-        m_connection.setPort(int(db().port));
-        m_connection.setUser(db().user);
-        m_connection.setPassword(db().password);
-        m_connection.setDatabase(databaseName());
+        workstation::test::pointAtPrivateDb(m_connection, db(), databaseName());
     }
 
     TlgWorkplaceSource source(int number)
