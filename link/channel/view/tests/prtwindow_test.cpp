@@ -82,9 +82,7 @@ TEST_F(PrtWindowTest, BackgroundShowsFailingWritesAndSelection)
     // A plain file where the journal folder was: the save fails.
     ASSERT_TRUE(m_journal->SetFolder(m_dir.filePath(QStringLiteral("prt"))));
     ASSERT_TRUE(QDir(m_dir.path()).rename(QStringLiteral("prt"), QStringLiteral("away")));
-    QFile blocker(m_dir.filePath(QStringLiteral("prt")));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    ASSERT_TRUE(m_dir.write(QStringLiteral("prt"), {}));
     addLines(1);
     ASSERT_NE(m_journal->WriteErrorCount(), 0);
     EXPECT_EQ(pixel(x, emptyRowY), QColor(0x80, 0x00, 0x00));
