@@ -8,13 +8,11 @@
 
 namespace testsupport {
 
-// A test on a database of its own on the private server, dropped after the test;
-// skipped when no server is configured. Tests put their tables in
-// SetUpDatabase(), which runs only when the database is there.
+// A test on a database of its own on the private server (named after the test
+// suite), dropped after the test; skipped when no server is configured. Tests put
+// their tables in SetUpDatabase(), which runs only when the database is there.
 class TempDatabaseTest : public ::testing::Test {
 protected:
-    explicit TempDatabaseTest(QString prefix = QStringLiteral("t")) : m_prefix(std::move(prefix)) {}
-
     void SetUp() final;
     virtual void SetUpDatabase() {}
 
@@ -24,7 +22,6 @@ protected:
     bool exec(const QByteArray& sql) const { return m_db->exec(sql, databaseName().toUtf8()); }
 
 private:
-    QString m_prefix;
     std::optional<PrivateDb> m_db;
     std::optional<TempDatabase> m_temp;
 };

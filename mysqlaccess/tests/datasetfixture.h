@@ -4,6 +4,7 @@
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlserver.h"
 #include "testsupport/privatedb.h"
+#include "testsupport/tempdatabasetest.h"
 
 #include <QString>
 
@@ -29,18 +30,19 @@ inline QString errorOf(const std::function<void()>& action)
     return QStringLiteral("<no error>");
 }
 
-// A connected server on a database of its own.
-struct ServerOnTempDb {
-    explicit ServerOnTempDb(const testsupport::PrivateDb& db) : temp(db)
+// A test with a connected server on a database of its own (skipped without the
+// private server).
+class ServerTest : public testsupport::TempDatabaseTest {
+protected:
+    void SetUpDatabase() override
     {
-        configure(server, db);
-        server.SetDatabaseName(temp.name());
-        server.Open();
+        configure(m_server, db());
+        m_server.SetDatabaseName(databaseName());
+        m_server.Open();
     }
-    void exec(const QString& sql) { server.ExecSQL(sql); }
+    void exec(const QString& sql) { m_server.ExecSQL(sql); }
 
-    testsupport::TempDatabase temp;
-    TMySQLServer server;
+    TMySQLServer m_server;
 };
 
 } // namespace mysqlaccess::test

@@ -11,8 +11,6 @@ namespace {
 
 class DbShellTest : public testsupport::TempDatabaseTest {
 protected:
-    DbShellTest() : TempDatabaseTest(QStringLiteral("wsdb")) {}
-
     void SetUpDatabase() override
     {
         workstation::test::pointAtPrivateDb(m_connection, db(), databaseName());

@@ -21,8 +21,6 @@ namespace {
 
 class JournalUploadTest : public testsupport::TempDatabaseTest {
 protected:
-    JournalUploadTest() : TempDatabaseTest(QStringLiteral("wsjournal")) {}
-
     void SetUpDatabase() override
     {
         workstation::test::pointAtPrivateDb(m_reader, db(), databaseName());

@@ -21,8 +21,6 @@ struct RecordingHost : TlgWorkplaceHost {
 
 class TlgWorkplaceTest : public testsupport::TempDatabaseTest {
 protected:
-    TlgWorkplaceTest() : TempDatabaseTest(QStringLiteral("tlgwp")) {}
-
     void SetUpDatabase() override
     {
         SetTlgDatabaseAbsent(false);
