@@ -29,6 +29,7 @@ TEST_P(ProgramSmoke, StartsAndEndsCleanlyOnTerminate)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // A lock folder of its own, so a copy running elsewhere never turns this one away.
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.path());
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(folder.path());
     QStringList arguments = c.arguments;
