@@ -1,3 +1,4 @@
+#include "admin/shell/displayformats.h"
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/passwordcipher.h"
 
@@ -181,6 +182,26 @@ TEST(AdminSettings, ExternalToolsAndCodeTemplatesComeBackAsWritten)
     ASSERT_EQ(again.CodeTemplates.Items.size(), 1u);
     EXPECT_EQ(again.CodeTemplates.Items[0].Description, QStringLiteral("select all"));
     EXPECT_EQ(again.CodeTemplates.Items[0].Code, QStringLiteral("select *\n[from] |\n\\x"));
+}
+
+TEST(AdminSettings, StoredFormatsChangeHowDatesAndTimesShow)
+{
+    const DisplayFormats system = DisplayFormats::system();
+    {
+        Folder f;
+        TAdminSettings settings(f.store, f.dir.path());
+        EXPECT_EQ(displayFormats().formatDate(QDate(2024, 1, 31)), system.formatDate(QDate(2024, 1, 31)));
+        EXPECT_EQ(settings.SystemDateFormat, system.ShortDateFormat);
+    }
+    Folder f;
+    f.store.writeString(RegKeyBase, QStringLiteral("FormatDate"), QStringLiteral("dd/MM/yyyy"));
+    f.store.writeString(RegKeyBase, QStringLiteral("DateSeparator"), QStringLiteral("-."));
+    f.store.writeString(RegKeyBase, QStringLiteral("FormatTime"), QStringLiteral("HH:mm"));
+    f.store.writeString(RegKeyBase, QStringLiteral("TimeSeparator"), QStringLiteral("."));
+    TAdminSettings settings(f.store, f.dir.path());
+    EXPECT_EQ(displayFormats().formatDate(QDate(2024, 1, 31)), QStringLiteral("31-01-2024"));
+    EXPECT_EQ(displayFormats().formatTime(QTime(9, 5)), QStringLiteral("09.05"));
+    displayFormats() = system;
 }
 
 TEST(PasswordCipher, TwoDigitsPerByteAndBack)
