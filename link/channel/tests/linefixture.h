@@ -6,6 +6,7 @@
 #include "link/shell/engine/vumowindow.h"
 #include "link/shell/settings/settingsfile.h"
 #include "platform/codepage.h"
+#include "testsupport/codepage.h"
 #include "testsupport/manualclock.h"
 #include "testsupport/scriptedui.h"
 
@@ -23,10 +24,7 @@ inline void PrintTo(const QString& text, std::ostream* os)
 
 namespace linetest {
 
-inline QByteArray oem(const QString& text)
-{
-    return platform::fromUnicode(text, platform::CodePage::Cp866);
-}
+using testsupport::cp866;
 
 // A channel that keeps what is sent; the test decides whether text still waits.
 class FakeChannel final : public vorlink::ChannelThread {
@@ -154,9 +152,9 @@ protected:
         file.write(bytes);
     }
     QByteArray journalText() const { return m_journal.CurrentLines().join('\n'); }
-    bool journalHas(const QString& text) const { return journalText().contains(oem(text)); }
+    bool journalHas(const QString& text) const { return journalText().contains(cp866(text)); }
     // What the centre sends: "ЗЦЗЦ " + body + "НННН  " in code page 866.
-    static QByteArray message(const QString& body) { return oem(QStringLiteral("ЗЦЗЦ ") + body + QStringLiteral("НННН  ")); }
+    static QByteArray message(const QString& body) { return cp866(QStringLiteral("ЗЦЗЦ ") + body + QStringLiteral("НННН  ")); }
 
     QTemporaryDir m_dir;
     QString m_oldCurrent;

@@ -11,7 +11,7 @@ TEST_F(SendingTest, NumberedTelegramIsFramedAndCountedOnceItHasLeft)
 {
     m_status.NumberOutput = 999;
     m_status.SendingFile = QStringLiteral("1213q001.");
-    m_status.QueuedText = oem(QStringLiteral("ТЕКСТ [ {}"));
+    m_status.QueuedText = cp866(QStringLiteral("ТЕКСТ [ {}"));
     m_line->SendQueuedTelegram();
     // CR LF "ЗЦЗЦ 000 " ... CR LF "НННН  " CR LF; "[" reads 1000, the header 000.
     const QByteArray expected = "\r\n\x87\x96\x87\x96 000 \x92\x85\x8A\x91\x92 1000 13/121200\r\n\x8D\x8D\x8D\x8D  \r\n";
@@ -42,9 +42,9 @@ TEST_F(SendingTest, ServiceToServiceMessageHasNoNumber)
 {
     m_config.ZZTimeOut = 0;
     m_status.NumberOutput = 4;
-    m_status.QueuedText = oem(QStringLiteral("ССС ПРОВЕРКА"));
+    m_status.QueuedText = cp866(QStringLiteral("ССС ПРОВЕРКА"));
     m_line->SendQueuedTelegram();
-    EXPECT_EQ(m_channel->sent, "\r\n" + oem(QStringLiteral("ЗЦЗЦ ССС ПРОВЕРКА\r\nНННН  \r\n")));
+    EXPECT_EQ(m_channel->sent, "\r\n" + cp866(QStringLiteral("ЗЦЗЦ ССС ПРОВЕРКА\r\nНННН  \r\n")));
     EXPECT_TRUE(m_status.QueuedText.isEmpty());
     m_channel->buffer.clear();
     m_line->OnLineSent(m_channel->sent);
@@ -52,11 +52,11 @@ TEST_F(SendingTest, ServiceToServiceMessageHasNoNumber)
 
     // With ZZTimeOut 0 the call goes out as soon as a numbered telegram has left.
     m_channel->sent.clear();
-    m_status.QueuedText = oem(QStringLiteral("Т"));
+    m_status.QueuedText = cp866(QStringLiteral("Т"));
     m_line->SendQueuedTelegram();
     m_channel->buffer.clear();
     m_line->OnLineSent(m_channel->sent);
-    EXPECT_TRUE(m_channel->sent.endsWith(oem(QStringLiteral("|ЗЗ "))));
+    EXPECT_TRUE(m_channel->sent.endsWith(cp866(QStringLiteral("|ЗЗ "))));
     EXPECT_EQ(m_status.SignalAge, 1);
 }
 
@@ -81,7 +81,7 @@ TEST_F(SendingTest, ServiceSignals)
         m_status.SignalAge = 0;
         m_status.IdleSeconds = 9;
         m_line->SendServiceSignal(c.kind);
-        EXPECT_EQ(m_channel->sent, oem(c.text));
+        EXPECT_EQ(m_channel->sent, cp866(c.text));
         EXPECT_EQ(m_status.SignalAge, c.age);
         EXPECT_EQ(m_status.IdleSeconds, c.text.isEmpty() ? 9 : 0);
     }
@@ -104,8 +104,8 @@ TEST_F(SendingTest, DisconnectForgetsTheTelegramInTransmission)
 {
     writeFile(QStringLiteral("out/1213q001."), "TEXT");
     m_status.SendingFile = QStringLiteral("1213q001.");
-    m_status.QueuedText = oem(QStringLiteral("ТЕКСТ"));
-    m_line->OnLineReceive(oem(QStringLiteral("ЗЦЗЦ 001 ПОЛОВИНА")));
+    m_status.QueuedText = cp866(QStringLiteral("ТЕКСТ"));
+    m_line->OnLineReceive(cp866(QStringLiteral("ЗЦЗЦ 001 ПОЛОВИНА")));
     m_channel->connected = false;
     m_line->OnLineStatus(QStringLiteral("Error TCP Read. Disconnect. ОЖИДАНИЕ 10 сек"));
     EXPECT_TRUE(journalHas(QStringLiteral("Error TCP Read. Disconnect. ОЖИДАНИЕ 10 сек")));
@@ -131,7 +131,7 @@ TEST_F(SendingTest, UnusableFolderStopsTheLine)
     m_status.ChannelState = 1;
     EXPECT_FALSE(m_line->CheckFolders());
     EXPECT_FALSE(m_status.AutomaticMode);
-    EXPECT_EQ(m_channel->sent, oem(QStringLiteral("|ЗЦЗЦ КС СТОП НННН  ")));
+    EXPECT_EQ(m_channel->sent, cp866(QStringLiteral("|ЗЦЗЦ КС СТОП НННН  ")));
     ASSERT_EQ(m_ui->lines.size(), 1);
     EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("Folder not found: ")));
     EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral(" ДЛЯ СОХРАНЕНИЯ ПЕРЕДАННЫХ ТЛГ")));

@@ -18,7 +18,7 @@ QByteArray ansi(const QString& text)
 
 TEST_F(ReceptionTest, NumberedTelegramInPiecesIsFiledWithItsReceipt)
 {
-    const QByteArray line = oem(QStringLiteral("ЖДУ\r\nЗЦЗЦ ") + kTelegram + QStringLiteral("НННН  1205 13.12 0001\r\n"));
+    const QByteArray line = cp866(QStringLiteral("ЖДУ\r\nЗЦЗЦ ") + kTelegram + QStringLiteral("НННН  1205 13.12 0001\r\n"));
     m_line->OnLineReceive(line.left(20));
     EXPECT_TRUE(QDir(path(QStringLiteral("inp/1213"))).isEmpty());
     m_line->OnLineReceive(line.mid(20));
@@ -30,7 +30,7 @@ TEST_F(ReceptionTest, NumberedTelegramInPiecesIsFiledWithItsReceipt)
     EXPECT_EQ(m_status.LastReceivedBase, path(QStringLiteral("inp/1213/1213u205.001")));
     EXPECT_EQ(fileBytes(QStringLiteral("inp/1213/1213u205.001")),
               ansi(QStringLiteral("ЗЦЗЦ ") + kTelegram + QStringLiteral("НННН  1205 13.12 0001")));
-    EXPECT_EQ(fileBytes(QStringLiteral("inp/1213/1213u205.001.tlg")), oem(kTelegram));
+    EXPECT_EQ(fileBytes(QStringLiteral("inp/1213/1213u205.001.tlg")), cp866(kTelegram));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("inp/1213/1213u205.001.rcv"))));
     EXPECT_TRUE(journalHas(QStringLiteral("ТЕЛЕГРАММА СОХРАНЕНА ") + path(QStringLiteral("inp/1213/1213u205.001.rcv"))));
     EXPECT_TRUE(fileBytes(QStringLiteral("vorlink.ini")).contains("NumberInput=1\r\n"));
@@ -61,35 +61,35 @@ TEST_F(ReceptionTest, HeaderFormsGiveTheFileNames)
         m_config.CCM = c.ccm;
         m_status.NumberInput = 0;
         m_channel->sent.clear();
-        ASSERT_TRUE(m_line->HandleNumberedTelegram(oem(c.body)));
+        ASSERT_TRUE(m_line->HandleNumberedTelegram(cp866(c.body)));
         EXPECT_EQ(m_status.LastReceivedBase, path(QStringLiteral("inp/1213/") + c.name));
         EXPECT_TRUE(QFile::exists(path(QStringLiteral("inp/1213/") + c.name + QStringLiteral(".rcv"))));
-        EXPECT_EQ(m_channel->sent.contains(oem(QStringLiteral("КС СТОП"))), c.stop);
+        EXPECT_EQ(m_channel->sent.contains(cp866(QStringLiteral("КС СТОП"))), c.stop);
         QFile::remove(path(QStringLiteral("inp/1213/") + c.name + QStringLiteral(".rcv")));
     }
     // Too short to be a telegram: answered "КС СТОП", nothing filed.
     m_channel->sent.clear();
-    EXPECT_FALSE(m_line->HandleNumberedTelegram(oem(QStringLiteral("001 "))));
-    EXPECT_EQ(m_channel->sent, oem(QStringLiteral("|ЗЦЗЦ КС СТОП НННН  ")));
+    EXPECT_FALSE(m_line->HandleNumberedTelegram(cp866(QStringLiteral("001 "))));
+    EXPECT_EQ(m_channel->sent, cp866(QStringLiteral("|ЗЦЗЦ КС СТОП НННН  ")));
 }
 
 TEST_F(ReceptionTest, OutOfSequenceTelegramIsKeptAndStopsTheCentre)
 {
     m_status.NumberInput = 5;
-    m_line->OnLineReceive(oem(QStringLiteral("ЗЦЗЦ 009 ПР12 131205 1205\r\nТ\r\nНННН  1205 13.12 0001\r\n")));
+    m_line->OnLineReceive(cp866(QStringLiteral("ЗЦЗЦ 009 ПР12 131205 1205\r\nТ\r\nНННН  1205 13.12 0001\r\n")));
     EXPECT_EQ(m_status.NumberInput, 5);
-    EXPECT_EQ(m_channel->sent, oem(QStringLiteral("|ЗЦЗЦ КС СТОП НННН  ")));
+    EXPECT_EQ(m_channel->sent, cp866(QStringLiteral("|ЗЦЗЦ КС СТОП НННН  ")));
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("inp/1213/1213u205.009"))));
 
     // 999 is followed by 000.
     m_status.NumberInput = 999;
-    m_line->OnLineReceive(oem(QStringLiteral("ЗЦЗЦ 000 ПР12 131206 1205\r\nТ\r\nНННН  1205 13.12 0001\r\n")));
+    m_line->OnLineReceive(cp866(QStringLiteral("ЗЦЗЦ 000 ПР12 131206 1205\r\nТ\r\nНННН  1205 13.12 0001\r\n")));
     EXPECT_EQ(m_status.NumberInput, 0);
 }
 
 TEST_F(ReceptionTest, RepeatedTelegramNeverOverwritesAFile)
 {
-    const QByteArray line = oem(QStringLiteral("ЗЦЗЦ ") + kTelegram + QStringLiteral("НННН  1205 13.12 0001\r\n"));
+    const QByteArray line = cp866(QStringLiteral("ЗЦЗЦ ") + kTelegram + QStringLiteral("НННН  1205 13.12 0001\r\n"));
     const QString final = QStringLiteral("inp/1213/1213u205.001");
     for (const bool append : {false, true}) {
         SCOPED_TRACE(append);
@@ -103,11 +103,11 @@ TEST_F(ReceptionTest, RepeatedTelegramNeverOverwritesAFile)
         const QByteArray one = ansi(QStringLiteral("ЗЦЗЦ ") + kTelegram + QStringLiteral("НННН  1205 13.12 0001"));
         if (append) {
             EXPECT_EQ(fileBytes(final), one + one);
-            EXPECT_EQ(fileBytes(final + QStringLiteral(".tlg")), oem(kTelegram) + oem(kTelegram));
+            EXPECT_EQ(fileBytes(final + QStringLiteral(".tlg")), cp866(kTelegram) + cp866(kTelegram));
         } else {
             EXPECT_EQ(fileBytes(final), one);
             EXPECT_EQ(fileBytes(final + QStringLiteral(".0")), one);
-            EXPECT_EQ(fileBytes(final + QStringLiteral(".0.tlg")), oem(kTelegram));
+            EXPECT_EQ(fileBytes(final + QStringLiteral(".0.tlg")), cp866(kTelegram));
         }
     }
 }
@@ -115,7 +115,7 @@ TEST_F(ReceptionTest, RepeatedTelegramNeverOverwritesAFile)
 TEST_F(ReceptionTest, UnicodeFilesCarryAByteOrderMark)
 {
     m_config.saveTlgAnsi = false;
-    m_line->OnLineReceive(oem(QStringLiteral("ЗЦЗЦ 001 ПР12 131205 1205\r\nТ\r\nНННН  1205 13.12 0001\r\n")));
+    m_line->OnLineReceive(cp866(QStringLiteral("ЗЦЗЦ 001 ПР12 131205 1205\r\nТ\r\nНННН  1205 13.12 0001\r\n")));
     const QString expected = QStringLiteral("ЗЦЗЦ 001 ПР12 131205 1205\r\nТ\r\nНННН  1205 13.12 0001\r\n");
     QByteArray bytes("\xFF\xFE", 2);
     bytes.append(reinterpret_cast<const char*>(expected.utf16()), expected.size() * 2);
@@ -127,12 +127,12 @@ TEST_F(ReceptionTest, ReceiptBlocksOfTheCentreTypes)
     m_config.checkTlgNotes = true;
     const QString receipt = QStringLiteral("------------- Р А С П И С К А 12 ------------- ");
     // CCM 0: the block between the two dash lines is the receipt.
-    m_line->OnLineReceive(oem(QStringLiteral("ЗЦЗЦ 001 ПР12 131205 1205\r\nТ\r\nНННН  1205 13.12 0001\r\n") + receipt));
+    m_line->OnLineReceive(cp866(QStringLiteral("ЗЦЗЦ 001 ПР12 131205 1205\r\nТ\r\nНННН  1205 13.12 0001\r\n") + receipt));
     EXPECT_EQ(fileBytes(QStringLiteral("inp/1213/1213u205.001")),
               ansi(QStringLiteral("ЗЦЗЦ 001 ПР12 131205 1205\r\nТ\r\nНННН  1205 13.12 0001\r\n------------- Р А С П И С К А 12 ------------- ")));
 
     // A new telegram before the closing dashes: the trailer is the receipt.
-    m_line->OnLineReceive(oem(QStringLiteral("ЗЦЗЦ 002 ПР12 131206 1205\r\nТ\r\nНННН  1206 13.12 0002\r\n"
+    m_line->OnLineReceive(cp866(QStringLiteral("ЗЦЗЦ 002 ПР12 131206 1205\r\nТ\r\nНННН  1206 13.12 0002\r\n"
                                              "------------- Р А С П И С К А ЗЦЗЦ 003 ПР12 131207 1205\r\nТ\r\n"
                                              "------------- ")));
     EXPECT_TRUE(journalHas(QStringLiteral("РАСПИСКА НЕ РАСПОЗНАНА")));
@@ -141,7 +141,7 @@ TEST_F(ReceptionTest, ReceiptBlocksOfTheCentreTypes)
 
     // CCM 1: "РАСПИСКА" up to the marked end and the character after it.
     m_config.CCM = 1;
-    m_line->OnLineReceive(oem(QStringLiteral("НННН  \r\nРАСПИСКА 1234567890 .....|МИН.X")));
+    m_line->OnLineReceive(cp866(QStringLiteral("НННН  \r\nРАСПИСКА 1234567890 .....|МИН.X")));
     EXPECT_EQ(fileBytes(QStringLiteral("inp/1213/1213u207.003")),
               ansi(QStringLiteral("ЗЦЗЦ 003 ПР12 131207 1205\r\nТ\r\n------------- НННН  \r\n"
                                   "РАСПИСКА 1234567890 .....МИН.")));
@@ -150,10 +150,10 @@ TEST_F(ReceptionTest, ReceiptBlocksOfTheCentreTypes)
 
 TEST_F(ReceptionTest, WithoutNotesAShortTrailerWaits)
 {
-    m_line->OnLineReceive(oem(QStringLiteral("ЗЦЗЦ 001 ПР12 131205 1205\r\nТ\r\nНННН  1")));
+    m_line->OnLineReceive(cp866(QStringLiteral("ЗЦЗЦ 001 ПР12 131205 1205\r\nТ\r\nНННН  1")));
     EXPECT_GT(m_line->ReceiptWait(), 0);
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("inp/1213/1213u205.001.rcv"))));
-    m_line->OnLineReceive(oem(QStringLiteral("X5 13.12 0001\r\n")));
+    m_line->OnLineReceive(cp866(QStringLiteral("X5 13.12 0001\r\n")));
     EXPECT_EQ(m_line->ReceiptWait(), 0);
     // The 8th character is no digit: the trailer is the first seven.
     EXPECT_TRUE(fileBytes(QStringLiteral("inp/1213/1213u205.001")).endsWith(ansi(QStringLiteral("НННН  1"))));
@@ -191,7 +191,7 @@ TEST_F(ReceptionTest, ArrivalSoundOrCategoryAlert)
         {1, {}, {QStringLiteral("beep")}, {}},
         {2, {}, {QStringLiteral("alarm.wav once")}, {}},
         {0, {}, {}, {}},
-        {1, {oem(QStringLiteral("ПР"))}, {}, {QStringLiteral("alert")}},
+        {1, {cp866(QStringLiteral("ПР"))}, {}, {QStringLiteral("alert")}},
     };
     int number = 0;
     for (const auto& c : cases) {
@@ -202,7 +202,7 @@ TEST_F(ReceptionTest, ArrivalSoundOrCategoryAlert)
         m_config.soundCategory = c.categories;
         m_status.NumberInput = number++;
         const QString n = QString::number(number).rightJustified(3, u'0');
-        ASSERT_TRUE(m_line->HandleNumberedTelegram(oem(n + QStringLiteral(" ПР12 13120") + QString::number(number)
+        ASSERT_TRUE(m_line->HandleNumberedTelegram(cp866(n + QStringLiteral(" ПР12 13120") + QString::number(number)
                                                        + QStringLiteral(" 1205\r\nТ"))));
         EXPECT_EQ(sounds, c.sounds);
         EXPECT_EQ(m_dialogs->calls, c.dialogs);
@@ -216,7 +216,7 @@ TEST_F(ReceptionTest, AnswerBackOnEnquiryOnceArmed)
     EXPECT_TRUE(m_channel->sent.isEmpty());
     m_status.AnswerBackArmed = true;
     m_line->OnLineReceive("\x05");
-    EXPECT_EQ(m_channel->sent, oem(QStringLiteral("ПОЧТА")));
+    EXPECT_EQ(m_channel->sent, cp866(QStringLiteral("ПОЧТА")));
 }
 
 TEST(ReformatReceivedTelegram, ThreePartsOnLinesOfTheirOwn)
@@ -235,7 +235,7 @@ TEST(ReformatReceivedTelegram, ThreePartsOnLinesOfTheirOwn)
         {QStringLiteral("ЗЦЗЦ 1\r\nА=Б=В=ИВАНОВ-ПЕТРОВ-\r\n"), QStringLiteral("ЗЦЗЦ 1\r\n\n\nА=\r\n\nБ=\r\n\nВ=\r\nИВАНОВ-ПЕТРОВ-\n\n")},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ReformatReceivedTelegram(oem(c.in)), oem(c.out)) << c.in.toStdString();
+        EXPECT_EQ(ReformatReceivedTelegram(cp866(c.in)), cp866(c.out)) << c.in.toStdString();
 }
 
 TEST_F(ReceptionTest, ClockCorrection)
@@ -257,7 +257,7 @@ TEST_F(ReceptionTest, ClockCorrection)
         SCOPED_TRACE(c.pc.toString().toStdString());
         m_config.correctTime = c.correctTime;
         m_clock.set(QDateTime(QDate(2025, 12, 13), c.pc));
-        const auto count = [this](const QString& text) { return journalText().count(oem(text)); };
+        const auto count = [this](const QString& text) { return journalText().count(cp866(text)); };
         const qsizetype corrections = count(QStringLiteral("КОРРЕКТИРОВКА ВРЕМЕНИ"));
         const qsizetype refusals = count(QStringLiteral("УСТАНОВИТЕ ПРАВИЛЬНОЕ ВРЕМЯ"));
         m_line->CorrectClock(12, 5);
@@ -282,7 +282,7 @@ TEST_F(ReceptionTest, ClockCorrection)
     m_clockSetter->refuse = false;
     m_config.correctTimeTZ = 0;
     m_clock.set(QDateTime(QDate(2025, 12, 13), QTime(12, 0)));
-    m_line->OnLineReceive(oem(QStringLiteral("ЗЦЗЦ ЖДУ СВЯЗИ\r\nНННН  #1205")));
+    m_line->OnLineReceive(cp866(QStringLiteral("ЗЦЗЦ ЖДУ СВЯЗИ\r\nНННН  #1205")));
     EXPECT_EQ(m_clock.now().time(), QTime(12, 5));
 }
 

@@ -87,7 +87,7 @@ TEST_F(ServiceTest, CentreMessages)
         EXPECT_EQ(m_status.NumberOutput, c.numberOutputAfter);
         EXPECT_EQ(m_status.NumberInput, c.numberInputAfter);
         EXPECT_EQ(m_status.AutomaticMode, c.automaticAfter);
-        EXPECT_EQ(m_channel->sent, oem(c.sent));
+        EXPECT_EQ(m_channel->sent, cp866(c.sent));
         if (!c.fileAfter.isEmpty()) {
             EXPECT_TRUE(QFile::exists(path(c.fileAfter)));
             EXPECT_EQ(m_status.SendingFile.isEmpty(), c.fileAfter != QStringLiteral("out/") + kQueued);
@@ -106,7 +106,7 @@ TEST_F(ServiceTest, CentreServiceToServiceMessageIsStored)
     EXPECT_EQ(m_line->ReceiptWait(), 0);
     EXPECT_TRUE(m_channel->sent.isEmpty());
     m_line->OnLineReceive(message(QStringLiteral("ССС ПРОВЕРКА\r\n")));
-    EXPECT_EQ(m_channel->sent, oem(QStringLiteral("|ЗЦЗЦ КС СТОП НННН  ")));
+    EXPECT_EQ(m_channel->sent, cp866(QStringLiteral("|ЗЦЗЦ КС СТОП НННН  ")));
 }
 
 TEST_F(ServiceTest, ChannelStateWordsAndButtons)
@@ -129,7 +129,7 @@ TEST_F(ServiceTest, ChannelStateWordsAndButtons)
     m_line->SetChannelState(QStringLiteral("ЧТО"));
     EXPECT_EQ(m_status.ChannelState, 2);
     EXPECT_EQ(m_window.state, QString());
-    EXPECT_TRUE(journalText().endsWith(oem(QStringLiteral(" СОСТОЯНИЕ: "))) || journalHas(QStringLiteral("СОСТОЯНИЕ: ")));
+    EXPECT_TRUE(journalText().endsWith(cp866(QStringLiteral(" СОСТОЯНИЕ: "))) || journalHas(QStringLiteral("СОСТОЯНИЕ: ")));
 
     m_line->OnLineReceive(message(QStringLiteral("ПОДТВЕРДИТЕ ПРИЕМ Р 12")));
     EXPECT_EQ(m_status.ChannelState, 5);

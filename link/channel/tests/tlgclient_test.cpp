@@ -2,9 +2,8 @@
 
 #include "platform/codepage.h"
 #include "testsupport/fakecentre.h"
+#include "testsupport/wait.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QStringList>
 
 #include <arpa/inet.h>
@@ -35,19 +34,6 @@ public:
     QList<QByteArray> sent;
     QStringList statuses;
 };
-
-template <typename Condition>
-bool pumpUntil(Condition condition, std::chrono::milliseconds bound = kBound)
-{
-    QDeadlineTimer deadline(bound);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 // A port on which nothing listens: bound once, then given up.
 int refusedPort()
@@ -108,7 +94,7 @@ protected:
     }
     bool statusSeen(const QString& status)
     {
-        return pumpUntil([&] { return m_events.statuses.contains(status); });
+        return testsupport::waitUntil([&] { return m_events.statuses.contains(status); });
     }
 
     Recorder m_events;
@@ -127,13 +113,13 @@ TEST_F(TlgClientTest, ConnectsAndCarriesBytesBothWays)
     // Zero bytes are dropped, what follows them is kept.
     ASSERT_TRUE(centre.waitForConnection(kBound));
     centre.sendBytes(QByteArray("AB\0CD", 5));
-    ASSERT_TRUE(pumpUntil([&] { return m_events.received == "ABCD"; })) << m_events.received.toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_events.received == "ABCD"; })) << m_events.received.toStdString();
 
     // Line-break stand-ins become CR and LF; 2500 bytes leave as 1024, 1024 and 452.
     const QByteArray big(2496, 'x');
     c->Send("A<>B" + big);
-    ASSERT_TRUE(pumpUntil([&] { return centre.received().size() >= 2500; }));
-    ASSERT_TRUE(pumpUntil([&] { return m_events.sent.size() >= 3; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return centre.received().size() >= 2500; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_events.sent.size() >= 3; }));
     QList<qsizetype> sizes;
     for (const QByteArray& piece : m_events.sent)
         sizes << piece.size();
@@ -170,7 +156,7 @@ TEST_F(TlgClientTest, UrgentKeepAliveIsEchoedAndItsSilenceDisconnects)
     ASSERT_TRUE(statusSeen(QStringLiteral("Connect 127.0.0.1:%1").arg(centre.port())));
     ASSERT_TRUE(centre.waitForConnection(kBound));
     centre.sendUrgent(3);
-    ASSERT_TRUE(pumpUntil([&] { return centre.urgentReceived() == QByteArray(1, 3); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return centre.urgentReceived() == QByteArray(1, 3); }));
     EXPECT_LE(c->GetKeepAliveSeconds(), 3);
     ASSERT_TRUE(statusSeen(QStringLiteral("Timeout OOB. Disconnect. ОЖИДАНИЕ 10 сек")));
     EXPECT_FALSE(c->IsConnected());
@@ -190,13 +176,13 @@ TEST_F(TlgClientTest, OnlyAnUrgentByteRearmsTheKeepAlive)
     ASSERT_TRUE(statusSeen(QStringLiteral("Connect 127.0.0.1:%1").arg(centre.port())));
     ASSERT_TRUE(centre.waitForConnection(kBound));
     centre.sendUrgent(10);
-    ASSERT_TRUE(pumpUntil([&] { return c->GetKeepAliveSeconds() >= 9; }));
-    ASSERT_TRUE(pumpUntil([&] { return c->GetKeepAliveSeconds() <= 8; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return c->GetKeepAliveSeconds() >= 9; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return c->GetKeepAliveSeconds() <= 8; }));
     centre.sendBytes("data");
-    ASSERT_TRUE(pumpUntil([&] { return m_events.received == "data"; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_events.received == "data"; }));
     EXPECT_LE(c->GetKeepAliveSeconds(), 8);
     centre.sendUrgent(10);
-    EXPECT_TRUE(pumpUntil([&] { return c->GetKeepAliveSeconds() >= 9; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return c->GetKeepAliveSeconds() >= 9; }));
     EXPECT_TRUE(c->IsConnected());
 }
 

@@ -3,9 +3,8 @@
 #include "link/channel/tlgclient.h"
 
 #include "testsupport/fakelineadapter.h"
+#include "testsupport/wait.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -31,19 +30,6 @@ public:
     QStringList statuses;
 };
 
-template <typename Condition>
-bool pumpUntil(Condition condition)
-{
-    QDeadlineTimer deadline(kBound);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
 class SerialChannelTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_adapter.isOpen()); }
@@ -61,11 +47,11 @@ protected:
     }
     bool statusSeen(const QString& status)
     {
-        return pumpUntil([&] { return m_events.statuses.contains(status); });
+        return testsupport::waitUntil([&] { return m_events.statuses.contains(status); });
     }
     bool adapterGot(const QByteArray& bytes)
     {
-        return pumpUntil([&] { return m_adapter.received() == bytes; });
+        return testsupport::waitUntil([&] { return m_adapter.received() == bytes; });
     }
 
     testsupport::FakeLineAdapter m_adapter;
@@ -97,20 +83,20 @@ TEST_F(SerialChannelTest, CreditPacesTheCodesAndSignalsGateTheLink)
     m_adapter.write(QByteArray("\x05\x2A\x12", 3));
     unsigned char reg = kMtk2Latin;
     const QByteArray expected = DecodeMtk2(QByteArray("\x05\x12", 2), reg);
-    ASSERT_TRUE(pumpUntil([&] { return m_events.received == expected; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_events.received == expected; }));
     ASSERT_TRUE(adapterGot("f" + codes("EFGHIJ")));
-    ASSERT_TRUE(pumpUntil([&] { return m_events.sent.size() == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_events.sent.size() == 2; }));
     EXPECT_EQ(m_events.sent, (QList<QByteArray>{"ABCD", "EFGHIJ"}));
 
     // "^": no input signal; the link counts as down until a credit above 0.
     m_adapter.write("^");
     ASSERT_TRUE(statusSeen(QStringLiteral("Нет входного сигнала")));
-    ASSERT_TRUE(pumpUntil([&] { return !c->IsConnected(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !c->IsConnected(); }));
     m_adapter.write(QByteArray("\x20", 1));
     std::this_thread::sleep_for(50ms);
     EXPECT_FALSE(c->IsConnected());
     m_adapter.write(QByteArray("\x23", 1));
-    ASSERT_TRUE(pumpUntil([&] { return c->IsConnected(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return c->IsConnected(); }));
 
     // Leaving the serial mode writes the stop byte before the port closes.
     c.reset();
@@ -125,7 +111,7 @@ TEST_F(SerialChannelTest, CodesBeyondOneCreditWaitForTheNext)
     // Every character changes the register: 15 characters need more than 16 codes.
     const QByteArray text = "A1B2C3D4E5F6G7H";
     c->Send(text);
-    ASSERT_TRUE(pumpUntil([&] { return m_events.sent.size() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_events.sent.size() == 1; }));
     const QByteArray first = m_events.sent[0];
     EXPECT_TRUE(text.startsWith(first));
     // The speed byte and the first credit's codes have all reached the adapter.
@@ -134,7 +120,7 @@ TEST_F(SerialChannelTest, CodesBeyondOneCreditWaitForTheNext)
     EXPECT_EQ(m_adapter.received().size(), 1 + codes(first).size());
     m_adapter.clearReceived();
     m_adapter.write(QByteArray("\x2F", 1)); // a credit of 15
-    ASSERT_TRUE(pumpUntil([&] { return m_events.sent.size() == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_events.sent.size() == 2; }));
     ASSERT_TRUE(m_adapter.waitForBytes(17, kBound));
     EXPECT_EQ(m_adapter.received().size(), 17); // the speed byte and 16 codes
     const QByteArray second = m_events.sent[1];
