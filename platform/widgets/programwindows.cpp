@@ -1,0 +1,93 @@
+#include "platform/widgets/programwindows.h"
+
+#include "platform/programlocale.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QMainWindow>
+#include <QPalette>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+namespace platform {
+
+void setUpGuiProgram(const QString& applicationName)
+{
+    QCoreApplication::setApplicationName(applicationName);
+    // An explicitly empty display name: with none set, some platforms append the
+    // application name to every caption ("Caption — Name").
+    QGuiApplication::setApplicationDisplayName(QString());
+    useProgramLocale();
+}
+
+QWidget* ownerWindow()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    QWidget* anyWindow = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible() || widget->windowType() == Qt::Popup || widget->windowType() == Qt::ToolTip)
+            continue;
+        if (qobject_cast<QMainWindow*>(widget))
+            return widget;
+        if (!anyWindow)
+            anyWindow = widget;
+    }
+    return anyWindow;
+}
+
+void centreOver(QWidget& window, const QWidget* owner)
+{
+    if (!window.testAttribute(Qt::WA_Resized))
+        window.adjustSize();
+    const QScreen* screen = owner ? owner->screen() : window.screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect over = owner ? owner->frameGeometry() : area;
+    // move() places the frame; before the first show the frame is the client area.
+    const QSize size = window.frameGeometry().size();
+    QPoint topLeft = over.center() - QPoint(size.width() / 2, size.height() / 2);
+    topLeft.setX(qBound(area.left(), topLeft.x(), qMax(area.left(), area.right() + 1 - size.width())));
+    topLeft.setY(qBound(area.top(), topLeft.y(), qMax(area.top(), area.bottom() + 1 - size.height())));
+    window.move(topLeft);
+}
+
+void showPlaced(QWidget& window, bool maximised)
+{
+    if (!maximised) {
+        window.showNormal();
+        return;
+    }
+    window.showMaximized();
+    // Without a window manager (a bare X server) nothing maximises the window, so it
+    // takes the screen's free area itself; a manager gives it that size anyway. The
+    // normal geometry stays as it was, for restoring and for the saved placement.
+    const QScreen* screen = window.screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    const QRect client = window.geometry();
+    QWindow* handle = window.windowHandle();
+    if (handle && frame.size() != area.size()) {
+        const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                               frame.right() - client.right(), frame.bottom() - client.bottom());
+        // Through the native window: the widget's own setGeometry() would end the
+        // maximised state.
+        handle->setGeometry(area.marginsRemoved(margins));
+    }
+}
+
+void setTextColour(QPalette& palette, const QColor& colour)
+{
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(group, role, colour);
+    }
+}
+
+} // namespace platform
