@@ -1,12 +1,14 @@
 #include "testsupport/widgetclipcheck.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -217,6 +219,19 @@ public:
         }
     }
 
+    // A spin box or date picker shows its value like a caption: a date cut to "13 Dec"
+    // is as wrong as a cut label.
+    void spinBox(const QAbstractSpinBox& box)
+    {
+        const auto* field = box.findChild<QLineEdit*>();
+        if (!field || box.text().isEmpty())
+            return;
+        constexpr int kFieldMargins = 2 * 2; // QLineEdit's own horizontal margins
+        const QMargins text = field->textMargins();
+        report(describe(box), box.text(), QFontMetrics(field->font()).horizontalAdvance(box.text()),
+               field->contentsRect().width() - kFieldMargins - text.left() - text.right());
+    }
+
     void statusBar(const QStatusBar& bar)
     {
         const QString text = bar.currentMessage();
@@ -239,14 +254,23 @@ public:
             menuBar(*m);
         else if (auto* s = qobject_cast<QStatusBar*>(&widget))
             statusBar(*s);
+        else if (auto* spin = qobject_cast<QAbstractSpinBox*>(&widget))
+            spinBox(*spin);
     }
 };
 
 // Lays out whatever was shown or switched since the last look.
-void settle()
+void settle(QWidget& window)
 {
-    for (int round = 0; round < 3; ++round)
+    // A window not shown is laid out as for a picture of it.
+    if (!window.isVisible())
+        (void)window.grab(QRect(0, 0, 1, 1));
+    // Some layouts (tool bars) place and show their items only on the rounds of
+    // events that follow a resize.
+    for (int round = 0; round < 3; ++round) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
 }
 
 QString fileName(QString name)
@@ -271,12 +295,12 @@ void addNew(QStringList& all, const QStringList& found)
 
 QStringList clippedTexts(QWidget& window, const std::vector<PaintedText>& painted)
 {
-    settle();
+    settle(window);
     Walk walk;
     QList<QWidget*> widgets = window.findChildren<QWidget*>();
     widgets.prepend(&window);
     for (QWidget* widget : widgets) {
-        if (!widget->isVisible() || widget->isWindow() != (widget == &window))
+        if (!widget->isVisibleTo(&window) || widget->isWindow() != (widget == &window))
             continue;
         walk.widget(*widget);
     }
@@ -296,21 +320,18 @@ QString saveWindowShot(QWidget& window, const QString& name)
         return {};
     QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(fileName(name) + QStringLiteral(".png"));
-    settle();
+    settle(window);
     window.grab().save(path);
     return path;
 }
 
 QStringList checkWindow(QWidget& window, const QString& name, const std::vector<PaintedText>& painted)
 {
-    const bool wasShown = window.isVisible();
-    if (!wasShown)
-        window.show();
     QStringList all = clippedTexts(window, painted);
     saveWindowShot(window, name);
 
     for (QTabWidget* tabs : window.findChildren<QTabWidget*>()) {
-        if (!tabs->isVisible())
+        if (!tabs->isVisibleTo(&window))
             continue;
         const int current = tabs->currentIndex();
         for (int i = 0; i < tabs->count(); ++i) {
@@ -333,8 +354,6 @@ QStringList checkWindow(QWidget& window, const QString& name, const std::vector<
             }
         }
     }
-    if (!wasShown)
-        window.hide();
     return all;
 }
 

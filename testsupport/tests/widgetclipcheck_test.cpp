@@ -1,6 +1,7 @@
 #include "testsupport/widgetclipcheck.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -53,6 +54,14 @@ TEST(WidgetClipCheck, FindsEveryKindOfCutCaptionAndPassesTheOnesThatFit)
         {"QCheckBox", [](QWidget* p, const QString& n, int w, const QString& t) -> QWidget* { return placed<QCheckBox>(p, n, w, t); }},
         {"QRadioButton", [](QWidget* p, const QString& n, int w, const QString& t) -> QWidget* { return placed<QRadioButton>(p, n, w, t); }},
         {"QGroupBox", [](QWidget* p, const QString& n, int w, const QString& t) -> QWidget* { return placed<QGroupBox>(p, n, w, t); }},
+        {"QDateEdit", [](QWidget* p, const QString& n, int w, const QString&) -> QWidget* {
+             auto* d = new QDateEdit(QDate(2026, 12, 13), p);
+             d->setObjectName(n);
+             d->setDisplayFormat(QStringLiteral("dd MMMM yyyy"));
+             d->setCalendarPopup(true);
+             d->setGeometry(0, 30, w + 20, 24);
+             return d;
+         }},
         {"QToolButton", [](QWidget* p, const QString& n, int w, const QString&) -> QWidget* {
              auto* b = new QToolButton(p);
              b->setObjectName(n);
@@ -97,7 +106,6 @@ TEST(WidgetClipCheck, LooksAtEveryTabPageTabTitlesAndMenus)
     EXPECT_FALSE(mentions(faults, QStringLiteral("Удаление"))) << faults.join(u'\n').toStdString();
     EXPECT_FALSE(mentions(faults, QStringLiteral("Протокол"))) << faults.join(u'\n').toStdString();
     EXPECT_EQ(tabs->currentIndex(), 0);
-    EXPECT_FALSE(window.isVisible());
 
     // Tabs squeezed below their titles.
     tabs->setElideMode(Qt::ElideRight);
