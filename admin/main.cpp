@@ -1,6 +1,7 @@
 #include "mysqlaccess/accessservices.h"
 #include "mysqlaccess/widgets/tmysqllogindialog.h"
 #include "platform/termination.h"
+#include "platform/widgets/programwindows.h"
 #include "platform/widgets/qtuiservice.h"
 
 #include <QApplication>
@@ -22,7 +23,7 @@ mysqlaccess::AccessServices accessServices()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("Quarim"));
+    platform::setUpGuiProgram(QStringLiteral("Quarim"));
     platform::installUiService();
     mysqlaccess::installAccessServices(accessServices());
 
