@@ -265,12 +265,10 @@ void settle(QWidget& window)
     // A window not shown is laid out as for a picture of it.
     if (!window.isVisible())
         (void)window.grab(QRect(0, 0, 1, 1));
-    // Some layouts (tool bars) place and show their items only on the rounds of
-    // events that follow a resize.
-    for (int round = 0; round < 3; ++round) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
+    // Layouts place and show their items on posted events, a few rounds deep. Timers
+    // are left alone: a window's own timer must not run while it is looked at.
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::sendPostedEvents();
 }
 
 QString fileName(QString name)
