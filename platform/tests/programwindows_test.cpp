@@ -44,6 +44,7 @@ TEST(ProgramWindows, CaptionsGetNoApplicationName)
 
 TEST(ProgramWindows, BoxesOpenOverTheirOwnerEvenWhenNothingIsActive)
 {
+    setUpGuiProgram(QStringLiteral("Dovrant"));
     QMainWindow owner;
     owner.setGeometry(20, 30, 420, 300);
     owner.show();
@@ -51,7 +52,7 @@ TEST(ProgramWindows, BoxesOpenOverTheirOwnerEvenWhenNothingIsActive)
 
     const std::unique_ptr<UiService> ui = makeQtUiService();
     int distance = -1;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(50, [&] {
         QWidget* box = QApplication::activeModalWidget();
         ASSERT_NE(box, nullptr);
         distance = centreDistance(*box, owner);
@@ -62,6 +63,7 @@ TEST(ProgramWindows, BoxesOpenOverTheirOwnerEvenWhenNothingIsActive)
     EXPECT_LE(distance, 4);
 
     ui->showMessage(QStringLiteral("Сообщение"), QStringLiteral("Текст"));
+    QApplication::processEvents();
     QMessageBox* message = nullptr;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible())

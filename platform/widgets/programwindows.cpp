@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QDialog>
+#include <QPointer>
 #include <QMainWindow>
 #include <QPalette>
 #include <QScreen>
@@ -11,6 +13,39 @@
 #include <QWindow>
 
 namespace platform {
+namespace {
+
+// Qt places a dialog over its parent by guessing the frame of a window manager
+// (10 x 40 pixels when none tells it): under a bare X server the dialog lands off
+// centre. Once shown, with its size final, it is put centred over its owner, on
+// every show.
+class OwnerCentring final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        auto* dialog = qobject_cast<QDialog*>(object);
+        // A dialog its code has placed (WA_Moved) stays where it was put.
+        if (!dialog || !dialog->isWindow() || !dialog->parentWidget() || dialog->testAttribute(Qt::WA_Moved))
+            return false;
+        QPointer<QDialog> shown(dialog);
+        QMetaObject::invokeMethod(
+            dialog,
+            [shown] {
+                if (!shown || !shown->isVisible() || !shown->parentWidget())
+                    return;
+                centreOver(*shown, shown->parentWidget()->window());
+                shown->setAttribute(Qt::WA_Moved, false); // placed again on the next show
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+};
+
+} // namespace
 
 void setUpGuiProgram(const QString& applicationName)
 {
@@ -19,6 +54,11 @@ void setUpGuiProgram(const QString& applicationName)
     // application name to every caption ("Caption — Name").
     QGuiApplication::setApplicationDisplayName(QString());
     useProgramLocale();
+    static bool centring = false;
+    if (!centring && qApp) {
+        qApp->installEventFilter(new OwnerCentring(qApp));
+        centring = true;
+    }
 }
 
 QWidget* ownerWindow()

@@ -10,7 +10,8 @@ namespace platform {
 
 // Names the program and gives it the program locale (platform/programlocale.h).
 // The desktop shows each window's own caption as it is: the toolkit appends no
-// application name to it. Called once, right after the application object exists.
+// application name to it. Dialogs that their code does not place open centred over
+// their parent's window. Called once, right after the application object exists.
 void setUpGuiProgram(const QString& applicationName);
 
 // The window a box or dialog belongs to: the modal dialog on top, else the active
