@@ -36,7 +36,9 @@ TMySQLLoginDialog::TMySQLLoginDialog(QWidget* parent)
     , m_password(new QLineEdit(this))
 {
     setWindowTitle(QStringLiteral("Database Login"));
-    m_port->setInputMask(QStringLiteral("99999;0; "));
+    // Up to five digits, blanks where none are typed. (Qt reads only the last ";x" as the
+    // blank character: "99999;0; " would make ";0" part of the mask and mangle the port.)
+    m_port->setInputMask(QStringLiteral("99999; "));
     m_port->setText(QStringLiteral("3306"));
     m_userName->setMaxLength(kMaxNameLength);
     m_password->setMaxLength(kMaxNameLength);
