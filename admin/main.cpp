@@ -1,4 +1,5 @@
 #include "mysqlaccess/accessservices.h"
+#include "mysqlaccess/widgets/busycursor.h"
 #include "mysqlaccess/widgets/tmysqllogindialog.h"
 #include "platform/termination.h"
 #include "platform/widgets/programwindows.h"
@@ -13,6 +14,7 @@ namespace {
 mysqlaccess::AccessServices accessServices()
 {
     mysqlaccess::AccessServices services;
+    services.busyCursor = mysqlaccess::makeWaitCursor();
     if (qEnvironmentVariableIsEmpty("UI_LOG"))
         services.loginDialog = mysqlaccess::makeWindowLoginDialog();
     return services;

@@ -17,6 +17,18 @@ public:
     }
 };
 
+class NoBusyCursor final : public BusyCursor {
+public:
+    void begin() override {}
+    void end() override {}
+};
+
+class DefaultModelSettings final : public ModelSettings {
+public:
+    QStringList reservedWords() const override { return {}; }
+    bool useInteractiveClient() const override { return true; }
+};
+
 AccessServices& installed()
 {
     static AccessServices services;
@@ -30,6 +42,16 @@ std::shared_ptr<LoginDialog> makeCredentialsLoginDialog()
     return std::make_shared<CredentialsLoginDialog>();
 }
 
+std::shared_ptr<BusyCursor> makeNoBusyCursor()
+{
+    return std::make_shared<NoBusyCursor>();
+}
+
+std::shared_ptr<ModelSettings> makeDefaultModelSettings()
+{
+    return std::make_shared<DefaultModelSettings>();
+}
+
 const AccessServices& accessServices()
 {
     return installed();
@@ -39,6 +61,10 @@ void installAccessServices(AccessServices services)
 {
     if (!services.loginDialog)
         services.loginDialog = makeCredentialsLoginDialog();
+    if (!services.busyCursor)
+        services.busyCursor = makeNoBusyCursor();
+    if (!services.modelSettings)
+        services.modelSettings = makeDefaultModelSettings();
     installed() = std::move(services);
 }
 

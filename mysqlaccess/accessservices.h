@@ -1,6 +1,8 @@
 #pragma once
 
+#include "mysqlaccess/ports/busycursor.h"
 #include "mysqlaccess/ports/logindialog.h"
+#include "mysqlaccess/ports/modelsettings.h"
 
 #include <memory>
 
@@ -11,6 +13,8 @@ namespace mysqlaccess {
 // start-up, before the first connection, with installAccessServices.
 struct AccessServices {
     std::shared_ptr<LoginDialog> loginDialog = makeCredentialsLoginDialog();
+    std::shared_ptr<BusyCursor> busyCursor = makeNoBusyCursor();
+    std::shared_ptr<ModelSettings> modelSettings = makeDefaultModelSettings();
 };
 
 const AccessServices& accessServices();
