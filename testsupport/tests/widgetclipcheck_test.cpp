@@ -31,6 +31,20 @@ T* placed(QWidget* parent, const QString& name, int width, const QString& text)
     return widget;
 }
 
+// The fixtures below are no windows of the programs: no pictures of them.
+class NoShots {
+public:
+    NoShots() : m_saved(qgetenv("WINDOW_SHOTS")) { qunsetenv("WINDOW_SHOTS"); }
+    ~NoShots()
+    {
+        if (!m_saved.isEmpty())
+            qputenv("WINDOW_SHOTS", m_saved);
+    }
+
+private:
+    QByteArray m_saved;
+};
+
 bool mentions(const QStringList& faults, const QString& name)
 {
     for (const QString& fault : faults) {
@@ -44,6 +58,7 @@ bool mentions(const QStringList& faults, const QString& name)
 
 TEST(WidgetClipCheck, FindsEveryKindOfCutCaptionAndPassesTheOnesThatFit)
 {
+    const NoShots noShots;
     const QString longText = QStringLiteral("Счетчик до проверки тлг на отправку");
     const struct {
         const char* name;
@@ -84,6 +99,7 @@ TEST(WidgetClipCheck, FindsEveryKindOfCutCaptionAndPassesTheOnesThatFit)
 
 TEST(WidgetClipCheck, LooksAtEveryTabPageTabTitlesAndMenus)
 {
+    const NoShots noShots;
     QMainWindow window;
     window.resize(300, 200);
     QMenu* menu = window.menuBar()->addMenu(QStringLiteral("Процессы"));
@@ -116,6 +132,7 @@ TEST(WidgetClipCheck, LooksAtEveryTabPageTabTitlesAndMenus)
 
 TEST(WidgetClipCheck, PaintedTextsAndWrappedLabels)
 {
+    const NoShots noShots;
     QWidget window;
     window.resize(300, 100);
     auto* wrapped = new QLabel(QStringLiteral("Длинная строка, перенесённая на несколько строк в узкой метке"), &window);
@@ -132,9 +149,9 @@ TEST(WidgetClipCheck, PaintedTextsAndWrappedLabels)
 
 TEST(WidgetClipCheck, SavesPicturesOnlyWhenAsked)
 {
+    const NoShots noShots;
     QWidget window;
     window.resize(120, 80);
-    qunsetenv("WINDOW_SHOTS");
     EXPECT_EQ(saveWindowShot(window, QStringLiteral("none")), QString());
 
     const QTemporaryDir folder;
