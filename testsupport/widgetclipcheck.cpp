@@ -307,7 +307,8 @@ QStringList clippedTexts(QWidget& window, const std::vector<PaintedText>& painte
     for (QMenu* menu : window.findChildren<QMenu*>())
         walk.menu(*menu);
     for (const PaintedText& text : painted)
-        walk.report(text.where, text.text, QFontMetrics(text.font).horizontalAdvance(text.text), text.room);
+        if (!text.text.isEmpty())
+            walk.report(text.where, text.text, QFontMetrics(text.font).horizontalAdvance(text.text), text.room);
     return walk.faults;
 }
 

@@ -291,15 +291,17 @@ TEST_F(TMainFormTest, NoCaptionIsCutAndDisabledMenusLookDisabled)
     // As the first activation leaves it without a cash register.
     m_form->Item(QStringLiteral("MEncashments"))->setEnabled(false);
     m_form->resize(800, 600);
+    MainStatusBar* status = m_form->StatusPanels();
+    status->SetPanelText(1, QStringLiteral("Константинопольская Александра Вячеславовна"));
+    status->SetPanelText(2, QStringLiteral("13.12.2026"));
     QMenuBar* bar = m_form->menuBar();
     EXPECT_GT(captionInk(*bar, m_form->Item(QStringLiteral("MEncashments"))),
               captionInk(*bar, m_form->Item(QStringLiteral("MPays"))) + 60);
 
     std::vector<testsupport::PaintedText> panels;
-    const MainStatusBar* status = m_form->StatusPanels();
     for (int i = 0; i < int(status->PanelWidths().size()); ++i)
         panels.push_back({QStringLiteral("status panel %1").arg(i), status->PanelText(i), status->font(),
-                          status->PanelWidths()[size_t(i)]});
+                          status->TextRoom(i)});
     const QStringList cut = testsupport::checkWindow(*m_form, QStringLiteral("dovrant-main"), panels);
     EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
 }
