@@ -5,10 +5,8 @@
 #include "platform/widgets/programwindows.h"
 
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 
 namespace workstation {
 
