@@ -2,6 +2,7 @@
 #include "platform/widgets/qtuiservice.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -90,7 +91,12 @@ TEST(ProgramWindows, MaximisedPlacementOpensMaximised)
     QMainWindow window;
     window.setGeometry(10, 10, 300, 200);
     showPlaced(window, true);
-    QApplication::processEvents(); // the window system's answer
+    // The window system's answer, or the program's own when none comes.
+    const QSize area = window.screen()->availableGeometry().size();
+    QElapsedTimer waited;
+    waited.start();
+    while (window.frameGeometry().size() != area && waited.elapsed() < 2000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_TRUE(window.isMaximized());
     EXPECT_EQ(window.frameGeometry().size(), window.screen()->availableGeometry().size());
     EXPECT_EQ(window.normalGeometry(), QRect(10, 10, 300, 200));

@@ -9,11 +9,15 @@
 #include <QMainWindow>
 #include <QPalette>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 namespace platform {
 namespace {
+
+// How long a window manager may take to maximise a window it has just mapped.
+constexpr int kWindowManagerAnswerMs = 300;
 
 // Qt places a dialog over its parent by guessing the frame of a window manager
 // (10 x 40 pixels when none tells it): under a bare X server the dialog lands off
@@ -102,24 +106,28 @@ void showPlaced(QWidget& window, bool maximised)
         window.showNormal();
         return;
     }
+    const QSize normalSize = window.frameGeometry().size();
     window.showMaximized();
-    // Without a window manager (a bare X server) nothing maximises the window, so it
-    // takes the screen's free area itself; a manager gives it that size anyway. The
-    // normal geometry stays as it was, for restoring and for the saved placement.
-    const QScreen* screen = window.screen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    const QRect frame = window.frameGeometry();
-    const QRect client = window.geometry();
-    QWindow* handle = window.windowHandle();
-    if (handle && frame.size() != area.size()) {
+    // A window manager maximises the window in its own time. Without one (a bare X
+    // server) nothing does: when the window still has its normal size once a manager
+    // would have answered, it takes the screen's free area itself, keeping its
+    // maximised state and its normal geometry (for restoring and the saved placement).
+    QPointer<QWidget> shown(&window);
+    QTimer::singleShot(kWindowManagerAnswerMs, &window, [shown, normalSize] {
+        if (!shown || !shown->isVisible() || !(shown->windowState() & Qt::WindowMaximized))
+            return;
+        const QScreen* screen = shown->screen();
+        QWindow* handle = shown->windowHandle();
+        if (!screen || !handle || shown->frameGeometry().size() != normalSize)
+            return;
+        const QRect frame = shown->frameGeometry();
+        const QRect client = shown->geometry();
         const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
                                frame.right() - client.right(), frame.bottom() - client.bottom());
         // Through the native window: the widget's own setGeometry() would end the
         // maximised state.
-        handle->setGeometry(area.marginsRemoved(margins));
-    }
+        handle->setGeometry(screen->availableGeometry().marginsRemoved(margins));
+    });
 }
 
 void setTextColour(QPalette& palette, const QColor& colour)
