@@ -142,6 +142,7 @@ public:
         } else if (const auto* tool = qobject_cast<const QToolButton*>(&button)) {
             if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
                 return;
+            // Text under the icon needs only its own width.
             if (tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon)
                 needed = widestLine(metrics, text);
             const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &button);

@@ -22,9 +22,9 @@ struct PaintedText {
 // Every caption of the window, as it is shown now, that is wider than the room its
 // widget gives it at the widget's font: labels, push and tool buttons, check boxes,
 // radio buttons, group box titles, tab titles, menu bar and menu items, status bar
-// texts, the values of spin boxes and date pickers, and the painted texts given. One line per fault, naming the widget, the
-// text and both widths. Hidden widgets are not looked at; a window not shown is
-// looked at as it would show.
+// texts, the values of spin boxes and date pickers, and the painted texts given.
+// One line per fault, naming the widget, the text and both widths. Hidden widgets
+// are not looked at; a window not shown is looked at as it would show.
 QStringList clippedTexts(QWidget& window, const std::vector<PaintedText>& painted = {});
 
 // With WINDOW_SHOTS naming a folder, saves the window as "<folder>/<name>.png" and
@@ -32,9 +32,9 @@ QStringList clippedTexts(QWidget& window, const std::vector<PaintedText>& painte
 QString saveWindowShot(QWidget& window, const QString& name);
 
 // What a window's test calls, shown or not: checks the window and saves its picture
-// as it is, and again with each page of
-// each tab widget in front ("<name>-<page title>"), and the pull-down menus of its menu
-// bar ("<name>-menu-<title>"). Returns the clipped captions of all those states.
+// as it is, again with each page of each tab widget in front ("<name>-<page title>"),
+// and the pull-down menus of its menu bar ("<name>-menu-<title>"). Returns the cut
+// captions of all those states.
 QStringList checkWindow(QWidget& window, const QString& name, const std::vector<PaintedText>& painted = {});
 
 } // namespace testsupport
