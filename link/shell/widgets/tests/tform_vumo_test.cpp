@@ -78,6 +78,9 @@ TEST_F(TFormVumoTest, WindowsReadRight)
 
     const QStringList cut = testsupport::checkWindow(form, QStringLiteral("vorlink-main"));
     EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+    form.resize(form.minimumSize()); // the least the operator can make of it
+    const QStringList cutSmall = testsupport::checkWindow(form, QStringLiteral("vorlink-main-smallest"));
+    EXPECT_TRUE(cutSmall.isEmpty()) << cutSmall.join(u'\n').toStdString();
     TForm_About about;
     TForm_Exit exit;
     TForm_Access access;
