@@ -53,8 +53,13 @@ bool readTyped(odbc::Statement& reader, int column, SourceValue& value)
     case ValueKind::LongText:
         return reader.getWide(column, value.text);
     case ValueKind::Exact:
-    case ValueKind::Bit:
         return reader.getChars(column, value.bytes);
+    case ValueKind::Bit: {
+        bool bit = false;
+        const bool present = reader.getBit(column, bit);
+        value.bytes = bit ? "1" : "0";
+        return present;
+    }
     case ValueKind::Binary:
         return reader.getBytes(column, value.bytes);
     case ValueKind::Double:

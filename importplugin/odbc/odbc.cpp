@@ -105,10 +105,13 @@ void Connection::connect(const QString& dataSourceName)
     disconnect();
     m_dataSourceName = dataSourceName;
     checkHandle(SQL_HANDLE_ENV, m_env, SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc));
-    // Braces keep a name with ";" or "=" from adding attributes of its own.
-    QString braced = dataSourceName;
-    braced.replace(QStringLiteral("}"), QStringLiteral("}}"));
-    const QString connectionString = QStringLiteral("DSN={%1};").arg(braced);
+    // Braces keep a name with ";" or "=" from adding attributes of its own; plain
+    // names go bare, since some drivers read the braces as part of the name.
+    QString name = dataSourceName;
+    if (name.contains(QLatin1Char(';')) || name.contains(QLatin1Char('=')) || name.contains(QLatin1Char('{')) ||
+        name.contains(QLatin1Char('}')))
+        name = QLatin1Char('{') + name.replace(QStringLiteral("}"), QStringLiteral("}}")) + QLatin1Char('}');
+    const QString connectionString = QStringLiteral("DSN=%1;").arg(name);
     std::array<SQLWCHAR, 1024> completed{};
     SQLSMALLINT completedLength = 0;
     const SQLRETURN rc = SQLDriverConnectW(m_dbc, nullptr, wide(connectionString),
@@ -292,6 +295,14 @@ bool Statement::getChars(int column, QByteArray& value)
 bool Statement::getBytes(int column, QByteArray& value)
 {
     return getPieces(column, SQL_C_BINARY, 0, value);
+}
+
+bool Statement::getBit(int column, bool& value)
+{
+    unsigned char bit = 0;
+    const bool present = getFixed(column, SQL_C_BIT, &bit, sizeof bit);
+    value = bit != 0;
+    return present;
 }
 
 bool Statement::getDouble(int column, double& value)

@@ -92,6 +92,7 @@ public:
     bool getWide(int column, QString& value);
     bool getChars(int column, QByteArray& value);
     bool getBytes(int column, QByteArray& value);
+    bool getBit(int column, bool& value);
     bool getDouble(int column, double& value);
     bool getFloat(int column, float& value);
     bool getTimestamp(int column, SQL_TIMESTAMP_STRUCT& value);
