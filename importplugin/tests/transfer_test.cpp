@@ -4,6 +4,7 @@
 #include "importplugin/odbc/odbc.h"
 #include "importplugin/toc2my.h"
 #include "mysqlaccess/mysqlserver.h"
+#include "mysqlaccess/tests/scriptedclient.h"
 
 #include <QDir>
 #include <QFile>
@@ -243,6 +244,38 @@ TEST_F(TransferTest, ACleanRunLeavesAnEmptyOwnerOnlyLogAndOwnerOnlyWorkFiles)
     EXPECT_TRUE(workFiles().isEmpty());
     EXPECT_TRUE(tableTexts.contains(QStringLiteral("Retrieving table data (batch 1 in batches of 1000)")));
     EXPECT_EQ(dump(rows("select count(*), sum(a) from big")), dump({{text("2500"), text("3126250")}}));
+}
+
+// The lines of a table run in transactions of up to 1000; when the server loses the
+// connection mid-transaction every line of that transaction is lost with it.
+TEST_F(TransferTest, RunsRowsInTransactionsAndLogsEveryLineARollbackTookAway)
+{
+    QStringList script = {QStringLiteral("create table big (a integer)")};
+    script.append(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 2003) "
+                                 "insert into big select i from n"));
+    m_config->resetSqlite(script);
+    mysqlaccess::test::ScriptedClient client;
+    client.replies.insert("insert into big values (2002) ;", {2013, "Lost connection to server during query", {}, {}});
+    mysqlaccess::TMySQLServer scripted(&client);
+    odbc::Connection source;
+    source.connect(QLatin1String(OdbcConfig::kSqliteDsn));
+    Catalog catalog(source);
+    m_engine.Prepare(catalog, {QStringLiteral("big")});
+    m_engine.Execute(source, scripted);
+
+    EXPECT_EQ(m_overall.toStdString(), std::string("Finished with 2 errors"));
+    QByteArrayList statements;
+    for (const QByteArray& sent : client.sent)
+        if (!sent.startsWith("insert into big values ("))
+            statements.append(sent);
+    EXPECT_EQ(statements, QByteArrayList({"create table big (a integer);", "start transaction", "commit",
+                                          "start transaction", "commit", "start transaction", "start transaction",
+                                          "commit"}));
+    const QByteArrayList lines = log().split('\n');
+    ASSERT_EQ(lines.size(), 3) << log().constData();
+    EXPECT_EQ(lines[0], QByteArray("2013 - Lost connection to server during query - Error executing statement: "
+                                   "\"insert into big values (2001) ;\"\r"));
+    EXPECT_TRUE(lines[1].contains("(2002)")) << lines[1].constData();
 }
 
 } // namespace
