@@ -94,6 +94,7 @@ TfrmWizMain::~TfrmWizMain() = default;
 void TfrmWizMain::buildWindow()
 {
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
     m_pages = new QStackedWidget(this);
     m_pnlStep[0] = buildStep0();
     m_pnlStep[1] = buildStep1();
@@ -221,6 +222,7 @@ QWidget* TfrmWizMain::buildBottom()
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("pnlBottom"));
     auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
     m_lblHint = new QLabel(panel);
     m_lblHint->setObjectName(QStringLiteral("lblHint"));
     QFont bold = m_lblHint->font();
@@ -228,6 +230,8 @@ QWidget* TfrmWizMain::buildBottom()
     m_lblHint->setFont(bold);
     m_lblHint->setAlignment(Qt::AlignCenter);
     m_lblHint->setWordWrap(true);
+    // Room for the longest hint, which wraps to two lines.
+    m_lblHint->setMinimumHeight(2 * QFontMetrics(bold).lineSpacing() + 2);
     layout->addWidget(m_lblHint);
     auto* buttons = new QHBoxLayout;
     m_cmdBack = button("&Back", "cmdBack", panel);
