@@ -55,6 +55,19 @@ OdbcConfig::OdbcConfig(const testsupport::PrivateDb& db)
     m_db.exec("CREATE DATABASE `" + m_sourceDatabase.toUtf8() + "`");
 }
 
+OdbcConfig::~OdbcConfig()
+{
+    // Runs after the tests, so a failure here is nobody's to report.
+    MYSQL* handle = mysql_init(nullptr);
+    const QByteArray host = m_db.host.toUtf8(), user = m_db.user.toUtf8(), password = m_db.password.toUtf8();
+    if (mysql_real_connect(handle, host.constData(), user.constData(), password.constData(), nullptr, m_db.port,
+                           nullptr, 0)) {
+        const QByteArray drop = "DROP DATABASE IF EXISTS `" + m_sourceDatabase.toUtf8() + "`";
+        mysql_real_query(handle, drop.constData(), drop.size());
+    }
+    mysql_close(handle);
+}
+
 void OdbcConfig::resetSqlite(const QStringList& statements) const
 {
     QFile::remove(sqlitePath());

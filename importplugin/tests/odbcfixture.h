@@ -39,6 +39,8 @@ public:
     // Starts the SQLite file afresh and runs the statements on it through ODBC.
     void resetSqlite(const QStringList& statements) const;
 
+    ~OdbcConfig();
+
 private:
     explicit OdbcConfig(const testsupport::PrivateDb& db);
     testsupport::PrivateDb m_db;
