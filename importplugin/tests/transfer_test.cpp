@@ -155,6 +155,17 @@ TEST_F(TransferTest, CopiesMariaDbValuesExactlyThroughItsDriver)
     EXPECT_EQ(dump(rows("select id, u, d, f, t, b from nums order by id")), dump(expected));
 }
 
+TEST_F(TransferTest, ALongSourceNameIsReadWholeAndWrittenCut)
+{
+    const QString name = QStringLiteral("long name ") + QString(60, QLatin1Char('x'));
+    m_config->resetSqlite({QStringLiteral("create table \"%1\" (a integer)").arg(name),
+                           QStringLiteral("insert into \"%1\" values (7)").arg(name)});
+    transfer(OdbcConfig::kSqliteDsn, {name});
+    EXPECT_EQ(m_overall.toStdString(), std::string("Finished")) << log().constData();
+    const QByteArray cut = name.left(64).toUtf8();
+    EXPECT_EQ(dump(rows("select a from `" + cut + "`")), dump({{text("7")}}));
+}
+
 TEST_F(TransferTest, AnUnmappedTypeFailsItsCreateAndEveryRow)
 {
     m_config->resetSqlite({QStringLiteral("create table odd (a integer, b varchar(5))"),
