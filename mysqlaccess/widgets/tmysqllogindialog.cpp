@@ -36,8 +36,8 @@ TMySQLLoginDialog::TMySQLLoginDialog(QWidget* parent)
     , m_password(new QLineEdit(this))
 {
     setWindowTitle(QStringLiteral("Database Login"));
-    // Up to five digits, blanks where none are typed. (Qt reads only the last ";x" as the
-    // blank character: "99999;0; " would make ";0" part of the mask and mangle the port.)
+    // Up to five digits, blanks for the rest; Qt's mask text names only the blank
+    // character after the ';' (a "0" there would make zeros count as blanks).
     m_port->setInputMask(QStringLiteral("99999; "));
     m_port->setText(QStringLiteral("3306"));
     m_userName->setMaxLength(kMaxNameLength);
