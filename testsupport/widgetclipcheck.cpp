@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -342,6 +343,21 @@ QStringList checkWindow(QWidget& window, const QString& name, const std::vector<
             saveWindowShot(window, name + u'-' + withoutMnemonic(tabs->tabText(i)));
         }
         tabs->setCurrentIndex(current);
+    }
+
+    // The steps of a wizard and other pages stacked without tabs.
+    for (QStackedWidget* stack : window.findChildren<QStackedWidget*>()) {
+        if (qobject_cast<QTabWidget*>(stack->parentWidget()) || !stack->isVisibleTo(&window))
+            continue;
+        const int current = stack->currentIndex();
+        for (int i = 0; i < stack->count(); ++i) {
+            if (i == current)
+                continue;
+            stack->setCurrentIndex(i);
+            addNew(all, clippedTexts(window));
+            saveWindowShot(window, name + QStringLiteral("-page%1").arg(i + 1));
+        }
+        stack->setCurrentIndex(current);
     }
 
     if (!qEnvironmentVariableIsEmpty("WINDOW_SHOTS")) {

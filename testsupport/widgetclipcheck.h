@@ -32,8 +32,9 @@ QStringList clippedTexts(QWidget& window, const std::vector<PaintedText>& painte
 QString saveWindowShot(QWidget& window, const QString& name);
 
 // What a window's test calls, shown or not: checks the window and saves its picture
-// as it is, again with each page of each tab widget in front ("<name>-<page title>"),
-// and the pull-down menus of its menu bar ("<name>-menu-<title>"). Returns the cut
+// as it is, again with each page of each tab widget in front ("<name>-<page title>")
+// and each page of other stacked pages, a wizard's steps say ("<name>-page<n>"), and
+// the pull-down menus of its menu bar ("<name>-menu-<title>"). Returns the cut
 // captions of all those states.
 QStringList checkWindow(QWidget& window, const QString& name, const std::vector<PaintedText>& painted = {});
 

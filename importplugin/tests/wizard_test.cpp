@@ -3,6 +3,7 @@
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/plugin/importplugincontract.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/widgetclipcheck.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -199,6 +200,17 @@ TEST_F(WizardTest, EachImportStartsAFreshWizard)
     }
     ASSERT_EQ(m_ui->lines.size(), 2);
     EXPECT_TRUE(m_ui->lines[0].contains(QLatin1String("Are you sure you want to cancel the import?")));
+}
+
+TEST_F(WizardTest, NoCaptionOfAnyStepIsCut)
+{
+    runImport([&](QWidget* wizard) {
+        clickSource(child<QListWidget>(wizard, "DSListBox"), OdbcConfig::kSqliteDsn);
+        const QStringList cut = testsupport::checkWindow(*wizard, QStringLiteral("ilquent-wizard"));
+        EXPECT_TRUE(cut.isEmpty()) << str(cut.join(QLatin1Char('\n')));
+        m_ui->buttons.push_back(platform::MsgYes);
+        child<QPushButton>(wizard, "cmdCancel")->click();
+    });
 }
 
 TEST_F(WizardTest, StopAndCancelDuringATransferAskAndCloseAfterIt)

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -108,14 +109,26 @@ TEST(WidgetClipCheck, LooksAtEveryTabPageTabTitlesAndMenus)
         window.menuBar()->addMenu(QStringLiteral("Пункт меню %1").arg(i));
     auto* tabs = new QTabWidget(&window);
     window.setCentralWidget(tabs);
-    tabs->addTab(new QWidget, QStringLiteral("Протокол"));
+    auto* first = new QWidget;
+    tabs->addTab(first, QStringLiteral("Протокол"));
     auto* second = new QWidget;
     auto* hidden = new QLabel(QStringLiteral("Текст на второй странице, длиннее её"), second);
     hidden->setObjectName(QStringLiteral("secondPage"));
     hidden->setGeometry(0, 0, 40, 20);
     tabs->addTab(second, QStringLiteral("Передача"));
 
+    // A wizard's steps: pages stacked without tabs.
+    auto* steps = new QStackedWidget(first);
+    steps->setGeometry(0, 30, 200, 40);
+    steps->addWidget(new QLabel(QStringLiteral("Шаг 1")));
+    auto* step2 = new QLabel(QStringLiteral("Второй шаг мастера, длиннее своего места"));
+    step2->setObjectName(QStringLiteral("secondStep"));
+    steps->addWidget(step2);
+    step2->setFixedWidth(40);
+
     const QStringList faults = checkWindow(window, QStringLiteral("tabs"));
+    EXPECT_TRUE(mentions(faults, QStringLiteral("secondStep"))) << faults.join(u'\n').toStdString();
+    EXPECT_EQ(steps->currentIndex(), 0);
     EXPECT_TRUE(mentions(faults, QStringLiteral("secondPage"))) << faults.join(u'\n').toStdString();
     // Menu items past the bar's end are out of sight.
     EXPECT_TRUE(mentions(faults, QStringLiteral("Пункт меню 7"))) << faults.join(u'\n').toStdString();
