@@ -10,6 +10,7 @@
 #include "platform/singleinstance.h"
 #include "platform/termination.h"
 #include "platform/uiservice.h"
+#include "platform/widgets/programwindows.h"
 #include "platform/widgets/qtuiservice.h"
 
 #include <QApplication>
@@ -54,6 +55,7 @@ EngineServices buildServices(const QString& settingsPath)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    platform::setUpGuiProgram(QString::fromLatin1(vorlink::kDefaultTitle));
     platform::installUiService();
     vorlink::ProgramValues values = vorlink::ParseCommandLine(app.arguments().mid(1), platform::executableFolder());
     values.osVersion = QSysInfo::prettyProductName();
@@ -66,7 +68,6 @@ int main(int argc, char** argv)
                                   platform::MsgIcon::Warning);
         return 0;
     }
-    QApplication::setApplicationName(QString::fromLatin1(vorlink::kDefaultTitle));
 
     vorlink::TProtocol journal;
     try {
