@@ -7,6 +7,9 @@
 #include "workstation/core/mainform/widgets/tmainform.h"
 #include "workstation/core/settings/widgets/adminpasswordforms.h"
 #include "workstation/core/settings/onlyoneprogram.h"
+#include "workstation/cash/cashsubsystem.h"
+#include "workstation/cash/widgets/cashmenuactions.h"
+#include "workstation/cash/widgets/tbeginrest.h"
 #include "workstation/telegrams/services/telegramservices.h"
 
 #include <QApplication>
@@ -62,7 +65,15 @@ private:
 WorkstationPorts buildSubsystems(const CoreServices& core)
 {
     WorkstationPorts ports;
-    ports.telegrams = std::make_unique<TelegramServices>(core);
+    ports.telegrams = std::make_shared<TelegramServices>(core);
+
+    CashHooks cashHooks;
+    cashHooks.beginRemains = std::make_unique<BeginRestDialogPrompt>(nullptr);
+    auto cash = std::make_shared<CashSubsystem>(core, std::move(cashHooks));
+    ports.cashStartup = std::shared_ptr<CashStartupPort>(cash, &cash->Startup());
+    ports.cashHub = std::shared_ptr<CashHubPort>(cash, &cash->Exchange());
+    ports.workplace = std::shared_ptr<WorkplacePort>(cash, &cash->Record());
+    ports.menu = std::make_shared<CashMenuActions>(cash, core.connections.Main());
     return ports;
 }
 

@@ -1,0 +1,49 @@
+#include "workstation/cash/widgets/cashmenuactions.h"
+
+#include "workstation/cash/cashsubsystem.h"
+#include "workstation/cash/widgets/tfrmcashlist.h"
+#include "workstation/core/forms/widgets/tmsgform.h"
+#include "workstation/core/mainform/mainformcore.h"
+
+namespace workstation {
+
+namespace {
+
+// The menu says what stopped the action; a missing part leaves it to the main
+// window's "not installed".
+bool shown(ShiftActions::Outcome outcome)
+{
+    switch (outcome) {
+    case ShiftActions::Outcome::Done:
+        return true;
+    case ShiftActions::Outcome::CashModuleNotRunning:
+        ShowMsg(QStringLiteral("Модуль кассы не запущен"), kApplicationTitle, QString());
+        return true;
+    case ShiftActions::Outcome::NotInstalled:
+        break;
+    }
+    return false;
+}
+
+} // namespace
+
+CashMenuActions::CashMenuActions(std::shared_ptr<CashSubsystem> cash, DbConnection& connection)
+    : m_cash(std::move(cash))
+    , m_connection(connection)
+{
+}
+
+bool CashMenuActions::OpenShift(QWidget*) { return shown(m_cash->Actions().MOpenClick()); }
+bool CashMenuActions::XReport(QWidget*) { return shown(m_cash->Actions().MXReportClick()); }
+bool CashMenuActions::CloseShift(QWidget*) { return shown(m_cash->Actions().MZReportClick()); }
+bool CashMenuActions::Encashment(QWidget*) { return shown(m_cash->Actions().NEncashmentClick()); }
+bool CashMenuActions::WorkplaceSettings(QWidget*) { return shown(m_cash->Actions().RMConfigClick()); }
+
+bool CashMenuActions::ChooseCashRegister(QWidget* mainWindow)
+{
+    CashlistDialogChooser chooser(m_connection, mainWindow, &m_cash->Logger());
+    m_cash->Actions().CashAccessClick(chooser);
+    return true;
+}
+
+} // namespace workstation
