@@ -67,13 +67,16 @@ WorkstationPorts buildSubsystems(const CoreServices& core)
     WorkstationPorts ports;
     ports.telegrams = std::make_shared<TelegramServices>(core);
 
+    // Under UI_LOG no window may wait for an answer: the cash dialogs count as cancelled.
+    const bool dialogs = qEnvironmentVariableIsEmpty("UI_LOG");
     CashHooks cashHooks;
-    cashHooks.beginRemains = std::make_unique<BeginRestDialogPrompt>(nullptr);
+    if (dialogs)
+        cashHooks.beginRemains = std::make_unique<BeginRestDialogPrompt>(nullptr);
     auto cash = std::make_shared<CashSubsystem>(core, std::move(cashHooks));
     ports.cashStartup = std::shared_ptr<CashStartupPort>(cash, &cash->Startup());
     ports.cashHub = std::shared_ptr<CashHubPort>(cash, &cash->Exchange());
     ports.workplace = std::shared_ptr<WorkplacePort>(cash, &cash->Record());
-    ports.menu = std::make_shared<CashMenuActions>(cash, core.connections.Main());
+    ports.menu = std::make_shared<CashMenuActions>(cash, core.connections.Main(), dialogs);
     return ports;
 }
 

@@ -27,9 +27,10 @@ bool shown(ShiftActions::Outcome outcome)
 
 } // namespace
 
-CashMenuActions::CashMenuActions(std::shared_ptr<CashSubsystem> cash, DbConnection& connection)
+CashMenuActions::CashMenuActions(std::shared_ptr<CashSubsystem> cash, DbConnection& connection, bool dialogs)
     : m_cash(std::move(cash))
     , m_connection(connection)
+    , m_dialogs(dialogs)
 {
 }
 
@@ -41,8 +42,11 @@ bool CashMenuActions::WorkplaceSettings(QWidget*) { return shown(m_cash->Actions
 
 bool CashMenuActions::ChooseCashRegister(QWidget* mainWindow)
 {
-    CashlistDialogChooser chooser(m_connection, mainWindow, &m_cash->Logger());
-    m_cash->Actions().CashAccessClick(chooser);
+    struct NoChoice : CashlistChooser {
+        std::optional<CashlistRow> Choose(int, int) override { return std::nullopt; }
+    } noChoice;
+    CashlistDialogChooser dialog(m_connection, mainWindow, &m_cash->Logger());
+    m_cash->Actions().CashAccessClick(m_dialogs ? static_cast<CashlistChooser&>(dialog) : noChoice);
     return true;
 }
 

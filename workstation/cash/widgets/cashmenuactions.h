@@ -13,7 +13,8 @@ class DbConnection;
 // гашение", "Инкассация", "Определить ККМ" and "Рабочее место".
 class CashMenuActions : public MenuActionsPort {
 public:
-    CashMenuActions(std::shared_ptr<CashSubsystem> cash, DbConnection& connection);
+    // Without dialogs the register chooser counts as cancelled.
+    CashMenuActions(std::shared_ptr<CashSubsystem> cash, DbConnection& connection, bool dialogs);
 
     bool OpenShift(QWidget* mainWindow) override;
     bool XReport(QWidget* mainWindow) override;
@@ -25,6 +26,7 @@ public:
 private:
     std::shared_ptr<CashSubsystem> m_cash;
     DbConnection& m_connection;
+    bool m_dialogs;
 };
 
 } // namespace workstation
