@@ -1,7 +1,9 @@
 // The cash subsystem with the real hub, the ombrin module program and the demo
 // databases: identification, shift opening and closing, the workplace record.
 #include "workstation/cash/cashsubsystem.h"
+#include "workstation/cash/framework/cashrequests.h"
 #include "workstation/core/db/dbquery.h"
+#include "workstation/core/hub/hubtestclient.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/forms/formsettings.h"
 #include "workstation/core/mainform/mainformcore.h"
@@ -12,6 +14,8 @@
 #include "testsupport/privatedb.h"
 #include "testsupport/scriptedui.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -313,6 +317,7 @@ TEST_F(CashShiftTest, ClosesAShift)
     ASSERT_EQ(1, m_cash->Cash().m_ID);
     m_ui->buttons = {platform::MsgNo};
     ASSERT_EQ(0, m_cash->Shift().SmenaOpen());
+    ASSERT_TRUE(m_db->exec("UPDATE report_km6 SET counter_sum_end = 0", "winzelk"));
     m_ui->buttons = {platform::MsgYes};
     m_ui->lines.clear();
     EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MZReportClick());
@@ -340,6 +345,29 @@ TEST_F(CashShiftTest, AFailedCounterReadingClosesNothingAndAFailedZReportStillGe
     EXPECT_EQ(1, m_results->runs);
     EXPECT_EQ((QStringList{"message\tОшибка!\tОшибка печати"}), m_ui->lines);
     EXPECT_EQ(QStringLiteral("Смена НЕ ЗАКРЫТА: Ошибка печати"), m_view.panels[3]);
+}
+
+TEST_F(CashShiftTest, AnswersFromAConnectionNotRegisteredAsTheRegisterAreIgnored)
+{
+    start();
+    ASSERT_EQ(1, m_cash->Cash().m_ID);
+    const auto pump = [] {
+        QDeadlineTimer deadline(500);
+        while (!deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    pump(); // the module's last 301 of the identification goes by first
+    HubTestClient impostor;
+    ASSERT_TRUE(impostor.connectTo(qEnvironmentVariableIntValue("OMBRIN_HUB_PORT")));
+    CBufferDovrant buffer(m_cash->Exchange().Registry());
+    CRequest3CashSmenaOpen open(&buffer, CashChannel{m_core->Services().modules, nullptr});
+    ASSERT_TRUE(impostor.send(common::ModulePacket(2, 1, cashcmd::kAnswerDone)));
+    pump();
+    EXPECT_FALSE(open.IsDone());
+    // The registered module is still heard.
+    EventLoopTicks ticks(kTestTickMs);
+    CRun2Sync run(cashtries::kShort, ticks);
+    EXPECT_EQ(0, run.Run(open));
 }
 
 TEST_F(CashShiftTest, ChoosingNoRegisterChangesNoPayment)
