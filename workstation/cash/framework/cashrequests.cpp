@@ -86,13 +86,6 @@ CRequest3CashSmenaClose::CRequest3CashSmenaClose(IBuffer* buffer, const CashChan
 {
 }
 
-int CRequest3CashSmenaClose::Send()
-{
-    // The report kind is the only payload; the packet is built zeroed, kind 0.
-    static_assert(cashcmd::kZReport == 0);
-    return CCashRequest::Send();
-}
-
 CRequest3ElReport::CRequest3ElReport(IBuffer* buffer, const CashChannel& channel)
     : CCashRequest(buffer, channel, cashcmd::kElReport, common::hubpacket::kBaseLength)
 {

@@ -23,8 +23,6 @@ inline constexpr int kCashInfo = 223;
 inline constexpr int kSerialNumber = 224;
 inline constexpr int kAnswerDone = 301;
 inline constexpr int kAnswerError = 302;
-// Report kind of 203 that closes the shift.
-inline constexpr int kZReport = 0;
 } // namespace cashcmd
 
 // Where an answer's fields lie, and the shortest answer that holds them.
@@ -84,8 +82,8 @@ public:
 class CRequest3CashSmenaClose : public CCashRequest {
 public:
     static constexpr int kLength = 24;
+    // The payload, the report kind, goes out as 0: the Z report.
     CRequest3CashSmenaClose(IBuffer* buffer, const CashChannel& channel);
-    int Send() override;
 };
 
 // 217: the electronic report, with the register's counter sum.

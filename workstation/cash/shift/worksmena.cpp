@@ -179,7 +179,8 @@ int CWorksmenaInit::Init()
     const WorkstationSettings& s = m_context.settings.Settings();
     // "no_date" and impossible days leave no date at all.
     m_theSmena->SMENA_DATE = QDate::fromString(info.operD, QStringLiteral("yyyyMMdd"));
-    Log(QStringLiteral("CWorksmenaInit::Init:SMENA_DATE=") + m_theSmena->SMENA_DATE.toString(QStringLiteral("dd.MM.yyyy")));
+    Log(QStringLiteral("CWorksmenaInit::Init:SMENA_DATE=")
+        + m_theSmena->SMENA_DATE.toString(QStringLiteral("dd.MM.yyyy")));
     m_theSmena->m_theConn = &m_context.connection;
     Log(QStringLiteral("CWorksmenaInit::Init:m_theSmena->m_theConn=") + identity(m_theSmena->m_theConn));
     m_theSmena->DEPART = s.workPlaceDepart;

@@ -44,8 +44,9 @@ std::optional<std::vector<CashlistRow>> LoadCashlist(DbQuery& query, int depart,
     }
     std::vector<CashlistRow> rows;
     for (query.first(); !query.eof(); query.next()) {
-        rows.push_back({DbGetInt(&query, QStringLiteral("id_cash")), DbGetString(&query, QStringLiteral("factory_number")),
-                        DbGetString(&query, QStringLiteral("registr_number")), DbGetString(&query, QStringLiteral("name"))});
+        const auto text = [&query](const char* field) { return DbGetString(&query, QString::fromLatin1(field)); };
+        rows.push_back({DbGetInt(&query, QStringLiteral("id_cash")), text("factory_number"), text("registr_number"),
+                        text("name")});
     }
     return rows;
 }
