@@ -10,6 +10,7 @@
 #include "workstation/core/mainform/tests/demoinstallation.h"
 #include "workstation/core/settings/terminaterequest.h"
 
+#include "platform/inifile.h"
 #include "platform/process.h"
 #include "testsupport/privatedb.h"
 #include "testsupport/scriptedui.h"
@@ -150,6 +151,7 @@ protected:
             auto remains = std::make_unique<FixedRemains>();
             m_remains = remains.get();
             hooks.beginRemains = std::move(remains);
+            hooks.menu = std::move(m_menuHooks);
             auto results = std::make_unique<CountingResults>();
             m_results = results.get();
             hooks.closeResults = std::move(results);
@@ -185,6 +187,7 @@ protected:
     std::shared_ptr<CashSubsystem> m_cash;
     FixedRemains* m_remains = nullptr;
     CountingResults* m_results = nullptr;
+    std::unique_ptr<CashMenuHooks> m_menuHooks;
     std::unique_ptr<MainFormCore> m_core;
 };
 
@@ -382,6 +385,36 @@ TEST_F(CashShiftTest, ChoosingNoRegisterChangesNoPayment)
     m_cash->Actions().CashAccessClick(cancel);
     EXPECT_EQ(0, m_cash->Cash().m_ID);
     EXPECT_EQ(QString(), value("SELECT cash_id FROM payments WHERE cash_id <> 7 LIMIT 1"));
+}
+
+TEST_F(CashShiftTest, TheWorkplaceDialogSwitchesCashUseInTheSettingsFile)
+{
+    struct Dialog : CashMenuHooks {
+        DialogAnswer answer = DialogAnswer::Cancelled;
+        bool shownNoCash = false;
+        DialogAnswer RunWorkplaceDialog(bool noCash) override
+        {
+            shownNoCash = noCash;
+            return answer;
+        }
+    };
+    auto dialog = std::make_unique<Dialog>();
+    Dialog* shown = dialog.get();
+    m_menuHooks = std::move(dialog);
+    start();
+    const auto useCash = [this] {
+        return platform::IniFile(m_dir.filePath("winzelk.ini")).readInteger("MAIN", "UseCash", -1);
+    };
+    shown->answer = CashMenuHooks::DialogAnswer::Cancelled;
+    EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().RMConfigClick());
+    EXPECT_FALSE(shown->shownNoCash);
+    EXPECT_EQ(1, useCash());
+    shown->answer = CashMenuHooks::DialogAnswer::NoCash;
+    EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().RMConfigClick());
+    EXPECT_EQ(0, useCash());
+    EXPECT_FALSE(m_core->Settings().useCash);
+    shown->answer = CashMenuHooks::DialogAnswer::NotInstalled;
+    EXPECT_EQ(ShiftActions::Outcome::NotInstalled, m_cash->Actions().RMConfigClick());
 }
 
 TEST_F(CashShiftTest, AWorkplaceWithoutItsRowFallsBack)

@@ -156,12 +156,13 @@ void ShiftActions::CashAccessClick(CashlistChooser& chooser)
 
 ShiftActions::Outcome ShiftActions::RMConfigClick()
 {
-    const auto result = m_hooks.RunWorkplaceDialog(!m_context.settings.Settings().useCash);
-    if (!result)
+    using Answer = CashMenuHooks::DialogAnswer;
+    const Answer answer = m_hooks.RunWorkplaceDialog(!m_context.settings.Settings().useCash);
+    if (answer == Answer::NotInstalled)
         return Outcome::NotInstalled;
-    if (!*result)
-        return Outcome::Done; // cancelled
-    const bool useCash = !**result;
+    if (answer == Answer::Cancelled)
+        return Outcome::Done;
+    const bool useCash = answer == Answer::UseCash;
     platform::IniFile ini(m_context.settings.SettingsPath());
     m_context.settings.SetUseCash(useCash);
     ini.writeInteger(QStringLiteral("MAIN"), QStringLiteral("UseCash"), useCash ? 1 : 0);

@@ -45,11 +45,12 @@ public:
     // The encashment entry of the open shift.
     virtual bool EnterEncashment(CWorksmena& shift) { (void)shift; return false; }
     // The workplace dialog TRMConfigForm with its check box "не использовать ККМ"
-    // ticked as given; the box's state after OK, nothing when cancelled.
-    virtual std::optional<std::optional<bool>> RunWorkplaceDialog(bool noCash)
+    // ticked as given.
+    enum class DialogAnswer { NotInstalled, Cancelled, UseCash, NoCash };
+    virtual DialogAnswer RunWorkplaceDialog(bool noCash)
     {
         (void)noCash;
-        return std::nullopt;
+        return DialogAnswer::NotInstalled;
     }
 };
 
