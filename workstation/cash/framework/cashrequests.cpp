@@ -4,7 +4,9 @@
 #include "platform/codepage.h"
 #include "workstation/cash/framework/cashlogger.h"
 #include "workstation/core/ports/modulelauncher.h"
+#include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/services/modulesender.h"
+#include "workstation/core/services/workjournal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -173,7 +175,7 @@ void CRequest3SerialNumber::onData(const unsigned char* packet, int length)
 }
 
 CRequest3ModuleRun::CRequest3ModuleRun(IBuffer* buffer, int moduleId, const QString& program,
-                                       ModuleLauncher& launcher, ILogger* failures)
+                                       ModuleLauncher& launcher, WorkJournal* failures)
     : CRequest3Entity(buffer)
     , m_moduleId(moduleId)
     , m_program(program)
@@ -185,7 +187,7 @@ CRequest3ModuleRun::CRequest3ModuleRun(IBuffer* buffer, int moduleId, const QStr
 int CRequest3ModuleRun::Send()
 {
     if (!m_launcher.Start(m_program) && m_failures)
-        m_failures->Log(QStringLiteral("Не удалось запустить программу модуля ") + m_program);
+        m_failures->Record(kRecordError, QStringLiteral("Не удалось запустить программу модуля ") + m_program);
     return 1;
 }
 

@@ -12,6 +12,7 @@ namespace workstation {
 class ILogger;
 class ModuleLauncher;
 class ModuleSender;
+class WorkJournal;
 
 // Commands to the cash-register module and its answer codes.
 namespace cashcmd {
@@ -142,8 +143,9 @@ protected:
 // registration stays for the router to perform.
 class CRequest3ModuleRun : public CRequest3Entity {
 public:
+    // A program that cannot be started is journalled as an error.
     CRequest3ModuleRun(IBuffer* buffer, int moduleId, const QString& program, ModuleLauncher& launcher,
-                       ILogger* failures);
+                       WorkJournal* failures);
     int Send() override;
     int OnAnswer(const unsigned char* packet, int length) override;
 
@@ -151,7 +153,7 @@ private:
     int m_moduleId;
     QString m_program;
     ModuleLauncher& m_launcher;
-    ILogger* m_failures;
+    WorkJournal* m_failures;
 };
 
 // The text at `offset`, code page 1251, ending at its zero byte or the packet's end.

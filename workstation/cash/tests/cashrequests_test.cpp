@@ -4,6 +4,7 @@
 #include "workstation/core/ports/modulelauncher.h"
 #include "workstation/core/services/mainwindowservice.h"
 #include "workstation/core/services/modulesender.h"
+#include "workstation/core/services/workjournal.h"
 
 #include "common/hubframe/modulepacket.h"
 #include "platform/codepage.h"
@@ -308,16 +309,26 @@ TEST_F(CashRequestsTest, TheModuleRunWatchesForTheRegistration)
 {
     struct Launcher : ModuleLauncher {
         QStringList started;
+        bool fails = false;
         bool Start(const QString& program) override
         {
             started << program;
-            return true;
+            return !fails;
         }
     } launcher;
+    struct Journal : WorkJournal {
+        QStringList records;
+        void Record(int type, const QString& text) override { records << QString::number(type) + " " + text; }
+        void Trace(const QString&) override {}
+    } journal;
     CBufferDovrant buffer(exchange.Registry());
-    CRequest3ModuleRun run(&buffer, kCash, QStringLiteral("ombrin"), launcher, nullptr);
+    CRequest3ModuleRun run(&buffer, kCash, QStringLiteral("ombrin"), launcher, &journal);
     run.Send();
     EXPECT_EQ(QStringList{"ombrin"}, launcher.started);
+    EXPECT_TRUE(journal.records.isEmpty());
+    launcher.fails = true;
+    run.Send();
+    EXPECT_EQ(QStringList{"4 Не удалось запустить программу модуля ombrin"}, journal.records);
     EXPECT_FALSE(offer(common::ModulePacket(3, kHub, common::hubcommand::kRegister), 0));
     EXPECT_FALSE(run.IsDone());
     // Taken, but left for the router to register.
