@@ -12,6 +12,8 @@ namespace {
 
 const QString kListDelimiters = QStringLiteral(",;");
 const QString kNoValue = QStringLiteral("NULL");
+// Quoting and escaping follow the server's version and character set.
+const QString kNoServer = QStringLiteral("No server selected for open");
 
 // The words before which the condition of a SELECT goes.
 bool isClauseWord(const QString& upper)
@@ -238,13 +240,15 @@ QString TMySQLDatasetBase::GetFilterCondition()
         filter = QLatin1Char('(') + Filter() + QLatin1Char(')');
     if (m_masterFields.isEmpty())
         return filter;
+    if (!m_server)
+        throw EDatabaseError(kNoServer);
     TDataSet* master = m_masterLink.DataSet();
     const bool masterHasRows = master && master->Active() && !master->IsEmpty();
     QString pairs;
     for (const QString& pair : std::as_const(m_masterFields)) {
         const QString detail = pair.section(QLatin1Char('='), 0, 0);
         TField* masterField = masterHasRows ? master->FindField(pair.section(QLatin1Char('='), 1)) : nullptr;
-        const QString column = m_server ? m_server->QuoteName(detail) : detail;
+        const QString column = m_server->QuoteName(detail);
         if (masterField && !masterField->IsNull())
             pairs += QLatin1Char('(') + column + QStringLiteral("='") + m_server->EscapeString(masterField->AsString()) +
                      QStringLiteral("') AND ");
@@ -344,6 +348,8 @@ QString TMySQLDatasetBase::GetMacroValue(const QString& name)
     const RowView current = hasRecord ? record->row() : RowView();
     const RowView old = m_oldRecord ? m_oldRecord->view() : current;
     const auto needsRecord = [&](bool yes) { return yes && !hasRecord; };
+    if (hasRecord && !m_server)
+        throw EDatabaseError(kNoServer);
 
     if (name == QLatin1String("$MODIFIED$FIELDS&VALUES"))
         return needsRecord(true) ? QString() : columnList(true, true, true);

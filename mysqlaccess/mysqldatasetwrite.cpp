@@ -197,7 +197,8 @@ bool TMySQLDatasetBase::execRecordStep(const QStringList& templateLines)
 // Key columns by whole name: "id" is no key because "uid" is one.
 bool TMySQLDatasetBase::isKeyColumn(const TFieldInfo& info) const
 {
-    const QStringList keys = (m_primaryFields + QLatin1Char(',') + m_fieldName).split(QRegularExpression(QStringLiteral("[,;]")));
+    static const QRegularExpression separators(QStringLiteral("[,;]"));
+    const QStringList keys = (m_primaryFields + QLatin1Char(',') + m_fieldName).split(separators);
     for (const QString& key : keys)
         if (!key.trimmed().isEmpty() && key.trimmed().compare(info.FieldName, Qt::CaseInsensitive) == 0)
             return true;

@@ -1,12 +1,14 @@
-#include <QProcess>
-#include <QTemporaryDir>
+#include "testsupport/files.h"
+#include "testsupport/programrun.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <unistd.h>
 
 namespace {
+
+// Long enough for a program that ends by itself to have done so.
+constexpr int kSettleMs = 1500;
 
 struct ProgramCase {
     const char* name;
@@ -21,27 +23,19 @@ class ProgramSmoke : public testing::TestWithParam<ProgramCase> {};
 TEST_P(ProgramSmoke, StartsAndEndsCleanlyOnTerminate)
 {
     const ProgramCase& c = GetParam();
-    QTemporaryDir folder;
+    testsupport::TempFolder folder;
     ASSERT_TRUE(folder.isValid());
-    QProcess process;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("UI_LOG"), folder.filePath(QStringLiteral("ui.log")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // A lock folder of its own, so a copy running elsewhere never turns this one away.
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.path());
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(folder.path());
+    testsupport::ProgramRun run(folder.path());
     QStringList arguments = c.arguments;
     for (QString& a : arguments)
         a.replace(QStringLiteral("%DIR%"), folder.path());
-    process.start(QString::fromUtf8(c.path), arguments);
-    ASSERT_TRUE(process.waitForStarted(10000)) << c.name;
-    if (!process.waitForFinished(1500)) {
-        ::kill(pid_t(process.processId()), SIGTERM);
-        ASSERT_TRUE(process.waitForFinished(20000)) << c.name << " did not end on SIGTERM";
+    ASSERT_TRUE(run.start(QString::fromUtf8(c.path), arguments)) << c.name;
+    if (!run.waitEnded(kSettleMs)) {
+        run.terminate();
+        ASSERT_TRUE(run.waitEnded()) << c.name << " did not end on SIGTERM";
     }
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << c.name;
-    EXPECT_EQ(process.exitCode(), 0) << c.name << "\n" << process.readAllStandardError().constData();
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << c.name;
+    EXPECT_EQ(run.exitCode(), 0) << c.name << "\n" << run.errorOutput().constData();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -62,28 +62,31 @@ std::optional<PrivateDb> PrivateDb::fromEnvironment()
     return db;
 }
 
-bool PrivateDb::exec(const QByteArray& sql, const QByteArray& database) const
+namespace {
+
+bool run(const PrivateDb& db, const QByteArray& sql, const QByteArray& database, bool multi)
 {
-    auto handle = connect(*this, database, false);
+    auto handle = connect(db, database, multi);
     if (!handle)
         return false;
     if (mysql_real_query(handle.get(), sql.constData(), sql.size()) != 0 || !drain(handle.get())) {
-        ADD_FAILURE() << "statement failed: " << mysql_error(handle.get()) << "\n" << sql.constData();
+        ADD_FAILURE() << (multi ? "script failed: " : "statement failed: ") << mysql_error(handle.get())
+                      << (multi ? QByteArray() : "\n" + sql).constData();
         return false;
     }
     return true;
 }
 
+} // namespace
+
+bool PrivateDb::exec(const QByteArray& sql, const QByteArray& database) const
+{
+    return run(*this, sql, database, false);
+}
+
 bool PrivateDb::execScript(const QByteArray& script, const QByteArray& database) const
 {
-    auto handle = connect(*this, database, true);
-    if (!handle)
-        return false;
-    if (mysql_real_query(handle.get(), script.constData(), script.size()) != 0 || !drain(handle.get())) {
-        ADD_FAILURE() << "script failed: " << mysql_error(handle.get());
-        return false;
-    }
-    return true;
+    return run(*this, script, database, true);
 }
 
 TempDatabase::TempDatabase(const PrivateDb& db, const QString& prefix)

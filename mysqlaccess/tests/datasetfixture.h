@@ -4,6 +4,7 @@
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlserver.h"
 #include "testsupport/privatedb.h"
+#include "testsupport/tempdatabasetest.h"
 
 #include <QString>
 
@@ -29,7 +30,8 @@ inline QString errorOf(const std::function<void()>& action)
     return QStringLiteral("<no error>");
 }
 
-// A connected server on a database of its own.
+// A connected server on a database of its own, for tests that make it inside
+// their own fixtures.
 struct ServerOnTempDb {
     explicit ServerOnTempDb(const testsupport::PrivateDb& db) : temp(db)
     {
@@ -41,6 +43,21 @@ struct ServerOnTempDb {
 
     testsupport::TempDatabase temp;
     TMySQLServer server;
+};
+
+// A test with a connected server on a database of its own (skipped without the
+// private server).
+class ServerTest : public testsupport::TempDatabaseTest {
+protected:
+    void SetUpDatabase() override
+    {
+        configure(m_server, db());
+        m_server.SetDatabaseName(databaseName());
+        m_server.Open();
+    }
+    void exec(const QString& sql) { m_server.ExecSQL(sql); }
+
+    TMySQLServer m_server;
 };
 
 } // namespace mysqlaccess::test

@@ -1,13 +1,14 @@
 #include "datasetfixture.h"
 #include "mysqlaccess/datasetmodel.h"
 #include "mysqlaccess/mysqlfields.h"
-#include "scriptedclient.h"
+#include "testsupport/scriptedmysqlclient.h"
 #include "testsupport/scriptedui.h"
 
 #include <gtest/gtest.h>
 
 using namespace mysqlaccess;
 using namespace mysqlaccess::test;
+using testsupport::ScriptedMySqlClient;
 
 namespace {
 
@@ -22,7 +23,7 @@ QStringList fieldNames(const TDataSet& ds)
 TEST(MySQLDatasetScripted, OpeningNamesWhatIsMissing)
 {
     testsupport::ScopedScriptedUi ui;
-    ScriptedClient client;
+    ScriptedMySqlClient client;
     TMySQLServer server(&client);
     TMySQLDataset ds;
     EXPECT_EQ(errorOf([&] { ds.Open(); }), QStringLiteral("No server selected for open"));
@@ -38,7 +39,7 @@ TEST(MySQLDatasetScripted, OpeningNamesWhatIsMissing)
 
 TEST(MySQLDatasetScripted, VetoedStatementAbortsSilentlyAndOldServersLoseTheSemicolon)
 {
-    ScriptedClient client;
+    ScriptedMySqlClient client;
     client.serverVersion = "3.21.33";
     TMySQLServer server(&client);
     TMySQLDataset ds;
@@ -68,8 +69,8 @@ TEST(MySQLDatasetScripted, ResultTypeAndSharedConnectionExcludeEachOther)
 
 TEST(MySQLDatasetScripted, DatasetsForgetAServerThatGoesAway)
 {
-    ScriptedClient client;
-    ScriptedClient::Reply reply;
+    ScriptedMySqlClient client;
+    ScriptedMySqlClient::Reply reply;
     ColumnInfo a;
     a.name = "a";
     a.type = mysqltype::kLong;
@@ -97,8 +98,8 @@ TEST(MySQLDatasetScripted, DatasetsForgetAServerThatGoesAway)
 
 TEST(MySQLDatasetScripted, TableModelOutlivingItsDatasetIsEmpty)
 {
-    ScriptedClient client;
-    ScriptedClient::Reply reply;
+    ScriptedMySqlClient client;
+    ScriptedMySqlClient::Reply reply;
     ColumnInfo a;
     a.name = "a";
     a.type = mysqltype::kLong;
@@ -119,19 +120,19 @@ TEST(MySQLDatasetScripted, TableModelOutlivingItsDatasetIsEmpty)
     EXPECT_FALSE(model.canFetchMore({}));
 }
 
-TEST(MySQLDataset, FieldTypesSizesAndFlagsFollowTheColumns)
+class MySQLDataset : public ServerTest {};
+
+TEST_F(MySQLDataset, FieldTypesSizesAndFlagsFollowTheColumns)
 {
-    REQUIRE_PRIVATE_DB(db);
-    ServerOnTempDb s(db);
-    s.exec(QStringLiteral(
+    exec(QStringLiteral(
         "create table t (id int not null auto_increment primary key, i int not null, ub bigint unsigned, "
         "ui int unsigned, us smallint unsigned, ti tinyint, d decimal(12,3), f double, "
         "v512 varchar(512), v513 varchar(513), "
         "txt text, bl blob, vb varbinary(8), dt date, dtt datetime, ts timestamp null, tm time, yr year, "
         "e enum('a','b,c') default 'a', st set('x','y'), bt bit(8), key(ui))"));
-    s.exec(QStringLiteral("create table odd (e enum('x(1)','it''s','say \"hi\"'))"));
+    exec(QStringLiteral("create table odd (e enum('x(1)','it''s','say \"hi\"'))"));
     TMySQLDataset ds;
-    ds.SetServer(&s.server);
+    ds.SetServer(&m_server);
     ds.SetSQL(QStringLiteral("select t.*, i + 1 as computed from t"));
     ds.Open();
     struct Case {
@@ -181,7 +182,7 @@ TEST(MySQLDataset, FieldTypesSizesAndFlagsFollowTheColumns)
     EXPECT_EQ(st->StringValues(), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
     // Members holding brackets or quotes stay whole.
     TMySQLDataset odd;
-    odd.SetServer(&s.server);
+    odd.SetServer(&m_server);
     odd.SetSQL(QStringLiteral("select e from odd"));
     odd.Open();
     auto* oddEnum = dynamic_cast<TMySQLStringField*>(odd.Fields(0));
@@ -196,19 +197,17 @@ TEST(MySQLDataset, FieldTypesSizesAndFlagsFollowTheColumns)
     EXPECT_EQ(ds.FieldByName(QStringLiteral("txt"))->DataType(), ftMemo);
 }
 
-TEST(MySQLDataset, VarcharOver2048BytesIsAMemoThatStillReadsItsValue)
+TEST_F(MySQLDataset, VarcharOver2048BytesIsAMemoThatStillReadsItsValue)
 {
-    REQUIRE_PRIVATE_DB(db);
-    ServerOnTempDb s(db);
     // A single-byte connection reports the declared lengths as they stand.
-    s.server.SetCharacterSet(QStringLiteral("latin1"));
-    s.server.Open();
-    s.exec(QStringLiteral("create table t (v2048 varchar(2048), v2049 varchar(2049), b2048 varbinary(2048), "
+    m_server.SetCharacterSet(QStringLiteral("latin1"));
+    m_server.Open();
+    exec(QStringLiteral("create table t (v2048 varchar(2048), v2049 varchar(2049), b2048 varbinary(2048), "
                           "b2049 varbinary(2049)) character set latin1"));
-    s.exec(QStringLiteral("insert into t values (repeat('a', 2048), repeat('b', 2049), repeat('c', 2048), "
+    exec(QStringLiteral("insert into t values (repeat('a', 2048), repeat('b', 2049), repeat('c', 2048), "
                           "concat(repeat('d', 2048), 0x00))"));
     TMySQLDataset ds;
-    ds.SetServer(&s.server);
+    ds.SetServer(&m_server);
     ds.SetSQL(QStringLiteral("select v2048, v2049, b2048, b2049 from t"));
     ds.Open();
     struct Case {
@@ -231,16 +230,14 @@ TEST(MySQLDataset, VarcharOver2048BytesIsAMemoThatStillReadsItsValue)
     }
 }
 
-TEST(MySQLDataset, DuplicateColumnNamesAreQualifiedOnlyWhereTheyClash)
+TEST_F(MySQLDataset, DuplicateColumnNamesAreQualifiedOnlyWhereTheyClash)
 {
-    REQUIRE_PRIVATE_DB(db);
-    ServerOnTempDb s(db);
-    s.exec(QStringLiteral("create table a (id int, name varchar(10))"));
-    s.exec(QStringLiteral("create table b (id int, x int)"));
-    s.exec(QStringLiteral("insert into a values (1, 'one')"));
-    s.exec(QStringLiteral("insert into b values (2, 20)"));
+    exec(QStringLiteral("create table a (id int, name varchar(10))"));
+    exec(QStringLiteral("create table b (id int, x int)"));
+    exec(QStringLiteral("insert into a values (1, 'one')"));
+    exec(QStringLiteral("insert into b values (2, 20)"));
     TMySQLDataset ds;
-    ds.SetServer(&s.server);
+    ds.SetServer(&m_server);
     ds.SetSQL(QStringLiteral("select a.id, b.id, name, x from a, b"));
     ds.Open();
     EXPECT_EQ(fieldNames(ds), (QStringList{"a.id", "b.id", "name", "x"}));
@@ -251,14 +248,12 @@ TEST(MySQLDataset, DuplicateColumnNamesAreQualifiedOnlyWhereTheyClash)
     EXPECT_EQ(fieldNames(ds), (QStringList{"id", "x"}));
 }
 
-TEST(MySQLDataset, StatementWithoutRowsOpensEmpty)
+TEST_F(MySQLDataset, StatementWithoutRowsOpensEmpty)
 {
-    REQUIRE_PRIVATE_DB(db);
-    ServerOnTempDb s(db);
-    s.exec(QStringLiteral("create table t (a int)"));
-    s.exec(QStringLiteral("insert into t values (1), (2)"));
+    exec(QStringLiteral("create table t (a int)"));
+    exec(QStringLiteral("insert into t values (1), (2)"));
     TMySQLDataset ds;
-    ds.SetServer(&s.server);
+    ds.SetServer(&m_server);
     ds.SetSQL(QStringLiteral("update t set a = a + 1"));
     ds.Open();
     EXPECT_TRUE(ds.Active());
@@ -268,14 +263,12 @@ TEST(MySQLDataset, StatementWithoutRowsOpensEmpty)
     EXPECT_EQ(ds.RowsAffected(), QStringLiteral("2"));
 }
 
-TEST(MySQLDataset, NavigationBookmarksAndClosingOnDisconnect)
+TEST_F(MySQLDataset, NavigationBookmarksAndClosingOnDisconnect)
 {
-    REQUIRE_PRIVATE_DB(db);
-    ServerOnTempDb s(db);
-    s.exec(QStringLiteral("create table t (a int)"));
-    s.exec(QStringLiteral("insert into t values (10), (20), (30)"));
+    exec(QStringLiteral("create table t (a int)"));
+    exec(QStringLiteral("insert into t values (10), (20), (30)"));
     TMySQLDataset ds;
-    ds.SetServer(&s.server);
+    ds.SetServer(&m_server);
     ds.SetSQL(QStringLiteral("select a from t order by a"));
     ds.Open();
     TField* a = ds.FieldByName(QStringLiteral("a"));
@@ -310,25 +303,23 @@ TEST(MySQLDataset, NavigationBookmarksAndClosingOnDisconnect)
 
     // A server that disconnects closes every dataset on it.
     TMySQLDataset second2;
-    second2.SetServer(&s.server);
+    second2.SetServer(&m_server);
     second2.SetSQL(QStringLiteral("select 1"));
     second2.Open();
-    s.server.Close();
+    m_server.Close();
     EXPECT_FALSE(ds.Active());
     EXPECT_FALSE(second2.Active());
-    s.server.Open();
+    m_server.Open();
     ds.Open();
     EXPECT_EQ(ds.RecordCount(), 3);
 }
 
-TEST(MySQLDataset, IncrementalFetchReadsAsTheCursorMoves)
+TEST_F(MySQLDataset, IncrementalFetchReadsAsTheCursorMoves)
 {
-    REQUIRE_PRIVATE_DB(db);
-    ServerOnTempDb s(db);
-    s.exec(QStringLiteral("create table t (a int)"));
-    s.exec(QStringLiteral("insert into t values (1), (2), (3), (4), (5)"));
+    exec(QStringLiteral("create table t (a int)"));
+    exec(QStringLiteral("insert into t values (1), (2), (3), (4), (5)"));
     TMySQLDataset ds;
-    ds.SetServer(&s.server);
+    ds.SetServer(&m_server);
     ds.SetResultType(rtIncremental);
     ds.SetSQL(QStringLiteral("select a from t order by a"));
     ds.Open();
@@ -337,8 +328,8 @@ TEST(MySQLDataset, IncrementalFetchReadsAsTheCursorMoves)
     ds.Next();
     EXPECT_EQ(ds.RecordCount(), 3);
     // The result is read on a connection of its own: the server's stays usable.
-    EXPECT_NE(ds.Handle(), s.server.GetHandle());
-    EXPECT_TRUE(s.server.ExecSQL(QStringLiteral("insert into t values (6)")));
+    EXPECT_NE(ds.Handle(), m_server.GetHandle());
+    EXPECT_TRUE(m_server.ExecSQL(QStringLiteral("insert into t values (6)")));
     ds.Last();
     EXPECT_TRUE(ds.EndOfRows());
     EXPECT_EQ(ds.RecordCount(), 5);
@@ -348,20 +339,18 @@ TEST(MySQLDataset, IncrementalFetchReadsAsTheCursorMoves)
     EXPECT_EQ(ds.Handle(), nullptr);
 }
 
-TEST(MySQLDataset, DetailFollowsItsMaster)
+TEST_F(MySQLDataset, DetailFollowsItsMaster)
 {
-    REQUIRE_PRIVATE_DB(db);
-    ServerOnTempDb s(db);
-    s.exec(QStringLiteral("create table m (id int)"));
-    s.exec(QStringLiteral("create table d (mid int, x int)"));
-    s.exec(QStringLiteral("insert into m values (1), (2)"));
+    exec(QStringLiteral("create table m (id int)"));
+    exec(QStringLiteral("create table d (mid int, x int)"));
+    exec(QStringLiteral("insert into m values (1), (2)"));
     TMySQLDataset master;
-    master.SetServer(&s.server);
+    master.SetServer(&m_server);
     master.SetSQL(QStringLiteral("select id from m order by id"));
     TDataSource source;
     source.SetDataSet(&master);
     TMySQLDataset detail;
-    detail.SetServer(&s.server);
+    detail.SetServer(&m_server);
     detail.SetSQL(QStringLiteral("select mid, x from d"));
     int runs = 0;
     detail.OnExecSQL = [&](TMySQLDatasetBase&, QString&, bool&) { ++runs; };
@@ -383,17 +372,15 @@ TEST(MySQLDataset, DetailFollowsItsMaster)
     EXPECT_EQ(errorOf([&] { detail.SetMasterSource(&own); }), QStringLiteral("Circular Reference"));
 }
 
-TEST(MySQLDataset, RequeryKeepsTheShownRecordUntilTheCursorMoves)
+TEST_F(MySQLDataset, RequeryKeepsTheShownRecordUntilTheCursorMoves)
 {
-    REQUIRE_PRIVATE_DB(db);
-    ServerOnTempDb s(db);
-    s.exec(QStringLiteral("create table t (a varchar(10))"));
-    s.exec(QStringLiteral("insert into t values ('before')"));
+    exec(QStringLiteral("create table t (a varchar(10))"));
+    exec(QStringLiteral("insert into t values ('before')"));
     TMySQLDataset ds;
-    ds.SetServer(&s.server);
+    ds.SetServer(&m_server);
     ds.SetSQL(QStringLiteral("select a from t"));
     ds.Open();
-    s.exec(QStringLiteral("update t set a = 'after'"));
+    exec(QStringLiteral("update t set a = 'after'"));
     // The rows read before are gone; the shown record still reads as it was.
     ds.Requery();
     EXPECT_EQ(ds.Fields(0)->AsString(), QStringLiteral("before"));
@@ -401,34 +388,30 @@ TEST(MySQLDataset, RequeryKeepsTheShownRecordUntilTheCursorMoves)
     EXPECT_EQ(ds.Fields(0)->AsString(), QStringLiteral("after"));
 }
 
-TEST(MySQLDataset, TextsTravelInTheConnectionsCharacterSet)
+TEST_F(MySQLDataset, TextsTravelInTheConnectionsCharacterSet)
 {
-    REQUIRE_PRIVATE_DB(db);
-    ServerOnTempDb s(db);
     TMySQLDataset ds;
-    ds.SetServer(&s.server);
+    ds.SetServer(&m_server);
     ds.SetSQL(QStringLiteral("select @@character_set_client, @@character_set_results, 'Привет €' as t, version()"));
     ds.Open();
     EXPECT_EQ(ds.Fields(0)->AsString(), QStringLiteral("utf8mb4"));
     EXPECT_EQ(ds.Fields(1)->AsString(), QStringLiteral("utf8mb4"));
     EXPECT_EQ(ds.Fields(2)->AsString(), QStringLiteral("Привет €"));
-    EXPECT_EQ(ds.Fields(3)->AsString(), s.server.ServerVersion());
+    EXPECT_EQ(ds.Fields(3)->AsString(), m_server.ServerVersion());
 
     // Another character set: statements and values travel in it both ways.
-    s.server.SetCharacterSet(QStringLiteral("cp1251"));
+    m_server.SetCharacterSet(QStringLiteral("cp1251"));
     ds.Open();
     EXPECT_EQ(ds.Fields(0)->AsString(), QStringLiteral("cp1251"));
     EXPECT_EQ(ds.Fields(2)->AsString(), QStringLiteral("Привет €"));
 }
 
-TEST(MySQLDataset, CalculatedFieldsAndTheTableModel)
+TEST_F(MySQLDataset, CalculatedFieldsAndTheTableModel)
 {
-    REQUIRE_PRIVATE_DB(db);
-    ServerOnTempDb s(db);
-    s.exec(QStringLiteral("create table t (a int, b varchar(5))"));
-    s.exec(QStringLiteral("insert into t values (1, 'x'), (2, null), (3, '')"));
+    exec(QStringLiteral("create table t (a int, b varchar(5))"));
+    exec(QStringLiteral("insert into t values (1, 'x'), (2, null), (3, '')"));
     TMySQLDataset ds;
-    ds.SetServer(&s.server);
+    ds.SetServer(&m_server);
     ds.SetSQL(QStringLiteral("select a, b from t order by a"));
     auto a = std::make_unique<TField>(ftInteger);
     a->SetFieldName(QStringLiteral("a"));
@@ -445,7 +428,7 @@ TEST(MySQLDataset, CalculatedFieldsAndTheTableModel)
     ds.Close();
 
     TMySQLDataset plain;
-    plain.SetServer(&s.server);
+    plain.SetServer(&m_server);
     plain.SetSQL(QStringLiteral("select a, b from t order by a"));
     DataSetTableModel model(&plain);
     EXPECT_EQ(model.rowCount(), 0);

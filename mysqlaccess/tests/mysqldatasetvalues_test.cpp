@@ -1,7 +1,7 @@
 #include "datasetfixture.h"
 #include "mysqlaccess/mysqlfields.h"
 #include "mysqlaccess/utils/econverterror.h"
-#include "scriptedclient.h"
+#include "testsupport/scriptedmysqlclient.h"
 
 #include <gtest/gtest.h>
 
@@ -9,39 +9,35 @@
 
 using namespace mysqlaccess;
 using namespace mysqlaccess::test;
+using testsupport::ScriptedMySqlClient;
 
 namespace {
 
 const QByteArray kBytes("\x00\x01\xff\x00z", 5);
 
-class DatasetValues : public ::testing::Test {
+class DatasetValues : public ServerTest {
 protected:
-    void SetUp() override
+    void SetUpDatabase() override
     {
-        m_db = testsupport::PrivateDb::fromEnvironment();
-        if (!m_db)
-            GTEST_SKIP() << "private MariaDB server not configured";
-        m_server = std::make_unique<ServerOnTempDb>(*m_db);
-        m_server->exec(QStringLiteral("set session sql_mode = ''"));
-        m_server->exec(QStringLiteral(
+        ServerTest::SetUpDatabase();
+        exec(QStringLiteral("set session sql_mode = ''"));
+        exec(QStringLiteral(
             "create table t (n int primary key, i int, ub bigint unsigned, d decimal(20,4), v varchar(5), "
             "vlong varchar(3000), txt text, bl blob, vb varbinary(8), c char(4), dt date, dtt datetime, "
             "ts timestamp null, tm time, e enum('a','b'), st set('x','y'), bt bit(8))"));
-        m_server->exec(QStringLiteral(
+        exec(QStringLiteral(
             "insert into t values (1, -7, 18446744073709551615, 12345678.9012, 'äbc', repeat('w', 3000), "
             "'long text', 0x0001FF007A, 0x0001FF007A, '', '0000-00-00', '2001-12-31 23:59:59', "
             "'2001-12-31 23:59:59', '25:00:00', 'b', 'x,y', b'10100101')"));
-        m_server->exec(QStringLiteral("insert into t (n) values (2)"));
-        m_server->exec(QStringLiteral("insert into t (n, v, txt, bl) values (3, '', '', '')"));
-        m_ds.SetServer(&m_server->server);
+        exec(QStringLiteral("insert into t (n) values (2)"));
+        exec(QStringLiteral("insert into t (n, v, txt, bl) values (3, '', '', '')"));
+        m_ds.SetServer(&m_server);
         m_ds.SetSQL(QStringLiteral("select t.*, concat(bl) as computed from t order by n"));
         m_ds.Open();
     }
 
     TField* f(const char* name) { return m_ds.FieldByName(QString::fromLatin1(name)); }
 
-    std::optional<testsupport::PrivateDb> m_db;
-    std::unique_ptr<ServerOnTempDb> m_server;
     TMySQLDataset m_ds;
 };
 
@@ -162,23 +158,23 @@ TEST_F(DatasetValues, BlobStreams)
     EXPECT_EQ(f("bl")->AsBytes(), kBytes);
 }
 
-TEST(DatasetCounters, WideAutoIncrementColumnsReadTheirValues)
+class DatasetCounters : public ServerTest {};
+
+TEST_F(DatasetCounters, WideAutoIncrementColumnsReadTheirValues)
 {
-    REQUIRE_PRIVATE_DB(db);
-    ServerOnTempDb s(db);
-    s.exec(QStringLiteral("create table big (id bigint auto_increment primary key)"));
-    s.exec(QStringLiteral("insert into big values (5000000000)"));
-    s.exec(QStringLiteral("create table wide (id int unsigned auto_increment primary key)"));
-    s.exec(QStringLiteral("insert into wide values (4000000000)"));
-    s.exec(QStringLiteral("create table small (id int auto_increment primary key)"));
-    s.exec(QStringLiteral("insert into small values (7)"));
+    exec(QStringLiteral("create table big (id bigint auto_increment primary key)"));
+    exec(QStringLiteral("insert into big values (5000000000)"));
+    exec(QStringLiteral("create table wide (id int unsigned auto_increment primary key)"));
+    exec(QStringLiteral("insert into wide values (4000000000)"));
+    exec(QStringLiteral("create table small (id int auto_increment primary key)"));
+    exec(QStringLiteral("insert into small values (7)"));
     struct Case {
         const char* table;
         qint64 id;
     };
     for (const Case c : {Case{"big", 5000000000}, Case{"wide", 4000000000}, Case{"small", 7}}) {
         TMySQLDataset ds;
-        ds.SetServer(&s.server);
+        ds.SetServer(&m_server);
         ds.SetSQL(QStringLiteral("select id from %1").arg(QLatin1String(c.table)));
         ds.Open();
         EXPECT_EQ(ds.Fields(0)->DataType(), ftAutoInc) << c.table;
@@ -188,9 +184,9 @@ TEST(DatasetCounters, WideAutoIncrementColumnsReadTheirValues)
 
 TEST(DatasetValuesScripted, OldTimestampsAndBlankNumbers)
 {
-    ScriptedClient client;
+    ScriptedMySqlClient client;
     client.serverVersion = "3.23.49";
-    ScriptedClient::Reply reply;
+    ScriptedMySqlClient::Reply reply;
     ColumnInfo ts;
     ts.name = "ts";
     ts.table = "t";

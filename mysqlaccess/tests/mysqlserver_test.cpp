@@ -3,14 +3,14 @@
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/utils/econverterror.h"
-#include "scriptedclient.h"
+#include "testsupport/scriptedmysqlclient.h"
 #include "testsupport/privatedb.h"
 #include "testsupport/scriptedui.h"
 
 #include <gtest/gtest.h>
 
 using namespace mysqlaccess;
-using mysqlaccess::test::ScriptedClient;
+using testsupport::ScriptedMySqlClient;
 
 namespace {
 
@@ -48,7 +48,7 @@ TEST(MySQLServerScripted, ParsesTheServerVersion)
         {"no numbers here", 3, 21, 0, 32100}, // accepted: 32100 is the floor itself
     };
     for (const Case& c : cases) {
-        ScriptedClient client;
+        ScriptedMySqlClient client;
         client.serverVersion = c.reported;
         TMySQLServer server(&client);
         server.Open();
@@ -67,7 +67,7 @@ TEST(MySQLServerScripted, ParsesTheServerVersion)
 
 TEST(MySQLServerScripted, RefusesServersBefore321AndEndsDisconnected)
 {
-    ScriptedClient client;
+    ScriptedMySqlClient client;
     client.serverVersion = "3.20.32";
     TMySQLServer server(&client);
     EXPECT_EQ(errorOf([&] { server.Open(); }),
@@ -89,7 +89,7 @@ TEST(MySQLServerScripted, OldServersGetStatementsWithoutTheSemicolonAndNoErrorNu
         {"3.22.0", "delete from t;", "1146 - Table 't' doesn't exist"},
     };
     for (const Case& c : cases) {
-        ScriptedClient client;
+        ScriptedMySqlClient client;
         client.serverVersion = c.version;
         TMySQLServer server(&client);
         EXPECT_TRUE(server.ExecSQL(QStringLiteral("delete from t;")));
@@ -116,7 +116,7 @@ TEST(MySQLServerScripted, QuoteNameByVersionReservedWordsAndBackticks)
         {"10.11.19", "straße", "`straße`"},
     };
     for (const Case& c : cases) {
-        ScriptedClient client;
+        ScriptedMySqlClient client;
         client.serverVersion = c.version;
         TMySQLServer server(&client);
         server.SetReservedWords({QStringLiteral("ORDER"), QStringLiteral("select")});
@@ -127,7 +127,7 @@ TEST(MySQLServerScripted, QuoteNameByVersionReservedWordsAndBackticks)
 
 TEST(MySQLServerScripted, ParamsOverrideAtEveryConnect)
 {
-    ScriptedClient client;
+    ScriptedMySqlClient client;
     TMySQLServer server(&client);
     server.SetUserName(QString());
     server.SetParams({QStringLiteral("PORT=3307"), QStringLiteral("USER NAME=fromparams"),
@@ -156,7 +156,7 @@ TEST(MySQLServerScripted, ParamsOverrideAtEveryConnect)
 TEST(MySQLServerScripted, SslDemandsTlsAndEveryOptionMapsToItsClientFlag)
 {
     EXPECT_EQ(TMySQLServer::ClientFlags(0x7F), 32u + 2 + 256 + 1024 + 16 + 64 + 2048);
-    ScriptedClient client;
+    ScriptedMySqlClient client;
     TMySQLServer server(&client);
     server.SetOptions(coSSL);
     server.Open();
@@ -167,7 +167,7 @@ TEST(MySQLServerScripted, SslDemandsTlsAndEveryOptionMapsToItsClientFlag)
 TEST(MySQLServerScripted, LoginPromptAsksAndCancelLeavesDisconnectedQuietly)
 {
     testsupport::ScopedScriptedUi ui;
-    ScriptedClient client;
+    ScriptedMySqlClient client;
     TMySQLServer server(&client);
     server.SetLoginPrompt(true);
     server.SetHost(QString());
@@ -211,7 +211,7 @@ TEST(MySQLServerScripted, LoginPromptAsksAndCancelLeavesDisconnectedQuietly)
 
 TEST(MySQLServerScripted, OnLoginFillsParams)
 {
-    ScriptedClient client;
+    ScriptedMySqlClient client;
     TMySQLServer server(&client);
     server.SetLoginPrompt(true);
     server.SetUserName(QString());
@@ -222,7 +222,7 @@ TEST(MySQLServerScripted, OnLoginFillsParams)
 
 TEST(MySQLServerScripted, EventsRunInTheirFixedOrder)
 {
-    ScriptedClient client;
+    ScriptedMySqlClient client;
     TMySQLServer server(&client);
     QStringList log;
     server.BeforeConnect = [&](TCustomConnection& c) { log << QStringLiteral("before connect %1").arg(c.Connected()); };
@@ -243,7 +243,7 @@ TEST(MySQLServerScripted, EventsRunInTheirFixedOrder)
 
 TEST(MySQLServerScripted, FreeConnectionClosesOnlyOtherHandles)
 {
-    ScriptedClient client;
+    ScriptedMySqlClient client;
     TMySQLServer server(&client);
     server.Open();
     MySqlHandle* own = server.GetHandle();
@@ -260,7 +260,7 @@ TEST(MySQLServerScripted, FreeConnectionClosesOnlyOtherHandles)
 TEST(MySQLServerScripted, SelectingADatabaseNeedsALiveConnection)
 {
     testsupport::ScopedScriptedUi ui;
-    ScriptedClient client;
+    ScriptedMySqlClient client;
     TMySQLServer server(&client);
     server.Open();
     MySqlHandle* none = nullptr;

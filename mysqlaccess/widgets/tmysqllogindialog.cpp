@@ -35,7 +35,9 @@ TMySQLLoginDialog::TMySQLLoginDialog(QWidget* parent)
     , m_password(new QLineEdit(this))
 {
     setWindowTitle(QStringLiteral("Database Login"));
-    m_port->setInputMask(QStringLiteral("99999;0; "));
+    // Up to five digits, blanks for the rest; Qt's mask text names only the blank
+    // character after the ';' (a "0" there would make zeros count as blanks).
+    m_port->setInputMask(QStringLiteral("99999; "));
     m_port->setText(QStringLiteral("3306"));
     m_userName->setMaxLength(kMaxNameLength);
     m_password->setMaxLength(kMaxNameLength);

@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "testsupport/files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,22 +13,8 @@
 
 using namespace platform;
 
-namespace {
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-} // namespace
+using testsupport::readFile;
+using testsupport::writeFile;
 
 TEST(Files, WildcardMatch)
 {

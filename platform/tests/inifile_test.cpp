@@ -1,5 +1,7 @@
 #include "platform/inifile.h"
 
+#include "testsupport/files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,18 +23,8 @@ class IniFileTest : public ::testing::Test {
 protected:
     QString path() const { return m_dir.filePath(QStringLiteral("test.ini")); }
 
-    void writeRaw(const QByteArray& bytes) const
-    {
-        QFile file(path());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    }
-
-    QByteArray readRaw() const
-    {
-        QFile file(path());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    void writeRaw(const QByteArray& bytes) const { ASSERT_TRUE(testsupport::writeFile(path(), bytes)); }
+    QByteArray readRaw() const { return testsupport::readFile(path()); }
 
     mode_t modeOf() const
     {

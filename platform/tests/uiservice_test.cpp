@@ -1,5 +1,7 @@
 #include "platform/uiservice.h"
 
+#include "testsupport/files.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -69,9 +71,7 @@ TEST(UiService, LogServiceWritesOneLineEachAndAnswersDefaults)
     EXPECT_EQ(ui->folderName(QStringLiteral("Folder"), QStringLiteral("/data")), QString());
     ui->showMessage(QStringLiteral("Новая телеграмма"), QStringLiteral("Принята"));
 
-    QFile file(log);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString content = QString::fromUtf8(file.readAll());
+    const QString content = QString::fromUtf8(testsupport::readFile(log));
     EXPECT_EQ(content, QStringLiteral("question\tВнимание\tУдалить?\\nДа или нет\n"
                                       "information\tInfo\tDone\n"
                                       "input\tПароль\tВведите пароль\n"

@@ -1,6 +1,6 @@
 #include "link/channel/mtk2.h"
 
-#include "platform/codepage.h"
+#include "testsupport/codepage.h"
 
 #include <array>
 
@@ -8,12 +8,9 @@
 
 namespace {
 
-using namespace vorlink;
+using testsupport::cp866;
 
-QByteArray oem(const char* utf8)
-{
-    return platform::fromUnicode(QString::fromUtf8(utf8), platform::CodePage::Cp866);
-}
+using namespace vorlink;
 
 QByteArray codes(std::initializer_list<int> values)
 {
@@ -41,7 +38,7 @@ const char* const kColumns[3] = {
 TEST(Mtk2, EveryCodeInEveryRegister)
 {
     for (unsigned char reg = kMtk2Latin; reg <= kMtk2Figures; ++reg) {
-        const QByteArray column = oem(kColumns[reg]);
+        const QByteArray column = cp866(kColumns[reg]);
         ASSERT_EQ(column.size(), 32);
         for (int code = 0; code < 32; ++code) {
             SCOPED_TRACE(testing::Message() << "register " << int(reg) << " code " << code);
@@ -61,14 +58,14 @@ TEST(Mtk2, EncodingOfLettersOutsideTheColumnsAndOfOtherBytes)
         QByteArray codes;
     };
     const Case cases[] = {
-        {oem("Ч"), codes({27, 10})},
-        {oem("Ш"), codes({27, 26})},
-        {oem("Щ"), codes({27, 20})},
-        {oem("Ъ"), codes({27, 5})},
-        {oem("Э"), codes({27, 13})},
-        {oem("Ю"), codes({27, 11})},
-        {oem("Ё"), codes({27, 28})},
-        {oem("чшщъэюяабпр"), codes({27, 10, 26, 20, 5, 13, 11, 0, 23, 3, 25, 22, 10})},
+        {cp866("Ч"), codes({27, 10})},
+        {cp866("Ш"), codes({27, 26})},
+        {cp866("Щ"), codes({27, 20})},
+        {cp866("Ъ"), codes({27, 5})},
+        {cp866("Э"), codes({27, 13})},
+        {cp866("Ю"), codes({27, 11})},
+        {cp866("Ё"), codes({27, 28})},
+        {cp866("чшщъэюяабпр"), codes({27, 10, 26, 20, 5, 13, 11, 0, 23, 3, 25, 22, 10})},
         {"az", codes({3, 17})},
         {"\"`", codes({27, 5, 5})},
         {"!$%*;@[\\]^_{}~\x7F\xB0\xDF\xF2\xFF", QByteArray(19, char(28)).prepend(char(27))},
@@ -84,12 +81,12 @@ TEST(Mtk2, EncodingOfLettersOutsideTheColumnsAndOfOtherBytes)
 TEST(Mtk2, ShiftsFollowTheRegister)
 {
     unsigned char reg = kMtk2Unknown;
-    EXPECT_EQ(encode(oem("ЧАС"), reg), codes({27, 10, 0, 3, 5}));
+    EXPECT_EQ(encode(cp866("ЧАС"), reg), codes({27, 10, 0, 3, 5}));
     EXPECT_EQ(reg, kMtk2Cyrillic);
 
     // A marker in the text is the shift itself.
     reg = kMtk2Latin;
-    EXPECT_EQ(encode(oem("|АБ"), reg), codes({0, 3, 25}));
+    EXPECT_EQ(encode(cp866("|АБ"), reg), codes({0, 3, 25}));
 
     reg = kMtk2Latin;
     EXPECT_EQ(DecodeMtk2(codes({27, 22, 23}), reg), QByteArray("#01"));
@@ -106,7 +103,7 @@ TEST(Mtk2, ShiftsFollowTheRegister)
 
 TEST(Mtk2, PendingShiftAtTheCapacityLimit)
 {
-    const QByteArray text = oem("ДА");
+    const QByteArray text = cp866("ДА");
     unsigned char reg = kMtk2Latin;
     std::array<unsigned char, 1> one{};
     qsizetype consumed = -1;
@@ -129,11 +126,11 @@ TEST(Mtk2, PendingShiftAtTheCapacityLimit)
 
 TEST(Mtk2, MixedTextRoundTrip)
 {
-    const QByteArray text = oem("Hello мир 123-45 (abc) ДА/нет.");
+    const QByteArray text = cp866("Hello мир 123-45 (abc) ДА/нет.");
     unsigned char reg = kMtk2Unknown;
     const QByteArray line = encode(text, reg);
     unsigned char decodeReg = kMtk2Latin;
-    EXPECT_EQ(DecodeMtk2(line, decodeReg), oem("&HELLO |МИР #123-45 (&ABC#) |ДА#/|НЕТ#."));
+    EXPECT_EQ(DecodeMtk2(line, decodeReg), cp866("&HELLO |МИР #123-45 (&ABC#) |ДА#/|НЕТ#."));
     EXPECT_EQ(decodeReg, reg);
 }
 

@@ -1,31 +1,24 @@
 #include "link/channel/exchangejournal.h"
 
 #include "link/channel/linetext.h"
-#include "platform/codepage.h"
 #include "platform/clock.h"
+#include "testsupport/codepage.h"
+#include "testsupport/files.h"
 #include "testsupport/manualclock.h"
 #include "testsupport/scriptedui.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using testsupport::cp866;
+using testsupport::readFile;
+using testsupport::writeFile;
+
 using vorlink::TProtocol;
-
-QByteArray oem(const char* utf8)
-{
-    return platform::fromUnicode(QString::fromUtf8(utf8), platform::CodePage::Cp866);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 class FakeView final : public vorlink::JournalView {
 public:
@@ -43,15 +36,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        m_oldCurrent = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
     }
-    void TearDown() override { QDir::setCurrent(m_oldCurrent); }
 
     QString path(const QString& name) const { return m_dir.path() + u'/' + name; }
 
-    QTemporaryDir m_dir;
-    QString m_oldCurrent;
+    testsupport::TempCurrentFolder m_dir;
     testsupport::ManualClock m_clock{QDateTime(QDate(2026, 12, 13), QTime(9, 5, 7))};
 };
 
@@ -77,8 +66,8 @@ TEST_F(ProtocolTest, EntriesTakeLinesOfTheirOwnWithTheTimeStamp)
 
     const QList<QByteArray> expected = {
         "\x01" "AB",
-        "\x03" "09:05:07 " + oem("Старт"),
-        "\x04" "09:05:07 " + oem("Сбой"),
+        "\x03" "09:05:07 " + cp866("Старт"),
+        "\x04" "09:05:07 " + cp866("Сбой"),
         "\x01" "CD",
     };
     EXPECT_EQ(journal.CurrentLines(), expected);
@@ -88,10 +77,7 @@ TEST_F(ProtocolTest, EntriesTakeLinesOfTheirOwnWithTheTimeStamp)
 
 TEST_F(ProtocolTest, StartupFileOfTheLastRunIsDeleted)
 {
-    QFile file(path("startup.prt"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("old run\r\n");
-    file.close();
+    ASSERT_TRUE(writeFile(path("startup.prt"), "old run\r\n"));
     TProtocol journal;
     EXPECT_FALSE(QFile::exists(path("startup.prt")));
 }
@@ -138,9 +124,7 @@ TEST_F(ProtocolTest, FailingWriteReportsOnceAndRecovers)
 
     // A plain file where the folder was: every write fails.
     ASSERT_TRUE(QDir(m_dir.path()).rename(QStringLiteral("prt"), QStringLiteral("prt.away")));
-    QFile blocker(path("prt"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    ASSERT_TRUE(writeFile(path("prt"), {}));
 
     journal.AddOem("AB\n", vorlink::kJournalReceived);
     journal.AddOem("CD\n", vorlink::kJournalReceived);
@@ -156,10 +140,10 @@ TEST_F(ProtocolTest, FailingWriteReportsOnceAndRecovers)
 
     const QList<QByteArray> expected = {
         "\x01" "AB>",
-        "\x04" "10:00:00 " + platform::fromUnicode(failed, platform::CodePage::Cp866) + "\n",
+        "\x04" "10:00:00 " + cp866(failed) + "\n",
         "\x01" "CD>",
         "\x01" "EF",
-        "\x03" "10:00:00 " + oem("Запись файла протокола восстановлена") + "\n",
+        "\x03" "10:00:00 " + cp866("Запись файла протокола восстановлена") + "\n",
         "",
     };
     EXPECT_EQ(journal.CurrentLines(), expected);
@@ -169,9 +153,7 @@ TEST_F(ProtocolTest, FailingWriteReportsOnceAndRecovers)
 TEST_F(ProtocolTest, FolderThatCannotBeMadeKeepsTheOldOne)
 {
     testsupport::ScopedScriptedUi ui;
-    QFile blocker(path("file"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    ASSERT_TRUE(writeFile(path("file"), {}));
     TProtocol journal;
     const QString before = journal.Folder();
     EXPECT_FALSE(journal.SetFolder(path("file/prt/")));
@@ -200,7 +182,7 @@ TEST_F(ProtocolTest, DayFileContinuesAndOtherDaysAreShown)
     EXPECT_EQ(journal.ShownLines(), (QList<QByteArray>{"\x01" "OLD>", "", ""}));
 
     journal.ShowFile(QStringLiteral("1201.prt"));
-    EXPECT_EQ(journal.ShownLines(), (QList<QByteArray>{"\x04" "11:11:11 " + oem("- Нет протокола -"), ""}));
+    EXPECT_EQ(journal.ShownLines(), (QList<QByteArray>{"\x04" "11:11:11 " + cp866("- Нет протокола -"), ""}));
 
     journal.ShowFile(QStringLiteral("1213.prt"));
     EXPECT_TRUE(journal.ShowsCurrentDay());

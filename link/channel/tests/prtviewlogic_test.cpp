@@ -1,10 +1,10 @@
 #include "link/channel/prtviewlogic.h"
 
 #include "link/channel/exchangejournal.h"
-#include "platform/codepage.h"
+#include "testsupport/codepage.h"
+#include "testsupport/files.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <optional>
 
@@ -12,20 +12,15 @@
 
 namespace {
 
+using testsupport::cp866;
+
 using vorlink::PrtViewLogic;
 using vorlink::TProtocol;
-
-QByteArray oem(const char* utf8)
-{
-    return platform::fromUnicode(QString::fromUtf8(utf8), platform::CodePage::Cp866);
-}
 
 class PrtViewLogicTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_oldCurrent = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
         m_journal.emplace();
         m_journal->SetTimeStamp(QStringLiteral("12:00:00"));
         m_logic.emplace(*m_journal);
@@ -34,15 +29,13 @@ protected:
     {
         m_logic.reset();
         m_journal.reset();
-        QDir::setCurrent(m_oldCurrent);
     }
 
     void received(const QByteArray& text) { m_journal->AddOem(text, vorlink::kJournalReceived); }
     void sent(const QByteArray& text) { m_journal->AddOem(text, vorlink::kJournalSent); }
     void info(const char* text) { m_journal->AddText(QString::fromUtf8(text), vorlink::kJournalInfo); }
 
-    QTemporaryDir m_dir;
-    QString m_oldCurrent;
+    testsupport::TempCurrentFolder m_dir;
     std::optional<TProtocol> m_journal;
     std::optional<PrtViewLogic> m_logic;
 };
@@ -58,7 +51,7 @@ TEST_F(PrtViewLogicTest, WithoutInfoTheExchangedTextJoins)
     const QList<QByteArray> expected = {
         "\x01" "AB" "\x01" "CD>",
         // The kind byte put after the line feed stays before the next line's own.
-        "\x01\x01" "EF" "\x04" "12:00:00 " + oem("Сбой") + "\x02" "XY",
+        "\x01\x01" "EF" "\x04" "12:00:00 " + cp866("Сбой") + "\x02" "XY",
     };
     EXPECT_EQ(m_logic->PrepareLines(), expected);
     EXPECT_FALSE(m_journal->Changed());
@@ -129,7 +122,7 @@ TEST_F(PrtViewLogicTest, MouseSelection)
 
 TEST_F(PrtViewLogicTest, SearchGoesOnAfterTheLastHit)
 {
-    received(oem("ПРИВЕТ\nМИР\nПРИВЕТ\n"));
+    received(cp866("ПРИВЕТ\nМИР\nПРИВЕТ\n"));
     // Lines: ПРИВЕТ>, МИР>, ПРИВЕТ>, ""
     EXPECT_EQ(m_logic->Search(QStringLiteral("ПРИВЕТ"), 0), 0);
     EXPECT_EQ(m_logic->Search(QStringLiteral("ПРИВЕТ"), 0), 2);
@@ -144,7 +137,7 @@ TEST_F(PrtViewLogicTest, SelectedTextAndItsFilters)
 {
     m_journal->SetWrapWidth(TProtocol::kWrapWidth);
     const QByteArray longText(100, 'A');
-    received(longText + "|" + oem("Б") + "\r\n");
+    received(longText + "|" + cp866("Б") + "\r\n");
     sent("#12");
     received("CD");
     info("Старт");
@@ -155,8 +148,8 @@ TEST_F(PrtViewLogicTest, SelectedTextAndItsFilters)
     m_logic->MouseMove(1);
     m_logic->MouseUp(1);
     // One line of text, without a break at the wrap.
-    EXPECT_EQ(m_logic->GetSelectedText(PrtViewLogic::kAllText, false), longText + oem("Б") + "\r\n");
-    EXPECT_EQ(m_logic->GetSelectedText(PrtViewLogic::kAllText, true), longText + "|" + oem("Б") + "\r\n");
+    EXPECT_EQ(m_logic->GetSelectedText(PrtViewLogic::kAllText, false), longText + cp866("Б") + "\r\n");
+    EXPECT_EQ(m_logic->GetSelectedText(PrtViewLogic::kAllText, true), longText + "|" + cp866("Б") + "\r\n");
 
     m_logic->MouseDown(2);
     m_logic->MouseMove(3);
@@ -170,7 +163,7 @@ TEST_F(PrtViewLogicTest, SelectedTextAndItsFilters)
     m_logic->ClearSelection();
     EXPECT_EQ(m_logic->GetSelectedText(PrtViewLogic::kSentOnly, false), QByteArray("12"));
     const QByteArray all = m_logic->GetSelectedText(PrtViewLogic::kAllText, false);
-    EXPECT_TRUE(all.startsWith(QByteArray(69, 'A') + "\r\n" + QByteArray(31, 'A') + oem("Б") + "<>\r\n"));
+    EXPECT_TRUE(all.startsWith(QByteArray(69, 'A') + "\r\n" + QByteArray(31, 'A') + cp866("Б") + "<>\r\n"));
 }
 
 TEST_F(PrtViewLogicTest, SplitPanesGatherEachDirection)

@@ -1,17 +1,14 @@
 #include "link/channel/scantext.h"
 
-#include "platform/codepage.h"
+#include "testsupport/codepage.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using namespace vorlink;
+using testsupport::cp866;
 
-QByteArray oem(const char* utf8)
-{
-    return platform::fromUnicode(QString::fromUtf8(utf8), platform::CodePage::Cp866);
-}
+using namespace vorlink;
 
 TEST(ScanText, HeaderWithSixDigitGroup)
 {
@@ -32,8 +29,8 @@ TEST(ScanText, HeaderWithSixDigitGroup)
         SCOPED_TRACE(c.text);
         QByteArray letters, digits;
         int number = 0, last = 0;
-        EXPECT_EQ(ScanText("%.3A%d %06D %d", oem(c.text), {&letters, &number, &digits, &last}), c.fields);
-        EXPECT_EQ(letters, oem(c.letters));
+        EXPECT_EQ(ScanText("%.3A%d %06D %d", cp866(c.text), {&letters, &number, &digits, &last}), c.fields);
+        EXPECT_EQ(letters, cp866(c.letters));
         EXPECT_EQ(digits, QByteArray(c.digits));
         EXPECT_EQ(last, c.last);
     }
@@ -43,35 +40,35 @@ TEST(ScanText, HeaderWithThreeDigitGroups)
 {
     QByteArray letters, first, second, six;
     int number = 0, last = 0;
-    EXPECT_EQ(ScanText("%.3A%03D %03D %d", oem("Б012 345 67"), {&letters, &first, &second, &number}), 4);
+    EXPECT_EQ(ScanText("%.3A%03D %03D %d", cp866("Б012 345 67"), {&letters, &first, &second, &number}), 4);
     EXPECT_EQ(second, QByteArray("345"));
     EXPECT_EQ(number, 67);
-    EXPECT_EQ(ScanText("%.3A%03D %03D %d", oem("Б012 34 67"), {&letters, &first, &second, &number}), 2);
+    EXPECT_EQ(ScanText("%.3A%03D %03D %d", cp866("Б012 34 67"), {&letters, &first, &second, &number}), 2);
 
     const QByteArray format = "%.3A%03D=%03D %d %06D %d";
-    EXPECT_EQ(ScanText(format, oem("ПР012=012 5 654321 8"), {&letters, &first, &second, &number, &six, &last}), 6);
+    EXPECT_EQ(ScanText(format, cp866("ПР012=012 5 654321 8"), {&letters, &first, &second, &number, &six, &last}), 6);
     EXPECT_EQ(six, QByteArray("654321"));
     EXPECT_EQ(last, 8);
-    EXPECT_EQ(ScanText(format, oem("ПР012=013 5"), {&letters, &first, &second, &number, &six, &last}), 4);
+    EXPECT_EQ(ScanText(format, cp866("ПР012=013 5"), {&letters, &first, &second, &number, &six, &last}), 4);
     EXPECT_EQ(second, QByteArray("013"));
 
     // Without "." the width of letters is exact.
-    EXPECT_EQ(ScanText("%3A", oem("ПР1"), {&letters}), 0);
+    EXPECT_EQ(ScanText("%3A", cp866("ПР1"), {&letters}), 0);
 }
 
 TEST(ScanText, ServiceMessageFields)
 {
     int ours = -1, theirs = -1;
     QByteArray w1, w2;
-    EXPECT_EQ(ScanText(oem("%3d НАШ %3d ПОСЛЕДНИЕ %s %s"), oem("007 НАШ 012 ПОСЛЕДНИЕ СВЯЗЬ ЕСТЬ"),
+    EXPECT_EQ(ScanText(cp866("%3d НАШ %3d ПОСЛЕДНИЕ %s %s"), cp866("007 НАШ 012 ПОСЛЕДНИЕ СВЯЗЬ ЕСТЬ"),
                        {&ours, &theirs, &w1, &w2}),
               4);
     EXPECT_EQ(ours, 7);
     EXPECT_EQ(theirs, 12);
-    EXPECT_EQ(w1, oem("СВЯЗЬ"));
-    EXPECT_EQ(w2, oem("ЕСТЬ"));
+    EXPECT_EQ(w1, cp866("СВЯЗЬ"));
+    EXPECT_EQ(w2, cp866("ЕСТЬ"));
     // "%3d" needs exactly three digits.
-    EXPECT_EQ(ScanText(oem("%3d НАШ %3d"), oem("7 НАШ 012"), {&ours, &theirs}), 0);
+    EXPECT_EQ(ScanText(cp866("%3d НАШ %3d"), cp866("7 НАШ 012"), {&ours, &theirs}), 0);
 
     int a = 0, b = 0;
     EXPECT_EQ(ScanText("%03d-%03d", "041-045", {&a, &b}), 2);

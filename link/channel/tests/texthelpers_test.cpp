@@ -2,6 +2,8 @@
 #include "link/channel/linewordcount.h"
 #include "link/channel/telegramfile.h"
 
+#include "testsupport/files.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -39,14 +41,8 @@ TEST(TextHelpers, ReadTextFileTakesTheFirstBytesUpToAZero)
     QTemporaryDir dir;
     const QString big = dir.filePath(QStringLiteral("big"));
     const QString zero = dir.filePath(QStringLiteral("zero"));
-    QFile file(big);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(20000, 'A'));
-    file.close();
-    QFile withZero(zero);
-    ASSERT_TRUE(withZero.open(QIODevice::WriteOnly));
-    withZero.write(QByteArray("AB\0CD", 5));
-    withZero.close();
+    ASSERT_TRUE(testsupport::writeFile(big, QByteArray(20000, 'A')));
+    ASSERT_TRUE(testsupport::writeFile(zero, QByteArray("AB\0CD", 5)));
 
     EXPECT_EQ(ReadTextFile(big), QByteArray(kMaxTextFile, 'A'));
     EXPECT_EQ(ReadTextFile(zero), QByteArray("AB"));

@@ -1,5 +1,7 @@
 #include "mysqlaccess/utils/fileutils.h"
 
+#include "testsupport/files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,9 +15,7 @@ namespace {
 
 void touch(const QString& path, const QByteArray& content = {})
 {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
+    ASSERT_TRUE(testsupport::writeFile(path, content));
 }
 
 QStringList names(const TFileSearchList& list)
@@ -100,9 +100,7 @@ TEST(FileUtils, TempFileIsCreatedOwnerOnlyAndHandedOverOpen)
     ASSERT_EQ(second->write("data"), 4);
     const QString name = second->fileName();
     second->close();
-    QFile reread(name);
-    ASSERT_TRUE(reread.open(QIODevice::ReadOnly));
-    EXPECT_EQ(reread.readAll(), QByteArray("data"));
+    EXPECT_EQ(testsupport::readFile(name), QByteArray("data"));
     QFile::remove(name);
     QFile::remove(first->fileName());
 }

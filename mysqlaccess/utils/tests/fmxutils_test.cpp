@@ -1,9 +1,11 @@
 #include "mysqlaccess/utils/fmxutils.h"
 
+#include "testsupport/files.h"
+#include "testsupport/wait.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -21,25 +23,21 @@ TEST(FmxUtils, FileDateTimeHasTheTwoSecondResolutionOfAFileDate)
     EXPECT_FALSE(FileDateTime(dir.filePath(QStringLiteral("missing"))).isValid());
 }
 
+// A loaded machine may take long to start a program.
+constexpr int kAnswerWaitMs = 30000;
+
 TEST(FmxUtils, ExecuteFileStartsAProgramWithItsParametersInTheFolder)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString script = dir.filePath(QStringLiteral("tool.sh"));
     const QString output = dir.filePath(QStringLiteral("out.txt"));
-    {
-        QFile file(script);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\nprintf '%s|' \"$PWD\" \"$@\" > out.tmp && mv out.tmp out.txt\n");
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    ASSERT_TRUE(testsupport::writeFile(script, "#!/bin/sh\nprintf '%s|' \"$PWD\" \"$@\" > out.tmp && mv out.tmp out.txt\n"));
+    QFile(script).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(ExecuteFile(dir.filePath(QStringLiteral("missing")), {}, {}, SW_SHOWNORMAL), kExecuteFileNotFound);
     ASSERT_EQ(ExecuteFile(script, QStringLiteral("one \"two words\" ;rm"), dir.path(), SW_SHOWNORMAL), kExecuteStarted);
 
     // the program runs on its own; wait for its answer, however long it takes to come
-    for (int tries = 0; tries < 600 && !QFile::exists(output); ++tries)
-        QThread::msleep(50);
-    QFile result(output);
-    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(result.readAll()), QDir(dir.path()).canonicalPath() + QStringLiteral("|one|two words|;rm|"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(output); }, kAnswerWaitMs));
+    EXPECT_EQ(QString::fromUtf8(testsupport::readFile(output)), QDir(dir.path()).canonicalPath() + QStringLiteral("|one|two words|;rm|"));
 }

@@ -1,5 +1,7 @@
 #include "mysqlaccess/utils/getfilever.h"
 
+#include "testsupport/files.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
@@ -64,10 +66,7 @@ TEST(GetFileVer, FilesWithoutAResource)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString text = dir.filePath(QStringLiteral("plain.txt"));
-    QFile file(text);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("\x7f" "ELF but not really");
-    file.close();
+    ASSERT_TRUE(testsupport::writeFile(text, "\x7f" "ELF but not really"));
     const TGetVersionInfoFromFile info(text);
     EXPECT_EQ(info.FileName(), text);
     EXPECT_TRUE(info.Names().isEmpty());

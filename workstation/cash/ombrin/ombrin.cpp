@@ -10,7 +10,7 @@
 //                                        or with a code nobody knows
 //   <command> error|offer <text>         answer 302 or 303 with the text
 // It ends on command 103 or when the hub goes.
-#include "workstation/core/hub/hubtestclient.h"
+#include "testsupport/hubtestclient.h"
 
 #include "platform/codepage.h"
 #include "platform/inifile.h"
@@ -159,7 +159,8 @@ std::optional<common::ModulePacket> dataAnswer(int command, const Script& script
     }
 }
 
-void answer(HubTestClient& hub, int command, const Script& script, State& state, const QString& statePath)
+void answer(testsupport::HubTestClient& hub, int command, const Script& script, State& state,
+            const QString& statePath)
 {
     const Behaviour behaviour = script.commands.value(command);
     if (behaviour.action == QLatin1String("silent"))
@@ -208,7 +209,7 @@ int main(int argc, char** argv)
         const platform::IniFile ini(QDir(QCoreApplication::applicationDirPath()).filePath("winzelk.ini"));
         port = int(ini.readInteger(QStringLiteral("COMMON"), QStringLiteral("MessageServerPort"), 0));
     }
-    HubTestClient hub;
+    testsupport::HubTestClient hub;
     if (port <= 0 || !hub.connectTo(port) || !hub.registerAs(kCash))
         return 1;
     for (;;) {

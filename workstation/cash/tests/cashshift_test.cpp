@@ -3,7 +3,6 @@
 #include "workstation/cash/cashsubsystem.h"
 #include "workstation/cash/framework/cashrequests.h"
 #include "workstation/core/db/dbquery.h"
-#include "workstation/core/hub/hubtestclient.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/forms/formsettings.h"
 #include "workstation/core/mainform/mainformcore.h"
@@ -12,6 +11,9 @@
 
 #include "platform/inifile.h"
 #include "platform/process.h"
+#include "testsupport/demoschema.h"
+#include "testsupport/hubtestclient.h"
+#include "testsupport/network.h"
 #include "testsupport/privatedb.h"
 #include "testsupport/scriptedui.h"
 
@@ -99,7 +101,7 @@ protected:
     static void SetUpTestSuite()
     {
         if (auto db = testsupport::PrivateDb::fromEnvironment())
-            s_loaded = loadDemoSchema(*db) && setModules(*db, "(2, 'Касса', 'ombrin', 1)");
+            s_loaded = testsupport::loadDemoSchema(*db) && setModules(*db, "(2, 'Касса', 'ombrin', 1)");
     }
 
     void SetUp() override
@@ -136,7 +138,7 @@ protected:
     // The start-up with cash use on (or off) up to the creation event.
     void start(bool useCash = true)
     {
-        const int hubPort = freePort();
+        const int hubPort = testsupport::freePort();
         qputenv("OMBRIN_HUB_PORT", QByteArray::number(hubPort));
         QByteArray settings = settingsFile(*m_db, hubPort, int(m_db->port), m_dir.filePath("log"));
         if (useCash)
@@ -360,7 +362,7 @@ TEST_F(CashShiftTest, AnswersFromAConnectionNotRegisteredAsTheRegisterAreIgnored
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     };
     pump(); // the module's last 301 of the identification goes by first
-    HubTestClient impostor;
+    testsupport::HubTestClient impostor;
     ASSERT_TRUE(impostor.connectTo(qEnvironmentVariableIntValue("OMBRIN_HUB_PORT")));
     CBufferDovrant buffer(m_cash->Exchange().Registry());
     CRequest3CashSmenaOpen open(&buffer, CashChannel{m_core->Services().modules, nullptr});

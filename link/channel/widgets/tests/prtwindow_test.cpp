@@ -1,12 +1,12 @@
 #include "link/channel/widgets/prtwindow.h"
 
 #include "link/channel/exchangejournal.h"
+#include "testsupport/files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QScrollBar>
-#include <QTemporaryDir>
 
 #include <optional>
 
@@ -21,8 +21,6 @@ class PrtWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_oldCurrent = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
         m_journal.emplace();
         m_window.emplace(*m_journal);
         m_lineHeight = QFontMetrics(m_window->font()).height();
@@ -33,7 +31,6 @@ protected:
     {
         m_window.reset();
         m_journal.reset();
-        QDir::setCurrent(m_oldCurrent);
     }
 
     void addLines(int count)
@@ -43,8 +40,7 @@ protected:
     }
     QColor pixel(int x, int y) { return m_window->grab().toImage().pixelColor(x, y); }
 
-    QTemporaryDir m_dir;
-    QString m_oldCurrent;
+    testsupport::TempCurrentFolder m_dir;
     std::optional<TProtocol> m_journal;
     std::optional<TPrtWindow> m_window;
     int m_lineHeight = 1;
@@ -86,9 +82,7 @@ TEST_F(PrtWindowTest, BackgroundShowsFailingWritesAndSelection)
     // A plain file where the journal folder was: the save fails.
     ASSERT_TRUE(m_journal->SetFolder(m_dir.filePath(QStringLiteral("prt"))));
     ASSERT_TRUE(QDir(m_dir.path()).rename(QStringLiteral("prt"), QStringLiteral("away")));
-    QFile blocker(m_dir.filePath(QStringLiteral("prt")));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    ASSERT_TRUE(m_dir.write(QStringLiteral("prt"), {}));
     addLines(1);
     ASSERT_NE(m_journal->WriteErrorCount(), 0);
     EXPECT_EQ(pixel(x, emptyRowY), QColor(0x80, 0x00, 0x00));

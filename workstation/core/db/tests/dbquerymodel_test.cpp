@@ -2,6 +2,7 @@
 
 #include "testsupport/privatedb.h"
 #include "workstation/core/db/dbconnection.h"
+#include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
 
@@ -16,10 +17,7 @@ TEST(DbQueryModelTest, FollowsTheQuery)
 {
     REQUIRE_PRIVATE_DB(db);
     DbConnection connection;
-    connection.setHostName(db.host);
-    connection.setPort(int(db.port));
-    connection.setUser(db.user);
-    connection.setPassword(db.password);
+    workstation::test::pointAtPrivateDb(connection, db);
     DbQuery query(&connection);
     DbQueryModel model(&query);
     int resets = 0;

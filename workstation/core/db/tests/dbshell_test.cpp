@@ -1,8 +1,9 @@
 #include "workstation/core/db/dbconnection.h"
+#include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
 
-#include "testsupport/privatedb.h"
+#include "testsupport/tempdatabasetest.h"
 
 #include <gtest/gtest.h>
 
@@ -10,19 +11,11 @@ using namespace workstation;
 
 namespace {
 
-class DbShellTest : public ::testing::Test {
+class DbShellTest : public testsupport::TempDatabaseTest {
 protected:
-    void SetUp() override
+    void SetUpDatabase() override
     {
-        m_db = testsupport::PrivateDb::fromEnvironment();
-        if (!m_db)
-            GTEST_SKIP() << "private MariaDB server not configured";
-        m_temp.emplace(*m_db, QStringLiteral("wsdb"));
-        m_connection.setHostName(m_db->host);
-        m_connection.setPort(int(m_db->port));
-        m_connection.setUser(m_db->user);
-        m_connection.setPassword(m_db->password);
-        m_connection.setDatabase(m_temp->name());
+        workstation::test::pointAtPrivateDb(m_connection, db(), databaseName());
         m_connection.connect();
         ASSERT_EQ(0, DbExecSQL(&m_query, QStringLiteral("create table t (id int, s varchar(50))"), 0, 1))
             << DbLastError.toStdString();
@@ -39,8 +32,6 @@ protected:
         return out;
     }
 
-    std::optional<testsupport::PrivateDb> m_db;
-    std::optional<testsupport::TempDatabase> m_temp;
     DbConnection m_connection;
     DbQuery m_query{&m_connection};
 };
@@ -92,7 +83,7 @@ TEST_F(DbShellTest, ShortPiecesAreSkipped)
 
 TEST_F(DbShellTest, FailureInTheMiddleDoesNotStopTheRest)
 {
-    const QString missing = m_temp->name() + QStringLiteral(".missing");
+    const QString missing = databaseName() + QStringLiteral(".missing");
     EXPECT_EQ(1, DbExecSQL(&m_query,
                            QStringLiteral("insert into t values (1,'a');insert into missing values (1);"
                                           "insert into t values (2,'b')"),
@@ -102,7 +93,7 @@ TEST_F(DbShellTest, FailureInTheMiddleDoesNotStopTheRest)
 
     // The server's message quotes the statement; its "%2" stays text.
     EXPECT_EQ(1, DbExecSQL(&m_query, QStringLiteral("select * from `no%2`"), 1, 1));
-    EXPECT_EQ(QStringLiteral("Ошибка 'Table '") + m_temp->name() + QStringLiteral(".no%2' doesn't exist' с кодом 1146"),
+    EXPECT_EQ(QStringLiteral("Ошибка 'Table '") + databaseName() + QStringLiteral(".no%2' doesn't exist' с кодом 1146"),
               DbLastError);
 
     // The last failure's text is kept; a later success does not clear it.

@@ -1,7 +1,7 @@
 // Packets routed per second from one module to another through the hub, and
 // the round trip of a request and its answer between two modules.
 #include "workstation/core/hub/cpacketserver.h"
-#include "workstation/core/hub/hubtestclient.h"
+#include "testsupport/hubtestclient.h"
 #include "workstation/core/hub/modulerouter.h"
 #include "workstation/core/ports/cashhubport.h"
 #include "workstation/core/ports/modulecommandport.h"
@@ -53,8 +53,8 @@ struct Hub {
         event();
         return true;
     }};
-    HubTestClient requester;
-    HubTestClient responder;
+    testsupport::HubTestClient requester;
+    testsupport::HubTestClient responder;
 
     bool start()
     {

@@ -1,5 +1,4 @@
 #include "workstation/core/hub/cpacketserver.h"
-#include "workstation/core/hub/hubtestclient.h"
 #include "workstation/core/hub/modulerouter.h"
 #include "workstation/core/ports/cashhubport.h"
 #include "workstation/core/ports/modulecommandport.h"
@@ -7,6 +6,8 @@
 #include "workstation/core/ports/telegramport.h"
 
 #include "platform/codepage.h"
+#include "testsupport/hubtestclient.h"
+#include "testsupport/wait.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -27,6 +28,7 @@
 using namespace workstation;
 
 using Bytes = std::vector<unsigned char>;
+using testsupport::HubTestClient;
 
 namespace {
 
@@ -65,12 +67,7 @@ public:
     // Waits (bounded) until the line has been written `times` times.
     bool waitFor(const Line& line, int times = 1) const
     {
-        for (int i = 0; i < kWaitMs / 5; ++i) {
-            if (count(line) >= times)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return testsupport::waitUntil([&] { return count(line) >= times; }, kWaitMs);
     }
 
 private:
@@ -595,10 +592,12 @@ TEST(HubThread, HandsEventsToTheUiThread)
     ASSERT_TRUE(client.connectTo(server.port()));
     ASSERT_TRUE(client.registerAs(3));
     std::optional<common::ModulePacket> answer;
-    for (int i = 0; i < kWaitMs / 5 && !answer; ++i) {
-        QCoreApplication::processEvents();
-        answer = client.receive(5);
-    }
+    testsupport::waitUntil(
+        [&] {
+            answer = client.receive(5);
+            return answer.has_value();
+        },
+        kWaitMs);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->command(), common::hubcommand::kMinimise);
     EXPECT_EQ(window.seen, QCoreApplication::instance()->thread());

@@ -1,6 +1,7 @@
 #include "workstation/core/journal/cprotocol.h"
 
 #include "platform/codepage.h"
+#include "testsupport/files.h"
 #include "testsupport/manualclock.h"
 #include "testsupport/scriptedui.h"
 #include "workstation/core/db/dbconnection.h"
@@ -58,20 +59,13 @@ protected:
         for (const QString& key : drop)
             lines.removeIf([&](const QString& l) { return l.startsWith(key); });
         const QString path = m_dir.filePath(QStringLiteral("winzelk.ini"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(lines.join(QLatin1Char('\n')).toLatin1());
-        file.close();
+        EXPECT_TRUE(testsupport::writeFile(path, lines.join(QLatin1Char('\n')).toLatin1()));
         platform::IniFile ini(path);
         return std::make_unique<CProtocol>(m_connection, m_query, 1, ini, logFolder());
     }
     QString logFolder() const { return m_dir.filePath(QStringLiteral("log\\day")); }
     QString logFile(const QString& name) const { return m_dir.filePath(QStringLiteral("log/day/") + name); }
-    QByteArray content(const QString& name) const
-    {
-        QFile f(logFile(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray content(const QString& name) const { return testsupport::readFile(logFile(name)); }
 
     QTemporaryDir m_dir;
     testsupport::ScopedScriptedUi m_ui;
@@ -163,10 +157,7 @@ TEST_F(CProtocolTest, FileSizeTrigger)
     for (const int extra : {0, 1}) {
         QDir(m_dir.filePath(QStringLiteral("log"))).removeRecursively();
         QDir().mkpath(m_dir.filePath(QStringLiteral("log/day")));
-        QFile f(logFile(QStringLiteral("20260305.log")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(1024 + extra, 'z'));
-        f.close();
+        ASSERT_TRUE(testsupport::writeFile(logFile(QStringLiteral("20260305.log")), QByteArray(1024 + extra, 'z')));
         auto j = journal(1, 600, 1);
         j->Message(QStringLiteral("first"));
         EXPECT_EQ(extra == 1, content(QStringLiteral("20260305.log")).contains(kUploadLine))

@@ -1,9 +1,11 @@
 #include "workstation/core/journal/cprotocol.h"
 
 #include "platform/codepage.h"
-#include "testsupport/privatedb.h"
+#include "testsupport/files.h"
+#include "testsupport/tempdatabasetest.h"
 #include "testsupport/scriptedui.h"
 #include "workstation/core/db/dbconnection.h"
+#include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/db/statementmonitor.h"
@@ -11,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <memory>
 #include <optional>
@@ -21,30 +21,22 @@ using namespace workstation;
 
 namespace {
 
-class JournalUploadTest : public ::testing::Test {
+class JournalUploadTest : public testsupport::TempDatabaseTest {
 protected:
-    void SetUp() override
+    void SetUpDatabase() override
     {
-        m_db = testsupport::PrivateDb::fromEnvironment();
-        if (!m_db)
-            GTEST_SKIP() << "private MariaDB server not configured";
-        m_temp.emplace(*m_db, QStringLiteral("wsjournal"));
-        m_reader.setHostName(m_db->host);
-        m_reader.setPort(int(m_db->port));
-        m_reader.setUser(m_db->user);
-        m_reader.setPassword(m_db->password);
-        m_reader.setDatabase(m_temp->name());
+        workstation::test::pointAtPrivateDb(m_reader, db(), databaseName());
     }
 
     std::unique_ptr<CProtocol> journal(int timeFromServer)
     {
         const QString path = m_dir.filePath(QStringLiteral("winzelk.ini"));
         platform::IniFile ini(path);
-        ini.writeString("COMMON", "DatabaseAddress", m_db->host);
-        ini.writeInteger("COMMON", "DatabasePort", m_db->port);
-        ini.writeString("COMMON", "DatabaseUser", m_db->user);
-        ini.writeString("COMMON", "DatabasePassword", QLatin1Char('+') + m_db->password);
-        ini.writeString("COMMON", "ProtocolDatabaseName", m_temp->name());
+        ini.writeString("COMMON", "DatabaseAddress", db().host);
+        ini.writeInteger("COMMON", "DatabasePort", db().port);
+        ini.writeString("COMMON", "DatabaseUser", db().user);
+        ini.writeString("COMMON", "DatabasePassword", QLatin1Char('+') + db().password);
+        ini.writeString("COMMON", "ProtocolDatabaseName", databaseName());
         ini.writeInteger("COMMON", "SaveProtocolToMySQL", 1);
         ini.writeInteger("COMMON", "GetTimeFromMySQL", timeFromServer);
         ini.writeInteger("COMMON", "ProtocolFlushInterval", 600);
@@ -54,10 +46,8 @@ protected:
 
     QStringList fileLines(const CProtocol& j) const
     {
-        QFile f(j.CurrentFilePath());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return platform::toUnicode(f.readAll(), platform::CodePage::Cp1251).split('\n', Qt::SkipEmptyParts);
+        return platform::toUnicode(testsupport::readFile(j.CurrentFilePath()), platform::CodePage::Cp1251)
+            .split('\n', Qt::SkipEmptyParts);
     }
 
     QStringList stored(const QString& table)
@@ -73,14 +63,10 @@ protected:
 
     void appendRaw(const CProtocol& j, const QString& line)
     {
-        QFile f(j.CurrentFilePath());
-        ASSERT_TRUE(f.open(QIODevice::Append));
-        f.write(platform::fromUnicode(line, platform::CodePage::Cp1251) + '\n');
+        ASSERT_TRUE(testsupport::appendFile(j.CurrentFilePath(), platform::fromUnicode(line, platform::CodePage::Cp1251) + '\n'));
     }
 
-    std::optional<testsupport::PrivateDb> m_db;
-    std::optional<testsupport::TempDatabase> m_temp;
-    QTemporaryDir m_dir;
+    testsupport::TempFolder m_dir;
     testsupport::ScopedScriptedUi m_ui;
     DbConnection m_connection;
     DbQuery m_query{&m_connection};
@@ -98,10 +84,7 @@ TEST_F(JournalUploadTest, MovesLinesAndKeepsTheOnesThatCannotGo)
                            0, 1))
         << DbLastError.toStdString();
     // Left by a failed upload on an earlier day.
-    QFile old(m_dir.filePath(QStringLiteral("20200101.log")));
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("3 2020-01-01 10:00:00.000 2020-01-01 20:00:00.000  old\n");
-    old.close();
+    ASSERT_TRUE(m_dir.write(QStringLiteral("20200101.log"), "3 2020-01-01 10:00:00.000 2020-01-01 20:00:00.000  old\n"));
 
     j->Message(QStringLiteral("it's a \\ back'slash \\' ;"));
     j->Error(QStringLiteral("reject me"));
@@ -113,7 +96,7 @@ TEST_F(JournalUploadTest, MovesLinesAndKeepsTheOnesThatCannotGo)
                            "1 " + QString(45, QChar(u'Ж')), QStringLiteral("3 Загрузка протокола в MySQL")}),
               stored(table));
     EXPECT_EQ(QStringList({"3 old"}), stored(QStringLiteral("protocol_20200101")));
-    EXPECT_FALSE(old.exists());
+    EXPECT_FALSE(m_dir.exists(QStringLiteral("20200101.log")));
 
     const QString marker = QStringLiteral("   (!!!)Ошибка в строке: ");
     QStringList kept = fileLines(*j);
@@ -139,7 +122,7 @@ TEST_F(JournalUploadTest, TimeFromTheServer)
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("4 ")) && lines[0].endsWith(QStringLiteral("  Ошибка чтения времени с сервера")));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("3 ")) && lines[1].endsWith(QStringLiteral("  a")));
 
-    ASSERT_TRUE(m_db->exec(CProtocol::GetGmtFunctionSql().toUtf8(), m_temp->name().toUtf8()));
+    ASSERT_TRUE(exec(CProtocol::GetGmtFunctionSql().toUtf8()));
     j->Message(QStringLiteral("b"));
     lines = fileLines(*j);
     ASSERT_EQ(3, lines.size());
@@ -152,7 +135,7 @@ TEST_F(JournalUploadTest, OwnStatementsAreNotTraced)
 {
     // In administrator mode every traced statement becomes a journal record; the
     // journal's own time query and inserts must not feed that loop.
-    ASSERT_TRUE(m_db->exec(CProtocol::GetGmtFunctionSql().toUtf8(), m_temp->name().toUtf8()));
+    ASSERT_TRUE(exec(CProtocol::GetGmtFunctionSql().toUtf8()));
     auto j = journal(1);
     DbStatementMonitor monitor;
     monitor.setActive(true);

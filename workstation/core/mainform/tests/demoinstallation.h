@@ -9,18 +9,17 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 // The workstation's databases with the schema and demo data on the private
 // server, for tests that take LOCKS winzelk_schema; the rows of table `modules`
 // replaced by a test's own.
 namespace mainformtest {
 
-// Drops the four databases and loads every schema script again.
-bool loadDemoSchema(const testsupport::PrivateDb& db);
 // "(id, 'bar', 'file', run), ..." becomes the whole of table `modules`.
 bool setModules(const testsupport::PrivateDb& db, const QByteArray& rows);
 
-// A "winzelk.ini" for the private server: hub on hubPort, journal in logPath.
+// The demo "winzelk.ini" for the private server: hub on hubPort, journal in logPath.
 // Lines listed in without are left out (e.g. "DatabaseName=winzelk").
 QByteArray settingsFile(const testsupport::PrivateDb& db, int hubPort, int databasePort, const QString& logPath,
                         const QStringList& without = {});
@@ -39,8 +38,17 @@ protected:
     std::optional<testsupport::PrivateDb> m_db;
 };
 
-// A TCP port nothing listens on right now.
-int freePort();
+// The ways the start-up ends before the main window works: each with the one box
+// shown, and whether the journal was opened ("Программа запущена.").
+struct StartUpFailure {
+    const char* name;
+    bool settingsFile;
+    QStringList without;     // lines left out of the settings file
+    bool unreachableServer;
+    QString box;             // a prefix of the one UI line
+    bool journalStarted;
+};
+const std::vector<StartUpFailure>& startUpFailures();
 
 // The work journal's texts (all daily files of the folder), in order.
 QStringList journalTexts(const QString& logFolder);

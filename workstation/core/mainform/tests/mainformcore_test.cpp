@@ -3,21 +3,19 @@
 #include "workstation/core/forms/formsettings.h"
 #include "workstation/core/forms/modulebuttonstatus.h"
 #include "workstation/core/hub/cpacketserver.h"
-#include "workstation/core/hub/hubtestclient.h"
 #include "workstation/core/mainform/tests/demoinstallation.h"
 #include "workstation/core/settings/terminaterequest.h"
 
+#include "testsupport/files.h"
+#include "testsupport/hubtestclient.h"
+#include "testsupport/network.h"
 #include "testsupport/privatedb.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/wait.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <map>
 
 using namespace workstation;
@@ -25,6 +23,9 @@ using namespace workstation;
 namespace {
 
 using namespace mainformtest;
+using testsupport::freePort;
+using testsupport::HubTestClient;
+using testsupport::waitUntil;
 
 struct Button {
     int id;
@@ -99,14 +100,6 @@ private:
     QStringList& m_started;
 };
 
-bool pumpUntil(const std::function<bool()>& done, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
 class MainFormCoreTest : public DemoModulesTest {
 protected:
     void SetUp() override
@@ -130,16 +123,11 @@ protected:
         CloseFormSettings();
     }
 
-    void writeSettings(const QByteArray& text)
-    {
-        QFile file(m_dir.filePath("winzelk.ini"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-    }
+    void writeSettings(const QByteArray& text) { ASSERT_TRUE(m_dir.write("winzelk.ini", text)); }
 
     QStringList journal() const { return journalTexts(m_dir.filePath("log")); }
 
-    QTemporaryDir m_dir;
+    testsupport::TempFolder m_dir;
     testsupport::ScopedScriptedUi m_ui;
     RecordingView m_view;
     QStringList m_started;
@@ -196,10 +184,10 @@ TEST_F(MainFormCoreTest, StartsTheModulesAndTheHubAndClosesThemAtTheEnd)
     HubTestClient module;
     ASSERT_TRUE(module.connectTo(hubPort));
     ASSERT_TRUE(module.registerAs(3));
-    EXPECT_TRUE(pumpUntil([&] { return m_view.buttons[1].status == kModuleConnected; }));
+    EXPECT_TRUE(waitUntil([&] { return m_view.buttons[1].status == kModuleConnected; }));
     EXPECT_EQ(kModuleNotConnected, m_view.buttons[0].status);
     std::optional<common::ModulePacket> reply;
-    pumpUntil([&] {
+    waitUntil([&] {
         if (!reply)
             reply = module.receive(10);
         return reply.has_value();
@@ -218,9 +206,9 @@ TEST_F(MainFormCoreTest, StartsTheModulesAndTheHubAndClosesThemAtTheEnd)
     HubTestClient dbSync;
     ASSERT_TRUE(dbSync.connectTo(hubPort));
     ASSERT_TRUE(dbSync.registerAs(common::hubmodule::kDbSync));
-    EXPECT_TRUE(pumpUntil([&] { return m_view.buttons[2].status == kModuleNotSynchronised; }));
+    EXPECT_TRUE(waitUntil([&] { return m_view.buttons[2].status == kModuleNotSynchronised; }));
     ASSERT_TRUE(dbSync.send(common::ModulePacket(common::hubmodule::kDbSync, common::hubmodule::kHub, common::hubcommand::kSyncState1)));
-    EXPECT_TRUE(pumpUntil([&] { return m_view.buttons[2].status == kModuleConnected; }));
+    EXPECT_TRUE(waitUntil([&] { return m_view.buttons[2].status == kModuleConnected; }));
 
     // Minimising a module that is not running starts it; the command itself finds nobody yet.
     m_core->MinimizeModule(8, QStringLiteral("fakemod8"));
@@ -247,25 +235,10 @@ TEST_F(MainFormCoreTest, StartsTheModulesAndTheHubAndClosesThemAtTheEnd)
 
 TEST_F(MainFormCoreTest, WaysStartUpEnds)
 {
-    struct Case {
-        const char* name;
-        bool settingsFile;
-        QStringList without;
-        bool unreachableServer;
-        QString box;          // a prefix of the one UI line
-        bool journalStarted;  // "Программа запущена." written
-    };
-    const Case cases[] = {
-        {"no settings file", false, {}, false, "error\tОшибка\tНе найден ini-файл\\nпродолжение работы невозможно", false},
-        {"required key missing", true, {"DatabaseName=winzelk"}, false,
-         "message\tОшибка\tОшибка ini-файла\\nНе найдена переменная [COMMON].DatabaseName", true},
-        {"server unreachable", true, {}, true, "error\tОшибка\tОшибка соединения с сервером MySQL: \\n", true},
-    };
-    for (const Case& c : cases) {
+    for (const StartUpFailure& c : startUpFailures()) {
         SCOPED_TRACE(c.name);
         TearDown();
-        QDir(m_dir.path()).removeRecursively();
-        QDir().mkpath(m_dir.path());
+        ASSERT_TRUE(m_dir.clear());
         m_ui->lines.clear();
         m_started.clear();
         m_view = RecordingView();

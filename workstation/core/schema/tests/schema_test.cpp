@@ -1,14 +1,12 @@
 #include "platform/codepage.h"
+#include "testsupport/demoschema.h"
 #include "testsupport/privatedb.h"
 
 #include <gtest/gtest.h>
 #include <mysql.h>
 
 #include <QDateTime>
-#include <QDir>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStandardPaths>
+#include <QFileInfo>
 
 #include <map>
 #include <memory>
@@ -18,41 +16,10 @@ namespace {
 
 using testsupport::PrivateDb;
 
-const char* const kDatabases[] = {"winzelk", "tlgdb", "winzelk_log", "winzelk_icc"};
-
-QStringList schemaScripts()
-{
-    const QDir dir(QStringLiteral(WINZELK_SCHEMA_DIR));
-    QStringList paths;
-    for (const QString& name : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
-        paths << dir.absoluteFilePath(name);
-    return paths;
-}
-
-// Loads one script the way tools/demo does (the standard client, utf8mb4 on the wire),
-// but under a strict session so that nothing relies on a lenient server.
-// Returns the client's complaint; empty on success.
-QString loadScript(const PrivateDb& db, const QString& path)
-{
-    const QString client = QStandardPaths::findExecutable(QStringLiteral("mariadb"));
-    if (client.isEmpty())
-        return QStringLiteral("no mariadb client on PATH");
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("MYSQL_PWD"), db.password); // keeps the password off the command line
-    process.setProcessEnvironment(env);
-    process.setStandardInputFile(path);
-    process.start(client, {QStringLiteral("--no-defaults"), QStringLiteral("-h"), db.host, QStringLiteral("-P"),
-                           QString::number(db.port), QStringLiteral("-u"), db.user,
-                           QStringLiteral("--default-character-set=utf8mb4"),
-                           QStringLiteral("--init-command=SET SESSION sql_mode='STRICT_ALL_TABLES,NO_ZERO_DATE,"
-                                          "NO_ZERO_IN_DATE,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION'")});
-    if (!process.waitForFinished(120000))
-        return QStringLiteral("mariadb client did not finish");
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return QString::fromUtf8(process.readAllStandardError());
-    return {};
-}
+// The scripts load under a strict session so that nothing relies on a lenient server.
+const QStringList kStrictSession{
+    QStringLiteral("--init-command=SET SESSION sql_mode='STRICT_ALL_TABLES,NO_ZERO_DATE,"
+                   "NO_ZERO_IN_DATE,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION'")};
 
 struct MysqlCloser {
     void operator()(MYSQL* m) const { mysql_close(m); }
@@ -131,25 +98,19 @@ protected:
     static QStringList s_loadErrors;
     static bool s_loaded;
 
-    static void dropDatabases(const PrivateDb& db)
-    {
-        for (const char* name : kDatabases)
-            db.exec(QByteArray("DROP DATABASE IF EXISTS ") + name);
-    }
-
     static void ensureLoaded(const PrivateDb& db)
     {
         if (s_loaded)
             return;
         s_loaded = true;
-        dropDatabases(db);
-        const QStringList scripts = schemaScripts();
+        testsupport::dropDemoDatabases(db);
+        const QStringList scripts = testsupport::demoSchemaScripts();
         if (scripts.size() < 5)
             s_loadErrors << QStringLiteral("expected the four database scripts and the demo data, found %1")
                                 .arg(scripts.join(QLatin1Char(' ')));
         for (int pass = 1; pass <= 2; ++pass)
             for (const QString& script : scripts)
-                if (const QString error = loadScript(db, script); !error.isEmpty())
+                if (const QString error = testsupport::loadSchemaScript(db, script, kStrictSession); !error.isEmpty())
                     s_loadErrors << QStringLiteral("pass %1, %2: %3").arg(pass).arg(QFileInfo(script).fileName(), error);
     }
 
@@ -157,7 +118,7 @@ public:
     static void TearDownTestSuite()
     {
         if (auto db = PrivateDb::fromEnvironment(); db && s_loaded)
-            dropDatabases(*db);
+            testsupport::dropDemoDatabases(*db);
     }
 };
 QStringList SchemaTest::s_loadErrors;

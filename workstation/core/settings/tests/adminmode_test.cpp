@@ -3,6 +3,7 @@
 #include "testsupport/privatedb.h"
 #include "testsupport/scriptedui.h"
 #include "workstation/core/db/dbconnection.h"
+#include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/db/dberror.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
@@ -84,11 +85,7 @@ TEST(AdminModeTest, ChangeStoresTheEncryptedPassword)
     REQUIRE_PRIVATE_DB(db);
     testsupport::TempDatabase temp(db, QStringLiteral("wsadmin"));
     DbConnection connection;
-    connection.setHostName(db.host);
-    connection.setPort(int(db.port));
-    connection.setUser(db.user);
-    connection.setPassword(db.password);
-    connection.setDatabase(temp.name());
+    workstation::test::pointAtPrivateDb(connection, db, temp.name());
     DbQuery query(&connection);
 
     AdminMode mode;

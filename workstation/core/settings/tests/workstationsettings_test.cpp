@@ -2,6 +2,7 @@
 
 #include "platform/codepage.h"
 #include "platform/inifile.h"
+#include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
 #include "workstation/core/settings/passwordcipher.h"
 #include "workstation/core/settings/terminaterequest.h"
@@ -74,10 +75,9 @@ protected:
                     l = line;
             }
         }
-        QFile file(path());
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(platform::fromUnicode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"),
-                                         platform::CodePage::Cp1251));
+        EXPECT_TRUE(testsupport::writeFile(
+            path(), platform::fromUnicode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"),
+                                          platform::CodePage::Cp1251)));
         return path();
     }
     QString path() const { return m_dir.filePath(QStringLiteral("winzelk.ini")); }

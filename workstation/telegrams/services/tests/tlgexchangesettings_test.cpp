@@ -1,5 +1,6 @@
 #include "workstation/telegrams/services/tlgexchangesettings.h"
 
+#include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
 
 #include <QFile>
@@ -11,12 +12,7 @@ using namespace workstation;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& text)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
+using testsupport::writeFile;
 
 TEST(TlgExchangeSettings, FoldersWithTheirErrorBoxAndTheLinkProgramsTimeZone)
 {
@@ -42,9 +38,10 @@ TEST(TlgExchangeSettings, FoldersWithTheirErrorBoxAndTheLinkProgramsTimeZone)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
-        writeFile(dir.filePath("winzelk.ini"), c.winzelk);
-        if (!c.vorlink.isEmpty())
-            writeFile(dir.filePath("vorlink.ini"), c.vorlink);
+        ASSERT_TRUE(writeFile(dir.filePath("winzelk.ini"), c.winzelk));
+        if (!c.vorlink.isEmpty()) {
+            ASSERT_TRUE(writeFile(dir.filePath("vorlink.ini"), c.vorlink));
+        }
         testsupport::ScopedScriptedUi ui;
         ReadTlgExchangeSettings(dir.filePath("winzelk.ini"));
         EXPECT_EQ(c.box, ui->lines);

@@ -1,9 +1,10 @@
 #include "workstation/telegrams/services/tlgworkplace.h"
 
 #include "workstation/core/db/dbconnection.h"
+#include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/db/dbquery.h"
 
-#include "testsupport/privatedb.h"
+#include "testsupport/tempdatabasetest.h"
 
 #include <QStringList>
 
@@ -20,39 +21,27 @@ struct RecordingHost : TlgWorkplaceHost {
     QStringList status;
 };
 
-class TlgWorkplaceTest : public ::testing::Test {
+class TlgWorkplaceTest : public testsupport::TempDatabaseTest {
 protected:
-    void SetUp() override
+    void SetUpDatabase() override
     {
         SetTlgDatabaseAbsent(false);
         TlgPayTypeCode = 0;
-        m_db = testsupport::PrivateDb::fromEnvironment();
-        if (!m_db)
-            GTEST_SKIP() << "private MariaDB server not configured";
-        m_temp.emplace(*m_db, QStringLiteral("tlgwp"));
-        ASSERT_TRUE(m_db->exec("create table tlg_workplace (wp_depart int, wp_number int, headline_stencil text,"
+        ASSERT_TRUE(exec("create table tlg_workplace (wp_depart int, wp_number int, headline_stencil text,"
                                " mtlg_head_stencil text, tlg_file_stencil text, perevod_file_stencil text,"
                                " mtlg_file_stencil text, tlg_copy_stencil text, from_town varchar(64),"
                                " from_index varchar(16), tlg_pay_type_code int, m_index varchar(16))"
-                               " default charset=cp1251",
-                               m_temp->name().toUtf8()));
-        ASSERT_TRUE(m_db->exec("insert into tlg_workplace values (1, 1, 'HEAD', 'MHEAD', 'FILE', 'PEREVOD', 'MFILE',"
-                               " 'COPY', 'Тверь', '170000', 12, 'M1'), (1, 2, '', '', '', '', '', '', 'Town', '1', 0, '')",
-                               m_temp->name().toUtf8()));
-        m_connection.setHostName(m_db->host);
-        m_connection.setPort(int(m_db->port));
-        m_connection.setUser(m_db->user);
-        m_connection.setPassword(m_db->password);
-        m_connection.setDatabase(m_temp->name());
+                               " default charset=cp1251"));
+        ASSERT_TRUE(exec("insert into tlg_workplace values (1, 1, 'HEAD', 'MHEAD', 'FILE', 'PEREVOD', 'MFILE',"
+                               " 'COPY', 'Тверь', '170000', 12, 'M1'), (1, 2, '', '', '', '', '', '', 'Town', '1', 0, '')"));
+        workstation::test::pointAtPrivateDb(m_connection, db(), databaseName());
     }
 
     TlgWorkplaceSource source(int number)
     {
-        return TlgWorkplaceSource{m_temp->name(), 1, number, &m_connection, &m_query};
+        return TlgWorkplaceSource{databaseName(), 1, number, &m_connection, &m_query};
     }
 
-    std::optional<testsupport::PrivateDb> m_db;
-    std::optional<testsupport::TempDatabase> m_temp;
     DbConnection m_connection;
     DbQuery m_query{&m_connection};
 };
@@ -96,10 +85,10 @@ TEST_F(TlgWorkplaceTest, MissingRowNameOrDatabase)
     DbConnection unreachable;
     unreachable.setHostName(QStringLiteral("127.0.0.1"));
     unreachable.setPort(1); // nothing listens there
-    unreachable.setUser(m_db->user);
-    unreachable.setDatabase(m_temp->name());
+    unreachable.setUser(db().user);
+    unreachable.setDatabase(databaseName());
     DbQuery query(&unreachable);
-    LoadTlgWorkplace(true, TlgWorkplaceSource{m_temp->name(), 1, 1, &unreachable, &query}, noServer);
+    LoadTlgWorkplace(true, TlgWorkplaceSource{databaseName(), 1, 1, &unreachable, &query}, noServer);
     EXPECT_EQ(QStringList{"off"}, noServer.menu);
     EXPECT_TRUE(noServer.status.isEmpty());
     EXPECT_TRUE(TlgDatabaseAbsent());

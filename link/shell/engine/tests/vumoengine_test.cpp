@@ -2,12 +2,13 @@
 
 #include "link/channel/exchangejournal.h"
 #include "platform/codepage.h"
+#include "testsupport/codepage.h"
+#include "testsupport/files.h"
 #include "testsupport/manualclock.h"
 #include "testsupport/scriptedui.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -100,24 +101,17 @@ private:
 
 class VumoEngineTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_oldCurrent = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
-    }
     void TearDown() override
     {
         m_engine.reset();
         m_journal.reset();
-        QDir::setCurrent(m_oldCurrent);
     }
 
     VumoEngine& start(const QByteArray& ini, bool tick = true)
     {
         if (!ini.isEmpty()) {
-            QFile file(iniPath());
-            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(platform::fromUnicode(QString::fromUtf8(ini).replace("\n", "\r\n"), platform::CodePage::Cp1251));
+            EXPECT_TRUE(testsupport::writeFile(
+                iniPath(), platform::fromUnicode(QString::fromUtf8(ini).replace("\n", "\r\n"), platform::CodePage::Cp1251)));
         }
         ProgramValues values;
         values.title = m_title;
@@ -137,19 +131,14 @@ protected:
         return *m_engine;
     }
     QString iniPath() const { return m_dir.filePath(QStringLiteral("vorlink.ini")); }
-    QByteArray fileBytes(const QString& relative) const
-    {
-        QFile file(m_dir.filePath(relative));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray fileBytes(const QString& relative) const { return m_dir.read(relative); }
     // A journal entry as the day file holds it: kind byte, time stamp, blank, 866 text.
     static QByteArray entry(const QString& stamp, const QString& text, int kind = kJournalInfo)
     {
-        return char(kind) + stamp.toLatin1() + ' ' + platform::fromUnicode(text, platform::CodePage::Cp866);
+        return char(kind) + stamp.toLatin1() + ' ' + testsupport::cp866(text);
     }
 
-    QTemporaryDir m_dir;
-    QString m_oldCurrent;
+    testsupport::TempCurrentFolder m_dir;
     QString m_title = QStringLiteral("Vumo/COM");
     testsupport::ManualClock m_clock{QDateTime(QDate(2025, 4, 8), QTime(10, 0))};
     testsupport::ScopedScriptedUi m_ui;
@@ -185,7 +174,7 @@ TEST_F(VumoEngineTest, FirstTickStartsTheDayAndJournalsTheStart)
         EXPECT_TRUE(day.contains(entry("10:00:00", QStringLiteral("Запуск WINZELK модуля 10.0.0.5:7000"))));
         // The start-up's mode line stays in startup.prt of the program folder.
         EXPECT_TRUE(fileBytes(QStringLiteral("startup.prt")).contains(
-            platform::fromUnicode(QStringLiteral("РЕЖИМ:АВТОМАТ"), platform::CodePage::Cp866)));
+            testsupport::cp866("РЕЖИМ:АВТОМАТ")));
 
         m_threadCalls.clear();
         engine.Timer_1secTimer(); // a running program never starts again

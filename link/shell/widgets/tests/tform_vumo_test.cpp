@@ -1,11 +1,11 @@
 #include "link/shell/widgets/tform_vumo.h"
 
 #include "link/channel/exchangejournal.h"
+#include "testsupport/files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTabWidget>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -17,21 +17,13 @@ class TFormVumoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_oldCurrent = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
         qputenv("UI_LOG", QFile::encodeName(m_dir.filePath(QStringLiteral("ui.log"))));
     }
     void TearDown() override
     {
         qunsetenv("UI_LOG");
-        QDir::setCurrent(m_oldCurrent);
     }
-    void writeSettings(const QByteArray& content) const
-    {
-        QFile file(m_dir.filePath(QStringLiteral("vorlink.ini")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
+    void writeSettings(const QByteArray& content) const { ASSERT_TRUE(m_dir.write("vorlink.ini", content)); }
     ProgramValues values() const
     {
         ProgramValues v;
@@ -39,8 +31,7 @@ protected:
         return v;
     }
 
-    QTemporaryDir m_dir;
-    QString m_oldCurrent;
+    testsupport::TempCurrentFolder m_dir;
 };
 
 TEST_F(TFormVumoTest, FormAndCaption)

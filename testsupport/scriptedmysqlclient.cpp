@@ -1,17 +1,20 @@
-#include "scriptedclient.h"
+#include "testsupport/scriptedmysqlclient.h"
 
 #include <algorithm>
 
-namespace mysqlaccess::test {
+namespace testsupport {
+
+using namespace mysqlaccess;
+
 
 struct FakeHandle {
     unsigned errNo = 0;
     QByteArray error;
-    const ScriptedClient::Reply* pending = nullptr;
+    const ScriptedMySqlClient::Reply* pending = nullptr;
 };
 
 struct FakeResult {
-    const ScriptedClient::Reply* reply = nullptr;
+    const ScriptedMySqlClient::Reply* reply = nullptr;
     size_t next = 0;
     std::vector<const char*> values;
     std::vector<unsigned long> lengths;
@@ -30,17 +33,17 @@ void release(std::vector<std::unique_ptr<T>>& owned, T* item)
     std::erase_if(owned, [item](const std::unique_ptr<T>& p) { return p.get() == item; });
 }
 
-ScriptedClient::ScriptedClient() = default;
-ScriptedClient::~ScriptedClient() = default;
+ScriptedMySqlClient::ScriptedMySqlClient() = default;
+ScriptedMySqlClient::~ScriptedMySqlClient() = default;
 
-MySqlHandle* ScriptedClient::init()
+MySqlHandle* ScriptedMySqlClient::init()
 {
     ++openHandles;
     m_handles.push_back(std::make_unique<FakeHandle>());
     return reinterpret_cast<MySqlHandle*>(m_handles.back().get());
 }
 
-bool ScriptedClient::realConnect(MySqlHandle* handle, const ConnectOptions& options)
+bool ScriptedMySqlClient::realConnect(MySqlHandle* handle, const ConnectOptions& options)
 {
     lastConnect = options;
     if (refuseConnect) {
@@ -50,13 +53,13 @@ bool ScriptedClient::realConnect(MySqlHandle* handle, const ConnectOptions& opti
     return !refuseConnect;
 }
 
-void ScriptedClient::close(MySqlHandle* handle)
+void ScriptedMySqlClient::close(MySqlHandle* handle)
 {
     --openHandles;
     release(m_handles, fake(handle));
 }
 
-int ScriptedClient::selectDb(MySqlHandle* handle, const QByteArray& database)
+int ScriptedMySqlClient::selectDb(MySqlHandle* handle, const QByteArray& database)
 {
     selectedDatabases.append(database);
     const auto it = replies.constFind("use " + database);
@@ -68,7 +71,7 @@ int ScriptedClient::selectDb(MySqlHandle* handle, const QByteArray& database)
     return 0;
 }
 
-int ScriptedClient::realQuery(MySqlHandle* handle, QByteArrayView statement)
+int ScriptedMySqlClient::realQuery(MySqlHandle* handle, QByteArrayView statement)
 {
     const QByteArray text = statement.toByteArray();
     sent.append(text);
@@ -89,7 +92,7 @@ int ScriptedClient::realQuery(MySqlHandle* handle, QByteArrayView statement)
     return 0;
 }
 
-MySqlResult* ScriptedClient::useResult(MySqlHandle* handle)
+MySqlResult* ScriptedMySqlClient::useResult(MySqlHandle* handle)
 {
     FakeHandle* h = fake(handle);
     if (!h->pending)
@@ -100,12 +103,12 @@ MySqlResult* ScriptedClient::useResult(MySqlHandle* handle)
     return reinterpret_cast<MySqlResult*>(m_results.back().get());
 }
 
-std::vector<ColumnInfo> ScriptedClient::fetchFields(MySqlResult* result)
+std::vector<ColumnInfo> ScriptedMySqlClient::fetchFields(MySqlResult* result)
 {
     return fake(result)->reply->columns;
 }
 
-bool ScriptedClient::fetchRow(MySqlResult* result, const char* const** values, const unsigned long** lengths)
+bool ScriptedMySqlClient::fetchRow(MySqlResult* result, const char* const** values, const unsigned long** lengths)
 {
     FakeResult* r = fake(result);
     if (r->next >= r->reply->rows.size())
@@ -122,27 +125,27 @@ bool ScriptedClient::fetchRow(MySqlResult* result, const char* const** values, c
     return true;
 }
 
-unsigned ScriptedClient::numFields(MySqlResult* result)
+unsigned ScriptedMySqlClient::numFields(MySqlResult* result)
 {
     return static_cast<unsigned>(fake(result)->reply->columns.size());
 }
 
-void ScriptedClient::freeResult(MySqlResult* result)
+void ScriptedMySqlClient::freeResult(MySqlResult* result)
 {
     release(m_results, fake(result));
 }
 
-unsigned ScriptedClient::errNo(MySqlHandle* handle)
+unsigned ScriptedMySqlClient::errNo(MySqlHandle* handle)
 {
     return fake(handle)->errNo;
 }
 
-QByteArray ScriptedClient::error(MySqlHandle* handle)
+QByteArray ScriptedMySqlClient::error(MySqlHandle* handle)
 {
     return fake(handle)->error;
 }
 
-QByteArray ScriptedClient::escape(MySqlHandle*, QByteArrayView text)
+QByteArray ScriptedMySqlClient::escape(MySqlHandle*, QByteArrayView text)
 {
     QByteArray out;
     for (char c : text) {
@@ -153,4 +156,4 @@ QByteArray ScriptedClient::escape(MySqlHandle*, QByteArrayView text)
     return out;
 }
 
-} // namespace mysqlaccess::test
+} // namespace testsupport

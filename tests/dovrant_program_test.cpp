@@ -1,15 +1,14 @@
 // The built program in an installation folder of its own, with module programs
 // that record what happens to them, over the demo data on the private server.
-#include "workstation/core/hub/hubtestclient.h"
 #include "workstation/core/mainform/tests/demoinstallation.h"
 
-#include "testsupport/privatedb.h"
+#include "testsupport/files.h"
+#include "testsupport/hubtestclient.h"
+#include "testsupport/network.h"
+#include "testsupport/programrun.h"
+#include "testsupport/wait.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -19,24 +18,9 @@
 namespace {
 
 using namespace mainformtest;
-
-constexpr int kEndWaitMs = 30000;
-
-QStringList readLines(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-bool waitFor(const std::function<bool()>& done, int ms = 15000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QThread::msleep(20);
-    return done();
-}
+using testsupport::freePort;
+using testsupport::readLines;
+using testsupport::waitUntil;
 
 class Installation {
 public:
@@ -49,31 +33,19 @@ public:
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
-    void writeSettings(const QByteArray& text)
-    {
-        QFile file(path("winzelk.ini"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-    }
+    void writeSettings(const QByteArray& text) { ASSERT_TRUE(m_dir.write("winzelk.ini", text)); }
 
     void start(int hubPort)
     {
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("UI_LOG", path("ui.log"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_RUNTIME_DIR", m_dir.path()); // a lock of its own
-        env.insert("WINZELK_FAKE_MODULE_LOG", path("modules.log"));
-        env.insert("WINZELK_FAKE_MODULE_PORT", QString::number(hubPort));
-        m_process.setProcessEnvironment(env);
-        m_process.setWorkingDirectory(m_dir.path());
-        m_process.start(path("dovrant"), QStringList());
-        ASSERT_TRUE(m_process.waitForStarted(10000));
+        m_run.setEnvironment("WINZELK_FAKE_MODULE_LOG", path("modules.log"));
+        m_run.setEnvironment("WINZELK_FAKE_MODULE_PORT", QString::number(hubPort));
+        ASSERT_TRUE(m_run.start(path("dovrant")));
     }
 
-    bool ended() { return m_process.waitForFinished(kEndWaitMs); }
-    void terminate() { ::kill(pid_t(m_process.processId()), SIGTERM); }
-    int exitCode() const { return m_process.exitCode(); }
-    QStringList ui() const { return readLines(path("ui.log")); }
+    bool ended() { return m_run.waitEnded(); }
+    void terminate() { m_run.terminate(); }
+    int exitCode() const { return m_run.exitCode(); }
+    QStringList ui() const { return m_run.boxes(); }
     QStringList modules() const { return readLines(path("modules.log")); }
     QStringList journal() const { return journalTexts(path("log")); }
 
@@ -84,8 +56,8 @@ private:
         QFile(path(name)).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
-    QTemporaryDir m_dir;
-    QProcess m_process;
+    testsupport::TempFolder m_dir;
+    testsupport::ProgramRun m_run{m_dir.path()};
 };
 
 class DovrantEndToEnd : public DemoModulesTest {};
@@ -98,7 +70,7 @@ TEST_F(DovrantEndToEnd, RunsTheModulesAndClosesThem)
     inst.start(hubPort);
 
     // Both started modules register and get the hub's answer 101.
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         const QStringList m = inst.modules();
         return m.contains("fakemod3 101") && m.contains("fakemod7 101");
     })) << inst.modules().join('\n').toStdString() << "\nboxes:\n" << inst.ui().join('\n').toStdString()
@@ -108,7 +80,7 @@ TEST_F(DovrantEndToEnd, RunsTheModulesAndClosesThem)
     EXPECT_EQ(QStringList({"fakemod3 start", "fakemod7 start"}), starts);
 
     // The hub listens on the configured port.
-    HubTestClient observer;
+    testsupport::HubTestClient observer;
     ASSERT_TRUE(observer.connectTo(hubPort));
     ASSERT_TRUE(observer.registerAs(9));
     ASSERT_TRUE(observer.receiveCommand(101));
@@ -117,7 +89,7 @@ TEST_F(DovrantEndToEnd, RunsTheModulesAndClosesThem)
     ASSERT_TRUE(inst.ended());
     EXPECT_EQ(0, inst.exitCode());
     EXPECT_TRUE(observer.receiveCommand(103).has_value());
-    EXPECT_TRUE(waitFor([&] { return inst.modules().filter(" 103").size() == 2; }))
+    EXPECT_TRUE(waitUntil([&] { return inst.modules().filter(" 103").size() == 2; }))
         << inst.modules().join('\n').toStdString();
 
     const QStringList journal = inst.journal();
@@ -148,21 +120,7 @@ TEST_F(DovrantEndToEnd, RunsTheModulesAndClosesThem)
 
 TEST_F(DovrantEndToEnd, StartUpEndsWithItsBox)
 {
-    struct Case {
-        const char* name;
-        bool settingsFile;
-        QStringList without;
-        bool unreachableServer;
-        QString box;
-        bool journal;
-    };
-    const Case cases[] = {
-        {"no settings file", false, {}, false, "error\tОшибка\tНе найден ini-файл\\nпродолжение работы невозможно", false},
-        {"required key missing", true, {"DatabaseName=winzelk"}, false,
-         "message\tОшибка\tОшибка ini-файла\\nНе найдена переменная [COMMON].DatabaseName", true},
-        {"server unreachable", true, {}, true, "error\tОшибка\tОшибка соединения с сервером MySQL: \\n", true},
-    };
-    for (const Case& c : cases) {
+    for (const StartUpFailure& c : startUpFailures()) {
         SCOPED_TRACE(c.name);
         Installation inst;
         const int hubPort = freePort();
@@ -176,8 +134,8 @@ TEST_F(DovrantEndToEnd, StartUpEndsWithItsBox)
         ASSERT_EQ(1, ui.size()) << ui.join('\n').toStdString();
         EXPECT_TRUE(ui.first().startsWith(c.box)) << ui.first().toStdString();
         EXPECT_TRUE(inst.modules().isEmpty()) << inst.modules().join('\n').toStdString();
-        EXPECT_EQ(c.journal, inst.journal().contains("3 Программа запущена."));
-        if (!c.journal) {
+        EXPECT_EQ(c.journalStarted, inst.journal().contains("3 Программа запущена."));
+        if (!c.journalStarted) {
             EXPECT_FALSE(QFile::exists(inst.path("log")));
         }
     }

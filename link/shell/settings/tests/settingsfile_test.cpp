@@ -1,6 +1,7 @@
 #include "link/shell/settings/settingsfile.h"
 #include "link/shell/settings/settingslock.h"
 #include "platform/codepage.h"
+#include "testsupport/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,17 +28,6 @@ class SettingsFileTest : public ::testing::Test {
 protected:
     QString path() const { return m_dir.filePath(QStringLiteral("vorlink.ini")); }
 
-    void writeFile(const QByteArray& content) const
-    {
-        QFile file(path());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(content);
-    }
-    QByteArray fileBytes() const
-    {
-        QFile file(path());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
     Loaded load() const
     {
         Loaded l;
@@ -85,7 +75,7 @@ TEST_F(SettingsFileTest, FirstWriteOfDefaultsLaysOutTheWholeFile)
         "[SOUND]\nRaketa_Type=2\nRaketa_File=alarm.wav\nK_Type=1\nK_File=alarm.wav\nCategory=\nO_Type=0\n"
         "O_File=alarm.wav\nNC_Type=0\nNC_File=alarm.wav\n\n"
         "[WINDOW]\nRestorePosition=0\nTop=100\nLeft=200\nHeight=600\nWidth=800\nPage=Protocol\n");
-    EXPECT_EQ(fileBytes(), expected);
+    EXPECT_EQ(testsupport::readFile(path()), expected);
 
     struct stat st{};
     ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &st), 0);
@@ -99,7 +89,7 @@ TEST_F(SettingsFileTest, PageIsWrittenOnlyForTheEditorAndTheJournal)
         Loaded l = load();
         l.controls.page = page;
         SettingsFile(path()).WriteSettings(l.config, l.status, l.controls);
-        const QByteArray bytes = fileBytes();
+        const QByteArray bytes = testsupport::readFile(path());
         EXPECT_EQ(bytes.contains("Page="), *expected != 0);
         if (*expected) {
             EXPECT_TRUE(bytes.endsWith(QByteArray(expected) + "\r\n"));
@@ -205,7 +195,7 @@ TEST_F(SettingsFileTest, ReadCorrections)
         SCOPED_TRACE(c.name);
         QByteArray file = c.file;
         file.replace("\n", "\r\n");
-        writeFile(platform::fromUnicode(QString::fromUtf8(file), platform::CodePage::Cp1251));
+        ASSERT_TRUE(testsupport::writeFile(path(), platform::fromUnicode(QString::fromUtf8(file), platform::CodePage::Cp1251)));
         c.check(load());
     }
 }
@@ -213,9 +203,9 @@ TEST_F(SettingsFileTest, ReadCorrections)
 TEST_F(SettingsFileTest, CodePage866KeysAndLongValues)
 {
     // FromString and the editor's categories in 866, the sound categories kept as bytes.
-    writeFile("[EDITOR]\r\nFromString=\x8C\x8E\x91\x8A\x82\x80\r\nCategory=\x8F,\"\xAF \xE0\"\r\n"
+    ASSERT_TRUE(testsupport::writeFile(path(), "[EDITOR]\r\nFromString=\x8C\x8E\x91\x8A\x82\x80\r\nCategory=\x8F,\"\xAF \xE0\"\r\n"
               "[SOUND]\r\nCategory=\x91\x90\x8E\x97\x8D\x8E,\x8F\x8F\r\n[OTHER]\r\nReSendHeader=" + QByteArray(3000, 'x')
-              + "\r\n");
+              + "\r\n"));
     Loaded l = load();
     EXPECT_EQ(l.controls.editorFromString, "МОСКВА");
     EXPECT_EQ(l.controls.editorCategories, (QStringList{"П", "п р"}));
@@ -225,22 +215,22 @@ TEST_F(SettingsFileTest, CodePage866KeysAndLongValues)
 
     l.controls.editorFromString = QStringLiteral("КИЕВ");
     ASSERT_EQ(SettingsFile(path()).WriteSettings(l.config, l.status, l.controls), QString());
-    const QByteArray bytes = fileBytes();
+    const QByteArray bytes = testsupport::readFile(path());
     EXPECT_TRUE(bytes.contains("[EDITOR]\r\nFromString=\x8A\x88\x85\x82\r\nCategory=\x8F,\"\xAF \xE0\"\r\n"));
     EXPECT_TRUE(bytes.contains("[SOUND]\r\nCategory=\x91\x90\x8E\x97\x8D\x8E,\x8F\x8F\r\n"));
 }
 
 TEST_F(SettingsFileTest, RewriteKeepsForeignLinesAndNeverWrittenKeys)
 {
-    writeFile("; comment\r\n[PRINT]\r\nIP=10.1.1.1\r\n[WINZELK]\r\nHost=10.0.0.9\r\n[SCHEMA_PRINT]\r\n001=3\r\n"
-              "[STATUS]\r\nNumberInput=12\r\nMMDD=0412\r\n");
+    ASSERT_TRUE(testsupport::writeFile(path(), "; comment\r\n[PRINT]\r\nIP=10.1.1.1\r\n[WINZELK]\r\nHost=10.0.0.9\r\n[SCHEMA_PRINT]\r\n001=3\r\n"
+              "[STATUS]\r\nNumberInput=12\r\nMMDD=0412\r\n"));
     Loaded l = load();
     EXPECT_EQ(l.config.printIP, "10.1.1.1");
     l.status.NumberInput = 13;
     l.status.workingDay = QStringLiteral("0413");
     l.status.AutomaticMode = true;
     ASSERT_EQ(SettingsFile(path()).WriteSettings(l.config, l.status, l.controls), QString());
-    const QByteArray bytes = fileBytes();
+    const QByteArray bytes = testsupport::readFile(path());
     EXPECT_TRUE(bytes.startsWith("; comment\r\n[PRINT]\r\nIP=10.1.1.1\r\nAutoPrintTlg=0\r\n"));
     EXPECT_TRUE(bytes.contains("[WINZELK]\r\nHost=10.0.0.9\r\n[SCHEMA_PRINT]\r\n001=3\r\n"));
     EXPECT_TRUE(bytes.contains("[STATUS]\r\nNumberInput=13\r\nMMDD=0413\r\nNumberOutput=0\r\nAutomatic=1\r\n"));
@@ -252,11 +242,11 @@ TEST_F(SettingsFileTest, RewriteKeepsForeignLinesAndNeverWrittenKeys)
 
 TEST_F(SettingsFileTest, LegacyClearLockIsStoredHashed)
 {
-    writeFile("[OTHER]\r\nCode=1234\r\n");
+    ASSERT_TRUE(testsupport::writeFile(path(), "[OTHER]\r\nCode=1234\r\n"));
     Loaded l = load();
     EXPECT_TRUE(accessCodeMatches(l.config.Code, QStringLiteral("1234")));
     ASSERT_EQ(SettingsFile(path()).WriteSettings(l.config, l.status, l.controls), QString());
-    EXPECT_FALSE(fileBytes().contains("Code=1234"));
+    EXPECT_FALSE(testsupport::readFile(path()).contains("Code=1234"));
     const Loaded again = load();
     EXPECT_TRUE(isHashedAccessCode(again.config.Code));
     EXPECT_TRUE(accessCodeMatches(again.config.Code, QStringLiteral("1234")));

@@ -6,8 +6,11 @@
 #include <optional>
 #include <vector>
 
+namespace testsupport {
+
 // A module on the hub for tests: connects over loopback, registers, sends and
-// receives framed packets. Every wait is bounded by its time-out.
+// receives framed packets. Every wait is bounded by its time-out. Plain sockets and
+// no test framework, so module programs (fake cash register, fake modules) use it too.
 class HubTestClient {
 public:
     static constexpr int kDefaultWaitMs = 3000;
@@ -45,3 +48,5 @@ private:
     bool m_peerClosed = false;
     common::hubframe::FrameReceiver m_receiver;
 };
+
+} // namespace testsupport

@@ -2,7 +2,7 @@
 // names like "fakemod3", it records its start (and, given the hub's port, every
 // command it receives) in the file named by WINZELK_FAKE_MODULE_LOG, registers
 // with the hub as the module id its name ends with, and ends on command 103.
-#include "workstation/core/hub/hubtestclient.h"
+#include "testsupport/hubtestclient.h"
 
 #include <cctype>
 #include <chrono>
@@ -42,7 +42,7 @@ int main(int, char** argv)
     record(name + " start");
 
     const char* port = std::getenv("WINZELK_FAKE_MODULE_PORT");
-    HubTestClient hub;
+    testsupport::HubTestClient hub;
     if (!port || id <= 0 || !hub.connectTo(std::atoi(port)) || !hub.registerAs(id))
         return 0;
     const auto end = std::chrono::steady_clock::now() + kLifetime;

@@ -1,4 +1,4 @@
-#include "workstation/core/hub/hubtestclient.h"
+#include "testsupport/hubtestclient.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -18,6 +18,8 @@ int millisecondsLeft(SteadyClock::time_point deadline)
     return left > 0 ? static_cast<int>(left) : 0;
 }
 } // namespace
+
+namespace testsupport {
 
 HubTestClient::HubTestClient() = default;
 
@@ -125,3 +127,5 @@ bool HubTestClient::waitClosed(int waitMs)
     }
     return m_peerClosed;
 }
+
+} // namespace testsupport

@@ -1,0 +1,73 @@
+#include "admin/shell/codetemplates.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+
+namespace quarim {
+
+QString TCodeTemplates::toText() const
+{
+    QString out;
+    for (const TCodeTemplate& item : Items) {
+        out += QLatin1Char('[') + item.Name + QStringLiteral(" | ") + item.Description + QStringLiteral("]\n");
+        for (const QString& line : item.Code.split(QLatin1Char('\n'))) {
+            // A code line that looks like a heading or starts with the escape keeps it.
+            if (line.startsWith(QLatin1Char('[')) || line.startsWith(QLatin1Char('\\')))
+                out += QLatin1Char('\\');
+            out += line + QLatin1Char('\n');
+        }
+    }
+    return out;
+}
+
+void TCodeTemplates::fromText(const QString& text)
+{
+    std::vector<TCodeTemplate> items;
+    QStringList code;
+    const auto finish = [&] {
+        if (!items.empty())
+            items.back().Code = code.join(QLatin1Char('\n'));
+        code.clear();
+    };
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            finish();
+            const QString heading = line.mid(1, line.size() - 2);
+            const qsizetype bar = heading.indexOf(QLatin1Char('|'));
+            items.push_back({(bar < 0 ? heading : heading.left(bar)).trimmed(),
+                             bar < 0 ? QString() : heading.mid(bar + 1).trimmed(), {}});
+            continue;
+        }
+        if (items.empty())
+            continue;
+        code << (line.startsWith(QLatin1Char('\\')) ? line.mid(1) : line);
+    }
+    finish();
+    Items = std::move(items);
+}
+
+bool TCodeTemplates::loadFromFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    fromText(QString::fromUtf8(file.readAll()));
+    return true;
+}
+
+bool TCodeTemplates::saveToFile(const QString& fileName) const
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(toText().toUtf8());
+    return file.commit();
+}
+
+} // namespace quarim

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "admin/shell/codetemplates.h"
+#include "admin/shell/dumpprofiles.h"
+#include "admin/shell/extools.h"
+#include "admin/shell/settingsstore.h"
+#include "admin/shell/settypes.h"
+#include "admin/shell/syntaxscheme.h"
+#include "mysqlaccess/ports/modelsettings.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace quarim {
+
+inline const QString RegKeyBase = QStringLiteral("Software/Veltro/Quarim");
+inline const QString RegKeyServers = RegKeyBase + QStringLiteral("/Servers");
+inline const QString RegKeyDumpOptions = RegKeyBase + QStringLiteral("/DumpOptions");
+inline const QString RegKeyDumpProfiles = RegKeyBase + QStringLiteral("/DumpOptions/Profiles");
+
+// The program-wide settings: made before any window, loaded from the store and the
+// files beside the program, and written back when the process ends (Finish).
+class TAdminSettings : public mysqlaccess::ModelSettings {
+public:
+    // programFolder holds "Quarim.sch" and "CodeTemplates.txt".
+    TAdminSettings(SettingsStore& store, QString programFolder);
+
+    void LoadSettings();
+    // Into the store and the templates file; the store file itself is saved by Finish.
+    void SaveSettings();
+    // SaveSettings, the external tools when they were used, and the store file.
+    bool Finish();
+    void LoadSyntaxScheme();
+    // Read from the store at the first call.
+    TExTools& GetExTools();
+
+    QStringList reservedWords() const override { return ReservedWordList; }
+    bool useInteractiveClient() const override { return (UseInteractiveClient & 1) != 0; }
+
+    TMemoOptions SQLMemoOptions;
+    TStringsOptions SQLMemoStringsOptions;
+    QString SQLMemoBlockIndent;
+    QString SQLMemoTabStops;
+    bool SQLMemoWordWrap = false;
+    TInterfaceOptions InterfaceOptions;
+    QString DateSeparator;
+    QString TimeSeparator;
+    QString FormatDate;
+    QString FormatTime;
+    QString FormatInteger;
+    QString FormatFloat;
+    QString SystemDateSeparator;
+    QString SystemTimeSeparator;
+    QString SystemDateFormat;
+    QString SystemTimeFormat;
+    quint8 UseInteractiveClient = 1;
+    TSyntaxScheme SyntaxScheme;
+    QStringList ReservedWordList;
+    TCodeTemplates CodeTemplates;
+    TMySQLDumpOptionList DumpProfiles;
+    TMySQLDumpOptions DefaultDumpProfile;
+
+    static TMemoOptions DefaultMemoOptions();
+    static TStringsOptions DefaultStringsOptions();
+    static TInterfaceOptions DefaultInterfaceOptions();
+
+private:
+    void applyDisplayFormats();
+
+    SettingsStore& m_store;
+    QString m_programFolder;
+    std::unique_ptr<TExTools> m_exTools;
+};
+
+} // namespace quarim

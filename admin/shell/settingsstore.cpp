@@ -1,0 +1,295 @@
+#include "admin/shell/settingsstore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+
+namespace quarim {
+namespace {
+
+constexpr char kFileVariable[] = "QUARIM_SETTINGS";
+const QString kHeader = QStringLiteral("# Quarim settings store 1");
+const QString kStringTag = QStringLiteral("sz:");
+const QString kIntegerTag = QStringLiteral("dword:");
+
+QStringList pathNames(const QString& path)
+{
+    return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+
+QString escaped(const QString& text, bool name)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\'))
+            out += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\n'))
+            out += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\r'))
+            out += QStringLiteral("\\r");
+        else if (name && (c == QLatin1Char('=') || c == QLatin1Char('[') || c == QLatin1Char('#')))
+            out += QLatin1Char('\\') + c;
+        else
+            out += c;
+    }
+    return out;
+}
+
+// Reads escaped text up to an unescaped stop character (none: to the end).
+QString unescaped(const QString& text, qsizetype& pos, QChar stop)
+{
+    QString out;
+    while (pos < text.size()) {
+        const QChar c = text[pos];
+        if (!stop.isNull() && c == stop)
+            break;
+        ++pos;
+        if (c != QLatin1Char('\\') || pos >= text.size()) {
+            out += c;
+            continue;
+        }
+        const QChar next = text[pos++];
+        out += next == QLatin1Char('n') ? QChar(u'\n') : next == QLatin1Char('r') ? QChar(u'\r') : next;
+    }
+    return out;
+}
+
+} // namespace
+
+SettingsStore::SettingsStore(QString filePath) : m_filePath(std::move(filePath)) {}
+
+QString SettingsStore::defaultFilePath()
+{
+    const QString named = qEnvironmentVariable(kFileVariable);
+    if (!named.isEmpty())
+        return named;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/winzelk/quarim.settings");
+}
+
+const SettingsStore::Key* SettingsStore::find(const QString& path) const
+{
+    const Key* key = &m_root;
+    for (const QString& name : pathNames(path)) {
+        const auto it = key->subkeys.find(name.toLower());
+        if (it == key->subkeys.end())
+            return nullptr;
+        key = it->second.get();
+    }
+    return key;
+}
+
+SettingsStore::Key* SettingsStore::findOrCreate(const QString& path)
+{
+    Key* key = &m_root;
+    for (const QString& name : pathNames(path)) {
+        auto& slot = key->subkeys[name.toLower()];
+        if (!slot) {
+            slot = std::make_unique<Key>();
+            slot->name = name;
+        }
+        key = slot.get();
+    }
+    return key;
+}
+
+bool SettingsStore::keyExists(const QString& path) const
+{
+    return find(path) != nullptr;
+}
+
+void SettingsStore::createKey(const QString& path)
+{
+    findOrCreate(path);
+}
+
+bool SettingsStore::deleteKey(const QString& path)
+{
+    QStringList names = pathNames(path);
+    if (names.isEmpty())
+        return false;
+    const QString last = names.takeLast();
+    Key* parent = const_cast<Key*>(find(names.join(QLatin1Char('/'))));
+    return parent && parent->subkeys.erase(last.toLower()) > 0;
+}
+
+QStringList SettingsStore::subKeyNames(const QString& path) const
+{
+    QStringList names;
+    if (const Key* key = find(path))
+        for (const auto& [lower, sub] : key->subkeys)
+            names << sub->name;
+    return names;
+}
+
+QStringList SettingsStore::valueNames(const QString& path) const
+{
+    QStringList names;
+    if (const Key* key = find(path))
+        for (const auto& [lower, value] : key->values)
+            names << value.name;
+    return names;
+}
+
+bool SettingsStore::valueExists(const QString& path, const QString& name) const
+{
+    return valueType(path, name).has_value();
+}
+
+std::optional<SettingsStore::ValueType> SettingsStore::valueType(const QString& path, const QString& name) const
+{
+    const Key* key = find(path);
+    if (!key)
+        return std::nullopt;
+    const auto it = key->values.find(name.toLower());
+    if (it == key->values.end())
+        return std::nullopt;
+    return it->second.type;
+}
+
+std::optional<QString> SettingsStore::readString(const QString& path, const QString& name) const
+{
+    const Key* key = find(path);
+    if (!key)
+        return std::nullopt;
+    const auto it = key->values.find(name.toLower());
+    if (it == key->values.end())
+        return std::nullopt;
+    return it->second.text;
+}
+
+std::optional<qint32> SettingsStore::readInteger(const QString& path, const QString& name) const
+{
+    const std::optional<QString> text = readString(path, name);
+    if (!text)
+        return std::nullopt;
+    bool ok = false;
+    const qint32 number = text->trimmed().toInt(&ok);
+    return ok ? std::optional<qint32>(number) : std::nullopt;
+}
+
+void SettingsStore::writeString(const QString& path, const QString& name, const QString& value)
+{
+    Value& slot = findOrCreate(path)->values[name.toLower()];
+    if (slot.name.isEmpty())
+        slot.name = name;
+    slot.type = ValueType::String;
+    slot.text = value;
+}
+
+void SettingsStore::writeInteger(const QString& path, const QString& name, qint32 value)
+{
+    Value& slot = findOrCreate(path)->values[name.toLower()];
+    if (slot.name.isEmpty())
+        slot.name = name;
+    slot.type = ValueType::Integer;
+    slot.text = QString::number(value);
+}
+
+bool SettingsStore::deleteValue(const QString& path, const QString& name)
+{
+    Key* key = const_cast<Key*>(find(path));
+    return key && key->values.erase(name.toLower()) > 0;
+}
+
+void SettingsStore::writeKey(QString& out, const Key& key, const QString& path) const
+{
+    if (!path.isEmpty()) {
+        out += QLatin1Char('[') + escaped(path, false) + QStringLiteral("]\n");
+        for (const auto& [lower, value] : key.values)
+            out += escaped(value.name, true) + QLatin1Char('=') +
+                   (value.type == ValueType::Integer ? kIntegerTag : kStringTag) + escaped(value.text, false) +
+                   QLatin1Char('\n');
+    }
+    for (const auto& [lower, sub] : key.subkeys)
+        writeKey(out, *sub, path.isEmpty() ? sub->name : path + QLatin1Char('/') + sub->name);
+}
+
+QString SettingsStore::toText() const
+{
+    QString out = kHeader + QLatin1Char('\n');
+    writeKey(out, m_root, QString());
+    return out;
+}
+
+bool SettingsStore::fromText(const QString& text)
+{
+    m_root.values.clear();
+    m_root.subkeys.clear();
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.isEmpty() || lines.first().trimmed() != kHeader) {
+        m_error = QStringLiteral("%1 is not a Quarim settings store").arg(m_filePath);
+        return false;
+    }
+    Key* key = nullptr;
+    QString path;
+    for (qsizetype n = 1; n < lines.size(); ++n) {
+        QString line = lines[n];
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        qsizetype pos = 0;
+        if (line.startsWith(QLatin1Char('['))) {
+            pos = 1;
+            path = unescaped(line, pos, QLatin1Char(']'));
+            key = findOrCreate(path);
+            continue;
+        }
+        const QString name = unescaped(line, pos, QLatin1Char('='));
+        const QString rest = line.mid(pos + 1);
+        if (!key || pos >= line.size() || !(rest.startsWith(kStringTag) || rest.startsWith(kIntegerTag))) {
+            m_error = QStringLiteral("%1, line %2: not a value").arg(m_filePath).arg(n + 1);
+            m_root.subkeys.clear();
+            return false;
+        }
+        const bool integer = rest.startsWith(kIntegerTag);
+        qsizetype from = 0;
+        const QString data = unescaped(rest.mid(integer ? kIntegerTag.size() : kStringTag.size()), from, QChar());
+        if (integer)
+            writeInteger(path, name, data.toInt());
+        else
+            writeString(path, name, data);
+    }
+    return true;
+}
+
+bool SettingsStore::load()
+{
+    m_error.clear();
+    m_loadFailed = false;
+    QFile file(m_filePath);
+    if (!file.exists()) {
+        m_root.values.clear();
+        m_root.subkeys.clear();
+        return true;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_error = file.errorString();
+        m_loadFailed = true;
+        return false;
+    }
+    m_loadFailed = !fromText(QString::fromUtf8(file.readAll()));
+    return !m_loadFailed;
+}
+
+bool SettingsStore::save() const
+{
+    if (m_loadFailed)
+        return false;
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    QSaveFile file(m_filePath);
+    // Stored passwords are in it: the owner alone reads it, from the first byte on.
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0)
+        return false;
+    file.write(toText().toUtf8());
+    return file.commit();
+}
+
+} // namespace quarim

@@ -1,0 +1,227 @@
+#include "admin/shell/displayformats.h"
+#include "admin/shell/mysqladminconsts.h"
+#include "admin/shell/passwordcipher.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace quarim;
+
+namespace {
+
+struct Folder {
+    QTemporaryDir dir;
+    QString file(const char* name) const { return dir.path() + QLatin1Char('/') + QLatin1String(name); }
+    SettingsStore store{file("quarim.settings")};
+};
+
+TEST(SettingsStore, NamesKeepTheirCaseAndListAlphabetically)
+{
+    Folder f;
+    f.store.writeString(QStringLiteral("Software/Veltro/Quarim/Servers/zeta"), QStringLiteral("Host"), QStringLiteral("a=b\nc\\"));
+    f.store.writeString(QStringLiteral("software/veltro/quarim/servers/Alpha"), QStringLiteral("Port"), QStringLiteral("3306"));
+    f.store.writeInteger(QStringLiteral("SOFTWARE/Veltro/Quarim"), QStringLiteral("Count=2"), 2);
+    ASSERT_TRUE(f.store.save());
+
+    SettingsStore again(f.store.filePath());
+    ASSERT_TRUE(again.load()) << again.errorText().toStdString();
+    EXPECT_EQ(again.subKeyNames(QStringLiteral("software/VELTRO/quarim/servers")), QStringList({"Alpha", "zeta"}));
+    EXPECT_EQ(again.subKeyNames(QStringLiteral("Software")), QStringList({"Veltro"}));
+    EXPECT_EQ(again.readString(QStringLiteral("Software/Veltro/Quarim/Servers/ZETA"), QStringLiteral("host")),
+              QStringLiteral("a=b\nc\\"));
+    EXPECT_EQ(again.readInteger(QStringLiteral("Software/Veltro/Quarim"), QStringLiteral("count=2")), 2);
+    EXPECT_EQ(again.valueType(QStringLiteral("Software/Veltro/Quarim"), QStringLiteral("Count=2")),
+              SettingsStore::ValueType::Integer);
+    EXPECT_TRUE(again.deleteKey(QStringLiteral("Software/Veltro/Quarim/Servers")));
+    EXPECT_FALSE(again.keyExists(QStringLiteral("Software/Veltro/Quarim/Servers/Alpha")));
+
+    struct stat info{};
+    ASSERT_EQ(::stat(QFile::encodeName(f.store.filePath()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    QFile broken(f.file("broken"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a store\n");
+    broken.close();
+    SettingsStore bad(broken.fileName());
+    EXPECT_FALSE(bad.load());
+    EXPECT_FALSE(bad.save());
+    ASSERT_TRUE(broken.open(QIODevice::ReadOnly));
+    EXPECT_EQ(broken.readAll(), QByteArray("not a store\n"));
+}
+
+TEST(AdminSettings, FirstStartTakesTheDefaultsAndWritesTheFilesAtTheEnd)
+{
+    Folder f;
+    {
+        TAdminSettings settings(f.store, f.dir.path());
+        EXPECT_TRUE(QFile::exists(f.file("Quarim.sch")));
+        EXPECT_EQ(settings.SQLMemoOptions.to_ulong(), 1078u);
+        EXPECT_EQ(settings.SQLMemoStringsOptions.to_ulong(), 1619u);
+        EXPECT_EQ(settings.InterfaceOptions.to_ulong(), 1u << ioShowPrimKeyWarning);
+        EXPECT_EQ(settings.SQLMemoBlockIndent, QStringLiteral("2"));
+        EXPECT_EQ(settings.SQLMemoTabStops, QStringLiteral("2,4,6,8,10"));
+        EXPECT_EQ(settings.DumpProfiles.Count(), 0);
+        EXPECT_TRUE(settings.useInteractiveClient());
+        EXPECT_TRUE(settings.reservedWords().contains(QStringLiteral("select")));
+        ASSERT_TRUE(settings.Finish());
+    }
+    SettingsStore saved(f.store.filePath());
+    ASSERT_TRUE(saved.load());
+    const QString base = QStringLiteral("Software/Veltro/Quarim");
+    EXPECT_EQ(saved.readString(base, QStringLiteral("SQLMemoOptions")),
+              QStringLiteral("[moDrawGutter,moThumbTracking,moColorSyntax,moLineNumbers,moLineNumbersOnGutter]"));
+    EXPECT_EQ(saved.readString(base, QStringLiteral("InterfaceOptions")), QStringLiteral("[ioShowPrimKeyWarning]"));
+    EXPECT_EQ(saved.readString(base, QStringLiteral("SQLMemoWordWrap")), QStringLiteral("false"));
+    EXPECT_EQ(saved.valueNames(base).size(), 12);
+    EXPECT_TRUE(saved.keyExists(QStringLiteral("Software/Veltro/Quarim/DumpOptions/Profiles")));
+    EXPECT_EQ(saved.readString(QStringLiteral("Software/Veltro/Quarim/DumpOptions/Default"),
+                               QStringLiteral("TargetCompression")),
+              QStringLiteral("No"));
+}
+
+TEST(AdminSettings, StoredBaseValuesAndWhatReplacesThem)
+{
+    struct Case {
+        const char* name;
+        const char* stored;
+        const char* expected; // of the setting after load
+    };
+    const Case cases[] = {
+        {"SQLMemoTabStops", "4,8,12", "4,8,12"},
+        {"SQLMemoTabStops", "0,4,8", "2,4,6,8,10"},
+        {"SQLMemoTabStops", "4,8,10,12", "2,4,6,8,10"},
+        {"SQLMemoWordWrap", "True", "false"},
+        {"SQLMemoWordWrap", "true", "true"},
+        {"InterfaceOptions", "[ioShowText,ioNoSuchOption]", "[ioShowPrimKeyWarning]"},
+        {"InterfaceOptions", "[ioShowTableProps]", "[ioShowTableProps]"},
+    };
+    for (const Case& c : cases) {
+        Folder f;
+        f.store.writeString(RegKeyBase, QLatin1String(c.name), QLatin1String(c.stored));
+        TAdminSettings settings(f.store, f.dir.path());
+        settings.SaveSettings();
+        EXPECT_EQ(f.store.readString(RegKeyBase, QLatin1String(c.name)), QLatin1String(c.expected)) << c.stored;
+    }
+}
+
+TEST(AdminSettings, DumpProfilesRoundTripAndLosePlainPasswords)
+{
+    Folder f;
+    const QString key = RegKeyDumpProfiles + QStringLiteral("/Nightly Copy");
+    f.store.writeString(key, QStringLiteral("TargetPassword"), QStringLiteral("plain"));
+    f.store.writeString(key, QStringLiteral("SourcePwd"), EncodePassword(QStringLiteral("geheim")));
+    f.store.writeString(key, QStringLiteral("SourceCompression"), QStringLiteral("Yes"));
+    f.store.writeString(key, QStringLiteral("TargetCompression"), QStringLiteral("No"));
+    f.store.writeString(key, QStringLiteral("TargetOptions"), QStringLiteral("[toCreateTables,toLogToFile]"));
+    TAdminSettings settings(f.store, f.dir.path());
+    EXPECT_FALSE(f.store.valueExists(key, QStringLiteral("TargetPassword")));
+    TMySQLDumpOptions* profile = settings.DumpProfiles.FindProfile(QStringLiteral("NIGHTLY COPY"));
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(profile->TargetPwd, QStringLiteral("plain"));
+    EXPECT_EQ(profile->SourcePwd, QStringLiteral("geheim"));
+    EXPECT_TRUE(profile->SourceCompression);
+    EXPECT_FALSE(profile->TargetCompression);
+
+    settings.DumpProfiles.AddProfile(QStringLiteral("Spare"));
+    settings.SaveSettings();
+    EXPECT_EQ(f.store.subKeyNames(RegKeyDumpProfiles), QStringList({"Nightly Copy", "Spare"}));
+    EXPECT_EQ(DecodePassword(f.store.readString(key, QStringLiteral("TargetPwd")).value()), QStringLiteral("plain"));
+    EXPECT_EQ(f.store.readString(key, QStringLiteral("SourceCompression")), QStringLiteral("Yes"));
+    EXPECT_EQ(f.store.readString(key, QStringLiteral("TargetCompression")), QStringLiteral("No"));
+    EXPECT_EQ(f.store.readString(key, QStringLiteral("TargetOptions")), QStringLiteral("[toCreateTables,toLogToFile]"));
+
+    settings.DumpProfiles.Delete(0);
+    settings.SaveSettings();
+    EXPECT_EQ(f.store.subKeyNames(RegKeyDumpProfiles), QStringList({"Spare"}));
+}
+
+TEST(AdminSettings, ReservedWordsComeFromTheLastReservedGroupOfTheFirstBlock)
+{
+    Folder f;
+    QFile scheme(f.file("Quarim.sch"));
+    ASSERT_TRUE(scheme.open(QIODevice::WriteOnly));
+    scheme.write("# Quarim syntax scheme 1\nblock SQL\ngroup Functions\nstyle italic\nwords now,count\n"
+                 "group Reserved\nstyle bold\nwords Select,FROM,select\nblock Other\ngroup reserved\nwords x\n");
+    scheme.close();
+    TAdminSettings settings(f.store, f.dir.path());
+    EXPECT_EQ(settings.ReservedWordList, QStringList({"from", "select"}));
+
+    TSyntaxScheme empty;
+    EXPECT_TRUE(GetReservedWords(empty).isEmpty());
+    EXPECT_TRUE(GetReservedWords(TSyntaxScheme::defaultScheme()).contains(QStringLiteral("zerofill")));
+}
+
+TEST(AdminSettings, ExternalToolsAndCodeTemplatesComeBackAsWritten)
+{
+    Folder f;
+    const QString key = RegKeyBase + QStringLiteral("/ExTools");
+    f.store.writeString(key, QStringLiteral("Count"), QStringLiteral("2"));
+    f.store.writeString(key, QStringLiteral("Title0"), QStringLiteral("Editor"));
+    f.store.writeString(key, QStringLiteral("ExecPath1"), QStringLiteral("*.txt"));
+    {
+        TAdminSettings settings(f.store, f.dir.path());
+        TExTools& tools = settings.GetExTools();
+        ASSERT_EQ(tools.Count(), 2);
+        EXPECT_EQ(tools.GetItem(1)->Title, QString());
+        EXPECT_EQ(tools.FindByTitle(QStringLiteral("Editor")), tools.GetItem(0));
+        EXPECT_EQ(tools.FindByTitle(QStringLiteral("editor")), nullptr);
+        tools.Delete(0);
+        settings.CodeTemplates.Items.push_back({QStringLiteral("sel"), QStringLiteral("select all"),
+                                                QStringLiteral("select *\n[from] |\n\\x")});
+        ASSERT_TRUE(settings.Finish());
+    }
+    TAdminSettings again(f.store, f.dir.path());
+    EXPECT_EQ(again.GetExTools().Count(), 1);
+    EXPECT_EQ(again.GetExTools().GetItem(0)->ExecPath, QStringLiteral("*.txt"));
+    ASSERT_EQ(again.CodeTemplates.Items.size(), 1u);
+    EXPECT_EQ(again.CodeTemplates.Items[0].Description, QStringLiteral("select all"));
+    EXPECT_EQ(again.CodeTemplates.Items[0].Code, QStringLiteral("select *\n[from] |\n\\x"));
+}
+
+TEST(AdminSettings, StoredFormatsChangeHowDatesAndTimesShow)
+{
+    const DisplayFormats system = DisplayFormats::system();
+    {
+        Folder f;
+        TAdminSettings settings(f.store, f.dir.path());
+        EXPECT_EQ(displayFormats().formatDate(QDate(2024, 1, 31)), system.formatDate(QDate(2024, 1, 31)));
+        EXPECT_EQ(settings.SystemDateFormat, system.ShortDateFormat);
+    }
+    Folder f;
+    f.store.writeString(RegKeyBase, QStringLiteral("FormatDate"), QStringLiteral("dd/MM/yyyy"));
+    f.store.writeString(RegKeyBase, QStringLiteral("DateSeparator"), QStringLiteral("-."));
+    f.store.writeString(RegKeyBase, QStringLiteral("FormatTime"), QStringLiteral("HH:mm"));
+    f.store.writeString(RegKeyBase, QStringLiteral("TimeSeparator"), QStringLiteral("."));
+    TAdminSettings settings(f.store, f.dir.path());
+    EXPECT_EQ(displayFormats().formatDate(QDate(2024, 1, 31)), QStringLiteral("31-01-2024"));
+    EXPECT_EQ(displayFormats().formatTime(QTime(9, 5)), QStringLiteral("09.05"));
+    displayFormats() = system;
+}
+
+TEST(PasswordCipher, TwoDigitsPerByteAndBack)
+{
+    for (const QString& plain : {QString(), QStringLiteral("a"), QStringLiteral("1234567"), QStringLiteral("12345678"),
+                                 QStringLiteral("geheim-Пароль-9"), QStringLiteral("sixteen bytes!!!")}) {
+        const QString stored = EncodePassword(plain);
+        EXPECT_EQ(stored.size(), plain.toUtf8().size() * 2) << plain.toStdString();
+        EXPECT_EQ(DecodePassword(stored), plain) << plain.toStdString();
+        if (!plain.isEmpty()) {
+            EXPECT_NE(stored, QString::fromLatin1(plain.toUtf8().toHex().toUpper()));
+        }
+    }
+    EXPECT_EQ(DecodePassword(QStringLiteral("XYZ")), QString());
+
+    const QString stored = EncodePassword(QStringLiteral("secret pw"));
+    qputenv("QUARIM_PASSWORD_KEY", "another key");
+    EXPECT_NE(DecodePassword(stored), QStringLiteral("secret pw"));
+    qunsetenv("QUARIM_PASSWORD_KEY");
+    EXPECT_EQ(DecodePassword(stored), QStringLiteral("secret pw"));
+}
+
+} // namespace

@@ -1,0 +1,273 @@
+#include "mysqlaccess/model/admtables.h"
+
+#include "mysqlaccess/accessservices.h"
+#include "mysqlaccess/model/admmodel.h"
+#include "mysqlaccess/mysqldataset.h"
+#include "mysqlaccess/mysqlserver.h"
+#include "mysqlaccess/utils/vxstrutils.h"
+
+namespace mysqlaccess {
+namespace {
+
+constexpr quint32 kFirstWithTableStatus = 32301; // 3.23.1
+
+struct TypeClassName {
+    const char* name;
+    quint8 typeClass;
+};
+constexpr TypeClassName kTypeClasses[] = {
+    {"tinyint", tcInteger},   {"smallint", tcInteger},   {"mediumint", tcInteger},  {"int", tcInteger},
+    {"integer", tcInteger},   {"bigint", tcInteger},     {"real", tcFloat},         {"double", tcFloat},
+    {"float", tcFloat},       {"decimal", tcFloat},      {"numeric", tcFloat},      {"char", tcCharacter},
+    {"varchar", tcCharacter}, {"date", tcDateTime},      {"time", tcDateTime},      {"timestamp", tcDateTime},
+    {"datetime", tcDateTime}, {"tinyblob", tcBlobText},  {"blob", tcBlobText},      {"mediumblob", tcBlobText},
+    {"longblob", tcBlobText}, {"tinytext", tcBlobText},  {"text", tcBlobText},      {"mediumtext", tcBlobText},
+    {"longtext", tcBlobText}, {"set", tcSet},            {"enum", tcEnum},
+};
+
+bool isIntText(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text)
+        if (!c.isDigit() && c != QLatin1Char('+') && c != QLatin1Char('-'))
+            return false;
+    return true;
+}
+
+// A dataset over the table's database connection, as the loaders use it.
+struct LoaderDataset {
+    explicit LoaderDataset(TAdmTable& table)
+    {
+        ds.SetCachedUpdates(false);
+        ds.SetShareConnection(true);
+        ds.SetMacrosEnabled(false);
+        ds.SetServer(&table.Database->Server());
+    }
+    void open(const QString& sql)
+    {
+        ds.Close();
+        ds.SetSQL(sql);
+        ds.Open();
+    }
+    QString text(const char* column) const
+    {
+        TField* field = ds.FindField(QLatin1String(column));
+        return field ? field->AsString() : QString();
+    }
+    bool has(const char* column) const { return ds.FindField(QLatin1String(column)) != nullptr; }
+
+    TMySQLDataset ds;
+};
+
+} // namespace
+
+void TAdmField::SetFieldType(const QString& name)
+{
+    TypeName = name;
+    for (const TypeClassName& known : kTypeClasses)
+        if (name == QLatin1String(known.name)) {
+            TypeClass = known.typeClass;
+            return;
+        }
+}
+
+TAdmField* TAdmFields::AddItem(TAdmTable* owner)
+{
+    auto item = std::make_unique<TAdmField>();
+    item->Table = owner;
+    return append(std::move(item));
+}
+
+TAdmIndexField* TAdmIndexFields::AddItem(TAdmTable* owner)
+{
+    auto item = std::make_unique<TAdmIndexField>();
+    item->Table = owner;
+    return append(std::move(item));
+}
+
+TAdmIndex* TAdmIndexes::AddItem(TAdmTable* owner)
+{
+    auto item = std::make_unique<TAdmIndex>();
+    item->Table = owner;
+    return append(std::move(item));
+}
+
+TAdmIndex* TAdmIndexes::FindIndex(const QString& name) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (GetItem(i)->Name.toUpper() == name.toUpper())
+            return GetItem(i);
+    return nullptr;
+}
+
+TAdmTable* TAdmTables::AddItem(TAdmDatabase* owner)
+{
+    auto item = std::make_unique<TAdmTable>();
+    item->Database = owner;
+    return append(std::move(item));
+}
+
+const QStringList& TableStatusColumns()
+{
+    static const QStringList columns = {
+        "Type",           "Row_format",  "Rows",        "Avg_row_length", "Data_length",
+        "Max_data_length", "Index_length", "Data_free",  "Auto_increment", "Create_time",
+        "Update_time",    "Check_time",  "Create_options", "Comment"};
+    return columns;
+}
+
+QString* TableStatusField(TAdmTable& t, const QString& column)
+{
+    QString* const fields[] = {&t.Type,          &t.Row_format,  &t.Rows,       &t.Avg_row_length, &t.Data_length,
+                               &t.Max_data_length, &t.Index_length, &t.Data_free, &t.Auto_increment, &t.Create_time,
+                               &t.Update_time,   &t.Check_time,  &t.Create_options, &t.Comment};
+    const qsizetype index = TableStatusColumns().indexOf(column);
+    return index < 0 ? nullptr : fields[index];
+}
+
+// Copies the status columns of the dataset's current row; servers that name the
+// storage engine "Engine" fill Type from it.
+void copyTableStatus(TAdmTable& table, const TDataSet& ds)
+{
+    for (const QString& column : TableStatusColumns()) {
+        TField* field = ds.FindField(column);
+        if (!field && column == QLatin1String("Type"))
+            field = ds.FindField(QStringLiteral("Engine"));
+        if (field)
+            *TableStatusField(table, column) = field->AsString();
+    }
+}
+
+bool TAdmTable::LoadFields()
+{
+    Fields.Clear();
+    LoaderDataset loader(*this);
+    TMySQLServer& server = Database->Server();
+    loader.open(QStringLiteral("show columns from ") + AdmQuoteName(&server, Name));
+    for (; !loader.ds.Eof(); loader.ds.Next()) {
+        TAdmField* field = Fields.AddItem(this);
+        field->Name = loader.text("Field");
+        field->OldName = field->Name;
+        const QString type = loader.text("Type");
+        const QString base = type.contains(QLatin1Char('(')) ? type.section(QLatin1Char('('), 0, 0)
+                                                             : type.section(QLatin1Char(' '), 0, 0);
+        field->SetFieldType(base.isEmpty() ? type : base);
+        field->AllowNulls = loader.text("Null") == QLatin1String("YES");
+        field->AutoInc = loader.text("Extra").contains(QLatin1String("auto_increment"));
+        field->Default = loader.text("Default");
+        field->Unsigned = type.contains(QLatin1String("unsigned"));
+        field->ZeroFilled = type.contains(QLatin1String("zerofill"));
+        field->Binary = type.contains(QLatin1String("binary"));
+        const QString inner = type.contains(QLatin1Char('('))
+                                  ? type.section(QLatin1Char('('), 1, 1).section(QLatin1Char(')'), 0, 0)
+                                  : QString();
+        switch (field->TypeClass) {
+        case tcInteger:
+        case tcCharacter:
+            if (isIntText(inner))
+                field->Length = inner.toInt();
+            break;
+        case tcFloat: {
+            const QString length = inner.section(QLatin1Char(','), 0, 0);
+            const QString decimals = inner.section(QLatin1Char(','), 1, 1);
+            if (isIntText(length))
+                field->Length = length.toInt();
+            if (isIntText(decimals))
+                field->Decimals = decimals.toInt();
+            break;
+        }
+        case tcSet:
+        case tcEnum:
+            field->Values = inner;
+            break;
+        default:
+            break;
+        }
+    }
+    loader.ds.Close();
+    if (server.IntVer() >= kFirstWithTableStatus) {
+        // By the exact name: a pattern would let "_" and "%" in the name match others.
+        loader.open(QStringLiteral("show table status where Name = '") + server.EscapeString(Name) +
+                    QLatin1Char('\''));
+        if (!loader.ds.IsEmpty())
+            copyTableStatus(*this, loader.ds);
+        Checksum = Create_options.contains(QLatin1String("checksum"));
+        DelayKeyWrite = Create_options.contains(QLatin1String("delay_key_write"));
+        loader.ds.Close();
+    }
+    return true;
+}
+
+bool TAdmTable::LoadIndexes()
+{
+    Indexes.Clear();
+    LoaderDataset loader(*this);
+    loader.open(QStringLiteral("show index from ") + AdmQuoteName(&Database->Server(), Name));
+    QString currentKey;
+    TAdmIndex* current = nullptr;
+    for (; !loader.ds.Eof(); loader.ds.Next()) {
+        const QString keyName = loader.text("Key_name");
+        bool first = false;
+        if (keyName != currentKey) {
+            current = Indexes.AddItem(this);
+            current->Kind = ikIndex;
+            current->Name = keyName;
+            if (keyName.toLower() == QLatin1String("primary"))
+                current->Kind = ikPrimary;
+            current->OldName = current->Name;
+            currentKey = current->Name;
+            if (current->Kind == ikIndex) {
+                const bool unique = loader.text("Non_unique").toInt() != 1;
+                if (unique)
+                    current->Kind = ikUnique;
+                current->Unique = unique;
+            }
+            // Newer servers tell a FULLTEXT index by Index_type, older ones by Comment.
+            const QString kindText = loader.has("Index_type") ? loader.text("Index_type") : loader.text("Comment");
+            if (kindText.toLower() == QLatin1String("fulltext"))
+                current->Kind = ikFulltext;
+            current->Collation = loader.text("Collation");
+            current->Cardinality = loader.text("Cardinality");
+            current->Packed = loader.text("Packed");
+            first = true;
+        }
+        if (!current)
+            continue;
+        TAdmIndexField* column = current->Fields.AddItem(this);
+        column->SeqInIndex = loader.text("Seq_in_index").toInt();
+        column->ColumnName = loader.text("Column_name");
+        column->IndexName = first ? current->Name : keyName;
+        column->SubPart = loader.text("Sub_part");
+    }
+    loader.ds.Close();
+    return true;
+}
+
+QString AdmQuoteName(TMySQLServer* server, const QString& name)
+{
+    if (!server)
+        return name;
+    if (server->ReservedWords().isEmpty())
+        server->SetReservedWords(accessServices().modelSettings->reservedWords());
+    return server->QuoteName(name);
+}
+
+QString AdmQuoteNameList(TMySQLServer* server, const QString& text)
+{
+    if (!server)
+        return text;
+    if (text.isEmpty())
+        return {};
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList names = lines.split(QLatin1Char('\n'));
+    if (names.size() > 1 && names.last().isEmpty())
+        names.removeLast();
+    QStringList quoted;
+    for (const QString& name : names)
+        quoted << AdmQuoteName(server, name);
+    return QLatin1Char(' ') + quoted.join(QLatin1Char(','));
+}
+
+} // namespace mysqlaccess

@@ -1,0 +1,153 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace mysqlaccess {
+
+class TAdmDatabase;
+class TAdmTable;
+class TMySQLServer;
+
+// Type classes of TAdmField.
+enum TAdmTypeClass : quint8 {
+    tcInteger = 0,
+    tcFloat = 1,
+    tcCharacter = 2,
+    tcDateTime = 3,
+    tcBlobText = 4,
+    tcSet = 5,
+    tcEnum = 6,
+};
+
+// Index kinds of TAdmIndex.
+enum TAdmIndexKind : quint8 { ikIndex = 0, ikPrimary = 1, ikUnique = 2, ikFulltext = 3 };
+
+// A list that owns its items, in the order they were added.
+template <typename Item>
+class TAdmCollection {
+public:
+    int Count() const { return static_cast<int>(m_items.size()); }
+    Item* GetItem(int index) const { return m_items.at(static_cast<size_t>(index)).get(); }
+    void Clear() { m_items.clear(); }
+    void Delete(int index) { m_items.erase(m_items.begin() + index); }
+    void Remove(const Item* item)
+    {
+        for (size_t i = 0; i < m_items.size(); ++i)
+            if (m_items[i].get() == item) {
+                m_items.erase(m_items.begin() + std::ptrdiff_t(i));
+                return;
+            }
+    }
+
+protected:
+    Item* append(std::unique_ptr<Item> item)
+    {
+        m_items.push_back(std::move(item));
+        return m_items.back().get();
+    }
+
+private:
+    std::vector<std::unique_ptr<Item>> m_items;
+};
+
+struct TAdmField {
+    TAdmTable* Table = nullptr;
+    QString Name;
+    QString OldName;
+    QString TypeName;
+    quint8 TypeClass = 0;
+    qint32 Length = 0;
+    qint32 Decimals = 0;
+    bool AllowNulls = false;
+    bool AutoInc = false;
+    bool Unsigned = false;
+    bool ZeroFilled = false;
+    bool Binary = false;
+    QString Default;
+    QString Values;
+    QString Position;
+
+    // Stores the name; a known type name (exact case) sets TypeClass, others leave it.
+    void SetFieldType(const QString& name);
+};
+
+class TAdmFields : public TAdmCollection<TAdmField> {
+public:
+    TAdmField* AddItem(TAdmTable* owner);
+};
+
+struct TAdmIndexField {
+    TAdmTable* Table = nullptr;
+    QString IndexName;
+    QString ColumnName;
+    qint32 SeqInIndex = 0;
+    QString SubPart;
+};
+
+class TAdmIndexFields : public TAdmCollection<TAdmIndexField> {
+public:
+    TAdmIndexField* AddItem(TAdmTable* owner);
+};
+
+struct TAdmIndex {
+    TAdmTable* Table = nullptr;
+    QString Name;
+    QString OldName;
+    bool Unique = false;
+    QString Collation;
+    QString Cardinality;
+    QString Packed;
+    quint8 Kind = ikIndex;
+    TAdmIndexFields Fields;
+};
+
+class TAdmIndexes : public TAdmCollection<TAdmIndex> {
+public:
+    TAdmIndex* AddItem(TAdmTable* owner);
+    // Without regard to case.
+    TAdmIndex* FindIndex(const QString& name) const;
+};
+
+// One table with its columns, indexes and the texts "show table status" gave.
+class TAdmTable {
+public:
+    QString Name;
+    TAdmFields Fields;
+    TAdmIndexes Indexes;
+    TAdmDatabase* Database = nullptr;
+    QString Type, Row_format, Rows, Avg_row_length, Data_length, Max_data_length, Index_length, Data_free,
+        Auto_increment, Create_time, Update_time, Check_time, Create_options, Comment;
+    bool Checksum = false;
+    bool DelayKeyWrite = false;
+
+    // Both read through the database's connection; errors pass to the caller.
+    bool LoadFields();
+    bool LoadIndexes();
+};
+
+class TAdmTables : public TAdmCollection<TAdmTable> {
+public:
+    TAdmTable* AddItem(TAdmDatabase* owner);
+};
+
+class TDataSet;
+// Copies the status columns of the dataset's current row into the table.
+void copyTableStatus(TAdmTable& table, const TDataSet& ds);
+
+// The names of the status columns in the order of TAdmTable's status fields.
+const QStringList& TableStatusColumns();
+// The status field of a table by its column name; null for another name.
+QString* TableStatusField(TAdmTable& table, const QString& column);
+
+// The name as the server needs it: backticks where it holds other characters or is
+// reserved, the program's reserved words given to the server first. Unchanged
+// without a server.
+QString AdmQuoteName(TMySQLServer* server, const QString& name);
+// Each line of the text quoted as above, joined by "," after a leading blank.
+QString AdmQuoteNameList(TMySQLServer* server, const QString& text);
+
+} // namespace mysqlaccess

@@ -1,0 +1,88 @@
+#include "testsupport/codepage.h"
+#include "testsupport/files.h"
+#include "testsupport/programrun.h"
+#include "testsupport/wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::cp866;
+using testsupport::waitUntil;
+
+// Generous: only a hung program ever reaches it.
+constexpr int kPatienceMs = 30000;
+
+class VorlinkProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        // Folders outside the program folder, so runs never share them.
+        ASSERT_TRUE(m_dir.write("vorlink.ini",
+                                QStringLiteral("[PATH]\r\ninp=%1/inp\\\r\nout=%1/out\\\r\nprt=%1/prt\\\r\n[OTHER]\r\nAskOnClose=0\r\n")
+                                    .arg(m_dir.path())
+                                    .toUtf8()));
+    }
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    void start(testsupport::ProgramRun& run) const
+    {
+        ASSERT_TRUE(run.start(QStringLiteral(VORLINK_EXE),
+                              {QStringLiteral("-i"), path("vorlink.ini"), QStringLiteral("-n"), m_suffix}));
+    }
+
+    // The day file the running program journals to.
+    QByteArray dayJournal() const
+    {
+        for (const QString& name : QDir(path("prt")).entryList({QStringLiteral("*.prt")}, QDir::Files)) {
+            if (name != QStringLiteral("startup.prt"))
+                return m_dir.read("prt/" + name);
+        }
+        return {};
+    }
+
+    testsupport::TempFolder m_dir;
+    const QString m_suffix = QUuid::createUuid().toString(QUuid::Id128).left(12);
+};
+
+TEST_F(VorlinkProgramTest, StartsJournalsAndStopsOnTermination)
+{
+    testsupport::ProgramRun first(m_dir.path(), path("ui-first.log"));
+    start(first);
+    ASSERT_TRUE(waitUntil([&] { return dayJournal().contains(cp866("Запуск WINZELK модуля 127.0.0.1:777")); },
+                          kPatienceMs))
+        << first.errorOutput().toStdString();
+    EXPECT_TRUE(dayJournal().contains(cp866(QStringLiteral("ПРОГРАММА ЗАПУЩЕНА. ВЕРСИЯ\u00A0: 1.15.1"))));
+
+    // A second copy under the same name says so and leaves the first alone.
+    testsupport::ProgramRun second(m_dir.path(), path("ui-second.log"));
+    start(second);
+    ASSERT_TRUE(second.waitEnded(kPatienceMs));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second.boxes(), QStringList{QStringLiteral("warning\tВнимание\tVumo/COM уже запущена")});
+    EXPECT_TRUE(first.isRunning());
+
+    QFile::remove(path("vorlink.ini"));
+    first.terminate();
+    ASSERT_TRUE(first.waitEnded(kPatienceMs));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+
+    const QByteArray journal = dayJournal();
+    const qsizetype shutdown = journal.indexOf("Windows shutdown");
+    EXPECT_GE(shutdown, 0);
+    EXPECT_GT(journal.indexOf(cp866("ПРОГРАММА ОСТАНОВЛЕНА")), shutdown);
+    const QByteArray settings = m_dir.read("vorlink.ini");
+    EXPECT_TRUE(settings.startsWith("[SERVER]\r\nTCP=1\r\n"));
+    EXPECT_TRUE(settings.contains("[WINDOW]\r\nRestorePosition=0\r\n"));
+    EXPECT_TRUE(settings.contains("Page=Protocol\r\n"));
+}
+
+} // namespace

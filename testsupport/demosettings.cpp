@@ -1,0 +1,74 @@
+#include "testsupport/demosettings.h"
+
+#include <QtGlobal>
+
+namespace testsupport {
+
+namespace {
+
+QByteArray iniText(const QStringList& lines, const QStringList& without)
+{
+    QByteArray text;
+    for (const QString& line : lines) {
+        if (!without.contains(line))
+            text += line.toUtf8() + "\r\n";
+    }
+    return text;
+}
+
+} // namespace
+
+DemoSettings DemoSettings::fromEnvironment()
+{
+    DemoSettings s;
+    s.databaseHost = qEnvironmentVariable("WINZELK_DB_HOST", s.databaseHost);
+    s.databasePort = qEnvironmentVariableIntValue("WINZELK_DB_PORT");
+    s.databaseUser = qEnvironmentVariable("WINZELK_DB_USER", QStringLiteral("winzelk"));
+    s.databasePassword = qEnvironmentVariable("WINZELK_DB_PASSWORD", QStringLiteral("winzelk"));
+    return s;
+}
+
+QByteArray winzelkIni(const DemoSettings& s, const QStringList& without)
+{
+    // The password starts with '+': the workstation stores it enciphered at first start.
+    return iniText(
+        {
+            "[COMMON]",
+            "WorkPlaceDepart=1",
+            "WorkPlaceNumber=1",
+            "MessageServerAddress=127.0.0.1",
+            "MessageServerPort=" + QString::number(s.hubPort),
+            "DatabaseAddress=" + s.databaseHost,
+            "DatabasePort=" + QString::number(s.databasePort),
+            "DatabaseUser=" + s.databaseUser,
+            "DatabasePassword=+" + s.databasePassword,
+            "DatabaseName=winzelk",
+            "TlgDatabaseName=tlgdb",
+            "ProtocolDatabaseName=winzelk_log",
+            "SaveProtocolToMySQL=0",
+            "GetTimeFromMySQL=0",
+            "ProtocolFlushInterval=60",
+            "ProtocolFileMaxSize=1024",
+            "[ICC]",
+            "DatabaseName=",
+            "[MAIN]",
+            "Debug=0",
+            "CheckTlgInDirPeriod=4000",
+            "CalcWordsDuringEntering=0",
+            "ScanTlgFilesOnAllDirs=0",
+            "LogPath=" + s.logPath,
+            s.useCash ? "UseCash=1" : "UseCash=0",
+            "outputDir=output",
+            "inputDir=input",
+            "[CASH]",
+            "COMName=COM1",
+        },
+        without);
+}
+
+QByteArray vorlinkIni(const DemoSettings& s)
+{
+    return iniText({"[WINZELK]", "Host=127.0.0.1", "Port=" + QString::number(s.hubPort)}, {});
+}
+
+} // namespace testsupport

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace testsupport {
+
+// The settings files of the demo installation, written by tools/demo (through the
+// demo_settings program) and by the tests that start the workstation.
+struct DemoSettings {
+    static constexpr int kDemoHubPort = 7001;
+
+    QString databaseHost = QStringLiteral("127.0.0.1");
+    int databasePort = 0;
+    QString databaseUser;
+    QString databasePassword;
+    int hubPort = kDemoHubPort;
+    QString logPath = QStringLiteral("log");
+    bool useCash = false; // [MAIN] UseCash: the demo runs with its register, the tests without
+
+    // The private server's address from the environment (tools/db env).
+    static DemoSettings fromEnvironment();
+};
+
+// "winzelk.ini"; lines listed in `without` are left out (e.g. "DatabaseName=winzelk").
+QByteArray winzelkIni(const DemoSettings& settings, const QStringList& without = {});
+// "vorlink.ini": just where the hub is; the link program writes the rest itself.
+QByteArray vorlinkIni(const DemoSettings& settings);
+
+} // namespace testsupport

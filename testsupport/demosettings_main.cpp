@@ -1,0 +1,63 @@
+// Lays out the settings of a demo installation folder (used by tools/demo):
+//   demo_settings dovrant|vorlink <folder>
+// The database address comes from the environment (tools/db env). Files already
+// there are kept, so settings changed in a demo run survive the next one.
+#include "testsupport/demosettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <cstdio>
+
+namespace {
+
+bool writeOnce(const QString& path, const QByteArray& text)
+{
+    if (QFile::exists(path))
+        return true;
+    QFile file(path);
+    // The workstation's file holds the database password: owner only before it is written.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(text) != text.size()) {
+        std::fprintf(stderr, "demo_settings: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+bool switchCashUseOn(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray text = file.readAll();
+    if (!text.contains("\nUseCash=0\r\n"))
+        return true;
+    text.replace("\nUseCash=0\r\n", "\nUseCash=1\r\n");
+    return file.resize(0) && file.write(text) == text.size();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const QString program = argc == 3 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (program != QLatin1String("dovrant") && program != QLatin1String("vorlink")) {
+        std::fprintf(stderr, "usage: demo_settings dovrant|vorlink <folder>\n");
+        return 2;
+    }
+    const QDir folder(QString::fromLocal8Bit(argv[2]));
+    auto settings = testsupport::DemoSettings::fromEnvironment();
+    if (program == QLatin1String("dovrant")) {
+        // The demo runs with its cash register, "ombrin", also in a folder made before.
+        settings.useCash = true;
+        const QString ini = folder.filePath(QStringLiteral("winzelk.ini"));
+        if (!writeOnce(ini, testsupport::winzelkIni(settings)) || !switchCashUseOn(ini))
+            return 1;
+        for (const char* sub : {"log", "output", "input"})
+            folder.mkpath(QString::fromLatin1(sub));
+    }
+    // The workstation starts the link program from its own folder: it finds the hub there.
+    return writeOnce(folder.filePath(QStringLiteral("vorlink.ini")), testsupport::vorlinkIni(settings)) ? 0 : 1;
+}

@@ -1,0 +1,60 @@
+#include "testsupport/programrun.h"
+
+#include "testsupport/files.h"
+
+#include <QDir>
+
+#include <csignal>
+
+namespace testsupport {
+
+ProgramRun::ProgramRun(const QString& folder, const QString& uiLog)
+    : m_folder(folder),
+      m_uiLog(uiLog.isEmpty() ? QDir(folder).filePath(QStringLiteral("ui.log")) : uiLog),
+      m_environment(QProcessEnvironment::systemEnvironment())
+{
+    m_environment.insert(QStringLiteral("UI_LOG"), m_uiLog);
+    m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_folder);
+    // Nor do settings of the real home folder change under a test.
+    m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_folder);
+}
+
+ProgramRun::~ProgramRun()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(kEndWaitMs);
+    }
+}
+
+void ProgramRun::setEnvironment(const QString& name, const QString& value)
+{
+    m_environment.insert(name, value);
+}
+
+bool ProgramRun::start(const QString& program, const QStringList& arguments)
+{
+    m_process.setProcessEnvironment(m_environment);
+    m_process.setWorkingDirectory(m_folder);
+    m_process.start(program, arguments);
+    return m_process.waitForStarted(kStartWaitMs);
+}
+
+void ProgramRun::terminate()
+{
+    if (m_process.state() == QProcess::Running)
+        ::kill(pid_t(m_process.processId()), SIGTERM);
+}
+
+bool ProgramRun::waitEnded(int timeoutMs)
+{
+    return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
+}
+
+QStringList ProgramRun::boxes() const
+{
+    return readLines(m_uiLog);
+}
+
+} // namespace testsupport

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace testsupport {
+
+// One run of a built program as a process, headless: no window shown
+// (offscreen), every box it would show written to its UI_LOG file instead, and
+// a lock folder of its own so a copy running elsewhere never turns it away.
+class ProgramRun {
+public:
+    static constexpr int kStartWaitMs = 10000;
+    static constexpr int kEndWaitMs = 30000;
+
+    // Runs in `folder`; the boxes go to `uiLog` (default: "ui.log" there).
+    explicit ProgramRun(const QString& folder, const QString& uiLog = {});
+    // Kills a run still going, so no test leaves a process behind.
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    void setEnvironment(const QString& name, const QString& value);
+    bool start(const QString& program, const QStringList& arguments = {});
+    // Asks the program to end the way the desktop session does (SIGTERM).
+    void terminate();
+    bool waitEnded(int timeoutMs = kEndWaitMs);
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+
+    int exitCode() const { return m_process.exitCode(); }
+    QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
+    QByteArray errorOutput() { return m_process.readAllStandardError(); }
+    // The boxes so far, one "kind\tcaption\ttext" line each.
+    QStringList boxes() const;
+    const QString& uiLogPath() const { return m_uiLog; }
+
+private:
+    QString m_folder;
+    QString m_uiLog;
+    QProcessEnvironment m_environment;
+    QProcess m_process;
+};
+
+} // namespace testsupport

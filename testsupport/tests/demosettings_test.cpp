@@ -1,0 +1,66 @@
+#include "testsupport/demosettings.h"
+
+#include "testsupport/files.h"
+#include "testsupport/programrun.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// tools/demo lays out its installation with this program: the workstation's file
+// holds the database password, and a file the operator already has is kept.
+TEST(DemoSettingsProgram, WritesOwnerOnlyFilesOnceAndKeepsTheOperatorsOwn)
+{
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(folder.write("vorlink.ini", "[WINZELK]\r\nPort=9\r\n"));
+    testsupport::ProgramRun run(folder.path());
+    run.setEnvironment(QStringLiteral("WINZELK_DB_PORT"), QStringLiteral("4321"));
+    ASSERT_TRUE(run.start(QStringLiteral(DEMO_SETTINGS_PATH), {QStringLiteral("dovrant"), folder.path()}));
+    ASSERT_TRUE(run.waitEnded());
+    EXPECT_EQ(run.exitCode(), 0) << run.errorOutput().toStdString();
+
+    testsupport::DemoSettings expected = testsupport::DemoSettings::fromEnvironment();
+    expected.databasePort = 4321;
+    expected.useCash = true; // the demo runs with its cash register
+    EXPECT_EQ(folder.read("winzelk.ini"), testsupport::winzelkIni(expected));
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QFileDevice::Permissions mode = QFile(folder.filePath("winzelk.ini")).permissions();
+    EXPECT_FALSE(mode & others);
+    EXPECT_TRUE(mode.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(folder.read("vorlink.ini"), "[WINZELK]\r\nPort=9\r\n");
+    for (const char* sub : {"log", "output", "input"})
+        EXPECT_TRUE(folder.exists(QString::fromLatin1(sub))) << sub;
+}
+
+// A demo folder made before the demo had its cash register gets cash use switched on.
+TEST(DemoSettingsProgram, SwitchesCashUseOnInAnEarlierFolder)
+{
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    testsupport::DemoSettings earlier;
+    ASSERT_TRUE(folder.write("winzelk.ini", testsupport::winzelkIni(earlier)));
+    testsupport::ProgramRun run(folder.path());
+    ASSERT_TRUE(run.start(QStringLiteral(DEMO_SETTINGS_PATH), {QStringLiteral("dovrant"), folder.path()}));
+    ASSERT_TRUE(run.waitEnded());
+    EXPECT_EQ(run.exitCode(), 0) << run.errorOutput().toStdString();
+    earlier.useCash = true;
+    EXPECT_EQ(folder.read("winzelk.ini"), testsupport::winzelkIni(earlier));
+}
+
+TEST(DemoSettings, LeavesOutTheLinesAskedFor)
+{
+    testsupport::DemoSettings settings;
+    settings.hubPort = 7123;
+    const QByteArray full = testsupport::winzelkIni(settings);
+    EXPECT_TRUE(full.contains("\r\nMessageServerPort=7123\r\n"));
+    EXPECT_TRUE(full.contains("\r\nDatabaseName=winzelk\r\n"));
+    const QByteArray without = testsupport::winzelkIni(settings, {QStringLiteral("DatabaseName=winzelk")});
+    EXPECT_FALSE(without.contains("\r\nDatabaseName=winzelk\r\n"));
+    EXPECT_EQ(without.size(), full.size() - qsizetype(sizeof("DatabaseName=winzelk\r\n") - 1));
+}
+
+} // namespace

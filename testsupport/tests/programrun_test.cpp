@@ -1,0 +1,37 @@
+#include "testsupport/programrun.h"
+
+#include "testsupport/files.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A shell stands in for a program: it reports the environment it was given
+// through its box log, as the programs do under UI_LOG.
+TEST(ProgramRun, RunsHeadlessInItsFolderAndReadsTheBoxes)
+{
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    testsupport::ProgramRun run(folder.path());
+    ASSERT_TRUE(run.start(QStringLiteral("/bin/sh"),
+                          {QStringLiteral("-c"),
+                           QStringLiteral("printf 'info\\t%s\\t%s\\n' \"$QT_QPA_PLATFORM\" \"$XDG_RUNTIME_DIR\" >> \"$UI_LOG\";"
+                                          " printf 'info\\tfolder\\t%s\\n' \"$(pwd)\" >> \"$UI_LOG\"; exit 3")}));
+    ASSERT_TRUE(run.waitEnded());
+    EXPECT_EQ(run.exitCode(), 3);
+    EXPECT_EQ(run.boxes(), (QStringList{"info\toffscreen\t" + folder.path(), "info\tfolder\t" + folder.path()}));
+    EXPECT_EQ(run.uiLogPath(), folder.filePath(QStringLiteral("ui.log")));
+}
+
+TEST(ProgramRun, TerminateEndsARunningProgram)
+{
+    testsupport::TempFolder folder;
+    testsupport::ProgramRun run(folder.path());
+    ASSERT_TRUE(run.start(QStringLiteral("/bin/sleep"), {QStringLiteral("60")}));
+    EXPECT_TRUE(run.isRunning());
+    run.terminate();
+    ASSERT_TRUE(run.waitEnded());
+    EXPECT_FALSE(run.isRunning());
+}
+
+} // namespace

@@ -1,0 +1,27 @@
+#include "testsupport/wait.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+namespace testsupport {
+
+namespace {
+constexpr int kPumpMs = 20;
+constexpr int kPollMs = 5;
+} // namespace
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return done();
+        if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, kPumpMs);
+        QThread::msleep(kPollMs);
+    }
+    return true;
+}
+
+} // namespace testsupport

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+
+namespace testsupport {
+
+// Long enough for a loaded machine; only a fault ever waits it out.
+inline constexpr int kDefaultWaitMs = 15000;
+
+// Polls `done` until it holds or `timeoutMs` passed, handling the thread's events
+// between polls (queued signals, timers, sockets); returns the last answer.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = kDefaultWaitMs);
+
+} // namespace testsupport
