@@ -57,7 +57,7 @@ QByteArray winzelkIni(const DemoSettings& s, const QStringList& without)
             "CalcWordsDuringEntering=0",
             "ScanTlgFilesOnAllDirs=0",
             "LogPath=" + s.logPath,
-            "UseCash=0",
+            s.useCash ? "UseCash=1" : "UseCash=0",
             "outputDir=output",
             "inputDir=input",
             "[CASH]",

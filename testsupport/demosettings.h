@@ -17,6 +17,7 @@ struct DemoSettings {
     QString databasePassword;
     int hubPort = kDemoHubPort;
     QString logPath = QStringLiteral("log");
+    bool useCash = false; // [MAIN] UseCash: the demo runs with its register, the tests without
 
     // The private server's address from the environment (tools/db env).
     static DemoSettings fromEnvironment();

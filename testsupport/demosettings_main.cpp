@@ -26,6 +26,18 @@ bool writeOnce(const QString& path, const QByteArray& text)
     return true;
 }
 
+bool switchCashUseOn(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray text = file.readAll();
+    if (!text.contains("\nUseCash=0\r\n"))
+        return true;
+    text.replace("\nUseCash=0\r\n", "\nUseCash=1\r\n");
+    return file.resize(0) && file.write(text) == text.size();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -36,9 +48,12 @@ int main(int argc, char** argv)
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[2]));
-    const auto settings = testsupport::DemoSettings::fromEnvironment();
+    auto settings = testsupport::DemoSettings::fromEnvironment();
     if (program == QLatin1String("dovrant")) {
-        if (!writeOnce(folder.filePath(QStringLiteral("winzelk.ini")), testsupport::winzelkIni(settings)))
+        // The demo runs with its cash register, "ombrin", also in a folder made before.
+        settings.useCash = true;
+        const QString ini = folder.filePath(QStringLiteral("winzelk.ini"));
+        if (!writeOnce(ini, testsupport::winzelkIni(settings)) || !switchCashUseOn(ini))
             return 1;
         for (const char* sub : {"log", "output", "input"})
             folder.mkpath(QString::fromLatin1(sub));
