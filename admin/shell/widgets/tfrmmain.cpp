@@ -679,7 +679,7 @@ void TfrmMain::popServersHandler(QAction* item)
     }
 }
 
-QWidget* TfrmMain::findChild(TChildKind kind, const void* object) const
+QWidget* TfrmMain::findChildWindow(TChildKind kind, const void* object) const
 {
     for (QMdiSubWindow* window : m_mdi->subWindowList()) {
         auto* child = dynamic_cast<TMdiChild*>(window->widget());
@@ -695,17 +695,17 @@ QWidget* TfrmMain::findChild(TChildKind kind, const void* object) const
 
 QWidget* TfrmMain::FindDatabaseWindow(const mysqlaccess::TAdmDatabase* database) const
 {
-    return findChild(TChildKind::Database, database);
+    return findChildWindow(TChildKind::Database, database);
 }
 
 QWidget* TfrmMain::FindSQLWindow(const mysqlaccess::TAdmDatabase* database) const
 {
-    return findChild(TChildKind::SQL, database);
+    return findChildWindow(TChildKind::SQL, database);
 }
 
 QWidget* TfrmMain::FindSecurityWindow(const mysqlaccess::TAdmServer* connection) const
 {
-    return findChild(TChildKind::Security, connection);
+    return findChildWindow(TChildKind::Security, connection);
 }
 
 void TfrmMain::ShowDatabaseWindow(mysqlaccess::TAdmDatabase* database)

@@ -118,7 +118,7 @@ private:
     void closeConnectionNodes(QTreeWidgetItem* node, mysqlaccess::TAdmServer* connection);
     void openDatabaseWindow(mysqlaccess::TAdmDatabase* database, bool discardOnError);
     void handlePending() const;
-    QWidget* findChild(TChildKind kind, const void* object) const;
+    QWidget* findChildWindow(TChildKind kind, const void* object) const;
     void childActivated(QMdiSubWindow* window);
     void forward(const QString& mainAction);
     void mergeMenus(const TMdiChild* child);
