@@ -80,7 +80,6 @@ TEST_F(TfrmMainServer, ListedDatabasesOnlyAndAutoOpenReachesTheDatabaseWindow)
     const QString key = quarim::ConnectionKey(QStringLiteral("T"));
     m_store->writeString(key, QStringLiteral("UseAdvSettings"), QStringLiteral("true"));
     m_store->writeString(key, QStringLiteral("ShowAllDBs"), QStringLiteral("false"));
-    m_store->writeString(key + QStringLiteral("/Adv_Srv_Settings"), QStringLiteral("unused"), QStringLiteral(",,false,false"));
     m_store->writeString(key, QStringLiteral("AutoConnect"), QStringLiteral("ignored"));
     m_store->writeInteger(key, QStringLiteral("AutoConnect"), 1);
     m_store->writeString(key + QStringLiteral("/Adv_Srv_Settings"), databaseName(),
