@@ -88,7 +88,7 @@ TEST_F(TfrmMainServer, ListedDatabasesOnlyAndAutoOpenReachesTheDatabaseWindow)
                          QStringLiteral(",,true,false"));
     makeWindow(); // the first paint connects
     ASSERT_TRUE(connection()->Active()) << m_ui->lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(childTexts(connectionNode()), (QStringList{databaseName(), QStringLiteral("mysql")}));
+    EXPECT_EQ(childTexts(connectionNode()), (QStringList{QStringLiteral("mysql"), databaseName()}));
     EXPECT_EQ(m_windows->opened, QStringList{databaseName()});
     EXPECT_EQ(m_window->mdiArea()->subWindowList().size(), 1);
 }
