@@ -1,6 +1,7 @@
 #include "admin/shell/connectionstore.h"
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/passwordcipher.h"
+#include "testsupport/demosettings.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,26 @@ TEST(ConnectionStore, RenameDropsTheOldKeyAndACaseOnlyRenameKeepsIt)
     quarim::SaveConnections(store, servers);
     quarim::RetireRenamedConnection(store, QStringLiteral("Demo"), QStringLiteral("Office"));
     EXPECT_EQ(store.subKeyNames(quarim::RegKeyServers), QStringList{QStringLiteral("Office")});
+}
+
+TEST(ConnectionStore, DemoStoreOpensTheDemoConnectionAtStart)
+{
+    testsupport::DemoSettings demo;
+    demo.databasePort = 13306;
+    demo.databaseUser = QStringLiteral("winzelk");
+    demo.databasePassword = QStringLiteral("a\\b");
+    SettingsStore store = emptyStore();
+    ASSERT_TRUE(store.fromText(QString::fromUtf8(testsupport::quarimSettings(demo))));
+    TAdmServers servers;
+    quarim::LoadConnections(store, servers, kFolder);
+    ASSERT_EQ(servers.Count(), 1);
+    TAdmServer& c = *servers.GetItem(0);
+    EXPECT_EQ(c.ConnectionName, QStringLiteral("Demo"));
+    EXPECT_TRUE(c.AutoConnect);
+    EXPECT_TRUE(c.ShowAllDBs);
+    EXPECT_EQ(c.Server().Port(), 13306);
+    EXPECT_EQ(c.Server().Password(), QStringLiteral("a\\b"));
+    EXPECT_FALSE(store.valueExists(ConnectionKey(QStringLiteral("Demo")), QStringLiteral("Password")));
 }
 
 } // namespace
