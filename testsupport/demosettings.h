@@ -28,4 +28,9 @@ QByteArray winzelkIni(const DemoSettings& settings, const QStringList& without =
 // "vorlink.ini": just where the hub is; the link program writes the rest itself.
 QByteArray vorlinkIni(const DemoSettings& settings);
 
+// Quarim's store file ("quarim.settings") with the connection "Demo" to the
+// database server, opened at start. The password is left in the plain value an
+// older store kept, which Quarim enciphers at its first start.
+QByteArray quarimSettings(const DemoSettings& settings);
+
 } // namespace testsupport
