@@ -5,6 +5,8 @@
 #include "workstation/core/forms/widgets/taboutbox.h"
 #include "workstation/core/forms/widgets/tmsgform.h"
 #include "workstation/core/mainform/widgets/tmainform.h"
+#include "workstation/core/ports/compositemenuactions.h"
+#include "workstation/maintenance/widgets/maintenancemenuactions.h"
 #include "workstation/core/settings/widgets/adminpasswordforms.h"
 #include "workstation/core/settings/onlyoneprogram.h"
 #include "workstation/telegrams/services/telegramservices.h"
@@ -63,6 +65,14 @@ WorkstationPorts buildSubsystems(const CoreServices& core)
 {
     WorkstationPorts ports;
     ports.telegrams = std::make_unique<TelegramServices>(core);
+
+    // Under UI_LOG no window may wait for input: modal windows count as cancelled.
+    const bool dialogs = qEnvironmentVariableIsEmpty("UI_LOG");
+    // Each subsystem fills the menu operations it owns; the composite asks them in turn.
+    std::vector<std::shared_ptr<MenuActionsPort>> menuParts{
+        std::make_shared<MaintenanceMenuActions>(core, QCoreApplication::applicationDirPath(), dialogs),
+    };
+    ports.menu = std::make_unique<CompositeMenuActions>(std::move(menuParts));
     return ports;
 }
 

@@ -2,6 +2,7 @@
 
 #include "workstation/core/services/modulesender.h"
 #include "workstation/core/services/namedconnections.h"
+#include "workstation/core/services/programcontrol.h"
 #include "workstation/core/services/startupsettings.h"
 #include "workstation/core/services/workjournal.h"
 
@@ -17,6 +18,7 @@ struct CoreServices {
     NamedConnections& connections;
     const StartupSettings& settings;
     AdminMode& admin;
+    ProgramControl& program;
 };
 
 } // namespace workstation
