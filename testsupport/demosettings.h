@@ -17,6 +17,9 @@ struct DemoSettings {
     QString databasePassword;
     int hubPort = kDemoHubPort;
     QString logPath = QStringLiteral("log");
+    // The journal goes to the journal database as well (the viewer shows it there);
+    // tests that read the daily files turn it off.
+    bool saveProtocolToMySql = true;
 
     // The private server's address from the environment (tools/db env).
     static DemoSettings fromEnvironment();
