@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <unistd.h>
 
 using namespace workstation;
 
@@ -141,6 +142,8 @@ TEST(StopListTest, ExactNamesIgnoringCaseAndExe)
     EXPECT_FALSE(MatchesStopEntry("mysqld2", entry));
     EXPECT_FALSE(MatchesStopEntry("my_mysqld", entry));
     EXPECT_EQ(7u, ProgramStopList().size());
+    for (const ProcessTable::Process& process : ProcessTable().List())
+        EXPECT_NE(::getpid(), process.pid); // never this process
     EXPECT_EQ(QString("Останов VorLink"), ProgramStopList().back().status);
 }
 
