@@ -65,6 +65,7 @@ TFormProtocol::TFormProtocol(JournalViewer& viewer, std::function<void()> saveJo
     auto* toolsLayout = new QVBoxLayout(m_tools);
     toolsLayout->setContentsMargins(0, 0, 0, 0);
     auto* pages = new QTabWidget(m_tools);
+    pages->setUsesScrollButtons(false); // three short pages share the panel's width
 
     auto* datePage = new QWidget(pages);
     auto* dateLayout = new QVBoxLayout(datePage);
