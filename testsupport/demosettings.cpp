@@ -45,7 +45,7 @@ QByteArray winzelkIni(const DemoSettings& s, const QStringList& without)
             "DatabaseName=winzelk",
             "TlgDatabaseName=tlgdb",
             "ProtocolDatabaseName=winzelk_log",
-            "SaveProtocolToMySQL=0",
+            "SaveProtocolToMySQL=" + QString::number(s.saveProtocolToMySql ? 1 : 0),
             "GetTimeFromMySQL=0",
             "ProtocolFlushInterval=60",
             "ProtocolFileMaxSize=1024",

@@ -18,6 +18,9 @@ struct DemoSettings {
     int hubPort = kDemoHubPort;
     QString logPath = QStringLiteral("log");
     bool useCash = false; // [MAIN] UseCash: the demo runs with its register, the tests without
+    // The journal goes to the journal database as well (the viewer shows it there);
+    // tests that read the daily files turn it off.
+    bool saveProtocolToMySql = true;
 
     // The private server's address from the environment (tools/db env).
     static DemoSettings fromEnvironment();

@@ -6,6 +6,8 @@
 #include "workstation/core/forms/widgets/taboutbox.h"
 #include "workstation/core/forms/widgets/tmsgform.h"
 #include "workstation/core/mainform/widgets/tmainform.h"
+#include "workstation/core/ports/compositemenuactions.h"
+#include "workstation/maintenance/widgets/maintenancemenuactions.h"
 #include "workstation/core/settings/widgets/adminpasswordforms.h"
 #include "workstation/core/settings/onlyoneprogram.h"
 #include "workstation/cash/cashsubsystem.h"
@@ -66,7 +68,8 @@ WorkstationPorts buildSubsystems(const CoreServices& core)
     WorkstationPorts ports;
     ports.telegrams = std::make_shared<TelegramServices>(core);
 
-    // Under UI_LOG no window may wait for an answer: the cash dialogs count as cancelled.
+    // Under UI_LOG no window may wait for an answer: modal windows and the cash
+    // dialogs count as cancelled.
     const bool dialogs = qEnvironmentVariableIsEmpty("UI_LOG");
     CashHooks cashHooks;
     if (dialogs)
@@ -75,7 +78,12 @@ WorkstationPorts buildSubsystems(const CoreServices& core)
     ports.cashStartup = std::shared_ptr<CashStartupPort>(cash, &cash->Startup());
     ports.cashHub = std::shared_ptr<CashHubPort>(cash, &cash->Exchange());
     ports.workplace = std::shared_ptr<WorkplacePort>(cash, &cash->Record());
-    ports.menu = std::make_shared<CashMenuActions>(cash, core.connections.Main(), dialogs);
+    // Each subsystem fills the menu operations it owns; the composite asks them in turn.
+    std::vector<std::shared_ptr<MenuActionsPort>> menuParts{
+        std::make_shared<CashMenuActions>(cash, core.connections.Main(), dialogs),
+        std::make_shared<MaintenanceMenuActions>(core, QCoreApplication::applicationDirPath(), dialogs),
+    };
+    ports.menu = std::make_shared<CompositeMenuActions>(std::move(menuParts));
     return ports;
 }
 

@@ -378,6 +378,25 @@ void MainFormCore::ShutdownModules()
     m_view.NotifyChildren(MainFormView::ChildNotice::Close);
 }
 
+void MainFormCore::SaveJournals()
+{
+    m_router.BroadcastSaveJournal();
+    if (m_journal)
+        m_journal->Upload(m_journal->CurrentFilePath());
+}
+
+void MainFormCore::ShowStatus(const QString& text)
+{
+    status(text);
+    m_view.RepaintStatusBar();
+}
+
+void MainFormCore::TerminateForUpdate()
+{
+    m_firstActivation = kUpdating;
+    m_view.CloseWindow();
+}
+
 void MainFormCore::Destroy()
 {
     m_view.NotifyChildren(MainFormView::ChildNotice::Close);

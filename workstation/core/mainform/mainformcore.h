@@ -44,7 +44,8 @@ class MainFormCore : private RouterHost,
                      private WorkJournal,
                      private NamedConnections,
                      private StartupSettings,
-                     private MainWindowService {
+                     private MainWindowService,
+                     private ProgramControl {
 public:
     enum FirstActivation : unsigned char { kNotStarted = 0, kPending = 1, kFinished = 2, kUpdating = 3 };
     static constexpr int kHubSlots = 10;
@@ -65,7 +66,7 @@ public:
     void FormShow();
     // Runs once; a second close does nothing.
     void FormClose();
-    void ShutdownModules();
+    void ShutdownModules() override;
     // The destructor's work while the window still exists.
     void Destroy();
 
@@ -178,6 +179,12 @@ private:
     DbConnection& Main() override { return m_main; }
     DbConnection& Tlg() override { return m_tlg; }
     DbQuery& PaymentTypes() override { return m_zService; }
+    // ProgramControl
+    void SaveJournals() override;
+    bool FirstActivationPending() const override { return m_firstActivation == kPending; }
+    void SetUpdateTimerEnabled(bool enabled) override { m_view.SetUpdateTimerEnabled(enabled); }
+    void ShowStatus(const QString& text) override;
+    void TerminateForUpdate() override;
 
     MainFormView& m_view;
     QString m_settingsPath;
@@ -206,7 +213,7 @@ private:
 
     int m_inputBlocks = 0;
     LauncherForward m_launcher{*this};
-    const CoreServices m_services{*this, *this, *this, *this, m_admin, *this, m_launcher};
+    const CoreServices m_services{*this, *this, *this, *this, m_admin, *this, m_launcher, *this};
     WorkstationPorts m_ports;
     Journalling m_hubJournal{*this};
     ModuleRouter m_router;

@@ -43,7 +43,7 @@ public:
 
     // Administrator mode was switched (open configuration windows follow it).
     virtual void AdminModeChanged() {}
-    // One minute of the update timer while it is enabled.
+    // One second of the update timer while it is enabled.
     virtual void UpdateTimerTick() {}
 
 private:

@@ -3,6 +3,7 @@
 #include "workstation/core/services/mainwindowservice.h"
 #include "workstation/core/services/modulesender.h"
 #include "workstation/core/services/namedconnections.h"
+#include "workstation/core/services/programcontrol.h"
 #include "workstation/core/services/startupsettings.h"
 #include "workstation/core/services/workjournal.h"
 
@@ -23,6 +24,7 @@ struct CoreServices {
     // Starts module programs from the executable's folder (the launcher installed
     // in the services object).
     ModuleLauncher& launcher;
+    ProgramControl& program;
 };
 
 } // namespace workstation

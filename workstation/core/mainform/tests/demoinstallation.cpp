@@ -32,6 +32,7 @@ QByteArray settingsFile(const testsupport::PrivateDb& db, int hubPort, int datab
     settings.databasePassword = db.password;
     settings.hubPort = hubPort;
     settings.logPath = logPath;
+    settings.saveProtocolToMySql = false; // the tests read the daily files
     return testsupport::winzelkIni(settings, without);
 }
 

@@ -269,3 +269,21 @@ TEST_F(MainFormCoreTest, WaysStartUpEnds)
 }
 
 } // namespace
+
+TEST_F(MainFormCoreTest, SavingTheJournalsAsksTheModulesAndUploadsTheDailyFile)
+{
+    const int hubPort = freePort();
+    QByteArray settings = settingsFile(*m_db, hubPort, int(m_db->port), m_dir.filePath("log"));
+    settings.replace("SaveProtocolToMySQL=0", "SaveProtocolToMySQL=1");
+    writeSettings(settings);
+    ASSERT_TRUE(m_core->Start(m_dir.path(), m_dir.path()));
+    HubTestClient module;
+    ASSERT_TRUE(module.connectTo(hubPort));
+    ASSERT_TRUE(module.registerAs(3));
+    ASSERT_TRUE(waitUntil([&] { return m_core->IsModuleConnected(3); }));
+
+    m_core->Services().program.SaveJournals();
+    EXPECT_TRUE(module.receiveCommand(common::hubcommand::kSaveJournal).has_value());
+    // Every line went to the journal database: the daily file is gone.
+    EXPECT_TRUE(journal().isEmpty()) << journal().join('\n').toStdString();
+}

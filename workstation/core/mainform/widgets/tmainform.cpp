@@ -30,7 +30,7 @@ namespace {
 constexpr int kBottomPanelHeight = 27;
 constexpr int kModuleButtonWidth = 50;
 constexpr int kModuleButtonHeight = 21;
-constexpr int kUpdateTimerMs = 60 * 1000;
+constexpr int kUpdateTimerMs = 1000;
 const QString kHelpFile = QStringLiteral("help/index.html");
 
 // The menu items whose actions belong to other subsystems.

@@ -111,7 +111,22 @@ INSERT IGNORE INTO cashlist (id_cash, factory_number, registr_number, name, stat
 UPDATE cashlist SET factory_number = '106411' WHERE id_cash = 1 AND factory_number = '00106411';
 UPDATE modules SET file_name = 'ombrin' WHERE id = 2 AND file_name = 'cashmodule';
 
+-- Old rows of workplace 1/1, more than eight months back, for the clearing and the
+-- archive to work on.
+INSERT IGNORE INTO payments (id, wp_depart, wp_number, oper_id, oper_name, pay_code, pay_dt, pay_cost) VALUES
+  (900001, 1, 1, 1, 'Демо', 0, '2025-01-15 10:20:00', 1500),
+  (900002, 1, 1, 1, 'Демо', 0, '2025-02-20 16:05:00', 3200);
+INSERT IGNORE INTO report_mc12 (mc12_id, mc12_date, cash_id, depart, number, smena_date, smena_number, oper_id)
+  VALUES (900001, '2025-01-15 20:00:00', 1, 1, 1, '2025-01-15', 1, 1);
+INSERT INTO report_km6 (oper, cash_id, smena_date, smena_number, depart, number)
+  SELECT 'Демо', 1, '2025-01-15', 1, 1, 1 FROM DUAL
+  WHERE NOT EXISTS (SELECT 1 FROM report_km6 WHERE smena_date = '2025-01-15' AND depart = 1 AND number = 1);
+
 USE tlgdb;
+
+INSERT IGNORE INTO tlg (id, DATETIME, WORDS, SUMMA) VALUES
+  (900001, '2025-01-15 10:30:00', 12, 4000),
+  (900002, '2025-02-20 16:10:00', 8, 3200);
 
 INSERT IGNORE INTO category (id, name, short_name, significance, need_admin_mode, is_mtlg, commentary) VALUES
   (1, 'Простая', 'П', 100, 0, 0, 'Простая'),

@@ -1,0 +1,88 @@
+#include "workstation/maintenance/archive.h"
+
+#include "workstation/core/db/dbconnection.h"
+#include "workstation/core/db/dbquery.h"
+#include "workstation/core/db/dbshell.h"
+#include "workstation/core/db/tests/privatedbconnection.h"
+#include "workstation/core/services/workjournal.h"
+
+#include "testsupport/tempdatabasetest.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+using namespace workstation;
+
+namespace {
+
+struct RecordingJournal : WorkJournal {
+    void Record(int, const QString&) override {}
+    void Trace(const QString& text) override { traces << text; }
+    QStringList traces;
+};
+
+class ArchiveTest : public testsupport::TempDatabaseTest {
+protected:
+    void SetUpDatabase() override
+    {
+        ASSERT_TRUE(exec("create table payments (id int, wp_depart int, wp_number int, pay_dt datetime) engine=InnoDB"));
+        ASSERT_TRUE(exec("create table report_mc12 (id int, depart int, number int, smena_date date) engine=InnoDB"));
+        ASSERT_TRUE(exec("create table report_km6 (id int, depart int, number int, smena_date date) engine=InnoDB"));
+        for (const char* table : {"payments", "report_mc12", "report_km6"}) {
+            const QByteArray name(table);
+            ASSERT_TRUE(exec("create table " + name + "_arch like " + name));
+        }
+        ASSERT_TRUE(exec("insert into payments values (1, 1, 2, '2026-03-04 23:59:59'), (2, 1, 2, '2026-03-05 00:00:00'),"
+                         " (3, 1, 3, '2026-01-01 10:00:00'), (4, 2, 2, '2026-01-01 10:00:00')"));
+        for (const char* table : {"report_mc12", "report_km6"})
+            ASSERT_TRUE(exec(QByteArray("insert into ") + table
+                             + " values (1, 1, 2, '2026-03-04'), (2, 1, 2, '2026-03-05'), (3, 9, 2, '2020-01-01')"));
+        workstation::test::pointAtPrivateDb(m_connection, db(), databaseName());
+    }
+
+    QStringList ids(const QString& table)
+    {
+        EXPECT_EQ(0, DbExecSQL(&m_query, "select id from " + table + " order by id", 1, 0));
+        QStringList list;
+        for (m_query.first(); !m_query.eof(); m_query.next())
+            list << m_query.value(0);
+        return list;
+    }
+
+    DbConnection m_connection;
+    DbQuery m_query{&m_connection};
+    RecordingJournal m_journal;
+};
+
+} // namespace
+
+TEST_F(ArchiveTest, MovesRowsBeforeTheDayOfThisWorkplaceOnly)
+{
+    EXPECT_FALSE(ArchiveWorkplaceRows(m_query, m_journal, 1, 2, "2026-03-05").has_value());
+    EXPECT_EQ(QStringList({"2", "3", "4"}), ids("payments"));
+    EXPECT_EQ(QStringList{"1"}, ids("payments_arch"));
+    for (const QString table : {"report_mc12", "report_km6"}) {
+        EXPECT_EQ(QStringList({"2", "3"}), ids(table));
+        EXPECT_EQ(QStringList{"1"}, ids(table + "_arch"));
+    }
+    ASSERT_EQ(6, m_journal.traces.size());
+    EXPECT_EQ(QString("TMainForm::nArchClick: Данные вставлены в архивную таблицу payments_arch успешно"),
+              m_journal.traces[0]);
+    EXPECT_EQ(QString("TMainForm::nArchClick: Удаление данных из таблицы report_km6 успешно"), m_journal.traces[5]);
+}
+
+TEST_F(ArchiveTest, AFailingDeleteLeavesBothTablesAndStopsTheRest)
+{
+    ASSERT_TRUE(exec("create trigger no_delete before delete on report_mc12 for each row"
+                     " signal sqlstate '45000' set message_text = 'kept'"));
+    const std::optional<QString> failure = ArchiveWorkplaceRows(m_query, m_journal, 1, 2, "2026-03-05");
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_TRUE(failure->contains("kept"));
+    EXPECT_EQ(QStringList({"2", "3", "4"}), ids("payments")); // done before: stays done
+    EXPECT_EQ(QStringList({"1", "2", "3"}), ids("report_mc12"));
+    EXPECT_TRUE(ids("report_mc12_arch").isEmpty());
+    EXPECT_EQ(QStringList({"1", "2", "3"}), ids("report_km6"));
+    EXPECT_EQ(QString("TMainForm::nArchClick: Ошибка удаления данных из таблицы report_mc12"), m_journal.traces.last());
+    EXPECT_EQ(4, m_journal.traces.size());
+}

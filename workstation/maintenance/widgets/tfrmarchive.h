@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDate>
+#include <QDialog>
+
+class QDateEdit;
+
+namespace workstation {
+
+// "Сброс данных в архив": the date before which rows move to the archive.
+class TfrmArchive : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmArchive(QWidget* parent = nullptr);
+    QDate Date() const;
+    void SetDate(const QDate& date);
+
+private:
+    QDateEdit* m_date;
+};
+
+} // namespace workstation
