@@ -3,6 +3,7 @@
 #include "mysqlaccess/widgets/busycursor.h"
 #include "mysqlaccess/widgets/tmysqllogindialog.h"
 #include "platform/termination.h"
+#include "platform/widgets/programwindows.h"
 #include "platform/widgets/qtuiservice.h"
 
 #include <QApplication>
@@ -35,7 +36,7 @@ struct SettingsWrittenAtEnd {
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("Quarim"));
+    platform::setUpGuiProgram(QStringLiteral("Quarim"));
     platform::installUiService();
 
     quarim::SettingsStore store(quarim::SettingsStore::defaultFilePath());

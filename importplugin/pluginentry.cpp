@@ -1,4 +1,7 @@
+#include "importplugin/widgets/tfrmwizmain.h"
 #include "mysqlaccess/plugin/importplugincontract.h"
+
+#include <QApplication>
 
 #include <algorithm>
 #include <cstring>
@@ -28,9 +31,19 @@ std::int32_t GetInfo(char* name, std::uint16_t nameLen, char* desc, std::uint16_
     return kEntryResult;
 }
 
-// The import wizard runs here once it is built; until then the call returns at once.
-std::int32_t Import(void* /*parentWnd*/, TMySQLServer* /*server*/)
+// Runs the wizard modally over the host's window and connection. Everything of the
+// import lives in this call; nothing it raises crosses back into the host.
+std::int32_t Import(void* parentWnd, TMySQLServer* server)
 {
+    try {
+        // A host without a window system has nothing to show the wizard on.
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return kEntryResult;
+        ilquent::TfrmWizMain wizard(static_cast<QWidget*>(parentWnd));
+        wizard.Server = server;
+        wizard.exec();
+    } catch (...) {
+    }
     return kEntryResult;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/singleinstance.h"
 #include "platform/termination.h"
 #include "platform/uiservice.h"
+#include "platform/widgets/programwindows.h"
 #include "platform/widgets/qtuiservice.h"
 
 #include <QApplication>
@@ -44,6 +45,7 @@ EngineServices buildServices()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    platform::setUpGuiProgram(QString::fromLatin1(vorlink::kDefaultTitle));
     platform::installUiService();
     vorlink::ProgramValues values = vorlink::ParseCommandLine(app.arguments().mid(1), platform::executableFolder());
     values.osVersion = QSysInfo::prettyProductName();
@@ -56,7 +58,6 @@ int main(int argc, char** argv)
                                   platform::MsgIcon::Warning);
         return 0;
     }
-    QApplication::setApplicationName(QString::fromLatin1(vorlink::kDefaultTitle));
 
     vorlink::TProtocol journal;
     try {

@@ -1,6 +1,7 @@
 #include "mysqlaccess/datasetmodel.h"
 
 #include "mysqlaccess/mysqldataset.h"
+#include "mysqlaccess/utils/mysqlstrutils.h"
 
 #include <algorithm>
 #include <limits>
@@ -101,7 +102,12 @@ QVariant DataSetTableModel::data(const QModelIndex& index, int role) const
     const TField* field = m_dataSet->Fields(index.column());
     if (field->IsCalculated())
         return {};
-    return m_dataSet->RowValue(index.row(), field);
+    const QVariant value = m_dataSet->RowValue(index.row(), field);
+    // A view would write a fraction in the program's Russian locale, with a comma;
+    // numbers are shown with '.' as the server writes them.
+    if (role == Qt::DisplayRole && (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float))
+        return FloatToStrDot(value.toDouble());
+    return value;
 }
 
 QVariant DataSetTableModel::headerData(int section, Qt::Orientation orientation, int role) const

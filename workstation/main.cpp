@@ -1,4 +1,5 @@
 #include "platform/termination.h"
+#include "platform/widgets/programwindows.h"
 #include "platform/widgets/qtuiservice.h"
 #include "workstation/core/db/widgets/sqlwaitcursor.h"
 #include "workstation/core/forms/abouttexts.h"
@@ -11,9 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLocale>
 
-#include <clocale>
 #include <exception>
 
 using namespace workstation;
@@ -68,11 +67,6 @@ WorkstationPorts buildSubsystems(const CoreServices& core)
 
 int run(QApplication& app)
 {
-    // Numbers are written and read with '.', whatever the user's locale: by Qt and
-    // by the C library's printf and strtod alike (the application object has just
-    // taken the user's locale for the C library).
-    QLocale::setDefault(QLocale::c());
-    std::setlocale(LC_NUMERIC, "C");
     platform::installUiService();
     TMsgForm::SetWindowsEnabled(qEnvironmentVariableIsEmpty("UI_LOG"));
     OverrideSqlWaitCursor sqlWaitCursor;
@@ -102,7 +96,9 @@ int run(QApplication& app)
 int main(int argc, char** argv)
 {
     WorkstationApplication app(argc, argv);
-    app.setApplicationName(kApplicationTitle);
+    // Russian dates and names whatever the user's locale; numbers are still written
+    // and read with '.', by Qt and by the C library's printf and strtod alike.
+    platform::setUpGuiProgram(kApplicationTitle);
     try {
         return run(app);
     } catch (const std::exception& e) {

@@ -86,6 +86,10 @@ public:
     QByteArray error(MySqlHandle* handle) override { return QByteArray(mysql_error(my(handle))); }
     QByteArray escape(MySqlHandle* handle, QByteArrayView text) override
     {
+        // Escaping without a connection reads the library's default character set,
+        // which exists only once the library is initialised.
+        static const bool initialised = mysql_library_init(0, nullptr, nullptr) == 0;
+        (void)initialised;
         QByteArray out(text.size() * 2 + 1, Qt::Uninitialized);
         const auto length = static_cast<unsigned long>(text.size());
         const unsigned long written =

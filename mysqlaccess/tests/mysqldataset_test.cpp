@@ -120,6 +120,26 @@ TEST(MySQLDatasetScripted, TableModelOutlivingItsDatasetIsEmpty)
     EXPECT_FALSE(model.canFetchMore({}));
 }
 
+TEST(MySQLDatasetScripted, TableModelShowsFractionsWithAPoint)
+{
+    ScriptedMySqlClient client;
+    ScriptedMySqlClient::Reply reply;
+    ColumnInfo d;
+    d.name = "d";
+    d.type = mysqltype::kDouble;
+    reply.columns = {d};
+    reply.rows = {{QByteArray("2.5")}};
+    client.replies["select d"] = reply;
+    TMySQLServer server(&client);
+    TMySQLDataset ds;
+    ds.SetServer(&server);
+    ds.SetSQL(QStringLiteral("select d"));
+    DataSetTableModel model(&ds);
+    ds.Open();
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole), QVariant(QStringLiteral("2.5")));
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::EditRole).toDouble(), 2.5);
+}
+
 class MySQLDataset : public ServerTest {};
 
 TEST_F(MySQLDataset, FieldTypesSizesAndFlagsFollowTheColumns)

@@ -1,6 +1,7 @@
 #include "mysqlaccess/widgets/tmysqllogindialog.h"
 
 #include "mysqlaccess/mysqlserver.h"
+#include "platform/widgets/programwindows.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -17,7 +18,7 @@ class WindowLoginDialog final : public LoginDialog {
 public:
     std::optional<Values> ask(const Values& defaults) override
     {
-        TMySQLLoginDialog dialog(QApplication::activeWindow());
+        TMySQLLoginDialog dialog(platform::ownerWindow());
         dialog.setValues(defaults);
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;

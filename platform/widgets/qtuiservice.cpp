@@ -1,5 +1,7 @@
 #include "platform/widgets/qtuiservice.h"
 
+#include "platform/widgets/programwindows.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -56,7 +58,7 @@ public:
     MsgButton messageBox(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
                          MsgButton defaultButton) override
     {
-        QMessageBox box(toQt(icon), caption, text, toQt(buttons), QApplication::activeWindow());
+        QMessageBox box(toQt(icon), caption, text, toQt(buttons), ownerWindow());
         box.setDefaultButton(QMessageBox::StandardButton(int(toQt(MsgButtons(defaultAnswer(buttons, defaultButton))))));
         return fromQt(box.exec());
     }
@@ -65,7 +67,7 @@ public:
                                     bool password) override
     {
         bool ok = false;
-        const QString text = QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
+        const QString text = QInputDialog::getText(ownerWindow(), caption, prompt,
                                                    password ? QLineEdit::Password : QLineEdit::Normal, defaultValue, &ok);
         if (!ok)
             return std::nullopt;
@@ -74,7 +76,7 @@ public:
 
     std::optional<Credentials> login(const QString& caption, const Credentials& defaults) override
     {
-        QDialog dialog(QApplication::activeWindow());
+        QDialog dialog(ownerWindow());
         dialog.setWindowTitle(caption);
         auto* layout = new QFormLayout(&dialog);
         auto* user = new QLineEdit(defaults.user, &dialog);
@@ -93,17 +95,17 @@ public:
 
     QString openFileName(const QString& caption, const QString& folder, const QString& filter) override
     {
-        return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, folder, filter);
+        return QFileDialog::getOpenFileName(ownerWindow(), caption, folder, filter);
     }
 
     QString saveFileName(const QString& caption, const QString& folder, const QString& filter) override
     {
-        return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, folder, filter);
+        return QFileDialog::getSaveFileName(ownerWindow(), caption, folder, filter);
     }
 
     QString folderName(const QString& caption, const QString& folder) override
     {
-        return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, folder);
+        return QFileDialog::getExistingDirectory(ownerWindow(), caption, folder);
     }
 
     void showMessage(const QString& caption, const QString& text) override
@@ -112,7 +114,11 @@ public:
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowFlag(Qt::WindowStaysOnTopHint);
         box->setModal(false);
+        // Its own window (it outlives a dialog that was on top), placed over that one
+        // once shown, when its size is known.
+        QWidget* owner = ownerWindow();
         box->show();
+        centreOver(*box, owner);
     }
 };
 

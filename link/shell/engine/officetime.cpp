@@ -1,6 +1,7 @@
 #include "link/shell/engine/officetime.h"
 
 #include "platform/clock.h"
+#include "platform/programlocale.h"
 
 #include <QLocale>
 
@@ -30,7 +31,7 @@ QString formatDateTimeText(const QString& format, const QDateTime& time)
 {
     const QDate date = time.date();
     const QTime clock = time.time();
-    const QLocale c = QLocale::c();
+    const QLocale russian = platform::programLocale();
     QString out;
     bool afterHour = false;
     qsizetype i = 0;
@@ -61,7 +62,7 @@ QString formatDateTimeText(const QString& format, const QDateTime& time)
             else if (run == 2)
                 out += padded(date.month(), 2);
             else
-                out += c.monthName(date.month(), run == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+                out += russian.monthName(date.month(), run == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
             break;
         case u'd':
             if (run == 1)
@@ -69,7 +70,7 @@ QString formatDateTimeText(const QString& format, const QDateTime& time)
             else if (run == 2)
                 out += padded(date.day(), 2);
             else
-                out += c.dayName(date.dayOfWeek(), run == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+                out += russian.dayName(date.dayOfWeek(), run == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
             break;
         case u'h':
             out += run == 1 ? QString::number(clock.hour()) : padded(clock.hour(), 2);

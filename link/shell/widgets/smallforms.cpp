@@ -2,7 +2,9 @@
 
 #include "link/shell/engine/programvalues.h"
 #include "link/shell/settings/settingslock.h"
+#include "platform/programlocale.h"
 
+#include <QDate>
 #include <QHideEvent>
 #include <QDialogButtonBox>
 #include <QFont>
@@ -49,8 +51,12 @@ TForm_About::TForm_About(QWidget* parent) : QDialog(parent)
     layout->addWidget(picture, 0, Qt::AlignHCenter);
     auto* memo = new QPlainTextEdit(this);
     memo->setReadOnly(true);
+    // The build date as a Russian reader writes it; the caption keeps the compiler's form.
+    const QDate built = QLocale::c().toDate(buildDate().simplified(), QStringLiteral("MMM d yyyy"));
+    const QString builtText = built.isValid() ? platform::programLocale().toString(built, QLocale::ShortFormat)
+                                              : buildDate();
     memo->setPlainText(QStringLiteral("%1\nВерсия %2 от %3\nТелеграфный модуль рабочего места WinZelk.")
-                           .arg(QString::fromLatin1(kDefaultTitle), QString::fromLatin1(kVersionText), buildDate()));
+                           .arg(QString::fromLatin1(kDefaultTitle), QString::fromLatin1(kVersionText), builtText));
     layout->addWidget(memo);
     auto* ok = new QPushButton(QStringLiteral("Ok"), this);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

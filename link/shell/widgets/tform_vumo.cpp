@@ -3,6 +3,7 @@
 #include "link/channel/exchangejournal.h"
 #include "link/channel/widgets/prtwindow.h"
 #include "link/shell/widgets/smallforms.h"
+#include "platform/programlocale.h"
 #include "platform/uiservice.h"
 
 #include <QAction>
@@ -206,6 +207,10 @@ QWidget* TForm_Vumo::buildJournalPage()
     auto* tools = new QHBoxLayout;
     m_journalDate = new QDateEdit;
     m_journalDate->setObjectName(QStringLiteral("DateTimePicker_Prt"));
+    // The whole date, the Russian way, whatever the system's locale.
+    const QLocale russian = platform::programLocale();
+    m_journalDate->setLocale(russian);
+    m_journalDate->setDisplayFormat(russian.dateFormat(QLocale::ShortFormat));
     m_journalDate->setCalendarPopup(true);
     tools->addWidget(m_journalDate);
     auto* search = new QLineEdit;
@@ -217,9 +222,13 @@ QWidget* TForm_Vumo::buildJournalPage()
     routingLayout->setContentsMargins(0, 0, 0, 0);
     routingLayout->addWidget(new QLabel(QStringLiteral("Передача:")));
     tools->addWidget(routing);
+    // The signal buttons get a row of their own: beside the rest they would not fit
+    // the window's least width with their whole captions.
+    auto* signalRow = new QHBoxLayout;
     // The service signals are sent by the operator commands when built.
     for (const char* caption : {"КГ0 (ЗЗ)", "КГ1 (ВАШ)", "КГ2 (СТОП)", "КГ4 (Р)", "КГ5 (TEKCT)"})
-        tools->addWidget(new QPushButton(QString::fromUtf8(caption)));
+        signalRow->addWidget(new QPushButton(QString::fromUtf8(caption)));
+    signalRow->addStretch();
     auto* split = new QCheckBox(QStringLiteral("Разделить"));
     m_registers = new QCheckBox(QStringLiteral("Регистры"));
     auto* info = new QCheckBox(QStringLiteral("Инфо"));
@@ -234,6 +243,7 @@ QWidget* TForm_Vumo::buildJournalPage()
     connect(info, &QCheckBox::toggled, this, [this](bool on) { m_prtWindow->SetShowInfo(on); });
     connect(search, &QLineEdit::returnPressed, this, [this, search] { m_prtWindow->Search(search->text()); });
     layout->addLayout(tools);
+    layout->addLayout(signalRow);
     return page;
 }
 
@@ -265,8 +275,8 @@ void TForm_Vumo::restoreFromTray()
 
 void TForm_Vumo::setTitle(const QString& caption, const QString& title)
 {
+    // The desktop shows the caption as it is: no display name appended to it.
     setWindowTitle(caption);
-    QApplication::setApplicationDisplayName(title);
     m_tray->setToolTip(title);
 }
 

@@ -30,8 +30,10 @@ TEST(FormatDateTimeText, Specifiers)
         {"dd.mm.yyyy", "08.04.2025"},
         {"'mm'dd", "mm08"},
         {"\"day\" d", "day 8"},
-        {"mmm", "Apr"},
-        {"ddd", "Tue"},
+        {"mmm", "апр."},
+        {"ddd", "вт"},
+        {"dddd", "вторник"},
+        {"mmmm", "апреля"},
         {"zzz", "030"},
     };
     for (const auto& c : cases)

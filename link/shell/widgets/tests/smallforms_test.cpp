@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -33,6 +35,18 @@ TEST(TForm_Access, PromptStartsEmptyEveryTime)
     typeAndAnswer(QString(), true);
     EXPECT_EQ(form.AskCode(), std::optional<QString>(QString()));
     EXPECT_EQ(seen, (QStringList{QString(), QString(), QString()}));
+}
+
+TEST(TForm_About, BuildDateInRussianForm)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    TForm_About about;
+    QLocale::setDefault(previous);
+    auto* memo = about.findChild<QPlainTextEdit*>();
+    ASSERT_NE(memo, nullptr);
+    EXPECT_TRUE(memo->toPlainText().contains(QRegularExpression(QStringLiteral("Версия 1\\.15\\.1 от \\d\\d\\.\\d\\d\\.\\d{4}\n"))))
+        << memo->toPlainText().toStdString();
 }
 
 TEST(TForm_PrtWindowMessage, CollectsUntilClosed)

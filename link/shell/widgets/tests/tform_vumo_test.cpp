@@ -1,10 +1,15 @@
 #include "link/shell/widgets/tform_vumo.h"
 
 #include "link/channel/exchangejournal.h"
+#include "link/shell/widgets/smallforms.h"
+#include "platform/widgets/programwindows.h"
 #include "testsupport/files.h"
+#include "testsupport/widgetclipcheck.h"
 
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -48,6 +53,49 @@ TEST_F(TFormVumoTest, FormAndCaption)
         titles << pages->tabText(i);
     EXPECT_EQ(titles, (QStringList{"Протокол", "Передача", "Исходящие", "Входящие", "Поиск", "Редактор"}));
     EXPECT_EQ(pages->currentIndex(), 0);
+}
+
+// What an operator sees first: the caption as set, a whole Russian date in the
+// journal's day picker whatever the system's locale, no caption cut anywhere.
+TEST_F(TFormVumoTest, WindowsReadRight)
+{
+    const QString testName = QCoreApplication::applicationName(); // names the tests' temporary folders
+    platform::setUpGuiProgram(QStringLiteral("Vumo/COM"));
+    const QLocale programs;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // the system's, say
+    ProgramValues named = values();
+    named.title = QStringLiteral("Телеграф-2");
+    TProtocol journal;
+    TForm_Vumo form(named, journal);
+    EXPECT_EQ(form.windowTitle(), "Телеграф-2" + captionSuffix());
+    // The desktop would append a display name to every caption, the about box's too.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QString());
+
+    auto* picker = form.findChild<QDateEdit*>(QStringLiteral("DateTimePicker_Prt"));
+    ASSERT_NE(picker, nullptr);
+    picker->setDate(QDate(2026, 12, 13));
+    EXPECT_EQ(picker->text(), QStringLiteral("13.12.2026"));
+
+    const QStringList cut = testsupport::checkWindow(form, QStringLiteral("vorlink-main"));
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+    form.resize(form.minimumSize()); // the least the operator can make of it
+    const QStringList cutSmall = testsupport::checkWindow(form, QStringLiteral("vorlink-main-smallest"));
+    EXPECT_TRUE(cutSmall.isEmpty()) << cutSmall.join(u'\n').toStdString();
+    TForm_About about;
+    TForm_Exit exit;
+    TForm_Access access;
+    TForm_PrtWindowMessage error;
+    error.AddMessage(QStringLiteral("Ошибка записи файла журнала"));
+    for (const auto& [window, name] : {std::pair<QWidget*, const char*>{&about, "vorlink-about"},
+                                       {&exit, "vorlink-exit"},
+                                       {&access, "vorlink-access"},
+                                       {&error, "vorlink-error"}}) {
+        const QStringList found = testsupport::checkWindow(*window, QString::fromLatin1(name));
+        EXPECT_TRUE(found.isEmpty()) << name << '\n' << found.join(u'\n').toStdString();
+    }
+    error.close();
+    QLocale::setDefault(programs);
+    QCoreApplication::setApplicationName(testName);
 }
 
 // The close box never closes the window: it hides it, or starts the exit protocol.

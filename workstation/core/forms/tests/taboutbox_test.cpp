@@ -1,5 +1,7 @@
 #include "workstation/core/forms/widgets/taboutbox.h"
 
+#include "testsupport/widgetclipcheck.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -22,6 +24,8 @@ TEST(TAboutBox, EveryStartLeavesTheVersionInTheJournal)
     EXPECT_EQ(trace.lines, QStringList{QStringLiteral("5.5.702\n2024-02-20")});
     EXPECT_EQ(box.versionLabel()->text(), QStringLiteral("5.5.702\n2024-02-20"));
     EXPECT_EQ(box.windowTitle(), QStringLiteral("О программе..."));
+    const QStringList cut = testsupport::checkWindow(box, QStringLiteral("dovrant-about"));
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
 }
 
 } // namespace

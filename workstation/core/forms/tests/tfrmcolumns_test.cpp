@@ -1,5 +1,7 @@
 #include "workstation/core/forms/widgets/tfrmcolumns.h"
 
+#include "testsupport/widgetclipcheck.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -28,6 +30,8 @@ TEST(TfrmColumns, SelectAllInvertsEveryCheckAndOkAppliesTheChecks)
     grid.setColumnHidden(1, true);
 
     TfrmColumns chooser(nullptr, &grid);
+    const QStringList cut = testsupport::checkWindow(chooser, QStringLiteral("dovrant-columns"));
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
     chooser.show();
     QListWidget* list = chooser.columnList();
     ASSERT_EQ(list->count(), 3);

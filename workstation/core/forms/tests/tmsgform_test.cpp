@@ -1,12 +1,14 @@
 #include "workstation/core/forms/widgets/tmsgform.h"
 
 #include "testsupport/scriptedui.h"
+#include "testsupport/widgetclipcheck.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
 
@@ -44,6 +46,8 @@ TEST_F(TMsgFormTest, LongRecommendationWidensTheWindowAndAddsItsPanel)
     EXPECT_EQ(form.width(), advice->width() + 30);
     EXPECT_EQ(form.height(), message->height() + 30 + advice->height() + 30 + 41);
     EXPECT_EQ(form.closeButton()->x(), (form.width() - form.closeButton()->width()) / 2);
+    const QStringList cut = testsupport::checkWindow(form, QStringLiteral("dovrant-message"));
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
 }
 
 TEST_F(TMsgFormTest, ShowMsgReturnsAtOnceAndClosingFreesTheWindow)
@@ -63,6 +67,33 @@ TEST_F(TMsgFormTest, ShowMsgReturnsAtOnceAndClosingFreesTheWindow)
     shown->closeButton()->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(shown.isNull());
+}
+
+// A message opens over the main window, not in the middle of the screen, even when
+// nothing is active (a bare X server).
+TEST_F(TMsgFormTest, MessageWindowsOpenOverTheMainWindow)
+{
+    QMainWindow mainWindow;
+    mainWindow.setGeometry(20, 30, 420, 300);
+    mainWindow.show();
+    const auto distance = [&mainWindow](const QWidget& w) {
+        return (w.frameGeometry().center() - mainWindow.frameGeometry().center()).manhattanLength();
+    };
+
+    TMsgForm owned(QStringLiteral("Смена закрыта. Откройте смену."), QStringLiteral("Внимание!"), QString(), &mainWindow);
+    owned.show();
+    EXPECT_LE(distance(owned), 4);
+    owned.close();
+
+    TMsgForm::SetWindowsEnabled(true);
+    ShowMsg(QStringLiteral("Модуль кассы не запущен"), QStringLiteral("Dovrant"), QString());
+    QPointer<TMsgForm> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<TMsgForm*>(w); f && f->isVisible())
+            shown = f;
+    ASSERT_TRUE(shown);
+    EXPECT_LE(distance(*shown), 4);
+    shown->close();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "workstation/core/forms/widgets/tprogressform.h"
 
 #include "testsupport/scriptedui.h"
+#include "testsupport/widgetclipcheck.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,8 @@ TEST(TProgressForm, GivesUpAfterItsTickLimitAndSaysSo)
     form->SetTickLimit(3);
     form->SetExchange(&exchange);
     form->show();
+    const QStringList cut = testsupport::checkWindow(*form, QStringLiteral("dovrant-progress"));
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
     EXPECT_EQ(ProgressForm(), form.data());
     EXPECT_EQ(form->bar()->maximum(), 3);
 

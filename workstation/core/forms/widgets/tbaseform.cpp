@@ -1,6 +1,7 @@
 #include "workstation/core/forms/widgets/tbaseform.h"
 
 #include "workstation/core/settings/extinifile.h"
+#include "platform/widgets/programwindows.h"
 
 #include <QFont>
 #include <QPalette>
@@ -39,9 +40,7 @@ void TBaseForm::applySharedFont(const SharedFont& font)
         f.setPointSize(font.size);
     m_form->setFont(f);
     QPalette palette = m_form->palette();
-    const QColor color = QColor::fromRgb(font.color);
-    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(role, color);
+    platform::setTextColour(palette, QColor::fromRgb(font.color));
     m_form->setPalette(palette);
 }
 

@@ -2,12 +2,11 @@
 
 #include "workstation/core/forms/msgformlayout.h"
 #include "platform/uiservice.h"
+#include "platform/widgets/programwindows.h"
 
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 
 namespace workstation {
 
@@ -39,11 +38,7 @@ TMsgForm::TMsgForm(const QString& message, const QString& caption, const QString
     m_buttonPanel->setFixedHeight(kButtonPanelHeight);
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::close);
     layOut();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = geometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    platform::centreOver(*this, owner ? owner->window() : platform::ownerWindow());
 }
 
 void TMsgForm::SetWindowsEnabled(bool enabled)

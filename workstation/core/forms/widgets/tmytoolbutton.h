@@ -20,6 +20,8 @@ public:
     int ModuleId() const { return m_moduleId; }
     void SetModuleId(int id) { m_moduleId = id; }
     const QString& FileName() const { return m_fileName; }
+    // The width that shows the whole caption, never less than the least width.
+    int WidthFor(int leastWidth) const;
     void SetFileName(const QString& fileName) { m_fileName = fileName; }
 
 protected:

@@ -5,11 +5,16 @@
 #include "workstation/core/settings/terminaterequest.h"
 
 #include "testsupport/scriptedui.h"
+#include "testsupport/widgetclipcheck.h"
+#include "workstation/core/forms/widgets/tmytoolbutton.h"
+#include "workstation/core/mainform/widgets/mainstatusbar.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -267,6 +272,73 @@ TEST_F(TMainFormTest, ChildWindowsHearOfResizeAndClose)
     // No settings file: nothing to close but the children.
     m_form->Core().ShutdownModules();
     EXPECT_EQ(1, child->closeNotices);
+}
+
+// The darkest pixel of a menu bar item: the ink of its caption.
+int captionInk(QMenuBar& bar, QAction* item)
+{
+    const QImage image = bar.grab().toImage();
+    const QRect area = bar.actionGeometry(item);
+    int darkest = 255;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            darkest = qMin(darkest, QColor(image.pixel(x, y)).lightness());
+    return darkest;
+}
+
+TEST_F(TMainFormTest, NoCaptionIsCutAndDisabledMenusLookDisabled)
+{
+    // As the first activation leaves it without a cash register.
+    m_form->Item(QStringLiteral("MEncashments"))->setEnabled(false);
+    m_form->resize(800, 600);
+    MainStatusBar* status = m_form->StatusPanels();
+    status->SetPanelText(1, QStringLiteral("Константинопольская Александра Вячеславовна"));
+    status->SetPanelText(2, QStringLiteral("13.12.2026"));
+    QMenuBar* bar = m_form->menuBar();
+    EXPECT_GT(captionInk(*bar, m_form->Item(QStringLiteral("MEncashments"))),
+              captionInk(*bar, m_form->Item(QStringLiteral("MPays"))) + 60);
+
+    std::vector<testsupport::PaintedText> panels;
+    for (int i = 0; i < int(status->PanelWidths().size()); ++i)
+        panels.push_back({QStringLiteral("status panel %1").arg(i), status->PanelText(i), status->font(),
+                          status->TextRoom(i)});
+    const QStringList cut = testsupport::checkWindow(*m_form, QStringLiteral("dovrant-main"), panels);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+}
+
+// A module's program name may be longer than the designed button: the button grows.
+TEST_F(TMainFormTest, ModuleButtonsShowTheirWholeNames)
+{
+    constexpr int kDesignedWidth = 50;
+    QWidget bar;
+    auto* longName = new TMyToolButton(&bar);
+    longName->setText(QStringLiteral("Телеграф"));
+    longName->setFixedSize(longName->WidthFor(kDesignedWidth), 21);
+    auto* shortName = new TMyToolButton(&bar);
+    shortName->setText(QStringLiteral("Касса"));
+    shortName->setFixedSize(shortName->WidthFor(kDesignedWidth), 21);
+    shortName->move(longName->width(), 0);
+    EXPECT_EQ(shortName->width(), kDesignedWidth);
+    const QStringList cut = testsupport::checkWindow(bar, QStringLiteral("dovrant-module-buttons"));
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+}
+
+// Placement "maximize" (true on the first start) opens the window maximised, also
+// where no window manager maximises it.
+TEST_F(TMainFormTest, FirstStartOpensMaximised)
+{
+    m_form.reset();
+    CloseFormSettings();
+    // A settings file, so that start-up gets as far as showing the window; no
+    // "Dovrant.set" yet.
+    QFile settings(m_dir.filePath(QStringLiteral("winzelk.ini")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.close();
+    m_form = std::make_unique<TMainForm>([](const CoreServices&) { return WorkstationPorts{}; }, m_dir.path(),
+                                         m_dir.path());
+    QApplication::processEvents();
+    EXPECT_TRUE(m_form->isMaximized());
+    EXPECT_EQ(m_form->frameGeometry().size(), m_form->screen()->availableGeometry().size());
 }
 
 } // namespace

@@ -10,6 +10,7 @@ namespace workstation {
 
 namespace {
 const QString kMySqlText = QStringLiteral("MySQL");
+constexpr int kTextMargin = 3; // between a left-aligned text and its panel's edges
 }
 
 MainStatusBar::MainStatusBar(QWidget* parent)
@@ -26,12 +27,27 @@ void MainStatusBar::SetPanelText(int panel, const QString& text)
     if (panel < 0 || panel >= int(m_texts.size()))
         return;
     m_texts[size_t(panel)] = text;
+    // A panel of fixed width widens to its whole text (an operator's long name); the
+    // status text panel takes what is left.
+    if (panel != statusbar::kStatusTextPanel && statusbar::kDesignWidths[size_t(panel)] > 0) {
+        const int needed = fontMetrics().horizontalAdvance(text) + 2 * kTextMargin;
+        m_widths[size_t(panel)] = qMax(statusbar::kDesignWidths[size_t(panel)], needed);
+        m_widths = statusbar::ResizedWidths(m_widths, width());
+    }
     repaint();
 }
 
 QString MainStatusBar::PanelText(int panel) const
 {
     return panel >= 0 && panel < int(m_texts.size()) ? m_texts[size_t(panel)] : QString();
+}
+
+int MainStatusBar::TextRoom(int panel) const
+{
+    if (panel < 0 || panel >= int(m_widths.size()))
+        return 0;
+    const int width = m_widths[size_t(panel)];
+    return panel == statusbar::kMySqlPanel ? width : qMax(0, width - 2 * kTextMargin);
 }
 
 void MainStatusBar::SetConnected(bool connected)
@@ -71,7 +87,7 @@ void MainStatusBar::paintEvent(QPaintEvent*)
         painter.setPen(palette().color(QPalette::Mid));
         painter.drawRect(r.adjusted(0, 0, -1, -1));
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(r.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft, m_texts[i]);
+        painter.drawText(r.adjusted(kTextMargin, 0, -kTextMargin, 0), Qt::AlignVCenter | Qt::AlignLeft, m_texts[i]);
     }
 }
 

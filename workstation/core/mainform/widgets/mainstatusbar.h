@@ -18,6 +18,8 @@ public:
     void SetPanelText(int panel, const QString& text);
     QString PanelText(int panel) const;
     const std::vector<int>& PanelWidths() const { return m_widths; }
+    // The room a panel gives its text.
+    int TextRoom(int panel) const;
     void SetConnected(bool connected);
     bool Connected() const { return m_connected; }
 

@@ -1,6 +1,7 @@
 #include "workstation/core/mainform/widgets/tmainform.h"
 
 #include "platform/uiservice.h"
+#include "platform/widgets/programwindows.h"
 #include "workstation/core/db/dberror.h"
 #include "workstation/core/forms/widgets/taboutbox.h"
 #include "workstation/core/forms/widgets/tmsgform.h"
@@ -389,7 +390,9 @@ void TMainForm::SetMainMenuShown(bool shown)
 
 void TMainForm::ShowAndRepaint()
 {
-    show();
+    // Maximised also where no window manager would do it (the state set by the
+    // placement alone leaves the window at its normal size there).
+    platform::showPlaced(*this, windowState() & Qt::WindowMaximized);
     repaint();
 }
 
@@ -417,7 +420,8 @@ void TMainForm::AddModuleButton(int moduleId, const QString& caption, const QStr
     button->SetModuleId(moduleId);
     button->SetFileName(fileName);
     button->setText(caption);
-    button->setFixedSize(kModuleButtonWidth, kModuleButtonHeight);
+    // The designed width is the least: a longer program name widens its button.
+    button->setFixedSize(button->WidthFor(kModuleButtonWidth), kModuleButtonHeight);
     button->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(button, &QToolButton::clicked, this, [this, button] {
         RunModulePopupItem(QStringLiteral("NMaximizeModule"), button);

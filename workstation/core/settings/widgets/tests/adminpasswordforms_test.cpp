@@ -1,5 +1,7 @@
 #include "workstation/core/settings/widgets/adminpasswordforms.h"
 
+#include "testsupport/widgetclipcheck.h"
+
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -15,6 +17,8 @@ TEST(AdminPasswordFormsTest, EnterClosesOnlyOnTheExactPassword)
     form.setAdminPassword(QStringLiteral("Pa55"));
     form.passwordEdit()->setText(QStringLiteral("left over"));
     form.show();
+    const QStringList cut = testsupport::checkWindow(form, QStringLiteral("dovrant-admin-enter"));
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
     EXPECT_TRUE(form.passwordEdit()->text().isEmpty());
     EXPECT_EQ(QLineEdit::Password, form.passwordEdit()->echoMode());
     for (const char* wrong : {"pa55", "Pa55 ", ""}) {
@@ -32,6 +36,8 @@ TEST(AdminPasswordFormsTest, ChangeNeedsTwoEqualEntries)
 {
     TAdminPasswordChangeForm form;
     form.show();
+    const QStringList cut = testsupport::checkWindow(form, QStringLiteral("dovrant-admin-change"));
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
     form.newEdit()->setText(QStringLiteral("one"));
     form.confirmEdit()->setText(QStringLiteral("One"));
     form.executeButton()->click();

@@ -1,0 +1,117 @@
+#include "importplugin/catalog.h"
+
+#include "importplugin/odbc/odbc.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace ilquent {
+namespace {
+
+// Result columns of SQLTables, SQLColumns and SQLStatistics.
+enum TablesColumn { tcCatalog = 1, tcSchema = 2, tcName = 3, tcRemarks = 5 };
+enum ColumnsColumn {
+    ccName = 4, ccDataType = 5, ccTypeName = 6, ccSize = 7, ccDigits = 9, ccRadix = 10, ccNullable = 11,
+    ccRemarks = 12, ccDefault = 13
+};
+enum StatisticsColumn { scNonUnique = 4, scIndexName = 6, scType = 7, scOrdinal = 8, scColumnName = 9 };
+
+} // namespace
+
+const QList<CatalogTable>& Catalog::tables()
+{
+    if (m_valid)
+        return m_tables;
+    m_tables.clear();
+    m_valid = true;
+    odbc::Statement statement(m_connection);
+    // Without the current catalog some drivers list the tables of every database.
+    statement.tables(m_connection.currentCatalog(), QStringLiteral("TABLE"));
+    while (statement.fetch()) {
+        CatalogTable table;
+        table.catalog = statement.text(tcCatalog);
+        table.schema = statement.text(tcSchema);
+        table.name = statement.text(tcName);
+        table.remarks = statement.text(tcRemarks);
+        m_tables.append(table);
+    }
+    return m_tables;
+}
+
+QStringList Catalog::tableNames()
+{
+    QStringList names;
+    for (const CatalogTable& table : tables())
+        names.append(table.name);
+    return names;
+}
+
+const CatalogTable* Catalog::find(const QString& name)
+{
+    for (const CatalogTable& table : tables())
+        if (table.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &table;
+    return nullptr;
+}
+
+void Catalog::readColumns(const CatalogTable& table, TocTable& target)
+{
+    odbc::Statement statement(m_connection);
+    statement.columns(table.catalog, table.schema, table.name);
+    while (statement.fetch()) {
+        TocColumn& column = target.Columns.Add();
+        column.Name = statement.text(ccName);
+        column.DataType = static_cast<qint16>(statement.integer(ccDataType));
+        column.TypeName = statement.text(ccTypeName);
+        column.Precision = static_cast<qint32>(statement.integer(ccSize));
+        column.Scale = static_cast<qint16>(statement.integer(ccDigits));
+        column.Radix = static_cast<qint16>(statement.integer(ccRadix));
+        column.Nullable = static_cast<qint16>(statement.integer(ccNullable));
+        column.Remarks = statement.text(ccRemarks);
+        column.Default = statement.text(ccDefault);
+        column.ColumnKind = TocColumn::kTableColumn;
+    }
+}
+
+void Catalog::readIndexes(const CatalogTable& table, TocTable& target)
+{
+    odbc::Statement statement(m_connection);
+    statement.statistics(table.catalog, table.schema, table.name);
+    struct Found {
+        int order = 0;
+        bool unique = false;
+        std::map<qint64, QString> columns;
+    };
+    std::map<QString, Found> found;
+    int order = 0;
+    while (statement.fetch()) {
+        // Some drivers give the values of a row only in column order.
+        const bool unique = statement.integer(scNonUnique) == 0;
+        const QString name = statement.text(scIndexName);
+        const bool tableStatistics = statement.integer(scType) == SQL_TABLE_STAT;
+        const qint64 ordinal = statement.integer(scOrdinal);
+        const QString columnName = statement.text(scColumnName);
+        if (tableStatistics)
+            continue;
+        auto [it, added] = found.try_emplace(name);
+        if (added) {
+            it->second.order = order++;
+            it->second.unique = unique;
+        }
+        it->second.columns[ordinal] = columnName;
+    }
+    std::vector<std::pair<int, const std::pair<const QString, Found>*>> inOrder;
+    for (const auto& entry : found)
+        inOrder.emplace_back(entry.second.order, &entry);
+    std::sort(inOrder.begin(), inOrder.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [position, entry] : inOrder) {
+        TocIndex& index = target.Indexes.Add();
+        index.Name = entry->first;
+        index.Unique = entry->second.unique;
+        for (const auto& column : entry->second.columns)
+            index.Columns.append(column.second);
+    }
+}
+
+} // namespace ilquent

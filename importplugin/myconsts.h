@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace ilquent {
+
+// The words a target identifier is quoted for, as one comma text in alphabetical order.
+extern const char* const kImportReservedWordsText;
+
+// The words of kImportReservedWordsText, sorted, without duplicates.
+const QStringList& ImportReservedWords();
+
+// An identifier as it goes into a statement: between backticks (a backtick inside
+// doubled) when it holds anything but ASCII letters, digits and "_", begins with a
+// digit or is a reserved word; otherwise unchanged. An empty identifier stays empty.
+QString QuoteIdent(const QString& identifier);
+
+inline QString SpaceBefore(const QString& text) { return QLatin1Char(' ') + text; }
+inline QString SpaceAfter(const QString& text) { return text + QLatin1Char(' '); }
+inline QString SpaceAround(const QString& text) { return QLatin1Char(' ') + text + QLatin1Char(' '); }
+inline QString InParentheses(const QString& text) { return QLatin1Char('(') + text + QLatin1Char(')'); }
+
+} // namespace ilquent

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "importplugin/collection.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace ilquent {
+
+// The MySQL tables to be created. Names are cut to MySQL's identifier limit; the
+// full source names are kept to read the source.
+inline constexpr int kMaxIdentifierLength = 64;
+inline constexpr int kMaxTableCommentLength = 60;
+
+// The first count characters (not UTF-16 units, so a character is never split).
+QString leftCharacters(const QString& text, int count);
+
+struct TmyColumn {
+    QString Name;
+    QString TypeName;
+    QString SourceName;
+    qint32 Length = 0;         // 0 = none
+    qint32 Decimals = 0;
+    bool Nullable = true;
+    bool Unsigned = false;
+};
+
+struct TmyIndexColumn {
+    QString Name;
+};
+
+using TmyIndexColumns = Collection<TmyIndexColumn>;
+
+struct TmyIndex {
+    QString Name;
+    bool Unique = false;
+    TmyIndexColumns Columns;
+};
+
+using TmyColumns = Collection<TmyColumn>;
+using TmyIndexes = Collection<TmyIndex>;
+
+struct TmyTable {
+    QString Name;
+    QString SourceName;
+    QString Comment;
+    TmyColumns Columns;
+    TmyIndexes Indexes;
+};
+
+class TmyTables : public Collection<TmyTable> {
+public:
+    void GetNames(QStringList& list) const;
+    // "<n> fields", or "0 fields (cannot import)" for a table without columns.
+    void GetFieldSummaries(QStringList& list) const;
+    // "<n> indexes", also for none.
+    void GetIndexSummaries(QStringList& list) const;
+};
+
+} // namespace ilquent

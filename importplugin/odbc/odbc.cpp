@@ -1,0 +1,348 @@
+#include "importplugin/odbc/odbc.h"
+
+#include <array>
+
+namespace ilquent::odbc {
+namespace {
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager must use UTF-16 wide characters");
+
+constexpr int kPieceSize = 16384;
+constexpr SQLSMALLINT kNameBufferChars = 512;
+
+SQLWCHAR* wide(const QString& text)
+{
+    return reinterpret_cast<SQLWCHAR*>(const_cast<ushort*>(text.utf16()));
+}
+
+QString fromWide(const SQLWCHAR* text, qsizetype length)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(text), length);
+}
+
+// NULL for "any", so an empty catalog does not restrict a driver that has none.
+SQLWCHAR* optionalWide(const QString& text)
+{
+    return text.isEmpty() ? nullptr : wide(text);
+}
+
+SQLSMALLINT nameLength(const QString& text)
+{
+    return text.isEmpty() ? 0 : static_cast<SQLSMALLINT>(text.size());
+}
+
+} // namespace
+
+OdbcError::OdbcError(const QString& state, const QString& text)
+    : std::runtime_error((state + QStringLiteral(" - ") + text).toStdString()), m_state(state), m_text(text)
+{
+}
+
+QString OdbcError::message() const
+{
+    return m_state + QStringLiteral(" - ") + m_text;
+}
+
+void checkHandle(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc)
+{
+    if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
+        return;
+    if (rc == SQL_INVALID_HANDLE)
+        throw OdbcError(QStringLiteral("HY000"), QStringLiteral("Invalid handle"));
+    std::array<SQLWCHAR, 6> state{};
+    std::array<SQLWCHAR, SQL_MAX_MESSAGE_LENGTH> text{};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    const SQLRETURN diag = SQLGetDiagRecW(handleType, handle, 1, state.data(), &native, text.data(),
+                                          static_cast<SQLSMALLINT>(text.size()), &length);
+    if (!SQL_SUCCEEDED(diag))
+        throw OdbcError(QStringLiteral("HY000"), QStringLiteral("ODBC call failed"));
+    throw OdbcError(fromWide(state.data(), 5), fromWide(text.data(), std::min<qsizetype>(length, text.size() - 1)));
+}
+
+Connection::Connection()
+{
+    checkHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env));
+    const SQLRETURN rc =
+        SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    if (!SQL_SUCCEEDED(rc)) {
+        SQLFreeHandle(SQL_HANDLE_ENV, m_env);
+        checkHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, rc);
+    }
+}
+
+Connection::~Connection()
+{
+    disconnect();
+    if (m_env != SQL_NULL_HENV)
+        SQLFreeHandle(SQL_HANDLE_ENV, m_env);
+}
+
+QList<DataSource> Connection::dataSources()
+{
+    Connection environment;
+    QList<DataSource> result;
+    std::array<SQLWCHAR, SQL_MAX_DSN_LENGTH + 1> name{};
+    std::array<SQLWCHAR, kNameBufferChars> description{};
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    for (;;) {
+        SQLSMALLINT nameLen = 0, descriptionLen = 0;
+        const SQLRETURN rc = SQLDataSourcesW(environment.m_env, direction, name.data(),
+                                             static_cast<SQLSMALLINT>(name.size()), &nameLen, description.data(),
+                                             static_cast<SQLSMALLINT>(description.size()), &descriptionLen);
+        if (rc == SQL_NO_DATA)
+            break;
+        checkHandle(SQL_HANDLE_ENV, environment.m_env, rc);
+        result.append({fromWide(name.data(), std::min<qsizetype>(nameLen, name.size() - 1)),
+                       fromWide(description.data(), std::min<qsizetype>(descriptionLen, description.size() - 1))});
+        direction = SQL_FETCH_NEXT;
+    }
+    return result;
+}
+
+void Connection::connect(const QString& dataSourceName)
+{
+    disconnect();
+    m_dataSourceName = dataSourceName;
+    checkHandle(SQL_HANDLE_ENV, m_env, SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc));
+    // Braces keep a name with ";" or "=" from adding attributes of its own; plain
+    // names go bare, since some drivers read the braces as part of the name.
+    QString name = dataSourceName;
+    if (name.contains(QLatin1Char(';')) || name.contains(QLatin1Char('=')) || name.contains(QLatin1Char('{')) ||
+        name.contains(QLatin1Char('}')))
+        name = QLatin1Char('{') + name.replace(QStringLiteral("}"), QStringLiteral("}}")) + QLatin1Char('}');
+    const QString connectionString = QStringLiteral("DSN=%1;").arg(name);
+    std::array<SQLWCHAR, 1024> completed{};
+    SQLSMALLINT completedLength = 0;
+    const SQLRETURN rc = SQLDriverConnectW(m_dbc, nullptr, wide(connectionString),
+                                           static_cast<SQLSMALLINT>(connectionString.size()), completed.data(),
+                                           static_cast<SQLSMALLINT>(completed.size()), &completedLength,
+                                           SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc)) {
+        try {
+            checkHandle(SQL_HANDLE_DBC, m_dbc, rc);
+        } catch (...) {
+            freeConnection();
+            throw;
+        }
+        freeConnection();
+        return;
+    }
+    m_connected = true;
+}
+
+void Connection::disconnect()
+{
+    if (m_connected)
+        SQLDisconnect(m_dbc);
+    m_connected = false;
+    freeConnection();
+}
+
+void Connection::freeConnection()
+{
+    if (m_dbc != SQL_NULL_HDBC)
+        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
+    m_dbc = SQL_NULL_HDBC;
+}
+
+QString Connection::infoText(SQLUSMALLINT item) const
+{
+    if (!m_connected)
+        return {};
+    std::array<SQLWCHAR, kNameBufferChars> buffer{};
+    SQLSMALLINT length = 0;
+    const SQLRETURN rc = SQLGetInfoW(m_dbc, item, buffer.data(),
+                                     static_cast<SQLSMALLINT>(buffer.size() * sizeof(SQLWCHAR)), &length);
+    if (!SQL_SUCCEEDED(rc))
+        return {};
+    return fromWide(buffer.data(), std::min<qsizetype>(length / qsizetype(sizeof(SQLWCHAR)), buffer.size() - 1));
+}
+
+QString Connection::currentCatalog() const
+{
+    if (!m_connected)
+        return {};
+    std::array<SQLWCHAR, kNameBufferChars> buffer{};
+    SQLINTEGER length = 0;
+    const SQLRETURN rc = SQLGetConnectAttrW(m_dbc, SQL_ATTR_CURRENT_CATALOG, buffer.data(),
+                                            static_cast<SQLINTEGER>(buffer.size() * sizeof(SQLWCHAR)), &length);
+    if (!SQL_SUCCEEDED(rc) || length <= 0)
+        return {};
+    return fromWide(buffer.data(), std::min<qsizetype>(length / qsizetype(sizeof(SQLWCHAR)), buffer.size() - 1));
+}
+
+Statement::Statement(const Connection& connection)
+{
+    checkHandle(SQL_HANDLE_DBC, connection.handle(), SQLAllocHandle(SQL_HANDLE_STMT, connection.handle(), &m_stmt));
+}
+
+Statement::~Statement()
+{
+    if (m_stmt != SQL_NULL_HSTMT)
+        SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
+}
+
+void Statement::check(SQLRETURN rc) const
+{
+    checkHandle(SQL_HANDLE_STMT, m_stmt, rc);
+}
+
+void Statement::execDirect(const QString& sql)
+{
+    check(SQLExecDirectW(m_stmt, wide(sql), static_cast<SQLINTEGER>(sql.size())));
+}
+
+void Statement::tables(const QString& catalog, const QString& tableTypes)
+{
+    const QString any = QStringLiteral("%");
+    check(SQLTablesW(m_stmt, optionalWide(catalog), nameLength(catalog), nullptr, 0, wide(any), nameLength(any),
+                     wide(tableTypes), nameLength(tableTypes)));
+}
+
+void Statement::columns(const QString& catalog, const QString& schema, const QString& table)
+{
+    const QString any = QStringLiteral("%");
+    check(SQLColumnsW(m_stmt, optionalWide(catalog), nameLength(catalog), optionalWide(schema), nameLength(schema),
+                      wide(table), nameLength(table), wide(any), nameLength(any)));
+}
+
+void Statement::statistics(const QString& catalog, const QString& schema, const QString& table)
+{
+    check(SQLStatisticsW(m_stmt, optionalWide(catalog), nameLength(catalog), optionalWide(schema), nameLength(schema),
+                         wide(table), nameLength(table), SQL_INDEX_ALL, SQL_ENSURE));
+}
+
+bool Statement::fetch()
+{
+    const SQLRETURN rc = SQLFetch(m_stmt);
+    if (rc == SQL_NO_DATA)
+        return false;
+    check(rc);
+    return true;
+}
+
+int Statement::columnCount() const
+{
+    SQLSMALLINT count = 0;
+    check(SQLNumResultCols(m_stmt, &count));
+    return count;
+}
+
+QString Statement::columnName(int column) const
+{
+    std::array<SQLWCHAR, kNameBufferChars> name{};
+    SQLSMALLINT length = 0, type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    check(SQLDescribeColW(m_stmt, static_cast<SQLUSMALLINT>(column), name.data(),
+                          static_cast<SQLSMALLINT>(name.size()), &length, &type, &size, &digits, &nullable));
+    return fromWide(name.data(), std::min<qsizetype>(length, name.size() - 1));
+}
+
+SQLSMALLINT Statement::columnType(int column) const
+{
+    SQLSMALLINT length = 0, type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    std::array<SQLWCHAR, kNameBufferChars> name{};
+    check(SQLDescribeColW(m_stmt, static_cast<SQLUSMALLINT>(column), name.data(),
+                          static_cast<SQLSMALLINT>(name.size()), &length, &type, &size, &digits, &nullable));
+    return type;
+}
+
+bool Statement::getPieces(int column, SQLSMALLINT cType, int terminatorSize, QByteArray& value)
+{
+    value.clear();
+    char buffer[kPieceSize];
+    for (;;) {
+        SQLLEN indicator = 0;
+        const SQLRETURN rc = SQLGetData(m_stmt, static_cast<SQLUSMALLINT>(column), cType, buffer, sizeof buffer,
+                                        &indicator);
+        if (rc == SQL_NO_DATA)
+            return true;
+        check(rc);
+        if (indicator == SQL_NULL_DATA)
+            return false;
+        const SQLLEN room = SQLLEN(sizeof buffer) - terminatorSize;
+        const SQLLEN got = (indicator == SQL_NO_TOTAL || indicator > room) ? room : indicator;
+        value.append(buffer, got);
+        if (rc == SQL_SUCCESS)
+            return true;
+    }
+}
+
+bool Statement::getFixed(int column, SQLSMALLINT cType, void* target, SQLLEN size)
+{
+    SQLLEN indicator = 0;
+    check(SQLGetData(m_stmt, static_cast<SQLUSMALLINT>(column), cType, target, size, &indicator));
+    return indicator != SQL_NULL_DATA;
+}
+
+bool Statement::getWide(int column, QString& value)
+{
+    QByteArray bytes;
+    if (!getPieces(column, SQL_C_WCHAR, sizeof(SQLWCHAR), bytes))
+        return false;
+    value = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
+                               bytes.size() / qsizetype(sizeof(SQLWCHAR)));
+    return true;
+}
+
+bool Statement::getChars(int column, QByteArray& value)
+{
+    return getPieces(column, SQL_C_CHAR, 1, value);
+}
+
+bool Statement::getBytes(int column, QByteArray& value)
+{
+    return getPieces(column, SQL_C_BINARY, 0, value);
+}
+
+bool Statement::getBit(int column, bool& value)
+{
+    unsigned char bit = 0;
+    const bool present = getFixed(column, SQL_C_BIT, &bit, sizeof bit);
+    value = bit != 0;
+    return present;
+}
+
+bool Statement::getDouble(int column, double& value)
+{
+    return getFixed(column, SQL_C_DOUBLE, &value, sizeof value);
+}
+
+bool Statement::getFloat(int column, float& value)
+{
+    return getFixed(column, SQL_C_FLOAT, &value, sizeof value);
+}
+
+bool Statement::getTimestamp(int column, SQL_TIMESTAMP_STRUCT& value)
+{
+    return getFixed(column, SQL_C_TYPE_TIMESTAMP, &value, sizeof value);
+}
+
+bool Statement::getDate(int column, SQL_DATE_STRUCT& value)
+{
+    return getFixed(column, SQL_C_TYPE_DATE, &value, sizeof value);
+}
+
+bool Statement::getTime(int column, SQL_TIME_STRUCT& value)
+{
+    return getFixed(column, SQL_C_TYPE_TIME, &value, sizeof value);
+}
+
+QString Statement::text(int column)
+{
+    QString value;
+    return getWide(column, value) ? value : QString();
+}
+
+qint64 Statement::integer(int column, bool* isNull)
+{
+    SQLBIGINT value = 0;
+    const bool present = getFixed(column, SQL_C_SBIGINT, &value, sizeof value);
+    if (isNull)
+        *isNull = !present;
+    return present ? value : 0;
+}
+
+} // namespace ilquent::odbc

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <stdexcept>
+
+namespace ilquent::odbc {
+
+// A failed ODBC call, with the driver's state and text.
+class OdbcError : public std::runtime_error {
+public:
+    OdbcError(const QString& state, const QString& text);
+    const QString& state() const { return m_state; }
+    const QString& text() const { return m_text; }
+    // As the error log shows it: "<state> - <text>".
+    QString message() const;
+
+private:
+    QString m_state;
+    QString m_text;
+};
+
+struct DataSource {
+    QString name;
+    QString description;
+};
+
+// One ODBC environment and connection; the handles are freed with the object.
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // User and system data sources, in the driver manager's order.
+    static QList<DataSource> dataSources();
+
+    // Connects without any prompt: a data source lacking its login data fails.
+    void connect(const QString& dataSourceName);
+    void disconnect();
+    bool isConnected() const { return m_connected; }
+    // The data source last named for connect, kept after a failed attempt.
+    const QString& dataSourceName() const { return m_dataSourceName; }
+    void setDataSourceName(const QString& name) { m_dataSourceName = name; }
+
+    // An SQLGetInfo text; empty when the driver gives none.
+    QString infoText(SQLUSMALLINT item) const;
+    // The connection's current catalog, empty when the driver reports none.
+    QString currentCatalog() const;
+    SQLHDBC handle() const { return m_dbc; }
+
+private:
+    void freeConnection();
+
+    SQLHENV m_env = SQL_NULL_HENV;
+    SQLHDBC m_dbc = SQL_NULL_HDBC;
+    bool m_connected = false;
+    QString m_dataSourceName;
+};
+
+// One statement handle, freed with the object.
+class Statement {
+public:
+    explicit Statement(const Connection& connection);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    SQLHSTMT handle() const { return m_stmt; }
+    // Throws the statement's diagnostics when rc is an error.
+    void check(SQLRETURN rc) const;
+
+    void execDirect(const QString& sql);
+    // Catalog calls; an empty catalog or schema is passed as "any".
+    void tables(const QString& catalog, const QString& tableTypes);
+    void columns(const QString& catalog, const QString& schema, const QString& table);
+    void statistics(const QString& catalog, const QString& schema, const QString& table);
+
+    bool fetch();
+    int columnCount() const;
+    QString columnName(int column) const;
+    SQLSMALLINT columnType(int column) const;
+
+    // Values of the current row, column from 1, read in pieces so long values fit;
+    // false for NULL.
+    bool getWide(int column, QString& value);
+    bool getChars(int column, QByteArray& value);
+    bool getBytes(int column, QByteArray& value);
+    bool getBit(int column, bool& value);
+    bool getDouble(int column, double& value);
+    bool getFloat(int column, float& value);
+    bool getTimestamp(int column, SQL_TIMESTAMP_STRUCT& value);
+    bool getDate(int column, SQL_DATE_STRUCT& value);
+    bool getTime(int column, SQL_TIME_STRUCT& value);
+    // Text of a catalog result column, empty for NULL.
+    QString text(int column);
+    qint64 integer(int column, bool* isNull = nullptr);
+
+private:
+    bool getPieces(int column, SQLSMALLINT cType, int terminatorSize, QByteArray& value);
+    bool getFixed(int column, SQLSMALLINT cType, void* target, SQLLEN size);
+
+    SQLHSTMT m_stmt = SQL_NULL_HSTMT;
+};
+
+// Throws the diagnostics of a handle when rc is an error.
+void checkHandle(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc);
+
+} // namespace ilquent::odbc

@@ -1,0 +1,375 @@
+#include "importplugin/toc2my.h"
+
+#include "importplugin/catalog.h"
+#include "importplugin/myconsts.h"
+#include "mysqlaccess/model/keywordtexts.h"
+#include "mysqlaccess/mysqldataset.h"
+#include "mysqlaccess/mysqlserver.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace ilquent {
+
+using namespace mysqlaccess;
+
+namespace {
+
+constexpr int kMaxCharLength = 255;
+constexpr int kDefaultCharLength = 255;
+// Longer varchars cannot hold their characters within a row; longtext can.
+constexpr int kMaxVarcharCharacters = 16383;
+constexpr int kMaxRowBytes = 65535;
+constexpr int kBytesPerCharacter = 4;   // utf8mb4
+constexpr int kVarcharLengthBytes = 2;
+constexpr int kOtherColumnBytes = 8;    // a generous guess for numbers, dates and blob pointers
+
+QString latin(const char* text)
+{
+    return QString::fromLatin1(text);
+}
+
+bool isOneOf(const QString& name, std::initializer_list<const char*> names)
+{
+    return std::any_of(names.begin(), names.end(), [&](const char* n) { return name == QLatin1String(n); });
+}
+
+bool isIntegerType(const QString& name)
+{
+    return isOneOf(name, {kTypeTinyint, kTypeSmallint, kTypeMediumint, kTypeInt, kTypeInteger, kTypeBigint});
+}
+
+int rowBytes(const TmyColumn& column)
+{
+    if (column.TypeName == QLatin1String(kTypeChar))
+        return column.Length * kBytesPerCharacter;
+    if (column.TypeName == QLatin1String(kTypeVarchar))
+        return column.Length * kBytesPerCharacter + kVarcharLengthBytes;
+    return kOtherColumnBytes;
+}
+
+} // namespace
+
+Toc2my::Toc2my() : m_escapeServer(std::make_unique<TMySQLServer>())
+{
+}
+
+Toc2my::~Toc2my() = default;
+
+QString Toc2my::TypeMap(int dataType)
+{
+    if (dataType >= SQL_INTERVAL_YEAR && dataType <= SQL_INTERVAL_MINUTE_TO_SECOND)
+        return latin(kTypeVarchar);
+    switch (dataType) {
+    case SQL_CHAR: return latin(kTypeChar);
+    case SQL_NUMERIC: return latin(kTypeNumeric);
+    case SQL_DECIMAL: return latin(kTypeDecimal);
+    case SQL_INTEGER: return latin(kTypeInteger);
+    case SQL_SMALLINT: return latin(kTypeSmallint);
+    case SQL_FLOAT: return latin(kTypeDouble);   // ODBC's FLOAT is double precision
+    case SQL_REAL: return latin(kTypeFloat);
+    case SQL_DOUBLE: return latin(kTypeDouble);
+    case SQL_DATE: return latin(kTypeDate);
+    case SQL_TIME: return latin(kTypeTime);
+    // A MySQL timestamp holds 1970 to 2038 only and updates itself.
+    case SQL_TIMESTAMP: return latin(kTypeDatetime);
+    case SQL_VARCHAR: return latin(kTypeVarchar);
+    case SQL_TYPE_DATE: return latin(kTypeDate);
+    case SQL_TYPE_TIME: return latin(kTypeTime);
+    case SQL_TYPE_TIMESTAMP: return latin(kTypeDatetime);
+    case SQL_LONGVARCHAR: return latin(kTypeLongtext);
+    case SQL_BINARY: return latin(kTypeLongblob);
+    case SQL_VARBINARY: return latin(kTypeLongblob);
+    case SQL_LONGVARBINARY: return latin(kTypeLongblob);
+    case SQL_BIGINT: return latin(kTypeBigint);
+    case SQL_TINYINT: return latin(kTypeTinyint);
+    case SQL_BIT: return latin(kTypeChar);
+    case SQL_WCHAR: return latin(kTypeChar);
+    case SQL_WVARCHAR: return latin(kTypeVarchar);
+    case SQL_WLONGVARCHAR: return latin(kTypeLongtext);
+    case SQL_GUID: return latin(kTypeVarchar);
+    default: return {};
+    }
+}
+
+void Toc2my::Clear()
+{
+    Sources.Clear();
+    Targets.Clear();
+}
+
+void Toc2my::Prepare(Catalog& catalog, const QStringList& names)
+{
+    Clear();
+    ReadCatalog(catalog, names);
+    Convert();
+}
+
+void Toc2my::ReadCatalog(Catalog& catalog, const QStringList& names)
+{
+    // Catalog errors shorten the source model without a message.
+    try {
+        for (const QString& name : names) {
+            const CatalogTable* found = catalog.find(name);
+            if (!found)
+                continue;
+            TocTable& table = Sources.Add();
+            table.Name = found->name;
+            table.Remarks = found->remarks;
+            try {
+                catalog.readColumns(*found, table);
+            } catch (const std::exception&) {
+            }
+            try {
+                catalog.readIndexes(*found, table);
+            } catch (const std::exception&) {
+            }
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+void Toc2my::Convert()
+{
+    Targets.Clear();
+    for (const TocTable& source : Sources) {
+        TmyTable& table = Targets.Add();
+        table.Name = leftCharacters(source.Name, kMaxIdentifierLength);
+        table.SourceName = source.Name;
+        table.Comment = leftCharacters(source.Remarks, kMaxTableCommentLength);
+        for (const TocColumn& sourceColumn : source.Columns) {
+            TmyColumn& column = table.Columns.Add();
+            column.SourceName = sourceColumn.Name;
+            ConvertColumn(sourceColumn, column);
+        }
+        for (const TocIndex& sourceIndex : source.Indexes)
+            ConvertIndex(sourceIndex, table.Indexes.Add());
+        widenForServer(table);
+    }
+}
+
+void Toc2my::ConvertColumn(const TocColumn& source, TmyColumn& target) const
+{
+    target.Name = leftCharacters(source.Name, kMaxIdentifierLength);
+    target.TypeName = TypeMap(source.DataType);
+    target.Length = 0;
+    target.Decimals = 0;
+    const int type = source.DataType;
+    switch (type) {
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+    case SQL_FLOAT:
+    case SQL_REAL:
+    case SQL_DOUBLE:
+        if (source.Radix == 10) {
+            target.Length = source.Precision;
+            target.Decimals = source.Scale;
+        }
+        break;
+    case SQL_INTEGER:
+    case SQL_SMALLINT:
+    case SQL_TINYINT:
+    case SQL_BIGINT:
+        if (source.Radix == 10)
+            target.Length = source.Precision;
+        target.Unsigned = source.TypeName.contains(QLatin1String(kKeywordUnsigned), Qt::CaseInsensitive);
+        break;
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_GUID:
+    case SQL_WVARCHAR:
+    case SQL_WCHAR:
+        target.Length = source.Precision;
+        break;
+    case SQL_BIT:
+        target.Length = 1;
+        break;
+    default:
+        if (type >= SQL_INTERVAL_YEAR && type <= SQL_INTERVAL_MINUTE_TO_SECOND)
+            target.Length = source.Precision;
+        break;
+    }
+    // Lengths the server refuses.
+    if (target.TypeName == QLatin1String(kTypeChar) && target.Length > kMaxCharLength)
+        target.TypeName = latin(kTypeVarchar);
+    if (target.TypeName == QLatin1String(kTypeVarchar) && target.Length > kMaxVarcharCharacters) {
+        target.TypeName = latin(kTypeLongtext);
+        target.Length = 0;
+    }
+    target.Nullable = source.Nullable == SQL_NULLABLE;
+}
+
+void Toc2my::widenForServer(TmyTable& table) const
+{
+    auto total = [&] {
+        int bytes = 0;
+        for (const TmyColumn& column : table.Columns)
+            bytes += rowBytes(column);
+        return bytes;
+    };
+    while (total() > kMaxRowBytes) {
+        TmyColumn* longest = nullptr;
+        for (TmyColumn& column : table.Columns)
+            if (column.TypeName == QLatin1String(kTypeVarchar) && (!longest || column.Length > longest->Length))
+                longest = &column;
+        if (!longest)
+            return;
+        longest->TypeName = latin(kTypeLongtext);
+        longest->Length = 0;
+    }
+}
+
+void Toc2my::ConvertIndex(const TocIndex& source, TmyIndex& target) const
+{
+    target.Name = leftCharacters(source.Name, kMaxIdentifierLength);
+    target.Unique = source.Unique;
+    for (const QString& column : source.Columns)
+        target.Columns.Add().Name = leftCharacters(column, kMaxIdentifierLength);
+}
+
+QString Toc2my::BuildCreateTable(const TmyTable& table) const
+{
+    const QString head =
+        QString::asprintf(kFormat3, kKeywordCreate, kKeywordTable, QuoteIdent(table.Name).toUtf8().constData());
+    QString columns;
+    for (const TmyColumn& column : table.Columns)
+        columns += BuildColumnDef(column) + QStringLiteral(", ");
+    columns.chop(2);
+    QString indexes;
+    for (const TmyIndex& index : table.Indexes)
+        indexes += BuildIndexDef(index) + QStringLiteral(", ");
+    indexes.chop(2);
+    QString result = head + latin(kOpenParenthesis) + columns;
+    if (!indexes.isEmpty())
+        result += QStringLiteral(" ,") + indexes;
+    return result + latin(kCloseParenthesis) + latin(kSemicolon);
+}
+
+QString Toc2my::BuildColumnDef(const TmyColumn& column) const
+{
+    QString result = QuoteIdent(column.Name) + QLatin1Char(' ') + column.TypeName;
+    const QString& type = column.TypeName;
+    if (isOneOf(type, {kTypeChar, kTypeVarchar})) {
+        result += InParentheses(QString::number(column.Length == 0 ? kDefaultCharLength : column.Length));
+    } else if (isIntegerType(type)) {
+        if (column.Length != 0)
+            result += InParentheses(QString::number(column.Length));
+        if (column.Unsigned)
+            result += SpaceBefore(latin(kKeywordUnsigned));
+    } else if (isOneOf(type, {kTypeDecimal, kTypeNumeric})) {
+        // Without its scale a decimal would still need its precision: the server's
+        // default of 10 digits would cut larger values.
+        if (column.Length != 0)
+            result += InParentheses(QString::number(column.Length) + latin(kComma) + QString::number(column.Decimals));
+    } else if (isOneOf(type, {kTypeReal, kTypeDouble, kTypeFloat})) {
+        if (column.Length != 0 && column.Decimals != 0)
+            result += InParentheses(QString::number(column.Length) + latin(kComma) + QString::number(column.Decimals));
+    }
+    if (!column.Nullable)
+        result += SpaceBefore(latin(kKeywordNotNull));
+    return result;
+}
+
+QString Toc2my::BuildIndexDef(const TmyIndex& index) const
+{
+    QStringList columns;
+    for (const TmyIndexColumn& column : index.Columns)
+        columns.append(QuoteIdent(column.Name));
+    const QString columnList = QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + latin(kCloseParenthesis);
+    if (index.Name.compare(QLatin1String(kKeywordPrimary), Qt::CaseInsensitive) == 0)
+        return latin(kKeywordPrimaryKey) + columnList;
+    QString result = latin(kKeywordIndex) + QLatin1Char(' ') + QuoteIdent(index.Name);
+    if (index.Unique)
+        result = latin(kKeywordUnique) + QLatin1Char(' ') + result;
+    return result + columnList;
+}
+
+QByteArray Toc2my::escaped(const QString& text) const
+{
+    return m_escapeServer->EscapeBytes(text.toUtf8());
+}
+
+namespace {
+
+// A driver's number text goes into the statement unquoted only when it is a number.
+bool isNumberText(const QByteArray& text)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    return number.match(QString::fromLatin1(text)).hasMatch();
+}
+
+QByteArray twoDigits(int value)
+{
+    return QByteArray::number(value).rightJustified(2, '0');
+}
+
+QByteArray dateText(const SQL_TIMESTAMP_STRUCT& t)
+{
+    return QByteArray::number(t.year).rightJustified(4, '0') + '-' + twoDigits(t.month) + '-' + twoDigits(t.day);
+}
+
+QByteArray timeText(const SQL_TIMESTAMP_STRUCT& t)
+{
+    return twoDigits(t.hour) + ':' + twoDigits(t.minute) + ':' + twoDigits(t.second);
+}
+
+QByteArray quoted(const QByteArray& text)
+{
+    return '\'' + text + '\'';
+}
+
+} // namespace
+
+QByteArray Toc2my::FormatValue(const SourceValue& value, const TmyColumn& column) const
+{
+    QByteArray literal;
+    if (value.isNull) {
+        literal = kKeywordNull;
+    } else {
+        switch (value.kind) {
+        case ValueKind::Text:
+            literal = quoted(escaped(value.text));
+            break;
+        case ValueKind::Bit:
+            literal = quoted(value.bytes.trimmed() == "0" || value.bytes.isEmpty() ? "0" : "1");
+            break;
+        case ValueKind::Exact:
+            literal = isNumberText(value.bytes) ? value.bytes
+                                                : quoted(m_escapeServer->EscapeBytes(value.bytes));
+            break;
+        case ValueKind::Double:
+            literal = shortestText(value.number);
+            break;
+        case ValueKind::Float:
+            literal = shortestText(value.single);
+            break;
+        case ValueKind::Date:
+            literal = quoted(dateText(value.timestamp));
+            break;
+        case ValueKind::Time:
+            literal = quoted(timeText(value.timestamp));
+            break;
+        case ValueKind::Timestamp:
+            literal = column.TypeName == QLatin1String(kTypeDate)
+                          ? quoted(dateText(value.timestamp))
+                          : column.TypeName == QLatin1String(kTypeTime)
+                                ? quoted(timeText(value.timestamp))
+                                : quoted(dateText(value.timestamp) + ' ' + timeText(value.timestamp));
+            break;
+        case ValueKind::Binary:
+            literal = value.bytes.isEmpty() ? QByteArray("''")
+                                            : BinaryToHex(value.bytes.constData(), value.bytes.size()).toLatin1();
+            break;
+        case ValueKind::LongText: {
+            const QByteArray utf8 = value.text.toUtf8();
+            literal = utf8.isEmpty() ? QByteArray("''")
+                                     : "_utf8mb4 " + BinaryToHex(utf8.constData(), utf8.size()).toLatin1();
+            break;
+        }
+        }
+    }
+    return literal + ", ";
+}
+
+} // namespace ilquent

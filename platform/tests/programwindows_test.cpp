@@ -1,0 +1,121 @@
+#include "platform/widgets/programwindows.h"
+#include "platform/widgets/qtuiservice.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+// Distance between the centres of two windows' frames, in pixels.
+int centreDistance(const QWidget& a, const QWidget& b)
+{
+    return (a.frameGeometry().center() - b.frameGeometry().center()).manhattanLength();
+}
+
+// The darkest pixel of an area: the ink of a text drawn there.
+int darkestLightness(const QImage& image, const QRect& area)
+{
+    int darkest = 255;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            darkest = qMin(darkest, QColor(image.pixel(x, y)).lightness());
+    }
+    return darkest;
+}
+
+} // namespace
+
+TEST(ProgramWindows, CaptionsGetNoApplicationName)
+{
+    setUpGuiProgram(QStringLiteral("Vumo/COM"));
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Vumo/COM"));
+    // What the desktop appends to every caption; the default would be the program name.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QString());
+    EXPECT_EQ(QLocale().language(), QLocale::Russian);
+}
+
+TEST(ProgramWindows, BoxesOpenOverTheirOwnerEvenWhenNothingIsActive)
+{
+    setUpGuiProgram(QStringLiteral("Dovrant"));
+    QMainWindow owner;
+    owner.setGeometry(20, 30, 420, 300);
+    owner.show();
+    ASSERT_EQ(ownerWindow(), &owner);
+
+    const std::unique_ptr<UiService> ui = makeQtUiService();
+    int distance = -1;
+    QTimer::singleShot(50, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        distance = centreDistance(*box, owner);
+        box->close();
+    });
+    ui->messageBox(QStringLiteral("Внимание"), QStringLiteral("Текст"), MsgIcon::Warning);
+    EXPECT_GE(distance, 0);
+    EXPECT_LE(distance, 4);
+
+    ui->showMessage(QStringLiteral("Сообщение"), QStringLiteral("Текст"));
+    QApplication::processEvents();
+    QMessageBox* message = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible())
+            message = box;
+    }
+    ASSERT_NE(message, nullptr);
+    EXPECT_LE(centreDistance(*message, owner), 4);
+    message->close();
+}
+
+TEST(ProgramWindows, CentringStaysOnTheScreen)
+{
+    QMainWindow owner;
+    const QRect area = owner.screen()->availableGeometry();
+    owner.setGeometry(area.right() - 100, area.bottom() - 80, 100, 80);
+    QWidget window;
+    window.resize(300, 200);
+    centreOver(window, &owner);
+    EXPECT_TRUE(area.contains(window.frameGeometry())) << window.x() << ',' << window.y();
+}
+
+TEST(ProgramWindows, MaximisedPlacementOpensMaximised)
+{
+    QMainWindow window;
+    window.setGeometry(10, 10, 300, 200);
+    showPlaced(window, true);
+    // The window system's answer, or the program's own when none comes.
+    const QSize area = window.screen()->availableGeometry().size();
+    QElapsedTimer waited;
+    waited.start();
+    while (window.frameGeometry().size() != area && waited.elapsed() < 2000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(window.isMaximized());
+    EXPECT_EQ(window.frameGeometry().size(), window.screen()->availableGeometry().size());
+    EXPECT_EQ(window.normalGeometry(), QRect(10, 10, 300, 200));
+    window.close();
+}
+
+TEST(ProgramWindows, DisabledMenuItemsStayGreyUnderAnotherTextColour)
+{
+    QMenuBar bar;
+    QPalette palette = bar.palette();
+    setTextColour(palette, Qt::black);
+    bar.setPalette(palette);
+    QAction* enabled = bar.addMenu(QStringLiteral("Платежи"))->menuAction();
+    QAction* disabled = bar.addMenu(QStringLiteral("Инкассации"))->menuAction();
+    disabled->setEnabled(false);
+    bar.resize(400, bar.sizeHint().height());
+    const QImage image = bar.grab().toImage();
+    const int enabledInk = darkestLightness(image, bar.actionGeometry(enabled));
+    const int disabledInk = darkestLightness(image, bar.actionGeometry(disabled));
+    EXPECT_LT(enabledInk, 60);
+    EXPECT_GT(disabledInk, enabledInk + 60);
+}

@@ -1,0 +1,141 @@
+#include "platform/widgets/programwindows.h"
+
+#include "platform/programlocale.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QDialog>
+#include <QPointer>
+#include <QMainWindow>
+#include <QPalette>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+namespace platform {
+namespace {
+
+// How long a window manager may take to maximise a window it has just mapped.
+constexpr int kWindowManagerAnswerMs = 300;
+
+// Qt places a dialog over its parent by guessing the frame of a window manager
+// (10 x 40 pixels when none tells it): under a bare X server the dialog lands off
+// centre. Once shown, with its size final, it is put centred over its owner, on
+// every show.
+class OwnerCentring final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        auto* dialog = qobject_cast<QDialog*>(object);
+        // A dialog its code has placed (WA_Moved) stays where it was put.
+        if (!dialog || !dialog->isWindow() || !dialog->parentWidget() || dialog->testAttribute(Qt::WA_Moved))
+            return false;
+        QPointer<QDialog> shown(dialog);
+        QMetaObject::invokeMethod(
+            dialog,
+            [shown] {
+                if (!shown || !shown->isVisible() || !shown->parentWidget())
+                    return;
+                centreOver(*shown, shown->parentWidget()->window());
+                shown->setAttribute(Qt::WA_Moved, false); // placed again on the next show
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+};
+
+} // namespace
+
+void setUpGuiProgram(const QString& applicationName)
+{
+    QCoreApplication::setApplicationName(applicationName);
+    // An explicitly empty display name: with none set, some platforms append the
+    // application name to every caption ("Caption — Name").
+    QGuiApplication::setApplicationDisplayName(QString());
+    useProgramLocale();
+    static bool centring = false;
+    if (!centring && qApp) {
+        qApp->installEventFilter(new OwnerCentring(qApp));
+        centring = true;
+    }
+}
+
+QWidget* ownerWindow()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    QWidget* anyWindow = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible() || widget->windowType() == Qt::Popup || widget->windowType() == Qt::ToolTip)
+            continue;
+        if (qobject_cast<QMainWindow*>(widget))
+            return widget;
+        if (!anyWindow)
+            anyWindow = widget;
+    }
+    return anyWindow;
+}
+
+void centreOver(QWidget& window, const QWidget* owner)
+{
+    if (!window.testAttribute(Qt::WA_Resized))
+        window.adjustSize();
+    const QScreen* screen = owner ? owner->screen() : window.screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect over = owner ? owner->frameGeometry() : area;
+    // move() places the frame; before the first show the frame is the client area.
+    const QSize size = window.frameGeometry().size();
+    QPoint topLeft = over.center() - QPoint(size.width() / 2, size.height() / 2);
+    topLeft.setX(qBound(area.left(), topLeft.x(), qMax(area.left(), area.right() + 1 - size.width())));
+    topLeft.setY(qBound(area.top(), topLeft.y(), qMax(area.top(), area.bottom() + 1 - size.height())));
+    window.move(topLeft);
+}
+
+void showPlaced(QWidget& window, bool maximised)
+{
+    if (!maximised) {
+        window.showNormal();
+        return;
+    }
+    const QSize normalSize = window.frameGeometry().size();
+    window.showMaximized();
+    // A window manager maximises the window in its own time. Without one (a bare X
+    // server) nothing does: when the window still has its normal size once a manager
+    // would have answered, it takes the screen's free area itself, keeping its
+    // maximised state and its normal geometry (for restoring and the saved placement).
+    QPointer<QWidget> shown(&window);
+    QTimer::singleShot(kWindowManagerAnswerMs, &window, [shown, normalSize] {
+        if (!shown || !shown->isVisible() || !(shown->windowState() & Qt::WindowMaximized))
+            return;
+        const QScreen* screen = shown->screen();
+        QWindow* handle = shown->windowHandle();
+        if (!screen || !handle || shown->frameGeometry().size() != normalSize)
+            return;
+        const QRect frame = shown->frameGeometry();
+        const QRect client = shown->geometry();
+        const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                               frame.right() - client.right(), frame.bottom() - client.bottom());
+        // Through the native window: the widget's own setGeometry() would end the
+        // maximised state.
+        handle->setGeometry(screen->availableGeometry().marginsRemoved(margins));
+    });
+}
+
+void setTextColour(QPalette& palette, const QColor& colour)
+{
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(group, role, colour);
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+class QColor;
+class QPalette;
+class QWidget;
+
+namespace platform {
+
+// Names the program and gives it the program locale (platform/programlocale.h).
+// The desktop shows each window's own caption as it is: the toolkit appends no
+// application name to it. Dialogs that their code does not place open centred over
+// their parent's window. Called once, right after the application object exists.
+void setUpGuiProgram(const QString& applicationName);
+
+// The window a box or dialog belongs to: the modal dialog on top, else the active
+// window, else the first visible main window (under a bare X server nothing may be
+// active). Null when no window is shown.
+QWidget* ownerWindow();
+
+// Places a top-level window centred over its owner, kept inside the owner's screen;
+// without an owner, centred on the screen.
+void centreOver(QWidget& window, const QWidget* owner);
+
+// Shows a main window as its placement says: maximised, or at its normal geometry.
+void showPlaced(QWidget& window, bool maximised);
+
+// Gives a palette another text colour for enabled and inactive windows only, so
+// disabled buttons and menu items keep the greyed look of the style.
+void setTextColour(QPalette& palette, const QColor& colour);
+
+} // namespace platform

@@ -1,0 +1,376 @@
+#include "testsupport/widgetclipcheck.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QToolButton>
+
+#include <set>
+
+namespace testsupport {
+namespace {
+
+// The text as drawn: "&&" is an ampersand, a single '&' marks the mnemonic.
+QString withoutMnemonic(const QString& text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&') {
+            if (i + 1 < text.size() && text[i + 1] == u'&')
+                shown += u'&';
+            ++i;
+            if (i < text.size() && text[i] != u'&')
+                shown += text[i];
+            continue;
+        }
+        shown += text[i];
+    }
+    return shown;
+}
+
+int widestLine(const QFontMetrics& metrics, const QString& text)
+{
+    int widest = 0;
+    for (const QString& line : text.split(u'\n'))
+        widest = qMax(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+QString describe(const QWidget& widget)
+{
+    QString name = QString::fromLatin1(widget.metaObject()->className());
+    if (!widget.objectName().isEmpty())
+        name += u' ' + widget.objectName();
+    return name;
+}
+
+class Walk {
+public:
+    QStringList faults;
+
+    void report(const QString& where, const QString& text, int needed, int room)
+    {
+        if (needed > room) {
+            faults << QStringLiteral("%1 \"%2\": needs %3 px, has %4")
+                          .arg(where, QString(text).replace(u'\n', u'|'))
+                          .arg(needed)
+                          .arg(room);
+        }
+    }
+
+    void label(const QLabel& label)
+    {
+        if (label.text().isEmpty())
+            return;
+        const QFontMetrics metrics(label.font());
+        const QRect contents = label.contentsRect().adjusted(label.margin(), label.margin(), -label.margin(),
+                                                              -label.margin());
+        int indent = label.indent();
+        if (indent < 0)
+            indent = label.frameWidth() > 0 ? metrics.horizontalAdvance(u'x') / 2 : 0;
+        const bool rich = label.textFormat() == Qt::RichText
+            || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
+        QString text = rich ? QString() : label.text();
+        int needed = 0;
+        if (rich) {
+            QTextDocument document;
+            document.setDefaultFont(label.font());
+            document.setDocumentMargin(0);
+            document.setHtml(label.text());
+            text = document.toPlainText();
+            needed = qCeil(document.idealWidth());
+        } else {
+            if (label.buddy())
+                text = withoutMnemonic(text);
+            needed = widestLine(metrics, text);
+        }
+        if (label.wordWrap()) {
+            // A wrapped text fits when the label is tall enough for all its lines.
+            report(describe(label) + QStringLiteral(" (height)"), text, label.heightForWidth(label.width()),
+                   label.height());
+            return;
+        }
+        report(describe(label), text, needed + indent, contents.width());
+    }
+
+    void button(const QAbstractButton& button)
+    {
+        const QString text = withoutMnemonic(button.text());
+        if (text.isEmpty())
+            return;
+        const QFontMetrics metrics(button.font());
+        int needed = widestLine(metrics, text);
+        QStyleOptionButton option;
+        option.initFrom(&button);
+        option.text = button.text();
+        option.icon = button.icon();
+        option.iconSize = button.iconSize();
+        if (!button.icon().isNull())
+            needed += button.iconSize().width() + 4;
+        const QStyle* style = button.style();
+        int room = 0;
+        if (qobject_cast<const QCheckBox*>(&button)) {
+            room = style->subElementRect(QStyle::SE_CheckBoxContents, &option, &button).width();
+        } else if (qobject_cast<const QRadioButton*>(&button)) {
+            room = style->subElementRect(QStyle::SE_RadioButtonContents, &option, &button).width();
+        } else if (const auto* push = qobject_cast<const QPushButton*>(&button)) {
+            if (push->isDefault() || push->autoDefault())
+                option.features |= QStyleOptionButton::AutoDefaultButton;
+            if (push->menu())
+                option.features |= QStyleOptionButton::HasMenu;
+            room = style->subElementRect(QStyle::SE_PushButtonContents, &option, &button).width();
+            if (push->menu())
+                room -= style->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, &button);
+        } else if (const auto* tool = qobject_cast<const QToolButton*>(&button)) {
+            if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+                return;
+            // Text under the icon needs only its own width.
+            if (tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon)
+                needed = widestLine(metrics, text);
+            const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &button);
+            room = button.width() - 2 * frame;
+            if (tool->popupMode() == QToolButton::MenuButtonPopup)
+                room -= style->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, &button);
+        } else {
+            room = button.contentsRect().width();
+        }
+        report(describe(button), text, needed, room);
+    }
+
+    void groupBox(const QGroupBox& box)
+    {
+        const QString text = withoutMnemonic(box.title());
+        if (text.isEmpty())
+            return;
+        QStyleOptionGroupBox option;
+        option.initFrom(&box);
+        option.text = box.title();
+        option.lineWidth = 1;
+        option.textAlignment = box.alignment();
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        if (box.isCheckable())
+            option.subControls |= QStyle::SC_GroupBoxCheckBox;
+        if (box.isFlat())
+            option.features |= QStyleOptionFrame::Flat;
+        const QRect label = box.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &box);
+        const int room = qMin(label.width(), box.width() - qMax(0, label.left()));
+        report(describe(box) + QStringLiteral(" title"), text, QFontMetrics(box.font()).horizontalAdvance(text), room);
+    }
+
+    void tabBar(const QTabBar& bar)
+    {
+        const QFontMetrics metrics(bar.font());
+        const int space = bar.style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, &bar);
+        for (int i = 0; i < bar.count(); ++i) {
+            if (!bar.isTabVisible(i))
+                continue;
+            const QString text = withoutMnemonic(bar.tabText(i));
+            int needed = metrics.horizontalAdvance(text) + space;
+            if (!bar.tabIcon(i).isNull())
+                needed += bar.iconSize().width() + 4;
+            const QRect rect = bar.tabRect(i);
+            // A tab pushed past the bar's end behind scroll arrows is cut too.
+            const int room = qMin(rect.width(), bar.width() - qMax(0, rect.left()));
+            report(describe(bar) + QStringLiteral(" tab"), text, needed, room);
+        }
+    }
+
+    void menuBar(const QMenuBar& bar)
+    {
+        const QFontMetrics metrics(bar.font());
+        for (QAction* action : bar.actions()) {
+            if (!action->isVisible() || action->isSeparator())
+                continue;
+            const QString text = withoutMnemonic(action->text());
+            const QRect rect = bar.actionGeometry(action);
+            // Items that do not fit the bar go to its extension menu, out of sight.
+            const int room = rect.isEmpty() ? 0 : qMin(rect.width(), bar.width() - rect.left());
+            report(describe(bar) + QStringLiteral(" item"), text, metrics.horizontalAdvance(text), room);
+        }
+    }
+
+    void menu(QMenu& menu)
+    {
+        const QFontMetrics metrics(menu.font());
+        menu.ensurePolished();
+        for (QAction* action : menu.actions()) {
+            if (!action->isVisible() || action->isSeparator())
+                continue;
+            const QString text = withoutMnemonic(action->text().section(u'\t', 0, 0));
+            report(describe(menu) + QStringLiteral(" item"), text, metrics.horizontalAdvance(text),
+                   menu.actionGeometry(action).width());
+        }
+    }
+
+    // A spin box or date picker shows its value like a caption: a date cut to "13 Dec"
+    // is as wrong as a cut label.
+    void spinBox(const QAbstractSpinBox& box)
+    {
+        const auto* field = box.findChild<QLineEdit*>();
+        if (!field || box.text().isEmpty())
+            return;
+        constexpr int kFieldMargins = 2 * 2; // QLineEdit's own horizontal margins
+        const QMargins text = field->textMargins();
+        report(describe(box), box.text(), QFontMetrics(field->font()).horizontalAdvance(box.text()),
+               field->contentsRect().width() - kFieldMargins - text.left() - text.right());
+    }
+
+    void statusBar(const QStatusBar& bar)
+    {
+        const QString text = bar.currentMessage();
+        if (!text.isEmpty())
+            report(describe(bar) + QStringLiteral(" message"), text, QFontMetrics(bar.font()).horizontalAdvance(text),
+                   bar.contentsRect().width());
+    }
+
+    void widget(QWidget& widget)
+    {
+        if (auto* l = qobject_cast<QLabel*>(&widget))
+            label(*l);
+        else if (auto* b = qobject_cast<QAbstractButton*>(&widget))
+            button(*b);
+        else if (auto* g = qobject_cast<QGroupBox*>(&widget))
+            groupBox(*g);
+        else if (auto* t = qobject_cast<QTabBar*>(&widget))
+            tabBar(*t);
+        else if (auto* m = qobject_cast<QMenuBar*>(&widget))
+            menuBar(*m);
+        else if (auto* s = qobject_cast<QStatusBar*>(&widget))
+            statusBar(*s);
+        else if (auto* spin = qobject_cast<QAbstractSpinBox*>(&widget))
+            spinBox(*spin);
+    }
+};
+
+// Lays out whatever was shown or switched since the last look.
+void settle(QWidget& window)
+{
+    // A window not shown is laid out as for a picture of it.
+    if (!window.isVisible())
+        (void)window.grab(QRect(0, 0, 1, 1));
+    // Layouts place and show their items on posted events, a few rounds deep. Timers
+    // are left alone: a window's own timer must not run while it is looked at.
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::sendPostedEvents();
+}
+
+QString fileName(QString name)
+{
+    static const QString kForbidden = QStringLiteral("/\\:*?\"<>| ");
+    for (QChar& c : name) {
+        if (kForbidden.contains(c))
+            c = u'_';
+    }
+    return name;
+}
+
+void addNew(QStringList& all, const QStringList& found)
+{
+    for (const QString& line : found) {
+        if (!all.contains(line))
+            all << line;
+    }
+}
+
+} // namespace
+
+QStringList clippedTexts(QWidget& window, const std::vector<PaintedText>& painted)
+{
+    settle(window);
+    Walk walk;
+    QList<QWidget*> widgets = window.findChildren<QWidget*>();
+    widgets.prepend(&window);
+    for (QWidget* widget : widgets) {
+        if (!widget->isVisibleTo(&window) || widget->isWindow() != (widget == &window))
+            continue;
+        walk.widget(*widget);
+    }
+    // Menus are windows of their own, shown only when pulled down: all of them are
+    // looked at, shown or not.
+    for (QMenu* menu : window.findChildren<QMenu*>())
+        walk.menu(*menu);
+    for (const PaintedText& text : painted)
+        if (!text.text.isEmpty())
+            walk.report(text.where, text.text, QFontMetrics(text.font).horizontalAdvance(text.text), text.room);
+    return walk.faults;
+}
+
+QString saveWindowShot(QWidget& window, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("WINDOW_SHOTS");
+    if (folder.isEmpty())
+        return {};
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(fileName(name) + QStringLiteral(".png"));
+    settle(window);
+    window.grab().save(path);
+    return path;
+}
+
+QStringList checkWindow(QWidget& window, const QString& name, const std::vector<PaintedText>& painted)
+{
+    QStringList all = clippedTexts(window, painted);
+    saveWindowShot(window, name);
+
+    for (QTabWidget* tabs : window.findChildren<QTabWidget*>()) {
+        if (!tabs->isVisibleTo(&window))
+            continue;
+        const int current = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (i == current || !tabs->isTabVisible(i))
+                continue;
+            tabs->setCurrentIndex(i);
+            addNew(all, clippedTexts(window));
+            saveWindowShot(window, name + u'-' + withoutMnemonic(tabs->tabText(i)));
+        }
+        tabs->setCurrentIndex(current);
+    }
+
+    // The steps of a wizard and other pages stacked without tabs.
+    for (QStackedWidget* stack : window.findChildren<QStackedWidget*>()) {
+        if (qobject_cast<QTabWidget*>(stack->parentWidget()) || !stack->isVisibleTo(&window))
+            continue;
+        const int current = stack->currentIndex();
+        for (int i = 0; i < stack->count(); ++i) {
+            if (i == current)
+                continue;
+            stack->setCurrentIndex(i);
+            addNew(all, clippedTexts(window));
+            saveWindowShot(window, name + QStringLiteral("-page%1").arg(i + 1));
+        }
+        stack->setCurrentIndex(current);
+    }
+
+    if (!qEnvironmentVariableIsEmpty("WINDOW_SHOTS")) {
+        for (QMenuBar* bar : window.findChildren<QMenuBar*>()) {
+            for (QAction* action : bar->actions()) {
+                if (QMenu* menu = action->menu(); menu && action->isVisible()) {
+                    menu->resize(menu->sizeHint());
+                    saveWindowShot(*menu, name + QStringLiteral("-menu-") + withoutMnemonic(action->text()));
+                }
+            }
+        }
+    }
+    return all;
+}
+
+} // namespace testsupport
