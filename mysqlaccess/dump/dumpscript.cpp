@@ -276,6 +276,44 @@ QByteArray TMySQLDump::insertHead(const QString& table, const TMySQLRowReader& r
     return head.toUtf8();
 }
 
+void TMySQLDump::appendEscaped(QByteArray& out, QByteArrayView bytes)
+{
+    if (!m_plainEscape) {
+        out += m_source->EscapeBytes(bytes);
+        return;
+    }
+    // In UTF-8 no byte of a multi-byte character is one of these, so escaping byte
+    // by byte gives what the client library gives, without a buffer per value.
+    for (const char c : bytes) {
+        switch (c) {
+        case '\0':
+            out += "\\0";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\'':
+            out += "\\'";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\x1a':
+            out += "\\Z";
+            break;
+        default:
+            out += c;
+            break;
+        }
+    }
+}
+
 void TMySQLDump::FieldValueText(QByteArray& out, const ColumnInfo& column, const char* value, unsigned long length)
 {
     if (!value) {
@@ -329,7 +367,7 @@ void TMySQLDump::FieldValueText(QByteArray& out, const ColumnInfo& column, const
             return;
         }
         out += '\'';
-        out += m_source->EscapeBytes(bytes);
+        appendEscaped(out, bytes);
         out += "', ";
         return;
     case mysqltype::kTinyBlob:
@@ -343,7 +381,7 @@ void TMySQLDump::FieldValueText(QByteArray& out, const ColumnInfo& column, const
         hex(false);
         return;
     default:
-        out += m_source->EscapeBytes(bytes);
+        appendEscaped(out, bytes);
         out += ", ";
         return;
     }
@@ -387,6 +425,7 @@ void TMySQLDump::DumpRecords(const QString& table)
     const int columnCount = reader.ColumnCount();
     QByteArrayList group;
     QByteArray row;
+    qsizetype rowCapacity = 64;
     for (;;) {
         group.clear();
         qsizetype statementBytes = 0;
@@ -399,14 +438,18 @@ void TMySQLDump::DumpRecords(const QString& table)
             }
             if (Stop && CheckStop())
                 return;
-            row.clear();
+            row = QByteArray();
+            row.reserve(rowCapacity);
             row += '(';
-            for (int i = 0; i < columnCount; ++i)
-                FieldValueText(row, columns[static_cast<size_t>(i)], reader.IsNull(i) ? nullptr : reader.Raw(i).data(),
-                               static_cast<unsigned long>(reader.Raw(i).size()));
+            for (int i = 0; i < columnCount; ++i) {
+                const QByteArrayView raw = reader.Raw(i);
+                FieldValueText(row, columns[static_cast<size_t>(i)], reader.IsNull(i) ? nullptr : raw.data(),
+                               static_cast<unsigned long>(raw.size()));
+            }
             if (row.endsWith(", "))
                 row.chop(2);
             row += ')';
+            rowCapacity = std::max<qsizetype>(rowCapacity, row.size() + 8);
             if (extended) {
                 // A statement stays within the packet size every server accepts.
                 if (statementBytes > 0 && statementBytes + row.size() + 4 > kMaxStatementBytes) {
@@ -419,10 +462,13 @@ void TMySQLDump::DumpRecords(const QString& table)
                     group << head;
                     statementBytes = head.size() + 2;
                 }
-                group << row + ", ";
                 statementBytes += row.size() + 4;
+                row += ", ";
+                group << std::move(row);
             } else {
-                group << head + row + " ;";
+                row.prepend(head);
+                row += " ;";
+                group << std::move(row);
             }
         } while (rows < kGroupRows && reader.Next());
         if (extended) {

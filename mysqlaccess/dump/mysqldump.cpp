@@ -240,6 +240,9 @@ void TMySQLDump::BeginDump()
     } catch (const EDatabaseError&) {
         // Older servers without the variable stream on with their own timeout.
     }
+    const QString charset = m_source->CharacterSet().toLower();
+    m_plainEscape = (charset == QLatin1String("utf8mb4") || charset == QLatin1String("utf8")) &&
+                    m_source->EscapeBytes("'\\") == QByteArrayLiteral("\\'\\\\");
     m_namingServer = m_source.get();
     if (has(toDumpToServer)) {
         // The script creates the database first, so the target cannot select it yet.

@@ -150,6 +150,7 @@ private:
     QString quoted(const QString& name) const;
     QString sourceQuoted(const QString& name) const;
     QString escaped(const QString& text);
+    void appendEscaped(QByteArray& out, QByteArrayView bytes);
     QString nowText(const QString& format) const;
 
     std::unique_ptr<TMySQLServer> m_source;
@@ -157,6 +158,7 @@ private:
     std::unique_ptr<TMySQLServer> m_target;
     QString m_delayedWord;
     bool m_pumpMessages = false;
+    bool m_plainEscape = false; // the source talks UTF-8 with backslash escapes
     QByteArrayList m_statements;
     int m_updateCount = 0;
     std::unique_ptr<QFile> m_workFile;
