@@ -6,7 +6,7 @@
 set -euo pipefail
 build=${1:?build folder}
 root=$(cd "$(dirname "$0")/../../.." && pwd)
-eval "$(WINZELK_DB_DIR=${WINZELK_DB_DIR:-$root/var/testdb} WINZELK_DB_PORT=${WINZELK_DB_PORT:-13307} "$root/tools/db" env)"
+eval "$("$root/tools/db" env)"
 cmake --build "$build" --target dump_bench >/dev/null
 export MYSQL_PWD=$WINZELK_DB_PASSWORD
 client=(mariadb -h "$WINZELK_DB_HOST" -P "$WINZELK_DB_PORT" -u "$WINZELK_DB_USER")
