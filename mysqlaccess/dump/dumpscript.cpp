@@ -219,7 +219,8 @@ TMySQLDump::TableStatus TMySQLDump::tableStatus(const QString& table)
     if (!reader.Next())
         return status;
     status.found = true;
-    status.engine = reader.Text(m_source->IntVer() >= kFirstWithEngine ? "Engine" : "Type");
+    // Servers between 4.0.18 and 4.1.1 take "engine=" but still report the column as Type.
+    status.engine = reader.Text(reader.IndexOf("Engine") >= 0 ? "Engine" : "Type");
     status.createOptions = reader.Text("Create_options");
     status.comment = reader.Text("Comment");
     status.collation = reader.Text("Collation");
