@@ -56,6 +56,17 @@ bool isExpressionDefault(const QString& value)
     return pattern.match(value).hasMatch();
 }
 
+// Defaults the server already reports as literals: a bit value (b'101'), and the
+// quoted default of a BLOB or TEXT column; quoting them again would change them.
+bool isLiteralDefault(const QString& type, const QString& value)
+{
+    static const QRegularExpression bits(QStringLiteral("^b'[01]*'$"));
+    if (bits.match(value).hasMatch())
+        return true;
+    const bool large = type.contains(QLatin1String("blob")) || type.contains(QLatin1String("text"));
+    return large && value.size() >= 2 && value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\''));
+}
+
 bool hasWord(const QString& options, const QString& word)
 {
     const QStringList parts = options.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -123,7 +134,7 @@ void TMySQLDump::DumpStructure(const QString& table)
                 line += QStringLiteral(" not null");
             if (defaultColumn >= 0 && !reader.IsNull(defaultColumn)) {
                 const QString value = reader.Text("Default");
-                if (isExpressionDefault(value))
+                if (isExpressionDefault(value) || isLiteralDefault(reader.Text("Type"), value))
                     line += QStringLiteral(" default ") + value;
                 else
                     line += QStringLiteral(" default '") + escaped(value) + QLatin1Char('\'');

@@ -142,3 +142,19 @@ TEST_F(DumpScript, GroupsOfAThousandRows)
     EXPECT_EQ(text.count("insert  into g values \r\n"), 2);
     EXPECT_TRUE(text.endsWith("(1000);\r\n\r\ninsert  into g values \r\n(1001);\r\nunlock tables ;\r\n\r\n"));
 }
+
+TEST_F(DumpScript, DefaultsAsTheServerReportsThem)
+{
+    run({QStringLiteral("create table d (b bit(8) default b'101', bl blob default 'x''y', v varchar(5) default '''q''', "
+                        "n int not null default 5, t timestamp(3) not null default current_timestamp(3), "
+                        "e varchar(3) default '') default charset=utf8mb4")});
+    const QByteArray text = dumpText(optionBit(toCreateTables), {QStringLiteral("d")});
+    EXPECT_TRUE(text.contains("create table d (\r\n"
+                              "   b bit(8) default b'101',\r\n"
+                              "   bl blob default 'x\\'y',\r\n"
+                              "   v varchar(5) collate utf8mb4_general_ci default '\\'q\\'',\r\n"
+                              "   n int(11) not null default '5',\r\n"
+                              "   t timestamp(3) not null default current_timestamp(3),\r\n"
+                              "   e varchar(3) collate utf8mb4_general_ci default '');\r\n"))
+        << text.toStdString();
+}
