@@ -4,10 +4,16 @@
 
 #include <QScopeGuard>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace mysqlaccess {
 namespace {
 
 const QByteArray kLineBreak = QByteArrayLiteral("\r\n");
+constexpr qint64 kCopyChunk = 1 << 20;
 
 [[noreturn]] void raiseFileError(const QString& what, const QFileDevice& file)
 {
@@ -121,27 +127,64 @@ void TVXDumpStream::ExportToFile(const QString& fileName)
 {
     const qint64 saved = Position();
     const auto restore = qScopeGuard([&] { m_file->seek(saved); });
-    Seek(0);
+    if (!m_file->flush())
+        raiseFileError(QStringLiteral("Stream write error"), *m_file);
     QFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    // Unbuffered, so the line breaks land between the ranges the kernel copies.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         raiseFileError(QStringLiteral("Cannot create file"), out);
     // An existing file keeps its mode when opened; the script may hold data nobody else should read.
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Read by offset, so the stream's own position is never moved.
+    const int in = m_file->handle();
+    off_t position = 0;
+    QByteArray header(m_headerWidth, '\0');
     for (;;) {
-        const QByteArray header = readExactly(m_headerWidth);
-        if (header.size() < m_headerWidth)
+        const ssize_t got = ::pread(in, header.data(), size_t(m_headerWidth), position);
+        if (got < 0)
+            raiseFileError(QStringLiteral("Stream read error"), *m_file);
+        if (got < m_headerWidth)
             break;
+        position += got;
         bool ok = false;
         const qint64 length = header.trimmed().toLongLong(&ok);
         if (!ok)
             throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(QString::fromLatin1(header.trimmed())));
-        writeAll(out, readExactly(std::max<qint64>(length, 0)) + kLineBreak);
+        copyRange(in, position, out, std::max<qint64>(length, 0));
+        writeAll(out, kLineBreak);
     }
-    if (!out.flush())
-        raiseFileError(QStringLiteral("Stream write error"), out);
     out.close();
     if (out.error() != QFileDevice::NoError)
         raiseFileError(QStringLiteral("Stream write error"), out);
+}
+
+void TVXDumpStream::copyRange(int in, off_t& position, QFile& out, qint64 length)
+{
+    // The kernel copies between the files; where it cannot, a buffer does. A block
+    // cut short by the end of the file gives the bytes that are there.
+    qint64 left = length;
+    while (left > 0) {
+        const ssize_t copied = ::copy_file_range(in, &position, out.handle(), nullptr, size_t(left), 0);
+        if (copied == 0)
+            return;
+        if (copied > 0) {
+            left -= copied;
+            continue;
+        }
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+            raiseFileError(QStringLiteral("Stream write error"), out);
+        QByteArray buffer(qsizetype(std::min<qint64>(left, kCopyChunk)), '\0');
+        const ssize_t got = ::pread(in, buffer.data(), size_t(buffer.size()), position);
+        if (got < 0)
+            raiseFileError(QStringLiteral("Stream read error"), *m_file);
+        if (got == 0)
+            return;
+        buffer.truncate(got);
+        writeAll(out, buffer);
+        position += got;
+        left -= got;
+    }
 }
 
 } // namespace mysqlaccess

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include <sys/types.h>
+
 namespace mysqlaccess {
 
 // A file of length-prefixed text blocks: each block is its text's length in bytes,
@@ -43,6 +45,7 @@ public:
 
 private:
     QByteArray readExactly(qint64 count);
+    void copyRange(int in, off_t& position, QFile& out, qint64 length);
 
     std::unique_ptr<QFile> m_ownFile;
     QFileDevice* m_file = nullptr;
