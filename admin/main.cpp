@@ -1,5 +1,9 @@
 #include "admin/shell/mysqladminconsts.h"
+#include "admin/shell/shellservices.h"
+#include "admin/shell/widgets/tfrmmain.h"
+#include "admin/shell/widgets/tveltrosplash.h"
 #include "mysqlaccess/accessservices.h"
+#include "mysqlaccess/utils/getfilever.h"
 #include "mysqlaccess/widgets/busycursor.h"
 #include "mysqlaccess/widgets/tmysqllogindialog.h"
 #include "platform/termination.h"
@@ -7,9 +11,19 @@
 #include "platform/widgets/qtuiservice.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 #include <memory>
+#include <optional>
+
+WINZELK_VERSION_RESOURCE(quarimVersion, "Translation\0"
+                                        "040904E4\0"
+                                        "CompanyName\0Veltro\0"
+                                        "FileDescription\0Quarim MySQL Administrator\0"
+                                        "FileVersion\0" "1.0.0.1\0"
+                                        "InternalName\0Quarim\0"
+                                        "OriginalFilename\0quarim\0"
+                                        "ProductName\0Quarim\0"
+                                        "ProductVersion\0" "1.0\0");
 
 namespace {
 
@@ -25,6 +39,14 @@ mysqlaccess::AccessServices accessServices(const std::shared_ptr<quarim::TAdminS
     return services;
 }
 
+// What the shell takes from the rest of the program. The windows of the database,
+// SQL, security, monitor, dump, options and external tools and the command-line
+// runner are not part of this version: their null objects say so.
+quarim::ShellServices shellServices()
+{
+    return quarim::ShellServices{};
+}
+
 // Writes the settings back however the program ends.
 struct SettingsWrittenAtEnd {
     std::shared_ptr<quarim::TAdminSettings> settings;
@@ -35,19 +57,41 @@ struct SettingsWrittenAtEnd {
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    platform::setUpGuiProgram(QStringLiteral("Quarim"));
-    platform::installUiService();
+    // A command-line run needs no display.
+    const bool commandLine = argc > 1;
+    std::optional<QCoreApplication> console;
+    std::optional<QApplication> gui;
+    if (commandLine) {
+        console.emplace(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Quarim"));
+    } else {
+        gui.emplace(argc, argv);
+        platform::setUpGuiProgram(QStringLiteral("Quarim"));
+        platform::installUiService();
+    }
 
     quarim::SettingsStore store(quarim::SettingsStore::defaultFilePath());
-    if (!store.load())
+    const bool storeRead = store.load();
+    if (!storeRead && !commandLine)
         platform::ui().messageBox(QStringLiteral("Quarim"), store.errorText(), platform::MsgIcon::Error);
-    SettingsWrittenAtEnd settings{std::make_shared<quarim::TAdminSettings>(store, QApplication::applicationDirPath())};
+    SettingsWrittenAtEnd settings{
+        std::make_shared<quarim::TAdminSettings>(store, QCoreApplication::applicationDirPath())};
     mysqlaccess::installAccessServices(accessServices(settings.settings));
+    quarim::ShellServices services = shellServices();
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Quarim"));
+    if (commandLine) {
+        if (!storeRead)
+            std::fprintf(stderr, "quarim: %s\n", qPrintable(store.errorText()));
+        return services.commandLine->RunCommandLine(QCoreApplication::arguments().mid(1));
+    }
+
+    auto splash = std::make_unique<quarim::TVeltroSplash>();
+    quarim::ShowProgramSplash(*splash, QCoreApplication::applicationFilePath());
+    QApplication::setApplicationDisplayName(QStringLiteral("Quarim"));
+
+    quarim::TfrmMain window(store, *settings.settings, services, QCoreApplication::applicationDirPath(), splash.get());
+    splash.reset();
     window.show();
     platform::onTerminationRequest([&window] { window.close(); });
-    return app.exec();
+    return QApplication::exec();
 }

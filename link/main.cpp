@@ -1,6 +1,10 @@
+#include "link/channel/comport.h"
 #include "link/channel/exchangejournal.h"
+#include "link/channel/tlgclient.h"
 #include "link/shell/engine/ports/engineservices.h"
 #include "link/shell/engine/programvalues.h"
+#include "link/shell/engine/timedatedclock.h"
+#include "link/shell/widgets/beepsoundplayer.h"
 #include "link/shell/widgets/tform_vumo.h"
 #include "platform/files.h"
 #include "platform/singleinstance.h"
@@ -34,9 +38,15 @@ QString className(const std::exception& error)
 
 // The one place where the program's subsystems are joined to the engine; a
 // service not built yet keeps its do-nothing default.
-EngineServices buildServices()
+EngineServices buildServices(const QString& settingsPath)
 {
-    return {};
+    EngineServices services;
+    services.channel = std::make_unique<CTlgClient>(
+        CTlgClient::VpnFactory(), ChannelTiming(),
+        [settingsPath](const QString& name) { return resolveComPort(name, settingsPath); });
+    services.sound = std::make_unique<BeepSoundPlayer>();
+    services.clockSetter = std::make_unique<TimedatedClockSetter>();
+    return services;
 }
 
 } // namespace
@@ -61,7 +71,7 @@ int main(int argc, char** argv)
 
     vorlink::TProtocol journal;
     try {
-        vorlink::TForm_Vumo window(values, journal, vorlink::buildServices());
+        vorlink::TForm_Vumo window(values, journal, vorlink::buildServices(values.settingsPath));
         platform::onTerminationRequest([&window] { window.engine().WMEndSession(); });
         window.show();
         app.exec();

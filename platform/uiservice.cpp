@@ -61,6 +61,11 @@ public:
     {
         append(QStringLiteral("show"), caption, text);
     }
+    bool nameValueList(const QString& caption, const QString& prompt, const QStringList& items) override
+    {
+        append(QStringLiteral("namevalue"), caption, nameValueLogText(prompt, items));
+        return true;
+    }
 
 private:
     void append(const QString& kind, const QString& caption, const QString& text)
@@ -126,6 +131,27 @@ UiService& ui()
 void setUi(std::unique_ptr<UiService> service)
 {
     installed() = std::move(service);
+}
+
+QList<QPair<QString, QString>> nameValueRows(const QStringList& items)
+{
+    QList<QPair<QString, QString>> rows;
+    for (const QString& item : items) {
+        const QString name = item.section(QLatin1Char('='), 0, 0);
+        QString value;
+        for (const QString& line : items)
+            if (line.section(QLatin1Char('='), 0, 0) == name) {
+                value = line.mid(name.size() + 1);
+                break;
+            }
+        rows.append({name, value});
+    }
+    return rows;
+}
+
+QString nameValueLogText(const QString& prompt, const QStringList& items)
+{
+    return (QStringList{prompt} + items).join(QLatin1Char('\n'));
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -50,7 +52,16 @@ public:
     virtual QString folderName(const QString& caption, const QString& folder) = 0;
     // Non-modal, stays on top, returns at once.
     virtual void showMessage(const QString& caption, const QString& text) = 0;
+    // A read-only list of "Name=Value" lines in two columns; true when closed with
+    // OK. Logged as kind "namevalue" with the prompt and the lines as text.
+    virtual bool nameValueList(const QString& caption, const QString& prompt, const QStringList& items) = 0;
 };
+
+// The rows a name/value list shows: each line's name (text before the first "=")
+// with the value of the first line of that name.
+QList<QPair<QString, QString>> nameValueRows(const QStringList& items);
+// The text a name/value list is logged with.
+QString nameValueLogText(const QString& prompt, const QStringList& items);
 
 UiService& ui();
 // Takes ownership; installed once at program start (tests install a scripted one).

@@ -103,7 +103,13 @@ TEST_F(DovrantEndToEnd, RunsTheModulesAndClosesThem)
         EXPECT_TRUE(journal[i].startsWith(QStringLiteral("3 Отсоединился"))) << journal[i].toStdString();
     EXPECT_TRUE(journal.contains("2 Успешная передача команды Закрыть для ID=9 X400 "))
         << journal.join('\n').toStdString();
-    EXPECT_TRUE(inst.ui().isEmpty()) << inst.ui().join('\n').toStdString();
+    // The demo operator's shift is from another day: once the first check tick has
+    // run, it asks about a new shift, and the register (not in use) cannot open one.
+    const QStringList newShift{
+        "question\tWinZelk Телефонно-телеграфный пункт\tТекущая смена открыта 12.01.2026\\nОткрыть смену?",
+        "show\tWinZelk Телефонно-телеграфный пункт\tМодуль кассы не запущен"};
+    for (const QString& line : inst.ui())
+        EXPECT_TRUE(newShift.contains(line)) << line.toStdString();
 
     const QStringList placement = readLines(inst.path("Dovrant.set"));
     ASSERT_FALSE(placement.isEmpty());

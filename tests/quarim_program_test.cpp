@@ -4,6 +4,8 @@
 #include "testsupport/files.h"
 #include "testsupport/programrun.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,6 +41,25 @@ TEST(QuarimProgram, SettingsRoundTripThroughStartAndExit)
     EXPECT_FALSE(store.valueExists(profile, QStringLiteral("TargetPassword")));
     EXPECT_EQ(quarim::DecodePassword(store.readString(profile, QStringLiteral("TargetPwd")).value_or(QString())),
               QStringLiteral("old plain"));
+}
+
+// Any argument goes to the command-line runner: no window and no display needed,
+// the runner's exit code, and the settings still written back.
+TEST(QuarimProgram, AnArgumentRunsTheCommandLineWithoutAWindow)
+{
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("quarim.settings"));
+    testsupport::ProgramRun run(folder.path());
+    run.setEnvironment(QStringLiteral("QUARIM_SETTINGS"), file);
+    run.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none-such"));
+    ASSERT_TRUE(run.start(QStringLiteral(QUARIM_PATH), {QStringLiteral("/dump"), QStringLiteral("dumpname=x")}));
+    ASSERT_TRUE(run.waitEnded());
+    EXPECT_EQ(run.exitCode(), 1);
+    const QByteArray errors = run.errorOutput();
+    EXPECT_TRUE(errors.contains("usage: quarim")) << errors.constData();
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_FALSE(QFile::exists(run.uiLogPath()) && !testsupport::readFile(run.uiLogPath()).isEmpty());
 }
 
 } // namespace

@@ -57,7 +57,7 @@ QByteArray winzelkIni(const DemoSettings& s, const QStringList& without)
             "CalcWordsDuringEntering=0",
             "ScanTlgFilesOnAllDirs=0",
             "LogPath=" + s.logPath,
-            "UseCash=0",
+            s.useCash ? "UseCash=1" : "UseCash=0",
             "outputDir=output",
             "inputDir=input",
             "[CASH]",
@@ -69,6 +69,25 @@ QByteArray winzelkIni(const DemoSettings& s, const QStringList& without)
 QByteArray vorlinkIni(const DemoSettings& s)
 {
     return iniText({"[WINZELK]", "Host=127.0.0.1", "Port=" + QString::number(s.hubPort)}, {});
+}
+
+QByteArray quarimSettings(const DemoSettings& settings)
+{
+    // The store's escapes for values: backslash and line breaks.
+    auto escaped = [](QString text) {
+        return text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+            .replace(QLatin1Char('\n'), QStringLiteral("\\n"))
+            .replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    };
+    QString text = QStringLiteral("# Quarim settings store 1\n[Software/Veltro/Quarim/Servers/Demo]\n");
+    text += QStringLiteral("AutoConnect=dword:1\n");
+    text += QStringLiteral("ConnectionName=sz:Demo\n");
+    text += QStringLiteral("Host=sz:") + escaped(settings.databaseHost) + QLatin1Char('\n');
+    text += QStringLiteral("Password=sz:") + escaped(settings.databasePassword) + QLatin1Char('\n');
+    text += QStringLiteral("Port=dword:") + QString::number(settings.databasePort) + QLatin1Char('\n');
+    text += QStringLiteral("ShowAllDBs=sz:true\n");
+    text += QStringLiteral("UserName=sz:") + escaped(settings.databaseUser) + QLatin1Char('\n');
+    return text.toUtf8();
 }
 
 } // namespace testsupport

@@ -17,6 +17,7 @@ struct DemoSettings {
     QString databasePassword;
     int hubPort = kDemoHubPort;
     QString logPath = QStringLiteral("log");
+    bool useCash = false; // [MAIN] UseCash: the demo runs with its register, the tests without
 
     // The private server's address from the environment (tools/db env).
     static DemoSettings fromEnvironment();
@@ -26,5 +27,10 @@ struct DemoSettings {
 QByteArray winzelkIni(const DemoSettings& settings, const QStringList& without = {});
 // "vorlink.ini": just where the hub is; the link program writes the rest itself.
 QByteArray vorlinkIni(const DemoSettings& settings);
+
+// Quarim's store file ("quarim.settings") with the connection "Demo" to the
+// database server, opened at start. The password is left in the plain value an
+// older store kept, which Quarim enciphers at its first start.
+QByteArray quarimSettings(const DemoSettings& settings);
 
 } // namespace testsupport

@@ -1,5 +1,5 @@
 // Lays out the settings of a demo installation folder (used by tools/demo):
-//   demo_settings dovrant|vorlink <folder>
+//   demo_settings dovrant|vorlink|quarim <folder>
 // The database address comes from the environment (tools/db env). Files already
 // there are kept, so settings changed in a demo run survive the next one.
 #include "testsupport/demosettings.h"
@@ -26,19 +26,37 @@ bool writeOnce(const QString& path, const QByteArray& text)
     return true;
 }
 
+bool switchCashUseOn(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray text = file.readAll();
+    if (!text.contains("\nUseCash=0\r\n"))
+        return true;
+    text.replace("\nUseCash=0\r\n", "\nUseCash=1\r\n");
+    return file.resize(0) && file.write(text) == text.size();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const QString program = argc == 3 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (program != QLatin1String("dovrant") && program != QLatin1String("vorlink")) {
-        std::fprintf(stderr, "usage: demo_settings dovrant|vorlink <folder>\n");
+    if (program != QLatin1String("dovrant") && program != QLatin1String("vorlink")
+        && program != QLatin1String("quarim")) {
+        std::fprintf(stderr, "usage: demo_settings dovrant|vorlink|quarim <folder>\n");
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[2]));
-    const auto settings = testsupport::DemoSettings::fromEnvironment();
+    auto settings = testsupport::DemoSettings::fromEnvironment();
+    if (program == QLatin1String("quarim"))
+        return writeOnce(folder.filePath(QStringLiteral("quarim.settings")), testsupport::quarimSettings(settings)) ? 0 : 1;
     if (program == QLatin1String("dovrant")) {
-        if (!writeOnce(folder.filePath(QStringLiteral("winzelk.ini")), testsupport::winzelkIni(settings)))
+        // The demo runs with its cash register, "ombrin", also in a folder made before.
+        settings.useCash = true;
+        const QString ini = folder.filePath(QStringLiteral("winzelk.ini"));
+        if (!writeOnce(ini, testsupport::winzelkIni(settings)) || !switchCashUseOn(ini))
             return 1;
         for (const char* sub : {"log", "output", "input"})
             folder.mkpath(QString::fromLatin1(sub));

@@ -68,6 +68,12 @@ void ScriptedUi::showMessage(const QString& caption, const QString& text)
     record(QStringLiteral("show"), caption, text);
 }
 
+bool ScriptedUi::nameValueList(const QString& caption, const QString& prompt, const QStringList& items)
+{
+    record(QStringLiteral("namevalue"), caption, platform::nameValueLogText(prompt, items));
+    return true;
+}
+
 ScopedScriptedUi::ScopedScriptedUi()
 {
     auto ui = std::make_unique<ScriptedUi>();

@@ -22,6 +22,7 @@ public:
     QString saveFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString folderName(const QString& caption, const QString& folder) override;
     void showMessage(const QString& caption, const QString& text) override;
+    bool nameValueList(const QString& caption, const QString& prompt, const QStringList& items) override;
 
     QStringList lines;                          // "kind\tcaption\ttext"
     std::deque<platform::MsgButton> buttons;    // answers to message boxes

@@ -8,6 +8,9 @@
 #include "workstation/core/mainform/widgets/tmainform.h"
 #include "workstation/core/settings/widgets/adminpasswordforms.h"
 #include "workstation/core/settings/onlyoneprogram.h"
+#include "workstation/cash/cashsubsystem.h"
+#include "workstation/cash/widgets/cashmenuactions.h"
+#include "workstation/cash/widgets/tbeginrest.h"
 #include "workstation/telegrams/services/telegramservices.h"
 
 #include <QApplication>
@@ -61,7 +64,18 @@ private:
 WorkstationPorts buildSubsystems(const CoreServices& core)
 {
     WorkstationPorts ports;
-    ports.telegrams = std::make_unique<TelegramServices>(core);
+    ports.telegrams = std::make_shared<TelegramServices>(core);
+
+    // Under UI_LOG no window may wait for an answer: the cash dialogs count as cancelled.
+    const bool dialogs = qEnvironmentVariableIsEmpty("UI_LOG");
+    CashHooks cashHooks;
+    if (dialogs)
+        cashHooks.beginRemains = std::make_unique<BeginRestDialogPrompt>(nullptr);
+    auto cash = std::make_shared<CashSubsystem>(core, std::move(cashHooks));
+    ports.cashStartup = std::shared_ptr<CashStartupPort>(cash, &cash->Startup());
+    ports.cashHub = std::shared_ptr<CashHubPort>(cash, &cash->Exchange());
+    ports.workplace = std::shared_ptr<WorkplacePort>(cash, &cash->Record());
+    ports.menu = std::make_shared<CashMenuActions>(cash, core.connections.Main(), dialogs);
     return ports;
 }
 

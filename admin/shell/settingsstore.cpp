@@ -117,6 +117,28 @@ bool SettingsStore::deleteKey(const QString& path)
     return parent && parent->subkeys.erase(last.toLower()) > 0;
 }
 
+bool SettingsStore::renameKey(const QString& path, const QString& newName)
+{
+    QStringList names = pathNames(path);
+    if (names.isEmpty() || newName.isEmpty() || newName.contains(QLatin1Char('/')))
+        return false;
+    const QString last = names.takeLast().toLower();
+    Key* parent = const_cast<Key*>(find(names.join(QLatin1Char('/'))));
+    if (!parent)
+        return false;
+    const auto at = parent->subkeys.find(last);
+    if (at == parent->subkeys.end())
+        return false;
+    const QString newLower = newName.toLower();
+    if (newLower != last && parent->subkeys.count(newLower) > 0)
+        return false;
+    std::unique_ptr<Key> key = std::move(at->second);
+    parent->subkeys.erase(at);
+    key->name = newName;
+    parent->subkeys[newLower] = std::move(key);
+    return true;
+}
+
 QStringList SettingsStore::subKeyNames(const QString& path) const
 {
     QStringList names;

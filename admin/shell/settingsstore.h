@@ -34,6 +34,9 @@ public:
     void createKey(const QString& path);
     // The key with everything below it.
     bool deleteKey(const QString& path);
+    // Gives a key a new last name; false when the key is missing or another key
+    // already has that name.
+    bool renameKey(const QString& path, const QString& newName);
     QStringList subKeyNames(const QString& path) const;
     QStringList valueNames(const QString& path) const;
 

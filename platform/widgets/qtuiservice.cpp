@@ -1,8 +1,12 @@
 #include "platform/widgets/qtuiservice.h"
 
 #include "platform/widgets/programwindows.h"
+#include "platform/widgets/dialogunits.h"
 
 #include <QApplication>
+#include <QEvent>
+
+#include <functional>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -10,7 +14,10 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 
 namespace platform {
 namespace {
@@ -119,6 +126,67 @@ public:
         QWidget* owner = ownerWindow();
         box->show();
         centreOver(*box, owner);
+    }
+
+    bool nameValueList(const QString& caption, const QString& prompt, const QStringList& items) override
+    {
+        QDialog dialog(QApplication::activeWindow(), Qt::Tool);
+        dialog.setWindowTitle(caption);
+        const DialogUnits du(GetAveCharSize(dialog.fontMetrics()));
+        dialog.resize(du.x(180), du.y(163));
+        auto* label = new QLabel(prompt, &dialog);
+        label->move(du.x(4), du.y(4));
+        auto* grid = new QTableWidget(&dialog);
+        grid->setObjectName(QStringLiteral("grid"));
+        grid->setFrameShape(QFrame::NoFrame);
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        grid->horizontalHeader()->hide();
+        grid->verticalHeader()->hide();
+        grid->verticalHeader()->setDefaultSectionSize(du.y(8) + 4);
+        grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        const auto rows = nameValueRows(items);
+        grid->setColumnCount(2);
+        grid->setRowCount(int(rows.size()));
+        qsizetype longestName = 0;
+        qsizetype longestValue = 0;
+        for (int row = 0; row < rows.size(); ++row) {
+            auto* name = new QTableWidgetItem(rows[row].first);
+            name->setBackground(dialog.palette().button());
+            grid->setItem(row, 0, name);
+            grid->setItem(row, 1, new QTableWidgetItem(rows[row].second));
+            longestName = std::max(longestName, rows[row].first.size());
+            longestValue = std::max(longestValue, rows[row].second.size());
+        }
+        grid->setColumnWidth(0, int(longestName) * du.DX + 4);
+        grid->setColumnWidth(1, int(longestValue) * du.DX + 16);
+        auto* ok = new QPushButton(QStringLiteral("&OK"), &dialog);
+        ok->setDefault(true);
+        QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+        // The grid follows the window on all sides, the button its bottom left corner.
+        const int gridRight = du.x(180) - du.x(4) - du.x(174);
+        const int gridBottom = du.y(163) - du.y(16) - du.y(130);
+        const int buttonBottom = du.y(163) - du.y(148);
+        auto place = [=, &dialog] {
+            grid->setGeometry(du.x(4), du.y(16), dialog.width() - du.x(4) - gridRight,
+                              dialog.height() - du.y(16) - gridBottom);
+            ok->setGeometry(du.x(65), dialog.height() - buttonBottom, du.x(50), du.y(14));
+        };
+        place();
+        class Resizer : public QObject {
+        public:
+            explicit Resizer(std::function<void()> f, QObject* parent) : QObject(parent), m_f(std::move(f)) {}
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Resize)
+                    m_f();
+                return false;
+            }
+        private:
+            std::function<void()> m_f;
+        };
+        dialog.installEventFilter(new Resizer(place, &dialog));
+        return dialog.exec() == QDialog::Accepted;
     }
 };
 

@@ -24,6 +24,7 @@ TEST(DemoSettingsProgram, WritesOwnerOnlyFilesOnceAndKeepsTheOperatorsOwn)
 
     testsupport::DemoSettings expected = testsupport::DemoSettings::fromEnvironment();
     expected.databasePort = 4321;
+    expected.useCash = true; // the demo runs with its cash register
     EXPECT_EQ(folder.read("winzelk.ini"), testsupport::winzelkIni(expected));
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
         | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
@@ -33,6 +34,21 @@ TEST(DemoSettingsProgram, WritesOwnerOnlyFilesOnceAndKeepsTheOperatorsOwn)
     EXPECT_EQ(folder.read("vorlink.ini"), "[WINZELK]\r\nPort=9\r\n");
     for (const char* sub : {"log", "output", "input"})
         EXPECT_TRUE(folder.exists(QString::fromLatin1(sub))) << sub;
+}
+
+// A demo folder made before the demo had its cash register gets cash use switched on.
+TEST(DemoSettingsProgram, SwitchesCashUseOnInAnEarlierFolder)
+{
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    testsupport::DemoSettings earlier;
+    ASSERT_TRUE(folder.write("winzelk.ini", testsupport::winzelkIni(earlier)));
+    testsupport::ProgramRun run(folder.path());
+    ASSERT_TRUE(run.start(QStringLiteral(DEMO_SETTINGS_PATH), {QStringLiteral("dovrant"), folder.path()}));
+    ASSERT_TRUE(run.waitEnded());
+    EXPECT_EQ(run.exitCode(), 0) << run.errorOutput().toStdString();
+    earlier.useCash = true;
+    EXPECT_EQ(folder.read("winzelk.ini"), testsupport::winzelkIni(earlier));
 }
 
 TEST(DemoSettings, LeavesOutTheLinesAskedFor)

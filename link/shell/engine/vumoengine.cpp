@@ -31,8 +31,10 @@ VumoEngine::VumoEngine(ProgramValues values, TProtocol& journal, VumoWindow& win
       m_journal(journal),
       m_window(window),
       m_services(std::move(services)),
-      m_settings(m_values.settingsPath)
+      m_settings(m_values.settingsPath),
+      m_line(m_config, m_status, m_journal, m_settings, m_window, m_services, *this)
 {
+    m_services.channel->SetEvents(&m_line);
     m_status.startStage = StartStage::NotStarted;
     m_status.DayResetPending = false;
     m_status.NumberingHold = false;
@@ -40,6 +42,8 @@ VumoEngine::VumoEngine(ProgramValues values, TProtocol& journal, VumoWindow& win
 
 VumoEngine::~VumoEngine()
 {
+    // The channel thread ends before the line protocol it reports to.
+    m_services.channel->SetEvents(nullptr);
     m_services.channel.reset();
     m_services.perforator.reset();
     if (m_services.hub)
@@ -126,7 +130,7 @@ void VumoEngine::StartWork()
 {
     if (m_config.trayMode)
         m_window.hideToTray();
-    m_status.foldersFound = m_services.folders->CheckFolders();
+    m_status.foldersFound = m_line.CheckFolders();
     if (m_config.loadFont) {
         // A font file that cannot be loaded is reported; the start goes on without it.
         if (const QString error = m_services.printer->LoadPrinterGlyphs(); !error.isEmpty())
@@ -220,7 +224,7 @@ void VumoEngine::MenuCloseClick()
         return;
     }
     forgetTelegramInTransmission();
-    m_services.line->SendServiceSignal(kSignalKsStop);
+    m_line.SendServiceSignal(kSignalKsStop);
     m_status.exitCountdown = kExitCountdownOpenLine;
 }
 
@@ -245,7 +249,7 @@ void VumoEngine::FormClose()
 {
     if (m_services.channel->IsConnected() && m_status.ChannelState == 1) {
         forgetTelegramInTransmission();
-        m_services.line->SendServiceSignal(kSignalKsStop);
+        m_line.SendServiceSignal(kSignalKsStop);
     }
     m_window.stopTimer();
     m_window.pause(kStopWaitMs);
@@ -265,6 +269,24 @@ void VumoEngine::FormDestroy()
     info(QStringLiteral("ПРОГРАММА ОСТАНОВЛЕНА"));
     // A run that never reached its working day keeps its entries in startup.prt.
     m_journal.SetFile(m_status.workingDay.isEmpty() ? m_journal.FileName() : m_status.workingDay + kDayFileExtension);
+}
+
+void VumoEngine::JournalKey(QChar character, bool control)
+{
+    constexpr char16_t kEscape = 27;
+    const bool lineCharacter = character.unicode() > 31 || character == u'\r' || character == u'\n';
+    if (character != kEscape && !(lineCharacter && !m_status.AutomaticMode))
+        return;
+    if (character != kEscape)
+        m_line.SendTypedCharacter(character, control);
+    m_window.showDate(officeNow().date());
+    m_journal.ShowFile(m_journal.FileName());
+    m_window.refreshJournal();
+}
+
+int VumoEngine::SchemaCopies(int schema) const
+{
+    return schema >= 0 && schema < kSchemaPrintCount ? m_schemaCopies[size_t(schema)] : 1;
 }
 
 void VumoEngine::Label_PathScanTimeoutClick()
@@ -313,7 +335,8 @@ void VumoEngine::SetWorkDay(const QString& day)
     m_status.workingDate = now.toString(QStringLiteral("dd/MM"));
     m_window.showDate(now.date());
     m_journal.SetFile(day + kDayFileExtension);
-    m_services.folders->SetWorkDayFolders(day);
+    m_line.MakeWorkDayFolders(day);
+    m_services.lists->RefreshLists();
 }
 
 } // namespace vorlink

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/channel/lineprotocol.h"
 #include "link/shell/engine/ports/engineservices.h"
 #include "link/shell/engine/programvalues.h"
 #include "link/shell/engine/vumowindow.h"
@@ -11,7 +12,7 @@ namespace vorlink {
 
 class TProtocol;
 
-inline constexpr int kSignalKsStop = 2;
+inline constexpr int kSignalKsStop = kSignalStop;
 inline constexpr int kStartScanCountdown = 3;
 inline constexpr int kExitCountdownOpenLine = 10;
 inline constexpr int kStopWaitMs = 500;
@@ -19,7 +20,7 @@ inline constexpr int kStopWaitMs = 500;
 // The link program's logic behind its main window: start-up in three steps
 // (construction, FormCreate, StartWork on the first tick), the exit protocol and
 // the settings. Holds no widgets; reaches the window through VumoWindow.
-class VumoEngine {
+class VumoEngine final : private LineHost {
 public:
     // The threads arrive suspended; the journal lives for the whole run.
     VumoEngine(ProgramValues values, TProtocol& journal, VumoWindow& window, EngineServices services = {});
@@ -41,12 +42,15 @@ public:
     void FormClose();
     void FormDestroy();
     void Label_PathScanTimeoutClick();
+    // A key typed on the journal view: in manual mode characters go to the line;
+    // a character or ESC returns the view to today's journal.
+    void JournalKey(QChar character, bool control);
 
     void ReadSettings();
     // Empty, or the error text (already reported).
     QString WriteSettings();
-    void SetAutomaticMode(bool on);
-    void UpdateClock();
+    void SetAutomaticMode(bool on) override;
+    void UpdateClock() override;
     void SetWorkDay(const QString& day);
 
     _tlg_config& config() { return m_config; }
@@ -56,8 +60,10 @@ public:
     const ProgramValues& values() const { return m_values; }
     TProtocol& journal() { return m_journal; }
     EngineServices& services() { return m_services; }
-    int ScanCountdown() const { return m_scanCountdown; }
-    void SetScanCountdown(int seconds) { m_scanCountdown = seconds; }
+    LineProtocol& line() { return m_line; }
+    int ScanCountdown() const override { return m_scanCountdown; }
+    void SetScanCountdown(int seconds) override { m_scanCountdown = seconds; }
+    int SchemaCopies(int schema) const override;
 
 private:
     void info(const QString& text);
@@ -73,6 +79,7 @@ private:
     _tlg_status m_status;
     SettingsControls m_controls;
     SchemaPrintCopies m_schemaCopies{};
+    LineProtocol m_line;
     int m_scanCountdown = kStartScanCountdown;
     bool m_destroyed = false;
 };

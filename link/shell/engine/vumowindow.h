@@ -5,7 +5,17 @@
 #include <QDate>
 #include <QString>
 
+#include <optional>
+
 namespace vorlink {
+
+// Enabling of the signal buttons КГ1 (ВАШ), КГ2 (СТОП) and КГ4 (Р); an empty
+// value leaves the button as it is.
+struct SignalButtons {
+    std::optional<bool> vash;
+    std::optional<bool> stop;
+    std::optional<bool> receipt;
+};
 
 // What the program engine needs of its main window. The bodies do nothing, so
 // the engine also runs without a window (tests, and pieces of the window not
@@ -30,6 +40,11 @@ public:
     virtual void setConnectLabels(const QString& line, const QString& perforator) { (void)line, (void)perforator; }
     virtual void showPerforatorButtons(bool visible) { (void)visible; }
     virtual void setChannelStateText(const QString& text) { (void)text; }
+    virtual void setSignalButtons(const SignalButtons& buttons) { (void)buttons; }
+    // The tail of the received text in the status bar.
+    virtual void showStatusTail(const QString& text) { (void)text; }
+    // Lights the arrow of the direction that just carried text.
+    virtual void showLineActivity(bool sent) { (void)sent; }
     virtual void clearEditorForNewTelegram() {}
     virtual void refreshJournal() {}
 

@@ -206,7 +206,9 @@ enum Flag : unsigned {
     kNeverWritten = 1,      // only ever set by hand
     kKeepWhenMissing = 2,   // a missing key keeps the value the window filled in
     kIfRestorePosition = 4, // read only when [WINDOW] RestorePosition is on
-    kCounter = 8,           // written alone each time the line protocol moves the counters
+    // Written alone each time the line protocol moves the counters, with their
+    // day, so that a restart on the same day never zeroes them.
+    kCounter = 8,
     kOmitWhenEmpty = 16,    // an empty value is not written at all
 };
 
@@ -266,7 +268,7 @@ const std::vector<Key>& keyTable()
         {STATUS, QStringLiteral("NumberInput"), inStatus<&S::NumberInput>, Form::Plain, kCounter},
         {STATUS, QStringLiteral("NumberOutput"), inStatus<&S::NumberOutput>, Form::Plain, kCounter},
         {STATUS, QStringLiteral("Automatic"), inRecords<&Records::automatic>},
-        {STATUS, QStringLiteral("MMDD"), inStatus<&S::workingDay>},
+        {STATUS, QStringLiteral("MMDD"), inStatus<&S::workingDay>, Form::Plain, kCounter},
         {PATH, QStringLiteral("MarkFilesInList"), inConfig<&C::markFilesInList>},
 
         {PRINT, QStringLiteral("AutoPrintTlg"), inConfig<&C::autoPrintTlg>},

@@ -68,7 +68,8 @@ public:
     // file). A clear settings lock is stored hashed from now on. Returns an empty
     // text, or the error; the keys after a failed one are not written.
     QString WriteSettings(_tlg_config& config, const _tlg_status& status, const SettingsControls& controls) const;
-    // The two channel counters alone, written each time the line protocol moves them.
+    // The two channel counters and their working day alone, written each time the
+    // line protocol moves them.
     QString SaveCounters(const _tlg_status& status) const;
 
 private:

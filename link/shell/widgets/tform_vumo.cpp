@@ -13,12 +13,15 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QThread>
@@ -101,6 +104,7 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
     m_engine = std::make_unique<VumoEngine>(std::move(values), journal, *this, std::move(services));
     m_prtWindow = new TPrtWindow(journal, m_journalPage);
     m_journalPage->layout()->addWidget(m_prtWindow);
+    m_prtWindow->ScrollBar()->installEventFilter(this);
     connect(m_registers, &QCheckBox::toggled, m_prtWindow, [this](bool on) {
         m_prtWindow->SetShowRegisters(on);
         m_prtWindow->Refresh();
@@ -188,6 +192,14 @@ QWidget* TForm_Vumo::buildHeader()
     connectionGrid->addWidget(m_labelPrfConnect, 1, 0, 1, 2);
     captionedValue(connectionGrid, 2, QStringLiteral("TX"), QStringLiteral("Label_TX_cnt"))->setText(QStringLiteral("00000000"));
     captionedValue(connectionGrid, 3, QStringLiteral("RX"), QStringLiteral("Label_RX_cnt"))->setText(QStringLiteral("00000000"));
+    m_arrowUp = new QLabel(QStringLiteral("\u25B2"));
+    m_arrowUp->setObjectName(QStringLiteral("Label_ArrowUp"));
+    m_arrowDown = new QLabel(QStringLiteral("\u25BC"));
+    m_arrowDown->setObjectName(QStringLiteral("Label_ArrowDown"));
+    for (QLabel* arrow : {m_arrowUp, m_arrowDown})
+        arrow->setStyleSheet(QStringLiteral("color: silver"));
+    connectionGrid->addWidget(m_arrowUp, 5, 0);
+    connectionGrid->addWidget(m_arrowDown, 5, 1);
     // The dial-up and sound buttons are served by the operator commands when built.
     m_dial = new QPushButton(QStringLiteral("Dial"));
     m_dial->setVisible(false);
@@ -226,8 +238,10 @@ QWidget* TForm_Vumo::buildJournalPage()
     // the window's least width with their whole captions.
     auto* signalRow = new QHBoxLayout;
     // The service signals are sent by the operator commands when built.
-    for (const char* caption : {"КГ0 (ЗЗ)", "КГ1 (ВАШ)", "КГ2 (СТОП)", "КГ4 (Р)", "КГ5 (TEKCT)"})
-        signalRow->addWidget(new QPushButton(QString::fromUtf8(caption)));
+    for (const char* caption : {"КГ0 (ЗЗ)", "КГ1 (ВАШ)", "КГ2 (СТОП)", "КГ4 (Р)", "КГ5 (TEKCT)"}) {
+        m_signalButtons << new QPushButton(QString::fromUtf8(caption));
+        signalRow->addWidget(m_signalButtons.last());
+    }
     signalRow->addStretch();
     auto* split = new QCheckBox(QStringLiteral("Разделить"));
     m_registers = new QCheckBox(QStringLiteral("Регистры"));
@@ -357,6 +371,49 @@ void TForm_Vumo::showPerforatorButtons(bool visible)
 void TForm_Vumo::setChannelStateText(const QString& text)
 {
     m_labelState->setText(text);
+}
+
+bool TForm_Vumo::eventFilter(QObject* watched, QEvent* event)
+{
+    // Keys typed while the journal has the focus go to the engine (and on to the line).
+    if (m_prtWindow && watched == m_prtWindow->ScrollBar() && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        QChar character;
+        if (key->key() == Qt::Key_Escape)
+            character = QChar(27);
+        else if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            character = QChar(u'\r');
+        else if (key->text().size() == 1)
+            character = key->text().front();
+        if (!character.isNull()) {
+            m_engine->JournalKey(character, key->modifiers().testFlag(Qt::ControlModifier));
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm_Vumo::setSignalButtons(const SignalButtons& buttons)
+{
+    const std::pair<int, std::optional<bool>> enabling[] = {
+        {kSignalVashButton, buttons.vash}, {kSignalStopButton, buttons.stop}, {kSignalReceiptButton, buttons.receipt}};
+    for (const auto& [index, enabled] : enabling) {
+        if (enabled)
+            m_signalButtons[index]->setEnabled(*enabled);
+    }
+}
+
+void TForm_Vumo::showStatusTail(const QString& text)
+{
+    statusBar()->showMessage(text);
+}
+
+void TForm_Vumo::showLineActivity(bool sent)
+{
+    // The arrow turns back to silver a second later.
+    QLabel* arrow = sent ? m_arrowUp : m_arrowDown;
+    arrow->setStyleSheet(QStringLiteral("color: yellow"));
+    QTimer::singleShot(kArrowLitMs, arrow, [arrow] { arrow->setStyleSheet(QStringLiteral("color: silver")); });
 }
 
 void TForm_Vumo::refreshJournal()

@@ -49,6 +49,9 @@ public:
     void setConnectLabels(const QString& line, const QString& perforator) override;
     void showPerforatorButtons(bool visible) override;
     void setChannelStateText(const QString& text) override;
+    void setSignalButtons(const SignalButtons& buttons) override;
+    void showStatusTail(const QString& text) override;
+    void showLineActivity(bool sent) override;
     void refreshJournal() override;
     bool askExit() override;
     void closeWindow() override;
@@ -57,6 +60,7 @@ public:
     void pause(int milliseconds) override;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -87,6 +91,14 @@ private:
     QPushButton* m_dial = nullptr;
     QCheckBox* m_registers = nullptr;
     QList<QPushButton*> m_perforatorButtons;
+    // КГ0, КГ1, КГ2, КГ4, КГ5 in this order.
+    QList<QPushButton*> m_signalButtons;
+    static constexpr int kSignalVashButton = 1;
+    static constexpr int kSignalStopButton = 2;
+    static constexpr int kSignalReceiptButton = 3;
+    static constexpr int kArrowLitMs = 1000;
+    QLabel* m_arrowUp = nullptr;
+    QLabel* m_arrowDown = nullptr;
     std::unique_ptr<VumoEngine> m_engine;
     bool m_closing = false;
     bool m_sessionEnded = false;

@@ -128,7 +128,9 @@ void ModuleRouter::route(CTcpIpPacketClient& connection, const common::ModulePac
 
 void ModuleRouter::handleForHub(CTcpIpPacketClient& connection, const common::ModulePacket& packet)
 {
-    if (m_ports.cash.OfferToRequestBuffer(packet.data(), packet.length()))
+    const ModuleSlot* sender = entryOf(connection);
+    const int registeredId = sender ? sender->id : common::hubmodule::kNone;
+    if (m_ports.cash.OfferToRequestBuffer(packet.data(), packet.length(), registeredId))
         return;
 
     const int source = packet.source();
@@ -195,13 +197,14 @@ void ModuleRouter::handleForHub(CTcpIpPacketClient& connection, const common::Mo
                                   + ") вместо " + number(kCashFrameLength));
         return;
     }
-    handleCashFrame(packet, name);
+    handleCashFrame(packet, name, registeredId);
 }
 
-void ModuleRouter::handleCashFrame(const common::ModulePacket& packet, const QString& commandText)
+void ModuleRouter::handleCashFrame(const common::ModulePacket& packet, const QString& commandText, int registeredId)
 {
     journal(kRecordPacket, "Получена команда от кассы: " + commandText);
-    if (packet.command() != common::hubcommand::kCashPrintError && m_ports.cash.PushToCashQueue(packet.data(), packet.length()))
+    if (packet.command() != common::hubcommand::kCashPrintError
+        && m_ports.cash.PushToCashQueue(packet.data(), packet.length(), registeredId))
         return;
     // The text ends at its zero byte, or at the end of the packet when the
     // module sent none.

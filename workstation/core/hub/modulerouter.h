@@ -70,7 +70,7 @@ public:
 private:
     void route(CTcpIpPacketClient& connection, const common::ModulePacket& packet);
     void handleForHub(CTcpIpPacketClient& connection, const common::ModulePacket& packet);
-    void handleCashFrame(const common::ModulePacket& packet, const QString& commandText);
+    void handleCashFrame(const common::ModulePacket& packet, const QString& commandText, int registeredId);
     void forward(const common::ModulePacket& packet);
     ModuleSlot* entryOf(const CTcpIpPacketClient& connection);
     QString commandName(int command) const;

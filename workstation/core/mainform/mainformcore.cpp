@@ -454,6 +454,18 @@ void MainFormCore::startModuleProgram(const QString& fileName)
         journal(kRecordError, QStringLiteral("Не удалось запустить программу модуля ") + *program);
 }
 
+void MainFormCore::BlockUserInput()
+{
+    if (m_inputBlocks++ == 0)
+        m_view.SetWindowEnabled(false);
+}
+
+void MainFormCore::UnblockUserInput()
+{
+    if (m_inputBlocks > 0 && --m_inputBlocks == 0)
+        m_view.SetWindowEnabled(true);
+}
+
 void MainFormCore::ChangeAdminPassword(const QString& newPassword)
 {
     m_admin.ChangePassword(newPassword, m_workplaceQuery, m_settings.workPlaceDepart, m_settings.workPlaceNumber);

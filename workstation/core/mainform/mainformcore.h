@@ -43,7 +43,8 @@ class MainFormCore : private RouterHost,
                      private ModuleSender,
                      private WorkJournal,
                      private NamedConnections,
-                     private StartupSettings {
+                     private StartupSettings,
+                     private MainWindowService {
 public:
     enum FirstActivation : unsigned char { kNotStarted = 0, kPending = 1, kFinished = 2, kUpdating = 3 };
     static constexpr int kHubSlots = 10;
@@ -72,7 +73,7 @@ public:
     // Opens the dataset; on failure shows caption + "\nОшибка: " + the error.
     bool OpenDataSet(DbQuery& dataset, const QString& caption);
     void RefreshModuleButtons();
-    void EnableCashMenus();
+    void EnableCashMenus() override;
     void Timer_CheckTimer();
     void ZMonitorLogTrace(const QString& entry);
 
@@ -102,6 +103,7 @@ public:
     const WorkstationSettings& Settings() const override { return m_settings; }
     bool SettingsValid() const { return m_settingsValid; }
     const QString& SettingsPath() const override { return m_settingsPath; }
+    void SetUseCash(bool useCash) override { m_settings.useCash = useCash; }
     int FirstActivationState() const { return m_firstActivation; }
     bool FirstCheckTickDone() const { return m_checkTimer.FirstTickDone(); }
     int CheckPeriod() const { return m_checkTimer.CheckPeriod(); }
@@ -154,11 +156,24 @@ private:
     // TelegramPort::Host
     void SetTlgMenuEnabled(bool enabled) override { m_view.SetItemEnabled(QStringLiteral("NTlg"), enabled); }
     void SetStatusText(const QString& text) override { status(text); }
+    // The launcher of the services object, for the subsystems.
+    class LauncherForward : public ModuleLauncher {
+    public:
+        explicit LauncherForward(MainFormCore& core) : m_core(core) {}
+        bool Start(const QString& program) override { return m_core.m_ports.launcher->Start(program); }
+
+    private:
+        MainFormCore& m_core;
+    };
     // ModuleSender
     bool SendPacket(const common::ModulePacket& packet) override { return m_router.SendPacket(packet); }
     // WorkJournal
     void Record(int recordType, const QString& text) override { journal(recordType, text); }
     void Trace(const QString& text) override { m_logger.Log(text); }
+    // MainWindowService
+    void SetStatusText(int panel, const QString& text) override { m_view.SetStatusText(panel, text); }
+    void BlockUserInput() override;
+    void UnblockUserInput() override;
     // NamedConnections
     DbConnection& Main() override { return m_main; }
     DbConnection& Tlg() override { return m_tlg; }
@@ -189,7 +204,9 @@ private:
     AdminMode m_admin;
     DbStatementMonitor m_monitor;
 
-    const CoreServices m_services{*this, *this, *this, *this, m_admin};
+    int m_inputBlocks = 0;
+    LauncherForward m_launcher{*this};
+    const CoreServices m_services{*this, *this, *this, *this, m_admin, *this, m_launcher};
     WorkstationPorts m_ports;
     Journalling m_hubJournal{*this};
     ModuleRouter m_router;

@@ -13,17 +13,20 @@ public:
     virtual ~CashHubPort() = default;
     // Offers a packet for the hub to the registered request buffer; true when
     // the buffer reports it handled. No buffer registered: false.
-    virtual bool OfferToRequestBuffer(const unsigned char* packet, int length)
+    // `registeredId` is the id the sending connection registered (0: none yet).
+    virtual bool OfferToRequestBuffer(const unsigned char* packet, int length, int registeredId)
     {
         (void)packet;
         (void)length;
+        (void)registeredId;
         return false;
     }
     // Queues a cash frame on the registered packet queue; false when there is none.
-    virtual bool PushToCashQueue(const unsigned char* packet, int length)
+    virtual bool PushToCashQueue(const unsigned char* packet, int length, int registeredId)
     {
         (void)packet;
         (void)length;
+        (void)registeredId;
         return false;
     }
     // Answer of the cash-register module for the receipt exchange.

@@ -5,10 +5,10 @@ namespace workstation {
 namespace {
 
 template <typename Port, typename Default = Port>
-void fill(std::unique_ptr<Port>& port)
+void fill(std::shared_ptr<Port>& port)
 {
     if (!port)
-        port = std::make_unique<Default>();
+        port = std::make_shared<Default>();
 }
 
 } // namespace

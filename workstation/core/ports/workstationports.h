@@ -17,16 +17,16 @@ namespace workstation {
 
 // The one services object: every subsystem the core calls, built by the program's
 // entry. A port left empty gets its null object; the launcher defaults to real
-// processes.
+// processes. Ports are shared: one subsystem object may serve several of them.
 struct WorkstationPorts {
-    std::unique_ptr<WorkplacePort> workplace;
-    std::unique_ptr<CashStartupPort> cashStartup;
-    std::unique_ptr<CashHubPort> cashHub;
-    std::unique_ptr<ModuleCommandPort> moduleCommands;
-    std::unique_ptr<PaymentListPort> paymentList;
-    std::unique_ptr<TelegramPort> telegrams;
-    std::unique_ptr<MenuActionsPort> menu;
-    std::unique_ptr<ModuleLauncher> launcher;
+    std::shared_ptr<WorkplacePort> workplace;
+    std::shared_ptr<CashStartupPort> cashStartup;
+    std::shared_ptr<CashHubPort> cashHub;
+    std::shared_ptr<ModuleCommandPort> moduleCommands;
+    std::shared_ptr<PaymentListPort> paymentList;
+    std::shared_ptr<TelegramPort> telegrams;
+    std::shared_ptr<MenuActionsPort> menu;
+    std::shared_ptr<ModuleLauncher> launcher;
 
     // Puts the null objects (and the process launcher) where nothing was installed.
     void completeWithDefaults();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workstation/core/services/mainwindowservice.h"
 #include "workstation/core/services/modulesender.h"
 #include "workstation/core/services/namedconnections.h"
 #include "workstation/core/services/startupsettings.h"
@@ -8,6 +9,7 @@
 namespace workstation {
 
 class AdminMode;
+class ModuleLauncher;
 
 // What the core offers every subsystem, handed to each at construction. The
 // references live as long as the main window.
@@ -15,8 +17,12 @@ struct CoreServices {
     ModuleSender& modules;
     WorkJournal& journal;
     NamedConnections& connections;
-    const StartupSettings& settings;
+    StartupSettings& settings;
     AdminMode& admin;
+    MainWindowService& window;
+    // Starts module programs from the executable's folder (the launcher installed
+    // in the services object).
+    ModuleLauncher& launcher;
 };
 
 } // namespace workstation

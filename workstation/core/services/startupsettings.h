@@ -14,6 +14,8 @@ public:
     virtual const WorkstationSettings& Settings() const = 0;
     // The full path of "winzelk.ini".
     virtual const QString& SettingsPath() const = 0;
+    // [MAIN] UseCash as the workplace dialog changed it (the caller writes the file).
+    virtual void SetUseCash(bool useCash) = 0;
 };
 
 } // namespace workstation

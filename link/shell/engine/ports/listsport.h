@@ -2,11 +2,14 @@
 
 namespace vorlink {
 
-// The lists of received and sent telegrams. The default has none to refresh.
+// The lists of received, sent and queued telegrams. The default has none to refresh.
 class ListsPort {
 public:
     virtual ~ListsPort() = default;
     virtual void RefreshLists() {}
+    virtual void RefreshReceivedList() {}
+    virtual void RefreshSentList() {}
+    virtual void RefreshQueueList() {}
 };
 
 } // namespace vorlink

@@ -61,7 +61,9 @@ public:
     void Terminate() override { m_calls << QStringLiteral("terminate"); }
     bool IsConnected() const override { return connected; }
     void ClearSendBuffer() override { m_calls << QStringLiteral("clear"); }
+    void Send(const QByteArray& text) override { sent << text; }
     bool connected = false;
+    QList<QByteArray> sent;
 
 private:
     QStringList& m_calls;
@@ -90,15 +92,6 @@ private:
     QStringList& m_calls;
 };
 
-class RecordingLine : public LinePort {
-public:
-    explicit RecordingLine(QList<int>& signalsSent) : m_signalsSent(signalsSent) {}
-    void SendServiceSignal(int signal) override { m_signalsSent << signal; }
-
-private:
-    QList<int>& m_signalsSent;
-};
-
 class VumoEngineTest : public ::testing::Test {
 protected:
     void TearDown() override
@@ -123,7 +116,6 @@ protected:
         services.channel = std::move(channel);
         services.perforator = std::make_unique<FakePerforator>(m_threadCalls);
         services.hub = std::make_unique<FakeHub>(m_threadCalls);
-        services.line = std::make_unique<RecordingLine>(m_signalsSent);
         m_engine = std::make_unique<VumoEngine>(values, *m_journal, m_window, std::move(services));
         m_engine->FormCreate();
         if (tick)
@@ -143,7 +135,6 @@ protected:
     testsupport::ManualClock m_clock{QDateTime(QDate(2025, 4, 8), QTime(10, 0))};
     testsupport::ScopedScriptedUi m_ui;
     RecordingWindow m_window;
-    QList<int> m_signalsSent;
     QStringList m_threadCalls;
     FakeChannel* m_channel = nullptr;
     std::unique_ptr<TProtocol> m_journal;
@@ -225,16 +216,16 @@ TEST_F(VumoEngineTest, ExitByMenu)
         bool answer;
         bool lineOpen;
         int countdown;
-        QList<int> signalsSent;
+        QList<QByteArray> sent;
     };
+    const QByteArray stop = platform::fromUnicode(QStringLiteral("|ЗЦЗЦ КС СТОП НННН  "), platform::CodePage::Cp866);
     const Case cases[] = {
         {"asked and refused", "[OTHER]\nAskOnClose=1\n", false, false, 0, {}},
         {"no link", "[OTHER]\nAskOnClose=0\n", true, false, 1, {}},
-        {"open line", "[OTHER]\nAskOnClose=1\n", true, true, kExitCountdownOpenLine, {kSignalKsStop}},
+        {"open line", "[OTHER]\nAskOnClose=1\n", true, true, kExitCountdownOpenLine, {stop}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_signalsSent.clear();
         m_window.calls.clear();
         m_window.answerExit = c.answer;
         VumoEngine& engine = start(c.ini);
@@ -246,7 +237,7 @@ TEST_F(VumoEngineTest, ExitByMenu)
 
         engine.MenuCloseClick();
         EXPECT_EQ(engine.status().exitCountdown, c.countdown);
-        EXPECT_EQ(m_signalsSent, c.signalsSent);
+        EXPECT_EQ(m_channel->sent, c.sent);
         EXPECT_EQ(engine.status().QueuedText.isEmpty(), c.lineOpen); // dropped only when it was on the line
         if (c.countdown == 0) {
             EXPECT_EQ(m_journal->CurrentLines().size(), lines);
@@ -378,6 +369,23 @@ TEST_F(VumoEngineTest, ClockKeepsTheWorkingDayAndTheNightHold)
     EXPECT_EQ(engine.status().NumberInput, 0);
     EXPECT_EQ(engine.status().EditNumber, 2);
     EXPECT_FALSE(engine.status().NumberingHold);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VumoEngineTest, TypedKeysReachTheLineOnlyInManualMode)
+{
+    VumoEngine& engine = start("[OTHER]\nStartAutomateMode=1\n");
+    engine.JournalKey(u'а', false);
+    engine.JournalKey(QChar(27), false);
+    EXPECT_TRUE(m_channel->sent.isEmpty());
+    engine.SetAutomaticMode(false);
+    engine.JournalKey(u'а', false);
+    engine.JournalKey(u'\r', false);
+    engine.JournalKey(QChar(1), false); // other control characters are ignored
+    EXPECT_EQ(m_channel->sent, (QList<QByteArray>{"\x80", "\r\n"}));
 }
 
 } // namespace

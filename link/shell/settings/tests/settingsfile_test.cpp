@@ -236,8 +236,11 @@ TEST_F(SettingsFileTest, RewriteKeepsForeignLinesAndNeverWrittenKeys)
     EXPECT_TRUE(bytes.contains("[STATUS]\r\nNumberInput=13\r\nMMDD=0413\r\nNumberOutput=0\r\nAutomatic=1\r\n"));
 
     l.status.NumberOutput = 7;
+    l.status.workingDay = QStringLiteral("1213");
     ASSERT_EQ(SettingsFile(path()).SaveCounters(l.status), QString());
     EXPECT_EQ(load().status.NumberOutput, 7);
+    // With their day, so that a restart on the same day keeps them.
+    EXPECT_EQ(load().status.workingDay, QStringLiteral("1213"));
 }
 
 TEST_F(SettingsFileTest, LegacyClearLockIsStoredHashed)

@@ -101,7 +101,7 @@ struct Cash : CashHubPort {
     bool queueExists = false;
     std::vector<int> queued;
     std::vector<std::pair<int, QString>> answers;
-    bool PushToCashQueue(const unsigned char* packet, int) override
+    bool PushToCashQueue(const unsigned char* packet, int, int) override
     {
         if (queueExists)
             queued.push_back(common::hubpacket::readInt32(packet, common::hubpacket::kCommandOffset));

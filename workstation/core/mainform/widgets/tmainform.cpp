@@ -267,6 +267,14 @@ void TMainForm::runMenuAction(bool (MenuActionsPort::*action)(QWidget*))
         notAvailable();
 }
 
+void TMainForm::OpenWorkplaceDialog()
+{
+    // Without the workplace dialog the new shift is opened directly.
+    MenuActionsPort& menu = *m_core.Ports().menu;
+    if (!menu.WorkplaceSettings(this) && !menu.OpenShift(this))
+        notAvailable();
+}
+
 void TMainForm::notAvailable()
 {
     ShowMsg(QStringLiteral("Эта функция в данной версии программы не установлена"), kApplicationTitle, QString());

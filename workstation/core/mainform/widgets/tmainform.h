@@ -100,7 +100,7 @@ private:
     void RestorePlacement() override;
     void SavePlacement() override { TBaseForm::SavePlacement(); }
     void NotifyChildren(ChildNotice notice) override;
-    void OpenWorkplaceDialog() override { runMenuAction(&MenuActionsPort::WorkplaceSettings); }
+    void OpenWorkplaceDialog() override;
     std::int32_t MainWindowHandle() const override;
     std::int32_t ModulePanelHandle() const override;
 

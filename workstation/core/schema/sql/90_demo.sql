@@ -10,7 +10,7 @@ USE winzelk;
 
 INSERT IGNORE INTO modules (id, name, bar_name, file_name, run) VALUES
   (1, 'Рабочее место', 'РМ', 'dovrant', 0),
-  (2, 'Модуль кассы', 'Касса', 'cashmodule', 1),
+  (2, 'Модуль кассы', 'Касса', 'ombrin', 1),
   (3, 'Интернет-центр', 'Интернет', 'iccmodule', 0),
   (4, 'Синхронизация БД', 'Синхр.', 'dbsync', 0),
   (7, 'Телеграф', 'Телеграф', 'vorlink_com', 1);
@@ -103,7 +103,13 @@ INSERT IGNORE INTO nominals (id, code, nominal, name, attr_is_number, min_attr_v
   (5, 20, 400, 'От 11 листов', 1, '11', '1000');
 
 INSERT IGNORE INTO cashlist (id_cash, factory_number, registr_number, name, status, WP_DEPART, WP_NUMBER) VALUES
-  (1, '00106411', '0001234501', 'ККМ окна 1', 0, 1, 1);
+  (1, '106411', '0001234501', 'ККМ окна 1', 0, 1, 1);
+
+-- The register's serial number is looked up without its leading zeros, and the
+-- cash-register module of the demonstration is "ombrin": databases loaded before
+-- keep neither of the old values.
+UPDATE cashlist SET factory_number = '106411' WHERE id_cash = 1 AND factory_number = '00106411';
+UPDATE modules SET file_name = 'ombrin' WHERE id = 2 AND file_name = 'cashmodule';
 
 USE tlgdb;
 

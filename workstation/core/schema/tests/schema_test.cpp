@@ -300,7 +300,7 @@ const Statement kStatements[] = {
                 " t1.number = 1"},
     {"winzelk", "SELECT mphone_prefix FROM config"},
     {"winzelk", "update workplace set admin_password='aaaaaaaaaaaaaaaa' where depart=1 and number=1"},
-    {"winzelk", "SELECT id_cash FROM winzelk.cashlist WHERE factory_number='00106411' and status=0 and WP_DEPART=1"
+    {"winzelk", "SELECT id_cash FROM winzelk.cashlist WHERE factory_number='106411' and status=0 and WP_DEPART=1"
                 " and WP_NUMBER=1"},
     {"winzelk", "UPDATE winzelk.payments SET cash_id=1 WHERE wp_depart=1 and wp_number=1 and"
                 " oper_dt>=DATE_SUB(CURDATE(),INTERVAL 30 DAY)"},

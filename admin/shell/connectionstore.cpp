@@ -1,0 +1,145 @@
+#include "admin/shell/connectionstore.h"
+
+#include "admin/shell/mysqladminconsts.h"
+#include "admin/shell/passwordcipher.h"
+#include "mysqlaccess/utils/vxstrutils.h"
+
+#include <QDir>
+
+namespace quarim {
+
+namespace {
+
+const QString kAdvSettings = QStringLiteral("Adv_Srv_Settings");
+const QString kTrue = QStringLiteral("true");
+const QString kFalse = QStringLiteral("false");
+
+QString boolText(bool value)
+{
+    return value ? kTrue : kFalse;
+}
+
+// An integer value; a value of another type reads as the default.
+std::optional<qint32> storedInteger(const SettingsStore& store, const QString& key, const QString& name)
+{
+    if (store.valueType(key, name) != SettingsStore::ValueType::Integer)
+        return std::nullopt;
+    return store.readInteger(key, name);
+}
+
+QString text(const SettingsStore& store, const QString& key, const QString& name)
+{
+    return store.readString(key, name).value_or(QString());
+}
+
+void loadDbProps(const SettingsStore& store, const QString& key, mysqlaccess::TAdmServer& connection)
+{
+    const QString advKey = key + QLatin1Char('/') + kAdvSettings;
+    if (!store.keyExists(advKey))
+        return;
+    for (const QString& name : store.valueNames(advKey)) {
+        const QString value = text(store, advKey, name);
+        auto props = std::make_unique<mysqlaccess::TAdmShowDbProps>();
+        props->UserName = ExtractPiece(value, QStringLiteral(","), 1);
+        props->Password = DecodePassword(ExtractPiece(value, QStringLiteral(","), 2));
+        props->Show = ExtractPiece(value, QStringLiteral(","), 3) == kTrue;
+        props->AutoOpen = ExtractPiece(value, QStringLiteral(","), 4) == kTrue;
+        connection.AddDbProps(name, std::move(props));
+    }
+}
+
+} // namespace
+
+QString ConnectionKey(const QString& connectionName)
+{
+    return RegKeyServers + QLatin1Char('/') + connectionName;
+}
+
+bool KeepDbProps(const mysqlaccess::TAdmShowDbProps& props, bool showAllDBs)
+{
+    if (showAllDBs)
+        return !props.UserName.isEmpty() || props.AutoOpen;
+    return !props.UserName.isEmpty() || props.Show || props.AutoOpen;
+}
+
+void LoadConnections(SettingsStore& store, mysqlaccess::TAdmServers& servers, const QString& programFolder,
+                     mysqlaccess::MySqlClient* client)
+{
+    store.createKey(RegKeyServers);
+    for (const QString& keyName : store.subKeyNames(RegKeyServers)) {
+        const QString key = ConnectionKey(keyName);
+        if (!store.keyExists(key))
+            continue;
+        mysqlaccess::TAdmServer* connection = servers.AddItem(client);
+        mysqlaccess::TMySQLServer& server = connection->Server();
+        connection->ConnectionName = text(store, key, QStringLiteral("ConnectionName"));
+        connection->QuerySavePath = text(store, key, QStringLiteral("QuerySavePath"));
+        if (connection->QuerySavePath.isEmpty())
+            connection->QuerySavePath = QDir(programFolder).filePath(connection->ConnectionName);
+        connection->AutoConnect = storedInteger(store, key, QStringLiteral("AutoConnect")).value_or(0) != 0;
+        server.SetHost(text(store, key, QStringLiteral("Host")));
+        server.SetUserName(text(store, key, QStringLiteral("UserName")));
+        if (store.valueExists(key, QStringLiteral("Pwd"))) {
+            server.SetPassword(DecodePassword(text(store, key, QStringLiteral("Pwd"))));
+        } else if (store.valueExists(key, QStringLiteral("Password"))) {
+            // An older store kept it in clear: read once and remove at once.
+            server.SetPassword(text(store, key, QStringLiteral("Password")));
+            store.deleteValue(key, QStringLiteral("Password"));
+        }
+        server.SetPort(static_cast<quint16>(
+            storedInteger(store, key, QStringLiteral("Port")).value_or(mysqlaccess::TMySQLServer::kDefaultPort)));
+        server.SetCompression(storedInteger(store, key, QStringLiteral("UseCompression")).value_or(0) != 0);
+        connection->UseAdvSettings = text(store, key, QStringLiteral("UseAdvSettings")) == kTrue;
+        connection->ShowAllDBs = text(store, key, QStringLiteral("ShowAllDBs")) == kTrue;
+        connection->AskPassword = text(store, key, QStringLiteral("AskPassword")) == kTrue;
+        if (connection->UseAdvSettings)
+            loadDbProps(store, key, *connection);
+    }
+}
+
+void SaveConnections(SettingsStore& store, mysqlaccess::TAdmServers& servers)
+{
+    for (int i = 0; i < servers.Count(); ++i) {
+        mysqlaccess::TAdmServer& connection = *servers.GetItem(i);
+        mysqlaccess::TMySQLServer& server = connection.Server();
+        const QString key = ConnectionKey(connection.ConnectionName);
+        store.writeString(key, QStringLiteral("ConnectionName"), connection.ConnectionName);
+        store.writeString(key, QStringLiteral("QuerySavePath"), connection.QuerySavePath);
+        store.writeInteger(key, QStringLiteral("AutoConnect"), connection.AutoConnect ? 1 : 0);
+        store.writeString(key, QStringLiteral("Host"), server.Host());
+        store.writeString(key, QStringLiteral("UserName"), server.UserName());
+        store.writeString(key, QStringLiteral("Pwd"), EncodePassword(server.Password()));
+        store.writeInteger(key, QStringLiteral("Port"), server.Port());
+        store.writeInteger(key, QStringLiteral("UseCompression"), server.Compression() ? 1 : 0);
+        store.writeString(key, QStringLiteral("UseAdvSettings"), boolText(connection.UseAdvSettings));
+        store.writeString(key, QStringLiteral("ShowAllDBs"), boolText(connection.ShowAllDBs));
+        store.writeString(key, QStringLiteral("AskPassword"), boolText(connection.AskPassword));
+
+        const QString advKey = key + QLatin1Char('/') + kAdvSettings;
+        store.deleteKey(advKey);
+        if (!connection.UseAdvSettings)
+            continue;
+        store.createKey(advKey);
+        for (const auto& [name, props] : connection.DbProps) {
+            if (!props || !KeepDbProps(*props, connection.ShowAllDBs))
+                continue;
+            store.writeString(advKey, name,
+                              props->UserName + QLatin1Char(',') + EncodePassword(props->Password) + QLatin1Char(',')
+                                  + boolText(props->Show) + QLatin1Char(',') + boolText(props->AutoOpen));
+        }
+    }
+}
+
+void RetireRenamedConnection(SettingsStore& store, const QString& originalName, const QString& newName)
+{
+    if (originalName == newName)
+        return;
+    if (originalName.compare(newName, Qt::CaseInsensitive) == 0) {
+        // The same key: deleting the old spelling would delete what was just written.
+        store.renameKey(ConnectionKey(originalName), newName);
+        return;
+    }
+    store.deleteKey(ConnectionKey(originalName));
+}
+
+} // namespace quarim

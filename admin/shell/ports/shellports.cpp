@@ -1,0 +1,60 @@
+#include "admin/shell/ports/childwindowsport.h"
+#include "admin/shell/ports/commandlineport.h"
+
+#include "platform/uiservice.h"
+
+#include <cstdio>
+
+namespace quarim {
+
+int CommandLinePort::RunCommandLine(const QStringList&)
+{
+    std::fputs("usage: quarim /dump dumpname=<profile> [/showprog]\n", stderr);
+    return 1;
+}
+
+void ChildWindowsPort::notInstalled()
+{
+    platform::ui().messageBox(QStringLiteral("Quarim"), kNotInstalled, platform::MsgIcon::Information);
+}
+
+QWidget* ChildWindowsPort::CreateDatabaseWindow(QWidget*, mysqlaccess::TAdmDatabase&)
+{
+    notInstalled();
+    return nullptr;
+}
+
+QWidget* ChildWindowsPort::CreateSQLWindow(QWidget*, mysqlaccess::TAdmDatabase&)
+{
+    notInstalled();
+    return nullptr;
+}
+
+QWidget* ChildWindowsPort::CreateSecurityWindow(mysqlaccess::TAdmServer&)
+{
+    notInstalled();
+    return nullptr;
+}
+
+QWidget* ChildWindowsPort::CreateServerMonitor(QWidget*)
+{
+    notInstalled();
+    return nullptr;
+}
+
+void ChildWindowsPort::RunDumpDialog(QWidget*, const DumpSource&)
+{
+    notInstalled();
+}
+
+void ChildWindowsPort::RunOptionsDialog(QWidget*)
+{
+    notInstalled();
+}
+
+void ChildWindowsPort::RunExToolsDialog(QWidget*)
+{
+    notInstalled();
+}
+
+} // namespace quarim

@@ -1,0 +1,179 @@
+#include "admin/shell/widgets/tests/mainwindowfixture.h"
+#include "admin/shell/widgets/tfrmconnprops.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+using quarim::TfrmConnProps;
+using quarimtest::MainWindowTest;
+
+constexpr int kAutoOpenRole = Qt::UserRole + 2;
+
+class TfrmConnPropsTest : public MainWindowTest {
+protected:
+    std::unique_ptr<TfrmConnProps> editDialog()
+    {
+        m_window->tvConns()->setCurrentItem(connectionNode());
+        auto dialog = std::make_unique<TfrmConnProps>(*m_window);
+        dialog->IsNew = false;
+        dialog->Connection = connection();
+        dialog->LoadFromConnection();
+        return dialog;
+    }
+    template <typename W>
+    static W* control(QWidget& dialog, const char* name)
+    {
+        return dialog.findChild<W*>(QString::fromLatin1(name));
+    }
+    static QListWidgetItem* item(QWidget& dialog, const QString& caption)
+    {
+        const auto found = control<QListWidget>(dialog, "clbDB")->findItems(caption, Qt::MatchFixedString);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+};
+
+TEST_F(TfrmConnPropsTest, AlwaysAskShowsAnEmptyDisabledPasswordAndOkStoresIt)
+{
+    if (!m_ready)
+        return;
+    m_store->writeString(quarim::ConnectionKey(QStringLiteral("T")), QStringLiteral("AskPassword"),
+                         QStringLiteral("true"));
+    makeWindow();
+    auto dialog = editDialog();
+    QLineEdit* password = control<QLineEdit>(*dialog, "edtPassword");
+    EXPECT_TRUE(password->text().isEmpty());
+    EXPECT_FALSE(password->isEnabled());
+    dialog->cmdOKClick();
+    EXPECT_EQ(connection()->Server().Password(), QString());
+    EXPECT_EQ(quarim::DecodePassword(
+                  m_store->readString(quarim::ConnectionKey(QStringLiteral("T")), QStringLiteral("Pwd")).value()),
+              QString());
+}
+
+TEST_F(TfrmConnPropsTest, UncheckingAdvancedSettingsShowsAllAndKeepsTheEntries)
+{
+    if (!m_ready)
+        return;
+    const QString key = quarim::ConnectionKey(QStringLiteral("T"));
+    m_store->writeString(key, QStringLiteral("UseAdvSettings"), QStringLiteral("true"));
+    m_store->writeString(key, QStringLiteral("ShowAllDBs"), QStringLiteral("false"));
+    m_store->writeString(key + QStringLiteral("/Adv_Srv_Settings"), QStringLiteral("shop"),
+                         QStringLiteral("clerk,,true,false"));
+    makeWindow();
+    auto dialog = editDialog();
+    QCheckBox* showAll = control<QCheckBox>(*dialog, "chkShowAllDBs");
+    EXPECT_FALSE(showAll->isChecked());
+    control<QCheckBox>(*dialog, "chkUseAdv")->setChecked(false);
+    EXPECT_TRUE(showAll->isChecked());
+    EXPECT_FALSE(showAll->isEnabled());
+    EXPECT_FALSE(control<QWidget>(*dialog, "cmdAddDB")->isEnabled());
+    dialog->cmdOKClick();
+    EXPECT_FALSE(connection()->UseAdvSettings);
+    ASSERT_EQ(connection()->DbProps.size(), 1u);
+    EXPECT_EQ(connection()->DbProps[0].second->UserName, QStringLiteral("clerk"));
+}
+
+TEST_F(TfrmConnPropsTest, ListingKeepsAddedDatabasesAndEditsGoToTheWorkList)
+{
+    if (!m_ready)
+        return;
+    const QString key = quarim::ConnectionKey(QStringLiteral("T"));
+    m_store->writeString(key, QStringLiteral("UseAdvSettings"), QStringLiteral("true"));
+    m_store->writeString(key, QStringLiteral("ShowAllDBs"), QStringLiteral("false"));
+    makeWindow();
+    auto dialog = editDialog();
+    m_ui->inputs.push_back(QStringLiteral("ghost"));
+    dialog->cmdAddDBClick();
+    control<QTabWidget>(*dialog, "PageControl")->setCurrentIndex(1);
+    ASSERT_EQ(control<QTabWidget>(*dialog, "PageControl")->currentIndex(), 1)
+        << m_ui->lines.join(QLatin1Char('\n')).toStdString();
+    QListWidgetItem* ghost = item(*dialog, QStringLiteral("ghost"));
+    ASSERT_TRUE(ghost);
+    EXPECT_EQ(ghost->checkState(), Qt::Checked);
+    EXPECT_FALSE(ghost->data(kAutoOpenRole).toBool());
+    QListWidgetItem* own = item(*dialog, databaseName());
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->checkState(), Qt::Unchecked);
+
+    QListWidget* list = control<QListWidget>(*dialog, "clbDB");
+    list->setCurrentItem(own);
+    dialog->clbDBDblClick();
+    EXPECT_TRUE(own->data(kAutoOpenRole).toBool());
+    EXPECT_EQ(own->checkState(), Qt::Unchecked); // the mark waits for the next listing
+    EXPECT_TRUE(dialog->WorkList().Find(databaseName())->Show);
+    dialog->clbDBDblClick();
+    EXPECT_FALSE(own->data(kAutoOpenRole).toBool());
+
+    list->setCurrentItem(item(*dialog, QStringLiteral("mysql")));
+    control<QLineEdit>(*dialog, "edtAdvUserName")->setText(QStringLiteral("auditor"));
+    dialog->cmdOKClick();
+    const QString adv = key + QStringLiteral("/Adv_Srv_Settings");
+    EXPECT_TRUE(m_store->readString(adv, QStringLiteral("mysql")).value_or(QString()).startsWith(QStringLiteral("auditor,")));
+    EXPECT_TRUE(m_store->valueExists(adv, QStringLiteral("ghost")));
+    EXPECT_TRUE(m_store->valueExists(adv, databaseName())); // shown by the double click
+}
+
+TEST_F(TfrmConnPropsTest, FailedListingKeepsTheFirstPage)
+{
+    if (!m_ready)
+        return;
+    makeWindow();
+    auto dialog = editDialog();
+    control<QLineEdit>(*dialog, "edtPort")->setText(QStringLiteral("1"));
+    control<QTabWidget>(*dialog, "PageControl")->setCurrentIndex(1);
+    EXPECT_EQ(control<QTabWidget>(*dialog, "PageControl")->currentIndex(), 0);
+    EXPECT_TRUE(uiSaid(QStringLiteral("error\tConnection Properties\t")));
+    control<QLineEdit>(*dialog, "edtPort")->setText(QString::number(db().port));
+    m_ui->lines.clear();
+    dialog->cmdTestConnClick();
+    EXPECT_TRUE(uiSaid(QStringLiteral("information\tConnection Properties\tConnection Successful")));
+}
+
+TEST_F(TfrmConnPropsTest, EmptyNameTakesTheHostAndRenamesKeyAndNode)
+{
+    if (!m_ready)
+        return;
+    makeWindow();
+    auto dialog = editDialog();
+    control<QLineEdit>(*dialog, "edtConnName")->clear();
+    dialog->cmdOKClick();
+    EXPECT_EQ(connection()->ConnectionName, db().host);
+    EXPECT_EQ(m_store->subKeyNames(quarim::RegKeyServers), QStringList{db().host});
+    EXPECT_EQ(connectionNode(), nullptr);
+    EXPECT_TRUE(m_window->FindTreeNode(0, 3, nullptr, db().host));
+}
+
+TEST_F(TfrmConnPropsTest, CaseOnlyRenameKeepsTheStoredConnection)
+{
+    if (!m_ready)
+        return;
+    makeWindow();
+    auto dialog = editDialog();
+    control<QLineEdit>(*dialog, "edtConnName")->setText(QStringLiteral("t"));
+    dialog->cmdOKClick();
+    EXPECT_EQ(m_store->subKeyNames(quarim::RegKeyServers), QStringList{QStringLiteral("t")});
+    EXPECT_EQ(m_store->readString(quarim::ConnectionKey(QStringLiteral("t")), QStringLiteral("Host")), db().host);
+}
+
+TEST_F(TfrmConnPropsTest, ClosingANewConnectionDialogLeavesNothing)
+{
+    if (!m_ready)
+        return;
+    makeWindow();
+    QTimer::singleShot(0, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            dialog->close();
+    });
+    m_window->OnNewConnection();
+    EXPECT_EQ(m_window->Servers.Count(), 1);
+    EXPECT_EQ(m_window->tvConns()->topLevelItemCount(), 1);
+}
+
+} // namespace

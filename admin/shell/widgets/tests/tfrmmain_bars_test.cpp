@@ -1,0 +1,156 @@
+// The main window without a server: toolbars, forwarding and the hooks' answers.
+#include "admin/shell/widgets/tests/mainwindowfixture.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+using namespace quarim;
+using quarimtest::StubChild;
+
+class TfrmMainBars : public testing::Test {
+protected:
+    TfrmMainBars()
+        : m_store(m_folder.filePath(QStringLiteral("quarim.settings"))), m_settings(m_store, m_folder.path())
+    {
+        ShellServices services;
+        services.childWindows = m_windows;
+        m_window = std::make_unique<TfrmMain>(m_store, m_settings, services, m_folder.path());
+        m_window->show();
+        m_window->FormPaint();
+    }
+    StubChild* activate(TChildKind kind)
+    {
+        auto* child = new StubChild(kind);
+        QMdiSubWindow* window = m_window->AddChildWindow(child);
+        window->show();
+        m_window->mdiArea()->setActiveSubWindow(window);
+        QCoreApplication::processEvents();
+        return child;
+    }
+    bool shown(TToolbar bar) const { return !m_window->toolbar(bar)->isHidden(); }
+    int left(TToolbar bar) const { return m_window->toolbar(bar)->x(); }
+    int right(TToolbar bar) const { return left(bar) + m_window->toolbar(bar)->width(); }
+
+    testsupport::TempFolder m_folder;
+    testsupport::ScopedScriptedUi m_ui;
+    SettingsStore m_store;
+    TAdminSettings m_settings;
+    std::shared_ptr<quarimtest::StubWindows> m_windows = std::make_shared<quarimtest::StubWindows>();
+    std::unique_ptr<TfrmMain> m_window;
+};
+
+TEST_F(TfrmMainBars, OnlyTheNavigatorBarAtStart)
+{
+    EXPECT_TRUE(shown(tbSrvNav));
+    for (TToolbar bar : {tbDataSheet, tbSQLMemo, tbCopyPaste, tbBlobEd})
+        EXPECT_FALSE(shown(bar));
+    EXPECT_GE(m_window->toolbar(tbDataSheet)->width(), 300);
+    EXPECT_EQ(m_window->toolbar(tbCopyPaste)->windowTitle(), QStringLiteral("Data Copy and Paste"));
+}
+
+TEST_F(TfrmMainBars, SqlWindowShowsItsBarsOnePixelApartAndSecurityLeavesThem)
+{
+    activate(TChildKind::SQL);
+    EXPECT_TRUE(shown(tbSQLMemo));
+    EXPECT_TRUE(shown(tbCopyPaste));
+    EXPECT_FALSE(shown(tbDataSheet));
+    EXPECT_EQ(left(tbSrvNav), 0);
+    EXPECT_EQ(left(tbCopyPaste), right(tbSrvNav) + 1);
+    EXPECT_EQ(left(tbSQLMemo), right(tbCopyPaste) + 1);
+
+    activate(TChildKind::Security);
+    EXPECT_TRUE(shown(tbSQLMemo));
+    EXPECT_TRUE(shown(tbCopyPaste));
+
+    activate(TChildKind::Blob);
+    EXPECT_TRUE(shown(tbBlobEd));
+    EXPECT_FALSE(shown(tbSQLMemo));
+    EXPECT_EQ(left(tbBlobEd), right(tbSrvNav) + 1);
+}
+
+TEST_F(TfrmMainBars, ClosingTheMonitorHidesTheBarsAndMonitorsMayRepeat)
+{
+    m_window->action(QStringLiteral("actSrvControlShow"))->trigger();
+    m_window->action(QStringLiteral("actSrvControlShow"))->trigger();
+    ASSERT_EQ(m_window->mdiArea()->subWindowList().size(), 2);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown(tbCopyPaste));
+    m_window->mdiArea()->subWindowList().first()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    for (TToolbar bar : {tbDataSheet, tbSQLMemo, tbCopyPaste, tbBlobEd})
+        EXPECT_FALSE(shown(bar)) << bar;
+}
+
+TEST_F(TfrmMainBars, ForwardingRunsOnlyTheActiveChildsOwnActions)
+{
+    StubChild* sql = activate(TChildKind::SQL);
+    m_window->action(QStringLiteral("actSortAscending"))->trigger();
+    m_window->action(QStringLiteral("actDataSheetPaste"))->trigger();
+    m_window->action(QStringLiteral("actSQLExecute"))->trigger();
+    EXPECT_EQ(sql->actions, (QStringList{QStringLiteral("acDataPaste"), QStringLiteral("actExecuteQuery")}));
+
+    StubChild* table = activate(TChildKind::TableView);
+    QToolButton* filter = m_window->toolButton(QStringLiteral("tbnDataSheetShowFilter"));
+    filter->click();
+    EXPECT_EQ(table->actions, QStringList{QStringLiteral("acShowFilterBox")});
+}
+
+TEST_F(TfrmMainBars, RawDataButtonFollowsTheActivatedWindowWithoutRunningIt)
+{
+    StubChild* sql = new StubChild(TChildKind::SQL);
+    sql->rawData = true;
+    QMdiSubWindow* window = m_window->AddChildWindow(sql);
+    window->show();
+    m_window->mdiArea()->setActiveSubWindow(window);
+    EXPECT_TRUE(m_window->toolButton(QStringLiteral("tbnSQLShowRawData"))->defaultAction()->isChecked());
+    EXPECT_TRUE(sql->actions.isEmpty());
+}
+
+TEST_F(TfrmMainBars, ItemsOfLaterPartsSayTheyAreNotInstalledAndNothingNeedsAConnection)
+{
+    m_window->action(QStringLiteral("actSetOptions"))->trigger();
+    m_window->action(QStringLiteral("acSetupExTools"))->trigger();
+    m_window->action(QStringLiteral("actDumpDatabase"))->trigger();
+    EXPECT_EQ(m_ui->lines.count(QStringLiteral("information\tQuarim\tThis function is not installed in this version.")),
+              3);
+    for (const char* name : {"actOpenConnection", "actCloseConnection", "actRemoveConnection", "actConnectionProps",
+                             "actOpenDatabaseByName", "actOpenDatabase", "actCloseDatabase", "actNewDatabase",
+                             "actDropDatabase", "actFlushPrivileges", "actCloseAll", "actSQLWindow",
+                             "actOpenSecuritySettings", "actSortAscending", "actSQLExecute", "acClearField",
+                             "actShowRawFieldData", "actReloadDatabase"})
+        m_window->action(QString::fromLatin1(name))->trigger();
+    EXPECT_EQ(m_ui->lines.size(), 3);
+}
+
+TEST_F(TfrmMainBars, NavigatorShowsHidesAndChangesSides)
+{
+    m_window->action(QStringLiteral("actShowServerNav"))->trigger();
+    EXPECT_FALSE(m_window->NavigatorVisible());
+    EXPECT_FALSE(m_window->toolButton(QStringLiteral("tbnShowServerNav"))->defaultAction()->isChecked());
+    m_window->action(QStringLiteral("actShowServerNav"))->trigger();
+    EXPECT_TRUE(m_window->NavigatorVisible());
+    m_window->action(QStringLiteral("actAlignServerNav"))->trigger();
+    EXPECT_TRUE(m_window->NavigatorRightAligned());
+    EXPECT_EQ(m_window->action(QStringLiteral("actAlignServerNav"))->text(),
+              QStringLiteral("&Left Align Server Navigator"));
+}
+
+TEST_F(TfrmMainBars, HelpWithoutFilesSaysSo)
+{
+    const auto menus = m_window->menuBar()->actions();
+    ASSERT_EQ(menus.size(), 5);
+    EXPECT_EQ(menus[0]->text(), QStringLiteral("&File"));
+    EXPECT_EQ(menus[4]->text(), QStringLiteral("&Help"));
+    menus[4]->menu()->actions().first()->trigger();
+    EXPECT_TRUE(m_ui->lines.contains(QStringLiteral("information\tQuarim\tHelp is not installed.")));
+}
+
+} // namespace

@@ -1,0 +1,200 @@
+#include "admin/shell/widgets/tests/mainwindowfixture.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMdiSubWindow>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <unistd.h>
+
+namespace {
+
+using quarim::TfrmMain;
+using quarimtest::MainWindowTest;
+using quarimtest::StubChild;
+
+class TfrmMainServer : public MainWindowTest {};
+
+TEST_F(TfrmMainServer, OpensAndClosesAConnection)
+{
+    if (!m_ready)
+        return;
+    makeWindow();
+    QTreeWidgetItem* node = connectionNode();
+    ASSERT_TRUE(node);
+    EXPECT_EQ(TfrmMain::NodePicture(node), quarim::kPicConnectionClosed);
+    m_window->tvConns()->setCurrentItem(node);
+    m_window->action(QStringLiteral("actOpenConnection"))->trigger();
+    ASSERT_TRUE(connection()->Active()) << m_ui->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(TfrmMain::NodePicture(node), quarim::kPicConnectionOpen);
+    EXPECT_TRUE(node->isExpanded());
+    const QStringList names = childTexts(node);
+    EXPECT_TRUE(names.contains(databaseName()));
+    QStringList sorted = names;
+    sorted.sort();
+    EXPECT_EQ(names, sorted);
+    EXPECT_EQ(TfrmMain::NodePicture(node->child(0)), quarim::kPicDatabaseInactive);
+
+    m_window->OnCloseConnection();
+    EXPECT_FALSE(connection()->Active());
+    EXPECT_EQ(node->childCount(), 0);
+    EXPECT_EQ(TfrmMain::NodePicture(node), quarim::kPicConnectionClosed);
+    // a closed connection does not expand
+    node->setExpanded(true);
+    EXPECT_FALSE(node->isExpanded());
+}
+
+TEST_F(TfrmMainServer, AskPasswordPromptsAndCancelStillTriesTheEmptyPassword)
+{
+    if (!m_ready)
+        return;
+    m_store->writeString(quarim::ConnectionKey(QStringLiteral("T")), QStringLiteral("AskPassword"),
+                         QStringLiteral("true"));
+    makeWindow();
+    m_window->tvConns()->setCurrentItem(connectionNode());
+    m_ui->inputs.push_back(db().password);
+    m_window->OnOpenConnection(TfrmMain::Sender::Tree);
+    EXPECT_TRUE(connection()->Active());
+    EXPECT_TRUE(uiSaid(QStringLiteral("input\tPassword for ") + db().user + QLatin1Char('@') + db().host
+                       + QStringLiteral("\tPassword?")));
+    EXPECT_FALSE(connectionNode()->isExpanded()); // not from an action
+
+    m_window->OnCloseConnection();
+    m_ui->lines.clear();
+    m_ui->inputs.push_back(std::nullopt);
+    m_window->OnOpenConnection(TfrmMain::Sender::Action);
+    EXPECT_EQ(connection()->Server().Password(), QString());
+    if (!db().password.isEmpty()) {
+        EXPECT_FALSE(connection()->Active());
+        EXPECT_TRUE(uiSaid(QStringLiteral("error\t")));
+        EXPECT_EQ(connectionNode()->childCount(), 0);
+    }
+}
+
+TEST_F(TfrmMainServer, ListedDatabasesOnlyAndAutoOpenReachesTheDatabaseWindow)
+{
+    if (!m_ready)
+        return;
+    const QString key = quarim::ConnectionKey(QStringLiteral("T"));
+    m_store->writeString(key, QStringLiteral("UseAdvSettings"), QStringLiteral("true"));
+    m_store->writeString(key, QStringLiteral("ShowAllDBs"), QStringLiteral("false"));
+    m_store->writeString(key, QStringLiteral("AutoConnect"), QStringLiteral("ignored"));
+    m_store->writeInteger(key, QStringLiteral("AutoConnect"), 1);
+    m_store->writeString(key + QStringLiteral("/Adv_Srv_Settings"), databaseName(),
+                         QStringLiteral(",,false,true"));
+    m_store->writeString(key + QStringLiteral("/Adv_Srv_Settings"), QStringLiteral("mysql"),
+                         QStringLiteral(",,true,false"));
+    makeWindow(); // the first paint connects
+    ASSERT_TRUE(connection()->Active()) << m_ui->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(childTexts(connectionNode()), (QStringList{QStringLiteral("mysql"), databaseName()}));
+    EXPECT_EQ(m_windows->opened, QStringList{databaseName()});
+    EXPECT_EQ(m_window->mdiArea()->subWindowList().size(), 1);
+}
+
+TEST_F(TfrmMainServer, NewAndDropDatabase)
+{
+    if (!m_ready)
+        return;
+    makeWindow();
+    m_window->tvConns()->setCurrentItem(connectionNode());
+    m_window->OnOpenConnection(TfrmMain::Sender::Action);
+    const QString name = QStringLiteral("qshell_new_%1").arg(::getpid());
+    m_ui->inputs.push_back(name);
+    m_window->OnNewDatabase();
+    QTreeWidgetItem* node = m_window->FindTreeNode(1, 3, nullptr, name);
+    ASSERT_TRUE(node) << m_ui->lines.join(QLatin1Char('\n')).toStdString();
+
+    m_window->tvConns()->setCurrentItem(node);
+    m_ui->buttons.push_back(platform::MsgNo);
+    m_window->OnDropDatabase();
+    EXPECT_TRUE(m_window->FindTreeNode(1, 3, nullptr, name));
+    EXPECT_TRUE(uiSaid(QStringLiteral("Are you sure? This will drop the \"") + name
+                       + QStringLiteral("\" database and all its tables.")));
+    m_ui->buttons.push_back(platform::MsgYes);
+    m_window->OnDropDatabase();
+    EXPECT_FALSE(m_window->FindTreeNode(1, 3, nullptr, name));
+    QStringList names;
+    connection()->Server().GetDatabaseNames(names);
+    EXPECT_FALSE(names.contains(name));
+}
+
+TEST_F(TfrmMainServer, OpenDatabaseByNameUnlistedAndInOtherCase)
+{
+    if (!m_ready)
+        return;
+    makeWindow();
+    m_window->tvConns()->setCurrentItem(connectionNode());
+    m_ui->inputs.push_back(QStringLiteral("no_such_db"));
+    m_window->OnOpenDatabaseByName(); // connects first
+    ASSERT_TRUE(connection()->Active());
+    EXPECT_EQ(m_windows->opened, QStringList{QStringLiteral("no_such_db")});
+    EXPECT_FALSE(m_window->FindTreeNode(1, 3, nullptr, QStringLiteral("no_such_db")));
+
+    const int count = connection()->Databases.Count();
+    m_ui->inputs.push_back(databaseName().toUpper());
+    m_window->OnOpenDatabaseByName();
+    EXPECT_EQ(connection()->Databases.Count(), count + 1);
+    EXPECT_EQ(m_windows->opened.last(), databaseName().toUpper());
+
+    m_ui->inputs.push_back(QStringLiteral("   "));
+    m_window->OnOpenDatabaseByName();
+    EXPECT_EQ(m_windows->opened.size(), 2);
+}
+
+TEST_F(TfrmMainServer, FlushKeepsTheConnectionStateAndInformationLists)
+{
+    if (!m_ready)
+        return;
+    makeWindow();
+    m_window->tvConns()->setCurrentItem(connectionNode());
+    m_ui->buttons.push_back(platform::MsgYes);
+    m_window->action(QStringLiteral("actFlushTables"))->trigger();
+    EXPECT_FALSE(connection()->Active());
+    EXPECT_FALSE(uiSaid(QStringLiteral("error\t"))) << m_ui->lines.join(QLatin1Char('\n')).toStdString();
+
+    m_window->MenuConnection()->findChild<QAction*>(QStringLiteral("mnuShow"))->trigger();
+    EXPECT_TRUE(uiSaid(QStringLiteral("namevalue\tServer T\tProperties\\nConnection Name=T\\nServer Host/IP=")
+                       + db().host + QStringLiteral("\\nServer Port=") + QString::number(db().port)
+                       + QStringLiteral("\\nUser=") + db().user + QStringLiteral("\\nStatus=Not connected")))
+        << m_ui->lines.join(QLatin1Char('\n')).toStdString();
+    m_window->OnOpenConnection(TfrmMain::Sender::Window);
+    m_window->MenuConnection()->findChild<QAction*>(QStringLiteral("mnuShow"))->trigger();
+    EXPECT_TRUE(uiSaid(QStringLiteral("\\nServer Version=") + connection()->Server().ServerVersion()));
+    EXPECT_TRUE(uiSaid(QStringLiteral("\\nStatus=Connected")));
+}
+
+TEST_F(TfrmMainServer, ARefusingChildKeepsConnectionRemovalAndProgram)
+{
+    if (!m_ready)
+        return;
+    m_windows->databaseWindowsClose = false;
+    makeWindow();
+    m_window->show();
+    m_window->tvConns()->setCurrentItem(connectionNode());
+    m_window->OnOpenConnection(TfrmMain::Sender::Action);
+    QTreeWidgetItem* dbNode = m_window->FindTreeNode(1, 3, nullptr, databaseName());
+    ASSERT_TRUE(dbNode);
+    m_window->tvConns()->setCurrentItem(dbNode);
+    m_window->OnOpenDatabase();
+    ASSERT_EQ(m_window->mdiArea()->subWindowList().size(), 1);
+    m_window->OnOpenDatabase(); // at most one window per database
+    EXPECT_EQ(m_window->mdiArea()->subWindowList().size(), 1);
+
+    m_window->tvConns()->setCurrentItem(connectionNode());
+    m_window->OnCloseConnection();
+    EXPECT_TRUE(connection()->Active());
+    m_window->OnRemoveConnection();
+    EXPECT_EQ(m_window->Servers.Count(), 1);
+    EXPECT_FALSE(m_window->close());
+    EXPECT_TRUE(m_window->isVisible());
+
+    m_windows->lastChild->canClose = true;
+    m_window->OnRemoveConnection();
+    EXPECT_EQ(m_window->Servers.Count(), 0);
+    EXPECT_FALSE(m_store->keyExists(quarim::ConnectionKey(QStringLiteral("T"))));
+    EXPECT_TRUE(m_window->close());
+}
+
+} // namespace

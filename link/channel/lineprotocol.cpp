@@ -1,0 +1,281 @@
+#include "link/channel/lineprotocol.h"
+
+#include "link/channel/exchangejournal.h"
+#include "link/channel/linetext.h"
+#include "link/shell/engine/ports/engineservices.h"
+#include "link/shell/engine/vumowindow.h"
+#include "link/shell/settings/settingsfile.h"
+#include "platform/codepage.h"
+#include "platform/uiservice.h"
+
+#include <QDir>
+
+namespace vorlink {
+namespace {
+
+QByteArray oem(const QString& text)
+{
+    return platform::fromUnicode(text, platform::CodePage::Cp866);
+}
+
+QByteArray number3(int n)
+{
+    return QByteArray::number(n).rightJustified(3, '0');
+}
+
+constexpr qsizetype kPendingWhole = 200;
+
+} // namespace
+
+LineProtocol::LineProtocol(_tlg_config& config, _tlg_status& status, TProtocol& journal, const SettingsFile& settings,
+                           VumoWindow& window, EngineServices& services, LineHost& host)
+    : m_config(config),
+      m_status(status),
+      m_journal(journal),
+      m_settings(settings),
+      m_window(window),
+      m_services(services),
+      m_host(host),
+      m_files(config)
+{
+}
+
+void LineProtocol::info(const QString& text)
+{
+    m_journal.AddText(text, kJournalInfo);
+}
+
+void LineProtocol::error(const QString& text)
+{
+    m_journal.AddText(text, kJournalError);
+}
+
+QString LineProtocol::outgoingFolder() const
+{
+    return TelegramFiles::FolderPath(m_config.pathOut);
+}
+
+QString LineProtocol::receivedFolder() const
+{
+    return TelegramFiles::FolderPath(m_config.pathInp);
+}
+
+void LineProtocol::updatePendingText()
+{
+    const QByteArray head = m_services.channel->SendBufferHead(kPendingWhole);
+    m_journal.SetPendingText(head.size() < kPendingWhole ? head : head.left(kPendingTextLength));
+}
+
+void LineProtocol::SendToLine(const QByteArray& text)
+{
+    m_services.channel->Send(text);
+    if (m_journal.View()) {
+        updatePendingText();
+        m_journal.RepaintView();
+    }
+    m_status.IdleSeconds = 0;
+}
+
+void LineProtocol::SendQueuedTelegram()
+{
+    QByteArray text = m_status.QueuedText;
+    // Inside the text "[" stands for the channel number (not wrapped: 999 + 1
+    // reads 1000), "{" for the working date and "}" for the time.
+    text.replace('[', QByteArray::number(m_status.NumberOutput + 1));
+    text.replace('{', m_status.workingDate.toLatin1());
+    text.replace('}', m_status.clockHhnn.toLatin1());
+    if (m_journal.View())
+        info(QStringLiteral("ОТПРАВКА ТЛГ ") + outgoingFolder() + m_status.SendingFile);
+    const QByteArray start = "\r\n" + oem(QStringLiteral("ЗЦЗЦ "));
+    const QByteArray end = "\r\n" + oem(QStringLiteral("НННН  ")) + "\r\n";
+    if (!text.startsWith(oem(QStringLiteral("ССС")))) {
+        m_status.QueuedText = text;
+        SendToLine(start + number3((m_status.NumberOutput + 1) % kCounterModulo) + ' ' + text + end);
+    } else {
+        // A service-to-service message carries no channel number.
+        m_status.QueuedText.clear();
+        SendToLine(start + text + end);
+    }
+}
+
+void LineProtocol::SendServiceSignal(int kind)
+{
+    switch (kind) {
+    case kSignalZZ:
+        SendToLine(oem(QStringLiteral("|ЗЗ ")));
+        m_status.SignalAge = 1;
+        break;
+    case kSignalVash: {
+        const QByteArray n = number3(m_status.NumberInput);
+        SendToLine(oem(QStringLiteral("|ЗЦЗЦ КС ВАШ ")) + n + '=' + n + oem(QStringLiteral(" НННН  ")));
+        m_status.SignalAge = 1;
+        break;
+    }
+    case kSignalStop:
+        SendToLine(oem(QStringLiteral("|ЗЦЗЦ КС СТОП НННН  ")));
+        m_status.SignalAge = 1;
+        break;
+    case kSignalText:
+        SendToLine(oem(QStringLiteral("|ЗЦЗЦ КС ТЕКСТ НННН  ")));
+        break;
+    default:
+        break; // kinds 3 and 4 send nothing
+    }
+}
+
+void LineProtocol::SendZZ()
+{
+    SendServiceSignal(kSignalZZ);
+}
+
+void LineProtocol::SaveCounters()
+{
+    if (const QString failure = m_settings.SaveCounters(m_status); !failure.isEmpty())
+        error(failure);
+    if (m_config.vpnUse && m_config.vpnUseTimeTable)
+        m_status.DisconnectCountdown = m_config.vpnDisconnectDelay;
+}
+
+void LineProtocol::SendTypedCharacter(QChar character, bool rightControl)
+{
+    if (m_status.AutomaticMode)
+        return;
+    if (character == u'\r')
+        SendToLine(rightControl ? QByteArray("\r") : QByteArray("\r\n"));
+    else if (character == u'\n')
+        SendToLine("\n");
+    else if (character == u'>')
+        SendToLine("\r");
+    else if (character == u'<')
+        SendToLine("\n");
+    else if (character.unicode() > 31)
+        SendToLine(WideToOem(QString(character), false));
+}
+
+void LineProtocol::OnLineSent(const QByteArray& sentText)
+{
+    if (m_journal.View()) {
+        updatePendingText();
+        m_journal.AddOem(sentText, kJournalSent);
+    }
+    m_status.TxBytes += int(sentText.size());
+    m_window.showLineActivity(true);
+    if (!m_status.QueuedText.isEmpty() && !m_services.channel->HasDataToSend()) {
+        m_status.NumberOutput = (m_status.NumberOutput + 1) % kCounterModulo;
+        info(QStringLiteral("ТЛГ ПЕРЕДАНА В ЛИНИЮ "));
+        m_status.QueuedText.clear();
+        SaveCounters();
+        if (m_config.ZZTimeOut == 0)
+            SendZZ();
+        else if (m_config.ZZTimeOut > 0)
+            m_status.ZZCountdown = m_config.ZZTimeOut;
+    }
+    ++m_status.activityCount;
+}
+
+void LineProtocol::OnLineStatus(const QString& statusText)
+{
+    if (m_services.channel->IsConnected()) {
+        if (m_journal.View() && !statusText.isEmpty())
+            info(statusText);
+        return;
+    }
+    if (m_journal.View() && !statusText.isEmpty())
+        info(statusText);
+    // A half-received telegram is dropped with the line.
+    m_receiveBuffer.clear();
+    if (!m_status.QueuedText.isEmpty()) {
+        // The telegram is not sent again behind the operator's back: its file keeps
+        // its queued name, and nothing stale holds up the queue.
+        error(QStringLiteral("ОБРЫВ СВЯЗИ ПРИ ПЕРЕДАЧЕ ТЛГ ") + outgoingFolder() + m_status.SendingFile);
+        m_status.QueuedText.clear();
+        m_status.SendingFile.clear();
+        m_host.SetAutomaticMode(false);
+    }
+}
+
+void LineProtocol::OnLineWarning(const QString& text)
+{
+    error(text);
+}
+
+bool LineProtocol::CheckFolders()
+{
+    const struct {
+        const QString& folder;
+        QString purpose;
+    } folders[] = {
+        {m_config.pathInp, QStringLiteral(" ДЛЯ СОХРАНЕНИЯ ПРИНЯТЫХ ТЛГ")},
+        {m_config.pathOut, QStringLiteral(" ДЛЯ СОХРАНЕНИЯ ПЕРЕДАННЫХ ТЛГ")},
+        {m_config.pathPrt, QStringLiteral(" ДЛЯ СОХРАНЕНИЯ ПРОТОКОЛА ТЛГ")},
+    };
+    for (const auto& f : folders) {
+        const QString message = TelegramFiles::CheckFolder(f.folder, f.purpose);
+        if (message.isEmpty())
+            continue;
+        error(message);
+        platform::ui().messageBox(QStringLiteral("Error"), message, platform::MsgIcon::Error);
+        m_host.SetAutomaticMode(false);
+        if (m_status.ChannelState == 1)
+            SendServiceSignal(kSignalStop);
+        return false;
+    }
+    return true;
+}
+
+void LineProtocol::MakeWorkDayFolders(const QString& day)
+{
+    QDir().mkdir(receivedFolder() + day);
+    QDir().mkdir(outgoingFolder() + day);
+}
+
+void LineProtocol::saveFailed(const QString& path)
+{
+    m_host.SetAutomaticMode(false);
+    SendServiceSignal(kSignalStop);
+    const QString text = QStringLiteral(" ОШИБКА СОХРАНЕНИЯ ТЛГ В ФАЙЛЕ ") + path;
+    error(text);
+    platform::ui().messageBox(QStringLiteral("Error\u00A0"), text, platform::MsgIcon::Error);
+}
+
+bool LineProtocol::SaveReceivedTelegram(const QString& path, const QByteArray& text, bool reformat)
+{
+    if (!TelegramFiles::AppendToFile(path + QStringLiteral("tlg"), text))
+        error(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ ТЛГ В ФАЙЛЕ ") + path + QStringLiteral("tlg"));
+    if (!m_files.WriteReceived(path, text, reformat)) {
+        saveFailed(path);
+        return false;
+    }
+    info(QStringLiteral("ТЕЛЕГРАММА СОХРАНЕНА ") + path);
+    m_services.lists->RefreshReceivedList();
+    return true;
+}
+
+bool LineProtocol::AttachReceipt(const QString& base, const QByteArray& receipt)
+{
+    QStringList lines;
+    if (!m_files.JoinReceipt(base, receipt, lines)) {
+        saveFailed(base);
+        return false;
+    }
+    if (m_config.autoPrintTlg && !lines.isEmpty()) {
+        int copies = 1;
+        // A schema number written twice around the first "=" chooses the copies.
+        const QString& first = lines.first();
+        const qsizetype equals = first.indexOf(u'=');
+        if (equals >= 3 && equals + 3 < first.size() && first.mid(equals - 3, 3) == first.mid(equals + 1, 3)) {
+            bool isNumber = false;
+            const int schema = first.mid(equals - 3, 3).toInt(&isNumber);
+            if (isNumber && schema >= 0 && schema < kSchemaPrintCount)
+                copies = m_host.SchemaCopies(schema);
+        }
+        for (int i = 0; i < copies; ++i) {
+            if (m_services.printer->PrintLines(lines))
+                info(QStringLiteral("АВТОМАТИЧЕСКАЯ ПЕЧАТЬ СОХРАНЕННОЙ ТЛГ ") + base);
+        }
+    }
+    m_services.lists->RefreshReceivedList();
+    return true;
+}
+
+} // namespace vorlink

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "link/channel/telegramfiles.h"
+#include "link/shell/engine/ports/channelthread.h"
+#include "link/shell/settings/tlgconfig.h"
+#include "link/shell/settings/tlgstatus.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace vorlink {
+
+class SettingsFile;
+class TProtocol;
+class VumoWindow;
+struct EngineServices;
+
+// What the line protocol needs of the engine that owns it.
+class LineHost {
+public:
+    virtual ~LineHost() = default;
+    virtual void SetAutomaticMode(bool on) = 0;
+    // Shows the clock again after the computer's time was set.
+    virtual void UpdateClock() = 0;
+    virtual int ScanCountdown() const = 0;
+    virtual void SetScanCountdown(int seconds) = 0;
+    // Copies to print of a telegram of the schema number ([SCHEMA_PRINT]).
+    virtual int SchemaCopies(int schema) const = 0;
+};
+
+// The service signals of the signal buttons.
+enum ServiceSignal : int {
+    kSignalZZ = 0,
+    kSignalVash = 1,
+    kSignalStop = 2,
+    kSignalText = 5,
+};
+
+// The line protocol with the switching centre, on the UI thread: framing and
+// numbering outgoing telegrams, the service signals and the counters; taking the
+// received text apart, filing numbered telegrams with their receipts and the
+// clock correction; the centre's service messages and the channel state. Bytes
+// reach the line through the channel thread, whose events land here.
+class LineProtocol final : public ChannelEvents {
+public:
+    static constexpr int kMaxParsePasses = 9;
+    static constexpr qsizetype kMaxTextWithoutStart = 5120;
+    static constexpr qsizetype kPendingTextLength = 199;
+    static constexpr qsizetype kStatusTailLength = 100;
+    static constexpr qsizetype kHeaderCopyCapacity = 128;
+    static constexpr int kCounterModulo = 1000;
+
+    LineProtocol(_tlg_config& config, _tlg_status& status, TProtocol& journal, const SettingsFile& settings,
+                 VumoWindow& window, EngineServices& services, LineHost& host);
+
+    // Sending (all line output but the answer-back passes SendToLine).
+    void SendToLine(const QByteArray& text);
+    void SendQueuedTelegram();
+    void SendServiceSignal(int kind);
+    void SendZZ();
+    void SaveCounters();
+    // A character typed on the journal view, in manual mode only.
+    void SendTypedCharacter(QChar character, bool rightControl);
+
+    // ChannelEvents
+    void OnLineReceive(const QByteArray& received) override;
+    void OnLineSent(const QByteArray& sentText) override;
+    void OnLineStatus(const QString& statusText) override;
+    void OnLineWarning(const QString& text) override;
+
+    // Reception.
+    // True when the telegram was filed (its receipt is then awaited).
+    bool HandleNumberedTelegram(const QByteArray& body);
+    void DeliverReceipt(const QByteArray& receipt);
+    void CorrectClock(int hours, int minutes);
+
+    // Service messages and the channel state.
+    void HandleServiceMessage(const QByteArray& body);
+    void SetChannelState(const QString& word);
+
+    // Files.
+    bool CheckFolders();
+    void MakeWorkDayFolders(const QString& day);
+    bool SaveReceivedTelegram(const QString& path, const QByteArray& text, bool reformat);
+    bool AttachReceipt(const QString& base, const QByteArray& receipt);
+
+    const QByteArray& ReceiveBuffer() const { return m_receiveBuffer; }
+    int ReceiptWait() const { return m_receiptWait; }
+    void SetReceiptWait(int seconds) { m_receiptWait = seconds; }
+    const QByteArray& TrailerText() const { return m_trailerText; }
+    TelegramFiles& files() { return m_files; }
+
+private:
+    enum class PassResult { Again, Stop };
+    PassResult parsePass();
+    // Decided: the pass is over; Undecided: framing goes on.
+    enum class ReceiptResult { Again, Stop, Undecided };
+    ReceiptResult receiptPass(qsizetype start);
+    QByteArray trailer() const;
+    void serviceCounters(const QByteArray& m);
+    void renameInFlight(const QString& extension, bool intoDayFolder, bool manualOnFailure);
+    void saveFailed(const QString& path);
+    void info(const QString& text);
+    void error(const QString& text);
+    void updatePendingText();
+    QString outgoingFolder() const;
+    QString receivedFolder() const;
+    bool exitCountdownRuns() const { return m_status.exitCountdown > 0; }
+
+    _tlg_config& m_config;
+    _tlg_status& m_status;
+    TProtocol& m_journal;
+    const SettingsFile& m_settings;
+    VumoWindow& m_window;
+    EngineServices& m_services;
+    LineHost& m_host;
+    TelegramFiles m_files;
+    QByteArray m_receiveBuffer;
+    int m_receiptWait = 0;
+    QByteArray m_trailerText;
+    QString m_shownState;
+};
+
+} // namespace vorlink

@@ -1,0 +1,352 @@
+#include "link/channel/exchangejournal.h"
+#include "link/channel/lineprotocol.h"
+#include "link/channel/linetext.h"
+#include "link/channel/scantext.h"
+#include "link/shell/engine/ports/engineservices.h"
+#include "link/shell/engine/vumowindow.h"
+#include "platform/clock.h"
+#include "platform/codepage.h"
+
+#include <cstdlib>
+
+namespace vorlink {
+namespace {
+
+QByteArray oem(const QString& text)
+{
+    return platform::fromUnicode(text, platform::CodePage::Cp866);
+}
+
+const QByteArray kStart = oem(QStringLiteral("ЗЦЗЦ "));
+const QByteArray kEnd = oem(QStringLiteral("НННН  "));
+const QByteArray kEndWithTime = oem(QStringLiteral("НННН  #"));
+const QByteArray kReceiptWord = oem(QStringLiteral("РАСПИСКА"));
+const QByteArray kSpacedReceiptWord = oem(QStringLiteral("Р А С П И С К А"));
+const QByteArray kReceiptEndMarked = oem(QStringLiteral(".....|МИН"));
+const QByteArray kReceiptEnd = oem(QStringLiteral(".....МИН"));
+const QByteArray kDashes(13, '-');
+const QByteArray kLetterP = oem(QStringLiteral("П"));
+const QByteArray kLetterB = oem(QStringLiteral("Б"));
+const QByteArray kLetterK = oem(QStringLiteral("К"));
+
+// Fewer characters than this after the end marker: the receipt may still come.
+constexpr qsizetype kMinTrailerWait = 17;
+constexpr qsizetype kTrailerIrregularLength = 7;
+constexpr qsizetype kReceiptWordSkip = 13;
+constexpr int kClockMinDifference = 3;
+constexpr int kClockMaxDifference = 120;
+constexpr int kMinutesPerHour = 60;
+constexpr int kHoursPerDay = 24;
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool digitsAt(const QByteArray& text, qsizetype at, qsizetype count)
+{
+    if (at + count > text.size())
+        return false;
+    for (qsizetype i = at; i < at + count; ++i) {
+        if (!isDigit(text[i]))
+            return false;
+    }
+    return true;
+}
+
+QByteArray number3(int n)
+{
+    return QByteArray::number(n).rightJustified(3, '0');
+}
+
+struct HeaderName {
+    QByteArray letters;     // the category group after the channel number
+    QByteArray name;        // the file name after the working day
+    bool recognised = true; // the header had one of the known forms
+    bool numbersDiffer = false;
+};
+
+// The received file's name from the header after the channel number: only digit
+// fields and the letters u and q make it. The forms are tried in this order.
+HeaderName receivedFileName(const QByteArray& rest, int channelNumber, bool ccm1)
+{
+    HeaderName h;
+    const QByteArray suffix = '.' + number3(channelNumber);
+    const auto kind = [&h] { return h.letters.startsWith(kLetterP) || h.letters.startsWith(kLetterB) ? 'u' : 'q'; };
+    QByteArray group1, group2, six;
+    int n1 = 0, n2 = 0;
+    if (ScanText("%.3A%d %06D %d", rest, {&h.letters, &n1, &six, &n2}) == 4) {
+        h.name = kind() + six.right(3) + suffix;
+        return h;
+    }
+    h.letters.clear();
+    if (ScanText("%.3A%03D %03D %d", rest, {&h.letters, &group1, &group2, &n1}) == 4) {
+        h.name = kind() + group2 + suffix;
+        return h;
+    }
+    h.letters.clear();
+    group1.clear();
+    group2.clear();
+    six.clear();
+    const int fields = ScanText("%.3A%03D=%03D %d %06D %d", rest, {&h.letters, &group1, &group2, &n1, &six, &n2});
+    if (fields >= 4) {
+        h.name = kind() + (fields == 6 ? six.right(3) : QByteArray("000")) + suffix;
+        // The number written twice for checking: a difference stops the centre, the telegram is still filed.
+        h.numbersDiffer = group1 != group2;
+        return h;
+    }
+    int a = 0, b = 0, c = 0;
+    h.name = "u" + suffix;
+    h.recognised = ccm1 && ScanText("%08d %06d/%06d", rest, {&a, &b, &c}) == 3;
+    return h;
+}
+
+} // namespace
+
+void LineProtocol::OnLineReceive(const QByteArray& received)
+{
+    m_receiveBuffer += received;
+    if (received.contains(kEnq) && m_status.AnswerBackArmed && !m_config.textAA.isEmpty())
+        m_services.channel->Send(oem(m_config.textAA));
+    if (m_status.RouteActive) {
+        if (m_status.RouteTarget == 1)
+            SendToLine(received);
+        else if (m_status.RouteTarget == 2)
+            m_status.RouteFileBuffer += received;
+    }
+    m_status.RxBytes += int(received.size());
+    m_window.showLineActivity(false);
+    if (m_journal.View())
+        m_journal.AddOem(received, kJournalReceived);
+    m_window.showStatusTail(OemToWide(m_receiveBuffer.right(kStatusTailLength), true));
+    ++m_status.activityCount;
+    for (int pass = 0; pass < kMaxParsePasses; ++pass) {
+        if (parsePass() == PassResult::Stop)
+            break;
+    }
+}
+
+QByteArray LineProtocol::trailer() const
+{
+    const QByteArray& b = m_receiveBuffer;
+    if (!b.startsWith(kEnd))
+        return {};
+    if (b.size() > kTrailerIrregularLength && !isDigit(b[kTrailerIrregularLength]))
+        return b.left(kTrailerIrregularLength);
+    // The end marker and up to three number groups: "dddd", " dd.dd", " dddd".
+    qsizetype end = kEnd.size();
+    if (!digitsAt(b, end, 4))
+        return b.left(end);
+    end += 4;
+    if (end + 6 > b.size() || b[end] != ' ' || !digitsAt(b, end + 1, 2) || b[end + 3] != '.'
+        || !digitsAt(b, end + 4, 2))
+        return b.left(end);
+    end += 6;
+    if (end + 5 > b.size() || b[end] != ' ' || !digitsAt(b, end + 1, 4))
+        return b.left(end);
+    return b.left(end + 5);
+}
+
+LineProtocol::ReceiptResult LineProtocol::receiptPass(qsizetype start)
+{
+    const QByteArray trail = trailer();
+    // Kept in both modes: at the receipt-wait time-out the trailer is the receipt.
+    m_trailerText = trail;
+    if (!m_config.checkTlgNotes) {
+        if (m_receiveBuffer.size() < kMinTrailerWait)
+            return ReceiptResult::Stop;
+        DeliverReceipt(trail);
+        return ReceiptResult::Again;
+    }
+    QByteArray& b = m_receiveBuffer;
+    if (m_config.CCM == 1 || m_config.CCM == 2) {
+        const qsizetype r = b.indexOf(kReceiptWord);
+        if (r >= 0 && (start < 0 || r < start)) {
+            qsizetype e = b.indexOf(kReceiptEndMarked, r + kReceiptWordSkip);
+            if (e < 0)
+                e = b.indexOf(kReceiptEnd, r + kReceiptWordSkip);
+            if (e >= 0) {
+                if (start >= 0 && start < e) {
+                    DeliverReceipt(trail);
+                    b.remove(0, start);
+                } else {
+                    // The receipt ends one character after the marked end.
+                    const qsizetype length = e + kReceiptEndMarked.size() + 1;
+                    const QByteArray receipt = b.left(length);
+                    b.remove(0, length);
+                    DeliverReceipt(receipt);
+                }
+                return ReceiptResult::Again;
+            }
+        }
+    } else {
+        const qsizetype d = b.indexOf(kDashes);
+        if (start >= 0 && (d < 0 || start < d)) {
+            DeliverReceipt(trail);
+            return ReceiptResult::Again;
+        }
+        const qsizetype r = b.indexOf(kSpacedReceiptWord);
+        if (d >= 0 && r > d && (start < 0 || d < start)) {
+            const qsizetype d2 = b.indexOf(kDashes, d + kDashes.size());
+            if (d2 >= 0 && start >= 0 && start < d2) {
+                info(QStringLiteral("РАСПИСКА НЕ РАСПОЗНАНА"));
+                DeliverReceipt(trail);
+                b.remove(0, start);
+                return ReceiptResult::Again;
+            }
+            if (d2 >= 0) {
+                const qsizetype length = d2 + kDashes.size() + 1;
+                const QByteArray receipt = b.left(length);
+                b.remove(0, length);
+                DeliverReceipt(receipt);
+                return ReceiptResult::Again;
+            }
+        }
+    }
+    if (start >= 0) {
+        DeliverReceipt(trail);
+        return ReceiptResult::Again;
+    }
+    return ReceiptResult::Undecided;
+}
+
+LineProtocol::PassResult LineProtocol::parsePass()
+{
+    QByteArray& b = m_receiveBuffer;
+    qsizetype start = b.indexOf(kStart);
+    if (m_receiptWait > 0) {
+        switch (receiptPass(start)) {
+        case ReceiptResult::Again:
+            return PassResult::Again;
+        case ReceiptResult::Stop:
+            return PassResult::Stop;
+        case ReceiptResult::Undecided:
+            start = b.indexOf(kStart);
+            break;
+        }
+    }
+    if (start < 0) {
+        // Text without a start marker never grows past the bound.
+        if (b.size() > kMaxTextWithoutStart)
+            b = b.right(kMaxTextWithoutStart);
+        return PassResult::Stop;
+    }
+    b.remove(0, start);
+    const qsizetype end = b.indexOf(kEnd);
+    if (end < 0)
+        return PassResult::Stop;
+    QByteArray body = b.mid(kStart.size(), end - kStart.size());
+    b.remove(0, end);
+    // The centre restarted the message: what came before the new start is dropped.
+    for (qsizetype again = body.indexOf(kStart); again >= 0; again = body.indexOf(kStart))
+        body.remove(0, again + kStart.size() + 1);
+
+    if (m_config.correctTime) {
+        const qsizetype mark = b.indexOf(kEndWithTime);
+        if (mark >= 0) {
+            const qsizetype t = mark + kEndWithTime.size();
+            if (m_config.CCM == 1) {
+                if (digitsAt(b, t, 2) && t + 2 < b.size() && b[t + 2] == '.' && digitsAt(b, t + 3, 2))
+                    CorrectClock(b.mid(t, 2).toInt(), b.mid(t + 3, 2).toInt());
+            } else if (digitsAt(b, t, 4)) {
+                CorrectClock(b.mid(t, 2).toInt(), b.mid(t + 2, 2).toInt());
+            }
+        }
+    }
+
+    const qsizetype numberAt = body.startsWith(kFiguresMarker) ? 1 : 0;
+    if (digitsAt(body, numberAt, 3) && body.size() > numberAt + 3 && body[numberAt + 3] == ' ') {
+        if (HandleNumberedTelegram(body))
+            m_receiptWait = m_config.tlgTimeOut;
+    } else {
+        HandleServiceMessage(body);
+        if (m_config.autoPrintMsg)
+            m_services.printer->PrintMessageText(kStart + body + ' ' + b.left(11) + "\r\n");
+    }
+    return PassResult::Again;
+}
+
+bool LineProtocol::HandleNumberedTelegram(const QByteArray& body)
+{
+    QByteArray header;
+    CopyWithoutShiftMarkers(header, body, kHeaderCopyCapacity);
+    if (body.size() <= 5 || !digitsAt(header, 0, 3) || header.size() < 4 || header[3] != ' ') {
+        SendServiceSignal(kSignalStop);
+        return false;
+    }
+    const int channelNumber = header.left(3).toInt();
+    const HeaderName found = receivedFileName(header.mid(4), channelNumber, m_config.CCM == 1);
+    if (found.numbersDiffer)
+        SendServiceSignal(kSignalStop);
+    const QByteArray& letters = found.letters;
+    const QByteArray& name = found.name;
+    const bool recognised = found.recognised || m_config.servicePlace;
+
+    const QString day = m_status.workingDay;
+    m_status.LastReceivedBase =
+        m_files.ReceivedBase(receivedFolder() + day + u'/' + day + QString::fromLatin1(name));
+    const QString path = m_status.LastReceivedBase + QStringLiteral(".rcv");
+    if (!recognised) {
+        const bool filed = SaveReceivedTelegram(path, body, false);
+        SendServiceSignal(kSignalStop);
+        return filed;
+    }
+    const bool reformat = m_config.correctInputTlg && !letters.contains(kLetterK);
+    const bool filed = SaveReceivedTelegram(path, body, reformat);
+    if (!filed || channelNumber != (m_status.NumberInput + 1) % kCounterModulo) {
+        // The file stays stored; the counter does not move.
+        SendServiceSignal(kSignalStop);
+        return filed;
+    }
+    m_status.NumberInput = (m_status.NumberInput + 1) % kCounterModulo;
+    SaveCounters();
+    m_status.CentreOutCount = channelNumber;
+    if (m_config.reSendEnable)
+        m_services.editor->FileWithoutConfirmation(m_config.reSendHeader + QStringLiteral("\r\n") + OemToWide(body, false));
+    bool alert = false;
+    for (const QByteArray& category : m_config.soundCategory) {
+        if (!category.isEmpty() && letters.contains(category))
+            alert = true;
+    }
+    if (alert) {
+        m_services.dialogs->ShowCategoryAlert();
+    } else if (m_config.soundOType == 1) {
+        m_services.sound->Beep();
+    } else if (m_config.soundOType == 2) {
+        m_services.sound->PlayFile(m_config.soundOFile, false);
+    }
+    return true;
+}
+
+void LineProtocol::DeliverReceipt(const QByteArray& receipt)
+{
+    if (!AttachReceipt(m_status.LastReceivedBase, receipt))
+        SendServiceSignal(kSignalStop);
+    m_receiptWait = 0;
+    m_trailerText.clear();
+}
+
+void LineProtocol::CorrectClock(int hours, int minutes)
+{
+    if (!m_config.correctTime || hours < 0 || hours >= kHoursPerDay || minutes < 0 || minutes >= kMinutesPerHour)
+        return;
+    const int hour = ((hours + m_config.correctTimeTZ) % kHoursPerDay + kHoursPerDay) % kHoursPerDay;
+    const QTime now = platform::clock().now().time();
+    // Midnight is not wrapped: 23:59 against 00:01 is a difference of 1438 minutes.
+    const int difference = std::abs(now.hour() * kMinutesPerHour + now.minute() - (hour * kMinutesPerHour + minutes));
+    if (difference >= kClockMinDifference && difference < kClockMaxDifference) {
+        QString refusal;
+        if (m_services.clockSetter->SetLocalTime(QTime(hour, minutes, now.second(), now.msec()), refusal)) {
+            m_host.UpdateClock();
+            info(QStringLiteral("КОРРЕКТИРОВКА ВРЕМЕНИ"));
+        } else {
+            error(QStringLiteral("КОРРЕКТИРОВКА ВРЕМЕНИ: ") + refusal);
+        }
+    } else if (difference > kClockMaxDifference) {
+        error(QStringLiteral("АВТОМАТИЧЕСКАЯ КОРРЕКТИРОВКА ВРЕМЕНИ"));
+        error(QStringLiteral(" НА ИНТЕРВАЛ БОЛЕЕ 2 ЧАСОВ НЕ ВОЗМОЖНА"));
+        error(QStringLiteral("УСТАНОВИТЕ ПРАВИЛЬНОЕ ВРЕМЯ"));
+    }
+}
+
+} // namespace vorlink

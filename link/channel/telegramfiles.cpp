@@ -1,0 +1,210 @@
+#include "link/channel/telegramfiles.h"
+
+#include "link/channel/linetext.h"
+#include "link/shell/settings/settingsfile.h"
+#include "platform/codepage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace vorlink {
+namespace {
+
+const QByteArray kStartMarker = platform::fromUnicode(QStringLiteral("ЗЦЗЦ "), platform::CodePage::Cp866);
+const QString kRcv = QStringLiteral(".rcv");
+const QString kRawSuffix = QStringLiteral("tlg");
+const QString kTlg = QStringLiteral(".tlg");
+const QByteArray kUtf16Bom("\xFF\xFE", 2);
+const QString kLineEnd = QStringLiteral("\r\n");
+
+// What a list of lines saved as Unicode reads back: UTF-16 with its mark, else 1251.
+QString readTextFile(const QString& path, bool& ok)
+{
+    QFile file(path);
+    ok = file.open(QIODevice::ReadOnly);
+    if (!ok)
+        return {};
+    const QByteArray bytes = file.readAll();
+    if (bytes.startsWith(kUtf16Bom)) {
+        const QByteArray body = bytes.mid(kUtf16Bom.size());
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(body.constData()), body.size() / 2);
+    }
+    return platform::toUnicode(bytes, platform::CodePage::Cp1251);
+}
+
+QString listText(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines)
+        text += line + kLineEnd;
+    return text;
+}
+
+// Saves the lines as UTF-16 with a byte-order mark, replacing the file whole.
+bool saveUnicode(const QString& path, const QStringList& lines)
+{
+    const QString text = listText(lines);
+    QByteArray bytes = kUtf16Bom;
+    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+bool writeAll(QFile& file, const QByteArray& bytes)
+{
+    return file.write(bytes) == bytes.size() && file.flush();
+}
+
+// Moves from to to; where to exists already, from is appended to it, so no rename replaces a file.
+bool moveOrAppend(const QString& from, const QString& to)
+{
+    if (!QFileInfo::exists(to))
+        return QFile::rename(from, to);
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = source.readAll();
+    source.close();
+    return TelegramFiles::AppendToFile(to, bytes) && QFile::remove(from);
+}
+
+} // namespace
+
+bool TelegramFiles::AppendToFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Append) && writeAll(file, bytes);
+}
+
+QString TelegramFiles::MakeUniqueName(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return path;
+    for (int n = 0;; ++n) {
+        const QString candidate = path + u'.' + QString::number(n);
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+QString TelegramFiles::FolderPath(const QString& stored)
+{
+    QString path = settingsPath(QDir::currentPath(), stored);
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    return path;
+}
+
+QString TelegramFiles::CheckFolder(const QString& folder, const QString& purpose)
+{
+    const QString path = FolderPath(folder);
+    if (QFileInfo(path).isDir() || QDir().mkpath(path))
+        return {};
+    return QStringLiteral("Folder not found: ") + path + purpose;
+}
+
+QString TelegramFiles::ReceivedBase(const QString& base) const
+{
+    const auto taken = [](const QString& name) {
+        return QFileInfo::exists(name) || QFileInfo::exists(name + kRcv);
+    };
+    if (m_config.outputInAppendMode || !taken(base))
+        return base;
+    for (int n = 0;; ++n) {
+        const QString candidate = base + u'.' + QString::number(n);
+        if (!taken(candidate))
+            return candidate;
+    }
+}
+
+QByteArray TelegramFiles::withoutMarkers(const QByteArray& text) const
+{
+    if (m_config.saveRegisterInTlg)
+        return text;
+    QByteArray stripped;
+    CopyWithoutShiftMarkers(stripped, text, kMaxStoredText);
+    return stripped;
+}
+
+bool TelegramFiles::WriteReceived(const QString& path, const QByteArray& text, bool reformat) const
+{
+    QByteArray t = kStartMarker + withoutMarkers(text);
+    if (reformat && t.size() < kMaxReformatText)
+        t = ReformatReceivedTelegram(t);
+    const bool append = m_config.outputInAppendMode && QFileInfo::exists(path);
+    if (m_config.saveTlgAnsi) {
+        QFile file(path);
+        const QIODevice::OpenMode mode = append ? QIODevice::Append : QIODevice::NewOnly;
+        return file.open(QIODevice::WriteOnly | mode) && writeAll(file, OemToAnsi(t).left(kMaxStoredText));
+    }
+    QStringList lines;
+    if (append) {
+        bool ok = false;
+        lines = textLines(readTextFile(path, ok));
+        if (!ok)
+            return false;
+    }
+    lines += textLines(OemToWide(t, false));
+    return saveUnicode(path, lines);
+}
+
+bool TelegramFiles::JoinReceipt(const QString& base, const QByteArray& receipt, QStringList& lines) const
+{
+    const QByteArray text = withoutMarkers(receipt);
+    const QString rcv = base + kRcv;
+    bool ok = false;
+    if (m_config.saveTlgAnsi) {
+        {
+            QFile file(rcv);
+            // An empty receipt is written as well as any other.
+            if (!file.exists() || !file.open(QIODevice::WriteOnly | QIODevice::Append)
+                || !writeAll(file, OemToAnsi(text)))
+                return false;
+        }
+        lines = textLines(readTextFile(rcv, ok));
+        if (!ok || !moveOrAppend(rcv, base))
+            return false;
+    } else {
+        QString previous;
+        if (m_config.outputInAppendMode && QFileInfo::exists(base)) {
+            previous = readTextFile(base, ok);
+            if (!ok)
+                return false;
+        }
+        const QString received = readTextFile(rcv, ok);
+        if (!ok)
+            return false;
+        lines = textLines(previous + received + OemToWide(text, false));
+        if (!saveUnicode(base, lines) || !QFile::remove(rcv))
+            return false;
+    }
+    const QString raw = rcv + kRawSuffix;
+    if (QFileInfo::exists(raw))
+        moveOrAppend(raw, base + kTlg);
+    return true;
+}
+
+QStringList textLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            lines << text.mid(start, i - start);
+            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+            start = ++i;
+            continue;
+        }
+        ++i;
+    }
+    if (start < n)
+        lines << text.mid(start);
+    return lines;
+}
+
+} // namespace vorlink

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "link/shell/settings/tlgconfig.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace vorlink {
+
+// The link program's own files of received telegrams: the file with its ".rcv"
+// extension until the receipt is joined, the raw line copy beside it, the final
+// name and the ".tlg" copy. Files go out in code page 1251, or as UTF-16 with a
+// byte-order mark when [PATH] SaveTlg_ANSI is off. No received file is ever
+// overwritten and no rename replaces a file.
+class TelegramFiles {
+public:
+    static constexpr qsizetype kMaxStoredText = 10239;
+    static constexpr qsizetype kMaxReformatText = 6000;
+
+    explicit TelegramFiles(const _tlg_config& config) : m_config(config) {}
+
+    // Appends the bytes unchanged, creating the file when missing; true only
+    // when every byte was written.
+    static bool AppendToFile(const QString& path, const QByteArray& bytes);
+    // The path itself when free, else path + "." + the first free number.
+    static QString MakeUniqueName(const QString& path);
+    // Empty when the folder exists or could be made (with its parents), else
+    // "Folder not found: " + folder + purpose.
+    static QString CheckFolder(const QString& folder, const QString& purpose);
+    // A folder setting as a path ending in '/'; a relative one lies below the
+    // program folder (the current folder).
+    static QString FolderPath(const QString& stored);
+
+    // The base name for a received telegram: the given one, or, where files of
+    // that name exist and repeated telegrams are not appended, a free one.
+    QString ReceivedBase(const QString& base) const;
+    // Writes a received telegram (code page 866, markers included) to path;
+    // false when the file could not be written whole.
+    bool WriteReceived(const QString& path, const QByteArray& text, bool reformat) const;
+    // Joins the receipt to base + ".rcv" and gives the file its final name;
+    // lines receives the telegram as it now reads (for printing).
+    bool JoinReceipt(const QString& base, const QByteArray& receipt, QStringList& lines) const;
+
+private:
+    QByteArray withoutMarkers(const QByteArray& text) const;
+    const _tlg_config& m_config;
+};
+
+// Puts the address, the text and the signature of a received telegram (code
+// page 866) on lines of their own; a text of another shape comes back unchanged.
+QByteArray ReformatReceivedTelegram(const QByteArray& text);
+
+// The lines of a text as a list of lines reads them: CR, LF or CR LF end a line.
+QStringList textLines(const QString& text);
+
+} // namespace vorlink

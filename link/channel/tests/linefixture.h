@@ -1,0 +1,177 @@
+#pragma once
+
+#include "link/channel/exchangejournal.h"
+#include "link/channel/lineprotocol.h"
+#include "link/shell/engine/ports/engineservices.h"
+#include "link/shell/engine/vumowindow.h"
+#include "link/shell/settings/settingsfile.h"
+#include "platform/codepage.h"
+#include "testsupport/codepage.h"
+#include "testsupport/manualclock.h"
+#include "testsupport/scriptedui.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// Readable failures for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace linetest {
+
+using testsupport::cp866;
+
+// A channel that keeps what is sent; the test decides whether text still waits.
+class FakeChannel final : public vorlink::ChannelThread {
+public:
+    void Send(const QByteArray& text) override
+    {
+        sent += text;
+        buffer += text;
+    }
+    bool IsConnected() const override { return connected; }
+    bool HasDataToSend() const override { return !buffer.isEmpty(); }
+    QByteArray SendBufferHead(qsizetype count) const override { return buffer.left(count); }
+    void ClearSendBuffer() override { buffer.clear(); }
+
+    QByteArray sent;
+    QByteArray buffer;
+    bool connected = true;
+};
+
+class RecordingWindow final : public vorlink::VumoWindow {
+public:
+    void setChannelStateText(const QString& text) override { state = text; }
+    void setSignalButtons(const vorlink::SignalButtons& b) override { buttons = b; }
+    void showStatusTail(const QString& text) override { tail = text; }
+    QString state;
+    QString tail;
+    vorlink::SignalButtons buttons;
+};
+
+class FakeHost final : public vorlink::LineHost {
+public:
+    explicit FakeHost(vorlink::_tlg_status& status) : m_status(status) {}
+    void SetAutomaticMode(bool on) override { m_status.AutomaticMode = on; }
+    void UpdateClock() override { ++clockUpdates; }
+    int ScanCountdown() const override { return scanCountdown; }
+    void SetScanCountdown(int seconds) override { scanCountdown = seconds; }
+    int SchemaCopies(int) const override { return 2; }
+    int clockUpdates = 0;
+    int scanCountdown = 30;
+
+private:
+    vorlink::_tlg_status& m_status;
+};
+
+class RecordingDialogs final : public vorlink::OperatorDialogs {
+public:
+    void ShowCentreMessage(const QString& text) override { calls << QStringLiteral("centre ") + text; }
+    void ShowReceiptConfirm(const QString& text) override { calls << QStringLiteral("confirm ") + text; }
+    void ShowCategoryAlert() override { calls << QStringLiteral("alert"); }
+    void CloseCategoryAlert() override { calls << QStringLiteral("close alert"); }
+    QStringList calls;
+};
+
+class MovingClockSetter final : public vorlink::ClockSetter {
+public:
+    explicit MovingClockSetter(testsupport::ManualClock& clock) : m_clock(clock) {}
+    bool SetLocalTime(const QTime& time, QString& refusal) override
+    {
+        if (refuse) {
+            refusal = QStringLiteral("Interactive authentication required.");
+            return false;
+        }
+        m_clock.set(QDateTime(m_clock.now().date(), time));
+        return true;
+    }
+    bool refuse = false;
+
+private:
+    testsupport::ManualClock& m_clock;
+};
+
+class NullView final : public vorlink::JournalView {
+public:
+    void LinesAdded() override {}
+    void RepaintLastLine() override {}
+    void ScrollToEnd() override {}
+    void Refresh() override {}
+};
+
+// A line protocol over a temporary program folder, working day 1213, 12:00.
+class LineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_oldCurrent = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+        m_status.workingDay = QStringLiteral("1213");
+        m_status.workingDate = QStringLiteral("13/12");
+        m_status.clockHhnn = QStringLiteral("1200");
+        m_status.AutomaticMode = true;
+        m_status.foldersFound = true;
+        auto channel = std::make_unique<FakeChannel>();
+        m_channel = channel.get();
+        m_services.channel = std::move(channel);
+        auto dialogs = std::make_unique<RecordingDialogs>();
+        m_dialogs = dialogs.get();
+        m_services.dialogs = std::move(dialogs);
+        auto setter = std::make_unique<MovingClockSetter>(m_clock);
+        m_clockSetter = setter.get();
+        m_services.clockSetter = std::move(setter);
+        m_journal.SetFolder(QStringLiteral("prt/"));
+        m_journal.SetView(&m_view);
+        m_line = std::make_unique<vorlink::LineProtocol>(m_config, m_status, m_journal, m_settings, m_window,
+                                                         m_services, m_host);
+        ASSERT_TRUE(m_line->CheckFolders());
+        m_line->MakeWorkDayFolders(m_status.workingDay);
+    }
+    void TearDown() override
+    {
+        m_line.reset();
+        m_journal.SetView(nullptr);
+        QDir::setCurrent(m_oldCurrent);
+    }
+
+    QString path(const QString& relative) const { return m_dir.filePath(relative); }
+    QByteArray fileBytes(const QString& relative) const
+    {
+        QFile file(path(relative));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    void writeFile(const QString& relative, const QByteArray& bytes) const
+    {
+        QFile file(path(relative));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QByteArray journalText() const { return m_journal.CurrentLines().join('\n'); }
+    bool journalHas(const QString& text) const { return journalText().contains(cp866(text)); }
+    // What the centre sends: "ЗЦЗЦ " + body + "НННН  " in code page 866.
+    static QByteArray message(const QString& body) { return cp866(QStringLiteral("ЗЦЗЦ ") + body + QStringLiteral("НННН  ")); }
+
+    QTemporaryDir m_dir;
+    QString m_oldCurrent;
+    testsupport::ManualClock m_clock{QDateTime(QDate(2025, 12, 13), QTime(12, 0))};
+    testsupport::ScopedScriptedUi m_ui;
+    vorlink::_tlg_config m_config;
+    vorlink::_tlg_status m_status;
+    vorlink::TProtocol m_journal;
+    NullView m_view;
+    vorlink::SettingsFile m_settings{QStringLiteral("vorlink.ini")};
+    RecordingWindow m_window;
+    vorlink::EngineServices m_services;
+    FakeHost m_host{m_status};
+    FakeChannel* m_channel = nullptr;
+    RecordingDialogs* m_dialogs = nullptr;
+    MovingClockSetter* m_clockSetter = nullptr;
+    std::unique_ptr<vorlink::LineProtocol> m_line;
+};
+
+} // namespace linetest

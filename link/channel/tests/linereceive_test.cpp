@@ -1,0 +1,289 @@
+#include "linefixture.h"
+
+#include "link/channel/telegramfiles.h"
+
+using namespace vorlink;
+using namespace linetest;
+
+namespace {
+
+using ReceptionTest = LineTest;
+
+const QString kTelegram = QStringLiteral("001 ПР12 131205 1205\r\nМОСКВА=\r\nТЕКСТ=\r\nПЕТРОВ-\r\n");
+
+QByteArray ansi(const QString& text)
+{
+    return platform::fromUnicode(text, platform::CodePage::Cp1251);
+}
+
+TEST_F(ReceptionTest, NumberedTelegramInPiecesIsFiledWithItsReceipt)
+{
+    const QByteArray line = cp866(QStringLiteral("ЖДУ\r\nЗЦЗЦ ") + kTelegram + QStringLiteral("НННН  1205 13.12 0001\r\n"));
+    m_line->OnLineReceive(line.left(20));
+    EXPECT_TRUE(QDir(path(QStringLiteral("inp/1213"))).isEmpty());
+    m_line->OnLineReceive(line.mid(20));
+
+    EXPECT_EQ(m_status.NumberInput, 1);
+    EXPECT_EQ(m_status.CentreOutCount, 1);
+    EXPECT_EQ(m_status.RxBytes, line.size());
+    EXPECT_EQ(m_line->ReceiptWait(), 0);
+    EXPECT_EQ(m_status.LastReceivedBase, path(QStringLiteral("inp/1213/1213u205.001")));
+    EXPECT_EQ(fileBytes(QStringLiteral("inp/1213/1213u205.001")),
+              ansi(QStringLiteral("ЗЦЗЦ ") + kTelegram + QStringLiteral("НННН  1205 13.12 0001")));
+    EXPECT_EQ(fileBytes(QStringLiteral("inp/1213/1213u205.001.tlg")), cp866(kTelegram));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("inp/1213/1213u205.001.rcv"))));
+    EXPECT_TRUE(journalHas(QStringLiteral("ТЕЛЕГРАММА СОХРАНЕНА ") + path(QStringLiteral("inp/1213/1213u205.001.rcv"))));
+    EXPECT_TRUE(fileBytes(QStringLiteral("vorlink.ini")).contains("NumberInput=1\r\n"));
+    EXPECT_TRUE(m_channel->sent.isEmpty());
+    EXPECT_TRUE(m_window.tail.contains(QStringLiteral("0001<>"))) << m_window.tail.toStdString();
+}
+
+TEST_F(ReceptionTest, HeaderFormsGiveTheFileNames)
+{
+    const struct {
+        QString body;
+        int ccm;
+        QString name;
+        bool stop;
+    } cases[] = {
+        {QStringLiteral("001 ПР12 131205 1205\r\nТ"), 0, QStringLiteral("1213u205.001"), false},
+        {QStringLiteral("001 КТ12 131205 1205\r\nТ"), 0, QStringLiteral("1213q205.001"), false},
+        {QStringLiteral("001 П123 456 1205\r\nТ"), 0, QStringLiteral("1213u456.001"), false},
+        {QStringLiteral("001 Б123=123 12 131777 1205\r\nТ"), 0, QStringLiteral("1213u777.001"), false},
+        {QStringLiteral("001 Б123=123 12\r\nТ"), 0, QStringLiteral("1213u000.001"), false},
+        {QStringLiteral("001 Б123=124 12 131777 1205\r\nТ"), 0, QStringLiteral("1213u777.001"), true},
+        {QStringLiteral("001 12345678 123456/654321\r\nТ"), 1, QStringLiteral("1213u.001"), false},
+        {QStringLiteral("001 12345678 123456/654321\r\nТ"), 0, QStringLiteral("1213u.001"), true},
+        {QStringLiteral("#001 ПР12 131205 1205\r\nТ"), 0, QStringLiteral("1213u205.001"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.toStdString());
+        m_config.CCM = c.ccm;
+        m_status.NumberInput = 0;
+        m_channel->sent.clear();
+        ASSERT_TRUE(m_line->HandleNumberedTelegram(cp866(c.body)));
+        EXPECT_EQ(m_status.LastReceivedBase, path(QStringLiteral("inp/1213/") + c.name));
+        EXPECT_TRUE(QFile::exists(path(QStringLiteral("inp/1213/") + c.name + QStringLiteral(".rcv"))));
+        EXPECT_EQ(m_channel->sent.contains(cp866(QStringLiteral("КС СТОП"))), c.stop);
+        QFile::remove(path(QStringLiteral("inp/1213/") + c.name + QStringLiteral(".rcv")));
+    }
+    // Too short to be a telegram: answered "КС СТОП", nothing filed.
+    m_channel->sent.clear();
+    EXPECT_FALSE(m_line->HandleNumberedTelegram(cp866(QStringLiteral("001 "))));
+    EXPECT_EQ(m_channel->sent, cp866(QStringLiteral("|ЗЦЗЦ КС СТОП НННН  ")));
+}
+
+TEST_F(ReceptionTest, OutOfSequenceTelegramIsKeptAndStopsTheCentre)
+{
+    m_status.NumberInput = 5;
+    m_line->OnLineReceive(cp866(QStringLiteral("ЗЦЗЦ 009 ПР12 131205 1205\r\nТ\r\nНННН  1205 13.12 0001\r\n")));
+    EXPECT_EQ(m_status.NumberInput, 5);
+    EXPECT_EQ(m_channel->sent, cp866(QStringLiteral("|ЗЦЗЦ КС СТОП НННН  ")));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("inp/1213/1213u205.009"))));
+
+    // 999 is followed by 000.
+    m_status.NumberInput = 999;
+    m_line->OnLineReceive(cp866(QStringLiteral("ЗЦЗЦ 000 ПР12 131206 1205\r\nТ\r\nНННН  1205 13.12 0001\r\n")));
+    EXPECT_EQ(m_status.NumberInput, 0);
+}
+
+TEST_F(ReceptionTest, RepeatedTelegramNeverOverwritesAFile)
+{
+    const QByteArray line = cp866(QStringLiteral("ЗЦЗЦ ") + kTelegram + QStringLiteral("НННН  1205 13.12 0001\r\n"));
+    const QString final = QStringLiteral("inp/1213/1213u205.001");
+    for (const bool append : {false, true}) {
+        SCOPED_TRACE(append);
+        QDir(path(QStringLiteral("inp/1213"))).removeRecursively();
+        QDir().mkpath(path(QStringLiteral("inp/1213")));
+        m_config.outputInAppendMode = append;
+        m_status.NumberInput = 0;
+        m_line->OnLineReceive(line);
+        m_status.NumberInput = 0;
+        m_line->OnLineReceive(line);
+        const QByteArray one = ansi(QStringLiteral("ЗЦЗЦ ") + kTelegram + QStringLiteral("НННН  1205 13.12 0001"));
+        if (append) {
+            EXPECT_EQ(fileBytes(final), one + one);
+            EXPECT_EQ(fileBytes(final + QStringLiteral(".tlg")), cp866(kTelegram) + cp866(kTelegram));
+        } else {
+            EXPECT_EQ(fileBytes(final), one);
+            EXPECT_EQ(fileBytes(final + QStringLiteral(".0")), one);
+            EXPECT_EQ(fileBytes(final + QStringLiteral(".0.tlg")), cp866(kTelegram));
+        }
+    }
+}
+
+TEST_F(ReceptionTest, UnicodeFilesCarryAByteOrderMark)
+{
+    m_config.saveTlgAnsi = false;
+    m_line->OnLineReceive(cp866(QStringLiteral("ЗЦЗЦ 001 ПР12 131205 1205\r\nТ\r\nНННН  1205 13.12 0001\r\n")));
+    const QString expected = QStringLiteral("ЗЦЗЦ 001 ПР12 131205 1205\r\nТ\r\nНННН  1205 13.12 0001\r\n");
+    QByteArray bytes("\xFF\xFE", 2);
+    bytes.append(reinterpret_cast<const char*>(expected.utf16()), expected.size() * 2);
+    EXPECT_EQ(fileBytes(QStringLiteral("inp/1213/1213u205.001")), bytes);
+}
+
+TEST_F(ReceptionTest, ReceiptBlocksOfTheCentreTypes)
+{
+    m_config.checkTlgNotes = true;
+    const QString receipt = QStringLiteral("------------- Р А С П И С К А 12 ------------- ");
+    // CCM 0: the block between the two dash lines is the receipt.
+    m_line->OnLineReceive(cp866(QStringLiteral("ЗЦЗЦ 001 ПР12 131205 1205\r\nТ\r\nНННН  1205 13.12 0001\r\n") + receipt));
+    EXPECT_EQ(fileBytes(QStringLiteral("inp/1213/1213u205.001")),
+              ansi(QStringLiteral("ЗЦЗЦ 001 ПР12 131205 1205\r\nТ\r\nНННН  1205 13.12 0001\r\n------------- Р А С П И С К А 12 ------------- ")));
+
+    // A new telegram before the closing dashes: the trailer is the receipt.
+    m_line->OnLineReceive(cp866(QStringLiteral("ЗЦЗЦ 002 ПР12 131206 1205\r\nТ\r\nНННН  1206 13.12 0002\r\n"
+                                             "------------- Р А С П И С К А ЗЦЗЦ 003 ПР12 131207 1205\r\nТ\r\n"
+                                             "------------- ")));
+    EXPECT_TRUE(journalHas(QStringLiteral("РАСПИСКА НЕ РАСПОЗНАНА")));
+    EXPECT_EQ(fileBytes(QStringLiteral("inp/1213/1213u206.002")),
+              ansi(QStringLiteral("ЗЦЗЦ 002 ПР12 131206 1205\r\nТ\r\nНННН  1206 13.12 0002")));
+
+    // CCM 1: "РАСПИСКА" up to the marked end and the character after it.
+    m_config.CCM = 1;
+    m_line->OnLineReceive(cp866(QStringLiteral("НННН  \r\nРАСПИСКА 1234567890 .....|МИН.X")));
+    EXPECT_EQ(fileBytes(QStringLiteral("inp/1213/1213u207.003")),
+              ansi(QStringLiteral("ЗЦЗЦ 003 ПР12 131207 1205\r\nТ\r\n------------- НННН  \r\n"
+                                  "РАСПИСКА 1234567890 .....МИН.")));
+    EXPECT_EQ(m_status.NumberInput, 3);
+}
+
+TEST_F(ReceptionTest, WithoutNotesAShortTrailerWaits)
+{
+    m_line->OnLineReceive(cp866(QStringLiteral("ЗЦЗЦ 001 ПР12 131205 1205\r\nТ\r\nНННН  1")));
+    EXPECT_GT(m_line->ReceiptWait(), 0);
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("inp/1213/1213u205.001.rcv"))));
+    m_line->OnLineReceive(cp866(QStringLiteral("X5 13.12 0001\r\n")));
+    EXPECT_EQ(m_line->ReceiptWait(), 0);
+    // The 8th character is no digit: the trailer is the first seven.
+    EXPECT_TRUE(fileBytes(QStringLiteral("inp/1213/1213u205.001")).endsWith(ansi(QStringLiteral("НННН  1"))));
+}
+
+TEST_F(ReceptionTest, TextWithoutStartMarkerStaysBounded)
+{
+    m_line->OnLineReceive(QByteArray(6000, 'x'));
+    EXPECT_EQ(m_line->ReceiveBuffer().size(), LineProtocol::kMaxTextWithoutStart);
+    m_line->OnLineReceive(QByteArray(1024, 'y'));
+    EXPECT_EQ(m_line->ReceiveBuffer().size(), LineProtocol::kMaxTextWithoutStart);
+    EXPECT_TRUE(m_line->ReceiveBuffer().endsWith(QByteArray(1024, 'y')));
+}
+
+class RecordingSound final : public SoundPlayer {
+public:
+    explicit RecordingSound(QStringList& calls) : m_calls(calls) {}
+    void Beep() override { m_calls << QStringLiteral("beep"); }
+    void PlayFile(const QString& path, bool loop) override { m_calls << path + (loop ? " loop" : " once"); }
+
+private:
+    QStringList& m_calls;
+};
+
+TEST_F(ReceptionTest, ArrivalSoundOrCategoryAlert)
+{
+    QStringList sounds;
+    m_services.sound = std::make_unique<RecordingSound>(sounds);
+    const struct {
+        int type;
+        QByteArrayList categories;
+        QStringList sounds;
+        QStringList dialogs;
+    } cases[] = {
+        {1, {}, {QStringLiteral("beep")}, {}},
+        {2, {}, {QStringLiteral("alarm.wav once")}, {}},
+        {0, {}, {}, {}},
+        {1, {cp866(QStringLiteral("ПР"))}, {}, {QStringLiteral("alert")}},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        sounds.clear();
+        m_dialogs->calls.clear();
+        m_config.soundOType = c.type;
+        m_config.soundCategory = c.categories;
+        m_status.NumberInput = number++;
+        const QString n = QString::number(number).rightJustified(3, u'0');
+        ASSERT_TRUE(m_line->HandleNumberedTelegram(cp866(n + QStringLiteral(" ПР12 13120") + QString::number(number)
+                                                       + QStringLiteral(" 1205\r\nТ"))));
+        EXPECT_EQ(sounds, c.sounds);
+        EXPECT_EQ(m_dialogs->calls, c.dialogs);
+    }
+}
+
+TEST_F(ReceptionTest, AnswerBackOnEnquiryOnceArmed)
+{
+    m_config.textAA = QStringLiteral("ПОЧТА");
+    m_line->OnLineReceive("\x05");
+    EXPECT_TRUE(m_channel->sent.isEmpty());
+    m_status.AnswerBackArmed = true;
+    m_line->OnLineReceive("\x05");
+    EXPECT_EQ(m_channel->sent, cp866(QStringLiteral("ПОЧТА")));
+}
+
+TEST(ReformatReceivedTelegram, ThreePartsOnLinesOfTheirOwn)
+{
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        {QStringLiteral("ЗЦЗЦ 001 ПР12\r\n(ДОП)\r\n\r\n  МОСКВА= ИВАНОВУ\r\nТЕКСТ=ПРИВЕТ=  ПЕТРОВ-\r\n \r\n"),
+         QStringLiteral("ЗЦЗЦ 001 ПР12\r\n(ДОП)\r\n\n\n  МОСКВА=\r\n\nИВАНОВУ\r\nТЕКСТ=\r\n\nПРИВЕТ=\r\nПЕТРОВ-\n\n")},
+        // Four "=": unchanged.
+        {QStringLiteral("ЗЦЗЦ 1\r\nА=Б=В=Г=Д-\r\n"), QStringLiteral("ЗЦЗЦ 1\r\nА=Б=В=Г=Д-\r\n")},
+        // No "-" after the third "=": unchanged.
+        {QStringLiteral("ЗЦЗЦ 1\r\nА=Б=В=Г\r\n"), QStringLiteral("ЗЦЗЦ 1\r\nА=Б=В=Г\r\n")},
+        // A dash inside the signature does not end it.
+        {QStringLiteral("ЗЦЗЦ 1\r\nА=Б=В=ИВАНОВ-ПЕТРОВ-\r\n"), QStringLiteral("ЗЦЗЦ 1\r\n\n\nА=\r\n\nБ=\r\n\nВ=\r\nИВАНОВ-ПЕТРОВ-\n\n")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReformatReceivedTelegram(cp866(c.in)), cp866(c.out)) << c.in.toStdString();
+}
+
+TEST_F(ReceptionTest, ClockCorrection)
+{
+    const struct {
+        QTime pc;
+        bool correctTime;
+        QTime after;
+        bool errors;
+    } cases[] = {
+        {QTime(12, 0), true, QTime(12, 5), false},
+        {QTime(13, 59), true, QTime(12, 5), false},
+        {QTime(12, 3), true, QTime(12, 3), false},
+        {QTime(14, 5), true, QTime(14, 5), false},
+        {QTime(14, 6), true, QTime(14, 6), true},
+        {QTime(12, 0), false, QTime(12, 0), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pc.toString().toStdString());
+        m_config.correctTime = c.correctTime;
+        m_clock.set(QDateTime(QDate(2025, 12, 13), c.pc));
+        const auto count = [this](const QString& text) { return journalText().count(cp866(text)); };
+        const qsizetype corrections = count(QStringLiteral("КОРРЕКТИРОВКА ВРЕМЕНИ"));
+        const qsizetype refusals = count(QStringLiteral("УСТАНОВИТЕ ПРАВИЛЬНОЕ ВРЕМЯ"));
+        m_line->CorrectClock(12, 5);
+        EXPECT_EQ(m_clock.now().time(), c.after);
+        EXPECT_EQ(count(QStringLiteral("КОРРЕКТИРОВКА ВРЕМЕНИ")) > corrections, c.after != c.pc || c.errors);
+        EXPECT_EQ(count(QStringLiteral("УСТАНОВИТЕ ПРАВИЛЬНОЕ ВРЕМЯ")) > refusals, c.errors);
+    }
+    // The hour wraps with the time zone; values out of range are ignored; a refusal is journalled.
+    m_config.correctTime = true;
+    m_config.correctTimeTZ = -3;
+    m_clock.set(QDateTime(QDate(2025, 12, 13), QTime(22, 0)));
+    m_line->CorrectClock(1, 10);
+    EXPECT_EQ(m_clock.now().time(), QTime(22, 10));
+    m_line->CorrectClock(25, 10);
+    m_line->CorrectClock(22, 60);
+    EXPECT_EQ(m_clock.now().time(), QTime(22, 10));
+    m_clockSetter->refuse = true;
+    m_line->CorrectClock(1, 20);
+    EXPECT_TRUE(journalHas(QStringLiteral("КОРРЕКТИРОВКА ВРЕМЕНИ: Interactive authentication required.")));
+
+    // The centre's time follows the end marker.
+    m_clockSetter->refuse = false;
+    m_config.correctTimeTZ = 0;
+    m_clock.set(QDateTime(QDate(2025, 12, 13), QTime(12, 0)));
+    m_line->OnLineReceive(cp866(QStringLiteral("ЗЦЗЦ ЖДУ СВЯЗИ\r\nНННН  #1205")));
+    EXPECT_EQ(m_clock.now().time(), QTime(12, 5));
+}
+
+} // namespace

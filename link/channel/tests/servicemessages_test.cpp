@@ -1,0 +1,143 @@
+#include "linefixture.h"
+
+using namespace vorlink;
+using namespace linetest;
+
+namespace {
+
+using ServiceTest = LineTest;
+
+const QString kQueued = QStringLiteral("1213q001.");
+
+TEST_F(ServiceTest, CentreMessages)
+{
+    struct Case {
+        const char* name;
+        int state;
+        int numberOutput;
+        int numberInput;
+        bool automatic;
+        bool inFlight;
+        QString message;
+        // expected
+        int stateAfter;
+        int numberOutputAfter;
+        int numberInputAfter;
+        bool automaticAfter;
+        QString sent;      // what went to the line, empty: nothing
+        QString fileAfter; // where the queued file is now, relative
+        QString journal;   // an entry that must be there
+    };
+    const Case cases[] = {
+        {"counted: sent state", 1, 12, 7, true, true, QStringLiteral("ВАШ 012 НАШ 007 ПОСЛЕДНИЕ СВЯЗЬ РБ"), 1, 12, 7,
+         true, QString(), QStringLiteral("out/1213/1213q001..012"), QStringLiteral("ПОЛУЧЕНЫ СЧЕТЧИКИ")},
+        {"counter mismatch marks the file", 1, 13, 7, true, true, QStringLiteral("ВАШ 012 НАШ 007"), 1, 13, 7, false,
+         QString(), QStringLiteral("out/1213/1213q001..b013"), QStringLiteral("ПЕРЕИМЕНОВАНИЕ: ")},
+        {"fewer received accepted while opening", 2, 0, 7, true, false, QStringLiteral("ВАШ 000 НАШ 010"), 2, 0, 7, true,
+         QString(), QString(), QStringLiteral("ПОЛУЧЕНЫ СЧЕТЧИКИ")},
+        {"fewer received refused while open", 1, 0, 7, true, false, QStringLiteral("ВАШ 000 НАШ 010"), 1, 0, 7, false,
+         QStringLiteral("|ЗЦЗЦ КС СТОП НННН  "), QString(), QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ")},
+        {"open request answered in automatic mode", 0, 0, 7, true, false,
+         QStringLiteral("ВАШ 000 НАШ 007 ПОСЛЕДНИЕ ОТКРОЙТЕ СВЯЗЬ"), 2, 0, 7, true,
+         QStringLiteral("|ЗЦЗЦ КС ВАШ 007=007 НННН  "), QString(), QStringLiteral("СОСТОЯНИЕ: БА")},
+        {"open request only shown in manual mode", 0, 0, 7, false, false,
+         QStringLiteral("ВАШ 000 НАШ 007 ПОСЛЕДНИЕ ОТКРОЙТЕ СВЯЗЬ"), 2, 0, 7, false, QString(), QString(),
+         QStringLiteral("СОСТОЯНИЕ: БА")},
+        {"end of repeat", 1, 3, 4, true, true, QStringLiteral("ПОВТОР ОКОНЧЕН"), 1, 3, 4, true, QString(),
+         QStringLiteral("out/1213q001."), QString()},
+        {"distortion while open", 1, 44, 4, true, true, QStringLiteral("ИСКАЖЕНИЕ 3 ВАШ 45"), 2, 45, 4, false, QString(),
+         QStringLiteral("out/1213q001..b03"), QStringLiteral("СОСТОЯНИЕ: БА")},
+        {"distortion without number", 1, 44, 4, true, true, QStringLiteral("ИСКАЖЕНИЯ"), 2, 44, 4, false, QString(),
+         QStringLiteral("out/1213q001..brk"), QString()},
+        {"distortion while not open", 2, 44, 4, true, true, QStringLiteral("ИСКАЖЕНИЕ 3 ВАШ 45"), 2, 44, 4, true,
+         QString(), QStringLiteral("out/1213q001."), QString()},
+        {"distortion number out of range", 1, 44, 4, true, true, QStringLiteral("ИСКАЖЕНИЕ 3 ВАШ 4500"), 2, 44, 4, false,
+         QString(), QStringLiteral("out/1213q001..b03"), QString()},
+        {"service-to-service accepted", 1, 3, 4, true, true, QStringLiteral("ССС ПРИНЯТО"), 1, 3, 4, true, QString(),
+         QStringLiteral("out/1213/1213q001..SSS"), QString()},
+        {"numbering change", 1, 12, 7, true, false, QStringLiteral("СМЕНА НУМЕРАЦИИ ПРИН 0012 ПЕР 0007 С 00"), 1, 0, 0,
+         true, QStringLiteral("|ЗЦЗЦ КС ВАШ 007=007 НННН  "), QString(),
+         QStringLiteral("СМЕНА НУМЕРАЦИИ. СЧЕТЧИКИ СБРОШЕНЫ. ")},
+        {"numbering change that does not match", 1, 12, 7, true, false,
+         QStringLiteral("СМЕНА НУМЕРАЦИИ ПРИН 0011 ПЕР 0007 С 00"), 1, 12, 7, false, QString(), QString(),
+         QStringLiteral("СМЕНА НУМЕРАЦИИ. РАСХОЖДЕНИЕ СЧЕТЧИКОВ. ")},
+        {"service desk range", 1, 0, 7, true, false, QStringLiteral("ОБРАЩАЙТЕСЬ В КСС ЗА 008-012"), 1, 0, 12, true,
+         QString(), QString(), QStringLiteral("Корректировка счетчиков 7=>12")},
+        {"link closed by the centre", 1, 0, 0, true, false, QStringLiteral("ВАШ 000 НАШ 000 ПОСЛЕДНИЕ ЗАКРЫТО ПО"), 4, 0,
+         0, true, QString(), QString(), QStringLiteral("СОСТОЯНИЕ: БВ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path(QStringLiteral("out"))).removeRecursively();
+        QDir().mkpath(path(QStringLiteral("out/1213")));
+        m_line->SetChannelState(QStringLiteral("x")); // a fresh caption
+        m_status.ChannelState = c.state;
+        m_status.NumberOutput = c.numberOutput;
+        m_status.NumberInput = c.numberInput;
+        m_status.AutomaticMode = c.automatic;
+        m_status.SendingFile = c.inFlight ? kQueued : QString();
+        m_status.QueuedText.clear();
+        if (c.inFlight)
+            writeFile(QStringLiteral("out/") + kQueued, "T");
+        m_channel->sent.clear();
+        m_journal.SetFile(QStringLiteral("case.prt"));
+
+        m_line->OnLineReceive(message(c.message));
+        EXPECT_EQ(m_status.ChannelState, c.stateAfter);
+        EXPECT_EQ(m_status.NumberOutput, c.numberOutputAfter);
+        EXPECT_EQ(m_status.NumberInput, c.numberInputAfter);
+        EXPECT_EQ(m_status.AutomaticMode, c.automaticAfter);
+        EXPECT_EQ(m_channel->sent, cp866(c.sent));
+        if (!c.fileAfter.isEmpty()) {
+            EXPECT_TRUE(QFile::exists(path(c.fileAfter)));
+            EXPECT_EQ(m_status.SendingFile.isEmpty(), c.fileAfter != QStringLiteral("out/") + kQueued);
+        }
+        if (!c.journal.isEmpty()) {
+            EXPECT_TRUE(journalHas(c.journal)) << journalText().toStdString();
+        }
+        QFile::remove(path(QStringLiteral("case.prt")));
+    }
+}
+
+TEST_F(ServiceTest, CentreServiceToServiceMessageIsStored)
+{
+    m_line->OnLineReceive(message(QStringLiteral("ССС 004512 ПРОВЕРКА СВЯЗИ\r\n")));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("inp/1213/1213c512.SSS"))));
+    EXPECT_EQ(m_line->ReceiptWait(), 0);
+    EXPECT_TRUE(m_channel->sent.isEmpty());
+    m_line->OnLineReceive(message(QStringLiteral("ССС ПРОВЕРКА\r\n")));
+    EXPECT_EQ(m_channel->sent, cp866(QStringLiteral("|ЗЦЗЦ КС СТОП НННН  ")));
+}
+
+TEST_F(ServiceTest, ChannelStateWordsAndButtons)
+{
+    m_host.scanCountdown = 30;
+    m_line->OnLineReceive(message(QStringLiteral("СВЯЗЬ РБ")));
+    EXPECT_EQ(m_status.ChannelState, 1);
+    EXPECT_EQ(m_window.state, QStringLiteral("РБ"));
+    EXPECT_EQ(m_window.buttons.vash, std::optional<bool>(false));
+    EXPECT_EQ(m_window.buttons.stop, std::optional<bool>(true));
+    EXPECT_EQ(m_host.scanCountdown, 5);
+
+    // Leaving the open state shortens a running exit countdown.
+    m_status.exitCountdown = 10;
+    m_line->SetChannelState(QStringLiteral("ОТКРЫТИЯ"));
+    EXPECT_EQ(m_status.exitCountdown, 2);
+    EXPECT_FALSE(m_window.buttons.receipt.has_value());
+
+    // An unknown word clears the caption and keeps the state.
+    m_line->SetChannelState(QStringLiteral("ЧТО"));
+    EXPECT_EQ(m_status.ChannelState, 2);
+    EXPECT_EQ(m_window.state, QString());
+    EXPECT_TRUE(journalText().endsWith(cp866(QStringLiteral(" СОСТОЯНИЕ: "))) || journalHas(QStringLiteral("СОСТОЯНИЕ: ")));
+
+    m_line->OnLineReceive(message(QStringLiteral("ПОДТВЕРДИТЕ ПРИЕМ Р 12")));
+    EXPECT_EQ(m_status.ChannelState, 5);
+    EXPECT_EQ(m_dialogs->calls, (QStringList{QStringLiteral("close alert"), QStringLiteral("confirm ПОДТВЕРДИТЕ ПРИЕМ Р 12")}));
+
+    m_line->OnLineReceive(message(QStringLiteral("ЗАПРОСИТЕ КВИТАНЦИЮ СМЕНА НУМЕРАЦИИ В 00")));
+    EXPECT_EQ(m_status.ZZCountdown, 2);
+    EXPECT_TRUE(m_status.NumberingHold);
+}
+
+} // namespace

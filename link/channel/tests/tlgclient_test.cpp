@@ -1,0 +1,228 @@
+#include "link/channel/tlgclient.h"
+
+#include "platform/codepage.h"
+#include "testsupport/fakecentre.h"
+#include "testsupport/wait.h"
+
+#include <QStringList>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace vorlink;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kBound = 10s;
+const QString kLoopback = QStringLiteral("127.0.0.1");
+
+class Recorder final : public ChannelEvents {
+public:
+    void OnLineReceive(const QByteArray& text) override { received += text; }
+    void OnLineSent(const QByteArray& sentText) override { sent << sentText; }
+    void OnLineStatus(const QString& statusText) override { statuses << statusText; }
+
+    QByteArray received;
+    QList<QByteArray> sent;
+    QStringList statuses;
+};
+
+// A port on which nothing listens: bound once, then given up.
+int refusedPort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(s);
+    return ntohs(address.sin_port);
+}
+
+class ScriptedVpn final : public VpnControl {
+public:
+    struct Script {
+        std::atomic<bool> up{false};
+        std::atomic<bool> otherActive{false};
+        std::atomic<bool> dialSucceeds{false};
+        std::atomic<int> dials{0};
+        std::atomic<int> hangUps{0};
+    };
+    explicit ScriptedVpn(Script& script) : m_script(script) {}
+    void SetParams(const QString&, const QString&, const QString&) override {}
+    bool Dial() override
+    {
+        ++m_script.dials;
+        m_script.up = m_script.dialSucceeds.load();
+        return m_script.dialSucceeds;
+    }
+    bool IsUp() override { return m_script.up; }
+    bool OtherActive() override { return m_script.otherActive; }
+    void HangUp() override
+    {
+        ++m_script.hangUps;
+        m_script.up = false;
+    }
+    QString GetErrorText() const override { return QStringLiteral("Undefined RAS Error (12345)."); }
+
+private:
+    Script& m_script;
+};
+
+class TlgClientTest : public ::testing::Test {
+protected:
+    void SetUp() override { CTlgClient::ResetRetryCounter(); }
+
+    std::unique_ptr<CTlgClient> client(CTlgClient::VpnFactory vpn = {}, std::chrono::milliseconds second = 20ms)
+    {
+        CTlgClient::Timing timing;
+        timing.second = second;
+        timing.idlePass = 5ms;
+        auto c = std::make_unique<CTlgClient>(std::move(vpn), timing);
+        c->SetEvents(&m_events);
+        return c;
+    }
+    bool statusSeen(const QString& status)
+    {
+        return testsupport::waitUntil([&] { return m_events.statuses.contains(status); });
+    }
+
+    Recorder m_events;
+};
+
+TEST_F(TlgClientTest, ConnectsAndCarriesBytesBothWays)
+{
+    testsupport::FakeCentre centre;
+    auto c = client();
+    c->Send("queued while down");
+    c->SetTcp(kLoopback, centre.port(), QString(), 0);
+    ASSERT_TRUE(statusSeen(QStringLiteral("Connect 127.0.0.1:%1").arg(centre.port())));
+    EXPECT_TRUE(c->IsConnected());
+    EXPECT_EQ(c->LinkName(), QStringLiteral("TCP/IP 127.0.0.1:%1").arg(centre.port()));
+
+    // Zero bytes are dropped, what follows them is kept.
+    ASSERT_TRUE(centre.waitForConnection(kBound));
+    centre.sendBytes(QByteArray("AB\0CD", 5));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_events.received == "ABCD"; })) << m_events.received.toStdString();
+
+    // Line-break stand-ins become CR and LF; 2500 bytes leave as 1024, 1024 and 452.
+    const QByteArray big(2496, 'x');
+    c->Send("A<>B" + big);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return centre.received().size() >= 2500; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_events.sent.size() >= 3; }));
+    QList<qsizetype> sizes;
+    for (const QByteArray& piece : m_events.sent)
+        sizes << piece.size();
+    EXPECT_EQ(sizes, (QList<qsizetype>{1024, 1024, 452}));
+    // Nothing queued before the connection reached the centre.
+    EXPECT_EQ(centre.received(), "A\r\nB" + big);
+}
+
+TEST_F(TlgClientTest, FailedConnectsAlternateWithTheBackupAndWaitLonger)
+{
+    testsupport::FakeCentre backup;
+    const int main = refusedPort();
+    auto c = client();
+    c->SetTcp(kLoopback, main, kLoopback, backup.port());
+    ASSERT_TRUE(statusSeen(QStringLiteral("Error TCP connect 127.0.0.1:%1. ОЖИДАНИЕ 20 сек").arg(main)));
+    // The next attempt goes to the backup address.
+    ASSERT_TRUE(statusSeen(QStringLiteral("Connect 127.0.0.1:%1").arg(backup.port())));
+    EXPECT_EQ(c->LinkName(), QStringLiteral("TCP/IP 127.0.0.1:%1").arg(backup.port()));
+
+    // Without a backup the same address is tried again; a repeated failure only reports the wait.
+    c.reset();
+    auto lone = client();
+    m_events.statuses.clear();
+    lone->SetTcp(kLoopback, main, QString(), 0);
+    ASSERT_TRUE(statusSeen(QStringLiteral(" ОЖИДАНИЕ 40 сек")));
+    EXPECT_EQ(m_events.statuses.first(), QStringLiteral("Error TCP connect 127.0.0.1:%1. ОЖИДАНИЕ 30 сек").arg(main));
+}
+
+TEST_F(TlgClientTest, UrgentKeepAliveIsEchoedAndItsSilenceDisconnects)
+{
+    testsupport::FakeCentre centre;
+    auto c = client();
+    c->SetTcp(kLoopback, centre.port(), QString(), 0);
+    ASSERT_TRUE(statusSeen(QStringLiteral("Connect 127.0.0.1:%1").arg(centre.port())));
+    ASSERT_TRUE(centre.waitForConnection(kBound));
+    centre.sendUrgent(3);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return centre.urgentReceived() == QByteArray(1, 3); }));
+    EXPECT_LE(c->GetKeepAliveSeconds(), 3);
+    ASSERT_TRUE(statusSeen(QStringLiteral("Timeout OOB. Disconnect. ОЖИДАНИЕ 10 сек")));
+    EXPECT_FALSE(c->IsConnected());
+    // The centre closing the line is a read error.
+    ASSERT_TRUE(centre.waitForConnection(kBound, 2));
+    m_events.statuses.clear();
+    ASSERT_TRUE(statusSeen(QStringLiteral("Connect 127.0.0.1:%1").arg(centre.port())));
+    centre.closeConnection();
+    ASSERT_TRUE(statusSeen(QStringLiteral("Error TCP Read. Disconnect. ОЖИДАНИЕ 10 сек")));
+}
+
+TEST_F(TlgClientTest, OnlyAnUrgentByteRearmsTheKeepAlive)
+{
+    testsupport::FakeCentre centre;
+    auto c = client();
+    c->SetTcp(kLoopback, centre.port(), QString(), 0);
+    ASSERT_TRUE(statusSeen(QStringLiteral("Connect 127.0.0.1:%1").arg(centre.port())));
+    ASSERT_TRUE(centre.waitForConnection(kBound));
+    centre.sendUrgent(10);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return c->GetKeepAliveSeconds() >= 9; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return c->GetKeepAliveSeconds() <= 8; }));
+    centre.sendBytes("data");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_events.received == "data"; }));
+    EXPECT_LE(c->GetKeepAliveSeconds(), 8);
+    centre.sendUrgent(10);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return c->GetKeepAliveSeconds() >= 9; }));
+    EXPECT_TRUE(c->IsConnected());
+}
+
+TEST_F(TlgClientTest, DialUpStepsBeforeTheTcpConnection)
+{
+    testsupport::FakeCentre centre;
+    ScriptedVpn::Script script;
+    auto c = client([&script] { return std::make_unique<ScriptedVpn>(script); }, 1ms);
+    c->SetVpn(true, QStringLiteral("entry"), QStringLiteral("user"), QStringLiteral("secret"), true);
+
+    // Offline: an own connection is hung up and no TCP attempt is made.
+    script.up = true;
+    c->SetTcp(kLoopback, centre.port(), QString(), 0);
+    ASSERT_TRUE(statusSeen(QStringLiteral("RAS HangUp")));
+    EXPECT_EQ(script.hangUps, 1);
+    EXPECT_EQ(centre.connectionCount(), 0);
+    EXPECT_EQ(c->LinkName(), QStringLiteral("VPN:TCP/IP 127.0.0.1:%1").arg(centre.port()));
+
+    // Online, another entry active and not to be disturbed: a long wait.
+    m_events.statuses.clear();
+    script.otherActive = true;
+    c->SetVpnOnline(true);
+    ASSERT_TRUE(statusSeen(QStringLiteral("Other RAS active. ОЖИДАНИЕ 300 сек")));
+    EXPECT_EQ(script.dials, 0);
+
+    // A failed dial reports the back end's text; every third failure waits longer.
+    m_events.statuses.clear();
+    script.otherActive = false;
+    c->SetVpnOnline(true);
+    ASSERT_TRUE(statusSeen(QStringLiteral("Error RAS DIAL. Undefined RAS Error (12345). ОЖИДАНИЕ 60 сек")));
+    ASSERT_TRUE(statusSeen(QStringLiteral(" ОЖИДАНИЕ 60 сек")));
+    ASSERT_TRUE(statusSeen(QStringLiteral(" ОЖИДАНИЕ 300 сек")));
+    EXPECT_EQ(centre.connectionCount(), 0);
+
+    // A connection that is up (dialled or adopted) is used without dialling again.
+    script.dialSucceeds = true;
+    c->SetVpnOnline(true);
+    ASSERT_TRUE(statusSeen(QStringLiteral("Connect 127.0.0.1:%1").arg(centre.port())));
+    const int dials = script.dials;
+    EXPECT_GE(dials, 1);
+}
+
+} // namespace

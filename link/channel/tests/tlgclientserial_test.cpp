@@ -1,0 +1,184 @@
+#include "link/channel/comport.h"
+#include "link/channel/mtk2.h"
+#include "link/channel/tlgclient.h"
+
+#include "testsupport/fakelineadapter.h"
+#include "testsupport/wait.h"
+
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace vorlink;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kBound = 10s;
+
+class Recorder final : public ChannelEvents {
+public:
+    void OnLineReceive(const QByteArray& text) override { received += text; }
+    void OnLineSent(const QByteArray& text) override { sent << text; }
+    void OnLineStatus(const QString& text) override { statuses << text; }
+    QByteArray received;
+    QList<QByteArray> sent;
+    QStringList statuses;
+};
+
+class SerialChannelTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_adapter.isOpen()); }
+
+    std::unique_ptr<CTlgClient> client()
+    {
+        CTlgClient::Timing timing;
+        timing.second = 10ms;
+        const QString device = m_adapter.slavePath();
+        auto c = std::make_unique<CTlgClient>(CTlgClient::VpnFactory(), timing, [device](const QString& name) {
+            return name == QStringLiteral("COM1") ? device : QStringLiteral("/nonexistent/tty");
+        });
+        c->SetEvents(&m_events);
+        return c;
+    }
+    bool statusSeen(const QString& status)
+    {
+        return testsupport::waitUntil([&] { return m_events.statuses.contains(status); });
+    }
+    bool adapterGot(const QByteArray& bytes)
+    {
+        return testsupport::waitUntil([&] { return m_adapter.received() == bytes; });
+    }
+
+    testsupport::FakeLineAdapter m_adapter;
+    Recorder m_events;
+};
+
+QByteArray codes(const QByteArray& text)
+{
+    std::array<unsigned char, 64> out{};
+    unsigned char reg = kMtk2Latin;
+    const int n = EncodeMtk2(out, text, reg);
+    return QByteArray(reinterpret_cast<const char*>(out.data()), n);
+}
+
+TEST_F(SerialChannelTest, CreditPacesTheCodesAndSignalsGateTheLink)
+{
+    auto c = client();
+    c->Send("ABCDEFGHIJ");
+    c->SetSerial(QStringLiteral("COM1"), 100, 1);
+    ASSERT_TRUE(statusSeen(QStringLiteral("MTK2: COM1:100 ПОРТ ОТКРЫТ")));
+    // The speed byte, then as many characters as the opening credit of 4.
+    ASSERT_TRUE(adapterGot("f" + codes("ABCD")));
+    EXPECT_TRUE(c->IsConnected());
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(m_adapter.received(), "f" + codes("ABCD"));
+
+    // Codes and adapter messages mixed: 0x2A is a credit of 10, the speed byte follows.
+    m_adapter.clearReceived();
+    m_adapter.write(QByteArray("\x05\x2A\x12", 3));
+    unsigned char reg = kMtk2Latin;
+    const QByteArray expected = DecodeMtk2(QByteArray("\x05\x12", 2), reg);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_events.received == expected; }));
+    ASSERT_TRUE(adapterGot("f" + codes("EFGHIJ")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_events.sent.size() == 2; }));
+    EXPECT_EQ(m_events.sent, (QList<QByteArray>{"ABCD", "EFGHIJ"}));
+
+    // "^": no input signal; the link counts as down until a credit above 0.
+    m_adapter.write("^");
+    ASSERT_TRUE(statusSeen(QStringLiteral("Нет входного сигнала")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !c->IsConnected(); }));
+    m_adapter.write(QByteArray("\x20", 1));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(c->IsConnected());
+    m_adapter.write(QByteArray("\x23", 1));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return c->IsConnected(); }));
+
+    // Leaving the serial mode writes the stop byte before the port closes.
+    c.reset();
+    EXPECT_TRUE(m_adapter.received().endsWith('\x60'));
+}
+
+TEST_F(SerialChannelTest, CodesBeyondOneCreditWaitForTheNext)
+{
+    auto c = client();
+    c->SetSerial(QStringLiteral("COM1"), 300, 1);
+    ASSERT_TRUE(adapterGot("d")); // a speed outside 50, 100, 200
+    // Every character changes the register: 15 characters need more than 16 codes.
+    const QByteArray text = "A1B2C3D4E5F6G7H";
+    c->Send(text);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_events.sent.size() == 1; }));
+    const QByteArray first = m_events.sent[0];
+    EXPECT_TRUE(text.startsWith(first));
+    // The speed byte and the first credit's codes have all reached the adapter.
+    ASSERT_TRUE(m_adapter.waitForBytes(1 + codes(first).size(), kBound));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(m_adapter.received().size(), 1 + codes(first).size());
+    m_adapter.clearReceived();
+    m_adapter.write(QByteArray("\x2F", 1)); // a credit of 15
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_events.sent.size() == 2; }));
+    ASSERT_TRUE(m_adapter.waitForBytes(17, kBound));
+    EXPECT_EQ(m_adapter.received().size(), 17); // the speed byte and 16 codes
+    const QByteArray second = m_events.sent[1];
+    EXPECT_LT(first.size() + second.size(), text.size());
+    EXPECT_TRUE(text.mid(first.size()).startsWith(second));
+    EXPECT_TRUE(c->HasDataToSend());
+}
+
+TEST_F(SerialChannelTest, FailuresCloseOrWait)
+{
+    auto c = client();
+    c->SetSerial(QStringLiteral("COM9"), 50, 1);
+    ASSERT_TRUE(statusSeen(QStringLiteral("MTK2: COM9:50 ОШИБКА ОТКРЫТИЯ. ОЖИДАНИЕ 60 сек")));
+
+    // An adapter silent for more than 30 seconds is given up and reopened.
+    c->SetSerial(QStringLiteral("COM1"), 50, 1);
+    ASSERT_TRUE(statusSeen(QStringLiteral("MTK2: COM1:50 ПОРТ ОТКРЫТ")));
+    ASSERT_TRUE(adapterGot("e"));
+    for (int second = 0; second <= CTlgClient::kAdapterSilenceLimit; ++second)
+        c->CountIdleSecond();
+    ASSERT_TRUE(statusSeen(QStringLiteral("Адаптер не отвечает")));
+    ASSERT_TRUE(statusSeen(QStringLiteral("MTK2: ПОРТ ЗАКРЫТ ")));
+}
+
+TEST_F(SerialChannelTest, PortIsExclusiveAndReadsTimeOut)
+{
+    COM_Port first;
+    ASSERT_TRUE(first.Open(m_adapter.slavePath(), 9600, 8, 0, 0, 10));
+    COM_Port second;
+    EXPECT_FALSE(second.Open(m_adapter.slavePath(), 9600, 8, 0, 0, 10));
+    char buffer[8];
+    EXPECT_EQ(first.Read(buffer, sizeof buffer), 0);
+    m_adapter.write("xy");
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(first.Read(buffer, sizeof buffer), 2);
+    EXPECT_EQ(first.Write("abc", 3), 3);
+    EXPECT_EQ(first.Write("", 0), 0);
+    ASSERT_TRUE(m_adapter.waitForBytes(3, kBound));
+    EXPECT_EQ(m_adapter.received(), "abc");
+}
+
+TEST(ResolveComPort, SettingsFirstThenTheSerialDevices)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("vorlink.ini"));
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[PORTS]\r\nCOM3=/dev/pts/77\r\n");
+    file.close();
+    const struct {
+        const char* name;
+        const char* device;
+    } cases[] = {
+        {"COM3", "/dev/pts/77"}, {"COM1", "/dev/ttyS0"},   {"COM12", "/dev/ttyS11"},
+        {"COM123", "/dev/ttyS122"}, {"/dev/ttyUSB0", "/dev/ttyUSB0"}, {"LPT1", ""}, {"COM0", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(resolveComPort(QString::fromLatin1(c.name), ini), QString::fromLatin1(c.device)) << c.name;
+}
+
+} // namespace

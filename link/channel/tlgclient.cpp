@@ -1,0 +1,433 @@
+#include "link/channel/tlgclient.h"
+
+#include "link/channel/comport.h"
+#include "platform/uithread.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <utility>
+
+namespace vorlink {
+namespace {
+
+using std::chrono::milliseconds;
+
+std::atomic<int> retryCounter{0};
+
+constexpr int kOtherRasWait = 300;
+constexpr int kDialledWait = 5;
+constexpr int kDialFailedWait = 60;
+constexpr int kDialFailedLongWait = 300;
+constexpr int kDialRetryCycle = 3;
+constexpr int kConnectRetryCycle = 6;
+constexpr int kConnectBaseWait = 10;
+constexpr int kConnectBaseWaitVpn = 30;
+constexpr int kDropWait = 10;
+constexpr int kDropWaitVpn = 60;
+
+constexpr int kStatusConnected = 0;
+constexpr int kStatusOtherRas = 1;
+constexpr int kStatusDialError = 2;
+constexpr int kStatusConnectError = 11;
+
+// How long the UI thread waits, while destroying the object, between looks at a
+// thread that has not ended yet; it serves the thread's pending calls meanwhile.
+constexpr milliseconds kJoinSlice{5};
+
+QByteArray withoutZeroBytes(QByteArray bytes)
+{
+    bytes.removeIf([](char c) { return c == '\0'; });
+    return bytes;
+}
+
+} // namespace
+
+CTlgClient::CTlgClient(VpnFactory vpnFactory, Timing timing, PortResolver portResolver)
+    : m_vpnFactory(vpnFactory ? std::move(vpnFactory) : VpnFactory([] { return std::make_unique<NoVpnControl>(); })),
+      m_portResolver(portResolver ? std::move(portResolver)
+                                  : PortResolver([](const QString& name) { return resolveComPort(name, {}); })),
+      m_timing(timing)
+{
+}
+
+CTlgClient::~CTlgClient()
+{
+    // No call may reach the handlers from here on.
+    *m_events = nullptr;
+    Terminate();
+    if (!m_thread.joinable())
+        return;
+    // The thread may wait in a synchronised call; serving the UI queue lets it
+    // finish (the handlers are unbound, so the call does nothing) and end.
+    while (!m_threadDone) {
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        std::this_thread::sleep_for(kJoinSlice);
+    }
+    m_thread.join();
+}
+
+int CTlgClient::RetryCounter()
+{
+    return retryCounter;
+}
+
+void CTlgClient::ResetRetryCounter()
+{
+    retryCounter = 0;
+}
+
+void CTlgClient::SetEvents(ChannelEvents* events)
+{
+    *m_events = events;
+}
+
+void CTlgClient::SetVpn(bool use, const QString& name, const QString& login, const QString& password, bool noDisturb)
+{
+    std::lock_guard lock(m_configLock);
+    const bool changed = !m_config.vpn || m_config.vpnName != name || m_config.vpnLogin != login
+                         || m_config.vpnPassword != password;
+    m_config.vpnUse = use;
+    if (use) {
+        if (changed) {
+            m_config.vpn = m_vpnFactory();
+            m_config.vpn->SetParams(name, login, password);
+        }
+        m_config.vpnName = name;
+        m_config.vpnLogin = login;
+        m_config.vpnPassword = password;
+        m_config.noDisturb = noDisturb;
+    } else {
+        m_config.vpn.reset();
+    }
+    if (m_config.tcp)
+        m_reSetUp = true;
+    m_wake.notify_all();
+}
+
+void CTlgClient::SetTcp(const QString& host, int port, const QString& host2, int port2)
+{
+    {
+        std::lock_guard lock(m_configLock);
+        m_config.tcp = true;
+        m_tcpMode = true;
+        m_config.host = host;
+        m_config.port = port;
+        m_config.host2 = host2;
+        m_config.port2 = port2;
+    }
+    m_reSetUp = true;
+    m_countdown = 0;
+    startThread();
+}
+
+void CTlgClient::SetSerial(const QString& port, int baud, int adapterVariant)
+{
+    (void)adapterVariant; // one adapter kind exists
+    {
+        std::lock_guard lock(m_configLock);
+        m_config.tcp = false;
+        m_tcpMode = false;
+        m_config.comPort = port;
+        m_config.lineBaud = baud;
+    }
+    m_reSetUp = true;
+    m_countdown = 0;
+    startThread();
+}
+
+void CTlgClient::SetVpnOnline(bool online)
+{
+    {
+        std::lock_guard lock(m_configLock);
+        m_config.vpnOnline = online;
+    }
+    m_reSetUp = true;
+    m_wake.notify_all();
+}
+
+void CTlgClient::Resume()
+{
+    startThread();
+}
+
+void CTlgClient::startThread()
+{
+    m_wake.notify_all();
+    if (m_thread.joinable() || m_terminated)
+        return;
+    m_thread = std::thread([this] {
+        Execute();
+        m_threadDone = true;
+    });
+}
+
+void CTlgClient::Terminate()
+{
+    m_terminated = true;
+    std::lock_guard lock(m_wakeLock);
+    m_wake.notify_all();
+}
+
+bool CTlgClient::IsConnected() const
+{
+    return m_tcpMode ? m_connected.load() : m_comOpen && m_lineFlags == 0;
+}
+
+QString CTlgClient::LinkName() const
+{
+    const Config config = snapshot();
+    if (!config.tcp)
+        return kAdapterTag + config.comPort + u':' + QString::number(config.lineBaud);
+    const QString address = config.host + u':' + QString::number(config.port);
+    return (config.vpn ? QStringLiteral("VPN:TCP/IP ") : QStringLiteral("TCP/IP ")) + address;
+}
+
+void CTlgClient::ClearSendBuffer()
+{
+    std::lock_guard lock(m_sendLock);
+    m_sendBuffer.clear();
+}
+
+void CTlgClient::Send(const QByteArray& text)
+{
+    QByteArray line = text;
+    line.replace('<', '\r').replace('>', '\n');
+    std::lock_guard lock(m_sendLock);
+    m_sendBuffer += line;
+}
+
+QString CTlgClient::GetStatusText() const
+{
+    std::lock_guard lock(m_statusLock);
+    const int countdown = m_countdown;
+    if (countdown == 0)
+        return m_statusText;
+    return m_statusText + QStringLiteral(" ОЖИДАНИЕ ") + QString::number(countdown) + QStringLiteral(" сек");
+}
+
+void CTlgClient::CountIdleSecond()
+{
+    ++m_silentSeconds;
+}
+
+int CTlgClient::GetKeepAliveSeconds() const
+{
+    return m_keepAlivePasses / kKeepAlivePassesPerUnit;
+}
+
+bool CTlgClient::HasDataToSend() const
+{
+    std::lock_guard lock(m_sendLock);
+    return !m_sendBuffer.isEmpty();
+}
+
+QByteArray CTlgClient::SendBufferHead(qsizetype count) const
+{
+    std::lock_guard lock(m_sendLock);
+    return m_sendBuffer.left(count);
+}
+
+CTlgClient::Config CTlgClient::snapshot() const
+{
+    std::lock_guard lock(m_configLock);
+    return m_config;
+}
+
+bool CTlgClient::pause(milliseconds wait)
+{
+    std::unique_lock lock(m_wakeLock);
+    return !m_wake.wait_for(lock, wait, [this] { return stopping(); });
+}
+
+bool CTlgClient::callUi(const std::function<void(ChannelEvents&)>& call)
+{
+    const bool served = platform::runInUiThread([this, &call] {
+        if (*m_events)
+            call(**m_events);
+    });
+    // A refused call means the program is stopping: the thread ends.
+    if (!served)
+        m_terminated = true;
+    return served;
+}
+
+void CTlgClient::report(const QString& text)
+{
+    {
+        std::lock_guard lock(m_statusLock);
+        if (!text.isEmpty())
+            m_statusText = text;
+    }
+    const QString status = GetStatusText();
+    callUi([&status](ChannelEvents& events) { events.OnLineStatus(status); });
+    std::lock_guard lock(m_statusLock);
+    m_statusText.clear();
+}
+
+void CTlgClient::Execute()
+{
+    m_countdown = 0;
+    m_lastStatus = kStatusConnected;
+    while (!m_terminated) {
+        while (m_countdown != 0) {
+            if (stopping()) {
+                m_countdown = 0;
+                break;
+            }
+            --m_countdown;
+            pause(m_timing.second);
+        }
+        if (m_terminated)
+            break;
+        m_reSetUp = false;
+        if (snapshot().tcp)
+            RunTcp();
+        else
+            RunCom();
+    }
+    m_tcp.Disconnect();
+    m_connected = false;
+}
+
+void CTlgClient::dropLink(const Config& config, const QString& text, bool hangUp)
+{
+    m_tcp.Disconnect();
+    m_connected = false;
+    m_countdown = config.vpnOnline ? kDropWaitVpn : kDropWait;
+    if (hangUp && config.vpnOnline && config.vpn)
+        config.vpn->HangUp();
+    report(text);
+}
+
+void CTlgClient::RunTcp()
+{
+    m_keepAlivePasses = 0;
+    while (!stopping()) {
+        Config config = snapshot();
+        if (config.vpn) {
+            VpnControl& vpn = *config.vpn;
+            if (!config.vpnOnline) {
+                // No TCP connection while the dial-up should be down.
+                if (vpn.IsUp()) {
+                    vpn.HangUp();
+                    report(QStringLiteral("RAS HangUp"));
+                }
+                pause(m_timing.second);
+                return;
+            }
+            if (!vpn.IsUp()) {
+                if (config.noDisturb && vpn.OtherActive()) {
+                    m_countdown = kOtherRasWait;
+                    const bool repeated = m_lastStatus == kStatusOtherRas;
+                    m_lastStatus = kStatusOtherRas;
+                    report(repeated ? QString() : QStringLiteral("Other RAS active."));
+                    return;
+                }
+                if (vpn.Dial()) {
+                    m_countdown = kDialledWait;
+                    return;
+                }
+                retryCounter = (retryCounter + 1) % kDialRetryCycle;
+                m_countdown = retryCounter != 0 ? kDialFailedWait : kDialFailedLongWait;
+                const bool repeated = m_lastStatus == kStatusDialError;
+                m_lastStatus = kStatusDialError;
+                report(repeated ? QString() : QStringLiteral("Error RAS DIAL. ") + vpn.GetErrorText());
+                return;
+            }
+        }
+        if (!m_tcp.IsConnected()) {
+            if (!pause(m_timing.second))
+                break;
+            {
+                // Text queued while the link was down is not sent on a new connection.
+                std::lock_guard lock(m_sendLock);
+                m_sendBuffer.clear();
+            }
+            const QString address = config.host + u':' + QString::number(config.port);
+            if (m_tcp.Connect(config.host, config.port, &m_terminated, m_timing.connectTimeout)) {
+                m_connected = true;
+                m_lastStatus = kStatusConnected;
+                report(QStringLiteral("Connect ") + address);
+                return;
+            }
+            retryCounter = (retryCounter + 1) % kConnectRetryCycle;
+            m_countdown = (config.vpnOnline ? kConnectBaseWaitVpn : kConnectBaseWait) * (retryCounter + 1);
+            const bool repeated = m_lastStatus == kStatusConnectError;
+            m_lastStatus = kStatusConnectError;
+            if (!config.host2.isEmpty() && config.port2 != 0) {
+                std::lock_guard lock(m_configLock);
+                std::swap(m_config.host, m_config.host2);
+                std::swap(m_config.port, m_config.port2);
+            }
+            report(repeated ? QString() : QStringLiteral("Error TCP connect ") + address + u'.');
+            return;
+        }
+        if (!ExchangeTcp(config))
+            return;
+    }
+    m_tcp.Disconnect();
+    m_connected = false;
+}
+
+bool CTlgClient::takeSendPiece(QByteArray& piece)
+{
+    std::lock_guard lock(m_sendLock);
+    piece = m_sendBuffer.left(kPieceBytes);
+    return !piece.isEmpty();
+}
+
+bool CTlgClient::ExchangeTcp(const Config& config)
+{
+    if (m_tcp.IsReadable()) {
+        if (m_terminated)
+            return false;
+        QByteArray piece;
+        if (m_tcp.Receive(piece, kPieceBytes) > 0) {
+            const QByteArray text = withoutZeroBytes(piece);
+            callUi([&text](ChannelEvents& events) { events.OnLineReceive(text); });
+            return true;
+        }
+        dropLink(config, QStringLiteral("Error TCP Read. Disconnect."));
+        return false;
+    }
+    pause(m_timing.idlePass);
+    unsigned char urgent = 0;
+    if (m_tcp.ReceiveUrgent(urgent) == 1) {
+        // The centre sets the time-out itself: a byte v allows about v seconds of
+        // silence; 0 and bytes from 0x80 up switch it off.
+        m_tcp.SendUrgent(urgent);
+        m_keepAlivePasses = int(static_cast<signed char>(urgent)) * kKeepAlivePassesPerUnit;
+    }
+    if (m_keepAlivePasses > 0 && --m_keepAlivePasses == 0) {
+        dropLink(config, QStringLiteral("Timeout OOB. Disconnect."), true);
+        return false;
+    }
+    QByteArray piece;
+    while (takeSendPiece(piece)) {
+        if (m_tcp.Send(piece) < piece.size()) {
+            // What was not written stays queued and is dropped at the next connect.
+            dropLink(config, QStringLiteral("Error TCP Send. Disconnect."));
+            return false;
+        }
+        bool last;
+        {
+            std::lock_guard lock(m_sendLock);
+            last = m_sendBuffer.size() == piece.size();
+            if (last)
+                m_sendBuffer.remove(0, piece.size());
+        }
+        callUi([&piece](ChannelEvents& events) { events.OnLineSent(piece); });
+        if (!last) {
+            std::lock_guard lock(m_sendLock);
+            m_sendBuffer.remove(0, piece.size());
+        }
+        if (m_terminated)
+            return false;
+    }
+    return true;
+}
+
+
+} // namespace vorlink

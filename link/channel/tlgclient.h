@@ -1,0 +1,154 @@
+#pragma once
+
+#include "link/channel/cmutex.h"
+#include "link/channel/mtk2.h"
+#include "link/channel/tcpipclient.h"
+#include "link/channel/vpncontrol.h"
+#include "link/shell/engine/ports/channelthread.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace vorlink {
+
+// The waits of the channel thread; tests shorten them.
+struct ChannelTiming {
+    std::chrono::milliseconds second{1000};
+    std::chrono::milliseconds idlePass{50};
+    std::chrono::milliseconds connectTimeout{CTcpIpClient::kConnectTimeout};
+};
+
+// The worker thread that holds the one channel to the switching centre, over TCP
+// (with a backup address, optionally over dial-up) or over the serial line
+// adapter. It knows nothing of telegrams: what it receives, what it wrote and
+// every change of state go to the bound ChannelEvents by synchronised calls on
+// the UI thread. Configuration reaches the thread as a snapshot under a lock and
+// takes effect at the start of its next cycle.
+class CTlgClient final : public ChannelThread {
+public:
+    using VpnFactory = std::function<std::unique_ptr<VpnControl>()>;
+    using Timing = ChannelTiming;
+    // The device of a COM name.
+    using PortResolver = std::function<QString(const QString&)>;
+
+    static constexpr qsizetype kPieceBytes = 1024;
+    static constexpr int kKeepAlivePassesPerUnit = 20;
+
+    // The serial line adapter's tag in the link name: a short type name and ": ".
+    static inline const QString kAdapterTag = QStringLiteral("MTK2: ");
+
+    static constexpr int kSerialSpeed = 9600;
+    static constexpr int kSerialReadTimeoutMs = 10;
+    static constexpr int kSerialPiece = 64;
+    static constexpr int kMaxCodesPerCredit = 16;
+    static constexpr int kAdapterSilenceLimit = 30;
+
+    explicit CTlgClient(VpnFactory vpnFactory = {}, Timing timing = {}, PortResolver portResolver = {});
+    ~CTlgClient() override;
+    CTlgClient(const CTlgClient&) = delete;
+    CTlgClient& operator=(const CTlgClient&) = delete;
+
+    // ChannelThread
+    void SetEvents(ChannelEvents* events) override;
+    void SetVpn(bool use, const QString& name, const QString& login, const QString& password, bool noDisturb) override;
+    void SetTcp(const QString& host, int port, const QString& host2, int port2) override;
+    void SetSerial(const QString& port, int baud, int adapterVariant) override;
+    void SetVpnOnline(bool online) override;
+    void Resume() override;
+    void Terminate() override;
+    bool IsConnected() const override;
+    QString LinkName() const override;
+    void ClearSendBuffer() override;
+    void Send(const QByteArray& text) override;
+    QString GetStatusText() const override;
+    void CountIdleSecond() override;
+    int GetKeepAliveSeconds() const override;
+    bool HasDataToSend() const override;
+    QByteArray SendBufferHead(qsizetype count) const override;
+
+    // The program-wide retry counter of dial and connect attempts.
+    static int RetryCounter();
+    static void ResetRetryCounter();
+    int Countdown() const { return m_countdown; }
+
+private:
+    struct Config {
+        bool tcp = true;
+        QString host;
+        int port = 0;
+        QString host2;
+        int port2 = 0;
+        bool vpnUse = false;
+        QString vpnName, vpnLogin, vpnPassword;
+        bool vpnOnline = false;
+        bool noDisturb = false;
+        std::shared_ptr<VpnControl> vpn;
+        QString comPort;
+        int lineBaud = 50;
+    };
+
+    void Execute();
+    void RunTcp();
+    bool ExchangeTcp(const Config& config);
+    void dropLink(const Config& config, const QString& text, bool hangUp = false);
+    void RunCom();
+    // The adapter's bytes of one batch; true when it held adapter messages.
+    bool takeAdapterBytes(const QByteArray& bytes, QByteArray& codes);
+    Config snapshot() const;
+    void startThread();
+    bool stopping() const { return m_terminated || m_reSetUp; }
+    // Sleeps up to the wait; false when cut short by a stop or a new set-up.
+    bool pause(std::chrono::milliseconds wait);
+    void report(const QString& text);
+    bool callUi(const std::function<void(ChannelEvents&)>& call);
+    bool takeSendPiece(QByteArray& piece);
+
+    const VpnFactory m_vpnFactory;
+    const PortResolver m_portResolver;
+    const Timing m_timing;
+
+    // The bound handlers, read and written on the UI thread only; shared with
+    // calls posted to it, which may run after this object is gone.
+    std::shared_ptr<ChannelEvents*> m_events = std::make_shared<ChannelEvents*>(nullptr);
+
+    mutable std::mutex m_configLock;
+    Config m_config;
+
+    mutable CMutex m_sendLock;
+    QByteArray m_sendBuffer;
+
+    std::mutex m_wakeLock;
+    std::condition_variable m_wake;
+    std::atomic<bool> m_terminated{false};
+    std::atomic<bool> m_reSetUp{false};
+    std::atomic<bool> m_connected{false};
+    std::atomic<bool> m_tcpMode{true};
+    std::atomic<bool> m_comOpen{false};
+    std::atomic<bool> m_threadDone{false};
+    std::atomic<int> m_countdown{0};
+    std::atomic<int> m_keepAlivePasses{0};
+    std::atomic<int> m_silentSeconds{0};
+    std::atomic<int> m_lineFlags{0};
+
+    // Channel thread only.
+    CTcpIpClient m_tcp;
+    int m_lastStatus = 0;
+    int m_credit = 0;
+    // Kept for the whole run, as the adapter keeps its own.
+    unsigned char m_decodeRegister = kMtk2Latin;
+    unsigned char m_encodeRegister = kMtk2Latin;
+    QString m_statusText;
+    mutable std::mutex m_statusLock;
+
+    std::thread m_thread;
+};
+
+} // namespace vorlink

@@ -1,0 +1,153 @@
+#include "link/channel/comport.h"
+#include "link/channel/tlgclient.h"
+#include "platform/uithread.h"
+
+#include <array>
+#include <thread>
+
+namespace vorlink {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr int kOpenFailedWait = 60;
+constexpr char kStopByte = 0x60;
+constexpr char kNoSignal = '^';
+constexpr char kLineSignal = 'O';
+// What a line signal "O" leaves in the code stream.
+constexpr char kLineSignalCode = 0x20;
+constexpr unsigned char kCodeLimit = 0x20;
+constexpr unsigned char kCreditMask = 0x60;
+constexpr unsigned char kCreditTag = 0x20;
+constexpr unsigned char kCreditValue = 0x0F;
+constexpr int kFlagLineSignal = 1;
+constexpr int kFlagNoSignal = 2;
+constexpr int kStartCredit = 4;
+constexpr milliseconds kStopWait{500};
+constexpr milliseconds kReadErrorWait{100};
+constexpr milliseconds kIdleRead{5};
+
+char speedByte(int lineBaud)
+{
+    switch (lineBaud) {
+    case 50: return 'e';
+    case 100: return 'f';
+    case 200: return 'g';
+    default: return 'd';
+    }
+}
+
+} // namespace
+
+bool CTlgClient::takeAdapterBytes(const QByteArray& bytes, QByteArray& codes)
+{
+    bool messages = false;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < kCodeLimit) {
+            codes += c;
+            continue;
+        }
+        messages = true;
+        if ((b & kCreditMask) == kCreditTag) {
+            m_credit = b & kCreditValue;
+            if (m_credit > 0)
+                m_lineFlags = 0;
+        } else if (c == kLineSignal) {
+            codes += kLineSignalCode;
+            m_lineFlags |= kFlagLineSignal;
+        } else if (c == kNoSignal) {
+            m_lineFlags |= kFlagNoSignal;
+            report(QStringLiteral("Нет входного сигнала"));
+        }
+    }
+    return messages;
+}
+
+void CTlgClient::RunCom()
+{
+    const Config config = snapshot();
+    // The warning must not hold up the line: it is posted, not waited for.
+    COM_Port port([events = m_events](const QString& text) {
+        platform::postToUiThread([events, text] {
+            if (*events)
+                (*events)->OnLineWarning(text);
+        });
+    });
+    if (!port.Open(m_portResolver(config.comPort), kSerialSpeed, 8, 0, 0, kSerialReadTimeoutMs)) {
+        m_countdown = kOpenFailedWait;
+        report(LinkName() + QStringLiteral(" ОШИБКА ОТКРЫТИЯ."));
+        return;
+    }
+    port.Escape(COM_Port::kClearBreak);
+    pause(m_timing.second);
+    m_comOpen = true;
+    m_lastStatus = 0;
+    report(LinkName() + QStringLiteral(" ПОРТ ОТКРЫТ"));
+
+    const char speed = speedByte(config.lineBaud);
+    m_credit = kStartCredit;
+    m_silentSeconds = 0;
+    port.Write(&speed, 1);
+    std::array<char, kSerialPiece> buffer{};
+    for (;;) {
+        if (stopping()) {
+            port.Write(&kStopByte, 1);
+            std::this_thread::sleep_for(std::min(kStopWait, m_timing.second));
+            break;
+        }
+        int got = port.Read(buffer.data(), kSerialPiece);
+        if (got < 0) {
+            std::this_thread::sleep_for(kReadErrorWait);
+            break;
+        }
+        if (got == 0) {
+            std::this_thread::sleep_for(kIdleRead);
+        } else {
+            m_silentSeconds = 0;
+            bool messages = false;
+            QByteArray received;
+            while (got > 0) {
+                QByteArray codes;
+                messages |= takeAdapterBytes(QByteArray(buffer.data(), got), codes);
+                received += DecodeMtk2(codes, m_decodeRegister);
+                got = port.Read(buffer.data(), kSerialPiece);
+            }
+            if (!received.isEmpty())
+                callUi([&received](ChannelEvents& events) { events.OnLineReceive(received); });
+            if (messages)
+                port.Write(&speed, 1);
+            if (got < 0)
+                break;
+        }
+
+        QByteArray sent;
+        {
+            std::lock_guard lock(m_sendLock);
+            if (m_silentSeconds > kAdapterSilenceLimit) {
+                report(QStringLiteral("Адаптер не отвечает"));
+                break;
+            }
+            if (!m_sendBuffer.isEmpty() && m_credit > 0) {
+                // What does not fit one credit's codes stays at the front of the buffer.
+                std::array<unsigned char, kMaxCodesPerCredit> codes{};
+                qsizetype consumed = 0;
+                const int count =
+                    EncodeMtk2(codes, m_sendBuffer.left(m_credit), m_encodeRegister, &consumed);
+                sent = m_sendBuffer.left(consumed);
+                m_sendBuffer.remove(0, consumed);
+                port.Write(reinterpret_cast<const char*>(codes.data()), count);
+                m_credit = 0;
+            }
+        }
+        if (!sent.isEmpty())
+            callUi([&sent](ChannelEvents& events) { events.OnLineSent(sent); });
+    }
+    port.Escape(COM_Port::kSetBreak);
+    pause(m_timing.second);
+    port.Close();
+    m_comOpen = false;
+    report(kAdapterTag + QStringLiteral("ПОРТ ЗАКРЫТ "));
+}
+
+} // namespace vorlink

@@ -1,0 +1,60 @@
+#include "testsupport/codepage.h"
+#include "testsupport/fakecentre.h"
+#include "testsupport/files.h"
+#include "testsupport/programrun.h"
+#include "testsupport/wait.h"
+
+#include <QDate>
+#include <QFile>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::cp866;
+using testsupport::waitUntil;
+
+constexpr int kPatienceMs = 30000;
+
+// The program as the operator runs it, against a centre that opens the link and
+// sends one telegram.
+TEST(VorlinkCentreTest, ReachesOpenStateAndFilesTheCentresTelegram)
+{
+    testsupport::FakeCentreOptions options;
+    options.automatic = true;
+    testsupport::FakeCentre centre(0, options);
+    ASSERT_TRUE(centre.isListening());
+
+    testsupport::TempFolder dir;
+    ASSERT_TRUE(dir.write("vorlink.ini",
+                          QStringLiteral("[SERVER]\r\nTCP=1\r\nhost=127.0.0.1\r\nport=%2\r\n[PATH]\r\ninp=%1/inp\\\r\n"
+                                         "out=%1/out\\\r\nprt=%1/prt\\\r\n[OTHER]\r\nAskOnClose=0\r\n")
+                              .arg(dir.path())
+                              .arg(centre.port())
+                              .toUtf8()));
+    testsupport::ProgramRun program(dir.path());
+    ASSERT_TRUE(program.start(QStringLiteral(VORLINK_EXE),
+                              {QStringLiteral("-i"), dir.filePath("vorlink.ini"), QStringLiteral("-n"),
+                               QUuid::createUuid().toString(QUuid::Id128).left(12)}));
+
+    const QString day = QDate::currentDate().toString(QStringLiteral("MMdd"));
+    const QString received = QStringLiteral("inp/") + day + u'/' + day + QStringLiteral("u205.001");
+    EXPECT_TRUE(centre.waitForText(QStringLiteral("ЗЦЗЦ КС ВАШ 000=000 НННН  "), std::chrono::milliseconds(kPatienceMs)));
+    EXPECT_TRUE(waitUntil([&] { return dir.exists(received) && dir.exists(received + QStringLiteral(".tlg")); },
+                          kPatienceMs))
+        << program.errorOutput().toStdString();
+    const QByteArray journal = dir.read(QStringLiteral("prt/") + day + QStringLiteral(".prt"));
+    EXPECT_TRUE(journal.contains(cp866("СОСТОЯНИЕ: РБ")));
+    EXPECT_TRUE(journal.contains(cp866("ТЕЛЕГРАММА СОХРАНЕНА ")));
+    EXPECT_TRUE(dir.read(received).startsWith(
+        platform::fromUnicode(QStringLiteral("ЗЦЗЦ 001 ПР12 131205 1205"), platform::CodePage::Cp1251)));
+
+    program.terminate();
+    ASSERT_TRUE(program.waitEnded());
+    EXPECT_EQ(program.exitCode(), 0);
+    // The counter of the received telegram survives the run.
+    EXPECT_TRUE(dir.read("vorlink.ini").contains("NumberInput=1\r\n"));
+}
+
+} // namespace

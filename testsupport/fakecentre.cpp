@@ -1,0 +1,326 @@
+#include "testsupport/fakecentre.h"
+
+#include "platform/codepage.h"
+
+#include <QDate>
+#include <QFile>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+QByteArray oem(const QString& text)
+{
+    return platform::fromUnicode(text, platform::CodePage::Cp866);
+}
+
+QByteArray withoutMarkers(QByteArray text)
+{
+    text.removeIf([](char c) { return c == '|' || c == '#' || c == '&'; });
+    return text;
+}
+
+QByteArray number3(int n)
+{
+    return QByteArray::number(n % 1000).rightJustified(3, '0');
+}
+
+QByteArray framed(const QByteArray& body)
+{
+    return "\r\n" + oem(QStringLiteral("ЗЦЗЦ ")) + body + "\r\n" + oem(QStringLiteral("НННН  ")) + "\r\n";
+}
+
+constexpr int kPollMs = 20;
+
+struct Connection {
+    int socket = -1;
+    QByteArray received;
+    QByteArray urgent;
+    QByteArray unparsed;
+    Clock::time_point lastKeepAlive = Clock::now();
+    bool telegramSent = false;
+};
+
+} // namespace
+
+struct FakeCentre::State {
+    Options options;
+    int listener = -1;
+    std::uint16_t port = 0;
+    mutable std::mutex lock;
+    mutable std::condition_variable changed;
+    std::vector<std::unique_ptr<Connection>> connections;
+    int accepted = 0;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+    // Counters of the day: telegrams received from the program, telegrams sent to it.
+    QString day;
+    int inCount = 0;
+    int outCount = 0;
+
+    Connection* newest() const { return connections.empty() ? nullptr : connections.back().get(); }
+
+    void write(Connection& c, const QByteArray& bytes, int flags = 0)
+    {
+        if (c.socket >= 0)
+            ::send(c.socket, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL | flags);
+    }
+
+    void loadState()
+    {
+        day = QDate::currentDate().toString(QStringLiteral("MMdd"));
+        QFile file(options.stateFile);
+        if (options.stateFile.isEmpty() || !file.open(QIODevice::ReadOnly))
+            return;
+        const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
+        if (fields.size() == 3 && QString::fromLatin1(fields[0]) == day) {
+            inCount = fields[1].toInt();
+            outCount = fields[2].toInt();
+        }
+    }
+
+    void saveState() const
+    {
+        QFile file(options.stateFile);
+        if (!options.stateFile.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(day.toLatin1() + ' ' + QByteArray::number(inCount) + ' ' + QByteArray::number(outCount) + '\n');
+    }
+
+    QByteArray counters(const QString& words) const
+    {
+        return oem(QStringLiteral("ВАШ ")) + number3(inCount) + oem(QStringLiteral(" НАШ ")) + number3(outCount)
+               + oem(QStringLiteral(" ПОСЛЕДНИЕ ") + words);
+    }
+
+    void sendTelegram(Connection& c)
+    {
+        ++outCount;
+        saveState();
+        const QByteArray n = number3(outCount);
+        const QByteArray body = n + oem(QStringLiteral(" ПР12 131205 1205\r\nМОСКВА 101000 ИВАНОВУ=\r\n"
+                                                      "ПРИВЕТ ИЗ ЦЕНТРА=\r\nПЕТРОВ-\r\n"));
+        write(c, "\r\n" + oem(QStringLiteral("ЗЦЗЦ ")) + body + oem(QStringLiteral("НННН  ")) + "1205 13.12 0001\r\n");
+    }
+
+    // The automatic centre's answers to what the program sent.
+    void answer(Connection& c)
+    {
+        const QByteArray start = oem(QStringLiteral("ЗЦЗЦ "));
+        const QByteArray end = oem(QStringLiteral("НННН  "));
+        for (;;) {
+            const QByteArray text = withoutMarkers(c.unparsed);
+            const qsizetype zz = text.indexOf(oem(QStringLiteral("ЗЗ ")));
+            const qsizetype s = text.indexOf(start);
+            if (zz >= 0 && (s < 0 || zz < s)) {
+                c.unparsed = text.mid(zz + 3);
+                write(c, framed(counters(QStringLiteral("СВЯЗЬ РБ"))));
+                continue;
+            }
+            if (s < 0)
+                return;
+            const qsizetype e = text.indexOf(end, s);
+            if (e < 0)
+                return;
+            const QByteArray body = text.mid(s + start.size(), e - s - start.size()).trimmed();
+            c.unparsed = text.mid(e + end.size());
+            if (body.startsWith(oem(QStringLiteral("КС ВАШ")))) {
+                write(c, framed(oem(QStringLiteral("СВЯЗЬ РБ"))));
+                if (!c.telegramSent) {
+                    c.telegramSent = true;
+                    sendTelegram(c);
+                }
+            } else if (body.startsWith(oem(QStringLiteral("КС СТОП")))) {
+                write(c, framed(oem(QStringLiteral("СВЯЗЬ БА"))));
+            } else if (body.startsWith(oem(QStringLiteral("ССС")))) {
+                write(c, framed(oem(QStringLiteral("ССС ПРИНЯТО"))));
+            } else if (body.size() > 3 && body.left(3).toInt() > 0) {
+                inCount = body.left(3).toInt();
+                saveState();
+            }
+        }
+    }
+
+    void run()
+    {
+        while (!stop) {
+            std::vector<pollfd> fds{{listener, POLLIN, 0}};
+            {
+                std::lock_guard guard(lock);
+                for (const auto& c : connections)
+                    fds.push_back({c->socket, short(POLLIN | POLLPRI), 0});
+            }
+            if (::poll(fds.data(), nfds_t(fds.size()), kPollMs) < 0)
+                continue;
+            std::lock_guard guard(lock);
+            if (fds[0].revents & POLLIN) {
+                const int socket = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+                if (socket >= 0) {
+                    auto c = std::make_unique<Connection>();
+                    c->socket = socket;
+                    if (options.automatic)
+                        write(*c, framed(counters(QStringLiteral("ОТКРОЙТЕ СВЯЗЬ"))));
+                    connections.push_back(std::move(c));
+                    ++accepted;
+                }
+            }
+            for (size_t i = 1; i < fds.size() && i <= connections.size(); ++i) {
+                Connection& c = *connections[i - 1];
+                if (c.socket < 0 || c.socket != fds[i].fd)
+                    continue;
+                if (fds[i].revents & POLLPRI) {
+                    char byte = 0;
+                    if (::recv(c.socket, &byte, 1, MSG_OOB) == 1)
+                        c.urgent += byte;
+                }
+                if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+                    char buffer[4096];
+                    const ssize_t got = ::recv(c.socket, buffer, sizeof buffer, MSG_DONTWAIT);
+                    if (got > 0) {
+                        c.received.append(buffer, got);
+                        c.unparsed.append(buffer, got);
+                        if (options.automatic)
+                            answer(c);
+                    } else if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+                        ::close(c.socket);
+                        c.socket = -1;
+                    }
+                }
+            }
+            if (options.automatic) {
+                for (const auto& c : connections) {
+                    if (c->socket >= 0 && Clock::now() - c->lastKeepAlive >= options.keepAliveEvery) {
+                        c->lastKeepAlive = Clock::now();
+                        write(*c, QByteArray(1, char(options.keepAliveByte)), MSG_OOB);
+                    }
+                }
+            }
+            changed.notify_all();
+        }
+    }
+};
+
+FakeCentre::FakeCentre(std::uint16_t port, Options options) : m_state(std::make_unique<State>())
+{
+    State& s = *m_state;
+    s.options = std::move(options);
+    s.loadState();
+    s.listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(s.listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(s.listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(s.listener, 8) != 0) {
+        ::close(s.listener);
+        s.listener = -1;
+        return;
+    }
+    socklen_t length = sizeof address;
+    ::getsockname(s.listener, reinterpret_cast<sockaddr*>(&address), &length);
+    s.port = ntohs(address.sin_port);
+    s.thread = std::thread([&s] { s.run(); });
+}
+
+FakeCentre::~FakeCentre()
+{
+    State& s = *m_state;
+    s.stop = true;
+    if (s.thread.joinable())
+        s.thread.join();
+    for (const auto& c : s.connections) {
+        if (c->socket >= 0)
+            ::close(c->socket);
+    }
+    if (s.listener >= 0)
+        ::close(s.listener);
+}
+
+bool FakeCentre::isListening() const
+{
+    return m_state->listener >= 0;
+}
+
+std::uint16_t FakeCentre::port() const
+{
+    return m_state->port;
+}
+
+int FakeCentre::connectionCount() const
+{
+    std::lock_guard guard(m_state->lock);
+    return m_state->accepted;
+}
+
+bool FakeCentre::waitForConnection(Milliseconds bound, int count) const
+{
+    std::unique_lock guard(m_state->lock);
+    return m_state->changed.wait_for(guard, bound, [&] { return m_state->accepted >= count; });
+}
+
+void FakeCentre::send866(const QString& text)
+{
+    sendBytes(oem(text));
+}
+
+void FakeCentre::sendBytes(const QByteArray& bytes)
+{
+    std::lock_guard guard(m_state->lock);
+    if (Connection* c = m_state->newest())
+        m_state->write(*c, bytes);
+}
+
+void FakeCentre::sendUrgent(std::uint8_t byte)
+{
+    std::lock_guard guard(m_state->lock);
+    if (Connection* c = m_state->newest())
+        m_state->write(*c, QByteArray(1, char(byte)), MSG_OOB);
+}
+
+bool FakeCentre::waitForText(const QString& text, Milliseconds bound) const
+{
+    const QByteArray wanted = withoutMarkers(oem(text));
+    std::unique_lock guard(m_state->lock);
+    return m_state->changed.wait_for(guard, bound, [&] {
+        const Connection* c = m_state->newest();
+        return c && withoutMarkers(c->received).contains(wanted);
+    });
+}
+
+QByteArray FakeCentre::urgentReceived() const
+{
+    std::lock_guard guard(m_state->lock);
+    const Connection* c = m_state->newest();
+    return c ? c->urgent : QByteArray();
+}
+
+void FakeCentre::closeConnection()
+{
+    std::lock_guard guard(m_state->lock);
+    if (Connection* c = m_state->newest(); c && c->socket >= 0) {
+        ::close(c->socket);
+        c->socket = -1;
+    }
+}
+
+QByteArray FakeCentre::received() const
+{
+    std::lock_guard guard(m_state->lock);
+    const Connection* c = m_state->newest();
+    return c ? c->received : QByteArray();
+}
+
+} // namespace testsupport

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+namespace testsupport {
+
+struct FakeCentreOptions {
+    bool automatic = false;
+    QString stateFile;
+    std::chrono::milliseconds keepAliveEvery{3000};
+    std::uint8_t keepAliveByte = 30;
+};
+
+// A message switching centre on the loopback interface for the link program's
+// tests and demo. Every connection is served on its own; every byte received is
+// recorded. Scripted steps act on the newest connection. In automatic mode it
+// plays a centre: it opens with its counters and "ОТКРОЙТЕ", answers "КС ВАШ"
+// with "СВЯЗЬ РБ", "ЗЗ" with its counters, "КС СТОП" with "СВЯЗЬ БА" and an
+// unnumbered "ССС" with "ССС ПРИНЯТО", sends a numbered telegram with its trailer
+// once the link is open, and an urgent keep-alive byte every few seconds. Its
+// counters are kept per day in the state file, when one is given.
+class FakeCentre {
+public:
+    using Milliseconds = std::chrono::milliseconds;
+
+    using Options = FakeCentreOptions;
+
+    // Listens on 127.0.0.1:port; 0 takes any free port.
+    explicit FakeCentre(std::uint16_t port = 0, Options options = {});
+    ~FakeCentre();
+    FakeCentre(const FakeCentre&) = delete;
+    FakeCentre& operator=(const FakeCentre&) = delete;
+
+    bool isListening() const;
+    std::uint16_t port() const;
+    int connectionCount() const;
+    bool waitForConnection(Milliseconds bound, int count = 1) const;
+
+    // Text in code page 866 (the wide text is converted), raw bytes, one urgent byte.
+    void send866(const QString& text);
+    void sendBytes(const QByteArray& bytes);
+    void sendUrgent(std::uint8_t byte);
+    // Whether the text (code page 866, register markers ignored) arrived on the
+    // newest connection within the bound.
+    bool waitForText(const QString& text, Milliseconds bound) const;
+    // Urgent bytes echoed back by the program.
+    QByteArray urgentReceived() const;
+    void closeConnection();
+    // All bytes received on the newest connection, markers included.
+    QByteArray received() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace testsupport

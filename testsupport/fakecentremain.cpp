@@ -1,0 +1,43 @@
+// A switching centre on the loopback interface for the link program's demo:
+//   fake_centre [--port N] [--state FILE] [--scripted]
+// Prints "port N" once it listens and serves until it is stopped.
+#include "testsupport/fakecentre.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <csignal>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    std::uint16_t port = 0;
+    testsupport::FakeCentre::Options options;
+    options.automatic = true;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QStringLiteral("--port") && i + 1 < args.size())
+            port = std::uint16_t(args[++i].toUInt());
+        else if (args[i] == QStringLiteral("--state") && i + 1 < args.size())
+            options.stateFile = args[++i];
+        else if (args[i] == QStringLiteral("--scripted"))
+            options.automatic = false;
+    }
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    const testsupport::FakeCentre centre(port, options);
+    if (!centre.isListening()) {
+        std::fprintf(stderr, "fake_centre: cannot listen on 127.0.0.1:%u\n", unsigned(port));
+        return 1;
+    }
+    std::printf("port %u\n", unsigned(centre.port()));
+    std::fflush(stdout);
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    return 0;
+}

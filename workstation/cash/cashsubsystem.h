@@ -1,0 +1,68 @@
+#pragma once
+
+#include "workstation/cash/framework/cashcontext.h"
+#include "workstation/cash/framework/cashexchange.h"
+#include "workstation/cash/framework/cashlogger.h"
+#include "workstation/cash/framework/cashrequest.h"
+#include "workstation/cash/register/cashregister.h"
+#include "workstation/cash/shift/initdovrant.h"
+#include "workstation/cash/shift/worksmena.h"
+#include "workstation/cash/workplace/shiftactions.h"
+#include "workstation/cash/workplace/workplacerecord.h"
+#include "workstation/core/services/coreservices.h"
+
+#include <memory>
+
+namespace workstation {
+
+// What the cash subsystem asks of windows and of subsystems still to come; each
+// left empty gets its null object.
+struct CashHooks {
+    std::unique_ptr<BeginRemainsPrompt> beginRemains;
+    std::unique_ptr<ShiftCloseResults> closeResults;
+    std::unique_ptr<CashMenuHooks> menu;
+    std::unique_ptr<WaitTicks> ticks; // one-second event-loop ticks by default
+};
+
+// Every program-wide object of the cash subsystem, built in one place in this
+// order and destroyed in reverse: logger, access objects, the register, the shift
+// strategies, the shift controller, the start-up object. It serves the core's cash
+// ports (start-up, hub, workplace record).
+class CashSubsystem {
+public:
+    CashSubsystem(const CoreServices& core, CashHooks hooks);
+    CashSubsystem(const CashSubsystem&) = delete;
+    CashSubsystem& operator=(const CashSubsystem&) = delete;
+
+    CashExchange& Exchange() { return m_exchange; }
+    CInitDovrant& Startup() { return m_initDovrant; }
+    WorkplaceRecord& Record() { return m_record; }
+    CWorkcash& Cash() { return m_workcash; }
+    CWorksmena& Shift() { return m_worksmena; }
+    ShiftActions& Actions() { return m_actions; }
+    ILogger& Logger() { return m_logger; }
+
+private:
+    CashHooks m_hooks;
+    CashExchange m_exchange;
+    CLoggerWinZelk m_logger;
+    CashContext m_context;
+    ShiftStatusText m_status;
+    WorkplaceRecord m_record;
+    CCashAccess m_access;
+    CCashAccess2 m_access2;
+    CWorkcash m_workcash;
+    CWorksmena* m_shiftForResults = nullptr;
+    CWorksmenaInit m_smenaInit;
+    CWorksmenaOpen m_smenaOpen;
+    CWorksmenaOpen2 m_smenaOpen2;
+    CWorksmenaOpen3 m_smenaOpen3;
+    CWorksmenaClose m_smenaClose;
+    CWorksmenaClose2 m_smenaClose2;
+    CWorksmenaClose3 m_smenaClose3;
+    CWorksmena m_worksmena;
+    CInitDovrant m_initDovrant;
+    ShiftActions m_actions;
+};
+
+} // namespace workstation

@@ -1,0 +1,28 @@
+#pragma once
+
+namespace workstation {
+
+class CashRequestRegistry;
+class DbConnection;
+class ILogger;
+class MainWindowService;
+class ModuleLauncher;
+class ModuleSender;
+class StartupSettings;
+class WaitTicks;
+class WorkJournal;
+
+// What the cash objects share, wired once by the cash subsystem.
+struct CashContext {
+    ModuleSender& sender;
+    CashRequestRegistry& registry;
+    WaitTicks& ticks;
+    MainWindowService& window;
+    ModuleLauncher& launcher;
+    StartupSettings& settings;
+    DbConnection& connection; // the main connection ("winzelk")
+    ILogger* logger;
+    WorkJournal& journal;
+};
+
+} // namespace workstation

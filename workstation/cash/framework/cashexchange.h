@@ -1,0 +1,23 @@
+#pragma once
+
+#include "workstation/cash/framework/cashrequest.h"
+#include "workstation/core/ports/cashhubport.h"
+
+namespace workstation {
+
+// The cash subsystem's side of the hub: packets for the workstation go to the
+// request buffer on top, cash frames to the packet queue while one exists. Only
+// the connection registered as the cash-register module is listened to, except for
+// its registration itself, which the module start watches for.
+class CashExchange : public CashHubPort {
+public:
+    bool OfferToRequestBuffer(const unsigned char* packet, int length, int registeredId) override;
+    bool PushToCashQueue(const unsigned char* packet, int length, int registeredId) override;
+
+    CashRequestRegistry& Registry() { return m_registry; }
+
+private:
+    CashRequestRegistry m_registry;
+};
+
+} // namespace workstation

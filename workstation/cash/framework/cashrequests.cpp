@@ -1,0 +1,205 @@
+#include "workstation/cash/framework/cashrequests.h"
+
+#include "common/hubframe/modulepacket.h"
+#include "platform/codepage.h"
+#include "workstation/cash/framework/cashlogger.h"
+#include "workstation/core/ports/modulelauncher.h"
+#include "workstation/core/journal/cprotocol.h"
+#include "workstation/core/services/modulesender.h"
+#include "workstation/core/services/workjournal.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace workstation {
+
+using common::hubpacket::readInt32;
+
+QString answerText(const unsigned char* packet, int length, int offset)
+{
+    if (offset >= length)
+        return {};
+    const unsigned char* begin = packet + offset;
+    const unsigned char* end = std::find(begin, packet + length, 0);
+    return platform::toUnicode(QByteArrayView(reinterpret_cast<const char*>(begin), end - begin),
+                               platform::CodePage::Cp1251);
+}
+
+CCashRequest::CCashRequest(IBuffer* buffer, const CashChannel& channel, int command, int length)
+    : CRequest3Entity(buffer)
+    , m_channel(channel)
+    , m_command(command)
+    , m_length(length)
+{
+}
+
+int CCashRequest::Send()
+{
+    return m_channel.sender.SendPacket(
+               common::ModulePacket(common::hubmodule::kHub, common::hubmodule::kCash, m_command, m_length))
+        ? 1
+        : 0;
+}
+
+int CCashRequest::OnAnswer(const unsigned char* packet, int length)
+{
+    if (!packet || length < common::hubpacket::kHeaderWords
+        || readInt32(packet, common::hubpacket::kSourceOffset) != common::hubmodule::kCash)
+        return 0;
+    const int code = readInt32(packet, common::hubpacket::kCommandOffset);
+    if (code == m_command && length < minDataLength()) {
+        // Its fields would lie beyond its end: the answer is not taken.
+        if (m_channel.logger)
+            m_channel.logger->Log(QStringLiteral("Ответ ") + QString::number(code) + QStringLiteral(" длиной ")
+                                  + QString::number(length) + QStringLiteral(" байт короче ")
+                                  + QString::number(minDataLength()) + QStringLiteral(" и пропущен"));
+        return 0;
+    }
+    onCode(code, packet, length);
+    return 0;
+}
+
+bool CCashRequest::onCode(int code, const unsigned char* packet, int length)
+{
+    if (code == m_command || code == cashcmd::kAnswerDone) {
+        if (code == m_command)
+            onData(packet, length);
+        ok();
+        finish();
+        return true;
+    }
+    if (code == cashcmd::kAnswerError) {
+        SetResult(1, answerText(packet, length, cashanswer::kErrorTextOffset));
+        finish();
+        return true;
+    }
+    return false;
+}
+
+void CCashRequest::onData(const unsigned char*, int) {}
+
+CRequest3CashSmenaOpen::CRequest3CashSmenaOpen(IBuffer* buffer, const CashChannel& channel)
+    : CCashRequest(buffer, channel, cashcmd::kSmenaOpen, common::hubpacket::kBaseLength)
+{
+}
+
+CRequest3CashSmenaClose::CRequest3CashSmenaClose(IBuffer* buffer, const CashChannel& channel)
+    : CCashRequest(buffer, channel, cashcmd::kReport, kLength)
+{
+}
+
+CRequest3ElReport::CRequest3ElReport(IBuffer* buffer, const CashChannel& channel)
+    : CCashRequest(buffer, channel, cashcmd::kElReport, common::hubpacket::kBaseLength)
+{
+}
+
+bool CRequest3ElReport::onCode(int code, const unsigned char* packet, int length)
+{
+    // A 301 does not complete it: the sum comes only with the data answer.
+    return code == cashcmd::kAnswerDone ? false : CCashRequest::onCode(code, packet, length);
+}
+
+void CRequest3ElReport::onData(const unsigned char* packet, int)
+{
+    std::uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i)
+        bits = bits << 8 | packet[cashanswer::kCounterSumOffset + i];
+    std::memcpy(&counterSum, &bits, sizeof counterSum);
+}
+
+CRequest3CashState::CRequest3CashState(IBuffer* buffer, const CashChannel& channel)
+    : CCashRequest(buffer, channel, cashcmd::kFreeResources, common::hubpacket::kBaseLength)
+{
+}
+
+bool CRequest3CashState::onCode(int code, const unsigned char* packet, int length)
+{
+    return code == cashcmd::kAnswerDone ? false : CCashRequest::onCode(code, packet, length);
+}
+
+void CRequest3CashState::onData(const unsigned char* packet, int)
+{
+    stateWord1 = readInt32(packet, cashanswer::kDataOffset);
+    stateWord2 = readInt32(packet, cashanswer::kDataOffset + 4);
+    shiftNumber = readInt32(packet, cashanswer::kStateShiftNumberOffset);
+}
+
+CRequest3CashInfo::CRequest3CashInfo(IBuffer* buffer, const CashChannel& channel)
+    : CCashRequest(buffer, channel, cashcmd::kCashInfo, common::hubpacket::kBaseLength)
+{
+    texts[cashanswer::kInfoFactoryIndex] = QStringLiteral("00000");
+    texts[cashanswer::kInfoRegistrationIndex] = QStringLiteral("00000");
+}
+
+bool CRequest3CashInfo::onCode(int code, const unsigned char* packet, int length)
+{
+    if (code == cashcmd::kAnswerDone) {
+        // Done, but the packet stays for the router (the receipt exchange).
+        ok();
+        SetDone(true);
+        return true;
+    }
+    return CCashRequest::onCode(code, packet, length);
+}
+
+void CRequest3CashInfo::onData(const unsigned char* packet, int length)
+{
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        texts[i] = answerText(packet, length, cashanswer::kInfoTextOffsets[i]);
+}
+
+CRequest3SerialNumber::CRequest3SerialNumber(IBuffer* buffer, const CashChannel& channel)
+    : CCashRequest(buffer, channel, cashcmd::kSerialNumber, common::hubpacket::kBaseLength)
+{
+}
+
+bool CRequest3SerialNumber::onCode(int code, const unsigned char* packet, int length)
+{
+    if (code == cashcmd::kSerialNumber) {
+        // The data answer alone does not complete it; the 301 after it does.
+        onData(packet, length);
+        SetHandled(true);
+        return true;
+    }
+    if (code == cashcmd::kAnswerDone) {
+        ok();
+        SetDone(true);
+        return true;
+    }
+    return CCashRequest::onCode(code, packet, length);
+}
+
+void CRequest3SerialNumber::onData(const unsigned char* packet, int length)
+{
+    serialNumber = answerText(packet, length, cashanswer::kSerialOffset);
+}
+
+CRequest3ModuleRun::CRequest3ModuleRun(IBuffer* buffer, int moduleId, const QString& program,
+                                       ModuleLauncher& launcher, WorkJournal* failures)
+    : CRequest3Entity(buffer)
+    , m_moduleId(moduleId)
+    , m_program(program)
+    , m_launcher(launcher)
+    , m_failures(failures)
+{
+}
+
+int CRequest3ModuleRun::Send()
+{
+    if (!m_launcher.Start(m_program) && m_failures)
+        m_failures->Record(kRecordError, QStringLiteral("Не удалось запустить программу модуля ") + m_program);
+    return 1;
+}
+
+int CRequest3ModuleRun::OnAnswer(const unsigned char* packet, int length)
+{
+    if (packet && length >= common::hubpacket::kHeaderWords
+        && readInt32(packet, common::hubpacket::kSourceOffset) == m_moduleId
+        && readInt32(packet, common::hubpacket::kCommandOffset) == common::hubcommand::kRegister) {
+        SetDone(true);
+        SetHandled(false); // the router still registers the module
+    }
+    return 1;
+}
+
+} // namespace workstation

@@ -1,0 +1,229 @@
+// "ombrin": a stand-in for the cash-register module, for the tests and the demo.
+// It connects to the hub on [COMMON] MessageServerPort of "winzelk.ini" beside it
+// (or OMBRIN_HUB_PORT), registers as module 2 and answers the workstation's
+// register requests. Its shift number and counter sum live in "ombrin.state"
+// beside it (or OMBRIN_STATE). A script, "ombrin.script" beside it or the file
+// OMBRIN_SCRIPT names, changes its answers, one line each:
+//   serial|factory|registration <text>   what 224 and 223 report
+//   shift <n> / sum <x>                  the state to start from
+//   <command> ok|silent|short|unknown    answer normally, not at all, cut short,
+//                                        or with a code nobody knows
+//   <command> error|offer <text>         answer 302 or 303 with the text
+// It ends on command 103 or when the hub goes.
+#include "testsupport/hubtestclient.h"
+
+#include "platform/codepage.h"
+#include "platform/inifile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+constexpr int kCash = 2;
+constexpr int kHub = 1;
+constexpr int kClose = 103;
+constexpr int kDone = 301;
+constexpr int kError = 302;
+constexpr int kOffer = 303;
+constexpr int kUnknownAnswer = 399;
+constexpr int kAnswerLength = 520;
+constexpr int kElReportLength = 2207;
+constexpr int kShortLength = 100;
+
+struct Behaviour {
+    QString action = QStringLiteral("ok");
+    QString text;
+};
+
+struct Script {
+    QString serial = QStringLiteral("00106411");
+    QString factory = QStringLiteral("00106411");
+    QString registration = QStringLiteral("0001234501");
+    QMap<int, Behaviour> commands;
+    std::optional<int> shift;
+    std::optional<double> sum;
+};
+
+QString besideProgram(const char* variable, const QString& fileName)
+{
+    const QByteArray value = qgetenv(variable);
+    return value.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath(fileName)
+                           : QString::fromLocal8Bit(value);
+}
+
+Script readScript()
+{
+    Script script;
+    QFile file(besideProgram("OMBRIN_SCRIPT", QStringLiteral("ombrin.script")));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return script;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        const QString key = line.section(QLatin1Char(' '), 0, 0);
+        const QString rest = line.section(QLatin1Char(' '), 1);
+        if (key == QLatin1String("serial"))
+            script.serial = rest;
+        else if (key == QLatin1String("factory"))
+            script.factory = rest;
+        else if (key == QLatin1String("registration"))
+            script.registration = rest;
+        else if (key == QLatin1String("shift"))
+            script.shift = rest.toInt();
+        else if (key == QLatin1String("sum"))
+            script.sum = rest.toDouble();
+        else if (bool ok = false; key.toInt(&ok), ok)
+            script.commands[key.toInt()] = {rest.section(QLatin1Char(' '), 0, 0), rest.section(QLatin1Char(' '), 1)};
+    }
+    return script;
+}
+
+struct State {
+    int shift = 41;
+    double sum = 1000.0;
+};
+
+State readState(const QString& path)
+{
+    State state;
+    const platform::IniFile ini(path);
+    state.shift = int(ini.readInteger(QStringLiteral("STATE"), QStringLiteral("Shift"), state.shift));
+    state.sum = ini.readString(QStringLiteral("STATE"), QStringLiteral("Sum"), QString::number(state.sum)).toDouble();
+    return state;
+}
+
+void writeState(const QString& path, const State& state)
+{
+    platform::IniFile ini(path);
+    ini.writeInteger(QStringLiteral("STATE"), QStringLiteral("Shift"), state.shift);
+    ini.writeString(QStringLiteral("STATE"), QStringLiteral("Sum"), QString::number(state.sum, 'f', 2));
+}
+
+void putText(common::ModulePacket& packet, int offset, const QString& text)
+{
+    const QByteArray bytes = platform::fromUnicode(text, platform::CodePage::Cp1251);
+    const int room = packet.length() - offset - 1;
+    if (room > 0)
+        std::memcpy(packet.data() + offset, bytes.constData(), std::size_t(std::min<int>(room, int(bytes.size()))));
+}
+
+common::ModulePacket textAnswer(int code, const QString& text)
+{
+    common::ModulePacket packet(kCash, kHub, code, kAnswerLength);
+    putText(packet, 20, text);
+    return packet;
+}
+
+// The data answer of a command, or nothing for commands answered by 301 alone.
+std::optional<common::ModulePacket> dataAnswer(int command, const Script& script, const State& state)
+{
+    switch (command) {
+    case 217: {
+        common::ModulePacket packet(kCash, kHub, command, kElReportLength);
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &state.sum, sizeof bits);
+        for (int i = 0; i < 8; ++i)
+            packet.data()[2199 + i] = static_cast<unsigned char>(bits >> (8 * i));
+        return packet;
+    }
+    case 222: {
+        common::ModulePacket packet(kCash, kHub, command, kAnswerLength);
+        packet.setWord(127, state.shift);
+        return packet;
+    }
+    case 223: {
+        common::ModulePacket packet(kCash, kHub, command, kAnswerLength);
+        putText(packet, 119, QStringLiteral("ККМ ОМБРИН"));
+        putText(packet, 219, QStringLiteral("ВЕРСИЯ 1"));
+        putText(packet, 319, script.factory);
+        putText(packet, 369, script.registration);
+        putText(packet, 469, QStringLiteral("ФН"));
+        putText(packet, 519, QString());
+        return packet;
+    }
+    case 224: {
+        common::ModulePacket packet(kCash, kHub, command, kAnswerLength);
+        putText(packet, 319, script.serial);
+        return packet;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+void answer(testsupport::HubTestClient& hub, int command, const Script& script, State& state,
+            const QString& statePath)
+{
+    const Behaviour behaviour = script.commands.value(command);
+    if (behaviour.action == QLatin1String("silent"))
+        return;
+    if (behaviour.action == QLatin1String("error")) {
+        hub.send(textAnswer(kError, behaviour.text));
+        return;
+    }
+    if (behaviour.action == QLatin1String("offer")) {
+        hub.send(textAnswer(kOffer, behaviour.text));
+        return;
+    }
+    if (behaviour.action == QLatin1String("unknown")) {
+        hub.send(common::ModulePacket(kCash, kHub, kUnknownAnswer, kAnswerLength));
+        return;
+    }
+    auto data = dataAnswer(command, script, state);
+    if (data && behaviour.action == QLatin1String("short"))
+        data->bytes.resize(kShortLength);
+    if (data)
+        hub.send(*data);
+    if (command == 203) {
+        ++state.shift;
+        writeState(statePath, state);
+    }
+    // 217 and 222 end with their data; the others with a done.
+    if (command != 217 && command != 222)
+        hub.send(common::ModulePacket(kCash, kHub, kDone, kAnswerLength));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const Script script = readScript();
+    const QString statePath = besideProgram("OMBRIN_STATE", QStringLiteral("ombrin.state"));
+    State state = readState(statePath);
+    if (script.shift)
+        state.shift = *script.shift;
+    if (script.sum)
+        state.sum = *script.sum;
+
+    int port = qEnvironmentVariableIntValue("OMBRIN_HUB_PORT");
+    if (port <= 0) {
+        const platform::IniFile ini(QDir(QCoreApplication::applicationDirPath()).filePath("winzelk.ini"));
+        port = int(ini.readInteger(QStringLiteral("COMMON"), QStringLiteral("MessageServerPort"), 0));
+    }
+    testsupport::HubTestClient hub;
+    if (port <= 0 || !hub.connectTo(port) || !hub.registerAs(kCash))
+        return 1;
+    for (;;) {
+        const auto packet = hub.receive(200);
+        if (!packet) {
+            if (hub.waitClosed(0))
+                return 0;
+            continue;
+        }
+        if (packet->command() == kClose)
+            return 0;
+        static constexpr int kRequests[] = {201, 203, 217, 222, 223, 224};
+        if (packet->source() == kHub && packet->target() == kCash
+            && std::find(std::begin(kRequests), std::end(kRequests), packet->command()) != std::end(kRequests))
+            answer(hub, packet->command(), script, state, statePath);
+    }
+}

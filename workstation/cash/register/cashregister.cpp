@@ -1,0 +1,318 @@
+#include "workstation/cash/register/cashregister.h"
+
+#include "platform/uiservice.h"
+#include "workstation/cash/framework/cashrequest.h"
+#include "workstation/cash/framework/cashrequests.h"
+#include "workstation/cash/framework/oldgeneration.h"
+#include "workstation/core/db/dbconnection.h"
+#include "workstation/core/db/dbquery.h"
+#include "workstation/core/db/dbshell.h"
+#include "workstation/core/services/mainwindowservice.h"
+#include "workstation/core/services/startupsettings.h"
+#include "workstation/core/settings/workstationsettings.h"
+
+namespace workstation {
+
+namespace {
+
+const QString kNotFiscalised = QStringLiteral("Контроллер ЭКЛЗ не обнаружен");
+const QString kInfoResult = QStringLiteral("CWorkcash::Init: Результат выполнения запроса ИНФОРМАЦИЯ О ККМ: ");
+const QString kSerialResult = QStringLiteral("CWorkcash::Init: Результат выполнения запроса СЕРИЙНЫЙ НОМЕР: ");
+
+void errorBox(const QString& text)
+{
+    platform::ui().messageBox(QStringLiteral("Ошибка!"), text, platform::MsgIcon::None, platform::MsgOk);
+}
+
+CashChannel channelOf(const CashContext& context)
+{
+    return CashChannel{context.sender, context.logger};
+}
+
+} // namespace
+
+std::optional<long long> wholeNumber(QString text, bool removeBlanks)
+{
+    if (removeBlanks)
+        text.remove(QLatin1Char(' '));
+    bool ok = false;
+    const long long value = text.toLongLong(&ok, 10);
+    if (!ok || text.isEmpty() || !text.front().isDigit())
+        return std::nullopt;
+    return value;
+}
+
+void ShiftStatusText::Set(const QString& text)
+{
+    m_text = text;
+    Show();
+}
+
+void ShiftStatusText::Show()
+{
+    m_window.SetStatusText(3, m_text);
+}
+
+int ICash::CanAccess()
+{
+    Log(QStringLiteral("ICash::CanAccess()"));
+    if (!m_access) {
+        Log(QStringLiteral("ICash::CanAccess: Интерфейс ICashAccess не задан"));
+        Log(QStringLiteral("ICash::CanAccess: Выход с кодом 0"));
+        return 0;
+    }
+    return m_access->GetCashID();
+}
+
+CWorkcash::CWorkcash(int cashId, ILogger* logger, ICashAccess* access, const CashContext& context,
+                     ShiftStatusText& status)
+    : ICash(logger)
+    , m_context(context)
+    , m_status(status)
+{
+    m_ID = cashId;
+    SetAccess(access);
+}
+
+void CWorkcash::registerFailure(const QString& text)
+{
+    m_status.Set(shiftstatus::kUnknown + text + shiftstatus::kCheckRegister);
+    errorBox(text);
+}
+
+void CWorkcash::Init()
+{
+    Log(QStringLiteral("CWorkcash::Init"));
+    m_ID = IsCanUse();
+    if (m_ID == 0) {
+        m_status.Set(shiftstatus::kUnknown + QStringLiteral("Проверте ККМ и перезапустите Dovrant"));
+        return;
+    }
+    CBufferDovrant buffer(m_context.registry);
+    CRequest3CashInfo info(&buffer, channelOf(m_context));
+    CRun2Sync run(cashtries::kShort, m_context.ticks, &m_context.window);
+    Log(QStringLiteral("CWorkcash::Init: Запуск запроса ИНФОРМАЦИЯ О ККМ"));
+    if (run.Run(info) != 0) {
+        Log(QStringLiteral("CWorkcash::Init:Ошибка отправки запроса ИНФОРМАЦИЯ О ККМ"));
+        return;
+    }
+    unsigned char code = 1;
+    QString text;
+    info.GetResult(code, text);
+    if (code == 0) {
+        const auto factory = wholeNumber(info.FactoryNumberText(), true);
+        const auto registration = wholeNumber(info.RegistrationNumberText(), true);
+        QString factoryText = info.FactoryNumberText();
+        QString registrationText = info.RegistrationNumberText();
+        Log(kInfoResult + factoryText.remove(QLatin1Char(' ')) + QStringLiteral("   ")
+            + registrationText.remove(QLatin1Char(' ')));
+        if (!factory || !registration) {
+            // Numbers that are not numbers cannot key the shift documents.
+            Log(QStringLiteral("CWorkcash::Init: Заводской или регистрационный номер ККМ не является числом, "
+                               "ККМ не определена"));
+            m_ID = 0;
+            return;
+        }
+        factoryNumber = int(*factory);
+        registrationNumber = int(*registration);
+        return;
+    }
+    if (text != kNotFiscalised) {
+        Log(kInfoResult + text);
+        registerFailure(text);
+        return;
+    }
+    Log(QStringLiteral("CWorkcash::Init: Запрос ИНФОРМАЦИЯ О ККМ вернул ") + text
+        + QStringLiteral(" ККМ не фискализирован. Следовательно рег номера нет, запрашиваем сер номер."));
+    CRequest3SerialNumber serial(&buffer, channelOf(m_context));
+    Log(QStringLiteral("CWorkcash::Init: Запуск запроса СЕРИЙНЫЙ НОМЕР"));
+    if (run.Run(serial) != 0) {
+        Log(QStringLiteral("CWorkcash::Init:Ошибка отправки запроса СЕРИЙНЫЙ НОМЕР"));
+        return;
+    }
+    serial.GetResult(code, text);
+    if (code != 0) {
+        Log(kSerialResult + text);
+        registerFailure(text);
+        return;
+    }
+    QString cleaned = serial.serialNumber;
+    cleaned.remove(QLatin1Char(' '));
+    Log(kSerialResult + cleaned);
+    if (const auto factory = wholeNumber(cleaned, false)) {
+        factoryNumber = int(*factory);
+    } else {
+        Log(QStringLiteral("CWorkcash::Init: Серийный номер ККМ не является числом, ККМ не определена"));
+        m_ID = 0;
+    }
+}
+
+int CWorkcash::IsCanUse()
+{
+    Log(QStringLiteral("CWorkcash::IsCanUse"));
+    m_ID = CCheckCashInDatabase(m_context).IsCanUse();
+    Log(QStringLiteral("CWorkcash::IsCanUse:m_ID = %1").arg(m_ID));
+    return m_ID;
+}
+
+int CWorkcash::SmenaOpen()
+{
+    Log(QStringLiteral("CWorkcash::SmenaOpen"));
+    CBufferDovrant buffer(m_context.registry);
+    CRequest3CashSmenaOpen request(&buffer, channelOf(m_context));
+    CRun2Sync run(cashtries::kSmenaOpen, m_context.ticks, &m_context.window);
+    Log(QStringLiteral("CWorkcash::SmenaOpen: Запуск команды ОТКРЫТЬ СМЕНУ"));
+    if (run.Run(request) != 0) {
+        Log(QStringLiteral("CWorkcash::SmenaOpen: Ошибка выполнения запроса ОТКРЫТЬ СМЕНУ"));
+        return 1;
+    }
+    unsigned char code = 1;
+    QString text;
+    request.GetResult(code, text);
+    Log(QStringLiteral("CWorkcash::SmenaOpen: Результат выполнения запроса ОТКРЫТЬ СМЕНУ: ") + text);
+    if (code != 0) {
+        m_status.Set(QStringLiteral("Смена НЕ ОТКРЫТА: ") + text);
+        errorBox(text);
+        return 1;
+    }
+    m_status.Set(shiftstatus::kOpen);
+    return 0;
+}
+
+int CWorkcash::SmenaClose()
+{
+    Log(QStringLiteral("CWorkcash::SmenaClose"));
+    CBufferDovrant buffer(m_context.registry);
+    CRequest3CashSmenaClose request(&buffer, channelOf(m_context));
+    CRun2Sync run(cashtries::kSmenaClose, m_context.ticks, &m_context.window);
+    Log(QStringLiteral("CWorkcash::SmenaClose: Запуск команды ЗАКРЫТЬ СМЕНУ"));
+    const int result = run.Run(request);
+    Log(QStringLiteral("CWorkcash::SmenaClose: Пуск..."));
+    if (result != 0) {
+        Log(QStringLiteral("CWorkcash::SmenaClose: Ошибка выполнения запроса ЗАКРЫТЬ СМЕНУ"));
+        return 1;
+    }
+    unsigned char code = 1;
+    QString text;
+    request.GetResult(code, text);
+    Log(QStringLiteral("CWorkcash::SmenaClose: Результат выполнения запроса ЗАКРЫТЬ СМЕНУ: ") + text);
+    if (code != 0) {
+        m_status.Set(QStringLiteral("Смена НЕ ЗАКРЫТА: ") + text);
+        errorBox(text);
+        return 1;
+    }
+    m_status.Set(shiftstatus::kClosed);
+    return 0;
+}
+
+int CWorkcash::GetSmenaNumberKKM(int& shiftNumber)
+{
+    Log(QStringLiteral("CWorkcash::GetSmenaNumberFromKKM"));
+    CBufferDovrant buffer(m_context.registry);
+    CRequest3CashState request(&buffer, channelOf(m_context));
+    CRun2Sync run(cashtries::kShort, m_context.ticks, &m_context.window);
+    Log(QStringLiteral("CWorkcash::GetSmenaNumberKKM: Запуск запроса СВОБОДНЫЕ РЕСУРСЫ"));
+    if (run.Run(request) != 0) {
+        Log(QStringLiteral("CWorkcash::GetSmenaNumberKKM: Ошибка выполнения запроса СВОБОДНЫЕ РЕСУРСЫ"));
+        return 1;
+    }
+    unsigned char code = 1;
+    QString text;
+    request.GetResult(code, text);
+    Log(QStringLiteral("CWorkcash::GetSmenaNumberKKM: Результат выполнения запроса СВОБОДНЫЕ РЕСУРСЫ: ") + text);
+    if (code != 0) {
+        registerFailure(text);
+        return 1;
+    }
+    shiftNumber = request.shiftNumber;
+    return 0;
+}
+
+int CCashAccess::GetCashID()
+{
+    return CCheckCashInDatabase(m_context).IsCanUse();
+}
+
+int CCheckCashInDatabase::IsCanUse()
+{
+    if (m_context.logger)
+        m_context.logger->Log(QStringLiteral("CCheckCashInDatabase::IsCanUse()"));
+    DbQuery query(&m_context.connection);
+    return CCashIDbySerial(&query, m_context).GetID();
+}
+
+CCashIDbySerial::CCashIDbySerial(DbQuery* query, const CashContext& context)
+    : CDBHelperEntity(query, context.logger)
+    , m_context(context)
+{
+}
+
+int CCashIDbySerial::GetID()
+{
+    Log(QStringLiteral("CCashIDbySerial::GetID"));
+    CIOWinZelk io(m_context.registry, m_context.sender);
+    CRequestIOWinZelk oldRequest(io, cashcmd::kSerialNumber);
+    CAnswerIOWinZelk2CashInfo oldAnswer(io);
+    CCashInfo info(oldRequest, oldAnswer);
+
+    CBufferDovrant buffer(m_context.registry);
+    CRequest3SerialNumber request(&buffer, channelOf(m_context));
+    CRun2Sync run(cashtries::kIdentification, m_context.ticks, &m_context.window);
+    Log(QStringLiteral("Run2Sync Request=CASH_CMD_SERIAL_NUMBER"));
+    const int result = run.Run(request);
+    Log(QStringLiteral("Получили ответ:"));
+    if (result != 0) {
+        Log(QStringLiteral("CCashIDbySerial::GetID: Серийный номер кассы не получен. Выход по тайм-ауту"));
+        platform::ui().messageBox(QStringLiteral("Ошибка"), QStringLiteral("Проверте ККМ. Перезапустите программу"),
+                                  platform::MsgIcon::Error, platform::MsgOk);
+    }
+    Log(QStringLiteral("Получили:"));
+    Log(request.serialNumber);
+    Log(QStringLiteral("Преоброзовали:"));
+    const auto serial = wholeNumber(request.serialNumber, false);
+    if (!serial) {
+        // Nothing to look up: the register stays unidentified.
+        Log(QStringLiteral("CCashIDbySerial::GetID: Серийный номер кассы \"") + request.serialNumber
+            + QStringLiteral("\" не является числом, ККМ не определена"));
+        return 0;
+    }
+    info.serialNumber = QString::number(*serial);
+    Log(info.serialNumber);
+    CCashEntityDatabase helperCash(m_query, m_context);
+    Log(QStringLiteral("Запрос ID = helperCash.LoadIDBySerial"));
+    const int id = helperCash.LoadIDBySerial(info);
+    if (helperCash.ErrorCode() != 0) {
+        Log(helperCash.ErrorText());
+        SetError(helperCash.ErrorText(), helperCash.ErrorCode(), helperCash.SecondText());
+    }
+    Log(QStringLiteral("Получили кассы по SN=%1 -> ID=%2").arg(info.serialNumber).arg(id));
+    return id;
+}
+
+CCashEntityDatabase::CCashEntityDatabase(DbQuery* query, const CashContext& context)
+    : CDBHelperEntity(query, nullptr)
+    , m_context(context)
+{
+}
+
+int CCashEntityDatabase::LoadIDBySerial(const CCashInfo& command)
+{
+    ClearError();
+    const WorkstationSettings& s = m_context.settings.Settings();
+    const QString sql = QStringLiteral("SELECT id_cash FROM winzelk.cashlist WHERE factory_number='%1' and status=0 "
+                                       "and WP_DEPART=%2 and WP_NUMBER=%3")
+                            .arg(m_context.connection.escapeString(command.serialNumber),
+                                 QString::number(s.workPlaceDepart), QString::number(s.workPlaceNumber));
+    if (DbExecSQL(m_query, sql, 1, 1) != 0) {
+        SetError(QStringLiteral("Ошибка получения идентификатора ККМ") + DbLastError, 1, QStringLiteral("Ошибка"));
+        return 0;
+    }
+    if (m_query->isEmpty()) {
+        SetError(QStringLiteral("Не найдена установленная ККМ в списке разрешенных"), 1, QStringLiteral("Ошибка"));
+        return 0;
+    }
+    m_query->first();
+    return DbGetInt(m_query, QStringLiteral("id_cash"));
+}
+
+} // namespace workstation

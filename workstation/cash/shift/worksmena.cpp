@@ -1,0 +1,435 @@
+#include "workstation/cash/shift/worksmena.h"
+
+#include "platform/uiservice.h"
+#include "workstation/cash/framework/cashrequest.h"
+#include "workstation/cash/framework/cashrequests.h"
+#include "workstation/cash/register/cashregister.h"
+#include "workstation/core/db/dbconnection.h"
+#include "workstation/core/db/dbshell.h"
+#include "workstation/core/journal/cprotocol.h"
+#include "workstation/core/services/startupsettings.h"
+#include "workstation/core/services/workjournal.h"
+#include "workstation/core/settings/workstationsettings.h"
+
+namespace workstation {
+
+namespace {
+
+const QString kMainWindowTitle = QStringLiteral("WinZelk Телефонно-телеграфный пункт");
+const QString kOpenRowSql = QStringLiteral("SELECT * FROM winzelk.report_mc12 WHERE cash_id=%1 and depart=%2 and "
+                                           "number=%3 and restend_mrv is null and restend_agents is null");
+const QString kClosedRowsSql = QStringLiteral(
+    "SELECT * FROM winzelk.report_mc12 WHERE cash_id=%1 and depart=%2 and number=%3 and restend_mrv is not null "
+    "and restend_agents is not null ORDER BY mc12_id");
+const QString kLastShiftNumberSql = QStringLiteral(
+    "SELECT MAX(smena_number) as last_number FROM winzelk.report_mc12 WHERE cash_id=%1 and depart=%2 and number=%3");
+const QString kCarryOverSql = QStringLiteral(
+    "INSERT INTO winzelk.report_mc12(mc12_date,cash_id, depart, number, smena_date, restbgn_mrv, restbgn_agents, "
+    "EXT_ID, smena_number, oper_id, oper_name) VALUES(NOW(),%1, %2, %3, '%4', %5 , %6, 0, %7, %8, '%9') ");
+const QString kManualRemainsSql = QStringLiteral(
+    "INSERT INTO winzelk.report_mc12(mc12_date, cash_id, depart, number, smena_date, restbgn_mrv, restbgn_agents, "
+    "EXT_ID, smena_number, oper_id, oper_name) VALUES(NOW(),%1, %2, %3, '%4', %5 , %6, 0, %7, %8, '%9') ");
+const QString kInsertKm6Sql = QStringLiteral(
+    "INSERT INTO winzelk.report_km6(oper,cash_registr,cash_factory,cash_id,smena_date,smena_number,time_begin,"
+    "time_end,depart,number,counter_sum_begin,counter_sum_end) VALUES('%1',%2,%3,%4,'%5',%6, NOW(),NOW(),%7, %8, "
+    "%9,%10) ");
+const QString kUpdateKm6Sql = QStringLiteral("UPDATE winzelk.report_km6 SET time_end = NOW(),counter_sum_end = %1 "
+                                             "WHERE cash_id =%2 and depart=%3 and number=%4 and smena_number =%5");
+const QString kCashDataSql = QStringLiteral("SELECT                      factory_number,        registr_number,    "
+                                            "    name            FROM        winzelk.cashlist WHERE        "
+                                            "id_cash = %1 ");
+
+QString money(double value) { return QString::asprintf("%f", value); }
+QString dayText(const QDate& date) { return date.toString(QStringLiteral("yyyyMMdd")); }
+
+void errorBox(const QString& text)
+{
+    platform::ui().messageBox(QStringLiteral("Ошибка!"), text, platform::MsgIcon::None, platform::MsgOk);
+}
+
+QString identity(const void* object) { return QString::number(reinterpret_cast<quintptr>(object), 16); }
+
+// 217: the counter sum; nothing on time-out, the result code and text otherwise.
+struct ElReport {
+    int run = 1;
+    unsigned char code = 1;
+    QString text;
+    double sum = 0;
+};
+
+ElReport runElReport(const CashContext& context)
+{
+    CBufferDovrant buffer(context.registry);
+    CRequest3ElReport request(&buffer, CashChannel{context.sender, context.logger});
+    CRun2Sync run(cashtries::kShort, context.ticks, &context.window);
+    ElReport report;
+    report.run = run.Run(request);
+    request.GetResult(report.code, report.text);
+    report.sum = request.counterSum;
+    return report;
+}
+
+} // namespace
+
+CWorksmenaManagerDatabase::CWorksmenaManagerDatabase(ILogger* logger, DbConnection* connection, CWorksmena& shift)
+    : CLogBase(logger)
+    , m_connection(connection)
+    , m_shift(shift)
+{
+}
+
+void CWorksmenaManagerDatabase::LoadCashData()
+{
+    Log(QStringLiteral("CWorksmenaManagerDatabase::LoadCashData()"));
+    ICash* cash = m_shift.Smena().cash;
+    if (!cash) {
+        Log(QStringLiteral("CWorksmenaManagerDatabase::LoadCashData: Не указан интерфейс по работе с ККМ ICash"));
+        return;
+    }
+    if (cash->m_ID == 0) {
+        Log(QStringLiteral("CWorksmenaManagerDatabase::LoadCashData: Идентификатор ККМ = 0"));
+        return;
+    }
+    DbQuery query(m_connection);
+    const QString sql = kCashDataSql.arg(cash->m_ID);
+    if (DbExecSQL(&query, sql, 1, 1) != 0) {
+        Log(QStringLiteral("Ошибка '%1' при выполнении запроса:\n%2").arg(DbLastError, sql));
+        return;
+    }
+    query.first();
+    cash->factoryNumber = DbGetInt(&query, QStringLiteral("factory_number"));
+    cash->registrationNumber = DbGetInt(&query, QStringLiteral("registr_number"));
+    cash->name = DbGetString(&query, QStringLiteral("name"));
+    Log(QStringLiteral("CWorksmenaManagerDatabase::LoadCashData: Используем ККМ:\n")
+        + QString::asprintf("%03d рег/н:%-10d сер/н:%-10d  ", cash->m_ID, cash->registrationNumber,
+                            cash->factoryNumber)
+        + cash->name.leftJustified(30));
+}
+
+CWorksmena::CWorksmena(ISmenaInit* init, ISmenaOpen* open, ISmenaClose* close, ICash* cash, ILogger* logger)
+    : CLogBase(logger)
+    , m_init(init)
+    , m_open(open)
+    , m_close(close)
+{
+    m_smena.cash = cash;
+    for (CInjectSmena* strategy : {static_cast<CInjectSmena*>(init), static_cast<CInjectSmena*>(open),
+                                   static_cast<CInjectSmena*>(close)}) {
+        if (strategy)
+            strategy->SetSmena(&m_smena);
+    }
+}
+
+int CWorksmena::CashId() const
+{
+    return m_smena.cash ? m_smena.cash->m_ID : 0;
+}
+
+void CWorksmena::Init()
+{
+    Log(QStringLiteral("CWorksmena::Init()"));
+    if (!m_init) {
+        Log(QStringLiteral("CWorksmena::Init: Интерфейс ISmenaInit не задан"));
+        return;
+    }
+    m_init->Init();
+    m_figures = std::make_unique<CWorksmenaManagerDatabase>(Logger(), m_smena.m_theConn, *this);
+    if (m_smena.cash) {
+        Log(QStringLiteral("CWorksmena::Init: Инициализация интерфейса ICash"));
+        m_smena.cash->CanAccess();
+        m_figures->LoadCashData();
+    } else {
+        Log(QStringLiteral("CWorksmena::Init: Интерфейс ICash не указан"));
+    }
+}
+
+int CWorksmena::SmenaOpen()
+{
+    Log(QStringLiteral("CWorksmena::SmenaOpen"));
+    m_figures = std::make_unique<CWorksmenaManagerDatabase>(Logger(), m_smena.m_theConn, *this);
+    return m_open->Open(m_smena.SMENA_DATE, m_smena.SMENA_NUMBER, m_smena.DEPART, m_smena.NUMBER, m_smena.OPER,
+                        m_smena.OPER_ID);
+}
+
+void CWorksmena::SmenaClose()
+{
+    Log(QStringLiteral("CWorksmena::SmenaClose"));
+    if (m_close)
+        m_close->Close();
+    else
+        Log(QStringLiteral("CWorksmena: Не задан инетрфейс ISmenaClose "));
+}
+
+CWorksmenaInit::CWorksmenaInit(ILogger* logger, WorkplaceRecord& record, const CashContext& context)
+    : CLogBase(logger)
+    , m_record(record)
+    , m_context(context)
+{
+}
+
+int CWorksmenaInit::Init()
+{
+    Log(QStringLiteral("CWorksmenaInit::Init"));
+    if (!m_theSmena) {
+        Log(QStringLiteral("CWorksmenaInit::Init:Указатель на объект m_theSmena не указан"));
+        Log(QStringLiteral("CWorksmenaInit::Init:Выход с кодом 0"));
+        return 0;
+    }
+    const OperInfo& info = m_record.Info();
+    const WorkstationSettings& s = m_context.settings.Settings();
+    // "no_date" and impossible days leave no date at all.
+    m_theSmena->SMENA_DATE = QDate::fromString(info.operD, QStringLiteral("yyyyMMdd"));
+    Log(QStringLiteral("CWorksmenaInit::Init:SMENA_DATE=")
+        + m_theSmena->SMENA_DATE.toString(QStringLiteral("dd.MM.yyyy")));
+    m_theSmena->m_theConn = &m_context.connection;
+    Log(QStringLiteral("CWorksmenaInit::Init:m_theSmena->m_theConn=") + identity(m_theSmena->m_theConn));
+    m_theSmena->DEPART = s.workPlaceDepart;
+    Log(QStringLiteral("CWorksmenaInit::Init:DEPART=%1").arg(m_theSmena->DEPART));
+    m_theSmena->NUMBER = s.workPlaceNumber;
+    Log(QStringLiteral("CWorksmenaInit::Init:NUMBER=%1").arg(m_theSmena->NUMBER));
+    m_theSmena->OPER = info.operName;
+    Log(QStringLiteral("CWorksmenaInit::Init:OPER=") + m_theSmena->OPER);
+    m_theSmena->OPER_ID = info.operId;
+    Log(QStringLiteral("CWorksmenaInit::Init:OPER_ID=%1").arg(m_theSmena->OPER_ID));
+    const int cashId = m_theSmena->cash ? m_theSmena->cash->m_ID : 0;
+    const bool open = m_record.CheckOpenSmena(cashId, m_theSmena->DEPART, m_theSmena->NUMBER) == 1;
+    m_theSmena->SMENA_NUMBER = open ? m_record.Info().smenaNumber : 0;
+    Log(QStringLiteral("CWorksmenaInit::Init:SMENA_NUMBER=%1").arg(m_theSmena->SMENA_NUMBER));
+    return 1;
+}
+
+int CWorksmenaOpen::Open(const QDate&, int, int, int, const QString&, int)
+{
+    Log(QStringLiteral("CWorksmenaOpen::Open"));
+    return m_theSmena->cash->SmenaOpen();
+}
+
+CWorksmenaOpen2::CWorksmenaOpen2(ILogger* logger, const CashContext& context, BeginRemainsPrompt& remains)
+    : CWorksmenaOpen(logger)
+    , m_context(context)
+    , m_query(&context.connection)
+    , m_remains(remains)
+{
+}
+
+int CWorksmenaOpen2::Open(const QDate& date, int shiftNumber, int depart, int number, const QString& oper,
+                          int operId)
+{
+    m_query.setConnection(m_theSmena->m_theConn);
+    if (const int result = CWorksmenaOpen::Open(date, shiftNumber, depart, number, oper, operId); result != 0) {
+        Log(QStringLiteral("CWorksmenaOpen2::Open: Ошибка при открытии рабочей смены"));
+        return result;
+    }
+    Log(QStringLiteral("CWorksmenaOpen2::Open"));
+    const int cashId = m_theSmena->cash->m_ID;
+    int found = 0;
+    if (CheckSmenaOpen(cashId, depart, number, found) != 0) {
+        m_theSmena->SMENA_NUMBER = found;
+        Log(QStringLiteral("TransfRestbgn: Смена по базе уже открыта."));
+        return 1;
+    }
+    m_theSmena->SMENA_NUMBER = newShiftNumber(cashId, depart, number);
+    Log(QStringLiteral("CWorksmenaOpen2::Open:SMENA_NUMBER=%1").arg(m_theSmena->SMENA_NUMBER));
+    if (TransfRestbgn(cashId, depart, number, date, m_theSmena->SMENA_NUMBER, operId, oper) < 0) {
+        // Without its row the shift has no MC-12 reference: the opening did not succeed.
+        const QString text = QStringLiteral("Строка смены в report_mc12 не записана");
+        m_context.journal.Record(kRecordError, QStringLiteral("CWorksmenaOpen2::Open: ") + text);
+        errorBox(text);
+        return -1;
+    }
+    return 0;
+}
+
+int CWorksmenaOpen2::newShiftNumber(int cashId, int depart, int number)
+{
+    int registerNumber = 0;
+    m_theSmena->cash->GetSmenaNumberKKM(registerNumber);
+    if (registerNumber != 0)
+        return registerNumber + 1;
+    // The register did not say: one above the highest number this register had here.
+    DbQuery query(m_theSmena->m_theConn);
+    if (DbExecSQL(&query, kLastShiftNumberSql.arg(cashId).arg(depart).arg(number), 1, 1) != 0)
+        return 1;
+    query.first();
+    return DbGetInt(&query, QStringLiteral("last_number")) + 1;
+}
+
+int CWorksmenaOpen2::CheckSmenaOpen(int cashId, int depart, int number, int& shiftNumber)
+{
+    Log(QStringLiteral("CWorksmenaOpen2::CheckSmenaOpen: ZQuery1->Connection = ") + identity(m_query.connection()));
+    Log(QStringLiteral("CWorksmenaOpen2::CheckSmenaOpen: m_theSmena->m_theConn = ") + identity(m_theSmena->m_theConn));
+    if (DbExecSQL(&m_query, kOpenRowSql.arg(cashId).arg(depart).arg(number), 1, 1) != 0) {
+        Log(QStringLiteral("CWorksmenaOpen2::CheckSmenaOpen: Ошибка выполнения запроса."));
+        return -1;
+    }
+    if (m_query.isEmpty())
+        return 0;
+    m_query.last();
+    shiftNumber = DbGetInt(&m_query, QStringLiteral("smena_number"));
+    return 1;
+}
+
+int CWorksmenaOpen2::TransfRestbgn(int cashId, int depart, int number, const QDate& date, int shiftNumber,
+                                   int operId, const QString& operName)
+{
+    Log(QStringLiteral("CWorksmenaOpen2::TransfRestbgn"));
+    Log(QStringLiteral("CWorksmenaOpen2::TransfRestbgn: ZQuery1->Connection = ") + identity(m_query.connection()));
+    Log(QStringLiteral("CWorksmenaOpen2::TransfRestbgn: m_theSmena->m_theConn = ") + identity(m_theSmena->m_theConn));
+    if (DbExecSQL(&m_query, kClosedRowsSql.arg(cashId).arg(depart).arg(number), 1, 1) != 0) {
+        Log(QStringLiteral("TransfRestbgn: Ошибка выполнения запроса. Необходимо сделать перенос остатков"));
+        return -1;
+    }
+    const QString name = m_query.connection()->escapeString(operName);
+    const auto insert = [&](const QString& pattern, double mrv, double agents) {
+        // One arg() call: a name holding "%1" must stay as it is.
+        const QString sql = pattern.arg(QString::number(cashId), QString::number(depart), QString::number(number),
+                                        dayText(date), money(mrv), money(agents), QString::number(shiftNumber),
+                                        QString::number(operId), name);
+        DbQuery statement(m_query.connection());
+        return DbExecSQL(&statement, sql, 0, 1) == 0;
+    };
+    if (!m_query.isEmpty()) {
+        m_query.last();
+        const double mrv = DbGetFloat(&m_query, QStringLiteral("restend_mrv"));
+        const double agents = DbGetFloat(&m_query, QStringLiteral("restend_agents"));
+        if (insert(kCarryOverSql, mrv, agents)) {
+            Log(QStringLiteral("TransfRestbgn: Перенос остатков прошёл успешно"));
+            return 1;
+        }
+        Log(QStringLiteral("TransfRestbgn: Ошибка переноса остатков"));
+        return -1;
+    }
+    Log(QStringLiteral("TransfRestbgn: Предыдущей смены нет. Необходим ручной ввод остатков"));
+    std::pair<double, double> remains{0, 0};
+    std::optional<std::pair<double, double>> typed;
+    if (platform::ui().messageBox(kMainWindowTitle, QStringLiteral("Необходим ручной ввод остатков"),
+                                  platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo, platform::MsgYes)
+        == platform::MsgYes) {
+        Log(QStringLiteral("TransfRestbgn: Ручной ввод остатков..."));
+        typed = m_remains.Ask();
+    }
+    if (typed)
+        remains = *typed;
+    else
+        platform::ui().messageBox(kMainWindowTitle, QStringLiteral("Остатки на начало смены будут заполнены нулями"),
+                                  platform::MsgIcon::Information, platform::MsgOk);
+    if (insert(kManualRemainsSql, remains.first, remains.second)) {
+        Log(QStringLiteral("TransfRestbgn: Ввод остатков завершился успешно"));
+        return 1;
+    }
+    Log(QStringLiteral("TransfRestbgn: Ошибка ввода остатков вручную"));
+    return -1;
+}
+
+int CWorksmenaOpen3::Open(const QDate& date, int shiftNumber, int depart, int number, const QString& oper,
+                          int operId)
+{
+    m_query2.setConnection(m_theSmena->m_theConn);
+    Log(QStringLiteral("CWorksmenaOpen3::Open"));
+    if (const int result = CWorksmenaOpen2::Open(date, shiftNumber, depart, number, oper, operId); result != 0) {
+        Log(QStringLiteral("CWorksmenaOpen3::Open: Ошибка при открытии рабочей смены"));
+        return result;
+    }
+    Log(QStringLiteral("CWorksmenaOpen3::Open: Запуск запроса ЭЛЕКТРОННЫЙ ОТЧЕТ"));
+    const ElReport report = runElReport(m_context);
+    if (report.run != 0) {
+        Log(QStringLiteral("CWorksmenaOpen3::Open: Ошибка выполнения запроса ЭЛЕКТРОННЫЙ ОТЧЕТ"));
+        return 1;
+    }
+    if (report.code != 0) {
+        errorBox(report.text);
+        return 1;
+    }
+    insert_km6(report.sum);
+    Log(QString::asprintf("CWorksmenaOpen3::Open: Результат запроса ЭЛЕКТРОННЫЙ ОТЧЕТ: Сумма %.02f", report.sum));
+    return 0;
+}
+
+int CWorksmenaOpen3::insert_km6(double counterSum)
+{
+    Log(QStringLiteral("CWorksmenaOpen3::insert_km6"));
+    const ICash& cash = *m_theSmena->cash;
+    const QString sql = kInsertKm6Sql.arg(
+        m_query2.connection()->escapeString(m_theSmena->OPER), QString::number(cash.registrationNumber),
+        QString::number(cash.factoryNumber), QString::number(cash.m_ID), dayText(m_theSmena->SMENA_DATE),
+        QString::number(m_theSmena->SMENA_NUMBER), QString::number(m_theSmena->DEPART),
+        QString::number(m_theSmena->NUMBER), money(counterSum), money(counterSum));
+    if (DbExecSQL(&m_query2, sql, 0, 1) != 0) {
+        Log(QStringLiteral("CWorksmenaOpen3::insert_km6: Ошибка вставки записи в report_km6"));
+        return 1;
+    }
+    Log(QStringLiteral("CWorksmenaOpen3::insert_km6: Вставка записи в report_km6 - успешно"));
+    return 0;
+}
+
+int CWorksmenaClose::Close()
+{
+    Log(QStringLiteral("CWorksmenaClose::Close"));
+    return m_theSmena->cash->SmenaClose();
+}
+
+CWorksmenaClose2::CWorksmenaClose2(ILogger* logger, ShiftCloseResults& results, CWorksmena*& shift)
+    : CWorksmenaClose(logger)
+    , m_results(results)
+    , m_shift(shift)
+{
+}
+
+int CWorksmenaClose2::Close()
+{
+    Log(QStringLiteral("CWorksmenaClose2::Close"));
+    const int result = CWorksmenaClose::Close();
+    if (m_shift)
+        m_results.Run(*m_shift);
+    if (result != 0) {
+        Log(QStringLiteral("CWorksmenaClose2::Close: Ошибка при закрытии рабочей смены"));
+        return result;
+    }
+    return 0;
+}
+
+CWorksmenaClose3::CWorksmenaClose3(ILogger* logger, ShiftCloseResults& results, CWorksmena*& shift,
+                                   const CashContext& context)
+    : CWorksmenaClose2(logger, results, shift)
+    , m_context(context)
+    , m_query(&context.connection)
+{
+}
+
+int CWorksmenaClose3::Close()
+{
+    m_query.setConnection(m_theSmena->m_theConn);
+    Log(QStringLiteral("CWorksmenaClose3::Close"));
+    Log(QStringLiteral("CWorksmenaClose3::Close: Запуск запроса ЭЛЕКТРОННЫЙ ОТЧЕТ"));
+    const ElReport report = runElReport(m_context);
+    if (report.run != 0) {
+        Log(QStringLiteral("CWorksmenaClose3::Close: Ошибка отправки запроса ЭЛЕКТРОННЫЙ ОТЧЕТ"));
+        return 1;
+    }
+    if (report.code != 0) {
+        Log(report.text);
+        errorBox(report.text);
+        return 1;
+    }
+    update_km6(m_theSmena->cash->m_ID, m_theSmena->SMENA_NUMBER, m_theSmena->DEPART, m_theSmena->NUMBER, report.sum);
+    Log(QString::asprintf("CWorksmenaClose3::Close: Результат запроса ЭЛЕКТРОННЫЙ ОТЧЕТ: Сумма %.02f", report.sum));
+    if (const int result = CWorksmenaClose2::Close(); result != 0) {
+        Log(QStringLiteral("CWorksmenaClose3::Close: Ошибка при закрытии рабочей смены"));
+        return result;
+    }
+    return 0;
+}
+
+int CWorksmenaClose3::update_km6(int cashId, int shiftNumber, int depart, int number, double counterSum)
+{
+    Log(QStringLiteral("CWorksmenaClose3::update_km6"));
+    const QString sql = kUpdateKm6Sql.arg(money(counterSum)).arg(cashId).arg(depart).arg(number).arg(shiftNumber);
+    if (DbExecSQL(&m_query, sql, 0, 1) != 0) {
+        Log(QStringLiteral("CWorksmenaClose3::update_km6: Ошибка обновления записи в report_km6"));
+        return 1;
+    }
+    Log(QStringLiteral("CWorksmenaClose3::update_km6: Обновление записи в report_km6 - успешно"));
+    return 0;
+}
+
+} // namespace workstation

@@ -1,0 +1,362 @@
+#include "workstation/cash/framework/cashexchange.h"
+#include "workstation/cash/framework/cashrequests.h"
+#include "workstation/cash/framework/oldgeneration.h"
+#include "workstation/core/ports/modulelauncher.h"
+#include "workstation/core/services/mainwindowservice.h"
+#include "workstation/core/services/modulesender.h"
+#include "workstation/core/services/workjournal.h"
+
+#include "common/hubframe/modulepacket.h"
+#include "platform/codepage.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+using namespace workstation;
+
+namespace {
+
+constexpr int kCash = 2;
+constexpr int kHub = 1;
+
+struct RecordingSender : ModuleSender {
+    std::vector<common::ModulePacket> sent;
+    std::function<void(const common::ModulePacket&)> onSend;
+    bool SendPacket(const common::ModulePacket& packet) override
+    {
+        sent.push_back(packet);
+        if (onSend)
+            onSend(packet);
+        return true;
+    }
+    bool IsModuleConnected(int) const override { return true; }
+};
+
+struct Window : MainWindowService {
+    int blocks = 0;
+    int maxBlocks = 0;
+    void SetStatusText(int, const QString&) override {}
+    void BlockUserInput() override { maxBlocks = std::max(maxBlocks, ++blocks); }
+    void UnblockUserInput() override { --blocks; }
+    void EnableCashMenus() override {}
+};
+
+// Ticks that cost nothing: each runs the given step once.
+struct FastTicks : WaitTicks {
+    int ticks = 0;
+    std::function<void()> step;
+    void WaitTick(const std::function<bool()>&) override
+    {
+        ++ticks;
+        if (step)
+            step();
+    }
+};
+
+common::ModulePacket answer(int code, int length, int source = kCash)
+{
+    return common::ModulePacket(source, kHub, code, length);
+}
+
+void putText(common::ModulePacket& packet, int offset, const char* cp1251)
+{
+    std::memcpy(packet.data() + offset, cp1251, std::strlen(cp1251));
+}
+
+common::ModulePacket errorAnswer(const QString& text)
+{
+    common::ModulePacket packet = answer(cashcmd::kAnswerError, 200);
+    const QByteArray bytes = platform::fromUnicode(text, platform::CodePage::Cp1251);
+    std::memcpy(packet.data() + 20, bytes.constData(), std::size_t(bytes.size()));
+    return packet;
+}
+
+class CashRequestsTest : public ::testing::Test {
+protected:
+    bool offer(const common::ModulePacket& packet, int registeredId = kCash)
+    {
+        return exchange.OfferToRequestBuffer(packet.data(), packet.length(), registeredId);
+    }
+    CashChannel channel() { return CashChannel{sender, nullptr}; }
+
+    RecordingSender sender;
+    CashExchange exchange;
+};
+
+std::unique_ptr<CRequest3Entity> makeRequest(int command, IBuffer* buffer, const CashChannel& channel)
+{
+    switch (command) {
+    case cashcmd::kSmenaOpen:
+        return std::make_unique<CRequest3CashSmenaOpen>(buffer, channel);
+    case cashcmd::kReport:
+        return std::make_unique<CRequest3CashSmenaClose>(buffer, channel);
+    case cashcmd::kElReport:
+        return std::make_unique<CRequest3ElReport>(buffer, channel);
+    case cashcmd::kFreeResources:
+        return std::make_unique<CRequest3CashState>(buffer, channel);
+    case cashcmd::kCashInfo:
+        return std::make_unique<CRequest3CashInfo>(buffer, channel);
+    default:
+        return std::make_unique<CRequest3SerialNumber>(buffer, channel);
+    }
+}
+
+int fullLength(int command)
+{
+    switch (command) {
+    case cashcmd::kElReport:
+        return cashanswer::kCounterSumMinLength;
+    case cashcmd::kFreeResources:
+        return cashanswer::kStateMinLength;
+    default:
+        return cashanswer::kInfoMinLength;
+    }
+}
+
+TEST_F(CashRequestsTest, EachRequestAndAnswerCode)
+{
+    enum Code { kOwn = 0, kDone = cashcmd::kAnswerDone, kError = cashcmd::kAnswerError, kOther = 399 };
+    const struct {
+        int request;
+        int code;
+        bool done;
+        bool handled;
+        int result; // -1: none set
+    } cases[] = {
+        {201, kOwn, true, true, 0},   {201, kDone, true, true, 0},   {201, kError, true, true, 1},
+        {201, kOther, false, false, -1},
+        {203, kOwn, true, true, 0},   {203, kDone, true, true, 0},   {203, kError, true, true, 1},
+        {217, kOwn, true, true, 0},   {217, kDone, false, false, -1}, {217, kError, true, true, 1},
+        {222, kOwn, true, true, 0},   {222, kDone, false, false, -1}, {222, kError, true, true, 1},
+        {223, kOwn, true, true, 0},   {223, kDone, true, false, 0},  {223, kError, true, true, 1},
+        {224, kOwn, false, true, -1}, {224, kDone, true, false, 0},  {224, kError, true, true, 1},
+        {224, kOther, false, false, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.request << " answered " << c.code);
+        CBufferDovrant buffer(exchange.Registry());
+        auto request = makeRequest(c.request, &buffer, channel());
+        const int code = c.code == kOwn ? c.request : c.code;
+        const common::ModulePacket packet = code == kError ? errorAnswer(QStringLiteral("Нет бумаги"))
+                                                           : answer(code, fullLength(c.request));
+        EXPECT_EQ(c.handled, offer(packet));
+        EXPECT_EQ(c.done, request->IsDone());
+        if (c.result >= 0) {
+            unsigned char result = 9;
+            QString text;
+            request->GetResult(result, text);
+            EXPECT_EQ(c.result, result);
+            EXPECT_EQ(c.result == 0 ? kRequestSucceeded : QStringLiteral("Нет бумаги"), text);
+        }
+    }
+}
+
+TEST_F(CashRequestsTest, RequestsGoOutAsTheirExactBytes)
+{
+    CBufferDovrant buffer(exchange.Registry());
+    for (const int command : {201, 203, 217, 222, 223, 224}) {
+        makeRequest(command, &buffer, channel())->Send();
+    }
+    ASSERT_EQ(6u, sender.sent.size());
+    const auto hex = [](const common::ModulePacket& p) {
+        return QByteArray(reinterpret_cast<const char*>(p.data()), p.length()).toHex().toStdString();
+    };
+    EXPECT_EQ("0100000002000000c90000000000000000000000", hex(sender.sent[0]));
+    EXPECT_EQ("0100000002000000cb000000000000000000000000000000", hex(sender.sent[1])); // kind 0: the Z report
+    EXPECT_EQ("0100000002000000d90000000000000000000000", hex(sender.sent[2]));
+    EXPECT_EQ("0100000002000000de0000000000000000000000", hex(sender.sent[3]));
+    EXPECT_EQ("0100000002000000df0000000000000000000000", hex(sender.sent[4]));
+    EXPECT_EQ("0100000002000000e00000000000000000000000", hex(sender.sent[5]));
+}
+
+TEST_F(CashRequestsTest, DataFieldsAreReadFromTheirOffsets)
+{
+    CBufferDovrant buffer(exchange.Registry());
+    CRequest3ElReport el(&buffer, channel());
+    common::ModulePacket sum = answer(217, 2207);
+    const double value = 12345.67;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int i = 0; i < 8; ++i)
+        sum.data()[2199 + i] = static_cast<unsigned char>(bits >> (8 * i));
+    offer(sum);
+    EXPECT_DOUBLE_EQ(value, el.counterSum);
+
+    CRequest3CashState state(&buffer, channel());
+    common::ModulePacket words = answer(222, 131);
+    words.setWord(119, 7);
+    words.setWord(123, 8);
+    words.setWord(127, 41);
+    offer(words);
+    EXPECT_EQ(41, state.shiftNumber);
+    EXPECT_EQ(7, state.stateWord1);
+    EXPECT_EQ(8, state.stateWord2);
+
+    CRequest3CashInfo info(&buffer, channel());
+    EXPECT_EQ(QStringLiteral("00000"), info.FactoryNumberText());
+    common::ModulePacket texts = answer(223, 520);
+    putText(texts, 319, "12 345 678");
+    putText(texts, 369, "0001234501");
+    putText(texts, 519, "z"); // the last text ends with the packet
+    offer(texts);
+    EXPECT_EQ(QStringLiteral("12 345 678"), info.FactoryNumberText());
+    EXPECT_EQ(QStringLiteral("0001234501"), info.RegistrationNumberText());
+    EXPECT_EQ(QStringLiteral("z"), info.texts[6]);
+}
+
+TEST_F(CashRequestsTest, ShortOrForeignAnswersChangeNothing)
+{
+    const struct {
+        int request;
+        int length;
+    } shortOnes[] = {{217, 2206}, {222, 130}, {223, 519}, {224, 319}};
+    for (const auto& c : shortOnes) {
+        SCOPED_TRACE(c.request);
+        CBufferDovrant buffer(exchange.Registry());
+        auto request = makeRequest(c.request, &buffer, channel());
+        EXPECT_FALSE(offer(answer(c.request, c.length)));
+        EXPECT_FALSE(request->IsDone());
+    }
+    CBufferDovrant buffer(exchange.Registry());
+    CRequest3CashSmenaOpen open(&buffer, channel());
+    EXPECT_FALSE(offer(answer(201, 20, 3)));            // another module's 201
+    EXPECT_FALSE(offer(answer(201, 20), /*unregistered*/ 0)); // a connection that is not module 2
+    EXPECT_FALSE(offer(answer(201, 20), 3));
+    EXPECT_FALSE(open.IsDone());
+    EXPECT_TRUE(offer(answer(201, 20)));
+    EXPECT_TRUE(open.IsDone());
+}
+
+TEST_F(CashRequestsTest, TheHandledFlagSpeaksOfEachPacketAlone)
+{
+    CBufferDovrant buffer(exchange.Registry());
+    CRequest3SerialNumber serial(&buffer, channel());
+    common::ModulePacket data = answer(224, 520);
+    putText(data, 319, "00106411");
+    EXPECT_TRUE(offer(data));
+    // A packet the request does not take goes on to the router.
+    EXPECT_FALSE(offer(answer(399, 120)));
+    EXPECT_FALSE(serial.IsDone());
+    EXPECT_FALSE(offer(answer(301, 20))); // done, and left for the receipt exchange
+    EXPECT_TRUE(serial.IsDone());
+    EXPECT_EQ(QStringLiteral("00106411"), serial.serialNumber);
+}
+
+TEST_F(CashRequestsTest, ALaterRequestOnTheBufferTakesTheAnswers)
+{
+    CBufferDovrant buffer(exchange.Registry());
+    CRequest3CashInfo first(&buffer, channel());
+    CRequest3SerialNumber second(&buffer, channel());
+    offer(errorAnswer(QStringLiteral("x")));
+    EXPECT_FALSE(first.IsDone());
+    EXPECT_TRUE(second.IsDone());
+}
+
+TEST_F(CashRequestsTest, BuffersFormAStack)
+{
+    EXPECT_FALSE(offer(answer(201, 20))); // none registered: the router's own handling
+    auto outer = std::make_unique<CBufferDovrant>(exchange.Registry());
+    CRequest3CashSmenaOpen open(outer.get(), channel());
+    {
+        CBufferDovrant inner(exchange.Registry());
+        CRequest3CashState state(&inner, channel());
+        EXPECT_FALSE(offer(answer(201, 20))); // only the top buffer hears
+        EXPECT_FALSE(open.IsDone());
+    }
+    EXPECT_TRUE(offer(answer(201, 20)));
+    EXPECT_TRUE(open.IsDone());
+}
+
+TEST_F(CashRequestsTest, TheSynchronousRunWaitsTicksWithInputBlocked)
+{
+    Window window;
+    FastTicks ticks;
+    CBufferDovrant buffer(exchange.Registry());
+    {
+        // Answered while the first tick runs.
+        CRequest3CashSmenaOpen open(&buffer, channel());
+        ticks.step = [&] { offer(answer(301, 20)); };
+        EXPECT_EQ(0, CRun2Sync(180, ticks, &window).Run(open));
+        EXPECT_EQ(1, ticks.ticks);
+        EXPECT_EQ(1, window.maxBlocks);
+        EXPECT_EQ(0, window.blocks);
+    }
+    {
+        ticks.ticks = 0;
+        ticks.step = nullptr;
+        CRequest3CashState state(&buffer, channel());
+        EXPECT_EQ(1, CRun2Sync(30, ticks, &window).Run(state));
+        EXPECT_EQ(30, ticks.ticks);
+    }
+    {
+        // The serial number without its 301 times out, the text kept.
+        ticks.ticks = 0;
+        CRequest3SerialNumber serial(&buffer, channel());
+        common::ModulePacket data = answer(224, 520);
+        putText(data, 319, "123");
+        ticks.step = [&] { offer(data); };
+        EXPECT_EQ(1, CRun2Sync(30, ticks, &window).Run(serial));
+        EXPECT_EQ(QStringLiteral("123"), serial.serialNumber);
+    }
+}
+
+TEST_F(CashRequestsTest, TheModuleRunWatchesForTheRegistration)
+{
+    struct Launcher : ModuleLauncher {
+        QStringList started;
+        bool fails = false;
+        bool Start(const QString& program) override
+        {
+            started << program;
+            return !fails;
+        }
+    } launcher;
+    struct Journal : WorkJournal {
+        QStringList records;
+        void Record(int type, const QString& text) override { records << QString::number(type) + " " + text; }
+        void Trace(const QString&) override {}
+    } journal;
+    CBufferDovrant buffer(exchange.Registry());
+    CRequest3ModuleRun run(&buffer, kCash, QStringLiteral("ombrin"), launcher, &journal);
+    run.Send();
+    EXPECT_EQ(QStringList{"ombrin"}, launcher.started);
+    EXPECT_TRUE(journal.records.isEmpty());
+    launcher.fails = true;
+    run.Send();
+    EXPECT_EQ(QStringList{"4 Не удалось запустить программу модуля ombrin"}, journal.records);
+    EXPECT_FALSE(offer(common::ModulePacket(3, kHub, common::hubcommand::kRegister), 0));
+    EXPECT_FALSE(run.IsDone());
+    // Taken, but left for the router to register.
+    EXPECT_FALSE(offer(common::ModulePacket(kCash, kHub, common::hubcommand::kRegister), 0));
+    EXPECT_TRUE(run.IsDone());
+}
+
+TEST_F(CashRequestsTest, TheOldQueueTakesCashFramesWhileItExists)
+{
+    const common::ModulePacket frame = answer(224, 320);
+    EXPECT_FALSE(exchange.PushToCashQueue(frame.data(), frame.length(), kCash));
+    {
+        CIOWinZelk io(exchange.Registry(), sender);
+        CRequestIOWinZelk request(io, cashcmd::kSerialNumber);
+        CAnswerIOWinZelk2CashInfo parser(io);
+        CCashInfo info(request, parser);
+        EXPECT_FALSE(exchange.PushToCashQueue(frame.data(), frame.length(), 0));
+        EXPECT_TRUE(exchange.PushToCashQueue(frame.data(), frame.length(), kCash));
+        EXPECT_EQ(320, io.TotalLength());
+        std::vector<unsigned char> taken;
+        EXPECT_EQ(320, io.Pop(taken));
+        std::vector<unsigned char> untouched{1, 2};
+        EXPECT_EQ(0, io.Pop(untouched));
+        EXPECT_EQ(2u, untouched.size());
+        EXPECT_EQ(1, request.Send());
+        EXPECT_EQ(cashcmd::kSerialNumber, sender.sent.back().command());
+    }
+    EXPECT_FALSE(exchange.PushToCashQueue(frame.data(), frame.length(), kCash));
+}
+
+} // namespace

@@ -1,0 +1,457 @@
+// The cash subsystem with the real hub, the ombrin module program and the demo
+// databases: identification, shift opening and closing, the workplace record.
+#include "workstation/cash/cashsubsystem.h"
+#include "workstation/cash/framework/cashrequests.h"
+#include "workstation/core/db/dbquery.h"
+#include "workstation/core/db/dbshell.h"
+#include "workstation/core/forms/formsettings.h"
+#include "workstation/core/mainform/mainformcore.h"
+#include "workstation/core/mainform/tests/demoinstallation.h"
+#include "workstation/core/settings/terminaterequest.h"
+
+#include "platform/inifile.h"
+#include "platform/process.h"
+#include "testsupport/demoschema.h"
+#include "testsupport/hubtestclient.h"
+#include "testsupport/network.h"
+#include "testsupport/privatedb.h"
+#include "testsupport/scriptedui.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+
+using namespace workstation;
+using namespace mainformtest;
+
+namespace {
+
+// Short ticks: a silent module costs a fraction of a second per try.
+constexpr int kTestTickMs = 20;
+
+class PanelView : public MainFormView {
+public:
+    void SetStatusText(int panel, const QString& text) override { panels[panel] = text; }
+    void SetItemEnabled(const QString&, bool) override {}
+    void SetMainMenuShown(bool) override {}
+    void ShowAndRepaint() override {}
+    void SetSqlWaitCursor(bool) override {}
+    void SetWindowEnabled(bool enabled) override { windowEnabled = enabled; }
+    void RepaintStatusBar() override {}
+    void CloseWindow() override {}
+    void AddModuleButton(int, const QString&, const QString&) override {}
+    void ShowModuleToolbar() override {}
+    int ModuleButtonCount() const override { return 0; }
+    int ModuleButtonId(int) const override { return 0; }
+    void SetModuleButtonStatus(int, int) override {}
+    void StartCheckTimer(int) override {}
+    void StopCheckTimer() override {}
+    void SetUpdateTimerEnabled(bool) override {}
+    void RestorePlacement() override {}
+    void SavePlacement() override {}
+    void NotifyChildren(ChildNotice) override {}
+    void OpenWorkplaceDialog() override {}
+    std::int32_t MainWindowHandle() const override { return 0; }
+    std::int32_t ModulePanelHandle() const override { return 0; }
+
+    std::map<int, QString> panels;
+    bool windowEnabled = true;
+};
+
+// Starts ombrin by its full path; the test's environment tells it the hub and script.
+class OmbrinLauncher : public ModuleLauncher {
+public:
+    ~OmbrinLauncher() override
+    {
+        for (pid_t pid : m_started)
+            platform::closeProcess(pid, std::chrono::milliseconds(2000));
+    }
+    bool Start(const QString& program) override
+    {
+        if (program != QLatin1String("ombrin"))
+            return false;
+        const auto pid = platform::startProgramAt(QStringLiteral(OMBRIN_PATH));
+        if (pid)
+            m_started.push_back(*pid);
+        return pid.has_value();
+    }
+
+private:
+    std::vector<pid_t> m_started;
+};
+
+struct FixedRemains : BeginRemainsPrompt {
+    std::optional<std::pair<double, double>> remains;
+    std::optional<std::pair<double, double>> Ask() override { return remains; }
+};
+
+struct CountingResults : ShiftCloseResults {
+    int runs = 0;
+    void Run(CWorksmena&) override { ++runs; }
+};
+
+class CashShiftTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (auto db = testsupport::PrivateDb::fromEnvironment())
+            s_loaded = testsupport::loadDemoSchema(*db) && setModules(*db, "(2, 'Касса', 'ombrin', 1)");
+    }
+
+    void SetUp() override
+    {
+        m_db = testsupport::PrivateDb::fromEnvironment();
+        if (!m_db)
+            GTEST_SKIP() << "private MariaDB server not configured";
+        ASSERT_TRUE(s_loaded);
+        resetApplicationTerminateRequest();
+        CloseFormSettings();
+        ASSERT_TRUE(m_db->exec("DELETE FROM report_mc12", "winzelk"));
+        ASSERT_TRUE(m_db->exec("DELETE FROM report_km6", "winzelk"));
+        ASSERT_TRUE(m_db->exec("UPDATE cashlist SET factory_number='106411' WHERE id_cash=1", "winzelk"));
+        qputenv("OMBRIN_STATE", m_dir.filePath("ombrin.state").toLocal8Bit());
+        qputenv("OMBRIN_SCRIPT", m_dir.filePath("ombrin.script").toLocal8Bit());
+    }
+
+    void TearDown() override
+    {
+        m_core.reset();
+        qunsetenv("OMBRIN_HUB_PORT");
+        qunsetenv("OMBRIN_STATE");
+        qunsetenv("OMBRIN_SCRIPT");
+        CloseFormSettings();
+    }
+
+    void script(const QByteArray& lines)
+    {
+        QFile file(m_dir.filePath("ombrin.script"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(lines);
+    }
+
+    // The start-up with cash use on (or off) up to the creation event.
+    void start(bool useCash = true)
+    {
+        const int hubPort = testsupport::freePort();
+        qputenv("OMBRIN_HUB_PORT", QByteArray::number(hubPort));
+        QByteArray settings = settingsFile(*m_db, hubPort, int(m_db->port), m_dir.filePath("log"));
+        if (useCash)
+            settings.replace("UseCash=0", "UseCash=1");
+        QFile file(m_dir.filePath("winzelk.ini"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(settings);
+        file.close();
+        m_core = std::make_unique<MainFormCore>(m_view, [this](const CoreServices& core) {
+            CashHooks hooks;
+            hooks.ticks = std::make_unique<EventLoopTicks>(kTestTickMs);
+            auto remains = std::make_unique<FixedRemains>();
+            m_remains = remains.get();
+            hooks.beginRemains = std::move(remains);
+            hooks.menu = std::move(m_menuHooks);
+            auto results = std::make_unique<CountingResults>();
+            m_results = results.get();
+            hooks.closeResults = std::move(results);
+            m_cash = std::make_shared<CashSubsystem>(core, std::move(hooks));
+            WorkstationPorts ports;
+            ports.launcher = std::make_shared<OmbrinLauncher>();
+            ports.cashStartup = std::shared_ptr<CashStartupPort>(m_cash, &m_cash->Startup());
+            ports.cashHub = std::shared_ptr<CashHubPort>(m_cash, &m_cash->Exchange());
+            ports.workplace = std::shared_ptr<WorkplacePort>(m_cash, &m_cash->Record());
+            return ports;
+        });
+        ASSERT_TRUE(m_core->Start(m_dir.path(), m_dir.path()));
+        m_core->FormCreate();
+    }
+
+    // One value of the first row, "" when there is none.
+    QString value(const QString& sql)
+    {
+        DbQuery query(&m_core->Services().connections.Main());
+        if (DbExecSQL(&query, sql, 1, 1) != 0 || query.isEmpty())
+            return {};
+        query.first();
+        return query.value(0);
+    }
+
+    QStringList journal() const { return journalTexts(m_dir.filePath("log")); }
+
+    static inline bool s_loaded = false;
+    std::optional<testsupport::PrivateDb> m_db;
+    QTemporaryDir m_dir;
+    testsupport::ScopedScriptedUi m_ui;
+    PanelView m_view;
+    std::shared_ptr<CashSubsystem> m_cash;
+    FixedRemains* m_remains = nullptr;
+    CountingResults* m_results = nullptr;
+    std::unique_ptr<CashMenuHooks> m_menuHooks;
+    std::unique_ptr<MainFormCore> m_core;
+};
+
+TEST_F(CashShiftTest, IdentifiesTheRegisterBySerialNumber)
+{
+    const struct {
+        const char* name;
+        QByteArray script;
+        int cashId;
+        int factory;
+        QString status;
+    } cases[] = {
+        {"fiscalised", "", 1, 106411, ""},
+        {"serial with blanks: no whole number to look up", "serial 00 106 411\n", 0, 0, ""},
+        {"unknown serial", "serial 555\n", 0, 0,
+         "Статус смены не определен: Проверте ККМ и перезапустите Dovrant"},
+        {"serial that is no number", "serial 10A6411\n", 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        script(c.script);
+        start();
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(c.cashId, m_cash->Cash().m_ID);
+        if (c.cashId != 0) {
+            EXPECT_EQ(c.factory, m_cash->Cash().factoryNumber);
+            EXPECT_EQ(1234501, m_cash->Cash().registrationNumber);
+            EXPECT_EQ(QStringLiteral("ККМ окна 1"), m_cash->Cash().name);
+        }
+        if (!c.status.isEmpty()) {
+            EXPECT_EQ(c.status, m_view.panels[3]);
+        }
+        EXPECT_EQ(QStringLiteral("Иванова А.П."), m_view.panels[1]);
+        EXPECT_EQ(QStringLiteral("12.01.2026"), m_view.panels[2]);
+        m_core.reset();
+        m_cash.reset();
+    }
+}
+
+TEST_F(CashShiftTest, ASilentModuleLeavesTheRegisterUnidentified)
+{
+    script("224 silent\n");
+    start();
+    EXPECT_EQ(0, m_cash->Cash().m_ID);
+    EXPECT_EQ((QStringList{"error\tОшибка\tПроверте ККМ. Перезапустите программу"}), m_ui->lines);
+    EXPECT_TRUE(journal().contains(
+        QStringLiteral("5 CCashIDbySerial::GetID: Серийный номер кассы не получен. Выход по тайм-ауту")));
+}
+
+TEST_F(CashShiftTest, AnUnfiscalisedRegisterTakesItsFactoryNumberFromTheSerialNumber)
+{
+    script("223 error Контроллер ЭКЛЗ не обнаружен\n");
+    start();
+    ASSERT_EQ(1, m_cash->Cash().m_ID);
+    // The 224 answer gave the factory number; the shift data then read it from cashlist.
+    EXPECT_TRUE(journal().contains(
+        QStringLiteral("5 CWorkcash::Init: Результат выполнения запроса СЕРИЙНЫЙ НОМЕР: 00106411")));
+    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
+}
+
+TEST_F(CashShiftTest, WithoutCashUseNothingIsAsked)
+{
+    start(false);
+    EXPECT_EQ(0, m_cash->Cash().m_ID);
+    EXPECT_FALSE(m_core->IsModuleConnected(2));
+    m_cash->Record().ShowShiftState();
+    EXPECT_EQ(QString(), m_view.panels[3]);
+}
+
+TEST_F(CashShiftTest, OpensAShiftOnTheRegisterAndInTheReportTables)
+{
+    start();
+    ASSERT_EQ(1, m_cash->Cash().m_ID);
+    ASSERT_TRUE(m_db->exec("INSERT INTO report_mc12 (cash_id, depart, number, smena_number, restend_mrv,"
+                           " restend_agents) VALUES (1,1,1,5,10.5,2.25), (1,1,1,6,20.5,3.25)",
+                           "winzelk"));
+    EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MOpenClick());
+    EXPECT_TRUE(m_view.windowEnabled);
+    EXPECT_EQ(QStringLiteral("Смена ОТКРЫТА"), m_view.panels[3]);
+    // The register said 41: the new shift is 42, with the remains of the later row.
+    EXPECT_EQ(QStringLiteral("42|20.5|3.25|2026-01-12|Иванова А.П."),
+              value("SELECT concat_ws('|', smena_number, restbgn_mrv, restbgn_agents, smena_date, oper_name)"
+                    " FROM report_mc12 WHERE restend_mrv IS NULL"));
+    EXPECT_EQ(QStringLiteral("42|1|1000|1000|1234501|106411"),
+              value("SELECT concat_ws('|', smena_number, time_begin = time_end, counter_sum_begin,"
+                    " counter_sum_end, cash_registr, cash_factory) FROM report_km6"));
+
+    // Opening over the open row opens the register's shift and writes nothing.
+    EXPECT_EQ(1, m_cash->Shift().SmenaOpen());
+    EXPECT_EQ(QStringLiteral("1"), value("SELECT count(*) FROM report_km6"));
+    EXPECT_EQ(42, m_cash->Shift().Smena().SMENA_NUMBER);
+}
+
+TEST_F(CashShiftTest, TheFirstShiftAsksForTheRemains)
+{
+    start();
+    ASSERT_EQ(1, m_cash->Cash().m_ID);
+    m_remains->remains = std::pair{100.0, 50.0};
+    m_ui->buttons = {platform::MsgYes};
+    EXPECT_EQ(0, m_cash->Shift().SmenaOpen());
+    EXPECT_EQ(QStringLiteral("100|50"), value("SELECT concat_ws('|', restbgn_mrv, restbgn_agents) FROM report_mc12"));
+
+    ASSERT_TRUE(m_db->exec("DELETE FROM report_mc12", "winzelk"));
+    m_ui->lines.clear();
+    m_ui->buttons = {platform::MsgNo};
+    EXPECT_EQ(0, m_cash->Shift().SmenaOpen());
+    EXPECT_EQ(QStringLiteral("0|0"), value("SELECT concat_ws('|', restbgn_mrv, restbgn_agents) FROM report_mc12"));
+    EXPECT_EQ((QStringList{"question\tWinZelk Телефонно-телеграфный пункт\tНеобходим ручной ввод остатков",
+                           "information\tWinZelk Телефонно-телеграфный пункт\tОстатки на начало смены будут "
+                           "заполнены нулями"}),
+              m_ui->lines);
+}
+
+TEST_F(CashShiftTest, ASilentStateRequestNumbersTheShiftAfterTheHighestOne)
+{
+    script("222 silent\n");
+    start();
+    ASSERT_EQ(1, m_cash->Cash().m_ID);
+    ASSERT_TRUE(m_db->exec("INSERT INTO report_mc12 (cash_id, depart, number, smena_number, restend_mrv,"
+                           " restend_agents) VALUES (1,1,1,7,1,1), (2,1,1,90,1,1)",
+                           "winzelk"));
+    EXPECT_EQ(0, m_cash->Shift().SmenaOpen());
+    EXPECT_EQ(8, m_cash->Shift().Smena().SMENA_NUMBER);
+}
+
+TEST_F(CashShiftTest, ClosesAShift)
+{
+    start();
+    ASSERT_EQ(1, m_cash->Cash().m_ID);
+    m_ui->buttons = {platform::MsgNo};
+    ASSERT_EQ(0, m_cash->Shift().SmenaOpen());
+    ASSERT_TRUE(m_db->exec("UPDATE report_km6 SET counter_sum_end = 0", "winzelk"));
+    m_ui->buttons = {platform::MsgYes};
+    m_ui->lines.clear();
+    EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MZReportClick());
+    EXPECT_EQ(1, m_results->runs);
+    EXPECT_EQ(QStringLiteral("Смена ЗАКРЫТА"), m_view.panels[3]);
+    EXPECT_EQ(QStringLiteral("1000"), value("SELECT counter_sum_end FROM report_km6"));
+    EXPECT_EQ((QStringList{"question\tПодтвердите\tПроизвести гашение?"}), m_ui->lines);
+}
+
+TEST_F(CashShiftTest, AFailedCounterReadingClosesNothingAndAFailedZReportStillGetsItsResults)
+{
+    script("217 error Нет связи с ЭКЛЗ\n203 error Ошибка печати\n");
+    start();
+    ASSERT_EQ(1, m_cash->Cash().m_ID);
+    m_cash->Shift().SmenaClose();
+    EXPECT_EQ(0, m_results->runs);
+    EXPECT_EQ((QStringList{"message\tОшибка!\tНет связи с ЭКЛЗ"}), m_ui->lines);
+
+    script("203 error Ошибка печати\n");
+    m_core.reset();
+    m_cash.reset();
+    start();
+    m_ui->lines.clear();
+    m_cash->Shift().SmenaClose();
+    EXPECT_EQ(1, m_results->runs);
+    EXPECT_EQ((QStringList{"message\tОшибка!\tОшибка печати"}), m_ui->lines);
+    EXPECT_EQ(QStringLiteral("Смена НЕ ЗАКРЫТА: Ошибка печати"), m_view.panels[3]);
+}
+
+TEST_F(CashShiftTest, AnswersFromAConnectionNotRegisteredAsTheRegisterAreIgnored)
+{
+    start();
+    ASSERT_EQ(1, m_cash->Cash().m_ID);
+    const auto pump = [] {
+        QDeadlineTimer deadline(500);
+        while (!deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    pump(); // the module's last 301 of the identification goes by first
+    testsupport::HubTestClient impostor;
+    ASSERT_TRUE(impostor.connectTo(qEnvironmentVariableIntValue("OMBRIN_HUB_PORT")));
+    CBufferDovrant buffer(m_cash->Exchange().Registry());
+    CRequest3CashSmenaOpen open(&buffer, CashChannel{m_core->Services().modules, nullptr});
+    ASSERT_TRUE(impostor.send(common::ModulePacket(2, 1, cashcmd::kAnswerDone)));
+    pump();
+    EXPECT_FALSE(open.IsDone());
+    // The registered module is still heard.
+    EventLoopTicks ticks(kTestTickMs);
+    CRun2Sync run(cashtries::kShort, ticks);
+    EXPECT_EQ(0, run.Run(open));
+}
+
+TEST_F(CashShiftTest, TheRegisterChoiceUpdatesPaymentsOnlyWhenOneIsChosen)
+{
+    script("serial 555\n");
+    start();
+    ASSERT_EQ(0, m_cash->Cash().m_ID);
+    ASSERT_TRUE(m_db->exec("DELETE FROM payments", "winzelk"));
+    ASSERT_TRUE(m_db->exec("INSERT INTO payments (wp_depart, wp_number, oper_dt, cash_id) VALUES"
+                           " (1, 1, NOW(), 7), (1, 2, NOW(), 7)",
+                           "winzelk"));
+    struct Cancel : CashlistChooser {
+        std::optional<CashlistRow> Choose(int, int) override { return std::nullopt; }
+    } cancel;
+    m_cash->Actions().CashAccessClick(cancel);
+    EXPECT_EQ(0, m_cash->Cash().m_ID);
+    EXPECT_EQ(QString(), value("SELECT cash_id FROM payments WHERE cash_id <> 7 LIMIT 1"));
+    EXPECT_TRUE(journal().contains(QStringLiteral(
+        "5 cash_id='1' factory_num='106411' registr_num='0001234501' name='ККМ окна 1' status='0'")));
+
+    // What the chooser lists, and a choice that updates this workplace's payments.
+    DbQuery query(&m_core->Services().connections.Main());
+    const auto rows = LoadCashlist(query, 1, 1, nullptr);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(1u, rows->size());
+    EXPECT_EQ(QStringLiteral("001 рег/н:0001234501 сер/н:106411      ККМ окна 1                    "),
+              rows->front().line());
+    struct Chosen : CashlistChooser {
+        CashlistRow row;
+        std::optional<CashlistRow> Choose(int, int) override { return row; }
+    } choose;
+    choose.row = rows->front();
+    m_cash->Actions().CashAccessClick(choose);
+    EXPECT_EQ(1, m_cash->Cash().m_ID);
+    EXPECT_EQ(QStringLiteral("1,7"), value("SELECT group_concat(cash_id ORDER BY wp_number) FROM payments"));
+}
+
+TEST_F(CashShiftTest, TheWorkplaceDialogSwitchesCashUseInTheSettingsFile)
+{
+    struct Dialog : CashMenuHooks {
+        DialogAnswer answer = DialogAnswer::Cancelled;
+        bool shownNoCash = false;
+        DialogAnswer RunWorkplaceDialog(bool noCash) override
+        {
+            shownNoCash = noCash;
+            return answer;
+        }
+    };
+    auto dialog = std::make_unique<Dialog>();
+    Dialog* shown = dialog.get();
+    m_menuHooks = std::move(dialog);
+    start();
+    const auto useCash = [this] {
+        return platform::IniFile(m_dir.filePath("winzelk.ini")).readInteger("MAIN", "UseCash", -1);
+    };
+    shown->answer = CashMenuHooks::DialogAnswer::Cancelled;
+    EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().RMConfigClick());
+    EXPECT_FALSE(shown->shownNoCash);
+    EXPECT_EQ(1, useCash());
+    shown->answer = CashMenuHooks::DialogAnswer::NoCash;
+    EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().RMConfigClick());
+    EXPECT_EQ(0, useCash());
+    EXPECT_FALSE(m_core->Settings().useCash);
+    shown->answer = CashMenuHooks::DialogAnswer::NotInstalled;
+    EXPECT_EQ(ShiftActions::Outcome::NotInstalled, m_cash->Actions().RMConfigClick());
+}
+
+TEST_F(CashShiftTest, AWorkplaceWithoutItsRowFallsBack)
+{
+    ASSERT_TRUE(m_db->exec("UPDATE workplace SET number=9 WHERE depart=1 AND number=1", "winzelk"));
+    start(false);
+    ASSERT_TRUE(m_db->exec("UPDATE workplace SET number=1 WHERE depart=1 AND number=9", "winzelk"));
+    const OperInfo& info = m_cash->Record().Info();
+    EXPECT_EQ(QStringLiteral("no_date"), info.operD);
+    EXPECT_EQ(QStringLiteral("ДАТА СМЕНЫ НЕ ОПРЕДЕЛЕНА"), info.operDFormat);
+    EXPECT_EQ(QStringLiteral("unknown"), info.operName);
+    EXPECT_EQ(8, info.cashOperNumber);
+    EXPECT_TRUE(m_ui->lines.contains("error\tОшибка\tОшибка выборки номера оператора!!!"));
+    EXPECT_TRUE(m_ui->lines.contains("error\tОшибка\tОшибка выборки данных оператора!!!"));
+}
+
+} // namespace

@@ -1,0 +1,53 @@
+#include "workstation/cash/widgets/cashmenuactions.h"
+
+#include "workstation/cash/cashsubsystem.h"
+#include "workstation/cash/widgets/tfrmcashlist.h"
+#include "workstation/core/forms/widgets/tmsgform.h"
+#include "workstation/core/mainform/mainformcore.h"
+
+namespace workstation {
+
+namespace {
+
+// The menu says what stopped the action; a missing part leaves it to the main
+// window's "not installed".
+bool shown(ShiftActions::Outcome outcome)
+{
+    switch (outcome) {
+    case ShiftActions::Outcome::Done:
+        return true;
+    case ShiftActions::Outcome::CashModuleNotRunning:
+        ShowMsg(QStringLiteral("Модуль кассы не запущен"), kApplicationTitle, QString());
+        return true;
+    case ShiftActions::Outcome::NotInstalled:
+        break;
+    }
+    return false;
+}
+
+} // namespace
+
+CashMenuActions::CashMenuActions(std::shared_ptr<CashSubsystem> cash, DbConnection& connection, bool dialogs)
+    : m_cash(std::move(cash))
+    , m_connection(connection)
+    , m_dialogs(dialogs)
+{
+}
+
+bool CashMenuActions::OpenShift(QWidget*) { return shown(m_cash->Actions().MOpenClick()); }
+bool CashMenuActions::XReport(QWidget*) { return shown(m_cash->Actions().MXReportClick()); }
+bool CashMenuActions::CloseShift(QWidget*) { return shown(m_cash->Actions().MZReportClick()); }
+bool CashMenuActions::Encashment(QWidget*) { return shown(m_cash->Actions().NEncashmentClick()); }
+bool CashMenuActions::WorkplaceSettings(QWidget*) { return shown(m_cash->Actions().RMConfigClick()); }
+
+bool CashMenuActions::ChooseCashRegister(QWidget* mainWindow)
+{
+    struct NoChoice : CashlistChooser {
+        std::optional<CashlistRow> Choose(int, int) override { return std::nullopt; }
+    } noChoice;
+    CashlistDialogChooser dialog(m_connection, mainWindow, &m_cash->Logger());
+    m_cash->Actions().CashAccessClick(m_dialogs ? static_cast<CashlistChooser&>(dialog) : noChoice);
+    return true;
+}
+
+} // namespace workstation

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "workstation/core/ports/menuactionsport.h"
+
+#include <memory>
+
+namespace workstation {
+
+class CashSubsystem;
+class DbConnection;
+
+// The cash items of the main menu: "Открыть смену", "Показания", "Произвести
+// гашение", "Инкассация", "Определить ККМ" and "Рабочее место".
+class CashMenuActions : public MenuActionsPort {
+public:
+    // Without dialogs the register chooser counts as cancelled.
+    CashMenuActions(std::shared_ptr<CashSubsystem> cash, DbConnection& connection, bool dialogs);
+
+    bool OpenShift(QWidget* mainWindow) override;
+    bool XReport(QWidget* mainWindow) override;
+    bool CloseShift(QWidget* mainWindow) override;
+    bool Encashment(QWidget* mainWindow) override;
+    bool ChooseCashRegister(QWidget* mainWindow) override;
+    bool WorkplaceSettings(QWidget* mainWindow) override;
+
+private:
+    std::shared_ptr<CashSubsystem> m_cash;
+    DbConnection& m_connection;
+    bool m_dialogs;
+};
+
+} // namespace workstation

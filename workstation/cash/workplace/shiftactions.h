@@ -1,0 +1,83 @@
+#pragma once
+
+#include "workstation/cash/framework/cashcontext.h"
+#include "workstation/cash/framework/cashlogger.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace workstation {
+
+class CWorksmena;
+class DbQuery;
+class ICash;
+class WorkplaceRecord;
+
+// One row of `cashlist` as the register chooser lists it.
+struct CashlistRow {
+    int id = 0;
+    QString factoryNumber;
+    QString registrationNumber;
+    QString name;
+    // "%03d рег/н:%-10s сер/н:%-10s  %-30s"
+    QString line() const;
+};
+
+// This workplace's allowed registers; nothing when the query failed (journalled).
+std::optional<std::vector<CashlistRow>> LoadCashlist(DbQuery& query, int depart, int number, ILogger* logger);
+
+// The register chooser; nothing when the operator chose none.
+class CashlistChooser {
+public:
+    virtual ~CashlistChooser() = default;
+    virtual std::optional<CashlistRow> Choose(int depart, int number) = 0;
+};
+
+// What the menu actions need of subsystems not built yet. Each null object says
+// the function is missing.
+class CashMenuHooks {
+public:
+    virtual ~CashMenuHooks() = default;
+    // TCash::SendXReport: the X report through the receipt exchange.
+    virtual bool SendXReport(const QString& cashAdminPassword) { (void)cashAdminPassword; return false; }
+    // The encashment entry of the open shift.
+    virtual bool EnterEncashment(CWorksmena& shift) { (void)shift; return false; }
+    // The workplace dialog TRMConfigForm with its check box "не использовать ККМ"
+    // ticked as given.
+    enum class DialogAnswer { NotInstalled, Cancelled, UseCash, NoCash };
+    virtual DialogAnswer RunWorkplaceDialog(bool noCash)
+    {
+        (void)noCash;
+        return DialogAnswer::NotInstalled;
+    }
+};
+
+// The shift actions of the menu "Касса" and the register choice.
+class ShiftActions : private CLogBase {
+public:
+    enum class Outcome { Done, CashModuleNotRunning, NotInstalled };
+
+    ShiftActions(const CashContext& context, WorkplaceRecord& record, CWorksmena& shift, ICash& cash,
+                 CashMenuHooks& hooks);
+
+    Outcome MOpenClick();
+    Outcome MXReportClick();
+    Outcome MZReportClick();
+    Outcome NEncashmentClick();
+    void CashAccessClick(CashlistChooser& chooser);
+    Outcome RMConfigClick();
+    void LogCashlist();
+
+private:
+    bool cashModuleConnected() const;
+
+    CashContext m_context;
+    WorkplaceRecord& m_record;
+    CWorksmena& m_shift;
+    ICash& m_cash;
+    CashMenuHooks& m_hooks;
+};
+
+} // namespace workstation

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "workstation/core/db/dbquery.h"
+#include "workstation/core/ports/workplaceport.h"
+
+#include <QString>
+
+namespace workstation {
+
+class AdminMode;
+class ILogger;
+class MainWindowService;
+class ShiftStatusText;
+class StartupSettings;
+
+// The workplace and operator record of the main window, readable by the payments,
+// telegram and report windows. Fallbacks stand in while no row could be read.
+struct OperInfo {
+    int operId = 0;
+    QString operDt;             // "YYYYMMDDhhmmss"
+    QString operD;              // "YYYYMMDD"
+    QString operDFormat;        // "DD.MM.YYYY"
+    QString operName;
+    int cashSection = 0;
+    QString cashOperPassword;
+    int cashOperNumber = 0;
+    QString cashAdminPassword;
+    int printerType = 0;
+    int printerIndex = 0;
+    int smenaNumber = 0;
+    QString mphonePrefix;
+};
+
+// The fallbacks of a failed read.
+namespace operfallback {
+inline const QString kNoDate = QStringLiteral("no_date");
+inline const QString kNoDateForDisplay = QStringLiteral("ДАТА СМЕНЫ НЕ ОПРЕДЕЛЕНА");
+inline const QString kOperName = QStringLiteral("unknown");
+inline constexpr int kCashOperNumber = 8;
+// Stand-ins for the register passwords while the workplace row cannot be read: the
+// register refuses them unless it was set up with them.
+inline const QString kCashOperPassword = QStringLiteral("000000");
+inline const QString kCashAdminPassword = QStringLiteral("000000");
+// The administrator password after a failed first read: known to the support staff.
+inline const QString kAdminPassword = QStringLiteral("support");
+} // namespace operfallback
+
+// Which shift the status and the encashment ask about: the shift controller's
+// register, department and number.
+class ShiftKey {
+public:
+    virtual ~ShiftKey() = default;
+    virtual int CashId() const = 0;
+    virtual int Depart() const = 0;
+    virtual int Number() const = 0;
+};
+
+class WorkplaceRecord : public WorkplacePort {
+public:
+    WorkplaceRecord(DbConnection& connection, const StartupSettings& settings, AdminMode& admin,
+                    MainWindowService& window, ShiftStatusText& status, ILogger* logger);
+
+    void SetShiftKey(const ShiftKey* key) { m_shiftKey = key; }
+
+    bool ReadPhonePrefix() override;
+    bool ReadOperInfo() override;
+    void SetOperInfoFallbacks(bool withAdminPassword) override;
+    void ShowShiftState() override;
+    QString ShiftDay() const override { return m_info.operD; }
+    QString ShiftDateForDisplay() const override { return m_info.operDFormat; }
+
+    // -1 when the query failed, 0 without an open `report_mc12` row, 1 with one (its
+    // shift number then goes into the record).
+    int CheckOpenSmena(int cashId, int depart, int number);
+
+    const OperInfo& Info() const { return m_info; }
+    DbQuery& WorkQuery() { return m_workQuery; }
+
+private:
+    void log(const QString& text) const;
+
+    DbConnection& m_connection;
+    const StartupSettings& m_settings;
+    AdminMode& m_admin;
+    MainWindowService& m_window;
+    ShiftStatusText& m_status;
+    ILogger* m_logger;
+    const ShiftKey* m_shiftKey = nullptr;
+    DbQuery m_operQuery;
+    DbQuery m_workQuery;
+    OperInfo m_info;
+};
+
+} // namespace workstation
