@@ -417,7 +417,9 @@ QString TMySQLServer::QuoteName(const QString& name) const
         return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
                (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c == QLatin1Char('_');
     };
+    // A leading digit can read as a number ("1e5"), so such names are quoted too.
     const bool needsQuotes = !std::all_of(name.begin(), name.end(), plain) ||
+                             (!name.isEmpty() && name.front().isDigit()) ||
                              m_reservedWords.contains(name.toLower(), Qt::CaseInsensitive);
     if (!needsQuotes)
         return name;

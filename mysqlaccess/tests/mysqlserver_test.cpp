@@ -113,6 +113,7 @@ TEST(MySQLServerScripted, QuoteNameByVersionReservedWordsAndBackticks)
         {"10.11.19", "Order", "`Order`"}, // reserved whatever the case of the list
         {"10.11.19", "plain_Name1", "plain_Name1"},
         {"10.11.19", "a`b", "`a``b`"},
+        {"10.11.19", "1e5", "`1e5`"},
         {"10.11.19", "straße", "`straße`"},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,169 @@
+#pragma once
+
+#include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/mysqlserver.h"
+#include "mysqlaccess/utils/formatdatetime.h"
+
+#include <QByteArrayList>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace mysqlaccess {
+
+class TVXDumpStream;
+class TMySQLRowReader;
+
+// Each element's place is its bit in the set; dump profiles store the sets as they are.
+enum TMySQLDumpSrcOption { soFlushLogs, soLockTables };
+enum TMySQLDumpTrgOption {
+    toCreateTables,
+    toTableCreateOptions,
+    toDropTables,
+    toCreateRecords,
+    toDelayedInsert,
+    toCompleteInsert,
+    toExtendedInsert,
+    toLockTables,
+    toDumpToFile,
+    toDumpToServer,
+    toIgnoreErrors,
+    toLogToFile,
+    toCreateDatabase,
+};
+using TMySQLDumpSrcOptions = quint8;
+using TMySQLDumpTrgOptions = quint16;
+
+constexpr TMySQLDumpSrcOptions optionBit(TMySQLDumpSrcOption option)
+{
+    return static_cast<TMySQLDumpSrcOptions>(1u << option);
+}
+constexpr TMySQLDumpTrgOptions optionBit(TMySQLDumpTrgOption option)
+{
+    return static_cast<TMySQLDumpTrgOptions>(1u << option);
+}
+
+class EDumpError : public Exception {
+public:
+    static constexpr int kStatementFailed = 10;
+    EDumpError(const QString& message, int errorCode) : Exception(message), ErrorCode(errorCode) {}
+    int ErrorCode;
+};
+
+using TDumpProgressEvent = std::function<void(const QString& message, qint64 maximum, qint64 position)>;
+
+// Copies chosen tables of one source database into a script file, into a database
+// of a target server, or both. The script is always written first, spilled in
+// blocks into a temporary work file, then exported and/or replayed statement by
+// statement. One object serves one run of Execute.
+class TMySQLDump {
+public:
+    static constexpr int kGroupRows = 1000;
+    static constexpr int kSpillLines = 1000;
+    static constexpr qsizetype kMaxStatementBytes = 1 << 20;
+
+    // The client defaults to MariaDB Connector/C; tests may pass another.
+    explicit TMySQLDump(MySqlClient* client = nullptr);
+    ~TMySQLDump();
+    TMySQLDump(const TMySQLDump&) = delete;
+    TMySQLDump& operator=(const TMySQLDump&) = delete;
+
+    QString CommentLine;
+    QString StructureComment;
+    QString RecordsComment;
+    QString NoRecordsComment;
+    QString StructureProgress;
+    QString RecordsProgress;
+    QString SaveProgress;
+    QString ServerProgress;
+
+    TMySQLServer& Source() { return *m_source; }
+    TMySQLServer& Target() { return *m_target; }
+
+    QString DumpFile;
+    QString TargetDatabase;
+    QStringList Tables;
+    TMySQLDumpSrcOptions SourceOptions = 0;
+    TMySQLDumpTrgOptions TargetOptions = 0;
+    TDumpProgressEvent OnProgress;
+    // Set by the caller to ask for a stop; after Execute it tells a stopped run.
+    bool Stop = false;
+    QString LogFileName;
+    bool ShowErrors = true;
+    // Separators and formats of the log's and the header's dates.
+    TFormatSettings FormatSettings = TFormatSettings::System();
+
+    bool PumpMessages() const { return m_pumpMessages; }
+    bool has(TMySQLDumpTrgOption option) const { return (TargetOptions & optionBit(option)) != 0; }
+    bool has(TMySQLDumpSrcOption option) const { return (SourceOptions & optionBit(option)) != 0; }
+
+    void Execute(bool pump);
+    bool CheckStop();
+    void Progress(const QString& message, qint64 maximum, qint64 position);
+    void Log(const QString& text, bool ok);
+
+    // The value text of one column of a row, appended to out.
+    void FieldValueText(QByteArray& out, const ColumnInfo& column, const char* value, unsigned long length);
+
+    // "%s" in order, "%%" for a percent sign.
+    static QString FormatText(const QString& format, const QStringList& args);
+    // The work file's name while Execute runs (for the tests of its cleanup).
+    QString WorkFileName() const;
+
+private:
+    struct TableStatus {
+        bool found = false;
+        QString engine;
+        QString createOptions;
+        QString comment;
+        QString collation;
+    };
+
+    void BeginDump();
+    void FlushLogs();
+    void LockTables();
+    void UnlockTables();
+    void DumpTables();
+    void SaveScript();
+    void DumpToServer();
+    void DumpFinished();
+
+    void openServer(TMySQLServer& server, const QString& logText);
+    void WriteHeader();
+    void DumpStructure(const QString& table);
+    void DumpRecords(const QString& table);
+    QStringList indexLines(const QString& table);
+    QString optionLine(const QString& table);
+    TableStatus tableStatus(const QString& table);
+    bool acceptsDelayed(const QString& table);
+    QByteArray insertHead(const QString& table, const TMySQLRowReader& reader, bool delayed);
+
+    void pump();
+    void beginUpdate() { ++m_updateCount; }
+    void endUpdate();
+    void add(const QString& line) { m_statements << line.toUtf8(); }
+    void add(const QByteArray& line) { m_statements << line; }
+    void FlushStatements();
+    QString quoted(const QString& name) const;
+    QString sourceQuoted(const QString& name) const;
+    QString escaped(const QString& text);
+    void appendEscaped(QByteArray& out, QByteArrayView bytes);
+    QString nowText(const QString& format) const;
+
+    std::unique_ptr<TMySQLServer> m_source;
+    TMySQLServer* m_namingServer = nullptr;
+    std::unique_ptr<TMySQLServer> m_target;
+    QString m_delayedWord;
+    bool m_pumpMessages = false;
+    bool m_plainEscape = false; // the source talks UTF-8 with backslash escapes
+    QByteArrayList m_statements;
+    int m_updateCount = 0;
+    std::unique_ptr<QFile> m_workFile;
+    std::unique_ptr<TVXDumpStream> m_workStream;
+    std::unique_ptr<QFile> m_logFile;
+};
+
+} // namespace mysqlaccess

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "mysqlaccess/dump/mysqldump.h"
+#include "testsupport/files.h"
+#include "testsupport/tempdatabasetest.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace mysqlaccess::test {
+
+// A dump from the test's own database on the private server, with a folder for
+// its script and log.
+class DumpTest : public testsupport::TempDatabaseTest {
+protected:
+    // A dump engine on the test's database, target set to the same server.
+    std::unique_ptr<TMySQLDump> makeDump(TMySQLDumpTrgOptions options, const QStringList& tables = {});
+    // Statements in the test's database, ';'-separated on one line each.
+    void run(const QStringList& statements);
+    // The rows of a query as tab-joined lines, on the private server.
+    QStringList query(const QString& sql, const QString& database = {});
+    // CHECKSUM TABLE of each table of a database (name -> checksum).
+    QStringList checksums(const QString& database, const QStringList& tables);
+    // Runs a script file through the command-line client; its error output on failure.
+    QString loadWithClient(const QString& scriptPath, const QString& database = {});
+    // The script with the header's date value blanked out.
+    static QByteArray withoutDate(QByteArray script);
+    // The lines of the script up to the first line that starts the tables.
+    QByteArray expectedHeader(const QString& database, bool setNames = true) const;
+
+    testsupport::TempFolder m_folder;
+    QString script() const { return m_folder.filePath(QStringLiteral("dump.sql")); }
+    QString logFile() const { return m_folder.filePath(QStringLiteral("dump.log")); }
+};
+
+} // namespace mysqlaccess::test

@@ -1,0 +1,135 @@
+// A corpus of every kind of value, dumped and reloaded: the checksums must match.
+#include "dumpfixture.h"
+
+#include "mysqlaccess/dump/vxdumpstream.h"
+#include "mysqlaccess/parser/mysqlparser.h"
+
+#include <gtest/gtest.h>
+
+using namespace mysqlaccess;
+using mysqlaccess::test::DumpTest;
+
+namespace {
+
+const QStringList kEngines = {QStringLiteral("MyISAM"), QStringLiteral("Aria"), QStringLiteral("InnoDB")};
+
+QString corpusTable(const QString& engine)
+{
+    return QStringLiteral(
+               "create table `kinds %1` (id int not null auto_increment primary key, bl blob, vb varbinary(20), "
+               "bn binary(3), c char(5), vc varchar(20), tx text, ttx tinytext, mtx mediumtext, "
+               "vc1251 varchar(20) character set cp1251, tx1251 text character set cp1251, "
+               "vck varchar(20) character set koi8r, txk text character set koi8r, dz date, dtz datetime, "
+               "ts timestamp null default null, u bigint unsigned, b bit(12), en enum('a','it''s','q\"x'), "
+               "st set('x','y''z','w'), de decimal(30,10), dbl double, tm time, yr year, geo geometry, "
+               "fulltext ft (tx), index pre (vc(5), c(2))) engine=%1 default charset=utf8mb4 "
+               "comment='corpus \"%1\" it''s'")
+        .arg(engine);
+}
+
+QStringList corpusRows(const QString& engine)
+{
+    const QString t = QStringLiteral("`kinds %1`").arg(engine);
+    return {
+        QStringLiteral("insert into %1 values (null, x'00010200ff', x'00', x'000100', 'abc', 'it''s  \\\\ \\n\\t x', "
+                       "'text \\0 zero', 'tiny', 'medium', 'Привет мир', 'Съешь же ещё', 'Мир', 'Жёлтый', "
+                       "'0000-00-00', '0000-00-00 00:00:00', '2038-01-19 03:14:07', 18446744073709551615, "
+                       "b'101010101010', 'it''s', 'y''z,w', 12345678901234567890.0123456789, "
+                       "-1.7976931348623157e308, '-838:59:59', 2155, ST_GeomFromText('POINT(1 2)'))")
+            .arg(t),
+        QStringLiteral("insert into %1 (bl, vb, bn, c, vc, tx, ttx, mtx, vc1251, tx1251, vck, txk, en, st) values "
+                       "('', '', '', '', '', '', '', '', '', '', '', '', 'q\"x', '')")
+            .arg(t),
+        QStringLiteral("insert into %1 (id) values (null)").arg(t),
+        QStringLiteral("insert into %1 (dbl, de, u, b, tm, yr) values (2.2250738585072014e-308, "
+                       "-0.0000000001, 0, b'0', '00:00:00', 1901)")
+            .arg(t),
+    };
+}
+
+class DumpRoundTrip : public DumpTest {
+protected:
+    void SetUpDatabase() override
+    {
+        for (const QString& engine : kEngines) {
+            run({corpusTable(engine)});
+            run(corpusRows(engine));
+            m_tables << QStringLiteral("kinds ") + engine;
+        }
+        run({QStringLiteral("create table big (id int primary key, b longblob) engine=InnoDB")});
+        for (int i = 0; i < 8; ++i)
+            run({QStringLiteral("insert into big values (%1, concat(char(%1), repeat(unhex('00FF7F'), 102400)))").arg(i)});
+        m_tables << QStringLiteral("big");
+        m_source = checksums(databaseName(), m_tables);
+        for (const QString& sum : m_source)
+            ASSERT_FALSE(sum.endsWith(QLatin1Char('='))) << sum.toStdString();
+    }
+
+    static TMySQLDumpTrgOptions options(bool extended)
+    {
+        return optionBit(toCreateTables) | optionBit(toTableCreateOptions) | optionBit(toCreateRecords) |
+               (extended ? optionBit(toExtendedInsert) : 0);
+    }
+
+    QStringList m_tables;
+    QStringList m_source;
+};
+
+// Every statement of the script; those over the cap must be a single row.
+void expectBoundedStatements(const QByteArray& script)
+{
+    QStringList lines = QString::fromUtf8(script).split(QStringLiteral("\r\n"));
+    SplitSQLStatements(lines);
+    for (const QString& statement : lines) {
+        const qsizetype bytes = statement.toUtf8().size();
+        if (bytes > TMySQLDump::kMaxStatementBytes) {
+            EXPECT_EQ(statement.count(QStringLiteral("\r\n(")), 1) << "statement of " << bytes << " bytes with several rows";
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(DumpRoundTrip, ByFileReloadedWithTheClient)
+{
+    for (const bool extended : {true, false}) {
+        SCOPED_TRACE(extended ? "extended" : "single-row");
+        testsupport::TempDatabase fresh(db(), QStringLiteral("dumpreload"));
+        auto dump = makeDump(options(extended) | optionBit(toDumpToFile), m_tables);
+        dump->TargetDatabase = fresh.name();
+        dump->Execute(false);
+        const QByteArray text = m_folder.read(QStringLiteral("dump.sql"));
+        EXPECT_FALSE(QString::fromUtf8(text).contains(QChar::ReplacementCharacter)) << "valid UTF-8 throughout";
+        expectBoundedStatements(text);
+        EXPECT_EQ(loadWithClient(script()), QString());
+        EXPECT_EQ(checksums(fresh.name(), m_tables), m_source);
+        EXPECT_EQ(query(QStringLiteral("select vc1251, txk, hex(bl), vb is null, hex(vb) from `kinds InnoDB` order by id"),
+                        fresh.name()),
+                  (QStringList{"Привет мир\tЖёлтый\t00010200FF\t0\t00", "\t\t\t0\t", "NULL\tNULL\tNULL\t1\tNULL",
+                               "NULL\tNULL\tNULL\t1\tNULL"}));
+    }
+}
+
+TEST_F(DumpRoundTrip, ByCopyToAnotherDatabase)
+{
+    for (const bool extended : {true, false}) {
+        SCOPED_TRACE(extended ? "extended" : "single-row");
+        testsupport::TempDatabase fresh(db(), QStringLiteral("dumpcopy"));
+        auto dump = makeDump(options(extended) | optionBit(toDumpToServer), m_tables);
+        dump->Target().SetDatabaseName(fresh.name());
+        dump->TargetDatabase = fresh.name();
+        dump->Execute(false);
+        EXPECT_EQ(checksums(fresh.name(), m_tables), m_source);
+    }
+}
+
+TEST_F(DumpRoundTrip, ExtendedInsertsStopBeforeOneMebibyte)
+{
+    auto dump = makeDump(optionBit(toCreateRecords) | optionBit(toExtendedInsert) | optionBit(toDumpToFile),
+                         {QStringLiteral("big")});
+    dump->Execute(false);
+    const QByteArray text = m_folder.read(QStringLiteral("dump.sql"));
+    // Rows of 600 KiB of hex: one per statement, since two would pass the cap.
+    EXPECT_EQ(text.count("insert  into big values \r\n"), 8);
+    expectBoundedStatements(text);
+}

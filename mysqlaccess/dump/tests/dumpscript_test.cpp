@@ -1,0 +1,160 @@
+// The script text, byte for byte, on small tables.
+#include "dumpfixture.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace mysqlaccess;
+using mysqlaccess::test::DumpTest;
+
+namespace {
+
+const QByteArray kComment = "#----------------------------\r\n";
+
+class DumpScript : public DumpTest {
+protected:
+    void SetUpDatabase() override
+    {
+        run({QStringLiteral("create table t (id int not null, v varchar(10)) engine=MyISAM"),
+             QStringLiteral("insert into t values (1, 'a'), (2, 'b'), (3, 'c')"),
+             QStringLiteral("create table i (id int not null, v varchar(10)) engine=InnoDB"),
+             QStringLiteral("insert into i values (1, 'a')"), QStringLiteral("create table e (id int) engine=InnoDB")});
+    }
+
+    QByteArray dumpText(TMySQLDumpTrgOptions options, const QStringList& tables)
+    {
+        auto dump = makeDump(options | optionBit(toDumpToFile), tables);
+        dump->Execute(false);
+        EXPECT_FALSE(dump->Stop);
+        return withoutDate(m_folder.read(QStringLiteral("dump.sql")));
+    }
+};
+
+} // namespace
+
+TEST_F(DumpScript, RowsWithAndWithoutExtendedInsert)
+{
+    const QByteArray records = kComment + "# Records for table t\r\n" + kComment + "\r\n\r\n";
+    EXPECT_EQ(dumpText(optionBit(toCreateRecords) | optionBit(toExtendedInsert), {QStringLiteral("t")}),
+              expectedHeader(databaseName()) + records +
+                  "insert  into t values \r\n(1, 'a'), \r\n(2, 'b'), \r\n(3, 'c');\r\n\r\n");
+    EXPECT_EQ(dumpText(optionBit(toCreateRecords), {QStringLiteral("t")}),
+              expectedHeader(databaseName()) + records +
+                  "insert  into t values (1, 'a') ;\r\ninsert  into t values (2, 'b') ;\r\n"
+                  "insert  into t values (3, 'c') ;\r\n\r\n");
+}
+
+TEST_F(DumpScript, DelayedOnlyWhereTheEngineTakesItAndNeverWithLocks)
+{
+    const TMySQLDumpTrgOptions delayed = optionBit(toCreateRecords) | optionBit(toDelayedInsert);
+    const QByteArray text = dumpText(delayed, {QStringLiteral("t"), QStringLiteral("i")});
+    EXPECT_TRUE(text.contains("insert delayed into t values (1, 'a') ;\r\n"));
+    EXPECT_TRUE(text.contains("insert  into i values (1, 'a') ;\r\n"));
+    const QByteArray locked = dumpText(delayed | optionBit(toLockTables), {QStringLiteral("t")});
+    EXPECT_TRUE(locked.contains(kComment + "\r\nlock tables t write ;\r\n\r\ninsert  into t values (1, 'a') ;\r\n"));
+    EXPECT_TRUE(locked.endsWith("insert  into t values (3, 'c') ;\r\nunlock tables ;\r\n\r\n"));
+}
+
+TEST_F(DumpScript, EmptyTableAndCompleteInsert)
+{
+    const QByteArray text = dumpText(optionBit(toCreateRecords) | optionBit(toLockTables) | optionBit(toCompleteInsert),
+                                     {QStringLiteral("e"), QStringLiteral("i")});
+    EXPECT_EQ(text, expectedHeader(databaseName()) + kComment + "# No records for table e\r\n" + kComment + "\r\n" +
+                        kComment + "# Records for table i\r\n" + kComment +
+                        "\r\nlock tables i write ;\r\n\r\n"
+                        "insert  into i ( id,v) values (1, 'a') ;\r\nunlock tables ;\r\n\r\n");
+}
+
+TEST_F(DumpScript, HeaderDateUsesTheSeparators)
+{
+    auto dump = makeDump(optionBit(toDumpToFile) | optionBit(toCreateDatabase));
+    dump->FormatSettings.DateSeparator = QLatin1Char('.');
+    dump->FormatSettings.TimeSeparator = QLatin1Char('-');
+    dump->TargetDatabase = QStringLiteral("9 new`db");
+    dump->Execute(false);
+    const QByteArray text = m_folder.read(QStringLiteral("dump.sql"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\r\nDate:                  \\d{4}\\.\\d\\d\\.\\d\\d \\d\\d-\\d\\d-\\d\\d\r\n"))
+                    .match(QString::fromUtf8(text))
+                    .hasMatch())
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith("*/\r\n\r\nset names utf8mb4 ;\r\ncreate database `9 new``db` ;\r\nuse `9 new``db` ;\r\n\r\n"))
+        << text.toStdString();
+}
+
+TEST_F(DumpScript, StructureWithOddNameIndexesOptionsAndComment)
+{
+    run({QStringLiteral("create table `9 a``b` (id int unsigned not null auto_increment, "
+                        "b varchar(20) collate utf8mb4_bin default 'it''s', t text, s varchar(5) not null default '', "
+                        "primary key (id), index bx (b(10), id), fulltext ft (t)) engine=MyISAM checksum=1 "
+                        "default charset=utf8mb4 collate=utf8mb4_general_ci comment='say \"hi\" and it''s'")});
+    const QByteArray text = dumpText(optionBit(toCreateTables) | optionBit(toDropTables) | optionBit(toTableCreateOptions),
+                                     {QStringLiteral("9 a`b")});
+    EXPECT_EQ(text, expectedHeader(databaseName()) + kComment + "# Table structure for 9 a`b\r\n" + kComment +
+                        "drop table if exists `9 a``b`;\r\n"
+                        "create table `9 a``b` (\r\n"
+                        "   id int(10) unsigned not null auto_increment,\r\n"
+                        "   b varchar(20) collate utf8mb4_bin default 'it\\'s',\r\n"
+                        "   t text collate utf8mb4_general_ci,\r\n"
+                        "   s varchar(5) collate utf8mb4_general_ci not null default '',\r\n"
+                        "   primary key (id),\r\n"
+                        "   index bx (b(10), id),\r\n"
+                        "   fulltext ft (t))\r\n"
+                        "   engine=MyISAM checksum=1 collate=utf8mb4_general_ci comment='say \\\"hi\\\" and it\\'s';\r\n"
+                        "\r\n\r\n");
+}
+
+TEST_F(DumpScript, ValueTextOfEveryKind)
+{
+    run({QStringLiteral("create table v (n int, tx text, bl blob, vb varbinary(4), bt bit(9), d decimal(6,2), "
+                        "f double, dt date, en enum('x','it''s'), ch char(3), u bigint unsigned) "
+                        "default charset=utf8mb4"),
+         QStringLiteral("insert into v values (-5, 'ab', x'00ff', x'0a00', b'100000001', -12.50, 1e300, '0000-00-00', "
+                        "'it''s', 'a\\\\b', 18446744073709551615)"),
+         QStringLiteral("insert into v values (null, '', '', '', null, null, null, null, null, '', null)")});
+    const QByteArray text = dumpText(optionBit(toCreateRecords), {QStringLiteral("v")});
+    EXPECT_TRUE(text.contains("insert  into v values (-5, _utf8mb4 0x6162, 0x00FF, 0x0A00, 0x0101, '-12.50', '1e300', "
+                              "'0000-00-00', 'it\\'s', 'a\\\\b', 18446744073709551615) ;\r\n"
+                              "insert  into v values (null, '', '', '', null, null, null, null, null, '', null) ;\r\n"))
+        << text.toStdString();
+}
+
+TEST_F(DumpScript, MissingTableFailsNamingIt)
+{
+    auto dump = makeDump(optionBit(toCreateTables) | optionBit(toDumpToFile) | optionBit(toLogToFile),
+                         {QStringLiteral("missing")});
+    EXPECT_THROW(dump->Execute(false), EDatabaseError);
+    const QString log = QString::fromUtf8(m_folder.read(QStringLiteral("dump.log")));
+    EXPECT_TRUE(log.contains(QLatin1String("-> Get table structure for missing: "))) << log.toStdString();
+}
+
+TEST_F(DumpScript, GroupsOfAThousandRows)
+{
+    run({QStringLiteral("create table g (id int) engine=MyISAM"),
+         QStringLiteral("insert into g select seq from seq_1_to_1000")});
+    const TMySQLDumpTrgOptions options = optionBit(toCreateRecords) | optionBit(toExtendedInsert) | optionBit(toLockTables);
+    QByteArray text = dumpText(options, {QStringLiteral("g")});
+    EXPECT_EQ(text.count("insert  into g values \r\n"), 1);
+    // The group passed the spill size: its block ends with one more line break.
+    EXPECT_TRUE(text.endsWith("(1000);\r\n\r\nunlock tables ;\r\n\r\n"));
+    run({QStringLiteral("insert into g values (1001)")});
+    text = dumpText(options, {QStringLiteral("g")});
+    EXPECT_EQ(text.count("insert  into g values \r\n"), 2);
+    EXPECT_TRUE(text.endsWith("(1000);\r\n\r\ninsert  into g values \r\n(1001);\r\nunlock tables ;\r\n\r\n"));
+}
+
+TEST_F(DumpScript, DefaultsAsTheServerReportsThem)
+{
+    run({QStringLiteral("create table d (b bit(8) default b'101', bl blob default 'x''y', v varchar(5) default '''q''', "
+                        "n int not null default 5, t timestamp(3) not null default current_timestamp(3), "
+                        "e varchar(3) default '') default charset=utf8mb4")});
+    const QByteArray text = dumpText(optionBit(toCreateTables), {QStringLiteral("d")});
+    EXPECT_TRUE(text.contains("create table d (\r\n"
+                              "   b bit(8) default b'101',\r\n"
+                              "   bl blob default 'x\\'y',\r\n"
+                              "   v varchar(5) collate utf8mb4_general_ci default '\\'q\\'',\r\n"
+                              "   n int(11) not null default '5',\r\n"
+                              "   t timestamp(3) not null default current_timestamp(3),\r\n"
+                              "   e varchar(3) collate utf8mb4_general_ci default '');\r\n"))
+        << text.toStdString();
+}

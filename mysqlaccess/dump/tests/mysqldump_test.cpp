@@ -1,0 +1,259 @@
+// The engine: steps, log, errors, Stop, and the work file's life.
+#include "dumpfixture.h"
+
+#include "testsupport/scriptedui.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace mysqlaccess;
+using mysqlaccess::test::DumpTest;
+
+namespace {
+
+// Log lines without their time stamps: "OK -> text" / "ER -> text".
+QStringList logEntries(const QByteArray& log)
+{
+    static const QRegularExpression stamp(QStringLiteral("^(OK|ER) .*? -> "));
+    QStringList out;
+    const QStringList lines = QString::fromUtf8(log).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (QString line : lines) {
+        const auto match = stamp.match(line);
+        if (match.hasMatch())
+            line = match.captured(1) + QStringLiteral(" -> ") + line.mid(match.capturedLength());
+        out << line;
+    }
+    return out;
+}
+
+bool ownerOnly(QFileDevice::Permissions mode)
+{
+    return mode.testFlag(QFileDevice::ReadOwner) && (mode.toInt() & 0x00FF) == 0;
+}
+
+class DumpEngine : public DumpTest {
+protected:
+    void SetUpDatabase() override
+    {
+        run({QStringLiteral("create table a (id int primary key, v varchar(10))"),
+             QStringLiteral("insert into a values (1, 'x'), (2, 'y')"),
+             QStringLiteral("create table `p%q` (id int)"), QStringLiteral("insert into `p%q` values (7)")});
+        m_target.emplace(db(), QStringLiteral("dumpengine_target"));
+    }
+
+    std::unique_ptr<TMySQLDump> toTarget(TMySQLDumpTrgOptions extra)
+    {
+        auto dump = makeDump(optionBit(toCreateTables) | optionBit(toCreateRecords) | optionBit(toDumpToServer) |
+                                 optionBit(toLogToFile) | extra,
+                             {QStringLiteral("a"), QStringLiteral("p%q")});
+        dump->Target().SetDatabaseName(m_target->name());
+        dump->TargetDatabase = m_target->name();
+        return dump;
+    }
+
+    std::optional<testsupport::TempDatabase> m_target;
+    testsupport::ScopedScriptedUi m_ui;
+};
+
+} // namespace
+
+TEST_F(DumpEngine, FileOnlyLogsEveryStepAndReportsProgressInOrder)
+{
+    auto dump = makeDump(optionBit(toCreateTables) | optionBit(toCreateRecords) | optionBit(toDumpToFile) |
+                             optionBit(toLogToFile),
+                         {QStringLiteral("a")});
+    dump->SourceOptions = optionBit(soFlushLogs) | optionBit(soLockTables);
+    dump->FormatSettings = {QLatin1Char('.'), QLatin1Char(':'), QStringLiteral("dd/mm/yyyy"), QStringLiteral("hh:nn:ss")};
+    QStringList progress;
+    dump->OnProgress = [&](const QString& text, qint64 max, qint64 pos) {
+        progress << QStringLiteral("%1 %2/%3").arg(text).arg(pos).arg(max);
+    };
+    dump->Execute(false);
+    EXPECT_FALSE(dump->Target().Connected());
+    EXPECT_EQ(logEntries(m_folder.read(QStringLiteral("dump.log"))),
+              (QStringList{"OK -> Quarim Dump started", "OK -> Connect to Source Server " + db().host,
+                           "OK -> Flush Source Server Logs", "OK -> Lock Source Server tables for read",
+                           "OK -> Get table structure for: a", "OK -> Get table data for: a",
+                           "OK -> Unlock Source Server tables for read", "OK -> Saving dump script file",
+                           "OK -> Dump completed successfully."}));
+    const QString batch = QStringLiteral("Getting records for table \"a\" (in batches of 1000 records, batch number %1)...");
+    EXPECT_EQ(progress, (QStringList{"Starting Dump... 0/0", "Flushing Source Server Logs... 0/0",
+                                     "Locking Source Tables for reading... 0/0", "Getting structure for table \"a\" 0/0",
+                                     batch.arg(1) + " 0/0", batch.arg(1) + " 0/1000", batch.arg(1) + " 2/2",
+                                     batch.arg(2) + " 0/0", "Saving dump file to " + script() + " 0/0",
+                                     "Finished-Successfully 0/0"}));
+    const QRegularExpression line(QStringLiteral("^OK \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d -> Quarim Dump started\r\n"));
+    EXPECT_TRUE(line.match(QString::fromUtf8(m_folder.read(QStringLiteral("dump.log")))).hasMatch())
+        << m_folder.read(QStringLiteral("dump.log")).toStdString();
+    for (const QString& file : {script(), logFile()})
+        EXPECT_TRUE(ownerOnly(QFileInfo(file).permissions())) << file.toStdString();
+}
+
+TEST_F(DumpEngine, EmptyTableListStillWritesHeaderAndDatabaseLines)
+{
+    auto dump = makeDump(optionBit(toCreateTables) | optionBit(toDumpToFile));
+    dump->Execute(false);
+    EXPECT_EQ(withoutDate(m_folder.read(QStringLiteral("dump.sql"))), expectedHeader(databaseName()) + "\r\n");
+}
+
+TEST_F(DumpEngine, CopyToServerAndFailuresThere)
+{
+    auto first = toTarget(optionBit(toDumpToFile));
+    first->Execute(false);
+    EXPECT_EQ(query(QStringLiteral("select * from a order by id"), m_target->name()), (QStringList{"1\tx", "2\ty"}));
+    EXPECT_EQ(query(QStringLiteral("select * from `p%q`"), m_target->name()), QStringList{"7"});
+    const QByteArray text = m_folder.read(QStringLiteral("dump.sql"));
+    EXPECT_TRUE(text.contains("Target Database:       " + m_target->name().toUtf8() + "\r\n"));
+    EXPECT_FALSE(text.contains("\r\nuse "));
+
+    // Again, with ignore: the create lines fail and are logged, the rows go in once more.
+    auto ignoring = toTarget(optionBit(toIgnoreErrors));
+    ignoring->Execute(false);
+    QStringList log = logEntries(m_folder.read(QStringLiteral("dump.log")));
+    EXPECT_EQ(log.filter(QStringLiteral("ER -> Got error (")),
+              (QStringList{"ER -> Got error (1050 - Table 'a' already exists). With statement: create table a ( id "
+                           "int(11) not null, v varchar(10) collate utf8mb4_general_ci, primary key (id));",
+                           "ER -> Got error (1062 - Duplicate entry '1' for key 'PRIMARY'). With statement: insert into "
+                           "a values (1, 'x') ;",
+                           "ER -> Got error (1062 - Duplicate entry '2' for key 'PRIMARY'). With statement: insert into "
+                           "a values (2, 'y') ;",
+                           "ER -> Got error (1050 - Table 'p%q' already exists). With statement: create table `p%q` ( "
+                           "id int(11));"}));
+    EXPECT_EQ(log.last(), QStringLiteral("OK -> Dump completed successfully."));
+
+    // Without ignore the first failure ends the dump with code 10; "%" stays as it is.
+    auto failing = toTarget(0);
+    failing->Tables = QStringList{QStringLiteral("p%q")};
+    QStringList progress;
+    failing->OnProgress = [&](const QString& t, qint64, qint64) { progress << t; };
+    try {
+        failing->Execute(false);
+        FAIL() << "no error";
+    } catch (const EDumpError& e) {
+        EXPECT_EQ(e.ErrorCode, 10);
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("1050 - Table 'p%q' already exists\n\rWhile executing "
+                                                          "statement: create table `p%q` (")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(progress.last(), QStringLiteral("Finished-Unsuccessfully"));
+    log = logEntries(m_folder.read(QStringLiteral("dump.log")));
+    EXPECT_TRUE(log.last().startsWith(QStringLiteral("ER -> Dump failed. With message: 1050 - Table 'p%q' already "
+                                                     "exists\n\rWhile executing statement: create table `p%q` (")))
+        << log.last().toStdString();
+
+    // Shown in a box when asked to.
+    auto shown = toTarget(0);
+    shown->ShowErrors = true;
+    EXPECT_NO_THROW(shown->Execute(false));
+    ASSERT_FALSE(m_ui->lines.isEmpty());
+    EXPECT_TRUE(m_ui->lines.last().startsWith(QStringLiteral("error\t\t1050 - Table 'a' already exists")));
+}
+
+TEST_F(DumpEngine, CreateDatabaseOnTheTarget)
+{
+    const QString fresh = m_target->name() + QStringLiteral("_new");
+    auto dump = toTarget(optionBit(toCreateDatabase));
+    dump->Target().SetDatabaseName(fresh); // not there yet: the target connects without it
+    dump->TargetDatabase = fresh;
+    dump->Execute(false);
+    EXPECT_EQ(query(QStringLiteral("select * from a order by id"), fresh), (QStringList{"1\tx", "2\ty"}));
+    exec("drop database `" + fresh.toUtf8() + "`");
+}
+
+TEST_F(DumpEngine, StopAnsweredNoGoesOnYesLeavesNothing)
+{
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        m_folder.clear();
+        auto dump = toTarget(optionBit(toDumpToFile));
+        bool pressed = false;
+        dump->OnProgress = [&](const QString& text, qint64, qint64) {
+            if (!pressed && text.startsWith(QStringLiteral("Getting records")))
+                dump->Stop = pressed = true;
+        };
+        m_ui->buttons.push_back(yes ? platform::MsgYes : platform::MsgNo);
+        m_ui->lines.clear();
+        dump->Execute(true);
+        EXPECT_EQ(dump->Stop, yes);
+        ASSERT_FALSE(m_ui->lines.isEmpty());
+        EXPECT_EQ(m_ui->lines.first(), QStringLiteral("question\t\tDo you want to stop the dump process."));
+        EXPECT_EQ(m_folder.exists(QStringLiteral("dump.sql")), !yes);
+        EXPECT_EQ(query(QStringLiteral("show tables"), m_target->name()).size(), yes ? 0 : 2);
+        const QStringList log = logEntries(m_folder.read(QStringLiteral("dump.log")));
+        EXPECT_EQ(log.last(), yes ? QStringLiteral("ER -> Terminated by user") : QStringLiteral("OK -> Dump completed successfully."));
+        if (!yes)
+            run({"drop table `" + m_target->name() + "`.a", "drop table `" + m_target->name() + "`.`p%q`"});
+    }
+}
+
+TEST_F(DumpEngine, FailuresBeforeAndAfterTheRows)
+{
+    // Script file that cannot be written.
+    auto dump = makeDump(optionBit(toCreateRecords) | optionBit(toDumpToFile) | optionBit(toLogToFile),
+                         {QStringLiteral("a")});
+    dump->DumpFile = m_folder.filePath(QStringLiteral("no/such/folder/dump.sql"));
+    EXPECT_THROW(dump->Execute(false), Exception);
+    QStringList log = logEntries(m_folder.read(QStringLiteral("dump.log")));
+    ASSERT_GE(log.size(), 2);
+    EXPECT_TRUE(log.at(log.size() - 2).startsWith(QStringLiteral("ER -> Saving dump script file: "))) << log.join('\n').toStdString();
+
+    // Unreachable source: fails before any line, logged with the host.
+    auto unreachable = makeDump(optionBit(toCreateRecords) | optionBit(toDumpToFile) | optionBit(toLogToFile),
+                                {QStringLiteral("a")});
+    unreachable->Source().SetPort(1);
+    EXPECT_THROW(unreachable->Execute(false), EDatabaseError);
+    log = logEntries(m_folder.read(QStringLiteral("dump.log")));
+    EXPECT_TRUE(log.at(1).startsWith("ER -> Connect to Source Server " + db().host + " with message: ")) << log.at(1).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(script()));
+
+    // Unreachable target.
+    auto target = toTarget(0);
+    target->Target().SetPort(1);
+    EXPECT_THROW(target->Execute(false), EDatabaseError);
+    log = logEntries(m_folder.read(QStringLiteral("dump.log")));
+    EXPECT_TRUE(log.at(2).startsWith("ER -> Connect to Target Server " + db().host + " with message: "));
+
+    // A log that cannot be created fails before anything happens.
+    auto noLog = makeDump(optionBit(toDumpToFile) | optionBit(toLogToFile));
+    noLog->LogFileName = m_folder.filePath(QStringLiteral("no/such/dump.log"));
+    QStringList progress;
+    noLog->OnProgress = [&](const QString& t, qint64, qint64) { progress << t; };
+    EXPECT_THROW(noLog->Execute(false), Exception);
+    EXPECT_TRUE(progress.isEmpty());
+}
+
+TEST_F(DumpEngine, WorkFileIsPrivateAndGoesOnEveryPath)
+{
+    QString seen;
+    QFileDevice::Permissions permissions;
+    for (const int port : {int(db().port), 1}) {
+        auto dump = makeDump(optionBit(toCreateRecords) | optionBit(toDumpToFile), {QStringLiteral("a")});
+        dump->Source().SetPort(quint16(port));
+        dump->OnProgress = [&](const QString&, qint64, qint64) {
+            seen = dump->WorkFileName();
+            permissions = QFileInfo(seen).permissions();
+        };
+        try {
+            dump->Execute(false);
+        } catch (const Exception&) {
+        }
+        ASSERT_FALSE(seen.isEmpty());
+        EXPECT_TRUE(ownerOnly(permissions));
+        EXPECT_FALSE(QFileInfo::exists(seen)) << seen.toStdString();
+    }
+
+    // No temporary folder: the run fails before it connects.
+    const QByteArray saved = qgetenv("TMPDIR");
+    // A file where the folder should be.
+    ASSERT_TRUE(m_folder.write(QStringLiteral("notafolder"), "x"));
+    qputenv("TMPDIR", m_folder.filePath(QStringLiteral("notafolder")).toUtf8());
+    auto dump = makeDump(optionBit(toCreateRecords) | optionBit(toDumpToFile), {QStringLiteral("a")});
+    EXPECT_THROW(dump->Execute(false), Exception);
+    EXPECT_FALSE(dump->Source().Connected());
+    qputenv("TMPDIR", saved);
+    if (saved.isEmpty())
+        qunsetenv("TMPDIR");
+}
