@@ -1,9 +1,9 @@
-#include <cstdint>
-#include <cstring>
+#include "mysqlaccess/plugin/importplugincontract.h"
+
 #include <algorithm>
+#include <cstring>
 
-class TMySQLServer;
-
+namespace ilquent {
 namespace {
 
 // Writes at most size bytes: size - 1 characters and the terminating NUL.
@@ -17,21 +17,21 @@ void copyLimited(char* target, std::uint16_t size, const char* text)
 }
 
 } // namespace
+} // namespace ilquent
 
-extern "C" {
+namespace mysqlaccess::plugin {
 
-__attribute__((visibility("default"))) std::int32_t GetInfo(char* name, std::uint16_t nameLen, char* desc,
-                                                              std::uint16_t descLen)
+std::int32_t GetInfo(char* name, std::uint16_t nameLen, char* desc, std::uint16_t descLen)
 {
-    copyLimited(name, nameLen, "ODBC");
-    copyLimited(desc, descLen, "Copy ODBC compliant database table's structure and data to MySQL");
-    return -1;
+    ilquent::copyLimited(name, nameLen, "ODBC");
+    ilquent::copyLimited(desc, descLen, "Copy ODBC compliant database table's structure and data to MySQL");
+    return kEntryResult;
 }
 
 // The import wizard runs here once it is built; until then the call returns at once.
-__attribute__((visibility("default"))) std::int32_t Import(void* /*parentWnd*/, TMySQLServer* /*server*/)
+std::int32_t Import(void* /*parentWnd*/, TMySQLServer* /*server*/)
 {
-    return -1;
+    return kEntryResult;
 }
 
-} // extern "C"
+} // namespace mysqlaccess::plugin

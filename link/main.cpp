@@ -1,6 +1,7 @@
-#include "link/channel/protocol.h"
+#include "link/channel/exchangejournal.h"
+#include "link/shell/engine/ports/engineservices.h"
 #include "link/shell/engine/programvalues.h"
-#include "link/shell/forms/tform_vumo.h"
+#include "link/shell/widgets/tform_vumo.h"
 #include "platform/files.h"
 #include "platform/singleinstance.h"
 #include "platform/termination.h"
@@ -18,6 +19,7 @@
 #include <memory>
 #include <typeinfo>
 
+namespace vorlink {
 namespace {
 
 QString className(const std::exception& error)
@@ -29,7 +31,15 @@ QString className(const std::exception& error)
     return QString::fromLatin1(status == 0 && name ? name.get() : mangled);
 }
 
+// The one place where the program's subsystems are joined to the engine; a
+// service not built yet keeps its do-nothing default.
+EngineServices buildServices()
+{
+    return {};
+}
+
 } // namespace
+} // namespace vorlink
 
 int main(int argc, char** argv)
 {
@@ -50,12 +60,12 @@ int main(int argc, char** argv)
 
     vorlink::TProtocol journal;
     try {
-        vorlink::TForm_Vumo window(values, journal);
+        vorlink::TForm_Vumo window(values, journal, vorlink::buildServices());
         platform::onTerminationRequest([&window] { window.engine().WMEndSession(); });
         window.show();
         app.exec();
     } catch (const std::exception& error) {
-        journal.AddText(QStringLiteral("Работа завершена по ошибке:") + className(error) + u' '
+        journal.AddText(QStringLiteral("Работа завершена по ошибке:") + vorlink::className(error) + u' '
                             + QString::fromLocal8Bit(error.what()),
                         vorlink::kJournalFatal);
         platform::ui().messageBox(values.title, QString::fromLocal8Bit(error.what()), platform::MsgIcon::Error);

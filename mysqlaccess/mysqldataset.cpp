@@ -123,6 +123,7 @@ TMySQLDatasetBase::TMySQLDatasetBase()
             Refresh();
     };
     m_masterLink.OnMasterDisable = m_masterLink.OnMasterChange;
+    initTemplates();
 }
 
 TMySQLDatasetBase::~TMySQLDatasetBase()
@@ -424,11 +425,6 @@ void TMySQLDatasetBase::Requery()
         throw;
     }
     EnableControls();
-}
-
-QString TMySQLDatasetBase::ExpandMacros(const QString& sql, bool /*firstPass*/)
-{
-    return sql;
 }
 
 void TMySQLDatasetBase::ExecuteQuery()

@@ -60,6 +60,35 @@ private:
 
 enum TMySQLResultOptions { rtLocal, rtIncremental };
 
+// One named macro of a dataset's statements; its value is inserted as text.
+struct TMySQLMacro {
+    QString Name;
+    QString Value;
+};
+
+// The named macros of a dataset, in the order they were first seen.
+class TMySQLMacros {
+public:
+    int Count() const { return static_cast<int>(m_items.size()); }
+    TMySQLMacro& Items(int index) { return m_items.at(static_cast<size_t>(index)); }
+    const TMySQLMacro& Items(int index) const { return m_items.at(static_cast<size_t>(index)); }
+    TMySQLMacro* FindMacro(const QString& name);
+    const TMySQLMacro* FindMacro(const QString& name) const;
+    // Raises "Parameter 'name' not found".
+    TMySQLMacro& MacroByName(const QString& name);
+    void Clear() { m_items.clear(); }
+    // Takes the values of the macros both lists name; the names stay.
+    void AssignValues(const TMySQLMacros& other);
+    // Collects the names of the macro tokens of a text; with create, adds the missing ones.
+    void ParseSQL(const QString& sql, const QString& delimiters, bool create);
+
+private:
+    std::vector<TMySQLMacro> m_items;
+};
+
+// The hex literal of bytes ("0x00FF"), "NULL" for none.
+QString BinaryToHex(const char* bytes, qsizetype count);
+
 // Called with every statement right before it is sent; may rewrite it, or veto it
 // by clearing Continue (a silent abort).
 using TMySQLEvent = std::function<void(TMySQLDatasetBase& dataset, QString& sql, bool& Continue)>;
@@ -148,7 +177,11 @@ public:
     std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
     virtual bool GetActiveRecBuf(TRecInfo*& buffer);
     QByteArray GetBlobData(TField* field, TRecInfo* buffer);
-    void SetBlobData(TField* field, TRecInfo* buffer, const QByteArray& value);
+    // A stream writing in pieces leaves the stored row alone until it is done (see
+    // StoreEditedValue), so an edit does not copy the row at every piece.
+    void SetBlobData(TField* field, TRecInfo* buffer, const QByteArray& value, bool patchStoredRow = true);
+    // The buffer's value of the field into the stored row of the record being edited.
+    void StoreEditedValue(TField* field, TRecInfo* buffer);
     int GetFieldStringType(const TField* field) const;
     QString GetFieldStringValues(const TField* field) const;
     bool FieldTextContains(TField* field, const QString& text);
@@ -157,10 +190,44 @@ public:
     bool BookmarkValid(const TBookmark& bookmark) const override;
     int CompareBookmarks(const TBookmark& a, const TBookmark& b) const override;
 
-    // Named hooks of the macro machinery: statements go out as written until it is built.
-    virtual QString ExpandMacros(const QString& sql, bool firstPass);
-    virtual void RebuildMacros() {}
-    virtual void FlushSQLQueue() {}
+    // The statement templates; changing any of them collects the macros again and
+    // clears their values.
+    const QStringList& SQLUpdate() const { return m_sqlUpdate; }
+    void SetSQLUpdate(const QStringList& sql);
+    const QStringList& SQLInsert() const { return m_sqlInsert; }
+    void SetSQLInsert(const QStringList& sql);
+    const QStringList& SQLDelete() const { return m_sqlDelete; }
+    void SetSQLDelete(const QStringList& sql);
+    // Never sent by the dataset itself.
+    const QStringList& SQLBatch() const { return m_sqlBatch; }
+    void SetSQLBatch(const QStringList& sql);
+
+    // The macro brackets as "open,close".
+    QString MacroDel() const { return m_macroOpen + QLatin1Char(',') + m_macroClose; }
+    void SetMacroDel(const QString& value);
+    TMySQLMacros& Macros() { return m_macros; }
+    const TMySQLMacros& Macros() const { return m_macros; }
+    void SetMacros(const TMySQLMacros& macros) { m_macros.AssignValues(macros); }
+    TMySQLMacro& MacroByName(const QString& name) { return m_macros.MacroByName(name); }
+
+    void AddMacros(const QString& sql);
+    void RebuildMacros();
+    QString ExpandMacros(const QString& sql, bool firstPass);
+    QString GetMacroValue(const QString& name);
+    QString GetFilterCondition();
+    static QString BinaryToHex(const char* bytes, qsizetype count) { return mysqlaccess::BinaryToHex(bytes, count); }
+
+    // Statements held back while CachedUpdates is set, already expanded.
+    const QStringList& SQLQueue() const { return m_sqlQueue; }
+    bool ExecStatement(const QString& sql, bool expand, bool queueOnly);
+    // False when the lines hold no statement.
+    bool ExecScript(const QStringList& lines, bool expand, bool queueOnly);
+    void FlushSQLQueue();
+    bool HasModifiedNonKeyFields() const;
+    void MarkAllModified();
+    bool LocateRecord(const QString& keyFields, const QVariant& keyValues, TLocateOptions options);
+    bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options) override;
+    QVariant Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields) override;
 
     // The server object is going away.
     void ServerRemoved(TMySQLServer* server);
@@ -185,7 +252,11 @@ protected:
     void SetFilterText(const QString& text) override;
     void InternalRefresh() override;
     void InternalInitRecord(TRecordBuffer& buffer) override;
+    void InternalInsert() override;
     void InternalEdit() override;
+    void InternalPost() override;
+    void InternalAddRecord(TRecInfo& buffer);
+    void InternalDelete() override;
     void InternalCancel() override;
     std::unique_ptr<TField> CreateFieldFor(const TFieldDef& def) override;
 
@@ -201,10 +272,21 @@ private:
     void readColumns();
     void qualifyDuplicateNames();
     void loadValueLists();
-    void storeValue(TField* field, TRecInfo& buffer, std::optional<QByteArrayView> value);
+    void storeValue(TField* field, TRecInfo& buffer, std::optional<QByteArrayView> value, bool patchStoredRow = true);
     QByteArray textFor(const TField* field, const TFieldInfo& info, const QVariant& value) const;
     bool decodeField(const TField* field, const TFieldInfo& info, QByteArrayView text, QVariant* out) const;
     void onSqlChanged(bool closes);
+    void setTemplate(QStringList& target, const QStringList& sql);
+    // Macro words over the record buffer.
+    QString literal(RowView row, int column);
+    QString columnList(bool modified, bool names, bool values);
+    QString conditionOver(const QStringList& names, RowView old);
+    bool isKeyColumn(const TFieldInfo& info) const;
+    void initTemplates();
+    bool execRecordStep(const QStringList& templateLines);
+    // Raises when the statement just sent changed no row.
+    void checkRowMatched(const QString& statement);
+    void clearModified();
 
     // Declared in the order of the original component.
     MySqlHandle* m_handle = nullptr;
@@ -236,7 +318,30 @@ private:
     QString m_rowsAffected = QStringLiteral("0");
     QString m_lastInsertID = QStringLiteral("0");
     TMySQLResultOptions m_resultType = rtLocal;
+    QStringList m_sqlUpdate;
+    QStringList m_sqlInsert;
+    QStringList m_sqlDelete;
+    QStringList m_sqlBatch;
+    QString m_macroOpen = QStringLiteral("[");
+    QString m_macroClose = QStringLiteral("]");
+    TMySQLMacros m_macros;
+    QStringList m_sqlQueue;
+    bool m_verifyRowMatched = false;
 };
+
+enum TSearchFlag : int {
+    sfFirst = 1,
+    sfForward = 2,
+    sfBackward = 4,
+    sfLast = 8,
+    sfOneValueForAll = 16,
+    sfAllFields = 32,
+};
+
+// Finds a record of any dataset by the texts of its fields (the data sheet's Find).
+// Without a match the cursor goes back to where it was.
+bool SearchRecord(TDataSet& dataset, const QString& keyFields, const QVariant& keyValues, TField*& foundField,
+                  int flags, TLocateOptions options);
 
 // The published face of the dataset.
 class TMySQLDataset : public TMySQLDatasetBase {

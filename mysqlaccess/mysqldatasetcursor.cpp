@@ -144,11 +144,6 @@ RowView TMySQLDatasetBase::GetRow(qint64 index) const
     return m_records.at(size_t(index));
 }
 
-void TMySQLDatasetBase::InternalInitRecord(TRecordBuffer& buffer)
-{
-    static_cast<TRecInfo&>(buffer).setRow(RowBlock::nulls(FieldInfoCount()));
-}
-
 void TMySQLDatasetBase::InternalEdit()
 {
     const auto* buffer = static_cast<const TRecInfo*>(ActiveBuffer());
@@ -168,6 +163,8 @@ void TMySQLDatasetBase::InternalCancel()
         }
         m_records.replace(size_t(m_currentIndex), row.view());
     }
+    // A cancelled insert leaves no marks for the next edit either.
+    clearModified();
     m_oldRecord.reset();
 }
 

@@ -365,13 +365,14 @@ QByteArray TMySQLDatasetBase::textFor(const TField* field, const TFieldInfo& inf
     }
 }
 
-void TMySQLDatasetBase::storeValue(TField* field, TRecInfo& buffer, std::optional<QByteArrayView> value)
+void TMySQLDatasetBase::storeValue(TField* field, TRecInfo& buffer, std::optional<QByteArrayView> value,
+                                   bool patchStoredRow)
 {
     const int column = field->FieldNo() - 1;
     const RowBlock current = buffer.row().isValid() ? RowBlock(buffer.row()) : RowBlock::nulls(FieldInfoCount());
     buffer.setRow(current.withValue(column, value));
     // An edited row changes in the local list at once; cancelling puts it back.
-    if (State() == dsEdit && m_currentIndex >= 0 && m_currentIndex < StoredRowCount())
+    if (patchStoredRow && State() == dsEdit && m_currentIndex >= 0 && m_currentIndex < StoredRowCount())
         m_records.replace(size_t(m_currentIndex),
                           RowBlock(m_records.at(size_t(m_currentIndex))).withValue(column, value).view());
 }
@@ -407,7 +408,18 @@ QByteArray TMySQLDatasetBase::GetBlobData(TField* field, TRecInfo* buffer)
     return buffer->row().value(field->FieldNo() - 1).toByteArray();
 }
 
-void TMySQLDatasetBase::SetBlobData(TField* field, TRecInfo* buffer, const QByteArray& value)
+void TMySQLDatasetBase::StoreEditedValue(TField* field, TRecInfo* buffer)
+{
+    if (!buffer || buffer != ActiveBuffer() || State() != dsEdit || m_currentIndex < 0 ||
+        m_currentIndex >= StoredRowCount())
+        return;
+    const int column = field->FieldNo() - 1;
+    m_records.replace(size_t(m_currentIndex), RowBlock(m_records.at(size_t(m_currentIndex)))
+                                                  .withValue(column, buffer->row().valueOrNull(column))
+                                                  .view());
+}
+
+void TMySQLDatasetBase::SetBlobData(TField* field, TRecInfo* buffer, const QByteArray& value, bool patchStoredRow)
 {
     if (!buffer || buffer != ActiveBuffer())
         return;
@@ -416,7 +428,7 @@ void TMySQLDatasetBase::SetBlobData(TField* field, TRecInfo* buffer, const QByte
     TFieldInfo* info = FieldInfoOf(field);
     if (!info)
         return;
-    storeValue(field, *buffer, QByteArrayView(value));
+    storeValue(field, *buffer, QByteArrayView(value), patchStoredRow);
     info->Modified = true;
 }
 
@@ -503,6 +515,7 @@ TMySQLBlobStream::~TMySQLBlobStream()
     if (!m_opened || !m_modified)
         return;
     try {
+        m_dataSet->StoreEditedValue(m_field, m_buffer);
         if (TFieldInfo* info = m_dataSet->FieldInfoOf(m_field))
             info->Modified = true;
         m_dataSet->DataEvent(deFieldChange, m_field);
@@ -549,7 +562,7 @@ qint64 TMySQLBlobStream::Write(const char* buffer, qint64 count)
     if (bytes.size() < m_position + count)
         bytes.resize(m_position + count, '\0');
     std::memcpy(bytes.data() + m_position, buffer, size_t(count));
-    m_dataSet->SetBlobData(m_field, m_buffer, bytes);
+    m_dataSet->SetBlobData(m_field, m_buffer, bytes, false);
     m_position += count;
     m_modified = true;
     return count;
@@ -575,7 +588,7 @@ void TMySQLBlobStream::Truncate()
 {
     if (!writable())
         return;
-    m_dataSet->SetBlobData(m_field, m_buffer, QByteArray());
+    m_dataSet->SetBlobData(m_field, m_buffer, QByteArray(), false);
     m_modified = true;
 }
 

@@ -77,14 +77,6 @@ private:
 
 } // namespace
 
-std::optional<UiService::ServerLogin> UiService::serverLogin(const QString& caption, const ServerLogin& defaults)
-{
-    const std::optional<Credentials> credentials = login(caption, defaults.credentials);
-    if (!credentials)
-        return std::nullopt;
-    return ServerLogin{defaults.server, defaults.port, *credentials};
-}
-
 MsgButton defaultAnswer(MsgButtons buttons, MsgButton defaultButton)
 {
     if (buttons == 0)

@@ -44,15 +44,6 @@ public:
         QString password;
     };
     virtual std::optional<Credentials> login(const QString& caption, const Credentials& defaults) = 0;
-    // A database login that shows the server and the port beside the credentials.
-    // A service without such a dialog asks for the credentials alone and hands the
-    // server and the port back as given.
-    struct ServerLogin {
-        QString server;
-        QString port;
-        Credentials credentials;
-    };
-    virtual std::optional<ServerLogin> serverLogin(const QString& caption, const ServerLogin& defaults);
     // Empty when cancelled.
     virtual QString openFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
     virtual QString saveFileName(const QString& caption, const QString& folder, const QString& filter) = 0;

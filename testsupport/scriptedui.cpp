@@ -44,14 +44,6 @@ std::optional<UiService::Credentials> ScriptedUi::login(const QString& caption, 
     return takeFront(logins, std::optional<Credentials>(defaults));
 }
 
-std::optional<UiService::ServerLogin> ScriptedUi::serverLogin(const QString& caption, const ServerLogin& defaults)
-{
-    if (serverLogins.empty())
-        return UiService::serverLogin(caption, defaults);
-    record(QStringLiteral("login"), caption, defaults.credentials.user);
-    return takeFront(serverLogins, std::optional<ServerLogin>(defaults));
-}
-
 
 QString ScriptedUi::openFileName(const QString& caption, const QString& folder, const QString&)
 {

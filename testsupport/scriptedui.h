@@ -18,7 +18,6 @@ public:
     std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& defaultValue,
                                     bool password) override;
     std::optional<Credentials> login(const QString& caption, const Credentials& defaults) override;
-    std::optional<ServerLogin> serverLogin(const QString& caption, const ServerLogin& defaults) override;
     QString openFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString folderName(const QString& caption, const QString& folder) override;
@@ -28,8 +27,6 @@ public:
     std::deque<platform::MsgButton> buttons;    // answers to message boxes
     std::deque<std::optional<QString>> inputs;  // answers to input boxes (nullopt = cancel)
     std::deque<std::optional<Credentials>> logins;
-    // answered first; while empty, a server login takes its credentials from logins
-    std::deque<std::optional<ServerLogin>> serverLogins;
     std::deque<QString> files;                  // answers to file and folder dialogs
 
 private:

@@ -2,12 +2,12 @@
 #include "platform/widgets/qtuiservice.h"
 #include "workstation/core/db/widgets/sqlwaitcursor.h"
 #include "workstation/core/forms/abouttexts.h"
-#include "workstation/core/forms/taboutbox.h"
-#include "workstation/core/forms/tmsgform.h"
-#include "workstation/core/journal/journaltracelogger.h"
+#include "workstation/core/forms/widgets/taboutbox.h"
+#include "workstation/core/forms/widgets/tmsgform.h"
 #include "workstation/core/mainform/widgets/tmainform.h"
-#include "workstation/core/settings/forms/adminpasswordforms.h"
+#include "workstation/core/settings/widgets/adminpasswordforms.h"
 #include "workstation/core/settings/onlyoneprogram.h"
+#include "workstation/telegrams/services/telegramservices.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,6 +15,8 @@
 
 #include <clocale>
 #include <exception>
+
+using namespace workstation;
 
 // Before anything else runs: a second copy ends here, silently.
 static TOnlyOneProgram g_onlyOneProgram;
@@ -48,12 +50,21 @@ public:
 // The about box leaves the program version in the work journal as a trace.
 class JournalVersionTrace : public IVersionTrace {
 public:
-    explicit JournalVersionTrace(JournalTraceLogger& logger) : m_logger(logger) {}
-    void Trace(const QString& text) override { m_logger.Log(text); }
+    explicit JournalVersionTrace(WorkJournal& journal) : m_journal(journal) {}
+    void Trace(const QString& text) override { m_journal.Trace(text); }
 
 private:
-    JournalTraceLogger& m_logger;
+    WorkJournal& m_journal;
 };
+
+// Every subsystem built so far, each given the core's services it needs. What is
+// left out here gets its port's null object.
+WorkstationPorts buildSubsystems(const CoreServices& core)
+{
+    WorkstationPorts ports;
+    ports.telegrams = std::make_unique<TelegramServices>(core);
+    return ports;
+}
 
 int run(QApplication& app)
 {
@@ -69,9 +80,9 @@ int run(QApplication& app)
     // Closing the main window ends the program even with message windows open.
     app.setQuitOnLastWindowClosed(false);
 
-    TMainForm mainForm(MainFormServices{}, nullptr, QCoreApplication::applicationDirPath(), QDir::currentPath());
+    TMainForm mainForm(buildSubsystems, QCoreApplication::applicationDirPath(), QDir::currentPath());
     mainForm.FormCreate();
-    JournalVersionTrace versionTrace(mainForm.Core().Logger());
+    JournalVersionTrace versionTrace(mainForm.Core().Services().journal);
     SetVersionTrace(&versionTrace);
     auto* changeForm = new TAdminPasswordChangeForm(&mainForm);
     auto* enterForm = new TAdminPasswordEnterForm(&mainForm);

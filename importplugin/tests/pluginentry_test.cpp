@@ -1,13 +1,13 @@
+#include "mysqlaccess/plugin/importplugincontract.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstring>
 #include <dlfcn.h>
 
 namespace {
 
-using GetInfoFn = std::int32_t (*)(char*, std::uint16_t, char*, std::uint16_t);
-using ImportFn = std::int32_t (*)(void*, void*);
+using namespace mysqlaccess::plugin;
 
 struct Library {
     void* handle = dlopen(ILQUENT_PATH, RTLD_NOW | RTLD_LOCAL);
@@ -18,19 +18,19 @@ TEST(PluginEntry, LoadsAndExportsBothEntryPoints)
 {
     Library lib;
     ASSERT_NE(lib.handle, nullptr) << dlerror();
-    EXPECT_NE(dlsym(lib.handle, "GetInfo"), nullptr);
-    EXPECT_NE(dlsym(lib.handle, "Import"), nullptr);
+    EXPECT_NE(dlsym(lib.handle, kGetInfoSymbol), nullptr);
+    EXPECT_NE(dlsym(lib.handle, kImportSymbol), nullptr);
 }
 
 TEST(PluginEntry, GetInfoWritesTerminatedTextsWithinTheBufferSizes)
 {
     Library lib;
     ASSERT_NE(lib.handle, nullptr) << dlerror();
-    auto getInfo = reinterpret_cast<GetInfoFn>(dlsym(lib.handle, "GetInfo"));
-    char name[50], desc[100];
+    auto getInfo = reinterpret_cast<GetInfoFunction>(dlsym(lib.handle, kGetInfoSymbol));
+    char name[kNameBufferSize], desc[kDescriptionBufferSize];
     std::memset(name, 'x', sizeof name);
     std::memset(desc, 'x', sizeof desc);
-    EXPECT_EQ(getInfo(name, 50, desc, 100), -1);
+    EXPECT_EQ(getInfo(name, kNameBufferSize, desc, kDescriptionBufferSize), kEntryResult);
     EXPECT_STREQ(name, "ODBC");
     EXPECT_STREQ(desc, "Copy ODBC compliant database table's structure and data to MySQL");
 

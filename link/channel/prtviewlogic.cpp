@@ -1,7 +1,7 @@
 #include "link/channel/prtviewlogic.h"
 
 #include "link/channel/linetext.h"
-#include "link/channel/protocol.h"
+#include "link/channel/exchangejournal.h"
 #include "platform/codepage.h"
 
 #include <algorithm>
@@ -53,7 +53,7 @@ QList<QByteArray> PrtViewLogic::WithoutInfoEntries(const QList<QByteArray>& line
             continue;
         }
         const bool endsSkip = c == kJournalReceived || c == kJournalSent || c == kJournalError
-            || c == kJournalText6 || c == kJournalText7;
+            || c == kJournalSilverLineText || c == kJournalFuchsiaLineText;
         if (skipping && !endsSkip)
             continue;
         skipping = false;

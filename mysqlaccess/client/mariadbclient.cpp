@@ -77,6 +77,11 @@ public:
     void freeResult(MySqlResult* result) override { mysql_free_result(my(result)); }
     quint64 affectedRows(MySqlHandle* handle) override { return mysql_affected_rows(my(handle)); }
     quint64 insertId(MySqlHandle* handle) override { return mysql_insert_id(my(handle)); }
+    QByteArray info(MySqlHandle* handle) override
+    {
+        const char* text = mysql_info(my(handle));
+        return text ? QByteArray(text) : QByteArray();
+    }
     unsigned errNo(MySqlHandle* handle) override { return mysql_errno(my(handle)); }
     QByteArray error(MySqlHandle* handle) override { return QByteArray(mysql_error(my(handle))); }
     QByteArray escape(MySqlHandle* handle, QByteArrayView text) override

@@ -68,6 +68,8 @@ public:
     virtual void freeResult(MySqlResult* result) = 0;
     virtual quint64 affectedRows(MySqlHandle* handle) = 0;
     virtual quint64 insertId(MySqlHandle* handle) = 0;
+    // The text of mysql_info ("Rows matched: 1  Changed: 1  Warnings: 0"); empty when none.
+    virtual QByteArray info(MySqlHandle* /*handle*/) { return {}; }
     virtual unsigned errNo(MySqlHandle* handle) = 0;
     virtual QByteArray error(MySqlHandle* handle) = 0;
     // With a handle the connection's character-set-aware escape, without one the plain one.

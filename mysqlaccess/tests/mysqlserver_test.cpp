@@ -1,3 +1,4 @@
+#include "mysqlaccess/accessservices.h"
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlserver.h"
@@ -190,15 +191,22 @@ TEST(MySQLServerScripted, LoginPromptAsksAndCancelLeavesDisconnectedQuietly)
         const char* port;
         unsigned expected;
     };
+    struct WindowAnswer final : LoginDialog {
+        std::optional<Values> ask(const Values&) override { return answer; }
+        Values answer;
+    };
+    const auto window = std::make_shared<WindowAnswer>();
+    installAccessServices({window});
     for (const Case c : {Case{"3307", 3307}, Case{"", 3306}}) {
         server.Close();
-        ui->serverLogins.push_back(platform::UiService::ServerLogin{
-            QStringLiteral("db.example"), QString::fromLatin1(c.port), {QStringLiteral("bob"), QStringLiteral("pw")}});
+        window->answer = {QStringLiteral("db.example"), QString::fromLatin1(c.port), QStringLiteral("bob"),
+                          QStringLiteral("pw")};
         server.Open();
         EXPECT_EQ(client.lastConnect->host, QByteArray("db.example"));
         EXPECT_EQ(client.lastConnect->port, c.expected) << c.port;
         EXPECT_EQ(client.lastConnect->user, QByteArray("bob"));
     }
+    installAccessServices({});
 }
 
 TEST(MySQLServerScripted, OnLoginFillsParams)

@@ -91,37 +91,6 @@ public:
         return Credentials{user->text(), password->text()};
     }
 
-    std::optional<ServerLogin> serverLogin(const QString& caption, const ServerLogin& defaults) override
-    {
-        constexpr int kMaxNameLength = 31;
-        QDialog dialog(QApplication::activeWindow());
-        dialog.setWindowTitle(caption);
-        auto* layout = new QFormLayout(&dialog);
-        auto* server = new QLineEdit(defaults.server, &dialog);
-        auto* port = new QLineEdit(&dialog);
-        port->setInputMask(QStringLiteral("99999;0; "));
-        port->setText(defaults.port);
-        auto* user = new QLineEdit(defaults.credentials.user, &dialog);
-        user->setMaxLength(kMaxNameLength);
-        auto* password = new QLineEdit(defaults.credentials.password, &dialog);
-        password->setMaxLength(kMaxNameLength);
-        password->setEchoMode(QLineEdit::Password);
-        layout->addRow(QStringLiteral("Server:"), server);
-        layout->addRow(QStringLiteral("Port:"), port);
-        layout->addRow(QStringLiteral("&User Name:"), user);
-        layout->addRow(QStringLiteral("&Password:"), password);
-        auto* buttons = new QDialogButtonBox(&dialog);
-        buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
-        buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-        layout->addRow(buttons);
-        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-        (defaults.credentials.user.isEmpty() ? user : password)->setFocus();
-        if (dialog.exec() != QDialog::Accepted)
-            return std::nullopt;
-        return ServerLogin{server->text(), port->text(), Credentials{user->text(), password->text()}};
-    }
-
     QString openFileName(const QString& caption, const QString& folder, const QString& filter) override
     {
         return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, folder, filter);

@@ -1,4 +1,4 @@
-#include "link/channel/protocol.h"
+#include "link/channel/exchangejournal.h"
 
 #include "link/channel/linetext.h"
 #include "platform/codepage.h"
@@ -27,7 +27,7 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-class FakeView final : public vorlink::ProtocolView {
+class FakeView final : public vorlink::JournalView {
 public:
     void LinesAdded() override { ++linesAdded; }
     void RepaintLastLine() override { ++lastLineRepaints; }

@@ -1,6 +1,6 @@
 #include "link/channel/prtviewlogic.h"
 
-#include "link/channel/protocol.h"
+#include "link/channel/exchangejournal.h"
 #include "platform/codepage.h"
 
 #include <QDir>

@@ -1,4 +1,6 @@
-#include "link/channel/texthelpers.h"
+#include "link/channel/bytetext.h"
+#include "link/channel/linewordcount.h"
+#include "link/channel/telegramfile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "link/shell/engine/vumoengine.h"
 
-#include "link/channel/protocol.h"
+#include "link/channel/exchangejournal.h"
 #include "link/shell/engine/officetime.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
@@ -26,13 +26,11 @@ int lineBaud(int index)
 
 } // namespace
 
-VumoEngine::VumoEngine(ProgramValues values, TProtocol& journal, VumoWindow& window, EngineHooks& hooks,
-                       WorkerThreads threads)
+VumoEngine::VumoEngine(ProgramValues values, TProtocol& journal, VumoWindow& window, EngineServices services)
     : m_values(std::move(values)),
       m_journal(journal),
       m_window(window),
-      m_hooks(hooks),
-      m_threads(std::move(threads)),
+      m_services(std::move(services)),
       m_settings(m_values.settingsPath)
 {
     m_status.startStage = StartStage::NotStarted;
@@ -42,11 +40,11 @@ VumoEngine::VumoEngine(ProgramValues values, TProtocol& journal, VumoWindow& win
 
 VumoEngine::~VumoEngine()
 {
-    m_threads.channel.reset();
-    m_threads.perforator.reset();
-    if (m_threads.hub)
-        m_threads.hub->Stop();
-    m_threads.hub.reset();
+    m_services.channel.reset();
+    m_services.perforator.reset();
+    if (m_services.hub)
+        m_services.hub->Stop();
+    m_services.hub.reset();
 }
 
 void VumoEngine::info(const QString& text)
@@ -100,7 +98,7 @@ void VumoEngine::SetAutomaticMode(bool on)
         m_window.showDate(platform::clock().now().date());
         if (!m_status.workingDay.isEmpty())
             m_journal.SetFile(m_status.workingDay + kDayFileExtension);
-        m_hooks.RefreshLists();
+        m_services.lists->RefreshLists();
         m_window.refreshJournal();
     }
 }
@@ -119,7 +117,7 @@ void VumoEngine::Timer_1secTimer()
         break;
     }
     UpdateClock();
-    m_hooks.TimerDuties();
+    m_services.tick->OnTick();
     if (m_status.exitCountdown > 0 && --m_status.exitCountdown == 0)
         m_window.closeWindow();
 }
@@ -128,10 +126,10 @@ void VumoEngine::StartWork()
 {
     if (m_config.trayMode)
         m_window.hideToTray();
-    m_status.foldersFound = m_hooks.CheckFolders();
+    m_status.foldersFound = m_services.folders->CheckFolders();
     if (m_config.loadFont) {
         // A font file that cannot be loaded is reported; the start goes on without it.
-        if (const QString error = m_hooks.LoadPrinterGlyphs(); !error.isEmpty())
+        if (const QString error = m_services.printer->LoadPrinterGlyphs(); !error.isEmpty())
             m_journal.AddText(error, kJournalError);
     }
     m_window.applyScreenFont(m_controls.screenFont);
@@ -160,7 +158,7 @@ void VumoEngine::StartWork()
                                                platform::CodePage::Cp866),
                          kJournalInfo);
     }
-    m_threads.hub->Start(m_config.winzelkHost, m_config.winzelkPort);
+    m_services.hub->Start(m_config.winzelkHost, m_config.winzelkPort);
     info(QStringLiteral("Запуск WINZELK модуля ") + m_config.winzelkHost + u':' + QString::number(m_config.winzelkPort));
     m_window.setChannelStateText(QString());
     m_window.clearEditorForNewTelegram();
@@ -168,7 +166,7 @@ void VumoEngine::StartWork()
 
 void VumoEngine::SetUpLinks()
 {
-    ChannelThread& channel = *m_threads.channel;
+    ChannelThread& channel = *m_services.channel;
     if (m_config.serverTCP) {
         // Start-up never dials over another active connection.
         channel.SetVpn(m_config.vpnUse, m_config.vpnName, m_config.vpnLogin, m_config.vpnPassword, true);
@@ -180,7 +178,7 @@ void VumoEngine::SetUpLinks()
     }
     channel.Resume();
 
-    PerforatorThread& perforator = *m_threads.perforator;
+    PerforatorThread& perforator = *m_services.perforator;
     // Over TCP the line needs no port, so the perforator may use any port but the line's.
     const bool perforatorUsable =
         m_config.prfEnable && (!m_config.serverTCP || m_config.serverCOM != m_config.prfCOM);
@@ -198,8 +196,8 @@ void VumoEngine::SetUpLinks()
 
 void VumoEngine::StopThreads()
 {
-    m_threads.channel->Terminate();
-    m_threads.perforator->Terminate();
+    m_services.channel->Terminate();
+    m_services.perforator->Terminate();
 }
 
 void VumoEngine::forgetTelegramInTransmission()
@@ -207,7 +205,7 @@ void VumoEngine::forgetTelegramInTransmission()
     // The file keeps its queued name and is taken up again by the next run's scan.
     if (m_status.QueuedText.isEmpty())
         return;
-    m_threads.channel->ClearSendBuffer();
+    m_services.channel->ClearSendBuffer();
     m_status.QueuedText.clear();
     m_status.SendingFile.clear();
 }
@@ -217,12 +215,12 @@ void VumoEngine::MenuCloseClick()
     if (m_config.askOnClose && !m_window.askExit())
         return;
     info(QStringLiteral("ОПЕРАТОР ЗАВЕРШИЛ РАБОТУ ПРОГРАММЫ "));
-    if (!m_threads.channel->IsConnected() || m_status.ChannelState != 1) {
+    if (!m_services.channel->IsConnected() || m_status.ChannelState != 1) {
         m_status.exitCountdown = 1;
         return;
     }
     forgetTelegramInTransmission();
-    m_hooks.SendSignal(kSignalKsStop);
+    m_services.line->SendServiceSignal(kSignalKsStop);
     m_status.exitCountdown = kExitCountdownOpenLine;
 }
 
@@ -245,15 +243,15 @@ void VumoEngine::WMEndSession()
 
 void VumoEngine::FormClose()
 {
-    if (m_threads.channel->IsConnected() && m_status.ChannelState == 1) {
+    if (m_services.channel->IsConnected() && m_status.ChannelState == 1) {
         forgetTelegramInTransmission();
-        m_hooks.SendSignal(kSignalKsStop);
+        m_services.line->SendServiceSignal(kSignalKsStop);
     }
     m_window.stopTimer();
     m_window.pause(kStopWaitMs);
     StopThreads();
     m_window.pause(kStopWaitMs);
-    m_hooks.StopSound();
+    m_services.sound->Stop();
 }
 
 void VumoEngine::FormDestroy()
@@ -262,7 +260,7 @@ void VumoEngine::FormDestroy()
         return;
     m_destroyed = true;
     WriteSettings();
-    m_threads.channel->Terminate();
+    m_services.channel->Terminate();
     m_window.pause(kStopWaitMs);
     info(QStringLiteral("ПРОГРАММА ОСТАНОВЛЕНА"));
     // A run that never reached its working day keeps its entries in startup.prt.
@@ -315,7 +313,7 @@ void VumoEngine::SetWorkDay(const QString& day)
     m_status.workingDate = now.toString(QStringLiteral("dd/MM"));
     m_window.showDate(now.date());
     m_journal.SetFile(day + kDayFileExtension);
-    m_hooks.SetWorkDayFolders(day);
+    m_services.folders->SetWorkDayFolders(day);
 }
 
 } // namespace vorlink

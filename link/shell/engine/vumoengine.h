@@ -1,9 +1,8 @@
 #pragma once
 
-#include "link/shell/engine/enginehooks.h"
+#include "link/shell/engine/ports/engineservices.h"
 #include "link/shell/engine/programvalues.h"
 #include "link/shell/engine/vumowindow.h"
-#include "link/shell/engine/workerthreads.h"
 #include "link/shell/settings/settingsfile.h"
 
 #include <QString>
@@ -22,9 +21,8 @@ inline constexpr int kStopWaitMs = 500;
 // the settings. Holds no widgets; reaches the window through VumoWindow.
 class VumoEngine {
 public:
-    // The threads are created suspended; the journal lives for the whole run.
-    VumoEngine(ProgramValues values, TProtocol& journal, VumoWindow& window, EngineHooks& hooks,
-               WorkerThreads threads = makeIdleWorkerThreads());
+    // The threads arrive suspended; the journal lives for the whole run.
+    VumoEngine(ProgramValues values, TProtocol& journal, VumoWindow& window, EngineServices services = {});
     ~VumoEngine();
     VumoEngine(const VumoEngine&) = delete;
     VumoEngine& operator=(const VumoEngine&) = delete;
@@ -57,7 +55,7 @@ public:
     const SchemaPrintCopies& schemaCopies() const { return m_schemaCopies; }
     const ProgramValues& values() const { return m_values; }
     TProtocol& journal() { return m_journal; }
-    WorkerThreads& threads() { return m_threads; }
+    EngineServices& services() { return m_services; }
     int ScanCountdown() const { return m_scanCountdown; }
     void SetScanCountdown(int seconds) { m_scanCountdown = seconds; }
 
@@ -69,8 +67,7 @@ private:
     ProgramValues m_values;
     TProtocol& m_journal;
     VumoWindow& m_window;
-    EngineHooks& m_hooks;
-    WorkerThreads m_threads;
+    EngineServices m_services;
     SettingsFile m_settings;
     _tlg_config m_config;
     _tlg_status m_status;

@@ -1,6 +1,6 @@
 #include "link/shell/settings/settingsfile.h"
 
-#include "link/shell/settings/delimitedtext.h"
+#include "common/commatext/commatext.h"
 #include "link/shell/settings/settingslock.h"
 #include "platform/files.h"
 #include "platform/inifile.h"
@@ -9,13 +9,16 @@
 #include <QRegularExpression>
 
 #include <limits>
+#include <type_traits>
+#include <variant>
 
 namespace vorlink {
 namespace {
 
 using platform::CodePage;
 
-// The old profile functions read into a buffer of this many characters.
+// Values are cut to this many characters; nothing past the settings file sees a
+// longer one.
 constexpr qsizetype kMaxValueLength = 2047;
 constexpr qsizetype kMinFolderLength = 3;
 constexpr qsizetype kMinDayFormatLength = 4;
@@ -86,8 +89,8 @@ private:
     platform::IniFile m_ini;
 };
 
-// Stops at the first key that cannot be written, like the old profile writes
-// that raised on failure. All keys reach the file in one atomic rewrite.
+// Stops at the first key that cannot be written, so nothing after a failure
+// reaches the file. All keys reach the file in one atomic rewrite.
 class Writer {
 public:
     explicit Writer(const QString& path) : m_ini(path, CodePage::Cp1251)
@@ -127,21 +130,6 @@ private:
     bool m_failed = false;
 };
 
-void readFont(const Reader& in, const QString& section, FontSetting& font)
-{
-    font.name = in.text(section, QStringLiteral("Name"), font.name);
-    font.size = in.integer(section, QStringLiteral("Size"), font.size);
-    // Only bold is kept; every other style letter is dropped.
-    font.bold = in.text(section, QStringLiteral("Style")).contains(u'B');
-}
-
-void writeFont(Writer& out, const QString& section, const FontSetting& font)
-{
-    out.text(section, QStringLiteral("Name"), font.name);
-    out.integer(section, QStringLiteral("Size"), font.size);
-    out.text(section, QStringLiteral("Style"), font.bold ? QStringLiteral("B") : QString());
-}
-
 // The profile functions drop one pair of enclosing quotes, which breaks a list
 // that starts and ends with a quoted name; put the pair back before splitting.
 QString restoreListQuotes(const QString& list)
@@ -151,6 +139,311 @@ QString restoreListQuotes(const QString& list)
     if (list.indexOf(u'"', 1) < 0)
         return list;
     return u'"' + list + u'"';
+}
+
+// The records one read or write works on, with the values the file keeps in
+// another form than the records do.
+struct Records {
+    Records(_tlg_config& c, _tlg_status& s, SettingsControls& k) : config(c), status(s), controls(k) {}
+
+    _tlg_config& config;
+    _tlg_status& status;
+    SettingsControls& controls;
+    bool automatic = false;  // [STATUS] Automatic as stored
+    QString operatorCurrent; // [OPERATOR] Current, quoted when written
+    QString page;            // [WINDOW] Page; empty: not written
+};
+
+// What a missing key reads as.
+struct Defaults {
+    Defaults() { controls.editorCategories = common::splitCommaText(kEditorCategoryDefault); }
+    _tlg_config config;
+    _tlg_status status;
+    SettingsControls controls;
+    Records records{config, status, controls};
+};
+
+using FieldRef = std::variant<bool*, int*, QString*, QByteArray*, QStringList*, QByteArrayList*>;
+using Field = FieldRef (*)(Records&);
+
+template <auto Member>
+FieldRef inConfig(Records& r)
+{
+    return &(r.config.*Member);
+}
+template <auto Member>
+FieldRef inStatus(Records& r)
+{
+    return &(r.status.*Member);
+}
+template <auto Member>
+FieldRef inControls(Records& r)
+{
+    return &(r.controls.*Member);
+}
+template <auto Part, auto Member>
+FieldRef inControlPart(Records& r)
+{
+    return &(r.controls.*Part.*Member);
+}
+template <auto Member>
+FieldRef inRecords(Records& r)
+{
+    return &(r.*Member);
+}
+
+enum class Form {
+    Plain,         // bool and int as numbers, text in code page 1251, bytes as they are
+    Cp866,         // text in code page 866
+    Folder,        // a folder name; a shorter one than kMinFolderLength reads as the default
+    QuotedList,    // a comma-text list whose enclosing quotes the profile read may have dropped
+    CommaText,     // a list as comma text (866 for text, raw for bytes)
+    StyleLetters,  // bold as the letter "B"; other letters are dropped when read
+};
+
+enum Flag : unsigned {
+    kNone = 0,
+    kNeverWritten = 1,      // only ever set by hand
+    kKeepWhenMissing = 2,   // a missing key keeps the value the window filled in
+    kIfRestorePosition = 4, // read only when [WINDOW] RestorePosition is on
+    kCounter = 8,           // written alone each time the line protocol moves the counters
+    kOmitWhenEmpty = 16,    // an empty value is not written at all
+};
+
+struct Key {
+    const QString& section;
+    QString name;
+    Field field;
+    Form form = Form::Plain;
+    unsigned flags = kNone;
+};
+
+// Every key of vorlink.ini, in the order a write lays out a new file.
+const std::vector<Key>& keyTable()
+{
+    using C = _tlg_config;
+    using S = _tlg_status;
+    using K = SettingsControls;
+    static const std::vector<Key> table = {
+        {SERVER, QStringLiteral("TCP"), inConfig<&C::serverTCP>},
+        {SERVER, QStringLiteral("host"), inConfig<&C::serverHost>},
+        {SERVER, QStringLiteral("port"), inConfig<&C::serverPort>},
+        {SERVER, QStringLiteral("host2"), inConfig<&C::serverHost2>},
+        {SERVER, QStringLiteral("port2"), inConfig<&C::serverPort2>},
+        {SERVER, QStringLiteral("COM"), inConfig<&C::serverCOM>},
+        {SERVER, QStringLiteral("baud"), inConfig<&C::serverBaud>},
+        {PERFORATOR, QStringLiteral("Enable"), inConfig<&C::prfEnable>},
+        {PERFORATOR, QStringLiteral("COM"), inConfig<&C::prfCOM>},
+        {PERFORATOR, QStringLiteral("baud"), inConfig<&C::prfBaud>},
+        {PERFORATOR, QStringLiteral("NoBlock"), inConfig<&C::prfNoBlock>},
+        {VPN, QStringLiteral("Use"), inConfig<&C::vpnUse>},
+        {VPN, QStringLiteral("Name"), inConfig<&C::vpnName>},
+        {VPN, QStringLiteral("Login"), inConfig<&C::vpnLogin>},
+        {VPN, QStringLiteral("Password"), inConfig<&C::vpnPassword>},
+        {VPN, QStringLiteral("UseTimeTable"), inConfig<&C::vpnUseTimeTable>},
+        {VPN, QStringLiteral("TimeTable"), inConfig<&C::vpnTimeTable>},
+        {VPN, QStringLiteral("DisconnectDelay"), inConfig<&C::vpnDisconnectDelay>},
+        {VPN, QStringLiteral("NoDisturb"), inConfig<&C::vpnNoDisturb>},
+        {SERVER, QStringLiteral("CCM"), inConfig<&C::CCM>},
+        {SERVER, QStringLiteral("OnIdleSendKG0"), inConfig<&C::onIdleSendKG0>},
+        {SERVER, QStringLiteral("IdleSendKGTimeOut"), inConfig<&C::idleSendKGTimeOut>},
+        {OTHER, QStringLiteral("ReSendEnable"), inConfig<&C::reSendEnable>},
+        {OTHER, QStringLiteral("ReSendHeader"), inConfig<&C::reSendHeader>},
+
+        {PATH, QStringLiteral("inp"), inConfig<&C::pathInp>, Form::Folder},
+        {PATH, QStringLiteral("inp_days"), inConfig<&C::pathInpDays>},
+        {PATH, QStringLiteral("out"), inConfig<&C::pathOut>, Form::Folder},
+        {PATH, QStringLiteral("out_days"), inConfig<&C::pathOutDays>},
+        {PATH, QStringLiteral("prt"), inConfig<&C::pathPrt>, Form::Folder},
+        {PATH, QStringLiteral("prt_days"), inConfig<&C::pathPrtDays>},
+        {PATH, QStringLiteral("DayFormat"), inConfig<&C::dayFormat>},
+        {PATH, QStringLiteral("SearchDayFormat"), inConfig<&C::searchDayFormat>},
+        {PATH, QStringLiteral("timeout"), inConfig<&C::pathTimeout>},
+        {PATH, QStringLiteral("OutputInAppendMode"), inConfig<&C::outputInAppendMode>},
+        {PATH, QStringLiteral("SaveRegisterInTlg"), inConfig<&C::saveRegisterInTlg>},
+        {PATH, QStringLiteral("SaveTlg_ANSI"), inConfig<&C::saveTlgAnsi>},
+        {PATH, QStringLiteral("CorrectInputTlg"), inConfig<&C::correctInputTlg>},
+        {STATUS, QStringLiteral("NumberInput"), inStatus<&S::NumberInput>, Form::Plain, kCounter},
+        {STATUS, QStringLiteral("NumberOutput"), inStatus<&S::NumberOutput>, Form::Plain, kCounter},
+        {STATUS, QStringLiteral("Automatic"), inRecords<&Records::automatic>},
+        {STATUS, QStringLiteral("MMDD"), inStatus<&S::workingDay>},
+        {PATH, QStringLiteral("MarkFilesInList"), inConfig<&C::markFilesInList>},
+
+        {PRINT, QStringLiteral("AutoPrintTlg"), inConfig<&C::autoPrintTlg>},
+        {PRINT, QStringLiteral("AutoPrintMsg"), inConfig<&C::autoPrintMsg>},
+        {PRINT, QStringLiteral("AutoWordWrap"), inConfig<&C::autoWordWrap>},
+        {PRINT, QStringLiteral("PRN"), inConfig<&C::printPRN>},
+        {PRINT, QStringLiteral("IP"), inConfig<&C::printIP>, Form::Plain, kNeverWritten},
+        {PRINT, QStringLiteral("MatrixRAW"), inConfig<&C::matrixRAW>},
+        {PRINT, QStringLiteral("WindowsPrinterN"), inConfig<&C::windowsPrinterN>},
+        {PRINT, QStringLiteral("WindowsPrinterName"), inConfig<&C::windowsPrinterName>},
+        {PRINT, QStringLiteral("WindowsPrinterAsDOS"), inConfig<&C::windowsPrinterAsDOS>},
+        {PRINT, QStringLiteral("SkipLines"), inConfig<&C::skipLines>},
+        {PRINT, QStringLiteral("PrintRegisters"), inConfig<&C::printRegisters>},
+        {PRINT, QStringLiteral("LoadFont"), inConfig<&C::loadFont>},
+        {PRINT, QStringLiteral("LoadFontFileName"), inConfig<&C::loadFontFileName>},
+
+        {OTHER, QStringLiteral("AutoRun"), inConfig<&C::autoRun>},
+        {OTHER, QStringLiteral("TrayMode"), inConfig<&C::trayMode>},
+        {OTHER, QStringLiteral("NoHideInTaskBar"), inConfig<&C::noHideInTaskBar>},
+        {OTHER, QStringLiteral("StartAutomateMode"), inConfig<&C::startAutomateMode>},
+        {OTHER, QStringLiteral("AskOnClose"), inConfig<&C::askOnClose>},
+        {OTHER, QStringLiteral("MinimizeOnCloseWindow"), inConfig<&C::minimizeOnCloseWindow>},
+        {OTHER, QStringLiteral("ProtocolWidth"), inConfig<&C::protocolWidth>},
+        {OTHER, QStringLiteral("Code"), inConfig<&C::Code>},
+        {FONT, QStringLiteral("Name"), inControlPart<&K::screenFont, &FontSetting::name>},
+        {FONT, QStringLiteral("Size"), inControlPart<&K::screenFont, &FontSetting::size>},
+        {FONT, QStringLiteral("Style"), inControlPart<&K::screenFont, &FontSetting::bold>, Form::StyleLetters},
+        {FONT_PRN, QStringLiteral("Name"), inControlPart<&K::printerFont, &FontSetting::name>},
+        {FONT_PRN, QStringLiteral("Size"), inControlPart<&K::printerFont, &FontSetting::size>},
+        {FONT_PRN, QStringLiteral("Style"), inControlPart<&K::printerFont, &FontSetting::bold>, Form::StyleLetters},
+        {OTHER, QStringLiteral("EditNumber"), inStatus<&S::EditNumber>},
+        {OTHER, QStringLiteral("PrfNumber"), inStatus<&S::PrfNumber>},
+        {OTHER, QStringLiteral("LineInputNumber"), inStatus<&S::LineInputNumber>},
+        {OTHER, QStringLiteral("CheckTlgNotes"), inConfig<&C::checkTlgNotes>},
+        {OTHER, QStringLiteral("CorrectTime"), inConfig<&C::correctTime>},
+        {OTHER, QStringLiteral("CorrectTimeTZ"), inConfig<&C::correctTimeTZ>},
+        {OTHER, QStringLiteral("Tlg_TimeOut"), inConfig<&C::tlgTimeOut>},
+        {OTHER, QStringLiteral("ZZTimeOut"), inConfig<&C::ZZTimeOut>},
+        {OTHER, QStringLiteral("TextAA"), inConfig<&C::textAA>},
+        {OTHER, QStringLiteral("ServicePlace"), inConfig<&C::servicePlace>},
+
+        {EDITOR, QStringLiteral("FromUse"), inControls<&K::editorFromUse>},
+        {EDITOR, QStringLiteral("FromString"), inControls<&K::editorFromString>, Form::Cp866},
+        {EDITOR, QStringLiteral("Category"), inControls<&K::editorCategories>, Form::CommaText},
+        {EDITOR, QStringLiteral("Index"), inConfig<&C::editorIndex>},
+        {EDITOR, QStringLiteral("AutoFormat"), inControls<&K::editorAutoFormat>},
+        {EDITOR, QStringLiteral("ParseOutTextForAutoReplace"), inConfig<&C::parseOutTextForAutoReplace>},
+        {OPERATOR, QStringLiteral("List"), inConfig<&C::operatorList>, Form::QuotedList},
+        {OPERATOR, QStringLiteral("UseList"), inConfig<&C::operatorUseList>},
+        {OPERATOR, QStringLiteral("Current"), inRecords<&Records::operatorCurrent>},
+        {OPERATOR, QStringLiteral("RAutoConfirm"), inConfig<&C::rAutoConfirm>},
+        {OPERATOR, QStringLiteral("RAutoConfirmClose"), inConfig<&C::rAutoConfirmClose>},
+        {SOUND, QStringLiteral("Raketa_Type"), inConfig<&C::soundRaketaType>},
+        {SOUND, QStringLiteral("Raketa_File"), inConfig<&C::soundRaketaFile>},
+        {SOUND, QStringLiteral("K_Type"), inConfig<&C::soundKType>},
+        {SOUND, QStringLiteral("K_File"), inConfig<&C::soundKFile>},
+        {SOUND, QStringLiteral("Category"), inConfig<&C::soundCategory>, Form::CommaText},
+        {SOUND, QStringLiteral("O_Type"), inConfig<&C::soundOType>},
+        {SOUND, QStringLiteral("O_File"), inConfig<&C::soundOFile>},
+        {SOUND, QStringLiteral("NC_Type"), inConfig<&C::soundNCType>},
+        {SOUND, QStringLiteral("NC_File"), inConfig<&C::soundNCFile>},
+        {WINDOW, QStringLiteral("RestorePosition"), inConfig<&C::restorePosition>},
+        {WINDOW, QStringLiteral("Top"), inControlPart<&K::bounds, &WindowBounds::top>, Form::Plain,
+         kKeepWhenMissing | kIfRestorePosition},
+        {WINDOW, QStringLiteral("Left"), inControlPart<&K::bounds, &WindowBounds::left>, Form::Plain,
+         kKeepWhenMissing | kIfRestorePosition},
+        {WINDOW, QStringLiteral("Height"), inControlPart<&K::bounds, &WindowBounds::height>, Form::Plain,
+         kKeepWhenMissing | kIfRestorePosition},
+        {WINDOW, QStringLiteral("Width"), inControlPart<&K::bounds, &WindowBounds::width>, Form::Plain,
+         kKeepWhenMissing | kIfRestorePosition},
+        {WINDOW, QStringLiteral("Page"), inRecords<&Records::page>, Form::Plain, kIfRestorePosition | kOmitWhenEmpty},
+
+        {WINZELK, QStringLiteral("Host"), inConfig<&C::winzelkHost>, Form::Plain, kNeverWritten},
+        {WINZELK, QStringLiteral("Port"), inConfig<&C::winzelkPort>, Form::Plain, kNeverWritten},
+    };
+    return table;
+}
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+
+void readKey(const Reader& in, const Key& key, Records& records, Records& defaults)
+{
+    const FieldRef defaultRef = key.field(defaults);
+    std::visit(
+        [&](auto* target) {
+            using T = std::remove_pointer_t<decltype(target)>;
+            const T& fallback =
+                key.flags & kKeepWhenMissing ? *target : *std::get<T*>(defaultRef);
+            const QString& s = key.section;
+            if constexpr (std::is_same_v<T, bool>) {
+                *target = key.form == Form::StyleLetters
+                              ? in.text(s, key.name, fallback ? QStringLiteral("B") : QString()).contains(u'B')
+                              : in.boolean(s, key.name, fallback);
+            } else if constexpr (std::is_same_v<T, int>) {
+                *target = in.integer(s, key.name, fallback);
+            } else if constexpr (std::is_same_v<T, QString>) {
+                switch (key.form) {
+                case Form::Cp866:
+                    *target = in.text(s, key.name, fallback, CodePage::Cp866);
+                    break;
+                case Form::Folder:
+                    *target = in.folder(s, key.name, fallback);
+                    break;
+                case Form::QuotedList:
+                    *target = restoreListQuotes(in.text(s, key.name, fallback));
+                    break;
+                default:
+                    *target = in.text(s, key.name, fallback);
+                }
+            } else if constexpr (std::is_same_v<T, QByteArray>) {
+                *target = in.bytes(s, key.name, fallback);
+            } else if constexpr (std::is_same_v<T, QStringList>) {
+                *target = common::splitCommaText(
+                    in.text(s, key.name, common::joinCommaText(fallback), CodePage::Cp866));
+            } else {
+                *target = common::splitCommaText(in.bytes(s, key.name, common::joinCommaText(fallback)));
+            }
+        },
+        key.field(records));
+}
+
+void writeKey(Writer& out, const Key& key, Records& records)
+{
+    if (key.flags & kOmitWhenEmpty) {
+        const FieldRef value = key.field(records);
+        if (const auto* text = std::get_if<QString*>(&value); text && (*text)->isEmpty())
+            return;
+    }
+    std::visit(Overloaded{
+                   [&](bool* value) {
+                       if (key.form == Form::StyleLetters)
+                           out.text(key.section, key.name, *value ? QStringLiteral("B") : QString());
+                       else
+                           out.boolean(key.section, key.name, *value);
+                   },
+                   [&](int* value) { out.integer(key.section, key.name, *value); },
+                   [&](QString* value) {
+                       out.text(key.section, key.name, *value,
+                                key.form == Form::Cp866 ? CodePage::Cp866 : CodePage::Cp1251);
+                   },
+                   [&](QByteArray* value) { out.bytes(key.section, key.name, *value); },
+                   [&](QStringList* value) {
+                       out.text(key.section, key.name, common::joinCommaText(*value), CodePage::Cp866);
+                   },
+                   [&](QByteArrayList* value) { out.bytes(key.section, key.name, common::joinCommaText(*value)); },
+               },
+               key.field(records));
+}
+
+// The corrections a read applies once every key is in.
+void correctAfterRead(Records& r, const _tlg_config& d)
+{
+    _tlg_config& c = r.config;
+    if (c.serverTCP && c.serverHost.size() < kMinTcpHostLength)
+        c.serverHost = kLoopback;
+    if (!c.serverCOM.startsWith(kComPrefix))
+        c.serverCOM = kDefaultCom;
+    if (!c.prfCOM.startsWith(kComPrefix)) {
+        c.prfEnable = false;
+        c.prfCOM = kDefaultCom;
+    }
+    if (c.dayFormat.size() < kMinDayFormatLength) {
+        c.dayFormat = d.dayFormat;
+        c.searchDayFormat = d.searchDayFormat;
+    }
+
+    SettingsControls& k = r.controls;
+    k.editorCategoryIndex = k.editorCategories.isEmpty() ? -1 : 0;
+    k.operatorItems = common::splitCommaText(c.operatorList);
+    k.operatorIndex = k.operatorItems.indexOf(r.operatorCurrent);
+    k.operatorBoxVisible = c.operatorUseList;
+    k.restoreBounds = c.restorePosition;
+    if (c.restorePosition && r.page == kPageProtocol)
+        k.page = MainPage::Protocol;
 }
 
 } // namespace
@@ -169,142 +462,14 @@ bool SettingsFile::ReadSettings(_tlg_config& c, _tlg_status& status, SettingsCon
 {
     // A missing file reads as defaults; there is no fallback to a system folder.
     const Reader in(m_path);
-    const _tlg_config d; // the defaults
-
-    c.serverTCP = in.boolean(SERVER, QStringLiteral("TCP"), d.serverTCP);
-    c.serverHost = in.text(SERVER, QStringLiteral("host"), d.serverHost);
-    if (c.serverTCP && c.serverHost.size() < kMinTcpHostLength)
-        c.serverHost = kLoopback;
-    c.serverPort = in.integer(SERVER, QStringLiteral("port"), d.serverPort);
-    c.serverHost2 = in.text(SERVER, QStringLiteral("host2"), d.serverHost2);
-    c.serverPort2 = in.integer(SERVER, QStringLiteral("port2"), d.serverPort2);
-    c.serverCOM = in.text(SERVER, QStringLiteral("COM"), d.serverCOM);
-    if (!c.serverCOM.startsWith(kComPrefix))
-        c.serverCOM = kDefaultCom;
-    c.serverBaud = in.integer(SERVER, QStringLiteral("baud"), d.serverBaud);
-
-    c.prfEnable = in.boolean(PERFORATOR, QStringLiteral("Enable"), d.prfEnable);
-    c.prfCOM = in.text(PERFORATOR, QStringLiteral("COM"), d.prfCOM);
-    if (!c.prfCOM.startsWith(kComPrefix)) {
-        c.prfEnable = false;
-        c.prfCOM = kDefaultCom;
+    Defaults defaults;
+    Records records{c, status, controls};
+    for (const Key& key : keyTable()) {
+        if ((key.flags & kIfRestorePosition) && !c.restorePosition)
+            continue;
+        readKey(in, key, records, defaults.records);
     }
-    c.prfBaud = in.integer(PERFORATOR, QStringLiteral("baud"), d.prfBaud);
-    c.prfNoBlock = in.boolean(PERFORATOR, QStringLiteral("NoBlock"), d.prfNoBlock);
-
-    c.vpnUse = in.boolean(VPN, QStringLiteral("Use"), d.vpnUse);
-    c.vpnName = in.text(VPN, QStringLiteral("Name"), d.vpnName);
-    c.vpnLogin = in.text(VPN, QStringLiteral("Login"), d.vpnLogin);
-    c.vpnPassword = in.text(VPN, QStringLiteral("Password"), d.vpnPassword);
-    c.vpnUseTimeTable = in.boolean(VPN, QStringLiteral("UseTimeTable"), d.vpnUseTimeTable);
-    c.vpnTimeTable = in.text(VPN, QStringLiteral("TimeTable"), d.vpnTimeTable);
-    c.vpnDisconnectDelay = in.integer(VPN, QStringLiteral("DisconnectDelay"), d.vpnDisconnectDelay);
-    c.vpnNoDisturb = in.boolean(VPN, QStringLiteral("NoDisturb"), d.vpnNoDisturb);
-    c.CCM = in.integer(SERVER, QStringLiteral("CCM"), d.CCM);
-    c.onIdleSendKG0 = in.boolean(SERVER, QStringLiteral("OnIdleSendKG0"), d.onIdleSendKG0);
-    c.idleSendKGTimeOut = in.integer(SERVER, QStringLiteral("IdleSendKGTimeOut"), d.idleSendKGTimeOut);
-    c.reSendEnable = in.boolean(OTHER, QStringLiteral("ReSendEnable"), d.reSendEnable);
-    c.reSendHeader = in.text(OTHER, QStringLiteral("ReSendHeader"), d.reSendHeader);
-
-    c.pathInp = in.folder(PATH, QStringLiteral("inp"), d.pathInp);
-    c.pathInpDays = in.integer(PATH, QStringLiteral("inp_days"), d.pathInpDays);
-    c.pathOut = in.folder(PATH, QStringLiteral("out"), d.pathOut);
-    c.pathOutDays = in.integer(PATH, QStringLiteral("out_days"), d.pathOutDays);
-    c.pathPrt = in.folder(PATH, QStringLiteral("prt"), d.pathPrt);
-    c.pathPrtDays = in.integer(PATH, QStringLiteral("prt_days"), d.pathPrtDays);
-    c.dayFormat = in.text(PATH, QStringLiteral("DayFormat"), d.dayFormat);
-    c.searchDayFormat = in.text(PATH, QStringLiteral("SearchDayFormat"), d.searchDayFormat);
-    if (c.dayFormat.size() < kMinDayFormatLength) {
-        c.dayFormat = d.dayFormat;
-        c.searchDayFormat = d.searchDayFormat;
-    }
-    c.markFilesInList = in.boolean(PATH, QStringLiteral("MarkFilesInList"), d.markFilesInList);
-    c.pathTimeout = in.integer(PATH, QStringLiteral("timeout"), d.pathTimeout);
-    c.outputInAppendMode = in.boolean(PATH, QStringLiteral("OutputInAppendMode"), d.outputInAppendMode);
-    c.saveRegisterInTlg = in.boolean(PATH, QStringLiteral("SaveRegisterInTlg"), d.saveRegisterInTlg);
-    c.saveTlgAnsi = in.boolean(PATH, QStringLiteral("SaveTlg_ANSI"), d.saveTlgAnsi);
-    c.correctInputTlg = in.boolean(PATH, QStringLiteral("CorrectInputTlg"), d.correctInputTlg);
-
-    status.NumberInput = in.integer(STATUS, QStringLiteral("NumberInput"), 0);
-    status.NumberOutput = in.integer(STATUS, QStringLiteral("NumberOutput"), 0);
-    c.startAutomateMode = in.boolean(OTHER, QStringLiteral("StartAutomateMode"), d.startAutomateMode);
-    const bool automaticMode = c.startAutomateMode || in.boolean(STATUS, QStringLiteral("Automatic"), false);
-    status.workingDay = in.text(STATUS, QStringLiteral("MMDD"));
-
-    c.autoPrintTlg = in.boolean(PRINT, QStringLiteral("AutoPrintTlg"), d.autoPrintTlg);
-    c.autoPrintMsg = in.boolean(PRINT, QStringLiteral("AutoPrintMsg"), d.autoPrintMsg);
-    c.autoWordWrap = in.boolean(PRINT, QStringLiteral("AutoWordWrap"), d.autoWordWrap);
-    c.printPRN = in.text(PRINT, QStringLiteral("PRN"), d.printPRN);
-    c.printIP = in.text(PRINT, QStringLiteral("IP"), d.printIP);
-    c.matrixRAW = in.boolean(PRINT, QStringLiteral("MatrixRAW"), d.matrixRAW);
-    c.windowsPrinterN = in.integer(PRINT, QStringLiteral("WindowsPrinterN"), d.windowsPrinterN);
-    c.windowsPrinterName = in.text(PRINT, QStringLiteral("WindowsPrinterName"), d.windowsPrinterName);
-    c.windowsPrinterAsDOS = in.boolean(PRINT, QStringLiteral("WindowsPrinterAsDOS"), d.windowsPrinterAsDOS);
-    c.skipLines = in.integer(PRINT, QStringLiteral("SkipLines"), d.skipLines);
-    c.printRegisters = in.boolean(PRINT, QStringLiteral("PrintRegisters"), d.printRegisters);
-    c.loadFont = in.boolean(PRINT, QStringLiteral("LoadFont"), d.loadFont);
-    c.loadFontFileName = in.text(PRINT, QStringLiteral("LoadFontFileName"), d.loadFontFileName);
-    c.autoRun = in.boolean(OTHER, QStringLiteral("AutoRun"), d.autoRun);
-    c.trayMode = in.boolean(OTHER, QStringLiteral("TrayMode"), d.trayMode);
-    c.noHideInTaskBar = in.boolean(OTHER, QStringLiteral("NoHideInTaskBar"), d.noHideInTaskBar);
-    c.askOnClose = in.boolean(OTHER, QStringLiteral("AskOnClose"), d.askOnClose);
-    c.minimizeOnCloseWindow = in.boolean(OTHER, QStringLiteral("MinimizeOnCloseWindow"), d.minimizeOnCloseWindow);
-    c.protocolWidth = in.integer(OTHER, QStringLiteral("ProtocolWidth"), d.protocolWidth);
-
-    readFont(in, FONT, controls.screenFont = FontSetting{});
-    readFont(in, FONT_PRN, controls.printerFont = FontSetting{QStringLiteral("Arial"), 14});
-
-    status.EditNumber = in.integer(OTHER, QStringLiteral("EditNumber"), 0);
-    status.PrfNumber = in.integer(OTHER, QStringLiteral("PrfNumber"), 0);
-    status.LineInputNumber = in.integer(OTHER, QStringLiteral("LineInputNumber"), 0);
-    c.checkTlgNotes = in.boolean(OTHER, QStringLiteral("CheckTlgNotes"), d.checkTlgNotes);
-    c.correctTime = in.boolean(OTHER, QStringLiteral("CorrectTime"), d.correctTime);
-    c.correctTimeTZ = in.integer(OTHER, QStringLiteral("CorrectTimeTZ"), d.correctTimeTZ);
-    c.tlgTimeOut = in.integer(OTHER, QStringLiteral("Tlg_TimeOut"), d.tlgTimeOut);
-    c.ZZTimeOut = in.integer(OTHER, QStringLiteral("ZZTimeOut"), d.ZZTimeOut);
-    c.textAA = in.text(OTHER, QStringLiteral("TextAA"), d.textAA);
-    c.servicePlace = in.boolean(OTHER, QStringLiteral("ServicePlace"), d.servicePlace);
-    c.Code = in.text(OTHER, QStringLiteral("Code"), d.Code);
-
-    controls.editorFromUse = in.boolean(EDITOR, QStringLiteral("FromUse"), false);
-    controls.editorFromString = in.text(EDITOR, QStringLiteral("FromString"), {}, CodePage::Cp866);
-    controls.editorCategories =
-        splitDelimited(in.text(EDITOR, QStringLiteral("Category"), kEditorCategoryDefault, CodePage::Cp866));
-    controls.editorCategoryIndex = controls.editorCategories.isEmpty() ? -1 : 0;
-    c.editorIndex = in.text(EDITOR, QStringLiteral("Index"), d.editorIndex);
-    c.parseOutTextForAutoReplace =
-        in.boolean(EDITOR, QStringLiteral("ParseOutTextForAutoReplace"), d.parseOutTextForAutoReplace);
-    controls.editorAutoFormat = in.boolean(EDITOR, QStringLiteral("AutoFormat"), false);
-
-    c.operatorList = restoreListQuotes(in.text(OPERATOR, QStringLiteral("List"), d.operatorList));
-    controls.operatorItems = splitDelimited(c.operatorList);
-    c.operatorUseList = in.boolean(OPERATOR, QStringLiteral("UseList"), d.operatorUseList);
-    controls.operatorIndex = controls.operatorItems.indexOf(in.text(OPERATOR, QStringLiteral("Current")));
-    controls.operatorBoxVisible = c.operatorUseList;
-    c.rAutoConfirm = in.integer(OPERATOR, QStringLiteral("RAutoConfirm"), d.rAutoConfirm);
-    c.rAutoConfirmClose = in.boolean(OPERATOR, QStringLiteral("RAutoConfirmClose"), d.rAutoConfirmClose);
-
-    c.soundRaketaType = in.integer(SOUND, QStringLiteral("Raketa_Type"), d.soundRaketaType);
-    c.soundRaketaFile = in.text(SOUND, QStringLiteral("Raketa_File"), d.soundRaketaFile);
-    c.soundKType = in.integer(SOUND, QStringLiteral("K_Type"), d.soundKType);
-    c.soundKFile = in.text(SOUND, QStringLiteral("K_File"), d.soundKFile);
-    c.soundCategory = splitDelimited(in.bytes(SOUND, QStringLiteral("Category"), {}));
-    c.soundOType = in.integer(SOUND, QStringLiteral("O_Type"), d.soundOType);
-    c.soundOFile = in.text(SOUND, QStringLiteral("O_File"), d.soundOFile);
-    c.soundNCType = in.integer(SOUND, QStringLiteral("NC_Type"), d.soundNCType);
-    c.soundNCFile = in.text(SOUND, QStringLiteral("NC_File"), d.soundNCFile);
-
-    c.restorePosition = in.boolean(WINDOW, QStringLiteral("RestorePosition"), d.restorePosition);
-    controls.restoreBounds = c.restorePosition;
-    if (c.restorePosition) {
-        WindowBounds& b = controls.bounds;
-        b.top = in.integer(WINDOW, QStringLiteral("Top"), b.top);
-        b.left = in.integer(WINDOW, QStringLiteral("Left"), b.left);
-        b.height = in.integer(WINDOW, QStringLiteral("Height"), b.height);
-        b.width = in.integer(WINDOW, QStringLiteral("Width"), b.width);
-        if (in.text(WINDOW, QStringLiteral("Page"), kPageEditor) == kPageProtocol)
-            controls.page = MainPage::Protocol;
-    }
+    correctAfterRead(records, defaults.config);
 
     // Only keys of exactly three digits count, the form "%03d" gives.
     schemaCopies.fill(kDefaultSchemaCopies);
@@ -313,132 +478,43 @@ bool SettingsFile::ReadSettings(_tlg_config& c, _tlg_status& status, SettingsCon
         if (threeDigits.match(key).hasMatch())
             schemaCopies[size_t(key.toInt())] = in.integer(SCHEMA_PRINT, key, kDefaultSchemaCopies);
     }
-
-    c.winzelkHost = in.text(WINZELK, QStringLiteral("Host"), d.winzelkHost);
-    c.winzelkPort = in.integer(WINZELK, QStringLiteral("Port"), d.winzelkPort);
-    return automaticMode;
+    return c.startAutomateMode || records.automatic;
 }
 
 QString SettingsFile::WriteSettings(_tlg_config& c, const _tlg_status& status, const SettingsControls& controls) const
 {
     c.Code = storedAccessCode(c.Code);
-    Writer out(m_path);
-
-    out.boolean(SERVER, QStringLiteral("TCP"), c.serverTCP);
-    out.text(SERVER, QStringLiteral("host"), c.serverHost);
-    out.integer(SERVER, QStringLiteral("port"), c.serverPort);
-    out.text(SERVER, QStringLiteral("host2"), c.serverHost2);
-    out.integer(SERVER, QStringLiteral("port2"), c.serverPort2);
-    out.text(SERVER, QStringLiteral("COM"), c.serverCOM);
-    out.integer(SERVER, QStringLiteral("baud"), c.serverBaud);
-    out.boolean(PERFORATOR, QStringLiteral("Enable"), c.prfEnable);
-    out.text(PERFORATOR, QStringLiteral("COM"), c.prfCOM);
-    out.integer(PERFORATOR, QStringLiteral("baud"), c.prfBaud);
-    out.boolean(PERFORATOR, QStringLiteral("NoBlock"), c.prfNoBlock);
-    out.boolean(VPN, QStringLiteral("Use"), c.vpnUse);
-    out.text(VPN, QStringLiteral("Name"), c.vpnName);
-    out.text(VPN, QStringLiteral("Login"), c.vpnLogin);
-    out.text(VPN, QStringLiteral("Password"), c.vpnPassword);
-    out.boolean(VPN, QStringLiteral("UseTimeTable"), c.vpnUseTimeTable);
-    out.text(VPN, QStringLiteral("TimeTable"), c.vpnTimeTable);
-    out.integer(VPN, QStringLiteral("DisconnectDelay"), c.vpnDisconnectDelay);
-    out.boolean(VPN, QStringLiteral("NoDisturb"), c.vpnNoDisturb);
-    out.integer(SERVER, QStringLiteral("CCM"), c.CCM);
-    out.boolean(SERVER, QStringLiteral("OnIdleSendKG0"), c.onIdleSendKG0);
-    out.integer(SERVER, QStringLiteral("IdleSendKGTimeOut"), c.idleSendKGTimeOut);
-    out.boolean(OTHER, QStringLiteral("ReSendEnable"), c.reSendEnable);
-    out.text(OTHER, QStringLiteral("ReSendHeader"), c.reSendHeader);
-
-    out.text(PATH, QStringLiteral("inp"), c.pathInp);
-    out.integer(PATH, QStringLiteral("inp_days"), c.pathInpDays);
-    out.text(PATH, QStringLiteral("out"), c.pathOut);
-    out.integer(PATH, QStringLiteral("out_days"), c.pathOutDays);
-    out.text(PATH, QStringLiteral("prt"), c.pathPrt);
-    out.integer(PATH, QStringLiteral("prt_days"), c.pathPrtDays);
-    out.text(PATH, QStringLiteral("DayFormat"), c.dayFormat);
-    out.text(PATH, QStringLiteral("SearchDayFormat"), c.searchDayFormat);
-    out.integer(PATH, QStringLiteral("timeout"), c.pathTimeout);
-    out.boolean(PATH, QStringLiteral("OutputInAppendMode"), c.outputInAppendMode);
-    out.boolean(PATH, QStringLiteral("SaveRegisterInTlg"), c.saveRegisterInTlg);
-    out.boolean(PATH, QStringLiteral("SaveTlg_ANSI"), c.saveTlgAnsi);
-    out.boolean(PATH, QStringLiteral("CorrectInputTlg"), c.correctInputTlg);
-    out.integer(STATUS, QStringLiteral("NumberInput"), status.NumberInput);
-    out.integer(STATUS, QStringLiteral("NumberOutput"), status.NumberOutput);
-    out.boolean(STATUS, QStringLiteral("Automatic"), status.AutomaticMode);
-    out.text(STATUS, QStringLiteral("MMDD"), status.workingDay);
-    out.boolean(PATH, QStringLiteral("MarkFilesInList"), c.markFilesInList);
-
-    out.boolean(PRINT, QStringLiteral("AutoPrintTlg"), c.autoPrintTlg);
-    out.boolean(PRINT, QStringLiteral("AutoPrintMsg"), c.autoPrintMsg);
-    out.boolean(PRINT, QStringLiteral("AutoWordWrap"), c.autoWordWrap);
-    out.text(PRINT, QStringLiteral("PRN"), c.printPRN);
-    out.boolean(PRINT, QStringLiteral("MatrixRAW"), c.matrixRAW);
-    out.integer(PRINT, QStringLiteral("WindowsPrinterN"), c.windowsPrinterN);
-    out.text(PRINT, QStringLiteral("WindowsPrinterName"), c.windowsPrinterName);
-    out.boolean(PRINT, QStringLiteral("WindowsPrinterAsDOS"), c.windowsPrinterAsDOS);
-    out.integer(PRINT, QStringLiteral("SkipLines"), c.skipLines);
-    out.boolean(PRINT, QStringLiteral("PrintRegisters"), c.printRegisters);
-    out.boolean(PRINT, QStringLiteral("LoadFont"), c.loadFont);
-    out.text(PRINT, QStringLiteral("LoadFontFileName"), c.loadFontFileName);
-
-    out.boolean(OTHER, QStringLiteral("AutoRun"), c.autoRun);
-    out.boolean(OTHER, QStringLiteral("TrayMode"), c.trayMode);
-    out.boolean(OTHER, QStringLiteral("NoHideInTaskBar"), c.noHideInTaskBar);
-    out.boolean(OTHER, QStringLiteral("StartAutomateMode"), c.startAutomateMode);
-    out.boolean(OTHER, QStringLiteral("AskOnClose"), c.askOnClose);
-    out.boolean(OTHER, QStringLiteral("MinimizeOnCloseWindow"), c.minimizeOnCloseWindow);
-    out.integer(OTHER, QStringLiteral("ProtocolWidth"), c.protocolWidth);
-    out.text(OTHER, QStringLiteral("Code"), c.Code);
-    writeFont(out, FONT, controls.screenFont);
-    writeFont(out, FONT_PRN, controls.printerFont);
-    out.integer(OTHER, QStringLiteral("EditNumber"), status.EditNumber);
-    out.integer(OTHER, QStringLiteral("PrfNumber"), status.PrfNumber);
-    out.integer(OTHER, QStringLiteral("LineInputNumber"), status.LineInputNumber);
-    out.boolean(OTHER, QStringLiteral("CheckTlgNotes"), c.checkTlgNotes);
-    out.boolean(OTHER, QStringLiteral("CorrectTime"), c.correctTime);
-    out.integer(OTHER, QStringLiteral("CorrectTimeTZ"), c.correctTimeTZ);
-    out.integer(OTHER, QStringLiteral("Tlg_TimeOut"), c.tlgTimeOut);
-    out.integer(OTHER, QStringLiteral("ZZTimeOut"), c.ZZTimeOut);
-    out.text(OTHER, QStringLiteral("TextAA"), c.textAA);
-    out.boolean(OTHER, QStringLiteral("ServicePlace"), c.servicePlace);
-
-    out.boolean(EDITOR, QStringLiteral("FromUse"), controls.editorFromUse);
-    out.text(EDITOR, QStringLiteral("FromString"), controls.editorFromString, CodePage::Cp866);
-    out.text(EDITOR, QStringLiteral("Category"), joinDelimited(controls.editorCategories), CodePage::Cp866);
-    out.text(EDITOR, QStringLiteral("Index"), c.editorIndex);
-    out.boolean(EDITOR, QStringLiteral("AutoFormat"), controls.editorAutoFormat);
-    out.boolean(EDITOR, QStringLiteral("ParseOutTextForAutoReplace"), c.parseOutTextForAutoReplace);
-    out.text(OPERATOR, QStringLiteral("List"), c.operatorList);
-    out.boolean(OPERATOR, QStringLiteral("UseList"), c.operatorUseList);
-    out.text(OPERATOR, QStringLiteral("Current"), u'"' + controls.operatorText() + u'"');
-    out.integer(OPERATOR, QStringLiteral("RAutoConfirm"), c.rAutoConfirm);
-    out.boolean(OPERATOR, QStringLiteral("RAutoConfirmClose"), c.rAutoConfirmClose);
-    out.integer(SOUND, QStringLiteral("Raketa_Type"), c.soundRaketaType);
-    out.text(SOUND, QStringLiteral("Raketa_File"), c.soundRaketaFile);
-    out.integer(SOUND, QStringLiteral("K_Type"), c.soundKType);
-    out.text(SOUND, QStringLiteral("K_File"), c.soundKFile);
-    out.bytes(SOUND, QStringLiteral("Category"), joinDelimited(c.soundCategory));
-    out.integer(SOUND, QStringLiteral("O_Type"), c.soundOType);
-    out.text(SOUND, QStringLiteral("O_File"), c.soundOFile);
-    out.integer(SOUND, QStringLiteral("NC_Type"), c.soundNCType);
-    out.text(SOUND, QStringLiteral("NC_File"), c.soundNCFile);
-    out.boolean(WINDOW, QStringLiteral("RestorePosition"), c.restorePosition);
-    out.integer(WINDOW, QStringLiteral("Top"), controls.bounds.top);
-    out.integer(WINDOW, QStringLiteral("Left"), controls.bounds.left);
-    out.integer(WINDOW, QStringLiteral("Height"), controls.bounds.height);
-    out.integer(WINDOW, QStringLiteral("Width"), controls.bounds.width);
+    // The table reaches every record through one kind of reference; nothing is written back.
+    _tlg_status stored = status;
+    SettingsControls shown = controls;
+    Records records{c, stored, shown};
+    records.automatic = status.AutomaticMode;
+    records.operatorCurrent = u'"' + controls.operatorText() + u'"';
     if (controls.page == MainPage::Editor)
-        out.text(WINDOW, QStringLiteral("Page"), kPageEditor);
+        records.page = kPageEditor;
     else if (controls.page == MainPage::Protocol)
-        out.text(WINDOW, QStringLiteral("Page"), kPageProtocol);
+        records.page = kPageProtocol;
+
+    Writer out(m_path);
+    for (const Key& key : keyTable()) {
+        if (key.flags & kNeverWritten)
+            continue;
+        writeKey(out, key, records);
+    }
     return out.finish();
 }
 
 QString SettingsFile::SaveCounters(const _tlg_status& status) const
 {
+    _tlg_config config;
+    SettingsControls controls;
+    _tlg_status counters = status;
+    Records records{config, counters, controls};
     Writer out(m_path);
-    out.integer(STATUS, QStringLiteral("NumberInput"), status.NumberInput);
-    out.integer(STATUS, QStringLiteral("NumberOutput"), status.NumberOutput);
+    for (const Key& key : keyTable()) {
+        if (key.flags & kCounter)
+            writeKey(out, key, records);
+    }
     return out.finish();
 }
 

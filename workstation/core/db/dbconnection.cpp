@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace workstation {
+
 namespace {
 
 constexpr platform::CodePage kWireCodePage = platform::CodePage::Cp1251;
@@ -141,3 +143,5 @@ unsigned long long DbConnection::lastInsertId() const
 {
     return m_mysql ? mysql_insert_id(m_mysql) : 0;
 }
+
+} // namespace workstation

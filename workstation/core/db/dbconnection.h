@@ -7,6 +7,8 @@
 
 struct st_mysql;
 
+namespace workstation {
+
 // All rows of one statement's first result set, already in Unicode.
 struct DbResult {
     bool hasResultSet = false;
@@ -66,3 +68,5 @@ private:
     QString m_database;
     bool m_traced = true;
 };
+
+} // namespace workstation

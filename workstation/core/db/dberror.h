@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+namespace workstation {
+
 // A failure of the database layer: the server's (or client library's) message
 // and error number; 0 when the failure did not come from the server.
 class DbError : public std::runtime_error {
@@ -22,3 +24,5 @@ private:
     QString m_message;
     int m_code;
 };
+
+} // namespace workstation

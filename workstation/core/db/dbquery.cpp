@@ -2,6 +2,8 @@
 
 #include "workstation/core/db/dberror.h"
 
+namespace workstation {
+
 QString DbField::name() const
 {
     return m_query->fieldName(m_index);
@@ -202,3 +204,5 @@ bool DbQuery::locate(const QString& fieldName, const QString& value, int options
     }
     return false;
 }
+
+} // namespace workstation

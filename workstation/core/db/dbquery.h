@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace workstation {
+
 class DbQuery;
 
 // One field of a query's current row.
@@ -99,3 +101,5 @@ private:
     bool m_bof = true;
     unsigned long long m_rowsAffected = 0;
 };
+
+} // namespace workstation

@@ -2,6 +2,8 @@
 
 #include "workstation/core/db/dbquery.h"
 
+namespace workstation {
+
 DbQueryModel::DbQueryModel(DbQuery* query, QObject* parent)
     : QAbstractTableModel(parent)
     , m_query(query)
@@ -45,3 +47,5 @@ QVariant DbQueryModel::headerData(int section, Qt::Orientation orientation, int 
         return m_query->fieldName(section);
     return section + 1;
 }
+
+} // namespace workstation

@@ -3,6 +3,8 @@
 #include <QAbstractTableModel>
 #include <QPointer>
 
+namespace workstation {
+
 class DbQuery;
 
 // A read-only table view of a query's rows for the grids; follows the query when
@@ -22,3 +24,5 @@ public:
 private:
     QPointer<DbQuery> m_query;
 };
+
+} // namespace workstation

@@ -5,6 +5,8 @@
 
 #include <exception>
 
+namespace workstation {
+
 QString DbLastError;
 
 namespace {
@@ -158,3 +160,5 @@ double DbGetFloat(const DbQuery* dataset, const QString& fieldName)
     const double value = query->value(fieldName).toDouble(&ok);
     return ok ? value : 0;
 }
+
+} // namespace workstation

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+namespace workstation {
+
 class DbQuery;
 
 // The shared SQL operations every window runs its statements through: 0 for
@@ -41,3 +43,5 @@ public:
     virtual void restore() = 0;
 };
 void setSqlWaitCursor(SqlWaitCursor* cursor); // not owned; nullptr for none
+
+} // namespace workstation

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace workstation {
+
 namespace {
 
 DbStatementMonitor* g_monitor = nullptr;
@@ -231,3 +233,5 @@ DbStatementMonitor* statementMonitor()
 {
     return g_monitor;
 }
+
+} // namespace workstation

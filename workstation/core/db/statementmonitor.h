@@ -5,6 +5,8 @@
 #include <deque>
 #include <functional>
 
+namespace workstation {
+
 // Watches every statement sent by any connection while it is active, keeping the
 // most recent ones and handing each to a sink (the work journal in administrator
 // mode). Password values never leave it in clear.
@@ -34,3 +36,5 @@ private:
 // The one monitor the connections report to (none by default); not owned.
 void setStatementMonitor(DbStatementMonitor* monitor);
 DbStatementMonitor* statementMonitor();
+
+} // namespace workstation

@@ -1,5 +1,7 @@
 #include "workstation/core/db/workstationconnections.h"
 
+namespace workstation {
+
 namespace {
 constexpr int kMySqlPort = 3306;
 }
@@ -27,3 +29,5 @@ void WorkstationConnections::applySettings(const QString& host, int port, const 
     payConn.setDatabase(databaseName);
     tlgConnection.setDatabase(tlgDatabaseName);
 }
+
+} // namespace workstation

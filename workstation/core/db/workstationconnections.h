@@ -2,6 +2,8 @@
 
 #include "workstation/core/db/dbconnection.h"
 
+namespace workstation {
+
 // The main window's three connections with their built-in settings; start-up
 // fills the first two from the settings file only when that file is valid, the
 // journal fills the third itself.
@@ -17,3 +19,5 @@ struct WorkstationConnections {
     DbConnection tlgConnection;      // TlgConnection
     DbConnection protocolConnection; // ProtocolConnection
 };
+
+} // namespace workstation

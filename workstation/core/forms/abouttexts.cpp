@@ -1,5 +1,7 @@
 #include "workstation/core/forms/abouttexts.h"
 
+namespace workstation {
+
 namespace {
 
 class NoVersionTrace final : public IVersionTrace {
@@ -26,3 +28,5 @@ void SetVersionTrace(IVersionTrace* trace)
 {
     g_trace = trace ? trace : &g_noTrace;
 }
+
+} // namespace workstation

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace workstation {
+
 // Texts of the about box. The version text goes into the work journal at every start.
 inline const QString kAboutCaption = QStringLiteral("О программе...");
 inline const QString kAboutDescription = QStringLiteral("Прием платежей");
@@ -25,3 +27,5 @@ public:
 IVersionTrace& VersionTrace();
 // nullptr restores the do-nothing trace. The object must outlive its use.
 void SetVersionTrace(IVersionTrace* trace);
+
+} // namespace workstation

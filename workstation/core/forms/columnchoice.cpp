@@ -1,5 +1,7 @@
 #include "workstation/core/forms/columnchoice.h"
 
+namespace workstation {
+
 void ColumnChoice::invertAll()
 {
     for (Entry& e : m_entries)
@@ -14,3 +16,5 @@ std::vector<bool> ColumnChoice::visibility() const
         shown.push_back(e.checked);
     return shown;
 }
+
+} // namespace workstation

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace workstation {
+
 // The column chooser's list: one entry per grid column, in column order, checked
 // when the column is shown.
 class ColumnChoice {
@@ -25,3 +27,5 @@ public:
 private:
     std::vector<Entry> m_entries;
 };
+
+} // namespace workstation

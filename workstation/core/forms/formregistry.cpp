@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace workstation {
+
 FormRegistry& FormRegistry::instance()
 {
     static FormRegistry registry;
@@ -45,3 +47,5 @@ void SetFormsFont(const QString& name, int size, quint32 color, bool apply)
 {
     FormRegistry::instance().setFormsFont(SharedFont{name, size, color}, apply);
 }
+
+} // namespace workstation

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace workstation {
+
 // The font every workstation window shows: chosen per workplace and applied to all
 // windows at once. The colour is 0xRRGGBB.
 struct SharedFont {
@@ -48,3 +50,5 @@ private:
 
 // The program-wide call of the operator reading and the workplace settings window.
 void SetFormsFont(const QString& name, int size, quint32 color, bool apply);
+
+} // namespace workstation

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace workstation {
+
 namespace {
 
 std::unique_ptr<TExtIniFile>& formSettingsFile()
@@ -60,3 +62,5 @@ bool WritePlacement(TExtIniFile& file, const QString& section, const WindowPlace
     ok = file.WriteInteger(section, kHeight, placement.height) && ok;
     return ok;
 }
+
+} // namespace workstation

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace workstation {
+
 class TExtIniFile;
 
 // The form settings file "Dovrant.set": one per run, opened by the main window before
@@ -33,3 +35,5 @@ struct WindowPlacement {
 WindowPlacement ReadPlacement(TExtIniFile& file, const QString& section, const WindowPlacement& defaults);
 // False when the file could not be written.
 bool WritePlacement(TExtIniFile& file, const QString& section, const WindowPlacement& placement);
+
+} // namespace workstation

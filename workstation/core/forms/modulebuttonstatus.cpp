@@ -1,5 +1,7 @@
 #include "workstation/core/forms/modulebuttonstatus.h"
 
+namespace workstation {
+
 namespace {
 constexpr quint32 kRed = 0xFF0000;
 constexpr quint32 kGreen = 0x008000;
@@ -16,3 +18,5 @@ ModuleButtonColors ModuleButtonColorsFor(int status)
     default: return {kRed, kBlack};
     }
 }
+
+} // namespace workstation

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+namespace workstation {
+
 // Colours of a module's toolbar button by the module's state (0xRRGGBB).
 struct ModuleButtonColors {
     quint32 background = 0;
@@ -18,3 +20,5 @@ enum ModuleButtonStatus : int {
 
 // An unknown status shows as not connected.
 ModuleButtonColors ModuleButtonColorsFor(int status);
+
+} // namespace workstation

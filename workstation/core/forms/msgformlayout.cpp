@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace workstation {
+
 MsgFormLayout MsgFormLayout::compute(QSize messageLabel, std::optional<QSize> recommendationLabel, int buttonWidth,
                                      int buttonPanelHeight)
 {
@@ -21,3 +23,5 @@ MsgFormLayout MsgFormLayout::compute(QSize messageLabel, std::optional<QSize> re
     l.clientSize = QSize(width, height);
     return l;
 }
+
+} // namespace workstation

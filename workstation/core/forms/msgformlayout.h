@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace workstation {
+
 // Sizes of the message window, worked out from the sizes its labels and button need:
 // each label sits 15 pixels in from its panel's corner with 15 more below and to the
 // right; the window is as wide as the widest of message, recommendation and button
@@ -25,3 +27,5 @@ struct MsgFormLayout {
     // Left of the close button, centred in the client width.
     static int buttonLeft(int clientWidth, int buttonWidth) { return (clientWidth - buttonWidth) / 2; }
 };
+
+} // namespace workstation

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace workstation {
+
 // The count of the progress window that waits for the cash module: one tick per
 // 100 ms, so the limit is the time-out in tenths of a second.
 class ProgressTicker {
@@ -35,3 +37,5 @@ public:
 
 inline const QString kProgressTimeoutCaption = QStringLiteral("Время тайм-аута истекло");
 inline const QString kProgressTimeoutText = QStringLiteral("Нет ответа от модуля кассы");
+
+} // namespace workstation

@@ -7,6 +7,8 @@
 
 #include <chrono>
 
+namespace workstation {
+
 CPacketServer::CPacketServer(Synchronise synchronise)
     : m_synchronise(synchronise ? std::move(synchronise) : Synchronise(&platform::runInUiThread))
 {
@@ -90,3 +92,5 @@ void CPacketServer::Execute()
     }
     m_finished = true;
 }
+
+} // namespace workstation

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+namespace workstation {
+
 // The hub thread: polls the slots and hands every connect, disconnect and
 // complete packet to the UI thread with a blocking call, so everything that
 // handles packets runs on the UI thread, one event at a time.
@@ -66,3 +68,5 @@ private:
     std::mutex m_pauseLock;
     std::condition_variable m_wake;
 };
+
+} // namespace workstation

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace workstation {
+
 // Where the hub writes its journal lines (record types of the work journal).
 class HubJournal {
 public:
@@ -20,3 +22,5 @@ public:
 private:
     CProtocol& m_protocol;
 };
+
+} // namespace workstation

@@ -63,19 +63,19 @@ bool HubTestClient::sendRaw(const std::vector<unsigned char>& bytes)
     return m_socket >= 0;
 }
 
-std::vector<unsigned char> HubTestClient::frame(const ModulePacket& packet)
+std::vector<unsigned char> HubTestClient::frame(const common::ModulePacket& packet)
 {
     std::vector<unsigned char> framed(static_cast<std::size_t>(2 * packet.length() + 4));
     framed.resize(static_cast<std::size_t>(
-        hubframe::Frame(packet.data(), packet.length(), framed.data(), static_cast<int>(framed.size()))));
+        common::hubframe::Frame(packet.data(), packet.length(), framed.data(), static_cast<int>(framed.size()))));
     return framed;
 }
 
-bool HubTestClient::send(const ModulePacket& packet) { return sendRaw(frame(packet)); }
+bool HubTestClient::send(const common::ModulePacket& packet) { return sendRaw(frame(packet)); }
 
 bool HubTestClient::registerAs(int id, int length)
 {
-    return send(ModulePacket(id, hubmodule::kHub, hubcommand::kRegister, length));
+    return send(common::ModulePacket(id, common::hubmodule::kHub, common::hubcommand::kRegister, length));
 }
 
 bool HubTestClient::readSome(int waitMs)
@@ -94,18 +94,18 @@ bool HubTestClient::readSome(int waitMs)
     return true;
 }
 
-std::optional<ModulePacket> HubTestClient::receive(int waitMs)
+std::optional<common::ModulePacket> HubTestClient::receive(int waitMs)
 {
     const auto deadline = SteadyClock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
-        if (m_receiver.NextPacket() == hubframe::FrameReceiver::Next::Packet)
-            return ModulePacket::fromBytes(m_receiver.packet(), m_receiver.packetLength());
+        if (m_receiver.NextPacket() == common::hubframe::FrameReceiver::Next::Packet)
+            return common::ModulePacket::fromBytes(m_receiver.packet(), m_receiver.packetLength());
         if (!readSome(millisecondsLeft(deadline)))
             return std::nullopt;
     }
 }
 
-std::optional<ModulePacket> HubTestClient::receiveCommand(int command, int waitMs)
+std::optional<common::ModulePacket> HubTestClient::receiveCommand(int command, int waitMs)
 {
     const auto deadline = SteadyClock::now() + std::chrono::milliseconds(waitMs);
     while (auto packet = receive(millisecondsLeft(deadline))) {

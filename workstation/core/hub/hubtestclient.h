@@ -1,7 +1,7 @@
 #pragma once
 
-#include "workstation/core/hub/framecodec.h"
-#include "workstation/core/hub/modulepacket.h"
+#include "common/hubframe/framecodec.h"
+#include "common/hubframe/modulepacket.h"
 
 #include <optional>
 #include <vector>
@@ -24,18 +24,18 @@ public:
 
     // Sends raw bytes as they are (frames, garbage, split frames).
     bool sendRaw(const std::vector<unsigned char>& bytes);
-    bool send(const ModulePacket& packet);
+    bool send(const common::ModulePacket& packet);
     // Command 1 from `id` to the hub, `length` bytes long (the link program sends 16).
-    bool registerAs(int id, int length = hubpacket::kBaseLength);
+    bool registerAs(int id, int length = common::hubpacket::kBaseLength);
 
     // The next packet, or nothing when none came within the wait or the hub closed.
-    std::optional<ModulePacket> receive(int waitMs = kDefaultWaitMs);
+    std::optional<common::ModulePacket> receive(int waitMs = kDefaultWaitMs);
     // Skips packets until one with this command arrives.
-    std::optional<ModulePacket> receiveCommand(int command, int waitMs = kDefaultWaitMs);
+    std::optional<common::ModulePacket> receiveCommand(int command, int waitMs = kDefaultWaitMs);
     // True when the hub closed the connection within the wait.
     bool waitClosed(int waitMs = kDefaultWaitMs);
 
-    static std::vector<unsigned char> frame(const ModulePacket& packet);
+    static std::vector<unsigned char> frame(const common::ModulePacket& packet);
 
 private:
     // Reads once; false when the wait ended or the connection closed.
@@ -43,5 +43,5 @@ private:
 
     int m_socket = -1;
     bool m_peerClosed = false;
-    hubframe::FrameReceiver m_receiver;
+    common::hubframe::FrameReceiver m_receiver;
 };

@@ -3,16 +3,17 @@
 #include "workstation/core/hub/cpacketserver.h"
 
 #include "platform/codepage.h"
+#include "workstation/core/ports/cashhubport.h"
+#include "workstation/core/ports/modulecommandport.h"
+#include "workstation/core/ports/paymentlistport.h"
+#include "workstation/core/ports/telegramport.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace {
+namespace workstation {
 
-HubWindowHooks noWindow;
-HubCashHooks noCash;
-HubListHooks noLists;
-HubModuleAnswerHooks noModuleAnswers;
+namespace {
 
 bool isTemplateAnswer(int command)
 {
@@ -26,25 +27,15 @@ QString number(int value) { return QString::number(value); }
 QString moduleName(int id)
 {
     if (id < 0 || id >= static_cast<int>(ModuleNames.size()))
-        id = hubmodule::kNone;
+        id = common::hubmodule::kNone;
     return QString::fromUtf16(ModuleNames[static_cast<std::size_t>(id)]);
 }
 
-ModuleRouter::ModuleRouter(HubJournal& journal)
+ModuleRouter::ModuleRouter(HubJournal& journal, RouterHost& host, RouterPorts ports)
     : m_journal(journal)
-    , m_window(&noWindow)
-    , m_cash(&noCash)
-    , m_lists(&noLists)
-    , m_moduleAnswers(&noModuleAnswers)
+    , m_host(host)
+    , m_ports(ports)
 {
-}
-
-void ModuleRouter::setWindowHooks(HubWindowHooks* hooks) { m_window = hooks ? hooks : &noWindow; }
-void ModuleRouter::setCashHooks(HubCashHooks* hooks) { m_cash = hooks ? hooks : &noCash; }
-void ModuleRouter::setListHooks(HubListHooks* hooks) { m_lists = hooks ? hooks : &noLists; }
-void ModuleRouter::setModuleAnswerHooks(HubModuleAnswerHooks* hooks)
-{
-    m_moduleAnswers = hooks ? hooks : &noModuleAnswers;
 }
 
 void ModuleRouter::attach(CPacketServer& server)
@@ -56,7 +47,7 @@ void ModuleRouter::attach(CPacketServer& server)
 
 QString ModuleRouter::commandName(int command) const
 {
-    const QString name = m_commandNames ? m_commandNames(command) : QString();
+    const QString name = m_host.CommandName(command);
     return name.isEmpty() ? number(command) : name;
 }
 
@@ -81,7 +72,7 @@ void ModuleRouter::OnClientConnect(CTcpIpPacketClient& connection)
     for (ModuleSlot& entry : m_slots) {
         if (!entry.connection) {
             entry.connection = &connection;
-            entry.id = hubmodule::kNone;
+            entry.id = common::hubmodule::kNone;
             break;
         }
     }
@@ -96,24 +87,24 @@ void ModuleRouter::OnClientDisconnect(CTcpIpPacketClient& connection)
     } else {
         journal(kRecordMessage, "Отсоединился неизвестный клиент");
     }
-    m_window->ModulesChanged();
+    m_host.ModulesChanged();
 }
 
 void ModuleRouter::OnClientReceive(CTcpIpPacketClient& connection)
 {
-    route(connection, ModulePacket::fromBytes(connection.packet(), connection.packetLength()));
+    route(connection, common::ModulePacket::fromBytes(connection.packet(), connection.packetLength()));
 }
 
-void ModuleRouter::route(CTcpIpPacketClient& connection, const ModulePacket& packet)
+void ModuleRouter::route(CTcpIpPacketClient& connection, const common::ModulePacket& packet)
 {
     const int length = packet.length();
     journal(kRecordPacket, "Получен пакет, его длина: " + number(length));
-    if (length < hubpacket::kHeaderWords) {
+    if (length < common::hubpacket::kHeaderWords) {
         // No complete source, target and command: nothing to route by.
-        journal(kRecordError, "Пакет короче " + number(hubpacket::kHeaderWords) + " байт отброшен");
+        journal(kRecordError, "Пакет короче " + number(common::hubpacket::kHeaderWords) + " байт отброшен");
         return;
     }
-    if (length < hubpacket::kBaseLength) {
+    if (length < common::hubpacket::kBaseLength) {
         // The link program registers with 16 bytes; it is still handled.
         journal(kRecordTrace, "TMainForm::OnClientReceive: Длина пакета меньше длины базовой команды");
     }
@@ -123,79 +114,79 @@ void ModuleRouter::route(CTcpIpPacketClient& connection, const ModulePacket& pac
                                + commandName(packet.command()));
 
     // A registered connection speaks only for the id it registered.
-    if (const ModuleSlot* entry = entryOf(connection); entry && entry->id != hubmodule::kNone && entry->id != source) {
+    if (const ModuleSlot* entry = entryOf(connection); entry && entry->id != common::hubmodule::kNone && entry->id != source) {
         journal(kRecordError, "Пакет от ID=" + number(source) + " пришел по соединению клиента с ID="
                                   + number(entry->id) + " и отброшен");
         return;
     }
 
-    if (target == hubmodule::kHub)
+    if (target == common::hubmodule::kHub)
         handleForHub(connection, packet);
     else
         forward(packet);
 }
 
-void ModuleRouter::handleForHub(CTcpIpPacketClient& connection, const ModulePacket& packet)
+void ModuleRouter::handleForHub(CTcpIpPacketClient& connection, const common::ModulePacket& packet)
 {
-    if (m_cash->OfferToRequestBuffer(packet.data(), packet.length()))
+    if (m_ports.cash.OfferToRequestBuffer(packet.data(), packet.length()))
         return;
 
     const int source = packet.source();
     const int command = packet.command();
     switch (command) {
-    case hubcommand::kRegister:
+    case common::hubcommand::kRegister:
         for (ModuleSlot& entry : m_slots) {
-            if (entry.connection != &connection || entry.id != hubmodule::kNone)
+            if (entry.connection != &connection || entry.id != common::hubmodule::kNone)
                 continue;
             entry.id = source;
             journal(kRecordMessage, "Подключился клиент с ID=" + idAndName(source));
-            m_window->ModulesChanged();
-            if (source == hubmodule::kDbSync) {
+            m_host.ModulesChanged();
+            if (source == common::hubmodule::kDbSync) {
                 journal(kRecordSuccess, "Выдача команды " + commandName(command) + " с ID=" + idAndName(source));
                 SendDbSync();
             }
-            ModulePacket reply(hubmodule::kHub, source, hubcommand::kMinimise, kWordReplyLength);
-            reply.setWord(hubpacket::kPayloadOffset, m_window->MainWindowHandle());
+            common::ModulePacket reply(common::hubmodule::kHub, source, common::hubcommand::kMinimise, kWordReplyLength);
+            reply.setWord(common::hubpacket::kPayloadOffset, m_host.MainWindowHandle());
             if (!SendPacket(reply))
                 journal(kRecordError, "Ошибка передачи команды " + commandName(command) + " для ID=" + idAndName(source));
         }
         return;
-    case hubcommand::kUnregister:
+    case common::hubcommand::kUnregister:
         for (ModuleSlot& entry : m_slots) {
             if (entry.connection != &connection)
                 continue;
             journal(kRecordError, "Отключился клиент с ID=" + number(entry.id));
-            entry.id = hubmodule::kNone;
-            m_window->ModulesChanged();
+            entry.id = common::hubmodule::kNone;
+            m_host.ModulesChanged();
         }
         return;
-    case hubcommand::kAskAdminMode: {
-        ModulePacket reply(hubmodule::kHub, source, hubcommand::kAdminMode, kWordReplyLength);
-        reply.setWord(hubpacket::kPayloadOffset, m_adminMode && m_adminMode() ? 1 : 0);
+    case common::hubcommand::kAskAdminMode: {
+        common::ModulePacket reply(common::hubmodule::kHub, source, common::hubcommand::kAdminMode, kWordReplyLength);
+        reply.setWord(common::hubpacket::kPayloadOffset, m_host.AdminModeActive() ? 1 : 0);
         SendPacket(reply);
         return;
     }
-    case hubcommand::kSyncState0:
-    case hubcommand::kSyncState1:
-        if (source != hubmodule::kDbSync)
+    case common::hubcommand::kSyncState0:
+    case common::hubcommand::kSyncState1:
+        if (source != common::hubmodule::kDbSync)
             return;
-        m_dbSyncState = command == hubcommand::kSyncState1 ? 1 : 0;
-        m_window->ModulesChanged();
-        m_lists->SyncStateChanged();
+        m_dbSyncState = command == common::hubcommand::kSyncState1 ? 1 : 0;
+        m_host.ModulesChanged();
+        m_ports.payments.SyncStateChanged();
         return;
-    case hubcommand::kRefresh:
-        m_lists->RefreshPayments();
-        m_lists->RefreshTelegrams();
+    case common::hubcommand::kRefresh:
+        m_ports.payments.RefreshPayments();
+        m_ports.telegrams.RefreshTlgList(0);
         return;
     default:
         break;
     }
     if (isTemplateAnswer(command)) {
-        m_moduleAnswers->OnModuleAnswer(packet.data(), packet.length());
+        m_ports.moduleCommands.OnModuleAnswer(packet.data(), packet.length());
         return;
     }
     const QString name = commandName(command);
-    if (source != hubmodule::kCash) {
+    if (source != common::hubmodule::kCash) {
         journal(kRecordError, "Получена неизвестная команда от " + moduleName(source) + ": " + name);
         return;
     }
@@ -207,21 +198,21 @@ void ModuleRouter::handleForHub(CTcpIpPacketClient& connection, const ModulePack
     handleCashFrame(packet, name);
 }
 
-void ModuleRouter::handleCashFrame(const ModulePacket& packet, const QString& commandText)
+void ModuleRouter::handleCashFrame(const common::ModulePacket& packet, const QString& commandText)
 {
     journal(kRecordPacket, "Получена команда от кассы: " + commandText);
-    if (packet.command() != hubcommand::kCashPrintError && m_cash->PushToCashQueue(packet.data(), packet.length()))
+    if (packet.command() != common::hubcommand::kCashPrintError && m_ports.cash.PushToCashQueue(packet.data(), packet.length()))
         return;
     // The text ends at its zero byte, or at the end of the packet when the
     // module sent none.
-    const auto* text = packet.data() + hubpacket::kPayloadOffset;
+    const auto* text = packet.data() + common::hubpacket::kPayloadOffset;
     const auto* end = packet.data() + packet.length();
     const auto* zero = std::find(text, end, 0);
     const QByteArrayView bytes(reinterpret_cast<const char*>(text), zero - text);
-    m_cash->CashAnswer(packet.command(), platform::toUnicode(bytes, platform::CodePage::Cp1251));
+    m_ports.cash.CashAnswer(packet.command(), platform::toUnicode(bytes, platform::CodePage::Cp1251));
 }
 
-void ModuleRouter::forward(const ModulePacket& packet)
+void ModuleRouter::forward(const common::ModulePacket& packet)
 {
     const int source = packet.source();
     const int target = packet.target();
@@ -231,8 +222,8 @@ void ModuleRouter::forward(const ModulePacket& packet)
         return;
     journal(kRecordError, "  Не смог маршрутизировать пакет на ID=" + idAndName(target)
                               + "/r/n Уведомление о недоставке возвращаем на ID=" + idAndName(source));
-    ModulePacket notice(hubmodule::kHub, source, hubcommand::kNotDelivered, kNoticeLength);
-    std::memcpy(notice.data() + hubpacket::kPayloadOffset, packet.data(),
+    common::ModulePacket notice(common::hubmodule::kHub, source, common::hubcommand::kNotDelivered, kNoticeLength);
+    std::memcpy(notice.data() + common::hubpacket::kPayloadOffset, packet.data(),
                 static_cast<std::size_t>(std::min(packet.length(), kNoticeCopiedBytes)));
     if (!SendPacket(notice))
         journal(kRecordError, "  Не можем доставить сообщение о недоставке на ID=" + idAndName(source));
@@ -240,23 +231,23 @@ void ModuleRouter::forward(const ModulePacket& packet)
 
 bool ModuleRouter::SendPacket(const unsigned char* packet, int length)
 {
-    if (length < hubpacket::kBaseLength) { // a negative length too
+    if (length < common::hubpacket::kBaseLength) { // a negative length too
         journal(kRecordError, "Неправильная длина сообщения");
         return false;
     }
-    if (length > hubframe::kOutgoingBufferSize) {
+    if (length > common::hubframe::kOutgoingBufferSize) {
         journal(kRecordError, "Сообщение длиной " + number(length) + " байт больше буфера передачи");
         return false;
     }
-    const int target = hubpacket::readInt32(packet, hubpacket::kTargetOffset);
+    const int target = common::hubpacket::readInt32(packet, common::hubpacket::kTargetOffset);
     bool delivered = false;
-    if (target != hubmodule::kNone) {
+    if (target != common::hubmodule::kNone) {
         for (const ModuleSlot& entry : m_slots) {
             if (entry.id == target && entry.connection && entry.connection->SendPacket(packet, length) > 0)
                 delivered = true;
         }
     }
-    const QString name = commandName(hubpacket::readInt32(packet, hubpacket::kCommandOffset));
+    const QString name = commandName(common::hubpacket::readInt32(packet, common::hubpacket::kCommandOffset));
     if (delivered)
         journal(kRecordSuccess, "Успешная передача команды " + name + " для ID=" + idAndName(target));
     else
@@ -266,8 +257,8 @@ bool ModuleRouter::SendPacket(const unsigned char* packet, int length)
 
 bool ModuleRouter::SendRestore(int id)
 {
-    ModulePacket packet(hubmodule::kHub, id, hubcommand::kRestore, kWordReplyLength);
-    packet.setWord(hubpacket::kPayloadOffset, m_window->ModulePanelHandle());
+    common::ModulePacket packet(common::hubmodule::kHub, id, common::hubcommand::kRestore, kWordReplyLength);
+    packet.setWord(common::hubpacket::kPayloadOffset, m_host.ModulePanelHandle());
     const bool sent = SendPacket(packet);
     if (!sent)
         journal(kRecordError, "Ошибка передачи команды Restore для ID=" + number(id) + moduleName(id));
@@ -276,7 +267,7 @@ bool ModuleRouter::SendRestore(int id)
 
 bool ModuleRouter::SendRefresh(int id)
 {
-    const bool sent = SendPacket(ModulePacket(hubmodule::kHub, id, hubcommand::kRefresh));
+    const bool sent = SendPacket(common::ModulePacket(common::hubmodule::kHub, id, common::hubcommand::kRefresh));
     if (!sent)
         journal(kRecordError, "Ошибка передачи команды Refresh для ID=" + number(id) + moduleName(id));
     return sent;
@@ -284,22 +275,22 @@ bool ModuleRouter::SendRefresh(int id)
 
 bool ModuleRouter::RefreshModules()
 {
-    const bool internetCentre = SendRefresh(hubmodule::kInternetCentre);
-    const bool dbSync = SendRefresh(hubmodule::kDbSync);
+    const bool internetCentre = SendRefresh(common::hubmodule::kInternetCentre);
+    const bool dbSync = SendRefresh(common::hubmodule::kDbSync);
     return internetCentre && dbSync;
 }
 
 bool ModuleRouter::SendDbSync()
 {
-    const bool sent = SendPacket(ModulePacket(hubmodule::kHub, hubmodule::kDbSync, hubcommand::kRefresh));
+    const bool sent = SendPacket(common::ModulePacket(common::hubmodule::kHub, common::hubmodule::kDbSync, common::hubcommand::kRefresh));
     if (!sent)
-        journal(kRecordError, "Ошибка передачи команды синхронизации с DB2 для ID=" + idAndName(hubmodule::kDbSync));
+        journal(kRecordError, "Ошибка передачи команды синхронизации с DB2 для ID=" + idAndName(common::hubmodule::kDbSync));
     return sent;
 }
 
 bool ModuleRouter::SendClose(int id)
 {
-    const bool sent = SendPacket(ModulePacket(hubmodule::kHub, id, hubcommand::kClose));
+    const bool sent = SendPacket(common::ModulePacket(common::hubmodule::kHub, id, common::hubcommand::kClose));
     if (!sent)
         journal(kRecordError, "Ошибка передачи команды Close для ID=" + idAndName(id));
     return sent;
@@ -310,7 +301,9 @@ void ModuleRouter::BroadcastSaveJournal()
     for (const ModuleSlot& entry : m_slots) {
         if (!entry.connection)
             continue;
-        const ModulePacket packet(hubmodule::kHub, entry.id, hubcommand::kSaveJournal);
+        const common::ModulePacket packet(common::hubmodule::kHub, entry.id, common::hubcommand::kSaveJournal);
         entry.connection->SendPacket(packet.data(), packet.length());
     }
 }
+
+} // namespace workstation

@@ -1,13 +1,15 @@
 #pragma once
 
-#include "workstation/core/hub/hubhooks.h"
+#include "common/hubframe/modulepacket.h"
 #include "workstation/core/hub/hubjournal.h"
-#include "workstation/core/hub/modulepacket.h"
+#include "workstation/core/hub/routerhost.h"
+#include "workstation/core/services/modulesender.h"
 
 #include <QString>
 
 #include <array>
-#include <functional>
+
+namespace workstation {
 
 class CPacketServer;
 class CTcpIpPacketClient;
@@ -22,14 +24,14 @@ QString moduleName(int id);
 
 // One entry of the module table: a registered id (0 = none) and its connection.
 struct ModuleSlot {
-    int id = hubmodule::kNone;
+    int id = common::hubmodule::kNone;
     CTcpIpPacketClient* connection = nullptr;
 };
 
 // The hub's router and send operation. It runs on the UI thread: the hub thread
 // hands it every connect, disconnect and packet with a blocking call. The main
 // window owns it and delegates its hub operations to it.
-class ModuleRouter {
+class ModuleRouter : public ModuleSender {
 public:
     static constexpr int kModuleSlotCount = 10;
     // A cash-module frame carries at least this many bytes.
@@ -38,16 +40,7 @@ public:
     static constexpr int kNoticeCopiedBytes = 20;
     static constexpr int kWordReplyLength = 24; // header plus one int32
 
-    explicit ModuleRouter(HubJournal& journal);
-
-    // The `name` of a command in table `commands`; empty when unknown or while
-    // the commands are not at hand, and the number is shown instead.
-    void setCommandNames(std::function<QString(int)> lookup) { m_commandNames = std::move(lookup); }
-    void setAdminMode(std::function<bool()> adminMode) { m_adminMode = std::move(adminMode); }
-    void setWindowHooks(HubWindowHooks* hooks);
-    void setCashHooks(HubCashHooks* hooks);
-    void setListHooks(HubListHooks* hooks);
-    void setModuleAnswerHooks(HubModuleAnswerHooks* hooks);
+    ModuleRouter(HubJournal& journal, RouterHost& host, RouterPorts ports);
 
     // Sets the hub thread's connect, disconnect and receive events to this router.
     void attach(CPacketServer& server);
@@ -59,9 +52,9 @@ public:
 
     // Sends to every connection registered under the packet's target id.
     bool SendPacket(const unsigned char* packet, int length);
-    bool SendPacket(const ModulePacket& packet) { return SendPacket(packet.data(), packet.length()); }
+    bool SendPacket(const common::ModulePacket& packet) override { return SendPacket(packet.data(), packet.length()); }
     // True when an entry holds this id (for 0: when an entry is free or unregistered).
-    bool IsModuleConnected(int id) const;
+    bool IsModuleConnected(int id) const override;
 
     bool SendRestore(int id);
     bool SendRefresh(int id);
@@ -75,22 +68,20 @@ public:
     int DbSyncState() const { return m_dbSyncState; }
 
 private:
-    void route(CTcpIpPacketClient& connection, const ModulePacket& packet);
-    void handleForHub(CTcpIpPacketClient& connection, const ModulePacket& packet);
-    void handleCashFrame(const ModulePacket& packet, const QString& commandText);
-    void forward(const ModulePacket& packet);
+    void route(CTcpIpPacketClient& connection, const common::ModulePacket& packet);
+    void handleForHub(CTcpIpPacketClient& connection, const common::ModulePacket& packet);
+    void handleCashFrame(const common::ModulePacket& packet, const QString& commandText);
+    void forward(const common::ModulePacket& packet);
     ModuleSlot* entryOf(const CTcpIpPacketClient& connection);
     QString commandName(int command) const;
     QString idAndName(int id) const;
     void journal(int type, const QString& text) { m_journal.record(type, text); }
 
     HubJournal& m_journal;
-    std::function<QString(int)> m_commandNames;
-    std::function<bool()> m_adminMode;
-    HubWindowHooks* m_window;
-    HubCashHooks* m_cash;
-    HubListHooks* m_lists;
-    HubModuleAnswerHooks* m_moduleAnswers;
+    RouterHost& m_host;
+    RouterPorts m_ports;
     std::array<ModuleSlot, kModuleSlotCount> m_slots{};
     int m_dbSyncState = 0;
 };
+
+} // namespace workstation

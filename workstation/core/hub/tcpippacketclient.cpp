@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstring>
 
+namespace workstation {
+
 CTcpIpPacketClient::CTcpIpPacketClient(int receiveCapacity, int packetCapacity, int outgoingCapacity,
                                        int frameCapacity)
     : m_receiver(receiveCapacity, packetCapacity)
@@ -37,13 +39,13 @@ int CTcpIpPacketClient::Receive()
 bool CTcpIpPacketClient::NextPacket()
 {
     switch (m_receiver.NextPacket()) {
-    case hubframe::FrameReceiver::Next::Packet:
+    case common::hubframe::FrameReceiver::Next::Packet:
         return true;
-    case hubframe::FrameReceiver::Next::CloseMark:
+    case common::hubframe::FrameReceiver::Next::CloseMark:
         Disconnect();
         m_receiver.clear();
         return false;
-    case hubframe::FrameReceiver::Next::None:
+    case common::hubframe::FrameReceiver::Next::None:
         break;
     }
     return false;
@@ -107,3 +109,5 @@ int CTcpIpPacketClient::SendPacket(const unsigned char* packet, int length)
     m_outgoingLength = length;
     return sendLocked();
 }
+
+} // namespace workstation

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "workstation/core/hub/framecodec.h"
+#include "common/hubframe/framecodec.h"
 #include "workstation/core/hub/tcpipsockets.h"
 
 #include <vector>
+
+namespace workstation {
 
 // One hub connection slot: the receive buffer, the last packet taken out and
 // the outgoing packet. The hub thread receives and closes; any thread may send.
@@ -12,18 +14,18 @@ public:
     // A whole frame must leave within this time, or the connection is given up.
     static constexpr int kSendTimeoutMs = 2000;
 
-    explicit CTcpIpPacketClient(int receiveCapacity = hubframe::kReceiveBufferSize,
-                                int packetCapacity = hubframe::kPacketBufferSize,
-                                int outgoingCapacity = hubframe::kOutgoingBufferSize,
-                                int frameCapacity = hubframe::kFrameBufferSize);
+    explicit CTcpIpPacketClient(int receiveCapacity = common::hubframe::kReceiveBufferSize,
+                                int packetCapacity = common::hubframe::kPacketBufferSize,
+                                int outgoingCapacity = common::hubframe::kOutgoingBufferSize,
+                                int frameCapacity = common::hubframe::kFrameBufferSize);
 
     static int Frame(const unsigned char* source, int length, unsigned char* target, int capacity)
     {
-        return hubframe::Frame(source, length, target, capacity);
+        return common::hubframe::Frame(source, length, target, capacity);
     }
     static int Unframe(const unsigned char* frame, int frameLength, unsigned char* target, int capacity)
     {
-        return hubframe::Unframe(frame, frameLength, target, capacity);
+        return common::hubframe::Unframe(frame, frameLength, target, capacity);
     }
 
     // One read into the receive buffer; a closed peer, an error or a full buffer
@@ -53,8 +55,10 @@ private:
     int sendLocked();
     bool sendAll(const unsigned char* bytes, int length);
 
-    hubframe::FrameReceiver m_receiver;
+    common::hubframe::FrameReceiver m_receiver;
     std::vector<unsigned char> m_outgoing;
     int m_outgoingLength = 0;
     std::vector<unsigned char> m_frame;
 };
+
+} // namespace workstation

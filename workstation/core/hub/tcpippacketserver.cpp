@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <ctime>
 
+namespace workstation {
+
 CTcpIpPacketServer::CTcpIpPacketServer(int slotCount)
 {
     m_slots.reserve(static_cast<std::size_t>(slotCount > 0 ? slotCount : 0));
@@ -63,3 +65,5 @@ int CTcpIpPacketServer::Poll(int waitMicroseconds)
     }
     return result;
 }
+
+} // namespace workstation

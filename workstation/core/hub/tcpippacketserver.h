@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+namespace workstation {
+
 // The hub's listening socket with a fixed number of connection slots.
 class CTcpIpPacketServer : public CTcpIpServer {
 public:
@@ -25,3 +27,5 @@ public:
 private:
     std::vector<std::unique_ptr<CTcpIpPacketClient>> m_slots;
 };
+
+} // namespace workstation

@@ -5,6 +5,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+namespace workstation {
+
 namespace {
 std::atomic<int> liveSockets{0};
 // Windows read the old option value as 1 ms; keep that short receive wait.
@@ -135,3 +137,5 @@ void CTcpIpServer::DropAccepted()
         m_accepted = kInvalidSocket;
     }
 }
+
+} // namespace workstation

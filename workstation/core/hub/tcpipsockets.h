@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <mutex>
 
+namespace workstation {
+
 // The count of live socket objects. The old platform needed a start-up call
 // for the first one; POSIX needs none, but the count is kept for diagnostics.
 void WinsockAddRef();
@@ -77,3 +79,5 @@ private:
     sockaddr_in m_peer{};
     int m_accepted = kInvalidSocket;
 };
+
+} // namespace workstation

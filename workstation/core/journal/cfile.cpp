@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace workstation {
+
 namespace {
 constexpr mode_t kOwnerOnly = 0600;
 }
@@ -73,3 +75,5 @@ bool CLogFile::Append(const QString& path, const QByteArray& line)
     m_file.Close();
     return true;
 }
+
+} // namespace workstation

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace workstation {
+
 // One file handle, closed when the object goes. Open flags as the journal uses them.
 class CFile {
 public:
@@ -38,3 +40,5 @@ public:
 private:
     CFile m_file;
 };
+
+} // namespace workstation

@@ -22,6 +22,8 @@
 #include <climits>
 #include <exception>
 
+namespace workstation {
+
 namespace {
 
 const QString kCommon = QStringLiteral("COMMON");
@@ -318,3 +320,5 @@ CProtocol::UploadEnd CProtocol::uploadFile(const QString& path)
         QFile::remove(path);
     return UploadEnd::Done;
 }
+
+} // namespace workstation

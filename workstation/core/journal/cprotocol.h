@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace workstation {
+
 class DbConnection;
 class DbQuery;
 
@@ -104,3 +106,5 @@ private:
     PROTOCOL_CFG m_cfg;
     qint64 m_lastUpload = 0; // ms since 1899-12-30 UTC; under a day = not yet set
 };
+
+} // namespace workstation

@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QTime>
 
+namespace workstation {
+
 namespace {
 
 using L = JournalLineLayout;
@@ -113,3 +115,5 @@ QString journalInsertSql(const QString& table, const ParsedJournalLine& line, in
     } while (at < line.content.size());
     return sql;
 }
+
+} // namespace workstation

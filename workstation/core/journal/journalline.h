@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace workstation {
+
 // The fixed-position form of a daily-file line and the statements that move it
 // into a day table.
 
@@ -42,3 +44,5 @@ QString journalInsertSql(const QString& table, const ParsedJournalLine& line, in
 
 // A "YYYY-MM-DD hh:mm:ss.zzz" text that is a real moment.
 bool isValidStamp(const QString& stamp);
+
+} // namespace workstation

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace workstation {
+
 class CProtocol;
 
 // Where the other subsystems' loggers write their trace lines: records of type 5
@@ -21,3 +23,5 @@ public:
 private:
     CProtocol* m_journal;
 };
+
+} // namespace workstation

@@ -2,6 +2,8 @@
 
 #include "platform/clock.h"
 
+namespace workstation {
+
 CheckTimerLogic::CheckTimerLogic(Host& host, int checkPeriodMs)
     : m_host(host)
     , m_checkPeriod(checkPeriodMs)
@@ -41,3 +43,5 @@ void CheckTimerLogic::FirstCheckTick()
     m_host.AllowScanIn();
     m_host.RestoreMainMenu();
 }
+
+} // namespace workstation

@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QString>
 
+namespace workstation {
+
 // The main window's check timer: a first tick 300 ms after the creation event,
 // then one every check period (never faster than 500 ms). The first tick asks
 // whether to open a new shift, allows the scan of received telegrams and puts the
@@ -49,3 +51,5 @@ private:
     int m_checkPeriod;
     bool m_firstTickDone = false;
 };
+
+} // namespace workstation

@@ -10,8 +10,6 @@
 #include "workstation/core/hub/cpacketserver.h"
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/settings/terminaterequest.h"
-#include "workstation/telegrams/services/tlgexchangesettings.h"
-#include "workstation/telegrams/services/tlgwindowhooks.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,6 +17,8 @@
 
 #include <chrono>
 #include <thread>
+
+namespace workstation {
 
 namespace {
 
@@ -80,33 +80,17 @@ void errorBox(const QString& text)
 
 } // namespace
 
-// Command 401 refreshes the telegram list; the payments list has no window yet.
-class MainFormCore::ListRefresh : public HubListHooks {
-public:
-    void RefreshTelegrams() override { TlgWindows().RefreshTlgList(0); }
-};
-
 void MainFormCore::Journalling::record(int recordType, const QString& text)
 {
     m_core.journal(recordType, text);
 }
 
-MainFormCore::MainFormCore(MainFormView& view, MainFormServices services)
+MainFormCore::MainFormCore(MainFormView& view, const WorkstationPortsFactory& factory)
     : m_view(view)
-    , m_services(std::move(services))
+    , m_ports(buildPorts(factory))
+    , m_router(m_hubJournal, *this,
+               RouterPorts{*m_ports.cashHub, *m_ports.paymentList, *m_ports.telegrams, *m_ports.moduleCommands})
 {
-    if (!m_services.workplace)
-        m_services.workplace = std::make_unique<WorkplaceHooks>();
-    if (!m_services.moduleCommands)
-        m_services.moduleCommands = std::make_unique<ModuleCommandHooks>();
-    if (!m_services.cashStartup)
-        m_services.cashStartup = std::make_unique<CashStartupHooks>();
-    if (!m_services.telegrams)
-        m_services.telegrams = std::make_unique<TlgScanHooks>();
-    if (!m_services.launcher)
-        m_services.launcher = std::make_unique<ProcessModuleLauncher>();
-    if (!m_services.hubLists)
-        m_services.hubLists = std::make_unique<ListRefresh>();
     for (DbConnection* c : {&m_main, &m_tlg}) {
         c->setPort(kDefaultDbPort);
         c->setUser(kDefaultDbUser);
@@ -114,7 +98,7 @@ MainFormCore::MainFormCore(MainFormView& view, MainFormServices services)
     m_main.setDatabase(kDefaultDatabase);
     m_tlg.setDatabase(kDefaultTlgDatabase);
     m_zService.sql() = kZServiceSql;
-    wireHub();
+    wireMonitor();
 }
 
 MainFormCore::~MainFormCore()
@@ -125,14 +109,15 @@ MainFormCore::~MainFormCore()
     m_hub.reset();
 }
 
-void MainFormCore::wireHub()
+WorkstationPorts MainFormCore::buildPorts(const WorkstationPortsFactory& factory)
 {
-    m_router.setWindowHooks(this);
-    m_router.setCashHooks(m_services.hubCash.get());
-    m_router.setListHooks(m_services.hubLists.get());
-    m_router.setModuleAnswerHooks(m_services.hubModuleAnswers.get());
-    m_router.setAdminMode([this] { return m_admin.active(); });
-    m_router.setCommandNames([this](int command) { return commandName(command); });
+    WorkstationPorts ports = factory ? factory(m_services) : WorkstationPorts{};
+    ports.completeWithDefaults();
+    return ports;
+}
+
+void MainFormCore::wireMonitor()
+{
     m_monitor.setSink([this](const QString& entry) { ZMonitorLogTrace(entry); });
 }
 
@@ -142,7 +127,7 @@ void MainFormCore::journal(int type, const QString& text)
         m_journal->AddRecord(text, type);
 }
 
-QString MainFormCore::commandName(int command) const
+QString MainFormCore::CommandName(int command) const
 {
     if (!m_main.connected() || !m_commands.active())
         return {};
@@ -176,11 +161,11 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
     m_settingsValid = read.valid;
     m_checkTimer.SetCheckPeriod(m_settings.checkTlgInDirPeriod);
 
-    ReadTlgExchangeSettings(m_settingsPath);
+    m_ports.telegrams->ReadSettings(m_settingsPath);
 
     {
         const platform::IniFile ini(m_settingsPath);
-        m_journal = std::make_unique<CProtocol>(m_journalConnection, m_journalQuery, hubmodule::kHub, ini,
+        m_journal = std::make_unique<CProtocol>(m_journalConnection, m_journalQuery, common::hubmodule::kHub, ini,
                                                 m_settings.logPath);
         m_journal->Message(QStringLiteral("Программа запущена."));
     }
@@ -245,7 +230,7 @@ void MainFormCore::firstActivation()
         m_serverVersion = ReadServerVersion();
         status(QString());
         OpenDataSet(m_zService, kZServiceCaption);
-        m_services.moduleCommands->LoadModuleCommands(m_main);
+        m_ports.moduleCommands->LoadModuleCommands(m_main);
         status(QString());
         m_mainConnected = m_main.connected();
         m_view.RepaintStatusBar();
@@ -301,7 +286,7 @@ void MainFormCore::startModules()
 
     for (int row = 0; row < count; ++row) {
         const int moduleId = m_modulesQuery.valueAt(row, id).toInt();
-        if (moduleId == hubmodule::kCash)
+        if (moduleId == common::hubmodule::kCash)
             continue; // the cash start-up starts it
         status(QStringLiteral("Запуск модулей... ") + QString::number(row + 1) + QStringLiteral(" из ")
                + QString::number(count) + QStringLiteral(": ") + m_modulesQuery.valueAt(row, bar));
@@ -315,18 +300,14 @@ void MainFormCore::startModules()
 
 void MainFormCore::readWorkplace()
 {
-    WorkplaceHooks& workplace = *m_services.workplace;
+    WorkplacePort& workplace = *m_ports.workplace;
     if (!workplace.ReadPhonePrefix()) {
         errorBox(QStringLiteral("Ошибка выборки информации о рабочем месте!!!"));
     } else if (!workplace.ReadOperInfo()) {
         errorBox(QStringLiteral("Ошибка выборки данных оператора!!!"));
         workplace.SetOperInfoFallbacks(true);
     }
-    LoadTlgWorkplace(true,
-                     TlgWorkplaceSource{m_settings.tlgDatabaseName, m_settings.workPlaceDepart,
-                                        m_settings.workPlaceNumber, &m_tlg, &m_tlgWorkplaceQuery},
-                     *this);
-    m_view.SetItemEnabled(QStringLiteral("NTlg"), m_tlgWorkplaceQuery.active() && !m_tlgWorkplaceQuery.isEmpty());
+    m_view.SetItemEnabled(QStringLiteral("NTlg"), m_ports.telegrams->LoadWorkplace(*this));
     m_view.SetSqlWaitCursor(false);
     m_firstActivation = kFinished;
 }
@@ -356,11 +337,11 @@ void MainFormCore::FormCreate()
     if (!m_started)
         return;
     m_logger.Log(QStringLiteral("TMainForm::FormCreate"));
-    m_services.cashStartup->Init(m_settings.useCash);
+    m_ports.cashStartup->Init(m_settings.useCash);
     m_view.SetWindowEnabled(true);
     m_view.StartCheckTimer(CheckTimerLogic::kFirstTickMs);
-    m_services.workplace->ShowShiftState();
-    if (m_services.cashStartup->CashId() == 0) {
+    m_ports.workplace->ShowShiftState();
+    if (m_ports.cashStartup->CashId() == 0) {
         m_view.SetItemEnabled(QStringLiteral("MCash"), false);
         m_view.SetItemEnabled(QStringLiteral("MEncashments"), false);
     }
@@ -389,7 +370,7 @@ void MainFormCore::ShutdownModules()
         m_view.StopCheckTimer();
         ScanTlgFolders();
     }
-    for (int id = hubmodule::kCash; id <= hubmodule::kLast; ++id) {
+    for (int id = common::hubmodule::kCash; id <= common::hubmodule::kLast; ++id) {
         m_router.SendClose(id);
         // Modules close their windows one after the other.
         std::this_thread::sleep_for(std::chrono::milliseconds(kCloseGapMs));
@@ -407,13 +388,13 @@ void MainFormCore::Destroy()
 
 bool MainFormCore::TlgDatabaseInUse() const
 {
-    return !m_settings.tlgDatabaseName.isEmpty() && !TlgDatabaseAbsent();
+    return m_ports.telegrams->DatabaseInUse();
 }
 
 void MainFormCore::ScanTlgFolders()
 {
-    m_services.telegrams->ScanOutTlgFiles();
-    ScanInTlgFiles(*m_services.telegrams);
+    m_ports.telegrams->ScanOutTlgFiles();
+    m_ports.telegrams->ScanInTlgFiles();
 }
 
 bool MainFormCore::AskOpenShift(const QString& question)
@@ -421,11 +402,6 @@ bool MainFormCore::AskOpenShift(const QString& question)
     return platform::ui().messageBox(kApplicationTitle, question, platform::MsgIcon::Question,
                                      platform::MsgYes | platform::MsgNo, platform::MsgYes)
         == platform::MsgYes;
-}
-
-void MainFormCore::AllowScanIn()
-{
-    AllowScanInTlgFiles(true);
 }
 
 void MainFormCore::ModulesChanged()
@@ -452,13 +428,13 @@ void MainFormCore::ZMonitorLogTrace(const QString& entry)
 void MainFormCore::StatusPanelClicked(const QString& panelText)
 {
     if (const auto id = statusbar::ModuleIdOfPanelText(panelText))
-        m_router.SendPacket(ModulePacket(hubmodule::kHub, *id, hubcommand::kRestore));
+        m_router.SendPacket(common::ModulePacket(common::hubmodule::kHub, *id, common::hubcommand::kRestore));
 }
 
 void MainFormCore::Timer_CheckTimer()
 {
     m_checkTimer.Tick();
-    m_services.launcher->Reap();
+    m_ports.launcher->Reap();
 }
 
 void MainFormCore::StartModule(int moduleId, const QString& fileName)
@@ -474,24 +450,31 @@ void MainFormCore::startModuleProgram(const QString& fileName)
         journal(kRecordError, QStringLiteral("Недопустимое имя программы модуля: \"") + fileName + QLatin1Char('"'));
         return;
     }
-    if (!m_services.launcher->Start(*program))
+    if (!m_ports.launcher->Start(*program))
         journal(kRecordError, QStringLiteral("Не удалось запустить программу модуля ") + *program);
+}
+
+void MainFormCore::ChangeAdminPassword(const QString& newPassword)
+{
+    m_admin.ChangePassword(newPassword, m_workplaceQuery, m_settings.workPlaceDepart, m_settings.workPlaceNumber);
 }
 
 void MainFormCore::StopModule(int moduleId)
 {
     if (m_router.IsModuleConnected(moduleId))
-        m_router.SendPacket(ModulePacket(hubmodule::kHub, moduleId, hubcommand::kClose));
+        m_router.SendPacket(common::ModulePacket(common::hubmodule::kHub, moduleId, common::hubcommand::kClose));
 }
 
 void MainFormCore::MinimizeModule(int moduleId, const QString& fileName)
 {
     StartModule(moduleId, fileName);
-    m_router.SendPacket(ModulePacket(hubmodule::kHub, moduleId, hubcommand::kMinimise));
+    m_router.SendPacket(common::ModulePacket(common::hubmodule::kHub, moduleId, common::hubcommand::kMinimise));
 }
 
 void MainFormCore::MaximizeModule(int moduleId, const QString& fileName)
 {
     StartModule(moduleId, fileName);
-    m_router.SendPacket(ModulePacket(hubmodule::kHub, moduleId, hubcommand::kRestore));
+    m_router.SendPacket(common::ModulePacket(common::hubmodule::kHub, moduleId, common::hubcommand::kRestore));
 }
+
+} // namespace workstation

@@ -3,25 +3,23 @@
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/statementmonitor.h"
-#include "workstation/core/hub/hubhooks.h"
 #include "workstation/core/hub/hubjournal.h"
 #include "workstation/core/hub/modulerouter.h"
+#include "workstation/core/hub/routerhost.h"
 #include "workstation/core/journal/journaltracelogger.h"
 #include "workstation/core/mainform/checktimer.h"
-#include "workstation/core/mainform/hooks/cashstartuphooks.h"
-#include "workstation/core/mainform/hooks/modulecommandhooks.h"
-#include "workstation/core/mainform/hooks/workplacehooks.h"
 #include "workstation/core/mainform/mainformview.h"
-#include "workstation/core/mainform/modulelauncher.h"
+#include "workstation/core/ports/workstationports.h"
+#include "workstation/core/services/coreservices.h"
 #include "workstation/core/settings/adminmode.h"
 #include "workstation/core/settings/workstationsettings.h"
-#include "workstation/telegrams/services/tlgscanhooks.h"
-#include "workstation/telegrams/services/tlgworkplace.h"
 
 #include <QString>
 
 #include <memory>
 #include <vector>
+
+namespace workstation {
 
 class CPacketServer;
 class CProtocol;
@@ -29,35 +27,30 @@ class CProtocol;
 inline const QString kApplicationTitle = QStringLiteral("WinZelk Телефонно-телеграфный пункт");
 inline constexpr char kSettingsFileName[] = "winzelk.ini";
 
-// The services of other parts that start-up, the timers and the menus call. A hook
-// left empty gets its do-nothing base; the launcher defaults to real processes.
-struct MainFormServices {
-    std::unique_ptr<WorkplaceHooks> workplace;
-    std::unique_ptr<ModuleCommandHooks> moduleCommands;
-    std::unique_ptr<CashStartupHooks> cashStartup;
-    std::unique_ptr<TlgScanHooks> telegrams;
-    std::unique_ptr<ModuleLauncher> launcher;
-    std::unique_ptr<HubCashHooks> hubCash;
-    std::unique_ptr<HubListHooks> hubLists;
-    std::unique_ptr<HubModuleAnswerHooks> hubModuleAnswers;
-};
-
 // One module of the toolbar: a row of table `modules` with run = 1.
 struct ModuleEntry {
     int id = 0;
     QString barName;
 };
 
-// The main window's start-up, shutdown, hub, timers and module actions, without
-// widgets: the window (TMainForm) delegates to it and shows what it asks through
-// MainFormView.
-class MainFormCore : private HubWindowHooks, private CheckTimerLogic::Host, private TlgWorkplaceHost {
+// The main window's start-up and stop sequences, hub, timers and module actions,
+// without widgets: the window (TMainForm) delegates to it and shows what it asks
+// through MainFormView. It owns the core's services (connections, journal, settings,
+// hub) and hands the subsystems narrow views of them (CoreServices).
+class MainFormCore : private RouterHost,
+                     private CheckTimerLogic::Host,
+                     private TelegramPort::Host,
+                     private ModuleSender,
+                     private WorkJournal,
+                     private NamedConnections,
+                     private StartupSettings {
 public:
     enum FirstActivation : unsigned char { kNotStarted = 0, kPending = 1, kFinished = 2, kUpdating = 3 };
     static constexpr int kHubSlots = 10;
     static constexpr int kCloseGapMs = 100;
 
-    MainFormCore(MainFormView& view, MainFormServices services);
+    // Builds the subsystems with `factory` (nothing installed when empty).
+    MainFormCore(MainFormView& view, const WorkstationPortsFactory& factory);
     ~MainFormCore() override;
     MainFormCore(const MainFormCore&) = delete;
     MainFormCore& operator=(const MainFormCore&) = delete;
@@ -91,42 +84,37 @@ public:
     void StopModule(int moduleId);
     void MinimizeModule(int moduleId, const QString& fileName);
     void MaximizeModule(int moduleId, const QString& fileName);
+    // Keeps the new administrator password and stores it in the workplace row;
+    // throws DbError when that fails.
+    void ChangeAdminPassword(const QString& newPassword);
 
-    // The hub's send operation and senders.
-    ModuleRouter& Router() { return m_router; }
-    bool SendPacket(const ModulePacket& packet) { return m_router.SendPacket(packet); }
-    bool IsModuleConnected(int id) const { return m_router.IsModuleConnected(id); }
+    // The hub's senders.
+    bool IsModuleConnected(int id) const override { return m_router.IsModuleConnected(id); }
     bool SendRestore(int id) { return m_router.SendRestore(id); }
     bool SendDbSync() { return m_router.SendDbSync(); }
     bool SendClose(int id) { return m_router.SendClose(id); }
-    CPacketServer* Hub() const { return m_hub.get(); }
 
-    const WorkstationSettings& Settings() const { return m_settings; }
+    // What the subsystems get, and the subsystems installed.
+    const CoreServices& Services() const { return m_services; }
+    CPacketServer* Hub() const { return m_hub.get(); }
+    WorkstationPorts& Ports() { return m_ports; }
+
+    const WorkstationSettings& Settings() const override { return m_settings; }
     bool SettingsValid() const { return m_settingsValid; }
-    const QString& SettingsPath() const { return m_settingsPath; }
+    const QString& SettingsPath() const override { return m_settingsPath; }
     int FirstActivationState() const { return m_firstActivation; }
     bool FirstCheckTickDone() const { return m_checkTimer.FirstTickDone(); }
     int CheckPeriod() const { return m_checkTimer.CheckPeriod(); }
     int ServerVersion() const { return m_serverVersion; }
     bool MainConnected() const { return m_mainConnected; }
+    bool JournalOpen() const { return m_journal != nullptr; }
     bool TlgDatabaseInUse() const override;
     const std::vector<ModuleEntry>& Modules() const { return m_modules; }
 
-    CProtocol* Journal() const { return m_journal.get(); }
-    JournalTraceLogger& Logger() { return m_logger; }
-    DbConnection& MainConnection() { return m_main; }
-    DbConnection& TlgConnection() { return m_tlg; }
-    DbQuery& ZService() { return m_zService; }
-    DbQuery& WorkplaceQuery() { return m_workplaceQuery; }
-    DbQuery& TlgWorkplaceQuery() { return m_tlgWorkplaceQuery; }
     AdminMode& Admin() { return m_admin; }
     DbStatementMonitor& Monitor() { return m_monitor; }
-    WorkplaceHooks& Workplace() { return *m_services.workplace; }
-    CashStartupHooks& CashStartup() { return *m_services.cashStartup; }
-    TlgScanHooks& Telegrams() { return *m_services.telegrams; }
 
 private:
-    class ListRefresh;
     class Journalling : public HubJournal {
     public:
         explicit Journalling(MainFormCore& core) : m_core(core) {}
@@ -136,6 +124,7 @@ private:
         MainFormCore& m_core;
     };
 
+    WorkstationPorts buildPorts(const WorkstationPortsFactory& factory);
     void journal(int type, const QString& text);
     void status(const QString& text) { m_view.SetStatusText(3, text); }
     void firstActivation();
@@ -143,30 +132,39 @@ private:
     void startModules();
     void startModuleProgram(const QString& fileName);
     void readWorkplace();
-    QString commandName(int command) const;
-    void wireHub();
+    void wireMonitor();
 
-    // HubWindowHooks
+    // RouterHost
     void ModulesChanged() override;
     std::int32_t MainWindowHandle() override { return m_view.MainWindowHandle(); }
     std::int32_t ModulePanelHandle() override { return m_view.ModulePanelHandle(); }
+    QString CommandName(int command) const override;
+    bool AdminModeActive() const override { return m_admin.active(); }
     // CheckTimerLogic::Host
     void StopTimer() override { m_view.StopCheckTimer(); }
     void StartTimer(int intervalMs) override { m_view.StartCheckTimer(intervalMs); }
     bool FirstActivationFinished() const override { return m_firstActivation == kFinished; }
     void ScanTlgFolders() override;
-    QString ShiftDay() const override { return m_services.workplace->ShiftDay(); }
-    QString ShiftDateForDisplay() const override { return m_services.workplace->ShiftDateForDisplay(); }
+    QString ShiftDay() const override { return m_ports.workplace->ShiftDay(); }
+    QString ShiftDateForDisplay() const override { return m_ports.workplace->ShiftDateForDisplay(); }
     bool AskOpenShift(const QString& question) override;
     void OpenWorkplaceDialog() override { m_view.OpenWorkplaceDialog(); }
-    void AllowScanIn() override;
+    void AllowScanIn() override { m_ports.telegrams->AllowScanIn(); }
     void RestoreMainMenu() override { m_view.SetMainMenuShown(true); }
-    // TlgWorkplaceHost
+    // TelegramPort::Host
     void SetTlgMenuEnabled(bool enabled) override { m_view.SetItemEnabled(QStringLiteral("NTlg"), enabled); }
     void SetStatusText(const QString& text) override { status(text); }
+    // ModuleSender
+    bool SendPacket(const common::ModulePacket& packet) override { return m_router.SendPacket(packet); }
+    // WorkJournal
+    void Record(int recordType, const QString& text) override { journal(recordType, text); }
+    void Trace(const QString& text) override { m_logger.Log(text); }
+    // NamedConnections
+    DbConnection& Main() override { return m_main; }
+    DbConnection& Tlg() override { return m_tlg; }
+    DbQuery& PaymentTypes() override { return m_zService; }
 
     MainFormView& m_view;
-    MainFormServices m_services;
     QString m_settingsPath;
     WorkstationSettings m_settings;
     bool m_settingsValid = false;
@@ -186,14 +184,17 @@ private:
     DbQuery m_commands{&m_main};
     DbQuery m_modulesQuery{&m_main};
     DbQuery m_workplaceQuery{&m_main};
-    DbQuery m_tlgWorkplaceQuery{&m_tlg};
     std::unique_ptr<CProtocol> m_journal;
     JournalTraceLogger m_logger;
     AdminMode m_admin;
     DbStatementMonitor m_monitor;
 
+    const CoreServices m_services{*this, *this, *this, *this, m_admin};
+    WorkstationPorts m_ports;
     Journalling m_hubJournal{*this};
-    ModuleRouter m_router{m_hubJournal};
+    ModuleRouter m_router;
     std::unique_ptr<CPacketServer> m_hub;
     CheckTimerLogic m_checkTimer{*this, 0};
 };
+
+} // namespace workstation

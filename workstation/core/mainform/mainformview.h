@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace workstation {
+
 // What the start-up and the timers change in the main window. The window
 // implements it; tests use a recording one. Every call comes on the UI thread.
 class MainFormView {
@@ -48,3 +50,5 @@ public:
     virtual std::int32_t MainWindowHandle() const = 0;
     virtual std::int32_t ModulePanelHandle() const = 0;
 };
+
+} // namespace workstation

@@ -1,10 +1,12 @@
 #include "workstation/core/mainform/statusbarrules.h"
 
 #include "workstation/core/forms/modulebuttonstatus.h"
-#include "workstation/core/hub/modulepacket.h"
+#include "common/hubframe/modulepacket.h"
 
 #include <algorithm>
 #include <numeric>
+
+namespace workstation {
 
 namespace statusbar {
 
@@ -47,7 +49,9 @@ int ModuleButtonStatusFor(int moduleId, bool connected, int dbSyncState)
 {
     if (!connected)
         return kModuleNotConnected;
-    if (moduleId == hubmodule::kDbSync)
+    if (moduleId == common::hubmodule::kDbSync)
         return dbSyncState == 1 ? kModuleConnected : kModuleNotSynchronised;
     return kModuleConnected;
 }
+
+} // namespace workstation

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+namespace workstation {
+
 // Rules of the main window's status bar and module buttons.
 namespace statusbar {
 
@@ -29,3 +31,5 @@ std::optional<int> ModuleIdOfPanelText(const QString& text);
 // The status of a module button (0 red, 1 green, 2 yellow): module 4 shows its
 // database sync state, the others whether they are connected.
 int ModuleButtonStatusFor(int moduleId, bool connected, int dbSyncState);
+
+} // namespace workstation

@@ -5,6 +5,8 @@
 #include "workstation/core/db/statementmonitor.h"
 #include "workstation/core/settings/passwordcipher.h"
 
+namespace workstation {
+
 void AdminMode::setStoredPassword(const QString& cipherLetters)
 {
     m_password = DecryptPassword(cipherLetters);
@@ -43,3 +45,5 @@ void AdminMode::ChangePassword(const QString& newPassword, DbQuery& workplaceQue
     workplaceQuery.setSql(passwordUpdateSql(newPassword, depart, number));
     workplaceQuery.execSql();
 }
+
+} // namespace workstation

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace workstation {
+
 class DbQuery;
 class DbStatementMonitor;
 
@@ -43,3 +45,5 @@ private:
     bool m_active = false;
     QString m_password;
 };
+
+} // namespace workstation

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+namespace workstation {
+
 TExtIniFile::TExtIniFile(const QString& path)
     : platform::IniFile(path, platform::CodePage::Cp1251)
 {
@@ -76,3 +78,5 @@ bool TExtIniFile::WriteBool(const QString& section, const QString& key, bool val
 {
     return writeBool(section, key, value);
 }
+
+} // namespace workstation

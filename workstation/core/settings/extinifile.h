@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace workstation {
+
 // A settings file that collects one readable line for every section or key it
 // was asked for and did not find, so start-up can show them all in one box.
 // The lower-case reads and writes of the base stay available and never collect.
@@ -35,3 +37,5 @@ private:
     QString m_errors;
     bool m_hasErrors = false;
 };
+
+} // namespace workstation

@@ -3,6 +3,8 @@
 #include "workstation/core/settings/extinifile.h"
 #include "workstation/core/settings/passwordcipher.h"
 
+namespace workstation {
+
 namespace {
 
 constexpr QChar kPlainMark = u'+';
@@ -41,3 +43,5 @@ QString ReadIniPassword(platform::IniFile& ini, const QString& section, const QS
 {
     return passwordOf(ini, ini.readString(section, key, QString()), section, key, rewrite);
 }
+
+} // namespace workstation

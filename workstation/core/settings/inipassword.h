@@ -5,6 +5,9 @@
 namespace platform {
 class IniFile;
 }
+
+namespace workstation {
+
 class TExtIniFile;
 
 // A stored password: empty stays empty, "+text" is plain text (written back as
@@ -14,3 +17,5 @@ QString ReadIniPassword(TExtIniFile& ini, const QString& section, const QString&
 QString ReadIniPassword(platform::IniFile& ini, const QString& section, const QString& key, bool rewrite);
 // The plain password of a stored value, without writing anything back.
 QString plainPassword(const QString& stored);
+
+} // namespace workstation

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+namespace workstation {
+
 // Keeps a second workstation from running on the computer: constructed before
 // the program's entry, it ends a second copy at once with exit code 0, before
 // anything is shown. The lock is held until the first copy ends.
@@ -24,3 +26,5 @@ public:
 private:
     platform::SingleInstance m_lock;
 };
+
+} // namespace workstation

@@ -2,6 +2,8 @@
 
 #include "platform/codepage.h"
 
+namespace workstation {
+
 namespace {
 
 constexpr std::uint32_t kDelta = 0x9E3779B9u;
@@ -117,3 +119,5 @@ QString DecryptPassword(const QString& text)
     const QByteArray letters = platform::fromUnicode(text, platform::CodePage::Cp1251);
     return platform::toUnicode(decryptPasswordBytes(letters, passwordKey()), platform::CodePage::Cp1251);
 }
+
+} // namespace workstation

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+namespace workstation {
+
 // The small block cipher that keeps the administrator password in the workplace
 // row and the database password in "winzelk.ini": TEA over 8-byte blocks, each
 // block written as 16 letters 'a'..'p' (low half of a byte first).
@@ -21,3 +23,5 @@ QString DecryptPassword(const QString& text);
 
 QByteArray encryptPasswordBytes(const QByteArray& plain, const PasswordKey& key);
 QByteArray decryptPasswordBytes(const QByteArray& letters, const PasswordKey& key);
+
+} // namespace workstation

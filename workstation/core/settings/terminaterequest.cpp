@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+namespace workstation {
+
 namespace {
 bool g_requested = false;
 }
@@ -23,3 +25,5 @@ void resetApplicationTerminateRequest()
 {
     g_requested = false;
 }
+
+} // namespace workstation

@@ -10,6 +10,8 @@
 #include <limits>
 #include <optional>
 
+namespace workstation {
+
 namespace {
 
 const QString kCommon = QStringLiteral("COMMON");
@@ -207,3 +209,5 @@ IniReadResult ReadIni(const QString& path)
     s.cashToPay = ini.ReadBool(kCash, QStringLiteral("CashToPay"), false);
     return result;
 }
+
+} // namespace workstation

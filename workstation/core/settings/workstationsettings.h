@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace workstation {
+
 // Every value of "winzelk.ini" that start-up reads; the main window keeps them and
 // the other windows read them from there.
 struct BarcodeSettings {
@@ -70,3 +72,5 @@ struct UpdateTime {
 // "h:m" as scanned by "%d:%d": whatever is read replaces the -1s.
 UpdateTime ParseUpdateTime(const QString& text);
 bool IsValidUpdateTime(int hour, int minute);
+
+} // namespace workstation

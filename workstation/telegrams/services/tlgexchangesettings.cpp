@@ -9,6 +9,8 @@
 
 #include <climits>
 
+namespace workstation {
+
 namespace {
 
 TlgExchangeSettings g_exchange;
@@ -44,3 +46,5 @@ void ReadTlgExchangeSettings(const QString& settingsPath)
     s.correctTimeTZ = (hours >= INT_MIN && hours <= INT_MAX) ? int(hours) : 0;
     g_exchange = s;
 }
+
+} // namespace workstation

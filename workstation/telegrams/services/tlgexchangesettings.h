@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace workstation {
+
 // Where the workstation and the link program trade telegram files, and the link
 // program's time-zone correction that both programs share.
 struct TlgExchangeSettings {
@@ -21,3 +23,5 @@ void ReadTlgExchangeSettings(const QString& settingsPath);
 
 // The values read last (the defaults before the first read).
 const TlgExchangeSettings& TlgExchange();
+
+} // namespace workstation

@@ -5,6 +5,8 @@
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
 
+namespace workstation {
+
 int TlgPayTypeCode = 0;
 int PayTlgId = 0;
 
@@ -75,3 +77,5 @@ void LoadTlgWorkplace(bool withTown, const TlgWorkplaceSource& source, TlgWorkpl
     if (TlgPayTypeCode <= 0)
         host.SetStatusText(QStringLiteral("Не задан код платежей для ТЛГ"));
 }
+
+} // namespace workstation

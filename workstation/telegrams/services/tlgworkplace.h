@@ -1,6 +1,10 @@
 #pragma once
 
+#include "workstation/core/ports/telegramport.h"
+
 #include <QString>
+
+namespace workstation {
 
 class DbConnection;
 class DbQuery;
@@ -29,12 +33,7 @@ bool TlgDatabaseAbsent();
 void SetTlgDatabaseAbsent(bool absent); // tests
 
 // What LoadTlgWorkplace changes in the main window.
-class TlgWorkplaceHost {
-public:
-    virtual ~TlgWorkplaceHost() = default;
-    virtual void SetTlgMenuEnabled(bool enabled) = 0; // the menu item "Телеграммы"
-    virtual void SetStatusText(const QString& text) = 0;
-};
+using TlgWorkplaceHost = TelegramPort::Host;
 
 struct TlgWorkplaceSource {
     QString tlgDatabaseName; // [COMMON] TlgDatabaseName
@@ -46,3 +45,5 @@ struct TlgWorkplaceSource {
 
 // Connects the telegram database and reads this workplace's telegram settings.
 void LoadTlgWorkplace(bool withTown, const TlgWorkplaceSource& source, TlgWorkplaceHost& host);
+
+} // namespace workstation

@@ -1,6 +1,6 @@
 #include "link/shell/engine/vumoengine.h"
 
-#include "link/channel/protocol.h"
+#include "link/channel/exchangejournal.h"
 #include "platform/codepage.h"
 #include "testsupport/manualclock.h"
 #include "testsupport/scriptedui.h"
@@ -89,10 +89,13 @@ private:
     QStringList& m_calls;
 };
 
-class RecordingHooks : public EngineHooks {
+class RecordingLine : public LinePort {
 public:
-    void SendSignal(int signal) override { signalsSent << signal; }
-    QList<int> signalsSent;
+    explicit RecordingLine(QList<int>& signalsSent) : m_signalsSent(signalsSent) {}
+    void SendServiceSignal(int signal) override { m_signalsSent << signal; }
+
+private:
+    QList<int>& m_signalsSent;
 };
 
 class VumoEngineTest : public ::testing::Test {
@@ -120,10 +123,14 @@ protected:
         values.title = m_title;
         values.settingsPath = iniPath();
         m_journal = std::make_unique<TProtocol>();
-        WorkerThreads threads{std::make_unique<FakeChannel>(m_threadCalls), std::make_unique<FakePerforator>(m_threadCalls),
-                              std::make_unique<FakeHub>(m_threadCalls)};
-        m_channel = static_cast<FakeChannel*>(threads.channel.get());
-        m_engine = std::make_unique<VumoEngine>(values, *m_journal, m_window, m_hooks, std::move(threads));
+        EngineServices services;
+        auto channel = std::make_unique<FakeChannel>(m_threadCalls);
+        m_channel = channel.get();
+        services.channel = std::move(channel);
+        services.perforator = std::make_unique<FakePerforator>(m_threadCalls);
+        services.hub = std::make_unique<FakeHub>(m_threadCalls);
+        services.line = std::make_unique<RecordingLine>(m_signalsSent);
+        m_engine = std::make_unique<VumoEngine>(values, *m_journal, m_window, std::move(services));
         m_engine->FormCreate();
         if (tick)
             m_engine->Timer_1secTimer();
@@ -147,7 +154,7 @@ protected:
     testsupport::ManualClock m_clock{QDateTime(QDate(2025, 4, 8), QTime(10, 0))};
     testsupport::ScopedScriptedUi m_ui;
     RecordingWindow m_window;
-    RecordingHooks m_hooks;
+    QList<int> m_signalsSent;
     QStringList m_threadCalls;
     FakeChannel* m_channel = nullptr;
     std::unique_ptr<TProtocol> m_journal;
@@ -238,7 +245,7 @@ TEST_F(VumoEngineTest, ExitByMenu)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_hooks.signalsSent.clear();
+        m_signalsSent.clear();
         m_window.calls.clear();
         m_window.answerExit = c.answer;
         VumoEngine& engine = start(c.ini);
@@ -250,7 +257,7 @@ TEST_F(VumoEngineTest, ExitByMenu)
 
         engine.MenuCloseClick();
         EXPECT_EQ(engine.status().exitCountdown, c.countdown);
-        EXPECT_EQ(m_hooks.signalsSent, c.signalsSent);
+        EXPECT_EQ(m_signalsSent, c.signalsSent);
         EXPECT_EQ(engine.status().QueuedText.isEmpty(), c.lineOpen); // dropped only when it was on the line
         if (c.countdown == 0) {
             EXPECT_EQ(m_journal->CurrentLines().size(), lines);

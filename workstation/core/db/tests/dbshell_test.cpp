@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace workstation;
+
 namespace {
 
 class DbShellTest : public ::testing::Test {

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+using namespace workstation;
+
 namespace {
 
 TEST(StatementMonitorTest, MasksPasswordValues)

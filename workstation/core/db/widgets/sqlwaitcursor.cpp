@@ -3,6 +3,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 
+namespace workstation {
+
 void OverrideSqlWaitCursor::show()
 {
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
@@ -12,3 +14,5 @@ void OverrideSqlWaitCursor::restore()
 {
     QGuiApplication::restoreOverrideCursor();
 }
+
+} // namespace workstation

@@ -2,6 +2,8 @@
 
 #include "workstation/core/db/dbshell.h"
 
+namespace workstation {
+
 // The program's SQL wait cursor: the application's override cursor, so the
 // previous cursor comes back when the statements are done.
 class OverrideSqlWaitCursor : public SqlWaitCursor {
@@ -9,3 +11,5 @@ public:
     void show() override;
     void restore() override;
 };
+
+} // namespace workstation

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace workstation;
+
 namespace {
 
 struct FakeForm : FormRegistry::Member {

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+using namespace workstation;
+
 namespace {
 
 struct FormSettingsTest : ::testing::Test {

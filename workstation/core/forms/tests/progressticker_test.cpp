@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace workstation;
+
 namespace {
 
 // Number of ticks until the ticker gives up, and the bar position at the last tick.

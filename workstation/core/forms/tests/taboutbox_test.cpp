@@ -1,8 +1,10 @@
-#include "workstation/core/forms/taboutbox.h"
+#include "workstation/core/forms/widgets/taboutbox.h"
 
 #include <gtest/gtest.h>
 
 #include <QLabel>
+
+using namespace workstation;
 
 namespace {
 

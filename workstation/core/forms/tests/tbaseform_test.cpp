@@ -1,4 +1,4 @@
-#include "workstation/core/forms/tbaseform.h"
+#include "workstation/core/forms/widgets/tbaseform.h"
 
 #include "workstation/core/settings/extinifile.h"
 
@@ -9,6 +9,8 @@
 #include <QWidget>
 
 #include <memory>
+
+using namespace workstation;
 
 namespace {
 
@@ -68,3 +70,4 @@ TEST_F(TBaseFormTest, PlacementGoesThroughTheWindowsSectionOfTheFormSettingsFile
 } // namespace
 
 #include "tbaseform_test.moc"
+

@@ -1,4 +1,4 @@
-#include "workstation/core/forms/tfrmcolumns.h"
+#include "workstation/core/forms/widgets/tfrmcolumns.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,8 @@
 #include <QListWidget>
 #include <QStandardItemModel>
 #include <QTableView>
+
+using namespace workstation;
 
 namespace {
 

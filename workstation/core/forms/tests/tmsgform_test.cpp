@@ -1,4 +1,4 @@
-#include "workstation/core/forms/tmsgform.h"
+#include "workstation/core/forms/widgets/tmsgform.h"
 
 #include "testsupport/scriptedui.h"
 
@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+
+using namespace workstation;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "workstation/core/forms/tprogressform.h"
+#include "workstation/core/forms/widgets/tprogressform.h"
 
 #include "testsupport/scriptedui.h"
 
@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
+
+using namespace workstation;
 
 namespace {
 

@@ -3,6 +3,10 @@
 #include "workstation/core/hub/cpacketserver.h"
 #include "workstation/core/hub/hubtestclient.h"
 #include "workstation/core/hub/modulerouter.h"
+#include "workstation/core/ports/cashhubport.h"
+#include "workstation/core/ports/modulecommandport.h"
+#include "workstation/core/ports/paymentlistport.h"
+#include "workstation/core/ports/telegramport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +18,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+using namespace workstation;
 
 namespace {
 
@@ -30,7 +36,18 @@ constexpr int kAnswer = 601;
 struct Hub {
     std::mutex ui;
     SilentJournal journal;
-    ModuleRouter router{journal};
+    struct Host : RouterHost {
+        void ModulesChanged() override {}
+        std::int32_t MainWindowHandle() override { return 0; }
+        std::int32_t ModulePanelHandle() override { return 0; }
+        QString CommandName(int) const override { return {}; }
+        bool AdminModeActive() const override { return false; }
+    } host;
+    CashHubPort cash;
+    PaymentListPort payments;
+    TelegramPort telegrams;
+    ModuleCommandPort moduleCommands;
+    ModuleRouter router{journal, host, RouterPorts{cash, payments, telegrams, moduleCommands}};
     CPacketServer server{[this](const std::function<void()>& event) {
         std::lock_guard lock(ui);
         event();
@@ -44,8 +61,8 @@ struct Hub {
         router.attach(server);
         return server.Start(10, 0, INADDR_LOOPBACK) && requester.connectTo(server.port())
                && responder.connectTo(server.port()) && requester.registerAs(kRequester)
-               && requester.receiveCommand(hubcommand::kMinimise) && responder.registerAs(kResponder)
-               && responder.receiveCommand(hubcommand::kMinimise);
+               && requester.receiveCommand(common::hubcommand::kMinimise) && responder.registerAs(kResponder)
+               && responder.receiveCommand(common::hubcommand::kMinimise);
     }
 };
 
@@ -57,7 +74,7 @@ void BM_RoutedPackets(benchmark::State& state)
         return;
     }
     const int batch = static_cast<int>(state.range(0));
-    const ModulePacket packet(kRequester, kResponder, kRequest, 64);
+    const common::ModulePacket packet(kRequester, kResponder, kRequest, 64);
     for (auto _ : state) {
         for (int i = 0; i < batch; ++i)
             hub.requester.send(packet);
@@ -83,14 +100,14 @@ void BM_RoundTrip(benchmark::State& state)
     std::thread answering([&] {
         while (!stop.load()) {
             if (auto request = hub.responder.receive(100))
-                hub.responder.send(ModulePacket(kResponder, request->source(), kAnswer));
+                hub.responder.send(common::ModulePacket(kResponder, request->source(), kAnswer));
         }
     });
     // With a gap, each request meets an idle hub; without one it lands in the
     // pause that follows the previous answer.
     const auto gap = std::chrono::milliseconds(state.range(0));
     std::vector<double> microseconds;
-    const ModulePacket request(kRequester, kResponder, kRequest);
+    const common::ModulePacket request(kRequester, kResponder, kRequest);
     for (auto _ : state) {
         std::this_thread::sleep_for(gap);
         const auto start = std::chrono::steady_clock::now();

@@ -1,6 +1,10 @@
 #include "workstation/core/hub/cpacketserver.h"
 #include "workstation/core/hub/hubtestclient.h"
 #include "workstation/core/hub/modulerouter.h"
+#include "workstation/core/ports/cashhubport.h"
+#include "workstation/core/ports/modulecommandport.h"
+#include "workstation/core/ports/paymentlistport.h"
+#include "workstation/core/ports/telegramport.h"
 
 #include "platform/codepage.h"
 
@@ -13,11 +17,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
+
+using namespace workstation;
 
 using Bytes = std::vector<unsigned char>;
 
@@ -71,50 +78,67 @@ private:
     std::vector<Line> m_lines;
 };
 
-struct Window : HubWindowHooks {
+struct Window : RouterHost {
+    void ModulesChanged() override {}
     std::int32_t MainWindowHandle() override { return 0x12345678; }
     std::int32_t ModulePanelHandle() override { return 0x0A0B0C0D; }
+    QString CommandName(int command) const override { return names ? names(command) : QString(); }
+    bool AdminModeActive() const override { return adminMode; }
+    std::function<QString(int)> names;
+    bool adminMode = false;
 };
 
-struct Lists : HubListHooks {
+struct Lists : PaymentListPort {
     int syncChanges = 0;
     int paymentRefreshes = 0;
-    int telegramRefreshes = 0;
     void SyncStateChanged() override { ++syncChanges; }
     void RefreshPayments() override { ++paymentRefreshes; }
-    void RefreshTelegrams() override { ++telegramRefreshes; }
 };
 
-struct Cash : HubCashHooks {
+struct Telegrams : TelegramPort {
+    int telegramRefreshes = 0;
+    void RefreshTlgList(int) override { ++telegramRefreshes; }
+};
+
+struct Cash : CashHubPort {
     bool queueExists = false;
     std::vector<int> queued;
     std::vector<std::pair<int, QString>> answers;
     bool PushToCashQueue(const unsigned char* packet, int) override
     {
         if (queueExists)
-            queued.push_back(hubpacket::readInt32(packet, hubpacket::kCommandOffset));
+            queued.push_back(common::hubpacket::readInt32(packet, common::hubpacket::kCommandOffset));
         return queueExists;
     }
     void CashAnswer(int code, const QString& text) override { answers.emplace_back(code, text); }
 };
 
-struct ModuleAnswers : HubModuleAnswerHooks {
+struct ModuleAnswers : ModuleCommandPort {
     std::vector<int> commands;
     void OnModuleAnswer(const unsigned char* packet, int) override
     {
-        commands.push_back(hubpacket::readInt32(packet, hubpacket::kCommandOffset));
+        commands.push_back(common::hubpacket::readInt32(packet, common::hubpacket::kCommandOffset));
     }
+};
+
+// A router's subsystems when a test needs none of them.
+struct NoPorts {
+    CashHubPort cash;
+    PaymentListPort payments;
+    TelegramPort telegrams;
+    ModuleCommandPort moduleCommands;
+    RouterPorts ports() { return RouterPorts{cash, payments, telegrams, moduleCommands}; }
 };
 
 Bytes header(std::int32_t source, std::int32_t target, std::int32_t command)
 {
-    return ModulePacket(source, target, command).bytes;
+    return common::ModulePacket(source, target, command).bytes;
 }
 
 Bytes withWord(Bytes bytes, std::int32_t word)
 {
     bytes.resize(bytes.size() + 4);
-    hubpacket::writeInt32(bytes.data(), static_cast<int>(bytes.size()) - 4, word);
+    common::hubpacket::writeInt32(bytes.data(), static_cast<int>(bytes.size()) - 4, word);
     return bytes;
 }
 
@@ -129,11 +153,6 @@ protected:
             event();
             return true;
         });
-        router.setWindowHooks(&window);
-        router.setListHooks(&lists);
-        router.setCashHooks(&cash);
-        router.setModuleAnswerHooks(&moduleAnswers);
-        router.setAdminMode([this] { return adminMode; });
         router.attach(*m_server);
         ASSERT_TRUE(m_server->Start(10, 0, INADDR_LOOPBACK));
     }
@@ -152,7 +171,7 @@ protected:
         auto client = std::make_unique<HubTestClient>();
         EXPECT_TRUE(client->connectTo(m_server->port()));
         EXPECT_TRUE(client->registerAs(id));
-        EXPECT_TRUE(client->receiveCommand(hubcommand::kMinimise));
+        EXPECT_TRUE(client->receiveCommand(common::hubcommand::kMinimise));
         return client;
     }
 
@@ -160,17 +179,17 @@ protected:
     // before has been handled when the 105 answer is back.
     static void sync(HubTestClient& client, int id)
     {
-        ASSERT_TRUE(client.send(ModulePacket(id, hubmodule::kHub, hubcommand::kAskAdminMode)));
-        ASSERT_TRUE(client.receiveCommand(hubcommand::kAdminMode));
+        ASSERT_TRUE(client.send(common::ModulePacket(id, common::hubmodule::kHub, common::hubcommand::kAskAdminMode)));
+        ASSERT_TRUE(client.receiveCommand(common::hubcommand::kAdminMode));
     }
 
     RecordingJournal journal;
-    ModuleRouter router{journal};
     Window window;
     Lists lists;
+    Telegrams telegrams;
     Cash cash;
     ModuleAnswers moduleAnswers;
-    bool adminMode = false;
+    ModuleRouter router{journal, window, RouterPorts{cash, lists, telegrams, moduleAnswers}};
     std::mutex m_ui;
     std::unique_ptr<CPacketServer> m_server;
 };
@@ -208,10 +227,10 @@ TEST_F(HubTest, RegistrationIsAnsweredWith101)
         // A second registration changes nothing and is not answered: the next
         // packet on the line is the answer to the question asked after it.
         ASSERT_TRUE(client.registerAs(c.id, c.length));
-        ASSERT_TRUE(client.send(ModulePacket(c.id, 1, hubcommand::kAskAdminMode)));
+        ASSERT_TRUE(client.send(common::ModulePacket(c.id, 1, common::hubcommand::kAskAdminMode)));
         const auto next = client.receive();
         ASSERT_TRUE(next);
-        EXPECT_EQ(next->command(), hubcommand::kAdminMode);
+        EXPECT_EQ(next->command(), common::hubcommand::kAdminMode);
         EXPECT_EQ(journal.count({kRecordMessage, "Подключился клиент с ID=" + id + " " + c.name}), 1);
     }
     EXPECT_TRUE(journal.waitFor({kRecordMessage, "Connect"}));
@@ -234,7 +253,7 @@ TEST_F(HubTest, RoutesBetweenModulesByteForByte)
 {
     auto icc = module(3);
     auto link = module(7);
-    ModulePacket packet(3, 7, 555, 64);
+    common::ModulePacket packet(3, 7, 555, 64);
     for (int i = 20; i < 64; ++i)
         packet.bytes[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i % 2 ? 0xFF : i);
     packet.setWord(12, 0x01020304); // reserved words travel unchanged
@@ -252,7 +271,7 @@ TEST_F(HubTest, UndeliverablePacketComesBackAsNotice)
     for (const int target : {5, 0}) {
         SCOPED_TRACE(target);
         const Bytes sent = withWord(header(3, target, 200), 0x0BADF00D);
-        ASSERT_TRUE(icc->send(ModulePacket::fromBytes(sent.data(), static_cast<int>(sent.size()))));
+        ASSERT_TRUE(icc->send(common::ModulePacket::fromBytes(sent.data(), static_cast<int>(sent.size()))));
         const auto notice = icc->receive();
         ASSERT_TRUE(notice);
         Bytes expected = header(1, 3, 104);
@@ -269,8 +288,8 @@ TEST_F(HubTest, AdminModeQuestionIsAnswered)
 {
     auto icc = module(3);
     for (const bool mode : {false, true}) {
-        inUi([&] { adminMode = mode; });
-        ASSERT_TRUE(icc->send(ModulePacket(3, 1, hubcommand::kAskAdminMode)));
+        inUi([&] { window.adminMode = mode; });
+        ASSERT_TRUE(icc->send(common::ModulePacket(3, 1, common::hubcommand::kAskAdminMode)));
         const auto answer = icc->receive();
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->bytes, withWord(header(1, 3, 105), mode ? 1 : 0));
@@ -280,27 +299,27 @@ TEST_F(HubTest, AdminModeQuestionIsAnswered)
 TEST_F(HubTest, TwoQuestionsInOneSegmentAreBothAnswered)
 {
     auto icc = module(3);
-    const Bytes one = HubTestClient::frame(ModulePacket(3, 1, hubcommand::kAskAdminMode));
+    const Bytes one = HubTestClient::frame(common::ModulePacket(3, 1, common::hubcommand::kAskAdminMode));
     Bytes both = one;
     both.insert(both.end(), one.begin(), one.end());
     ASSERT_TRUE(icc->sendRaw(both));
-    EXPECT_TRUE(icc->receiveCommand(hubcommand::kAdminMode));
-    EXPECT_TRUE(icc->receiveCommand(hubcommand::kAdminMode));
+    EXPECT_TRUE(icc->receiveCommand(common::hubcommand::kAdminMode));
+    EXPECT_TRUE(icc->receiveCommand(common::hubcommand::kAdminMode));
 }
 
 TEST_F(HubTest, SyncStateOnlyFromDbSyncModule)
 {
     auto icc = module(3);
-    ASSERT_TRUE(icc->send(ModulePacket(3, 1, hubcommand::kSyncState1)));
+    ASSERT_TRUE(icc->send(common::ModulePacket(3, 1, common::hubcommand::kSyncState1)));
     sync(*icc, 3);
     EXPECT_EQ(inUi([&] { return router.DbSyncState(); }), 0);
     EXPECT_EQ(inUi([&] { return lists.syncChanges; }), 0);
 
     auto dbs = module(4);
-    ASSERT_TRUE(dbs->send(ModulePacket(4, 1, hubcommand::kSyncState1)));
+    ASSERT_TRUE(dbs->send(common::ModulePacket(4, 1, common::hubcommand::kSyncState1)));
     sync(*dbs, 4);
     EXPECT_EQ(inUi([&] { return router.DbSyncState(); }), 1);
-    ASSERT_TRUE(dbs->send(ModulePacket(4, 1, hubcommand::kSyncState0)));
+    ASSERT_TRUE(dbs->send(common::ModulePacket(4, 1, common::hubcommand::kSyncState0)));
     sync(*dbs, 4);
     EXPECT_EQ(inUi([&] { return router.DbSyncState(); }), 0);
     EXPECT_EQ(inUi([&] { return lists.syncChanges; }), 2);
@@ -309,14 +328,14 @@ TEST_F(HubTest, SyncStateOnlyFromDbSyncModule)
 TEST_F(HubTest, HubCommandsReachTheirHandlers)
 {
     auto icc = module(3);
-    ASSERT_TRUE(icc->send(ModulePacket(3, 1, hubcommand::kRefresh)));
+    ASSERT_TRUE(icc->send(common::ModulePacket(3, 1, common::hubcommand::kRefresh)));
     for (const int command : {551, 553, 651, 653})
-        ASSERT_TRUE(icc->send(ModulePacket(3, 1, command)));
-    ASSERT_TRUE(icc->send(ModulePacket(3, 1, 777)));
+        ASSERT_TRUE(icc->send(common::ModulePacket(3, 1, command)));
+    ASSERT_TRUE(icc->send(common::ModulePacket(3, 1, 777)));
     sync(*icc, 3);
     inUi([&] {
         EXPECT_EQ(lists.paymentRefreshes, 1);
-        EXPECT_EQ(lists.telegramRefreshes, 1);
+        EXPECT_EQ(telegrams.telegramRefreshes, 1);
         EXPECT_EQ(moduleAnswers.commands, (std::vector<int>{551, 553, 651, 653}));
     });
     EXPECT_TRUE(journal.waitFor({kRecordError, "Получена неизвестная команда от ICC  : 777"}));
@@ -326,7 +345,7 @@ TEST_F(HubTest, CashFrames)
 {
     auto cashModule = module(2);
     auto cashFrame = [](int command, int length, const QByteArray& text) {
-        ModulePacket packet(2, 1, command, length);
+        common::ModulePacket packet(2, 1, command, length);
         std::copy(text.begin(), text.end(), packet.bytes.begin() + 20);
         return packet;
     };
@@ -355,7 +374,7 @@ TEST_F(HubTest, TwoModulesUnderOneIdBothReceive)
     auto first = module(3);
     auto second = module(3);
     auto link = module(7);
-    ASSERT_TRUE(link->send(ModulePacket(7, 3, 600)));
+    ASSERT_TRUE(link->send(common::ModulePacket(7, 3, 600)));
     // the first one also saw the second one's 101: it goes to every module 3
     const auto a = first->receiveCommand(600);
     const auto b = second->receiveCommand(600);
@@ -371,8 +390,8 @@ TEST_F(HubTest, RejectsForeignAndShortPackets)
 {
     auto icc = module(3);
     auto link = module(7);
-    ASSERT_TRUE(icc->send(ModulePacket(5, 7, 600))); // claims to be module 5
-    ASSERT_TRUE(icc->sendRaw(HubTestClient::frame(ModulePacket(3, 7, 600, 8))));
+    ASSERT_TRUE(icc->send(common::ModulePacket(5, 7, 600))); // claims to be module 5
+    ASSERT_TRUE(icc->sendRaw(HubTestClient::frame(common::ModulePacket(3, 7, 600, 8))));
     sync(*icc, 3);
     EXPECT_TRUE(journal.waitFor({kRecordError, "Пакет от ID=5 пришел по соединению клиента с ID=3 и отброшен"}));
     EXPECT_TRUE(journal.waitFor({kRecordPacket, "Получен пакет, его длина: 8"}));
@@ -380,9 +399,9 @@ TEST_F(HubTest, RejectsForeignAndShortPackets)
     EXPECT_EQ(journal.count({kRecordSuccess, "Успешная передача команды 600 для ID=7 TLG  "}), 0);
 
     // after unregistering, the connection may register again under another id
-    ASSERT_TRUE(icc->send(ModulePacket(3, 1, hubcommand::kUnregister)));
+    ASSERT_TRUE(icc->send(common::ModulePacket(3, 1, common::hubcommand::kUnregister)));
     ASSERT_TRUE(icc->registerAs(5));
-    EXPECT_TRUE(icc->receiveCommand(hubcommand::kMinimise));
+    EXPECT_TRUE(icc->receiveCommand(common::hubcommand::kMinimise));
     EXPECT_TRUE(journal.waitFor({kRecordError, "Отключился клиент с ID=3"}));
     EXPECT_FALSE(inUi([&] { return router.IsModuleConnected(3); }));
 }
@@ -390,9 +409,9 @@ TEST_F(HubTest, RejectsForeignAndShortPackets)
 TEST_F(HubTest, SendPacketChecksLengthAndNamesCommands)
 {
     auto icc = module(3);
-    inUi([&] { router.setCommandNames([](int code) { return code == 103 ? QString("Close") : QString(); }); });
+    inUi([&] { window.names = [](int code) { return code == 103 ? QString("Close") : QString(); }; });
     const Bytes nineteen(19, 0);
-    const Bytes oversized = ModulePacket(1, 3, 500, hubframe::kOutgoingBufferSize + 1).bytes;
+    const Bytes oversized = common::ModulePacket(1, 3, 500, common::hubframe::kOutgoingBufferSize + 1).bytes;
     inUi([&] {
         EXPECT_FALSE(router.SendPacket(nineteen.data(), 19));
         EXPECT_FALSE(router.SendPacket(nineteen.data(), -1));
@@ -472,7 +491,7 @@ TEST_F(HubTest, FrameThatCanNeverEndClosesTheConnection)
 {
     auto icc = module(3);
     std::vector<unsigned char> endless{0xFF, 0xF0};
-    endless.resize(hubframe::kReceiveBufferSize + 1000, 0x41);
+    endless.resize(common::hubframe::kReceiveBufferSize + 1000, 0x41);
     ASSERT_TRUE(icc->sendRaw(endless));
     EXPECT_TRUE(icc->waitClosed());
     EXPECT_TRUE(journal.waitFor({kRecordMessage, "Отсоединился клиент с ID=3 ICC  "}));
@@ -515,7 +534,7 @@ TEST_F(HubTest, LargePacketsReachASlowReaderWhole)
         }
     });
     auto packetNumber = [](int n) {
-        ModulePacket packet(1, 7, 700, hubframe::maxPacketLength(hubframe::kPacketBufferSize));
+        common::ModulePacket packet(1, 7, 700, common::hubframe::maxPacketLength(common::hubframe::kPacketBufferSize));
         std::fill(packet.bytes.begin() + 20, packet.bytes.end(), 0xFF); // doubles on the wire
         packet.setWord(12, n);
         return packet;
@@ -563,27 +582,27 @@ TEST_F(HubTest, SendToAVanishedModuleIsNotReportedAsDelivered)
 TEST(HubThread, HandsEventsToTheUiThread)
 {
     RecordingJournal journal;
-    ModuleRouter router{journal};
-    struct ThreadCheck : HubWindowHooks {
+    struct ThreadCheck : Window {
         QThread* seen = nullptr;
         void ModulesChanged() override { seen = QThread::currentThread(); }
     } window;
-    router.setWindowHooks(&window);
+    NoPorts none;
+    ModuleRouter router{journal, window, none.ports()};
     CPacketServer server;
     router.attach(server);
     ASSERT_TRUE(server.Start(10, 0, INADDR_LOOPBACK));
     HubTestClient client;
     ASSERT_TRUE(client.connectTo(server.port()));
     ASSERT_TRUE(client.registerAs(3));
-    std::optional<ModulePacket> answer;
+    std::optional<common::ModulePacket> answer;
     for (int i = 0; i < kWaitMs / 5 && !answer; ++i) {
         QCoreApplication::processEvents();
         answer = client.receive(5);
     }
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->command(), hubcommand::kMinimise);
+    EXPECT_EQ(answer->command(), common::hubcommand::kMinimise);
     EXPECT_EQ(window.seen, QCoreApplication::instance()->thread());
-    ASSERT_TRUE(client.send(ModulePacket(3, 1, hubcommand::kUnregister))); // keeps the hub busy
+    ASSERT_TRUE(client.send(common::ModulePacket(3, 1, common::hubcommand::kUnregister))); // keeps the hub busy
     server.Stop();
     EXPECT_FALSE(server.isRunning());
 }

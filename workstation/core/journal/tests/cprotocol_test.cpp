@@ -17,6 +17,8 @@
 #include <ctime>
 #include <memory>
 
+using namespace workstation;
+
 namespace {
 
 // 06:15:02.418 UTC; the tests run ten hours east of UTC.

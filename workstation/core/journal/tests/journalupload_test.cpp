@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 
+using namespace workstation;
+
 namespace {
 
 class JournalUploadTest : public ::testing::Test {

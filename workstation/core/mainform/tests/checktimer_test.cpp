@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace workstation;
+
 namespace {
 
 class RecordingHost : public CheckTimerLogic::Host {

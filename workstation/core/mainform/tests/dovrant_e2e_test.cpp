@@ -15,6 +15,7 @@
 
 #include <csignal>
 
+
 namespace {
 
 using namespace mainformtest;

@@ -20,6 +20,8 @@
 #include <functional>
 #include <map>
 
+using namespace workstation;
+
 namespace {
 
 using namespace mainformtest;
@@ -73,6 +75,17 @@ public:
     std::vector<int> timerStarts;
 };
 
+// A telegram subsystem that finds the workplace's telegram settings once the
+// start-up has read the settings file.
+class TelegramWorkplace : public TelegramPort {
+public:
+    explicit TelegramWorkplace(const StartupSettings& settings) : m_settings(settings) {}
+    bool LoadWorkplace(Host&) override { return !m_settings.Settings().tlgDatabaseName.isEmpty(); }
+
+private:
+    const StartupSettings& m_settings;
+};
+
 class RecordingLauncher : public ModuleLauncher {
 public:
     explicit RecordingLauncher(QStringList& started) : m_started(started) {}
@@ -102,12 +115,13 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         resetApplicationTerminateRequest();
-        SetTlgDatabaseAbsent(false);
-        AllowScanInTlgFiles(false);
         CloseFormSettings();
-        MainFormServices services;
-        services.launcher = std::make_unique<RecordingLauncher>(m_started);
-        m_core = std::make_unique<MainFormCore>(m_view, std::move(services));
+        m_core = std::make_unique<MainFormCore>(m_view, [this](const CoreServices& core) {
+            WorkstationPorts ports;
+            ports.launcher = std::make_unique<RecordingLauncher>(m_started);
+            ports.telegrams = std::make_unique<TelegramWorkplace>(core.settings);
+            return ports;
+        });
     }
 
     void TearDown() override
@@ -154,15 +168,15 @@ TEST_F(MainFormCoreTest, StartsTheModulesAndTheHubAndClosesThemAtTheEnd)
     EXPECT_EQ(MainFormCore::kFinished, m_core->FirstActivationState());
     EXPECT_GE(m_core->ServerVersion(), 10);
     EXPECT_TRUE(m_core->MainConnected());
-    EXPECT_TRUE(m_core->ZService().active());
-    EXPECT_FALSE(m_core->ZService().isEmpty());
+    EXPECT_TRUE(m_core->Services().connections.PaymentTypes().active());
+    EXPECT_FALSE(m_core->Services().connections.PaymentTypes().isEmpty());
     EXPECT_TRUE(m_view.items["NTlg"]);
     EXPECT_FALSE(m_view.items["MOpen"]); // UseCash=0
     EXPECT_FALSE(m_view.menuShown);      // until the first check tick
     EXPECT_FALSE(m_view.windowEnabled);  // until the creation event
 
     // A dataset that cannot be opened says so under its caption; the caller goes on.
-    DbQuery broken(&m_core->MainConnection());
+    DbQuery broken(&m_core->Services().connections.Main());
     broken.setSql(QStringLiteral("select * from no_such_table"));
     EXPECT_FALSE(m_core->OpenDataSet(broken, QStringLiteral("Чтение")));
     ASSERT_EQ(1, m_ui->lines.size());
@@ -184,7 +198,7 @@ TEST_F(MainFormCoreTest, StartsTheModulesAndTheHubAndClosesThemAtTheEnd)
     ASSERT_TRUE(module.registerAs(3));
     EXPECT_TRUE(pumpUntil([&] { return m_view.buttons[1].status == kModuleConnected; }));
     EXPECT_EQ(kModuleNotConnected, m_view.buttons[0].status);
-    std::optional<ModulePacket> reply;
+    std::optional<common::ModulePacket> reply;
     pumpUntil([&] {
         if (!reply)
             reply = module.receive(10);
@@ -192,20 +206,20 @@ TEST_F(MainFormCoreTest, StartsTheModulesAndTheHubAndClosesThemAtTheEnd)
     });
     ASSERT_TRUE(reply) << journal().join('\n').toStdString();
     EXPECT_EQ(101, reply->command());
-    EXPECT_EQ(0x1234, reply->word(hubpacket::kPayloadOffset));
+    EXPECT_EQ(0x1234, reply->word(common::hubpacket::kPayloadOffset));
 
     // A click on a status panel that names a module restores it.
     m_core->StatusPanelClicked(QStringLiteral("3"));
-    const auto restore = module.receiveCommand(hubcommand::kRestore);
+    const auto restore = module.receiveCommand(common::hubcommand::kRestore);
     ASSERT_TRUE(restore.has_value());
     EXPECT_EQ(20, restore->length());
 
     // The database sync module is yellow until it reports its state as synchronised.
     HubTestClient dbSync;
     ASSERT_TRUE(dbSync.connectTo(hubPort));
-    ASSERT_TRUE(dbSync.registerAs(hubmodule::kDbSync));
+    ASSERT_TRUE(dbSync.registerAs(common::hubmodule::kDbSync));
     EXPECT_TRUE(pumpUntil([&] { return m_view.buttons[2].status == kModuleNotSynchronised; }));
-    ASSERT_TRUE(dbSync.send(ModulePacket(hubmodule::kDbSync, hubmodule::kHub, hubcommand::kSyncState1)));
+    ASSERT_TRUE(dbSync.send(common::ModulePacket(common::hubmodule::kDbSync, common::hubmodule::kHub, common::hubcommand::kSyncState1)));
     EXPECT_TRUE(pumpUntil([&] { return m_view.buttons[2].status == kModuleConnected; }));
 
     // Minimising a module that is not running starts it; the command itself finds nobody yet.
@@ -218,7 +232,7 @@ TEST_F(MainFormCoreTest, StartsTheModulesAndTheHubAndClosesThemAtTheEnd)
     OpenFormSettings(m_dir.path());
     m_core->FormClose();
     m_core->FormClose(); // once only
-    const auto close = module.receiveCommand(hubcommand::kClose);
+    const auto close = module.receiveCommand(common::hubcommand::kClose);
     ASSERT_TRUE(close.has_value());
     EXPECT_EQ(20, close->length());
     EXPECT_EQ(1, m_view.placementSaves);
@@ -273,7 +287,7 @@ TEST_F(MainFormCoreTest, WaysStartUpEnds)
         EXPECT_TRUE(m_started.isEmpty());
         EXPECT_TRUE(m_view.buttons.empty());
         EXPECT_EQ(c.journalStarted, journal().contains("3 Программа запущена."));
-        EXPECT_EQ(c.journalStarted, m_core->Journal() != nullptr);
+        EXPECT_EQ(c.journalStarted, m_core->JournalOpen());
         EXPECT_EQ(!c.settingsFile, m_core->FirstActivationState() == MainFormCore::kNotStarted);
         // Each of them ends with the window closed, by the first activation or the show event.
         m_core->FormShow();

@@ -1,6 +1,8 @@
-#include "workstation/core/mainform/modulelauncher.h"
+#include "workstation/core/ports/modulelauncher.h"
 
 #include <gtest/gtest.h>
+
+using namespace workstation;
 
 namespace {
 

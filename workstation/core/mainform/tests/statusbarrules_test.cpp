@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace workstation;
+
 namespace {
 
 TEST(StatusBar, ResizeGivesTheFreeWidthToTheStatusText)

@@ -1,11 +1,10 @@
 #include "workstation/core/mainform/widgets/tmainform.h"
 
 #include "workstation/core/forms/formsettings.h"
-#include "workstation/core/forms/tmsgform.h"
+#include "workstation/core/forms/widgets/tmsgform.h"
 #include "workstation/core/settings/terminaterequest.h"
 
 #include "testsupport/scriptedui.h"
-#include "workstation/telegrams/services/tlgwindowhooks.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -15,6 +14,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+using namespace workstation;
 
 namespace {
 
@@ -49,14 +50,39 @@ void cancelModalWindows()
     timer->start(10);
 }
 
-class RecordingActions : public MainWindowActions {
+// Records the menu item of each operation; only the payments list is installed.
+class RecordingMenu : public MenuActionsPort {
 public:
-    bool Run(const QString& itemName, TMainForm&) override
-    {
-        ran << itemName;
-        return itemName == QLatin1String("MPays");
-    }
+    bool OpenShift(QWidget*) override { return run("MOpen"); }
+    bool XReport(QWidget*) override { return run("MXReport"); }
+    bool CloseShift(QWidget*) override { return run("MZReport"); }
+    bool Encashment(QWidget*) override { return run("NEncashment"); }
+    bool ModuleCommands(QWidget*) override { return run("cv1"); }
+    bool WorkJournal(QWidget*) override { return run("N5"); }
+    bool EMail(QWidget*) override { return run("N8"); }
+    bool Service066(QWidget*) override { return run("N0661"); }
+    bool Payments(QWidget*) override { return run("MPays"); }
+    bool Encashments(QWidget*) override { return run("MEncashments"); }
+    bool Reports(QWidget*) override { return run("N10"); }
+    bool Mail(QWidget*) override { return run("N11"); }
+    bool InternetStatistics(QWidget*) override { return run("N13"); }
+    bool ClearOldData(QWidget*) override { return run("NClearDB"); }
+    bool UpdateProgram(QWidget*) override { return run("NUpdateProgram"); }
+    bool UpdateDatabase(QWidget*) override { return run("NUpdateDB"); }
+    bool ChooseCashRegister(QWidget*) override { return run("CashAccess"); }
+    bool Archive(QWidget*) override { return run("nArch"); }
+    bool CheckRepairDatabase(QWidget*) override { return run("nCheckRepair"); }
+    bool WorkplaceSettings(QWidget*) override { return run("N12"); }
+    bool ServiceSettings(QWidget*) override { return run("Services"); }
+    bool ExternalModules(QWidget*) override { return run("N_ExtModules"); }
     QStringList ran;
+
+private:
+    bool run(const char* itemName)
+    {
+        ran << QString::fromLatin1(itemName);
+        return ran.last() == QLatin1String("MPays");
+    }
 };
 
 class TMainFormTest : public ::testing::Test {
@@ -65,10 +91,16 @@ protected:
     {
         resetApplicationTerminateRequest();
         CloseFormSettings();
-        auto actions = std::make_unique<RecordingActions>();
-        m_actions = actions.get();
         // No settings file: the window stands without database or hub.
-        m_form = std::make_unique<TMainForm>(MainFormServices{}, std::move(actions), m_dir.path(), m_dir.path());
+        m_form = std::make_unique<TMainForm>(
+            [this](const CoreServices&) {
+                WorkstationPorts ports;
+                auto menu = std::make_unique<RecordingMenu>();
+                m_actions = menu.get();
+                ports.menu = std::move(menu);
+                return ports;
+            },
+            m_dir.path(), m_dir.path());
         m_ui->lines.clear();
     }
     void TearDown() override
@@ -79,7 +111,7 @@ protected:
 
     QTemporaryDir m_dir;
     testsupport::ScopedScriptedUi m_ui;
-    RecordingActions* m_actions = nullptr;
+    RecordingMenu* m_actions = nullptr;
     std::unique_ptr<TMainForm> m_form;
 };
 
@@ -195,22 +227,33 @@ TEST_F(TMainFormTest, EveryItemAnswersWithoutModulesOrDatabase)
         EXPECT_EQ(item.ui.isEmpty() ? QStringList() : QStringList{item.ui}, m_ui->lines);
         EXPECT_EQ(item.toActions, m_actions->ran == QStringList{QString::fromLatin1(item.name)});
     }
-    // The telegram windows come from the telegram part once it is installed.
-    struct Telegrams : TlgWindowHooks {
-        bool ShowTlgStat(QWidget* owner) override { return shown = owner != nullptr; }
-        bool shown = false;
-    } telegrams;
-    SetTlgWindows(&telegrams);
-    m_ui->lines.clear();
-    m_form->Item("N_TlgStat")->trigger();
-    SetTlgWindows(nullptr);
-    EXPECT_TRUE(telegrams.shown);
-    EXPECT_TRUE(m_ui->lines.isEmpty());
-
     // The reports leave the statement monitor off even in administrator mode.
     m_form->Core().Monitor().setActive(true);
     m_form->Item("N10")->trigger();
     EXPECT_FALSE(m_form->Core().Monitor().active());
+}
+
+TEST_F(TMainFormTest, TelegramWindowsComeFromTheTelegramSubsystem)
+{
+    struct Telegrams : TelegramPort {
+        bool ShowTlgStat(QWidget* owner) override { return *shown = owner != nullptr; }
+        bool* shown = nullptr;
+    };
+    bool shown = false;
+    m_form.reset();
+    m_form = std::make_unique<TMainForm>(
+        [&shown](const CoreServices&) {
+            WorkstationPorts ports;
+            auto telegrams = std::make_unique<Telegrams>();
+            telegrams->shown = &shown;
+            ports.telegrams = std::move(telegrams);
+            return ports;
+        },
+        m_dir.path(), m_dir.path());
+    m_ui->lines.clear();
+    m_form->Item("N_TlgStat")->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(m_ui->lines.isEmpty());
 }
 
 TEST_F(TMainFormTest, ChildWindowsHearOfResizeAndClose)

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+namespace workstation {
+
 namespace {
 const QString kMySqlText = QStringLiteral("MySQL");
 }
@@ -72,3 +74,5 @@ void MainStatusBar::paintEvent(QPaintEvent*)
         painter.drawText(r.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft, m_texts[i]);
     }
 }
+
+} // namespace workstation

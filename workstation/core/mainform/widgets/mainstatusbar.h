@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+namespace workstation {
+
 // The main window's status bar: five panels (0 never filled, 1 operator, 2 shift
 // date, 3 status text, 4 "MySQL" drawn green or red by the state of the main
 // connection at the end of start-up). A left click on a panel reports its text.
@@ -31,3 +33,5 @@ private:
     std::vector<int> m_widths;
     bool m_connected = false;
 };
+
+} // namespace workstation

@@ -2,13 +2,12 @@
 
 #include "platform/uiservice.h"
 #include "workstation/core/db/dberror.h"
-#include "workstation/core/forms/taboutbox.h"
-#include "workstation/core/forms/tmsgform.h"
-#include "workstation/core/forms/tmytoolbutton.h"
+#include "workstation/core/forms/widgets/taboutbox.h"
+#include "workstation/core/forms/widgets/tmsgform.h"
+#include "workstation/core/forms/widgets/tmytoolbutton.h"
 #include "workstation/core/mainform/widgets/mainstatusbar.h"
-#include "workstation/core/settings/forms/adminpasswordforms.h"
+#include "workstation/core/settings/widgets/adminpasswordforms.h"
 #include "workstation/core/settings/terminaterequest.h"
-#include "workstation/telegrams/services/tlgwindowhooks.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -23,6 +22,8 @@
 #include <QToolBar>
 #include <QUrl>
 
+namespace workstation {
+
 namespace {
 
 constexpr int kBottomPanelHeight = 27;
@@ -31,15 +32,45 @@ constexpr int kModuleButtonHeight = 21;
 constexpr int kUpdateTimerMs = 60 * 1000;
 const QString kHelpFile = QStringLiteral("help/index.html");
 
+// The menu items whose actions belong to other subsystems.
+struct MenuActionItem {
+    const char* itemName;
+    bool (workstation::MenuActionsPort::*action)(QWidget*);
+};
+using Menu = workstation::MenuActionsPort;
+constexpr MenuActionItem kMenuActionItems[] = {
+    {"MOpen", &Menu::OpenShift},
+    {"MXReport", &Menu::XReport},
+    {"MZReport", &Menu::CloseShift},
+    {"NEncashment", &Menu::Encashment},
+    {"cv1", &Menu::ModuleCommands},
+    {"N5", &Menu::WorkJournal},
+    {"N8", &Menu::EMail},
+    {"N0661", &Menu::Service066},
+    {"MPays", &Menu::Payments},
+    {"MEncashments", &Menu::Encashments},
+    {"N10", &Menu::Reports},
+    {"N11", &Menu::Mail},
+    {"N13", &Menu::InternetStatistics},
+    {"NClearDB", &Menu::ClearOldData},
+    {"NUpdateProgram", &Menu::UpdateProgram},
+    {"NUpdateDB", &Menu::UpdateDatabase},
+    {"CashAccess", &Menu::ChooseCashRegister},
+    {"nArch", &Menu::Archive},
+    {"nCheckRepair", &Menu::CheckRepairDatabase},
+    {"N12", &Menu::WorkplaceSettings},
+    {"Services", &Menu::ServiceSettings},
+    {"N_ExtModules", &Menu::ExternalModules},
+};
+
 } // namespace
 
-TMainForm::TMainForm(MainFormServices services, std::unique_ptr<MainWindowActions> actions,
-                     const QString& settingsFolder, const QString& formFolder, QWidget* owner)
+TMainForm::TMainForm(const WorkstationPortsFactory& buildPorts, const QString& settingsFolder,
+                     const QString& formFolder, QWidget* owner)
     : QMainWindow(owner)
     , TBaseForm(this)
-    , m_actions(actions ? std::move(actions) : std::make_unique<MainWindowActions>())
     , m_mdi(new QMdiArea(this))
-    , m_core(*this, std::move(services))
+    , m_core(*this, buildPorts)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(kApplicationTitle);
@@ -50,7 +81,7 @@ TMainForm::TMainForm(MainFormServices services, std::unique_ptr<MainWindowAction
     m_checkTimer.setSingleShot(false);
     connect(&m_checkTimer, &QTimer::timeout, this, [this] { m_core.Timer_CheckTimer(); });
     m_updateTimer.setInterval(kUpdateTimerMs);
-    connect(&m_updateTimer, &QTimer::timeout, this, [this] { m_actions->UpdateTimerTick(*this); });
+    connect(&m_updateTimer, &QTimer::timeout, this, [this] { m_core.Ports().menu->UpdateTimerTick(); });
 
     m_core.Start(settingsFolder, formFolder);
 }
@@ -178,13 +209,13 @@ void TMainForm::buildBottomPanel()
 void TMainForm::itemClicked(const QString& itemName)
 {
     if (itemName == QLatin1String("MCashSee"))
-        return moduleState(hubmodule::kCash, QStringLiteral("Модуль кассы не запущен"));
+        return moduleState(common::hubmodule::kCash, QStringLiteral("Модуль кассы не запущен"));
     if (itemName == QLatin1String("MDB2State"))
-        return moduleState(hubmodule::kInternetCentre, QStringLiteral("Модуль Интернет не запущен"));
+        return moduleState(common::hubmodule::kInternetCentre, QStringLiteral("Модуль Интернет не запущен"));
     if (itemName == QLatin1String("NIcc"))
-        return moduleState(hubmodule::kInternetCentre, QStringLiteral("Модуль Инетернет-центра не запущен"));
+        return moduleState(common::hubmodule::kInternetCentre, QStringLiteral("Модуль Инетернет-центра не запущен"));
     if (itemName == QLatin1String("MDB2Refresh")) {
-        if (m_core.IsModuleConnected(hubmodule::kDbSync))
+        if (m_core.IsModuleConnected(common::hubmodule::kDbSync))
             m_core.SendDbSync();
         else
             ShowMsg(QStringLiteral("Модуль Синхронизации БД не запущен"), kApplicationTitle, QString());
@@ -210,19 +241,29 @@ void TMainForm::itemClicked(const QString& itemName)
         return;
     }
     if (itemName == QLatin1String("NTlg")) {
-        if (!TlgWindows().ShowAllTlgForm(nullptr)) // owned by the application
+        if (!m_core.Ports().telegrams->ShowAllTlgForm(nullptr)) // owned by the application
             notAvailable();
         return;
     }
     if (itemName == QLatin1String("N_TlgStat")) {
-        if (!TlgWindows().ShowTlgStat(this))
+        if (!m_core.Ports().telegrams->ShowTlgStat(this))
             notAvailable();
         return;
     }
-    if (!m_actions->Run(itemName, *this))
-        notAvailable();
+    for (const MenuActionItem& item : kMenuActionItems) {
+        if (itemName == QLatin1String(item.itemName)) {
+            runMenuAction(item.action);
+            break;
+        }
+    }
     if (itemName == QLatin1String("N10"))
         m_core.Monitor().setActive(false); // the reports leave the monitor off, whatever the mode
+}
+
+void TMainForm::runMenuAction(bool (MenuActionsPort::*action)(QWidget*))
+{
+    if (!(m_core.Ports().menu.get()->*action)(this))
+        notAvailable();
 }
 
 void TMainForm::notAvailable()
@@ -271,7 +312,7 @@ void TMainForm::AdminOnOffMenuItemClick()
     if (QAction* item = Item(QStringLiteral("AdminOnOffMenuItem")))
         item->setText(on ? QStringLiteral("Отмена режима") : QStringLiteral("Вход"));
     SetItemEnabled(QStringLiteral("AdminPasswordChangeMenuItem"), on);
-    m_actions->AdminModeChanged(*this);
+    m_core.Ports().menu->AdminModeChanged();
 }
 
 void TMainForm::AdminPasswordChangeMenuItemClick()
@@ -280,10 +321,8 @@ void TMainForm::AdminPasswordChangeMenuItemClick()
         m_adminChange = new TAdminPasswordChangeForm(this);
     if (m_adminChange->exec() != QDialog::Accepted)
         return;
-    const WorkstationSettings& s = m_core.Settings();
     try {
-        m_core.Admin().ChangePassword(m_adminChange->newPassword(), m_core.WorkplaceQuery(), s.workPlaceDepart,
-                                      s.workPlaceNumber);
+        m_core.ChangeAdminPassword(m_adminChange->newPassword());
     } catch (const DbError& e) {
         platform::ui().messageBox(kApplicationTitle, e.message(), platform::MsgIcon::Error, platform::MsgOk);
     }
@@ -448,3 +487,5 @@ std::int32_t TMainForm::ModulePanelHandle() const
 {
     return std::int32_t(m_bottomPanel->effectiveWinId());
 }
+
+} // namespace workstation

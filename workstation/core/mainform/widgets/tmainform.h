@@ -1,11 +1,10 @@
 #pragma once
 
-#include "workstation/core/forms/taboutbox.h"
-#include "workstation/core/forms/tbaseform.h"
+#include "workstation/core/forms/widgets/taboutbox.h"
+#include "workstation/core/forms/widgets/tbaseform.h"
 #include "workstation/core/mainform/mainformcore.h"
 #include "workstation/core/mainform/mainformview.h"
-#include "workstation/core/mainform/widgets/mainwindowactions.h"
-#include "workstation/core/settings/forms/adminpasswordforms.h"
+#include "workstation/core/settings/widgets/adminpasswordforms.h"
 
 #include <QEvent>
 #include <QMainWindow>
@@ -19,6 +18,9 @@ class QAction;
 class QMdiArea;
 class QMenu;
 class QToolBar;
+
+namespace workstation {
+
 class MainStatusBar;
 class TMyToolButton;
 
@@ -33,10 +35,11 @@ public:
     static inline const QEvent::Type kCloseNoticeEvent = QEvent::Type(QEvent::User);
     static inline const QEvent::Type kResizeNoticeEvent = QEvent::Type(QEvent::User + 1);
 
-    // Does the start-up work: settings from settingsFolder's "winzelk.ini" (the
-    // executable's folder), "Dovrant.set" in formFolder (the current folder).
-    TMainForm(MainFormServices services, std::unique_ptr<MainWindowActions> actions, const QString& settingsFolder,
-              const QString& formFolder, QWidget* owner = nullptr);
+    // Builds the subsystems with `buildPorts`, then does the start-up work:
+    // settings from settingsFolder's "winzelk.ini" (the executable's folder),
+    // "Dovrant.set" in formFolder (the current folder).
+    TMainForm(const WorkstationPortsFactory& buildPorts, const QString& settingsFolder, const QString& formFolder,
+              QWidget* owner = nullptr);
     ~TMainForm() override;
 
     // The creation event: run by the entry once the constructor has returned.
@@ -69,6 +72,9 @@ private:
     void buildBottomPanel();
     QAction* addItem(QMenu* menu, const QString& caption, const QString& name);
     void itemClicked(const QString& itemName);
+    // Runs a menu item of another subsystem; says that the function is not
+    // installed when that subsystem has none.
+    void runMenuAction(bool (MenuActionsPort::*action)(QWidget*));
     void notAvailable();
     void moduleState(int moduleId, const QString& notRunning);
     void showHelp();
@@ -94,11 +100,10 @@ private:
     void RestorePlacement() override;
     void SavePlacement() override { TBaseForm::SavePlacement(); }
     void NotifyChildren(ChildNotice notice) override;
-    void OpenWorkplaceDialog() override { itemClicked(QStringLiteral("N12")); }
+    void OpenWorkplaceDialog() override { runMenuAction(&MenuActionsPort::WorkplaceSettings); }
     std::int32_t MainWindowHandle() const override;
     std::int32_t ModulePanelHandle() const override;
 
-    std::unique_ptr<MainWindowActions> m_actions;
     QMdiArea* m_mdi;
     MainStatusBar* m_statusBar = nullptr;
     QWidget* m_bottomPanel = nullptr;
@@ -114,3 +119,5 @@ private:
     bool m_waitCursor = false;
     MainFormCore m_core; // last: its start-up uses everything above
 };
+
+} // namespace workstation

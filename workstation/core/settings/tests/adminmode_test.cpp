@@ -13,6 +13,8 @@
 
 #include <optional>
 
+using namespace workstation;
+
 namespace {
 
 // Types one text, or cancels; the dialog's exact compare decides.

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+using namespace workstation;
+
 static TOnlyOneProgram g_onlyOneProgram;
 
 int main()

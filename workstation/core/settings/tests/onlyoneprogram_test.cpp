@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+using namespace workstation;
+
 namespace {
 
 // Only bounds a hang; nothing here measures time.

@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+using namespace workstation;
+
 namespace {
 
 constexpr PasswordKey kZeroKey = {0, 0, 0, 0};

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+using namespace workstation;
+
 namespace {
 
 const QStringList kValidFile = {

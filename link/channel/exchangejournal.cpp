@@ -1,0 +1,304 @@
+#include "link/channel/exchangejournal.h"
+
+#include "link/channel/linetext.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/uiservice.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace vorlink {
+namespace {
+
+QByteArray toOem(const QString& text)
+{
+    return AnsiToOem(platform::fromUnicode(text, platform::CodePage::Cp1251));
+}
+
+bool isLineTextKind(char c)
+{
+    return c == kJournalReceived || c == kJournalSent || c == kJournalSilverLineText || c == kJournalFuchsiaLineText;
+}
+
+// Bytes that take room when the line is printed: not the kind bytes, not the
+// markers of the telegraph text.
+bool countsForWrap(char c)
+{
+    return static_cast<unsigned char>(c) >= 0x20 && !IsShiftMarker(c);
+}
+
+QString withTrailingSeparator(QString path)
+{
+    if (!path.endsWith(u'/'))
+        path.append(u'/');
+    return path;
+}
+
+} // namespace
+
+TProtocol::TProtocol()
+{
+    const QString current = withTrailingSeparator(QDir::currentPath());
+    // Only the start-up of the latest run is kept there.
+    QFile::remove(current + kStartupFile);
+    m_folder = current;
+    m_fileName = kStartupFile;
+}
+
+TProtocol::~TProtocol()
+{
+    if (!m_fileName.isEmpty())
+        Save(FilePath());
+}
+
+void TProtocol::SetTimeStamp(const QDateTime& officeTime)
+{
+    m_timeStamp = officeTime.toString(QStringLiteral("hh:mm:ss"));
+}
+
+void TProtocol::SetErrorWindow(std::function<void(const QString&)> addMessage)
+{
+    m_errorWindow = std::move(addMessage);
+}
+
+void TProtocol::SetView(JournalView* view)
+{
+    m_view = view;
+}
+
+void TProtocol::RepaintView()
+{
+    if (m_view)
+        m_view->Refresh();
+}
+
+void TProtocol::AddText(const QString& text, int kind)
+{
+    AddOem(toOem(text.left(kMaxWindowText)), kind);
+}
+
+void TProtocol::AppendSegment(QByteArray& line, QByteArrayView text, int kind)
+{
+    // Consecutive text of one direction shares its kind byte.
+    qsizetype i = line.size() - 1;
+    while (i >= 0 && !isLineTextKind(line[i]))
+        --i;
+    if (i < 0 || line[i] != static_cast<char>(kind))
+        line.append(static_cast<char>(kind));
+    line.append(text.data(), text.size());
+}
+
+void TProtocol::AddEntry(QByteArrayView text, int kind)
+{
+    QByteArray line;
+    QByteArray body = toOem(m_timeStamp);
+    body.append(' ');
+    body.append(text.data(), text.size());
+    AppendSegment(line, body, kind);
+    if (m_currentLines.isEmpty() || !m_currentLines.last().isEmpty())
+        m_currentLines.append(line);
+    else
+        m_currentLines.last() = line;
+    m_currentLines.append(QByteArray());
+}
+
+bool TProtocol::WrapInto(QByteArray& line, int kind)
+{
+    bool added = false;
+    int count = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (!countsForWrap(line[i]))
+            continue;
+        if (++count < m_wrapWidth)
+            continue;
+        QByteArray rest = line.mid(i + 1);
+        m_currentLines.last() = line.left(i + 1);
+        if (!rest.isEmpty() && countsForWrap(rest[0]))
+            rest.prepend(static_cast<char>(kind));
+        m_currentLines.append(QByteArray());
+        added = true;
+        line = rest;
+        i = -1;
+        count = 0;
+    }
+    return added;
+}
+
+bool TProtocol::AddLineText(QByteArrayView text, int kind)
+{
+    bool added = false;
+    if (!text.isEmpty() && m_currentLines.isEmpty()) {
+        m_currentLines.append(QByteArray());
+        added = true;
+    }
+    QByteArray rest = text.toByteArray();
+    rest.replace('\r', kCrStandIn);
+    while (!rest.isEmpty()) {
+        QByteArray line = m_currentLines.last();
+        const qsizetype lf = rest.indexOf('\n');
+        if (lf >= 0) {
+            AppendSegment(line, rest.left(lf) + kLfStandIn, kind);
+            rest.remove(0, lf + 1);
+        } else {
+            AppendSegment(line, rest, kind);
+            rest.clear();
+        }
+        if (m_wrapWidth != 0)
+            added = WrapInto(line, kind) || added;
+        m_currentLines.last() = line;
+        if (lf >= 0) {
+            m_currentLines.append(QByteArray());
+            added = true;
+        }
+    }
+    return added;
+}
+
+void TProtocol::AddOem(QByteArrayView text, int kind)
+{
+    bool added = true;
+    if (kind == kJournalInfo || kind == kJournalError)
+        AddEntry(text, kind);
+    else
+        added = AddLineText(text, kind);
+    Save(FilePath());
+    m_changed = true;
+    if (m_view) {
+        if (added)
+            m_view->LinesAdded();
+        else
+            m_view->RepaintLastLine();
+    }
+}
+
+QByteArray TProtocol::JoinLines(const QList<QByteArray>& lines)
+{
+    QByteArray content;
+    for (const QByteArray& line : lines) {
+        content.append(line);
+        content.append("\r\n");
+    }
+    return content;
+}
+
+QList<QByteArray> TProtocol::SplitLines(QByteArrayView content)
+{
+    // CR, LF or CR LF end a line; a zero byte ends the text.
+    QList<QByteArray> lines;
+    qsizetype i = 0;
+    const qsizetype end = content.indexOf('\0') >= 0 ? content.indexOf('\0') : content.size();
+    while (i < end) {
+        const qsizetype start = i;
+        while (i < end && content[i] != '\r' && content[i] != '\n')
+            ++i;
+        lines.append(content.sliced(start, i - start).toByteArray());
+        if (i < end && content[i] == '\r')
+            ++i;
+        if (i < end && content[i] == '\n')
+            ++i;
+    }
+    return lines;
+}
+
+void TProtocol::Save(const QString& path)
+{
+    if (m_folder.isEmpty())
+        return;
+    bool written = true;
+    if (!m_currentLines.isEmpty())
+        written = platform::atomicWriteFile(path, JoinLines(m_currentLines));
+    if (written) {
+        if (m_writeErrorCount != 0) {
+            m_writeErrorCount = 0;
+            AddText(QStringLiteral("Запись файла протокола восстановлена\n"), kJournalInfo);
+        }
+        return;
+    }
+    // One entry per run of failures; the day stays in memory until a save works.
+    if (++m_writeErrorCount != 1)
+        return;
+    const QString message = QStringLiteral("Невозможно записать файл протокола ") + path;
+    AddText(message + u'\n', kJournalError);
+    if (m_view && m_errorWindow)
+        m_errorWindow(m_timeStamp + u' ' + message);
+}
+
+void TProtocol::Load(const QString& path)
+{
+    m_currentLines.clear();
+    QFile file(path);
+    if (file.exists() && file.open(QIODevice::ReadOnly))
+        m_currentLines = SplitLines(file.readAll());
+    m_changed = true;
+    if (m_view) {
+        m_view->Refresh();
+        m_view->ScrollToEnd();
+    }
+}
+
+bool TProtocol::SetFolder(const QString& path)
+{
+    const QString folder = withTrailingSeparator(
+        platform::resolveBelow(QDir::currentPath(), platform::fromSettingsPath(path)));
+    if (!QDir().mkpath(folder)) {
+        platform::ui().messageBox(QCoreApplication::applicationName(),
+                                  QStringLiteral("Ошибка сохранения файла. Не найден и не создан каталог ") + folder,
+                                  platform::MsgIcon::Error);
+        return false;
+    }
+    if (!m_fileName.isEmpty())
+        Save(FilePath());
+    if (folder != m_folder) {
+        m_folder = folder;
+        Load(FilePath());
+    }
+    return true;
+}
+
+void TProtocol::SetFile(const QString& name)
+{
+    if (!m_fileName.isEmpty())
+        Save(FilePath());
+    if (name != m_fileName) {
+        m_fileName = name;
+        Load(FilePath());
+    }
+    m_shownLines = &m_currentLines;
+}
+
+void TProtocol::ShowFile(const QString& name)
+{
+    if (name == m_fileName) {
+        m_shownLines = &m_currentLines;
+        if (m_view)
+            m_view->ScrollToEnd();
+    } else {
+        m_otherDayLines.clear();
+        QFile file(m_folder + name);
+        if (file.exists()) {
+            if (file.open(QIODevice::ReadOnly)) {
+                m_otherDayLines = SplitLines(file.readAll());
+            } else {
+                QByteArray line(1, static_cast<char>(kJournalReceived));
+                line.append(toOem(QStringLiteral(" - Ошибка загрузки протокола- ")));
+                m_otherDayLines.append(line);
+            }
+        } else {
+            QByteArray line;
+            AppendSegment(line, toOem(m_timeStamp + QStringLiteral(" - Нет протокола -")), kJournalError);
+            m_otherDayLines.append(line);
+        }
+        m_otherDayLines.append(QByteArray());
+        m_shownLines = &m_otherDayLines;
+        if (m_view) {
+            m_view->LinesAdded();
+            m_view->Refresh();
+        }
+    }
+    m_changed = true;
+}
+
+} // namespace vorlink

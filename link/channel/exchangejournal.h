@@ -1,0 +1,103 @@
+#pragma once
+
+#include "link/channel/journalview.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace vorlink {
+
+// The kind byte that starts every segment of a journal line.
+enum JournalKind : int {
+    kJournalReceived = 1,
+    kJournalSent = 2,
+    kJournalInfo = 3,
+    kJournalError = 4,
+    kJournalFatal = 5,
+    kJournalSilverLineText = 6,
+    kJournalFuchsiaLineText = 7,
+};
+
+// The exchange journal: the current day in memory (code page 866 lines of kind
+// segments), rewritten whole into the day file on every change. One object for
+// the whole run, touched by the UI thread only.
+class TProtocol {
+public:
+    static constexpr int kWrapWidth = 69;
+    static constexpr qsizetype kMaxWindowText = 2046;
+    static inline const QString kStartupFile = QStringLiteral("startup.prt");
+
+    TProtocol();
+    ~TProtocol();
+    TProtocol(const TProtocol&) = delete;
+    TProtocol& operator=(const TProtocol&) = delete;
+
+    // Window text; information and error entries come this way.
+    void AddText(const QString& text, int kind);
+    // Text already in code page 866, of any kind.
+    void AddOem(QByteArrayView text, int kind);
+
+    // False (after a message box) when the folder neither exists nor can be made.
+    bool SetFolder(const QString& path);
+    void SetFile(const QString& name);
+    void ShowFile(const QString& name);
+
+    void SetView(JournalView* view);
+    JournalView* View() const { return m_view; }
+    void RepaintView();
+    // The error window of the main window; nothing is handed over until it is set.
+    void SetErrorWindow(std::function<void(const QString&)> addMessage);
+
+    const QList<QByteArray>& CurrentLines() const { return m_currentLines; }
+    const QList<QByteArray>& ShownLines() const { return *m_shownLines; }
+    bool ShowsCurrentDay() const { return m_shownLines == &m_currentLines; }
+
+    QString Folder() const { return m_folder; }
+    QString FileName() const { return m_fileName; }
+    QString FilePath() const { return m_folder + m_fileName; }
+    int WriteErrorCount() const { return m_writeErrorCount; }
+
+    int WrapWidth() const { return m_wrapWidth; }
+    void SetWrapWidth(int width) { m_wrapWidth = width; }
+    QString TimeStamp() const { return m_timeStamp; }
+    void SetTimeStamp(const QString& stamp) { m_timeStamp = stamp; }
+    // "hh:mm:ss" of the given office time.
+    void SetTimeStamp(const QDateTime& officeTime);
+    QByteArray PendingText() const { return m_pendingText; }
+    void SetPendingText(const QByteArray& text) { m_pendingText = text; }
+
+    bool Changed() const { return m_changed; }
+    void ClearChanged() { m_changed = false; }
+
+    // Lines of a journal file as the day file holds them (CR LF after each).
+    static QByteArray JoinLines(const QList<QByteArray>& lines);
+    static QList<QByteArray> SplitLines(QByteArrayView content);
+
+private:
+    static void AppendSegment(QByteArray& line, QByteArrayView text, int kind);
+    void AddEntry(QByteArrayView text, int kind);
+    bool AddLineText(QByteArrayView text, int kind);
+    bool WrapInto(QByteArray& line, int kind);
+    void Save(const QString& path);
+    void Load(const QString& path);
+
+    QList<QByteArray> m_currentLines;
+    QList<QByteArray> m_otherDayLines;
+    const QList<QByteArray>* m_shownLines = &m_currentLines;
+    JournalView* m_view = nullptr;
+    std::function<void(const QString&)> m_errorWindow;
+    QString m_folder;
+    QString m_fileName;
+    int m_writeErrorCount = 0;
+    int m_wrapWidth = 0;
+    QString m_timeStamp;
+    QByteArray m_pendingText;
+    bool m_changed = true;
+};
+
+} // namespace vorlink

@@ -1,0 +1,13 @@
+#include "link/channel/linewordcount.h"
+
+#include "link/channel/linetext.h"
+#include "common/wordcount/countwords.h"
+
+namespace vorlink {
+
+int CountWordsWide(QStringView text)
+{
+    return common::CountWords(WideToOem(text, false), common::kCountWords);
+}
+
+} // namespace vorlink

@@ -1,0 +1,105 @@
+#include "link/channel/widgets/prtwindow.h"
+
+#include "link/channel/exchangejournal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <optional>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using vorlink::TPrtWindow;
+using vorlink::TProtocol;
+
+class PrtWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_oldCurrent = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+        m_journal.emplace();
+        m_window.emplace(*m_journal);
+        m_lineHeight = QFontMetrics(m_window->font()).height();
+        m_window->resize(400, m_lineHeight * 10);
+        m_window->show();
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        m_journal.reset();
+        QDir::setCurrent(m_oldCurrent);
+    }
+
+    void addLines(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            m_journal->AddOem(QByteArray::number(i) + "\n", vorlink::kJournalReceived);
+    }
+    QColor pixel(int x, int y) { return m_window->grab().toImage().pixelColor(x, y); }
+
+    QTemporaryDir m_dir;
+    QString m_oldCurrent;
+    std::optional<TProtocol> m_journal;
+    std::optional<TPrtWindow> m_window;
+    int m_lineHeight = 1;
+};
+
+TEST_F(PrtWindowTest, FollowsTheEndUnlessScrolledUp)
+{
+    addLines(5);
+    EXPECT_EQ(m_window->ScrollMaximum(), 0);
+    addLines(25); // 30 lines and the running empty one
+    EXPECT_EQ(m_window->PageLines(), 10);
+    EXPECT_EQ(m_window->ScrollMaximum(), 21);
+    EXPECT_EQ(m_window->ScrollPosition(), 21);
+
+    m_window->ScrollBar()->setValue(4);
+    addLines(3);
+    EXPECT_EQ(m_window->ScrollMaximum(), 24);
+    EXPECT_EQ(m_window->ScrollPosition(), 4);
+
+    m_window->ScrollToEnd();
+    addLines(1);
+    EXPECT_EQ(m_window->ScrollPosition(), 25);
+}
+
+TEST_F(PrtWindowTest, BackgroundShowsFailingWritesAndSelection)
+{
+    addLines(2);
+    const int x = m_window->width() - TPrtWindow::kScrollBarWidth - 3;
+    const int emptyRowY = m_lineHeight * 8;
+    EXPECT_EQ(pixel(x, emptyRowY), QColor(0x00, 0x00, 0x80));
+
+    m_window->Logic().MouseDown(0);
+    m_window->Logic().MouseMove(1);
+    m_window->Logic().MouseUp(1);
+    m_window->Refresh();
+    EXPECT_EQ(pixel(x, m_lineHeight / 2), QColor(0x80, 0x80, 0x80));
+    EXPECT_EQ(pixel(x, m_lineHeight * 2 + m_lineHeight / 2), QColor(0x00, 0x00, 0x80));
+
+    // A plain file where the journal folder was: the save fails.
+    ASSERT_TRUE(m_journal->SetFolder(m_dir.filePath(QStringLiteral("prt"))));
+    ASSERT_TRUE(QDir(m_dir.path()).rename(QStringLiteral("prt"), QStringLiteral("away")));
+    QFile blocker(m_dir.filePath(QStringLiteral("prt")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    addLines(1);
+    ASSERT_NE(m_journal->WriteErrorCount(), 0);
+    EXPECT_EQ(pixel(x, emptyRowY), QColor(0x80, 0x00, 0x00));
+}
+
+TEST_F(PrtWindowTest, UnbindsFromTheJournal)
+{
+    EXPECT_EQ(m_journal->View(), &*m_window);
+    m_window.reset();
+    EXPECT_EQ(m_journal->View(), nullptr);
+    addLines(1); // must not reach the destroyed view
+}
+
+} // namespace

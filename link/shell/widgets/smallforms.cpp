@@ -1,0 +1,139 @@
+#include "link/shell/widgets/smallforms.h"
+
+#include "link/shell/engine/programvalues.h"
+#include "link/shell/settings/settingslock.h"
+
+#include <QHideEvent>
+#include <QDialogButtonBox>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vorlink {
+namespace {
+
+constexpr int kPictureSize = 64;
+
+QPixmap aboutPicture()
+{
+    QPixmap picture(kPictureSize, kPictureSize);
+    picture.fill(QColor(0, 0, 128));
+    QPainter painter(&picture);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(kPictureSize / 3);
+    painter.setFont(font);
+    painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("V/C"));
+    return picture;
+}
+
+} // namespace
+
+bool interactiveUi()
+{
+    return qEnvironmentVariable("UI_LOG").isEmpty();
+}
+
+TForm_About::TForm_About(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("О программе"));
+    auto* layout = new QVBoxLayout(this);
+    auto* picture = new QLabel(this);
+    picture->setPixmap(aboutPicture());
+    layout->addWidget(picture, 0, Qt::AlignHCenter);
+    auto* memo = new QPlainTextEdit(this);
+    memo->setReadOnly(true);
+    memo->setPlainText(QStringLiteral("%1\nВерсия %2 от %3\nТелеграфный модуль рабочего места WinZelk.")
+                           .arg(QString::fromLatin1(kDefaultTitle), QString::fromLatin1(kVersionText), buildDate()));
+    layout->addWidget(memo);
+    auto* ok = new QPushButton(QStringLiteral("Ok"), this);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(ok, 0, Qt::AlignHCenter);
+}
+
+TForm_Exit::TForm_Exit(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QString::fromLatin1(kDefaultTitle));
+    auto* layout = new QVBoxLayout(this);
+    auto* text = new QLabel(QStringLiteral("Завершить работу программы?"), this);
+    QFont bold = text->font();
+    bold.setBold(true);
+    text->setFont(bold);
+    layout->addWidget(text);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(QStringLiteral("Да"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Нет"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+TForm_Access::TForm_Access(QWidget* parent) : QDialog(parent), m_edit(new QLineEdit(this))
+{
+    setWindowTitle(QStringLiteral("Access code"));
+    m_edit->setObjectName(QStringLiteral("Edit_AccessCode"));
+    m_edit->setMaxLength(kAccessCodeMaxLength);
+    m_edit->setEchoMode(QLineEdit::Password);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_edit);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
+    ok->setDefault(true);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+std::optional<QString> TForm_Access::AskCode()
+{
+    // Never offers what was typed the last time.
+    m_edit->clear();
+    m_edit->setFocus();
+    if (exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QString code = m_edit->text();
+    m_edit->clear();
+    return code;
+}
+
+TForm_PrtWindowMessage::TForm_PrtWindowMessage(QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_memo(new QPlainTextEdit(this))
+{
+    setWindowTitle(QStringLiteral("Ошибка"));
+    m_memo->setReadOnly(true);
+    m_memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_memo);
+    auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    layout->addWidget(close, 0, Qt::AlignHCenter);
+}
+
+void TForm_PrtWindowMessage::AddMessage(const QString& text)
+{
+    m_memo->appendPlainText(text);
+    show();
+    raise();
+    activateWindow();
+}
+
+QString TForm_PrtWindowMessage::Text() const
+{
+    return m_memo->toPlainText();
+}
+
+void TForm_PrtWindowMessage::hideEvent(QHideEvent* event)
+{
+    // However it was closed, the next failure starts a fresh list.
+    m_memo->clear();
+    QDialog::hideEvent(event);
+}
+
+} // namespace vorlink

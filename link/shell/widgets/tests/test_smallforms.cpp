@@ -1,0 +1,50 @@
+#include "link/shell/widgets/smallforms.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace vorlink;
+
+namespace {
+
+TEST(TForm_Access, PromptStartsEmptyEveryTime)
+{
+    TForm_Access form;
+    auto* edit = form.findChild<QLineEdit*>(QStringLiteral("Edit_AccessCode"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->maxLength(), 16);
+    EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+
+    QStringList seen;
+    auto typeAndAnswer = [&](const QString& code, bool accept) {
+        QTimer::singleShot(0, &form, [&, code, accept] {
+            seen << edit->text();
+            edit->setText(code);
+            accept ? form.accept() : form.reject();
+        });
+    };
+    typeAndAnswer(QStringLiteral("7391"), true);
+    EXPECT_EQ(form.AskCode(), std::optional<QString>(QStringLiteral("7391")));
+    typeAndAnswer(QStringLiteral("1111"), false);
+    EXPECT_EQ(form.AskCode(), std::nullopt);
+    typeAndAnswer(QString(), true);
+    EXPECT_EQ(form.AskCode(), std::optional<QString>(QString()));
+    EXPECT_EQ(seen, (QStringList{QString(), QString(), QString()}));
+}
+
+TEST(TForm_PrtWindowMessage, CollectsUntilClosed)
+{
+    TForm_PrtWindowMessage form;
+    form.AddMessage(QStringLiteral("10:00:00 Невозможно записать файл протокола /prt/0408.prt"));
+    form.AddMessage(QStringLiteral("10:05:00 Невозможно записать файл протокола /prt/0408.prt"));
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(form.Text().count(u'\n'), 1);
+    form.close();
+    EXPECT_EQ(form.Text(), QString());
+}
+
+} // namespace

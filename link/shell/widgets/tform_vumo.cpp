@@ -1,0 +1,421 @@
+#include "link/shell/widgets/tform_vumo.h"
+
+#include "link/channel/exchangejournal.h"
+#include "link/channel/widgets/prtwindow.h"
+#include "link/shell/widgets/smallforms.h"
+#include "platform/uiservice.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vorlink {
+namespace {
+
+constexpr int kTickMs = 1000;
+constexpr int kClientWidth = 800;
+constexpr int kClientHeight = 600;
+constexpr int kMinWidth = 740;
+constexpr int kMinHeight = 400;
+constexpr int kMaxSize = 1200;
+constexpr int kFormFontPixels = 13;
+constexpr int kTrayIconSize = 16;
+
+QIcon trayIcon()
+{
+    QPixmap pixmap(kTrayIconSize, kTrayIconSize);
+    pixmap.fill(Qt::darkBlue);
+    QPainter painter(&pixmap);
+    painter.setPen(Qt::yellow);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("T"));
+    return QIcon(pixmap);
+}
+
+QLabel* captionedValue(QGridLayout* grid, int row, const QString& caption, const QString& name)
+{
+    grid->addWidget(new QLabel(caption), row, 0);
+    auto* value = new QLabel(QStringLiteral("000"));
+    value->setObjectName(name);
+    grid->addWidget(value, row, 1);
+    return value;
+}
+
+} // namespace
+
+TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices services, QWidget* parent)
+    : QMainWindow(parent)
+{
+    setWindowTitle(QString::fromLatin1(kDefaultTitle));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(kFormFontPixels);
+    font.setBold(true);
+    setFont(font);
+    resize(kClientWidth, kClientHeight);
+    setMinimumSize(kMinWidth, kMinHeight);
+    setMaximumSize(kMaxSize, kMaxSize);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    m_about = new TForm_About(this);
+    m_exit = new TForm_Exit(this);
+    m_access = new TForm_Access(this);
+    m_errorWindow = new TForm_PrtWindowMessage(this);
+    m_timer = new QTimer(this);
+    m_timer->setInterval(kTickMs);
+
+    buildMenus();
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->addWidget(buildHeader());
+    m_pages = new QTabWidget(central);
+    m_journalPage = buildJournalPage();
+    m_pages->addTab(m_journalPage, QStringLiteral("Протокол"));
+    m_pages->addTab(new QWidget, QStringLiteral("Передача"));
+    m_pages->addTab(new QWidget, QStringLiteral("Исходящие"));
+    m_pages->addTab(new QWidget, QStringLiteral("Входящие"));
+    m_pages->addTab(new QWidget, QStringLiteral("Поиск"));
+    m_editorPage = new QWidget;
+    m_pages->addTab(m_editorPage, QStringLiteral("Редактор"));
+    layout->addWidget(m_pages, 1);
+    setCentralWidget(central);
+    buildTray();
+
+    // The threads arrive suspended with the services; the settings are read once
+    // the window exists (its creation event).
+    m_engine = std::make_unique<VumoEngine>(std::move(values), journal, *this, std::move(services));
+    m_prtWindow = new TPrtWindow(journal, m_journalPage);
+    m_journalPage->layout()->addWidget(m_prtWindow);
+    connect(m_registers, &QCheckBox::toggled, m_prtWindow, [this](bool on) {
+        m_prtWindow->SetShowRegisters(on);
+        m_prtWindow->Refresh();
+    });
+    journal.SetErrorWindow([this](const QString& text) {
+        if (interactiveUi())
+            m_errorWindow->AddMessage(text);
+        else
+            platform::ui().showMessage(QStringLiteral("Ошибка"), text);
+    });
+    connect(m_timer, &QTimer::timeout, this, [this] { m_engine->Timer_1secTimer(); });
+    m_engine->FormCreate();
+}
+
+TForm_Vumo::~TForm_Vumo()
+{
+    m_timer->stop();
+    m_engine->journal().SetErrorWindow({});
+    m_engine->FormDestroy();
+    m_engine.reset();
+}
+
+void TForm_Vumo::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    // The counters and options dialogs hook in here when they exist.
+    bar->addAction(QStringLiteral("Счетчики"));
+    bar->addAction(QStringLiteral("Настройки"));
+    connect(bar->addAction(QStringLiteral("Выход")), &QAction::triggered, this, [this] { m_engine->MenuCloseClick(); });
+    connect(bar->addAction(QStringLiteral("?")), &QAction::triggered, m_about, &QDialog::exec);
+
+    auto* automatic = new QAction(QStringLiteral("Action_Automatic"), this);
+    automatic->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    connect(automatic, &QAction::triggered, this,
+            [this] { m_engine->SetAutomaticMode(!m_engine->status().AutomaticMode); });
+    addAction(automatic);
+    auto* newTelegram = new QAction(QStringLiteral("Action_NewTlg"), this);
+    newTelegram->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    addAction(newTelegram);
+}
+
+QWidget* TForm_Vumo::buildHeader()
+{
+    auto* header = new QWidget;
+    auto* row = new QHBoxLayout(header);
+
+    auto* counters = new QGroupBox;
+    auto* grid = new QGridLayout(counters);
+    captionedValue(grid, 0, QStringLiteral("Принято ЦКС"), QStringLiteral("Label_Qmvr_In"));
+    captionedValue(grid, 1, QStringLiteral("Передано ЦКС"), QStringLiteral("Label_Qmvr_Out"));
+    captionedValue(grid, 2, QStringLiteral("Принято от ЦКС"), QStringLiteral("Edit_OP_In"));
+    captionedValue(grid, 3, QStringLiteral("Передано на ЦКС"), QStringLiteral("Edit_OP_Out"));
+    captionedValue(grid, 4, QStringLiteral("Очередь"), QStringLiteral("Label_OutputFiles"));
+    auto* scanCaption = new QPushButton(QStringLiteral("Счетчик до проверки тлг на отправку"));
+    scanCaption->setFlat(true);
+    connect(scanCaption, &QPushButton::clicked, this, [this] { m_engine->Label_PathScanTimeoutClick(); });
+    grid->addWidget(scanCaption, 5, 0);
+    auto* scan = new QLabel;
+    scan->setObjectName(QStringLiteral("Label_PathScanTimeout"));
+    grid->addWidget(scan, 5, 1);
+    m_labelTime = new QLabel;
+    m_labelTime->setObjectName(QStringLiteral("Label_Time"));
+    grid->addWidget(m_labelTime, 6, 1);
+    row->addWidget(counters);
+
+    auto* state = new QGroupBox;
+    auto* stateGrid = new QGridLayout(state);
+    stateGrid->addWidget(new QLabel(QStringLiteral("Состояние")), 0, 0);
+    m_labelState = new QLabel;
+    stateGrid->addWidget(m_labelState, 0, 1);
+    stateGrid->addWidget(new QLabel(QStringLiteral("Режим")), 1, 0);
+    m_labelMode = new QLabel(QStringLiteral("РУЧНОЙ"));
+    m_labelMode->setObjectName(QStringLiteral("TntLabel_Mode"));
+    stateGrid->addWidget(m_labelMode, 1, 1);
+    stateGrid->addWidget(new QLabel(QStringLiteral("Ctrl+H")), 2, 1);
+    row->addWidget(state);
+
+    auto* connection = new QGroupBox;
+    auto* connectionGrid = new QGridLayout(connection);
+    m_labelConnect = new QLabel;
+    m_labelConnect->setObjectName(QStringLiteral("Label_Connect"));
+    connectionGrid->addWidget(m_labelConnect, 0, 0, 1, 2);
+    m_labelPrfConnect = new QLabel;
+    m_labelPrfConnect->setObjectName(QStringLiteral("Label_PrfConnect"));
+    connectionGrid->addWidget(m_labelPrfConnect, 1, 0, 1, 2);
+    captionedValue(connectionGrid, 2, QStringLiteral("TX"), QStringLiteral("Label_TX_cnt"))->setText(QStringLiteral("00000000"));
+    captionedValue(connectionGrid, 3, QStringLiteral("RX"), QStringLiteral("Label_RX_cnt"))->setText(QStringLiteral("00000000"));
+    // The dial-up and sound buttons are served by the operator commands when built.
+    m_dial = new QPushButton(QStringLiteral("Dial"));
+    m_dial->setVisible(false);
+    connectionGrid->addWidget(m_dial, 4, 0);
+    auto* stopSound = new QPushButton(QStringLiteral("Убрать звук"));
+    stopSound->setObjectName(QStringLiteral("Button_StopSound"));
+    stopSound->setVisible(false);
+    connectionGrid->addWidget(stopSound, 4, 1);
+    row->addWidget(connection);
+    return header;
+}
+
+QWidget* TForm_Vumo::buildJournalPage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* tools = new QHBoxLayout;
+    m_journalDate = new QDateEdit;
+    m_journalDate->setObjectName(QStringLiteral("DateTimePicker_Prt"));
+    m_journalDate->setCalendarPopup(true);
+    tools->addWidget(m_journalDate);
+    auto* search = new QLineEdit;
+    search->setObjectName(QStringLiteral("Edit_Search"));
+    tools->addWidget(search);
+    auto* routing = new QWidget;
+    routing->setObjectName(QStringLiteral("Panel_ProtocolExchange"));
+    auto* routingLayout = new QHBoxLayout(routing);
+    routingLayout->setContentsMargins(0, 0, 0, 0);
+    routingLayout->addWidget(new QLabel(QStringLiteral("Передача:")));
+    tools->addWidget(routing);
+    // The service signals are sent by the operator commands when built.
+    for (const char* caption : {"КГ0 (ЗЗ)", "КГ1 (ВАШ)", "КГ2 (СТОП)", "КГ4 (Р)", "КГ5 (TEKCT)"})
+        tools->addWidget(new QPushButton(QString::fromUtf8(caption)));
+    auto* split = new QCheckBox(QStringLiteral("Разделить"));
+    m_registers = new QCheckBox(QStringLiteral("Регистры"));
+    auto* info = new QCheckBox(QStringLiteral("Инфо"));
+    info->setChecked(true);
+    tools->addWidget(split);
+    tools->addWidget(m_registers);
+    tools->addWidget(info);
+    connect(split, &QCheckBox::toggled, this, [this](bool on) {
+        m_prtWindow->SetSplit(on);
+        m_prtWindow->Refresh();
+    });
+    connect(info, &QCheckBox::toggled, this, [this](bool on) { m_prtWindow->SetShowInfo(on); });
+    connect(search, &QLineEdit::returnPressed, this, [this, search] { m_prtWindow->Search(search->text()); });
+    layout->addLayout(tools);
+    return page;
+}
+
+void TForm_Vumo::buildTray()
+{
+    m_tray = new QSystemTrayIcon(trayIcon(), this);
+    auto* menu = new QMenu(this);
+    QAction* title = menu->addAction(QString::fromLatin1(kDefaultTitle));
+    title->setEnabled(false);
+    menu->addSeparator();
+    connect(menu->addAction(QStringLiteral("Показать")), &QAction::triggered, this, &TForm_Vumo::restoreFromTray);
+    connect(menu->addAction(QStringLiteral("Выход")), &QAction::triggered, this, [this] { m_engine->MenuCloseClick(); });
+    m_tray->setContextMenu(menu);
+    m_tray->setToolTip(QString::fromLatin1(kDefaultTitle));
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick)
+            restoreFromTray();
+    });
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        m_tray->show();
+}
+
+void TForm_Vumo::restoreFromTray()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TForm_Vumo::setTitle(const QString& caption, const QString& title)
+{
+    setWindowTitle(caption);
+    QApplication::setApplicationDisplayName(title);
+    m_tray->setToolTip(title);
+}
+
+void TForm_Vumo::collectSettings(SettingsControls& controls)
+{
+    const QRect bounds = geometry();
+    controls.bounds = {bounds.top(), bounds.left(), bounds.height(), bounds.width()};
+    const QWidget* page = m_pages->currentWidget();
+    controls.page = page == m_editorPage ? MainPage::Editor
+        : page == m_journalPage          ? MainPage::Protocol
+                                         : MainPage::Other;
+}
+
+void TForm_Vumo::applySettings(const SettingsControls& controls)
+{
+    if (controls.restoreBounds) {
+        const WindowBounds& b = controls.bounds;
+        setGeometry(b.left, b.top, b.width, b.height);
+    }
+}
+
+void TForm_Vumo::showJournalPage()
+{
+    m_pages->setCurrentWidget(m_journalPage);
+}
+
+void TForm_Vumo::showDate(const QDate& day)
+{
+    m_journalDate->setDate(day);
+}
+
+void TForm_Vumo::showMode(bool automatic)
+{
+    m_labelMode->setText(automatic ? QStringLiteral("АВТОМАТ") : QStringLiteral("РУЧНОЙ"));
+    if (QWidget* routing = m_journalPage->findChild<QWidget*>(QStringLiteral("Panel_ProtocolExchange")))
+        routing->setVisible(!automatic);
+}
+
+void TForm_Vumo::showTime(const QString& hhColonNnColonSs)
+{
+    m_labelTime->setText(hhColonNnColonSs);
+}
+
+void TForm_Vumo::hideToTray()
+{
+    // Without a notification area the window could not be brought back.
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        hide();
+    else
+        showMinimized();
+}
+
+void TForm_Vumo::applyScreenFont(const FontSetting& setting)
+{
+    QFont font(setting.name);
+    font.setPointSize(setting.size);
+    font.setBold(setting.bold);
+    m_prtWindow->SetFont(font);
+}
+
+void TForm_Vumo::setDialVisible(bool visible)
+{
+    m_dial->setVisible(visible);
+}
+
+void TForm_Vumo::setConnectLabels(const QString& line, const QString& perforator)
+{
+    m_labelConnect->setText(line);
+    m_labelPrfConnect->setText(perforator);
+}
+
+void TForm_Vumo::showPerforatorButtons(bool visible)
+{
+    for (QPushButton* button : m_perforatorButtons)
+        button->setVisible(visible);
+}
+
+void TForm_Vumo::setChannelStateText(const QString& text)
+{
+    m_labelState->setText(text);
+}
+
+void TForm_Vumo::refreshJournal()
+{
+    m_prtWindow->Refresh();
+}
+
+bool TForm_Vumo::askExit()
+{
+    if (!interactiveUi()) {
+        return platform::ui().messageBox(QString::fromLatin1(kDefaultTitle), QStringLiteral("Завершить работу программы?"),
+                                         platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo,
+                                         platform::MsgYes)
+            == platform::MsgYes;
+    }
+    return m_exit->exec() == QDialog::Accepted;
+}
+
+void TForm_Vumo::closeWindow()
+{
+    m_closing = true;
+    close();
+}
+
+void TForm_Vumo::endSession()
+{
+    m_sessionEnded = true;
+    m_closing = true;
+    m_timer->stop();
+    QCoreApplication::quit();
+}
+
+void TForm_Vumo::stopTimer()
+{
+    m_timer->stop();
+}
+
+void TForm_Vumo::pause(int milliseconds)
+{
+    QThread::msleep(static_cast<unsigned long>(milliseconds));
+}
+
+void TForm_Vumo::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // Coming back from the notification area must not shift the tick.
+    if (!m_timer->isActive() && !m_closing)
+        m_timer->start();
+}
+
+void TForm_Vumo::closeEvent(QCloseEvent* event)
+{
+    // The close box never closes the window by itself; only the exit countdown does.
+    if (!m_closing) {
+        event->ignore();
+        m_engine->WMClose(true);
+        return;
+    }
+    if (!m_sessionEnded)
+        m_engine->FormClose();
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void TForm_Vumo::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && QSystemTrayIcon::isSystemTrayAvailable())
+        QTimer::singleShot(0, this, &QWidget::hide);
+}
+
+} // namespace vorlink

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "link/shell/engine/vumoengine.h"
+#include "link/shell/engine/vumowindow.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QSystemTrayIcon;
+class QTabWidget;
+class QTimer;
+
+namespace vorlink {
+
+class TForm_About;
+class TForm_Access;
+class TForm_Exit;
+class TForm_PrtWindowMessage;
+class TPrtWindow;
+
+// The one main window of the link program. Its logic lives in VumoEngine; the
+// window shows what the engine tells it and hands it the operator's actions.
+class TForm_Vumo : public QMainWindow, public VumoWindow {
+public:
+    // The services reach the engine unchanged; the window replaces none of them.
+    TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices services = {}, QWidget* parent = nullptr);
+    ~TForm_Vumo() override;
+
+    VumoEngine& engine() { return *m_engine; }
+    TForm_Access& accessForm() { return *m_access; }
+    TForm_PrtWindowMessage& errorWindow() { return *m_errorWindow; }
+
+    // VumoWindow
+    void setTitle(const QString& caption, const QString& title) override;
+    void collectSettings(SettingsControls& controls) override;
+    void applySettings(const SettingsControls& controls) override;
+    void showJournalPage() override;
+    void showDate(const QDate& day) override;
+    void showMode(bool automatic) override;
+    void showTime(const QString& hhColonNnColonSs) override;
+    void hideToTray() override;
+    void applyScreenFont(const FontSetting& font) override;
+    void setDialVisible(bool visible) override;
+    void setConnectLabels(const QString& line, const QString& perforator) override;
+    void showPerforatorButtons(bool visible) override;
+    void setChannelStateText(const QString& text) override;
+    void refreshJournal() override;
+    bool askExit() override;
+    void closeWindow() override;
+    void endSession() override;
+    void stopTimer() override;
+    void pause(int milliseconds) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildMenus();
+    QWidget* buildHeader();
+    QWidget* buildJournalPage();
+    void buildTray();
+    void restoreFromTray();
+
+    TForm_About* m_about = nullptr;
+    TForm_Exit* m_exit = nullptr;
+    TForm_Access* m_access = nullptr;
+    TForm_PrtWindowMessage* m_errorWindow = nullptr;
+    QTimer* m_timer = nullptr;
+    QSystemTrayIcon* m_tray = nullptr;
+    QTabWidget* m_pages = nullptr;
+    QWidget* m_journalPage = nullptr;
+    QWidget* m_editorPage = nullptr;
+    TPrtWindow* m_prtWindow = nullptr;
+    QDateEdit* m_journalDate = nullptr;
+    QLabel* m_labelTime = nullptr;
+    QLabel* m_labelMode = nullptr;
+    QLabel* m_labelState = nullptr;
+    QLabel* m_labelConnect = nullptr;
+    QLabel* m_labelPrfConnect = nullptr;
+    QPushButton* m_dial = nullptr;
+    QCheckBox* m_registers = nullptr;
+    QList<QPushButton*> m_perforatorButtons;
+    std::unique_ptr<VumoEngine> m_engine;
+    bool m_closing = false;
+    bool m_sessionEnded = false;
+};
+
+} // namespace vorlink

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "mysqlaccess/ports/busycursor.h"
+#include "mysqlaccess/ports/logindialog.h"
+#include "mysqlaccess/ports/modelsettings.h"
+
+#include <memory>
+
+namespace mysqlaccess {
+
+// What the access layer needs from the program that uses it. Every member has a
+// default that works without windows; the program's entry fills in its own once at
+// start-up, before the first connection, with installAccessServices.
+struct AccessServices {
+    std::shared_ptr<LoginDialog> loginDialog = makeCredentialsLoginDialog();
+    std::shared_ptr<BusyCursor> busyCursor = makeNoBusyCursor();
+    std::shared_ptr<ModelSettings> modelSettings = makeDefaultModelSettings();
+};
+
+const AccessServices& accessServices();
+// A member left empty keeps its default.
+void installAccessServices(AccessServices services);
+
+} // namespace mysqlaccess

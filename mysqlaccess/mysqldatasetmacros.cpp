@@ -1,0 +1,409 @@
+// The dataset's statement templates and macros: collecting macro names, the macro
+// words computed from the dataset, values as SQL literals, and the expansion with
+// the filter and master/detail condition placed into a SELECT.
+#include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/mysqldataset.h"
+#include "mysqlaccess/mysqlserver.h"
+#include "mysqlaccess/parser/mysqlparser.h"
+#include "mysqlaccess/utils/vxstrutils.h"
+
+namespace mysqlaccess {
+namespace {
+
+const QString kListDelimiters = QStringLiteral(",;");
+const QString kNoValue = QStringLiteral("NULL");
+
+// The words before which the condition of a SELECT goes.
+bool isClauseWord(const QString& upper)
+{
+    static const QStringList words = {QStringLiteral("WHERE"), QStringLiteral("GROUP"),  QStringLiteral("HAVING"),
+                                      QStringLiteral("ORDER"), QStringLiteral("LIMIT"), QStringLiteral("PROCEDURE")};
+    return words.contains(upper);
+}
+
+QStringList namesOf(const QString& list)
+{
+    QStringList names;
+    for (int n = 1;; ++n) {
+        const QString name = ExtractWordN(n, list, kListDelimiters);
+        if (name.isEmpty())
+            return names;
+        names.append(name);
+    }
+}
+
+QString templateText(const QString& open, const QString& close, const QString& text)
+{
+    QString result = text;
+    result.replace(QLatin1Char('['), open).replace(QLatin1Char(']'), close);
+    return result;
+}
+
+} // namespace
+
+QString BinaryToHex(const char* bytes, qsizetype count)
+{
+    if (!bytes || count <= 0)
+        return kNoValue;
+    static const char kDigits[] = "0123456789ABCDEF";
+    QString hex;
+    hex.reserve(2 + 2 * count);
+    hex += QStringLiteral("0x");
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        hex += QLatin1Char(kDigits[byte >> 4]);
+        hex += QLatin1Char(kDigits[byte & 0x0F]);
+    }
+    return hex;
+}
+
+// --- TMySQLMacros -----------------------------------------------------------------
+
+TMySQLMacro* TMySQLMacros::FindMacro(const QString& name)
+{
+    for (TMySQLMacro& macro : m_items)
+        if (macro.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &macro;
+    return nullptr;
+}
+
+const TMySQLMacro* TMySQLMacros::FindMacro(const QString& name) const
+{
+    return const_cast<TMySQLMacros*>(this)->FindMacro(name);
+}
+
+TMySQLMacro& TMySQLMacros::MacroByName(const QString& name)
+{
+    TMySQLMacro* macro = FindMacro(name);
+    if (!macro)
+        throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+    return *macro;
+}
+
+void TMySQLMacros::AssignValues(const TMySQLMacros& other)
+{
+    for (const TMySQLMacro& source : other.m_items)
+        if (TMySQLMacro* target = FindMacro(source.Name))
+            target->Value = source.Value;
+}
+
+void TMySQLMacros::ParseSQL(const QString& sql, const QString& delimiters, bool create)
+{
+    TBasicParser parser;
+    parser.SetStandardSyntax();
+    parser.SetText(sql);
+    for (;;) {
+        const TTokenProps& token = parser.NextToken(true);
+        if (token.Kind == tkEnd)
+            return;
+        if (token.Kind != tkMacro)
+            continue;
+        const QString name = ExtractWordN(1, token.Text, delimiters);
+        if (create && !FindMacro(name))
+            m_items.push_back({name, QString()});
+    }
+}
+
+// --- The dataset's templates --------------------------------------------------------
+
+void TMySQLDatasetBase::initTemplates()
+{
+    m_sql = QStringList{templateText(m_macroOpen, m_macroClose,
+                                     QStringLiteral("select [$FIELDS] from [$TABLENAME] [JOIN] [WHERE] [GROUPBY] [ORDER] [LIMIT]"))};
+    m_sqlUpdate = QStringList{templateText(
+        m_macroOpen, m_macroClose, QStringLiteral("update [$TABLENAME] set [$MODIFIED$FIELDS&VALUES] where [$PRIMARYFIELDS&VALUES]"))};
+    m_sqlInsert = QStringList{
+        templateText(m_macroOpen, m_macroClose, QStringLiteral("insert into [$TABLENAME] set [$MODIFIED$FIELDS&VALUES]"))};
+    m_sqlDelete = QStringList{
+        templateText(m_macroOpen, m_macroClose, QStringLiteral("delete from [$TABLENAME] where [$PRIMARYFIELDS&VALUES]"))};
+    RebuildMacros();
+}
+
+void TMySQLDatasetBase::setTemplate(QStringList& target, const QStringList& sql)
+{
+    if (sql.join(QLatin1Char('\n')) == target.join(QLatin1Char('\n')))
+        return;
+    target = sql;
+    RebuildMacros();
+}
+
+void TMySQLDatasetBase::SetSQLUpdate(const QStringList& sql)
+{
+    setTemplate(m_sqlUpdate, sql);
+}
+
+void TMySQLDatasetBase::SetSQLInsert(const QStringList& sql)
+{
+    setTemplate(m_sqlInsert, sql);
+}
+
+void TMySQLDatasetBase::SetSQLDelete(const QStringList& sql)
+{
+    setTemplate(m_sqlDelete, sql);
+}
+
+void TMySQLDatasetBase::SetSQLBatch(const QStringList& sql)
+{
+    setTemplate(m_sqlBatch, sql);
+}
+
+void TMySQLDatasetBase::SetMacroDel(const QString& value)
+{
+    if (value == MacroDel())
+        return;
+    m_macroOpen = ExtractWordN(1, value, kListDelimiters);
+    m_macroClose = ExtractWordN(2, value, kListDelimiters);
+}
+
+void TMySQLDatasetBase::AddMacros(const QString& sql)
+{
+    if (m_macrosEnabled)
+        m_macros.ParseSQL(sql, MacroDel(), true);
+}
+
+void TMySQLDatasetBase::RebuildMacros()
+{
+    if (!m_macrosEnabled)
+        return;
+    m_macros.Clear();
+    for (const QStringList* list : {&m_sql, &m_sqlUpdate, &m_sqlInsert, &m_sqlDelete, &m_sqlBatch})
+        m_macros.ParseSQL(list->join(QStringLiteral("\r\n")), MacroDel(), true);
+}
+
+// --- Expansion ------------------------------------------------------------------------
+
+QString TMySQLDatasetBase::ExpandMacros(const QString& sql, bool firstPass)
+{
+    TBasicParser parser;
+    parser.SetStandardSyntax();
+    parser.MacroStarts() = QStringList{m_macroOpen};
+    parser.MacroEnds() = QStringList{m_macroClose};
+    parser.SetText(sql);
+    const auto blankFollows = [&] {
+        const int next = parser.Position();
+        return next < sql.size() && sql[next] == QLatin1Char(' ');
+    };
+
+    QString out;
+    int words = 0;
+    bool isSelect = false;
+    QString condition;
+    bool placed = false;
+    for (;;) {
+        const TTokenProps& token = parser.NextToken(false);
+        if (token.Kind == tkMacro) {
+            out += GetMacroValue(ExtractWordN(1, token.Text, MacroDel()));
+            if (blankFollows())
+                out += QLatin1Char(' ');
+            continue;
+        }
+        if (token.Kind != tkWord && token.Kind != tkEnd) {
+            out += token.Text;
+            if (blankFollows())
+                out += QLatin1Char(' ');
+            continue;
+        }
+        if (++words == 1) {
+            isSelect = token.Text.trimmed().toUpper() == QLatin1String("SELECT");
+            condition = GetFilterCondition();
+        }
+        const QString upper = token.Text.toUpper();
+        if (!firstPass && isSelect && !placed && !condition.isEmpty() &&
+            (token.Kind == tkEnd || isClauseWord(upper))) {
+            if (upper == QLatin1String("WHERE")) {
+                out += QStringLiteral(" WHERE ") + condition + QStringLiteral(" AND ");
+            } else {
+                out += QStringLiteral(" WHERE ") + condition + QLatin1Char(' ') + token.Text;
+                if (blankFollows())
+                    out += QLatin1Char(' ');
+            }
+            placed = true;
+        } else {
+            out += token.Text;
+            if (blankFollows())
+                out += QLatin1Char(' ');
+        }
+        if (token.Kind == tkEnd)
+            break;
+    }
+    if (firstPass && !condition.isEmpty())
+        return ExpandMacros(out, false);
+    return out;
+}
+
+QString TMySQLDatasetBase::GetFilterCondition()
+{
+    QString filter;
+    if (Filtered() && !Filter().isEmpty())
+        filter = QLatin1Char('(') + Filter() + QLatin1Char(')');
+    if (m_masterFields.isEmpty())
+        return filter;
+    TDataSet* master = m_masterLink.DataSet();
+    const bool masterHasRows = master && master->Active() && !master->IsEmpty();
+    QString pairs;
+    for (const QString& pair : std::as_const(m_masterFields)) {
+        const QString detail = pair.section(QLatin1Char('='), 0, 0);
+        TField* masterField = masterHasRows ? master->FindField(pair.section(QLatin1Char('='), 1)) : nullptr;
+        const QString column = m_server ? m_server->QuoteName(detail) : detail;
+        if (masterField && !masterField->IsNull())
+            pairs += QLatin1Char('(') + column + QStringLiteral("='") + m_server->EscapeString(masterField->AsString()) +
+                     QStringLiteral("') AND ");
+        else
+            pairs += QLatin1Char('(') + column + QStringLiteral("=NULL) AND ");
+    }
+    if (!pairs.isEmpty() && filter.isEmpty())
+        return pairs.left(pairs.size() - 5);
+    return pairs + filter;
+}
+
+// A stored value as an SQL literal: BLOBs as hex, other values quoted and escaped,
+// NULL as NULL (never confused with the empty text).
+QString TMySQLDatasetBase::literal(RowView row, int column)
+{
+    const std::optional<QByteArrayView> value = row.valueOrNull(column);
+    if (!value)
+        return kNoValue;
+    TField* field = FindField(m_fieldInfoNames.at(column));
+    if (field && field->IsBlob())
+        return BinaryToHex(value->data(), value->size());
+    return QLatin1Char('\'') + DecodeValue(*m_fieldInfos[size_t(column)], m_server->EscapeBytes(*value)) +
+           QLatin1Char('\'');
+}
+
+QString TMySQLDatasetBase::columnList(bool modified, bool names, bool values)
+{
+    TRecInfo* record = nullptr;
+    if (!GetActiveRecBuf(record))
+        return {};
+    const RowView row = record->row();
+    QStringList parts;
+    for (int i = 0; i < FieldInfoCount(); ++i) {
+        const TFieldInfo& info = *m_fieldInfos[size_t(i)];
+        TField* field = FindField(m_fieldInfoNames[i]);
+        if (!field || field->ReadOnly() || info.Modified != modified)
+            continue;
+        const QString name = m_server->QuoteName(info.FieldName);
+        if (names && values)
+            parts << name + QLatin1Char('=') + literal(row, i);
+        else
+            parts << (names ? name : literal(row, i));
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+// "(name=old value)" for each named column that has a field, joined by AND; a NULL
+// value is matched with <=>, which unlike = finds it.
+QString TMySQLDatasetBase::conditionOver(const QStringList& names, RowView old)
+{
+    QStringList parts;
+    for (const QString& name : names) {
+        TField* field = FindField(name);
+        if (!field)
+            continue;
+        const int column = field->FieldNo() - 1;
+        if (column < 0 || column >= FieldInfoCount())
+            continue;
+        const QString quoted = m_server->QuoteName(m_fieldInfos[size_t(column)]->FieldName);
+        parts << (old.isNull(column) ? QLatin1Char('(') + quoted + QStringLiteral("<=>NULL)")
+                                     : QLatin1Char('(') + quoted + QLatin1Char('=') + literal(old, column) +
+                                           QLatin1Char(')'));
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
+QString TMySQLDatasetBase::GetMacroValue(const QString& name)
+{
+    if (name == QLatin1String("$RELOAD")) {
+        if (m_server)
+            m_server->Reload();
+        return {};
+    }
+    if (name == QLatin1String("$DATABASENAME"))
+        return m_server ? m_server->QuoteName(m_databaseName) : m_databaseName;
+    if (name == QLatin1String("$TABLENAME"))
+        return m_server ? m_server->QuoteName(m_tableName) : m_tableName;
+    if (name == QLatin1String("$FIELDNAME")) {
+        const QString first = ExtractWordN(1, m_fieldName, kListDelimiters);
+        return m_server ? m_server->QuoteName(first) : first;
+    }
+    if (name == QLatin1String("$FIELDS")) {
+        QStringList names;
+        if (!DefaultFields())
+            for (int i = 0; i < FieldCount(); ++i)
+                if (Fields(i)->FieldKind() == fkData)
+                    names << (m_server ? m_server->QuoteName(Fields(i)->FieldName()) : Fields(i)->FieldName());
+        return names.isEmpty() ? QStringLiteral("*") : names.join(QLatin1Char(','));
+    }
+    if (name == QLatin1String("$WHERE")) {
+        const QString condition = GetFilterCondition();
+        return condition.isEmpty() ? QString() : QStringLiteral("WHERE ") + condition;
+    }
+
+    TRecInfo* record = nullptr;
+    const bool hasRecord = GetActiveRecBuf(record);
+    const RowView current = hasRecord ? record->row() : RowView();
+    const RowView old = m_oldRecord ? m_oldRecord->view() : current;
+    const auto needsRecord = [&](bool yes) { return yes && !hasRecord; };
+
+    if (name == QLatin1String("$MODIFIED$FIELDS&VALUES"))
+        return needsRecord(true) ? QString() : columnList(true, true, true);
+    if (name == QLatin1String("$UNMODIFIED$FIELDS&VALUES"))
+        return needsRecord(true) ? QString() : columnList(false, true, true);
+    if (name == QLatin1String("$MODIFIED$FIELD$NAMES"))
+        return needsRecord(true) ? QString() : columnList(true, true, false);
+    if (name == QLatin1String("$UNMODIFIED$FIELD$NAMES"))
+        return needsRecord(true) ? QString() : columnList(false, true, false);
+    if (name == QLatin1String("$MODIFIED$FIELD$VALUES"))
+        return needsRecord(true) ? QString() : columnList(true, false, true);
+    if (name == QLatin1String("$UNMODIFIED$FIELD$VALUES"))
+        return needsRecord(true) ? QString() : columnList(false, false, true);
+
+    const bool primaryFallback = name == QLatin1String("$PRIMARYFIELDS&VALUES") && m_primaryFields.isEmpty();
+    if (name == QLatin1String("$OLD$FIELDS&VALUES") || primaryFallback) {
+        if (!hasRecord)
+            return {};
+        const QString condition = conditionOver(m_fieldInfoNames, old);
+        // Without a key, rows alike in every column are told apart by nothing: the
+        // record steps change one of them, not all.
+        return primaryFallback && !condition.isEmpty() ? condition + QStringLiteral(" LIMIT 1") : condition;
+    }
+    if (name == QLatin1String("$FIELDNAMES&VALUES"))
+        return hasRecord ? conditionOver(namesOf(m_fieldName), old) : QString();
+    if (name == QLatin1String("$PRIMARYFIELDS&VALUES"))
+        return hasRecord ? conditionOver(namesOf(m_primaryFields), old) : QString();
+    if (name == QLatin1String("$UNIQUEFIELDS&VALUES"))
+        return hasRecord ? conditionOver(namesOf(m_uniqueFields), old) : QString();
+    if (name == QLatin1String("$MULTIFIELDS&VALUES"))
+        return hasRecord ? conditionOver(namesOf(m_multipleFields), old) : QString();
+    if (name == QLatin1String("$FIELDNAMES&VALUES$COMMA")) {
+        if (!hasRecord)
+            return {};
+        QStringList parts;
+        for (const QString& fieldName : namesOf(m_fieldName))
+            if (TField* field = FindField(fieldName))
+                parts << m_server->QuoteName(m_fieldInfos[size_t(field->FieldNo() - 1)]->FieldName) +
+                             QLatin1Char('=') + literal(current, field->FieldNo() - 1);
+        return parts.join(QLatin1Char(','));
+    }
+    if (name == QLatin1String("$FIELDNAME$VALUE")) {
+        TField* field = FindField(ExtractWordN(1, m_fieldName, kListDelimiters).toUpper());
+        return hasRecord && field && !field->IsCalculated() ? literal(current, field->FieldNo() - 1) : QString();
+    }
+    if (ExtractWordN(1, name, QStringLiteral("$")) == QLatin1String("OLD")) {
+        QString rest = name.mid(name.indexOf(QLatin1String("OLD")) + 3);
+        while (rest.startsWith(QLatin1Char('$')))
+            rest.remove(0, 1);
+        TField* field = FindField(rest);
+        if (field && !field->IsCalculated())
+            return hasRecord ? literal(old, field->FieldNo() - 1) : QString();
+        const TMySQLMacro* macro = m_macros.FindMacro(name);
+        return macro ? macro->Value : QString();
+    }
+    if (TField* field = FindField(name); field && !field->IsCalculated())
+        return hasRecord ? literal(current, field->FieldNo() - 1) : QString();
+    if (const TMySQLMacro* macro = m_macros.FindMacro(name))
+        return macro->Value;
+    return {};
+}
+
+} // namespace mysqlaccess

@@ -1,0 +1,416 @@
+// The dataset's edits written back: the record steps, the statement runners with
+// their queue for cached updates, and the record searches.
+#include "mysqlaccess/accessservices.h"
+#include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/mysqldataset.h"
+#include "mysqlaccess/mysqlfields.h"
+#include "mysqlaccess/mysqlserver.h"
+#include "mysqlaccess/parser/mysqlparser.h"
+
+#include <QRegularExpression>
+
+namespace mysqlaccess {
+namespace {
+
+constexpr quint32 kFirstKeepingSemicolon = 32200; // 3.22.0
+constexpr quint32 kFirstWithInsertId = 32112;     // 3.21.12
+// Shorter texts are no statement (a stray ";" or blank line).
+constexpr qsizetype kShortestStatement = 3;
+
+const QString kRowNotFound =
+    QStringLiteral("The row was not found: another user may have changed or deleted it.");
+
+QString cutAtZero(const QString& text)
+{
+    const qsizetype zero = text.indexOf(QChar(0));
+    return zero < 0 ? text : text.left(zero);
+}
+
+QString firstWord(const QString& statement)
+{
+    static const QRegularExpression word(QStringLiteral("^\\s*([A-Za-z]+)"));
+    return word.match(statement).captured(1).toUpper();
+}
+
+// "Rows matched: 1  Changed: 0  Warnings: 0" for an UPDATE; -1 when not told.
+qint64 rowsMatched(const QByteArray& info)
+{
+    static const QRegularExpression matched(QStringLiteral("Rows matched:\\s*(\\d+)"));
+    const QRegularExpressionMatch m = matched.match(QString::fromLatin1(info));
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
+QString keyText(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::QVariantList) {
+        const QVariantList list = value.toList();
+        return list.isEmpty() ? QString() : keyText(list.first());
+    }
+    return value.toString();
+}
+
+QVariant keyElement(const QVariant& values, int index)
+{
+    if (values.typeId() == QMetaType::QVariantList)
+        return values.toList().value(index);
+    return index == 0 ? values : QVariant();
+}
+
+bool fieldMatches(TField* field, const QString& key, TLocateOptions options)
+{
+    QString text = field->AsString();
+    QString wanted = key;
+    const bool ignoreCase = options & loCaseInsensitive;
+    if (options & loPartialKey) {
+        if (ignoreCase) {
+            text = text.toUpper();
+            wanted = wanted.toUpper();
+        }
+        return text.contains(wanted);
+    }
+    return text.compare(wanted, ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+}
+
+bool recordMatches(const std::vector<TField*>& fields, const QVariant& keyValues, TLocateOptions options)
+{
+    if (fields.size() == 1)
+        return fieldMatches(fields.front(), keyText(keyValues), options);
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (!fieldMatches(fields[i], keyText(keyElement(keyValues, int(i))), options))
+            return false;
+    return true;
+}
+
+class ControlsOff {
+public:
+    explicit ControlsOff(TDataSet& dataset) : m_dataset(dataset) { m_dataset.DisableControls(); }
+    ~ControlsOff() { m_dataset.EnableControls(); }
+
+private:
+    TDataSet& m_dataset;
+};
+
+class BusyCursorGuard {
+public:
+    BusyCursorGuard() : m_cursor(accessServices().busyCursor) { m_cursor->begin(); }
+    ~BusyCursorGuard() { m_cursor->end(); }
+
+private:
+    std::shared_ptr<BusyCursor> m_cursor;
+};
+
+} // namespace
+
+// --- Statements ---------------------------------------------------------------------
+
+bool TMySQLDatasetBase::ExecStatement(const QString& sql, bool expand, bool queueOnly)
+{
+    QString text = sql;
+    if (expand) {
+        AddMacros(text);
+        text = cutAtZero(ExpandMacros(text, true));
+    }
+    if (text.size() < kShortestStatement)
+        return true;
+    if (queueOnly) {
+        m_sqlQueue.append(text);
+        return true;
+    }
+    BusyCursorGuard busy;
+    CheckServer();
+    bool proceed = true;
+    if (OnExecSQL)
+        OnExecSQL(*this, text, proceed);
+    if (!proceed)
+        throw EAbort();
+    m_lastSQL = text;
+    MySqlClient& client = m_server->client();
+    if (m_server->IntVer() < kFirstKeepingSemicolon && text.endsWith(QLatin1Char(';')))
+        text.chop(1);
+    DrainResult();
+    if (client.realQuery(m_handle, m_server->encode(text)) != 0)
+        RaiseMySQLError(client, m_handle, {}, m_server->IntVer());
+    m_rowsAffected = QString::number(static_cast<qint64>(client.affectedRows(m_handle)));
+    m_lastInsertID = m_server->IntVer() < kFirstWithInsertId
+                         ? QStringLiteral("0")
+                         : QString::number(static_cast<qint64>(client.insertId(m_handle)));
+    if (MySqlResult* result = client.useResult(m_handle))
+        client.freeResult(result);
+    if (m_verifyRowMatched)
+        checkRowMatched(text);
+    return true;
+}
+
+// A record step that changed no row would report a lost edit as saved.
+void TMySQLDatasetBase::checkRowMatched(const QString& statement)
+{
+    MySqlClient& client = m_server->client();
+    const QString verb = firstWord(statement);
+    qint64 matched = -1;
+    if (verb == QLatin1String("UPDATE"))
+        matched = rowsMatched(client.info(m_handle));
+    else if (verb == QLatin1String("DELETE"))
+        matched = static_cast<qint64>(client.affectedRows(m_handle));
+    if (matched == 0)
+        throw EDatabaseError(kRowNotFound);
+}
+
+bool TMySQLDatasetBase::ExecScript(const QStringList& lines, bool expand, bool queueOnly)
+{
+    QStringList statements = lines;
+    SplitSQLStatements(statements);
+    if (statements.isEmpty())
+        return false;
+    for (const QString& statement : std::as_const(statements))
+        ExecStatement(statement, expand, queueOnly);
+    return true;
+}
+
+void TMySQLDatasetBase::FlushSQLQueue()
+{
+    if (m_sqlQueue.isEmpty())
+        return;
+    const QStringList queue = m_sqlQueue;
+    m_sqlQueue.clear();
+    for (const QString& statement : queue)
+        ExecStatement(statement, false, false);
+}
+
+// The record steps' own statements, checked for the row they were meant for.
+bool TMySQLDatasetBase::execRecordStep(const QStringList& templateLines)
+{
+    m_verifyRowMatched = !m_cachedUpdates;
+    try {
+        const bool sent = ExecScript(templateLines, m_macrosEnabled, m_cachedUpdates);
+        m_verifyRowMatched = false;
+        return sent;
+    } catch (...) {
+        m_verifyRowMatched = false;
+        throw;
+    }
+}
+
+// --- Modified marks -------------------------------------------------------------------
+
+// Key columns by whole name: "id" is no key because "uid" is one.
+bool TMySQLDatasetBase::isKeyColumn(const TFieldInfo& info) const
+{
+    const QStringList keys = (m_primaryFields + QLatin1Char(',') + m_fieldName).split(QRegularExpression(QStringLiteral("[,;]")));
+    for (const QString& key : keys)
+        if (!key.trimmed().isEmpty() && key.trimmed().compare(info.FieldName, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool TMySQLDatasetBase::HasModifiedNonKeyFields() const
+{
+    for (const auto& info : m_fieldInfos)
+        if (info->Modified && !isKeyColumn(*info))
+            return true;
+    return false;
+}
+
+void TMySQLDatasetBase::MarkAllModified()
+{
+    for (const auto& info : m_fieldInfos)
+        info->Modified = true;
+}
+
+void TMySQLDatasetBase::clearModified()
+{
+    for (const auto& info : m_fieldInfos)
+        info->Modified = false;
+}
+
+// --- Record steps ---------------------------------------------------------------------
+
+void TMySQLDatasetBase::InternalInitRecord(TRecordBuffer& buffer)
+{
+    std::vector<std::optional<QByteArray>> values(static_cast<size_t>(FieldInfoCount()));
+    for (int i = 0; i < FieldInfoCount(); ++i) {
+        TFieldInfo& info = *m_fieldInfos[size_t(i)];
+        if (info.Flags & mysqlflag::kBlob) {
+            info.Modified = false;
+            continue;
+        }
+        // A column without a default starts as the empty text; one whose default is
+        // the empty text keeps it, and both are written only when marked.
+        info.Modified = !info.DefaultValue.isNull();
+        values[size_t(i)] = info.Modified ? info.DefaultValue : QByteArray("");
+    }
+    static_cast<TRecInfo&>(buffer).setRow(RowBlock::fromValues(values));
+}
+
+void TMySQLDatasetBase::InternalInsert()
+{
+    for (const auto& info : m_fieldInfos)
+        if (isKeyColumn(*info))
+            info->Modified = true;
+}
+
+void TMySQLDatasetBase::InternalPost()
+{
+    if (State() == dsEdit) {
+        if (!HasModifiedNonKeyFields())
+            MarkAllModified();
+        execRecordStep(m_sqlUpdate);
+        if (m_resultType == rtIncremental) {
+            Requery();
+        } else if (auto* buffer = static_cast<TRecInfo*>(ActiveBuffer());
+                   buffer && m_currentIndex >= 0 && m_currentIndex < StoredRowCount()) {
+            // Values a stream still holds back reach the stored row with the post.
+            Records().replace(size_t(m_currentIndex), buffer->row());
+        }
+    } else if (State() == dsInsert) {
+        auto* buffer = static_cast<TRecInfo*>(ActiveBuffer());
+        if (buffer)
+            InternalAddRecord(*buffer);
+    }
+    m_oldRecord.reset();
+    clearModified();
+}
+
+void TMySQLDatasetBase::InternalAddRecord(TRecInfo& buffer)
+{
+    if (!HasModifiedNonKeyFields())
+        MarkAllModified();
+    if (!execRecordStep(m_sqlInsert))
+        return;
+    if (m_resultType == rtIncremental) {
+        Requery();
+        return;
+    }
+    const RowView source = buffer.row();
+    std::vector<std::optional<QByteArray>> values(static_cast<size_t>(FieldInfoCount()));
+    for (int i = 0; i < FieldInfoCount(); ++i) {
+        TFieldInfo& info = *m_fieldInfos[size_t(i)];
+        const std::optional<QByteArrayView> value = source.valueOrNull(i);
+        const bool hasValue = value && (!(info.Flags & mysqlflag::kBlob) || !value->isEmpty());
+        if (!hasValue || !info.Modified)
+            continue;
+        if (info.Flags & mysqlflag::kAutoIncrement) {
+            // A queued insert has no id yet: the row shows it once the queue is sent
+            // and the rows are read again, never the id of an earlier insert.
+            if (!m_cachedUpdates)
+                values[size_t(i)] = m_lastInsertID.toLatin1();
+        } else {
+            values[size_t(i)] = value->toByteArray();
+        }
+        info.Modified = false;
+    }
+    const RowBlock row = RowBlock::fromValues(values);
+    if (m_currentIndex < 0 || m_currentIndex >= StoredRowCount()) {
+        Records().append(row.view());
+        m_currentIndex = StoredRowCount() - 1;
+    } else {
+        Records().insert(size_t(m_currentIndex), row.view());
+    }
+}
+
+void TMySQLDatasetBase::InternalDelete()
+{
+    if (!execRecordStep(m_sqlDelete))
+        return;
+    if (m_resultType == rtIncremental) {
+        Requery();
+        return;
+    }
+    if (m_currentIndex >= 0 && m_currentIndex < StoredRowCount())
+        Records().remove(size_t(m_currentIndex));
+    if (m_currentIndex > StoredRowCount() - 1)
+        m_currentIndex = StoredRowCount() - 1;
+    if (m_currentIndex < 0)
+        m_currentIndex = 0;
+}
+
+// --- Searches -------------------------------------------------------------------------
+
+bool TMySQLDatasetBase::LocateRecord(const QString& keyFields, const QVariant& keyValues, TLocateOptions options)
+{
+    CheckBrowseMode();
+    if (IsEmpty())
+        return false;
+    const std::vector<TField*> fields = GetFieldList(keyFields);
+    if (recordMatches(fields, keyValues, options))
+        return true;
+    ControlsOff disabled(*this);
+    const TBookmark start = GetBookmark();
+    for (First(); !Eof(); Next())
+        if (recordMatches(fields, keyValues, options))
+            return true;
+    GotoBookmark(start);
+    return false;
+}
+
+bool TMySQLDatasetBase::Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options)
+{
+    First();
+    return LocateRecord(keyFields, keyValues, options);
+}
+
+QVariant TMySQLDatasetBase::Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields)
+{
+    if (!LocateRecord(keyFields, keyValues, 0))
+        return {};
+    const std::vector<TField*> fields = GetFieldList(resultFields);
+    if (fields.size() == 1)
+        return fields.front()->Value();
+    QVariantList values;
+    for (TField* field : fields)
+        values << field->Value();
+    return values;
+}
+
+bool SearchRecord(TDataSet& dataset, const QString& keyFields, const QVariant& keyValues, TField*& foundField,
+                  int flags, TLocateOptions options)
+{
+    dataset.CheckBrowseMode();
+    foundField = nullptr;
+    if (dataset.IsEmpty())
+        return false;
+    const std::vector<TField*> fields = dataset.GetFieldList(keyFields);
+    const bool forward = flags & sfForward;
+    const bool backward = flags & sfBackward;
+
+    const auto test = [&] {
+        if (fields.size() == 1)
+            return fieldMatches(fields.front(), keyText(keyValues), options);
+        bool all = true;
+        bool any = false;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const QVariant key = (flags & sfOneValueForAll) ? keyValues : keyElement(keyValues, int(i));
+            const bool hit = fieldMatches(fields[i], keyText(key), options);
+            if (hit && !foundField)
+                foundField = fields[i];
+            all = all && hit;
+            any = any || hit;
+        }
+        const bool matched = (flags & sfAllFields) ? all : any;
+        if (!matched)
+            foundField = nullptr;
+        return matched;
+    };
+
+    ControlsOff disabled(dataset);
+    const TBookmark start = dataset.GetBookmark();
+    if (flags & sfFirst)
+        dataset.First();
+    if (flags & sfLast)
+        dataset.Last();
+    for (;;) {
+        if ((!forward || dataset.Eof()) && (!backward || dataset.Bof()))
+            break;
+        if (test())
+            return true;
+        if (forward)
+            dataset.Next();
+        else if (backward)
+            dataset.Prior();
+    }
+    dataset.GotoBookmark(start);
+    return false;
+}
+
+} // namespace mysqlaccess

@@ -1,0 +1,237 @@
+#include "datasetfixture.h"
+#include "mysqlaccess/mysqlfields.h"
+
+#include <gtest/gtest.h>
+
+using namespace mysqlaccess;
+using namespace mysqlaccess::test;
+
+namespace {
+
+QStringList rows(TMySQLServer& server, const QString& sql)
+{
+    TMySQLDataset ds;
+    ds.SetServer(&server);
+    ds.SetSQL(sql);
+    ds.Open();
+    QStringList out;
+    for (; !ds.Eof(); ds.Next()) {
+        QStringList values;
+        for (int i = 0; i < ds.FieldCount(); ++i)
+            values << (ds.Fields(i)->IsNull() ? QStringLiteral("NULL") : ds.Fields(i)->AsString());
+        out << values.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+struct Table {
+    explicit Table(const testsupport::PrivateDb& db) : s(db)
+    {
+        s.exec(QStringLiteral("create table t (id int not null auto_increment primary key, "
+                              "a int default 5, b varchar(10), bin mediumblob)"));
+        s.exec(QStringLiteral("insert into t (a, b) values (1, 'one'), (2, 'two')"));
+        ds.SetServer(&s.server);
+        ds.SetTableName(QStringLiteral("t"));
+        ds.Open();
+    }
+    TField* field(const char* name) { return ds.FieldByName(QLatin1String(name)); }
+    QStringList table() { return rows(s.server, QStringLiteral("select id, a, b from t order by id")); }
+
+    ServerOnTempDb s;
+    TMySQLDataset ds;
+};
+
+TEST(MySQLDatasetWrite, EditsWriteTheChangedColumnsOrAllWhenOnlyTheKeyChanged)
+{
+    REQUIRE_PRIVATE_DB(db);
+    Table t(db);
+    t.ds.Edit();
+    t.field("b")->SetAsString(QStringLiteral("uno"));
+    t.ds.Post();
+    EXPECT_EQ(t.ds.LastSQL(), QStringLiteral("update t set b='uno' where (id='1')"));
+    EXPECT_EQ(t.field("b")->AsString(), QStringLiteral("uno"));
+
+    t.ds.Edit();
+    t.field("id")->SetReadOnly(false);
+    t.field("id")->SetAsString(QStringLiteral("10"));
+    t.ds.Post();
+    EXPECT_EQ(t.ds.LastSQL(), QStringLiteral("update t set id='10',a='1',b='uno',bin=NULL where (id='1')"));
+    EXPECT_EQ(t.table(), QStringList({"2|2|two", "10|1|uno"}));
+}
+
+TEST(MySQLDatasetWrite, InsertShowsTheNewIdAndWritesDefaults)
+{
+    REQUIRE_PRIVATE_DB(db);
+    Table t(db);
+    t.ds.Append();
+    EXPECT_EQ(t.field("a")->AsString(), QStringLiteral("5")); // the column's default
+    t.field("b")->SetAsString(QStringLiteral("three"));
+    t.ds.Post();
+    EXPECT_EQ(t.ds.LastSQL(), QStringLiteral("insert into t set a='5',b='three'"));
+    EXPECT_EQ(t.field("id")->AsString(), QStringLiteral("3"));
+    EXPECT_EQ(t.ds.LastInsertID(), QStringLiteral("3"));
+    EXPECT_EQ(t.ds.RecordCount(), 3);
+    EXPECT_EQ(t.table().last(), QStringLiteral("3|5|three"));
+}
+
+TEST(MySQLDatasetWrite, CancelRestoresAndDeleteKeepsTheCursorInside)
+{
+    REQUIRE_PRIVATE_DB(db);
+    Table t(db);
+    t.ds.Edit();
+    t.field("b")->SetAsString(QStringLiteral("changed"));
+    t.ds.Cancel();
+    EXPECT_EQ(t.field("b")->AsString(), QStringLiteral("one"));
+    EXPECT_EQ(t.ds.GetRow(0).value(2).toByteArray(), QByteArray("one"));
+
+    t.ds.Last();
+    t.ds.Delete();
+    EXPECT_EQ(t.field("id")->AsString(), QStringLiteral("1"));
+    t.ds.Delete();
+    EXPECT_TRUE(t.ds.IsEmpty());
+    EXPECT_TRUE(t.table().isEmpty());
+}
+
+TEST(MySQLDatasetWrite, KeylessTableChangesOneOfEqualRowsAndFindsNulls)
+{
+    REQUIRE_PRIVATE_DB(db);
+    ServerOnTempDb s(db);
+    s.exec(QStringLiteral("create table k (a int, b varchar(5))"));
+    s.exec(QStringLiteral("insert into k values (1, NULL), (1, NULL), (2, '')"));
+    TMySQLDataset ds;
+    ds.SetServer(&s.server);
+    ds.SetTableName(QStringLiteral("k"));
+    ds.Open();
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("b"))->SetAsString(QStringLiteral("x"));
+    ds.Post();
+    EXPECT_EQ(ds.LastSQL(), QStringLiteral("update k set b='x' where (a='1') AND (b<=>NULL) LIMIT 1"));
+    ds.Last();
+    ds.Delete();
+    EXPECT_EQ(ds.LastSQL(), QStringLiteral("delete from k where (a='2') AND (b='') LIMIT 1"));
+    EXPECT_EQ(rows(s.server, QStringLiteral("select a, b from k order by b")), QStringList({"1|NULL", "1|x"}));
+}
+
+TEST(MySQLDatasetWrite, RowChangedMeanwhileIsReportedAndTheEditStays)
+{
+    REQUIRE_PRIVATE_DB(db);
+    Table t(db);
+    TMySQLServer other;
+    configure(other, db);
+    other.SetDatabaseName(t.s.temp.name());
+    other.Open();
+    other.ExecSQL(QStringLiteral("update t set id=20 where id=1"));
+    t.ds.Edit();
+    t.field("b")->SetAsString(QStringLiteral("lost"));
+    EXPECT_EQ(errorOf([&] { t.ds.Post(); }),
+              QStringLiteral("The row was not found: another user may have changed or deleted it."));
+    EXPECT_EQ(t.ds.State(), dsEdit);
+    t.ds.Cancel();
+    other.ExecSQL(QStringLiteral("delete from t where id=20"));
+    EXPECT_EQ(errorOf([&] { t.ds.Delete(); }),
+              QStringLiteral("The row was not found: another user may have changed or deleted it."));
+    EXPECT_EQ(t.ds.RecordCount(), 2);
+}
+
+TEST(MySQLDatasetWrite, CachedEditsGoOutInOrderAtRefreshAndNewIdsAreReadBack)
+{
+    REQUIRE_PRIVATE_DB(db);
+    Table t(db);
+    t.ds.SetCachedUpdates(true);
+    t.ds.Edit();
+    t.field("a")->SetAsString(QStringLiteral("11"));
+    t.ds.Post();
+    t.ds.Next();
+    t.ds.Edit();
+    t.field("a")->SetAsString(QStringLiteral("12"));
+    t.ds.Post();
+    t.ds.Append();
+    t.field("b")->SetAsString(QStringLiteral("new"));
+    t.ds.Post();
+    EXPECT_TRUE(t.field("id")->IsNull()); // never the id of an earlier insert
+    EXPECT_EQ(t.ds.SQLQueue(), QStringList({"update t set a='11' where (id='1')", "update t set a='12' where (id='2')",
+                                            "insert into t set a='5',b='new'"}));
+    EXPECT_EQ(t.table(), QStringList({"1|1|one", "2|2|two"}));
+    t.ds.Refresh();
+    EXPECT_TRUE(t.ds.SQLQueue().isEmpty());
+    EXPECT_EQ(t.table(), QStringList({"1|11|one", "2|12|two", "3|5|new"}));
+    t.ds.Last();
+    EXPECT_EQ(t.field("id")->AsString(), QStringLiteral("3"));
+}
+
+TEST(MySQLDatasetWrite, StatementRunners)
+{
+    REQUIRE_PRIVATE_DB(db);
+    Table t(db);
+    const QString before = t.ds.LastSQL();
+    EXPECT_TRUE(t.ds.ExecStatement(QStringLiteral("; "), false, false));
+    EXPECT_EQ(t.ds.LastSQL(), before);
+    t.ds.OnExecSQL = [](TMySQLDatasetBase&, QString& sql, bool& proceed) { proceed = !sql.startsWith("delete"); };
+    EXPECT_THROW(t.ds.Delete(), EAbort);
+    EXPECT_EQ(t.ds.RecordCount(), 2);
+    t.ds.OnExecSQL = nullptr;
+    EXPECT_FALSE(t.ds.ExecScript({QStringLiteral("  ")}, false, false));
+    EXPECT_TRUE(t.ds.ExecScript({QStringLiteral("update t set a=0 where id=[$OLD$id]; update t set a=0")}, true, false));
+    EXPECT_EQ(t.ds.RowsAffected(), QStringLiteral("1"));
+    // Callers' statements are not checked for the row they meant.
+    EXPECT_TRUE(t.ds.ExecStatement(QStringLiteral("delete from t where id=99"), false, false));
+}
+
+TEST(MySQLDatasetWrite, BlobStreamWritesDoNotCopyTheStoredRowEachTime)
+{
+    REQUIRE_PRIVATE_DB(db);
+    Table t(db);
+    struct Exposed : TMySQLDataset {
+        using TMySQLDataset::Records;
+    };
+    auto& store = static_cast<Exposed&>(static_cast<TMySQLDataset&>(t.ds)).Records();
+    const size_t before = store.bytesAllocated();
+    t.ds.Edit();
+    {
+        auto stream = t.ds.CreateBlobStream(t.field("bin"), bmWrite);
+        const QByteArray piece(64 * 1024, 'x');
+        for (int i = 0; i < 64; ++i)
+            stream->Write(piece.constData(), piece.size());
+    }
+    EXPECT_EQ(t.ds.GetRow(0).value(3).size(), 64 * 64 * 1024);
+    t.ds.Post();
+    EXPECT_LT(store.bytesAllocated() - before, size_t(16) << 20);
+    EXPECT_EQ(rows(t.s.server, QStringLiteral("select length(bin) from t where id=1")), QStringList({"4194304"}));
+}
+
+TEST(MySQLDatasetWrite, SearchesByText)
+{
+    REQUIRE_PRIVATE_DB(db);
+    ServerOnTempDb s(db);
+    s.exec(QStringLiteral("create table p (n int, c varchar(10), d varchar(10))"));
+    s.exec(QStringLiteral("insert into p values (1, 'alpha', 'x'), (2, 'beta', 'ALPHABET'), (3, 'gamma', 'y')"));
+    TMySQLDataset ds;
+    ds.SetServer(&s.server);
+    ds.SetSQL(QStringLiteral("select n, c, d from p order by n"));
+    ds.Open();
+
+    EXPECT_TRUE(ds.Locate(QStringLiteral("c"), QStringLiteral("ET"), loPartialKey | loCaseInsensitive));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("n"))->AsString(), QStringLiteral("2"));
+    EXPECT_FALSE(ds.Locate(QStringLiteral("c"), QStringLiteral("ET"), loPartialKey));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("n"))->AsString(), QStringLiteral("1")); // Locate starts at the first
+    EXPECT_EQ(ds.Lookup(QStringLiteral("n;c"), QVariantList{3, QStringLiteral("gamma")}, QStringLiteral("d")),
+              QVariant(QStringLiteral("y")));
+
+    TField* found = nullptr;
+    const TLocateOptions options = loPartialKey | loCaseInsensitive;
+    EXPECT_TRUE(SearchRecord(ds, QStringLiteral("c;d"), QStringLiteral("alpha"), found, 19, options));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("n"))->AsString(), QStringLiteral("1"));
+    EXPECT_EQ(found->FieldName(), QStringLiteral("c"));
+    ds.Next();
+    EXPECT_TRUE(SearchRecord(ds, QStringLiteral("c;d"), QStringLiteral("alpha"), found, 18, options));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("n"))->AsString(), QStringLiteral("2"));
+    EXPECT_EQ(found->FieldName(), QStringLiteral("d"));
+    ds.Next();
+    EXPECT_FALSE(SearchRecord(ds, QStringLiteral("c;d"), QStringLiteral("alpha"), found, 18, options));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("n"))->AsString(), QStringLiteral("3"));
+    ds.Prior();
+    EXPECT_TRUE(SearchRecord(ds, QStringLiteral("c;d"), QStringLiteral("alpha"), found, 20, options));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("n"))->AsString(), QStringLiteral("2"));
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+#include "workstation/core/forms/widgets/tmsgform.h"
+
+#include "workstation/core/forms/msgformlayout.h"
+#include "platform/uiservice.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+namespace workstation {
+
+namespace {
+
+bool g_windowsEnabled = false;
+constexpr int kButtonPanelHeight = 41;
+
+} // namespace
+
+TMsgForm::TMsgForm(const QString& message, const QString& caption, const QString& recommendation, QWidget* owner)
+    : QDialog(owner)
+    , TBaseForm(this)
+    , m_messagePanel(new QFrame(this))
+    , m_messageLabel(new QLabel(message, m_messagePanel))
+    , m_recommendationPanel(new QFrame(this))
+    , m_recommendationLabel(new QLabel(recommendation, m_recommendationPanel))
+    , m_buttonPanel(new QFrame(this))
+    , m_closeButton(new QPushButton(QStringLiteral("Закрыть"), m_buttonPanel))
+{
+    setObjectName(QStringLiteral("TMsgForm"));
+    m_messagePanel->setObjectName(QStringLiteral("P_Message"));
+    m_recommendationPanel->setObjectName(QStringLiteral("P_Recommendations"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setWindowTitle(caption);
+    m_recommendationPanel->setVisible(!recommendation.isEmpty());
+    m_buttonPanel->setFixedHeight(kButtonPanelHeight);
+    connect(m_closeButton, &QPushButton::clicked, this, &QDialog::close);
+    layOut();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = geometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void TMsgForm::SetWindowsEnabled(bool enabled)
+{
+    g_windowsEnabled = enabled;
+}
+
+bool TMsgForm::WindowsEnabled()
+{
+    return g_windowsEnabled;
+}
+
+void TMsgForm::layOut()
+{
+    m_messageLabel->adjustSize();
+    m_recommendationLabel->adjustSize();
+    m_closeButton->adjustSize();
+    const bool withRecommendation = !m_recommendationLabel->text().isEmpty();
+    const MsgFormLayout l = MsgFormLayout::compute(
+        m_messageLabel->size(), withRecommendation ? std::optional<QSize>(m_recommendationLabel->size()) : std::nullopt,
+        m_closeButton->width(), kButtonPanelHeight);
+    const int width = l.clientSize.width();
+    m_messagePanel->setGeometry(0, 0, width, l.messagePanelHeight);
+    m_messageLabel->move(l.messageLabelPos);
+    int top = l.messagePanelHeight;
+    if (l.recommendationVisible) {
+        m_recommendationPanel->setGeometry(0, top, width, l.recommendationPanelHeight);
+        m_recommendationLabel->move(l.recommendationLabelPos);
+        top += l.recommendationPanelHeight;
+    }
+    m_buttonPanel->setGeometry(0, top, width, kButtonPanelHeight);
+    setFixedSize(l.clientSize);
+}
+
+void TMsgForm::showEvent(QShowEvent* event)
+{
+    layOut();
+    QDialog::showEvent(event);
+}
+
+void TMsgForm::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    m_buttonPanel->setFixedWidth(width());
+    m_closeButton->move(MsgFormLayout::buttonLeft(width(), m_closeButton->width()),
+                        (kButtonPanelHeight - m_closeButton->height()) / 2);
+}
+
+void ShowMsg(const QString& message, const QString& caption, const QString& recommendation)
+{
+    if (!TMsgForm::WindowsEnabled()) {
+        platform::ui().showMessage(caption,
+                                   recommendation.isEmpty() ? message : message + QStringLiteral("\n\n") + recommendation);
+        return;
+    }
+    auto* form = new TMsgForm(message, caption, recommendation); // frees itself when closed
+    form->show();
+}
+
+} // namespace workstation

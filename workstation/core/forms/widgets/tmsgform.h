@@ -1,0 +1,50 @@
+#pragma once
+
+#include "workstation/core/forms/widgets/tbaseform.h"
+
+#include <QDialog>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+namespace workstation {
+
+// The non-modal message window: the message, an optional recommendation under it and
+// one button "Закрыть". It stays on top of all windows and frees itself when closed.
+class TMsgForm : public QDialog, public TBaseForm {
+    Q_OBJECT
+public:
+    TMsgForm(const QString& message, const QString& caption, const QString& recommendation,
+             QWidget* owner = nullptr);
+
+    QLabel* messageLabel() const { return m_messageLabel; }
+    QLabel* recommendationLabel() const { return m_recommendationLabel; }
+    QFrame* recommendationPanel() const { return m_recommendationPanel; }
+    QPushButton* closeButton() const { return m_closeButton; }
+
+    // Whether ShowMsg opens this window; off, it hands the message to the UI service.
+    // The program's entry switches it on when it runs with real windows.
+    static void SetWindowsEnabled(bool enabled);
+    static bool WindowsEnabled();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void layOut();
+
+    QFrame* m_messagePanel;
+    QLabel* m_messageLabel;
+    QFrame* m_recommendationPanel;
+    QLabel* m_recommendationLabel;
+    QFrame* m_buttonPanel;
+    QPushButton* m_closeButton;
+};
+
+// Shows a message without waiting: creates a TMsgForm and returns at once. Without
+// windows (UI_LOG, tests) the message and the recommendation go to the UI service.
+void ShowMsg(const QString& message, const QString& caption, const QString& recommendation);
+
+} // namespace workstation
