@@ -39,7 +39,10 @@ function(_winzelk_pch_anchor kind)
     target_include_directories(${anchor} SYSTEM PRIVATE
       $<TARGET_PROPERTY:${from},INTERFACE_INCLUDE_DIRECTORIES>)
   endforeach()
-  target_precompile_headers(${anchor} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/${kind}.h)
+  # Named from the top, not by its absolute path: the generated header then reads
+  # the same in every clone and the compiler cache can share it.
+  target_include_directories(${anchor} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_precompile_headers(${anchor} PRIVATE "<cmake/pch/${kind}.h>")
 endfunction()
 
 if(WINZELK_PCH)

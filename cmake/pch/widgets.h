@@ -2,7 +2,7 @@
 // Widgets headers the windows share.
 #pragma once
 
-#include "logic.h"
+#include "cmake/pch/logic.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
