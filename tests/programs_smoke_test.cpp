@@ -45,6 +45,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 {QStringLiteral("-i"), QStringLiteral("%DIR%/vorlink.ini"), QStringLiteral("-n"),
                                  QStringLiteral("smoke%1").arg(::getpid())}},
                     ProgramCase{"quarim", QUARIM_PATH, {}}),
-    [](const testing::TestParamInfo<ProgramCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ProgramCase>& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

@@ -257,9 +257,9 @@ void TfrmMain::ShowServerNavigator()
     m_splitter->setHandleWidth(show ? 5 : 0);
 }
 
-QTreeWidgetItem* TfrmMain::FindTreeNode(int wantedLevel, int flags, const void* data, const QString& text) const
+QTreeWidgetItem* TfrmMain::FindTreeNode(int wantedLevel, int flags, const void* wantedData, const QString& text) const
 {
-    if (text.isEmpty() && !data)
+    if (text.isEmpty() && !wantedData)
         return nullptr;
     for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
         QTreeWidgetItem* node = *it;
@@ -267,7 +267,7 @@ QTreeWidgetItem* TfrmMain::FindTreeNode(int wantedLevel, int flags, const void* 
             continue;
         if ((flags & kByText) && node->text(0) != text)
             continue;
-        if ((flags & kByData) && nodeData(node) != data)
+        if ((flags & kByData) && nodeData(node) != wantedData)
             continue;
         return node;
     }

@@ -58,7 +58,7 @@ public:
     void ShowServerNavigator();
     bool NavigatorVisible() const;
     bool NavigatorRightAligned() const { return m_navRight; }
-    QTreeWidgetItem* FindTreeNode(int level, int flags, const void* data, const QString& text) const;
+    QTreeWidgetItem* FindTreeNode(int level, int flags, const void* wantedData, const QString& text) const;
     void AddDatabaseNodes(mysqlaccess::TAdmServer* connection);
     bool CloseConnectionWindows(mysqlaccess::TAdmServer* connection);
     bool CloseDatabase(mysqlaccess::TAdmDatabase* database);

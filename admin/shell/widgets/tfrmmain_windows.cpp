@@ -562,13 +562,13 @@ void TfrmMain::OnDumpDatabaseExecute()
     QTreeWidgetItem* node = m_tree->currentItem();
     mysqlaccess::TAdmServer* connection = nullptr;
     if (node) {
-        void* data = reinterpret_cast<void*>(node->data(0, Qt::UserRole).value<quintptr>());
+        void* item = reinterpret_cast<void*>(node->data(0, Qt::UserRole).value<quintptr>());
         if (node->parent()) {
-            auto* database = static_cast<mysqlaccess::TAdmDatabase*>(data);
+            auto* database = static_cast<mysqlaccess::TAdmDatabase*>(item);
             connection = database->AdmServer();
             source.databaseName = database->Name;
         } else {
-            connection = static_cast<mysqlaccess::TAdmServer*>(data);
+            connection = static_cast<mysqlaccess::TAdmServer*>(item);
         }
     }
     if (connection) {

@@ -3,6 +3,7 @@
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/settings/adminmode.h"
 #include "workstation/core/settings/workstationsettings.h"
+#include "workstation/core/ports/modulelauncher.h"
 
 #include "testsupport/scriptedui.h"
 
@@ -15,7 +16,7 @@ using namespace workstation;
 
 namespace {
 
-struct NoCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, ProgramControl {
+struct NoCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, MainWindowService, ProgramControl {
     bool SendPacket(const common::ModulePacket&) override { return false; }
     bool IsModuleConnected(int) const override { return false; }
     void Record(int, const QString&) override {}
@@ -25,6 +26,11 @@ struct NoCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, Pr
     DbQuery& PaymentTypes() override { return payTypes; }
     const WorkstationSettings& Settings() const override { return settings; }
     const QString& SettingsPath() const override { return path; }
+    void SetUseCash(bool) override {}
+    void SetStatusText(int, const QString&) override {}
+    void BlockUserInput() override {}
+    void UnblockUserInput() override {}
+    void EnableCashMenus() override {}
     void SaveJournals() override {}
     bool FirstActivationPending() const override { return false; }
     void SetUpdateTimerEnabled(bool) override {}
@@ -47,7 +53,8 @@ TEST(MaintenanceMenuActionsTest, ArchiveWithoutAdministratorModeOpensNothing)
     testsupport::ScopedScriptedUi ui;
     NoCore fake;
     AdminMode admin;
-    const CoreServices core{fake, fake, fake, fake, admin, fake};
+    ProcessModuleLauncher launcher;
+    const CoreServices core{fake, fake, fake, fake, admin, fake, launcher, fake};
     MaintenanceMenuActions actions(core, QString(), true);
     QWidget mainWindow;
     EXPECT_TRUE(actions.Archive(&mainWindow));
