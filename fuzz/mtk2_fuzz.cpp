@@ -3,6 +3,7 @@
 #include "fuzz/fuzzinput.h"
 #include "link/channel/mtk2.h"
 
+#include <array>
 #include <vector>
 
 using namespace vorlink;
@@ -16,7 +17,7 @@ bool validRegister(unsigned char reg)
 
 // The text the receiver prints for one character: what its code decodes to in
 // the register the encoder chose.
-char printed(char ch)
+char printedOnce(char ch)
 {
     std::vector<unsigned char> codes(2);
     unsigned char reg = kMtk2Unknown;
@@ -24,6 +25,17 @@ char printed(char ch)
     unsigned char decodeReg = kMtk2Unknown;
     const QByteArray text = DecodeMtk2(QByteArrayView(reinterpret_cast<const char*>(codes.data()), n), decodeReg);
     return text.back();
+}
+
+char printed(char ch)
+{
+    static const auto table = [] {
+        std::array<char, 256> t{};
+        for (int b = 1; b < 256; ++b)
+            t[static_cast<std::size_t>(b)] = printedOnce(static_cast<char>(b));
+        return t;
+    }();
+    return table[static_cast<unsigned char>(ch)];
 }
 
 bool isMarker(char ch)

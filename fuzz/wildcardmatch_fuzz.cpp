@@ -3,9 +3,12 @@
 #include "fuzz/fuzzinput.h"
 #include "platform/files.h"
 
+#include <chrono>
 #include <vector>
 
 namespace {
+
+constexpr std::chrono::seconds kMaxWork{1};
 
 // Dynamic programming over mask and name: slow but obviously right.
 bool reference(QStringView mask, QStringView name)
@@ -60,6 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Input input(data, size);
     const QString mask = spell(input.untilZero());
     const QString name = spell(input.rest());
-    FUZZ_CHECK(platform::wildcardMatch(mask, name) == expected(mask, name));
+    const auto start = std::chrono::steady_clock::now();
+    const bool matched = platform::wildcardMatch(mask, name);
+    // Masks and names of a few thousand characters: anything worse than
+    // quadratic shows as seconds.
+    FUZZ_CHECK(std::chrono::steady_clock::now() - start < kMaxWork);
+    FUZZ_CHECK(matched == expected(mask, name));
     return 0;
 }
