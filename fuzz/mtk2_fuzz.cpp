@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Encoding the bytes as line text, all at once and in pieces, gives the same codes.
     const qsizetype textLength = bytes.indexOf('\0') >= 0 ? bytes.indexOf('\0') : bytes.size();
     const QByteArrayView text(bytes.constData(), textLength);
-    const unsigned char encodeStart = validRegister(startRegister) ? startRegister : kMtk2Unknown;
+    const unsigned char encodeStart = validRegister(startRegister) ? startRegister : static_cast<unsigned char>(kMtk2Unknown);
     std::vector<unsigned char> whole(static_cast<std::size_t>(2 * textLength + 1));
     unsigned char wholeReg = encodeStart;
     qsizetype consumed = -1;
