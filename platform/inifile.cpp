@@ -67,10 +67,25 @@ bool writable(const QByteArray& section, const QByteArray& key, const QByteArray
         && !k.isEmpty() && !k.contains('=') && !k.startsWith(';') && !k.startsWith('[');
 }
 
-// Names compare as text, so letters beyond ASCII ("[Настройки]") ignore case too.
-bool sameName(const QByteArray& stored, const QString& name, CodePage codePage)
+// Stored names are read trimmed, so the name asked for is trimmed the same way:
+// a name written with blanks around it is found again.
+QString lookupName(const QString& name)
 {
-    return toUnicode(stored, codePage).compare(name, Qt::CaseInsensitive) == 0;
+    // The blanks QByteArray::trimmed() takes off, and no others.
+    const auto blank = [](QChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    qsizetype begin = 0;
+    qsizetype end = name.size();
+    while (begin < end && blank(name[begin]))
+        ++begin;
+    while (end > begin && blank(name[end - 1]))
+        --end;
+    return name.sliced(begin, end - begin);
+}
+
+// Names compare as text, so letters beyond ASCII ("[Настройки]") ignore case too.
+bool sameName(const QByteArray& stored, const QString& wanted, CodePage codePage)
+{
+    return toUnicode(stored, codePage).compare(wanted, Qt::CaseInsensitive) == 0;
 }
 
 // Where a section's lines are: header index and one past its last key line.
@@ -82,13 +97,14 @@ struct SectionSpan {
 SectionSpan findSection(const std::vector<QByteArray>& lines, const QString& section, CodePage codePage)
 {
     SectionSpan span;
+    const QString wanted = lookupName(section);
     for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
         const auto name = sectionOf(lines[i]);
         if (!name)
             continue;
         if (span.header >= 0)
             break;
-        if (sameName(*name, section, codePage)) {
+        if (sameName(*name, wanted, codePage)) {
             span.header = i;
             span.end = i + 1;
         }
@@ -108,9 +124,10 @@ qsizetype findKey(const std::vector<QByteArray>& lines, const SectionSpan& span,
 {
     if (span.header < 0)
         return -1;
+    const QString wanted = lookupName(key);
     for (qsizetype i = span.header + 1; i < span.end; ++i) {
         const auto kv = keyValueOf(lines[i]);
-        if (kv && sameName(kv->key, key, codePage))
+        if (kv && sameName(kv->key, wanted, codePage))
             return i;
     }
     return -1;

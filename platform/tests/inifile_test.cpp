@@ -201,6 +201,20 @@ TEST_F(IniFileTest, WritesThatWouldNotReadBackAreRefused)
     EXPECT_EQ(readRaw(), original);
 }
 
+TEST_F(IniFileTest, NamesWithBlanksAroundThemReadBack)
+{
+    writeRaw("[ Spaced ]\r\nk=v\r\n");
+    IniFile ini(path());
+    EXPECT_EQ(ini.readString(QStringLiteral(" Spaced"), QStringLiteral("k ")), QStringLiteral("v"));
+    ASSERT_TRUE(ini.writeString(QStringLiteral(" New "), QStringLiteral("\tkey "), QStringLiteral("1")));
+    EXPECT_EQ(ini.readString(QStringLiteral(" New "), QStringLiteral("\tkey "), QStringLiteral("missing")), QStringLiteral("1"));
+    EXPECT_EQ(ini.readString(QStringLiteral("new"), QStringLiteral("KEY")), QStringLiteral("1"));
+    // A second write finds the key instead of adding another.
+    ASSERT_TRUE(ini.writeString(QStringLiteral("New"), QStringLiteral("key"), QStringLiteral("2")));
+    EXPECT_EQ(ini.keyNames(QStringLiteral("New")), QStringList{QStringLiteral("key")});
+    EXPECT_EQ(ini.readString(QStringLiteral(" New "), QStringLiteral("\tkey "), QStringLiteral("missing")), QStringLiteral("2"));
+}
+
 TEST_F(IniFileTest, Permissions)
 {
     writeRaw("[A]\r\nx=1\r\n");

@@ -351,6 +351,8 @@ template <class... Ts>
 struct Overloaded : Ts... {
     using Ts::operator()...;
 };
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>; // clang 14 does not deduce it for aggregates
 
 void readKey(const Reader& in, const Key& key, Records& records, Records& defaults)
 {
