@@ -454,4 +454,31 @@ TEST_F(CashShiftTest, AWorkplaceWithoutItsRowFallsBack)
     EXPECT_TRUE(m_ui->lines.contains("error\tОшибка\tОшибка выборки данных оператора!!!"));
 }
 
+TEST_F(CashShiftTest, TheFallbackPasswordsAreTheSitesSettings)
+{
+    const struct Variable {
+        const char* name;
+        QByteArray value;
+    } variables[] = {{"WINZELK_FALLBACK_CASH_OPER_PASSWORD", "111111"},
+                     {"WINZELK_FALLBACK_CASH_ADMIN_PASSWORD", "222222"},
+                     {"WINZELK_FALLBACK_ADMIN_PASSWORD", "site-admin"}};
+    struct Unset {
+        const Variable (&variables)[3];
+        ~Unset()
+        {
+            for (const Variable& variable : variables)
+                qunsetenv(variable.name);
+        }
+    } unset{variables};
+    for (const Variable& variable : variables)
+        qputenv(variable.name, variable.value);
+    ASSERT_TRUE(m_db->exec("UPDATE workplace SET number=9 WHERE depart=1 AND number=1", "winzelk"));
+    start(false);
+    ASSERT_TRUE(m_db->exec("UPDATE workplace SET number=1 WHERE depart=1 AND number=9", "winzelk"));
+    const OperInfo& info = m_cash->Record().Info();
+    EXPECT_EQ(QStringLiteral("111111"), info.cashOperPassword);
+    EXPECT_EQ(QStringLiteral("222222"), info.cashAdminPassword);
+    EXPECT_EQ(QStringLiteral("site-admin"), m_core->Admin().password());
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "workstation/core/services/mainwindowservice.h"
 #include "workstation/core/services/startupsettings.h"
 #include "workstation/core/settings/adminmode.h"
+#include "workstation/core/settings/fallbackpasswords.h"
 #include "workstation/core/settings/workstationsettings.h"
 
 namespace workstation {
@@ -101,12 +102,13 @@ void WorkplaceRecord::SetOperInfoFallbacks(bool withAdminPassword)
     m_info.operDFormat = operfallback::kNoDateForDisplay;
     m_info.operName = operfallback::kOperName;
     m_info.cashSection = 0;
-    m_info.cashOperPassword = operfallback::kCashOperPassword;
+    const FallbackPasswords passwords = fallbackPasswords();
+    m_info.cashOperPassword = passwords.cashOper;
     m_info.cashOperNumber = operfallback::kCashOperNumber;
-    m_info.cashAdminPassword = operfallback::kCashAdminPassword;
+    m_info.cashAdminPassword = passwords.cashAdmin;
     m_info.smenaNumber = 0;
     if (withAdminPassword)
-        m_admin.setPassword(operfallback::kAdminPassword);
+        m_admin.setPassword(passwords.admin);
 }
 
 int WorkplaceRecord::CheckOpenSmena(int cashId, int depart, int number)

@@ -37,12 +37,7 @@ inline const QString kNoDate = QStringLiteral("no_date");
 inline const QString kNoDateForDisplay = QStringLiteral("ДАТА СМЕНЫ НЕ ОПРЕДЕЛЕНА");
 inline const QString kOperName = QStringLiteral("unknown");
 inline constexpr int kCashOperNumber = 8;
-// Stand-ins for the register passwords while the workplace row cannot be read: the
-// register refuses them unless it was set up with them.
-inline const QString kCashOperPassword = QStringLiteral("000000");
-inline const QString kCashAdminPassword = QStringLiteral("000000");
-// The administrator password after a failed first read: known to the support staff.
-inline const QString kAdminPassword = QStringLiteral("support");
+// The password fallbacks are settings: fallbackPasswords() in core/settings.
 } // namespace operfallback
 
 // Which shift the status and the encashment ask about: the shift controller's
