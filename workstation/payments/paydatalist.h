@@ -1,0 +1,88 @@
+#pragma once
+
+#include "workstation/payments/paydata.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace workstation {
+
+enum class RefundMode { Payment = 0, Full = 1, Partial = 2 };
+
+// Everything the price list is built from. Without either dataset the list has no
+// lines; without a panel its lines have no controls.
+struct PriceListSetup {
+    DbQuery* payTypes = nullptr;
+    DbQuery* nominals = nullptr;
+    int code = 0;
+    RefundMode refundMode = RefundMode::Payment;
+    PricePanel* panel = nullptr;
+    int* tabOrder = nullptr; // in and out
+    PriceLabel* priceLabel = nullptr;
+    int left = 0;
+    int costLeft = 0;
+    int right = 0;
+    int top = 0;
+    PriceDisplays displays;
+    bool fixedSums = false;
+    PriceMessages* messages = nullptr;
+};
+
+// The price lines of one payment (its pay type and sub-types) and its sums in kopecks.
+class PAY_DATA_LIST {
+public:
+    explicit PAY_DATA_LIST(const PriceListSetup& setup);
+    PAY_DATA_LIST(const PAY_DATA_LIST&) = delete;
+    PAY_DATA_LIST& operator=(const PAY_DATA_LIST&) = delete;
+
+    void SetNdsFlag(int significance);
+    bool SetCount(int code, std::int64_t kopecks);
+    bool SetQuantity(int code, const Quantity& quantity);
+    void SetAttributeText(const QString& text);
+    void SetFixedSums(std::int64_t cost, std::int64_t nds);
+    void RecalcSums();
+    void RecalcLineCosts();
+
+    // Events of the line controls and the discount box.
+    void NominalChosen();
+    void CostTyped(int tag);
+
+    int GetCode() const { return m_code; }
+    std::int64_t GetCost() const { return m_cost; }
+    std::int64_t GetNds() const { return m_nds; }
+    std::int64_t GetTotal() const { return m_total; }
+    int GetNominalId() const { return m_nominalId; }
+    bool IsAttributeValid() const { return m_attributeValid; }
+    int ndsRate() const { return m_ndsRate; }
+    int discount() const { return m_discount; }
+    const std::vector<std::unique_ptr<PAY_DATA>>& lines() const { return m_lines; }
+
+private:
+    void readNdsRate(DbQuery& payTypes);
+    void loadLines(const PriceListSetup& setup);
+    std::unique_ptr<PAY_DATA> makeLine(const PriceListSetup& setup, DbQuery& payTypes);
+    PAY_DATA* findLine(int code) const;
+    void showSums(std::int64_t sum);
+
+    int m_code;
+    PriceDisplays m_displays;
+    bool m_fixedSums;
+    PriceMessages* m_messages;
+    QString m_attributeText;
+    bool m_attributeValid = false;
+    int m_ndsRate = 0;
+    std::int64_t m_total = 0;
+    std::int64_t m_cost = 0;
+    std::int64_t m_nds = 0;
+    int m_discount = 0;
+    int m_nominalId = 0;
+    int m_significance = 0;
+    int m_nextIndex = 0;
+    int m_runningTop = 0;
+    std::vector<std::unique_ptr<PAY_DATA>> m_lines;
+};
+
+} // namespace workstation

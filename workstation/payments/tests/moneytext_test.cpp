@@ -1,0 +1,89 @@
+#include "workstation/payments/moneytext.h"
+#include "workstation/payments/paydata.h"
+
+#include <gtest/gtest.h>
+
+namespace workstation {
+namespace {
+
+TEST(MoneyTextTest, ParseMoneyReadsRoublesAndAtMostTwoKopeckCharacters)
+{
+    const struct {
+        const char* text;
+        int kopecks;
+    } cases[] = {
+        {"12,5", 1250},  {"12.05", 1205}, {"12.567", 1256}, {"12", 1200},     {".5", 0},
+        {"abc", 0},      {"-3.20", -320}, {"-0.50", -50},   {"12.x5", 1205},  {"0.53", 53},
+        {"0,53", 53},    {"", 0},         {"7.", 700},      {"-0.05", -5},    {"99999999999", 0},
+        {"21474836.47", 2147483647},      {"21474836.48", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseMoney(QString::fromUtf8(c.text)), c.kopecks) << c.text;
+}
+
+TEST(MoneyTextTest, ParseHmsNeedsThreeWholeParts)
+{
+    Quantity hours;
+    ASSERT_TRUE(ParseHms(QStringLiteral("1:30:00"), hours));
+    EXPECT_EQ(compare(hours, Quantity{3, 2}), 0);
+    ASSERT_TRUE(ParseHms(QStringLiteral("0:06:00"), hours));
+    EXPECT_EQ(hours.timesTruncated(100), 10); // 0.1 h exactly
+
+    for (const char* text : {"1:30", "1", "a:0:0", "1:x:0", "1:0:", "1:0:0:0", ""})
+        EXPECT_FALSE(ParseHms(QString::fromUtf8(text), hours)) << text;
+}
+
+TEST(MoneyTextTest, DecimalQuantitiesMultiplyExactly)
+{
+    const struct {
+        const char* text;
+        int price;
+        std::int64_t cost;
+    } cases[] = {
+        {"2.1", 100, 210}, {"0.29", 100, 29}, {"1.15", 100, 115}, {"3", 500, 1500},
+        {"2.5", 3, 7},     {"-2.5", 3, -7},   {".5", 401, 200},
+    };
+    for (const auto& c : cases) {
+        const auto quantity = Quantity::fromDecimalText(QString::fromUtf8(c.text));
+        ASSERT_TRUE(quantity) << c.text;
+        EXPECT_EQ(quantity->timesTruncated(c.price), c.cost) << c.text;
+    }
+    for (const char* text : {"", "-", ".", "1.2.3", "1e3", "12a", "１"})
+        EXPECT_FALSE(Quantity::fromDecimalText(QString::fromUtf8(text))) << text;
+}
+
+TEST(MoneyTextTest, FormatRoublesKeepsTwoDecimalsAndTheSign)
+{
+    EXPECT_EQ(formatRoubles(1178), QStringLiteral("11.78"));
+    EXPECT_EQ(formatRoubles(-50), QStringLiteral("-0.50"));
+    EXPECT_EQ(formatRoubles(0), QStringLiteral("0.00"));
+}
+
+TEST(MoneyTextTest, FindNominalTakesTheFirstRangeWithOpenSides)
+{
+    const std::vector<NominalEntry> entries = {
+        {1, 500, 1, Quantity::whole(0), Quantity::whole(60)},
+        {2, 400, 1, Quantity::whole(60), Quantity::whole(-1)},
+    };
+    EXPECT_EQ(findNominal(entries, Quantity::whole(60)), 1);
+    EXPECT_EQ(findNominal(entries, Quantity{595, 10}), 0);
+    EXPECT_EQ(findNominal(entries, Quantity::whole(0)), 0);
+    EXPECT_EQ(findNominal(entries, Quantity::whole(-1)), 2); // past the end
+    const std::vector<NominalEntry> open = {{3, 1, 0, Quantity::whole(-1), Quantity::whole(-1)}};
+    EXPECT_EQ(findNominal(open, Quantity::whole(-5)), 0);
+}
+
+TEST(MoneyTextTest, ItemTextsPadTheUnitToSevenCharacters)
+{
+    EXPECT_EQ(nominalItemText(500, 0, QStringLiteral("шт"), QStringLiteral("Копия")),
+              QStringLiteral("  5.00 за усл Копия"));
+    EXPECT_EQ(nominalItemText(400, 1, QStringLiteral("шт"), QStringLiteral("От 11")),
+              QStringLiteral("  4.00 за шт  От 11"));
+    EXPECT_EQ(nominalItemText(12345, 1, QString(), QStringLiteral("x")), QStringLiteral("123.45        x"));
+    EXPECT_EQ(payTypeItemText(50, 0, QStringLiteral("мин")), QStringLiteral("  0.50 за услугу"));
+    EXPECT_EQ(payTypeItemText(50, 1, QStringLiteral("мин")), QStringLiteral("  0.50 за мин"));
+    EXPECT_EQ(payTypeItemText(50, 1, QString()), QStringLiteral("  0.50 "));
+}
+
+} // namespace
+} // namespace workstation
