@@ -1,6 +1,7 @@
 #include "workstation/maintenance/widgets/maintenancemenuactions.h"
 
 #include "workstation/core/db/dbquery.h"
+#include "workstation/core/ports/modulelauncher.h"
 #include "workstation/core/settings/adminmode.h"
 #include "workstation/core/settings/workstationsettings.h"
 
@@ -15,7 +16,8 @@ using namespace workstation;
 
 namespace {
 
-struct NoCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, ProgramControl {
+struct NoCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, ProgramControl, MainWindowService,
+                ModuleLauncher {
     bool SendPacket(const common::ModulePacket&) override { return false; }
     bool IsModuleConnected(int) const override { return false; }
     void Record(int, const QString&) override {}
@@ -31,6 +33,12 @@ struct NoCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, Pr
     void ShowStatus(const QString&) override {}
     void ShutdownModules() override {}
     void TerminateForUpdate() override {}
+    void SetUseCash(bool) override {}
+    void SetStatusText(int, const QString&) override {}
+    void BlockUserInput() override {}
+    void UnblockUserInput() override {}
+    void EnableCashMenus() override {}
+    bool Start(const QString&) override { return false; }
 
     QStringList traces;
     DbConnection main;
@@ -47,7 +55,7 @@ TEST(MaintenanceMenuActionsTest, ArchiveWithoutAdministratorModeOpensNothing)
     testsupport::ScopedScriptedUi ui;
     NoCore fake;
     AdminMode admin;
-    const CoreServices core{fake, fake, fake, fake, admin, fake};
+    const CoreServices core{fake, fake, fake, fake, admin, fake, fake, fake};
     MaintenanceMenuActions actions(core, QString(), true);
     QWidget mainWindow;
     EXPECT_TRUE(actions.Archive(&mainWindow));
