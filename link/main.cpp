@@ -1,5 +1,6 @@
 #include "link/channel/comport.h"
 #include "link/channel/exchangejournal.h"
+#include "link/channel/packetclient.h"
 #include "link/channel/tlgclient.h"
 #include "link/shell/engine/ports/engineservices.h"
 #include "link/shell/engine/programvalues.h"
@@ -44,6 +45,7 @@ EngineServices buildServices(const QString& settingsPath)
     services.channel = std::make_unique<CTlgClient>(
         CTlgClient::VpnFactory(), ChannelTiming(),
         [settingsPath](const QString& name) { return resolveComPort(name, settingsPath); });
+    services.hub = std::make_unique<CPacketClient>();
     services.sound = std::make_unique<BeepSoundPlayer>();
     services.clockSetter = std::make_unique<TimedatedClockSetter>();
     return services;

@@ -31,6 +31,8 @@ public:
     // Ends the send side and leaves the socket open for the peer to finish.
     bool ShutdownSend();
     bool IsConnected() const { return m_connected; }
+    // The socket, for a wait that also watches other handles; -1 when there is none.
+    int Handle() const { return m_socket; }
 
     // Whether data or the peer's close waits, after at most the given wait.
     bool IsReadable(std::chrono::microseconds wait = std::chrono::microseconds(100)) const;

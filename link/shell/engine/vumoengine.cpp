@@ -2,6 +2,7 @@
 
 #include "link/channel/exchangejournal.h"
 #include "link/shell/engine/officetime.h"
+#include "common/hubframe/modulepacket.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/uiservice.h"
@@ -35,6 +36,7 @@ VumoEngine::VumoEngine(ProgramValues values, TProtocol& journal, VumoWindow& win
       m_line(m_config, m_status, m_journal, m_settings, m_window, m_services, *this)
 {
     m_services.channel->SetEvents(&m_line);
+    m_services.hub->SetEvents(this);
     m_status.startStage = StartStage::NotStarted;
     m_status.DayResetPending = false;
     m_status.NumberingHold = false;
@@ -46,9 +48,41 @@ VumoEngine::~VumoEngine()
     m_services.channel->SetEvents(nullptr);
     m_services.channel.reset();
     m_services.perforator.reset();
-    if (m_services.hub)
+    if (m_services.hub) {
+        m_services.hub->SetEvents(nullptr);
         m_services.hub->Stop();
+    }
     m_services.hub.reset();
+}
+
+void VumoEngine::OnHubPacket(const QByteArray& packet)
+{
+    if (packet.size() < common::hubpacket::kHeaderWords || packet.size() > kMaxHubPacket)
+        return;
+    const auto command = common::hubpacket::readInt32(reinterpret_cast<const unsigned char*>(packet.constData()),
+                                                      common::hubpacket::kCommandOffset);
+    switch (command) {
+    case common::hubcommand::kMinimise:
+        m_window.minimizeWindow();
+        break;
+    case common::hubcommand::kRestore:
+        m_window.restoreAndRaise();
+        break;
+    case kHubScanNow:
+        m_scanCountdown = 1;
+        break;
+    default: // the hub's close (103) included: the link outlives the workstation
+        break;
+    }
+}
+
+void VumoEngine::OnHubConnect()
+{
+    if (!m_services.hub->IsConnected())
+        return;
+    const common::ModulePacket registration(common::hubmodule::kLink, common::hubmodule::kHub,
+                                            common::hubcommand::kRegister, kHubRegistrationLength);
+    m_services.hub->Post(QByteArray(reinterpret_cast<const char*>(registration.data()), registration.length()));
 }
 
 void VumoEngine::info(const QString& text)

@@ -14,13 +14,18 @@ class TProtocol;
 
 inline constexpr int kSignalKsStop = kSignalStop;
 inline constexpr int kStartScanCountdown = 3;
+// The hub's "scan the outgoing folder now".
+inline constexpr int kHubScanNow = 703;
+// The link module registers with four words, the last one empty.
+inline constexpr int kHubRegistrationLength = 16;
+inline constexpr int kMaxHubPacket = 2048;
 inline constexpr int kExitCountdownOpenLine = 10;
 inline constexpr int kStopWaitMs = 500;
 
 // The link program's logic behind its main window: start-up in three steps
 // (construction, FormCreate, StartWork on the first tick), the exit protocol and
 // the settings. Holds no widgets; reaches the window through VumoWindow.
-class VumoEngine final : private LineHost {
+class VumoEngine final : private LineHost, private HubEvents {
 public:
     // The threads arrive suspended; the journal lives for the whole run.
     VumoEngine(ProgramValues values, TProtocol& journal, VumoWindow& window, EngineServices services = {});
@@ -64,6 +69,12 @@ public:
     int ScanCountdown() const override { return m_scanCountdown; }
     void SetScanCountdown(int seconds) override { m_scanCountdown = seconds; }
     int SchemaCopies(int schema) const override;
+
+    // The hub's commands: 101 minimise, 102 restore, 703 scan now; others do nothing.
+    void OnHubPacket(const QByteArray& packet) override;
+    // Registers as the link module.
+    void OnHubConnect() override;
+    void OnHubDisconnect() override {}
 
 private:
     void info(const QString& text);

@@ -35,6 +35,9 @@ public:
     virtual void showMode(bool automatic) { (void)automatic; }
     virtual void showTime(const QString& hhColonNnColonSs) { (void)hhColonNnColonSs; }
     virtual void hideToTray() {}
+    virtual void minimizeWindow() {}
+    // Back from the tray or the task bar, on top and active.
+    virtual void restoreAndRaise() {}
     virtual void applyScreenFont(const FontSetting& font) { (void)font; }
     virtual void setDialVisible(bool visible) { (void)visible; }
     virtual void setConnectLabels(const QString& line, const QString& perforator) { (void)line, (void)perforator; }

@@ -343,6 +343,18 @@ void TForm_Vumo::hideToTray()
         showMinimized();
 }
 
+void TForm_Vumo::minimizeWindow()
+{
+    showMinimized();
+}
+
+void TForm_Vumo::restoreAndRaise()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
 void TForm_Vumo::applyScreenFont(const FontSetting& setting)
 {
     QFont font(setting.name);

@@ -44,6 +44,8 @@ public:
     void showMode(bool automatic) override;
     void showTime(const QString& hhColonNnColonSs) override;
     void hideToTray() override;
+    void minimizeWindow() override;
+    void restoreAndRaise() override;
     void applyScreenFont(const FontSetting& font) override;
     void setDialVisible(bool visible) override;
     void setConnectLabels(const QString& line, const QString& perforator) override;

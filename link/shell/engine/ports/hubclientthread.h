@@ -1,14 +1,34 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace vorlink {
+
+// What the hub client reports, on the UI thread.
+class HubEvents {
+public:
+    virtual ~HubEvents() = default;
+    // One packet as the hub sent it (an undecodable frame arrives empty).
+    virtual void OnHubPacket(const QByteArray& packet) { (void)packet; }
+    virtual void OnHubConnect() {}
+    virtual void OnHubDisconnect() {}
+};
 
 // The link to the workstation's module hub. The default never connects.
 class HubClientThread {
 public:
     virtual ~HubClientThread() = default;
+    // The handlers; nullptr unbinds them.
+    virtual void SetEvents(HubEvents* events) { (void)events; }
     virtual void Start(const QString& host, int port) { (void)host, (void)port; }
+    // Queues a packet for the hub; false when the queue is full or the packet too long.
+    virtual bool Post(const QByteArray& packet)
+    {
+        (void)packet;
+        return false;
+    }
+    virtual bool IsConnected() const { return false; }
     // Stops the thread and waits for it.
     virtual void Stop() {}
 };

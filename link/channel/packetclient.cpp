@@ -1,0 +1,216 @@
+#include "link/channel/packetclient.h"
+
+#include "common/hubframe/framecodec.h"
+#include "platform/uithread.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+
+namespace vorlink {
+namespace {
+
+using std::chrono::milliseconds;
+
+// How long the UI thread waits, while stopping the client, between looks at a
+// thread that has not ended yet; it serves the thread's pending calls meanwhile.
+constexpr milliseconds kJoinSlice{5};
+constexpr qsizetype kReadPiece = CPacketClient::kReceiveBufferSize;
+
+// The decode target whose limit (capacity less 3) is the longest packet taken.
+constexpr int kPacketCapacity = CPacketClient::kMaxReceivedPacket + 3;
+static_assert(common::hubframe::maxPacketLength(kPacketCapacity) == CPacketClient::kMaxReceivedPacket);
+
+} // namespace
+
+CPacketClient::CPacketClient(Timing timing) : m_timing(timing), m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+CPacketClient::~CPacketClient()
+{
+    m_events = nullptr;
+    Stop();
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
+}
+
+void CPacketClient::Start(const QString& host, int port)
+{
+    Stop();
+    {
+        std::lock_guard lock(m_queueLock);
+        m_queue.clear();
+    }
+    m_stop = false;
+    m_threadDone = false;
+    m_thread = std::thread([this, host, port] {
+        Execute(host, port);
+        m_threadDone = true;
+    });
+}
+
+bool CPacketClient::Post(const QByteArray& packet)
+{
+    if (packet.size() > kOutgoingPacketSize)
+        return false;
+    {
+        std::lock_guard lock(m_queueLock);
+        if (static_cast<int>(m_queue.size()) >= kQueueLength)
+            return false;
+        m_queue.push_back(packet);
+    }
+    wake();
+    return true;
+}
+
+void CPacketClient::Stop()
+{
+    m_stop = true;
+    wake();
+    if (!m_thread.joinable())
+        return;
+    // The thread may wait in a synchronised call; serving the UI queue lets it
+    // finish and see the stop.
+    while (!m_threadDone) {
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        std::this_thread::sleep_for(kJoinSlice);
+    }
+    m_thread.join();
+    m_connected = false;
+}
+
+void CPacketClient::wake()
+{
+    if (m_wakeFd < 0)
+        return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
+}
+
+bool CPacketClient::waitFor(int socket, milliseconds wait)
+{
+    std::array<pollfd, 2> fds{pollfd{m_wakeFd, POLLIN, 0}, pollfd{socket, POLLIN, 0}};
+    const nfds_t count = socket >= 0 ? 2 : 1;
+    if (::poll(fds.data(), count, static_cast<int>(wait.count())) <= 0)
+        return false;
+    if (fds[0].revents & POLLIN) {
+        std::uint64_t value = 0;
+        [[maybe_unused]] const ssize_t taken = ::read(m_wakeFd, &value, sizeof value);
+    }
+    return count == 2 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR));
+}
+
+bool CPacketClient::report(void (HubEvents::*handler)())
+{
+    return platform::runInUiThread([this, handler] {
+        if (m_events)
+            (m_events->*handler)();
+    });
+}
+
+bool CPacketClient::reportPacket(const QByteArray& packet)
+{
+    return platform::runInUiThread([this, &packet] {
+        if (m_events)
+            m_events->OnHubPacket(packet);
+    });
+}
+
+bool CPacketClient::sendOne(CTcpIpClient& client)
+{
+    QByteArray packet;
+    bool more = false;
+    {
+        std::lock_guard lock(m_queueLock);
+        if (m_queue.empty())
+            return false;
+        packet = m_queue.front();
+        m_queue.pop_front();
+        more = !m_queue.empty();
+    }
+    std::array<unsigned char, kFrameBufferSize> frame{};
+    const int length = common::hubframe::Frame(reinterpret_cast<const unsigned char*>(packet.constData()),
+                                               static_cast<int>(packet.size()), frame.data(), kFrameBufferSize);
+    if (length > 0
+        && client.Send(QByteArray(reinterpret_cast<const char*>(frame.data()), length)) != length)
+        client.Disconnect();
+    return more;
+}
+
+void CPacketClient::Execute(QString host, int port)
+{
+    CTcpIpClient client;
+    common::hubframe::FrameReceiver receiver(kReceiveBufferSize, kPacketCapacity);
+    bool wasConnected = false;
+    QByteArray piece;
+    while (!m_stop) {
+        if (!client.IsConnected()) {
+            m_connected = false;
+            if (wasConnected) {
+                wasConnected = false;
+                if (!report(&HubEvents::OnHubDisconnect))
+                    break;
+            }
+            if (client.Connect(host, port, &m_stop, m_timing.connectTimeout)) {
+                receiver.clear();
+                m_connected = true;
+                wasConnected = true;
+                if (!report(&HubEvents::OnHubConnect))
+                    break;
+            } else {
+                // Only a stop cuts the pause short, so posts never speed up the attempts.
+                const auto until = std::chrono::steady_clock::now() + m_timing.connectRetry;
+                while (!m_stop) {
+                    const auto left = std::chrono::ceil<milliseconds>(until - std::chrono::steady_clock::now());
+                    if (left.count() <= 0)
+                        break;
+                    waitFor(-1, left);
+                }
+            }
+            continue;
+        }
+
+        const bool more = sendOne(client);
+        if (!client.IsConnected())
+            continue;
+        if (!waitFor(client.Handle(), more ? milliseconds(0) : m_timing.idleWait))
+            continue;
+        if (receiver.freeSpace() == 0)
+            receiver.clear(); // no frame fits: start afresh
+        piece.clear();
+        const qsizetype received = client.Receive(piece, std::min<qsizetype>(kReadPiece, receiver.freeSpace()));
+        if (received <= 0) {
+            client.Disconnect();
+            continue;
+        }
+        std::memcpy(receiver.writePosition(), piece.constData(), static_cast<std::size_t>(received));
+        receiver.commit(static_cast<int>(received));
+        bool refused = false;
+        for (auto next = receiver.NextPacket(); next != common::hubframe::FrameReceiver::Next::None;
+             next = receiver.NextPacket()) {
+            if (next == common::hubframe::FrameReceiver::Next::CloseMark) {
+                client.Disconnect();
+                break;
+            }
+            if (receiver.packetLength() < kMinPacketLength)
+                continue;
+            const QByteArray packet(reinterpret_cast<const char*>(receiver.packet()), receiver.packetLength());
+            if (!reportPacket(packet)) {
+                refused = true;
+                break;
+            }
+        }
+        if (refused)
+            break;
+    }
+    m_connected = false;
+    client.Disconnect();
+}
+
+} // namespace vorlink

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "link/channel/tcpipclient.h"
+#include "link/shell/engine/ports/hubclientthread.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace vorlink {
+
+// The waits of the hub client; tests may shorten them.
+struct HubClientTiming {
+    std::chrono::milliseconds connectRetry{200};
+    std::chrono::milliseconds idleWait{20};
+    std::chrono::milliseconds connectTimeout{CTcpIpClient::kConnectTimeout};
+};
+
+// The worker thread that keeps the link program's connection to the
+// workstation's module hub: it connects (again while the hub is away), sends one
+// queued packet per pass and hands every received packet to the bound HubEvents
+// by a synchronised call on the UI thread. A refused call (the program is
+// stopping) ends the thread.
+class CPacketClient final : public HubClientThread {
+public:
+    using Timing = HubClientTiming;
+
+    static constexpr int kQueueLength = 32;
+    static constexpr int kReceiveBufferSize = 4096;
+    static constexpr int kOutgoingPacketSize = 2048;
+    static constexpr int kFrameBufferSize = 4096;
+    // The longest packet that decodes: the hub's codec takes its capacity less 3.
+    static constexpr int kMaxReceivedPacket = 2046;
+    // The command word ends here; anything shorter carries no command.
+    static constexpr int kMinPacketLength = 12;
+
+    explicit CPacketClient(Timing timing = {});
+    ~CPacketClient() override;
+    CPacketClient(const CPacketClient&) = delete;
+    CPacketClient& operator=(const CPacketClient&) = delete;
+
+    // HubClientThread
+    void SetEvents(HubEvents* events) override { m_events = events; }
+    void Start(const QString& host, int port) override;
+    bool Post(const QByteArray& packet) override;
+    bool IsConnected() const override { return m_connected; }
+    void Stop() override;
+
+private:
+    void Execute(QString host, int port);
+    // A synchronised call of a handler; false when the UI refused it.
+    bool report(void (HubEvents::*handler)());
+    bool reportPacket(const QByteArray& packet);
+    // Waits until the socket (when given) is readable, a post or stop wakes the
+    // thread, or the time runs out; true when the socket is readable.
+    bool waitFor(int socket, std::chrono::milliseconds wait);
+    void wake();
+    bool sendOne(CTcpIpClient& client);
+
+    Timing m_timing;
+    HubEvents* m_events = nullptr; // touched on the UI thread only
+    mutable std::mutex m_queueLock;
+    std::deque<QByteArray> m_queue;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_connected{false};
+    std::atomic<bool> m_threadDone{true};
+    int m_wakeFd = -1;
+    std::thread m_thread;
+};
+
+} // namespace vorlink

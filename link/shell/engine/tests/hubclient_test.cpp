@@ -1,0 +1,236 @@
+#include "link/channel/exchangejournal.h"
+#include "link/channel/packetclient.h"
+#include "link/shell/engine/vumoengine.h"
+#include "workstation/core/hub/cpacketserver.h"
+#include "workstation/core/hub/modulerouter.h"
+#include "workstation/core/ports/cashhubport.h"
+#include "workstation/core/ports/modulecommandport.h"
+#include "workstation/core/ports/paymentlistport.h"
+#include "workstation/core/ports/telegramport.h"
+
+#include "testsupport/files.h"
+#include "testsupport/scriptedui.h"
+#include "testsupport/wait.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using namespace vorlink;
+
+namespace {
+
+const QString kLoopback = QStringLiteral("127.0.0.1");
+constexpr HubClientTiming kFast{std::chrono::milliseconds(20), std::chrono::milliseconds(20),
+                                std::chrono::milliseconds(1000)};
+
+class Journal : public workstation::HubJournal {
+public:
+    void record(int, const QString& text) override
+    {
+        std::lock_guard lock(m_lock);
+        m_lines << text;
+    }
+    bool has(const QString& text) const
+    {
+        std::lock_guard lock(m_lock);
+        return m_lines.contains(text);
+    }
+
+private:
+    mutable std::mutex m_lock;
+    QStringList m_lines;
+};
+
+struct Host : workstation::RouterHost {
+    void ModulesChanged() override {}
+    std::int32_t MainWindowHandle() override { return 1; }
+    std::int32_t ModulePanelHandle() override { return 2; }
+    QString CommandName(int) const override { return {}; }
+    bool AdminModeActive() const override { return false; }
+};
+
+class Window : public VumoWindow {
+public:
+    void minimizeWindow() override { calls << QStringLiteral("minimise"); }
+    void restoreAndRaise() override { calls << QStringLiteral("restore"); }
+    QStringList calls;
+};
+
+// The workstation's hub on loopback; its thread's events run under one lock.
+class Hub {
+public:
+    Hub()
+    {
+        m_server = std::make_unique<workstation::CPacketServer>([this](const std::function<void()>& event) {
+            std::lock_guard lock(m_ui);
+            event();
+            return true;
+        });
+        router.attach(*m_server);
+        m_server->Start(10, 0, INADDR_LOOPBACK);
+    }
+    ~Hub() { m_server->Stop(); }
+    int port() const { return m_server->port(); }
+    bool send(int command)
+    {
+        std::lock_guard lock(m_ui);
+        return router.SendPacket(common::ModulePacket(common::hubmodule::kHub, common::hubmodule::kLink, command));
+    }
+    bool linkConnected()
+    {
+        std::lock_guard lock(m_ui);
+        return router.IsModuleConnected(common::hubmodule::kLink);
+    }
+
+    Journal journal;
+    Host host;
+    workstation::CashHubPort cash;
+    workstation::PaymentListPort payments;
+    workstation::TelegramPort telegrams;
+    workstation::ModuleCommandPort commands;
+    workstation::ModuleRouter router{journal, host, workstation::RouterPorts{cash, payments, telegrams, commands}};
+
+private:
+    std::mutex m_ui;
+    std::unique_ptr<workstation::CPacketServer> m_server;
+};
+
+TEST(HubClientTest, RegistersAsTheLinkModuleAndObeysTheHub)
+{
+    testsupport::TempCurrentFolder folder;
+    testsupport::ScopedScriptedUi ui;
+    Hub hub;
+    ASSERT_GT(hub.port(), 0);
+    TProtocol journal;
+    Window window;
+    EngineServices services;
+    auto client = std::make_unique<CPacketClient>(kFast);
+    CPacketClient& hubClient = *client;
+    services.hub = std::move(client);
+    ProgramValues values;
+    values.settingsPath = folder.filePath(QStringLiteral("vorlink.ini"));
+    VumoEngine engine(values, journal, window, std::move(services));
+    hubClient.Start(kLoopback, hub.port());
+
+    // The 16-byte registration, answered by the hub's 101.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return hub.linkConnected(); }));
+    EXPECT_TRUE(hub.journal.has(QStringLiteral("Получен пакет, его длина: 16")));
+    EXPECT_TRUE(hub.journal.has(QStringLiteral("Подключился клиент с ID=7 TLG  ")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.calls.contains(QStringLiteral("minimise")); }));
+
+    ASSERT_TRUE(hub.send(common::hubcommand::kRestore));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.calls.contains(QStringLiteral("restore")); }));
+    ASSERT_TRUE(hub.send(common::hubcommand::kClose)); // ignored: the link outlives the workstation
+    ASSERT_TRUE(hub.send(kHubScanNow));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return engine.ScanCountdown() == 1; }));
+    EXPECT_EQ(window.calls, (QStringList{"minimise", "restore"}));
+}
+
+class Recorder final : public HubEvents {
+public:
+    void OnHubPacket(const QByteArray& packet) override { packets << packet; }
+    void OnHubConnect() override { ++connects; }
+    void OnHubDisconnect() override { ++disconnects; }
+    QList<QByteArray> packets;
+    int connects = 0;
+    int disconnects = 0;
+};
+
+// A bare listener for what the hub itself never sends.
+class RawPeer {
+public:
+    RawPeer()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_listener, 4);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+    }
+    ~RawPeer()
+    {
+        if (m_peer >= 0)
+            ::close(m_peer);
+        ::close(m_listener);
+    }
+    int port() const { return m_port; }
+    bool accept()
+    {
+        pollfd fd{m_listener, POLLIN, 0};
+        if (::poll(&fd, 1, 5000) <= 0)
+            return false;
+        if (m_peer >= 0)
+            ::close(m_peer);
+        m_peer = ::accept(m_listener, nullptr, nullptr);
+        return m_peer >= 0;
+    }
+    bool send(const QByteArray& bytes) { return ::send(m_peer, bytes.constData(), bytes.size(), 0) == bytes.size(); }
+
+private:
+    int m_listener = -1;
+    int m_peer = -1;
+    int m_port = 0;
+};
+
+QByteArray framed(const QByteArray& packet)
+{
+    QByteArray frame("\xFF\xF0", 2);
+    for (char c : packet) {
+        frame += c;
+        if (c == '\xFF')
+            frame += c;
+    }
+    return frame + QByteArray("\xFF\x0F", 2);
+}
+
+TEST(HubClientTest, ShortAndOverlongPacketsAreIgnoredAndTheCloseMarkReconnectsOnce)
+{
+    RawPeer peer;
+    Recorder events;
+    CPacketClient client(kFast);
+    client.SetEvents(&events);
+    client.Start(kLoopback, peer.port());
+    ASSERT_TRUE(peer.accept());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return events.connects == 1; }));
+
+    const common::ModulePacket restore(common::hubmodule::kHub, common::hubmodule::kLink, common::hubcommand::kRestore);
+    const QByteArray command(reinterpret_cast<const char*>(restore.data()), restore.length());
+    ASSERT_TRUE(peer.send(framed(QByteArray(11, '\x01')) + framed(QByteArray(2047, '\x02'))
+                          + framed(QByteArray(2046, '\x03')) + framed(command)));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return events.packets.size() == 2; }));
+    EXPECT_EQ(events.packets[0], QByteArray(2046, '\x03'));
+    EXPECT_EQ(events.packets[1], command);
+
+    ASSERT_TRUE(peer.send(QByteArray("\xFF\x00", 2)));
+    // The handlers run on this thread, so it serves them before waiting in accept.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return events.disconnects == 1; }));
+    ASSERT_TRUE(peer.accept());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return events.connects == 2; }));
+    EXPECT_EQ(events.disconnects, 1);
+    client.Stop();
+    EXPECT_EQ(events.connects, 2);
+    EXPECT_EQ(events.disconnects, 1);
+}
+
+TEST(HubClientTest, QueueHoldsThirtyTwoPacketsOfAtMost2048Bytes)
+{
+    CPacketClient client(kFast); // never started: nothing leaves the queue
+    EXPECT_FALSE(client.Post(QByteArray(2049, 'x')));
+    for (int i = 0; i < CPacketClient::kQueueLength; ++i)
+        ASSERT_TRUE(client.Post(QByteArray(i == 0 ? 2048 : 16, 'x'))) << i;
+    EXPECT_FALSE(client.Post(QByteArray(16, 'x')));
+    EXPECT_FALSE(client.IsConnected());
+}
+
+} // namespace
