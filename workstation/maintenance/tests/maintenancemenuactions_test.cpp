@@ -1,6 +1,8 @@
 #include "workstation/maintenance/widgets/maintenancemenuactions.h"
 
 #include "workstation/core/db/dbquery.h"
+#include "workstation/core/ports/modulelauncher.h"
+#include "workstation/core/services/mainwindowservice.h"
 #include "workstation/core/settings/adminmode.h"
 #include "workstation/core/settings/workstationsettings.h"
 
@@ -15,7 +17,8 @@ using namespace workstation;
 
 namespace {
 
-struct NoCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, ProgramControl {
+struct NoCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, ProgramControl, MainWindowService,
+                ModuleLauncher {
     bool SendPacket(const common::ModulePacket&) override { return false; }
     bool IsModuleConnected(int) const override { return false; }
     void Record(int, const QString&) override {}
@@ -25,6 +28,12 @@ struct NoCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, Pr
     DbQuery& PaymentTypes() override { return payTypes; }
     const WorkstationSettings& Settings() const override { return settings; }
     const QString& SettingsPath() const override { return path; }
+    void SetUseCash(bool) override {}
+    void SetStatusText(int, const QString&) override {}
+    void BlockUserInput() override {}
+    void UnblockUserInput() override {}
+    void EnableCashMenus() override {}
+    bool Start(const QString&) override { return false; }
     void SaveJournals() override {}
     bool FirstActivationPending() const override { return false; }
     void SetUpdateTimerEnabled(bool) override {}
@@ -47,7 +56,7 @@ TEST(MaintenanceMenuActionsTest, ArchiveWithoutAdministratorModeOpensNothing)
     testsupport::ScopedScriptedUi ui;
     NoCore fake;
     AdminMode admin;
-    const CoreServices core{fake, fake, fake, fake, admin, fake};
+    const CoreServices core{fake, fake, fake, fake, admin, fake, fake, fake};
     MaintenanceMenuActions actions(core, QString(), true);
     QWidget mainWindow;
     EXPECT_TRUE(actions.Archive(&mainWindow));
