@@ -69,3 +69,88 @@ TEST(CodePage, RecodeByteForByte)
     const QByteArray withNul("a\0b", 3);
     EXPECT_EQ(recode(withNul, CodePage::Cp1251, CodePage::Cp866), withNul);
 }
+
+namespace {
+
+QByteArray recodeBytes(char from, char to, QByteArray bytes)
+{
+    RecodeText(from, to, bytes.constData(), bytes.data(), int32_t(bytes.size()));
+    return bytes;
+}
+
+} // namespace
+
+TEST(RecodeText, TranslatesInPlaceByLetters)
+{
+    const QByteArray kassaWin = QByteArray::fromHex("cae0f1f1e0");
+    const QByteArray kassaDos = QByteArray::fromHex("8aa0e1e1a0");
+    const QByteArray kassaKoi = QByteArray::fromHex("ebc1d3d3c1");
+    struct Row {
+        char from;
+        char to;
+        QByteArray in;
+        QByteArray out;
+    };
+    const Row rows[] = {
+        {'w', 'd', kassaWin, kassaDos},
+        {'W', 'D', kassaWin, kassaDos},
+        {'d', 'd', kassaWin, kassaDos}, // no table of its own: 1251 to 866
+        {'x', 'k', kassaWin, kassaDos},
+        {'D', 'W', kassaDos, kassaWin},
+        {'d', 'k', kassaDos, kassaKoi},
+        {'k', 'd', kassaKoi, kassaDos},
+        {'k', 'w', kassaKoi, kassaWin},
+        {'w', 'k', kassaWin, kassaKoi},
+        // a zero byte mid-buffer is translated and the rest goes on
+        {'w', 'd', QByteArray::fromHex("ca00e0"), QByteArray::fromHex("8a00a0")},
+        // 866 pseudo-graphics and the 1251 dash have no place: 0x00
+        {'d', 'w', QByteArray::fromHex("41c4b2"), QByteArray::fromHex("410000")},
+        {'w', 'd', QByteArray::fromHex("96a8b8b9a4"), QByteArray::fromHex("00f0f1fcfd")},
+        {'w', 'k', QByteArray::fromHex("b9a4"), QByteArray::fromHex("bf9f")},
+        {'k', 'w', QByteArray::fromHex("bf9fb3"), QByteArray::fromHex("b9a4a8")},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE((std::string(1, r.from) + r.to + " " + r.in.toHex().toStdString()));
+        EXPECT_EQ(recodeBytes(r.from, r.to, r.in).toHex(), r.out.toHex());
+    }
+}
+
+TEST(RecodeText, NothingToDo)
+{
+    QByteArray bytes = QByteArray::fromHex("caf1");
+    EXPECT_EQ(RecodeText('w', 'd', bytes.constData(), bytes.data(), 0), 0);
+    EXPECT_EQ(RecodeText('w', 'd', nullptr, bytes.data(), 2), 0);
+    EXPECT_EQ(bytes.toHex(), "caf1");
+}
+
+TEST(RecodeText, AllBytesOfTheSixTables)
+{
+    const ByteTable& dosKoi = recodeTable(CodePage::Cp866, CodePage::Koi8r);
+    const ByteTable& koiDos = recodeTable(CodePage::Koi8r, CodePage::Cp866);
+    for (int b = 0; b < 256; ++b) {
+        EXPECT_EQ(koiDos[dosKoi[b]], b) << b;
+        EXPECT_EQ(dosKoi[koiDos[b]], b) << b;
+    }
+    const CodePage others[] = {CodePage::Cp866, CodePage::Koi8r};
+    for (CodePage other : others) {
+        const ByteTable& toWin = recodeTable(other, CodePage::Cp1251);
+        const ByteTable& fromWin = recodeTable(CodePage::Cp1251, other);
+        int kept = 0;
+        for (int b = 0; b < 256; ++b) {
+            if (b < 0x80) {
+                EXPECT_EQ(fromWin[b], b);
+                EXPECT_EQ(toWin[b], b);
+                continue;
+            }
+            if (fromWin[b]) {
+                ++kept;
+                EXPECT_EQ(toWin[fromWin[b]], b) << b;
+            }
+        }
+        EXPECT_EQ(kept, 68); // 64 letters, Ё, ё, №, ¤
+        int keptBack = 0;
+        for (int b = 0x80; b < 256; ++b)
+            keptBack += toWin[b] != 0;
+        EXPECT_EQ(keptBack, 68);
+    }
+}
