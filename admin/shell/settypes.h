@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mysqlaccess/dump/dumpoptions.h"
 #include "mysqlaccess/utils/vxsetstring.h"
 
 #include <QString>
@@ -44,22 +45,11 @@ enum TInterfaceOption {
     ioShowMediumText,
     ioShowLongText,
 };
-enum TMySQLDumpSrcOption { soFlushLogs, soLockTables };
-enum TMySQLDumpTrgOption {
-    toCreateTables,
-    toTableCreateOptions,
-    toDropTables,
-    toCreateRecords,
-    toDelayedInsert,
-    toCompleteInsert,
-    toExtendedInsert,
-    toLockTables,
-    toDumpToFile,
-    toDumpToServer,
-    toIgnoreErrors,
-    toLogToFile,
-    toCreateDatabase,
-};
+// The dump engine's options, as the dump profiles store them.
+using enum mysqlaccess::TMySQLDumpSrcOption;
+using enum mysqlaccess::TMySQLDumpTrgOption;
+using mysqlaccess::TMySQLDumpSrcOption;
+using mysqlaccess::TMySQLDumpTrgOption;
 
 using TMemoOptions = TSetValue;
 using TStringsOptions = TSetValue;

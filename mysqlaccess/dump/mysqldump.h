@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/dump/dumpoptions.h"
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/utils/formatdatetime.h"
 
@@ -17,23 +18,6 @@ namespace mysqlaccess {
 class TVXDumpStream;
 class TMySQLRowReader;
 
-// Each element's place is its bit in the set; dump profiles store the sets as they are.
-enum TMySQLDumpSrcOption { soFlushLogs, soLockTables };
-enum TMySQLDumpTrgOption {
-    toCreateTables,
-    toTableCreateOptions,
-    toDropTables,
-    toCreateRecords,
-    toDelayedInsert,
-    toCompleteInsert,
-    toExtendedInsert,
-    toLockTables,
-    toDumpToFile,
-    toDumpToServer,
-    toIgnoreErrors,
-    toLogToFile,
-    toCreateDatabase,
-};
 using TMySQLDumpSrcOptions = quint8;
 using TMySQLDumpTrgOptions = quint16;
 
