@@ -162,26 +162,25 @@ bool SettingsStore::valueExists(const QString& path, const QString& name) const
     return valueType(path, name).has_value();
 }
 
-std::optional<SettingsStore::ValueType> SettingsStore::valueType(const QString& path, const QString& name) const
+const SettingsStore::Value* SettingsStore::findValue(const QString& path, const QString& name) const
 {
     const Key* key = find(path);
     if (!key)
-        return std::nullopt;
+        return nullptr;
     const auto it = key->values.find(name.toLower());
-    if (it == key->values.end())
-        return std::nullopt;
-    return it->second.type;
+    return it == key->values.end() ? nullptr : &it->second;
+}
+
+std::optional<SettingsStore::ValueType> SettingsStore::valueType(const QString& path, const QString& name) const
+{
+    const Value* value = findValue(path, name);
+    return value ? std::optional<ValueType>(value->type) : std::nullopt;
 }
 
 std::optional<QString> SettingsStore::readString(const QString& path, const QString& name) const
 {
-    const Key* key = find(path);
-    if (!key)
-        return std::nullopt;
-    const auto it = key->values.find(name.toLower());
-    if (it == key->values.end())
-        return std::nullopt;
-    return it->second.text;
+    const Value* value = findValue(path, name);
+    return value ? std::optional<QString>(value->text) : std::nullopt;
 }
 
 std::optional<qint32> SettingsStore::readInteger(const QString& path, const QString& name) const

@@ -68,6 +68,7 @@ private:
     };
 
     const Key* find(const QString& path) const;
+    const Value* findValue(const QString& path, const QString& name) const;
     Key* findOrCreate(const QString& path);
     void writeKey(QString& out, const Key& key, const QString& path) const;
 
