@@ -15,15 +15,18 @@
 #include <memory>
 #include <optional>
 
-WINZELK_VERSION_RESOURCE(quarimVersion, "Translation\0"
-                                        "040904E4\0"
-                                        "CompanyName\0Veltro\0"
-                                        "FileDescription\0Quarim MySQL Administrator\0"
-                                        "FileVersion\0" "1.0.0.1\0"
-                                        "InternalName\0Quarim\0"
-                                        "OriginalFilename\0quarim\0"
-                                        "ProductName\0Quarim\0"
-                                        "ProductVersion\0" "1.0\0");
+WINZELK_VERSION_RESOURCE(quarimVersion,
+                         "Translation\0"
+                         "040904E4\0"
+                         "CompanyName\0Veltro\0"
+                         "FileDescription\0Quarim MySQL Administrator\0"
+                         "FileVersion\0"
+                         "1.0.0.1\0"
+                         "InternalName\0Quarim\0"
+                         "OriginalFilename\0quarim\0"
+                         "ProductName\0Quarim\0"
+                         "ProductVersion\0"
+                         "1.0\0");
 
 namespace {
 
@@ -74,8 +77,7 @@ int main(int argc, char** argv)
     const bool storeRead = store.load();
     if (!storeRead && !commandLine)
         platform::ui().messageBox(QStringLiteral("Quarim"), store.errorText(), platform::MsgIcon::Error);
-    SettingsWrittenAtEnd settings{
-        std::make_shared<quarim::TAdminSettings>(store, QCoreApplication::applicationDirPath())};
+    SettingsWrittenAtEnd settings{std::make_shared<quarim::TAdminSettings>(store, QCoreApplication::applicationDirPath())};
     mysqlaccess::installAccessServices(accessServices(settings.settings));
     quarim::ShellServices services = shellServices();
 

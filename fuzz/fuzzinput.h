@@ -28,16 +28,14 @@ namespace fuzz {
 class Input {
 public:
     Input(const std::uint8_t* data, std::size_t size)
-        : m_data(reinterpret_cast<const char*>(data)), m_size(size)
+        : m_data(reinterpret_cast<const char*>(data))
+        , m_size(size)
     {
     }
 
     std::size_t left() const { return m_size - m_pos; }
 
-    std::uint8_t byte()
-    {
-        return m_pos < m_size ? static_cast<std::uint8_t>(m_data[m_pos++]) : 0;
-    }
+    std::uint8_t byte() { return m_pos < m_size ? static_cast<std::uint8_t>(m_data[m_pos++]) : 0; }
     bool flag() { return (byte() & 1) != 0; }
     // A value in [0, limit).
     int below(int limit)
@@ -85,15 +83,15 @@ inline QString utf16(QByteArrayView bytes)
 {
     QString text;
     for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
-        text += QChar(static_cast<char16_t>(static_cast<unsigned char>(bytes[i])
-                                            | static_cast<unsigned char>(bytes[i + 1]) << 8));
+        text
+            += QChar(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8));
     return text;
 }
 
 } // namespace fuzz
 
-#define FUZZ_CHECK(condition) \
-    do { \
-        if (!(condition)) \
-            ::fuzz::fail(#condition, __FILE__, __LINE__); \
+#define FUZZ_CHECK(condition)                                                                                                    \
+    do {                                                                                                                         \
+        if (!(condition))                                                                                                        \
+            ::fuzz::fail(#condition, __FILE__, __LINE__);                                                                        \
     } while (false)

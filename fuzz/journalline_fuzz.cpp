@@ -79,7 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(back.utcTime + QLatin1Char('.') + back.utcMs == utc);
     FUZZ_CHECK(back.localTime + QLatin1Char('.') + back.localMs == local);
     QString clean = text;
-    clean.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QChar(0), QLatin1Char('0'));
+    clean.replace(QLatin1Char('\n'), QLatin1Char(' '))
+        .replace(QLatin1Char('\r'), QLatin1Char(' '))
+        .replace(QChar(0), QLatin1Char('0'));
     FUZZ_CHECK(back.content == clean);
     return 0;
 }

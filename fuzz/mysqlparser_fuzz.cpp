@@ -41,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)GetSQLType(lines);
     SplitSQLStatements(lines);
     const QString type = GetSQLType(lines);
-    static const QStringList kTypes = {QStringLiteral("NONE"), QStringLiteral("SELECT"), QStringLiteral("DELETE"),
-                                       QStringLiteral("INSERT"), QStringLiteral("REPLACE"), QStringLiteral("LOAD"),
-                                       QStringLiteral("UPDATE"), QStringLiteral("SCRIPT")};
+    static const QStringList kTypes
+        = {QStringLiteral("NONE"),    QStringLiteral("SELECT"), QStringLiteral("DELETE"), QStringLiteral("INSERT"),
+           QStringLiteral("REPLACE"), QStringLiteral("LOAD"),   QStringLiteral("UPDATE"), QStringLiteral("SCRIPT")};
     FUZZ_CHECK(kTypes.contains(type));
     return 0;
 }

@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int numbers[3] = {-1, -1, -1};
     QByteArray texts[3];
     const int stored = ScanText(format, text,
-                                {ScanOut(&texts[0], capacity), ScanOut(&numbers[0]), ScanOut(&texts[1]),
-                                 ScanOut(&numbers[1]), ScanOut(&texts[2], capacity), ScanOut(&numbers[2])});
+                                {ScanOut(&texts[0], capacity), ScanOut(&numbers[0]), ScanOut(&texts[1]), ScanOut(&numbers[1]),
+                                 ScanOut(&texts[2], capacity), ScanOut(&numbers[2])});
     FUZZ_CHECK(stored >= 0 && stored <= 6);
     const qsizetype textEnd = text.indexOf('\0') >= 0 ? text.indexOf('\0') : text.size();
     for (const QByteArray& field : texts) {

@@ -12,8 +12,15 @@ namespace {
 // Result columns of SQLTables, SQLColumns and SQLStatistics.
 enum TablesColumn { tcCatalog = 1, tcSchema = 2, tcName = 3, tcRemarks = 5 };
 enum ColumnsColumn {
-    ccName = 4, ccDataType = 5, ccTypeName = 6, ccSize = 7, ccDigits = 9, ccRadix = 10, ccNullable = 11,
-    ccRemarks = 12, ccDefault = 13
+    ccName = 4,
+    ccDataType = 5,
+    ccTypeName = 6,
+    ccSize = 7,
+    ccDigits = 9,
+    ccRadix = 10,
+    ccNullable = 11,
+    ccRemarks = 12,
+    ccDefault = 13
 };
 enum StatisticsColumn { scNonUnique = 4, scIndexName = 6, scType = 7, scOrdinal = 8, scColumnName = 9 };
 

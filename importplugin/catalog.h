@@ -22,7 +22,10 @@ struct CatalogTable {
 // re-reading.
 class Catalog {
 public:
-    explicit Catalog(odbc::Connection& connection) : m_connection(connection) {}
+    explicit Catalog(odbc::Connection& connection)
+        : m_connection(connection)
+    {
+    }
 
     void invalidate() { m_valid = false; }
     const QList<CatalogTable>& tables();

@@ -7,7 +7,7 @@ namespace ilquent {
 
 // An owning list whose items keep their address while it grows, so a caller can fill
 // the item that Add returned.
-template <typename Item>
+template<typename Item>
 class Collection {
 public:
     Item& Add() { return *m_items.emplace_back(std::make_unique<Item>()); }
@@ -23,11 +23,15 @@ public:
 
 private:
     using Storage = std::vector<std::unique_ptr<Item>>;
-    template <typename It>
+    template<typename It>
     struct Iterator {
         It it;
         auto& operator*() const { return **it; }
-        Iterator& operator++() { ++it; return *this; }
+        Iterator& operator++()
+        {
+            ++it;
+            return *this;
+        }
         bool operator!=(const Iterator& other) const { return it != other.it; }
     };
     Storage m_items;

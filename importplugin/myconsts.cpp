@@ -4,24 +4,24 @@
 
 namespace ilquent {
 
-const char* const kImportReservedWordsText =
-    "action,add,after,aggregate,all,alter,and,as,asc,auto_increment,avg,avg_row_length,between,bigint,binary,bit,"
-    "blob,bool,both,by,cascade,case,change,char,character,check,checksum,column,columns,comment,constraint,create,"
-    "cross,current_date,current_time,current_timestamp,data,database,databases,date,datetime,day,day_hour,"
-    "day_minute,day_second,dayofmonth,dayofweek,dayofyear,dec,decimal,default,delay_key_write,delayed,delete,desc,"
-    "describe,distinct,distinctrow,double,drop,else,enclosed,end,enum,escape,escaped,exists,explain,fields,file,"
-    "first,float,float4,float8,flush,for,foreign,from,full,function,global,grant,grants,group,having,heap,"
-    "high_priority,hosts,hour,hour_minute,hour_second,identified,if,ignore,in,index,infile,inner,insert,insert_id,"
-    "int,int1,int2,int3,int4,int8,integer,interval,into,is,isam,join,key,keys,kill,last_insert_id,leading,left,"
-    "length,like,limit,lines,load,local,lock,logs,long,longblob,longtext,low_priority,match,max,max_rows,mediumblob,"
-    "mediumint,mediumtext,middleint,min_rows,minute,minute_second,modify,month,monthname,myisam,natural,no,not,null,"
-    "numeric,on,optimize,option,optionally,or,order,outer,outfile,pack_keys,partial,password,precision,primary,"
-    "privileges,procedure,process,processlist,read,real,references,regexp,reload,rename,replace,restrict,returns,"
-    "revoke,rlike,row,rows,second,select,set,show,shutdown,smallint,soname,sql_big_result,sql_big_selects,"
-    "sql_big_tables,sql_log_off,sql_log_update,sql_low_priority_,sql_select_limit,sql_small_result,sql_warnings,"
-    "starting,status,straight_join,string,table,tables,temporary,terminated,text,then,time,timestamp,tinyblob,"
-    "tinyint,tinytext,to,trailing,type,unique,unlock,unsigned,update,updates,usage,use,using,values,varbinary,"
-    "varchar,variables,varying,when,where,with,write,year,year_month,zerofill";
+const char* const kImportReservedWordsText
+    = "action,add,after,aggregate,all,alter,and,as,asc,auto_increment,avg,avg_row_length,between,bigint,binary,bit,"
+      "blob,bool,both,by,cascade,case,change,char,character,check,checksum,column,columns,comment,constraint,create,"
+      "cross,current_date,current_time,current_timestamp,data,database,databases,date,datetime,day,day_hour,"
+      "day_minute,day_second,dayofmonth,dayofweek,dayofyear,dec,decimal,default,delay_key_write,delayed,delete,desc,"
+      "describe,distinct,distinctrow,double,drop,else,enclosed,end,enum,escape,escaped,exists,explain,fields,file,"
+      "first,float,float4,float8,flush,for,foreign,from,full,function,global,grant,grants,group,having,heap,"
+      "high_priority,hosts,hour,hour_minute,hour_second,identified,if,ignore,in,index,infile,inner,insert,insert_id,"
+      "int,int1,int2,int3,int4,int8,integer,interval,into,is,isam,join,key,keys,kill,last_insert_id,leading,left,"
+      "length,like,limit,lines,load,local,lock,logs,long,longblob,longtext,low_priority,match,max,max_rows,mediumblob,"
+      "mediumint,mediumtext,middleint,min_rows,minute,minute_second,modify,month,monthname,myisam,natural,no,not,null,"
+      "numeric,on,optimize,option,optionally,or,order,outer,outfile,pack_keys,partial,password,precision,primary,"
+      "privileges,procedure,process,processlist,read,real,references,regexp,reload,rename,replace,restrict,returns,"
+      "revoke,rlike,row,rows,second,select,set,show,shutdown,smallint,soname,sql_big_result,sql_big_selects,"
+      "sql_big_tables,sql_log_off,sql_log_update,sql_low_priority_,sql_select_limit,sql_small_result,sql_warnings,"
+      "starting,status,straight_join,string,table,tables,temporary,terminated,text,then,time,timestamp,tinyblob,"
+      "tinyint,tinytext,to,trailing,type,unique,unlock,unsigned,update,updates,usage,use,using,values,varbinary,"
+      "varchar,variables,varying,when,where,with,write,year,year_month,zerofill";
 
 const QStringList& ImportReservedWords()
 {
@@ -38,8 +38,8 @@ namespace {
 
 bool isPlainCharacter(QChar c)
 {
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_');
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+        || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_');
 }
 
 QString inBackticks(const QString& identifier)

@@ -16,9 +16,21 @@ const QStringList& ImportReservedWords();
 // digit or is a reserved word; otherwise unchanged. An empty identifier stays empty.
 QString QuoteIdent(const QString& identifier);
 
-inline QString SpaceBefore(const QString& text) { return QLatin1Char(' ') + text; }
-inline QString SpaceAfter(const QString& text) { return text + QLatin1Char(' '); }
-inline QString SpaceAround(const QString& text) { return QLatin1Char(' ') + text + QLatin1Char(' '); }
-inline QString InParentheses(const QString& text) { return QLatin1Char('(') + text + QLatin1Char(')'); }
+inline QString SpaceBefore(const QString& text)
+{
+    return QLatin1Char(' ') + text;
+}
+inline QString SpaceAfter(const QString& text)
+{
+    return text + QLatin1Char(' ');
+}
+inline QString SpaceAround(const QString& text)
+{
+    return QLatin1Char(' ') + text + QLatin1Char(' ');
+}
+inline QString InParentheses(const QString& text)
+{
+    return QLatin1Char('(') + text + QLatin1Char(')');
+}
 
 } // namespace ilquent

@@ -19,7 +19,7 @@ struct TmyColumn {
     QString Name;
     QString TypeName;
     QString SourceName;
-    qint32 Length = 0;         // 0 = none
+    qint32 Length = 0; // 0 = none
     qint32 Decimals = 0;
     bool Nullable = true;
     bool Unsigned = false;

@@ -15,18 +15,18 @@ struct TocColumn {
     QString Name;
     QString Remarks;
     qint16 ColumnKind = kTableColumn;
-    qint16 DataType = 0;       // ODBC SQL type code
-    QString TypeName;          // the source's own type name
-    qint32 Precision = 0;      // column size
-    qint16 Scale = 0;          // decimal digits
-    qint16 Radix = 0;          // 10 or 2, 0 when not numeric
-    qint16 Nullable = 2;       // 0 no nulls, 1 nullable, 2 unknown
+    qint16 DataType = 0;  // ODBC SQL type code
+    QString TypeName;     // the source's own type name
+    qint32 Precision = 0; // column size
+    qint16 Scale = 0;     // decimal digits
+    qint16 Radix = 0;     // 10 or 2, 0 when not numeric
+    qint16 Nullable = 2;  // 0 no nulls, 1 nullable, 2 unknown
     QString Default;
 };
 
 struct TocIndex {
     QString Name;
-    QStringList Columns;       // in index order
+    QStringList Columns; // in index order
     bool Unique = false;
 };
 

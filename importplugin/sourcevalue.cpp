@@ -90,7 +90,7 @@ bool readTyped(odbc::Statement& reader, int column, SourceValue& value)
     return false;
 }
 
-template <typename Number>
+template<typename Number>
 QByteArray shortest(Number value)
 {
     char buffer[64];

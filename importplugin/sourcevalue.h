@@ -14,16 +14,16 @@ class Statement;
 
 // How a source column is read and written, chosen by its ODBC SQL type.
 enum class ValueKind {
-    Text,       // wide characters, written as quoted UTF-8
-    Bit,        // '1' or '0'
-    Exact,      // integers, numeric, decimal: the source's text, unchanged
-    Double,     // shortest text that reads back to the same double
-    Float,      // the same for single precision
+    Text,   // wide characters, written as quoted UTF-8
+    Bit,    // '1' or '0'
+    Exact,  // integers, numeric, decimal: the source's text, unchanged
+    Double, // shortest text that reads back to the same double
+    Float,  // the same for single precision
     Date,
     Time,
     Timestamp,
-    Binary,     // 0x-hex
-    LongText,   // _utf8mb4 0x-hex, so a target in another character set converts
+    Binary,   // 0x-hex
+    LongText, // _utf8mb4 0x-hex, so a target in another character set converts
 };
 
 ValueKind valueKindOf(SQLSMALLINT dataType);
@@ -32,11 +32,11 @@ ValueKind valueKindOf(SQLSMALLINT dataType);
 struct SourceValue {
     ValueKind kind = ValueKind::Text;
     bool isNull = true;
-    QString text;          // Text, LongText
-    QByteArray bytes;      // Exact, Bit, Binary
-    double number = 0;     // Double
-    float single = 0;      // Float
-    SQL_TIMESTAMP_STRUCT timestamp{};  // Date, Time, Timestamp
+    QString text;                     // Text, LongText
+    QByteArray bytes;                 // Exact, Bit, Binary
+    double number = 0;                // Double
+    float single = 0;                 // Float
+    SQL_TIMESTAMP_STRUCT timestamp{}; // Date, Time, Timestamp
 };
 
 // Reads column of the current row as a value of the given kind; a value the driver

@@ -21,9 +21,9 @@ constexpr int kDefaultCharLength = 255;
 // Longer varchars cannot hold their characters within a row; longtext can.
 constexpr int kMaxVarcharCharacters = 16383;
 constexpr int kMaxRowBytes = 65535;
-constexpr int kBytesPerCharacter = 4;   // utf8mb4
+constexpr int kBytesPerCharacter = 4; // utf8mb4
 constexpr int kVarcharLengthBytes = 2;
-constexpr int kOtherColumnBytes = 8;    // a generous guess for numbers, dates and blob pointers
+constexpr int kOtherColumnBytes = 8; // a generous guess for numbers, dates and blob pointers
 
 QString latin(const char* text)
 {
@@ -51,7 +51,8 @@ int rowBytes(const TmyColumn& column)
 
 } // namespace
 
-Toc2my::Toc2my() : m_escapeServer(std::make_unique<TMySQLServer>())
+Toc2my::Toc2my()
+    : m_escapeServer(std::make_unique<TMySQLServer>())
 {
 }
 
@@ -62,34 +63,61 @@ QString Toc2my::TypeMap(int dataType)
     if (dataType >= SQL_INTERVAL_YEAR && dataType <= SQL_INTERVAL_MINUTE_TO_SECOND)
         return latin(kTypeVarchar);
     switch (dataType) {
-    case SQL_CHAR: return latin(kTypeChar);
-    case SQL_NUMERIC: return latin(kTypeNumeric);
-    case SQL_DECIMAL: return latin(kTypeDecimal);
-    case SQL_INTEGER: return latin(kTypeInteger);
-    case SQL_SMALLINT: return latin(kTypeSmallint);
-    case SQL_FLOAT: return latin(kTypeDouble);   // ODBC's FLOAT is double precision
-    case SQL_REAL: return latin(kTypeFloat);
-    case SQL_DOUBLE: return latin(kTypeDouble);
-    case SQL_DATE: return latin(kTypeDate);
-    case SQL_TIME: return latin(kTypeTime);
+    case SQL_CHAR:
+        return latin(kTypeChar);
+    case SQL_NUMERIC:
+        return latin(kTypeNumeric);
+    case SQL_DECIMAL:
+        return latin(kTypeDecimal);
+    case SQL_INTEGER:
+        return latin(kTypeInteger);
+    case SQL_SMALLINT:
+        return latin(kTypeSmallint);
+    case SQL_FLOAT:
+        return latin(kTypeDouble); // ODBC's FLOAT is double precision
+    case SQL_REAL:
+        return latin(kTypeFloat);
+    case SQL_DOUBLE:
+        return latin(kTypeDouble);
+    case SQL_DATE:
+        return latin(kTypeDate);
+    case SQL_TIME:
+        return latin(kTypeTime);
     // A MySQL timestamp holds 1970 to 2038 only and updates itself.
-    case SQL_TIMESTAMP: return latin(kTypeDatetime);
-    case SQL_VARCHAR: return latin(kTypeVarchar);
-    case SQL_TYPE_DATE: return latin(kTypeDate);
-    case SQL_TYPE_TIME: return latin(kTypeTime);
-    case SQL_TYPE_TIMESTAMP: return latin(kTypeDatetime);
-    case SQL_LONGVARCHAR: return latin(kTypeLongtext);
-    case SQL_BINARY: return latin(kTypeLongblob);
-    case SQL_VARBINARY: return latin(kTypeLongblob);
-    case SQL_LONGVARBINARY: return latin(kTypeLongblob);
-    case SQL_BIGINT: return latin(kTypeBigint);
-    case SQL_TINYINT: return latin(kTypeTinyint);
-    case SQL_BIT: return latin(kTypeChar);
-    case SQL_WCHAR: return latin(kTypeChar);
-    case SQL_WVARCHAR: return latin(kTypeVarchar);
-    case SQL_WLONGVARCHAR: return latin(kTypeLongtext);
-    case SQL_GUID: return latin(kTypeVarchar);
-    default: return {};
+    case SQL_TIMESTAMP:
+        return latin(kTypeDatetime);
+    case SQL_VARCHAR:
+        return latin(kTypeVarchar);
+    case SQL_TYPE_DATE:
+        return latin(kTypeDate);
+    case SQL_TYPE_TIME:
+        return latin(kTypeTime);
+    case SQL_TYPE_TIMESTAMP:
+        return latin(kTypeDatetime);
+    case SQL_LONGVARCHAR:
+        return latin(kTypeLongtext);
+    case SQL_BINARY:
+        return latin(kTypeLongblob);
+    case SQL_VARBINARY:
+        return latin(kTypeLongblob);
+    case SQL_LONGVARBINARY:
+        return latin(kTypeLongblob);
+    case SQL_BIGINT:
+        return latin(kTypeBigint);
+    case SQL_TINYINT:
+        return latin(kTypeTinyint);
+    case SQL_BIT:
+        return latin(kTypeChar);
+    case SQL_WCHAR:
+        return latin(kTypeChar);
+    case SQL_WVARCHAR:
+        return latin(kTypeVarchar);
+    case SQL_WLONGVARCHAR:
+        return latin(kTypeLongtext);
+    case SQL_GUID:
+        return latin(kTypeVarchar);
+    default:
+        return {};
     }
 }
 
@@ -230,8 +258,7 @@ void Toc2my::ConvertIndex(const TocIndex& source, TmyIndex& target) const
 
 QString Toc2my::BuildCreateTable(const TmyTable& table) const
 {
-    const QString head =
-        QString::asprintf(kFormat3, kKeywordCreate, kKeywordTable, QuoteIdent(table.Name).toUtf8().constData());
+    const QString head = QString::asprintf(kFormat3, kKeywordCreate, kKeywordTable, QuoteIdent(table.Name).toUtf8().constData());
     QString columns;
     for (const TmyColumn& column : table.Columns)
         columns += BuildColumnDef(column) + QStringLiteral(", ");
@@ -335,8 +362,7 @@ QByteArray Toc2my::FormatValue(const SourceValue& value, const TmyColumn& column
             literal = quoted(value.bytes.trimmed() == "0" || value.bytes.isEmpty() ? "0" : "1");
             break;
         case ValueKind::Exact:
-            literal = isNumberText(value.bytes) ? value.bytes
-                                                : quoted(m_escapeServer->EscapeBytes(value.bytes));
+            literal = isNumberText(value.bytes) ? value.bytes : quoted(m_escapeServer->EscapeBytes(value.bytes));
             break;
         case ValueKind::Double:
             literal = shortestText(value.number);
@@ -351,20 +377,18 @@ QByteArray Toc2my::FormatValue(const SourceValue& value, const TmyColumn& column
             literal = quoted(timeText(value.timestamp));
             break;
         case ValueKind::Timestamp:
-            literal = column.TypeName == QLatin1String(kTypeDate)
-                          ? quoted(dateText(value.timestamp))
-                          : column.TypeName == QLatin1String(kTypeTime)
-                                ? quoted(timeText(value.timestamp))
-                                : quoted(dateText(value.timestamp) + ' ' + timeText(value.timestamp));
+            literal = column.TypeName == QLatin1String(kTypeDate) ? quoted(dateText(value.timestamp))
+                : column.TypeName == QLatin1String(kTypeTime)
+                ? quoted(timeText(value.timestamp))
+                : quoted(dateText(value.timestamp) + ' ' + timeText(value.timestamp));
             break;
         case ValueKind::Binary:
-            literal = value.bytes.isEmpty() ? QByteArray("''")
-                                            : BinaryToHex(value.bytes.constData(), value.bytes.size()).toLatin1();
+            literal
+                = value.bytes.isEmpty() ? QByteArray("''") : BinaryToHex(value.bytes.constData(), value.bytes.size()).toLatin1();
             break;
         case ValueKind::LongText: {
             const QByteArray utf8 = value.text.toUtf8();
-            literal = utf8.isEmpty() ? QByteArray("''")
-                                     : "_utf8mb4 " + BinaryToHex(utf8.constData(), utf8.size()).toLatin1();
+            literal = utf8.isEmpty() ? QByteArray("''") : "_utf8mb4 " + BinaryToHex(utf8.constData(), utf8.size()).toLatin1();
             break;
         }
         }

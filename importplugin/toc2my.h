@@ -23,12 +23,11 @@ class ErrorLog;
 namespace odbc {
 class Connection;
 class Statement;
-}
+} // namespace odbc
 
 // Overall text, table text, overall percent, table percent; "*" and -1 leave the
 // shown text or percent as it is.
-using ProgressEvent =
-    std::function<void(const QString& overall, const QString& table, int overallPercent, int tablePercent)>;
+using ProgressEvent = std::function<void(const QString& overall, const QString& table, int overallPercent, int tablePercent)>;
 
 // Copies tables of an ODBC data source into the current database of a MySQL
 // connection: structure from the catalog, then one INSERT per row through a work file.
@@ -76,8 +75,7 @@ private:
     void DumpRows(const TmyTable& table, odbc::Statement& reader, WorkFile& work);
     QByteArray escaped(const QString& text) const;
     void countError(ErrorLog& log, const QByteArray& line);
-    void runLines(mysqlaccess::TMySQLServer& server, WorkFile& work, qint64 lineCount, int overallPercent,
-                  ErrorLog& log);
+    void runLines(mysqlaccess::TMySQLServer& server, WorkFile& work, qint64 lineCount, int overallPercent, ErrorLog& log);
 
     std::unique_ptr<mysqlaccess::TMySQLServer> m_escapeServer;
     int m_errorCount = 0;

@@ -46,8 +46,8 @@ QString bareTableText(const QString& name)
 {
     const QString upper = name.toUpper();
     const bool needsQuotes = name.contains(QLatin1Char(' ')) || name.contains(QLatin1Char('$'));
-    const bool expression = name.contains(QLatin1Char('"')) || upper.contains(QLatin1String(" AS ")) ||
-                            upper.contains(QLatin1String("{FN "));
+    const bool expression
+        = name.contains(QLatin1Char('"')) || upper.contains(QLatin1String(" AS ")) || upper.contains(QLatin1String("{FN "));
     return needsQuotes && !expression ? QLatin1Char('"') + name + QLatin1Char('"') : name;
 }
 
@@ -132,8 +132,8 @@ void Toc2my::DumpRows(const TmyTable& table, odbc::Statement& reader, WorkFile& 
             needed[std::size_t(found)] = true;
     }
 
-    const QByteArray head = QString::asprintf(kFormat2, kKeywordInsert, kKeywordInto).toUtf8() +
-                            QuoteIdent(table.Name).toUtf8() + " " + kKeywordValues + " " + kOpenParenthesis;
+    const QByteArray head = QString::asprintf(kFormat2, kKeywordInsert, kKeywordInto).toUtf8() + QuoteIdent(table.Name).toUtf8()
+        + " " + kKeywordValues + " " + kOpenParenthesis;
     std::vector<SourceValue> values(static_cast<std::size_t>(sourceCount));
     const SourceValue missing;
     int counter = 1;
@@ -159,8 +159,8 @@ void Toc2my::DumpRows(const TmyTable& table, odbc::Statement& reader, WorkFile& 
             if (counter >= kRowsPerBatchStep)
                 ++batch;
             DoProgress(QStringLiteral("*"),
-                       QStringLiteral("Retrieving table data (batch %1 in batches of %2)").arg(batch).arg(kRowsPerReport),
-                       -1, counter * 100 / kRowsPerBatchStep);
+                       QStringLiteral("Retrieving table data (batch %1 in batches of %2)").arg(batch).arg(kRowsPerReport), -1,
+                       counter * 100 / kRowsPerBatchStep);
             if (counter >= kRowsPerBatchStep)
                 counter = 0;
         }
@@ -219,8 +219,8 @@ void Toc2my::runLines(TMySQLServer& server, WorkFile& work, qint64 lineCount, in
             if (inTransaction && pending.size() >= kLinesPerTransaction)
                 commit();
             if (done % kRowsPerReport == 0)
-                DoProgress(QStringLiteral("*"), QStringLiteral("Transferring data to target database"),
-                           overallPercent, int(done * 100 / lineCount));
+                DoProgress(QStringLiteral("*"), QStringLiteral("Transferring data to target database"), overallPercent,
+                           int(done * 100 / lineCount));
         }
     } catch (...) {
         commit();
@@ -267,8 +267,7 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
                 }
                 if (Stop)
                     break;
-                DoProgress(QStringLiteral("*"), QStringLiteral("Transferring data to target database"),
-                           overallPercent, 0);
+                DoProgress(QStringLiteral("*"), QStringLiteral("Transferring data to target database"), overallPercent, 0);
                 if (!work.rewind()) {
                     ++m_errorCount;
                     log.writeLine(QByteArray("Work file cannot be read") + kReadTableError + table.SourceName.toUtf8());
@@ -283,8 +282,7 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
     else if (m_errorCount == 0)
         DoProgress(QStringLiteral("Finished"), QStringLiteral("Transfer finished"), 100, 100);
     else
-        DoProgress(QStringLiteral("Finished with %1 errors").arg(m_errorCount), QStringLiteral("Transfer finished"),
-                   100, 100);
+        DoProgress(QStringLiteral("Finished with %1 errors").arg(m_errorCount), QStringLiteral("Transfer finished"), 100, 100);
 }
 
 } // namespace ilquent

@@ -63,8 +63,8 @@ bool WorkFile::writeLine(const QByteArray& line)
 {
     if (!m_file)
         return false;
-    if (std::fwrite(line.constData(), 1, std::size_t(line.size()), m_file) != std::size_t(line.size()) ||
-        std::fputs(kLineEnd, m_file) < 0)
+    if (std::fwrite(line.constData(), 1, std::size_t(line.size()), m_file) != std::size_t(line.size())
+        || std::fputs(kLineEnd, m_file) < 0)
         return false;
     ++m_lineCount;
     return true;
@@ -93,8 +93,7 @@ ErrorLog::ErrorLog(const QString& path)
 {
     if (!makeFolders(QFileInfo(path).path()))
         return;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                          kOwnerOnlyFile);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kOwnerOnlyFile);
     if (fd < 0)
         return;
     // An old log made with wider rights keeps none of them.

@@ -32,8 +32,7 @@ QString className(const std::exception& error)
 {
     int status = 0;
     const char* mangled = typeid(error).name();
-    std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                     &std::free);
+    std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
     return QString::fromLatin1(status == 0 && name ? name.get() : mangled);
 }
 
@@ -42,9 +41,9 @@ QString className(const std::exception& error)
 EngineServices buildServices(const QString& settingsPath)
 {
     EngineServices services;
-    services.channel = std::make_unique<CTlgClient>(
-        CTlgClient::VpnFactory(), ChannelTiming(),
-        [settingsPath](const QString& name) { return resolveComPort(name, settingsPath); });
+    services.channel
+        = std::make_unique<CTlgClient>(CTlgClient::VpnFactory(), ChannelTiming(),
+                                       [settingsPath](const QString& name) { return resolveComPort(name, settingsPath); });
     services.hub = std::make_unique<CPacketClient>();
     services.sound = std::make_unique<BeepSoundPlayer>();
     services.clockSetter = std::make_unique<TimedatedClockSetter>();

@@ -9,8 +9,7 @@ class CredentialsLoginDialog final : public LoginDialog {
 public:
     std::optional<Values> ask(const Values& defaults) override
     {
-        const auto answer = platform::ui().login(QStringLiteral("Database Login"),
-                                                 {defaults.userName, defaults.password});
+        const auto answer = platform::ui().login(QStringLiteral("Database Login"), {defaults.userName, defaults.password});
         if (!answer)
             return std::nullopt;
         return Values{defaults.server, defaults.port, answer->user, answer->password};

@@ -41,8 +41,8 @@ void TCustomConnection::SendConnectEvent(bool connecting)
     // copy and skip whoever left meanwhile.
     const std::vector<Client> clients = m_clients;
     for (const Client& c : clients) {
-        const bool stillThere = std::any_of(m_clients.begin(), m_clients.end(),
-                                            [&](const Client& now) { return now.client == c.client; });
+        const bool stillThere
+            = std::any_of(m_clients.begin(), m_clients.end(), [&](const Client& now) { return now.client == c.client; });
         if (stillThere && c.callback)
             c.callback(connecting);
     }

@@ -10,7 +10,10 @@ namespace mysqlaccess {
 
 class DataSetTableModel::Link final : public TDataLink {
 public:
-    explicit Link(DataSetTableModel& model) : m_model(model) {}
+    explicit Link(DataSetTableModel& model)
+        : m_model(model)
+    {
+    }
 
 protected:
     void ActiveChanged() override { m_model.reset(); }
@@ -24,7 +27,9 @@ private:
 };
 
 DataSetTableModel::DataSetTableModel(TMySQLDatasetBase* dataSet, QObject* parent)
-    : QAbstractTableModel(parent), m_dataSet(dataSet), m_link(std::make_unique<Link>(*this))
+    : QAbstractTableModel(parent)
+    , m_dataSet(dataSet)
+    , m_link(std::make_unique<Link>(*this))
 {
     m_source.SetDataSet(dataSet);
     m_link->SetDataSource(&m_source);

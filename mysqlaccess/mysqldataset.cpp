@@ -574,8 +574,7 @@ void TMySQLDatasetBase::DrainResult()
     MySqlClient& client = m_server->client();
     const char* const* values = nullptr;
     const unsigned long* lengths = nullptr;
-    while (client.fetchRow(m_result, &values, &lengths)) {
-    }
+    while (client.fetchRow(m_result, &values, &lengths)) {}
     client.freeResult(m_result);
     m_result = nullptr;
     m_endOfRows = true;

@@ -22,9 +22,9 @@ class TMySQLDatasetBase;
 // One result column.
 struct TFieldInfo {
     QString FieldName;
-    QString TableName;    // empty for computed columns and internal temporary tables
+    QString TableName; // empty for computed columns and internal temporary tables
     QByteArray DefaultValue;
-    QString Values;       // ENUM / SET members as comma text
+    QString Values;         // ENUM / SET members as comma text
     unsigned FieldType = 0; // 247 for ENUM, 248 for SET columns
     quint32 Length = 0;
     quint32 MaxLength = 0;
@@ -340,11 +340,10 @@ enum TSearchFlag : int {
 
 // Finds a record of any dataset by the texts of its fields (the data sheet's Find).
 // Without a match the cursor goes back to where it was.
-bool SearchRecord(TDataSet& dataset, const QString& keyFields, const QVariant& keyValues, TField*& foundField,
-                  int flags, TLocateOptions options);
+bool SearchRecord(TDataSet& dataset, const QString& keyFields, const QVariant& keyValues, TField*& foundField, int flags,
+                  TLocateOptions options);
 
 // The published face of the dataset.
-class TMySQLDataset : public TMySQLDatasetBase {
-};
+class TMySQLDataset : public TMySQLDatasetBase {};
 
 } // namespace mysqlaccess

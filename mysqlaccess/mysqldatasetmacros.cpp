@@ -18,7 +18,7 @@ const QString kNoServer = QStringLiteral("No server selected for open");
 // The words before which the condition of a SELECT goes.
 bool isClauseWord(const QString& upper)
 {
-    static const QStringList words = {QStringLiteral("WHERE"), QStringLiteral("GROUP"),  QStringLiteral("HAVING"),
+    static const QStringList words = {QStringLiteral("WHERE"), QStringLiteral("GROUP"), QStringLiteral("HAVING"),
                                       QStringLiteral("ORDER"), QStringLiteral("LIMIT"), QStringLiteral("PROCEDURE")};
     return words.contains(upper);
 }
@@ -110,10 +110,12 @@ void TMySQLMacros::ParseSQL(const QString& sql, const QString& delimiters, bool 
 
 void TMySQLDatasetBase::initTemplates()
 {
-    m_sql = QStringList{templateText(m_macroOpen, m_macroClose,
-                                     QStringLiteral("select [$FIELDS] from [$TABLENAME] [JOIN] [WHERE] [GROUPBY] [ORDER] [LIMIT]"))};
-    m_sqlUpdate = QStringList{templateText(
-        m_macroOpen, m_macroClose, QStringLiteral("update [$TABLENAME] set [$MODIFIED$FIELDS&VALUES] where [$PRIMARYFIELDS&VALUES]"))};
+    m_sql = QStringList{
+        templateText(m_macroOpen, m_macroClose,
+                     QStringLiteral("select [$FIELDS] from [$TABLENAME] [JOIN] [WHERE] [GROUPBY] [ORDER] [LIMIT]"))};
+    m_sqlUpdate = QStringList{
+        templateText(m_macroOpen, m_macroClose,
+                     QStringLiteral("update [$TABLENAME] set [$MODIFIED$FIELDS&VALUES] where [$PRIMARYFIELDS&VALUES]"))};
     m_sqlInsert = QStringList{
         templateText(m_macroOpen, m_macroClose, QStringLiteral("insert into [$TABLENAME] set [$MODIFIED$FIELDS&VALUES]"))};
     m_sqlDelete = QStringList{
@@ -210,8 +212,7 @@ QString TMySQLDatasetBase::ExpandMacros(const QString& sql, bool firstPass)
             condition = GetFilterCondition();
         }
         const QString upper = token.Text.toUpper();
-        if (!firstPass && isSelect && !placed && !condition.isEmpty() &&
-            (token.Kind == tkEnd || isClauseWord(upper))) {
+        if (!firstPass && isSelect && !placed && !condition.isEmpty() && (token.Kind == tkEnd || isClauseWord(upper))) {
             if (upper == QLatin1String("WHERE")) {
                 out += QStringLiteral(" WHERE ") + condition + QStringLiteral(" AND ");
             } else {
@@ -250,8 +251,8 @@ QString TMySQLDatasetBase::GetFilterCondition()
         TField* masterField = masterHasRows ? master->FindField(pair.section(QLatin1Char('='), 1)) : nullptr;
         const QString column = m_server->QuoteName(detail);
         if (masterField && !masterField->IsNull())
-            pairs += QLatin1Char('(') + column + QStringLiteral("='") + m_server->EscapeString(masterField->AsString()) +
-                     QStringLiteral("') AND ");
+            pairs += QLatin1Char('(') + column + QStringLiteral("='") + m_server->EscapeString(masterField->AsString())
+                + QStringLiteral("') AND ");
         else
             pairs += QLatin1Char('(') + column + QStringLiteral("=NULL) AND ");
     }
@@ -270,8 +271,7 @@ QString TMySQLDatasetBase::literal(RowView row, int column)
     TField* field = FindField(m_fieldInfoNames.at(column));
     if (field && field->IsBlob())
         return BinaryToHex(value->data(), value->size());
-    return QLatin1Char('\'') + DecodeValue(*m_fieldInfos[size_t(column)], m_server->EscapeBytes(*value)) +
-           QLatin1Char('\'');
+    return QLatin1Char('\'') + DecodeValue(*m_fieldInfos[size_t(column)], m_server->EscapeBytes(*value)) + QLatin1Char('\'');
 }
 
 QString TMySQLDatasetBase::columnList(bool modified, bool names, bool values)
@@ -309,8 +309,7 @@ QString TMySQLDatasetBase::conditionOver(const QStringList& names, RowView old)
             continue;
         const QString quoted = m_server->QuoteName(m_fieldInfos[size_t(column)]->FieldName);
         parts << (old.isNull(column) ? QLatin1Char('(') + quoted + QStringLiteral("<=>NULL)")
-                                     : QLatin1Char('(') + quoted + QLatin1Char('=') + literal(old, column) +
-                                           QLatin1Char(')'));
+                                     : QLatin1Char('(') + quoted + QLatin1Char('=') + literal(old, column) + QLatin1Char(')'));
     }
     return parts.join(QStringLiteral(" AND "));
 }
@@ -387,8 +386,8 @@ QString TMySQLDatasetBase::GetMacroValue(const QString& name)
         QStringList parts;
         for (const QString& fieldName : namesOf(m_fieldName))
             if (TField* field = FindField(fieldName))
-                parts << m_server->QuoteName(m_fieldInfos[size_t(field->FieldNo() - 1)]->FieldName) +
-                             QLatin1Char('=') + literal(current, field->FieldNo() - 1);
+                parts << m_server->QuoteName(m_fieldInfos[size_t(field->FieldNo() - 1)]->FieldName) + QLatin1Char('=')
+                        + literal(current, field->FieldNo() - 1);
         return parts.join(QLatin1Char(','));
     }
     if (name == QLatin1String("$FIELDNAME$VALUE")) {

@@ -56,8 +56,8 @@ bool digitsAt(QByteArrayView text, qsizetype from, qsizetype count, int& value)
 bool fastDate(QByteArrayView text, TTimeStamp& stamp)
 {
     int year, month, day;
-    if (text.size() < 10 || text[4] != '-' || text[7] != '-' || !digitsAt(text, 0, 4, year) ||
-        !digitsAt(text, 5, 2, month) || !digitsAt(text, 8, 2, day))
+    if (text.size() < 10 || text[4] != '-' || text[7] != '-' || !digitsAt(text, 0, 4, year) || !digitsAt(text, 5, 2, month)
+        || !digitsAt(text, 8, 2, day))
         return false;
     int dayNumber = 0;
     stamp.Date = TryEncodeDate(year ? year : 1, month ? month : 1, day ? day : 1, dayNumber) ? dayNumber : 0;
@@ -69,8 +69,8 @@ bool fastDate(QByteArrayView text, TTimeStamp& stamp)
 bool fastTime(QByteArrayView text, TTimeStamp& stamp)
 {
     int hour, minute, second;
-    if (text.size() != 8 || text[2] != ':' || text[5] != ':' || !digitsAt(text, 0, 2, hour) ||
-        !digitsAt(text, 3, 2, minute) || !digitsAt(text, 6, 2, second))
+    if (text.size() != 8 || text[2] != ':' || text[5] != ':' || !digitsAt(text, 0, 2, hour) || !digitsAt(text, 3, 2, minute)
+        || !digitsAt(text, 6, 2, second))
         return false;
     int msecs = 0;
     stamp.Time = TryEncodeTime(hour, minute, second, 0, msecs) ? msecs : 0;
@@ -149,8 +149,7 @@ QString TMySQLDatasetBase::DecodeValue(const TFieldInfo& info, QByteArrayView by
     return m_server->decode(bytes);
 }
 
-bool TMySQLDatasetBase::decodeField(const TField* field, const TFieldInfo& info, QByteArrayView text,
-                                    QVariant* out) const
+bool TMySQLDatasetBase::decodeField(const TField* field, const TFieldInfo& info, QByteArrayView text, QVariant* out) const
 {
     switch (field->DataType()) {
     case ftBlob:
@@ -177,8 +176,7 @@ bool TMySQLDatasetBase::decodeField(const TField* field, const TFieldInfo& info,
     switch (field->DataType()) {
     case ftAutoInc:
         // A BIGINT (or unsigned INT) counter outgrows 32 bits: read it like a large integer.
-        if (info.FieldType == mysqltype::kLongLong ||
-            (info.FieldType == mysqltype::kLong && (info.Flags & mysqlflag::kUnsigned)))
+        if (info.FieldType == mysqltype::kLongLong || (info.FieldType == mysqltype::kLong && (info.Flags & mysqlflag::kUnsigned)))
             return decodeLargeint(info, trimmed, out, ok);
         [[fallthrough]];
     case ftSmallint:
@@ -280,9 +278,8 @@ QVariant TMySQLDatasetBase::RowValue(qint64 index, const TField* field) const
 QByteArray TMySQLDatasetBase::textFor(const TField* field, const TFieldInfo& info, const QVariant& value) const
 {
     bool ok = true;
-    const auto encodeText = [&](const QString& text) {
-        return info.CharsetNr == kBinaryCharset ? text.toLatin1() : m_server->encode(text);
-    };
+    const auto encodeText
+        = [&](const QString& text) { return info.CharsetNr == kBinaryCharset ? text.toLatin1() : m_server->encode(text); };
     switch (field->DataType()) {
     case ftString: {
         QByteArray bytes = value.typeId() == QMetaType::QByteArray ? value.toByteArray() : encodeText(value.toString());
@@ -297,8 +294,8 @@ QByteArray TMySQLDatasetBase::textFor(const TField* field, const TFieldInfo& inf
         return bytes;
     }
     case ftAutoInc:
-        if (info.FieldType == mysqltype::kLongLong ||
-            (info.FieldType == mysqltype::kLong && (info.Flags & mysqlflag::kUnsigned))) {
+        if (info.FieldType == mysqltype::kLongLong
+            || (info.FieldType == mysqltype::kLong && (info.Flags & mysqlflag::kUnsigned))) {
             const QByteArray text = value.toString().toLatin1().trimmed();
             if (info.Flags & mysqlflag::kUnsigned)
                 text.toULongLong(&ok);
@@ -351,8 +348,8 @@ QByteArray TMySQLDatasetBase::textFor(const TField* field, const TFieldInfo& inf
         const QDateTime moment = value.toDateTime();
         if (!moment.isValid())
             notA("date and time", value.toString());
-        const QString format = info.FieldType == mysqltype::kTimestamp ? QStringLiteral("yyyyMMddhhmmss")
-                                                                       : QStringLiteral("yyyy-MM-dd hh:mm:ss");
+        const QString format
+            = info.FieldType == mysqltype::kTimestamp ? QStringLiteral("yyyyMMddhhmmss") : QStringLiteral("yyyy-MM-dd hh:mm:ss");
         return moment.toString(format).toLatin1();
     }
     case ftBlob:
@@ -365,16 +362,14 @@ QByteArray TMySQLDatasetBase::textFor(const TField* field, const TFieldInfo& inf
     }
 }
 
-void TMySQLDatasetBase::storeValue(TField* field, TRecInfo& buffer, std::optional<QByteArrayView> value,
-                                   bool patchStoredRow)
+void TMySQLDatasetBase::storeValue(TField* field, TRecInfo& buffer, std::optional<QByteArrayView> value, bool patchStoredRow)
 {
     const int column = field->FieldNo() - 1;
     const RowBlock current = buffer.row().isValid() ? RowBlock(buffer.row()) : RowBlock::nulls(FieldInfoCount());
     buffer.setRow(current.withValue(column, value));
     // An edited row changes in the local list at once; cancelling puts it back.
     if (patchStoredRow && State() == dsEdit && m_currentIndex >= 0 && m_currentIndex < StoredRowCount())
-        m_records.replace(size_t(m_currentIndex),
-                          RowBlock(m_records.at(size_t(m_currentIndex))).withValue(column, value).view());
+        m_records.replace(size_t(m_currentIndex), RowBlock(m_records.at(size_t(m_currentIndex))).withValue(column, value).view());
 }
 
 void TMySQLDatasetBase::SetFieldData(TField* field, const QVariant* buffer)
@@ -391,8 +386,7 @@ void TMySQLDatasetBase::SetFieldData(TField* field, const QVariant* buffer)
         if (!info)
             return;
         // Converted before anything changes, so a bad value leaves the record as it was.
-        const std::optional<QByteArray> text =
-            buffer ? std::optional<QByteArray>(textFor(field, *info, *buffer)) : std::nullopt;
+        const std::optional<QByteArray> text = buffer ? std::optional<QByteArray>(textFor(field, *info, *buffer)) : std::nullopt;
         info->Modified = true;
         storeValue(field, *record, text ? std::optional<QByteArrayView>(*text) : std::nullopt);
     }
@@ -410,13 +404,11 @@ QByteArray TMySQLDatasetBase::GetBlobData(TField* field, TRecInfo* buffer)
 
 void TMySQLDatasetBase::StoreEditedValue(TField* field, TRecInfo* buffer)
 {
-    if (!buffer || buffer != ActiveBuffer() || State() != dsEdit || m_currentIndex < 0 ||
-        m_currentIndex >= StoredRowCount())
+    if (!buffer || buffer != ActiveBuffer() || State() != dsEdit || m_currentIndex < 0 || m_currentIndex >= StoredRowCount())
         return;
     const int column = field->FieldNo() - 1;
-    m_records.replace(size_t(m_currentIndex), RowBlock(m_records.at(size_t(m_currentIndex)))
-                                                  .withValue(column, buffer->row().valueOrNull(column))
-                                                  .view());
+    m_records.replace(size_t(m_currentIndex),
+                      RowBlock(m_records.at(size_t(m_currentIndex))).withValue(column, buffer->row().valueOrNull(column)).view());
 }
 
 void TMySQLDatasetBase::SetBlobData(TField* field, TRecInfo* buffer, const QByteArray& value, bool patchStoredRow)
@@ -491,7 +483,9 @@ void TMySQLStringField::SetStringValues(const QStringList& values)
 }
 
 TMySQLBlobStream::TMySQLBlobStream(TField* field, TBlobStreamMode mode)
-    : m_field(field), m_dataSet(dynamic_cast<TMySQLDatasetBase*>(field->DataSet())), m_mode(mode)
+    : m_field(field)
+    , m_dataSet(dynamic_cast<TMySQLDatasetBase*>(field->DataSet()))
+    , m_mode(mode)
 {
     if (!m_dataSet || !m_dataSet->GetActiveRecBuf(m_buffer))
         return;

@@ -17,8 +17,7 @@ constexpr quint32 kFirstWithInsertId = 32112;     // 3.21.12
 // Shorter texts are no statement (a stray ";" or blank line).
 constexpr qsizetype kShortestStatement = 3;
 
-const QString kRowNotFound =
-    QStringLiteral("The row was not found: another user may have changed or deleted it.");
+const QString kRowNotFound = QStringLiteral("The row was not found: another user may have changed or deleted it.");
 
 QString cutAtZero(const QString& text)
 {
@@ -85,7 +84,11 @@ bool recordMatches(const std::vector<TField*>& fields, const QVariant& keyValues
 
 class ControlsOff {
 public:
-    explicit ControlsOff(TDataSet& dataset) : m_dataset(dataset) { m_dataset.DisableControls(); }
+    explicit ControlsOff(TDataSet& dataset)
+        : m_dataset(dataset)
+    {
+        m_dataset.DisableControls();
+    }
     ~ControlsOff() { m_dataset.EnableControls(); }
 
 private:
@@ -94,7 +97,11 @@ private:
 
 class BusyCursorGuard {
 public:
-    BusyCursorGuard() : m_cursor(accessServices().busyCursor) { m_cursor->begin(); }
+    BusyCursorGuard()
+        : m_cursor(accessServices().busyCursor)
+    {
+        m_cursor->begin();
+    }
     ~BusyCursorGuard() { m_cursor->end(); }
 
 private:
@@ -133,9 +140,8 @@ bool TMySQLDatasetBase::ExecStatement(const QString& sql, bool expand, bool queu
     if (client.realQuery(m_handle, m_server->encode(text)) != 0)
         RaiseMySQLError(client, m_handle, {}, m_server->IntVer());
     m_rowsAffected = QString::number(static_cast<qint64>(client.affectedRows(m_handle)));
-    m_lastInsertID = m_server->IntVer() < kFirstWithInsertId
-                         ? QStringLiteral("0")
-                         : QString::number(static_cast<qint64>(client.insertId(m_handle)));
+    m_lastInsertID = m_server->IntVer() < kFirstWithInsertId ? QStringLiteral("0")
+                                                             : QString::number(static_cast<qint64>(client.insertId(m_handle)));
     if (MySqlResult* result = client.useResult(m_handle))
         client.freeResult(result);
     if (m_verifyRowMatched)
@@ -364,8 +370,8 @@ QVariant TMySQLDatasetBase::Lookup(const QString& keyFields, const QVariant& key
     return values;
 }
 
-bool SearchRecord(TDataSet& dataset, const QString& keyFields, const QVariant& keyValues, TField*& foundField,
-                  int flags, TLocateOptions options)
+bool SearchRecord(TDataSet& dataset, const QString& keyFields, const QVariant& keyValues, TField*& foundField, int flags,
+                  TLocateOptions options)
 {
     dataset.CheckBrowseMode();
     foundField = nullptr;

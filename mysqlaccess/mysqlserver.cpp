@@ -14,8 +14,8 @@
 namespace mysqlaccess {
 namespace {
 
-constexpr quint32 kFirstWithErrorNumbers = 32171; // 3.21.71
-constexpr quint32 kFirstKeepingSemicolon = 32200; // 3.22.0
+constexpr quint32 kFirstWithErrorNumbers = 32171;  // 3.21.71
+constexpr quint32 kFirstKeepingSemicolon = 32200;  // 3.22.0
 constexpr quint32 kFirstWithBacktickNames = 32306; // 3.23.06
 constexpr unsigned kRefreshGrant = 1;
 const QString kDefaultCharacterSet = QStringLiteral("utf8mb4");
@@ -89,10 +89,10 @@ void RaiseMySQLError(MySqlClient& client, MySqlHandle* handle, const QString& me
 }
 
 TMySQLServer::TMySQLServer(MySqlClient* client)
-    : m_host(LoopbackHost()),
-      m_userName(QStringLiteral("root")),
-      m_client(client ? client : &mariadbClient()),
-      m_characterSet(kDefaultCharacterSet)
+    : m_host(LoopbackHost())
+    , m_userName(QStringLiteral("root"))
+    , m_client(client ? client : &mariadbClient())
+    , m_characterSet(kDefaultCharacterSet)
 {
 }
 
@@ -183,8 +183,8 @@ void TMySQLServer::DoConnect()
         if (m_intVer < kMinimumIntVer) {
             const QString reported = m_serverVersion;
             DoDisconnect();
-            throw EDatabaseError(
-                QStringLiteral("Only compatible with MySQL Server 3.21.xx and higher. Your version: ") + reported);
+            throw EDatabaseError(QStringLiteral("Only compatible with MySQL Server 3.21.xx and higher. Your version: ")
+                                 + reported);
         }
         if (!m_databaseName.isEmpty())
             SetDatabaseName(m_databaseName);
@@ -275,8 +275,8 @@ bool TMySQLServer::Login()
         password = m_password;
     if (m_host.isEmpty()) {
         // Like the input box of the class library: cancelling keeps the default.
-        const std::optional<QString> answer = platform::ui().inputBox(
-            QStringLiteral("MySQL Server"), QStringLiteral("Server (DNS or IP)"), LoopbackHost());
+        const std::optional<QString> answer
+            = platform::ui().inputBox(QStringLiteral("MySQL Server"), QStringLiteral("Server (DNS or IP)"), LoopbackHost());
         m_host = answer.value_or(LoopbackHost());
     }
     QString port = QString::number(m_port);
@@ -335,8 +335,7 @@ bool TMySQLServer::ExecSQL(const QByteArray& sql)
     if (MySqlResult* result = m_client->useResult(m_handle)) {
         const char* const* values = nullptr;
         const unsigned long* lengths = nullptr;
-        while (m_client->fetchRow(result, &values, &lengths)) {
-        }
+        while (m_client->fetchRow(result, &values, &lengths)) {}
         m_client->freeResult(result);
     } else if (m_client->errNo(m_handle) != 0) {
         RaiseMySQLError(*m_client, m_handle, {}, m_intVer);
@@ -378,9 +377,8 @@ void TMySQLServer::GetTableNames(const QString& databaseName, QStringList& list)
     CheckConnected();
     if (!m_handle)
         return;
-    const QString statement = databaseName.isEmpty()
-                                  ? QStringLiteral("show tables")
-                                  : QStringLiteral("show tables from ") + QuoteName(databaseName);
+    const QString statement
+        = databaseName.isEmpty() ? QStringLiteral("show tables") : QStringLiteral("show tables from ") + QuoteName(databaseName);
     listFirstColumn(encode(statement), list);
 }
 
@@ -394,9 +392,8 @@ void TMySQLServer::GetFieldNames(const QString& databaseName, const QString& tab
                                   platform::MsgOk);
         return;
     }
-    listFirstColumn(encode(QStringLiteral("show columns from ") + QuoteName(databaseName) + QLatin1Char('.') +
-                           QuoteName(tableName)),
-                    list);
+    listFirstColumn(
+        encode(QStringLiteral("show columns from ") + QuoteName(databaseName) + QLatin1Char('.') + QuoteName(tableName)), list);
 }
 
 QByteArray TMySQLServer::EscapeBytes(QByteArrayView bytes)
@@ -414,13 +411,12 @@ QString TMySQLServer::QuoteName(const QString& name) const
     if (m_intVer < kFirstWithBacktickNames)
         return name;
     const auto plain = [](QChar c) {
-        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-               (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c == QLatin1Char('_');
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c == QLatin1Char('_');
     };
     // A leading digit can read as a number ("1e5"), so such names are quoted too.
-    const bool needsQuotes = !std::all_of(name.begin(), name.end(), plain) ||
-                             (!name.isEmpty() && name.front().isDigit()) ||
-                             m_reservedWords.contains(name.toLower(), Qt::CaseInsensitive);
+    const bool needsQuotes = !std::all_of(name.begin(), name.end(), plain) || (!name.isEmpty() && name.front().isDigit())
+        || m_reservedWords.contains(name.toLower(), Qt::CaseInsensitive);
     if (!needsQuotes)
         return name;
     QString quoted = name;

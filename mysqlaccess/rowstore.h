@@ -17,7 +17,10 @@ namespace mysqlaccess {
 class RowView {
 public:
     RowView() = default;
-    explicit RowView(const char* block) : m_block(block) {}
+    explicit RowView(const char* block)
+        : m_block(block)
+    {
+    }
 
     bool isValid() const { return m_block != nullptr; }
     const char* block() const { return m_block; }
@@ -44,10 +47,7 @@ private:
         std::memcpy(&v, m_block + 4 * index, 4);
         return v;
     }
-    const unsigned char* bitmap() const
-    {
-        return reinterpret_cast<const unsigned char*>(m_block) + 4 + 4 * size_t(count());
-    }
+    const unsigned char* bitmap() const { return reinterpret_cast<const unsigned char*>(m_block) + 4 + 4 * size_t(count()); }
 
     const char* m_block = nullptr;
 };

@@ -3,8 +3,8 @@
 #include <iconv.h>
 
 #include <array>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -12,9 +12,12 @@ namespace {
 const char* iconvName(CodePage codePage)
 {
     switch (codePage) {
-    case CodePage::Cp1251: return "CP1251";
-    case CodePage::Cp866: return "CP866";
-    case CodePage::Koi8r: return "KOI8-R";
+    case CodePage::Cp1251:
+        return "CP1251";
+    case CodePage::Cp866:
+        return "CP866";
+    case CodePage::Koi8r:
+        return "KOI8-R";
     }
     return "CP1251";
 }
@@ -53,9 +56,12 @@ const Table& table(CodePage codePage)
     static const Table cp866(CodePage::Cp866);
     static const Table koi8r(CodePage::Koi8r);
     switch (codePage) {
-    case CodePage::Cp866: return cp866;
-    case CodePage::Koi8r: return koi8r;
-    case CodePage::Cp1251: break;
+    case CodePage::Cp866:
+        return cp866;
+    case CodePage::Koi8r:
+        return koi8r;
+    case CodePage::Cp1251:
+        break;
     }
     return cp1251;
 }
@@ -108,8 +114,7 @@ namespace {
 
 // The characters that 866 and KOI8-R lack in each other, paired 866 byte to KOI8-R byte.
 constexpr std::pair<unsigned char, unsigned char> kDosKoiSwaps[] = {
-    {0xF2, 0x98}, {0xF3, 0x99}, {0xF4, 0x93}, {0xF5, 0x9B},
-    {0xF6, 0x97}, {0xF7, 0x9D}, {0xFC, 0xBF}, {0xFD, 0x9F},
+    {0xF2, 0x98}, {0xF3, 0x99}, {0xF4, 0x93}, {0xF5, 0x9B}, {0xF6, 0x97}, {0xF7, 0x9D}, {0xFC, 0xBF}, {0xFD, 0x9F},
 };
 
 bool keptTowardsWin(char16_t ch)
@@ -161,9 +166,12 @@ ByteTable buildTable(CodePage from, CodePage to)
 int pageIndex(CodePage codePage)
 {
     switch (codePage) {
-    case CodePage::Cp866: return 0;
-    case CodePage::Koi8r: return 1;
-    case CodePage::Cp1251: break;
+    case CodePage::Cp866:
+        return 0;
+    case CodePage::Koi8r:
+        return 1;
+    case CodePage::Cp1251:
+        break;
     }
     return 2;
 }
@@ -189,18 +197,24 @@ int32_t RecodeText(char from, char to, const char* source, char* target, int32_t
         return 0;
     const auto page = [](char letter) -> int {
         switch (letter) {
-        case 'D': case 'd': return 0;
-        case 'K': case 'k': return 1;
-        case 'W': case 'w': return 2;
-        default: return -1;
+        case 'D':
+        case 'd':
+            return 0;
+        case 'K':
+        case 'k':
+            return 1;
+        case 'W':
+        case 'w':
+            return 2;
+        default:
+            return -1;
         }
     };
     static const CodePage pages[] = {CodePage::Cp866, CodePage::Koi8r, CodePage::Cp1251};
     const int f = page(from);
     const int t = page(to);
     const bool ownTable = f >= 0 && t >= 0 && f != t && !(f == 2 && t == 0);
-    const ByteTable& table = ownTable ? recodeTable(pages[f], pages[t])
-                                      : recodeTable(CodePage::Cp1251, CodePage::Cp866);
+    const ByteTable& table = ownTable ? recodeTable(pages[f], pages[t]) : recodeTable(CodePage::Cp1251, CodePage::Cp866);
     for (int32_t i = 0; i < length; ++i)
         target[i] = static_cast<char>(table[static_cast<unsigned char>(source[i])]);
     return 0;

@@ -70,7 +70,7 @@ QStringList listFolder(const QString& folder, const QString& mask, EntryKind kin
         const QString name = QFile::decodeName(entry->d_name);
         if (name == u"." || name == u"..")
             continue;
-        struct stat st{};
+        struct stat st {};
         if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode))
             continue;
         const bool isDir = S_ISDIR(st.st_mode);
@@ -102,7 +102,8 @@ bool renameNoReplace(const QString& from, const QString& to)
 bool atomicWriteFile(const QString& path, const QByteArray& content, mode_t mode)
 {
     const QFileInfo info(path);
-    const QByteArray tmpl = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    const QByteArray tmpl
+        = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
     QByteArray name = tmpl;
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0)

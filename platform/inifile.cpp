@@ -5,8 +5,8 @@
 #include <QFile>
 
 #include <cctype>
-#include <sys/stat.h>
 #include <optional>
+#include <sys/stat.h>
 
 namespace platform {
 namespace {
@@ -63,8 +63,8 @@ bool writable(const QByteArray& section, const QByteArray& key, const QByteArray
     const auto hasBreak = [](const QByteArray& b) { return b.contains('\n') || b.contains('\r'); };
     const QByteArray k = key.trimmed();
     const QByteArray sec = section.trimmed();
-    return !hasBreak(section) && !hasBreak(key) && !hasBreak(value) && !sec.isEmpty() && !sec.contains(']')
-        && !k.isEmpty() && !k.contains('=') && !k.startsWith(';') && !k.startsWith('[');
+    return !hasBreak(section) && !hasBreak(key) && !hasBreak(value) && !sec.isEmpty() && !sec.contains(']') && !k.isEmpty()
+        && !k.contains('=') && !k.startsWith(';') && !k.startsWith('[');
 }
 
 // Stored names are read trimmed, so the name asked for is trimmed the same way:
@@ -91,7 +91,7 @@ bool sameName(const QByteArray& stored, const QString& wanted, CodePage codePage
 // Where a section's lines are: header index and one past its last key line.
 struct SectionSpan {
     qsizetype header = -1;
-    qsizetype end = -1;     // index after the last non-blank line of the section
+    qsizetype end = -1; // index after the last non-blank line of the section
 };
 
 SectionSpan findSection(const std::vector<QByteArray>& lines, const QString& section, CodePage codePage)
@@ -168,7 +168,8 @@ std::optional<long long> parseInteger(const QByteArray& text)
 } // namespace
 
 IniFile::IniFile(QString path, CodePage codePage)
-    : m_path(std::move(path)), m_codePage(codePage)
+    : m_path(std::move(path))
+    , m_codePage(codePage)
 {
 }
 
@@ -220,7 +221,7 @@ bool IniFile::storeLines(const std::vector<QByteArray>& lines)
     // The rewrite keeps the permissions the file has, so it never opens up a file
     // someone has closed.
     mode_t mode = kNewFileMode;
-    struct stat st{};
+    struct stat st {};
     if (::stat(QFile::encodeName(m_path).constData(), &st) == 0)
         mode = st.st_mode & 07777;
     if (m_ownerOnly)

@@ -36,7 +36,10 @@ constexpr milliseconds kKillWait{5000};
 // Owns one descriptor.
 class Fd {
 public:
-    explicit Fd(int fd) : m_fd(fd) {}
+    explicit Fd(int fd)
+        : m_fd(fd)
+    {
+    }
     ~Fd()
     {
         if (m_fd >= 0)
@@ -94,8 +97,7 @@ bool resetSignals(posix_spawnattr_t* attributes)
     sigset_t none;
     sigfillset(&all);
     sigemptyset(&none);
-    return ::posix_spawnattr_setsigdefault(attributes, &all) == 0
-        && ::posix_spawnattr_setsigmask(attributes, &none) == 0
+    return ::posix_spawnattr_setsigdefault(attributes, &all) == 0 && ::posix_spawnattr_setsigmask(attributes, &none) == 0
         && ::posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
 }
 
@@ -212,8 +214,7 @@ std::optional<pid_t> startProgramAt(const QString& path, const QStringList& argu
         return std::nullopt;
     // Sockets, lock files and database connections of this program must not live on
     // in the child; only the standard streams are passed on.
-    if (::posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1) != 0
-        || !resetSignals(attributes.get()))
+    if (::posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1) != 0 || !resetSignals(attributes.get()))
         return std::nullopt;
     pid_t pid = 0;
     if (::posix_spawn(&pid, storage.front().constData(), actions.get(), attributes.get(), argv.data(), environ) != 0)
@@ -243,7 +244,7 @@ std::vector<ProcessInfo> listProcesses()
         const long pid = std::strtol(entry->d_name, &end, 10);
         if (pid <= 0 || *end != '\0')
             continue;
-        struct stat st{};
+        struct stat st {};
         if (::fstatat(::dirfd(proc), entry->d_name, &st, 0) != 0 || st.st_uid != me)
             continue;
         const QString name = executableNameOf(entry->d_name);

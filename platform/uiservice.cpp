@@ -23,7 +23,10 @@ QString escaped(QString text)
 
 class LogUiService final : public UiService {
 public:
-    explicit LogUiService(QString path) : m_path(std::move(path)) {}
+    explicit LogUiService(QString path)
+        : m_path(std::move(path))
+    {
+    }
 
     MsgButton messageBox(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
                          MsgButton defaultButton) override
@@ -31,8 +34,7 @@ public:
         append(uiLogKind(icon), caption, text);
         return defaultAnswer(buttons, defaultButton);
     }
-    std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& defaultValue,
-                                    bool) override
+    std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& defaultValue, bool) override
     {
         append(QStringLiteral("input"), caption, prompt);
         return defaultValue;
@@ -57,10 +59,7 @@ public:
         append(QStringLiteral("folder"), caption, folder);
         return {};
     }
-    void showMessage(const QString& caption, const QString& text) override
-    {
-        append(QStringLiteral("show"), caption, text);
-    }
+    void showMessage(const QString& caption, const QString& text) override { append(QStringLiteral("show"), caption, text); }
     bool nameValueList(const QString& caption, const QString& prompt, const QStringList& items) override
     {
         append(QStringLiteral("namevalue"), caption, nameValueLogText(prompt, items));
@@ -98,11 +97,16 @@ MsgButton defaultAnswer(MsgButtons buttons, MsgButton defaultButton)
 QString uiLogKind(MsgIcon icon)
 {
     switch (icon) {
-    case MsgIcon::Information: return QStringLiteral("information");
-    case MsgIcon::Warning: return QStringLiteral("warning");
-    case MsgIcon::Error: return QStringLiteral("error");
-    case MsgIcon::Question: return QStringLiteral("question");
-    case MsgIcon::None: break;
+    case MsgIcon::Information:
+        return QStringLiteral("information");
+    case MsgIcon::Warning:
+        return QStringLiteral("warning");
+    case MsgIcon::Error:
+        return QStringLiteral("error");
+    case MsgIcon::Question:
+        return QStringLiteral("question");
+    case MsgIcon::None:
+        break;
     }
     return QStringLiteral("message");
 }

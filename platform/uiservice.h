@@ -36,11 +36,13 @@ class UiService {
 public:
     virtual ~UiService() = default;
 
-    virtual MsgButton messageBox(const QString& caption, const QString& text, MsgIcon icon,
-                                 MsgButtons buttons = MsgOk, MsgButton defaultButton = MsgOk) = 0;
+    virtual MsgButton messageBox(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons = MsgOk,
+                                 MsgButton defaultButton = MsgOk)
+        = 0;
     // Nothing when cancelled.
-    virtual std::optional<QString> inputBox(const QString& caption, const QString& prompt,
-                                            const QString& defaultValue = {}, bool password = false) = 0;
+    virtual std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& defaultValue = {},
+                                            bool password = false)
+        = 0;
     struct Credentials {
         QString user;
         QString password;

@@ -77,7 +77,8 @@ bool runInUiThread(const std::function<void()>& function)
     std::unique_lock lock(callMutex);
     if (stopping)
         return false;
-    QMetaObject::invokeMethod(app, [call] { serve(call); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [call] { serve(call); }, Qt::QueuedConnection);
     ++waiting;
     // A call that has started runs to its end even when stopping is set meanwhile:
     // the function refers to the caller's data.

@@ -14,7 +14,6 @@
 
 #include <csignal>
 
-
 namespace {
 
 using namespace mainformtest;
@@ -73,8 +72,10 @@ TEST_F(DovrantEndToEnd, RunsTheModulesAndClosesThem)
     ASSERT_TRUE(waitUntil([&] {
         const QStringList m = inst.modules();
         return m.contains("fakemod3 101") && m.contains("fakemod7 101");
-    })) << inst.modules().join('\n').toStdString() << "\nboxes:\n" << inst.ui().join('\n').toStdString()
-        << "\njournal:\n" << inst.journal().join('\n').toStdString();
+    })) << inst.modules().join('\n').toStdString()
+        << "\nboxes:\n"
+        << inst.ui().join('\n').toStdString() << "\njournal:\n"
+        << inst.journal().join('\n').toStdString();
     QStringList starts = inst.modules().filter(" start");
     starts.sort();
     EXPECT_EQ(QStringList({"fakemod3 start", "fakemod7 start"}), starts);
@@ -89,8 +90,7 @@ TEST_F(DovrantEndToEnd, RunsTheModulesAndClosesThem)
     ASSERT_TRUE(inst.ended());
     EXPECT_EQ(0, inst.exitCode());
     EXPECT_TRUE(observer.receiveCommand(103).has_value());
-    EXPECT_TRUE(waitUntil([&] { return inst.modules().filter(" 103").size() == 2; }))
-        << inst.modules().join('\n').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return inst.modules().filter(" 103").size() == 2; })) << inst.modules().join('\n').toStdString();
 
     const QStringList journal = inst.journal();
     ASSERT_FALSE(journal.isEmpty());
@@ -101,13 +101,11 @@ TEST_F(DovrantEndToEnd, RunsTheModulesAndClosesThem)
     EXPECT_EQ(1, journal.count(QStringLiteral("3 Программа остановлена")));
     for (qsizetype i = stopped + 1; i < journal.size(); ++i)
         EXPECT_TRUE(journal[i].startsWith(QStringLiteral("3 Отсоединился"))) << journal[i].toStdString();
-    EXPECT_TRUE(journal.contains("2 Успешная передача команды Закрыть для ID=9 X400 "))
-        << journal.join('\n').toStdString();
+    EXPECT_TRUE(journal.contains("2 Успешная передача команды Закрыть для ID=9 X400 ")) << journal.join('\n').toStdString();
     // The demo operator's shift is from another day: once the first check tick has
     // run, it asks about a new shift, and the register (not in use) cannot open one.
-    const QStringList newShift{
-        "question\tWinZelk Телефонно-телеграфный пункт\tТекущая смена открыта 12.01.2026\\nОткрыть смену?",
-        "show\tWinZelk Телефонно-телеграфный пункт\tМодуль кассы не запущен"};
+    const QStringList newShift{"question\tWinZelk Телефонно-телеграфный пункт\tТекущая смена открыта 12.01.2026\\nОткрыть смену?",
+                               "show\tWinZelk Телефонно-телеграфный пункт\tМодуль кассы не запущен"};
     for (const QString& line : inst.ui())
         EXPECT_TRUE(newShift.contains(line)) << line.toStdString();
 

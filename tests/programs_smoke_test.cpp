@@ -38,13 +38,13 @@ TEST_P(ProgramSmoke, StartsAndEndsCleanlyOnTerminate)
     EXPECT_EQ(run.exitCode(), 0) << c.name << "\n" << run.errorOutput().constData();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllPrograms, ProgramSmoke,
-    testing::Values(ProgramCase{"dovrant", DOVRANT_PATH, {}},
-                    ProgramCase{"vorlink_com", VORLINK_PATH,
-                                {QStringLiteral("-i"), QStringLiteral("%DIR%/vorlink.ini"), QStringLiteral("-n"),
-                                 QStringLiteral("smoke%1").arg(::getpid())}},
-                    ProgramCase{"quarim", QUARIM_PATH, {}}),
-    [](const testing::TestParamInfo<ProgramCase>& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(AllPrograms, ProgramSmoke,
+                         testing::Values(ProgramCase{"dovrant", DOVRANT_PATH, {}},
+                                         ProgramCase{"vorlink_com",
+                                                     VORLINK_PATH,
+                                                     {QStringLiteral("-i"), QStringLiteral("%DIR%/vorlink.ini"),
+                                                      QStringLiteral("-n"), QStringLiteral("smoke%1").arg(::getpid())}},
+                                         ProgramCase{"quarim", QUARIM_PATH, {}}),
+                         [](const testing::TestParamInfo<ProgramCase>& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

@@ -19,8 +19,7 @@ TEST(QuarimProgram, SettingsRoundTripThroughStartAndExit)
     const QString profile = QStringLiteral("Software/Veltro/Quarim/DumpOptions/Profiles/Nightly");
     {
         quarim::SettingsStore store(file);
-        store.writeString(QStringLiteral("Software/Veltro/Quarim"), QStringLiteral("SQLMemoTabStops"),
-                          QStringLiteral("4,8,12"));
+        store.writeString(QStringLiteral("Software/Veltro/Quarim"), QStringLiteral("SQLMemoTabStops"), QStringLiteral("4,8,12"));
         store.writeString(profile, QStringLiteral("TargetPassword"), QStringLiteral("old plain"));
         ASSERT_TRUE(store.save());
     }

@@ -41,8 +41,7 @@ TEST(VorlinkCentreTest, ReachesOpenStateAndFilesTheCentresTelegram)
     const QString day = QDate::currentDate().toString(QStringLiteral("MMdd"));
     const QString received = QStringLiteral("inp/") + day + u'/' + day + QStringLiteral("u205.001");
     EXPECT_TRUE(centre.waitForText(QStringLiteral("ЗЦЗЦ КС ВАШ 000=000 НННН  "), std::chrono::milliseconds(kPatienceMs)));
-    EXPECT_TRUE(waitUntil([&] { return dir.exists(received) && dir.exists(received + QStringLiteral(".tlg")); },
-                          kPatienceMs))
+    EXPECT_TRUE(waitUntil([&] { return dir.exists(received) && dir.exists(received + QStringLiteral(".tlg")); }, kPatienceMs))
         << program.errorOutput().toStdString();
     const QByteArray journal = dir.read(QStringLiteral("prt/") + day + QStringLiteral(".prt"));
     EXPECT_TRUE(journal.contains(cp866("СОСТОЯНИЕ: РБ")));

@@ -23,18 +23,19 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         // Folders outside the program folder, so runs never share them.
-        ASSERT_TRUE(m_dir.write("vorlink.ini",
-                                QStringLiteral("[PATH]\r\ninp=%1/inp\\\r\nout=%1/out\\\r\nprt=%1/prt\\\r\n[OTHER]\r\nAskOnClose=0\r\n")
-                                    .arg(m_dir.path())
-                                    .toUtf8()));
+        ASSERT_TRUE(
+            m_dir.write("vorlink.ini",
+                        QStringLiteral("[PATH]\r\ninp=%1/inp\\\r\nout=%1/out\\\r\nprt=%1/prt\\\r\n[OTHER]\r\nAskOnClose=0\r\n")
+                            .arg(m_dir.path())
+                            .toUtf8()));
     }
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
     void start(testsupport::ProgramRun& run) const
     {
-        ASSERT_TRUE(run.start(QStringLiteral(VORLINK_EXE),
-                              {QStringLiteral("-i"), path("vorlink.ini"), QStringLiteral("-n"), m_suffix}));
+        ASSERT_TRUE(
+            run.start(QStringLiteral(VORLINK_EXE), {QStringLiteral("-i"), path("vorlink.ini"), QStringLiteral("-n"), m_suffix}));
     }
 
     // The day file the running program journals to.
@@ -55,8 +56,7 @@ TEST_F(VorlinkProgramTest, StartsJournalsAndStopsOnTermination)
 {
     testsupport::ProgramRun first(m_dir.path(), path("ui-first.log"));
     start(first);
-    ASSERT_TRUE(waitUntil([&] { return dayJournal().contains(cp866("Запуск WINZELK модуля 127.0.0.1:777")); },
-                          kPatienceMs))
+    ASSERT_TRUE(waitUntil([&] { return dayJournal().contains(cp866("Запуск WINZELK модуля 127.0.0.1:777")); }, kPatienceMs))
         << first.errorOutput().toStdString();
     EXPECT_TRUE(dayJournal().contains(cp866(QStringLiteral("ПРОГРАММА ЗАПУЩЕНА. ВЕРСИЯ\u00A0: 1.15.1"))));
 

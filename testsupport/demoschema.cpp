@@ -33,10 +33,11 @@ QString loadSchemaScript(const PrivateDb& db, const QString& path, const QString
     env.insert(QStringLiteral("MYSQL_PWD"), db.password); // keeps the password off the command line
     process.setProcessEnvironment(env);
     process.setStandardInputFile(path);
-    process.start(client, QStringList{QStringLiteral("--no-defaults"), QStringLiteral("-h"), db.host,
-                                      QStringLiteral("-P"), QString::number(db.port), QStringLiteral("-u"), db.user,
-                                      QStringLiteral("--default-character-set=utf8mb4")}
-                              + clientArguments);
+    process.start(client,
+                  QStringList{QStringLiteral("--no-defaults"), QStringLiteral("-h"), db.host, QStringLiteral("-P"),
+                              QString::number(db.port), QStringLiteral("-u"), db.user,
+                              QStringLiteral("--default-character-set=utf8mb4")}
+                      + clientArguments);
     if (!process.waitForFinished(kScriptWaitMs))
         return QStringLiteral("mariadb client did not finish");
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)

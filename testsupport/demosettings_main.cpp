@@ -43,8 +43,7 @@ bool switchCashUseOn(const QString& path)
 int main(int argc, char** argv)
 {
     const QString program = argc == 3 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (program != QLatin1String("dovrant") && program != QLatin1String("vorlink")
-        && program != QLatin1String("quarim")) {
+    if (program != QLatin1String("dovrant") && program != QLatin1String("vorlink") && program != QLatin1String("quarim")) {
         std::fprintf(stderr, "usage: demo_settings dovrant|vorlink|quarim <folder>\n");
         return 2;
     }

@@ -102,7 +102,7 @@ struct FakeCentre::State {
     QByteArray counters(const QString& words) const
     {
         return oem(QStringLiteral("ВАШ ")) + number3(inCount) + oem(QStringLiteral(" НАШ ")) + number3(outCount)
-               + oem(QStringLiteral(" ПОСЛЕДНИЕ ") + words);
+            + oem(QStringLiteral(" ПОСЛЕДНИЕ ") + words);
     }
 
     void sendTelegram(Connection& c)
@@ -110,8 +110,9 @@ struct FakeCentre::State {
         ++outCount;
         saveState();
         const QByteArray n = number3(outCount);
-        const QByteArray body = n + oem(QStringLiteral(" ПР12 131205 1205\r\nМОСКВА 101000 ИВАНОВУ=\r\n"
-                                                      "ПРИВЕТ ИЗ ЦЕНТРА=\r\nПЕТРОВ-\r\n"));
+        const QByteArray body = n
+            + oem(QStringLiteral(" ПР12 131205 1205\r\nМОСКВА 101000 ИВАНОВУ=\r\n"
+                                 "ПРИВЕТ ИЗ ЦЕНТРА=\r\nПЕТРОВ-\r\n"));
         write(c, "\r\n" + oem(QStringLiteral("ЗЦЗЦ ")) + body + oem(QStringLiteral("НННН  ")) + "1205 13.12 0001\r\n");
     }
 
@@ -212,7 +213,8 @@ struct FakeCentre::State {
     }
 };
 
-FakeCentre::FakeCentre(std::uint16_t port, Options options) : m_state(std::make_unique<State>())
+FakeCentre::FakeCentre(std::uint16_t port, Options options)
+    : m_state(std::make_unique<State>())
 {
     State& s = *m_state;
     s.options = std::move(options);

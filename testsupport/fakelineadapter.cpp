@@ -50,7 +50,8 @@ struct FakeLineAdapter::State {
     }
 };
 
-FakeLineAdapter::FakeLineAdapter() : m_state(std::make_unique<State>())
+FakeLineAdapter::FakeLineAdapter()
+    : m_state(std::make_unique<State>())
 {
     State& s = *m_state;
     s.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -40,7 +40,8 @@ bool TempFolder::clear() const
     return QDir(path()).removeRecursively() && QDir().mkpath(path());
 }
 
-TempCurrentFolder::TempCurrentFolder() : m_previous(QDir::currentPath())
+TempCurrentFolder::TempCurrentFolder()
+    : m_previous(QDir::currentPath())
 {
     QDir::setCurrent(path());
 }

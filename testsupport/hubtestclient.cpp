@@ -23,7 +23,10 @@ namespace testsupport {
 
 HubTestClient::HubTestClient() = default;
 
-HubTestClient::~HubTestClient() { close(); }
+HubTestClient::~HubTestClient()
+{
+    close();
+}
 
 bool HubTestClient::connectTo(int port)
 {
@@ -73,7 +76,10 @@ std::vector<unsigned char> HubTestClient::frame(const common::ModulePacket& pack
     return framed;
 }
 
-bool HubTestClient::send(const common::ModulePacket& packet) { return sendRaw(frame(packet)); }
+bool HubTestClient::send(const common::ModulePacket& packet)
+{
+    return sendRaw(frame(packet));
+}
 
 bool HubTestClient::registerAs(int id, int length)
 {

@@ -2,7 +2,8 @@
 
 namespace testsupport {
 
-ManualClock::ManualClock(const QDateTime& start) : m_now(start)
+ManualClock::ManualClock(const QDateTime& start)
+    : m_now(start)
 {
     platform::setClock(this);
 }

@@ -90,8 +90,8 @@ bool PrivateDb::execScript(const QByteArray& script, const QByteArray& database)
 }
 
 TempDatabase::TempDatabase(const PrivateDb& db, const QString& prefix)
-    : m_db(db),
-      m_name(QStringLiteral("%1_%2_%3").arg(prefix).arg(::getpid()).arg(QRandomGenerator::global()->bounded(1u << 30)))
+    : m_db(db)
+    , m_name(QStringLiteral("%1_%2_%3").arg(prefix).arg(::getpid()).arg(QRandomGenerator::global()->bounded(1u << 30)))
 {
     m_db.exec("CREATE DATABASE `" + m_name.toUtf8() + "`");
 }

@@ -25,10 +25,10 @@ struct PrivateDb {
 };
 
 // Skips the current test when no private server is configured.
-#define REQUIRE_PRIVATE_DB(var)                                                                   \
-    auto var##_opt = ::testsupport::PrivateDb::fromEnvironment();                                   \
-    if (!var##_opt)                                                                                 \
-        GTEST_SKIP() << "private MariaDB server not configured (run through tools/test)";          \
+#define REQUIRE_PRIVATE_DB(var)                                                                                                  \
+    auto var##_opt = ::testsupport::PrivateDb::fromEnvironment();                                                                \
+    if (!var##_opt)                                                                                                              \
+        GTEST_SKIP() << "private MariaDB server not configured (run through tools/test)";                                        \
     const ::testsupport::PrivateDb& var = *var##_opt
 
 // A database of its own for one test, dropped when the object goes.

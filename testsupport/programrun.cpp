@@ -9,9 +9,9 @@
 namespace testsupport {
 
 ProgramRun::ProgramRun(const QString& folder, const QString& uiLog)
-    : m_folder(folder),
-      m_uiLog(uiLog.isEmpty() ? QDir(folder).filePath(QStringLiteral("ui.log")) : uiLog),
-      m_environment(QProcessEnvironment::systemEnvironment())
+    : m_folder(folder)
+    , m_uiLog(uiLog.isEmpty() ? QDir(folder).filePath(QStringLiteral("ui.log")) : uiLog)
+    , m_environment(QProcessEnvironment::systemEnvironment())
 {
     m_environment.insert(QStringLiteral("UI_LOG"), m_uiLog);
     m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

@@ -6,7 +6,6 @@ namespace testsupport {
 
 using namespace mysqlaccess;
 
-
 struct FakeHandle {
     unsigned errNo = 0;
     QByteArray error;
@@ -22,12 +21,18 @@ struct FakeResult {
 
 namespace {
 
-FakeHandle* fake(MySqlHandle* handle) { return reinterpret_cast<FakeHandle*>(handle); }
-FakeResult* fake(MySqlResult* result) { return reinterpret_cast<FakeResult*>(result); }
+FakeHandle* fake(MySqlHandle* handle)
+{
+    return reinterpret_cast<FakeHandle*>(handle);
+}
+FakeResult* fake(MySqlResult* result)
+{
+    return reinterpret_cast<FakeResult*>(result);
+}
 
 } // namespace
 
-template <typename T>
+template<typename T>
 void release(std::vector<std::unique_ptr<T>>& owned, T* item)
 {
     std::erase_if(owned, [item](const std::unique_ptr<T>& p) { return p.get() == item; });

@@ -7,7 +7,7 @@ using namespace platform;
 namespace {
 
 // The next scripted answer, or the fallback when the test scripted none.
-template <typename T>
+template<typename T>
 T takeFront(std::deque<T>& queue, T fallback)
 {
     if (!queue.empty()) {
@@ -31,8 +31,7 @@ MsgButton ScriptedUi::messageBox(const QString& caption, const QString& text, Ms
     return takeFront(buttons, defaultAnswer(buttonsShown, defaultButton));
 }
 
-std::optional<QString> ScriptedUi::inputBox(const QString& caption, const QString& prompt, const QString& defaultValue,
-                                            bool)
+std::optional<QString> ScriptedUi::inputBox(const QString& caption, const QString& prompt, const QString& defaultValue, bool)
 {
     record(QStringLiteral("input"), caption, prompt);
     return takeFront(inputs, std::optional<QString>(defaultValue));
@@ -43,7 +42,6 @@ std::optional<UiService::Credentials> ScriptedUi::login(const QString& caption, 
     record(QStringLiteral("login"), caption, defaults.user);
     return takeFront(logins, std::optional<Credentials>(defaults));
 }
-
 
 QString ScriptedUi::openFileName(const QString& caption, const QString& folder, const QString&)
 {

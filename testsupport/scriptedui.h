@@ -24,11 +24,11 @@ public:
     void showMessage(const QString& caption, const QString& text) override;
     bool nameValueList(const QString& caption, const QString& prompt, const QStringList& items) override;
 
-    QStringList lines;                          // "kind\tcaption\ttext"
-    std::deque<platform::MsgButton> buttons;    // answers to message boxes
-    std::deque<std::optional<QString>> inputs;  // answers to input boxes (nullopt = cancel)
+    QStringList lines;                         // "kind\tcaption\ttext"
+    std::deque<platform::MsgButton> buttons;   // answers to message boxes
+    std::deque<std::optional<QString>> inputs; // answers to input boxes (nullopt = cancel)
     std::deque<std::optional<Credentials>> logins;
-    std::deque<QString> files;                  // answers to file and folder dialogs
+    std::deque<QString> files; // answers to file and folder dialogs
 
 private:
     void record(const QString& kind, const QString& caption, const QString& text);

@@ -82,13 +82,12 @@ public:
         if (label.text().isEmpty())
             return;
         const QFontMetrics metrics(label.font());
-        const QRect contents = label.contentsRect().adjusted(label.margin(), label.margin(), -label.margin(),
-                                                              -label.margin());
+        const QRect contents = label.contentsRect().adjusted(label.margin(), label.margin(), -label.margin(), -label.margin());
         int indent = label.indent();
         if (indent < 0)
             indent = label.frameWidth() > 0 ? metrics.horizontalAdvance(u'x') / 2 : 0;
-        const bool rich = label.textFormat() == Qt::RichText
-            || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
+        const bool rich
+            = label.textFormat() == Qt::RichText || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
         QString text = rich ? QString() : label.text();
         int needed = 0;
         if (rich) {
@@ -105,8 +104,7 @@ public:
         }
         if (label.wordWrap()) {
             // A wrapped text fits when the label is tall enough for all its lines.
-            report(describe(label) + QStringLiteral(" (height)"), text, label.heightForWidth(label.width()),
-                   label.height());
+            report(describe(label) + QStringLiteral(" (height)"), text, label.heightForWidth(label.width()), label.height());
             return;
         }
         report(describe(label), text, needed + indent, contents.width());

@@ -1,18 +1,18 @@
 #include "platform/termination.h"
 #include "platform/widgets/programwindows.h"
 #include "platform/widgets/qtuiservice.h"
+#include "workstation/cash/cashsubsystem.h"
+#include "workstation/cash/widgets/cashmenuactions.h"
+#include "workstation/cash/widgets/tbeginrest.h"
 #include "workstation/core/db/widgets/sqlwaitcursor.h"
 #include "workstation/core/forms/abouttexts.h"
 #include "workstation/core/forms/widgets/taboutbox.h"
 #include "workstation/core/forms/widgets/tmsgform.h"
 #include "workstation/core/mainform/widgets/tmainform.h"
 #include "workstation/core/ports/compositemenuactions.h"
-#include "workstation/maintenance/widgets/maintenancemenuactions.h"
-#include "workstation/core/settings/widgets/adminpasswordforms.h"
 #include "workstation/core/settings/onlyoneprogram.h"
-#include "workstation/cash/cashsubsystem.h"
-#include "workstation/cash/widgets/cashmenuactions.h"
-#include "workstation/cash/widgets/tbeginrest.h"
+#include "workstation/core/settings/widgets/adminpasswordforms.h"
+#include "workstation/maintenance/widgets/maintenancemenuactions.h"
 #include "workstation/telegrams/services/telegramservices.h"
 
 #include <QApplication>
@@ -54,7 +54,10 @@ public:
 // The about box leaves the program version in the work journal as a trace.
 class JournalVersionTrace : public IVersionTrace {
 public:
-    explicit JournalVersionTrace(WorkJournal& journal) : m_journal(journal) {}
+    explicit JournalVersionTrace(WorkJournal& journal)
+        : m_journal(journal)
+    {
+    }
     void Trace(const QString& text) override { m_journal.Trace(text); }
 
 private:

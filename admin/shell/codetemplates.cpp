@@ -40,8 +40,8 @@ void TCodeTemplates::fromText(const QString& text)
             finish();
             const QString heading = line.mid(1, line.size() - 2);
             const qsizetype bar = heading.indexOf(QLatin1Char('|'));
-            items.push_back({(bar < 0 ? heading : heading.left(bar)).trimmed(),
-                             bar < 0 ? QString() : heading.mid(bar + 1).trimmed(), {}});
+            items.push_back(
+                {(bar < 0 ? heading : heading.left(bar)).trimmed(), bar < 0 ? QString() : heading.mid(bar + 1).trimmed(), {}});
             continue;
         }
         if (items.empty())

@@ -87,9 +87,8 @@ std::vector<DbListItem> ConnPropsWork::ListItems(const QStringList& databaseName
     for (const QString& name : databaseNames)
         items.push_back({name, storedShowAll, false});
     for (const auto& [name, props] : m_entries) {
-        auto at = std::find_if(items.begin(), items.end(), [&name](const DbListItem& item) {
-            return item.caption.compare(name, Qt::CaseInsensitive) == 0;
-        });
+        auto at = std::find_if(items.begin(), items.end(),
+                               [&name](const DbListItem& item) { return item.caption.compare(name, Qt::CaseInsensitive) == 0; });
         if (at == items.end()) {
             items.push_back({name, false, false});
             at = items.end() - 1;

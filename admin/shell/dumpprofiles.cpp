@@ -64,9 +64,7 @@ bool ReadDumpProfile(TMySQLDumpOptions& p, SettingsStore& store, const QString& 
 {
     const QString key = keyOf(parentPath, p.Name);
     store.createKey(key);
-    const auto text = [&](const char* name) {
-        return store.readString(key, QLatin1String(name)).value_or(QString());
-    };
+    const auto text = [&](const char* name) { return store.readString(key, QLatin1String(name)).value_or(QString()); };
     // A plain password of an older profile is taken once and removed at once.
     const auto password = [&](const char* enciphered, const char* plain) {
         if (store.valueExists(key, QLatin1String(enciphered)))

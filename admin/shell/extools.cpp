@@ -9,7 +9,8 @@ const QString kExToolsKey = QStringLiteral("Software/Veltro/Quarim/ExTools");
 
 } // namespace
 
-TExTools::TExTools(SettingsStore& store) : m_store(store)
+TExTools::TExTools(SettingsStore& store)
+    : m_store(store)
 {
     m_store.createKey(kExToolsKey);
     const int count = m_store.readInteger(kExToolsKey, QStringLiteral("Count")).value_or(0);

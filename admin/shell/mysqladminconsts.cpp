@@ -40,7 +40,8 @@ TInterfaceOptions TAdminSettings::DefaultInterfaceOptions()
 }
 
 TAdminSettings::TAdminSettings(SettingsStore& store, QString programFolder)
-    : m_store(store), m_programFolder(std::move(programFolder))
+    : m_store(store)
+    , m_programFolder(std::move(programFolder))
 {
     SyntaxScheme = TSyntaxScheme::defaultScheme();
     UseInteractiveClient = 1;
@@ -119,8 +120,7 @@ void TAdminSettings::SaveSettings()
     const QString& key = RegKeyBase;
     m_store.createKey(key);
     m_store.writeString(key, QStringLiteral("SQLMemoOptions"), SetToString(MemoOptionsType(), SQLMemoOptions));
-    m_store.writeString(key, QStringLiteral("SQLMemoStringsOptions"),
-                        SetToString(StringsOptionsType(), SQLMemoStringsOptions));
+    m_store.writeString(key, QStringLiteral("SQLMemoStringsOptions"), SetToString(StringsOptionsType(), SQLMemoStringsOptions));
     m_store.writeString(key, QStringLiteral("InterfaceOptions"), SetToString(InterfaceOptionsType(), InterfaceOptions));
     m_store.writeString(key, QStringLiteral("SQLMemoBlockIndent"), SQLMemoBlockIndent);
     m_store.writeString(key, QStringLiteral("SQLMemoTabStops"), SQLMemoTabStops);

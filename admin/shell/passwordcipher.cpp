@@ -91,7 +91,7 @@ QByteArray decipher(QByteArray data)
         std::memcpy(d.data(), last, kBlock);
         cipher.decrypt(d.data()); // P0 ^ C, with C's tail unknown beyond the stolen bytes
         Block c;
-        std::memcpy(c.data(), partial, tail);                     // the stolen head of C
+        std::memcpy(c.data(), partial, tail);                         // the stolen head of C
         std::memcpy(c.data() + tail, d.data() + tail, kBlock - tail); // zero padding ^ C = C
         Block p;
         std::memcpy(p.data(), d.data(), kBlock);

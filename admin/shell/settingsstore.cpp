@@ -60,15 +60,17 @@ QString unescaped(const QString& text, qsizetype& pos, QChar stop)
 
 } // namespace
 
-SettingsStore::SettingsStore(QString filePath) : m_filePath(std::move(filePath)) {}
+SettingsStore::SettingsStore(QString filePath)
+    : m_filePath(std::move(filePath))
+{
+}
 
 QString SettingsStore::defaultFilePath()
 {
     const QString named = qEnvironmentVariable(kFileVariable);
     if (!named.isEmpty())
         return named;
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/winzelk/quarim.settings");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/winzelk/quarim.settings");
 }
 
 const SettingsStore::Key* SettingsStore::find(const QString& path) const
@@ -222,9 +224,8 @@ void SettingsStore::writeKey(QString& out, const Key& key, const QString& path) 
     if (!path.isEmpty()) {
         out += QLatin1Char('[') + escaped(path, false) + QStringLiteral("]\n");
         for (const auto& [lower, value] : key.values)
-            out += escaped(value.name, true) + QLatin1Char('=') +
-                   (value.type == ValueType::Integer ? kIntegerTag : kStringTag) + escaped(value.text, false) +
-                   QLatin1Char('\n');
+            out += escaped(value.name, true) + QLatin1Char('=') + (value.type == ValueType::Integer ? kIntegerTag : kStringTag)
+                + escaped(value.text, false) + QLatin1Char('\n');
     }
     for (const auto& [lower, sub] : key.subkeys)
         writeKey(out, *sub, path.isEmpty() ? sub->name : path + QLatin1Char('/') + sub->name);

@@ -63,7 +63,7 @@ private:
     };
     struct Key {
         QString name;
-        std::map<QString, Value> values;               // by lower-case name
+        std::map<QString, Value> values;                 // by lower-case name
         std::map<QString, std::unique_ptr<Key>> subkeys; // by lower-case name
     };
 

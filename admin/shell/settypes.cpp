@@ -23,24 +23,22 @@ struct SetType {
 
 const TTypeInfo& MemoOptionsType()
 {
-    static const SetType type({"moReserved0", "moDrawGutter", "moThumbTracking", "moReserved3", "moColorSyntax",
-                               "moLineNumbers", "moReserved6", "moReserved7", "moReserved8", "moReserved9",
-                               "moLineNumbersOnGutter"});
+    static const SetType type({"moReserved0", "moDrawGutter", "moThumbTracking", "moReserved3", "moColorSyntax", "moLineNumbers",
+                               "moReserved6", "moReserved7", "moReserved8", "moReserved9", "moLineNumbersOnGutter"});
     return type.set;
 }
 
 const TTypeInfo& StringsOptionsType()
 {
-    static const SetType type({"soBackUnindents", "soGroupUndo", "soReserved2", "soReserved3", "soAutoIndent",
-                               "soReserved5", "soFindTextAtCursor", "soReserved7", "soReserved8", "soOverwriteBlocks",
-                               "soLimitEOL"});
+    static const SetType type({"soBackUnindents", "soGroupUndo", "soReserved2", "soReserved3", "soAutoIndent", "soReserved5",
+                               "soFindTextAtCursor", "soReserved7", "soReserved8", "soOverwriteBlocks", "soLimitEOL"});
     return type.set;
 }
 
 const TTypeInfo& InterfaceOptionsType()
 {
-    static const SetType type({"ioShowTableProps", "ioShowPrimKeyWarning", "ioIncrementalResult", "ioShowTinyText",
-                               "ioShowText", "ioShowMediumText", "ioShowLongText"});
+    static const SetType type({"ioShowTableProps", "ioShowPrimKeyWarning", "ioIncrementalResult", "ioShowTinyText", "ioShowText",
+                               "ioShowMediumText", "ioShowLongText"});
     return type.set;
 }
 
@@ -52,10 +50,9 @@ const TTypeInfo& DumpSrcOptionsType()
 
 const TTypeInfo& DumpTrgOptionsType()
 {
-    static const SetType type({"toCreateTables", "toTableCreateOptions", "toDropTables", "toCreateRecords",
-                               "toDelayedInsert", "toCompleteInsert", "toExtendedInsert", "toLockTables",
-                               "toDumpToFile", "toDumpToServer", "toIgnoreErrors", "toLogToFile",
-                               "toCreateDatabase"});
+    static const SetType type({"toCreateTables", "toTableCreateOptions", "toDropTables", "toCreateRecords", "toDelayedInsert",
+                               "toCompleteInsert", "toExtendedInsert", "toLockTables", "toDumpToFile", "toDumpToServer",
+                               "toIgnoreErrors", "toLogToFile", "toCreateDatabase"});
     return type.set;
 }
 

@@ -96,9 +96,8 @@ const std::map<QString, Forward>& forwards()
     return table;
 }
 
-const char* const kBlobActions[] = {"acSaveToDBField", "acClearField",   "acLoadFromFile", "acSaveToFile",
-                                    "acOpenWith",      "acUpdFromFile",  "acEditUndoBlob", "acEditCutBlob",
-                                    "acEditCopyBlob",  "acEditPasteBlob"};
+const char* const kBlobActions[] = {"acSaveToDBField", "acClearField",   "acLoadFromFile", "acSaveToFile",   "acOpenWith",
+                                    "acUpdFromFile",   "acEditUndoBlob", "acEditCutBlob",  "acEditCopyBlob", "acEditPasteBlob"};
 
 } // namespace
 
@@ -121,11 +120,20 @@ QString forwardedAction(const QString& mainAction, TChildKind kind, bool buttonD
         return {};
     const char* target = nullptr;
     switch (kind) {
-    case TChildKind::TableView: target = at->second.tableView; break;
-    case TChildKind::SQL: target = at->second.sql; break;
-    case TChildKind::SQLDesign: target = at->second.sqlDesign; break;
-    case TChildKind::Monitor: target = at->second.monitor; break;
-    default: break;
+    case TChildKind::TableView:
+        target = at->second.tableView;
+        break;
+    case TChildKind::SQL:
+        target = at->second.sql;
+        break;
+    case TChildKind::SQLDesign:
+        target = at->second.sqlDesign;
+        break;
+    case TChildKind::Monitor:
+        target = at->second.monitor;
+        break;
+    default:
+        break;
     }
     return target ? QString::fromLatin1(target) : QString();
 }

@@ -2,7 +2,6 @@
 
 #include "platform/uiservice.h"
 
-
 namespace quarim {
 
 bool InputQueryEx(const QString& caption, const QString& prompt, QChar passwordChar, QString& value)

@@ -78,7 +78,8 @@ void FrameReceiver::dropFront(int count)
 
 void FrameReceiver::Resync()
 {
-    const auto* first = static_cast<const unsigned char*>(std::memchr(m_buffer.data(), kEscape, static_cast<std::size_t>(m_fill)));
+    const auto* first
+        = static_cast<const unsigned char*>(std::memchr(m_buffer.data(), kEscape, static_cast<std::size_t>(m_fill)));
     if (!first) {
         m_fill = 0;
         return;

@@ -23,7 +23,10 @@ inline constexpr int kFrameBufferSize = 8192;
 
 // A decode target of `capacity` bytes takes packets of at most capacity - 3
 // bytes (4093 for the workstation's 4096); peers rely on that limit.
-constexpr int maxPacketLength(int capacity) { return capacity - 3; }
+constexpr int maxPacketLength(int capacity)
+{
+    return capacity - 3;
+}
 
 // Frames `length` bytes into `target`; returns the frame length, 0 when the
 // frame would not fit in `capacity` bytes.

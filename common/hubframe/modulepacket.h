@@ -13,15 +13,14 @@ inline constexpr int kSourceOffset = 0;
 inline constexpr int kTargetOffset = 4;
 inline constexpr int kCommandOffset = 8;
 inline constexpr int kPayloadOffset = 20;
-inline constexpr int kBaseLength = 20;   // a full header
-inline constexpr int kHeaderWords = 12;  // source, target and command
+inline constexpr int kBaseLength = 20;  // a full header
+inline constexpr int kHeaderWords = 12; // source, target and command
 
 inline std::int32_t readInt32(const unsigned char* bytes, int offset)
 {
     const unsigned char* p = bytes + offset;
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8
-                                     | static_cast<std::uint32_t>(p[2]) << 16
-                                     | static_cast<std::uint32_t>(p[3]) << 24);
+                                     | static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
 }
 
 inline void writeInt32(unsigned char* bytes, int offset, std::int32_t value)
@@ -42,8 +41,7 @@ struct ModulePacket {
 
     ModulePacket() = default;
     // A packet shorter than the header (tests of short packets) keeps what fits.
-    ModulePacket(std::int32_t source, std::int32_t target, std::int32_t command,
-                 int length = hubpacket::kBaseLength);
+    ModulePacket(std::int32_t source, std::int32_t target, std::int32_t command, int length = hubpacket::kBaseLength);
     // Takes the bytes of a received packet as they are.
     static ModulePacket fromBytes(const unsigned char* data, int length);
 

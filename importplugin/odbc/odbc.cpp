@@ -34,7 +34,9 @@ SQLSMALLINT nameLength(const QString& text)
 } // namespace
 
 OdbcError::OdbcError(const QString& state, const QString& text)
-    : std::runtime_error((state + QStringLiteral(" - ") + text).toStdString()), m_state(state), m_text(text)
+    : std::runtime_error((state + QStringLiteral(" - ") + text).toStdString())
+    , m_state(state)
+    , m_text(text)
 {
 }
 
@@ -63,8 +65,7 @@ void checkHandle(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc)
 Connection::Connection()
 {
     checkHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env));
-    const SQLRETURN rc =
-        SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    const SQLRETURN rc = SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     if (!SQL_SUCCEEDED(rc)) {
         SQLFreeHandle(SQL_HANDLE_ENV, m_env);
         checkHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, rc);
@@ -87,9 +88,9 @@ QList<DataSource> Connection::dataSources()
     SQLUSMALLINT direction = SQL_FETCH_FIRST;
     for (;;) {
         SQLSMALLINT nameLen = 0, descriptionLen = 0;
-        const SQLRETURN rc = SQLDataSourcesW(environment.m_env, direction, name.data(),
-                                             static_cast<SQLSMALLINT>(name.size()), &nameLen, description.data(),
-                                             static_cast<SQLSMALLINT>(description.size()), &descriptionLen);
+        const SQLRETURN rc
+            = SQLDataSourcesW(environment.m_env, direction, name.data(), static_cast<SQLSMALLINT>(name.size()), &nameLen,
+                              description.data(), static_cast<SQLSMALLINT>(description.size()), &descriptionLen);
         if (rc == SQL_NO_DATA)
             break;
         checkHandle(SQL_HANDLE_ENV, environment.m_env, rc);
@@ -108,16 +109,15 @@ void Connection::connect(const QString& dataSourceName)
     // Braces keep a name with ";" or "=" from adding attributes of its own; plain
     // names go bare, since some drivers read the braces as part of the name.
     QString name = dataSourceName;
-    if (name.contains(QLatin1Char(';')) || name.contains(QLatin1Char('=')) || name.contains(QLatin1Char('{')) ||
-        name.contains(QLatin1Char('}')))
+    if (name.contains(QLatin1Char(';')) || name.contains(QLatin1Char('=')) || name.contains(QLatin1Char('{'))
+        || name.contains(QLatin1Char('}')))
         name = QLatin1Char('{') + name.replace(QStringLiteral("}"), QStringLiteral("}}")) + QLatin1Char('}');
     const QString connectionString = QStringLiteral("DSN=%1;").arg(name);
     std::array<SQLWCHAR, 1024> completed{};
     SQLSMALLINT completedLength = 0;
-    const SQLRETURN rc = SQLDriverConnectW(m_dbc, nullptr, wide(connectionString),
-                                           static_cast<SQLSMALLINT>(connectionString.size()), completed.data(),
-                                           static_cast<SQLSMALLINT>(completed.size()), &completedLength,
-                                           SQL_DRIVER_NOPROMPT);
+    const SQLRETURN rc
+        = SQLDriverConnectW(m_dbc, nullptr, wide(connectionString), static_cast<SQLSMALLINT>(connectionString.size()),
+                            completed.data(), static_cast<SQLSMALLINT>(completed.size()), &completedLength, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) {
         try {
             checkHandle(SQL_HANDLE_DBC, m_dbc, rc);
@@ -152,8 +152,8 @@ QString Connection::infoText(SQLUSMALLINT item) const
         return {};
     std::array<SQLWCHAR, kNameBufferChars> buffer{};
     SQLSMALLINT length = 0;
-    const SQLRETURN rc = SQLGetInfoW(m_dbc, item, buffer.data(),
-                                     static_cast<SQLSMALLINT>(buffer.size() * sizeof(SQLWCHAR)), &length);
+    const SQLRETURN rc
+        = SQLGetInfoW(m_dbc, item, buffer.data(), static_cast<SQLSMALLINT>(buffer.size() * sizeof(SQLWCHAR)), &length);
     if (!SQL_SUCCEEDED(rc))
         return {};
     return fromWide(buffer.data(), std::min<qsizetype>(length / qsizetype(sizeof(SQLWCHAR)), buffer.size() - 1));
@@ -196,15 +196,15 @@ void Statement::execDirect(const QString& sql)
 void Statement::tables(const QString& catalog, const QString& tableTypes)
 {
     const QString any = QStringLiteral("%");
-    check(SQLTablesW(m_stmt, optionalWide(catalog), nameLength(catalog), nullptr, 0, wide(any), nameLength(any),
-                     wide(tableTypes), nameLength(tableTypes)));
+    check(SQLTablesW(m_stmt, optionalWide(catalog), nameLength(catalog), nullptr, 0, wide(any), nameLength(any), wide(tableTypes),
+                     nameLength(tableTypes)));
 }
 
 void Statement::columns(const QString& catalog, const QString& schema, const QString& table)
 {
     const QString any = QStringLiteral("%");
-    check(SQLColumnsW(m_stmt, optionalWide(catalog), nameLength(catalog), optionalWide(schema), nameLength(schema),
-                      wide(table), nameLength(table), wide(any), nameLength(any)));
+    check(SQLColumnsW(m_stmt, optionalWide(catalog), nameLength(catalog), optionalWide(schema), nameLength(schema), wide(table),
+                      nameLength(table), wide(any), nameLength(any)));
 }
 
 void Statement::statistics(const QString& catalog, const QString& schema, const QString& table)
@@ -234,8 +234,8 @@ QString Statement::columnName(int column) const
     std::array<SQLWCHAR, kNameBufferChars> name{};
     SQLSMALLINT length = 0, type = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
-    check(SQLDescribeColW(m_stmt, static_cast<SQLUSMALLINT>(column), name.data(),
-                          static_cast<SQLSMALLINT>(name.size()), &length, &type, &size, &digits, &nullable));
+    check(SQLDescribeColW(m_stmt, static_cast<SQLUSMALLINT>(column), name.data(), static_cast<SQLSMALLINT>(name.size()), &length,
+                          &type, &size, &digits, &nullable));
     return fromWide(name.data(), std::min<qsizetype>(length, name.size() - 1));
 }
 
@@ -244,8 +244,8 @@ SQLSMALLINT Statement::columnType(int column) const
     SQLSMALLINT length = 0, type = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
     std::array<SQLWCHAR, kNameBufferChars> name{};
-    check(SQLDescribeColW(m_stmt, static_cast<SQLUSMALLINT>(column), name.data(),
-                          static_cast<SQLSMALLINT>(name.size()), &length, &type, &size, &digits, &nullable));
+    check(SQLDescribeColW(m_stmt, static_cast<SQLUSMALLINT>(column), name.data(), static_cast<SQLSMALLINT>(name.size()), &length,
+                          &type, &size, &digits, &nullable));
     return type;
 }
 
@@ -255,8 +255,7 @@ bool Statement::getPieces(int column, SQLSMALLINT cType, int terminatorSize, QBy
     char buffer[kPieceSize];
     for (;;) {
         SQLLEN indicator = 0;
-        const SQLRETURN rc = SQLGetData(m_stmt, static_cast<SQLUSMALLINT>(column), cType, buffer, sizeof buffer,
-                                        &indicator);
+        const SQLRETURN rc = SQLGetData(m_stmt, static_cast<SQLUSMALLINT>(column), cType, buffer, sizeof buffer, &indicator);
         if (rc == SQL_NO_DATA)
             return true;
         check(rc);
@@ -282,8 +281,7 @@ bool Statement::getWide(int column, QString& value)
     QByteArray bytes;
     if (!getPieces(column, SQL_C_WCHAR, sizeof(SQLWCHAR), bytes))
         return false;
-    value = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
-                               bytes.size() / qsizetype(sizeof(SQLWCHAR)));
+    value = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / qsizetype(sizeof(SQLWCHAR)));
     return true;
 }
 

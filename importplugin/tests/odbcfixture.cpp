@@ -36,7 +36,9 @@ OdbcConfig* OdbcConfig::instance()
 }
 
 OdbcConfig::OdbcConfig(const testsupport::PrivateDb& db)
-    : m_db(db), m_folder(m_dir.path()), m_sourceDatabase(QStringLiteral("ilq_src_%1").arg(::getpid()))
+    : m_db(db)
+    , m_folder(m_dir.path())
+    , m_sourceDatabase(QStringLiteral("ilq_src_%1").arg(::getpid()))
 {
     writeFile(m_folder + QStringLiteral("/odbcinst.ini"),
               QStringLiteral("[SQLite3]\nDriver=%1\n\n[MariaDB]\nDriver=%2\n")
@@ -47,8 +49,8 @@ OdbcConfig::OdbcConfig(const testsupport::PrivateDb& db)
                                 .arg(m_sourceDatabase);
     writeFile(m_folder + QStringLiteral("/odbc.ini"),
               QStringLiteral("[%1]\nDriver=SQLite3\nDatabase=%2\n\n[%3]\n%4USER=%5\nPASSWORD=%6\n\n[%7]\n%4")
-                  .arg(QLatin1String(kSqliteDsn), sqlitePath(), QLatin1String(kMariaDbDsn), mariaDb, db.user,
-                       db.password, QLatin1String(kNoLoginDsn)));
+                  .arg(QLatin1String(kSqliteDsn), sqlitePath(), QLatin1String(kMariaDbDsn), mariaDb, db.user, db.password,
+                       QLatin1String(kNoLoginDsn)));
     qputenv("ODBCSYSINI", QFile::encodeName(m_folder));
     qputenv("ODBCINI", QFile::encodeName(m_folder + QStringLiteral("/odbc.ini")));
     m_db.exec("DROP DATABASE IF EXISTS `" + m_sourceDatabase.toUtf8() + "`");
@@ -60,8 +62,7 @@ OdbcConfig::~OdbcConfig()
     // Runs after the tests, so a failure here is nobody's to report.
     MYSQL* handle = mysql_init(nullptr);
     const QByteArray host = m_db.host.toUtf8(), user = m_db.user.toUtf8(), password = m_db.password.toUtf8();
-    if (mysql_real_connect(handle, host.constData(), user.constData(), password.constData(), nullptr, m_db.port,
-                           nullptr, 0)) {
+    if (mysql_real_connect(handle, host.constData(), user.constData(), password.constData(), nullptr, m_db.port, nullptr, 0)) {
         const QByteArray drop = "DROP DATABASE IF EXISTS `" + m_sourceDatabase.toUtf8() + "`";
         mysql_real_query(handle, drop.constData(), drop.size());
     }
@@ -99,8 +100,7 @@ QList<Row> query(const testsupport::PrivateDb& db, const QByteArray& sql, const 
             const unsigned long* lengths = mysql_fetch_lengths(result);
             Row row;
             for (unsigned i = 0; i < count; ++i)
-                row.append(values[i] ? std::optional<QByteArray>(QByteArray(values[i], qsizetype(lengths[i])))
-                                     : std::nullopt);
+                row.append(values[i] ? std::optional<QByteArray>(QByteArray(values[i], qsizetype(lengths[i]))) : std::nullopt);
             rows.append(row);
         }
         mysql_free_result(result);

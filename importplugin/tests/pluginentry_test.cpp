@@ -11,7 +11,11 @@ using namespace mysqlaccess::plugin;
 
 struct Library {
     void* handle = dlopen(ILQUENT_PATH, RTLD_NOW | RTLD_LOCAL);
-    ~Library() { if (handle) dlclose(handle); }
+    ~Library()
+    {
+        if (handle)
+            dlclose(handle);
+    }
 };
 
 TEST(PluginEntry, LoadsAndExportsBothEntryPoints)

@@ -68,8 +68,7 @@ TEST(Toc2my, ConvertsEachTypeCodeToItsColumnDefinition)
     for (const auto& c : cases) {
         TmyColumn target;
         engine.ConvertColumn(c.source, target);
-        EXPECT_EQ(engine.BuildColumnDef(target), QString::fromUtf8(c.definition))
-            << c.source.DataType << " " << c.definition;
+        EXPECT_EQ(engine.BuildColumnDef(target), QString::fromUtf8(c.definition)) << c.source.DataType << " " << c.definition;
     }
 }
 
@@ -142,11 +141,31 @@ TEST(Toc2my, FormatsEachValueKindExactly)
     Toc2my engine;
     TmyColumn datetimeColumn;
     datetimeColumn.TypeName = QStringLiteral("datetime");
-    auto text = [](const QString& t) { SourceValue v = value(ValueKind::Text); v.text = t; return v; };
-    auto longText = [](const QString& t) { SourceValue v = value(ValueKind::LongText); v.text = t; return v; };
-    auto bytes = [](ValueKind kind, const QByteArray& b) { SourceValue v = value(kind); v.bytes = b; return v; };
-    auto number = [](double d) { SourceValue v = value(ValueKind::Double); v.number = d; return v; };
-    auto single = [](float f) { SourceValue v = value(ValueKind::Float); v.single = f; return v; };
+    auto text = [](const QString& t) {
+        SourceValue v = value(ValueKind::Text);
+        v.text = t;
+        return v;
+    };
+    auto longText = [](const QString& t) {
+        SourceValue v = value(ValueKind::LongText);
+        v.text = t;
+        return v;
+    };
+    auto bytes = [](ValueKind kind, const QByteArray& b) {
+        SourceValue v = value(kind);
+        v.bytes = b;
+        return v;
+    };
+    auto number = [](double d) {
+        SourceValue v = value(ValueKind::Double);
+        v.number = d;
+        return v;
+    };
+    auto single = [](float f) {
+        SourceValue v = value(ValueKind::Float);
+        v.single = f;
+        return v;
+    };
     SourceValue stamp = value(ValueKind::Timestamp);
     stamp.timestamp = {2024, 2, 29, 7, 5, 9, 0};
     SourceValue date = value(ValueKind::Date);

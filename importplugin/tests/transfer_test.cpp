@@ -116,12 +116,11 @@ TEST_F(TransferTest, CopiesSqliteTablesValueByValue)
 
     const QList<Row> got = rows("select id, name, note, hex(photo), born, seen, amount, score from customers order by id");
     const QList<Row> expected = {
-        {text("1"), text("O'Brien"), text(""), text(""), text("1970-01-01"), text("2024-02-29 13:45:10"),
-         text("12.34"), text("0.1")},
+        {text("1"), text("O'Brien"), text(""), text(""), text("1970-01-01"), text("2024-02-29 13:45:10"), text("12.34"),
+         text("0.1")},
         {text("2"), text("Сергей Иванов"), text("Ёж\nи \"ящик\""), text("00FF00"), text("2038-12-31"),
          text("1969-07-20 20:17:40"), text("-0.01"), text("-1.5e300")},
-        {text("3"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-         std::nullopt},
+        {text("3"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
     };
     EXPECT_EQ(dump(got), dump(expected));
     const QList<Row> create = rows("show create table customers");
@@ -147,8 +146,8 @@ TEST_F(TransferTest, CopiesMariaDbValuesExactlyThroughItsDriver)
     transfer(OdbcConfig::kMariaDbDsn, {QStringLiteral("nums")});
     EXPECT_EQ(m_overall.toStdString(), std::string("Finished")) << log().constData();
     const QList<Row> expected = {
-        {text("1"), text("18446744073709551615"), text("12345678901234567890.0123456789"),
-         text("1.7976931348623157e308"), text("Привет"), text("1")},
+        {text("1"), text("18446744073709551615"), text("12345678901234567890.0123456789"), text("1.7976931348623157e308"),
+         text("Привет"), text("1")},
         {text("2"), text("0"), text("-0.0000000001"), text("-2.2250738585072014e-308"), text(""), text("0")},
         {text("3"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
     };
@@ -158,8 +157,8 @@ TEST_F(TransferTest, CopiesMariaDbValuesExactlyThroughItsDriver)
 TEST_F(TransferTest, ALongSourceNameIsReadWholeAndWrittenCut)
 {
     const QString name = QStringLiteral("long name ") + QString(60, QLatin1Char('x'));
-    m_config->resetSqlite({QStringLiteral("create table \"%1\" (a integer)").arg(name),
-                           QStringLiteral("insert into \"%1\" values (7)").arg(name)});
+    m_config->resetSqlite(
+        {QStringLiteral("create table \"%1\" (a integer)").arg(name), QStringLiteral("insert into \"%1\" values (7)").arg(name)});
     transfer(OdbcConfig::kSqliteDsn, {name});
     EXPECT_EQ(m_overall.toStdString(), std::string("Finished")) << log().constData();
     const QByteArray cut = name.left(64).toUtf8();
@@ -169,8 +168,7 @@ TEST_F(TransferTest, ALongSourceNameIsReadWholeAndWrittenCut)
 TEST_F(TransferTest, AnUnmappedTypeFailsItsCreateAndEveryRow)
 {
     m_config->resetSqlite({QStringLiteral("create table odd (a integer, b varchar(5))"),
-                           QStringLiteral("insert into odd values (1, 'x')"),
-                           QStringLiteral("insert into odd values (2, 'y')")});
+                           QStringLiteral("insert into odd values (1, 'x')"), QStringLiteral("insert into odd values (2, 'y')")});
     transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("odd")}, [this] {
         // As a column of a type code the map does not know.
         m_engine.Sources[0].Columns[1].DataType = 42;
@@ -178,21 +176,25 @@ TEST_F(TransferTest, AnUnmappedTypeFailsItsCreateAndEveryRow)
     });
     EXPECT_EQ(m_overall.toStdString(), std::string("Finished with 3 errors"));
     const QString table = m_target->name() + QStringLiteral(".odd");
-    const QByteArray expected =
-        "1064 - You have an error in your SQL syntax; check the manual that corresponds to your MariaDB server "
-        "version for the right syntax to use near ')' at line 1 - Error executing statement: "
-        "\"create table odd (a integer, b );\"\r\n"
-        "1146 - Table '" + table.toUtf8() + "' doesn't exist - Error executing statement: "
-        "\"insert into odd values (1, 'x') ;\"\r\n"
-        "1146 - Table '" + table.toUtf8() + "' doesn't exist - Error executing statement: "
-        "\"insert into odd values (2, 'y') ;\"\r\n";
+    const QByteArray expected
+        = "1064 - You have an error in your SQL syntax; check the manual that corresponds to your MariaDB server "
+          "version for the right syntax to use near ')' at line 1 - Error executing statement: "
+          "\"create table odd (a integer, b );\"\r\n"
+          "1146 - Table '"
+        + table.toUtf8()
+        + "' doesn't exist - Error executing statement: "
+          "\"insert into odd values (1, 'x') ;\"\r\n"
+          "1146 - Table '"
+        + table.toUtf8()
+        + "' doesn't exist - Error executing statement: "
+          "\"insert into odd values (2, 'y') ;\"\r\n";
     EXPECT_EQ(log(), expected);
 }
 
 TEST_F(TransferTest, AnExistingTableReceivesTheRows)
 {
-    m_config->resetSqlite({QStringLiteral("create table items (a integer, b varchar(5))"),
-                           QStringLiteral("insert into items values (1, 'x')")});
+    m_config->resetSqlite(
+        {QStringLiteral("create table items (a integer, b varchar(5))"), QStringLiteral("insert into items values (1, 'x')")});
     rows("create table items (a int, b varchar(5))");
     rows("insert into items values (0, 'old')");
     transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("items")});
@@ -279,13 +281,14 @@ TEST_F(TransferTest, RunsRowsInTransactionsAndLogsEveryLineARollbackTookAway)
     for (const QByteArray& sent : client.sent)
         if (!sent.startsWith("insert into big values ("))
             statements.append(sent);
-    EXPECT_EQ(statements, QByteArrayList({"create table big (a integer);", "start transaction", "commit",
-                                          "start transaction", "commit", "start transaction", "start transaction",
-                                          "commit"}));
+    EXPECT_EQ(statements,
+              QByteArrayList({"create table big (a integer);", "start transaction", "commit", "start transaction", "commit",
+                              "start transaction", "start transaction", "commit"}));
     const QByteArrayList lines = log().split('\n');
     ASSERT_EQ(lines.size(), 3) << log().constData();
-    EXPECT_EQ(lines[0], QByteArray("2013 - Lost connection to server during query - Error executing statement: "
-                                   "\"insert into big values (2001) ;\"\r"));
+    EXPECT_EQ(lines[0],
+              QByteArray("2013 - Lost connection to server during query - Error executing statement: "
+                         "\"insert into big values (2001) ;\"\r"));
     EXPECT_TRUE(lines[1].contains("(2002)")) << lines[1].constData();
 }
 

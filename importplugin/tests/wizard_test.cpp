@@ -31,11 +31,15 @@ std::string str(const QString& text)
 // The plug-in as the host loads it: once per import.
 struct Library {
     void* handle = dlopen(ILQUENT_PATH, RTLD_NOW | RTLD_LOCAL);
-    ~Library() { if (handle) dlclose(handle); }
+    ~Library()
+    {
+        if (handle)
+            dlclose(handle);
+    }
     ImportFunction import() const { return reinterpret_cast<ImportFunction>(dlsym(handle, kImportSymbol)); }
 };
 
-template <typename T>
+template<typename T>
 T* child(QWidget* window, const char* name)
 {
     T* found = window->findChild<T*>(QLatin1String(name));
@@ -164,8 +168,7 @@ TEST_F(WizardTest, ImportsTheChosenTablesThroughTheWizard)
         ASSERT_EQ(grid->rowCount(), 2);
         const QStringList cells = {grid->item(0, 0)->text(), grid->item(0, 1)->text(), grid->item(0, 2)->text(),
                                    grid->item(1, 0)->text(), grid->item(1, 1)->text(), grid->item(1, 2)->text()};
-        EXPECT_EQ(cells, QStringList({"Tables", "Field comments", "Index comments", "customers", "2 fields",
-                                      "1 indexes"}));
+        EXPECT_EQ(cells, QStringList({"Tables", "Field comments", "Index comments", "customers", "2 fields", "1 indexes"}));
         EXPECT_TRUE(finish->isEnabled());
 
         finish->click();

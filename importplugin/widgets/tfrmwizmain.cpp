@@ -75,13 +75,14 @@ QStringList itemTexts(const QListWidget* list)
 
 } // namespace
 
-TfrmWizMain::TfrmWizMain(QWidget* parent) : QDialog(parent)
+TfrmWizMain::TfrmWizMain(QWidget* parent)
+    : QDialog(parent)
 {
     // FormCreate
     setObjectName(QStringLiteral("frmWizMain"));
     setWindowTitle(QString::fromLatin1(kCaption));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
     buildWindow();
     m_lblHint->clear();
     m_step = 0;
@@ -259,11 +260,9 @@ void TfrmWizMain::guarded(const std::function<void()>& handler)
     } catch (const odbc::OdbcError& e) {
         platform::ui().messageBox(QString::fromLatin1(kCaption), e.message(), platform::MsgIcon::Error);
     } catch (const std::exception& e) {
-        platform::ui().messageBox(QString::fromLatin1(kCaption), QString::fromLocal8Bit(e.what()),
-                                  platform::MsgIcon::Error);
+        platform::ui().messageBox(QString::fromLatin1(kCaption), QString::fromLocal8Bit(e.what()), platform::MsgIcon::Error);
     } catch (...) {
-        platform::ui().messageBox(QString::fromLatin1(kCaption), QStringLiteral("Unexpected error"),
-                                  platform::MsgIcon::Error);
+        platform::ui().messageBox(QString::fromLatin1(kCaption), QStringLiteral("Unexpected error"), platform::MsgIcon::Error);
     }
 }
 
@@ -334,9 +333,8 @@ void TfrmWizMain::fillSummary()
     targets.GetNames(names);
     targets.GetFieldSummaries(fields);
     targets.GetIndexSummaries(indexes);
-    auto put = [this](int row, int column, const QString& text) {
-        m_grdSummary->setItem(row, column, new QTableWidgetItem(text));
-    };
+    auto put
+        = [this](int row, int column, const QString& text) { m_grdSummary->setItem(row, column, new QTableWidgetItem(text)); };
     put(0, 0, QStringLiteral("Tables"));
     put(0, 1, QStringLiteral("Field comments"));
     put(0, 2, QStringLiteral("Index comments"));
@@ -436,9 +434,8 @@ void TfrmWizMain::cmdBackClick()
 void TfrmWizMain::setTransferRunning(bool running)
 {
     m_running = running;
-    for (QWidget* w : std::initializer_list<QWidget*>{m_cmdBack, m_cmdNext, m_cmdFinish, m_lstTables,
-                                                      m_lstSelTables, m_dsListBox, m_cmdSelTable, m_cmdSelAllTables,
-                                                      m_cmdRemTable, m_cmdRemAllTables})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_cmdBack, m_cmdNext, m_cmdFinish, m_lstTables, m_lstSelTables, m_dsListBox,
+                                                      m_cmdSelTable, m_cmdSelAllTables, m_cmdRemTable, m_cmdRemAllTables})
         w->setEnabled(!running);
 }
 
@@ -450,8 +447,9 @@ void TfrmWizMain::cmdFinishClick()
         setTransferRunning(true);
         m_cmdStop->setEnabled(true);
         m_pages->setCurrentWidget(m_pnlFinish);
-        m_engine.OnProgress = [this](const QString& overall, const QString& table, int overallPercent,
-                                     int tablePercent) { EngineProgress(overall, table, overallPercent, tablePercent); };
+        m_engine.OnProgress = [this](const QString& overall, const QString& table, int overallPercent, int tablePercent) {
+            EngineProgress(overall, table, overallPercent, tablePercent);
+        };
         try {
             if (Server)
                 m_engine.Execute(m_source, *Server);
@@ -484,7 +482,8 @@ void TfrmWizMain::EngineProgress(const QString& overall, const QString& table, i
 bool TfrmWizMain::confirm(const QString& text)
 {
     return platform::ui().messageBox(QStringLiteral("Confirm"), text, platform::MsgIcon::Question,
-                                     platform::MsgYes | platform::MsgNo, platform::MsgYes) == platform::MsgYes;
+                                     platform::MsgYes | platform::MsgNo, platform::MsgYes)
+        == platform::MsgYes;
 }
 
 void TfrmWizMain::cmdStopClick()
@@ -495,8 +494,8 @@ void TfrmWizMain::cmdStopClick()
 
 void TfrmWizMain::cmdCancelClick()
 {
-    if (m_cmdCancel->text() != QLatin1String(kCancelCaption) ||
-        confirm(QStringLiteral("Are you sure you want to cancel the import?"))) {
+    if (m_cmdCancel->text() != QLatin1String(kCancelCaption)
+        || confirm(QStringLiteral("Are you sure you want to cancel the import?"))) {
         if (m_running)
             m_closeAfterTransfer = true;
         else

@@ -23,35 +23,55 @@ constexpr int kWriteBoundMs = 5000;
 speed_t speedConstant(int speed)
 {
     switch (speed) {
-    case 50: return B50;
-    case 75: return B75;
-    case 110: return B110;
-    case 300: return B300;
-    case 600: return B600;
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    default: return B9600;
+    case 50:
+        return B50;
+    case 75:
+        return B75;
+    case 110:
+        return B110;
+    case 300:
+        return B300;
+    case 600:
+        return B600;
+    case 1200:
+        return B1200;
+    case 2400:
+        return B2400;
+    case 4800:
+        return B4800;
+    case 19200:
+        return B19200;
+    case 38400:
+        return B38400;
+    case 57600:
+        return B57600;
+    case 115200:
+        return B115200;
+    default:
+        return B9600;
     }
 }
 
 tcflag_t sizeFlag(int dataBits)
 {
     switch (dataBits) {
-    case 5: return CS5;
-    case 6: return CS6;
-    case 7: return CS7;
-    default: return CS8;
+    case 5:
+        return CS5;
+    case 6:
+        return CS6;
+    case 7:
+        return CS7;
+    default:
+        return CS8;
     }
 }
 
 } // namespace
 
-COM_Port::COM_Port(WarningSink warning) : m_warning(std::move(warning)) {}
+COM_Port::COM_Port(WarningSink warning)
+    : m_warning(std::move(warning))
+{
+}
 
 COM_Port::~COM_Port()
 {
@@ -102,9 +122,9 @@ bool COM_Port::Open(const QString& device, int speed, int dataBits, int parity, 
     m_readTimeoutMs = readTimeoutMs;
     serial_icounter_struct counters{};
     m_countersKept = ::ioctl(fd, TIOCGICOUNT, &counters) == 0;
-    m_errorCount = m_countersKept ? std::uint64_t(counters.frame) + counters.overrun + counters.parity
-                                        + counters.brk + counters.buf_overrun
-                                  : 0;
+    m_errorCount = m_countersKept
+        ? std::uint64_t(counters.frame) + counters.overrun + counters.parity + counters.brk + counters.buf_overrun
+        : 0;
     return true;
 }
 
@@ -123,8 +143,8 @@ bool COM_Port::lineErrorSinceLastLook()
     serial_icounter_struct counters{};
     if (::ioctl(m_fd, TIOCGICOUNT, &counters) != 0)
         return false;
-    const std::uint64_t errors =
-        std::uint64_t(counters.frame) + counters.overrun + counters.parity + counters.brk + counters.buf_overrun;
+    const std::uint64_t errors
+        = std::uint64_t(counters.frame) + counters.overrun + counters.parity + counters.brk + counters.buf_overrun;
     const bool more = errors != m_errorCount;
     m_errorCount = errors;
     return more;
@@ -197,10 +217,14 @@ bool COM_Port::Escape(int function)
         return false;
     const int dtr = TIOCM_DTR;
     switch (function) {
-    case kSetBreak: return ::ioctl(m_fd, TIOCSBRK) == 0;
-    case kClearBreak: return ::ioctl(m_fd, TIOCCBRK) == 0;
-    case kSetDtr: return ::ioctl(m_fd, TIOCMBIS, &dtr) == 0;
-    default: return false;
+    case kSetBreak:
+        return ::ioctl(m_fd, TIOCSBRK) == 0;
+    case kClearBreak:
+        return ::ioctl(m_fd, TIOCCBRK) == 0;
+    case kSetDtr:
+        return ::ioctl(m_fd, TIOCMBIS, &dtr) == 0;
+    default:
+        return false;
     }
 }
 

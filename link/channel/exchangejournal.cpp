@@ -241,8 +241,7 @@ void TProtocol::Load(const QString& path)
 
 bool TProtocol::SetFolder(const QString& path)
 {
-    const QString folder = withTrailingSeparator(
-        platform::resolveBelow(QDir::currentPath(), platform::fromSettingsPath(path)));
+    const QString folder = withTrailingSeparator(platform::resolveBelow(QDir::currentPath(), platform::fromSettingsPath(path)));
     if (!QDir().mkpath(folder)) {
         platform::ui().messageBox(QCoreApplication::applicationName(),
                                   QStringLiteral("Ошибка сохранения файла. Не найден и не создан каталог ") + folder,

@@ -29,14 +29,14 @@ constexpr qsizetype kPendingWhole = 200;
 
 LineProtocol::LineProtocol(_tlg_config& config, _tlg_status& status, TProtocol& journal, const SettingsFile& settings,
                            VumoWindow& window, EngineServices& services, LineHost& host)
-    : m_config(config),
-      m_status(status),
-      m_journal(journal),
-      m_settings(settings),
-      m_window(window),
-      m_services(services),
-      m_host(host),
-      m_files(config)
+    : m_config(config)
+    , m_status(status)
+    , m_journal(journal)
+    , m_settings(settings)
+    , m_window(window)
+    , m_services(services)
+    , m_host(host)
+    , m_files(config)
 {
 }
 

@@ -50,8 +50,8 @@ public:
     static constexpr qsizetype kHeaderCopyCapacity = 128;
     static constexpr int kCounterModulo = 1000;
 
-    LineProtocol(_tlg_config& config, _tlg_status& status, TProtocol& journal, const SettingsFile& settings,
-                 VumoWindow& window, EngineServices& services, LineHost& host);
+    LineProtocol(_tlg_config& config, _tlg_status& status, TProtocol& journal, const SettingsFile& settings, VumoWindow& window,
+                 EngineServices& services, LineHost& host);
 
     // Sending (all line output but the answer-back passes SendToLine).
     void SendToLine(const QByteArray& text);

@@ -138,8 +138,7 @@ QByteArray LineProtocol::trailer() const
     if (!digitsAt(b, end, 4))
         return b.left(end);
     end += 4;
-    if (end + 6 > b.size() || b[end] != ' ' || !digitsAt(b, end + 1, 2) || b[end + 3] != '.'
-        || !digitsAt(b, end + 4, 2))
+    if (end + 6 > b.size() || b[end] != ' ' || !digitsAt(b, end + 1, 2) || b[end + 3] != '.' || !digitsAt(b, end + 4, 2))
         return b.left(end);
     end += 6;
     if (end + 5 > b.size() || b[end] != ' ' || !digitsAt(b, end + 1, 4))
@@ -283,8 +282,7 @@ bool LineProtocol::HandleNumberedTelegram(const QByteArray& body)
     const bool recognised = found.recognised || m_config.servicePlace;
 
     const QString day = m_status.workingDay;
-    m_status.LastReceivedBase =
-        m_files.ReceivedBase(receivedFolder() + day + u'/' + day + QString::fromLatin1(name));
+    m_status.LastReceivedBase = m_files.ReceivedBase(receivedFolder() + day + u'/' + day + QString::fromLatin1(name));
     const QString path = m_status.LastReceivedBase + QStringLiteral(".rcv");
     if (!recognised) {
         const bool filed = SaveReceivedTelegram(path, body, false);

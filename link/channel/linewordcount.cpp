@@ -1,7 +1,7 @@
 #include "link/channel/linewordcount.h"
 
-#include "link/channel/linetext.h"
 #include "common/wordcount/countwords.h"
+#include "link/channel/linetext.h"
 
 namespace vorlink {
 

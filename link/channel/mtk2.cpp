@@ -8,11 +8,12 @@ namespace {
 // Columns Latin, Cyrillic (code page 866), figures.
 constexpr char kDecode[3][kMtk2CodeCount] = {
     {'|', 'E', '\n', 'A', ' ', 'S', 'I', 'U', '\r', 'D', 'R', 'J', 'N', 'F', 'C', 'K',
-     'T', 'Z', 'L', 'W', 'H', 'Y', 'P', 'Q', 'O', 'B', 'G', '#', 'M', 'X', 'V', '&'},
-    {'|', '\x85', '\n', '\x80', ' ', '\x91', '\x88', '\x93', '\r', '\x84', '\x90', '\x89', '\x8D', '\x94', '\x96', '\x8A',
-     '\x92', '\x87', '\x8B', '\x82', '\x95', '\x9B', '\x8F', '\x9F', '\x8E', '\x81', '\x83', '#', '\x8C', '\x9C', '\x86', '&'},
-    {'|', '3', '\n', '-', ' ', '\'', '8', '7', '\r', '\x05', '4', '\x9E', ',', '\x9D', ':', '(',
-     '5', '+', ')', '2', '\x99', '6', '0', '1', '9', '?', '\x98', '#', '.', '/', '=', '&'},
+     'T', 'Z', 'L',  'W', 'H', 'Y', 'P', 'Q', 'O',  'B', 'G', '#', 'M', 'X', 'V', '&'},
+    {'|',    '\x85', '\n',   '\x80', ' ',    '\x91', '\x88', '\x93', '\r',   '\x84', '\x90',
+     '\x89', '\x8D', '\x94', '\x96', '\x8A', '\x92', '\x87', '\x8B', '\x82', '\x95', '\x9B',
+     '\x8F', '\x9F', '\x8E', '\x81', '\x83', '#',    '\x8C', '\x9C', '\x86', '&'},
+    {'|', '3', '\n', '-', ' ',    '\'', '8', '7', '\r', '\x05', '4',    '\x9E', ',', '\x9D', ':', '(',
+     '5', '+', ')',  '2', '\x99', '6',  '0', '1', '9',  '?',    '\x98', '#',    '.', '/',    '=', '&'},
 };
 
 constexpr unsigned char kNoRegister = 0xFE;
@@ -36,7 +37,7 @@ EncodeTable buildEncodeTable()
     // Register-free codes and the stand-ins for CR and LF.
     const std::pair<char, unsigned char> free[] = {
         {'|', kMtk2ShiftCyrillic}, {'\n', 2}, {' ', 4}, {'\r', 8}, {'#', kMtk2ShiftFigures},
-        {'&', kMtk2ShiftLatin}, {'<', 8}, {'>', 2},
+        {'&', kMtk2ShiftLatin},    {'<', 8},  {'>', 2},
     };
     for (const auto& [byte, code] : free)
         table[static_cast<unsigned char>(byte)] = {kNoRegister, code};
@@ -65,9 +66,12 @@ const EncodeTable& encodeTable()
 unsigned char shiftCode(unsigned char reg)
 {
     switch (reg) {
-    case kMtk2Latin: return kMtk2ShiftLatin;
-    case kMtk2Cyrillic: return kMtk2ShiftCyrillic;
-    default: return kMtk2ShiftFigures;
+    case kMtk2Latin:
+        return kMtk2ShiftLatin;
+    case kMtk2Cyrillic:
+        return kMtk2ShiftCyrillic;
+    default:
+        return kMtk2ShiftFigures;
     }
 }
 

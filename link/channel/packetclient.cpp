@@ -29,7 +29,11 @@ static_assert(common::hubframe::maxPacketLength(kPacketCapacity) == CPacketClien
 
 } // namespace
 
-CPacketClient::CPacketClient(Timing timing) : m_timing(timing), m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+CPacketClient::CPacketClient(Timing timing)
+    : m_timing(timing)
+    , m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
 
 CPacketClient::~CPacketClient()
 {
@@ -137,8 +141,7 @@ bool CPacketClient::sendOne(CTcpIpClient& client)
     std::array<unsigned char, kFrameBufferSize> frame{};
     const int length = common::hubframe::Frame(reinterpret_cast<const unsigned char*>(packet.constData()),
                                                static_cast<int>(packet.size()), frame.data(), kFrameBufferSize);
-    if (length > 0
-        && client.Send(QByteArray(reinterpret_cast<const char*>(frame.data()), length)) != length)
+    if (length > 0 && client.Send(QByteArray(reinterpret_cast<const char*>(frame.data()), length)) != length)
         client.Disconnect();
     return more;
 }

@@ -1,7 +1,7 @@
 #include "link/channel/prtviewlogic.h"
 
-#include "link/channel/linetext.h"
 #include "link/channel/exchangejournal.h"
+#include "link/channel/linetext.h"
 #include "platform/codepage.h"
 
 #include <algorithm>
@@ -52,8 +52,8 @@ QList<QByteArray> PrtViewLogic::WithoutInfoEntries(const QList<QByteArray>& line
             skipping = true;
             continue;
         }
-        const bool endsSkip = c == kJournalReceived || c == kJournalSent || c == kJournalError
-            || c == kJournalSilverLineText || c == kJournalFuchsiaLineText;
+        const bool endsSkip = c == kJournalReceived || c == kJournalSent || c == kJournalError || c == kJournalSilverLineText
+            || c == kJournalFuchsiaLineText;
         if (skipping && !endsSkip)
             continue;
         skipping = false;
@@ -193,7 +193,7 @@ QString PrtViewLogic::SelectedWindowText(int filter, bool keepMarkers)
 }
 
 QList<QByteArray> PrtViewLogic::SplitPaneRows(const QList<QByteArray>& lines, int lastLine, char kind, int rows,
-                                             bool showRegisters)
+                                              bool showRegisters)
 {
     QList<QByteArray> result;
     if (rows <= 0)

@@ -64,8 +64,7 @@ public:
     QString SelectedWindowText(int filter, bool keepMarkers);
 
     // The newest rows of one kind's text up to the line lastLine, oldest first.
-    static QList<QByteArray> SplitPaneRows(const QList<QByteArray>& lines, int lastLine, char kind, int rows,
-                                           bool showRegisters);
+    static QList<QByteArray> SplitPaneRows(const QList<QByteArray>& lines, int lastLine, char kind, int rows, bool showRegisters);
 
 private:
     TProtocol& m_journal;

@@ -18,11 +18,15 @@ bool isBlankLike(char c)
 bool fieldAccepts(char letter, char c)
 {
     switch (letter) {
-    case 'A': return IsTelegramLetter(static_cast<unsigned char>(c));
+    case 'A':
+        return IsTelegramLetter(static_cast<unsigned char>(c));
     case 'D':
-    case 'd': return isDigit(c);
-    case 's': return c != '\0' && !isBlankLike(c);
-    default: return false;
+    case 'd':
+        return isDigit(c);
+    case 's':
+        return c != '\0' && !isBlankLike(c);
+    default:
+        return false;
     }
 }
 

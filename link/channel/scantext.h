@@ -14,9 +14,16 @@ public:
     static constexpr int kDefaultCapacity = 64;
 
     ScanOut(std::nullptr_t) {}
-    ScanOut(int* number) : m_number(number) {}
+    ScanOut(int* number)
+        : m_number(number)
+    {
+    }
     // A field without a width takes at most capacity characters.
-    ScanOut(QByteArray* text, int capacity = kDefaultCapacity) : m_text(text), m_capacity(capacity) {}
+    ScanOut(QByteArray* text, int capacity = kDefaultCapacity)
+        : m_text(text)
+        , m_capacity(capacity)
+    {
+    }
 
     int* number() const { return m_number; }
     QByteArray* text() const { return m_text; }

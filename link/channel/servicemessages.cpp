@@ -103,8 +103,8 @@ void LineProtocol::HandleServiceMessage(const QByteArray& body)
             int a = -1, b = -1;
             if (ScanText("%03d-%03d", m.mid(21), {&a, &b}) == 2 && isCounter(a) && isCounter(b)
                 && a == m_status.NumberInput + 1) {
-                info(QStringLiteral("Корректировка счетчиков ") + QString::number(m_status.NumberInput)
-                     + QStringLiteral("=>") + QString::number(b));
+                info(QStringLiteral("Корректировка счетчиков ") + QString::number(m_status.NumberInput) + QStringLiteral("=>")
+                     + QString::number(b));
                 m_status.NumberInput = b;
             }
             m_services.dialogs->ShowCentreMessage(wide(m));
@@ -124,8 +124,8 @@ void LineProtocol::HandleServiceMessage(const QByteArray& body)
             if (k == 0)
                 k = ScanText(oem(QStringLiteral("ИСКАЖЕНИЯ %d")), m, {&d});
             const bool numbered = k >= 1 && isCounter(d);
-            renameInFlight(numbered ? QStringLiteral(".b%1").arg(d, 2, 10, QLatin1Char('0')) : QStringLiteral(".brk"),
-                           false, false);
+            renameInFlight(numbered ? QStringLiteral(".b%1").arg(d, 2, 10, QLatin1Char('0')) : QStringLiteral(".brk"), false,
+                           false);
         } else if (begins(m, QStringLiteral("ПЕРЕДАЕТСЯ КАТЕГОРИЙНАЯ"))
                    || m.contains(oem(QStringLiteral("ПЕРЕДАЕТСЯ КАТЕГОРИЙНАЯ ОБЕСПЕ")))) {
             m_services.dialogs->ShowCategoryAlert();
@@ -148,8 +148,8 @@ void LineProtocol::HandleServiceMessage(const QByteArray& body)
             QByteArray digits;
             if (ScanText("%06D", m.mid(4), {&digits}) == 1) {
                 const QString day = m_status.workingDay;
-                const QString path = receivedFolder() + day + u'/' + day + u'c' + QString::fromLatin1(digits.right(3))
-                                     + QStringLiteral(".SSS");
+                const QString path
+                    = receivedFolder() + day + u'/' + day + u'c' + QString::fromLatin1(digits.right(3)) + QStringLiteral(".SSS");
                 SaveReceivedTelegram(m_files.ReceivedBase(path), body, false);
             } else {
                 SendServiceSignal(kSignalStop);
@@ -245,7 +245,9 @@ void LineProtocol::SetChannelState(const QString& word)
     };
     using B = SignalButtons;
     static const Row rows[] = {
-        {{QStringLiteral("БА"), QStringLiteral("ОТКРОЙТЕ"), QStringLiteral("ОТКРЫТИЯ")}, 2, QStringLiteral("БА"),
+        {{QStringLiteral("БА"), QStringLiteral("ОТКРОЙТЕ"), QStringLiteral("ОТКРЫТИЯ")},
+         2,
+         QStringLiteral("БА"),
          B{true, false, std::nullopt}},
         {{QStringLiteral("РБ"), QStringLiteral("ОТКРЫТА")}, 1, QStringLiteral("РБ"), B{false, true, true}},
         {{QStringLiteral("БД"), QStringLiteral("ЗАКРЫТА")}, 3, QStringLiteral("БД"), B{false, false, false}},

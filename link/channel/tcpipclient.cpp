@@ -30,8 +30,7 @@ CTcpIpClient::~CTcpIpClient()
     Disconnect();
 }
 
-bool CTcpIpClient::Connect(const QString& ipv4, int port, const std::atomic<bool>* stop,
-                           std::chrono::milliseconds timeout)
+bool CTcpIpClient::Connect(const QString& ipv4, int port, const std::atomic<bool>* stop, std::chrono::milliseconds timeout)
 {
     Disconnect();
     sockaddr_in address{};
@@ -123,8 +122,8 @@ qsizetype CTcpIpClient::Send(const QByteArray& bytes, std::chrono::milliseconds 
     const auto deadline = Clock::now() + bound;
     qsizetype written = 0;
     while (written < bytes.size()) {
-        const ssize_t sent = ::send(m_socket, bytes.constData() + written, size_t(bytes.size() - written),
-                                    MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t sent
+            = ::send(m_socket, bytes.constData() + written, size_t(bytes.size() - written), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent > 0) {
             written += sent;
             continue;

@@ -106,9 +106,7 @@ QString TelegramFiles::CheckFolder(const QString& folder, const QString& purpose
 
 QString TelegramFiles::ReceivedBase(const QString& base) const
 {
-    const auto taken = [](const QString& name) {
-        return QFileInfo::exists(name) || QFileInfo::exists(name + kRcv);
-    };
+    const auto taken = [](const QString& name) { return QFileInfo::exists(name) || QFileInfo::exists(name + kRcv); };
     if (m_config.outputInAppendMode || !taken(base))
         return base;
     for (int n = 0;; ++n) {
@@ -158,8 +156,7 @@ bool TelegramFiles::JoinReceipt(const QString& base, const QByteArray& receipt, 
         {
             QFile file(rcv);
             // An empty receipt is written as well as any other.
-            if (!file.exists() || !file.open(QIODevice::WriteOnly | QIODevice::Append)
-                || !writeAll(file, OemToAnsi(text)))
+            if (!file.exists() || !file.open(QIODevice::WriteOnly | QIODevice::Append) || !writeAll(file, OemToAnsi(text)))
                 return false;
         }
         lines = textLines(readTextFile(rcv, ok));

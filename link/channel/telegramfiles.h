@@ -18,7 +18,10 @@ public:
     static constexpr qsizetype kMaxStoredText = 10239;
     static constexpr qsizetype kMaxReformatText = 6000;
 
-    explicit TelegramFiles(const _tlg_config& config) : m_config(config) {}
+    explicit TelegramFiles(const _tlg_config& config)
+        : m_config(config)
+    {
+    }
 
     // Appends the bytes unchanged, creating the file when missing; true only
     // when every byte was written.

@@ -44,10 +44,10 @@ QByteArray withoutZeroBytes(QByteArray bytes)
 } // namespace
 
 CTlgClient::CTlgClient(VpnFactory vpnFactory, Timing timing, PortResolver portResolver)
-    : m_vpnFactory(vpnFactory ? std::move(vpnFactory) : VpnFactory([] { return std::make_unique<NoVpnControl>(); })),
-      m_portResolver(portResolver ? std::move(portResolver)
-                                  : PortResolver([](const QString& name) { return resolveComPort(name, {}); })),
-      m_timing(timing)
+    : m_vpnFactory(vpnFactory ? std::move(vpnFactory) : VpnFactory([] { return std::make_unique<NoVpnControl>(); }))
+    , m_portResolver(portResolver ? std::move(portResolver)
+                                  : PortResolver([](const QString& name) { return resolveComPort(name, {}); }))
+    , m_timing(timing)
 {
 }
 
@@ -86,8 +86,8 @@ void CTlgClient::SetEvents(ChannelEvents* events)
 void CTlgClient::SetVpn(bool use, const QString& name, const QString& login, const QString& password, bool noDisturb)
 {
     std::lock_guard lock(m_configLock);
-    const bool changed = !m_config.vpn || m_config.vpnName != name || m_config.vpnLogin != login
-                         || m_config.vpnPassword != password;
+    const bool changed
+        = !m_config.vpn || m_config.vpnName != name || m_config.vpnLogin != login || m_config.vpnPassword != password;
     m_config.vpnUse = use;
     if (use) {
         if (changed) {
@@ -428,6 +428,5 @@ bool CTlgClient::ExchangeTcp(const Config& config)
     }
     return true;
 }
-
 
 } // namespace vorlink

@@ -30,10 +30,14 @@ constexpr milliseconds kIdleRead{5};
 char speedByte(int lineBaud)
 {
     switch (lineBaud) {
-    case 50: return 'e';
-    case 100: return 'f';
-    case 200: return 'g';
-    default: return 'd';
+    case 50:
+        return 'e';
+    case 100:
+        return 'f';
+    case 200:
+        return 'g';
+    default:
+        return 'd';
     }
 }
 
@@ -132,8 +136,7 @@ void CTlgClient::RunCom()
                 // What does not fit one credit's codes stays at the front of the buffer.
                 std::array<unsigned char, kMaxCodesPerCredit> codes{};
                 qsizetype consumed = 0;
-                const int count =
-                    EncodeMtk2(codes, m_sendBuffer.left(m_credit), m_encodeRegister, &consumed);
+                const int count = EncodeMtk2(codes, m_sendBuffer.left(m_credit), m_encodeRegister, &consumed);
                 sent = m_sendBuffer.left(consumed);
                 m_sendBuffer.remove(0, consumed);
                 port.Write(reinterpret_cast<const char*>(codes.data()), count);

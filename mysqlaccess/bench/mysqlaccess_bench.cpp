@@ -51,7 +51,8 @@ void ensureTable()
     TMySQLDataset count;
     count.SetServer(&server);
     count.SetSQL(QStringLiteral("select count(*) from information_schema.tables where table_schema = '%1' and "
-                                "table_name = 't'").arg(kDatabase));
+                                "table_name = 't'")
+                     .arg(kDatabase));
     count.Open();
     if (count.Fields(0)->AsInteger() == 1) {
         count.SetSQL(QStringLiteral("select count(*) from t"));
@@ -64,7 +65,8 @@ void ensureTable()
                                   "amount decimal(12,2), created datetime, flag tinyint, note varchar(20))"));
     server.ExecSQL(QStringLiteral("insert into t select seq, concat('customer number ', seq), seq * 1.25, "
                                   "'2024-01-01' + interval seq second, seq % 2, if(seq % 3 = 0, null, '') "
-                                  "from seq_1_to_%1").arg(kRows));
+                                  "from seq_1_to_%1")
+                       .arg(kRows));
 }
 
 void BM_DatasetOpenAndReadEveryValue(benchmark::State& state)

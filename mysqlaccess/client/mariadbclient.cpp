@@ -5,8 +5,14 @@
 namespace mysqlaccess {
 namespace {
 
-MYSQL* my(MySqlHandle* handle) { return reinterpret_cast<MYSQL*>(handle); }
-MYSQL_RES* my(MySqlResult* result) { return reinterpret_cast<MYSQL_RES*>(result); }
+MYSQL* my(MySqlHandle* handle)
+{
+    return reinterpret_cast<MYSQL*>(handle);
+}
+MYSQL_RES* my(MySqlResult* result)
+{
+    return reinterpret_cast<MYSQL_RES*>(result);
+}
 
 class MariaDbClient final : public MySqlClient {
 public:
@@ -24,8 +30,8 @@ public:
         // A silent reconnect would not be checked for TLS again.
         const my_bool reconnect = o.requireTls ? 0 : 1;
         mysql_optionsv(m, MYSQL_OPT_RECONNECT, &reconnect);
-        if (!mysql_real_connect(m, o.host.constData(), o.user.constData(), o.password.constData(), nullptr, o.port,
-                                nullptr, o.clientFlags))
+        if (!mysql_real_connect(m, o.host.constData(), o.user.constData(), o.password.constData(), nullptr, o.port, nullptr,
+                                o.clientFlags))
             return false;
         // The library quietly stays in plain text with a server that offers no TLS
         // unless certificates are verified too; a connection asked for TLS must have it.
@@ -41,10 +47,7 @@ public:
     {
         return mysql_real_query(my(handle), statement.data(), static_cast<unsigned long>(statement.size()));
     }
-    MySqlResult* useResult(MySqlHandle* handle) override
-    {
-        return reinterpret_cast<MySqlResult*>(mysql_use_result(my(handle)));
-    }
+    MySqlResult* useResult(MySqlHandle* handle) override { return reinterpret_cast<MySqlResult*>(mysql_use_result(my(handle))); }
     std::vector<ColumnInfo> fetchFields(MySqlResult* result) override
     {
         std::vector<ColumnInfo> columns;
@@ -92,9 +95,8 @@ public:
         (void)initialised;
         QByteArray out(text.size() * 2 + 1, Qt::Uninitialized);
         const auto length = static_cast<unsigned long>(text.size());
-        const unsigned long written =
-            handle ? mysql_real_escape_string(my(handle), out.data(), text.data(), length)
-                   : mysql_escape_string(out.data(), text.data(), length);
+        const unsigned long written = handle ? mysql_real_escape_string(my(handle), out.data(), text.data(), length)
+                                             : mysql_escape_string(out.data(), text.data(), length);
         out.truncate(static_cast<qsizetype>(written));
         return out;
     }

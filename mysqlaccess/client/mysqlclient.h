@@ -13,15 +13,14 @@ struct MySqlResult;
 
 // Column type codes and flags as the server reports them.
 namespace mysqltype {
-constexpr unsigned kDecimal = 0, kTiny = 1, kShort = 2, kLong = 3, kFloat = 4, kDouble = 5, kNull = 6,
-                   kTimestamp = 7, kLongLong = 8, kInt24 = 9, kDate = 10, kTime = 11, kDateTime = 12,
-                   kYear = 13, kNewDate = 14, kVarchar = 15, kBit = 16, kNewDecimal = 246, kEnum = 247,
-                   kSet = 248, kTinyBlob = 249, kMediumBlob = 250, kLongBlob = 251, kBlob = 252,
-                   kVarString = 253, kString = 254, kGeometry = 255;
+constexpr unsigned kDecimal = 0, kTiny = 1, kShort = 2, kLong = 3, kFloat = 4, kDouble = 5, kNull = 6, kTimestamp = 7,
+                   kLongLong = 8, kInt24 = 9, kDate = 10, kTime = 11, kDateTime = 12, kYear = 13, kNewDate = 14, kVarchar = 15,
+                   kBit = 16, kNewDecimal = 246, kEnum = 247, kSet = 248, kTinyBlob = 249, kMediumBlob = 250, kLongBlob = 251,
+                   kBlob = 252, kVarString = 253, kString = 254, kGeometry = 255;
 }
 namespace mysqlflag {
-constexpr unsigned kNotNull = 1, kPriKey = 2, kUniqueKey = 4, kMultipleKey = 8, kBlob = 16, kUnsigned = 32,
-                   kBinary = 128, kEnum = 256, kAutoIncrement = 512, kSet = 2048;
+constexpr unsigned kNotNull = 1, kPriKey = 2, kUniqueKey = 4, kMultipleKey = 8, kBlob = 16, kUnsigned = 32, kBinary = 128,
+                   kEnum = 256, kAutoIncrement = 512, kSet = 2048;
 }
 
 struct ColumnInfo {

@@ -508,8 +508,7 @@ bool TDataSet::Locate(const QString& /*keyFields*/, const QVariant& /*keyValues*
     throw EDatabaseError(QStringLiteral("This dataset cannot search records"));
 }
 
-QVariant TDataSet::Lookup(const QString& /*keyFields*/, const QVariant& /*keyValues*/,
-                          const QString& /*resultFields*/)
+QVariant TDataSet::Lookup(const QString& /*keyFields*/, const QVariant& /*keyValues*/, const QString& /*resultFields*/)
 {
     throw EDatabaseError(QStringLiteral("This dataset cannot search records"));
 }

@@ -50,8 +50,8 @@ void TDataSource::DataEvent(TDataEvent event, TField* field)
     const std::vector<TDataLink*> links = m_links;
     for (TDataLink* link : links)
         link->DataEvent(event, field);
-    if (OnDataChange && (event == deFieldChange || event == deRecordChange || event == deDataSetChange ||
-                         event == deDataSetScroll))
+    if (OnDataChange
+        && (event == deFieldChange || event == deRecordChange || event == deDataSetChange || event == deDataSetScroll))
         OnDataChange(*this, event == deFieldChange ? field : nullptr);
 }
 

@@ -6,7 +6,10 @@
 
 namespace mysqlaccess {
 
-TField::TField(TFieldType dataType) : m_dataType(dataType) {}
+TField::TField(TFieldType dataType)
+    : m_dataType(dataType)
+{
+}
 
 TField::~TField() = default;
 

@@ -84,18 +84,27 @@ private:
 
 class TStringField : public TField {
 public:
-    TStringField() : TField(ftString) {}
+    TStringField()
+        : TField(ftString)
+    {
+    }
 };
 
 class TBlobField : public TField {
 public:
-    explicit TBlobField(TFieldType dataType = ftBlob) : TField(dataType) {}
+    explicit TBlobField(TFieldType dataType = ftBlob)
+        : TField(dataType)
+    {
+    }
     bool IsBlob() const override { return true; }
 };
 
 class TMemoField : public TBlobField {
 public:
-    TMemoField() : TBlobField(ftMemo) {}
+    TMemoField()
+        : TBlobField(ftMemo)
+    {
+    }
 };
 
 } // namespace mysqlaccess

@@ -14,7 +14,7 @@ namespace {
 constexpr int kLabelWidth = 23;
 constexpr int kProgressEveryRows = 200;
 constexpr unsigned kBinaryCharset = 63;
-constexpr quint32 kFirstWithTableOptions = 32300; // above: 3.23.1
+constexpr quint32 kFirstWithTableOptions = 32300;  // above: 3.23.1
 constexpr quint32 kFirstWithBacktickNames = 32306; // 3.23.6
 constexpr quint32 kFirstWithEngine = 40018;        // 4.0.18
 constexpr quint32 kFirstWithCharsets = 40100;      // 4.1.0
@@ -123,8 +123,8 @@ void TMySQLDump::DumpStructure(const QString& table)
     QStringList columns;
     {
         TMySQLRowReader reader(*m_source);
-        reader.Open((charsets ? QStringLiteral("show full columns from ") : QStringLiteral("show columns from ")) +
-                    sourceQuoted(table));
+        reader.Open((charsets ? QStringLiteral("show full columns from ") : QStringLiteral("show columns from "))
+                    + sourceQuoted(table));
         const int defaultColumn = reader.IndexOf("Default");
         while (reader.Next()) {
             QString line = kIndent + quoted(reader.Text("Field")) + QLatin1Char(' ') + reader.Text("Type");
@@ -147,9 +147,8 @@ void TMySQLDump::DumpStructure(const QString& table)
     if (columns.isEmpty())
         return;
     const QStringList indexes = indexLines(table);
-    const QString options = has(toTableCreateOptions) && m_source->IntVer() > kFirstWithTableOptions
-                                ? optionLine(table)
-                                : QString();
+    const QString options
+        = has(toTableCreateOptions) && m_source->IntVer() > kFirstWithTableOptions ? optionLine(table) : QString();
 
     QStringList lines;
     lines << QStringLiteral("create table ") + name + QStringLiteral(" (");
@@ -199,9 +198,10 @@ QStringList TMySQLDump::indexLines(const QString& table)
             line = kIndent + QStringLiteral("primary key");
         } else {
             QString kind;
-            if (kindColumn >= 0 && !reader.IsNull(kindColumn) &&
-                reader.Text(reader.Columns()[static_cast<size_t>(kindColumn)].name.constData())
-                        .compare(QLatin1String("fulltext"), Qt::CaseInsensitive) == 0)
+            if (kindColumn >= 0 && !reader.IsNull(kindColumn)
+                && reader.Text(reader.Columns()[static_cast<size_t>(kindColumn)].name.constData())
+                        .compare(QLatin1String("fulltext"), Qt::CaseInsensitive)
+                    == 0)
                 kind = QStringLiteral("fulltext ");
             else if (reader.Text("Non_unique") == QLatin1String("1"))
                 kind = QStringLiteral("index ");
@@ -235,8 +235,7 @@ TMySQLDump::TableStatus TMySQLDump::tableStatus(const QString& table)
     status.createOptions = reader.Text("Create_options");
     status.comment = reader.Text("Comment");
     status.collation = reader.Text("Collation");
-    while (reader.Next()) {
-    }
+    while (reader.Next()) {}
     return status;
 }
 
@@ -247,8 +246,7 @@ QString TMySQLDump::optionLine(const QString& table)
         return {};
     QString line = kIndent;
     if (!status.engine.isEmpty())
-        line += (m_source->IntVer() >= kFirstWithEngine ? QStringLiteral("engine=") : QStringLiteral("type=")) +
-                status.engine;
+        line += (m_source->IntVer() >= kFirstWithEngine ? QStringLiteral("engine=") : QStringLiteral("type=")) + status.engine;
     if (hasWord(status.createOptions, QStringLiteral("checksum")))
         line += QStringLiteral(" checksum=1");
     if (hasWord(status.createOptions, QStringLiteral("pack_keys")))
@@ -264,15 +262,14 @@ QString TMySQLDump::optionLine(const QString& table)
 
 bool TMySQLDump::acceptsDelayed(const QString& table)
 {
-    static const QStringList engines = {QStringLiteral("MyISAM"), QStringLiteral("Aria"), QStringLiteral("MEMORY"),
+    static const QStringList engines = {QStringLiteral("MyISAM"),  QStringLiteral("Aria"), QStringLiteral("MEMORY"),
                                         QStringLiteral("ARCHIVE"), QStringLiteral("HEAP"), QStringLiteral("ISAM")};
     return engines.contains(tableStatus(table).engine, Qt::CaseInsensitive);
 }
 
 QByteArray TMySQLDump::insertHead(const QString& table, const TMySQLRowReader& reader, bool delayed)
 {
-    QString head = QStringLiteral("insert ") + (delayed ? m_delayedWord : QString()) + QStringLiteral(" into ") +
-                   quoted(table);
+    QString head = QStringLiteral("insert ") + (delayed ? m_delayedWord : QString()) + QStringLiteral(" into ") + quoted(table);
     if (has(toCompleteInsert)) {
         QStringList names;
         for (const ColumnInfo& column : reader.Columns())
@@ -280,8 +277,8 @@ QByteArray TMySQLDump::insertHead(const QString& table, const TMySQLRowReader& r
         if (m_namingServer->IntVer() < kFirstWithBacktickNames)
             head += QStringLiteral(" (") + TVXStringList(names).CommaText() + QStringLiteral(") values ");
         else
-            head += QStringLiteral(" (") + AdmQuoteNameList(m_namingServer, names.join(QLatin1Char('\n'))) +
-                    QStringLiteral(") values ");
+            head += QStringLiteral(" (") + AdmQuoteNameList(m_namingServer, names.join(QLatin1Char('\n')))
+                + QStringLiteral(") values ");
     } else {
         head += QStringLiteral(" values ");
     }

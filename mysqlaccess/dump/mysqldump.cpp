@@ -31,16 +31,16 @@ QString messageOf(const std::exception& e)
 } // namespace
 
 TMySQLDump::TMySQLDump(MySqlClient* client)
-    : CommentLine(QStringLiteral("#") + QString(28, QLatin1Char('-'))),
-      StructureComment(QStringLiteral("# Table structure for %s")),
-      RecordsComment(QStringLiteral("# Records for table %s")),
-      NoRecordsComment(QStringLiteral("# No records for table %s")),
-      StructureProgress(QStringLiteral("Getting structure for table \"%s\"")),
-      RecordsProgress(QStringLiteral("Getting records for table \"%s\" (in batches of %s records, batch number %s)...")),
-      SaveProgress(QStringLiteral("Saving dump file to %s")),
-      ServerProgress(QStringLiteral("Dumping to server %s")),
-      m_source(std::make_unique<TMySQLServer>(client)),
-      m_target(std::make_unique<TMySQLServer>(client))
+    : CommentLine(QStringLiteral("#") + QString(28, QLatin1Char('-')))
+    , StructureComment(QStringLiteral("# Table structure for %s"))
+    , RecordsComment(QStringLiteral("# Records for table %s"))
+    , NoRecordsComment(QStringLiteral("# No records for table %s"))
+    , StructureProgress(QStringLiteral("Getting structure for table \"%s\""))
+    , RecordsProgress(QStringLiteral("Getting records for table \"%s\" (in batches of %s records, batch number %s)..."))
+    , SaveProgress(QStringLiteral("Saving dump file to %s"))
+    , ServerProgress(QStringLiteral("Dumping to server %s"))
+    , m_source(std::make_unique<TMySQLServer>(client))
+    , m_target(std::make_unique<TMySQLServer>(client))
 {
     const bool interactive = accessServices().modelSettings->useInteractiveClient();
     for (TMySQLServer* server : {m_source.get(), m_target.get()}) {
@@ -98,8 +98,8 @@ void TMySQLDump::Log(const QString& text, bool ok)
 {
     if (!has(toLogToFile) || !m_logFile)
         return;
-    const QString line = (ok ? QStringLiteral("OK ") : QStringLiteral("ER ")) + nowText(QStringLiteral("ddddd tt")) +
-                         QStringLiteral(" -> ") + text + QStringLiteral("\r\n");
+    const QString line = (ok ? QStringLiteral("OK ") : QStringLiteral("ER ")) + nowText(QStringLiteral("ddddd tt"))
+        + QStringLiteral(" -> ") + text + QStringLiteral("\r\n");
     m_logFile->write(line.toUtf8());
     m_logFile->flush();
 }
@@ -108,8 +108,9 @@ bool TMySQLDump::CheckStop()
 {
     if (!Stop)
         return false;
-    Stop = platform::ui().messageBox(QString(), kStopQuestion, platform::MsgIcon::Question,
-                                     platform::MsgYes | platform::MsgNo, platform::MsgNo) == platform::MsgYes;
+    Stop = platform::ui().messageBox(QString(), kStopQuestion, platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo,
+                                     platform::MsgNo)
+        == platform::MsgYes;
     if (!Stop)
         return false;
     Progress(QStringLiteral("Finished-Stopped before completion"), 0, 0);
@@ -241,8 +242,8 @@ void TMySQLDump::BeginDump()
         // Older servers without the variable stream on with their own timeout.
     }
     const QString charset = m_source->CharacterSet().toLower();
-    m_plainEscape = (charset == QLatin1String("utf8mb4") || charset == QLatin1String("utf8")) &&
-                    m_source->EscapeBytes("'\\") == QByteArrayLiteral("\\'\\\\");
+    m_plainEscape = (charset == QLatin1String("utf8mb4") || charset == QLatin1String("utf8"))
+        && m_source->EscapeBytes("'\\") == QByteArrayLiteral("\\'\\\\");
     m_namingServer = m_source.get();
     if (has(toDumpToServer)) {
         // The script creates the database first, so the target cannot select it yet.

@@ -33,7 +33,11 @@ constexpr TMySQLDumpTrgOptions optionBit(TMySQLDumpTrgOption option)
 class EDumpError : public Exception {
 public:
     static constexpr int kStatementFailed = 10;
-    EDumpError(const QString& message, int errorCode) : Exception(message), ErrorCode(errorCode) {}
+    EDumpError(const QString& message, int errorCode)
+        : Exception(message)
+        , ErrorCode(errorCode)
+    {
+    }
     int ErrorCode;
 };
 

@@ -21,8 +21,7 @@ namespace {
 constexpr quint32 kFirstWithFlushQuestion = 32209; // 3.22.9
 constexpr quint32 kFirstWithTableStatus = 32301;   // 3.23.1
 
-const QString kVersionMessage =
-    QStringLiteral("This feature is only supported on MySQL Server verions %s and above.");
+const QString kVersionMessage = QStringLiteral("This feature is only supported on MySQL Server verions %s and above.");
 
 QString exceptionText(const std::exception& e)
 {
@@ -42,7 +41,7 @@ void applyInteractiveFlag(TMySQLServer& server)
 {
     const TMySQLServerOptions options = server.Options();
     server.SetOptions(accessServices().modelSettings->useInteractiveClient() ? (options | coInteractive)
-                                                                           : (options & ~coInteractive));
+                                                                             : (options & ~coInteractive));
 }
 
 QStringList readLines(const QString& fileName)
@@ -101,8 +100,8 @@ void CopyServerSettings(TMySQLServer& from, TMySQLServer& to)
 
 const QStringList& TAdmQuery::GetSQL()
 {
-    if (SQL.isEmpty() && QFile::exists(FileName) && Database && Database->AdmServer() &&
-        insideFolder(FileName, Database->AdmServer()->QuerySavePath))
+    if (SQL.isEmpty() && QFile::exists(FileName) && Database && Database->AdmServer()
+        && insideFolder(FileName, Database->AdmServer()->QuerySavePath))
         SQL = readLines(FileName);
     return SQL;
 }
@@ -132,7 +131,8 @@ TAdmReport* TAdmReports::AddItem(TAdmDatabase* owner)
 // --- Databases ----------------------------------------------------------------------
 
 TAdmDatabase::TAdmDatabase(TAdmServer* owner)
-    : m_server(std::make_unique<TMySQLServer>(owner ? &owner->Server().client() : nullptr)), m_admServer(owner)
+    : m_server(std::make_unique<TMySQLServer>(owner ? &owner->Server().client() : nullptr))
+    , m_admServer(owner)
 {
     m_server->SetReservedWords(accessServices().modelSettings->reservedWords());
     m_server->SetLoginPrompt(false);
@@ -308,8 +308,7 @@ bool TAdmDatabase::DeleteQuery(const QString& name)
         if (!Active())
             SetActive(true);
         const TAdmQuery* query = FindQuery(name);
-        if (query && QFile::exists(query->FileName) && m_admServer &&
-            insideFolder(query->FileName, m_admServer->QuerySavePath))
+        if (query && QFile::exists(query->FileName) && m_admServer && insideFolder(query->FileName, m_admServer->QuerySavePath))
             QFile::remove(query->FileName);
         return true;
     } catch (const std::exception& e) {
@@ -324,8 +323,8 @@ bool TAdmDatabase::DeleteReport(const QString& name)
         if (!Active())
             SetActive(true);
         const TAdmReport* report = FindReport(name);
-        if (report && QFile::exists(report->FileName) && m_admServer &&
-            insideFolder(report->FileName, m_admServer->QuerySavePath))
+        if (report && QFile::exists(report->FileName) && m_admServer
+            && insideFolder(report->FileName, m_admServer->QuerySavePath))
             QFile::remove(report->FileName);
         return true;
     } catch (const std::exception& e) {
@@ -349,7 +348,8 @@ TAdmDatabase* TAdmDatabases::FindByName(const QString& name) const
 
 // --- Servers ------------------------------------------------------------------------
 
-TAdmServer::TAdmServer(MySqlClient* client) : m_server(std::make_unique<TMySQLServer>(client))
+TAdmServer::TAdmServer(MySqlClient* client)
+    : m_server(std::make_unique<TMySQLServer>(client))
 {
     m_server->SetLoginPrompt(false);
     applyInteractiveFlag(*m_server);
@@ -495,9 +495,9 @@ void TAdmServer::Flush(const QString& word)
         for (const auto& [known, text] : kQuestions)
             if (word == QLatin1String(known))
                 question = QLatin1String(text);
-        const platform::MsgButton answer =
-            platform::ui().messageBox(QString(), question, platform::MsgIcon::Question,
-                                      platform::MsgYes | platform::MsgNo | platform::MsgCancel, platform::MsgYes);
+        const platform::MsgButton answer
+            = platform::ui().messageBox(QString(), question, platform::MsgIcon::Question,
+                                        platform::MsgYes | platform::MsgNo | platform::MsgCancel, platform::MsgYes);
         if (answer == platform::MsgYes) {
             try {
                 m_server->ExecSQL(QStringLiteral("flush ") + word + QLatin1Char(' '));

@@ -16,13 +16,13 @@ struct TypeClassName {
     quint8 typeClass;
 };
 constexpr TypeClassName kTypeClasses[] = {
-    {"tinyint", tcInteger},   {"smallint", tcInteger},   {"mediumint", tcInteger},  {"int", tcInteger},
-    {"integer", tcInteger},   {"bigint", tcInteger},     {"real", tcFloat},         {"double", tcFloat},
-    {"float", tcFloat},       {"decimal", tcFloat},      {"numeric", tcFloat},      {"char", tcCharacter},
-    {"varchar", tcCharacter}, {"date", tcDateTime},      {"time", tcDateTime},      {"timestamp", tcDateTime},
-    {"datetime", tcDateTime}, {"tinyblob", tcBlobText},  {"blob", tcBlobText},      {"mediumblob", tcBlobText},
-    {"longblob", tcBlobText}, {"tinytext", tcBlobText},  {"text", tcBlobText},      {"mediumtext", tcBlobText},
-    {"longtext", tcBlobText}, {"set", tcSet},            {"enum", tcEnum},
+    {"tinyint", tcInteger},   {"smallint", tcInteger},  {"mediumint", tcInteger}, {"int", tcInteger},
+    {"integer", tcInteger},   {"bigint", tcInteger},    {"real", tcFloat},        {"double", tcFloat},
+    {"float", tcFloat},       {"decimal", tcFloat},     {"numeric", tcFloat},     {"char", tcCharacter},
+    {"varchar", tcCharacter}, {"date", tcDateTime},     {"time", tcDateTime},     {"timestamp", tcDateTime},
+    {"datetime", tcDateTime}, {"tinyblob", tcBlobText}, {"blob", tcBlobText},     {"mediumblob", tcBlobText},
+    {"longblob", tcBlobText}, {"tinytext", tcBlobText}, {"text", tcBlobText},     {"mediumtext", tcBlobText},
+    {"longtext", tcBlobText}, {"set", tcSet},           {"enum", tcEnum},
 };
 
 bool isIntText(const QString& text)
@@ -110,18 +110,17 @@ TAdmTable* TAdmTables::AddItem(TAdmDatabase* owner)
 
 const QStringList& TableStatusColumns()
 {
-    static const QStringList columns = {
-        "Type",           "Row_format",  "Rows",        "Avg_row_length", "Data_length",
-        "Max_data_length", "Index_length", "Data_free",  "Auto_increment", "Create_time",
-        "Update_time",    "Check_time",  "Create_options", "Comment"};
+    static const QStringList columns
+        = {"Type",      "Row_format",     "Rows",        "Avg_row_length", "Data_length", "Max_data_length", "Index_length",
+           "Data_free", "Auto_increment", "Create_time", "Update_time",    "Check_time",  "Create_options",  "Comment"};
     return columns;
 }
 
 QString* TableStatusField(TAdmTable& t, const QString& column)
 {
-    QString* const fields[] = {&t.Type,          &t.Row_format,  &t.Rows,       &t.Avg_row_length, &t.Data_length,
-                               &t.Max_data_length, &t.Index_length, &t.Data_free, &t.Auto_increment, &t.Create_time,
-                               &t.Update_time,   &t.Check_time,  &t.Create_options, &t.Comment};
+    QString* const fields[] = {
+        &t.Type,      &t.Row_format,     &t.Rows,        &t.Avg_row_length, &t.Data_length, &t.Max_data_length, &t.Index_length,
+        &t.Data_free, &t.Auto_increment, &t.Create_time, &t.Update_time,    &t.Check_time,  &t.Create_options,  &t.Comment};
     const qsizetype index = TableStatusColumns().indexOf(column);
     return index < 0 ? nullptr : fields[index];
 }
@@ -150,8 +149,8 @@ bool TAdmTable::LoadFields()
         field->Name = loader.text("Field");
         field->OldName = field->Name;
         const QString type = loader.text("Type");
-        const QString base = type.contains(QLatin1Char('(')) ? type.section(QLatin1Char('('), 0, 0)
-                                                             : type.section(QLatin1Char(' '), 0, 0);
+        const QString base
+            = type.contains(QLatin1Char('(')) ? type.section(QLatin1Char('('), 0, 0) : type.section(QLatin1Char(' '), 0, 0);
         field->SetFieldType(base.isEmpty() ? type : base);
         field->AllowNulls = loader.text("Null") == QLatin1String("YES");
         field->AutoInc = loader.text("Extra").contains(QLatin1String("auto_increment"));
@@ -159,9 +158,8 @@ bool TAdmTable::LoadFields()
         field->Unsigned = type.contains(QLatin1String("unsigned"));
         field->ZeroFilled = type.contains(QLatin1String("zerofill"));
         field->Binary = type.contains(QLatin1String("binary"));
-        const QString inner = type.contains(QLatin1Char('('))
-                                  ? type.section(QLatin1Char('('), 1, 1).section(QLatin1Char(')'), 0, 0)
-                                  : QString();
+        const QString inner
+            = type.contains(QLatin1Char('(')) ? type.section(QLatin1Char('('), 1, 1).section(QLatin1Char(')'), 0, 0) : QString();
         switch (field->TypeClass) {
         case tcInteger:
         case tcCharacter:
@@ -188,8 +186,7 @@ bool TAdmTable::LoadFields()
     loader.ds.Close();
     if (server.IntVer() >= kFirstWithTableStatus) {
         // By the exact name: a pattern would let "_" and "%" in the name match others.
-        loader.open(QStringLiteral("show table status where Name = '") + server.EscapeString(Name) +
-                    QLatin1Char('\''));
+        loader.open(QStringLiteral("show table status where Name = '") + server.EscapeString(Name) + QLatin1Char('\''));
         if (!loader.ds.IsEmpty())
             copyTableStatus(*this, loader.ds);
         Checksum = Create_options.contains(QLatin1String("checksum"));

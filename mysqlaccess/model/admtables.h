@@ -27,7 +27,7 @@ enum TAdmTypeClass : quint8 {
 enum TAdmIndexKind : quint8 { ikIndex = 0, ikPrimary = 1, ikUnique = 2, ikFulltext = 3 };
 
 // A list that owns its items, in the order they were added.
-template <typename Item>
+template<typename Item>
 class TAdmCollection {
 public:
     int Count() const { return static_cast<int>(m_items.size()); }
@@ -119,8 +119,8 @@ public:
     TAdmFields Fields;
     TAdmIndexes Indexes;
     TAdmDatabase* Database = nullptr;
-    QString Type, Row_format, Rows, Avg_row_length, Data_length, Max_data_length, Index_length, Data_free,
-        Auto_increment, Create_time, Update_time, Check_time, Create_options, Comment;
+    QString Type, Row_format, Rows, Avg_row_length, Data_length, Max_data_length, Index_length, Data_free, Auto_increment,
+        Create_time, Update_time, Check_time, Create_options, Comment;
     bool Checksum = false;
     bool DelayKeyWrite = false;
 

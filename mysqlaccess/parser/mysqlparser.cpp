@@ -318,8 +318,8 @@ QString GetSQLType(const QStringList& lines)
         if (result != QStringLiteral("NONE"))
             return QStringLiteral("SCRIPT");
         const QString word = token->Text.toUpper();
-        static const QStringList ownKinds{QStringLiteral("SELECT"), QStringLiteral("DELETE"), QStringLiteral("INSERT"),
-                                          QStringLiteral("REPLACE"), QStringLiteral("LOAD"), QStringLiteral("UPDATE")};
+        static const QStringList ownKinds{QStringLiteral("SELECT"),  QStringLiteral("DELETE"), QStringLiteral("INSERT"),
+                                          QStringLiteral("REPLACE"), QStringLiteral("LOAD"),   QStringLiteral("UPDATE")};
         static const QStringList scriptWords{QStringLiteral("SET"), QStringLiteral("CREATE"), QStringLiteral("DROP")};
         if (ownKinds.contains(word))
             result = word;

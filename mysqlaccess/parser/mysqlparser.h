@@ -14,7 +14,7 @@ enum TTokenKind : int {
     tkOperator = 7,
     tkLineComment = 8,
     tkBlockComment = 9,
-    tkLineBreak = 10, // text is one blank
+    tkLineBreak = 10,       // text is one blank
     tkBlockCommentEnd = 11, // an end with no start
     tkSemicolon = 12,
     tkMacro = 13,

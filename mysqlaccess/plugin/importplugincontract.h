@@ -28,8 +28,7 @@ extern "C" {
 
 // Writes the plug-in's name and description, each cut to its buffer's size including
 // the terminating NUL; a size of 0 writes nothing.
-__attribute__((visibility("default"))) std::int32_t GetInfo(char* name, std::uint16_t nameLen, char* desc,
-                                                              std::uint16_t descLen);
+__attribute__((visibility("default"))) std::int32_t GetInfo(char* name, std::uint16_t nameLen, char* desc, std::uint16_t descLen);
 // Runs the plug-in's import modally over the host's connection.
 __attribute__((visibility("default"))) std::int32_t Import(void* parentWnd, TMySQLServer* server);
 

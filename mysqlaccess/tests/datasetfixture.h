@@ -33,7 +33,8 @@ inline QString errorOf(const std::function<void()>& action)
 // A connected server on a database of its own, for tests that make it inside
 // their own fixtures.
 struct ServerOnTempDb {
-    explicit ServerOnTempDb(const testsupport::PrivateDb& db) : temp(db)
+    explicit ServerOnTempDb(const testsupport::PrivateDb& db)
+        : temp(db)
     {
         configure(server, db);
         server.SetDatabaseName(temp.name());

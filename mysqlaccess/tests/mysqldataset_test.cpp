@@ -144,12 +144,11 @@ class MySQLDataset : public ServerTest {};
 
 TEST_F(MySQLDataset, FieldTypesSizesAndFlagsFollowTheColumns)
 {
-    exec(QStringLiteral(
-        "create table t (id int not null auto_increment primary key, i int not null, ub bigint unsigned, "
-        "ui int unsigned, us smallint unsigned, ti tinyint, d decimal(12,3), f double, "
-        "v512 varchar(512), v513 varchar(513), "
-        "txt text, bl blob, vb varbinary(8), dt date, dtt datetime, ts timestamp null, tm time, yr year, "
-        "e enum('a','b,c') default 'a', st set('x','y'), bt bit(8), key(ui))"));
+    exec(QStringLiteral("create table t (id int not null auto_increment primary key, i int not null, ub bigint unsigned, "
+                        "ui int unsigned, us smallint unsigned, ti tinyint, d decimal(12,3), f double, "
+                        "v512 varchar(512), v513 varchar(513), "
+                        "txt text, bl blob, vb varbinary(8), dt date, dtt datetime, ts timestamp null, tm time, yr year, "
+                        "e enum('a','b,c') default 'a', st set('x','y'), bt bit(8), key(ui))"));
     exec(QStringLiteral("create table odd (e enum('x(1)','it''s','say \"hi\"'))"));
     TMySQLDataset ds;
     ds.SetServer(&m_server);
@@ -163,18 +162,29 @@ TEST_F(MySQLDataset, FieldTypesSizesAndFlagsFollowTheColumns)
         bool readOnly;
     };
     const Case cases[] = {
-        {"id", ftAutoInc, 0, false, true},     {"i", ftInteger, 0, true, false},
-        {"ub", ftLargeint, 0, false, false},   {"ui", ftLargeint, 0, false, false},
-        {"us", ftWord, 0, false, false},       {"ti", ftSmallint, 0, false, false},
-        {"d", ftFloat, 0, false, false},       {"f", ftFloat, 0, false, false},
+        {"id", ftAutoInc, 0, false, true},
+        {"i", ftInteger, 0, true, false},
+        {"ub", ftLargeint, 0, false, false},
+        {"ui", ftLargeint, 0, false, false},
+        {"us", ftWord, 0, false, false},
+        {"ti", ftSmallint, 0, false, false},
+        {"d", ftFloat, 0, false, false},
+        {"f", ftFloat, 0, false, false},
         // Lengths count bytes of the utf8mb4 results: 4 per character.
-        {"v512", ftString, 2048, false, false}, {"v513", ftMemo, 2052, false, false},
-        {"txt", ftMemo, 262140, false, false}, {"bl", ftBlob, 65535, false, false},
-        {"vb", ftString, 8, false, false},     {"dt", ftDate, 0, false, false},
-        {"dtt", ftDateTime, 0, false, false},  {"ts", ftDateTime, 0, false, false},
-        {"tm", ftTime, 0, false, false},       {"yr", ftWord, 0, false, false},
-        {"e", ftString, 12, false, false},     {"st", ftString, 12, false, false},
-        {"bt", ftBlob, 8, false, false},       {"computed", ftLargeint, 0, false, true},
+        {"v512", ftString, 2048, false, false},
+        {"v513", ftMemo, 2052, false, false},
+        {"txt", ftMemo, 262140, false, false},
+        {"bl", ftBlob, 65535, false, false},
+        {"vb", ftString, 8, false, false},
+        {"dt", ftDate, 0, false, false},
+        {"dtt", ftDateTime, 0, false, false},
+        {"ts", ftDateTime, 0, false, false},
+        {"tm", ftTime, 0, false, false},
+        {"yr", ftWord, 0, false, false},
+        {"e", ftString, 12, false, false},
+        {"st", ftString, 12, false, false},
+        {"bt", ftBlob, 8, false, false},
+        {"computed", ftLargeint, 0, false, true},
     };
     ASSERT_EQ(ds.FieldCount(), int(std::size(cases)));
     for (const Case& c : cases) {
@@ -207,7 +217,8 @@ TEST_F(MySQLDataset, FieldTypesSizesAndFlagsFollowTheColumns)
     odd.Open();
     auto* oddEnum = dynamic_cast<TMySQLStringField*>(odd.Fields(0));
     ASSERT_NE(oddEnum, nullptr);
-    EXPECT_EQ(oddEnum->StringValues(), (QStringList{QStringLiteral("x(1)"), QStringLiteral("it's"), QStringLiteral("say \"hi\"")}));
+    EXPECT_EQ(oddEnum->StringValues(),
+              (QStringList{QStringLiteral("x(1)"), QStringLiteral("it's"), QStringLiteral("say \"hi\"")}));
 
     // Raw data: everything but the BLOB family is text.
     ds.SetRawData(true);
@@ -223,9 +234,9 @@ TEST_F(MySQLDataset, VarcharOver2048BytesIsAMemoThatStillReadsItsValue)
     m_server.SetCharacterSet(QStringLiteral("latin1"));
     m_server.Open();
     exec(QStringLiteral("create table t (v2048 varchar(2048), v2049 varchar(2049), b2048 varbinary(2048), "
-                          "b2049 varbinary(2049)) character set latin1"));
+                        "b2049 varbinary(2049)) character set latin1"));
     exec(QStringLiteral("insert into t values (repeat('a', 2048), repeat('b', 2049), repeat('c', 2048), "
-                          "concat(repeat('d', 2048), 0x00))"));
+                        "concat(repeat('d', 2048), 0x00))"));
     TMySQLDataset ds;
     ds.SetServer(&m_server);
     ds.SetSQL(QStringLiteral("select v2048, v2049, b2048, b2049 from t"));

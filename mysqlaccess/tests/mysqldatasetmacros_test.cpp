@@ -10,7 +10,8 @@ namespace {
 
 // A table dataset over t(id key, a, b, bin) with two rows.
 struct TableFixture {
-    explicit TableFixture(const testsupport::PrivateDb& db) : s(db)
+    explicit TableFixture(const testsupport::PrivateDb& db)
+        : s(db)
     {
         s.exec(QStringLiteral("create table t (id int not null auto_increment primary key, a int, "
                               "b varchar(10), bin blob)"));
@@ -164,8 +165,9 @@ TEST(MySQLDatasetMacros, MacroListsAndTheirValues)
     QStringList names;
     for (int i = 0; i < ds.Macros().Count(); ++i)
         names << ds.Macros().Items(i).Name;
-    EXPECT_EQ(names, QStringList({"$FIELDS", "$TABLENAME", "JOIN", "WHERE", "GROUPBY", "ORDER", "LIMIT",
-                                  "$MODIFIED$FIELDS&VALUES", "$PRIMARYFIELDS&VALUES"}));
+    EXPECT_EQ(names,
+              QStringList({"$FIELDS", "$TABLENAME", "JOIN", "WHERE", "GROUPBY", "ORDER", "LIMIT", "$MODIFIED$FIELDS&VALUES",
+                           "$PRIMARYFIELDS&VALUES"}));
     ds.MacroByName(QStringLiteral("ORDER")).Value = QStringLiteral("ORDER BY a");
     EXPECT_EQ(errorOf([&] { ds.MacroByName(QStringLiteral("NOPE")); }), QStringLiteral("Parameter 'NOPE' not found"));
     ds.SetSQLBatch(QStringList{QStringLiteral("delete from x where [KEEP]")});

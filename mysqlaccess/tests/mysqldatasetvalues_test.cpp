@@ -21,14 +21,12 @@ protected:
     {
         ServerTest::SetUpDatabase();
         exec(QStringLiteral("set session sql_mode = ''"));
-        exec(QStringLiteral(
-            "create table t (n int primary key, i int, ub bigint unsigned, d decimal(20,4), v varchar(5), "
-            "vlong varchar(3000), txt text, bl blob, vb varbinary(8), c char(4), dt date, dtt datetime, "
-            "ts timestamp null, tm time, e enum('a','b'), st set('x','y'), bt bit(8))"));
-        exec(QStringLiteral(
-            "insert into t values (1, -7, 18446744073709551615, 12345678.9012, 'äbc', repeat('w', 3000), "
-            "'long text', 0x0001FF007A, 0x0001FF007A, '', '0000-00-00', '2001-12-31 23:59:59', "
-            "'2001-12-31 23:59:59', '25:00:00', 'b', 'x,y', b'10100101')"));
+        exec(QStringLiteral("create table t (n int primary key, i int, ub bigint unsigned, d decimal(20,4), v varchar(5), "
+                            "vlong varchar(3000), txt text, bl blob, vb varbinary(8), c char(4), dt date, dtt datetime, "
+                            "ts timestamp null, tm time, e enum('a','b'), st set('x','y'), bt bit(8))"));
+        exec(QStringLiteral("insert into t values (1, -7, 18446744073709551615, 12345678.9012, 'äbc', repeat('w', 3000), "
+                            "'long text', 0x0001FF007A, 0x0001FF007A, '', '0000-00-00', '2001-12-31 23:59:59', "
+                            "'2001-12-31 23:59:59', '25:00:00', 'b', 'x,y', b'10100101')"));
         exec(QStringLiteral("insert into t (n) values (2)"));
         exec(QStringLiteral("insert into t (n, v, txt, bl) values (3, '', '', '')"));
         m_ds.SetServer(&m_server);
@@ -124,8 +122,7 @@ TEST_F(DatasetValues, EditingWritesTextsAndCancelPutsTheRowBack)
 
 TEST_F(DatasetValues, BlobStreams)
 {
-    EXPECT_EQ(errorOf([&] { m_ds.CreateBlobStream(f("bl"), bmWrite); }),
-              QStringLiteral("Dataset not in edit or insert mode"));
+    EXPECT_EQ(errorOf([&] { m_ds.CreateBlobStream(f("bl"), bmWrite); }), QStringLiteral("Dataset not in edit or insert mode"));
     {
         auto stream = m_ds.CreateBlobStream(f("bl"), bmRead);
         EXPECT_EQ(stream->Size(), 5);
@@ -147,7 +144,11 @@ TEST_F(DatasetValues, BlobStreams)
         stream->Seek(-1, soBeginning); // before the start: nothing is written
         EXPECT_EQ(stream->Write("D", 1), 0);
     }
-    EXPECT_EQ(f("bl")->AsBytes(), QByteArray("\x00\x01" "ABz\x00\x00\x00" "C", 9));
+    EXPECT_EQ(f("bl")->AsBytes(),
+              QByteArray("\x00\x01"
+                         "ABz\x00\x00\x00"
+                         "C",
+                         9));
     {
         auto stream = m_ds.CreateBlobStream(f("bl"), bmWrite); // truncates
         EXPECT_EQ(stream->Size(), 0);
@@ -213,7 +214,7 @@ TEST(DatasetValuesScripted, OldTimestampsAndBlankNumbers)
     ds.SetSQL(QStringLiteral("select ts, n from t"));
     ds.Open();
     EXPECT_EQ(ds.Fields(0)->AsDateTime(), QDateTime(QDate(2001, 12, 31), QTime(23, 59, 59), Qt::UTC));
-    EXPECT_TRUE(ds.Fields(1)->IsNull()); // a blank number reads as NULL
+    EXPECT_TRUE(ds.Fields(1)->IsNull());                    // a blank number reads as NULL
     EXPECT_FALSE(ds.Fields(2)->Value().toDate().isValid()); // a day that does not exist
     ds.Next();
     EXPECT_EQ(ds.Fields(0)->AsDateTime(), QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC));

@@ -25,7 +25,8 @@ QStringList rows(TMySQLServer& server, const QString& sql)
 }
 
 struct Table {
-    explicit Table(const testsupport::PrivateDb& db) : s(db)
+    explicit Table(const testsupport::PrivateDb& db)
+        : s(db)
     {
         s.exec(QStringLiteral("create table t (id int not null auto_increment primary key, "
                               "a int default 5, b varchar(10), bin mediumblob)"));
@@ -149,8 +150,9 @@ TEST(MySQLDatasetWrite, CachedEditsGoOutInOrderAtRefreshAndNewIdsAreReadBack)
     t.field("b")->SetAsString(QStringLiteral("new"));
     t.ds.Post();
     EXPECT_TRUE(t.field("id")->IsNull()); // never the id of an earlier insert
-    EXPECT_EQ(t.ds.SQLQueue(), QStringList({"update t set a='11' where (id='1')", "update t set a='12' where (id='2')",
-                                            "insert into t set a='5',b='new'"}));
+    EXPECT_EQ(t.ds.SQLQueue(),
+              QStringList({"update t set a='11' where (id='1')", "update t set a='12' where (id='2')",
+                           "insert into t set a='5',b='new'"}));
     EXPECT_EQ(t.table(), QStringList({"1|1|one", "2|2|two"}));
     t.ds.Refresh();
     EXPECT_TRUE(t.ds.SQLQueue().isEmpty());

@@ -3,8 +3,8 @@
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/utils/econverterror.h"
-#include "testsupport/scriptedmysqlclient.h"
 #include "testsupport/privatedb.h"
+#include "testsupport/scriptedmysqlclient.h"
 #include "testsupport/scriptedui.h"
 
 #include <gtest/gtest.h>
@@ -95,8 +95,7 @@ TEST(MySQLServerScripted, OldServersGetStatementsWithoutTheSemicolonAndNoErrorNu
         EXPECT_TRUE(server.ExecSQL(QStringLiteral("delete from t;")));
         EXPECT_EQ(client.sent.last(), QByteArray(c.sent)) << c.version;
         client.replies[c.sent] = {1146, "Table 't' doesn't exist", {}, {}};
-        EXPECT_EQ(errorOf([&] { server.ExecSQL(QStringLiteral("delete from t;")); }), QString::fromLatin1(c.error))
-            << c.version;
+        EXPECT_EQ(errorOf([&] { server.ExecSQL(QStringLiteral("delete from t;")); }), QString::fromLatin1(c.error)) << c.version;
     }
 }
 
@@ -131,8 +130,7 @@ TEST(MySQLServerScripted, ParamsOverrideAtEveryConnect)
     ScriptedMySqlClient client;
     TMySQLServer server(&client);
     server.SetUserName(QString());
-    server.SetParams({QStringLiteral("PORT=3307"), QStringLiteral("USER NAME=fromparams"),
-                      QStringLiteral("COMPRESSION=1")});
+    server.SetParams({QStringLiteral("PORT=3307"), QStringLiteral("USER NAME=fromparams"), QStringLiteral("COMPRESSION=1")});
     server.Open();
     ASSERT_TRUE(client.lastConnect);
     EXPECT_EQ(client.lastConnect->port, 3307u);
@@ -200,8 +198,7 @@ TEST(MySQLServerScripted, LoginPromptAsksAndCancelLeavesDisconnectedQuietly)
     installAccessServices({window});
     for (const Case c : {Case{"3307", 3307}, Case{"", 3306}}) {
         server.Close();
-        window->answer = {QStringLiteral("db.example"), QString::fromLatin1(c.port), QStringLiteral("bob"),
-                          QStringLiteral("pw")};
+        window->answer = {QStringLiteral("db.example"), QString::fromLatin1(c.port), QStringLiteral("bob"), QStringLiteral("pw")};
         server.Open();
         EXPECT_EQ(client.lastConnect->host, QByteArray("db.example"));
         EXPECT_EQ(client.lastConnect->port, c.expected) << c.port;
@@ -236,8 +233,8 @@ TEST(MySQLServerScripted, EventsRunInTheirFixedOrder)
     server.Open();
     server.Close();
     const QStringList expected = {
-        "before connect 0",        "client connecting 1", "client connecting 1", "after connect 1",
-        "before disconnect 1",     "client disconnecting 1", "client disconnecting 1", "after disconnect 0",
+        "before connect 0",    "client connecting 1",    "client connecting 1",    "after connect 1",
+        "before disconnect 1", "client disconnecting 1", "client disconnecting 1", "after disconnect 0",
     };
     EXPECT_EQ(log, expected);
 }
@@ -281,7 +278,8 @@ TEST(MySQLServer, ReportsVersionInfoAndProtocolOfTheServer)
     configure(server, db);
     server.Open();
     ASSERT_TRUE(server.Connected());
-    EXPECT_TRUE(server.ServerVersion().startsWith(QStringLiteral("%1.%2.%3").arg(server.Major()).arg(server.Minor()).arg(server.Build())));
+    EXPECT_TRUE(server.ServerVersion().startsWith(
+        QStringLiteral("%1.%2.%3").arg(server.Major()).arg(server.Minor()).arg(server.Build())));
     EXPECT_EQ(server.IntVer(), quint32(server.Major()) * 10000 + server.Minor() * 100 + server.Build());
     EXPECT_GE(server.IntVer(), 101100u);
     EXPECT_FALSE(server.Info().isEmpty());
@@ -296,8 +294,7 @@ TEST(MySQLServer, WrongPasswordNamesUserAndHost)
     TMySQLServer server;
     configure(server, db);
     server.SetPassword(QStringLiteral("wrong"));
-    EXPECT_EQ(errorOf([&] { server.Open(); }),
-              QStringLiteral("Could not connect using: %1@%2").arg(db.user, db.host));
+    EXPECT_EQ(errorOf([&] { server.Open(); }), QStringLiteral("Could not connect using: %1@%2").arg(db.user, db.host));
     EXPECT_FALSE(server.Connected());
 }
 
@@ -315,8 +312,7 @@ TEST(MySQLServer, SslNeverFallsBackToPlainText)
     TMySQLServer server;
     configure(server, db);
     server.SetOptions(coInteractive | coSSL);
-    EXPECT_EQ(errorOf([&] { server.Open(); }),
-              QStringLiteral("Could not connect using: %1@%2").arg(db.user, db.host));
+    EXPECT_EQ(errorOf([&] { server.Open(); }), QStringLiteral("Could not connect using: %1@%2").arg(db.user, db.host));
     EXPECT_FALSE(server.Connected());
 }
 
@@ -338,15 +334,16 @@ TEST(MySQLServer, ExecSqlErrorsResultsAndQuotedNames)
     configure(server, db);
     server.SetDatabaseName(temp.name());
     server.Open();
-    EXPECT_TRUE(errorOf([&] { server.ExecSQL(QStringLiteral("select * from no_such_table")); })
-                    .startsWith(QStringLiteral("1146 - ")));
+    EXPECT_TRUE(
+        errorOf([&] { server.ExecSQL(QStringLiteral("select * from no_such_table")); }).startsWith(QStringLiteral("1146 - ")));
     // A statement with rows leaves the connection ready for the next one.
     EXPECT_TRUE(server.ExecSQL(QStringLiteral("select 1 union select 2")));
     EXPECT_NO_THROW(server.Reload());
     const QString table = server.QuoteName(QStringLiteral("odd`name"));
     EXPECT_EQ(table, QStringLiteral("`odd``name`"));
     EXPECT_TRUE(server.ExecSQL(QStringLiteral("create table %1 (v varchar(20))").arg(table)));
-    EXPECT_TRUE(server.ExecSQL(QStringLiteral("insert into %1 values ('%2')").arg(table, server.EscapeString(QStringLiteral("it's \\ ok")))));
+    EXPECT_TRUE(server.ExecSQL(
+        QStringLiteral("insert into %1 values ('%2')").arg(table, server.EscapeString(QStringLiteral("it's \\ ok")))));
 
     QStringList list;
     server.GetTableNames(temp.name(), list);

@@ -45,7 +45,9 @@ QString twoDigits(int n)
 class Formatter {
 public:
     Formatter(const QDateTime& time, const TFormatSettings& settings)
-        : m_date(time.date()), m_time(time.time()), m_settings(settings)
+        : m_date(time.date())
+        , m_time(time.time())
+        , m_settings(settings)
     {
     }
 
@@ -210,8 +212,8 @@ private:
     int hour(const QString& format) const
     {
         const QString lower = format.toLower();
-        const bool twelve = lower.contains(QLatin1String("ampm")) || lower.contains(QLatin1String("am/pm")) ||
-                            lower.contains(QLatin1String("a/p"));
+        const bool twelve = lower.contains(QLatin1String("ampm")) || lower.contains(QLatin1String("am/pm"))
+            || lower.contains(QLatin1String("a/p"));
         if (!twelve)
             return m_time.hour();
         const int h = m_time.hour() % 12;

@@ -13,9 +13,9 @@ const QByteArray kVersionSection = QByteArrayLiteral(".winzelk_version");
 const QString kTranslation = QStringLiteral("Translation");
 constexpr int kTranslationDigits = 8;
 const QStringList kEntryNames{
-    QStringLiteral("CompanyName"),      QStringLiteral("FileDescription"), QStringLiteral("FileVersion"),
-    QStringLiteral("InternalName"),     QStringLiteral("LegalCopyright"),  QStringLiteral("OriginalFilename"),
-    QStringLiteral("ProductName"),      QStringLiteral("ProductVersion"),  QStringLiteral("ProductType"),
+    QStringLiteral("CompanyName"),  QStringLiteral("FileDescription"), QStringLiteral("FileVersion"),
+    QStringLiteral("InternalName"), QStringLiteral("LegalCopyright"),  QStringLiteral("OriginalFilename"),
+    QStringLiteral("ProductName"),  QStringLiteral("ProductVersion"),  QStringLiteral("ProductType"),
 };
 // A section name longer than this is not one we look for.
 constexpr qint64 kMaxSectionName = 256;
@@ -33,7 +33,7 @@ struct Section {
     quint64 size = 0;
 };
 
-template <typename Ehdr, typename Shdr>
+template<typename Ehdr, typename Shdr>
 QByteArray findSection(QFile& file, const QByteArray& wanted)
 {
     Ehdr header{};

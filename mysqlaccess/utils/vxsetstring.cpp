@@ -33,7 +33,8 @@ bool isNameChar(QChar c)
 const TTypeInfo& elementTypeOf(const TTypeInfo& setType)
 {
     if (setType.Kind != TTypeKind::tkSet || !setType.CompType)
-        throw EConvertError(QStringLiteral("SetToString: argument must be a set type; %1 not allowed").arg(TypeKindName(setType.Kind)));
+        throw EConvertError(
+            QStringLiteral("SetToString: argument must be a set type; %1 not allowed").arg(TypeKindName(setType.Kind)));
     return *setType.CompType;
 }
 
@@ -50,7 +51,8 @@ int lastOrdinal(const TTypeInfo& element)
 void setMember(const TTypeInfo& element, int ordinal, TSetValue& value)
 {
     if (ordinal < element.MinValue || ordinal > element.MaxValue || ordinal < 0 || ordinal > kMaxOrdinal)
-        throw EConvertError(QStringLiteral("StringToSet: %1 is out of range [%2..%3]").arg(ordinal).arg(element.MinValue).arg(element.MaxValue));
+        throw EConvertError(
+            QStringLiteral("StringToSet: %1 is out of range [%2..%3]").arg(ordinal).arg(element.MinValue).arg(element.MaxValue));
     value.set(size_t(ordinal));
 }
 
@@ -75,7 +77,8 @@ void parseNames(const QString& text, const TTypeInfo& element, TSetValue& value)
         if (name.isEmpty())
             continue;
         const auto invalid = [&] {
-            return EConvertError(QStringLiteral("StringToSet: %1 is not a valid literal for the set type").arg(QString(kQuote) + name + kQuote));
+            return EConvertError(
+                QStringLiteral("StringToSet: %1 is not a valid literal for the set type").arg(QString(kQuote) + name + kQuote));
         };
         if (element.Kind == TTypeKind::tkEnumeration) {
             qsizetype index = 0;
@@ -135,8 +138,10 @@ void parseCharacters(const QString& text, const TTypeInfo& element, TSetValue& v
             throw invalid();
         }
         if (code < element.MinValue || code > element.MaxValue || code > kMaxOrdinal)
-            throw EConvertError(
-                QStringLiteral("StringToSet: Character #%1 is out of range [#%2..#%3]").arg(code).arg(element.MinValue).arg(element.MaxValue));
+            throw EConvertError(QStringLiteral("StringToSet: Character #%1 is out of range [#%2..#%3]")
+                                    .arg(code)
+                                    .arg(element.MinValue)
+                                    .arg(element.MaxValue));
         value.set(size_t(code));
     }
 }
@@ -145,9 +150,9 @@ void parseCharacters(const QString& text, const TTypeInfo& element, TSetValue& v
 
 QString TypeKindName(TTypeKind kind)
 {
-    static const char* const names[] = {"tkUnknown", "tkInteger", "tkChar",    "tkEnumeration", "tkFloat", "tkString",
-                                        "tkSet",     "tkClass",   "tkMethod",  "tkWChar",       "tkLString", "tkWString",
-                                        "tkVariant", "tkArray",   "tkRecord",  "tkInterface",   "tkInt64", "tkDynArray"};
+    static const char* const names[]
+        = {"tkUnknown", "tkInteger", "tkChar",    "tkEnumeration", "tkFloat", "tkString", "tkSet",       "tkClass", "tkMethod",
+           "tkWChar",   "tkLString", "tkWString", "tkVariant",     "tkArray", "tkRecord", "tkInterface", "tkInt64", "tkDynArray"};
     const auto index = size_t(kind);
     return index < std::size(names) ? QString::fromLatin1(names[index]) : QString::number(int(kind));
 }
@@ -173,7 +178,8 @@ QString OrdToString(const TTypeInfo& elementType, int ordinal)
     }
 }
 
-QString SetToString(const TTypeInfo& setType, const TSetValue& value, const QString& separator, const QString& prefix, const QString& suffix)
+QString SetToString(const TTypeInfo& setType, const TSetValue& value, const QString& separator, const QString& prefix,
+                    const QString& suffix)
 {
     const TTypeInfo& element = elementTypeOf(setType);
     QString text = prefix;
@@ -194,7 +200,7 @@ void StringToSet(const QString& text, const TTypeInfo& setType, TSetValue& value
     const TTypeInfo& element = elementTypeOf(setType);
     value.reset();
     const bool ordinal = element.Kind == TTypeKind::tkEnumeration || element.Kind == TTypeKind::tkInteger
-                         || element.Kind == TTypeKind::tkInt64 || isCharKind(element.Kind);
+        || element.Kind == TTypeKind::tkInt64 || isCharKind(element.Kind);
     if (!ordinal)
         throw EConvertError(QStringLiteral("OrdToString: type kind must be ordinal, not %1").arg(TypeKindName(element.Kind)));
     if (isCharKind(element.Kind))

@@ -62,10 +62,8 @@ TEST(CodePage, UnmappableBecomesOneQuestionMark)
 
 TEST(CodePage, RecodeByteForByte)
 {
-    EXPECT_EQ(recode(QByteArray::fromHex(kCases[0].sampleHex), CodePage::Cp1251, CodePage::Cp866).toHex(),
-              kCases[1].sampleHex);
-    EXPECT_EQ(recode(QByteArray::fromHex(kCases[1].sampleHex), CodePage::Cp866, CodePage::Koi8r).toHex(),
-              kCases[2].sampleHex);
+    EXPECT_EQ(recode(QByteArray::fromHex(kCases[0].sampleHex), CodePage::Cp1251, CodePage::Cp866).toHex(), kCases[1].sampleHex);
+    EXPECT_EQ(recode(QByteArray::fromHex(kCases[1].sampleHex), CodePage::Cp866, CodePage::Koi8r).toHex(), kCases[2].sampleHex);
     const QByteArray withNul("a\0b", 3);
     EXPECT_EQ(recode(withNul, CodePage::Cp1251, CodePage::Cp866), withNul);
 }

@@ -96,7 +96,7 @@ TEST(Files, AtomicWriteLeavesOnlyTheFile)
     ASSERT_TRUE(atomicWriteFile(path, "first"));
     ASSERT_TRUE(atomicWriteFile(path, QByteArray("second\0", 7), 0600));
     EXPECT_EQ(readFile(path), QByteArray("second\0", 7));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"data.bin"});

@@ -28,7 +28,7 @@ protected:
 
     mode_t modeOf() const
     {
-        struct stat st{};
+        struct stat st {};
         ::stat(QFile::encodeName(path()).constData(), &st);
         return st.st_mode & 0777;
     }
@@ -36,31 +36,33 @@ protected:
     QTemporaryDir m_dir;
 };
 
-const QByteArray kReadSample =
-    "; comment=1\r\n"
-    "[Main]\r\n"
-    "Name =  Value with spaces  \r\n"
-    "Quoted=\"  padded  \"\r\n"
-    "OneQuote=\"abc\r\n"
-    "Semi=a;b ; still data\r\n"
-    "Dup=first\r\n"
-    "DUP=second\r\n"
-    "Empty=\r\n"
-    " ; Indented=not a comment\r\n"
-    "  [ Spaced ]  \r\n"
-    "k=v\r\n"
-    "[Blank]\r\n"
-    "\r\n"
-    ";only=comment\r\n"
-    "[main]\r\n"
-    "Later=second section of the same name\r\n"
-    "[Lf]\n"
-    "Unix=yes\n"
-    ";x=commented\n"
-    "Cyr=" + kPrivet1251 + "\n"
-    "Mixed=last\r\n"
-    "[" + QByteArray::fromHex("cde0f1f2f0eee9eae8") + "]\r\n" // "[Настройки]"
-    + QByteArray::fromHex("caebfef7") + "=1251\r\n"; // "Ключ"
+const QByteArray kReadSample = "; comment=1\r\n"
+                               "[Main]\r\n"
+                               "Name =  Value with spaces  \r\n"
+                               "Quoted=\"  padded  \"\r\n"
+                               "OneQuote=\"abc\r\n"
+                               "Semi=a;b ; still data\r\n"
+                               "Dup=first\r\n"
+                               "DUP=second\r\n"
+                               "Empty=\r\n"
+                               " ; Indented=not a comment\r\n"
+                               "  [ Spaced ]  \r\n"
+                               "k=v\r\n"
+                               "[Blank]\r\n"
+                               "\r\n"
+                               ";only=comment\r\n"
+                               "[main]\r\n"
+                               "Later=second section of the same name\r\n"
+                               "[Lf]\n"
+                               "Unix=yes\n"
+                               ";x=commented\n"
+                               "Cyr="
+    + kPrivet1251
+    + "\n"
+      "Mixed=last\r\n"
+      "["
+    + QByteArray::fromHex("cde0f1f2f0eee9eae8") + "]\r\n" // "[Настройки]"
+    + QByteArray::fromHex("caebfef7") + "=1251\r\n";      // "Ключ"
 
 } // namespace
 
@@ -110,10 +112,17 @@ TEST_F(IniFileTest, Integers)
         const char* value;
         long long expected;
     } cases[] = {
-        {"12", 12}, {"-5", -5}, {"+5", 5}, {"  42  ", 42}, {"\"9\"", 9}, {"007", 7},
-        {"0x1F", 31}, {"0XfF", 255}, {"$ff", 255}, {"-$10", -16}, {"-0x10", -16},
-        {"12abc", 77}, {"abc", 77}, {"", 77}, {"-", 77}, {"0x", 77}, {"$", 77}, {"1.5", 77},
-        {"1 2", 77}, {"--1", 77}, {"0x1G", 77}, {"99999999999999999999", 77},
+        {"12", 12},     {"-5", -5},
+        {"+5", 5},      {"  42  ", 42},
+        {"\"9\"", 9},   {"007", 7},
+        {"0x1F", 31},   {"0XfF", 255},
+        {"$ff", 255},   {"-$10", -16},
+        {"-0x10", -16}, {"12abc", 77},
+        {"abc", 77},    {"", 77},
+        {"-", 77},      {"0x", 77},
+        {"$", 77},      {"1.5", 77},
+        {"1 2", 77},    {"--1", 77},
+        {"0x1G", 77},   {"99999999999999999999", 77},
     };
     QByteArray content = "[N]\r\n";
     for (size_t i = 0; i < std::size(cases); ++i)
@@ -146,16 +155,19 @@ TEST_F(IniFileTest, WritesKeepUntouchedBytesAndUseCrLf)
     ASSERT_TRUE(ini.writeString(QStringLiteral("a"), QStringLiteral("z"), QStringLiteral("3")));
     ASSERT_TRUE(ini.writeString(QStringLiteral("C"), QStringLiteral("k"), QStringLiteral("Ёж")));
     ASSERT_TRUE(ini.writeInteger(QStringLiteral("b"), QStringLiteral("Y"), -5));
-    EXPECT_EQ(readRaw(), "; " + kPrivet1251 + "\r\n"
-                         "[A]\r\n"
-                         "x = 1\r\n"
-                         "z=3\r\n" // a new key closes its own section, before the blank line
-                         "\r\n"
-                         "[B]\r\n"
-                         "y=-5\r\n" // the key keeps the case it was written with
-                         "\r\n"
-                         "[C]\r\n"
-                         "k=" + QByteArray::fromHex("a8e6") + "\r\n");
+    EXPECT_EQ(readRaw(),
+              "; " + kPrivet1251
+                  + "\r\n"
+                    "[A]\r\n"
+                    "x = 1\r\n"
+                    "z=3\r\n" // a new key closes its own section, before the blank line
+                    "\r\n"
+                    "[B]\r\n"
+                    "y=-5\r\n" // the key keeps the case it was written with
+                    "\r\n"
+                    "[C]\r\n"
+                    "k="
+                  + QByteArray::fromHex("a8e6") + "\r\n");
 
     ASSERT_TRUE(ini.deleteKey(QStringLiteral("A"), QStringLiteral("X")));
     ASSERT_TRUE(ini.eraseSection(QStringLiteral("b")));
@@ -268,7 +280,7 @@ TEST_F(IniFileTest, UpdateStoresManyWritesAtOnce)
     ASSERT_TRUE(ini.writeString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("2")));
     ASSERT_TRUE(ini.writeString(QStringLiteral("B"), QStringLiteral("y"), QStringLiteral("3")));
     EXPECT_EQ(ini.readString(QStringLiteral("B"), QStringLiteral("y")), QStringLiteral("3")); // reads see the update
-    EXPECT_EQ(readRaw(), QByteArray("[A]\r\nx=1\r\n"));                                    // the file does not yet
+    EXPECT_EQ(readRaw(), QByteArray("[A]\r\nx=1\r\n"));                                       // the file does not yet
     ASSERT_TRUE(ini.endUpdate());
     EXPECT_EQ(readRaw(), QByteArray("[A]\r\nx=2\r\n\r\n[B]\r\ny=3\r\n"));
 

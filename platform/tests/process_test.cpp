@@ -51,11 +51,7 @@ TEST(Process, ExitCodesReadSigned)
         const char* script;
         int expected;
     } cases[] = {
-        {"exit 0", 0},
-        {"exit 3", 3},
-        {"exit 127", 127},
-        {"exit 128", -128},
-        {"exit 255", -1}, // a program returning -1
+        {"exit 0", 0},         {"exit 3", 3}, {"exit 127", 127}, {"exit 128", -128}, {"exit 255", -1}, // a program returning -1
         {"kill -KILL $$", -1},
     };
     for (const auto& c : cases) {
@@ -110,13 +106,14 @@ TEST(Process, WaitTimesOutAndCloseEndsTheProgram)
     ASSERT_TRUE(pid);
     EXPECT_EQ(waitForExit(*pid, 0ms), std::nullopt);
     EXPECT_TRUE(closeProcess(*pid, kGenerous));
-    EXPECT_TRUE(isGone(*pid)); // collected, not left as a zombie
+    EXPECT_TRUE(isGone(*pid));                  // collected, not left as a zombie
     EXPECT_TRUE(closeProcess(*pid, kGenerous)); // already gone
 }
 
 TEST(Process, CloseKillsAProgramThatIgnoresTheRequest)
 {
-    const auto pid = startProgramAt(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("trap '' TERM; exec sleep 60")});
+    const auto pid
+        = startProgramAt(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("trap '' TERM; exec sleep 60")});
     ASSERT_TRUE(pid);
     awaitExecutable(*pid, QStringLiteral("sleep"));
     EXPECT_TRUE(closeProcess(*pid, 50ms));

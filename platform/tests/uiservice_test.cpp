@@ -17,7 +17,8 @@ TEST(UiService, LogLineFormat)
         QString text;
         QString expected;
     } cases[] = {
-        {"warning", QStringLiteral("Внимание!"), QStringLiteral("Одна строка"), QStringLiteral("warning\tВнимание!\tОдна строка")},
+        {"warning", QStringLiteral("Внимание!"), QStringLiteral("Одна строка"),
+         QStringLiteral("warning\tВнимание!\tОдна строка")},
         {"error", QStringLiteral("C"), QStringLiteral("a\r\nb\nc\rd"), QStringLiteral("error\tC\ta\\nb\\nc\\nd")},
         {"show", QStringLiteral("Tab\there"), QStringLiteral("x\ty"), QStringLiteral("show\tTab here\tx y")},
         {"question", QString(), QStringLiteral("\n"), QStringLiteral("question\t\t\\n")},
@@ -72,12 +73,13 @@ TEST(UiService, LogServiceWritesOneLineEachAndAnswersDefaults)
     ui->showMessage(QStringLiteral("Новая телеграмма"), QStringLiteral("Принята"));
 
     const QString content = QString::fromUtf8(testsupport::readFile(log));
-    EXPECT_EQ(content, QStringLiteral("question\tВнимание\tУдалить?\\nДа или нет\n"
-                                      "information\tInfo\tDone\n"
-                                      "input\tПароль\tВведите пароль\n"
-                                      "login\tLogin\troot\n" // never the password
-                                      "open-file\tOpen\t/data\n"
-                                      "save-file\tSave\t/data\n"
-                                      "folder\tFolder\t/data\n"
-                                      "show\tНовая телеграмма\tПринята\n"));
+    EXPECT_EQ(content,
+              QStringLiteral("question\tВнимание\tУдалить?\\nДа или нет\n"
+                             "information\tInfo\tDone\n"
+                             "input\tПароль\tВведите пароль\n"
+                             "login\tLogin\troot\n" // never the password
+                             "open-file\tOpen\t/data\n"
+                             "save-file\tSave\t/data\n"
+                             "folder\tFolder\t/data\n"
+                             "show\tНовая телеграмма\tПринята\n"));
 }

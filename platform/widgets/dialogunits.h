@@ -18,7 +18,11 @@ inline QSize GetAveCharSize(const QFontMetrics& metrics)
 // Sizes that scale with a dialog's font: n x units are n * width / 4, n y units
 // n * height / 8, rounded.
 struct DialogUnits {
-    explicit DialogUnits(QSize aveChar) : DX(aveChar.width()), DY(aveChar.height()) {}
+    explicit DialogUnits(QSize aveChar)
+        : DX(aveChar.width())
+        , DY(aveChar.height())
+    {
+    }
     int DX;
     int DY;
     int x(int n) const { return static_cast<int>(std::lround(double(n) * DX / 4)); }

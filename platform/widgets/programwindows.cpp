@@ -5,9 +5,9 @@
 #include <QApplication>
 #include <QColor>
 #include <QDialog>
-#include <QPointer>
 #include <QMainWindow>
 #include <QPalette>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -122,8 +122,8 @@ void showPlaced(QWidget& window, bool maximised)
             return;
         const QRect frame = shown->frameGeometry();
         const QRect client = shown->geometry();
-        const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
-                               frame.right() - client.right(), frame.bottom() - client.bottom());
+        const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                               frame.bottom() - client.bottom());
         // Through the native window: the widget's own setGeometry() would end the
         // maximised state.
         handle->setGeometry(screen->availableGeometry().marginsRemoved(margins));

@@ -1,23 +1,23 @@
 #include "platform/widgets/qtuiservice.h"
 
-#include "platform/widgets/programwindows.h"
 #include "platform/widgets/dialogunits.h"
+#include "platform/widgets/programwindows.h"
 
 #include <QApplication>
 #include <QEvent>
 
-#include <functional>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QHeaderView>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QHeaderView>
-#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <functional>
 
 namespace platform {
 namespace {
@@ -25,37 +25,56 @@ namespace {
 QMessageBox::StandardButtons toQt(MsgButtons buttons)
 {
     QMessageBox::StandardButtons result;
-    if (buttons & MsgOk) result |= QMessageBox::Ok;
-    if (buttons & MsgCancel) result |= QMessageBox::Cancel;
-    if (buttons & MsgYes) result |= QMessageBox::Yes;
-    if (buttons & MsgNo) result |= QMessageBox::No;
-    if (buttons & MsgAbort) result |= QMessageBox::Abort;
-    if (buttons & MsgRetry) result |= QMessageBox::Retry;
-    if (buttons & MsgIgnore) result |= QMessageBox::Ignore;
+    if (buttons & MsgOk)
+        result |= QMessageBox::Ok;
+    if (buttons & MsgCancel)
+        result |= QMessageBox::Cancel;
+    if (buttons & MsgYes)
+        result |= QMessageBox::Yes;
+    if (buttons & MsgNo)
+        result |= QMessageBox::No;
+    if (buttons & MsgAbort)
+        result |= QMessageBox::Abort;
+    if (buttons & MsgRetry)
+        result |= QMessageBox::Retry;
+    if (buttons & MsgIgnore)
+        result |= QMessageBox::Ignore;
     return result;
 }
 
 MsgButton fromQt(int button)
 {
     switch (button) {
-    case QMessageBox::Ok: return MsgOk;
-    case QMessageBox::Yes: return MsgYes;
-    case QMessageBox::No: return MsgNo;
-    case QMessageBox::Abort: return MsgAbort;
-    case QMessageBox::Retry: return MsgRetry;
-    case QMessageBox::Ignore: return MsgIgnore;
-    default: return MsgCancel;
+    case QMessageBox::Ok:
+        return MsgOk;
+    case QMessageBox::Yes:
+        return MsgYes;
+    case QMessageBox::No:
+        return MsgNo;
+    case QMessageBox::Abort:
+        return MsgAbort;
+    case QMessageBox::Retry:
+        return MsgRetry;
+    case QMessageBox::Ignore:
+        return MsgIgnore;
+    default:
+        return MsgCancel;
     }
 }
 
 QMessageBox::Icon toQt(MsgIcon icon)
 {
     switch (icon) {
-    case MsgIcon::Information: return QMessageBox::Information;
-    case MsgIcon::Warning: return QMessageBox::Warning;
-    case MsgIcon::Error: return QMessageBox::Critical;
-    case MsgIcon::Question: return QMessageBox::Question;
-    case MsgIcon::None: break;
+    case MsgIcon::Information:
+        return QMessageBox::Information;
+    case MsgIcon::Warning:
+        return QMessageBox::Warning;
+    case MsgIcon::Error:
+        return QMessageBox::Critical;
+    case MsgIcon::Question:
+        return QMessageBox::Question;
+    case MsgIcon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -168,20 +187,24 @@ public:
         const int gridBottom = du.y(163) - du.y(16) - du.y(130);
         const int buttonBottom = du.y(163) - du.y(148);
         auto place = [=, &dialog] {
-            grid->setGeometry(du.x(4), du.y(16), dialog.width() - du.x(4) - gridRight,
-                              dialog.height() - du.y(16) - gridBottom);
+            grid->setGeometry(du.x(4), du.y(16), dialog.width() - du.x(4) - gridRight, dialog.height() - du.y(16) - gridBottom);
             ok->setGeometry(du.x(65), dialog.height() - buttonBottom, du.x(50), du.y(14));
         };
         place();
         class Resizer : public QObject {
         public:
-            explicit Resizer(std::function<void()> f, QObject* parent) : QObject(parent), m_f(std::move(f)) {}
+            explicit Resizer(std::function<void()> f, QObject* parent)
+                : QObject(parent)
+                , m_f(std::move(f))
+            {
+            }
             bool eventFilter(QObject*, QEvent* e) override
             {
                 if (e->type() == QEvent::Resize)
                     m_f();
                 return false;
             }
+
         private:
             std::function<void()> m_f;
         };

@@ -23,7 +23,7 @@ using namespace testsupport;
 namespace {
 
 // One widget of each kind placed by hand at a fixed width, as the old forms did.
-template <typename T>
+template<typename T>
 T* placed(QWidget* parent, const QString& name, int width, const QString& text)
 {
     auto* widget = new T(text, parent);
@@ -35,7 +35,11 @@ T* placed(QWidget* parent, const QString& name, int width, const QString& text)
 // The fixtures below are no windows of the programs: no pictures of them.
 class NoShots {
 public:
-    NoShots() : m_saved(qgetenv("WINDOW_SHOTS")) { qunsetenv("WINDOW_SHOTS"); }
+    NoShots()
+        : m_saved(qgetenv("WINDOW_SHOTS"))
+    {
+        qunsetenv("WINDOW_SHOTS");
+    }
     ~NoShots()
     {
         if (!m_saved.isEmpty())
@@ -66,11 +70,16 @@ TEST(WidgetClipCheck, FindsEveryKindOfCutCaptionAndPassesTheOnesThatFit)
         QWidget* (*make)(QWidget*, const QString&, int, const QString&);
     } kinds[] = {
         {"QLabel", [](QWidget* p, const QString& n, int w, const QString& t) -> QWidget* { return placed<QLabel>(p, n, w, t); }},
-        {"QPushButton", [](QWidget* p, const QString& n, int w, const QString& t) -> QWidget* { return placed<QPushButton>(p, n, w, t); }},
-        {"QCheckBox", [](QWidget* p, const QString& n, int w, const QString& t) -> QWidget* { return placed<QCheckBox>(p, n, w, t); }},
-        {"QRadioButton", [](QWidget* p, const QString& n, int w, const QString& t) -> QWidget* { return placed<QRadioButton>(p, n, w, t); }},
-        {"QGroupBox", [](QWidget* p, const QString& n, int w, const QString& t) -> QWidget* { return placed<QGroupBox>(p, n, w, t); }},
-        {"QDateEdit", [](QWidget* p, const QString& n, int w, const QString&) -> QWidget* {
+        {"QPushButton",
+         [](QWidget* p, const QString& n, int w, const QString& t) -> QWidget* { return placed<QPushButton>(p, n, w, t); }},
+        {"QCheckBox",
+         [](QWidget* p, const QString& n, int w, const QString& t) -> QWidget* { return placed<QCheckBox>(p, n, w, t); }},
+        {"QRadioButton",
+         [](QWidget* p, const QString& n, int w, const QString& t) -> QWidget* { return placed<QRadioButton>(p, n, w, t); }},
+        {"QGroupBox",
+         [](QWidget* p, const QString& n, int w, const QString& t) -> QWidget* { return placed<QGroupBox>(p, n, w, t); }},
+        {"QDateEdit",
+         [](QWidget* p, const QString& n, int w, const QString&) -> QWidget* {
              auto* d = new QDateEdit(QDate(2026, 12, 13), p);
              d->setObjectName(n);
              d->setDisplayFormat(QStringLiteral("dd MMMM yyyy"));
@@ -78,7 +87,8 @@ TEST(WidgetClipCheck, FindsEveryKindOfCutCaptionAndPassesTheOnesThatFit)
              d->setGeometry(0, 30, w + 20, 24);
              return d;
          }},
-        {"QToolButton", [](QWidget* p, const QString& n, int w, const QString&) -> QWidget* {
+        {"QToolButton",
+         [](QWidget* p, const QString& n, int w, const QString&) -> QWidget* {
              auto* b = new QToolButton(p);
              b->setObjectName(n);
              b->setText(QStringLiteral("Телеграф"));
@@ -152,9 +162,10 @@ TEST(WidgetClipCheck, PaintedTextsAndWrappedLabels)
     wrapped->setObjectName(QStringLiteral("wrapped"));
     wrapped->setWordWrap(true);
     wrapped->setGeometry(0, 0, 80, 20);
-    const QStringList faults = checkWindow(window, QStringLiteral("painted"),
-                                           {{QStringLiteral("panel 1"), QStringLiteral("Иванова Мария Петровна"), window.font(), 40},
-                                            {QStringLiteral("panel 4"), QStringLiteral("MySQL"), window.font(), 60}});
+    const QStringList faults
+        = checkWindow(window, QStringLiteral("painted"),
+                      {{QStringLiteral("panel 1"), QStringLiteral("Иванова Мария Петровна"), window.font(), 40},
+                       {QStringLiteral("panel 4"), QStringLiteral("MySQL"), window.font(), 60}});
     EXPECT_TRUE(mentions(faults, QStringLiteral("wrapped")));
     EXPECT_TRUE(mentions(faults, QStringLiteral("panel 1")));
     EXPECT_FALSE(mentions(faults, QStringLiteral("panel 4")));

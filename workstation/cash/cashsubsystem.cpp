@@ -4,7 +4,7 @@ namespace workstation {
 
 namespace {
 
-template <typename T>
+template<typename T>
 std::unique_ptr<T> orNull(std::unique_ptr<T> hook)
 {
     return hook ? std::move(hook) : std::make_unique<T>();
@@ -25,8 +25,8 @@ CashHooks completed(CashHooks hooks)
 CashSubsystem::CashSubsystem(const CoreServices& core, CashHooks hooks)
     : m_hooks(completed(std::move(hooks)))
     , m_logger(core.journal)
-    , m_context{core.modules, m_exchange.Registry(), *m_hooks.ticks, core.window, core.launcher,
-                core.settings, core.connections.Main(), &m_logger, core.journal}
+    , m_context{core.modules,  m_exchange.Registry(),   *m_hooks.ticks, core.window, core.launcher,
+                core.settings, core.connections.Main(), &m_logger,      core.journal}
     , m_status(core.window)
     , m_record(core.connections.Main(), core.settings, core.admin, core.window, m_status, &m_logger)
     , m_access(m_context)

@@ -11,8 +11,8 @@ namespace {
 constexpr char kDateFormat[] = "%Y-%m-%d";
 const QString kTracePrefix = QStringLiteral("TMainForm::nArchClick: ");
 
-QString whereOlder(const QString& departColumn, int depart, const QString& numberColumn, int number,
-                   const QString& dateColumn, const QString& date)
+QString whereOlder(const QString& departColumn, int depart, const QString& numberColumn, int number, const QString& dateColumn,
+                   const QString& date)
 {
     return QStringLiteral(" WHERE %1=%2 and %3=%4 and date_format(%5,'%6')<'%7'")
         .arg(departColumn)
@@ -43,23 +43,21 @@ bool exec(DbQuery& query, const QString& sql)
 
 } // namespace
 
-QString ArchiveRowsSql(const QString& sourceTable, const QString& archiveTable, const QString& departColumn,
-                       int depart, const QString& numberColumn, int number, const QString& dateColumn,
-                       const QString& date)
+QString ArchiveRowsSql(const QString& sourceTable, const QString& archiveTable, const QString& departColumn, int depart,
+                       const QString& numberColumn, int number, const QString& dateColumn, const QString& date)
 {
     return QStringLiteral("INSERT INTO ") + archiveTable + QStringLiteral(" SELECT * FROM ") + sourceTable
         + whereOlder(departColumn, depart, numberColumn, number, dateColumn, date);
 }
 
-QString DeleteRowsSql(const QString& sourceTable, const QString& departColumn, int depart,
-                      const QString& numberColumn, int number, const QString& dateColumn, const QString& date)
+QString DeleteRowsSql(const QString& sourceTable, const QString& departColumn, int depart, const QString& numberColumn,
+                      int number, const QString& dateColumn, const QString& date)
 {
     return QStringLiteral("DELETE FROM ") + sourceTable
         + whereOlder(departColumn, depart, numberColumn, number, dateColumn, date);
 }
 
-std::optional<QString> ArchiveWorkplaceRows(DbQuery& query, WorkJournal& journal, int depart, int number,
-                                            const QString& date)
+std::optional<QString> ArchiveWorkplaceRows(DbQuery& query, WorkJournal& journal, int depart, int number, const QString& date)
 {
     for (const ArchivedTable& t : kArchivedTables) {
         const QString source = QLatin1String(t.source);
@@ -72,8 +70,7 @@ std::optional<QString> ArchiveWorkplaceRows(DbQuery& query, WorkJournal& journal
         QString failure;
         if (!exec(query, QStringLiteral("START TRANSACTION"))) {
             failure = kTracePrefix + QStringLiteral("Ошибка вставки данных в архивную таблицу ") + archive;
-        } else if (!exec(query, ArchiveRowsSql(source, archive, departColumn, depart, numberColumn, number,
-                                               dateColumn, date))) {
+        } else if (!exec(query, ArchiveRowsSql(source, archive, departColumn, depart, numberColumn, number, dateColumn, date))) {
             failure = kTracePrefix + QStringLiteral("Ошибка вставки данных в архивную таблицу ") + archive;
         } else {
             journal.Trace(kTracePrefix + QStringLiteral("Данные вставлены в архивную таблицу ") + archive

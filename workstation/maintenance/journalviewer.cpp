@@ -118,8 +118,7 @@ void JournalViewer::Refresh(const QStringList& days, const JournalFilter& filter
     }
 }
 
-void JournalViewer::Search(const QString& text, const std::function<bool()>& askRestart,
-                           const std::function<void()>& wholeSeen)
+void JournalViewer::Search(const QString& text, const std::function<bool()>& askRestart, const std::function<void()>& wholeSeen)
 {
     const int count = m_view.recordCount();
     if (count == 0 || text.isEmpty())

@@ -12,8 +12,7 @@ QString journalModulesSql(const QString& mainDatabase)
 
 QString journalRecordTypesSql(const QString& journalDatabase)
 {
-    return QStringLiteral("select * from ") + quoteIdentifier(journalDatabase)
-        + QStringLiteral(".protocol_record_types");
+    return QStringLiteral("select * from ") + quoteIdentifier(journalDatabase) + QStringLiteral(".protocol_record_types");
 }
 
 QString journalDayListSql(const QString& journalDatabase)
@@ -35,9 +34,15 @@ QString journalFilterSql(const JournalFilter& filter)
         sql += sql.isEmpty() ? QStringLiteral(" where (") : QStringLiteral(" and (");
         const QString text = escapeLikeText(filter.text);
         switch (filter.position) {
-        case TextPosition::Anywhere: sql += QStringLiteral("content like '%") + text + QStringLiteral("%'"); break;
-        case TextPosition::AtStart: sql += QStringLiteral("content like '") + text + QStringLiteral("%'"); break;
-        case TextPosition::AtEnd: sql += QStringLiteral("content like '%") + text + QStringLiteral("'"); break;
+        case TextPosition::Anywhere:
+            sql += QStringLiteral("content like '%") + text + QStringLiteral("%'");
+            break;
+        case TextPosition::AtStart:
+            sql += QStringLiteral("content like '") + text + QStringLiteral("%'");
+            break;
+        case TextPosition::AtEnd:
+            sql += QStringLiteral("content like '%") + text + QStringLiteral("'");
+            break;
         }
         sql += QLatin1Char(')');
     }
@@ -63,8 +68,8 @@ QString journalViewSql(const QString& mainDatabase, const QString& journalDataba
                                  ",concat(date_format(moscow_time, '%T'),'.',moscow_mil_seconds) as time_in_time\r"
                                  ",SUBSTRING(content,1,255) as short_content\r  from ")
                 + journalDb + QLatin1Char('.') + table + QStringLiteral("\r left join ") + mainDb
-                + QStringLiteral(".modules ON modules.id = ") + table + QStringLiteral(".module_id\r left join ")
-                + journalDb + QStringLiteral(".protocol_record_types ON protocol_record_types.id = ") + table
+                + QStringLiteral(".modules ON modules.id = ") + table + QStringLiteral(".module_id\r left join ") + journalDb
+                + QStringLiteral(".protocol_record_types ON protocol_record_types.id = ") + table
                 + QStringLiteral(".record_type\r") + where + QLatin1Char(')');
     }
     return parts.join(QStringLiteral("\runion all\r")) + QStringLiteral(" order by grinv_time, grinv_mil_seconds");

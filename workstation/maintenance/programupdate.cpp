@@ -94,8 +94,7 @@ QString UpdaterPath(const QString& updaterDir, const QString& executableFolder)
     return QDir::cleanPath(QDir(folder).filePath(QLatin1String(kUpdaterName)));
 }
 
-ProgramUpdate::ProgramUpdate(ProgramControl& program, QString updaterPath, int updateHour, int updateMinute,
-                             Hooks hooks)
+ProgramUpdate::ProgramUpdate(ProgramControl& program, QString updaterPath, int updateHour, int updateMinute, Hooks hooks)
     : m_program(program)
     , m_updaterPath(std::move(updaterPath))
     , m_updateHour(updateHour)
@@ -144,8 +143,7 @@ void ProgramUpdate::CheckUpdateTimerTimer()
             m_program.ShowStatus(QStringLiteral("Файлов обновления не найдено"));
         } else if (platform::ui().messageBox(QString(),
                                              QStringLiteral("Найдена новая версия программы.\r\nПроизвести обновление?"),
-                                             platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo,
-                                             platform::MsgYes)
+                                             platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo, platform::MsgYes)
                    == platform::MsgYes) {
             m_program.ShowStatus(QStringLiteral("Останов программы"));
             m_program.ShutdownModules();

@@ -69,8 +69,8 @@ public:
         ProgramRunner& runner;
         ProcessTable& processes;
         std::vector<StopEntry> stopList = ProgramStopList();
-        std::function<void(int ms)> sleep;  // default: the thread sleeps
-        std::function<QTime()> now;         // default: the platform clock
+        std::function<void(int ms)> sleep; // default: the thread sleeps
+        std::function<QTime()> now;        // default: the platform clock
     };
 
     ProgramUpdate(ProgramControl& program, QString updaterPath, int updateHour, int updateMinute, Hooks hooks);

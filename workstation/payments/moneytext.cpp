@@ -80,10 +80,7 @@ QString formatRoubles(std::int64_t kopecks)
 {
     const std::int64_t whole = std::llabs(kopecks) / kKopecksPerRouble;
     const std::int64_t part = std::llabs(kopecks) % kKopecksPerRouble;
-    return QStringLiteral("%1%2.%3")
-        .arg(kopecks < 0 ? QStringLiteral("-") : QString())
-        .arg(whole)
-        .arg(part, 2, 10, QChar(u'0'));
+    return QStringLiteral("%1%2.%3").arg(kopecks < 0 ? QStringLiteral("-") : QString()).arg(whole).arg(part, 2, 10, QChar(u'0'));
 }
 
 } // namespace workstation

@@ -85,8 +85,7 @@ void PAY_DATA_LIST::loadLines(const PriceListSetup& setup)
         payTypes.close();
         payTypes.setSql(QStringLiteral("select paytypes.* ,units.short_name as unit_name from paytypes left join "
                                        "units on units.id = paytypes.unit where code =")
-                        + code + QStringLiteral(" or parent_code = ") + code
-                        + QStringLiteral(" order by parent_code, code"));
+                        + code + QStringLiteral(" or parent_code = ") + code + QStringLiteral(" order by parent_code, code"));
         payTypes.open();
     } catch (const DbError&) {
         return;
@@ -167,8 +166,8 @@ std::unique_ptr<PAY_DATA> PAY_DATA_LIST::makeLine(const PriceListSetup& setup, D
             entry.minAttrValue = readLimit(nominals, QStringLiteral("min_attr_value"));
             entry.maxAttrValue = readLimit(nominals, QStringLiteral("max_attr_value"));
             line->m_nominals.push_back(entry);
-            line->m_nominalList->addItem(nominalItemText(entry.nominal, entry.attrIsNumber, unitName,
-                                                         nominals.value(QStringLiteral("name"))));
+            line->m_nominalList->addItem(
+                nominalItemText(entry.nominal, entry.attrIsNumber, unitName, nominals.value(QStringLiteral("name"))));
         }
     } else {
         NominalEntry entry;
@@ -186,8 +185,8 @@ std::unique_ptr<PAY_DATA> PAY_DATA_LIST::makeLine(const PriceListSetup& setup, D
     if (!listEnabled && line->m_nominals.front().nominal == 0 && setup.priceLabel)
         setup.priceLabel->setEnabled(false);
 
-    line->m_costEdit = setup.panel->createCostEdit(setup.costLeft, m_runningTop, setup.right - setup.costLeft,
-                                                   rowHeight, nextTabOrder(), line->m_index, kCostEditMaxLength);
+    line->m_costEdit = setup.panel->createCostEdit(setup.costLeft, m_runningTop, setup.right - setup.costLeft, rowHeight,
+                                                   nextTabOrder(), line->m_index, kCostEditMaxLength);
     line->m_costEdit->setEnabled(!fullRefund);
     m_runningTop += rowHeight;
     return line;

@@ -7,11 +7,11 @@
 
 namespace {
 
-using quarim::ConnectionKey;
-using quarim::SettingsStore;
 using mysqlaccess::TAdmServer;
 using mysqlaccess::TAdmServers;
 using mysqlaccess::TAdmShowDbProps;
+using quarim::ConnectionKey;
+using quarim::SettingsStore;
 
 const QString kFolder = QStringLiteral("/opt/quarim");
 
@@ -72,8 +72,7 @@ TEST(ConnectionStore, LegacyPlainPasswordIsReadOnceAndStoredEnciphered)
     EXPECT_EQ(servers.GetItem(0)->Server().Password(), QStringLiteral("plain"));
     EXPECT_FALSE(store.valueExists(key, QStringLiteral("Password")));
     quarim::SaveConnections(store, servers);
-    EXPECT_EQ(quarim::DecodePassword(store.readString(key, QStringLiteral("Pwd")).value_or(QString())),
-              QStringLiteral("plain"));
+    EXPECT_EQ(quarim::DecodePassword(store.readString(key, QStringLiteral("Pwd")).value_or(QString())), QStringLiteral("plain"));
     EXPECT_FALSE(store.valueExists(key, QStringLiteral("Password")));
 }
 
@@ -86,10 +85,10 @@ TEST(ConnectionStore, PerDatabaseSettingsKeptByTheirUse)
     };
     const Case cases[] = {
         {false, {QString(), QString(), false, false}, false},
-        {false, {QString(), QString(), false, true}, true},   // shown
+        {false, {QString(), QString(), false, true}, true}, // shown
         {false, {QStringLiteral("u"), QString(), false, false}, true},
-        {false, {QString(), QString(), true, false}, true},   // auto open
-        {true, {QString(), QString(), false, true}, false},   // shown only: all are shown anyway
+        {false, {QString(), QString(), true, false}, true}, // auto open
+        {true, {QString(), QString(), false, true}, false}, // shown only: all are shown anyway
         {true, {QStringLiteral("u"), QString(), false, false}, true},
         {true, {QString(), QString(), true, false}, true},
     };
@@ -116,11 +115,12 @@ TEST(ConnectionStore, PerDatabaseSettingsRoundTripAndACommaSplitsTheUserName)
         TAdmServer* connection = servers.AddItem();
         connection->ConnectionName = QStringLiteral("C");
         connection->UseAdvSettings = true;
-        connection->AddDbProps(QStringLiteral("shop"),
-                               std::make_unique<TAdmShowDbProps>(
-                                   TAdmShowDbProps{QStringLiteral("clerk"), QStringLiteral("pw"), true, true}));
-        connection->AddDbProps(QStringLiteral("hr"), std::make_unique<TAdmShowDbProps>(TAdmShowDbProps{
-                                                         QStringLiteral("a,b"), QString(), false, false}));
+        connection->AddDbProps(
+            QStringLiteral("shop"),
+            std::make_unique<TAdmShowDbProps>(TAdmShowDbProps{QStringLiteral("clerk"), QStringLiteral("pw"), true, true}));
+        connection->AddDbProps(
+            QStringLiteral("hr"),
+            std::make_unique<TAdmShowDbProps>(TAdmShowDbProps{QStringLiteral("a,b"), QString(), false, false}));
         quarim::SaveConnections(store, servers);
     }
     const QString adv = ConnectionKey(QStringLiteral("C")) + QStringLiteral("/Adv_Srv_Settings");
@@ -169,8 +169,7 @@ TEST(ConnectionStore, RenameDropsTheOldKeyAndACaseOnlyRenameKeepsIt)
     quarim::RetireRenamedConnection(store, QStringLiteral("demo"), QStringLiteral("Demo"));
     EXPECT_EQ(store.subKeyNames(quarim::RegKeyServers), QStringList{QStringLiteral("Demo")});
     EXPECT_EQ(store.readString(ConnectionKey(QStringLiteral("Demo")), QStringLiteral("Host")), QStringLiteral("h"));
-    EXPECT_TRUE(store.valueExists(ConnectionKey(QStringLiteral("Demo")) + QStringLiteral("/shop"),
-                                  QStringLiteral("Width")));
+    EXPECT_TRUE(store.valueExists(ConnectionKey(QStringLiteral("Demo")) + QStringLiteral("/shop"), QStringLiteral("Width")));
 
     connection->ConnectionName = QStringLiteral("Office");
     quarim::SaveConnections(store, servers);

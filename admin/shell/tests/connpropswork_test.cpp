@@ -4,9 +4,9 @@
 
 namespace {
 
-using quarim::ConnPropsWork;
 using mysqlaccess::TAdmServer;
 using mysqlaccess::TAdmShowDbProps;
+using quarim::ConnPropsWork;
 
 TEST(ConnPropsWork, FieldsGoIntoTheConnection)
 {
@@ -49,8 +49,8 @@ TEST(ConnPropsWork, AddedDatabaseStaysInTheListingChecked)
     const auto items = work.ListItems({QStringLiteral("mysql"), QStringLiteral("shop")}, true);
     ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items[0].caption, QStringLiteral("mysql"));
-    EXPECT_FALSE(items[0].checked); // its entry decides
-    EXPECT_TRUE(items[1].checked);  // stored "show all"
+    EXPECT_FALSE(items[0].checked);                          // its entry decides
+    EXPECT_TRUE(items[1].checked);                           // stored "show all"
     EXPECT_EQ(items[2].caption, QStringLiteral(" archive")); // as typed
     EXPECT_TRUE(items[2].checked);
     EXPECT_FALSE(items[2].autoOpen);
@@ -62,7 +62,8 @@ TEST(ConnPropsWork, TypedUserCreatesAnEntryThatOkKeepsEvenUnshown)
     work.SetUserName(QStringLiteral("hr"), QStringLiteral("clerk"));
     work.SetShow(QStringLiteral("tmp"), false);
     TAdmServer connection;
-    connection.AddDbProps(QStringLiteral("old"), std::make_unique<TAdmShowDbProps>(TAdmShowDbProps{QStringLiteral("x"), QString(), false, false}));
+    connection.AddDbProps(QStringLiteral("old"),
+                          std::make_unique<TAdmShowDbProps>(TAdmShowDbProps{QStringLiteral("x"), QString(), false, false}));
     work.Apply(connection, false);
     ASSERT_EQ(connection.DbProps.size(), 1u);
     EXPECT_EQ(connection.DbProps[0].first, QStringLiteral("hr"));

@@ -23,7 +23,8 @@ struct Folder {
 TEST(SettingsStore, NamesKeepTheirCaseAndListAlphabetically)
 {
     Folder f;
-    f.store.writeString(QStringLiteral("Software/Veltro/Quarim/Servers/zeta"), QStringLiteral("Host"), QStringLiteral("a=b\nc\\"));
+    f.store.writeString(QStringLiteral("Software/Veltro/Quarim/Servers/zeta"), QStringLiteral("Host"),
+                        QStringLiteral("a=b\nc\\"));
     f.store.writeString(QStringLiteral("software/veltro/quarim/servers/Alpha"), QStringLiteral("Port"), QStringLiteral("3306"));
     f.store.writeInteger(QStringLiteral("SOFTWARE/Veltro/Quarim"), QStringLiteral("Count=2"), 2);
     ASSERT_TRUE(f.store.save());
@@ -40,7 +41,7 @@ TEST(SettingsStore, NamesKeepTheirCaseAndListAlphabetically)
     EXPECT_TRUE(again.deleteKey(QStringLiteral("Software/Veltro/Quarim/Servers")));
     EXPECT_FALSE(again.keyExists(QStringLiteral("Software/Veltro/Quarim/Servers/Alpha")));
 
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(f.store.filePath()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
@@ -80,8 +81,7 @@ TEST(AdminSettings, FirstStartTakesTheDefaultsAndWritesTheFilesAtTheEnd)
     EXPECT_EQ(saved.readString(base, QStringLiteral("SQLMemoWordWrap")), QStringLiteral("false"));
     EXPECT_EQ(saved.valueNames(base).size(), 12);
     EXPECT_TRUE(saved.keyExists(QStringLiteral("Software/Veltro/Quarim/DumpOptions/Profiles")));
-    EXPECT_EQ(saved.readString(QStringLiteral("Software/Veltro/Quarim/DumpOptions/Default"),
-                               QStringLiteral("TargetCompression")),
+    EXPECT_EQ(saved.readString(QStringLiteral("Software/Veltro/Quarim/DumpOptions/Default"), QStringLiteral("TargetCompression")),
               QStringLiteral("No"));
 }
 
@@ -172,8 +172,8 @@ TEST(AdminSettings, ExternalToolsAndCodeTemplatesComeBackAsWritten)
         EXPECT_EQ(tools.FindByTitle(QStringLiteral("Editor")), tools.GetItem(0));
         EXPECT_EQ(tools.FindByTitle(QStringLiteral("editor")), nullptr);
         tools.Delete(0);
-        settings.CodeTemplates.Items.push_back({QStringLiteral("sel"), QStringLiteral("select all"),
-                                                QStringLiteral("select *\n[from] |\n\\x")});
+        settings.CodeTemplates.Items.push_back(
+            {QStringLiteral("sel"), QStringLiteral("select all"), QStringLiteral("select *\n[from] |\n\\x")});
         ASSERT_TRUE(settings.Finish());
     }
     TAdminSettings again(f.store, f.dir.path());

@@ -30,11 +30,11 @@ constexpr int kAutoOpenRole = Qt::UserRole + 2;
 void errorBox(const std::exception& e)
 {
     const auto* ours = dynamic_cast<const mysqlaccess::Exception*>(&e);
-    platform::ui().messageBox(QStringLiteral("Connection Properties"),
-                              ours ? ours->message() : QString::fromUtf8(e.what()), platform::MsgIcon::Error);
+    platform::ui().messageBox(QStringLiteral("Connection Properties"), ours ? ours->message() : QString::fromUtf8(e.what()),
+                              platform::MsgIcon::Error);
 }
 
-template <typename W>
+template<typename W>
 W* named(W* widget, const char* name)
 {
     widget->setObjectName(QString::fromLatin1(name));
@@ -44,7 +44,9 @@ W* named(W* widget, const char* name)
 } // namespace
 
 TfrmConnProps::TfrmConnProps(TfrmMain& mainWindow, mysqlaccess::MySqlClient* client)
-    : QDialog(&mainWindow), m_main(mainWindow), m_srv(client)
+    : QDialog(&mainWindow)
+    , m_main(mainWindow)
+    , m_srv(client)
 {
     setObjectName(QStringLiteral("frmConnProps"));
     setWindowTitle(QStringLiteral("Connection Properties"));
@@ -379,8 +381,7 @@ void TfrmConnProps::SetAllChecked(bool checked)
 
 void TfrmConnProps::cmdAddDBClick()
 {
-    const auto answer =
-        platform::ui().inputBox(QStringLiteral("Add Database"), QStringLiteral("Database Name"), QString());
+    const auto answer = platform::ui().inputBox(QStringLiteral("Add Database"), QStringLiteral("Database Name"), QString());
     const QString name = answer.value_or(QString()).left(kDatabaseNameLength);
     if (!m_work.Add(name))
         return;

@@ -57,16 +57,14 @@ void* nodeData(const QTreeWidgetItem* node)
 
 mysqlaccess::TAdmServer* nodeConnection(const QTreeWidgetItem* node)
 {
-    return node && node->data(0, kKindRole).toInt() == kConnectionNode
-               ? static_cast<mysqlaccess::TAdmServer*>(nodeData(node))
-               : nullptr;
+    return node && node->data(0, kKindRole).toInt() == kConnectionNode ? static_cast<mysqlaccess::TAdmServer*>(nodeData(node))
+                                                                       : nullptr;
 }
 
 mysqlaccess::TAdmDatabase* nodeDatabase(const QTreeWidgetItem* node)
 {
-    return node && node->data(0, kKindRole).toInt() == kDatabaseNode
-               ? static_cast<mysqlaccess::TAdmDatabase*>(nodeData(node))
-               : nullptr;
+    return node && node->data(0, kKindRole).toInt() == kDatabaseNode ? static_cast<mysqlaccess::TAdmDatabase*>(nodeData(node))
+                                                                     : nullptr;
 }
 
 QTreeWidgetItem* makeNode(const QString& text, void* data, NodeKind kind)
@@ -81,12 +79,12 @@ QTreeWidgetItem* makeNode(const QString& text, void* data, NodeKind kind)
 
 TfrmMain::TfrmMain(SettingsStore& store, TAdminSettings& settings, ShellServices services, QString programFolder,
                    TVeltroSplash* splash, mysqlaccess::MySqlClient* client)
-    : m_store(store),
-      m_settings(settings),
-      m_services(std::move(services)),
-      m_programFolder(std::move(programFolder)),
-      m_client(client),
-      m_thisDB(client)
+    : m_store(store)
+    , m_settings(settings)
+    , m_services(std::move(services))
+    , m_programFolder(std::move(programFolder))
+    , m_client(client)
+    , m_thisDB(client)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Quarim"));
@@ -524,8 +522,8 @@ void TfrmMain::OnOpenDatabaseByName()
         return;
     if (!connection->Active())
         OnOpenConnection(Sender::Window);
-    const auto answer =
-        platform::ui().inputBox(QStringLiteral("Open Database"), QStringLiteral("Enter Database Name"), QString());
+    const auto answer
+        = platform::ui().inputBox(QStringLiteral("Open Database"), QStringLiteral("Enter Database Name"), QString());
     const QString name = answer.value_or(QString());
     if (name.trimmed().isEmpty())
         return;
@@ -560,8 +558,8 @@ void TfrmMain::OnNewDatabase()
             connection = database->AdmServer();
     if (!connection)
         return;
-    const auto answer =
-        platform::ui().inputBox(QStringLiteral("Create New Database"), QStringLiteral("Database Name"), QString());
+    const auto answer
+        = platform::ui().inputBox(QStringLiteral("Create New Database"), QStringLiteral("Database Name"), QString());
     const QString name = answer.value_or(QString());
     if (name.isEmpty() || !connection->CreateDatabase(name))
         return;
@@ -583,8 +581,8 @@ void TfrmMain::OnDropDatabase()
         return;
     const QString name = database->Name;
     mysqlaccess::TAdmServer* connection = database->AdmServer();
-    const QString question = QStringLiteral("Are you sure? This will drop the \"") + name
-                             + QStringLiteral("\" database and all its tables.");
+    const QString question
+        = QStringLiteral("Are you sure? This will drop the \"") + name + QStringLiteral("\" database and all its tables.");
     if (platform::ui().messageBox(QStringLiteral("Quarim"), question, platform::MsgIcon::Warning,
                                   platform::MsgYes | platform::MsgNo, platform::MsgNo)
         != platform::MsgYes)
@@ -633,15 +631,13 @@ void TfrmMain::mnuShowClick()
     if (!connection)
         return;
     mysqlaccess::TMySQLServer& server = connection->Server();
-    QStringList lines{QStringLiteral("Connection Name=") + connection->ConnectionName,
-                      QStringLiteral("Server Host/IP=") + server.Host(),
-                      QStringLiteral("Server Port=") + QString::number(server.Port()),
-                      QStringLiteral("User=") + server.UserName()};
+    QStringList lines{
+        QStringLiteral("Connection Name=") + connection->ConnectionName, QStringLiteral("Server Host/IP=") + server.Host(),
+        QStringLiteral("Server Port=") + QString::number(server.Port()), QStringLiteral("User=") + server.UserName()};
     if (server.Connected()) {
         lines << QStringLiteral("Server Version=") + server.ServerVersion()
-              << QStringLiteral("Client Version=") + server.ClientVersion()
-              << QStringLiteral("Protocol=") + server.Protocol() << QStringLiteral("Info=") + server.Info()
-              << QStringLiteral("Status=Connected");
+              << QStringLiteral("Client Version=") + server.ClientVersion() << QStringLiteral("Protocol=") + server.Protocol()
+              << QStringLiteral("Info=") + server.Info() << QStringLiteral("Status=Connected");
     } else {
         lines << QStringLiteral("Status=Not connected");
     }

@@ -28,18 +28,45 @@ const QString kSupportAddress = QStringLiteral("mailto:support@veltro.example");
 const QString kHelpIndex = QStringLiteral("help/index.html");
 const QString kAlignLeft = QStringLiteral("alLeft");
 const QString kAlignRight = QStringLiteral("alRight");
-constexpr int kChildRelayoutKinds[] = {int(TChildKind::Database),  int(TChildKind::TableView), int(TChildKind::SQL),
+constexpr int kChildRelayoutKinds[] = {int(TChildKind::Database),  int(TChildKind::TableView),   int(TChildKind::SQL),
                                        int(TChildKind::SQLDesign), int(TChildKind::TableDesign), int(TChildKind::Security)};
 
 // Main actions that run the action of the same purpose in the active child.
-const char* const kForwardedActions[] = {
-    "actDataSheetShowFilter", "actDataSheetShowColumns", "actSortAscending", "actSortDescending", "actSortRemove",
-    "actSortRemoveAll", "actFilterForSelection", "actFilterExSelection", "actFilterFor", "actFilterRemove",
-    "actFilterRemoveAll", "actDataSheetCopy", "actDataSheetPaste", "actDataSheetExport", "actDataSheetImport",
-    "actSQLMemoUndo", "actSQLMemoRedo", "actSQLMemoFind", "actSQLMemoReplace", "actSQLMemoCut", "actSQLMemoCopy",
-    "actSQLMemoPaste", "actSQLExecute", "actSQLOpen", "actSQLSave", "acSaveToDBField", "acClearField",
-    "acLoadFromFile", "acSaveToFile", "acOpenWith", "acUpdFromFile", "acEditUndoBlob", "acEditCutBlob",
-    "acEditCopyBlob", "acEditPasteBlob"};
+const char* const kForwardedActions[] = {"actDataSheetShowFilter",
+                                         "actDataSheetShowColumns",
+                                         "actSortAscending",
+                                         "actSortDescending",
+                                         "actSortRemove",
+                                         "actSortRemoveAll",
+                                         "actFilterForSelection",
+                                         "actFilterExSelection",
+                                         "actFilterFor",
+                                         "actFilterRemove",
+                                         "actFilterRemoveAll",
+                                         "actDataSheetCopy",
+                                         "actDataSheetPaste",
+                                         "actDataSheetExport",
+                                         "actDataSheetImport",
+                                         "actSQLMemoUndo",
+                                         "actSQLMemoRedo",
+                                         "actSQLMemoFind",
+                                         "actSQLMemoReplace",
+                                         "actSQLMemoCut",
+                                         "actSQLMemoCopy",
+                                         "actSQLMemoPaste",
+                                         "actSQLExecute",
+                                         "actSQLOpen",
+                                         "actSQLSave",
+                                         "acSaveToDBField",
+                                         "acClearField",
+                                         "acLoadFromFile",
+                                         "acSaveToFile",
+                                         "acOpenWith",
+                                         "acUpdFromFile",
+                                         "acEditUndoBlob",
+                                         "acEditCutBlob",
+                                         "acEditCopyBlob",
+                                         "acEditPasteBlob"};
 
 struct ActionText {
     const char* name;
@@ -153,8 +180,7 @@ void TfrmMain::buildActions()
 {
     for (const ActionText& text : kActionTexts)
         addAction(QString::fromLatin1(text.name), QString::fromLatin1(text.caption), QString::fromLatin1(text.hint));
-    connect(action(QStringLiteral("actOpenConnection")), &QAction::triggered, this,
-            [this] { OnOpenConnection(Sender::Action); });
+    connect(action(QStringLiteral("actOpenConnection")), &QAction::triggered, this, [this] { OnOpenConnection(Sender::Action); });
     connectAction(QStringLiteral("actCloseConnection"), &TfrmMain::OnCloseConnection);
     connectAction(QStringLiteral("actNewConnection"), &TfrmMain::OnNewConnection);
     connectAction(QStringLiteral("actRemoveConnection"), &TfrmMain::OnRemoveConnection);
@@ -265,8 +291,8 @@ void TfrmMain::buildMenus()
     for (const char* name : {"actFlushPrivileges", "actFlushHosts", "actFlushLogs", "actFlushStatus", "actFlushTables"})
         flush->addAction(action(QString::fromLatin1(name)));
     m_menuConnection->addSeparator();
-    for (const char* name : {"actOpenDatabaseByName", "actNewDatabase", "actNewConnection", "actRemoveConnection",
-                             "actDumpDatabase"})
+    for (const char* name :
+         {"actOpenDatabaseByName", "actNewDatabase", "actNewConnection", "actRemoveConnection", "actDumpDatabase"})
         m_menuConnection->addAction(action(QString::fromLatin1(name)));
     m_menuConnection->addSeparator();
     m_menuConnection->addAction(action(QStringLiteral("actOpenSecuritySettings")));
@@ -290,8 +316,8 @@ void TfrmMain::mergeMenus(const TMdiChild* child)
     std::vector<std::pair<int, QMenu*>> childMenus = child ? child->MergedMenus() : std::vector<std::pair<int, QMenu*>>{};
     std::vector<std::pair<int, QMenu*>> merged;
     for (const auto& entry : m_mainMenus) {
-        const bool replaced = std::any_of(childMenus.begin(), childMenus.end(),
-                                          [&entry](const auto& c) { return c.first == entry.first; });
+        const bool replaced
+            = std::any_of(childMenus.begin(), childMenus.end(), [&entry](const auto& c) { return c.first == entry.first; });
         if (!replaced)
             merged.push_back(entry);
     }
@@ -315,20 +341,35 @@ void TfrmMain::buildToolbars()
         std::vector<const char*> buttons; // "-" a separator
     };
     const BarText bars[] = {
-        {tbSrvNav, "tbSrvNav", "Server Navigator", 0,
+        {tbSrvNav,
+         "tbSrvNav",
+         "Server Navigator",
+         0,
          {"actNewConnection", "tbnServers", "actSrvControlShow", "actDumpDatabase", "tbnShowServerNav", "actSetOptions"}},
-        {tbDataSheet, "tbDataSheet", "Table", 300,
+        {tbDataSheet,
+         "tbDataSheet",
+         "Table",
+         300,
          {"tbnShowRawData", "-", "tbnDataSheetShowFilter", "tbnDataSheetShowColumns", "-", "actSortAscending",
-          "actSortDescending", "actSortRemove", "actSortRemoveAll", "-", "actFilterForSelection",
-          "actFilterExSelection", "actFilterFor", "actFilterRemove", "actFilterRemoveAll"}},
-        {tbSQLMemo, "tbSQLMemo", "SQL", 254,
-         {"actSQLExecute", "actSQLOpen", "actSQLSave", "tbnSQLShowRawData", "-", "actSQLMemoUndo", "actSQLMemoRedo",
-          "-", "actSQLMemoFind", "actSQLMemoReplace", "-", "actSQLMemoCut", "actSQLMemoCopy", "actSQLMemoPaste"}},
-        {tbCopyPaste, "tbCopyPaste", "Data Copy and Paste", 100,
+          "actSortDescending", "actSortRemove", "actSortRemoveAll", "-", "actFilterForSelection", "actFilterExSelection",
+          "actFilterFor", "actFilterRemove", "actFilterRemoveAll"}},
+        {tbSQLMemo,
+         "tbSQLMemo",
+         "SQL",
+         254,
+         {"actSQLExecute", "actSQLOpen", "actSQLSave", "tbnSQLShowRawData", "-", "actSQLMemoUndo", "actSQLMemoRedo", "-",
+          "actSQLMemoFind", "actSQLMemoReplace", "-", "actSQLMemoCut", "actSQLMemoCopy", "actSQLMemoPaste"}},
+        {tbCopyPaste,
+         "tbCopyPaste",
+         "Data Copy and Paste",
+         100,
          {"actDataSheetCopy", "actDataSheetPaste", "-", "actDataSheetExport", "actDataSheetImport"}},
-        {tbBlobEd, "tbBlobEd", "SQL", 254,
-         {"acSaveToDBField", "acClearField", "-", "acLoadFromFile", "acSaveToFile", "-", "acOpenWith", "acUpdFromFile",
-          "-", "acEditUndoBlob", "acEditCutBlob", "acEditCopyBlob", "acEditPasteBlob"}},
+        {tbBlobEd,
+         "tbBlobEd",
+         "SQL",
+         254,
+         {"acSaveToDBField", "acClearField", "-", "acLoadFromFile", "acSaveToFile", "-", "acOpenWith", "acUpdFromFile", "-",
+          "acEditUndoBlob", "acEditCutBlob", "acEditCopyBlob", "acEditPasteBlob"}},
     };
     // Check buttons and the drop-down stand for actions of another name.
     const std::map<QString, QString> buttonActions = {
@@ -505,8 +546,8 @@ void TfrmMain::OnSQLWindowExecute()
 {
     mysqlaccess::TAdmDatabase* database = nullptr;
     if (QTreeWidgetItem* node = m_tree->currentItem(); node && node->parent())
-        database = static_cast<mysqlaccess::TAdmDatabase*>(
-            reinterpret_cast<void*>(node->data(0, Qt::UserRole).value<quintptr>()));
+        database
+            = static_cast<mysqlaccess::TAdmDatabase*>(reinterpret_cast<void*>(node->data(0, Qt::UserRole).value<quintptr>()));
     if (!database)
         return;
     if (QWidget* window = FindSQLWindow(database)) {
@@ -532,8 +573,8 @@ void TfrmMain::OnOpenSecuritySettings()
     QTreeWidgetItem* node = m_tree->currentItem();
     if (!node || node->parent())
         return;
-    auto* connection = static_cast<mysqlaccess::TAdmServer*>(
-        reinterpret_cast<void*>(node->data(0, Qt::UserRole).value<quintptr>()));
+    auto* connection
+        = static_cast<mysqlaccess::TAdmServer*>(reinterpret_cast<void*>(node->data(0, Qt::UserRole).value<quintptr>()));
     if (!connection)
         return;
     if (QWidget* window = FindSecurityWindow(connection)) {
@@ -604,8 +645,7 @@ void TfrmMain::OnServerNavAlign()
     m_splitter->insertWidget(m_navRight ? 1 : 0, m_tree);
     m_splitter->setStretchFactor(m_navRight ? 1 : 0, 0);
     m_splitter->setStretchFactor(m_navRight ? 0 : 1, 1);
-    align->setText(m_navRight ? QStringLiteral("&Left Align Server Navigator")
-                              : QStringLiteral("&Right Align Server Navigator"));
+    align->setText(m_navRight ? QStringLiteral("&Left Align Server Navigator") : QStringLiteral("&Right Align Server Navigator"));
 }
 
 void TfrmMain::actShowServerNavExecute()
@@ -658,9 +698,8 @@ void TfrmMain::tileWindows(Qt::Orientation orientation)
 
 void TfrmMain::loadPlacement()
 {
-    const auto text = [this](const char* name) {
-        return m_store.readString(RegKeyBase, QString::fromLatin1(name)).value_or(QString());
-    };
+    const auto text
+        = [this](const char* name) { return m_store.readString(RegKeyBase, QString::fromLatin1(name)).value_or(QString()); };
     if (text("tvConns.Align") == kAlignRight)
         OnServerNavAlign();
     if (text("tvConns.Visible") == QLatin1String("0"))

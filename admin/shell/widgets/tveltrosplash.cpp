@@ -10,7 +10,8 @@
 
 namespace quarim {
 
-TVeltroSplash::TVeltroSplash() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint)
+TVeltroSplash::TVeltroSplash()
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("VeltroSplash"));
     setAutoFillBackground(true);
@@ -48,13 +49,34 @@ void TVeltroSplash::setText(QLabel* label, const QString& text)
     QApplication::processEvents();
 }
 
-QString TVeltroSplash::Text1() const { return m_lbl1->text(); }
-void TVeltroSplash::SetText1(const QString& text) { setText(m_lbl1, text); }
-QString TVeltroSplash::Text2() const { return m_lbl2->text(); }
-void TVeltroSplash::SetText2(const QString& text) { setText(m_lbl2, text); }
-QString TVeltroSplash::Text3() const { return m_lbl3->text(); }
-void TVeltroSplash::SetText3(const QString& text) { setText(m_lbl3, text); }
-int TVeltroSplash::Progress() const { return m_pbMain->value(); }
+QString TVeltroSplash::Text1() const
+{
+    return m_lbl1->text();
+}
+void TVeltroSplash::SetText1(const QString& text)
+{
+    setText(m_lbl1, text);
+}
+QString TVeltroSplash::Text2() const
+{
+    return m_lbl2->text();
+}
+void TVeltroSplash::SetText2(const QString& text)
+{
+    setText(m_lbl2, text);
+}
+QString TVeltroSplash::Text3() const
+{
+    return m_lbl3->text();
+}
+void TVeltroSplash::SetText3(const QString& text)
+{
+    setText(m_lbl3, text);
+}
+int TVeltroSplash::Progress() const
+{
+    return m_pbMain->value();
+}
 
 void TVeltroSplash::SetProgress(int value)
 {

@@ -18,13 +18,16 @@ Bytes operator+(Bytes a, const Bytes& b)
     return a;
 }
 
-Bytes repeated(int count, unsigned char byte) { return Bytes(static_cast<std::size_t>(count), byte); }
+Bytes repeated(int count, unsigned char byte)
+{
+    return Bytes(static_cast<std::size_t>(count), byte);
+}
 
 Bytes framed(const Bytes& packet)
 {
     Bytes out(2 * packet.size() + 4);
-    out.resize(static_cast<std::size_t>(hubframe::Frame(packet.data(), static_cast<int>(packet.size()), out.data(),
-                                                        static_cast<int>(out.size()))));
+    out.resize(static_cast<std::size_t>(
+        hubframe::Frame(packet.data(), static_cast<int>(packet.size()), out.data(), static_cast<int>(out.size()))));
     return out;
 }
 
@@ -74,8 +77,8 @@ TEST(FrameCodec, FramesByteExact)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(framed(c.packet), c.frame);
         Bytes decoded(hubframe::kPacketBufferSize);
-        const int length = hubframe::Unframe(c.frame.data(), static_cast<int>(c.frame.size()), decoded.data(),
-                                             hubframe::kPacketBufferSize);
+        const int length
+            = hubframe::Unframe(c.frame.data(), static_cast<int>(c.frame.size()), decoded.data(), hubframe::kPacketBufferSize);
         EXPECT_EQ(Bytes(decoded.begin(), decoded.begin() + length), c.packet);
     }
 }
@@ -113,7 +116,9 @@ TEST(FrameReceiver, CutsTheStreamIntoPackets)
         // the FF of the garbage makes the whole stretch one invalid frame
         {"garbage with FF before start", {Bytes{'a', 0xFF, 0x12, 'b'} + start + Bytes{7} + end}, {}, false},
         {"garbage with FF, then a good frame",
-         {Bytes{'a', 0xFF, 0x12} + start + Bytes{7} + end + start + Bytes{8} + end}, {{8}}, false},
+         {Bytes{'a', 0xFF, 0x12} + start + Bytes{7} + end + start + Bytes{8} + end},
+         {{8}},
+         false},
         {"empty frame", {start + end}, {}, false},
         {"invalid pair inside a frame", {start + Bytes{1, 0xFF, 0x33, 2} + end}, {}, false},
         {"body of 4093 bytes", {start + body4093 + end}, {body4093}, false},

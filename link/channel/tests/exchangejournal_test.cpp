@@ -33,10 +33,7 @@ public:
 // Every journal lives in a temporary current folder, as the program's own folder.
 class ProtocolTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-    }
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
 
     QString path(const QString& name) const { return m_dir.path() + u'/' + name; }
 
@@ -52,7 +49,11 @@ TEST_F(ProtocolTest, ReceivedAndSentTextInTheDayFile)
     journal.AddOem("AB\r\nCD", vorlink::kJournalReceived);
     journal.AddOem("EF", vorlink::kJournalReceived);
     journal.AddOem("XY", vorlink::kJournalSent);
-    EXPECT_EQ(readFile(path("prt/1213.prt")), QByteArray("\x01" "AB<>\r\n" "\x01" "CDEF\x02XY\r\n"));
+    EXPECT_EQ(readFile(path("prt/1213.prt")),
+              QByteArray("\x01"
+                         "AB<>\r\n"
+                         "\x01"
+                         "CDEF\x02XY\r\n"));
 }
 
 TEST_F(ProtocolTest, EntriesTakeLinesOfTheirOwnWithTheTimeStamp)
@@ -65,10 +66,16 @@ TEST_F(ProtocolTest, EntriesTakeLinesOfTheirOwnWithTheTimeStamp)
     journal.AddOem("CD", vorlink::kJournalReceived);
 
     const QList<QByteArray> expected = {
-        "\x01" "AB",
-        "\x03" "09:05:07 " + cp866("Старт"),
-        "\x04" "09:05:07 " + cp866("Сбой"),
-        "\x01" "CD",
+        "\x01"
+        "AB",
+        "\x03"
+        "09:05:07 "
+            + cp866("Старт"),
+        "\x04"
+        "09:05:07 "
+            + cp866("Сбой"),
+        "\x01"
+        "CD",
     };
     EXPECT_EQ(journal.CurrentLines(), expected);
     // Until the working day is set, everything goes to startup.prt here.
@@ -139,11 +146,18 @@ TEST_F(ProtocolTest, FailingWriteReportsOnceAndRecovers)
     EXPECT_EQ(journal.WriteErrorCount(), 0);
 
     const QList<QByteArray> expected = {
-        "\x01" "AB>",
-        "\x04" "10:00:00 " + cp866(failed) + "\n",
-        "\x01" "CD>",
-        "\x01" "EF",
-        "\x03" "10:00:00 " + cp866("Запись файла протокола восстановлена") + "\n",
+        "\x01"
+        "AB>",
+        "\x04"
+        "10:00:00 "
+            + cp866(failed) + "\n",
+        "\x01"
+        "CD>",
+        "\x01"
+        "EF",
+        "\x03"
+        "10:00:00 "
+            + cp866("Запись файла протокола восстановлена") + "\n",
         "",
     };
     EXPECT_EQ(journal.CurrentLines(), expected);
@@ -179,19 +193,32 @@ TEST_F(ProtocolTest, DayFileContinuesAndOtherDaysAreShown)
 
     journal.ShowFile(QStringLiteral("1212.prt"));
     EXPECT_FALSE(journal.ShowsCurrentDay());
-    EXPECT_EQ(journal.ShownLines(), (QList<QByteArray>{"\x01" "OLD>", "", ""}));
+    EXPECT_EQ(journal.ShownLines(),
+              (QList<QByteArray>{"\x01"
+                                 "OLD>",
+                                 "", ""}));
 
     journal.ShowFile(QStringLiteral("1201.prt"));
-    EXPECT_EQ(journal.ShownLines(), (QList<QByteArray>{"\x04" "11:11:11 " + cp866("- Нет протокола -"), ""}));
+    EXPECT_EQ(journal.ShownLines(),
+              (QList<QByteArray>{"\x04"
+                                 "11:11:11 "
+                                     + cp866("- Нет протокола -"),
+                                 ""}));
 
     journal.ShowFile(QStringLiteral("1213.prt"));
     EXPECT_TRUE(journal.ShowsCurrentDay());
-    EXPECT_EQ(journal.ShownLines(), (QList<QByteArray>{"\x02" "NEW"}));
+    EXPECT_EQ(journal.ShownLines(),
+              (QList<QByteArray>{"\x02"
+                                 "NEW"}));
 
     // A day switched to again goes on with its file.
     journal.SetFile(QStringLiteral("1212.prt"));
     journal.AddOem("MORE", vorlink::kJournalReceived);
-    EXPECT_EQ(readFile(path("prt/1212.prt")), QByteArray("\x01" "OLD>\r\n" "\x01" "MORE\r\n"));
+    EXPECT_EQ(readFile(path("prt/1212.prt")),
+              QByteArray("\x01"
+                         "OLD>\r\n"
+                         "\x01"
+                         "MORE\r\n"));
 }
 
 TEST_F(ProtocolTest, ViewHearsOfAddedLinesOrOfTheRunningLine)

@@ -56,7 +56,10 @@ public:
 
 class FakeHost final : public vorlink::LineHost {
 public:
-    explicit FakeHost(vorlink::_tlg_status& status) : m_status(status) {}
+    explicit FakeHost(vorlink::_tlg_status& status)
+        : m_status(status)
+    {
+    }
     void SetAutomaticMode(bool on) override { m_status.AutomaticMode = on; }
     void UpdateClock() override { ++clockUpdates; }
     int ScanCountdown() const override { return scanCountdown; }
@@ -80,7 +83,10 @@ public:
 
 class MovingClockSetter final : public vorlink::ClockSetter {
 public:
-    explicit MovingClockSetter(testsupport::ManualClock& clock) : m_clock(clock) {}
+    explicit MovingClockSetter(testsupport::ManualClock& clock)
+        : m_clock(clock)
+    {
+    }
     bool SetLocalTime(const QTime& time, QString& refusal) override
     {
         if (refuse) {
@@ -127,8 +133,7 @@ protected:
         m_services.clockSetter = std::move(setter);
         m_journal.SetFolder(QStringLiteral("prt/"));
         m_journal.SetView(&m_view);
-        m_line = std::make_unique<vorlink::LineProtocol>(m_config, m_status, m_journal, m_settings, m_window,
-                                                         m_services, m_host);
+        m_line = std::make_unique<vorlink::LineProtocol>(m_config, m_status, m_journal, m_settings, m_window, m_services, m_host);
         ASSERT_TRUE(m_line->CheckFolders());
         m_line->MakeWorkDayFolders(m_status.workingDay);
     }

@@ -129,12 +129,13 @@ TEST_F(ReceptionTest, ReceiptBlocksOfTheCentreTypes)
     // CCM 0: the block between the two dash lines is the receipt.
     m_line->OnLineReceive(cp866(QStringLiteral("ЗЦЗЦ 001 ПР12 131205 1205\r\nТ\r\nНННН  1205 13.12 0001\r\n") + receipt));
     EXPECT_EQ(fileBytes(QStringLiteral("inp/1213/1213u205.001")),
-              ansi(QStringLiteral("ЗЦЗЦ 001 ПР12 131205 1205\r\nТ\r\nНННН  1205 13.12 0001\r\n------------- Р А С П И С К А 12 ------------- ")));
+              ansi(QStringLiteral(
+                  "ЗЦЗЦ 001 ПР12 131205 1205\r\nТ\r\nНННН  1205 13.12 0001\r\n------------- Р А С П И С К А 12 ------------- ")));
 
     // A new telegram before the closing dashes: the trailer is the receipt.
     m_line->OnLineReceive(cp866(QStringLiteral("ЗЦЗЦ 002 ПР12 131206 1205\r\nТ\r\nНННН  1206 13.12 0002\r\n"
-                                             "------------- Р А С П И С К А ЗЦЗЦ 003 ПР12 131207 1205\r\nТ\r\n"
-                                             "------------- ")));
+                                               "------------- Р А С П И С К А ЗЦЗЦ 003 ПР12 131207 1205\r\nТ\r\n"
+                                               "------------- ")));
     EXPECT_TRUE(journalHas(QStringLiteral("РАСПИСКА НЕ РАСПОЗНАНА")));
     EXPECT_EQ(fileBytes(QStringLiteral("inp/1213/1213u206.002")),
               ansi(QStringLiteral("ЗЦЗЦ 002 ПР12 131206 1205\r\nТ\r\nНННН  1206 13.12 0002")));
@@ -170,7 +171,10 @@ TEST_F(ReceptionTest, TextWithoutStartMarkerStaysBounded)
 
 class RecordingSound final : public SoundPlayer {
 public:
-    explicit RecordingSound(QStringList& calls) : m_calls(calls) {}
+    explicit RecordingSound(QStringList& calls)
+        : m_calls(calls)
+    {
+    }
     void Beep() override { m_calls << QStringLiteral("beep"); }
     void PlayFile(const QString& path, bool loop) override { m_calls << path + (loop ? " loop" : " once"); }
 
@@ -202,8 +206,8 @@ TEST_F(ReceptionTest, ArrivalSoundOrCategoryAlert)
         m_config.soundCategory = c.categories;
         m_status.NumberInput = number++;
         const QString n = QString::number(number).rightJustified(3, u'0');
-        ASSERT_TRUE(m_line->HandleNumberedTelegram(cp866(n + QStringLiteral(" ПР12 13120") + QString::number(number)
-                                                       + QStringLiteral(" 1205\r\nТ"))));
+        ASSERT_TRUE(m_line->HandleNumberedTelegram(
+            cp866(n + QStringLiteral(" ПР12 13120") + QString::number(number) + QStringLiteral(" 1205\r\nТ"))));
         EXPECT_EQ(sounds, c.sounds);
         EXPECT_EQ(m_dialogs->calls, c.dialogs);
     }
@@ -232,7 +236,8 @@ TEST(ReformatReceivedTelegram, ThreePartsOnLinesOfTheirOwn)
         // No "-" after the third "=": unchanged.
         {QStringLiteral("ЗЦЗЦ 1\r\nА=Б=В=Г\r\n"), QStringLiteral("ЗЦЗЦ 1\r\nА=Б=В=Г\r\n")},
         // A dash inside the signature does not end it.
-        {QStringLiteral("ЗЦЗЦ 1\r\nА=Б=В=ИВАНОВ-ПЕТРОВ-\r\n"), QStringLiteral("ЗЦЗЦ 1\r\n\n\nА=\r\n\nБ=\r\n\nВ=\r\nИВАНОВ-ПЕТРОВ-\n\n")},
+        {QStringLiteral("ЗЦЗЦ 1\r\nА=Б=В=ИВАНОВ-ПЕТРОВ-\r\n"),
+         QStringLiteral("ЗЦЗЦ 1\r\n\n\nА=\r\n\nБ=\r\n\nВ=\r\nИВАНОВ-ПЕТРОВ-\n\n")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReformatReceivedTelegram(cp866(c.in)), cp866(c.out)) << c.in.toStdString();
@@ -246,12 +251,9 @@ TEST_F(ReceptionTest, ClockCorrection)
         QTime after;
         bool errors;
     } cases[] = {
-        {QTime(12, 0), true, QTime(12, 5), false},
-        {QTime(13, 59), true, QTime(12, 5), false},
-        {QTime(12, 3), true, QTime(12, 3), false},
-        {QTime(14, 5), true, QTime(14, 5), false},
-        {QTime(14, 6), true, QTime(14, 6), true},
-        {QTime(12, 0), false, QTime(12, 0), false},
+        {QTime(12, 0), true, QTime(12, 5), false}, {QTime(13, 59), true, QTime(12, 5), false},
+        {QTime(12, 3), true, QTime(12, 3), false}, {QTime(14, 5), true, QTime(14, 5), false},
+        {QTime(14, 6), true, QTime(14, 6), true},  {QTime(12, 0), false, QTime(12, 0), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pc.toString().toStdString());

@@ -32,7 +32,8 @@ QByteArray encode(QByteArrayView text, unsigned char& reg)
 const char* const kColumns[3] = {
     "|E\nA SIU\rDRJNFCKTZLWHYPQOBG#MXV&",
     "|Е\nА СИУ\rДРЙНФЦКТЗЛВХЫПЯОБГ#МЬЖ&",
-    "|3\n- '87\r\x05" "4Ю,Э:(5+)2Щ6019?Ш#./=&",
+    "|3\n- '87\r\x05"
+    "4Ю,Э:(5+)2Щ6019?Ш#./=&",
 };
 
 TEST(Mtk2, EveryCodeInEveryRegister)
@@ -94,7 +95,9 @@ TEST(Mtk2, ShiftsFollowTheRegister)
 
     // Invalid codes keep their place in the text.
     reg = kMtk2Latin;
-    EXPECT_EQ(DecodeMtk2(codes({1, 32, 255, 1}), reg), QByteArray("E\xB1\xB1" "E"));
+    EXPECT_EQ(DecodeMtk2(codes({1, 32, 255, 1}), reg),
+              QByteArray("E\xB1\xB1"
+                         "E"));
 
     // An unknown register reads letters as Latin until a shift arrives.
     reg = kMtk2Unknown;

@@ -49,15 +49,26 @@ TEST_F(PrtViewLogicTest, WithoutInfoTheExchangedTextJoins)
     sent("XY");
     m_logic->SetShowInfo(false);
     const QList<QByteArray> expected = {
-        "\x01" "AB" "\x01" "CD>",
+        "\x01"
+        "AB"
+        "\x01"
+        "CD>",
         // The kind byte put after the line feed stays before the next line's own.
-        "\x01\x01" "EF" "\x04" "12:00:00 " + cp866("Сбой") + "\x02" "XY",
+        "\x01\x01"
+        "EF"
+        "\x04"
+        "12:00:00 "
+            + cp866("Сбой")
+            + "\x02"
+              "XY",
     };
     EXPECT_EQ(m_logic->PrepareLines(), expected);
     EXPECT_FALSE(m_journal->Changed());
 
     received("\nGH");
-    EXPECT_EQ(m_logic->PrepareLines().last(), QByteArray("\x01\x01" "GH"));
+    EXPECT_EQ(m_logic->PrepareLines().last(),
+              QByteArray("\x01\x01"
+                         "GH"));
     // Back with info on, the journal's own lines.
     EXPECT_TRUE(m_logic->SetShowInfo(true));
     EXPECT_EQ(&m_logic->PrepareLines(), &m_journal->ShownLines());
@@ -70,7 +81,7 @@ TEST_F(PrtViewLogicTest, ScrollRange)
         int maximum, pageStep, newPosition;
     };
     const Case cases[] = {
-        {5, 10, 0, 0, 0, 0},   // fewer lines than the page: shown from the top
+        {5, 10, 0, 0, 0, 0}, // fewer lines than the page: shown from the top
         {30, 10, 0, 20, 10, 0},
         {30, 10, 25, 20, 10, 20},
         {0, 10, 3, 0, 0, 0},
@@ -156,8 +167,7 @@ TEST_F(PrtViewLogicTest, SelectedTextAndItsFilters)
     m_logic->MouseUp(3);
     EXPECT_EQ(m_logic->GetSelectedText(PrtViewLogic::kReceivedOnly, false), QByteArray("CD\r\n"));
     EXPECT_EQ(m_logic->GetSelectedText(PrtViewLogic::kSentOnly, true), QByteArray("#12"));
-    EXPECT_EQ(m_logic->SelectedWindowText(PrtViewLogic::kAllText, false),
-              QStringLiteral("12CD\r\n12:00:00 Старт\r\n"));
+    EXPECT_EQ(m_logic->SelectedWindowText(PrtViewLogic::kAllText, false), QStringLiteral("12CD\r\n12:00:00 Старт\r\n"));
 
     // Without a selection: every shown line, lines kept apart.
     m_logic->ClearSelection();
@@ -169,17 +179,23 @@ TEST_F(PrtViewLogicTest, SelectedTextAndItsFilters)
 TEST_F(PrtViewLogicTest, SplitPanesGatherEachDirection)
 {
     const QList<QByteArray> lines = {
-        "\x01" "R1>",
-        "\x02" "S1" "\x01" "R2",
-        "\x03" "12:00:00 info",
-        "\x01" "|R3>",
-        "\x02" "S2>",
+        "\x01"
+        "R1>",
+        "\x02"
+        "S1"
+        "\x01"
+        "R2",
+        "\x03"
+        "12:00:00 info",
+        "\x01"
+        "|R3>",
+        "\x02"
+        "S2>",
         "\x01" + QByteArray(70, 'B'),
     };
     EXPECT_EQ(PrtViewLogic::SplitPaneRows(lines, 5, '\x01', 10, false),
               (QList<QByteArray>{"R1", "R2R3", QByteArray(69, 'B'), "B"}));
-    EXPECT_EQ(PrtViewLogic::SplitPaneRows(lines, 5, '\x01', 2, true),
-              (QList<QByteArray>{QByteArray(69, 'B'), "B"}));
+    EXPECT_EQ(PrtViewLogic::SplitPaneRows(lines, 5, '\x01', 2, true), (QList<QByteArray>{QByteArray(69, 'B'), "B"}));
     EXPECT_EQ(PrtViewLogic::SplitPaneRows(lines, 3, '\x01', 10, true), (QList<QByteArray>{"R1>", "R2|R3>", ""}));
     EXPECT_EQ(PrtViewLogic::SplitPaneRows(lines, 5, '\x02', 10, false), (QList<QByteArray>{"S1S2", ""}));
 }

@@ -60,9 +60,8 @@ TEST(ScanText, ServiceMessageFields)
 {
     int ours = -1, theirs = -1;
     QByteArray w1, w2;
-    EXPECT_EQ(ScanText(cp866("%3d НАШ %3d ПОСЛЕДНИЕ %s %s"), cp866("007 НАШ 012 ПОСЛЕДНИЕ СВЯЗЬ ЕСТЬ"),
-                       {&ours, &theirs, &w1, &w2}),
-              4);
+    EXPECT_EQ(
+        ScanText(cp866("%3d НАШ %3d ПОСЛЕДНИЕ %s %s"), cp866("007 НАШ 012 ПОСЛЕДНИЕ СВЯЗЬ ЕСТЬ"), {&ours, &theirs, &w1, &w2}), 4);
     EXPECT_EQ(ours, 7);
     EXPECT_EQ(theirs, 12);
     EXPECT_EQ(w1, cp866("СВЯЗЬ"));
@@ -129,8 +128,8 @@ TEST(ScanText, OverflowIsNotRead)
 TEST(ScanText, TelegramLetters)
 {
     for (int b = 0; b < 256; ++b) {
-        const bool letter = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= 0x80 && b <= 0xAF)
-            || (b >= 0xE0 && b <= 0xEF);
+        const bool letter
+            = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= 0x80 && b <= 0xAF) || (b >= 0xE0 && b <= 0xEF);
         EXPECT_EQ(IsTelegramLetter(static_cast<unsigned char>(b)), letter) << b;
     }
 }

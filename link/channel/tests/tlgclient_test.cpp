@@ -58,7 +58,10 @@ public:
         std::atomic<int> dials{0};
         std::atomic<int> hangUps{0};
     };
-    explicit ScriptedVpn(Script& script) : m_script(script) {}
+    explicit ScriptedVpn(Script& script)
+        : m_script(script)
+    {
+    }
     void SetParams(const QString&, const QString&, const QString&) override {}
     bool Dial() override
     {

@@ -174,8 +174,13 @@ TEST(ResolveComPort, SettingsFirstThenTheSerialDevices)
         const char* name;
         const char* device;
     } cases[] = {
-        {"COM3", "/dev/pts/77"}, {"COM1", "/dev/ttyS0"},   {"COM12", "/dev/ttyS11"},
-        {"COM123", "/dev/ttyS122"}, {"/dev/ttyUSB0", "/dev/ttyUSB0"}, {"LPT1", ""}, {"COM0", ""},
+        {"COM3", "/dev/pts/77"},
+        {"COM1", "/dev/ttyS0"},
+        {"COM12", "/dev/ttyS11"},
+        {"COM123", "/dev/ttyS122"},
+        {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+        {"LPT1", ""},
+        {"COM0", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(resolveComPort(QString::fromLatin1(c.name), ini), QString::fromLatin1(c.device)) << c.name;

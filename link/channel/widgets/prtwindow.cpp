@@ -1,7 +1,7 @@
 #include "link/channel/widgets/prtwindow.h"
 
-#include "link/channel/linetext.h"
 #include "link/channel/exchangejournal.h"
+#include "link/channel/linetext.h"
 #include "link/channel/widgets/clipboardtext.h"
 
 #include <QCoreApplication>
@@ -30,8 +30,8 @@ const QString kCursor = QStringLiteral("_");
 
 bool isColourKind(char c)
 {
-    return c == kJournalReceived || c == kJournalSent || c == kJournalInfo || c == kJournalError
-        || c == kJournalSilverLineText || c == kJournalFuchsiaLineText;
+    return c == kJournalReceived || c == kJournalSent || c == kJournalInfo || c == kJournalError || c == kJournalSilverLineText
+        || c == kJournalFuchsiaLineText;
 }
 
 bool isLineTextKind(char c)
@@ -42,12 +42,18 @@ bool isLineTextKind(char c)
 QColor kindColour(char kind)
 {
     switch (kind) {
-    case kJournalSent: return kYellow;
-    case kJournalInfo: return kLime;
-    case kJournalError: return QColor(0xFF, 0x00, 0x00);
-    case kJournalSilverLineText: return QColor(0xC0, 0xC0, 0xC0);
-    case kJournalFuchsiaLineText: return QColor(0xFF, 0x00, 0xFF);
-    default: return kWhite;
+    case kJournalSent:
+        return kYellow;
+    case kJournalInfo:
+        return kLime;
+    case kJournalError:
+        return QColor(0xFF, 0x00, 0x00);
+    case kJournalSilverLineText:
+        return QColor(0xC0, 0xC0, 0xC0);
+    case kJournalFuchsiaLineText:
+        return QColor(0xFF, 0x00, 0xFF);
+    default:
+        return kWhite;
     }
 }
 
@@ -346,8 +352,7 @@ void TPrtWindow::PaintSplit(QPainter& painter, const QList<QByteArray>& lines)
     const int upperRows = splitY / m_lineHeight;
     const int lowerRows = (area.height() - splitY - 1) / m_lineHeight;
     const bool registers = m_logic.ShowRegisters();
-    const QList<QByteArray> received
-        = PrtViewLogic::SplitPaneRows(lines, lastLine, char(kJournalReceived), upperRows, registers);
+    const QList<QByteArray> received = PrtViewLogic::SplitPaneRows(lines, lastLine, char(kJournalReceived), upperRows, registers);
     QList<QByteArray> sent = PrtViewLogic::SplitPaneRows(lines, lastLine, char(kJournalSent), lowerRows, registers);
 
     const int ascent = painter.fontMetrics().ascent();

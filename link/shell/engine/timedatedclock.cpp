@@ -26,9 +26,8 @@ bool TimedatedClockSetter::SetLocalTime(const QTime& time, QString& refusal)
     timedate.setTimeout(kCallTimeoutMs);
     const QDateTime target(QDate::currentDate(), time);
     // Not interactive: where the system does not allow it, the call is refused.
-    const QDBusMessage reply = timedate.call(QStringLiteral("SetTime"),
-                                             QVariant::fromValue(target.toMSecsSinceEpoch() * kMicrosecondsPerMillisecond),
-                                             false, false);
+    const QDBusMessage reply = timedate.call(
+        QStringLiteral("SetTime"), QVariant::fromValue(target.toMSecsSinceEpoch() * kMicrosecondsPerMillisecond), false, false);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         refusal = reply.errorMessage();
         return false;

@@ -1,8 +1,8 @@
 #include "link/shell/engine/vumoengine.h"
 
+#include "common/hubframe/modulepacket.h"
 #include "link/channel/exchangejournal.h"
 #include "link/shell/engine/officetime.h"
-#include "common/hubframe/modulepacket.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/uiservice.h"
@@ -28,12 +28,12 @@ int lineBaud(int index)
 } // namespace
 
 VumoEngine::VumoEngine(ProgramValues values, TProtocol& journal, VumoWindow& window, EngineServices services)
-    : m_values(std::move(values)),
-      m_journal(journal),
-      m_window(window),
-      m_services(std::move(services)),
-      m_settings(m_values.settingsPath),
-      m_line(m_config, m_status, m_journal, m_settings, m_window, m_services, *this)
+    : m_values(std::move(values))
+    , m_journal(journal)
+    , m_window(window)
+    , m_services(std::move(services))
+    , m_settings(m_values.settingsPath)
+    , m_line(m_config, m_status, m_journal, m_settings, m_window, m_services, *this)
 {
     m_services.channel->SetEvents(&m_line);
     m_services.hub->SetEvents(this);
@@ -80,8 +80,8 @@ void VumoEngine::OnHubConnect()
 {
     if (!m_services.hub->IsConnected())
         return;
-    const common::ModulePacket registration(common::hubmodule::kLink, common::hubmodule::kHub,
-                                            common::hubcommand::kRegister, kHubRegistrationLength);
+    const common::ModulePacket registration(common::hubmodule::kLink, common::hubmodule::kHub, common::hubcommand::kRegister,
+                                            kHubRegistrationLength);
     m_services.hub->Post(QByteArray(reinterpret_cast<const char*>(registration.data()), registration.length()));
 }
 
@@ -192,9 +192,9 @@ void VumoEngine::StartWork()
     if ((m_config.matrixRAW || m_config.windowsPrinterAsDOS) && !m_config.printIP.isEmpty())
         info(QStringLiteral("Сетевая печать: ") + m_config.printIP + QStringLiteral(":9100\n"));
     if (m_controls.operatorBoxVisible) {
-        m_journal.AddOem(platform::fromUnicode(QStringLiteral("Оператор ") + m_controls.operatorText(),
-                                               platform::CodePage::Cp866),
-                         kJournalInfo);
+        m_journal.AddOem(
+            platform::fromUnicode(QStringLiteral("Оператор ") + m_controls.operatorText(), platform::CodePage::Cp866),
+            kJournalInfo);
     }
     m_services.hub->Start(m_config.winzelkHost, m_config.winzelkPort);
     info(QStringLiteral("Запуск WINZELK модуля ") + m_config.winzelkHost + u':' + QString::number(m_config.winzelkPort));
@@ -218,8 +218,7 @@ void VumoEngine::SetUpLinks()
 
     PerforatorThread& perforator = *m_services.perforator;
     // Over TCP the line needs no port, so the perforator may use any port but the line's.
-    const bool perforatorUsable =
-        m_config.prfEnable && (!m_config.serverTCP || m_config.serverCOM != m_config.prfCOM);
+    const bool perforatorUsable = m_config.prfEnable && (!m_config.serverTCP || m_config.serverCOM != m_config.prfCOM);
     if (perforatorUsable) {
         perforator.SetPort(m_config.prfCOM, m_config.prfBaud, kPerforatorMode, m_config.prfNoBlock);
         if (m_config.prfNoBlock)

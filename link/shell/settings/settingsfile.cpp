@@ -48,7 +48,10 @@ const QString WINZELK = QStringLiteral("WINZELK");
 
 class Reader {
 public:
-    explicit Reader(const QString& path) : m_ini(path, CodePage::Cp1251) {}
+    explicit Reader(const QString& path)
+        : m_ini(path, CodePage::Cp1251)
+    {
+    }
 
     QByteArray bytes(const QString& section, const QString& key, const QByteArray& defaultValue) const
     {
@@ -93,7 +96,8 @@ private:
 // reaches the file. All keys reach the file in one atomic rewrite.
 class Writer {
 public:
-    explicit Writer(const QString& path) : m_ini(path, CodePage::Cp1251)
+    explicit Writer(const QString& path)
+        : m_ini(path, CodePage::Cp1251)
     {
         m_ini.setPrivate(true);
         // The file is replaced whole, which a read-only file would not stop by itself.
@@ -144,7 +148,12 @@ QString restoreListQuotes(const QString& list)
 // The records one read or write works on, with the values the file keeps in
 // another form than the records do.
 struct Records {
-    Records(_tlg_config& c, _tlg_status& s, SettingsControls& k) : config(c), status(s), controls(k) {}
+    Records(_tlg_config& c, _tlg_status& s, SettingsControls& k)
+        : config(c)
+        , status(s)
+        , controls(k)
+    {
+    }
 
     _tlg_config& config;
     _tlg_status& status;
@@ -166,39 +175,39 @@ struct Defaults {
 using FieldRef = std::variant<bool*, int*, QString*, QByteArray*, QStringList*, QByteArrayList*>;
 using Field = FieldRef (*)(Records&);
 
-template <auto Member>
+template<auto Member>
 FieldRef inConfig(Records& r)
 {
     return &(r.config.*Member);
 }
-template <auto Member>
+template<auto Member>
 FieldRef inStatus(Records& r)
 {
     return &(r.status.*Member);
 }
-template <auto Member>
+template<auto Member>
 FieldRef inControls(Records& r)
 {
     return &(r.controls.*Member);
 }
-template <auto Part, auto Member>
+template<auto Part, auto Member>
 FieldRef inControlPart(Records& r)
 {
     return &(r.controls.*Part.*Member);
 }
-template <auto Member>
+template<auto Member>
 FieldRef inRecords(Records& r)
 {
     return &(r.*Member);
 }
 
 enum class Form {
-    Plain,         // bool and int as numbers, text in code page 1251, bytes as they are
-    Cp866,         // text in code page 866
-    Folder,        // a folder name; a shorter one than kMinFolderLength reads as the default
-    QuotedList,    // a comma-text list whose enclosing quotes the profile read may have dropped
-    CommaText,     // a list as comma text (866 for text, raw for bytes)
-    StyleLetters,  // bold as the letter "B"; other letters are dropped when read
+    Plain,        // bool and int as numbers, text in code page 1251, bytes as they are
+    Cp866,        // text in code page 866
+    Folder,       // a folder name; a shorter one than kMinFolderLength reads as the default
+    QuotedList,   // a comma-text list whose enclosing quotes the profile read may have dropped
+    CommaText,    // a list as comma text (866 for text, raw for bytes)
+    StyleLetters, // bold as the letter "B"; other letters are dropped when read
 };
 
 enum Flag : unsigned {
@@ -209,7 +218,7 @@ enum Flag : unsigned {
     // Written alone each time the line protocol moves the counters, with their
     // day, so that a restart on the same day never zeroes them.
     kCounter = 8,
-    kOmitWhenEmpty = 16,    // an empty value is not written at all
+    kOmitWhenEmpty = 16, // an empty value is not written at all
 };
 
 struct Key {
@@ -347,11 +356,11 @@ const std::vector<Key>& keyTable()
     return table;
 }
 
-template <class... Ts>
+template<class... Ts>
 struct Overloaded : Ts... {
     using Ts::operator()...;
 };
-template <class... Ts>
+template<class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>; // clang 14 does not deduce it for aggregates
 
 void readKey(const Reader& in, const Key& key, Records& records, Records& defaults)
@@ -360,13 +369,12 @@ void readKey(const Reader& in, const Key& key, Records& records, Records& defaul
     std::visit(
         [&](auto* target) {
             using T = std::remove_pointer_t<decltype(target)>;
-            const T& fallback =
-                key.flags & kKeepWhenMissing ? *target : *std::get<T*>(defaultRef);
+            const T& fallback = key.flags & kKeepWhenMissing ? *target : *std::get<T*>(defaultRef);
             const QString& s = key.section;
             if constexpr (std::is_same_v<T, bool>) {
                 *target = key.form == Form::StyleLetters
-                              ? in.text(s, key.name, fallback ? QStringLiteral("B") : QString()).contains(u'B')
-                              : in.boolean(s, key.name, fallback);
+                    ? in.text(s, key.name, fallback ? QStringLiteral("B") : QString()).contains(u'B')
+                    : in.boolean(s, key.name, fallback);
             } else if constexpr (std::is_same_v<T, int>) {
                 *target = in.integer(s, key.name, fallback);
             } else if constexpr (std::is_same_v<T, QString>) {
@@ -386,8 +394,7 @@ void readKey(const Reader& in, const Key& key, Records& records, Records& defaul
             } else if constexpr (std::is_same_v<T, QByteArray>) {
                 *target = in.bytes(s, key.name, fallback);
             } else if constexpr (std::is_same_v<T, QStringList>) {
-                *target = common::splitCommaText(
-                    in.text(s, key.name, common::joinCommaText(fallback), CodePage::Cp866));
+                *target = common::splitCommaText(in.text(s, key.name, common::joinCommaText(fallback), CodePage::Cp866));
             } else {
                 *target = common::splitCommaText(in.bytes(s, key.name, common::joinCommaText(fallback)));
             }
@@ -411,13 +418,10 @@ void writeKey(Writer& out, const Key& key, Records& records)
                    },
                    [&](int* value) { out.integer(key.section, key.name, *value); },
                    [&](QString* value) {
-                       out.text(key.section, key.name, *value,
-                                key.form == Form::Cp866 ? CodePage::Cp866 : CodePage::Cp1251);
+                       out.text(key.section, key.name, *value, key.form == Form::Cp866 ? CodePage::Cp866 : CodePage::Cp1251);
                    },
                    [&](QByteArray* value) { out.bytes(key.section, key.name, *value); },
-                   [&](QStringList* value) {
-                       out.text(key.section, key.name, common::joinCommaText(*value), CodePage::Cp866);
-                   },
+                   [&](QStringList* value) { out.text(key.section, key.name, common::joinCommaText(*value), CodePage::Cp866); },
                    [&](QByteArrayList* value) { out.bytes(key.section, key.name, common::joinCommaText(*value)); },
                },
                key.field(records));
@@ -459,7 +463,10 @@ QString SettingsControls::operatorText() const
     return operatorItems[operatorIndex];
 }
 
-SettingsFile::SettingsFile(QString path) : m_path(std::move(path)) {}
+SettingsFile::SettingsFile(QString path)
+    : m_path(std::move(path))
+{
+}
 
 bool SettingsFile::ReadSettings(_tlg_config& c, _tlg_status& status, SettingsControls& controls,
                                 SchemaPrintCopies& schemaCopies) const

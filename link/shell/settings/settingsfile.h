@@ -31,19 +31,19 @@ struct WindowBounds {
 // The window fills the bounds and page before a read or write and takes the
 // rest back after a read.
 struct SettingsControls {
-    FontSetting screenFont;                                 // [FONT]
-    FontSetting printerFont{QStringLiteral("Arial"), 14};   // [FONT_PRN]
-    bool editorFromUse = false;                             // [EDITOR] FromUse
-    QString editorFromString;                               // [EDITOR] FromString
-    QStringList editorCategories;                           // [EDITOR] Category
+    FontSetting screenFont;                               // [FONT]
+    FontSetting printerFont{QStringLiteral("Arial"), 14}; // [FONT_PRN]
+    bool editorFromUse = false;                           // [EDITOR] FromUse
+    QString editorFromString;                             // [EDITOR] FromString
+    QStringList editorCategories;                         // [EDITOR] Category
     int editorCategoryIndex = -1;
-    bool editorAutoFormat = false;                          // [EDITOR] AutoFormat ("Строка 63")
-    QStringList operatorItems;                              // [OPERATOR] List
-    int operatorIndex = -1;                                 // [OPERATOR] Current
-    bool operatorBoxVisible = false;                        // [OPERATOR] UseList
-    bool restoreBounds = false;                             // [WINDOW] RestorePosition took effect
-    WindowBounds bounds;                                    // [WINDOW] Top, Left, Height, Width
-    MainPage page = MainPage::Protocol;                     // [WINDOW] Page
+    bool editorAutoFormat = false;      // [EDITOR] AutoFormat ("Строка 63")
+    QStringList operatorItems;          // [OPERATOR] List
+    int operatorIndex = -1;             // [OPERATOR] Current
+    bool operatorBoxVisible = false;    // [OPERATOR] UseList
+    bool restoreBounds = false;         // [WINDOW] RestorePosition took effect
+    WindowBounds bounds;                // [WINDOW] Top, Left, Height, Width
+    MainPage page = MainPage::Protocol; // [WINDOW] Page
 
     QString operatorText() const;
 };

@@ -46,8 +46,8 @@ QByteArray derive(const QString& code, const QByteArray& salt, unsigned iteratio
 {
     const QByteArray key = code.toUtf8();
     QByteArray out(kHashBytes, '\0');
-    pbkdf2_hmac_sha256(size_t(key.size()), reinterpret_cast<const uint8_t*>(key.constData()), iterations,
-                       size_t(salt.size()), reinterpret_cast<const uint8_t*>(salt.constData()), size_t(out.size()),
+    pbkdf2_hmac_sha256(size_t(key.size()), reinterpret_cast<const uint8_t*>(key.constData()), iterations, size_t(salt.size()),
+                       reinterpret_cast<const uint8_t*>(salt.constData()), size_t(out.size()),
                        reinterpret_cast<uint8_t*>(out.data()));
     return out;
 }
@@ -70,8 +70,8 @@ QString hashAccessCode(const QString& code)
         return {};
     QByteArray salt(kSaltBytes, '\0');
     QRandomGenerator::system()->generate(salt.begin(), salt.end());
-    return QLatin1String(kAccessCodeMarker) + QString::number(kIterations) + u'$' + QString::fromLatin1(salt.toHex())
-        + u'$' + QString::fromLatin1(derive(code, salt, kIterations).toHex());
+    return QLatin1String(kAccessCodeMarker) + QString::number(kIterations) + u'$' + QString::fromLatin1(salt.toHex()) + u'$'
+        + QString::fromLatin1(derive(code, salt, kIterations).toHex());
 }
 
 QString storedAccessCode(const QString& stored)

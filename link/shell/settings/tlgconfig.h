@@ -116,8 +116,8 @@ struct _tlg_config {
     int soundNCType = 0;
     QString soundNCFile = QStringLiteral("alarm.wav");
 
-    bool restorePosition = false; // [WINDOW]
-    int rAutoConfirm = 0;          // [OPERATOR]
+    bool restorePosition = false;   // [WINDOW]
+    int rAutoConfirm = 0;           // [OPERATOR]
     bool rAutoConfirmClose = false; // [OPERATOR]
     QString textAA;                 // [OTHER]
     bool correctInputTlg = false;   // [PATH]

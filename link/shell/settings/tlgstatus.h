@@ -14,21 +14,21 @@ struct _tlg_status {
     int OutCount = 0;
     int CentreInCount = 0;
     int CentreOutCount = 0;
-    int NumberInput = 0;      // [STATUS]
-    int NumberOutput = 0;     // [STATUS]
-    int EditNumber = 0;       // [OTHER]
-    int PrfNumber = 0;        // [OTHER]
-    int LineInputNumber = 0;  // [OTHER]
+    int NumberInput = 0;        // [STATUS]
+    int NumberOutput = 0;       // [STATUS]
+    int EditNumber = 0;         // [OTHER]
+    int PrfNumber = 0;          // [OTHER]
+    int LineInputNumber = 0;    // [OTHER]
     bool AutomaticMode = false; // [STATUS] Automatic
     bool foldersFound = false;
-    int ChannelState = 0;     // 0 no link, 1 open, 2 to 5 the centre's other states
-    QString workingDay;       // [STATUS] MMDD
-    QString workingDate;      // "dd/mm"
+    int ChannelState = 0; // 0 no link, 1 open, 2 to 5 the centre's other states
+    QString workingDay;   // [STATUS] MMDD
+    QString workingDate;  // "dd/mm"
     QString clockHhnn;
     QString clockHhColonNn;
     QString clockHhnnss;
     QString clockHhColonNnColonSs;
-    QByteArray QueuedText;    // code page 866
+    QByteArray QueuedText; // code page 866
     QString SendingFile;
     QString LastReceivedBase;
     QString lastReceivedText;

@@ -5,9 +5,9 @@
 #include "platform/programlocale.h"
 
 #include <QDate>
-#include <QHideEvent>
 #include <QDialogButtonBox>
 #include <QFont>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -42,7 +42,8 @@ bool interactiveUi()
     return qEnvironmentVariable("UI_LOG").isEmpty();
 }
 
-TForm_About::TForm_About(QWidget* parent) : QDialog(parent)
+TForm_About::TForm_About(QWidget* parent)
+    : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("О программе"));
     auto* layout = new QVBoxLayout(this);
@@ -53,8 +54,7 @@ TForm_About::TForm_About(QWidget* parent) : QDialog(parent)
     memo->setReadOnly(true);
     // The build date as a Russian reader writes it; the caption keeps the compiler's form.
     const QDate built = QLocale::c().toDate(buildDate().simplified(), QStringLiteral("MMM d yyyy"));
-    const QString builtText = built.isValid() ? platform::programLocale().toString(built, QLocale::ShortFormat)
-                                              : buildDate();
+    const QString builtText = built.isValid() ? platform::programLocale().toString(built, QLocale::ShortFormat) : buildDate();
     memo->setPlainText(QStringLiteral("%1\nВерсия %2 от %3\nТелеграфный модуль рабочего места WinZelk.")
                            .arg(QString::fromLatin1(kDefaultTitle), QString::fromLatin1(kVersionText), builtText));
     layout->addWidget(memo);
@@ -63,7 +63,8 @@ TForm_About::TForm_About(QWidget* parent) : QDialog(parent)
     layout->addWidget(ok, 0, Qt::AlignHCenter);
 }
 
-TForm_Exit::TForm_Exit(QWidget* parent) : QDialog(parent)
+TForm_Exit::TForm_Exit(QWidget* parent)
+    : QDialog(parent)
 {
     setWindowTitle(QString::fromLatin1(kDefaultTitle));
     auto* layout = new QVBoxLayout(this);
@@ -80,7 +81,9 @@ TForm_Exit::TForm_Exit(QWidget* parent) : QDialog(parent)
     layout->addWidget(buttons);
 }
 
-TForm_Access::TForm_Access(QWidget* parent) : QDialog(parent), m_edit(new QLineEdit(this))
+TForm_Access::TForm_Access(QWidget* parent)
+    : QDialog(parent)
+    , m_edit(new QLineEdit(this))
 {
     setWindowTitle(QStringLiteral("Access code"));
     m_edit->setObjectName(QStringLiteral("Edit_AccessCode"));
@@ -110,7 +113,8 @@ std::optional<QString> TForm_Access::AskCode()
 }
 
 TForm_PrtWindowMessage::TForm_PrtWindowMessage(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_memo(new QPlainTextEdit(this))
+    : QDialog(parent, Qt::Window | Qt::WindowStaysOnTopHint)
+    , m_memo(new QPlainTextEdit(this))
 {
     setWindowTitle(QStringLiteral("Ошибка"));
     m_memo->setReadOnly(true);

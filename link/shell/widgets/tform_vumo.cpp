@@ -138,8 +138,7 @@ void TForm_Vumo::buildMenus()
 
     auto* automatic = new QAction(QStringLiteral("Action_Automatic"), this);
     automatic->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
-    connect(automatic, &QAction::triggered, this,
-            [this] { m_engine->SetAutomaticMode(!m_engine->status().AutomaticMode); });
+    connect(automatic, &QAction::triggered, this, [this] { m_engine->SetAutomaticMode(!m_engine->status().AutomaticMode); });
     addAction(automatic);
     auto* newTelegram = new QAction(QStringLiteral("Action_NewTlg"), this);
     newTelegram->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
@@ -299,9 +298,7 @@ void TForm_Vumo::collectSettings(SettingsControls& controls)
     const QRect bounds = geometry();
     controls.bounds = {bounds.top(), bounds.left(), bounds.height(), bounds.width()};
     const QWidget* page = m_pages->currentWidget();
-    controls.page = page == m_editorPage ? MainPage::Editor
-        : page == m_journalPage          ? MainPage::Protocol
-                                         : MainPage::Other;
+    controls.page = page == m_editorPage ? MainPage::Editor : page == m_journalPage ? MainPage::Protocol : MainPage::Other;
 }
 
 void TForm_Vumo::applySettings(const SettingsControls& controls)
@@ -407,8 +404,8 @@ bool TForm_Vumo::eventFilter(QObject* watched, QEvent* event)
 
 void TForm_Vumo::setSignalButtons(const SignalButtons& buttons)
 {
-    const std::pair<int, std::optional<bool>> enabling[] = {
-        {kSignalVashButton, buttons.vash}, {kSignalStopButton, buttons.stop}, {kSignalReceiptButton, buttons.receipt}};
+    const std::pair<int, std::optional<bool>> enabling[]
+        = {{kSignalVashButton, buttons.vash}, {kSignalStopButton, buttons.stop}, {kSignalReceiptButton, buttons.receipt}};
     for (const auto& [index, enabled] : enabling) {
         if (enabled)
             m_signalButtons[index]->setEnabled(*enabled);
@@ -437,8 +434,7 @@ bool TForm_Vumo::askExit()
 {
     if (!interactiveUi()) {
         return platform::ui().messageBox(QString::fromLatin1(kDefaultTitle), QStringLiteral("Завершить работу программы?"),
-                                         platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo,
-                                         platform::MsgYes)
+                                         platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo, platform::MsgYes)
             == platform::MsgYes;
     }
     return m_exit->exec() == QDialog::Accepted;

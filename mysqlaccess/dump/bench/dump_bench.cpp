@@ -48,8 +48,8 @@ int main(int argc, char** argv)
     dump.TargetDatabase = args.at(1);
     dump.Tables = QStringList{args.at(2)};
     dump.DumpFile = args.at(3);
-    dump.TargetOptions = optionBit(toCreateTables) | optionBit(toTableCreateOptions) | optionBit(toCreateRecords) |
-                         optionBit(toExtendedInsert) | optionBit(toDumpToFile);
+    dump.TargetOptions = optionBit(toCreateTables) | optionBit(toTableCreateOptions) | optionBit(toCreateRecords)
+        | optionBit(toExtendedInsert) | optionBit(toDumpToFile);
     dump.ShowErrors = false;
     QElapsedTimer timer;
     timer.start();

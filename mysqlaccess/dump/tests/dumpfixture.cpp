@@ -76,9 +76,12 @@ QStringList DumpTest::checksums(const QString& database, const QStringList& tabl
 QString DumpTest::loadWithClient(const QString& scriptPath, const QString& database)
 {
     QProcess client;
-    QStringList args = {QStringLiteral("--host=") + db().host, QStringLiteral("--port=") + QString::number(db().port),
-                        QStringLiteral("--user=") + db().user, QStringLiteral("--password=") + db().password,
-                        QStringLiteral("--default-character-set=utf8mb4"), QStringLiteral("--max-allowed-packet=64M")};
+    QStringList args = {QStringLiteral("--host=") + db().host,
+                        QStringLiteral("--port=") + QString::number(db().port),
+                        QStringLiteral("--user=") + db().user,
+                        QStringLiteral("--password=") + db().password,
+                        QStringLiteral("--default-character-set=utf8mb4"),
+                        QStringLiteral("--max-allowed-packet=64M")};
     if (!database.isEmpty())
         args << database;
     client.setStandardInputFile(scriptPath);
@@ -107,17 +110,17 @@ QByteArray DumpTest::expectedHeader(const QString& database, bool setNames) cons
     server.SetPassword(db().password);
     server.Open();
     QByteArray text = "/*\r\nQuarim Dump\r\n"
-                      "Source Host:           " +
-                      db().host.toUtf8() +
-                      "\r\n"
-                      "Source Server Version: " +
-                      server.ServerVersion().toUtf8() +
-                      "\r\n"
-                      "Source Database:       " +
-                      databaseName().toUtf8() +
-                      "\r\n"
-                      "Date:                  <date>\r\n"
-                      "*/\r\n\r\n";
+                      "Source Host:           "
+        + db().host.toUtf8()
+        + "\r\n"
+          "Source Server Version: "
+        + server.ServerVersion().toUtf8()
+        + "\r\n"
+          "Source Database:       "
+        + databaseName().toUtf8()
+        + "\r\n"
+          "Date:                  <date>\r\n"
+          "*/\r\n\r\n";
     if (setNames)
         text += "set names utf8mb4 ;\r\n";
     text += "use " + database.toUtf8() + " ;\r\n";

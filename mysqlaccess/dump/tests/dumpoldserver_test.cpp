@@ -34,18 +34,18 @@ QByteArray dumpOn(const char* version, const QString& tableName)
     testsupport::ScriptedMySqlClient client;
     client.serverVersion = version;
     const QByteArray name = tableName.toUtf8();
-    client.replies.insert("show columns from " + name,
-                          table({"Field", "Type", "Null", "Key", "Default", "Extra"},
-                                {{QByteArray("id"), QByteArray("int(11)"), QByteArray(""), QByteArray("PRI"),
-                                  QByteArray("0"), QByteArray("auto_increment")},
-                                 {QByteArray("a b"), QByteArray("text"), QByteArray("YES"), QByteArray(""),
-                                  std::nullopt, QByteArray("")}}));
-    client.replies.insert("show index from " + name,
-                          table({"Table", "Non_unique", "Key_name", "Seq_in_index", "Column_name", "Sub_part", "Comment"},
-                                {{name, QByteArray("0"), QByteArray("PRIMARY"), QByteArray("1"), QByteArray("id"),
-                                  std::nullopt, QByteArray("")},
-                                 {name, QByteArray("1"), QByteArray("ft"), QByteArray("1"), QByteArray("a b"),
-                                  std::nullopt, QByteArray("FULLTEXT")}}));
+    client.replies.insert(
+        "show columns from " + name,
+        table({"Field", "Type", "Null", "Key", "Default", "Extra"},
+              {{QByteArray("id"), QByteArray("int(11)"), QByteArray(""), QByteArray("PRI"), QByteArray("0"),
+                QByteArray("auto_increment")},
+               {QByteArray("a b"), QByteArray("text"), QByteArray("YES"), QByteArray(""), std::nullopt, QByteArray("")}}));
+    client.replies.insert(
+        "show index from " + name,
+        table({"Table", "Non_unique", "Key_name", "Seq_in_index", "Column_name", "Sub_part", "Comment"},
+              {{name, QByteArray("0"), QByteArray("PRIMARY"), QByteArray("1"), QByteArray("id"), std::nullopt, QByteArray("")},
+               {name, QByteArray("1"), QByteArray("ft"), QByteArray("1"), QByteArray("a b"), std::nullopt,
+                QByteArray("FULLTEXT")}}));
     client.replies.insert("show table status like 't\\_1'",
                           table({"Name", "Type", "Create_options", "Comment"},
                                 {{name, QByteArray("MyISAM"), QByteArray("pack_keys=1 checksum=1"), QByteArray("say \"hi\"")}}));
@@ -60,8 +60,8 @@ QByteArray dumpOn(const char* version, const QString& tableName)
     dump.TargetDatabase = QStringLiteral("old");
     dump.Tables = QStringList{tableName};
     dump.DumpFile = folder.filePath(QStringLiteral("dump.sql"));
-    dump.TargetOptions = optionBit(toCreateTables) | optionBit(toTableCreateOptions) | optionBit(toCreateRecords) |
-                         optionBit(toCompleteInsert) | optionBit(toDumpToFile);
+    dump.TargetOptions = optionBit(toCreateTables) | optionBit(toTableCreateOptions) | optionBit(toCreateRecords)
+        | optionBit(toCompleteInsert) | optionBit(toDumpToFile);
     dump.ShowErrors = false;
     dump.Execute(false);
     QString text = QString::fromUtf8(folder.read(QStringLiteral("dump.sql")));

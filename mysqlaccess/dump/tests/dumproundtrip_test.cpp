@@ -15,15 +15,14 @@ const QStringList kEngines = {QStringLiteral("MyISAM"), QStringLiteral("Aria"), 
 
 QString corpusTable(const QString& engine)
 {
-    return QStringLiteral(
-               "create table `kinds %1` (id int not null auto_increment primary key, bl blob, vb varbinary(20), "
-               "bn binary(3), c char(5), vc varchar(20), tx text, ttx tinytext, mtx mediumtext, "
-               "vc1251 varchar(20) character set cp1251, tx1251 text character set cp1251, "
-               "vck varchar(20) character set koi8r, txk text character set koi8r, dz date, dtz datetime, "
-               "ts timestamp null default null, u bigint unsigned, b bit(12), en enum('a','it''s','q\"x'), "
-               "st set('x','y''z','w'), de decimal(30,10), dbl double, tm time, yr year, geo geometry, "
-               "fulltext ft (tx), index pre (vc(5), c(2))) engine=%1 default charset=utf8mb4 "
-               "comment='corpus \"%1\" it''s'")
+    return QStringLiteral("create table `kinds %1` (id int not null auto_increment primary key, bl blob, vb varbinary(20), "
+                          "bn binary(3), c char(5), vc varchar(20), tx text, ttx tinytext, mtx mediumtext, "
+                          "vc1251 varchar(20) character set cp1251, tx1251 text character set cp1251, "
+                          "vck varchar(20) character set koi8r, txk text character set koi8r, dz date, dtz datetime, "
+                          "ts timestamp null default null, u bigint unsigned, b bit(12), en enum('a','it''s','q\"x'), "
+                          "st set('x','y''z','w'), de decimal(30,10), dbl double, tm time, yr year, geo geometry, "
+                          "fulltext ft (tx), index pre (vc(5), c(2))) engine=%1 default charset=utf8mb4 "
+                          "comment='corpus \"%1\" it''s'")
         .arg(engine);
 }
 
@@ -67,8 +66,8 @@ protected:
 
     static TMySQLDumpTrgOptions options(bool extended)
     {
-        return optionBit(toCreateTables) | optionBit(toTableCreateOptions) | optionBit(toCreateRecords) |
-               (extended ? optionBit(toExtendedInsert) : 0);
+        return optionBit(toCreateTables) | optionBit(toTableCreateOptions) | optionBit(toCreateRecords)
+            | (extended ? optionBit(toExtendedInsert) : 0);
     }
 
     QStringList m_tables;
@@ -125,8 +124,8 @@ TEST_F(DumpRoundTrip, ByCopyToAnotherDatabase)
 
 TEST_F(DumpRoundTrip, ExtendedInsertsStopBeforeOneMebibyte)
 {
-    auto dump = makeDump(optionBit(toCreateRecords) | optionBit(toExtendedInsert) | optionBit(toDumpToFile),
-                         {QStringLiteral("big")});
+    auto dump
+        = makeDump(optionBit(toCreateRecords) | optionBit(toExtendedInsert) | optionBit(toDumpToFile), {QStringLiteral("big")});
     dump->Execute(false);
     const QByteArray text = m_folder.read(QStringLiteral("dump.sql"));
     // Rows of 600 KiB of hex: one per statement, since two would pass the cap.

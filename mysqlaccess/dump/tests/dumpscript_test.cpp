@@ -37,12 +37,12 @@ TEST_F(DumpScript, RowsWithAndWithoutExtendedInsert)
 {
     const QByteArray records = kComment + "# Records for table t\r\n" + kComment + "\r\n\r\n";
     EXPECT_EQ(dumpText(optionBit(toCreateRecords) | optionBit(toExtendedInsert), {QStringLiteral("t")}),
-              expectedHeader(databaseName()) + records +
-                  "insert  into t values \r\n(1, 'a'), \r\n(2, 'b'), \r\n(3, 'c');\r\n\r\n");
+              expectedHeader(databaseName()) + records
+                  + "insert  into t values \r\n(1, 'a'), \r\n(2, 'b'), \r\n(3, 'c');\r\n\r\n");
     EXPECT_EQ(dumpText(optionBit(toCreateRecords), {QStringLiteral("t")}),
-              expectedHeader(databaseName()) + records +
-                  "insert  into t values (1, 'a') ;\r\ninsert  into t values (2, 'b') ;\r\n"
-                  "insert  into t values (3, 'c') ;\r\n\r\n");
+              expectedHeader(databaseName()) + records
+                  + "insert  into t values (1, 'a') ;\r\ninsert  into t values (2, 'b') ;\r\n"
+                    "insert  into t values (3, 'c') ;\r\n\r\n");
 }
 
 TEST_F(DumpScript, DelayedOnlyWhereTheEngineTakesItAndNeverWithLocks)
@@ -60,10 +60,11 @@ TEST_F(DumpScript, EmptyTableAndCompleteInsert)
 {
     const QByteArray text = dumpText(optionBit(toCreateRecords) | optionBit(toLockTables) | optionBit(toCompleteInsert),
                                      {QStringLiteral("e"), QStringLiteral("i")});
-    EXPECT_EQ(text, expectedHeader(databaseName()) + kComment + "# No records for table e\r\n" + kComment + "\r\n" +
-                        kComment + "# Records for table i\r\n" + kComment +
-                        "\r\nlock tables i write ;\r\n\r\n"
-                        "insert  into i ( id,v) values (1, 'a') ;\r\nunlock tables ;\r\n\r\n");
+    EXPECT_EQ(text,
+              expectedHeader(databaseName()) + kComment + "# No records for table e\r\n" + kComment + "\r\n" + kComment
+                  + "# Records for table i\r\n" + kComment
+                  + "\r\nlock tables i write ;\r\n\r\n"
+                    "insert  into i ( id,v) values (1, 'a') ;\r\nunlock tables ;\r\n\r\n");
 }
 
 TEST_F(DumpScript, HeaderDateUsesTheSeparators)
@@ -90,18 +91,19 @@ TEST_F(DumpScript, StructureWithOddNameIndexesOptionsAndComment)
                         "default charset=utf8mb4 collate=utf8mb4_general_ci comment='say \"hi\" and it''s'")});
     const QByteArray text = dumpText(optionBit(toCreateTables) | optionBit(toDropTables) | optionBit(toTableCreateOptions),
                                      {QStringLiteral("9 a`b")});
-    EXPECT_EQ(text, expectedHeader(databaseName()) + kComment + "# Table structure for 9 a`b\r\n" + kComment +
-                        "drop table if exists `9 a``b`;\r\n"
-                        "create table `9 a``b` (\r\n"
-                        "   id int(10) unsigned not null auto_increment,\r\n"
-                        "   b varchar(20) collate utf8mb4_bin default 'it\\'s',\r\n"
-                        "   t text collate utf8mb4_general_ci,\r\n"
-                        "   s varchar(5) collate utf8mb4_general_ci not null default '',\r\n"
-                        "   primary key (id),\r\n"
-                        "   index bx (b(10), id),\r\n"
-                        "   fulltext ft (t))\r\n"
-                        "   engine=MyISAM checksum=1 collate=utf8mb4_general_ci comment='say \\\"hi\\\" and it\\'s';\r\n"
-                        "\r\n\r\n");
+    EXPECT_EQ(text,
+              expectedHeader(databaseName()) + kComment + "# Table structure for 9 a`b\r\n" + kComment
+                  + "drop table if exists `9 a``b`;\r\n"
+                    "create table `9 a``b` (\r\n"
+                    "   id int(10) unsigned not null auto_increment,\r\n"
+                    "   b varchar(20) collate utf8mb4_bin default 'it\\'s',\r\n"
+                    "   t text collate utf8mb4_general_ci,\r\n"
+                    "   s varchar(5) collate utf8mb4_general_ci not null default '',\r\n"
+                    "   primary key (id),\r\n"
+                    "   index bx (b(10), id),\r\n"
+                    "   fulltext ft (t))\r\n"
+                    "   engine=MyISAM checksum=1 collate=utf8mb4_general_ci comment='say \\\"hi\\\" and it\\'s';\r\n"
+                    "\r\n\r\n");
 }
 
 TEST_F(DumpScript, ValueTextOfEveryKind)
@@ -121,8 +123,8 @@ TEST_F(DumpScript, ValueTextOfEveryKind)
 
 TEST_F(DumpScript, MissingTableFailsNamingIt)
 {
-    auto dump = makeDump(optionBit(toCreateTables) | optionBit(toDumpToFile) | optionBit(toLogToFile),
-                         {QStringLiteral("missing")});
+    auto dump
+        = makeDump(optionBit(toCreateTables) | optionBit(toDumpToFile) | optionBit(toLogToFile), {QStringLiteral("missing")});
     EXPECT_THROW(dump->Execute(false), EDatabaseError);
     const QString log = QString::fromUtf8(m_folder.read(QStringLiteral("dump.log")));
     EXPECT_TRUE(log.contains(QLatin1String("-> Get table structure for missing: "))) << log.toStdString();
@@ -130,8 +132,7 @@ TEST_F(DumpScript, MissingTableFailsNamingIt)
 
 TEST_F(DumpScript, GroupsOfAThousandRows)
 {
-    run({QStringLiteral("create table g (id int) engine=MyISAM"),
-         QStringLiteral("insert into g select seq from seq_1_to_1000")});
+    run({QStringLiteral("create table g (id int) engine=MyISAM"), QStringLiteral("insert into g select seq from seq_1_to_1000")});
     const TMySQLDumpTrgOptions options = optionBit(toCreateRecords) | optionBit(toExtendedInsert) | optionBit(toLockTables);
     QByteArray text = dumpText(options, {QStringLiteral("g")});
     EXPECT_EQ(text.count("insert  into g values \r\n"), 1);

@@ -39,15 +39,15 @@ protected:
     void SetUpDatabase() override
     {
         run({QStringLiteral("create table a (id int primary key, v varchar(10))"),
-             QStringLiteral("insert into a values (1, 'x'), (2, 'y')"),
-             QStringLiteral("create table `p%q` (id int)"), QStringLiteral("insert into `p%q` values (7)")});
+             QStringLiteral("insert into a values (1, 'x'), (2, 'y')"), QStringLiteral("create table `p%q` (id int)"),
+             QStringLiteral("insert into `p%q` values (7)")});
         m_target.emplace(db(), QStringLiteral("dumpengine_target"));
     }
 
     std::unique_ptr<TMySQLDump> toTarget(TMySQLDumpTrgOptions extra)
     {
-        auto dump = makeDump(optionBit(toCreateTables) | optionBit(toCreateRecords) | optionBit(toDumpToServer) |
-                                 optionBit(toLogToFile) | extra,
+        auto dump = makeDump(optionBit(toCreateTables) | optionBit(toCreateRecords) | optionBit(toDumpToServer)
+                                 | optionBit(toLogToFile) | extra,
                              {QStringLiteral("a"), QStringLiteral("p%q")});
         dump->Target().SetDatabaseName(m_target->name());
         dump->TargetDatabase = m_target->name();
@@ -62,9 +62,9 @@ protected:
 
 TEST_F(DumpEngine, FileOnlyLogsEveryStepAndReportsProgressInOrder)
 {
-    auto dump = makeDump(optionBit(toCreateTables) | optionBit(toCreateRecords) | optionBit(toDumpToFile) |
-                             optionBit(toLogToFile),
-                         {QStringLiteral("a")});
+    auto dump
+        = makeDump(optionBit(toCreateTables) | optionBit(toCreateRecords) | optionBit(toDumpToFile) | optionBit(toLogToFile),
+                   {QStringLiteral("a")});
     dump->SourceOptions = optionBit(soFlushLogs) | optionBit(soLockTables);
     dump->FormatSettings = {QLatin1Char('.'), QLatin1Char(':'), QStringLiteral("dd/mm/yyyy"), QStringLiteral("hh:nn:ss")};
     QStringList progress;
@@ -73,18 +73,18 @@ TEST_F(DumpEngine, FileOnlyLogsEveryStepAndReportsProgressInOrder)
     };
     dump->Execute(false);
     EXPECT_FALSE(dump->Target().Connected());
-    EXPECT_EQ(logEntries(m_folder.read(QStringLiteral("dump.log"))),
-              (QStringList{"OK -> Quarim Dump started", "OK -> Connect to Source Server " + db().host,
-                           "OK -> Flush Source Server Logs", "OK -> Lock Source Server tables for read",
-                           "OK -> Get table structure for: a", "OK -> Get table data for: a",
-                           "OK -> Unlock Source Server tables for read", "OK -> Saving dump script file",
-                           "OK -> Dump completed successfully."}));
+    EXPECT_EQ(
+        logEntries(m_folder.read(QStringLiteral("dump.log"))),
+        (QStringList{"OK -> Quarim Dump started", "OK -> Connect to Source Server " + db().host, "OK -> Flush Source Server Logs",
+                     "OK -> Lock Source Server tables for read", "OK -> Get table structure for: a",
+                     "OK -> Get table data for: a", "OK -> Unlock Source Server tables for read", "OK -> Saving dump script file",
+                     "OK -> Dump completed successfully."}));
     const QString batch = QStringLiteral("Getting records for table \"a\" (in batches of 1000 records, batch number %1)...");
-    EXPECT_EQ(progress, (QStringList{"Starting Dump... 0/0", "Flushing Source Server Logs... 0/0",
-                                     "Locking Source Tables for reading... 0/0", "Getting structure for table \"a\" 0/0",
-                                     batch.arg(1) + " 0/0", batch.arg(1) + " 0/1000", batch.arg(1) + " 2/2",
-                                     batch.arg(2) + " 0/0", "Saving dump file to " + script() + " 0/0",
-                                     "Finished-Successfully 0/0"}));
+    EXPECT_EQ(progress,
+              (QStringList{"Starting Dump... 0/0", "Flushing Source Server Logs... 0/0",
+                           "Locking Source Tables for reading... 0/0", "Getting structure for table \"a\" 0/0",
+                           batch.arg(1) + " 0/0", batch.arg(1) + " 0/1000", batch.arg(1) + " 2/2", batch.arg(2) + " 0/0",
+                           "Saving dump file to " + script() + " 0/0", "Finished-Successfully 0/0"}));
     const QRegularExpression line(QStringLiteral("^OK \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d -> Quarim Dump started\r\n"));
     EXPECT_TRUE(line.match(QString::fromUtf8(m_folder.read(QStringLiteral("dump.log")))).hasMatch())
         << m_folder.read(QStringLiteral("dump.log")).toStdString();
@@ -183,7 +183,8 @@ TEST_F(DumpEngine, StopAnsweredNoGoesOnYesLeavesNothing)
         EXPECT_EQ(m_folder.exists(QStringLiteral("dump.sql")), !yes);
         EXPECT_EQ(query(QStringLiteral("show tables"), m_target->name()).size(), yes ? 0 : 2);
         const QStringList log = logEntries(m_folder.read(QStringLiteral("dump.log")));
-        EXPECT_EQ(log.last(), yes ? QStringLiteral("ER -> Terminated by user") : QStringLiteral("OK -> Dump completed successfully."));
+        EXPECT_EQ(log.last(),
+                  yes ? QStringLiteral("ER -> Terminated by user") : QStringLiteral("OK -> Dump completed successfully."));
         if (!yes)
             run({"drop table `" + m_target->name() + "`.a", "drop table `" + m_target->name() + "`.`p%q`"});
     }
@@ -192,21 +193,22 @@ TEST_F(DumpEngine, StopAnsweredNoGoesOnYesLeavesNothing)
 TEST_F(DumpEngine, FailuresBeforeAndAfterTheRows)
 {
     // Script file that cannot be written.
-    auto dump = makeDump(optionBit(toCreateRecords) | optionBit(toDumpToFile) | optionBit(toLogToFile),
-                         {QStringLiteral("a")});
+    auto dump = makeDump(optionBit(toCreateRecords) | optionBit(toDumpToFile) | optionBit(toLogToFile), {QStringLiteral("a")});
     dump->DumpFile = m_folder.filePath(QStringLiteral("no/such/folder/dump.sql"));
     EXPECT_THROW(dump->Execute(false), Exception);
     QStringList log = logEntries(m_folder.read(QStringLiteral("dump.log")));
     ASSERT_GE(log.size(), 2);
-    EXPECT_TRUE(log.at(log.size() - 2).startsWith(QStringLiteral("ER -> Saving dump script file: "))) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.at(log.size() - 2).startsWith(QStringLiteral("ER -> Saving dump script file: ")))
+        << log.join('\n').toStdString();
 
     // Unreachable source: fails before any line, logged with the host.
-    auto unreachable = makeDump(optionBit(toCreateRecords) | optionBit(toDumpToFile) | optionBit(toLogToFile),
-                                {QStringLiteral("a")});
+    auto unreachable
+        = makeDump(optionBit(toCreateRecords) | optionBit(toDumpToFile) | optionBit(toLogToFile), {QStringLiteral("a")});
     unreachable->Source().SetPort(1);
     EXPECT_THROW(unreachable->Execute(false), EDatabaseError);
     log = logEntries(m_folder.read(QStringLiteral("dump.log")));
-    EXPECT_TRUE(log.at(1).startsWith("ER -> Connect to Source Server " + db().host + " with message: ")) << log.at(1).toStdString();
+    EXPECT_TRUE(log.at(1).startsWith("ER -> Connect to Source Server " + db().host + " with message: "))
+        << log.at(1).toStdString();
     EXPECT_FALSE(QFileInfo::exists(script()));
 
     // Unreachable target.

@@ -51,8 +51,7 @@ TEST(VXDumpStream, BlocksWrittenReadAndExported)
                          "7         a\r\nbc\r\n"
                          "0         "
                          "4         \xD0\xB6\r\n"));
-    EXPECT_EQ(dir.read(QStringLiteral("script.sql")),
-              QByteArray("a\r\nbc\r\n\r\na\r\nbc\r\n\r\n\r\n\xD0\xB6\r\n\r\n"));
+    EXPECT_EQ(dir.read(QStringLiteral("script.sql")), QByteArray("a\r\nbc\r\n\r\na\r\nbc\r\n\r\n\r\n\xD0\xB6\r\n\r\n"));
     const QFileDevice::Permissions mode = QFile(dir.filePath(QStringLiteral("script.sql"))).permissions();
     EXPECT_TRUE(mode.testFlag(QFileDevice::ReadOwner));
     EXPECT_EQ(mode.toInt() & 0x00FF, 0) << "owner only";

@@ -47,7 +47,8 @@ TEST(AdmServer, FlushAsksOnNewServersAndRefusesOldOnes)
          "message\t\tThis feature is only supported on MySQL Server verions 3.22.9 and above."},
         {"3.22.9", platform::MsgYes, true, "question\t\tThis will close and reopen the standard and update log files. Continue?"},
         {"3.22.9", platform::MsgNo, false, "question\t\tThis will close and reopen the standard and update log files. Continue?"},
-        {"3.22.9", platform::MsgCancel, false, "question\t\tThis will close and reopen the standard and update log files. Continue?"},
+        {"3.22.9", platform::MsgCancel, false,
+         "question\t\tThis will close and reopen the standard and update log files. Continue?"},
     };
     for (const Case& c : cases) {
         testsupport::ScopedScriptedUi ui;
@@ -218,9 +219,9 @@ TEST(AdmDatabase, TablesAndIndexesOfALiveDatabase)
     TAdmDatabase* database = server.Databases.GetItem(0);
     database->Server().SetDatabaseName(temp.name());
     database->SetActive(true);
-    database->Server().ExecSQL(QStringLiteral(
-        "create table Orders (id int not null primary key, code varchar(10), a int, b int, note text, "
-        "unique key ucode (code), key ab (a, b), fulltext key fnote (note)) engine=MyISAM"));
+    database->Server().ExecSQL(
+        QStringLiteral("create table Orders (id int not null primary key, code varchar(10), a int, b int, note text, "
+                       "unique key ucode (code), key ab (a, b), fulltext key fnote (note)) engine=MyISAM"));
     database->Server().ExecSQL(QStringLiteral("create table old (x int)"));
     database->LoadTables();
     ASSERT_EQ(database->Tables.Count(), 2);

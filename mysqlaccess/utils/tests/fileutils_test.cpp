@@ -69,8 +69,9 @@ TEST(FileUtils, FindFilesMatchesMasksWithoutRegardToCase)
 
     const auto any = FindFiles(dir.path() + QStringLiteral("/*.sql"), faAnyFile);
     ASSERT_TRUE(any.has_value());
-    EXPECT_EQ(names(*any), (QStringList{QStringLiteral(".hidden.sql"), QStringLiteral("A.SQL"), QStringLiteral("b.sql"),
-                                        QStringLiteral("folder.sql")}));
+    EXPECT_EQ(names(*any),
+              (QStringList{QStringLiteral(".hidden.sql"), QStringLiteral("A.SQL"), QStringLiteral("b.sql"),
+                           QStringLiteral("folder.sql")}));
     EXPECT_TRUE(any->at(3).Attr & faDirectory);
 
     EXPECT_FALSE(FindFiles(dir.path() + QStringLiteral("/*.frm"), faAnyFile).has_value());
@@ -91,7 +92,7 @@ TEST(FileUtils, TempFileIsCreatedOwnerOnlyAndHandedOverOpen)
     EXPECT_TRUE(first->fileName().startsWith(GetTempDir()));
     EXPECT_TRUE(second->fileName().endsWith(QStringLiteral(".txt")));
 
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(second->fileName()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(st.st_size, 0);

@@ -39,5 +39,6 @@ TEST(FmxUtils, ExecuteFileStartsAProgramWithItsParametersInTheFolder)
 
     // the program runs on its own; wait for its answer, however long it takes to come
     ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(output); }, kAnswerWaitMs));
-    EXPECT_EQ(QString::fromUtf8(testsupport::readFile(output)), QDir(dir.path()).canonicalPath() + QStringLiteral("|one|two words|;rm|"));
+    EXPECT_EQ(QString::fromUtf8(testsupport::readFile(output)),
+              QDir(dir.path()).canonicalPath() + QStringLiteral("|one|two words|;rm|"));
 }

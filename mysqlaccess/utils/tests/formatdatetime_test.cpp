@@ -22,8 +22,8 @@ TEST(FormatDateTime, Codes)
         {"ddddd tt", "07.03.2026 14-05-09"},
         {"c", "07.03.2026 14-05-09"},
         {"t", "14-05"},
-        {"h:mm", "14-05"},   // m after h is the minute
-        {"mm:ss", "05-09"},  // m before s too
+        {"h:mm", "14-05"},  // m after h is the minute
+        {"mm:ss", "05-09"}, // m before s too
         {"MM/dd/yyyy", "03.07.2026"},
         {"h:mm:ss ampm", "2-05-09 PM"},
         {"hh:nn AM/PM", "02-05 PM"},

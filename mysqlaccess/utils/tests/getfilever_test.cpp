@@ -7,23 +7,27 @@
 
 #include <gtest/gtest.h>
 
-WINZELK_VERSION_RESOURCE(testVersionResource, "Translation\0"
-                                              "040904E4\0"
-                                              "CompanyName\0Veltro\0"
-                                              "FileDescription\0Test program\0"
-                                              "FileVersion\0" "1.2.3.4\0"
-                                              "InternalName\0test\0"
-                                              "LegalCopyright\0\0"
-                                              "OriginalFilename\0test\0"
-                                              "ProductName\0Quarim\0"
-                                              "ProductVersion\0" "1.2\0"
-                                              "ProductType\0tool\0");
+WINZELK_VERSION_RESOURCE(testVersionResource,
+                         "Translation\0"
+                         "040904E4\0"
+                         "CompanyName\0Veltro\0"
+                         "FileDescription\0Test program\0"
+                         "FileVersion\0"
+                         "1.2.3.4\0"
+                         "InternalName\0test\0"
+                         "LegalCopyright\0\0"
+                         "OriginalFilename\0test\0"
+                         "ProductName\0Quarim\0"
+                         "ProductVersion\0"
+                         "1.2\0"
+                         "ProductType\0tool\0");
 
 namespace {
 
 QByteArray resource(const QStringList& pairs)
 {
-    QByteArray bytes = QByteArrayLiteral("Translation\0" "040904E4\0");
+    QByteArray bytes = QByteArrayLiteral("Translation\0"
+                                         "040904E4\0");
     for (const QString& text : pairs)
         bytes += text.toUtf8() + '\0';
     return bytes;
@@ -36,8 +40,9 @@ TEST(GetFileVer, ReadsTheProgramsOwnVersionResource)
     const TGetVersionInfoFromFile info(QCoreApplication::applicationFilePath());
     EXPECT_EQ(info.FileName(), QCoreApplication::applicationFilePath());
     // an empty value (LegalCopyright) is left out
-    EXPECT_EQ(info.Names(), (QStringList{"CompanyName", "FileDescription", "FileVersion", "InternalName", "OriginalFilename",
-                                         "ProductName", "ProductVersion", "ProductType"}));
+    EXPECT_EQ(info.Names(),
+              (QStringList{"CompanyName", "FileDescription", "FileVersion", "InternalName", "OriginalFilename", "ProductName",
+                           "ProductVersion", "ProductType"}));
     EXPECT_EQ(info.GetValue(QStringLiteral("filedescription")), QStringLiteral("Test program"));
     EXPECT_EQ(info.GetValue(QStringLiteral("FileVersion")), QStringLiteral("1.2.3.4"));
     EXPECT_EQ(info.GetValue(QStringLiteral("Comments")), QString());
@@ -51,7 +56,7 @@ TEST(GetFileVer, ReadingStopsAtTheFirstMissingEntry)
     info.LoadFromResource(resource({"FileDescription", "x", "FileVersion", "1"}));
     EXPECT_TRUE(info.Names().isEmpty());
 
-    const QStringList allButType{"CompanyName", "c", "FileDescription", "d", "FileVersion", "v", "InternalName", "i",
+    const QStringList allButType{"CompanyName",    "c", "FileDescription",  "d", "FileVersion", "v", "InternalName",   "i",
                                  "LegalCopyright", "l", "OriginalFilename", "o", "ProductName", "p", "ProductVersion", "pv"};
     info.LoadFromResource(resource(allButType));
     EXPECT_EQ(info.Names().size(), 8);
@@ -66,7 +71,9 @@ TEST(GetFileVer, FilesWithoutAResource)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString text = dir.filePath(QStringLiteral("plain.txt"));
-    ASSERT_TRUE(testsupport::writeFile(text, "\x7f" "ELF but not really"));
+    ASSERT_TRUE(testsupport::writeFile(text,
+                                       "\x7f"
+                                       "ELF but not really"));
     const TGetVersionInfoFromFile info(text);
     EXPECT_EQ(info.FileName(), text);
     EXPECT_TRUE(info.Names().isEmpty());

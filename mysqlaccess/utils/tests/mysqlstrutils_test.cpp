@@ -99,7 +99,8 @@ TEST(MySQLStrUtils, FloatTextsUseADotWhateverTheLocale)
         {1e20, "1E20"},
         {0.00001, "0.00001"},
         {1.5e-7, "1.5E-7"},
-        {-1.25e-300, "-1.25E-300"}, {1.2345678901234567e16, "1.2345678901234568E16"},
+        {-1.25e-300, "-1.25E-300"},
+        {1.2345678901234567e16, "1.2345678901234568E16"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FloatToStrDot(c.value), QString::fromLatin1(c.text)) << c.text;

@@ -7,7 +7,8 @@
 
 namespace {
 
-const TTypeInfo kOptionElement{TTypeKind::tkEnumeration, 0, 2, {"ioShowPrimKeyWarning", "ioConfirmDelete", "ioSaveWindows"}, nullptr};
+const TTypeInfo kOptionElement{
+    TTypeKind::tkEnumeration, 0, 2, {"ioShowPrimKeyWarning", "ioConfirmDelete", "ioSaveWindows"}, nullptr};
 const TTypeInfo kOptions{TTypeKind::tkSet, 0, 0, {}, &kOptionElement};
 const TTypeInfo kSmallIntElement{TTypeKind::tkInteger, 1, 10, {}, nullptr};
 const TTypeInfo kSmallInts{TTypeKind::tkSet, 0, 0, {}, &kSmallIntElement};
@@ -89,7 +90,8 @@ TEST(VXSetString, WrongTypesRaiseTheConversionError)
         }
         return {};
     };
-    EXPECT_EQ(message([] { SetToString(kNotASet, {}); }), QStringLiteral("SetToString: argument must be a set type; tkInteger not allowed"));
+    EXPECT_EQ(message([] { SetToString(kNotASet, {}); }),
+              QStringLiteral("SetToString: argument must be a set type; tkInteger not allowed"));
     const TTypeInfo floatType{TTypeKind::tkFloat, 0, 0, {}, nullptr};
     EXPECT_EQ(message([&] { OrdToString(floatType, 1); }), QStringLiteral("OrdToString: type kind must be ordinal, not tkFloat"));
 }

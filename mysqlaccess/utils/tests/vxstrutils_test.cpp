@@ -86,7 +86,8 @@ TEST(VXStrUtils, ExtractWordN)
         {1, "word", QString(), "word"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ExtractWordN(c.n, QString::fromUtf8(c.text), c.delimiters), QString::fromUtf8(c.expected)) << c.text << " " << c.n;
+        EXPECT_EQ(ExtractWordN(c.n, QString::fromUtf8(c.text), c.delimiters), QString::fromUtf8(c.expected))
+            << c.text << " " << c.n;
 }
 
 TEST(VXStrUtils, ExtractPiece)
@@ -98,18 +99,9 @@ TEST(VXStrUtils, ExtractPiece)
         const char* expected;
     };
     const Case cases[] = {
-        {"a;b;c", ";", 2, "b"},
-        {"a;b;c", ";", 3, "c"},
-        {"a;b;c", ";", 4, ""},
-        {"a;b;c", ";", 0, "a"},
-        {";abc", ";", 1, ""},
-        {"abc", ";", 1, "abc"},
-        {"abc", ";", 2, ""},
-        {"a;b;", ";", 3, ""},
-        {"user=pw=x", "=", 2, "pw"},
-        {"a::b::c", "::", 3, "c"},
-        {"", ";", 1, ""},
-        {"abc", "", 1, ""},
+        {"a;b;c", ";", 2, "b"},      {"a;b;c", ";", 3, "c"},    {"a;b;c", ";", 4, ""}, {"a;b;c", ";", 0, "a"},
+        {";abc", ";", 1, ""},        {"abc", ";", 1, "abc"},    {"abc", ";", 2, ""},   {"a;b;", ";", 3, ""},
+        {"user=pw=x", "=", 2, "pw"}, {"a::b::c", "::", 3, "c"}, {"", ";", 1, ""},      {"abc", "", 1, ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ExtractPiece(QString::fromUtf8(c.text), QString::fromUtf8(c.separator), c.n), QString::fromUtf8(c.expected))

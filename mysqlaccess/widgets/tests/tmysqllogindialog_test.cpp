@@ -2,8 +2,8 @@
 #include "mysqlaccess/widgets/tmysqllogindialog.h"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QKeyEvent>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 

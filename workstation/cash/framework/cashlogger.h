@@ -22,7 +22,10 @@ public:
 // Trace records (type 5) of the work journal.
 class CLoggerWinZelk : public CLoggerEntity {
 public:
-    explicit CLoggerWinZelk(WorkJournal& journal) : m_journal(journal) {}
+    explicit CLoggerWinZelk(WorkJournal& journal)
+        : m_journal(journal)
+    {
+    }
     void Log(const QString& text) override;
 
 private:
@@ -32,7 +35,10 @@ private:
 // The first base of the cash objects: forwards to the logger when one is set.
 class CLogBase {
 public:
-    explicit CLogBase(ILogger* logger = nullptr) : m_logger(logger) {}
+    explicit CLogBase(ILogger* logger = nullptr)
+        : m_logger(logger)
+    {
+    }
     virtual ~CLogBase() = default;
     virtual void Log(const QString& text) const
     {

@@ -125,7 +125,10 @@ public:
 class EventLoopTicks : public WaitTicks {
 public:
     static constexpr int kTickMs = 1000;
-    explicit EventLoopTicks(int tickMs = kTickMs) : m_tickMs(tickMs) {}
+    explicit EventLoopTicks(int tickMs = kTickMs)
+        : m_tickMs(tickMs)
+    {
+    }
     void WaitTick(const std::function<bool()>& done) override;
 
 private:

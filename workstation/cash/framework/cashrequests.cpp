@@ -3,8 +3,8 @@
 #include "common/hubframe/modulepacket.h"
 #include "platform/codepage.h"
 #include "workstation/cash/framework/cashlogger.h"
-#include "workstation/core/ports/modulelauncher.h"
 #include "workstation/core/journal/cprotocol.h"
+#include "workstation/core/ports/modulelauncher.h"
 #include "workstation/core/services/modulesender.h"
 #include "workstation/core/services/workjournal.h"
 
@@ -21,8 +21,7 @@ QString answerText(const unsigned char* packet, int length, int offset)
         return {};
     const unsigned char* begin = packet + offset;
     const unsigned char* end = std::find(begin, packet + length, 0);
-    return platform::toUnicode(QByteArrayView(reinterpret_cast<const char*>(begin), end - begin),
-                               platform::CodePage::Cp1251);
+    return platform::toUnicode(QByteArrayView(reinterpret_cast<const char*>(begin), end - begin), platform::CodePage::Cp1251);
 }
 
 CCashRequest::CCashRequest(IBuffer* buffer, const CashChannel& channel, int command, int length)
@@ -51,8 +50,8 @@ int CCashRequest::OnAnswer(const unsigned char* packet, int length)
         // Its fields would lie beyond its end: the answer is not taken.
         if (m_channel.logger)
             m_channel.logger->Log(QStringLiteral("Ответ ") + QString::number(code) + QStringLiteral(" длиной ")
-                                  + QString::number(length) + QStringLiteral(" байт короче ")
-                                  + QString::number(minDataLength()) + QStringLiteral(" и пропущен"));
+                                  + QString::number(length) + QStringLiteral(" байт короче ") + QString::number(minDataLength())
+                                  + QStringLiteral(" и пропущен"));
         return 0;
     }
     onCode(code, packet, length);
@@ -76,7 +75,9 @@ bool CCashRequest::onCode(int code, const unsigned char* packet, int length)
     return false;
 }
 
-void CCashRequest::onData(const unsigned char*, int) {}
+void CCashRequest::onData(const unsigned char*, int)
+{
+}
 
 CRequest3CashSmenaOpen::CRequest3CashSmenaOpen(IBuffer* buffer, const CashChannel& channel)
     : CCashRequest(buffer, channel, cashcmd::kSmenaOpen, common::hubpacket::kBaseLength)
@@ -174,8 +175,8 @@ void CRequest3SerialNumber::onData(const unsigned char* packet, int length)
     serialNumber = answerText(packet, length, cashanswer::kSerialOffset);
 }
 
-CRequest3ModuleRun::CRequest3ModuleRun(IBuffer* buffer, int moduleId, const QString& program,
-                                       ModuleLauncher& launcher, WorkJournal* failures)
+CRequest3ModuleRun::CRequest3ModuleRun(IBuffer* buffer, int moduleId, const QString& program, ModuleLauncher& launcher,
+                                       WorkJournal* failures)
     : CRequest3Entity(buffer)
     , m_moduleId(moduleId)
     , m_program(program)
@@ -193,8 +194,7 @@ int CRequest3ModuleRun::Send()
 
 int CRequest3ModuleRun::OnAnswer(const unsigned char* packet, int length)
 {
-    if (packet && length >= common::hubpacket::kHeaderWords
-        && readInt32(packet, common::hubpacket::kSourceOffset) == m_moduleId
+    if (packet && length >= common::hubpacket::kHeaderWords && readInt32(packet, common::hubpacket::kSourceOffset) == m_moduleId
         && readInt32(packet, common::hubpacket::kCommandOffset) == common::hubcommand::kRegister) {
         SetDone(true);
         SetHandled(false); // the router still registers the module

@@ -64,7 +64,11 @@ protected:
     virtual void onData(const unsigned char* packet, int length);
     virtual int minDataLength() const { return 0; }
     void ok() { SetResult(0, kRequestSucceeded); }
-    void finish() { SetDone(true); SetHandled(true); }
+    void finish()
+    {
+        SetDone(true);
+        SetHandled(true);
+    }
     int command() const { return m_command; }
 
 private:
@@ -144,8 +148,7 @@ protected:
 class CRequest3ModuleRun : public CRequest3Entity {
 public:
     // A program that cannot be started is journalled as an error.
-    CRequest3ModuleRun(IBuffer* buffer, int moduleId, const QString& program, ModuleLauncher& launcher,
-                       WorkJournal* failures);
+    CRequest3ModuleRun(IBuffer* buffer, int moduleId, const QString& program, ModuleLauncher& launcher, WorkJournal* failures);
     int Send() override;
     int OnAnswer(const unsigned char* packet, int length) override;
 

@@ -73,7 +73,10 @@ private:
 // The 20-byte request header from the workstation to the cash-register module.
 class CRequestBuilderIOWinZelk2Cmd : public CRequestBuilderEntity {
 public:
-    explicit CRequestBuilderIOWinZelk2Cmd(int command) : m_command(command) {}
+    explicit CRequestBuilderIOWinZelk2Cmd(int command)
+        : m_command(command)
+    {
+    }
     int Build(std::vector<unsigned char>& packet) override;
 
 private:
@@ -90,7 +93,10 @@ public:
 
 class CRequestEntity : public IRequest {
 public:
-    explicit CRequestEntity(IIO& io) : m_io(io) {}
+    explicit CRequestEntity(IIO& io)
+        : m_io(io)
+    {
+    }
     int Send() override { return 0; }
     void SetCommand(ICommand* command) override { m_command = command; }
     ICommand* GetCommand() const override { return m_command; }
@@ -104,7 +110,11 @@ private:
 
 class CRequestIOWinZelk : public CRequestEntity {
 public:
-    CRequestIOWinZelk(IIO& io, int command) : CRequestEntity(io), m_command(command) {}
+    CRequestIOWinZelk(IIO& io, int command)
+        : CRequestEntity(io)
+        , m_command(command)
+    {
+    }
     int Send() override;
 
 private:
@@ -119,7 +129,10 @@ public:
 
 class CAnswerEntity : public IAnswer {
 public:
-    explicit CAnswerEntity(IIO& io) : m_io(io) {}
+    explicit CAnswerEntity(IIO& io)
+        : m_io(io)
+    {
+    }
     int Receive() override { return 0; }
     void SetCommand(ICommand* command) { m_command = command; }
 

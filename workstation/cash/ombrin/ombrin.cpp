@@ -55,8 +55,7 @@ struct Script {
 QString besideProgram(const char* variable, const QString& fileName)
 {
     const QByteArray value = qgetenv(variable);
-    return value.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath(fileName)
-                           : QString::fromLocal8Bit(value);
+    return value.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath(fileName) : QString::fromLocal8Bit(value);
 }
 
 Script readScript()
@@ -159,8 +158,7 @@ std::optional<common::ModulePacket> dataAnswer(int command, const Script& script
     }
 }
 
-void answer(testsupport::HubTestClient& hub, int command, const Script& script, State& state,
-            const QString& statePath)
+void answer(testsupport::HubTestClient& hub, int command, const Script& script, State& state, const QString& statePath)
 {
     const Behaviour behaviour = script.commands.value(command);
     if (behaviour.action == QLatin1String("silent"))

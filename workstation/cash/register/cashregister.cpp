@@ -64,8 +64,7 @@ int ICash::CanAccess()
     return m_access->GetCashID();
 }
 
-CWorkcash::CWorkcash(int cashId, ILogger* logger, ICashAccess* access, const CashContext& context,
-                     ShiftStatusText& status)
+CWorkcash::CWorkcash(int cashId, ILogger* logger, ICashAccess* access, const CashContext& context, ShiftStatusText& status)
     : ICash(logger)
     , m_context(context)
     , m_status(status)
@@ -301,8 +300,8 @@ int CCashEntityDatabase::LoadIDBySerial(const CCashInfo& command)
     const WorkstationSettings& s = m_context.settings.Settings();
     const QString sql = QStringLiteral("SELECT id_cash FROM winzelk.cashlist WHERE factory_number='%1' and status=0 "
                                        "and WP_DEPART=%2 and WP_NUMBER=%3")
-                            .arg(m_context.connection.escapeString(command.serialNumber),
-                                 QString::number(s.workPlaceDepart), QString::number(s.workPlaceNumber));
+                            .arg(m_context.connection.escapeString(command.serialNumber), QString::number(s.workPlaceDepart),
+                                 QString::number(s.workPlaceNumber));
     if (DbExecSQL(m_query, sql, 1, 1) != 0) {
         SetError(QStringLiteral("Ошибка получения идентификатора ККМ") + DbLastError, 1, QStringLiteral("Ошибка"));
         return 0;

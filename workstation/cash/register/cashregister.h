@@ -25,7 +25,10 @@ inline const QString kCheckRegister = QStringLiteral(". Проверте ККМ 
 // shift state is first shown or a shift action sets it.
 class ShiftStatusText {
 public:
-    explicit ShiftStatusText(MainWindowService& window) : m_window(window) {}
+    explicit ShiftStatusText(MainWindowService& window)
+        : m_window(window)
+    {
+    }
     const QString& Text() const { return m_text; }
     void Set(const QString& text);
     void Show();
@@ -92,7 +95,10 @@ private:
 // Identifies the register anew.
 class CCashAccess : public ICashAccess {
 public:
-    explicit CCashAccess(const CashContext& context) : m_context(context) {}
+    explicit CCashAccess(const CashContext& context)
+        : m_context(context)
+    {
+    }
     int GetCashID() override;
 
 private:
@@ -111,7 +117,10 @@ private:
 
 class CCheckCashInDatabase {
 public:
-    explicit CCheckCashInDatabase(const CashContext& context) : m_context(context) {}
+    explicit CCheckCashInDatabase(const CashContext& context)
+        : m_context(context)
+    {
+    }
     int IsCanUse();
 
 private:

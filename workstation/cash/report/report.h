@@ -35,7 +35,11 @@ protected:
 // Binds one loader to one saver (neither owned): a failed load skips the saver.
 class CReportEntity : public IReport {
 public:
-    CReportEntity(IReportLoader* loader, IReportSaver* saver) : m_loader(loader), m_saver(saver) {}
+    CReportEntity(IReportLoader* loader, IReportSaver* saver)
+        : m_loader(loader)
+        , m_saver(saver)
+    {
+    }
     void Run() override;
 
 private:
@@ -62,7 +66,10 @@ public:
 
 class CReportSaverEntity : public IReportSaver {
 public:
-    explicit CReportSaverEntity(ILogger* logger = nullptr) : m_logger(logger) {}
+    explicit CReportSaverEntity(ILogger* logger = nullptr)
+        : m_logger(logger)
+    {
+    }
 
     void Save(CElement*) override {}
     void SetLogger(ILogger* logger) { m_logger = logger; }
@@ -93,7 +100,8 @@ protected:
 class CReportSaverToDatabase : public CReportSaverEntity {
 public:
     CReportSaverToDatabase(DbConnection* connection, ILogger* logger)
-        : CReportSaverEntity(logger), m_connection(connection)
+        : CReportSaverEntity(logger)
+        , m_connection(connection)
     {
     }
 

@@ -13,12 +13,11 @@ struct CodePageName {
 };
 
 constexpr CodePageName kCodePageNames[] = {
-    {"CP-866", 0}, {"KOI8-R", 1}, {"CP1251", 2}, {"DOS", 0}, {"866", 0}, {"CP866", 0},
-    {"WIN", 2}, {"1251", 2}, {"windows-1251", 2}, {"KOI8R", 1}, {"KOI8", 1},
+    {"CP-866", 0}, {"KOI8-R", 1}, {"CP1251", 2},       {"DOS", 0},   {"866", 0},  {"CP866", 0},
+    {"WIN", 2},    {"1251", 2},   {"windows-1251", 2}, {"KOI8R", 1}, {"KOI8", 1},
 };
 
-constexpr platform::CodePage kPages[] = {platform::CodePage::Cp866, platform::CodePage::Koi8r,
-                                         platform::CodePage::Cp1251};
+constexpr platform::CodePage kPages[] = {platform::CodePage::Cp866, platform::CodePage::Koi8r, platform::CodePage::Cp1251};
 
 const QByteArray kEncoding = "encoding";
 const QByteArray kDefaultEncoding = "CP866";
@@ -96,7 +95,8 @@ bool CElement::WriteElement(QByteArray& buffer) const
     return true;
 }
 
-CXML::CXML() : CElement(QByteArray())
+CXML::CXML()
+    : CElement(QByteArray())
 {
     AddValue("version", "1.0");
     AddValue(kEncoding, kDefaultEncoding);

@@ -20,7 +20,11 @@ public:
 // put in (1251 text in practice); nothing is escaped when written.
 class CNode : public CObject {
 public:
-    CNode(QByteArray name, CElement* parent) : m_name(std::move(name)), m_parent(parent) {}
+    CNode(QByteArray name, CElement* parent)
+        : m_name(std::move(name))
+        , m_parent(parent)
+    {
+    }
 
     const QByteArray& Name() const { return m_name; }
     const QByteArray& Text() const { return m_text; }
@@ -88,7 +92,10 @@ public:
 
 class CElement : public CNode {
 public:
-    explicit CElement(QByteArray name, CElement* parent = nullptr) : CNode(std::move(name), parent) {}
+    explicit CElement(QByteArray name, CElement* parent = nullptr)
+        : CNode(std::move(name), parent)
+    {
+    }
 
     // "a.b.c" always makes three new nested elements, appended last; returns c.
     CElement* AddElement(const QByteArray& path);

@@ -27,8 +27,7 @@ void CInitDovrant::Init(bool useCash)
     CBufferDovrant buffer(m_context.registry);
     if (!useCash)
         return;
-    CRequest3ModuleRun run(&buffer, common::hubmodule::kCash, kCashModuleProgram, m_context.launcher,
-                           &m_context.journal);
+    CRequest3ModuleRun run(&buffer, common::hubmodule::kCash, kCashModuleProgram, m_context.launcher, &m_context.journal);
     CRun2Sync wait(cashtries::kModuleRun, m_context.ticks, &m_context.window);
     Log(QStringLiteral("CInitDovrant::Init: Запуск модуля КАССА"));
     if (wait.Run(run) != 0) {

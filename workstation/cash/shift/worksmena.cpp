@@ -18,9 +18,9 @@ namespace {
 const QString kMainWindowTitle = QStringLiteral("WinZelk Телефонно-телеграфный пункт");
 const QString kOpenRowSql = QStringLiteral("SELECT * FROM winzelk.report_mc12 WHERE cash_id=%1 and depart=%2 and "
                                            "number=%3 and restend_mrv is null and restend_agents is null");
-const QString kClosedRowsSql = QStringLiteral(
-    "SELECT * FROM winzelk.report_mc12 WHERE cash_id=%1 and depart=%2 and number=%3 and restend_mrv is not null "
-    "and restend_agents is not null ORDER BY mc12_id");
+const QString kClosedRowsSql
+    = QStringLiteral("SELECT * FROM winzelk.report_mc12 WHERE cash_id=%1 and depart=%2 and number=%3 and restend_mrv is not null "
+                     "and restend_agents is not null ORDER BY mc12_id");
 const QString kLastShiftNumberSql = QStringLiteral(
     "SELECT MAX(smena_number) as last_number FROM winzelk.report_mc12 WHERE cash_id=%1 and depart=%2 and number=%3");
 const QString kCarryOverSql = QStringLiteral(
@@ -39,15 +39,24 @@ const QString kCashDataSql = QStringLiteral("SELECT                      factory
                                             "    name            FROM        winzelk.cashlist WHERE        "
                                             "id_cash = %1 ");
 
-QString money(double value) { return QString::asprintf("%f", value); }
-QString dayText(const QDate& date) { return date.toString(QStringLiteral("yyyyMMdd")); }
+QString money(double value)
+{
+    return QString::asprintf("%f", value);
+}
+QString dayText(const QDate& date)
+{
+    return date.toString(QStringLiteral("yyyyMMdd"));
+}
 
 void errorBox(const QString& text)
 {
     platform::ui().messageBox(QStringLiteral("Ошибка!"), text, platform::MsgIcon::None, platform::MsgOk);
 }
 
-QString identity(const void* object) { return QString::number(reinterpret_cast<quintptr>(object), 16); }
+QString identity(const void* object)
+{
+    return QString::number(reinterpret_cast<quintptr>(object), 16);
+}
 
 // 217: the counter sum; nothing on time-out, the result code and text otherwise.
 struct ElReport {
@@ -101,8 +110,7 @@ void CWorksmenaManagerDatabase::LoadCashData()
     cash->registrationNumber = DbGetInt(&query, QStringLiteral("registr_number"));
     cash->name = DbGetString(&query, QStringLiteral("name"));
     Log(QStringLiteral("CWorksmenaManagerDatabase::LoadCashData: Используем ККМ:\n")
-        + QString::asprintf("%03d рег/н:%-10d сер/н:%-10d  ", cash->m_ID, cash->registrationNumber,
-                            cash->factoryNumber)
+        + QString::asprintf("%03d рег/н:%-10d сер/н:%-10d  ", cash->m_ID, cash->registrationNumber, cash->factoryNumber)
         + cash->name.leftJustified(30));
 }
 
@@ -113,8 +121,8 @@ CWorksmena::CWorksmena(ISmenaInit* init, ISmenaOpen* open, ISmenaClose* close, I
     , m_close(close)
 {
     m_smena.cash = cash;
-    for (CInjectSmena* strategy : {static_cast<CInjectSmena*>(init), static_cast<CInjectSmena*>(open),
-                                   static_cast<CInjectSmena*>(close)}) {
+    for (CInjectSmena* strategy :
+         {static_cast<CInjectSmena*>(init), static_cast<CInjectSmena*>(open), static_cast<CInjectSmena*>(close)}) {
         if (strategy)
             strategy->SetSmena(&m_smena);
     }
@@ -147,8 +155,7 @@ int CWorksmena::SmenaOpen()
 {
     Log(QStringLiteral("CWorksmena::SmenaOpen"));
     m_figures = std::make_unique<CWorksmenaManagerDatabase>(Logger(), m_smena.m_theConn, *this);
-    return m_open->Open(m_smena.SMENA_DATE, m_smena.SMENA_NUMBER, m_smena.DEPART, m_smena.NUMBER, m_smena.OPER,
-                        m_smena.OPER_ID);
+    return m_open->Open(m_smena.SMENA_DATE, m_smena.SMENA_NUMBER, m_smena.DEPART, m_smena.NUMBER, m_smena.OPER, m_smena.OPER_ID);
 }
 
 void CWorksmena::SmenaClose()
@@ -179,8 +186,7 @@ int CWorksmenaInit::Init()
     const WorkstationSettings& s = m_context.settings.Settings();
     // "no_date" and impossible days leave no date at all.
     m_theSmena->SMENA_DATE = QDate::fromString(info.operD, QStringLiteral("yyyyMMdd"));
-    Log(QStringLiteral("CWorksmenaInit::Init:SMENA_DATE=")
-        + m_theSmena->SMENA_DATE.toString(QStringLiteral("dd.MM.yyyy")));
+    Log(QStringLiteral("CWorksmenaInit::Init:SMENA_DATE=") + m_theSmena->SMENA_DATE.toString(QStringLiteral("dd.MM.yyyy")));
     m_theSmena->m_theConn = &m_context.connection;
     Log(QStringLiteral("CWorksmenaInit::Init:m_theSmena->m_theConn=") + identity(m_theSmena->m_theConn));
     m_theSmena->DEPART = s.workPlaceDepart;
@@ -212,8 +218,7 @@ CWorksmenaOpen2::CWorksmenaOpen2(ILogger* logger, const CashContext& context, Be
 {
 }
 
-int CWorksmenaOpen2::Open(const QDate& date, int shiftNumber, int depart, int number, const QString& oper,
-                          int operId)
+int CWorksmenaOpen2::Open(const QDate& date, int shiftNumber, int depart, int number, const QString& oper, int operId)
 {
     m_query.setConnection(m_theSmena->m_theConn);
     if (const int result = CWorksmenaOpen::Open(date, shiftNumber, depart, number, oper, operId); result != 0) {
@@ -269,8 +274,8 @@ int CWorksmenaOpen2::CheckSmenaOpen(int cashId, int depart, int number, int& shi
     return 1;
 }
 
-int CWorksmenaOpen2::TransfRestbgn(int cashId, int depart, int number, const QDate& date, int shiftNumber,
-                                   int operId, const QString& operName)
+int CWorksmenaOpen2::TransfRestbgn(int cashId, int depart, int number, const QDate& date, int shiftNumber, int operId,
+                                   const QString& operName)
 {
     Log(QStringLiteral("CWorksmenaOpen2::TransfRestbgn"));
     Log(QStringLiteral("CWorksmenaOpen2::TransfRestbgn: ZQuery1->Connection = ") + identity(m_query.connection()));
@@ -282,9 +287,8 @@ int CWorksmenaOpen2::TransfRestbgn(int cashId, int depart, int number, const QDa
     const QString name = m_query.connection()->escapeString(operName);
     const auto insert = [&](const QString& pattern, double mrv, double agents) {
         // One arg() call: a name holding "%1" must stay as it is.
-        const QString sql = pattern.arg(QString::number(cashId), QString::number(depart), QString::number(number),
-                                        dayText(date), money(mrv), money(agents), QString::number(shiftNumber),
-                                        QString::number(operId), name);
+        const QString sql = pattern.arg(QString::number(cashId), QString::number(depart), QString::number(number), dayText(date),
+                                        money(mrv), money(agents), QString::number(shiftNumber), QString::number(operId), name);
         DbQuery statement(m_query.connection());
         return DbExecSQL(&statement, sql, 0, 1) == 0;
     };
@@ -302,8 +306,8 @@ int CWorksmenaOpen2::TransfRestbgn(int cashId, int depart, int number, const QDa
     Log(QStringLiteral("TransfRestbgn: Предыдущей смены нет. Необходим ручной ввод остатков"));
     std::pair<double, double> remains{0, 0};
     std::optional<std::pair<double, double>> typed;
-    if (platform::ui().messageBox(kMainWindowTitle, QStringLiteral("Необходим ручной ввод остатков"),
-                                  platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo, platform::MsgYes)
+    if (platform::ui().messageBox(kMainWindowTitle, QStringLiteral("Необходим ручной ввод остатков"), platform::MsgIcon::Question,
+                                  platform::MsgYes | platform::MsgNo, platform::MsgYes)
         == platform::MsgYes) {
         Log(QStringLiteral("TransfRestbgn: Ручной ввод остатков..."));
         typed = m_remains.Ask();
@@ -321,8 +325,7 @@ int CWorksmenaOpen2::TransfRestbgn(int cashId, int depart, int number, const QDa
     return -1;
 }
 
-int CWorksmenaOpen3::Open(const QDate& date, int shiftNumber, int depart, int number, const QString& oper,
-                          int operId)
+int CWorksmenaOpen3::Open(const QDate& date, int shiftNumber, int depart, int number, const QString& oper, int operId)
 {
     m_query2.setConnection(m_theSmena->m_theConn);
     Log(QStringLiteral("CWorksmenaOpen3::Open"));
@@ -349,11 +352,11 @@ int CWorksmenaOpen3::insert_km6(double counterSum)
 {
     Log(QStringLiteral("CWorksmenaOpen3::insert_km6"));
     const ICash& cash = *m_theSmena->cash;
-    const QString sql = kInsertKm6Sql.arg(
-        m_query2.connection()->escapeString(m_theSmena->OPER), QString::number(cash.registrationNumber),
-        QString::number(cash.factoryNumber), QString::number(cash.m_ID), dayText(m_theSmena->SMENA_DATE),
-        QString::number(m_theSmena->SMENA_NUMBER), QString::number(m_theSmena->DEPART),
-        QString::number(m_theSmena->NUMBER), money(counterSum), money(counterSum));
+    const QString sql
+        = kInsertKm6Sql.arg(m_query2.connection()->escapeString(m_theSmena->OPER), QString::number(cash.registrationNumber),
+                            QString::number(cash.factoryNumber), QString::number(cash.m_ID), dayText(m_theSmena->SMENA_DATE),
+                            QString::number(m_theSmena->SMENA_NUMBER), QString::number(m_theSmena->DEPART),
+                            QString::number(m_theSmena->NUMBER), money(counterSum), money(counterSum));
     if (DbExecSQL(&m_query2, sql, 0, 1) != 0) {
         Log(QStringLiteral("CWorksmenaOpen3::insert_km6: Ошибка вставки записи в report_km6"));
         return 1;
@@ -388,8 +391,7 @@ int CWorksmenaClose2::Close()
     return 0;
 }
 
-CWorksmenaClose3::CWorksmenaClose3(ILogger* logger, ShiftCloseResults& results, CWorksmena*& shift,
-                                   const CashContext& context)
+CWorksmenaClose3::CWorksmenaClose3(ILogger* logger, ShiftCloseResults& results, CWorksmena*& shift, const CashContext& context)
     : CWorksmenaClose2(logger, results, shift)
     , m_context(context)
     , m_query(&context.connection)

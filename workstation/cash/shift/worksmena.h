@@ -117,7 +117,10 @@ private:
 
 class CWorksmenaOpen : public ISmenaOpen, protected CLogBase {
 public:
-    explicit CWorksmenaOpen(ILogger* logger) : CLogBase(logger) {}
+    explicit CWorksmenaOpen(ILogger* logger)
+        : CLogBase(logger)
+    {
+    }
     int Open(const QDate& date, int shiftNumber, int depart, int number, const QString& oper, int operId) override;
 };
 
@@ -153,7 +156,10 @@ private:
 
 class CWorksmenaClose : public ISmenaClose, protected CLogBase {
 public:
-    explicit CWorksmenaClose(ILogger* logger) : CLogBase(logger) {}
+    explicit CWorksmenaClose(ILogger* logger)
+        : CLogBase(logger)
+    {
+    }
     int Close() override;
 };
 

@@ -128,22 +128,21 @@ TEST_F(CashRequestsTest, EachRequestAndAnswerCode)
         bool handled;
         int result; // -1: none set
     } cases[] = {
-        {201, kOwn, true, true, 0},   {201, kDone, true, true, 0},   {201, kError, true, true, 1},
-        {201, kOther, false, false, -1},
-        {203, kOwn, true, true, 0},   {203, kDone, true, true, 0},   {203, kError, true, true, 1},
-        {217, kOwn, true, true, 0},   {217, kDone, false, false, -1}, {217, kError, true, true, 1},
-        {222, kOwn, true, true, 0},   {222, kDone, false, false, -1}, {222, kError, true, true, 1},
-        {223, kOwn, true, true, 0},   {223, kDone, true, false, 0},  {223, kError, true, true, 1},
-        {224, kOwn, false, true, -1}, {224, kDone, true, false, 0},  {224, kError, true, true, 1},
-        {224, kOther, false, false, -1},
+        {201, kOwn, true, true, 0},      {201, kDone, true, true, 0},     {201, kError, true, true, 1},
+        {201, kOther, false, false, -1}, {203, kOwn, true, true, 0},      {203, kDone, true, true, 0},
+        {203, kError, true, true, 1},    {217, kOwn, true, true, 0},      {217, kDone, false, false, -1},
+        {217, kError, true, true, 1},    {222, kOwn, true, true, 0},      {222, kDone, false, false, -1},
+        {222, kError, true, true, 1},    {223, kOwn, true, true, 0},      {223, kDone, true, false, 0},
+        {223, kError, true, true, 1},    {224, kOwn, false, true, -1},    {224, kDone, true, false, 0},
+        {224, kError, true, true, 1},    {224, kOther, false, false, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.request << " answered " << c.code);
         CBufferDovrant buffer(exchange.Registry());
         auto request = makeRequest(c.request, &buffer, channel());
         const int code = c.code == kOwn ? c.request : c.code;
-        const common::ModulePacket packet = code == kError ? errorAnswer(QStringLiteral("Нет бумаги"))
-                                                           : answer(code, fullLength(c.request));
+        const common::ModulePacket packet
+            = code == kError ? errorAnswer(QStringLiteral("Нет бумаги")) : answer(code, fullLength(c.request));
         EXPECT_EQ(c.handled, offer(packet));
         EXPECT_EQ(c.done, request->IsDone());
         if (c.result >= 0) {
@@ -224,7 +223,7 @@ TEST_F(CashRequestsTest, ShortOrForeignAnswersChangeNothing)
     }
     CBufferDovrant buffer(exchange.Registry());
     CRequest3CashSmenaOpen open(&buffer, channel());
-    EXPECT_FALSE(offer(answer(201, 20, 3)));            // another module's 201
+    EXPECT_FALSE(offer(answer(201, 20, 3)));                  // another module's 201
     EXPECT_FALSE(offer(answer(201, 20), /*unregistered*/ 0)); // a connection that is not module 2
     EXPECT_FALSE(offer(answer(201, 20), 3));
     EXPECT_FALSE(open.IsDone());

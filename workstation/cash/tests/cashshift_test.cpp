@@ -204,8 +204,7 @@ TEST_F(CashShiftTest, IdentifiesTheRegisterBySerialNumber)
     } cases[] = {
         {"fiscalised", "", 1, 106411, ""},
         {"serial with blanks: no whole number to look up", "serial 00 106 411\n", 0, 0, ""},
-        {"unknown serial", "serial 555\n", 0, 0,
-         "Статус смены не определен: Проверте ККМ и перезапустите Dovrant"},
+        {"unknown serial", "serial 555\n", 0, 0, "Статус смены не определен: Проверте ККМ и перезапустите Dovrant"},
         {"serial that is no number", "serial 10A6411\n", 0, 0, ""},
     };
     for (const auto& c : cases) {
@@ -236,8 +235,8 @@ TEST_F(CashShiftTest, ASilentModuleLeavesTheRegisterUnidentified)
     start();
     EXPECT_EQ(0, m_cash->Cash().m_ID);
     EXPECT_EQ((QStringList{"error\tОшибка\tПроверте ККМ. Перезапустите программу"}), m_ui->lines);
-    EXPECT_TRUE(journal().contains(
-        QStringLiteral("5 CCashIDbySerial::GetID: Серийный номер кассы не получен. Выход по тайм-ауту")));
+    EXPECT_TRUE(
+        journal().contains(QStringLiteral("5 CCashIDbySerial::GetID: Серийный номер кассы не получен. Выход по тайм-ауту")));
 }
 
 TEST_F(CashShiftTest, AnUnfiscalisedRegisterTakesItsFactoryNumberFromTheSerialNumber)
@@ -246,8 +245,7 @@ TEST_F(CashShiftTest, AnUnfiscalisedRegisterTakesItsFactoryNumberFromTheSerialNu
     start();
     ASSERT_EQ(1, m_cash->Cash().m_ID);
     // The 224 answer gave the factory number; the shift data then read it from cashlist.
-    EXPECT_TRUE(journal().contains(
-        QStringLiteral("5 CWorkcash::Init: Результат выполнения запроса СЕРИЙНЫЙ НОМЕР: 00106411")));
+    EXPECT_TRUE(journal().contains(QStringLiteral("5 CWorkcash::Init: Результат выполнения запроса СЕРИЙНЫЙ НОМЕР: 00106411")));
     EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
 }
 
@@ -390,16 +388,15 @@ TEST_F(CashShiftTest, TheRegisterChoiceUpdatesPaymentsOnlyWhenOneIsChosen)
     m_cash->Actions().CashAccessClick(cancel);
     EXPECT_EQ(0, m_cash->Cash().m_ID);
     EXPECT_EQ(QString(), value("SELECT cash_id FROM payments WHERE cash_id <> 7 LIMIT 1"));
-    EXPECT_TRUE(journal().contains(QStringLiteral(
-        "5 cash_id='1' factory_num='106411' registr_num='0001234501' name='ККМ окна 1' status='0'")));
+    EXPECT_TRUE(journal().contains(
+        QStringLiteral("5 cash_id='1' factory_num='106411' registr_num='0001234501' name='ККМ окна 1' status='0'")));
 
     // What the chooser lists, and a choice that updates this workplace's payments.
     DbQuery query(&m_core->Services().connections.Main());
     const auto rows = LoadCashlist(query, 1, 1, nullptr);
     ASSERT_TRUE(rows);
     ASSERT_EQ(1u, rows->size());
-    EXPECT_EQ(QStringLiteral("001 рег/н:0001234501 сер/н:106411      ККМ окна 1                    "),
-              rows->front().line());
+    EXPECT_EQ(QStringLiteral("001 рег/н:0001234501 сер/н:106411      ККМ окна 1                    "), rows->front().line());
     struct Chosen : CashlistChooser {
         CashlistRow row;
         std::optional<CashlistRow> Choose(int, int) override { return row; }
@@ -425,9 +422,7 @@ TEST_F(CashShiftTest, TheWorkplaceDialogSwitchesCashUseInTheSettingsFile)
     Dialog* shown = dialog.get();
     m_menuHooks = std::move(dialog);
     start();
-    const auto useCash = [this] {
-        return platform::IniFile(m_dir.filePath("winzelk.ini")).readInteger("MAIN", "UseCash", -1);
-    };
+    const auto useCash = [this] { return platform::IniFile(m_dir.filePath("winzelk.ini")).readInteger("MAIN", "UseCash", -1); };
     shown->answer = CashMenuHooks::DialogAnswer::Cancelled;
     EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().RMConfigClick());
     EXPECT_FALSE(shown->shownNoCash);

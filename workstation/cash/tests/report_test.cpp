@@ -50,11 +50,11 @@ TEST(CashXml, ElementsAreWrittenUnescapedOneLineEach)
     head->AddValue("empty");
     xml.AddElement("note")->SetText("a<b");
     xml.AddElement("bare");
-    const QByteArray expected = kDeclaration + "<mc12>\r\n"
-                                + "<head name=\"" + win(u"Касса <1> & \"A\""_qs) + "\" empty=\"\" />\r\n"
-                                + "</mc12>\r\n"
-                                  "<note>a<b</note>\r\n"
-                                  "<bare />\r\n";
+    const QByteArray expected = kDeclaration + "<mc12>\r\n" + "<head name=\"" + win(u"Касса <1> & \"A\""_qs)
+        + "\" empty=\"\" />\r\n"
+        + "</mc12>\r\n"
+          "<note>a<b</note>\r\n"
+          "<bare />\r\n";
     // The tree holds 1251 text under an 866 declaration; with both at 866 nothing is translated.
     EXPECT_EQ(written(xml).toHex(), expected.toHex());
 }
@@ -66,8 +66,8 @@ TEST(CashXml, DeclaredWinTranslatesFrom866AndStopsAtAnUnmappableByte)
     // 866 "Ка" then a pseudo-graphic byte then "сса"
     xml.AddElement("r")->AddValue("v", QByteArray::fromHex("8aa0c4e1e1a0"));
     const QByteArray text = written(xml);
-    const QByteArray expected = QByteArray("<?xml version=\"1.0\" encoding=\"WIN\" ?>\r\n<r v=\"")
-                                + QByteArray::fromHex("cae000f1f1e0") + "\" />\r\n";
+    const QByteArray expected
+        = QByteArray("<?xml version=\"1.0\" encoding=\"WIN\" ?>\r\n<r v=\"") + QByteArray::fromHex("cae000f1f1e0") + "\" />\r\n";
     EXPECT_EQ(text.toHex(), expected.toHex());
     EXPECT_EQ(QByteArray(text.constData()), expected.left(expected.indexOf('\0')));
     EXPECT_EQ(xml.Encoding(), 2);
@@ -89,9 +89,8 @@ TEST(CashXml, EncodingNamesAreExactAndDeclared)
     EXPECT_EQ(xml.TextEncoding(), 0);
 
     const std::pair<const char*, int> names[] = {
-        {"CP-866", 0}, {"KOI8-R", 1}, {"CP1251", 2}, {"DOS", 0}, {"866", 0}, {"CP866", 0},
-        {"WIN", 2}, {"1251", 2}, {"windows-1251", 2}, {"KOI8R", 1}, {"KOI8", 1},
-        {"cp866", -1}, {"", -1}, {"Windows-1251", -1},
+        {"CP-866", 0}, {"KOI8-R", 1},       {"CP1251", 2}, {"DOS", 0},  {"866", 0},    {"CP866", 0}, {"WIN", 2},
+        {"1251", 2},   {"windows-1251", 2}, {"KOI8R", 1},  {"KOI8", 1}, {"cp866", -1}, {"", -1},     {"Windows-1251", -1},
     };
     for (const auto& [name, number] : names)
         EXPECT_EQ(CodePageNumber(name), number) << name;

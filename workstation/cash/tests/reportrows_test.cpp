@@ -29,9 +29,12 @@ TEST(CashReportRows, EveryRowBecomesASubbodyAndTheDatasetStaysPut)
     QByteArray text;
     ASSERT_EQ(xml.Write(text, 0), 1);
     const QByteArray kassa = platform::fromUnicode(u"Касса", platform::CodePage::Cp1251);
-    EXPECT_EQ(text, "<?xml version=\"1.0\" encoding=\"CP866\" ?>\r\n<mc12>\r\n<body>\r\n"
-                    "<subbody id=\"1\" name=\"\" sum=\"2.50\" />\r\n"
-                    "<subbody id=\"2\" name=\"" + kassa + "\" sum=\"0.00\" />\r\n"
+    EXPECT_EQ(text,
+              "<?xml version=\"1.0\" encoding=\"CP866\" ?>\r\n<mc12>\r\n<body>\r\n"
+              "<subbody id=\"1\" name=\"\" sum=\"2.50\" />\r\n"
+              "<subbody id=\"2\" name=\""
+                  + kassa
+                  + "\" sum=\"0.00\" />\r\n"
                     "<subbody id=\"3\" name=\"\" sum=\"-1.00\" />\r\n"
                     "</body>\r\n</mc12>\r\n");
 

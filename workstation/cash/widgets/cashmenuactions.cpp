@@ -34,11 +34,26 @@ CashMenuActions::CashMenuActions(std::shared_ptr<CashSubsystem> cash, DbConnecti
 {
 }
 
-bool CashMenuActions::OpenShift(QWidget*) { return shown(m_cash->Actions().MOpenClick()); }
-bool CashMenuActions::XReport(QWidget*) { return shown(m_cash->Actions().MXReportClick()); }
-bool CashMenuActions::CloseShift(QWidget*) { return shown(m_cash->Actions().MZReportClick()); }
-bool CashMenuActions::Encashment(QWidget*) { return shown(m_cash->Actions().NEncashmentClick()); }
-bool CashMenuActions::WorkplaceSettings(QWidget*) { return shown(m_cash->Actions().RMConfigClick()); }
+bool CashMenuActions::OpenShift(QWidget*)
+{
+    return shown(m_cash->Actions().MOpenClick());
+}
+bool CashMenuActions::XReport(QWidget*)
+{
+    return shown(m_cash->Actions().MXReportClick());
+}
+bool CashMenuActions::CloseShift(QWidget*)
+{
+    return shown(m_cash->Actions().MZReportClick());
+}
+bool CashMenuActions::Encashment(QWidget*)
+{
+    return shown(m_cash->Actions().NEncashmentClick());
+}
+bool CashMenuActions::WorkplaceSettings(QWidget*)
+{
+    return shown(m_cash->Actions().RMConfigClick());
+}
 
 bool CashMenuActions::ChooseCashRegister(QWidget* mainWindow)
 {

@@ -54,8 +54,14 @@ TBeginRest::TBeginRest(QWidget* owner)
     connect(m_agents, &QDoubleSpinBox::valueChanged, this, total);
 }
 
-double TBeginRest::Mrv() const { return m_mrv->value(); }
-double TBeginRest::Agents() const { return m_agents->value(); }
+double TBeginRest::Mrv() const
+{
+    return m_mrv->value();
+}
+double TBeginRest::Agents() const
+{
+    return m_agents->value();
+}
 
 std::optional<std::pair<double, double>> BeginRestDialogPrompt::Ask()
 {

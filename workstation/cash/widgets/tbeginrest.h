@@ -26,7 +26,10 @@ private:
 // Asks through TBeginRest.
 class BeginRestDialogPrompt : public BeginRemainsPrompt {
 public:
-    explicit BeginRestDialogPrompt(QWidget* owner) : m_owner(owner) {}
+    explicit BeginRestDialogPrompt(QWidget* owner)
+        : m_owner(owner)
+    {
+    }
     std::optional<std::pair<double, double>> Ask() override;
 
 private:

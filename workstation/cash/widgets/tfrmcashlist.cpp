@@ -68,8 +68,7 @@ void TfrmCashlist::btnOkClick()
         m_logger->Log(QStringLiteral("TfrmCashlist::btnOkClick"));
     m_chosen = CashlistRow{};
     const int id = m_list->currentItem() ? m_list->currentItem()->data(Qt::UserRole).toInt() : 0;
-    const auto match =
-        std::find_if(m_rows.begin(), m_rows.end(), [id](const CashlistRow& row) { return row.id == id; });
+    const auto match = std::find_if(m_rows.begin(), m_rows.end(), [id](const CashlistRow& row) { return row.id == id; });
     if (match != m_rows.end())
         m_chosen = *match;
     else if (m_logger)

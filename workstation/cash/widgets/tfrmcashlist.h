@@ -41,7 +41,9 @@ private:
 class CashlistDialogChooser : public CashlistChooser {
 public:
     CashlistDialogChooser(DbConnection& connection, QWidget* owner, ILogger* logger)
-        : m_connection(connection), m_owner(owner), m_logger(logger)
+        : m_connection(connection)
+        , m_owner(owner)
+        , m_logger(logger)
     {
     }
     std::optional<CashlistRow> Choose(int depart, int number) override;

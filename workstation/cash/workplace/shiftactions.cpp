@@ -17,12 +17,10 @@ namespace workstation {
 
 namespace {
 
-const QString kCashlistSql =
-    QStringLiteral(" SELECT * FROM winzelk.cashlist WHERE status=0 and WP_DEPART=%1 and WP_NUMBER=%2");
+const QString kCashlistSql = QStringLiteral(" SELECT * FROM winzelk.cashlist WHERE status=0 and WP_DEPART=%1 and WP_NUMBER=%2");
 const QString kAllCashlistSql = QStringLiteral(" SELECT * FROM winzelk.cashlist ");
-const QString kPaymentsCashSql = QStringLiteral(
-    "UPDATE winzelk.payments SET cash_id=%1 WHERE wp_depart=%2 and wp_number=%3 and "
-    "oper_dt>=DATE_SUB(CURDATE(),INTERVAL 30 DAY)");
+const QString kPaymentsCashSql = QStringLiteral("UPDATE winzelk.payments SET cash_id=%1 WHERE wp_depart=%2 and wp_number=%3 and "
+                                                "oper_dt>=DATE_SUB(CURDATE(),INTERVAL 30 DAY)");
 
 } // namespace
 
@@ -45,8 +43,8 @@ std::optional<std::vector<CashlistRow>> LoadCashlist(DbQuery& query, int depart,
     std::vector<CashlistRow> rows;
     for (query.first(); !query.eof(); query.next()) {
         const auto text = [&query](const char* field) { return DbGetString(&query, QString::fromLatin1(field)); };
-        rows.push_back({DbGetInt(&query, QStringLiteral("id_cash")), text("factory_number"), text("registr_number"),
-                        text("name")});
+        rows.push_back(
+            {DbGetInt(&query, QStringLiteral("id_cash")), text("factory_number"), text("registr_number"), text("name")});
     }
     return rows;
 }

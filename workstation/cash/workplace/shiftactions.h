@@ -41,9 +41,17 @@ class CashMenuHooks {
 public:
     virtual ~CashMenuHooks() = default;
     // TCash::SendXReport: the X report through the receipt exchange.
-    virtual bool SendXReport(const QString& cashAdminPassword) { (void)cashAdminPassword; return false; }
+    virtual bool SendXReport(const QString& cashAdminPassword)
+    {
+        (void)cashAdminPassword;
+        return false;
+    }
     // The encashment entry of the open shift.
-    virtual bool EnterEncashment(CWorksmena& shift) { (void)shift; return false; }
+    virtual bool EnterEncashment(CWorksmena& shift)
+    {
+        (void)shift;
+        return false;
+    }
     // The workplace dialog TRMConfigForm with its check box "не использовать ККМ"
     // ticked as given.
     enum class DialogAnswer { NotInstalled, Cancelled, UseCash, NoCash };
@@ -59,8 +67,7 @@ class ShiftActions : private CLogBase {
 public:
     enum class Outcome { Done, CashModuleNotRunning, NotInstalled };
 
-    ShiftActions(const CashContext& context, WorkplaceRecord& record, CWorksmena& shift, ICash& cash,
-                 CashMenuHooks& hooks);
+    ShiftActions(const CashContext& context, WorkplaceRecord& record, CWorksmena& shift, ICash& cash, CashMenuHooks& hooks);
 
     Outcome MOpenClick();
     Outcome MXReportClick();

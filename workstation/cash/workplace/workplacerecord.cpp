@@ -15,13 +15,13 @@ namespace workstation {
 
 namespace {
 
-const QString kOperInfoSql = QStringLiteral(
-    "select t1.oper_id,t2.oper_code, t2.name as oper_name, date_format(t1.oper_dt, '%Y%m%d%H%i%s') as oper_dt, "
-    "date_format(t1.oper_dt, '%Y%m%d') as oper_d, date_format(oper_dt,'%d.%m.%Y') as oper_d_format, t2.name, "
-    "t1.cash_oper_password, t1.cash_oper_number, t1.cash_admin_password, t1.admin_password, t1.printer_type, "
-    "t1.printer_index, t2.cash_section as cash_section, t1.font_name as font_name, t1.font_size as font_size, "
-    "t1.smena_number as smena_number  from workplace as t1  left join operators as t2 on t1.oper_id = t2.id "
-    "where t1.depart = %1 and t1.number = %2");
+const QString kOperInfoSql
+    = QStringLiteral("select t1.oper_id,t2.oper_code, t2.name as oper_name, date_format(t1.oper_dt, '%Y%m%d%H%i%s') as oper_dt, "
+                     "date_format(t1.oper_dt, '%Y%m%d') as oper_d, date_format(oper_dt,'%d.%m.%Y') as oper_d_format, t2.name, "
+                     "t1.cash_oper_password, t1.cash_oper_number, t1.cash_admin_password, t1.admin_password, t1.printer_type, "
+                     "t1.printer_index, t2.cash_section as cash_section, t1.font_name as font_name, t1.font_size as font_size, "
+                     "t1.smena_number as smena_number  from workplace as t1  left join operators as t2 on t1.oper_id = t2.id "
+                     "where t1.depart = %1 and t1.number = %2");
 const QString kPhonePrefixSql = QStringLiteral("SELECT mphone_prefix FROM config");
 const QString kOpenShiftSql = QStringLiteral("SELECT * FROM winzelk.report_mc12 WHERE cash_id=%1 and depart=%2 and "
                                              "number=%3 and restend_mrv is null and restend_agents is null");
@@ -88,8 +88,7 @@ bool WorkplaceRecord::ReadOperInfo()
     m_info.smenaNumber = number("smena_number");
     SetFormsFont(text("font_name"), number("font_size"), kFormsFontColor, true);
 
-    m_window.SetStatusText(1, m_operQuery.fieldIndex(QStringLiteral("oper_name")) >= 0 ? text("oper_name")
-                                                                                        : kNoOperator);
+    m_window.SetStatusText(1, m_operQuery.fieldIndex(QStringLiteral("oper_name")) >= 0 ? text("oper_name") : kNoOperator);
     m_window.SetStatusText(2, m_info.operDFormat);
     return true;
 }
@@ -130,8 +129,7 @@ void WorkplaceRecord::ShowShiftState()
     if (!m_settings.Settings().useCash)
         return;
     if (m_status.Text().isEmpty()) {
-        const bool open = m_shiftKey
-            && CheckOpenSmena(m_shiftKey->CashId(), m_shiftKey->Depart(), m_shiftKey->Number()) == 1;
+        const bool open = m_shiftKey && CheckOpenSmena(m_shiftKey->CashId(), m_shiftKey->Depart(), m_shiftKey->Number()) == 1;
         m_status.Set(open ? shiftstatus::kOpen : shiftstatus::kClosed);
         return;
     }

@@ -17,9 +17,9 @@ class StartupSettings;
 // telegram and report windows. Fallbacks stand in while no row could be read.
 struct OperInfo {
     int operId = 0;
-    QString operDt;             // "YYYYMMDDhhmmss"
-    QString operD;              // "YYYYMMDD"
-    QString operDFormat;        // "DD.MM.YYYY"
+    QString operDt;      // "YYYYMMDDhhmmss"
+    QString operD;       // "YYYYMMDD"
+    QString operDFormat; // "DD.MM.YYYY"
     QString operName;
     int cashSection = 0;
     QString cashOperPassword;
@@ -52,8 +52,8 @@ public:
 
 class WorkplaceRecord : public WorkplacePort {
 public:
-    WorkplaceRecord(DbConnection& connection, const StartupSettings& settings, AdminMode& admin,
-                    MainWindowService& window, ShiftStatusText& status, ILogger* logger);
+    WorkplaceRecord(DbConnection& connection, const StartupSettings& settings, AdminMode& admin, MainWindowService& window,
+                    ShiftStatusText& status, ILogger* logger);
 
     void SetShiftKey(const ShiftKey* key) { m_shiftKey = key; }
 

@@ -57,9 +57,8 @@ void DbConnection::connect()
     mysql_options(handle, MYSQL_SET_CHARSET_NAME, "cp1251");
     mysql_options(handle, MYSQL_INIT_COMMAND, kSessionSetup);
     const QByteArray host = wire(m_host), user = wire(m_user), password = wire(m_password), db = wire(m_database);
-    if (!mysql_real_connect(handle, host.isEmpty() ? nullptr : host.constData(), user.constData(),
-                            password.constData(), db.isEmpty() ? nullptr : db.constData(),
-                            unsigned(m_port > 0 ? m_port : 0), nullptr, 0)) {
+    if (!mysql_real_connect(handle, host.isEmpty() ? nullptr : host.constData(), user.constData(), password.constData(),
+                            db.isEmpty() ? nullptr : db.constData(), unsigned(m_port > 0 ? m_port : 0), nullptr, 0)) {
         const QString message = platform::toUnicode(QByteArrayView(mysql_error(handle)), kWireCodePage);
         const int code = int(mysql_errno(handle));
         mysql_close(handle);

@@ -85,7 +85,7 @@ public:
     bool locate(const QString& fieldName, const QString& value, int options = 0);
 
 signals:
-    void dataReset();             // opened, closed or refreshed
+    void dataReset(); // opened, closed or refreshed
     void currentRowChanged(int row);
 
 private:

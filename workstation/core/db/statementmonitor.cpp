@@ -55,8 +55,9 @@ std::vector<Token> tokenize(const QString& s)
                    || c == QLatin1Char('-') || c == QLatin1Char('+')) {
             // Signs join numbers here; a masked value never depends on arithmetic.
             ++i;
-            while (i < n && (s[i].isLetterOrNumber() || s[i] == QLatin1Char('_') || s[i] == QLatin1Char('.')
-                             || s[i] == QLatin1Char('@')))
+            while (
+                i < n
+                && (s[i].isLetterOrNumber() || s[i] == QLatin1Char('_') || s[i] == QLatin1Char('.') || s[i] == QLatin1Char('@')))
                 ++i;
             tokens.push_back({TokenKind::Word, start, i});
         } else {

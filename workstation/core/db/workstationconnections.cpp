@@ -16,9 +16,8 @@ WorkstationConnections::WorkstationConnections()
     protocolConnection.setPort(0);
 }
 
-void WorkstationConnections::applySettings(const QString& host, int port, const QString& user,
-                                           const QString& password, const QString& databaseName,
-                                           const QString& tlgDatabaseName)
+void WorkstationConnections::applySettings(const QString& host, int port, const QString& user, const QString& password,
+                                           const QString& databaseName, const QString& tlgDatabaseName)
 {
     for (DbConnection* c : {&payConn, &tlgConnection}) {
         c->setHostName(host);

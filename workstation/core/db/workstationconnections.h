@@ -12,8 +12,8 @@ struct WorkstationConnections {
 
     // Main database (`MainDatabase`) and telegram database (`TelegramDatabase`)
     // on one server.
-    void applySettings(const QString& host, int port, const QString& user, const QString& password,
-                       const QString& databaseName, const QString& tlgDatabaseName);
+    void applySettings(const QString& host, int port, const QString& user, const QString& password, const QString& databaseName,
+                       const QString& tlgDatabaseName);
 
     DbConnection payConn;            // PayConn
     DbConnection tlgConnection;      // TlgConnection

@@ -13,9 +13,12 @@ constexpr quint32 kWhite = 0xFFFFFF;
 ModuleButtonColors ModuleButtonColorsFor(int status)
 {
     switch (status) {
-    case kModuleConnected: return {kGreen, kWhite};
-    case kModuleNotSynchronised: return {kYellow, kBlack};
-    default: return {kRed, kBlack};
+    case kModuleConnected:
+        return {kGreen, kWhite};
+    case kModuleNotSynchronised:
+        return {kYellow, kBlack};
+    default:
+        return {kRed, kBlack};
     }
 }
 

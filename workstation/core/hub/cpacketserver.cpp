@@ -14,7 +14,10 @@ CPacketServer::CPacketServer(Synchronise synchronise)
 {
 }
 
-CPacketServer::~CPacketServer() { Stop(); }
+CPacketServer::~CPacketServer()
+{
+    Stop();
+}
 
 bool CPacketServer::Start(int slotCount, int port, std::uint32_t address)
 {

@@ -16,7 +16,10 @@ public:
 // The work journal behind the hub.
 class ProtocolHubJournal : public HubJournal {
 public:
-    explicit ProtocolHubJournal(CProtocol& protocol) : m_protocol(protocol) {}
+    explicit ProtocolHubJournal(CProtocol& protocol)
+        : m_protocol(protocol)
+    {
+    }
     void record(int recordType, const QString& text) override { m_protocol.AddRecord(text, recordType); }
 
 private:

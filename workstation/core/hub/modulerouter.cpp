@@ -20,7 +20,10 @@ bool isTemplateAnswer(int command)
     return (command >= 551 && command <= 553) || (command >= 651 && command <= 653);
 }
 
-QString number(int value) { return QString::number(value); }
+QString number(int value)
+{
+    return QString::number(value);
+}
 
 } // namespace
 
@@ -51,7 +54,10 @@ QString ModuleRouter::commandName(int command) const
     return name.isEmpty() ? number(command) : name;
 }
 
-QString ModuleRouter::idAndName(int id) const { return number(id) + " " + moduleName(id); }
+QString ModuleRouter::idAndName(int id) const
+{
+    return number(id) + " " + moduleName(id);
+}
 
 ModuleSlot* ModuleRouter::entryOf(const CTcpIpPacketClient& connection)
 {
@@ -110,13 +116,14 @@ void ModuleRouter::route(CTcpIpPacketClient& connection, const common::ModulePac
     }
     const int source = packet.source();
     const int target = packet.target();
-    journal(kRecordPacket, "Пришел пакет от ID=" + idAndName(source) + " на ID=" + idAndName(target) + " команда "
-                               + commandName(packet.command()));
+    journal(kRecordPacket,
+            "Пришел пакет от ID=" + idAndName(source) + " на ID=" + idAndName(target) + " команда "
+                + commandName(packet.command()));
 
     // A registered connection speaks only for the id it registered.
     if (const ModuleSlot* entry = entryOf(connection); entry && entry->id != common::hubmodule::kNone && entry->id != source) {
-        journal(kRecordError, "Пакет от ID=" + number(source) + " пришел по соединению клиента с ID="
-                                  + number(entry->id) + " и отброшен");
+        journal(kRecordError,
+                "Пакет от ID=" + number(source) + " пришел по соединению клиента с ID=" + number(entry->id) + " и отброшен");
         return;
     }
 
@@ -193,8 +200,9 @@ void ModuleRouter::handleForHub(CTcpIpPacketClient& connection, const common::Mo
         return;
     }
     if (packet.length() < kCashFrameLength) {
-        journal(kRecordError, "Получена команда от кассы: " + name + " неверный размер (" + number(packet.length())
-                                  + ") вместо " + number(kCashFrameLength));
+        journal(kRecordError,
+                "Получена команда от кассы: " + name + " неверный размер (" + number(packet.length()) + ") вместо "
+                    + number(kCashFrameLength));
         return;
     }
     handleCashFrame(packet, name, registeredId);
@@ -219,12 +227,14 @@ void ModuleRouter::forward(const common::ModulePacket& packet)
 {
     const int source = packet.source();
     const int target = packet.target();
-    journal(kRecordMessage, "Маршрутизация пакета от ID=" + idAndName(source) + " на ID=" + idAndName(target)
-                                + " команда " + commandName(packet.command()));
+    journal(kRecordMessage,
+            "Маршрутизация пакета от ID=" + idAndName(source) + " на ID=" + idAndName(target) + " команда "
+                + commandName(packet.command()));
     if (SendPacket(packet))
         return;
-    journal(kRecordError, "  Не смог маршрутизировать пакет на ID=" + idAndName(target)
-                              + "/r/n Уведомление о недоставке возвращаем на ID=" + idAndName(source));
+    journal(kRecordError,
+            "  Не смог маршрутизировать пакет на ID=" + idAndName(target)
+                + "/r/n Уведомление о недоставке возвращаем на ID=" + idAndName(source));
     common::ModulePacket notice(common::hubmodule::kHub, source, common::hubcommand::kNotDelivered, kNoticeLength);
     std::memcpy(notice.data() + common::hubpacket::kPayloadOffset, packet.data(),
                 static_cast<std::size_t>(std::min(packet.length(), kNoticeCopiedBytes)));
@@ -285,7 +295,8 @@ bool ModuleRouter::RefreshModules()
 
 bool ModuleRouter::SendDbSync()
 {
-    const bool sent = SendPacket(common::ModulePacket(common::hubmodule::kHub, common::hubmodule::kDbSync, common::hubcommand::kRefresh));
+    const bool sent
+        = SendPacket(common::ModulePacket(common::hubmodule::kHub, common::hubmodule::kDbSync, common::hubcommand::kRefresh));
     if (!sent)
         journal(kRecordError, "Ошибка передачи команды синхронизации с DB2 для ID=" + idAndName(common::hubmodule::kDbSync));
     return sent;

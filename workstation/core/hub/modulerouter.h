@@ -16,8 +16,7 @@ class CTcpIpPacketClient;
 
 // Journal names of the module ids 0-10, five characters wide except entry 0.
 inline constexpr std::array<const char16_t*, 11> ModuleNames{
-    u"Неизвестный", u"Main ", u"Cash ", u"ICC  ", u"DBS  ", u"AAS  ",
-    u"CTK  ",       u"TLG  ", u"MAIL ", u"X400 ", u"066  ",
+    u"Неизвестный", u"Main ", u"Cash ", u"ICC  ", u"DBS  ", u"AAS  ", u"CTK  ", u"TLG  ", u"MAIL ", u"X400 ", u"066  ",
 };
 // Ids outside the table show as an unknown module.
 QString moduleName(int id);

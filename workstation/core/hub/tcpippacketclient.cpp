@@ -9,8 +9,7 @@
 
 namespace workstation {
 
-CTcpIpPacketClient::CTcpIpPacketClient(int receiveCapacity, int packetCapacity, int outgoingCapacity,
-                                       int frameCapacity)
+CTcpIpPacketClient::CTcpIpPacketClient(int receiveCapacity, int packetCapacity, int outgoingCapacity, int frameCapacity)
     : m_receiver(receiveCapacity, packetCapacity)
     , m_outgoing(static_cast<std::size_t>(outgoingCapacity), 0)
     , m_frame(static_cast<std::size_t>(frameCapacity), 0)
@@ -57,8 +56,7 @@ bool CTcpIpPacketClient::sendAll(const unsigned char* bytes, int length)
     const auto deadline = Clock::now() + std::chrono::milliseconds(kSendTimeoutMs);
     int sent = 0;
     while (sent < length) {
-        const auto result = ::send(m_socket, bytes + sent, static_cast<std::size_t>(length - sent),
-                                   MSG_NOSIGNAL | MSG_DONTWAIT);
+        const auto result = ::send(m_socket, bytes + sent, static_cast<std::size_t>(length - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (result > 0) {
             sent += static_cast<int>(result);
             continue;

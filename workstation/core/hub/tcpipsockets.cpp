@@ -13,18 +13,26 @@ std::atomic<int> liveSockets{0};
 constexpr int kReceiveTimeoutMicroseconds = 1000;
 } // namespace
 
-void WinsockAddRef() { ++liveSockets; }
+void WinsockAddRef()
+{
+    ++liveSockets;
+}
 
 void WinsockRelease()
 {
     int count = liveSockets.load();
-    while (count > 0 && !liveSockets.compare_exchange_weak(count, count - 1)) {
-    }
+    while (count > 0 && !liveSockets.compare_exchange_weak(count, count - 1)) {}
 }
 
-int WinsockRefCount() { return liveSockets.load(); }
+int WinsockRefCount()
+{
+    return liveSockets.load();
+}
 
-CTcpIpBase::CTcpIpBase() { WinsockAddRef(); }
+CTcpIpBase::CTcpIpBase()
+{
+    WinsockAddRef();
+}
 
 CTcpIpBase::~CTcpIpBase()
 {
@@ -81,7 +89,10 @@ int CTcpIpBase::localPort() const
     return ntohs(bound.sin_port);
 }
 
-CTcpIpClient::~CTcpIpClient() { Disconnect(); }
+CTcpIpClient::~CTcpIpClient()
+{
+    Disconnect();
+}
 
 void CTcpIpClient::disconnectLocked()
 {
@@ -118,7 +129,10 @@ bool CTcpIpClient::TakeAccepted(CTcpIpServer& server)
     return true;
 }
 
-CTcpIpServer::~CTcpIpServer() { DropAccepted(); }
+CTcpIpServer::~CTcpIpServer()
+{
+    DropAccepted();
+}
 
 bool CTcpIpServer::Accept()
 {

@@ -52,8 +52,8 @@ QString stampOfDigits(const QString& digits)
     if (digits.size() != 17)
         return {};
     const QString stamp = digits.mid(0, 4) + QLatin1Char('-') + digits.mid(4, 2) + QLatin1Char('-') + digits.mid(6, 2)
-        + QLatin1Char(' ') + digits.mid(8, 2) + QLatin1Char(':') + digits.mid(10, 2) + QLatin1Char(':')
-        + digits.mid(12, 2) + QLatin1Char('.') + digits.mid(14, 3);
+        + QLatin1Char(' ') + digits.mid(8, 2) + QLatin1Char(':') + digits.mid(10, 2) + QLatin1Char(':') + digits.mid(12, 2)
+        + QLatin1Char('.') + digits.mid(14, 3);
     return isValidStamp(stamp) ? stamp : QString();
 }
 
@@ -66,8 +66,8 @@ QString digitsOf(const QDateTime& t)
 // connection is gone or refuses us, so no later line would get through either.
 bool isConnectionFailure(int code)
 {
-    static const int kServerSide[] = {1040, 1043, 1044, 1045, 1049, 1053, 1077, 1081, 1129, 1130, 1142, 1146, 1152,
-                                      1153, 1158, 1159, 1160, 1161, 1184, 1203, 1205, 1213, 1290, 1927};
+    static const int kServerSide[] = {1040, 1043, 1044, 1045, 1049, 1053, 1077, 1081, 1129, 1130, 1142, 1146,
+                                      1152, 1153, 1158, 1159, 1160, 1161, 1184, 1203, 1205, 1213, 1290, 1927};
     if (code == 0 || (code >= 2000 && code < 3000))
         return true;
     return std::find(std::begin(kServerSide), std::end(kServerSide), code) != std::end(kServerSide);
@@ -160,9 +160,9 @@ void CProtocol::readSettings(const platform::IniFile& settings)
     m_cfg.timeFromMySql = number("GetTimeFromMySQL");
     m_cfg.flushInterval = number("ProtocolFlushInterval");
     m_cfg.fileMaxSize = number("ProtocolFileMaxSize");
-    m_cfg.valid = !m_cfg.dbAddress.isEmpty() && !m_cfg.dbUser.isEmpty() && !m_cfg.dbPassword.isEmpty()
-        && !m_cfg.dbName.isEmpty() && m_cfg.dbPort != -1 && m_cfg.saveToMySql != -1 && m_cfg.timeFromMySql != -1
-        && m_cfg.flushInterval != -1 && m_cfg.fileMaxSize != -1;
+    m_cfg.valid = !m_cfg.dbAddress.isEmpty() && !m_cfg.dbUser.isEmpty() && !m_cfg.dbPassword.isEmpty() && !m_cfg.dbName.isEmpty()
+        && m_cfg.dbPort != -1 && m_cfg.saveToMySql != -1 && m_cfg.timeFromMySql != -1 && m_cfg.flushInterval != -1
+        && m_cfg.fileMaxSize != -1;
 }
 
 int CProtocol::AddRecord(const QString& text, int type)
@@ -295,8 +295,8 @@ CProtocol::UploadEnd CProtocol::uploadFile(const QString& path)
             writeLines(path, lines);
             return UploadEnd::Stopped;
         }
-        m_work = journalInsertSql(table, line, m_moduleId,
-                                  [this](const QString& text) { return m_connection.escapeString(text); });
+        m_work
+            = journalInsertSql(table, line, m_moduleId, [this](const QString& text) { return m_connection.escapeString(text); });
         try {
             m_query.close();
             m_query.setSql(m_work);

@@ -31,7 +31,7 @@ struct PROTOCOL_CFG {
     QString dbUser;
     QString dbPassword; // plain, after decryption
     QString dbName;
-    QString logPath; // always ends with a separator once set
+    QString logPath;        // always ends with a separator once set
     int flushInterval = -1; // minutes
     int fileMaxSize = -1;   // kilobytes
     bool valid = false;

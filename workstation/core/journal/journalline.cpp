@@ -22,8 +22,8 @@ QByteArray formatJournalLine(int type, const QString& utcStamp, const QString& l
     clean.replace(QLatin1Char('\n'), QLatin1Char(' '));
     clean.replace(QLatin1Char('\r'), QLatin1Char(' '));
     clean.replace(QChar(0), QLatin1Char('0'));
-    const QString line = QString::number(type) + QLatin1Char(' ') + utcStamp + QLatin1Char(' ') + localStamp
-        + QStringLiteral("  ") + clean;
+    const QString line
+        = QString::number(type) + QLatin1Char(' ') + utcStamp + QLatin1Char(' ') + localStamp + QStringLiteral("  ") + clean;
     return platform::fromUnicode(line, platform::CodePage::Cp1251) + '\n';
 }
 
@@ -100,9 +100,9 @@ QString journalCreateTableSql(const QString& table)
 QString journalInsertSql(const QString& table, const ParsedJournalLine& line, int moduleId,
                          const std::function<QString(const QString&)>& escape)
 {
-    const QString head = QStringLiteral("('") + line.utcTime + QStringLiteral("','") + line.utcMs
-        + QStringLiteral("','") + line.localTime + QStringLiteral("','") + line.localMs + QStringLiteral("',")
-        + QString::number(moduleId) + QLatin1Char(',') + QString::number(line.type) + QStringLiteral(",'");
+    const QString head = QStringLiteral("('") + line.utcTime + QStringLiteral("','") + line.utcMs + QStringLiteral("','")
+        + line.localTime + QStringLiteral("','") + line.localMs + QStringLiteral("',") + QString::number(moduleId)
+        + QLatin1Char(',') + QString::number(line.type) + QStringLiteral(",'");
     QString sql = QStringLiteral("insert into ") + table
         + QStringLiteral(" (grinv_time, grinv_mil_seconds, moscow_time, moscow_mil_seconds, module_id, record_type,"
                          " content) values ");

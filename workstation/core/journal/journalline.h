@@ -24,8 +24,8 @@ constexpr qsizetype kContentPiece = 255;
 QByteArray formatJournalLine(int type, const QString& utcStamp, const QString& localStamp, const QString& text);
 
 struct ParsedJournalLine {
-    bool marker = false;     // already marked as not uploadable
-    QString reason;          // why it cannot be uploaded; empty when it can
+    bool marker = false; // already marked as not uploadable
+    QString reason;      // why it cannot be uploaded; empty when it can
     int type = 0;
     QString utcTime, utcMs, localTime, localMs, content;
     bool uploadable() const { return !marker && reason.isEmpty(); }

@@ -22,7 +22,7 @@ public:
         virtual bool FirstActivationFinished() const = 0;
         virtual bool TlgDatabaseInUse() const = 0;
         virtual void ScanTlgFolders() = 0;
-        virtual QString ShiftDay() const = 0;            // "YYYYMMDD"; empty: unknown
+        virtual QString ShiftDay() const = 0; // "YYYYMMDD"; empty: unknown
         virtual QString ShiftDateForDisplay() const = 0;
         // Yes/No with the application title; true on Yes.
         virtual bool AskOpenShift(const QString& question) = 0;

@@ -165,8 +165,8 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
 
     {
         const platform::IniFile ini(m_settingsPath);
-        m_journal = std::make_unique<CProtocol>(m_journalConnection, m_journalQuery, common::hubmodule::kHub, ini,
-                                                m_settings.logPath);
+        m_journal
+            = std::make_unique<CProtocol>(m_journalConnection, m_journalQuery, common::hubmodule::kHub, ini, m_settings.logPath);
         m_journal->Message(QStringLiteral("Программа запущена."));
     }
     m_logger.setJournal(m_journal.get());
@@ -288,8 +288,8 @@ void MainFormCore::startModules()
         const int moduleId = m_modulesQuery.valueAt(row, id).toInt();
         if (moduleId == common::hubmodule::kCash)
             continue; // the cash start-up starts it
-        status(QStringLiteral("Запуск модулей... ") + QString::number(row + 1) + QStringLiteral(" из ")
-               + QString::number(count) + QStringLiteral(": ") + m_modulesQuery.valueAt(row, bar));
+        status(QStringLiteral("Запуск модулей... ") + QString::number(row + 1) + QStringLiteral(" из ") + QString::number(count)
+               + QStringLiteral(": ") + m_modulesQuery.valueAt(row, bar));
         const QString fileName = m_modulesQuery.valueAt(row, file);
         if (!fileName.isEmpty())
             startModuleProgram(fileName);
@@ -418,8 +418,8 @@ void MainFormCore::ScanTlgFolders()
 
 bool MainFormCore::AskOpenShift(const QString& question)
 {
-    return platform::ui().messageBox(kApplicationTitle, question, platform::MsgIcon::Question,
-                                     platform::MsgYes | platform::MsgNo, platform::MsgYes)
+    return platform::ui().messageBox(kApplicationTitle, question, platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo,
+                                     platform::MsgYes)
         == platform::MsgYes;
 }
 
@@ -433,8 +433,7 @@ void MainFormCore::RefreshModuleButtons()
 {
     for (int i = 0; i < m_view.ModuleButtonCount(); ++i) {
         const int id = m_view.ModuleButtonId(i);
-        m_view.SetModuleButtonStatus(i, ModuleButtonStatusFor(id, m_router.IsModuleConnected(id),
-                                                              m_router.DbSyncState()));
+        m_view.SetModuleButtonStatus(i, ModuleButtonStatusFor(id, m_router.IsModuleConnected(id), m_router.DbSyncState()));
     }
 }
 

@@ -120,7 +120,10 @@ public:
 private:
     class Journalling : public HubJournal {
     public:
-        explicit Journalling(MainFormCore& core) : m_core(core) {}
+        explicit Journalling(MainFormCore& core)
+            : m_core(core)
+        {
+        }
         void record(int recordType, const QString& text) override;
 
     private:
@@ -160,7 +163,10 @@ private:
     // The launcher of the services object, for the subsystems.
     class LauncherForward : public ModuleLauncher {
     public:
-        explicit LauncherForward(MainFormCore& core) : m_core(core) {}
+        explicit LauncherForward(MainFormCore& core)
+            : m_core(core)
+        {
+        }
         bool Start(const QString& program) override { return m_core.m_ports.launcher->Start(program); }
 
     private:

@@ -1,7 +1,7 @@
 #include "workstation/core/mainform/statusbarrules.h"
 
-#include "workstation/core/forms/modulebuttonstatus.h"
 #include "common/hubframe/modulepacket.h"
+#include "workstation/core/forms/modulebuttonstatus.h"
 
 #include <algorithm>
 #include <numeric>

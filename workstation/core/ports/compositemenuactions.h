@@ -25,26 +25,14 @@ public:
     bool Encashments(QWidget* mainWindow) override { return first(&MenuActionsPort::Encashments, mainWindow); }
     bool Reports(QWidget* mainWindow) override { return first(&MenuActionsPort::Reports, mainWindow); }
     bool Mail(QWidget* mainWindow) override { return first(&MenuActionsPort::Mail, mainWindow); }
-    bool InternetStatistics(QWidget* mainWindow) override
-    {
-        return first(&MenuActionsPort::InternetStatistics, mainWindow);
-    }
+    bool InternetStatistics(QWidget* mainWindow) override { return first(&MenuActionsPort::InternetStatistics, mainWindow); }
     bool ClearOldData(QWidget* mainWindow) override { return first(&MenuActionsPort::ClearOldData, mainWindow); }
     bool UpdateProgram(QWidget* mainWindow) override { return first(&MenuActionsPort::UpdateProgram, mainWindow); }
     bool UpdateDatabase(QWidget* mainWindow) override { return first(&MenuActionsPort::UpdateDatabase, mainWindow); }
-    bool ChooseCashRegister(QWidget* mainWindow) override
-    {
-        return first(&MenuActionsPort::ChooseCashRegister, mainWindow);
-    }
+    bool ChooseCashRegister(QWidget* mainWindow) override { return first(&MenuActionsPort::ChooseCashRegister, mainWindow); }
     bool Archive(QWidget* mainWindow) override { return first(&MenuActionsPort::Archive, mainWindow); }
-    bool CheckRepairDatabase(QWidget* mainWindow) override
-    {
-        return first(&MenuActionsPort::CheckRepairDatabase, mainWindow);
-    }
-    bool WorkplaceSettings(QWidget* mainWindow) override
-    {
-        return first(&MenuActionsPort::WorkplaceSettings, mainWindow);
-    }
+    bool CheckRepairDatabase(QWidget* mainWindow) override { return first(&MenuActionsPort::CheckRepairDatabase, mainWindow); }
+    bool WorkplaceSettings(QWidget* mainWindow) override { return first(&MenuActionsPort::WorkplaceSettings, mainWindow); }
     bool ServiceSettings(QWidget* mainWindow) override { return first(&MenuActionsPort::ServiceSettings, mainWindow); }
     bool ExternalModules(QWidget* mainWindow) override { return first(&MenuActionsPort::ExternalModules, mainWindow); }
 

@@ -39,9 +39,7 @@ bool ProcessModuleLauncher::Start(const QString& program)
 void ProcessModuleLauncher::Reap()
 {
     // Modules outlive nothing of ours; an ended one is only collected.
-    std::erase_if(m_started, [](pid_t pid) {
-        return platform::waitForExit(pid, std::chrono::milliseconds(0)).has_value();
-    });
+    std::erase_if(m_started, [](pid_t pid) { return platform::waitForExit(pid, std::chrono::milliseconds(0)).has_value(); });
 }
 
 } // namespace workstation

@@ -4,7 +4,7 @@ namespace workstation {
 
 namespace {
 
-template <typename Port, typename Default = Port>
+template<typename Port, typename Default = Port>
 void fill(std::shared_ptr<Port>& port)
 {
     if (!port)

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "workstation/core/ports/modulelauncher.h"
 #include "workstation/core/ports/cashhubport.h"
 #include "workstation/core/ports/cashstartupport.h"
 #include "workstation/core/ports/menuactionsport.h"
 #include "workstation/core/ports/modulecommandport.h"
+#include "workstation/core/ports/modulelauncher.h"
 #include "workstation/core/ports/paymentlistport.h"
 #include "workstation/core/ports/telegramport.h"
 #include "workstation/core/ports/workplaceport.h"

@@ -21,7 +21,11 @@ public:
 // Holds the main window's user input blocked for its lifetime.
 class UserInputBlock {
 public:
-    explicit UserInputBlock(MainWindowService& window) : m_window(window) { m_window.BlockUserInput(); }
+    explicit UserInputBlock(MainWindowService& window)
+        : m_window(window)
+    {
+        m_window.BlockUserInput();
+    }
     ~UserInputBlock() { m_window.UnblockUserInput(); }
     UserInputBlock(const UserInputBlock&) = delete;
     UserInputBlock& operator=(const UserInputBlock&) = delete;

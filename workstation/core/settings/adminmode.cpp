@@ -34,8 +34,7 @@ QString AdminMode::passwordUpdateSql(const QString& newPassword, int depart, int
 {
     // The cipher letters are 'a'..'p' only, so the text needs no escaping.
     return QStringLiteral("update workplace set admin_password='") + EncryptPassword(newPassword)
-        + QStringLiteral("' where depart=") + QString::number(depart) + QStringLiteral(" and number=")
-        + QString::number(number);
+        + QStringLiteral("' where depart=") + QString::number(depart) + QStringLiteral(" and number=") + QString::number(number);
 }
 
 void AdminMode::ChangePassword(const QString& newPassword, DbQuery& workplaceQuery, int depart, int number)

@@ -9,8 +9,7 @@ namespace {
 
 constexpr QChar kPlainMark = u'+';
 
-QString passwordOf(platform::IniFile& ini, const QString& stored, const QString& section, const QString& key,
-                   bool rewrite)
+QString passwordOf(platform::IniFile& ini, const QString& stored, const QString& section, const QString& key, bool rewrite)
 {
     if (stored.isEmpty())
         return stored;

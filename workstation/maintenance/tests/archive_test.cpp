@@ -67,8 +67,7 @@ TEST_F(ArchiveTest, MovesRowsBeforeTheDayOfThisWorkplaceOnly)
         EXPECT_EQ(QStringList{"1"}, ids(table + "_arch"));
     }
     ASSERT_EQ(6, m_journal.traces.size());
-    EXPECT_EQ(QString("TMainForm::nArchClick: Данные вставлены в архивную таблицу payments_arch успешно"),
-              m_journal.traces[0]);
+    EXPECT_EQ(QString("TMainForm::nArchClick: Данные вставлены в архивную таблицу payments_arch успешно"), m_journal.traces[0]);
     EXPECT_EQ(QString("TMainForm::nArchClick: Удаление данных из таблицы report_km6 успешно"), m_journal.traces[5]);
 }
 

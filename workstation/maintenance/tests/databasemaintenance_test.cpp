@@ -89,8 +89,7 @@ TEST_F(DatabaseMaintenanceTest, FailedFileNamedOthersRunEmptyKeptConnectionBackI
     writeFile("1.sql", "insert into no_such_table values (1)");
     writeFile("2.SQL", "insert into payments values (7, now());use `" + other + "`;");
     writeFile("3.sql", "");
-    const QString errors =
-        RunUpdateFiles(m_query, m_folder.path(), {"1.sql", "2.SQL", "3.sql"}, databaseName());
+    const QString errors = RunUpdateFiles(m_query, m_folder.path(), {"1.sql", "2.SQL", "3.sql"}, databaseName());
     exec("drop database `" + other + "`");
     EXPECT_EQ(QString("Ошибка выполнения запроса из файла обновления БД '1.sql'"), errors);
     EXPECT_TRUE(QFile::exists(m_folder.filePath("1.sql")));

@@ -79,8 +79,8 @@ protected:
         ASSERT_TRUE(exec(QByteArray("insert into ") + table
                          + " (grinv_time, grinv_mil_seconds, moscow_time, moscow_mil_seconds, module_id,"
                            " record_type, content) values ('"
-                         + utc + "', '000', '" + utc + "', '000', " + QByteArray::number(module) + ", "
-                         + QByteArray::number(type) + ", '" + QByteArray(content).replace("'", "''") + "')"));
+                         + utc + "', '000', '" + utc + "', '000', " + QByteArray::number(module) + ", " + QByteArray::number(type)
+                         + ", '" + QByteArray(content).replace("'", "''") + "')"));
     }
 
     QStringList contents()
@@ -163,8 +163,14 @@ TEST_F(JournalViewerTest, SearchWrapsOnOkStaysOnCancelAndStopsAtItsStart)
     DbQuery& view = m_viewer->View();
     int asked = 0;
     int seen = 0;
-    auto ok = [&] { ++asked; return true; };
-    auto cancel = [&] { ++asked; return false; };
+    auto ok = [&] {
+        ++asked;
+        return true;
+    };
+    auto cancel = [&] {
+        ++asked;
+        return false;
+    };
     auto whole = [&] { ++seen; };
 
     view.setRecNo(3);

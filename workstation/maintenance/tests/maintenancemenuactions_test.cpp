@@ -1,9 +1,9 @@
 #include "workstation/maintenance/widgets/maintenancemenuactions.h"
 
 #include "workstation/core/db/dbquery.h"
+#include "workstation/core/ports/modulelauncher.h"
 #include "workstation/core/settings/adminmode.h"
 #include "workstation/core/settings/workstationsettings.h"
-#include "workstation/core/ports/modulelauncher.h"
 
 #include "testsupport/scriptedui.h"
 

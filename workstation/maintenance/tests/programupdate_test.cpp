@@ -7,8 +7,8 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QThread>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -113,8 +113,8 @@ protected:
     ProgramUpdate makeUpdate(ProcessTable& processes, std::vector<StopEntry> stopList = {})
     {
         return ProgramUpdate(m_program, UpdaterPath(m_dir.path(), "/unused"), 23, 59,
-                             ProgramUpdate::Hooks{m_runner, processes, std::move(stopList),
-                                                  [this](int ms) { m_slept += ms; }, [this] { return m_now; }});
+                             ProgramUpdate::Hooks{m_runner, processes, std::move(stopList), [this](int ms) { m_slept += ms; },
+                                                  [this] { return m_now; }});
     }
 
     QTemporaryDir m_dir;
@@ -156,8 +156,7 @@ TEST_F(ProgramUpdateTest, ChecksOnceInTheMinuteAndReportsNoUpdate)
     m_now = QTime(23, 59, 30);
     update.CheckUpdateTimerTimer();
     EXPECT_EQ(QStringList{"run check"}, updaterRuns());
-    EXPECT_EQ(QStringList({"status Проверка на наличие файлов обновления программы",
-                           "status Файлов обновления не найдено"}),
+    EXPECT_EQ(QStringList({"status Проверка на наличие файлов обновления программы", "status Файлов обновления не найдено"}),
               m_program.statuses());
     EXPECT_TRUE(m_program.timerOn);
     EXPECT_TRUE(m_ui->lines.isEmpty());
@@ -189,9 +188,8 @@ TEST_F(ProgramUpdateTest, AcceptedUpdateStopsModulesAndProgramsThenStartsTheUpda
     m_ui->buttons.push_back(platform::MsgYes);
     update.CheckUpdateTimerTimer();
 
-    EXPECT_EQ(QStringList({"timer off", "status Проверка на наличие файлов обновления программы",
-                           "status Останов программы", "shutdown", "terminate", "status Останов Kelvard",
-                           "status Останов Ombrin", "timer on"}),
+    EXPECT_EQ(QStringList({"timer off", "status Проверка на наличие файлов обновления программы", "status Останов программы",
+                           "shutdown", "terminate", "status Останов Kelvard", "status Останов Ombrin", "timer on"}),
               m_program.calls);
     EXPECT_FALSE(processes.alive(kelvard)); // outlived SIGTERM, ended by SIGKILL
     EXPECT_FALSE(processes.alive(ombrin));
@@ -248,8 +246,7 @@ TEST_F(ProgramUpdateTest, OnDemandUpdateStartsTheUpdaterAndEnds)
     StartedProcesses processes;
     ProgramUpdate update = makeUpdate(processes);
     update.NUpdateProgramClick();
-    EXPECT_EQ(QStringList({"status Обновление программы найдено", "status Останов программы", "shutdown",
-                           "terminate"}),
+    EXPECT_EQ(QStringList({"status Обновление программы найдено", "status Останов программы", "shutdown", "terminate"}),
               m_program.calls);
     EXPECT_EQ(500, m_slept);
 }

@@ -16,11 +16,8 @@ struct GridColumn {
 };
 
 constexpr GridColumn kColumns[] = {
-    {"module_name", "Модуль", 105},
-    {"record_name", "Тип сообщения", 112},
-    {"date_in_time", "Дата", 0},
-    {"time_in_time", "Время", 0},
-    {"short_content", "Содержимое", 0},
+    {"module_name", "Модуль", 105}, {"record_name", "Тип сообщения", 112}, {"date_in_time", "Дата", 0},
+    {"time_in_time", "Время", 0},   {"short_content", "Содержимое", 0},
 };
 
 } // namespace

@@ -43,9 +43,9 @@ ProgramUpdate& MaintenanceMenuActions::update()
     // The settings are read at start-up, after this object was built.
     if (!m_update) {
         const WorkstationSettings& settings = m_core.settings.Settings();
-        m_update = std::make_unique<ProgramUpdate>(
-            m_core.program, UpdaterPath(settings.updaterDir, m_executableFolder), settings.updateHour,
-            settings.updateMinute, ProgramUpdate::Hooks{m_runner, m_processes, ProgramStopList(), {}, {}});
+        m_update = std::make_unique<ProgramUpdate>(m_core.program, UpdaterPath(settings.updaterDir, m_executableFolder),
+                                                   settings.updateHour, settings.updateMinute,
+                                                   ProgramUpdate::Hooks{m_runner, m_processes, ProgramStopList(), {}, {}});
     }
     return *m_update;
 }
@@ -54,7 +54,8 @@ bool MaintenanceMenuActions::WorkJournal(QWidget* mainWindow)
 {
     const WorkstationSettings& settings = m_core.settings.Settings();
     JournalViewer viewer(m_core.connections.Main(), settings.databaseName, settings.protocolDatabaseName);
-    TFormProtocol form(viewer, [this] { m_core.program.SaveJournals(); }, mainWindow);
+    TFormProtocol form(
+        viewer, [this] { m_core.program.SaveJournals(); }, mainWindow);
     if (m_dialogs)
         form.exec();
     return true;
@@ -72,8 +73,7 @@ bool MaintenanceMenuActions::UpdateDatabase(QWidget* mainWindow)
 {
     if (!m_dialogs)
         return true;
-    UpdateDatabaseFiles(m_core.connections.Main(), m_core.settings.Settings().databaseName, QDir::currentPath(),
-                        mainWindow);
+    UpdateDatabaseFiles(m_core.connections.Main(), m_core.settings.Settings().databaseName, QDir::currentPath(), mainWindow);
     return true;
 }
 
@@ -96,12 +96,11 @@ bool MaintenanceMenuActions::Archive(QWidget* mainWindow)
         return true;
     const WorkstationSettings& settings = m_core.settings.Settings();
     DbQuery work(&m_core.connections.Main());
-    const std::optional<QString> failure =
-        ArchiveWorkplaceRows(work, m_core.journal, settings.workPlaceDepart, settings.workPlaceNumber,
-                             m_archive->Date().toString(QStringLiteral("yyyy-MM-dd")));
+    const std::optional<QString> failure
+        = ArchiveWorkplaceRows(work, m_core.journal, settings.workPlaceDepart, settings.workPlaceNumber,
+                               m_archive->Date().toString(QStringLiteral("yyyy-MM-dd")));
     if (failure)
-        platform::ui().messageBox(QStringLiteral("Ошибка"),
-                                  QStringLiteral("Ошибка переноса данных в архив\n") + *failure,
+        platform::ui().messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка переноса данных в архив\n") + *failure,
                                   platform::MsgIcon::Error);
     else
         platform::ui().messageBox(QStringLiteral("Внимание!"), QStringLiteral("Данные перенесены в архив успешно"),

@@ -44,8 +44,7 @@ TClearDBForm::TClearDBForm(DbConnection& pay, DbConnection& tlg, QWidget* parent
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group(QStringLiteral("Таблица платежей"), m_paymentsLabel, m_paymentsButton, this));
     layout->addWidget(group(QStringLiteral("Таблица телеграмм"), m_tlgLabel, m_tlgButton, this));
-    layout->addWidget(group(QStringLiteral("Файлы телеграмм"), nullptr,
-                            new QPushButton(QStringLiteral("Очистить"), this), this));
+    layout->addWidget(group(QStringLiteral("Файлы телеграмм"), nullptr, new QPushButton(QStringLiteral("Очистить"), this), this));
     auto* bottom = new QHBoxLayout;
     auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
     bottom->addStretch();

@@ -14,8 +14,8 @@
 
 namespace workstation {
 
-TDBUpdateForm::TDBUpdateForm(DbConnection& pay, const QStringList& names, const QString& folder,
-                             const QString& mainDatabase, QWidget* parent)
+TDBUpdateForm::TDBUpdateForm(DbConnection& pay, const QStringList& names, const QString& folder, const QString& mainDatabase,
+                             QWidget* parent)
     : QDialog(parent)
     , m_query(std::make_unique<DbQuery>(&pay))
     , m_names(names)

@@ -101,8 +101,7 @@ TFormProtocol::TFormProtocol(JournalViewer& viewer, std::function<void()> saveJo
     auto* positionGroup = new QGroupBox(QStringLiteral("Нахождение"), textPage);
     m_positionGroup = positionGroup;
     auto* positionLayout = new QVBoxLayout(positionGroup);
-    const QString positionCaptions[] = {QStringLiteral("Где угодно"), QStringLiteral("В начале"),
-                                        QStringLiteral("В конце")};
+    const QString positionCaptions[] = {QStringLiteral("Где угодно"), QStringLiteral("В начале"), QStringLiteral("В конце")};
     for (int i = 0; i < 3; ++i) {
         m_positions[i] = new QRadioButton(positionCaptions[i], positionGroup);
         positionLayout->addWidget(m_positions[i]);
@@ -176,11 +175,10 @@ TFormProtocol::TFormProtocol(JournalViewer& viewer, std::function<void()> saveJo
     connect(upload, &QPushButton::clicked, this, [this] { UploadClick(); });
     connect(m_autoRefresh, &QCheckBox::toggled, this, [this](bool on) { SetAutoRefresh(on); });
     connect(&m_viewer.View(), &DbQuery::currentRowChanged, this, [this] { showCurrentRow(); });
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid())
-                    m_viewer.View().setRecNo(current.row() + 1);
-            });
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+        if (current.isValid())
+            m_viewer.View().setRecNo(current.row() + 1);
+    });
     connect(&m_viewer.View(), &DbQuery::dataReset, this, [this] { showCurrentRow(); });
 
     m_refreshTimer.stop();

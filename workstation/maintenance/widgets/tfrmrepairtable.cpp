@@ -26,8 +26,8 @@ TfrmRepairTable::TfrmRepairTable(DbConnection& pay, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     m_grid = new QTableWidget(0, 5, this);
     m_grid->setObjectName(QStringLiteral("dgTables"));
-    m_grid->setHorizontalHeaderLabels({QString(), QStringLiteral("Таблица"), QStringLiteral("Операция"),
-                                       QStringLiteral("Состояние"), QStringLiteral("Текст")});
+    m_grid->setHorizontalHeaderLabels(
+        {QString(), QStringLiteral("Таблица"), QStringLiteral("Операция"), QStringLiteral("Состояние"), QStringLiteral("Текст")});
     m_grid->verticalHeader()->hide();
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (int i = 0; i < 5; ++i)

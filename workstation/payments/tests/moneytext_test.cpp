@@ -12,10 +12,11 @@ TEST(MoneyTextTest, ParseMoneyReadsRoublesAndAtMostTwoKopeckCharacters)
         const char* text;
         int kopecks;
     } cases[] = {
-        {"12,5", 1250},  {"12.05", 1205}, {"12.567", 1256}, {"12", 1200},     {".5", 0},
-        {"abc", 0},      {"-3.20", -320}, {"-0.50", -50},   {"12.x5", 1205},  {"0.53", 53},
-        {"0,53", 53},    {"", 0},         {"7.", 700},      {"-0.05", -5},    {"99999999999", 0},
-        {"21474836.47", 2147483647},      {"21474836.48", 0},
+        {"12,5", 1250},     {"12.05", 1205}, {"12.567", 1256},   {"12", 1200},
+        {".5", 0},          {"abc", 0},      {"-3.20", -320},    {"-0.50", -50},
+        {"12.x5", 1205},    {"0.53", 53},    {"0,53", 53},       {"", 0},
+        {"7.", 700},        {"-0.05", -5},   {"99999999999", 0}, {"21474836.47", 2147483647},
+        {"21474836.48", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseMoney(QString::fromUtf8(c.text)), c.kopecks) << c.text;
@@ -75,10 +76,8 @@ TEST(MoneyTextTest, FindNominalTakesTheFirstRangeWithOpenSides)
 
 TEST(MoneyTextTest, ItemTextsPadTheUnitToSevenCharacters)
 {
-    EXPECT_EQ(nominalItemText(500, 0, QStringLiteral("шт"), QStringLiteral("Копия")),
-              QStringLiteral("  5.00 за усл Копия"));
-    EXPECT_EQ(nominalItemText(400, 1, QStringLiteral("шт"), QStringLiteral("От 11")),
-              QStringLiteral("  4.00 за шт  От 11"));
+    EXPECT_EQ(nominalItemText(500, 0, QStringLiteral("шт"), QStringLiteral("Копия")), QStringLiteral("  5.00 за усл Копия"));
+    EXPECT_EQ(nominalItemText(400, 1, QStringLiteral("шт"), QStringLiteral("От 11")), QStringLiteral("  4.00 за шт  От 11"));
     EXPECT_EQ(nominalItemText(12345, 1, QString(), QStringLiteral("x")), QStringLiteral("123.45        x"));
     EXPECT_EQ(payTypeItemText(50, 0, QStringLiteral("мин")), QStringLiteral("  0.50 за услугу"));
     EXPECT_EQ(payTypeItemText(50, 1, QStringLiteral("мин")), QStringLiteral("  0.50 за мин"));

@@ -199,8 +199,8 @@ TEST_F(PayDataListTest, NominalListsFollowTheAttributeAndPricePerUnitExactly)
     auto list = build(20);
     ASSERT_EQ(m_panel.lists.size(), 1u);
     FakeList& nominals = *m_panel.lists[0];
-    EXPECT_EQ(nominals.items, QStringList({QStringLiteral("  5.00 за шт  До 10 листов"),
-                                           QStringLiteral("  4.00 за шт  От 11 листов")}));
+    EXPECT_EQ(nominals.items,
+              QStringList({QStringLiteral("  5.00 за шт  До 10 листов"), QStringLiteral("  4.00 за шт  От 11 листов")}));
     EXPECT_EQ(nominals.current, 0);
     EXPECT_TRUE(nominals.enabled);
     EXPECT_EQ(list->GetNominalId(), 4);

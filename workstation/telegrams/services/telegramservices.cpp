@@ -21,10 +21,9 @@ void TelegramServices::ReadSettings(const QString& settingsPath)
 bool TelegramServices::LoadWorkplace(Host& host)
 {
     const WorkstationSettings& s = m_settings.Settings();
-    LoadTlgWorkplace(true,
-                     TlgWorkplaceSource{s.tlgDatabaseName, s.workPlaceDepart, s.workPlaceNumber, &m_connection,
-                                        &m_workplaceQuery},
-                     host);
+    LoadTlgWorkplace(
+        true, TlgWorkplaceSource{s.tlgDatabaseName, s.workPlaceDepart, s.workPlaceNumber, &m_connection, &m_workplaceQuery},
+        host);
     return m_workplaceQuery.active() && !m_workplaceQuery.isEmpty();
 }
 

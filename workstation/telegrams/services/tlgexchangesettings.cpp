@@ -38,8 +38,7 @@ void ReadTlgExchangeSettings(const QString& settingsPath)
             platform::ui().messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка ini-файла") + ini.GetErrors(),
                                       platform::MsgIcon::None, platform::MsgOk);
     }
-    const QString linkSettings =
-        QFileInfo(settingsPath).absoluteDir().filePath(QString::fromLatin1(kLinkSettingsFileName));
+    const QString linkSettings = QFileInfo(settingsPath).absoluteDir().filePath(QString::fromLatin1(kLinkSettingsFileName));
     const platform::IniFile vorlink(linkSettings);
     const long long hours = vorlink.readInteger(kOther, QStringLiteral("CorrectTimeTZ"), 0);
     // A number that does not fit the integer setting is no number for it.

@@ -10,7 +10,7 @@ struct TlgExchangeSettings {
     QString settingsPath;                         // "winzelk.ini" as given
     QString outputDir = QStringLiteral("output"); // below the current folder
     QString inputDir = QStringLiteral("input");
-    int correctTimeTZ = 0;                        // hours, from "vorlink.ini"
+    int correctTimeTZ = 0; // hours, from "vorlink.ini"
 };
 
 inline constexpr char kLinkSettingsFileName[] = "vorlink.ini";

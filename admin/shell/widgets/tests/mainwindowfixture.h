@@ -21,9 +21,10 @@ namespace quarimtest {
 // A child window of any kind that records what the main window asks of it.
 class StubChild : public QWidget, public quarim::TMdiChild {
 public:
-    StubChild(quarim::TChildKind kind, mysqlaccess::TAdmDatabase* database = nullptr,
-              mysqlaccess::TAdmServer* server = nullptr)
-        : m_kind(kind), m_database(database), m_server(server)
+    StubChild(quarim::TChildKind kind, mysqlaccess::TAdmDatabase* database = nullptr, mysqlaccess::TAdmServer* server = nullptr)
+        : m_kind(kind)
+        , m_database(database)
+        , m_server(server)
     {
         setWindowTitle(QStringLiteral("stub"));
     }

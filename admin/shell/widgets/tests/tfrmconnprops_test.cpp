@@ -27,7 +27,7 @@ protected:
         dialog->LoadFromConnection();
         return dialog;
     }
-    template <typename W>
+    template<typename W>
     static W* control(QWidget& dialog, const char* name)
     {
         return dialog.findChild<W*>(QString::fromLatin1(name));
@@ -43,8 +43,7 @@ TEST_F(TfrmConnPropsTest, AlwaysAskShowsAnEmptyDisabledPasswordAndOkStoresIt)
 {
     if (!m_ready)
         return;
-    m_store->writeString(quarim::ConnectionKey(QStringLiteral("T")), QStringLiteral("AskPassword"),
-                         QStringLiteral("true"));
+    m_store->writeString(quarim::ConnectionKey(QStringLiteral("T")), QStringLiteral("AskPassword"), QStringLiteral("true"));
     makeWindow();
     auto dialog = editDialog();
     QLineEdit* password = control<QLineEdit>(*dialog, "edtPassword");
@@ -52,9 +51,9 @@ TEST_F(TfrmConnPropsTest, AlwaysAskShowsAnEmptyDisabledPasswordAndOkStoresIt)
     EXPECT_FALSE(password->isEnabled());
     dialog->cmdOKClick();
     EXPECT_EQ(connection()->Server().Password(), QString());
-    EXPECT_EQ(quarim::DecodePassword(
-                  m_store->readString(quarim::ConnectionKey(QStringLiteral("T")), QStringLiteral("Pwd")).value()),
-              QString());
+    EXPECT_EQ(
+        quarim::DecodePassword(m_store->readString(quarim::ConnectionKey(QStringLiteral("T")), QStringLiteral("Pwd")).value()),
+        QString());
 }
 
 TEST_F(TfrmConnPropsTest, UncheckingAdvancedSettingsShowsAllAndKeepsTheEntries)
@@ -64,8 +63,7 @@ TEST_F(TfrmConnPropsTest, UncheckingAdvancedSettingsShowsAllAndKeepsTheEntries)
     const QString key = quarim::ConnectionKey(QStringLiteral("T"));
     m_store->writeString(key, QStringLiteral("UseAdvSettings"), QStringLiteral("true"));
     m_store->writeString(key, QStringLiteral("ShowAllDBs"), QStringLiteral("false"));
-    m_store->writeString(key + QStringLiteral("/Adv_Srv_Settings"), QStringLiteral("shop"),
-                         QStringLiteral("clerk,,true,false"));
+    m_store->writeString(key + QStringLiteral("/Adv_Srv_Settings"), QStringLiteral("shop"), QStringLiteral("clerk,,true,false"));
     makeWindow();
     auto dialog = editDialog();
     QCheckBox* showAll = control<QCheckBox>(*dialog, "chkShowAllDBs");

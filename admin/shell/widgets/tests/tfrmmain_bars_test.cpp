@@ -17,7 +17,8 @@ using quarimtest::StubChild;
 class TfrmMainBars : public testing::Test {
 protected:
     TfrmMainBars()
-        : m_store(m_folder.filePath(QStringLiteral("quarim.settings"))), m_settings(m_store, m_folder.path())
+        : m_store(m_folder.filePath(QStringLiteral("quarim.settings")))
+        , m_settings(m_store, m_folder.path())
     {
         ShellServices services;
         services.childWindows = m_windows;
@@ -119,13 +120,11 @@ TEST_F(TfrmMainBars, ItemsOfLaterPartsSayTheyAreNotInstalledAndNothingNeedsAConn
     m_window->action(QStringLiteral("actSetOptions"))->trigger();
     m_window->action(QStringLiteral("acSetupExTools"))->trigger();
     m_window->action(QStringLiteral("actDumpDatabase"))->trigger();
-    EXPECT_EQ(m_ui->lines.count(QStringLiteral("information\tQuarim\tThis function is not installed in this version.")),
-              3);
+    EXPECT_EQ(m_ui->lines.count(QStringLiteral("information\tQuarim\tThis function is not installed in this version.")), 3);
     for (const char* name : {"actOpenConnection", "actCloseConnection", "actRemoveConnection", "actConnectionProps",
-                             "actOpenDatabaseByName", "actOpenDatabase", "actCloseDatabase", "actNewDatabase",
-                             "actDropDatabase", "actFlushPrivileges", "actCloseAll", "actSQLWindow",
-                             "actOpenSecuritySettings", "actSortAscending", "actSQLExecute", "acClearField",
-                             "actShowRawFieldData", "actReloadDatabase"})
+                             "actOpenDatabaseByName", "actOpenDatabase", "actCloseDatabase", "actNewDatabase", "actDropDatabase",
+                             "actFlushPrivileges", "actCloseAll", "actSQLWindow", "actOpenSecuritySettings", "actSortAscending",
+                             "actSQLExecute", "acClearField", "actShowRawFieldData", "actReloadDatabase"})
         m_window->action(QString::fromLatin1(name))->trigger();
     EXPECT_EQ(m_ui->lines.size(), 3);
 }
@@ -139,8 +138,7 @@ TEST_F(TfrmMainBars, NavigatorShowsHidesAndChangesSides)
     EXPECT_TRUE(m_window->NavigatorVisible());
     m_window->action(QStringLiteral("actAlignServerNav"))->trigger();
     EXPECT_TRUE(m_window->NavigatorRightAligned());
-    EXPECT_EQ(m_window->action(QStringLiteral("actAlignServerNav"))->text(),
-              QStringLiteral("&Left Align Server Navigator"));
+    EXPECT_EQ(m_window->action(QStringLiteral("actAlignServerNav"))->text(), QStringLiteral("&Left Align Server Navigator"));
 }
 
 TEST_F(TfrmMainBars, HelpWithoutFilesSaysSo)

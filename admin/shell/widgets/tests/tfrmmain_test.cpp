@@ -2,8 +2,8 @@
 
 #include <QAction>
 #include <QMdiArea>
-#include <QMenu>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -50,8 +50,7 @@ TEST_F(TfrmMainServer, AskPasswordPromptsAndCancelStillTriesTheEmptyPassword)
 {
     if (!m_ready)
         return;
-    m_store->writeString(quarim::ConnectionKey(QStringLiteral("T")), QStringLiteral("AskPassword"),
-                         QStringLiteral("true"));
+    m_store->writeString(quarim::ConnectionKey(QStringLiteral("T")), QStringLiteral("AskPassword"), QStringLiteral("true"));
     makeWindow();
     m_window->tvConns()->setCurrentItem(connectionNode());
     m_ui->inputs.push_back(db().password);
@@ -82,10 +81,8 @@ TEST_F(TfrmMainServer, ListedDatabasesOnlyAndAutoOpenReachesTheDatabaseWindow)
     m_store->writeString(key, QStringLiteral("ShowAllDBs"), QStringLiteral("false"));
     m_store->writeString(key, QStringLiteral("AutoConnect"), QStringLiteral("ignored"));
     m_store->writeInteger(key, QStringLiteral("AutoConnect"), 1);
-    m_store->writeString(key + QStringLiteral("/Adv_Srv_Settings"), databaseName(),
-                         QStringLiteral(",,false,true"));
-    m_store->writeString(key + QStringLiteral("/Adv_Srv_Settings"), QStringLiteral("mysql"),
-                         QStringLiteral(",,true,false"));
+    m_store->writeString(key + QStringLiteral("/Adv_Srv_Settings"), databaseName(), QStringLiteral(",,false,true"));
+    m_store->writeString(key + QStringLiteral("/Adv_Srv_Settings"), QStringLiteral("mysql"), QStringLiteral(",,true,false"));
     makeWindow(); // the first paint connects
     ASSERT_TRUE(connection()->Active()) << m_ui->lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(childTexts(connectionNode()), (QStringList{QStringLiteral("mysql"), databaseName()}));
@@ -110,8 +107,8 @@ TEST_F(TfrmMainServer, NewAndDropDatabase)
     m_ui->buttons.push_back(platform::MsgNo);
     m_window->OnDropDatabase();
     EXPECT_TRUE(m_window->FindTreeNode(1, 3, nullptr, name));
-    EXPECT_TRUE(uiSaid(QStringLiteral("Are you sure? This will drop the \"") + name
-                       + QStringLiteral("\" database and all its tables.")));
+    EXPECT_TRUE(
+        uiSaid(QStringLiteral("Are you sure? This will drop the \"") + name + QStringLiteral("\" database and all its tables.")));
     m_ui->buttons.push_back(platform::MsgYes);
     m_window->OnDropDatabase();
     EXPECT_FALSE(m_window->FindTreeNode(1, 3, nullptr, name));
@@ -155,9 +152,9 @@ TEST_F(TfrmMainServer, FlushKeepsTheConnectionStateAndInformationLists)
     EXPECT_FALSE(uiSaid(QStringLiteral("error\t"))) << m_ui->lines.join(QLatin1Char('\n')).toStdString();
 
     m_window->MenuConnection()->findChild<QAction*>(QStringLiteral("mnuShow"))->trigger();
-    EXPECT_TRUE(uiSaid(QStringLiteral("namevalue\tServer T\tProperties\\nConnection Name=T\\nServer Host/IP=")
-                       + db().host + QStringLiteral("\\nServer Port=") + QString::number(db().port)
-                       + QStringLiteral("\\nUser=") + db().user + QStringLiteral("\\nStatus=Not connected")))
+    EXPECT_TRUE(uiSaid(QStringLiteral("namevalue\tServer T\tProperties\\nConnection Name=T\\nServer Host/IP=") + db().host
+                       + QStringLiteral("\\nServer Port=") + QString::number(db().port) + QStringLiteral("\\nUser=") + db().user
+                       + QStringLiteral("\\nStatus=Not connected")))
         << m_ui->lines.join(QLatin1Char('\n')).toStdString();
     m_window->OnOpenConnection(TfrmMain::Sender::Window);
     m_window->MenuConnection()->findChild<QAction*>(QStringLiteral("mnuShow"))->trigger();

@@ -14,8 +14,8 @@
 
 namespace {
 
-using vorlink::TPrtWindow;
 using vorlink::TProtocol;
+using vorlink::TPrtWindow;
 
 class PrtWindowTest : public ::testing::Test {
 protected:

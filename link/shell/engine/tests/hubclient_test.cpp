@@ -27,8 +27,7 @@ using namespace vorlink;
 namespace {
 
 const QString kLoopback = QStringLiteral("127.0.0.1");
-constexpr HubClientTiming kFast{std::chrono::milliseconds(20), std::chrono::milliseconds(20),
-                                std::chrono::milliseconds(1000)};
+constexpr HubClientTiming kFast{std::chrono::milliseconds(20), std::chrono::milliseconds(20), std::chrono::milliseconds(1000)};
 
 class Journal : public workstation::HubJournal {
 public:
@@ -206,8 +205,8 @@ TEST(HubClientTest, ShortAndOverlongPacketsAreIgnoredAndTheCloseMarkReconnectsOn
 
     const common::ModulePacket restore(common::hubmodule::kHub, common::hubmodule::kLink, common::hubcommand::kRestore);
     const QByteArray command(reinterpret_cast<const char*>(restore.data()), restore.length());
-    ASSERT_TRUE(peer.send(framed(QByteArray(11, '\x01')) + framed(QByteArray(2047, '\x02'))
-                          + framed(QByteArray(2046, '\x03')) + framed(command)));
+    ASSERT_TRUE(peer.send(framed(QByteArray(11, '\x01')) + framed(QByteArray(2047, '\x02')) + framed(QByteArray(2046, '\x03'))
+                          + framed(command)));
     ASSERT_TRUE(testsupport::waitUntil([&] { return events.packets.size() == 2; }));
     EXPECT_EQ(events.packets[0], QByteArray(2046, '\x03'));
     EXPECT_EQ(events.packets[1], command);

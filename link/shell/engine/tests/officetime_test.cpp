@@ -21,19 +21,13 @@ TEST(FormatDateTimeText, Specifiers)
         const char* format;
         const char* text;
     } cases[] = {
-        {"mmdd", "0408"},
-        {"yymmdd", "250408"},
-        {"yyyy-m-d", "2025-4-8"},
-        {"hh:nn:ss", "09:05:07"},
-        {"hh:mm", "09:05"},  // minutes after an hour
-        {"hhmm", "0905"},
-        {"dd.mm.yyyy", "08.04.2025"},
-        {"'mm'dd", "mm08"},
-        {"\"day\" d", "day 8"},
-        {"mmm", "апр."},
-        {"ddd", "вт"},
-        {"dddd", "вторник"},
-        {"mmmm", "апреля"},
+        {"mmdd", "0408"},         {"yymmdd", "250408"},
+        {"yyyy-m-d", "2025-4-8"}, {"hh:nn:ss", "09:05:07"},
+        {"hh:mm", "09:05"}, // minutes after an hour
+        {"hhmm", "0905"},         {"dd.mm.yyyy", "08.04.2025"},
+        {"'mm'dd", "mm08"},       {"\"day\" d", "day 8"},
+        {"mmm", "апр."},          {"ddd", "вт"},
+        {"dddd", "вторник"},      {"mmmm", "апреля"},
         {"zzz", "030"},
     };
     for (const auto& c : cases)

@@ -43,7 +43,10 @@ public:
 
 class FakeChannel : public ChannelThread {
 public:
-    explicit FakeChannel(QStringList& calls) : m_calls(calls) {}
+    explicit FakeChannel(QStringList& calls)
+        : m_calls(calls)
+    {
+    }
     void SetVpn(bool use, const QString& name, const QString&, const QString&, bool noDisturb) override
     {
         m_calls << QStringLiteral("vpn %1 %2 %3").arg(use).arg(name).arg(noDisturb);
@@ -71,7 +74,10 @@ private:
 
 class FakePerforator : public PerforatorThread {
 public:
-    explicit FakePerforator(QStringList& calls) : m_calls(calls) {}
+    explicit FakePerforator(QStringList& calls)
+        : m_calls(calls)
+    {
+    }
     void SetPort(const QString& port, int speed, int mode, bool noBlock) override
     {
         m_calls << QStringLiteral("prf %1 %2 %3 %4").arg(port).arg(speed).arg(mode).arg(noBlock);
@@ -85,7 +91,10 @@ private:
 
 class FakeHub : public HubClientThread {
 public:
-    explicit FakeHub(QStringList& calls) : m_calls(calls) {}
+    explicit FakeHub(QStringList& calls)
+        : m_calls(calls)
+    {
+    }
     void Start(const QString& host, int port) override { m_calls << QStringLiteral("hub %1:%2").arg(host).arg(port); }
 
 private:
@@ -164,8 +173,7 @@ TEST_F(VumoEngineTest, FirstTickStartsTheDayAndJournalsTheStart)
         EXPECT_TRUE(day.contains("\xFF: 1.15.1")); // the no-break space in code page 866
         EXPECT_TRUE(day.contains(entry("10:00:00", QStringLiteral("Запуск WINZELK модуля 10.0.0.5:7000"))));
         // The start-up's mode line stays in startup.prt of the program folder.
-        EXPECT_TRUE(fileBytes(QStringLiteral("startup.prt")).contains(
-            testsupport::cp866("РЕЖИМ:АВТОМАТ")));
+        EXPECT_TRUE(fileBytes(QStringLiteral("startup.prt")).contains(testsupport::cp866("РЕЖИМ:АВТОМАТ")));
 
         m_threadCalls.clear();
         engine.Timer_1secTimer(); // a running program never starts again
@@ -188,8 +196,8 @@ TEST_F(VumoEngineTest, CreationAppliesTitleWrapAndOperator)
         {"defaults", QStringLiteral("Vumo/COM"), "", true, 0, false},
         {"any width wraps at 69", QStringLiteral("Линия 2"), "[OTHER]\nProtocolWidth=5\n", true, 69, false},
         {"empty title keeps the designed caption", QString(), "", false, 0, false},
-        {"operator box shown", QStringLiteral("Vumo/COM"),
-         "[OPERATOR]\nUseList=1\nList=Иванов,Петров\nCurrent=Петров\n", true, 0, true},
+        {"operator box shown", QStringLiteral("Vumo/COM"), "[OPERATOR]\nUseList=1\nList=Иванов,Петров\nCurrent=Петров\n", true, 0,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,7 +286,8 @@ TEST_F(VumoEngineTest, SessionEndSavesSettingsAndJournalsTheStop)
     EXPECT_TRUE(m_threadCalls.contains("terminate"));
     EXPECT_TRUE(fileBytes(QStringLiteral("vorlink.ini")).contains("NumberOutput=9\r\n"));
     const QByteArray day = fileBytes(QStringLiteral("prt/0408.prt"));
-    const qsizetype shutdown = day.indexOf("\x03" "10:00:00 Windows shutdown\r\n");
+    const qsizetype shutdown = day.indexOf("\x03"
+                                           "10:00:00 Windows shutdown\r\n");
     ASSERT_GE(shutdown, 0);
     EXPECT_GT(day.indexOf(entry("10:00:00", QStringLiteral("ПРОГРАММА ОСТАНОВЛЕНА"))), shutdown);
 
@@ -317,16 +326,24 @@ TEST_F(VumoEngineTest, SetUpLinks)
     } cases[] = {
         {"tcp with dial-up at once",
          "[SERVER]\nhost=10.1.1.1\nport=5000\nhost2=10.1.1.2\nport2=5001\n[VPN]\nUse=1\nName=ckc\n",
-         {"vpn 1 ckc 1", "tcp 10.1.1.1:5000 10.1.1.2:5001", "online 1", "resume", "prf off", "resume"}, "prf buttons 0"},
-        {"tcp, dial-up by time table", "[VPN]\nUse=1\nUseTimeTable=1\n",
-         {"vpn 1 test 1", "tcp 127.0.0.1:3333 :0", "resume", "prf off", "resume"}, "prf buttons 0"},
-        {"serial line", "[SERVER]\nTCP=0\nCOM=COM2\nbaud=2\n",
-         {"serial COM2 200 1", "resume", "prf off", "resume"}, "prf buttons 0"},
-        {"perforator on the line's port over tcp", "[SERVER]\nCOM=COM3\n[PERFORATOR]\nEnable=1\nCOM=COM3\n",
-         {"vpn 0 test 1", "tcp 127.0.0.1:3333 :0", "resume", "prf off", "resume"}, "prf buttons 0"},
+         {"vpn 1 ckc 1", "tcp 10.1.1.1:5000 10.1.1.2:5001", "online 1", "resume", "prf off", "resume"},
+         "prf buttons 0"},
+        {"tcp, dial-up by time table",
+         "[VPN]\nUse=1\nUseTimeTable=1\n",
+         {"vpn 1 test 1", "tcp 127.0.0.1:3333 :0", "resume", "prf off", "resume"},
+         "prf buttons 0"},
+        {"serial line",
+         "[SERVER]\nTCP=0\nCOM=COM2\nbaud=2\n",
+         {"serial COM2 200 1", "resume", "prf off", "resume"},
+         "prf buttons 0"},
+        {"perforator on the line's port over tcp",
+         "[SERVER]\nCOM=COM3\n[PERFORATOR]\nEnable=1\nCOM=COM3\n",
+         {"vpn 0 test 1", "tcp 127.0.0.1:3333 :0", "resume", "prf off", "resume"},
+         "prf buttons 0"},
         {"perforator on the same port name in serial mode",
          "[SERVER]\nTCP=0\nCOM=COM3\n[PERFORATOR]\nEnable=1\nCOM=COM3\nbaud=1\nNoBlock=1\n",
-         {"serial COM3 50 1", "resume", "prf COM3 1 1 1", "resume"}, "prf buttons 1"},
+         {"serial COM3 50 1", "resume", "prf COM3 1 1 1", "resume"},
+         "prf buttons 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

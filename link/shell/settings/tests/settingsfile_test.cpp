@@ -53,31 +53,31 @@ TEST_F(SettingsFileTest, FirstWriteOfDefaultsLaysOutTheWholeFile)
     l.controls.bounds = {100, 200, 600, 800};
     ASSERT_EQ(SettingsFile(path()).WriteSettings(l.config, l.status, l.controls), QString());
 
-    const QByteArray expected = crlf(
-        "[SERVER]\nTCP=1\nhost=127.0.0.1\nport=3333\nhost2=\nport2=0\nCOM=COM1\nbaud=0\nCCM=0\nOnIdleSendKG0=0\n"
-        "IdleSendKGTimeOut=3\n\n"
-        "[PERFORATOR]\nEnable=0\nCOM=COM1\nbaud=0\nNoBlock=0\n\n"
-        "[VPN]\nUse=0\nName=test\nLogin=\nPassword=\nUseTimeTable=0\nTimeTable=\nDisconnectDelay=30\nNoDisturb=0\n\n"
-        "[OTHER]\nReSendEnable=0\nReSendHeader=\nAutoRun=1\nTrayMode=0\nNoHideInTaskBar=1\nStartAutomateMode=1\n"
-        "AskOnClose=1\nMinimizeOnCloseWindow=1\nProtocolWidth=0\nCode=\nEditNumber=0\nPrfNumber=0\nLineInputNumber=0\n"
-        "CheckTlgNotes=0\nCorrectTime=0\nCorrectTimeTZ=0\nTlg_TimeOut=30\nZZTimeOut=4\nTextAA=\nServicePlace=0\n\n"
-        "[PATH]\ninp=inp\\\ninp_days=240\nout=out\\\nout_days=240\nprt=prt\\\nprt_days=240\nDayFormat=mmdd\n"
-        "SearchDayFormat=????\ntimeout=30\nOutputInAppendMode=1\nSaveRegisterInTlg=0\nSaveTlg_ANSI=1\n"
-        "CorrectInputTlg=0\nMarkFilesInList=0\n\n"
-        "[STATUS]\nNumberInput=0\nNumberOutput=0\nAutomatic=0\nMMDD=\n\n"
-        "[PRINT]\nAutoPrintTlg=0\nAutoPrintMsg=0\nAutoWordWrap=1\nPRN=PRN\nMatrixRAW=1\nWindowsPrinterN=-1\n"
-        "WindowsPrinterName=\nWindowsPrinterAsDOS=0\nSkipLines=4\nPrintRegisters=0\nLoadFont=0\nLoadFontFileName=\n\n"
-        "[FONT]\nName=Arial\nSize=10\nStyle=\n\n"
-        "[FONT_PRN]\nName=Arial\nSize=14\nStyle=\n\n"
-        "[EDITOR]\nFromUse=0\nFromString=\nCategory=\x8F,\x91,\x8F\x8C,\x91\x8C,\x8F\x8F\nIndex=141911\nAutoFormat=0\n"
-        "ParseOutTextForAutoReplace=0\n\n"
-        "[OPERATOR]\nList=\nUseList=0\nCurrent=\"\"\nRAutoConfirm=0\nRAutoConfirmClose=0\n\n"
-        "[SOUND]\nRaketa_Type=2\nRaketa_File=alarm.wav\nK_Type=1\nK_File=alarm.wav\nCategory=\nO_Type=0\n"
-        "O_File=alarm.wav\nNC_Type=0\nNC_File=alarm.wav\n\n"
-        "[WINDOW]\nRestorePosition=0\nTop=100\nLeft=200\nHeight=600\nWidth=800\nPage=Protocol\n");
+    const QByteArray expected
+        = crlf("[SERVER]\nTCP=1\nhost=127.0.0.1\nport=3333\nhost2=\nport2=0\nCOM=COM1\nbaud=0\nCCM=0\nOnIdleSendKG0=0\n"
+               "IdleSendKGTimeOut=3\n\n"
+               "[PERFORATOR]\nEnable=0\nCOM=COM1\nbaud=0\nNoBlock=0\n\n"
+               "[VPN]\nUse=0\nName=test\nLogin=\nPassword=\nUseTimeTable=0\nTimeTable=\nDisconnectDelay=30\nNoDisturb=0\n\n"
+               "[OTHER]\nReSendEnable=0\nReSendHeader=\nAutoRun=1\nTrayMode=0\nNoHideInTaskBar=1\nStartAutomateMode=1\n"
+               "AskOnClose=1\nMinimizeOnCloseWindow=1\nProtocolWidth=0\nCode=\nEditNumber=0\nPrfNumber=0\nLineInputNumber=0\n"
+               "CheckTlgNotes=0\nCorrectTime=0\nCorrectTimeTZ=0\nTlg_TimeOut=30\nZZTimeOut=4\nTextAA=\nServicePlace=0\n\n"
+               "[PATH]\ninp=inp\\\ninp_days=240\nout=out\\\nout_days=240\nprt=prt\\\nprt_days=240\nDayFormat=mmdd\n"
+               "SearchDayFormat=????\ntimeout=30\nOutputInAppendMode=1\nSaveRegisterInTlg=0\nSaveTlg_ANSI=1\n"
+               "CorrectInputTlg=0\nMarkFilesInList=0\n\n"
+               "[STATUS]\nNumberInput=0\nNumberOutput=0\nAutomatic=0\nMMDD=\n\n"
+               "[PRINT]\nAutoPrintTlg=0\nAutoPrintMsg=0\nAutoWordWrap=1\nPRN=PRN\nMatrixRAW=1\nWindowsPrinterN=-1\n"
+               "WindowsPrinterName=\nWindowsPrinterAsDOS=0\nSkipLines=4\nPrintRegisters=0\nLoadFont=0\nLoadFontFileName=\n\n"
+               "[FONT]\nName=Arial\nSize=10\nStyle=\n\n"
+               "[FONT_PRN]\nName=Arial\nSize=14\nStyle=\n\n"
+               "[EDITOR]\nFromUse=0\nFromString=\nCategory=\x8F,\x91,\x8F\x8C,\x91\x8C,\x8F\x8F\nIndex=141911\nAutoFormat=0\n"
+               "ParseOutTextForAutoReplace=0\n\n"
+               "[OPERATOR]\nList=\nUseList=0\nCurrent=\"\"\nRAutoConfirm=0\nRAutoConfirmClose=0\n\n"
+               "[SOUND]\nRaketa_Type=2\nRaketa_File=alarm.wav\nK_Type=1\nK_File=alarm.wav\nCategory=\nO_Type=0\n"
+               "O_File=alarm.wav\nNC_Type=0\nNC_File=alarm.wav\n\n"
+               "[WINDOW]\nRestorePosition=0\nTop=100\nLeft=200\nHeight=600\nWidth=800\nPage=Protocol\n");
     EXPECT_EQ(testsupport::readFile(path()), expected);
 
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -135,8 +135,7 @@ TEST_F(SettingsFileTest, ReadCorrections)
          [](const Loaded& l) { EXPECT_TRUE(l.automatic); }},
         {"saved mode when not starting automatic", "[OTHER]\nStartAutomateMode=0\n[STATUS]\nAutomatic=1\n",
          [](const Loaded& l) { EXPECT_TRUE(l.automatic); }},
-        {"manual when neither", "[OTHER]\nStartAutomateMode=0\n",
-         [](const Loaded& l) { EXPECT_FALSE(l.automatic); }},
+        {"manual when neither", "[OTHER]\nStartAutomateMode=0\n", [](const Loaded& l) { EXPECT_FALSE(l.automatic); }},
         {"any style with B is bold only", "[FONT]\nStyle=IBU\n[FONT_PRN]\nStyle=I\n",
          [](const Loaded& l) {
              EXPECT_TRUE(l.controls.screenFont.bold);
@@ -203,9 +202,10 @@ TEST_F(SettingsFileTest, ReadCorrections)
 TEST_F(SettingsFileTest, CodePage866KeysAndLongValues)
 {
     // FromString and the editor's categories in 866, the sound categories kept as bytes.
-    ASSERT_TRUE(testsupport::writeFile(path(), "[EDITOR]\r\nFromString=\x8C\x8E\x91\x8A\x82\x80\r\nCategory=\x8F,\"\xAF \xE0\"\r\n"
-              "[SOUND]\r\nCategory=\x91\x90\x8E\x97\x8D\x8E,\x8F\x8F\r\n[OTHER]\r\nReSendHeader=" + QByteArray(3000, 'x')
-              + "\r\n"));
+    ASSERT_TRUE(testsupport::writeFile(path(),
+                                       "[EDITOR]\r\nFromString=\x8C\x8E\x91\x8A\x82\x80\r\nCategory=\x8F,\"\xAF \xE0\"\r\n"
+                                       "[SOUND]\r\nCategory=\x91\x90\x8E\x97\x8D\x8E,\x8F\x8F\r\n[OTHER]\r\nReSendHeader="
+                                           + QByteArray(3000, 'x') + "\r\n"));
     Loaded l = load();
     EXPECT_EQ(l.controls.editorFromString, "МОСКВА");
     EXPECT_EQ(l.controls.editorCategories, (QStringList{"П", "п р"}));
@@ -222,8 +222,10 @@ TEST_F(SettingsFileTest, CodePage866KeysAndLongValues)
 
 TEST_F(SettingsFileTest, RewriteKeepsForeignLinesAndNeverWrittenKeys)
 {
-    ASSERT_TRUE(testsupport::writeFile(path(), "; comment\r\n[PRINT]\r\nIP=10.1.1.1\r\n[WINZELK]\r\nHost=10.0.0.9\r\n[SCHEMA_PRINT]\r\n001=3\r\n"
-              "[STATUS]\r\nNumberInput=12\r\nMMDD=0412\r\n"));
+    ASSERT_TRUE(
+        testsupport::writeFile(path(),
+                               "; comment\r\n[PRINT]\r\nIP=10.1.1.1\r\n[WINZELK]\r\nHost=10.0.0.9\r\n[SCHEMA_PRINT]\r\n001=3\r\n"
+                               "[STATUS]\r\nNumberInput=12\r\nMMDD=0412\r\n"));
     Loaded l = load();
     EXPECT_EQ(l.config.printIP, "10.1.1.1");
     l.status.NumberInput = 13;

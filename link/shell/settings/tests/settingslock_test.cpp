@@ -27,8 +27,8 @@ TEST(SettingsLock, LegacyAndDamagedValues)
     EXPECT_FALSE(accessCodeMatches(QStringLiteral("пароль"), QStringLiteral("Пароль")));
     EXPECT_TRUE(accessCodeMatches(storedAccessCode(QStringLiteral("пароль")), QStringLiteral("пароль")));
     // A value that only looks like a hash is a clear code, never a way around the lock.
-    for (const char* damaged : {"$pbkdf2-sha256$", "$pbkdf2-sha256$0$00$00", "$pbkdf2-sha256$99999999999$ab$cd",
-                                "$pbkdf2-sha256$1000$ab$cd"}) {
+    for (const char* damaged :
+         {"$pbkdf2-sha256$", "$pbkdf2-sha256$0$00$00", "$pbkdf2-sha256$99999999999$ab$cd", "$pbkdf2-sha256$1000$ab$cd"}) {
         EXPECT_FALSE(isHashedAccessCode(QString::fromLatin1(damaged))) << damaged;
         EXPECT_FALSE(accessCodeMatches(QString::fromLatin1(damaged), QString())) << damaged;
     }

@@ -45,7 +45,8 @@ TEST(TForm_About, BuildDateInRussianForm)
     QLocale::setDefault(previous);
     auto* memo = about.findChild<QPlainTextEdit*>();
     ASSERT_NE(memo, nullptr);
-    EXPECT_TRUE(memo->toPlainText().contains(QRegularExpression(QStringLiteral("Версия 1\\.15\\.1 от \\d\\d\\.\\d\\d\\.\\d{4}\n"))))
+    EXPECT_TRUE(
+        memo->toPlainText().contains(QRegularExpression(QStringLiteral("Версия 1\\.15\\.1 от \\d\\d\\.\\d\\d\\.\\d{4}\n"))))
         << memo->toPlainText().toStdString();
 }
 

@@ -20,14 +20,8 @@ namespace {
 
 class TFormVumoTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        qputenv("UI_LOG", QFile::encodeName(m_dir.filePath(QStringLiteral("ui.log"))));
-    }
-    void TearDown() override
-    {
-        qunsetenv("UI_LOG");
-    }
+    void SetUp() override { qputenv("UI_LOG", QFile::encodeName(m_dir.filePath(QStringLiteral("ui.log")))); }
+    void TearDown() override { qunsetenv("UI_LOG"); }
     void writeSettings(const QByteArray& content) const { ASSERT_TRUE(m_dir.write("vorlink.ini", content)); }
     ProgramValues values() const
     {

@@ -2,14 +2,13 @@
 
 #include "testsupport/privatedb.h"
 #include "workstation/core/db/dbconnection.h"
-#include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
+#include "workstation/core/db/tests/privatedbconnection.h"
 
 #include <gtest/gtest.h>
 
 using namespace workstation;
-
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "workstation/core/db/dbconnection.h"
-#include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
+#include "workstation/core/db/tests/privatedbconnection.h"
 
 #include "testsupport/tempdatabasetest.h"
 
@@ -68,10 +68,10 @@ TEST_F(DbShellTest, ShortPiecesAreSkipped)
         QString a; // field a of the dataset afterwards
     };
     const Case cases[] = {
-        {"sel", 0, ""},                       // three characters: nothing runs
-        {"select 1 as a;\r\n", 0, "1"},        // the two-character tail does not run
-        {"abc;select 2 as a", 0, "2"},         // an ended piece of three is skipped
-        {"select 3 as a;abc", 1, ""},          // a tail of three runs (and fails)
+        {"sel", 0, ""},                 // three characters: nothing runs
+        {"select 1 as a;\r\n", 0, "1"}, // the two-character tail does not run
+        {"abc;select 2 as a", 0, "2"},  // an ended piece of three is skipped
+        {"select 3 as a;abc", 1, ""},   // a tail of three runs (and fails)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -84,10 +84,11 @@ TEST_F(DbShellTest, ShortPiecesAreSkipped)
 TEST_F(DbShellTest, FailureInTheMiddleDoesNotStopTheRest)
 {
     const QString missing = databaseName() + QStringLiteral(".missing");
-    EXPECT_EQ(1, DbExecSQL(&m_query,
-                           QStringLiteral("insert into t values (1,'a');insert into missing values (1);"
-                                          "insert into t values (2,'b')"),
-                           0, 1));
+    EXPECT_EQ(1,
+              DbExecSQL(&m_query,
+                        QStringLiteral("insert into t values (1,'a');insert into missing values (1);"
+                                       "insert into t values (2,'b')"),
+                        0, 1));
     EXPECT_EQ(QStringLiteral("Ошибка 'Table '%1' doesn't exist' с кодом 1146").arg(missing), DbLastError);
     EXPECT_EQ(QStringList({"a", "b"}), rows());
 
@@ -107,10 +108,11 @@ TEST_F(DbShellTest, FailureInTheMiddleDoesNotStopTheRest)
 
 TEST_F(DbShellTest, ReadersGiveDefaultsInsteadOfErrors)
 {
-    ASSERT_EQ(0, DbExecSQL(&m_query,
-                           QStringLiteral("select NULL as n, '12x' as bad, '-7' as neg, '12.50' as f, "
-                                          "'12,50' as fc, 'x' as n"),
-                           1, 1));
+    ASSERT_EQ(0,
+              DbExecSQL(&m_query,
+                        QStringLiteral("select NULL as n, '12x' as bad, '-7' as neg, '12.50' as f, "
+                                       "'12,50' as fc, 'x' as n"),
+                        1, 1));
     int error = 0;
     EXPECT_EQ(0, DbGetInt(&m_query, QStringLiteral("n"), &error));
     EXPECT_EQ(1, error);
@@ -137,7 +139,10 @@ TEST_F(DbShellTest, ReadersGiveDefaultsInsteadOfErrors)
 TEST_F(DbShellTest, SessionIsCp1251AndLenient)
 {
     // The statements put '' into numbers and over-long texts into short columns.
-    EXPECT_EQ(0, DbExecSQL(&m_query, QStringLiteral("insert into t values ('', 'это текст длиннее пятидесяти знаков, он будет обрезан')"), 0, 1))
+    EXPECT_EQ(0,
+              DbExecSQL(&m_query,
+                        QStringLiteral("insert into t values ('', 'это текст длиннее пятидесяти знаков, он будет обрезан')"), 0,
+                        1))
         << DbLastError.toStdString();
     ASSERT_EQ(0, DbExecSQL(&m_query, QStringLiteral("select @@character_set_client as c, @@sql_mode as m"), 1, 1));
     EXPECT_EQ(QStringLiteral("cp1251"), DbGetString(&m_query, QStringLiteral("c")));

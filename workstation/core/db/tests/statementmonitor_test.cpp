@@ -15,8 +15,7 @@ TEST(StatementMonitorTest, MasksPasswordValues)
         const char* traced;
     };
     const Case cases[] = {
-        {"update workplace set admin_password='abcd' where depart=1",
-         "update workplace set admin_password='***' where depart=1"},
+        {"update workplace set admin_password='abcd' where depart=1", "update workplace set admin_password='***' where depart=1"},
         {"UPDATE w SET cash_oper_password = \"1;2\", x=1", "UPDATE w SET cash_oper_password = '***', x=1"},
         {"update w set Cash_Admin_Password=30", "update w set Cash_Admin_Password='***'"},
         {"set password = password('it''s')", "set password = '***'"},

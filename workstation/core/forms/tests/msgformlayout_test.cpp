@@ -23,8 +23,7 @@ TEST(MsgFormLayout, ClientSizeFollowsTheWidestLabelAndTheStackedPanels)
         {"message only", {200, 13}, std::nullopt, 75, {230, 43 + kButtonPanel}, 0},
         {"short message widened to the button", {20, 13}, std::nullopt, 75, {105, 43 + kButtonPanel}, 0},
         {"long recommendation widens", {200, 13}, QSize(300, 26), 75, {330, 43 + 56 + kButtonPanel}, 56},
-        {"short recommendation keeps the message width", {200, 26}, QSize(100, 13), 75, {230, 56 + 43 + kButtonPanel},
-         43},
+        {"short recommendation keeps the message width", {200, 26}, QSize(100, 13), 75, {230, 56 + 43 + kButtonPanel}, 43},
     };
     for (const Case& c : cases) {
         const MsgFormLayout l = MsgFormLayout::compute(c.message, c.recommendation, c.buttonWidth, kButtonPanel);

@@ -12,8 +12,7 @@ std::pair<int, int> ticksUntilTimeout(int limit)
     ProgressTicker ticker;
     ticker.setLimit(limit);
     int ticks = 0;
-    while (++ticks < 10000 && ticker.tick() == ProgressTicker::Step::Continue) {
-    }
+    while (++ticks < 10000 && ticker.tick() == ProgressTicker::Step::Continue) {}
     return {ticks, ticker.position()};
 }
 

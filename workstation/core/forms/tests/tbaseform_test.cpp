@@ -17,7 +17,10 @@ namespace {
 class TTestForm : public QWidget, public TBaseForm {
     Q_OBJECT
 public:
-    TTestForm() : TBaseForm(this) {}
+    TTestForm()
+        : TBaseForm(this)
+    {
+    }
 };
 
 struct TBaseFormTest : ::testing::Test {
@@ -70,4 +73,3 @@ TEST_F(TBaseFormTest, PlacementGoesThroughTheWindowsSectionOfTheFormSettingsFile
 } // namespace
 
 #include "tbaseform_test.moc"
-

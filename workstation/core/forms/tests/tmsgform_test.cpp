@@ -54,8 +54,7 @@ TEST_F(TMsgFormTest, ShowMsgReturnsAtOnceAndClosingFreesTheWindow)
 {
     testsupport::ScopedScriptedUi ui;
     ShowMsg(QStringLiteral("Модуль кассы не запущен"), QStringLiteral("Dovrant"), QStringLiteral("Запустите модуль"));
-    EXPECT_EQ(ui->lines,
-              QStringList{QStringLiteral("show\tDovrant\tМодуль кассы не запущен\\n\\nЗапустите модуль")});
+    EXPECT_EQ(ui->lines, QStringList{QStringLiteral("show\tDovrant\tМодуль кассы не запущен\\n\\nЗапустите модуль")});
 
     TMsgForm::SetWindowsEnabled(true);
     ShowMsg(QStringLiteral("Текст"), QStringLiteral("Заголовок"), QString());

@@ -1,7 +1,7 @@
 #include "workstation/core/forms/widgets/tbaseform.h"
 
-#include "workstation/core/settings/extinifile.h"
 #include "platform/widgets/programwindows.h"
+#include "workstation/core/settings/extinifile.h"
 
 #include <QFont>
 #include <QPalette>

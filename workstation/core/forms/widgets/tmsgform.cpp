@@ -1,8 +1,8 @@
 #include "workstation/core/forms/widgets/tmsgform.h"
 
-#include "workstation/core/forms/msgformlayout.h"
 #include "platform/uiservice.h"
 #include "platform/widgets/programwindows.h"
+#include "workstation/core/forms/msgformlayout.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -15,8 +15,7 @@ namespace workstation {
 class TMsgForm : public QDialog, public TBaseForm {
     Q_OBJECT
 public:
-    TMsgForm(const QString& message, const QString& caption, const QString& recommendation,
-             QWidget* owner = nullptr);
+    TMsgForm(const QString& message, const QString& caption, const QString& recommendation, QWidget* owner = nullptr);
 
     QLabel* messageLabel() const { return m_messageLabel; }
     QLabel* recommendationLabel() const { return m_recommendationLabel; }

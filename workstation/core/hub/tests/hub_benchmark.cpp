@@ -1,7 +1,7 @@
 // Packets routed per second from one module to another through the hub, and
 // the round trip of a request and its answer between two modules.
-#include "workstation/core/hub/cpacketserver.h"
 #include "testsupport/hubtestclient.h"
+#include "workstation/core/hub/cpacketserver.h"
 #include "workstation/core/hub/modulerouter.h"
 #include "workstation/core/ports/cashhubport.h"
 #include "workstation/core/ports/modulecommandport.h"
@@ -59,10 +59,9 @@ struct Hub {
     bool start()
     {
         router.attach(server);
-        return server.Start(10, 0, INADDR_LOOPBACK) && requester.connectTo(server.port())
-               && responder.connectTo(server.port()) && requester.registerAs(kRequester)
-               && requester.receiveCommand(common::hubcommand::kMinimise) && responder.registerAs(kResponder)
-               && responder.receiveCommand(common::hubcommand::kMinimise);
+        return server.Start(10, 0, INADDR_LOOPBACK) && requester.connectTo(server.port()) && responder.connectTo(server.port())
+            && requester.registerAs(kRequester) && requester.receiveCommand(common::hubcommand::kMinimise)
+            && responder.registerAs(kResponder) && responder.receiveCommand(common::hubcommand::kMinimise);
     }
 };
 

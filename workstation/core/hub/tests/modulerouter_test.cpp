@@ -40,7 +40,10 @@ struct Line {
     bool operator==(const Line&) const = default;
 };
 
-[[maybe_unused]] void PrintTo(const Line& line, std::ostream* out) { *out << line.type << " " << line.text.toStdString(); }
+[[maybe_unused]] void PrintTo(const Line& line, std::ostream* out)
+{
+    *out << line.type << " " << line.text.toStdString();
+}
 
 class RecordingJournal : public HubJournal {
 public:
@@ -155,7 +158,7 @@ protected:
     }
     void TearDown() override { m_server->Stop(); }
 
-    template <typename F>
+    template<typename F>
     auto inUi(F&& call)
     {
         std::lock_guard lock(m_ui);
@@ -200,8 +203,7 @@ TEST_F(HubTest, RegistrationIsAnsweredWith101)
         QString name;
     };
     const std::vector<Case> cases = {
-        {3, 20, false, "ICC  "},
-        {7, 16, true, "TLG  "}, // the link program registers with 16 bytes
+        {3, 20, false, "ICC  "}, {7, 16, true, "TLG  "}, // the link program registers with 16 bytes
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -276,8 +278,9 @@ TEST_F(HubTest, UndeliverablePacketComesBackAsNotice)
         EXPECT_EQ(notice->bytes, expected);
         const QString targetText = QString::number(target) + " " + moduleName(target);
         EXPECT_TRUE(journal.waitFor({kRecordError, "Ошибка передачи команды 200 для ID=" + targetText}));
-        EXPECT_TRUE(journal.waitFor({kRecordError, "  Не смог маршрутизировать пакет на ID=" + targetText
-                                                        + "/r/n Уведомление о недоставке возвращаем на ID=3 ICC  "}));
+        EXPECT_TRUE(journal.waitFor(
+            {kRecordError,
+             "  Не смог маршрутизировать пакет на ID=" + targetText + "/r/n Уведомление о недоставке возвращаем на ID=3 ICC  "}));
     }
 }
 
@@ -359,8 +362,7 @@ TEST_F(HubTest, CashFrames)
     EXPECT_TRUE(journal.waitFor({kRecordError, "Получена команда от кассы: 250 неверный размер (119) вместо 120"}));
     EXPECT_EQ(journal.count({kRecordPacket, "Получена команда от кассы: 301"}), 2);
     inUi([&] {
-        const std::vector<std::pair<int, QString>> answers = {
-            {301, QString(100, 'A')}, {302, "Нет бумаги"}, {302, "x"}};
+        const std::vector<std::pair<int, QString>> answers = {{301, QString(100, 'A')}, {302, "Нет бумаги"}, {302, "x"}};
         EXPECT_EQ(cash.answers, answers);
         EXPECT_EQ(cash.queued, std::vector<int>{301});
     });
@@ -526,8 +528,7 @@ TEST_F(HubTest, LargePacketsReachASlowReaderWhole)
     inUi([&] {
         for (const ModuleSlot& entry : router.ModuleSlots()) {
             if (entry.id == 7)
-                ::setsockopt(entry.connection->socketHandle(), SOL_SOCKET, SO_SNDBUF, &kSmallBuffer,
-                             sizeof kSmallBuffer);
+                ::setsockopt(entry.connection->socketHandle(), SOL_SOCKET, SO_SNDBUF, &kSmallBuffer, sizeof kSmallBuffer);
         }
     });
     auto packetNumber = [](int n) {

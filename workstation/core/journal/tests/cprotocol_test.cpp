@@ -93,8 +93,7 @@ TEST_F(CProtocolTest, LineBytesAndDailyFile)
     // 00:30 local on the 6th is still the 5th in UTC: same file.
     m_clock.set(QDateTime(QDate(2026, 3, 5), QTime(14, 30), QTimeZone::utc()));
     j->Trace(QStringLiteral("x"));
-    EXPECT_TRUE(content(QStringLiteral("20260305.log"))
-                    .endsWith("5 2026-03-05 14:30:00.000 2026-03-06 00:30:00.000  x\n"));
+    EXPECT_TRUE(content(QStringLiteral("20260305.log")).endsWith("5 2026-03-05 14:30:00.000 2026-03-06 00:30:00.000  x\n"));
     m_clock.set(QDateTime(QDate(2026, 3, 6), QTime(0, 0), QTimeZone::utc()));
     j->Packet(QStringLiteral("y"));
     EXPECT_EQ(QByteArray("1 2026-03-06 00:00:00.000 2026-03-06 10:00:00.000  y\n"), content(QStringLiteral("20260306.log")));

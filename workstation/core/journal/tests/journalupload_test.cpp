@@ -2,17 +2,16 @@
 
 #include "platform/codepage.h"
 #include "testsupport/files.h"
-#include "testsupport/tempdatabasetest.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/tempdatabasetest.h"
 #include "workstation/core/db/dbconnection.h"
-#include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/db/statementmonitor.h"
+#include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/journal/journalline.h"
 
 #include <gtest/gtest.h>
-
 
 #include <memory>
 #include <optional>
@@ -23,10 +22,7 @@ namespace {
 
 class JournalUploadTest : public testsupport::TempDatabaseTest {
 protected:
-    void SetUpDatabase() override
-    {
-        workstation::test::pointAtPrivateDb(m_reader, db(), databaseName());
-    }
+    void SetUpDatabase() override { workstation::test::pointAtPrivateDb(m_reader, db(), databaseName()); }
 
     std::unique_ptr<CProtocol> journal(int timeFromServer)
     {
@@ -80,8 +76,7 @@ TEST_F(JournalUploadTest, MovesLinesAndKeepsTheOnesThatCannotGo)
     const QString table = j->DayTableName();
     // A day table that refuses one content, so one line fails on its data.
     ASSERT_EQ(0, DbExecSQL(&m_query, journalCreateTableSql(table), 0, 1)) << DbLastError.toStdString();
-    ASSERT_EQ(0, DbExecSQL(&m_query, "alter table " + table + " add constraint no_reject check (content <> 'reject me')",
-                           0, 1))
+    ASSERT_EQ(0, DbExecSQL(&m_query, "alter table " + table + " add constraint no_reject check (content <> 'reject me')", 0, 1))
         << DbLastError.toStdString();
     // Left by a failed upload on an earlier day.
     ASSERT_TRUE(m_dir.write(QStringLiteral("20200101.log"), "3 2020-01-01 10:00:00.000 2020-01-01 20:00:00.000  old\n"));
@@ -119,7 +114,8 @@ TEST_F(JournalUploadTest, TimeFromTheServer)
     j->Message(QStringLiteral("a"));
     QStringList lines = fileLines(*j);
     ASSERT_EQ(2, lines.size());
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("4 ")) && lines[0].endsWith(QStringLiteral("  Ошибка чтения времени с сервера")));
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("4 "))
+                && lines[0].endsWith(QStringLiteral("  Ошибка чтения времени с сервера")));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("3 ")) && lines[1].endsWith(QStringLiteral("  a")));
 
     ASSERT_TRUE(exec(CProtocol::GetGmtFunctionSql().toUtf8()));

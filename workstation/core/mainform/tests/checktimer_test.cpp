@@ -65,10 +65,13 @@ TEST(CheckTimer, FirstTickAsksForANewShiftOnAnotherDayOnly)
     };
     const QString ask = "ask Текущая смена открыта 05.03.2026\r\nОткрыть смену?";
     const Case cases[] = {
-        {"next day, yes", QDate(2026, 3, 6), true, true, {"stop", ask, "workplace", "allow scan in", "menu", "scan", "start 4000"}},
+        {"next day, yes",
+         QDate(2026, 3, 6),
+         true,
+         true,
+         {"stop", ask, "workplace", "allow scan in", "menu", "scan", "start 4000"}},
         {"next day, no", QDate(2026, 3, 6), false, true, {"stop", ask, "allow scan in", "menu", "scan", "start 4000"}},
-        {"yes before start-up finished", QDate(2026, 3, 6), true, false,
-         {"stop", ask, "allow scan in", "menu", "start 4000"}},
+        {"yes before start-up finished", QDate(2026, 3, 6), true, false, {"stop", ask, "allow scan in", "menu", "start 4000"}},
         {"shift day", QDate(2026, 3, 5), true, true, {"stop", "allow scan in", "menu", "scan", "start 4000"}},
     };
     for (const Case& c : cases) {
@@ -86,8 +89,7 @@ TEST(CheckTimer, FirstTickAsksForANewShiftOnAnotherDayOnly)
         host.calls.clear();
         clock.advance(24 * 3600 * 1000);
         timer.Tick();
-        const QStringList later =
-            c.finished ? QStringList{"stop", "scan", "start 4000"} : QStringList{"stop", "start 4000"};
+        const QStringList later = c.finished ? QStringList{"stop", "scan", "start 4000"} : QStringList{"stop", "start 4000"};
         EXPECT_EQ(later, host.calls);
     }
 }

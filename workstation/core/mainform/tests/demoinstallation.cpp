@@ -40,8 +40,12 @@ const std::vector<StartUpFailure>& startUpFailures()
 {
     static const std::vector<StartUpFailure> cases{
         {"no settings file", false, {}, false, "error\tОшибка\tНе найден ini-файл\\nпродолжение работы невозможно", false},
-        {"required key missing", true, {"DatabaseName=winzelk"}, false,
-         "message\tОшибка\tОшибка ini-файла\\nНе найдена переменная [COMMON].DatabaseName", true},
+        {"required key missing",
+         true,
+         {"DatabaseName=winzelk"},
+         false,
+         "message\tОшибка\tОшибка ini-файла\\nНе найдена переменная [COMMON].DatabaseName",
+         true},
         {"server unreachable", true, {}, true, "error\tОшибка\tОшибка соединения с сервером MySQL: \\n", true},
     };
     return cases;
@@ -65,8 +69,9 @@ void DemoModulesTest::SetUpTestSuite()
 {
     if (auto db = testsupport::PrivateDb::fromEnvironment()) {
         s_loaded = testsupport::loadDemoSchema(*db)
-            && setModules(*db, "(2, 'Касса', 'fakemod2', 1), (3, 'A', 'fakemod3', 1), (4, 'B', '', 1),"
-                               " (5, 'C', 'fake mod', 1), (7, 'T', 'fakemod7.exe', 1), (8, 'M', 'fakemod8', 0)");
+            && setModules(*db,
+                          "(2, 'Касса', 'fakemod2', 1), (3, 'A', 'fakemod3', 1), (4, 'B', '', 1),"
+                          " (5, 'C', 'fake mod', 1), (7, 'T', 'fakemod7.exe', 1), (8, 'M', 'fakemod8', 0)");
     }
 }
 

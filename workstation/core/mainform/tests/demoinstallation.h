@@ -43,9 +43,9 @@ protected:
 struct StartUpFailure {
     const char* name;
     bool settingsFile;
-    QStringList without;     // lines left out of the settings file
+    QStringList without; // lines left out of the settings file
     bool unreachableServer;
-    QString box;             // a prefix of the one UI line
+    QString box; // a prefix of the one UI line
     bool journalStarted;
 };
 const std::vector<StartUpFailure>& startUpFailures();

@@ -13,7 +13,6 @@
 #include "testsupport/scriptedui.h"
 #include "testsupport/wait.h"
 
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -80,7 +79,10 @@ public:
 // start-up has read the settings file.
 class TelegramWorkplace : public TelegramPort {
 public:
-    explicit TelegramWorkplace(const StartupSettings& settings) : m_settings(settings) {}
+    explicit TelegramWorkplace(const StartupSettings& settings)
+        : m_settings(settings)
+    {
+    }
     bool LoadWorkplace(Host&) override { return !m_settings.Settings().tlgDatabaseName.isEmpty(); }
 
 private:
@@ -89,7 +91,10 @@ private:
 
 class RecordingLauncher : public ModuleLauncher {
 public:
-    explicit RecordingLauncher(QStringList& started) : m_started(started) {}
+    explicit RecordingLauncher(QStringList& started)
+        : m_started(started)
+    {
+    }
     bool Start(const QString& program) override
     {
         m_started << program;
@@ -207,7 +212,8 @@ TEST_F(MainFormCoreTest, StartsTheModulesAndTheHubAndClosesThemAtTheEnd)
     ASSERT_TRUE(dbSync.connectTo(hubPort));
     ASSERT_TRUE(dbSync.registerAs(common::hubmodule::kDbSync));
     EXPECT_TRUE(waitUntil([&] { return m_view.buttons[2].status == kModuleNotSynchronised; }));
-    ASSERT_TRUE(dbSync.send(common::ModulePacket(common::hubmodule::kDbSync, common::hubmodule::kHub, common::hubcommand::kSyncState1)));
+    ASSERT_TRUE(
+        dbSync.send(common::ModulePacket(common::hubmodule::kDbSync, common::hubmodule::kHub, common::hubcommand::kSyncState1)));
     EXPECT_TRUE(waitUntil([&] { return m_view.buttons[2].status == kModuleConnected; }));
 
     // Minimising a module that is not running starts it; the command itself finds nobody yet.

@@ -29,8 +29,14 @@ TEST(StatusBar, ClickFindsThePanelAndItsModule)
     const struct {
         const char* text;
         std::optional<int> id;
-    } texts[] = {{"7", 7}, {"10", 10}, {"-1", -1}, {"", std::nullopt}, {"MySQL", std::nullopt},
-                 {"3a", std::nullopt}, {"2.5", std::nullopt}, {"Иванова А.П.", std::nullopt}};
+    } texts[] = {{"7", 7},
+                 {"10", 10},
+                 {"-1", -1},
+                 {"", std::nullopt},
+                 {"MySQL", std::nullopt},
+                 {"3a", std::nullopt},
+                 {"2.5", std::nullopt},
+                 {"Иванова А.П.", std::nullopt}};
     for (const auto& t : texts)
         EXPECT_EQ(t.id, statusbar::ModuleIdOfPanelText(QString::fromUtf8(t.text))) << t.text;
 }
@@ -43,9 +49,8 @@ TEST(ModuleButtons, StatusByConnectionAndSyncState)
         int sync;
         int status;
     } cases[] = {
-        {2, false, 1, kModuleNotConnected}, {2, true, 0, kModuleConnected},
-        {4, true, 0, kModuleNotSynchronised}, {4, true, 1, kModuleConnected},
-        {4, false, 1, kModuleNotConnected}, {7, true, 0, kModuleConnected},
+        {2, false, 1, kModuleNotConnected}, {2, true, 0, kModuleConnected},     {4, true, 0, kModuleNotSynchronised},
+        {4, true, 1, kModuleConnected},     {4, false, 1, kModuleNotConnected}, {7, true, 0, kModuleConnected},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.status, ModuleButtonStatusFor(c.id, c.connected, c.sync)) << c.id << c.connected << c.sync;

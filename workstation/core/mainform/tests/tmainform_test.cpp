@@ -24,8 +24,8 @@ using namespace workstation;
 
 namespace {
 
-const QString kNotInstalled =
-    QStringLiteral("show\tWinZelk Телефонно-телеграфный пункт\tЭта функция в данной версии программы не установлена");
+const QString kNotInstalled
+    = QStringLiteral("show\tWinZelk Телефонно-телеграфный пункт\tЭта функция в данной версии программы не установлена");
 
 // Counts the notices the main window sends its child windows.
 class ChildWindow : public QWidget {
@@ -300,8 +300,7 @@ TEST_F(TMainFormTest, NoCaptionIsCutAndDisabledMenusLookDisabled)
 
     std::vector<testsupport::PaintedText> panels;
     for (int i = 0; i < int(status->PanelWidths().size()); ++i)
-        panels.push_back({QStringLiteral("status panel %1").arg(i), status->PanelText(i), status->font(),
-                          status->TextRoom(i)});
+        panels.push_back({QStringLiteral("status panel %1").arg(i), status->PanelText(i), status->font(), status->TextRoom(i)});
     const QStringList cut = testsupport::checkWindow(*m_form, QStringLiteral("dovrant-main"), panels);
     EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
 }
@@ -334,8 +333,7 @@ TEST_F(TMainFormTest, FirstStartOpensMaximised)
     QFile settings(m_dir.filePath(QStringLiteral("winzelk.ini")));
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
     settings.close();
-    m_form = std::make_unique<TMainForm>([](const CoreServices&) { return WorkstationPorts{}; }, m_dir.path(),
-                                         m_dir.path());
+    m_form = std::make_unique<TMainForm>([](const CoreServices&) { return WorkstationPorts{}; }, m_dir.path(), m_dir.path());
     QApplication::processEvents();
     EXPECT_TRUE(m_form->isMaximized());
     EXPECT_EQ(m_form->frameGeometry().size(), m_form->screen()->availableGeometry().size());

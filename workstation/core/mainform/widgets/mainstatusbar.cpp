@@ -11,7 +11,7 @@ namespace workstation {
 namespace {
 const QString kMySqlText = QStringLiteral("MySQL");
 constexpr int kTextMargin = 3; // between a left-aligned text and its panel's edges
-}
+} // namespace
 
 MainStatusBar::MainStatusBar(QWidget* parent)
     : QWidget(parent)

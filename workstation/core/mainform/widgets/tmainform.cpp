@@ -7,8 +7,8 @@
 #include "workstation/core/forms/widgets/tmsgform.h"
 #include "workstation/core/forms/widgets/tmytoolbutton.h"
 #include "workstation/core/mainform/widgets/mainstatusbar.h"
-#include "workstation/core/settings/widgets/adminpasswordforms.h"
 #include "workstation/core/settings/terminaterequest.h"
+#include "workstation/core/settings/widgets/adminpasswordforms.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -66,8 +66,8 @@ constexpr MenuActionItem kMenuActionItems[] = {
 
 } // namespace
 
-TMainForm::TMainForm(const WorkstationPortsFactory& buildPorts, const QString& settingsFolder,
-                     const QString& formFolder, QWidget* owner)
+TMainForm::TMainForm(const WorkstationPortsFactory& buildPorts, const QString& settingsFolder, const QString& formFolder,
+                     QWidget* owner)
     : QMainWindow(owner)
     , TBaseForm(this)
     , m_mdi(new QMdiArea(this))
@@ -172,8 +172,7 @@ void TMainForm::buildMenus()
     m_modulePopup = new QMenu(this);
     m_modulePopup->setObjectName(QStringLiteral("PM_ModulesCtrl"));
     for (const auto& [caption, name] : {std::pair{"Запустить", "NStartModule"}, std::pair{"Остановить", "NStopModule"},
-                                        std::pair{"Свернуть", "NMinimizeModule"},
-                                        std::pair{"Развернуть", "NMaximizeModule"}}) {
+                                        std::pair{"Свернуть", "NMinimizeModule"}, std::pair{"Развернуть", "NMaximizeModule"}}) {
         QAction* action = m_modulePopup->addAction(QString::fromUtf8(caption));
         const QString itemName = QString::fromLatin1(name);
         action->setObjectName(itemName);
@@ -294,8 +293,8 @@ void TMainForm::showHelp()
     const QString help = QDir(QCoreApplication::applicationDirPath()).filePath(kHelpFile);
     if (QFileInfo::exists(help) && QDesktopServices::openUrl(QUrl::fromLocalFile(help)))
         return;
-    platform::ui().messageBox(kApplicationTitle, QStringLiteral("Справка не установлена"),
-                              platform::MsgIcon::Information, platform::MsgOk);
+    platform::ui().messageBox(kApplicationTitle, QStringLiteral("Справка не установлена"), platform::MsgIcon::Information,
+                              platform::MsgOk);
 }
 
 void TMainForm::showAbout()
@@ -431,9 +430,8 @@ void TMainForm::AddModuleButton(int moduleId, const QString& caption, const QStr
     // The designed width is the least: a longer program name widens its button.
     button->setFixedSize(button->WidthFor(kModuleButtonWidth), kModuleButtonHeight);
     button->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(button, &QToolButton::clicked, this, [this, button] {
-        RunModulePopupItem(QStringLiteral("NMaximizeModule"), button);
-    });
+    connect(button, &QToolButton::clicked, this,
+            [this, button] { RunModulePopupItem(QStringLiteral("NMaximizeModule"), button); });
     connect(button, &QWidget::customContextMenuRequested, this, [this, button](const QPoint& at) {
         m_popupButton = button;
         m_modulePopup->popup(button->mapToGlobal(at));

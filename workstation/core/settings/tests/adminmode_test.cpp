@@ -3,11 +3,11 @@
 #include "testsupport/privatedb.h"
 #include "testsupport/scriptedui.h"
 #include "workstation/core/db/dbconnection.h"
-#include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/db/dberror.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/db/statementmonitor.h"
+#include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/settings/passwordcipher.h"
 
 #include <gtest/gtest.h>
@@ -43,10 +43,10 @@ TEST(AdminModeTest, SwitchOnAndOff)
         bool on;
     };
     const Case cases[] = {
-        {QString(), QString(), true},                                  // a new workplace: empty lets empty in
+        {QString(), QString(), true}, // a new workplace: empty lets empty in
         {QStringLiteral("Admin"), QStringLiteral("Admin"), true},
-        {QStringLiteral("Admin"), QStringLiteral("admin"), false},     // case counts
-        {QStringLiteral("Admin"), std::nullopt, false},                // cancelled
+        {QStringLiteral("Admin"), QStringLiteral("admin"), false}, // case counts
+        {QStringLiteral("Admin"), std::nullopt, false},            // cancelled
         {QStringLiteral("Admin"), QString(), false},
     };
     for (const Case& c : cases) {
@@ -93,10 +93,11 @@ TEST(AdminModeTest, ChangeStoresTheEncryptedPassword)
     EXPECT_THROW(mode.ChangePassword(QStringLiteral("first"), query, 12, 3), DbError);
     EXPECT_EQ(QStringLiteral("first"), mode.password());
 
-    ASSERT_EQ(0, DbExecSQL(&query,
-                           QStringLiteral("create table workplace (depart int, number int, admin_password char(64));"
-                                          "insert into workplace values (12, 3, ''), (12, 4, '')"),
-                           0, 1))
+    ASSERT_EQ(0,
+              DbExecSQL(&query,
+                        QStringLiteral("create table workplace (depart int, number int, admin_password char(64));"
+                                       "insert into workplace values (12, 3, ''), (12, 4, '')"),
+                        0, 1))
         << DbLastError.toStdString();
     mode.ChangePassword(QStringLiteral("Новый"), query, 12, 3);
     ASSERT_EQ(0, DbExecSQL(&query, QStringLiteral("select number, admin_password from workplace order by number"), 1, 1));

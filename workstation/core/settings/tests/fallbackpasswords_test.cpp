@@ -6,8 +6,8 @@ using namespace workstation;
 
 namespace {
 
-constexpr const char* kVariables[] = {"WINZELK_FALLBACK_CASH_OPER_PASSWORD", "WINZELK_FALLBACK_CASH_ADMIN_PASSWORD",
-                                      "WINZELK_FALLBACK_ADMIN_PASSWORD"};
+constexpr const char* kVariables[]
+    = {"WINZELK_FALLBACK_CASH_OPER_PASSWORD", "WINZELK_FALLBACK_CASH_ADMIN_PASSWORD", "WINZELK_FALLBACK_ADMIN_PASSWORD"};
 
 class FallbackPasswordsTest : public ::testing::Test {
 protected:

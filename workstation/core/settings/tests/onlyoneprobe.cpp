@@ -12,7 +12,6 @@ int main()
 {
     std::puts("running");
     std::fflush(stdout);
-    while (std::getchar() != EOF) {
-    }
+    while (std::getchar() != EOF) {}
     return 3;
 }

@@ -76,8 +76,8 @@ protected:
             }
         }
         EXPECT_TRUE(testsupport::writeFile(
-            path(), platform::fromUnicode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"),
-                                          platform::CodePage::Cp1251)));
+            path(),
+            platform::fromUnicode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), platform::CodePage::Cp1251)));
         return path();
     }
     QString path() const { return m_dir.filePath(QStringLiteral("winzelk.ini")); }
@@ -116,9 +116,9 @@ TEST_F(SettingsFileTest, ValidFileGivesEveryValue)
     const QString stored = ini().readString(QStringLiteral("COMMON"), QStringLiteral("DatabasePassword"));
     EXPECT_EQ(16, stored.size());
     EXPECT_EQ(QStringLiteral("Секрет"), DecryptPassword(stored));
-    const auto ownerGroupOther = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-        | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-        | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const auto ownerGroupOther = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+        | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+        | QFileDevice::ExeOther;
     EXPECT_EQ(QFileDevice::ReadOwner | QFileDevice::WriteOwner, QFile::permissions(path()) & ownerGroupOther);
     EXPECT_TRUE(ReadIni(path()).valid); // and reads back the same
     EXPECT_EQ(QStringLiteral("Секрет"), ReadIni(path()).values.databasePassword);
@@ -140,8 +140,8 @@ TEST_F(SettingsFileTest, MissingRequiredKeysMakeTheFileInvalid)
         {{"LogPath"}, {}, key + "[MAIN].LogPath"},
         {{"COMName"}, {}, key + "[CASH].COMName"},
         {{"[ICC]"}, {}, QStringLiteral("\nНе найдена секция [ICC]")}, // optional database, required section
-        {{}, {"DatabaseName=", "UseCash=0"}, {}},      // present but empty: no line
-        {{}, {"WorkPlaceNumber=-1"}, {}},                // negative: no line
+        {{}, {"DatabaseName=", "UseCash=0"}, {}},                     // present but empty: no line
+        {{}, {"WorkPlaceNumber=-1"}, {}},                             // negative: no line
         {{"Debug", "Enabled"}, {}, key + "[MAIN].Debug" + key + "[BARCODE].Enabled"},
     };
     for (const Case& c : cases) {
@@ -162,8 +162,9 @@ TEST_F(SettingsFileTest, MissingRequiredKeysMakeTheFileInvalid)
 TEST_F(SettingsFileTest, WriteBacks)
 {
     // No [BARCODE] and no [TLG_FONT_PRINT]: valid, and their keys are written.
-    QStringList drop = {"[BARCODE]", "Enabled", "Port=", "Baud", "Bits", "Parity", "StopBits", "BufferSize",
-                        "TimeOut", "PayTypeReplace", "[TLG_FONT_PRINT]", "TlgPrint", "CashToPay"};
+    QStringList drop
+        = {"[BARCODE]",      "Enabled",          "Port=",    "Baud",     "Bits", "Parity", "StopBits", "BufferSize", "TimeOut",
+           "PayTypeReplace", "[TLG_FONT_PRINT]", "TlgPrint", "CashToPay"};
     IniReadResult r = ReadIni(write(drop, {"CheckTlgInDirPeriod=0"}));
     EXPECT_TRUE(r.valid) << r.errors.toStdString();
     EXPECT_EQ(4000, r.values.checkTlgInDirPeriod);
@@ -171,8 +172,7 @@ TEST_F(SettingsFileTest, WriteBacks)
     EXPECT_EQ(QStringLiteral("Courier New"), r.values.tlgPrintFontName);
     EXPECT_TRUE(r.values.tlgPrintFontBold);
     const auto file = ini();
-    EXPECT_EQ(QStringList({"Enabled", "Port", "Baud", "Bits", "Parity", "StopBits", "BufferSize", "TimeOut",
-                           "PayTypeReplace"}),
+    EXPECT_EQ(QStringList({"Enabled", "Port", "Baud", "Bits", "Parity", "StopBits", "BufferSize", "TimeOut", "PayTypeReplace"}),
               file.keyNames(QStringLiteral("BARCODE")));
     EXPECT_EQ(QStringLiteral("9:9;"), file.readString(QStringLiteral("BARCODE"), QStringLiteral("PayTypeReplace")));
     EXPECT_EQ(4000, file.readInteger(QStringLiteral("MAIN"), QStringLiteral("CheckTlgInDirPeriod"), 0));
@@ -209,9 +209,9 @@ TEST(UpdateTimeTest, ParseAndCheck)
         bool valid;
     };
     const Case cases[] = {
-        {"7:5", 7, 5, true},     {"23:59", 23, 59, true}, {"25:00", 25, 0, false}, {"-1:-1", -1, -1, false},
-        {"7", 7, -1, false},     {"x:5", -1, -1, false},  {" 8:30", 8, 30, true},  {"8 :30", 8, -1, false},
-        {"0:0", 0, 0, true},     {"12:60", 12, 60, false},
+        {"7:5", 7, 5, true}, {"23:59", 23, 59, true},  {"25:00", 25, 0, false}, {"-1:-1", -1, -1, false},
+        {"7", 7, -1, false}, {"x:5", -1, -1, false},   {" 8:30", 8, 30, true},  {"8 :30", 8, -1, false},
+        {"0:0", 0, 0, true}, {"12:60", 12, 60, false},
     };
     for (const Case& c : cases) {
         const UpdateTime t = ParseUpdateTime(QString::fromLatin1(c.text));

@@ -26,14 +26,22 @@ TEST(TlgExchangeSettings, FoldersWithTheirErrorBoxAndTheLinkProgramsTimeZone)
         QStringList box;
     };
     const Case cases[] = {
-        {"both keys", "[MAIN]\r\noutputDir=out2\r\ninputDir=in2\r\n", "[OTHER]\r\nCorrectTimeTZ=-3\r\n", "out2", "in2", -3,
-         {}},
-        {"output key missing", "[MAIN]\r\ninputDir=in2\r\n", "", "output", "in2", 0,
+        {"both keys", "[MAIN]\r\noutputDir=out2\r\ninputDir=in2\r\n", "[OTHER]\r\nCorrectTimeTZ=-3\r\n", "out2", "in2", -3, {}},
+        {"output key missing",
+         "[MAIN]\r\ninputDir=in2\r\n",
+         "",
+         "output",
+         "in2",
+         0,
          {"message\tОшибка\tОшибка ini-файла\\nНе найдена переменная [MAIN].outputDir"}},
-        {"no MAIN section", "[COMMON]\r\nx=1\r\n", "[OTHER]\r\nCorrectTimeTZ=2\r\n", "output", "input", 2,
+        {"no MAIN section",
+         "[COMMON]\r\nx=1\r\n",
+         "[OTHER]\r\nCorrectTimeTZ=2\r\n",
+         "output",
+         "input",
+         2,
          {"message\tОшибка\tОшибка ini-файла\\nНе найдена секция [MAIN]\\nНе найдена секция [MAIN]"}},
-        {"time zone no number", "[MAIN]\r\noutputDir=o\r\ninputDir=i\r\n", "[OTHER]\r\nCorrectTimeTZ=abc\r\n", "o", "i", 0,
-         {}},
+        {"time zone no number", "[MAIN]\r\noutputDir=o\r\ninputDir=i\r\n", "[OTHER]\r\nCorrectTimeTZ=abc\r\n", "o", "i", 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

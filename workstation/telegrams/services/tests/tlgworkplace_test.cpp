@@ -1,8 +1,8 @@
 #include "workstation/telegrams/services/tlgworkplace.h"
 
 #include "workstation/core/db/dbconnection.h"
-#include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/db/dbquery.h"
+#include "workstation/core/db/tests/privatedbconnection.h"
 
 #include "testsupport/tempdatabasetest.h"
 
@@ -28,19 +28,16 @@ protected:
         SetTlgDatabaseAbsent(false);
         TlgPayTypeCode = 0;
         ASSERT_TRUE(exec("create table tlg_workplace (wp_depart int, wp_number int, headline_stencil text,"
-                               " mtlg_head_stencil text, tlg_file_stencil text, perevod_file_stencil text,"
-                               " mtlg_file_stencil text, tlg_copy_stencil text, from_town varchar(64),"
-                               " from_index varchar(16), tlg_pay_type_code int, m_index varchar(16))"
-                               " default charset=cp1251"));
+                         " mtlg_head_stencil text, tlg_file_stencil text, perevod_file_stencil text,"
+                         " mtlg_file_stencil text, tlg_copy_stencil text, from_town varchar(64),"
+                         " from_index varchar(16), tlg_pay_type_code int, m_index varchar(16))"
+                         " default charset=cp1251"));
         ASSERT_TRUE(exec("insert into tlg_workplace values (1, 1, 'HEAD', 'MHEAD', 'FILE', 'PEREVOD', 'MFILE',"
-                               " 'COPY', 'Тверь', '170000', 12, 'M1'), (1, 2, '', '', '', '', '', '', 'Town', '1', 0, '')"));
+                         " 'COPY', 'Тверь', '170000', 12, 'M1'), (1, 2, '', '', '', '', '', '', 'Town', '1', 0, '')"));
         workstation::test::pointAtPrivateDb(m_connection, db(), databaseName());
     }
 
-    TlgWorkplaceSource source(int number)
-    {
-        return TlgWorkplaceSource{databaseName(), 1, number, &m_connection, &m_query};
-    }
+    TlgWorkplaceSource source(int number) { return TlgWorkplaceSource{databaseName(), 1, number, &m_connection, &m_query}; }
 
     DbConnection m_connection;
     DbQuery m_query{&m_connection};
@@ -55,8 +52,8 @@ TEST_F(TlgWorkplaceTest, ReadsTheWorkplaceRowAndItsPayCode)
     EXPECT_EQ(12, TlgPayTypeCode);
     const TlgWorkplace& w = TlgWorkplaceSettings();
     EXPECT_EQ(QStringList({"HEAD", "MHEAD", "FILE", "PEREVOD", "MFILE", "COPY", "Тверь", "170000", "M1"}),
-              QStringList({w.headlineStencil, w.mtlgHeadStencil, w.tlgFileStencil, w.perevodFileStencil,
-                           w.mtlgFileStencil, w.tlgCopyStencil, w.fromTown, w.fromIndex, w.mIndex}));
+              QStringList({w.headlineStencil, w.mtlgHeadStencil, w.tlgFileStencil, w.perevodFileStencil, w.mtlgFileStencil,
+                           w.tlgCopyStencil, w.fromTown, w.fromIndex, w.mIndex}));
     EXPECT_EQ(1, m_query.recordCount());
 
     // Without the town flag the sender's town stays as it was.
