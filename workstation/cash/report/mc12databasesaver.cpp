@@ -40,7 +40,8 @@ CReportSaverToDatabase_MC12::CReportSaverToDatabase_MC12(DbConnection* connectio
 {
 }
 
-void CReportSaverToDatabase_MC12::fail(const QString& logText, const QString& serverText)
+// serverText by value: the rollback below empties DbLastError.
+void CReportSaverToDatabase_MC12::fail(const QString& logText, QString serverText)
 {
     Log(logText);
     DbQuery rollback(m_connection);

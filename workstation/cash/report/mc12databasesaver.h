@@ -20,7 +20,7 @@ public:
     int32_t Mc12Id() const { return m_mc12Id; }
 
 private:
-    void fail(const QString& logText, const QString& serverText);
+    void fail(const QString& logText, QString serverText);
 
     WorkJournal* m_journal;
     int32_t m_mc12Id = 0;

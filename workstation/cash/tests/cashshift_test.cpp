@@ -407,9 +407,10 @@ TEST_F(StoredResultsTest, AFailingRowLeavesEverythingAsItWasAndTellsTheOperator)
     EXPECT_EQ(QStringLiteral("0"), value("SELECT count(*) FROM report_mc12pay"));
     ASSERT_EQ(2, m_ui->lines.size());
     EXPECT_TRUE(m_ui->lines[1].startsWith(
-        QStringLiteral("error\tОшибка!\tИтоги смены МС-12 не записаны: Ошибка вставки отчета МС-12pay\n")))
+        QStringLiteral("error\tОшибка!\tИтоги смены МС-12 не записаны: Ошибка вставки отчета МС-12pay\\nОшибка 'refused'")))
         << m_ui->lines[1].toStdString();
-    EXPECT_TRUE(m_ui->lines[1].contains(QStringLiteral("refused")));
+    EXPECT_TRUE(journal().contains(
+        QStringLiteral("4 Итоги смены МС-12 не записаны: Ошибка вставки отчета МС-12pay Ошибка 'refused' с кодом 1644")));
     EXPECT_TRUE(journal().contains(QStringLiteral("5 Ошибка вставки отчета МС-12pay")));
 }
 

@@ -23,6 +23,12 @@ QByteArray lines(const QStringList& list)
     return W(list.join(QStringLiteral("\r\n")));
 }
 
+// The text as UTF-8, so that a difference shows in letters.
+std::string readable(const QByteArray& text)
+{
+    return platform::toUnicode(text, platform::CodePage::Cp1251).toStdString();
+}
+
 struct Logger : ILogger {
     QStringList lines;
     void Log(const QString& text) override { lines << text; }
@@ -117,7 +123,7 @@ TEST(ShiftDocuments, CashMc12GroupsVendorsCountsOnAndEndsWithTheBlankForms)
         "                         К А С С О В А Я  С П Р А В К А",
         "                            оператора Иванова А.П.",
         "                                 за 2026-03-10 ",
-        "  Аванс:",
+        "    Аванс:",
     };
     expected += kCashHeading;
     expected += QStringList{
@@ -148,7 +154,7 @@ TEST(ShiftDocuments, CashMc12GroupsVendorsCountsOnAndEndsWithTheBlankForms)
         "   Сторон орган-ции                          1284.50 Руб. ",
     };
     const QByteArray document = lines(expected);
-    ASSERT_EQ(text.left(document.size()), document);
+    ASSERT_EQ(readable(text.left(document.size())), readable(document));
     const QByteArray forms = text.mid(document.size());
     EXPECT_EQ(forms.size(), 6486);
     const QByteArray formsStart = lines({
