@@ -59,6 +59,10 @@ int main(int argc, char** argv)
             return 1;
         for (const char* sub : {"log", "output", "input"})
             folder.mkpath(QString::fromLatin1(sub));
+        // The register goes on from the demo data's closed shift 1 of 12.01.2026 and
+        // its closing counter reading.
+        if (!writeOnce(folder.filePath(QStringLiteral("ombrin.state")), "[STATE]\nShift=1\nSum=1750.00\n"))
+            return 1;
     }
     // The workstation starts the link program from its own folder: it finds the hub there.
     return writeOnce(folder.filePath(QStringLiteral("vorlink.ini")), testsupport::vorlinkIni(settings)) ? 0 : 1;

@@ -2,6 +2,7 @@
 #include "platform/widgets/programwindows.h"
 #include "platform/widgets/qtuiservice.h"
 #include "workstation/cash/cashsubsystem.h"
+#include "workstation/cash/report/mc12databasesaver.h"
 #include "workstation/cash/widgets/cashmenuactions.h"
 #include "workstation/cash/widgets/tbeginrest.h"
 #include "workstation/core/db/widgets/sqlwaitcursor.h"
@@ -77,6 +78,7 @@ WorkstationPorts buildSubsystems(const CoreServices& core)
     CashHooks cashHooks;
     if (dialogs)
         cashHooks.beginRemains = std::make_unique<BeginRestDialogPrompt>(nullptr);
+    cashHooks.closeResults = std::make_unique<Mc12ShiftResults>(core.journal);
     auto cash = std::make_shared<CashSubsystem>(core, std::move(cashHooks));
     ports.cashStartup = std::shared_ptr<CashStartupPort>(cash, &cash->Startup());
     ports.cashHub = std::shared_ptr<CashHubPort>(cash, &cash->Exchange());

@@ -35,10 +35,6 @@ const QString kInsertKm6Sql = QStringLiteral(
     "%9,%10) ");
 const QString kUpdateKm6Sql = QStringLiteral("UPDATE winzelk.report_km6 SET time_end = NOW(),counter_sum_end = %1 "
                                              "WHERE cash_id =%2 and depart=%3 and number=%4 and smena_number =%5");
-const QString kCashDataSql = QStringLiteral("SELECT                      factory_number,        registr_number,    "
-                                            "    name            FROM        winzelk.cashlist WHERE        "
-                                            "id_cash = %1 ");
-
 QString money(double value)
 {
     return QString::asprintf("%f", value);
@@ -80,40 +76,6 @@ ElReport runElReport(const CashContext& context)
 
 } // namespace
 
-CWorksmenaManagerDatabase::CWorksmenaManagerDatabase(ILogger* logger, DbConnection* connection, CWorksmena& shift)
-    : CLogBase(logger)
-    , m_connection(connection)
-    , m_shift(shift)
-{
-}
-
-void CWorksmenaManagerDatabase::LoadCashData()
-{
-    Log(QStringLiteral("CWorksmenaManagerDatabase::LoadCashData()"));
-    ICash* cash = m_shift.Smena().cash;
-    if (!cash) {
-        Log(QStringLiteral("CWorksmenaManagerDatabase::LoadCashData: Не указан интерфейс по работе с ККМ ICash"));
-        return;
-    }
-    if (cash->m_ID == 0) {
-        Log(QStringLiteral("CWorksmenaManagerDatabase::LoadCashData: Идентификатор ККМ = 0"));
-        return;
-    }
-    DbQuery query(m_connection);
-    const QString sql = kCashDataSql.arg(cash->m_ID);
-    if (DbExecSQL(&query, sql, 1, 1) != 0) {
-        Log(QStringLiteral("Ошибка '%1' при выполнении запроса:\n%2").arg(DbLastError, sql));
-        return;
-    }
-    query.first();
-    cash->factoryNumber = DbGetInt(&query, QStringLiteral("factory_number"));
-    cash->registrationNumber = DbGetInt(&query, QStringLiteral("registr_number"));
-    cash->name = DbGetString(&query, QStringLiteral("name"));
-    Log(QStringLiteral("CWorksmenaManagerDatabase::LoadCashData: Используем ККМ:\n")
-        + QString::asprintf("%03d рег/н:%-10d сер/н:%-10d  ", cash->m_ID, cash->registrationNumber, cash->factoryNumber)
-        + cash->name.leftJustified(30));
-}
-
 CWorksmena::CWorksmena(ISmenaInit* init, ISmenaOpen* open, ISmenaClose* close, ICash* cash, ILogger* logger)
     : CLogBase(logger)
     , m_init(init)
@@ -126,6 +88,12 @@ CWorksmena::CWorksmena(ISmenaInit* init, ISmenaOpen* open, ISmenaClose* close, I
         if (strategy)
             strategy->SetSmena(&m_smena);
     }
+}
+
+CWorksmenaManagerDatabase& CWorksmena::ResetFigures()
+{
+    m_figures = std::make_unique<CWorksmenaManagerDatabase>(Logger(), m_smena.m_theConn, *this);
+    return *m_figures;
 }
 
 int CWorksmena::CashId() const
@@ -141,7 +109,7 @@ void CWorksmena::Init()
         return;
     }
     m_init->Init();
-    m_figures = std::make_unique<CWorksmenaManagerDatabase>(Logger(), m_smena.m_theConn, *this);
+    ResetFigures();
     if (m_smena.cash) {
         Log(QStringLiteral("CWorksmena::Init: Инициализация интерфейса ICash"));
         m_smena.cash->CanAccess();
@@ -154,7 +122,7 @@ void CWorksmena::Init()
 int CWorksmena::SmenaOpen()
 {
     Log(QStringLiteral("CWorksmena::SmenaOpen"));
-    m_figures = std::make_unique<CWorksmenaManagerDatabase>(Logger(), m_smena.m_theConn, *this);
+    ResetFigures();
     return m_open->Open(m_smena.SMENA_DATE, m_smena.SMENA_NUMBER, m_smena.DEPART, m_smena.NUMBER, m_smena.OPER, m_smena.OPER_ID);
 }
 

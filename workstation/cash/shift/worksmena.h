@@ -2,6 +2,7 @@
 
 #include "workstation/cash/framework/cashcontext.h"
 #include "workstation/cash/framework/cashlogger.h"
+#include "workstation/cash/shift/shiftfigures.h"
 #include "workstation/cash/workplace/workplacerecord.h"
 #include "workstation/core/db/dbquery.h"
 
@@ -70,17 +71,6 @@ public:
     virtual void Run(CWorksmena& shift) { (void)shift; }
 };
 
-// The figures holder of a shift; here only the register's data from `cashlist`.
-class CWorksmenaManagerDatabase : public CLogBase {
-public:
-    CWorksmenaManagerDatabase(ILogger* logger, DbConnection* connection, CWorksmena& shift);
-    void LoadCashData();
-
-private:
-    DbConnection* m_connection;
-    CWorksmena& m_shift;
-};
-
 // The shift controller: the shift data and its three strategies.
 class CWorksmena : public CLogBase, public ShiftKey {
 public:
@@ -90,7 +80,10 @@ public:
     void SmenaClose();
 
     ISmena& Smena() { return m_smena; }
+    const ISmena& Smena() const { return m_smena; }
     CWorksmenaManagerDatabase* Figures() const { return m_figures.get(); }
+    // A fresh figures object on the shift's connection (all figures 0).
+    CWorksmenaManagerDatabase& ResetFigures();
     // ShiftKey
     int CashId() const override;
     int Depart() const override { return m_smena.DEPART; }

@@ -2,6 +2,7 @@
 // databases: identification, shift opening and closing, the workplace record.
 #include "workstation/cash/cashsubsystem.h"
 #include "workstation/cash/framework/cashrequests.h"
+#include "workstation/cash/report/mc12databasesaver.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/forms/formsettings.h"
@@ -156,7 +157,10 @@ protected:
             hooks.menu = std::move(m_menuHooks);
             auto results = std::make_unique<CountingResults>();
             m_results = results.get();
-            hooks.closeResults = std::move(results);
+            if (m_storeResults)
+                hooks.closeResults = std::make_unique<Mc12ShiftResults>(core.journal);
+            else
+                hooks.closeResults = std::move(results);
             m_cash = std::make_shared<CashSubsystem>(core, std::move(hooks));
             WorkstationPorts ports;
             ports.launcher = std::make_shared<OmbrinLauncher>();
@@ -191,6 +195,7 @@ protected:
     CountingResults* m_results = nullptr;
     std::unique_ptr<CashMenuHooks> m_menuHooks;
     std::unique_ptr<MainFormCore> m_core;
+    bool m_storeResults = false;
 };
 
 TEST_F(CashShiftTest, IdentifiesTheRegisterBySerialNumber)
@@ -328,6 +333,93 @@ TEST_F(CashShiftTest, ClosesAShift)
     EXPECT_EQ(QStringLiteral("Смена ЗАКРЫТА"), m_view.panels[3]);
     EXPECT_EQ(QStringLiteral("1000"), value("SELECT counter_sum_end FROM report_km6"));
     EXPECT_EQ((QStringList{"question\tПодтвердите\tПроизвести гашение?"}), m_ui->lines);
+}
+
+// Opens shift 42 of 12.01.2026 with no remains, with `groups` payment groups of
+// the cash MC-12 (pay code and client type each), then closes it.
+class StoredResultsTest : public CashShiftTest {
+protected:
+    void openShift(int groups)
+    {
+        m_storeResults = true;
+        start();
+        ASSERT_EQ(1, m_cash->Cash().m_ID);
+        ASSERT_TRUE(m_db->exec("DELETE FROM report_mc12pay", "winzelk"));
+        ASSERT_TRUE(m_db->exec("DELETE FROM payments WHERE smena_number=42", "winzelk"));
+        m_ui->buttons = {platform::MsgNo};
+        ASSERT_EQ(0, m_cash->Shift().SmenaOpen());
+        const int codes[] = {1, 2, 20, 30, 61, 40, 41};
+        for (int i = 0; i < groups; ++i) {
+            ASSERT_TRUE(m_db->exec(QStringLiteral("INSERT INTO payments (wp_depart, wp_number, cash_id, smena_number, oper_dt, "
+                                                  "pay_code, pay_source, pay_source_number, pay_cost, pay_nnds, client_type) "
+                                                  "VALUES (1, 1, 1, 42, '2026-01-12 10:00:00', %1, 1, %2, %3, 0, %4)")
+                                       .arg(codes[i % 7])
+                                       .arg(i)
+                                       .arg(10000 + i * 150)
+                                       .arg(1 + i / 7)
+                                       .toUtf8(),
+                                   "winzelk"));
+        }
+        // Another register's shift row, written after this one.
+        ASSERT_TRUE(
+            m_db->exec("INSERT INTO report_mc12 (cash_id, depart, number, smena_number) VALUES (2, 1, 1, 42)", "winzelk"));
+    }
+
+    void closeShift()
+    {
+        m_ui->buttons = {platform::MsgYes};
+        m_ui->lines.clear();
+        ASSERT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MZReportClick());
+    }
+
+    QString shiftRow()
+    {
+        return value("SELECT concat_ws('|', mc12_number, oper_name, restend_mrv, restend_agents, revenue_mrv, revenue_agents,"
+                     " refund_mrv) FROM report_mc12 WHERE cash_id=1 AND smena_number=42");
+    }
+};
+
+TEST_F(StoredResultsTest, AClosedShiftStoresItsFiguresAndOneRowPerGroupUnderItsOwnRow)
+{
+    openShift(10);
+    closeShift();
+    EXPECT_EQ((QStringList{"question\tПодтвердите\tПроизвести гашение?"}), m_ui->lines);
+    // Vendor 2 is code 40 alone (107.50); every other code is vendor 1.
+    EXPECT_EQ(QStringLiteral("1\\42|Иванова А.П.|960|107.5|960|107.5|0"), shiftRow());
+    const QString id = value("SELECT mc12_id FROM report_mc12 WHERE cash_id=1 AND smena_number=42");
+    EXPECT_EQ(QStringLiteral("10|1|") + id,
+              value("SELECT concat_ws('|', count(*), count(DISTINCT reg_id), max(reg_id))"
+                    " FROM report_mc12pay"));
+    EXPECT_EQ(QStringLiteral("40|1|107.5|1"),
+              value("SELECT concat_ws('|', vid, pay_count, summa, client) FROM report_mc12pay"
+                    " WHERE vid=40"));
+}
+
+TEST_F(StoredResultsTest, AFailingRowLeavesEverythingAsItWasAndTellsTheOperator)
+{
+    openShift(10);
+    ASSERT_TRUE(m_db->exec("CREATE TRIGGER refuse_40 BEFORE INSERT ON report_mc12pay FOR EACH ROW "
+                           "IF NEW.vid = 40 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; END IF",
+                           "winzelk"));
+    closeShift();
+    ASSERT_TRUE(m_db->exec("DROP TRIGGER refuse_40", "winzelk"));
+    EXPECT_EQ(QStringLiteral("|Иванова А.П."), shiftRow());
+    EXPECT_EQ(QStringLiteral("0"), value("SELECT count(*) FROM report_mc12pay"));
+    ASSERT_EQ(2, m_ui->lines.size());
+    EXPECT_TRUE(m_ui->lines[1].startsWith(
+        QStringLiteral("error\tОшибка!\tИтоги смены МС-12 не записаны: Ошибка вставки отчета МС-12pay\\nОшибка 'refused'")))
+        << m_ui->lines[1].toStdString();
+    EXPECT_TRUE(journal().contains(
+        QStringLiteral("4 Итоги смены МС-12 не записаны: Ошибка вставки отчета МС-12pay Ошибка 'refused' с кодом 1644")));
+    EXPECT_TRUE(journal().contains(QStringLiteral("5 Ошибка вставки отчета МС-12pay")));
+}
+
+TEST_F(StoredResultsTest, AShiftWithoutPaymentsUpdatesItsRowOnly)
+{
+    openShift(0);
+    closeShift();
+    EXPECT_EQ(QStringLiteral("1\\42|Иванова А.П.|0|0|0|0|0"), shiftRow());
+    EXPECT_EQ(QStringLiteral("0"), value("SELECT count(*) FROM report_mc12pay"));
 }
 
 TEST_F(CashShiftTest, AFailedCounterReadingClosesNothingAndAFailedZReportStillGetsItsResults)

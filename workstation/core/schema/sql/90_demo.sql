@@ -122,6 +122,72 @@ INSERT INTO report_km6 (oper, cash_id, smena_date, smena_number, depart, number)
   SELECT 'Демо', 1, '2025-01-15', 1, 1, 1 FROM DUAL
   WHERE NOT EXISTS (SELECT 1 FROM report_km6 WHERE smena_date = '2025-01-15' AND depart = 1 AND number = 1);
 
+-- The old shift row above is a closed shift: the register's next opening must not
+-- take it for one still open.
+UPDATE report_mc12 SET restend_mrv = 0, restend_agents = 0
+  WHERE mc12_id = 900001 AND restend_mrv IS NULL AND restend_agents IS NULL;
+
+-- A closed shift 1 of 12.01.2026 at workplace 1/1, register 1, to report on: cash
+-- payments of both vendor groups (the cellular type detailed by nominal), a refund,
+-- and two bank-card payments; its MC-12 row with remains and an encashment, its
+-- MC-12 groups and its KM-6 row. The cash-register module of the demonstration
+-- continues from this shift (ombrin.state of the demo folder).
+INSERT IGNORE INTO detail_list (code, short_name, show_expand_nominal) VALUES (40, 'Сотовая', 1);
+
+INSERT IGNORE INTO payments (id, wp_depart, wp_number, oper_id, oper_name, oper_dt, smena_number, cash_id,
+    cash_factory_num, cash_registr_num, pay_code, pay_source, pay_source_number, pay_dt, pay_cost, pay_nnds,
+    pay_attribute, pay_refund, id_parent_refund, id_child_refund, nominal_id, client_type, client_name,
+    client_phone, client_account)
+  VALUES
+  (900101, 1, 1, 1, 'Иванова А.П.', '2026-01-12 09:12:00', 1, 1, '106411', '0001234501', 1, 1, 1,
+    '2026-01-12 09:12:00', 12712, 2288, NULL, 0, 0, 0, 0, 1, '', NULL, NULL),
+  (900102, 1, 1, 1, 'Иванова А.П.', '2026-01-12 10:40:00', 1, 1, '106411', '0001234501', 1, 1, 2,
+    '2026-01-12 10:40:00', 8475, 1525, NULL, 0, 0, 0, 0, 1, '', NULL, NULL),
+  (900103, 1, 1, 1, 'Иванова А.П.', '2026-01-12 11:05:00', 1, 1, '106411', '0001234501', 20, 1, 3,
+    '2026-01-12 11:05:00', 2000, 0, '4', 0, 0, 900107, 4, 1, '', NULL, NULL),
+  (900104, 1, 1, 1, 'Иванова А.П.', '2026-01-12 12:30:00', 1, 1, '106411', '0001234501', 40, 1, 4,
+    '2026-01-12 12:30:00', 10000, 0, NULL, 0, 0, 0, 1, 1, '', '9131112233', NULL),
+  (900105, 1, 1, 1, 'Иванова А.П.', '2026-01-12 14:15:00', 1, 1, '106411', '0001234501', 40, 1, 5,
+    '2026-01-12 14:15:00', 30000, 0, NULL, 0, 0, 0, 2, 1, '', '9134445566', NULL),
+  (900106, 1, 1, 1, 'Иванова А.П.', '2026-01-12 16:50:00', 1, 1, '106411', '0001234501', 40, 1, 6,
+    '2026-01-12 16:50:00', 10000, 0, NULL, 0, 0, 0, 1, 1, '', '9137778899', NULL),
+  (900107, 1, 1, 1, 'Иванова А.П.', '2026-01-12 11:20:00', 1, 1, '106411', '0001234501', 20, 1, 7,
+    '2026-01-12 11:20:00', -2000, 0, '4', 1, 900103, 0, 4, 1, '', NULL, NULL),
+  (900108, 1, 1, 1, 'Иванова А.П.', '2026-01-12 13:00:00', 1, 1, '106411', '0001234501', 41, 3, 8,
+    '2026-01-12 13:00:00', 45000, 0, 'BANK=1;CARD=****1234;RRN=600112130001', 0, 0, 0, 0, 1,
+    'Сидоров Пётр Ильич', '3822123456', '12345678'),
+  (900109, 1, 1, 1, 'Иванова А.П.', '2026-01-12 15:30:00', 1, 1, '106411', '0001234501', 40, 3, 9,
+    '2026-01-12 15:30:00', 20000, 0, 'BANK=1;CARD=****5678;RRN=600112150002', 0, 0, 0, 3, 2,
+    'Связьстрой', '9130001122', NULL);
+
+-- Remains at the end = remains at the start + cash revenue - encashment:
+-- 1500 + 250 - 1000 and 300 + 500 - 0.
+INSERT IGNORE INTO report_mc12 (mc12_id, mc12_date, mc12_number, cash_id, depart, number, smena_date,
+    smena_number, oper_id, oper_name, EXT_ID, restbgn_mrv, restbgn_agents, revenue_mrv, revenue_agents,
+    encash_mrv, encash_agents, refund_mrv, refund_agents, restend_mrv, restend_agents)
+  VALUES (900101, '2026-01-12 08:05:00', '1\\1', 1, 1, 1, '2026-01-12', 1, 1, 'Иванова А.П.', 0,
+    1500, 300, 250, 500, 1000, 0, 20, 0, 750, 800);
+
+INSERT INTO report_mc12pay (reg_id, vid, pay_count, summa, nds, client)
+  SELECT 900101, 1, 2, 211.87, 38.13, 1 FROM DUAL
+  WHERE NOT EXISTS (SELECT 1 FROM report_mc12pay WHERE reg_id = 900101);
+INSERT INTO report_mc12pay (reg_id, vid, pay_count, summa, nds, client)
+  SELECT 900101, 20, 2, 0, 0, 1 FROM DUAL
+  WHERE NOT EXISTS (SELECT 1 FROM report_mc12pay WHERE reg_id = 900101 AND vid = 20);
+INSERT INTO report_mc12pay (reg_id, vid, pay_count, summa, nds, client)
+  SELECT 900101, 40, 2, 200, 0, 1 FROM DUAL
+  WHERE NOT EXISTS (SELECT 1 FROM report_mc12pay WHERE reg_id = 900101 AND vid = 40 AND summa = 200);
+INSERT INTO report_mc12pay (reg_id, vid, pay_count, summa, nds, client)
+  SELECT 900101, 40, 1, 300, 0, 1 FROM DUAL
+  WHERE NOT EXISTS (SELECT 1 FROM report_mc12pay WHERE reg_id = 900101 AND vid = 40 AND summa = 300);
+
+INSERT INTO report_km6 (oper, cash_registr, cash_factory, cash_id, smena_date, smena_number, time_begin,
+    time_end, depart, number, counter_sum_begin, counter_sum_end)
+  SELECT 'Иванова А.П.', 1234501, 106411, 1, '2026-01-12', 1, '2026-01-12 08:05:00', '2026-01-12 19:45:00',
+    1, 1, 1000, 1750 FROM DUAL
+  WHERE NOT EXISTS (SELECT 1 FROM report_km6 WHERE smena_date = '2026-01-12' AND smena_number = 1
+    AND depart = 1 AND number = 1 AND cash_id = 1);
+
 USE tlgdb;
 
 INSERT IGNORE INTO tlg (id, DATETIME, WORDS, SUMMA) VALUES
