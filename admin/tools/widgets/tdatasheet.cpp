@@ -562,7 +562,7 @@ void TDataSheet::buildActions()
               [this, field] { m_core.SortRemoveOnColumn(field()); });
     // Ctrl+Alt+Z belongs to the filter box: it comes before Remove Filter.
     addAction("acShowFilterBox", S("Show/Hide Filters"), S("Show/Hide Filters"), S("Ctrl+Alt+Z"),
-              [this] { showFilterBox(!FilterBoxVisible()); });
+              [this] { showFilterBox(true); });
     addAction("acFilterSelection", S("&Filter Including Selection"), {}, S("Ctrl+Alt+C"),
               [this, field] { m_core.FilterSelection(field(), false); });
     addAction("acFilterExcluding", S("&Filter Excluding Selection"), {}, S("Ctrl+Alt+X"),
