@@ -1,5 +1,6 @@
 #include "admin/tools/widgets/tdatasheet.h"
 
+#include "admin/tools/datasheettransfer.h"
 #include "admin/tools/widgets/datasheetviewmodel.h"
 #include "admin/tools/widgets/tdblimitnav.h"
 #include "admin/tools/widgets/tdbnavigator.h"
@@ -10,6 +11,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -33,6 +36,13 @@ namespace {
 
 constexpr int kProgressHeight = 7;
 constexpr int kStatusHeight = 24;
+const QString kFileFilter = QStringLiteral("CSV files (*.csv);;Tab delimited files (*.txt)");
+
+// The file type the name's extension names: tab text for ".txt", CSV otherwise.
+TextFormat formatOfFile(const QString& fileName)
+{
+    return fileName.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) ? TextFormat::Tab : TextFormat::Csv;
+}
 
 } // namespace
 
@@ -524,6 +534,89 @@ bool TDataSheet::RunAction(const QString& name)
     return true;
 }
 
+std::vector<TransferColumn> TDataSheet::TransferColumns() const
+{
+    std::vector<TransferColumn> out;
+    if (!m_model)
+        return out;
+    for (int visual = 0; visual < m_model->columnCount(); ++visual) {
+        const int c = m_grid->horizontalHeader()->logicalIndex(visual);
+        const QString name = m_model->headerData(c, Qt::Horizontal).toString();
+        out.push_back({name, name, !m_grid->isColumnHidden(c), m_selectedColumns.contains(name)});
+    }
+    return out;
+}
+
+DataSheetTransfer TDataSheet::transfer()
+{
+    DataSheetTransfer t;
+    t.ProgressStart = [this](int maximum) {
+        m_progress->setMaximum(maximum);
+        m_progress->setValue(0);
+        m_progress->show();
+    };
+    t.ProgressStep = [this](int position) {
+        m_progress->setValue(position);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    t.ProgressEnd = [this] { m_progress->hide(); };
+    return t;
+}
+
+QString TDataSheet::BuildDataText(TextFormat format)
+{
+    if (!DataSet())
+        return {};
+    const QStringList lines = transfer().BuildDataText(*DataSet(), TransferColumns(), m_selectedRows, Delimiters::of(format));
+    return DataSheetTransfer::JoinLines(lines);
+}
+
+void TDataSheet::PasteDataText(const QString& text, TextFormat format)
+{
+    if (!DataSet())
+        return;
+    transfer().PasteDataText(*DataSet(), TransferColumns(), m_selectedRows, text, Delimiters::of(format));
+}
+
+void TDataSheet::dataCopy()
+{
+    if (DataSet() && DataSet()->Active())
+        QGuiApplication::clipboard()->setText(BuildDataText(TextFormat::Tab));
+}
+
+void TDataSheet::dataPaste()
+{
+    const QString text = QGuiApplication::clipboard()->text();
+    if (!text.isEmpty())
+        PasteDataText(text, TextFormat::Tab);
+}
+
+void TDataSheet::dataExport()
+{
+    if (!DataSet() || !DataSet()->Active())
+        return;
+    const QString name = platform::ui().saveFileName(QStringLiteral("Export Data to File"), QString(), kFileFilter);
+    if (name.isEmpty())
+        return;
+    const QString text = BuildDataText(formatOfFile(name));
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0 || !file.flush())
+        throw Exception(QStringLiteral("Cannot write file \"%1\": %2").arg(name, file.errorString()));
+}
+
+void TDataSheet::dataImport()
+{
+    if (!DataSet() || !DataSet()->Active())
+        return;
+    const QString name = platform::ui().openFileName(QStringLiteral("Import data from File"), QString(), kFileFilter);
+    if (name.isEmpty())
+        return;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Cannot open file \"%1\": %2").arg(name, file.errorString()));
+    PasteDataText(QString::fromUtf8(file.readAll()), formatOfFile(name));
+}
+
 QAction* TDataSheet::addAction(const char* name, const QString& text, const QString& hint, const QString& key,
                                std::function<void()> run)
 {
@@ -585,6 +678,10 @@ void TDataSheet::buildActions()
     addAction("acHideColumnsBox", {}, {}, {}, [this] { showColumnsBox(false); });
     addAction("acSortRemoveAll", S("Remove All"), {}, {}, [this] { m_core.SortRemoveAll(); });
     addAction("acFilterRemoveAll", S("Remove All"), {}, {}, [this] { m_core.FilterRemoveAll(); });
+    addAction("acDataCopy", S("Copy data"), S("Copy data to clipboard"), S("Shift+Ctrl+C"), [this] { dataCopy(); });
+    addAction("acDataPaste", S("Paste data"), S("Paste data from clipboard"), S("Shift+Ctrl+V"), [this] { dataPaste(); });
+    addAction("acDataExport", S("Export data"), S("Export Data to File"), S("Ctrl+O"), [this] { dataExport(); });
+    addAction("acDataImport", S("Import data"), S("Import data from File"), S("Ctrl+I"), [this] { dataImport(); });
     addAction("acLimitFocus", {}, {}, S("Ctrl+Alt+L"), [this] { m_limitNav->FocusEdit(nbPageSize); });
 }
 

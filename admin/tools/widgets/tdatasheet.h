@@ -1,6 +1,7 @@
 #pragma once
 
 #include "admin/tools/datasheetcore.h"
+#include "admin/tools/datasheettransfer.h"
 #include "mysqlaccess/dataset/datasource.h"
 
 #include <QStringList>
@@ -70,6 +71,12 @@ public:
     bool FilterBoxVisible() const;
     bool ColumnsVisible() const;
 
+    // The grid's columns in grid order, for copying and pasting.
+    std::vector<TransferColumn> TransferColumns() const;
+    // The selected rows (all when none) as lines, each ending with CR LF.
+    QString BuildDataText(TextFormat format);
+    void PasteDataText(const QString& text, TextFormat format);
+
     QTableView* Grid() const { return m_grid; }
     TDBLimitNav* LimitNav() const { return m_limitNav; }
     QMenu* PopupMenu() const { return m_popup; }
@@ -101,6 +108,11 @@ private:
     void repaintGrid();
     QAction* addAction(const char* name, const QString& text, const QString& hint, const QString& key, std::function<void()> run);
 
+    DataSheetTransfer transfer();
+    void dataCopy();
+    void dataPaste();
+    void dataExport();
+    void dataImport();
     void acSelectRow();
     void acSelectAllRows();
     void acSelectCol();
