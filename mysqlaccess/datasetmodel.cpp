@@ -109,8 +109,11 @@ QVariant DataSetTableModel::data(const QModelIndex& index, int role) const
     if (field->IsCalculated())
         return {};
     const QVariant value = m_dataSet->RowValue(index.row(), field);
-    if (role == Qt::DisplayRole && !field->DisplayFormat().isEmpty())
-        return field->DisplayTextOf(value);
+    if (role == Qt::DisplayRole && !m_displays.isEmpty()) {
+        const auto display = m_displays.constFind(field->FieldName());
+        if (display != m_displays.constEnd() && !display->displayFormat.isEmpty())
+            return DisplayTextOf(field->DataType(), *display, value);
+    }
     // A view would write a fraction in the program's Russian locale, with a comma;
     // numbers are shown with '.' as the server writes them.
     if (role == Qt::DisplayRole && (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float))
@@ -163,6 +166,13 @@ bool DataSetTableModel::setData(const QModelIndex& index, const QVariant& value,
     }
     emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(columnCount() - 1));
     return true;
+}
+
+void DataSetTableModel::SetFieldDisplays(const QHash<QString, FieldDisplay>& displays)
+{
+    m_displays = displays;
+    if (m_rows > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1), {Qt::DisplayRole});
 }
 
 int DataSetTableModel::CurrentRow() const

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "mysqlaccess/dataset/datasource.h"
+#include "mysqlaccess/fielddisplay.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 
 #include <functional>
 #include <memory>
@@ -39,6 +41,8 @@ public:
     bool Editable() const { return m_editable; }
     void SetEditable(bool value) { m_editable = value; }
     std::function<void(const QString&)> OnError;
+    // Formats by field name; fields without one show their plain value.
+    void SetFieldDisplays(const QHash<QString, FieldDisplay>& displays);
     // The dataset's current row, for the record indicator; -1 when none.
     int CurrentRow() const;
 
@@ -55,6 +59,7 @@ private:
     std::unique_ptr<Link> m_link;
     int m_rows = 0;
     bool m_editable = false;
+    QHash<QString, FieldDisplay> m_displays;
 };
 
 } // namespace mysqlaccess

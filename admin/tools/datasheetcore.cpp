@@ -41,7 +41,7 @@ DataSheetCore::DataSheetCore(LimitNavState& nav)
     m_filter.AddTemplate({kEquals, QStringLiteral("Date"), equal});
     m_filter.OnChange = [this] { fbMainChange(); };
     m_filter.EscapeText = [this](const QString& text) {
-        if (m_dataSet && m_dataSet->Server() && m_dataSet->Server()->GetConnected())
+        if (m_dataSet && m_dataSet->Server() && m_dataSet->Server()->Connected())
             return m_dataSet->Server()->EscapeString(text);
         return QString(text).replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
     };
@@ -85,32 +85,34 @@ void DataSheetCore::SetupFields()
         fbMainChange();
     if (!m_dataSet || !m_dataSet->Active())
         return;
+    m_displays.clear();
     for (int i = 0; i < m_dataSet->FieldCount() && i < m_dataSet->FieldInfoCount(); ++i) {
-        TField* f = m_dataSet->Fields(i);
+        const TField* f = m_dataSet->Fields(i);
         const TFieldInfo* info = m_dataSet->FieldInfos(i);
-        if (info->FieldType == kBlobType && !(info->Flags & kBinaryFlag)) {
-            const bool shown = (info->Length == 255 && ShowTinyText) || (info->Length == 65535 && ShowText)
+        FieldDisplay display;
+        if (info->FieldType == kBlobType && !(info->Flags & kBinaryFlag))
+            display.showsText = (info->Length == 255 && ShowTinyText) || (info->Length == 65535 && ShowText)
                 || (info->Length == 16777215 && ShowMediumText) || (info->Length == 4294967295u && ShowLongText);
-            f->SetShowsText(shown);
-        }
         switch (f->DataType()) {
         case ftSmallint:
         case ftInteger:
         case ftWord:
         case ftLargeint:
         case ftAutoInc:
-            f->SetDisplayFormat(IntegerFormat);
-            f->SetEditFormat(QStringLiteral("0"));
+            display.displayFormat = IntegerFormat;
+            display.editFormat = QStringLiteral("0");
             break;
         case ftFloat:
-            f->SetDisplayFormat(FloatFormat);
             // Edited as the plain number, with '.'.
-            f->SetEditFormat(QString());
+            display.displayFormat = FloatFormat;
             break;
         default:
             break;
         }
+        m_displays.insert(f->FieldName(), display);
     }
+    if (FieldsPrepared)
+        FieldsPrepared();
 }
 
 void DataSheetCore::SetPageNumber(const QString& text)

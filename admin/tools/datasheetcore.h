@@ -2,7 +2,9 @@
 
 #include "admin/tools/filterbox.h"
 #include "admin/tools/limitnavstate.h"
+#include "mysqlaccess/fielddisplay.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -61,6 +63,9 @@ public:
     std::function<std::vector<ColumnLayout>()> GridColumns;
     std::function<void()> BeforeRerun;
     std::function<void()> AfterRerun;
+    // The fields' formats after SetupFields prepared them, by field name.
+    const QHash<QString, mysqlaccess::FieldDisplay>& FieldDisplays() const { return m_displays; }
+    std::function<void()> FieldsPrepared;
 
     // Composes and runs the SELECT when it differs from the one the dataset holds
     // (or the dataset is closed, or RawData changed); true when it ran.
@@ -117,6 +122,7 @@ private:
     TFilterBox m_filter;
     mysqlaccess::TMySQLDatasetBase* m_dataSet = nullptr;
     std::map<QString, TColProp> m_columnProps;
+    QHash<QString, mysqlaccess::FieldDisplay> m_displays;
 };
 
 } // namespace quarim

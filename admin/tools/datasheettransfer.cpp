@@ -135,8 +135,8 @@ void DataSheetTransfer::PasteDataText(TMySQLDatasetBase& dataSet, const std::vec
     const bool replace = !selectedRows.empty();
     const QString question = replace ? QStringLiteral("Replace data in selected rows/columns.")
                                      : QStringLiteral("Append data into selected columns.");
-    if (ui.messageBox(QStringLiteral("Confirm"), question, platform::MsgIcon::Information,
-                      platform::MsgYes | platform::MsgNo, platform::MsgYes)
+    if (ui.messageBox(QStringLiteral("Confirm"), question, platform::MsgIcon::Information, platform::MsgYes | platform::MsgNo,
+                      platform::MsgYes)
         != platform::MsgYes)
         return;
 

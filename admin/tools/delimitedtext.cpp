@@ -20,8 +20,8 @@ Delimiters Delimiters::of(TextFormat format)
 
 QString QuoteValue(const QString& value, const Delimiters& d)
 {
-    const bool needs = d.quoteAll || value.contains(d.delimiter) || value.contains(kQuote) || value.contains(u'\r')
-        || value.contains(u'\n');
+    const bool needs
+        = d.quoteAll || value.contains(d.delimiter) || value.contains(kQuote) || value.contains(u'\r') || value.contains(u'\n');
     if (!needs)
         return value;
     QString out = value;

@@ -54,17 +54,6 @@ public:
     TDataSet* DataSet() const { return m_dataSet; }
     void SetDataSet(TDataSet* dataSet) { m_dataSet = dataSet; }
 
-    // How grids show and edit the value: number formats in the "0 # , ." syntax
-    // (empty: the plain value), and whether a text BLOB shows its text.
-    const QString& DisplayFormat() const { return m_displayFormat; }
-    void SetDisplayFormat(const QString& format) { m_displayFormat = format; }
-    const QString& EditFormat() const { return m_editFormat; }
-    void SetEditFormat(const QString& format) { m_editFormat = format; }
-    bool ShowsText() const { return m_showsText; }
-    void SetShowsText(bool value) { m_showsText = value; }
-    // The value as a grid shows it; an invalid value stands for NULL.
-    QString DisplayTextOf(const QVariant& value) const;
-
     virtual bool IsBlob() const { return false; }
     virtual bool CheckTypeSize(int size) const { return size >= 0; }
 
@@ -91,15 +80,7 @@ private:
     bool m_required = false;
     int m_offset = 0;
     TDataSet* m_dataSet = nullptr;
-    QString m_displayFormat;
-    QString m_editFormat;
-    bool m_showsText = false;
 };
-
-// A number in a format of the "0 # , ." syntax: '0' a digit always shown, '#' one
-// shown when needed, ',' in the integer part groups thousands, '.' the decimal
-// point, which stays '.'. An empty format gives the plain number.
-QString FormatNumberPattern(const QString& format, double value);
 
 class TStringField : public TField {
 public:

@@ -27,8 +27,8 @@ protected:
     {
         std::vector<TransferColumn> out;
         for (const char* name : {"id", "name", "note"})
-            out.push_back({QString::fromLatin1(name), QString::fromLatin1(name), true,
-                           selected.contains(QString::fromLatin1(name))});
+            out.push_back(
+                {QString::fromLatin1(name), QString::fromLatin1(name), true, selected.contains(QString::fromLatin1(name))});
         return out;
     }
     QStringList names()

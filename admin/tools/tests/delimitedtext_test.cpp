@@ -20,8 +20,7 @@ TEST(DelimitedText, WritesQuotesWhereTheFormatNeedsThem)
         {TextFormat::Tab, "say \"hi\"", "\"say \"\"hi\"\"\""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(QuoteValue(QString::fromLatin1(c.value), Delimiters::of(c.format)), QString::fromLatin1(c.written))
-            << c.value;
+        EXPECT_EQ(QuoteValue(QString::fromLatin1(c.value), Delimiters::of(c.format)), QString::fromLatin1(c.written)) << c.value;
 }
 
 TEST(DelimitedText, RoundTripsWhatItWrites)
@@ -49,8 +48,7 @@ TEST(DelimitedText, ReadingRules)
     const Delimiters csv = Delimiters::of(TextFormat::Csv);
     const Delimiters tab = Delimiters::of(TextFormat::Tab);
     // Blank lines vanish; a line of one empty quoted value stays.
-    EXPECT_EQ(ParseRecords(QStringLiteral("a\tb\r\n\r\n\nc\td\n"), tab),
-              std::vector<QStringList>({{"a", "b"}, {"c", "d"}}));
+    EXPECT_EQ(ParseRecords(QStringLiteral("a\tb\r\n\r\n\nc\td\n"), tab), std::vector<QStringList>({{"a", "b"}, {"c", "d"}}));
     EXPECT_EQ(ParseRecords(QStringLiteral("\"\"\n"), csv), std::vector<QStringList>({{""}}));
     // A missing closing quote keeps every character to the end.
     EXPECT_EQ(ParseRecords(QStringLiteral("\"x\",\"open,value\nnext"), csv),

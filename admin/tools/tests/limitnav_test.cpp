@@ -112,8 +112,9 @@ TEST(LimitNav, TypedValues)
         r.nav.EditDone(c.slot, QString::fromLatin1(c.text));
         EXPECT_EQ(r.nav.PageNumber(), c.page) << c.text;
         EXPECT_EQ(r.nav.PageSize(), c.size) << c.text;
-        if (c.page == 3 && c.size == 10)
+        if (c.page == 3 && c.size == 10) {
             EXPECT_TRUE(r.events.isEmpty()) << c.text;
+        }
     }
 }
 

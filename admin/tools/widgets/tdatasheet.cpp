@@ -156,6 +156,10 @@ TDataSheet::TDataSheet(QWidget* parent)
         refillFilterView();
     };
 
+    m_core.FieldsPrepared = [this] {
+        if (m_model)
+            m_model->SetFieldDisplays(m_core.FieldDisplays());
+    };
     m_dsData.OnStateChange = [this](TDataSource&) { stateChanged(); };
     m_dsData.OnDataChange = [this](TDataSource&, TField*) { updateStatus(); };
 

@@ -34,8 +34,7 @@ public:
         if (m_box.OnDrawItem)
             m_box.OnDrawItem(*painter, index.row(), option);
         else
-            painter->drawText(option.rect.adjusted(kTextIndent, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                              index.data().toString());
+            painter->drawText(option.rect.adjusted(kTextIndent, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, index.data().toString());
     }
 
 private:
