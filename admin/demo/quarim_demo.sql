@@ -44,6 +44,8 @@ insert into colours values (1, 'red'), (2, 'green'), (3, 'blue');
 
 -- The data sheet's tables: a million orders to page through, pictures and texts
 -- in BLOBs, every date and time kind, and a table without a primary key.
+-- Filled once, from the sequence engine, when the table is made; a second load
+-- finds it there and leaves it alone.
 create table if not exists orders (
   id int unsigned not null primary key,
   customer varchar(40) not null,
@@ -52,16 +54,13 @@ create table if not exists orders (
   status enum('new', 'paid', 'sent', 'it''s late') not null default 'new',
   extras set('gift', 'express', 'insured') not null default '',
   note text
-) engine=InnoDB default charset=utf8mb4;
--- Filled once, from the sequence engine; a second load finds it full.
-insert into orders (id, customer, amount, placed, status, extras, note)
-  select seq, concat('Customer ', seq mod 997), round((seq mod 10000) / 7, 2),
-         '2020-01-01 00:00:00' + interval (seq * 61) second,
-         elt(1 + seq mod 4, 'new', 'paid', 'sent', 'it''s late'),
-         elt(1 + seq mod 5, '', 'gift', 'express', 'gift,insured', 'express,insured'),
-         if(seq mod 3 = 0, null, concat('Order "', seq, '", line one\nline two'))
-  from seq_1_to_1000000
-  where not exists (select 1 from orders limit 1);
+) engine=InnoDB default charset=utf8mb4
+  select seq as id, concat('Customer ', seq mod 997) as customer, round((seq mod 10000) / 7, 2) as amount,
+         '2020-01-01 00:00:00' + interval (seq * 61) second as placed,
+         elt(1 + seq mod 4, 'new', 'paid', 'sent', 'it''s late') as status,
+         elt(1 + seq mod 5, '', 'gift', 'express', 'gift,insured', 'express,insured') as extras,
+         if(seq mod 3 = 0, null, concat('Order "', seq, '", line one\nline two')) as note
+  from seq_1_to_1000000;
 
 drop table if exists documents;
 create table documents (
