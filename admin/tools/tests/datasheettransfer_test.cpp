@@ -96,7 +96,8 @@ TEST_F(TransferTest, AppendIntoSelectedColumnsAndStopOnNo)
     m_transfer.PasteDataText(m_ds, columns({"id", "name"}), {}, QStringLiteral("6\tsix\r\n1\tdup\r\n7\tseven\r\n"), m_tab);
     EXPECT_EQ(names(), QStringList({"one", "two", "three", "four", "five", "six"}));
     ASSERT_EQ(ui->lines.size(), 2);
-    EXPECT_TRUE(ui->lines[1].startsWith(QLatin1String("error\tError\tThe following error occured:\\n\\r")))
+    // The log writes both line breaks as \n.
+    EXPECT_TRUE(ui->lines[1].startsWith(QLatin1String("error\tError\tThe following error occured:\\n\\n1062")))
         << ui->lines[1].toStdString();
-    EXPECT_TRUE(ui->lines[1].endsWith(QLatin1String("\\n\\rDo you want to continue?")));
+    EXPECT_TRUE(ui->lines[1].endsWith(QLatin1String("\\n\\nDo you want to continue?")));
 }

@@ -1,3 +1,4 @@
+#include "admin/tools/tests/guievents.h"
 #include "admin/tools/widgets/tdatasheet.h"
 #include "admin/tools/widgets/tdblimitnav.h"
 #include "mysqlaccess/mysqldataset.h"
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableView>
-#include <QTest>
 
 using namespace quarim;
 using namespace mysqlaccess;
@@ -65,10 +65,10 @@ TEST_F(TDataSheetTest, TitleClicksShowTheSortMarker)
 {
     QHeaderView* header = m_sheet.Grid()->horizontalHeader();
     const QPoint title(header->sectionViewportPosition(1) + 5, header->height() / 2);
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+    quarim::test::click(header->viewport(), title);
     EXPECT_EQ(m_sheet.Grid()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("name \u25bc"));
     EXPECT_EQ(m_sheet.Grid()->model()->index(0, 1).data().toString(), QStringLiteral("one"));
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+    quarim::test::click(header->viewport(), title);
     EXPECT_EQ(m_sheet.Grid()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("name \u25b2"));
     EXPECT_EQ(m_sheet.Grid()->model()->index(0, 1).data().toString(), QStringLiteral("two"));
 }
@@ -76,15 +76,15 @@ TEST_F(TDataSheetTest, TitleClicksShowTheSortMarker)
 TEST_F(TDataSheetTest, CtrlClicksSelectRowsAndColumnsTogether)
 {
     QWidget* viewport = m_sheet.Grid()->viewport();
-    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, cell(0, 1));
-    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, cell(2, 2));
+    quarim::test::click(viewport, cell(0, 1), Qt::ControlModifier);
+    quarim::test::click(viewport, cell(2, 2), Qt::ControlModifier);
     EXPECT_EQ(m_sheet.SelectedColumns(), QStringList({"name", "price"}));
     EXPECT_EQ(m_sheet.SelectedRows(), std::set<int>({0, 2}));
     EXPECT_TRUE(m_sheet.CellHighlighted(2, 1));
     EXPECT_FALSE(m_sheet.CellHighlighted(1, 1));
     EXPECT_FALSE(m_sheet.CellHighlighted(0, 0));
 
-    QTest::mouseClick(viewport, Qt::LeftButton, {}, cell(1, 0));
+    quarim::test::click(viewport, cell(1, 0));
     EXPECT_TRUE(m_sheet.SelectedColumns().isEmpty());
 }
 

@@ -1,6 +1,7 @@
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/settingsstore.h"
 #include "admin/shell/toolbarlayout.h"
+#include "admin/tools/tests/guievents.h"
 #include "admin/tools/widgets/tdatasheet.h"
 #include "admin/tools/widgets/tfrmtblview.h"
 #include "mysqlaccess/model/admmodel.h"
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTableView>
-#include <QTest>
 
 using namespace quarim;
 using namespace mysqlaccess;
@@ -52,7 +52,7 @@ protected:
     }
     void key(QWidget* window, Qt::Key k, Qt::KeyboardModifiers mods = Qt::ControlModifier | Qt::ShiftModifier)
     {
-        QTest::keyClick(static_cast<TfrmTblView*>(window)->fraTable().Grid(), k, mods);
+        quarim::test::key(static_cast<TfrmTblView*>(window)->fraTable().Grid(), k, mods);
     }
 
     testsupport::TempFolder m_folder;
@@ -90,6 +90,7 @@ TEST_F(TfrmTblViewTest, PagingKeysSettingsAndReopen)
     window->fraTable().Grid()->setColumnHidden(0, true);
     window->SetShowRawData(true);
     window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
 
     window = open(QStringLiteral("t"));

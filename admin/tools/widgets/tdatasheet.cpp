@@ -140,9 +140,17 @@ TDataSheet::TDataSheet(QWidget* parent)
         std::vector<ColumnLayout> out;
         if (!m_model)
             return out;
-        for (int c = 0; c < m_model->columnCount(); ++c)
-            out.push_back(
-                {m_model->headerData(c, Qt::Horizontal).toString(), m_grid->columnWidth(c), !m_grid->isColumnHidden(c)});
+        for (int c = 0; c < m_model->columnCount(); ++c) {
+            const QString name = m_model->headerData(c, Qt::Horizontal).toString();
+            // A hidden column reports no width: it keeps the one it had.
+            int width = m_grid->columnWidth(c);
+            if (m_grid->isColumnHidden(c)) {
+                const auto known = m_core.ColumnProps().find(name);
+                width = known != m_core.ColumnProps().end() && known->second.Width > 0 ? known->second.Width
+                                                                                       : DataSheetCore::kNewColumnWidth;
+            }
+            out.push_back({name, width, !m_grid->isColumnHidden(c)});
+        }
         return out;
     };
     m_core.BeforeRerun = [this] {
@@ -172,6 +180,12 @@ TDataSheet::TDataSheet(QWidget* parent)
 TDataSheet::~TDataSheet()
 {
     m_core.ClearColumnProps();
+    // The model goes first: its last reset must not reach a half-destroyed sheet.
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    m_grid->setModel(nullptr);
+    delete m_view;
+    delete m_model;
     m_dsData.OnStateChange = nullptr;
     m_dsData.OnDataChange = nullptr;
 }
@@ -180,8 +194,15 @@ void TDataSheet::SetDataSet(TMySQLDatasetBase* dataSet)
 {
     m_core.SetDataSet(dataSet);
     m_dsData.SetDataSet(dataSet);
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    m_grid->setModel(nullptr);
     delete m_view;
     delete m_model;
+    m_view = nullptr;
+    m_model = nullptr;
+    if (!dataSet)
+        return;
     m_model = new DataSetTableModel(dataSet, this);
     m_model->SetEditable(true);
     m_model->OnError
@@ -196,6 +217,14 @@ void TDataSheet::SetDataSet(TMySQLDatasetBase* dataSet)
     m_view->AnyColumnSelected = [this] { return !m_selectedColumns.isEmpty(); };
     m_view->Highlighted = [this](int row, int column) { return CellHighlighted(row, column); };
     m_grid->setModel(m_view);
+    // A new result resets the model and with it the grid's columns: the layout
+    // memory goes back on them.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        if (DataSet() && DataSet()->State() == dsBrowse) {
+            RestoreColumnProps();
+            FillColumnsBox();
+        }
+    });
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
                 if (!current.isValid() || !DataSet() || !DataSet()->Active())
