@@ -1,5 +1,6 @@
 #include "mysqlaccess/datasetmodel.h"
 
+#include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/utils/mysqlstrutils.h"
 
@@ -108,6 +109,11 @@ QVariant DataSetTableModel::data(const QModelIndex& index, int role) const
     if (field->IsCalculated())
         return {};
     const QVariant value = m_dataSet->RowValue(index.row(), field);
+    if (role == Qt::DisplayRole && !m_displays.isEmpty()) {
+        const auto display = m_displays.constFind(field->FieldName());
+        if (display != m_displays.constEnd() && !display->displayFormat.isEmpty())
+            return DisplayTextOf(field->DataType(), *display, value);
+    }
     // A view would write a fraction in the program's Russian locale, with a comma;
     // numbers are shown with '.' as the server writes them.
     if (role == Qt::DisplayRole && (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float))
@@ -124,6 +130,57 @@ QVariant DataSetTableModel::headerData(int section, Qt::Orientation orientation,
     if (section < 0 || section >= columnCount())
         return {};
     return m_dataSet->Fields(section)->FieldName();
+}
+
+Qt::ItemFlags DataSetTableModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags result = QAbstractTableModel::flags(index);
+    if (!m_editable || !index.isValid() || !dataSet() || index.column() >= columnCount())
+        return result;
+    const TField* field = m_dataSet->Fields(index.column());
+    if (m_dataSet->CanModify() && !field->ReadOnly() && !field->IsCalculated())
+        result |= Qt::ItemIsEditable;
+    return result;
+}
+
+bool DataSetTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    TField* field = m_dataSet->Fields(index.column());
+    try {
+        if (m_dataSet->State() == dsBrowse)
+            m_dataSet->SetRecNo(index.row());
+        m_dataSet->Edit();
+        if (!value.isValid() || value.isNull())
+            field->Clear();
+        else
+            field->SetAsString(value.toString());
+        m_dataSet->Post();
+    } catch (const Exception& e) {
+        if (m_dataSet->State() == dsEdit || m_dataSet->State() == dsInsert)
+            m_dataSet->Cancel();
+        if (OnError)
+            OnError(e.message());
+        return false;
+    }
+    emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(columnCount() - 1));
+    return true;
+}
+
+void DataSetTableModel::SetFieldDisplays(const QHash<QString, FieldDisplay>& displays)
+{
+    m_displays = displays;
+    if (m_rows > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1), {Qt::DisplayRole});
+}
+
+int DataSetTableModel::CurrentRow() const
+{
+    if (!dataSet() || !m_dataSet->Active())
+        return -1;
+    const qint64 row = m_dataSet->RecNo();
+    return row >= 0 && row < m_rows ? int(row) : -1;
 }
 
 bool DataSetTableModel::canFetchMore(const QModelIndex& parent) const

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "mysqlaccess/dataset/datasource.h"
+#include "mysqlaccess/fielddisplay.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 
+#include <functional>
 #include <memory>
 
 namespace mysqlaccess {
@@ -23,11 +26,25 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Edits go through the dataset: the row becomes the current record, the field
+    // takes the text (an invalid value: NULL) and the record is posted; a failing
+    // post is cancelled and reported to OnError.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
 
     // Rows an incremental dataset reads per fetchMore.
     static constexpr int kFetchBatch = 256;
+
+    // Off by default: grids that only show rows stay read-only.
+    bool Editable() const { return m_editable; }
+    void SetEditable(bool value) { m_editable = value; }
+    std::function<void(const QString&)> OnError;
+    // Formats by field name; fields without one show their plain value.
+    void SetFieldDisplays(const QHash<QString, FieldDisplay>& displays);
+    // The dataset's current row, for the record indicator; -1 when none.
+    int CurrentRow() const;
 
 private:
     class Link;
@@ -41,6 +58,8 @@ private:
     TDataSource m_source;
     std::unique_ptr<Link> m_link;
     int m_rows = 0;
+    bool m_editable = false;
+    QHash<QString, FieldDisplay> m_displays;
 };
 
 } // namespace mysqlaccess

@@ -79,7 +79,12 @@ QByteArray quarimSettings(const DemoSettings& settings)
             .replace(QLatin1Char('\n'), QStringLiteral("\\n"))
             .replace(QLatin1Char('\r'), QStringLiteral("\\r"));
     };
-    QString text = QStringLiteral("# Quarim settings store 1\n[Software/Veltro/Quarim/Servers/Demo]\n");
+    QString text = QStringLiteral("# Quarim settings store 1\n[Software/Veltro/Quarim]\n");
+    // The data sheet shows TEXT columns as text, warns about tables without a key
+    // and writes fractions with two places.
+    text += QStringLiteral("FormatFloat=sz:#,##0.00\n");
+    text += QStringLiteral("InterfaceOptions=sz:[ioShowPrimKeyWarning,ioShowText]\n");
+    text += QStringLiteral("[Software/Veltro/Quarim/Servers/Demo]\n");
     text += QStringLiteral("AutoConnect=dword:1\n");
     text += QStringLiteral("ConnectionName=sz:Demo\n");
     text += QStringLiteral("Host=sz:") + escaped(settings.databaseHost) + QLatin1Char('\n');

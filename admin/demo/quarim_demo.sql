@@ -41,3 +41,53 @@ insert into all_kinds (name, win1251, koi8, note, data, raw, born, seen, big, fl
 drop table if exists colours;
 create table colours (id int not null primary key, name varchar(20) not null) engine=InnoDB default charset=utf8mb4;
 insert into colours values (1, 'red'), (2, 'green'), (3, 'blue');
+
+-- The data sheet's tables: a million orders to page through, pictures and texts
+-- in BLOBs, every date and time kind, and a table without a primary key.
+-- Filled once, from the sequence engine, when the table is made; a second load
+-- finds it there and leaves it alone.
+create table if not exists orders (
+  id int unsigned not null primary key,
+  customer varchar(40) not null,
+  amount decimal(12,2) not null,
+  placed datetime not null,
+  status enum('new', 'paid', 'sent', 'it''s late') not null default 'new',
+  extras set('gift', 'express', 'insured') not null default '',
+  note text
+) engine=InnoDB default charset=utf8mb4
+  select seq as id, concat('Customer ', seq mod 997) as customer, round((seq mod 10000) / 7, 2) as amount,
+         '2020-01-01 00:00:00' + interval (seq * 61) second as placed,
+         elt(1 + seq mod 4, 'new', 'paid', 'sent', 'it''s late') as status,
+         elt(1 + seq mod 5, '', 'gift', 'express', 'gift,insured', 'express,insured') as extras,
+         if(seq mod 3 = 0, null, concat('Order "', seq, '", line one\nline two')) as note
+  from seq_1_to_1000000;
+
+drop table if exists documents;
+create table documents (
+  id int not null primary key,
+  title varchar(40) not null,
+  kind varchar(10) not null,
+  body longblob
+) engine=InnoDB default charset=utf8mb4;
+insert into documents values
+  (1, 'Gradient picture', 'png', x'89504E470D0A1A0A0000000D49484452000000080000000808020000004B6D29DC0000002549444154789C6360606050505070707048484868686858B060C18103071E3C78C030B424005899540167F0518B0000000049454E44AE426082'),
+  (2, 'Grey dot', 'jpeg', x'FFD8FFE000104A46494600010101004800480000FFDB004300FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFC2000B080001000101011100FFC40014100100000000000000000000000000000000FFDA0008010100013F10'),
+  (3, 'Letter', 'text', 'Dear reader,\r\nthis BLOB holds plain text.\r\n'),
+  (4, 'Raw bytes', 'binary', x'000102030405FEFF7F80');
+
+drop table if exists events;
+create table events (
+  id int not null auto_increment primary key,
+  on_day date,
+  at_time time,
+  starts datetime,
+  stamped timestamp null default null
+) engine=InnoDB;
+insert into events (on_day, at_time, starts, stamped) values
+  ('2026-03-07', '14:05:09', '2026-03-07 14:05:09', '2026-03-07 14:05:09'),
+  ('2024-02-29', '00:00:00', '2024-02-29 23:59:59', null),
+  (null, null, null, null);
+
+drop table if exists visit_log;
+create table visit_log (page varchar(60), seen datetime, hits int) engine=InnoDB default charset=utf8mb4;
+insert into visit_log values ('/index', '2026-03-07 10:00:00', 3), ('/index', '2026-03-07 10:00:00', 3), ('/about', null, 1);

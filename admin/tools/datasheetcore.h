@@ -1,0 +1,128 @@
+#pragma once
+
+#include "admin/tools/filterbox.h"
+#include "admin/tools/limitnavstate.h"
+#include "mysqlaccess/fielddisplay.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace mysqlaccess {
+class TField;
+class TMySQLDatasetBase;
+} // namespace mysqlaccess
+
+namespace quarim {
+
+// A grid column as the layout memory sees it.
+struct ColumnLayout {
+    QString fieldName;
+    int width = 0;
+    bool visible = true;
+};
+
+struct TColProp {
+    int Width = 0;
+    bool Visible = true;
+};
+
+// The data sheet's rules without the grid: the composition of its SELECT and when
+// it runs, paging, sorting and filtering, field preparation, the column layout
+// memory, the status texts and find. The window layer hands it the grid's columns.
+class DataSheetCore {
+public:
+    explicit DataSheetCore(LimitNavState& nav);
+
+    static constexpr int kNewColumnWidth = 80;
+    static constexpr int kWideColumn = 300;
+    static constexpr int kNarrowedColumn = 100;
+
+    mysqlaccess::TMySQLDatasetBase* DataSet() const { return m_dataSet; }
+    void SetDataSet(mysqlaccess::TMySQLDatasetBase* dataSet);
+    TFilterBox& FilterBox() { return m_filter; }
+    const TFilterBox& FilterBox() const { return m_filter; }
+    LimitNavState& Nav() { return m_nav; }
+
+    bool AllowSort = true;
+    bool AllowFilter = true;
+    bool ShowTinyText = false;
+    bool ShowText = false;
+    bool ShowMediumText = false;
+    bool ShowLongText = false;
+    bool ShowRawData = false;
+    QString IntegerFormat;
+    QString FloatFormat;
+
+    // The grid around a re-run: it keeps its current and left column; the layout
+    // memory is filled from it before.
+    std::function<std::vector<ColumnLayout>()> GridColumns;
+    std::function<void()> BeforeRerun;
+    std::function<void()> AfterRerun;
+    // The fields' formats after SetupFields prepared them, by field name.
+    const QHash<QString, mysqlaccess::FieldDisplay>& FieldDisplays() const { return m_displays; }
+    std::function<void()> FieldsPrepared;
+
+    // Composes and runs the SELECT when it differs from the one the dataset holds
+    // (or the dataset is closed, or RawData changed); true when it ran.
+    bool fbMainChange();
+    void SetupFields();
+    void SetPageNumber(const QString& text);
+    void SetPageSize(const QString& text);
+    QString GetPageNumber() const;
+    QString GetPageSize() const;
+    void UpdateLimitTail();
+
+    // Title clicks cycle none -> ascending -> descending -> none.
+    void SetSortField(const QString& fieldName, const QString& direction, bool remove);
+    // Sort state of a column for its title: 0 none, 1 ascending, 2 descending.
+    int SortMarker(const QString& fieldName) const;
+    void TitleClick(const QString& fieldName);
+    void SortAscending(const QString& fieldName);
+    void SortDescending(const QString& fieldName);
+    void SortRemoveOnColumn(const QString& fieldName);
+    void SortRemoveAll();
+
+    // Filter on the current record's value of the field.
+    void FilterSelection(const QString& fieldName, bool excluding);
+    // The free expression; a failing one is reported, dropped and the sheet run again.
+    void FilterFor();
+    void ApplyFilterExpression(const QString& expression);
+    void FilterRemoveOnColumn(const QString& fieldName);
+    void RemoveSortFilterOnColumn(const QString& fieldName);
+    void RemoveAllSortFilter();
+    void FilterRemoveAll();
+    void FilterForRemove();
+
+    void SaveColumnProps();
+    // The remembered width and visibility of each column; new columns 80 wide.
+    std::vector<ColumnLayout> RestoreColumnProps(const std::vector<ColumnLayout>& columns) const;
+    void ClearColumnProps() { m_columnProps.clear(); }
+    const std::map<QString, TColProp>& ColumnProps() const { return m_columnProps; }
+    // The columns box: checking shows a column; one wider than 300 comes back 100 wide.
+    static std::vector<ColumnLayout> ApplyColumnChecks(std::vector<ColumnLayout> columns, const std::vector<bool>& checked);
+
+    QString RecordsText() const;
+    QString SQLText() const;
+
+    // Find over the listed fields (names each followed by ";"); asks with the UI
+    // service and moves the dataset. OnFound gets the field that matched.
+    void Find(const QStringList& fieldNames, const std::function<void(const QString&)>& onFound);
+
+private:
+    bool sortable(const QString& fieldName) const;
+    mysqlaccess::TField* field(const QString& fieldName) const;
+    QString sqlName(const QString& fieldName) const;
+
+    LimitNavState& m_nav;
+    TFilterBox m_filter;
+    mysqlaccess::TMySQLDatasetBase* m_dataSet = nullptr;
+    std::map<QString, TColProp> m_columnProps;
+    QHash<QString, mysqlaccess::FieldDisplay> m_displays;
+};
+
+} // namespace quarim

@@ -1,0 +1,187 @@
+#include "admin/tools/datasheettransfer.h"
+
+#include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/mysqldataset.h"
+#include "platform/uiservice.h"
+
+namespace quarim {
+
+using namespace mysqlaccess;
+
+namespace {
+
+// Freezes the dataset's controls and puts the cursor back where it was.
+class KeptPosition {
+public:
+    explicit KeptPosition(TMySQLDatasetBase& dataSet)
+        : m_dataSet(dataSet)
+        , m_bookmark(dataSet.GetBookmark())
+    {
+        m_dataSet.DisableControls();
+    }
+    ~KeptPosition()
+    {
+        try {
+            if (m_dataSet.Active() && !m_bookmark.isEmpty() && m_dataSet.BookmarkValid(m_bookmark))
+                m_dataSet.GotoBookmark(m_bookmark);
+        } catch (const Exception&) {
+        }
+        m_dataSet.EnableControls();
+    }
+    KeptPosition(const KeptPosition&) = delete;
+    KeptPosition& operator=(const KeptPosition&) = delete;
+
+private:
+    TMySQLDatasetBase& m_dataSet;
+    TBookmark m_bookmark;
+};
+
+std::vector<const TransferColumn*> included(const std::vector<TransferColumn>& columns)
+{
+    bool anySelected = false;
+    for (const TransferColumn& c : columns)
+        anySelected = anySelected || c.selected;
+    std::vector<const TransferColumn*> out;
+    for (const TransferColumn& c : columns)
+        if (c.visible && (!anySelected || c.selected))
+            out.push_back(&c);
+    return out;
+}
+
+} // namespace
+
+void DataSheetTransfer::step(int position) const
+{
+    if (ProgressStep)
+        ProgressStep(position);
+}
+
+QStringList DataSheetTransfer::BuildDataText(TMySQLDatasetBase& dataSet, const std::vector<TransferColumn>& columns,
+                                             const std::set<int>& selectedRows, const Delimiters& d) const
+{
+    QStringList lines;
+    if (!dataSet.Active())
+        return lines;
+    KeptPosition kept(dataSet);
+    const std::vector<const TransferColumn*> shown = included(columns);
+    std::vector<TField*> fields;
+    QStringList titles;
+    for (const TransferColumn* c : shown) {
+        titles << c->title;
+        fields.push_back(dataSet.FieldByName(c->fieldName));
+    }
+    if (!columns.empty())
+        lines << BuildLine(titles, d);
+
+    std::vector<qint64> rows(selectedRows.begin(), selectedRows.end());
+    if (rows.empty()) {
+        // Every row: an incremental dataset reads the rest first.
+        dataSet.Last();
+        for (qint64 r = 0; r < dataSet.StoredRowCount(); ++r)
+            rows.push_back(r);
+    }
+    struct ProgressHidden {
+        const DataSheetTransfer& t;
+        ~ProgressHidden()
+        {
+            if (t.ProgressEnd)
+                t.ProgressEnd();
+        }
+    } hidden{*this};
+    if (ProgressStart)
+        ProgressStart(int(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        step(int(i));
+        dataSet.SetRecNo(rows[i]);
+        QStringList values;
+        for (TField* f : fields)
+            values << f->AsString();
+        lines << BuildLine(values, d);
+    }
+    return lines;
+}
+
+QString DataSheetTransfer::JoinLines(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+void DataSheetTransfer::PasteDataText(TMySQLDatasetBase& dataSet, const std::vector<TransferColumn>& columns,
+                                      const std::set<int>& selectedRows, const QString& text, const Delimiters& d) const
+{
+    if (!dataSet.Active())
+        return;
+    const std::vector<QStringList> records = ParseRecords(text, d);
+    if (records.empty())
+        return;
+    auto& ui = platform::ui();
+    bool anySelected = false;
+    for (const TransferColumn& c : columns)
+        anySelected = anySelected || c.selected;
+    if (selectedRows.empty() && !anySelected) {
+        ui.messageBox(QStringLiteral("Information"), QStringLiteral("No columns selected.  Select columns and try again."),
+                      platform::MsgIcon::Information);
+        return;
+    }
+    std::vector<TField*> targets;
+    for (const TransferColumn* c : included(columns)) {
+        TField* f = dataSet.FieldByName(c->fieldName);
+        if (!f->ReadOnly())
+            targets.push_back(f);
+    }
+    const bool replace = !selectedRows.empty();
+    const QString question = replace ? QStringLiteral("Replace data in selected rows/columns.")
+                                     : QStringLiteral("Append data into selected columns.");
+    if (ui.messageBox(QStringLiteral("Confirm"), question, platform::MsgIcon::Information, platform::MsgYes | platform::MsgNo,
+                      platform::MsgYes)
+        != platform::MsgYes)
+        return;
+
+    KeptPosition kept(dataSet);
+    struct ProgressHidden {
+        const DataSheetTransfer& t;
+        ~ProgressHidden()
+        {
+            if (t.ProgressEnd)
+                t.ProgressEnd();
+        }
+    } hidden{*this};
+    if (ProgressStart)
+        ProgressStart(int(records.size()));
+    // A first line that names a field is the header.
+    const QString first = records.front().value(0);
+    const size_t offset = dataSet.FindField(first) ? 1 : 0;
+    const std::vector<int> rows(selectedRows.begin(), selectedRows.end());
+    const size_t steps = replace ? rows.size() : records.size();
+    for (size_t i = 0; i < steps; ++i) {
+        step(int(i));
+        const size_t line = i + offset;
+        if (line >= records.size())
+            break;
+        const QStringList& values = records[line];
+        try {
+            if (replace) {
+                dataSet.SetRecNo(rows[i]);
+                dataSet.Edit();
+            } else {
+                dataSet.Append();
+            }
+            for (size_t k = 0; k < targets.size() && k < size_t(values.size()); ++k)
+                targets[k]->SetAsString(values[qsizetype(k)]);
+            dataSet.Post();
+        } catch (const Exception& e) {
+            dataSet.Cancel();
+            const platform::MsgButton answer = ui.messageBox(
+                QStringLiteral("Error"),
+                QStringLiteral("The following error occured:\n\r") + e.message() + QStringLiteral("\n\rDo you want to continue?"),
+                platform::MsgIcon::Error, platform::MsgYes | platform::MsgNo, platform::MsgYes);
+            if (answer == platform::MsgNo)
+                break;
+        }
+    }
+}
+
+} // namespace quarim

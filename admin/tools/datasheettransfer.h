@@ -1,0 +1,51 @@
+#pragma once
+
+#include "admin/tools/delimitedtext.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <set>
+#include <vector>
+
+namespace mysqlaccess {
+class TMySQLDatasetBase;
+} // namespace mysqlaccess
+
+namespace quarim {
+
+// A grid column as the transfer sees it: its title, its field, and whether the
+// grid shows it and the user selected it.
+struct TransferColumn {
+    QString title;
+    QString fieldName;
+    bool visible = true;
+    bool selected = false;
+};
+
+// Copy, paste, export and import of grid rows as delimited text, for both grid
+// frames. The dataset keeps its current record and the grid its selection.
+class DataSheetTransfer {
+public:
+    std::function<void(int maximum)> ProgressStart;
+    std::function<void(int position)> ProgressStep;
+    std::function<void()> ProgressEnd;
+
+    // The header line and one line per row (the selected rows, or all when none),
+    // without line breaks. Nothing when the dataset is closed.
+    QStringList BuildDataText(mysqlaccess::TMySQLDatasetBase& dataSet, const std::vector<TransferColumn>& columns,
+                              const std::set<int>& selectedRows, const Delimiters& d) const;
+    // The lines as the clipboard and files hold them: each ends with CR LF.
+    static QString JoinLines(const QStringList& lines);
+
+    // Replaces the selected rows' values, appends rows into the selected columns,
+    // or says that no columns are selected; asks first and on each failing row.
+    void PasteDataText(mysqlaccess::TMySQLDatasetBase& dataSet, const std::vector<TransferColumn>& columns,
+                       const std::set<int>& selectedRows, const QString& text, const Delimiters& d) const;
+
+private:
+    void step(int position) const;
+};
+
+} // namespace quarim

@@ -1,0 +1,210 @@
+#include "admin/tools/datasheetcore.h"
+#include "mysqlaccess/mysqldataset.h"
+#include "mysqlaccess/tests/datasetfixture.h"
+#include "testsupport/scriptedui.h"
+
+#include <gtest/gtest.h>
+
+using namespace quarim;
+using namespace mysqlaccess;
+
+namespace {
+
+// 25 rows: names "row 1".."row 25", every third note NULL, row 7 named "it's".
+class DataSheetCoreTest : public mysqlaccess::test::ServerTest {
+protected:
+    void SetUpDatabase() override
+    {
+        ServerTest::SetUpDatabase();
+        exec(QStringLiteral("create table t (id int not null primary key, name varchar(20), note text)"));
+        QStringList rows;
+        for (int i = 1; i <= 25; ++i)
+            rows << QStringLiteral("(%1, %2, %3)")
+                        .arg(i)
+                        .arg(i == 7 ? QStringLiteral("'it''s'") : QStringLiteral("'row %1'").arg(i))
+                        .arg(i % 3 == 0 ? QStringLiteral("NULL") : QStringLiteral("'Note %1'").arg(i));
+        exec(QStringLiteral("insert into t values ") + rows.join(QLatin1Char(',')));
+        m_ds.SetServer(&m_server);
+        m_ds.SetTableName(QStringLiteral("t"));
+        m_ds.SetSQL(QStringLiteral("select [$FIELDS] from [$TABLENAME]"));
+        m_ds.OnExecSQL = [this](TMySQLDatasetBase&, QString& sql, bool&) {
+            if (sql.startsWith(QLatin1String("select")))
+                ++m_runs;
+        };
+        m_nav.SetPageNumber(1);
+        m_nav.SetPageSize(10);
+        m_nav.SetLinkActive(true);
+        m_core.SetDataSet(&m_ds);
+        m_core.UpdateLimitTail();
+        m_core.SetupFields();
+    }
+    QStringList column(const char* name)
+    {
+        QStringList out;
+        for (m_ds.First(); !m_ds.Eof(); m_ds.Next())
+            out << (m_ds.FieldByName(QLatin1String(name))->IsNull() ? QStringLiteral("NULL")
+                                                                    : m_ds.FieldByName(QLatin1String(name))->AsString());
+        m_ds.First();
+        return out;
+    }
+    void moveTo(int id)
+    {
+        for (m_ds.First(); !m_ds.Eof(); m_ds.Next())
+            if (m_ds.FieldByName(QStringLiteral("id"))->AsInteger() == id)
+                return;
+        FAIL() << "no row " << id;
+    }
+
+    TMySQLDataset m_ds;
+    LimitNavState m_nav;
+    DataSheetCore m_core{m_nav};
+    int m_runs = 0;
+};
+
+} // namespace
+
+TEST_F(DataSheetCoreTest, PagesRunAgainOnlyWhenTheLimitChanges)
+{
+    EXPECT_EQ(m_runs, 1);
+    EXPECT_EQ(m_ds.LastSQL(), QStringLiteral("select * from t LIMIT 0,10"));
+    m_nav.BtnClick(nbNextPage);
+    m_nav.BtnClick(nbNextPage);
+    EXPECT_EQ(m_runs, 3);
+    EXPECT_EQ(column("id"), QStringList({"21", "22", "23", "24", "25"}));
+
+    m_nav.SetPageNumber(1);
+    m_nav.BtnClick(nbPriorPage); // page 1 already: nothing changes
+    m_core.SetupFields();
+    EXPECT_EQ(m_runs, 4);
+
+    m_core.SetPageSize(QStringLiteral("abc")); // 10 again: the same LIMIT
+    EXPECT_EQ(m_runs, 4);
+    m_core.SetPageSize(QStringLiteral("4"));
+    EXPECT_EQ(m_ds.LastSQL(), QStringLiteral("select * from t LIMIT 0,4"));
+    EXPECT_EQ(m_core.RecordsText(), QStringLiteral("Record 1 of 4"));
+
+    m_core.ShowRawData = true;
+    m_core.SetupFields();
+    EXPECT_EQ(m_runs, 6);
+    EXPECT_TRUE(m_ds.RawData());
+    EXPECT_EQ(m_ds.LastSQL(), QStringLiteral("select * from t LIMIT 0,4"));
+}
+
+TEST_F(DataSheetCoreTest, ThreeTitleClicksSortUpDownAndOff)
+{
+    const struct {
+        const char* sql;
+        int marker;
+    } steps[] = {
+        {"select * from t ORDER BY name LIMIT 0,10", 1},
+        {"select * from t ORDER BY name DESC LIMIT 0,10", 2},
+        {"select * from t LIMIT 0,10", 0},
+    };
+    for (const auto& step : steps) {
+        m_core.TitleClick(QStringLiteral("name"));
+        EXPECT_EQ(m_ds.LastSQL(), QString::fromLatin1(step.sql));
+        EXPECT_EQ(m_core.SortMarker(QStringLiteral("name")), step.marker);
+    }
+    m_core.SortDescending(QStringLiteral("id"));
+    EXPECT_EQ(column("id").first(), QStringLiteral("25"));
+    m_core.SortRemoveAll();
+    EXPECT_EQ(m_ds.LastSQL(), QStringLiteral("select * from t LIMIT 0,10"));
+}
+
+TEST_F(DataSheetCoreTest, FilterOnNullAndOnAQuote)
+{
+    m_core.SetPageSize(QStringLiteral("0"));
+    moveTo(3);
+    m_core.FilterSelection(QStringLiteral("note"), false);
+    EXPECT_EQ(m_ds.LastSQL(), QStringLiteral("select * from t WHERE (note IS NULL)"));
+    EXPECT_EQ(column("note"), QStringList(8, QStringLiteral("NULL")));
+    m_core.FilterRemoveAll();
+
+    moveTo(7);
+    m_core.FilterSelection(QStringLiteral("name"), false);
+    EXPECT_EQ(m_ds.LastSQL(), QStringLiteral("select * from t WHERE (name = 'it\\'s')"));
+    EXPECT_EQ(column("id"), QStringList{"7"});
+    m_core.FilterRemoveOnColumn(QStringLiteral("name"));
+
+    moveTo(7);
+    m_core.FilterSelection(QStringLiteral("id"), true);
+    EXPECT_EQ(m_ds.LastSQL(), QStringLiteral("select * from t WHERE (id <> 7)"));
+    EXPECT_EQ(m_ds.RecordCount(), 24);
+}
+
+TEST_F(DataSheetCoreTest, AFailingExpressionIsReportedAndDropped)
+{
+    testsupport::ScopedScriptedUi ui;
+    ui->inputs.push_back(QStringLiteral("nosuch = 1"));
+    m_core.FilterFor();
+    ASSERT_EQ(ui->lines.size(), 2);
+    EXPECT_TRUE(ui->lines[0].startsWith(QLatin1String("input\tFilter expression\tExpression, examples MyField LIKE "
+                                                      "\"abc%\"; MyField IS NULL; =\"\"")));
+    EXPECT_TRUE(ui->lines[1].startsWith(QLatin1String("error\t"))) << ui->lines[1].toStdString();
+    EXPECT_TRUE(ui->lines[1].contains(QLatin1String("nosuch")));
+    EXPECT_TRUE(m_core.FilterBox().AdditionalFilter().isEmpty());
+    EXPECT_TRUE(m_ds.Active());
+    EXPECT_EQ(m_ds.LastSQL(), QStringLiteral("select * from t LIMIT 0,10"));
+
+    ui->inputs.push_back(QStringLiteral("id < 3"));
+    m_core.FilterFor();
+    EXPECT_EQ(m_ds.LastSQL(), QStringLiteral("select * from t WHERE (id < 3) LIMIT 0,10"));
+    m_core.FilterForRemove();
+    EXPECT_EQ(m_ds.LastSQL(), QStringLiteral("select * from t LIMIT 0,10"));
+}
+
+TEST_F(DataSheetCoreTest, WithoutTheAllowFlagsNothingSortsOrFilters)
+{
+    m_core.AllowSort = false;
+    m_core.AllowFilter = false;
+    testsupport::ScopedScriptedUi ui;
+    m_core.TitleClick(QStringLiteral("name"));
+    m_core.SortAscending(QStringLiteral("name"));
+    m_core.FilterSelection(QStringLiteral("name"), false);
+    m_core.FilterSelection(QStringLiteral("name"), true);
+    m_core.FilterFor();
+    EXPECT_TRUE(ui->lines.isEmpty());
+    EXPECT_TRUE(m_core.FilterBox().SortItems().empty());
+    EXPECT_TRUE(m_core.FilterBox().FilterItems().empty());
+    m_nav.BtnClick(nbNextPage);
+    EXPECT_EQ(m_runs, 1);
+}
+
+TEST_F(DataSheetCoreTest, ColumnMemoryAcrossARerun)
+{
+    std::vector<ColumnLayout> grid = {{"id", 40, true}, {"name", 500, false}};
+    m_core.GridColumns = [&grid] { return grid; };
+    m_nav.BtnClick(nbNextPage);
+    const std::vector<ColumnLayout> restored
+        = m_core.RestoreColumnProps({{"id", 0, true}, {"name", 0, true}, {"added", 0, false}});
+    ASSERT_EQ(restored.size(), 3u);
+    EXPECT_EQ(restored[0].width, 40);
+    EXPECT_FALSE(restored[1].visible);
+    EXPECT_EQ(restored[1].width, 500);
+    EXPECT_EQ(restored[2].width, DataSheetCore::kNewColumnWidth);
+    EXPECT_TRUE(restored[2].visible);
+
+    // Shown again from the columns box, a wide column comes back narrow.
+    const auto checked = DataSheetCore::ApplyColumnChecks(restored, {true, true, false});
+    EXPECT_EQ(checked[1].width, DataSheetCore::kNarrowedColumn);
+    EXPECT_TRUE(checked[1].visible);
+    EXPECT_FALSE(checked[2].visible);
+}
+
+TEST_F(DataSheetCoreTest, FindSearchesTheListedColumnsForAPieceInAnyCase)
+{
+    testsupport::ScopedScriptedUi ui;
+    QStringList found;
+    ui->inputs.push_back(QStringLiteral("NOTE 5"));
+    ui->buttons.push_back(platform::MsgCancel);
+    m_core.Find({QStringLiteral("id"), QStringLiteral("note")}, [&found](const QString& f) { found << f; });
+    EXPECT_EQ(found, QStringList{"note"});
+    EXPECT_EQ(m_ds.FieldByName(QStringLiteral("id"))->AsInteger(), 5);
+
+    ui->lines.clear();
+    ui->inputs.push_back(QStringLiteral("NOTE 5"));
+    m_ds.First();
+    m_core.Find({QStringLiteral("name")}, nullptr);
+    EXPECT_EQ(ui->lines.last(), QStringLiteral("information\tInformation\tNOTE 5 not found."));
+    EXPECT_EQ(m_ds.FieldByName(QStringLiteral("id"))->AsInteger(), 1);
+}

@@ -1,0 +1,120 @@
+#include "admin/tools/tests/guievents.h"
+#include "admin/tools/widgets/tdatasheet.h"
+#include "admin/tools/widgets/tdblimitnav.h"
+#include "mysqlaccess/mysqldataset.h"
+#include "mysqlaccess/tests/datasetfixture.h"
+#include "testsupport/scriptedui.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableView>
+
+using namespace quarim;
+using namespace mysqlaccess;
+
+namespace {
+
+class TDataSheetTest : public mysqlaccess::test::ServerTest {
+protected:
+    void SetUpDatabase() override
+    {
+        ServerTest::SetUpDatabase();
+        exec(QStringLiteral("create table t (id int not null primary key, name varchar(20), price double)"));
+        exec(QStringLiteral("insert into t values (1, 'one', 1.5), (2, 'two', 2.25), (3, 'three', 1234.5)"));
+        m_ds.SetServer(&m_server);
+        m_ds.SetTableName(QStringLiteral("t"));
+        m_ds.SetSQL(QStringLiteral("select [$FIELDS] from [$TABLENAME]"));
+        m_sheet.resize(800, 400);
+        m_sheet.SetDataSet(&m_ds);
+        m_sheet.UpdateLimitTail();
+        m_sheet.SetupFields();
+        m_sheet.show();
+    }
+    QPoint cell(int row, int column) const
+    {
+        return m_sheet.Grid()->visualRect(m_sheet.Grid()->model()->index(row, column)).center();
+    }
+
+    TMySQLDataset m_ds;
+    TDataSheet m_sheet;
+};
+
+} // namespace
+
+TEST_F(TDataSheetTest, StatusStripAndPaging)
+{
+    EXPECT_EQ(m_sheet.RecordsLabel()->text(), QStringLiteral("Record 1 of 3"));
+    EXPECT_EQ(m_sheet.SQLLine()->text(), QStringLiteral("select * from t LIMIT 0,10"));
+    EXPECT_TRUE(m_sheet.LimitNav()->Control(nbNextPage)->isEnabled());
+    EXPECT_FALSE(m_sheet.LimitNav()->Control(nbPriorPage)->isEnabled());
+    m_sheet.SetPageSize(QStringLiteral("2"));
+    m_sheet.LimitNav()->BtnClick(nbNextPage);
+    EXPECT_EQ(m_sheet.SQLLine()->text(), QStringLiteral("select * from t LIMIT 2,2"));
+    EXPECT_EQ(m_sheet.Grid()->model()->rowCount(), 1);
+    EXPECT_EQ(static_cast<QLineEdit*>(m_sheet.LimitNav()->Control(nbPageNumber))->text(), QStringLiteral("2"));
+    EXPECT_TRUE(m_sheet.LimitNav()->Control(nbPriorPage)->isEnabled());
+}
+
+TEST_F(TDataSheetTest, TitleClicksShowTheSortMarker)
+{
+    QHeaderView* header = m_sheet.Grid()->horizontalHeader();
+    const QPoint title(header->sectionViewportPosition(1) + 5, header->height() / 2);
+    quarim::test::click(header->viewport(), title);
+    EXPECT_EQ(m_sheet.Grid()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("name \u25bc"));
+    EXPECT_EQ(m_sheet.Grid()->model()->index(0, 1).data().toString(), QStringLiteral("one"));
+    quarim::test::click(header->viewport(), title);
+    EXPECT_EQ(m_sheet.Grid()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("name \u25b2"));
+    EXPECT_EQ(m_sheet.Grid()->model()->index(0, 1).data().toString(), QStringLiteral("two"));
+}
+
+TEST_F(TDataSheetTest, CtrlClicksSelectRowsAndColumnsTogether)
+{
+    QWidget* viewport = m_sheet.Grid()->viewport();
+    quarim::test::click(viewport, cell(0, 1), Qt::ControlModifier);
+    quarim::test::click(viewport, cell(2, 2), Qt::ControlModifier);
+    EXPECT_EQ(m_sheet.SelectedColumns(), QStringList({"name", "price"}));
+    EXPECT_EQ(m_sheet.SelectedRows(), std::set<int>({0, 2}));
+    EXPECT_TRUE(m_sheet.CellHighlighted(2, 1));
+    EXPECT_FALSE(m_sheet.CellHighlighted(1, 1));
+    EXPECT_FALSE(m_sheet.CellHighlighted(0, 0));
+
+    quarim::test::click(viewport, cell(1, 0));
+    EXPECT_TRUE(m_sheet.SelectedColumns().isEmpty());
+}
+
+TEST_F(TDataSheetTest, ActionsKeepTheirKeysAndEditsReachTheTable)
+{
+    const struct {
+        const char* name;
+        const char* key;
+    } keys[] = {{"acShowFilterBox", "Ctrl+Alt+Z"}, {"acFilterRemoveOnColumn", ""},
+                {"acSelectRow", "Ctrl+R"},         {"acFind", "Ctrl+F"},
+                {"acLimitFocus", "Ctrl+Alt+L"},    {"acFilterFor", "Ctrl+Q"},
+                {"acSortAscending", "Ctrl+Alt+A"}, {"actRemoveAllSortFilter", "Ctrl+Alt+O"}};
+    for (const auto& k : keys) {
+        QAction* action = m_sheet.Action(QString::fromLatin1(k.name));
+        ASSERT_NE(action, nullptr) << k.name;
+        EXPECT_EQ(action->shortcut(), QKeySequence(QString::fromLatin1(k.key))) << k.name;
+    }
+
+    QAbstractItemModel* model = m_sheet.Grid()->model();
+    ASSERT_TRUE(model->setData(model->index(1, 2), QStringLiteral("7.75")));
+    TMySQLDataset check;
+    check.SetServer(&m_server);
+    check.SetSQL(QStringLiteral("select price from t where id = 2"));
+    check.Open();
+    EXPECT_EQ(check.Fields(0)->AsString(), QStringLiteral("7.75"));
+
+    m_sheet.RunAction(QStringLiteral("acShowColumnsBox"));
+    ASSERT_EQ(m_sheet.ColumnsBox()->count(), 3);
+    m_sheet.ColumnsBox()->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_TRUE(m_sheet.Grid()->isColumnHidden(0));
+    m_sheet.LimitNav()->BtnClick(nbFetchAll);
+    EXPECT_TRUE(m_sheet.Grid()->isColumnHidden(0)); // remembered across the re-run
+}

@@ -1,0 +1,136 @@
+#include "admin/shell/mysqladminconsts.h"
+#include "admin/shell/settingsstore.h"
+#include "admin/shell/toolbarlayout.h"
+#include "admin/tools/tests/guievents.h"
+#include "admin/tools/widgets/tdatasheet.h"
+#include "admin/tools/widgets/tfrmtblview.h"
+#include "mysqlaccess/model/admmodel.h"
+#include "mysqlaccess/model/admtables.h"
+#include "mysqlaccess/tests/datasetfixture.h"
+#include "testsupport/files.h"
+#include "testsupport/scriptedui.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QTableView>
+
+using namespace quarim;
+using namespace mysqlaccess;
+
+namespace {
+
+class TfrmTblViewTest : public mysqlaccess::test::ServerTest {
+protected:
+    void SetUpDatabase() override
+    {
+        ServerTest::SetUpDatabase();
+        exec(QStringLiteral("create table t (id int not null primary key, name varchar(20))"));
+        exec(QStringLiteral("create table nokey (a int, b varchar(5))"));
+        QStringList rows;
+        for (int i = 1; i <= 45; ++i)
+            rows << QStringLiteral("(%1, 'n%1')").arg(i);
+        exec(QStringLiteral("insert into t values ") + rows.join(QLatin1Char(',')));
+        mysqlaccess::test::configure(m_conn.Server(), db());
+        m_conn.ConnectionName = QStringLiteral("local");
+        m_database = m_conn.Databases.AddItem(&m_conn);
+        m_database->Name = databaseName();
+        CopyServerSettings(m_conn.Server(), m_database->Server());
+        m_database->Server().SetDatabaseName(databaseName());
+        m_database->SetActive(true);
+        m_database->LoadTables();
+    }
+    // A window on the table, as the database window makes it.
+    TfrmTblView* open(const QString& table)
+    {
+        auto* window = new TfrmTblView(m_store, *m_settings);
+        window->SetTable(m_database->FindTable(table));
+        window->SetupWindow();
+        window->show();
+        return window;
+    }
+    void key(QWidget* window, Qt::Key k, Qt::KeyboardModifiers mods = Qt::ControlModifier | Qt::ShiftModifier)
+    {
+        quarim::test::key(static_cast<TfrmTblView*>(window)->fraTable().Grid(), k, mods);
+    }
+
+    testsupport::TempFolder m_folder;
+    SettingsStore m_store{m_folder.path() + QStringLiteral("/quarim.settings")};
+    std::unique_ptr<TAdminSettings> m_settings = std::make_unique<TAdminSettings>(m_store, m_folder.path());
+    TAdmServer m_conn;
+    TAdmDatabase* m_database = nullptr;
+};
+
+} // namespace
+
+TEST_F(TfrmTblViewTest, PagingKeysSettingsAndReopen)
+{
+    QPointer<TfrmTblView> window = open(QStringLiteral("t"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("[Table View] Srv: local Db: %1 Table: t").arg(databaseName()));
+    EXPECT_EQ(window->tblView().LastSQL(), QStringLiteral("select * from t LIMIT 0,10"));
+
+    key(window, Qt::Key_Up);
+    EXPECT_EQ(window->fraTable().GetPageSize(), QStringLiteral("20"));
+    key(window, Qt::Key_Down);
+    key(window, Qt::Key_Down);
+    EXPECT_EQ(window->fraTable().GetPageSize(), QStringLiteral("10"));
+    key(window, Qt::Key_PageUp);
+    EXPECT_EQ(window->fraTable().GetPageNumber(), QStringLiteral("1"));
+    key(window, Qt::Key_PageDown);
+    key(window, Qt::Key_PageDown);
+    EXPECT_EQ(window->tblView().LastSQL(), QStringLiteral("select * from t LIMIT 20,10"));
+    EXPECT_EQ(window->tblView().FieldByName(QStringLiteral("id"))->AsInteger(), 21);
+
+    key(window, Qt::Key_F5, {});
+    EXPECT_EQ(window->fraTable().GetPageNumber(), QStringLiteral("3"));
+    EXPECT_EQ(window->tblView().FieldByName(QStringLiteral("id"))->AsInteger(), 21);
+
+    window->fraTable().Grid()->setColumnWidth(1, 133);
+    window->fraTable().Grid()->setColumnHidden(0, true);
+    window->SetShowRawData(true);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+
+    window = open(QStringLiteral("t"));
+    EXPECT_EQ(window->fraTable().GetPageNumber(), QStringLiteral("3"));
+    EXPECT_TRUE(window->RawData());
+    EXPECT_EQ(window->fraTable().Grid()->columnWidth(1), 133);
+    EXPECT_TRUE(window->fraTable().Grid()->isColumnHidden(0));
+    EXPECT_EQ(window->RunAction(QStringLiteral("acSortDescending")), true);
+    window->close();
+}
+
+TEST_F(TfrmTblViewTest, KeylessTableWarnsOnlyWhenAsked)
+{
+    testsupport::ScopedScriptedUi ui;
+    m_settings->InterfaceOptions.reset(ioShowPrimKeyWarning);
+    open(QStringLiteral("nokey"))->close();
+    EXPECT_TRUE(ui->lines.isEmpty());
+    m_settings->InterfaceOptions.set(ioShowPrimKeyWarning);
+    open(QStringLiteral("nokey"))->close();
+    open(QStringLiteral("t"))->close();
+    ASSERT_EQ(ui->lines.size(), 1);
+    EXPECT_TRUE(ui->lines[0].startsWith(QLatin1String("warning\tWarning\tTable \"nokey\" does not have a primary key.")));
+}
+
+TEST_F(TfrmTblViewTest, EveryTableAndCopyToolbarActionReachesTheWindow)
+{
+    QPointer<TfrmTblView> window = open(QStringLiteral("t"));
+    const char* const mainActions[]
+        = {"actSortAscending",      "actSortDescending",      "actSortRemove",          "actSortRemoveAll",
+           "actFilterForSelection", "actFilterExSelection",   "actFilterFor",           "actFilterRemove",
+           "actFilterRemoveAll",    "actDataSheetShowFilter", "actDataSheetShowColumns"};
+    for (const char* name : mainActions)
+        for (bool down : {false, true}) {
+            const QString target = forwardedAction(QString::fromLatin1(name), TChildKind::TableView, down);
+            ASSERT_FALSE(target.isEmpty()) << name;
+            EXPECT_NE(window->fraTable().Action(target), nullptr) << name << " -> " << target.toStdString();
+        }
+    window->RunAction(QStringLiteral("acShowFilterBox"));
+    EXPECT_TRUE(window->FilterBoxVisible());
+    window->RunAction(QStringLiteral("acHideFilterBox"));
+    EXPECT_FALSE(window->FilterBoxVisible());
+    window->close();
+}

@@ -1,0 +1,762 @@
+#include "admin/tools/widgets/tdatasheet.h"
+
+#include "admin/tools/datasheettransfer.h"
+#include "admin/tools/widgets/datasheetviewmodel.h"
+#include "admin/tools/widgets/tdblimitnav.h"
+#include "admin/tools/widgets/tdbnavigator.h"
+#include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/datasetmodel.h"
+#include "mysqlaccess/mysqldataset.h"
+#include "platform/uiservice.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace quarim {
+
+using namespace mysqlaccess;
+
+namespace {
+
+constexpr int kProgressHeight = 7;
+constexpr int kStatusHeight = 24;
+const QString kFileFilter = QStringLiteral("CSV files (*.csv);;Tab delimited files (*.txt)");
+
+// The file type the name's extension names: tab text for ".txt", CSV otherwise.
+TextFormat formatOfFile(const QString& fileName)
+{
+    return fileName.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) ? TextFormat::Tab : TextFormat::Csv;
+}
+
+} // namespace
+
+TDataSheet::TDataSheet(QWidget* parent)
+    : QWidget(parent)
+    , m_limitNav(new TDBLimitNav(this))
+    , m_core(m_limitNav->State())
+{
+    setObjectName(QStringLiteral("fraData"));
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("grdData"));
+    m_grid->setSelectionMode(QAbstractItemView::NoSelection);
+    m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                            | QAbstractItemView::AnyKeyPressed);
+    m_grid->horizontalHeader()->setSectionsClickable(true);
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_grid->installEventFilter(this);
+    m_grid->viewport()->installEventFilter(this);
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &TDataSheet::titleClicked);
+
+    m_columns = new QListWidget(this);
+    m_columns->setObjectName(QStringLiteral("clbMain"));
+    m_columns->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_columns->hide();
+    connect(m_columns, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        if (m_fillingColumns)
+            return;
+        // Several items selected: each takes the state of the one clicked.
+        if (item->isSelected() && m_columns->selectedItems().size() > 1) {
+            m_fillingColumns = true;
+            for (QListWidgetItem* other : m_columns->selectedItems())
+                other->setCheckState(item->checkState());
+            m_fillingColumns = false;
+        }
+        columnsChecked();
+    });
+
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("pbMain"));
+    m_progress->setFixedHeight(kProgressHeight);
+    m_progress->setTextVisible(false);
+    m_progress->setToolTip(QStringLiteral("Coping/Pasting data"));
+    m_progress->hide();
+
+    m_status = new QWidget(this);
+    m_status->setObjectName(QStringLiteral("panStatus"));
+    m_status->setFixedHeight(kStatusHeight);
+    m_sql = new QLineEdit(m_status);
+    m_sql->setObjectName(QStringLiteral("mmoSQL"));
+    m_sql->setReadOnly(true);
+    m_records = new QLabel(QStringLiteral("Records: 0"), m_status);
+    m_records->setObjectName(QStringLiteral("panRecords"));
+    m_dbNav = new TDBNavigator(m_status);
+    m_dbNav->SetDataSource(&m_dsData);
+    m_limitNav->setParent(m_status);
+    m_limitNav->setFixedWidth(241);
+    m_limitNav->SetDataSource(&m_dsData);
+    m_limitNav->SetPageNumber(1);
+    m_limitNav->SetPageSize(10);
+    auto* statusLayout = new QHBoxLayout(m_status);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    statusLayout->addWidget(m_sql, 1);
+    statusLayout->addWidget(m_records);
+    statusLayout->addWidget(m_dbNav);
+    statusLayout->addWidget(m_limitNav);
+
+    m_filterBox = new QWidget(this);
+    m_filterBox->setObjectName(QStringLiteral("fbMain"));
+    m_filterView = new QTreeWidget(m_filterBox);
+    m_filterView->setHeaderLabels({QStringLiteral("Field"), QStringLiteral("Template"), QStringLiteral("Value")});
+    m_filterView->installEventFilter(this);
+    m_filterExpression = new QLineEdit(m_filterBox);
+    m_filterExpression->setPlaceholderText(QStringLiteral("<Click here to add filter>"));
+    connect(m_filterExpression, &QLineEdit::editingFinished, this,
+            [this] { m_core.ApplyFilterExpression(m_filterExpression->text()); });
+    auto* filterLayout = new QVBoxLayout(m_filterBox);
+    filterLayout->setContentsMargins(0, 0, 0, 0);
+    filterLayout->addWidget(m_filterView, 1);
+    filterLayout->addWidget(m_filterExpression);
+    m_filterBox->hide();
+
+    auto* gridRow = new QSplitter(Qt::Horizontal, this);
+    gridRow->addWidget(m_grid);
+    gridRow->addWidget(m_columns);
+    gridRow->setStretchFactor(0, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(gridRow, 1);
+    layout->addWidget(m_progress);
+    layout->addWidget(m_status);
+    layout->addWidget(m_filterBox);
+
+    m_core.GridColumns = [this] {
+        std::vector<ColumnLayout> out;
+        if (!m_model)
+            return out;
+        for (int c = 0; c < m_model->columnCount(); ++c) {
+            const QString name = m_model->headerData(c, Qt::Horizontal).toString();
+            // A hidden column reports no width: it keeps the one it had.
+            int width = m_grid->columnWidth(c);
+            if (m_grid->isColumnHidden(c)) {
+                const auto known = m_core.ColumnProps().find(name);
+                width = known != m_core.ColumnProps().end() && known->second.Width > 0 ? known->second.Width
+                                                                                       : DataSheetCore::kNewColumnWidth;
+            }
+            out.push_back({name, width, !m_grid->isColumnHidden(c)});
+        }
+        return out;
+    };
+    m_core.BeforeRerun = [this] {
+        m_savedColumn = m_grid->currentIndex().column();
+        m_savedLeft = m_grid->horizontalScrollBar()->value();
+    };
+    m_core.AfterRerun = [this] {
+        if (m_model && m_savedColumn >= 0 && m_model->rowCount() > 0)
+            m_grid->setCurrentIndex(m_view->index(0, std::min(m_savedColumn, m_view->columnCount() - 1)));
+        m_grid->horizontalScrollBar()->setValue(m_savedLeft);
+        refillFilterView();
+    };
+
+    m_core.FieldsPrepared = [this] {
+        if (m_model)
+            m_model->SetFieldDisplays(m_core.FieldDisplays());
+    };
+    m_dsData.OnStateChange = [this](TDataSource&) { stateChanged(); };
+    m_dsData.OnDataChange = [this](TDataSource&, TField*) { updateStatus(); };
+
+    buildActions();
+    buildPopup();
+    connect(m_grid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { m_popup->popup(m_grid->viewport()->mapToGlobal(at)); });
+}
+
+TDataSheet::~TDataSheet()
+{
+    m_core.ClearColumnProps();
+    // The model goes first: its last reset must not reach a half-destroyed sheet.
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    m_grid->setModel(nullptr);
+    delete m_view;
+    delete m_model;
+    m_dsData.OnStateChange = nullptr;
+    m_dsData.OnDataChange = nullptr;
+}
+
+void TDataSheet::SetDataSet(TMySQLDatasetBase* dataSet)
+{
+    m_core.SetDataSet(dataSet);
+    m_dsData.SetDataSet(dataSet);
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    m_grid->setModel(nullptr);
+    delete m_view;
+    delete m_model;
+    m_view = nullptr;
+    m_model = nullptr;
+    if (!dataSet)
+        return;
+    m_model = new DataSetTableModel(dataSet, this);
+    m_model->SetEditable(true);
+    m_model->OnError
+        = [](const QString& text) { platform::ui().messageBox(QStringLiteral("Error"), text, platform::MsgIcon::Error); };
+    m_view = new DataSheetViewModel(this);
+    m_view->setSourceModel(m_model);
+    m_view->SortMarker
+        = [this](int section) { return m_core.SortMarker(m_model->headerData(section, Qt::Horizontal).toString()); };
+    m_view->Filtered
+        = [this](int section) { return m_core.FilterBox().HasFilterOn(m_model->headerData(section, Qt::Horizontal).toString()); };
+    m_view->CurrentRow = [this] { return m_model->CurrentRow(); };
+    m_view->AnyColumnSelected = [this] { return !m_selectedColumns.isEmpty(); };
+    m_view->Highlighted = [this](int row, int column) { return CellHighlighted(row, column); };
+    m_grid->setModel(m_view);
+    // A new result resets the model and with it the grid's columns: the layout
+    // memory goes back on them.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        if (DataSet() && DataSet()->State() == dsBrowse) {
+            RestoreColumnProps();
+            FillColumnsBox();
+        }
+    });
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                if (!current.isValid() || !DataSet() || !DataSet()->Active())
+                    return;
+                if (current.row() != previous.row() && DataSet()->State() == dsBrowse) {
+                    try {
+                        DataSet()->SetRecNo(current.row());
+                    } catch (const Exception&) {
+                    }
+                }
+                Action(QStringLiteral("acSelectCol"))->setChecked(m_selectedColumns.contains(CurrentFieldName()));
+            });
+    updateStatus();
+}
+
+void TDataSheet::SetupFields()
+{
+    m_core.SetupFields();
+    repaintGrid();
+}
+
+QString TDataSheet::CurrentFieldName() const
+{
+    if (!m_model)
+        return {};
+    const int column = m_grid->currentIndex().column();
+    if (column < 0 || column >= m_model->columnCount())
+        return {};
+    return m_model->headerData(column, Qt::Horizontal).toString();
+}
+
+void TDataSheet::SetCurrentField(const QString& fieldName)
+{
+    if (!m_model)
+        return;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (m_model->headerData(c, Qt::Horizontal).toString() == fieldName && !m_grid->isColumnHidden(c)) {
+            const int row = std::max(0, m_model->CurrentRow());
+            m_grid->setCurrentIndex(m_view->index(row, c));
+            return;
+        }
+    }
+}
+
+void TDataSheet::RestoreColumnProps()
+{
+    if (!m_model)
+        return;
+    const std::vector<ColumnLayout> columns = m_core.RestoreColumnProps(m_core.GridColumns());
+    for (int c = 0; c < int(columns.size()); ++c) {
+        m_grid->setColumnWidth(c, columns[size_t(c)].width);
+        m_grid->setColumnHidden(c, !columns[size_t(c)].visible);
+    }
+}
+
+void TDataSheet::FillColumnsBox()
+{
+    m_fillingColumns = true;
+    m_columns->clear();
+    if (m_model) {
+        for (int c = 0; c < m_model->columnCount(); ++c) {
+            auto* item = new QListWidgetItem(m_model->headerData(c, Qt::Horizontal).toString(), m_columns);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(m_grid->isColumnHidden(c) ? Qt::Unchecked : Qt::Checked);
+        }
+    }
+    m_fillingColumns = false;
+}
+
+void TDataSheet::columnsChecked()
+{
+    std::vector<bool> checked;
+    for (int i = 0; i < m_columns->count(); ++i)
+        checked.push_back(m_columns->item(i)->checkState() == Qt::Checked);
+    const std::vector<ColumnLayout> columns = DataSheetCore::ApplyColumnChecks(m_core.GridColumns(), checked);
+    for (int c = 0; c < int(columns.size()); ++c) {
+        m_grid->setColumnHidden(c, !columns[size_t(c)].visible);
+        if (columns[size_t(c)].visible)
+            m_grid->setColumnWidth(c, columns[size_t(c)].width);
+    }
+    m_core.SaveColumnProps();
+}
+
+void TDataSheet::SelectColumn(bool select, const QString& fieldName)
+{
+    if (select && !m_selectedColumns.contains(fieldName))
+        m_selectedColumns << fieldName;
+    else if (!select)
+        m_selectedColumns.removeAll(fieldName);
+}
+
+bool TDataSheet::CellHighlighted(int row, int column) const
+{
+    if (m_selectedColumns.isEmpty() || !m_model)
+        return false;
+    const QString name = m_model->headerData(column, Qt::Horizontal).toString();
+    return m_selectedColumns.contains(name) && (m_selectedRows.empty() || m_selectedRows.count(row));
+}
+
+void TDataSheet::repaintGrid()
+{
+    if (m_view)
+        m_view->refreshLook();
+    m_grid->viewport()->update();
+}
+
+void TDataSheet::updateStatus()
+{
+    m_records->setText(m_core.DataSet() ? m_core.RecordsText() : QStringLiteral("Records: 0"));
+    m_sql->setText(m_core.DataSet() ? m_core.SQLText() : QStringLiteral("None"));
+    if (m_view)
+        m_view->refreshLook();
+    if (m_model && m_model->CurrentRow() >= 0 && DataSet()->State() == dsBrowse) {
+        const int column = std::max(0, m_grid->currentIndex().column());
+        const QModelIndex wanted = m_view->index(m_model->CurrentRow(), column);
+        if (wanted.isValid() && m_grid->currentIndex().row() != wanted.row())
+            m_grid->setCurrentIndex(wanted);
+    }
+}
+
+void TDataSheet::stateChanged()
+{
+    if (!m_core.DataSet())
+        return;
+    if (m_core.DataSet()->State() == dsBrowse) {
+        RestoreColumnProps();
+        FillColumnsBox();
+    }
+    m_selectedRows.clear();
+    m_selectedColumns.clear();
+    updateStatus();
+}
+
+void TDataSheet::titleClicked(int section)
+{
+    if (!m_model)
+        return;
+    const QString name = m_model->headerData(section, Qt::Horizontal).toString();
+    if (m_columnSelectMode) {
+        SelectColumn(!m_selectedColumns.contains(name), name);
+        repaintGrid();
+        return;
+    }
+    try {
+        m_core.TitleClick(name);
+    } catch (const Exception& e) {
+        platform::ui().messageBox(QStringLiteral("Error"), e.message(), platform::MsgIcon::Error);
+    }
+    repaintGrid();
+}
+
+void TDataSheet::refillFilterView()
+{
+    m_filterView->clear();
+    for (const FilterItem& item : m_core.FilterBox().FilterItems())
+        new QTreeWidgetItem(m_filterView,
+                            {item.dataField, item.templateCaption, item.value.isValid() ? item.value.toString() : QString()});
+    for (const SortItem& item : m_core.FilterBox().SortItems())
+        new QTreeWidgetItem(
+            m_filterView,
+            {item.dataField, QStringLiteral("ORDER BY"), item.descending ? QStringLiteral("DESC") : QStringLiteral("ASC")});
+    if (m_filterExpression->text() != m_core.FilterBox().AdditionalFilter())
+        m_filterExpression->setText(m_core.FilterBox().AdditionalFilter());
+}
+
+bool TDataSheet::FilterBoxVisible() const
+{
+    return !m_filterBox->isHidden();
+}
+
+bool TDataSheet::ColumnsVisible() const
+{
+    return !m_columns->isHidden();
+}
+
+void TDataSheet::showFilterBox(bool show)
+{
+    if (show) {
+        m_status->show();
+        m_sql->show();
+        m_records->show();
+        m_dbNav->show();
+        refillFilterView();
+    }
+    m_filterBox->setVisible(show);
+}
+
+void TDataSheet::showColumnsBox(bool show)
+{
+    m_columns->setVisible(show);
+}
+
+void TDataSheet::setColumnWidth()
+{
+    const int column = m_grid->currentIndex().column();
+    if (column < 0)
+        return;
+    const int width = m_grid->columnWidth(column);
+    const std::optional<QString> answer = platform::ui().inputBox(
+        QStringLiteral("Set Column Width"), QStringLiteral("Enter new column width"), QString::number(width));
+    if (!answer)
+        return;
+    bool ok = false;
+    const int value = answer->trimmed().toInt(&ok);
+    m_grid->setColumnWidth(column, ok ? value : width);
+}
+
+void TDataSheet::find()
+{
+    QStringList names;
+    if (m_model) {
+        for (int visual = 0; visual < m_model->columnCount(); ++visual) {
+            const int c = m_grid->horizontalHeader()->logicalIndex(visual);
+            if (m_grid->isColumnHidden(c))
+                continue;
+            const QString name = m_model->headerData(c, Qt::Horizontal).toString();
+            if (m_selectedColumns.isEmpty() || m_selectedColumns.contains(name))
+                names << name;
+        }
+    }
+    try {
+        m_core.Find(names, [this](const QString& field) {
+            SetCurrentField(field);
+            updateStatus();
+        });
+    } catch (const Exception& e) {
+        platform::ui().messageBox(QStringLiteral("Error"), e.message(), platform::MsgIcon::Error);
+    }
+    updateStatus();
+}
+
+void TDataSheet::acSelectRow()
+{
+    const int row = m_model ? m_model->CurrentRow() : -1;
+    if (row < 0)
+        return;
+    if (!m_selectedRows.erase(row))
+        m_selectedRows.insert(row);
+    repaintGrid();
+}
+
+void TDataSheet::acSelectAllRows()
+{
+    if (!DataSet() || !DataSet()->Active())
+        return;
+    if (qint64(m_selectedRows.size()) == DataSet()->RecordCount()) {
+        m_selectedRows.clear();
+    } else {
+        for (int row = 0; row < m_model->rowCount(); ++row)
+            m_selectedRows.insert(row);
+    }
+    repaintGrid();
+}
+
+void TDataSheet::acSelectCol()
+{
+    const QString name = CurrentFieldName();
+    if (name.isEmpty())
+        return;
+    SelectColumn(!m_selectedColumns.contains(name), name);
+    Action(QStringLiteral("acSelectCol"))->setChecked(m_selectedColumns.contains(name));
+    repaintGrid();
+}
+
+void TDataSheet::acSelectAllCols()
+{
+    if (!m_model)
+        return;
+    int inView = 0;
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        if (!m_grid->isColumnHidden(c))
+            ++inView;
+    if (m_selectedColumns.size() < inView) {
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            if (!m_grid->isColumnHidden(c))
+                SelectColumn(true, m_model->headerData(c, Qt::Horizontal).toString());
+    } else {
+        m_selectedColumns.clear();
+    }
+    Action(QStringLiteral("acSelectCol"))->setChecked(m_selectedColumns.contains(CurrentFieldName()));
+    repaintGrid();
+}
+
+bool TDataSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_grid && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (event->type() == QEvent::KeyRelease) {
+            m_columnSelectMode = false;
+            return false;
+        }
+        m_columnSelectMode = key->modifiers() & Qt::ControlModifier;
+        if (key->key() == Qt::Key_Escape) {
+            m_selectedRows.clear();
+            m_selectedColumns.clear();
+            m_columnSelectMode = false;
+            repaintGrid();
+            return true;
+        }
+        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && (key->modifiers() & Qt::ShiftModifier))
+            repaintGrid();
+        return false;
+    }
+    if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        m_columnSelectMode = m_columnSelectMode || (mouse->modifiers() & Qt::ControlModifier);
+        if (mouse->button() != Qt::LeftButton || !m_columnSelectMode) {
+            m_columnSelectMode = false;
+            m_selectedColumns.clear();
+            repaintGrid();
+            return false;
+        }
+        const QModelIndex at = m_grid->indexAt(mouse->position().toPoint());
+        if (at.isValid()) {
+            if (!m_selectedRows.erase(at.row()))
+                m_selectedRows.insert(at.row());
+            const QString name = m_model->headerData(at.column(), Qt::Horizontal).toString();
+            SelectColumn(!m_selectedColumns.contains(name), name);
+            m_columnSelectMode = false;
+            repaintGrid();
+            return true;
+        }
+        repaintGrid();
+        return false;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QAction* TDataSheet::Action(const QString& name) const
+{
+    return findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+}
+
+bool TDataSheet::RunAction(const QString& name)
+{
+    QAction* action = Action(name);
+    if (!action)
+        return false;
+    action->trigger();
+    return true;
+}
+
+std::vector<TransferColumn> TDataSheet::TransferColumns() const
+{
+    std::vector<TransferColumn> out;
+    if (!m_model)
+        return out;
+    for (int visual = 0; visual < m_model->columnCount(); ++visual) {
+        const int c = m_grid->horizontalHeader()->logicalIndex(visual);
+        const QString name = m_model->headerData(c, Qt::Horizontal).toString();
+        out.push_back({name, name, !m_grid->isColumnHidden(c), m_selectedColumns.contains(name)});
+    }
+    return out;
+}
+
+DataSheetTransfer TDataSheet::transfer()
+{
+    DataSheetTransfer t;
+    t.ProgressStart = [this](int maximum) {
+        m_progress->setMaximum(maximum);
+        m_progress->setValue(0);
+        m_progress->show();
+    };
+    t.ProgressStep = [this](int position) {
+        m_progress->setValue(position);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    t.ProgressEnd = [this] { m_progress->hide(); };
+    return t;
+}
+
+QString TDataSheet::BuildDataText(TextFormat format)
+{
+    if (!DataSet())
+        return {};
+    const QStringList lines = transfer().BuildDataText(*DataSet(), TransferColumns(), m_selectedRows, Delimiters::of(format));
+    return DataSheetTransfer::JoinLines(lines);
+}
+
+void TDataSheet::PasteDataText(const QString& text, TextFormat format)
+{
+    if (!DataSet())
+        return;
+    transfer().PasteDataText(*DataSet(), TransferColumns(), m_selectedRows, text, Delimiters::of(format));
+}
+
+void TDataSheet::dataCopy()
+{
+    if (DataSet() && DataSet()->Active())
+        QGuiApplication::clipboard()->setText(BuildDataText(TextFormat::Tab));
+}
+
+void TDataSheet::dataPaste()
+{
+    const QString text = QGuiApplication::clipboard()->text();
+    if (!text.isEmpty())
+        PasteDataText(text, TextFormat::Tab);
+}
+
+void TDataSheet::dataExport()
+{
+    if (!DataSet() || !DataSet()->Active())
+        return;
+    const QString name = platform::ui().saveFileName(QStringLiteral("Export Data to File"), QString(), kFileFilter);
+    if (name.isEmpty())
+        return;
+    const QString text = BuildDataText(formatOfFile(name));
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0 || !file.flush())
+        throw Exception(QStringLiteral("Cannot write file \"%1\": %2").arg(name, file.errorString()));
+}
+
+void TDataSheet::dataImport()
+{
+    if (!DataSet() || !DataSet()->Active())
+        return;
+    const QString name = platform::ui().openFileName(QStringLiteral("Import data from File"), QString(), kFileFilter);
+    if (name.isEmpty())
+        return;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Cannot open file \"%1\": %2").arg(name, file.errorString()));
+    PasteDataText(QString::fromUtf8(file.readAll()), formatOfFile(name));
+}
+
+QAction* TDataSheet::addAction(const char* name, const QString& text, const QString& hint, const QString& key,
+                               std::function<void()> run)
+{
+    auto* action = new QAction(text, this);
+    action->setObjectName(QString::fromLatin1(name));
+    if (!hint.isEmpty())
+        action->setToolTip(hint);
+    if (!key.isEmpty()) {
+        action->setShortcut(QKeySequence(key));
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    }
+    QWidget::addAction(action);
+    connect(action, &QAction::triggered, this, [this, run = std::move(run)] {
+        try {
+            run();
+        } catch (const Exception& e) {
+            platform::ui().messageBox(QStringLiteral("Error"), e.message(), platform::MsgIcon::Error);
+        }
+        refillFilterView();
+        repaintGrid();
+        updateStatus();
+    });
+    return action;
+}
+
+void TDataSheet::buildActions()
+{
+    const auto S = [](const char* text) { return QString::fromLatin1(text); };
+    const auto field = [this] { return CurrentFieldName(); };
+    addAction("acSelectRow", S("Toggle Select Row"), S("Select/Deselect Row"), S("Ctrl+R"), [this] { acSelectRow(); });
+    addAction("acShowColumnsBox", S("Show Columns"), S("Show Columns"), S("Ctrl+W"),
+              [this] { showColumnsBox(!ColumnsVisible()); });
+    addAction("acSortAscending", S("Sort &Ascending"), {}, S("Ctrl+Alt+A"), [this, field] { m_core.SortAscending(field()); });
+    addAction("acSortDescending", S("Sort &Descending"), {}, S("Ctrl+Alt+D"), [this, field] { m_core.SortDescending(field()); });
+    addAction("acSortRemoveOnColumn", S("&Remove Sort"), {}, S("Ctrl+Alt+S"),
+              [this, field] { m_core.SortRemoveOnColumn(field()); });
+    // Ctrl+Alt+Z belongs to the filter box: it comes before Remove Filter.
+    addAction("acShowFilterBox", S("Show/Hide Filters"), S("Show/Hide Filters"), S("Ctrl+Alt+Z"),
+              [this] { showFilterBox(true); });
+    addAction("acFilterSelection", S("&Filter Including Selection"), {}, S("Ctrl+Alt+C"),
+              [this, field] { m_core.FilterSelection(field(), false); });
+    addAction("acFilterExcluding", S("&Filter Excluding Selection"), {}, S("Ctrl+Alt+X"),
+              [this, field] { m_core.FilterSelection(field(), true); });
+    addAction("acFilterFor", S("&Filter ..."), {}, S("Ctrl+Q"), [this] { m_core.FilterFor(); });
+    addAction("acFilterRemoveOnColumn", S("&Remove Filter"), {}, {}, [this, field] { m_core.FilterRemoveOnColumn(field()); });
+    addAction("acRemoveSortFilterOnColumn", S("&Remove Sort and Filter"), {}, S("Ctrl+Alt+P"),
+              [this, field] { m_core.RemoveSortFilterOnColumn(field()); });
+    addAction("actRemoveAllSortFilter", S("Remove All Sorting and Filters"), {}, S("Ctrl+Alt+O"),
+              [this] { m_core.RemoveAllSortFilter(); });
+    addAction("acSelectAllRows", S("Toggle Select All Rows"), S("Select/Deselect Rows"), S("Ctrl+A"),
+              [this] { acSelectAllRows(); });
+    auto* selectCol = addAction("acSelectCol", S("Toggle Select Column"), {}, S("Ctrl+T"), [this] { acSelectCol(); });
+    selectCol->setCheckable(true);
+    addAction("acSelectAllCols", S("Toggle Select All Columns"), {}, S("Ctrl+Y"), [this] { acSelectAllCols(); });
+    addAction("acFind", S("Find ..."), {}, S("Ctrl+F"), [this] { find(); });
+    addAction("actSetColumnWidth", S("Set Column Width..."), {}, {}, [this] { setColumnWidth(); });
+    addAction("acFilterForRemove", S("Remove Filter..."), {}, {}, [this] { m_core.FilterForRemove(); });
+    addAction("acHideFilterBox", {}, {}, {}, [this] { showFilterBox(false); });
+    addAction("acHideColumnsBox", {}, {}, {}, [this] { showColumnsBox(false); });
+    addAction("acSortRemoveAll", S("Remove All"), {}, {}, [this] { m_core.SortRemoveAll(); });
+    addAction("acFilterRemoveAll", S("Remove All"), {}, {}, [this] { m_core.FilterRemoveAll(); });
+    addAction("acDataCopy", S("Copy data"), S("Copy data to clipboard"), S("Shift+Ctrl+C"), [this] { dataCopy(); });
+    addAction("acDataPaste", S("Paste data"), S("Paste data from clipboard"), S("Shift+Ctrl+V"), [this] { dataPaste(); });
+    addAction("acDataExport", S("Export data"), S("Export Data to File"), S("Ctrl+O"), [this] { dataExport(); });
+    addAction("acDataImport", S("Import data"), S("Import data from File"), S("Ctrl+I"), [this] { dataImport(); });
+    addAction("acLimitFocus", {}, {}, S("Ctrl+Alt+L"), [this] { m_limitNav->FocusEdit(nbPageSize); });
+}
+
+void TDataSheet::buildPopup()
+{
+    m_popup = new QMenu(this);
+    m_popup->setObjectName(QStringLiteral("popFilteredDBGrid"));
+    QMenu* sort = m_popup->addMenu(QStringLiteral("&Sort"));
+    sort->addAction(Action(QStringLiteral("acSortAscending")));
+    sort->addAction(Action(QStringLiteral("acSortDescending")));
+    sort->addAction(Action(QStringLiteral("acSortRemoveOnColumn")));
+    QMenu* filter = m_popup->addMenu(QStringLiteral("&Filter"));
+    filter->addAction(Action(QStringLiteral("acFilterSelection")));
+    filter->addAction(Action(QStringLiteral("acFilterExcluding")));
+    QAction* filterFor = Action(QStringLiteral("acFilterFor"));
+    filter->addAction(filterFor);
+    filter->addAction(Action(QStringLiteral("acFilterRemoveOnColumn")));
+    m_popup->addAction(Action(QStringLiteral("acRemoveSortFilterOnColumn")));
+    m_popup->addAction(Action(QStringLiteral("actRemoveAllSortFilter")));
+    m_popup->addSeparator();
+    m_popup->addAction(Action(QStringLiteral("acFind")));
+    m_popup->addSeparator();
+    m_popup->addAction(Action(QStringLiteral("actSetColumnWidth")));
+    QMenu* select = m_popup->addMenu(QStringLiteral("&S&elect"));
+    select->addAction(Action(QStringLiteral("acSelectCol")));
+    select->addAction(Action(QStringLiteral("acSelectAllCols")));
+    select->addSeparator();
+    select->addAction(Action(QStringLiteral("acSelectRow")));
+    select->addAction(Action(QStringLiteral("acSelectAllRows")));
+    connect(m_popup, &QMenu::aboutToShow, this,
+            [this, filterFor] { filterFor->setEnabled(DataSet() && DataSet()->FindField(CurrentFieldName())); });
+}
+
+void TDataSheet::AddRemoveAllItems()
+{
+    const auto menus = m_popup->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QMenu* menu : menus) {
+        if (menu->title() == QLatin1String("&Sort"))
+            menu->addAction(Action(QStringLiteral("acSortRemoveAll")));
+        else if (menu->title() == QLatin1String("&Filter"))
+            menu->addAction(Action(QStringLiteral("acFilterRemoveAll")));
+    }
+}
+
+} // namespace quarim

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "admin/tools/datasheetcore.h"
+#include "admin/tools/datasheettransfer.h"
+#include "mysqlaccess/dataset/datasource.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <set>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QSplitter;
+class QTableView;
+class QTreeWidget;
+
+namespace mysqlaccess {
+class DataSetTableModel;
+class TMySQLDatasetBase;
+} // namespace mysqlaccess
+
+namespace quarim {
+
+class TDBLimitNav;
+class TDBNavigator;
+class DataSheetViewModel;
+
+// The grid frame: a dataset's rows page by page with sorting, filters, the
+// columns box, the status strip and find. The rules are DataSheetCore's.
+class TDataSheet : public QWidget {
+    Q_OBJECT
+public:
+    explicit TDataSheet(QWidget* parent = nullptr);
+    ~TDataSheet() override;
+
+    DataSheetCore& Core() { return m_core; }
+    void SetDataSet(mysqlaccess::TMySQLDatasetBase* dataSet);
+    mysqlaccess::TMySQLDatasetBase* DataSet() const { return m_core.DataSet(); }
+    mysqlaccess::TDataSource& DataSource() { return m_dsData; }
+
+    void SetupFields();
+    void SetPageNumber(const QString& text) { m_core.SetPageNumber(text); }
+    void SetPageSize(const QString& text) { m_core.SetPageSize(text); }
+    QString GetPageNumber() const { return m_core.GetPageNumber(); }
+    QString GetPageSize() const { return m_core.GetPageSize(); }
+    void UpdateLimitTail() { m_core.UpdateLimitTail(); }
+    void SaveColumnProps() { m_core.SaveColumnProps(); }
+    void RestoreColumnProps();
+    void FillColumnsBox();
+    void SelectColumn(bool select, const QString& fieldName);
+    const QStringList& SelectedColumns() const { return m_selectedColumns; }
+    // The selected rows, in ascending order.
+    const std::set<int>& SelectedRows() const { return m_selectedRows; }
+    bool ColumnSelectMode() const { return m_columnSelectMode; }
+
+    // The field of the grid's current column; empty when none.
+    QString CurrentFieldName() const;
+    void SetCurrentField(const QString& fieldName);
+
+    bool RunAction(const QString& name);
+    // The table window's "Remove All" items under Sort and Filter.
+    void AddRemoveAllItems();
+    QAction* Action(const QString& name) const;
+    bool FilterBoxVisible() const;
+    bool ColumnsVisible() const;
+
+    // The grid's columns in grid order, for copying and pasting.
+    std::vector<TransferColumn> TransferColumns() const;
+    // The selected rows (all when none) as lines, each ending with CR LF.
+    QString BuildDataText(TextFormat format);
+    void PasteDataText(const QString& text, TextFormat format);
+
+    QTableView* Grid() const { return m_grid; }
+    TDBLimitNav* LimitNav() const { return m_limitNav; }
+    QMenu* PopupMenu() const { return m_popup; }
+    QLabel* RecordsLabel() const { return m_records; }
+    QLineEdit* SQLLine() const { return m_sql; }
+    QListWidget* ColumnsBox() const { return m_columns; }
+    QProgressBar* ProgressBar() const { return m_progress; }
+    mysqlaccess::DataSetTableModel* TableModel() const { return m_model; }
+
+    // Cell colour rule: white on navy for a selected column's cell in a selected
+    // row (or any row when none is selected), while columns are selected.
+    bool CellHighlighted(int row, int column) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildActions();
+    void buildPopup();
+    void updateStatus();
+    void stateChanged();
+    void titleClicked(int section);
+    void columnsChecked();
+    void refillFilterView();
+    void showFilterBox(bool show);
+    void showColumnsBox(bool show);
+    void setColumnWidth();
+    void find();
+    void repaintGrid();
+    QAction* addAction(const char* name, const QString& text, const QString& hint, const QString& key, std::function<void()> run);
+
+    DataSheetTransfer transfer();
+    void dataCopy();
+    void dataPaste();
+    void dataExport();
+    void dataImport();
+    void acSelectRow();
+    void acSelectAllRows();
+    void acSelectCol();
+    void acSelectAllCols();
+
+    mysqlaccess::TDataSource m_dsData;
+    TDBLimitNav* m_limitNav = nullptr;
+    DataSheetCore m_core;
+    mysqlaccess::DataSetTableModel* m_model = nullptr;
+    DataSheetViewModel* m_view = nullptr;
+    QTableView* m_grid = nullptr;
+    QListWidget* m_columns = nullptr;
+    QTreeWidget* m_filterView = nullptr;
+    QLineEdit* m_filterExpression = nullptr;
+    QWidget* m_filterBox = nullptr;
+    QWidget* m_status = nullptr;
+    QLineEdit* m_sql = nullptr;
+    QLabel* m_records = nullptr;
+    TDBNavigator* m_dbNav = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QMenu* m_popup = nullptr;
+    QStringList m_selectedColumns;
+    std::set<int> m_selectedRows;
+    bool m_columnSelectMode = false;
+    bool m_fillingColumns = false;
+    int m_savedColumn = -1;
+    int m_savedLeft = -1;
+};
+
+} // namespace quarim
