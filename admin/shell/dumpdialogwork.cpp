@@ -346,7 +346,7 @@ bool DumpDialogWork::Go()
         return false;
     }
     // The dialog has no box for it: a run from here never creates the database.
-    dump.TargetOptions &= static_cast<TMySQLDumpTrgOptions>(~optionBit(toCreateDatabase));
+    dump.TargetOptions &= static_cast<mysqlaccess::TMySQLDumpTrgOptions>(~optionBit(toCreateDatabase));
     dump.OnProgress = OnProgress;
     dump.ShowErrors = true;
     struct RunState {

@@ -40,18 +40,18 @@ quint16 DumpPortFromText(const QString& text)
     return static_cast<quint16>(port);
 }
 
-TMySQLDumpSrcOptions EngineSourceOptions(const TMySQLDumpOptions& values)
+mysqlaccess::TMySQLDumpSrcOptions EngineSourceOptions(const TMySQLDumpOptions& values)
 {
-    TMySQLDumpSrcOptions options = 0;
+    mysqlaccess::TMySQLDumpSrcOptions options = 0;
     for (const TMySQLDumpSrcOption option : {soFlushLogs, soLockTables})
         if (values.SourceOptions.test(option))
             options |= optionBit(option);
     return options;
 }
 
-TMySQLDumpTrgOptions EngineTargetOptions(const TMySQLDumpOptions& values)
+mysqlaccess::TMySQLDumpTrgOptions EngineTargetOptions(const TMySQLDumpOptions& values)
 {
-    TMySQLDumpTrgOptions options = 0;
+    mysqlaccess::TMySQLDumpTrgOptions options = 0;
     for (int option = 0; option < DumpOptionBoxes::kCount; ++option)
         if (values.TargetOptions.test(static_cast<size_t>(option)))
             options |= optionBit(static_cast<TMySQLDumpTrgOption>(option));
@@ -91,8 +91,7 @@ QString ProfileNameRefusedText(const QString& name)
 DumpOptionBoxes::DumpOptionBoxes()
 {
     m_enabled.fill(true);
-    for (const TMySQLDumpTrgOption option : {toCreateTables, toCreateRecords, toDelayedInsert})
-        Set(option, false);
+    Set(toCreateTables, false);
 }
 
 void DumpOptionBoxes::Set(TMySQLDumpTrgOption option, bool checked)
@@ -100,26 +99,18 @@ void DumpOptionBoxes::Set(TMySQLDumpTrgOption option, bool checked)
     if (checked && !m_enabled[option])
         return;
     m_checked[option] = checked;
-    const auto follow = [this](std::initializer_list<TMySQLDumpTrgOption> dependents, bool enable) {
-        for (const TMySQLDumpTrgOption dependent : dependents) {
-            m_enabled[dependent] = enable;
-            if (!enable)
-                m_checked[dependent] = false;
-        }
+    // Worked out from all three rules at once, so the order of the clicks (or of a
+    // profile's load) cannot leave the insert locks enabled without "create records".
+    const auto enable = [this](TMySQLDumpTrgOption dependent, bool enabled) {
+        m_enabled[dependent] = enabled;
+        if (!enabled)
+            m_checked[dependent] = false;
     };
-    switch (option) {
-    case toCreateTables:
-        follow({toTableCreateOptions, toDropTables}, checked);
-        break;
-    case toCreateRecords:
-        follow({toDelayedInsert, toCompleteInsert, toExtendedInsert, toLockTables}, checked);
-        break;
-    case toDelayedInsert:
-        follow({toLockTables}, !checked);
-        break;
-    default:
-        break;
-    }
+    for (const TMySQLDumpTrgOption dependent : {toTableCreateOptions, toDropTables})
+        enable(dependent, m_checked[toCreateTables]);
+    for (const TMySQLDumpTrgOption dependent : {toDelayedInsert, toCompleteInsert, toExtendedInsert})
+        enable(dependent, m_checked[toCreateRecords]);
+    enable(toLockTables, m_checked[toCreateRecords] && !m_checked[toDelayedInsert]);
 }
 
 void DumpOptionBoxes::Load(const TMySQLDumpTrgOptions& options)

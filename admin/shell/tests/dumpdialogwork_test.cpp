@@ -261,15 +261,20 @@ TEST_F(DumpDialog, CommandLineStop)
 {
     storedProfile(QStringLiteral("Nightly"), QStringLiteral("Alpha,beta"));
     TDumpCommandLine runner(m_settings->DumpProfiles);
-    runner.SetProgressSink([](mysqlaccess::TMySQLDump& dump, const QString& message, qint64, qint64) {
-        if (message.startsWith(QStringLiteral("Getting records")))
+    bool asked = false;
+    runner.SetProgressSink([&asked](mysqlaccess::TMySQLDump& dump, const QString& message, qint64, qint64) {
+        if (!asked && message.startsWith(QStringLiteral("Getting records"))) {
+            asked = true;
             dump.Stop = true;
+        }
     });
     const QStringList arguments{QStringLiteral("/dump"), QStringLiteral("dumpname=Nightly"), QStringLiteral("/showprog")};
-    m_ui->buttons = {platform::MsgNo, platform::MsgNo};
+    m_ui->buttons = {platform::MsgNo};
     EXPECT_EQ(runner.RunCommandLine(arguments), kExitDone);
+    EXPECT_TRUE(asked);
     EXPECT_TRUE(QFile::exists(script()));
     QFile::remove(script());
+    asked = false;
     m_ui->buttons = {platform::MsgYes};
     EXPECT_EQ(runner.RunCommandLine(arguments), kExitStopped);
     EXPECT_FALSE(QFile::exists(script()));

@@ -141,7 +141,9 @@ TEST(DumpSetUp, EngineFromProfileTouchesTheTargetOnlyForAServerCopy)
     EXPECT_EQ(toFile.TargetDatabase, QStringLiteral("tdb"));
     EXPECT_TRUE(toFile.has(soLockTables));
     EXPECT_TRUE(toFile.has(toCreateDatabase));
-    EXPECT_TRUE(toFile.Target().Host().isEmpty());
+    const mysqlaccess::TMySQLDump untouched;
+    EXPECT_EQ(toFile.Target().Host(), const_cast<mysqlaccess::TMySQLDump&>(untouched).Target().Host());
+    EXPECT_TRUE(toFile.Target().UserName().isEmpty());
     EXPECT_TRUE(toFile.Target().DatabaseName().isEmpty());
 
     p.TargetOptions.set(toDumpToServer);
