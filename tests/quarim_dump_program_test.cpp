@@ -86,11 +86,13 @@ TEST_F(QuarimDumpProgram, ExitCodesForSchedulers)
         ASSERT_TRUE(run.waitEnded());
         const QByteArray errors = run.errorOutput();
         EXPECT_EQ(run.exitCode(), c.exitCode) << errors.constData();
-        if (c.errorText)
+        if (c.errorText) {
             EXPECT_TRUE(errors.contains(c.errorText)) << errors.constData();
+        }
         EXPECT_EQ(QFile::exists(scriptFile()), c.scriptWritten);
-        if (c.scriptWritten)
+        if (c.scriptWritten) {
             EXPECT_TRUE(testsupport::readFile(scriptFile()).contains("insert  into small values (1, 'one')"));
+        }
     }
     // The run wrote the store back, profiles and all.
     quarim::SettingsStore store(settingsFile());

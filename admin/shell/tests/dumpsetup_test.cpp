@@ -141,9 +141,10 @@ TEST(DumpSetUp, EngineFromProfileTouchesTheTargetOnlyForAServerCopy)
     EXPECT_EQ(toFile.TargetDatabase, QStringLiteral("tdb"));
     EXPECT_TRUE(toFile.has(soLockTables));
     EXPECT_TRUE(toFile.has(toCreateDatabase));
-    const mysqlaccess::TMySQLDump untouched;
-    EXPECT_EQ(toFile.Target().Host(), const_cast<mysqlaccess::TMySQLDump&>(untouched).Target().Host());
-    EXPECT_TRUE(toFile.Target().UserName().isEmpty());
+    mysqlaccess::TMySQLDump untouched;
+    EXPECT_EQ(toFile.Target().Host(), untouched.Target().Host());
+    EXPECT_EQ(toFile.Target().UserName(), untouched.Target().UserName());
+    EXPECT_EQ(toFile.Target().Port(), untouched.Target().Port());
     EXPECT_TRUE(toFile.Target().DatabaseName().isEmpty());
 
     p.TargetOptions.set(toDumpToServer);

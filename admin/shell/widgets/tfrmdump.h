@@ -38,9 +38,10 @@ public:
     void cmdSaveClick();
     void actDoDumpExecute();
     void cmdStopClick();
+    // Refused while a run goes on.
+    void reject() override;
 
 protected:
-    void reject() override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
