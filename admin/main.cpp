@@ -1,5 +1,7 @@
+#include "admin/shell/dumpcommandline.h"
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/shellservices.h"
+#include "admin/shell/widgets/dumpchildwindows.h"
 #include "admin/shell/widgets/tfrmmain.h"
 #include "admin/shell/widgets/tveltrosplash.h"
 #include "mysqlaccess/accessservices.h"
@@ -80,6 +82,8 @@ int main(int argc, char** argv)
     SettingsWrittenAtEnd settings{std::make_shared<quarim::TAdminSettings>(store, QCoreApplication::applicationDirPath())};
     mysqlaccess::installAccessServices(accessServices(settings.settings));
     quarim::ShellServices services = shellServices();
+    services.commandLine = std::make_shared<quarim::TDumpCommandLine>(settings.settings->DumpProfiles);
+    services.childWindows = std::make_shared<quarim::DumpChildWindows>(*settings.settings, services.childWindows);
 
     if (commandLine) {
         if (!storeRead)

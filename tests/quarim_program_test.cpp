@@ -54,9 +54,9 @@ TEST(QuarimProgram, AnArgumentRunsTheCommandLineWithoutAWindow)
     run.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none-such"));
     ASSERT_TRUE(run.start(QStringLiteral(QUARIM_PATH), {QStringLiteral("/dump"), QStringLiteral("dumpname=x")}));
     ASSERT_TRUE(run.waitEnded());
-    EXPECT_EQ(run.exitCode(), 1);
+    EXPECT_EQ(run.exitCode(), 3);
     const QByteArray errors = run.errorOutput();
-    EXPECT_TRUE(errors.contains("usage: quarim")) << errors.constData();
+    EXPECT_TRUE(errors.contains("Could not find dump profile x.")) << errors.constData();
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_FALSE(QFile::exists(run.uiLogPath()) && !testsupport::readFile(run.uiLogPath()).isEmpty());
 }

@@ -92,6 +92,24 @@ QByteArray quarimSettings(const DemoSettings& settings)
     text += QStringLiteral("Port=dword:") + QString::number(settings.databasePort) + QLatin1Char('\n');
     text += QStringLiteral("ShowAllDBs=sz:true\n");
     text += QStringLiteral("UserName=sz:") + escaped(settings.databaseUser) + QLatin1Char('\n');
+    // The dump profile "Nightly": the demo database's small table to a script and
+    // a log beside the program, for "quarim /dump dumpname=Nightly".
+    text += QStringLiteral("[Software/Veltro/Quarim/DumpOptions/Profiles/Nightly]\n");
+    text += QStringLiteral("DumpFile=sz:nightly.sql\n");
+    text += QStringLiteral("LogFileName=sz:nightly.log\n");
+    text += QStringLiteral("SourceCompression=sz:No\n");
+    text += QStringLiteral("SourceDatabase=sz:quarim_demo\n");
+    text += QStringLiteral("SourceOptions=sz:[]\n");
+    text += QStringLiteral("SourcePassword=sz:") + escaped(settings.databasePassword) + QLatin1Char('\n');
+    text += QStringLiteral("SourcePort=sz:") + QString::number(settings.databasePort) + QLatin1Char('\n');
+    text += QStringLiteral("SourceServer=sz:") + escaped(settings.databaseHost) + QLatin1Char('\n');
+    text += QStringLiteral("SourceTables=sz:colours\n");
+    text += QStringLiteral("SourceUserName=sz:") + escaped(settings.databaseUser) + QLatin1Char('\n');
+    text += QStringLiteral("TargetCompression=sz:No\n");
+    text += QStringLiteral("TargetDatabase=sz:quarim_demo\n");
+    text += QStringLiteral("TargetOptions=sz:[toCreateTables,toTableCreateOptions,toDropTables,toCreateRecords,"
+                           "toCompleteInsert,toExtendedInsert,toDumpToFile,toLogToFile]\n");
+    text += QStringLiteral("TargetPort=sz:3306\n");
     return text.toUtf8();
 }
 

@@ -32,8 +32,8 @@ QByteArray winzelkIni(const DemoSettings& settings, const QStringList& without =
 QByteArray vorlinkIni(const DemoSettings& settings);
 
 // Quarim's store file ("quarim.settings") with the connection "Demo" to the
-// database server, opened at start. The password is left in the plain value an
-// older store kept, which Quarim enciphers at its first start.
+// database server, opened at start, and the dump profile "Nightly". The passwords
+// are left in the plain values an older store kept, which Quarim enciphers at its first start.
 QByteArray quarimSettings(const DemoSettings& settings);
 
 } // namespace testsupport

@@ -1,0 +1,97 @@
+#include "admin/shell/dumpcommandline.h"
+
+#include "admin/shell/dumpsetup.h"
+#include "mysqlaccess/utils/vxstringlist.h"
+#include "mysqlaccess/utils/vxstrutils.h"
+
+#include <cstdio>
+
+namespace quarim {
+namespace {
+
+void printError(const QString& text)
+{
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+void printProgress(mysqlaccess::TMySQLDump&, const QString& message, qint64 maximum, qint64 position)
+{
+    if (maximum > 0)
+        std::printf("%s (%lld/%lld)\n", message.toLocal8Bit().constData(), static_cast<long long>(position),
+                    static_cast<long long>(maximum));
+    else
+        std::printf("%s\n", message.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+QString argument(const QStringList& arguments, int index)
+{
+    return index < arguments.size() ? arguments.at(index) : QString();
+}
+
+} // namespace
+
+const QString kDumpUsageText = QStringLiteral("Quarim's dump usage options are:\r\n"
+                                              "Quarim /dump dumpname=DumpProfileName [/ShowProg]\r\n"
+                                              "\r\n"
+                                              "DumpProfileName - The name of the dump profile\r\n"
+                                              "ShowProg - Shows a progress bar");
+
+TDumpCommandLine::TDumpCommandLine(const TMySQLDumpOptionList& profiles)
+    : m_profiles(profiles)
+    , m_progressSink(printProgress)
+{
+}
+
+int TDumpCommandLine::RunCommandLine(const QStringList& arguments)
+{
+    if (argument(arguments, 0).toLower() == QLatin1String("/dump"))
+        return RunDumpCommand(arguments);
+    // Any other command ("/printreport" too) ends at once with the success code
+    // schedulers expect; the usage says what would have worked.
+    printError(kDumpUsageText);
+    return kExitDone;
+}
+
+int TDumpCommandLine::RunDumpCommand(const QStringList& arguments)
+{
+    const QString second = argument(arguments, 1);
+    if (second.isEmpty()) {
+        printError(kDumpUsageText);
+        return kExitUsage;
+    }
+    // The word before "=" is not checked: "x=Nightly" names the profile too.
+    const QString name = ExtractPiece(second, QStringLiteral("="), 2);
+    const TMySQLDumpOptions* profile = m_profiles.FindProfile(name);
+    if (!profile) {
+        printError(QStringLiteral("Could not find dump profile %1.").arg(name));
+        return kExitNoProfile;
+    }
+    const bool showProgress = argument(arguments, 2).toLower() == QLatin1String("/showprog");
+
+    mysqlaccess::TMySQLDump dump;
+    dump.ShowErrors = false;
+    try {
+        TVXStringList tables;
+        tables.SetCommaText(profile->SourceTables);
+        SetUpDumpEngine(dump, *profile, tables);
+    } catch (const std::exception& e) {
+        const auto* own = dynamic_cast<const mysqlaccess::Exception*>(&e);
+        printError(own ? own->message() : QString::fromLocal8Bit(e.what()));
+        return kExitSetUpFailed;
+    }
+    if (showProgress)
+        dump.OnProgress = [this, &dump](const QString& message, qint64 maximum, qint64 position) {
+            m_progressSink(dump, message, maximum, position);
+        };
+    try {
+        dump.Execute(showProgress);
+    } catch (const std::exception&) {
+        // The engine has reported the failure to its progress and its log.
+        return kExitDumpFailed;
+    }
+    return dump.Stop ? kExitStopped : kExitDone;
+}
+
+} // namespace quarim

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "admin/shell/dumpprofiles.h"
+#include "admin/shell/ports/commandlineport.h"
+#include "mysqlaccess/dump/mysqldump.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace quarim {
+
+// The process's exit codes; schedulers test for 1.
+enum DumpExitCode {
+    kExitDone = 1,
+    kExitUsage = 2,
+    kExitNoProfile = 3,
+    kExitSetUpFailed = 4,
+    kExitDumpFailed = 5,
+    kExitStopped = 6,
+};
+
+extern const QString kDumpUsageText;
+
+// Runs "quarim /dump dumpname=<profile> [/showprog]" with a stored dump profile.
+// There is no display on a command-line run: the texts of the usage, a missing
+// profile and a failed set-up go to stderr, and "/showprog" writes the progress
+// texts to stdout instead of showing a window.
+class TDumpCommandLine final : public CommandLinePort {
+public:
+    using ProgressSink
+        = std::function<void(mysqlaccess::TMySQLDump& dump, const QString& message, qint64 maximum, qint64 position)>;
+
+    explicit TDumpCommandLine(const TMySQLDumpOptionList& profiles);
+
+    int RunCommandLine(const QStringList& arguments) override;
+    int RunDumpCommand(const QStringList& arguments);
+
+    // Where "/showprog" sends the progress; the default prints each new text.
+    void SetProgressSink(ProgressSink sink) { m_progressSink = std::move(sink); }
+
+private:
+    const TMySQLDumpOptionList& m_profiles;
+    ProgressSink m_progressSink;
+};
+
+} // namespace quarim

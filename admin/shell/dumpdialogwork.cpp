@@ -1,0 +1,382 @@
+#include "admin/shell/dumpdialogwork.h"
+
+#include "admin/shell/mysqladminconsts.h"
+#include "admin/shell/vxdialogs.h"
+#include "mysqlaccess/utils/vxstringlist.h"
+#include "platform/uiservice.h"
+
+#include <algorithm>
+
+namespace quarim {
+namespace {
+
+using namespace mysqlaccess;
+
+QString messageOf(const std::exception& e)
+{
+    if (const auto* own = dynamic_cast<const Exception*>(&e))
+        return own->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+void errorBox(const QString& text)
+{
+    platform::ui().messageBox(QString(), text, platform::MsgIcon::Error, platform::MsgOk);
+}
+
+void plainBox(const QString& text)
+{
+    platform::ui().messageBox(QString(), text, platform::MsgIcon::None, platform::MsgOk);
+}
+
+bool lessNoCase(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+}
+
+} // namespace
+
+const QString DumpDialogWork::kDefaultPortText = QStringLiteral("3306");
+
+DumpDialogWork::DumpDialogWork(TAdminSettings& settings, MySqlClient* client)
+    : m_settings(settings)
+    , m_client(client)
+    , m_source(std::make_unique<TMySQLServer>(client))
+{
+    m_source->SetLoginPrompt(false);
+    if (m_settings.useInteractiveClient())
+        m_source->SetOptions(m_source->Options() | coInteractive);
+    Values.SourcePort = kDefaultPortText;
+    Values.TargetPort = kDefaultPortText;
+}
+
+DumpDialogWork::~DumpDialogWork() = default;
+
+QStringList DumpDialogWork::ProfileNames() const
+{
+    QStringList names;
+    for (int i = 0; i < m_settings.DumpProfiles.Count(); ++i)
+        names << m_settings.DumpProfiles.GetItem(i)->Name;
+    std::sort(names.begin(), names.end(), lessNoCase);
+    return names;
+}
+
+void DumpDialogWork::LoadDefaults()
+{
+    const TMySQLDumpOptions& d = m_settings.DefaultDumpProfile;
+    Values.SourceOptions.reset();
+    Values.SourceServer.clear();
+    Values.SourceUserName.clear();
+    Values.SourcePwd.clear();
+    Values.SourcePort = kDefaultPortText;
+    Values.SourceCompression = false;
+    const bool logToFile = Boxes.Checked(toLogToFile);
+    Boxes.Load(d.TargetOptions);
+    Boxes.Set(toLogToFile, logToFile);
+    Values.DumpFile = d.DumpFile;
+    Values.TargetServer = d.TargetServer;
+    Values.TargetPort = d.TargetPort;
+    Values.TargetUserName = d.TargetUserName;
+    Values.TargetPwd = d.TargetPwd;
+    Values.TargetCompression = d.TargetCompression;
+    Values.TargetDatabase = d.TargetDatabase;
+}
+
+void DumpDialogWork::clearLists()
+{
+    DatabaseNames.clear();
+    TableItems.clear();
+    m_listedDatabase.clear();
+}
+
+void DumpDialogWork::readDatabaseNames()
+{
+    QStringList names;
+    try {
+        m_source->GetDatabaseNames(names);
+    } catch (const std::exception&) {
+        // The database box then offers what was read; the name can still be typed.
+    }
+    std::sort(names.begin(), names.end(), lessNoCase);
+    DatabaseNames = names;
+}
+
+void DumpDialogWork::listTables(const QString& databaseName, const QStringList& checkedNames, bool checkAll)
+{
+    TableItems.clear();
+    m_listedDatabase = databaseName;
+    if (databaseName.isEmpty())
+        return;
+    QStringList names;
+    m_source->GetTableNames(QString(), names);
+    std::sort(names.begin(), names.end(), lessNoCase);
+    for (const QString& name : names)
+        TableItems.push_back({name, checkAll || checkedNames.contains(name, Qt::CaseInsensitive)});
+}
+
+void DumpDialogWork::SetupWindow(const DumpSource& source)
+{
+    LoadDefaults();
+    SelectedProfile.clear();
+    if (!source.fromSelection || source.host.isEmpty())
+        return;
+    m_source->SetCompression(source.compression);
+    m_source->SetUserName(source.userName);
+    m_source->SetPassword(source.password);
+    m_source->SetHost(source.host);
+    m_source->SetPort(source.port);
+    m_source->SetDatabaseName(source.databaseName);
+    Values.SourceServer = source.host;
+    Values.SourcePort = QString::number(source.port);
+    Values.SourceUserName = source.userName;
+    Values.SourcePwd = source.password;
+    Values.SourceCompression = source.compression;
+    try {
+        readDatabaseNames();
+        if (m_source->DatabaseName().isEmpty() && !DatabaseNames.isEmpty())
+            m_source->SetDatabaseName(DatabaseNames.first());
+        Values.SourceDatabase = m_source->DatabaseName();
+        if (!Values.SourceDatabase.isEmpty()) {
+            m_source->Open();
+            listTables(Values.SourceDatabase, {}, true);
+        }
+    } catch (const std::exception& e) {
+        errorBox(messageOf(e));
+    }
+}
+
+void DumpDialogWork::Connect()
+{
+    if (m_source->Connected())
+        return;
+    clearLists();
+    try {
+        m_source->SetHost(Values.SourceServer);
+        m_source->SetUserName(Values.SourceUserName);
+        m_source->SetPassword(Values.SourcePwd);
+        m_source->SetPort(DumpPortFromText(Values.SourcePort));
+        m_source->SetCompression(Values.SourceCompression);
+        m_source->Open();
+        readDatabaseNames();
+        if (!DatabaseNames.isEmpty())
+            Values.SourceDatabase = DatabaseNames.first();
+        m_source->SetDatabaseName(Values.SourceDatabase);
+        listTables(Values.SourceDatabase, {}, true);
+    } catch (const std::exception& e) {
+        errorBox(messageOf(e));
+    }
+}
+
+void DumpDialogWork::DatabaseChanged()
+{
+    m_source->SetDatabaseName(Values.SourceDatabase);
+    listTables(Values.SourceDatabase, {}, true);
+}
+
+void DumpDialogWork::SourceChanged()
+{
+    if (!m_source->Connected() || m_loadingProfile)
+        return;
+    m_source->Close();
+    clearLists();
+}
+
+void DumpDialogWork::SelectProfile(const QString& name)
+{
+    TMySQLDumpOptions* profile = m_settings.DumpProfiles.FindProfile(name);
+    if (!profile)
+        return;
+    m_loadingProfile = true;
+    m_currentProfile = profile;
+    SelectedProfile = profile->Name;
+    try {
+        m_source->Close();
+        clearLists();
+        m_source->SetHost(profile->SourceServer);
+        m_source->SetPort(DumpPortFromText(profile->SourcePort));
+        m_source->SetUserName(profile->SourceUserName);
+        m_source->SetPassword(profile->SourcePwd);
+        m_source->SetCompression(profile->SourceCompression);
+        m_source->SetDatabaseName(profile->SourceDatabase);
+        m_source->Open();
+        readDatabaseNames();
+        TVXStringList wanted;
+        wanted.SetCommaText(profile->SourceTables);
+        listTables(profile->SourceDatabase, wanted, false);
+    } catch (const std::exception& e) {
+        plainBox(messageOf(e));
+    }
+    Values.SourceOptions = profile->SourceOptions;
+    Values.SourceServer = profile->SourceServer;
+    Values.SourcePort = profile->SourcePort;
+    Values.SourceUserName = profile->SourceUserName;
+    Values.SourcePwd = profile->SourcePwd;
+    Values.SourceCompression = profile->SourceCompression;
+    Values.SourceDatabase = profile->SourceDatabase;
+    Boxes.Load(profile->TargetOptions);
+    Values.DumpFile = profile->DumpFile;
+    Boxes.Set(toLogToFile, profile->TargetOptions.test(toLogToFile));
+    Values.LogFileName = profile->LogFileName;
+    Values.TargetServer = profile->TargetServer;
+    Values.TargetPort = profile->TargetPort;
+    Values.TargetUserName = profile->TargetUserName;
+    Values.TargetPwd = profile->TargetPwd;
+    Values.TargetCompression = profile->TargetCompression;
+    Values.TargetDatabase = profile->TargetDatabase;
+    m_loadingProfile = false;
+}
+
+TMySQLDumpOptions* DumpDialogWork::askNewProfile()
+{
+    QString name;
+    if (!InputQueryExDef(QStringLiteral("New Dump Profile"), QStringLiteral("Dump Profile Name?"), QString(), QChar(), name))
+        return nullptr;
+    if (!IsValidNewProfileName(name, m_settings.DumpProfiles)) {
+        errorBox(ProfileNameRefusedText(name));
+        return nullptr;
+    }
+    m_currentProfile = m_settings.DumpProfiles.AddProfile(name);
+    SelectedProfile = name;
+    return m_currentProfile;
+}
+
+void DumpDialogWork::NewProfile()
+{
+    if (!askNewProfile())
+        return;
+    LoadDefaults();
+}
+
+void DumpDialogWork::DeleteProfile()
+{
+    if (SelectedProfile.isEmpty())
+        return;
+    TMySQLDumpOptionList& profiles = m_settings.DumpProfiles;
+    for (int i = 0; i < profiles.Count(); ++i)
+        if (profiles.GetItem(i)->Name.compare(SelectedProfile, Qt::CaseInsensitive) == 0) {
+            profiles.Delete(i);
+            break;
+        }
+    SelectedProfile.clear();
+    m_currentProfile = nullptr;
+}
+
+QStringList DumpDialogWork::checkedTables() const
+{
+    QStringList names;
+    for (const DumpTableItem& item : TableItems)
+        if (item.checked)
+            names << item.name;
+    return names;
+}
+
+void DumpDialogWork::SaveProfile()
+{
+    if (!m_currentProfile && !askNewProfile())
+        return;
+    TMySQLDumpOptions& p = *m_currentProfile;
+    const QString name = p.Name;
+    p = runValues();
+    p.Name = name;
+    p.TargetOptions.reset(toCreateDatabase);
+    TVXStringList tables(checkedTables());
+    p.SourceTables = tables.CommaText();
+}
+
+void DumpDialogWork::CheckAll(bool checked)
+{
+    for (DumpTableItem& item : TableItems)
+        item.checked = checked;
+}
+
+TMySQLDumpOptions DumpDialogWork::runValues() const
+{
+    TMySQLDumpOptions values = Values;
+    values.TargetOptions = Boxes.Options();
+    return values;
+}
+
+QString DumpDialogWork::GoError() const
+{
+    if (Values.SourceDatabase.isEmpty())
+        return QStringLiteral("The Source database name must be provided.");
+    if (Values.TargetDatabase.isEmpty())
+        return QStringLiteral("The Target database name must be provided.");
+    if (Boxes.Checked(toDumpToFile) && Values.DumpFile.isEmpty())
+        return QStringLiteral("The dump file must be provided.");
+    if (Boxes.Checked(toDumpToServer) && Values.TargetServer.isEmpty())
+        return QStringLiteral("The Target server name must be provided.");
+    return {};
+}
+
+QString DumpDialogWork::ConfirmText() const
+{
+    return QStringLiteral("Do you want to continue with the dump from ") + Values.SourceServer + QLatin1Char('.')
+        + Values.SourceDatabase + QStringLiteral(" to ") + Values.TargetServer + QLatin1Char('.') + Values.TargetDatabase
+        + QStringLiteral(".?");
+}
+
+bool DumpDialogWork::Go()
+{
+    if (m_running)
+        return false;
+    if (const QString error = GoError(); !error.isEmpty()) {
+        errorBox(error);
+        return false;
+    }
+    // A database typed but not yet listed becomes the listed one first.
+    if (Values.SourceDatabase != m_listedDatabase) {
+        try {
+            DatabaseChanged();
+        } catch (const std::exception& e) {
+            errorBox(messageOf(e));
+            return false;
+        }
+    }
+    if (platform::ui().messageBox(QString(), ConfirmText(), platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo,
+                                  platform::MsgNo)
+        != platform::MsgYes)
+        return false;
+
+    TMySQLDump dump(m_client);
+    try {
+        SetUpDumpEngine(dump, runValues(), checkedTables());
+    } catch (const std::exception& e) {
+        errorBox(messageOf(e));
+        return false;
+    }
+    // The dialog has no box for it: a run from here never creates the database.
+    dump.TargetOptions &= static_cast<mysqlaccess::TMySQLDumpTrgOptions>(~optionBit(toCreateDatabase));
+    dump.OnProgress = OnProgress;
+    dump.ShowErrors = true;
+    struct RunState {
+        DumpDialogWork& work;
+        RunState(DumpDialogWork& w, TMySQLDump& d)
+            : work(w)
+        {
+            work.m_running = &d;
+            if (work.OnRunState)
+                work.OnRunState(true);
+        }
+        ~RunState()
+        {
+            work.m_running = nullptr;
+            if (work.OnRunState)
+                work.OnRunState(false);
+        }
+    } state(*this, dump);
+    try {
+        dump.Execute(true);
+    } catch (const std::exception& e) {
+        errorBox(messageOf(e));
+    }
+    return true;
+}
+
+void DumpDialogWork::RequestStop()
+{
+    if (m_running)
+        m_running->Stop = true;
+}
+
+} // namespace quarim

@@ -1,0 +1,50 @@
+#include "admin/shell/widgets/dumpchildwindows.h"
+
+#include "admin/shell/widgets/tfrmdump.h"
+
+namespace quarim {
+
+DumpChildWindows::DumpChildWindows(TAdminSettings& settings, std::shared_ptr<ChildWindowsPort> others)
+    : m_settings(settings)
+    , m_others(others ? std::move(others) : std::make_shared<ChildWindowsPort>())
+{
+}
+
+QWidget* DumpChildWindows::CreateDatabaseWindow(QWidget* mainWindow, mysqlaccess::TAdmDatabase& database)
+{
+    return m_others->CreateDatabaseWindow(mainWindow, database);
+}
+
+QWidget* DumpChildWindows::CreateSQLWindow(QWidget* mainWindow, mysqlaccess::TAdmDatabase& database)
+{
+    return m_others->CreateSQLWindow(mainWindow, database);
+}
+
+QWidget* DumpChildWindows::CreateSecurityWindow(mysqlaccess::TAdmServer& connection)
+{
+    return m_others->CreateSecurityWindow(connection);
+}
+
+QWidget* DumpChildWindows::CreateServerMonitor(QWidget* mainWindow)
+{
+    return m_others->CreateServerMonitor(mainWindow);
+}
+
+void DumpChildWindows::RunDumpDialog(QWidget* mainWindow, const DumpSource& source)
+{
+    TfrmDump dialog(m_settings, mainWindow);
+    dialog.SetupWindow(source);
+    dialog.exec();
+}
+
+void DumpChildWindows::RunOptionsDialog(QWidget* mainWindow)
+{
+    m_others->RunOptionsDialog(mainWindow);
+}
+
+void DumpChildWindows::RunExToolsDialog(QWidget* mainWindow)
+{
+    m_others->RunExToolsDialog(mainWindow);
+}
+
+} // namespace quarim
