@@ -29,17 +29,20 @@ bool IsDayNameOlder(const QString& name, int days, const QDateTime& now)
 {
     if (name.size() < kMonthDay || !digitsAt(name, 0, kMonthDay))
         return false;
+    // Only the day text is compared: a whole name such as today's "mmdd.prt" would
+    // read as later than today and be taken for last year's.
     const QDateTime cutOff = now.addDays(-days);
     if (name.size() >= kYearMonthDay && digitsAt(name, kMonthDay, kYearMonthDay))
-        return cutOff.toString(QStringLiteral("yyMMdd")) > name;
+        return cutOff.toString(QStringLiteral("yyMMdd")) > name.left(kYearMonthDay);
     const QString c = cutOff.toString(QStringLiteral("MMdd"));
     const QString t = now.toString(QStringLiteral("MMdd"));
-    if (name.left(kMonthDay) == c)
+    const QString f = name.left(kMonthDay);
+    if (f == c)
         return true;
     // A cut-off after today's date lies in the previous year.
     if (c > t)
-        return c > name && name > t;
-    return c > name || name > t;
+        return c > f && f > t;
+    return c > f || f > t;
 }
 
 bool DayArchives::isOld(const QString& name, const QDateTime& modified, int days) const

@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include <thread>
+#include <type_traits>
 
 namespace vorlink {
 namespace {

@@ -229,7 +229,7 @@ void CPrfClient::Execute()
                 m_countdown = m_countdown - 1;
             continue;
         }
-        if (idleReleaseWaiting() && !m_reSetUp) {
+        if (idleReleaseWaiting()) {
             // The port stays released until text is queued or the port is held.
             std::unique_lock lock(m_wakeLock);
             m_wake.wait_for(lock, m_timing.idlePass, [this] { return stopping(); });
@@ -355,7 +355,7 @@ void CPrfClient::RunPort(const Config& config)
     m_activity = 0;
     port.Close();
     m_open = false;
-    report(u' ' + kAdapterTag + QStringLiteral("ПОРТ ЗАКРЫТ "));
+    report(QStringLiteral(" ") + kAdapterTag + QStringLiteral("ПОРТ ЗАКРЫТ "));
 }
 
 } // namespace vorlink

@@ -30,9 +30,12 @@ TEST(DayNameTest, OlderDayNames)
         {april, 4, "0408", false},
         {april, 4, "0409", true},
         {april, 4, "0403.prt", true},
+        {april, 4, "0408.prt", false}, // today's journal
+        {april, 4, "0409.prt", true},
         // "yymmdd"
         {april, 4, "250403", true},
         {april, 4, "250403.prt", true},
+        {april, 4, "250408.prt", false},
         {april, 4, "250404", false},
         {april, 4, "241231", true},
         {april, 4, "250409", false},
@@ -91,11 +94,13 @@ TEST_F(RetentionTest, FourDaysRemovesOlderDayFoldersAndJournals)
     // The folder holding a link stays, with the link in it.
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("inp/1205/0101k001"))).isSymLink());
 
-    EXPECT_TRUE(journalHas(QStringLiteral("УДАЛЕНО:  КАТАЛОГ inp/1209, ФАЙЛОВ 2")));
-    EXPECT_FALSE(journalHas(QStringLiteral("КАТАЛОГ inp/1205")));
-    EXPECT_TRUE(journalHas(QStringLiteral("УДАЛЕНО 3 ФАЙЛ(ОВ) СТАРШЕ 4 ДНЕЙ В КАТАЛОГЕ inp/")));
-    EXPECT_TRUE(journalHas(QStringLiteral("УДАЛЕНО:  КАТАЛОГ out/1209, ФАЙЛОВ 1")));
-    EXPECT_TRUE(journalHas(QStringLiteral("УДАЛЕНО 1 ФАЙЛ(ОВ) СТАРШЕ 4 ДНЕЙ В КАТАЛОГЕ prt/")));
+    const QString inp = path(QStringLiteral("inp/"));
+    EXPECT_TRUE(journalHas(QStringLiteral("УДАЛЕНО:  КАТАЛОГ ") + inp + QStringLiteral("1209, ФАЙЛОВ 2")));
+    EXPECT_FALSE(journalHas(QStringLiteral("КАТАЛОГ ") + inp + QStringLiteral("1205")));
+    EXPECT_TRUE(journalHas(QStringLiteral("УДАЛЕНО 3 ФАЙЛ(ОВ) СТАРШЕ 4 ДНЕЙ В КАТАЛОГЕ ") + inp));
+    EXPECT_TRUE(
+        journalHas(QStringLiteral("УДАЛЕНО:  КАТАЛОГ ") + path(QStringLiteral("out/")) + QStringLiteral("1209, ФАЙЛОВ 1")));
+    EXPECT_TRUE(journalHas(QStringLiteral("УДАЛЕНО 1 ФАЙЛ(ОВ) СТАРШЕ 4 ДНЕЙ В КАТАЛОГЕ ") + path(QStringLiteral("prt/"))));
     EXPECT_FALSE(journalHas(QStringLiteral("НЕ УДАЛЕНО")));
 }
 

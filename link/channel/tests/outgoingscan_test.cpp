@@ -92,8 +92,10 @@ TEST_F(ScanTest, AcceptsOrRefusesEachFile)
             EXPECT_TRUE(m_status.QueuedText.isEmpty());
             EXPECT_TRUE(m_channel->sent.isEmpty());
             EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("out/1213q001.brd"))));
-            EXPECT_TRUE(journalHas(QStringLiteral("ОШИБКА ЧТЕНИЯ ФАЙЛА ДЛЯ ОТПРАВКИ ТЛГ: out/1213q001")));
-            EXPECT_TRUE(journalHas(QStringLiteral("ПЕРЕИМЕНОВАНИЕ: out/1213q001 -> out/1213q001.brd")));
+            const QString queued = path(QStringLiteral("out/1213q001"));
+            EXPECT_TRUE(journalHas(QStringLiteral("ОШИБКА ЧТЕНИЯ ФАЙЛА ДЛЯ ОТПРАВКИ ТЛГ: ") + queued));
+            EXPECT_TRUE(journalHas(QStringLiteral("ПЕРЕИМЕНОВАНИЕ: ") + queued + QStringLiteral(" -> ") + queued
+                                   + QStringLiteral(".brd")));
         }
     }
 }

@@ -216,6 +216,7 @@ TEST_F(VumoEngineTest, SetUpLinks)
         m_threadCalls.clear();
         m_engine.reset();
         m_journal.reset();
+        QDir(m_dir.filePath(QStringLiteral("prt"))).removeRecursively(); // the next case's journal starts empty
     }
 }
 

@@ -92,7 +92,8 @@ TEST_F(VumoEngineTest, AutomaticZZPacing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << c.state << " automatic " << c.automatic << " answer " << c.answeredAfter);
-        VumoEngine& engine = start(c.automatic ? "[STATUS]\nAutomatic=1\n[PATH]\ntimeout=0\n" : "[PATH]\ntimeout=0\n");
+        VumoEngine& engine = start(c.automatic ? "[STATUS]\nAutomatic=1\n[PATH]\ntimeout=0\n"
+                                               : "[STATUS]\nAutomatic=0\n[OTHER]\nStartAutomateMode=0\n[PATH]\ntimeout=0\n");
         m_channel->connected = true;
         engine.status().ChannelState = c.state;
         for (int tick = 0; tick < 100; ++tick) {
@@ -128,7 +129,7 @@ TEST_F(VumoEngineTest, ZZCountdownAndIdleCall)
     engine.Timer_1secTimer();
     EXPECT_EQ(zzCount(m_channel->sent), 1);
     EXPECT_EQ(engine.status().IdleSeconds, 0);
-    EXPECT_EQ(m_channel->idleSeconds, 303);
+    EXPECT_EQ(m_channel->idleSeconds, 304); // every connected tick
 }
 
 TEST_F(VumoEngineTest, ReceiptWaitRunsOutAndDisconnectDropsTheState)
