@@ -298,9 +298,9 @@ void CPrfClient::RunPort(const Config& config)
         if (got == 0) {
             std::this_thread::sleep_for(kIdleRead);
         } else {
-            if (m_activity == 0)
+            // Active before the report, so its handler sees the adapter's answer.
+            if (m_activity.exchange(1) == 0)
                 report(LinkName() + QStringLiteral(" АКТИВЕН "));
-            m_activity = 1;
             bool messages = false;
             QByteArray received;
             while (got > 0) {

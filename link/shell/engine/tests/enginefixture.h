@@ -42,12 +42,14 @@ public:
     void setTrayIndex(int index) override { tray = index; }
     void showStopSoundButton(bool visible) override { stopSoundShown = visible; }
     void showKeepAlive(const QString& text) override { keepAlive = text; }
+    void showPerforatorState(PerforatorLight state) override { light = state; }
 
     QStringList calls;
     bool answerExit = true;
     int tray = -1;
     bool stopSoundShown = false;
     QString keepAlive;
+    PerforatorLight light = PerforatorLight::Off;
 };
 
 class FakeChannel : public ChannelThread {
@@ -102,6 +104,12 @@ public:
         m_calls << QStringLiteral("prf %1 %2 %3 %4").arg(port).arg(speed).arg(mode).arg(noBlock);
     }
     void Disable() override { m_calls << QStringLiteral("prf off"); }
+    bool IsOpen() const override { return open; }
+    bool IsActive() const override { return active; }
+    QString GetStatusText() const override { return status; }
+    bool open = false;
+    bool active = false;
+    QString status;
     void Resume() override { m_calls << QStringLiteral("resume"); }
 
 private:
@@ -156,7 +164,9 @@ protected:
         auto channel = std::make_unique<FakeChannel>(m_threadCalls);
         m_channel = channel.get();
         services.channel = std::move(channel);
-        services.perforator = std::make_unique<FakePerforator>(m_threadCalls);
+        auto perforator = std::make_unique<FakePerforator>(m_threadCalls);
+        m_perforator = perforator.get();
+        services.perforator = std::move(perforator);
         services.hub = std::make_unique<FakeHub>(m_threadCalls);
         services.sound = std::make_unique<RecordingSound>(m_soundCalls);
         m_engine = std::make_unique<VumoEngine>(values, *m_journal, m_window, std::move(services));
@@ -181,6 +191,7 @@ protected:
     QStringList m_threadCalls;
     QStringList m_soundCalls;
     FakeChannel* m_channel = nullptr;
+    FakePerforator* m_perforator = nullptr;
     std::unique_ptr<TProtocol> m_journal;
     std::unique_ptr<VumoEngine> m_engine;
 };

@@ -261,4 +261,41 @@ TEST_F(VumoEngineTest, ModeLabelKeepsManualModeWhileRouting)
     EXPECT_FALSE(engine.status().AutomaticMode);
 }
 
+TEST_F(VumoEngineTest, PerforatorStatusLightsTheLabelAndTheButtons)
+{
+    const struct {
+        const char* name;
+        bool open;
+        bool active;
+        bool noBlock;
+        PerforatorLight light;
+        bool buttons;
+        QString entry;
+    } cases[] = {
+        {"closed", false, false, false, PerforatorLight::Off, false, "PRF: COM4 ОШИБКА ОТКРЫТИЯ."},
+        {"released", false, false, true, PerforatorLight::Released, false, "PRF: COM4 ОШИБКА ОТКРЫТИЯ."},
+        {"open, silent", true, false, false, PerforatorLight::Off, false, ""},
+        {"active", true, true, false, PerforatorLight::Active, true, "PRF: COM4 ОШИБКА ОТКРЫТИЯ. "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_window.calls.clear();
+        VumoEngine& engine = start(QByteArray("[PERFORATOR]\nEnable=1\nCOM=COM4\nNoBlock=") + (c.noBlock ? "1" : "0") + "\n");
+        m_perforator->open = c.open;
+        m_perforator->active = c.active;
+        m_perforator->status = QStringLiteral("PRF: COM4 ОШИБКА ОТКРЫТИЯ.");
+        const qsizetype lines = m_journal->CurrentLines().size();
+        engine.OnPerforatorStatus();
+        EXPECT_EQ(m_window.light, c.light);
+        EXPECT_EQ(m_window.calls.last(), QStringLiteral("prf buttons %1").arg(c.buttons));
+        // Without a journal view the silent port's state is not journalled.
+        if (c.entry.isEmpty())
+            EXPECT_EQ(m_journal->CurrentLines().size(), lines);
+        else
+            EXPECT_TRUE(m_journal->CurrentLines().last().contains(testsupport::cp866(c.entry)));
+        m_engine.reset();
+        m_journal.reset();
+    }
+}
+
 } // namespace
