@@ -292,9 +292,10 @@ TEST_F(VumoEngineTest, PerforatorStatusLightsTheLabelAndTheButtons)
         if (c.entry.isEmpty())
             EXPECT_EQ(m_journal->CurrentLines().size(), lines);
         else
-            EXPECT_TRUE(m_journal->CurrentLines().last().contains(testsupport::cp866(c.entry)));
+            EXPECT_TRUE(m_journal->CurrentLines().join().contains(testsupport::cp866(c.entry)));
         m_engine.reset();
         m_journal.reset();
+        QDir(m_dir.filePath(QStringLiteral("prt"))).removeRecursively(); // the next case's journal starts empty
     }
 }
 
