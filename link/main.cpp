@@ -1,6 +1,8 @@
 #include "link/channel/comport.h"
 #include "link/channel/exchangejournal.h"
+#include "link/channel/nmvpncontrol.h"
 #include "link/channel/packetclient.h"
+#include "link/channel/prfclient.h"
 #include "link/channel/tlgclient.h"
 #include "link/shell/engine/ports/engineservices.h"
 #include "link/shell/engine/programvalues.h"
@@ -42,9 +44,11 @@ EngineServices buildServices(const QString& settingsPath)
 {
     EngineServices services;
     services.channel
-        = std::make_unique<CTlgClient>(CTlgClient::VpnFactory(), ChannelTiming(),
+        = std::make_unique<CTlgClient>([] { return std::make_unique<NmVpnControl>(makeDBusNmBus()); }, ChannelTiming(),
                                        [settingsPath](const QString& name) { return resolveComPort(name, settingsPath); });
     services.hub = std::make_unique<CPacketClient>();
+    services.perforator = std::make_unique<CPrfClient>(
+        PerforatorTiming(), [settingsPath](const QString& name) { return resolveComPort(name, settingsPath); });
     services.sound = std::make_unique<BeepSoundPlayer>();
     services.clockSetter = std::make_unique<TimedatedClockSetter>();
     return services;

@@ -1,3 +1,5 @@
+#include "link/shell/engine/tests/testhub.h"
+#include "platform/codepage.h"
 #include "testsupport/codepage.h"
 #include "testsupport/fakecentre.h"
 #include "testsupport/files.h"
@@ -54,6 +56,51 @@ TEST(VorlinkCentreTest, ReachesOpenStateAndFilesTheCentresTelegram)
     EXPECT_EQ(program.exitCode(), 0);
     // The counter of the received telegram survives the run.
     EXPECT_TRUE(dir.read("vorlink.ini").contains("NumberInput=1\r\n"));
+}
+
+// With the workstation's hub: the program registers as the link module, and the
+// hub's "scan now" sends a telegram queued long before the next timed scan; the
+// centre's counters then file it in the day folder under its channel number.
+TEST(VorlinkCentreTest, HubsScanNowSendsTheQueuedTelegram)
+{
+    testsupport::FakeCentreOptions options;
+    options.automatic = true;
+    testsupport::FakeCentre centre(0, options);
+    ASSERT_TRUE(centre.isListening());
+    testhub::Hub hub;
+    ASSERT_GT(hub.port(), 0);
+
+    testsupport::TempFolder dir;
+    ASSERT_TRUE(dir.write("vorlink.ini",
+                          QStringLiteral("[SERVER]\r\nTCP=1\r\nhost=127.0.0.1\r\nport=%2\r\n[PATH]\r\ninp=%1/inp\\\r\n"
+                                         "out=%1/out\\\r\nprt=%1/prt\\\r\ntimeout=300\r\n[OTHER]\r\nAskOnClose=0\r\n"
+                                         "[STATUS]\r\nAutomatic=1\r\n[WINZELK]\r\nHost=127.0.0.1\r\nPort=%3\r\n")
+                              .arg(dir.path())
+                              .arg(centre.port())
+                              .arg(hub.port())
+                              .toUtf8()));
+    testsupport::ProgramRun program(dir.path());
+    ASSERT_TRUE(program.start(QStringLiteral(VORLINK_EXE),
+                              {QStringLiteral("-i"), dir.filePath("vorlink.ini"), QStringLiteral("-n"),
+                               QUuid::createUuid().toString(QUuid::Id128).left(12)}));
+    ASSERT_TRUE(waitUntil([&] { return hub.linkConnected(); }, kPatienceMs)) << program.errorOutput().toStdString();
+    EXPECT_TRUE(hub.journal.has(QStringLiteral("Подключился клиент с ID=7 TLG  ")));
+    ASSERT_TRUE(centre.waitForText(QStringLiteral("ЗЦЗЦ КС ВАШ 000=000 НННН  "), std::chrono::milliseconds(kPatienceMs)));
+
+    // Queued as the workstation does: written under a dot-name, renamed into place.
+    const QString day = QDate::currentDate().toString(QStringLiteral("MMdd"));
+    const QString name = day + QStringLiteral("q001");
+    ASSERT_TRUE(dir.write(QStringLiteral("out/.") + name,
+                          platform::fromUnicode(QStringLiteral("МОСКВА ПЕТРОВУ= ЖДУ= ИВАНОВ"), platform::CodePage::Cp1251)));
+    ASSERT_TRUE(QFile::rename(dir.filePath(QStringLiteral("out/.") + name), dir.filePath(QStringLiteral("out/") + name)));
+    ASSERT_TRUE(hub.send(703));
+    EXPECT_TRUE(centre.waitForText(QStringLiteral("МОСКВА ПЕТРОВУ= ЖДУ= ИВАНОВ"), std::chrono::milliseconds(kPatienceMs)));
+    const QString filed = QStringLiteral("out/") + day + u'/' + name + QStringLiteral(".001");
+    EXPECT_TRUE(waitUntil([&] { return dir.exists(filed); }, kPatienceMs)) << program.errorOutput().toStdString();
+    EXPECT_FALSE(dir.exists(QStringLiteral("out/") + name));
+
+    program.terminate();
+    ASSERT_TRUE(program.waitEnded());
 }
 
 } // namespace

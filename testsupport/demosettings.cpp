@@ -68,7 +68,10 @@ QByteArray winzelkIni(const DemoSettings& s, const QStringList& without)
 
 QByteArray vorlinkIni(const DemoSettings& s)
 {
-    return iniText({"[WINZELK]", "Host=127.0.0.1", "Port=" + QString::number(s.hubPort)}, {});
+    // Automatic mode, so the queued telegrams go out by themselves.
+    return iniText({"[WINZELK]", "Host=127.0.0.1", "Port=" + QString::number(s.hubPort), "[SERVER]", "host=127.0.0.1",
+                    "port=" + QString::number(s.centrePort), "[STATUS]", "Automatic=1", "[PATH]", "timeout=10"},
+                   {});
 }
 
 QByteArray quarimSettings(const DemoSettings& settings)

@@ -10,12 +10,17 @@ namespace testsupport {
 // demo_settings program) and by the tests that start the workstation.
 struct DemoSettings {
     static constexpr int kDemoHubPort = 7001;
+    // The fake switching centres: the link demo's, and the one of the copy the
+    // workstation starts from its own folder.
+    static constexpr int kDemoCentrePort = 3333;
+    static constexpr int kWorkstationCentrePort = 3334;
 
     QString databaseHost = QStringLiteral("127.0.0.1");
     int databasePort = 0;
     QString databaseUser;
     QString databasePassword;
     int hubPort = kDemoHubPort;
+    int centrePort = kDemoCentrePort;
     QString logPath = QStringLiteral("log");
     bool useCash = false; // [MAIN] UseCash: the demo runs with its register, the tests without
     // The journal goes to the journal database as well (the viewer shows it there);
@@ -28,7 +33,8 @@ struct DemoSettings {
 
 // "winzelk.ini"; lines listed in `without` are left out (e.g. "DatabaseName=winzelk").
 QByteArray winzelkIni(const DemoSettings& settings, const QStringList& without = {});
-// "vorlink.ini": just where the hub is; the link program writes the rest itself.
+// "vorlink.ini": where the hub and the centre are, automatic mode and a short scan;
+// the link program writes the rest itself.
 QByteArray vorlinkIni(const DemoSettings& settings);
 
 // Quarim's store file ("quarim.settings") with the connection "Demo" to the

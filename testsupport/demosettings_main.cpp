@@ -54,6 +54,7 @@ int main(int argc, char** argv)
     if (program == QLatin1String("dovrant")) {
         // The demo runs with its cash register, "ombrin", also in a folder made before.
         settings.useCash = true;
+        settings.centrePort = testsupport::DemoSettings::kWorkstationCentrePort;
         const QString ini = folder.filePath(QStringLiteral("winzelk.ini"));
         if (!writeOnce(ini, testsupport::winzelkIni(settings)) || !switchCashUseOn(ini))
             return 1;

@@ -1,10 +1,12 @@
 #include "link/channel/lineprotocol.h"
 
+#include "link/channel/dayarchives.h"
 #include "link/channel/exchangejournal.h"
 #include "link/channel/linetext.h"
 #include "link/shell/engine/ports/engineservices.h"
 #include "link/shell/engine/vumowindow.h"
 #include "link/shell/settings/settingsfile.h"
+#include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/uiservice.h"
 
@@ -227,6 +229,20 @@ void LineProtocol::MakeWorkDayFolders(const QString& day)
 {
     QDir().mkdir(receivedFolder() + day);
     QDir().mkdir(outgoingFolder() + day);
+}
+
+void LineProtocol::CleanUpOldFiles(int extraDays)
+{
+    // Three days or fewer switch retention off for that folder.
+    constexpr int kLeastRetention = 3;
+    DayArchives archives(m_journal, platform::clock().now());
+    if (m_config.pathInpDays > kLeastRetention)
+        archives.CleanUpDayFolders(receivedFolder(), m_config.pathInpDays + extraDays);
+    if (m_config.pathOutDays > kLeastRetention)
+        archives.CleanUpDayFolders(outgoingFolder(), m_config.pathOutDays + extraDays);
+    if (m_config.pathPrtDays > kLeastRetention)
+        archives.CleanUpFiles(TelegramFiles::FolderPath(m_config.pathPrt), m_config.pathPrtDays + extraDays,
+                              QStringLiteral("*.prt"));
 }
 
 void LineProtocol::saveFailed(const QString& path)

@@ -36,6 +36,10 @@ enum ServiceSignal : int {
     kSignalText = 5,
 };
 
+// Whether a file name is of a queue pattern ("?" one character, a final "."
+// no extension; case ignored); dot-names never are.
+bool MatchesQueuePattern(const QString& pattern, const QString& name);
+
 // The line protocol with the switching centre, on the UI thread: framing and
 // numbering outgoing telegrams, the service signals and the counters; taking the
 // received text apart, filing numbered telegrams with their receipts and the
@@ -81,6 +85,11 @@ public:
     // Files.
     bool CheckFolders();
     void MakeWorkDayFolders(const QString& day);
+    // Takes the next queued telegram of the pattern when the line is free and in
+    // automatic mode, counting every queued file in OutCount; true when one was taken.
+    bool ScanOutgoingFolder(const QString& pattern);
+    // Removes day folders and journal files older than their retention plus extraDays.
+    void CleanUpOldFiles(int extraDays);
     bool SaveReceivedTelegram(const QString& path, const QByteArray& text, bool reformat);
     bool AttachReceipt(const QString& base, const QByteArray& receipt);
 

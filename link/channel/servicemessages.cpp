@@ -201,8 +201,8 @@ void LineProtocol::serviceCounters(const QByteArray& m)
     } else if (!m_status.SendingFile.isEmpty() && m_status.QueuedText.isEmpty()) {
         renameInFlight(QStringLiteral(".%1").arg(m_status.NumberOutput, 3, 10, QLatin1Char('0')), true, true);
         m_status.SendingFile.clear();
-        if (m_config.ZZTimeOut == 0 && !m_services.outgoingScan->ScanOutgoingFolder(QStringLiteral("????q???.")))
-            m_services.outgoingScan->ScanOutgoingFolder(QStringLiteral("????u???."));
+        if (m_config.ZZTimeOut == 0 && !ScanOutgoingFolder(QStringLiteral("????q???.")))
+            ScanOutgoingFolder(QStringLiteral("????u???."));
     }
     if (k == 4 && w1 == oem(QStringLiteral("ОТКРОЙТЕ")) && m_status.AutomaticMode && m_status.foldersFound
         && !exitCountdownRuns())

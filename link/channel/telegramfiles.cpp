@@ -182,6 +182,33 @@ bool TelegramFiles::JoinReceipt(const QString& base, const QByteArray& receipt, 
     return true;
 }
 
+bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText)
+{
+    oemText.clear();
+    if (ansi) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray bytes = file.read(kQueuedReadLimit);
+        const auto byteAt = [&bytes](qsizetype i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : -1; };
+        // A Unicode text (its byte-order mark) is no 8-bit telegram.
+        if (bytes.isEmpty() || bytes.size() >= kMaxQueuedText || byteAt(0) == 0xFF || byteAt(1) == 0xFE)
+            return false;
+        oemText = AnsiToOem(bytes);
+        return true;
+    }
+    bool ok = false;
+    const QString text = readTextFile(path, ok);
+    if (!ok)
+        return false;
+    oemText = WideToOem(listText(textLines(text)), false);
+    if (oemText.isEmpty() || oemText.size() >= kMaxQueuedText) {
+        oemText.clear();
+        return false;
+    }
+    return true;
+}
+
 QStringList textLines(const QString& text)
 {
     QStringList lines;

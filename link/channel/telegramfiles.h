@@ -54,6 +54,15 @@ private:
 // page 866) on lines of their own; a text of another shape comes back unchanged.
 QByteArray ReformatReceivedTelegram(const QByteArray& text);
 
+// A queued telegram is taken with 1 to 4999 characters; at most this much is read.
+inline constexpr qsizetype kMaxQueuedText = 5000;
+inline constexpr qsizetype kQueuedReadLimit = 6144;
+// Reads a queued telegram into line text (code page 866): an 8-bit file in code
+// page 1251 or, when ansi is off, a list of lines (UTF-16 or 8-bit), each line
+// ending in CR LF. False, with oemText empty, when it cannot be read or its size
+// or first bytes do not fit.
+bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText);
+
 // The lines of a text as a list of lines reads them: CR, LF or CR LF end a line.
 QStringList textLines(const QString& text);
 

@@ -147,6 +147,12 @@ void CTlgClient::SetVpnOnline(bool online)
     m_wake.notify_all();
 }
 
+bool CTlgClient::VpnOnline() const
+{
+    std::lock_guard lock(m_configLock);
+    return m_config.vpnOnline;
+}
+
 void CTlgClient::Resume()
 {
     startThread();

@@ -62,6 +62,7 @@ public:
     void SetTcp(const QString& host, int port, const QString& host2, int port2) override;
     void SetSerial(const QString& port, int baud, int adapterVariant) override;
     void SetVpnOnline(bool online) override;
+    bool VpnOnline() const override;
     void Resume() override;
     void Terminate() override;
     bool IsConnected() const override;

@@ -37,6 +37,7 @@ VumoEngine::VumoEngine(ProgramValues values, TProtocol& journal, VumoWindow& win
 {
     m_services.channel->SetEvents(&m_line);
     m_services.hub->SetEvents(this);
+    m_services.perforator->SetEvents(this);
     m_status.startStage = StartStage::NotStarted;
     m_status.DayResetPending = false;
     m_status.NumberingHold = false;
@@ -47,6 +48,7 @@ VumoEngine::~VumoEngine()
     // The channel thread ends before the line protocol it reports to.
     m_services.channel->SetEvents(nullptr);
     m_services.channel.reset();
+    m_services.perforator->SetEvents(nullptr);
     m_services.perforator.reset();
     if (m_services.hub) {
         m_services.hub->SetEvents(nullptr);
@@ -83,6 +85,26 @@ void VumoEngine::OnHubConnect()
     const common::ModulePacket registration(common::hubmodule::kLink, common::hubmodule::kHub, common::hubcommand::kRegister,
                                             kHubRegistrationLength);
     m_services.hub->Post(QByteArray(reinterpret_cast<const char*>(registration.data()), registration.length()));
+}
+
+void VumoEngine::OnPerforatorStatus()
+{
+    PerforatorThread& perforator = *m_services.perforator;
+    const QString status = perforator.GetStatusText();
+    if (!perforator.IsOpen()) {
+        info(status);
+        m_window.showPerforatorButtons(false);
+        m_window.showPerforatorState(m_config.prfNoBlock ? PerforatorLight::Released : PerforatorLight::Off);
+    } else if (perforator.IsActive()) {
+        info(status + u' ');
+        m_window.showPerforatorState(PerforatorLight::Active);
+        m_window.showPerforatorButtons(true);
+    } else {
+        if (m_journal.View())
+            info(status);
+        m_window.showPerforatorState(PerforatorLight::Off);
+        m_window.showPerforatorButtons(false);
+    }
 }
 
 void VumoEngine::info(const QString& text)
@@ -139,25 +161,6 @@ void VumoEngine::SetAutomaticMode(bool on)
         m_services.lists->RefreshLists();
         m_window.refreshJournal();
     }
-}
-
-void VumoEngine::Timer_1secTimer()
-{
-    switch (m_status.startStage) {
-    case StartStage::NotStarted:
-        m_status.startStage = StartStage::Starting;
-        StartWork();
-        m_status.startStage = StartStage::Running;
-        return;
-    case StartStage::Starting:
-        return; // a tick while the start still runs
-    case StartStage::Running:
-        break;
-    }
-    UpdateClock();
-    m_services.tick->OnTick();
-    if (m_status.exitCountdown > 0 && --m_status.exitCountdown == 0)
-        m_window.closeWindow();
 }
 
 void VumoEngine::StartWork()
@@ -217,9 +220,12 @@ void VumoEngine::SetUpLinks()
     channel.Resume();
 
     PerforatorThread& perforator = *m_services.perforator;
-    // Over TCP the line needs no port, so the perforator may use any port but the line's.
-    const bool perforatorUsable = m_config.prfEnable && (!m_config.serverTCP || m_config.serverCOM != m_config.prfCOM);
-    if (perforatorUsable) {
+    // The perforator never shares the line's port, whichever way the line goes.
+    const bool sharesLinePort = m_config.prfEnable && m_config.serverCOM == m_config.prfCOM;
+    if (sharesLinePort) {
+        m_journal.AddText(QStringLiteral("ПОРТ ПЕРФОРАТОРА ") + m_config.prfCOM + QStringLiteral(" ЗАНЯТ ЛИНИЕЙ"), kJournalError);
+    }
+    if (m_config.prfEnable && !sharesLinePort) {
         perforator.SetPort(m_config.prfCOM, m_config.prfBaud, kPerforatorMode, m_config.prfNoBlock);
         if (m_config.prfNoBlock)
             m_window.showPerforatorButtons(true);
@@ -369,7 +375,10 @@ void VumoEngine::SetWorkDay(const QString& day)
     m_window.showDate(now.date());
     m_journal.SetFile(day + kDayFileExtension);
     m_line.MakeWorkDayFolders(day);
-    m_services.lists->RefreshLists();
+    m_line.CleanUpOldFiles(0);
+    m_services.lists->RefreshReceivedList();
+    m_services.lists->RefreshSentList();
+    m_services.lists->RefreshQueueList();
 }
 
 } // namespace vorlink

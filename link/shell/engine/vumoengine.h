@@ -25,7 +25,7 @@ inline constexpr int kStopWaitMs = 500;
 // The link program's logic behind its main window: start-up in three steps
 // (construction, FormCreate, StartWork on the first tick), the exit protocol and
 // the settings. Holds no widgets; reaches the window through VumoWindow.
-class VumoEngine final : private LineHost, private HubEvents {
+class VumoEngine final : private LineHost, private HubEvents, private PerforatorEvents {
 public:
     // The threads arrive suspended; the journal lives for the whole run.
     VumoEngine(ProgramValues values, TProtocol& journal, VumoWindow& window, EngineServices services = {});
@@ -57,6 +57,10 @@ public:
     void SetAutomaticMode(bool on) override;
     void UpdateClock() override;
     void SetWorkDay(const QString& day);
+    // The mode label and Ctrl+H: toggles the mode unless the exchange routing runs.
+    void Label_ModeClick();
+    // Hidden without a perforator, always shown in its NoBlock mode.
+    void ShowPerforatorButtons(bool visible);
 
     _tlg_config& config() { return m_config; }
     _tlg_status& status() { return m_status; }
@@ -76,10 +80,27 @@ public:
     void OnHubConnect() override;
     void OnHubDisconnect() override {}
 
+    // The tape station's reports.
+    void OnPerforatorStatus() override;
+    // The tape dialogs take these when they exist; the read text is dropped.
+    void OnPerforatorReceive(const QByteArray& text) override { (void)text; }
+    void OnPerforatorSent(const QByteArray& text) override { (void)text; }
+    void OnPerforatorEndOfTape() override {}
+
 private:
     void info(const QString& text);
     void forgetTelegramInTransmission();
     QDateTime officeNow() const;
+    // The tick's duties, in their order.
+    void dialUpTimetable();
+    void connectedSecond();
+    void unconnectedSecond();
+    void setTrayIndex(int index);
+    // True when the countdown closed the window.
+    bool exitCountdown();
+    void zzCalls();
+    void idleCall();
+    void timedScan();
 
     ProgramValues m_values;
     TProtocol& m_journal;
@@ -92,6 +113,8 @@ private:
     SchemaPrintCopies m_schemaCopies{};
     LineProtocol m_line;
     int m_scanCountdown = kStartScanCountdown;
+    int m_tickDivider = 0;
+    int m_trayIndex = -1;
     bool m_destroyed = false;
 };
 

@@ -20,6 +20,17 @@ struct SignalButtons {
 // What the program engine needs of its main window. The bodies do nothing, so
 // the engine also runs without a window (tests, and pieces of the window not
 // built yet).
+// What the one-second tick shows in the header; counters already formatted.
+struct TickDisplays {
+    bool connected = false;
+    QString rxBytes, txBytes; // 8 hexadecimal digits
+    QString centreIn, centreOut, numberInput, numberOutput;
+};
+
+// The perforator label: white while the port is given up (NoBlock), red while the
+// adapter is silent or missing, lime once it answered.
+enum class PerforatorLight { Released, Off, Active };
+
 class VumoWindow {
 public:
     virtual ~VumoWindow() = default;
@@ -42,12 +53,21 @@ public:
     virtual void setDialVisible(bool visible) { (void)visible; }
     virtual void setConnectLabels(const QString& line, const QString& perforator) { (void)line, (void)perforator; }
     virtual void showPerforatorButtons(bool visible) { (void)visible; }
+    virtual void showPerforatorState(PerforatorLight light) { (void)light; }
     virtual void setChannelStateText(const QString& text) { (void)text; }
     virtual void setSignalButtons(const SignalButtons& buttons) { (void)buttons; }
     // The tail of the received text in the status bar.
     virtual void showStatusTail(const QString& text) { (void)text; }
     // Lights the arrow of the direction that just carried text.
     virtual void showLineActivity(bool sent) { (void)sent; }
+    // The connect label, the byte and telegram counters; the arrows turn silver.
+    virtual void showTickDisplays(const TickDisplays& displays) { (void)displays; }
+    // The tray image: 0 to 4 the activity animation, 5 to 9 the channel states, 10 no link.
+    virtual void setTrayIndex(int index) { (void)index; }
+    virtual void showKeepAlive(const QString& text) { (void)text; }
+    virtual void showStopSoundButton(bool visible) { (void)visible; }
+    virtual void showScanCountdown(const QString& text) { (void)text; }
+    virtual void showOutCount(int count) { (void)count; }
     virtual void clearEditorForNewTelegram() {}
     virtual void refreshJournal() {}
 

@@ -28,6 +28,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 namespace vorlink {
 namespace {
 
@@ -40,10 +42,15 @@ constexpr int kMaxSize = 1200;
 constexpr int kFormFontPixels = 13;
 constexpr int kTrayIconSize = 16;
 
-QIcon trayIcon()
+// The tray images: five frames of the activity animation, the channel states
+// 2, 4, 3, automatic and manual open line, and no link.
+constexpr Qt::GlobalColor kTrayColours[] = {Qt::darkBlue, Qt::blue,   Qt::darkCyan, Qt::cyan,     Qt::darkGreen, Qt::darkYellow,
+                                            Qt::magenta,  Qt::yellow, Qt::darkBlue, Qt::darkGray, Qt::red};
+
+QIcon trayIcon(int index = 0)
 {
     QPixmap pixmap(kTrayIconSize, kTrayIconSize);
-    pixmap.fill(Qt::darkBlue);
+    pixmap.fill(index >= 0 && index < int(std::size(kTrayColours)) ? kTrayColours[index] : Qt::darkBlue);
     QPainter painter(&pixmap);
     painter.setPen(Qt::yellow);
     painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("T"));
@@ -138,7 +145,7 @@ void TForm_Vumo::buildMenus()
 
     auto* automatic = new QAction(QStringLiteral("Action_Automatic"), this);
     automatic->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
-    connect(automatic, &QAction::triggered, this, [this] { m_engine->SetAutomaticMode(!m_engine->status().AutomaticMode); });
+    connect(automatic, &QAction::triggered, this, [this] { m_engine->Label_ModeClick(); });
     addAction(automatic);
     auto* newTelegram = new QAction(QStringLiteral("Action_NewTlg"), this);
     newTelegram->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
@@ -203,10 +210,13 @@ QWidget* TForm_Vumo::buildHeader()
     m_dial = new QPushButton(QStringLiteral("Dial"));
     m_dial->setVisible(false);
     connectionGrid->addWidget(m_dial, 4, 0);
-    auto* stopSound = new QPushButton(QStringLiteral("Убрать звук"));
-    stopSound->setObjectName(QStringLiteral("Button_StopSound"));
-    stopSound->setVisible(false);
-    connectionGrid->addWidget(stopSound, 4, 1);
+    m_stopSound = new QPushButton(QStringLiteral("Убрать звук"));
+    m_stopSound->setObjectName(QStringLiteral("Button_StopSound"));
+    m_stopSound->setVisible(false);
+    connectionGrid->addWidget(m_stopSound, 4, 1);
+    m_keepAlive = new QLabel;
+    m_keepAlive->setObjectName(QStringLiteral("Label_LineControlTimeOut"));
+    connectionGrid->addWidget(m_keepAlive, 6, 0);
     row->addWidget(connection);
     return header;
 }
@@ -377,6 +387,12 @@ void TForm_Vumo::showPerforatorButtons(bool visible)
         button->setVisible(visible);
 }
 
+void TForm_Vumo::showPerforatorState(PerforatorLight light)
+{
+    const char* colour = light == PerforatorLight::Active ? "lime" : light == PerforatorLight::Released ? "white" : "red";
+    m_labelPrfConnect->setStyleSheet(QStringLiteral("color: ") + QString::fromLatin1(colour));
+}
+
 void TForm_Vumo::setChannelStateText(const QString& text)
 {
     m_labelState->setText(text);
@@ -423,6 +439,50 @@ void TForm_Vumo::showLineActivity(bool sent)
     QLabel* arrow = sent ? m_arrowUp : m_arrowDown;
     arrow->setStyleSheet(QStringLiteral("color: yellow"));
     QTimer::singleShot(kArrowLitMs, arrow, [arrow] { arrow->setStyleSheet(QStringLiteral("color: silver")); });
+}
+
+void TForm_Vumo::showTickDisplays(const TickDisplays& displays)
+{
+    m_labelConnect->setStyleSheet(displays.connected ? QStringLiteral("color: lime") : QStringLiteral("color: red"));
+    const struct {
+        const char* name;
+        const QString& text;
+    } values[]
+        = {{"Label_RX_cnt", displays.rxBytes},     {"Label_TX_cnt", displays.txBytes},   {"Label_Qmvr_In", displays.centreIn},
+           {"Label_Qmvr_Out", displays.centreOut}, {"Edit_OP_In", displays.numberInput}, {"Edit_OP_Out", displays.numberOutput}};
+    for (const auto& value : values) {
+        if (auto* label = findChild<QLabel*>(QString::fromLatin1(value.name)))
+            label->setText(value.text);
+    }
+    for (QLabel* arrow : {m_arrowUp, m_arrowDown})
+        arrow->setStyleSheet(QStringLiteral("color: silver"));
+}
+
+void TForm_Vumo::setTrayIndex(int index)
+{
+    m_tray->setIcon(trayIcon(index));
+}
+
+void TForm_Vumo::showKeepAlive(const QString& text)
+{
+    m_keepAlive->setText(text);
+}
+
+void TForm_Vumo::showStopSoundButton(bool visible)
+{
+    m_stopSound->setVisible(visible);
+}
+
+void TForm_Vumo::showScanCountdown(const QString& text)
+{
+    if (auto* label = findChild<QLabel*>(QStringLiteral("Label_PathScanTimeout")))
+        label->setText(text);
+}
+
+void TForm_Vumo::showOutCount(int count)
+{
+    if (auto* label = findChild<QLabel*>(QStringLiteral("Label_OutputFiles")))
+        label->setText(QString::number(count));
 }
 
 void TForm_Vumo::refreshJournal()

@@ -50,10 +50,17 @@ public:
     void setDialVisible(bool visible) override;
     void setConnectLabels(const QString& line, const QString& perforator) override;
     void showPerforatorButtons(bool visible) override;
+    void showPerforatorState(PerforatorLight light) override;
     void setChannelStateText(const QString& text) override;
     void setSignalButtons(const SignalButtons& buttons) override;
     void showStatusTail(const QString& text) override;
     void showLineActivity(bool sent) override;
+    void showTickDisplays(const TickDisplays& displays) override;
+    void setTrayIndex(int index) override;
+    void showKeepAlive(const QString& text) override;
+    void showStopSoundButton(bool visible) override;
+    void showScanCountdown(const QString& text) override;
+    void showOutCount(int count) override;
     void refreshJournal() override;
     bool askExit() override;
     void closeWindow() override;
@@ -101,6 +108,8 @@ private:
     static constexpr int kArrowLitMs = 1000;
     QLabel* m_arrowUp = nullptr;
     QLabel* m_arrowDown = nullptr;
+    QLabel* m_keepAlive = nullptr;
+    QPushButton* m_stopSound = nullptr;
     std::unique_ptr<VumoEngine> m_engine;
     bool m_closing = false;
     bool m_sessionEnded = false;

@@ -34,6 +34,8 @@ public:
     }
     virtual void SetSerial(const QString& port, int baud, int adapterVariant) { (void)port, (void)baud, (void)adapterVariant; }
     virtual void SetVpnOnline(bool online) { (void)online; }
+    // Whether the dial-up connection was last asked for.
+    virtual bool VpnOnline() const { return false; }
     virtual void Resume() {}
     virtual void Terminate() {}
     virtual bool IsConnected() const { return false; }

@@ -5,12 +5,10 @@
 #include "link/shell/engine/ports/hubclientthread.h"
 #include "link/shell/engine/ports/listsport.h"
 #include "link/shell/engine/ports/operatordialogs.h"
-#include "link/shell/engine/ports/outgoingscan.h"
 #include "link/shell/engine/ports/perforatorthread.h"
 #include "link/shell/engine/ports/printerport.h"
 #include "link/shell/engine/ports/soundplayer.h"
 #include "link/shell/engine/ports/telegrameditor.h"
-#include "link/shell/engine/ports/tickport.h"
 
 #include <memory>
 
@@ -26,10 +24,8 @@ struct EngineServices {
     std::unique_ptr<PrinterPort> printer = std::make_unique<PrinterPort>();
     std::unique_ptr<SoundPlayer> sound = std::make_unique<SoundPlayer>();
     std::unique_ptr<ListsPort> lists = std::make_unique<ListsPort>();
-    std::unique_ptr<TickPort> tick = std::make_unique<TickPort>();
     std::unique_ptr<ClockSetter> clockSetter = std::make_unique<ClockSetter>();
     std::unique_ptr<OperatorDialogs> dialogs = std::make_unique<OperatorDialogs>();
-    std::unique_ptr<OutgoingScan> outgoingScan = std::make_unique<OutgoingScan>();
     std::unique_ptr<TelegramEditor> editor = std::make_unique<TelegramEditor>();
 };
 

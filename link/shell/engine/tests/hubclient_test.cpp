@@ -1,12 +1,7 @@
 #include "link/channel/exchangejournal.h"
 #include "link/channel/packetclient.h"
+#include "link/shell/engine/tests/testhub.h"
 #include "link/shell/engine/vumoengine.h"
-#include "workstation/core/hub/cpacketserver.h"
-#include "workstation/core/hub/modulerouter.h"
-#include "workstation/core/ports/cashhubport.h"
-#include "workstation/core/ports/modulecommandport.h"
-#include "workstation/core/ports/paymentlistport.h"
-#include "workstation/core/ports/telegramport.h"
 
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
@@ -29,32 +24,6 @@ namespace {
 const QString kLoopback = QStringLiteral("127.0.0.1");
 constexpr HubClientTiming kFast{std::chrono::milliseconds(20), std::chrono::milliseconds(20), std::chrono::milliseconds(1000)};
 
-class Journal : public workstation::HubJournal {
-public:
-    void record(int, const QString& text) override
-    {
-        std::lock_guard lock(m_lock);
-        m_lines << text;
-    }
-    bool has(const QString& text) const
-    {
-        std::lock_guard lock(m_lock);
-        return m_lines.contains(text);
-    }
-
-private:
-    mutable std::mutex m_lock;
-    QStringList m_lines;
-};
-
-struct Host : workstation::RouterHost {
-    void ModulesChanged() override {}
-    std::int32_t MainWindowHandle() override { return 1; }
-    std::int32_t ModulePanelHandle() override { return 2; }
-    QString CommandName(int) const override { return {}; }
-    bool AdminModeActive() const override { return false; }
-};
-
 class Window : public VumoWindow {
 public:
     void minimizeWindow() override { calls << QStringLiteral("minimise"); }
@@ -62,44 +31,7 @@ public:
     QStringList calls;
 };
 
-// The workstation's hub on loopback; its thread's events run under one lock.
-class Hub {
-public:
-    Hub()
-    {
-        m_server = std::make_unique<workstation::CPacketServer>([this](const std::function<void()>& event) {
-            std::lock_guard lock(m_ui);
-            event();
-            return true;
-        });
-        router.attach(*m_server);
-        m_server->Start(10, 0, INADDR_LOOPBACK);
-    }
-    ~Hub() { m_server->Stop(); }
-    int port() const { return m_server->port(); }
-    bool send(int command)
-    {
-        std::lock_guard lock(m_ui);
-        return router.SendPacket(common::ModulePacket(common::hubmodule::kHub, common::hubmodule::kLink, command));
-    }
-    bool linkConnected()
-    {
-        std::lock_guard lock(m_ui);
-        return router.IsModuleConnected(common::hubmodule::kLink);
-    }
-
-    Journal journal;
-    Host host;
-    workstation::CashHubPort cash;
-    workstation::PaymentListPort payments;
-    workstation::TelegramPort telegrams;
-    workstation::ModuleCommandPort commands;
-    workstation::ModuleRouter router{journal, host, workstation::RouterPorts{cash, payments, telegrams, commands}};
-
-private:
-    std::mutex m_ui;
-    std::unique_ptr<workstation::CPacketServer> m_server;
-};
+using testhub::Hub;
 
 TEST(HubClientTest, RegistersAsTheLinkModuleAndObeysTheHub)
 {

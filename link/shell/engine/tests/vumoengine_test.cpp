@@ -1,154 +1,9 @@
-#include "link/shell/engine/vumoengine.h"
-
-#include "link/channel/exchangejournal.h"
-#include "platform/codepage.h"
-#include "testsupport/codepage.h"
-#include "testsupport/files.h"
-#include "testsupport/manualclock.h"
-#include "testsupport/scriptedui.h"
-
-#include <QDir>
-#include <QFile>
-
-#include <gtest/gtest.h>
-
-#include <functional>
+#include "link/shell/engine/tests/enginefixture.h"
 
 using namespace vorlink;
-
-// Readable failures for Qt texts.
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
+using enginetest::VumoEngineTest;
 
 namespace {
-
-class RecordingWindow : public VumoWindow {
-public:
-    void setTitle(const QString& caption, const QString&) override { calls << "title " + caption; }
-    void hideToTray() override { calls << QStringLiteral("hide"); }
-    void showPerforatorButtons(bool visible) override { calls << QStringLiteral("prf buttons %1").arg(visible); }
-    bool askExit() override
-    {
-        calls << QStringLiteral("ask");
-        return answerExit;
-    }
-    void closeWindow() override { calls << QStringLiteral("close"); }
-    void endSession() override { calls << QStringLiteral("end session"); }
-
-    QStringList calls;
-    bool answerExit = true;
-};
-
-class FakeChannel : public ChannelThread {
-public:
-    explicit FakeChannel(QStringList& calls)
-        : m_calls(calls)
-    {
-    }
-    void SetVpn(bool use, const QString& name, const QString&, const QString&, bool noDisturb) override
-    {
-        m_calls << QStringLiteral("vpn %1 %2 %3").arg(use).arg(name).arg(noDisturb);
-    }
-    void SetTcp(const QString& host, int port, const QString& host2, int port2) override
-    {
-        m_calls << QStringLiteral("tcp %1:%2 %3:%4").arg(host).arg(port).arg(host2).arg(port2);
-    }
-    void SetSerial(const QString& port, int baud, int variant) override
-    {
-        m_calls << QStringLiteral("serial %1 %2 %3").arg(port).arg(baud).arg(variant);
-    }
-    void SetVpnOnline(bool online) override { m_calls << QStringLiteral("online %1").arg(online); }
-    void Resume() override { m_calls << QStringLiteral("resume"); }
-    void Terminate() override { m_calls << QStringLiteral("terminate"); }
-    bool IsConnected() const override { return connected; }
-    void ClearSendBuffer() override { m_calls << QStringLiteral("clear"); }
-    void Send(const QByteArray& text) override { sent << text; }
-    bool connected = false;
-    QList<QByteArray> sent;
-
-private:
-    QStringList& m_calls;
-};
-
-class FakePerforator : public PerforatorThread {
-public:
-    explicit FakePerforator(QStringList& calls)
-        : m_calls(calls)
-    {
-    }
-    void SetPort(const QString& port, int speed, int mode, bool noBlock) override
-    {
-        m_calls << QStringLiteral("prf %1 %2 %3 %4").arg(port).arg(speed).arg(mode).arg(noBlock);
-    }
-    void Disable() override { m_calls << QStringLiteral("prf off"); }
-    void Resume() override { m_calls << QStringLiteral("resume"); }
-
-private:
-    QStringList& m_calls;
-};
-
-class FakeHub : public HubClientThread {
-public:
-    explicit FakeHub(QStringList& calls)
-        : m_calls(calls)
-    {
-    }
-    void Start(const QString& host, int port) override { m_calls << QStringLiteral("hub %1:%2").arg(host).arg(port); }
-
-private:
-    QStringList& m_calls;
-};
-
-class VumoEngineTest : public ::testing::Test {
-protected:
-    void TearDown() override
-    {
-        m_engine.reset();
-        m_journal.reset();
-    }
-
-    VumoEngine& start(const QByteArray& ini, bool tick = true)
-    {
-        if (!ini.isEmpty()) {
-            EXPECT_TRUE(testsupport::writeFile(
-                iniPath(), platform::fromUnicode(QString::fromUtf8(ini).replace("\n", "\r\n"), platform::CodePage::Cp1251)));
-        }
-        ProgramValues values;
-        values.title = m_title;
-        values.settingsPath = iniPath();
-        m_journal = std::make_unique<TProtocol>();
-        EngineServices services;
-        auto channel = std::make_unique<FakeChannel>(m_threadCalls);
-        m_channel = channel.get();
-        services.channel = std::move(channel);
-        services.perforator = std::make_unique<FakePerforator>(m_threadCalls);
-        services.hub = std::make_unique<FakeHub>(m_threadCalls);
-        m_engine = std::make_unique<VumoEngine>(values, *m_journal, m_window, std::move(services));
-        m_engine->FormCreate();
-        if (tick)
-            m_engine->Timer_1secTimer();
-        return *m_engine;
-    }
-    QString iniPath() const { return m_dir.filePath(QStringLiteral("vorlink.ini")); }
-    QByteArray fileBytes(const QString& relative) const { return m_dir.read(relative); }
-    // A journal entry as the day file holds it: kind byte, time stamp, blank, 866 text.
-    static QByteArray entry(const QString& stamp, const QString& text, int kind = kJournalInfo)
-    {
-        return char(kind) + stamp.toLatin1() + ' ' + testsupport::cp866(text);
-    }
-
-    testsupport::TempCurrentFolder m_dir;
-    QString m_title = QStringLiteral("Vumo/COM");
-    testsupport::ManualClock m_clock{QDateTime(QDate(2025, 4, 8), QTime(10, 0))};
-    testsupport::ScopedScriptedUi m_ui;
-    RecordingWindow m_window;
-    QStringList m_threadCalls;
-    FakeChannel* m_channel = nullptr;
-    std::unique_ptr<TProtocol> m_journal;
-    std::unique_ptr<VumoEngine> m_engine;
-};
 
 TEST_F(VumoEngineTest, FirstTickStartsTheDayAndJournalsTheStart)
 {
@@ -340,9 +195,13 @@ TEST_F(VumoEngineTest, SetUpLinks)
          "[SERVER]\nCOM=COM3\n[PERFORATOR]\nEnable=1\nCOM=COM3\n",
          {"vpn 0 test 1", "tcp 127.0.0.1:3333 :0", "resume", "prf off", "resume"},
          "prf buttons 0"},
-        {"perforator on the same port name in serial mode",
+        {"perforator on the line's port in serial mode",
          "[SERVER]\nTCP=0\nCOM=COM3\n[PERFORATOR]\nEnable=1\nCOM=COM3\nbaud=1\nNoBlock=1\n",
-         {"serial COM3 50 1", "resume", "prf COM3 1 1 1", "resume"},
+         {"serial COM3 50 1", "resume", "prf off", "resume"},
+         "prf buttons 0"},
+        {"perforator on its own port in NoBlock mode",
+         "[SERVER]\nTCP=0\nCOM=COM3\n[PERFORATOR]\nEnable=1\nCOM=COM4\nbaud=1\nNoBlock=1\n",
+         {"serial COM3 50 1", "resume", "prf COM4 1 1 1", "resume"},
          "prf buttons 1"},
     };
     for (const auto& c : cases) {
@@ -351,9 +210,13 @@ TEST_F(VumoEngineTest, SetUpLinks)
         start(c.ini, false).SetUpLinks();
         EXPECT_EQ(m_threadCalls, c.expected);
         EXPECT_TRUE(m_window.calls.contains(c.buttons));
+        // The line's own port is refused with an error entry.
+        EXPECT_EQ(m_journal->CurrentLines().join().contains(testsupport::cp866(QStringLiteral("ЗАНЯТ ЛИНИЕЙ"))),
+                  QString::fromLatin1(c.name).contains(QStringLiteral("line's port")));
         m_threadCalls.clear();
         m_engine.reset();
         m_journal.reset();
+        QDir(m_dir.filePath(QStringLiteral("prt"))).removeRecursively(); // the next case's journal starts empty
     }
 }
 

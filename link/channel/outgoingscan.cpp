@@ -1,0 +1,57 @@
+// Taking queued telegrams from the outgoing folder.
+#include "link/channel/exchangejournal.h"
+#include "link/channel/lineprotocol.h"
+#include "link/channel/telegramfiles.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace vorlink {
+
+bool MatchesQueuePattern(const QString& pattern, const QString& name)
+{
+    // "?" stands for one character, a final "." for a name without extension;
+    // a dot-name (a file still being written) never matches.
+    QString stem = pattern;
+    const bool noExtension = stem.endsWith(u'.');
+    if (noExtension)
+        stem.chop(1);
+    if (name.startsWith(u'.') || name.size() != stem.size() || (noExtension && name.contains(u'.')))
+        return false;
+    for (qsizetype i = 0; i < stem.size(); ++i) {
+        if (stem[i] != u'?' && stem[i].toCaseFolded() != name[i].toCaseFolded())
+            return false;
+    }
+    return true;
+}
+
+bool LineProtocol::ScanOutgoingFolder(const QString& pattern)
+{
+    const QString folder = outgoingFolder();
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    bool taken = false;
+    for (const QString& name : names) {
+        if (!MatchesQueuePattern(pattern, name))
+            continue;
+        ++m_status.OutCount;
+        if (taken || !m_status.SendingFile.isEmpty() || !m_status.AutomaticMode || m_status.ChannelState != 1)
+            continue;
+        const QString path = folder + name;
+        if (ReadQueuedTelegram(path, m_config.saveTlgAnsi, m_status.QueuedText)) {
+            m_status.SendingFile = name;
+            SendQueuedTelegram();
+            taken = true;
+            continue;
+        }
+        m_status.QueuedText.clear();
+        error(QStringLiteral("ОШИБКА ЧТЕНИЯ ФАЙЛА ДЛЯ ОТПРАВКИ ТЛГ: ") + path);
+        // A name already taken by an earlier refusal gets a number, so the file
+        // never stays in the queue to fail again on every scan.
+        const QString refused = TelegramFiles::MakeUniqueName(path + QStringLiteral(".brd"));
+        info(QStringLiteral("ПЕРЕИМЕНОВАНИЕ: ") + path + QStringLiteral(" -> ") + refused);
+        QFile::rename(path, refused);
+    }
+    return taken;
+}
+
+} // namespace vorlink

@@ -1,0 +1,148 @@
+#include "link/channel/tests/linefixture.h"
+
+#include <QFileInfo>
+
+using linetest::cp866;
+using linetest::LineTest;
+
+namespace {
+
+const QString kQueue = QStringLiteral("????q???.");
+
+TEST(QueuePatternTest, MatchesQueuedNamesOnly)
+{
+    const struct {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    } cases[] = {
+        {"????q???.", "1213q001", true},      {"????q???.", "1213Q001", true}, {"????q???.", "1213u001", false},
+        {"????q???.", "1213q001.brd", false}, {"????q???.", "1213q01", false}, {"????q???.", ".213q001", false},
+        {"1213q???.", "1212q001", false},     {"1213u???.", "1213U999", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vorlink::MatchesQueuePattern(QString::fromLatin1(c.pattern), QString::fromLatin1(c.name)), c.matches)
+            << c.pattern << ' ' << c.name;
+}
+
+class ScanTest : public LineTest {
+protected:
+    void SetUp() override
+    {
+        LineTest::SetUp();
+        m_status.ChannelState = 1;
+    }
+    QByteArray utf16(const QString& text) const
+    {
+        return QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    }
+};
+
+TEST_F(ScanTest, AcceptsOrRefusesEachFile)
+{
+    const QByteArray ansi = platform::fromUnicode(QStringLiteral("ТЕКСТ"), platform::CodePage::Cp1251);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool ansiMode;
+        bool sent;
+        QByteArray queued; // the text taken, when sent
+    } cases[] = {
+        {"empty", "", true, false, {}},
+        {"one byte", "A", true, true, "A"},
+        {"4999 bytes", QByteArray(4999, 'A'), true, true, QByteArray(4999, 'A')},
+        {"5000 bytes", QByteArray(5000, 'A'), true, false, {}},
+        {"first byte FF",
+         "\xFF"
+         "ABC",
+         true,
+         false,
+         {}},
+        {"second byte FE",
+         "A\xFE"
+         "BC",
+         true,
+         false,
+         {}},
+        {"1251 text", ansi, true, true, cp866(QStringLiteral("ТЕКСТ"))},
+        {"UTF-16 in 8-bit mode", utf16(QStringLiteral("ТЕКСТ")), true, false, {}},
+        {"UTF-16 in Unicode mode", utf16(QStringLiteral("ТЕКСТ\r\nДВА")), false, true, cp866(QStringLiteral("ТЕКСТ\r\nДВА\r\n"))},
+        {"1251 in Unicode mode", ansi, false, true, cp866(QStringLiteral("ТЕКСТ\r\n"))},
+        {"empty in Unicode mode", "", false, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_config.saveTlgAnsi = c.ansiMode;
+        m_status.SendingFile.clear();
+        m_status.QueuedText.clear();
+        m_status.OutCount = 0;
+        m_channel->sent.clear();
+        QDir(path(QStringLiteral("out"))).removeRecursively();
+        QDir().mkpath(path(QStringLiteral("out")));
+        writeFile(QStringLiteral("out/1213q001"), c.bytes);
+
+        EXPECT_EQ(m_line->ScanOutgoingFolder(kQueue), c.sent);
+        EXPECT_EQ(m_status.OutCount, 1);
+        if (c.sent) {
+            EXPECT_EQ(m_status.SendingFile, "1213q001");
+            EXPECT_TRUE(m_channel->sent.contains(c.queued));
+            EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("out/1213q001"))));
+        } else {
+            EXPECT_TRUE(m_status.SendingFile.isEmpty());
+            EXPECT_TRUE(m_status.QueuedText.isEmpty());
+            EXPECT_TRUE(m_channel->sent.isEmpty());
+            EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("out/1213q001.brd"))));
+            const QString queued = path(QStringLiteral("out/1213q001"));
+            EXPECT_TRUE(journalHas(QStringLiteral("ОШИБКА ЧТЕНИЯ ФАЙЛА ДЛЯ ОТПРАВКИ ТЛГ: ") + queued));
+            EXPECT_TRUE(journalHas(QStringLiteral("ПЕРЕИМЕНОВАНИЕ: ") + queued + QStringLiteral(" -> ") + queued
+                                   + QStringLiteral(".brd")));
+        }
+    }
+}
+
+TEST_F(ScanTest, RefusedFileNeverReplacesAnEarlierRefusal)
+{
+    writeFile(QStringLiteral("out/1213q001"), "");
+    writeFile(QStringLiteral("out/1213q001.brd"), "an earlier refusal");
+    EXPECT_FALSE(m_line->ScanOutgoingFolder(kQueue));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("out/1213q001.brd.0"))));
+    EXPECT_EQ(fileBytes(QStringLiteral("out/1213q001.brd")), "an earlier refusal");
+}
+
+TEST_F(ScanTest, TakesOneFileAndCountsTheRest)
+{
+    writeFile(QStringLiteral("out/1213u001"), "URGENT?");
+    writeFile(QStringLiteral("out/1213q002"), "SECOND");
+    writeFile(QStringLiteral("out/1213q001"), "FIRST");
+    writeFile(QStringLiteral("out/.1213q003"), "still being written");
+    writeFile(QStringLiteral("out/1213q004.brd"), "refused before");
+    EXPECT_TRUE(m_line->ScanOutgoingFolder(kQueue));
+    EXPECT_FALSE(m_line->ScanOutgoingFolder(QStringLiteral("????u???.")));
+    EXPECT_EQ(m_status.SendingFile, "1213q001");
+    EXPECT_EQ(m_status.OutCount, 3);
+    EXPECT_EQ(m_channel->sent.count("FIRST"), 1);
+    EXPECT_FALSE(m_channel->sent.contains("SECOND"));
+    EXPECT_FALSE(m_channel->sent.contains("URGENT"));
+
+    // While a telegram is in transmission, or out of automatic mode or an open
+    // line, the queue is only counted.
+    const struct {
+        const char* name;
+        std::function<void()> set;
+    } holds[] = {
+        {"sending", [] {}},
+        {"manual", [this] { m_status.SendingFile.clear(), m_status.AutomaticMode = false; }},
+        {"line not open", [this] { m_status.AutomaticMode = true, m_status.ChannelState = 2; }},
+    };
+    for (const auto& h : holds) {
+        SCOPED_TRACE(h.name);
+        h.set();
+        m_channel->sent.clear();
+        m_status.OutCount = 0;
+        EXPECT_FALSE(m_line->ScanOutgoingFolder(kQueue));
+        EXPECT_EQ(m_status.OutCount, 2);
+        EXPECT_TRUE(m_channel->sent.isEmpty());
+    }
+}
+
+} // namespace

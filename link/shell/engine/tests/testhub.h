@@ -1,0 +1,86 @@
+#pragma once
+
+#include "common/hubframe/modulepacket.h"
+#include "workstation/core/hub/cpacketserver.h"
+#include "workstation/core/hub/modulerouter.h"
+#include "workstation/core/ports/cashhubport.h"
+#include "workstation/core/ports/modulecommandport.h"
+#include "workstation/core/ports/paymentlistport.h"
+#include "workstation/core/ports/telegramport.h"
+
+#include <netinet/in.h>
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace testhub {
+
+class Journal : public workstation::HubJournal {
+public:
+    void record(int, const QString& text) override
+    {
+        std::lock_guard lock(m_lock);
+        m_lines << text;
+    }
+    bool has(const QString& text) const
+    {
+        std::lock_guard lock(m_lock);
+        return m_lines.contains(text);
+    }
+
+private:
+    mutable std::mutex m_lock;
+    QStringList m_lines;
+};
+
+struct Host : workstation::RouterHost {
+    void ModulesChanged() override {}
+    std::int32_t MainWindowHandle() override { return 1; }
+    std::int32_t ModulePanelHandle() override { return 2; }
+    QString CommandName(int) const override { return {}; }
+    bool AdminModeActive() const override { return false; }
+};
+
+// The workstation's hub on loopback; its thread's events run under one lock.
+class Hub {
+public:
+    Hub()
+    {
+        m_server = std::make_unique<workstation::CPacketServer>([this](const std::function<void()>& event) {
+            std::lock_guard lock(m_ui);
+            event();
+            return true;
+        });
+        router.attach(*m_server);
+        m_server->Start(10, 0, INADDR_LOOPBACK);
+    }
+    ~Hub() { m_server->Stop(); }
+    int port() const { return m_server->port(); }
+    bool send(int command)
+    {
+        std::lock_guard lock(m_ui);
+        return router.SendPacket(common::ModulePacket(common::hubmodule::kHub, common::hubmodule::kLink, command));
+    }
+    bool linkConnected()
+    {
+        std::lock_guard lock(m_ui);
+        return router.IsModuleConnected(common::hubmodule::kLink);
+    }
+
+    Journal journal;
+    Host host;
+    workstation::CashHubPort cash;
+    workstation::PaymentListPort payments;
+    workstation::TelegramPort telegrams;
+    workstation::ModuleCommandPort commands;
+    workstation::ModuleRouter router{journal, host, workstation::RouterPorts{cash, payments, telegrams, commands}};
+
+private:
+    std::mutex m_ui;
+    std::unique_ptr<workstation::CPacketServer> m_server;
+};
+
+} // namespace testhub

@@ -1,0 +1,249 @@
+// The one-second tick of the link program's main window and the work mode.
+#include "link/channel/bytetext.h"
+#include "link/channel/exchangejournal.h"
+#include "link/shell/engine/vumoengine.h"
+
+namespace vorlink {
+namespace {
+
+constexpr int kZZEveryTicks = 10;
+// A "ЗЗ" awaiting its answer longer than this is repeated anyway.
+constexpr int kSignalGiveUpSeconds = 60;
+constexpr int kIdleUnitSeconds = 300;
+constexpr int kTrayNoLink = 10;
+constexpr int kTrayAnimationFrames = 5;
+constexpr int kTrayAutomatic = 8;
+constexpr int kTrayManual = 9;
+constexpr int kKeepAliveStar = 4;
+// The no-link sound: a beep every third second, or the wave file after ten
+// seconds, its button hidden again after a minute when played once.
+constexpr int kBeepAfter = 2;
+constexpr int kWaveAfter = 10;
+constexpr int kWaveButtonSeconds = 60;
+
+QString hex8(int value)
+{
+    return QStringLiteral("%1").arg(uint(value), 8, 16, QLatin1Char('0')).toUpper();
+}
+
+QString number3(int value)
+{
+    return QString::fromLatin1(FormatNumber3(value));
+}
+
+int trayIndexForState(int state, bool automatic)
+{
+    switch (state) {
+    case 1:
+        return automatic ? kTrayAutomatic : kTrayManual;
+    case 2:
+        return 5;
+    case 3:
+        return 7;
+    case 4:
+        return 6;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+void VumoEngine::Timer_1secTimer()
+{
+    switch (m_status.startStage) {
+    case StartStage::NotStarted:
+        m_status.startStage = StartStage::Starting;
+        StartWork();
+        m_status.startStage = StartStage::Running;
+        return;
+    case StartStage::Starting:
+        return; // a tick while the start still runs
+    case StartStage::Running:
+        break;
+    }
+    ChannelThread& channel = *m_services.channel;
+    const bool connected = channel.IsConnected();
+    TickDisplays displays;
+    displays.connected = connected;
+    displays.rxBytes = hex8(m_status.RxBytes);
+    displays.txBytes = hex8(m_status.TxBytes);
+    displays.centreIn = number3(m_status.CentreInCount);
+    displays.centreOut = number3(m_status.CentreOutCount);
+    displays.numberInput = number3(m_status.NumberInput);
+    displays.numberOutput = number3(m_status.NumberOutput);
+    m_window.showTickDisplays(displays);
+    UpdateClock();
+    if (m_config.vpnUse)
+        dialUpTimetable();
+    if (connected)
+        connectedSecond();
+    else
+        unconnectedSecond();
+
+    if (!m_status.foldersFound) {
+        exitCountdown();
+        return;
+    }
+    if (m_line.ReceiptWait() > 0) {
+        m_line.SetReceiptWait(m_line.ReceiptWait() - 1);
+        if (m_line.ReceiptWait() == 0)
+            m_line.DeliverReceipt(m_line.TrailerText());
+    }
+    if (exitCountdown())
+        return;
+    if (m_status.SignalAge != 0)
+        ++m_status.SignalAge;
+    if (!connected) {
+        if (m_status.ChannelState == 1)
+            m_line.SetChannelState(QStringLiteral("БА"));
+        m_status.ChannelState = 0;
+        return;
+    }
+    zzCalls();
+    idleCall();
+    timedScan();
+}
+
+bool VumoEngine::exitCountdown()
+{
+    if (m_status.exitCountdown <= 0 || --m_status.exitCountdown != 0)
+        return false;
+    m_window.closeWindow();
+    return true;
+}
+
+void VumoEngine::dialUpTimetable()
+{
+    const bool offHours
+        = m_config.vpnUseTimeTable && !m_config.vpnTimeTable.contains(m_status.clockHhColonNn) && m_status.OutCount == 0;
+    if (offHours) {
+        if (m_status.DisconnectCountdown > 0 && --m_status.DisconnectCountdown == 0)
+            m_services.channel->SetVpnOnline(false);
+    } else if (!m_services.channel->VpnOnline()) {
+        m_services.channel->SetVpnOnline(true);
+    }
+}
+
+void VumoEngine::connectedSecond()
+{
+    ChannelThread& channel = *m_services.channel;
+    channel.CountIdleSecond();
+    if (m_config.soundNCType != 0) {
+        if (m_config.soundNCType >= 2 && m_status.NoLinkAlarmCounter >= kWaveAfter)
+            m_services.sound->Stop();
+        m_status.NoLinkAlarmCounter = 0;
+        m_window.showStopSoundButton(false);
+    }
+    int index = trayIndexForState(m_status.ChannelState, m_status.AutomaticMode);
+    if (m_status.ChannelState == 1 && m_status.activityCount != 0) {
+        index = (m_trayIndex + 1) % kTrayAnimationFrames;
+        if (index == 0)
+            m_status.activityCount = 0;
+    }
+    setTrayIndex(index);
+    const int keepAlive = channel.GetKeepAliveSeconds();
+    m_window.showKeepAlive(keepAlive >= kKeepAliveStar ? QStringLiteral("*")
+                               : keepAlive <= 0        ? QString()
+                                                       : QString::number(keepAlive));
+}
+
+void VumoEngine::unconnectedSecond()
+{
+    setTrayIndex(kTrayNoLink);
+    m_window.showKeepAlive(QString());
+    const int type = m_config.soundNCType;
+    if (m_status.NoLinkAlarmCounter < 0 || type == 0)
+        return;
+    const int seconds = ++m_status.NoLinkAlarmCounter;
+    if (type == 1) {
+        if (seconds > kBeepAfter) {
+            m_services.sound->Beep();
+            m_status.NoLinkAlarmCounter = 0;
+        }
+        return;
+    }
+    if (seconds == kWaveAfter) {
+        m_services.sound->PlayFile(m_config.soundNCFile, type >= 3);
+        m_window.showStopSoundButton(true);
+    } else if (seconds == kWaveButtonSeconds && type == 2) {
+        m_window.showStopSoundButton(false);
+    }
+}
+
+void VumoEngine::setTrayIndex(int index)
+{
+    if (index == m_trayIndex)
+        return;
+    m_trayIndex = index;
+    m_window.setTrayIndex(index);
+}
+
+void VumoEngine::zzCalls()
+{
+    if (m_status.ZZCountdown > 0) {
+        if (--m_status.ZZCountdown == 0)
+            m_line.SendZZ();
+        return;
+    }
+    if (!m_status.AutomaticMode)
+        return;
+    m_tickDivider = (m_tickDivider + 1) % kZZEveryTicks;
+    const bool answered = m_status.SignalAge == 0 || m_status.SignalAge > kSignalGiveUpSeconds;
+    if (m_tickDivider == 0 && answered && (m_status.ChannelState == 2 || m_status.ChannelState == 0))
+        m_line.SendZZ();
+}
+
+void VumoEngine::idleCall()
+{
+    if (!m_config.onIdleSendKG0 || !m_status.AutomaticMode)
+        return;
+    if (m_services.channel->HasDataToSend()) {
+        m_status.IdleSeconds = 0;
+        return;
+    }
+    ++m_status.IdleSeconds;
+    if (m_config.idleSendKGTimeOut > 0 && m_status.IdleSeconds > m_config.idleSendKGTimeOut * kIdleUnitSeconds
+        && (m_status.ChannelState == 1 || m_status.ChannelState == 2)) {
+        m_line.SendZZ();
+        m_status.IdleSeconds = 0;
+    }
+}
+
+void VumoEngine::timedScan()
+{
+    if (m_config.pathTimeout == 0)
+        return;
+    m_window.showScanCountdown(number3(m_scanCountdown));
+    if (m_scanCountdown > 0) {
+        --m_scanCountdown;
+        return;
+    }
+    // The night hold and an unanswered signal keep the queue where it is.
+    if (m_status.DayResetPending || m_status.NumberingHold || m_status.SignalAge != 0)
+        return;
+    const int before = m_status.OutCount;
+    m_status.OutCount = 0;
+    m_line.ScanOutgoingFolder(m_config.searchDayFormat + QStringLiteral("q???."));
+    m_line.ScanOutgoingFolder(m_config.searchDayFormat + QStringLiteral("u???."));
+    m_scanCountdown = m_config.pathTimeout;
+    m_window.showOutCount(m_status.OutCount);
+    if (m_status.OutCount != before && m_journal.View())
+        info(QStringLiteral("ОЧЕРЕДЬ НА ОТПРАВКУ: ") + QString::number(m_status.OutCount));
+    m_services.lists->RefreshQueueList();
+}
+
+void VumoEngine::Label_ModeClick()
+{
+    // The exchange routing runs in manual mode and keeps it.
+    if (m_status.RouteActive != 0)
+        return;
+    SetAutomaticMode(!m_status.AutomaticMode);
+}
+
+void VumoEngine::ShowPerforatorButtons(bool visible)
+{
+    m_window.showPerforatorButtons(m_config.prfEnable && (m_config.prfNoBlock || visible));
+}
+
+} // namespace vorlink
