@@ -41,3 +41,12 @@ insert into all_kinds (name, win1251, koi8, note, data, raw, born, seen, big, fl
 drop table if exists colours;
 create table colours (id int not null primary key, name varchar(20) not null) engine=InnoDB default charset=utf8mb4;
 insert into colours values (1, 'red'), (2, 'green'), (3, 'blue');
+
+-- Accounts for the users and privileges window: a clerk with grants at database,
+-- table and column level, and an administrator with global privileges.
+create user if not exists 'demo_clerk'@'localhost' identified by 'demo_clerk';
+grant select on quarim_demo.* to 'demo_clerk'@'localhost';
+grant insert, update on quarim_demo.colours to 'demo_clerk'@'localhost';
+grant update (note) on quarim_demo.all_kinds to 'demo_clerk'@'localhost';
+create user if not exists 'demo_admin'@'%' identified by 'demo_admin';
+grant select, insert, update, delete, reload, process on *.* to 'demo_admin'@'%';

@@ -555,7 +555,8 @@ void TSecurityEditor::EditUser()
             host = details.host;
         }
         if (details.passwordModified)
-            run(sql.AlterPassword(name, host, details.password));
+            run(AccountStatements() ? sql.AlterPassword(name, host, details.password)
+                                    : sql.SetPassword(name, host, details.password));
     } catch (const std::exception& e) {
         errorBox(e);
     }

@@ -157,10 +157,12 @@ TEST_F(SecurityTest, EveryLevelGrantsAndRevokesThroughStatements)
     m_editor.SetPriv();
     ASSERT_NE(table->bookmark, nullptr);
     EXPECT_TRUE(allowed(clerk, QStringLiteral("pw"), selectT));
-    m_editor.RevokeAll();
+    m_editor.SetPrivilege(QStringLiteral("Select"), false);
+    EXPECT_EQ(m_editor.HeldPrivileges(*table).size(), 9);
     EXPECT_FALSE(allowed(clerk, QStringLiteral("pw"), selectT));
-    m_editor.SetPrivilege(QStringLiteral("Select"), true);
-    EXPECT_EQ(m_editor.HeldPrivileges(*table), QStringList{QStringLiteral("Select")});
+    m_editor.RevokeAll();
+    EXPECT_EQ(table->bookmark, nullptr); // the server dropped the row
+    m_editor.SetPriv();
     EXPECT_TRUE(allowed(clerk, QStringLiteral("pw"), selectT));
     m_editor.ClearPriv();
     EXPECT_EQ(table->bookmark, nullptr);

@@ -97,14 +97,16 @@ protected:
         }
         return lines.join(QLatin1Char('\n'));
     }
-    // Whether the account may run the statement in the scratch database.
+    // Whether the account may log in and run the statement (in the scratch database
+    // when it reads a table).
     bool allowed(const QString& name, const QString& password, const QString& sql)
     {
         mysqlaccess::TMySQLServer server;
         configure(server);
         server.SetUserName(name);
         server.SetPassword(password);
-        server.SetDatabaseName(dbName());
+        if (sql.contains(QLatin1String(" from ")))
+            server.SetDatabaseName(dbName());
         try {
             server.Open();
             server.ExecSQL(sql);
