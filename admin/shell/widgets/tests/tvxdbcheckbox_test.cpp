@@ -4,8 +4,8 @@
 #include "mysqlaccess/tests/datasetfixture.h"
 #include "testsupport/scriptedui.h"
 
+#include <QApplication>
 #include <QKeyEvent>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,12 @@ using namespace mysqlaccess;
 using namespace mysqlaccess::test;
 using quarim::TSetBoxState;
 using quarim::TVXDBCheckBox;
+
+void keyPress(QWidget* widget, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+}
 
 // Two member boxes on one SET column of a real table.
 struct Boxes {
@@ -97,11 +103,11 @@ TEST(TVXDBCheckBox, KeysEditOrResetAndEscapeShowsTheFieldAgain)
     Boxes b(db);
     b.update.show();
     b.update.setFocus();
-    QTest::keyPress(&b.update, Qt::Key_Backspace);
+    keyPress(&b.update, Qt::Key_Backspace);
     EXPECT_EQ(b.ds.State(), dsEdit);
     b.update.click();
     EXPECT_EQ(b.update.State(), TSetBoxState::Checked);
-    QTest::keyPress(&b.update, Qt::Key_Escape);
+    keyPress(&b.update, Qt::Key_Escape);
     EXPECT_EQ(b.update.State(), TSetBoxState::Unchecked);
     EXPECT_FALSE(b.update.DataLink().Modified());
     b.ds.Post();
@@ -113,21 +119,26 @@ TEST(TVXDBCheckBox, LeavingAfterAChangeWritesTheFieldAndAFailureKeepsTheFocus)
     REQUIRE_PRIVATE_DB(db);
     Boxes b(db);
     testsupport::ScopedScriptedUi ui;
-    QWidget form;
-    b.insert.setParent(&form);
-    b.update.setParent(&form);
-    form.show();
-    b.update.setFocus();
     b.update.click();
-    b.insert.setFocus(); // focus loss writes the field
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(&b.update, &out); // leaving writes the field
     EXPECT_EQ(b.ds.FieldByName(QStringLiteral("privs"))->AsString(), QStringLiteral("Insert,Select,Update"));
+    EXPECT_TRUE(ui->lines.isEmpty());
 
     b.ds.Cancel();
-    b.update.setFocus();
+    b.update.show();
+    b.update.activateWindow();
+    QApplication::processEvents();
+    b.update.clearFocus();
     b.update.click();
     b.update.DataLink().OnUpdateData = [] { throw EDatabaseError(QStringLiteral("cannot write")); };
     EXPECT_THROW(b.update.ExitControl(), EDatabaseError);
-    EXPECT_TRUE(b.update.hasFocus() || QApplication::focusWidget() == &b.update);
+    EXPECT_TRUE(b.update.hasFocus());
+    // Through the focus event the failure reaches the user as a message.
+    b.update.click();
+    QApplication::sendEvent(&b.update, &out);
+    ASSERT_EQ(ui->lines.size(), 1);
+    EXPECT_TRUE(ui->lines.first().contains(QStringLiteral("cannot write")));
 }
 
 TEST(TVXDBCheckBox, RemovedDataSourceLeavesTheBoxUnbound)
