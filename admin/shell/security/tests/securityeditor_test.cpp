@@ -231,3 +231,20 @@ TEST_F(SecurityTest, AFailedLoginIsReportedAndLoadFails)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(quarimtest::SecurityTest, AskPasswordPromptsAndTheAnswerLogsIn)
+{
+    const QString password = m_adm.Server().Password();
+    m_adm.AskPassword = true;
+    m_adm.Server().SetPassword(QString());
+    m_ui->inputs.push_back(password);
+    ASSERT_TRUE(m_editor.LoadSecurity());
+    ASSERT_EQ(m_ui->lines.size(), 1);
+    EXPECT_TRUE(m_ui->lines.first().contains(QStringLiteral("Password for %1@%2").arg(m_dbOpt->user, m_dbOpt->host)))
+        << qPrintable(m_ui->lines.first());
+    EXPECT_FALSE(m_ui->lines.first().contains(password));
+}
+
+} // namespace

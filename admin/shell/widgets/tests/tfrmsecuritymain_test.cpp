@@ -3,6 +3,7 @@
 #include "admin/shell/widgets/tfrmextools.h"
 #include "admin/shell/widgets/tfrmsecuritymain.h"
 #include "admin/shell/widgets/tvxdbcheckbox.h"
+#include "testsupport/widgetclipcheck.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -71,6 +72,9 @@ TEST_F(SecurityWindowTest, LoadsWithItsTextsAndAGlobalBoxClickGrants)
     EXPECT_EQ(panel(), QStringLiteral("panDBPriv"));
     EXPECT_EQ(m_window->PrivBox(TGrantLevel::Database, QStringLiteral("Insert"))->State(), TSetBoxState::Checked);
 
+    m_window->resize(m_window->minimumSize());
+    EXPECT_EQ(testsupport::checkWindow(*m_window, QStringLiteral("security")), QStringList());
+
     m_window->PageControl()->setCurrentIndex(1);
     ASSERT_GE(m_window->lstGrants()->count(), 2);
     EXPECT_TRUE(m_window->lstGrants()->item(0)->text().startsWith(QStringLiteral("GRANT SELECT ON *.*")));
@@ -108,6 +112,7 @@ TEST(TfrmExTools, ControlsDriveTheListAndBrowseAsksThePlatform)
     quarim::TExTools tools(store);
     quarim::TfrmExTools dialog(tools);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("External Tools"));
+    EXPECT_EQ(testsupport::checkWindow(dialog, QStringLiteral("extools")), QStringList());
     dialog.edtTitle()->setText(QStringLiteral("Pager"));
     ui->files.push_back(QStringLiteral("/usr/bin/less"));
     dialog.BrowseExecPath();
