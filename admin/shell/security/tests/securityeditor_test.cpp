@@ -234,7 +234,9 @@ TEST_F(SecurityTest, AFailedLoginIsReportedAndLoadFails)
 
 namespace {
 
-TEST_F(quarimtest::SecurityTest, AskPasswordPromptsAndTheAnswerLogsIn)
+using quarimtest::SecurityTest;
+
+TEST_F(SecurityTest, AskPasswordPromptsAndTheAnswerLogsIn)
 {
     const QString password = m_adm.Server().Password();
     m_adm.AskPassword = true;
