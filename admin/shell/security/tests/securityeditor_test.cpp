@@ -246,7 +246,9 @@ TEST_F(SecurityTest, AskPasswordPromptsAndTheAnswerLogsIn)
     ASSERT_EQ(m_ui->lines.size(), 1);
     EXPECT_TRUE(m_ui->lines.first().contains(QStringLiteral("Password for %1@%2").arg(m_dbOpt->user, m_dbOpt->host)))
         << qPrintable(m_ui->lines.first());
-    EXPECT_FALSE(m_ui->lines.first().contains(password));
+    // The answer itself is not logged (the test account's password may equal its name).
+    const QString caption = QStringLiteral("Password for %1@%2").arg(m_dbOpt->user, m_dbOpt->host);
+    EXPECT_EQ(m_ui->lines.first().count(password), caption.count(password));
 }
 
 } // namespace
