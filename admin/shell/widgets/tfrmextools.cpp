@@ -48,12 +48,17 @@ TfrmExTools::TfrmExTools(TExTools& tools, QWidget* parent)
     moveDown->setObjectName(QStringLiteral("acMoveDown"));
     connect(moveUp, &QAction::triggered, this, [this] { acMoveUpExecute(); });
     connect(moveDown, &QAction::triggered, this, [this] { acMoveDownExecute(); });
+    // Small arrow buttons; the actions carry the captions.
     auto* up = new QToolButton(this);
-    up->setDefaultAction(moveUp);
+    up->setObjectName(QStringLiteral("btnMoveUp"));
     up->setArrowType(Qt::UpArrow);
+    up->setToolTip(moveUp->text());
+    connect(up, &QToolButton::clicked, moveUp, &QAction::trigger);
     auto* down = new QToolButton(this);
-    down->setDefaultAction(moveDown);
+    down->setObjectName(QStringLiteral("btnMoveDown"));
     down->setArrowType(Qt::DownArrow);
+    down->setToolTip(moveDown->text());
+    connect(down, &QToolButton::clicked, moveDown, &QAction::trigger);
 
     QPushButton* browseExec = button(this, "btnExecPath", QStringLiteral("..."));
     QPushButton* browseWork = button(this, "btnWorkPath", QStringLiteral("..."));
