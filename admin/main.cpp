@@ -1,6 +1,7 @@
 #include "admin/shell/dumpcommandline.h"
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/shellservices.h"
+#include "admin/shell/widgets/childwindows.h"
 #include "admin/shell/widgets/dumpchildwindows.h"
 #include "admin/shell/widgets/tfrmmain.h"
 #include "admin/shell/widgets/tveltrosplash.h"
@@ -45,11 +46,13 @@ mysqlaccess::AccessServices accessServices(const std::shared_ptr<quarim::TAdminS
 }
 
 // What the shell takes from the rest of the program. The windows of the database,
-// SQL, security, monitor, dump, options and external tools and the command-line
-// runner are not part of this version: their null objects say so.
-quarim::ShellServices shellServices()
+// SQL, monitor, dump and options and the command-line runner are not part of this
+// version: their null objects say so.
+quarim::ShellServices shellServices(quarim::TAdminSettings& settings)
 {
-    return quarim::ShellServices{};
+    quarim::ShellServices services;
+    services.childWindows = std::make_shared<quarim::TChildWindows>(settings);
+    return services;
 }
 
 // Writes the settings back however the program ends.
@@ -81,7 +84,7 @@ int main(int argc, char** argv)
         platform::ui().messageBox(QStringLiteral("Quarim"), store.errorText(), platform::MsgIcon::Error);
     SettingsWrittenAtEnd settings{std::make_shared<quarim::TAdminSettings>(store, QCoreApplication::applicationDirPath())};
     mysqlaccess::installAccessServices(accessServices(settings.settings));
-    quarim::ShellServices services = shellServices();
+    quarim::ShellServices services = shellServices(*settings.settings);
     services.commandLine = std::make_shared<quarim::TDumpCommandLine>(settings.settings->DumpProfiles);
     services.childWindows = std::make_shared<quarim::DumpChildWindows>(*settings.settings, services.childWindows);
 

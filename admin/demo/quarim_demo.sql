@@ -91,3 +91,12 @@ insert into events (on_day, at_time, starts, stamped) values
 drop table if exists visit_log;
 create table visit_log (page varchar(60), seen datetime, hits int) engine=InnoDB default charset=utf8mb4;
 insert into visit_log values ('/index', '2026-03-07 10:00:00', 3), ('/index', '2026-03-07 10:00:00', 3), ('/about', null, 1);
+
+-- Accounts for the users and privileges window: a clerk with grants at database,
+-- table and column level, and an administrator with global privileges.
+create user if not exists 'demo_clerk'@'localhost' identified by 'demo_clerk';
+grant select on quarim_demo.* to 'demo_clerk'@'localhost';
+grant insert, update on quarim_demo.colours to 'demo_clerk'@'localhost';
+grant update (note) on quarim_demo.all_kinds to 'demo_clerk'@'localhost';
+create user if not exists 'demo_admin'@'%' identified by 'demo_admin';
+grant select, insert, update, delete, reload, process on *.* to 'demo_admin'@'%';

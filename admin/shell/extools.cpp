@@ -34,6 +34,13 @@ void TExTools::Delete(int index)
     m_items.erase(m_items.begin() + index);
 }
 
+void TExTools::Move(int from, int to)
+{
+    auto tool = std::move(m_items.at(static_cast<size_t>(from)));
+    m_items.erase(m_items.begin() + from);
+    m_items.insert(m_items.begin() + to, std::move(tool));
+}
+
 TExTool* TExTools::FindByTitle(const QString& title) const
 {
     for (const auto& tool : m_items)

@@ -26,6 +26,8 @@ public:
     TExTool* GetItem(int index) const { return m_items.at(static_cast<size_t>(index)).get(); }
     TExTool* Add();
     void Delete(int index);
+    // The tool at from takes index to; those between shift by one.
+    void Move(int from, int to);
     // Exact, case-sensitive.
     TExTool* FindByTitle(const QString& title) const;
     void WriteBack();

@@ -112,6 +112,12 @@ void TDataLink::DataEvent(TDataEvent event, TField* field)
     case deFieldListChange:
         LayoutChanged();
         break;
+    case deUpdateRecord:
+        UpdateData();
+        break;
+    case deCheckBrowseMode:
+        CheckBrowseMode();
+        break;
     default:
         break;
     }

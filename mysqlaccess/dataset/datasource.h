@@ -63,6 +63,10 @@ protected:
     virtual void RecordChanged(TField* /*field*/) {}
     virtual void LayoutChanged() { DataSetChanged(); }
     virtual void EditingChanged() {}
+    // The dataset is about to post: controls write their pending change.
+    virtual void UpdateData() {}
+    // The dataset leaves edit mode or moves: controls write their pending change.
+    virtual void CheckBrowseMode() {}
 
 private:
     void DataEvent(TDataEvent event, TField* field);

@@ -1,0 +1,629 @@
+#include "admin/shell/security/securityeditor.h"
+
+#include "admin/shell/vxdialogs.h"
+#include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/model/admmodel.h"
+#include "platform/uiservice.h"
+
+#include <algorithm>
+
+namespace quarim {
+
+using mysqlaccess::TMySQLDataset;
+
+namespace {
+
+const QString kGrantDatabase = QStringLiteral("mysql");
+const QString kMacroDelimiters = QStringLiteral("[,]");
+const QString kOrderMacro = QStringLiteral("ORDER");
+const QString kOrderByDb = QStringLiteral("ORDER BY Db");
+const QString kOrderByColumn = QStringLiteral("ORDER BY Column_name");
+const QString kYes = QStringLiteral("Y");
+
+// Pictures of the main window's image list: with row / without row, by level.
+constexpr int kImageWithRow[] = {14, 35, 36, 37};
+constexpr int kImageWithoutRow[] = {14, 9, 15, 23};
+
+QString messageOf(const std::exception& e)
+{
+    if (const auto* own = dynamic_cast<const mysqlaccess::Exception*>(&e))
+        return own->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+void errorBox(const std::exception& e)
+{
+    platform::ui().messageBox(QString(), messageOf(e), platform::MsgIcon::Error, platform::MsgOk);
+}
+
+QString text(TMySQLDataset& ds, const char* field)
+{
+    mysqlaccess::TField* f = ds.FindField(QLatin1String(field));
+    return f && !f->IsNull() ? f->AsString() : QString();
+}
+
+void prepare(TMySQLDataset& ds, mysqlaccess::TMySQLServer& server, const QString& table, const QString& sql)
+{
+    ds.SetServer(&server);
+    ds.SetRawData(false);
+    ds.SetMacroDel(kMacroDelimiters);
+    ds.SetResultType(mysqlaccess::rtLocal);
+    ds.SetAllFieldValues(false);
+    ds.SetReadOnly(true);
+    ds.SetDatabaseName(kGrantDatabase);
+    ds.SetTableName(table);
+    ds.SetSQL(sql);
+}
+
+} // namespace
+
+TMyBookmark::TMyBookmark(QString user, QString host, QString db, QString tableName, QString columnName)
+    : User(std::move(user))
+    , Host(std::move(host))
+    , Db(std::move(db))
+    , TableName(std::move(tableName))
+    , ColumnName(std::move(columnName))
+{
+}
+
+TSecNode* TSecNode::userNode()
+{
+    TSecNode* node = this;
+    while (node->parent)
+        node = node->parent;
+    return node;
+}
+
+const TSecNode* TSecNode::userNode() const
+{
+    return const_cast<TSecNode*>(this)->userNode();
+}
+
+TSecurityEditor::TSecurityEditor(mysqlaccess::MySqlClient* client)
+    : m_server(client)
+{
+    prepare(m_db, m_server, QStringLiteral("db"), QStringLiteral("select * from [$TABLENAME] [ORDER] "));
+    prepare(m_table, m_server, QStringLiteral("tables_priv"), QStringLiteral("select * from [$TABLENAME] [ORDER] "));
+    prepare(m_column, m_server, QStringLiteral("columns_priv"), QStringLiteral("select * from [$TABLENAME] [ORDER]"));
+    prepare(m_host, m_server, QStringLiteral("host"), QStringLiteral("select * from [$TABLENAME]"));
+    m_dsUser.SetDataSet(&m_user);
+    m_dsDb.SetDataSet(&m_db);
+    m_dsTable.SetDataSet(&m_table);
+    m_dsColumn.SetDataSet(&m_column);
+    m_dsHost.SetDataSet(&m_host);
+}
+
+TSecurityEditor::~TSecurityEditor()
+{
+    clearTree();
+    for (TMySQLDataset* ds : {&m_user, &m_db, &m_table, &m_column, &m_host})
+        ds->Close();
+    m_server.Close();
+}
+
+QString TSecurityEditor::Caption() const
+{
+    return QStringLiteral("[Security Settings] Srv: ") + (AdmServer ? AdmServer->ConnectionName : QString());
+}
+
+TGrantSql TSecurityEditor::grantSql()
+{
+    return TGrantSql([this](const QString& t) { return m_server.EscapeString(t); },
+                     [this](const QString& t) { return m_server.QuoteName(t); });
+}
+
+bool TSecurityEditor::LoadSecurity()
+{
+    try {
+        loadSecurity();
+        return true;
+    } catch (const std::exception& e) {
+        errorBox(e);
+        return false;
+    }
+}
+
+void TSecurityEditor::loadSecurity()
+{
+    mysqlaccess::CopyServerSettings(AdmServer->Server(), m_server);
+    m_server.SetDatabaseName(kGrantDatabase);
+    if (AdmServer->AskPassword) {
+        QString password;
+        InputQueryExDef(QStringLiteral("Password for ") + m_server.UserName() + QLatin1Char('@') + m_server.Host(),
+                        QStringLiteral("Password?"), QString(), QLatin1Char('*'), password);
+        m_server.SetPassword(password);
+    }
+    m_server.Open();
+    {
+        // A connection of its own proves the account may list the server's databases.
+        TMySQLDataset probe;
+        probe.SetServer(&m_server);
+        probe.SetShareConnection(false);
+        probe.SetDatabaseName(kGrantDatabase);
+        probe.SetSQL(QStringLiteral("%1 %2").arg(QStringLiteral("show"), QStringLiteral("databases")));
+        probe.Open();
+        probe.Close();
+    }
+    // Roles share the user table from 10.4 on; they are no accounts to edit here.
+    prepare(m_user, m_server, QStringLiteral("user"),
+            AccountStatements() ? QStringLiteral("select * from [$TABLENAME] where is_role<>'Y' ORDER BY User, Host;")
+                                : QStringLiteral("select * from [$TABLENAME] ORDER BY User, Host;"));
+    m_user.Open();
+
+    m_databaseNames.clear();
+    m_server.GetDatabaseNames(m_databaseNames);
+    QStringList tables;
+    m_server.GetTableNames(kGrantDatabase, tables);
+    m_hasTablesPriv = tables.contains(QStringLiteral("tables_priv"));
+    m_hasColumnsPriv = tables.contains(QStringLiteral("columns_priv"));
+    m_hasHostTable = tables.contains(QStringLiteral("host"));
+    if (m_hasHostTable)
+        m_host.Open();
+
+    m_user.DisableControls();
+    for (m_user.First(); !m_user.Eof(); m_user.Next()) {
+        auto node = std::make_unique<TSecNode>();
+        const QString user = text(m_user, "User");
+        const QString host = text(m_user, "Host");
+        node->text = user + QLatin1Char('@') + host;
+        node->bookmark = std::make_unique<TMyBookmark>(user, host, QString(), QString(), QString());
+        m_nodes.push_back(std::move(node));
+    }
+    std::stable_sort(m_nodes.begin(), m_nodes.end(), [](const auto& a, const auto& b) { return a->text < b->text; });
+    m_user.First();
+    m_user.EnableControls();
+    if (!m_nodes.empty())
+        Select(m_nodes.front().get());
+    if (OnTreeChanged)
+        OnTreeChanged();
+}
+
+void TSecurityEditor::clearTree()
+{
+    m_selected = nullptr;
+    m_panel = TSecPanel::None;
+    m_nodes.clear();
+}
+
+bool TSecurityEditor::Reload()
+{
+    clearTree();
+    if (OnTreeChanged)
+        OnTreeChanged();
+    for (TMySQLDataset* ds : {&m_user, &m_db, &m_table, &m_column, &m_host})
+        ds->Close();
+    m_server.Close();
+    return LoadSecurity();
+}
+
+void TSecurityEditor::ensureOpen(TMySQLDataset& dataset, const QString& order)
+{
+    if (dataset.Active())
+        return;
+    dataset.MacroByName(kOrderMacro).Value = order;
+    dataset.Open();
+}
+
+TMySQLDataset& TSecurityEditor::levelDataSet(int level)
+{
+    switch (level) {
+    case 0:
+        return m_user;
+    case 1:
+        return m_db;
+    case 2:
+        return m_table;
+    default:
+        return m_column;
+    }
+}
+
+QString TSecurityEditor::dbOf(const TSecNode& node) const
+{
+    const TSecNode* n = &node;
+    while (n->level > 1)
+        n = n->parent;
+    return n->level == 1 ? n->text : QString();
+}
+
+TGrantTarget TSecurityEditor::target(const TSecNode& node) const
+{
+    TGrantTarget t;
+    t.level = static_cast<TGrantLevel>(node.level);
+    t.db = dbOf(node);
+    if (node.level == 3) {
+        t.table = node.parent->text;
+        t.column = node.text;
+    } else if (node.level == 2) {
+        t.table = node.text;
+    }
+    return t;
+}
+
+bool TSecurityEditor::locateUser(const TSecNode& userNode)
+{
+    return m_user.Active()
+        && m_user.LocateRecord(QStringLiteral("User;Host"), QVariantList{userNode.bookmark->User, userNode.bookmark->Host}, 0);
+}
+
+// Positions the level's dataset on the node's grant row.
+bool TSecurityEditor::locateNode(const TSecNode& node)
+{
+    const TSecNode& user = *node.userNode();
+    const QString u = user.bookmark->User;
+    const QString h = user.bookmark->Host;
+    const TGrantTarget t = target(node);
+    switch (node.level) {
+    case 0:
+        return locateUser(node);
+    case 1:
+        if (!m_db.Active())
+            return false;
+        // A grant made with the wildcards escaped keeps the escaped name.
+        return m_db.LocateRecord(QStringLiteral("Db;User;Host"), QVariantList{t.db, u, h}, 0)
+            || m_db.LocateRecord(QStringLiteral("Db;User;Host"), QVariantList{EscapeGrantWildcards(t.db), u, h}, 0);
+    case 2:
+        return m_table.Active()
+            && m_table.LocateRecord(QStringLiteral("Db;User;Host;Table_name"), QVariantList{t.db, u, h, t.table}, 0);
+    default:
+        return m_column.Active()
+            && m_column.LocateRecord(QStringLiteral("Db;User;Host;Table_name;Column_name"),
+                                     QVariantList{t.db, u, h, t.table, t.column}, 0);
+    }
+}
+
+std::unique_ptr<TMyBookmark> TSecurityEditor::rowBookmark(const TSecNode& node)
+{
+    if (!locateNode(node))
+        return nullptr;
+    const TSecNode& user = *node.userNode();
+    const TGrantTarget t = target(node);
+    return std::make_unique<TMyBookmark>(user.bookmark->User, user.bookmark->Host, t.db, t.table, t.column);
+}
+
+TSecNode* TSecurityEditor::addChild(TSecNode& parent, const QString& childText)
+{
+    auto node = std::make_unique<TSecNode>();
+    node->text = childText;
+    node->level = parent.level + 1;
+    node->parent = &parent;
+    node->bookmark = rowBookmark(*node);
+    auto at = std::upper_bound(parent.children.begin(), parent.children.end(), childText,
+                               [](const QString& t, const auto& n) { return t < n->text; });
+    return parent.children.insert(at, std::move(node))->get();
+}
+
+void TSecurityEditor::Expand(TSecNode* node)
+{
+    if (!node || node->level > 2)
+        return;
+    TSecNode& user = *node->userNode();
+    locateUser(user);
+    if (node->level == 0) {
+        ensureOpen(m_db, kOrderByDb);
+        if (node->listed)
+            return;
+        for (const QString& name : m_databaseNames)
+            addChild(*node, name);
+    } else if (node->level == 1) {
+        if (node->bookmark)
+            locateNode(*node);
+        if (node->listed)
+            return;
+        try {
+            ensureOpen(m_table, kOrderByDb);
+        } catch (const std::exception&) {
+            return; // a server without tables_priv: nothing below databases
+        }
+        QStringList tables;
+        m_server.GetTableNames(node->text, tables);
+        for (const QString& name : tables)
+            addChild(*node, name);
+    } else {
+        if (node->bookmark)
+            locateNode(*node);
+        if (node->listed)
+            return;
+        ensureOpen(m_column, kOrderByColumn);
+        QStringList columns;
+        m_server.GetFieldNames(node->parent->text, node->text, columns);
+        for (const QString& name : columns)
+            addChild(*node, name);
+    }
+    node->listed = true;
+    if (OnTreeChanged)
+        OnTreeChanged();
+}
+
+TSecPanel TSecurityEditor::Select(TSecNode* node)
+{
+    m_selected = node;
+    m_panel = TSecPanel::None;
+    if (!node)
+        return m_panel;
+    // The current user row always follows the selected node's user, whatever
+    // level was selected, so every user action acts on that user.
+    const bool userFound = locateUser(*node->userNode());
+    if (node->level == 0) {
+        if (userFound)
+            m_panel = TSecPanel::Global;
+    } else if (node->bookmark && locateNode(*node)) {
+        m_panel = static_cast<TSecPanel>(node->level);
+    }
+    return m_panel;
+}
+
+int TSecurityEditor::ImageIndex(const TSecNode& node)
+{
+    const int level = std::clamp(node.level, 0, 3);
+    return node.bookmark ? kImageWithRow[level] : kImageWithoutRow[level];
+}
+
+bool TSecurityEditor::HasPrivilegeColumn(TGrantLevel level, const TPrivilege& privilege) const
+{
+    switch (level) {
+    case TGrantLevel::Global:
+        return m_user.Active() && m_user.FindField(privilege.column);
+    case TGrantLevel::Database:
+        return !m_db.Active() || m_db.FindField(privilege.column);
+    case TGrantLevel::Table:
+    case TGrantLevel::Column:
+        break;
+    }
+    return true;
+}
+
+QStringList TSecurityEditor::HeldPrivileges(const TSecNode& node)
+{
+    QStringList held;
+    if (!node.bookmark || !locateNode(node))
+        return held;
+    const TGrantLevel level = static_cast<TGrantLevel>(node.level);
+    TMySQLDataset& ds = levelDataSet(node.level);
+    if (level == TGrantLevel::Global || level == TGrantLevel::Database) {
+        for (const TPrivilege& p : LevelPrivileges(level))
+            if (mysqlaccess::TField* f = ds.FindField(p.column); f && f->AsString() == kYes)
+                held << p.column;
+        return held;
+    }
+    const QString setColumn = level == TGrantLevel::Table ? QStringLiteral("Table_priv") : QStringLiteral("Column_priv");
+    const QStringList members = text(ds, setColumn.toLatin1().constData()).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const TPrivilege& p : LevelPrivileges(level))
+        if (members.contains(p.column, Qt::CaseInsensitive))
+            held << p.column;
+    return held;
+}
+
+void TSecurityEditor::run(const QString& statement)
+{
+    if (!statement.isEmpty())
+        m_server.ExecSQL(statement);
+}
+
+// Runs a change on the selected node, then re-reads the grant tables so that the
+// nodes of that user follow what the server keeps.
+void TSecurityEditor::runOnSelected(const std::function<void(TSecNode&)>& change)
+{
+    TSecNode* node = m_selected;
+    if (!node)
+        return;
+    TSecNode& user = *node->userNode();
+    try {
+        locateUser(user);
+        change(*node);
+    } catch (const std::exception& e) {
+        errorBox(e);
+    }
+    try {
+        refreshUser(user);
+    } catch (const std::exception& e) {
+        errorBox(e);
+    }
+    if (OnTreeChanged)
+        OnTreeChanged();
+    Select(node);
+}
+
+void TSecurityEditor::refreshUser(TSecNode& userNode)
+{
+    for (TMySQLDataset* ds : {&m_user, &m_db, &m_table, &m_column})
+        if (ds->Active()) {
+            ds->Close();
+            ds->Open();
+        }
+    refreshNode(userNode);
+}
+
+void TSecurityEditor::refreshNode(TSecNode& node)
+{
+    if (node.level > 0)
+        node.bookmark = rowBookmark(node);
+    for (auto& child : node.children)
+        refreshNode(*child);
+}
+
+void TSecurityEditor::SetPriv()
+{
+    if (!m_selected || m_selected->level == 0 || m_selected->bookmark)
+        return;
+    runOnSelected([this](TSecNode& node) {
+        const TGrantLevel level = static_cast<TGrantLevel>(node.level);
+        QStringList keywords;
+        for (const TPrivilege& p : LevelPrivileges(level))
+            if (HasPrivilegeColumn(level, p))
+                keywords << p.keyword;
+        const TSecNode& user = *node.userNode();
+        run(grantSql().Grant(target(node), keywords, user.bookmark->User, user.bookmark->Host));
+    });
+}
+
+void TSecurityEditor::ClearPriv()
+{
+    if (!m_selected || m_selected->level == 0 || !m_selected->bookmark)
+        return;
+    runOnSelected([this](TSecNode& node) {
+        const TGrantLevel level = static_cast<TGrantLevel>(node.level);
+        QStringList keywords;
+        for (const QString& column : HeldPrivileges(node))
+            keywords << FindPrivilege(level, column)->keyword;
+        const TSecNode& user = *node.userNode();
+        run(grantSql().Revoke(target(node), keywords, user.bookmark->User, user.bookmark->Host));
+    });
+}
+
+void TSecurityEditor::GrantAll()
+{
+    if (!m_selected || !m_selected->bookmark)
+        return;
+    runOnSelected([this](TSecNode& node) {
+        const TGrantLevel level = static_cast<TGrantLevel>(node.level);
+        QStringList keywords;
+        for (const TPrivilege& p : LevelPrivileges(level))
+            if (HasPrivilegeColumn(level, p))
+                keywords << p.keyword;
+        const TSecNode& user = *node.userNode();
+        run(grantSql().Grant(target(node), keywords, user.bookmark->User, user.bookmark->Host));
+    });
+}
+
+void TSecurityEditor::RevokeAll()
+{
+    if (!m_selected || !m_selected->bookmark)
+        return;
+    runOnSelected([this](TSecNode& node) {
+        const TGrantLevel level = static_cast<TGrantLevel>(node.level);
+        QStringList keywords;
+        for (const QString& column : HeldPrivileges(node))
+            keywords << FindPrivilege(level, column)->keyword;
+        const TSecNode& user = *node.userNode();
+        run(grantSql().Revoke(target(node), keywords, user.bookmark->User, user.bookmark->Host));
+    });
+}
+
+void TSecurityEditor::SetPrivilege(const QString& columnOrMember, bool granted)
+{
+    if (!m_selected || !m_selected->bookmark)
+        return;
+    const TGrantLevel level = static_cast<TGrantLevel>(m_selected->level);
+    const TPrivilege* privilege = FindPrivilege(level, columnOrMember);
+    if (!privilege || !HasPrivilegeColumn(level, *privilege))
+        return;
+    runOnSelected([this, privilege, granted](TSecNode& node) {
+        const TSecNode& user = *node.userNode();
+        const TGrantSql sql = grantSql();
+        if (granted)
+            run(sql.Grant(target(node), {privilege->keyword}, user.bookmark->User, user.bookmark->Host));
+        else if (HeldPrivileges(node).contains(privilege->column))
+            run(sql.Revoke(target(node), {privilege->keyword}, user.bookmark->User, user.bookmark->Host));
+    });
+}
+
+void TSecurityEditor::NewUser()
+{
+    TUserDetails details;
+    if (!OnUserDetails || !OnUserDetails(details))
+        return;
+    if (m_user.Active() && !m_user.IsEmpty() && details.userName == text(m_user, "User") && details.host == text(m_user, "Host"))
+        return;
+    try {
+        run(grantSql().CreateUser(details.userName, details.host, details.password));
+    } catch (const std::exception& e) {
+        platform::ui().messageBox(QString(), messageOf(e), platform::MsgIcon::None, platform::MsgOk);
+        return;
+    }
+    Reload();
+}
+
+void TSecurityEditor::EditUser()
+{
+    if (!m_selected || !m_user.Active() || m_user.IsEmpty())
+        return;
+    TSecNode& user = *m_selected->userNode();
+    TUserDetails details;
+    details.userName = user.bookmark->User;
+    details.host = user.bookmark->Host;
+    // The stored hash is never shown: the box starts empty.
+    if (!OnUserDetails || !OnUserDetails(details))
+        return;
+    const TGrantSql sql = grantSql();
+    QString name = user.bookmark->User;
+    QString host = user.bookmark->Host;
+    try {
+        if (details.userName != name || details.host != host) {
+            run(sql.RenameUser(name, host, details.userName, details.host));
+            name = details.userName;
+            host = details.host;
+        }
+        if (details.passwordModified)
+            run(AccountStatements() ? sql.AlterPassword(name, host, details.password)
+                                    : sql.SetPassword(name, host, details.password));
+    } catch (const std::exception& e) {
+        errorBox(e);
+    }
+    Reload();
+}
+
+void TSecurityEditor::DeleteUser()
+{
+    if (!m_selected)
+        return;
+    TSecNode& user = *m_selected->userNode();
+    if (platform::ui().messageBox(QString(), QStringLiteral("This will delete the user.\n\rContinue?"),
+                                  platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo | platform::MsgCancel,
+                                  platform::MsgYes)
+        != platform::MsgYes)
+        return;
+    try {
+        // The server drops the account's grants at every level with it.
+        run(grantSql().DropUser(user.bookmark->User, user.bookmark->Host));
+    } catch (const std::exception& e) {
+        errorBox(e);
+        return;
+    }
+    m_selected = nullptr;
+    m_panel = TSecPanel::None;
+    std::erase_if(m_nodes, [&user](const auto& node) { return node.get() == &user; });
+    try {
+        m_user.Close();
+        m_user.Open();
+    } catch (const std::exception& e) {
+        errorBox(e);
+    }
+    if (OnTreeChanged)
+        OnTreeChanged();
+}
+
+void TSecurityEditor::Flush(const QString& actionName)
+{
+    static const std::pair<const char*, const char*> kWords[] = {
+        {"actFlushPrivileges", "privileges"}, {"actFlushHosts", "hosts"},   {"actFlushLogs", "logs"},
+        {"actFlushStatus", "status"},         {"actFlushTables", "tables"},
+    };
+    for (const auto& [action, word] : kWords)
+        if (actionName == QLatin1String(action) && AdmServer)
+            AdmServer->Flush(QLatin1String(word));
+}
+
+QStringList TSecurityEditor::Grants()
+{
+    QStringList lines;
+    if (!m_selected || m_server.IntVer() < kFirstWithShowGrants)
+        return lines;
+    const TSecNode& user = *m_selected->userNode();
+    try {
+        TMySQLDataset query;
+        query.SetServer(&m_server);
+        query.SetReadOnly(true);
+        query.SetDatabaseName(kGrantDatabase);
+        query.SetMacrosEnabled(false);
+        query.SetSQL(grantSql().ShowGrants(user.bookmark->User, user.bookmark->Host));
+        query.Open();
+        for (; !query.Eof(); query.Next())
+            lines << query.Fields(0)->AsString();
+    } catch (const std::exception&) {
+        lines.clear(); // the page stays empty
+    }
+    return lines;
+}
+
+} // namespace quarim

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "admin/shell/security/grantsql.h"
+#include "mysqlaccess/dataset/datasource.h"
+#include "mysqlaccess/mysqldataset.h"
+#include "mysqlaccess/mysqlserver.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace mysqlaccess {
+class TAdmServer;
+}
+
+namespace quarim {
+
+// The key of the grant row a tree node stands for, filled up to the node's level.
+class TMyBookmark {
+public:
+    TMyBookmark(QString user, QString host, QString db, QString tableName, QString columnName);
+    QString User, Host, Db, TableName, ColumnName;
+};
+
+// One node of the users tree: a user (level 0), a database, a table or a column.
+// It carries a bookmark while its grant row exists.
+struct TSecNode {
+    QString text;
+    int level = 0;
+    TSecNode* parent = nullptr;
+    std::unique_ptr<TMyBookmark> bookmark;
+    std::vector<std::unique_ptr<TSecNode>> children;
+    bool listed = false; // children read once
+
+    TSecNode* userNode();
+    const TSecNode* userNode() const;
+};
+
+// The panel in front beside the tree.
+enum class TSecPanel { Global, Database, Table, Column, None };
+
+// What the user details dialog asks.
+struct TUserDetails {
+    QString userName;
+    QString host;
+    QString password;
+    bool passwordModified = false;
+};
+
+// The users and privileges of one server: the grant tables read through datasets,
+// the users tree, and every change made as an account or GRANT / REVOKE statement
+// (servers from 10.4 on keep the grant tables themselves). Messages go through the
+// UI service; the details dialog through OnUserDetails.
+class TSecurityEditor {
+public:
+    static constexpr quint32 kFirstWithAccountStatements = 100400;
+    static constexpr quint32 kFirstWithShowGrants = 32304;
+
+    explicit TSecurityEditor(mysqlaccess::MySqlClient* client = nullptr);
+    ~TSecurityEditor();
+    TSecurityEditor(const TSecurityEditor&) = delete;
+    TSecurityEditor& operator=(const TSecurityEditor&) = delete;
+
+    mysqlaccess::TAdmServer* AdmServer = nullptr;
+    // Shows the details dialog filled with the given values; false on Cancel.
+    std::function<bool(TUserDetails&)> OnUserDetails;
+    // The tree was rebuilt or nodes gained or lost rows or children.
+    std::function<void()> OnTreeChanged;
+
+    QString Caption() const;
+    bool LoadSecurity();
+    bool Reload();
+
+    const std::vector<std::unique_ptr<TSecNode>>& Nodes() const { return m_nodes; }
+    TSecNode* Selected() const { return m_selected; }
+    void Expand(TSecNode* node);
+    TSecPanel Select(TSecNode* node);
+    TSecPanel Panel() const { return m_panel; }
+    static int ImageIndex(const TSecNode& node);
+
+    void SetPriv();
+    void ClearPriv();
+    void GrantAll();
+    void RevokeAll();
+    // One check box of the panel in front: column (Y/N) or SET member.
+    void SetPrivilege(const QString& columnOrMember, bool granted);
+    // The privileges the selected node's row holds, by column or member name.
+    QStringList HeldPrivileges(const TSecNode& node);
+    // False when the level's grant table lacks the column (its box is disabled).
+    bool HasPrivilegeColumn(TGrantLevel level, const TPrivilege& privilege) const;
+
+    void NewUser();
+    void EditUser();
+    void DeleteUser();
+    // By action name: "actFlushPrivileges", "actFlushHosts", ...
+    void Flush(const QString& actionName);
+    // The lines of SHOW GRANTS for the selected node's user; empty on error.
+    QStringList Grants();
+
+    bool HasTablesPriv() const { return m_hasTablesPriv; }
+    bool HasColumnsPriv() const { return m_hasColumnsPriv; }
+    bool HasHostTable() const { return m_hasHostTable; }
+    const QStringList& DatabaseNames() const { return m_databaseNames; }
+    mysqlaccess::TMySQLServer& srvSecurity() { return m_server; }
+    mysqlaccess::TMySQLDataset& tblUserPriv() { return m_user; }
+    mysqlaccess::TMySQLDataset& tblDBPriv() { return m_db; }
+    mysqlaccess::TMySQLDataset& tblTablePriv() { return m_table; }
+    mysqlaccess::TMySQLDataset& tblColumnPriv() { return m_column; }
+    mysqlaccess::TMySQLDataset& tblHostPriv() { return m_host; }
+    mysqlaccess::TDataSource& dsUserPriv() { return m_dsUser; }
+    mysqlaccess::TDataSource& dsDBPriv() { return m_dsDb; }
+    mysqlaccess::TDataSource& dsTablePriv() { return m_dsTable; }
+    mysqlaccess::TDataSource& dsColumnPriv() { return m_dsColumn; }
+    mysqlaccess::TDataSource& dsHostPriv() { return m_dsHost; }
+    bool AccountStatements() const { return m_server.IntVer() >= kFirstWithAccountStatements; }
+
+private:
+    void clearTree();
+    void loadSecurity();
+    void ensureOpen(mysqlaccess::TMySQLDataset& dataset, const QString& order);
+    bool locateNode(const TSecNode& node);
+    bool locateUser(const TSecNode& userNode);
+    std::unique_ptr<TMyBookmark> rowBookmark(const TSecNode& node);
+    TSecNode* addChild(TSecNode& parent, const QString& text);
+    mysqlaccess::TMySQLDataset& levelDataSet(int level);
+    TGrantTarget target(const TSecNode& node) const;
+    void run(const QString& statement);
+    void runOnSelected(const std::function<void(TSecNode&)>& change);
+    void refreshUser(TSecNode& userNode);
+    void refreshNode(TSecNode& node);
+    QString dbOf(const TSecNode& node) const;
+    TGrantSql grantSql();
+
+    mysqlaccess::TMySQLServer m_server;
+    mysqlaccess::TMySQLDataset m_user, m_db, m_table, m_column, m_host;
+    mysqlaccess::TDataSource m_dsUser, m_dsDb, m_dsTable, m_dsColumn, m_dsHost;
+    QStringList m_databaseNames;
+    bool m_hasTablesPriv = false;
+    bool m_hasColumnsPriv = false;
+    bool m_hasHostTable = false;
+    std::vector<std::unique_ptr<TSecNode>> m_nodes;
+    TSecNode* m_selected = nullptr;
+    TSecPanel m_panel = TSecPanel::None;
+};
+
+} // namespace quarim

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "admin/shell/ports/childwindowsport.h"
+
+namespace quarim {
+
+class TAdminSettings;
+
+// The child windows this version provides; the others keep the null answer.
+class TChildWindows : public ChildWindowsPort {
+public:
+    explicit TChildWindows(TAdminSettings& settings);
+
+    QWidget* CreateSecurityWindow(mysqlaccess::TAdmServer& connection) override;
+    void RunExToolsDialog(QWidget* mainWindow) override;
+
+private:
+    TAdminSettings& m_settings;
+};
+
+} // namespace quarim

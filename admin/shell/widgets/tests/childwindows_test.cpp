@@ -1,0 +1,32 @@
+#include "admin/shell/widgets/childwindows.h"
+#include "admin/shell/widgets/tests/mainwindowfixture.h"
+
+#include <QAction>
+
+namespace {
+
+class ChildWindowsTest : public quarimtest::MainWindowTest {};
+
+TEST_F(ChildWindowsTest, SecuritySettingsOpensOneWindowPerConnectionClosedWithIt)
+{
+    if (!m_ready)
+        return;
+    quarim::ShellServices services;
+    services.childWindows = std::make_shared<quarim::TChildWindows>(*m_settings);
+    m_window = std::make_unique<quarim::TfrmMain>(*m_store, *m_settings, services, m_folder.path());
+    m_window->FormPaint();
+    m_window->tvConns()->setCurrentItem(connectionNode());
+    m_window->action(QStringLiteral("actOpenSecuritySettings"))->trigger();
+    QWidget* security = m_window->FindSecurityWindow(connection());
+    ASSERT_NE(security, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+    EXPECT_EQ(security->windowTitle(), QStringLiteral("[Security Settings] Srv: T"));
+    EXPECT_FALSE(uiSaid(quarim::kNotInstalled));
+    m_window->action(QStringLiteral("actOpenSecuritySettings"))->trigger();
+    EXPECT_EQ(m_window->FindSecurityWindow(connection()), security);
+
+    EXPECT_TRUE(m_window->CloseConnectionWindows(connection()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_window->FindSecurityWindow(connection()), nullptr);
+}
+
+} // namespace

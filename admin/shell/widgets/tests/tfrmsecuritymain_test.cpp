@@ -1,0 +1,139 @@
+#include "admin/shell/security/tests/securityfixture.h"
+#include "admin/shell/settingsstore.h"
+#include "admin/shell/widgets/tfrmextools.h"
+#include "admin/shell/widgets/tfrmsecuritymain.h"
+#include "admin/shell/widgets/tvxdbcheckbox.h"
+#include "testsupport/widgetclipcheck.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+namespace {
+
+using quarim::TfrmSecurityMain;
+using quarim::TGrantLevel;
+using quarim::TSetBoxState;
+using quarimtest::SecurityTest;
+
+const QString kHost = QStringLiteral("127.0.0.1");
+
+class SecurityWindowTest : public SecurityTest {
+protected:
+    QTreeWidgetItem* item(const QString& text) const
+    {
+        const auto found = m_window->tvSec()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    QString panel() const { return m_window->Panels()->currentWidget()->objectName(); }
+
+    std::unique_ptr<TfrmSecurityMain> m_window;
+};
+
+TEST_F(SecurityWindowTest, LoadsWithItsTextsAndAGlobalBoxClickGrants)
+{
+    const QString clerk = user("win");
+    exec(QStringLiteral("CREATE USER '%1'@'%2'").arg(clerk, kHost));
+    m_window = std::make_unique<TfrmSecurityMain>(m_adm);
+    ASSERT_TRUE(m_window->LoadSecurity());
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("[Security Settings] Srv: Sec"));
+    EXPECT_EQ(m_window->minimumSize(), QSize(474, 396));
+    ASSERT_EQ(m_window->PageControl()->count(), 2); // no host table on this server
+    EXPECT_EQ(m_window->PageControl()->tabText(0), QStringLiteral("User Privileges"));
+    EXPECT_EQ(m_window->PageControl()->tabText(1), QStringLiteral("Grants"));
+    EXPECT_EQ(panel(), QStringLiteral("panGlobalPriv"));
+    const std::pair<const char*, const char*> actions[]
+        = {{"actNewUser", "&New User"}, {"actSetPriv", "Set Privileges"}, {"actFlushTables", "Flush &Tables"}};
+    for (const auto& [name, caption] : actions)
+        EXPECT_EQ(m_window->action(QLatin1String(name))->text(), QLatin1String(caption));
+    EXPECT_EQ(m_window->action(QStringLiteral("actClearPriv"))->toolTip(), QStringLiteral("Clear Current Privileges"));
+
+    QTreeWidgetItem* userItem = item(clerk + QLatin1Char('@') + kHost);
+    ASSERT_NE(userItem, nullptr);
+    m_window->tvSec()->setCurrentItem(userItem);
+    quarim::TVXDBCheckBox* select = m_window->PrivBox(TGrantLevel::Global, QStringLiteral("Select"));
+    ASSERT_NE(select, nullptr);
+    EXPECT_EQ(select->State(), TSetBoxState::Unchecked);
+    select->click();
+    EXPECT_TRUE(grants(clerk, kHost).contains(QStringLiteral("GRANT SELECT ON *.*")));
+    EXPECT_EQ(select->State(), TSetBoxState::Checked);
+
+    // Expanding the user, then its scratch database, shows the node without a row.
+    m_window->tvSecDblClick();
+    QTreeWidgetItem* dbItem = item(dbName());
+    ASSERT_NE(dbItem, nullptr);
+    m_window->tvSec()->setCurrentItem(dbItem);
+    EXPECT_EQ(panel(), QStringLiteral("panNoPriv"));
+    m_window->RunAction(QStringLiteral("actSetPriv"));
+    EXPECT_EQ(panel(), QStringLiteral("panDBPriv"));
+    EXPECT_EQ(m_window->PrivBox(TGrantLevel::Database, QStringLiteral("Insert"))->State(), TSetBoxState::Checked);
+
+    m_window->resize(m_window->minimumSize());
+    EXPECT_EQ(testsupport::checkWindow(*m_window, QStringLiteral("security")), QStringList());
+
+    m_window->PageControl()->setCurrentIndex(1);
+    ASSERT_GE(m_window->lstGrants()->count(), 2);
+    EXPECT_TRUE(m_window->lstGrants()->item(0)->text().startsWith(QStringLiteral("GRANT SELECT ON *.*")));
+    m_window->PageControl()->setCurrentIndex(0);
+    EXPECT_EQ(m_window->lstGrants()->count(), 0);
+}
+
+TEST_F(SecurityWindowTest, TableColumnBoxesOfTheTablePanelAreReadOnly)
+{
+    const QString clerk = user("col");
+    exec(QStringLiteral("CREATE USER '%1'@'%2'").arg(clerk, kHost));
+    exec(QStringLiteral("GRANT SELECT (a) ON `%1`.t TO '%2'@'%3'").arg(dbName(), clerk, kHost));
+    m_window = std::make_unique<TfrmSecurityMain>(m_adm);
+    ASSERT_TRUE(m_window->LoadSecurity());
+    m_window->tvSec()->setCurrentItem(item(clerk + QLatin1Char('@') + kHost));
+    m_window->tvSecDblClick();
+    m_window->tvSec()->setCurrentItem(item(dbName()));
+    m_window->tvSecDblClick();
+    m_window->tvSec()->setCurrentItem(item(QStringLiteral("t")));
+    EXPECT_EQ(panel(), QStringLiteral("panTablePriv"));
+    quarim::TVXDBCheckBox* colSelect = m_window->PrivBox(TGrantLevel::Table, QStringLiteral("Col. Select"));
+    ASSERT_NE(colSelect, nullptr);
+    EXPECT_EQ(colSelect->State(), TSetBoxState::Checked);
+    const QString before = grants(clerk, kHost);
+    colSelect->click();
+    EXPECT_EQ(grants(clerk, kHost), before);
+    EXPECT_EQ(colSelect->State(), TSetBoxState::Checked);
+}
+
+TEST(TfrmExTools, ControlsDriveTheListAndBrowseAsksThePlatform)
+{
+    testsupport::ScopedScriptedUi ui;
+    QTemporaryDir dir;
+    quarim::SettingsStore store(dir.path() + QStringLiteral("/quarim.settings"));
+    quarim::TExTools tools(store);
+    quarim::TfrmExTools dialog(tools);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("External Tools"));
+    EXPECT_EQ(testsupport::checkWindow(dialog, QStringLiteral("extools")), QStringList());
+    dialog.edtTitle()->setText(QStringLiteral("Pager"));
+    ui->files.push_back(QStringLiteral("/usr/bin/less"));
+    dialog.BrowseExecPath();
+    ui->files.push_back(QStringLiteral("/tmp"));
+    dialog.BrowseWorkPath();
+    dialog.cmdAddClick();
+    ASSERT_EQ(tools.Count(), 1);
+    EXPECT_EQ(tools.GetItem(0)->ExecPath, QStringLiteral("/usr/bin/less"));
+    EXPECT_EQ(tools.GetItem(0)->WorkPath, QStringLiteral("/tmp"));
+    EXPECT_EQ(dialog.lstTools()->currentRow(), 0);
+    EXPECT_TRUE(ui->lines.last().contains(QStringLiteral("Select Directory")));
+
+    dialog.edtTitle()->setText(QStringLiteral("Text"));
+    dialog.edtExecPath()->setText(QStringLiteral("*.txt"));
+    dialog.cmdAddClick();
+    dialog.lstTools()->setCurrentRow(0); // the click shows the first tool
+    EXPECT_EQ(dialog.edtTitle()->text(), QStringLiteral("Pager"));
+    dialog.edtWorkPath()->setText(QStringLiteral("/var"));
+    dialog.cmdCloseClick();
+    EXPECT_EQ(tools.GetItem(0)->WorkPath, QStringLiteral("/var"));
+    EXPECT_EQ(tools.GetItem(1)->ExecPath, QStringLiteral("*.txt"));
+}
+
+} // namespace
