@@ -45,6 +45,13 @@ protected:
             s_loaded = testsupport::loadDemoSchema(*db);
     }
 
+    // The demo rows go back for the tests that read them after this suite.
+    static void TearDownTestSuite()
+    {
+        if (auto db = testsupport::PrivateDb::fromEnvironment(); db && s_loaded)
+            testsupport::loadDemoSchema(*db);
+    }
+
     void SetUp() override
     {
         m_db = testsupport::PrivateDb::fromEnvironment();

@@ -44,11 +44,10 @@ TEST(TlgPayHandOff, PriceGridAndTheCheckRequest)
     EXPECT_EQ(QStringList({"TrimPriceGrid", "AddPriceRow Кому=ИВАНОВУ", "AddPriceRow Такса=15.00"}), payIn.calls);
 
     const QByteArray packet = CheckRequestPacket(0x01020304);
-    EXPECT_EQ(QByteArray::fromHex("01000000 02000000 cc000000 00000000 00000000 01000000 04030201"
-                                  "0000000000000000000000000000000000000000000000000000000000000000"
-                                  "0000000000000000".replace(' ', ""))
-                  .left(56),
-              packet);
+    // Blanks between the words are skipped by fromHex.
+    const QByteArray expected
+        = QByteArray::fromHex("01000000 02000000 cc000000 00000000 00000000 01000000 04030201") + QByteArray(28, '\0');
+    EXPECT_EQ(expected, packet);
     EXPECT_EQ(56, packet.size());
 
     // Choosing another shift is not built yet.

@@ -3,6 +3,7 @@
 #include "workstation/telegrams/headline/tlgheadline.h"
 #include "workstation/telegrams/record/tlgrecord.h"
 #include "workstation/telegrams/services/tlgsql.h"
+#include "workstation/telegrams/services/tlgworkplace.h"
 
 using namespace workstation;
 using workstation::test::TlgExchangeTest;
@@ -135,6 +136,34 @@ TEST_F(TlgRecordTest, OutgoingNumbersNeverRepeatAHandTypedOne)
     headline.HeadlineChange("ТОМСК 5/77 1");
     EXPECT_EQ(77, headline.OutNumber());
     EXPECT_EQ("МЕЖДУНАРОДНАЯ ТЕЛЕГРАММА 5/77", headline.Caption(false));
+}
+
+} // namespace
+
+namespace {
+
+struct NoHost : TlgWorkplaceHost {
+    void SetTlgMenuEnabled(bool) override {}
+    void SetStatusText(const QString& text) override { status << text; }
+    QStringList status;
+};
+
+TEST_F(TlgRecordTest, StencilsWithQuotesAndBackslashesAreSavedAsTheyAre)
+{
+    DbQuery q(&m_tlg);
+    NoHost host;
+    const TlgWorkplaceSource source{QStringLiteral("tlgdb"), 1, 1, &m_tlg, &q};
+    const auto& w = TlgWorkplaceSettings();
+    LoadTlgWorkplace(true, source, host);
+    const TlgStencilTexts demo{w.headlineStencil, w.mtlgHeadStencil, w.tlgFileStencil, w.mtlgFileStencil};
+    const TlgStencilTexts stencils{"%from_town 'X' \\", "", "%headline; drop table tlg", "%so\"%text"};
+    ASSERT_TRUE(SaveStencils(stencils, q, source, host, "WinZelk"));
+    EXPECT_EQ("%from_town 'X' \\||%headline; drop table tlg|%so\"%text",
+              value("select concat_ws('|',headline_stencil,mtlg_head_stencil,tlg_file_stencil,mtlg_file_stencil) from "
+                    "tlg_workplace where wp_depart=1 and wp_number=1"));
+    EXPECT_EQ(stencils.file, TlgWorkplaceSettings().tlgFileStencil);
+    EXPECT_TRUE(m_ui->lines.isEmpty());
+    ASSERT_TRUE(SaveStencils(demo, q, source, host, "WinZelk"));
 }
 
 } // namespace
