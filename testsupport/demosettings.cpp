@@ -1,5 +1,7 @@
 #include "testsupport/demosettings.h"
 
+#include "platform/codepage.h"
+
 #include <QtGlobal>
 
 namespace testsupport {
@@ -68,10 +70,24 @@ QByteArray winzelkIni(const DemoSettings& s, const QStringList& without)
 
 QByteArray vorlinkIni(const DemoSettings& s)
 {
-    // Automatic mode, so the queued telegrams go out by themselves.
+    // Automatic mode, so the queued telegrams go out by themselves; the same two
+    // exchange folders as the workstation's outputDir and inputDir.
     return iniText({"[WINZELK]", "Host=127.0.0.1", "Port=" + QString::number(s.hubPort), "[SERVER]", "host=127.0.0.1",
-                    "port=" + QString::number(s.centrePort), "[STATUS]", "Automatic=1", "[PATH]", "timeout=10"},
+                    "port=" + QString::number(s.centrePort), "[STATUS]", "Automatic=1", "[PATH]", "timeout=10", "out=output\\",
+                    "inp=input\\", "DayFormat=mmdd", "SaveTlg_ANSI=1"},
                    {});
+}
+
+QList<QPair<QString, QByteArray>> demoReceivedTelegrams(const QDate& officeDay)
+{
+    const QString day = officeDay.toString(QStringLiteral("MMdd"));
+    const auto text = [](const QString& t) { return platform::fromUnicode(t, platform::CodePage::Cp1251); };
+    return {
+        {day + QLatin1Char('/') + day + QStringLiteral("q101.001"),
+         text(QStringLiteral("001 ТОМСК 45 101 12 1015\r\nСЕВЕРСК ИВАНОВУ ПЕТРУ\r\nПОЗДРАВЛЯЮ ДНЕМ РОЖДЕНИЯ\r\nСИДОРОВ\r\n"))},
+        {day + QLatin1Char('/') + day + QStringLiteral("u102.002"),
+         text(QStringLiteral("002 ОМСК 12 102 8 1120\r\nСЕВЕРСК ПОЧТА\r\nВСТРЕЧАЙТЕ ПОЕЗД 17 ВАГОН 5\r\nМАША\r\n"))},
+    };
 }
 
 QByteArray quarimSettings(const DemoSettings& settings)

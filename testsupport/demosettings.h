@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +39,10 @@ QByteArray winzelkIni(const DemoSettings& settings, const QStringList& without =
 // "vorlink.ini": where the hub and the centre are, automatic mode and a short scan;
 // the link program writes the rest itself.
 QByteArray vorlinkIni(const DemoSettings& settings);
+
+// Two received telegram files for the office day (paths below the received
+// tree, code page 1251 texts), as the link program leaves them.
+QList<QPair<QString, QByteArray>> demoReceivedTelegrams(const QDate& officeDay);
 
 // Quarim's store file ("quarim.settings") with the connection "Demo" to the
 // database server, opened at start, and the dump profile "Nightly". The passwords

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <cstdio>
@@ -64,6 +65,15 @@ int main(int argc, char** argv)
         // its closing counter reading.
         if (!writeOnce(folder.filePath(QStringLiteral("ombrin.state")), "[STATE]\nShift=1\nSum=1750.00\n"))
             return 1;
+        // Received telegrams the workstation imports at its first check ticks.
+        for (const auto& [path, text] : testsupport::demoReceivedTelegrams(QDate::currentDate())) {
+            const QFileInfo file(folder.filePath(QStringLiteral("input/") + path));
+            if (file.exists() || QFileInfo::exists(file.dir().filePath(QStringLiteral("ARC") + file.fileName())))
+                continue;
+            file.dir().mkpath(QStringLiteral("."));
+            if (!writeOnce(file.filePath(), text))
+                return 1;
+        }
     }
     // The workstation starts the link program from its own folder: it finds the hub there.
     return writeOnce(folder.filePath(QStringLiteral("vorlink.ini")), testsupport::vorlinkIni(settings)) ? 0 : 1;

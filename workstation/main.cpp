@@ -70,7 +70,6 @@ private:
 WorkstationPorts buildSubsystems(const CoreServices& core)
 {
     WorkstationPorts ports;
-    ports.telegrams = std::make_shared<TelegramServices>(core);
 
     // Under UI_LOG no window may wait for an answer: modal windows and the cash
     // dialogs count as cancelled.
@@ -83,6 +82,7 @@ WorkstationPorts buildSubsystems(const CoreServices& core)
     ports.cashStartup = std::shared_ptr<CashStartupPort>(cash, &cash->Startup());
     ports.cashHub = std::shared_ptr<CashHubPort>(cash, &cash->Exchange());
     ports.workplace = std::shared_ptr<WorkplacePort>(cash, &cash->Record());
+    ports.telegrams = std::make_shared<TelegramServices>(core, ports.workplace);
     // Each subsystem fills the menu operations it owns; the composite asks them in turn.
     std::vector<std::shared_ptr<MenuActionsPort>> menuParts{
         std::make_shared<CashMenuActions>(cash, core.connections.Main(), dialogs),

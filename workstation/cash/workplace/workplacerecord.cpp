@@ -110,6 +110,19 @@ void WorkplaceRecord::SetOperInfoFallbacks(bool withAdminPassword)
         m_admin.setPassword(passwords.admin);
 }
 
+OperatorOnDuty WorkplaceRecord::Operator() const
+{
+    OperatorOnDuty op;
+    op.id = m_info.operId;
+    if (!m_info.operDt.isEmpty())
+        op.operDt = m_info.operDt;
+    if (!m_info.operName.isEmpty())
+        op.name = m_info.operName;
+    op.printerType = m_info.printerType;
+    op.printerIndex = m_info.printerIndex;
+    return op;
+}
+
 int WorkplaceRecord::CheckOpenSmena(int cashId, int depart, int number)
 {
     log(QStringLiteral("TMainForm::CheckOpenSmena"));

@@ -31,11 +31,9 @@ struct OperInfo {
     QString mphonePrefix;
 };
 
-// The fallbacks of a failed read.
+// More fallbacks of a failed read (the operator's are in workplaceport.h).
 namespace operfallback {
-inline const QString kNoDate = QStringLiteral("no_date");
 inline const QString kNoDateForDisplay = QStringLiteral("ДАТА СМЕНЫ НЕ ОПРЕДЕЛЕНА");
-inline const QString kOperName = QStringLiteral("unknown");
 inline constexpr int kCashOperNumber = 8;
 // The password fallbacks are settings: fallbackPasswords() in core/settings.
 } // namespace operfallback
@@ -63,6 +61,7 @@ public:
     void ShowShiftState() override;
     QString ShiftDay() const override { return m_info.operD; }
     QString ShiftDateForDisplay() const override { return m_info.operDFormat; }
+    OperatorOnDuty Operator() const override;
 
     // -1 when the query failed, 0 without an open `report_mc12` row, 1 with one (its
     // shift number then goes into the record).

@@ -4,6 +4,22 @@
 
 namespace workstation {
 
+// The fallbacks of a failed read of the workplace record.
+namespace operfallback {
+inline const QString kNoDate = QStringLiteral("no_date");
+inline const QString kOperName = QStringLiteral("unknown");
+} // namespace operfallback
+
+// The operator on duty and the workplace's printer as the telegram rows and
+// printouts record them; the fallbacks stand while no record could be read.
+struct OperatorOnDuty {
+    int id = 0;
+    QString operDt = operfallback::kNoDate; // "YYYYMMDDhhmmss" of the shift's opening
+    QString name = operfallback::kOperName;
+    int printerType = 0;  // 0: raw printing to the port, else the system printer
+    int printerIndex = 0; // 1-based among the installed printers
+};
+
 // The workplace and operator record: its reads at start-up, the shift state in the
 // status bar and the shift day the first check tick compares with. The null object
 // reads nothing and knows no shift day, so no new shift is ever asked about.
@@ -23,6 +39,7 @@ public:
     // then nothing is asked about a new shift.
     virtual QString ShiftDay() const { return {}; }
     virtual QString ShiftDateForDisplay() const { return {}; }
+    virtual OperatorOnDuty Operator() const { return {}; }
 };
 
 } // namespace workstation

@@ -1,15 +1,32 @@
 #include "workstation/telegrams/services/telegramservices.h"
 
+#include "platform/uiservice.h"
+#include "workstation/core/db/dbshell.h"
+#include "workstation/core/journal/cprotocol.h"
+#include "workstation/core/mainform/mainformcore.h"
 #include "workstation/core/settings/workstationsettings.h"
+#include "workstation/telegrams/record/tlgrecord.h"
 #include "workstation/telegrams/services/tlgexchangesettings.h"
 #include "workstation/telegrams/services/tlgworkplace.h"
 
+#include <QDir>
+
 namespace workstation {
 
-TelegramServices::TelegramServices(const CoreServices& core)
-    : m_settings(core.settings)
+namespace {
+
+constexpr int kExchangeStatusPanel = 3;
+
+} // namespace
+
+TelegramServices::TelegramServices(const CoreServices& core, std::shared_ptr<WorkplacePort> workplace)
+    : m_core(core)
+    , m_workplace(std::move(workplace))
+    , m_rootDir(QDir::currentPath())
     , m_connection(core.connections.Tlg())
     , m_workplaceQuery(&m_connection)
+    , m_query(&m_connection)
+    , m_exchange(core.connections.Main(), m_connection, core.journal, *this)
 {
 }
 
@@ -20,7 +37,7 @@ void TelegramServices::ReadSettings(const QString& settingsPath)
 
 bool TelegramServices::LoadWorkplace(Host& host)
 {
-    const WorkstationSettings& s = m_settings.Settings();
+    const WorkstationSettings& s = m_core.settings.Settings();
     LoadTlgWorkplace(
         true, TlgWorkplaceSource{s.tlgDatabaseName, s.workPlaceDepart, s.workPlaceNumber, &m_connection, &m_workplaceQuery},
         host);
@@ -29,7 +46,56 @@ bool TelegramServices::LoadWorkplace(Host& host)
 
 bool TelegramServices::DatabaseInUse() const
 {
-    return !m_settings.Settings().tlgDatabaseName.isEmpty() && !TlgDatabaseAbsent();
+    return !m_core.settings.Settings().tlgDatabaseName.isEmpty() && !TlgDatabaseAbsent();
+}
+
+TlgFileExchange& TelegramServices::Exchange()
+{
+    const WorkstationSettings& s = m_core.settings.Settings();
+    const TlgExchangeSettings& x = TlgExchange();
+    TlgExchangeConfig c;
+    c.rootDir = m_rootDir;
+    c.outputDir = x.outputDir;
+    c.inputDir = x.inputDir;
+    c.correctTimeTZ = x.correctTimeTZ;
+    c.scanAllDirs = s.scanTlgFilesOnAllDirs;
+    c.tlgDatabase = s.tlgDatabaseName;
+    c.depart = s.workPlaceDepart;
+    c.number = s.workPlaceNumber;
+    c.messageCaption = kApplicationTitle;
+    m_exchange.SetConfig(c);
+    return m_exchange;
+}
+
+void TelegramServices::ScanOutTlgFiles()
+{
+    Exchange().ScanOutTlgFiles();
+}
+
+int TelegramServices::ScanInTlgFiles()
+{
+    return Exchange().ScanInTlgFiles();
+}
+
+void TelegramServices::SetTlgPayment(int tlgId, int paymentId)
+{
+    if (DbExecSQL(&m_query, TlgPaymentStatement(tlgId, paymentId), 0, 1) == 0)
+        return;
+    const QString text = QStringLiteral("Ошибка записи в ТЛГ с ID=") + QString::number(tlgId) + QStringLiteral(" платежа c ID=")
+        + QString::number(paymentId);
+    m_core.journal.Record(kRecordError, text);
+    platform::ui().messageBox(kApplicationTitle, text, platform::MsgIcon::None, platform::MsgOk);
+}
+
+void TelegramServices::SetExchangeStatus(const QString& text)
+{
+    m_core.window.SetStatusText(kExchangeStatusPanel, text);
+}
+
+TlgOperator TelegramServices::Operator() const
+{
+    const OperatorOnDuty op = m_workplace ? m_workplace->Operator() : OperatorOnDuty{};
+    return TlgOperator{op.id, op.operDt, op.name};
 }
 
 } // namespace workstation

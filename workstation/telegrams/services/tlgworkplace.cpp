@@ -4,6 +4,10 @@
 #include "workstation/core/db/dberror.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
+#include "workstation/telegrams/record/tlgrecord.h"
+#include "workstation/telegrams/services/tlgsql.h"
+
+#include "platform/uiservice.h"
 
 namespace workstation {
 
@@ -20,6 +24,34 @@ bool g_tlgDatabaseAbsent = false;
 const TlgWorkplace& TlgWorkplaceSettings()
 {
     return g_workplace;
+}
+
+void SetTlgSender(const QString& fromTown, const QString& fromIndex)
+{
+    g_workplace.fromTown = fromTown;
+    g_workplace.fromIndex = fromIndex;
+}
+
+bool SaveStencils(const TlgStencilTexts& stencils, DbQuery& query, const TlgWorkplaceSource& source, TlgWorkplaceHost& host,
+                  const QString& messageCaption)
+{
+    g_workplace.headlineStencil = stencils.headline;
+    g_workplace.mtlgHeadStencil = stencils.mtlgHead;
+    g_workplace.tlgFileStencil = stencils.file;
+    g_workplace.mtlgFileStencil = stencils.mtlgFile;
+    // As hex literals: a stencil may hold quotes and backslashes.
+    const QString sql = QStringLiteral("update ") + kFixedTlgDatabase + QStringLiteral(".tlg_workplace set headline_stencil = ")
+        + ToSqlHexText(stencils.headline) + QStringLiteral(", mtlg_head_stencil=") + ToSqlHexText(stencils.mtlgHead)
+        + QStringLiteral(", tlg_file_stencil=") + ToSqlHexText(stencils.file) + QStringLiteral(", mtlg_file_stencil=")
+        + ToSqlHexText(stencils.mtlgFile) + QStringLiteral(" where wp_depart =") + QString::number(source.depart)
+        + QStringLiteral(" and wp_number = ") + QString::number(source.number);
+    if (DbExecSQL(&query, sql, 0, 1) != 0) {
+        platform::ui().messageBox(messageCaption, QStringLiteral("Ошибка! Не удалось обновить шаблоны заголовка"),
+                                  platform::MsgIcon::None, platform::MsgOk);
+        return false;
+    }
+    LoadTlgWorkplace(false, source, host);
+    return true;
 }
 
 bool TlgDatabaseAbsent()
@@ -73,6 +105,8 @@ void LoadTlgWorkplace(bool withTown, const TlgWorkplaceSource& source, TlgWorkpl
     }
     TlgPayTypeCode = DbGetInt(&q, QStringLiteral("tlg_pay_type_code"));
     w.mIndex = DbGetString(&q, QStringLiteral("m_index"));
+    w.payTypeCodeM = DbGetInt(&q, QStringLiteral("tlg_pay_type_code_m"));
+    w.crsIndex = DbGetInt(&q, QStringLiteral("crs_index"));
     g_workplace = w;
     if (TlgPayTypeCode <= 0)
         host.SetStatusText(QStringLiteral("Не задан код платежей для ТЛГ"));

@@ -20,6 +20,8 @@ struct TlgWorkplace {
     QString fromTown; // read only when asked for the town
     QString fromIndex;
     QString mIndex;
+    int payTypeCodeM = 0; // pay code of international telegrams
+    int crsIndex = 0;     // the switching centre's index for service queries
 };
 
 // Pay code of telegram payments, from `tlg_workplace`.`tlg_pay_type_code`.
@@ -28,6 +30,15 @@ extern int TlgPayTypeCode;
 extern int PayTlgId;
 
 const TlgWorkplace& TlgWorkplaceSettings();
+// A hand-typed headline names the sender until the sender data is read again.
+void SetTlgSender(const QString& fromTown, const QString& fromIndex);
+// The four stencils the headline dialog edits.
+struct TlgStencilTexts {
+    QString headline;
+    QString mtlgHead;
+    QString file;
+    QString mtlgFile;
+};
 // Set when the telegram database could not be connected: no folder scans then.
 bool TlgDatabaseAbsent();
 void SetTlgDatabaseAbsent(bool absent); // tests
@@ -45,5 +56,11 @@ struct TlgWorkplaceSource {
 
 // Connects the telegram database and reads this workplace's telegram settings.
 void LoadTlgWorkplace(bool withTown, const TlgWorkplaceSource& source, TlgWorkplaceHost& host);
+
+// Writes the four stencils to the workplace's row (they are kept in memory even
+// when that fails, with the message "Ошибка! Не удалось обновить шаблоны
+// заголовка"), then reads the row again without the sender data.
+bool SaveStencils(const TlgStencilTexts& stencils, DbQuery& query, const TlgWorkplaceSource& source, TlgWorkplaceHost& host,
+                  const QString& messageCaption);
 
 } // namespace workstation

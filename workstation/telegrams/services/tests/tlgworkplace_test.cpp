@@ -27,13 +27,15 @@ protected:
     {
         SetTlgDatabaseAbsent(false);
         TlgPayTypeCode = 0;
-        ASSERT_TRUE(exec("create table tlg_workplace (wp_depart int, wp_number int, headline_stencil text,"
-                         " mtlg_head_stencil text, tlg_file_stencil text, perevod_file_stencil text,"
-                         " mtlg_file_stencil text, tlg_copy_stencil text, from_town varchar(64),"
-                         " from_index varchar(16), tlg_pay_type_code int, m_index varchar(16))"
-                         " default charset=cp1251"));
+        ASSERT_TRUE(
+            exec("create table tlg_workplace (wp_depart int, wp_number int, headline_stencil text,"
+                 " mtlg_head_stencil text, tlg_file_stencil text, perevod_file_stencil text,"
+                 " mtlg_file_stencil text, tlg_copy_stencil text, from_town varchar(64),"
+                 " from_index varchar(16), tlg_pay_type_code int, m_index varchar(16), tlg_pay_type_code_m int, crs_index int)"
+                 " default charset=cp1251"));
         ASSERT_TRUE(exec("insert into tlg_workplace values (1, 1, 'HEAD', 'MHEAD', 'FILE', 'PEREVOD', 'MFILE',"
-                         " 'COPY', 'Тверь', '170000', 12, 'M1'), (1, 2, '', '', '', '', '', '', 'Town', '1', 0, '')"));
+                         " 'COPY', 'Тверь', '170000', 12, 'M1', 13, 634000),"
+                         " (1, 2, '', '', '', '', '', '', 'Town', '1', 0, '', 0, 0)"));
         workstation::test::pointAtPrivateDb(m_connection, db(), databaseName());
     }
 
@@ -55,6 +57,8 @@ TEST_F(TlgWorkplaceTest, ReadsTheWorkplaceRowAndItsPayCode)
               QStringList({w.headlineStencil, w.mtlgHeadStencil, w.tlgFileStencil, w.perevodFileStencil, w.mtlgFileStencil,
                            w.tlgCopyStencil, w.fromTown, w.fromIndex, w.mIndex}));
     EXPECT_EQ(1, m_query.recordCount());
+    EXPECT_EQ(13, w.payTypeCodeM);
+    EXPECT_EQ(634000, w.crsIndex);
 
     // Without the town flag the sender's town stays as it was.
     LoadTlgWorkplace(false, source(2), host);

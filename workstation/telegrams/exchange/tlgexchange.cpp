@@ -1,0 +1,321 @@
+#include "workstation/telegrams/exchange/tlgexchange.h"
+
+#include "platform/clock.h"
+#include "platform/codepage.h"
+#include "platform/uiservice.h"
+#include "workstation/core/db/dbshell.h"
+#include "workstation/core/journal/cprotocol.h"
+#include "workstation/core/services/workjournal.h"
+#include "workstation/telegrams/exchange/tlgfiles.h"
+#include "workstation/telegrams/record/tlgrecord.h"
+#include "workstation/telegrams/services/tlgsql.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+
+namespace workstation {
+
+namespace {
+
+constexpr int kSecondsPerHour = 3600;
+constexpr int kTransferKindUrgent = 2;
+constexpr int kNoOutForm = 13;
+// Where an imported file waits while its ARC name is taken: a dot-name the scans skip.
+const QString kClaimSuffix = QStringLiteral(".import");
+
+QStringList folderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+bool renameFile(const QString& from, const QString& to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+QString idText(int id)
+{
+    return QString::number(id);
+}
+
+} // namespace
+
+QDateTime OfficeNow(int correctTimeTZ)
+{
+    return platform::clock().now().addSecs(-qint64(correctTimeTZ) * kSecondsPerHour);
+}
+
+TlgFileExchange::TlgFileExchange(DbConnection& main, DbConnection& tlg, WorkJournal& journal, TlgExchangeHost& host)
+    : m_main(main)
+    , m_tlg(tlg)
+    , m_journal(journal)
+    , m_host(host)
+    , m_mainQuery(&main)
+    , m_inputQuery(&tlg)
+    , m_tlgQuery(&tlg)
+{
+}
+
+QString TlgFileExchange::OutRoot() const
+{
+    return m_config.rootDir + QLatin1Char('/') + m_config.outputDir + QLatin1Char('/');
+}
+
+QString TlgFileExchange::InRoot() const
+{
+    return m_config.rootDir + QLatin1Char('/') + m_config.inputDir + QLatin1Char('/');
+}
+
+QString TlgFileExchange::DayFolderName() const
+{
+    return OfficeNow(m_config.correctTimeTZ).toString(QStringLiteral("MMdd"));
+}
+
+void TlgFileExchange::message(const QString& text) const
+{
+    platform::ui().messageBox(m_config.messageCaption, text, platform::MsgIcon::None, platform::MsgOk);
+}
+
+void TlgFileExchange::journalAndMessage(const QString& text) const
+{
+    m_journal.Record(kRecordError, text);
+    message(text);
+}
+
+int TlgFileExchange::GetTransType(const QString& marks)
+{
+    if (DbExecSQL(&m_tlgQuery, QStringLiteral("select * from grade order by LENGTH(name) desc"), 1, 1) != 0)
+        return 0;
+    QString rest = marks;
+    int kind = 1;
+    for (int row = 0; row < m_tlgQuery.recordCount(); ++row) {
+        m_tlgQuery.setRecNo(row + 1);
+        const QString name = DbGetString(&m_tlgQuery, QStringLiteral("name"));
+        if (name.isEmpty())
+            continue;
+        const int at = rest.indexOf(name);
+        if (at < 0)
+            continue;
+        // A shorter mark inside a longer one is not found again.
+        rest.remove(at, name.size());
+        kind = std::max(kind, DbGetInt(&m_tlgQuery, QStringLiteral("trans_type")));
+    }
+    return kind;
+}
+
+void TlgFileExchange::WriteTlgFile(int tlgId)
+{
+    const QString id = idText(tlgId);
+    const QString sql = QStringLiteral("select out_number, SO_POS, SO_LEN, text, trans_type, date_format(DATETIME,'%m%d') as "
+                                       "month_day from tlg where id =")
+        + id;
+    if (DbExecSQL(&m_tlgQuery, sql, 1, 1) != 0) {
+        journalAndMessage(QStringLiteral("Ошибка выборки ТЛГ с ID=") + id + QStringLiteral(" при сохранении файла ТЛГ"));
+        return;
+    }
+    if (m_tlgQuery.isEmpty()) {
+        journalAndMessage(QStringLiteral("Ошибка. Не найдена ТЛГ с ID=") + id + QStringLiteral(" при сохранении файла ТЛГ"));
+        return;
+    }
+    m_tlgQuery.first();
+    const int outNumber = DbGetInt(&m_tlgQuery, QStringLiteral("out_number"));
+    const int soPos = DbGetInt(&m_tlgQuery, QStringLiteral("SO_POS"));
+    const int soLen = DbGetInt(&m_tlgQuery, QStringLiteral("SO_LEN"));
+    const int transType = DbGetInt(&m_tlgQuery, QStringLiteral("trans_type"));
+    const QString text = DbGetString(&m_tlgQuery, QStringLiteral("text"));
+    // The row's own date names the file, as the list window's cancel looks it up.
+    const QString monthDay = DbGetString(&m_tlgQuery, QStringLiteral("month_day"));
+    if (monthDay.isEmpty() || monthDay == QLatin1String("0000")) {
+        journalAndMessage(QStringLiteral("Ошибка определения даты для формирования файла телеграммы"));
+        return;
+    }
+    // A row without a marks section (the service query) keeps its kind in trans_type.
+    const int kind = soLen > 0 ? GetTransType(text.mid(std::max(soPos, 1) - 1, soLen)) : transType;
+    const QString folder = OutRoot();
+    if (!QDir().mkpath(folder)) {
+        journalAndMessage(QStringLiteral("Ошибка сохранения файла телеграммы.Не найден и не создан каталог ") + folder);
+        return;
+    }
+    const QString name = monthDay + (kind == kTransferKindUrgent ? QStringLiteral("Q") : QStringLiteral("U"))
+        + QStringLiteral("%1").arg(outNumber, 3, 10, QLatin1Char('0'));
+    if (!SaveTlgFile(platform::fromUnicode(text, platform::CodePage::Cp1251), folder + name)) {
+        journalAndMessage(QStringLiteral("Ошибка сохранения файла телеграммы"));
+        return;
+    }
+    // Queued only once the file is there: a row at 0 always has its file.
+    if (DbExecSQL(&m_tlgQuery, TlgQueueStatement(tlgId), 0, 1) != 0)
+        journalAndMessage(QStringLiteral("Ошибка записи времени передачи в ТЛГ с ID=") + id);
+    m_host.RefreshTlgList();
+}
+
+void TlgFileExchange::ScanOutTlgFiles()
+{
+    const QString root = OutRoot();
+    if (m_config.scanAllDirs) {
+        ScanOutTlgDir(root, true);
+        return;
+    }
+    ScanOutTlgDir(root + DayFolderName() + QLatin1Char('/'), true);
+    // The distortion and unreadable marks stay in the root of the tree.
+    ScanOutTlgDir(root, false);
+}
+
+void TlgFileExchange::ScanOutTlgDir(const QString& folder, bool intoSubfolders)
+{
+    for (const QString& name : folderEntries(folder)) {
+        if (name.startsWith(QLatin1Char('.')))
+            continue;
+        const QString path = folder + name;
+        if (IsRealFolder(path)) {
+            if (intoSubfolders)
+                ScanOutTlgDir(path + QLatin1Char('/'), true);
+            continue;
+        }
+        if (!IsRegularFile(path) || SplitTlgFileName(name).extension.isEmpty() || IsArcName(name))
+            continue;
+        const QString upper = name.toUpper();
+        if (m_seenOutNames.contains(upper))
+            continue;
+        m_seenOutNames.insert(upper);
+        if (ApplyOutTlgFileState(path) != tlgstatus::kSent)
+            continue;
+        if (!renameFile(path, folder + kArcPrefix + name))
+            message(QStringLiteral("!!! Ошибка переименования файла исх. телеграммы '") + path + QLatin1Char('\''));
+        m_seenOutNames.remove(upper);
+        return;
+    }
+}
+
+int TlgFileExchange::ApplyOutTlgFileState(const QString& path)
+{
+    const QString fileName = QFileInfo(path).fileName();
+    if (IsArcName(fileName))
+        return 0;
+    const TlgFileName n = SplitTlgFileName(fileName);
+    constexpr int kMaxOutNumberDigits = 9;
+    if (!IsDigitsOnly(n.number) || !IsDigitsOnly(n.date) || n.number.size() > kMaxOutNumberDigits)
+        return kNoOutForm;
+    const std::optional<int> status = StatusOfOutExtension(n.extension);
+    const std::optional<QString> database = SqlIdentifier(m_config.tlgDatabase);
+    if (!status || !database)
+        return -1;
+    const QString outNumber = QString::number(n.number.toInt());
+    QString sql = QStringLiteral("update ") + *database + QStringLiteral(".tlg  set status = ") + QString::number(*status);
+    if (*status == tlgstatus::kSent)
+        sql += QStringLiteral(",DAY_NUMBER = '") + n.extension + QStringLiteral("',DATETIME_SEND = now()");
+    // Only this workplace's outgoing rows, and of several matches only the newest.
+    sql += QStringLiteral(",DATETIME = DATETIME where DATE_FORMAT(DATETIME,'%m%d')= '") + n.date
+        + QStringLiteral("' and OUT_NUMBER = ") + outNumber
+        + QStringLiteral(" and (DAY_NUMBER <= 0 or DAY_NUMBER is null) and os = ") + QString::number(m_config.depart)
+        + QStringLiteral(" and tws = ") + QString::number(m_config.number)
+        + QStringLiteral(" and direct = 0 order by id desc limit 1");
+    if (DbExecSQL(&m_mainQuery, sql, 0, 1) != 0) {
+        message(QStringLiteral("!!! Ошибка обновления БД телеграмм !!!\nDATE       = ") + n.date
+                + QStringLiteral("\nOUT_NUMBER = ") + n.number + QStringLiteral("\n\nDAY_NUMBER = ") + n.extension);
+        return -1;
+    }
+    if (*status == tlgstatus::kSent)
+        m_host.SetExchangeStatus(QStringLiteral("ИСХ ТЛГ сут.N=") + n.number + QStringLiteral(" исх.N=") + n.extension);
+    m_host.RefreshTlgList();
+    return *status;
+}
+
+int TlgFileExchange::ScanInTlgFiles()
+{
+    if (!m_scanInAllowed)
+        return 0;
+    QString folder = InRoot();
+    if (!m_config.scanAllDirs)
+        folder += DayFolderName() + QLatin1Char('/');
+    return ScanInTlgDir(folder);
+}
+
+int TlgFileExchange::ScanInTlgDir(const QString& folder)
+{
+    for (const QString& name : folderEntries(folder)) {
+        if (name.startsWith(QLatin1Char('.')))
+            continue;
+        const QString path = folder + name;
+        if (IsRealFolder(path)) {
+            ScanInTlgDir(path + QLatin1Char('/'));
+            continue;
+        }
+        if (!IsRegularFile(path) || SplitTlgFileName(name).extension.isEmpty() || IsArcName(name))
+            continue;
+        int id = 0;
+        if (ImportInTlgFile(path, id))
+            return id;
+    }
+    return 0;
+}
+
+bool TlgFileExchange::ImportInTlgFile(const QString& path, int& id)
+{
+    const QFileInfo info(path);
+    const QString fileName = info.fileName();
+    if (IsArcName(fileName))
+        return false;
+    const TlgFileName n = SplitTlgFileName(fileName);
+    constexpr int kMaxNumberDigits = 9;
+    if (!IsDigitsOnly(n.number) || !IsDigitsOnly(n.extension) || n.extension.size() > kMaxNumberDigits)
+        return false;
+    QByteArray bytes;
+    if (!LoadTlgFile(path, bytes)) {
+        message(QStringLiteral("!!! Ошибка загрузки файла телеграммы !!!\nFullFileName= ") + path);
+        return false;
+    }
+    const std::optional<QString> database = SqlIdentifier(m_config.tlgDatabase);
+    if (!database)
+        return false;
+
+    // Claimed before the insert, so that a file is never stored twice: under its
+    // ARC name, or, when that is taken, under a dot-name appended to it afterwards.
+    const QString folder = info.absolutePath() + QLatin1Char('/');
+    const QString arcPath = folder + kArcPrefix + fileName;
+    const bool arcTaken = PathExists(arcPath);
+    const QString claimed = arcTaken ? folder + QLatin1Char('.') + fileName + kClaimSuffix : arcPath;
+    if (!renameFile(path, claimed)) {
+        message(QStringLiteral("!!! Ошибка переименования файла вх. телеграммы '") + path + QLatin1Char('\''));
+        return false;
+    }
+
+    const TlgOperator op = m_host.Operator();
+    const QString sql = QStringLiteral("insert into ") + *database + QStringLiteral(".tlg  set tws=")
+        + QString::number(m_config.number) + QStringLiteral(",os=") + QString::number(m_config.depart)
+        + QStringLiteral(",DATETIME = now(),direct = 1,DAY_NUMBER =") + QString::number(n.extension.toInt())
+        + QStringLiteral(",CATEGORY = 0,OPER_ID = ") + QString::number(op.id) + QStringLiteral(",OPER_DT = ")
+        + OperDtLiteral(op.operDt) + QStringLiteral(",OPERNAME = ") + SqlCp1251Literal(op.name) + QStringLiteral(",text = ")
+        + ToSqlHex(ReceivedTextToCp1251(bytes)) + QStringLiteral(",status = 1");
+    if (DbExecSQL(&m_inputQuery, sql, 0, 1) != 0) {
+        if (!renameFile(claimed, path))
+            m_journal.Record(kRecordError,
+                             QStringLiteral("!!! Ошибка переименования файла вх. телеграммы '") + claimed + QLatin1Char('\''));
+        message(QStringLiteral("!!! Ошибка обновления БД телеграмм !!!\n сут. номер=") + n.number + QStringLiteral(" исх.номер=")
+                + n.extension);
+        return false;
+    }
+
+    if (arcTaken) {
+        message(QStringLiteral("!!! Файл вх. телеграммы '") + path + QStringLiteral("' будет дописан к '") + arcPath
+                + QLatin1Char('\''));
+        if (AppendAsLine(arcPath, bytes))
+            QFile::remove(claimed);
+        else
+            message(QStringLiteral("!!! Ошибка переименования файла вх. телеграммы '") + path + QLatin1Char('\''));
+    }
+
+    id = 0;
+    if (DbExecSQL(&m_inputQuery, QStringLiteral("select last_insert_id() as last_id"), 1, 1) != 0) {
+        message(QStringLiteral("Телеграмма получнена и записана в БД,\nно не удалось получить её ID"));
+        return true;
+    }
+    m_inputQuery.first();
+    id = DbGetInt(&m_inputQuery, QStringLiteral("last_id"));
+    m_host.SetExchangeStatus(QStringLiteral("ВХОД ТЛГ сут.N=") + n.number + QStringLiteral(" исх.N=") + n.extension);
+    m_host.RefreshTlgList();
+    return true;
+}
+
+} // namespace workstation

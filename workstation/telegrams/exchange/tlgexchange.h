@@ -1,0 +1,98 @@
+#pragma once
+
+#include "workstation/core/db/dbquery.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+namespace workstation {
+
+class DbConnection;
+class WorkJournal;
+
+// Office time: the PC's local time (the platform clock) less CorrectTimeTZ hours.
+QDateTime OfficeNow(int correctTimeTZ);
+
+// What the exchange needs to know at each call.
+struct TlgExchangeConfig {
+    QString rootDir; // the program's current folder
+    QString outputDir = QStringLiteral("output");
+    QString inputDir = QStringLiteral("input");
+    int correctTimeTZ = 0;
+    bool scanAllDirs = false; // [MAIN] ScanTlgFilesOnAllDirs
+    QString tlgDatabase;      // [COMMON] TlgDatabaseName
+    int depart = 0;           // `os`
+    int number = 0;           // `tws`
+    QString messageCaption;   // caption of the plain message boxes
+};
+
+// The operator on duty, as the received rows record it.
+struct TlgOperator {
+    int id = 0;
+    QString operDt = QStringLiteral("no_date");
+    QString name = QStringLiteral("unknown");
+};
+
+// What the exchange changes outside itself.
+class TlgExchangeHost {
+public:
+    virtual ~TlgExchangeHost() = default;
+    virtual void SetExchangeStatus(const QString& text) = 0; // fourth panel of the main window
+    virtual void RefreshTlgList() = 0;                       // only while the list window exists
+    virtual TlgOperator Operator() const = 0;
+};
+
+// The workstation's side of the telegram files traded with the link program:
+// writing queued files, applying the names the link program gave them, and
+// importing received files. Runs on the UI thread only.
+class TlgFileExchange {
+public:
+    // `main` carries the outgoing state updates, `tlg` everything else.
+    TlgFileExchange(DbConnection& main, DbConnection& tlg, WorkJournal& journal, TlgExchangeHost& host);
+
+    void SetConfig(const TlgExchangeConfig& config) { m_config = config; }
+    const TlgExchangeConfig& Config() const { return m_config; }
+
+    // Writes the exchange file of the row and queues it (status 0).
+    void WriteTlgFile(int tlgId);
+    // The highest transfer kind of the marks in the text (1 when none, 0 on a read error).
+    int GetTransType(const QString& marks);
+
+    void ScanOutTlgFiles();
+    // Status applied, -1 when the extension means nothing or the update failed,
+    // 0 for an ARC name, 13 when the name is not of the outgoing form.
+    int ApplyOutTlgFileState(const QString& path);
+
+    // The id of the row imported from the first folder, 0 when none; 0 until AllowScanIn.
+    int ScanInTlgFiles();
+    void AllowScanIn() { m_scanInAllowed = true; }
+    // True when the file became a row (id 0 when the row's id could not be read).
+    bool ImportInTlgFile(const QString& path, int& id);
+
+    QString OutRoot() const;
+    QString InRoot() const;
+    QString DayFolderName() const; // "mmdd" of office time
+
+private:
+    void ScanOutTlgDir(const QString& folder, bool intoSubfolders);
+    int ScanInTlgDir(const QString& folder);
+    void message(const QString& text) const;
+    void journalAndMessage(const QString& text) const;
+
+    DbConnection& m_main;
+    DbConnection& m_tlg;
+    WorkJournal& m_journal;
+    TlgExchangeHost& m_host;
+    TlgExchangeConfig m_config;
+    DbQuery m_mainQuery;  // ZQuery1
+    DbQuery m_inputQuery; // Query_InputTlg
+    DbQuery m_tlgQuery;   // the list window's queries
+    QSet<QString> m_seenOutNames;
+    bool m_scanInAllowed = false;
+};
+
+} // namespace workstation

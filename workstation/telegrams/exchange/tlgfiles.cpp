@@ -1,0 +1,174 @@
+#include "workstation/telegrams/exchange/tlgfiles.h"
+
+#include "platform/codepage.h"
+#include "platform/uiservice.h"
+#include "workstation/telegrams/record/tlgrecord.h"
+#include "workstation/telegrams/services/tlgsql.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace workstation {
+
+namespace {
+
+constexpr int kDateLength = 4;
+constexpr int kNumberStart = 5;
+// A distortion without a usable number counts as number 10.
+constexpr int kUnnumberedDistortion = 10;
+constexpr int kMaxNumberDigits = 9;
+
+std::optional<struct stat> linkStat(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return st;
+}
+
+const QString kErrorCaption = QStringLiteral("Ошибка!");
+
+} // namespace
+
+TlgFileName SplitTlgFileName(const QString& fileName)
+{
+    TlgFileName n;
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    n.base = dot < 0 ? fileName : fileName.left(dot);
+    n.extension = dot < 0 ? QString() : fileName.mid(dot + 1).toUpper();
+    n.date = n.base.left(kDateLength);
+    n.number = n.base.mid(kNumberStart);
+    return n;
+}
+
+bool IsArcName(const QString& fileName)
+{
+    return fileName.startsWith(kArcPrefix, Qt::CaseInsensitive);
+}
+
+std::optional<int> StatusOfOutExtension(const QString& extension)
+{
+    if (extension == QLatin1String("SND"))
+        return tlgstatus::kTransmitting;
+    if (extension == QLatin1String("EOS"))
+        return tlgstatus::kAwaitingConfirmation;
+    if (extension.startsWith(QLatin1Char('B'))) {
+        const QString rest = extension.mid(1);
+        const int number = IsDigitsOnly(rest) && rest.size() <= kMaxNumberDigits ? rest.toInt() : kUnnumberedDistortion;
+        return number + tlgstatus::kDistortionOffset;
+    }
+    if (IsDigitsOnly(extension) && extension.size() <= kMaxNumberDigits)
+        return tlgstatus::kSent;
+    return std::nullopt;
+}
+
+bool IsRegularFile(const QString& path)
+{
+    const auto st = linkStat(path);
+    return st && S_ISREG(st->st_mode);
+}
+
+bool IsRealFolder(const QString& path)
+{
+    const auto st = linkStat(path);
+    return st && S_ISDIR(st->st_mode);
+}
+
+bool PathExists(const QString& path)
+{
+    return linkStat(path).has_value();
+}
+
+bool SaveTlgFile(const QByteArray& text, const QString& fileName)
+{
+    if (fileName.isEmpty() || text.isEmpty())
+        return false;
+    QByteArray bytes = text;
+    bytes.replace('<', '\r');
+    bytes.replace('>', '\n');
+    // The link program takes names without a dot at the start only, so it never
+    // sees a half-written file.
+    const QFileInfo info(fileName);
+    const QString temp = info.dir().filePath(QLatin1Char('.') + info.fileName());
+    bool ok = false;
+    {
+        QFile f(temp);
+        ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
+    }
+    if (ok)
+        ok = std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(fileName).constData()) == 0;
+    if (!ok) {
+        QFile::remove(temp);
+        platform::ui().messageBox(kErrorCaption, QStringLiteral("Неудачная попытка создания файла телеграммы"),
+                                  platform::MsgIcon::Error, platform::MsgOk);
+    }
+    return ok;
+}
+
+bool LoadTlgFile(const QString& fileName, QByteArray& text)
+{
+    if (fileName.isEmpty())
+        return false;
+    const auto st = linkStat(fileName);
+    if (st && (!S_ISREG(st->st_mode) || st->st_size > kMaxTlgFileSize))
+        return false;
+    QFile f(fileName);
+    if (!st || !f.open(QIODevice::ReadOnly)) {
+        platform::ui().messageBox(kErrorCaption, QStringLiteral("Неудачная попытка открытия файла телеграммы"),
+                                  platform::MsgIcon::Error, platform::MsgOk);
+        return false;
+    }
+    const QByteArray bytes = f.read(kMaxTlgFileSize + 1);
+    if (bytes.size() > kMaxTlgFileSize)
+        return false;
+    text = bytes;
+    return true;
+}
+
+QByteArray ReceivedTextToCp1251(const QByteArray& bytes)
+{
+    if (bytes.size() < 2 || uchar(bytes[0]) != 0xFF || uchar(bytes[1]) != 0xFE)
+        return bytes;
+    const QByteArray body = bytes.mid(2);
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(body.constData()), body.size() / 2);
+    return platform::fromUnicode(text, platform::CodePage::Cp1251);
+}
+
+bool AppendAsLine(const QString& fileName, const QByteArray& text)
+{
+    QByteArray existing;
+    {
+        QFile f(fileName);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        existing = f.readAll();
+    }
+    // As a list of lines: CR, LF and CR LF end a line; each line is written back with CR LF.
+    QByteArray out;
+    QByteArray line;
+    bool pending = false;
+    for (int i = 0; i < existing.size(); ++i) {
+        const char c = existing[i];
+        if (c == '\r' || c == '\n') {
+            out += line + "\r\n";
+            line.clear();
+            pending = false;
+            if (c == '\r' && i + 1 < existing.size() && existing[i + 1] == '\n')
+                ++i;
+        } else {
+            line += c;
+            pending = true;
+        }
+    }
+    if (pending)
+        out += line + "\r\n";
+    out += text + "\r\n";
+    QFile f(fileName);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(out) == out.size() && f.flush();
+}
+
+} // namespace workstation

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace workstation {
+
+// A received file larger than this is no telegram (the link program sends at most
+// a few kilobytes).
+inline constexpr qint64 kMaxTlgFileSize = 64 * 1024;
+inline const QString kArcPrefix = QStringLiteral("ARC");
+
+// An exchange file name split at its last '.': the date (first four characters),
+// the number (from the sixth character on) and the upper-cased extension.
+struct TlgFileName {
+    QString base;
+    QString extension; // without the dot, upper case
+    QString date;
+    QString number;
+};
+TlgFileName SplitTlgFileName(const QString& fileName);
+bool IsArcName(const QString& fileName); // "ARC" in any case
+
+// The status an outgoing extension sets; nothing for an extension that means
+// nothing ("SSS" and the like).
+std::optional<int> StatusOfOutExtension(const QString& extension);
+
+// A plain file, not followed through a link (no FIFO, device or folder).
+bool IsRegularFile(const QString& path);
+bool IsRealFolder(const QString& path);
+bool PathExists(const QString& path); // a link counts, even a dangling one
+
+// Writes the text with '<' and '>' as CR and LF under a dot-name beside the file,
+// then renames it into place (replacing a file of that name). False, with the
+// "Неудачная попытка создания файла телеграммы" box, when it cannot be written;
+// false without a box for no name or no text.
+bool SaveTlgFile(const QByteArray& text, const QString& fileName);
+// The file's bytes as they are. False with "Неудачная попытка открытия файла
+// телеграммы" when it cannot be opened; false without a box for no name, a
+// file that is no plain file, or one above kMaxTlgFileSize.
+bool LoadTlgFile(const QString& fileName, QByteArray& text);
+
+// A received text for storing: code page 1251 (a file starting FF FE is UTF-16 and converted).
+QByteArray ReceivedTextToCp1251(const QByteArray& bytes);
+
+// Appends the text as one more line of a line list file (lines joined and ended by CR LF).
+bool AppendAsLine(const QString& fileName, const QByteArray& text);
+
+} // namespace workstation

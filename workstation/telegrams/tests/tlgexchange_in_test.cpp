@@ -1,0 +1,116 @@
+#include "workstation/telegrams/tests/tlgexchangefixture.h"
+
+#include "platform/codepage.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace workstation;
+using workstation::test::TlgExchangeTest;
+
+namespace {
+
+QByteArray cp1251(const QString& text)
+{
+    return platform::fromUnicode(text, platform::CodePage::Cp1251);
+}
+
+TEST_F(TlgExchangeTest, AReceivedFileBecomesOneIncomingRowAndItsArcName)
+{
+    m_exchange->AllowScanIn();
+    const QByteArray bytes = cp1251(QStringLiteral("045 ТЕКСТ\r\nВТОРАЯ\r\n")) + QByteArray("\0\x98", 2);
+    ASSERT_TRUE(testsupport::writeFile(in("1213/1213q123.045"), bytes));
+    m_host.op.name = QStringLiteral("О'Нил \\ Анна");
+    const int id = m_exchange->ScanInTlgFiles();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ("1|1|1|1|45|0|7|2026-12-13 08:00:00|О'Нил \\ Анна|0",
+              value(QStringLiteral("select concat_ws('|',tws,os,direct,status,DAY_NUMBER,CATEGORY,OPER_ID,OPER_DT,OPERNAME,"
+                                   "OUT_NUMBER) from tlg where id=%1")
+                        .arg(id)));
+    EXPECT_EQ(QString::fromLatin1(bytes.toHex().toUpper()),
+              value(QStringLiteral("select hex(text) from tlg where id=%1").arg(id)));
+    EXPECT_EQ(bytes, testsupport::readFile(in("1213/ARC1213q123.045")));
+    EXPECT_FALSE(QFile::exists(in("1213/1213q123.045")));
+    EXPECT_EQ(QStringList{"ВХОД ТЛГ сут.N=123 исх.N=045"}, m_host.status);
+    EXPECT_EQ(0, m_exchange->ScanInTlgFiles());
+    EXPECT_EQ("1", value("select count(*) from tlg"));
+    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
+}
+
+TEST_F(TlgExchangeTest, NoScanBeforeTheStartUpQuestionAndOtherNamesAreSkippedSilently)
+{
+    ASSERT_TRUE(testsupport::writeFile(in("1213/1213q001.001"), "TEXT"));
+    EXPECT_EQ(0, m_exchange->ScanInTlgFiles());
+    ASSERT_TRUE(QFile::remove(in("1213/1213q001.001")));
+    m_exchange->AllowScanIn();
+    const char* skipped[] = {"1213q124.046.rcv", "1213q124.tlg", "1213c001.SSS",    "1213u.047",    "1213q125",
+                             "1213q 26.048",     "1213q127.0x9", "arc1213q128.049", ".1213q129.050"};
+    for (const char* name : skipped)
+        ASSERT_TRUE(testsupport::writeFile(in(QStringLiteral("1213/") + QString::fromLatin1(name)), "TEXT"));
+    // Neither a link nor a FIFO is read; the FIFO would block a reader.
+    ASSERT_TRUE(testsupport::writeFile(m_dir.filePath("elsewhere.txt"), "TEXT"));
+    ASSERT_EQ(0,
+              ::symlink(QFile::encodeName(m_dir.filePath("elsewhere.txt")).constData(),
+                        QFile::encodeName(in("1213/1213q130.051")).constData()));
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(in("1213/1213q131.052")).constData(), 0600));
+    EXPECT_EQ(0, m_exchange->ScanInTlgFiles());
+    EXPECT_EQ("0", value("select count(*) from tlg"));
+    EXPECT_EQ(11, QDir(in("1213")).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot).size());
+    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
+}
+
+TEST_F(TlgExchangeTest, AFileWhoseArcNameIsTakenIsAppendedToIt)
+{
+    m_exchange->AllowScanIn();
+    ASSERT_TRUE(testsupport::writeFile(in("1213/ARC1213q125.048"), "OLD 1\nOLD 2\r\n"));
+    ASSERT_TRUE(testsupport::writeFile(in("1213/1213q125.048"), "NEW\r\nTEXT"));
+    EXPECT_GT(m_exchange->ScanInTlgFiles(), 0);
+    EXPECT_EQ("OLD 1\r\nOLD 2\r\nNEW\r\nTEXT\r\n", testsupport::readFile(in("1213/ARC1213q125.048")));
+    EXPECT_EQ(QStringList{"ARC1213q125.048"}, QDir(in("1213")).entryList(QDir::Files | QDir::Hidden));
+    EXPECT_EQ("4E45570D0A54455854", value("select hex(text) from tlg"));
+    ASSERT_EQ(1, m_ui->lines.size());
+    EXPECT_TRUE(m_ui->lines[0].contains("будет дописан к"));
+}
+
+TEST_F(TlgExchangeTest, AFailedInsertLeavesTheFileForTheNextScanAndNeverGivesTwoRows)
+{
+    m_exchange->AllowScanIn();
+    ASSERT_TRUE(testsupport::writeFile(in("1213/1213q126.049"), "TEXT"));
+    TlgExchangeConfig c = m_exchange->Config();
+    c.tlgDatabase = QStringLiteral("no_such_tlgdb");
+    m_exchange->SetConfig(c);
+    EXPECT_EQ(0, m_exchange->ScanInTlgFiles());
+    EXPECT_EQ(QStringList{"1213q126.049"}, QDir(in("1213")).entryList(QDir::Files | QDir::Hidden));
+    ASSERT_EQ(1, m_ui->lines.size());
+    EXPECT_TRUE(m_ui->lines[0].endsWith("!!! Ошибка обновления БД телеграмм !!!\\n сут. номер=126 исх.номер=049"))
+        << m_ui->lines[0].toStdString();
+
+    c.tlgDatabase = QStringLiteral("tlgdb");
+    m_exchange->SetConfig(c);
+    EXPECT_GT(m_exchange->ScanInTlgFiles(), 0);
+    EXPECT_EQ(0, m_exchange->ScanInTlgFiles());
+    EXPECT_EQ("1", value("select count(*) from tlg"));
+}
+
+TEST_F(TlgExchangeTest, ReceivedTextsOfOtherShapes)
+{
+    m_exchange->AllowScanIn();
+    QByteArray utf16("\xFF\xFE", 2);
+    const QString unicode = QStringLiteral("ТЕСТ 1");
+    utf16.append(reinterpret_cast<const char*>(unicode.utf16()), unicode.size() * 2);
+    ASSERT_TRUE(testsupport::writeFile(in("1213/1213q140.060"), utf16));
+    ASSERT_TRUE(testsupport::writeFile(in("1213/a/1213q141.061"), QByteArray()));
+    ASSERT_TRUE(testsupport::writeFile(in("1213/b/1213q142.062"), QByteArray(70000, 'A')));
+    // One file of the folder per scan; the subfolders' files come with the next.
+    m_exchange->ScanInTlgFiles();
+    m_exchange->ScanInTlgFiles();
+    EXPECT_EQ(QStringLiteral("60:%1|61:").arg(QString::fromLatin1(cp1251(unicode).toHex().toUpper())),
+              value("select group_concat(concat(DAY_NUMBER,':',hex(text)) order by DAY_NUMBER separator '|') from tlg"));
+    ASSERT_EQ(1, m_ui->lines.size());
+    EXPECT_TRUE(m_ui->lines[0].contains("!!! Ошибка загрузки файла телеграммы !!!"));
+    EXPECT_TRUE(QFile::exists(in("1213/b/1213q142.062")));
+}
+
+} // namespace

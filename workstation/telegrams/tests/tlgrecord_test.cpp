@@ -1,0 +1,169 @@
+#include "workstation/telegrams/tests/tlgexchangefixture.h"
+
+#include "workstation/telegrams/headline/tlgheadline.h"
+#include "workstation/telegrams/record/tlgrecord.h"
+#include "workstation/telegrams/services/tlgsql.h"
+#include "workstation/telegrams/services/tlgworkplace.h"
+
+using namespace workstation;
+using workstation::test::TlgExchangeTest;
+
+namespace {
+
+using TlgRecordTest = TlgExchangeTest;
+
+TEST_F(TlgRecordTest, StatusTextOfEachState)
+{
+    struct Case {
+        const char* row;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"refund=1,status=1,direct=0,DAY_NUMBER=5", "Аннулир."},
+        {"status=5", "Искаж 02"},
+        {"status=12", "Искаж 09"},
+        {"status=0", "Очередь"},
+        {"status=1,direct=0,DAY_NUMBER=5,DATETIME='2026-12-13 10:00:00',datetime_send='2026-12-13 10:05:00'", "005 10:05"},
+        {"status=1,direct=0,DAY_NUMBER=120,DATETIME='2026-12-12 23:50:00',datetime_send='2026-12-13 00:10:00'", "120*00:10"},
+        {"status=1,direct=1,DAY_NUMBER=7,DATETIME='2026-12-13 09:15:00'", "007 09:15"},
+        {"status=2", "Передача"},
+        {"status=3", "Ож.Подтв"},
+        {"status=13", "Брак"},
+        {"status=99", "Отправлена втор."},
+        {"status=-1", "NULL"},
+        {"status=20", "NULL"},
+    };
+    for (const Case& c : cases) {
+        const int id = addRow(QString::fromUtf8(c.row));
+        EXPECT_EQ(QString::fromUtf8(c.text),
+                  value(QStringLiteral("select ") + TlgStatusNameSql() + QStringLiteral(" from tlg where id=%1").arg(id)))
+            << c.row;
+    }
+}
+
+TEST_F(TlgRecordTest, TheEntryFormsRowStatementsKeepOutsideTextsOutOfTheSql)
+{
+    TlgRowValues row;
+    row.tws = 1;
+    row.os = 2;
+    row.outNumber = 14;
+    row.categoryId = "3";
+    row.dIndex = "63'0\\";
+    row.toOs = "12x";
+    row.words = 7;
+    row.summa = 1234;
+    row.operId = 9;
+    row.operDt = "20261213080000";
+    row.operName = "О'Нил \\";
+    row.transType = 2;
+    row.fileTextHex = ToSqlHexText(QStringLiteral("ТЕКСТ ' ; \\"));
+    row.sections[TlgSection::Text] = {3, 4};
+    row.sections[TlgSection::Sign] = {8, 2};
+    row.costColumns = ",`SLOV`=750";
+    DbQuery q(&m_tlg);
+    ASSERT_EQ(0, DbExecSQL(&q, TlgRowStatement(row), 0, 0)) << DbLastError.toStdString();
+    const QString id = value("select max(id) from tlg");
+    const QString columns = QStringLiteral("select concat_ws('|',tws,os,direct,status,OUT_NUMBER,CATEGORY,D_INDEX,TO_OS,WORDS,"
+                                           "SUMMA,OPER_ID,OPER_DT,OPERNAME,trans_type,text,TEXT_POS,TEXT_LEN,SIGN_POS,SIGN_LEN,"
+                                           "SLOV,payment_id) from tlg where id=")
+        + id;
+    EXPECT_EQ("1|2|0|-1|14|3|63'0\\|0|7|1234|9|2026-12-13 08:00:00|О'Нил \\|2|ТЕКСТ ' ; \\|3|4|8|2|750|0", value(columns));
+
+    // A replaced row keeps only its id: the payment link goes back to its default.
+    DbExecSQL(&q, TlgPaymentStatement(id.toInt(), 55), 0, 0);
+    EXPECT_EQ("55", value("select payment_id from tlg where id=" + id));
+    row.newRow = false;
+    row.editedTlgId = id.toInt();
+    row.categoryId = "";
+    row.operDt = "no_date";
+    row.costColumns.clear();
+    ASSERT_EQ(0, DbExecSQL(&q, TlgRowStatement(row), 0, 0)) << DbLastError.toStdString();
+    EXPECT_EQ("1", value("select count(*) from tlg"));
+    EXPECT_EQ("0|0|0", value("select concat_ws('|',payment_id,CATEGORY,SLOV) from tlg where id=" + id));
+
+    // The hand changes of state.
+    ASSERT_TRUE(m_db->exec(("UPDATE tlg SET status=1 WHERE id=" + id).toUtf8(), "tlgdb"));
+    DbExecSQL(&q, TlgRefundStatement(id.toInt()), 0, 0);
+    EXPECT_EQ("0", value("select refund from tlg where id=" + id)); // not sent yet
+    DbExecSQL(&q, TlgCancelQueueStatement(id.toInt()), 0, 0);
+    EXPECT_EQ("-1", value("select status from tlg where id=" + id));
+    DbExecSQL(&q, TlgMarkSentStatement(id.toInt()), 0, 0);
+    ASSERT_TRUE(m_db->exec(("UPDATE tlg SET datetime_send=now() WHERE id=" + id).toUtf8(), "tlgdb"));
+    DbExecSQL(&q, TlgRefundStatement(id.toInt()), 0, 0);
+    EXPECT_EQ("1|1", value("select concat_ws('|',status,refund) from tlg where id=" + id));
+}
+
+TEST_F(TlgRecordTest, OutgoingNumbersNeverRepeatAHandTypedOne)
+{
+    for (const char* number : {"1", "2", "9"})
+        addRow(QStringLiteral("os=1,tws=1,direct=0,DATETIME=now(),OUT_NUMBER=%1").arg(number));
+    addRow("os=1,tws=2,direct=0,DATETIME=now(),OUT_NUMBER=40");
+    addRow("os=1,tws=1,direct=1,DATETIME=now(),OUT_NUMBER=50");
+    DbQuery q(&m_tlg);
+    TlgHeadline headline(q);
+    HeadlineContext c;
+    c.editable = true;
+    c.depart = 1;
+    c.number = 1;
+    c.fromIndex = "636000";
+    c.fromTown = "ОМСК";
+    c.words = "3";
+    c.headlineStencil = "%from_town %cash_number %words %day/%month %hours%minutes";
+
+    ASSERT_TRUE(headline.RefreshHeadline(true, true, c));
+    EXPECT_EQ(10, headline.OutNumber());
+    EXPECT_EQ("ОМСК 636000/10 3 13/12 1200", headline.FieldText());
+    EXPECT_EQ("ТЕЛЕГРАММА 636000/10", headline.CaptionText());
+    EXPECT_EQ(std::make_pair(5, 9), *headline.Selection(headline.FieldText()));
+
+    // While the office day is not the PC's day, every refresh renumbers.
+    addRow("os=1,tws=1,direct=0,DATETIME=now(),OUT_NUMBER=10");
+    m_clock.set(QDateTime(QDate(2026, 12, 13), QTime(3, 0)));
+    c.correctTimeTZ = 7;
+    ASSERT_TRUE(headline.RefreshHeadline(false, true, c));
+    EXPECT_EQ(11, headline.OutNumber());
+    EXPECT_EQ("ОМСК 636000/11 3 12/12 2000", headline.FieldText());
+    c.correctTimeTZ = 0;
+    addRow("os=1,tws=1,direct=0,DATETIME=now(),OUT_NUMBER=11");
+    headline.RefreshHeadline(false, true, c);
+    EXPECT_EQ(11, headline.OutNumber());
+
+    // Typed by hand: a new telegram starts without a cash number, and typing does not renumber.
+    c.inputHeadlineMode = 1;
+    ASSERT_TRUE(headline.RefreshHeadline(true, true, c));
+    EXPECT_EQ("", headline.CashNumber());
+    EXPECT_FALSE(headline.RefreshHeadline(false, true, c));
+    headline.HeadlineChange("ТОМСК 5/77 1");
+    EXPECT_EQ(77, headline.OutNumber());
+    EXPECT_EQ("МЕЖДУНАРОДНАЯ ТЕЛЕГРАММА 5/77", headline.Caption(false));
+}
+
+} // namespace
+
+namespace {
+
+struct NoHost : TlgWorkplaceHost {
+    void SetTlgMenuEnabled(bool) override {}
+    void SetStatusText(const QString& text) override { status << text; }
+    QStringList status;
+};
+
+TEST_F(TlgRecordTest, StencilsWithQuotesAndBackslashesAreSavedAsTheyAre)
+{
+    DbQuery q(&m_tlg);
+    NoHost host;
+    const TlgWorkplaceSource source{QStringLiteral("tlgdb"), 1, 1, &m_tlg, &q};
+    const auto& w = TlgWorkplaceSettings();
+    LoadTlgWorkplace(true, source, host);
+    const TlgStencilTexts demo{w.headlineStencil, w.mtlgHeadStencil, w.tlgFileStencil, w.mtlgFileStencil};
+    const TlgStencilTexts stencils{"%from_town 'X' \\", "", "%headline; drop table tlg", "%so\"%text"};
+    ASSERT_TRUE(SaveStencils(stencils, q, source, host, "WinZelk"));
+    EXPECT_EQ("%from_town 'X' \\||%headline; drop table tlg|%so\"%text",
+              value("select concat_ws('|',headline_stencil,mtlg_head_stencil,tlg_file_stencil,mtlg_file_stencil) from "
+                    "tlg_workplace where wp_depart=1 and wp_number=1"));
+    EXPECT_EQ(stencils.file, TlgWorkplaceSettings().tlgFileStencil);
+    EXPECT_TRUE(m_ui->lines.isEmpty());
+    ASSERT_TRUE(SaveStencils(demo, q, source, host, "WinZelk"));
+}
+
+} // namespace

@@ -1,0 +1,52 @@
+#include "workstation/telegrams/widgets/tsenddateform.h"
+
+#include "platform/clock.h"
+
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace workstation {
+
+TSendDateForm::TSendDateForm(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TSendDateForm"));
+    setWindowTitle(QStringLiteral("Дата вручения (ДД.ММ)"));
+    auto* layout = new QVBoxLayout(this);
+    m_date = new QDateEdit(this);
+    m_date->setDisplayFormat(QStringLiteral("dd.MM"));
+    m_date->setCalendarPopup(true);
+    layout->addWidget(m_date);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(QStringLiteral("Выполнить"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Отменить"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+bool TSendDateForm::Ask(QString& date)
+{
+    const QDate today = platform::clock().now().date();
+    m_date->setMinimumDate(today);
+    m_date->setDate(today);
+    if (exec() != QDialog::Accepted) {
+        date.clear();
+        return false;
+    }
+    date = m_date->date().toString(QStringLiteral("dd.MM"));
+    return true;
+}
+
+bool AskDeliveryDate(QWidget* parent, QString& date)
+{
+    static QPointer<TSendDateForm> form;
+    if (!form)
+        form = new TSendDateForm(parent);
+    return form->Ask(date);
+}
+
+} // namespace workstation
