@@ -13,6 +13,9 @@
 #include "workstation/core/settings/onlyoneprogram.h"
 #include "workstation/core/settings/widgets/adminpasswordforms.h"
 #include "workstation/maintenance/widgets/maintenancemenuactions.h"
+#include "workstation/payments/receiptsubsystem.h"
+#include "workstation/payments/widgets/cashprogressdialog.h"
+#include "workstation/payments/widgets/paymentmenuactions.h"
 #include "workstation/telegrams/services/telegramservices.h"
 
 #include <QApplication>
@@ -74,17 +77,20 @@ WorkstationPorts buildSubsystems(const CoreServices& core)
     // Under UI_LOG no window may wait for an answer: modal windows and the cash
     // dialogs count as cancelled.
     const bool dialogs = qEnvironmentVariableIsEmpty("UI_LOG");
+    auto receipts = std::make_shared<ReceiptSubsystem>(core, ports.telegrams, std::make_unique<CashProgressDialog>());
     CashHooks cashHooks;
     if (dialogs)
         cashHooks.beginRemains = std::make_unique<BeginRestDialogPrompt>(nullptr);
+    cashHooks.menu = ReceiptSubsystem::XReportHooks(receipts, core.settings);
     auto cash = std::make_shared<CashSubsystem>(core, std::move(cashHooks));
     ports.cashStartup = std::shared_ptr<CashStartupPort>(cash, &cash->Startup());
-    ports.cashHub = std::shared_ptr<CashHubPort>(cash, &cash->Exchange());
+    ports.cashHub = ReceiptSubsystem::HubOver(receipts, std::shared_ptr<CashHubPort>(cash, &cash->Exchange()));
     ports.workplace = std::shared_ptr<WorkplacePort>(cash, &cash->Record());
     // Each subsystem fills the menu operations it owns; the composite asks them in turn.
     std::vector<std::shared_ptr<MenuActionsPort>> menuParts{
         std::make_shared<CashMenuActions>(cash, core.connections.Main(), dialogs),
         std::make_shared<MaintenanceMenuActions>(core, QCoreApplication::applicationDirPath(), dialogs),
+        std::make_shared<PaymentMenuActions>(core, receipts, cash, dialogs),
     };
     ports.menu = std::make_shared<CompositeMenuActions>(std::move(menuParts));
     return ports;
