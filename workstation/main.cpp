@@ -14,6 +14,9 @@
 #include "workstation/core/settings/onlyoneprogram.h"
 #include "workstation/core/settings/widgets/adminpasswordforms.h"
 #include "workstation/maintenance/widgets/maintenancemenuactions.h"
+#include "workstation/payments/receiptsubsystem.h"
+#include "workstation/payments/widgets/cashprogressdialog.h"
+#include "workstation/payments/widgets/paymentmenuactions.h"
 #include "workstation/telegrams/services/telegramservices.h"
 
 #include <QApplication>
@@ -65,6 +68,22 @@ private:
     WorkJournal& m_journal;
 };
 
+// The telegram services record the operator on duty, which the cash subsystem's
+// record holds; but the cash subsystem needs the receipts, which need the telegram
+// services. So the operator is looked up when asked, without keeping the cash alive.
+class OperatorOfCashRecord final : public WorkplacePort {
+public:
+    void Bind(const std::shared_ptr<WorkplacePort>& record) { m_record = record; }
+    OperatorOnDuty Operator() const override
+    {
+        const auto record = m_record.lock();
+        return record ? record->Operator() : OperatorOnDuty{};
+    }
+
+private:
+    std::weak_ptr<WorkplacePort> m_record;
+};
+
 // Every subsystem built so far, each given the core's services it needs. What is
 // left out here gets its port's null object.
 WorkstationPorts buildSubsystems(const CoreServices& core)
@@ -74,19 +93,24 @@ WorkstationPorts buildSubsystems(const CoreServices& core)
     // Under UI_LOG no window may wait for an answer: modal windows and the cash
     // dialogs count as cancelled.
     const bool dialogs = qEnvironmentVariableIsEmpty("UI_LOG");
+    auto operatorOnDuty = std::make_shared<OperatorOfCashRecord>();
+    ports.telegrams = std::make_shared<TelegramServices>(core, operatorOnDuty);
+    auto receipts = std::make_shared<ReceiptSubsystem>(core, ports.telegrams, std::make_unique<CashProgressDialog>());
     CashHooks cashHooks;
     if (dialogs)
         cashHooks.beginRemains = std::make_unique<BeginRestDialogPrompt>(nullptr);
     cashHooks.closeResults = std::make_unique<Mc12ShiftResults>(core.journal);
+    cashHooks.menu = ReceiptSubsystem::XReportHooks(receipts, core.settings);
     auto cash = std::make_shared<CashSubsystem>(core, std::move(cashHooks));
     ports.cashStartup = std::shared_ptr<CashStartupPort>(cash, &cash->Startup());
-    ports.cashHub = std::shared_ptr<CashHubPort>(cash, &cash->Exchange());
+    ports.cashHub = ReceiptSubsystem::HubOver(receipts, std::shared_ptr<CashHubPort>(cash, &cash->Exchange()));
     ports.workplace = std::shared_ptr<WorkplacePort>(cash, &cash->Record());
-    ports.telegrams = std::make_shared<TelegramServices>(core, ports.workplace);
+    operatorOnDuty->Bind(ports.workplace);
     // Each subsystem fills the menu operations it owns; the composite asks them in turn.
     std::vector<std::shared_ptr<MenuActionsPort>> menuParts{
         std::make_shared<CashMenuActions>(cash, core.connections.Main(), dialogs),
         std::make_shared<MaintenanceMenuActions>(core, QCoreApplication::applicationDirPath(), dialogs),
+        std::make_shared<PaymentMenuActions>(core, receipts, cash, dialogs),
     };
     ports.menu = std::make_shared<CompositeMenuActions>(std::move(menuParts));
     return ports;

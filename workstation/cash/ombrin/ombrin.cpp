@@ -9,11 +9,16 @@
 //   <command> ok|silent|short|unknown    answer normally, not at all, cut short,
 //                                        or with a code nobody knows
 //   <command> error|offer <text>         answer 302 or 303 with the text
+// Receipts (202, 204) mark their payments printed on the private server the
+// WINZELK_DB_* environment names (database "winzelk"): the next check number in
+// pay_source_number, cash_dt now, cash_get 1; the check number lives in the state.
 // It ends on command 103 or when the hub goes.
 #include "testsupport/hubtestclient.h"
 
 #include "platform/codepage.h"
 #include "platform/inifile.h"
+#include "workstation/core/db/dbconnection.h"
+#include "workstation/core/db/dberror.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,6 +42,13 @@ constexpr int kUnknownAnswer = 399;
 constexpr int kAnswerLength = 520;
 constexpr int kElReportLength = 2207;
 constexpr int kShortLength = 100;
+constexpr int kPrintRefund = 202;
+constexpr int kReport = 203;
+constexpr int kPrintCheck = 204;
+constexpr int kCountOffset = 20;
+constexpr int kIdsOffset = 24;
+constexpr int kMaxIds = 8;
+constexpr int kZReport = 0;
 
 struct Behaviour {
     QString action = QStringLiteral("ok");
@@ -88,6 +100,7 @@ Script readScript()
 struct State {
     int shift = 41;
     double sum = 1000.0;
+    int check = 1000;
 };
 
 State readState(const QString& path)
@@ -96,6 +109,7 @@ State readState(const QString& path)
     const platform::IniFile ini(path);
     state.shift = int(ini.readInteger(QStringLiteral("STATE"), QStringLiteral("Shift"), state.shift));
     state.sum = ini.readString(QStringLiteral("STATE"), QStringLiteral("Sum"), QString::number(state.sum)).toDouble();
+    state.check = int(ini.readInteger(QStringLiteral("STATE"), QStringLiteral("Check"), state.check));
     return state;
 }
 
@@ -104,6 +118,31 @@ void writeState(const QString& path, const State& state)
     platform::IniFile ini(path);
     ini.writeInteger(QStringLiteral("STATE"), QStringLiteral("Shift"), state.shift);
     ini.writeString(QStringLiteral("STATE"), QStringLiteral("Sum"), QString::number(state.sum, 'f', 2));
+    ini.writeInteger(QStringLiteral("STATE"), QStringLiteral("Check"), state.check);
+}
+
+// Marks the receipt's payments printed; false when the database could not be reached.
+bool markPrinted(const common::ModulePacket& request, int check)
+{
+    if (qEnvironmentVariableIsEmpty("WINZELK_DB_PORT"))
+        return false;
+    workstation::DbConnection db;
+    db.setHostName(qEnvironmentVariable("WINZELK_DB_HOST", QStringLiteral("127.0.0.1")));
+    db.setPort(qEnvironmentVariableIntValue("WINZELK_DB_PORT"));
+    db.setUser(qEnvironmentVariable("WINZELK_DB_USER", QStringLiteral("winzelk")));
+    db.setPassword(qEnvironmentVariable("WINZELK_DB_PASSWORD", QStringLiteral("winzelk")));
+    db.setDatabase(QStringLiteral("winzelk"));
+    const int count = std::clamp(int(request.word(kCountOffset)), 0, kMaxIds);
+    try {
+        for (int i = 0; i < count; ++i)
+            db.execute(QStringLiteral("update payments set pay_source_number = %1, cash_dt = NOW(), cash_get = 1 "
+                                      "where id = %2")
+                           .arg(check)
+                           .arg(request.word(kIdsOffset + 4 * i)));
+    } catch (const workstation::DbError&) {
+        return false;
+    }
+    return true;
 }
 
 void putText(common::ModulePacket& packet, int offset, const QString& text)
@@ -158,8 +197,10 @@ std::optional<common::ModulePacket> dataAnswer(int command, const Script& script
     }
 }
 
-void answer(testsupport::HubTestClient& hub, int command, const Script& script, State& state, const QString& statePath)
+void answer(testsupport::HubTestClient& hub, const common::ModulePacket& request, const Script& script, State& state,
+            const QString& statePath)
 {
+    const int command = request.command();
     const Behaviour behaviour = script.commands.value(command);
     if (behaviour.action == QLatin1String("silent"))
         return;
@@ -180,9 +221,14 @@ void answer(testsupport::HubTestClient& hub, int command, const Script& script, 
         data->bytes.resize(kShortLength);
     if (data)
         hub.send(*data);
-    if (command == 203) {
+    if (command == kReport && request.word(kCountOffset) == kZReport) {
         ++state.shift;
         writeState(statePath, state);
+    }
+    if (command == kPrintCheck || command == kPrintRefund) {
+        ++state.check;
+        writeState(statePath, state);
+        markPrinted(request, state.check);
     }
     // 217 and 222 end with their data; the others with a done.
     if (command != 217 && command != 222)
@@ -219,9 +265,9 @@ int main(int argc, char** argv)
         }
         if (packet->command() == kClose)
             return 0;
-        static constexpr int kRequests[] = {201, 203, 217, 222, 223, 224};
+        static constexpr int kRequests[] = {201, kPrintRefund, kReport, kPrintCheck, 217, 222, 223, 224};
         if (packet->source() == kHub && packet->target() == kCash
             && std::find(std::begin(kRequests), std::end(kRequests), packet->command()) != std::end(kRequests))
-            answer(hub, packet->command(), script, state, statePath);
+            answer(hub, *packet, script, state, statePath);
     }
 }

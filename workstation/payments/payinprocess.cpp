@@ -1,0 +1,100 @@
+#include "workstation/payments/payinprocess.h"
+
+#include "platform/uiservice.h"
+#include "workstation/cash/framework/cashlogger.h"
+#include "workstation/core/journal/cprotocol.h"
+#include "workstation/core/ports/telegramport.h"
+#include "workstation/core/services/workjournal.h"
+#include "workstation/payments/paytransaction.h"
+#include "workstation/payments/tcash.h"
+#include "workstation/telegrams/services/tlgworkplace.h"
+
+namespace workstation {
+
+namespace {
+constexpr int kTelegramSaved = 1;
+constexpr int kTelegramPaid = 2;
+constexpr int kIccSource = 2;
+constexpr int kWorkstationModule = 1;
+} // namespace
+
+PayInProcess::PayInProcess(const Services& services)
+    : m_services(services)
+{
+}
+
+void PayInProcess::log(const QString& text) const
+{
+    if (m_services.logger)
+        m_services.logger->Log(text);
+}
+
+void PayInProcess::PayProcess(PayInSubmit submit)
+{
+    log(QStringLiteral("TFormPay_In::PayProcess"));
+    const int origin = m_services.globals.PayOrigin;
+    if (origin == kTelegramSaved || origin == kTelegramPaid) {
+        const int tlgRow = m_services.telegrams.WriteTlgToDB();
+        if (origin == kTelegramSaved)
+            return;
+        // A telegram that was not stored is not charged for.
+        if (tlgRow == 0)
+            return;
+    }
+    const bool print = submit.entry.isRefund() ? submit.printCheckChecked
+                                               : (submit.entry.paySource == kIccSource ? false : submit.printCheckChecked);
+    if (PrepareCheck(submit, print) == 1)
+        return;
+    if (print)
+        PrintCheck();
+    if (origin == kTelegramPaid)
+        m_services.telegrams.SetTlgPayment(PayTlgId, m_services.globals.LastPaymentId);
+    m_services.cash.RefreshModules();
+}
+
+int PayInProcess::PrepareCheck(PayInSubmit& submit, bool print)
+{
+    (void)print;
+    const bool refund = submit.entry.isRefund();
+    m_caption = refund ? QStringLiteral("Печать возврата") : QStringLiteral("Печать чека");
+    m_request.command = refund ? receiptcmd::kPrintRefund : receiptcmd::kPrintCheck;
+    m_services.globals.LastPaymentId = 0;
+
+    const int sign = refund ? -1 : 1;
+    const std::int64_t cost = submit.amount.cost * sign;
+    const std::int64_t nds = submit.amount.nds * sign;
+    if (submit.entry.mode == RefundMode::Partial && cost == 0) {
+        platform::ui().messageBox(QStringLiteral("Ошибка!!!"),
+                                  QStringLiteral("Сумма частичного возврата, не может быть равной нулю!"),
+                                  platform::MsgIcon::Error, platform::MsgOk);
+        return 1;
+    }
+    submit.entry.clientName = m_services.globals.clientName;
+    int id = 0;
+    const int failed = m_services.transaction.InsertPay(submit.entry, submit.amount.code, cost, id, nds);
+    // The statement is built: the client name served this payment only.
+    m_services.globals.clientName.clear();
+    m_services.globals.LastPaymentId = id;
+    if (id != 0)
+        m_services.globals.currentPaymentId = id;
+    if (failed != 0)
+        return 1;
+    if (submit.useCash) {
+        m_request.source = kWorkstationModule;
+        m_request.target = common::hubmodule::kCash;
+        m_request.count = 1;
+        m_request.ids[0] = id;
+        if (submit.debug)
+            m_services.journal.Record(kRecordMessage, m_caption + QStringLiteral(" платежа, ID =") + QString::number(id));
+    }
+    if (m_services.payments.IsOpen() && id > 0)
+        m_services.payments.RefreshAndLocate(id);
+    return 0;
+}
+
+void PayInProcess::PrintCheck()
+{
+    m_services.cash.SendCheck(m_caption + QStringLiteral(": "), 0, CHECK_REQUEST::kSize, m_request);
+}
+
+} // namespace workstation

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "workstation/payments/checkrequest.h"
+#include "workstation/payments/paymentinsert.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace workstation {
+
+class PaymentTransaction;
+class PaymentsListHook;
+class TCash;
+class TelegramPort;
+class WorkJournal;
+class ILogger;
+
+// Process-wide values of the payment entry.
+struct PaymentGlobals {
+    int PayOrigin = 0;        // 0 payments list, 1 telegram saved without payment, 2 telegram with payment
+    int LastPaymentId = 0;    // the payment just written; 0 after a failure
+    int currentPaymentId = 0; // the main window's current payment
+    QString clientName;       // the main window's client name of the next payment
+};
+
+// The amounts a payment is written with: the price list's, or the direct amount.
+struct PayAmount {
+    int code = 0;
+    std::int64_t cost = 0;
+    std::int64_t nds = 0;
+};
+
+// What "Выполнить" needs beyond the entry: read from the window when it is pressed.
+struct PayInSubmit {
+    PaymentEntry entry;
+    PayAmount amount; // unsigned: the sign of a refund is applied here
+    bool printCheckChecked = false;
+    bool useCash = false;
+    bool debug = false;
+};
+
+// The payment steps behind "Выполнить": the telegram write, the row, the receipt
+// request, the telegram link and the modules' refresh.
+class PayInProcess {
+public:
+    struct Services {
+        PaymentTransaction& transaction;
+        TCash& cash;
+        TelegramPort& telegrams;
+        PaymentsListHook& payments;
+        WorkJournal& journal;
+        ILogger* logger;
+        PaymentGlobals& globals;
+    };
+
+    explicit PayInProcess(const Services& services);
+
+    // TFormPay_In::PayProcess.
+    void PayProcess(PayInSubmit submit);
+    // TFormPay_In::PrepareCheck: 0 go on, 1 stop.
+    int PrepareCheck(PayInSubmit& submit, bool print);
+    void PrintCheck();
+
+    const CHECK_REQUEST& request() const { return m_request; }
+    const QString& captionText() const { return m_caption; }
+
+private:
+    void log(const QString& text) const;
+
+    Services m_services;
+    CHECK_REQUEST m_request;
+    QString m_caption;
+};
+
+} // namespace workstation

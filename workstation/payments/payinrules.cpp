@@ -1,0 +1,85 @@
+#include "workstation/payments/payinrules.h"
+
+#include "workstation/payments/moneytext.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace workstation {
+
+namespace {
+constexpr int kIccSource = 2;
+constexpr int kTelegramWithoutPayment = 1;
+// A payment from an Internet-centre balance leaves at least one rouble on it.
+constexpr std::int64_t kIccReserve = 100;
+constexpr int kKopecksPerRouble = 100;
+} // namespace
+
+bool PayInEnableOK(const PayInControls& c)
+{
+    if (c.payOrigin == kTelegramWithoutPayment)
+        return true;
+    const bool phoneOk = !c.phoneEnabled || c.phoneLength >= c.phoneMaxLength;
+    const bool accountOk = !c.accountEnabled || !c.accountEmpty;
+    const bool attributeOk = !c.attributeEnabled || !c.hasPriceList || c.attributeValid;
+    const bool costOk = c.directCost >= 0;
+    bool cashOk = false;
+    if ((!c.cashEditEnabled || !c.cashEdited) && c.paySource != kIccSource)
+        cashOk = true;
+    else
+        cashOk = c.cashGiven >= c.toPay + (c.paySource == kIccSource ? kIccReserve : 0);
+    const bool identityOk
+        = (phoneOk && c.phoneEnabled) || (accountOk && c.accountEnabled) || (!c.phoneEnabled && !c.accountEnabled);
+    return identityOk && attributeOk && costOk && cashOk && c.refundLimitOk && c.clientChosen;
+}
+
+bool PayInRefundLimitOk(bool clientsOpen, RefundMode mode, bool listOpen, std::int64_t refundedCost,
+                        std::int64_t costAfterDiscount)
+{
+    if (!clientsOpen)
+        return true;
+    if (mode != RefundMode::Payment && (!listOpen || std::llabs(refundedCost) < costAfterDiscount))
+        return false;
+    return true;
+}
+
+CashChange PayInChange(const QString& cashText, std::int64_t toPay)
+{
+    CashChange result;
+    result.given = ParseMoney(cashText.trimmed());
+    result.change = result.given < toPay ? 0 : result.given - toPay;
+    return result;
+}
+
+QString ChangeText(std::int64_t change)
+{
+    return QStringLiteral("%1.%2").arg(change / kKopecksPerRouble).arg(change % kKopecksPerRouble, 2, 10, QLatin1Char('0'));
+}
+
+std::optional<QString> AttributeWithoutFirstQuote(const QString& text)
+{
+    for (const QChar quote : {QChar(u'"'), QChar(u'\'')}) {
+        const int at = text.indexOf(quote);
+        if (at >= 0)
+            return QString(text).remove(at, 1);
+    }
+    return std::nullopt;
+}
+
+QString RemoveChars(const QString& text, const QString& chars)
+{
+    QString result = text.trimmed();
+    for (const QChar c : chars)
+        result.remove(c);
+    return result;
+}
+
+int PreselectedPaySource(const std::vector<int>& ids)
+{
+    const auto icc = std::find(ids.begin(), ids.end(), kIccSource);
+    if (icc != ids.end() && icc != ids.begin())
+        return int(icc - ids.begin());
+    return 0;
+}
+
+} // namespace workstation

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+namespace workstation {
+
+class CWorksmena;
+class DbConnection;
+class DbQuery;
+class ICash;
+class ILogger;
+class ModuleSender;
+class PaymentsListHook;
+class StartupSettings;
+class TCash;
+class TelegramPort;
+class WorkJournal;
+class WorkplaceRecord;
+struct PaymentGlobals;
+
+// The field scripts of the payment window: a control's script runs when the
+// operator leaves it. The null object runs none.
+class PayFieldScripts {
+public:
+    virtual ~PayFieldScripts() = default;
+    virtual void Load(DbConnection& connection, int payTypeCode)
+    {
+        (void)connection;
+        (void)payTypeCode;
+    }
+    virtual void GetCommandByElement(const QString& controlName) { (void)controlName; }
+};
+
+// What the payment window works with, wired once by the payments subsystem.
+struct PaymentEntryServices {
+    DbConnection& connection; // PayConn, the main connection
+    DbQuery& payTypes;        // ZService
+    StartupSettings& settings;
+    ModuleSender& modules;
+    WorkJournal& journal;
+    ILogger* logger;
+    WorkplaceRecord& record;
+    ICash& cashRegister;
+    CWorksmena& shift;
+    TCash& cash;
+    TelegramPort& telegrams;
+    PaymentsListHook& payments;
+    PaymentGlobals& globals;
+    PayFieldScripts& scripts;
+};
+
+} // namespace workstation

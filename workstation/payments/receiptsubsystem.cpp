@@ -1,0 +1,88 @@
+#include "workstation/payments/receiptsubsystem.h"
+
+#include "workstation/cash/workplace/shiftactions.h"
+#include "workstation/core/ports/cashhubport.h"
+#include "workstation/core/ports/telegramport.h"
+#include "workstation/core/services/coreservices.h"
+#include "workstation/core/settings/workstationsettings.h"
+
+namespace workstation {
+
+namespace {
+
+constexpr int kWorkstationModule = 1;
+
+class XReportMenuHooks : public CashMenuHooks {
+public:
+    XReportMenuHooks(std::shared_ptr<ReceiptSubsystem> receipts, const StartupSettings& settings)
+        : m_receipts(std::move(receipts))
+        , m_settings(settings)
+    {
+    }
+    bool SendXReport(const QString& cashAdminPassword) override
+    {
+        m_receipts->Cash().SendXReport(kWorkstationModule, cashAdminPassword, m_settings.Settings().xReportWait);
+        return true;
+    }
+
+private:
+    std::shared_ptr<ReceiptSubsystem> m_receipts;
+    const StartupSettings& m_settings;
+};
+
+class ReceiptHub : public CashHubPort {
+public:
+    ReceiptHub(std::shared_ptr<ReceiptSubsystem> receipts, std::shared_ptr<CashHubPort> inner)
+        : m_receipts(std::move(receipts))
+        , m_inner(std::move(inner))
+    {
+    }
+    bool OfferToRequestBuffer(const unsigned char* packet, int length, int registeredId) override
+    {
+        return m_inner->OfferToRequestBuffer(packet, length, registeredId);
+    }
+    bool PushToCashQueue(const unsigned char* packet, int length, int registeredId) override
+    {
+        return m_inner->PushToCashQueue(packet, length, registeredId);
+    }
+    void CashAnswer(int code, const QString& text) override { m_receipts->Cash().OnAnswer(code, text); }
+
+private:
+    std::shared_ptr<ReceiptSubsystem> m_receipts;
+    std::shared_ptr<CashHubPort> m_inner;
+};
+
+std::shared_ptr<TelegramPort> orNull(std::shared_ptr<TelegramPort> telegrams)
+{
+    return telegrams ? std::move(telegrams) : std::make_shared<TelegramPort>();
+}
+
+std::unique_ptr<CashProgressWindow> orNull(std::unique_ptr<CashProgressWindow> progress)
+{
+    return progress ? std::move(progress) : std::make_unique<CashProgressWindow>();
+}
+
+} // namespace
+
+ReceiptSubsystem::ReceiptSubsystem(const CoreServices& core, std::shared_ptr<TelegramPort> telegrams,
+                                   std::unique_ptr<CashProgressWindow> progress)
+    : m_logger(core.journal)
+    , m_telegrams(orNull(std::move(telegrams)))
+    , m_progress(orNull(std::move(progress)))
+    , m_cash(TCash::Services{core.modules, core.journal, core.settings, &m_logger, *m_telegrams, m_paymentsList, *m_progress})
+{
+}
+
+std::unique_ptr<CashMenuHooks> ReceiptSubsystem::XReportHooks(std::shared_ptr<ReceiptSubsystem> receipts,
+                                                              const StartupSettings& settings)
+{
+    return std::make_unique<XReportMenuHooks>(std::move(receipts), settings);
+}
+
+std::shared_ptr<CashHubPort> ReceiptSubsystem::HubOver(std::shared_ptr<ReceiptSubsystem> receipts,
+                                                       std::shared_ptr<CashHubPort> cashExchange)
+{
+    return std::make_shared<ReceiptHub>(std::move(receipts), std::move(cashExchange));
+}
+
+} // namespace workstation

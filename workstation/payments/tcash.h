@@ -1,0 +1,76 @@
+#pragma once
+
+#include "workstation/core/forms/progressticker.h"
+#include "workstation/payments/checkrequest.h"
+
+#include <QString>
+
+namespace workstation {
+
+class ILogger;
+class ModuleSender;
+class PaymentsListHook;
+class StartupSettings;
+class TelegramPort;
+class WorkJournal;
+
+// The progress window of the X report. The null object shows nothing and returns
+// at once.
+class CashProgressWindow {
+public:
+    virtual ~CashProgressWindow() = default;
+    // Shows the window modally until it is closed or times out (it then tells the
+    // exchange).
+    virtual void Show(const QString& caption, int wait, IProgressExchange& exchange)
+    {
+        (void)caption;
+        (void)wait;
+        (void)exchange;
+    }
+    // Ends the window's modal loop when it is open.
+    virtual void Close() {}
+};
+
+// The workstation's side of the receipt exchange: sends receipt and X-report
+// requests without waiting, and handles the answers no cash request has taken.
+class TCash : public IProgressExchange {
+public:
+    enum State : unsigned char { Idle = 0, Waiting = 1, Error = 2 };
+
+    struct Services {
+        ModuleSender& modules;
+        WorkJournal& journal;
+        StartupSettings& settings;
+        ILogger* logger;
+        TelegramPort& telegrams;
+        PaymentsListHook& payments;
+        CashProgressWindow& progress;
+    };
+
+    explicit TCash(const Services& services);
+
+    void SendCheck(const QString& caption, int wait, int size, const CHECK_REQUEST& request);
+    bool SendXReport(int sourceId, const QString& text, int wait);
+    void ShowProgress(const QString& caption, int wait);
+    void CloseProgress();
+    void OnAnswer(int code, const QString& text);
+    bool SendToCash(const common::ModulePacket& packet);
+    // Command 401 to the Internet centre and the database sync.
+    void RefreshModules();
+
+    void SetIdle() { m_state = Idle; }
+    void SetWaiting() { m_state = Waiting; }
+    void SetError() { m_state = Error; }
+    bool IsError() const { return m_state == Error; }
+    State state() const { return m_state; }
+
+    void SetTimedOut() override { SetError(); }
+
+private:
+    void log(const QString& text) const;
+
+    Services m_services;
+    State m_state = Idle;
+};
+
+} // namespace workstation

@@ -1,0 +1,199 @@
+#include "workstation/core/journal/cprotocol.h"
+#include "workstation/core/ports/telegramport.h"
+#include "workstation/core/services/modulesender.h"
+#include "workstation/core/services/startupsettings.h"
+#include "workstation/core/services/workjournal.h"
+#include "workstation/core/settings/workstationsettings.h"
+#include "workstation/payments/paymentslisthook.h"
+#include "workstation/payments/tcash.h"
+
+#include "testsupport/scriptedui.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace workstation {
+namespace {
+
+struct FakeSender : ModuleSender {
+    std::vector<common::ModulePacket> sent;
+    bool accept = true;
+    bool SendPacket(const common::ModulePacket& packet) override
+    {
+        sent.push_back(packet);
+        return accept;
+    }
+    bool IsModuleConnected(int) const override { return accept; }
+};
+
+struct FakeJournal : WorkJournal {
+    std::vector<std::pair<int, QString>> records;
+    void Record(int type, const QString& text) override { records.emplace_back(type, text); }
+    void Trace(const QString& text) override { records.emplace_back(kRecordTrace, text); }
+};
+
+struct FakeSettings : StartupSettings {
+    WorkstationSettings settings;
+    QString path;
+    const WorkstationSettings& Settings() const override { return settings; }
+    const QString& SettingsPath() const override { return path; }
+    void SetUseCash(bool useCash) override { settings.useCash = useCash; }
+};
+
+struct FakeTelegrams : TelegramPort {
+    int refreshed = 0;
+    void RefreshTlgList(int) override { ++refreshed; }
+};
+
+struct FakeList : PaymentsListHook {
+    int refreshed = 0;
+    bool IsOpen() const override { return true; }
+    void RefreshToLast() override { ++refreshed; }
+};
+
+struct FakeProgress : CashProgressWindow {
+    QStringList shown;
+    int closed = 0;
+    bool timeOut = false;
+    void Show(const QString& caption, int wait, IProgressExchange& exchange) override
+    {
+        shown << caption + QStringLiteral("/") + QString::number(wait);
+        if (timeOut)
+            exchange.SetTimedOut();
+    }
+    void Close() override { ++closed; }
+};
+
+class TCashTest : public ::testing::Test {
+protected:
+    TCashTest() { m_settings.settings.useCash = true; }
+
+    int errorRecords() const
+    {
+        int count = 0;
+        for (const auto& record : m_journal.records)
+            count += record.first == kRecordError;
+        return count;
+    }
+
+    testsupport::ScopedScriptedUi m_ui;
+    FakeSender m_sender;
+    FakeJournal m_journal;
+    FakeSettings m_settings;
+    FakeTelegrams m_telegrams;
+    FakeList m_list;
+    FakeProgress m_progress;
+    TCash m_cash{{m_sender, m_journal, m_settings, nullptr, m_telegrams, m_list, m_progress}};
+};
+
+QByteArray hex(const common::ModulePacket& packet)
+{
+    return QByteArray(reinterpret_cast<const char*>(packet.data()), packet.length()).toHex();
+}
+
+TEST(CheckRequestTest, RequestsAreLaidOutByteForByte)
+{
+    CHECK_REQUEST request;
+    request.source = 1;
+    request.target = 2;
+    request.command = 204;
+    request.count = 1;
+    request.ids[0] = 1234;
+    EXPECT_EQ(QByteArray("01000000"
+                         "02000000"
+                         "cc000000"
+                         "0000000000000000"
+                         "01000000"
+                         "d2040000"
+                         "00000000000000000000000000000000000000000000000000000000"),
+              hex(request.toPacket()));
+    EXPECT_EQ(QByteArray("01000000"
+                         "02000000"
+                         "cb000000"
+                         "0000000000000000"
+                         "01000000"),
+              hex(XReportRequest(1)));
+}
+
+TEST_F(TCashTest, PrintedAnswerRefreshesModulesAndListsWithoutProgressWindow)
+{
+    m_cash.OnAnswer(301, QString());
+    ASSERT_EQ(2u, m_sender.sent.size());
+    EXPECT_EQ(3, m_sender.sent[0].target());
+    EXPECT_EQ(4, m_sender.sent[1].target());
+    EXPECT_EQ(401, m_sender.sent[0].command());
+    EXPECT_EQ(401, m_sender.sent[1].command());
+    EXPECT_EQ(1, m_list.refreshed);
+    EXPECT_EQ(1, m_telegrams.refreshed);
+    EXPECT_EQ(std::make_pair(int(kRecordMessage), QStringLiteral("Чек успешно распечатан")), m_journal.records.back());
+    EXPECT_EQ(TCash::Idle, m_cash.state());
+}
+
+TEST_F(TCashTest, SecondErrorIsJournalledButShowsNoBox)
+{
+    m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"));
+    m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"));
+    m_cash.OnAnswer(303, QStringLiteral("Касса недоступна"));
+    EXPECT_EQ(QStringList({QStringLiteral("message\tМодуль управления кассой\tНет бумаги")}), m_ui->lines);
+    EXPECT_EQ(3, errorRecords());
+    EXPECT_TRUE(m_cash.IsError());
+    EXPECT_TRUE(m_settings.settings.useCash);
+}
+
+TEST_F(TCashTest, OfferCancelledKeepsCashUseAndResetsTheState)
+{
+    m_ui->buttons.push_back(platform::MsgCancel);
+    m_cash.OnAnswer(303, QStringLiteral("Касса недоступна"));
+    EXPECT_TRUE(m_settings.settings.useCash);
+    EXPECT_EQ(TCash::Idle, m_cash.state());
+    m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"));
+    ASSERT_EQ(2, m_ui->lines.size());
+    EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("Перевести в режим работы БЕЗ ПЕЧАТИ ЧЕКА?")));
+    EXPECT_EQ(QStringLiteral("message\tМодуль управления кассой\tНет бумаги"), m_ui->lines[1]);
+}
+
+TEST_F(TCashTest, OfferAcceptedSwitchesCashUseOffForTheRun)
+{
+    m_ui->buttons.push_back(platform::MsgOk);
+    m_cash.OnAnswer(303, QStringLiteral("Касса недоступна"));
+    EXPECT_FALSE(m_settings.settings.useCash);
+    ASSERT_EQ(2, m_ui->lines.size());
+    EXPECT_TRUE(
+        m_ui->lines[1].startsWith(QStringLiteral("message\tМодуль приема платежей\tВы работаете в режиме БЕЗ ПЕЧАТИ ЧЕКА.")));
+}
+
+TEST_F(TCashTest, UnknownAnswerIsShownWithItsCode)
+{
+    m_cash.OnAnswer(250, QString());
+    EXPECT_EQ(QStringList({QStringLiteral("message\tОшибка\tОт кассы принята неизвестная команда: 250")}), m_ui->lines);
+}
+
+TEST_F(TCashTest, XReportWaitsBehindTheProgressWindowUntilAnswerOrTimeOut)
+{
+    ASSERT_TRUE(m_cash.SendXReport(1, QStringLiteral("30"), 500));
+    EXPECT_EQ(QStringList({QStringLiteral("Печать Х - отчета/500")}), m_progress.shown);
+    EXPECT_EQ(TCash::Waiting, m_cash.state());
+    m_cash.OnAnswer(301, QString());
+    EXPECT_EQ(1, m_progress.closed);
+    EXPECT_EQ(TCash::Idle, m_cash.state());
+
+    m_progress.timeOut = true;
+    ASSERT_TRUE(m_cash.SendXReport(1, QString(), 500));
+    EXPECT_TRUE(m_cash.IsError());
+}
+
+TEST_F(TCashTest, RequestNoModuleTakesFailsWithItsBoxAndNoProgress)
+{
+    m_sender.accept = false;
+    CHECK_REQUEST request; // cash use off: source and target stay 0
+    m_cash.SendCheck(QStringLiteral("Печать чека: "), 0, CHECK_REQUEST::kSize, request);
+    EXPECT_FALSE(m_cash.SendXReport(1, QString(), 500));
+    EXPECT_EQ(2, m_ui->lines.size());
+    EXPECT_EQ(QStringLiteral("message\tОшибка\tОшибка отправки пакета кассе"), m_ui->lines[0]);
+    EXPECT_TRUE(m_progress.shown.isEmpty());
+}
+
+} // namespace
+} // namespace workstation

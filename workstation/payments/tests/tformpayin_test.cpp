@@ -1,0 +1,192 @@
+#include "workstation/cash/cashsubsystem.h"
+#include "workstation/core/db/dbquery.h"
+#include "workstation/core/db/tests/privatedbconnection.h"
+#include "workstation/core/ports/modulelauncher.h"
+#include "workstation/core/services/coreservices.h"
+#include "workstation/core/settings/adminmode.h"
+#include "workstation/core/settings/workstationsettings.h"
+#include "workstation/payments/receiptsubsystem.h"
+#include "workstation/payments/widgets/paymentmenuactions.h"
+#include "workstation/payments/widgets/tformpayin.h"
+
+#include "testsupport/demoschema.h"
+#include "testsupport/scriptedui.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace workstation {
+namespace {
+
+const QString kOperName = QStringLiteral("Тест окна платежа");
+
+struct FakeCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, MainWindowService, ProgramControl {
+    bool SendPacket(const common::ModulePacket& packet) override
+    {
+        sent.push_back(packet);
+        return true;
+    }
+    bool IsModuleConnected(int) const override { return true; }
+    void Record(int, const QString&) override {}
+    void Trace(const QString&) override {}
+    DbConnection& Main() override { return main; }
+    DbConnection& Tlg() override { return tlg; }
+    DbQuery& PaymentTypes() override { return payTypes; }
+    const WorkstationSettings& Settings() const override { return settings; }
+    const QString& SettingsPath() const override { return path; }
+    void SetUseCash(bool useCash) override { settings.useCash = useCash; }
+    void SetStatusText(int, const QString&) override {}
+    void BlockUserInput() override {}
+    void UnblockUserInput() override {}
+    void EnableCashMenus() override {}
+    void SaveJournals() override {}
+    bool FirstActivationPending() const override { return false; }
+    void SetUpdateTimerEnabled(bool) override {}
+    void ShowStatus(const QString&) override {}
+    void ShutdownModules() override {}
+    void TerminateForUpdate() override {}
+
+    std::vector<common::ModulePacket> sent;
+    DbConnection main;
+    DbConnection tlg;
+    DbQuery payTypes{&main};
+    WorkstationSettings settings;
+    QString path;
+};
+
+class TFormPayInTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_db = testsupport::PrivateDb::fromEnvironment();
+        if (s_db)
+            s_loaded = testsupport::loadDemoSchema(*s_db);
+    }
+
+    void SetUp() override
+    {
+        if (!s_db)
+            GTEST_SKIP() << "no private database server";
+        ASSERT_TRUE(s_loaded);
+        test::pointAtPrivateDb(m_fake.main, *s_db, QStringLiteral("winzelk"));
+        m_fake.main.connect();
+        m_fake.settings.useCash = true;
+        m_fake.settings.workPlaceDepart = 1;
+        m_fake.settings.workPlaceNumber = 1;
+        m_fake.payTypes.setSql(QStringLiteral("select t1.*, t2.name as unit_name, t1.refund&2 as partial_refund, "
+                                              "t1.refund&1 as full_refund from paytypes as t1 left join units as t2 on "
+                                              "t1.unit=t2.id where t1.receive != 0 order by t1.significance desc, t1.code"));
+        m_fake.payTypes.open();
+        m_cash = std::make_shared<CashSubsystem>(m_core, CashHooks{});
+        m_receipts = std::make_shared<ReceiptSubsystem>(m_core, nullptr, nullptr);
+        m_actions = std::make_unique<PaymentMenuActions>(m_core, m_receipts, m_cash, false);
+    }
+
+    void TearDown() override
+    {
+        if (TFormPay_In* form = FormPay_In())
+            form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (m_fake.main.connected())
+            m_fake.main.execute(QStringLiteral("delete from payments where client_name like 'Тест окна%'"));
+    }
+
+    TFormPay_In* open(int code)
+    {
+        EXPECT_TRUE(m_fake.payTypes.locate(QStringLiteral("code"), QString::number(code)));
+        return TFormPay_In::OpenPayIn(m_actions->Services(), nullptr, 0, 0);
+    }
+
+    QString field(int id, const QString& name)
+    {
+        const DbResult result = m_fake.main.execute(QStringLiteral("select ") + name
+                                                    + QStringLiteral(" from payments where id = ") + QString::number(id));
+        return result.rows.empty() ? QStringLiteral("<no row>") : result.rows.front().front().value_or("NULL");
+    }
+
+    static inline std::optional<testsupport::PrivateDb> s_db;
+    static inline bool s_loaded = false;
+    testsupport::ScopedScriptedUi m_ui;
+    FakeCore m_fake;
+    AdminMode m_admin;
+    ProcessModuleLauncher m_launcher;
+    CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake};
+    std::shared_ptr<CashSubsystem> m_cash;
+    std::shared_ptr<ReceiptSubsystem> m_receipts;
+    std::unique_ptr<PaymentMenuActions> m_actions;
+};
+
+TEST_F(TFormPayInTest, CopyingForAnOrganisationIsStoredWithVatAndItsReceiptAsked)
+{
+    TFormPay_In* form = open(20);
+    ASSERT_NE(nullptr, form);
+    EXPECT_EQ(form, FormPay_In());
+    EXPECT_EQ(QStringLiteral("Ксерокопирование"), form->windowTitle());
+    form->Client()->setCurrentIndex(form->Client()->findText(QStringLiteral("Орг.")));
+    form->Attribute()->setText(QStringLiteral("3"));
+    EXPECT_EQ(QStringLiteral("17.70"), form->edForPay()->text()); // 3 x 5.00 and 18% VAT
+    EXPECT_TRUE(form->btnOK()->isEnabled());
+
+    // Cash typed short of the sum holds the button back; enough shows the change.
+    form->edNal()->setText(QStringLiteral("10.00"));
+    form->edNal()->setModified(true);
+    form->UpdateChange();
+    form->CheckEnableOK();
+    EXPECT_FALSE(form->btnOK()->isEnabled());
+    form->edNal()->setText(QStringLiteral("20.53"));
+    form->edNal()->setModified(true);
+    form->UpdateChange();
+    form->CheckEnableOK();
+    EXPECT_EQ(QStringLiteral("2.83"), form->edChange()->text());
+    ASSERT_TRUE(form->btnOK()->isEnabled());
+
+    m_actions->Globals().clientName = QStringLiteral("Тест окна: ООО \"Д'Артаньян\"");
+    form->CB_PrintCheck()->setChecked(true);
+    form->btnOK()->click();
+    const int id = m_actions->Globals().LastPaymentId;
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(QStringLiteral("1500"), field(id, QStringLiteral("pay_cost")));
+    EXPECT_EQ(QStringLiteral("270"), field(id, QStringLiteral("pay_nnds")));
+    EXPECT_EQ(QStringLiteral("2"), field(id, QStringLiteral("client_type")));
+    EXPECT_EQ(QStringLiteral("3"), field(id, QStringLiteral("pay_attribute")));
+    EXPECT_EQ(QStringLiteral("4"), field(id, QStringLiteral("nominal_id")));
+    EXPECT_EQ(QStringLiteral("Тест окна: ООО \"Д'Артаньян\""), field(id, QStringLiteral("client_name")));
+    ASSERT_EQ(3u, m_fake.sent.size());
+    EXPECT_EQ(204, m_fake.sent[0].command());
+    EXPECT_EQ(id, m_fake.sent[0].word(24));
+    EXPECT_EQ(401, m_fake.sent[1].command());
+    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join(u'\n').toStdString();
+}
+
+TEST_F(TFormPayInTest, MobilePaymentWaitsForTenDigitsOfPhone)
+{
+    TFormPay_In* form = open(40);
+    ASSERT_NE(nullptr, form);
+    EXPECT_TRUE(form->Phone()->isEnabled());
+    EXPECT_FALSE(form->Account()->isEnabled());
+    form->Phone()->setText(QStringLiteral("891312345"));
+    form->CheckEnableOK();
+    EXPECT_FALSE(form->btnOK()->isEnabled());
+    form->Phone()->setText(QStringLiteral("8913123456"));
+    form->CheckEnableOK();
+    EXPECT_TRUE(form->btnOK()->isEnabled());
+    form->close();
+}
+
+TEST_F(TFormPayInTest, AttributeQuotesAreRemovedAsTyped)
+{
+    TFormPay_In* form = open(20);
+    ASSERT_NE(nullptr, form);
+    form->Attribute()->setText(QStringLiteral("1\"2'3\""));
+    EXPECT_EQ(QStringLiteral("123"), form->Attribute()->text());
+    form->close();
+}
+
+} // namespace
+} // namespace workstation

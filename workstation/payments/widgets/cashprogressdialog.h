@@ -1,0 +1,22 @@
+#pragma once
+
+#include "workstation/payments/tcash.h"
+
+namespace workstation {
+
+// The X report's progress window: TProgressForm, modal until the answer or its
+// time-out. `tickMs` 0 keeps the window's own tick.
+class CashProgressDialog : public CashProgressWindow {
+public:
+    explicit CashProgressDialog(int tickMs = 0)
+        : m_tickMs(tickMs)
+    {
+    }
+    void Show(const QString& caption, int wait, IProgressExchange& exchange) override;
+    void Close() override;
+
+private:
+    int m_tickMs;
+};
+
+} // namespace workstation

@@ -1,0 +1,100 @@
+#include "workstation/payments/widgets/paymentmenuactions.h"
+
+#include "platform/uiservice.h"
+#include "workstation/cash/cashsubsystem.h"
+#include "workstation/core/db/dberror.h"
+#include "workstation/core/db/dbquery.h"
+#include "workstation/core/services/coreservices.h"
+#include "workstation/payments/receiptsubsystem.h"
+#include "workstation/payments/servicemenu.h"
+#include "workstation/payments/widgets/tformpayin.h"
+
+#include <QCursor>
+#include <QMenu>
+#include <QWidget>
+
+namespace workstation {
+
+namespace {
+
+void addItems(QMenu& menu, const std::vector<std::shared_ptr<ServiceMenuItem>>& items)
+{
+    for (const auto& item : items) {
+        if (item->isGroup()) {
+            addItems(*menu.addMenu(item->caption), item->children);
+            continue;
+        }
+        QAction* action = menu.addAction(item->caption);
+        action->setData(item->tag);
+    }
+}
+
+} // namespace
+
+PaymentMenuActions::PaymentMenuActions(const CoreServices& core, std::shared_ptr<ReceiptSubsystem> receipts,
+                                       std::shared_ptr<CashSubsystem> cash, bool dialogs)
+    : m_core(core)
+    , m_receipts(std::move(receipts))
+    , m_cash(std::move(cash))
+    , m_dialogs(dialogs)
+{
+}
+
+PaymentEntryServices PaymentMenuActions::Services()
+{
+    return PaymentEntryServices{m_core.connections.Main(),
+                                m_core.connections.PaymentTypes(),
+                                m_core.settings,
+                                m_core.modules,
+                                m_core.journal,
+                                &m_receipts->Logger(),
+                                m_cash->Record(),
+                                m_cash->Cash(),
+                                m_cash->Shift(),
+                                m_receipts->Cash(),
+                                m_receipts->Telegrams(),
+                                m_receipts->PaymentsList(),
+                                m_globals,
+                                m_scripts};
+}
+
+bool PaymentMenuActions::Payments(QWidget* mainWindow)
+{
+    DbQuery& payTypes = m_core.connections.PaymentTypes();
+    try {
+        if (!payTypes.active())
+            payTypes.open();
+    } catch (const DbError&) {
+        platform::ui().messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка выборки списка типов платежей!!!"),
+                                  platform::MsgIcon::Error, platform::MsgOk);
+        return true;
+    }
+    std::vector<ServiceRow> rows;
+    const int nameField = payTypes.fieldIndex(QStringLiteral("name"));
+    const int codeField = payTypes.fieldIndex(QStringLiteral("code"));
+    for (int row = 0; row < payTypes.recordCount(); ++row)
+        rows.push_back({payTypes.valueAt(row, nameField), payTypes.valueAt(row, codeField).toInt()});
+    if (!m_dialogs)
+        return true;
+    QMenu menu(mainWindow);
+    menu.setObjectName(QStringLiteral("MService"));
+    addItems(menu, BuildServiceMenu(rows));
+    const QAction* chosen = menu.exec(QCursor::pos());
+    if (chosen)
+        ServiceItemClick(mainWindow, chosen->data().toInt());
+    return true;
+}
+
+void PaymentMenuActions::ServiceItemClick(QWidget* owner, int code)
+{
+    DbQuery& payTypes = m_core.connections.PaymentTypes();
+    if (!payTypes.locate(QStringLiteral("code"), QString::number(code)))
+        return;
+    TFormPay_In* form = TFormPay_In::OpenPayIn(Services(), owner, 0, 0);
+    if (form && m_dialogs)
+        form->exec();
+    else if (form)
+        form->close();
+}
+
+} // namespace workstation

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "workstation/core/ports/menuactionsport.h"
+#include "workstation/payments/payinprocess.h"
+#include "workstation/payments/paymententryservices.h"
+
+#include <memory>
+
+namespace workstation {
+
+class CashSubsystem;
+class ReceiptSubsystem;
+struct CoreServices;
+
+// "Платежи": until the payments list exists, the menu of pay types pops up and an
+// item opens the payment window for a new payment.
+class PaymentMenuActions : public MenuActionsPort {
+public:
+    // Without dialogs (UI_LOG) the menu and the window count as cancelled.
+    PaymentMenuActions(const CoreServices& core, std::shared_ptr<ReceiptSubsystem> receipts, std::shared_ptr<CashSubsystem> cash,
+                       bool dialogs);
+
+    bool Payments(QWidget* mainWindow) override;
+
+    // ServiceItemClick: positions the pay types on `code` and runs the payment window.
+    void ServiceItemClick(QWidget* owner, int code);
+
+    PaymentEntryServices Services();
+    PaymentGlobals& Globals() { return m_globals; }
+
+private:
+    const CoreServices& m_core;
+    std::shared_ptr<ReceiptSubsystem> m_receipts;
+    std::shared_ptr<CashSubsystem> m_cash;
+    bool m_dialogs;
+    PaymentGlobals m_globals;
+    PayFieldScripts m_scripts; // no field scripts yet
+};
+
+} // namespace workstation

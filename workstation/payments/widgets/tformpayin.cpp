@@ -1,0 +1,719 @@
+#include "workstation/payments/widgets/tformpayin.h"
+
+#include "workstation/payments/widgets/tformpayinlayout.h"
+
+#include "platform/uiservice.h"
+#include "workstation/cash/framework/cashlogger.h"
+#include "workstation/cash/register/cashregister.h"
+#include "workstation/cash/shift/worksmena.h"
+#include "workstation/cash/widgets/tfrmwait.h"
+#include "workstation/cash/workplace/workplacerecord.h"
+#include "workstation/core/db/dberror.h"
+#include "workstation/core/journal/cprotocol.h"
+#include "workstation/core/services/modulesender.h"
+#include "workstation/core/services/startupsettings.h"
+#include "workstation/core/services/workjournal.h"
+#include "workstation/core/settings/workstationsettings.h"
+#include "workstation/payments/payinprocess.h"
+#include "workstation/payments/payinrules.h"
+#include "workstation/payments/paymentslisthook.h"
+#include "workstation/payments/paytransaction.h"
+#include "workstation/telegrams/services/tlgworkplace.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace workstation {
+
+using namespace payinlayout;
+
+namespace {
+
+TFormPay_In* g_formPayIn = nullptr;
+
+const QString kErrorCaption = QStringLiteral("Ошибка");
+constexpr int kTelegramSaved = 1;
+constexpr int kCashSource = 1;
+constexpr int kIccSource = 2;
+constexpr int kUnlimitedLength = 32767;
+constexpr int kMinWidthTelegram = 560;
+constexpr int kMinWidthPayments = 489;
+constexpr int kGridLabelWidth = 200;
+
+void errorBox(const QString& text)
+{
+    platform::ui().messageBox(kErrorCaption, text, platform::MsgIcon::Error, platform::MsgOk);
+}
+
+int maxLengthOf(int length)
+{
+    return length > 0 ? length : kUnlimitedLength;
+}
+
+} // namespace
+
+TFormPay_In* FormPay_In()
+{
+    return g_formPayIn;
+}
+
+TFormPay_In::TFormPay_In(const PaymentEntryServices& services, QWidget* owner)
+    : QDialog(owner)
+    , TBaseForm(this)
+    , m_services(services)
+    , m_zClient(&services.connection)
+    , m_zSource(&services.connection)
+    , m_zNominals(&services.connection)
+    , m_zSelectedServices(&services.connection)
+    , m_zListNominals(&services.connection)
+{
+    setObjectName(QStringLiteral("FormPay_In"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildControls();
+    g_formPayIn = this;
+}
+
+TFormPay_In::~TFormPay_In()
+{
+    // The price list's controls go before the panel that holds them.
+    m_priceList.reset();
+    if (g_formPayIn == this)
+        g_formPayIn = nullptr;
+}
+
+TFormPay_In* TFormPay_In::OpenPayIn(const PaymentEntryServices& services, QWidget* owner, int mode, int origin)
+{
+    services.globals.LastPaymentId = 0;
+    services.globals.PayOrigin = origin;
+    if (services.settings.Settings().useCash && !services.modules.IsModuleConnected(common::hubmodule::kCash)
+        && origin != kTelegramSaved)
+        platform::ui().messageBox(kErrorCaption, QStringLiteral("Кассовый модуль не запущен или отсутствует соединение!"),
+                                  platform::MsgIcon::None, platform::MsgOk);
+    TFormPay_In* form = g_formPayIn ? g_formPayIn : new TFormPay_In(services, owner);
+    if (form->prepare(mode, origin))
+        return form;
+    // A window that could not be prepared goes at once; the reference with it.
+    g_formPayIn = nullptr;
+    form->deleteLater();
+    return nullptr;
+}
+
+bool TFormPay_In::prepare(int mode, int origin)
+{
+    m_mode = static_cast<RefundMode>(mode);
+    m_origin = origin;
+    const bool telegram = origin != 0;
+    m_summsPanel->setVisible(origin == 0 || origin == 2);
+    m_grid->setVisible(telegram);
+    setMinimumWidth(telegram ? kMinWidthTelegram : kMinWidthPayments);
+    m_sourcesPanel->setVisible(origin != kTelegramSaved);
+    m_printCheck->setVisible(origin != kTelegramSaved);
+
+    if (telegram && !openTelegramPayType())
+        return false;
+
+    DbQuery& payTypes = m_services.payTypes;
+    const bool refund = m_mode != RefundMode::Payment;
+    if (refund && m_services.payments.IsOpen())
+        m_refunded = m_services.payments.CurrentPayment();
+    if (!refund) {
+        setWindowTitle(payTypes.value(QStringLiteral("name")));
+        m_lblForPay->setText(QStringLiteral("К оплате"));
+    } else {
+        const QString name = m_refunded ? m_refunded->name : QString();
+        setWindowTitle((m_mode == RefundMode::Full ? QStringLiteral("Полный возврат: ") : QStringLiteral("Частичный возврат: "))
+                       + name);
+        m_lblForPay->setText(QStringLiteral("К возврату"));
+        if (m_refunded)
+            payTypes.locate(QStringLiteral("code"), QString::number(m_refunded->payCode));
+        m_sourcesPanel->setEnabled(false);
+        m_sourcesPanel->hide();
+        setGreyed(m_edNal, false);
+    }
+    if (!refund && origin == 0)
+        m_services.scripts.Load(m_services.connection, payTypes.value(QStringLiteral("code")).toInt());
+    SetupPayType();
+    if (!LoadClients())
+        return false;
+    SetupPhone();
+    SetupAccount();
+    SetupAttribute();
+    SetupNominal();
+    m_lblPrice->clear();
+    if (!m_zClient.active())
+        return false;
+    m_edNNDS->setEnabled(false);
+    if (!LoadPaySources())
+        return false;
+    if (m_priceList && m_mode != RefundMode::Full)
+        m_priceList->SetNdsFlag(clientSignificance());
+    CheckEnableOK();
+    return true;
+}
+
+bool TFormPay_In::openTelegramPayType()
+{
+    DbQuery& payTypes = m_services.payTypes;
+    try {
+        if (!payTypes.active())
+            payTypes.open();
+    } catch (const DbError&) {
+        errorBox(QStringLiteral("Ошибка выборки списка типов платежей!!!"));
+        return false;
+    }
+    if (!payTypes.locate(QStringLiteral("code"), QString::number(TlgPayTypeCode))) {
+        platform::ui().showMessage(
+            QString(), QStringLiteral("Ошибка.Не удалось найти вид платежа с кодом ") + QString::number(TlgPayTypeCode));
+        return false;
+    }
+    return true;
+}
+
+void TFormPay_In::SetupPayType()
+{
+    DbQuery& payTypes = m_services.payTypes;
+    const auto read = [&payTypes](const char* field) { return payTypes.value(QString::fromLatin1(field)).toInt(); };
+    m_attrLength = m_attrInput = m_receive = m_phoneLength = m_phoneInput = m_accountLength = m_dateIntervalInput = 0;
+    m_paySources = 0;
+    if (m_mode != RefundMode::Payment) {
+        if (m_refunded) {
+            m_receive = m_refunded->clientType;
+            m_attrFieldName = m_refunded->attrFieldName;
+        }
+        LoadNominals();
+        m_printCheck->setEnabled(false);
+    } else {
+        m_attrLength = read("attr_length");
+        m_attrInput = read("attr_input");
+        m_receive = read("receive");
+        m_phoneLength = read("phone_length");
+        m_phoneInput = read("phone_input");
+        m_accountLength = read("account_length");
+        m_attrFieldName = payTypes.value(QStringLiteral("attr_field_name"));
+        m_dateIntervalInput = read("date_interval_input");
+        LoadNominals();
+        m_paySources = read("pay_sources");
+        m_printCheck->setEnabled(true);
+    }
+    m_sendToDb = read("send_to_DB");
+
+    m_priceList.reset();
+    int tabOrder = 0;
+    PriceListSetup setup;
+    setup.payTypes = &m_zSelectedServices;
+    setup.nominals = &m_zListNominals;
+    setup.code = read("code");
+    setup.refundMode = m_mode;
+    setup.panel = m_origin == 0 ? m_pricePanel.get() : nullptr;
+    setup.tabOrder = &tabOrder;
+    setup.priceLabel = m_summaLabel.get();
+    setup.left = kPriceLeft;
+    setup.costLeft = kPriceCostLeft;
+    setup.right = kPriceRight;
+    setup.top = kPriceTop;
+    setup.displays = {m_sumField.get(), m_discountBox.get(), m_afterDiscountField.get(), m_ndsField.get(), m_toPayField.get()};
+    setup.fixedSums = m_mode == RefundMode::Full;
+    setup.messages = &m_messages;
+    m_priceList = std::make_unique<PAY_DATA_LIST>(setup);
+    if (m_mode == RefundMode::Full && m_refunded)
+        m_priceList->SetFixedSums(m_refunded->cost, m_refunded->nds);
+    m_lblSumm->setVisible(m_cuSumm->isVisibleTo(m_summsPanel));
+
+    const bool dates = m_dateIntervalInput != 0;
+    m_dates->setEnabled(dates);
+    if (dates)
+        m_endDate->setDate(QDate::currentDate());
+}
+
+bool TFormPay_In::LoadNominals()
+{
+    const int code = m_mode != RefundMode::Payment && m_refunded ? m_refunded->payCode
+                                                                 : m_services.payTypes.value(QStringLiteral("code")).toInt();
+    try {
+        m_zNominals.close();
+        m_zNominals.setSql(QStringLiteral("select nominal,name from nominals where code = ") + QString::number(code));
+        m_zNominals.open();
+    } catch (const DbError&) {
+        errorBox(QStringLiteral("Ошибка выборки номиналов!!!"));
+        m_nominalCount = 0;
+        return false;
+    }
+    m_nominalCount = m_zNominals.recordCount();
+    return true;
+}
+
+bool TFormPay_In::LoadClients()
+{
+    try {
+        m_zClient.close();
+        m_zClient.setSql(QStringLiteral("select id, name, short_name, significance from clienttypes where (significance &")
+                         + QString::number(m_receive) + QStringLiteral(") > 0"));
+        m_zClient.open();
+    } catch (const DbError&) {
+        errorBox(QStringLiteral("Ошибка выборки списка клиентов!!!"));
+        return false;
+    }
+    const QSignalBlocker blocker(m_client);
+    m_client->clear();
+    m_zClient.first();
+    for (int row = 0; row < m_zClient.recordCount(); ++row) {
+        m_client->addItem(m_zClient.valueAt(row, m_zClient.fieldIndex(QStringLiteral("short_name"))),
+                          m_zClient.valueAt(row, m_zClient.fieldIndex(QStringLiteral("id"))).toInt());
+    }
+    if (m_mode != RefundMode::Payment) {
+        const int index = m_refunded ? m_client->findData(m_refunded->clientType) : -1;
+        m_client->setCurrentIndex(index);
+        m_client->setEnabled(false);
+    } else {
+        m_client->setCurrentIndex(m_client->count() > 0 ? 0 : -1);
+        m_client->setEnabled(m_client->count() > 1);
+    }
+    if (m_client->currentIndex() >= 0)
+        m_zClient.setRecNo(m_client->currentIndex() + 1);
+    m_lblClient->setEnabled(m_client->isEnabled());
+    return true;
+}
+
+int TFormPay_In::clientSignificance() const
+{
+    if (m_client->currentIndex() < 0)
+        return 0;
+    return m_zClient.valueAt(m_client->currentIndex(), m_zClient.fieldIndex(QStringLiteral("significance"))).toInt();
+}
+
+bool TFormPay_In::SetupPhone()
+{
+    m_phone->setMaxLength(maxLengthOf(m_phoneLength));
+    if (m_mode != RefundMode::Payment) {
+        if (m_refunded && m_refunded->phone)
+            m_phone->setText(RemoveChars(*m_refunded->phone, QStringLiteral("-")));
+        m_phone->setEnabled(false);
+    } else {
+        m_phone->setEnabled(m_phoneLength != 0 && (clientSignificance() & m_phoneInput) != 0);
+    }
+    m_lblPhone->setEnabled(m_phone->isEnabled());
+    return true;
+}
+
+bool TFormPay_In::SetupAccount()
+{
+    if (m_mode != RefundMode::Payment) {
+        if (m_refunded)
+            m_account->setText(m_refunded->account.value_or(QString()));
+        m_account->setEnabled(false);
+    } else {
+        m_account->setEnabled(m_accountLength != 0);
+        m_account->setMaxLength(maxLengthOf(m_accountLength));
+    }
+    m_lblAccount->setEnabled(m_account->isEnabled());
+    return true;
+}
+
+bool TFormPay_In::SetupAttribute()
+{
+    m_lblCardNum->setText(m_attrFieldName);
+    if (m_mode != RefundMode::Payment) {
+        if (m_refunded)
+            m_attribute->setText(m_refunded->attribute.value_or(QString()));
+        m_attribute->setEnabled(m_mode == RefundMode::Partial);
+    } else {
+        m_attribute->setMaxLength(maxLengthOf(m_attrLength));
+        m_attribute->setEnabled((clientSignificance() & m_attrInput) != 0 && !m_lblCardNum->text().isEmpty());
+    }
+    m_lblCardNum->setEnabled(m_attribute->isEnabled());
+    return true;
+}
+
+bool TFormPay_In::SetupNominal()
+{
+    if (m_nominalCount > 0)
+        m_lblSumma->setText(QStringLiteral("Номинал"));
+    if (m_mode == RefundMode::Full && m_attribute->text().isEmpty() && m_priceList && m_refunded)
+        m_priceList->SetCount(m_priceList->GetCode(), m_refunded->cost);
+    m_edChange->setEnabled(m_lblSumma->isEnabled());
+    m_edNal->setEnabled(m_edNal->isEnabled() && m_lblSumma->isEnabled());
+    return true;
+}
+
+bool TFormPay_In::LoadPaySources()
+{
+    const bool refund = m_mode != RefundMode::Payment;
+    std::vector<int> ids;
+    try {
+        m_zSource.close();
+        m_zSource.setSql(refund ? QStringLiteral("select id, name, significance from paysource")
+                                : QStringLiteral("select id, name, significance from paysource where (significance & ")
+                                 + QString::number(m_paySources) + QStringLiteral(") > 0"));
+        m_zSource.open();
+        const int idField = m_zSource.fieldByName(QStringLiteral("id")).index();
+        for (int row = 0; row < m_zSource.recordCount(); ++row)
+            ids.push_back(m_zSource.valueAt(row, idField).toInt());
+    } catch (const DbError&) {
+        errorBox(QStringLiteral("Ошибка выборки списка форм оплаты!!!"));
+        return false;
+    }
+    const QSignalBlocker blocker(m_source);
+    m_source->clear();
+    for (int row = 0; row < m_zSource.recordCount(); ++row)
+        m_source->addItem(m_zSource.valueAt(row, m_zSource.fieldIndex(QStringLiteral("name"))));
+    m_source->setCurrentIndex(refund ? (ids.empty() ? -1 : 0) : (ids.empty() ? -1 : PreselectedPaySource(ids)));
+    SourceSelect();
+    if (refund || ids.size() == 1)
+        m_source->setEnabled(false);
+    return true;
+}
+
+int TFormPay_In::paySourceId() const
+{
+    const int index = m_source->currentIndex();
+    if (index < 0)
+        return 0;
+    return m_zSource.valueAt(index, m_zSource.fieldIndex(QStringLiteral("id"))).toInt();
+}
+
+void TFormPay_In::SourceSelect()
+{
+    m_edNal->clear();
+    if (m_source->currentIndex() >= 0)
+        m_zSource.setRecNo(m_source->currentIndex() + 1);
+    switch (paySourceId()) {
+    case kCashSource:
+        m_lSourceNumber->hide();
+        m_sourceNumber->hide();
+        m_edNal->setEnabled(m_mode == RefundMode::Payment);
+        UpdateChange();
+        CheckEnableOK();
+        break;
+    case kIccSource:
+        m_edNal->setEnabled(false);
+        m_lSourceNumber->hide();
+        m_sourceNumber->hide();
+        // No balance of a place can be read here: the first source is taken instead.
+        fallBackToFirstSource();
+        break;
+    default:
+        break;
+    }
+}
+
+void TFormPay_In::fallBackToFirstSource()
+{
+    // When the first source is itself the balance, taking it again would loop.
+    if (m_sourceFallbackDone) {
+        CheckEnableOK();
+        return;
+    }
+    m_sourceFallbackDone = true;
+    m_source->setCurrentIndex(m_source->count() > 0 ? 0 : -1);
+    SourceSelect();
+    CheckEnableOK();
+}
+
+void TFormPay_In::UpdateChange()
+{
+    const CashChange change = PayInChange(m_edNal->text(), m_toPay);
+    m_cashGiven = change.given;
+    m_change = change.change;
+    m_edChange->setText(ChangeText(m_change));
+}
+
+bool TFormPay_In::RefundLimitOk()
+{
+    const bool listOpen = m_services.payments.IsOpen() && m_refunded.has_value();
+    const std::int64_t refundedCost = m_refunded ? m_refunded->cost : 0;
+    const std::int64_t cost = m_priceList ? m_priceList->GetCost() : 0;
+    if (!PayInRefundLimitOk(m_zClient.active(), m_mode, listOpen, refundedCost, cost))
+        return false;
+    m_edForPay->setEnabled(false);
+    m_edChange->setEnabled(false);
+    return true;
+}
+
+void TFormPay_In::CheckEnableOK()
+{
+    if (m_origin == kTelegramSaved) {
+        m_btnOK->setEnabled(true);
+        return;
+    }
+    if (m_priceList) {
+        m_priceList->RecalcSums();
+        m_toPay = m_priceList->GetTotal();
+    } else {
+        m_directCost = 0;
+    }
+    PayInControls c;
+    c.payOrigin = m_origin;
+    c.phoneEnabled = m_phone->isEnabled();
+    c.phoneLength = int(m_phone->text().size());
+    c.phoneMaxLength = m_phoneLength;
+    c.accountEnabled = m_account->isEnabled();
+    c.accountEmpty = m_account->text().isEmpty();
+    c.attributeEnabled = m_attribute->isEnabled();
+    c.hasPriceList = m_priceList != nullptr;
+    c.attributeValid = m_priceList && m_priceList->IsAttributeValid();
+    c.directCost = m_directCost;
+    c.cashEditEnabled = m_edNal->isEnabled();
+    c.cashEdited = m_edNal->isModified();
+    c.paySource = paySourceId();
+    c.cashGiven = m_cashGiven;
+    c.toPay = m_toPay;
+    c.refundLimitOk = RefundLimitOk();
+    c.clientChosen = m_client->currentIndex() >= 0;
+    m_btnOK->setEnabled(PayInEnableOK(c));
+}
+
+void TFormPay_In::SetDirectAmount(int payCode, std::int64_t cost, std::int64_t nds)
+{
+    m_directCode = payCode;
+    m_directCost = cost;
+    m_directNds = nds;
+}
+
+void TFormPay_In::AddPriceRow(const QString& label, const QString& value)
+{
+    const int row = m_grid->rowCount();
+    m_grid->setRowCount(row + 1);
+    m_grid->setItem(row, 0, new QTableWidgetItem(label));
+    m_grid->setItem(row, 1, new QTableWidgetItem(value));
+    Panel_PricesResize();
+}
+
+void TFormPay_In::SetAttribute(const QString& text)
+{
+    m_attribute->setText(text);
+}
+
+void TFormPay_In::Panel_PricesResize()
+{
+    if (m_origin == 0)
+        return;
+    const int rowHeight = m_grid->verticalHeader()->defaultSectionSize();
+    const int top = 2;
+    m_grid->setGeometry(top, top, m_pricesPanel->width() - 2 * top, m_grid->rowCount() * rowHeight + 2);
+    m_grid->setColumnWidth(0, kGridLabelWidth);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_pricesPanel->setMinimumHeight(m_grid->height() + 4 * top);
+}
+
+void TFormPay_In::ClientChanged()
+{
+    if (m_client->currentIndex() >= 0)
+        m_zClient.setRecNo(m_client->currentIndex() + 1);
+    if (m_mode == RefundMode::Payment) {
+        SetupAttribute();
+        SetupPhone();
+        if (m_priceList)
+            m_priceList->SetNdsFlag(clientSignificance());
+    }
+    CheckEnableOK();
+}
+
+void TFormPay_In::PhoneEnter()
+{
+    if (m_mode == RefundMode::Payment) {
+        const QString prefix = m_services.record.Info().mphonePrefix;
+        if (m_phone->isEnabled() && m_phone->text().trimmed().isEmpty())
+            m_phone->setText(prefix);
+        else if (!m_phone->isEnabled())
+            m_phone->clear();
+    }
+    m_phone->deselect();
+    m_phone->end(false);
+}
+
+void TFormPay_In::Phone_Exit()
+{
+    if (m_mode == RefundMode::Payment) {
+        // The prefix alone is no phone number.
+        if (m_phone->isEnabled() && m_phone->text().trimmed() == m_services.record.Info().mphonePrefix.trimmed())
+            m_phone->clear();
+        if (!m_phone->text().isEmpty()) {
+            if (m_services.settings.Settings().debug != 0)
+                m_services.journal.Record(kRecordMessage, QStringLiteral("Вызываем GetCommandByElement(Sender) из Phone_Exit()"));
+            m_services.scripts.GetCommandByElement(m_phone->objectName());
+        }
+    }
+    CheckEnableOK();
+}
+
+void TFormPay_In::AccountExit()
+{
+    if (m_mode == RefundMode::Payment && !m_account->text().isEmpty()) {
+        if (m_services.settings.Settings().debug != 0)
+            m_services.journal.Record(kRecordMessage, QStringLiteral("Вызываем GetCommandByElement(Sender) из Account_Exit()"));
+        m_services.scripts.GetCommandByElement(m_account->objectName());
+    }
+    CheckEnableOK();
+}
+
+void TFormPay_In::AttributeChange()
+{
+    // Quotes would end up in the statement: each change removes one, double quotes first.
+    if (const auto unquoted = AttributeWithoutFirstQuote(m_attribute->text())) {
+        m_attribute->setText(*unquoted);
+        return;
+    }
+    if (!m_priceList)
+        return;
+    m_btnOK->setEnabled(false);
+    m_priceList->SetAttributeText(m_attribute->text());
+    UpdateChange();
+    CheckEnableOK();
+    checkToNext(m_attribute);
+}
+
+void TFormPay_In::AttributeExit()
+{
+    if (m_btnCancel->hasFocus())
+        return;
+    if (m_priceList)
+        m_priceList->SetAttributeText(m_attribute->text());
+    if (m_mode == RefundMode::Payment && !m_attribute->text().isEmpty())
+        m_services.scripts.GetCommandByElement(m_attribute->objectName());
+    UpdateChange();
+    CheckEnableOK();
+}
+
+void TFormPay_In::checkToNext(QLineEdit* edit)
+{
+    if (edit->hasFocus() && edit->maxLength() > 0 && edit->maxLength() != kUnlimitedLength
+        && edit->text().size() >= edit->maxLength())
+        focusNextChild();
+}
+
+bool TFormPay_In::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn && watched == m_phone)
+        PhoneEnter();
+    if (event->type() == QEvent::FocusOut) {
+        if (watched == m_phone)
+            Phone_Exit();
+        else if (watched == m_account)
+            AccountExit();
+        else if (watched == m_attribute)
+            AttributeExit();
+        else if (watched == m_edNal) {
+            UpdateChange();
+            CheckEnableOK();
+        } else if (watched == m_client || watched == m_source) {
+            if (m_mode == RefundMode::Payment)
+                m_services.scripts.GetCommandByElement(watched->objectName());
+            if (watched == m_source)
+                CheckEnableOK();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFormPay_In::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        focusNextChild();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TFormPay_In::showEvent(QShowEvent* event)
+{
+    const bool useCash = m_services.settings.Settings().useCash;
+    m_printCheck->setChecked(useCash);
+    m_printCheck->setEnabled(useCash);
+    QDialog::showEvent(event);
+}
+
+void TFormPay_In::closeEvent(QCloseEvent* event)
+{
+    // The window frees itself once closed; the next OpenPayIn starts a fresh one.
+    if (g_formPayIn == this)
+        g_formPayIn = nullptr;
+    QDialog::closeEvent(event);
+}
+
+PaymentEntry TFormPay_In::entry() const
+{
+    const OperInfo& oper = m_services.record.Info();
+    const WorkstationSettings& settings = m_services.settings.Settings();
+    DbQuery& payTypes = m_services.payTypes;
+    PaymentEntry e;
+    e.mode = m_mode;
+    e.payTypeCode = payTypes.value(QStringLiteral("code")).toInt();
+    e.sendToDb = m_sendToDb;
+    e.partialRefund = payTypes.value(QStringLiteral("partial_refund")).toInt();
+    e.depart = settings.workPlaceDepart;
+    e.wpNumber = settings.workPlaceNumber;
+    e.operId = oper.operId;
+    e.operName = oper.operName;
+    e.operDt = oper.operDt;
+    e.cashSection = oper.cashSection;
+    e.clientType = m_client->currentData().toInt();
+    e.cashId = m_services.cashRegister.m_ID;
+    e.factoryNumber = m_services.cashRegister.factoryNumber;
+    e.registrationNumber = m_services.cashRegister.registrationNumber;
+    e.smenaNumber = m_services.shift.Smena().SMENA_NUMBER;
+    e.phoneEnabled = m_phone->isEnabled();
+    e.phone = m_phone->text();
+    e.accountEnabled = m_account->isEnabled();
+    e.account = m_account->text();
+    e.attributeEnabled = m_attribute->isEnabled();
+    e.attribute = m_attribute->text();
+    e.paySource = paySourceId();
+    if (m_priceList)
+        e.nominalId = m_priceList->GetNominalId();
+    e.listOpen = m_services.payments.IsOpen() && m_refunded.has_value();
+    e.listShowsCurrentShift = m_services.payments.ShowsCurrentShift();
+    e.refunded = m_refunded;
+    return e;
+}
+
+void TFormPay_In::PayProcess()
+{
+    m_services.cashRegister.CanAccess();
+    PayInSubmit submit;
+    submit.entry = entry();
+    if (m_priceList)
+        submit.amount = {m_priceList->GetCode(), m_priceList->GetCost(), m_priceList->GetNds()};
+    else
+        submit.amount = {m_directCode != 0 ? m_directCode : submit.entry.payTypeCode, m_directCost, m_directNds};
+    submit.printCheckChecked = m_printCheck->isChecked();
+    submit.useCash = m_services.settings.Settings().useCash;
+    submit.debug = m_services.settings.Settings().debug != 0;
+    PaymentTransaction transaction(m_services.connection, m_services.journal, m_services.logger,
+                                   m_services.settings.Settings().iccDatabaseName);
+    PayInProcess process({transaction, m_services.cash, m_services.telegrams, m_services.payments, m_services.journal,
+                          m_services.logger, m_services.globals});
+    process.PayProcess(std::move(submit));
+}
+
+void TFormPay_In::btnOKClick()
+{
+    const auto trace = [this](const QString& text) {
+        if (m_services.logger)
+            m_services.logger->Log(text);
+    };
+    trace(QStringLiteral("TFormPay_In::btnOKClick: Пользователь нажал выполнить печать чекa"));
+    if (!m_wait)
+        m_wait = new TfrmWait(this);
+    m_wait->show();
+    PayProcess();
+    m_wait->close();
+    trace(QStringLiteral("TFormPay_In::btnOKClick: Завершение печати чека"));
+    accept();
+}
+
+} // namespace workstation
