@@ -3,6 +3,7 @@
 #include "workstation/cash/cashsubsystem.h"
 #include "workstation/cash/framework/cashrequests.h"
 #include "workstation/cash/report/mc12databasesaver.h"
+#include "workstation/cash/tests/ombrinlauncher.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/forms/formsettings.h"
@@ -30,6 +31,7 @@
 
 using namespace workstation;
 using namespace mainformtest;
+using workstation::tests::OmbrinLauncher;
 
 namespace {
 
@@ -63,28 +65,6 @@ public:
 
     std::map<int, QString> panels;
     bool windowEnabled = true;
-};
-
-// Starts ombrin by its full path; the test's environment tells it the hub and script.
-class OmbrinLauncher : public ModuleLauncher {
-public:
-    ~OmbrinLauncher() override
-    {
-        for (pid_t pid : m_started)
-            platform::closeProcess(pid, std::chrono::milliseconds(2000));
-    }
-    bool Start(const QString& program) override
-    {
-        if (program != QLatin1String("ombrin"))
-            return false;
-        const auto pid = platform::startProgramAt(QStringLiteral(OMBRIN_PATH));
-        if (pid)
-            m_started.push_back(*pid);
-        return pid.has_value();
-    }
-
-private:
-    std::vector<pid_t> m_started;
 };
 
 struct FixedRemains : BeginRemainsPrompt {

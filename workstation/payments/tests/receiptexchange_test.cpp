@@ -1,6 +1,7 @@
 // The payment window and the receipt exchange with the real hub, the ombrin module
 // program and the demo databases.
 #include "workstation/cash/cashsubsystem.h"
+#include "workstation/cash/tests/ombrinlauncher.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/forms/formsettings.h"
@@ -31,6 +32,7 @@
 
 using namespace workstation;
 using namespace mainformtest;
+using workstation::tests::OmbrinLauncher;
 
 namespace {
 
@@ -62,27 +64,6 @@ public:
     void OpenWorkplaceDialog() override {}
     std::int32_t MainWindowHandle() const override { return 0; }
     std::int32_t ModulePanelHandle() const override { return 0; }
-};
-
-class OmbrinLauncher : public ModuleLauncher {
-public:
-    ~OmbrinLauncher() override
-    {
-        for (pid_t pid : m_started)
-            platform::closeProcess(pid, std::chrono::milliseconds(2000));
-    }
-    bool Start(const QString& program) override
-    {
-        if (program != QLatin1String("ombrin"))
-            return false;
-        const auto pid = platform::startProgramAt(QStringLiteral(OMBRIN_PATH));
-        if (pid)
-            m_started.push_back(*pid);
-        return pid.has_value();
-    }
-
-private:
-    std::vector<pid_t> m_started;
 };
 
 class ReceiptExchangeTest : public ::testing::Test {
