@@ -19,8 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
-
 using namespace vorlink;
 using Clock = std::chrono::steady_clock;
 
@@ -136,21 +134,17 @@ std::set<QString> threadIds()
     return {ids.begin(), ids.end()};
 }
 
-// User and system time of the given threads, from /proc (clock ticks).
+// Time the given threads spent on a CPU, from the scheduler's own count (tick
+// sampling would charge a thread that wakes on the tick with whole ticks).
 double threadCpuSeconds(const std::set<QString>& ids)
 {
-    long ticks = 0;
+    qint64 nanoseconds = 0;
     for (const QString& id : ids) {
-        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(id));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // The fields after the command name, which ends with ')': utime and stime are the 12th and 13th.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 12)
-            ticks += fields[11].toLong() + fields[12].toLong();
+        QFile schedstat(QStringLiteral("/proc/self/task/%1/schedstat").arg(id));
+        if (schedstat.open(QIODevice::ReadOnly))
+            nanoseconds += schedstat.readAll().split(' ').value(0).toLongLong();
     }
-    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return static_cast<double>(nanoseconds) / 1e9;
 }
 
 // The hub client's own thread over the wait, beside the whole process (hub and
