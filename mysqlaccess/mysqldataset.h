@@ -184,6 +184,7 @@ public:
     void StoreEditedValue(TField* field, TRecInfo* buffer);
     int GetFieldStringType(const TField* field) const;
     QString GetFieldStringValues(const TField* field) const;
+    // Whether a SET or ENUM value holds this member (whole, case ignored).
     bool FieldTextContains(TField* field, const QString& text);
     bool GetIsIndexField(const TField* field) const;
 

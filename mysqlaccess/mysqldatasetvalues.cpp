@@ -8,6 +8,7 @@
 #include "mysqlaccess/utils/mysqlstrutils.h"
 #include "mysqlaccess/utils/vxstringlist.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -451,7 +452,10 @@ QString TMySQLDatasetBase::GetFieldStringValues(const TField* field) const
 
 bool TMySQLDatasetBase::FieldTextContains(TField* field, const QString& text)
 {
-    return field->AsString().toUpper().contains(text.toUpper());
+    // SET members are whole words: "a" is no member of "ab,c".
+    const QStringList members = field->AsString().split(u',');
+    return std::any_of(members.begin(), members.end(),
+                       [&text](const QString& member) { return member.compare(text, Qt::CaseInsensitive) == 0; });
 }
 
 TMySQLStringTypes TMySQLStringField::StringType()

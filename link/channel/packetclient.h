@@ -17,7 +17,9 @@ namespace vorlink {
 // The waits of the hub client; tests may shorten them.
 struct HubClientTiming {
     std::chrono::milliseconds connectRetry{200};
-    std::chrono::milliseconds idleWait{20};
+    // Posts, stops and the hub's bytes wake the thread at once; this wait only
+    // bounds an idle pass, so a long one keeps an idle client off the CPU.
+    std::chrono::milliseconds idleWait{1000};
     std::chrono::milliseconds connectTimeout{CTcpIpClient::kConnectTimeout};
 };
 

@@ -62,6 +62,19 @@ TEST_F(DatasetValues, ValuesReadBackExactly)
     EXPECT_EQ(f("computed")->AsBytes(), kBytes);
 }
 
+TEST_F(DatasetValues, SetMembersMatchWhole)
+{
+    m_ds.Edit();
+    f("v")->SetAsString(QStringLiteral("ab,c"));
+    const struct {
+        const char* member;
+        bool held;
+    } cases[] = {{"AB", true}, {"c", true}, {"a", false}, {"b,c", false}, {"", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(m_ds.FieldTextContains(f("v"), QString::fromLatin1(c.member)), c.held) << c.member;
+    m_ds.Cancel();
+}
+
 TEST_F(DatasetValues, NullAndEmptyStayApart)
 {
     // Row 1 holds an empty CHAR; row 2 NULLs everywhere; row 3 empty texts and BLOB.

@@ -59,10 +59,11 @@ public:
     }
     ~Hub() { m_server->Stop(); }
     int port() const { return m_server->port(); }
-    bool send(int command)
+    bool send(int command) { return sendTo(common::hubmodule::kLink, command); }
+    bool sendTo(int module, int command)
     {
         std::lock_guard lock(m_ui);
-        return router.SendPacket(common::ModulePacket(common::hubmodule::kHub, common::hubmodule::kLink, command));
+        return router.SendPacket(common::ModulePacket(common::hubmodule::kHub, module, command));
     }
     bool linkConnected()
     {

@@ -1,0 +1,112 @@
+#include "admin/tools/tests/guievents.h"
+#include "admin/tools/widgets/tcalcomp.h"
+#include "admin/tools/widgets/tcalform.h"
+
+#include "testsupport/scriptedui.h"
+#include "testsupport/widgetclipcheck.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace quarim;
+
+namespace {
+
+const QStringList kDays{"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"};
+const QStringList kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+TCalComp dataSheetCalendar(int day, int month, int year)
+{
+    TCalComp calendar;
+    calendar.ShowMethod = TShowMethod::smDependent;
+    calendar.NameofDays = kDays;
+    calendar.NameofMonths = kMonths;
+    calendar.Day = day;
+    calendar.Month = month;
+    calendar.Year = year;
+    return calendar;
+}
+
+// Runs Execute while the popup gets the given events as soon as it shows.
+bool executeWith(TCalComp& calendar, const std::function<void(TCalForm&)>& events)
+{
+    QTimer::singleShot(0, [&events] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* form = qobject_cast<TCalForm*>(window); form && form->isVisible())
+                events(*form);
+        }
+    });
+    return calendar.Execute();
+}
+
+} // namespace
+
+TEST(CalCompTest, KeysAndClicksPickADate)
+{
+    TCalComp calendar = dataSheetCalendar(31, 3, 2024);
+    EXPECT_TRUE(executeWith(calendar, [](TCalForm& form) {
+        test::key(&form, Qt::Key_PageUp);
+        test::key(&form, Qt::Key_Return);
+    }));
+    EXPECT_EQ(QDate(calendar.Year, calendar.Month, calendar.Day), QDate(2024, 2, 29));
+
+    // Escape gives back the date handed in; a click on a day accepts it at once.
+    EXPECT_FALSE(executeWith(calendar, [](TCalForm& form) {
+        test::key(&form, Qt::Key_Down);
+        test::key(&form, Qt::Key_Escape);
+    }));
+    EXPECT_EQ(QDate(calendar.Year, calendar.Month, calendar.Day), QDate(2024, 2, 29));
+    EXPECT_TRUE(executeWith(calendar, [](TCalForm& form) {
+        // February 2024 begins on a Thursday: column 5 of row 1 is the 1st.
+        const CalendarLayout& layout = form.Layout();
+        test::click(&form, {4 * layout.cellWidth + 5, layout.cellHeight + CalendarLayout::kTitleHeight + 5});
+    }));
+    EXPECT_EQ(QDate(calendar.Year, calendar.Month, calendar.Day), QDate(2024, 2, 1));
+
+    TCalComp wrong = dataSheetCalendar(29, 2, 1900);
+    EXPECT_THROW(wrong.Execute(), std::invalid_argument);
+}
+
+TEST(CalCompTest, PlacementAndYearStartChecks)
+{
+    QWidget editor;
+    editor.setGeometry(100, 700, 80, 20);
+    editor.show();
+    TCalComp calendar = dataSheetCalendar(1, 1, 2024);
+    calendar.CalLeft = 5;
+    calendar.CalTop = 6;
+    EXPECT_EQ(calendar.PopupPosition({150, 130}, 1000), QPoint(5, 6));
+    calendar.SetAlignControl(&editor);
+    const QPoint corner = editor.mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(calendar.PopupPosition({150, 130}, 2000), corner + QPoint(0, 20));              // below
+    EXPECT_EQ(calendar.PopupPosition({150, 130}, corner.y() + 100), corner - QPoint(0, 130)); // no room below: above
+    calendar.ShowMethod = TShowMethod::smTop;
+    EXPECT_EQ(calendar.PopupPosition({150, 130}, 2000), corner - QPoint(0, 130));
+    {
+        auto* gone = new QWidget;
+        calendar.SetAlignControl(gone);
+        delete gone;
+        EXPECT_EQ(calendar.AlignControl(), nullptr);
+    }
+
+    testsupport::ScopedScriptedUi ui;
+    EXPECT_FALSE(calendar.YearStartAt.SetStartDay(32));
+    EXPECT_FALSE(calendar.YearStartAt.SetStartMonth(0));
+    EXPECT_TRUE(calendar.YearStartAt.SetStartMonth(4));
+    EXPECT_EQ(calendar.YearStartAt.StartDay(), 1);
+    EXPECT_EQ(ui->lines,
+              (QStringList{"error\t\tInvalid day. Should be in [1..31]", "error\t\tInvalid month. Should be in [1..12]"}));
+}
+
+TEST(CalCompTest, PopupShowsItsMonthAndWeeks)
+{
+    TCalComp calendar = dataSheetCalendar(15, 1, 2017);
+    calendar.ShowWeeks = true;
+    TCalForm form;
+    calendar.SetUp(form);
+    EXPECT_EQ(form.width(), 8 * form.Layout().cellWidth + 10);
+    EXPECT_EQ(form.State().Heading(1), QStringLiteral("Su"));
+    form.show();
+    EXPECT_TRUE(testsupport::checkWindow(form, QStringLiteral("calendar")).isEmpty());
+}
