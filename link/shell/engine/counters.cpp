@@ -4,6 +4,8 @@
 #include "link/shell/engine/vumoengine.h"
 #include "platform/codepage.h"
 
+#include <algorithm>
+
 namespace vorlink {
 namespace {
 

@@ -15,11 +15,6 @@ constexpr qsizetype kIndexDigitsFrom = 3; // the 4th to 6th characters of the in
 constexpr qsizetype kPatternLength = 3;
 const QTime kDayEnd(23, 59, 59, 999);
 
-bool isInProgress(const QString& name)
-{
-    return name.contains(QStringLiteral(".tlg")) || name.contains(QStringLiteral(".rcv"));
-}
-
 std::optional<QString> readForSearch(const QString& path, bool ansi)
 {
     if (!ansi)
@@ -46,7 +41,7 @@ public:
         const QDir dir(folder);
         for (const QFileInfo& info : dir.entryInfoList({mask}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
             const QString name = info.fileName();
-            if (!name.front().isDigit() || !name.front().isLatin1() || isInProgress(name))
+            if (!isAsciiDigit(name.front()) || isInProgressName(name))
                 continue;
             const QDateTime written = info.lastModified();
             if (written < from || written > to)
@@ -100,7 +95,7 @@ QString searchNumberPattern(const QString& index)
     QString pattern(kPatternLength, u'?');
     for (qsizetype i = 0; i < kPatternLength; ++i) {
         const qsizetype at = kIndexDigitsFrom + i;
-        if (at < index.size() && index[at].isDigit() && index[at].isLatin1())
+        if (at < index.size() && isAsciiDigit(index[at]))
             pattern[i] = index[at];
     }
     return pattern;

@@ -23,11 +23,6 @@ QString timeText(const QFileInfo& info)
     return info.lastModified().time().toString(QStringLiteral("H:mm:ss"));
 }
 
-bool isInProgress(const QString& name)
-{
-    return name.contains(QStringLiteral(".tlg")) || name.contains(QStringLiteral(".rcv"));
-}
-
 QString numberCaption(const QString& name)
 {
     if (name.back().isDigit())
@@ -36,6 +31,11 @@ QString numberCaption(const QString& name)
 }
 
 } // namespace
+
+bool isInProgressName(const QString& name)
+{
+    return name.contains(QStringLiteral(".tlg")) || name.contains(QStringLiteral(".rcv"));
+}
 
 QList<TelegramListItem> ReadTelegramList(const QString& folder, bool withMarks)
 {
@@ -47,7 +47,7 @@ QList<TelegramListItem> ReadTelegramList(const QString& folder, bool withMarks)
     // The masks "*.?*": a name with an extension.
     for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("*.?*")}, filter, QDir::Name)) {
         const QString name = info.fileName();
-        if (!name.front().isDigit() || !name.front().isLatin1() || isInProgress(name))
+        if (!isAsciiDigit(name.front()) || isInProgressName(name))
             continue;
         TelegramListItem item{numberCaption(name), timeText(info), name, std::nullopt};
         if (withMarks)

@@ -8,6 +8,13 @@
 
 namespace vorlink {
 
+inline bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+// The ".tlg" and ".rcv" files of a telegram being received, anywhere in the name.
+bool isInProgressName(const QString& name);
+
 // One row of a day list of telegrams.
 struct TelegramListItem {
     QString caption; // the telegram's three-character number

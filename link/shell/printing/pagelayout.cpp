@@ -1,5 +1,7 @@
 #include "link/shell/printing/pagelayout.h"
 
+#include <algorithm>
+
 namespace vorlink {
 namespace {
 

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -357,6 +358,8 @@ void TForm_Vumo::showJournalPage()
 
 void TForm_Vumo::showDate(const QDate& day)
 {
+    // Only the operator's choice of a day shows another journal.
+    const QSignalBlocker quiet(m_journalDate);
     m_journalDate->setDate(day);
 }
 

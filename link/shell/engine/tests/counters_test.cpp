@@ -47,8 +47,8 @@ TEST_F(CountersTest, Corrections)
         engine.status().NumberOutput = 7;
         engine.status().ChannelState = c.channelState;
         m_channel->sent.clear();
-        const qsizetype lines = engine.journal().CurrentLines().size();
         CountersCorrection correction(engine);
+        const qsizetype lines = engine.journal().CurrentLines().size();
         EXPECT_EQ(correction.Apply(c.in, c.out), c.changed);
         EXPECT_EQ(engine.status().NumberInput, c.in);
         EXPECT_EQ(engine.status().NumberOutput, c.out);

@@ -70,7 +70,9 @@ TEST(SearchPage, FindShowPrintAndTakeToTheEditor)
     services.printer = std::make_unique<PrinterProxy>(recorder);
     services.editor = std::make_unique<EditorProxy>(recorder);
     TProtocol journal;
-    TForm_Vumo form(ProgramValues{}, journal, std::move(services));
+    ProgramValues values;
+    values.settingsPath = dir.filePath(QStringLiteral("vorlink.ini"));
+    TForm_Vumo form(values, journal, std::move(services));
     SearchPage& page = *form.searchPage();
     page.findChild<QPushButton*>(QStringLiteral("TntButton_Search"))->click();
     ASSERT_EQ(page.List()->topLevelItemCount(), 2);

@@ -42,8 +42,8 @@ protected:
     {
         qputenv("UI_LOG", QFile::encodeName(m_dir.filePath(QStringLiteral("ui.log"))));
         ASSERT_TRUE(m_dir.write("vorlink.ini", "[PATH]\r\ninp=inp\\\r\nout=out\\\r\nMarkFilesInList=1\r\n"));
-        QDir(m_dir.filePath({})).mkpath(QStringLiteral("inp/0312"));
-        QDir(m_dir.filePath({})).mkpath(QStringLiteral("out/0312"));
+        QDir().mkpath(QStringLiteral("inp/0312"));
+        QDir().mkpath(QStringLiteral("out/0312"));
     }
     void TearDown() override { qunsetenv("UI_LOG"); }
     ProgramValues values() const
@@ -93,7 +93,7 @@ TEST_F(TelegramListPageTest, ReceivedDayListTextCompanionAndButtons)
     // A refill keeps the row, not the file.
     ASSERT_TRUE(m_dir.write("inp/0312/0312140.000", "new"));
     page.Fill();
-    EXPECT_EQ(page.List()->currentItem()->text(0), QStringLiteral("001"));
+    EXPECT_EQ(page.List()->currentItem()->text(0), QStringLiteral("000"));
     EXPECT_EQ(page.List()->indexOfTopLevelItem(page.List()->currentItem()), 0);
 
     page.List()->clearSelection();
@@ -154,7 +154,7 @@ TEST_F(TelegramListPageTest, PrintAsksFirstAndPrintsWithHeader)
     ASSERT_EQ(jobs.size(), 1);
     EXPECT_EQ(jobs[0].first, (QStringList{"line one", "line 4"}));
     EXPECT_TRUE(jobs[0].second);
-    EXPECT_TRUE(m_ui->lines.first().startsWith(QStringLiteral("question\tРаспечатка текста телеграммы\tline one")));
+    EXPECT_EQ(m_ui->lines.filter(QStringLiteral("question\tРаспечатка текста телеграммы\tline one")).size(), 2);
 }
 
 TEST_F(TelegramListPageTest, EngineRefreshesOnlyAListShowingTheWorkingDay)
