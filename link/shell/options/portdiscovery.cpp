@@ -1,6 +1,5 @@
 #include "link/shell/options/portdiscovery.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,11 +25,15 @@ std::optional<QString> readValue(const QString& path)
     return QString::fromUtf8(file.readAll()).trimmed();
 }
 
+// ttyS2 before ttyS10: the trailing number compared as a number.
 QStringList naturalOrder(QStringList names)
 {
-    QCollator collator;
-    collator.setNumericMode(true);
-    std::sort(names.begin(), names.end(), collator);
+    static const QRegularExpression split(QStringLiteral("^(.*?)([0-9]*)$"));
+    const auto key = [](const QString& name) {
+        const QRegularExpressionMatch match = split.match(name);
+        return std::pair(match.captured(1), match.captured(2).toLongLong());
+    };
+    std::stable_sort(names.begin(), names.end(), [&key](const QString& a, const QString& b) { return key(a) < key(b); });
     return names;
 }
 

@@ -1,5 +1,6 @@
 #include "link/shell/lists/archivesearch.h"
 
+#include "platform/codepage.h"
 #include "testsupport/files.h"
 
 #include <QDir>

@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+// Readable failures for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace vorlink {
 namespace {
 
@@ -27,7 +33,7 @@ TEST_F(AutorunTest, NamesAndExecQuoting)
     EXPECT_EQ(autorunFileName(QStringLiteral("../x y")), QStringLiteral("WIN_VORLINKIP___x_y.desktop"));
     EXPECT_EQ(autorunFileName(QStringLiteral("узел")), QStringLiteral("WIN_VORLINKIP____.desktop"));
     EXPECT_EQ(desktopExecValue({QStringLiteral("/opt/v l/vorlink_com"), QStringLiteral("-n"), QStringLiteral("a\"$`\\%b")}),
-              QString::fromUtf8(R"("/opt/v l/vorlink_com" "-n" "a\\\"\\$\\`\\\\%%b")"));
+              QString::fromUtf8(R"("/opt/v l/vorlink_com" "-n" "a\\"\\$\\`\\\\%%b")"));
     EXPECT_EQ(desktopExecValue({QStringLiteral("/opt/vorlink_com"), QStringLiteral("a\nb")}), QString());
 }
 

@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+// Readable failures for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace vorlink {
 namespace {
 
