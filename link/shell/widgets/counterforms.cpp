@@ -40,7 +40,8 @@ QSpinBox* counterBox(const QString& name)
     box->setRange(0, kMaxCounter);
     box->setWrapping(false);
     // Only the arrows change it: no typed value out of range.
-    box->lineEdit()->setReadOnly(true);
+    if (auto* text = box->findChild<QLineEdit*>())
+        text->setReadOnly(true);
     return box;
 }
 

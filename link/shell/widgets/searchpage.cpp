@@ -181,6 +181,7 @@ void SearchPage::TntButton_SearchClick()
     int number = 0;
     for (const SearchHit& hit : result.hits) {
         auto* item = new QTreeWidgetItem(m_list, {QString::number(++number), hit.date, hit.time, hit.fileName, hit.folder});
+        item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
         if (hit.marked) {
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setData(kNumberColumn, kMarkRole, *hit.marked);
@@ -206,7 +207,7 @@ void SearchPage::selectionChanged()
 
 void SearchPage::itemChanged(QTreeWidgetItem* item, int column)
 {
-    if (m_filling || column != kNumberColumn || !(item->flags() & Qt::ItemIsUserCheckable))
+    if (m_filling || column != kNumberColumn || !item->data(kNumberColumn, kMarkRole).isValid())
         return;
     const bool ticked = item->checkState(kNumberColumn) == Qt::Checked;
     if (ticked == item->data(kNumberColumn, kMarkRole).toBool())

@@ -131,6 +131,8 @@ void TelegramListPage::Fill()
     m_list->clear();
     for (const TelegramListItem& entry : ReadTelegramList(folder(), withMarks)) {
         auto* item = new QTreeWidgetItem(m_list, {entry.caption, entry.time, entry.fileName});
+        // Only a list with marks shows check boxes.
+        item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
         if (entry.marked) {
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setData(kCaptionColumn, kMarkRole, *entry.marked);
@@ -180,7 +182,7 @@ void TelegramListPage::selectionChanged()
 
 void TelegramListPage::itemChanged(QTreeWidgetItem* item, int column)
 {
-    if (m_filling || column != kCaptionColumn || !(item->flags() & Qt::ItemIsUserCheckable))
+    if (m_filling || column != kCaptionColumn || !item->data(kCaptionColumn, kMarkRole).isValid())
         return;
     const bool ticked = item->checkState(kCaptionColumn) == Qt::Checked;
     const bool stored = item->data(kCaptionColumn, kMarkRole).toBool();
