@@ -1,8 +1,10 @@
 #include "link/shell/widgets/counterforms.h"
 
 #include "link/channel/exchangejournal.h"
+#include "link/shell/widgets/tform_confirmsendtlg.h"
 #include "link/shell/widgets/tform_vumo.h"
 #include "testsupport/files.h"
+#include "testsupport/widgetclipcheck.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -119,6 +121,20 @@ TEST_F(CounterFormsTest, AutoKssRequestGoesToTheEditor)
     });
     form.TntButton_AutoKSSClick();
     EXPECT_EQ(shown, QStringLiteral("141997 141000"));
+}
+
+TEST(SmallLinkDialogs, ReadRight)
+{
+    TForm_Counters counters;
+    TForm_AutoKSS autoKss;
+    TForm_ConfirmSendTlg confirm;
+    confirm.setWindowTitle(QStringLiteral("Распечатка текста телеграммы"));
+    for (const auto& [window, name] : {std::pair<QWidget*, const char*>{&counters, "vorlink-counters"},
+                                       {&autoKss, "vorlink-autokss"},
+                                       {&confirm, "vorlink-confirm"}}) {
+        const QStringList cut = testsupport::checkWindow(*window, QString::fromLatin1(name));
+        EXPECT_TRUE(cut.isEmpty()) << name << '\n' << cut.join(u'\n').toStdString();
+    }
 }
 
 } // namespace
