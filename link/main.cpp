@@ -7,7 +7,10 @@
 #include "link/shell/engine/ports/engineservices.h"
 #include "link/shell/engine/programvalues.h"
 #include "link/shell/engine/timedatedclock.h"
+#include "link/shell/printing/telegramprinter.h"
 #include "link/shell/widgets/beepsoundplayer.h"
+#include "link/shell/widgets/qtpagedrawer.h"
+#include "link/shell/widgets/telegramlistpage.h"
 #include "link/shell/widgets/tform_vumo.h"
 #include "platform/files.h"
 #include "platform/singleinstance.h"
@@ -38,11 +41,24 @@ QString className(const std::exception& error)
     return QString::fromLatin1(status == 0 && name ? name.get() : mangled);
 }
 
+// The services that read the running settings; they are attached to the
+// engine's settings and the window's pages once the window exists.
+struct LateBound {
+    TelegramPrinter* printer = nullptr;
+    TelegramLists* lists = nullptr;
+};
+
 // The one place where the program's subsystems are joined to the engine; a
 // service not built yet keeps its do-nothing default.
-EngineServices buildServices(const QString& settingsPath)
+EngineServices buildServices(const QString& settingsPath, TProtocol& journal, LateBound& late)
 {
     EngineServices services;
+    auto printer = std::make_unique<TelegramPrinter>(journal, std::make_unique<QtPageDrawer>());
+    late.printer = printer.get();
+    services.printer = std::move(printer);
+    auto lists = std::make_unique<TelegramLists>();
+    late.lists = lists.get();
+    services.lists = std::move(lists);
     services.channel
         = std::make_unique<CTlgClient>([] { return std::make_unique<NmVpnControl>(makeDBusNmBus()); }, ChannelTiming(),
                                        [settingsPath](const QString& name) { return resolveComPort(name, settingsPath); });
@@ -76,7 +92,10 @@ int main(int argc, char** argv)
 
     vorlink::TProtocol journal;
     try {
-        vorlink::TForm_Vumo window(values, journal, vorlink::buildServices(values.settingsPath));
+        vorlink::LateBound late;
+        vorlink::TForm_Vumo window(values, journal, vorlink::buildServices(values.settingsPath, journal, late));
+        late.printer->Attach(window.engine().config(), window.engine().controls());
+        late.lists->Attach(window.sentPage(), window.receivedPage());
         platform::onTerminationRequest([&window] { window.engine().WMEndSession(); });
         window.show();
         app.exec();

@@ -39,6 +39,20 @@ bool switchCashUseOn(const QString& path)
     return file.resize(0) && file.write(text) == text.size();
 }
 
+// The demo's received telegrams of today, unless there (or taken over) already.
+bool writeReceivedTelegrams(const QDir& folder)
+{
+    for (const auto& [path, text] : testsupport::demoReceivedTelegrams(QDate::currentDate())) {
+        const QFileInfo file(folder.filePath(QStringLiteral("input/") + path));
+        if (file.exists() || QFileInfo::exists(file.dir().filePath(QStringLiteral("ARC") + file.fileName())))
+            continue;
+        file.dir().mkpath(QStringLiteral("."));
+        if (!writeOnce(file.filePath(), text))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -66,14 +80,11 @@ int main(int argc, char** argv)
         if (!writeOnce(folder.filePath(QStringLiteral("ombrin.state")), "[STATE]\nShift=1\nSum=1750.00\n"))
             return 1;
         // Received telegrams the workstation imports at its first check ticks.
-        for (const auto& [path, text] : testsupport::demoReceivedTelegrams(QDate::currentDate())) {
-            const QFileInfo file(folder.filePath(QStringLiteral("input/") + path));
-            if (file.exists() || QFileInfo::exists(file.dir().filePath(QStringLiteral("ARC") + file.fileName())))
-                continue;
-            file.dir().mkpath(QStringLiteral("."));
-            if (!writeOnce(file.filePath(), text))
-                return 1;
-        }
+        if (!writeReceivedTelegrams(folder))
+            return 1;
+    } else if (!writeReceivedTelegrams(folder)) {
+        // The link program's received list shows them.
+        return 1;
     }
     // The workstation starts the link program from its own folder: it finds the hub there.
     return writeOnce(folder.filePath(QStringLiteral("vorlink.ini")), testsupport::vorlinkIni(settings)) ? 0 : 1;

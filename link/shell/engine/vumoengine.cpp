@@ -15,7 +15,6 @@ namespace {
 constexpr int kAdapterVariant = 1;
 constexpr int kPerforatorMode = 1;
 constexpr int kLineBauds[] = {50, 100, 200};
-const QString kDayFileExtension = QStringLiteral(".prt");
 // Counters restart at 00:07; from 23:56 the outgoing scan waits for them.
 const QString kLastHoldMinute = QStringLiteral("0006");
 const QString kHoldFrom = QStringLiteral("2355");

@@ -21,6 +21,8 @@ inline constexpr int kHubRegistrationLength = 16;
 inline constexpr int kMaxHubPacket = 2048;
 inline constexpr int kExitCountdownOpenLine = 10;
 inline constexpr int kStopWaitMs = 500;
+// The journal day files: the working day's text + this.
+inline const QString kDayFileExtension = QStringLiteral(".prt");
 
 // The link program's logic behind its main window: start-up in three steps
 // (construction, FormCreate, StartWork on the first tick), the exit protocol and

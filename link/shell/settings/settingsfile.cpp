@@ -285,6 +285,7 @@ const std::vector<Key>& keyTable()
         {PRINT, QStringLiteral("AutoWordWrap"), inConfig<&C::autoWordWrap>},
         {PRINT, QStringLiteral("PRN"), inConfig<&C::printPRN>},
         {PRINT, QStringLiteral("IP"), inConfig<&C::printIP>, Form::Plain, kNeverWritten},
+        {PRINT, QStringLiteral("PdfFile"), inConfig<&C::printPdfFile>, Form::Plain, kNeverWritten},
         {PRINT, QStringLiteral("MatrixRAW"), inConfig<&C::matrixRAW>},
         {PRINT, QStringLiteral("WindowsPrinterN"), inConfig<&C::windowsPrinterN>},
         {PRINT, QStringLiteral("WindowsPrinterName"), inConfig<&C::windowsPrinterName>},

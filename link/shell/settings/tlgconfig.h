@@ -62,6 +62,8 @@ struct _tlg_config {
     bool autoWordWrap = true;
     QString printPRN = QStringLiteral("PRN");
     QString printIP; // never written: only ever set by hand
+    // Never written: drawn printouts go to this PDF file instead of a printer.
+    QString printPdfFile;
     bool matrixRAW = true;
     int windowsPrinterN = -1;
     QString windowsPrinterName;

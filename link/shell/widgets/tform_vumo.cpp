@@ -2,7 +2,13 @@
 
 #include "link/channel/exchangejournal.h"
 #include "link/channel/widgets/prtwindow.h"
+#include "link/shell/engine/counters.h"
+#include "link/shell/engine/officetime.h"
+#include "link/shell/widgets/counterforms.h"
+#include "link/shell/widgets/searchpage.h"
 #include "link/shell/widgets/smallforms.h"
+#include "link/shell/widgets/telegramlistpage.h"
+#include "link/shell/widgets/tform_confirmsendtlg.h"
 #include "platform/programlocale.h"
 #include "platform/uiservice.h"
 
@@ -21,6 +27,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -41,6 +48,7 @@ constexpr int kMinHeight = 400;
 constexpr int kMaxSize = 1200;
 constexpr int kFormFontPixels = 13;
 constexpr int kTrayIconSize = 16;
+constexpr int kSentPageIndex = 2;
 
 // The tray images: five frames of the activity animation, the channel states
 // 2, 4, 3, automatic and manual open line, and no link.
@@ -86,6 +94,9 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
     m_exit = new TForm_Exit(this);
     m_access = new TForm_Access(this);
     m_errorWindow = new TForm_PrtWindowMessage(this);
+    m_confirm = new TForm_ConfirmSendTlg(this);
+    m_counters = new TForm_Counters(this);
+    m_autoKss = new TForm_AutoKSS(this);
     m_timer = new QTimer(this);
     m_timer->setInterval(kTickMs);
 
@@ -97,10 +108,12 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
     m_journalPage = buildJournalPage();
     m_pages->addTab(m_journalPage, QStringLiteral("Протокол"));
     m_pages->addTab(new QWidget, QStringLiteral("Передача"));
-    m_pages->addTab(new QWidget, QStringLiteral("Исходящие"));
-    m_pages->addTab(new QWidget, QStringLiteral("Входящие"));
-    m_pages->addTab(new QWidget, QStringLiteral("Поиск"));
     m_editorPage = new QWidget;
+    auto* editorTools = new QHBoxLayout(m_editorPage);
+    auto* autoKss = new QPushButton(QStringLiteral("АВТОКСС"));
+    autoKss->setObjectName(QStringLiteral("TntButton_AutoKSS"));
+    connect(autoKss, &QPushButton::clicked, this, &TForm_Vumo::TntButton_AutoKSSClick);
+    editorTools->addWidget(autoKss, 0, Qt::AlignTop | Qt::AlignLeft);
     m_pages->addTab(m_editorPage, QStringLiteral("Редактор"));
     layout->addWidget(m_pages, 1);
     setCentralWidget(central);
@@ -109,6 +122,13 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
     // The threads arrive suspended with the services; the settings are read once
     // the window exists (its creation event).
     m_engine = std::make_unique<VumoEngine>(std::move(values), journal, *this, std::move(services));
+    // The list pages read the running settings, so they follow the engine.
+    m_sentPage = new TelegramListPage(TelegramListPage::Kind::Sent, *m_engine, *m_confirm);
+    m_receivedPage = new TelegramListPage(TelegramListPage::Kind::Received, *m_engine, *m_confirm);
+    m_pages->insertTab(kSentPageIndex, m_sentPage, QStringLiteral("Исходящие"));
+    m_pages->insertTab(kSentPageIndex + 1, m_receivedPage, QStringLiteral("Входящие"));
+    m_searchPage = new SearchPage(*m_engine, [this] { m_pages->setCurrentWidget(m_editorPage); });
+    m_pages->insertTab(kSentPageIndex + 2, m_searchPage, QStringLiteral("Поиск"));
     m_prtWindow = new TPrtWindow(journal, m_journalPage);
     m_journalPage->layout()->addWidget(m_prtWindow);
     m_prtWindow->ScrollBar()->installEventFilter(this);
@@ -121,6 +141,17 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
             m_errorWindow->AddMessage(text);
         else
             platform::ui().showMessage(QStringLiteral("Ошибка"), text);
+    });
+    // PCChange: on the journal page typed characters go to the line.
+    connect(m_pages, &QTabWidget::currentChanged, this, [this] {
+        if (m_pages->currentWidget() == m_journalPage)
+            m_prtWindow->ScrollBar()->setFocus();
+    });
+    connect(m_journalDate, &QDateEdit::dateChanged, this, [this](const QDate& day) {
+        // DateTimePicker_PrtChange: the current day's name brings the live journal back.
+        m_engine->journal().ShowFile(formatDateTimeText(m_engine->config().dayFormat, QDateTime(day, QTime(0, 0)))
+                                     + kDayFileExtension);
+        m_prtWindow->Refresh();
     });
     connect(m_timer, &QTimer::timeout, this, [this] { m_engine->Timer_1secTimer(); });
     m_engine->FormCreate();
@@ -137,8 +168,8 @@ TForm_Vumo::~TForm_Vumo()
 void TForm_Vumo::buildMenus()
 {
     QMenuBar* bar = menuBar();
-    // The counters and options dialogs hook in here when they exist.
-    bar->addAction(QStringLiteral("Счетчики"));
+    connect(bar->addAction(QStringLiteral("Счетчики")), &QAction::triggered, this, &TForm_Vumo::Counters1Click);
+    // The options dialog hooks in here when it exists.
     bar->addAction(QStringLiteral("Настройки"));
     connect(bar->addAction(QStringLiteral("Выход")), &QAction::triggered, this, [this] { m_engine->MenuCloseClick(); });
     connect(bar->addAction(QStringLiteral("?")), &QAction::triggered, m_about, &QDialog::exec);
@@ -161,8 +192,9 @@ QWidget* TForm_Vumo::buildHeader()
     auto* grid = new QGridLayout(counters);
     captionedValue(grid, 0, QStringLiteral("Принято ЦКС"), QStringLiteral("Label_Qmvr_In"));
     captionedValue(grid, 1, QStringLiteral("Передано ЦКС"), QStringLiteral("Label_Qmvr_Out"));
-    captionedValue(grid, 2, QStringLiteral("Принято от ЦКС"), QStringLiteral("Edit_OP_In"));
-    captionedValue(grid, 3, QStringLiteral("Передано на ЦКС"), QStringLiteral("Edit_OP_Out"));
+    for (QLabel* counter : {captionedValue(grid, 2, QStringLiteral("Принято от ЦКС"), QStringLiteral("Edit_OP_In")),
+                            captionedValue(grid, 3, QStringLiteral("Передано на ЦКС"), QStringLiteral("Edit_OP_Out"))})
+        counter->installEventFilter(this);
     captionedValue(grid, 4, QStringLiteral("Очередь"), QStringLiteral("Label_OutputFiles"));
     auto* scanCaption = new QPushButton(QStringLiteral("Счетчик до проверки тлг на отправку"));
     scanCaption->setFlat(true);
@@ -326,6 +358,8 @@ void TForm_Vumo::showJournalPage()
 
 void TForm_Vumo::showDate(const QDate& day)
 {
+    // Only the operator's choice of a day shows another journal.
+    const QSignalBlocker quiet(m_journalDate);
     m_journalDate->setDate(day);
 }
 
@@ -368,6 +402,8 @@ void TForm_Vumo::applyScreenFont(const FontSetting& setting)
     font.setPointSize(setting.size);
     font.setBold(setting.bold);
     m_prtWindow->SetFont(font);
+    m_sentPage->SetTextFont(font);
+    m_receivedPage->SetTextFont(font);
 }
 
 void TForm_Vumo::setDialVisible(bool visible)
@@ -398,8 +434,27 @@ void TForm_Vumo::setChannelStateText(const QString& text)
     m_labelState->setText(text);
 }
 
+void TForm_Vumo::Counters1Click()
+{
+    CountersCorrection correction(*m_engine);
+    const _tlg_status& status = m_engine->status();
+    if (const auto values = m_counters->Ask(status.CentreInCount, status.CentreOutCount, status.NumberInput, status.NumberOutput))
+        correction.Apply(values->numberInput, values->numberOutput);
+}
+
+void TForm_Vumo::TntButton_AutoKSSClick()
+{
+    if (const auto request = m_autoKss->Ask(m_engine->config().editorIndex))
+        m_engine->services().editor->FillRequest(request->index, request->Line());
+}
+
 bool TForm_Vumo::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonPress
+        && (watched->objectName() == QStringLiteral("Edit_OP_In") || watched->objectName() == QStringLiteral("Edit_OP_Out"))) {
+        Counters1Click();
+        return true;
+    }
     // Keys typed while the journal has the focus go to the engine (and on to the line).
     if (m_prtWindow && watched == m_prtWindow->ScrollBar() && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

@@ -18,6 +18,11 @@ class QTimer;
 namespace vorlink {
 
 class TForm_About;
+class TForm_AutoKSS;
+class TForm_ConfirmSendTlg;
+class TForm_Counters;
+class SearchPage;
+class TelegramListPage;
 class TForm_Access;
 class TForm_Exit;
 class TForm_PrtWindowMessage;
@@ -34,6 +39,17 @@ public:
     VumoEngine& engine() { return *m_engine; }
     TForm_Access& accessForm() { return *m_access; }
     TForm_PrtWindowMessage& errorWindow() { return *m_errorWindow; }
+    TForm_ConfirmSendTlg& confirmForm() { return *m_confirm; }
+    TForm_Counters& countersForm() { return *m_counters; }
+    TForm_AutoKSS& autoKssForm() { return *m_autoKss; }
+
+    // The menu "Счетчики" and a click on either counter field.
+    void Counters1Click();
+    // "АВТОКСС" on the editor page: the request goes into the editor.
+    void TntButton_AutoKSSClick();
+    TelegramListPage* sentPage() const { return m_sentPage; }
+    TelegramListPage* receivedPage() const { return m_receivedPage; }
+    SearchPage* searchPage() const { return m_searchPage; }
 
     // VumoWindow
     void setTitle(const QString& caption, const QString& title) override;
@@ -85,6 +101,12 @@ private:
     TForm_Exit* m_exit = nullptr;
     TForm_Access* m_access = nullptr;
     TForm_PrtWindowMessage* m_errorWindow = nullptr;
+    TForm_ConfirmSendTlg* m_confirm = nullptr;
+    TForm_Counters* m_counters = nullptr;
+    TForm_AutoKSS* m_autoKss = nullptr;
+    TelegramListPage* m_sentPage = nullptr;
+    TelegramListPage* m_receivedPage = nullptr;
+    SearchPage* m_searchPage = nullptr;
     QTimer* m_timer = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
     QTabWidget* m_pages = nullptr;

@@ -14,10 +14,12 @@ public:
     virtual QString LoadPrinterGlyphs() { return {}; }
     // A centre message as it came from the line (code page 866).
     virtual void PrintMessageText(const QByteArray& text) { (void)text; }
-    // A received telegram once; false when nothing was printed.
-    virtual bool PrintLines(const QStringList& lines)
+    // A telegram once, with the header lines of the raw paths or without;
+    // false when nothing was printed.
+    virtual bool PrintLines(const QStringList& lines, bool withHeader = true)
     {
         (void)lines;
+        (void)withHeader;
         return false;
     }
 };

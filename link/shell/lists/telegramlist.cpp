@@ -1,0 +1,106 @@
+#include "link/shell/lists/telegramlist.h"
+
+#include "platform/codepage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
+
+namespace vorlink {
+namespace {
+
+constexpr qsizetype kNumberLength = 3;
+constexpr qsizetype kExtensionLength = 4; // ".brk"
+constexpr char kArchivePrefix[] = "ARC";
+
+QString timeText(const QFileInfo& info)
+{
+    return info.lastModified().time().toString(QStringLiteral("H:mm:ss"));
+}
+
+QString numberCaption(const QString& name)
+{
+    if (name.back().isDigit())
+        return name.right(kNumberLength);
+    return name.left(name.size() - kExtensionLength).right(kNumberLength);
+}
+
+} // namespace
+
+bool isInProgressName(const QString& name)
+{
+    return name.contains(QStringLiteral(".tlg")) || name.contains(QStringLiteral(".rcv"));
+}
+
+QList<TelegramListItem> ReadTelegramList(const QString& folder, bool withMarks)
+{
+    QList<TelegramListItem> items;
+    if (folder.isEmpty())
+        return items;
+    const QDir dir(folder);
+    const QDir::Filters filter = QDir::Files | QDir::Hidden | QDir::System;
+    // The masks "*.?*": a name with an extension.
+    for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("*.?*")}, filter, QDir::Name)) {
+        const QString name = info.fileName();
+        if (!isAsciiDigit(name.front()) || isInProgressName(name))
+            continue;
+        TelegramListItem item{numberCaption(name), timeText(info), name, std::nullopt};
+        if (withMarks)
+            item.marked = ReadFileMark(info.filePath()).value_or(false);
+        items << item;
+    }
+    for (const QFileInfo& info :
+         dir.entryInfoList({QString::fromLatin1(kArchivePrefix) + QStringLiteral("*.?*")}, filter, QDir::Name)) {
+        const QString name = info.fileName();
+        // The mask is case-blind on the old system; "arc…" is taken as well.
+        items << TelegramListItem{name.right(kNumberLength), timeText(info), name, std::nullopt};
+    }
+    return items;
+}
+
+std::optional<bool> ReadFileMark(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (::getxattr(name.constData(), kMarkAttribute, nullptr, 0) >= 0)
+        return true;
+    if (errno == ENODATA)
+        return false;
+    return std::nullopt;
+}
+
+bool WriteFileMark(const QString& path, bool marked)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (!marked)
+        return ::removexattr(name.constData(), kMarkAttribute) == 0 || errno == ENODATA;
+    if (::setxattr(name.constData(), kMarkAttribute, "1", 1, 0) != 0)
+        return false;
+    struct stat info {};
+    if (::stat(name.constData(), &info) == 0 && !(info.st_mode & S_IWUSR))
+        ::chmod(name.constData(), (info.st_mode & 07777) | S_IWUSR);
+    return true;
+}
+
+std::optional<QString> LoadTelegramText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xFF\xFE"))
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    if (bytes.startsWith("\xFE\xFF")) {
+        QString text;
+        for (qsizetype i = 2; i + 1 < bytes.size(); i += 2)
+            text += QChar(char16_t((static_cast<unsigned char>(bytes[i]) << 8) | static_cast<unsigned char>(bytes[i + 1])));
+        return text;
+    }
+    return platform::toUnicode(bytes, platform::CodePage::Cp1251);
+}
+
+} // namespace vorlink

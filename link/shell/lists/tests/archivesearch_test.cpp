@@ -1,0 +1,167 @@
+#include "link/shell/lists/archivesearch.h"
+
+#include "platform/codepage.h"
+#include "testsupport/files.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace vorlink {
+namespace {
+
+const QDate kDay(2026, 3, 12);
+
+class ArchiveSearchTest : public ::testing::Test {
+protected:
+    ArchiveSearchTest()
+    {
+        m_config.pathInp = QStringLiteral("inp\\");
+        m_config.pathOut = QStringLiteral("out\\");
+        m_config.saveTlgAnsi = false;
+        // Received: 0312u141.001 at 10:00, 0312q142.002 at 23:59:59.5 (UTF-16), in progress files.
+        put("inp/0312/0312u141.001", "ЗЦЗЦ 141141\r\nТЕКСТ А\r\n", QTime(10, 0));
+        put("inp/0312/0312q142.002", "", QTime(23, 59, 59, 500), QStringLiteral("ЗЦЗЦ 350142\r\nслово\r\n"));
+        put("inp/0312/0312u143.rcv", "ЗЦЗЦ 141143\r\nТЕКСТ А\r\n", QTime(10, 0));
+        put("inp/0312/0312u143.003.tlg", "ЗЦЗЦ 141143\r\nТЕКСТ А\r\n", QTime(10, 0));
+        put("inp/0311/0311u141.004", "one line ТЕКСТ А", QTime(9, 0));
+        put("inp/0311/0311u144.005", "a\r\nb\r\n141144 ТЕКСТ А", QTime(9, 0));
+        put("out/0312/0312u777.brk", "141777\r\nТЕКСТ А\r\n", QTime(11, 0));
+    }
+
+    void put(const char* relative, const char* cp1251Text, const QTime& time, const QString& utf16 = {})
+    {
+        const QString path = m_dir.filePath(QString::fromLatin1(relative));
+        QDir().mkpath(QFileInfo(path).path());
+        QByteArray bytes = platform::fromUnicode(QString::fromUtf8(cp1251Text), platform::CodePage::Cp1251);
+        if (!utf16.isEmpty())
+            bytes = QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(utf16.utf16()), utf16.size() * 2);
+        ASSERT_TRUE(testsupport::writeFile(path, bytes));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QDate day(2026, 3, QString::fromLatin1(relative).section(u'/', 1, 1).right(2).toInt());
+        ASSERT_TRUE(file.setFileTime(QDateTime(day, time), QFileDevice::FileModificationTime));
+    }
+
+    QStringList names(const SearchQuery& query, const QDate& today = kDay)
+    {
+        QStringList result;
+        const SearchResult found = SearchArchive(query, m_config, today, false);
+        for (const SearchHit& hit : found.hits)
+            result << hit.fileName;
+        return result;
+    }
+
+    testsupport::TempCurrentFolder m_dir;
+    _tlg_config m_config;
+};
+
+TEST_F(ArchiveSearchTest, Patterns)
+{
+    EXPECT_EQ(searchCategoryLetter(true, true), QStringLiteral("?"));
+    EXPECT_EQ(searchCategoryLetter(false, false), QStringLiteral("?"));
+    EXPECT_EQ(searchCategoryLetter(true, false), QStringLiteral("u"));
+    EXPECT_EQ(searchCategoryLetter(false, true), QStringLiteral("q"));
+    const std::pair<const char*, const char*> patterns[]
+        = {{"", "???"}, {"141142", "142"}, {"1411", "1??"}, {"141x4", "?4?"}, {"14114", "14?"}};
+    for (const auto& [index, pattern] : patterns)
+        EXPECT_EQ(searchNumberPattern(QString::fromLatin1(index)), QString::fromLatin1(pattern)) << index;
+}
+
+TEST_F(ArchiveSearchTest, Filters)
+{
+    SearchQuery base;
+    base.from = kDay;
+    base.to = kDay;
+    const auto with = [&base](auto change) {
+        SearchQuery query = base;
+        change(query);
+        return query;
+    };
+    struct Case {
+        const char* name;
+        SearchQuery query;
+        QStringList expected;
+    } cases[] = {
+        {"the day, in-progress files never", base, {"0312q142.002", "0312u141.001"}},
+        {"no category is every category",
+         with([](SearchQuery& q) { q.simple = q.urgent = false; }),
+         {"0312q142.002", "0312u141.001"}},
+        {"urgent only", with([](SearchQuery& q) { q.simple = false; }), {"0312q142.002"}},
+        {"index narrows the number", with([](SearchQuery& q) { q.index = QStringLiteral("350142"); }), {"0312q142.002"}},
+        {"index in the first two lines only",
+         with([](SearchQuery& q) {
+             q.from = kDay.addDays(-1);
+             q.index = QStringLiteral("141");
+         }),
+         {"0312u141.001"}},
+        {"text, case counts", with([](SearchQuery& q) { q.text = QStringLiteral("Слово"); }), {}},
+        {"text in a UTF-16 file", with([](SearchQuery& q) { q.text = QStringLiteral("слово"); }), {"0312q142.002"}},
+        {"a one-line file by text",
+         with([](SearchQuery& q) {
+             q.from = q.to = kDay.addDays(-1);
+             q.text = QStringLiteral("ТЕКСТ А");
+         }),
+         {"0311u141.004", "0311u144.005"}},
+        {"time window",
+         with([](SearchQuery& q) {
+             q.byTime = true;
+             q.timeFrom = QTime(9, 30);
+             q.timeTo = QTime(10, 30);
+         }),
+         {"0312u141.001"}},
+        {"both trees, received first",
+         with([](SearchQuery& q) { q.sent = true; }),
+         {"0312q142.002", "0312u141.001", "0312u777.brk"}},
+        {"sent only",
+         with([](SearchQuery& q) {
+             q.received = false;
+             q.sent = true;
+         }),
+         {"0312u777.brk"}},
+        {"empty range", with([](SearchQuery& q) { q.from = kDay.addDays(1); }), {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(names(c.query), c.expected) << c.name;
+}
+
+TEST_F(ArchiveSearchTest, WithoutDatesTodayWholeDayToItsLastMillisecond)
+{
+    SearchQuery query;
+    query.byDate = false;
+    query.from = query.to = QDate(2000, 1, 1);
+    EXPECT_EQ(names(query), (QStringList{"0312q142.002", "0312u141.001"}));
+    EXPECT_EQ(names(query, kDay.addDays(-1)), (QStringList{"0311u141.004", "0311u144.005"}));
+}
+
+TEST_F(ArchiveSearchTest, RowsAndAnAnsiArchive)
+{
+    m_config.saveTlgAnsi = true;
+    SearchQuery query;
+    query.from = query.to = kDay;
+    query.text = QStringLiteral("ТЕКСТ А");
+    const SearchResult found = SearchArchive(query, m_config, kDay, false);
+    ASSERT_EQ(found.hits.size(), 1);
+    EXPECT_EQ(found.hits[0],
+              (SearchHit{QStringLiteral("12.03.26"), QStringLiteral("10:00"), QStringLiteral("0312u141.001"),
+                         QDir::currentPath() + QStringLiteral("/inp/0312/"), std::nullopt}));
+}
+
+TEST_F(ArchiveSearchTest, UnreadableFileStopsTheSearchKeepingEarlierRows)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    QFile::setPermissions(m_dir.filePath(QStringLiteral("inp/0312/0312u141.001")), QFileDevice::WriteOwner);
+    SearchQuery query;
+    query.from = query.to = kDay;
+    query.text = QStringLiteral("слово");
+    const SearchResult found = SearchArchive(query, m_config, kDay, false);
+    EXPECT_EQ(found.hits.size(), 1);
+    EXPECT_TRUE(found.error.contains(QStringLiteral("0312u141.001")));
+}
+
+} // namespace
+} // namespace vorlink

@@ -1,0 +1,104 @@
+#include "link/shell/lists/telegramlist.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace vorlink {
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QStringList captions(const QList<TelegramListItem>& items)
+{
+    QStringList result;
+    for (const TelegramListItem& item : items)
+        result << item.caption + u'=' + item.fileName;
+    return result;
+}
+
+TEST(TelegramList, WhichFilesAndTheirCaptions)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"0312141.017", "0312142.brk", "0312143.rcv", "0312143.rcvtlg", "0312144.tlg", "0312144.005",
+                             "copied.001", "ARC0312145.abc", "noextension1", "0312146.017.tlg"})
+        writeFile(dir.filePath(QString::fromLatin1(name)), "x");
+    QDir(dir.path()).mkdir(QStringLiteral("0312147.008"));
+    EXPECT_EQ(captions(ReadTelegramList(dir.path(), false)),
+              (QStringList{QStringLiteral("017=0312141.017"), QStringLiteral("142=0312142.brk"),
+                           QStringLiteral("005=0312144.005"), QStringLiteral("abc=ARC0312145.abc")}));
+    EXPECT_TRUE(ReadTelegramList(dir.filePath(QStringLiteral("missing")), true).isEmpty());
+}
+
+TEST(TelegramList, TimeTextAndMarks)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("0312141.017"));
+    writeFile(path, "x");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2026, 3, 12), QTime(7, 8, 9)), QFileDevice::FileModificationTime));
+    file.close();
+    writeFile(dir.filePath(QStringLiteral("ARC0312142.018")), "x");
+
+    QList<TelegramListItem> items = ReadTelegramList(dir.path(), true);
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].time, QStringLiteral("7:08:09"));
+    if (!WriteFileMark(path, true))
+        GTEST_SKIP() << "the temporary folder takes no user extended attributes";
+    items = ReadTelegramList(dir.path(), true);
+    EXPECT_EQ(items[0].marked, true);
+    EXPECT_EQ(items[1].marked, std::nullopt); // a file taken over carries no mark
+    EXPECT_TRUE(WriteFileMark(path, false));
+    EXPECT_TRUE(WriteFileMark(path, false));
+    EXPECT_EQ(ReadFileMark(path), false);
+    EXPECT_EQ(ReadTelegramList(dir.path(), false)[0].marked, std::nullopt);
+}
+
+TEST(TelegramList, MarkingGivesTheOwnerWriteBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("0312141.017"));
+    writeFile(path, "x");
+    QFile::setPermissions(path, QFileDevice::ReadOwner);
+    if (!WriteFileMark(path, true))
+        GTEST_SKIP() << "the temporary folder takes no user extended attributes";
+    EXPECT_TRUE(QFile::permissions(path) & QFileDevice::WriteOwner);
+}
+
+TEST(TelegramList, RefusedMarks)
+{
+    // /proc takes no user attributes; a missing file neither.
+    EXPECT_FALSE(WriteFileMark(QStringLiteral("/proc/self/status"), true));
+    EXPECT_FALSE(WriteFileMark(QStringLiteral("/no/such/file"), true));
+    EXPECT_EQ(ReadFileMark(QStringLiteral("/no/such/file")), std::nullopt);
+}
+
+TEST(TelegramList, TextByByteOrderMark)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"ansi", QByteArray("\xD2\xCB\xC3 4")},
+        {"utf16le", QByteArray("\xFF\xFE\x22\x04\x1B\x04\x13\x04 \x00\x34\x00", 12)},
+        {"utf16be", QByteArray("\xFE\xFF\x04\x22\x04\x1B\x04\x13\x00 \x00\x34", 12)},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        writeFile(path, c.bytes);
+        EXPECT_EQ(LoadTelegramText(path), QStringLiteral("ТЛГ 4")) << c.name;
+    }
+    EXPECT_EQ(LoadTelegramText(dir.filePath(QStringLiteral("missing"))), std::nullopt);
+}
+
+} // namespace
+} // namespace vorlink

@@ -1,0 +1,114 @@
+#include "link/shell/options/autorun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace vorlink {
+namespace {
+
+constexpr char kEntryPrefix[] = "WIN_VORLINKIP";
+constexpr char kExecKey[] = "Exec=";
+
+bool isControl(QChar c)
+{
+    return c.unicode() < 0x20 || c.unicode() == 0x7F;
+}
+
+// One argument in double quotes, with the characters that keep a meaning there
+// escaped; then the escapes of a string value and the field codes' '%'.
+QString quotedArgument(const QString& argument)
+{
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : argument) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += u'\\';
+        quoted += c;
+    }
+    quoted += u'"';
+    return quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("%%"));
+}
+
+QString presentExec(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(kExecKey))
+            return QString::fromUtf8(line.mid(int(sizeof kExecKey) - 1)).trimmed();
+    }
+    return {};
+}
+
+} // namespace
+
+QString autorunFolder()
+{
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || !QDir::isAbsolutePath(config))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/autostart");
+}
+
+QString autorunFileName(const QString& instanceSuffix)
+{
+    QString suffix = instanceSuffix;
+    for (QChar& c : suffix) {
+        const bool kept = (c.isLetterOrNumber() && c.unicode() < 0x80) || c == u'-' || c == u'_';
+        if (!kept)
+            c = u'_';
+    }
+    return QString::fromLatin1(kEntryPrefix) + suffix + QStringLiteral(".desktop");
+}
+
+QString desktopExecValue(const QStringList& commandLine)
+{
+    QStringList arguments;
+    for (const QString& argument : commandLine) {
+        if (std::any_of(argument.begin(), argument.end(), isControl))
+            return {};
+        arguments << quotedArgument(argument);
+    }
+    return arguments.join(u' ');
+}
+
+AutorunChange ApplyAutorun(bool on, const QString& instanceSuffix, const QStringList& commandLine, QString& error)
+{
+    const QString folder = autorunFolder();
+    const QString name = autorunFileName(instanceSuffix);
+    const QString path = folder + u'/' + name;
+    if (!on) {
+        if (!QFile::exists(path))
+            return AutorunChange::None;
+        if (QFile::remove(path))
+            return AutorunChange::Deleted;
+        error = QStringLiteral("Cannot delete ") + path;
+        return AutorunChange::Failed;
+    }
+    const QString exec = desktopExecValue(commandLine);
+    if (exec.isEmpty()) {
+        error = QStringLiteral("The command line holds a control character: ") + path + QStringLiteral(" not written");
+        return AutorunChange::Failed;
+    }
+    if (presentExec(path) == exec)
+        return AutorunChange::None;
+    if (!QDir().mkpath(folder)) {
+        error = QStringLiteral("Cannot create ") + folder;
+        return AutorunChange::Failed;
+    }
+    QSaveFile file(path);
+    const QByteArray text = "[Desktop Entry]\nType=Application\nName=" + name.chopped(8).toUtf8() + "\n" + kExecKey
+        + exec.toUtf8() + "\nX-GNOME-Autostart-enabled=true\n";
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(text) != text.size() || !file.commit()) {
+        error = QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.errorString();
+        return AutorunChange::Failed;
+    }
+    return AutorunChange::Written;
+}
+
+} // namespace vorlink

@@ -1,0 +1,63 @@
+#include "link/shell/options/autorun.h"
+
+#include "testsupport/files.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+// Readable failures for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace vorlink {
+namespace {
+
+class AutorunTest : public ::testing::Test {
+protected:
+    void SetUp() override { qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("config")))); }
+    void TearDown() override { qunsetenv("XDG_CONFIG_HOME"); }
+    QString entry(const QString& suffix = {}) const { return autorunFolder() + u'/' + autorunFileName(suffix); }
+
+    testsupport::TempFolder m_dir;
+};
+
+TEST_F(AutorunTest, NamesAndExecQuoting)
+{
+    EXPECT_EQ(autorunFileName({}), QStringLiteral("WIN_VORLINKIP.desktop"));
+    EXPECT_EQ(autorunFileName(QStringLiteral("demo-1_a")), QStringLiteral("WIN_VORLINKIPdemo-1_a.desktop"));
+    EXPECT_EQ(autorunFileName(QStringLiteral("../x y")), QStringLiteral("WIN_VORLINKIP___x_y.desktop"));
+    EXPECT_EQ(autorunFileName(QStringLiteral("узел")), QStringLiteral("WIN_VORLINKIP____.desktop"));
+    EXPECT_EQ(desktopExecValue({QStringLiteral("/opt/v l/vorlink_com"), QStringLiteral("-n"), QStringLiteral("a\"$`\\%b")}),
+              QString::fromUtf8(R"("/opt/v l/vorlink_com" "-n" "a\\"\\$\\`\\\\%%b")"));
+    EXPECT_EQ(desktopExecValue({QStringLiteral("/opt/vorlink_com"), QStringLiteral("a\nb")}), QString());
+}
+
+TEST_F(AutorunTest, WrittenWhenDifferentDeletedWhenOff)
+{
+    const QStringList command{QStringLiteral("/opt/vorlink_com"), QStringLiteral("-n"), QStringLiteral("demo")};
+    QString error;
+    EXPECT_EQ(ApplyAutorun(true, QStringLiteral("demo"), command, error), AutorunChange::Written);
+    const QString path = entry(QStringLiteral("demo"));
+    const QByteArray text = testsupport::readFile(path);
+    EXPECT_TRUE(text.contains("\nExec=\"/opt/vorlink_com\" \"-n\" \"demo\"\n")) << text.toStdString();
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(ApplyAutorun(true, QStringLiteral("demo"), command, error), AutorunChange::None);
+    EXPECT_EQ(ApplyAutorun(true, QStringLiteral("demo"), {QStringLiteral("/other")}, error), AutorunChange::Written);
+    EXPECT_EQ(ApplyAutorun(false, QStringLiteral("demo"), command, error), AutorunChange::Deleted);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(ApplyAutorun(false, QStringLiteral("demo"), command, error), AutorunChange::None);
+
+    EXPECT_EQ(ApplyAutorun(true, {}, {QStringLiteral("/opt/x\ty")}, error), AutorunChange::Failed);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(entry()));
+}
+
+} // namespace
+} // namespace vorlink

@@ -1,0 +1,118 @@
+#include "link/shell/options/portdiscovery.h"
+
+#include "testsupport/files.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+// Readable failures for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace vorlink {
+namespace {
+
+// A fake /sys and /dev: built-in ports with their driver's type, USB serial ports
+// below a USB device folder with vendor, product and serial, by-id links.
+class FakeDevices {
+public:
+    FakeDevices()
+    {
+        m_roots.sys = m_dir.filePath(QStringLiteral("sys"));
+        m_roots.dev = m_dir.filePath(QStringLiteral("dev"));
+        QDir().mkpath(m_roots.sys + QStringLiteral("/class/tty"));
+        QDir().mkpath(m_roots.dev + QStringLiteral("/serial/by-id"));
+    }
+    const DeviceRoots& roots() const { return m_roots; }
+
+    void builtIn(int number, const char* type)
+    {
+        const QString folder = m_roots.sys + QStringLiteral("/class/tty/ttyS") + QString::number(number);
+        QDir().mkpath(folder);
+        if (type)
+            testsupport::writeFile(folder + QStringLiteral("/type"), type);
+        testsupport::writeFile(m_roots.dev + QStringLiteral("/ttyS") + QString::number(number), {});
+    }
+    void usb(const QString& tty, const char* vendor, const char* product, const char* serial, bool byId = true)
+    {
+        const QString usbDevice = m_roots.sys + QStringLiteral("/devices/usb1/1-") + tty;
+        const QString interface = usbDevice + QStringLiteral("/1-1:1.0/") + tty;
+        QDir().mkpath(interface);
+        testsupport::writeFile(usbDevice + QStringLiteral("/idVendor"), vendor);
+        testsupport::writeFile(usbDevice + QStringLiteral("/idProduct"), product);
+        testsupport::writeFile(usbDevice + QStringLiteral("/serial"), serial);
+        const QString classEntry = m_roots.sys + QStringLiteral("/class/tty/") + tty;
+        QDir().mkpath(classEntry);
+        QFile::link(interface, classEntry + QStringLiteral("/device"));
+        testsupport::writeFile(m_roots.dev + u'/' + tty, {});
+        if (byId)
+            QFile::link(QStringLiteral("../../") + tty, byIdLink(serial));
+    }
+    QString byIdLink(const char* serial) const
+    {
+        return m_roots.dev + QStringLiteral("/serial/by-id/usb-FTDI_") + QString::fromLatin1(serial)
+            + QStringLiteral("-if00-port0");
+    }
+
+private:
+    testsupport::TempFolder m_dir;
+    DeviceRoots m_roots;
+};
+
+QStringList describe(const FtdiPortList& list)
+{
+    QStringList result;
+    for (int i = 0; i < list.Count(); ++i)
+        result
+            << QStringLiteral("%1 %2 %3").arg(list.Item(i).PortName).arg(list.Item(i).AdapterKind).arg(list.Item(i).SerialNumber);
+    return result;
+}
+
+TEST(PortDiscovery, KindsNamesAndSkippedPorts)
+{
+    FakeDevices devices;
+    devices.builtIn(0, "4");
+    devices.builtIn(1, "0");     // not present
+    devices.builtIn(2, nullptr); // name unreadable
+    devices.usb(QStringLiteral("ttyUSB0"), "0403", "6001", "3A123456789");
+    devices.usb(QStringLiteral("ttyUSB1"), "0403", "6001", "2B000001");
+    devices.usb(QStringLiteral("ttyUSB2"), "0403", "6001", "9C000001");
+    devices.usb(QStringLiteral("ttyUSB10"), "067b", "2303", "1D000001", false);
+    // [PORTS] names the perforator adapter COM7 by its by-id link, and takes COM33.
+    const QMap<QString, QString> ports{{QStringLiteral("COM7"), devices.byIdLink("2B000001")},
+                                       {QStringLiteral("COM33"), QStringLiteral("/dev/ttyACM9")}};
+    FtdiPortList list;
+    EXPECT_EQ(FindFtdiPorts(list, ports, devices.roots()), 5);
+    EXPECT_EQ(describe(list), (QStringList{"COM1 0 ", "COM34 1 3A123456", "COM7 2 2B000001", "COM35 0 ", "COM36 0 "}));
+    EXPECT_EQ(list.Item(1).device, devices.byIdLink("3A123456789"));
+    EXPECT_EQ(list.Item(4).device, devices.roots().dev + QStringLiteral("/ttyUSB10"));
+}
+
+TEST(PortDiscovery, AtMostTenPorts)
+{
+    FakeDevices devices;
+    for (int i = 0; i < 14; ++i)
+        devices.builtIn(i, "4");
+    FtdiPortList list;
+    EXPECT_EQ(FindFtdiPorts(list, {}, devices.roots()), kMaxFtdiPorts);
+    EXPECT_EQ(list.Item(9).PortName, QStringLiteral("COM10"));
+}
+
+TEST(PortDiscovery, PrinterPorts)
+{
+    FakeDevices devices;
+    for (const char* name : {"lp0", "lp1", "usb/lp0"}) {
+        QDir().mkpath(devices.roots().dev + QStringLiteral("/usb"));
+        testsupport::writeFile(devices.roots().dev + u'/' + QString::fromLatin1(name), {});
+    }
+    const QString usbLp = devices.roots().dev + QStringLiteral("/usb/lp0");
+    EXPECT_EQ(FindPrinterPorts(QStringLiteral("LPT1"), devices.roots()), (QStringList{"PRN", "LPT1", "LPT2", usbLp}));
+    EXPECT_EQ(FindPrinterPorts(QStringLiteral("LPT5"), devices.roots()), (QStringList{"PRN", "LPT1", "LPT2", usbLp, "LPT5"}));
+}
+
+} // namespace
+} // namespace vorlink

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "link/shell/engine/ports/printerport.h"
+#include "link/shell/printing/pagedrawer.h"
+#include "link/shell/settings/settingsfile.h"
+#include "link/shell/settings/tlgconfig.h"
+#include "platform/rawprintersink.h"
+
+#include <memory>
+
+namespace vorlink {
+
+class TProtocol;
+
+inline constexpr int kNetworkPrinterPort = 9100;
+inline constexpr char kNoDeviceBox[] = "Print error (No Device)";
+inline constexpr char kNoDeviceEntry[] = "ОШИБКА ПЕЧАТИ (НЕТ УСТРОЙСТВА)";
+inline constexpr char kPortWriteEntry[] = "Ошибка записи в порт принтера:";
+
+// Prints telegrams and centre messages the way [PRINT] chooses: raw to a port
+// device, to a network printer on TCP 9100 or to a printer queue, or drawn on a
+// page. Reads the running settings it is attached to; prints nothing before.
+class TelegramPrinter : public PrinterPort {
+public:
+    TelegramPrinter(TProtocol& journal, std::unique_ptr<PageDrawer> drawer,
+                    std::unique_ptr<platform::RawPrinterSink> sink = std::make_unique<platform::RawPrinterSink>());
+
+    // The settings live in the engine, which exists only after the services.
+    void Attach(_tlg_config& config, const SettingsControls& controls);
+
+    QString LoadPrinterGlyphs() override;
+    void PrintMessageText(const QByteArray& text) override;
+    bool PrintLines(const QStringList& lines, bool withHeader = true) override;
+
+private:
+    enum class PortResult { Written, NoDevice, WriteFailed };
+    PortResult writePort(const QByteArray& job, int& error) const;
+    bool printNetwork(const QByteArray& job);
+    bool printSpooler(const QByteArray& job);
+    bool draw(DrawnPrintout printout);
+
+    TProtocol& m_journal;
+    std::unique_ptr<PageDrawer> m_drawer;
+    std::unique_ptr<platform::RawPrinterSink> m_sink;
+    _tlg_config* m_config = nullptr;
+    const SettingsControls* m_controls = nullptr;
+};
+
+} // namespace vorlink

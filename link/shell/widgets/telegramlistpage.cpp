@@ -1,0 +1,235 @@
+#include "link/shell/widgets/telegramlistpage.h"
+
+#include "link/channel/telegramfile.h"
+#include "link/channel/telegramfiles.h"
+#include "link/shell/engine/officetime.h"
+#include "link/shell/engine/vumoengine.h"
+#include "link/shell/lists/telegramlist.h"
+#include "link/shell/widgets/tform_confirmsendtlg.h"
+#include "platform/programlocale.h"
+
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace vorlink {
+namespace {
+
+enum Column { kCaptionColumn, kTimeColumn, kFileColumn };
+constexpr int kMarkRole = Qt::UserRole;
+constexpr char kCompanionExtension[] = ".tlg";
+
+QPushButton* addButton(QHBoxLayout* row, const QString& caption, const QString& name)
+{
+    auto* button = new QPushButton(caption);
+    button->setObjectName(name);
+    button->setEnabled(false);
+    row->addWidget(button);
+    return button;
+}
+
+} // namespace
+
+TelegramListPage::TelegramListPage(Kind kind, VumoEngine& engine, TForm_ConfirmSendTlg& confirm, QWidget* parent)
+    : QWidget(parent)
+    , m_kind(kind)
+    , m_engine(engine)
+    , m_confirm(confirm)
+    , m_picker(new QDateEdit(QDate::currentDate()))
+    , m_list(new QTreeWidget)
+    , m_memo(new QPlainTextEdit)
+{
+    const bool sent = kind == Kind::Sent;
+    const QString suffix = sent ? QStringLiteral("Out") : QStringLiteral("In");
+    m_picker->setObjectName(QStringLiteral("DateTimePicker_") + suffix);
+    const QLocale russian = platform::programLocale();
+    m_picker->setLocale(russian);
+    m_picker->setDisplayFormat(russian.dateFormat(QLocale::ShortFormat));
+    m_picker->setCalendarPopup(true);
+    m_list->setObjectName(QStringLiteral("ListView_") + suffix);
+    m_list->setHeaderLabels({QStringLiteral("N"), QStringLiteral("Time"), QStringLiteral("Filename")});
+    m_list->setRootIsDecorated(false);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setSortingEnabled(true);
+    m_list->sortByColumn(kCaptionColumn, Qt::AscendingOrder);
+    m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_memo->setObjectName(QStringLiteral("TntMemo_") + suffix);
+    m_memo->setReadOnly(true);
+
+    auto* tools = new QHBoxLayout;
+    tools->addWidget(m_picker);
+    m_editor = addButton(tools, QStringLiteral("В редактор"), QStringLiteral("Button_") + suffix + QStringLiteral("_Editor"));
+    m_print = addButton(tools, QStringLiteral("Распечатать"), QStringLiteral("Button_") + suffix + QStringLiteral("_Print"));
+    if (!sent) {
+        m_punch = addButton(tools, QStringLiteral("Вывести на ПЛ"), QStringLiteral("Button_In_Punch"));
+        m_forward = addButton(tools, QStringLiteral("Переслать"), QStringLiteral("Button_Receive_Forward"));
+    }
+    tools->addStretch();
+    auto* panes = new QHBoxLayout;
+    panes->addWidget(m_list, 1);
+    panes->addWidget(m_memo, 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(tools);
+    layout->addLayout(panes, 1);
+
+    connect(m_picker, &QDateEdit::dateChanged, this, [this] { Fill(); });
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { selectionChanged(); });
+    connect(m_list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) { itemChanged(item, column); });
+    connect(m_print, &QPushButton::clicked, this, [this] { printClick(); });
+    connect(m_editor, &QPushButton::clicked, this, [this] { m_engine.services().editor->LoadToEditor(m_memo->toPlainText()); });
+    if (m_forward) {
+        connect(m_forward, &QPushButton::clicked, this,
+                [this] { m_engine.services().editor->ForwardTelegram(m_memo->toPlainText()); });
+        connect(m_punch, &QPushButton::clicked, this, [this] { m_engine.services().editor->PunchTelegram(m_receivedRawText); });
+        // "Переслать" follows whether there is a text to forward.
+        connect(m_memo, &QPlainTextEdit::textChanged, this, [this] { m_forward->setEnabled(!m_memo->toPlainText().isEmpty()); });
+    }
+}
+
+QString TelegramListPage::dayText() const
+{
+    return formatDateTimeText(m_engine.config().dayFormat, QDateTime(m_picker->date(), QTime(0, 0)));
+}
+
+QString TelegramListPage::folder() const
+{
+    const _tlg_config& config = m_engine.config();
+    return TelegramFiles::FolderPath(m_kind == Kind::Sent ? config.pathOut : config.pathInp) + dayText();
+}
+
+void TelegramListPage::SetDate(const QDate& day)
+{
+    m_picker->setDate(day);
+}
+
+void TelegramListPage::SetTextFont(const QFont& font)
+{
+    m_memo->setFont(font);
+}
+
+void TelegramListPage::RefreshIfWorkingDay()
+{
+    if (dayText() == m_engine.status().workingDay)
+        Fill();
+}
+
+void TelegramListPage::Fill()
+{
+    const bool withMarks = m_kind == Kind::Received && m_engine.config().markFilesInList;
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    // By row, not by file: a refill after a rename may select another telegram.
+    const int selectedRow = selected.isEmpty() ? -1 : m_list->indexOfTopLevelItem(selected.first());
+    m_filling = true;
+    m_list->setUpdatesEnabled(false);
+    m_list->setSortingEnabled(false);
+    m_list->clear();
+    for (const TelegramListItem& entry : ReadTelegramList(folder(), withMarks)) {
+        auto* item = new QTreeWidgetItem(m_list, {entry.caption, entry.time, entry.fileName});
+        // Only a list with marks shows check boxes.
+        item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+        if (entry.marked) {
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setData(kCaptionColumn, kMarkRole, *entry.marked);
+            item->setCheckState(kCaptionColumn, *entry.marked ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    m_list->setSortingEnabled(true);
+    m_list->sortByColumn(kCaptionColumn, Qt::AscendingOrder);
+    m_filling = false;
+    if (selectedRow >= 0 && selectedRow < m_list->topLevelItemCount())
+        m_list->setCurrentItem(m_list->topLevelItem(selectedRow));
+    else
+        selectionChanged();
+    m_list->setUpdatesEnabled(true);
+}
+
+void TelegramListPage::selectionChanged()
+{
+    if (m_filling)
+        return;
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    const bool any = !selected.isEmpty();
+    m_receivedRawText.clear();
+    if (!any) {
+        m_memo->clear();
+    } else {
+        const QString path = folder() + u'/' + selected.first()->text(kFileColumn);
+        if (const std::optional<QString> text = LoadTelegramText(path)) {
+            m_memo->setPlainText(*text);
+            if (m_kind == Kind::Received)
+                m_receivedRawText = ReadTextFile(path + QString::fromLatin1(kCompanionExtension));
+        } else {
+            // The file went away since the refill: the refill drops it.
+            Fill();
+            m_editor->setEnabled(true);
+            m_print->setEnabled(true);
+            if (m_punch)
+                m_punch->setEnabled(true);
+            return;
+        }
+    }
+    m_editor->setEnabled(any);
+    m_print->setEnabled(any);
+    if (m_punch)
+        m_punch->setEnabled(any);
+}
+
+void TelegramListPage::itemChanged(QTreeWidgetItem* item, int column)
+{
+    if (m_filling || column != kCaptionColumn || !item->data(kCaptionColumn, kMarkRole).isValid())
+        return;
+    const bool ticked = item->checkState(kCaptionColumn) == Qt::Checked;
+    const bool stored = item->data(kCaptionColumn, kMarkRole).toBool();
+    if (ticked == stored)
+        return;
+    if (WriteFileMark(folder() + u'/' + item->text(kFileColumn), ticked)) {
+        item->setData(kCaptionColumn, kMarkRole, ticked);
+        return;
+    }
+    // Refused: the box shows the file's mark again.
+    m_filling = true;
+    item->setCheckState(kCaptionColumn, stored ? Qt::Checked : Qt::Unchecked);
+    m_filling = false;
+}
+
+void TelegramListPage::printClick()
+{
+    if (m_confirm.Confirm(QStringLiteral("Распечатка текста телеграммы"), m_memo->toPlainText()))
+        m_engine.services().printer->PrintLines(textLines(m_memo->toPlainText()), true);
+}
+
+void TelegramLists::Attach(TelegramListPage* sent, TelegramListPage* received)
+{
+    m_sent = sent;
+    m_received = received;
+    for (TelegramListPage* page : {sent, received}) {
+        if (page)
+            page->Fill();
+    }
+}
+
+void TelegramLists::RefreshLists()
+{
+    RefreshReceivedList();
+    RefreshSentList();
+}
+
+void TelegramLists::RefreshReceivedList()
+{
+    if (m_received)
+        m_received->RefreshIfWorkingDay();
+}
+
+void TelegramLists::RefreshSentList()
+{
+    if (m_sent)
+        m_sent->RefreshIfWorkingDay();
+}
+
+} // namespace vorlink

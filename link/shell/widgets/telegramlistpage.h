@@ -1,0 +1,73 @@
+#pragma once
+
+#include "link/shell/engine/ports/listsport.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QWidget>
+
+class QDateEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace vorlink {
+
+class TForm_ConfirmSendTlg;
+class VumoEngine;
+
+// One day list of telegrams with its date picker and text pane: the page
+// "Исходящие" (ListView_Out) or "Входящие" (ListView_In, with the handled marks).
+class TelegramListPage : public QWidget {
+public:
+    enum class Kind { Sent, Received };
+    TelegramListPage(Kind kind, VumoEngine& engine, TForm_ConfirmSendTlg& confirm, QWidget* parent = nullptr);
+
+    // FillTelegramList for the picker's date.
+    void Fill();
+    // Refills only while the picker shows the working day.
+    void RefreshIfWorkingDay();
+    void SetDate(const QDate& day);
+    void SetTextFont(const QFont& font);
+    // The selected received telegram's line text; empty while nothing is selected.
+    QByteArray ReceivedRawText() const { return m_receivedRawText; }
+
+    QTreeWidget* List() const { return m_list; }
+    QPlainTextEdit* Memo() const { return m_memo; }
+
+private:
+    QString dayText() const;
+    QString folder() const;
+    void selectionChanged();
+    void itemChanged(QTreeWidgetItem* item, int column);
+    void printClick();
+
+    Kind m_kind;
+    VumoEngine& m_engine;
+    TForm_ConfirmSendTlg& m_confirm;
+    QDateEdit* m_picker;
+    QTreeWidget* m_list;
+    QPlainTextEdit* m_memo;
+    QPushButton* m_editor;
+    QPushButton* m_print;
+    QPushButton* m_punch = nullptr;
+    QPushButton* m_forward = nullptr;
+    QByteArray m_receivedRawText;
+    bool m_filling = false;
+};
+
+// The lists the engine refreshes; the window's pages are attached once they exist.
+class TelegramLists : public ListsPort {
+public:
+    void Attach(TelegramListPage* sent, TelegramListPage* received);
+    void RefreshLists() override;
+    void RefreshReceivedList() override;
+    void RefreshSentList() override;
+
+private:
+    QPointer<TelegramListPage> m_sent;
+    QPointer<TelegramListPage> m_received;
+};
+
+} // namespace vorlink

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+class QPlainTextEdit;
+
+namespace vorlink {
+
+// Shows a telegram read-only before it is sent or printed: "Выполнить" (OK) or
+// "Отмена". The caller sets the caption.
+class TForm_ConfirmSendTlg : public QDialog {
+public:
+    explicit TForm_ConfirmSendTlg(QWidget* parent = nullptr);
+    // True when the operator chose "Выполнить". Without a display (UI_LOG) the
+    // question goes through the UI service.
+    bool Confirm(const QString& caption, const QString& text);
+
+private:
+    QPlainTextEdit* m_memo;
+};
+
+} // namespace vorlink
