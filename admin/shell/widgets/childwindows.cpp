@@ -2,7 +2,9 @@
 
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/widgets/tfrmextools.h"
+#include "admin/shell/widgets/tfrmmain.h"
 #include "admin/shell/widgets/tfrmsecuritymain.h"
+#include "admin/shell/widgets/tfrmsrvcontrol.h"
 
 namespace quarim {
 
@@ -14,6 +16,15 @@ TChildWindows::TChildWindows(TAdminSettings& settings)
 QWidget* TChildWindows::CreateSecurityWindow(mysqlaccess::TAdmServer& connection)
 {
     return new TfrmSecurityMain(connection);
+}
+
+QWidget* TChildWindows::CreateServerMonitor(QWidget* mainWindow)
+{
+    std::vector<mysqlaccess::TAdmServer*> connections;
+    if (auto* main = dynamic_cast<TfrmMain*>(mainWindow))
+        for (int i = 0; i < main->Servers.Count(); ++i)
+            connections.push_back(main->Servers.GetItem(i));
+    return new TfrmSrvControl(std::move(connections));
 }
 
 void TChildWindows::RunExToolsDialog(QWidget* mainWindow)
