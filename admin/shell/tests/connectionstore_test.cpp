@@ -37,7 +37,10 @@ TEST(ConnectionStore, ReadsTypedValuesAndDefaultsForWrongTypes)
 
     TAdmServers servers;
     quarim::LoadConnections(store, servers, kFolder);
-    ASSERT_EQ(servers.Count(), 1);
+    ASSERT_EQ(servers.Count(), 2);
+    EXPECT_EQ(servers.GetItem(1)->ConnectionName, QStringLiteral("Demo Copy"));
+    EXPECT_FALSE(servers.GetItem(1)->AutoConnect);
+    EXPECT_EQ(servers.GetItem(1)->Server().Port(), 13306);
     TAdmServer& c = *servers.GetItem(0);
     EXPECT_EQ(c.ConnectionName, QStringLiteral("Office"));
     EXPECT_EQ(c.QuerySavePath, QStringLiteral("/opt/quarim/Office"));
