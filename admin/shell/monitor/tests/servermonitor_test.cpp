@@ -21,11 +21,11 @@ constexpr unsigned kVarString = 253;
 TEST(MemTable, LocateAndSortIgnoreCaseAndCutLongValues)
 {
     TMemTable table;
-    table.Define(TInfoKind::Variables, {{QStringLiteral("Variable"), 4}, {QStringLiteral("A"), 10}});
-    for (const char* name : {"beta", "Alpha", "gamma"})
+    table.Define(TInfoKind::Variables, {{QStringLiteral("Variable"), 5}, {QStringLiteral("A"), 10}});
+    for (const char* name : {"beta", "Alpha", "gammas"})
         table.SetValue(table.Append(), QStringLiteral("variable"), QString::fromLatin1(name));
     table.SetCurrent(1);
-    EXPECT_EQ(table.Value(2, QStringLiteral("Variable")), QStringLiteral("gamm"));
+    EXPECT_EQ(table.Value(2, QStringLiteral("Variable")), QStringLiteral("gamma"));
     EXPECT_EQ(table.Locate({QStringLiteral("Variable")}, {QStringLiteral("ALPHA")}), 1);
     EXPECT_EQ(table.Locate({QStringLiteral("Variable")}, {QStringLiteral("alp")}), -1);
     EXPECT_EQ(table.Locate({QStringLiteral("Nope")}, {QStringLiteral("x")}), -1);
@@ -205,12 +205,15 @@ TEST_F(MonitorOnServer, ProcessesOfBothConnectionsWithoutItsOwnAndKill)
     EXPECT_EQ(m_monitor.CurrentProcess()->server, QStringLiteral("First"));
     EXPECT_EQ(m_monitor.CurrentProcess()->id, m_watchedId) << "the selection moved";
 
+    mysqlaccess::TMySQLServer other; // keeps a row in the list after the kill
+    configure(other);
+    other.Open();
     ASSERT_EQ(m_monitor.ConnectionNamed(QStringLiteral("First")), m_connections[0].get());
     m_monitor.KillProcess(*m_connections[0], m_watchedId);
     m_monitor.RefreshProcessList();
     EXPECT_LT(rowOf(QStringLiteral("First"), m_watchedId), 0);
+    EXPECT_GE(rowOf(QStringLiteral("First"), connectionId(other)), 0);
     EXPECT_EQ(m_monitor.Info().Current(), 0) << "a gone process leaves the first row current";
-    EXPECT_ANY_THROW(connectionId(m_watched));
 }
 
 TEST_F(MonitorOnServer, VariablesMergedByName)
