@@ -85,6 +85,9 @@ TEST_F(SrvControlTest, TimerRunsAgainAfterAFailedRefresh)
     m_form->txtSecondsExit();
     EXPECT_EQ(m_form->tmrProcessList()->interval(), 2000);
 
+    mysqlaccess::TMySQLServer watched;
+    configure(watched, quint16(m_db->port));
+    watched.Open();
     check(0);
     check(1);
     m_form->chkRefresh()->click();
