@@ -63,6 +63,12 @@ void TServerMonitor::SetChecked(mysqlaccess::TAdmServer* connection, bool checke
         m_checked.erase(at);
 }
 
+void TServerMonitor::Forget(const mysqlaccess::TAdmServer* connection)
+{
+    std::erase(m_checked, connection);
+    std::erase(m_all, connection);
+}
+
 void TServerMonitor::BuildProcessListFields()
 {
     std::vector<TMemField> fields{{kServerField, kNameSize},           {kIdField, kNameSize},

@@ -43,6 +43,8 @@ public:
     // Checking appends, unchecking removes; nothing is refreshed.
     void SetChecked(mysqlaccess::TAdmServer* connection, bool checked);
     const std::vector<mysqlaccess::TAdmServer*>& CheckedServers() const { return m_checked; }
+    // A connection removed from the program: it is neither listed nor visited again.
+    void Forget(const mysqlaccess::TAdmServer* connection);
 
     TMemTable& Info() { return m_info; }
     const TMemTable& Info() const { return m_info; }

@@ -20,11 +20,17 @@ QWidget* TChildWindows::CreateSecurityWindow(mysqlaccess::TAdmServer& connection
 
 QWidget* TChildWindows::CreateServerMonitor(QWidget* mainWindow)
 {
-    std::vector<mysqlaccess::TAdmServer*> connections;
-    if (auto* main = dynamic_cast<TfrmMain*>(mainWindow))
+    auto* main = dynamic_cast<TfrmMain*>(mainWindow);
+    if (!main)
+        return new TfrmSrvControl({});
+    // The monitor lives inside the main window, so the list outlives it.
+    auto connections = [main] {
+        std::vector<mysqlaccess::TAdmServer*> list;
         for (int i = 0; i < main->Servers.Count(); ++i)
-            connections.push_back(main->Servers.GetItem(i));
-    return new TfrmSrvControl(std::move(connections));
+            list.push_back(main->Servers.GetItem(i));
+        return list;
+    };
+    return new TfrmSrvControl(connections(), nullptr, nullptr, connections);
 }
 
 void TChildWindows::RunExToolsDialog(QWidget* mainWindow)

@@ -16,11 +16,14 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quarim {
 
@@ -73,9 +76,10 @@ private:
 };
 
 TfrmSrvControl::TfrmSrvControl(std::vector<mysqlaccess::TAdmServer*> connections, QWidget* parent,
-                               mysqlaccess::MySqlClient* client)
+                               mysqlaccess::MySqlClient* client, ConnectionList currentConnections)
     : QWidget(parent)
     , m_monitor(client)
+    , m_currentConnections(std::move(currentConnections))
 {
     setWindowTitle(kCaption);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -185,8 +189,26 @@ void TfrmSrvControl::lstServersCheckStateChanged(QListWidgetItem* item)
     m_monitor.SetChecked(connection, item->checkState() == Qt::Checked);
 }
 
+void TfrmSrvControl::forgetRemovedConnections()
+{
+    if (!m_currentConnections)
+        return;
+    const std::vector<mysqlaccess::TAdmServer*> current = m_currentConnections();
+    for (int row = m_servers->count() - 1; row >= 0; --row) {
+        QListWidgetItem* item = m_servers->item(row);
+        const auto* connection
+            = static_cast<const mysqlaccess::TAdmServer*>(reinterpret_cast<void*>(item->data(Qt::UserRole).value<quintptr>()));
+        if (std::find(current.begin(), current.end(), connection) != current.end())
+            continue;
+        m_monitor.Forget(connection);
+        const QSignalBlocker block(m_servers);
+        delete item;
+    }
+}
+
 void TfrmSrvControl::OnGetInfo(QToolButton* sender)
 {
+    forgetRemovedConnections();
     if (m_monitor.CheckedServers().empty()) {
         sender->setChecked(false);
         return;
@@ -222,6 +244,7 @@ void TfrmSrvControl::refreshProcesses()
         return;
     m_refreshing = true;
     m_timer->stop();
+    forgetRemovedConnections();
     syncCurrentFromGrid();
     try {
         m_monitor.RefreshProcessList();
@@ -264,6 +287,7 @@ void TfrmSrvControl::txtSecondsExit()
 void TfrmSrvControl::cmdEndProcessClick()
 {
     m_timer->stop();
+    forgetRemovedConnections();
     syncCurrentFromGrid();
     if (const std::optional<TMonitorProcess> process = m_monitor.CurrentProcess()) {
         if (mysqlaccess::TAdmServer* connection = m_monitor.ConnectionNamed(process->server)) {

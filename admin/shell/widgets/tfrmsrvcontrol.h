@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QAbstractTableModel;
@@ -27,8 +28,12 @@ class MonitorTableModel;
 class TfrmSrvControl : public QWidget, public TMdiChild {
     Q_OBJECT
 public:
+    using ConnectionList = std::function<std::vector<mysqlaccess::TAdmServer*>()>;
+
+    // currentConnections tells which of the connections still exist (a connection
+    // removed from the main window leaves the list); none: all stay.
     TfrmSrvControl(std::vector<mysqlaccess::TAdmServer*> connections, QWidget* parent = nullptr,
-                   mysqlaccess::MySqlClient* client = nullptr);
+                   mysqlaccess::MySqlClient* client = nullptr, ConnectionList currentConnections = {});
     ~TfrmSrvControl() override;
 
     TChildKind ChildKind() const override { return TChildKind::Monitor; }
@@ -55,6 +60,7 @@ public:
 
 private:
     void lstServersCheckStateChanged(QListWidgetItem* item);
+    void forgetRemovedConnections();
     void refreshProcesses();
     void restartTimer();
     void syncCurrentFromGrid();
@@ -63,6 +69,7 @@ private:
     void dataExport();
 
     TServerMonitor m_monitor;
+    ConnectionList m_currentConnections;
     MonitorTableModel* m_model = nullptr;
     QListWidget* m_servers = nullptr;
     QToolButton* m_processList = nullptr;

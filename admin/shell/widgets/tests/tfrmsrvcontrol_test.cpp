@@ -126,4 +126,25 @@ TEST_F(SrvControlTest, EndProcessAsksFirstAndCopiesTheListing)
     EXPECT_TRUE(text.contains(QStringLiteral("Good\t") + process->id + QLatin1Char('\t')));
 }
 
+TEST_F(SrvControlTest, AConnectionRemovedMeanwhileIsDroppedBeforeTheNextListing)
+{
+    bool deadRemoved = false;
+    auto current = [this, &deadRemoved] {
+        std::vector<mysqlaccess::TAdmServer*> list{&m_good};
+        if (!deadRemoved)
+            list.push_back(&m_dead);
+        return list;
+    };
+    m_form = std::make_unique<quarim::TfrmSrvControl>(current(), nullptr, nullptr, current);
+    check(0);
+    check(1);
+    deadRemoved = true;
+    click(m_form->cmdVariables());
+    ASSERT_EQ(m_form->lstServers()->count(), 1);
+    EXPECT_EQ(m_form->lstServers()->item(0)->text(), QStringLiteral("Good"));
+    ASSERT_EQ(m_form->Grid()->model()->columnCount(), 2);
+    EXPECT_EQ(m_form->Grid()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Good"));
+    EXPECT_TRUE(m_ui->lines.isEmpty()) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+}
+
 } // namespace
