@@ -140,6 +140,7 @@ TfrmSrvControl::TfrmSrvControl(std::vector<mysqlaccess::TAdmServer*> connections
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 4);
+    m_monitor.ShowError = errorBox;
     m_monitor.BeforeFill = [this] { m_model->begin(); };
     m_monitor.AfterFill = [this] {
         m_model->end();

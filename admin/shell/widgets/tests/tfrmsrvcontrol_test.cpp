@@ -2,6 +2,7 @@
 
 #include "mysqlaccess/model/admmodel.h"
 #include "testsupport/privatedb.h"
+#include "testsupport/scriptedmysqlclient.h"
 #include "testsupport/scriptedui.h"
 
 #include <QCheckBox>
@@ -145,6 +146,25 @@ TEST_F(SrvControlTest, AConnectionRemovedMeanwhileIsDroppedBeforeTheNextListing)
     ASSERT_EQ(m_form->Grid()->model()->columnCount(), 2);
     EXPECT_EQ(m_form->Grid()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Good"));
     EXPECT_TRUE(m_ui->lines.isEmpty()) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+}
+
+TEST(SrvControl, AListingTheServerRefusesIsReportedByConnectionName)
+{
+    testsupport::ScopedScriptedUi ui;
+    testsupport::ScriptedMySqlClient client;
+    testsupport::ScriptedMySqlClient::Reply denied;
+    denied.errNo = 1227;
+    denied.error = "Access denied";
+    client.replies.insert("show status", denied);
+    mysqlaccess::TAdmServer old(&client);
+    old.ConnectionName = QStringLiteral("Old");
+    old.Server().SetLoginPrompt(false);
+    quarim::TfrmSrvControl form({&old}, nullptr, &client);
+    form.lstServers()->item(0)->setCheckState(Qt::Checked);
+    form.cmdStatus()->click();
+    ASSERT_EQ(ui->lines.size(), 1);
+    EXPECT_TRUE(ui->lines[0].startsWith(QStringLiteral("error\t")));
+    EXPECT_TRUE(ui->lines[0].endsWith(QStringLiteral("Could not retrieve status from server Old"))) << qPrintable(ui->lines[0]);
 }
 
 } // namespace
