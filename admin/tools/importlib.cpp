@@ -98,8 +98,8 @@ void TImportLib::LoadLibraries()
 {
     Clear();
     const QDir folder(m_folder);
-    const QStringList names
-        = folder.entryList({QString::fromLatin1(plugin::kPluginFileMask)}, QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+    const QStringList names = folder.entryList({QString::fromLatin1(plugin::kPluginFileMask)},
+                                               QDir::Files | QDir::System | QDir::Hidden | QDir::CaseSensitive, QDir::Name);
     std::array<char, plugin::kNameBufferSize> name{};
     std::array<char, plugin::kDescriptionBufferSize> description{};
     for (const QString& entry : names) {

@@ -43,7 +43,8 @@ protected:
         return QString::fromLatin1(text);
     }
     // The folder of test plug-ins: two named Alpha, one without GetInfo, a text
-    // file, a group-writable one, a symlink out of the folder and one inside it.
+    // file, a group-writable one, a symlink out of the folder and one inside it,
+    // and two names outside the mask.
     void fillFolder()
     {
         copy(ILTEST_FIRST, path(QStringLiteral("il_a.so")));
@@ -59,6 +60,7 @@ protected:
         copy(ILTEST_BETA, path(QStringLiteral("zz_beta.so")));
         ASSERT_TRUE(QFile::link(path(QStringLiteral("zz_beta.so")), path(QStringLiteral("il_g.so"))));
         copy(ILTEST_FIRST, path(QStringLiteral("other.so")));
+        copy(ILTEST_FIRST, path(QStringLiteral("IL_h.so"))); // the mask is case-sensitive, as the shell's
     }
 
     static constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
