@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -18,12 +17,13 @@ TEST(TfrmDumpProg, ShowsTheEnginesProgressAndStopAsksTheEngineToStop)
     EXPECT_EQ(window.lblStatus()->text(), QStringLiteral("None"));
     EXPECT_EQ(window.Prog()->value(), 0);
 
-    QSignalSpy barChanges(window.Prog(), &QProgressBar::valueChanged);
+    int barChanges = 0;
+    QObject::connect(window.Prog(), &QProgressBar::valueChanged, [&barChanges] { ++barChanges; });
     window.ShowProgress(QStringLiteral("Dumping table small"), 4, 1);
     EXPECT_EQ(window.lblStatus()->text(), QStringLiteral("Dumping table small"));
     EXPECT_EQ(window.Prog()->value(), 25);
     window.ShowProgress(QStringLiteral("Dumping table small"), 4, 1);
-    EXPECT_EQ(barChanges.count(), 1) << "an unchanged value is assigned again";
+    EXPECT_EQ(barChanges, 1) << "an unchanged value is assigned again";
     // Counts past 32 bits are scaled onto the bar.
     window.ShowProgress(QStringLiteral("rows"), qint64(1) << 40, qint64(1) << 39);
     EXPECT_EQ(window.Prog()->value(), 50);
