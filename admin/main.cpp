@@ -3,6 +3,7 @@
 #include "admin/shell/shellservices.h"
 #include "admin/shell/widgets/childwindows.h"
 #include "admin/shell/widgets/dumpchildwindows.h"
+#include "admin/shell/widgets/tfrmdumpprog.h"
 #include "admin/shell/widgets/tfrmmain.h"
 #include "admin/shell/widgets/tveltrosplash.h"
 #include "mysqlaccess/accessservices.h"
@@ -55,6 +56,18 @@ quarim::ShellServices shellServices(quarim::TAdminSettings& settings)
     return services;
 }
 
+// "/showprog" shows its progress window only where a display can show it; without
+// one the runner prints the progress instead.
+bool showsProgressWindow(int argc, char** argv)
+{
+    if (argc < 4 || QByteArray(argv[3]).toLower() != "/showprog")
+        return false;
+    const QByteArray platformName = qgetenv("QT_QPA_PLATFORM");
+    if (!platformName.isEmpty())
+        return platformName == "xcb" || platformName == "wayland" || platformName == "offscreen";
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 // Writes the settings back however the program ends.
 struct SettingsWrittenAtEnd {
     std::shared_ptr<quarim::TAdminSettings> settings;
@@ -67,11 +80,16 @@ int main(int argc, char** argv)
 {
     // A command-line run needs no display.
     const bool commandLine = argc > 1;
+    const bool progressWindow = commandLine && showsProgressWindow(argc, argv);
     std::optional<QCoreApplication> console;
     std::optional<QApplication> gui;
-    if (commandLine) {
+    if (commandLine && !progressWindow) {
         console.emplace(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Quarim"));
+    } else if (commandLine) {
+        gui.emplace(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Quarim"));
+        platform::installUiService();
     } else {
         gui.emplace(argc, argv);
         platform::setUpGuiProgram(QStringLiteral("Quarim"));
@@ -85,13 +103,27 @@ int main(int argc, char** argv)
     SettingsWrittenAtEnd settings{std::make_shared<quarim::TAdminSettings>(store, QCoreApplication::applicationDirPath())};
     mysqlaccess::installAccessServices(accessServices(settings.settings));
     quarim::ShellServices services = shellServices(*settings.settings);
-    services.commandLine = std::make_shared<quarim::TDumpCommandLine>(settings.settings->DumpProfiles);
+    auto dumpRunner = std::make_shared<quarim::TDumpCommandLine>(settings.settings->DumpProfiles);
+    std::unique_ptr<quarim::TfrmDumpProg> progress;
+    if (progressWindow)
+        dumpRunner->SetProgressSink(
+            [&progress](mysqlaccess::TMySQLDump& dump, const QString& message, qint64 maximum, qint64 position) {
+                if (!progress) {
+                    progress = std::make_unique<quarim::TfrmDumpProg>();
+                    progress->Dump = &dump;
+                    progress->show();
+                }
+                progress->ShowProgress(message, maximum, position);
+            });
+    services.commandLine = dumpRunner;
     services.childWindows = std::make_shared<quarim::DumpChildWindows>(*settings.settings, services.childWindows);
 
     if (commandLine) {
         if (!storeRead)
             std::fprintf(stderr, "quarim: %s\n", qPrintable(store.errorText()));
-        return services.commandLine->RunCommandLine(QCoreApplication::arguments().mid(1));
+        const int exitCode = services.commandLine->RunCommandLine(QCoreApplication::arguments().mid(1));
+        progress.reset();
+        return exitCode;
     }
 
     auto splash = std::make_unique<quarim::TVeltroSplash>();

@@ -100,4 +100,16 @@ TEST_F(QuarimDumpProgram, ExitCodesForSchedulers)
     EXPECT_EQ(store.subKeyNames(quarim::RegKeyDumpProfiles).size(), 3);
 }
 
+TEST_F(QuarimDumpProgram, ShowProgWithADisplayRunsWithTheProgressWindow)
+{
+    testsupport::ProgramRun run(m_folder.path());
+    run.setEnvironment(QStringLiteral("QUARIM_SETTINGS"), settingsFile());
+    run.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    ASSERT_TRUE(run.start(QStringLiteral(QUARIM_PATH),
+                          {QStringLiteral("/dump"), QStringLiteral("dumpname=Nightly"), QStringLiteral("/showprog")}));
+    ASSERT_TRUE(run.waitEnded());
+    EXPECT_EQ(run.exitCode(), 1) << run.errorOutput().constData();
+    EXPECT_TRUE(testsupport::readFile(scriptFile()).contains("insert  into small values (1, 'one')"));
+}
+
 } // namespace

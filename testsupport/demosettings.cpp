@@ -113,6 +113,13 @@ QByteArray quarimSettings(const DemoSettings& settings)
     text += QStringLiteral("Port=dword:") + QString::number(settings.databasePort) + QLatin1Char('\n');
     text += QStringLiteral("ShowAllDBs=sz:true\n");
     text += QStringLiteral("UserName=sz:") + escaped(settings.databaseUser) + QLatin1Char('\n');
+    // A second connection to the same server, so the server monitor shows merging.
+    text += QStringLiteral("[Software/Veltro/Quarim/Servers/Demo Copy]\n");
+    text += QStringLiteral("ConnectionName=sz:Demo Copy\n");
+    text += QStringLiteral("Host=sz:") + escaped(settings.databaseHost) + QLatin1Char('\n');
+    text += QStringLiteral("Password=sz:") + escaped(settings.databasePassword) + QLatin1Char('\n');
+    text += QStringLiteral("Port=dword:") + QString::number(settings.databasePort) + QLatin1Char('\n');
+    text += QStringLiteral("UserName=sz:") + escaped(settings.databaseUser) + QLatin1Char('\n');
     // The dump profile "Nightly": the demo database's small table to a script and
     // a log beside the program, for "quarim /dump dumpname=Nightly".
     text += QStringLiteral("[Software/Veltro/Quarim/DumpOptions/Profiles/Nightly]\n");

@@ -187,7 +187,10 @@ TEST(ConnectionStore, DemoStoreOpensTheDemoConnectionAtStart)
     ASSERT_TRUE(store.fromText(QString::fromUtf8(testsupport::quarimSettings(demo))));
     TAdmServers servers;
     quarim::LoadConnections(store, servers, kFolder);
-    ASSERT_EQ(servers.Count(), 1);
+    ASSERT_EQ(servers.Count(), 2);
+    EXPECT_EQ(servers.GetItem(1)->ConnectionName, QStringLiteral("Demo Copy"));
+    EXPECT_FALSE(servers.GetItem(1)->AutoConnect);
+    EXPECT_EQ(servers.GetItem(1)->Server().Port(), 13306);
     TAdmServer& c = *servers.GetItem(0);
     EXPECT_EQ(c.ConnectionName, QStringLiteral("Demo"));
     EXPECT_TRUE(c.AutoConnect);

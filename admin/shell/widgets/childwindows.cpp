@@ -2,7 +2,9 @@
 
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/widgets/tfrmextools.h"
+#include "admin/shell/widgets/tfrmmain.h"
 #include "admin/shell/widgets/tfrmsecuritymain.h"
+#include "admin/shell/widgets/tfrmsrvcontrol.h"
 
 namespace quarim {
 
@@ -14,6 +16,21 @@ TChildWindows::TChildWindows(TAdminSettings& settings)
 QWidget* TChildWindows::CreateSecurityWindow(mysqlaccess::TAdmServer& connection)
 {
     return new TfrmSecurityMain(connection);
+}
+
+QWidget* TChildWindows::CreateServerMonitor(QWidget* mainWindow)
+{
+    auto* main = dynamic_cast<TfrmMain*>(mainWindow);
+    if (!main)
+        return new TfrmSrvControl({});
+    // The monitor lives inside the main window, so the list outlives it.
+    auto connections = [main] {
+        std::vector<mysqlaccess::TAdmServer*> list;
+        for (int i = 0; i < main->Servers.Count(); ++i)
+            list.push_back(main->Servers.GetItem(i));
+        return list;
+    };
+    return new TfrmSrvControl(connections(), nullptr, nullptr, connections);
 }
 
 void TChildWindows::RunExToolsDialog(QWidget* mainWindow)

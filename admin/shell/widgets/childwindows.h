@@ -12,6 +12,7 @@ public:
     explicit TChildWindows(TAdminSettings& settings);
 
     QWidget* CreateSecurityWindow(mysqlaccess::TAdmServer& connection) override;
+    QWidget* CreateServerMonitor(QWidget* mainWindow) override;
     void RunExToolsDialog(QWidget* mainWindow) override;
 
 private:

@@ -1,7 +1,12 @@
 #include "admin/shell/widgets/childwindows.h"
 #include "admin/shell/widgets/tests/mainwindowfixture.h"
 
+#include "admin/shell/widgets/tfrmsrvcontrol.h"
+
 #include <QAction>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 namespace {
 
@@ -27,6 +32,31 @@ TEST_F(ChildWindowsTest, SecuritySettingsOpensOneWindowPerConnectionClosedWithIt
     EXPECT_TRUE(m_window->CloseConnectionWindows(connection()));
     QCoreApplication::processEvents();
     EXPECT_EQ(m_window->FindSecurityWindow(connection()), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ChildWindowsTest, ServerMonitorOpensANewWindowOverTheConnections)
+{
+    if (!m_ready)
+        return;
+    quarim::ShellServices services;
+    services.childWindows = std::make_shared<quarim::TChildWindows>(*m_settings);
+    m_window = std::make_unique<quarim::TfrmMain>(*m_store, *m_settings, services, m_folder.path());
+    m_window->FormPaint();
+    m_window->action(QStringLiteral("actSrvControlShow"))->trigger();
+    m_window->action(QStringLiteral("actSrvControlShow"))->trigger();
+    const auto windows = m_window->mdiArea()->subWindowList();
+    ASSERT_EQ(windows.size(), 2);
+    auto* monitor = dynamic_cast<quarim::TfrmSrvControl*>(windows[0]->widget());
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_EQ(monitor->windowTitle(), QStringLiteral("Server Monitor"));
+    ASSERT_EQ(monitor->lstServers()->count(), m_window->Servers.Count());
+    EXPECT_EQ(monitor->lstServers()->item(0)->text(), QStringLiteral("T"));
+    EXPECT_EQ(monitor->lstServers()->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(uiSaid(quarim::kNotInstalled));
 }
 
 } // namespace

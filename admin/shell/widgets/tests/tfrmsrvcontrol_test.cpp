@@ -1,0 +1,170 @@
+#include "admin/shell/widgets/tfrmsrvcontrol.h"
+
+#include "mysqlaccess/model/admmodel.h"
+#include "testsupport/privatedb.h"
+#include "testsupport/scriptedmysqlclient.h"
+#include "testsupport/scriptedui.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+// A monitor over one connection to the private server and one to a port where
+// nothing listens.
+class SrvControlTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_db = testsupport::PrivateDb::fromEnvironment();
+        if (!m_db)
+            GTEST_SKIP() << "private MariaDB server not configured (run through tools/test)";
+        m_good.ConnectionName = QStringLiteral("Good");
+        configure(m_good.Server(), quint16(m_db->port));
+        m_dead.ConnectionName = QStringLiteral("Dead");
+        configure(m_dead.Server(), 1);
+        m_form = std::make_unique<quarim::TfrmSrvControl>(std::vector<mysqlaccess::TAdmServer*>{&m_good, &m_dead});
+    }
+    void configure(mysqlaccess::TMySQLServer& server, quint16 port) const
+    {
+        server.SetHost(m_db->host);
+        server.SetPort(port);
+        server.SetUserName(m_db->user);
+        server.SetPassword(m_db->password);
+        server.SetLoginPrompt(false);
+    }
+    void check(int item) { m_form->lstServers()->item(item)->setCheckState(Qt::Checked); }
+    void click(QToolButton* button) { button->click(); }
+    int rows() const { return m_form->Grid()->model()->rowCount(); }
+
+    std::optional<testsupport::PrivateDb> m_db;
+    testsupport::ScopedScriptedUi m_ui;
+    mysqlaccess::TAdmServer m_good;
+    mysqlaccess::TAdmServer m_dead;
+    std::unique_ptr<quarim::TfrmSrvControl> m_form;
+};
+
+TEST_F(SrvControlTest, ListingButtonsAreExclusiveAndReleasingEmptiesTheGrid)
+{
+    click(m_form->cmdVariables());
+    EXPECT_FALSE(m_form->cmdVariables()->isChecked()) << "no connection checked";
+    EXPECT_EQ(rows(), 0);
+
+    check(0);
+    click(m_form->cmdVariables());
+    EXPECT_TRUE(m_form->cmdVariables()->isChecked());
+    EXPECT_GT(rows(), 0);
+    EXPECT_TRUE(m_form->pnlProcessList()->isHidden());
+
+    click(m_form->cmdProcesslist());
+    EXPECT_FALSE(m_form->cmdVariables()->isChecked());
+    EXPECT_FALSE(m_form->pnlProcessList()->isHidden());
+    EXPECT_EQ(m_form->Grid()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Server"));
+
+    click(m_form->cmdProcesslist());
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(m_form->Grid()->model()->columnCount(), 0);
+    EXPECT_TRUE(m_form->pnlProcessList()->isHidden());
+    EXPECT_TRUE(m_ui->lines.isEmpty()) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+}
+
+TEST_F(SrvControlTest, TimerRunsAgainAfterAFailedRefresh)
+{
+    m_form->txtSeconds()->setText(QStringLiteral("x"));
+    m_form->txtSecondsExit();
+    EXPECT_EQ(m_form->tmrProcessList()->interval(), 5000);
+    m_form->txtSeconds()->setText(QStringLiteral("2"));
+    m_form->txtSecondsExit();
+    EXPECT_EQ(m_form->tmrProcessList()->interval(), 2000);
+
+    mysqlaccess::TMySQLServer watched;
+    configure(watched, quint16(m_db->port));
+    watched.Open();
+    check(0);
+    check(1);
+    m_form->chkRefresh()->click();
+    click(m_form->cmdProcesslist());
+    ASSERT_EQ(m_ui->lines.size(), 1);
+    EXPECT_TRUE(m_ui->lines[0].startsWith(QStringLiteral("error\t"))) << qPrintable(m_ui->lines[0]);
+    EXPECT_GT(rows(), 0) << "the rows read before the failing connection stay";
+    EXPECT_TRUE(m_form->tmrProcessList()->isActive());
+
+    m_form->chkRefresh()->click();
+    EXPECT_FALSE(m_form->tmrProcessList()->isActive());
+}
+
+TEST_F(SrvControlTest, EndProcessAsksFirstAndCopiesTheListing)
+{
+    mysqlaccess::TMySQLServer watched;
+    configure(watched, quint16(m_db->port));
+    watched.Open();
+    check(0);
+    click(m_form->cmdProcesslist());
+    ASSERT_GT(rows(), 0);
+    m_form->Grid()->selectRow(0);
+    const std::optional<quarim::TMonitorProcess> process = [this] {
+        m_form->Monitor().Info().SetCurrent(0);
+        return m_form->Monitor().CurrentProcess();
+    }();
+    ASSERT_TRUE(process);
+    m_ui->buttons.push_back(platform::MsgNo);
+    m_form->cmdEndProcessClick();
+    ASSERT_EQ(m_ui->lines.size(), 1);
+    EXPECT_TRUE(m_ui->lines[0].endsWith(QStringLiteral("End process # ") + process->id + QStringLiteral(" on server Good")))
+        << qPrintable(m_ui->lines[0]);
+
+    const QString text = m_form->ListingText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Server\tId\tUser\tHost\tdb\tCommand\tTime\tState\tInfo\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Good\t") + process->id + QLatin1Char('\t')));
+}
+
+TEST_F(SrvControlTest, AConnectionRemovedMeanwhileIsDroppedBeforeTheNextListing)
+{
+    bool deadRemoved = false;
+    auto current = [this, &deadRemoved] {
+        std::vector<mysqlaccess::TAdmServer*> list{&m_good};
+        if (!deadRemoved)
+            list.push_back(&m_dead);
+        return list;
+    };
+    m_form = std::make_unique<quarim::TfrmSrvControl>(current(), nullptr, nullptr, current);
+    check(0);
+    check(1);
+    deadRemoved = true;
+    click(m_form->cmdVariables());
+    ASSERT_EQ(m_form->lstServers()->count(), 1);
+    EXPECT_EQ(m_form->lstServers()->item(0)->text(), QStringLiteral("Good"));
+    ASSERT_EQ(m_form->Grid()->model()->columnCount(), 2);
+    EXPECT_EQ(m_form->Grid()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Good"));
+    EXPECT_TRUE(m_ui->lines.isEmpty()) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+}
+
+TEST(SrvControl, AListingTheServerRefusesIsReportedByConnectionName)
+{
+    testsupport::ScopedScriptedUi ui;
+    testsupport::ScriptedMySqlClient client;
+    testsupport::ScriptedMySqlClient::Reply denied;
+    denied.errNo = 1227;
+    denied.error = "Access denied";
+    client.replies.insert("show status", denied);
+    mysqlaccess::TAdmServer old(&client);
+    old.ConnectionName = QStringLiteral("Old");
+    old.Server().SetLoginPrompt(false);
+    quarim::TfrmSrvControl form({&old}, nullptr, &client);
+    form.lstServers()->item(0)->setCheckState(Qt::Checked);
+    form.cmdStatus()->click();
+    ASSERT_EQ(ui->lines.size(), 1);
+    EXPECT_TRUE(ui->lines[0].startsWith(QStringLiteral("error\t")));
+    EXPECT_TRUE(ui->lines[0].endsWith(QStringLiteral("Could not retrieve status from server Old"))) << qPrintable(ui->lines[0]);
+}
+
+} // namespace

@@ -1,0 +1,378 @@
+#include "admin/shell/widgets/tfrmsrvcontrol.h"
+
+#include "admin/shell/widgets/images.h"
+#include "mysqlaccess/model/admmodel.h"
+#include "platform/uiservice.h"
+
+#include <QAbstractTableModel>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace quarim {
+
+namespace {
+
+constexpr int kDefaultSeconds = 5;
+constexpr int kMillisecondsPerSecond = 1000;
+const QString kCaption = QStringLiteral("Server Monitor");
+
+void errorBox(const QString& text)
+{
+    platform::ui().messageBox(QStringLiteral("Quarim"), text, platform::MsgIcon::Error);
+}
+
+} // namespace
+
+// The monitor's table as the grid shows it: read-only text.
+class MonitorTableModel : public QAbstractTableModel {
+public:
+    MonitorTableModel(const TMemTable& table, QObject* parent)
+        : QAbstractTableModel(parent)
+        , m_table(table)
+    {
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_table.RowCount(); }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(m_table.Fields().size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        return m_table.Row(index.row()).value(index.column());
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        if (orientation == Qt::Vertical)
+            return section + 1;
+        return m_table.Fields().at(static_cast<size_t>(section)).name;
+    }
+    void begin() { beginResetModel(); }
+    void end() { endResetModel(); }
+
+private:
+    const TMemTable& m_table;
+};
+
+TfrmSrvControl::TfrmSrvControl(std::vector<mysqlaccess::TAdmServer*> connections, QWidget* parent,
+                               mysqlaccess::MySqlClient* client, ConnectionList currentConnections)
+    : QWidget(parent)
+    , m_monitor(client)
+    , m_currentConnections(std::move(currentConnections))
+{
+    setWindowTitle(kCaption);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    m_servers = new QListWidget(this);
+    m_servers->setObjectName(QStringLiteral("lstServers"));
+    for (mysqlaccess::TAdmServer* connection : connections) {
+        auto* item = new QListWidgetItem(picture(kPicConnectionClosed), connection->ConnectionName, m_servers);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(connection)));
+    }
+    m_monitor.SetConnections(std::move(connections));
+    connect(m_servers, &QListWidget::itemChanged, this, &TfrmSrvControl::lstServersCheckStateChanged);
+
+    auto makeButton = [this](const char* name, const QString& caption) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setText(caption);
+        button->setCheckable(true);
+        button->setAutoRaise(true);
+        connect(button, &QToolButton::clicked, this, [this, button] { OnGetInfo(button); });
+        return button;
+    };
+    m_processList = makeButton("cmdProcesslist", QStringLiteral("Process List"));
+    m_variables = makeButton("cmdVariables", QStringLiteral("Variables"));
+    m_status = makeButton("cmdStatus", QStringLiteral("Status"));
+
+    m_processPanel = new QWidget(this);
+    m_processPanel->setObjectName(QStringLiteral("pnlProcessList"));
+    m_endProcess = new QPushButton(QStringLiteral("End Process"), m_processPanel);
+    m_endProcess->setObjectName(QStringLiteral("cmdEndProcess"));
+    m_refresh = new QCheckBox(QStringLiteral("Auto Refresh every"), m_processPanel);
+    m_refresh->setObjectName(QStringLiteral("chkRefresh"));
+    m_seconds = new QLineEdit(QString::number(kDefaultSeconds), m_processPanel);
+    m_seconds->setObjectName(QStringLiteral("txtSeconds"));
+    m_seconds->setMaximumWidth(48);
+    auto* processLayout = new QHBoxLayout(m_processPanel);
+    processLayout->setContentsMargins(0, 0, 0, 0);
+    processLayout->addWidget(m_endProcess);
+    processLayout->addWidget(m_refresh);
+    processLayout->addWidget(m_seconds);
+    processLayout->addWidget(new QLabel(QStringLiteral("seconds"), m_processPanel));
+    processLayout->addStretch();
+    m_processPanel->hide();
+    connect(m_endProcess, &QPushButton::clicked, this, &TfrmSrvControl::cmdEndProcessClick);
+    connect(m_refresh, &QCheckBox::clicked, this, &TfrmSrvControl::chkRefreshClick);
+    connect(m_seconds, &QLineEdit::editingFinished, this, &TfrmSrvControl::txtSecondsExit);
+
+    m_timer = new QTimer(this);
+    m_timer->setInterval(kDefaultSeconds * kMillisecondsPerSecond);
+    connect(m_timer, &QTimer::timeout, this, &TfrmSrvControl::tmrProcessListTimer);
+
+    m_model = new MonitorTableModel(m_monitor.Info(), this);
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("fraInfo"));
+    m_grid->setModel(m_model);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 4);
+    m_monitor.ShowError = errorBox;
+    m_monitor.BeforeFill = [this] { m_model->begin(); };
+    m_monitor.AfterFill = [this] {
+        m_model->end();
+        showCurrent();
+    };
+
+    m_popup = new QMenu(this);
+    m_popup->addAction(QStringLiteral("&Copy"), this, &TfrmSrvControl::dataCopy);
+    m_popup->addAction(QStringLiteral("&Export..."), this, &TfrmSrvControl::dataExport);
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { m_popup->popup(m_grid->viewport()->mapToGlobal(at)); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_processList);
+    buttons->addWidget(m_variables);
+    buttons->addWidget(m_status);
+    buttons->addStretch();
+    auto* right = new QWidget(this);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addLayout(buttons);
+    rightLayout->addWidget(m_processPanel);
+    rightLayout->addWidget(m_grid, 1);
+
+    auto* splitter = new QSplitter(this);
+    splitter->addWidget(m_servers);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({160, 480});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(splitter);
+    resize(660, 400);
+}
+
+TfrmSrvControl::~TfrmSrvControl()
+{
+    m_timer->stop();
+    m_monitor.BeforeFill = nullptr;
+    m_monitor.AfterFill = nullptr;
+}
+
+void TfrmSrvControl::lstServersCheckStateChanged(QListWidgetItem* item)
+{
+    auto* connection = static_cast<mysqlaccess::TAdmServer*>(reinterpret_cast<void*>(item->data(Qt::UserRole).value<quintptr>()));
+    m_monitor.SetChecked(connection, item->checkState() == Qt::Checked);
+}
+
+void TfrmSrvControl::forgetRemovedConnections()
+{
+    if (!m_currentConnections)
+        return;
+    const std::vector<mysqlaccess::TAdmServer*> current = m_currentConnections();
+    for (int row = m_servers->count() - 1; row >= 0; --row) {
+        QListWidgetItem* item = m_servers->item(row);
+        const auto* connection
+            = static_cast<const mysqlaccess::TAdmServer*>(reinterpret_cast<void*>(item->data(Qt::UserRole).value<quintptr>()));
+        if (std::find(current.begin(), current.end(), connection) != current.end())
+            continue;
+        m_monitor.Forget(connection);
+        const QSignalBlocker block(m_servers);
+        delete item;
+    }
+}
+
+void TfrmSrvControl::OnGetInfo(QToolButton* sender)
+{
+    forgetRemovedConnections();
+    if (m_monitor.CheckedServers().empty()) {
+        sender->setChecked(false);
+        return;
+    }
+    if (sender->isChecked())
+        for (QToolButton* other : {m_processList, m_variables, m_status})
+            if (other != sender)
+                other->setChecked(false);
+    m_processPanel->setVisible(m_processList->isChecked());
+    try {
+        if (m_processList->isChecked()) {
+            refreshProcesses();
+            return;
+        }
+        m_timer->stop();
+        if (m_variables->isChecked()) {
+            m_monitor.RefreshVariables();
+        } else if (m_status->isChecked()) {
+            m_monitor.RefreshStatus();
+        } else {
+            m_model->begin();
+            m_monitor.ClearInfo();
+            m_model->end();
+        }
+    } catch (const std::exception& e) {
+        errorBox(QString::fromUtf8(e.what()));
+    }
+}
+
+void TfrmSrvControl::refreshProcesses()
+{
+    if (m_refreshing)
+        return;
+    m_refreshing = true;
+    m_timer->stop();
+    forgetRemovedConnections();
+    syncCurrentFromGrid();
+    try {
+        m_monitor.RefreshProcessList();
+    } catch (const std::exception& e) {
+        errorBox(QString::fromUtf8(e.what()));
+    }
+    m_refreshing = false;
+    restartTimer();
+}
+
+void TfrmSrvControl::restartTimer()
+{
+    // A zero interval never ticks, as with the old timer.
+    if (m_refresh->isChecked() && m_timer->interval() > 0)
+        m_timer->start();
+    else
+        m_timer->stop();
+}
+
+void TfrmSrvControl::tmrProcessListTimer()
+{
+    if (m_processList->isChecked() && !m_refreshing)
+        refreshProcesses();
+}
+
+void TfrmSrvControl::chkRefreshClick()
+{
+    restartTimer();
+}
+
+void TfrmSrvControl::txtSecondsExit()
+{
+    bool ok = false;
+    const uint seconds = m_seconds->text().trimmed().toUInt(&ok);
+    m_timer->setInterval(static_cast<int>((ok ? seconds : kDefaultSeconds) * kMillisecondsPerSecond));
+    if (m_timer->isActive())
+        restartTimer();
+}
+
+void TfrmSrvControl::cmdEndProcessClick()
+{
+    m_timer->stop();
+    forgetRemovedConnections();
+    syncCurrentFromGrid();
+    if (const std::optional<TMonitorProcess> process = m_monitor.CurrentProcess()) {
+        if (mysqlaccess::TAdmServer* connection = m_monitor.ConnectionNamed(process->server)) {
+            if (!ProcessIdOf(process->id)) {
+                errorBox(QStringLiteral("'%1' is not a process id").arg(process->id));
+            } else if (platform::ui().messageBox(QStringLiteral("Confirm"),
+                                                 QStringLiteral("End process # ") + process->id + QStringLiteral(" on server ")
+                                                     + process->server,
+                                                 platform::MsgIcon::Question,
+                                                 platform::MsgYes | platform::MsgNo | platform::MsgCancel, platform::MsgYes)
+                       == platform::MsgYes) {
+                m_refreshing = true;
+                try {
+                    m_monitor.KillProcess(*connection, process->id);
+                } catch (const std::exception& e) {
+                    errorBox(QString::fromUtf8(e.what()));
+                }
+                m_refreshing = false;
+            }
+        }
+    }
+    restartTimer();
+}
+
+void TfrmSrvControl::syncCurrentFromGrid()
+{
+    const QModelIndex current = m_grid->currentIndex();
+    if (current.isValid())
+        m_monitor.Info().SetCurrent(current.row());
+}
+
+void TfrmSrvControl::showCurrent()
+{
+    const int row = m_monitor.Info().Current();
+    if (row >= 0)
+        m_grid->selectRow(row);
+}
+
+QString TfrmSrvControl::ListingText() const
+{
+    const TMemTable& table = m_monitor.Info();
+    QStringList titles;
+    for (const TMemField& field : table.Fields())
+        titles.append(field.name);
+    QString text = titles.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
+    std::vector<int> rows;
+    for (const QModelIndex& index : m_grid->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    if (rows.empty())
+        for (int row = 0; row < table.RowCount(); ++row)
+            rows.push_back(row);
+    for (int row : rows)
+        text += table.Row(row).join(QLatin1Char('\t')) + QStringLiteral("\r\n");
+    return text;
+}
+
+void TfrmSrvControl::dataCopy()
+{
+    QGuiApplication::clipboard()->setText(ListingText());
+}
+
+void TfrmSrvControl::dataExport()
+{
+    const QString name
+        = platform::ui().saveFileName(QStringLiteral("Export"), QString(), QStringLiteral("Text Files (*.txt);;All Files (*)"));
+    if (name.isEmpty())
+        return;
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(ListingText().toUtf8()) < 0) {
+        errorBox(QStringLiteral("Could not write ") + name);
+        return;
+    }
+}
+
+bool TfrmSrvControl::RunAction(const QString& name)
+{
+    if (name == QLatin1String("acDataCopy"))
+        dataCopy();
+    else if (name == QLatin1String("acDataExport"))
+        dataExport();
+    else
+        return false;
+    return true;
+}
+
+} // namespace quarim

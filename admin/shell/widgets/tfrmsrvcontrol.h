@@ -1,0 +1,88 @@
+#pragma once
+
+#include "admin/shell/monitor/servermonitor.h"
+#include "admin/shell/widgets/tmdichild.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QAbstractTableModel;
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QPushButton;
+class QTableView;
+class QTimer;
+class QToolButton;
+
+namespace quarim {
+
+class MonitorTableModel;
+
+// The server monitor: the connections to check on the left, the merged process
+// list, variables or status of the checked ones on the right.
+class TfrmSrvControl : public QWidget, public TMdiChild {
+    Q_OBJECT
+public:
+    using ConnectionList = std::function<std::vector<mysqlaccess::TAdmServer*>()>;
+
+    // currentConnections tells which of the connections still exist (a connection
+    // removed from the main window leaves the list); none: all stay.
+    TfrmSrvControl(std::vector<mysqlaccess::TAdmServer*> connections, QWidget* parent = nullptr,
+                   mysqlaccess::MySqlClient* client = nullptr, ConnectionList currentConnections = {});
+    ~TfrmSrvControl() override;
+
+    TChildKind ChildKind() const override { return TChildKind::Monitor; }
+    bool RunAction(const QString& name) override;
+
+    TServerMonitor& Monitor() { return m_monitor; }
+    QListWidget* lstServers() const { return m_servers; }
+    QToolButton* cmdProcesslist() const { return m_processList; }
+    QToolButton* cmdVariables() const { return m_variables; }
+    QToolButton* cmdStatus() const { return m_status; }
+    QWidget* pnlProcessList() const { return m_processPanel; }
+    QCheckBox* chkRefresh() const { return m_refresh; }
+    QLineEdit* txtSeconds() const { return m_seconds; }
+    QTimer* tmrProcessList() const { return m_timer; }
+    QTableView* Grid() const { return m_grid; }
+
+    void OnGetInfo(QToolButton* sender);
+    void tmrProcessListTimer();
+    void chkRefreshClick();
+    void txtSecondsExit();
+    void cmdEndProcessClick();
+    // The listing as tab-separated lines with a title line: the selected rows, or all.
+    QString ListingText() const;
+
+private:
+    void lstServersCheckStateChanged(QListWidgetItem* item);
+    void forgetRemovedConnections();
+    void refreshProcesses();
+    void restartTimer();
+    void syncCurrentFromGrid();
+    void showCurrent();
+    void dataCopy();
+    void dataExport();
+
+    TServerMonitor m_monitor;
+    ConnectionList m_currentConnections;
+    MonitorTableModel* m_model = nullptr;
+    QListWidget* m_servers = nullptr;
+    QToolButton* m_processList = nullptr;
+    QToolButton* m_variables = nullptr;
+    QToolButton* m_status = nullptr;
+    QWidget* m_processPanel = nullptr;
+    QPushButton* m_endProcess = nullptr;
+    QCheckBox* m_refresh = nullptr;
+    QLineEdit* m_seconds = nullptr;
+    QTimer* m_timer = nullptr;
+    QTableView* m_grid = nullptr;
+    QMenu* m_popup = nullptr;
+    bool m_refreshing = false;
+};
+
+} // namespace quarim
