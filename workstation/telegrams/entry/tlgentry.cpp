@@ -609,7 +609,27 @@ bool TlgEntry::SaveTlgInDB(bool withPayment, bool sending)
     HandOffToPayIn(payIn, h);
     if (m_region == 0)
         m_region = 1;
-    return payIn.DialogExists() && payIn.ShowModal();
+    // A row that could not be written takes no payment and asks for no file.
+    m_rowWritten = false;
+    return payIn.DialogExists() && payIn.ShowModal() && m_rowWritten;
+}
+
+void TlgEntry::WriteExchangeFile()
+{
+    m_s.exchange.WriteTlgFile(PayTlgId);
+}
+
+void TlgEntry::HeadlineSettingsChanged(int inputHeadlineMode)
+{
+    m_s.inputHeadlineMode = inputHeadlineMode;
+    if (inputHeadlineMode != 1 && m_editable && m_s.reloadWorkplace)
+        m_s.reloadWorkplace(m_newRow);
+    RefreshHeadline(false, true);
+}
+
+bool TlgEntry::CalcWordsDuringEntering() const
+{
+    return m_s.settings.calcWordsDuringEntering;
 }
 
 QString TlgEntry::buildText(const QString& stencil, TlgSections& sections, QString* hex)
@@ -689,6 +709,7 @@ int TlgEntry::WriteTlgToDB()
         m_query.first();
         PayTlgId = DbGetInt(&m_query, QStringLiteral("last_id"));
     }
+    m_rowWritten = PayTlgId != 0;
     return PayTlgId;
 }
 

@@ -134,6 +134,12 @@ public:
 
     bool SaveTlgInDB(bool withPayment, bool sending);
     int WriteTlgToDB();
+    // The exchange file of the stored row, after "Отправить".
+    void WriteExchangeFile();
+    // "Заголовок" changed how headlines are entered.
+    void HeadlineSettingsChanged(int inputHeadlineMode);
+    bool AdminMode() const { return m_s.adminMode; }
+    bool CalcWordsDuringEntering() const;
     // "Отправить" and "Запомнить": true when the form closes with OK.
     bool NSendClick();
     bool NRememberClick();
@@ -227,6 +233,7 @@ private:
     int m_tenCount = 0;
     bool m_transferCategory = false;
     bool m_wrapping = false;
+    bool m_rowWritten = false;
     QString m_deliveryDate;
     QString m_fileText;
     TlgSections m_sections;
