@@ -18,6 +18,7 @@
 #include "testsupport/demoschema.h"
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/widgetclipcheck.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -228,11 +229,16 @@ TEST_F(TTlgFormTest, RememberStoresWithoutPaymentAndTheFormKeepsItsSettings)
         form.btnOK()->click();
         return form.result() == QDialog::Accepted;
     };
-    m_windows->SetEntryRunner([](TTlgForm& form) {
+    QStringList clipped;
+    m_windows->SetEntryRunner([&clipped](TTlgForm& form) {
         typeTelegram(form);
+        form.resize(800, 600);
+        form.show();
+        clipped = testsupport::checkWindow(form, QStringLiteral("ttlgform"));
         form.NRemember()->trigger();
     });
     m_windows->AllTlgForm().NNewClick();
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join('\n').toStdString();
     EXPECT_EQ(QStringLiteral("-1|0"), value(QStringLiteral("select concat_ws('|',status,payment_id) from tlg")));
     EXPECT_TRUE(outgoingFiles().isEmpty());
     TExtIniFile* file = FormSettings();
