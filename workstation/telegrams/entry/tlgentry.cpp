@@ -114,6 +114,7 @@ TlgEntry::TlgEntry(const TlgEntryServices& services, TlgEntryHost& host)
     , m_markQuery(&services.tlg)
     , m_tariffQuery(&services.tlg)
     , m_headline(m_query)
+    , m_lookup(services.tlg, host)
 {
 }
 
@@ -583,6 +584,54 @@ void TlgEntry::HeadlineChange(const QString& fieldText)
     SetTlgSender(h.fromTown, h.fromIndex);
     m_fields.headline = fieldText;
     m_view.caption = m_headline.Caption(m_homeRegion);
+}
+
+LookupFocus TlgEntry::afterLookup(LookupFocus (TlgAddressLookup::*exit)(TlgAddressLookup::Context&))
+{
+    TlgAddressLookup::Context c{m_fields, m_international == 1, m_transferCategory, [this] { TextChange(); },
+                                [this] { GetTariffData(); }};
+    const QString index = m_fields.index;
+    const LookupFocus focus = (m_lookup.*exit)(c);
+    // An index a lookup set gives its region at once.
+    if (m_fields.index != index && !m_fields.index.isEmpty()) {
+        GetTariffData();
+        TextChange();
+    }
+    return focus;
+}
+
+LookupFocus TlgEntry::TownExit()
+{
+    return afterLookup(&TlgAddressLookup::CB_town_ind_KeyExit);
+}
+
+LookupFocus TlgEntry::ProvinceExit()
+{
+    return afterLookup(&TlgAddressLookup::CB_province_KeyExit);
+}
+
+LookupFocus TlgEntry::DistrictExit()
+{
+    return afterLookup(&TlgAddressLookup::CB_district_KeyExit);
+}
+
+LookupFocus TlgEntry::IndexExit()
+{
+    if (m_international == 1)
+        return LookupFocus::None;
+    GetTariffData();
+    TextChange();
+    return m_transferCategory ? LookupFocus::Memo : LookupFocus::None;
+}
+
+void TlgEntry::OsExit()
+{
+    const QString completed = CompleteIndexByOffice(m_fields.index, m_fields.os);
+    if (completed == m_fields.index)
+        return;
+    m_fields.index = completed;
+    GetTariffData();
+    TextChange();
 }
 
 bool TlgEntry::SaveTlgInDB(bool withPayment, bool sending)

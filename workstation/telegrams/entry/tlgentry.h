@@ -1,6 +1,7 @@
 #pragma once
 
 #include "workstation/core/db/dbquery.h"
+#include "workstation/telegrams/entry/tlgaddresslookup.h"
 #include "workstation/telegrams/exchange/tlgexchange.h"
 #include "workstation/telegrams/headline/tlgheadline.h"
 #include "workstation/telegrams/record/tlgrecord.h"
@@ -91,9 +92,9 @@ struct TlgEntryServices {
 };
 
 // What the entry form asks of its window.
-class TlgEntryHost {
+class TlgEntryHost : public TlgLookupHost {
 public:
-    virtual ~TlgEntryHost() = default;
+    int SelectDestVariant(const DbQuery&, const QString&, int) override { return -1; }
     // The delivery date dialog: "dd.mm" and true on OK.
     virtual bool AskDeliveryDate(QString& date) = 0;
     // The copy of a sent telegram, one text, to the printer.
@@ -131,6 +132,15 @@ public:
     void GetTariffData();
     void RefreshHeadline(bool renumber, bool refreshTime);
     void HeadlineChange(const QString& fieldText);
+
+    // Leaving the address boxes, the index and the office field: the lookups; where
+    // the focus goes next.
+    LookupFocus TownExit();
+    LookupFocus ProvinceExit();
+    LookupFocus DistrictExit();
+    LookupFocus IndexExit();
+    void OsExit();
+    TlgAddressLookup& AddressLookup() { return m_lookup; }
 
     bool SaveTlgInDB(bool withPayment, bool sending);
     int WriteTlgToDB();
@@ -189,6 +199,7 @@ private:
     HeadlineContext headlineContext() const;
     QString buildText(const QString& stencil, TlgSections& sections, QString* hex);
     const TlgCategory* currentCategory() const;
+    LookupFocus afterLookup(LookupFocus (TlgAddressLookup::*exit)(TlgAddressLookup::Context&));
     void message(const QString& text) const;
 
     TlgEntryServices m_s;
@@ -199,6 +210,7 @@ private:
     DbQuery m_tariffQuery; // tarif or mtarif
     TlgTariff m_tariffEngine;
     TlgHeadline m_headline;
+    TlgAddressLookup m_lookup;
 
     TlgFormMode m_mode = TlgFormMode::New;
     bool m_editable = true;

@@ -17,8 +17,15 @@ struct RecordingEntryHost : TlgEntryHost {
         return !deliveryDate.isEmpty();
     }
     void PrintTlg(const QString& text) override { printed << text; }
+    int SelectDestVariant(const DbQuery& query, const QString& title, int) override
+    {
+        dialogs << title + ": " + DestVariantLines(query).join(QStringLiteral(" | "));
+        return choice;
+    }
     QString deliveryDate;
     QStringList printed;
+    QStringList dialogs;
+    int choice = -1;
 };
 
 struct SilentWorkplaceHost : TlgWorkplaceHost {
@@ -245,6 +252,123 @@ TEST_F(TlgEntryTest, ARememberedTypeWithoutItemAndViewMode)
     const QString words = e.View().wordsPanel;
     e.TextChange();
     EXPECT_EQ(words, e.View().wordsPanel);
+}
+
+TEST_F(TlgEntryTest, SettlementLookups)
+{
+    struct Case {
+        const char* town;
+        int choice;
+        const char* index; // after the lookup
+        const char* province;
+        const char* dialog; // title of the variants dialog, or ""
+        LookupFocus focus;
+    };
+    const Case cases[] = {
+        {"СЕВЕРСК", -1, "636000", "ТОМСКАЯ", "", LookupFocus::Address},
+        {"ТОМСК", -1, "634911", "ТОМСКАЯ", "", LookupFocus::Office},
+        {"Г СЕВЕРСК", -1, "636000", "ТОМСКАЯ", "", LookupFocus::Address}, // looked up again by its second word
+        {"%СК", 2, "634911", "ТОМСКАЯ", "Выберите населенный пункт", LookupFocus::Office},
+        {"%СК", -1, "", "", "Выберите населенный пункт", LookupFocus::None},
+        {"НЕТ ТАКОГО", -1, "", "", "", LookupFocus::None},
+        {"'; DELETE FROM tlg_type; \\", -1, "", "", "", LookupFocus::None},
+        {"", -1, "", "", "", LookupFocus::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.town);
+        TlgEntry& e = open();
+        m_entryHost.dialogs.clear();
+        m_entryHost.choice = c.choice;
+        e.Fields().town = QString::fromUtf8(c.town);
+        e.Fields().province = QStringLiteral("СТАРАЯ");
+        e.Fields().index = QStringLiteral("999");
+        EXPECT_EQ(c.focus, e.TownExit());
+        EXPECT_EQ(QString::fromUtf8(c.index), e.Fields().index);
+        EXPECT_EQ(QString::fromUtf8(c.province), e.Fields().province);
+        const QStringList expected = *c.dialog ? QStringList{QString::fromUtf8(c.dialog)} : QStringList{};
+        QStringList titles;
+        for (const QString& d : m_entryHost.dialogs)
+            titles << d.section(QLatin1Char(':'), 0, 0);
+        EXPECT_EQ(expected, titles);
+    }
+    EXPECT_EQ(QStringLiteral("4"), value(QStringLiteral("select count(*) from tlg_type")));
+    // "%СК" lists the settlements in order, each as town, province, district and index.
+    TlgEntry& e = open();
+    m_entryHost.dialogs.clear();
+    e.Fields().town = QStringLiteral("%СК");
+    e.TownExit();
+    EXPECT_EQ(QStringList{QStringLiteral("Выберите населенный пункт: НОВОСИБИРСК НОВОСИБИРСКАЯ НОВОСИБИРСК 630911 | "
+                                         "СЕВЕРСК ТОМСКАЯ СЕВЕРСК 636000 | ТОМСК ТОМСКАЯ ТОМСК 634911")},
+              m_entryHost.dialogs);
+}
+
+TEST_F(TlgEntryTest, ProvinceAndDistrictLookupsOfficeCompletionAndInternationalMode)
+{
+    TlgEntry& e = open();
+    m_entryHost.choice = 2;
+    e.Fields().province = QStringLiteral("ТОМСКАЯ ОБЛ"); // looked up again without its last word
+    EXPECT_EQ(LookupFocus::Address, e.ProvinceExit());
+    EXPECT_EQ(QStringList{QStringLiteral("Выберите область:  ТОМСКАЯ АСИНОВСКИЙ 636840 |  ТОМСКАЯ КОЛПАШЕВСКИЙ 636460 |  "
+                                         "ТОМСКАЯ ТОМСКИЙ 634500")},
+              m_entryHost.dialogs);
+    EXPECT_EQ(QStringLiteral("ТОМСКИЙ"), e.Fields().district);
+    EXPECT_EQ(QStringLiteral("634500"), e.Fields().index);
+    EXPECT_EQ(1, e.Region());
+    EXPECT_TRUE(e.AddressLookup().ProvinceChosen());
+    // Settled: leaving the district box again looks nothing up.
+    m_entryHost.dialogs.clear();
+    e.DistrictExit();
+    EXPECT_TRUE(m_entryHost.dialogs.isEmpty());
+
+    // A settlement chosen, then a district edited: even one matching row asks.
+    e.Fields().town = QStringLiteral("СЕВЕРСК");
+    e.TownExit();
+    e.AddressLookup().DistrictEdited();
+    e.Fields().district = QStringLiteral("ИСКИТИМСКИЙ");
+    m_entryHost.choice = 0;
+    e.DistrictExit();
+    EXPECT_EQ(1, m_entryHost.dialogs.size());
+    EXPECT_EQ(QStringLiteral("633200"), e.Fields().index);
+
+    const struct {
+        const char* index;
+        const char* os;
+        const char* completed;
+    } offices[] = {{"634911", "7", "634007"},
+                   {"634911", "25", "634025"},
+                   {"634500", "7", "634500"},
+                   {"634911", "", "634911"},
+                   {"634911", "X", "634000"}};
+    for (const auto& o : offices) {
+        e.Fields().index = QString::fromUtf8(o.index);
+        e.Fields().os = QString::fromUtf8(o.os);
+        e.OsExit();
+        EXPECT_EQ(QString::fromUtf8(o.completed), e.Fields().index) << o.index << " " << o.os;
+    }
+
+    e.CB_categoryChange(categoryIndex(e, QStringLiteral("МЖД")));
+    m_entryHost.dialogs.clear();
+    e.Fields().town = QStringLiteral("%СК");
+    EXPECT_EQ(LookupFocus::None, e.TownExit());
+    EXPECT_TRUE(m_entryHost.dialogs.isEmpty());
+    EXPECT_EQ(QStringLiteral("000000"), e.Fields().index);
+}
+
+TEST(TlgAddressLookup, StripWordAndStatements)
+{
+    const struct {
+        const char* text;
+        bool first;
+        const char* stripped;
+    } cases[] = {
+        {"Г СЕВЕРСК", true, "СЕВЕРСК"}, {"Г  СЕВЕРСК  ", true, "СЕВЕРСК"}, {"СЕВЕРСК", true, "СЕВЕРСК"},
+        {"СЕВЕРСК ", true, "СЕВЕРСК "}, {"ТОМСКАЯ ОБЛ", false, "ТОМСКАЯ"}, {"  ТОМСКАЯ ОБЛ", false, "ТОМСКАЯ"},
+        {"ТОМСКАЯ ", false, "ТОМСКАЯ"}, {"ТОМСКАЯ", false, "ТОМСКАЯ"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QString::fromUtf8(c.stripped), StripWord(QString::fromUtf8(c.text), c.first)) << c.text;
+    EXPECT_EQ(QStringLiteral("select * from town_ind where town like _cp1251 0x2527 order by town"),
+              AddressLookupSql(QStringLiteral("town_ind"), QStringLiteral("town"), QStringLiteral("%'")));
 }
 
 TEST(TlgCopyPrint, Text)

@@ -4,6 +4,7 @@
 #include "workstation/core/settings/extinifile.h"
 #include "workstation/telegrams/services/tlgworkplace.h"
 #include "workstation/telegrams/widgets/theadlineeditform.h"
+#include "workstation/telegrams/widgets/tselectdestvariantsform.h"
 #include "workstation/telegrams/widgets/tsenddateform.h"
 
 #include <QComboBox>
@@ -183,12 +184,10 @@ void TTlgForm::buildControls()
     m_memo->installEventFilter(this);
     for (QLineEdit* edit : {m_grade, m_address, m_dest, m_signature})
         connect(edit, &QLineEdit::textEdited, this, [this] { run([this] { m_entry.TextChange(); }); });
-    connect(m_index, &QLineEdit::textEdited, this, [this] {
-        run([this] {
-            m_entry.GetTariffData();
-            m_entry.TextChange();
-        });
-    });
+    // Typing in the index waits for its exit; the settled flags go with an edit.
+    connect(m_town, &QComboBox::editTextChanged, this, [this] { m_entry.AddressLookup().TownEdited(); });
+    connect(m_province->lineEdit(), &QLineEdit::textEdited, this, [this] { m_entry.AddressLookup().ProvinceEdited(); });
+    connect(m_district->lineEdit(), &QLineEdit::textEdited, this, [this] { m_entry.AddressLookup().DistrictEdited(); });
     connect(m_head, &QLineEdit::textEdited, this,
             [this](const QString& text) { run([this, text] { m_entry.HeadlineChange(text); }); });
     connect(m_head, &QLineEdit::editingFinished, this, &TTlgForm::TextChange);
@@ -381,6 +380,64 @@ void TTlgForm::PrintTlg(const QString& text)
         m_hooks.printTlg(text);
 }
 
+void TTlgForm::fieldExit(QObject* field)
+{
+    if (m_pushing)
+        return;
+    LookupFocus focus = LookupFocus::None;
+    if (field == m_memo)
+        TextChange();
+    else if (field == m_town->lineEdit())
+        run([this, &focus] { focus = m_entry.TownExit(); });
+    else if (field == m_province->lineEdit())
+        run([this, &focus] { focus = m_entry.ProvinceExit(); });
+    else if (field == m_district->lineEdit())
+        run([this, &focus] { focus = m_entry.DistrictExit(); });
+    else if (field == m_index)
+        run([this, &focus] { focus = m_entry.IndexExit(); });
+    else if (field == m_os)
+        run([this] { m_entry.OsExit(); });
+    applyFocus(focus);
+}
+
+void TTlgForm::applyFocus(LookupFocus focus)
+{
+    QWidget* target = nullptr;
+    switch (focus) {
+    case LookupFocus::Office:
+        target = m_os;
+        break;
+    case LookupFocus::Memo:
+        target = m_memo;
+        break;
+    case LookupFocus::Address:
+        target = m_address;
+        break;
+    case LookupFocus::None:
+        break;
+    }
+    if (target && target->isEnabled() && m_addressPanel->isEnabled())
+        QTimer::singleShot(0, target, [target] { target->setFocus(); });
+}
+
+int TTlgForm::SelectDestVariant(const DbQuery& query, const QString& title, int below)
+{
+    const QStringList lines = DestVariantLines(query);
+    if (m_hooks.chooseVariant)
+        return m_hooks.chooseVariant(lines, title);
+    if (!m_hooks.dialogs)
+        return -1;
+    TSelectDestVariantsForm dialog(this);
+    dialog.setWindowTitle(title);
+    dialog.SetLines(lines);
+    // At the box's left edge, just below the next field.
+    QWidget* box = below == 0 ? static_cast<QWidget*>(m_town) : below == 1 ? m_province : m_district;
+    QWidget* next = below == 0 ? static_cast<QWidget*>(m_province) : below == 1 ? static_cast<QWidget*>(m_district) : m_address;
+    dialog.move(box->mapToGlobal(QPoint(0, 0)).x(), next->mapToGlobal(QPoint(0, next->height())).y());
+    dialog.exec();
+    return dialog.Choice();
+}
+
 bool TTlgForm::IndexHasFocus() const
 {
     return m_index->hasFocus();
@@ -388,8 +445,8 @@ bool TTlgForm::IndexHasFocus() const
 
 bool TTlgForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_memo && event->type() == QEvent::FocusOut)
-        TextChange();
+    if (event->type() == QEvent::FocusOut)
+        fieldExit(watched);
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);

@@ -27,7 +27,9 @@ struct TlgFormHooks {
     std::function<void(int)> setInputHeadlineMode;
     // Writes the headline stencils (administrator mode only).
     std::function<void(const QString& stencil, const QString& mStencil)> saveHeadlineStencils;
-    bool dialogs = true; // false under UI_LOG: the delivery date counts as cancelled
+    bool dialogs = true; // false under UI_LOG: the delivery date and the variants count as cancelled
+    // Tests answer the variants dialog here: the row chosen, or -1.
+    std::function<int(const QStringList& lines, const QString& title)> chooseVariant;
 };
 
 // "ТЕЛЕГРАММА ": one outgoing telegram, written, priced and handed to payment.
@@ -88,6 +90,9 @@ private:
     bool AskDeliveryDate(QString& date) override;
     void PrintTlg(const QString& text) override;
     bool IndexHasFocus() const override;
+    int SelectDestVariant(const DbQuery& query, const QString& title, int below) override;
+    void applyFocus(LookupFocus focus);
+    void fieldExit(QObject* field);
 
     void buildControls();
     void pullFields();
