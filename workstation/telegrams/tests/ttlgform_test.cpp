@@ -140,7 +140,7 @@ protected:
     static void typeTelegram(TTlgForm& form)
     {
         form.E_index()->setText(QStringLiteral("634050"));
-        emit form.E_index()->textEdited(form.E_index()->text());
+        form.E_indexExit();
         form.CB_town_ind()->setEditText(QStringLiteral("ТОМСК"));
         form.E_address()->setText(QStringLiteral("ЛЕНИНА 1"));
         form.E_dest()->setText(QStringLiteral("ИВАНОВУ"));

@@ -380,6 +380,16 @@ void TTlgForm::PrintTlg(const QString& text)
         m_hooks.printTlg(text);
 }
 
+void TTlgForm::CB_town_ind_KeyExit()
+{
+    fieldExit(m_town->lineEdit());
+}
+
+void TTlgForm::E_indexExit()
+{
+    fieldExit(m_index);
+}
+
 void TTlgForm::fieldExit(QObject* field)
 {
     if (m_pushing)

@@ -53,6 +53,9 @@ public:
     void NHeaderClick();
     void TextChange();
     void Timer1Timer();
+    // Leaving the address fields (their focus-out runs the same).
+    void CB_town_ind_KeyExit();
+    void E_indexExit();
 
     // Controls, named as the window's parts are.
     QLineEdit* E_Head_Prefix() const { return m_head; }
