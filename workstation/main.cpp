@@ -18,6 +18,7 @@
 #include "workstation/payments/widgets/cashprogressdialog.h"
 #include "workstation/payments/widgets/paymentmenuactions.h"
 #include "workstation/telegrams/services/telegramservices.h"
+#include "workstation/telegrams/widgets/tlgwindows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -94,7 +95,8 @@ WorkstationPorts buildSubsystems(const CoreServices& core)
     // dialogs count as cancelled.
     const bool dialogs = qEnvironmentVariableIsEmpty("UI_LOG");
     auto operatorOnDuty = std::make_shared<OperatorOfCashRecord>();
-    ports.telegrams = std::make_shared<TelegramServices>(core, operatorOnDuty);
+    auto telegrams = std::make_shared<TelegramServices>(core, operatorOnDuty);
+    ports.telegrams = telegrams;
     auto receipts = std::make_shared<ReceiptSubsystem>(core, ports.telegrams, std::make_unique<CashProgressDialog>());
     CashHooks cashHooks;
     if (dialogs)
@@ -107,11 +109,15 @@ WorkstationPorts buildSubsystems(const CoreServices& core)
     ports.workplace = std::shared_ptr<WorkplacePort>(cash, &cash->Record());
     operatorOnDuty->Bind(ports.workplace);
     // Each subsystem fills the menu operations it owns; the composite asks them in turn.
+    auto payments = std::make_shared<PaymentMenuActions>(core, receipts, cash, dialogs);
     std::vector<std::shared_ptr<MenuActionsPort>> menuParts{
         std::make_shared<CashMenuActions>(cash, core.connections.Main(), dialogs),
         std::make_shared<MaintenanceMenuActions>(core, QCoreApplication::applicationDirPath(), dialogs),
-        std::make_shared<PaymentMenuActions>(core, receipts, cash, dialogs),
+        payments,
     };
+    // The telegram windows pay through the payment window, so they come last.
+    telegrams->BindWindows(std::make_shared<TlgWindows>(
+        *telegrams, [payments] { return payments->Services(); }, dialogs));
     ports.menu = std::make_shared<CompositeMenuActions>(std::move(menuParts));
     return ports;
 }

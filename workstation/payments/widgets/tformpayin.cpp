@@ -296,6 +296,14 @@ int TFormPay_In::clientSignificance() const
     return m_zClient.valueAt(m_client->currentIndex(), m_zClient.fieldIndex(QStringLiteral("significance"))).toInt();
 }
 
+std::optional<int> TFormPay_In::ClientSignificanceOf(int clientTypeId) const
+{
+    const int index = m_client->findData(clientTypeId);
+    if (index < 0)
+        return std::nullopt;
+    return m_zClient.valueAt(index, m_zClient.fieldIndex(QStringLiteral("significance"))).toInt();
+}
+
 bool TFormPay_In::SetupPhone()
 {
     m_phone->setMaxLength(maxLengthOf(m_phoneLength));

@@ -42,6 +42,9 @@ public:
     void CheckEnableOK();
     PAY_DATA_LIST* PriceList() const { return m_priceList.get(); }
 
+    // The significance of a client type the window lists; nothing when it is not listed.
+    std::optional<int> ClientSignificanceOf(int clientTypeId) const;
+
     // The direct amount of a payment without a price list (0: the pay type's code).
     void SetDirectAmount(int payCode, std::int64_t cost, std::int64_t nds);
 

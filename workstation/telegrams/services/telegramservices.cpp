@@ -35,8 +35,44 @@ void TelegramServices::ReadSettings(const QString& settingsPath)
     ReadTlgExchangeSettings(settingsPath);
 }
 
+namespace {
+
+// Without the main window: nothing to switch or show.
+class SilentHost final : public TelegramPort::Host {
+public:
+    void SetTlgMenuEnabled(bool) override {}
+    void SetStatusText(const QString&) override {}
+};
+
+} // namespace
+
+void TelegramServices::BindWindows(std::shared_ptr<TlgWindowHooks> windows)
+{
+    m_windows = windows ? std::move(windows) : std::make_shared<TlgWindowHooks>();
+}
+
+void TelegramServices::ReloadWorkplace(bool withTown)
+{
+    SilentHost silent;
+    const WorkstationSettings& s = m_core.settings.Settings();
+    LoadTlgWorkplace(
+        withTown, TlgWorkplaceSource{s.tlgDatabaseName, s.workPlaceDepart, s.workPlaceNumber, &m_connection, &m_workplaceQuery},
+        m_host ? *m_host : silent);
+}
+
+void TelegramServices::SaveHeadlineStencils(const QString& stencil, const QString& mStencil)
+{
+    SilentHost silent;
+    const WorkstationSettings& s = m_core.settings.Settings();
+    const TlgWorkplace& wp = TlgWorkplaceSettings();
+    SaveStencils(TlgStencilTexts{stencil, mStencil, wp.tlgFileStencil, wp.mtlgFileStencil}, m_query,
+                 TlgWorkplaceSource{s.tlgDatabaseName, s.workPlaceDepart, s.workPlaceNumber, &m_connection, &m_workplaceQuery},
+                 m_host ? *m_host : silent, kApplicationTitle);
+}
+
 bool TelegramServices::LoadWorkplace(Host& host)
 {
+    m_host = &host;
     const WorkstationSettings& s = m_core.settings.Settings();
     LoadTlgWorkplace(
         true, TlgWorkplaceSource{s.tlgDatabaseName, s.workPlaceDepart, s.workPlaceNumber, &m_connection, &m_workplaceQuery},

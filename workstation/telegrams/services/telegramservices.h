@@ -5,6 +5,7 @@
 #include "workstation/core/ports/workplaceport.h"
 #include "workstation/core/services/coreservices.h"
 #include "workstation/telegrams/exchange/tlgexchange.h"
+#include "workstation/telegrams/services/tlgwindowhooks.h"
 
 #include <memory>
 
@@ -12,7 +13,7 @@ namespace workstation {
 
 // The telegram subsystem as the core sees it: the exchange folders' settings, the
 // workplace's telegram settings, the folder scans and the payment link of a row.
-// The telegram windows are still the port's null ones.
+// The windows are handed over once they can be built (they need the payments).
 class TelegramServices : public TelegramPort, private TlgExchangeHost {
 public:
     // `workplace` gives the operator on duty that received rows record.
@@ -26,6 +27,19 @@ public:
     int ScanInTlgFiles() override;
     void AllowScanIn() override { m_exchange.AllowScanIn(); }
     void SetTlgPayment(int tlgId, int paymentId) override;
+    bool ShowAllTlgForm(QWidget* owner) override { return m_windows->ShowAllTlgForm(owner); }
+    void RefreshTlgList(int flag) override { m_windows->RefreshTlgList(flag); }
+    int WriteTlgToDB() override { return m_windows->WriteTlgToDB(); }
+
+    // Called once by the program's entry, after the payments are built.
+    void BindWindows(std::shared_ptr<TlgWindowHooks> windows);
+    // LoadTlgWorkplace again, for the entry form (the main window's host).
+    void ReloadWorkplace(bool withTown);
+    const CoreServices& Core() const { return m_core; }
+    // The operator on duty, as rows record it.
+    TlgOperator CurrentOperator() const { return Operator(); }
+    // The headline dialog's stencils into the workplace's row (administrator mode).
+    void SaveHeadlineStencils(const QString& stencil, const QString& mStencil);
 
     // The workplace's row of `tlg_workplace`, on the telegram connection.
     DbQuery& WorkplaceQuery() { return m_workplaceQuery; }
@@ -34,7 +48,7 @@ public:
 private:
     // TlgExchangeHost
     void SetExchangeStatus(const QString& text) override;
-    void RefreshTlgList() override {} // no list window yet
+    void RefreshTlgList() override { m_windows->RefreshTlgList(0); }
     TlgOperator Operator() const override;
 
     const CoreServices& m_core;
@@ -44,6 +58,8 @@ private:
     DbQuery m_workplaceQuery;
     DbQuery m_query;
     TlgFileExchange m_exchange;
+    std::shared_ptr<TlgWindowHooks> m_windows = std::make_shared<TlgWindowHooks>();
+    Host* m_host = nullptr;
 };
 
 } // namespace workstation

@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QStringList>
 
+#include <functional>
+
 namespace workstation::test {
 
 // A payment dialog that records every call as a line and answers as scripted.
@@ -36,6 +38,8 @@ public:
     bool ShowModal() override
     {
         log("ShowModal");
+        if (whileShown)
+            whileShown();
         return modalResult;
     }
     int LastPaymentId() const override { return lastPaymentId; }
@@ -48,6 +52,7 @@ public:
     bool priceList = true;
     QMap<int, int> clients; // client type id -> significance
     bool modalResult = true;
+    std::function<void()> whileShown; // what the dialog's OK runs
     int lastPaymentId = 0;
     mutable QStringList calls;
 

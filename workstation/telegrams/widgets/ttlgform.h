@@ -1,0 +1,144 @@
+#pragma once
+
+#include "workstation/core/forms/widgets/tbaseform.h"
+#include "workstation/telegrams/entry/tlgentry.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QAction;
+class QPlainTextEdit;
+class QTimer;
+class QWidget;
+
+namespace workstation {
+
+// What the entry form's window needs beyond the engine's services.
+struct TlgFormHooks {
+    // The copy print of a sent telegram.
+    std::function<void(const QString& text)> printTlg;
+    // The list window's InputHeadlineMode, read and written by "Заголовок".
+    std::function<int()> inputHeadlineMode;
+    std::function<void(int)> setInputHeadlineMode;
+    // Writes the headline stencils (administrator mode only).
+    std::function<void(const QString& stencil, const QString& mStencil)> saveHeadlineStencils;
+    bool dialogs = true; // false under UI_LOG: the delivery date and the variants count as cancelled
+    // Tests answer the variants dialog here: the row chosen, or -1.
+    std::function<int(const QStringList& lines, const QString& title)> chooseVariant;
+};
+
+// "ТЕЛЕГРАММА ": one outgoing telegram, written, priced and handed to payment.
+class TTlgForm : public QDialog, public TBaseForm, private TlgEntryHost {
+    Q_OBJECT
+public:
+    TTlgForm(const TlgEntryServices& services, TlgFormHooks hooks, QWidget* owner);
+    ~TTlgForm() override;
+
+    // Builds the form for a mode (construction steps).
+    void Open(TlgFormMode mode, int editedId = 0);
+    // OpenNewTlg: the default type and client, a fresh number, the remembered type.
+    void OpenNewTlg();
+
+    TlgEntry& Entry() { return m_entry; }
+
+    // Handlers, as the menu items and fields call them.
+    void NSendClick();
+    void NRememberClick();
+    void N1Click();
+    void NHeaderClick();
+    void TextChange();
+    void Timer1Timer();
+    // Leaving the address fields (their focus-out runs the same).
+    void CB_town_ind_KeyExit();
+    void E_indexExit();
+
+    // Controls, named as the window's parts are.
+    QLineEdit* E_Head_Prefix() const { return m_head; }
+    QLineEdit* E_grade() const { return m_grade; }
+    QComboBox* CB_category() const { return m_category; }
+    QComboBox* CB_town_ind() const { return m_town; }
+    QComboBox* CB_province() const { return m_province; }
+    QComboBox* CB_district() const { return m_district; }
+    QLineEdit* E_index() const { return m_index; }
+    QLineEdit* E_os() const { return m_os; }
+    QLabel* L_Country() const { return m_country; }
+    QLineEdit* E_address() const { return m_address; }
+    QLineEdit* E_dest() const { return m_dest; }
+    QPlainTextEdit* Memo1() const { return m_memo; }
+    QLineEdit* E_signature() const { return m_signature; }
+    QLabel* StatusPanel(int i) const { return m_panels[i]; }
+    QAction* NSend() const { return m_send; }
+    QAction* NRemember() const { return m_remember; }
+    QMenu* Ngrade() const { return m_marksMenu; }
+    QMenu* Ntlg_type() const { return m_typeMenu; }
+    QMenu* NClient() const { return m_clientMenu; }
+    QMenu* NService() const { return m_serviceMenu; }
+    QMenu* NMRegion() const { return m_regionMenu; }
+    QTimer* Timer1() const { return m_timer; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // TlgEntryHost
+    bool AskDeliveryDate(QString& date) override;
+    void PrintTlg(const QString& text) override;
+    bool IndexHasFocus() const override;
+    int SelectDestVariant(const DbQuery& query, const QString& title, int below) override;
+    void applyFocus(LookupFocus focus);
+    void fieldExit(QObject* field);
+
+    void buildControls();
+    void pullFields();
+    void pushState();
+    void rebuildMenu(QMenu* menu, const std::vector<TlgMenuItem>& items, bool reacts, std::function<void(int)> click);
+    void run(const std::function<void()>& handler);
+    void FormClose();
+
+    TlgEntry m_entry;
+    TlgFormHooks m_hooks;
+    int m_firstElement = 0;
+    bool m_pushing = false;
+    bool m_closed = false;
+
+    QWidget* m_headPanel = nullptr;
+    QWidget* m_addressPanel = nullptr;
+    QWidget* m_textPanel = nullptr;
+    QLineEdit* m_head = nullptr;
+    QLineEdit* m_grade = nullptr;
+    QComboBox* m_category = nullptr;
+    QComboBox* m_town = nullptr;
+    QComboBox* m_province = nullptr;
+    QComboBox* m_district = nullptr;
+    QLineEdit* m_index = nullptr;
+    QLineEdit* m_os = nullptr;
+    QLabel* m_country = nullptr;
+    QLineEdit* m_address = nullptr;
+    QLineEdit* m_dest = nullptr;
+    QPlainTextEdit* m_memo = nullptr;
+    QLabel* m_signatureLabel = nullptr;
+    QLineEdit* m_signature = nullptr;
+    QLabel* m_panels[3] = {};
+    QAction* m_send = nullptr;
+    QAction* m_remember = nullptr;
+    QAction* m_header = nullptr;
+    QMenu* m_marksMenu = nullptr;
+    QMenu* m_typeMenu = nullptr;
+    QMenu* m_clientMenu = nullptr;
+    QMenu* m_serviceMenu = nullptr;
+    QMenu* m_regionMenu = nullptr;
+    QAction* m_serviceAction = nullptr;
+    QAction* m_regionAction = nullptr;
+    QTimer* m_timer = nullptr;
+};
+
+} // namespace workstation
