@@ -110,7 +110,11 @@ QByteArray quarimSettings(const DemoSettings& settings)
     text += QStringLiteral("Password=sz:") + escaped(settings.databasePassword) + QLatin1Char('\n');
     text += QStringLiteral("Port=dword:") + QString::number(settings.databasePort) + QLatin1Char('\n');
     text += QStringLiteral("ShowAllDBs=sz:true\n");
+    text += QStringLiteral("UseAdvSettings=sz:true\n");
     text += QStringLiteral("UserName=sz:") + escaped(settings.databaseUser) + QLatin1Char('\n');
+    // The demo database's window opens with the connection.
+    text += QStringLiteral("[Software/Veltro/Quarim/Servers/Demo/Adv_Srv_Settings]\n");
+    text += QStringLiteral("quarim_demo=sz:,,true,true\n");
     // The dump profile "Nightly": the demo database's small table to a script and
     // a log beside the program, for "quarim /dump dumpname=Nightly".
     text += QStringLiteral("[Software/Veltro/Quarim/DumpOptions/Profiles/Nightly]\n");

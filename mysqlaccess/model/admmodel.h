@@ -91,16 +91,22 @@ public:
     bool EmptyTable(const QString& name);
     bool DeleteQuery(const QString& name);
     bool DeleteReport(const QString& name);
+    // A window that keeps the table holds it: a reload or close that drops the
+    // table from Tables keeps it alive until its last holder releases it.
+    void HoldTable(TAdmTable* table);
+    void ReleaseTable(TAdmTable* table);
 
     // This database's folder of saved queries and reports.
     QString SaveFolder() const;
 
 private:
     void clearLists();
+    void dropTableItem(int index);
     bool runStatement(const QString& statement);
 
     std::unique_ptr<TMySQLServer> m_server;
     TAdmServer* m_admServer;
+    std::vector<std::unique_ptr<TAdmTable>> m_heldOutside;
 };
 
 class TAdmDatabases : public TAdmCollection<TAdmDatabase> {
