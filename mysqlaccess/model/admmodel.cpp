@@ -156,14 +156,27 @@ void TAdmDatabase::HoldTable(TAdmTable* table)
         ++table->Holders;
 }
 
-void TAdmDatabase::ReleaseTable(TAdmTable* table)
+bool TAdmDatabase::ReleaseTable(TAdmTable* table)
 {
     if (!table || table->Holders <= 0)
-        return;
+        return false;
     if (--table->Holders > 0)
-        return;
+        return false;
     for (auto at = m_heldOutside.begin(); at != m_heldOutside.end(); ++at)
         if (at->get() == table) {
+            m_heldOutside.erase(at);
+            return true;
+        }
+    return false;
+}
+
+void TAdmDatabase::KeepTable(TAdmTable* table)
+{
+    for (auto at = m_heldOutside.begin(); at != m_heldOutside.end(); ++at)
+        if (at->get() == table) {
+            if (FindTable(table->Name))
+                return;
+            Tables.Adopt(std::move(*at));
             m_heldOutside.erase(at);
             return;
         }

@@ -35,6 +35,7 @@ public:
     void Clear() { m_items.clear(); }
     void Delete(int index) { m_items.erase(m_items.begin() + index); }
     void Remove(const Item* item) { Take(item); }
+    Item* Adopt(std::unique_ptr<Item> item) { return append(std::move(item)); }
     // Out of the list, still alive; empty when the item is not in it.
     std::unique_ptr<Item> Take(const Item* item)
     {

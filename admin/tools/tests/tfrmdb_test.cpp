@@ -1,6 +1,7 @@
 #include "admin/shell/widgets/tests/mainwindowfixture.h"
 #include "admin/tools/widgets/tfrmdb.h"
 #include "admin/tools/widgets/tfrmtablemaintenance.h"
+#include "admin/tools/widgets/tfrmtbldesign.h"
 #include "admin/tools/widgets/tfrmtblview.h"
 #include "admin/tools/widgets/toolschildwindows.h"
 #include "mysqlaccess/mysqldataset.h"
@@ -127,6 +128,37 @@ TEST_F(TfrmDBTest, OpenTableWindowAndTheRefusalsWhileItIsOpen)
     view->parentWidget()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window->FindTableView(m_database->FindTable(QStringLiteral("t"))), nullptr);
+}
+
+TEST_F(TfrmDBTest, DesignerExcludesTheTableWindowAndANewTableSurvivesARefresh)
+{
+    if (!m_ready)
+        return;
+    TfrmDB* window = openDatabaseWindow();
+    ASSERT_NE(window, nullptr);
+    select(window->lvTables(), {QStringLiteral("t")});
+    window->DesignTable();
+    QWidget* designer = window->FindTableDesigner(m_database->FindTable(QStringLiteral("t")));
+    ASSERT_NE(designer, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+    window->OpenTable();
+    EXPECT_TRUE(lastLine().endsWith(QStringLiteral("Please close the Table Designer for \"t\" first")));
+    window->DeleteTable();
+    EXPECT_TRUE(lastLine().contains(QStringLiteral("You can't delete the table t while it's in design.")));
+    designer->parentWidget()->close();
+
+    window->NewTable();
+    QPointer<TfrmTblDesign> fresh;
+    for (QMdiSubWindow* sub : m_window->mdiArea()->subWindowList())
+        if (auto* d = qobject_cast<TfrmTblDesign*>(sub->widget()); d && !sub->isHidden() && d->Table()->Name.isEmpty())
+            fresh = d;
+    ASSERT_TRUE(fresh);
+    window->actTableRefreshExecute();
+    EXPECT_EQ(captions(window->lvTables()), (QStringList{QStringLiteral("m1"), QStringLiteral("my table"), QStringLiteral("t")}));
+    EXPECT_TRUE(fresh->Table()->Name.isEmpty()); // still alive
+    const int tables = m_database->Tables.Count();
+    fresh->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(m_database->Tables.Count(), tables);
 }
 
 TEST_F(TfrmDBTest, RenameRefusalsAndAServerRefusalKeepTheName)

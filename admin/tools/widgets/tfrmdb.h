@@ -61,8 +61,8 @@ public:
     void CloseChildWindows();
 
     TfrmTblView* FindTableView(const mysqlaccess::TAdmTable* table) const;
-    // No table or query designer is part of this version: never one found.
     QWidget* FindTableDesigner(const mysqlaccess::TAdmTable* table) const;
+    // No query designer is part of this version: never one found.
     QWidget* FindQueryDesigner(const mysqlaccess::TAdmQuery* query) const;
     static int FindItemByCaption(const QTreeWidget* list, const QString& text);
 
@@ -124,6 +124,7 @@ private:
     QList<QWidget*> databaseChildren() const;
     void showChild(QWidget* window);
     void openTableView(mysqlaccess::TAdmTable* table);
+    void openTableDesigner(mysqlaccess::TAdmTable* table);
     bool FormClose();
     void savePlacement();
 

@@ -6,6 +6,7 @@
 #include "admin/shell/widgets/tfrmmain.h"
 #include "admin/tools/widgets/tfrmdb.h"
 #include "admin/tools/widgets/tfrmtablemaintenance.h"
+#include "admin/tools/widgets/tfrmtbldesign.h"
 #include "admin/tools/widgets/tfrmtblview.h"
 #include "mysqlaccess/accessservices.h"
 #include "mysqlaccess/databaseerror.h"
@@ -111,7 +112,10 @@ TfrmTblView* TfrmDB::FindTableView(const TAdmTable* table) const
 
 QWidget* TfrmDB::FindTableDesigner(const TAdmTable* table) const
 {
-    (void)table;
+    for (QMdiSubWindow* window : m_main.mdiArea()->subWindowList())
+        if (auto* designer = qobject_cast<TfrmTblDesign*>(window->widget());
+            designer && !window->isHidden() && designer->Table() == table)
+            return designer;
     return nullptr;
 }
 
@@ -265,10 +269,8 @@ void TfrmDB::openTableView(TAdmTable* table)
         sub = m_main.AddChildWindow(window);
         // The window keeps its table alive whatever a reload of the list does.
         m_database->HoldTable(table);
-        QPointer<TfrmDB> self(this);
-        TAdmDatabase* database = m_database;
-        connect(window, &QObject::destroyed, this, [self, database, table] {
-            if (self)
+        connect(window, &QObject::destroyed, [alive = m_database->AliveToken(), database = m_database, table] {
+            if (!alive.expired())
                 database->ReleaseTable(table);
         });
         window->SetupWindow();
@@ -313,12 +315,38 @@ void TfrmDB::DesignTable()
         showChild(designer);
         return;
     }
-    platform::ui().messageBox(kCaption, kNotInstalled, platform::MsgIcon::Information);
+    openTableDesigner(table);
+}
+
+void TfrmDB::openTableDesigner(TAdmTable* table)
+{
+    QPointer<TfrmTblDesign> window;
+    QPointer<QMdiSubWindow> sub;
+    try {
+        QPointer<TfrmDB> self(this);
+        window = new TfrmTblDesign(m_settings, m_host, [self](TAdmTable* added) {
+            if (self)
+                self->AddTableItem(added);
+        });
+        window->SetTable(table);
+        sub = m_main.AddChildWindow(window);
+        window->SetupWindow();
+        sub->show();
+    } catch (const std::exception& e) {
+        HandleException(e);
+        if (sub)
+            sub->close();
+        else
+            delete window.data();
+    }
 }
 
 void TfrmDB::NewTable()
 {
-    platform::ui().messageBox(kCaption, kNotInstalled, platform::MsgIcon::Information);
+    Hourglass hourglass;
+    TAdmTable* table = m_database->Tables.AddItem(m_database);
+    table->Name.clear();
+    openTableDesigner(table);
 }
 
 void TfrmDB::DeleteTable()
