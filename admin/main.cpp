@@ -6,6 +6,7 @@
 #include "admin/shell/widgets/tfrmdumpprog.h"
 #include "admin/shell/widgets/tfrmmain.h"
 #include "admin/shell/widgets/tveltrosplash.h"
+#include "admin/tools/widgets/toolschildwindows.h"
 #include "mysqlaccess/accessservices.h"
 #include "mysqlaccess/utils/getfilever.h"
 #include "mysqlaccess/widgets/busycursor.h"
@@ -46,9 +47,9 @@ mysqlaccess::AccessServices accessServices(const std::shared_ptr<quarim::TAdminS
     return services;
 }
 
-// What the shell takes from the rest of the program. The windows of the database,
-// SQL, monitor, dump and options and the command-line runner are not part of this
-// version: their null objects say so.
+// What the shell takes from the rest of the program: security and external tools
+// here; the database window, dump and command-line runner are wrapped around it in
+// main. Windows not part of this version keep their null objects.
 quarim::ShellServices shellServices(quarim::TAdminSettings& settings)
 {
     quarim::ShellServices services;
@@ -116,6 +117,7 @@ int main(int argc, char** argv)
                 progress->ShowProgress(message, maximum, position);
             });
     services.commandLine = dumpRunner;
+    services.childWindows = std::make_shared<quarim::ToolsChildWindows>(store, *settings.settings, services.childWindows);
     services.childWindows = std::make_shared<quarim::DumpChildWindows>(*settings.settings, services.childWindows);
 
     if (commandLine) {

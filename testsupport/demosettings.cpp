@@ -112,7 +112,11 @@ QByteArray quarimSettings(const DemoSettings& settings)
     text += QStringLiteral("Password=sz:") + escaped(settings.databasePassword) + QLatin1Char('\n');
     text += QStringLiteral("Port=dword:") + QString::number(settings.databasePort) + QLatin1Char('\n');
     text += QStringLiteral("ShowAllDBs=sz:true\n");
+    text += QStringLiteral("UseAdvSettings=sz:true\n");
     text += QStringLiteral("UserName=sz:") + escaped(settings.databaseUser) + QLatin1Char('\n');
+    // The demo database's window opens with the connection.
+    text += QStringLiteral("[Software/Veltro/Quarim/Servers/Demo/Adv_Srv_Settings]\n");
+    text += QStringLiteral("quarim_demo=sz:,,true,true\n");
     // A second connection to the same server, so the server monitor shows merging.
     text += QStringLiteral("[Software/Veltro/Quarim/Servers/Demo Copy]\n");
     text += QStringLiteral("ConnectionName=sz:Demo Copy\n");

@@ -64,8 +64,20 @@ int main(int argc, char** argv)
     }
     const QDir folder(QString::fromLocal8Bit(argv[2]));
     auto settings = testsupport::DemoSettings::fromEnvironment();
-    if (program == QLatin1String("quarim"))
+    if (program == QLatin1String("quarim")) {
+        // Saved queries of the demo database, in the connection's default save folder.
+        const QDir queries(folder.filePath(QStringLiteral("Demo/quarim_demo")));
+        queries.mkpath(QStringLiteral("."));
+        const std::pair<const char*, const char*> files[] = {
+            {"Colours.sql", "select * from colours order by name"},
+            {"Rename red.sql", "update colours set name = 'crimson' where id = 1"},
+            {"Two counts.sql", "select count(*) from colours;\r\nselect count(*) from `unit prices`;"},
+        };
+        for (const auto& [name, text] : files)
+            if (!writeOnce(queries.filePath(QString::fromLatin1(name)), text))
+                return 1;
         return writeOnce(folder.filePath(QStringLiteral("quarim.settings")), testsupport::quarimSettings(settings)) ? 0 : 1;
+    }
     if (program == QLatin1String("dovrant")) {
         // The demo runs with its cash register, "ombrin", also in a folder made before.
         settings.useCash = true;

@@ -42,6 +42,12 @@ drop table if exists colours;
 create table colours (id int not null primary key, name varchar(20) not null) engine=InnoDB default charset=utf8mb4;
 insert into colours values (1, 'red'), (2, 'green'), (3, 'blue');
 
+-- A name that needs backticks, for the database window and the SQL window.
+drop table if exists `unit prices`;
+create table `unit prices` (id int not null primary key, `unit name` varchar(20) not null, price decimal(10,2))
+  engine=MyISAM default charset=utf8mb4;
+insert into `unit prices` values (1, 'word', 0.35), (2, 'urgent word', 0.70);
+
 -- The data sheet's tables: a million orders to page through, pictures and texts
 -- in BLOBs, every date and time kind, and a table without a primary key.
 -- Filled once, from the sequence engine, when the table is made; a second load

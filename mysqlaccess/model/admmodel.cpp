@@ -141,9 +141,51 @@ TAdmDatabase::TAdmDatabase(TAdmServer* owner)
 
 TAdmDatabase::~TAdmDatabase() = default;
 
+void TAdmDatabase::dropTableItem(int index)
+{
+    TAdmTable* table = Tables.GetItem(index);
+    if (table->Holders > 0)
+        m_heldOutside.push_back(Tables.Take(table));
+    else
+        Tables.Delete(index);
+}
+
+void TAdmDatabase::HoldTable(TAdmTable* table)
+{
+    if (table)
+        ++table->Holders;
+}
+
+bool TAdmDatabase::ReleaseTable(TAdmTable* table)
+{
+    if (!table || table->Holders <= 0)
+        return false;
+    if (--table->Holders > 0)
+        return false;
+    for (auto at = m_heldOutside.begin(); at != m_heldOutside.end(); ++at)
+        if (at->get() == table) {
+            m_heldOutside.erase(at);
+            return true;
+        }
+    return false;
+}
+
+void TAdmDatabase::KeepTable(TAdmTable* table)
+{
+    for (auto at = m_heldOutside.begin(); at != m_heldOutside.end(); ++at)
+        if (at->get() == table) {
+            if (FindTable(table->Name))
+                return;
+            Tables.Adopt(std::move(*at));
+            m_heldOutside.erase(at);
+            return;
+        }
+}
+
 void TAdmDatabase::clearLists()
 {
-    Tables.Clear();
+    for (int i = Tables.Count() - 1; i >= 0; --i)
+        dropTableItem(i);
     Queries.Clear();
     Reports.Clear();
 }
@@ -190,7 +232,7 @@ void TAdmDatabase::LoadTables()
 
     for (int i = Tables.Count() - 1; i >= 0; --i)
         if (!listed(Tables.GetItem(i)->Name))
-            Tables.Delete(i);
+            dropTableItem(i);
     for (const QString& name : std::as_const(names))
         if (!FindTable(name))
             Tables.AddItem(this)->Name = name;

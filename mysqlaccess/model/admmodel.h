@@ -91,16 +91,29 @@ public:
     bool EmptyTable(const QString& name);
     bool DeleteQuery(const QString& name);
     bool DeleteReport(const QString& name);
+    // A window that keeps the table holds it: a reload or close that drops the
+    // table from Tables keeps it alive until its last holder releases it.
+    void HoldTable(TAdmTable* table);
+    // True when the release freed the table.
+    bool ReleaseTable(TAdmTable* table);
+    // A held table that left the list comes back into it (after it was created
+    // under a name no listed table has).
+    void KeepTable(TAdmTable* table);
+    // Expires with the database: windows that outlive it check it before releasing.
+    std::weak_ptr<const int> AliveToken() const { return m_alive; }
 
     // This database's folder of saved queries and reports.
     QString SaveFolder() const;
 
 private:
     void clearLists();
+    void dropTableItem(int index);
     bool runStatement(const QString& statement);
 
     std::unique_ptr<TMySQLServer> m_server;
     TAdmServer* m_admServer;
+    std::vector<std::unique_ptr<TAdmTable>> m_heldOutside;
+    std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
 };
 
 class TAdmDatabases : public TAdmCollection<TAdmDatabase> {

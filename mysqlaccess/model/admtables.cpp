@@ -6,10 +6,13 @@
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/utils/vxstrutils.h"
 
+#include <QRegularExpression>
+
 namespace mysqlaccess {
 namespace {
 
 constexpr quint32 kFirstWithTableStatus = 32301; // 3.23.1
+constexpr quint32 kFirstWithFullColumns = 40100; // collation and comment per column
 
 struct TypeClassName {
     const char* name;
@@ -56,6 +59,11 @@ struct LoaderDataset {
         return field ? field->AsString() : QString();
     }
     bool has(const char* column) const { return ds.FindField(QLatin1String(column)) != nullptr; }
+    bool isNull(const char* column) const
+    {
+        TField* field = ds.FindField(QLatin1String(column));
+        return !field || field->IsNull();
+    }
 
     TMySQLDataset ds;
 };
@@ -143,7 +151,10 @@ bool TAdmTable::LoadFields()
     Fields.Clear();
     LoaderDataset loader(*this);
     TMySQLServer& server = Database->Server();
-    loader.open(QStringLiteral("show columns from ") + AdmQuoteName(&server, Name));
+    // The full listing also gives each column's collation and comment.
+    loader.open((server.IntVer() >= kFirstWithFullColumns ? QStringLiteral("show full columns from ")
+                                                          : QStringLiteral("show columns from "))
+                + AdmQuoteName(&server, Name));
     for (; !loader.ds.Eof(); loader.ds.Next()) {
         TAdmField* field = Fields.AddItem(this);
         field->Name = loader.text("Field");
@@ -155,6 +166,17 @@ bool TAdmTable::LoadFields()
         field->AllowNulls = loader.text("Null") == QLatin1String("YES");
         field->AutoInc = loader.text("Extra").contains(QLatin1String("auto_increment"));
         field->Default = loader.text("Default");
+        field->HasDefault = !loader.isNull("Default");
+        field->Collation = loader.text("Collation");
+        field->Comment = loader.text("Comment");
+        const QString extra = loader.text("Extra");
+        static const QRegularExpression onUpdate(QStringLiteral("on update (current_timestamp(\\(\\d*\\))?)"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+        if (const QRegularExpressionMatch match = onUpdate.match(extra); match.hasMatch())
+            field->OnUpdate = match.captured(1);
+        field->Generated = extra.contains(QLatin1String("generated"), Qt::CaseInsensitive)
+            || extra.contains(QLatin1String("virtual"), Qt::CaseInsensitive)
+            || extra.contains(QLatin1String("persistent"), Qt::CaseInsensitive);
         field->Unsigned = type.contains(QLatin1String("unsigned"));
         field->ZeroFilled = type.contains(QLatin1String("zerofill"));
         field->Binary = type.contains(QLatin1String("binary"));
@@ -178,6 +200,11 @@ bool TAdmTable::LoadFields()
         case tcSet:
         case tcEnum:
             field->Values = inner;
+            break;
+        case tcDateTime:
+            // Fractional seconds of datetime(6), timestamp(3), time(2).
+            if (isIntText(inner))
+                field->Length = inner.toInt();
             break;
         default:
             break;

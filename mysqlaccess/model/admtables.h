@@ -34,13 +34,18 @@ public:
     Item* GetItem(int index) const { return m_items.at(static_cast<size_t>(index)).get(); }
     void Clear() { m_items.clear(); }
     void Delete(int index) { m_items.erase(m_items.begin() + index); }
-    void Remove(const Item* item)
+    void Remove(const Item* item) { Take(item); }
+    Item* Adopt(std::unique_ptr<Item> item) { return append(std::move(item)); }
+    // Out of the list, still alive; empty when the item is not in it.
+    std::unique_ptr<Item> Take(const Item* item)
     {
         for (size_t i = 0; i < m_items.size(); ++i)
             if (m_items[i].get() == item) {
+                std::unique_ptr<Item> taken = std::move(m_items[i]);
                 m_items.erase(m_items.begin() + std::ptrdiff_t(i));
-                return;
+                return taken;
             }
+        return nullptr;
     }
 
 protected:
@@ -68,8 +73,15 @@ struct TAdmField {
     bool ZeroFilled = false;
     bool Binary = false;
     QString Default;
+    // False: the column has no default at all, which Default = "" cannot say.
+    bool HasDefault = false;
     QString Values;
     QString Position;
+    // What the designer does not show, kept when a column is changed.
+    QString OnUpdate;  // "current_timestamp(6)" of "on update current_timestamp(6)"
+    QString Collation; // the column's own collation
+    QString Comment;
+    bool Generated = false; // a virtual or stored generated column
 
     // Stores the name; a known type name (exact case) sets TypeClass, others leave it.
     void SetFieldType(const QString& name);
@@ -123,6 +135,8 @@ public:
         Create_time, Update_time, Check_time, Create_options, Comment;
     bool Checksum = false;
     bool DelayKeyWrite = false;
+    // Windows that hold the table; a held table never leaves memory with the list.
+    int Holders = 0;
 
     // Both read through the database's connection; errors pass to the caller.
     bool LoadFields();

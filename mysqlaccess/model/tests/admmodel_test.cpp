@@ -130,7 +130,7 @@ TEST(AdmTable, FieldTypeTextsAsTheyParse)
     for (const Case& c : cases)
         rows.push_back({"c", c.type, "YES", "", "NULL", ""});
     rows.push_back({"id", "int(11)", "NO", "PRI", "0", "auto_increment"});
-    client.replies["show columns from t"] = textRows({"Field", "Type", "Null", "Key", "Default", "Extra"}, rows);
+    client.replies["show full columns from t"] = textRows({"Field", "Type", "Null", "Key", "Default", "Extra"}, rows);
     TAdmServer server(&client);
     server.ShowAllDBs = false;
     server.AddDbProps(QStringLiteral("d"));

@@ -1,0 +1,81 @@
+#include "admin/tools/sqlview.h"
+
+#include "admin/shell/mysqladminconsts.h"
+#include "mysqlaccess/mysqlserver.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace quarim::sqlview {
+
+QString PlacementSection(const QString& connectionName, const QString& databaseName)
+{
+    return RegKeyServers + QLatin1Char('/') + connectionName + QLatin1Char('/') + databaseName + QLatin1Char('/') + kFormPos;
+}
+
+QString Caption(const QString& connectionName, const QString& databaseName)
+{
+    return QStringLiteral("[SQL View] Srv: ") + connectionName + QStringLiteral(" Db: ") + databaseName;
+}
+
+QString CaptionWithFile(const QString& connectionName, const QString& databaseName, const QString& fileName)
+{
+    return Caption(connectionName, databaseName) + QStringLiteral(" File: ") + QFileInfo(fileName).fileName();
+}
+
+QString WithDefaultExt(const QString& fileName)
+{
+    if (fileName.isEmpty() || !QFileInfo(fileName).suffix().isEmpty())
+        return fileName;
+    return fileName + kDefaultExt;
+}
+
+int SQLHistory::MeasureItem(int index) const
+{
+    if (index >= Count())
+        return 0;
+    if (index < 0)
+        return kHistoryLineHeight;
+    const int lines = std::max(1, std::min(kHistoryMaxLines, int(Entry(index).size())));
+    return lines * kHistoryLineHeight;
+}
+
+Editability ResultEditability(const QString& primaryFields, const QStringList& tableNames,
+                              const mysqlaccess::TMySQLServer* server)
+{
+    Editability result;
+    if (primaryFields.isEmpty() || tableNames.size() != 1)
+        return result;
+    result.editable = true;
+    result.table = server ? server->QuoteName(tableNames.front()) : tableNames.front();
+    return result;
+}
+
+bool WriteLines(const QString& fileName, const QStringList& lines)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += line.toUtf8() + "\r\n";
+    return file.write(bytes) == bytes.size();
+}
+
+std::optional<QStringList> ReadLines(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QString text = QString::fromUtf8(file.readAll());
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    if (text.isEmpty())
+        return QStringList();
+    return text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+}
+
+} // namespace quarim::sqlview

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace mysqlaccess {
+class TMySQLServer;
+} // namespace mysqlaccess
+
+namespace quarim {
+
+// The SQL window's texts, history and rules that need no window.
+namespace sqlview {
+
+inline const QString kFormPos = QStringLiteral("SQLView_Form_Pos");
+inline const QString kPlacement = QStringLiteral("Placement");
+inline const QString kEditorHeight = QStringLiteral("mmoSQL.Height");
+inline const QString kSplitterTop = QStringLiteral("splVertical.Top");
+inline const QString kSaveCurrent = QStringLiteral("Do you want to save the current query?");
+inline const QString kSaveChanges = QStringLiteral("Do you want to save your changes to the sql?");
+// Qt's form of "All Files|*.*|Qry Files|*.qry|SQL Files|*.sql" with SQL first, as preselected.
+inline const QString kFileFilter = QStringLiteral("SQL Files (*.sql);;All Files (*);;Qry Files (*.qry)");
+inline const QString kDefaultExt = QStringLiteral(".sql");
+constexpr int kEditorDefaultHeight = 99;
+constexpr int kEditorMinHeight = 50;
+constexpr int kHistoryLineHeight = 15;
+constexpr int kHistoryMaxLines = 4;
+constexpr int kHistoryDropDownCount = 8;
+
+QString PlacementSection(const QString& connectionName, const QString& databaseName);
+QString Caption(const QString& connectionName, const QString& databaseName);
+QString CaptionWithFile(const QString& connectionName, const QString& databaseName, const QString& fileName);
+// The chosen save name with ".sql" added when it has no extension.
+QString WithDefaultExt(const QString& fileName);
+
+// Every run's text, newest first; unlimited and with duplicates.
+class SQLHistory {
+public:
+    void Add(const QStringList& lines) { m_entries.insert(m_entries.begin(), lines); }
+    int Count() const { return int(m_entries.size()); }
+    const QStringList& Entry(int index) const { return m_entries.at(size_t(index)); }
+    // The drop-down's item height: 0 past the end, 15 for the edit field, else 15
+    // per line, at most four lines.
+    int MeasureItem(int index) const;
+
+private:
+    std::vector<QStringList> m_entries;
+};
+
+// Whether a result may be written back: one table with a primary key. table is
+// that table quoted for the server's statements.
+struct Editability {
+    bool editable = false;
+    QString table;
+};
+Editability ResultEditability(const QString& primaryFields, const QStringList& tableNames,
+                              const mysqlaccess::TMySQLServer* server);
+
+// The text as CR LF lines; false when the file cannot be written.
+bool WriteLines(const QString& fileName, const QStringList& lines);
+// The file's lines (any line ends); nothing when it cannot be read.
+std::optional<QStringList> ReadLines(const QString& fileName);
+
+} // namespace sqlview
+} // namespace quarim

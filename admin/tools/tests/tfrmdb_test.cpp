@@ -1,0 +1,345 @@
+#include "admin/shell/widgets/tests/mainwindowfixture.h"
+#include "admin/tools/widgets/tfrmdb.h"
+#include "admin/tools/widgets/tfrmtablemaintenance.h"
+#include "admin/tools/widgets/tfrmtbldesign.h"
+#include "admin/tools/widgets/tfrmtblview.h"
+#include "admin/tools/widgets/toolschildwindows.h"
+#include "mysqlaccess/mysqldataset.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace quarim;
+using namespace mysqlaccess;
+
+namespace {
+
+class TfrmDBTest : public quarimtest::MainWindowTest {
+protected:
+    void SetUpDatabase() override
+    {
+        MainWindowTest::SetUpDatabase();
+        exec("create table t (id int not null primary key, name varchar(20)) engine=InnoDB");
+        exec("insert into t values (1, 'a'), (2, 'b')");
+        exec("create table m1 (a int) engine=MyISAM");
+        exec("create table `my table` (a int) engine=MyISAM");
+    }
+    // The main window with the database window of the test's database open.
+    TfrmDB* openDatabaseWindow()
+    {
+        quarim::ShellServices services;
+        services.childWindows = std::make_shared<ToolsChildWindows>(*m_store, *m_settings, m_windows);
+        m_window = std::make_unique<TfrmMain>(*m_store, *m_settings, services, m_folder.path());
+        m_window->FormPaint();
+        m_window->show();
+        m_window->tvConns()->setCurrentItem(connectionNode());
+        m_window->OnOpenConnection(TfrmMain::Sender::Action);
+        QTreeWidgetItem* node = m_window->FindTreeNode(1, 3, nullptr, databaseName());
+        if (!node)
+            return nullptr;
+        m_window->tvConns()->setCurrentItem(node);
+        m_window->OnOpenDatabase();
+        m_database = connection()->Databases.FindByName(databaseName());
+        return qobject_cast<TfrmDB*>(m_window->FindDatabaseWindow(m_database));
+    }
+    QStringList captions(QTreeWidget* list) const
+    {
+        QStringList texts;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            texts << list->topLevelItem(i)->text(0);
+        return texts;
+    }
+    QTreeWidgetItem* select(QTreeWidget* list, const QStringList& names)
+    {
+        list->clearSelection();
+        QTreeWidgetItem* first = nullptr;
+        for (const QString& name : names) {
+            const int at = TfrmDB::FindItemByCaption(list, name);
+            if (at < 0)
+                return nullptr;
+            list->topLevelItem(at)->setSelected(true);
+            if (!first)
+                first = list->topLevelItem(at);
+        }
+        return first;
+    }
+    QStringList serverTables()
+    {
+        TMySQLDataset ds;
+        ds.SetServer(&m_database->Server());
+        ds.SetMacrosEnabled(false);
+        ds.SetSQL(QStringLiteral("show tables"));
+        ds.Open();
+        QStringList names;
+        for (; !ds.Eof(); ds.Next())
+            names << ds.Fields(0)->AsString();
+        return names;
+    }
+    QString lastLine() const { return m_ui->lines.isEmpty() ? QString() : m_ui->lines.last(); }
+    void writeFile(const QString& path, const QByteArray& text)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    QString saveFolder() const { return m_folder.filePath(QStringLiteral("T/")) + databaseName(); }
+
+    TAdmDatabase* m_database = nullptr;
+};
+
+TEST_F(TfrmDBTest, OpenTableWindowAndTheRefusalsWhileItIsOpen)
+{
+    if (!m_ready)
+        return;
+    TfrmDB* window = openDatabaseWindow();
+    ASSERT_NE(window, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("[Database] Srv: T Db: ") + databaseName());
+    EXPECT_EQ(captions(window->lvTables()), (QStringList{QStringLiteral("m1"), QStringLiteral("my table"), QStringLiteral("t")}));
+    const int row = TfrmDB::FindItemByCaption(window->lvTables(), QStringLiteral("m1"));
+    EXPECT_EQ(window->lvTables()->topLevelItem(row)->text(1), QStringLiteral("MyISAM"));
+
+    select(window->lvTables(), {QStringLiteral("t")});
+    window->OpenTable();
+    TfrmTblView* view = window->FindTableView(m_database->FindTable(QStringLiteral("t")));
+    ASSERT_NE(view, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+    EXPECT_EQ(view->tblView().RecordCount(), 2);
+    const qsizetype windows = m_window->mdiArea()->subWindowList().size();
+    window->OpenTable();
+    EXPECT_EQ(m_window->mdiArea()->subWindowList().size(), windows);
+
+    window->DesignTable();
+    EXPECT_TRUE(lastLine().endsWith(QStringLiteral("Please close the Table \"t\" first"))) << qPrintable(lastLine());
+    window->DeleteTable();
+    EXPECT_TRUE(lastLine().contains(QStringLiteral("You can't delete the table t while it's open.")));
+    window->lvTablesEdited(window->lvTables()->topLevelItem(2), QStringLiteral("t9"));
+    EXPECT_TRUE(lastLine().contains(QStringLiteral("You can't rename the table t while it's open.")));
+    EXPECT_TRUE(serverTables().contains(QStringLiteral("t")));
+
+    view->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window->FindTableView(m_database->FindTable(QStringLiteral("t"))), nullptr);
+}
+
+TEST_F(TfrmDBTest, DesignerExcludesTheTableWindowAndANewTableSurvivesARefresh)
+{
+    if (!m_ready)
+        return;
+    TfrmDB* window = openDatabaseWindow();
+    ASSERT_NE(window, nullptr);
+    select(window->lvTables(), {QStringLiteral("t")});
+    window->DesignTable();
+    QWidget* designer = window->FindTableDesigner(m_database->FindTable(QStringLiteral("t")));
+    ASSERT_NE(designer, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+    window->OpenTable();
+    EXPECT_TRUE(lastLine().endsWith(QStringLiteral("Please close the Table Designer for \"t\" first")));
+    window->DeleteTable();
+    EXPECT_TRUE(lastLine().contains(QStringLiteral("You can't delete the table t while it's in design.")));
+    designer->parentWidget()->close();
+
+    window->NewTable();
+    QPointer<TfrmTblDesign> fresh;
+    for (QMdiSubWindow* sub : m_window->mdiArea()->subWindowList())
+        if (auto* d = qobject_cast<TfrmTblDesign*>(sub->widget()); d && !sub->isHidden() && d->Table()->Name.isEmpty())
+            fresh = d;
+    ASSERT_TRUE(fresh);
+    window->actTableRefreshExecute();
+    EXPECT_EQ(captions(window->lvTables()), (QStringList{QStringLiteral("m1"), QStringLiteral("my table"), QStringLiteral("t")}));
+    EXPECT_TRUE(fresh->Table()->Name.isEmpty()); // still alive
+    const int tables = m_database->Tables.Count();
+    fresh->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(m_database->Tables.Count(), tables);
+}
+
+TEST_F(TfrmDBTest, RenameRefusalsAndAServerRefusalKeepTheName)
+{
+    if (!m_ready)
+        return;
+    TfrmDB* window = openDatabaseWindow();
+    ASSERT_NE(window, nullptr);
+    QTreeWidgetItem* item = select(window->lvTables(), {QStringLiteral("t")});
+    for (const char* same : {"t", "T", "M1"}) {
+        window->lvTablesEdited(item, QString::fromLatin1(same));
+        EXPECT_TRUE(lastLine().contains(QStringLiteral(" is either invalid or the table already exists in the ") + databaseName()
+                                        + QStringLiteral(" database.")))
+            << same;
+    }
+    window->lvTablesEdited(item, QString(65, QLatin1Char('x')));
+    EXPECT_TRUE(lastLine().contains(QStringLiteral("Could not rename table.")));
+    EXPECT_EQ(item->text(0), QStringLiteral("t"));
+    EXPECT_TRUE(serverTables().contains(QStringLiteral("t")));
+
+    window->lvTablesEdited(item, QStringLiteral("renamed one"));
+    EXPECT_EQ(item->text(0), QStringLiteral("renamed one"));
+    EXPECT_TRUE(serverTables().contains(QStringLiteral("renamed one")));
+    EXPECT_NE(m_database->FindTable(QStringLiteral("renamed one")), nullptr);
+}
+
+TEST_F(TfrmDBTest, RefreshFollowsAnotherClientWhileATableWindowHoldsADroppedTable)
+{
+    if (!m_ready)
+        return;
+    TfrmDB* window = openDatabaseWindow();
+    ASSERT_NE(window, nullptr);
+    select(window->lvTables(), {QStringLiteral("m1")});
+    window->OpenTable();
+    TAdmTable* held = m_database->FindTable(QStringLiteral("m1"));
+    QPointer<TfrmTblView> view = window->FindTableView(held);
+    ASSERT_TRUE(view);
+
+    exec("drop table m1");
+    exec("create table fresh (a int) engine=MyISAM");
+    window->actTableRefreshExecute();
+    EXPECT_EQ(captions(window->lvTables()),
+              (QStringList{QStringLiteral("fresh"), QStringLiteral("my table"), QStringLiteral("t")}));
+    QTreeWidgetItem* fresh = window->lvTables()->topLevelItem(0);
+    EXPECT_FALSE(fresh->icon(0).isNull());
+    EXPECT_EQ(fresh->text(1), QStringLiteral("MyISAM"));
+    // The window's table left the list but not memory.
+    EXPECT_EQ(view->Table(), held);
+    EXPECT_EQ(held->Name, QStringLiteral("m1"));
+    view->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.isNull());
+}
+
+TEST_F(TfrmDBTest, DeleteWithSeveralSelectedDropsTheFirstAndClearAsks)
+{
+    if (!m_ready)
+        return;
+    TfrmDB* window = openDatabaseWindow();
+    ASSERT_NE(window, nullptr);
+    select(window->lvTables(), {QStringLiteral("t"), QStringLiteral("m1")});
+    m_ui->buttons.push_back(platform::MsgNo);
+    window->DeleteTable();
+    EXPECT_TRUE(lastLine().contains(QStringLiteral("Are you sure? This will drop the \"m1\" table from the database.")));
+    EXPECT_EQ(serverTables().size(), 3);
+    m_ui->buttons.push_back(platform::MsgYes);
+    window->DeleteTable();
+    EXPECT_EQ(serverTables(), (QStringList{QStringLiteral("my table"), QStringLiteral("t")}));
+    EXPECT_EQ(captions(window->lvTables()), (QStringList{QStringLiteral("my table"), QStringLiteral("t")}));
+
+    select(window->lvTables(), {QStringLiteral("t")});
+    m_ui->buttons.push_back(platform::MsgYes);
+    window->actClearTableExecute();
+    EXPECT_TRUE(lastLine().contains(QStringLiteral("Are you sure you want to delete all records in the table \"t\"?")));
+    TMySQLDataset ds;
+    ds.SetServer(&m_database->Server());
+    ds.SetSQL(QStringLiteral("select count(*) from t"));
+    ds.Open();
+    EXPECT_EQ(ds.Fields(0)->AsInteger(), 0);
+}
+
+TEST_F(TfrmDBTest, SavedQueriesAndReports)
+{
+    if (!m_ready)
+        return;
+    writeFile(saveFolder() + QStringLiteral("/q1.sql"), "select * from t");
+    writeFile(saveFolder() + QStringLiteral("/loader.sql"), "load data infile 'x' into table t");
+    writeFile(saveFolder() + QStringLiteral("/sales.rtm"), "report");
+    TfrmDB* window = openDatabaseWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(captions(window->lvQueries()), (QStringList{QStringLiteral("loader"), QStringLiteral("q1")}));
+    EXPECT_FALSE(window->lvQueries()->topLevelItem(0)->icon(0).isNull()); // LOAD shows the script picture
+
+    QTreeWidgetItem* q1 = select(window->lvQueries(), {QStringLiteral("q1")});
+    for (const char* refused : {"LOADER", "", "../out", " . "}) {
+        window->lvQueriesEdited(q1, QString::fromLatin1(refused));
+        EXPECT_TRUE(lastLine().contains(QStringLiteral(" is either invalid or the query already exists in the "))) << refused;
+    }
+    window->lvQueriesEdited(q1, QStringLiteral("q2"));
+    EXPECT_EQ(q1->text(0), QStringLiteral("q2"));
+    EXPECT_TRUE(QFile::exists(saveFolder() + QStringLiteral("/q2.sql")));
+    EXPECT_FALSE(QFile::exists(saveFolder() + QStringLiteral("/q1.sql")));
+
+    const QString placement = RegKeyServers + QStringLiteral("/T/") + databaseName() + QStringLiteral("/SQLDesign_Form_Pos/q2");
+    m_store->writeString(placement, QStringLiteral("Placement"), QStringLiteral("1,2,3,4"));
+    select(window->lvQueries(), {QStringLiteral("q2")});
+    m_ui->buttons.push_back(platform::MsgYes);
+    window->DeleteQuery();
+    EXPECT_TRUE(lastLine().contains(QStringLiteral("Are you sure? This will drop the q2 query.")));
+    EXPECT_FALSE(QFile::exists(saveFolder() + QStringLiteral("/q2.sql")));
+    EXPECT_FALSE(m_store->keyExists(placement));
+    EXPECT_EQ(captions(window->lvQueries()), QStringList{QStringLiteral("loader")});
+
+    QFile::remove(saveFolder() + QStringLiteral("/sales.rtm"));
+    select(window->lvReports(), {QStringLiteral("sales")});
+    window->OpenReport();
+    EXPECT_TRUE(
+        lastLine().contains(QStringLiteral("Could not find report file \"") + saveFolder() + QStringLiteral("/sales.rtm\"")))
+        << qPrintable(lastLine());
+}
+
+TEST_F(TfrmDBTest, ClosingAsksTheWindowsOfTheDatabase)
+{
+    if (!m_ready)
+        return;
+    TfrmDB* window = openDatabaseWindow();
+    ASSERT_NE(window, nullptr);
+    auto* sql = new quarimtest::StubChild(TChildKind::SQL, m_database);
+    sql->canClose = false;
+    m_window->AddChildWindow(sql)->show();
+    EXPECT_FALSE(m_window->CloseDatabase(m_database));
+    EXPECT_NE(m_window->FindDatabaseWindow(m_database), nullptr);
+    EXPECT_TRUE(m_database->Active());
+
+    sql->canClose = true;
+    EXPECT_TRUE(m_window->CloseDatabase(m_database));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(m_window->FindDatabaseWindow(m_database), nullptr);
+    EXPECT_EQ(m_window->FindSQLWindow(m_database), nullptr);
+    EXPECT_FALSE(m_database->Active());
+    EXPECT_TRUE(m_store
+                    ->readString(RegKeyServers + QStringLiteral("/T/") + databaseName() + QStringLiteral("/DB_Form_Pos"),
+                                 QStringLiteral("Placement"))
+                    .has_value());
+}
+
+TEST_F(TfrmDBTest, MaintenanceNamesTheSelectedMyISAMTables)
+{
+    if (!m_ready)
+        return;
+    TfrmDB* window = openDatabaseWindow();
+    ASSERT_NE(window, nullptr);
+    window->Tools1Click();
+    for (const char* name : {"mnuOptimizeTables", "mnuCheckTables", "mnuCheckQuick", "mnuAnalyzeTables", "mnuRepairTables"}) {
+        auto* item = window->Tools1()->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_TRUE(item->isEnabled()) << name;
+    }
+
+    select(window->lvTables(), {QStringLiteral("t")});
+    window->RunMaintenance(dbconsole::Maintenance::Optimize, 0);
+    EXPECT_TRUE(lastLine().contains(QStringLiteral("No selected MyISAM tables.")));
+
+    select(window->lvTables(), {QStringLiteral("m1"), QStringLiteral("my table"), QStringLiteral("t")});
+    EXPECT_EQ(window->BuildTableList(), QStringLiteral("m1, `my table`"));
+    QString caption;
+    int rows = 0;
+    int width = 0;
+    QTimer::singleShot(0, [&] {
+        auto* result = qobject_cast<TfrmTableMaintenance*>(QApplication::activeModalWidget());
+        if (!result)
+            return;
+        caption = result->windowTitle();
+        rows = result->grdInfo()->model()->rowCount();
+        width = result->grdInfo()->columnWidth(0);
+        result->accept();
+    });
+    window->RunMaintenance(dbconsole::Maintenance::Check, 3);
+    EXPECT_EQ(caption, QStringLiteral("Check table results"));
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(width, 80);
+}
+
+} // namespace

@@ -1,0 +1,206 @@
+#include "admin/shell/mysqladminconsts.h"
+#include "admin/shell/settingsstore.h"
+#include "admin/tools/sqlview.h"
+#include "admin/tools/widgets/tdatasheet.h"
+#include "admin/tools/widgets/tfrmsql.h"
+#include "admin/tools/widgets/tmultilinecombobox.h"
+#include "admin/tools/widgets/tsqlmemo.h"
+#include "mysqlaccess/model/admmodel.h"
+#include "mysqlaccess/tests/datasetfixture.h"
+#include "testsupport/files.h"
+#include "testsupport/scriptedui.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTableView>
+
+using namespace quarim;
+using namespace mysqlaccess;
+
+namespace {
+
+class TfrmSQLTest : public mysqlaccess::test::ServerTest {
+protected:
+    void SetUpDatabase() override
+    {
+        ServerTest::SetUpDatabase();
+        exec(QStringLiteral("create table t (id int not null primary key, name varchar(20))"));
+        exec(QStringLiteral("insert into t values (1, 'a'), (2, 'b')"));
+        exec(QStringLiteral("create table `odd name` (id int not null primary key, v int)"));
+        exec(QStringLiteral("insert into `odd name` values (1, 10)"));
+        exec(QStringLiteral("create table nokey (a int)"));
+        exec(QStringLiteral("insert into nokey values (5)"));
+        mysqlaccess::test::configure(m_conn.Server(), db());
+        m_conn.ConnectionName = QStringLiteral("local");
+        m_conn.QuerySavePath = m_folder.path();
+        m_database = m_conn.Databases.AddItem(&m_conn);
+        m_database->Name = databaseName();
+        CopyServerSettings(m_conn.Server(), m_database->Server());
+        m_database->Server().SetDatabaseName(databaseName());
+        m_database->SetActive(true);
+        m_ready = true;
+    }
+    TfrmSQL* open()
+    {
+        auto* window = new TfrmSQL(m_store, *m_settings);
+        window->SetDatabase(m_database);
+        window->SetupWindow();
+        window->show();
+        return window;
+    }
+    void run(TfrmSQL* window, const QString& text)
+    {
+        window->mmoSQL()->setPlainText(text);
+        window->OnExecuteQuery();
+    }
+    bool editable(TfrmSQL* window)
+    {
+        return !window->qryView().ReadOnly() && window->fraData().Grid()->editTriggers() != QAbstractItemView::NoEditTriggers
+            && window->fraData().Action(QStringLiteral("acDataPaste"))->isEnabled();
+    }
+
+    testsupport::TempFolder m_folder;
+    testsupport::ScopedScriptedUi m_ui;
+    SettingsStore m_store{m_folder.path() + QStringLiteral("/quarim.settings")};
+    std::unique_ptr<TAdminSettings> m_settings = std::make_unique<TAdminSettings>(m_store, m_folder.path());
+    TAdmServer m_conn;
+    TAdmDatabase* m_database = nullptr;
+    bool m_ready = false;
+};
+
+} // namespace
+
+TEST(SqlView, HistoryHeightsEditabilityAndFiles)
+{
+    sqlview::SQLHistory history;
+    history.Add({QStringLiteral("select 1")});
+    history.Add({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e")});
+    history.Add({QStringLiteral("select 1")});
+    ASSERT_EQ(history.Count(), 3);
+    const std::pair<int, int> heights[] = {{-1, 15}, {0, 15}, {1, 60}, {2, 15}, {3, 0}};
+    for (const auto& [index, height] : heights)
+        EXPECT_EQ(history.MeasureItem(index), height) << index;
+
+    EXPECT_FALSE(sqlview::ResultEditability(QString(), {QStringLiteral("t")}, nullptr).editable);
+    EXPECT_FALSE(sqlview::ResultEditability(QStringLiteral("id"), {QStringLiteral("a"), QStringLiteral("b")}, nullptr).editable);
+    EXPECT_TRUE(sqlview::ResultEditability(QStringLiteral("id"), {QStringLiteral("t")}, nullptr).editable);
+
+    testsupport::TempFolder folder;
+    const QString file = folder.filePath(QStringLiteral("q.sql"));
+    ASSERT_TRUE(sqlview::WriteLines(file, {QStringLiteral("select 1"), QStringLiteral("from dual")}));
+    EXPECT_EQ(folder.read(QStringLiteral("q.sql")), QByteArray("select 1\r\nfrom dual\r\n"));
+    EXPECT_EQ(sqlview::ReadLines(file), (QStringList{QStringLiteral("select 1"), QStringLiteral("from dual")}));
+    EXPECT_EQ(sqlview::WithDefaultExt(QStringLiteral("/x/name")), QStringLiteral("/x/name.sql"));
+    EXPECT_EQ(sqlview::WithDefaultExt(QStringLiteral("/x/name.qry")), QStringLiteral("/x/name.qry"));
+}
+
+TEST_F(TfrmSQLTest, RunsKeepHistoryAndDecideEditability)
+{
+    if (!m_ready)
+        return;
+    QPointer<TfrmSQL> window = open();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("[SQL View] Srv: local Db: ") + databaseName());
+    run(window, QStringLiteral("select * from t"));
+    EXPECT_EQ(window->qryView().RecordCount(), 2);
+    EXPECT_TRUE(editable(window));
+    run(window, QStringLiteral("select * from t"));
+    EXPECT_EQ(window->History().Count(), 2);
+    EXPECT_EQ(window->cmbHistory()->count(), 2);
+
+    run(window, QStringLiteral("select * from `odd name`"));
+    EXPECT_TRUE(editable(window));
+    EXPECT_EQ(window->qryView().MacroByName(QStringLiteral("TABLENAME")).Value, QStringLiteral("`odd name`"));
+    window->qryView().Edit();
+    window->qryView().FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("11"));
+    window->qryView().Post();
+    run(window, QStringLiteral("select v from `odd name`"));
+    EXPECT_EQ(window->qryView().Fields(0)->AsInteger(), 11);
+
+    for (const char* readOnly : {"select * from nokey", "select t.id, n.v from t join `odd name` n on n.id = t.id"}) {
+        run(window, QString::fromLatin1(readOnly));
+        EXPECT_FALSE(editable(window)) << readOnly;
+    }
+
+    // Picking an entry brings its text back without running it.
+    window->mmoSQL()->SetModified(false);
+    const int runs = window->History().Count();
+    window->cmbHistoryClick(runs - 1);
+    EXPECT_EQ(window->mmoSQL()->toPlainText(), QStringLiteral("select * from t"));
+    EXPECT_EQ(window->History().Count(), runs);
+
+    // A listing is read-only whatever ran before.
+    run(window, QStringLiteral("select * from t"));
+    window->action(QStringLiteral("actShowTables"))->trigger();
+    EXPECT_TRUE(window->qryView().ReadOnly());
+    EXPECT_EQ(window->qryView().RecordCount(), 3);
+    window->close();
+}
+
+TEST_F(TfrmSQLTest, F5RerunsTheExpandedStatementReadOnly)
+{
+    if (!m_ready)
+        return;
+    QPointer<TfrmSQL> window = open();
+    window->mmoSQL()->setPlainText(QStringLiteral("select [$FIELDS] from t"));
+    window->OnExecuteQuery();
+    ASSERT_EQ(window->qryView().LastSQL(), QStringLiteral("select * from t"));
+    window->mmoSQL()->setPlainText(QStringLiteral("select 1"));
+    QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+    QCoreApplication::sendEvent(window->mmoSQL(), &f5);
+    EXPECT_EQ(window->qryView().LastSQL(), QStringLiteral("select * from t"));
+    EXPECT_EQ(window->qryView().RecordCount(), 2);
+    EXPECT_TRUE(window->qryView().ReadOnly());
+    window->mmoSQL()->SetModified(false);
+    window->close();
+}
+
+TEST_F(TfrmSQLTest, SaveAsCancelledStillAsksAtCloseAndSaveWritesTheFile)
+{
+    if (!m_ready)
+        return;
+    QPointer<TfrmSQL> window = open();
+    window->mmoSQL()->insertPlainText(QStringLiteral("select 2"));
+    ASSERT_TRUE(window->mmoSQL()->Modified());
+    m_ui->files.push_back(QString()); // the dialog cancelled
+    window->actSaveAsExecute();
+    EXPECT_TRUE(window->mmoSQL()->Modified());
+
+    m_ui->buttons.push_back(platform::MsgCancel);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(m_ui->lines.last().contains(sqlview::kSaveChanges));
+
+    const QString file = m_folder.filePath(QStringLiteral("saved"));
+    m_ui->buttons.push_back(platform::MsgYes);
+    m_ui->files.push_back(file);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(m_folder.read(QStringLiteral("saved.sql")), QByteArray("select 2\r\n"));
+}
+
+TEST_F(TfrmSQLTest, NewKeepsTheFileCaptionAndTheEditorExpandsTemplates)
+{
+    if (!m_ready)
+        return;
+    m_settings->CodeTemplates.Items.push_back({QStringLiteral("sf"), QStringLiteral("select"), QStringLiteral("select * from ")});
+    QPointer<TfrmSQL> window = open();
+    window->mmoSQL()->ApplySettings(*m_settings);
+    window->mmoSQL()->setPlainText(QStringLiteral("sf"));
+    window->mmoSQL()->moveCursor(QTextCursor::End);
+    QKeyEvent ctrlJ(QEvent::KeyPress, Qt::Key_J, Qt::ControlModifier);
+    QCoreApplication::sendEvent(window->mmoSQL(), &ctrlJ);
+    EXPECT_EQ(window->mmoSQL()->toPlainText(), QStringLiteral("select * from "));
+    window->mmoSQL()->undo();
+    EXPECT_EQ(window->mmoSQL()->toPlainText(), QStringLiteral("sf"));
+
+    const QString file = m_folder.filePath(QStringLiteral("one.sql"));
+    m_ui->files.push_back(file);
+    window->mmoSQL()->SetModified(true);
+    window->actSaveExecute();
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" File: one.sql")));
+    window->actNewExecute();
+    EXPECT_TRUE(window->FileName().isEmpty());
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" File: one.sql")));
+    window->close();
+}

@@ -1,0 +1,160 @@
+#include "admin/shell/mysqladminconsts.h"
+#include "admin/shell/settingsstore.h"
+#include "admin/tools/widgets/tfrmtbldesign.h"
+#include "admin/tools/widgets/tsqlmemo.h"
+#include "mysqlaccess/model/admmodel.h"
+#include "mysqlaccess/tests/datasetfixture.h"
+#include "testsupport/files.h"
+#include "testsupport/scriptedui.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTimer>
+
+using namespace quarim;
+using namespace quarim::tabledesign;
+using namespace mysqlaccess;
+
+namespace {
+
+class TfrmTblDesignTest : public mysqlaccess::test::ServerTest {
+protected:
+    void SetUpDatabase() override
+    {
+        ServerTest::SetUpDatabase();
+        exec(QStringLiteral("create table t (id int not null primary key, name varchar(20))"));
+        mysqlaccess::test::configure(m_conn.Server(), db());
+        m_conn.ConnectionName = QStringLiteral("local");
+        m_database = m_conn.Databases.AddItem(&m_conn);
+        m_database->Name = databaseName();
+        CopyServerSettings(m_conn.Server(), m_database->Server());
+        m_database->Server().SetDatabaseName(databaseName());
+        m_database->SetActive(true);
+        m_database->LoadTables();
+        m_ready = true;
+    }
+    TfrmTblDesign* open(TAdmTable* table)
+    {
+        auto* window = new TfrmTblDesign(*m_settings, {}, [this](TAdmTable* added) { m_added << added->Name; });
+        window->SetTable(table);
+        window->SetupWindow();
+        window->show();
+        return window;
+    }
+    // Answers the next preview with OK, after replacing its text when given.
+    void answerPreview(bool ok, const QString& text = {})
+    {
+        QTimer::singleShot(0, [this, ok, text] {
+            auto* preview = qobject_cast<TfrmSQLExecPreview*>(QApplication::activeModalWidget());
+            if (!preview)
+                return;
+            m_previewed = preview->mmoSQL()->toPlainText();
+            if (!text.isEmpty()) {
+                preview->mmoSQL()->moveCursor(QTextCursor::End);
+                preview->mmoSQL()->insertPlainText(text);
+            }
+            ok ? preview->accept() : preview->reject();
+        });
+    }
+    QStringList serverTables()
+    {
+        TMySQLDataset ds;
+        ds.SetServer(&m_database->Server());
+        ds.SetMacrosEnabled(false);
+        ds.SetSQL(QStringLiteral("show tables"));
+        ds.Open();
+        QStringList names;
+        for (; !ds.Eof(); ds.Next())
+            names << ds.Fields(0)->AsString();
+        return names;
+    }
+
+    testsupport::TempFolder m_folder;
+    testsupport::ScopedScriptedUi m_ui;
+    SettingsStore m_store{m_folder.path() + QStringLiteral("/quarim.settings")};
+    std::unique_ptr<TAdminSettings> m_settings = std::make_unique<TAdminSettings>(m_store, m_folder.path());
+    TAdmServer m_conn;
+    TAdmDatabase* m_database = nullptr;
+    QStringList m_added;
+    QString m_previewed;
+    bool m_ready = false;
+};
+
+} // namespace
+
+TEST_F(TfrmTblDesignTest, NewTableIsNamedPreviewedAndCreated)
+{
+    if (!m_ready)
+        return;
+    TAdmTable* table = m_database->Tables.AddItem(m_database);
+    QPointer<TfrmTblDesign> window = open(table);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("[New Table] Srv: local Db: %1 Table: New Table").arg(databaseName()));
+    EXPECT_TRUE(window->Pages()->isTabVisible(2));
+    EXPECT_EQ(window->cmbIndexType()->count(), 4);
+
+    window->AddField();
+    EXPECT_FALSE(window->SaveTable(false));
+    EXPECT_TRUE(m_ui->lines.last().contains(kNameAndTypeNeeded));
+    TableDesign& design = window->Design();
+    design.Fields[0].Name = QStringLiteral("code");
+    design.Fields[0].Type = QStringLiteral("varchar");
+    design.Fields[0].Length = 300;
+    window->AddIndex();
+    design.Indexes[0].FieldName = QStringLiteral("code");
+    design.Indexes[0].Type = kUnique;
+
+    // The name loop: a taken name asks again, then the preview's Cancel saves nothing.
+    m_ui->inputs.push_back(QStringLiteral("T"));
+    m_ui->buttons.push_back(platform::MsgYes);
+    m_ui->inputs.push_back(QStringLiteral("made"));
+    answerPreview(false);
+    EXPECT_FALSE(window->SaveTable(false));
+    EXPECT_TRUE(m_ui->lines.join('\n').contains(QStringLiteral("The table name is either invalid or already exists")));
+    EXPECT_TRUE(m_ui->lines.last().contains(kNotSaved));
+    EXPECT_TRUE(table->Name.isEmpty());
+    EXPECT_FALSE(serverTables().contains(QStringLiteral("made")));
+
+    m_ui->inputs.push_back(QStringLiteral("made"));
+    answerPreview(true);
+    ASSERT_TRUE(window->SaveTable(false)) << qPrintable(m_ui->lines.join('\n'));
+    EXPECT_TRUE(m_previewed.startsWith(QStringLiteral("create table made\n(\n  code varchar(300) not null")))
+        << qPrintable(m_previewed);
+    EXPECT_TRUE(m_previewed.contains(QStringLiteral("unique NewIndex1(code)")));
+    EXPECT_TRUE(serverTables().contains(QStringLiteral("made")));
+    EXPECT_EQ(m_added, QStringList{QStringLiteral("made")});
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("[Table Design] Srv: local Db: %1 Table: made").arg(databaseName()));
+    EXPECT_EQ(m_database->FindTable(QStringLiteral("made")), table);
+    window->close();
+}
+
+TEST_F(TfrmTblDesignTest, EditedPreviewRunsAndTheCloseQuestionGuardsChanges)
+{
+    if (!m_ready)
+        return;
+    QPointer<TfrmTblDesign> window = open(m_database->FindTable(QStringLiteral("t")));
+    TableDesign& design = window->Design();
+    ASSERT_EQ(design.Fields.size(), 2u);
+    ASSERT_EQ(design.Indexes.size(), 1u);
+    design.Fields[1].Name = QStringLiteral("title");
+    design.FieldEdited(1);
+
+    m_ui->buttons.push_back(platform::MsgCancel);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(m_ui->lines.last().contains(QStringLiteral("Do you want to save your changes to the table \"t\"?")));
+
+    answerPreview(true, QStringLiteral("\n, add column extra int"));
+    m_ui->buttons.push_back(platform::MsgYes);
+    EXPECT_TRUE(window->close()) << qPrintable(m_ui->lines.join('\n'));
+    EXPECT_TRUE(m_previewed.contains(QStringLiteral("change column name title varchar(20)")));
+    TAdmTable* table = m_database->FindTable(QStringLiteral("t"));
+    ASSERT_TRUE(table->LoadFields());
+    QStringList names;
+    for (int i = 0; i < table->Fields.Count(); ++i)
+        names << table->Fields.GetItem(i)->Name;
+    EXPECT_TRUE(names.contains(QStringLiteral("title")));
+    EXPECT_TRUE(names.contains(QStringLiteral("extra")));
+}

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "admin/shell/widgets/tmdichild.h"
+#include "admin/tools/dbconsole.h"
+#include "admin/tools/tableviewhost.h"
+
+#include <QWidget>
+
+#include <array>
+#include <map>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+namespace mysqlaccess {
+class TAdmDatabase;
+class TAdmQuery;
+class TAdmReport;
+class TAdmTable;
+} // namespace mysqlaccess
+
+namespace quarim {
+
+class ChildWindowsPort;
+class SettingsStore;
+class TAdminSettings;
+class TfrmMain;
+class TfrmTblView;
+
+// The window of one open database: its tables, saved queries and reports, and the
+// start of every other window of that database.
+class TfrmDB : public QWidget, public TMdiChild {
+    Q_OBJECT
+public:
+    enum Page { pgTables = 0, pgQueries = 1, pgReports = 2 };
+
+    // windows: the program's child windows (SQL windows); host: what table windows ask.
+    TfrmDB(TfrmMain& main, SettingsStore& store, const TAdminSettings& settings, ChildWindowsPort& windows,
+           std::shared_ptr<TableViewHost> host);
+    ~TfrmDB() override;
+
+    mysqlaccess::TAdmDatabase* Database() const { return m_database; }
+    void SetDatabase(mysqlaccess::TAdmDatabase* database) { m_database = database; }
+
+    TChildKind ChildKind() const override { return TChildKind::Database; }
+    mysqlaccess::TAdmDatabase* ChildDatabase() const override { return m_database; }
+    void SetupWindow() override;
+    bool CanClose() override;
+    std::vector<std::pair<int, QMenu*>> MergedMenus() const override;
+
+    bool AddTableItem(mysqlaccess::TAdmTable* table);
+    bool AddQueryItem(mysqlaccess::TAdmQuery* query);
+    bool AddReportItem(mysqlaccess::TAdmReport* report);
+    bool CanCloseChildWindows() { return QueryCloseChildWindows(); }
+    bool QueryCloseChildWindows();
+    void CloseChildWindows();
+
+    TfrmTblView* FindTableView(const mysqlaccess::TAdmTable* table) const;
+    QWidget* FindTableDesigner(const mysqlaccess::TAdmTable* table) const;
+    // No query designer is part of this version: never one found.
+    QWidget* FindQueryDesigner(const mysqlaccess::TAdmQuery* query) const;
+    static int FindItemByCaption(const QTreeWidget* list, const QString& text);
+
+    QTreeWidget* lvTables() const { return m_lists[pgTables]; }
+    QTreeWidget* lvQueries() const { return m_lists[pgQueries]; }
+    QTreeWidget* lvReports() const { return m_lists[pgReports]; }
+    QTabWidget* PageControl() const { return m_pages; }
+    QAction* action(const QString& name) const;
+    QMenu* Tools1() const { return m_toolsMenu; }
+    QWidget* ButtonPanel(Page page) const { return m_panels[page]; }
+
+    void OpenTable();
+    void DesignTable();
+    void NewTable();
+    void DeleteTable();
+    void DisplayProperties();
+    void actTableRefreshExecute();
+    void actClearTableExecute();
+    void ImportTable();
+    void lvTablesEdited(QTreeWidgetItem* item, const QString& text);
+    void OpenQuery();
+    void DesignQuery();
+    void NewQuery();
+    void DeleteQuery();
+    void lvQueriesEdited(QTreeWidgetItem* item, const QString& text);
+    void OpenReport();
+    void DesignReport();
+    void NewReport();
+    void DeleteReport();
+    void lvReportsEdited(QTreeWidgetItem* item, const QString& text);
+    void actSQLViewExecute();
+    void actNewExecute();
+    void PageControlChange();
+    void Tools1Click();
+    QString BuildTableList() const;
+    void RunMaintenance(dbconsole::Maintenance command, int tag);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildActions();
+    void buildPages();
+    void buildMenus();
+    QAction* addAction(const QString& name, const QString& category, const QString& caption, const QString& hint, int picture,
+                       void (TfrmDB::*handler)());
+    void FillTables();
+    void FillQueries();
+    void FillReports();
+    void setTableItem(QTreeWidgetItem* item, mysqlaccess::TAdmTable* table, bool details);
+    QTreeWidgetItem* selectedItem(Page page) const;
+    mysqlaccess::TAdmTable* selectedTable() const;
+    mysqlaccess::TAdmQuery* selectedQuery() const;
+    mysqlaccess::TAdmReport* selectedReport() const;
+    void startRename(Page page);
+    void runOpen(Page page);
+    void runDelete(Page page);
+    QList<QWidget*> databaseChildren() const;
+    void showChild(QWidget* window);
+    void openTableView(mysqlaccess::TAdmTable* table);
+    void openTableDesigner(mysqlaccess::TAdmTable* table);
+    bool FormClose();
+    void savePlacement();
+
+    TfrmMain& m_main;
+    SettingsStore& m_store;
+    const TAdminSettings& m_settings;
+    ChildWindowsPort& m_windows;
+    std::shared_ptr<TableViewHost> m_host;
+    mysqlaccess::TAdmDatabase* m_database = nullptr;
+    QTabWidget* m_pages = nullptr;
+    std::array<QTreeWidget*, 3> m_lists{};
+    std::array<QWidget*, 3> m_panels{};
+    std::map<QString, QAction*> m_actions;
+    QMenu* m_fileMenu = nullptr;
+    QMenu* m_toolsMenu = nullptr;
+    std::map<QString, QAction*> m_toolItems;
+    QString m_section;
+    bool m_closeAgreed = false;
+    bool m_closed = false;
+};
+
+// What a table window asks of the windows around it, answered by the main window.
+class DbTableViewHost : public TableViewHost {
+public:
+    explicit DbTableViewHost(TfrmMain& main)
+        : m_main(main)
+    {
+    }
+    void ShowDatabaseWindow(mysqlaccess::TAdmDatabase& database) override;
+    void NewTable(mysqlaccess::TAdmDatabase& database) override;
+    void NewConnection() override;
+    void ExitProgram() override;
+
+private:
+    TfrmMain& m_main;
+};
+
+} // namespace quarim

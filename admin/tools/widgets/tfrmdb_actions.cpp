@@ -1,0 +1,662 @@
+// The database window's table, query and report operations, its tools and its close.
+#include "admin/shell/handleexceptions.h"
+#include "admin/shell/mysqladminconsts.h"
+#include "admin/shell/ports/childwindowsport.h"
+#include "admin/shell/vxdialogs.h"
+#include "admin/shell/widgets/tfrmmain.h"
+#include "admin/tools/widgets/tfrmdb.h"
+#include "admin/tools/widgets/tfrmtablemaintenance.h"
+#include "admin/tools/widgets/tfrmtbldesign.h"
+#include "admin/tools/widgets/tfrmtblview.h"
+#include "mysqlaccess/accessservices.h"
+#include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/model/admmodel.h"
+#include "mysqlaccess/model/admtables.h"
+#include "mysqlaccess/mysqldataset.h"
+#include "mysqlaccess/mysqlserver.h"
+#include "platform/uiservice.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace quarim {
+
+using namespace mysqlaccess;
+
+namespace {
+
+const QString kCaption = QStringLiteral("Quarim");
+constexpr int kObjectRole = Qt::UserRole;
+
+struct Hourglass {
+    Hourglass() { accessServices().busyCursor->begin(); }
+    ~Hourglass() { accessServices().busyCursor->end(); }
+    Hourglass(const Hourglass&) = delete;
+    Hourglass& operator=(const Hourglass&) = delete;
+};
+
+void plainMessage(const QString& text)
+{
+    platform::ui().messageBox(kCaption, text, platform::MsgIcon::None, platform::MsgOk);
+}
+
+void errorMessage(const QString& text)
+{
+    platform::ui().messageBox(kCaption, text, platform::MsgIcon::Error, platform::MsgOk);
+}
+
+bool askYesNo(const QString& text)
+{
+    return platform::ui().messageBox(kCaption, text, platform::MsgIcon::Warning, platform::MsgYes | platform::MsgNo,
+                                     platform::MsgNo)
+        == platform::MsgYes;
+}
+
+QString messageOf(const std::exception& e)
+{
+    const auto* ours = dynamic_cast<const Exception*>(&e);
+    return ours ? ours->message() : QString::fromUtf8(e.what());
+}
+
+template<typename T>
+T* objectOf(const QTreeWidgetItem* item)
+{
+    return item ? static_cast<T*>(reinterpret_cast<void*>(item->data(0, kObjectRole).value<quintptr>())) : nullptr;
+}
+
+bool isWindowOfDatabase(TMdiChild* child, const TAdmDatabase* database)
+{
+    if (!child || child->ChildDatabase() != database)
+        return false;
+    switch (child->ChildKind()) {
+    case TChildKind::TableView:
+    case TChildKind::TableDesign:
+    case TChildKind::SQLDesign:
+    case TChildKind::SQL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// --- Child windows -------------------------------------------------------------------
+
+QList<QWidget*> TfrmDB::databaseChildren() const
+{
+    QList<QWidget*> children;
+    for (QMdiSubWindow* window : m_main.mdiArea()->subWindowList()) {
+        QWidget* widget = window->widget();
+        if (widget && !window->isHidden() && isWindowOfDatabase(dynamic_cast<TMdiChild*>(widget), m_database))
+            children << widget;
+    }
+    return children;
+}
+
+TfrmTblView* TfrmDB::FindTableView(const TAdmTable* table) const
+{
+    for (QMdiSubWindow* window : m_main.mdiArea()->subWindowList())
+        if (auto* view = qobject_cast<TfrmTblView*>(window->widget()); view && !window->isHidden() && view->Table() == table)
+            return view;
+    return nullptr;
+}
+
+QWidget* TfrmDB::FindTableDesigner(const TAdmTable* table) const
+{
+    for (QMdiSubWindow* window : m_main.mdiArea()->subWindowList())
+        if (auto* designer = qobject_cast<TfrmTblDesign*>(window->widget());
+            designer && !window->isHidden() && designer->Table() == table)
+            return designer;
+    return nullptr;
+}
+
+QWidget* TfrmDB::FindQueryDesigner(const TAdmQuery* query) const
+{
+    (void)query;
+    return nullptr;
+}
+
+void TfrmDB::showChild(QWidget* window)
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+        m_main.mdiArea()->setActiveSubWindow(sub);
+        sub->raise();
+    }
+}
+
+bool TfrmDB::QueryCloseChildWindows()
+{
+    for (QWidget* window : databaseChildren())
+        if (!dynamic_cast<TMdiChild*>(window)->CanClose())
+            return false;
+    return true;
+}
+
+void TfrmDB::CloseChildWindows()
+{
+    const QList<QWidget*> children = databaseChildren();
+    QList<QPointer<QWidget>> frames;
+    for (QWidget* window : children)
+        frames << QPointer<QWidget>(window->parentWidget() ? window->parentWidget() : window);
+    for (const QPointer<QWidget>& frame : frames)
+        if (frame)
+            frame->close();
+}
+
+bool TfrmDB::CanClose()
+{
+    m_closeAgreed = QueryCloseChildWindows();
+    return m_closeAgreed;
+}
+
+bool TfrmDB::FormClose()
+{
+    if (m_closed)
+        return true;
+    const bool agreed = m_closeAgreed || QueryCloseChildWindows();
+    m_closeAgreed = false;
+    if (!agreed)
+        return false;
+    CloseChildWindows();
+    savePlacement();
+    if (m_database)
+        m_database->Close();
+    m_main.tvConns()->viewport()->update();
+    m_closed = true;
+    return true;
+}
+
+void TfrmDB::savePlacement()
+{
+    if (m_section.isEmpty())
+        return;
+    const QWidget* frame = parentWidget() ? parentWidget() : this;
+    m_store.writeString(m_section, dbconsole::kPlacement, dbconsole::PlacementText(frame->geometry()));
+}
+
+void TfrmDB::closeEvent(QCloseEvent* event)
+{
+    if (!FormClose()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+// --- Keys ----------------------------------------------------------------------------
+
+bool TfrmDB::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const int index = int(std::find(m_lists.begin(), m_lists.end(), watched) - m_lists.begin());
+    if (index >= 3)
+        return QWidget::eventFilter(watched, event);
+    const Page page = Page(index);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        runOpen(page);
+        return true;
+    }
+    if (key == Qt::Key_F2) {
+        startRename(page);
+        return true;
+    }
+    // Keys typed while a caption is edited go to its editor, not to the list.
+    if (key == Qt::Key_Delete) {
+        if (selectedItem(page))
+            runDelete(page);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmDB::runOpen(Page page)
+{
+    if (page == pgTables)
+        OpenTable();
+    else if (page == pgQueries)
+        OpenQuery();
+    else
+        OpenReport();
+}
+
+void TfrmDB::runDelete(Page page)
+{
+    if (page == pgTables)
+        DeleteTable();
+    else if (page == pgQueries)
+        DeleteQuery();
+    else
+        DeleteReport();
+}
+
+void TfrmDB::startRename(Page page)
+{
+    if (QTreeWidgetItem* item = selectedItem(page))
+        m_lists[size_t(page)]->editItem(item, 0);
+}
+
+void TfrmDB::actNewExecute()
+{
+    const int page = m_pages->currentIndex();
+    if (page == pgTables)
+        NewTable();
+    else if (page == pgQueries)
+        NewQuery();
+    else
+        NewReport();
+}
+
+// --- Tables --------------------------------------------------------------------------
+
+void TfrmDB::openTableView(TAdmTable* table)
+{
+    QPointer<TfrmTblView> window;
+    QPointer<QMdiSubWindow> sub;
+    try {
+        window = new TfrmTblView(m_store, m_settings, m_host);
+        window->SetTable(table);
+        sub = m_main.AddChildWindow(window);
+        // The window keeps its table alive whatever a reload of the list does.
+        m_database->HoldTable(table);
+        connect(window, &QObject::destroyed, [alive = m_database->AliveToken(), database = m_database, table] {
+            if (!alive.expired())
+                database->ReleaseTable(table);
+        });
+        window->SetupWindow();
+        sub->show();
+    } catch (const std::exception& e) {
+        HandleException(e);
+        if (sub)
+            sub->close();
+        else
+            delete window.data();
+    }
+}
+
+void TfrmDB::OpenTable()
+{
+    Hourglass hourglass;
+    TAdmTable* table = selectedTable();
+    if (!table)
+        return;
+    if (FindTableDesigner(table)) {
+        platform::ui().messageBox(kCaption, dbconsole::OpenWhileDesigned(table->Name), platform::MsgIcon::Information);
+        return;
+    }
+    if (TfrmTblView* view = FindTableView(table)) {
+        showChild(view);
+        return;
+    }
+    openTableView(table);
+}
+
+void TfrmDB::DesignTable()
+{
+    Hourglass hourglass;
+    TAdmTable* table = selectedTable();
+    if (!table)
+        return;
+    if (FindTableView(table)) {
+        platform::ui().messageBox(kCaption, dbconsole::DesignWhileOpen(table->Name), platform::MsgIcon::Information);
+        return;
+    }
+    if (QWidget* designer = FindTableDesigner(table)) {
+        showChild(designer);
+        return;
+    }
+    openTableDesigner(table);
+}
+
+void TfrmDB::openTableDesigner(TAdmTable* table)
+{
+    QPointer<TfrmTblDesign> window;
+    QPointer<QMdiSubWindow> sub;
+    try {
+        QPointer<TfrmDB> self(this);
+        window = new TfrmTblDesign(m_settings, m_host, [self](TAdmTable* added) {
+            if (self)
+                self->AddTableItem(added);
+        });
+        window->SetTable(table);
+        sub = m_main.AddChildWindow(window);
+        window->SetupWindow();
+        sub->show();
+    } catch (const std::exception& e) {
+        HandleException(e);
+        if (sub)
+            sub->close();
+        else
+            delete window.data();
+    }
+}
+
+void TfrmDB::NewTable()
+{
+    Hourglass hourglass;
+    TAdmTable* table = m_database->Tables.AddItem(m_database);
+    table->Name.clear();
+    openTableDesigner(table);
+}
+
+void TfrmDB::DeleteTable()
+{
+    QTreeWidgetItem* item = selectedItem(pgTables);
+    TAdmTable* table = objectOf<TAdmTable>(item);
+    if (!table)
+        return;
+    if (FindTableView(table)) {
+        plainMessage(dbconsole::TableBusy(QStringLiteral("delete"), table->Name, false));
+        return;
+    }
+    if (FindTableDesigner(table)) {
+        plainMessage(dbconsole::TableBusy(QStringLiteral("delete"), table->Name, true));
+        return;
+    }
+    if (!askYesNo(dbconsole::DropTableQuestion(table->Name)))
+        return;
+    if (!m_database->DropTable(table->Name))
+        return;
+    delete item;
+    m_database->Tables.Remove(table);
+}
+
+void TfrmDB::lvTablesEdited(QTreeWidgetItem* item, const QString& text)
+{
+    TAdmTable* table = objectOf<TAdmTable>(item);
+    if (!table)
+        return;
+    if (FindTableView(table)) {
+        plainMessage(dbconsole::TableBusy(QStringLiteral("rename"), table->Name, false));
+        return;
+    }
+    if (FindTableDesigner(table)) {
+        plainMessage(dbconsole::TableBusy(QStringLiteral("rename"), table->Name, true));
+        return;
+    }
+    if (text.isEmpty() || m_database->FindTable(text)) {
+        plainMessage(dbconsole::TableExists(text, m_database->Name));
+        return;
+    }
+    try {
+        TMySQLServer& server = m_database->Server();
+        server.ExecSQL(dbconsole::RenameStatement(&server, table->Name, text));
+        table->Name = text;
+        item->setText(0, text);
+    } catch (const std::exception&) {
+        plainMessage(QStringLiteral("Could not rename table."));
+    }
+}
+
+void TfrmDB::actTableRefreshExecute()
+{
+    try {
+        m_database->LoadTables();
+    } catch (const std::exception& e) {
+        errorMessage(messageOf(e));
+        return;
+    }
+    QTreeWidget* list = lvTables();
+    for (int i = list->topLevelItemCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* item = list->topLevelItem(i);
+        // The item's own table may be gone from the model: only its caption is safe to read.
+        if (!m_database->FindTable(item->text(0)))
+            delete item;
+    }
+    for (int t = 0; t < m_database->Tables.Count(); ++t) {
+        TAdmTable* table = m_database->Tables.GetItem(t);
+        const int found = FindItemByCaption(list, table->Name);
+        QTreeWidgetItem* item = found >= 0 ? list->topLevelItem(found) : new QTreeWidgetItem(list);
+        setTableItem(item, table, true);
+    }
+}
+
+void TfrmDB::DisplayProperties()
+{
+    TAdmTable* table = selectedTable();
+    if (!table)
+        return;
+    ShowNameValueDialog(QStringLiteral("Table ") + table->Name, QStringLiteral("Properties"), dbconsole::TableProperties(*table));
+}
+
+void TfrmDB::actClearTableExecute()
+{
+    Hourglass hourglass;
+    TAdmTable* table = selectedTable();
+    if (!table)
+        return;
+    if (askYesNo(dbconsole::ClearTableQuestion(table->Name)))
+        m_database->EmptyTable(table->Name);
+}
+
+void TfrmDB::ImportTable()
+{
+    platform::ui().messageBox(kCaption, kNotInstalled, platform::MsgIcon::Information);
+}
+
+// --- Saved queries -------------------------------------------------------------------
+
+void TfrmDB::OpenQuery()
+{
+    if (!selectedQuery())
+        return;
+    platform::ui().messageBox(kCaption, kNotInstalled, platform::MsgIcon::Information);
+}
+
+void TfrmDB::DesignQuery()
+{
+    OpenQuery();
+}
+
+void TfrmDB::NewQuery()
+{
+    platform::ui().messageBox(kCaption, kNotInstalled, platform::MsgIcon::Information);
+}
+
+void TfrmDB::DeleteQuery()
+{
+    QTreeWidgetItem* item = selectedItem(pgQueries);
+    TAdmQuery* query = objectOf<TAdmQuery>(item);
+    if (!query)
+        return;
+    if (FindQueryDesigner(query)) {
+        plainMessage(dbconsole::QueryBusy(QStringLiteral("delete"), query->Name));
+        return;
+    }
+    if (!askYesNo(dbconsole::DropQueryQuestion(query->Name)))
+        return;
+    if (!m_database->DeleteQuery(query->Name))
+        return;
+    const QString connection = m_database->AdmServer() ? m_database->AdmServer()->ConnectionName : QString();
+    m_store.deleteKey(dbconsole::QueryPlacementKey(connection, m_database->Name, query->Name));
+    delete item;
+    m_database->Queries.Remove(query);
+}
+
+void TfrmDB::lvQueriesEdited(QTreeWidgetItem* item, const QString& text)
+{
+    TAdmQuery* query = objectOf<TAdmQuery>(item);
+    if (!query)
+        return;
+    if (FindQueryDesigner(query)) {
+        plainMessage(dbconsole::QueryBusy(QStringLiteral("rename"), query->Name));
+        return;
+    }
+    if (!dbconsole::ValidSaveName(text) || m_database->FindQuery(text)) {
+        plainMessage(dbconsole::QueryExists(text, m_database->Name));
+        return;
+    }
+    QString fileName = query->FileName;
+    if (!dbconsole::RenameSavedFile(fileName, text, QStringLiteral(".sql"))) {
+        plainMessage(QStringLiteral("Could not rename query."));
+        return;
+    }
+    query->FileName = fileName;
+    query->Name = text;
+    item->setText(0, text);
+}
+
+// --- Reports -------------------------------------------------------------------------
+
+void TfrmDB::OpenReport()
+{
+    TAdmReport* report = selectedReport();
+    if (!report)
+        return;
+    if (!QFile::exists(report->FileName)) {
+        errorMessage(dbconsole::MissingReportFile(report->FileName));
+        return;
+    }
+    platform::ui().messageBox(kCaption, kNotInstalled, platform::MsgIcon::Information);
+}
+
+void TfrmDB::DesignReport()
+{
+    OpenReport();
+}
+
+void TfrmDB::NewReport()
+{
+    platform::ui().messageBox(kCaption, kNotInstalled, platform::MsgIcon::Information);
+}
+
+void TfrmDB::DeleteReport()
+{
+    QTreeWidgetItem* item = selectedItem(pgReports);
+    TAdmReport* report = objectOf<TAdmReport>(item);
+    if (!report)
+        return;
+    if (!askYesNo(dbconsole::DropReportQuestion(report->Name)))
+        return;
+    if (!m_database->DeleteReport(report->Name))
+        return;
+    delete item;
+    m_database->Reports.Remove(report);
+}
+
+void TfrmDB::lvReportsEdited(QTreeWidgetItem* item, const QString& text)
+{
+    TAdmReport* report = objectOf<TAdmReport>(item);
+    if (!report)
+        return;
+    if (!dbconsole::ValidSaveName(text) || m_database->FindReport(text)) {
+        plainMessage(dbconsole::ReportExists(text));
+        return;
+    }
+    QString fileName = report->FileName;
+    if (!dbconsole::RenameSavedFile(fileName, text, QStringLiteral(".rtm"))) {
+        plainMessage(QStringLiteral("Could not rename report."));
+        return;
+    }
+    report->FileName = fileName;
+    report->Name = text;
+    item->setText(0, text);
+}
+
+// --- SQL window and tools ------------------------------------------------------------
+
+void TfrmDB::actSQLViewExecute()
+{
+    Hourglass hourglass;
+    QPointer<QWidget> window;
+    QPointer<QMdiSubWindow> sub;
+    try {
+        window = m_windows.CreateSQLWindow(&m_main, *m_database);
+        if (!window)
+            return;
+        sub = m_main.AddChildWindow(window);
+        dynamic_cast<TMdiChild*>(window.data())->SetupWindow();
+        sub->show();
+    } catch (const std::exception& e) {
+        HandleException(e);
+        if (sub)
+            sub->close();
+        else
+            delete window.data();
+    }
+}
+
+void TfrmDB::Tools1Click()
+{
+    const dbconsole::ToolsEnabled enabled = dbconsole::ToolsEnabledFor(m_database ? m_database->Server().IntVer() : 0);
+    m_toolItems[QStringLiteral("mnuOptimizeTables")]->setEnabled(enabled.optimize);
+    m_toolItems[QStringLiteral("mnuCheckTables")]->setEnabled(enabled.check);
+    m_toolItems[QStringLiteral("mnuRepairTables")]->setEnabled(enabled.repair);
+    m_toolItems[QStringLiteral("mnuAnalyzeTables")]->setEnabled(enabled.analyze);
+    for (const char* name : {"mnuCheckQuick", "mnuCheckFast", "mnuCheckChanged", "mnuCheckExtended"})
+        m_toolItems[QString::fromLatin1(name)]->setEnabled(enabled.checkOptions);
+}
+
+QString TfrmDB::BuildTableList() const
+{
+    std::vector<const TAdmTable*> selected;
+    QTreeWidget* list = lvTables();
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->isSelected())
+            selected.push_back(objectOf<TAdmTable>(list->topLevelItem(i)));
+    return dbconsole::BuildTableList(&m_database->Server(), selected);
+}
+
+void TfrmDB::RunMaintenance(dbconsole::Maintenance command, int tag)
+{
+    const QString tables = BuildTableList();
+    if (tables.isEmpty()) {
+        platform::ui().messageBox(kCaption, dbconsole::kNoMyISAM, platform::MsgIcon::Information);
+        return;
+    }
+    TMySQLDataset dataSet;
+    dataSet.SetServer(&m_database->Server());
+    dataSet.SetMacrosEnabled(false);
+    dataSet.SetSQL(dbconsole::MaintenanceStatement(command, tag, tables));
+    try {
+        Hourglass hourglass;
+        dataSet.Open();
+    } catch (const std::exception& e) {
+        errorMessage(messageOf(e));
+        return;
+    }
+    try {
+        TfrmTableMaintenance result;
+        result.setWindowTitle(dbconsole::MaintenanceCaption(command));
+        result.SetDataset(&dataSet);
+        result.exec();
+    } catch (const std::exception& e) {
+        HandleException(e);
+    }
+}
+
+// --- The table window's host ---------------------------------------------------------
+
+void DbTableViewHost::ShowDatabaseWindow(TAdmDatabase& database)
+{
+    m_main.ShowDatabaseWindow(&database);
+}
+
+void DbTableViewHost::NewTable(TAdmDatabase& database)
+{
+    if (auto* window = qobject_cast<TfrmDB*>(m_main.FindDatabaseWindow(&database)))
+        window->NewTable();
+}
+
+void DbTableViewHost::NewConnection()
+{
+    if (QAction* act = m_main.action(QStringLiteral("actNewConnection")))
+        act->trigger();
+}
+
+void DbTableViewHost::ExitProgram()
+{
+    m_main.close();
+}
+
+} // namespace quarim

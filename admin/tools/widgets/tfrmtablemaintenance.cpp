@@ -1,0 +1,51 @@
+#include "admin/tools/widgets/tfrmtablemaintenance.h"
+
+#include "mysqlaccess/datasetmodel.h"
+
+#include <QHeaderView>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace quarim {
+
+namespace {
+constexpr int kColumnWidth = 80;
+constexpr QSize kDesignSize(416, 327);
+} // namespace
+
+TfrmTableMaintenance::TfrmTableMaintenance(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmTableMaintenance"));
+    resize(kDesignSize);
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("grdInfo"));
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_grid);
+}
+
+TfrmTableMaintenance::~TfrmTableMaintenance()
+{
+    m_grid->setModel(nullptr);
+}
+
+void TfrmTableMaintenance::SetDataset(mysqlaccess::TMySQLDatasetBase* dataSet)
+{
+    m_grid->setModel(nullptr);
+    delete m_model;
+    m_model = new mysqlaccess::DataSetTableModel(dataSet, this);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TfrmTableMaintenance::dsInfoStateChange);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, &TfrmTableMaintenance::dsInfoStateChange);
+    m_grid->setModel(m_model);
+    dsInfoStateChange();
+}
+
+void TfrmTableMaintenance::dsInfoStateChange()
+{
+    for (int c = 0; c < m_grid->horizontalHeader()->count(); ++c)
+        m_grid->setColumnWidth(c, kColumnWidth);
+}
+
+} // namespace quarim

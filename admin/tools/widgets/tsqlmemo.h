@@ -1,0 +1,66 @@
+#pragma once
+
+#include "admin/shell/codetemplates.h"
+#include "admin/shell/syntaxscheme.h"
+
+#include <QPlainTextEdit>
+#include <QSyntaxHighlighter>
+
+namespace quarim {
+
+class TAdminSettings;
+
+// Colours the words of the scheme's keyword groups, without regard to case. A
+// group's style text may name "bold", "italic" and a colour ("blue", "clBlue",
+// "#0000ff"); without one the words are bold and blue.
+class SqlHighlighter : public QSyntaxHighlighter {
+public:
+    explicit SqlHighlighter(QTextDocument* document);
+    void SetScheme(const TSyntaxScheme& scheme);
+
+protected:
+    void highlightBlock(const QString& text) override;
+
+private:
+    QHash<QString, QTextCharFormat> m_formats;
+};
+
+// The SQL editor of the SQL windows: the settings' colouring, tab stops, word wrap
+// and block indent; Ctrl+J expands the code template named by the word before the
+// caret; Ctrl+Shift+I / Ctrl+Shift+U indent and unindent the selected lines.
+class TSQLMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TSQLMemo(QWidget* parent = nullptr);
+
+    void ApplySettings(const TAdminSettings& settings);
+    int BlockIndent() const { return m_blockIndent; }
+    // Replaces the word before the caret by its template's code, as one change.
+    bool ExpandTemplate();
+    void IndentBlock(bool indent);
+    // The search and replace dialogs; the last search goes on from the caret.
+    void Find();
+    void Replace();
+    bool FindNext(const QString& text);
+    int ReplaceAll(const QString& text, const QString& with);
+    bool Modified() const { return document()->isModified(); }
+    void SetModified(bool value) { document()->setModified(value); }
+    QStringList Lines() const;
+    void SetLines(const QStringList& lines);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    SqlHighlighter* m_highlighter;
+    TCodeTemplates m_templates;
+    int m_blockIndent = 2;
+    QString m_lastFind;
+};
+
+// The block indent setting read as a number; 2 when it is not one.
+int BlockIndentFrom(const QString& text);
+// The tab stops setting: the first number, in characters; 8 when there is none.
+int TabStopFrom(const QString& text);
+
+} // namespace quarim

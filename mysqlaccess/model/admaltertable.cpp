@@ -1,0 +1,293 @@
+#include "mysqlaccess/model/admaltertable.h"
+
+#include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/model/admmodel.h"
+#include "mysqlaccess/mysqlserver.h"
+#include "platform/uiservice.h"
+
+#include <QRegularExpression>
+
+namespace mysqlaccess {
+
+namespace {
+
+constexpr quint32 kFirstWithPosition = 32201; // "first" / "after" in add column
+constexpr quint32 kFirstWithDefaultDecimal = 32306;
+constexpr quint32 kFirstWithOptions = 32301;
+constexpr quint32 kFirstWithOptionCommas = 32328;
+constexpr quint32 kFirstWithEngine = 40018;
+const QString kMyISAM = QStringLiteral("MyISAM");
+const QString kTimeTypes[] = {QStringLiteral("datetime"), QStringLiteral("timestamp"), QStringLiteral("time")};
+
+bool isTimeType(const QString& typeName)
+{
+    for (const QString& type : kTimeTypes)
+        if (typeName.compare(type, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void errorBox(const Exception& e)
+{
+    platform::ui().messageBox(QString(), e.message(), platform::MsgIcon::Error, platform::MsgOk);
+}
+
+} // namespace
+
+bool IsTimestampDefault(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\s*(current_timestamp|now)\\s*(\\(\\s*\\d*\\s*\\))?\\s*$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(text).hasMatch();
+}
+
+bool IsPlainWord(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_]+$"));
+    return pattern.match(text).hasMatch();
+}
+
+TAdmAlterTable::TAdmAlterTable(TAdmTable* table)
+    : Table(table)
+{
+}
+
+TMySQLServer* TAdmAlterTable::server() const
+{
+    return Table && Table->Database ? &Table->Database->Server() : nullptr;
+}
+
+quint32 TAdmAlterTable::intVer() const
+{
+    const TMySQLServer* s = server();
+    return s ? s->IntVer() : 0;
+}
+
+QString TAdmAlterTable::quote(const QString& name) const
+{
+    return AdmQuoteName(server(), name);
+}
+
+QString TAdmAlterTable::escape(const QString& text) const
+{
+    TMySQLServer* s = server();
+    return s ? s->EscapeString(text) : text;
+}
+
+QString TAdmAlterTable::typeText(const TAdmField& field, bool change) const
+{
+    QString text = field.TypeName;
+    switch (field.TypeClass) {
+    case tcInteger:
+        if (field.Length > 0)
+            text += QStringLiteral("(%1)").arg(field.Length);
+        if (field.Unsigned)
+            text += QStringLiteral(" unsigned");
+        if (field.ZeroFilled)
+            text += QStringLiteral(" zerofill");
+        break;
+    case tcFloat:
+        if (field.Length > 0 && field.Decimals >= 0)
+            text += QStringLiteral("(%1,%2)").arg(field.Length).arg(field.Decimals);
+        else if (intVer() < kFirstWithDefaultDecimal)
+            text += QStringLiteral("(10,0)");
+        if (change && field.Unsigned)
+            text += QStringLiteral(" unsigned");
+        if (field.ZeroFilled)
+            text += QStringLiteral(" zerofill");
+        break;
+    case tcCharacter:
+        text += QStringLiteral("(%1)").arg(field.Length > 0 ? field.Length : 50);
+        if (field.Binary)
+            text += QStringLiteral(" binary");
+        break;
+    case tcDateTime:
+        // Fractional seconds of the time types.
+        if (field.Length > 0 && isTimeType(field.TypeName))
+            text += QStringLiteral("(%1)").arg(field.Length);
+        break;
+    case tcSet:
+    case tcEnum:
+        text += field.Values.trimmed().isEmpty() ? QStringLiteral("('')") : QStringLiteral("(") + field.Values + QLatin1Char(')');
+        break;
+    default:
+        break;
+    }
+    if (!field.Collation.isEmpty() && IsPlainWord(field.Collation))
+        text += QStringLiteral(" collate ") + field.Collation;
+    text += field.AllowNulls ? QStringLiteral(" null") : QStringLiteral(" not null");
+    if ((field.HasDefault || !field.Default.isEmpty()) && !field.AutoInc) {
+        // Escaped into the statement only: the item keeps what was typed.
+        if (IsTimestampDefault(field.Default))
+            text += QStringLiteral(" default ") + field.Default.trimmed();
+        else
+            text += QStringLiteral(" default '") + escape(field.Default) + QLatin1Char('\'');
+    }
+    if (!field.OnUpdate.isEmpty() && IsTimestampDefault(field.OnUpdate))
+        text += QStringLiteral(" on update ") + field.OnUpdate.trimmed();
+    if (field.TypeClass == tcInteger && field.AutoInc)
+        text += QStringLiteral(" auto_increment");
+    if (!field.Comment.isEmpty())
+        text += QStringLiteral(" comment '") + escape(field.Comment) + QLatin1Char('\'');
+    return text;
+}
+
+QString TAdmAlterTable::columnText(const TAdmField& field, const QString& prefix) const
+{
+    return QLatin1Char(' ') + prefix + QLatin1Char(' ') + quote(field.Name) + QLatin1Char(' ') + typeText(field, false);
+}
+
+QString TAdmAlterTable::changeColumnText(const TAdmField& field) const
+{
+    return QStringLiteral("change column ") + quote(field.OldName) + QLatin1Char(' ') + quote(field.Name) + QLatin1Char(' ')
+        + typeText(field, true);
+}
+
+QString TAdmAlterTable::indexText(const TAdmIndex& index, bool add) const
+{
+    QString text;
+    const QString addWord = add ? QStringLiteral(" add") : QString();
+    switch (index.Kind) {
+    case ikPrimary:
+        text = addWord + QStringLiteral(" primary key ");
+        break;
+    case ikUnique:
+        text = addWord + QStringLiteral(" unique ");
+        break;
+    case ikFulltext:
+        text = addWord + QStringLiteral(" fulltext ");
+        break;
+    default:
+        text = addWord + QStringLiteral(" index ");
+        break;
+    }
+    if (index.Kind != ikPrimary && !index.Name.isEmpty())
+        text += quote(index.Name);
+    QStringList columns;
+    for (int i = 0; i < index.Fields.Count(); ++i) {
+        const TAdmIndexField* column = index.Fields.GetItem(i);
+        QString entry = quote(column->ColumnName);
+        if (!column->SubPart.isEmpty())
+            entry += QLatin1Char('(') + column->SubPart + QLatin1Char(')');
+        columns << entry;
+    }
+    return text + QLatin1Char('(') + columns.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QStringList TAdmAlterTable::optionLines() const
+{
+    QStringList lines;
+    if (intVer() < kFirstWithOptions)
+        return lines;
+    if (!TableType.isEmpty()) {
+        if (!IsPlainWord(TableType))
+            throw Exception(QStringLiteral("Invalid table type \"%1\".").arg(TableType));
+        lines << (intVer() >= kFirstWithEngine ? QStringLiteral("engine=") : QStringLiteral("type=")) + TableType;
+    }
+    if (!Comment.isEmpty())
+        lines << QStringLiteral("comment='") + escape(Comment) + QLatin1Char('\'');
+    if (TableType == kMyISAM) {
+        bool ok = false;
+        const qint64 next = AutoIncrement.trimmed().toLongLong(&ok);
+        if (ok && next != 0)
+            lines << QStringLiteral("auto_increment=") + QString::number(next);
+        if (Checksum.size() == 1)
+            lines << QStringLiteral("checksum=") + Checksum;
+        if (DelayKeyWrite.size() == 1)
+            lines << QStringLiteral("delay_key_write=") + DelayKeyWrite;
+    }
+    return lines;
+}
+
+QStringList TAdmAlterTable::BuildCreate()
+{
+    SQL.clear();
+    for (int i = 0; i < AddFields.Count(); ++i)
+        SQL << (SQL.isEmpty() ? QString() : QStringLiteral(",")) + columnText(*AddFields.GetItem(i), QString());
+    for (int i = 0; i < AddIndexes.Count(); ++i)
+        SQL << (SQL.isEmpty() ? QString() : QStringLiteral(", ")) + indexText(*AddIndexes.GetItem(i), false);
+    if (SQL.isEmpty())
+        return SQL;
+    SQL.prepend(QStringLiteral("("));
+    SQL.prepend(QStringLiteral("create table ") + quote(Table->Name));
+    SQL << QStringLiteral(")");
+    SQL << optionLines();
+    return SQL;
+}
+
+QStringList TAdmAlterTable::BuildAlter()
+{
+    SQL.clear();
+    const auto separated = [this](const QString& text) { return (SQL.isEmpty() ? QString() : QStringLiteral(", ")) + text; };
+    for (int i = 0; i < DropFields.Count(); ++i)
+        SQL << separated(QStringLiteral("drop column ") + quote(DropFields.GetItem(i)->OldName));
+    for (int i = 0; i < AddFields.Count(); ++i) {
+        const TAdmField* field = AddFields.GetItem(i);
+        QString line = separated(columnText(*field, QStringLiteral("add column ")));
+        if (intVer() >= kFirstWithPosition && !field->Position.isEmpty())
+            line += field->Position.compare(QLatin1String("first"), Qt::CaseInsensitive) == 0
+                ? QStringLiteral(" first")
+                : QStringLiteral(" after ") + quote(field->Position);
+        SQL << line;
+    }
+    for (int i = 0; i < ChangeFields.Count(); ++i)
+        SQL << separated(changeColumnText(*ChangeFields.GetItem(i)));
+    for (const QString& name : std::as_const(DropIndexes))
+        SQL << separated(name.compare(QLatin1String("primary"), Qt::CaseInsensitive) == 0
+                             ? QStringLiteral(" drop primary key ")
+                             : QStringLiteral(" drop index ") + quote(name));
+    for (int i = 0; i < AddIndexes.Count(); ++i)
+        SQL << separated(indexText(*AddIndexes.GetItem(i), true));
+    const bool commas = intVer() >= kFirstWithOptionCommas;
+    for (const QString& option : optionLines())
+        SQL << (commas ? separated(option) : option);
+    if (SQL.isEmpty())
+        return SQL;
+    SQL.prepend(QStringLiteral("alter table ") + quote(Table->Name));
+    return SQL;
+}
+
+bool TAdmAlterTable::CreateTable()
+{
+    try {
+        if (BuildCreate().isEmpty())
+            return true;
+    } catch (const Exception& e) {
+        errorBox(e);
+        return false;
+    }
+    return run();
+}
+
+bool TAdmAlterTable::AlterTable()
+{
+    try {
+        if (BuildAlter().isEmpty())
+            return true;
+    } catch (const Exception& e) {
+        errorBox(e);
+        return false;
+    }
+    return run();
+}
+
+bool TAdmAlterTable::run()
+{
+    TMySQLServer* s = server();
+    try {
+        if (!s->Connected())
+            s->Open();
+        bool proceed = false;
+        if (OnPreview) {
+            OnPreview(SQL, proceed);
+            if (!proceed)
+                return false;
+        }
+        return s->ExecSQL(SQL.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    } catch (const Exception& e) {
+        errorBox(e);
+        return false;
+    }
+}
+
+} // namespace mysqlaccess

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "mysqlaccess/model/admtables.h"
+
+#include <QStringList>
+
+#include <functional>
+
+namespace mysqlaccess {
+
+class TMySQLServer;
+
+// Builds one CREATE TABLE or ALTER TABLE statement for a table from the columns,
+// indexes and options the caller puts in, lets OnPreview show, edit or cancel it,
+// and runs it on the table's database connection.
+class TAdmAlterTable {
+public:
+    explicit TAdmAlterTable(TAdmTable* table);
+
+    QStringList SQL;
+    TAdmFields AddFields;
+    TAdmFields ChangeFields;
+    TAdmFields DropFields;
+    TAdmIndexes AddIndexes;
+    QStringList DropIndexes;
+    TAdmTable* Table = nullptr;
+    // Called with the finished lines; may replace them; Continue true runs them.
+    std::function<void(QStringList& lines, bool& Continue)> OnPreview;
+    QString Comment;
+    QString TableType;
+    QString AutoIncrement;
+    QString Checksum;
+    QString DelayKeyWrite;
+
+    // True when the statement ran or there was nothing to do.
+    bool CreateTable();
+    bool AlterTable();
+
+    // The statements' lines without running them; empty when there is nothing to do.
+    QStringList BuildCreate();
+    QStringList BuildAlter();
+
+private:
+    TMySQLServer* server() const;
+    quint32 intVer() const;
+    QString quote(const QString& name) const;
+    QString escape(const QString& text) const;
+    QString columnText(const TAdmField& field, const QString& prefix) const;
+    QString changeColumnText(const TAdmField& field) const;
+    QString typeText(const TAdmField& field, bool change) const;
+    QString indexText(const TAdmIndex& index, bool add) const;
+    QStringList optionLines() const;
+    bool run();
+};
+
+// True for a default the server computes (current_timestamp with any precision),
+// written without quotes.
+bool IsTimestampDefault(const QString& text);
+// Letters, digits and underscores only: what a table type or collation may be.
+bool IsPlainWord(const QString& text);
+
+} // namespace mysqlaccess

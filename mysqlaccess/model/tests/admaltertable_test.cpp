@@ -1,0 +1,281 @@
+#include "mysqlaccess/model/admaltertable.h"
+#include "mysqlaccess/model/admmodel.h"
+#include "mysqlaccess/tests/datasetfixture.h"
+#include "testsupport/scriptedmysqlclient.h"
+#include "testsupport/scriptedui.h"
+
+#include <gtest/gtest.h>
+
+using namespace mysqlaccess;
+using namespace mysqlaccess::test;
+
+namespace {
+
+// A table "t" of a database on a scripted server of the given version.
+struct OldServer {
+    explicit OldServer(const char* version)
+    {
+        client.serverVersion = version;
+        server.ShowAllDBs = false;
+        server.AddDbProps(QStringLiteral("d"));
+        server.SetActive(true);
+        database = server.Databases.GetItem(0);
+        database->SetActive(true);
+        table = database->Tables.AddItem(database);
+        table->Name = QStringLiteral("t");
+    }
+    testsupport::ScriptedMySqlClient client;
+    TAdmServer server{&client};
+    TAdmDatabase* database = nullptr;
+    TAdmTable* table = nullptr;
+};
+
+TAdmField* addField(TAdmFields& fields, const char* name, const char* type, quint8 typeClass)
+{
+    TAdmField* field = fields.AddItem(nullptr);
+    field->Name = QString::fromLatin1(name);
+    field->OldName = field->Name;
+    field->TypeName = QString::fromLatin1(type);
+    field->TypeClass = typeClass;
+    return field;
+}
+
+TAdmIndex* addIndex(TAdmIndexes& indexes, const char* name, quint8 kind, const QStringList& columns)
+{
+    TAdmIndex* index = indexes.AddItem(nullptr);
+    index->Name = QString::fromLatin1(name);
+    index->Kind = kind;
+    for (const QString& column : columns)
+        index->Fields.AddItem(nullptr)->ColumnName = column;
+    return index;
+}
+
+} // namespace
+
+TEST(AdmAlterTable, TheNewTableExampleLineByLine)
+{
+    OldServer old("3.23.30");
+    TAdmAlterTable builder(old.table);
+    TAdmField* id = addField(builder.AddFields, "id", "int", tcInteger);
+    id->Length = 11;
+    id->Unsigned = true;
+    id->AutoInc = true;
+    TAdmField* name = addField(builder.AddFields, "name", "varchar", tcCharacter);
+    name->AllowNulls = true;
+    name->Default = QStringLiteral("x");
+    addIndex(builder.AddIndexes, "PRIMARY", ikPrimary, {QStringLiteral("id")});
+    builder.TableType = QStringLiteral("MyISAM");
+    builder.Checksum = QStringLiteral("1");
+    EXPECT_EQ(builder.BuildCreate(),
+              (QStringList{"create table t", "(", "  id int(11) unsigned not null auto_increment",
+                           ",  name varchar(50) null default 'x'", ",  primary key (id)", ")", "type=MyISAM", "checksum=1"}));
+}
+
+TEST(AdmAlterTable, ColumnPiecesByClassAndVersion)
+{
+    struct Case {
+        const char* version;
+        const char* type;
+        quint8 typeClass;
+        bool isUnsigned, change;
+        const char* expected; // the column's text after its name
+    } const cases[] = {
+        {"3.23.5", "decimal", tcFloat, false, false, "decimal(10,0) not null"},
+        {"3.23.6", "decimal", tcFloat, false, false, "decimal not null"},
+        {"3.23.30", "float", tcFloat, true, false, "float not null"},
+        {"3.23.30", "float", tcFloat, true, true, "float unsigned not null"},
+        {"3.23.30", "char", tcCharacter, false, false, "char(50) not null"},
+        {"3.23.30", "enum", tcEnum, false, false, "enum('') not null"},
+        {"3.23.30", "datetime", tcDateTime, false, false, "datetime not null"},
+    };
+    for (const Case& c : cases) {
+        OldServer old(c.version);
+        TAdmAlterTable builder(old.table);
+        TAdmField* field = addField(c.change ? builder.ChangeFields : builder.AddFields, "c", c.type, c.typeClass);
+        field->Unsigned = c.isUnsigned;
+        const QStringList lines = c.change ? builder.BuildAlter() : builder.BuildCreate();
+        ASSERT_GE(lines.size(), 2) << c.type;
+        const QString expected = c.change ? QStringLiteral("change column c c ") + QLatin1String(c.expected)
+                                          : QStringLiteral("  c ") + QLatin1String(c.expected);
+        EXPECT_EQ(c.change ? lines[1] : lines[2], expected) << c.version << " " << c.type;
+    }
+}
+
+TEST(AdmAlterTable, DefaultsAreEscapedIntoTheStatementOnly)
+{
+    OldServer old("10.11.19-MariaDB");
+    TAdmAlterTable builder(old.table);
+    TAdmField* quoted = addField(builder.AddFields, "q", "varchar", tcCharacter);
+    quoted->Length = 10;
+    quoted->Default = QStringLiteral("it's");
+    TAdmField* empty = addField(builder.AddFields, "e", "varchar", tcCharacter);
+    empty->Length = 10;
+    empty->HasDefault = true;
+    TAdmField* none = addField(builder.AddFields, "n", "varchar", tcCharacter);
+    none->Length = 10;
+    none->AllowNulls = true;
+    TAdmField* stamp = addField(builder.AddFields, "s", "timestamp", tcDateTime);
+    stamp->Length = 6;
+    stamp->Default = QStringLiteral("current_timestamp(6)");
+    stamp->OnUpdate = QStringLiteral("current_timestamp(6)");
+    TAdmField* counter = addField(builder.AddFields, "id", "int", tcInteger);
+    counter->AutoInc = true;
+    counter->Default = QStringLiteral("0");
+    addIndex(builder.AddIndexes, "by name", ikUnique, {QStringLiteral("q"), QStringLiteral("e")});
+    builder.Comment = QStringLiteral("Bob's");
+    builder.TableType = QStringLiteral("InnoDB");
+    const QStringList first = builder.BuildCreate();
+    EXPECT_EQ(first, builder.BuildCreate()); // building twice gives the same statement
+    EXPECT_EQ(quoted->Default, QStringLiteral("it's"));
+    EXPECT_EQ(first,
+              (QStringList{"create table t", "(", "  q varchar(10) not null default 'it\\'s'",
+                           ",  e varchar(10) not null default ''", ",  n varchar(10) null",
+                           ",  s timestamp(6) not null default current_timestamp(6) on update current_timestamp(6)",
+                           ",  id int not null auto_increment", ",  unique `by name`(q, e)", ")", "engine=InnoDB",
+                           "comment='Bob\\'s'"}));
+
+    builder.TableType = QStringLiteral("InnoDB; drop table x");
+    testsupport::ScopedScriptedUi ui;
+    EXPECT_FALSE(builder.CreateTable());
+    EXPECT_FALSE(old.client.sent.join('\n').contains("create table"));
+}
+
+TEST(AdmAlterTable, AlterClausesByVersion)
+{
+    {
+        OldServer old("3.22.0");
+        TAdmAlterTable builder(old.table);
+        addField(builder.AddFields, "a", "int", tcInteger)->Position = QStringLiteral("FIRST");
+        EXPECT_EQ(builder.BuildAlter(), (QStringList{"alter table t", " add column  a int not null"}));
+    }
+    {
+        OldServer old("3.22.1");
+        TAdmAlterTable builder(old.table);
+        addField(builder.AddFields, "a", "int", tcInteger)->Position = QStringLiteral("FIRST");
+        addField(builder.AddFields, "b", "int", tcInteger)->Position = QStringLiteral("a");
+        EXPECT_EQ(builder.BuildAlter(),
+                  (QStringList{"alter table t", " add column  a int not null first", ",  add column  b int not null after a"}));
+    }
+    {
+        OldServer old("3.23.30");
+        TAdmAlterTable builder(old.table);
+        builder.TableType = QStringLiteral("MyISAM");
+        EXPECT_EQ(builder.BuildAlter(), (QStringList{"alter table t", "type=MyISAM"}));
+        addField(builder.AddFields, "a", "int", tcInteger);
+        EXPECT_EQ(builder.BuildAlter(), (QStringList{"alter table t", " add column  a int not null", ", type=MyISAM"}));
+        builder.AddFields.Clear();
+        builder.DropIndexes << QStringLiteral("PRIMARY") << QStringLiteral("ix");
+        builder.DropFields.AddItem(nullptr)->OldName = QStringLiteral("gone");
+        builder.TableType.clear();
+        EXPECT_EQ(builder.BuildAlter(),
+                  (QStringList{"alter table t", "drop column gone", ",  drop primary key ", ",  drop index ix"}));
+    }
+    {
+        OldServer old("3.23.27");
+        TAdmAlterTable builder(old.table);
+        addField(builder.AddFields, "a", "int", tcInteger);
+        builder.TableType = QStringLiteral("MyISAM");
+        EXPECT_EQ(builder.BuildAlter(), (QStringList{"alter table t", " add column  a int not null", "type=MyISAM"}));
+    }
+}
+
+TEST(AdmAlterTable, PreviewCancelsOrEditsAndNothingToDoSendsNothing)
+{
+    OldServer old("10.11.19-MariaDB");
+    TAdmAlterTable builder(old.table);
+    old.client.sent.clear();
+    EXPECT_TRUE(builder.AlterTable());
+    EXPECT_TRUE(builder.CreateTable());
+    EXPECT_TRUE(old.client.sent.isEmpty());
+
+    addField(builder.AddFields, "a", "int", tcInteger);
+    builder.OnPreview = [](QStringList&, bool& proceed) { proceed = false; };
+    EXPECT_FALSE(builder.AlterTable());
+    EXPECT_TRUE(old.client.sent.isEmpty());
+
+    builder.OnPreview = [](QStringList& lines, bool& proceed) {
+        lines = QStringList{QStringLiteral("alter table t add column b int")};
+        proceed = true;
+    };
+    EXPECT_TRUE(builder.AlterTable());
+    EXPECT_EQ(old.client.sent.last(), QByteArray("alter table t add column b int\r\n"));
+}
+
+TEST(AdmAlterTable, TablesMadeAndChangedOnTheServerReadBackWhole)
+{
+    REQUIRE_PRIVATE_DB(db);
+    testsupport::TempDatabase temp(db);
+    TAdmServer server;
+    configure(server.Server(), db);
+    server.AddDbProps(temp.name());
+    server.SetActive(true);
+    TAdmDatabase* database = server.Databases.GetItem(0);
+    database->Server().SetDatabaseName(temp.name());
+    database->SetActive(true);
+    TAdmTable* table = database->Tables.AddItem(database);
+    table->Name = QStringLiteral("every kind");
+
+    TAdmAlterTable create(table);
+    TAdmField* id = addField(create.AddFields, "id", "int", tcInteger);
+    id->AutoInc = true;
+    addField(create.AddFields, "price", "decimal", tcFloat)->Length = 10;
+    create.AddFields.GetItem(1)->Decimals = 2;
+    TAdmField* code = addField(create.AddFields, "code", "varchar", tcCharacter);
+    code->Length = 300; // no cap: the server judges
+    code->Collation = QStringLiteral("latin1_bin");
+    code->Comment = QStringLiteral("the code's comment");
+    addField(create.AddFields, "note", "text", tcBlobText)->AllowNulls = true;
+    TAdmField* seen = addField(create.AddFields, "seen", "datetime", tcDateTime);
+    seen->Length = 6;
+    seen->Default = QStringLiteral("current_timestamp(6)");
+    seen->OnUpdate = QStringLiteral("current_timestamp(6)");
+    addField(create.AddFields, "kind", "enum", tcEnum)->Values = QStringLiteral("'a','b'");
+    addField(create.AddFields, "tags", "set", tcSet)->Values = QStringLiteral("'x','y'");
+    addIndex(create.AddIndexes, "PRIMARY", ikPrimary, {QStringLiteral("id")});
+    addIndex(create.AddIndexes, "ucode", ikUnique, {QStringLiteral("code")});
+    addIndex(create.AddIndexes, "ftnote", ikFulltext, {QStringLiteral("note")});
+    addIndex(create.AddIndexes, "two cols", ikIndex, {QStringLiteral("kind"), QStringLiteral("price")});
+    create.TableType = QStringLiteral("MyISAM");
+    create.Comment = QStringLiteral("it's a test");
+    ASSERT_TRUE(create.CreateTable()) << qPrintable(create.SQL.join('\n'));
+
+    ASSERT_TRUE(table->LoadFields());
+    ASSERT_TRUE(table->LoadIndexes());
+    ASSERT_EQ(table->Fields.Count(), 7);
+    EXPECT_EQ(table->Fields.GetItem(2)->Length, 300);
+    EXPECT_EQ(table->Fields.GetItem(2)->Collation, QStringLiteral("latin1_bin"));
+    EXPECT_EQ(table->Fields.GetItem(4)->Length, 6);
+    EXPECT_EQ(table->Fields.GetItem(4)->OnUpdate.toLower(), QStringLiteral("current_timestamp(6)"));
+    EXPECT_EQ(table->Comment, QStringLiteral("it's a test"));
+    ASSERT_EQ(table->Indexes.Count(), 4);
+    const TAdmIndex* two = table->Indexes.FindIndex(QStringLiteral("two cols"));
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->Fields.Count(), 2);
+    EXPECT_EQ(table->Indexes.FindIndex(QStringLiteral("ftnote"))->Kind, ikFulltext);
+    EXPECT_EQ(table->Indexes.FindIndex(QStringLiteral("ucode"))->Kind, ikUnique);
+
+    // Renaming keeps what the designer does not show.
+    TAdmAlterTable alter(table);
+    for (int i : {2, 4}) {
+        const TAdmField* loaded = table->Fields.GetItem(i);
+        TAdmField* changed = alter.ChangeFields.AddItem(table);
+        *changed = *loaded;
+        changed->Name = loaded->Name + QStringLiteral("2");
+    }
+    alter.DropIndexes << QStringLiteral("two cols");
+    addIndex(alter.AddIndexes, "one col", ikIndex, {QStringLiteral("price")});
+    ASSERT_TRUE(alter.AlterTable()) << qPrintable(alter.SQL.join('\n'));
+    ASSERT_TRUE(table->LoadFields());
+    ASSERT_TRUE(table->LoadIndexes());
+    const TAdmField* code2 = table->Fields.GetItem(2);
+    EXPECT_EQ(code2->Name, QStringLiteral("code2"));
+    EXPECT_EQ(code2->Collation, QStringLiteral("latin1_bin"));
+    EXPECT_EQ(code2->Comment, QStringLiteral("the code's comment"));
+    const TAdmField* seen2 = table->Fields.GetItem(4);
+    EXPECT_EQ(seen2->Name, QStringLiteral("seen2"));
+    EXPECT_EQ(seen2->Length, 6);
+    EXPECT_EQ(seen2->OnUpdate.toLower(), QStringLiteral("current_timestamp(6)"));
+    EXPECT_TRUE(IsTimestampDefault(seen2->Default)) << qPrintable(seen2->Default);
+    EXPECT_EQ(table->Indexes.FindIndex(QStringLiteral("two cols")), nullptr);
+    EXPECT_NE(table->Indexes.FindIndex(QStringLiteral("one col")), nullptr);
+}
