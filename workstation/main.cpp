@@ -17,6 +17,7 @@
 #include "workstation/payments/receiptsubsystem.h"
 #include "workstation/payments/widgets/cashprogressdialog.h"
 #include "workstation/payments/widgets/paymentmenuactions.h"
+#include "workstation/payments/widgets/paymentslistservice.h"
 #include "workstation/telegrams/services/telegramservices.h"
 
 #include <QApplication>
@@ -95,7 +96,10 @@ WorkstationPorts buildSubsystems(const CoreServices& core)
     const bool dialogs = qEnvironmentVariableIsEmpty("UI_LOG");
     auto operatorOnDuty = std::make_shared<OperatorOfCashRecord>();
     ports.telegrams = std::make_shared<TelegramServices>(core, operatorOnDuty);
-    auto receipts = std::make_shared<ReceiptSubsystem>(core, ports.telegrams, std::make_unique<CashProgressDialog>());
+    auto paymentsList = std::make_shared<PaymentsListService>(dialogs);
+    ports.paymentList = paymentsList;
+    auto receipts
+        = std::make_shared<ReceiptSubsystem>(core, ports.telegrams, std::make_unique<CashProgressDialog>(), paymentsList.get());
     CashHooks cashHooks;
     if (dialogs)
         cashHooks.beginRemains = std::make_unique<BeginRestDialogPrompt>(nullptr);
@@ -110,7 +114,7 @@ WorkstationPorts buildSubsystems(const CoreServices& core)
     std::vector<std::shared_ptr<MenuActionsPort>> menuParts{
         std::make_shared<CashMenuActions>(cash, core.connections.Main(), dialogs),
         std::make_shared<MaintenanceMenuActions>(core, QCoreApplication::applicationDirPath(), dialogs),
-        std::make_shared<PaymentMenuActions>(core, receipts, cash, dialogs),
+        std::make_shared<PaymentMenuActions>(core, receipts, cash, dialogs, paymentsList),
     };
     ports.menu = std::make_shared<CompositeMenuActions>(std::move(menuParts));
     return ports;
