@@ -40,6 +40,7 @@ public:
     void RefreshAndLocate(int paymentId);
 
     DbQuery& PayQuery() { return m_payQuery; }
+    const DbQuery& PayQuery() const { return m_payQuery; }
     DbQuery& PayTypes() { return m_services.payTypes; }
     const QString& Caption() const { return m_caption; }
     const std::array<QString, kPanelCount>& Panels() const { return m_panels; }

@@ -88,9 +88,20 @@ protected:
 
     void TearDown() override
     {
-        if (m_fake.main.connected())
-            m_fake.main.execute(QStringLiteral("update workplace set printer_type = 1, printer_index = 1 where depart = 1 "
-                                               "and number = 1"));
+        if (!m_fake.main.connected())
+            return;
+        // The demo's printers and groupings, as the other tests know them.
+        m_fake.main.execute(QStringLiteral("update workplace set printer_type = 1, printer_index = 1 where depart = 1 "
+                                           "and number = 1"));
+        m_fake.main.execute(QStringLiteral("delete from detail_list where code != 40"));
+        m_fake.main.execute(QStringLiteral("update detail_list set show_expand_nominal = 1 where code = 40"));
+    }
+
+    // The demo shift 1 of 12.01.2026, whatever day the workplace is on now.
+    static void chooseDemoShift(TReport_f& window)
+    {
+        window.oper_d()->setDate(QDate(2026, 1, 12));
+        window.CB_Smena()->setCurrentIndex(window.CB_Smena()->findText(QStringLiteral("1")));
     }
 
     void printers(const QByteArray& lines)
@@ -117,10 +128,14 @@ protected:
 
 TEST_F(TReportTest, OpensOnTheWorkplaceDayAndNeedsADocumentAndAShift)
 {
+    const DbResult day
+        = m_fake.main.execute(QStringLiteral("select date_format(oper_dt, '%d.%m.%Y') from workplace where depart = 1 and "
+                                             "number = 1"));
     TReport_f window(*m_cash, m_fake.main);
-    EXPECT_EQ(window.oper_d()->date(), QDate(2026, 1, 12));
+    EXPECT_EQ(window.oper_d()->date().toString(QStringLiteral("dd.MM.yyyy")), day.rows.at(0).at(0).value_or(QString()));
+    chooseDemoShift(window);
     ASSERT_GE(window.CB_Smena()->count(), 1);
-    EXPECT_EQ(window.CB_Smena()->itemText(0), QStringLiteral("1"));
+    EXPECT_EQ(window.CB_Smena()->currentText(), QStringLiteral("1"));
     EXPECT_FALSE(window.BCreate()->isEnabled()); // no document chosen
     window.Radio(3)->setChecked(true);
     EXPECT_TRUE(window.BCreate()->isEnabled());
@@ -134,6 +149,7 @@ TEST_F(TReportTest, OpensOnTheWorkplaceDayAndNeedsADocumentAndAShift)
 TEST_F(TReportTest, DocumentsOfTheDemoShift)
 {
     TReport_f window(*m_cash, m_fake.main);
+    chooseDemoShift(window);
     for (int document = 0; document < 4; ++document) {
         window.Radio(document)->setChecked(true);
         window.Memo1()->clear();
@@ -163,6 +179,7 @@ TEST_F(TReportTest, GroupingIsHeldUntilCreateAndARecreatedListResetsIt)
         };
         EXPECT_EQ(stored(), QStringLiteral("0"));
         window.Radio(0)->setChecked(true);
+        chooseDemoShift(window);
         window.BCreateClick();
         EXPECT_EQ(stored(), QStringLiteral("1"));
     }

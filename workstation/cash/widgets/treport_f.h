@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <array>
 #include <map>
 
 class QCheckBox;

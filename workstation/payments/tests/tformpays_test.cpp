@@ -239,13 +239,18 @@ TEST_F(TFormPaysTest, CompositeCheckOfOneSessionIsOneRequest)
     EXPECT_TRUE(uiSaid(QStringLiteral("Итого позиций 2 на сумму 12.05")));
     EXPECT_EQ(m_fake.errors(), 0);
 
-    // A printed payment among them: nothing is sent, the reason is told and journalled.
+    // A printed payment, or another session: nothing is sent, the reason is told and journalled.
     m_ui->lines.clear();
+    form->SelectQueryRows({2, 3});
+    form->MCheckPrintClick();
+    EXPECT_TRUE(uiSaid(QStringLiteral("В списке напечатанный чек")));
     form->SelectQueryRows({0, 2});
     form->MCheckPrintClick();
+    EXPECT_TRUE(uiSaid(QStringLiteral("Смешение чеков из разных сеансов")));
     EXPECT_EQ(m_fake.sent.size(), 1u);
-    EXPECT_TRUE(uiSaid(QStringLiteral("В списке напечатанный чек")));
-    EXPECT_EQ(m_fake.errors(), 1);
+    ASSERT_EQ(m_fake.errors(), 2);
+    EXPECT_EQ(m_fake.journal.back().second,
+              QStringLiteral("Печать составного чека платежей ID= 970001 name=КсерокопированиеСмешение чеков из разных сеансов"));
 }
 
 TEST_F(TFormPaysTest, PopupFollowsTheCurrentRowAndSelection)

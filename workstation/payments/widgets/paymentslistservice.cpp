@@ -69,9 +69,9 @@ TFormPays* PaymentsListService::ShowList(QWidget* mainWindow)
 
 void PaymentsListService::SyncStateChanged()
 {
-    // A payment being entered keeps the list as it is until it is stored.
+    // A repaint only; a payment being entered keeps the list as it is.
     if (m_form && !FormPay_In())
-        m_form->Core().RefreshToLast();
+        m_form->update();
 }
 
 void PaymentsListService::RefreshPayments()

@@ -3,6 +3,7 @@
 #include "platform/uiservice.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/forms/widgets/tfrmcolumns.h"
+#include "workstation/core/services/startupsettings.h"
 #include "workstation/payments/othershiftquery.h"
 #include "workstation/payments/payinprocess.h"
 #include "workstation/payments/servicemenu.h"
