@@ -208,13 +208,13 @@ TEST_F(TFormPaysTest, HubRefreshAndPrintedReceiptReReadTheList)
     form->Core().PayQuery().first();
     const QString insert = QStringLiteral(
         "insert into payments (id, wp_depart, wp_number, oper_dt, smena_number, pay_code, pay_dt, pay_cost, client_name) "
-        "values (%1, 1, 1, '2030-03-03 10:00:00', 77, 20, '2030-03-03 11:00:00', 100, 'Тест списка')");
-    m_fake.main.execute(insert.arg(970007));
+        "values (%1, 1, 1, '2030-03-03 10:00:00', 77, 20, '2030-03-03 11:0%2:00', 100, 'Тест списка')");
+    m_fake.main.execute(insert.arg(970007).arg(7));
     m_list->RefreshPayments(); // command 401
     ASSERT_EQ(form->Grid()->model()->rowCount(), 7);
     EXPECT_EQ(form->Core().PayQuery().value(QStringLiteral("id")), QStringLiteral("970007"));
 
-    m_fake.main.execute(insert.arg(970008));
+    m_fake.main.execute(insert.arg(970008).arg(8));
     m_receipts->Cash().OnAnswer(301, QString()); // the register printed a receipt
     ASSERT_EQ(form->Grid()->model()->rowCount(), 8);
     EXPECT_EQ(form->Core().PayQuery().value(QStringLiteral("id")), QStringLiteral("970008"));
