@@ -53,6 +53,21 @@ bool writeReceivedTelegrams(const QDir& folder)
     return true;
 }
 
+// The shift documents print into files of the demo folder: raw printing and page
+// printing (PDF). Also added to a settings file made before.
+bool addPrinters(const QString& path, const QDir& folder)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray text = file.readAll();
+    if (text.contains("\n[PRINTER]\r\n") || text.startsWith("[PRINTER]\r\n"))
+        return true;
+    const QByteArray section = "[PRINTER]\r\nRaw=file:" + folder.absoluteFilePath(QStringLiteral("printer.prn")).toUtf8()
+        + "\r\nPdfFile=" + folder.absoluteFilePath(QStringLiteral("report.pdf")).toUtf8() + "\r\n";
+    return file.seek(file.size()) && file.write(section) == section.size();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -83,7 +98,7 @@ int main(int argc, char** argv)
         settings.useCash = true;
         settings.centrePort = testsupport::DemoSettings::kWorkstationCentrePort;
         const QString ini = folder.filePath(QStringLiteral("winzelk.ini"));
-        if (!writeOnce(ini, testsupport::winzelkIni(settings)) || !switchCashUseOn(ini))
+        if (!writeOnce(ini, testsupport::winzelkIni(settings)) || !switchCashUseOn(ini) || !addPrinters(ini, folder))
             return 1;
         for (const char* sub : {"log", "output", "input"})
             folder.mkpath(QString::fromLatin1(sub));

@@ -17,6 +17,7 @@
 #include "workstation/payments/receiptsubsystem.h"
 #include "workstation/payments/widgets/cashprogressdialog.h"
 #include "workstation/payments/widgets/paymentmenuactions.h"
+#include "workstation/payments/widgets/paymentslistservice.h"
 #include "workstation/telegrams/services/telegramservices.h"
 #include "workstation/telegrams/widgets/tlgwindows.h"
 
@@ -97,7 +98,10 @@ WorkstationPorts buildSubsystems(const CoreServices& core)
     auto operatorOnDuty = std::make_shared<OperatorOfCashRecord>();
     auto telegrams = std::make_shared<TelegramServices>(core, operatorOnDuty);
     ports.telegrams = telegrams;
-    auto receipts = std::make_shared<ReceiptSubsystem>(core, ports.telegrams, std::make_unique<CashProgressDialog>());
+    auto paymentsList = std::make_shared<PaymentsListService>(dialogs);
+    ports.paymentList = paymentsList;
+    auto receipts
+        = std::make_shared<ReceiptSubsystem>(core, ports.telegrams, std::make_unique<CashProgressDialog>(), paymentsList.get());
     CashHooks cashHooks;
     if (dialogs)
         cashHooks.beginRemains = std::make_unique<BeginRestDialogPrompt>(nullptr);
@@ -109,7 +113,7 @@ WorkstationPorts buildSubsystems(const CoreServices& core)
     ports.workplace = std::shared_ptr<WorkplacePort>(cash, &cash->Record());
     operatorOnDuty->Bind(ports.workplace);
     // Each subsystem fills the menu operations it owns; the composite asks them in turn.
-    auto payments = std::make_shared<PaymentMenuActions>(core, receipts, cash, dialogs);
+    auto payments = std::make_shared<PaymentMenuActions>(core, receipts, cash, dialogs, paymentsList);
     std::vector<std::shared_ptr<MenuActionsPort>> menuParts{
         std::make_shared<CashMenuActions>(cash, core.connections.Main(), dialogs),
         std::make_shared<MaintenanceMenuActions>(core, QCoreApplication::applicationDirPath(), dialogs),

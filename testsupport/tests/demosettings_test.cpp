@@ -9,6 +9,13 @@
 
 namespace {
 
+// The demo's printers write into files of its folder.
+QByteArray printers(const testsupport::TempFolder& folder)
+{
+    return "[PRINTER]\r\nRaw=file:" + folder.filePath("printer.prn").toUtf8()
+        + "\r\nPdfFile=" + folder.filePath("report.pdf").toUtf8() + "\r\n";
+}
+
 // tools/demo lays out its installation with this program: the workstation's file
 // holds the database password, and a file the operator already has is kept.
 TEST(DemoSettingsProgram, WritesOwnerOnlyFilesOnceAndKeepsTheOperatorsOwn)
@@ -25,7 +32,7 @@ TEST(DemoSettingsProgram, WritesOwnerOnlyFilesOnceAndKeepsTheOperatorsOwn)
     testsupport::DemoSettings expected = testsupport::DemoSettings::fromEnvironment();
     expected.databasePort = 4321;
     expected.useCash = true; // the demo runs with its cash register
-    EXPECT_EQ(folder.read("winzelk.ini"), testsupport::winzelkIni(expected));
+    EXPECT_EQ(folder.read("winzelk.ini"), testsupport::winzelkIni(expected) + printers(folder));
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
         | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     const QFileDevice::Permissions mode = QFile(folder.filePath("winzelk.ini")).permissions();
@@ -48,7 +55,7 @@ TEST(DemoSettingsProgram, SwitchesCashUseOnInAnEarlierFolder)
     ASSERT_TRUE(run.waitEnded());
     EXPECT_EQ(run.exitCode(), 0) << run.errorOutput().toStdString();
     earlier.useCash = true;
-    EXPECT_EQ(folder.read("winzelk.ini"), testsupport::winzelkIni(earlier));
+    EXPECT_EQ(folder.read("winzelk.ini"), testsupport::winzelkIni(earlier) + printers(folder));
 }
 
 TEST(DemoSettings, LeavesOutTheLinesAskedFor)

@@ -41,6 +41,9 @@ public:
     CWorksmena& Shift() { return m_worksmena; }
     ShiftActions& Actions() { return m_actions; }
     ILogger& Logger() { return m_logger; }
+    // For shift objects made for one report (the report window's own shifts).
+    const CashContext& Context() const { return m_context; }
+    ShiftStatusText& Status() { return m_status; }
 
 private:
     CashHooks m_hooks;

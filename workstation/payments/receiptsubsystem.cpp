@@ -65,11 +65,12 @@ std::unique_ptr<CashProgressWindow> orNull(std::unique_ptr<CashProgressWindow> p
 } // namespace
 
 ReceiptSubsystem::ReceiptSubsystem(const CoreServices& core, std::shared_ptr<TelegramPort> telegrams,
-                                   std::unique_ptr<CashProgressWindow> progress)
+                                   std::unique_ptr<CashProgressWindow> progress, PaymentsListHook* paymentsList)
     : m_logger(core.journal)
     , m_telegrams(orNull(std::move(telegrams)))
     , m_progress(orNull(std::move(progress)))
-    , m_cash(TCash::Services{core.modules, core.journal, core.settings, &m_logger, *m_telegrams, m_paymentsList, *m_progress})
+    , m_paymentsList(paymentsList ? paymentsList : &m_noList)
+    , m_cash(TCash::Services{core.modules, core.journal, core.settings, &m_logger, *m_telegrams, *m_paymentsList, *m_progress})
 {
 }
 

@@ -17,13 +17,15 @@ class StartupSettings;
 // logger, its progress window and the payments list it refreshes.
 class ReceiptSubsystem {
 public:
+    // `paymentsList` (not owned) is the payments list the answers refresh; without
+    // one the list counts as not open.
     ReceiptSubsystem(const CoreServices& core, std::shared_ptr<TelegramPort> telegrams,
-                     std::unique_ptr<CashProgressWindow> progress);
+                     std::unique_ptr<CashProgressWindow> progress, PaymentsListHook* paymentsList = nullptr);
     ReceiptSubsystem(const ReceiptSubsystem&) = delete;
     ReceiptSubsystem& operator=(const ReceiptSubsystem&) = delete;
 
     TCash& Cash() { return m_cash; }
-    PaymentsListHook& PaymentsList() { return m_paymentsList; }
+    PaymentsListHook& PaymentsList() { return *m_paymentsList; }
     TelegramPort& Telegrams() { return *m_telegrams; }
     ILogger& Logger() { return m_logger; }
 
@@ -38,7 +40,8 @@ private:
     CLoggerWinZelk m_logger;
     std::shared_ptr<TelegramPort> m_telegrams;
     std::unique_ptr<CashProgressWindow> m_progress;
-    PaymentsListHook m_paymentsList; // no payments list window yet
+    PaymentsListHook m_noList;
+    PaymentsListHook* m_paymentsList;
     TCash m_cash;
 };
 

@@ -2,6 +2,7 @@
 
 #include "workstation/cash/cashsubsystem.h"
 #include "workstation/cash/widgets/tfrmcashlist.h"
+#include "workstation/cash/widgets/treport_f.h"
 #include "workstation/core/forms/widgets/tmsgform.h"
 #include "workstation/core/mainform/mainformcore.h"
 
@@ -62,6 +63,15 @@ bool CashMenuActions::ChooseCashRegister(QWidget* mainWindow)
     } noChoice;
     CashlistDialogChooser dialog(m_connection, mainWindow, &m_cash->Logger());
     m_cash->Actions().CashAccessClick(m_dialogs ? static_cast<CashlistChooser&>(dialog) : noChoice);
+    return true;
+}
+
+bool CashMenuActions::Reports(QWidget* mainWindow)
+{
+    TReport_f window(*m_cash, m_connection, mainWindow);
+    // Without dialogs the window is made (its boxes logged) and closed at once.
+    if (m_dialogs)
+        window.exec();
     return true;
 }
 

@@ -10,7 +10,7 @@ class CashSubsystem;
 class DbConnection;
 
 // The cash items of the main menu: "Открыть смену", "Показания", "Произвести
-// гашение", "Инкассация", "Определить ККМ" and "Рабочее место".
+// гашение", "Инкассация", "Определить ККМ", "Рабочее место" and "Отчеты".
 class CashMenuActions : public MenuActionsPort {
 public:
     // Without dialogs the register chooser counts as cancelled.
@@ -22,6 +22,8 @@ public:
     bool Encashment(QWidget* mainWindow) override;
     bool ChooseCashRegister(QWidget* mainWindow) override;
     bool WorkplaceSettings(QWidget* mainWindow) override;
+    // "Отчеты": the shift report window, modal.
+    bool Reports(QWidget* mainWindow) override;
 
 private:
     std::shared_ptr<CashSubsystem> m_cash;

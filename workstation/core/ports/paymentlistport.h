@@ -11,6 +11,12 @@ public:
     virtual void SyncStateChanged() {}
     // Command 401: re-read the list when it is open.
     virtual void RefreshPayments() {}
+    // Creates the list window when none is open and shows it (the menu item, the
+    // end of a module script).
+    virtual void OpenList() {}
+    // The barcode reader's result timer of the open list; a module script starts it
+    // after OpenList.
+    virtual void StartResultTimer() {}
 };
 
 } // namespace workstation

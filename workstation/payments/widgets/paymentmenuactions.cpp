@@ -7,6 +7,7 @@
 #include "workstation/core/services/coreservices.h"
 #include "workstation/payments/receiptsubsystem.h"
 #include "workstation/payments/servicemenu.h"
+#include "workstation/payments/widgets/paymentslistservice.h"
 #include "workstation/payments/widgets/tformpayin.h"
 
 #include <QCursor>
@@ -32,12 +33,22 @@ void addItems(QMenu& menu, const std::vector<std::shared_ptr<ServiceMenuItem>>& 
 } // namespace
 
 PaymentMenuActions::PaymentMenuActions(const CoreServices& core, std::shared_ptr<ReceiptSubsystem> receipts,
-                                       std::shared_ptr<CashSubsystem> cash, bool dialogs)
+                                       std::shared_ptr<CashSubsystem> cash, bool dialogs,
+                                       std::shared_ptr<PaymentsListService> list)
     : m_core(core)
     , m_receipts(std::move(receipts))
     , m_cash(std::move(cash))
     , m_dialogs(dialogs)
+    , m_list(std::move(list))
 {
+    if (m_list)
+        m_list->Bind([this] { return Services(); });
+}
+
+PaymentMenuActions::~PaymentMenuActions()
+{
+    if (m_list)
+        m_list->Bind({});
 }
 
 PaymentEntryServices PaymentMenuActions::Services()
@@ -60,6 +71,10 @@ PaymentEntryServices PaymentMenuActions::Services()
 
 bool PaymentMenuActions::Payments(QWidget* mainWindow)
 {
+    if (m_list) {
+        m_list->ShowList(mainWindow);
+        return true;
+    }
     DbQuery& payTypes = m_core.connections.PaymentTypes();
     try {
         if (!payTypes.active())

@@ -9,16 +9,20 @@
 namespace workstation {
 
 class CashSubsystem;
+class PaymentsListService;
 class ReceiptSubsystem;
 struct CoreServices;
 
-// "Платежи": until the payments list exists, the menu of pay types pops up and an
+// "Платежи": the payments list; without one, the menu of pay types pops up and an
 // item opens the payment window for a new payment.
 class PaymentMenuActions : public MenuActionsPort {
 public:
     // Without dialogs (UI_LOG) the menu and the window count as cancelled.
     PaymentMenuActions(const CoreServices& core, std::shared_ptr<ReceiptSubsystem> receipts, std::shared_ptr<CashSubsystem> cash,
-                       bool dialogs);
+                       bool dialogs, std::shared_ptr<PaymentsListService> list = nullptr);
+    ~PaymentMenuActions() override;
+    PaymentMenuActions(const PaymentMenuActions&) = delete;
+    PaymentMenuActions& operator=(const PaymentMenuActions&) = delete;
 
     bool Payments(QWidget* mainWindow) override;
 
@@ -33,6 +37,7 @@ private:
     std::shared_ptr<ReceiptSubsystem> m_receipts;
     std::shared_ptr<CashSubsystem> m_cash;
     bool m_dialogs;
+    std::shared_ptr<PaymentsListService> m_list;
     PaymentGlobals m_globals;
     PayFieldScripts m_scripts; // no field scripts yet
 };

@@ -39,9 +39,12 @@ INSERT INTO config (NDS, time_offset, Organization, Unit, Subunit, mphone_prefix
   SELECT 18, 7, 'ОАО "Сибирская связь"', 'Северский почтамт', 'ОПС Северск', '8913'
   FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM config);
 
+-- The payments list counts this workplace's payments waiting to be sent with it.
 INSERT INTO pay_sql (sql_text)
-  SELECT 'FROM payments WHERE ext1_id IS NULL AND pay_source_number > 0 AND pay_code != 0'
+  SELECT 'FROM payments WHERE ext1_id IS NULL AND pay_source_number > 0 AND pay_code != 0 AND wp_depart = :wp_depart AND wp_number = :wp_number'
   FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM pay_sql);
+UPDATE pay_sql SET sql_text = 'FROM payments WHERE ext1_id IS NULL AND pay_source_number > 0 AND pay_code != 0 AND wp_depart = :wp_depart AND wp_number = :wp_number'
+  WHERE sql_text = 'FROM payments WHERE ext1_id IS NULL AND pay_source_number > 0 AND pay_code != 0';
 
 INSERT IGNORE INTO units (id, name, short_name) VALUES
   (1, 'штука', 'шт'),

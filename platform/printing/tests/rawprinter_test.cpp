@@ -1,0 +1,63 @@
+#include "platform/printing/rawprinter.h"
+
+#include "testsupport/files.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+using Kind = RawPrinterTarget::Kind;
+
+TEST(RawPrinter, SettingTexts)
+{
+    const struct {
+        const char* setting;
+        Kind kind;
+        const char* name;
+        quint16 port;
+    } cases[] = {
+        {"", Kind::None, "", 0},
+        {"PRN", Kind::None, "", 0},
+        {"/dev/usb/lp0", Kind::Device, "/dev/usb/lp0", 0},
+        {"cups:kassa", Kind::Cups, "kassa", 0},
+        {"cups:", Kind::None, "", 0},
+        {"cups:-oraw", Kind::None, "", 0}, // would read as an option of lp
+        {"tcp:192.168.1.20:9100", Kind::Tcp, "192.168.1.20", 9100},
+        {"tcp:printer", Kind::None, "", 0},
+        {"tcp:printer:70000", Kind::None, "", 0},
+        {"file:/tmp/out.prn", Kind::File, "/tmp/out.prn", 0},
+    };
+    for (const auto& c : cases) {
+        const RawPrinterTarget t = ParseRawPrinterTarget(QString::fromUtf8(c.setting));
+        EXPECT_EQ(t.kind, c.kind) << c.setting;
+        EXPECT_EQ(t.name, QString::fromUtf8(c.name)) << c.setting;
+        EXPECT_EQ(t.port, c.port) << c.setting;
+    }
+}
+
+TEST(RawPrinter, FileTargetReceivesEachJobWhole)
+{
+    testsupport::TempFolder folder;
+    const QString path = folder.filePath(QStringLiteral("job.prn"));
+    const RawPrinterSink sink(QStringLiteral("file:") + path);
+    ASSERT_TRUE(sink.Write(QByteArray("first job")));
+    ASSERT_TRUE(sink.Write(QByteArray("\x1b@second", 8)));
+    EXPECT_EQ(folder.read(QStringLiteral("job.prn")), QByteArray("\x1b@second", 8));
+}
+
+TEST(RawPrinter, RegularFileOrMissingDeviceIsRefused)
+{
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.write(QStringLiteral("notes.txt"), "keep me"));
+    QString error;
+    EXPECT_FALSE(RawPrinterSink(folder.filePath(QStringLiteral("notes.txt"))).Write("x", &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(folder.read(QStringLiteral("notes.txt")), QByteArray("keep me"));
+    EXPECT_FALSE(RawPrinterSink(folder.filePath(QStringLiteral("lp9"))).Write("x"));
+    EXPECT_FALSE(RawPrinterSink(QString()).Write("x"));
+    EXPECT_TRUE(RawPrinterSink(QStringLiteral("/dev/null")).Write("x")); // a character device
+}
+
+} // namespace
+} // namespace platform

@@ -1,0 +1,47 @@
+#include "platform/printing/pageplan.h"
+#include "platform/printing/widgets/textpageprinter.h"
+
+#include "testsupport/files.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+TEST(PagePlan, LinesPerPageAndHeadings)
+{
+    // 66 line heights: 60 lines a page, so 130 lines take three pages.
+    const PagePlan plan = PlanPages(2000, 66 * 40, 40, 130);
+    EXPECT_EQ(plan.margin, 100);
+    EXPECT_EQ(plan.linesPerPage, 60);
+    EXPECT_EQ(plan.pageCount, 3);
+    EXPECT_EQ(plan.PageOf(0), 1);
+    EXPECT_EQ(plan.PageOf(59), 1);
+    EXPECT_EQ(plan.PageOf(60), 2);
+    EXPECT_EQ(plan.PageOf(129), 3);
+    EXPECT_EQ(plan.LineY(60, 40), 2 * 40 + 100); // below the heading and a blank line
+    EXPECT_EQ(PageHeading(3), QStringLiteral("    Страница 3"));
+
+    // Room for exactly the reserved lines: still one line a page, never a division by 0.
+    EXPECT_EQ(PlanPages(2000, 6 * 40, 40, 5).linesPerPage, 1);
+    EXPECT_EQ(PlanPages(2000, 6 * 40, 40, 5).pageCount, 5);
+    // Less than that: the shortfall counts as lines, as it always has.
+    EXPECT_EQ(PlanPages(2000, 2 * 40, 40, 8).linesPerPage, 4);
+    EXPECT_EQ(PlanPages(2000, 66 * 40, 40, 0).pageCount, 0);
+}
+
+TEST(TextPagePrinter, WritesAPdfAndRefusesAnUnknownPrinter)
+{
+    testsupport::TempFolder folder;
+    QStringList lines;
+    for (int i = 0; i < 130; ++i)
+        lines << QStringLiteral("Строка %1 №").arg(i);
+    const QString pdf = folder.filePath(QStringLiteral("report.pdf"));
+    EXPECT_EQ(PrintTextPages(lines, TextPrintTarget{-1, pdf}), TextPrintResult::Printed);
+    EXPECT_TRUE(folder.read(QStringLiteral("report.pdf")).startsWith("%PDF"));
+
+    EXPECT_EQ(PrintTextPages(lines, TextPrintTarget{100000, {}}), TextPrintResult::NoPrinter);
+}
+
+} // namespace
+} // namespace platform

@@ -1,0 +1,239 @@
+// The shift report window against the private server, on the demo shift 1 of
+// 12.01.2026 at workplace 1/1.
+#include "workstation/cash/cashsubsystem.h"
+#include "workstation/cash/report/reportprinting.h"
+#include "workstation/cash/widgets/treport_f.h"
+#include "workstation/core/db/dbquery.h"
+#include "workstation/core/db/tests/privatedbconnection.h"
+#include "workstation/core/journal/cprotocol.h"
+#include "workstation/core/ports/modulelauncher.h"
+#include "workstation/core/services/coreservices.h"
+#include "workstation/core/settings/adminmode.h"
+#include "workstation/core/settings/workstationsettings.h"
+
+#include "testsupport/demoschema.h"
+#include "testsupport/files.h"
+#include "testsupport/scriptedui.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+namespace workstation {
+namespace {
+
+struct FakeCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, MainWindowService, ProgramControl {
+    bool SendPacket(const common::ModulePacket&) override { return true; }
+    bool IsModuleConnected(int) const override { return true; }
+    void Record(int type, const QString& text) override { journal.push_back({type, text}); }
+    void Trace(const QString&) override {}
+    DbConnection& Main() override { return main; }
+    DbConnection& Tlg() override { return main; }
+    DbQuery& PaymentTypes() override { return payTypes; }
+    const WorkstationSettings& Settings() const override { return settings; }
+    const QString& SettingsPath() const override { return path; }
+    void SetUseCash(bool useCash) override { settings.useCash = useCash; }
+    void SetStatusText(int, const QString&) override {}
+    void BlockUserInput() override {}
+    void UnblockUserInput() override {}
+    void EnableCashMenus() override {}
+    void SaveJournals() override {}
+    bool FirstActivationPending() const override { return false; }
+    void SetUpdateTimerEnabled(bool) override {}
+    void ShowStatus(const QString&) override {}
+    void ShutdownModules() override {}
+    void TerminateForUpdate() override {}
+
+    std::vector<std::pair<int, QString>> journal;
+    DbConnection main;
+    DbQuery payTypes{&main};
+    WorkstationSettings settings;
+    QString path;
+};
+
+TEST(ReportPrinting, RawBytesAreTheResetThenTheTextIn866)
+{
+    // А, я, № keep a place in 866; © has none and becomes a zero byte.
+    EXPECT_EQ(RawReportBytes(QStringLiteral("Ая№©1\n")).toHex(' '), QByteArray("1b 40 1b 78 00 1b 12 1b 47 80 ef fc 00 31 0a"));
+}
+
+class TReportTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_db = testsupport::PrivateDb::fromEnvironment();
+        if (s_db)
+            s_loaded = testsupport::loadDemoSchema(*s_db);
+    }
+
+    void SetUp() override
+    {
+        if (!s_db)
+            GTEST_SKIP() << "no private database server";
+        ASSERT_TRUE(s_loaded);
+        test::pointAtPrivateDb(m_fake.main, *s_db, QStringLiteral("winzelk"));
+        m_fake.main.connect();
+        m_fake.settings.workPlaceDepart = 1;
+        m_fake.settings.workPlaceNumber = 1;
+        m_fake.settings.databaseName = QStringLiteral("winzelk");
+        m_fake.path = m_folder.filePath(QStringLiteral("winzelk.ini"));
+        m_cash = std::make_shared<CashSubsystem>(m_core, CashHooks{});
+        m_cash->Record().ReadOperInfo();
+    }
+
+    void TearDown() override
+    {
+        if (!m_fake.main.connected())
+            return;
+        // The demo's printers and groupings, as the other tests know them.
+        m_fake.main.execute(QStringLiteral("update workplace set printer_type = 1, printer_index = 1 where depart = 1 "
+                                           "and number = 1"));
+        m_fake.main.execute(QStringLiteral("delete from detail_list where code != 40"));
+        m_fake.main.execute(QStringLiteral("update detail_list set show_expand_nominal = 1 where code = 40"));
+    }
+
+    // The demo shift 1 of 12.01.2026, whatever day the workplace is on now.
+    static void chooseDemoShift(TReport_f& window)
+    {
+        window.oper_d()->setDate(QDate(2026, 1, 12));
+        window.CB_Smena()->setCurrentIndex(window.CB_Smena()->findText(QStringLiteral("1")));
+    }
+
+    void printers(const QByteArray& lines)
+    {
+        ASSERT_TRUE(m_folder.write(QStringLiteral("winzelk.ini"), "[PRINTER]\r\n" + lines));
+    }
+
+    bool journalled(int type, const QString& text) const
+    {
+        return std::any_of(m_fake.journal.begin(), m_fake.journal.end(),
+                           [&](const auto& r) { return r.first == type && r.second == text; });
+    }
+
+    static inline std::optional<testsupport::PrivateDb> s_db;
+    static inline bool s_loaded = false;
+    testsupport::ScopedScriptedUi m_ui;
+    testsupport::TempFolder m_folder;
+    FakeCore m_fake;
+    AdminMode m_admin;
+    ProcessModuleLauncher m_launcher;
+    CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake};
+    std::shared_ptr<CashSubsystem> m_cash;
+};
+
+TEST_F(TReportTest, OpensOnTheWorkplaceDayAndNeedsADocumentAndAShift)
+{
+    const DbResult day
+        = m_fake.main.execute(QStringLiteral("select date_format(oper_dt, '%d.%m.%Y') from workplace where depart = 1 and "
+                                             "number = 1"));
+    TReport_f window(*m_cash, m_fake.main);
+    EXPECT_EQ(window.oper_d()->date().toString(QStringLiteral("dd.MM.yyyy")), day.rows.at(0).at(0).value_or(QString()));
+    chooseDemoShift(window);
+    ASSERT_GE(window.CB_Smena()->count(), 1);
+    EXPECT_EQ(window.CB_Smena()->currentText(), QStringLiteral("1"));
+    EXPECT_FALSE(window.BCreate()->isEnabled()); // no document chosen
+    window.Radio(3)->setChecked(true);
+    EXPECT_TRUE(window.BCreate()->isEnabled());
+
+    window.oper_d()->setDate(QDate(2031, 7, 1)); // a day without shifts
+    EXPECT_EQ(window.CB_Smena()->count(), 0);
+    EXPECT_FALSE(window.BCreate()->isEnabled());
+    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join(u'\n').toStdString();
+}
+
+TEST_F(TReportTest, DocumentsOfTheDemoShift)
+{
+    TReport_f window(*m_cash, m_fake.main);
+    chooseDemoShift(window);
+    for (int document = 0; document < 4; ++document) {
+        window.Radio(document)->setChecked(true);
+        window.Memo1()->clear();
+        window.BCreateClick();
+        EXPECT_FALSE(window.Memo1()->toPlainText().isEmpty()) << document;
+    }
+}
+
+TEST_F(TReportTest, GroupingIsHeldUntilCreateAndARecreatedListResetsIt)
+{
+    m_fake.main.execute(QStringLiteral("update detail_list set show_expand_nominal = 0 where code = 20"));
+    {
+        TReport_f window(*m_cash, m_fake.main);
+        QTableWidget* grid = window.DetailGrid();
+        int row = -1;
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            if (grid->item(r, 0)->text() == u"20")
+                row = r;
+        }
+        ASSERT_GE(row, 0);
+        qobject_cast<QComboBox*>(grid->cellWidget(row, 2))->setCurrentIndex(1); // "по типу и номиналу"
+        const auto stored = [&] {
+            return m_fake.main.execute(QStringLiteral("select show_expand_nominal from detail_list where code = 20"))
+                .rows.at(0)
+                .at(0)
+                .value_or(QString());
+        };
+        EXPECT_EQ(stored(), QStringLiteral("0"));
+        window.Radio(0)->setChecked(true);
+        chooseDemoShift(window);
+        window.BCreateClick();
+        EXPECT_EQ(stored(), QStringLiteral("1"));
+    }
+    // A new pay type taken in: the list is rebuilt, every type by type only.
+    m_fake.main.execute(QStringLiteral("replace into paytypes (code, name, short_name, receive) values (97, 'Новая', '', 1)"));
+    {
+        TReport_f window(*m_cash, m_fake.main);
+        const DbResult rows = m_fake.main.execute(QStringLiteral("select count(*), sum(show_expand_nominal) from detail_list"));
+        const DbResult types
+            = m_fake.main.execute(QStringLiteral("select count(*) from paytypes where code is not null and receive>0"));
+        EXPECT_EQ(rows.rows[0][0], types.rows[0][0]);
+        EXPECT_EQ(rows.rows[0][1].value_or(QString()), QStringLiteral("0"));
+        EXPECT_EQ(window.DetailGrid()->rowCount(), rows.rows[0][0].value_or(QString()).toInt());
+    }
+    m_fake.main.execute(QStringLiteral("delete from paytypes where code = 97"));
+    TReport_f restore(*m_cash, m_fake.main); // and back in step for the other tests
+}
+
+TEST_F(TReportTest, SavedFileIs1251WithCrLf)
+{
+    TReport_f window(*m_cash, m_fake.main);
+    window.Memo1()->setPlainText(QStringLiteral("Смена 1\nИтого"));
+    const QString path = m_folder.filePath(QStringLiteral("report.txt"));
+    ASSERT_TRUE(window.SaveTo(path));
+    EXPECT_EQ(m_folder.read(QStringLiteral("report.txt")).toHex(' '),
+              QByteArray("d1 ec e5 ed e0 20 31 0d 0a c8 f2 ee e3 ee 0d 0a"));
+}
+
+TEST_F(TReportTest, PrintingRawAndOnPages)
+{
+    m_fake.main.execute(QStringLiteral("update workplace set printer_type = 0 where depart = 1 and number = 1"));
+    const QString raw = m_folder.filePath(QStringLiteral("printer.prn"));
+    printers("Raw=file:" + raw.toUtf8() + "\r\n");
+    TReport_f window(*m_cash, m_fake.main);
+    window.Memo1()->setPlainText(QStringLiteral("Я"));
+    EXPECT_TRUE(window.BPrintClick());
+    EXPECT_EQ(m_folder.read(QStringLiteral("printer.prn")).toHex(' '), QByteArray("1b 40 1b 78 00 1b 12 1b 47 9f"));
+    EXPECT_TRUE(journalled(kRecordMessage, kReportPrinted));
+
+    printers("Raw=" + m_folder.filePath(QStringLiteral("printer.prn")).toUtf8() + "\r\n"); // a file, not a device
+    EXPECT_FALSE(window.BPrintClick());
+    EXPECT_TRUE(m_ui->lines.join(u'\n').contains(QStringLiteral("Неудачная попытка печати отчета")));
+    EXPECT_TRUE(journalled(kRecordError, kReportPrintFailed));
+
+    m_ui->lines.clear();
+    m_fake.main.execute(QStringLiteral("update workplace set printer_type = 1, printer_index = 100000 where depart = 1 "
+                                       "and number = 1"));
+    EXPECT_FALSE(window.BPrintClick());
+    EXPECT_TRUE(m_ui->lines.join(u'\n').contains(QStringLiteral("Ошибка идентификации принтера")));
+
+    printers("PdfFile=" + m_folder.filePath(QStringLiteral("report.pdf")).toUtf8() + "\r\n");
+    EXPECT_TRUE(window.BPrintClick());
+    EXPECT_TRUE(m_folder.read(QStringLiteral("report.pdf")).startsWith("%PDF"));
+}
+
+} // namespace
+} // namespace workstation

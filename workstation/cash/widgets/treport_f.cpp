@@ -1,0 +1,363 @@
+#include "workstation/cash/widgets/treport_f.h"
+
+#include "platform/printing/widgets/textpageprinter.h"
+#include "platform/uiservice.h"
+#include "workstation/cash/cashsubsystem.h"
+#include "workstation/cash/report/reportprinting.h"
+#include "workstation/core/db/dbshell.h"
+#include "workstation/core/journal/cprotocol.h"
+#include "workstation/core/settings/workstationsettings.h"
+#include "workstation/maintenance/sqlnames.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace workstation {
+
+namespace {
+
+const QString kErrorCaption = QStringLiteral("Ошибка!!!");
+constexpr int kBackupPanelHeight = 144;
+const char* const kRadioTitles[]
+    = {"Кассовая справка нал. плат.", "Кассовая справка безнал. плат", "Сводная справка", "Отчет КМ-6", "Отчет оператора"};
+const char* const kRadioNames[] = {"rb_reportMC12", "rb_reportMC12b", "rb_reportSvodSprav", "rb_reportKM6", "rb_reportOper"};
+constexpr int kOperatorReport = 4;
+const QStringList kGroupings{QStringLiteral("по типу"), QStringLiteral("по типу и номиналу")};
+enum DetailColumn { kCodeColumn, kNameColumn, kGroupColumn };
+
+void errorBox(const QString& text)
+{
+    platform::ui().messageBox(kErrorCaption, text, platform::MsgIcon::Error, platform::MsgOk);
+}
+
+QFont reportFont()
+{
+    const QString family = QStringLiteral("Lucida Console");
+    QFont font = QFontDatabase::hasFamily(family) ? QFont(family) : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(9.75);
+    return font;
+}
+
+} // namespace
+
+TReport_f::TReport_f(CashSubsystem& cash, DbConnection& connection, QWidget* owner)
+    : QDialog(owner)
+    , TBaseForm(this)
+    , m_cash(cash)
+    , m_connection(connection)
+    , m_journal(cash.Context().journal)
+    , m_maker(connection, cash)
+    , m_pages(new QTabWidget(this))
+    , m_useBackup(new QCheckBox(QStringLiteral("Использовать Архив"), this))
+    , m_backupPanel(new QWidget(this))
+    , m_backups(new QListWidget(m_backupPanel))
+    , m_date(new QDateEdit(this))
+    , m_operByDay(new QCheckBox(QStringLiteral("Авто-выбор оператора"), this))
+    , m_shifts(new QComboBox(this))
+    , m_create(new QPushButton(QStringLiteral("Сформировать"), this))
+    , m_details(new QTableWidget(0, 3, this))
+    , m_memo(new QPlainTextEdit(this))
+{
+    setObjectName(QStringLiteral("Report_f"));
+    setWindowTitle(QStringLiteral("Просмотр отчета за смену"));
+    m_useBackup->setObjectName(QStringLiteral("CB_UseBackup"));
+    m_backups->setObjectName(QStringLiteral("LB_Backups"));
+    m_backups->setSelectionMode(QAbstractItemView::MultiSelection);
+    m_date->setObjectName(QStringLiteral("oper_d"));
+    m_date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    m_date->setCalendarPopup(true);
+    m_date->setToolTip(QStringLiteral("Выберите дату"));
+    m_operByDay->setObjectName(QStringLiteral("CB_OperByDay"));
+    m_operByDay->setChecked(true);
+    m_shifts->setObjectName(QStringLiteral("CB_Smena"));
+    m_create->setObjectName(QStringLiteral("BCreate"));
+    m_create->setDefault(true);
+    m_details->setObjectName(QStringLiteral("DBGridEh1"));
+    m_details->setHorizontalHeaderLabels({QStringLiteral("Код"), QStringLiteral("Наименование"), QStringLiteral("Группировать")});
+    m_details->verticalHeader()->hide();
+    m_memo->setObjectName(QStringLiteral("Memo1"));
+    m_memo->setReadOnly(true);
+    m_memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_memo->setFont(reportFont());
+
+    // Page "Настройка".
+    auto* settingsPage = new QWidget(m_pages);
+    settingsPage->setObjectName(QStringLiteral("TS_SelectDetail"));
+    auto* left = new QVBoxLayout;
+    left->addWidget(m_useBackup);
+    auto* backupLayout = new QVBoxLayout(m_backupPanel);
+    backupLayout->setContentsMargins(0, 0, 0, 0);
+    backupLayout->addWidget(m_backups);
+    left->addWidget(m_backupPanel);
+    left->addWidget(new QLabel(QStringLiteral("Дата смены"), settingsPage));
+    left->addWidget(m_date);
+    left->addWidget(m_operByDay);
+    left->addWidget(new QLabel(QStringLiteral("Номер смены:"), settingsPage));
+    left->addWidget(m_shifts);
+    auto* reports = new QGroupBox(QStringLiteral("Отчеты"), settingsPage);
+    auto* reportsLayout = new QVBoxLayout(reports);
+    for (int i = 0; i < 5; ++i) {
+        m_radios[size_t(i)] = new QRadioButton(QString::fromUtf8(kRadioTitles[i]), reports);
+        m_radios[size_t(i)]->setObjectName(QString::fromLatin1(kRadioNames[i]));
+        reportsLayout->addWidget(m_radios[size_t(i)]);
+        connect(m_radios[size_t(i)], &QRadioButton::toggled, this, [this] { UpdateCreate(); });
+    }
+    left->addWidget(reports);
+    left->addWidget(m_create);
+    left->addStretch();
+    auto* detailBox = new QGroupBox(QStringLiteral("Уровень детализации отчета"), settingsPage);
+    auto* detailLayout = new QVBoxLayout(detailBox);
+    detailLayout->addWidget(m_details);
+    auto* settingsLayout = new QHBoxLayout(settingsPage);
+    settingsLayout->addLayout(left);
+    settingsLayout->addWidget(detailBox, 1);
+    m_pages->addTab(settingsPage, QStringLiteral("Настройка"));
+
+    // Page "Отчет".
+    auto* reportPage = new QWidget(m_pages);
+    reportPage->setObjectName(QStringLiteral("TS_Report"));
+    auto* print = new QPushButton(QStringLiteral("Печать"), reportPage);
+    print->setObjectName(QStringLiteral("BPrint"));
+    auto* save = new QPushButton(QStringLiteral("Сохранить"), reportPage);
+    save->setObjectName(QStringLiteral("BSave"));
+    auto* close = new QPushButton(QStringLiteral("Закрыть"), reportPage);
+    close->setObjectName(QStringLiteral("Button1"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(print);
+    buttons->addWidget(save);
+    buttons->addWidget(close);
+    auto* reportLayout = new QVBoxLayout(reportPage);
+    reportLayout->addWidget(m_memo);
+    reportLayout->addLayout(buttons);
+    m_pages->addTab(reportPage, QStringLiteral("Отчет"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pages);
+    resize(900, 560);
+
+    connect(m_date, &QDateEdit::dateChanged, this, [this] {
+        if (m_operByDay->isChecked())
+            ReloadShiftList();
+        UpdateCreate();
+    });
+    connect(m_operByDay, &QCheckBox::clicked, this, [this] {
+        ReloadShiftList();
+        UpdateCreate();
+    });
+    connect(m_shifts, &QComboBox::currentIndexChanged, this, [this] { UpdateCreate(); });
+    connect(m_useBackup, &QCheckBox::clicked, this, [this] { ApplyBackups(); });
+    connect(m_create, &QPushButton::clicked, this, [this] { BCreateClick(); });
+    connect(print, &QPushButton::clicked, this, [this] { BPrintClick(); });
+    connect(save, &QPushButton::clicked, this, [this] {
+        QString path = platform::ui().saveFileName(QStringLiteral("Сохранить отчет"), QString(), QStringLiteral("*.txt"));
+        if (path.isEmpty())
+            return;
+        if (QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".txt");
+        SaveTo(path);
+    });
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+
+    if (!m_connection.connected()) {
+        m_create->setEnabled(false);
+        return;
+    }
+    if (m_maker.SyncDetailList())
+        LoadDetails();
+    Refresh();
+    if (!m_operByDay->isChecked())
+        ReloadShiftList();
+    UpdateCreate();
+    ApplyBackups();
+}
+
+void TReport_f::Refresh()
+{
+    const WorkstationSettings& s = m_cash.Context().settings.Settings();
+    DbQuery query(&m_connection);
+    const QString sql = QStringLiteral("select operators.name as oper_name, date_format(oper_dt,'%d.%m.%Y') as oper_d, oper_dt "
+                                       "from workplace left join operators on operators.id = workplace.oper_id where depart =")
+        + QString::number(s.workPlaceDepart) + QStringLiteral(" and number =") + QString::number(s.workPlaceNumber);
+    if (DbExecSQL(&query, sql, 1, 0) != 0) {
+        errorBox(QStringLiteral("Ошибка выборки данных из таблицы 'WORKPLACE'"));
+        return;
+    }
+    const QDate day = QDate::fromString(query.value(QStringLiteral("oper_d")), QStringLiteral("dd.MM.yyyy"));
+    if (day.isValid() && day != m_date->date())
+        m_date->setDate(day);
+    else if (m_operByDay->isChecked())
+        ReloadShiftList(); // the same day: the list still has to be filled once
+}
+
+void TReport_f::ReloadShiftList()
+{
+    const std::optional<QStringList> numbers = m_maker.ShiftNumbers(m_date->date());
+    if (!numbers) {
+        errorBox(QStringLiteral("Ошибка выборки данных из таблицы 'report_mc12' "));
+        return;
+    }
+    m_shiftListOpen = true;
+    const QSignalBlocker blocker(m_shifts);
+    m_shifts->clear();
+    m_shifts->addItems(*numbers);
+    if (!numbers->isEmpty())
+        m_shifts->setCurrentIndex(0);
+}
+
+void TReport_f::UpdateCreate()
+{
+    const bool chosen = std::any_of(m_radios.begin(), m_radios.end(), [](QRadioButton* r) { return r->isChecked(); });
+    m_create->setEnabled(m_connection.connected() && chosen && m_shiftListOpen && m_shifts->count() > 0
+                         && m_shifts->currentIndex() >= 0);
+}
+
+void TReport_f::ApplyBackups()
+{
+    const bool use = m_useBackup->isChecked();
+    m_backupPanel->setFixedHeight(use ? kBackupPanelHeight : 0);
+    if (!use)
+        return;
+    m_backups->clear();
+    DbQuery query(&m_connection);
+    const QString sql = QStringLiteral("show tables from ") + quoteIdentifier(m_cash.Context().settings.Settings().databaseName)
+        + QStringLiteral(" like 'payments%'");
+    if (DbExecSQL(&query, sql, 1, 0) != 0)
+        return;
+    for (query.first(); !query.eof(); query.next())
+        m_backups->addItem(query.value(0));
+    m_backups->clearSelection();
+}
+
+void TReport_f::LoadDetails()
+{
+    DbQuery query(&m_connection);
+    m_detailsOpen = DbExecSQL(&query, ShiftReportMaker::kDetailListSql, 1, 0) == 0;
+    m_heldGroupings.clear();
+    m_details->setRowCount(0);
+    if (!m_detailsOpen)
+        return;
+    m_details->setRowCount(query.recordCount());
+    for (int row = 0; row < query.recordCount(); ++row) {
+        query.setRecNo(row + 1);
+        const int code = DbGetInt(&query, QStringLiteral("code"));
+        auto* codeItem = new QTableWidgetItem(QString::number(code));
+        codeItem->setFlags(codeItem->flags() & ~Qt::ItemIsEditable);
+        m_details->setItem(row, kCodeColumn, codeItem);
+        auto* nameItem = new QTableWidgetItem(query.value(QStringLiteral("short_name")));
+        nameItem->setFlags(nameItem->flags() & ~Qt::ItemIsEditable);
+        m_details->setItem(row, kNameColumn, nameItem);
+        auto* grouping = new QComboBox(m_details);
+        grouping->addItems(kGroupings);
+        grouping->setCurrentIndex(DbGetInt(&query, QStringLiteral("show_expand_nominal")) != 0 ? 1 : 0);
+        connect(grouping, &QComboBox::currentIndexChanged, this, [this, code](int index) { m_heldGroupings[code] = index; });
+        m_details->setCellWidget(row, kGroupColumn, grouping);
+    }
+}
+
+bool TReport_f::WriteDetails()
+{
+    DbQuery update(&m_connection);
+    bool ok = true;
+    for (const auto& [code, grouping] : m_heldGroupings) {
+        const QString sql = QStringLiteral("update detail_list set show_expand_nominal = ") + QString::number(grouping)
+            + QStringLiteral(" where code = ") + QString::number(code);
+        ok = DbExecSQL(&update, sql, 0, 0) == 0 && ok;
+    }
+    LoadDetails();
+    return ok;
+}
+
+void TReport_f::BCreateClick()
+{
+    if (m_detailsOpen)
+        WriteDetails();
+    if (!m_shiftListOpen || m_shifts->count() == 0 || m_shifts->currentIndex() < 0)
+        return;
+    const int shiftNumber = m_shifts->currentText().toInt();
+    const QDate day = m_date->date();
+    if (m_radios[kOperatorReport]->isChecked()) {
+        // The operator report is not part of this version.
+        platform::ui().messageBox(QStringLiteral("Отчет оператора"),
+                                  QStringLiteral("Эта функция в данной версии программы не установлена"),
+                                  platform::MsgIcon::Information, platform::MsgOk);
+        return;
+    }
+    static constexpr ShiftDocument kDocuments[]
+        = {ShiftDocument::MC12, ShiftDocument::MC12Beznal, ShiftDocument::Svod, ShiftDocument::KM6};
+    for (int i = 0; i < 4; ++i) {
+        if (m_radios[size_t(i)]->isChecked())
+            m_memo->setPlainText(m_maker.MakeDocument(kDocuments[i], day, shiftNumber));
+    }
+}
+
+bool TReport_f::SaveTo(const QString& path)
+{
+    return SaveReportText(path, m_memo->toPlainText());
+}
+
+bool TReport_f::BPrintClick()
+{
+    const bool printed = PrintReport();
+    if (printed)
+        m_journal.Record(kRecordMessage, kReportPrinted);
+    else
+        m_journal.Record(kRecordError, kReportPrintFailed);
+    return printed;
+}
+
+bool TReport_f::PrintReport()
+{
+    const WorkstationSettings& s = m_cash.Context().settings.Settings();
+    DbQuery query(&m_connection);
+    const QString sql = QStringLiteral("select DISTINCT operators.name as oper_name,operators.oper_code,operators.cash_section, "
+                                       "workplace.printer_type, workplace.printer_index from operators left join workplace on "
+                                       "(workplace.depart = ")
+        + QString::number(s.workPlaceDepart) + QStringLiteral("    and workplace.number = ") + QString::number(s.workPlaceNumber)
+        + QStringLiteral(") where (operators.id = ") + QString::number(m_cash.Record().Info().operId) + QStringLiteral(")");
+    int printerType = 0;
+    int printerIndex = 0;
+    if (DbExecSQL(&query, sql, 1, 0) == 0) {
+        printerType = DbGetInt(&query, QStringLiteral("printer_type"));
+        printerIndex = DbGetInt(&query, QStringLiteral("printer_index"));
+    }
+    const ReportPrinterSettings printers = ReadReportPrinterSettings(m_cash.Context().settings.SettingsPath());
+    const QString text = m_memo->toPlainText();
+    if (printerType == 0)
+        return PrintReportRaw(text, printers.raw);
+    QString printerName;
+    QString error;
+    switch (platform::PrintTextPages(text.split(QLatin1Char('\n')), platform::TextPrintTarget{printerIndex - 1, printers.pdfFile},
+                                     &printerName, &error)) {
+    case platform::TextPrintResult::Printed:
+        return true;
+    case platform::TextPrintResult::NoPrinter:
+        platform::ui().showMessage(QString(), QStringLiteral("Ошибка идентификации принтера"));
+        return false;
+    case platform::TextPrintResult::Failed:
+        platform::ui().messageBox(QStringLiteral("Ошибка"),
+                                  QStringLiteral("Ошибка печати на принтере ") + printerName + QStringLiteral(" ; ") + error,
+                                  platform::MsgIcon::Error, platform::MsgOk);
+        return false;
+    }
+    return false;
+}
+
+} // namespace workstation

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "workstation/core/db/dbquery.h"
+
+#include <QDate>
+#include <QStringList>
+
+namespace workstation {
+
+struct WorkstationSettings;
+
+// What the other-shift dialog returns: a shift number (kind 0) or an operator id,
+// the day as "yyyymmdd" and "dd.mm.yyyy", and the operator's name. The values
+// outlive the dialog and keep their last values between uses.
+struct OtherShiftChoice {
+    int number = 0;
+    QString dateKey;
+    QString displayDate;
+    QString operName;
+};
+
+OtherShiftChoice& StoredOtherShiftChoice();
+
+// Kinds of list the dialog fills.
+inline constexpr int kOtherShiftOfPayments = 0;
+inline constexpr int kOtherShiftOfTelegrams = 1;
+inline constexpr int kOtherShiftOfEncashments = 2;
+
+// The dialog's list without its window: the shifts or operators of a day.
+class OtherShiftQuery {
+public:
+    OtherShiftQuery(DbConnection& connection, const WorkstationSettings& settings, int kind, OtherShiftChoice& stored);
+
+    // Refills the list for the day; on a failed query "Ошибка выбора смены" is shown
+    // and the list stays empty. The first item, when any, is selected.
+    QStringList Fill(const QDate& date, bool autoSelect);
+    void Select(int index);
+
+    // The statement of a day's list.
+    static QString ListSql(const WorkstationSettings& settings, int kind, const QDate& date, bool autoSelect);
+
+private:
+    DbQuery m_query;
+    const WorkstationSettings& m_settings;
+    int m_kind;
+    OtherShiftChoice& m_stored;
+};
+
+} // namespace workstation

@@ -1,0 +1,70 @@
+#include "workstation/payments/paymentslistsql.h"
+
+#include <gtest/gtest.h>
+
+namespace workstation {
+namespace {
+
+TEST(PaymentsListSql, AmountsCarryTheirSignOnce)
+{
+    const struct {
+        std::int64_t kopecks;
+        const char* text;
+    } cases[] = {{0, "0.00"}, {5, "0.05"}, {1205, "12.05"}, {-150, "-1.50"}, {-5, "-0.05"}, {-100000, "-1000.00"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(payslist::FormatAmount(c.kopecks), QString::fromLatin1(c.text)) << c.kopecks;
+}
+
+TEST(PaymentsListSql, PanelsOfAShiftWhoseRefundsExceedItsTakings)
+{
+    ShiftTotals t;
+    t.avanses = 1;
+    t.avansesSum = 100;
+    t.pays = 2;
+    t.paysSum = 350;
+    t.paysBeznal = 1;
+    t.paysSumBeznal = 45000;
+    t.refunds = 1;
+    t.refundSum = 600;
+    const auto panels = payslist::TotalsPanels(t);
+    EXPECT_EQ(panels[0], QStringLiteral("Авансы: 1 = 1.00"));
+    EXPECT_EQ(panels[1], QStringLiteral("Платежи: нал. 2 = 3.50;  безнал. 1 = 450.00"));
+    EXPECT_EQ(panels[2], QStringLiteral("Возвраты: нал. 1 = 6.00; безнал. 0 = 0.00"));
+    EXPECT_EQ(panels[3], QStringLiteral("Касса: -1.50"));
+}
+
+TEST(PaymentsListSql, CountStatementTakesBothWorkplaceParametersAsIntegers)
+{
+    const WorkplaceKey wp{3, 12};
+    EXPECT_EQ(payslist::CountSql(QStringLiteral("FROM payments WHERE wp_depart = :wp_depart AND wp_number=:wp_number"), wp),
+              QStringLiteral("SELECT COUNT(*) AS count FROM payments WHERE wp_depart = 3 AND wp_number=12"));
+    // A parameter name inside a quoted text is text, and a longer name is another parameter.
+    EXPECT_EQ(payslist::CountSql(QStringLiteral("FROM t WHERE a=':wp_depart' AND b=:wp_depart AND c=:wp_numberx AND "
+                                                "d=:wp_number"),
+                                 wp),
+              QStringLiteral("SELECT COUNT(*) AS count FROM t WHERE a=':wp_depart' AND b=3 AND c=:wp_numberx AND d=12"));
+    EXPECT_TRUE(payslist::CountSql(QStringLiteral("FROM payments WHERE wp_depart = :wp_depart"), wp).isEmpty());
+    EXPECT_TRUE(payslist::CountSql(QStringLiteral("FROM t WHERE a=':wp_depart' AND b=:wp_number"), wp).isEmpty());
+    EXPECT_TRUE(payslist::CountSql(QString(), wp).isEmpty());
+}
+
+TEST(PaymentsListSql, CaptionNamesTheCurrentShiftByNumberAlone)
+{
+    ShiftSelection shift{4, QStringLiteral("20260110"), QStringLiteral("10.01.2026"), QStringLiteral("Петрова")};
+    EXPECT_EQ(payslist::Caption(shift, 4), QStringLiteral("Просмотр платежей за текущую смену"));
+    EXPECT_EQ(payslist::Caption(shift, 5), QStringLiteral("Просмотр платежей за 10.01.2026, оператор Петрова"));
+}
+
+TEST(PaymentsListSql, ShiftConditionKeepsOnlyTheDigitsOfTheDateKey)
+{
+    const ShiftSelection shift{2, QStringLiteral("2026'0112"), {}, {}};
+    const QString sql = payslist::ListSql(shift, WorkplaceKey{1, 7});
+    EXPECT_TRUE(sql.endsWith(QStringLiteral(" where smena_number = 2 and wp_depart = 1 and wp_number = 7 and  "
+                                            "date_format(oper_dt, '%Y%m%d') = '20260112' order by pay_dt")))
+        << sql.toStdString();
+    EXPECT_TRUE(payslist::TotalsSql(shift, WorkplaceKey{1, 7}, QStringLiteral("ic`x"))
+                    .contains(QStringLiteral("left join `ic``x`.ic_session on")));
+}
+
+} // namespace
+} // namespace workstation

@@ -1,0 +1,349 @@
+#include "workstation/cash/cashsubsystem.h"
+#include "workstation/core/db/dbquery.h"
+#include "workstation/core/db/tests/privatedbconnection.h"
+#include "workstation/core/journal/cprotocol.h"
+#include "workstation/core/ports/modulelauncher.h"
+#include "workstation/core/services/coreservices.h"
+#include "workstation/core/settings/adminmode.h"
+#include "workstation/core/settings/workstationsettings.h"
+#include "workstation/payments/othershiftquery.h"
+#include "workstation/payments/receiptsubsystem.h"
+#include "workstation/payments/widgets/paymentmenuactions.h"
+#include "workstation/payments/widgets/paymentslistservice.h"
+#include "workstation/payments/widgets/tenterchecknumberform.h"
+#include "workstation/payments/widgets/tformpays.h"
+#include "workstation/payments/widgets/tformpays_model.h"
+
+#include "testsupport/demoschema.h"
+#include "testsupport/scriptedui.h"
+
+#include <QAbstractItemModel>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+namespace workstation {
+namespace {
+
+struct FakeCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, MainWindowService, ProgramControl {
+    bool SendPacket(const common::ModulePacket& packet) override
+    {
+        sent.push_back(packet);
+        return true;
+    }
+    bool IsModuleConnected(int) const override { return true; }
+    void Record(int type, const QString& text) override { journal.push_back({type, text}); }
+    void Trace(const QString&) override {}
+    DbConnection& Main() override { return main; }
+    DbConnection& Tlg() override { return tlg; }
+    DbQuery& PaymentTypes() override { return payTypes; }
+    const WorkstationSettings& Settings() const override { return settings; }
+    const QString& SettingsPath() const override { return path; }
+    void SetUseCash(bool useCash) override { settings.useCash = useCash; }
+    void SetStatusText(int, const QString&) override {}
+    void BlockUserInput() override {}
+    void UnblockUserInput() override {}
+    void EnableCashMenus() override {}
+    void SaveJournals() override {}
+    bool FirstActivationPending() const override { return false; }
+    void SetUpdateTimerEnabled(bool) override {}
+    void ShowStatus(const QString&) override {}
+    void ShutdownModules() override {}
+    void TerminateForUpdate() override {}
+
+    int errors() const
+    {
+        return int(std::count_if(journal.begin(), journal.end(), [](const auto& r) { return r.first == kRecordError; }));
+    }
+
+    std::vector<common::ModulePacket> sent;
+    std::vector<std::pair<int, QString>> journal;
+    DbConnection main;
+    DbConnection tlg;
+    DbQuery payTypes{&main};
+    WorkstationSettings settings;
+    QString path;
+};
+
+// Shift 77 of 03.03.2030 at workplace 1/1, in payment-time order: two unprinted
+// payments of session 5 (the first taken by the register), a printed one waiting to
+// be sent, a sent one, a refund larger than the takings, a pay code no pay type has.
+const char kFixture[] = "insert into payments (id, wp_depart, wp_number, oper_name, oper_dt, smena_number, pay_code, "
+                        "pay_source, pay_source_number, cash_get, pay_dt, pay_cost, pay_refund, client_session_id, "
+                        "ext1_id, client_name) values "
+                        "(970001, 1, 1, 'Тест', '2030-03-03 10:00:00', 77, 20, 1, -1, 1, '2030-03-03 10:01:00', 500, 0, 5, "
+                        "NULL, 'Тест списка'),"
+                        "(970002, 1, 1, 'Тест', '2030-03-03 10:00:00', 77, 20, 1, -1, 0, '2030-03-03 10:02:00', 705, 0, 5, "
+                        "NULL, 'Тест списка'),"
+                        "(970003, 1, 1, 'Тест', '2030-03-03 10:00:00', 77, 20, 1, 12, 2, '2030-03-03 10:03:00', 300, 0, 0, "
+                        "NULL, 'Тест списка'),"
+                        "(970004, 1, 1, 'Тест', '2030-03-03 10:00:00', 77, 20, 1, 13, 2, '2030-03-03 10:04:00', 400, 0, 0, "
+                        "5, 'Тест списка'),"
+                        "(970005, 1, 1, 'Тест', '2030-03-03 10:00:00', 77, 20, 1, 14, 2, '2030-03-03 10:05:00', -2000, 1, "
+                        "0, NULL, 'Тест списка'),"
+                        "(970006, 1, 1, 'Тест', '2030-03-03 10:00:00', 77, 999, 1, 15, 2, '2030-03-03 10:06:00', 100, 0, "
+                        "0, NULL, 'Тест списка')";
+
+class TFormPaysTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_db = testsupport::PrivateDb::fromEnvironment();
+        if (s_db)
+            s_loaded = testsupport::loadDemoSchema(*s_db);
+    }
+
+    void SetUp() override
+    {
+        if (!s_db)
+            GTEST_SKIP() << "no private database server";
+        ASSERT_TRUE(s_loaded);
+        test::pointAtPrivateDb(m_fake.main, *s_db, QStringLiteral("winzelk"));
+        m_fake.main.connect();
+        m_fake.settings.useCash = true;
+        m_fake.settings.workPlaceDepart = 1;
+        m_fake.settings.workPlaceNumber = 1;
+        m_fake.settings.databaseName = QStringLiteral("winzelk");
+        m_fake.settings.tlgDatabaseName = QStringLiteral("winzelk_no_such_tlg");
+        m_fake.payTypes.setSql(QStringLiteral("select t1.*, t1.refund&2 as partial_refund, t1.refund&1 as full_refund "
+                                              "from paytypes as t1 where t1.receive != 0 order by t1.significance desc, "
+                                              "t1.code"));
+        m_fake.main.execute(QStringLiteral("delete from payments where client_name = 'Тест списка'"));
+        m_fake.main.execute(QString::fromUtf8(kFixture));
+        m_cash = std::make_shared<CashSubsystem>(m_core, CashHooks{});
+        m_list = std::make_shared<PaymentsListService>(false);
+        m_receipts = std::make_shared<ReceiptSubsystem>(m_core, nullptr, nullptr, m_list.get());
+        m_actions = std::make_unique<PaymentMenuActions>(m_core, m_receipts, m_cash, false, m_list);
+    }
+
+    void TearDown() override
+    {
+        if (m_list && m_list->Form())
+            m_list->Form()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (m_fake.main.connected())
+            m_fake.main.execute(QStringLiteral("delete from payments where client_name = 'Тест списка'"));
+    }
+
+    TFormPays* openShift77()
+    {
+        TFormPays* form = m_list->ShowList(nullptr);
+        if (form)
+            form->Core().SelectShift(
+                ShiftSelection{77, QStringLiteral("20300303"), QStringLiteral("03.03.2030"), QStringLiteral("Тестова")});
+        return form;
+    }
+
+    QString cell(TFormPays* form, int row, int column)
+    {
+        QAbstractItemModel* model = form->Grid()->model();
+        return model->data(model->index(row, column)).toString();
+    }
+
+    QString field(int id, const QString& name)
+    {
+        const DbResult result = m_fake.main.execute(QStringLiteral("select ") + name
+                                                    + QStringLiteral(" from payments where id = ") + QString::number(id));
+        return result.rows.empty() ? QStringLiteral("<no row>") : result.rows.front().front().value_or("NULL");
+    }
+
+    bool uiSaid(const QString& text) const
+    {
+        return std::any_of(m_ui->lines.begin(), m_ui->lines.end(), [&](const QString& l) { return l.contains(text); });
+    }
+
+    static inline std::optional<testsupport::PrivateDb> s_db;
+    static inline bool s_loaded = false;
+    testsupport::ScopedScriptedUi m_ui;
+    FakeCore m_fake;
+    AdminMode m_admin;
+    ProcessModuleLauncher m_launcher;
+    CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake};
+    std::shared_ptr<CashSubsystem> m_cash;
+    std::shared_ptr<PaymentsListService> m_list;
+    std::shared_ptr<ReceiptSubsystem> m_receipts;
+    std::unique_ptr<PaymentMenuActions> m_actions;
+};
+
+TEST_F(TFormPaysTest, ShiftTotalsCaptionAndSendingState)
+{
+    TFormPays* form = openShift77();
+    ASSERT_NE(nullptr, form);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Просмотр платежей за 03.03.2030, оператор Тестова"));
+    ASSERT_EQ(form->Grid()->model()->rowCount(), 6);
+    // Unprinted rows count nowhere; the refund outweighs the takings.
+    EXPECT_EQ(form->PanelText(0), QStringLiteral("Авансы: 0 = 0.00"));
+    EXPECT_EQ(form->PanelText(1), QStringLiteral("Платежи: нал. 3 = 8.00;  безнал. 0 = 0.00"));
+    EXPECT_EQ(form->PanelText(2), QStringLiteral("Возвраты: нал. 1 = 20.00; безнал. 0 = 0.00"));
+    EXPECT_EQ(form->PanelText(3), QStringLiteral("Касса: -12.00"));
+    const DbResult waiting = m_fake.main.execute(
+        QStringLiteral("select count(*) from payments where ext1_id is null and pay_source_number > 0 and pay_code != 0 "
+                       "and wp_depart = 1 and wp_number = 1"));
+    EXPECT_EQ(form->PanelText(4), QStringLiteral("Платежей на отправку: ") + waiting.rows[0][0].value_or(QString()));
+
+    const int status = 18;
+    const int document = 11;
+    EXPECT_EQ(cell(form, 0, status), QString());
+    EXPECT_EQ(cell(form, 0, document), QString());
+    EXPECT_EQ(cell(form, 2, status), QStringLiteral("В очереди"));
+    EXPECT_EQ(cell(form, 2, document), QStringLiteral("Чек № 12"));
+    EXPECT_EQ(cell(form, 3, status), QStringLiteral("Отправлен"));
+    EXPECT_EQ(cell(form, 4, status), QString()); // a refund is not sent
+    EXPECT_EQ(form->CurrentRow(), 5);            // the last row
+
+    // The current shift goes by its number alone, whatever the day.
+    form->Core().SelectShift(ShiftSelection{form->Core().CurrentShiftNumber(), QStringLiteral("20300303"),
+                                            QStringLiteral("03.03.2030"), QStringLiteral("Тестова")});
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Просмотр платежей за текущую смену"));
+    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join(u'\n').toStdString();
+}
+
+TEST_F(TFormPaysTest, HubRefreshAndPrintedReceiptReReadTheList)
+{
+    TFormPays* form = openShift77();
+    ASSERT_NE(nullptr, form);
+    form->Core().PayQuery().first();
+    const QString insert = QStringLiteral(
+        "insert into payments (id, wp_depart, wp_number, oper_dt, smena_number, pay_code, pay_dt, pay_cost, client_name) "
+        "values (%1, 1, 1, '2030-03-03 10:00:00', 77, 20, '2030-03-03 11:0%2:00', 100, 'Тест списка')");
+    m_fake.main.execute(insert.arg(970007).arg(7));
+    m_list->RefreshPayments(); // command 401
+    ASSERT_EQ(form->Grid()->model()->rowCount(), 7);
+    EXPECT_EQ(form->Core().PayQuery().value(QStringLiteral("id")), QStringLiteral("970007"));
+
+    m_fake.main.execute(insert.arg(970008).arg(8));
+    m_receipts->Cash().OnAnswer(301, QString()); // the register printed a receipt
+    ASSERT_EQ(form->Grid()->model()->rowCount(), 8);
+    EXPECT_EQ(form->Core().PayQuery().value(QStringLiteral("id")), QStringLiteral("970008"));
+    EXPECT_TRUE(m_list->IsOpen());
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(m_list->IsOpen());
+}
+
+TEST_F(TFormPaysTest, CompositeCheckOfOneSessionIsOneRequest)
+{
+    TFormPays* form = openShift77();
+    ASSERT_NE(nullptr, form);
+    form->SelectQueryRows({1, 0});
+    form->MCheckPrintClick();
+    ASSERT_EQ(m_fake.sent.size(), 1u);
+    EXPECT_EQ(m_fake.sent[0].command(), 204);
+    EXPECT_EQ(m_fake.sent[0].target(), 2);
+    EXPECT_EQ(m_fake.sent[0].word(20), 2);
+    EXPECT_EQ(m_fake.sent[0].word(24), 970001);
+    EXPECT_EQ(m_fake.sent[0].word(28), 970002);
+    EXPECT_TRUE(uiSaid(QStringLiteral("Итого позиций 2 на сумму 12.05")));
+    EXPECT_EQ(m_fake.errors(), 0);
+
+    // A printed payment, or another session: nothing is sent, the reason is told and journalled.
+    m_ui->lines.clear();
+    form->SelectQueryRows({2, 3});
+    form->MCheckPrintClick();
+    EXPECT_TRUE(uiSaid(QStringLiteral("В списке напечатанный чек")));
+    form->SelectQueryRows({0, 2});
+    form->MCheckPrintClick();
+    EXPECT_TRUE(uiSaid(QStringLiteral("Смешение чеков из разных сеансов")));
+    EXPECT_EQ(m_fake.sent.size(), 1u);
+    ASSERT_EQ(m_fake.errors(), 2);
+    EXPECT_EQ(m_fake.journal.back().second,
+              QStringLiteral("Печать составного чека платежей ID= 970001 name=КсерокопированиеСмешение чеков из разных сеансов"));
+}
+
+TEST_F(TFormPaysTest, PopupFollowsTheCurrentRowAndSelection)
+{
+    TFormPays* form = openShift77();
+    ASSERT_NE(nullptr, form);
+    form->SelectQueryRows({0});
+    form->Core().PayQuery().setRecNo(1);
+    EXPECT_TRUE(form->ActionCheckPrint()->isEnabled());
+    EXPECT_TRUE(form->ActionEnterCheckNumber()->isEnabled());
+    EXPECT_FALSE(form->ActionFullRefund()->isEnabled());
+    form->Core().PayQuery().setRecNo(3); // printed, type 20 refunds fully and partly
+    form->SelectQueryRows({2});
+    EXPECT_TRUE(form->ActionFullRefund()->isEnabled());
+    EXPECT_TRUE(form->ActionPartialRefund()->isEnabled());
+    form->SelectQueryRows({2, 3});
+    EXPECT_FALSE(form->ActionFullRefund()->isEnabled());
+}
+
+TEST_F(TFormPaysTest, CheckNumberByHand)
+{
+    TFormPays* form = openShift77();
+    ASSERT_NE(nullptr, form);
+    EXPECT_TRUE(form->Core().StoreCheckNumber(970001, QStringLiteral("4321")));
+    EXPECT_EQ(field(970001, QStringLiteral("pay_source_number")), QStringLiteral("4321"));
+    EXPECT_EQ(field(970001, QStringLiteral("cash_get")), QStringLiteral("2"));
+    EXPECT_TRUE(m_ui->lines.isEmpty());
+
+    // With the register in use, a payment it has not taken waits for no number.
+    EXPECT_FALSE(form->Core().StoreCheckNumber(970002, QStringLiteral("4322")));
+    EXPECT_TRUE(uiSaid(QStringLiteral("Номер чека не записан: платеж не ожидает номера чека")));
+    EXPECT_EQ(field(970002, QStringLiteral("pay_source_number")), QStringLiteral("-1"));
+
+    m_fake.settings.useCash = false;
+    TEnterCheckNumberForm dialog(form->Core(), 970002, form);
+    EXPECT_EQ(dialog.NumberEdit()->text(), QStringLiteral("999999"));
+    EXPECT_FALSE(dialog.NumberEdit()->isEnabled());
+    dialog.btnOKClick();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(field(970002, QStringLiteral("pay_source_number")), QStringLiteral("999999"));
+}
+
+TEST_F(TFormPaysTest, RefundOfAnUnknownPayCodeStops)
+{
+    TFormPays* form = openShift77();
+    ASSERT_NE(nullptr, form);
+    EXPECT_TRUE(form->Core().PrepareRefund(2));
+    EXPECT_FALSE(form->Core().PrepareRefund(5));
+    EXPECT_TRUE(uiSaid(QStringLiteral("Не удалось определить код платежа при возврате")));
+    EXPECT_EQ(m_fake.errors(), 1);
+}
+
+TEST_F(TFormPaysTest, CountWithoutParametersIsUnknownAndJournalledOnce)
+{
+    const DbResult stored = m_fake.main.execute(QStringLiteral("select sql_text from pay_sql"));
+    m_fake.main.execute(QStringLiteral("update pay_sql set sql_text = 'FROM payments WHERE ext1_id IS NULL'"));
+    TFormPays* form = openShift77();
+    m_fake.main.execute(QStringLiteral("update pay_sql set sql_text = '")
+                        + m_fake.main.escapeString(stored.rows.at(0).at(0).value_or(QString())) + QStringLiteral("'"));
+    ASSERT_NE(nullptr, form);
+    form->Core().UpdateTotals();
+    EXPECT_EQ(form->PanelText(4), QStringLiteral("Платежей на отправку: неизвестно..."));
+    EXPECT_EQ(m_fake.errors(), 1);
+    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join(u'\n').toStdString();
+}
+
+TEST_F(TFormPaysTest, OtherShiftDialogKinds)
+{
+    OtherShiftChoice stored;
+    OtherShiftQuery payments(m_fake.main, m_fake.settings, kOtherShiftOfPayments, stored);
+    EXPECT_EQ(payments.Fill(QDate(2030, 3, 3), true), QStringList{QStringLiteral("77")});
+    EXPECT_EQ(stored.number, 77);
+    EXPECT_EQ(stored.dateKey, QStringLiteral("20300303"));
+    EXPECT_EQ(stored.displayDate, QStringLiteral("03.03.2030"));
+
+    // Without auto-selection every operator is listed, each as shift "0".
+    const QStringList operators = payments.Fill(QDate(2030, 3, 3), false);
+    const DbResult names = m_fake.main.execute(QStringLiteral("select name from operators"));
+    ASSERT_EQ(operators.size(), qsizetype(names.rows.size()));
+    ASSERT_GE(operators.size(), 1);
+    EXPECT_TRUE(std::all_of(operators.begin(), operators.end(), [](const QString& s) { return s == u"0"; }));
+    payments.Select(int(operators.size()) - 1);
+    EXPECT_EQ(stored.number, 0);
+    EXPECT_EQ(stored.operName, names.rows.back().front().value_or(QString()));
+
+    // The telegram kind reads the telegram database; this one has none.
+    OtherShiftChoice telegrams;
+    OtherShiftQuery tlg(m_fake.main, m_fake.settings, kOtherShiftOfTelegrams, telegrams);
+    EXPECT_TRUE(tlg.Fill(QDate(2030, 3, 3), true).isEmpty());
+    EXPECT_TRUE(uiSaid(QStringLiteral("Ошибка выбора смены")));
+    EXPECT_EQ(telegrams.displayDate, QStringLiteral("03.03.2030"));
+    EXPECT_TRUE(telegrams.dateKey.isEmpty());
+}
+
+} // namespace
+} // namespace workstation

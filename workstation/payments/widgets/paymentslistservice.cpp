@@ -1,0 +1,110 @@
+#include "workstation/payments/widgets/paymentslistservice.h"
+
+#include "workstation/payments/paymententryservices.h"
+#include "workstation/payments/widgets/tformpayin.h"
+#include "workstation/payments/widgets/tformpays.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace workstation {
+
+namespace {
+
+QMdiArea* mdiAreaOf(QWidget* mainWindow)
+{
+    if (mainWindow)
+        return mainWindow->findChild<QMdiArea*>();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* area = top->findChild<QMdiArea*>())
+            return area;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+PaymentsListService::PaymentsListService(bool dialogs)
+    : m_dialogs(dialogs)
+{
+}
+
+TFormPays* PaymentsListService::Form() const
+{
+    return m_form;
+}
+
+TFormPays* PaymentsListService::ShowList(QWidget* mainWindow)
+{
+    if (m_form) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(m_form->parentWidget()))
+            sub->mdiArea()->setActiveSubWindow(sub);
+        m_form->show();
+        m_form->FormActivate();
+        return m_form;
+    }
+    if (!m_services)
+        return nullptr;
+    QMdiArea* area = mdiAreaOf(mainWindow);
+    m_form = new TFormPays(m_services(), m_selection, m_dialogs, nullptr);
+    if (area) {
+        QMdiSubWindow* sub = area->addSubWindow(m_form);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        const bool maximized = m_form->isMaximized();
+        QObject::connect(area, &QMdiArea::subWindowActivated, m_form, [form = m_form.data(), sub](QMdiSubWindow* active) {
+            if (active == sub)
+                form->FormActivate();
+        });
+        if (maximized)
+            sub->showMaximized();
+        else
+            sub->show();
+    } else {
+        m_form->show();
+    }
+    m_form->FormActivate();
+    return m_form;
+}
+
+void PaymentsListService::SyncStateChanged()
+{
+    // A repaint only; a payment being entered keeps the list as it is.
+    if (m_form && !FormPay_In())
+        m_form->update();
+}
+
+void PaymentsListService::RefreshPayments()
+{
+    if (m_form)
+        m_form->Core().RefreshToLast();
+}
+
+bool PaymentsListService::IsOpen() const
+{
+    return !m_form.isNull();
+}
+
+std::optional<RefundedPayment> PaymentsListService::CurrentPayment() const
+{
+    return m_form ? m_form->Core().CurrentPayment() : std::nullopt;
+}
+
+bool PaymentsListService::ShowsCurrentShift() const
+{
+    return m_form ? m_form->Core().ShowsCurrentShift() : true;
+}
+
+void PaymentsListService::RefreshToLast()
+{
+    if (m_form)
+        m_form->Core().RefreshToLast();
+}
+
+void PaymentsListService::RefreshAndLocate(int paymentId)
+{
+    if (m_form)
+        m_form->Core().RefreshAndLocate(paymentId);
+}
+
+} // namespace workstation

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "workstation/core/forms/widgets/tbaseform.h"
+#include "workstation/payments/paymentslistcore.h"
+
+#include <QWidget>
+
+#include <array>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QSortFilterProxyModel;
+class QTableView;
+
+namespace workstation {
+
+class PaysGridModel;
+
+// The payments of one shift: an MDI child with the shift totals in its status bar,
+// the pay types' menu and the pop-up actions on the selected payments.
+class TFormPays : public QWidget, public TBaseForm {
+    Q_OBJECT
+public:
+    // Without dialogs (UI_LOG) the payment window and the dialogs count as cancelled.
+    TFormPays(const PaymentEntryServices& services, ShiftSelection& selection, bool dialogs, QWidget* owner = nullptr);
+    ~TFormPays() override;
+
+    PaymentsListCore& Core() { return m_core; }
+    QTableView* Grid() const { return m_grid; }
+    QMenu* ServiceMenu() const { return m_service; }
+    QMenu* PopupMenu() const { return m_popup; }
+    QString PanelText(int panel) const;
+
+    // The query row of a grid row and back (the grid may be sorted).
+    int QueryRow(int gridRow) const;
+    int GridRow(int queryRow) const;
+    // The selected query rows in list order.
+    std::vector<int> SelectedRows() const;
+    int CurrentRow() const;
+    void SelectQueryRows(const std::vector<int>& rows);
+
+    void FormActivate();
+    void ds1DataChange();
+    void MCheckPrintClick();
+    void MPartialRefundClick();
+    void MFullRefundClick();
+    void MEnterCheckNumberClick();
+    void NCurrentSmenaClick();
+    void NOtherSmenaClick();
+    void ServiceItemClick(int code);
+
+    QAction* ActionCheckPrint() const { return m_checkPrint; }
+    QAction* ActionPartialRefund() const { return m_partialRefund; }
+    QAction* ActionFullRefund() const { return m_fullRefund; }
+    QAction* ActionEnterCheckNumber() const { return m_enterCheckNumber; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    void BuildServiceMenu();
+    void showTotals();
+    void followQueryRow();
+    void OpenPaymentEntry(int mode);
+    void ColumnsClick();
+    void CalculationClick();
+
+    PaymentEntryServices m_services;
+    bool m_dialogs;
+    PaymentsListCore m_core;
+    PaysGridModel* m_model;
+    QSortFilterProxyModel* m_sorted;
+    QMenuBar* m_menuBar;
+    QMenu* m_service;
+    QMenu* m_popup;
+    QTableView* m_grid;
+    std::array<QLabel*, PaymentsListCore::kPanelCount> m_panels{};
+    QAction* m_checkPrint = nullptr;
+    QAction* m_partialRefund = nullptr;
+    QAction* m_fullRefund = nullptr;
+    QAction* m_enterCheckNumber = nullptr;
+};
+
+} // namespace workstation
