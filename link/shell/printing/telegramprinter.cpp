@@ -5,6 +5,7 @@
 #include "link/channel/tcpipclient.h"
 #include "link/shell/printing/printjob.h"
 #include "platform/clock.h"
+#include "platform/printing/rawprinter.h"
 #include "platform/uiservice.h"
 
 #include <QFile>
@@ -17,8 +18,6 @@
 
 namespace vorlink {
 namespace {
-
-constexpr char kSpoolerJobName[] = "tlgText";
 
 // Closes the port device on every path.
 class PortDevice {
@@ -73,11 +72,9 @@ QString errorCode(int error)
 
 } // namespace
 
-TelegramPrinter::TelegramPrinter(TProtocol& journal, std::unique_ptr<PageDrawer> drawer,
-                                 std::unique_ptr<platform::RawPrinterSink> sink)
+TelegramPrinter::TelegramPrinter(TProtocol& journal, std::unique_ptr<PageDrawer> drawer)
     : m_journal(journal)
     , m_drawer(std::move(drawer))
-    , m_sink(std::move(sink))
 {
 }
 
@@ -124,8 +121,11 @@ bool TelegramPrinter::printNetwork(const QByteArray& job)
 
 bool TelegramPrinter::printSpooler(const QByteArray& job)
 {
+    // The setting names a spooler queue; "file:PATH" writes the job to a file instead.
+    const QString& name = m_config->windowsPrinterName;
+    const platform::RawPrinterSink sink(name.startsWith(QLatin1String("file:")) ? name : QStringLiteral("cups:") + name);
     QString error;
-    if (m_sink->Submit(m_config->windowsPrinterName, QString::fromLatin1(kSpoolerJobName), job, error))
+    if (sink.Write(job, &error))
         return true;
     m_journal.AddText(QStringLiteral("ОШИБКА ПЕЧАТИ (ПРИНТЕР ") + m_config->windowsPrinterName + QStringLiteral(") ") + error,
                       kJournalError);

@@ -4,7 +4,6 @@
 #include "link/shell/printing/pagedrawer.h"
 #include "link/shell/settings/settingsfile.h"
 #include "link/shell/settings/tlgconfig.h"
-#include "platform/rawprintersink.h"
 
 #include <memory>
 
@@ -22,8 +21,7 @@ inline constexpr char kPortWriteEntry[] = "Ошибка записи в порт
 // page. Reads the running settings it is attached to; prints nothing before.
 class TelegramPrinter : public PrinterPort {
 public:
-    TelegramPrinter(TProtocol& journal, std::unique_ptr<PageDrawer> drawer,
-                    std::unique_ptr<platform::RawPrinterSink> sink = std::make_unique<platform::RawPrinterSink>());
+    TelegramPrinter(TProtocol& journal, std::unique_ptr<PageDrawer> drawer);
 
     // The settings live in the engine, which exists only after the services.
     void Attach(_tlg_config& config, const SettingsControls& controls);
@@ -41,7 +39,6 @@ private:
 
     TProtocol& m_journal;
     std::unique_ptr<PageDrawer> m_drawer;
-    std::unique_ptr<platform::RawPrinterSink> m_sink;
     _tlg_config* m_config = nullptr;
     const SettingsControls* m_controls = nullptr;
 };
