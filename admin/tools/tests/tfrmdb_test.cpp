@@ -1,5 +1,6 @@
 #include "admin/shell/widgets/tests/mainwindowfixture.h"
 #include "admin/tools/widgets/tfrmdb.h"
+#include "admin/tools/widgets/tfrmimport.h"
 #include "admin/tools/widgets/tfrmtablemaintenance.h"
 #include "admin/tools/widgets/tfrmtbldesign.h"
 #include "admin/tools/widgets/tfrmtblview.h"
@@ -343,3 +344,24 @@ TEST_F(TfrmDBTest, MaintenanceNamesTheSelectedMyISAMTables)
 }
 
 } // namespace
+
+TEST_F(TfrmDBTest, ImportDialogGetsTheDatabaseConnectionAndTheListFollows)
+{
+    if (!m_ready)
+        return;
+    TfrmDB* window = openDatabaseWindow();
+    ASSERT_NE(window, nullptr);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<TfrmImport*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        shown = true;
+        // What a plug-in would do through the connection it was handed.
+        exec("create table imported (a int)");
+        dialog->reject();
+    });
+    window->ImportTable();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(captions(window->lvTables()).contains(QStringLiteral("imported")));
+}

@@ -5,6 +5,7 @@
 #include "admin/shell/vxdialogs.h"
 #include "admin/shell/widgets/tfrmmain.h"
 #include "admin/tools/widgets/tfrmdb.h"
+#include "admin/tools/widgets/tfrmimport.h"
 #include "admin/tools/widgets/tfrmtablemaintenance.h"
 #include "admin/tools/widgets/tfrmtbldesign.h"
 #include "admin/tools/widgets/tfrmtblview.h"
@@ -441,7 +442,15 @@ void TfrmDB::actClearTableExecute()
 
 void TfrmDB::ImportTable()
 {
-    platform::ui().messageBox(kCaption, kNotInstalled, platform::MsgIcon::Information);
+    if (!m_database)
+        return;
+    {
+        TfrmImport dialog(this);
+        dialog.SetServer(&m_database->Server());
+        dialog.exec();
+    }
+    // Tables a plug-in created show at once.
+    actTableRefreshExecute();
 }
 
 // --- Saved queries -------------------------------------------------------------------
