@@ -2,7 +2,8 @@
 
 namespace workstation {
 
-// The payments list as the hub reaches it. The null object has no list window.
+// The payments list as the hub and the script waits reach it. The null object has
+// no list window.
 class PaymentListPort {
 public:
     virtual ~PaymentListPort() = default;
@@ -11,6 +12,11 @@ public:
     virtual void SyncStateChanged() {}
     // Command 401: re-read the list when it is open.
     virtual void RefreshPayments() {}
+    // A script's progress wait closed: the list window is created when it does not
+    // exist yet, and its result timer started (it decides whether the subscriber
+    // card is offered).
+    virtual void OpenList() {}
+    virtual void StartResultTimer() {}
 };
 
 } // namespace workstation
