@@ -1,4 +1,5 @@
 #include "workstation/core/db/dbconnection.h"
+#include "workstation/core/db/statementmonitor.h"
 #include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/ports/telegramport.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace workstation {
@@ -147,10 +149,17 @@ protected:
 
 TEST_F(PayTransactionTest, PaymentRowCarriesTheSumsAndWaitsForItsReceipt)
 {
+    // The insert switches the main window's statement monitor on.
+    DbStatementMonitor monitor;
+    setStatementMonitor(&monitor);
     PaymentEntry entry = payment();
     entry.clientName = QStringLiteral("О'Брайен \\ компания");
     const int id = insert(entry, 15000, 2700);
+    setStatementMonitor(nullptr);
     ASSERT_GT(id, 0);
+    EXPECT_TRUE(monitor.active());
+    EXPECT_NE(std::find(monitor.entries().begin(), monitor.entries().end(), QStringLiteral("select last_insert_id() as last_id")),
+              monitor.entries().end());
     EXPECT_EQ(QStringLiteral("15000"), field(id, "pay_cost"));
     EXPECT_EQ(QStringLiteral("2700"), field(id, "pay_nnds"));
     EXPECT_EQ(QStringLiteral("-1"), field(id, "pay_source_number"));
