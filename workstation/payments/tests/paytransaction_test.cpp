@@ -3,6 +3,7 @@
 #include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/ports/telegramport.h"
+#include "workstation/core/services/mainwindowservice.h"
 #include "workstation/core/services/modulesender.h"
 #include "workstation/core/services/startupsettings.h"
 #include "workstation/core/services/workjournal.h"
@@ -246,7 +247,13 @@ protected:
     TelegramPort m_telegrams;
     PaymentsListHook m_list;
     CashProgressWindow m_progress;
-    TCash m_cash{{m_sender, m_journal, m_settings, nullptr, m_telegrams, m_list, m_progress}};
+    struct : MainWindowService {
+        void SetStatusText(int, const QString&) override {}
+        void BlockUserInput() override {}
+        void UnblockUserInput() override {}
+        void EnableCashMenus() override {}
+    } m_window;
+    TCash m_cash{{m_sender, m_journal, m_settings, nullptr, m_telegrams, m_list, m_progress, m_window}};
     PaymentGlobals m_globals;
 };
 

@@ -13,6 +13,7 @@
 
 #include "testsupport/demoschema.h"
 
+#include <QEventLoop>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ struct NoJournal : WorkJournal {
     void Trace(const QString&) override {}
 };
 
-struct Settings : StartupSettings {
+struct FakeSettings : StartupSettings {
     WorkstationSettings values;
     QString path;
     const WorkstationSettings& Settings() const override { return values; }
@@ -98,7 +99,7 @@ protected:
     DbConnection m_connection;
     AnsweringModule m_module;
     NoJournal m_journal;
-    Settings m_settings;
+    FakeSettings m_settings;
     Ui m_ui;
     ModuleScripts m_scripts{ModuleScripts::Services{m_module, m_journal, m_settings, m_ui, nullptr, nullptr, 0}};
 };
