@@ -1,6 +1,7 @@
 #pragma once
 
 #include "workstation/core/modulescripts/modulecontrol.h"
+#include "workstation/core/modulescripts/widgets/tctrlmodulesfrm.h"
 #include "workstation/core/ports/menuactionsport.h"
 
 #include <QPointer>
@@ -8,7 +9,6 @@
 namespace workstation {
 
 class NamedConnections;
-class TCtrlModulesFrm;
 
 // The menu item "Модули": the module control window, built at its first use and
 // kept; shown modally each time (`dialogs` false: built but not waited for).
