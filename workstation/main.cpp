@@ -10,6 +10,9 @@
 #include "workstation/core/forms/widgets/taboutbox.h"
 #include "workstation/core/forms/widgets/tmsgform.h"
 #include "workstation/core/mainform/widgets/tmainform.h"
+#include "workstation/core/modulescripts/modulescripts.h"
+#include "workstation/core/modulescripts/widgets/modulemenuactions.h"
+#include "workstation/core/modulescripts/widgets/taccessprogressform.h"
 #include "workstation/core/ports/compositemenuactions.h"
 #include "workstation/core/settings/onlyoneprogram.h"
 #include "workstation/core/settings/widgets/adminpasswordforms.h"
@@ -86,6 +89,16 @@ private:
     std::weak_ptr<WorkplacePort> m_record;
 };
 
+// The script runner and the windows it shows, kept alive together.
+struct ModuleScriptsWithWindows {
+    ModuleScriptsWithWindows(const CoreServices& core, std::shared_ptr<PaymentListPort> paymentList)
+        : scripts(ModuleScripts::Services{core.modules, core.journal, core.settings, windows, std::move(paymentList), nullptr})
+    {
+    }
+    AccessProgressWidgets windows{kApplicationTitle};
+    ModuleScripts scripts;
+};
+
 // Every subsystem built so far, each given the core's services it needs. What is
 // left out here gets its port's null object.
 WorkstationPorts buildSubsystems(const CoreServices& core)
@@ -118,11 +131,15 @@ WorkstationPorts buildSubsystems(const CoreServices& core)
         std::make_shared<CashMenuActions>(cash, core.connections.Main(), dialogs),
         std::make_shared<MaintenanceMenuActions>(core, QCoreApplication::applicationDirPath(), dialogs),
         payments,
+        std::make_shared<ModuleMenuActions>(core.modules, core.window, core.connections, dialogs),
     };
     // The telegram windows pay through the payment window, so they come last.
     telegrams->BindWindows(std::make_shared<TlgWindows>(
         *telegrams, [payments] { return payments->Services(); }, dialogs));
     ports.menu = std::make_shared<CompositeMenuActions>(std::move(menuParts));
+    // Built after the payments list: a script's wait opens the list when it closes.
+    auto moduleScripts = std::make_shared<ModuleScriptsWithWindows>(core, ports.paymentList);
+    ports.moduleCommands = std::shared_ptr<ModuleCommandPort>(moduleScripts, &moduleScripts->scripts);
     return ports;
 }
 

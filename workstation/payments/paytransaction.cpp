@@ -4,6 +4,7 @@
 #include "workstation/cash/framework/cashlogger.h"
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dberror.h"
+#include "workstation/core/db/statementmonitor.h"
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/services/workjournal.h"
 
@@ -83,6 +84,9 @@ int PaymentTransaction::InsertPay(const PaymentEntry& entry, int code, std::int6
     const QString statement
         = BuildPaymentInsert(entry, code, cost, nds, [this](const QString& text) { return m_connection.escapeString(text); });
 
+    // The payment's statements are traced into the journal from here on.
+    if (DbStatementMonitor* monitor = statementMonitor())
+        monitor->setActive(true);
     if (transactions()) {
         try {
             exec(QStringLiteral("START TRANSACTION"));

@@ -70,7 +70,8 @@ ReceiptSubsystem::ReceiptSubsystem(const CoreServices& core, std::shared_ptr<Tel
     , m_telegrams(orNull(std::move(telegrams)))
     , m_progress(orNull(std::move(progress)))
     , m_paymentsList(paymentsList ? paymentsList : &m_noList)
-    , m_cash(TCash::Services{core.modules, core.journal, core.settings, &m_logger, *m_telegrams, *m_paymentsList, *m_progress})
+    , m_cash(TCash::Services{core.modules, core.journal, core.settings, &m_logger, *m_telegrams, *m_paymentsList, *m_progress,
+                             core.window})
 {
 }
 

@@ -4,6 +4,7 @@
 #include "workstation/cash/framework/cashlogger.h"
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/ports/telegramport.h"
+#include "workstation/core/services/mainwindowservice.h"
 #include "workstation/core/services/modulesender.h"
 #include "workstation/core/services/startupsettings.h"
 #include "workstation/core/services/workjournal.h"
@@ -110,6 +111,7 @@ void TCash::OnAnswer(int code, const QString& text)
             return;
         // For this run only: the settings file keeps cash use on.
         m_services.settings.SetUseCash(false);
+        m_services.window.EnableCashMenus();
         platform::ui().messageBox(QStringLiteral("Модуль приема платежей"),
                                   QStringLiteral("Вы работаете в режиме БЕЗ ПЕЧАТИ ЧЕКА.\n\nДля восстановления работы "
                                                  "подключите необходимую кассу и перезапустите программу"),

@@ -8,6 +8,7 @@
 namespace workstation {
 
 class ILogger;
+class MainWindowService;
 class ModuleSender;
 class PaymentsListHook;
 class StartupSettings;
@@ -45,6 +46,7 @@ public:
         TelegramPort& telegrams;
         PaymentsListHook& payments;
         CashProgressWindow& progress;
+        MainWindowService& window; // greys the cash menus when cash use goes off
     };
 
     explicit TCash(const Services& services);

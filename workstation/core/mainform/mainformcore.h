@@ -82,7 +82,7 @@ public:
     void StatusPanelClicked(const QString& panelText);
     // The module button popup: start, stop, minimise, restore; a module that is not
     // connected is started first.
-    void StartModule(int moduleId, const QString& fileName);
+    void StartModule(int moduleId, const QString& fileName) override;
     void StopModule(int moduleId);
     void MinimizeModule(int moduleId, const QString& fileName);
     void MaximizeModule(int moduleId, const QString& fileName);

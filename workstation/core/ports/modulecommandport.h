@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QString>
+
 namespace workstation {
 
 class DbConnection;
 
 // The module command templates and scripts: loaded once the main connection is
-// up, and the modules' answers to the template commands (551-553, 651-653). The
-// null object loads nothing and drops the answers.
+// up, the modules' answers to the template commands (551-553, 651-653), and the
+// scripts that the payment window and the barcode input run with their variables.
+// The null object loads nothing, drops the answers and runs nothing.
 class ModuleCommandPort {
 public:
     virtual ~ModuleCommandPort() = default;
@@ -16,6 +19,20 @@ public:
         (void)packet;
         (void)length;
     }
+    // Runs a script to its end; it may wait modally for a module's answer.
+    virtual void RunScript(int number) { (void)number; }
+    // The script variables (names in any case; an unset one reads as "").
+    virtual QString Variable(const QString& name) const
+    {
+        (void)name;
+        return {};
+    }
+    virtual void SetVariable(const QString& name, const QString& value)
+    {
+        (void)name;
+        (void)value;
+    }
+    virtual void ClearVariables() {}
 };
 
 } // namespace workstation

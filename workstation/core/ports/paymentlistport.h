@@ -2,7 +2,8 @@
 
 namespace workstation {
 
-// The payments list as the hub reaches it. The null object has no list window.
+// The payments list as the hub and the script waits reach it. The null object has
+// no list window.
 class PaymentListPort {
 public:
     virtual ~PaymentListPort() = default;
@@ -12,10 +13,10 @@ public:
     // Command 401: re-read the list when it is open.
     virtual void RefreshPayments() {}
     // Creates the list window when none is open and shows it (the menu item, the
-    // end of a module script).
+    // end of a module script's progress wait).
     virtual void OpenList() {}
-    // The barcode reader's result timer of the open list; a module script starts it
-    // after OpenList.
+    // The barcode reader's result timer of the open list (it decides whether the
+    // subscriber card is offered); a module script starts it after OpenList.
     virtual void StartResultTimer() {}
 };
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace workstation {
 
 // What other subsystems may change in the main window.
@@ -16,6 +18,16 @@ public:
     virtual void UnblockUserInput() = 0;
     // Enables "Открыть смену", "Показания" and "Произвести гашение" by [MAIN] UseCash.
     virtual void EnableCashMenus() = 0;
+    // The native id of the module panel that modules dock into (0 where the platform
+    // has none), as commands 101 and 102 carry it.
+    virtual std::int32_t ModulePanelHandle() { return 0; }
+    // Starts a module's program unless the module is connected; a bad name or a
+    // failed start is journalled.
+    virtual void StartModule(int moduleId, const QString& fileName)
+    {
+        (void)moduleId;
+        (void)fileName;
+    }
 };
 
 // Holds the main window's user input blocked for its lifetime.

@@ -1,7 +1,9 @@
 #include "workstation/core/db/dbconnection.h"
+#include "workstation/core/db/statementmonitor.h"
 #include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/ports/telegramport.h"
+#include "workstation/core/services/mainwindowservice.h"
 #include "workstation/core/services/modulesender.h"
 #include "workstation/core/services/startupsettings.h"
 #include "workstation/core/services/workjournal.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace workstation {
@@ -147,10 +150,17 @@ protected:
 
 TEST_F(PayTransactionTest, PaymentRowCarriesTheSumsAndWaitsForItsReceipt)
 {
+    // The insert switches the main window's statement monitor on.
+    DbStatementMonitor monitor;
+    setStatementMonitor(&monitor);
     PaymentEntry entry = payment();
     entry.clientName = QStringLiteral("О'Брайен \\ компания");
     const int id = insert(entry, 15000, 2700);
+    setStatementMonitor(nullptr);
     ASSERT_GT(id, 0);
+    EXPECT_TRUE(monitor.active());
+    EXPECT_NE(std::find(monitor.entries().begin(), monitor.entries().end(), QStringLiteral("select last_insert_id() as last_id")),
+              monitor.entries().end());
     EXPECT_EQ(QStringLiteral("15000"), field(id, "pay_cost"));
     EXPECT_EQ(QStringLiteral("2700"), field(id, "pay_nnds"));
     EXPECT_EQ(QStringLiteral("-1"), field(id, "pay_source_number"));
@@ -237,7 +247,13 @@ protected:
     TelegramPort m_telegrams;
     PaymentsListHook m_list;
     CashProgressWindow m_progress;
-    TCash m_cash{{m_sender, m_journal, m_settings, nullptr, m_telegrams, m_list, m_progress}};
+    struct : MainWindowService {
+        void SetStatusText(int, const QString&) override {}
+        void BlockUserInput() override {}
+        void UnblockUserInput() override {}
+        void EnableCashMenus() override {}
+    } m_window;
+    TCash m_cash{{m_sender, m_journal, m_settings, nullptr, m_telegrams, m_list, m_progress, m_window}};
     PaymentGlobals m_globals;
 };
 

@@ -1,5 +1,6 @@
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/ports/telegramport.h"
+#include "workstation/core/services/mainwindowservice.h"
 #include "workstation/core/services/modulesender.h"
 #include "workstation/core/services/startupsettings.h"
 #include "workstation/core/services/workjournal.h"
@@ -40,6 +41,14 @@ struct FakeSettings : StartupSettings {
     const WorkstationSettings& Settings() const override { return settings; }
     const QString& SettingsPath() const override { return path; }
     void SetUseCash(bool useCash) override { settings.useCash = useCash; }
+};
+
+struct FakeWindow : MainWindowService {
+    int cashMenus = 0;
+    void SetStatusText(int, const QString&) override {}
+    void BlockUserInput() override {}
+    void UnblockUserInput() override {}
+    void EnableCashMenus() override { ++cashMenus; }
 };
 
 struct FakeTelegrams : TelegramPort {
@@ -85,7 +94,8 @@ protected:
     FakeTelegrams m_telegrams;
     FakeList m_list;
     FakeProgress m_progress;
-    TCash m_cash{{m_sender, m_journal, m_settings, nullptr, m_telegrams, m_list, m_progress}};
+    FakeWindow m_window;
+    TCash m_cash{{m_sender, m_journal, m_settings, nullptr, m_telegrams, m_list, m_progress, m_window}};
 };
 
 QByteArray hex(const common::ModulePacket& packet)
@@ -159,6 +169,7 @@ TEST_F(TCashTest, OfferAcceptedSwitchesCashUseOffForTheRun)
     m_ui->buttons.push_back(platform::MsgOk);
     m_cash.OnAnswer(303, QStringLiteral("Касса недоступна"));
     EXPECT_FALSE(m_settings.settings.useCash);
+    EXPECT_EQ(1, m_window.cashMenus); // greyed at once
     ASSERT_EQ(2, m_ui->lines.size());
     EXPECT_TRUE(
         m_ui->lines[1].startsWith(QStringLiteral("message\tМодуль приема платежей\tВы работаете в режиме БЕЗ ПЕЧАТИ ЧЕКА.")));

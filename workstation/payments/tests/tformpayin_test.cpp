@@ -188,5 +188,27 @@ TEST_F(TFormPayInTest, AttributeQuotesAreRemovedAsTyped)
     form->close();
 }
 
+TEST_F(TFormPayInTest, LeavingTheEndDateHandsTheAttributeToThePriceList)
+{
+    TFormPay_In* form = open(20);
+    ASSERT_NE(nullptr, form);
+    form->Attribute()->setText(QStringLiteral("3"));
+    const std::int64_t forThree = form->PriceList()->GetCost();
+    form->PriceList()->SetAttributeText(QStringLiteral("1"));
+    ASSERT_NE(forThree, form->PriceList()->GetCost());
+    form->End_DateExit();
+    EXPECT_EQ(forThree, form->PriceList()->GetCost());
+
+    // Without an attribute nothing reaches the price list.
+    form->PriceList()->SetAttributeText(QStringLiteral("1"));
+    const std::int64_t forOne = form->PriceList()->GetCost();
+    form->Attribute()->blockSignals(true);
+    form->Attribute()->clear();
+    form->Attribute()->blockSignals(false);
+    form->End_DateExit();
+    EXPECT_EQ(forOne, form->PriceList()->GetCost());
+    form->close();
+}
+
 } // namespace
 } // namespace workstation

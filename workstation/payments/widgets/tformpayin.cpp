@@ -597,6 +597,22 @@ void TFormPay_In::AttributeExit()
     CheckEnableOK();
 }
 
+void TFormPay_In::End_DateExit()
+{
+    if (m_attribute->text().isEmpty()) {
+        m_attribute->setFocus();
+        return;
+    }
+    if (!m_startDate->date().isValid() || !m_endDate->date().isValid() || m_btnCancel->hasFocus())
+        return;
+    if (m_priceList)
+        m_priceList->SetAttributeText(m_attribute->text());
+    if (m_mode == RefundMode::Payment)
+        m_services.scripts.GetCommandByElement(m_endDate->objectName());
+    UpdateChange();
+    CheckEnableOK();
+}
+
 void TFormPay_In::checkToNext(QLineEdit* edit)
 {
     if (edit->hasFocus() && edit->maxLength() > 0 && edit->maxLength() != kUnlimitedLength
@@ -615,6 +631,8 @@ bool TFormPay_In::eventFilter(QObject* watched, QEvent* event)
             AccountExit();
         else if (watched == m_attribute)
             AttributeExit();
+        else if (watched == m_endDate)
+            End_DateExit();
         else if (watched == m_edNal) {
             UpdateChange();
             CheckEnableOK();

@@ -53,11 +53,15 @@ public:
     void UpdateChange();
     bool RefundLimitOk();
     void SourceSelect();
+    // Leaving the end date: the attribute goes to the price list and the date's
+    // field script runs.
+    void End_DateExit();
 
     // Controls, named as the window's parts are.
     QLineEdit* Phone() const { return m_phone; }
     QLineEdit* Account() const { return m_account; }
     QLineEdit* Attribute() const { return m_attribute; }
+    QDateEdit* End_Date() const { return m_endDate; }
     QComboBox* Client() const { return m_client; }
     QComboBox* Source() const { return m_source; }
     QLineEdit* edNal() const { return m_edNal; }

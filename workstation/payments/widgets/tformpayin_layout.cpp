@@ -179,7 +179,8 @@ void TFormPay_In::buildControls()
         CheckEnableOK();
     });
     for (QWidget* watched : {static_cast<QWidget*>(m_phone), static_cast<QWidget*>(m_account), static_cast<QWidget*>(m_attribute),
-                             static_cast<QWidget*>(m_client), static_cast<QWidget*>(m_edNal), static_cast<QWidget*>(m_source)})
+                             static_cast<QWidget*>(m_client), static_cast<QWidget*>(m_edNal), static_cast<QWidget*>(m_source),
+                             static_cast<QWidget*>(m_endDate)})
         watched->installEventFilter(this);
 
     m_pricePanel = std::make_unique<PricePanelWidget>(

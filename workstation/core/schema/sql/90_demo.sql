@@ -21,8 +21,25 @@ INSERT IGNORE INTO commands (code, name, data) VALUES
   (103, 'Закрыть', ''),
   (401, 'Обновить данные', '');
 
+-- The subscriber module (5): questions by account or phone and their answers. An
+-- answer's fields become script variables by their names.
+INSERT IGNORE INTO commands (code, name, data) VALUES
+  (550, 'Запрос абонента по лицевому счету', 'CHAR[13] %ACCOUNT%'),
+  (551, 'Данные абонента', 'CHAR[13] %ACCOUNT%;\r\nCHAR[11] %PHONE%;\r\nCHAR[255] %NAME%;\r\nCHAR[60] %CLIENT_TYPE%'),
+  (552, 'Абонент не найден', 'CHAR[13] %ACCOUNT%'),
+  (553, 'Карточка абонента', ''),
+  (560, 'Запрос карточки абонента', 'CHAR[13] %ACCOUNT%'),
+  (650, 'Запрос абонента по телефону', 'CHAR[11] %PHONE%'),
+  (651, 'Данные абонента по телефону', 'CHAR[13] %ACCOUNT%;\r\nCHAR[11] %PHONE%;\r\nCHAR[255] %NAME%;\r\nCHAR[60] %CLIENT_TYPE%'),
+  (652, 'Телефон не найден', 'CHAR[11] %PHONE%'),
+  (653, 'Карточка абонента не найдена', 'CHAR[13] %ACCOUNT%');
+
 INSERT IGNORE INTO scripts (number, script, comment) VALUES
-  (1, 'SET(MESSAGE, Проверьте номер телефона клиента)', 'Напоминание о телефоне');
+  (1, 'SET(MESSAGE, Проверьте номер телефона клиента)', 'Напоминание о телефоне'),
+  (2, 'SET(ERROR,);\r\nSENDCOMMAND(5,550);\r\nPROGRESS("Запрос абонента, ждите",3,551,552,Абонент не найден);\r\nSET(MESSAGE,Абонент: %NAME%)',
+      'Запрос абонента по лицевому счету'),
+  (6, 'SET(ERROR,);\r\nSENDCOMMAND(5,560);\r\nPROGRESS(Карточка абонента,3,553,653,Карточка абонента не найдена)',
+      'Карточка абонента по штрихкоду');
 
 INSERT IGNORE INTO operators (id, name, oper_code, cash_section) VALUES
   (1, 'Иванова А.П.', 101, 1),

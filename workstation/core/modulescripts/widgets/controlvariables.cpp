@@ -1,0 +1,53 @@
+#include "workstation/core/modulescripts/widgets/controlvariables.h"
+
+#include "workstation/core/ports/modulecommandport.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+
+namespace workstation {
+
+namespace {
+
+template<typename Control>
+Control* exactly(QWidget* control)
+{
+    return control && control->metaObject() == &Control::staticMetaObject ? static_cast<Control*>(control) : nullptr;
+}
+
+} // namespace
+
+void ControlToVariable(const QWidget* control, ModuleCommandPort& scripts)
+{
+    auto* widget = const_cast<QWidget*>(control);
+    QString text;
+    if (auto* edit = exactly<QLineEdit>(widget))
+        text = edit->text();
+    else if (auto* date = exactly<QDateEdit>(widget))
+        text = date->text();
+    else if (auto* combo = exactly<QComboBox>(widget))
+        text = combo->currentText();
+    else
+        return;
+    scripts.SetVariable(control->objectName().toUpper(), text);
+}
+
+void VariableToControl(QWidget* control, const ModuleCommandPort& scripts)
+{
+    if (!control)
+        return;
+    const QString text = scripts.Variable(control->objectName().toUpper());
+    if (auto* edit = exactly<QLineEdit>(control)) {
+        edit->setText(text);
+    } else if (auto* date = exactly<QDateEdit>(control)) {
+        date->setDate(QDate::fromString(text, date->displayFormat()));
+    } else if (auto* combo = exactly<QComboBox>(control)) {
+        if (combo->isEditable())
+            combo->setEditText(text);
+        else
+            combo->setCurrentIndex(combo->findText(text));
+    }
+}
+
+} // namespace workstation
