@@ -78,7 +78,10 @@ TForm_Options::TForm_Options(SoundPlayer& sound, std::function<QStringList()> di
     m_pages->addTab(otherPage(), QStringLiteral("Разное"));
     m_pages->addTab(shiftPage(), QStringLiteral("Смена"));
     m_pages->addTab(soundsPage(), QStringLiteral("Звуки"));
+    // Every page's name stays readable: the dialog grows to its tabs.
+    m_pages->setUsesScrollButtons(false);
     layout->addWidget(m_pages);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     auto* buttons = new QDialogButtonBox;
     m_save = named(buttons->addButton(QStringLiteral("Сохранить"), QDialogButtonBox::AcceptRole), "Button_Save");
     m_save->setDefault(true);

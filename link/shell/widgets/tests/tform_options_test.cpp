@@ -7,6 +7,7 @@
 #include "link/shell/widgets/tform_vumo.h"
 #include "testsupport/codepage.h"
 #include "testsupport/files.h"
+#include "testsupport/widgetclipcheck.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -187,6 +189,26 @@ TEST_F(MenuOptionsTest, AccessPrompt)
         EXPECT_EQ(run(form, c.codes), c.seen);
         EXPECT_EQ(opened(journal), c.seen.contains(QStringLiteral("options")));
     }
+}
+
+} // namespace
+
+namespace {
+
+// Every page reads whole: no caption cut.
+TEST(TFormOptions, PagesReadRight)
+{
+    FakeDevices devices;
+    devices.builtIn(0, "4");
+    SoundPlayer sound;
+    TForm_Options form(sound, {}, devices.roots());
+    OptionsDraft draft;
+    draft.config.vpnUse = true;
+    form.Load(draft, {});
+    form.show();
+    const QStringList cut = testsupport::checkWindow(form, QStringLiteral("vorlink-options"));
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+    form.close();
 }
 
 } // namespace
