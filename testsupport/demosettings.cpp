@@ -72,11 +72,15 @@ QByteArray vorlinkIni(const DemoSettings& s)
 {
     // Automatic mode, so the queued telegrams go out by themselves; the same two
     // exchange folders as the workstation's outputDir and inputDir; received
-    // telegrams can be ticked; printouts are drawn into print.pdf of the demo folder.
-    return iniText({"[WINZELK]", "Host=127.0.0.1", "Port=" + QString::number(s.hubPort), "[SERVER]", "host=127.0.0.1",
-                    "port=" + QString::number(s.centrePort), "[STATUS]", "Automatic=1", "[PATH]", "timeout=10", "out=output\\",
-                    "inp=input\\", "DayFormat=mmdd", "SaveTlg_ANSI=1", "MarkFilesInList=1", "[PRINT]", "MatrixRAW=0",
-                    "WindowsPrinterAsDOS=0", "PdfFile=print.pdf"},
+    // telegrams can be ticked; printouts are drawn into print.pdf of the demo folder;
+    // saving the options leaves the desktop session's autostart alone.
+    return iniText({"[WINZELK]",         "Host=127.0.0.1", "Port=" + QString::number(s.hubPort),
+                    "[SERVER]",          "host=127.0.0.1", "port=" + QString::number(s.centrePort),
+                    "[STATUS]",          "Automatic=1",    "[PATH]",
+                    "timeout=10",        "out=output\\",   "inp=input\\",
+                    "DayFormat=mmdd",    "SaveTlg_ANSI=1", "MarkFilesInList=1",
+                    "[PRINT]",           "MatrixRAW=0",    "WindowsPrinterAsDOS=0",
+                    "PdfFile=print.pdf", "[OTHER]",        "AutoRun=0"},
                    {});
 }
 

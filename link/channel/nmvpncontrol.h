@@ -87,7 +87,7 @@ public:
     // The state of the held connection; -1 without one or when it cannot be read.
     int GetState();
     // The entries that can be dialled, in the bus's order.
-    bool ListEntries(QStringList& entries);
+    bool ListEntries(QStringList& entries) override;
 
 private:
     void fail(const NmError& error, long code);

@@ -153,6 +153,17 @@ bool CTlgClient::VpnOnline() const
     return m_config.vpnOnline;
 }
 
+QStringList CTlgClient::DialUpEntries() const
+{
+    QStringList entries;
+    // A control of its own, so the channel thread's connection is left alone.
+    if (m_vpnFactory) {
+        if (const std::unique_ptr<VpnControl> vpn = m_vpnFactory())
+            vpn->ListEntries(entries);
+    }
+    return entries;
+}
+
 void CTlgClient::Resume()
 {
     startThread();

@@ -63,6 +63,7 @@ public:
     void SetSerial(const QString& port, int baud, int adapterVariant) override;
     void SetVpnOnline(bool online) override;
     bool VpnOnline() const override;
+    QStringList DialUpEntries() const override;
     void Resume() override;
     void Terminate() override;
     bool IsConnected() const override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -22,6 +23,12 @@ public:
     virtual void HangUp() = 0;
     // The text of the last failure.
     virtual QString GetErrorText() const = 0;
+    // The entries that can be dialled; false when they cannot be listed.
+    virtual bool ListEntries(QStringList& entries)
+    {
+        entries.clear();
+        return false;
+    }
 };
 
 // Where no dial-up back end exists: every dial fails with the code -1.

@@ -4,11 +4,13 @@
 #include "link/channel/widgets/prtwindow.h"
 #include "link/shell/engine/counters.h"
 #include "link/shell/engine/officetime.h"
+#include "link/shell/settings/settingslock.h"
 #include "link/shell/widgets/counterforms.h"
 #include "link/shell/widgets/searchpage.h"
 #include "link/shell/widgets/smallforms.h"
 #include "link/shell/widgets/telegramlistpage.h"
 #include "link/shell/widgets/tform_confirmsendtlg.h"
+#include "link/shell/widgets/tform_options.h"
 #include "platform/programlocale.h"
 #include "platform/uiservice.h"
 
@@ -127,6 +129,9 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
     m_receivedPage = new TelegramListPage(TelegramListPage::Kind::Received, *m_engine, *m_confirm);
     m_pages->insertTab(kSentPageIndex, m_sentPage, QStringLiteral("Исходящие"));
     m_pages->insertTab(kSentPageIndex + 1, m_receivedPage, QStringLiteral("Входящие"));
+    ChannelThread& channel = *m_engine->services().channel;
+    m_options = new TForm_Options(
+        *m_engine->services().sound, [&channel] { return channel.DialUpEntries(); }, {}, this);
     m_searchPage = new SearchPage(*m_engine, [this] { m_pages->setCurrentWidget(m_editorPage); });
     m_pages->insertTab(kSentPageIndex + 2, m_searchPage, QStringLiteral("Поиск"));
     m_prtWindow = new TPrtWindow(journal, m_journalPage);
@@ -169,8 +174,7 @@ void TForm_Vumo::buildMenus()
 {
     QMenuBar* bar = menuBar();
     connect(bar->addAction(QStringLiteral("Счетчики")), &QAction::triggered, this, &TForm_Vumo::Counters1Click);
-    // The options dialog hooks in here when it exists.
-    bar->addAction(QStringLiteral("Настройки"));
+    connect(bar->addAction(QStringLiteral("Настройки")), &QAction::triggered, this, &TForm_Vumo::MenuOptionsClick);
     connect(bar->addAction(QStringLiteral("Выход")), &QAction::triggered, this, [this] { m_engine->MenuCloseClick(); });
     connect(bar->addAction(QStringLiteral("?")), &QAction::triggered, m_about, &QDialog::exec);
 
@@ -440,6 +444,26 @@ void TForm_Vumo::Counters1Click()
     const _tlg_status& status = m_engine->status();
     if (const auto values = m_counters->Ask(status.CentreInCount, status.CentreOutCount, status.NumberInput, status.NumberOutput))
         correction.Apply(values->numberInput, values->numberOutput);
+}
+
+void TForm_Vumo::MenuOptionsClick()
+{
+    const QString lock = m_engine->config().Code;
+    if (!lock.isEmpty()) {
+        // No limit and no message: a wrong code only asks again.
+        for (;;) {
+            const std::optional<QString> typed = m_access->AskCode();
+            if (!typed)
+                return;
+            if (accessCodeMatches(lock, *typed))
+                break;
+        }
+    }
+    m_options->Load(OpenOptions(*m_engine), readPortEntries(m_engine->values().settingsPath));
+    bool linkChanged = false;
+    if (m_options->exec() == QDialog::Accepted)
+        linkChanged = ApplyOptions(*m_engine, *this, m_options->Collect(), QCoreApplication::arguments()).linkChanged;
+    AfterOptions(*m_engine, *this, linkChanged);
 }
 
 void TForm_Vumo::TntButton_AutoKSSClick()

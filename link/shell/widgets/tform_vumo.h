@@ -24,6 +24,7 @@ class TForm_Counters;
 class SearchPage;
 class TelegramListPage;
 class TForm_Access;
+class TForm_Options;
 class TForm_Exit;
 class TForm_PrtWindowMessage;
 class TPrtWindow;
@@ -42,6 +43,10 @@ public:
     TForm_ConfirmSendTlg& confirmForm() { return *m_confirm; }
     TForm_Counters& countersForm() { return *m_counters; }
     TForm_AutoKSS& autoKssForm() { return *m_autoKss; }
+    TForm_Options& optionsForm() { return *m_options; }
+
+    // "Настройки": behind the settings lock, the options dialog and its apply.
+    void MenuOptionsClick();
 
     // The menu "Счетчики" and a click on either counter field.
     void Counters1Click();
@@ -104,6 +109,7 @@ private:
     TForm_ConfirmSendTlg* m_confirm = nullptr;
     TForm_Counters* m_counters = nullptr;
     TForm_AutoKSS* m_autoKss = nullptr;
+    TForm_Options* m_options = nullptr;
     TelegramListPage* m_sentPage = nullptr;
     TelegramListPage* m_receivedPage = nullptr;
     SearchPage* m_searchPage = nullptr;

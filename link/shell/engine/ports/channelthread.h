@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace vorlink {
 
@@ -36,6 +37,8 @@ public:
     virtual void SetVpnOnline(bool online) { (void)online; }
     // Whether the dial-up connection was last asked for.
     virtual bool VpnOnline() const { return false; }
+    // The system's dial-up entries, for the options dialog.
+    virtual QStringList DialUpEntries() const { return {}; }
     virtual void Resume() {}
     virtual void Terminate() {}
     virtual bool IsConnected() const { return false; }

@@ -1,0 +1,214 @@
+#include "link/shell/widgets/tform_options.h"
+
+#include "link/channel/exchangejournal.h"
+#include "link/shell/options/tests/fakedevices.h"
+#include "link/shell/settings/settingslock.h"
+#include "link/shell/widgets/smallforms.h"
+#include "link/shell/widgets/tform_vumo.h"
+#include "testsupport/codepage.h"
+#include "testsupport/files.h"
+#include "testsupport/widgetclipcheck.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using namespace vorlink;
+
+namespace {
+
+template<typename T>
+T* child(QWidget& parent, const char* name)
+{
+    T* widget = parent.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+QStringList items(QComboBox* box)
+{
+    QStringList result;
+    for (int i = 0; i < box->count(); ++i)
+        result << box->itemText(i);
+    return result;
+}
+
+TEST(TFormOptions, DiscoveredPortsAndTheirChoice)
+{
+    FakeDevices devices;
+    devices.builtIn(0, "4");
+    devices.usb(QStringLiteral("ttyUSB0"), "0403", "6001", "3ABCDEFGH");
+    devices.usb(QStringLiteral("ttyUSB1"), "0403", "6001", "2PERF0001");
+    devices.usb(QStringLiteral("ttyUSB2"), "0403", "6001", "9OTHER");
+    SoundPlayer sound;
+    TForm_Options form(
+        sound, [] { return QStringList{QStringLiteral("office")}; }, devices.roots());
+    OptionsDraft draft;
+    draft.linePortName = QStringLiteral("COM33");
+    draft.printerPortName = QStringLiteral("/dev/usb/lp9");
+    draft.config.serverTCP = false;
+    form.Load(draft, {});
+    form.FormShow();
+
+    auto* linePorts = child<QComboBox>(form, "ComboBox_Port");
+    auto* perfPorts = child<QComboBox>(form, "ComboBox_PerfPort");
+    EXPECT_EQ(items(linePorts), (QStringList{"COM1", "COM33 FT232-L 3ABCDEFG", "COM35"}));
+    EXPECT_EQ(items(perfPorts), (QStringList{"COM1", "COM34 FT232-P 2PERF000", "COM35"}));
+    EXPECT_EQ(linePorts->currentIndex(), 1);
+    EXPECT_EQ(perfPorts->currentIndex(), -1);
+    auto* printerPorts = child<QComboBox>(form, "ComboBox_PRN");
+    EXPECT_EQ(printerPorts->currentText(), QStringLiteral("/dev/usb/lp9"));
+    EXPECT_TRUE(child<QRadioButton>(form, "RadioButton_COM")->isEnabled());
+    EXPECT_TRUE(child<QComboBox>(form, "ComboBox_Port")->isEnabled());
+    EXPECT_EQ(child<QComboBox>(form, "ComboBox_VPN_Name")->count(), 1);
+
+    perfPorts->setCurrentIndex(1);
+    const OptionsDraft chosen = form.Collect();
+    EXPECT_EQ(chosen.perforatorPortName, QStringLiteral("COM34"));
+    EXPECT_EQ(chosen.linePortName, QStringLiteral("COM33"));
+    EXPECT_EQ(chosen.portEntries.value(QStringLiteral("COM34")), devices.byIdLink("2PERF0001"));
+    EXPECT_FALSE(chosen.newAccessCode.has_value());
+}
+
+TEST(TFormOptions, WithoutSerialPortsComCannotBeChosenAndThePerforatorOnlyCleared)
+{
+    FakeDevices devices;
+    SoundPlayer sound;
+    TForm_Options form(sound, {}, devices.roots());
+    for (const bool perforator : {true, false}) {
+        OptionsDraft draft;
+        draft.config.prfEnable = perforator;
+        form.Load(draft, {});
+        form.FormShow();
+        EXPECT_FALSE(child<QRadioButton>(form, "RadioButton_COM")->isEnabled());
+        EXPECT_EQ(child<QCheckBox>(form, "CheckBox_Perforator")->isEnabled(), perforator);
+    }
+}
+
+TEST(TFormOptions, ControlsRoundTripTheirConversions)
+{
+    FakeDevices devices;
+    SoundPlayer sound;
+    TForm_Options form(sound, {}, devices.roots());
+    OptionsDraft draft;
+    draft.config.correctTimeTZ = -3;
+    draft.config.idleSendKGTimeOut = 4;
+    draft.config.protocolWidth = 1;
+    draft.rAutoConfirmChecked = true;
+    draft.config.rAutoConfirm = 12;
+    draft.operatorLines = {QStringLiteral("Иванов"), QStringLiteral("Петров")};
+    form.Load(draft, {});
+    EXPECT_EQ(child<QComboBox>(form, "ComboBox_TZ")->currentText(), QStringLiteral("-3"));
+    EXPECT_EQ(child<QComboBox>(form, "ComboBox_IdleSendKGTimeOut")->currentText(), QStringLiteral("20"));
+    child<QLineEdit>(form, "Edit_AccessCode")->setText(QString()); // not an edit by the user
+    const OptionsDraft back = form.Collect();
+    EXPECT_EQ(back.config.correctTimeTZ, -3);
+    EXPECT_EQ(back.config.idleSendKGTimeOut, 4);
+    EXPECT_EQ(back.config.protocolWidth, kProtocolWidthLimit);
+    EXPECT_TRUE(back.rAutoConfirmChecked);
+    EXPECT_EQ(back.config.rAutoConfirm, 12);
+    EXPECT_EQ(back.operatorLines, draft.operatorLines);
+    EXPECT_FALSE(back.newAccessCode.has_value());
+}
+
+// The settings lock: the typed code must match exactly; cancel ends the command.
+class MenuOptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override { qputenv("UI_LOG", QFile::encodeName(m_dir.filePath(QStringLiteral("ui.log")))); }
+    void TearDown() override { qunsetenv("UI_LOG"); }
+
+    // Answers each modal dialog in turn: a code for the prompt (nullopt cancels),
+    // or "options" noted and cancelled. Returns what was seen.
+    QStringList run(TForm_Vumo& form, std::deque<std::optional<QString>> codes)
+    {
+        QStringList seen;
+        QTimer driver;
+        driver.setInterval(5);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == &form.accessForm()) {
+                auto* edit = modal->findChild<QLineEdit*>();
+                seen << "prompt:" + edit->text();
+                const std::optional<QString> code = codes.empty() ? std::nullopt : codes.front();
+                if (!codes.empty())
+                    codes.pop_front();
+                if (code) {
+                    edit->setText(*code);
+                    form.accessForm().accept();
+                } else {
+                    form.accessForm().reject();
+                }
+            } else if (modal == &form.optionsForm()) {
+                seen << QStringLiteral("options");
+                form.optionsForm().reject();
+            }
+        });
+        driver.start();
+        form.MenuOptionsClick();
+        return seen;
+    }
+    ProgramValues values(const QByteArray& ini) const
+    {
+        EXPECT_TRUE(m_dir.write("vorlink.ini", ini));
+        ProgramValues v;
+        v.settingsPath = m_dir.filePath(QStringLiteral("vorlink.ini"));
+        return v;
+    }
+    bool opened(TProtocol& journal) const { return journal.CurrentLines().join().contains(testsupport::cp866(kOptionsOpened)); }
+    testsupport::TempCurrentFolder m_dir;
+};
+
+TEST_F(MenuOptionsTest, AccessPrompt)
+{
+    const QByteArray locked = "[OTHER]\r\nCode=" + hashAccessCode(QStringLiteral("Kod7")).toLatin1() + "\r\n";
+    const struct {
+        const char* name;
+        QByteArray ini;
+        std::deque<std::optional<QString>> codes;
+        QStringList seen;
+    } cases[] = {
+        {"no lock: no prompt", "", {}, {"options"}},
+        {"wrong, then other case, then right", locked, {"1", "kod7", "Kod7"}, {"prompt:", "prompt:", "prompt:", "options"}},
+        {"cancel ends it", locked, {std::nullopt}, {"prompt:"}},
+        {"empty is wrong too", locked, {"", std::nullopt}, {"prompt:", "prompt:"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_dir.filePath(QStringLiteral("prt"))).removeRecursively();
+        TProtocol journal;
+        TForm_Vumo form(values(c.ini), journal);
+        EXPECT_EQ(run(form, c.codes), c.seen);
+        EXPECT_EQ(opened(journal), c.seen.contains(QStringLiteral("options")));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Every page reads whole: no caption cut.
+TEST(TFormOptions, PagesReadRight)
+{
+    FakeDevices devices;
+    devices.builtIn(0, "4");
+    SoundPlayer sound;
+    TForm_Options form(sound, {}, devices.roots());
+    OptionsDraft draft;
+    draft.config.vpnUse = true;
+    form.Load(draft, {});
+    form.show();
+    const QStringList cut = testsupport::checkWindow(form, QStringLiteral("vorlink-options"));
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+    form.close();
+}
+
+} // namespace
