@@ -230,9 +230,8 @@ void answer(testsupport::HubTestClient& hub, const common::ModulePacket& request
         writeState(statePath, state);
         markPrinted(request, state.check);
     }
-    // A data answer is the whole answer (a 301 behind it would read as a printed
-    // receipt); the other requests end with a done.
-    if (!data)
+    // 217 and 222 end with their data; the others with a done.
+    if (command != 217 && command != 222)
         hub.send(common::ModulePacket(kCash, kHub, kDone, kAnswerLength));
 }
 

@@ -6,6 +6,8 @@
 #include <QDateEdit>
 #include <QLineEdit>
 
+#include <typeinfo>
+
 namespace workstation {
 
 namespace {
@@ -13,7 +15,8 @@ namespace {
 template<typename Control>
 Control* exactly(QWidget* control)
 {
-    return control && control->metaObject() == &Control::staticMetaObject ? static_cast<Control*>(control) : nullptr;
+    // The dynamic type, not the meta-object: a subclass without Q_OBJECT shares its base's.
+    return control && typeid(*control) == typeid(Control) ? static_cast<Control*>(control) : nullptr;
 }
 
 } // namespace
