@@ -1,6 +1,7 @@
 #include "admin/tools/widgets/tfrmtblview.h"
 
 #include "admin/shell/mysqladminconsts.h"
+#include "admin/tools/dbconsole.h"
 #include "admin/tools/tableviewsettings.h"
 #include "admin/tools/widgets/tdatasheet.h"
 #include "mysqlaccess/databaseerror.h"
@@ -19,32 +20,6 @@
 namespace quarim {
 
 using namespace mysqlaccess;
-
-namespace {
-
-QString placementText(const QRect& r)
-{
-    return QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-}
-
-std::optional<QRect> placementRect(const QString& text)
-{
-    const QStringList parts = text.split(QLatin1Char(','));
-    if (parts.size() != 4)
-        return std::nullopt;
-    int v[4];
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        v[i] = parts[i].toInt(&ok);
-        if (!ok)
-            return std::nullopt;
-    }
-    if (v[2] <= 0 || v[3] <= 0)
-        return std::nullopt;
-    return QRect(v[0], v[1], v[2], v[3]);
-}
-
-} // namespace
 
 TfrmTblView::TfrmTblView(SettingsStore& store, const TAdminSettings& settings, std::shared_ptr<TableViewHost> host,
                          QWidget* parent)
@@ -134,7 +109,7 @@ void TfrmTblView::SetupWindow()
     m_keyPath = tableview::KeyPath(connection, database.Name, m_table->Name);
     const QString section = m_keyPath + QLatin1Char('/') + tableview::kFormPos;
     if (const auto placement = m_store.readString(section, tableview::kPlacement))
-        if (const auto rect = placementRect(*placement))
+        if (const auto rect = dbconsole::PlacementRect(*placement))
             (parentWidget() ? parentWidget() : static_cast<QWidget*>(this))->setGeometry(*rect);
 
     const tableview::Paging paging = tableview::ReadPaging(m_store, m_keyPath);
@@ -280,7 +255,7 @@ bool TfrmTblView::FormClose()
     if (!m_keyPath.isEmpty()) {
         const QString section = m_keyPath + QLatin1Char('/') + tableview::kFormPos;
         const QWidget* frame = parentWidget() ? parentWidget() : this;
-        m_store.writeString(section, tableview::kPlacement, placementText(frame->geometry()));
+        m_store.writeString(section, tableview::kPlacement, dbconsole::PlacementText(frame->geometry()));
         tableview::WritePaging(m_store, m_keyPath,
                                {m_sheet->GetPageNumber(), m_sheet->GetPageSize(), m_sheet->Core().ShowRawData});
         SaveColumnLayout();
