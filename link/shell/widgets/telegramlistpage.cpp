@@ -19,8 +19,8 @@
 namespace vorlink {
 namespace {
 
-enum Column { kCaptionColumn, kTimeColumn, kFileColumn };
-constexpr int kMarkRole = Qt::UserRole;
+enum ListColumn { kCaptionColumn, kTimeColumn, kFileColumn };
+constexpr int kListMarkRole = Qt::UserRole;
 constexpr char kCompanionExtension[] = ".tlg";
 
 QPushButton* addButton(QHBoxLayout* row, const QString& caption, const QString& name)
@@ -135,7 +135,7 @@ void TelegramListPage::Fill()
         item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
         if (entry.marked) {
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setData(kCaptionColumn, kMarkRole, *entry.marked);
+            item->setData(kCaptionColumn, kListMarkRole, *entry.marked);
             item->setCheckState(kCaptionColumn, *entry.marked ? Qt::Checked : Qt::Unchecked);
         }
     }
@@ -182,14 +182,14 @@ void TelegramListPage::selectionChanged()
 
 void TelegramListPage::itemChanged(QTreeWidgetItem* item, int column)
 {
-    if (m_filling || column != kCaptionColumn || !item->data(kCaptionColumn, kMarkRole).isValid())
+    if (m_filling || column != kCaptionColumn || !item->data(kCaptionColumn, kListMarkRole).isValid())
         return;
     const bool ticked = item->checkState(kCaptionColumn) == Qt::Checked;
-    const bool stored = item->data(kCaptionColumn, kMarkRole).toBool();
+    const bool stored = item->data(kCaptionColumn, kListMarkRole).toBool();
     if (ticked == stored)
         return;
     if (WriteFileMark(folder() + u'/' + item->text(kFileColumn), ticked)) {
-        item->setData(kCaptionColumn, kMarkRole, ticked);
+        item->setData(kCaptionColumn, kListMarkRole, ticked);
         return;
     }
     // Refused: the box shows the file's mark again.
