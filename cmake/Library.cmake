@@ -19,6 +19,17 @@ set(WINZELK_WINDOW_TARGETS Qt6::Gui Qt6::Widgets Qt6::PrintSupport Qt6::OpenGL
   Qt6::OpenGLWidgets Qt::Gui Qt::Widgets Qt::PrintSupport)
 
 option(WINZELK_PCH "Precompile the shared Qt, standard library and client headers" ON)
+# Files of one target compiled in batches, each batch one translation unit: the
+# heavy Qt headers are then parsed once per batch instead of once per file. Names
+# local to a file (anonymous namespaces, statics) must therefore be unique within
+# its target.
+option(WINZELK_UNITY "Compile the files of each target in batches" ON)
+set(WINZELK_UNITY_BATCH 8 CACHE STRING "Files per batch of a unity build")
+if(WINZELK_UNITY)
+  # A batch includes its files, so a test fixture in an anonymous namespace would
+  # be reported as used from a "header"; inside one file that is what we mean.
+  add_compile_options(-Wno-subobject-linkage)
+endif()
 
 # One precompiled header per kind of target, compiled once in a small anchor
 # target and reused by every library, program and test of that kind.
@@ -179,8 +190,8 @@ cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _winzelk_check_layerin
 
 # Once the whole tree is known, every target that uses Qt reuses the precompiled
 # header of its kind: tests (declared in cmake/Testing.cmake) the tests' one,
-# windows and programs the widgets' one, the rest the logic one. Test programs of
-# several files are compiled as one unit: their files share the same heavy includes.
+# windows and programs the widgets' one, the rest the logic one; and every target is
+# compiled in batches when unity builds are on.
 function(_winzelk_collect_targets dir out)
   get_directory_property(targets DIRECTORY ${dir} BUILDSYSTEM_TARGETS)
   get_directory_property(subdirs DIRECTORY ${dir} SUBDIRECTORIES)
@@ -203,8 +214,10 @@ function(_winzelk_precompile_all)
     set(test OFF)
     if("GTest::gtest" IN_LIST links)
       set(test ON)
-      # No unity builds: test files keep fixtures of the same name in their own
-      # anonymous namespaces, which one unity source would make clash.
+    endif()
+    if(WINZELK_UNITY)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+        UNITY_BUILD_BATCH_SIZE ${WINZELK_UNITY_BATCH})
     endif()
     get_target_property(reuse ${target} PRECOMPILE_HEADERS_REUSE_FROM)
     get_target_property(own ${target} PRECOMPILE_HEADERS)

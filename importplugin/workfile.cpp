@@ -1,5 +1,7 @@
 #include "importplugin/workfile.h"
 
+#include "platform/files.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -14,7 +16,6 @@ namespace ilquent {
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
-constexpr mode_t kOwnerOnlyFile = 0600;
 constexpr mode_t kOwnerOnlyFolder = 0700;
 
 bool makeFolders(const QString& folder)
@@ -93,11 +94,12 @@ ErrorLog::ErrorLog(const QString& path)
 {
     if (!makeFolders(QFileInfo(path).path()))
         return;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kOwnerOnlyFile);
+    const int fd
+        = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, platform::kOwnerOnlyFile);
     if (fd < 0)
         return;
     // An old log made with wider rights keeps none of them.
-    ::fchmod(fd, kOwnerOnlyFile);
+    ::fchmod(fd, platform::kOwnerOnlyFile);
     m_file = ::fdopen(fd, "wb");
     if (!m_file)
         ::close(fd);

@@ -21,6 +21,13 @@ private:
     QString m_message;
 };
 
+// The text the user sees for any exception: ours carry it, others give what().
+inline QString MessageOf(const std::exception& e)
+{
+    const auto* ours = dynamic_cast<const Exception*>(&e);
+    return ours ? ours->message() : QString::fromUtf8(e.what());
+}
+
 // Failures of the client library, of the connection and of datasets.
 class EDatabaseError : public Exception {
 public:

@@ -5,13 +5,13 @@
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/parser/mysqlparser.h"
 #include "mysqlaccess/utils/vxstringlist.h"
+#include "mysqlaccess/utils/vxstrutils.h"
 
 #include <limits>
 
 namespace mysqlaccess {
 namespace {
 
-constexpr quint32 kFirstKeepingSemicolon = 32200; // 3.22.0
 constexpr quint32 kStringMemoLimit = 2048;
 
 // The result columns' field types; BIT and GEOMETRY carry bytes.
@@ -69,12 +69,6 @@ TFieldType fieldTypeFor(const TFieldInfo& info, bool raw)
     default:
         return ftUnknown;
     }
-}
-
-QString cutAtZero(const QString& text)
-{
-    const qsizetype zero = text.indexOf(QChar(0));
-    return zero < 0 ? text : text.left(zero);
 }
 
 // The members of an ENUM or SET column type such as enum('a','b,c','x(1)','it''s'),
@@ -434,13 +428,13 @@ void TMySQLDatasetBase::ExecuteQuery()
     SplitSQLStatements(statements);
     for (const QString& statement : statements) {
         bool proceed = true;
-        QString sql = m_macrosEnabled ? cutAtZero(ExpandMacros(statement, true)) : statement;
+        QString sql = m_macrosEnabled ? CutAtZero(ExpandMacros(statement, true)) : statement;
         if (OnExecSQL)
             OnExecSQL(*this, sql, proceed);
         if (!proceed)
             throw EAbort();
         m_lastSQL = sql;
-        if (m_server->IntVer() < kFirstKeepingSemicolon && sql.endsWith(QLatin1Char(';')))
+        if (m_server->IntVer() < TMySQLServer::kFirstKeepingSemicolon && sql.endsWith(QLatin1Char(';')))
             sql.chop(1);
         DrainResult();
         if (client.realQuery(m_handle, m_server->encode(sql)) != 0)

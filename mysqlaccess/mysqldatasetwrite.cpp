@@ -6,24 +6,18 @@
 #include "mysqlaccess/mysqlfields.h"
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/parser/mysqlparser.h"
+#include "mysqlaccess/utils/vxstrutils.h"
 
 #include <QRegularExpression>
 
 namespace mysqlaccess {
 namespace {
 
-constexpr quint32 kFirstKeepingSemicolon = 32200; // 3.22.0
-constexpr quint32 kFirstWithInsertId = 32112;     // 3.21.12
+constexpr quint32 kFirstWithInsertId = 32112; // 3.21.12
 // Shorter texts are no statement (a stray ";" or blank line).
 constexpr qsizetype kShortestStatement = 3;
 
 const QString kRowNotFound = QStringLiteral("The row was not found: another user may have changed or deleted it.");
-
-QString cutAtZero(const QString& text)
-{
-    const qsizetype zero = text.indexOf(QChar(0));
-    return zero < 0 ? text : text.left(zero);
-}
 
 QString firstWord(const QString& statement)
 {
@@ -117,7 +111,7 @@ bool TMySQLDatasetBase::ExecStatement(const QString& sql, bool expand, bool queu
     QString text = sql;
     if (expand) {
         AddMacros(text);
-        text = cutAtZero(ExpandMacros(text, true));
+        text = CutAtZero(ExpandMacros(text, true));
     }
     if (text.size() < kShortestStatement)
         return true;
@@ -134,7 +128,7 @@ bool TMySQLDatasetBase::ExecStatement(const QString& sql, bool expand, bool queu
         throw EAbort();
     m_lastSQL = text;
     MySqlClient& client = m_server->client();
-    if (m_server->IntVer() < kFirstKeepingSemicolon && text.endsWith(QLatin1Char(';')))
+    if (m_server->IntVer() < TMySQLServer::kFirstKeepingSemicolon && text.endsWith(QLatin1Char(';')))
         text.chop(1);
     DrainResult();
     if (client.realQuery(m_handle, m_server->encode(text)) != 0)

@@ -15,7 +15,6 @@ namespace mysqlaccess {
 namespace {
 
 constexpr quint32 kFirstWithErrorNumbers = 32171;  // 3.21.71
-constexpr quint32 kFirstKeepingSemicolon = 32200;  // 3.22.0
 constexpr quint32 kFirstWithBacktickNames = 32306; // 3.23.06
 constexpr unsigned kRefreshGrant = 1;
 const QString kDefaultCharacterSet = QStringLiteral("utf8mb4");

@@ -22,6 +22,9 @@ QStringList listFolder(const QString& folder, const QString& mask, EntryKind kin
 // target exists or the rename failed.
 bool renameNoReplace(const QString& from, const QString& to);
 
+// Files only their owner may read: journals, settings with secrets, work files.
+inline constexpr mode_t kOwnerOnlyFile = 0600;
+
 // Writes a whole file through a temporary file in the same folder (the hidden
 // name "." + file name + a random suffix) and a rename, so a crash leaves either
 // the old or the new content. A scan of a folder that another program writes

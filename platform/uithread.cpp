@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -116,6 +117,19 @@ int waitingUiCalls()
 {
     std::lock_guard lock(callMutex);
     return waiting;
+}
+
+void joinServingUiQueue(std::thread& worker, const std::atomic<bool>& done)
+{
+    constexpr std::chrono::milliseconds slice{5};
+    if (!worker.joinable())
+        return;
+    while (!done) {
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        std::this_thread::sleep_for(slice);
+    }
+    worker.join();
 }
 
 } // namespace platform

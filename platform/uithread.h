@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace platform {
 
@@ -22,5 +24,9 @@ bool uiStopping();
 
 // Workers currently waiting in runInUiThread.
 int waitingUiCalls();
+
+// Joins a worker that may be waiting in a synchronised call: serves the UI queue
+// (user input left out) until the worker sets done, then joins it.
+void joinServingUiQueue(std::thread& worker, const std::atomic<bool>& done);
 
 } // namespace platform

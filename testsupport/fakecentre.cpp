@@ -43,7 +43,7 @@ QByteArray framed(const QByteArray& body)
     return "\r\n" + oem(QStringLiteral("ЗЦЗЦ ")) + body + "\r\n" + oem(QStringLiteral("НННН  ")) + "\r\n";
 }
 
-constexpr int kPollMs = 20;
+constexpr int kConnectionPollMs = 20;
 
 struct Connection {
     int socket = -1;
@@ -163,7 +163,7 @@ struct FakeCentre::State {
                 for (const auto& c : connections)
                     fds.push_back({c->socket, short(POLLIN | POLLPRI), 0});
             }
-            if (::poll(fds.data(), nfds_t(fds.size()), kPollMs) < 0)
+            if (::poll(fds.data(), nfds_t(fds.size()), kConnectionPollMs) < 0)
                 continue;
             std::lock_guard guard(lock);
             if (fds[0].revents & POLLIN) {

@@ -14,7 +14,7 @@
 namespace testsupport {
 namespace {
 
-constexpr int kPollMs = 5;
+constexpr int kAdapterPollMs = 5;
 
 } // namespace
 
@@ -31,16 +31,16 @@ struct FakeLineAdapter::State {
     {
         while (!stop) {
             pollfd fd{master, POLLIN, 0};
-            if (::poll(&fd, 1, kPollMs) <= 0 || !(fd.revents & POLLIN)) {
+            if (::poll(&fd, 1, kAdapterPollMs) <= 0 || !(fd.revents & POLLIN)) {
                 // Without an open slave the master reports a hang-up; wait for the program.
                 if (fd.revents & POLLHUP)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(kAdapterPollMs));
                 continue;
             }
             char buffer[256];
             const ssize_t got = ::read(master, buffer, sizeof buffer);
             if (got <= 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+                std::this_thread::sleep_for(std::chrono::milliseconds(kAdapterPollMs));
                 continue;
             }
             std::lock_guard guard(lock);

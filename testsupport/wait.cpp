@@ -8,7 +8,7 @@ namespace testsupport {
 
 namespace {
 constexpr int kPumpMs = 20;
-constexpr int kPollMs = 5;
+constexpr int kWaitPollMs = 5;
 } // namespace
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs)
@@ -19,7 +19,7 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
             return done();
         if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
             QCoreApplication::processEvents(QEventLoop::AllEvents, kPumpMs);
-        QThread::msleep(kPollMs);
+        QThread::msleep(kWaitPollMs);
     }
     return true;
 }

@@ -11,12 +11,12 @@ namespace quarim {
 namespace {
 
 const QString kAdvSettings = QStringLiteral("Adv_Srv_Settings");
-const QString kTrue = QStringLiteral("true");
-const QString kFalse = QStringLiteral("false");
+const QString kStoredTrue = QStringLiteral("true");
+const QString kStoredFalse = QStringLiteral("false");
 
 QString boolText(bool value)
 {
-    return value ? kTrue : kFalse;
+    return value ? kStoredTrue : kStoredFalse;
 }
 
 // An integer value; a value of another type reads as the default.
@@ -42,8 +42,8 @@ void loadDbProps(const SettingsStore& store, const QString& key, mysqlaccess::TA
         auto props = std::make_unique<mysqlaccess::TAdmShowDbProps>();
         props->UserName = ExtractPiece(value, QStringLiteral(","), 1);
         props->Password = DecodePassword(ExtractPiece(value, QStringLiteral(","), 2));
-        props->Show = ExtractPiece(value, QStringLiteral(","), 3) == kTrue;
-        props->AutoOpen = ExtractPiece(value, QStringLiteral(","), 4) == kTrue;
+        props->Show = ExtractPiece(value, QStringLiteral(","), 3) == kStoredTrue;
+        props->AutoOpen = ExtractPiece(value, QStringLiteral(","), 4) == kStoredTrue;
         connection.AddDbProps(name, std::move(props));
     }
 }
@@ -89,9 +89,9 @@ void LoadConnections(SettingsStore& store, mysqlaccess::TAdmServers& servers, co
         server.SetPort(static_cast<quint16>(
             storedInteger(store, key, QStringLiteral("Port")).value_or(mysqlaccess::TMySQLServer::kDefaultPort)));
         server.SetCompression(storedInteger(store, key, QStringLiteral("UseCompression")).value_or(0) != 0);
-        connection->UseAdvSettings = text(store, key, QStringLiteral("UseAdvSettings")) == kTrue;
-        connection->ShowAllDBs = text(store, key, QStringLiteral("ShowAllDBs")) == kTrue;
-        connection->AskPassword = text(store, key, QStringLiteral("AskPassword")) == kTrue;
+        connection->UseAdvSettings = text(store, key, QStringLiteral("UseAdvSettings")) == kStoredTrue;
+        connection->ShowAllDBs = text(store, key, QStringLiteral("ShowAllDBs")) == kStoredTrue;
+        connection->AskPassword = text(store, key, QStringLiteral("AskPassword")) == kStoredTrue;
         if (connection->UseAdvSettings)
             loadDbProps(store, key, *connection);
     }

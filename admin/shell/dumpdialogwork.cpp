@@ -2,6 +2,7 @@
 
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/vxdialogs.h"
+#include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/utils/vxstringlist.h"
 #include "platform/uiservice.h"
 
@@ -11,13 +12,6 @@ namespace quarim {
 namespace {
 
 using namespace mysqlaccess;
-
-QString messageOf(const std::exception& e)
-{
-    if (const auto* own = dynamic_cast<const Exception*>(&e))
-        return own->message();
-    return QString::fromLocal8Bit(e.what());
-}
 
 void errorBox(const QString& text)
 {
@@ -141,7 +135,7 @@ void DumpDialogWork::SetupWindow(const DumpSource& source)
             listTables(Values.SourceDatabase, {}, true);
         }
     } catch (const std::exception& e) {
-        errorBox(messageOf(e));
+        errorBox(mysqlaccess::MessageOf(e));
     }
 }
 
@@ -163,7 +157,7 @@ void DumpDialogWork::Connect()
         m_source->SetDatabaseName(Values.SourceDatabase);
         listTables(Values.SourceDatabase, {}, true);
     } catch (const std::exception& e) {
-        errorBox(messageOf(e));
+        errorBox(mysqlaccess::MessageOf(e));
     }
 }
 
@@ -204,7 +198,7 @@ void DumpDialogWork::SelectProfile(const QString& name)
         wanted.SetCommaText(profile->SourceTables);
         listTables(profile->SourceDatabase, wanted, false);
     } catch (const std::exception& e) {
-        plainBox(messageOf(e));
+        plainBox(mysqlaccess::MessageOf(e));
     }
     Values.SourceOptions = profile->SourceOptions;
     Values.SourceServer = profile->SourceServer;
@@ -329,7 +323,7 @@ bool DumpDialogWork::Go()
         try {
             DatabaseChanged();
         } catch (const std::exception& e) {
-            errorBox(messageOf(e));
+            errorBox(mysqlaccess::MessageOf(e));
             return false;
         }
     }
@@ -342,7 +336,7 @@ bool DumpDialogWork::Go()
     try {
         SetUpDumpEngine(dump, runValues(), checkedTables());
     } catch (const std::exception& e) {
-        errorBox(messageOf(e));
+        errorBox(mysqlaccess::MessageOf(e));
         return false;
     }
     // The dialog has no box for it: a run from here never creates the database.
@@ -368,7 +362,7 @@ bool DumpDialogWork::Go()
     try {
         dump.Execute(true);
     } catch (const std::exception& e) {
-        errorBox(messageOf(e));
+        errorBox(mysqlaccess::MessageOf(e));
     }
     return true;
 }

@@ -6,8 +6,8 @@
 namespace quarim {
 namespace {
 
-const QString kHeader = QStringLiteral("# Quarim syntax scheme 1");
-const QString kBlock = QStringLiteral("block ");
+const QString kSchemeHeader = QStringLiteral("# Quarim syntax scheme 1");
+const QString kBlockPrefix = QStringLiteral("block ");
 const QString kGroup = QStringLiteral("group ");
 const QString kStyle = QStringLiteral("style ");
 const QString kWords = QStringLiteral("words ");
@@ -50,9 +50,9 @@ TSyntaxScheme TSyntaxScheme::defaultScheme()
 
 QString TSyntaxScheme::toText() const
 {
-    QString out = kHeader + QLatin1Char('\n');
+    QString out = kSchemeHeader + QLatin1Char('\n');
     for (const TSyntaxBlock& block : Blocks) {
-        out += kBlock + block.Name + QLatin1Char('\n');
+        out += kBlockPrefix + block.Name + QLatin1Char('\n');
         for (const TKeywordGroup& group : block.Groups) {
             out += kGroup + group.Name + QLatin1Char('\n');
             out += kStyle + group.Style + QLatin1Char('\n');
@@ -65,15 +65,15 @@ QString TSyntaxScheme::toText() const
 bool TSyntaxScheme::fromText(const QString& text)
 {
     const QStringList lines = text.split(QLatin1Char('\n'));
-    if (lines.isEmpty() || lines.first().trimmed() != kHeader)
+    if (lines.isEmpty() || lines.first().trimmed() != kSchemeHeader)
         return false;
     std::vector<TSyntaxBlock> blocks;
     for (qsizetype n = 1; n < lines.size(); ++n) {
         const QString line = lines[n].trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
-        if (line.startsWith(kBlock)) {
-            blocks.push_back({line.mid(kBlock.size()), {}});
+        if (line.startsWith(kBlockPrefix)) {
+            blocks.push_back({line.mid(kBlockPrefix.size()), {}});
             continue;
         }
         if (blocks.empty())

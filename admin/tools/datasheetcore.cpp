@@ -17,8 +17,6 @@ const QString kAsc = QStringLiteral("ASC");
 const QString kDesc = QStringLiteral("DESC");
 const QString kEquals = QStringLiteral("equals");
 const QString kNotEqual = QStringLiteral("not equal to");
-const QString kIsEmpty = QStringLiteral("is empty");
-const QString kIsNotEmpty = QStringLiteral("is not empty");
 
 // MySQL's text columns come as BLOB type without the binary flag.
 constexpr unsigned kBlobType = 252;
@@ -248,7 +246,7 @@ void DataSheetCore::FilterSelection(const QString& fieldName, bool excluding)
     item.dataField = fieldName;
     item.sqlField = sqlName(fieldName);
     if (f->IsNull()) {
-        item.templateCaption = excluding ? kIsNotEmpty : kIsEmpty;
+        item.templateCaption = excluding ? kFilterIsNotEmpty : kFilterIsEmpty;
     } else {
         item.templateCaption = excluding ? kNotEqual : kEquals;
         // Text goes as text, escaped once when the box writes the literal.

@@ -10,18 +10,11 @@
 
 namespace quarim {
 
-namespace {
-
-const QString kIsEmpty = QStringLiteral("is empty");
-const QString kIsNotEmpty = QStringLiteral("is not empty");
-
-} // namespace
-
 TFilterBox::TFilterBox()
 {
     // The box's own templates for missing values, beside the sheet's eight.
-    m_templates.push_back({kIsEmpty, QString(), QStringLiteral(":Field IS NULL")});
-    m_templates.push_back({kIsNotEmpty, QString(), QStringLiteral(":Field IS NOT NULL")});
+    m_templates.push_back({kFilterIsEmpty, QString(), QStringLiteral(":Field IS NULL")});
+    m_templates.push_back({kFilterIsNotEmpty, QString(), QStringLiteral(":Field IS NOT NULL")});
 }
 
 void TFilterBox::SetAdditionalFilter(const QString& text)

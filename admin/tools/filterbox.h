@@ -16,6 +16,10 @@ struct FilterTemplate {
     QString filter;
 };
 
+// Caption ids of the two templates that take no value.
+inline const QString kFilterIsEmpty = QStringLiteral("is empty");
+inline const QString kFilterIsNotEmpty = QStringLiteral("is not empty");
+
 // One condition: the column's SQL name, the template's caption id and the value
 // (an invalid value for the templates that take none). The name shown is the
 // column's plain name.

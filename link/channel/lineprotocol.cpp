@@ -1,4 +1,5 @@
 #include "link/channel/lineprotocol.h"
+#include "link/channel/bytetext.h"
 
 #include "link/channel/dayarchives.h"
 #include "link/channel/exchangejournal.h"
@@ -7,23 +8,12 @@
 #include "link/shell/engine/vumowindow.h"
 #include "link/shell/settings/settingsfile.h"
 #include "platform/clock.h"
-#include "platform/codepage.h"
 #include "platform/uiservice.h"
 
 #include <QDir>
 
 namespace vorlink {
 namespace {
-
-QByteArray oem(const QString& text)
-{
-    return platform::fromUnicode(text, platform::CodePage::Cp866);
-}
-
-QByteArray number3(int n)
-{
-    return QByteArray::number(n).rightJustified(3, '0');
-}
 
 constexpr qsizetype kPendingWhole = 200;
 
@@ -88,11 +78,11 @@ void LineProtocol::SendQueuedTelegram()
     text.replace('}', m_status.clockHhnn.toLatin1());
     if (m_journal.View())
         info(QStringLiteral("ОТПРАВКА ТЛГ ") + outgoingFolder() + m_status.SendingFile);
-    const QByteArray start = "\r\n" + oem(QStringLiteral("ЗЦЗЦ "));
-    const QByteArray end = "\r\n" + oem(QStringLiteral("НННН  ")) + "\r\n";
-    if (!text.startsWith(oem(QStringLiteral("ССС")))) {
+    const QByteArray start = "\r\n" + ToOemText(QStringLiteral("ЗЦЗЦ "));
+    const QByteArray end = "\r\n" + ToOemText(QStringLiteral("НННН  ")) + "\r\n";
+    if (!text.startsWith(ToOemText(QStringLiteral("ССС")))) {
         m_status.QueuedText = text;
-        SendToLine(start + number3((m_status.NumberOutput + 1) % kCounterModulo) + ' ' + text + end);
+        SendToLine(start + FormatNumber3((m_status.NumberOutput + 1) % kCounterModulo) + ' ' + text + end);
     } else {
         // A service-to-service message carries no channel number.
         m_status.QueuedText.clear();
@@ -104,21 +94,21 @@ void LineProtocol::SendServiceSignal(int kind)
 {
     switch (kind) {
     case kSignalZZ:
-        SendToLine(oem(QStringLiteral("|ЗЗ ")));
+        SendToLine(ToOemText(QStringLiteral("|ЗЗ ")));
         m_status.SignalAge = 1;
         break;
     case kSignalVash: {
-        const QByteArray n = number3(m_status.NumberInput);
-        SendToLine(oem(QStringLiteral("|ЗЦЗЦ КС ВАШ ")) + n + '=' + n + oem(QStringLiteral(" НННН  ")));
+        const QByteArray n = FormatNumber3(m_status.NumberInput);
+        SendToLine(ToOemText(QStringLiteral("|ЗЦЗЦ КС ВАШ ")) + n + '=' + n + ToOemText(QStringLiteral(" НННН  ")));
         m_status.SignalAge = 1;
         break;
     }
     case kSignalStop:
-        SendToLine(oem(QStringLiteral("|ЗЦЗЦ КС СТОП НННН  ")));
+        SendToLine(ToOemText(QStringLiteral("|ЗЦЗЦ КС СТОП НННН  ")));
         m_status.SignalAge = 1;
         break;
     case kSignalText:
-        SendToLine(oem(QStringLiteral("|ЗЦЗЦ КС ТЕКСТ НННН  ")));
+        SendToLine(ToOemText(QStringLiteral("|ЗЦЗЦ КС ТЕКСТ НННН  ")));
         break;
     default:
         break; // kinds 3 and 4 send nothing

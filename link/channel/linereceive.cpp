@@ -1,3 +1,4 @@
+#include "link/channel/bytetext.h"
 #include "link/channel/exchangejournal.h"
 #include "link/channel/lineprotocol.h"
 #include "link/channel/linetext.h"
@@ -5,29 +6,23 @@
 #include "link/shell/engine/ports/engineservices.h"
 #include "link/shell/engine/vumowindow.h"
 #include "platform/clock.h"
-#include "platform/codepage.h"
 
 #include <cstdlib>
 
 namespace vorlink {
 namespace {
 
-QByteArray oem(const QString& text)
-{
-    return platform::fromUnicode(text, platform::CodePage::Cp866);
-}
-
-const QByteArray kStart = oem(QStringLiteral("ЗЦЗЦ "));
-const QByteArray kEnd = oem(QStringLiteral("НННН  "));
-const QByteArray kEndWithTime = oem(QStringLiteral("НННН  #"));
-const QByteArray kReceiptWord = oem(QStringLiteral("РАСПИСКА"));
-const QByteArray kSpacedReceiptWord = oem(QStringLiteral("Р А С П И С К А"));
-const QByteArray kReceiptEndMarked = oem(QStringLiteral(".....|МИН"));
-const QByteArray kReceiptEnd = oem(QStringLiteral(".....МИН"));
+const QByteArray kStart = ToOemText(QStringLiteral("ЗЦЗЦ "));
+const QByteArray kEnd = ToOemText(QStringLiteral("НННН  "));
+const QByteArray kEndWithTime = ToOemText(QStringLiteral("НННН  #"));
+const QByteArray kReceiptWord = ToOemText(QStringLiteral("РАСПИСКА"));
+const QByteArray kSpacedReceiptWord = ToOemText(QStringLiteral("Р А С П И С К А"));
+const QByteArray kReceiptEndMarked = ToOemText(QStringLiteral(".....|МИН"));
+const QByteArray kReceiptEnd = ToOemText(QStringLiteral(".....МИН"));
 const QByteArray kDashes(13, '-');
-const QByteArray kLetterP = oem(QStringLiteral("П"));
-const QByteArray kLetterB = oem(QStringLiteral("Б"));
-const QByteArray kLetterK = oem(QStringLiteral("К"));
+const QByteArray kLetterP = ToOemText(QStringLiteral("П"));
+const QByteArray kLetterB = ToOemText(QStringLiteral("Б"));
+const QByteArray kLetterK = ToOemText(QStringLiteral("К"));
 
 // Fewer characters than this after the end marker: the receipt may still come.
 constexpr qsizetype kMinTrailerWait = 17;
@@ -54,11 +49,6 @@ bool digitsAt(const QByteArray& text, qsizetype at, qsizetype count)
     return true;
 }
 
-QByteArray number3(int n)
-{
-    return QByteArray::number(n).rightJustified(3, '0');
-}
-
 struct HeaderName {
     QByteArray letters;     // the category group after the channel number
     QByteArray name;        // the file name after the working day
@@ -71,7 +61,7 @@ struct HeaderName {
 HeaderName receivedFileName(const QByteArray& rest, int channelNumber, bool ccm1)
 {
     HeaderName h;
-    const QByteArray suffix = '.' + number3(channelNumber);
+    const QByteArray suffix = '.' + FormatNumber3(channelNumber);
     const auto kind = [&h] { return h.letters.startsWith(kLetterP) || h.letters.startsWith(kLetterB) ? 'u' : 'q'; };
     QByteArray group1, group2, six;
     int n1 = 0, n2 = 0;
@@ -107,7 +97,7 @@ void LineProtocol::OnLineReceive(const QByteArray& received)
 {
     m_receiveBuffer += received;
     if (received.contains(kEnq) && m_status.AnswerBackArmed && !m_config.textAA.isEmpty())
-        m_services.channel->Send(oem(m_config.textAA));
+        m_services.channel->Send(ToOemText(m_config.textAA));
     if (m_status.RouteActive) {
         if (m_status.RouteTarget == 1)
             SendToLine(received);

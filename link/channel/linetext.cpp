@@ -207,4 +207,9 @@ qsizetype StripAllMarkers(QByteArray& destination, QByteArrayView source, qsizet
     return copySkipping(destination, source, capacity, IsShiftMarker);
 }
 
+QByteArray ToOemText(const QString& text)
+{
+    return platform::fromUnicode(text, platform::CodePage::Cp866);
+}
+
 } // namespace vorlink

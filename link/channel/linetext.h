@@ -31,6 +31,8 @@ inline bool IsShiftMarker(char c)
 // becomes ENQ and real line breaks are dropped. Cyrillic is folded to upper
 // case; what the line cannot carry becomes a blank.
 QByteArray WideToOem(QStringView text, bool markers);
+// Window text to code page 866 as it stands: no markers, no folding.
+QByteArray ToOemText(const QString& text);
 // Line text to window text. With markers, CR shows as '<' and LF as '>' followed
 // by a real line break.
 QString OemToWide(QByteArrayView text, bool markers);

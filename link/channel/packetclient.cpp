@@ -3,7 +3,6 @@
 #include "common/hubframe/framecodec.h"
 #include "platform/uithread.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 
 #include <poll.h>
@@ -18,9 +17,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// How long the UI thread waits, while stopping the client, between looks at a
-// thread that has not ended yet; it serves the thread's pending calls meanwhile.
-constexpr milliseconds kJoinSlice{5};
 constexpr qsizetype kReadPiece = CPacketClient::kReceiveBufferSize;
 
 // The decode target whose limit (capacity less 3) is the longest packet taken.
@@ -76,16 +72,9 @@ void CPacketClient::Stop()
 {
     m_stop = true;
     wake();
-    if (!m_thread.joinable())
-        return;
     // The thread may wait in a synchronised call; serving the UI queue lets it
     // finish and see the stop.
-    while (!m_threadDone) {
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        std::this_thread::sleep_for(kJoinSlice);
-    }
-    m_thread.join();
+    platform::joinServingUiQueue(m_thread, m_threadDone);
     m_connected = false;
 }
 

@@ -3,7 +3,6 @@
 #include "link/channel/comport.h"
 #include "platform/uithread.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 
 #include <array>
@@ -26,7 +25,6 @@ constexpr char kSpeedBase = 0x60;
 constexpr int kSpeedCount = 3;
 constexpr int kStartCredit = 4;
 constexpr milliseconds kIdleRead{10};
-constexpr milliseconds kJoinSlice{5};
 
 } // namespace
 
@@ -41,15 +39,8 @@ CPrfClient::~CPrfClient()
 {
     *m_events = nullptr;
     Terminate();
-    if (!m_thread.joinable())
-        return;
     // The thread may wait in a synchronised call; serving the UI queue lets it end.
-    while (!m_threadDone) {
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        std::this_thread::sleep_for(kJoinSlice);
-    }
-    m_thread.join();
+    platform::joinServingUiQueue(m_thread, m_threadDone);
 }
 
 char CPrfClient::SpeedByte(int speedIndex)

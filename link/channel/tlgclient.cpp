@@ -3,7 +3,6 @@
 #include "link/channel/comport.h"
 #include "platform/uithread.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 
 #include <utility>
@@ -33,7 +32,6 @@ constexpr int kStatusConnectError = 11;
 
 // How long the UI thread waits, while destroying the object, between looks at a
 // thread that has not ended yet; it serves the thread's pending calls meanwhile.
-constexpr milliseconds kJoinSlice{5};
 
 QByteArray withoutZeroBytes(QByteArray bytes)
 {
@@ -56,16 +54,9 @@ CTlgClient::~CTlgClient()
     // No call may reach the handlers from here on.
     *m_events = nullptr;
     Terminate();
-    if (!m_thread.joinable())
-        return;
     // The thread may wait in a synchronised call; serving the UI queue lets it
     // finish (the handlers are unbound, so the call does nothing) and end.
-    while (!m_threadDone) {
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        std::this_thread::sleep_for(kJoinSlice);
-    }
-    m_thread.join();
+    platform::joinServingUiQueue(m_thread, m_threadDone);
 }
 
 int CTlgClient::RetryCounter()

@@ -1,6 +1,7 @@
 #include "mysqlaccess/dump/mysqldump.h"
 
 #include "mysqlaccess/accessservices.h"
+#include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/dump/rowreader.h"
 #include "mysqlaccess/dump/vxdumpstream.h"
 #include "mysqlaccess/model/admtables.h"
@@ -20,13 +21,6 @@ namespace {
 const QString kStopQuestion = QStringLiteral("Do you want to stop the dump process.");
 // Long enough that a Stop question left open does not break the row stream.
 const QByteArray kRaiseWriteTimeout = QByteArrayLiteral("set session net_write_timeout = 86400");
-
-QString messageOf(const std::exception& e)
-{
-    if (const auto* own = dynamic_cast<const Exception*>(&e))
-        return own->message();
-    return QString::fromLocal8Bit(e.what());
-}
 
 } // namespace
 
@@ -194,7 +188,7 @@ void TMySQLDump::Execute(bool pump)
             DumpFinished();
     } catch (const std::exception& e) {
         failure = std::current_exception();
-        failureMessage = messageOf(e);
+        failureMessage = mysqlaccess::MessageOf(e);
         Progress(QStringLiteral("Finished-Unsuccessfully"), 0, 0);
         Log(QStringLiteral("Dump failed. With message: ") + failureMessage, false);
     }
@@ -225,7 +219,7 @@ void TMySQLDump::openServer(TMySQLServer& server, const QString& logText)
         Log(logText + server.Host() + QStringLiteral(" with message: ") + e.message(), false);
         throw;
     } catch (const std::exception& e) {
-        Log(messageOf(e), false);
+        Log(mysqlaccess::MessageOf(e), false);
         throw;
     }
 }
@@ -263,7 +257,7 @@ void TMySQLDump::FlushLogs()
         m_source->ExecSQL(QStringLiteral("flush logs"));
         Log(QStringLiteral("Flush Source Server Logs"), true);
     } catch (const std::exception& e) {
-        Log(QStringLiteral("Flush Source Server Logs: ") + messageOf(e), false);
+        Log(QStringLiteral("Flush Source Server Logs: ") + mysqlaccess::MessageOf(e), false);
         throw;
     }
 }
@@ -285,7 +279,7 @@ void TMySQLDump::LockTables()
         if (m_pumpMessages)
             pump();
     } catch (const std::exception& e) {
-        Log(QStringLiteral("Lock Source Server tables for read: ") + messageOf(e), false);
+        Log(QStringLiteral("Lock Source Server tables for read: ") + mysqlaccess::MessageOf(e), false);
         throw;
     }
 }
@@ -296,7 +290,7 @@ void TMySQLDump::UnlockTables()
         m_source->ExecSQL(QStringLiteral("unlock tables"));
         Log(QStringLiteral("Unlock Source Server tables for read"), true);
     } catch (const std::exception& e) {
-        Log(QStringLiteral("Unlock Source Server tables for read: ") + messageOf(e), false);
+        Log(QStringLiteral("Unlock Source Server tables for read: ") + mysqlaccess::MessageOf(e), false);
         throw;
     }
 }
@@ -311,7 +305,7 @@ void TMySQLDump::DumpTables()
                 return;
             Log(QStringLiteral("Get table structure for: ") + table, true);
         } catch (const std::exception& e) {
-            Log(QStringLiteral("Get table structure for ") + table + QStringLiteral(": ") + messageOf(e), false);
+            Log(QStringLiteral("Get table structure for ") + table + QStringLiteral(": ") + mysqlaccess::MessageOf(e), false);
             throw;
         }
         try {
@@ -321,7 +315,7 @@ void TMySQLDump::DumpTables()
                 return;
             Log(QStringLiteral("Get table data for: ") + table, true);
         } catch (const std::exception& e) {
-            Log(QStringLiteral("Get table data for ") + table + QStringLiteral(": ") + messageOf(e), false);
+            Log(QStringLiteral("Get table data for ") + table + QStringLiteral(": ") + mysqlaccess::MessageOf(e), false);
             throw;
         }
     }
@@ -334,7 +328,7 @@ void TMySQLDump::SaveScript()
         m_workStream->ExportToFile(DumpFile);
         Log(QStringLiteral("Saving dump script file"), true);
     } catch (const std::exception& e) {
-        Log(QStringLiteral("Saving dump script file: ") + messageOf(e), false);
+        Log(QStringLiteral("Saving dump script file: ") + mysqlaccess::MessageOf(e), false);
         throw;
     }
 }
@@ -366,7 +360,7 @@ void TMySQLDump::DumpToServer()
             try {
                 m_target->ExecSQL(statement);
             } catch (const std::exception& e) {
-                const QString message = messageOf(e);
+                const QString message = mysqlaccess::MessageOf(e);
                 Log(QStringLiteral("Got error (") + message + QStringLiteral("). With statement: ") + statement, false);
                 if (!has(toIgnoreErrors))
                     throw EDumpError(message + QStringLiteral("\n\rWhile executing statement: ") + statement,

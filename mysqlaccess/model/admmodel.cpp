@@ -19,7 +19,6 @@ namespace mysqlaccess {
 namespace {
 
 constexpr quint32 kFirstWithFlushQuestion = 32209; // 3.22.9
-constexpr quint32 kFirstWithTableStatus = 32301;   // 3.23.1
 
 const QString kVersionMessage = QStringLiteral("This feature is only supported on MySQL Server verions %s and above.");
 
@@ -237,7 +236,7 @@ void TAdmDatabase::LoadTables()
         if (!FindTable(name))
             Tables.AddItem(this)->Name = name;
 
-    if (m_server->IntVer() < kFirstWithTableStatus)
+    if (m_server->IntVer() < TMySQLServer::kFirstWithTableStatus)
         return;
     try {
         ds.SetSQL(QStringLiteral("show table status"));

@@ -11,7 +11,6 @@
 namespace mysqlaccess {
 namespace {
 
-constexpr quint32 kFirstWithTableStatus = 32301; // 3.23.1
 constexpr quint32 kFirstWithFullColumns = 40100; // collation and comment per column
 
 struct TypeClassName {
@@ -211,7 +210,7 @@ bool TAdmTable::LoadFields()
         }
     }
     loader.ds.Close();
-    if (server.IntVer() >= kFirstWithTableStatus) {
+    if (server.IntVer() >= TMySQLServer::kFirstWithTableStatus) {
         // By the exact name: a pattern would let "_" and "%" in the name match others.
         loader.open(QStringLiteral("show table status where Name = '") + server.EscapeString(Name) + QLatin1Char('\''));
         if (!loader.ds.IsEmpty())

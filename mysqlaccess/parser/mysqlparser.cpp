@@ -1,5 +1,7 @@
 #include "mysqlaccess/parser/mysqlparser.h"
 
+#include "mysqlaccess/utils/vxstrutils.h"
+
 namespace {
 
 constexpr char16_t kLineFeed = u'\n';
@@ -14,11 +16,6 @@ bool isAsciiDigit(QChar c)
 bool isAsciiLetter(QChar c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-bool isHexDigit(QChar c)
-{
-    return isAsciiDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
 // "$" carries the dataset's macro words such as $MODIFIED$FIELDS&VALUES.
@@ -189,7 +186,7 @@ const TTokenProps& TBasicParser::NextToken(bool skipLineBreaks)
         }
         if ((m_hexPrefix.size() == 2 && matches(m_hexPrefix)) || (m_hexPrefix.size() == 1 && c == m_hexPrefix[0])) {
             m_pos += m_hexPrefix.size();
-            while (isHexDigit(at(m_pos)))
+            while (IsAsciiHexDigit(at(m_pos)))
                 ++m_pos;
             return tkHex;
         }

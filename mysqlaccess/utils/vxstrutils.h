@@ -24,6 +24,19 @@ inline QString ExtractPieceN(int n, const QString& text, const QString& separato
     return ExtractPiece(text, separator, n);
 }
 
+// The text before its first NUL character (all of it when it has none).
+inline QString CutAtZero(const QString& text)
+{
+    const qsizetype zero = text.indexOf(QChar(0));
+    return zero < 0 ? text : text.left(zero);
+}
+
+// 0-9, a-f, A-F only: SQL and SET texts take no other digits.
+inline bool IsAsciiHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
 // Not empty and only '+', '-' and the digits 0 to 9.
 bool IsIntStr(const QString& text);
 

@@ -5,6 +5,7 @@
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/ports/telegramport.h"
 #include "workstation/core/services/workjournal.h"
+#include "workstation/payments/paysource.h"
 #include "workstation/payments/paytransaction.h"
 #include "workstation/payments/tcash.h"
 #include "workstation/telegrams/services/tlgworkplace.h"
@@ -14,7 +15,6 @@ namespace workstation {
 namespace {
 constexpr int kTelegramSaved = 1;
 constexpr int kTelegramPaid = 2;
-constexpr int kIccSource = 2;
 constexpr int kWorkstationModule = 1;
 } // namespace
 
@@ -42,7 +42,7 @@ void PayInProcess::PayProcess(PayInSubmit submit)
             return;
     }
     const bool print = submit.entry.isRefund() ? submit.printCheckChecked
-                                               : (submit.entry.paySource == kIccSource ? false : submit.printCheckChecked);
+                                               : (submit.entry.paySource == kIccPaySource ? false : submit.printCheckChecked);
     if (PrepareCheck(submit, print) == 1)
         return;
     if (print)

@@ -1,6 +1,7 @@
 #include "workstation/payments/payinrules.h"
 
 #include "workstation/payments/moneytext.h"
+#include "workstation/payments/paysource.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,11 +9,9 @@
 namespace workstation {
 
 namespace {
-constexpr int kIccSource = 2;
 constexpr int kTelegramWithoutPayment = 1;
 // A payment from an Internet-centre balance leaves at least one rouble on it.
 constexpr std::int64_t kIccReserve = 100;
-constexpr int kKopecksPerRouble = 100;
 } // namespace
 
 bool PayInEnableOK(const PayInControls& c)
@@ -24,10 +23,10 @@ bool PayInEnableOK(const PayInControls& c)
     const bool attributeOk = !c.attributeEnabled || !c.hasPriceList || c.attributeValid;
     const bool costOk = c.directCost >= 0;
     bool cashOk = false;
-    if ((!c.cashEditEnabled || !c.cashEdited) && c.paySource != kIccSource)
+    if ((!c.cashEditEnabled || !c.cashEdited) && c.paySource != kIccPaySource)
         cashOk = true;
     else
-        cashOk = c.cashGiven >= c.toPay + (c.paySource == kIccSource ? kIccReserve : 0);
+        cashOk = c.cashGiven >= c.toPay + (c.paySource == kIccPaySource ? kIccReserve : 0);
     const bool identityOk
         = (phoneOk && c.phoneEnabled) || (accountOk && c.accountEnabled) || (!c.phoneEnabled && !c.accountEnabled);
     return identityOk && attributeOk && costOk && cashOk && c.refundLimitOk && c.clientChosen;
@@ -53,7 +52,7 @@ CashChange PayInChange(const QString& cashText, std::int64_t toPay)
 
 QString ChangeText(std::int64_t change)
 {
-    return QStringLiteral("%1.%2").arg(change / kKopecksPerRouble).arg(change % kKopecksPerRouble, 2, 10, QLatin1Char('0'));
+    return formatRoubles(change);
 }
 
 std::optional<QString> AttributeWithoutFirstQuote(const QString& text)
@@ -76,7 +75,7 @@ QString RemoveChars(const QString& text, const QString& chars)
 
 int PreselectedPaySource(const std::vector<int>& ids)
 {
-    const auto icc = std::find(ids.begin(), ids.end(), kIccSource);
+    const auto icc = std::find(ids.begin(), ids.end(), kIccPaySource);
     if (icc != ids.end() && icc != ids.begin())
         return int(icc - ids.begin());
     return 0;

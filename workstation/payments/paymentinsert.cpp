@@ -1,10 +1,10 @@
 #include "workstation/payments/paymentinsert.h"
+#include "workstation/payments/paysource.h"
 
 namespace workstation {
 
 namespace {
 
-constexpr int kIccSource = 2;
 constexpr int kFullRefund = 1;
 constexpr int kPartialRefund = 2;
 
@@ -68,7 +68,7 @@ QString BuildPaymentInsert(const PaymentEntry& e, int code, std::int64_t cost, s
     if (fromList)
         s += QStringLiteral(",client_session_id =") + num(e.refunded->sessionId) + QStringLiteral(",client_wp_number = ")
             + num(e.refunded->wpNumber);
-    else if (!e.isRefund() && e.paySource == kIccSource)
+    else if (!e.isRefund() && e.paySource == kIccPaySource)
         s += QStringLiteral(",client_session_id =") + num(e.sessionId) + QStringLiteral(",client_wp_number=") + num(e.place);
     else if (!e.isRefund())
         s += QStringLiteral(",client_session_id = 0,client_wp_number=0");
@@ -77,7 +77,7 @@ QString BuildPaymentInsert(const PaymentEntry& e, int code, std::int64_t cost, s
     s += QStringLiteral(",pay_cost =") + num(cost);
     s += QStringLiteral(",pay_nnds =") + num(nds);
 
-    const QString bank = e.paySource > kIccSource ? QStringLiteral("BANK=1;") : QString();
+    const QString bank = e.paySource > kIccPaySource ? QStringLiteral("BANK=1;") : QString();
     switch (e.mode) {
     case RefundMode::Payment:
         s += e.attributeEnabled ? QStringLiteral(",pay_attribute='") + escape(bank + e.attribute) + QStringLiteral("'")
@@ -123,7 +123,7 @@ QString PaymentSummary(const PaymentEntry& e, std::int64_t cost, std::int64_t nd
     if (refund)
         s += QStringLiteral("client_session_id  ") + num(e.refunded->sessionId) + QStringLiteral(" client_wp_number   ")
             + num(e.refunded->wpNumber) + QStringLiteral(" ");
-    else if (e.paySource == kIccSource)
+    else if (e.paySource == kIccPaySource)
         s += QStringLiteral("client_session_id  ") + num(e.sessionId) + QStringLiteral(" client_wp_number   ") + num(e.place)
             + QStringLiteral(" ");
     else

@@ -7,6 +7,7 @@
 #include "workstation/core/db/statementmonitor.h"
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/services/workjournal.h"
+#include "workstation/payments/paysource.h"
 
 namespace workstation {
 
@@ -16,7 +17,6 @@ const QString kCaption = QStringLiteral("Ошибка!!!");
 const QString kRollback = QStringLiteral("ROLLBACK");
 const QString kRollbackFailed = QStringLiteral("Не удалось произвести откат!");
 constexpr int kLastVersionWithoutTransactions = 3;
-constexpr int kIccSource = 2;
 
 void box(const QString& text)
 {
@@ -102,7 +102,7 @@ int PaymentTransaction::InsertPay(const PaymentEntry& entry, int code, std::int6
         fail(text + PaymentSummary(entry, cost, nds), text, true);
         return 1;
     }
-    if (!entry.isRefund() && entry.paySource == kIccSource && entry.sessionId > 0 && entry.place > 0) {
+    if (!entry.isRefund() && entry.paySource == kIccPaySource && entry.sessionId > 0 && entry.place > 0) {
         try {
             exec(QStringLiteral("update ") + m_iccDatabase + QStringLiteral(".ic_session set other = other + ")
                  + QString::number(cost) + QStringLiteral(" where id = ") + QString::number(entry.sessionId));

@@ -14,7 +14,7 @@ namespace workstation {
 
 namespace {
 const QString kCashModuleCaption = QStringLiteral("Модуль управления кассой");
-const QString kErrorCaption = QStringLiteral("Ошибка");
+const QString kCashErrorCaption = QStringLiteral("Ошибка");
 const QString kXReportCaption = QStringLiteral("Печать Х - отчета");
 } // namespace
 
@@ -33,7 +33,7 @@ bool TCash::SendToCash(const common::ModulePacket& packet)
 {
     if (m_services.modules.SendPacket(packet))
         return true;
-    platform::ui().messageBox(kErrorCaption, QStringLiteral("Ошибка отправки пакета кассе"), platform::MsgIcon::None,
+    platform::ui().messageBox(kCashErrorCaption, QStringLiteral("Ошибка отправки пакета кассе"), platform::MsgIcon::None,
                               platform::MsgOk);
     return false;
 }
@@ -121,7 +121,7 @@ void TCash::OnAnswer(int code, const QString& text)
     default: {
         const QString message = QStringLiteral("От кассы принята неизвестная команда: ") + QString::number(code);
         log(message);
-        platform::ui().messageBox(kErrorCaption, message, platform::MsgIcon::None, platform::MsgOk);
+        platform::ui().messageBox(kCashErrorCaption, message, platform::MsgIcon::None, platform::MsgOk);
         return;
     }
     }

@@ -24,16 +24,9 @@ const QString kYes = QStringLiteral("Y");
 constexpr int kImageWithRow[] = {14, 35, 36, 37};
 constexpr int kImageWithoutRow[] = {14, 9, 15, 23};
 
-QString messageOf(const std::exception& e)
-{
-    if (const auto* own = dynamic_cast<const mysqlaccess::Exception*>(&e))
-        return own->message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 void errorBox(const std::exception& e)
 {
-    platform::ui().messageBox(QString(), messageOf(e), platform::MsgIcon::Error, platform::MsgOk);
+    platform::ui().messageBox(QString(), mysqlaccess::MessageOf(e), platform::MsgIcon::Error, platform::MsgOk);
 }
 
 QString text(TMySQLDataset& ds, const char* field)
@@ -528,7 +521,7 @@ void TSecurityEditor::NewUser()
     try {
         run(grantSql().CreateUser(details.userName, details.host, details.password));
     } catch (const std::exception& e) {
-        platform::ui().messageBox(QString(), messageOf(e), platform::MsgIcon::None, platform::MsgOk);
+        platform::ui().messageBox(QString(), mysqlaccess::MessageOf(e), platform::MsgIcon::None, platform::MsgOk);
         return;
     }
     Reload();

@@ -27,11 +27,9 @@ namespace {
 constexpr int kCheckedRole = Qt::UserRole + 1;
 constexpr int kAutoOpenRole = Qt::UserRole + 2;
 
-void errorBox(const std::exception& e)
+void propertiesErrorBox(const std::exception& e)
 {
-    const auto* ours = dynamic_cast<const mysqlaccess::Exception*>(&e);
-    platform::ui().messageBox(QStringLiteral("Connection Properties"), ours ? ours->message() : QString::fromUtf8(e.what()),
-                              platform::MsgIcon::Error);
+    platform::ui().messageBox(QStringLiteral("Connection Properties"), mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
 }
 
 template<typename W>
@@ -298,7 +296,7 @@ void TfrmConnProps::cmdTestConnClick()
                                   platform::MsgIcon::Information);
         m_srv.Close();
     } catch (const std::exception& e) {
-        errorBox(e);
+        propertiesErrorBox(e);
     }
 }
 
@@ -319,7 +317,7 @@ bool TfrmConnProps::LoadDatabaseList()
         lblProtocol->setText(m_srv.Protocol());
         lblInfo->setText(m_srv.Info());
     } catch (const std::exception& e) {
-        errorBox(e);
+        propertiesErrorBox(e);
         return false;
     }
     m_databaseNames.clear();

@@ -40,9 +40,7 @@ struct Hourglass {
 
 void errorBox(const std::exception& e)
 {
-    const auto* ours = dynamic_cast<const mysqlaccess::Exception*>(&e);
-    platform::ui().messageBox(QStringLiteral("Quarim"), ours ? ours->message() : QString::fromUtf8(e.what()),
-                              platform::MsgIcon::Error);
+    platform::ui().messageBox(QStringLiteral("Quarim"), mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
 }
 
 int level(const QTreeWidgetItem* node)

@@ -61,12 +61,6 @@ bool askYesNo(const QString& text)
         == platform::MsgYes;
 }
 
-QString messageOf(const std::exception& e)
-{
-    const auto* ours = dynamic_cast<const Exception*>(&e);
-    return ours ? ours->message() : QString::fromUtf8(e.what());
-}
-
 template<typename T>
 T* objectOf(const QTreeWidgetItem* item)
 {
@@ -404,7 +398,7 @@ void TfrmDB::actTableRefreshExecute()
     try {
         m_database->LoadTables();
     } catch (const std::exception& e) {
-        errorMessage(messageOf(e));
+        errorMessage(mysqlaccess::MessageOf(e));
         return;
     }
     QTreeWidget* list = lvTables();
@@ -631,7 +625,7 @@ void TfrmDB::RunMaintenance(dbconsole::Maintenance command, int tag)
         Hourglass hourglass;
         dataSet.Open();
     } catch (const std::exception& e) {
-        errorMessage(messageOf(e));
+        errorMessage(mysqlaccess::MessageOf(e));
         return;
     }
     try {

@@ -41,12 +41,6 @@ struct Hourglass {
     Hourglass& operator=(const Hourglass&) = delete;
 };
 
-QString messageOf(const std::exception& e)
-{
-    const auto* ours = dynamic_cast<const Exception*>(&e);
-    return ours ? ours->message() : QString::fromUtf8(e.what());
-}
-
 } // namespace
 
 TfrmSQL::TfrmSQL(SettingsStore& store, const TAdminSettings& settings, std::shared_ptr<TableViewHost> host, QWidget* parent)
@@ -295,7 +289,7 @@ void TfrmSQL::OnExecuteQuery()
             = sqlview::ResultEditability(m_qryView.PrimaryFields(), m_qryView.TableNames(), m_qryView.Server());
         setEditable(result.editable, result.table);
     } catch (const std::exception& e) {
-        platform::ui().messageBox(kCaption, messageOf(e), platform::MsgIcon::Error);
+        platform::ui().messageBox(kCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
     }
 }
 
@@ -310,7 +304,7 @@ void TfrmSQL::RunShowCommand(const QString& statement)
         m_qryView.Open();
         m_sheet->SetupFields();
     } catch (const std::exception& e) {
-        platform::ui().messageBox(kCaption, messageOf(e), platform::MsgIcon::Error);
+        platform::ui().messageBox(kCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
     }
 }
 
@@ -329,7 +323,7 @@ void TfrmSQL::Rerun()
         m_qryView.Open();
         m_sheet->SetupFields();
     } catch (const std::exception& e) {
-        platform::ui().messageBox(kCaption, messageOf(e), platform::MsgIcon::Error);
+        platform::ui().messageBox(kCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
     }
     m_qryView.SetMacrosEnabled(true);
 }
@@ -360,7 +354,7 @@ void TfrmSQL::actSaveExecute()
         if (m_editor->Modified() && SaveSQL(false))
             m_editor->SetModified(false);
     } catch (const std::exception& e) {
-        platform::ui().messageBox(kCaption, messageOf(e), platform::MsgIcon::Error);
+        platform::ui().messageBox(kCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
     }
     setFileCaption();
 }
@@ -371,7 +365,7 @@ void TfrmSQL::actSaveAsExecute()
     try {
         saved = SaveSQL(true);
     } catch (const std::exception& e) {
-        platform::ui().messageBox(kCaption, messageOf(e), platform::MsgIcon::Error);
+        platform::ui().messageBox(kCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
     }
     m_editor->SetModified(!saved);
     setFileCaption();
@@ -390,7 +384,7 @@ bool TfrmSQL::askSaveCurrent()
         try {
             return SaveSQL(false);
         } catch (const std::exception& e) {
-            platform::ui().messageBox(kCaption, messageOf(e), platform::MsgIcon::Error);
+            platform::ui().messageBox(kCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
             return false;
         }
     }
@@ -460,7 +454,7 @@ bool TfrmSQL::CheckSaveChanges()
         try {
             saved = SaveSQL(false);
         } catch (const std::exception& e) {
-            platform::ui().messageBox(kCaption, messageOf(e), platform::MsgIcon::Error);
+            platform::ui().messageBox(kCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
         }
         if (saved)
             m_editor->SetModified(false);
@@ -579,7 +573,7 @@ void TfrmSQL::SetShowRawData(bool value)
     try {
         m_sheet->SetupFields();
     } catch (const std::exception& e) {
-        platform::ui().messageBox(kCaption, messageOf(e), platform::MsgIcon::Error);
+        platform::ui().messageBox(kCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/codepage.h"
 #include "testsupport/codepage.h"
 #include "testsupport/manualclock.h"
+#include "testsupport/qtprinters.h"
 #include "testsupport/scriptedui.h"
 
 #include <QDir>
@@ -15,12 +16,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-// Readable failures for Qt texts.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace linetest {
 

@@ -18,9 +18,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kBound = 10s;
+constexpr auto kSerialBound = 10s;
 
-class Recorder final : public ChannelEvents {
+class SerialRecorder final : public ChannelEvents {
 public:
     void OnLineReceive(const QByteArray& text) override { received += text; }
     void OnLineSent(const QByteArray& text) override { sent << text; }
@@ -55,7 +55,7 @@ protected:
     }
 
     testsupport::FakeLineAdapter m_adapter;
-    Recorder m_events;
+    SerialRecorder m_events;
 };
 
 QByteArray codes(const QByteArray& text)
@@ -115,13 +115,13 @@ TEST_F(SerialChannelTest, CodesBeyondOneCreditWaitForTheNext)
     const QByteArray first = m_events.sent[0];
     EXPECT_TRUE(text.startsWith(first));
     // The speed byte and the first credit's codes have all reached the adapter.
-    ASSERT_TRUE(m_adapter.waitForBytes(1 + codes(first).size(), kBound));
+    ASSERT_TRUE(m_adapter.waitForBytes(1 + codes(first).size(), kSerialBound));
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(m_adapter.received().size(), 1 + codes(first).size());
     m_adapter.clearReceived();
     m_adapter.write(QByteArray("\x2F", 1)); // a credit of 15
     ASSERT_TRUE(testsupport::waitUntil([&] { return m_events.sent.size() == 2; }));
-    ASSERT_TRUE(m_adapter.waitForBytes(17, kBound));
+    ASSERT_TRUE(m_adapter.waitForBytes(17, kSerialBound));
     EXPECT_EQ(m_adapter.received().size(), 17); // the speed byte and 16 codes
     const QByteArray second = m_events.sent[1];
     EXPECT_LT(first.size() + second.size(), text.size());
@@ -158,7 +158,7 @@ TEST_F(SerialChannelTest, PortIsExclusiveAndReadsTimeOut)
     EXPECT_EQ(first.Read(buffer, sizeof buffer), 2);
     EXPECT_EQ(first.Write("abc", 3), 3);
     EXPECT_EQ(first.Write("", 0), 0);
-    ASSERT_TRUE(m_adapter.waitForBytes(3, kBound));
+    ASSERT_TRUE(m_adapter.waitForBytes(3, kSerialBound));
     EXPECT_EQ(m_adapter.received(), "abc");
 }
 

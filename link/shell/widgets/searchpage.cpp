@@ -23,9 +23,9 @@
 namespace vorlink {
 namespace {
 
-enum Column { kNumberColumn, kDateColumn, kTimeColumn, kFileColumn, kFolderColumn };
-constexpr int kMarkRole = Qt::UserRole;
-constexpr int kIndexLength = 6;
+enum SearchColumn { kNumberColumn, kDateColumn, kTimeColumn, kFileColumn, kFolderColumn };
+constexpr int kSearchMarkRole = Qt::UserRole;
+constexpr int kSearchIndexLength = 6;
 const QString kEndMarker = QStringLiteral("НННН  ");
 
 QCheckBox* checkBox(const QString& caption, const QString& name, bool checked)
@@ -85,7 +85,7 @@ SearchPage::SearchPage(VumoEngine& engine, std::function<void()> toEditor, QWidg
         picker->setEnabled(false);
     }
     m_index->setObjectName(QStringLiteral("TntEdit_Search_Index"));
-    m_index->setMaxLength(kIndexLength);
+    m_index->setMaxLength(kSearchIndexLength);
     m_text->setObjectName(QStringLiteral("TntEdit_Search_Text"));
     auto* search = new QPushButton(QStringLiteral("Поиск"));
     search->setObjectName(QStringLiteral("TntButton_Search"));
@@ -184,7 +184,7 @@ void SearchPage::TntButton_SearchClick()
         item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
         if (hit.marked) {
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setData(kNumberColumn, kMarkRole, *hit.marked);
+            item->setData(kNumberColumn, kSearchMarkRole, *hit.marked);
             item->setCheckState(kNumberColumn, *hit.marked ? Qt::Checked : Qt::Unchecked);
         }
     }
@@ -207,13 +207,13 @@ void SearchPage::selectionChanged()
 
 void SearchPage::itemChanged(QTreeWidgetItem* item, int column)
 {
-    if (m_filling || column != kNumberColumn || !item->data(kNumberColumn, kMarkRole).isValid())
+    if (m_filling || column != kNumberColumn || !item->data(kNumberColumn, kSearchMarkRole).isValid())
         return;
     const bool ticked = item->checkState(kNumberColumn) == Qt::Checked;
-    if (ticked == item->data(kNumberColumn, kMarkRole).toBool())
+    if (ticked == item->data(kNumberColumn, kSearchMarkRole).toBool())
         return;
     if (WriteFileMark(item->text(kFolderColumn) + item->text(kFileColumn), ticked)) {
-        item->setData(kNumberColumn, kMarkRole, ticked);
+        item->setData(kNumberColumn, kSearchMarkRole, ticked);
         return;
     }
     // Refused: the box shows the file's mark again.

@@ -19,8 +19,8 @@
 namespace vorlink {
 namespace {
 
-enum Column { kCaptionColumn, kTimeColumn, kFileColumn };
-constexpr int kMarkRole = Qt::UserRole;
+enum ListColumn { kListCaptionColumn, kListTimeColumn, kListFileColumn };
+constexpr int kListMarkRole = Qt::UserRole;
 constexpr char kCompanionExtension[] = ".tlg";
 
 QPushButton* addButton(QHBoxLayout* row, const QString& caption, const QString& name)
@@ -57,7 +57,7 @@ TelegramListPage::TelegramListPage(Kind kind, VumoEngine& engine, TForm_ConfirmS
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setSortingEnabled(true);
-    m_list->sortByColumn(kCaptionColumn, Qt::AscendingOrder);
+    m_list->sortByColumn(kListCaptionColumn, Qt::AscendingOrder);
     m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_memo->setObjectName(QStringLiteral("TntMemo_") + suffix);
     m_memo->setReadOnly(true);
@@ -135,12 +135,12 @@ void TelegramListPage::Fill()
         item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
         if (entry.marked) {
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setData(kCaptionColumn, kMarkRole, *entry.marked);
-            item->setCheckState(kCaptionColumn, *entry.marked ? Qt::Checked : Qt::Unchecked);
+            item->setData(kListCaptionColumn, kListMarkRole, *entry.marked);
+            item->setCheckState(kListCaptionColumn, *entry.marked ? Qt::Checked : Qt::Unchecked);
         }
     }
     m_list->setSortingEnabled(true);
-    m_list->sortByColumn(kCaptionColumn, Qt::AscendingOrder);
+    m_list->sortByColumn(kListCaptionColumn, Qt::AscendingOrder);
     m_filling = false;
     if (selectedRow >= 0 && selectedRow < m_list->topLevelItemCount())
         m_list->setCurrentItem(m_list->topLevelItem(selectedRow));
@@ -159,7 +159,7 @@ void TelegramListPage::selectionChanged()
     if (!any) {
         m_memo->clear();
     } else {
-        const QString path = folder() + u'/' + selected.first()->text(kFileColumn);
+        const QString path = folder() + u'/' + selected.first()->text(kListFileColumn);
         if (const std::optional<QString> text = LoadTelegramText(path)) {
             m_memo->setPlainText(*text);
             if (m_kind == Kind::Received)
@@ -182,19 +182,19 @@ void TelegramListPage::selectionChanged()
 
 void TelegramListPage::itemChanged(QTreeWidgetItem* item, int column)
 {
-    if (m_filling || column != kCaptionColumn || !item->data(kCaptionColumn, kMarkRole).isValid())
+    if (m_filling || column != kListCaptionColumn || !item->data(kListCaptionColumn, kListMarkRole).isValid())
         return;
-    const bool ticked = item->checkState(kCaptionColumn) == Qt::Checked;
-    const bool stored = item->data(kCaptionColumn, kMarkRole).toBool();
+    const bool ticked = item->checkState(kListCaptionColumn) == Qt::Checked;
+    const bool stored = item->data(kListCaptionColumn, kListMarkRole).toBool();
     if (ticked == stored)
         return;
-    if (WriteFileMark(folder() + u'/' + item->text(kFileColumn), ticked)) {
-        item->setData(kCaptionColumn, kMarkRole, ticked);
+    if (WriteFileMark(folder() + u'/' + item->text(kListFileColumn), ticked)) {
+        item->setData(kListCaptionColumn, kListMarkRole, ticked);
         return;
     }
     // Refused: the box shows the file's mark again.
     m_filling = true;
-    item->setCheckState(kCaptionColumn, stored ? Qt::Checked : Qt::Unchecked);
+    item->setCheckState(kListCaptionColumn, stored ? Qt::Checked : Qt::Unchecked);
     m_filling = false;
 }
 

@@ -10,7 +10,7 @@ namespace workstation {
 namespace {
 
 // The three "%s" before Y, m and d are each given "%": the server sees '%Y%m%d'.
-const char kPercent[] = "%";
+const char kPercentSign[] = "%";
 
 const char kRevenueMc12Sql[]
     = "SELECT if (vendor.is_agent=0, 'Mrv', 'Agents') as vendor, sum(temp_payments.pay_cost /100 ) as summa_cost, "
@@ -154,13 +154,13 @@ void CWorksmenaManagerDatabase::LoadDataMC12()
     Log(QStringLiteral("CWorksmenaManagerDatabase::LoadDataMC12()"));
     const ISmena& s = m_shift.Smena();
     const QByteArray day = dayText(m_shift);
-    if (!readRevenue(QString::asprintf(kRevenueMc12Sql, kPercent, kPercent, kPercent, day.constData(), s.DEPART, s.NUMBER,
-                                       s.SMENA_NUMBER)))
+    if (!readRevenue(QString::asprintf(kRevenueMc12Sql, kPercentSign, kPercentSign, kPercentSign, day.constData(), s.DEPART,
+                                       s.NUMBER, s.SMENA_NUMBER)))
         return;
     DbQuery row(m_connection);
     if (!open(row,
-              QString::asprintf(kShiftRowSql, cashId(), s.DEPART, s.NUMBER, kPercent, kPercent, kPercent, day.constData(),
-                                s.SMENA_NUMBER)))
+              QString::asprintf(kShiftRowSql, cashId(), s.DEPART, s.NUMBER, kPercentSign, kPercentSign, kPercentSign,
+                                day.constData(), s.SMENA_NUMBER)))
         return;
     row.last();
     restbgn_mrv = DbGetFloat(&row, QStringLiteral("restbgn_mrv"));
@@ -168,8 +168,8 @@ void CWorksmenaManagerDatabase::LoadDataMC12()
     encash_mrv = DbGetFloat(&row, QStringLiteral("encash_mrv"));
     encash_agents = DbGetFloat(&row, QStringLiteral("encash_agents"));
     computeRemainsAtEnd();
-    readRefunds(
-        QString::asprintf(kRefundMc12Sql, kPercent, kPercent, kPercent, day.constData(), s.DEPART, s.NUMBER, s.SMENA_NUMBER));
+    readRefunds(QString::asprintf(kRefundMc12Sql, kPercentSign, kPercentSign, kPercentSign, day.constData(), s.DEPART, s.NUMBER,
+                                  s.SMENA_NUMBER));
 }
 
 void CWorksmenaManagerDatabase::LoadDataMC12beznal()
@@ -177,11 +177,11 @@ void CWorksmenaManagerDatabase::LoadDataMC12beznal()
     Log(QStringLiteral("CWorksmenaManagerDatabase::LoadDataMC12beznal()"));
     const ISmena& s = m_shift.Smena();
     const QByteArray day = dayText(m_shift);
-    if (!readRevenue(QString::asprintf(kRevenueBeznalSql, kPercent, kPercent, kPercent, day.constData(), s.DEPART, s.NUMBER,
-                                       s.SMENA_NUMBER)))
+    if (!readRevenue(QString::asprintf(kRevenueBeznalSql, kPercentSign, kPercentSign, kPercentSign, day.constData(), s.DEPART,
+                                       s.NUMBER, s.SMENA_NUMBER)))
         return;
-    readRefunds(
-        QString::asprintf(kRefundBeznalSql, kPercent, kPercent, kPercent, day.constData(), s.DEPART, s.NUMBER, s.SMENA_NUMBER));
+    readRefunds(QString::asprintf(kRefundBeznalSql, kPercentSign, kPercentSign, kPercentSign, day.constData(), s.DEPART, s.NUMBER,
+                                  s.SMENA_NUMBER));
 }
 
 void CWorksmenaManagerDatabase::LoadDataForSvodSpav()
@@ -189,10 +189,13 @@ void CWorksmenaManagerDatabase::LoadDataForSvodSpav()
     Log(QStringLiteral("CWorksmenaManagerDatabase::LoadDataForSvodSpav"));
     const ISmena& s = m_shift.Smena();
     const QByteArray day = dayText(m_shift);
-    if (!readRevenue(QString::asprintf(kRevenueDaySql, kPercent, kPercent, kPercent, day.constData(), s.DEPART, s.NUMBER)))
+    if (!readRevenue(
+            QString::asprintf(kRevenueDaySql, kPercentSign, kPercentSign, kPercentSign, day.constData(), s.DEPART, s.NUMBER)))
         return;
     DbQuery rows(m_connection);
-    if (!open(rows, QString::asprintf(kDayRowsSql, cashId(), s.DEPART, s.NUMBER, kPercent, kPercent, kPercent, day.constData())))
+    if (!open(rows,
+              QString::asprintf(kDayRowsSql, cashId(), s.DEPART, s.NUMBER, kPercentSign, kPercentSign, kPercentSign,
+                                day.constData())))
         return;
     rows.first();
     restbgn_mrv = DbGetFloat(&rows, QStringLiteral("restbgn_mrv"));
@@ -204,7 +207,7 @@ void CWorksmenaManagerDatabase::LoadDataForSvodSpav()
         encash_agents += DbGetFloat(&rows, QStringLiteral("encash_agents"));
     }
     computeRemainsAtEnd();
-    readRefunds(QString::asprintf(kRefundDaySql, kPercent, kPercent, kPercent, day.constData(), s.DEPART, s.NUMBER));
+    readRefunds(QString::asprintf(kRefundDaySql, kPercentSign, kPercentSign, kPercentSign, day.constData(), s.DEPART, s.NUMBER));
 }
 
 void CWorksmenaManagerDatabase::LoadCashData()

@@ -1,5 +1,7 @@
 #include "workstation/core/journal/cfile.h"
 
+#include "platform/files.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -9,7 +11,6 @@
 namespace workstation {
 
 namespace {
-constexpr mode_t kOwnerOnly = 0600;
 }
 
 bool CFile::Open(const QString& name, unsigned flags)
@@ -27,7 +28,7 @@ bool CFile::Open(const QString& name, unsigned flags)
     if (flags & kTruncate)
         mode |= O_TRUNC;
     const QByteArray path = QFile::encodeName(name);
-    m_fd = ::open(path.constData(), mode, kOwnerOnly);
+    m_fd = ::open(path.constData(), mode, platform::kOwnerOnlyFile);
     if (m_fd < 0)
         return false;
     if ((flags & kToEnd) && !SeekToEnd()) {

@@ -32,7 +32,6 @@ const QString kLogExtension = QStringLiteral(".log");
 constexpr qint64 kMsPerDay = 24 * 3600 * 1000;
 constexpr qint64 kMsPerMinute = 60 * 1000;
 constexpr qint64 kBytesPerKilobyte = 1024;
-constexpr mode_t kOwnerOnly = 0600;
 
 // Day zero of the old date-time type: an unset upload time is within its first day.
 const QDateTime kDayZero(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
@@ -97,7 +96,7 @@ void writeLines(const QString& path, const QStringList& lines)
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += platform::fromUnicode(line, platform::CodePage::Cp1251) + '\n';
-    platform::atomicWriteFile(path, bytes, kOwnerOnly); // a failure leaves the file as it was
+    platform::atomicWriteFile(path, bytes, platform::kOwnerOnlyFile); // a failure leaves the file as it was
 }
 
 } // namespace

@@ -18,12 +18,6 @@ bool startsWithKeyword(const QString& text, qsizetype pos, const QString& keywor
     return QStringView(text).mid(pos).startsWith(keyword, Qt::CaseInsensitive);
 }
 
-void skipBlanks(const QString& text, qsizetype& pos)
-{
-    while (pos < text.size() && text[pos] == QLatin1Char(' '))
-        ++pos;
-}
-
 bool isDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
@@ -127,20 +121,20 @@ QByteArray BuildCommandData(const QString& dataTemplate, ScriptVariables& variab
     while (pos < text.size()) {
         if (startsWithKeyword(text, pos, kInt)) {
             pos += kInt.size();
-            skipBlanks(text, pos);
+            SkipBlanks(text, pos);
             const auto value = static_cast<std::int32_t>(readDigits(text, pos, INT32_MAX));
             if (payload.size() + kIntSize <= kMaxTemplatePayload)
                 appendInt32(payload, value);
         }
         if (startsWithKeyword(text, pos, kChar)) {
             pos += kChar.size();
-            skipBlanks(text, pos);
+            SkipBlanks(text, pos);
             if (pos < text.size() && text[pos] == QLatin1Char('[')) {
                 ++pos;
                 const auto width = static_cast<int>(readDigits(text, pos, kMaxTemplateWidth));
-                skipBlanks(text, pos);
+                SkipBlanks(text, pos);
                 ++pos; // stands for the closing bracket, whatever it is
-                skipBlanks(text, pos);
+                SkipBlanks(text, pos);
                 QByteArray value = platform::fromUnicode(readCharValue(text, pos, variables), platform::CodePage::Cp1251);
                 value.truncate(width);
                 value.append(width - value.size(), '\0');
@@ -175,7 +169,7 @@ std::vector<COMMAND_DATA> ParseCommandData(const QString& dataTemplate)
             ++pos;
             continue;
         }
-        skipBlanks(text, pos);
+        SkipBlanks(text, pos);
         bool named = false;
         if (pos < text.size() && text[pos] == QLatin1Char('%')) {
             qsizetype end = pos + 1;
@@ -255,6 +249,12 @@ QString PacketText(const unsigned char* packet, int length, int offset, int size
     const auto* start = reinterpret_cast<const char*>(packet + offset);
     const auto* end = std::find(start, start + available, '\0');
     return platform::toUnicode(QByteArrayView(start, end - start), platform::CodePage::Cp1251);
+}
+
+void SkipBlanks(const QString& text, qsizetype& pos)
+{
+    while (pos < text.size() && text[pos] == QLatin1Char(' '))
+        ++pos;
 }
 
 } // namespace workstation

@@ -53,6 +53,9 @@ bool ReadCommandData(std::vector<COMMAND_DATA>& fields, const unsigned char* pac
 
 // Replaces each "%NAME%" by the variable's value; "%%" stays as it is, an unclosed
 // "%" leaves the rest unchanged.
+// Moves pos past the blanks (spaces only) it stands on.
+void SkipBlanks(const QString& text, qsizetype& pos);
+
 QString SubstituteVariables(const QString& text, const ScriptVariables& variables);
 
 // A zero-ended 1251 text inside [offset, offset + size) of a packet; bytes past

@@ -62,12 +62,6 @@ bool isClosing(QChar c)
     return c == QLatin1Char(')') || c == QLatin1Char(']');
 }
 
-void skipBlanks(const QString& text, qsizetype& pos)
-{
-    while (pos < text.size() && text[pos] == QLatin1Char(' '))
-        ++pos;
-}
-
 bool keywordAt(const QString& text, qsizetype pos, const QString& keyword)
 {
     return QStringView(text).mid(pos, keyword.size()).compare(keyword, Qt::CaseInsensitive) == 0;
@@ -127,7 +121,7 @@ QStringList splitProgressFields(const QString& argument)
         } else if (argument[i] == QLatin1Char(',') && !quoted) {
             take(i);
             start = i + 1;
-            skipBlanks(argument, start);
+            SkipBlanks(argument, start);
             i = start - 1;
         }
     }
@@ -246,7 +240,7 @@ void ModuleScripts::RunScript(int number)
     debugLine(QStringLiteral("Отрабатываем скрипт: ") + text);
     qsizetype pos = 0;
     while (pos < text.size()) {
-        skipBlanks(text, pos);
+        SkipBlanks(text, pos);
         if (pos >= text.size())
             break;
         const QString* keyword = nullptr;
@@ -261,7 +255,7 @@ void ModuleScripts::RunScript(int number)
             continue;
         }
         pos += keyword->size();
-        skipBlanks(text, pos);
+        SkipBlanks(text, pos);
         const std::optional<QString> argument = readArgument(text, pos);
         if (argument && keyword == &kSendCommand) {
             int target = 0;
@@ -297,7 +291,7 @@ void ModuleScripts::runSet(const QString& argument, bool success)
     while (!name.isEmpty() && name.back() == QLatin1Char(' '))
         name.chop(1);
     qsizetype valueStart = comma + 1;
-    skipBlanks(argument, valueStart);
+    SkipBlanks(argument, valueStart);
     if (name.isEmpty())
         return;
     m_variables.Set(name, argument.mid(valueStart));

@@ -1,5 +1,6 @@
 #include "workstation/payments/widgets/tformpayin.h"
 
+#include "workstation/payments/paysource.h"
 #include "workstation/payments/widgets/tformpayinlayout.h"
 
 #include "platform/uiservice.h"
@@ -49,7 +50,6 @@ TFormPay_In* g_formPayIn = nullptr;
 const QString kErrorCaption = QStringLiteral("Ошибка");
 constexpr int kTelegramSaved = 1;
 constexpr int kCashSource = 1;
-constexpr int kIccSource = 2;
 constexpr int kUnlimitedLength = 32767;
 constexpr int kMinWidthTelegram = 560;
 constexpr int kMinWidthPayments = 489;
@@ -407,7 +407,7 @@ void TFormPay_In::SourceSelect()
         UpdateChange();
         CheckEnableOK();
         break;
-    case kIccSource:
+    case kIccPaySource:
         m_edNal->setEnabled(false);
         m_lSourceNumber->hide();
         m_sourceNumber->hide();

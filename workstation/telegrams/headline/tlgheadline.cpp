@@ -13,11 +13,6 @@ namespace {
 const QString kDomesticCaption = QStringLiteral("ТЕЛЕГРАММА ");
 const QString kInternationalCaption = QStringLiteral("МЕЖДУНАРОДНАЯ ТЕЛЕГРАММА ");
 
-QString twoDigits(int v)
-{
-    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
-}
-
 int firstDigit(const QString& text)
 {
     for (int i = 0; i < text.size(); ++i)
@@ -52,8 +47,8 @@ QString trimRight(const QString& text)
 QString CashNumberText(const QString& fromIndex, int outNumber)
 {
     if (fromIndex.isEmpty())
-        return twoDigits(outNumber);
-    return fromIndex + QLatin1Char('/') + twoDigits(outNumber);
+        return TwoDigits(outNumber);
+    return fromIndex + QLatin1Char('/') + TwoDigits(outNumber);
 }
 
 QString NextOutNumberSql(int correctTimeTZ, int depart, int number)
@@ -139,8 +134,8 @@ bool TlgHeadline::RefreshHeadline(bool renumber, bool refreshTime, const Headlin
         // While the office day is not the PC's day, every refresh renumbers.
         if (m_officeDate.day() != platform::clock().now().date().day())
             renumber = true;
-        m_officeHours = twoDigits(t.time().hour());
-        m_officeMinutes = twoDigits(t.time().minute());
+        m_officeHours = TwoDigits(t.time().hour());
+        m_officeMinutes = TwoDigits(t.time().minute());
     }
     if (renumber) {
         if (c.newRow) {
@@ -189,6 +184,11 @@ std::optional<std::pair<int, int>> TlgHeadline::Selection(const QString& fieldTe
     if (i < 0)
         return std::nullopt;
     return std::make_pair(i, int(m_cashNumber.size()));
+}
+
+QString TwoDigits(int value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace workstation

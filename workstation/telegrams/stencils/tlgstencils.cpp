@@ -1,5 +1,6 @@
 #include "workstation/telegrams/stencils/tlgstencils.h"
 
+#include "workstation/telegrams/headline/tlgheadline.h"
 #include "workstation/telegrams/services/tlgsql.h"
 
 #include <functional>
@@ -17,11 +18,6 @@ struct StencilKey {
     KeyMode mode;
 };
 
-QString twoDigits(int v)
-{
-    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
-}
-
 const std::vector<StencilKey>& fileStencilKeys()
 {
     using V = const TlgStencilValues&;
@@ -34,8 +30,8 @@ const std::vector<StencilKey>& fileStencilKeys()
         {"%from_index", [](V v) { return v.fromIndex; }, S::Title, KeyMode::Run},
         {"%out_number", [](V v) { return QString::number(v.outNumber); }, S::Title, KeyMode::Run},
         {"%words", [](V v) { return v.words; }, S::Title, KeyMode::Run},
-        {"%day", [](V v) { return twoDigits(v.day); }, S::Title, KeyMode::Run},
-        {"%month", [](V v) { return twoDigits(v.month); }, S::Title, KeyMode::Run},
+        {"%day", [](V v) { return TwoDigits(v.day); }, S::Title, KeyMode::Run},
+        {"%month", [](V v) { return TwoDigits(v.month); }, S::Title, KeyMode::Run},
         {"%hours", [](V v) { return v.hours; }, S::Title, KeyMode::Run},
         {"%minutes", [](V v) { return v.minutes; }, S::Title, KeyMode::Run},
         {"%headline", [](V v) { return v.headline; }, S::Title, KeyMode::Blank},
@@ -86,7 +82,7 @@ QString FillHeadlineStencil(const QString& stencil, const HeadlineStencilValues&
 {
     const std::pair<const char*, QString> keys[] = {
         {"%from_town", v.fromTown}, {"%cash_number", v.cashNumber}, {"%words", v.words},
-        {"%day", twoDigits(v.day)}, {"%month", twoDigits(v.month)}, {"%hours", v.hours},
+        {"%day", TwoDigits(v.day)}, {"%month", TwoDigits(v.month)}, {"%hours", v.hours},
         {"%minutes", v.minutes},
     };
     QString t = stencil;

@@ -28,7 +28,7 @@ constexpr int kTimerInterval = 500;
 constexpr int kIndexLength = 9;
 constexpr int kOsLength = 3;
 constexpr int kPanelWidths[3] = {344, 174, 50};
-const QString kSection = QStringLiteral("TTlgForm");
+const QString kTlgFormSection = QStringLiteral("TTlgForm");
 
 QLineEdit* upperEdit(QWidget* parent, int maxLength = 0)
 {
@@ -60,7 +60,7 @@ TTlgForm::TTlgForm(const TlgEntryServices& services, TlgFormHooks hooks, QWidget
     buildControls();
     if (TExtIniFile* file = FormSettings()) {
         RestorePlacement(WindowPlacement{true, 100, 100, 760, 560});
-        m_firstElement = file->ReadInteger(kSection, QStringLiteral("first_element"), 0);
+        m_firstElement = file->ReadInteger(kTlgFormSection, QStringLiteral("first_element"), 0);
     }
 }
 
@@ -299,7 +299,7 @@ void TTlgForm::Open(TlgFormMode mode, int editedId)
 {
     pullFields();
     m_entry.Construct(mode, editedId);
-    if (TExtIniFile* file = FormSettings(); file && !file->ReadBool(kSection, QStringLiteral("maximize"), true))
+    if (TExtIniFile* file = FormSettings(); file && !file->ReadBool(kTlgFormSection, QStringLiteral("maximize"), true))
         showNormal();
     const bool timer = mode == TlgFormMode::Edit || mode == TlgFormMode::Copy || mode == TlgFormMode::Annul;
     if (timer)
@@ -311,7 +311,7 @@ void TTlgForm::OpenNewTlg()
 {
     Open(TlgFormMode::New);
     TExtIniFile* file = FormSettings();
-    const int remembered = file ? file->ReadInteger(kSection, QStringLiteral("TlgType"), 0) : 0;
+    const int remembered = file ? file->ReadInteger(kTlgFormSection, QStringLiteral("TlgType"), 0) : 0;
     run([this, remembered] { m_entry.OpenNewTlg(remembered); });
 }
 
@@ -504,8 +504,8 @@ void TTlgForm::FormClose()
     if (TExtIniFile* file = FormSettings()) {
         SavePlacement();
         if (m_entry.NewRow())
-            file->WriteInteger(kSection, QStringLiteral("TlgType"), m_entry.TlgTypeId());
-        file->WriteInteger(kSection, QStringLiteral("first_element"), m_firstElement);
+            file->WriteInteger(kTlgFormSection, QStringLiteral("TlgType"), m_entry.TlgTypeId());
+        file->WriteInteger(kTlgFormSection, QStringLiteral("first_element"), m_firstElement);
     }
 }
 

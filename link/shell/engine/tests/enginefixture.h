@@ -7,6 +7,7 @@
 #include "testsupport/codepage.h"
 #include "testsupport/files.h"
 #include "testsupport/manualclock.h"
+#include "testsupport/qtprinters.h"
 #include "testsupport/scriptedui.h"
 
 #include <QDir>
@@ -15,12 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-
-// Readable failures for Qt texts.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace enginetest {
 

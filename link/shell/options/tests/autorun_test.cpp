@@ -1,18 +1,13 @@
 #include "link/shell/options/autorun.h"
 
 #include "testsupport/files.h"
+#include "testsupport/qtprinters.h"
 
 #include <QFile>
 
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
-
-// Readable failures for Qt texts.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace vorlink {
 namespace {

@@ -3,17 +3,12 @@
 #include "link/shell/options/tests/fakedevices.h"
 
 #include "testsupport/files.h"
+#include "testsupport/qtprinters.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
-
-// Readable failures for Qt texts.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace vorlink {
 namespace {

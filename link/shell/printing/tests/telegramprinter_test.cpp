@@ -24,8 +24,8 @@
 namespace vorlink {
 namespace {
 
-const QDateTime kNow(QDate(2026, 3, 7), QTime(9, 5, 3));
-const QByteArray kHeader = "\n\n------------------------------------------- VORLINK 07.03.2026 9:05:03\n\n";
+const QDateTime kPrintTime(QDate(2026, 3, 7), QTime(9, 5, 3));
+const QByteArray kPrintHeader = "\n\n------------------------------------------- VORLINK 07.03.2026 9:05:03\n\n";
 
 // A pseudo-terminal whose slave side stands in for the printer port; the test
 // reads what reached it from the master side.
@@ -138,7 +138,7 @@ private:
 class TelegramPrinterTest : public ::testing::Test {
 protected:
     TelegramPrinterTest()
-        : m_clock(kNow)
+        : m_clock(kPrintTime)
         , m_printer(m_journal, std::make_unique<RecordingDrawer>(m_drawn))
     {
         m_config.skipLines = 0;
@@ -167,7 +167,7 @@ TEST_F(TelegramPrinterTest, PortGetsTheRawJobByteForByte)
     PrinterPty pty;
     m_config.printPRN = pty.slaveName();
     ASSERT_TRUE(m_printer.PrintLines({QStringLiteral("ТЛГ 4|")}, true));
-    EXPECT_EQ(pty.read().toHex(), (kHeader + "\x92\x8b\x83 \x97\r\n" + kHeader).toHex());
+    EXPECT_EQ(pty.read().toHex(), (kPrintHeader + "\x92\x8b\x83 \x97\r\n" + kPrintHeader).toHex());
     EXPECT_TRUE(m_drawn.isEmpty());
 
     m_printer.PrintMessageText("A4#\r\n");
@@ -217,7 +217,7 @@ TEST_F(TelegramPrinterTest, NetworkPrinterGetsExactlyTheJobAndItsEnd)
     m_config.printPRN = pty.slaveName();
     m_config.skipLines = 2;
     ASSERT_TRUE(m_printer.PrintLines({QStringLiteral("4")}, true));
-    EXPECT_EQ(printer.job(), kHeader + "\x97\r\n" + kHeader + "\n\n");
+    EXPECT_EQ(printer.job(), kPrintHeader + "\x97\r\n" + kPrintHeader + "\n\n");
     EXPECT_TRUE(pty.read().isEmpty());
 }
 
@@ -254,7 +254,7 @@ TEST_F(TelegramPrinterTest, DrawnPrintouts)
     m_controls.printerFont = {QStringLiteral("Courier"), 12, true};
     ASSERT_TRUE(m_printer.PrintLines({QStringLiteral("#4"), QStringLiteral("b")}, false));
     ASSERT_EQ(m_drawn.size(), 1);
-    EXPECT_EQ(m_drawn[0].header, drawnHeader(kNow)); // also without the raw header
+    EXPECT_EQ(m_drawn[0].header, drawnHeader(kPrintTime)); // also without the raw header
     EXPECT_EQ(m_drawn[0].lines, (QStringList{QStringLiteral("Ч"), QStringLiteral("b")}));
     EXPECT_FALSE(m_drawn[0].portrait);
     EXPECT_EQ(m_drawn[0].printerIndex, 2);
