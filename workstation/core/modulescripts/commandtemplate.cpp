@@ -4,6 +4,8 @@
 #include "platform/codepage.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace workstation {
 
@@ -255,6 +257,14 @@ QString PacketText(const unsigned char* packet, int length, int offset, int size
     const auto* start = reinterpret_cast<const char*>(packet + offset);
     const auto* end = std::find(start, start + available, '\0');
     return platform::toUnicode(QByteArrayView(start, end - start), platform::CodePage::Cp1251);
+}
+
+double PacketFloat64(const unsigned char* bytes)
+{
+    std::uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i)
+        bits = bits << 8 | bytes[i];
+    return std::bit_cast<double>(bits);
 }
 
 } // namespace workstation
