@@ -123,7 +123,7 @@ SubscriberCardData ReadSubscriberCard(const unsigned char* packet, int length, i
     data.rows.push_back(
         {kTotals, FormatMoney(sums.charges), FormatMoney(sums.payments), FormatMoney(sums.balance), FormatMoney(sums.penalty)});
     if (sums.balance < 0)
-        data.cash = data.rows.back()[3].remove(QLatin1Char('-'));
+        data.cash = QString(data.rows.back()[3]).remove(QLatin1Char('-'));
     return data;
 }
 

@@ -307,8 +307,10 @@ TEST_F(OperatorChoiceTest, FailedReadBackCancels)
 
     m_journal.records.clear();
     m_ui->lines.clear();
-    exec(QStringLiteral("alter table workplace drop column oper_dt"));
-    EXPECT_EQ(OperatorChoice::Result::Cancel, run(5));
+    const WorkplaceSnapshot read = m_config->Refresh();
+    exec(QStringLiteral("drop table workplace"));
+    OperatorChoice choice(*m_config, m_host, m_view);
+    EXPECT_EQ(OperatorChoice::Result::Cancel, choice.Run(5, read));
     EXPECT_EQ(QStringList{"error\tОшибка\tОшибка смены оператора!!!"}, m_ui->lines);
     EXPECT_EQ(QStringList{"Ошибка смены оператора"}, m_journal.texts(4));
 }

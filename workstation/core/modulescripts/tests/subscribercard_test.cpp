@@ -109,12 +109,14 @@ TEST(SubscriberCard, VendorNinetyEightOnlyAfterItsOwnBarcode)
 
 TEST(SubscriberCard, ShortPacketReadsZeroPastItsLength)
 {
-    // Cut inside the second vendor's entry: its id reads as 0.
+    // Cut inside the second vendor's charges: what is missing reads as zero.
     const Card card = Card().vendor(0, kInternet).vendor(1, kPhone);
-    const SubscriberCardData data = card.read(0, QStringLiteral("9:9;"), kVendorsOffset + kVendorSize + 2);
-    ASSERT_EQ(3u, data.rows.size());
-    EXPECT_EQ(QStringLiteral("-150.50"), data.rows[2][3]);
-    EXPECT_EQ(1, data.count);
+    const SubscriberCardData data = card.read(0, QStringLiteral("9:9;"), kVendorsOffset + kVendorSize + kVendorChargesOffset + 4);
+    ASSERT_EQ(4u, data.rows.size());
+    const SubscriberCardData::Row cut{QStringLiteral("Телефон"), "0.00", "0.00", "0.00", "0.00"};
+    EXPECT_EQ(cut, data.rows[2]);
+    EXPECT_EQ(QStringLiteral("-150.50"), data.rows[3][3]);
+    EXPECT_EQ(2, data.count);
 
     const SubscriberCardData empty = ReadSubscriberCard(nullptr, 0, 0, QString());
     EXPECT_EQ(2u, empty.rows.size());

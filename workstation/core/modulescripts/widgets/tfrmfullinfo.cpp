@@ -125,19 +125,19 @@ void TfrmFullInfo::Fill(const unsigned char* packet, int length)
     Clear();
     const int vendor = m_sources.barcodeVendor ? m_sources.barcodeVendor() : 0;
     const QString replace = m_sources.payTypeReplace ? m_sources.payTypeReplace() : QString();
-    const SubscriberCardData data = ReadSubscriberCard(packet, length, vendor, replace);
-    m_eAccount->setText(data.account);
-    m_eType->setText(data.type);
-    m_ePhone->setText(data.phone);
-    m_eAdres->setText(data.address);
-    m_eName->setText(data.name);
-    m_sgVendors->setRowCount(int(data.rows.size()));
-    for (size_t row = 0; row < data.rows.size(); ++row)
+    const SubscriberCardData card = ReadSubscriberCard(packet, length, vendor, replace);
+    m_eAccount->setText(card.account);
+    m_eType->setText(card.type);
+    m_ePhone->setText(card.phone);
+    m_eAdres->setText(card.address);
+    m_eName->setText(card.name);
+    m_sgVendors->setRowCount(int(card.rows.size()));
+    for (size_t row = 0; row < card.rows.size(); ++row)
         for (int column = 0; column < subscribercard::kColumns; ++column)
-            m_sgVendors->setItem(int(row), column, new QTableWidgetItem(data.rows[row][size_t(column)]));
-    m_payCodes = data.payCodes;
-    m_count = data.count;
-    m_ceAbonCash->setText(data.cash);
+            m_sgVendors->setItem(int(row), column, new QTableWidgetItem(card.rows[row][size_t(column)]));
+    m_payCodes = card.payCodes;
+    m_count = card.count;
+    m_ceAbonCash->setText(card.cash);
 }
 
 SubscriberCardWindow::SubscriberCardWindow(TfrmFullInfo::Sources sources, QWidget* owner)
