@@ -5,6 +5,7 @@
 #include "workstation/cash/report/mc12databasesaver.h"
 #include "workstation/cash/widgets/cashmenuactions.h"
 #include "workstation/cash/widgets/tbeginrest.h"
+#include "workstation/config/workplace/widgets/workplacedialoghooks.h"
 #include "workstation/core/db/widgets/sqlwaitcursor.h"
 #include "workstation/core/forms/abouttexts.h"
 #include "workstation/core/forms/widgets/taboutbox.h"
@@ -13,9 +14,11 @@
 #include "workstation/core/modulescripts/modulescripts.h"
 #include "workstation/core/modulescripts/widgets/modulemenuactions.h"
 #include "workstation/core/modulescripts/widgets/taccessprogressform.h"
+#include "workstation/core/modulescripts/widgets/tfrmfullinfo.h"
 #include "workstation/core/ports/compositemenuactions.h"
 #include "workstation/core/settings/onlyoneprogram.h"
 #include "workstation/core/settings/widgets/adminpasswordforms.h"
+#include "workstation/core/settings/workstationsettings.h"
 #include "workstation/maintenance/widgets/maintenancemenuactions.h"
 #include "workstation/payments/receiptsubsystem.h"
 #include "workstation/payments/widgets/cashprogressdialog.h"
@@ -92,10 +95,19 @@ private:
 // The script runner and the windows it shows, kept alive together.
 struct ModuleScriptsWithWindows {
     ModuleScriptsWithWindows(const CoreServices& core, std::shared_ptr<PaymentListPort> paymentList)
-        : scripts(ModuleScripts::Services{core.modules, core.journal, core.settings, windows, std::move(paymentList), nullptr})
+        : card(std::make_shared<SubscriberCardWindow>(cardSources(core.settings)))
+        , scripts(ModuleScripts::Services{core.modules, core.journal, core.settings, windows, std::move(paymentList), card})
     {
+        // The card is made at start-up and kept; each answer 553 fills it again.
+        card->Create(nullptr);
+    }
+    static TfrmFullInfo::Sources cardSources(const StartupSettings& settings)
+    {
+        // No barcode reader yet: no reading has named a vendor.
+        return {[] { return 0; }, [&settings] { return settings.Settings().payTypeReplace; }};
     }
     AccessProgressWidgets windows{kApplicationTitle};
+    std::shared_ptr<SubscriberCardWindow> card;
     ModuleScripts scripts;
 };
 
@@ -119,8 +131,12 @@ WorkstationPorts buildSubsystems(const CoreServices& core)
     if (dialogs)
         cashHooks.beginRemains = std::make_unique<BeginRestDialogPrompt>(nullptr);
     cashHooks.closeResults = std::make_unique<Mc12ShiftResults>(core.journal);
-    cashHooks.menu = ReceiptSubsystem::XReportHooks(receipts, core.settings);
+    auto menuHooks
+        = std::make_unique<WorkplaceDialogHooks>(core, ReceiptSubsystem::XReportHooks(receipts, core.settings), dialogs);
+    WorkplaceDialogHooks& workplaceDialog = *menuHooks;
+    cashHooks.menu = std::move(menuHooks);
     auto cash = std::make_shared<CashSubsystem>(core, std::move(cashHooks));
+    workplaceDialog.Bind(cash);
     ports.cashStartup = std::shared_ptr<CashStartupPort>(cash, &cash->Startup());
     ports.cashHub = ReceiptSubsystem::HubOver(receipts, std::shared_ptr<CashHubPort>(cash, &cash->Exchange()));
     ports.workplace = std::shared_ptr<WorkplacePort>(cash, &cash->Record());

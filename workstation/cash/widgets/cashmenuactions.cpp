@@ -35,9 +35,11 @@ CashMenuActions::CashMenuActions(std::shared_ptr<CashSubsystem> cash, DbConnecti
 {
 }
 
+// "Открыть смену" opens the workplace dialog, where the operator is chosen and the
+// shift opened.
 bool CashMenuActions::OpenShift(QWidget*)
 {
-    return shown(m_cash->Actions().MOpenClick());
+    return shown(m_cash->Actions().RMConfigClick());
 }
 bool CashMenuActions::XReport(QWidget*)
 {

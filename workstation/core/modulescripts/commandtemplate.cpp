@@ -4,6 +4,8 @@
 #include "platform/codepage.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace workstation {
 
@@ -255,6 +257,14 @@ void SkipBlanks(const QString& text, qsizetype& pos)
 {
     while (pos < text.size() && text[pos] == QLatin1Char(' '))
         ++pos;
+}
+
+double PacketFloat64(const unsigned char* bytes)
+{
+    std::uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i)
+        bits = bits << 8 | bytes[i];
+    return std::bit_cast<double>(bits);
 }
 
 } // namespace workstation

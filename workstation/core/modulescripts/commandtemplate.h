@@ -62,4 +62,7 @@ QString SubstituteVariables(const QString& text, const ScriptVariables& variable
 // `length` count as zero.
 QString PacketText(const unsigned char* packet, int length, int offset, int size);
 
+// A little-endian IEEE double at the given bytes.
+double PacketFloat64(const unsigned char* bytes);
+
 } // namespace workstation

@@ -6,6 +6,7 @@
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/journal/cprotocol.h"
+#include "workstation/core/modulescripts/subscribercard.h"
 #include "workstation/core/ports/paymentlistport.h"
 #include "workstation/core/services/modulesender.h"
 #include "workstation/core/services/startupsettings.h"
@@ -37,21 +38,6 @@ constexpr int kAccountOffset = 20;
 constexpr int kPhoneOffset = 33;
 constexpr int kNameOffset = 44;
 constexpr int kClientTypeOffset = 299;
-
-// Answer 553: the subscriber card.
-constexpr int kCardLength = 1176;
-constexpr int kCardAccountSize = 13;
-constexpr int kCardPhoneSize = 16;
-constexpr int kCardTypeOffset = 49;
-constexpr int kCardTypeSize = 60;
-constexpr int kVendorsOffset = 876;
-constexpr int kVendorCount = 5;
-constexpr int kVendorSize = 60;
-constexpr int kVendorNameOffset = 4;
-constexpr int kVendorNameSize = 32;
-constexpr int kVendorSaldoOffset = 36;
-constexpr int kVendorPaysOffset = 44;
-constexpr int kVendorFeniOffset = 52;
 
 bool isOpening(QChar c)
 {
@@ -137,14 +123,6 @@ int numberField(const QStringList& fields, int index, int fallback)
     bool ok = false;
     const int value = fields[index].trimmed().toInt(&ok);
     return ok ? value : fallback;
-}
-
-double readFloat64(const unsigned char* bytes)
-{
-    std::uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i)
-        bits = bits << 8 | bytes[i];
-    return std::bit_cast<double>(bits);
 }
 
 QString floatText(double value)
@@ -374,23 +352,24 @@ void ModuleScripts::OnModuleAnswer(const unsigned char* packet, int length)
 void ModuleScripts::journalSubscriberCard(const unsigned char* packet, int length)
 {
     // Bytes past the received length read as zero.
-    std::vector<unsigned char> card(kCardLength, 0);
-    std::memcpy(card.data(), packet, std::min(length, kCardLength));
+    std::vector<unsigned char> card(subscribercard::kLength, 0);
+    std::memcpy(card.data(), packet, std::min(length, subscribercard::kLength));
     const unsigned char* bytes = card.data();
-    auto text = [&](int offset, int size) { return PacketText(bytes, kCardLength, offset, size); };
+    auto text = [&](int offset, int size) { return PacketText(bytes, subscribercard::kLength, offset, size); };
     m_services.journal.Record(kRecordMessage, QStringLiteral("Уря!!! AAS_RETURN_CODE_BARCODE_OK"));
     m_services.journal.Record(kRecordMessage,
-                              QStringLiteral("\nЛицевой счет:") + text(kAccountOffset, kCardAccountSize)
-                                  + QStringLiteral("\nНомер телефона: ") + text(kPhoneOffset, kCardPhoneSize)
-                                  + QStringLiteral("\nТип клиента: ") + text(kCardTypeOffset, kCardTypeSize));
+                              QStringLiteral("\nЛицевой счет:") + text(kAccountOffset, subscribercard::kAccountSize)
+                                  + QStringLiteral("\nНомер телефона: ") + text(kPhoneOffset, subscribercard::kPhoneSize)
+                                  + QStringLiteral("\nТип клиента: ")
+                                  + text(subscribercard::kTypeOffset, subscribercard::kTypeSize));
     QString vendors = QStringLiteral("\nVendors ");
-    for (int i = 0; i < kVendorCount; ++i) {
-        const int at = kVendorsOffset + i * kVendorSize;
+    for (int i = 0; i < subscribercard::kVendorCount; ++i) {
+        const int at = subscribercard::kVendorsOffset + i * subscribercard::kVendorSize;
         vendors += QStringLiteral("\n id=") + QString::number(common::hubpacket::readInt32(bytes, at)) + QStringLiteral(" name=")
-            + text(at + kVendorNameOffset, kVendorNameSize) + QStringLiteral(" saldo")
-            + floatText(readFloat64(bytes + at + kVendorSaldoOffset)) + QStringLiteral(" pays")
-            + floatText(readFloat64(bytes + at + kVendorPaysOffset)) + QStringLiteral(" feni")
-            + floatText(readFloat64(bytes + at + kVendorFeniOffset));
+            + text(at + subscribercard::kVendorNameOffset, subscribercard::kVendorNameSize) + QStringLiteral(" saldo")
+            + floatText(PacketFloat64(bytes + at + subscribercard::kVendorChargesOffset)) + QStringLiteral(" pays")
+            + floatText(PacketFloat64(bytes + at + subscribercard::kVendorPaymentsOffset)) + QStringLiteral(" feni")
+            + floatText(PacketFloat64(bytes + at + subscribercard::kVendorPenaltyOffset));
     }
     m_services.journal.Record(kRecordMessage, vendors);
 }

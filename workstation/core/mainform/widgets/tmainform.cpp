@@ -268,9 +268,7 @@ void TMainForm::runMenuAction(bool (MenuActionsPort::*action)(QWidget*))
 
 void TMainForm::OpenWorkplaceDialog()
 {
-    // Without the workplace dialog the new shift is opened directly.
-    MenuActionsPort& menu = *m_core.Ports().menu;
-    if (!menu.WorkplaceSettings(this) && !menu.OpenShift(this))
+    if (!m_core.Ports().menu->WorkplaceSettings(this))
         notAvailable();
 }
 

@@ -45,6 +45,12 @@ INSERT IGNORE INTO operators (id, name, oper_code, cash_section) VALUES
   (1, 'Иванова А.П.', 101, 1),
   (2, 'Петров С.В.', 102, 1);
 
+-- An operator without payments or shifts, to edit or delete in the workplace dialog
+-- ("Настройки" -> "Рабочее место" in administrator mode) without touching the
+-- history of the other two.
+INSERT IGNORE INTO operators (id, name, oper_code, cash_section) VALUES
+  (3, 'Сидорова Е.Н.', 103, 2);
+
 -- The administrator password is empty until it is changed from the main window.
 INSERT IGNORE INTO workplace (depart, number, name, address, oper_id, oper_dt,
     receipt_number, admin_password, cash_oper_password, cash_admin_password,

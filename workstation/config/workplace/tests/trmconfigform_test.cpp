@@ -1,0 +1,205 @@
+#include "workstation/config/workplace/widgets/trmconfigform.h"
+
+#include "testsupport/privatedb.h"
+#include "testsupport/scriptedui.h"
+#include "testsupport/widgetclipcheck.h"
+#include "workstation/config/workplace/tests/workplacetables.h"
+#include "workstation/core/db/dbconnection.h"
+#include "workstation/core/db/dbquery.h"
+#include "workstation/core/db/dbshell.h"
+#include "workstation/core/db/tests/privatedbconnection.h"
+#include "workstation/core/forms/formregistry.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace workstation;
+using namespace workstation::test;
+
+namespace {
+
+struct QuietHost : OperatorChoiceHost {
+    int CheckOpenSmena() override { return 0; }
+    bool ReadOperInfo() override { return true; }
+    bool UseCash() const override { return false; }
+    bool CashModuleConnected() const override { return false; }
+    void OpenShift() override {}
+    void Trace(const QString&) override {}
+    void ShowMsg(const QString&) override {}
+};
+
+class TRMConfigFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_db = testsupport::PrivateDb::fromEnvironment();
+        if (!m_db)
+            GTEST_SKIP() << "private MariaDB server not configured";
+        m_database.emplace(*m_db, QStringLiteral("rmcfg"));
+        ASSERT_TRUE(createWorkplaceTables(*m_db, m_database->name()));
+        pointAtPrivateDb(m_connection, *m_db, m_database->name());
+        m_connection.connect();
+        exec("insert into operators (id, name, oper_code, cash_section) values (1, 'Иванова', 101, 1), (2, 'Петров', 102, 2),"
+             " (3, 'Сидоров', 103, 1)");
+        exec("insert into workplace (depart, number, name, oper_id, receipt_number, cash_oper_number, printer_type,"
+             " printer_index, font_name, font_size) values (1, 1, 'Окно 1', 2, 17, 3, 2, 0, 'Arial', 10)");
+        exec("insert into config (Organization) values ('Связь')");
+        FormRegistry::instance().reset();
+    }
+    void TearDown() override { FormRegistry::instance().reset(); }
+
+    void exec(const char* sql)
+    {
+        DbQuery query(&m_connection);
+        ASSERT_EQ(0, DbExecSQL(&query, QString::fromUtf8(sql), 0, 1)) << DbLastError.toStdString();
+    }
+    QString value(const char* sql)
+    {
+        DbQuery query(&m_connection);
+        if (DbExecSQL(&query, QString::fromUtf8(sql), 1, 1) != 0 || query.isEmpty())
+            return QStringLiteral("<none>");
+        query.first();
+        return query.value(0);
+    }
+
+    std::unique_ptr<TRMConfigForm> form(bool admin)
+    {
+        return std::make_unique<TRMConfigForm>(
+            TRMConfigForm::Services{m_connection,
+                                    m_journal,
+                                    m_host,
+                                    1,
+                                    1,
+                                    admin,
+                                    {QStringLiteral("Лазерный"), QStringLiteral("Матричный")},
+                                    [this](QDialog& dialog) {
+                                        ++m_dialogsRun;
+                                        return m_operatorDialog ? m_operatorDialog(static_cast<TAddOperDlg&>(dialog)) : 0;
+                                    }});
+    }
+
+    std::optional<testsupport::PrivateDb> m_db;
+    std::optional<testsupport::TempDatabase> m_database;
+    DbConnection m_connection;
+    RecordingJournal m_journal;
+    QuietHost m_host;
+    testsupport::ScopedScriptedUi m_ui;
+    int m_dialogsRun = 0;
+    std::function<int(TAddOperDlg&)> m_operatorDialog;
+};
+
+TEST_F(TRMConfigFormTest, ShowsAndSavesTheWorkplace)
+{
+    auto dialog = form(true);
+    EXPECT_TRUE(testsupport::checkWindow(*dialog, QStringLiteral("trmconfigform")).isEmpty());
+    EXPECT_EQ(QStringLiteral("Настройки рабочего места"), dialog->windowTitle());
+    EXPECT_EQ(0, dialog->Pages()->currentIndex());
+    EXPECT_EQ(QStringLiteral("Петров"), dialog->OperatorCombo()->currentText());
+    EXPECT_EQ(QStringLiteral("3"), dialog->CashOperNumber()->currentText());
+    EXPECT_EQ(QStringLiteral("Лазерный и др"), dialog->PrinterType()->currentText());
+    EXPECT_EQ(-1, dialog->PrinterIndex()->currentIndex());
+    EXPECT_EQ(QStringLiteral("Окно 1"), dialog->Field(QStringLiteral("name"))->text());
+    EXPECT_EQ(QStringLiteral("Связь"), dialog->Field(QStringLiteral("Organization"))->text());
+    EXPECT_EQ(10, dialog->FontSize()->value());
+    // The workplace's font goes to every window at once.
+    EXPECT_EQ(QStringLiteral("Arial"), FormRegistry::instance().font().name);
+    EXPECT_EQ(3, dialog->OperatorsGrid()->rowCount());
+
+    dialog->Field(QStringLiteral("address"))->setText(QStringLiteral("ул. 'Мира' \\ 5"));
+    dialog->OperatorCombo()->setCurrentIndex(2);
+    dialog->FontSize()->setValue(12);
+    EXPECT_EQ(12, FormRegistry::instance().font().size); // the preview follows at once
+    dialog->SaveButton()->click();
+    EXPECT_EQ(QDialog::Accepted, dialog->result());
+    EXPECT_EQ(QStringLiteral("ул. 'Мира' \\ 5"), value("select address from workplace"));
+    EXPECT_EQ(QStringLiteral("3"), value("select oper_id from workplace"));
+    EXPECT_EQ(QStringLiteral("0"), value("select receipt_number from workplace"));
+    EXPECT_EQ(QStringLiteral("3"), value("select cash_oper_number from workplace"));
+    // No printer chosen: the first one.
+    EXPECT_EQ(QStringLiteral("1"), value("select printer_index from workplace"));
+    EXPECT_EQ(QStringLiteral("12"), value("select font_size from workplace"));
+    EXPECT_EQ(0, dialog->PrinterIndex()->currentIndex());
+}
+
+TEST_F(TRMConfigFormTest, OutsideAdministratorModeOnlyTheOperatorIsChosen)
+{
+    auto dialog = form(false);
+    EXPECT_FALSE(dialog->SaveButton()->isEnabled());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(dialog->OperatorButton(i)->isEnabled()) << i;
+    EXPECT_FALSE(dialog->OperatorsGrid()->isEnabled());
+    EXPECT_FALSE(dialog->Field(QStringLiteral("Organization"))->isEnabled());
+    EXPECT_FALSE(dialog->CashOperNumber()->isEnabled());
+    EXPECT_TRUE(dialog->OperatorCombo()->isEnabled());
+    EXPECT_TRUE(dialog->OpenShiftButton()->isEnabled());
+
+    dialog->OperAddClick();
+    dialog->OperEditClick();
+    dialog->OkClick();
+    EXPECT_EQ(0, m_dialogsRun);
+    EXPECT_EQ(QStringLiteral("17"), value("select receipt_number from workplace"));
+
+    dialog->OperatorCombo()->setCurrentIndex(0);
+    dialog->OpenShiftButton()->click();
+    EXPECT_EQ(QDialog::Accepted, dialog->result());
+    EXPECT_TRUE(dialog->WaitingLabel()->isVisibleTo(dialog.get()));
+    EXPECT_EQ(QStringLiteral("Ожидание..."), dialog->OpenShiftButton()->text());
+    EXPECT_EQ(QStringLiteral("1"), value("select oper_id from workplace"));
+    // Choosing the operator leaves the receipt number alone.
+    EXPECT_EQ(QStringLiteral("17"), value("select receipt_number from workplace"));
+}
+
+TEST_F(TRMConfigFormTest, OperatorsThroughTheirDialogKeepTheGridRow)
+{
+    auto dialog = form(true);
+    m_operatorDialog = [](TAddOperDlg& add) {
+        EXPECT_EQ(QStringLiteral("Добавление"), add.windowTitle());
+        EXPECT_EQ(QStringLiteral("0"), add.EditCode()->text());
+        add.EditCode()->setText(QStringLiteral("104"));
+        add.EditName()->setText(QStringLiteral("Кузнецова"));
+        add.EditCashSection()->setText(QStringLiteral("2"));
+        add.Execute()->click();
+        return add.result();
+    };
+    dialog->OperAddClick();
+    EXPECT_EQ(QStringLiteral("Кузнецова"), value("select name from operators where id = 4 and oper_code = 104"));
+    ASSERT_EQ(4, dialog->OperatorsGrid()->rowCount());
+    // The choice in the combo so far stays.
+    EXPECT_EQ(QStringLiteral("Петров"), dialog->OperatorCombo()->currentText());
+
+    dialog->OperatorsGrid()->setCurrentCell(1, 0);
+    m_operatorDialog = [](TAddOperDlg& edit) {
+        EXPECT_EQ(QStringLiteral("Правка"), edit.windowTitle());
+        EXPECT_EQ(QStringLiteral("102"), edit.EditCode()->text());
+        EXPECT_EQ(QStringLiteral("Петров"), edit.EditName()->text());
+        EXPECT_EQ(QStringLiteral("2"), edit.EditCashSection()->text());
+        edit.EditName()->setText(QStringLiteral("Петров С.В."));
+        edit.Execute()->click();
+        return edit.result();
+    };
+    dialog->OperEditClick();
+    EXPECT_EQ(QStringLiteral("Петров С.В."), value("select name from operators where id = 2"));
+    EXPECT_EQ(1, dialog->OperatorsGrid()->currentRow());
+    EXPECT_EQ(QStringLiteral("Петров С.В."), dialog->OperatorsGrid()->item(1, 1)->text());
+
+    m_ui->buttons = {platform::MsgOk};
+    dialog->OperatorsGrid()->setCurrentCell(3, 0);
+    dialog->OperDeleteClick();
+    EXPECT_EQ(QStringLiteral("3"), value("select count(*) from operators"));
+    EXPECT_EQ(QStringList{"question\t\tУдалить оператора Кузнецова, инд. номер 104 ?"}, m_ui->lines);
+    // The last row went: the grid stays on the row now last.
+    EXPECT_EQ(2, dialog->OperatorsGrid()->currentRow());
+}
+
+} // namespace

@@ -1,0 +1,80 @@
+#include "workstation/config/workplace/widgets/workplacedialoghooks.h"
+
+#include "common/hubframe/modulepacket.h"
+#include "workstation/cash/cashsubsystem.h"
+#include "workstation/config/workplace/widgets/trmconfigform.h"
+#include "workstation/core/forms/widgets/tmsgform.h"
+#include "workstation/core/mainform/mainformcore.h"
+#include "workstation/core/services/coreservices.h"
+#include "workstation/core/settings/adminmode.h"
+#include "workstation/core/settings/workstationsettings.h"
+
+#include <QApplication>
+#include <QPrinterInfo>
+
+namespace workstation {
+
+namespace {
+
+// The dialog's view of the main window and the cash subsystem.
+class CashOperatorChoiceHost : public OperatorChoiceHost {
+public:
+    CashOperatorChoiceHost(const CoreServices& core, CashSubsystem& cash)
+        : m_core(core)
+        , m_cash(cash)
+    {
+    }
+    int CheckOpenSmena() override
+    {
+        const WorkstationSettings& s = m_core.settings.Settings();
+        return m_cash.Record().CheckOpenSmena(m_cash.Cash().m_ID, s.workPlaceDepart, s.workPlaceNumber);
+    }
+    bool ReadOperInfo() override { return m_cash.Record().ReadOperInfo(); }
+    bool UseCash() const override { return m_core.settings.Settings().useCash; }
+    bool CashModuleConnected() const override { return m_core.modules.IsModuleConnected(common::hubmodule::kCash); }
+    void OpenShift() override { m_cash.Actions().MOpenClick(); }
+    void Trace(const QString& text) override { m_cash.Logger().Log(text); }
+    void ShowMsg(const QString& text) override { workstation::ShowMsg(text, kApplicationTitle, QString()); }
+
+private:
+    const CoreServices& m_core;
+    CashSubsystem& m_cash;
+};
+
+} // namespace
+
+QStringList SystemPrinterNames()
+{
+    return QPrinterInfo::availablePrinterNames();
+}
+
+WorkplaceDialogHooks::WorkplaceDialogHooks(const CoreServices& core, std::unique_ptr<CashMenuHooks> inner, bool dialogs)
+    : m_core(core)
+    , m_inner(inner ? std::move(inner) : std::make_unique<CashMenuHooks>())
+    , m_dialogs(dialogs)
+{
+}
+
+CashMenuHooks::DialogAnswer WorkplaceDialogHooks::RunWorkplaceDialog(bool noCash)
+{
+    const std::shared_ptr<CashSubsystem> cash = m_cash.lock();
+    if (!cash)
+        return DialogAnswer::NotInstalled;
+    CashOperatorChoiceHost host(m_core, *cash);
+    const WorkstationSettings& s = m_core.settings.Settings();
+    TRMConfigForm form({m_core.connections.Main(),
+                        m_core.journal,
+                        host,
+                        s.workPlaceDepart,
+                        s.workPlaceNumber,
+                        m_core.admin.active(),
+                        SystemPrinterNames(),
+                        {}},
+                       QApplication::activeWindow());
+    form.NoCash()->setChecked(noCash);
+    if (!m_dialogs || form.exec() != QDialog::Accepted)
+        return DialogAnswer::Cancelled;
+    return form.NoCash()->isChecked() ? DialogAnswer::NoCash : DialogAnswer::UseCash;
+}
+
+} // namespace workstation

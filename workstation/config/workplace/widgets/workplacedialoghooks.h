@@ -1,0 +1,40 @@
+#pragma once
+
+#include "workstation/cash/workplace/shiftactions.h"
+#include "workstation/core/services/coreservices.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace workstation {
+
+class CashSubsystem;
+
+// The computer's printers, in the order the workplace row numbers them.
+QStringList SystemPrinterNames();
+
+// The cash menu's hooks with the workplace dialog: the X report and the encashment
+// stay with the hooks it wraps. The dialog needs the cash subsystem, which is built
+// after its hooks, so the subsystem is bound once it exists.
+class WorkplaceDialogHooks : public CashMenuHooks {
+public:
+    // `dialogs` off: the dialog is made (its reads done, its boxes logged) and
+    // counts as cancelled, as every modal window without a user.
+    WorkplaceDialogHooks(const CoreServices& core, std::unique_ptr<CashMenuHooks> inner, bool dialogs);
+
+    void Bind(const std::shared_ptr<CashSubsystem>& cash) { m_cash = cash; }
+
+    bool SendXReport(const QString& cashAdminPassword) override { return m_inner->SendXReport(cashAdminPassword); }
+    bool EnterEncashment(CWorksmena& shift) override { return m_inner->EnterEncashment(shift); }
+    DialogAnswer RunWorkplaceDialog(bool noCash) override;
+
+private:
+    CoreServices m_core;
+    std::unique_ptr<CashMenuHooks> m_inner;
+    bool m_dialogs;
+    std::weak_ptr<CashSubsystem> m_cash;
+};
+
+} // namespace workstation
