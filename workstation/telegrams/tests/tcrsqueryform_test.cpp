@@ -2,6 +2,8 @@
 
 #include "workstation/telegrams/tests/tlgexchangefixture.h"
 
+#include "testsupport/widgetclipcheck.h"
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -26,6 +28,8 @@ TEST_F(TCRSQueryFormTest, OpensWithTheWorkplaceValuesAndStaysOpenAfterARequest)
     EXPECT_EQ(QStringLiteral("КОП ИСХ"), form->CB_QueryType()->currentText());
     EXPECT_EQ(QStringLiteral("636000/03"), form->E_Index_Sector()->text());
     EXPECT_EQ(QDate::currentDate(), form->DT_Smena()->date());
+    const QStringList clipped = testsupport::checkWindow(*form, QStringLiteral("tcrsqueryform"));
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join('\n').toStdString();
 
     // Leaving a field with text that cannot be read clears it.
     form->E_Index_Sector()->setText(QStringLiteral("x"));

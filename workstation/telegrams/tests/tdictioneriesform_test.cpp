@@ -2,6 +2,8 @@
 
 #include "workstation/telegrams/tests/tlgexchangefixture.h"
 
+#include "testsupport/widgetclipcheck.h"
+
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -73,6 +75,9 @@ TEST_F(TDictioneriesFormTest, TariffCellsStoreKopecksInTheChosenColumns)
     ASSERT_EQ(8, form->PageControl()->count());
     EXPECT_EQ(QStringLiteral("Файл телеграммы"), form->PageControl()->tabText(7));
     EXPECT_EQ(0, form->PageControl()->currentIndex());
+    const QStringList clipped = testsupport::checkWindow(*form, QStringLiteral("tdictioneriesform"));
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join('\n').toStdString();
+    form->PageControl()->setCurrentIndex(0);
     EXPECT_EQ(3, form->ClientBox()->count());
     form->ClientBox()->setCurrentIndex(1); // Организации
     form->RegionBox()->setCurrentIndex(2); // Центр

@@ -12,8 +12,11 @@
 #include "workstation/payments/widgets/tformpayin.h"
 #include "workstation/telegrams/services/telegramservices.h"
 #include "workstation/telegrams/widgets/talltlgform.h"
+#include "workstation/telegrams/widgets/tcrsqueryform.h"
+#include "workstation/telegrams/widgets/tdictioneriesform.h"
 #include "workstation/telegrams/widgets/tlgwindows.h"
 #include "workstation/telegrams/widgets/ttlgform.h"
+#include "workstation/telegrams/widgets/ttlgstat.h"
 
 #include "testsupport/demoschema.h"
 #include "testsupport/files.h"
@@ -245,6 +248,33 @@ TEST_F(TTlgFormTest, RememberStoresWithoutPaymentAndTheFormKeepsItsSettings)
     ASSERT_NE(nullptr, file);
     EXPECT_EQ(1, file->ReadInteger(QStringLiteral("TTlgForm"), QStringLiteral("TlgType"), 0));
     EXPECT_EQ(0, file->ReadInteger(QStringLiteral("TTlgForm"), QStringLiteral("first_element"), -1));
+}
+
+TEST_F(TTlgFormTest, TheMainAndListWindowsOpenStatisticsServiceQueryAndReferenceTables)
+{
+    TelegramPort& port = *m_telegrams;
+    ASSERT_TRUE(port.ShowTlgStat(nullptr));
+    ASSERT_NE(nullptr, m_windows->StatForm());
+    EXPECT_EQ(QStringLiteral("Статистика телеграфа"), m_windows->StatForm()->windowTitle());
+
+    int id = 0;
+    m_windows->SetCRSQueryRunner([&id](TCRSQueryForm& form) {
+        EXPECT_EQ(QStringLiteral("636000/01"), form.E_Index_Sector()->text());
+        form.E_Tlg_Number()->setText(QStringLiteral("7"));
+        id = form.BitBtn1Click();
+    });
+    m_windows->AllTlgForm().NCRSQueryClick();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(QStringLiteral("С634000<>КОП ИСХ 636000/01 0007 ") + QDate::currentDate().toString(QStringLiteral("dd.MM"))
+                  + QStringLiteral("<>НННН  <>"),
+              value(QStringLiteral("select text from tlg where id = %1").arg(id)));
+    EXPECT_EQ(1, int(outgoingFiles().size()));
+
+    bool readOnly = false;
+    m_windows->SetDictionariesRunner(
+        [&readOnly](TDictioneriesForm& form) { readOnly = form.Model(TDictioneriesForm::Tariffs)->readOnly(); });
+    m_windows->AllTlgForm().NSettingsClick();
+    EXPECT_TRUE(readOnly); // not in administrator mode
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "workstation/telegrams/stat/tlgstatreporttext.h"
 #include "workstation/telegrams/tests/tlgexchangefixture.h"
 
+#include "testsupport/widgetclipcheck.h"
+
 #include <QDateEdit>
 #include <QPlainTextEdit>
 
@@ -45,6 +47,8 @@ TEST_F(TTlgStatTest, BuildsTodaysSheetAndPrintsTheSameRawBytesTwice)
     EXPECT_EQ(QDate::currentDate(), form->stat_begin()->date());
     EXPECT_EQ(QDate::currentDate(), form->stat_end()->date());
     EXPECT_TRUE(form->Memo1()->isReadOnly());
+    const QStringList clipped = testsupport::checkWindow(*form, QStringLiteral("ttlgstat"));
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join('\n').toStdString();
 
     ASSERT_TRUE(form->BitBtnOkClick());
     const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));

@@ -42,7 +42,7 @@ TDictioneriesForm::TDictioneriesForm(DictionariesServices services, QWidget* own
 {
     setObjectName(QStringLiteral("TDictioneriesForm"));
     setWindowTitle(QStringLiteral("Словари"));
-    resize(760, 520);
+    resize(1200, 600);
     auto* layout = new QVBoxLayout(this);
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("PageControl1"));
@@ -95,6 +95,8 @@ TDictioneriesForm::GridPage TDictioneriesForm::makeGrid(Page page, CachedTableMo
     p.grid->horizontalHeader()->setSortIndicatorShown(page != Tariffs && page != MTariffs);
     p.grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     p.grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    if (page != Hubs)
+        p.grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     connect(p.grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this, page](int column) { TitleClick(page, column); });
     connect(p.model, &CachedTableModel::modifiedChanged, this, [this, page](bool modified) {
@@ -113,6 +115,7 @@ QWidget* TDictioneriesForm::buildTariffPage(Page page)
     if (international) {
         m_mregion = new QComboBox(w);
         m_mregion->setObjectName(QStringLiteral("CB_MRegion"));
+        m_mregion->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         top->addWidget(new QLabel(QStringLiteral("Тарифный регион"), w));
         top->addWidget(m_mregion);
         connect(m_mregion, &QComboBox::currentIndexChanged, this, [this] { ReadMTariffPage(); });
@@ -121,6 +124,8 @@ QWidget* TDictioneriesForm::buildTariffPage(Page page)
         m_client->setObjectName(QStringLiteral("CB_Client"));
         m_region = new QComboBox(w);
         m_region->setObjectName(QStringLiteral("CB_Region"));
+        m_client->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        m_region->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         top->addWidget(new QLabel(QStringLiteral("Клиент"), w));
         top->addWidget(m_client);
         top->addWidget(new QLabel(QStringLiteral("Тарифный район"), w));
@@ -170,6 +175,7 @@ QWidget* TDictioneriesForm::buildHubPage()
                          {QStringLiteral("Насел. пункт"), QStringLiteral("town"), {}}});
     p.grid->horizontalHeader()->setStretchLastSection(false);
     p.grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    p.grid->viewport()->installEventFilter(this);
     p.statement = QString(); // set per country
     layout->addWidget(split, 1);
     auto* buttons = new QHBoxLayout;

@@ -5,6 +5,7 @@
 #include "workstation/core/db/dbshell.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -153,6 +154,8 @@ void TDictioneriesForm::closePage(Page page)
             showApplyError(error);
     }
     p.model->close();
+    if (p.panel)
+        p.panel->setEnabled(false);
     // The hub page's saving stays on in administrator mode.
     if (p.save && page != Hubs)
         p.save->setEnabled(false);
@@ -238,10 +241,12 @@ void TDictioneriesForm::scaleHubColumns()
         grid->setColumnWidth(int(i), widths[i]);
 }
 
-void TDictioneriesForm::resizeEvent(QResizeEvent* event)
+bool TDictioneriesForm::eventFilter(QObject* watched, QEvent* event)
 {
-    QDialog::resizeEvent(event);
-    scaleHubColumns();
+    // The hub columns follow the grid's own width, scroll bar left out.
+    if (event->type() == QEvent::Resize && watched == m_pages[Hubs].grid->viewport())
+        scaleHubColumns();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TDictioneriesForm::ProvincesFind()
