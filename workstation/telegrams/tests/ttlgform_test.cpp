@@ -19,8 +19,11 @@
 #include "workstation/telegrams/widgets/ttlgstat.h"
 
 #include "testsupport/demoschema.h"
+#include "testsupport/fakecentre.h"
 #include "testsupport/files.h"
+#include "testsupport/programrun.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/wait.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QAction>
@@ -33,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -248,6 +252,58 @@ TEST_F(TTlgFormTest, RememberStoresWithoutPaymentAndTheFormKeepsItsSettings)
     ASSERT_NE(nullptr, file);
     EXPECT_EQ(1, file->ReadInteger(QStringLiteral("TTlgForm"), QStringLiteral("TlgType"), 0));
     EXPECT_EQ(0, file->ReadInteger(QStringLiteral("TTlgForm"), QStringLiteral("first_element"), -1));
+}
+
+// The workstation's telegram side in this process, the link program as the
+// operator runs it, and a switching centre: a typed and paid telegram goes out
+// and its row learns it was sent, with the channel's number.
+TEST_F(TTlgFormTest, APaidTelegramTravelsThroughTheLinkProgramToTheCentre)
+{
+    testsupport::FakeCentreOptions options;
+    options.automatic = true;
+    testsupport::FakeCentre centre(0, options);
+    ASSERT_TRUE(centre.isListening());
+    testsupport::TempFolder link;
+    ASSERT_TRUE(link.write("vorlink.ini",
+                           QStringLiteral("[SERVER]\r\nTCP=1\r\nhost=127.0.0.1\r\nport=%2\r\n[PATH]\r\ninp=%1/input\\\r\n"
+                                          "out=%1/output\\\r\nprt=%3/prt\\\r\ntimeout=1\r\n[OTHER]\r\nAskOnClose=0\r\n"
+                                          "[STATUS]\r\nAutomatic=1\r\n")
+                               .arg(m_dir.path())
+                               .arg(centre.port())
+                               .arg(link.path())
+                               .toUtf8()));
+
+    m_pay = [](TFormPay_In& form) {
+        form.edNal()->setText(QStringLiteral("50.00"));
+        form.edNal()->setModified(true);
+        form.UpdateChange();
+        form.CheckEnableOK();
+        form.btnOK()->click();
+        return form.result() == QDialog::Accepted;
+    };
+    m_windows->SetEntryRunner([](TTlgForm& form) {
+        typeTelegram(form);
+        form.NSend()->trigger();
+    });
+    m_windows->AllTlgForm().NNewClick();
+    ASSERT_EQ(1, outgoingFiles().size());
+
+    testsupport::ProgramRun program(link.path());
+    ASSERT_TRUE(program.start(QStringLiteral(VORLINK_EXE),
+                              {QStringLiteral("-i"), link.filePath("vorlink.ini"), QStringLiteral("-n"),
+                               QUuid::createUuid().toString(QUuid::Id128).left(12)}));
+    EXPECT_TRUE(centre.waitForText(QStringLiteral("ПРИЕЗЖАЮ ЗАВТРА ВСТРЕЧАЙ"), std::chrono::milliseconds(30000)))
+        << program.errorOutput().toStdString();
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            m_telegrams->ScanOutTlgFiles();
+            return value(QStringLiteral("select status from tlg")) == QLatin1String("1");
+        },
+        30000))
+        << outgoingFiles().join(' ').toStdString();
+    EXPECT_EQ(QStringLiteral("1"), value(QStringLiteral("select DAY_NUMBER from tlg")));
+    program.terminate();
+    ASSERT_TRUE(program.waitEnded());
 }
 
 TEST_F(TTlgFormTest, TheMainAndListWindowsOpenStatisticsServiceQueryAndReferenceTables)
