@@ -119,8 +119,8 @@ protected:
                                               "t1.unit=t2.id where t1.receive != 0 order by t1.significance desc, t1.code"));
         m_fake.payTypes.open();
         m_telegrams = std::make_shared<TelegramServices>(m_core, std::make_shared<OnDuty>());
-        MainWindowHost host;
-        ASSERT_TRUE(m_telegrams->LoadWorkplace(host));
+        // The services keep the host for later reads of the workplace.
+        ASSERT_TRUE(m_telegrams->LoadWorkplace(m_host));
         m_cash = std::make_shared<CashSubsystem>(m_core, CashHooks{});
         m_receipts = std::make_shared<ReceiptSubsystem>(m_core, m_telegrams, nullptr);
         m_actions = std::make_shared<PaymentMenuActions>(m_core, m_receipts, m_cash, false);
@@ -176,6 +176,7 @@ protected:
     testsupport::ScopedScriptedUi m_ui;
     testsupport::TempFolder m_dir;
     QString m_oldDir;
+    MainWindowHost m_host;
     FakeCore m_fake;
     AdminMode m_admin;
     ProcessModuleLauncher m_launcher;
