@@ -70,6 +70,16 @@ void TelegramServices::SaveHeadlineStencils(const QString& stencil, const QStrin
                  m_host ? *m_host : silent, kApplicationTitle);
 }
 
+void TelegramServices::SaveFileStencil(const QString& stencil)
+{
+    SilentHost silent;
+    const WorkstationSettings& s = m_core.settings.Settings();
+    const TlgWorkplace& wp = TlgWorkplaceSettings();
+    SaveStencils(TlgStencilTexts{wp.headlineStencil, wp.mtlgHeadStencil, stencil, wp.mtlgFileStencil}, m_query,
+                 TlgWorkplaceSource{s.tlgDatabaseName, s.workPlaceDepart, s.workPlaceNumber, &m_connection, &m_workplaceQuery},
+                 m_host ? *m_host : silent, kApplicationTitle);
+}
+
 bool TelegramServices::LoadWorkplace(Host& host)
 {
     m_host = &host;

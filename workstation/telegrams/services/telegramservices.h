@@ -28,6 +28,7 @@ public:
     void AllowScanIn() override { m_exchange.AllowScanIn(); }
     void SetTlgPayment(int tlgId, int paymentId) override;
     bool ShowAllTlgForm(QWidget* owner) override { return m_windows->ShowAllTlgForm(owner); }
+    bool ShowTlgStat(QWidget* owner) override { return m_windows->ShowTlgStat(owner); }
     void RefreshTlgList(int flag) override { m_windows->RefreshTlgList(flag); }
     int WriteTlgToDB() override { return m_windows->WriteTlgToDB(); }
 
@@ -38,8 +39,12 @@ public:
     const CoreServices& Core() const { return m_core; }
     // The operator on duty, as rows record it.
     TlgOperator CurrentOperator() const { return Operator(); }
+    // The operator on duty with the workplace's printer.
+    OperatorOnDuty Duty() const { return m_workplace ? m_workplace->Operator() : OperatorOnDuty{}; }
     // The headline dialog's stencils into the workplace's row (administrator mode).
     void SaveHeadlineStencils(const QString& stencil, const QString& mStencil);
+    // The reference editor's file stencil into the workplace's row (administrator mode).
+    void SaveFileStencil(const QString& stencil);
 
     // The workplace's row of `tlg_workplace`, on the telegram connection.
     DbQuery& WorkplaceQuery() { return m_workplaceQuery; }

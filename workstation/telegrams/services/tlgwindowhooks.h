@@ -5,7 +5,7 @@ class QWidget;
 namespace workstation {
 
 // The telegram windows as the telegram services reach them: the list window, made
-// once and shown modally, and the entry form while it is open. The null object
+// once and shown modally, the statistics window, and the entry form while it is open. The null object
 // has no windows.
 class TlgWindowHooks {
 public:
@@ -13,6 +13,12 @@ public:
 
     // False when there is no list window.
     virtual bool ShowAllTlgForm(QWidget* owner)
+    {
+        (void)owner;
+        return false;
+    }
+    // The statistics window; false when there is none.
+    virtual bool ShowTlgStat(QWidget* owner)
     {
         (void)owner;
         return false;

@@ -12,12 +12,18 @@
 #include "workstation/payments/widgets/tformpayin.h"
 #include "workstation/telegrams/services/telegramservices.h"
 #include "workstation/telegrams/widgets/talltlgform.h"
+#include "workstation/telegrams/widgets/tcrsqueryform.h"
+#include "workstation/telegrams/widgets/tdictioneriesform.h"
 #include "workstation/telegrams/widgets/tlgwindows.h"
 #include "workstation/telegrams/widgets/ttlgform.h"
+#include "workstation/telegrams/widgets/ttlgstat.h"
 
 #include "testsupport/demoschema.h"
+#include "testsupport/fakecentre.h"
 #include "testsupport/files.h"
+#include "testsupport/programrun.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/wait.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QAction>
@@ -30,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -112,8 +119,8 @@ protected:
                                               "t1.unit=t2.id where t1.receive != 0 order by t1.significance desc, t1.code"));
         m_fake.payTypes.open();
         m_telegrams = std::make_shared<TelegramServices>(m_core, std::make_shared<OnDuty>());
-        MainWindowHost host;
-        ASSERT_TRUE(m_telegrams->LoadWorkplace(host));
+        // The services keep the host for later reads of the workplace.
+        ASSERT_TRUE(m_telegrams->LoadWorkplace(m_host));
         m_cash = std::make_shared<CashSubsystem>(m_core, CashHooks{});
         m_receipts = std::make_shared<ReceiptSubsystem>(m_core, m_telegrams, nullptr);
         m_actions = std::make_shared<PaymentMenuActions>(m_core, m_receipts, m_cash, false);
@@ -169,6 +176,7 @@ protected:
     testsupport::ScopedScriptedUi m_ui;
     testsupport::TempFolder m_dir;
     QString m_oldDir;
+    MainWindowHost m_host;
     FakeCore m_fake;
     AdminMode m_admin;
     ProcessModuleLauncher m_launcher;
@@ -245,6 +253,85 @@ TEST_F(TTlgFormTest, RememberStoresWithoutPaymentAndTheFormKeepsItsSettings)
     ASSERT_NE(nullptr, file);
     EXPECT_EQ(1, file->ReadInteger(QStringLiteral("TTlgForm"), QStringLiteral("TlgType"), 0));
     EXPECT_EQ(0, file->ReadInteger(QStringLiteral("TTlgForm"), QStringLiteral("first_element"), -1));
+}
+
+// The workstation's telegram side in this process, the link program as the
+// operator runs it, and a switching centre: a typed and paid telegram goes out
+// and its row learns it was sent, with the channel's number.
+TEST_F(TTlgFormTest, APaidTelegramTravelsThroughTheLinkProgramToTheCentre)
+{
+    testsupport::FakeCentreOptions options;
+    options.automatic = true;
+    testsupport::FakeCentre centre(0, options);
+    ASSERT_TRUE(centre.isListening());
+    testsupport::TempFolder link;
+    ASSERT_TRUE(link.write("vorlink.ini",
+                           QStringLiteral("[SERVER]\r\nTCP=1\r\nhost=127.0.0.1\r\nport=%2\r\n[PATH]\r\ninp=%1/input\\\r\n"
+                                          "out=%1/output\\\r\nprt=%3/prt\\\r\ntimeout=1\r\n[OTHER]\r\nAskOnClose=0\r\n"
+                                          "[STATUS]\r\nAutomatic=1\r\n")
+                               .arg(m_dir.path())
+                               .arg(centre.port())
+                               .arg(link.path())
+                               .toUtf8()));
+
+    m_pay = [](TFormPay_In& form) {
+        form.edNal()->setText(QStringLiteral("50.00"));
+        form.edNal()->setModified(true);
+        form.UpdateChange();
+        form.CheckEnableOK();
+        form.btnOK()->click();
+        return form.result() == QDialog::Accepted;
+    };
+    m_windows->SetEntryRunner([](TTlgForm& form) {
+        typeTelegram(form);
+        form.NSend()->trigger();
+    });
+    m_windows->AllTlgForm().NNewClick();
+    ASSERT_EQ(1, outgoingFiles().size());
+
+    testsupport::ProgramRun program(link.path());
+    ASSERT_TRUE(program.start(QStringLiteral(VORLINK_EXE),
+                              {QStringLiteral("-i"), link.filePath("vorlink.ini"), QStringLiteral("-n"),
+                               QUuid::createUuid().toString(QUuid::Id128).left(12)}));
+    EXPECT_TRUE(centre.waitForText(QStringLiteral("ПРИЕЗЖАЮ ЗАВТРА ВСТРЕЧАЙ"), std::chrono::milliseconds(30000)))
+        << program.errorOutput().toStdString();
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            m_telegrams->ScanOutTlgFiles();
+            return value(QStringLiteral("select status from tlg")) == QLatin1String("1");
+        },
+        30000))
+        << outgoingFiles().join(' ').toStdString();
+    EXPECT_EQ(QStringLiteral("1"), value(QStringLiteral("select DAY_NUMBER from tlg")));
+    program.terminate();
+    ASSERT_TRUE(program.waitEnded());
+}
+
+TEST_F(TTlgFormTest, TheMainAndListWindowsOpenStatisticsServiceQueryAndReferenceTables)
+{
+    TelegramPort& port = *m_telegrams;
+    ASSERT_TRUE(port.ShowTlgStat(nullptr));
+    ASSERT_NE(nullptr, m_windows->StatForm());
+    EXPECT_EQ(QStringLiteral("Статистика телеграфа"), m_windows->StatForm()->windowTitle());
+
+    int id = 0;
+    m_windows->SetCRSQueryRunner([&id](TCRSQueryForm& form) {
+        EXPECT_EQ(QStringLiteral("636000/01"), form.E_Index_Sector()->text());
+        form.E_Tlg_Number()->setText(QStringLiteral("7"));
+        id = form.BitBtn1Click();
+    });
+    m_windows->AllTlgForm().NCRSQueryClick();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(QStringLiteral("С634000<>КОП ИСХ 636000/01 0007 ") + QDate::currentDate().toString(QStringLiteral("dd.MM"))
+                  + QStringLiteral("<>НННН  <>"),
+              value(QStringLiteral("select text from tlg where id = %1").arg(id)));
+    EXPECT_EQ(1, int(outgoingFiles().size()));
+
+    bool readOnly = false;
+    m_windows->SetDictionariesRunner(
+        [&readOnly](TDictioneriesForm& form) { readOnly = form.Model(TDictioneriesForm::Tariffs)->readOnly(); });
+    m_windows->AllTlgForm().NSettingsClick();
+    EXPECT_TRUE(readOnly); // not in administrator mode
 }
 
 } // namespace

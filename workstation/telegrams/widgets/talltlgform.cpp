@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -48,6 +49,10 @@ TAllTlgForm::TAllTlgForm(TlgListServices services, QWidget* owner)
     QAction* create = menu->addAction(QStringLiteral("Новая"));
     create->setObjectName(QStringLiteral("NNew"));
     create->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    QMenu* service = menu->addMenu(QStringLiteral("Сервис"));
+    QAction* crsQuery = service->addAction(QStringLiteral("Запрос КСС"));
+    crsQuery->setObjectName(QStringLiteral("NCRSQuery"));
+    connect(crsQuery, &QAction::triggered, this, &TAllTlgForm::NCRSQueryClick);
     QAction* settings = menu->addAction(QStringLiteral("Настройки"));
     settings->setObjectName(QStringLiteral("NSettings"));
     QAction* back = menu->addAction(QStringLiteral("Вернуться"));
@@ -147,8 +152,14 @@ void TAllTlgForm::NNewClick()
 
 void TAllTlgForm::NSettingsClick()
 {
-    platform::ui().messageBox(kApplicationTitle, QStringLiteral("Эта функция в данной версии программы не установлена"),
-                              platform::MsgIcon::None, platform::MsgOk);
+    if (m_s.openDictionaries)
+        m_s.openDictionaries(this);
+}
+
+void TAllTlgForm::NCRSQueryClick()
+{
+    if (m_s.openCRSQuery)
+        m_s.openCRSQuery(this);
 }
 
 void TAllTlgForm::NReturnClick()

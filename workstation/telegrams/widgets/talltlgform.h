@@ -23,6 +23,10 @@ struct TlgListServices {
     std::function<TlgOperator()> currentOperator;
     // "Новая": the entry form for a new telegram, over this window.
     std::function<void(QWidget* owner)> openNewTlg;
+    // "Запрос КСС": the service query dialog, over this window.
+    std::function<void(QWidget* owner)> openCRSQuery;
+    // "Настройки": the reference tables editor, over this window.
+    std::function<void(QWidget* owner)> openDictionaries;
 };
 
 // The telegrams of one shift of this workplace and operator.
@@ -34,6 +38,7 @@ public:
     void RefreshTlgList();
     void NNewClick();
     void NSettingsClick();
+    void NCRSQueryClick();
     void NReturnClick();
     void CB_Click(QCheckBox* clicked);
 

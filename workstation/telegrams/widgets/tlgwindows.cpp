@@ -6,7 +6,10 @@
 #include "workstation/telegrams/services/telegramservices.h"
 #include "workstation/telegrams/services/tlgworkplace.h"
 #include "workstation/telegrams/widgets/talltlgform.h"
+#include "workstation/telegrams/widgets/tcrsqueryform.h"
+#include "workstation/telegrams/widgets/tdictioneriesform.h"
 #include "workstation/telegrams/widgets/ttlgform.h"
+#include "workstation/telegrams/widgets/ttlgstat.h"
 
 namespace workstation {
 
@@ -21,6 +24,7 @@ TlgWindows::TlgWindows(TelegramServices& telegrams, FormPayInSeam::ServicesSourc
 TlgWindows::~TlgWindows()
 {
     delete m_form.data();
+    delete m_stat.data();
     delete m_list.data();
 }
 
@@ -28,8 +32,12 @@ TAllTlgForm& TlgWindows::AllTlgForm()
 {
     if (!m_list) {
         const CoreServices& core = m_telegrams.Core();
-        TlgListServices s{core.connections.Tlg(), core.settings.Settings(), [this] { return m_telegrams.CurrentOperator(); },
-                          [this](QWidget* owner) { OpenNewTlg(owner); }};
+        TlgListServices s{core.connections.Tlg(),
+                          core.settings.Settings(),
+                          [this] { return m_telegrams.CurrentOperator(); },
+                          [this](QWidget* owner) { OpenNewTlg(owner); },
+                          [this](QWidget* owner) { ShowCRSQuery(owner); },
+                          [this](QWidget* owner) { ShowDictionaries(owner); }};
         m_list = new TAllTlgForm(std::move(s), nullptr);
     }
     return *m_list;
@@ -43,6 +51,59 @@ bool TlgWindows::ShowAllTlgForm(QWidget* owner)
     if (m_dialogs)
         list.exec();
     return true;
+}
+
+TTlgStat* TlgWindows::StatForm() const
+{
+    return m_stat;
+}
+
+bool TlgWindows::ShowTlgStat(QWidget* owner)
+{
+    if (!m_stat) {
+        const CoreServices& core = m_telegrams.Core();
+        const WorkstationSettings& s = core.settings.Settings();
+        TlgStatServices services{core.connections.Tlg(),
+                                 s.databaseName,
+                                 s.workPlaceDepart,
+                                 s.workPlaceNumber,
+                                 core.settings.SettingsPath(),
+                                 [this] { return m_telegrams.Duty().name; },
+                                 [this] { return m_telegrams.Duty().printerType; },
+                                 [this] { return m_telegrams.Duty().printerIndex; }};
+        m_stat = new TTlgStat(std::move(services), owner);
+        m_stat->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    if (m_dialogs)
+        m_stat->exec();
+    return true;
+}
+
+void TlgWindows::ShowCRSQuery(QWidget* owner)
+{
+    const CoreServices& core = m_telegrams.Core();
+    const WorkstationSettings& s = core.settings.Settings();
+    CRSQueryServices services{core.connections.Tlg(), core.journal,      m_telegrams.Exchange(),
+                              s.workPlaceDepart,      s.workPlaceNumber, [this] { return m_telegrams.CurrentOperator(); }};
+    const TlgWorkplace& wp = TlgWorkplaceSettings();
+    TCRSQueryForm form(std::move(services), wp.crsIndex, wp.fromIndex, owner);
+    if (m_runCRSQuery)
+        m_runCRSQuery(form);
+    else if (m_dialogs)
+        form.exec();
+}
+
+void TlgWindows::ShowDictionaries(QWidget* owner)
+{
+    const CoreServices& core = m_telegrams.Core();
+    DictionariesServices services{
+        core.connections.Tlg(), core.admin.active(), [] { return TlgWorkplaceSettings().tlgFileStencil; },
+        [this](const QString& stencil) { m_telegrams.SaveFileStencil(stencil); }, [this] { m_telegrams.ReloadWorkplace(false); }};
+    TDictioneriesForm form(std::move(services), owner);
+    if (m_runDictionaries)
+        m_runDictionaries(form);
+    else if (m_dialogs)
+        form.exec();
 }
 
 void TlgWindows::RefreshTlgList(int flag)

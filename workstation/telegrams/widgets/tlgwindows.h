@@ -10,7 +10,10 @@
 namespace workstation {
 
 class TAllTlgForm;
+class TCRSQueryForm;
+class TDictioneriesForm;
 class TTlgForm;
+class TTlgStat;
 class TelegramServices;
 
 // The telegram windows of the program: the list window, made once, and the entry
@@ -24,6 +27,12 @@ public:
     ~TlgWindows() override;
 
     bool ShowAllTlgForm(QWidget* owner) override;
+    // The statistics window, made when missing, shown modally; it frees itself when closed.
+    bool ShowTlgStat(QWidget* owner) override;
+    // "Запрос КСС": made, shown modally and freed.
+    void ShowCRSQuery(QWidget* owner);
+    // "Словари": made, shown modally and freed.
+    void ShowDictionaries(QWidget* owner);
     void RefreshTlgList(int flag) override;
     int WriteTlgToDB() override;
 
@@ -33,6 +42,11 @@ public:
     TAllTlgForm& AllTlgForm();
     // The entry form while it is open (between OpenNewTlg's start and its close).
     TTlgForm* OpenForm() const;
+    // The statistics window while it exists.
+    TTlgStat* StatForm() const;
+    // Tests drive the service query dialog here instead of a modal run.
+    void SetCRSQueryRunner(std::function<void(TCRSQueryForm&)> runner) { m_runCRSQuery = std::move(runner); }
+    void SetDictionariesRunner(std::function<void(TDictioneriesForm&)> runner) { m_runDictionaries = std::move(runner); }
     // Tests drive the opened entry form here instead of a modal run.
     void SetEntryRunner(std::function<void(TTlgForm&)> runner) { m_runEntry = std::move(runner); }
     void SetPrintHook(std::function<void(const QString&)> print) { m_print = std::move(print); }
@@ -43,6 +57,9 @@ private:
     bool m_dialogs;
     QPointer<TAllTlgForm> m_list;
     QPointer<TTlgForm> m_form;
+    QPointer<TTlgStat> m_stat;
+    std::function<void(TCRSQueryForm&)> m_runCRSQuery;
+    std::function<void(TDictioneriesForm&)> m_runDictionaries;
     std::function<void(TTlgForm&)> m_runEntry;
     std::function<void(const QString&)> m_print;
 };
