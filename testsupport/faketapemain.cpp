@@ -47,7 +47,7 @@ QByteArray tapeCodes(const QByteArray& text)
         codes.append(reinterpret_cast<const char*>(out.data()), n);
         if (consumed <= 0)
             break;
-        rest = rest.mid(consumed);
+        rest = rest.sliced(consumed);
     }
     return codes;
 }

@@ -171,15 +171,20 @@ EditorPage::EditorPage(VumoEngine& engine, TForm_ConfirmSendTlg& confirm, QWidge
     QPushButton* print = button(QStringLiteral("Распечатать"), "Button_Editor_Print");
     QPushButton* punch = button(QStringLiteral("Вывести на ПЛ"), "Button_Editor_ToPerforator");
     QPushButton* autoKss = button(QStringLiteral("АВТОКСС"), "TntButton_AutoKSS");
-    for (QWidget* w : std::initializer_list<QWidget*>{m_cipherMode, m_autoFormat, clear, load, m_send, print, punch, autoKss})
+    for (QWidget* w : std::initializer_list<QWidget*>{clear, load, m_send, print, punch, autoKss})
         commands->addWidget(w);
     commands->addStretch();
-    commands->addWidget(m_operators);
+    auto* switches = new QHBoxLayout;
+    switches->addWidget(m_cipherMode);
+    switches->addWidget(m_autoFormat);
+    switches->addStretch();
+    switches->addWidget(m_operators);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(head);
     layout->addWidget(m_text, 1);
     layout->addWidget(m_cipherPanel, kCipherStretch);
+    layout->addLayout(switches);
     layout->addLayout(commands);
 
     connect(m_text, &QPlainTextEdit::textChanged, this, &EditorPage::Memo_EditChange);

@@ -171,6 +171,7 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
     connect(m_newTelegram, &QAction::triggered, this, [this] { m_editorPage->Action_NewTlgExecute(true); });
     m_prtWindow = new TPrtWindow(journal, m_journalPage);
     m_journalPage->layout()->addWidget(m_prtWindow);
+    m_journalPage->layout()->addWidget(m_routePanel);
     m_prtWindow->ScrollBar()->installEventFilter(this);
     buildJournalMenu();
     connect(m_registers, &QCheckBox::toggled, m_prtWindow, [this](bool on) {
@@ -340,11 +341,12 @@ QWidget* TForm_Vumo::buildJournalPage()
     m_routeFeed->setVisible(false);
     routingLayout->addWidget(m_routeStart);
     routingLayout->addWidget(m_routeFeed);
+    routingLayout->addStretch();
     connect(m_routeStart, &QPushButton::clicked, this, &TForm_Vumo::SpeedButton_ProtocolExchangeStartClick);
     connect(m_routeFrom, &QComboBox::activated, this, &TForm_Vumo::ComboBox_ProtocolExchangeFromChange);
     connect(m_routeTo, &QComboBox::activated, this, &TForm_Vumo::ComboBox_ProtocolExchangeToChange);
     connect(m_routeFeed, &QPushButton::clicked, this, &TForm_Vumo::Button_ProtocolExchangePerfSkipClick);
-    tools->addWidget(m_routePanel);
+    // The routing bar sits under the journal view, added with it.
     // The signal buttons get a row of their own: beside the rest they would not fit
     // the window's least width with their whole captions.
     auto* signalRow = new QHBoxLayout;

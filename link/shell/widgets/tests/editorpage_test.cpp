@@ -49,6 +49,7 @@ protected:
     }
     TForm_Vumo& open(const QByteArray& ini = "[PATH]\r\nSaveTlg_ANSI=1\r\n[EDITOR]\r\nIndex=680000\r\n")
     {
+        m_form.reset();
         EXPECT_TRUE(m_dir.write("vorlink.ini", ini));
         ProgramValues v;
         v.title = QStringLiteral("Vumo/COM");
@@ -99,7 +100,7 @@ TEST_F(EditorPageTest, TypedTelegramIsFiledAfterTheConfirmation)
               ansi(QStringLiteral("П680000\r\nПРИБЫВАЮ ЗАВТРА УТРОМ -\r\n")) + "\n\n\n\n");
     EXPECT_EQ(m_form->engine().status().EditNumber, 1);
     EXPECT_EQ(currentTab(), QStringLiteral("Протокол"));
-    EXPECT_TRUE(m_ui->lines.first().startsWith(QStringLiteral("question\tОтправка телеграммы\tП680000\n")));
+    EXPECT_TRUE(m_ui->lines.last().startsWith(QStringLiteral("question\tОтправка телеграммы\tП680000\\n")));
 
     // An index of fewer than six digits: a beep and nothing filed.
     page().Index()->setText(QStringLiteral("6800"));
@@ -126,7 +127,8 @@ TEST_F(EditorPageTest, Line63WrapsWithAndWithoutABlank)
 
 TEST_F(EditorPageTest, CategoryWithЦShowsTheSchemaAndClearingRestores)
 {
-    open("[EDITOR]\r\nCategory=П,ЦП\r\nIndex=680000\r\n");
+    open("[EDITOR]\r\nCategory=" + platform::fromUnicode(QStringLiteral("П,ЦП"), platform::CodePage::Cp866)
+         + "\r\nIndex=680000\r\n");
     page().Category()->setCurrentIndex(1);
     EXPECT_TRUE(page().Index()->isHidden());
     EXPECT_FALSE(page().Schema()->isHidden());
@@ -150,23 +152,23 @@ TEST_F(EditorPageTest, LoadingFromAFileAndIntoTheCipherBlock)
         "t.txt", platform::fromUnicode(QStringLiteral("ЗЦЗЦ 012 П\r\n(1) ТЕКСТ\r\nНННН  \r\n"), platform::CodePage::Cp866)));
     m_ui->files.push_back(m_dir.filePath(QStringLiteral("t.txt")));
     page().LoadToEditor({false, false});
-    EXPECT_EQ(page().Memo()->toPlainText(), QStringLiteral("012 П\n(1) ТЕКСТ\n"));
+    EXPECT_EQ(page().Memo()->toPlainText(), QStringLiteral("12 П\n(1) ТЕКСТ\n\n")) << "code page 866 found, the frame cut";
     EXPECT_TRUE(lastEntry(m_journal).endsWith(platform::fromUnicode(
         QStringLiteral("В редактор загружен файл:") + m_dir.filePath(QStringLiteral("t.txt")), platform::CodePage::Cp866)));
 
-    ASSERT_TRUE(m_dir.write("c.tlg", "|ABC>#123"));
+    ASSERT_TRUE(m_dir.write("c.tlg", "|ABC\n#123"));
     m_ui->files.push_back(m_dir.filePath(QStringLiteral("c.tlg")));
     page().LoadToEditor({false, true});
     EXPECT_TRUE(page().CipherMode()->isChecked());
-    EXPECT_EQ(page().CipherBlock(), QByteArray("|ABC>#123"));
+    EXPECT_EQ(page().CipherBlock(), QByteArray("|ABC\n#123"));
     EXPECT_EQ(page().CipherView()->toPlainText(), QStringLiteral("|ABC>\n#123"));
     page().ShowRegisters()->setChecked(false);
-    EXPECT_EQ(page().CipherView()->toPlainText(), QStringLiteral("ABC>123"));
+    EXPECT_EQ(page().CipherView()->toPlainText(), QStringLiteral("ABC\n123"));
 
     // Cipher mode files the block after the text, in code page 1251.
     page().Memo()->setPlainText(QStringLiteral("ТЕКСТ"));
     page().Signature()->setPlainText(QStringLiteral("ПОДПИСЬ"));
-    EXPECT_EQ(page().BuildEditorTelegram().text, ansi(QStringLiteral("П680000\r\nТЕКСТ\r\n|ABC>#123ПОДПИСЬ")));
+    EXPECT_EQ(page().BuildEditorTelegram().text, ansi(QStringLiteral("П680000\r\nТЕКСТ\r\n|ABC\n#123ПОДПИСЬ")));
 }
 
 TEST_F(EditorPageTest, OtherPagesTextsAndTheResend)

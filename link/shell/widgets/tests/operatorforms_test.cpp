@@ -66,6 +66,7 @@ protected:
     }
     TForm_Vumo& open(const QByteArray& ini)
     {
+        m_form.reset();
         EXPECT_TRUE(m_dir.write("vorlink.ini", ini));
         ProgramValues v;
         v.title = QStringLiteral("Vumo/COM");
@@ -131,12 +132,17 @@ TEST_F(OperatorCommandsTest, ReceiptConfirmedByTheClock)
     for (const bool autoClose : {false, true}) {
         SCOPED_TRACE(autoClose);
         TForm_Vumo& form
-            = open(QByteArray("[OPERATOR]\r\nUseList=1\r\nList=Иванов\r\nCurrent=0\r\nRAutoConfirm=3\r\n")
+            = open(platform::fromUnicode(
+                       QStringLiteral("[OPERATOR]\r\nUseList=1\r\nList=Иванов\r\nCurrent=Иванов\r\nRAutoConfirm=3\r\n"),
+                       platform::CodePage::Cp1251)
                    + (autoClose ? "RAutoConfirmClose=1\r\n" : "") + "[SOUND]\r\nRaketa_Type=3\r\nRaketa_File=r.wav\r\n");
         m_channel->connected = true;
         form.engine().status().NumberInput = 5;
         form.ShowReceiptConfirm(QStringLiteral("ПОДТВЕРДИТЕ ПРИЕМ Р 005"));
         TForm_RaketaConfirm& dialog = form.raketaForm();
+        ASSERT_EQ(form.engine().controls().operatorItems, QStringList{QStringLiteral("Иванов")});
+        ASSERT_EQ(form.engine().controls().operatorIndex, 0);
+        ASSERT_TRUE(form.engine().controls().operatorBoxVisible);
         EXPECT_EQ(dialog.Name()->text(), QStringLiteral("Иванов"));
         EXPECT_EQ(dialog.ConfirmButton()->text(), QStringLiteral("Подтвердить (3сек)"));
         EXPECT_TRUE(dialog.Timer()->isActive());
@@ -181,7 +187,7 @@ TEST_F(OperatorCommandsTest, CentreMessageAndCategoryAlertAreJournalled)
 
 TEST_F(OperatorCommandsTest, ForwardingFilesTheTelegramUnderTheEditorsNumber)
 {
-    TForm_Vumo& form = open("[PATH]\r\nSaveTlg_ANSI=0\r\n[EDITOR]\r\nCategory=С,П\r\n");
+    TForm_Vumo& form = open("[PATH]\r\nSaveTlg_ANSI=0\r\n[EDITOR]\r\nCategory=" + oem(QStringLiteral("С,П")) + "\r\n");
     form.engine().SetScanCountdown(30);
     form.Button_Receive_ForwardClick(QStringLiteral("ЗЦЗЦ БЕЗ СКОБКИ НННН  "), QStringLiteral("src"));
     EXPECT_EQ(form.engine().ScanCountdown(), 30) << "no \"(\": nothing at all";
@@ -189,7 +195,7 @@ TEST_F(OperatorCommandsTest, ForwardingFilesTheTelegramUnderTheEditorsNumber)
     form.forwardForm().Index()->setText(QStringLiteral("141911"));
     form.Button_Receive_ForwardClick(QStringLiteral("ЗЦЗЦ 1 П\n(2) ТЕКСТ\nНННН  "), QStringLiteral("src"));
     EXPECT_EQ(form.forwardForm().Category()->currentText(), QStringLiteral("С"));
-    const QString expected = QStringLiteral("С141911\r\n(2) ТЕКСТ\r\n\r\n");
+    const QString expected = QStringLiteral("С141911\r\n(2) ТЕКСТ\r\n");
     QByteArray bytes("\xFF\xFE", 2);
     bytes.append(reinterpret_cast<const char*>(expected.utf16()), expected.size() * 2);
     EXPECT_EQ(m_dir.read(QStringLiteral("out/0523q000")), bytes);

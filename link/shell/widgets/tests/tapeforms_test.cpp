@@ -3,6 +3,7 @@
 #include "link/channel/exchangejournal.h"
 #include "link/channel/mtk2.h"
 #include "link/channel/prfclient.h"
+#include "platform/codepage.h"
 #include "testsupport/fakelineadapter.h"
 #include "testsupport/files.h"
 
@@ -34,6 +35,7 @@ class Forwarder final : public PerforatorEvents {
 public:
     void OnPerforatorStatus() override
     {
+        ++statuses;
         if (in && in->isVisible())
             in->UpdatePortState();
         if (out && out->isVisible())
@@ -56,6 +58,7 @@ public:
     }
     TForm_PerforatorIn* in = nullptr;
     TForm_PerforatorOut* out = nullptr;
+    int statuses = 0;
 };
 
 // The real perforator thread on a pseudo-terminal standing in for the tape adapter.
@@ -79,7 +82,8 @@ protected:
         // The adapter answers with credit, which makes the station active.
         ASSERT_TRUE(until([&] { return m_adapter.received().contains('a'); }));
         m_adapter.write("\x3F");
-        ASSERT_TRUE(until([&] { return m_client->IsActive(); }));
+        // The port's two reports (open, active) are in before a test starts.
+        ASSERT_TRUE(until([&] { return m_client->IsActive() && m_forwarder.statuses >= 2; }));
     }
     void TearDown() override
     {
@@ -165,9 +169,12 @@ TEST_F(TapeFormsTest, PunchesWithProgressAndStops)
     EXPECT_TRUE(journalHas(QStringLiteral("ВЫВОД ПЛ ")));
     ASSERT_TRUE(until([&] { return m_out->Progress()->value() >= 50; }));
     EXPECT_LT(m_out->Progress()->value(), 150) << "the first credit covers only part";
-    for (int i = 0; i < 5; ++i)
+    // One credit message at a time, as the adapter punches.
+    ASSERT_TRUE(until([&] {
         m_adapter.write("\x3F");
-    ASSERT_TRUE(until([&] { return !m_out->Running(); }));
+        QThread::msleep(20);
+        return !m_out->Running();
+    }));
     EXPECT_EQ(m_out->Progress()->value(), 150);
     EXPECT_FALSE(m_out->StopButton()->isEnabled());
 
