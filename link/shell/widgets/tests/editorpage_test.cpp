@@ -1,6 +1,7 @@
 #include "link/shell/widgets/editorpage.h"
 
 #include "link/channel/exchangejournal.h"
+#include "link/channel/widgets/clipboardtext.h"
 #include "link/shell/editor/queuedfile.h"
 #include "link/shell/widgets/queuepage.h"
 #include "link/shell/widgets/tform_vumo.h"
@@ -10,9 +11,11 @@
 #include "testsupport/manualclock.h"
 #include "testsupport/scriptedui.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -211,6 +214,41 @@ TEST_F(EditorPageTest, QueuePageDeletesAndRetries)
     queue.Button_Queue_DeleteClick();
     EXPECT_FALSE(QFile::exists(QStringLiteral("out/0523q008.brk")));
     EXPECT_FALSE(pages->isTabVisible(pages->indexOf(&queue)));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditorPageTest, CipherBlockMovesDropsAndSaves)
+{
+    open();
+    page().CipherMode()->setChecked(true);
+    page().SetCipherBlock("AAA\nBBB\n");
+    EXPECT_TRUE(page().MoveButtons().first()->isEnabled());
+    page().MoveCipherText(EditorPage::CipherMove::LastLine, false);
+    EXPECT_EQ(page().Signature()->toPlainText(), QStringLiteral("BBB>\n"));
+    EXPECT_EQ(page().CipherBlock(), QByteArray("AAA\n"));
+    page().MoveCipherText(EditorPage::CipherMove::FirstCharacter, true); // Shift: dropped
+    EXPECT_EQ(page().CipherBlock(), QByteArray("AA\n"));
+    EXPECT_EQ(page().Memo()->toPlainText(), QString());
+    page().ShowRegisters()->setChecked(false);
+    page().MoveCipherText(EditorPage::CipherMove::FirstLine, false);
+    EXPECT_EQ(page().Memo()->toPlainText(), QStringLiteral("AA\n")) << "the markers go when the registers are hidden";
+    EXPECT_TRUE(page().CipherBlock().isEmpty());
+    EXPECT_FALSE(page().MoveButtons().first()->isEnabled());
+
+    page().SetCipherBlock("#123");
+    m_ui->files.push_back(QStringLiteral("block"));
+    page().Button_Edit_CriptoBlockSaveClick();
+    page().Button_Edit_CriptoBlockSaveClick(); // no name the second time: nothing
+    EXPECT_EQ(m_dir.read(QStringLiteral("block.tlg")), QByteArray("#123"));
+    EXPECT_TRUE(lastEntry(m_journal).endsWith(
+        platform::fromUnicode(QStringLiteral("Сохранено содержимое криптоблока в файле: block.tlg"), platform::CodePage::Cp866)));
+
+    CopyTextToClipboard(QString());
+    emit page().CipherMenu()->aboutToShow();
+    EXPECT_FALSE(page().CipherMenu()->actions().at(1)->isEnabled()) << "nothing to paste";
 }
 
 } // namespace
