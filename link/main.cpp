@@ -12,6 +12,7 @@
 #include "link/shell/widgets/qtpagedrawer.h"
 #include "link/shell/widgets/telegramlistpage.h"
 #include "link/shell/widgets/tform_vumo.h"
+#include "link/shell/widgets/windowports.h"
 #include "platform/files.h"
 #include "platform/singleinstance.h"
 #include "platform/termination.h"
@@ -46,6 +47,8 @@ QString className(const std::exception& error)
 struct LateBound {
     TelegramPrinter* printer = nullptr;
     TelegramLists* lists = nullptr;
+    WindowTelegramEditor* editor = nullptr;
+    WindowOperatorDialogs* dialogs = nullptr;
 };
 
 // The one place where the program's subsystems are joined to the engine; a
@@ -67,6 +70,12 @@ EngineServices buildServices(const QString& settingsPath, TProtocol& journal, La
         PerforatorTiming(), [settingsPath](const QString& name) { return resolveComPort(name, settingsPath); });
     services.sound = std::make_unique<BeepSoundPlayer>();
     services.clockSetter = std::make_unique<TimedatedClockSetter>();
+    auto editor = std::make_unique<WindowTelegramEditor>();
+    late.editor = editor.get();
+    services.editor = std::move(editor);
+    auto dialogs = std::make_unique<WindowOperatorDialogs>();
+    late.dialogs = dialogs.get();
+    services.dialogs = std::move(dialogs);
     return services;
 }
 
@@ -96,6 +105,9 @@ int main(int argc, char** argv)
         vorlink::TForm_Vumo window(values, journal, vorlink::buildServices(values.settingsPath, journal, late));
         late.printer->Attach(window.engine().config(), window.engine().controls());
         late.lists->Attach(window.sentPage(), window.receivedPage());
+        late.lists->AttachQueue(window.queuePage());
+        late.editor->Attach(&window);
+        late.dialogs->Attach(&window);
         platform::onTerminationRequest([&window] { window.engine().WMEndSession(); });
         window.show();
         app.exec();

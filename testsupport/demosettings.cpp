@@ -74,14 +74,16 @@ QByteArray vorlinkIni(const DemoSettings& s)
     // exchange folders as the workstation's outputDir and inputDir; received
     // telegrams can be ticked; printouts are drawn into print.pdf of the demo folder;
     // saving the options leaves the desktop session's autostart alone.
-    return iniText({"[WINZELK]",         "Host=127.0.0.1", "Port=" + QString::number(s.hubPort),
-                    "[SERVER]",          "host=127.0.0.1", "port=" + QString::number(s.centrePort),
-                    "[STATUS]",          "Automatic=1",    "[PATH]",
-                    "timeout=10",        "out=output\\",   "inp=input\\",
-                    "DayFormat=mmdd",    "SaveTlg_ANSI=1", "MarkFilesInList=1",
-                    "[PRINT]",           "MatrixRAW=0",    "WindowsPrinterAsDOS=0",
-                    "PdfFile=print.pdf", "[OTHER]",        "AutoRun=0"},
-                   {});
+    return iniText({"[WINZELK]", "Host=127.0.0.1", "Port=" + QString::number(s.hubPort), "[SERVER]", "host=127.0.0.1",
+                    "port=" + QString::number(s.centrePort), "[STATUS]", "Automatic=1", "[PATH]", "timeout=10", "out=output\\",
+                    "inp=input\\", "DayFormat=mmdd", "SaveTlg_ANSI=1", "MarkFilesInList=1", "[PRINT]", "MatrixRAW=0",
+                    "WindowsPrinterAsDOS=0", "PdfFile=print.pdf", "[OTHER]", "AutoRun=0",
+                    // The perforator on the demo's fake tape adapter, reached through
+                    // the link tools/demo points at the adapter's pseudo-terminal.
+                    "[PERFORATOR]", "Enable=1", "COM=COM9", "[PORTS]", "COM9=tape.tty"},
+                   {})
+        // The category of the fake centre's alert telegrams; this key is kept in code page 866.
+        + "[SOUND]\r\nCategory=" + platform::fromUnicode(QStringLiteral("ВН"), platform::CodePage::Cp866) + "\r\n";
 }
 
 QList<QPair<QString, QByteArray>> demoReceivedTelegrams(const QDate& officeDay)

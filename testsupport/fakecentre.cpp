@@ -52,6 +52,8 @@ struct Connection {
     QByteArray unparsed;
     Clock::time_point lastKeepAlive = Clock::now();
     bool telegramSent = false;
+    Clock::time_point lastEvent = Clock::now();
+    bool askNext = true;
 };
 
 } // namespace
@@ -70,6 +72,7 @@ struct FakeCentre::State {
     QString day;
     int inCount = 0;
     int outCount = 0;
+    QList<QByteArray> confirmations;
 
     Connection* newest() const { return connections.empty() ? nullptr : connections.back().get(); }
 
@@ -105,14 +108,15 @@ struct FakeCentre::State {
             + oem(QStringLiteral(" ПОСЛЕДНИЕ ") + words);
     }
 
-    void sendTelegram(Connection& c)
+    void sendTelegram(Connection& c, const QString& category = QStringLiteral("ПР"))
     {
         ++outCount;
         saveState();
         const QByteArray n = number3(outCount);
         const QByteArray body = n
-            + oem(QStringLiteral(" ПР12 131205 1205\r\nМОСКВА 101000 ИВАНОВУ=\r\n"
-                                 "ПРИВЕТ ИЗ ЦЕНТРА=\r\nПЕТРОВ-\r\n"));
+            + oem(u' ' + category
+                  + QStringLiteral("12 131205 1205\r\nМОСКВА 101000 ИВАНОВУ=\r\n"
+                                   "ПРИВЕТ ИЗ ЦЕНТРА=\r\nПЕТРОВ-\r\n"));
         write(c, "\r\n" + oem(QStringLiteral("ЗЦЗЦ ")) + body + oem(QStringLiteral("НННН  ")) + "1205 13.12 0001\r\n");
     }
 
@@ -145,6 +149,8 @@ struct FakeCentre::State {
                 }
             } else if (body.startsWith(oem(QStringLiteral("КС СТОП")))) {
                 write(c, framed(oem(QStringLiteral("СВЯЗЬ БА"))));
+            } else if (body.startsWith(oem(QStringLiteral("КС Р")))) {
+                confirmations << body;
             } else if (body.startsWith(oem(QStringLiteral("ССС")))) {
                 write(c, framed(oem(QStringLiteral("ССС ПРИНЯТО"))));
             } else if (body.size() > 3 && body.left(3).toInt() > 0) {
@@ -205,6 +211,15 @@ struct FakeCentre::State {
                     if (c->socket >= 0 && Clock::now() - c->lastKeepAlive >= options.keepAliveEvery) {
                         c->lastKeepAlive = Clock::now();
                         write(*c, QByteArray(1, char(options.keepAliveByte)), MSG_OOB);
+                    }
+                    if (c->socket >= 0 && c->telegramSent && options.eventsEvery.count() > 0
+                        && Clock::now() - c->lastEvent >= options.eventsEvery) {
+                        c->lastEvent = Clock::now();
+                        if (c->askNext)
+                            write(*c, framed(oem(QStringLiteral("ПОДТВЕРДИТЕ ПРИЕМ Р ")) + number3(outCount)));
+                        else
+                            sendTelegram(*c, options.alertCategory);
+                        c->askNext = !c->askNext;
                     }
                 }
             }
@@ -323,6 +338,12 @@ QByteArray FakeCentre::received() const
     std::lock_guard guard(m_state->lock);
     const Connection* c = m_state->newest();
     return c ? c->received : QByteArray();
+}
+
+QList<QByteArray> FakeCentre::confirmations() const
+{
+    std::lock_guard guard(m_state->lock);
+    return m_state->confirmations;
 }
 
 } // namespace testsupport

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <chrono>
@@ -14,6 +15,11 @@ struct FakeCentreOptions {
     QString stateFile;
     std::chrono::milliseconds keepAliveEvery{3000};
     std::uint8_t keepAliveByte = 30;
+    // In automatic mode, once the link is open: every so often (0: never) the
+    // centre asks to confirm reception ("ПОДТВЕРДИТЕ ПРИЕМ Р nnn") or sends a
+    // telegram of the category alertCategory, by turns.
+    std::chrono::milliseconds eventsEvery{0};
+    QString alertCategory = QStringLiteral("ВН");
 };
 
 // A message switching centre on the loopback interface for the link program's
@@ -22,7 +28,9 @@ struct FakeCentreOptions {
 // plays a centre: it opens with its counters and "ОТКРОЙТЕ", answers "КС ВАШ"
 // with "СВЯЗЬ РБ", "ЗЗ" with its counters, "КС СТОП" with "СВЯЗЬ БА" and an
 // unnumbered "ССС" with "ССС ПРИНЯТО", sends a numbered telegram with its trailer
-// once the link is open, and an urgent keep-alive byte every few seconds. Its
+// once the link is open, and an urgent keep-alive byte every few seconds; it
+// keeps the receipt confirmations it is sent and, when asked to, now and then
+// asks for one or sends a category telegram. Its
 // counters are kept per day in the state file, when one is given.
 class FakeCentre {
 public:
@@ -53,6 +61,8 @@ public:
     void closeConnection();
     // All bytes received on the newest connection, markers included.
     QByteArray received() const;
+    // The receipt confirmations ("КС Р..." bodies, code page 866) received so far.
+    QList<QByteArray> confirmations() const;
 
 private:
     struct State;

@@ -1,5 +1,7 @@
 // A switching centre on the loopback interface for the link program's demo:
-//   fake_centre [--port N] [--state FILE] [--scripted]
+//   fake_centre [--port N] [--state FILE] [--events SECONDS] [--scripted]
+// Now and then (every 40 seconds unless told otherwise; 0 never) it asks to
+// confirm reception or sends a category telegram.
 // Prints "port N" once it listens and serves until it is stopped.
 #include "testsupport/fakecentre.h"
 
@@ -16,11 +18,15 @@ int main(int argc, char** argv)
     std::uint16_t port = 0;
     testsupport::FakeCentre::Options options;
     options.automatic = true;
+    constexpr int kDemoEventSeconds = 40;
+    options.eventsEvery = std::chrono::seconds(kDemoEventSeconds);
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QStringLiteral("--port") && i + 1 < args.size())
             port = std::uint16_t(args[++i].toUInt());
         else if (args[i] == QStringLiteral("--state") && i + 1 < args.size())
             options.stateFile = args[++i];
+        else if (args[i] == QStringLiteral("--events") && i + 1 < args.size())
+            options.eventsEvery = std::chrono::seconds(args[++i].toInt());
         else if (args[i] == QStringLiteral("--scripted"))
             options.automatic = false;
     }

@@ -103,6 +103,8 @@ void LineProtocol::OnLineReceive(const QByteArray& received)
             SendToLine(received);
         else if (m_status.RouteTarget == 2)
             m_status.RouteFileBuffer += received;
+        else if (m_status.RouteTarget == 3)
+            m_services.perforator->Send(received);
     }
     m_status.RxBytes += int(received.size());
     m_window.showLineActivity(false);

@@ -111,6 +111,12 @@ bool CPrfClient::Send(const QByteArray& text)
     return true;
 }
 
+qsizetype CPrfClient::SendBufferLength() const
+{
+    std::lock_guard lock(m_punchLock);
+    return m_sendBuffer.size();
+}
+
 void CPrfClient::ClearSendBuffer()
 {
     std::lock_guard lock(m_punchLock);

@@ -58,6 +58,7 @@ public:
     void ReleasePortWhenIdle() override;
     bool Send(const QByteArray& text) override;
     void ClearSendBuffer() override;
+    qsizetype SendBufferLength() const override;
     void StartReading() override;
     void StopReading() override;
     bool IsOpen() const override { return m_open; }

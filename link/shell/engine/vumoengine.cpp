@@ -104,6 +104,7 @@ void VumoEngine::OnPerforatorStatus()
         m_window.showPerforatorState(PerforatorLight::Off);
         m_window.showPerforatorButtons(false);
     }
+    m_window.perforatorStateChanged();
 }
 
 void VumoEngine::info(const QString& text)

@@ -84,10 +84,14 @@ public:
 
     // The tape station's reports.
     void OnPerforatorStatus() override;
-    // The tape dialogs take these when they exist; the read text is dropped.
-    void OnPerforatorReceive(const QByteArray& text) override { (void)text; }
-    void OnPerforatorSent(const QByteArray& text) override { (void)text; }
-    void OnPerforatorEndOfTape() override {}
+    // The tape dialog that is shown takes these; otherwise the read text is dropped.
+    void OnPerforatorReceive(const QByteArray& text) override { m_window.perforatorRead(text); }
+    void OnPerforatorSent(const QByteArray& text) override
+    {
+        (void)text;
+        m_window.perforatorPunched();
+    }
+    void OnPerforatorEndOfTape() override { m_window.perforatorEndOfTape(); }
 
 private:
     void info(const QString& text);

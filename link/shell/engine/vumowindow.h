@@ -2,6 +2,7 @@
 
 #include "link/shell/settings/settingsfile.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 
@@ -69,6 +70,11 @@ public:
     virtual void showScanCountdown(const QString& text) { (void)text; }
     virtual void showOutCount(int count) { (void)count; }
     virtual void clearEditorForNewTelegram() {}
+    // The tape station's reports, for the tape dialog that is shown.
+    virtual void perforatorStateChanged() {}
+    virtual void perforatorRead(const QByteArray& text) { (void)text; }
+    virtual void perforatorPunched() {}
+    virtual void perforatorEndOfTape() {}
     virtual void refreshJournal() {}
 
     // The exit question; true when the operator answered "Да".

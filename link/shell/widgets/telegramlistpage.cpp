@@ -5,6 +5,7 @@
 #include "link/shell/engine/officetime.h"
 #include "link/shell/engine/vumoengine.h"
 #include "link/shell/lists/telegramlist.h"
+#include "link/shell/widgets/queuepage.h"
 #include "link/shell/widgets/tform_confirmsendtlg.h"
 #include "platform/programlocale.h"
 
@@ -82,13 +83,21 @@ TelegramListPage::TelegramListPage(Kind kind, VumoEngine& engine, TForm_ConfirmS
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { selectionChanged(); });
     connect(m_list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) { itemChanged(item, column); });
     connect(m_print, &QPushButton::clicked, this, [this] { printClick(); });
-    connect(m_editor, &QPushButton::clicked, this, [this] { m_engine.services().editor->LoadToEditor(m_memo->toPlainText()); });
+    connect(m_editor, &QPushButton::clicked, this, [this] {
+        if (m_kind == Kind::Received)
+            m_engine.services().editor->ReceivedToEditor(m_memo->toPlainText(), m_receivedRawText);
+        else
+            m_engine.services().editor->LoadToEditor(m_memo->toPlainText());
+    });
     if (m_forward) {
         connect(m_forward, &QPushButton::clicked, this,
-                [this] { m_engine.services().editor->ForwardTelegram(m_memo->toPlainText()); });
+                [this] { m_engine.services().editor->ForwardTelegram(m_memo->toPlainText(), SelectedPath()); });
         connect(m_punch, &QPushButton::clicked, this, [this] { m_engine.services().editor->PunchTelegram(m_receivedRawText); });
-        // "Переслать" follows whether there is a text to forward.
-        connect(m_memo, &QPlainTextEdit::textChanged, this, [this] { m_forward->setEnabled(!m_memo->toPlainText().isEmpty()); });
+        // "Переслать" needs a whole telegram to take the text from.
+        connect(m_memo, &QPlainTextEdit::textChanged, this, [this] {
+            const QString text = m_memo->toPlainText();
+            m_forward->setEnabled(text.contains(QStringLiteral("ЗЦЗЦ ")) && text.contains(QStringLiteral("НННН  ")));
+        });
     }
 }
 
@@ -101,6 +110,12 @@ QString TelegramListPage::folder() const
 {
     const _tlg_config& config = m_engine.config();
     return TelegramFiles::FolderPath(m_kind == Kind::Sent ? config.pathOut : config.pathInp) + dayText();
+}
+
+QString TelegramListPage::SelectedPath() const
+{
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    return selected.isEmpty() ? QString() : folder() + u'/' + selected.first()->text(kFileColumn);
 }
 
 void TelegramListPage::SetDate(const QDate& day)
@@ -230,6 +245,19 @@ void TelegramLists::RefreshSentList()
 {
     if (m_sent)
         m_sent->RefreshIfWorkingDay();
+}
+
+void TelegramLists::AttachQueue(QueuePage* queue)
+{
+    m_queue = queue;
+    if (queue)
+        queue->RefreshQueueList();
+}
+
+void TelegramLists::RefreshQueueList()
+{
+    if (m_queue)
+        m_queue->RefreshQueueList();
 }
 
 } // namespace vorlink

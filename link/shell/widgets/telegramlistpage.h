@@ -14,6 +14,7 @@ class QTreeWidgetItem;
 
 namespace vorlink {
 
+class QueuePage;
 class TForm_ConfirmSendTlg;
 class VumoEngine;
 
@@ -32,6 +33,9 @@ public:
     void SetTextFont(const QFont& font);
     // The selected received telegram's line text; empty while nothing is selected.
     QByteArray ReceivedRawText() const { return m_receivedRawText; }
+
+    // The selected telegram's file; empty while nothing is selected.
+    QString SelectedPath() const;
 
     QTreeWidget* List() const { return m_list; }
     QPlainTextEdit* Memo() const { return m_memo; }
@@ -61,11 +65,14 @@ private:
 class TelegramLists : public ListsPort {
 public:
     void Attach(TelegramListPage* sent, TelegramListPage* received);
+    void AttachQueue(QueuePage* queue);
     void RefreshLists() override;
     void RefreshReceivedList() override;
     void RefreshSentList() override;
+    void RefreshQueueList() override;
 
 private:
+    QPointer<QueuePage> m_queue;
     QPointer<TelegramListPage> m_sent;
     QPointer<TelegramListPage> m_received;
 };

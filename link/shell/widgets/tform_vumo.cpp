@@ -1,16 +1,24 @@
 #include "link/shell/widgets/tform_vumo.h"
 
 #include "link/channel/exchangejournal.h"
+#include "link/channel/widgets/clipboardtext.h"
 #include "link/channel/widgets/prtwindow.h"
+#include "link/shell/editor/editorfiling.h"
+#include "link/shell/editor/exchangerouting.h"
 #include "link/shell/engine/counters.h"
 #include "link/shell/engine/officetime.h"
 #include "link/shell/settings/settingslock.h"
 #include "link/shell/widgets/counterforms.h"
+#include "link/shell/widgets/editorpage.h"
+#include "link/shell/widgets/operatorforms.h"
+#include "link/shell/widgets/queuepage.h"
 #include "link/shell/widgets/searchpage.h"
 #include "link/shell/widgets/smallforms.h"
+#include "link/shell/widgets/tapeforms.h"
 #include "link/shell/widgets/telegramlistpage.h"
 #include "link/shell/widgets/tform_confirmsendtlg.h"
 #include "link/shell/widgets/tform_options.h"
+#include "platform/codepage.h"
 #include "platform/programlocale.h"
 #include "platform/uiservice.h"
 
@@ -18,12 +26,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
@@ -50,7 +60,8 @@ constexpr int kMinHeight = 400;
 constexpr int kMaxSize = 1200;
 constexpr int kFormFontPixels = 13;
 constexpr int kTrayIconSize = 16;
-constexpr int kSentPageIndex = 2;
+constexpr int kQueuePageIndex = 1;
+constexpr int kSentPageIndex = 1;
 
 // The tray images: five frames of the activity animation, the channel states
 // 2, 4, 3, automatic and manual open line, and no link.
@@ -109,14 +120,6 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
     m_pages = new QTabWidget(central);
     m_journalPage = buildJournalPage();
     m_pages->addTab(m_journalPage, QStringLiteral("Протокол"));
-    m_pages->addTab(new QWidget, QStringLiteral("Передача"));
-    m_editorPage = new QWidget;
-    auto* editorTools = new QHBoxLayout(m_editorPage);
-    auto* autoKss = new QPushButton(QStringLiteral("АВТОКСС"));
-    autoKss->setObjectName(QStringLiteral("TntButton_AutoKSS"));
-    connect(autoKss, &QPushButton::clicked, this, &TForm_Vumo::TntButton_AutoKSSClick);
-    editorTools->addWidget(autoKss, 0, Qt::AlignTop | Qt::AlignLeft);
-    m_pages->addTab(m_editorPage, QStringLiteral("Редактор"));
     layout->addWidget(m_pages, 1);
     setCentralWidget(central);
     buildTray();
@@ -134,9 +137,43 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
         *m_engine->services().sound, [&channel] { return channel.DialUpEntries(); }, {}, this);
     m_searchPage = new SearchPage(*m_engine, [this] { m_pages->setCurrentWidget(m_editorPage); });
     m_pages->insertTab(kSentPageIndex + 2, m_searchPage, QStringLiteral("Поиск"));
+    m_editorPage = new EditorPage(*m_engine, *m_confirm);
+    m_pages->addTab(m_editorPage, QStringLiteral("Редактор"));
+    m_queuePage = new QueuePage(
+        *m_engine, [this](bool shown) { m_pages->setTabVisible(m_pages->indexOf(m_queuePage), shown); },
+        [this](const QString& text) { m_editorPage->SetEditorText(text); });
+    m_pages->insertTab(kQueuePageIndex, m_queuePage, QStringLiteral("Передача"));
+    m_pages->setTabVisible(kQueuePageIndex, false);
+    m_editorPage->SetHooks(EditorPageHooks{
+        [this] { m_pages->setCurrentWidget(m_editorPage); },
+        [this] { showJournalPage(); },
+        [this] { m_queuePage->RefreshQueueList(); },
+        [this] { TntButton_AutoKSSClick(); },
+        [this] { return ReadTape(); },
+        [this](const QByteArray& text) { PunchOem(text); },
+        [this](const QString& text) { PunchWide(text); },
+        [this]() -> std::optional<bool> {
+            const auto choice = m_tapeSelect->Ask();
+            return choice ? std::optional<bool>(*choice == TForm_PerforatorUseSelect::Choice::Read) : std::nullopt;
+        },
+    });
+    SoundPlayer& sound = *m_engine->services().sound;
+    m_raketa = new TForm_RaketaConfirm(
+        sound, [this](const QByteArray& text) { m_engine->line().SendToLine(text); }, this);
+    m_info = new TForm_Info(sound, journal, this);
+    m_message = new TForm_Message(journal, this);
+    m_forward = new TForm_Forward(this);
+    PerforatorThread& perforator = *m_engine->services().perforator;
+    m_tapeIn = new TForm_PerforatorIn(perforator, journal, this);
+    m_tapeOut = new TForm_PerforatorOut(perforator, journal, this);
+    m_tapeSelect = new TForm_PerforatorUseSelect(this);
+    m_routing = std::make_unique<ExchangeRouting>(*m_engine, [this] { return ReadTape(); });
+    connect(m_newTelegram, &QAction::triggered, this, [this] { m_editorPage->Action_NewTlgExecute(true); });
     m_prtWindow = new TPrtWindow(journal, m_journalPage);
     m_journalPage->layout()->addWidget(m_prtWindow);
+    m_journalPage->layout()->addWidget(m_routePanel);
     m_prtWindow->ScrollBar()->installEventFilter(this);
+    buildJournalMenu();
     connect(m_registers, &QCheckBox::toggled, m_prtWindow, [this](bool on) {
         m_prtWindow->SetShowRegisters(on);
         m_prtWindow->Refresh();
@@ -149,6 +186,11 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
     });
     // PCChange: on the journal page typed characters go to the line.
     connect(m_pages, &QTabWidget::currentChanged, this, [this] {
+        // PCChanging: no other page while a route runs.
+        if (m_routeStart->isChecked() && m_pages->currentWidget() != m_journalPage) {
+            const QSignalBlocker quiet(m_pages);
+            m_pages->setCurrentWidget(m_journalPage);
+        }
         if (m_pages->currentWidget() == m_journalPage)
             m_prtWindow->ScrollBar()->setFocus();
     });
@@ -182,9 +224,9 @@ void TForm_Vumo::buildMenus()
     automatic->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     connect(automatic, &QAction::triggered, this, [this] { m_engine->Label_ModeClick(); });
     addAction(automatic);
-    auto* newTelegram = new QAction(QStringLiteral("Action_NewTlg"), this);
-    newTelegram->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    addAction(newTelegram);
+    m_newTelegram = new QAction(QStringLiteral("Action_NewTlg"), this);
+    m_newTelegram->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    addAction(m_newTelegram);
 }
 
 QWidget* TForm_Vumo::buildHeader()
@@ -242,13 +284,15 @@ QWidget* TForm_Vumo::buildHeader()
         arrow->setStyleSheet(QStringLiteral("color: silver"));
     connectionGrid->addWidget(m_arrowUp, 5, 0);
     connectionGrid->addWidget(m_arrowDown, 5, 1);
-    // The dial-up and sound buttons are served by the operator commands when built.
     m_dial = new QPushButton(QStringLiteral("Dial"));
+    m_dial->setObjectName(QStringLiteral("Button_Dial"));
+    connect(m_dial, &QPushButton::clicked, this, &TForm_Vumo::Button_DialClick);
     m_dial->setVisible(false);
     connectionGrid->addWidget(m_dial, 4, 0);
     m_stopSound = new QPushButton(QStringLiteral("Убрать звук"));
     m_stopSound->setObjectName(QStringLiteral("Button_StopSound"));
     m_stopSound->setVisible(false);
+    connect(m_stopSound, &QPushButton::clicked, this, &TForm_Vumo::Button_StopSoundClick);
     connectionGrid->addWidget(m_stopSound, 4, 1);
     m_keepAlive = new QLabel;
     m_keepAlive->setObjectName(QStringLiteral("Label_LineControlTimeOut"));
@@ -273,19 +317,44 @@ QWidget* TForm_Vumo::buildJournalPage()
     auto* search = new QLineEdit;
     search->setObjectName(QStringLiteral("Edit_Search"));
     tools->addWidget(search);
-    auto* routing = new QWidget;
-    routing->setObjectName(QStringLiteral("Panel_ProtocolExchange"));
-    auto* routingLayout = new QHBoxLayout(routing);
+    m_routePanel = new QWidget;
+    m_routePanel->setObjectName(QStringLiteral("Panel_ProtocolExchange"));
+    m_routePanel->setAutoFillBackground(true);
+    auto* routingLayout = new QHBoxLayout(m_routePanel);
     routingLayout->setContentsMargins(0, 0, 0, 0);
     routingLayout->addWidget(new QLabel(QStringLiteral("Передача:")));
-    tools->addWidget(routing);
+    m_routeFrom = new QComboBox;
+    m_routeFrom->setObjectName(QStringLiteral("ComboBox_ProtocolExchangeFrom"));
+    m_routeTo = new QComboBox;
+    m_routeTo->setObjectName(QStringLiteral("ComboBox_ProtocolExchangeTo"));
+    for (QComboBox* list : {m_routeFrom, m_routeTo}) {
+        list->addItems(
+            {RouteMediumName(RouteMedium::Line), RouteMediumName(RouteMedium::File), RouteMediumName(RouteMedium::Tape)});
+        list->setCurrentIndex(-1);
+        routingLayout->addWidget(list);
+    }
+    m_routeStart = new QPushButton(QStringLiteral("Старт"));
+    m_routeStart->setObjectName(QStringLiteral("SpeedButton_ComboBox_ProtocolExchangeStart"));
+    m_routeStart->setCheckable(true);
+    m_routeFeed = new QPushButton(QStringLiteral("Прогон"));
+    m_routeFeed->setObjectName(QStringLiteral("Button_ProtocolExchangePerfSkip"));
+    m_routeFeed->setVisible(false);
+    routingLayout->addWidget(m_routeStart);
+    routingLayout->addWidget(m_routeFeed);
+    routingLayout->addStretch();
+    connect(m_routeStart, &QPushButton::clicked, this, &TForm_Vumo::SpeedButton_ProtocolExchangeStartClick);
+    connect(m_routeFrom, &QComboBox::activated, this, &TForm_Vumo::ComboBox_ProtocolExchangeFromChange);
+    connect(m_routeTo, &QComboBox::activated, this, &TForm_Vumo::ComboBox_ProtocolExchangeToChange);
+    connect(m_routeFeed, &QPushButton::clicked, this, &TForm_Vumo::Button_ProtocolExchangePerfSkipClick);
+    // The routing bar sits under the journal view, added with it.
     // The signal buttons get a row of their own: beside the rest they would not fit
     // the window's least width with their whole captions.
     auto* signalRow = new QHBoxLayout;
-    // The service signals are sent by the operator commands when built.
     for (const char* caption : {"КГ0 (ЗЗ)", "КГ1 (ВАШ)", "КГ2 (СТОП)", "КГ4 (Р)", "КГ5 (TEKCT)"}) {
+        const int index = int(m_signalButtons.size());
         m_signalButtons << new QPushButton(QString::fromUtf8(caption));
         signalRow->addWidget(m_signalButtons.last());
+        connect(m_signalButtons.last(), &QPushButton::clicked, this, [this, index] { SignalButtonClick(index); });
     }
     signalRow->addStretch();
     auto* split = new QCheckBox(QStringLiteral("Разделить"));
@@ -353,6 +422,7 @@ void TForm_Vumo::applySettings(const SettingsControls& controls)
         const WindowBounds& b = controls.bounds;
         setGeometry(b.left, b.top, b.width, b.height);
     }
+    m_editorPage->ApplySettings(controls);
 }
 
 void TForm_Vumo::showJournalPage()
@@ -370,8 +440,7 @@ void TForm_Vumo::showDate(const QDate& day)
 void TForm_Vumo::showMode(bool automatic)
 {
     m_labelMode->setText(automatic ? QStringLiteral("АВТОМАТ") : QStringLiteral("РУЧНОЙ"));
-    if (QWidget* routing = m_journalPage->findChild<QWidget*>(QStringLiteral("Panel_ProtocolExchange")))
-        routing->setVisible(!automatic);
+    m_routePanel->setVisible(!automatic);
 }
 
 void TForm_Vumo::showTime(const QString& hhColonNnColonSs)
@@ -381,6 +450,11 @@ void TForm_Vumo::showTime(const QString& hhColonNnColonSs)
 
 void TForm_Vumo::hideToTray()
 {
+    // NoHideInTaskBar: in the tray the window stays minimised, keeping its task-bar entry.
+    if (m_engine && m_engine->config().noHideInTaskBar) {
+        showMinimized();
+        return;
+    }
     // Without a notification area the window could not be brought back.
     if (QSystemTrayIcon::isSystemTrayAvailable())
         hide();
@@ -425,6 +499,7 @@ void TForm_Vumo::showPerforatorButtons(bool visible)
 {
     for (QPushButton* button : m_perforatorButtons)
         button->setVisible(visible);
+    m_editorPage->SetPerforatorButtonVisible(visible);
 }
 
 void TForm_Vumo::showPerforatorState(PerforatorLight light)
@@ -463,6 +538,7 @@ void TForm_Vumo::MenuOptionsClick()
     bool linkChanged = false;
     if (m_options->exec() == QDialog::Accepted)
         linkChanged = ApplyOptions(*m_engine, *this, m_options->Collect(), QCoreApplication::arguments()).linkChanged;
+    m_editorPage->ApplySettings(m_engine->controls());
     AfterOptions(*m_engine, *this, linkChanged);
 }
 
@@ -628,7 +704,9 @@ void TForm_Vumo::closeEvent(QCloseEvent* event)
 void TForm_Vumo::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && QSystemTrayIcon::isSystemTrayAvailable())
+    // With NoHideInTaskBar the window stays minimised, so its task-bar entry stays.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && QSystemTrayIcon::isSystemTrayAvailable()
+        && !m_engine->config().noHideInTaskBar)
         QTimer::singleShot(0, this, &QWidget::hide);
 }
 

@@ -6,10 +6,14 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <optional>
 
 class QCheckBox;
+class QComboBox;
 class QDateEdit;
+class QAction;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QSystemTrayIcon;
 class QTabWidget;
@@ -17,6 +21,16 @@ class QTimer;
 
 namespace vorlink {
 
+class EditorPage;
+class QueuePage;
+class TForm_Forward;
+class TForm_Info;
+class TForm_Message;
+class TForm_RaketaConfirm;
+class ExchangeRouting;
+class TForm_PerforatorIn;
+class TForm_PerforatorOut;
+class TForm_PerforatorUseSelect;
 class TForm_About;
 class TForm_AutoKSS;
 class TForm_ConfirmSendTlg;
@@ -52,6 +66,47 @@ public:
     void Counters1Click();
     // "АВТОКСС" on the editor page: the request goes into the editor.
     void TntButton_AutoKSSClick();
+    EditorPage* editorPage() const { return m_editorPage; }
+    QueuePage* queuePage() const { return m_queuePage; }
+    TForm_RaketaConfirm& raketaForm() { return *m_raketa; }
+    TForm_Info& infoForm() { return *m_info; }
+    TForm_Message& messageForm() { return *m_message; }
+    TForm_Forward& forwardForm() { return *m_forward; }
+    TForm_PerforatorIn& tapeInForm() { return *m_tapeIn; }
+    TForm_PerforatorOut& tapeOutForm() { return *m_tapeOut; }
+    // The tape input dialog, modal: its text after "Принять".
+    std::optional<QByteArray> ReadTape();
+
+    // The operator's commands and the windows the line protocol opens.
+    // The re-send of a received telegram: filed at once, without asking.
+    void FileWithoutConfirmation(const QString& text);
+    void Button_Receive_ForwardClick(const QString& text, const QString& sourcePath);
+    // The "КГ" buttons in their row order: КГ0, КГ1, КГ2, КГ4, КГ5.
+    void SignalButtonClick(int button);
+    void ShowReceiptConfirm(const QString& text);
+    void ShowCentreMessage(const QString& text);
+    void ShowCategoryAlert();
+    void CloseCategoryAlert();
+    void Button_DialClick();
+    void Button_StopSoundClick();
+    // The journal's pop-up menu as it is about to open.
+    void PrepareJournalMenu();
+    // "Вставить на "Передачу"": the clipboard text straight into the channel.
+    void Menu_PasteProtocolSendClick();
+    // The tape output dialog (text to punch); nothing without a perforator.
+    void PunchOem(const QByteArray& text);
+    void PunchWide(const QString& text);
+    QMenu* journalMenu() const { return m_journalMenu; }
+    // The routing bar: the start button's click (now down or up), the lists and "Прогон".
+    void SpeedButton_ProtocolExchangeStartClick();
+    void ComboBox_ProtocolExchangeFromChange();
+    void ComboBox_ProtocolExchangeToChange();
+    void Button_ProtocolExchangePerfSkipClick();
+    QComboBox* routeSource() const { return m_routeFrom; }
+    QComboBox* routeTarget() const { return m_routeTo; }
+    QPushButton* routeStart() const { return m_routeStart; }
+    QPushButton* routeFeed() const { return m_routeFeed; }
+
     TelegramListPage* sentPage() const { return m_sentPage; }
     TelegramListPage* receivedPage() const { return m_receivedPage; }
     SearchPage* searchPage() const { return m_searchPage; }
@@ -82,6 +137,11 @@ public:
     void showStopSoundButton(bool visible) override;
     void showScanCountdown(const QString& text) override;
     void showOutCount(int count) override;
+    void clearEditorForNewTelegram() override;
+    void perforatorStateChanged() override;
+    void perforatorRead(const QByteArray& text) override;
+    void perforatorPunched() override;
+    void perforatorEndOfTape() override;
     void refreshJournal() override;
     bool askExit() override;
     void closeWindow() override;
@@ -100,6 +160,7 @@ private:
     QWidget* buildHeader();
     QWidget* buildJournalPage();
     void buildTray();
+    void buildJournalMenu();
     void restoreFromTray();
 
     TForm_About* m_about = nullptr;
@@ -110,6 +171,29 @@ private:
     TForm_Counters* m_counters = nullptr;
     TForm_AutoKSS* m_autoKss = nullptr;
     TForm_Options* m_options = nullptr;
+    TForm_RaketaConfirm* m_raketa = nullptr;
+    TForm_Info* m_info = nullptr;
+    TForm_Message* m_message = nullptr;
+    TForm_Forward* m_forward = nullptr;
+    TForm_PerforatorIn* m_tapeIn = nullptr;
+    TForm_PerforatorOut* m_tapeOut = nullptr;
+    TForm_PerforatorUseSelect* m_tapeSelect = nullptr;
+    EditorPage* m_editorPage = nullptr;
+    QueuePage* m_queuePage = nullptr;
+    QMenu* m_journalMenu = nullptr;
+    QAction* m_copyAll = nullptr;
+    QAction* m_copyReceived = nullptr;
+    QAction* m_copySent = nullptr;
+    QAction* m_punchReceived = nullptr;
+    QAction* m_punchSent = nullptr;
+    QAction* m_pasteSend = nullptr;
+    QAction* m_newTelegram = nullptr;
+    QComboBox* m_routeFrom = nullptr;
+    QComboBox* m_routeTo = nullptr;
+    QPushButton* m_routeStart = nullptr;
+    QPushButton* m_routeFeed = nullptr;
+    QWidget* m_routePanel = nullptr;
+    std::unique_ptr<ExchangeRouting> m_routing;
     TelegramListPage* m_sentPage = nullptr;
     TelegramListPage* m_receivedPage = nullptr;
     SearchPage* m_searchPage = nullptr;
@@ -117,7 +201,6 @@ private:
     QSystemTrayIcon* m_tray = nullptr;
     QTabWidget* m_pages = nullptr;
     QWidget* m_journalPage = nullptr;
-    QWidget* m_editorPage = nullptr;
     TPrtWindow* m_prtWindow = nullptr;
     QDateEdit* m_journalDate = nullptr;
     QLabel* m_labelTime = nullptr;

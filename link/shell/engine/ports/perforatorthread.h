@@ -41,6 +41,8 @@ public:
         return false;
     }
     virtual void ClearSendBuffer() {}
+    // What still waits to be punched.
+    virtual qsizetype SendBufferLength() const { return 0; }
     virtual void StartReading() {}
     virtual void StopReading() {}
     virtual bool IsOpen() const { return false; }

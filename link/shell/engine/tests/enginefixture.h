@@ -106,6 +106,16 @@ public:
     bool active = false;
     QString status;
     void Resume() override { m_calls << QStringLiteral("resume"); }
+    // The tape jobs, apart from the set-up calls.
+    void HoldPort() override { jobs << QStringLiteral("hold"); }
+    void ReleasePortWhenIdle() override { jobs << QStringLiteral("release"); }
+    void SetNoBlock(bool on) override { jobs << QStringLiteral("noblock %1").arg(on); }
+    bool Send(const QByteArray& text) override
+    {
+        jobs << QStringLiteral("send ") + QString::fromLatin1(text);
+        return true;
+    }
+    QStringList jobs;
 
 private:
     QStringList& m_calls;

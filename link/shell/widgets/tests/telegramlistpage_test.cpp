@@ -85,7 +85,7 @@ TEST_F(TelegramListPageTest, ReceivedDayListTextCompanionAndButtons)
     EXPECT_EQ(page.Memo()->toPlainText(), QStringLiteral("ТЛГ"));
     EXPECT_EQ(page.ReceivedRawText(), QByteArray("raw line text"));
     EXPECT_TRUE(print->isEnabled());
-    EXPECT_TRUE(forward->isEnabled());
+    EXPECT_FALSE(forward->isEnabled()) << "no whole telegram (\"ЗЦЗЦ \" ... \"НННН  \") to forward";
     page.List()->setCurrentItem(page.List()->topLevelItem(0));
     EXPECT_EQ(page.Memo()->toPlainText(), QStringLiteral("ТЛГ 1"));
     EXPECT_EQ(page.ReceivedRawText(), QByteArray()); // no companion

@@ -1,0 +1,122 @@
+#include "link/shell/editor/editorfiling.h"
+
+#include "link/channel/exchangejournal.h"
+#include "link/channel/telegramfiles.h"
+#include "link/shell/editor/queuedfile.h"
+#include "link/shell/engine/vumoengine.h"
+#include "platform/codepage.h"
+#include "platform/uiservice.h"
+
+#include <QFile>
+
+namespace vorlink {
+namespace {
+
+const QString kLineEnd = QStringLiteral("\r\n");
+const QString kEndMarker = QStringLiteral("НННН  ");
+constexpr int kBytesBeforeParenthesis = 2;
+
+QByteArray ansi(const QString& text)
+{
+    return platform::fromUnicode(text, platform::CodePage::Cp1251);
+}
+
+void reportFailure(VumoEngine& engine, const QString& text)
+{
+    engine.journal().AddText(text, kJournalError);
+    platform::ui().messageBox(engine.values().title, text, platform::MsgIcon::Error);
+}
+
+} // namespace
+
+EditorReplacements EditorReplacementsOf(VumoEngine& engine)
+{
+    EditorReplacements replacements;
+    replacements.enabled = engine.config().parseOutTextForAutoReplace;
+    replacements.editNumber = engine.status().EditNumber;
+    replacements.dateDdMm = engine.status().workingDate;
+    replacements.clockHhnn = engine.status().clockHhnn;
+    return replacements;
+}
+
+bool FileQueuedBytes(VumoEngine& engine, const QByteArray& content)
+{
+    const QString folder = TelegramFiles::FolderPath(engine.config().pathOut);
+    const QueuedFileResult result = WriteQueuedFile(folder, engine.status().workingDay, engine.status().EditNumber, content);
+    switch (result.status) {
+    case QueuedFileStatus::Written:
+        engine.SetScanCountdown(kStartScanCountdown);
+        return true;
+    case QueuedFileStatus::NumbersUsedUp:
+        reportFailure(engine, kNumbersUsedUp + result.path);
+        return false;
+    case QueuedFileStatus::WriteFailed:
+        break;
+    }
+    reportFailure(engine, kFileWriteError + result.path);
+    return false;
+}
+
+QByteArray EditorFileBytes(VumoEngine& engine, const EditorTelegram& telegram)
+{
+    return engine.config().saveTlgAnsi ? telegram.text : UnicodeFileBytes(telegram.lines);
+}
+
+EditorTelegram TelegramOfText(const QString& text)
+{
+    EditorTelegram telegram;
+    telegram.lines = textLines(text);
+    QString whole;
+    for (const QString& line : std::as_const(telegram.lines))
+        whole += line + kLineEnd;
+    telegram.text = ansi(whole);
+    return telegram;
+}
+
+std::optional<QString> ForwardMemoText(const QString& receivedText)
+{
+    const qsizetype begin = receivedText.indexOf(u'(');
+    if (begin < 0)
+        return std::nullopt;
+    const qsizetype end = receivedText.indexOf(kEndMarker);
+    if (end < 0)
+        return QString();
+    return receivedText.mid(begin, end - begin);
+}
+
+QString ForwardHeader(const ForwardTarget& target)
+{
+    QString header = target.category;
+    if (target.net != QStringLiteral("01"))
+        header += target.net + u' ';
+    return header + target.index;
+}
+
+std::optional<QByteArray> ForwardAnsiContent(const QString& sourcePath, const QString& header)
+{
+    QFile file(sourcePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.read(kQueuedReadLimit);
+    if (bytes.isEmpty() || bytes.size() >= kMaxQueuedText)
+        return std::nullopt;
+    const qsizetype parenthesis = bytes.indexOf('(');
+    const qsizetype end = bytes.indexOf(ansi(kEndMarker));
+    if (parenthesis < 0 || end < 0 || end < parenthesis)
+        return std::nullopt;
+    const qsizetype from = std::max<qsizetype>(0, parenthesis - kBytesBeforeParenthesis);
+    return ansi(header) + bytes.mid(from, end - from);
+}
+
+bool FileForward(VumoEngine& engine, const QString& sourcePath, const ForwardTarget& target, const QString& memoText)
+{
+    const QString header = ForwardHeader(target);
+    if (engine.config().saveTlgAnsi) {
+        const std::optional<QByteArray> content = ForwardAnsiContent(sourcePath, header);
+        return content && !content->isEmpty() && FileQueuedBytes(engine, *content);
+    }
+    engine.status().EditorLines = QStringList{header, textLines(memoText).join(kLineEnd)};
+    return FileQueuedBytes(engine, UnicodeFileBytes(engine.status().EditorLines));
+}
+
+} // namespace vorlink

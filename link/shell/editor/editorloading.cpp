@@ -1,0 +1,67 @@
+#include "link/shell/editor/editorloading.h"
+
+#include "link/channel/linetext.h"
+#include "platform/codepage.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+namespace vorlink {
+namespace {
+
+const QString kStartMarker = QStringLiteral("ЗЦЗЦ ");
+const QString kEndMarker = QStringLiteral("НННН  ");
+
+} // namespace
+
+std::optional<QString> ReadEditorFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xEF\xBB\xBF")) {
+        const auto encoding = QStringConverter::encodingForData(bytes);
+        QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
+        return QString(decoder(bytes));
+    }
+    if (LooksLikeOemText(bytes))
+        return platform::toUnicode(OemToAnsi(bytes), platform::CodePage::Cp1251);
+    return platform::toUnicode(bytes, platform::CodePage::Cp1251);
+}
+
+QString CutTelegramEnd(const QString& text)
+{
+    const qsizetype end = text.indexOf(kEndMarker);
+    if (end < 0)
+        return text;
+    return text.left(end) + text.right(1);
+}
+
+QString CutTelegramFrame(const QString& text)
+{
+    QString result = text;
+    const qsizetype start = result.indexOf(kStartMarker);
+    if (start >= 0)
+        result.remove(0, start + kStartMarker.size() + 1);
+    return CutTelegramEnd(result);
+}
+
+QString ReceivedTextForEditor(const QString& memoText)
+{
+    const qsizetype lineEnd = memoText.indexOf(u'\n');
+    return CutTelegramEnd(lineEnd < 0 ? QString() : memoText.mid(lineEnd + 1));
+}
+
+std::optional<QByteArray> ReadCipherFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.read(kCipherReadLimit);
+    if (bytes.isEmpty() || bytes.size() >= kMaxCipherFile)
+        return QByteArray();
+    return bytes;
+}
+
+} // namespace vorlink

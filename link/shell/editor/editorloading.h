@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace vorlink {
+
+inline constexpr qsizetype kMaxCipherFile = 5000;
+inline constexpr qsizetype kCipherReadLimit = 6144;
+
+// A file for the editor's text: UTF-16 (either byte order) or UTF-8 after their
+// byte-order marks, otherwise 8-bit text in code page 1251, or 866 when it looks
+// like that. Nothing when the file cannot be read.
+std::optional<QString> ReadEditorFile(const QString& path);
+// A whole telegram loaded into the editor keeps only its text: what stands up to
+// the character after "ЗЦЗЦ " goes, and from "НННН  " on all but the last
+// character. A text without either marker comes back as it is.
+QString CutTelegramFrame(const QString& text);
+// From the first "НННН  " on, all but the last character goes.
+QString CutTelegramEnd(const QString& text);
+// A received telegram's text for the editor: without its first line, cut at its end.
+QString ReceivedTextForEditor(const QString& memoText);
+
+// A file for the cipher block, taken as code page 866 bytes: 1 to 4999 bytes are
+// the block; an empty or larger file gives an empty block; nothing when the file
+// cannot be opened.
+std::optional<QByteArray> ReadCipherFile(const QString& path);
+
+} // namespace vorlink

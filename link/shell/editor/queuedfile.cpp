@@ -1,0 +1,75 @@
+#include "link/shell/editor/queuedfile.h"
+
+#include "platform/files.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+namespace vorlink {
+namespace {
+
+const QString kLineEnd = QStringLiteral("\r\n");
+
+QString hiddenName(const QString& outgoingFolder, const QString& day, int number)
+{
+    return outgoingFolder + u'.' + day + u'q' + QStringLiteral("%1").arg(number, 3, 10, QChar(u'0')) + QStringLiteral(".new");
+}
+
+} // namespace
+
+QString QueuedFileName(const QString& outgoingFolder, const QString& day, int number)
+{
+    return outgoingFolder + day + u'q' + QStringLiteral("%1").arg(number, 3, 10, QChar(u'0'));
+}
+
+QByteArray UnicodeFileBytes(const QStringList& lines)
+{
+    QByteArray bytes("\xFF\xFE", 2);
+    for (const QString& line : lines) {
+        const QString withEnd = line + kLineEnd;
+        for (const QChar c : withEnd) {
+            bytes += char(c.unicode() & 0xFF);
+            bytes += char(c.unicode() >> 8);
+        }
+    }
+    return bytes;
+}
+
+QueuedFileResult WriteQueuedFile(const QString& outgoingFolder, const QString& day, int& editNumber, const QByteArray& content)
+{
+    QueuedFileResult result;
+    result.path = QueuedFileName(outgoingFolder, day, editNumber);
+    if (editNumber > kMaxEditNumber) {
+        result.status = QueuedFileStatus::NumbersUsedUp;
+        return result;
+    }
+    const QString hidden = hiddenName(outgoingFolder, day, editNumber);
+    {
+        QFile file(hidden);
+        const bool written
+            = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size() && file.flush();
+        if (!written) {
+            file.remove();
+            return result;
+        }
+    }
+    for (int number = editNumber; number <= kMaxEditNumber; ++number) {
+        const QString target = QueuedFileName(outgoingFolder, day, number);
+        if (platform::renameNoReplace(hidden, target)) {
+            result.status = QueuedFileStatus::Written;
+            result.path = target;
+            editNumber = number + 1;
+            return result;
+        }
+        if (errno != EEXIST) {
+            QFile::remove(hidden);
+            return result;
+        }
+    }
+    QFile::remove(hidden);
+    result.status = QueuedFileStatus::NumbersUsedUp;
+    return result;
+}
+
+} // namespace vorlink

@@ -1,0 +1,131 @@
+#include "link/shell/widgets/queuepage.h"
+
+#include "link/channel/telegramfiles.h"
+#include "link/shell/editor/queuelist.h"
+#include "link/shell/engine/vumoengine.h"
+#include "link/shell/lists/telegramlist.h"
+
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace vorlink {
+
+QueuePage::QueuePage(VumoEngine& engine, std::function<void(bool)> showPage, std::function<void(const QString&)> toEditor,
+                     QWidget* parent)
+    : QWidget(parent)
+    , m_engine(engine)
+    , m_showPage(std::move(showPage))
+    , m_toEditor(std::move(toEditor))
+    , m_list(new QTreeWidget)
+    , m_memo(new QPlainTextEdit)
+    , m_delete(new QPushButton(QStringLiteral("Удалить")))
+    , m_editor(new QPushButton(QStringLiteral("В редактор")))
+    , m_retry(new QPushButton(QStringLiteral("Повторить передачу")))
+{
+    setObjectName(QStringLiteral("TabSheet_Oueue"));
+    m_list->setObjectName(QStringLiteral("ListView_Queue"));
+    m_list->setHeaderLabels({QStringLiteral("Filename")});
+    m_list->setRootIsDecorated(false);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSortingEnabled(true);
+    m_list->sortByColumn(0, Qt::AscendingOrder);
+    m_memo->setObjectName(QStringLiteral("TntMemo_Queue"));
+    m_memo->setReadOnly(true);
+    m_delete->setObjectName(QStringLiteral("Button_Queue_Delete"));
+    m_editor->setObjectName(QStringLiteral("Button_Queue_ToEditor"));
+    m_retry->setObjectName(QStringLiteral("Button_Queue_RetrySend"));
+    auto* tools = new QHBoxLayout;
+    for (QPushButton* b : {m_delete, m_editor, m_retry}) {
+        b->setEnabled(false);
+        tools->addWidget(b);
+    }
+    tools->addStretch();
+    auto* panes = new QHBoxLayout;
+    panes->addWidget(m_list, 1);
+    panes->addWidget(m_memo, 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(tools);
+    layout->addLayout(panes, 1);
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, &QueuePage::ListView_QueueSelectItem);
+    connect(m_delete, &QPushButton::clicked, this, &QueuePage::Button_Queue_DeleteClick);
+    connect(m_retry, &QPushButton::clicked, this, &QueuePage::Button_Queue_RetrySendClick);
+    connect(m_editor, &QPushButton::clicked, this, [this] {
+        if (m_toEditor)
+            m_toEditor(m_memo->toPlainText());
+    });
+}
+
+QString QueuePage::folder() const
+{
+    return TelegramFiles::FolderPath(m_engine.config().pathOut);
+}
+
+QString QueuePage::selectedName() const
+{
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->text(0);
+}
+
+void QueuePage::RefreshQueueList()
+{
+    const QString remembered = selectedName();
+    m_filling = true;
+    m_list->clear();
+    QTreeWidgetItem* again = nullptr;
+    for (const QString& name : QueueFileNames(folder())) {
+        auto* item = new QTreeWidgetItem(m_list, QStringList{name});
+        if (name == remembered)
+            again = item;
+    }
+    m_filling = false;
+    if (m_showPage)
+        m_showPage(m_list->topLevelItemCount() > 0);
+    if (again)
+        m_list->setCurrentItem(again);
+    ListView_QueueSelectItem();
+}
+
+void QueuePage::ListView_QueueSelectItem()
+{
+    if (m_filling)
+        return;
+    for (QPushButton* b : {m_delete, m_editor, m_retry})
+        b->setEnabled(false);
+    const QString name = selectedName();
+    if (name.isEmpty()) {
+        m_memo->clear();
+        return;
+    }
+    const std::optional<QString> text = LoadTelegramText(folder() + name);
+    if (!text) {
+        RefreshQueueList();
+        return;
+    }
+    m_memo->setPlainText(*text);
+    const bool actionable = QueueEntryActionable(name);
+    for (QPushButton* b : {m_delete, m_editor, m_retry})
+        b->setEnabled(actionable);
+}
+
+void QueuePage::Button_Queue_DeleteClick()
+{
+    const QString name = selectedName();
+    if (name.isEmpty())
+        return;
+    DeleteQueueFile(m_engine.journal(), folder(), name);
+    RefreshQueueList();
+}
+
+void QueuePage::Button_Queue_RetrySendClick()
+{
+    const QString name = selectedName();
+    if (name.isEmpty())
+        return;
+    RetryQueueFile(m_engine.journal(), folder(), name);
+    RefreshQueueList();
+}
+
+} // namespace vorlink

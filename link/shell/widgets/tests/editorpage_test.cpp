@@ -1,0 +1,254 @@
+#include "link/shell/widgets/editorpage.h"
+
+#include "link/channel/exchangejournal.h"
+#include "link/channel/widgets/clipboardtext.h"
+#include "link/shell/editor/queuedfile.h"
+#include "link/shell/widgets/queuepage.h"
+#include "link/shell/widgets/tform_vumo.h"
+#include "link/shell/widgets/windowports.h"
+#include "platform/codepage.h"
+#include "testsupport/files.h"
+#include "testsupport/manualclock.h"
+#include "testsupport/scriptedui.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace vorlink;
+
+namespace {
+
+QByteArray lastEntry(const TProtocol& journal)
+{
+    const QList<QByteArray>& lines = journal.CurrentLines();
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        if (!lines[i].isEmpty())
+            return lines[i];
+    }
+    return {};
+}
+
+QByteArray ansi(const QString& text)
+{
+    return platform::fromUnicode(text, platform::CodePage::Cp1251);
+}
+
+class EditorPageTest : public ::testing::Test {
+protected:
+    void SetUp() override { qputenv("UI_LOG", QFile::encodeName(m_dir.filePath(QStringLiteral("ui.log")))); }
+    void TearDown() override
+    {
+        m_form.reset();
+        qunsetenv("UI_LOG");
+    }
+    TForm_Vumo& open(const QByteArray& ini = "[PATH]\r\nSaveTlg_ANSI=1\r\n[EDITOR]\r\nIndex=680000\r\n")
+    {
+        m_form.reset();
+        EXPECT_TRUE(m_dir.write("vorlink.ini", ini));
+        ProgramValues v;
+        v.title = QStringLiteral("Vumo/COM");
+        v.settingsPath = m_dir.filePath(QStringLiteral("vorlink.ini"));
+        EngineServices services;
+        auto editor = std::make_unique<WindowTelegramEditor>();
+        WindowTelegramEditor* editorPort = editor.get();
+        services.editor = std::move(editor);
+        m_form = std::make_unique<TForm_Vumo>(v, m_journal, std::move(services));
+        editorPort->Attach(m_form.get());
+        m_form->engine().Timer_1secTimer(); // the deferred start: the working day
+        return *m_form;
+    }
+    EditorPage& page() { return *m_form->editorPage(); }
+    QString currentTab() const
+    {
+        auto* pages = m_form->findChild<QTabWidget*>();
+        return pages->tabText(pages->currentIndex());
+    }
+
+    testsupport::TempCurrentFolder m_dir;
+    testsupport::ManualClock m_clock{QDateTime(QDate(2025, 5, 23), QTime(10, 15))};
+    testsupport::ScopedScriptedUi m_ui;
+    TProtocol m_journal;
+    std::unique_ptr<TForm_Vumo> m_form;
+};
+
+TEST_F(EditorPageTest, TypedTelegramIsFiledAfterTheConfirmation)
+{
+    open();
+    page().Memo()->setPlainText(QStringLiteral("КОРОТКО"));
+    EXPECT_FALSE(page().SendButton()->isEnabled()) << "fewer than 17 characters";
+    page().Memo()->setPlainText(QStringLiteral("ПРИБЫВАЮ ЗАВТРА УТРОМ -"));
+    EXPECT_TRUE(page().SendButton()->isEnabled());
+    EXPECT_EQ(page().Words()->text(), QStringLiteral("4"));
+    EXPECT_EQ(page().FromData()->text(), QStringLiteral("23/05 1015="));
+
+    m_ui->buttons.push_back(platform::MsgCancel);
+    page().Button_SendClick();
+    EXPECT_FALSE(QFile::exists(QStringLiteral("out/0523q000")));
+    EXPECT_FALSE(page().SendButton()->isEnabled()) << "disabled until the next change";
+    EXPECT_EQ(m_form->engine().status().EditNumber, 0);
+
+    page().Memo()->setPlainText(QStringLiteral("ПРИБЫВАЮ ЗАВТРА УТРОМ -"));
+    m_ui->buttons.push_back(platform::MsgOk);
+    page().Button_SendClick();
+    EXPECT_EQ(m_dir.read(QStringLiteral("out/0523q000")),
+              ansi(QStringLiteral("П680000\r\nПРИБЫВАЮ ЗАВТРА УТРОМ -\r\n")) + "\n\n\n\n");
+    EXPECT_EQ(m_form->engine().status().EditNumber, 1);
+    EXPECT_EQ(currentTab(), QStringLiteral("Протокол"));
+    EXPECT_TRUE(m_ui->lines.last().startsWith(QStringLiteral("question\tОтправка телеграммы\tП680000\\n")));
+
+    // An index of fewer than six digits: a beep and nothing filed.
+    page().Index()->setText(QStringLiteral("6800"));
+    page().Memo()->setPlainText(QStringLiteral("ПРИБЫВАЮ ЗАВТРА УТРОМ"));
+    EXPECT_FALSE(page().SendButton()->isEnabled());
+    const qsizetype asked = m_ui->lines.size();
+    page().Button_SendClick();
+    EXPECT_EQ(m_ui->lines.size(), asked);
+    EXPECT_EQ(m_form->engine().status().EditNumber, 1);
+}
+
+TEST_F(EditorPageTest, Line63WrapsWithAndWithoutABlank)
+{
+    open("[EDITOR]\r\nAutoFormat=1\r\n");
+    ASSERT_TRUE(page().AutoFormat()->isChecked());
+    page().Memo()->setPlainText(QString(64, u'А'));
+    EXPECT_EQ(page().Memo()->toPlainText(), QString(63, u'А') + u'\n' + u'А');
+    page().Memo()->setPlainText(QStringLiteral("ПЕРВАЯ\n") + QString(60, u'Б') + QStringLiteral("  ВВВВ"));
+    EXPECT_EQ(page().Memo()->toPlainText(), QStringLiteral("ПЕРВАЯ\n") + QString(60, u'Б') + QStringLiteral("\nВВВВ"));
+    page().AutoFormat()->setChecked(false);
+    page().Memo()->setPlainText(QString(64, u'А'));
+    EXPECT_EQ(page().Memo()->toPlainText(), QString(64, u'А'));
+}
+
+TEST_F(EditorPageTest, CategoryWithЦShowsTheSchemaAndClearingRestores)
+{
+    open("[EDITOR]\r\nCategory=" + platform::fromUnicode(QStringLiteral("П,ЦП"), platform::CodePage::Cp866)
+         + "\r\nIndex=680000\r\n");
+    page().Category()->setCurrentIndex(1);
+    EXPECT_TRUE(page().Index()->isHidden());
+    EXPECT_FALSE(page().Schema()->isHidden());
+    page().Schema()->setText(QStringLiteral("123"));
+    EXPECT_EQ(page().BuildEditorTelegram().lines.first(), QStringLiteral("ЦП123=123"));
+
+    page().Memo()->setPlainText(QStringLiteral("ТЕКСТ"));
+    page().Index()->setText(QStringLiteral("111111"));
+    page().Action_NewTlgExecute(true);
+    EXPECT_EQ(page().Memo()->toPlainText(), QString());
+    EXPECT_EQ(page().Category()->currentIndex(), 0);
+    EXPECT_EQ(page().Index()->text(), QStringLiteral("680000"));
+    EXPECT_EQ(page().Words()->text(), QStringLiteral("0"));
+    EXPECT_EQ(currentTab(), QStringLiteral("Редактор"));
+}
+
+TEST_F(EditorPageTest, LoadingFromAFileAndIntoTheCipherBlock)
+{
+    open();
+    ASSERT_TRUE(m_dir.write(
+        "t.txt", platform::fromUnicode(QStringLiteral("ЗЦЗЦ 012 П\r\n(1) ТЕКСТ\r\nНННН  \r\n"), platform::CodePage::Cp866)));
+    m_ui->files.push_back(m_dir.filePath(QStringLiteral("t.txt")));
+    page().LoadToEditor({false, false});
+    EXPECT_EQ(page().Memo()->toPlainText(), QStringLiteral("12 П\n(1) ТЕКСТ\n\n")) << "code page 866 found, the frame cut";
+    EXPECT_TRUE(lastEntry(m_journal).endsWith(platform::fromUnicode(
+        QStringLiteral("В редактор загружен файл:") + m_dir.filePath(QStringLiteral("t.txt")), platform::CodePage::Cp866)));
+
+    ASSERT_TRUE(m_dir.write("c.tlg", "|ABC\n#123"));
+    m_ui->files.push_back(m_dir.filePath(QStringLiteral("c.tlg")));
+    page().LoadToEditor({false, true});
+    EXPECT_TRUE(page().CipherMode()->isChecked());
+    EXPECT_EQ(page().CipherBlock(), QByteArray("|ABC\n#123"));
+    EXPECT_EQ(page().CipherView()->toPlainText(), QStringLiteral("|ABC>\n#123"));
+    page().ShowRegisters()->setChecked(false);
+    EXPECT_EQ(page().CipherView()->toPlainText(), QStringLiteral("ABC\n123"));
+
+    // Cipher mode files the block after the text, in code page 1251.
+    page().Memo()->setPlainText(QStringLiteral("ТЕКСТ"));
+    page().Signature()->setPlainText(QStringLiteral("ПОДПИСЬ"));
+    EXPECT_EQ(page().BuildEditorTelegram().text, ansi(QStringLiteral("П680000\r\nТЕКСТ\r\n|ABC\n#123ПОДПИСЬ")));
+}
+
+TEST_F(EditorPageTest, OtherPagesTextsAndTheResend)
+{
+    open();
+    page().Button_Receive_ToEditorClick(QStringLiteral("ЗЦЗЦ 012 ЗАГОЛОВОК\nТЕКСТ\nНННН  X"), "RAW");
+    EXPECT_EQ(page().Memo()->toPlainText(), QStringLiteral("ТЕКСТ\nX"));
+    EXPECT_EQ(currentTab(), QStringLiteral("Редактор"));
+    page().CipherMode()->setChecked(true);
+    page().Button_Receive_ToEditorClick(QStringLiteral("ЗАГОЛОВОК\nТЕКСТ"), "|RAW");
+    EXPECT_EQ(page().CipherBlock(), QByteArray("|RAW"));
+    EXPECT_EQ(page().Memo()->toPlainText(), QString());
+
+    // The receive path files a received telegram again without asking.
+    m_form->engine().services().editor->FileWithoutConfirmation(QStringLiteral("ПЕРЕСЫЛ\r\nТЕКСТ"));
+    EXPECT_EQ(m_dir.read(QStringLiteral("out/0523q000")), ansi(QStringLiteral("ПЕРЕСЫЛ\r\nТЕКСТ\r\n")));
+    EXPECT_TRUE(m_ui->lines.isEmpty());
+}
+
+TEST_F(EditorPageTest, QueuePageDeletesAndRetries)
+{
+    open();
+    auto* pages = m_form->findChild<QTabWidget*>();
+    QueuePage& queue = *m_form->queuePage();
+    queue.RefreshQueueList();
+    EXPECT_FALSE(pages->isTabVisible(pages->indexOf(&queue))) << "hidden while empty";
+    ASSERT_TRUE(m_dir.write("out/0523q007.b01", "A"));
+    ASSERT_TRUE(m_dir.write("out/0523q008.brk", "B"));
+    queue.RefreshQueueList();
+    EXPECT_TRUE(pages->isTabVisible(pages->indexOf(&queue)));
+    ASSERT_EQ(queue.List()->topLevelItemCount(), 2);
+    EXPECT_FALSE(queue.RetryButton()->isEnabled());
+    queue.List()->setCurrentItem(queue.List()->topLevelItem(0));
+    EXPECT_EQ(queue.Memo()->toPlainText(), QStringLiteral("A"));
+    EXPECT_TRUE(queue.RetryButton()->isEnabled());
+    queue.Button_Queue_RetrySendClick();
+    EXPECT_TRUE(QFile::exists(QStringLiteral("out/0523q007")));
+    ASSERT_EQ(queue.List()->topLevelItemCount(), 1);
+    queue.List()->setCurrentItem(queue.List()->topLevelItem(0));
+    queue.Button_Queue_DeleteClick();
+    EXPECT_FALSE(QFile::exists(QStringLiteral("out/0523q008.brk")));
+    EXPECT_FALSE(pages->isTabVisible(pages->indexOf(&queue)));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditorPageTest, CipherBlockMovesDropsAndSaves)
+{
+    open();
+    page().CipherMode()->setChecked(true);
+    page().SetCipherBlock("AAA\nBBB\n");
+    EXPECT_TRUE(page().MoveButtons().first()->isEnabled());
+    page().MoveCipherText(EditorPage::CipherMove::LastLine, false);
+    EXPECT_EQ(page().Signature()->toPlainText(), QStringLiteral("BBB>\n"));
+    EXPECT_EQ(page().CipherBlock(), QByteArray("AAA\n"));
+    page().MoveCipherText(EditorPage::CipherMove::FirstCharacter, true); // Shift: dropped
+    EXPECT_EQ(page().CipherBlock(), QByteArray("AA\n"));
+    EXPECT_EQ(page().Memo()->toPlainText(), QString());
+    page().ShowRegisters()->setChecked(false);
+    page().MoveCipherText(EditorPage::CipherMove::FirstLine, false);
+    EXPECT_EQ(page().Memo()->toPlainText(), QStringLiteral("AA\n")) << "the markers go when the registers are hidden";
+    EXPECT_TRUE(page().CipherBlock().isEmpty());
+    EXPECT_FALSE(page().MoveButtons().first()->isEnabled());
+
+    page().SetCipherBlock("#123");
+    m_ui->files.push_back(QStringLiteral("block"));
+    page().Button_Edit_CriptoBlockSaveClick();
+    page().Button_Edit_CriptoBlockSaveClick(); // no name the second time: nothing
+    EXPECT_EQ(m_dir.read(QStringLiteral("block.tlg")), QByteArray("#123"));
+    EXPECT_TRUE(lastEntry(m_journal).endsWith(
+        platform::fromUnicode(QStringLiteral("Сохранено содержимое криптоблока в файле: block.tlg"), platform::CodePage::Cp866)));
+
+    CopyTextToClipboard(QString());
+    emit page().CipherMenu()->aboutToShow();
+    EXPECT_FALSE(page().CipherMenu()->actions().at(1)->isEnabled()) << "nothing to paste";
+}
+
+} // namespace
