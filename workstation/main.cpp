@@ -5,6 +5,7 @@
 #include "workstation/cash/report/mc12databasesaver.h"
 #include "workstation/cash/widgets/cashmenuactions.h"
 #include "workstation/cash/widgets/tbeginrest.h"
+#include "workstation/cash/widgets/tencashment.h"
 #include "workstation/core/db/widgets/sqlwaitcursor.h"
 #include "workstation/core/forms/abouttexts.h"
 #include "workstation/core/forms/widgets/taboutbox.h"
@@ -116,8 +117,10 @@ WorkstationPorts buildSubsystems(const CoreServices& core)
     auto receipts
         = std::make_shared<ReceiptSubsystem>(core, ports.telegrams, std::make_unique<CashProgressDialog>(), paymentsList.get());
     CashHooks cashHooks;
-    if (dialogs)
+    if (dialogs) {
         cashHooks.beginRemains = std::make_unique<BeginRestDialogPrompt>(nullptr);
+        cashHooks.encashmentDialog = std::make_unique<EncashmentDialogPrompt>(nullptr);
+    }
     cashHooks.closeResults = std::make_unique<Mc12ShiftResults>(core.journal);
     cashHooks.menu = ReceiptSubsystem::XReportHooks(receipts, core.settings);
     auto cash = std::make_shared<CashSubsystem>(core, std::move(cashHooks));
