@@ -61,10 +61,13 @@ void TFormPay_In::Panel_SummsLayout()
         = {{m_cuSumm, m_lblSumm}, {m_edAfterSkidka, m_cbSkidka}, {m_edNNDS, m_lblNNDS}, {m_edForPay, m_lblForPay}};
     int top = kSummsGap;
     for (const auto& [field, label] : rows) {
-        // A hidden field keeps its label on the line where the next field goes.
-        label->move(kSummsLabelLeft, top);
-        if (!field->isVisibleTo(m_summsPanel))
+        const bool shown = field->isVisibleTo(m_summsPanel);
+        // The VAT label would otherwise sit over the next line.
+        if (label == m_lblNNDS)
+            label->setVisible(shown);
+        if (!shown)
             continue;
+        label->move(kSummsLabelLeft, top);
         field->move(kSummsFieldLeft, top);
         field->setFixedHeight(field->sizeHint().height());
         top += field->height() + kSummsGap;
