@@ -5,6 +5,7 @@
 #include "workstation/cash/report/mc12databasesaver.h"
 #include "workstation/cash/widgets/cashmenuactions.h"
 #include "workstation/cash/widgets/tbeginrest.h"
+#include "workstation/cash/widgets/tencashment.h"
 #include "workstation/config/workplace/widgets/workplacedialoghooks.h"
 #include "workstation/core/db/widgets/sqlwaitcursor.h"
 #include "workstation/core/forms/abouttexts.h"
@@ -128,8 +129,10 @@ WorkstationPorts buildSubsystems(const CoreServices& core)
     auto receipts
         = std::make_shared<ReceiptSubsystem>(core, ports.telegrams, std::make_unique<CashProgressDialog>(), paymentsList.get());
     CashHooks cashHooks;
-    if (dialogs)
+    if (dialogs) {
         cashHooks.beginRemains = std::make_unique<BeginRestDialogPrompt>(nullptr);
+        cashHooks.encashmentDialog = std::make_unique<EncashmentDialogPrompt>(nullptr);
+    }
     cashHooks.closeResults = std::make_unique<Mc12ShiftResults>(core.journal);
     auto menuHooks
         = std::make_unique<WorkplaceDialogHooks>(core, ReceiptSubsystem::XReportHooks(receipts, core.settings), dialogs);

@@ -15,6 +15,7 @@ CashHooks completed(CashHooks hooks)
     hooks.beginRemains = orNull(std::move(hooks.beginRemains));
     hooks.closeResults = orNull(std::move(hooks.closeResults));
     hooks.menu = orNull(std::move(hooks.menu));
+    hooks.encashmentDialog = orNull(std::move(hooks.encashmentDialog));
     if (!hooks.ticks)
         hooks.ticks = std::make_unique<EventLoopTicks>();
     return hooks;
@@ -24,6 +25,7 @@ CashHooks completed(CashHooks hooks)
 
 CashSubsystem::CashSubsystem(const CoreServices& core, CashHooks hooks)
     : m_hooks(completed(std::move(hooks)))
+    , m_reportText(core.reportText ? core.reportText : std::make_shared<ReportText>())
     , m_logger(core.journal)
     , m_context{core.modules,  m_exchange.Registry(),   *m_hooks.ticks, core.window, core.launcher,
                 core.settings, core.connections.Main(), &m_logger,      core.journal}
@@ -40,7 +42,7 @@ CashSubsystem::CashSubsystem(const CoreServices& core, CashHooks hooks)
     , m_smenaClose3(&m_logger, *m_hooks.closeResults, m_shiftForResults, m_context)
     , m_worksmena(&m_smenaInit, &m_smenaOpen3, &m_smenaClose3, &m_workcash, &m_logger)
     , m_initDovrant(&m_logger, m_context, m_workcash, m_worksmena)
-    , m_actions(m_context, m_record, m_worksmena, m_workcash, *m_hooks.menu)
+    , m_actions(m_context, m_record, m_worksmena, m_workcash, *m_hooks.menu, *m_hooks.encashmentDialog)
 {
     m_access2.SetCash(&m_workcash);
     m_shiftForResults = &m_worksmena;

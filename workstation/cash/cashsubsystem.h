@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workstation/cash/encashment/encashmentdatabase.h"
 #include "workstation/cash/framework/cashcontext.h"
 #include "workstation/cash/framework/cashexchange.h"
 #include "workstation/cash/framework/cashlogger.h"
@@ -21,6 +22,7 @@ struct CashHooks {
     std::unique_ptr<BeginRemainsPrompt> beginRemains;
     std::unique_ptr<ShiftCloseResults> closeResults;
     std::unique_ptr<CashMenuHooks> menu;
+    std::unique_ptr<EncashmentEntryDialog> encashmentDialog;
     std::unique_ptr<WaitTicks> ticks; // one-second event-loop ticks by default
 };
 
@@ -44,9 +46,12 @@ public:
     // For shift objects made for one report (the report window's own shifts).
     const CashContext& Context() const { return m_context; }
     ShiftStatusText& Status() { return m_status; }
+    // The program's report text, which the operator report writes.
+    ReportText& Report() { return *m_reportText; }
 
 private:
     CashHooks m_hooks;
+    std::shared_ptr<ReportText> m_reportText;
     CashExchange m_exchange;
     CLoggerWinZelk m_logger;
     CashContext m_context;

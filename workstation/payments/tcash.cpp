@@ -45,7 +45,8 @@ void TCash::SendCheck(const QString& caption, int wait, int size, const CHECK_RE
     (void)wait;
     (void)size;
     log(QStringLiteral("TCash::SendCheck"));
-    SendToCash(request.toPacket());
+    if (SendToCash(request.toPacket()))
+        ++m_pendingReceipts;
 }
 
 bool TCash::SendXReport(int sourceId, const QString& text, int wait)
@@ -53,6 +54,7 @@ bool TCash::SendXReport(int sourceId, const QString& text, int wait)
     (void)text; // the cash administrator password: the module does not ask for it
     if (!SendToCash(XReportRequest(sourceId)))
         return false;
+    m_xReportPending = true;
     ShowProgress(kXReportCaption, wait);
     return true;
 }
@@ -76,10 +78,27 @@ void TCash::RefreshModules()
         common::ModulePacket(common::hubmodule::kHub, common::hubmodule::kDbSync, common::hubcommand::kRefresh));
 }
 
+bool TCash::takePending()
+{
+    if (m_xReportPending) {
+        m_xReportPending = false;
+        return true;
+    }
+    if (m_pendingReceipts > 0) {
+        --m_pendingReceipts;
+        return true;
+    }
+    return false;
+}
+
 void TCash::OnAnswer(int code, const QString& text)
 {
     switch (code) {
     case receiptcmd::kDone:
+        if (!takePending()) {
+            log(QStringLiteral("TCash::OnAnswer: 301 without a receipt or X report waiting"));
+            return;
+        }
         SetIdle();
         CloseProgress();
         m_services.journal.Record(kRecordMessage, QStringLiteral("Чек успешно распечатан"));
@@ -89,6 +108,7 @@ void TCash::OnAnswer(int code, const QString& text)
         m_services.telegrams.RefreshTlgList(0);
         return;
     case receiptcmd::kError: {
+        takePending();
         // The error state keeps further boxes away until it is reset; the record stays.
         m_services.journal.Record(kRecordError, text);
         if (IsError())
@@ -99,6 +119,7 @@ void TCash::OnAnswer(int code, const QString& text)
         return;
     }
     case receiptcmd::kOffer: {
+        takePending();
         m_services.journal.Record(kRecordError, text);
         if (IsError())
             return;

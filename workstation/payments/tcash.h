@@ -70,9 +70,16 @@ public:
 
 private:
     void log(const QString& text) const;
+    // Takes the end of one request from the count of those sent; false when none
+    // was waiting.
+    bool takePending();
 
     Services m_services;
     State m_state = Idle;
+    // Receipt and X-report requests sent and not yet answered. The module also ends
+    // its identification answers with a 301, which must not read as a receipt.
+    int m_pendingReceipts = 0;
+    bool m_xReportPending = false;
 };
 
 } // namespace workstation

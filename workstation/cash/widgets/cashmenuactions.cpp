@@ -1,14 +1,30 @@
 #include "workstation/cash/widgets/cashmenuactions.h"
 
 #include "workstation/cash/cashsubsystem.h"
+#include "workstation/cash/widgets/tformencashments.h"
 #include "workstation/cash/widgets/tfrmcashlist.h"
 #include "workstation/cash/widgets/treport_f.h"
 #include "workstation/core/forms/widgets/tmsgform.h"
 #include "workstation/core/mainform/mainformcore.h"
 
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
 namespace workstation {
 
 namespace {
+
+QMdiArea* mdiAreaOf(QWidget* mainWindow)
+{
+    if (mainWindow)
+        return mainWindow->findChild<QMdiArea*>();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* area = top->findChild<QMdiArea*>())
+            return area;
+    }
+    return nullptr;
+}
 
 // The menu says what stopped the action; a missing part leaves it to the main
 // window's "not installed".
@@ -53,6 +69,29 @@ bool CashMenuActions::Encashment(QWidget*)
 {
     return shown(m_cash->Actions().NEncashmentClick());
 }
+bool CashMenuActions::Encashments(QWidget* mainWindow)
+{
+    if (m_encashments) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(m_encashments->parentWidget()))
+            sub->mdiArea()->setActiveSubWindow(sub);
+        m_encashments->show();
+        return true;
+    }
+    m_encashments = new TFormEncashments(*m_cash, m_connection);
+    QMdiArea* area = mdiAreaOf(mainWindow);
+    if (!area) {
+        m_encashments->show();
+        return true;
+    }
+    QMdiSubWindow* sub = area->addSubWindow(m_encashments);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    if (m_encashments->isMaximized())
+        sub->showMaximized();
+    else
+        sub->show();
+    return true;
+}
+
 bool CashMenuActions::WorkplaceSettings(QWidget*)
 {
     return shown(m_cash->Actions().RMConfigClick());

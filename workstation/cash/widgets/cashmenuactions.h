@@ -2,15 +2,19 @@
 
 #include "workstation/core/ports/menuactionsport.h"
 
+#include <QPointer>
+
 #include <memory>
 
 namespace workstation {
 
 class CashSubsystem;
 class DbConnection;
+class TFormEncashments;
 
 // The cash items of the main menu: "Открыть смену", "Показания", "Произвести
-// гашение", "Инкассация", "Определить ККМ", "Рабочее место" and "Отчеты".
+// гашение", "Инкассация", "Инкассации", "Определить ККМ", "Рабочее место" and
+// "Отчеты".
 class CashMenuActions : public MenuActionsPort {
 public:
     // Without dialogs the register chooser counts as cancelled.
@@ -20,6 +24,8 @@ public:
     bool XReport(QWidget* mainWindow) override;
     bool CloseShift(QWidget* mainWindow) override;
     bool Encashment(QWidget* mainWindow) override;
+    // "Инкассации": the encashment list, made when none is open.
+    bool Encashments(QWidget* mainWindow) override;
     bool ChooseCashRegister(QWidget* mainWindow) override;
     bool WorkplaceSettings(QWidget* mainWindow) override;
     // "Отчеты": the shift report window, modal.
@@ -29,6 +35,7 @@ private:
     std::shared_ptr<CashSubsystem> m_cash;
     DbConnection& m_connection;
     bool m_dialogs;
+    QPointer<TFormEncashments> m_encashments;
 };
 
 } // namespace workstation

@@ -3,6 +3,7 @@
 #include "platform/printing/widgets/textpageprinter.h"
 #include "platform/uiservice.h"
 #include "workstation/cash/cashsubsystem.h"
+#include "workstation/cash/report/operatorreport.h"
 #include "workstation/cash/report/reportprinting.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/journal/cprotocol.h"
@@ -39,6 +40,7 @@ const char* const kRadioTitles[]
     = {"Кассовая справка нал. плат.", "Кассовая справка безнал. плат", "Сводная справка", "Отчет КМ-6", "Отчет оператора"};
 const char* const kRadioNames[] = {"rb_reportMC12", "rb_reportMC12b", "rb_reportSvodSprav", "rb_reportKM6", "rb_reportOper"};
 constexpr int kOperatorReport = 4;
+constexpr int kReportPage = 1;
 const QStringList kGroupings{QStringLiteral("по типу"), QStringLiteral("по типу и номиналу")};
 enum DetailColumn { kCodeColumn, kNameColumn, kGroupColumn };
 
@@ -176,6 +178,7 @@ TReport_f::TReport_f(CashSubsystem& cash, DbConnection& connection, QWidget* own
     });
     connect(close, &QPushButton::clicked, this, &QDialog::close);
 
+    m_cash.Report().Clear();
     if (!m_connection.connected()) {
         m_create->setEnabled(false);
         return;
@@ -294,10 +297,7 @@ void TReport_f::BCreateClick()
     const int shiftNumber = m_shifts->currentText().toInt();
     const QDate day = m_date->date();
     if (m_radios[kOperatorReport]->isChecked()) {
-        // The operator report is not part of this version.
-        platform::ui().messageBox(QStringLiteral("Отчет оператора"),
-                                  QStringLiteral("Эта функция в данной версии программы не установлена"),
-                                  platform::MsgIcon::Information, platform::MsgOk);
+        MakeOperatorReportClick(shiftNumber, day);
         return;
     }
     static constexpr ShiftDocument kDocuments[]
@@ -306,6 +306,32 @@ void TReport_f::BCreateClick()
         if (m_radios[size_t(i)]->isChecked())
             m_memo->setPlainText(m_maker.MakeDocument(kDocuments[i], day, shiftNumber));
     }
+}
+
+void TReport_f::MakeOperatorReportClick(int shiftNumber, const QDate& day)
+{
+    const WorkstationSettings& s = m_cash.Context().settings.Settings();
+    OperatorReportRequest request;
+    request.depart = s.workPlaceDepart;
+    request.number = s.workPlaceNumber;
+    request.operatorId = m_cash.Record().Info().operId;
+    request.shiftNumber = shiftNumber;
+    request.date = day;
+    request.useArchive = m_useBackup->isChecked();
+    for (int row = 0; row < m_backups->count(); ++row) {
+        if (m_backups->item(row)->isSelected())
+            request.archiveTables << m_backups->item(row)->text();
+    }
+    request.operatorRow = ReadOperatorPrinterRow(m_connection, s.workPlaceDepart, s.workPlaceNumber, request.operatorId);
+    if (!MakeOperatorReport(m_connection, request, m_cash.Report())) {
+        m_journal.Record(kRecordError, QStringLiteral("Ошибка формирования отчета"));
+        return;
+    }
+    QString shown = m_cash.Report().Text();
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    m_memo->setPlainText(shown);
+    m_pages->setCurrentIndex(kReportPage);
+    m_journal.Record(kRecordMessage, QStringLiteral("Отчет сформирован"));
 }
 
 bool TReport_f::SaveTo(const QString& path)
@@ -326,18 +352,10 @@ bool TReport_f::BPrintClick()
 bool TReport_f::PrintReport()
 {
     const WorkstationSettings& s = m_cash.Context().settings.Settings();
-    DbQuery query(&m_connection);
-    const QString sql = QStringLiteral("select DISTINCT operators.name as oper_name,operators.oper_code,operators.cash_section, "
-                                       "workplace.printer_type, workplace.printer_index from operators left join workplace on "
-                                       "(workplace.depart = ")
-        + QString::number(s.workPlaceDepart) + QStringLiteral("    and workplace.number = ") + QString::number(s.workPlaceNumber)
-        + QStringLiteral(") where (operators.id = ") + QString::number(m_cash.Record().Info().operId) + QStringLiteral(")");
-    int printerType = 0;
-    int printerIndex = 0;
-    if (DbExecSQL(&query, sql, 1, 0) == 0) {
-        printerType = DbGetInt(&query, QStringLiteral("printer_type"));
-        printerIndex = DbGetInt(&query, QStringLiteral("printer_index"));
-    }
+    const OperatorPrinterRow row
+        = ReadOperatorPrinterRow(m_connection, s.workPlaceDepart, s.workPlaceNumber, m_cash.Record().Info().operId);
+    const int printerType = row.printerType;
+    const int printerIndex = row.printerIndex;
     const ReportPrinterSettings printers = ReadReportPrinterSettings(m_cash.Context().settings.SettingsPath());
     const QString text = m_memo->toPlainText();
     if (printerType == 0)

@@ -55,6 +55,7 @@ private:
     void UpdateCreate();
     void ApplyBackups();
     void LoadDetails();
+    void MakeOperatorReportClick(int shiftNumber, const QDate& day);
     bool WriteDetails();
     bool PrintReport();
 

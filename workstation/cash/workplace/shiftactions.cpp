@@ -3,6 +3,7 @@
 #include "common/hubframe/modulepacket.h"
 #include "platform/inifile.h"
 #include "platform/uiservice.h"
+#include "workstation/cash/encashment/encashmentdatabase.h"
 #include "workstation/cash/register/cashregister.h"
 #include "workstation/cash/shift/worksmena.h"
 #include "workstation/cash/workplace/workplacerecord.h"
@@ -50,13 +51,14 @@ std::optional<std::vector<CashlistRow>> LoadCashlist(DbQuery& query, int depart,
 }
 
 ShiftActions::ShiftActions(const CashContext& context, WorkplaceRecord& record, CWorksmena& shift, ICash& cash,
-                           CashMenuHooks& hooks)
+                           CashMenuHooks& hooks, EncashmentEntryDialog& encashmentDialog)
     : CLogBase(context.logger)
     , m_context(context)
     , m_record(record)
     , m_shift(shift)
     , m_cash(cash)
     , m_hooks(hooks)
+    , m_encashmentDialog(encashmentDialog)
 {
 }
 
@@ -121,7 +123,11 @@ ShiftActions::Outcome ShiftActions::NEncashmentClick()
                                   platform::MsgIcon::None, platform::MsgOk);
         return Outcome::Done;
     }
-    return m_hooks.EnterEncashment(m_shift) ? Outcome::Done : Outcome::NotInstalled;
+    const OperInfo& info = m_record.Info();
+    CEncashmentDatabase encashment(m_context.connection, m_shift.Depart(), m_shift.Number(), m_shift.CashId(), info.operId,
+                                   info.operD, info.smenaNumber);
+    encashment.EnterEncashment(m_encashmentDialog);
+    return Outcome::Done;
 }
 
 void ShiftActions::CashAccessClick(CashlistChooser& chooser)

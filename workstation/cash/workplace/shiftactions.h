@@ -12,6 +12,7 @@ namespace workstation {
 
 class CWorksmena;
 class DbQuery;
+class EncashmentEntryDialog;
 class ICash;
 class WorkplaceRecord;
 
@@ -46,12 +47,6 @@ public:
         (void)cashAdminPassword;
         return false;
     }
-    // The encashment entry of the open shift.
-    virtual bool EnterEncashment(CWorksmena& shift)
-    {
-        (void)shift;
-        return false;
-    }
     // The workplace dialog TRMConfigForm with its check box "не использовать ККМ"
     // ticked as given.
     enum class DialogAnswer { NotInstalled, Cancelled, UseCash, NoCash };
@@ -67,7 +62,8 @@ class ShiftActions : private CLogBase {
 public:
     enum class Outcome { Done, CashModuleNotRunning, NotInstalled };
 
-    ShiftActions(const CashContext& context, WorkplaceRecord& record, CWorksmena& shift, ICash& cash, CashMenuHooks& hooks);
+    ShiftActions(const CashContext& context, WorkplaceRecord& record, CWorksmena& shift, ICash& cash, CashMenuHooks& hooks,
+                 EncashmentEntryDialog& encashmentDialog);
 
     Outcome MOpenClick();
     Outcome MXReportClick();
@@ -85,6 +81,7 @@ private:
     CWorksmena& m_shift;
     ICash& m_cash;
     CashMenuHooks& m_hooks;
+    EncashmentEntryDialog& m_encashmentDialog;
 };
 
 } // namespace workstation

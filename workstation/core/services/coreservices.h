@@ -4,8 +4,11 @@
 #include "workstation/core/services/modulesender.h"
 #include "workstation/core/services/namedconnections.h"
 #include "workstation/core/services/programcontrol.h"
+#include "workstation/core/services/reporttext.h"
 #include "workstation/core/services/startupsettings.h"
 #include "workstation/core/services/workjournal.h"
+
+#include <memory>
 
 namespace workstation {
 
@@ -25,6 +28,9 @@ struct CoreServices {
     // in the services object).
     ModuleLauncher& launcher;
     ProgramControl& program;
+    // The program's one report text (operator report, telegraph statistics),
+    // shared by every copy of these services.
+    std::shared_ptr<ReportText> reportText = std::make_shared<ReportText>();
 };
 
 } // namespace workstation

@@ -138,7 +138,7 @@ protected:
         m_core->FormCreate();
         ASSERT_EQ(1, m_cash->Cash().m_ID);
         // The module ends its identification answers with a done that no request
-        // takes; it must not be mistaken for the answer a test waits for.
+        // takes; let it pass before a test sends anything.
         testsupport::waitUntil([] { return false; }, kSettleMs);
     }
 
@@ -182,6 +182,8 @@ protected:
 TEST_F(ReceiptExchangeTest, PrintedReceiptGivesThePaymentItsCheckNumber)
 {
     start();
+    // The identification's done is no printed receipt.
+    EXPECT_FALSE(journal().join(u'\n').contains(QStringLiteral("Чек успешно распечатан")));
     const int id = pay();
     ASSERT_GT(id, 0);
     const QString row = QStringLiteral("SELECT concat_ws('|', pay_source_number, cash_get, cash_dt IS NOT NULL) FROM "

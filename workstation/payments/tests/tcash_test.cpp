@@ -6,6 +6,7 @@
 #include "workstation/core/services/workjournal.h"
 #include "workstation/core/settings/workstationsettings.h"
 #include "workstation/payments/paymentslisthook.h"
+#include "workstation/payments/payrowactions.h"
 #include "workstation/payments/tcash.h"
 
 #include "testsupport/scriptedui.h"
@@ -129,6 +130,8 @@ TEST(CheckRequestTest, RequestsAreLaidOutByteForByte)
 
 TEST_F(TCashTest, PrintedAnswerRefreshesModulesAndListsWithoutProgressWindow)
 {
+    m_cash.SendCheck(QStringLiteral("Печать чека: "), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1234, false));
+    m_sender.sent.clear();
     m_cash.OnAnswer(301, QString());
     ASSERT_EQ(2u, m_sender.sent.size());
     EXPECT_EQ(3, m_sender.sent[0].target());
@@ -139,6 +142,26 @@ TEST_F(TCashTest, PrintedAnswerRefreshesModulesAndListsWithoutProgressWindow)
     EXPECT_EQ(1, m_telegrams.refreshed);
     EXPECT_EQ(std::make_pair(int(kRecordMessage), QStringLiteral("Чек успешно распечатан")), m_journal.records.back());
     EXPECT_EQ(TCash::Idle, m_cash.state());
+}
+
+// The module ends its identification answers with a 301 too: only as many 301s
+// as requests were sent (or answered otherwise) read as printed receipts.
+TEST_F(TCashTest, OnlyADoneForAWaitingRequestCountsAsAPrintedReceipt)
+{
+    m_cash.OnAnswer(301, QString()); // nothing sent
+    m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1, false));
+    m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(2, true));
+    m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(3, false));
+    m_cash.OnAnswer(301, QString());
+    m_cash.OnAnswer(302, QStringLiteral("Нет бумаги")); // ends the second request
+    m_cash.OnAnswer(301, QString());
+    m_cash.OnAnswer(301, QString()); // the identification's done: no request left
+    int printed = 0;
+    for (const auto& record : m_journal.records)
+        printed += record.second == QStringLiteral("Чек успешно распечатан");
+    EXPECT_EQ(2, printed);
+    EXPECT_EQ(2, m_list.refreshed);
+    EXPECT_EQ(2, m_telegrams.refreshed);
 }
 
 TEST_F(TCashTest, SecondErrorIsJournalledButShowsNoBox)

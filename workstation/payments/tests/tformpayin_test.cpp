@@ -210,5 +210,26 @@ TEST_F(TFormPayInTest, LeavingTheEndDateHandsTheAttributeToThePriceList)
     form->close();
 }
 
+TEST_F(TFormPayInTest, SumFieldsStackFromTheTopAndThePanelEndsBelowTheLast)
+{
+    for (const int code : {20, 40}) {
+        TFormPay_In* form = open(code);
+        ASSERT_NE(nullptr, form);
+        auto* panel = form->findChild<QWidget*>(QStringLiteral("Panel_Summs"));
+        ASSERT_NE(nullptr, panel);
+        int top = 8;
+        for (const char* name : {"cuSumm", "edAfterSkidka", "edNNDS", "edForPay"}) {
+            auto* field = panel->findChild<QWidget*>(QString::fromLatin1(name));
+            ASSERT_NE(nullptr, field) << name;
+            if (!field->isVisibleTo(panel))
+                continue;
+            EXPECT_EQ(top, field->y()) << code << " " << name;
+            top += field->height() + 8;
+        }
+        EXPECT_EQ(top, panel->height()) << code;
+        form->close();
+    }
+}
+
 } // namespace
 } // namespace workstation

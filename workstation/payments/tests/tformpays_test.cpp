@@ -7,6 +7,7 @@
 #include "workstation/core/settings/adminmode.h"
 #include "workstation/core/settings/workstationsettings.h"
 #include "workstation/payments/othershiftquery.h"
+#include "workstation/payments/payrowactions.h"
 #include "workstation/payments/receiptsubsystem.h"
 #include "workstation/payments/widgets/paymentmenuactions.h"
 #include "workstation/payments/widgets/paymentslistservice.h"
@@ -215,7 +216,9 @@ TEST_F(TFormPaysTest, HubRefreshAndPrintedReceiptReReadTheList)
     EXPECT_EQ(form->Core().PayQuery().value(QStringLiteral("id")), QStringLiteral("970007"));
 
     m_fake.main.execute(insert.arg(970008).arg(8));
-    m_receipts->Cash().OnAnswer(301, QString()); // the register printed a receipt
+    // The register printed the receipt asked for.
+    m_receipts->Cash().SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(970008, false));
+    m_receipts->Cash().OnAnswer(301, QString());
     ASSERT_EQ(form->Grid()->model()->rowCount(), 8);
     EXPECT_EQ(form->Core().PayQuery().value(QStringLiteral("id")), QStringLiteral("970008"));
     EXPECT_TRUE(m_list->IsOpen());

@@ -233,6 +233,7 @@ void TFormPay_In::SetupPayType()
     if (m_mode == RefundMode::Full && m_refunded)
         m_priceList->SetFixedSums(m_refunded->cost, m_refunded->nds);
     m_lblSumm->setVisible(m_cuSumm->isVisibleTo(m_summsPanel));
+    Panel_SummsLayout();
 
     const bool dates = m_dateIntervalInput != 0;
     m_dates->setEnabled(dates);

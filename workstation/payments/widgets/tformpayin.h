@@ -101,6 +101,8 @@ private:
     void ClientChanged();
     void checkToNext(QLineEdit* edit);
     void Panel_PricesResize();
+    // Stacks the visible sum fields from the top; the panel ends below the last.
+    void Panel_SummsLayout();
     PaymentEntry entry() const;
     static void setGreyed(QWidget* widget, bool enabled);
 
@@ -160,6 +162,7 @@ private:
     QLineEdit* m_edForPay = nullptr;
     QLabel* m_lblSumm = nullptr;
     QLabel* m_lblForPay = nullptr;
+    QLabel* m_lblNNDS = nullptr;
     QComboBox* m_source = nullptr;
     QComboBox* m_sourceNumber = nullptr;
     QLabel* m_lSourceNumber = nullptr;

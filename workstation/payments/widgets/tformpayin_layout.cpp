@@ -12,10 +12,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace workstation {
 
@@ -32,7 +36,44 @@ QLineEdit* moneyEdit(QWidget* parent, const QString& name)
     return edit;
 }
 
+// The price grid's cells: button-face background, window text from the cell's
+// left edge, centred vertically.
+class PriceCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QPalette& palette = option.palette;
+        painter->save();
+        painter->fillRect(option.rect, palette.color(QPalette::Active, QPalette::Button));
+        painter->setPen(palette.color(QPalette::Active, QPalette::WindowText));
+        painter->setFont(option.font);
+        painter->drawText(option.rect, Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
+        painter->restore();
+    }
+};
+
 } // namespace
+
+void TFormPay_In::Panel_SummsLayout()
+{
+    const std::pair<QWidget*, QWidget*> rows[]
+        = {{m_cuSumm, m_lblSumm}, {m_edAfterSkidka, m_cbSkidka}, {m_edNNDS, m_lblNNDS}, {m_edForPay, m_lblForPay}};
+    int top = kSummsGap;
+    for (const auto& [field, label] : rows) {
+        const bool shown = field->isVisibleTo(m_summsPanel);
+        // The VAT label would otherwise sit over the next line.
+        if (label == m_lblNNDS)
+            label->setVisible(shown);
+        if (!shown)
+            continue;
+        label->move(kSummsLabelLeft, top);
+        field->move(kSummsFieldLeft, top);
+        field->setFixedHeight(field->sizeHint().height());
+        top += field->height() + kSummsGap;
+    }
+    m_summsPanel->setFixedHeight(top);
+}
 
 void TFormPay_In::buildControls()
 {
@@ -98,32 +139,32 @@ void TFormPay_In::buildControls()
     m_grid->verticalHeader()->hide();
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setFocusPolicy(Qt::NoFocus);
+    m_grid->setItemDelegate(new PriceCellDelegate(m_grid));
+    m_grid->setEnabled(false);
     m_grid->hide();
     m_pricesPanel->setMinimumHeight(kPriceTop);
     layout->addWidget(m_pricesPanel);
 
     m_summsPanel = new QWidget(this);
     m_summsPanel->setObjectName(QStringLiteral("Panel_Summs"));
-    auto* summs = new QGridLayout(m_summsPanel);
     m_cuSumm = moneyEdit(m_summsPanel, QStringLiteral("cuSumm"));
     m_lblSumm = new QLabel(QStringLiteral("Сумма"), m_summsPanel);
+    m_lblSumm->setObjectName(QStringLiteral("lblSumm"));
     m_cbSkidka = new QCheckBox(QStringLiteral("Со скидкой"), m_summsPanel);
     m_cbSkidka->setObjectName(QStringLiteral("cbSkidka"));
     m_edAfterSkidka = moneyEdit(m_summsPanel, QStringLiteral("edAfterSkidka"));
     m_edNNDS = moneyEdit(m_summsPanel, QStringLiteral("edNNDS"));
+    m_lblNNDS = new QLabel(QStringLiteral("НДС"), m_summsPanel);
+    m_lblNNDS->setObjectName(QStringLiteral("lblNNDS"));
     m_edForPay = moneyEdit(m_summsPanel, QStringLiteral("edForPay"));
     m_lblForPay = new QLabel(QStringLiteral("К оплате"), m_summsPanel);
     m_lblForPay->setObjectName(QStringLiteral("lblForPay"));
-    summs->addWidget(m_lblSumm, 0, 0);
-    summs->addWidget(m_cuSumm, 0, 1);
-    summs->addWidget(m_cbSkidka, 1, 0);
-    summs->addWidget(m_edAfterSkidka, 1, 1);
-    summs->addWidget(new QLabel(QStringLiteral("НДС"), m_summsPanel), 2, 0);
-    summs->addWidget(m_edNNDS, 2, 1);
-    summs->addWidget(m_lblForPay, 3, 0);
-    summs->addWidget(m_edForPay, 3, 1);
+    for (QWidget* field : {m_cuSumm, m_edAfterSkidka, m_edNNDS, m_edForPay})
+        field->setFixedWidth(kSummsFieldWidth);
     m_cbSkidka->hide();
     m_edAfterSkidka->hide();
+    m_summsPanel->setMinimumWidth(kSummsFieldLeft + kSummsFieldWidth + kSummsGap);
+    Panel_SummsLayout();
     layout->addWidget(m_summsPanel);
 
     m_sourcesPanel = new QWidget(this);

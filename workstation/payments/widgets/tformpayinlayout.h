@@ -7,5 +7,10 @@ inline constexpr int kPriceLeft = 8;
 inline constexpr int kPriceCostLeft = 300;
 inline constexpr int kPriceRight = 470;
 inline constexpr int kPriceTop = 24;
+// The sums panel: fields stacked from the top, each label on its field's line.
+inline constexpr int kSummsGap = 8;
+inline constexpr int kSummsLabelLeft = 8;
+inline constexpr int kSummsFieldLeft = 140;
+inline constexpr int kSummsFieldWidth = 120;
 
 } // namespace workstation::payinlayout
