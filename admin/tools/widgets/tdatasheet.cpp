@@ -1,9 +1,12 @@
 #include "admin/tools/widgets/tdatasheet.h"
 
 #include "admin/tools/datasheettransfer.h"
+#include "admin/tools/tableviewhost.h"
 #include "admin/tools/widgets/datasheetviewmodel.h"
+#include "admin/tools/widgets/tcalcomp.h"
 #include "admin/tools/widgets/tdblimitnav.h"
 #include "admin/tools/widgets/tdbnavigator.h"
+#include "admin/tools/widgets/tfrmblob.h"
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/datasetmodel.h"
 #include "mysqlaccess/mysqldataset.h"
@@ -21,6 +24,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSplitter>
@@ -169,9 +173,13 @@ TDataSheet::TDataSheet(QWidget* parent)
             m_model->SetFieldDisplays(m_core.FieldDisplays());
     };
     m_dsData.OnStateChange = [this](TDataSource&) { stateChanged(); };
-    m_dsData.OnDataChange = [this](TDataSource&, TField*) { updateStatus(); };
+    m_dsData.OnDataChange = [this](TDataSource&, TField*) {
+        updateStatus();
+        reloadBlobWindows();
+    };
 
     buildActions();
+    buildEditors();
     buildPopup();
     connect(m_grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { m_popup->popup(m_grid->viewport()->mapToGlobal(at)); });
@@ -180,6 +188,8 @@ TDataSheet::TDataSheet(QWidget* parent)
 TDataSheet::~TDataSheet()
 {
     m_core.ClearColumnProps();
+    for (TfrmBlob* window : BlobWindows())
+        window->close();
     // The model goes first: its last reset must not reach a half-destroyed sheet.
     if (m_model)
         disconnect(m_model, nullptr, this, nullptr);
@@ -227,6 +237,8 @@ void TDataSheet::SetDataSet(TMySQLDatasetBase* dataSet)
     });
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
+                if (current.column() != previous.column())
+                    hideEditors();
                 if (!current.isValid() || !DataSet() || !DataSet()->Active())
                     return;
                 if (current.row() != previous.row() && DataSet()->State() == dsBrowse) {
@@ -524,8 +536,29 @@ bool TDataSheet::eventFilter(QObject* watched, QEvent* event)
             repaintGrid();
             return true;
         }
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ShiftModifier)) {
+            EditCell();
+            return true;
+        }
         if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && (key->modifiers() & Qt::ShiftModifier))
             repaintGrid();
+        return false;
+    }
+    if (watched == m_memField || watched == m_lbxField) {
+        if (event->type() == QEvent::KeyPress && editorKey(static_cast<QKeyEvent*>(event)))
+            return true;
+        if (event->type() == QEvent::FocusOut && !static_cast<QWidget*>(watched)->isAncestorOf(QApplication::focusWidget()))
+            hideEditors();
+        return false;
+    }
+    if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        // Columns with an editor of their own do not open the grid's in-place one.
+        const QModelIndex at = m_grid->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (ownEditorAt(at)) {
+            m_grid->setCurrentIndex(at);
+            EditCell();
+            return true;
+        }
         return false;
     }
     if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonPress) {

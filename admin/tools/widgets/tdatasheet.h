@@ -4,6 +4,7 @@
 #include "admin/tools/datasheettransfer.h"
 #include "mysqlaccess/dataset/datasource.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -12,10 +13,13 @@
 #include <set>
 
 class QAction;
+class QKeyEvent;
+class QModelIndex;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
+class QPlainTextEdit;
 class QProgressBar;
 class QSplitter;
 class QTableView;
@@ -31,6 +35,9 @@ namespace quarim {
 class TDBLimitNav;
 class TDBNavigator;
 class DataSheetViewModel;
+class TableViewHost;
+class TCalComp;
+class TfrmBlob;
 
 // The grid frame: a dataset's rows page by page with sorting, filters, the
 // columns box, the status strip and find. The rules are DataSheetCore's.
@@ -77,6 +84,17 @@ public:
     QString BuildDataText(TextFormat format);
     void PasteDataText(const QString& text, TextFormat format);
 
+    // The window around the sheet: external tools and where BLOB windows go.
+    void SetHost(std::shared_ptr<TableViewHost> host);
+
+    // The editor of the current cell: memo, check list, calendar or BLOB window.
+    void EditCell();
+    TfrmBlob* FindBlobWindow(const QString& fieldName) const;
+    QList<TfrmBlob*> BlobWindows() const;
+    TCalComp& CalComp() const { return *m_calComp; }
+    QPlainTextEdit* MemField() const { return m_memField; }
+    QListWidget* CheckList() const { return m_lbxField; }
+
     QTableView* Grid() const { return m_grid; }
     TDBLimitNav* LimitNav() const { return m_limitNav; }
     QMenu* PopupMenu() const { return m_popup; }
@@ -96,6 +114,14 @@ protected:
 private:
     void buildActions();
     void buildPopup();
+    void buildEditors();
+    void hideEditors();
+    void memFieldChange(bool fromMemo);
+    bool editorKey(QKeyEvent* event);
+    bool ownEditorAt(const QModelIndex& index) const;
+    void editDate();
+    void openBlobWindow(const QString& fieldName);
+    void reloadBlobWindows();
     void updateStatus();
     void stateChanged();
     void titleClicked(int section);
@@ -134,6 +160,13 @@ private:
     TDBNavigator* m_dbNav = nullptr;
     QProgressBar* m_progress = nullptr;
     QMenu* m_popup = nullptr;
+    QPlainTextEdit* m_memField = nullptr;
+    QListWidget* m_lbxField = nullptr;
+    QWidget* m_cellAnchor = nullptr;
+    std::unique_ptr<TCalComp> m_calComp;
+    std::shared_ptr<TableViewHost> m_host;
+    QList<QPointer<TfrmBlob>> m_blobWindows;
+    bool m_fillingEditor = false;
     QStringList m_selectedColumns;
     std::set<int> m_selectedRows;
     bool m_columnSelectMode = false;
