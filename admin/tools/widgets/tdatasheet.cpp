@@ -113,20 +113,7 @@ TDataSheet::TDataSheet(QWidget* parent)
     statusLayout->addWidget(m_dbNav);
     statusLayout->addWidget(m_limitNav);
 
-    m_filterBox = new QWidget(this);
-    m_filterBox->setObjectName(QStringLiteral("fbMain"));
-    m_filterView = new QTreeWidget(m_filterBox);
-    m_filterView->setHeaderLabels({QStringLiteral("Field"), QStringLiteral("Template"), QStringLiteral("Value")});
-    m_filterView->installEventFilter(this);
-    m_filterExpression = new QLineEdit(m_filterBox);
-    m_filterExpression->setPlaceholderText(QStringLiteral("<Click here to add filter>"));
-    connect(m_filterExpression, &QLineEdit::editingFinished, this,
-            [this] { m_core.ApplyFilterExpression(m_filterExpression->text()); });
-    auto* filterLayout = new QVBoxLayout(m_filterBox);
-    filterLayout->setContentsMargins(0, 0, 0, 0);
-    filterLayout->addWidget(m_filterView, 1);
-    filterLayout->addWidget(m_filterExpression);
-    m_filterBox->hide();
+    buildFilterBox();
 
     auto* gridRow = new QSplitter(Qt::Horizontal, this);
     gridRow->addWidget(m_grid);
@@ -388,40 +375,9 @@ void TDataSheet::titleClicked(int section)
     repaintGrid();
 }
 
-void TDataSheet::refillFilterView()
-{
-    m_filterView->clear();
-    for (const FilterItem& item : m_core.FilterBox().FilterItems())
-        new QTreeWidgetItem(m_filterView,
-                            {item.dataField, item.templateCaption, item.value.isValid() ? item.value.toString() : QString()});
-    for (const SortItem& item : m_core.FilterBox().SortItems())
-        new QTreeWidgetItem(
-            m_filterView,
-            {item.dataField, QStringLiteral("ORDER BY"), item.descending ? QStringLiteral("DESC") : QStringLiteral("ASC")});
-    if (m_filterExpression->text() != m_core.FilterBox().AdditionalFilter())
-        m_filterExpression->setText(m_core.FilterBox().AdditionalFilter());
-}
-
-bool TDataSheet::FilterBoxVisible() const
-{
-    return !m_filterBox->isHidden();
-}
-
 bool TDataSheet::ColumnsVisible() const
 {
     return !m_columns->isHidden();
-}
-
-void TDataSheet::showFilterBox(bool show)
-{
-    if (show) {
-        m_status->show();
-        m_sql->show();
-        m_records->show();
-        m_dbNav->show();
-        refillFilterView();
-    }
-    m_filterBox->setVisible(show);
 }
 
 void TDataSheet::showColumnsBox(bool show)
@@ -543,6 +499,10 @@ bool TDataSheet::eventFilter(QObject* watched, QEvent* event)
         if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && (key->modifiers() & Qt::ShiftModifier))
             repaintGrid();
         return false;
+    }
+    if (watched == m_filterView && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        removeSelectedCondition();
+        return true;
     }
     if (watched == m_memField || watched == m_lbxField) {
         if (event->type() == QEvent::KeyPress && editorKey(static_cast<QKeyEvent*>(event)))

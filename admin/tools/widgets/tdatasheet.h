@@ -13,6 +13,7 @@
 #include <set>
 
 class QAction;
+class QComboBox;
 class QKeyEvent;
 class QModelIndex;
 class QLabel;
@@ -95,6 +96,14 @@ public:
     QPlainTextEdit* MemField() const { return m_memField; }
     QListWidget* CheckList() const { return m_lbxField; }
 
+    // The filter box's condition editor: field, template and value, then Add;
+    // Delete in the list removes the chosen condition.
+    void AddCondition();
+    QTreeWidget* FilterView() const { return m_filterView; }
+    QComboBox* FilterFieldBox() const { return m_filterField; }
+    QComboBox* FilterTemplateBox() const { return m_filterTemplate; }
+    QLineEdit* FilterValueEdit() const { return m_filterValue; }
+
     QTableView* Grid() const { return m_grid; }
     TDBLimitNav* LimitNav() const { return m_limitNav; }
     QMenu* PopupMenu() const { return m_popup; }
@@ -115,6 +124,10 @@ private:
     void buildActions();
     void buildPopup();
     void buildEditors();
+    void buildFilterBox();
+    void fillFilterFields();
+    void fillFilterTemplates();
+    void removeSelectedCondition();
     void hideEditors();
     void memFieldChange(bool fromMemo);
     bool editorKey(QKeyEvent* event);
@@ -153,6 +166,9 @@ private:
     QListWidget* m_columns = nullptr;
     QTreeWidget* m_filterView = nullptr;
     QLineEdit* m_filterExpression = nullptr;
+    QComboBox* m_filterField = nullptr;
+    QComboBox* m_filterTemplate = nullptr;
+    QLineEdit* m_filterValue = nullptr;
     QWidget* m_filterBox = nullptr;
     QWidget* m_status = nullptr;
     QLineEdit* m_sql = nullptr;
