@@ -175,8 +175,12 @@ TDataSheet::TDataSheet(QWidget* parent)
 TDataSheet::~TDataSheet()
 {
     m_core.ClearColumnProps();
-    for (TfrmBlob* window : BlobWindows())
-        window->close();
+    // The windows go later; they must not reach the sheet's data source meanwhile.
+    for (TfrmBlob* window : BlobWindows()) {
+        window->dbNav()->SetDataSource(nullptr);
+        window->DataSet = nullptr;
+        window->CloseWindow();
+    }
     // The model goes first: its last reset must not reach a half-destroyed sheet.
     if (m_model)
         disconnect(m_model, nullptr, this, nullptr);

@@ -19,6 +19,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -222,7 +223,7 @@ void TfrmBlob::buildActions()
               [this] { m_popExTools->popup(QCursor::pos()); });
     addAction("acUpdFromFile", S("&Update From..."), S("Update from file saved by external application"), {},
               [this] { updateFromFile(); });
-    addAction("acClose", S("&Close"), S("Close this window"), {}, [this] { close(); });
+    addAction("acClose", S("&Close"), S("Close this window"), {}, [this] { CloseWindow(); });
     addAction("acSaveToDBField", S("&Save to Field"), S("Save changes to the field"), {}, [this] {
         TakeEdits();
         WriteToField();
@@ -279,6 +280,14 @@ bool TfrmBlob::RunAction(const QString& name)
 std::vector<std::pair<int, QMenu*>> TfrmBlob::MergedMenus() const
 {
     return {{0, m_fileMenu}, {1, m_editMenu}};
+}
+
+void TfrmBlob::CloseWindow()
+{
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->close();
+    else
+        close();
 }
 
 void TfrmBlob::LoadFromField()

@@ -46,6 +46,8 @@ public:
     const QByteArray& Content() const { return m_blob.Content; }
 
     void LoadFromField();
+    // Closes the window with its frame among the main window's children; it is freed.
+    void CloseWindow();
     void ShowContent();
     void TakeEdits();
     void WriteToField();
