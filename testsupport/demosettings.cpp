@@ -111,6 +111,11 @@ QByteArray quarimSettings(const DemoSettings& settings)
     // and writes fractions with two places.
     text += QStringLiteral("FormatFloat=sz:#,##0.00\n");
     text += QStringLiteral("InterfaceOptions=sz:[ioShowPrimKeyWarning,ioShowText]\n");
+    // The BLOB window's Open With: pictures and texts through the desktop's handlers.
+    text += QStringLiteral("[Software/Veltro/Quarim/ExTools]\n");
+    text += QStringLiteral("Count=dword:2\n");
+    text += QStringLiteral("ExecPath0=sz:*.png\nTitle0=sz:Picture viewer\nWorkPath0=sz:\n");
+    text += QStringLiteral("ExecPath1=sz:*.txt\nTitle1=sz:Text editor\nWorkPath1=sz:\n");
     text += QStringLiteral("[Software/Veltro/Quarim/Servers/Demo]\n");
     text += QStringLiteral("AutoConnect=dword:1\n");
     text += QStringLiteral("ConnectionName=sz:Demo\n");

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace mysqlaccess {
@@ -92,6 +93,15 @@ public:
     // The free expression; a failing one is reported, dropped and the sheet run again.
     void FilterFor();
     void ApplyFilterExpression(const QString& expression);
+    // The filter box's condition editor: the templates a field may use, and a
+    // condition from typed text (numbers with '.', dates "YYYYMMDD" or
+    // "YYYY-MM-DD", times "HH:NN:SS"). A value that does not parse, or a condition
+    // the server refuses, is reported and the condition dropped.
+    QStringList ConditionTemplates(const QString& fieldName) const;
+    bool AddCondition(const QString& fieldName, const QString& templateCaption, const QString& valueText);
+    void RemoveCondition(int index);
+    // The typed text as the field's value; nothing when it does not parse.
+    std::optional<QVariant> ConditionValue(const QString& fieldName, const QString& text) const;
     void FilterRemoveOnColumn(const QString& fieldName);
     void RemoveSortFilterOnColumn(const QString& fieldName);
     void RemoveAllSortFilter();

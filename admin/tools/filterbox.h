@@ -108,7 +108,8 @@ public:
     {
         m_box.BeginUpdate();
     }
-    ~FilterBoxUpdate() { m_box.EndUpdate(); }
+    // The change it reports re-runs the sheet, which may fail: that reaches the caller.
+    ~FilterBoxUpdate() noexcept(false) { m_box.EndUpdate(); }
     FilterBoxUpdate(const FilterBoxUpdate&) = delete;
     FilterBoxUpdate& operator=(const FilterBoxUpdate&) = delete;
 

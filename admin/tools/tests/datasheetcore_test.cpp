@@ -208,3 +208,64 @@ TEST_F(DataSheetCoreTest, FindSearchesTheListedColumnsForAPieceInAnyCase)
     EXPECT_EQ(ui->lines.last(), QStringLiteral("information\tInformation\tNOTE 5 not found."));
     EXPECT_EQ(m_ds.FieldByName(QStringLiteral("id"))->AsInteger(), 1);
 }
+
+TEST_F(DataSheetCoreTest, ConditionEditorAddsTypedConditions)
+{
+    testsupport::ScopedScriptedUi ui;
+    EXPECT_EQ(m_core.ConditionTemplates(QStringLiteral("name")),
+              (QStringList{QStringLiteral("is empty"), QStringLiteral("is not empty"), QStringLiteral("not equal to"),
+                           QStringLiteral("equals")}));
+    ASSERT_TRUE(m_core.AddCondition(QStringLiteral("name"), QStringLiteral("equals"), QStringLiteral("it's")));
+    EXPECT_EQ(column("id"), QStringList{QStringLiteral("7")});
+    m_core.RemoveCondition(0);
+    ASSERT_TRUE(m_core.AddCondition(QStringLiteral("note"), QStringLiteral("is empty"), QStringLiteral("ignored")));
+    EXPECT_EQ(m_ds.RecordCount(), 8);
+    EXPECT_EQ(m_core.FilterBox().FilterItems().size(), 1u);
+
+    // A number that does not parse is refused before anything runs.
+    const int runs = m_runs;
+    EXPECT_FALSE(m_core.AddCondition(QStringLiteral("id"), QStringLiteral("equals"), QStringLiteral("abc")));
+    EXPECT_EQ(m_runs, runs);
+    EXPECT_EQ(m_core.FilterBox().FilterItems().size(), 1u);
+    EXPECT_TRUE(ui->lines.last().endsWith(QStringLiteral("'abc' is not a valid value for id")));
+}
+
+TEST_F(DataSheetCoreTest, ConditionValuesByFieldType)
+{
+    exec(QStringLiteral("create table kinds (d date, t time, dt datetime, f double, n bigint, s varchar(5))"));
+    exec(QStringLiteral("insert into kinds values ('2024-01-02', '10:11:12', '2024-01-02 10:11:12', 1.5, 3, 'x')"));
+    TMySQLDataset ds;
+    ds.SetServer(&m_server);
+    ds.SetSQL(QStringLiteral("select * from kinds"));
+    LimitNavState nav;
+    DataSheetCore core(nav);
+    core.SetDataSet(&ds);
+    ds.Open();
+    const struct {
+        const char* field;
+        const char* text;
+        QVariant value; // invalid: does not parse
+    } cases[] = {
+        {"d", "20240305", QDate(2024, 3, 5)},
+        {"d", "2024-03-05", QDate(2024, 3, 5)},
+        {"d", "05.03.2024", QVariant()},
+        {"t", "10:11:12", QTime(10, 11, 12)},
+        {"t", "101112", QTime(10, 11, 12)},
+        {"dt", "20240305 10:11:12", QDateTime(QDate(2024, 3, 5), QTime(10, 11, 12))},
+        {"dt", "2024-03-05", QDateTime(QDate(2024, 3, 5), QTime(0, 0))},
+        {"f", "2.5", 2.5},
+        {"f", "2,5", QVariant()},
+        {"n", "-7", qlonglong(-7)},
+        {"s", " a'b ", QStringLiteral(" a'b ")},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QVariant> value = core.ConditionValue(QString::fromLatin1(c.field), QString::fromLatin1(c.text));
+        ASSERT_EQ(value.has_value(), c.value.isValid()) << c.field << " " << c.text;
+        if (value) {
+            EXPECT_EQ(*value, c.value) << c.field << " " << c.text;
+        }
+    }
+    EXPECT_EQ(core.ConditionTemplates(QStringLiteral("d")),
+              (QStringList{QStringLiteral("is empty"), QStringLiteral("is not empty"), QStringLiteral("not equal to"),
+                           QStringLiteral("equals")}));
+}

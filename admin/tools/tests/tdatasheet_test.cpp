@@ -9,11 +9,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTableView>
+#include <QTreeWidget>
 
 using namespace quarim;
 using namespace mysqlaccess;
@@ -117,4 +120,36 @@ TEST_F(TDataSheetTest, ActionsKeepTheirKeysAndEditsReachTheTable)
     EXPECT_TRUE(m_sheet.Grid()->isColumnHidden(0));
     m_sheet.LimitNav()->BtnClick(nbFetchAll);
     EXPECT_TRUE(m_sheet.Grid()->isColumnHidden(0)); // remembered across the re-run
+}
+
+TEST_F(TDataSheetTest, FilterBoxConditionEditor)
+{
+    m_sheet.RunAction(QStringLiteral("acShowFilterBox"));
+    ASSERT_EQ(m_sheet.FilterFieldBox()->count(), 3);
+    m_sheet.FilterFieldBox()->setCurrentText(QStringLiteral("name"));
+    m_sheet.FilterTemplateBox()->setCurrentText(QStringLiteral("equals"));
+    EXPECT_TRUE(m_sheet.FilterValueEdit()->isEnabled());
+    m_sheet.FilterValueEdit()->setText(QStringLiteral("two"));
+    m_sheet.AddCondition();
+    EXPECT_EQ(m_sheet.SQLLine()->text(), QStringLiteral("select * from t WHERE (name = 'two') LIMIT 0,10"));
+    EXPECT_EQ(m_sheet.Grid()->model()->rowCount(), 1);
+    ASSERT_EQ(m_sheet.FilterView()->topLevelItemCount(), 1);
+    m_sheet.FilterTemplateBox()->setCurrentText(QStringLiteral("is empty"));
+    EXPECT_FALSE(m_sheet.FilterValueEdit()->isEnabled());
+
+    m_sheet.FilterView()->setCurrentItem(m_sheet.FilterView()->topLevelItem(0));
+    quarim::test::key(m_sheet.FilterView(), Qt::Key_Delete);
+    EXPECT_EQ(m_sheet.FilterView()->topLevelItemCount(), 0);
+    EXPECT_EQ(m_sheet.Grid()->model()->rowCount(), 3);
+}
+
+TEST_F(TDataSheetTest, ShiftEnterOpensTheCellEditorOnlyWhereThereIsOne)
+{
+    m_sheet.SetCurrentField(QStringLiteral("price"));
+    quarim::test::key(m_sheet.Grid(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_TRUE(m_sheet.MemField()->isHidden());
+    m_sheet.SetCurrentField(QStringLiteral("name"));
+    quarim::test::key(m_sheet.Grid(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_TRUE(m_sheet.MemField()->isVisible());
+    EXPECT_EQ(m_sheet.MemField()->toPlainText(), QStringLiteral("one"));
 }

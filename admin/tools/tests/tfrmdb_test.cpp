@@ -1,4 +1,6 @@
 #include "admin/shell/widgets/tests/mainwindowfixture.h"
+#include "admin/tools/widgets/tdatasheet.h"
+#include "admin/tools/widgets/tfrmblob.h"
 #include "admin/tools/widgets/tfrmdb.h"
 #include "admin/tools/widgets/tfrmimport.h"
 #include "admin/tools/widgets/tfrmtablemaintenance.h"
@@ -364,4 +366,36 @@ TEST_F(TfrmDBTest, ImportDialogGetsTheDatabaseConnectionAndTheListFollows)
     window->ImportTable();
     EXPECT_TRUE(shown);
     EXPECT_TRUE(captions(window->lvTables()).contains(QStringLiteral("imported")));
+}
+
+TEST_F(TfrmDBTest, BlobWindowIsAChildOfTheMainWindowAndItsToolbarActsOnIt)
+{
+    if (!m_ready)
+        return;
+    exec("create table docs (id int not null primary key, body blob) engine=InnoDB");
+    exec("insert into docs values (1, 'bytes')");
+    TfrmDB* window = openDatabaseWindow();
+    ASSERT_NE(window, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+    select(window->lvTables(), {QStringLiteral("docs")});
+    window->OpenTable();
+    TfrmTblView* view = window->FindTableView(m_database->FindTable(QStringLiteral("docs")));
+    ASSERT_NE(view, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+    view->fraTable().SetCurrentField(QStringLiteral("body"));
+    view->fraTable().EditCell();
+    TfrmBlob* blob = view->fraTable().FindBlobWindow(QStringLiteral("body"));
+    ASSERT_NE(blob, nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(blob->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(blob->Content(), QByteArray("bytes"));
+    m_window->mdiArea()->setActiveSubWindow(sub);
+    m_window->action(QStringLiteral("acClearField"))->trigger();
+    EXPECT_TRUE(view->tblView().FindField(QStringLiteral("body"))->IsNull());
+    view->tblView().Post();
+    EXPECT_EQ(view->tblView().State(), dsBrowse);
+    // Closing the table window takes its BLOB windows along.
+    QPointer<QMdiSubWindow> blobFrame = sub;
+    view->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(blobFrame.isNull() || blobFrame->widget() == nullptr);
 }

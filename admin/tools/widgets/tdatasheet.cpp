@@ -1,9 +1,12 @@
 #include "admin/tools/widgets/tdatasheet.h"
 
 #include "admin/tools/datasheettransfer.h"
+#include "admin/tools/tableviewhost.h"
 #include "admin/tools/widgets/datasheetviewmodel.h"
+#include "admin/tools/widgets/tcalcomp.h"
 #include "admin/tools/widgets/tdblimitnav.h"
 #include "admin/tools/widgets/tdbnavigator.h"
+#include "admin/tools/widgets/tfrmblob.h"
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/datasetmodel.h"
 #include "mysqlaccess/mysqldataset.h"
@@ -21,6 +24,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSplitter>
@@ -109,20 +113,7 @@ TDataSheet::TDataSheet(QWidget* parent)
     statusLayout->addWidget(m_dbNav);
     statusLayout->addWidget(m_limitNav);
 
-    m_filterBox = new QWidget(this);
-    m_filterBox->setObjectName(QStringLiteral("fbMain"));
-    m_filterView = new QTreeWidget(m_filterBox);
-    m_filterView->setHeaderLabels({QStringLiteral("Field"), QStringLiteral("Template"), QStringLiteral("Value")});
-    m_filterView->installEventFilter(this);
-    m_filterExpression = new QLineEdit(m_filterBox);
-    m_filterExpression->setPlaceholderText(QStringLiteral("<Click here to add filter>"));
-    connect(m_filterExpression, &QLineEdit::editingFinished, this,
-            [this] { m_core.ApplyFilterExpression(m_filterExpression->text()); });
-    auto* filterLayout = new QVBoxLayout(m_filterBox);
-    filterLayout->setContentsMargins(0, 0, 0, 0);
-    filterLayout->addWidget(m_filterView, 1);
-    filterLayout->addWidget(m_filterExpression);
-    m_filterBox->hide();
+    buildFilterBox();
 
     auto* gridRow = new QSplitter(Qt::Horizontal, this);
     gridRow->addWidget(m_grid);
@@ -169,9 +160,13 @@ TDataSheet::TDataSheet(QWidget* parent)
             m_model->SetFieldDisplays(m_core.FieldDisplays());
     };
     m_dsData.OnStateChange = [this](TDataSource&) { stateChanged(); };
-    m_dsData.OnDataChange = [this](TDataSource&, TField*) { updateStatus(); };
+    m_dsData.OnDataChange = [this](TDataSource&, TField*) {
+        updateStatus();
+        reloadBlobWindows();
+    };
 
     buildActions();
+    buildEditors();
     buildPopup();
     connect(m_grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { m_popup->popup(m_grid->viewport()->mapToGlobal(at)); });
@@ -180,6 +175,12 @@ TDataSheet::TDataSheet(QWidget* parent)
 TDataSheet::~TDataSheet()
 {
     m_core.ClearColumnProps();
+    // The windows go later; they must not reach the sheet's data source meanwhile.
+    for (TfrmBlob* window : BlobWindows()) {
+        window->dbNav()->SetDataSource(nullptr);
+        window->DataSet = nullptr;
+        window->CloseWindow();
+    }
     // The model goes first: its last reset must not reach a half-destroyed sheet.
     if (m_model)
         disconnect(m_model, nullptr, this, nullptr);
@@ -227,6 +228,8 @@ void TDataSheet::SetDataSet(TMySQLDatasetBase* dataSet)
     });
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
+                if (current.column() != previous.column())
+                    hideEditors();
                 if (!current.isValid() || !DataSet() || !DataSet()->Active())
                     return;
                 if (current.row() != previous.row() && DataSet()->State() == dsBrowse) {
@@ -376,40 +379,9 @@ void TDataSheet::titleClicked(int section)
     repaintGrid();
 }
 
-void TDataSheet::refillFilterView()
-{
-    m_filterView->clear();
-    for (const FilterItem& item : m_core.FilterBox().FilterItems())
-        new QTreeWidgetItem(m_filterView,
-                            {item.dataField, item.templateCaption, item.value.isValid() ? item.value.toString() : QString()});
-    for (const SortItem& item : m_core.FilterBox().SortItems())
-        new QTreeWidgetItem(
-            m_filterView,
-            {item.dataField, QStringLiteral("ORDER BY"), item.descending ? QStringLiteral("DESC") : QStringLiteral("ASC")});
-    if (m_filterExpression->text() != m_core.FilterBox().AdditionalFilter())
-        m_filterExpression->setText(m_core.FilterBox().AdditionalFilter());
-}
-
-bool TDataSheet::FilterBoxVisible() const
-{
-    return !m_filterBox->isHidden();
-}
-
 bool TDataSheet::ColumnsVisible() const
 {
     return !m_columns->isHidden();
-}
-
-void TDataSheet::showFilterBox(bool show)
-{
-    if (show) {
-        m_status->show();
-        m_sql->show();
-        m_records->show();
-        m_dbNav->show();
-        refillFilterView();
-    }
-    m_filterBox->setVisible(show);
 }
 
 void TDataSheet::showColumnsBox(bool show)
@@ -524,8 +496,33 @@ bool TDataSheet::eventFilter(QObject* watched, QEvent* event)
             repaintGrid();
             return true;
         }
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ShiftModifier)) {
+            EditCell();
+            return true;
+        }
         if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && (key->modifiers() & Qt::ShiftModifier))
             repaintGrid();
+        return false;
+    }
+    if (watched == m_filterView && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        removeSelectedCondition();
+        return true;
+    }
+    if (watched == m_memField || watched == m_lbxField) {
+        if (event->type() == QEvent::KeyPress && editorKey(static_cast<QKeyEvent*>(event)))
+            return true;
+        if (event->type() == QEvent::FocusOut && !static_cast<QWidget*>(watched)->isAncestorOf(QApplication::focusWidget()))
+            hideEditors();
+        return false;
+    }
+    if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        // Columns with an editor of their own do not open the grid's in-place one.
+        const QModelIndex at = m_grid->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (ownEditorAt(at)) {
+            m_grid->setCurrentIndex(at);
+            EditCell();
+            return true;
+        }
         return false;
     }
     if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonPress) {

@@ -4,6 +4,7 @@
 #include "admin/tools/datasheettransfer.h"
 #include "mysqlaccess/dataset/datasource.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -12,10 +13,14 @@
 #include <set>
 
 class QAction;
+class QComboBox;
+class QKeyEvent;
+class QModelIndex;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
+class QPlainTextEdit;
 class QProgressBar;
 class QSplitter;
 class QTableView;
@@ -31,6 +36,9 @@ namespace quarim {
 class TDBLimitNav;
 class TDBNavigator;
 class DataSheetViewModel;
+class TableViewHost;
+class TCalComp;
+class TfrmBlob;
 
 // The grid frame: a dataset's rows page by page with sorting, filters, the
 // columns box, the status strip and find. The rules are DataSheetCore's.
@@ -77,6 +85,25 @@ public:
     QString BuildDataText(TextFormat format);
     void PasteDataText(const QString& text, TextFormat format);
 
+    // The window around the sheet: external tools and where BLOB windows go.
+    void SetHost(std::shared_ptr<TableViewHost> host);
+
+    // The editor of the current cell: memo, check list, calendar or BLOB window.
+    void EditCell();
+    TfrmBlob* FindBlobWindow(const QString& fieldName) const;
+    QList<TfrmBlob*> BlobWindows() const;
+    TCalComp& CalComp() const { return *m_calComp; }
+    QPlainTextEdit* MemField() const { return m_memField; }
+    QListWidget* CheckList() const { return m_lbxField; }
+
+    // The filter box's condition editor: field, template and value, then Add;
+    // Delete in the list removes the chosen condition.
+    void AddCondition();
+    QTreeWidget* FilterView() const { return m_filterView; }
+    QComboBox* FilterFieldBox() const { return m_filterField; }
+    QComboBox* FilterTemplateBox() const { return m_filterTemplate; }
+    QLineEdit* FilterValueEdit() const { return m_filterValue; }
+
     QTableView* Grid() const { return m_grid; }
     TDBLimitNav* LimitNav() const { return m_limitNav; }
     QMenu* PopupMenu() const { return m_popup; }
@@ -96,6 +123,18 @@ protected:
 private:
     void buildActions();
     void buildPopup();
+    void buildEditors();
+    void buildFilterBox();
+    void fillFilterFields();
+    void fillFilterTemplates();
+    void removeSelectedCondition();
+    void hideEditors();
+    void memFieldChange(bool fromMemo);
+    bool editorKey(QKeyEvent* event);
+    bool ownEditorAt(const QModelIndex& index) const;
+    void editDate();
+    void openBlobWindow(const QString& fieldName);
+    void reloadBlobWindows();
     void updateStatus();
     void stateChanged();
     void titleClicked(int section);
@@ -127,6 +166,9 @@ private:
     QListWidget* m_columns = nullptr;
     QTreeWidget* m_filterView = nullptr;
     QLineEdit* m_filterExpression = nullptr;
+    QComboBox* m_filterField = nullptr;
+    QComboBox* m_filterTemplate = nullptr;
+    QLineEdit* m_filterValue = nullptr;
     QWidget* m_filterBox = nullptr;
     QWidget* m_status = nullptr;
     QLineEdit* m_sql = nullptr;
@@ -134,6 +176,13 @@ private:
     TDBNavigator* m_dbNav = nullptr;
     QProgressBar* m_progress = nullptr;
     QMenu* m_popup = nullptr;
+    QPlainTextEdit* m_memField = nullptr;
+    QListWidget* m_lbxField = nullptr;
+    QWidget* m_cellAnchor = nullptr;
+    std::unique_ptr<TCalComp> m_calComp;
+    std::shared_ptr<TableViewHost> m_host;
+    QList<QPointer<TfrmBlob>> m_blobWindows;
+    bool m_fillingEditor = false;
     QStringList m_selectedColumns;
     std::set<int> m_selectedRows;
     bool m_columnSelectMode = false;

@@ -149,17 +149,22 @@ private:
 // What a table window asks of the windows around it, answered by the main window.
 class DbTableViewHost : public TableViewHost {
 public:
-    explicit DbTableViewHost(TfrmMain& main)
+    DbTableViewHost(TfrmMain& main, TAdminSettings& settings)
         : m_main(main)
+        , m_settings(settings)
     {
     }
     void ShowDatabaseWindow(mysqlaccess::TAdmDatabase& database) override;
     void NewTable(mysqlaccess::TAdmDatabase& database) override;
     void NewConnection() override;
     void ExitProgram() override;
+    TExTools* ExternalTools() override;
+    void SetupExternalTools() override;
+    bool AddChildWindow(QWidget* window) override;
 
 private:
     TfrmMain& m_main;
+    TAdminSettings& m_settings;
 };
 
 } // namespace quarim

@@ -662,4 +662,21 @@ void DbTableViewHost::ExitProgram()
     m_main.close();
 }
 
+TExTools* DbTableViewHost::ExternalTools()
+{
+    return &m_settings.GetExTools();
+}
+
+void DbTableViewHost::SetupExternalTools()
+{
+    if (QAction* act = m_main.action(QStringLiteral("acSetupExTools")))
+        act->trigger();
+}
+
+bool DbTableViewHost::AddChildWindow(QWidget* window)
+{
+    m_main.AddChildWindow(window)->show();
+    return true;
+}
+
 } // namespace quarim

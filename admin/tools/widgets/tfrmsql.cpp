@@ -93,6 +93,7 @@ TfrmSQL::TfrmSQL(SettingsStore& store, const TAdminSettings& settings, std::shar
     m_editor->ApplySettings(settings);
     m_editor->setMinimumHeight(sqlview::kEditorMinHeight);
     m_sheet = new TDataSheet(this);
+    m_sheet->SetHost(m_host);
     m_sheet->setObjectName(QStringLiteral("fraData"));
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_splitter->setObjectName(QStringLiteral("splVertical"));

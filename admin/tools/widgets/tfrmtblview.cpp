@@ -45,6 +45,7 @@ TfrmTblView::TfrmTblView(SettingsStore& store, const TAdminSettings& settings, s
     m_sheet = new TDataSheet(this);
     m_sheet->setObjectName(QStringLiteral("fraTable"));
     m_sheet->AddRemoveAllItems();
+    m_sheet->SetHost(m_host);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_sheet);

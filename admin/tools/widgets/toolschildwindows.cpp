@@ -18,7 +18,7 @@ QWidget* ToolsChildWindows::CreateDatabaseWindow(QWidget* mainWindow, mysqlacces
     auto* main = qobject_cast<TfrmMain*>(mainWindow);
     if (!main)
         return m_others->CreateDatabaseWindow(mainWindow, database);
-    auto* window = new TfrmDB(*main, m_store, m_settings, *this, std::make_shared<DbTableViewHost>(*main));
+    auto* window = new TfrmDB(*main, m_store, m_settings, *this, std::make_shared<DbTableViewHost>(*main, m_settings));
     window->SetDatabase(&database);
     return window;
 }
@@ -28,7 +28,7 @@ QWidget* ToolsChildWindows::CreateSQLWindow(QWidget* mainWindow, mysqlaccess::TA
     auto* main = qobject_cast<TfrmMain*>(mainWindow);
     if (!main)
         return m_others->CreateSQLWindow(mainWindow, database);
-    auto* window = new TfrmSQL(m_store, m_settings, std::make_shared<DbTableViewHost>(*main));
+    auto* window = new TfrmSQL(m_store, m_settings, std::make_shared<DbTableViewHost>(*main, m_settings));
     window->SetDatabase(&database);
     return window;
 }

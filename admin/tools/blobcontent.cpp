@@ -1,0 +1,188 @@
+#include "admin/tools/blobcontent.h"
+
+#include "admin/shell/extools.h"
+#include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/dataset/dataset.h"
+#include "mysqlaccess/utils/fileutils.h"
+#include "mysqlaccess/utils/fmxutils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+namespace quarim {
+
+using namespace mysqlaccess;
+
+namespace {
+
+constexpr qint64 kKiB = 1024;
+constexpr qint64 kMiB = 1048576;
+constexpr int kTabWidth = 8;
+constexpr int kHexLine = 16;
+
+bool holdsBytes(const TField* field)
+{
+    return field->DataType() == ftBlob || field->DataType() == ftMemo;
+}
+
+QString existingFolder(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir() ? path : QString();
+}
+
+// A file name as one argument of a parameter text split like a command line.
+QString quotedArgument(const QString& name)
+{
+    return name.contains(u' ') ? u'"' + name + u'"' : name;
+}
+
+} // namespace
+
+TField* BlobContent::FindField(TDataSet* dataSet, const QString& fieldName)
+{
+    return dataSet && dataSet->Active() ? dataSet->FindField(fieldName) : nullptr;
+}
+
+bool BlobContent::LoadFromField(TDataSet* dataSet, const QString& fieldName)
+{
+    Content.clear();
+    TField* field = FindField(dataSet, fieldName);
+    if (!field)
+        return false;
+    ToolStarted = false;
+    TempFileName.clear();
+    if (holdsBytes(field)) {
+        std::unique_ptr<TStream> stream = dataSet->CreateBlobStream(field, bmRead);
+        Content.resize(stream->Size());
+        Content.resize(stream->Read(Content.data(), Content.size()));
+    }
+    return true;
+}
+
+void BlobContent::WriteToField(TDataSet* dataSet, const QString& fieldName) const
+{
+    TField* field = FindField(dataSet, fieldName);
+    if (!field)
+        return;
+    if (dataSet->State() != dsEdit && dataSet->State() != dsInsert)
+        dataSet->Edit();
+    if (Content.isEmpty()) {
+        field->Clear();
+        return;
+    }
+    std::unique_ptr<TStream> stream = dataSet->CreateBlobStream(field, bmWrite);
+    stream->Write(Content.constData(), Content.size());
+}
+
+bool BlobContent::OpenWith(const TExTool& tool)
+{
+    const bool byAssociation = tool.ExecPath.startsWith(QLatin1String("*."));
+    if (!byAssociation && !QFileInfo(tool.ExecPath).isFile())
+        return false;
+    std::unique_ptr<QTemporaryFile> copy = GetTempFile(byAssociation ? tool.ExecPath.mid(1) : QString());
+    if (!copy)
+        return false;
+    copy->setAutoRemove(false);
+    if (copy->write(Content) != Content.size() || !copy->flush())
+        return false;
+    TempFileName = copy->fileName();
+    copy->close();
+    const QString folder = existingFolder(tool.WorkPath);
+    if (byAssociation)
+        ExecuteFile(TempFileName, QString(), folder, SW_SHOWNORMAL);
+    else
+        ExecuteFile(tool.ExecPath, quotedArgument(TempFileName), folder, SW_SHOWNORMAL);
+    ToolStarted = true;
+    return true;
+}
+
+bool BlobContent::ReadToolResult()
+{
+    if (!ToolStarted || TempFileName.isEmpty() || !QFileInfo::exists(TempFileName))
+        return false;
+    QFile file(TempFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(TempFileName, file.errorString()));
+    Content = file.readAll();
+    return true;
+}
+
+QString BlobContent::SizeText(qint64 size)
+{
+    if (size > kMiB)
+        return QString::asprintf("%4.2f MB", double(size) / double(kMiB));
+    if (size > kKiB)
+        return QString::asprintf("%4.2f KB", double(size) / double(kKiB));
+    return QString::number(size) + QStringLiteral(" bytes");
+}
+
+QString BlobContent::TypeText(bool empty, const QString& imageDescription)
+{
+    if (empty)
+        return QStringLiteral("None");
+    if (!imageDescription.isEmpty())
+        return QStringLiteral("Image (") + imageDescription + u')';
+    return QStringLiteral("Unknown");
+}
+
+QString BlobContent::ImageDescription(const QByteArray& format)
+{
+    static const std::pair<const char*, const char*> kNames[] = {
+        {"png", "Portable Network Graphics"}, {"jpeg", "JPEG Bitmap"},    {"jpg", "JPEG Bitmap"},  {"bmp", "Windows Bitmap"},
+        {"gif", "CompuServe Bitmap"},         {"tiff", "TIFF Bitmap"},    {"ico", "Windows Icon"}, {"pbm", "Portable Bitmap"},
+        {"pgm", "Portable Graymap"},          {"ppm", "Portable Pixmap"}, {"xpm", "X Pixmap"},     {"xbm", "X Bitmap"},
+    };
+    const QByteArray lower = format.toLower();
+    for (const auto& [name, description] : kNames)
+        if (lower == name)
+            return QString::fromLatin1(description);
+    return QString::fromLatin1(format.toUpper());
+}
+
+QString BlobContent::NormalViewText(const QByteArray& bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    int column = 0;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\n' || byte == '\r') {
+            if (byte == '\n')
+                text += u'\n';
+            column = 0;
+        } else if (byte == '\t') {
+            const int spaces = kTabWidth - column % kTabWidth;
+            text += QString(spaces, u' ');
+            column += spaces;
+        } else {
+            text += byte < 32 || byte == 127 ? QChar(u'.') : QChar(byte);
+            ++column;
+        }
+    }
+    return text;
+}
+
+QString BlobContent::HexViewText(const QByteArray& bytes)
+{
+    QString text;
+    for (qsizetype offset = 0; offset < bytes.size(); offset += kHexLine) {
+        const QByteArray line = bytes.mid(offset, kHexLine);
+        QString hex;
+        QString chars;
+        for (qsizetype i = 0; i < kHexLine; ++i) {
+            if (i < line.size()) {
+                const auto byte = static_cast<unsigned char>(line[i]);
+                hex += QString::asprintf("%02X ", byte);
+                chars += byte < 32 || byte >= 127 ? QChar(u'.') : QChar(byte);
+            } else {
+                hex += QStringLiteral("   ");
+            }
+        }
+        text += QString::asprintf("%08llX  ", static_cast<unsigned long long>(offset)) + hex + u' ' + chars + u'\n';
+    }
+    return text;
+}
+
+} // namespace quarim

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace mysqlaccess {
+class TDataSet;
+class TField;
+} // namespace mysqlaccess
+
+namespace quarim {
+
+struct TExTool;
+
+// The BLOB editor's copy of one field's bytes and its round trips: to and from
+// the field, files and an external tool's temporary copy.
+class BlobContent {
+public:
+    QByteArray Content;
+    bool ToolStarted = false;
+    QString TempFileName;
+
+    // The field of that name; nullptr when the dataset has none.
+    static mysqlaccess::TField* FindField(mysqlaccess::TDataSet* dataSet, const QString& fieldName);
+    // The field's bytes (a BLOB or memo field; nothing for others). False when the
+    // field is missing: then only the content is emptied.
+    bool LoadFromField(mysqlaccess::TDataSet* dataSet, const QString& fieldName);
+    // Into the field, putting the dataset into edit state unless it is editing or
+    // inserting; empty content makes the field NULL. Not posted.
+    void WriteToField(mysqlaccess::TDataSet* dataSet, const QString& fieldName) const;
+
+    // Writes a temporary copy and hands it to the tool: "*.ext" opens the copy (its
+    // name ending in ".ext") with the desktop's handler, otherwise the tool's
+    // program, when it exists, gets the copy's name. Not waited for, failures not
+    // reported. False when nothing was started.
+    bool OpenWith(const TExTool& tool);
+    // The tool's copy back into the content; false when no tool was started since
+    // the last load or its copy is gone. Throws when the copy cannot be read.
+    bool ReadToolResult();
+
+    // "2.38 MB", "1.46 KB", "1024 bytes".
+    static QString SizeText(qint64 size);
+    static QString TypeText(bool empty, const QString& imageDescription);
+    // The picture format a reader detects, as the type panel names it.
+    static QString ImageDescription(const QByteArray& format);
+
+    // The "Normal:" view: bytes as characters, tabs expanded to 8, other control
+    // characters shown as dots. The "Hex:" view: 16 bytes a line with their offset.
+    static QString NormalViewText(const QByteArray& bytes);
+    static QString HexViewText(const QByteArray& bytes);
+};
+
+inline const QString kOpenWithFirst = QStringLiteral("First open the blob data by using Open With...");
+inline const QString kOnlyOneFile = QStringLiteral("Only one file can be loaded");
+
+} // namespace quarim
