@@ -103,7 +103,7 @@ bool runInUiThread(const std::function<void()>& function)
     return runGated(function, nullptr);
 }
 
-bool runInUiThread(const std::function<void()>& function, UiCallGate& gate)
+bool runGatedInUiThread(const std::function<void()>& function, UiCallGate& gate)
 {
     return runGated(function, &gate.m_closed);
 }

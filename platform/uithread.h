@@ -22,10 +22,10 @@ public:
     bool isClosed() const;
 
 private:
-    friend bool runInUiThread(const std::function<void()>& function, UiCallGate& gate);
+    friend bool runGatedInUiThread(const std::function<void()>& function, UiCallGate& gate);
     bool m_closed = false; // guarded by the lock of the synchronised calls
 };
-bool runInUiThread(const std::function<void()>& function, UiCallGate& gate);
+bool runGatedInUiThread(const std::function<void()>& function, UiCallGate& gate);
 
 // Posts the function to the UI thread without waiting.
 void postToUiThread(std::function<void()> function);

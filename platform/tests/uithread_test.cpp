@@ -126,7 +126,7 @@ TEST(UiThread, AClosedGateReleasesItsWorkerAndOthersStillRun)
     UiCallGate gate;
     std::atomic<bool> ran = false;
     std::atomic<int> result = -1;
-    std::unique_ptr<QThread> worker(QThread::create([&] { result = runInUiThread([&] { ran = true; }, gate) ? 1 : 0; }));
+    std::unique_ptr<QThread> worker(QThread::create([&] { result = runGatedInUiThread([&] { ran = true; }, gate) ? 1 : 0; }));
     worker->start();
     while (waitingUiCalls() == 0)
         QThread::yieldCurrentThread();
@@ -137,7 +137,7 @@ TEST(UiThread, AClosedGateReleasesItsWorkerAndOthersStillRun)
     EXPECT_FALSE(ran);
 
     // Later calls through the closed gate fail at once; ungated calls are not affected.
-    EXPECT_FALSE(runInUiThread([&] { ran = true; }, gate));
+    EXPECT_FALSE(runGatedInUiThread([&] { ran = true; }, gate));
     EXPECT_FALSE(ran);
     bool ungated = false;
     runOnWorker([&] { ungated = runInUiThread([] {}); });

@@ -51,7 +51,7 @@ bool Tool::handOver(const std::function<void()>& handler)
 {
     if (!handler)
         return false;
-    return platform::runInUiThread(handler, m_gate);
+    return platform::runGatedInUiThread(handler, m_gate);
 }
 
 void Tool::Execute()
