@@ -2,6 +2,7 @@
 
 #include "workstation/core/modulescripts/modulecontrol.h"
 #include "workstation/core/modulescripts/widgets/tctrlmodulesfrm.h"
+#include "workstation/core/modulescripts/widgets/textmodulesform.h"
 #include "workstation/core/ports/menuactionsport.h"
 
 #include <QPointer>
@@ -10,7 +11,6 @@ namespace workstation {
 
 class AdminMode;
 class NamedConnections;
-class TExtModulesForm;
 
 // The menu items "Модули" and "Внешние модули". The module control window is built
 // at its first use and kept; the interaction settings window is new at every use.
