@@ -60,15 +60,18 @@ void serve(const std::shared_ptr<PendingCall>& call)
     callDone.notify_all();
 }
 
-} // namespace
-
-bool runInUiThread(const std::function<void()>& function)
+bool runGated(const std::function<void()>& function, const bool* closed)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || uiStopping())
         return false;
     watchApplication(app);
     if (QThread::currentThread() == app->thread()) {
+        {
+            std::lock_guard lock(callMutex);
+            if (closed && *closed)
+                return false;
+        }
         function();
         return true;
     }
@@ -76,14 +79,14 @@ bool runInUiThread(const std::function<void()>& function)
     auto call = std::make_shared<PendingCall>();
     call->function = &function;
     std::unique_lock lock(callMutex);
-    if (stopping)
+    if (stopping || (closed && *closed))
         return false;
     QMetaObject::invokeMethod(
         app, [call] { serve(call); }, Qt::QueuedConnection);
     ++waiting;
     // A call that has started runs to its end even when stopping is set meanwhile:
     // the function refers to the caller's data.
-    callDone.wait(lock, [&] { return call->finished || (stopping && !call->started); });
+    callDone.wait(lock, [&] { return call->finished || ((stopping || (closed && *closed)) && !call->started); });
     --waiting;
     if (!call->finished) {
         call->abandoned = true;
@@ -92,6 +95,31 @@ bool runInUiThread(const std::function<void()>& function)
     if (call->error)
         std::rethrow_exception(call->error);
     return true;
+}
+
+} // namespace
+
+bool runInUiThread(const std::function<void()>& function)
+{
+    return runGated(function, nullptr);
+}
+
+bool runGatedInUiThread(const std::function<void()>& function, UiCallGate& gate)
+{
+    return runGated(function, &gate.m_closed);
+}
+
+void UiCallGate::close()
+{
+    std::lock_guard lock(callMutex);
+    m_closed = true;
+    callDone.notify_all();
+}
+
+bool UiCallGate::isClosed() const
+{
+    std::lock_guard lock(callMutex);
+    return m_closed;
 }
 
 void postToUiThread(std::function<void()> function)

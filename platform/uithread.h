@@ -14,6 +14,21 @@ namespace platform {
 // An exception thrown by the function is thrown again in the caller.
 bool runInUiThread(const std::function<void()>& function);
 
+// Lets the owner of a worker release it from its synchronised calls: once closed,
+// a call through the gate that has not started is dropped and returns false. An
+// owner closes it before it waits for its worker to end, so the worker never waits
+// for a UI thread that is itself waiting for the worker.
+class UiCallGate {
+public:
+    void close();
+    bool isClosed() const;
+
+private:
+    friend bool runGatedInUiThread(const std::function<void()>& function, UiCallGate& gate);
+    bool m_closed = false; // guarded by the lock of the synchronised calls
+};
+bool runGatedInUiThread(const std::function<void()>& function, UiCallGate& gate);
+
 // Posts the function to the UI thread without waiting.
 void postToUiThread(std::function<void()> function);
 

@@ -150,7 +150,7 @@ WorkstationPorts buildSubsystems(const CoreServices& core)
         std::make_shared<CashMenuActions>(cash, core.connections.Main(), dialogs),
         std::make_shared<MaintenanceMenuActions>(core, QCoreApplication::applicationDirPath(), dialogs),
         payments,
-        std::make_shared<ModuleMenuActions>(core.modules, core.window, core.connections, dialogs),
+        std::make_shared<ModuleMenuActions>(core.modules, core.window, core.connections, core.admin, dialogs),
     };
     // The telegram windows pay through the payment window, so they come last.
     telegrams->BindWindows(std::make_shared<TlgWindows>(

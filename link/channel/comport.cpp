@@ -5,11 +5,8 @@
 #include <QRegularExpression>
 
 #include <fcntl.h>
-#include <linux/serial.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,52 +16,6 @@ namespace {
 
 // A write that the port does not take within this is given up.
 constexpr int kWriteBoundMs = 5000;
-
-speed_t speedConstant(int speed)
-{
-    switch (speed) {
-    case 50:
-        return B50;
-    case 75:
-        return B75;
-    case 110:
-        return B110;
-    case 300:
-        return B300;
-    case 600:
-        return B600;
-    case 1200:
-        return B1200;
-    case 2400:
-        return B2400;
-    case 4800:
-        return B4800;
-    case 19200:
-        return B19200;
-    case 38400:
-        return B38400;
-    case 57600:
-        return B57600;
-    case 115200:
-        return B115200;
-    default:
-        return B9600;
-    }
-}
-
-tcflag_t sizeFlag(int dataBits)
-{
-    switch (dataBits) {
-    case 5:
-        return CS5;
-    case 6:
-        return CS6;
-    case 7:
-        return CS7;
-    default:
-        return CS8;
-    }
-}
 
 } // namespace
 
@@ -81,78 +32,35 @@ COM_Port::~COM_Port()
 bool COM_Port::Open(const QString& device, int speed, int dataBits, int parity, int stopBits, int readTimeoutMs)
 {
     Close();
-    const int fd = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    // The adapters' own settings: an unknown speed runs at 9600, other bit counts
+    // at 8, parities other than odd and even as none, and stop bits other than 2 as one.
+    platform::SerialLine line;
+    line.baud = platform::SerialDevice::BaudSupported(speed) ? speed : 9600;
+    line.dataBits = dataBits >= 5 && dataBits <= 8 ? dataBits : 8;
+    line.parity = parity == 1 || parity == 2 ? parity : 0;
+    line.stopBits = stopBits == 2 ? 2 : 1;
+    if (!m_device.Open(device))
         return false;
-    // TIOCEXCL keeps other programs out, flock also a second open by a privileged user.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
-        ::close(fd);
-        return false;
-    }
-    termios tio{};
-    if (::tcgetattr(fd, &tio) != 0) {
-        ::close(fd);
-        return false;
-    }
-    ::cfmakeraw(&tio);
-    tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
-    tio.c_cflag |= sizeFlag(dataBits) | CLOCAL | CREAD;
-    if (parity == 1 || parity == 2)
-        tio.c_cflag |= PARENB | (parity == 1 ? PARODD : 0);
-    if (stopBits == 2)
-        tio.c_cflag |= CSTOPB;
-    tio.c_iflag &= ~(IXON | IXOFF | IXANY);
-    tio.c_cc[VMIN] = 0;
-    tio.c_cc[VTIME] = 0;
-    ::cfsetispeed(&tio, speedConstant(speed));
-    ::cfsetospeed(&tio, speedConstant(speed));
-    if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
-        ::close(fd);
+    if (!m_device.Configure(line)) {
+        m_device.Close();
         return false;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    // A pseudo-terminal refuses modem control; that is no reason to fail.
-    const int dtr = TIOCM_DTR;
-    const int rts = TIOCM_RTS;
-    ::ioctl(fd, TIOCMBIS, &dtr);
-    ::ioctl(fd, TIOCMBIC, &rts);
-    ::tcflush(fd, TCIFLUSH);
-    ::tcflush(fd, TCOFLUSH);
-    m_fd = fd;
+    m_device.PurgeInput();
+    m_device.PurgeOutput();
+    m_fd = m_device.Handle();
     m_readTimeoutMs = readTimeoutMs;
-    serial_icounter_struct counters{};
-    m_countersKept = ::ioctl(fd, TIOCGICOUNT, &counters) == 0;
-    m_errorCount = m_countersKept
-        ? std::uint64_t(counters.frame) + counters.overrun + counters.parity + counters.brk + counters.buf_overrun
-        : 0;
     return true;
 }
 
 void COM_Port::Close()
 {
-    if (m_fd < 0)
-        return;
-    ::close(m_fd);
+    m_device.Close();
     m_fd = -1;
-}
-
-bool COM_Port::lineErrorSinceLastLook()
-{
-    if (!m_countersKept)
-        return false;
-    serial_icounter_struct counters{};
-    if (::ioctl(m_fd, TIOCGICOUNT, &counters) != 0)
-        return false;
-    const std::uint64_t errors
-        = std::uint64_t(counters.frame) + counters.overrun + counters.parity + counters.brk + counters.buf_overrun;
-    const bool more = errors != m_errorCount;
-    m_errorCount = errors;
-    return more;
 }
 
 int COM_Port::Read(char* buffer, int count)
 {
-    if (m_fd < 0 || lineErrorSinceLastLook())
+    if (m_fd < 0 || m_device.LineErrorSinceLastLook())
         return -1;
     pollfd fd{m_fd, POLLIN, 0};
     const int ready = ::poll(&fd, 1, m_readTimeoutMs);
@@ -201,14 +109,12 @@ int COM_Port::OutputQueue() const
 
 void COM_Port::PurgeInput()
 {
-    if (m_fd >= 0)
-        ::tcflush(m_fd, TCIFLUSH);
+    m_device.PurgeInput();
 }
 
 void COM_Port::PurgeOutput()
 {
-    if (m_fd >= 0)
-        ::tcflush(m_fd, TCOFLUSH);
+    m_device.PurgeOutput();
 }
 
 bool COM_Port::Escape(int function)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/serialdevice.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -44,13 +46,10 @@ public:
     bool Escape(int function);
 
 private:
-    bool lineErrorSinceLastLook();
-
     WarningSink m_warning;
-    int m_fd = -1;
+    platform::SerialDevice m_device;
+    int m_fd = -1; // the device's handle while open
     int m_readTimeoutMs = 0;
-    bool m_countersKept = false;
-    std::uint64_t m_errorCount = 0;
 };
 
 // The device of a COM name: the [PORTS] entry of the settings file when there is

@@ -120,3 +120,26 @@ TEST(UiThread, EndOfTheEventLoopCountsAsStopping)
     QCoreApplication::exec();
     EXPECT_TRUE(uiStopping());
 }
+
+TEST(UiThread, AClosedGateReleasesItsWorkerAndOthersStillRun)
+{
+    UiCallGate gate;
+    std::atomic<bool> ran = false;
+    std::atomic<int> result = -1;
+    std::unique_ptr<QThread> worker(QThread::create([&] { result = runGatedInUiThread([&] { ran = true; }, gate) ? 1 : 0; }));
+    worker->start();
+    while (waitingUiCalls() == 0)
+        QThread::yieldCurrentThread();
+    gate.close();
+    worker->wait();
+    EXPECT_EQ(result, 0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
+
+    // Later calls through the closed gate fail at once; ungated calls are not affected.
+    EXPECT_FALSE(runGatedInUiThread([&] { ran = true; }, gate));
+    EXPECT_FALSE(ran);
+    bool ungated = false;
+    runOnWorker([&] { ungated = runInUiThread([] {}); });
+    EXPECT_TRUE(ungated);
+}

@@ -42,6 +42,8 @@ void readBarcode(TExtIniFile& ini, BarcodeSettings& b)
         b.stopBits = ini.ReadInteger(kBarcode, QStringLiteral("StopBits"), b.stopBits);
         b.bufferSize = ini.ReadInteger(kBarcode, QStringLiteral("BufferSize"), b.bufferSize);
         b.timeOut = ini.ReadInteger(kBarcode, QStringLiteral("TimeOut"), b.timeOut);
+        if (ini.CheckKey(kBarcode, QStringLiteral("Device")))
+            b.device = ini.ReadString(kBarcode, QStringLiteral("Device"), QString());
     } else {
         b = BarcodeSettings{};
         ini.WriteInteger(kBarcode, QStringLiteral("Enabled"), b.enabled);

@@ -15,6 +15,7 @@ struct BarcodeSettings {
     int stopBits = 1;
     int bufferSize = 64;
     int timeOut = 1000;
+    QString device; // read when set, never written: the scanner's device path
 };
 
 struct WorkstationSettings {

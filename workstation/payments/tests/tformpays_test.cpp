@@ -21,6 +21,8 @@
 #include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableView>
 
@@ -346,6 +348,17 @@ TEST_F(TFormPaysTest, OtherShiftDialogKinds)
     EXPECT_TRUE(uiSaid(QStringLiteral("Ошибка выбора смены")));
     EXPECT_EQ(telegrams.displayDate, QStringLiteral("03.03.2030"));
     EXPECT_TRUE(telegrams.dateKey.isEmpty());
+}
+
+TEST_F(TFormPaysTest, F10OpensTheCalculatorAndLeavesNoSelection)
+{
+    TFormPays* form = openShift77();
+    ASSERT_NE(nullptr, form);
+    form->SelectQueryRows({0, 1});
+    QKeyEvent f10(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
+    QCoreApplication::sendEvent(form->Grid(), &f10);
+    EXPECT_FALSE(form->Grid()->selectionModel()->hasSelection());
+    EXPECT_FALSE(uiSaid(QStringLiteral("не установлена")));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "workstation/payments/widgets/tenterchecknumberform.h"
 #include "workstation/payments/widgets/tformpayin.h"
 #include "workstation/payments/widgets/tformpays_model.h"
+#include "workstation/payments/widgets/tfrmcalculator.h"
 #include "workstation/payments/widgets/tfselectothersmena.h"
 
 #include <QCloseEvent>
@@ -344,10 +345,14 @@ void TFormPays::ColumnsClick()
 
 void TFormPays::CalculationClick()
 {
-    // The payment-sum calculator is not part of this version.
-    platform::ui().messageBox(QStringLiteral("Расчет суммы платежей"),
-                              QStringLiteral("Эта функция в данной версии программы не установлена"),
-                              platform::MsgIcon::Information, platform::MsgOk);
+    const CalculatorFigures figures = CalculatorFiguresOf(m_core.PayQuery(), SelectedRows());
+    {
+        TfrmCalculator calculator(figures, this);
+        if (m_dialogs)
+            calculator.exec();
+    }
+    if (m_grid->selectionModel()->hasSelection())
+        m_grid->clearSelection();
 }
 
 bool TFormPays::eventFilter(QObject* watched, QEvent* event)

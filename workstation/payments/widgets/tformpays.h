@@ -50,6 +50,9 @@ public:
     void NCurrentSmenaClick();
     void NOtherSmenaClick();
     void ServiceItemClick(int code);
+    // "Расчет суммы платежей" and F10: the calculator over the selected payments
+    // (the current one without a selection); the selection is cleared afterwards.
+    void CalculationClick();
 
     QAction* ActionCheckPrint() const { return m_checkPrint; }
     QAction* ActionPartialRefund() const { return m_partialRefund; }
@@ -67,7 +70,6 @@ private:
     void followQueryRow();
     void OpenPaymentEntry(int mode);
     void ColumnsClick();
-    void CalculationClick();
 
     PaymentEntryServices m_services;
     bool m_dialogs;

@@ -1,14 +1,17 @@
 #include "workstation/core/modulescripts/widgets/modulemenuactions.h"
 
 #include "workstation/core/modulescripts/widgets/tctrlmodulesfrm.h"
+#include "workstation/core/modulescripts/widgets/textmodulesform.h"
 #include "workstation/core/services/namedconnections.h"
+#include "workstation/core/settings/adminmode.h"
 
 namespace workstation {
 
 ModuleMenuActions::ModuleMenuActions(ModuleSender& modules, MainWindowService& window, NamedConnections& connections,
-                                     bool dialogs)
+                                     const AdminMode& admin, bool dialogs)
     : m_control(modules, window)
     , m_connections(connections)
+    , m_admin(admin)
     , m_dialogs(dialogs)
 {
 }
@@ -16,6 +19,7 @@ ModuleMenuActions::ModuleMenuActions(ModuleSender& modules, MainWindowService& w
 ModuleMenuActions::~ModuleMenuActions()
 {
     delete m_form.data();
+    delete m_extForm.data();
 }
 
 bool ModuleMenuActions::ModuleCommands(QWidget* mainWindow)
@@ -24,6 +28,17 @@ bool ModuleMenuActions::ModuleCommands(QWidget* mainWindow)
         m_form = new TCtrlModulesFrm(mainWindow, LoadControlledModules(m_connections.Main()), m_control);
     if (m_dialogs)
         m_form->exec();
+    return true;
+}
+
+bool ModuleMenuActions::ExternalModules(QWidget* mainWindow)
+{
+    delete m_extForm.data();
+    m_extForm = new TExtModulesForm(mainWindow, m_connections.Main(), m_admin.active());
+    if (m_dialogs) {
+        m_extForm->exec();
+        delete m_extForm.data();
+    }
     return true;
 }
 

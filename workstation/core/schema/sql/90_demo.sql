@@ -13,6 +13,7 @@ INSERT IGNORE INTO modules (id, name, bar_name, file_name, run) VALUES
   (2, 'Модуль кассы', 'Касса', 'ombrin', 1),
   (3, 'Интернет-центр', 'Интернет', 'iccmodule', 0),
   (4, 'Синхронизация БД', 'Синхр.', 'dbsync', 0),
+  (5, 'Абоненты', 'Абоненты', 'subscribermodule', 1),
   (7, 'Телеграф', 'Телеграф', 'vorlink_com', 1);
 
 INSERT IGNORE INTO commands (code, name, data) VALUES

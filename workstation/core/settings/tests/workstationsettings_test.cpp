@@ -51,6 +51,7 @@ const QStringList kValidFile = {
     "StopBits=1",
     "BufferSize=64",
     "TimeOut=500",
+    "Device=/dev/ttyUSB1",
     "PayTypeReplace=1:2;",
     "[TLG_FONT_PRINT]",
     "TlgPrintFontName=Arial",
@@ -102,6 +103,8 @@ TEST_F(SettingsFileTest, ValidFileGivesEveryValue)
     EXPECT_FALSE(s.hasIccDatabase);
     EXPECT_EQ(2500, s.checkTlgInDirPeriod);
     EXPECT_EQ(19200, s.barcode.baud);
+    EXPECT_EQ(500, s.barcode.timeOut);
+    EXPECT_EQ(QStringLiteral("/dev/ttyUSB1"), s.barcode.device);
     EXPECT_EQ(QStringLiteral("1:2;"), s.payTypeReplace);
     EXPECT_TRUE(s.calcWordsDuringEntering);
     EXPECT_TRUE(s.useCash);

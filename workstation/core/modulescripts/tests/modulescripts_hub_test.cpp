@@ -1,0 +1,313 @@
+// Scripts from the demo database run over the real hub against the subscriber
+// module program: the template bytes go out, the answers come back as variables.
+#include "workstation/core/modulescripts/modulescripts.h"
+
+#include "platform/process.h"
+#include "testsupport/demoschema.h"
+#include "testsupport/hubtestclient.h"
+#include "testsupport/network.h"
+#include "testsupport/privatedb.h"
+#include "testsupport/scriptedui.h"
+#include "testsupport/wait.h"
+#include "workstation/core/forms/formsettings.h"
+#include "workstation/core/mainform/mainformcore.h"
+#include "workstation/core/mainform/tests/demoinstallation.h"
+#include "workstation/core/modulescripts/modulecontrol.h"
+#include "workstation/core/ports/modulelauncher.h"
+#include "workstation/core/services/workjournal.h"
+#include "workstation/core/settings/terminaterequest.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#ifndef SUBSCRIBERMODULE_PATH
+#error "SUBSCRIBERMODULE_PATH names the built subscriber module"
+#endif
+
+using namespace workstation;
+
+namespace {
+
+constexpr int kSubscribers = 5;
+constexpr int kTickMs = 2;
+const QString kAccount = QStringLiteral("0000012345678");
+
+class QuietView : public MainFormView {
+public:
+    void SetStatusText(int, const QString&) override {}
+    void SetItemEnabled(const QString&, bool) override {}
+    void SetMainMenuShown(bool) override {}
+    void ShowAndRepaint() override {}
+    void SetSqlWaitCursor(bool) override {}
+    void SetWindowEnabled(bool) override {}
+    void RepaintStatusBar() override {}
+    void CloseWindow() override {}
+    void AddModuleButton(int, const QString&, const QString&) override {}
+    void ShowModuleToolbar() override {}
+    int ModuleButtonCount() const override { return 0; }
+    int ModuleButtonId(int) const override { return 0; }
+    void SetModuleButtonStatus(int, int) override {}
+    void StartCheckTimer(int) override {}
+    void StopCheckTimer() override {}
+    void SetUpdateTimerEnabled(bool) override {}
+    void RestorePlacement() override {}
+    void SavePlacement() override {}
+    void NotifyChildren(ChildNotice) override {}
+    void OpenWorkplaceDialog() override {}
+    std::int32_t MainWindowHandle() const override { return 0; }
+    std::int32_t ModulePanelHandle() const override { return 0; }
+};
+
+// Starts the subscriber module by its full path; the environment names the hub.
+class SubscriberLauncher : public ModuleLauncher {
+public:
+    ~SubscriberLauncher() override
+    {
+        for (pid_t pid : m_started)
+            platform::closeProcess(pid, std::chrono::milliseconds(2000));
+    }
+    bool Start(const QString& program) override
+    {
+        if (program != QLatin1String("subscribermodule"))
+            return false;
+        const auto pid = platform::startProgramAt(QStringLiteral(SUBSCRIBERMODULE_PATH));
+        if (pid)
+            m_started.push_back(*pid);
+        return pid.has_value();
+    }
+
+private:
+    std::vector<pid_t> m_started;
+};
+
+// A wait window that is a plain event loop.
+struct LoopView : AccessProgressView {
+    QEventLoop loop;
+    bool ended = false;
+    void SetProgress(std::int64_t, std::int64_t) override {}
+    void RunModal() override
+    {
+        if (!ended)
+            loop.exec();
+    }
+    void End() override
+    {
+        ended = true;
+        loop.quit();
+    }
+};
+
+struct HeadlessUi : AccessProgressUi {
+    QStringList captions;
+    QStringList messages;
+    std::unique_ptr<AccessProgressView> CreateView(AccessProgressWait&, const QString& caption) override
+    {
+        captions << caption;
+        return std::make_unique<LoopView>();
+    }
+    void ShowMessage(const QString& text) override { messages << text; }
+};
+
+struct RecordingCard : SubscriberCardPort {
+    std::vector<QByteArray> cards;
+    void Fill(const unsigned char* packet, int length) override
+    {
+        cards.emplace_back(reinterpret_cast<const char*>(packet), length);
+    }
+};
+
+struct RecordingJournal : WorkJournal {
+    QStringList lines;
+    void Record(int, const QString& text) override { lines << text; }
+    void Trace(const QString& text) override { lines << text; }
+};
+
+class ModuleScriptsHubTest : public mainformtest::DemoModulesTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (auto db = testsupport::PrivateDb::fromEnvironment())
+            s_ready = testsupport::loadDemoSchema(*db) && mainformtest::setModules(*db, "(5, 'Абоненты', 'subscribermodule', 1)");
+    }
+
+    void SetUp() override
+    {
+        m_db = testsupport::PrivateDb::fromEnvironment();
+        if (!m_db)
+            GTEST_SKIP() << "private MariaDB server not configured";
+        ASSERT_TRUE(s_ready);
+        resetApplicationTerminateRequest();
+        CloseFormSettings();
+        qputenv("SUBSCRIBER_SCRIPT", m_dir.filePath("subscribermodule.script").toLocal8Bit());
+    }
+
+    void TearDown() override
+    {
+        m_core.reset();
+        qunsetenv("SUBSCRIBER_HUB_PORT");
+        qunsetenv("SUBSCRIBER_SCRIPT");
+        CloseFormSettings();
+    }
+
+    void script(const QByteArray& lines)
+    {
+        QFile file(m_dir.filePath("subscribermodule.script"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(lines);
+    }
+
+    // The start-up with the subscriber module started and registered.
+    void start()
+    {
+        const int hubPort = testsupport::freePort();
+        qputenv("SUBSCRIBER_HUB_PORT", QByteArray::number(hubPort));
+        QFile file(m_dir.filePath("winzelk.ini"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray settings = mainformtest::settingsFile(*m_db, hubPort, int(m_db->port), m_dir.filePath("log"));
+        settings.replace("Debug=0", "Debug=1");
+        file.write(settings);
+        file.close();
+        m_core = std::make_unique<MainFormCore>(m_view, [this](const CoreServices& core) {
+            WorkstationPorts ports;
+            ports.launcher = std::make_shared<SubscriberLauncher>();
+            m_scripts = std::make_shared<ModuleScripts>(
+                ModuleScripts::Services{core.modules, m_journal, core.settings, m_ui, nullptr, m_card, kTickMs});
+            ports.moduleCommands = m_scripts;
+            return ports;
+        });
+        ASSERT_TRUE(m_core->Start(m_dir.path(), m_dir.path()));
+        m_core->FormCreate();
+        ASSERT_TRUE(testsupport::waitUntil([this] { return m_core->IsModuleConnected(kSubscribers); }));
+    }
+
+    QStringList journal() const { return m_journal.lines; }
+
+    static inline bool s_ready = false;
+    QTemporaryDir m_dir;
+    testsupport::ScopedScriptedUi m_boxes;
+    QuietView m_view;
+    RecordingJournal m_journal;
+    HeadlessUi m_ui;
+    std::shared_ptr<RecordingCard> m_card = std::make_shared<RecordingCard>();
+    std::shared_ptr<ModuleScripts> m_scripts;
+    std::unique_ptr<MainFormCore> m_core;
+};
+
+TEST_F(ModuleScriptsHubTest, TheAccountScriptFetchesTheSubscribersName)
+{
+    start();
+    m_scripts->SetVariable(QStringLiteral("ACCOUNT"), kAccount);
+    m_scripts->RunScript(2);
+
+    EXPECT_EQ(m_ui.captions, QStringList{QStringLiteral("Запрос абонента, ждите")});
+    EXPECT_EQ(m_ui.messages, QStringList{QStringLiteral("Абонент: Смирнов Иван Петрович")});
+    EXPECT_EQ(m_scripts->Variable(QStringLiteral("PHONE")), QStringLiteral("4951234567"));
+    EXPECT_EQ(m_scripts->Variable(QStringLiteral("CLIENT_TYPE")), QStringLiteral("Физическое лицо"));
+    EXPECT_EQ(m_scripts->AccessProgressForm(), nullptr);
+    EXPECT_TRUE(journal().contains(QStringLiteral("Шлем пакет: dest = 5; command = 550")));
+
+    // An account the module does not know: the failure answer, its error text, and
+    // the message after the wait is not shown.
+    m_ui.messages.clear();
+    m_scripts->SetVariable(QStringLiteral("ACCOUNT"), QStringLiteral("9999999999999"));
+    m_scripts->RunScript(2);
+    EXPECT_EQ(m_ui.messages, QStringList{QStringLiteral("Абонент не найден")});
+}
+
+TEST_F(ModuleScriptsHubTest, AnswersThatDoNotFitEndTheWaitOnlyByTimeOut)
+{
+    // Silent, one byte short, an unknown code: the wait runs out (3 s = 300 ticks).
+    for (const char* action : {"silent", "short", "unknown"}) {
+        SCOPED_TRACE(action);
+        script(QByteArray("550 ") + action + "\n");
+        start();
+        m_ui.messages.clear();
+        m_scripts->ClearVariables();
+        m_scripts->SetVariable(QStringLiteral("ACCOUNT"), kAccount);
+        m_scripts->RunScript(2);
+        // "short" carries the success code but not all its fields: nothing is read
+        // from it and the wait does not end on it.
+        EXPECT_EQ(m_scripts->Variable(QStringLiteral("NAME")), QString());
+        EXPECT_EQ(m_ui.messages, QStringList{QStringLiteral("Абонент не найден")});
+        m_core.reset();
+    }
+}
+
+TEST_F(ModuleScriptsHubTest, TwoAnswersInOneWriteEndOneWait)
+{
+    script("550 double\n");
+    start();
+    m_scripts->SetVariable(QStringLiteral("ACCOUNT"), kAccount);
+    m_scripts->RunScript(2);
+    EXPECT_EQ(m_ui.messages, QStringList{QStringLiteral("Абонент: Смирнов Иван Петрович")});
+    // The second copy finds no wait and changes nothing.
+    ASSERT_TRUE(
+        testsupport::waitUntil([this] { return journal().filter(QStringLiteral("От абонента прилетело:")).size() == 2; }));
+    EXPECT_EQ(m_scripts->AccessProgressForm(), nullptr);
+}
+
+TEST_F(ModuleScriptsHubTest, TheCardAnswerIsJournalledAndFillsTheCard)
+{
+    start();
+    m_scripts->SetVariable(QStringLiteral("ACCOUNT"), kAccount);
+    m_scripts->RunScript(6);
+
+    EXPECT_EQ(m_ui.captions, QStringList{QStringLiteral("Карточка абонента")});
+    EXPECT_TRUE(m_ui.messages.isEmpty());
+    ASSERT_EQ(m_card->cards.size(), 1U);
+    EXPECT_EQ(m_card->cards[0].size(), 1176);
+    const QStringList lines = journal();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Уря!!! AAS_RETURN_CODE_BARCODE_OK")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("\nЛицевой счет:0000012345678\nНомер телефона: 4951234567\nТип клиента: "
+                                              "Физическое лицо")))
+        << lines.join('|').toStdString();
+    const QStringList vendors = lines.filter(QStringLiteral("\nVendors "));
+    ASSERT_EQ(vendors.size(), 1);
+    EXPECT_TRUE(vendors[0].contains(QStringLiteral("id=1 name=Интернет по договору"))) << vendors[0].toStdString();
+
+    // No card for an unknown account: 653 ends the wait with its error text.
+    m_scripts->SetVariable(QStringLiteral("ACCOUNT"), QStringLiteral("1"));
+    m_scripts->RunScript(6);
+    EXPECT_EQ(m_ui.messages, QStringList{QStringLiteral("Карточка абонента не найдена")});
+    EXPECT_EQ(m_card->cards.size(), 1U);
+}
+
+TEST_F(ModuleScriptsHubTest, TheControlWindowsCommandsReachTheModules)
+{
+    start();
+    testsupport::HubTestClient other;
+    ASSERT_TRUE(other.connectTo(qEnvironmentVariableIntValue("SUBSCRIBER_HUB_PORT")));
+    ASSERT_TRUE(other.registerAs(6));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return m_core->IsModuleConnected(6); }));
+    ASSERT_TRUE(other.receiveCommand(101)); // the hub's answer to the registration
+    ModuleControl control(m_core->Services().modules, m_core->Services().window);
+
+    control.Minimise(6);
+    control.Restore(6);
+    control.Minimise(8); // not connected: nothing
+    for (const char* bytes :
+         {"010000000600000065000000000000000000000000000000", "010000000600000066000000000000000000000000000000"}) {
+        const auto packet = other.receive();
+        ASSERT_TRUE(packet);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(packet->data()), packet->length()).toHex().toStdString(), bytes);
+    }
+    control.Stop(6);
+    const auto stop = other.receive();
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(stop->data()), stop->length()).toHex().toStdString(),
+              "0100000006000000670000000000000000000000");
+
+    // The subscriber module ends on its stop; a connected module is not started again.
+    control.Start({kSubscribers, QStringLiteral("Абоненты"), QStringLiteral("subscribermodule")});
+    control.Stop(kSubscribers);
+    EXPECT_TRUE(testsupport::waitUntil([this] { return !m_core->IsModuleConnected(kSubscribers); }));
+    const auto stray = other.receive(100);
+    EXPECT_FALSE(stray) << stray->command();
+}
+
+} // namespace
