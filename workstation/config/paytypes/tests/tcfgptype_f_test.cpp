@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 
 using namespace workstation;
 
@@ -198,7 +199,8 @@ TEST_F(PaytypeEditorTest, ScriptRowsWaitForExecute)
         EXPECT_TRUE(form->AddScriptButton()->isEnabled());
         EXPECT_FALSE(form->DelScriptButton()->isEnabled());
         form->B_add_paytype_scriptClick();
-        EXPECT_EQ(form->ScriptRows().ValueAt(0, QStringLiteral("script_name")),
+        const int column = form->ScriptRows().FieldIndex(QStringLiteral("script_number"));
+        EXPECT_EQ(form->ScriptGrid()->model()->data(form->ScriptGrid()->model()->index(0, column)).toString(),
                   QStringLiteral("Запрос абонента по лицевому счету"));
         EXPECT_TRUE(form->DelScriptButton()->isEnabled());
         EXPECT_EQ(value(QStringLiteral("select count(*) from paytype_script")), QStringLiteral("0"));

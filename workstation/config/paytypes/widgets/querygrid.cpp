@@ -1,5 +1,6 @@
 #include "workstation/config/paytypes/widgets/querygrid.h"
 
+#include "workstation/core/db/cachedtablemodel.h"
 #include "workstation/core/db/dbquery.h"
 
 #include <QHeaderView>
@@ -90,6 +91,24 @@ QVariant QueryGridModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_columns.size())
         return m_columns[section].second;
     return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+LookupColumnProxy::LookupColumnProxy(CachedTableModel& source, QString field, const QHash<QString, QString>& names,
+                                     QObject* parent)
+    : QIdentityProxyModel(parent)
+    , m_rows(source)
+    , m_field(std::move(field))
+    , m_names(names)
+{
+    setSourceModel(&source);
+}
+
+QVariant LookupColumnProxy::data(const QModelIndex& index, int role) const
+{
+    const QVariant value = QIdentityProxyModel::data(index, role);
+    if (role != Qt::DisplayRole || !index.isValid() || index.column() != m_rows.FieldIndex(m_field))
+        return value;
+    return m_names.value(value.toString());
 }
 
 QueryGridModel* BindQueryGrid(QTableView* grid, DbQuery& query, QueryGridModel::Columns columns)

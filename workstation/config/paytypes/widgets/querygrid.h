@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
+#include <QIdentityProxyModel>
 #include <QList>
 #include <QPair>
 #include <QPointer>
@@ -11,6 +13,7 @@ class QTableView;
 
 namespace workstation {
 
+class CachedTableModel;
 class DbQuery;
 
 // A grid's view of chosen fields of a query, with their titles, sortable on the
@@ -41,6 +44,18 @@ private:
     Columns m_columns;
     std::vector<int> m_order;
     QString m_sortField;
+};
+
+// Shows a column of codes by their names (a script's number by its comment).
+class LookupColumnProxy : public QIdentityProxyModel {
+public:
+    LookupColumnProxy(CachedTableModel& source, QString field, const QHash<QString, QString>& names, QObject* parent);
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    CachedTableModel& m_rows;
+    QString m_field;
+    const QHash<QString, QString>& m_names;
 };
 
 // Sets the grid up as a read-only whole-row grid over the query.

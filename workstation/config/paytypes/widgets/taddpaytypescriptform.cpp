@@ -1,6 +1,6 @@
 #include "workstation/config/paytypes/widgets/taddpaytypescriptform.h"
 
-#include "workstation/core/db/dbeditablemodel.h"
+#include "workstation/core/db/cachedtablemodel.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -21,7 +21,7 @@ const QStringList kScriptFields{QStringLiteral("Phone"),      QStringLiteral("Ac
 
 } // namespace
 
-TAddPaytypeScriptForm::TAddPaytypeScriptForm(QWidget* owner, bool add, DbEditableModel& rows, int row,
+TAddPaytypeScriptForm::TAddPaytypeScriptForm(QWidget* owner, bool add, CachedTableModel& rows, int row,
                                              const QList<QPair<QString, QString>>& scripts,
                                              std::function<void(int row)> beforePost)
     : QDialog(owner)
@@ -56,19 +56,16 @@ TAddPaytypeScriptForm::TAddPaytypeScriptForm(QWidget* owner, bool add, DbEditabl
     connect(ok, &QPushButton::clicked, this, &TAddPaytypeScriptForm::OKBtnClick);
     connect(cancel, &QPushButton::clicked, this, &TAddPaytypeScriptForm::CancelBtnClick);
 
-    const auto field = m_rows.ValueAt(m_row, QStringLiteral("field_name"));
-    m_fieldName->setCurrentIndex(field ? m_fieldName->findText(*field) : -1);
-    const auto number = m_rows.ValueAt(m_row, QStringLiteral("script_number"));
-    m_script->setCurrentIndex(number ? m_script->findData(*number) : -1);
+    m_fieldName->setCurrentIndex(add ? -1 : m_fieldName->findText(m_rows.Value(m_row, QStringLiteral("field_name"))));
+    m_script->setCurrentIndex(m_script->findData(m_rows.Value(m_row, QStringLiteral("script_number"))));
     ApplyFont();
 }
 
 void TAddPaytypeScriptForm::OKBtnClick()
 {
-    m_rows.SetValue(m_row, QStringLiteral("field_name"),
-                    m_fieldName->currentIndex() >= 0 ? std::optional<QString>(m_fieldName->currentText()) : std::nullopt);
-    m_rows.SetValue(m_row, QStringLiteral("script_number"),
-                    m_script->currentIndex() >= 0 ? std::optional<QString>(m_script->currentData().toString()) : std::nullopt);
+    m_rows.SetValue(m_row, QStringLiteral("field_name"), m_fieldName->currentText());
+    if (m_script->currentIndex() >= 0)
+        m_rows.SetValue(m_row, QStringLiteral("script_number"), m_script->currentData().toString());
     if (m_beforePost)
         m_beforePost(m_row);
     accept();
@@ -77,7 +74,7 @@ void TAddPaytypeScriptForm::OKBtnClick()
 void TAddPaytypeScriptForm::reject()
 {
     if (m_add)
-        m_rows.RemoveRow(m_row);
+        m_rows.DeleteRow(m_row);
     QDialog::reject();
 }
 

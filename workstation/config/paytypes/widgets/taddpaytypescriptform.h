@@ -12,7 +12,7 @@ class QComboBox;
 
 namespace workstation {
 
-class DbEditableModel;
+class CachedTableModel;
 
 // One field-script row of the payment-type editor: the field whose exit runs the
 // script and the script. "Выполнить" leaves the row pending in the editor's rows;
@@ -22,8 +22,8 @@ class TAddPaytypeScriptForm : public QDialog, public TBaseForm {
 public:
     // `scripts`: number and comment of every script; `beforePost` completes the row
     // (its payment-type code) before it is kept.
-    TAddPaytypeScriptForm(QWidget* owner, bool add, DbEditableModel& rows, int row, const QList<QPair<QString, QString>>& scripts,
-                          std::function<void(int row)> beforePost);
+    TAddPaytypeScriptForm(QWidget* owner, bool add, CachedTableModel& rows, int row,
+                          const QList<QPair<QString, QString>>& scripts, std::function<void(int row)> beforePost);
 
     QComboBox* FieldName() const { return m_fieldName; }
     QComboBox* Script() const { return m_script; }
@@ -34,7 +34,7 @@ public:
     void reject() override;
 
 private:
-    DbEditableModel& m_rows;
+    CachedTableModel& m_rows;
     int m_row;
     bool m_add;
     std::function<void(int)> m_beforePost;

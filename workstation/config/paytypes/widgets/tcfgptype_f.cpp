@@ -87,7 +87,7 @@ TcfgPtype_f::TcfgPtype_f(QWidget* owner, PaytypeEditorServices services)
     , m_scripts(&m_services.connection)
     , m_available(&m_services.connection)
     , m_entering(&m_services.connection)
-    , m_scriptRows(m_services.connection, QStringLiteral("paytype_script"), QStringLiteral("id"))
+    , m_scriptRows(&m_services.connection, QStringLiteral("paytype_script"), QStringLiteral("id"))
 {
     setObjectName(QStringLiteral("cfgPtype_f"));
     buildLayout();
@@ -101,11 +101,15 @@ TcfgPtype_f::TcfgPtype_f(QWidget* owner, PaytypeEditorServices services)
     connect(m_addScript, &QPushButton::clicked, this, &TcfgPtype_f::B_add_paytype_scriptClick);
     connect(m_editScript, &QPushButton::clicked, this, &TcfgPtype_f::B_edit_paytype_scriptClick);
     connect(m_delScript, &QPushButton::clicked, this, &TcfgPtype_f::B_del_paytype_scriptClick);
-    connect(&m_scriptRows, &DbEditableModel::rowsChanged, this, &TcfgPtype_f::SetScriptButtons);
+    m_scriptRows.SetEditable(true);
+    m_scriptRows.SetColumnTitle(QStringLiteral("field_name"), QStringLiteral("Поле активации"));
+    m_scriptRows.SetColumnTitle(QStringLiteral("script_number"), QStringLiteral("Алгоритм связи"));
+    // After the rows are read, and after a row is added, cancelled or deleted.
+    connect(&m_scriptRows, &QAbstractItemModel::modelReset, this, &TcfgPtype_f::SetScriptButtons);
+    connect(&m_scriptRows, &QAbstractItemModel::rowsInserted, this, &TcfgPtype_f::SetScriptButtons);
+    connect(&m_scriptRows, &QAbstractItemModel::rowsRemoved, this, &TcfgPtype_f::SetScriptButtons);
     for (QPushButton* scriptButton : {m_addScript, m_editScript, m_delScript})
         scriptButton->setEnabled(false);
-    // Only the columns a person reads: the field and the script's name.
-    m_scriptRows.SetDisplayOnly({QStringLiteral("script_name")});
 
     // FormCreate: the chains need the main connection.
     if (m_services.connection.connected())
@@ -157,14 +161,19 @@ bool TcfgPtype_f::PreRead()
         scriptsRead = false;
     }
     if (scriptsRead) {
-        QHash<QString, QString> names;
+        m_scriptNames.clear();
         for (int row = 0; row < m_scripts.recordCount(); ++row)
-            names.insert(m_scripts.valueAt(row, m_scripts.fieldIndex(QStringLiteral("number"))),
-                         m_scripts.valueAt(row, m_scripts.fieldIndex(QStringLiteral("comment"))));
-        m_scriptRows.SetLookup(QStringLiteral("script_name"), QStringLiteral("script_number"), names);
-        m_scriptRows.Open(QStringLiteral("SELECT * FROM paytype_script WHERE paytype_code = ")
-                          + QString::number(WholeNumberOrZero(codeText())) + QStringLiteral(" ORDER BY script_number"));
-        for (const QString& hidden : {QStringLiteral("id"), QStringLiteral("paytype_code"), QStringLiteral("script_number")})
+            m_scriptNames.insert(m_scripts.valueAt(row, m_scripts.fieldIndex(QStringLiteral("number"))),
+                                 m_scripts.valueAt(row, m_scripts.fieldIndex(QStringLiteral("comment"))));
+        m_scriptRows.setSql(QStringLiteral("SELECT * FROM paytype_script WHERE paytype_code = ")
+                            + QString::number(WholeNumberOrZero(codeText())) + QStringLiteral(" ORDER BY script_number"));
+        try {
+            m_scriptRows.Open();
+        } catch (const DbError&) {
+            // No script rows: their buttons stay disabled.
+        }
+        // Only what a person reads: the field and the script's name.
+        for (const QString& hidden : {QStringLiteral("id"), QStringLiteral("paytype_code")})
             m_scriptGrid->setColumnHidden(m_scriptRows.FieldIndex(hidden), true);
     }
     if (!fillById(m_vendor, m_reference, QStringLiteral("select * from vendor order by id"), QStringLiteral("vendor_code"))) {
@@ -310,10 +319,14 @@ void TcfgPtype_f::OKBtnClick()
         m_services.list.Main().last();
         SetPaytypesRememberedRow(m_services.list.Main().recNo());
     }
-    if (m_scriptRows.IsOpen() && !m_scriptRows.ApplyUpdates()) {
-        // The rows stay pending, so the person can correct them or cancel.
-        platform::ui().messageBox(kErrorCaption, m_scriptRows.LastError(), platform::MsgIcon::Error);
-        done = false;
+    if (m_scriptRows.Active()) {
+        try {
+            m_scriptRows.ApplyUpdates();
+        } catch (const DbError& error) {
+            // The rows stay pending, so the person can correct them or cancel.
+            platform::ui().messageBox(kErrorCaption, error.message(), platform::MsgIcon::Error);
+            done = false;
+        }
     }
     if (m_services.serviceQuery && m_services.serviceQuery->active()) {
         try {
@@ -442,7 +455,7 @@ int TcfgPtype_f::currentScriptRow() const
 
 void TcfgPtype_f::SetScriptButtons()
 {
-    const bool open = m_scriptRows.IsOpen() && m_okBtn->isEnabled();
+    const bool open = m_scriptRows.Active() && m_okBtn->isEnabled();
     m_addScript->setEnabled(open);
     m_editScript->setEnabled(open && m_scriptRows.rowCount() > 0);
     m_delScript->setEnabled(open && m_scriptRows.rowCount() > 0);
@@ -450,14 +463,14 @@ void TcfgPtype_f::SetScriptButtons()
 
 void TcfgPtype_f::B_add_paytype_scriptClick()
 {
-    if (!m_scriptRows.IsOpen())
+    if (!m_scriptRows.Active())
         return;
     QList<QPair<QString, QString>> scripts;
     for (int row = 0; row < m_scripts.recordCount(); ++row)
         scripts.append({m_scripts.valueAt(row, m_scripts.fieldIndex(QStringLiteral("number"))),
                         m_scripts.valueAt(row, m_scripts.fieldIndex(QStringLiteral("comment")))});
     const int row = m_scriptRows.AppendRow();
-    m_scriptGrid->setCurrentIndex(m_scriptRows.index(row, 0));
+    m_scriptGrid->setCurrentIndex(m_scriptGrid->model()->index(row, 0));
     auto beforePost = [this](int posted) {
         if (const auto code = ReadWholeNumber(codeText()))
             m_scriptRows.SetValue(posted, QStringLiteral("paytype_code"), QString::number(*code));
@@ -487,7 +500,7 @@ void TcfgPtype_f::B_del_paytype_scriptClick()
 {
     const int row = currentScriptRow();
     if (row >= 0)
-        m_scriptRows.RemoveRow(row);
+        m_scriptRows.DeleteRow(row);
 }
 
 int TcfgPtype_f::ShowAdd()

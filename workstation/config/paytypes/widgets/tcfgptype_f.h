@@ -1,7 +1,7 @@
 #pragma once
 
 #include "workstation/config/paytypes/widgets/dialogrunner.h"
-#include "workstation/core/db/dbeditablemodel.h"
+#include "workstation/core/db/cachedtablemodel.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/forms/widgets/tbaseform.h"
 
@@ -94,7 +94,7 @@ public:
     DbQuery& Nominals() { return m_nominals; }
     DbQuery& AvailableTypes() { return m_available; }
     DbQuery& SubTypes() { return m_entering; }
-    DbEditableModel& ScriptRows() { return m_scriptRows; }
+    CachedTableModel& ScriptRows() { return m_scriptRows; }
     QTableView* ScriptGrid() const { return m_scriptGrid; }
 
 private:
@@ -122,7 +122,8 @@ private:
     DbQuery m_scripts;   // every script, for the field-script rows
     DbQuery m_available; // types that can become sub-types
     DbQuery m_entering;  // the sub-types
-    DbEditableModel m_scriptRows;
+    CachedTableModel m_scriptRows;
+    QHash<QString, QString> m_scriptNames; // number to comment
     std::array<TmyCheckBox*, kChainCount> m_chains{};
     std::array<QGroupBox*, kChainCount> m_groups{};
 

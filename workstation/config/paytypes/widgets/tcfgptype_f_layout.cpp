@@ -206,7 +206,7 @@ QWidget* TcfgPtype_f::buildScriptsPage()
     auto* layout = new QVBoxLayout(page);
     m_scriptGrid = new QTableView(page);
     m_scriptGrid->setObjectName(QStringLiteral("DBGrid_paytype_script"));
-    m_scriptGrid->setModel(&m_scriptRows);
+    m_scriptGrid->setModel(new LookupColumnProxy(m_scriptRows, QStringLiteral("script_number"), m_scriptNames, m_scriptGrid));
     m_scriptGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_scriptGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_scriptGrid->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -1,0 +1,122 @@
+#include "workstation/core/db/cachedtablemodel.h"
+
+#include "testsupport/privatedb.h"
+#include "workstation/core/db/dbconnection.h"
+#include "workstation/core/db/dberror.h"
+#include "workstation/core/db/tests/privatedbconnection.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace workstation;
+
+namespace {
+
+class CachedTableModelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_db = testsupport::PrivateDb::fromEnvironment();
+        if (!m_db)
+            GTEST_SKIP() << "private MariaDB server not configured";
+        m_database = std::make_unique<testsupport::TempDatabase>(*m_db, QStringLiteral("cached"));
+        const QByteArray name = m_database->name().toUtf8();
+        ASSERT_TRUE(m_db->exec("CREATE TABLE scripts (number int NOT NULL PRIMARY KEY, script text, "
+                               "comment varchar(20) NOT NULL DEFAULT '') ENGINE=InnoDB DEFAULT CHARSET=cp1251",
+                               name));
+        ASSERT_TRUE(m_db->exec("INSERT INTO scripts VALUES (1, 'SET(A,1)', 'один'), (2, NULL, 'два'), (3, '', 'три')", name));
+        workstation::test::pointAtPrivateDb(m_connection, *m_db, m_database->name());
+        m_model.setSql(QStringLiteral("select * from scripts\norder by number"));
+        m_model.SetEditable(true);
+        m_model.Open();
+    }
+
+    // The table as the server holds it now: "number:script:comment" rows.
+    QStringList stored()
+    {
+        QStringList rows;
+        const DbResult result = m_connection.execute(
+            QStringLiteral("select concat(number, ':', ifnull(script, '<null>'), ':', comment) from scripts order by number"));
+        for (const auto& row : result.rows)
+            rows << row[0].value_or(QString());
+        return rows;
+    }
+
+    std::optional<testsupport::PrivateDb> m_db;
+    std::unique_ptr<testsupport::TempDatabase> m_database;
+    DbConnection m_connection;
+    CachedTableModel m_model{&m_connection, QStringLiteral("scripts"), QStringLiteral("number")};
+};
+
+TEST_F(CachedTableModelTest, ChangesWaitForApplyAndAreWrittenByKey)
+{
+    ASSERT_EQ(m_model.rowCount(), 3);
+    EXPECT_FALSE(m_model.data(m_model.index(1, 1)).isValid()); // NULL
+
+    ASSERT_TRUE(m_model.SetValue(0, QStringLiteral("comment"), QStringLiteral("it's \"one\"")));
+    ASSERT_TRUE(m_model.SetValue(0, QStringLiteral("number"), QStringLiteral("10")));
+    ASSERT_TRUE(m_model.DeleteRow(1));
+    const int added = m_model.AppendRow();
+    ASSERT_EQ(added, 2);
+    m_model.SetValue(added, QStringLiteral("number"), QStringLiteral("2"));
+    m_model.SetValue(added, QStringLiteral("script"), QStringLiteral("a\\b"));
+    EXPECT_TRUE(m_model.HasPendingUpdates());
+    EXPECT_EQ(stored().size(), 3); // nothing written yet
+
+    m_model.ApplyUpdates();
+    EXPECT_FALSE(m_model.HasPendingUpdates());
+    // The deleted row's key is free again for the new row; the new row's comment
+    // takes the column's default.
+    EXPECT_EQ(stored(),
+              (QStringList{QStringLiteral("2:a\\b:"), QStringLiteral("3::три"), QStringLiteral("10:SET(A,1):it's \"one\"")}));
+}
+
+TEST_F(CachedTableModelTest, CancelDropsEveryPendingChange)
+{
+    m_model.DeleteRow(0);
+    m_model.SetValue(0, QStringLiteral("comment"), QStringLiteral("другое"));
+    m_model.AppendRow();
+    m_model.CancelUpdates();
+
+    EXPECT_FALSE(m_model.HasPendingUpdates());
+    ASSERT_EQ(m_model.rowCount(), 3);
+    EXPECT_EQ(m_model.Value(0, QStringLiteral("comment")), QStringLiteral("один"));
+    EXPECT_EQ(m_model.Value(1, QStringLiteral("comment")), QStringLiteral("два"));
+    m_model.ApplyUpdates();
+    EXPECT_EQ(stored().size(), 3);
+}
+
+TEST_F(CachedTableModelTest, AFailingChangeWritesNothingAndStaysPending)
+{
+    m_model.SetValue(2, QStringLiteral("comment"), QStringLiteral("изменено"));
+    const int added = m_model.AppendRow();
+    m_model.SetValue(added, QStringLiteral("number"), QStringLiteral("1")); // the key is taken
+    EXPECT_THROW(m_model.ApplyUpdates(), DbError);
+
+    EXPECT_TRUE(m_model.HasPendingUpdates());
+    EXPECT_EQ(stored(),
+              (QStringList{QStringLiteral("1:SET(A,1):один"), QStringLiteral("2:<null>:два"), QStringLiteral("3::три")}));
+    // Mended, the same pending changes go through.
+    m_model.SetValue(added, QStringLiteral("number"), QStringLiteral("4"));
+    m_model.ApplyUpdates();
+    EXPECT_EQ(stored().last(), QStringLiteral("4:<null>:"));
+    EXPECT_EQ(stored()[2], QStringLiteral("3::изменено"));
+}
+
+TEST_F(CachedTableModelTest, AReadOnlyModelTakesNoChanges)
+{
+    m_model.SetEditable(false);
+    EXPECT_FALSE(m_model.SetValue(0, QStringLiteral("comment"), QStringLiteral("x")));
+    EXPECT_EQ(m_model.AppendRow(), -1);
+    EXPECT_FALSE(m_model.DeleteRow(0));
+    EXPECT_FALSE(m_model.flags(m_model.index(0, 0)).testFlag(Qt::ItemIsEditable));
+    EXPECT_FALSE(m_model.HasPendingUpdates());
+
+    CachedTableModel missing(&m_connection, QStringLiteral("nothing"), QStringLiteral("id"));
+    missing.setSql(QStringLiteral("select * from nothing"));
+    EXPECT_THROW(missing.Open(), DbError);
+    EXPECT_FALSE(missing.Active());
+}
+
+} // namespace
