@@ -187,11 +187,14 @@ TEST_F(PaytypeEditorTest, SubTypesChangeAtOnce)
 
 TEST_F(PaytypeEditorTest, ScriptRowsWaitForExecute)
 {
+    // The editor itself is shown through the same runner: only the script form answers.
     m_answer = [](QDialog& dialog) {
-        auto& form = dynamic_cast<TAddPaytypeScriptForm&>(dialog);
-        form.FieldName()->setCurrentText(QStringLiteral("Account"));
-        form.Script()->setCurrentIndex(form.Script()->findData(QStringLiteral("2")));
-        form.OKBtnClick();
+        auto* form = dynamic_cast<TAddPaytypeScriptForm*>(&dialog);
+        if (!form)
+            return int(QDialog::Rejected);
+        form->FieldName()->setCurrentText(QStringLiteral("Account"));
+        form->Script()->setCurrentIndex(form->Script()->findData(QStringLiteral("2")));
+        form->OKBtnClick();
         return int(QDialog::Accepted);
     };
     {
@@ -216,7 +219,8 @@ TEST_F(PaytypeEditorTest, ScriptRowsWaitForExecute)
 
     // A cancelled new row leaves nothing behind; a deleted row goes with "Выполнить".
     m_answer = [](QDialog& dialog) {
-        dialog.reject();
+        if (dynamic_cast<TAddPaytypeScriptForm*>(&dialog))
+            dialog.reject();
         return int(QDialog::Rejected);
     };
     auto again = editing(QStringLiteral("41"));
@@ -311,7 +315,10 @@ protected:
     void nominal(bool add, const std::function<void(TOKBottomDlg&)>& fill)
     {
         m_answer = [fill](QDialog& dialog) {
-            auto& nominalDialog = dynamic_cast<TOKBottomDlg&>(dialog);
+            auto* found = dynamic_cast<TOKBottomDlg*>(&dialog);
+            if (!found)
+                return int(QDialog::Rejected);
+            auto& nominalDialog = *found;
             fill(nominalDialog);
             nominalDialog.OKBtnClick();
             return nominalDialog.result();
@@ -368,7 +375,10 @@ TEST_F(NominalDialogTest, NominalsAreExactAndBoundsAreNumbers)
     // A bound that is no number: nothing written, the dialog stays, the error entry.
     int result = -1;
     m_answer = [&result](QDialog& dialog) {
-        auto& nominalDialog = dynamic_cast<TOKBottomDlg&>(dialog);
+        auto* found = dynamic_cast<TOKBottomDlg*>(&dialog);
+        if (!found)
+            return int(QDialog::Rejected);
+        auto& nominalDialog = *found;
         nominalDialog.Nominal()->setText(QStringLiteral("1"));
         nominalDialog.UseMin()->setChecked(true);
         nominalDialog.MinValue()->setText(QStringLiteral("1; drop table x"));
@@ -412,7 +422,10 @@ TEST_F(NominalDialogTest, EditKeepsTheCodeAndDeleteAsksNothing)
     m_form = std::move(adding);
     int result = -1;
     m_answer = [&result](QDialog& dialog) {
-        auto& nominalDialog = dynamic_cast<TOKBottomDlg&>(dialog);
+        auto* found = dynamic_cast<TOKBottomDlg*>(&dialog);
+        if (!found)
+            return int(QDialog::Rejected);
+        auto& nominalDialog = *found;
         nominalDialog.Nominal()->setText(QStringLiteral("5"));
         nominalDialog.OKBtnClick();
         result = nominalDialog.result();
