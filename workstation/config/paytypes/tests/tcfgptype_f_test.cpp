@@ -3,6 +3,7 @@
 #include "workstation/config/paytypes/widgets/tcfgptype_f.h"
 
 #include "testsupport/scriptedui.h"
+#include "testsupport/widgetclipcheck.h"
 #include "workstation/config/paytypes/paytypelist.h"
 #include "workstation/config/paytypes/tests/paytypefixture.h"
 #include "workstation/config/paytypes/widgets/flagcheckboxes.h"
@@ -154,6 +155,7 @@ TEST_F(PaytypeEditorTest, ViewModeSavesNothing)
     form.ShowView();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Просмотр: №40  'Сотовая'"));
     EXPECT_EQ(form.CancelButton()->text(), QStringLiteral("Закрыть"));
+    EXPECT_EQ(testsupport::checkWindow(form, QStringLiteral("dovrant-paytype-editor")), QStringList{});
     for (QPushButton* button :
          {form.OkButton(), form.AddNominalButton(), form.AddSubTypeButton(), form.DelSubTypeButton(), form.AddScriptButton()})
         EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
@@ -192,6 +194,7 @@ TEST_F(PaytypeEditorTest, ScriptRowsWaitForExecute)
         auto* form = dynamic_cast<TAddPaytypeScriptForm*>(&dialog);
         if (!form)
             return int(QDialog::Rejected);
+        EXPECT_EQ(testsupport::checkWindow(*form, QStringLiteral("dovrant-paytype-script")), QStringList{});
         form->FieldName()->setCurrentText(QStringLiteral("Account"));
         form->Script()->setCurrentIndex(form->Script()->findData(QStringLiteral("2")));
         form->OKBtnClick();
@@ -319,6 +322,7 @@ protected:
             if (!found)
                 return int(QDialog::Rejected);
             auto& nominalDialog = *found;
+            EXPECT_EQ(testsupport::checkWindow(nominalDialog, QStringLiteral("dovrant-nominal")), QStringList{});
             fill(nominalDialog);
             nominalDialog.OKBtnClick();
             return nominalDialog.result();

@@ -1,6 +1,7 @@
 #include "workstation/config/paytypes/widgets/tview_paytypes_f.h"
 
 #include "testsupport/scriptedui.h"
+#include "testsupport/widgetclipcheck.h"
 #include "workstation/config/paytypes/tests/paytypefixture.h"
 #include "workstation/config/paytypes/widgets/querygrid.h"
 #include "workstation/config/paytypes/widgets/tcfgptype_f.h"
@@ -55,6 +56,7 @@ TEST_F(PaytypeListWindowTest, OutsideAdministratorModeOnlyViewsButStillReorders)
 {
     Tview_paytypes_f* form = window();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Типы платежей"));
+    EXPECT_EQ(testsupport::checkWindow(*form, QStringLiteral("dovrant-paytype-list")), QStringList{});
     EXPECT_FALSE(form->AddButton()->isEnabled());
     EXPECT_FALSE(form->DeleteButton()->isEnabled());
     EXPECT_EQ(form->EditButton()->text(), QStringLiteral("Просмотр"));
