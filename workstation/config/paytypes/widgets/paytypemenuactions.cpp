@@ -58,6 +58,11 @@ bool PaytypeMenuActions::ServiceSettings(QWidget* mainWindow)
     return true;
 }
 
+Tview_paytypes_f* PaytypeMenuActions::Form() const
+{
+    return m_form;
+}
+
 void PaytypeMenuActions::AdminModeChanged()
 {
     if (m_form)

@@ -20,7 +20,7 @@ public:
     bool ServiceSettings(QWidget* mainWindow) override;
     void AdminModeChanged() override;
 
-    Tview_paytypes_f* Form() const { return m_form; }
+    Tview_paytypes_f* Form() const;
 
 private:
     const CoreServices& m_core;
