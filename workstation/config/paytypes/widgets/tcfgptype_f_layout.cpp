@@ -111,9 +111,9 @@ QWidget* TcfgPtype_f::buildFieldsPage()
     for (const auto& [chain, column] : lengths) {
         QGroupBox* group = m_groups[size_t(chain)];
         auto* label = new QLabel(QStringLiteral("Длина поля ввода"), group);
-        label->move(10, 20);
+        label->setGeometry(10, 20, label->sizeHint().width(), label->sizeHint().height());
         QLineEdit* edit = addEdit(group, column);
-        edit->setGeometry(130, 18, 60, edit->sizeHint().height());
+        edit->setGeometry(label->geometry().right() + 8, 18, 60, edit->sizeHint().height());
         auto* column_ = new QVBoxLayout;
         column_->addWidget(group);
         layout->addLayout(column_);
