@@ -6,6 +6,7 @@
 #include "workstation/cash/widgets/cashmenuactions.h"
 #include "workstation/cash/widgets/tbeginrest.h"
 #include "workstation/cash/widgets/tencashment.h"
+#include "workstation/config/paytypes/widgets/paytypemenuactions.h"
 #include "workstation/config/workplace/widgets/workplacedialoghooks.h"
 #include "workstation/core/db/widgets/sqlwaitcursor.h"
 #include "workstation/core/forms/abouttexts.h"
@@ -151,6 +152,7 @@ WorkstationPorts buildSubsystems(const CoreServices& core)
         std::make_shared<MaintenanceMenuActions>(core, QCoreApplication::applicationDirPath(), dialogs),
         payments,
         std::make_shared<ModuleMenuActions>(core.modules, core.window, core.connections, core.admin, dialogs),
+        std::make_shared<PaytypeMenuActions>(core, dialogs),
     };
     // The telegram windows pay through the payment window, so they come last.
     telegrams->BindWindows(std::make_shared<TlgWindows>(

@@ -119,7 +119,7 @@ CREATE TABLE IF NOT EXISTS paytypes (
   name varchar(128) NOT NULL DEFAULT '',
   short_name varchar(32) NOT NULL DEFAULT '',
   parent_code int NOT NULL DEFAULT 0,
-  significance int NOT NULL DEFAULT 0,
+  significance int NULL DEFAULT 0,
   cost int NOT NULL DEFAULT 0,
   unit int NOT NULL DEFAULT 1,
   receive int NOT NULL DEFAULT 0,
@@ -217,13 +217,18 @@ CREATE TABLE IF NOT EXISTS nominals (
   id int NOT NULL AUTO_INCREMENT,
   code int NOT NULL DEFAULT 0,
   nominal int NOT NULL DEFAULT 0,
-  name varchar(128) NOT NULL DEFAULT '',
+  name varchar(128) NULL DEFAULT NULL,
   attr_is_number tinyint NOT NULL DEFAULT 0,
   min_attr_value varchar(32) NOT NULL DEFAULT '0',
   max_attr_value varchar(32) NOT NULL DEFAULT '0',
   PRIMARY KEY (id),
   KEY nominals_code (code)
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
+
+-- Databases made before: a nominal without a description is NULL, and a payment
+-- type's order may be unset (it then sorts last when the list renumbers).
+ALTER TABLE nominals MODIFY name varchar(128) NULL DEFAULT NULL;
+ALTER TABLE paytypes MODIFY significance int NULL DEFAULT 0;
 
 -- Cash registers; status 0: installed and allowed at the workplace.
 CREATE TABLE IF NOT EXISTS cashlist (

@@ -129,6 +129,11 @@ INSERT IGNORE INTO nominals (id, code, nominal, name, attr_is_number, min_attr_v
   (4, 20, 500, 'До 10 листов', 1, '1', '10'),
   (5, 20, 400, 'От 11 листов', 1, '11', '1000');
 
+-- The account field of the telephone payment asks the subscriber module (script 2);
+-- "Настройки" -> "Услуги" shows it on the editor's page "Запросы связи".
+INSERT IGNORE INTO paytype_script (id, paytype_code, field_name, script_number) VALUES
+  (1, 41, 'Account', 2);
+
 INSERT IGNORE INTO cashlist (id_cash, factory_number, registr_number, name, status, WP_DEPART, WP_NUMBER) VALUES
   (1, '106411', '0001234501', 'ККМ окна 1', 0, 1, 1);
 

@@ -1,0 +1,184 @@
+#include "workstation/config/paytypes/paytypelist.h"
+
+#include "workstation/config/paytypes/paytypesql.h"
+#include "workstation/core/db/dberror.h"
+#include "workstation/core/db/dbshell.h"
+
+#include <algorithm>
+
+namespace workstation {
+
+namespace {
+
+int s_rememberedRow = 0;
+
+} // namespace
+
+int PaytypesRememberedRow()
+{
+    return s_rememberedRow;
+}
+
+void SetPaytypesRememberedRow(int row)
+{
+    s_rememberedRow = row;
+}
+
+PaytypeList::PaytypeList(DbConnection& connection, QObject* parent)
+    : QObject(parent)
+    , m_connection(connection)
+    , m_main(&connection)
+    , m_second(&connection)
+    , m_temp(&connection)
+{
+    connect(&m_main, &DbQuery::currentRowChanged, this, [this] {
+        if (m_main.recNo() > 0)
+            SetPaytypesRememberedRow(m_main.recNo());
+    });
+}
+
+void PaytypeList::openList(DbQuery& query)
+{
+    query.close();
+    query.setSql(kPaytypeListQuery);
+    try {
+        query.open();
+    } catch (const DbError&) {
+        // The grid stays empty; the list says nothing about it.
+    }
+}
+
+void PaytypeList::goToRemembered(int remembered)
+{
+    SetPaytypesRememberedRow(remembered);
+    if (!m_main.active() || m_main.isEmpty())
+        return;
+    const int row = std::clamp(PaytypesRememberedRow(), 1, m_main.recordCount());
+    SetPaytypesRememberedRow(row);
+    m_main.setRecNo(row);
+}
+
+void PaytypeList::ReadPaytypes()
+{
+    // Opening scrolls to the first row; the remembered one wins.
+    const int remembered = PaytypesRememberedRow();
+    openList(m_main);
+    goToRemembered(remembered);
+}
+
+void PaytypeList::RefreshList()
+{
+    if (!m_main.active()) {
+        ReadPaytypes();
+        return;
+    }
+    const int remembered = PaytypesRememberedRow();
+    try {
+        m_main.refresh();
+    } catch (const DbError&) {
+        SetPaytypesRememberedRow(remembered);
+        return;
+    }
+    goToRemembered(remembered);
+}
+
+void PaytypeList::UpdateSignificancePaytypes()
+{
+    // Each on its own: the temporary table lives on this connection only.
+    for (const QString& statement : RenumberSignificanceStatements())
+        DbExecSQL(&m_temp, statement, 0, 0);
+}
+
+void PaytypeList::MovePaytypeTo(int step)
+{
+    const int row = m_main.recNo();
+    openList(m_second);
+    if (!m_second.active())
+        return;
+    m_second.setRecNo(row);
+    if (row == 0 || step == 0)
+        return;
+    int error = 0;
+    const int code1 = DbGetInt(&m_main, QStringLiteral("code"), &error);
+    const int significance1 = DbGetInt(&m_main, QStringLiteral("significance"), &error);
+    if (error)
+        return;
+    switch (step) {
+    case kUp:
+        m_second.prior();
+        break;
+    case kTop:
+        m_second.first();
+        break;
+    case kDown:
+        m_second.next();
+        break;
+    case kBottom:
+        m_second.last();
+        break;
+    default:
+        return;
+    }
+    const int code2 = DbGetInt(&m_second, QStringLiteral("code"), &error);
+    const int significance2 = DbGetInt(&m_second, QStringLiteral("significance"), &error);
+    if (error)
+        return;
+    SetPaytypesRememberedRow(m_second.recNo());
+    if (step == kUp || step == kDown) {
+        DbExecSQL(&m_second,
+                  QStringLiteral("update paytypes set significance = ") + QString::number(significance1)
+                      + QStringLiteral(" where code = ") + QString::number(code2),
+                  0, 0);
+        DbExecSQL(&m_second,
+                  QStringLiteral("update paytypes set significance = ") + QString::number(significance2)
+                      + QStringLiteral(" where code = ") + QString::number(code1),
+                  0, 0);
+    } else {
+        const int target = step == kTop ? significance2 + 1 : significance2 - 1;
+        DbExecSQL(&m_second,
+                  QStringLiteral("update paytypes set significance = ") + QString::number(target)
+                      + QStringLiteral(" where code = ") + QString::number(code1),
+                  0, 0);
+    }
+}
+
+void PaytypeList::Move(int step)
+{
+    MovePaytypeTo(step);
+    UpdateSignificancePaytypes();
+    RefreshList();
+}
+
+void PaytypeList::FormActivate()
+{
+    UpdateSignificancePaytypes();
+    RefreshList();
+}
+
+std::optional<PaytypeList::Current> PaytypeList::CurrentType() const
+{
+    if (!m_main.active() || m_main.recNo() == 0 || m_main.fieldIndex(QStringLiteral("code")) < 0
+        || m_main.fieldIndex(QStringLiteral("name")) < 0)
+        return std::nullopt;
+    return Current{m_main.value(QStringLiteral("code")), m_main.value(QStringLiteral("name"))};
+}
+
+void PaytypeList::DeleteCurrent(const std::function<bool(const QString&, const QString&)>& confirm)
+{
+    SetPaytypesRememberedRow(m_main.recNo());
+    const auto current = CurrentType();
+    if (!current)
+        return;
+    const QString text
+        = QStringLiteral("Код № ") + current->code + QStringLiteral("   Наимен= '") + current->name + QStringLiteral("'");
+    if (!confirm(text, QStringLiteral("Удалить запись ?")))
+        return;
+    // The code came from the list; still, only a number goes into the statement.
+    const auto code = ReadWholeNumber(current->code);
+    if (!code)
+        return;
+    DbExecSQL(&m_temp, QStringLiteral("delete from paytypes where code = ") + QString::number(*code), 0, 0);
+    RefreshList();
+}
+
+} // namespace workstation

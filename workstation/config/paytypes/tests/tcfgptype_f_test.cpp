@@ -1,0 +1,443 @@
+// The payment-type editor, its nominal and field-script dialogs and the shared
+// control fill, on the demo installation of the private server.
+#include "workstation/config/paytypes/widgets/tcfgptype_f.h"
+
+#include "testsupport/scriptedui.h"
+#include "testsupport/widgetclipcheck.h"
+#include "workstation/config/paytypes/paytypelist.h"
+#include "workstation/config/paytypes/tests/paytypefixture.h"
+#include "workstation/config/paytypes/widgets/flagcheckboxes.h"
+#include "workstation/config/paytypes/widgets/taddpaytypescriptform.h"
+#include "workstation/config/paytypes/widgets/tokbottomdlg.h"
+#include "workstation/core/forms/widgets/controlfill.h"
+#include "workstation/core/settings/adminmode.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+using namespace workstation;
+
+namespace {
+
+struct YesPrompt : AdminPasswordPrompt {
+    bool enterPassword(const QString&) override { return true; }
+};
+
+class PaytypeEditorTest : public test::PaytypeDbTest {
+protected:
+    void SetUp() override
+    {
+        test::PaytypeDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        YesPrompt yes;
+        m_admin.Switch(yes, nullptr);
+        run(QStringLiteral("insert into paytypes (code, name, significance, cost, unit, receive, check_type, vendor_code) "
+                           "values (40, 'Сотовая', 2, 1250, 3, 15, 0, NULL), (41, 'Телефон', 1, 100, 1, 1, 2, 2)"));
+        m_list.FormActivate();
+        m_ui->lines.clear();
+    }
+
+    std::unique_ptr<TcfgPtype_f> editor()
+    {
+        return std::make_unique<TcfgPtype_f>(
+            nullptr, PaytypeEditorServices{m_connection, m_journal, m_admin, m_list, nullptr, [this](QDialog& dialog) {
+                                               return m_answer ? m_answer(dialog) : int(QDialog::Rejected);
+                                           }});
+    }
+    std::unique_ptr<TcfgPtype_f> editing(const QString& code)
+    {
+        EXPECT_TRUE(m_list.Main().locate(QStringLiteral("code"), code));
+        auto result = editor();
+        result->ShowEdit();
+        return result;
+    }
+    static void check(TmyCheckBox* first, int mask)
+    {
+        for (TmyCheckBox* box = first; box; box = box->Next())
+            box->setChecked((FlagBit(box) & mask) != 0);
+    }
+
+    testsupport::ScopedScriptedUi m_ui;
+    AdminMode m_admin;
+    PaytypeList m_list{m_connection};
+    std::function<int(QDialog&)> m_answer;
+};
+
+TEST_F(PaytypeEditorTest, AddStoresExactKopecksCheckedNumbersAndTheChosenIds)
+{
+    const struct {
+        const char* price;
+        int kopecks;
+    } prices[] = {{"12.5", 1250}, {"12,50", 1250}, {"0.29", 29}, {"abc", 0}};
+    int code = 100;
+    for (const auto& price : prices) {
+        auto form = editor();
+        form->ShowAdd();
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Добавление записи"));
+        EXPECT_FALSE(form->Check(QStringLiteral("send_to_DB"))->isChecked()); // cleared, though designed checked
+        form->Edit(QStringLiteral("code"))->setText(QString::number(++code));
+        form->Edit(QStringLiteral("name"))->setText(QStringLiteral("It's a \\ test"));
+        form->Edit(QStringLiteral("cost"))->setText(QString::fromUtf8(price.price));
+        form->Edit(QStringLiteral("phone_length"))->setText(QStringLiteral("x"));
+        form->Edit(QStringLiteral("skidka"))->setText(QStringLiteral("5 or 1"));
+        form->Unit()->setCurrentIndex(2);
+        check(form->FirstBox(TcfgPtype_f::Receive), 5);
+        check(form->FirstBox(TcfgPtype_f::PaySources), 2);
+        form->OKBtnClick();
+        EXPECT_EQ(form->result(), QDialog::Accepted);
+        const QString where = QStringLiteral(" from paytypes where code = ") + QString::number(code);
+        EXPECT_EQ(value(QStringLiteral("select cost") + where), QString::number(price.kopecks)) << price.price;
+        EXPECT_EQ(value(QStringLiteral("select concat_ws('|', name, unit, check_type, ifnull(vendor_code, 'NULL'), "
+                                       "phone_length, skidka, receive, pay_sources, send_to_DB)")
+                        + where),
+                  QStringLiteral("It's a \\ test|3|0|NULL|0|0|5|2|0"));
+    }
+    EXPECT_TRUE(m_journal.lines.contains(QStringLiteral("3:Правка платежа  code   = 101  name ='It's a \\ test'")));
+    // Added types go to the end of the list.
+    EXPECT_EQ(m_list.Main().recNo(), m_list.Main().recordCount());
+}
+
+TEST_F(PaytypeEditorTest, EditShowsTheRowBackAndASaveDropsBitsWithoutABox)
+{
+    auto form = editing(QStringLiteral("40"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("№40  'Сотовая'"));
+    EXPECT_FALSE(form->Edit(QStringLiteral("code"))->isEnabled());
+    EXPECT_EQ(form->Edit(QStringLiteral("cost"))->text(), QStringLiteral("12.50"));
+    EXPECT_EQ(form->Unit()->currentIndex(), 2);
+    EXPECT_EQ(form->CheckType()->currentIndex(), -1);
+    EXPECT_EQ(form->Vendor()->currentIndex(), -1);
+    int checked = 0;
+    for (TmyCheckBox* box = form->FirstBox(TcfgPtype_f::Receive); box; box = box->Next())
+        checked += box->isChecked() ? 1 : 0;
+    EXPECT_EQ(checked, 3);
+    form->OKBtnClick();
+    EXPECT_EQ(value(QStringLiteral("select concat_ws('|', unit, receive, cost, check_type) from paytypes where code = 40")),
+              QStringLiteral("3|7|1250|0"));
+
+    auto other = editing(QStringLiteral("41"));
+    EXPECT_EQ(other->CheckType()->currentText(), QStringLiteral("Чек с реквизитами получателя"));
+    EXPECT_EQ(other->Vendor()->currentText(), QStringLiteral("ООО \"Сотовая связь\""));
+}
+
+TEST_F(PaytypeEditorTest, ADuplicateCodeIsReportedAndTheDialogStays)
+{
+    auto form = editor();
+    form->ShowAdd();
+    form->Edit(QStringLiteral("code"))->setText(QStringLiteral("41"));
+    form->Edit(QStringLiteral("name"))->setText(QStringLiteral("Дубль"));
+    form->OKBtnClick();
+    EXPECT_NE(form->result(), QDialog::Accepted);
+    ASSERT_EQ(m_ui->lines.size(), 1);
+    EXPECT_TRUE(m_ui->lines[0].startsWith(QStringLiteral("show\t\tОшибка правки платежа; code = 41, name ='Дубль' ошибка: ")))
+        << m_ui->lines[0].toStdString();
+    ASSERT_FALSE(m_journal.lines.isEmpty());
+    EXPECT_TRUE(m_journal.lines.last().startsWith(QStringLiteral("4:Ошибка правки платежа; code = 41")));
+
+    // A code that is no number saves nothing and says nothing.
+    form->Edit(QStringLiteral("code"))->setText(QStringLiteral("4x"));
+    m_ui->lines.clear();
+    form->OKBtnClick();
+    EXPECT_TRUE(m_ui->lines.isEmpty());
+    EXPECT_EQ(value(QStringLiteral("select count(*) from paytypes")), QStringLiteral("2"));
+}
+
+TEST_F(PaytypeEditorTest, ViewModeSavesNothing)
+{
+    AdminMode plain;
+    PaytypeEditorServices services{m_connection, m_journal, plain, m_list, nullptr, [](QDialog&) { return 0; }};
+    ASSERT_TRUE(m_list.Main().locate(QStringLiteral("code"), QStringLiteral("40")));
+    TcfgPtype_f form(nullptr, services);
+    form.ShowView();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Просмотр: №40  'Сотовая'"));
+    EXPECT_EQ(form.CancelButton()->text(), QStringLiteral("Закрыть"));
+    EXPECT_EQ(testsupport::checkWindow(form, QStringLiteral("dovrant-paytype-editor")), QStringList{});
+    for (QPushButton* button :
+         {form.OkButton(), form.AddNominalButton(), form.AddSubTypeButton(), form.DelSubTypeButton(), form.AddScriptButton()})
+        EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+}
+
+TEST_F(PaytypeEditorTest, SubTypesChangeAtOnce)
+{
+    run(QStringLiteral("insert into paytypes (code, name, parent_code) values (50, 'Свободный', 0), (51, 'Чужой', 7)"));
+    auto adding = editor();
+    adding->ShowAdd(); // the empty code reads as 0
+    EXPECT_EQ(adding->SubTypes().recordCount(), 3);
+    adding->SPB_addSubTypeClick();
+    EXPECT_EQ(m_ui->lines, QStringList{QStringLiteral("show\t\tУказанный код данного типа платежа не является чилом")});
+
+    auto form = editing(QStringLiteral("40"));
+    QStringList available;
+    for (int row = 0; row < form->AvailableTypes().recordCount(); ++row)
+        available << form->AvailableTypes().valueAt(row, form->AvailableTypes().fieldIndex(QStringLiteral("code")));
+    EXPECT_FALSE(available.contains(QStringLiteral("40")));
+    ASSERT_TRUE(form->AvailableTypes().locate(QStringLiteral("code"), QStringLiteral("50")));
+    form->SPB_addSubTypeClick();
+    EXPECT_EQ(value(QStringLiteral("select parent_code from paytypes where code = 50")), QStringLiteral("40"));
+    ASSERT_EQ(form->SubTypes().recordCount(), 1);
+    form->SPB_delSubTypeClick();
+    EXPECT_EQ(value(QStringLiteral("select parent_code from paytypes where code = 50")), QStringLiteral("-1"));
+    EXPECT_EQ(form->SubTypes().recordCount(), 0);
+    m_ui->lines.clear();
+    form->SPB_delSubTypeClick(); // nothing chosen
+    EXPECT_EQ(m_ui->lines, QStringList{QStringLiteral("show\t\tОшибка определения кода подтипа платежа")});
+}
+
+TEST_F(PaytypeEditorTest, ScriptRowsWaitForExecute)
+{
+    // The editor itself is shown through the same runner: only the script form answers.
+    m_answer = [](QDialog& dialog) {
+        auto* form = dynamic_cast<TAddPaytypeScriptForm*>(&dialog);
+        if (!form)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(testsupport::checkWindow(*form, QStringLiteral("dovrant-paytype-script")), QStringList{});
+        form->FieldName()->setCurrentText(QStringLiteral("Account"));
+        form->Script()->setCurrentIndex(form->Script()->findData(QStringLiteral("2")));
+        form->OKBtnClick();
+        return int(QDialog::Accepted);
+    };
+    {
+        auto form = editing(QStringLiteral("41"));
+        EXPECT_TRUE(form->AddScriptButton()->isEnabled());
+        EXPECT_FALSE(form->DelScriptButton()->isEnabled());
+        form->B_add_paytype_scriptClick();
+        const int column = form->ScriptRows().FieldIndex(QStringLiteral("script_number"));
+        EXPECT_EQ(form->ScriptGrid()->model()->data(form->ScriptGrid()->model()->index(0, column)).toString(),
+                  QStringLiteral("Запрос абонента по лицевому счету"));
+        EXPECT_TRUE(form->DelScriptButton()->isEnabled());
+        EXPECT_EQ(value(QStringLiteral("select count(*) from paytype_script")), QStringLiteral("0"));
+        // Closed without "Выполнить": the row is gone.
+    }
+    EXPECT_EQ(value(QStringLiteral("select count(*) from paytype_script")), QStringLiteral("0"));
+
+    auto form = editing(QStringLiteral("41"));
+    form->B_add_paytype_scriptClick();
+    form->OKBtnClick();
+    EXPECT_EQ(value(QStringLiteral("select concat_ws('|', paytype_code, field_name, script_number) from paytype_script")),
+              QStringLiteral("41|Account|2"));
+
+    // A cancelled new row leaves nothing behind; a deleted row goes with "Выполнить".
+    m_answer = [](QDialog& dialog) {
+        if (dynamic_cast<TAddPaytypeScriptForm*>(&dialog))
+            dialog.reject();
+        return int(QDialog::Rejected);
+    };
+    auto again = editing(QStringLiteral("41"));
+    again->B_add_paytype_scriptClick();
+    EXPECT_EQ(again->ScriptRows().rowCount(), 1);
+    again->B_del_paytype_scriptClick();
+    again->OKBtnClick();
+    EXPECT_EQ(value(QStringLiteral("select count(*) from paytype_script")), QStringLiteral("0"));
+}
+
+TEST_F(PaytypeEditorTest, ReferenceTablesThatCannotBeReadAreNamed)
+{
+    const struct {
+        const char* table;
+        const char* text;
+    } cases[] = {{"checktypes", "Неовозможно произвести выборку из 'checktypes'"},
+                 {"units", "Невозможно произвести выборку из 'units'"},
+                 {"vendor", "Неовозможно произвести выборку из 'vendor'"}};
+    for (const auto& c : cases) {
+        const QString table = QString::fromLatin1(c.table);
+        run(QStringLiteral("rename table ") + table + QStringLiteral(" to ") + table + QStringLiteral("_away"));
+        m_ui->lines.clear();
+        auto form = editor();
+        EXPECT_FALSE(form->PreRead());
+        run(QStringLiteral("rename table ") + table + QStringLiteral("_away to ") + table);
+        EXPECT_EQ(m_ui->lines, QStringList{QStringLiteral("warning\tОшибка\t") + QString::fromUtf8(c.text)});
+    }
+}
+
+TEST_F(PaytypeEditorTest, ABitPerBoxAndWithoutSignificanceOneTwoFour)
+{
+    run(QStringLiteral("drop table if exists flagrows_"));
+    run(QStringLiteral("create table flagrows_ (id int, name varchar(20))"));
+    run(QStringLiteral("insert into flagrows_ values (0, 'нет'), (3, 'в'), (1, 'а'), (2, 'б')"));
+    QGroupBox group;
+    DbQuery rows(&m_connection);
+    TmyCheckBox* first = CreateFlagCheckBoxes(rows, QStringLiteral("flagrows_"), QString(), &group, 20);
+    run(QStringLiteral("drop table flagrows_"));
+    QStringList boxes;
+    for (TmyCheckBox* box = first; box; box = box->Next())
+        boxes << box->text() + QString::number(FlagBit(box)) + QLatin1Char('@') + QString::number(box->y());
+    const int height = first->height();
+    EXPECT_EQ(boxes,
+              (QStringList{QStringLiteral("а1@") + QString::number(20 + height),
+                           QStringLiteral("б2@") + QString::number(20 + 2 * height),
+                           QStringLiteral("в4@") + QString::number(20 + 3 * height)}));
+    first->Next()->setChecked(true);
+    first->Next()->Next()->setChecked(true);
+    EXPECT_EQ(GetFlags(first), 6);
+}
+
+TEST_F(PaytypeEditorTest, FillMatchesNamesAndExactClassesOnly)
+{
+    struct OwnEdit : QLineEdit {
+        using QLineEdit::QLineEdit;
+    };
+    QWidget owner;
+    auto* cost = new QLineEdit(&owner);
+    cost->setObjectName(QStringLiteral("cost"));
+    auto* own = new OwnEdit(&owner);
+    own->setObjectName(QStringLiteral("name"));
+    own->setText(QStringLiteral("kept"));
+    auto* flag = new QCheckBox(&owner);
+    flag->setObjectName(QStringLiteral("flag"));
+    auto* chained = new TmyCheckBox(&owner, nullptr);
+    chained->setObjectName(QStringLiteral("flag"));
+    auto* combo = new QComboBox(&owner);
+    combo->setObjectName(QStringLiteral("unit"));
+    combo->addItems({QStringLiteral("a"), QStringLiteral("b")});
+    DbQuery row(&m_connection);
+    row.setSql(QStringLiteral("select -50 as cost, 'x' as name, 1 as flag, 2 as unit"));
+    row.open();
+    FillControlsFromDataSet(&owner, row);
+    EXPECT_EQ(cost->text(), QStringLiteral("-0.50"));
+    EXPECT_EQ(own->text(), QStringLiteral("kept"));
+    EXPECT_TRUE(flag->isChecked());
+    EXPECT_FALSE(chained->isChecked());
+    EXPECT_EQ(combo->currentIndex(), 1);
+
+    chained->setChecked(true);
+    ClearControls(&owner);
+    EXPECT_TRUE(cost->text().isEmpty());
+    EXPECT_EQ(own->text(), QStringLiteral("kept"));
+    EXPECT_FALSE(flag->isChecked());
+    EXPECT_TRUE(chained->isChecked());
+    EXPECT_EQ(combo->currentIndex(), -1);
+}
+
+class NominalDialogTest : public PaytypeEditorTest {
+protected:
+    // Runs the nominal dialog from the editor of type 40 with the given answer.
+    void nominal(bool add, const std::function<void(TOKBottomDlg&)>& fill)
+    {
+        m_answer = [fill](QDialog& dialog) {
+            auto* found = dynamic_cast<TOKBottomDlg*>(&dialog);
+            if (!found)
+                return int(QDialog::Rejected);
+            auto& nominalDialog = *found;
+            EXPECT_EQ(testsupport::checkWindow(nominalDialog, QStringLiteral("dovrant-nominal")), QStringList{});
+            fill(nominalDialog);
+            nominalDialog.OKBtnClick();
+            return nominalDialog.result();
+        };
+        if (add)
+            m_form->B_AddNominalClick();
+        else
+            m_form->B_EditNominalClick();
+    }
+    QString stored()
+    {
+        return value(QStringLiteral("select concat_ws('|', code, nominal, ifnull(name, 'NULL'), attr_is_number, "
+                                    "min_attr_value, max_attr_value) from nominals order by id desc limit 1"));
+    }
+    std::unique_ptr<TcfgPtype_f> m_form;
+};
+
+TEST_F(NominalDialogTest, NominalsAreExactAndBoundsAreNumbers)
+{
+    m_form = editing(QStringLiteral("40"));
+    EXPECT_FALSE(m_form->EditNominalButton()->isEnabled());
+    const struct {
+        const char* typed;
+        const char* description;
+        bool useMin;
+        const char* min;
+        bool useMax;
+        const char* max;
+        const char* stored;
+    } cases[] = {
+        {"12.5", "", false, "", false, "", "40|1250|NULL|0|-1|-1"},
+        {"0.29", "Карта 'A'", true, "", true, "5", "40|29|Карта 'A'|0|0|5"},
+        {"0.999", "x", true, "1.5", false, "", "40|99|x|0|1.5|-1"},
+        {"abc", "y", false, "", false, "", "40|0|y|0|-1|-1"},
+    };
+    for (const auto& c : cases) {
+        nominal(true, [&c](TOKBottomDlg& dialog) {
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Добавление номинала"));
+            dialog.Nominal()->setText(QString::fromUtf8(c.typed));
+            dialog.Description()->setText(QString::fromUtf8(c.description));
+            dialog.UseMin()->setChecked(c.useMin);
+            dialog.MinValue()->setText(QString::fromUtf8(c.min));
+            dialog.UseMax()->setChecked(c.useMax);
+            dialog.MaxValue()->setText(QString::fromUtf8(c.max));
+        });
+        EXPECT_EQ(stored(), QString::fromUtf8(c.stored)) << c.typed;
+    }
+    EXPECT_EQ(m_form->Nominals().recordCount(), 4);
+    EXPECT_FALSE(m_form->Edit(QStringLiteral("cost"))->isEnabled()); // priced by its nominals
+    EXPECT_TRUE(m_form->EditNominalButton()->isEnabled());
+    EXPECT_TRUE(m_journal.lines.contains(
+        QStringLiteral("3:Добавлен номинал для платежа\n  code    = 40\n  nominal ='12.5'\n  name    =NULL")));
+
+    // A bound that is no number: nothing written, the dialog stays, the error entry.
+    int result = -1;
+    m_answer = [&result](QDialog& dialog) {
+        auto* found = dynamic_cast<TOKBottomDlg*>(&dialog);
+        if (!found)
+            return int(QDialog::Rejected);
+        auto& nominalDialog = *found;
+        nominalDialog.Nominal()->setText(QStringLiteral("1"));
+        nominalDialog.UseMin()->setChecked(true);
+        nominalDialog.MinValue()->setText(QStringLiteral("1; drop table x"));
+        nominalDialog.OKBtnClick();
+        result = nominalDialog.result();
+        return result;
+    };
+    m_form->B_AddNominalClick();
+    EXPECT_NE(result, QDialog::Accepted);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from nominals")), QStringLiteral("4"));
+    EXPECT_EQ(m_journal.lines.last(),
+              QStringLiteral("4:Ошибка добавления номинала для платежа\n  code    = 40\n  nominal ='1'  name    =NULL"));
+}
+
+TEST_F(NominalDialogTest, EditKeepsTheCodeAndDeleteAsksNothing)
+{
+    run(QStringLiteral("insert into nominals (code, nominal, name, attr_is_number, min_attr_value, max_attr_value) "
+                       "values (40, 10000, '100', 1, '-1', '10')"));
+    m_form = editing(QStringLiteral("40"));
+    nominal(false, [](TOKBottomDlg& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Правка номинала"));
+        EXPECT_EQ(dialog.Nominal()->text(), QStringLiteral("100.00"));
+        EXPECT_TRUE(dialog.AttrIsNumber()->isChecked());
+        EXPECT_FALSE(dialog.UseMin()->isChecked());
+        EXPECT_FALSE(dialog.MinValue()->isEnabled());
+        EXPECT_EQ(dialog.MaxValue()->text(), QStringLiteral("10"));
+        dialog.Nominal()->setText(QStringLiteral("150"));
+    });
+    EXPECT_EQ(stored(), QStringLiteral("40|15000|100|1|-1|10"));
+    EXPECT_TRUE(m_journal.lines.last().startsWith(QStringLiteral("3:Изменен номинал для платежа\n  code    = 40")));
+
+    m_ui->lines.clear();
+    m_form->B_DelNominalClick();
+    EXPECT_TRUE(m_ui->lines.isEmpty());
+    EXPECT_EQ(value(QStringLiteral("select count(*) from nominals")), QStringLiteral("0"));
+    EXPECT_EQ(m_journal.lines.last(), QStringLiteral("3:Удален номинал для платежа  code    = 40  nominal ='15000'"));
+
+    // A type not saved yet has no code to hang a nominal on.
+    auto adding = editor();
+    adding->ShowAdd();
+    m_form = std::move(adding);
+    int result = -1;
+    m_answer = [&result](QDialog& dialog) {
+        auto* found = dynamic_cast<TOKBottomDlg*>(&dialog);
+        if (!found)
+            return int(QDialog::Rejected);
+        auto& nominalDialog = *found;
+        nominalDialog.Nominal()->setText(QStringLiteral("5"));
+        nominalDialog.OKBtnClick();
+        result = nominalDialog.result();
+        return result;
+    };
+    m_form->B_AddNominalClick();
+    EXPECT_NE(result, QDialog::Accepted);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from nominals")), QStringLiteral("0"));
+}
+
+} // namespace

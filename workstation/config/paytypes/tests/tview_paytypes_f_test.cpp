@@ -1,0 +1,104 @@
+#include "workstation/config/paytypes/widgets/tview_paytypes_f.h"
+
+#include "testsupport/scriptedui.h"
+#include "testsupport/widgetclipcheck.h"
+#include "workstation/config/paytypes/tests/paytypefixture.h"
+#include "workstation/config/paytypes/widgets/querygrid.h"
+#include "workstation/config/paytypes/widgets/tcfgptype_f.h"
+#include "workstation/core/settings/adminmode.h"
+
+#include <QPushButton>
+#include <QTableView>
+
+using namespace workstation;
+
+namespace {
+
+struct YesPrompt : AdminPasswordPrompt {
+    bool enterPassword(const QString&) override { return true; }
+};
+
+class PaytypeListWindowTest : public test::PaytypeDbTest {
+protected:
+    void SetUp() override
+    {
+        test::PaytypeDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        SetPaytypesRememberedRow(0);
+        run(QStringLiteral("insert into paytypes (code, name, significance, receive, refund, phone_length, check_type, "
+                           "vendor_code) values (1, 'Б', 3, 1, 2, 10, 1, 1), (2, 'А', 2, 0, 1, 0, 0, NULL), "
+                           "(3, 'В', 1, 0, 0, 0, 0, NULL)"));
+    }
+
+    Tview_paytypes_f* window()
+    {
+        m_window = std::make_unique<Tview_paytypes_f>(
+            nullptr, PaytypeListServices{m_connection, m_journal, m_admin, nullptr, [this](QDialog& dialog) {
+                                             m_opened << dialog.windowTitle();
+                                             return int(QDialog::Rejected);
+                                         }});
+        return m_window.get();
+    }
+    QString cell(int row, int column) const
+    {
+        const QAbstractItemModel* model = m_window->Grid()->model();
+        return model->data(model->index(row, column)).toString();
+    }
+
+    testsupport::ScopedScriptedUi m_ui;
+    AdminMode m_admin;
+    QStringList m_opened;
+    std::unique_ptr<Tview_paytypes_f> m_window;
+};
+
+TEST_F(PaytypeListWindowTest, OutsideAdministratorModeOnlyViewsButStillReorders)
+{
+    Tview_paytypes_f* form = window();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Типы платежей"));
+    EXPECT_EQ(testsupport::checkWindow(*form, QStringLiteral("dovrant-paytype-list")), QStringList{});
+    EXPECT_FALSE(form->AddButton()->isEnabled());
+    EXPECT_FALSE(form->DeleteButton()->isEnabled());
+    EXPECT_EQ(form->EditButton()->text(), QStringLiteral("Просмотр"));
+    const QAbstractItemModel* model = form->Grid()->model();
+    ASSERT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(model->headerData(9, Qt::Horizontal).toString(), QStringLiteral("ВТ"));
+    EXPECT_EQ(QStringList({cell(0, 0), cell(0, 2), cell(0, 4), cell(0, 5), cell(0, 9), cell(0, 10), cell(0, 13)}),
+              (QStringList{"1", "V", "Кассовый чек", "10", "V", "", "ОАО \"Сибирская связь\""}));
+
+    form->Button2Click();
+    EXPECT_EQ(m_opened, QStringList{QStringLiteral("Просмотр: №1  'Б'")});
+
+    form->List().Main().setRecNo(3);
+    form->Button4Click(); // MAX
+    EXPECT_EQ(column(QStringLiteral("select code from paytypes order by significance desc")), (QStringList{"3", "1", "2"}));
+    EXPECT_EQ(form->Grid()->currentIndex().row(), 0);
+
+    // Switching administrator mode on: the buttons follow.
+    YesPrompt yes;
+    m_admin.Switch(yes, nullptr);
+    form->FormActivate();
+    EXPECT_TRUE(form->AddButton()->isEnabled());
+    EXPECT_EQ(form->EditButton()->text(), QStringLiteral("Править"));
+    form->Button2Click();
+    EXPECT_EQ(m_opened.last(), QStringLiteral("№3  'В'"));
+}
+
+TEST_F(PaytypeListWindowTest, TitleClickSortsLocallyAndTheCursorStaysOnItsType)
+{
+    Tview_paytypes_f* form = window();
+    form->DBGridEh1TitleClick(1); // by name
+    EXPECT_EQ(QStringList({cell(0, 1), cell(1, 1), cell(2, 1)}), (QStringList{"А", "Б", "В"}));
+    form->Grid()->setCurrentIndex(form->Grid()->model()->index(0, 0));
+    EXPECT_EQ(form->List().Main().value(QStringLiteral("code")), QStringLiteral("2"));
+
+    YesPrompt yes;
+    m_admin.Switch(yes, nullptr);
+    m_ui->lines.clear();
+    m_ui->buttons.push_back(platform::MsgOk);
+    form->Button3Click();
+    EXPECT_EQ(m_ui->lines, QStringList{QStringLiteral("message\tУдалить запись ?\tКод № 2   Наимен= 'А'")});
+    EXPECT_EQ(column(QStringLiteral("select code from paytypes order by code")), (QStringList{"1", "3"}));
+}
+
+} // namespace

@@ -1,0 +1,72 @@
+#include "workstation/config/paytypes/widgets/paytypemenuactions.h"
+
+#include "workstation/config/paytypes/widgets/tview_paytypes_f.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace workstation {
+
+namespace {
+
+QMdiArea* mdiAreaOf(QWidget* mainWindow)
+{
+    return mainWindow ? mainWindow->findChild<QMdiArea*>() : nullptr;
+}
+
+} // namespace
+
+PaytypeMenuActions::PaytypeMenuActions(const CoreServices& core, bool dialogs)
+    : m_core(core)
+    , m_dialogs(dialogs)
+{
+}
+
+PaytypeMenuActions::~PaytypeMenuActions()
+{
+    if (m_form) {
+        QWidget* frame = m_form->parentWidget();
+        delete (frame && frame->inherits("QMdiSubWindow") ? frame : m_form.data());
+    }
+}
+
+bool PaytypeMenuActions::ServiceSettings(QWidget* mainWindow)
+{
+    if (m_form) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(m_form->parentWidget()))
+            sub->mdiArea()->setActiveSubWindow(sub);
+        m_form->show();
+        return true;
+    }
+    PaytypeListServices services{m_core.connections.Main(), m_core.journal, m_core.admin, &m_core.connections.PaymentTypes()};
+    if (!m_dialogs)
+        services.runDialog = [](QDialog&) { return int(QDialog::Rejected); };
+    m_form = new Tview_paytypes_f(nullptr, services);
+    if (QMdiArea* area = mdiAreaOf(mainWindow)) {
+        const bool maximized = m_form->isMaximized();
+        QMdiSubWindow* sub = area->addSubWindow(m_form);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        if (maximized)
+            sub->showMaximized();
+        else
+            sub->show();
+    } else {
+        m_form->setAttribute(Qt::WA_DeleteOnClose);
+        m_form->show();
+    }
+    return true;
+}
+
+Tview_paytypes_f* PaytypeMenuActions::Form() const
+{
+    return m_form;
+}
+
+void PaytypeMenuActions::AdminModeChanged()
+{
+    if (m_form)
+        m_form->FormActivate();
+}
+
+} // namespace workstation
