@@ -33,7 +33,10 @@ void PayInProcess::PayProcess(PayInSubmit submit)
 {
     log(QStringLiteral("TFormPay_In::PayProcess"));
     const int origin = m_services.globals.PayOrigin;
-    if (origin == kTelegramSaved || origin == kTelegramPaid) {
+    const bool entryForm = !m_services.globals.PayFromTlgList;
+    if (origin == kTelegramSaved && !entryForm)
+        return;
+    if (entryForm && (origin == kTelegramSaved || origin == kTelegramPaid)) {
         const int tlgRow = m_services.telegrams.WriteTlgToDB();
         if (origin == kTelegramSaved)
             return;
@@ -47,7 +50,7 @@ void PayInProcess::PayProcess(PayInSubmit submit)
         return;
     if (print)
         PrintCheck();
-    if (origin == kTelegramPaid)
+    if (origin == kTelegramPaid && entryForm)
         m_services.telegrams.SetTlgPayment(PayTlgId, m_services.globals.LastPaymentId);
     m_services.cash.RefreshModules();
 }

@@ -38,6 +38,8 @@ public:
     const CoreServices& Core() const { return m_core; }
     // The operator on duty, as rows record it.
     TlgOperator CurrentOperator() const { return Operator(); }
+    // The operator on duty with the workplace's printer choice.
+    OperatorOnDuty Duty() const { return m_workplace ? m_workplace->Operator() : OperatorOnDuty{}; }
     // The headline dialog's stencils into the workplace's row (administrator mode).
     void SaveHeadlineStencils(const QString& stencil, const QString& mStencil);
 
