@@ -33,6 +33,8 @@ void PayInProcess::PayProcess(PayInSubmit submit)
 {
     log(QStringLiteral("TFormPay_In::PayProcess"));
     const int origin = m_services.globals.PayOrigin;
+    // A row of the telegram list pays for itself: no entry form to store, and the
+    // list links the payment; with nothing to pay (origin 1) nothing is stored.
     const bool entryForm = !m_services.globals.PayFromTlgList;
     if (origin == kTelegramSaved && !entryForm)
         return;

@@ -55,7 +55,7 @@ TextPrintResult PrintWrappedText(const QString& text, const QFont& font, const T
     const QFont printFont(font, printer.get());
     painter.setFont(printFont);
     const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
-    const QFontMetricsF metrics(printFont);
+    const QFontMetricsF metrics(printFont, printer.get());
     const qreal lineHeight = metrics.height();
     int pageCount = 1;
     qreal y = 0;

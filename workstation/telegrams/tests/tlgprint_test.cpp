@@ -47,7 +47,7 @@ TEST(TlgList, ParserPanelLinesFollowTheSections)
 {
     TlgSections s;
     s[TlgSection::Title] = {1, 4};
-    s[TlgSection::Text] = {6, 5};
+    s[TlgSection::Text] = {6, 6};
     const QStringList lines = ParsedTlgLines(QStringLiteral("ОМСК ПРИВЕТ"), s);
     ASSERT_EQ(11, lines.size());
     EXPECT_EQ(QStringLiteral("заголовок  'ОМСК'"), lines[0]);

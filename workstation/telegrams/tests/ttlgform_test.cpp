@@ -2,6 +2,7 @@
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/forms/formsettings.h"
+#include "workstation/core/mainform/mainformcore.h"
 #include "workstation/core/ports/modulelauncher.h"
 #include "workstation/core/services/coreservices.h"
 #include "workstation/core/settings/adminmode.h"
@@ -116,8 +117,8 @@ protected:
                                               "t1.unit=t2.id where t1.receive != 0 order by t1.significance desc, t1.code"));
         m_fake.payTypes.open();
         m_telegrams = std::make_shared<TelegramServices>(m_core, std::make_shared<OnDuty>());
-        MainWindowHost host;
-        ASSERT_TRUE(m_telegrams->LoadWorkplace(host));
+        // The services keep the host for later workplace reads.
+        ASSERT_TRUE(m_telegrams->LoadWorkplace(m_host));
         m_cash = std::make_shared<CashSubsystem>(m_core, CashHooks{});
         m_receipts = std::make_shared<ReceiptSubsystem>(m_core, m_telegrams, nullptr);
         m_actions = std::make_shared<PaymentMenuActions>(m_core, m_receipts, m_cash, false);
@@ -199,6 +200,7 @@ protected:
     static inline bool s_loaded = false;
     testsupport::ScopedScriptedUi m_ui;
     testsupport::TempFolder m_dir;
+    MainWindowHost m_host;
     QString m_oldDir;
     FakeCore m_fake;
     AdminMode m_admin;
@@ -527,7 +529,9 @@ TEST_F(TTlgFormTest, TheViewWindowShowsAndPrintsTheStoredTextRaw)
     EXPECT_EQ((QStringList{QStringLiteral("Просмотр телеграммы"), QStringLiteral("12ЖДИA\nB"), QStringLiteral("#12|ЖДИA\nB")}),
               shown);
     const QByteArray printed = m_dir.read(QStringLiteral("port.bin"));
-    EXPECT_TRUE(printed.startsWith(QByteArray::fromHex("1b401b78001b101b47") + QByteArray::fromHex("3132a6a4a8410d0a42")))
+    EXPECT_TRUE(printed.startsWith(QByteArray::fromHex("1b401b78001b101b47")
+                                   + QByteArray::fromHex("313286848841"
+                                                         "0d0a42")))
         << printed.toHex().toStdString();
     EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
     ASSERT_NE(nullptr, FormSettings());
