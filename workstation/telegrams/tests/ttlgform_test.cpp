@@ -170,18 +170,20 @@ protected:
     }
 
     // A stored outgoing row of the operator's shift with its sections; its id.
-    int storeOutgoing(const QString& assignments)
+    int storeOutgoing(const QString& assignments, const QString& marks = QStringLiteral("СРОЧНАЯ"))
     {
         const QString title = QStringLiteral("ОМСК 05 3 13/12 1030");
-        const QString text = title + QStringLiteral("\r\nСРОЧНАЯ ТОМСК ЛЕНИНА 1 ИВАНОВУ\r\nПРИЕЗЖАЮ\r\nПЕТР");
+        const QString text
+            = title + QStringLiteral("\r\n") + marks + QStringLiteral(" ТОМСК ЛЕНИНА 1 ИВАНОВУ\r\nПРИЕЗЖАЮ\r\nПЕТР");
         const auto at = [&](const QString& part, int from = 0) { return QString::number(text.indexOf(part, from) + 1); };
         const QString sql = QStringLiteral("insert into tlg set os=1, tws=1, oper_id=7, oper_dt='20261213080000', direct=0, "
                                            "OUT_NUMBER=5, CATEGORY=1, T_VTLG=1, T_CLIENT=1, D_INDEX='634050', WORDS=4, "
                                            "SUMMA=3200, text=")
             + ToSqlHexText(text) + QStringLiteral(", TITLE_POS=1, TITLE_LEN=") + QString::number(title.size())
-            + QStringLiteral(", CASH_POS=6, CASH_LEN=2, SO_POS=") + at(QStringLiteral("СРОЧНАЯ"))
-            + QStringLiteral(", SO_LEN=7, TOWN_POS=") + at(QStringLiteral("ТОМСК")) + QStringLiteral(", TOWN_LEN=5, ADDRES_POS=")
-            + at(QStringLiteral("ЛЕНИНА")) + QStringLiteral(", ADDRES_LEN=8, RES_POS=") + at(QStringLiteral("ИВАНОВУ"))
+            + QStringLiteral(", CASH_POS=6, CASH_LEN=2, SO_POS=") + at(marks) + QStringLiteral(", SO_LEN=")
+            + QString::number(marks.size()) + QStringLiteral(", TOWN_POS=") + at(QStringLiteral("ТОМСК"))
+            + QStringLiteral(", TOWN_LEN=5, ADDRES_POS=") + at(QStringLiteral("ЛЕНИНА"))
+            + QStringLiteral(", ADDRES_LEN=8, RES_POS=") + at(QStringLiteral("ИВАНОВУ"))
             + QStringLiteral(", RES_LEN=7, TEXT_POS=") + at(QStringLiteral("ПРИЕЗЖАЮ"))
             + QStringLiteral(", TEXT_LEN=8, SIGN_POS=") + at(QStringLiteral("ПЕТР")) + QStringLiteral(", SIGN_LEN=4, ")
             + assignments;
@@ -560,6 +562,27 @@ TEST_F(TTlgFormTest, ShiftPrintAndAnotherShiftsCaption)
     form.NCurrentSmenaClick();
     EXPECT_EQ(QStringLiteral("Просмотр телеграмм за текущую смену"), form.windowTitle());
     EXPECT_EQ(2, form.DBGridEh1()->rowCount());
+}
+
+TEST_F(TTlgFormTest, MarksAreFoundLongestFirstSoAMarkInsideAnotherIsNotCheckedTwice)
+{
+    m_fake.tlg.execute(QStringLiteral("delete from grade where id = 99"));
+    m_fake.tlg.execute(QStringLiteral("insert into grade (id, name, sort, trans_type, deliver, category) values "
+                                      "(99, 'ЛТЛЮКС', 99, 0, 0, '')"));
+    storeOutgoing(QStringLiteral("status=-1, DATETIME=now()"), QStringLiteral("ЛТЛЮКС ЛТ"));
+    TAllTlgForm& form = list();
+    QStringList checked;
+    m_windows->SetEntryRunner([&](TTlgForm& entry) {
+        for (const TlgMenuItem& mark : entry.Entry().Marks())
+            if (mark.checked)
+                checked << mark.hint;
+        entry.reject();
+    });
+    form.ViewTlg();
+    m_fake.tlg.execute(QStringLiteral("delete from grade where id = 99"));
+    checked.sort();
+    // "ЛЮКС" stands only inside "ЛТЛЮКС"; "ЛТ" also on its own.
+    EXPECT_EQ((QStringList{QStringLiteral("ЛТ"), QStringLiteral("ЛТЛЮКС")}), checked);
 }
 
 } // namespace
