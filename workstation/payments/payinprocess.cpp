@@ -33,7 +33,12 @@ void PayInProcess::PayProcess(PayInSubmit submit)
 {
     log(QStringLiteral("TFormPay_In::PayProcess"));
     const int origin = m_services.globals.PayOrigin;
-    if (origin == kTelegramSaved || origin == kTelegramPaid) {
+    // A row of the telegram list pays for itself: no entry form to store, and the
+    // list links the payment; with nothing to pay (origin 1) nothing is stored.
+    const bool entryForm = !m_services.globals.PayFromTlgList;
+    if (origin == kTelegramSaved && !entryForm)
+        return;
+    if (entryForm && (origin == kTelegramSaved || origin == kTelegramPaid)) {
         const int tlgRow = m_services.telegrams.WriteTlgToDB();
         if (origin == kTelegramSaved)
             return;
@@ -47,7 +52,7 @@ void PayInProcess::PayProcess(PayInSubmit submit)
         return;
     if (print)
         PrintCheck();
-    if (origin == kTelegramPaid)
+    if (origin == kTelegramPaid && entryForm)
         m_services.telegrams.SetTlgPayment(PayTlgId, m_services.globals.LastPaymentId);
     m_services.cash.RefreshModules();
 }

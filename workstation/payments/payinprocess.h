@@ -19,10 +19,11 @@ class ILogger;
 
 // Process-wide values of the payment entry.
 struct PaymentGlobals {
-    int PayOrigin = 0;        // 0 payments list, 1 telegram saved without payment, 2 telegram with payment
-    int LastPaymentId = 0;    // the payment just written; 0 after a failure
-    int currentPaymentId = 0; // the main window's current payment
-    QString clientName;       // the main window's client name of the next payment
+    int PayOrigin = 0;           // 0 payments list, 1 telegram saved without payment, 2 telegram with payment
+    bool PayFromTlgList = false; // a telegram list row pays: no entry-form row is stored or linked
+    int LastPaymentId = 0;       // the payment just written; 0 after a failure
+    int currentPaymentId = 0;    // the main window's current payment
+    QString clientName;          // the main window's client name of the next payment
 };
 
 // The amounts a payment is written with: the price list's, or the direct amount.

@@ -1,5 +1,6 @@
 #include "platform/printing/pageplan.h"
 #include "platform/printing/widgets/textpageprinter.h"
+#include "platform/printing/widgets/wrappedtextprinter.h"
 
 #include "testsupport/files.h"
 
@@ -41,6 +42,27 @@ TEST(TextPagePrinter, WritesAPdfAndRefusesAnUnknownPrinter)
     EXPECT_TRUE(folder.read(QStringLiteral("report.pdf")).startsWith("%PDF"));
 
     EXPECT_EQ(PrintTextPages(lines, TextPrintTarget{100000, {}}), TextPrintResult::NoPrinter);
+}
+
+TEST(WrappedTextPrinter, ALongTextGoesOnOverFurtherPages)
+{
+    testsupport::TempFolder folder;
+    const QString pdf = folder.filePath(QStringLiteral("tlg.pdf"));
+    QFont font(QStringLiteral("Courier New"));
+    font.setPointSize(12);
+    int pages = 0;
+    EXPECT_EQ(PrintWrappedText(QStringLiteral("ОДНА СТРОКА"), font, TextPrintTarget{-1, pdf}, nullptr, &pages),
+              TextPrintResult::Printed);
+    EXPECT_EQ(1, pages);
+    QString text;
+    for (int i = 0; i < 200; ++i)
+        text += QStringLiteral("СТРОКА %1\r\n").arg(i);
+    // One line far wider than the page wraps instead of running off it.
+    text += QString(400, QLatin1Char('W'));
+    EXPECT_EQ(PrintWrappedText(text, font, TextPrintTarget{-1, pdf}, nullptr, &pages), TextPrintResult::Printed);
+    EXPECT_GE(pages, 3);
+    EXPECT_TRUE(folder.read(QStringLiteral("tlg.pdf")).startsWith("%PDF"));
+    EXPECT_EQ(PrintWrappedText(text, font, TextPrintTarget{100000, {}}), TextPrintResult::NoPrinter);
 }
 
 } // namespace

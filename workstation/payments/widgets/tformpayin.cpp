@@ -100,6 +100,7 @@ TFormPay_In* TFormPay_In::OpenPayIn(const PaymentEntryServices& services, QWidge
 {
     services.globals.LastPaymentId = 0;
     services.globals.PayOrigin = origin;
+    services.globals.PayFromTlgList = false;
     if (services.settings.Settings().useCash && !services.modules.IsModuleConnected(common::hubmodule::kCash)
         && origin != kTelegramSaved)
         platform::ui().messageBox(kErrorCaption, QStringLiteral("Кассовый модуль не запущен или отсутствует соединение!"),

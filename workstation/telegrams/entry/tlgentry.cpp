@@ -559,7 +559,8 @@ HeadlineContext TlgEntry::headlineContext() const
     c.international = m_international == 1;
     c.homeRegion = m_homeRegion;
     c.inputHeadlineMode = m_s.inputHeadlineMode;
-    c.editedOutNumber = m_headline.OutNumber();
+    // An edited row keeps the number it was stored with.
+    c.editedOutNumber = m_stored.Empty() ? m_headline.OutNumber() : m_stored.Int(QStringLiteral("OUT_NUMBER"));
     c.words = wordsText();
     c.correctTimeTZ = TlgExchange().correctTimeTZ;
     c.depart = m_s.settings.workPlaceDepart;

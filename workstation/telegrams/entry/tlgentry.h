@@ -8,6 +8,7 @@
 #include "workstation/telegrams/tariff/tlgtariff.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -102,6 +103,25 @@ public:
     virtual bool IndexHasFocus() const { return false; }
 };
 
+// The stored row an opening works on: its fields as the list window read them,
+// by upper-cased name.
+class StoredTlgRow {
+public:
+    StoredTlgRow() = default;
+    explicit StoredTlgRow(QHash<QString, QString> fields)
+        : m_fields(std::move(fields))
+    {
+    }
+    QString Field(const QString& name) const { return m_fields.value(name.toUpper()); }
+    int Int(const QString& name) const { return Field(name).trimmed().toInt(); }
+    bool Empty() const { return m_fields.isEmpty(); }
+    TlgSections Sections() const;
+    QString Section(TlgSection section) const;
+
+private:
+    QHash<QString, QString> m_fields;
+};
+
 // The copy print's lines around the filled copy stencil.
 QString TlgCopyPrintText(const QString& organisation, const QString& unit, const QString& copyText, const QString& cashNumber,
                          const QDateTime& accepted, const QString& operName);
@@ -141,6 +161,15 @@ public:
     LookupFocus IndexExit();
     void OsExit();
     TlgAddressLookup& AddressLookup() { return m_lookup; }
+
+    // The reopenings: the row they work on, then the form filled from it.
+    void SetStoredRow(const StoredTlgRow& row) { m_stored = row; }
+    const StoredTlgRow& Stored() const { return m_stored; }
+    void ResetTypeAndHeadline();
+    void LoadTlgFields();
+    // The annulment telegram of the stored row; false when the row's category was
+    // not found (the service category "С" stands in then).
+    void BuildAnnulTlg();
 
     bool SaveTlgInDB(bool withPayment, bool sending);
     int WriteTlgToDB();
@@ -201,6 +230,10 @@ private:
     const TlgCategory* currentCategory() const;
     LookupFocus afterLookup(LookupFocus (TlgAddressLookup::*exit)(TlgAddressLookup::Context&));
     void message(const QString& text) const;
+    void selectCategoryById(const QString& id);
+    void selectCategoryByName(const QString& shortName);
+    void checkStoredServices();
+    void checkStoredMarks(const QString& marks);
 
     TlgEntryServices m_s;
     TlgEntryHost& m_host;
@@ -250,6 +283,7 @@ private:
     QString m_fileText;
     TlgSections m_sections;
     TariffResult m_tariff;
+    StoredTlgRow m_stored;
 };
 
 } // namespace workstation

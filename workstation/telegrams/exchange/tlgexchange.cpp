@@ -105,6 +105,15 @@ int TlgFileExchange::GetTransType(const QString& marks)
     return kind;
 }
 
+QString TlgFileExchange::OutFileName(const QString& monthDay, int outNumber, const QString& text, int soPos, int soLen,
+                                     int transType)
+{
+    // A row without a marks section (the service query) keeps its kind in trans_type.
+    const int kind = soLen > 0 ? GetTransType(text.mid(std::max(soPos, 1) - 1, soLen)) : transType;
+    return monthDay + (kind == kTransferKindUrgent ? QStringLiteral("Q") : QStringLiteral("U"))
+        + QStringLiteral("%1").arg(outNumber, 3, 10, QLatin1Char('0'));
+}
+
 void TlgFileExchange::WriteTlgFile(int tlgId)
 {
     const QString id = idText(tlgId);
@@ -131,15 +140,12 @@ void TlgFileExchange::WriteTlgFile(int tlgId)
         journalAndMessage(QStringLiteral("Ошибка определения даты для формирования файла телеграммы"));
         return;
     }
-    // A row without a marks section (the service query) keeps its kind in trans_type.
-    const int kind = soLen > 0 ? GetTransType(text.mid(std::max(soPos, 1) - 1, soLen)) : transType;
     const QString folder = OutRoot();
     if (!QDir().mkpath(folder)) {
         journalAndMessage(QStringLiteral("Ошибка сохранения файла телеграммы.Не найден и не создан каталог ") + folder);
         return;
     }
-    const QString name = monthDay + (kind == kTransferKindUrgent ? QStringLiteral("Q") : QStringLiteral("U"))
-        + QStringLiteral("%1").arg(outNumber, 3, 10, QLatin1Char('0'));
+    const QString name = OutFileName(monthDay, outNumber, text, soPos, soLen, transType);
     if (!SaveTlgFile(platform::fromUnicode(text, platform::CodePage::Cp1251), folder + name)) {
         journalAndMessage(QStringLiteral("Ошибка сохранения файла телеграммы"));
         return;

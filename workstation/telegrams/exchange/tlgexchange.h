@@ -59,6 +59,10 @@ public:
 
     // Writes the exchange file of the row and queues it (status 0).
     void WriteTlgFile(int tlgId);
+    // The queued file's name of a row: its "mmdd", then "Q" for an urgent transfer
+    // kind (from the marks section, or trans_type without one) or "U", then the
+    // out number as three digits at least.
+    QString OutFileName(const QString& monthDay, int outNumber, const QString& text, int soPos, int soLen, int transType);
     // The highest transfer kind of the marks in the text (1 when none, 0 on a read error).
     int GetTransType(const QString& marks);
 

@@ -3,6 +3,8 @@
 #include "workstation/telegrams/record/tlgrecord.h"
 #include "workstation/telegrams/services/tlgsql.h"
 
+#include <QDate>
+
 namespace workstation {
 
 namespace {
@@ -13,7 +15,10 @@ constexpr int kShiftDateLength = 8;
 
 TlgShift CurrentTlgShift(int operId, const QString& operDt, const QString& operName)
 {
-    return TlgShift{operId, operDt.left(kShiftDateLength), QString(), operName};
+    const QString date = operDt.left(kShiftDateLength);
+    // The shift's own day heads its printed list.
+    const QDate day = QDate::fromString(date, QStringLiteral("yyyyMMdd"));
+    return TlgShift{operId, date, day.isValid() ? day.toString(QStringLiteral("dd.MM.yyyy")) : QString(), operName};
 }
 
 QString TlgListCaption(const TlgShift& shown, const TlgShift& current)
@@ -47,6 +52,72 @@ QString TlgListSql(const TlgShift& shift, const TlgListFilter& filter)
     if (filter.input)
         sql += QStringLiteral(" or direct = 1");
     return sql + QLatin1Char(')');
+}
+
+QString TlgSectionText(const QString& text, const TlgSectionPos& pos)
+{
+    if (pos.len <= 0 || pos.pos <= 0)
+        return QString();
+    return text.mid(pos.pos - 1, pos.len);
+}
+
+QStringList ParsedTlgLines(const QString& text, const TlgSections& sections)
+{
+    QStringList lines;
+    for (const TlgSectionInfo& info : TlgSectionTable())
+        lines << info.label + TlgSectionText(text, sections[info.section]) + QLatin1Char('\'');
+    return lines;
+}
+
+std::optional<int> WholeNumber(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+TlgMenuState TlgMenus(const TlgRowState& row)
+{
+    TlgMenuState m;
+    m.current = row.hasRows;
+    const auto direct = WholeNumber(row.direct);
+    const auto status = WholeNumber(row.status);
+    if (!row.hasRows || !direct || !status)
+        return m;
+    // An empty refund reads as not annulled.
+    const bool outgoingLive = *direct == 0 && WholeNumber(row.refund).value_or(0) == 0;
+    m.cancel = outgoingLive && *status == tlgstatus::kQueued;
+    m.annul = outgoingLive && *status == tlgstatus::kSent;
+    m.markSent = outgoingLive && *status >= tlgstatus::kQueued;
+    return m;
+}
+
+TlgPopupState TlgPopup(const TlgRowState& row, bool useCash)
+{
+    TlgPopupState p;
+    if (!row.hasRows)
+        return p;
+    p.view = true;
+    if (WholeNumber(row.direct).value_or(0) >= 1)
+        return p;
+    const auto paymentId = WholeNumber(row.paymentId);
+    const auto typeCash = WholeNumber(row.useCash);
+    if (!paymentId || !typeCash)
+        return p;
+    p.copy = true;
+    if (useCash && *paymentId == 0 && *typeCash > 0) {
+        p.pay = true;
+        return p;
+    }
+    if (useCash && *typeCash > 0 && WholeNumber(row.paySourceNumber).value_or(0) <= 0) {
+        p.printCheck = true;
+        return p;
+    }
+    if (WholeNumber(row.dayNumber).value_or(0) <= 0)
+        p.send = true;
+    return p;
 }
 
 } // namespace workstation

@@ -17,6 +17,10 @@ public:
     // Prepares the dialog (refund mode 0: a payment; origin 1: a telegram stored
     // without a payment, 2: with one) and resets the last payment id.
     virtual void OpenPayIn(int refundMode, int origin) { (void)refundMode, (void)origin; }
+    // The same for a row of the telegram list: the origin sets the layout, and the
+    // payment processing neither stores an entry-form telegram nor links the payment
+    // (the list links it to its row).
+    virtual void OpenPayInForListRow(int origin) { (void)origin; }
     virtual bool DialogExists() const { return false; }
     virtual void AddPriceRow(const QString& label, const QString& value) { (void)label, (void)value; }
     virtual void TrimPriceGridToFirstRow() {}

@@ -291,7 +291,7 @@ TEST_F(TlgEntryTest, SettlementLookups)
             titles << d.section(QLatin1Char(':'), 0, 0);
         EXPECT_EQ(expected, titles);
     }
-    EXPECT_EQ(QStringLiteral("4"), value(QStringLiteral("select count(*) from tlg_type")));
+    EXPECT_EQ(QStringLiteral("5"), value(QStringLiteral("select count(*) from tlg_type")));
     // "%СК" lists the settlements in order, each as town, province, district and index.
     TlgEntry& e = open();
     m_entryHost.dialogs.clear();

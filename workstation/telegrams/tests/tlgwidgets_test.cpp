@@ -1,7 +1,10 @@
 #include "workstation/telegrams/widgets/theadlineeditform.h"
+#include "workstation/telegrams/widgets/tlgprinter.h"
 #include "workstation/telegrams/widgets/tsenddateform.h"
 
+#include "testsupport/files.h"
 #include "testsupport/manualclock.h"
+#include "testsupport/scriptedui.h"
 
 #include <QLineEdit>
 #include <QTimer>
@@ -56,6 +59,35 @@ TEST(TSendDateForm, TodayAsDayAndMonthOrNothing)
     answerWith(form, false);
     EXPECT_FALSE(form.Ask(date));
     EXPECT_EQ("", date);
+}
+
+TEST(PrintTlg, NothingToPrintAPortThatFailsAndAPrinterError)
+{
+    testsupport::ScopedScriptedUi ui;
+    testsupport::TempFolder folder;
+    TlgPrintSettings raw;
+    raw.raw = QStringLiteral("file:") + folder.filePath(QStringLiteral("port.bin"));
+    // An empty text prints nothing and says nothing.
+    EXPECT_FALSE(PrintTlg(QString(), raw));
+    EXPECT_FALSE(folder.exists(QStringLiteral("port.bin")));
+    EXPECT_TRUE(PrintTlg(QStringLiteral("ТЕКСТ"), raw));
+    EXPECT_TRUE(folder.read(QStringLiteral("port.bin")).startsWith(QByteArray::fromHex("1b401b78001b101b47")));
+    EXPECT_TRUE(ui->lines.isEmpty());
+
+    raw.raw = folder.filePath(QStringLiteral("port.bin")); // a plain file is no printer device
+    EXPECT_FALSE(PrintTlg(QStringLiteral("ТЕКСТ"), raw));
+
+    TlgPrintSettings page;
+    page.printerType = 1;
+    page.pdfFile = folder.filePath(QStringLiteral("missing/tlg.pdf"));
+    EXPECT_FALSE(PrintTlg(QStringLiteral("ТЕКСТ"), page));
+    page.pdfFile = folder.filePath(QStringLiteral("tlg.pdf"));
+    EXPECT_TRUE(PrintTlg(QStringLiteral("ТЕКСТ<>ВТОРАЯ"), page));
+    EXPECT_TRUE(folder.read(QStringLiteral("tlg.pdf")).startsWith("%PDF"));
+    ASSERT_EQ(2, ui->lines.size());
+    EXPECT_EQ(QStringLiteral("error\tОшибка!\tНеудачная попытка печати телеграммы"), ui->lines[0]);
+    EXPECT_TRUE(ui->lines[1].startsWith(QStringLiteral("error\tОшибка!\tОшибка печати на принтере: ")))
+        << ui->lines[1].toStdString();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/forms/formsettings.h"
+#include "workstation/core/mainform/mainformcore.h"
 #include "workstation/core/ports/modulelauncher.h"
 #include "workstation/core/services/coreservices.h"
 #include "workstation/core/settings/adminmode.h"
@@ -11,9 +12,11 @@
 #include "workstation/payments/widgets/paymentmenuactions.h"
 #include "workstation/payments/widgets/tformpayin.h"
 #include "workstation/telegrams/services/telegramservices.h"
+#include "workstation/telegrams/services/tlgsql.h"
 #include "workstation/telegrams/widgets/talltlgform.h"
 #include "workstation/telegrams/widgets/tcrsqueryform.h"
 #include "workstation/telegrams/widgets/tdictioneriesform.h"
+#include "workstation/telegrams/widgets/tinputtlgviewform.h"
 #include "workstation/telegrams/widgets/tlgwindows.h"
 #include "workstation/telegrams/widgets/ttlgform.h"
 #include "workstation/telegrams/widgets/ttlgstat.h"
@@ -27,6 +30,7 @@
 #include "testsupport/widgetclipcheck.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -37,6 +41,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QUuid>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -171,10 +176,40 @@ protected:
         return files;
     }
 
+    // A stored outgoing row of the operator's shift with its sections; its id.
+    int storeOutgoing(const QString& assignments, const QString& marks = QStringLiteral("СРОЧНАЯ"))
+    {
+        const QString title = QStringLiteral("ОМСК 05 3 13/12 1030");
+        const QString text
+            = title + QStringLiteral("\r\n") + marks + QStringLiteral(" ТОМСК ЛЕНИНА 1 ИВАНОВУ\r\nПРИЕЗЖАЮ\r\nПЕТР");
+        const auto at = [&](const QString& part, int from = 0) { return QString::number(text.indexOf(part, from) + 1); };
+        const QString sql = QStringLiteral("insert into tlg set os=1, tws=1, oper_id=7, oper_dt='20261213080000', direct=0, "
+                                           "OUT_NUMBER=5, CATEGORY=1, T_VTLG=1, T_CLIENT=1, D_INDEX='634050', WORDS=4, "
+                                           "SUMMA=3200, text=")
+            + ToSqlHexText(text) + QStringLiteral(", TITLE_POS=1, TITLE_LEN=") + QString::number(title.size())
+            + QStringLiteral(", CASH_POS=6, CASH_LEN=2, SO_POS=") + at(marks) + QStringLiteral(", SO_LEN=")
+            + QString::number(marks.size()) + QStringLiteral(", TOWN_POS=") + at(QStringLiteral("ТОМСК"))
+            + QStringLiteral(", TOWN_LEN=5, ADDRES_POS=") + at(QStringLiteral("ЛЕНИНА"))
+            + QStringLiteral(", ADDRES_LEN=8, RES_POS=") + at(QStringLiteral("ИВАНОВУ"))
+            + QStringLiteral(", RES_LEN=7, TEXT_POS=") + at(QStringLiteral("ПРИЕЗЖАЮ"))
+            + QStringLiteral(", TEXT_LEN=8, SIGN_POS=") + at(QStringLiteral("ПЕТР")) + QStringLiteral(", SIGN_LEN=4, ")
+            + assignments;
+        m_fake.tlg.execute(sql);
+        return value(QStringLiteral("select max(id) from tlg")).toInt();
+    }
+
+    TAllTlgForm& list()
+    {
+        TAllTlgForm& form = m_windows->AllTlgForm();
+        form.RefreshTlgList();
+        return form;
+    }
+
     static inline std::optional<testsupport::PrivateDb> s_db;
     static inline bool s_loaded = false;
     testsupport::ScopedScriptedUi m_ui;
     testsupport::TempFolder m_dir;
+    MainWindowHost m_host;
     QString m_oldDir;
     MainWindowHost m_host;
     FakeCore m_fake;
@@ -332,6 +367,309 @@ TEST_F(TTlgFormTest, TheMainAndListWindowsOpenStatisticsServiceQueryAndReference
         [&readOnly](TDictioneriesForm& form) { readOnly = form.Model(TDictioneriesForm::Tariffs)->readOnly(); });
     m_windows->AllTlgForm().NSettingsClick();
     EXPECT_TRUE(readOnly); // not in administrator mode
+}
+
+TEST_F(TTlgFormTest, TheListParsesAnOutgoingRowShowsAnIncomingTextAndKeepsOneDirection)
+{
+    storeOutgoing(QStringLiteral("status=-1, DATETIME=now()"));
+    m_fake.tlg.execute(QStringLiteral("insert into tlg set os=1, tws=1, oper_id=7, oper_dt='20261213080000', direct=1, "
+                                      "status=1, DAY_NUMBER=12, DATETIME=now(), text=")
+                       + ToSqlHexText(QStringLiteral("ВХОДЯЩАЯ\r\nТЕКСТ")));
+    TAllTlgForm& form = list();
+    ASSERT_EQ(2, form.DBGridEh1()->rowCount());
+    EXPECT_EQ(QStringLiteral("Просмотр телеграмм за текущую смену"), form.windowTitle());
+    form.SelectRow(0);
+    EXPECT_FALSE(form.Memo_Parse()->isHidden());
+    const QStringList lines = form.Memo_Parse()->toPlainText().split('\n');
+    ASSERT_EQ(11, lines.size());
+    EXPECT_EQ(QStringLiteral("заголовок  'ОМСК 05 3 13/12 1030'"), lines[0]);
+    EXPECT_EQ(QStringLiteral("кассовый н '05'"), lines[1]);
+    EXPECT_EQ(QStringLiteral("служ отм   'СРОЧНАЯ'"), lines[6]);
+    EXPECT_EQ(QStringLiteral("подпись    'ПЕТР'"), lines[10]);
+    form.SelectRow(1);
+    EXPECT_TRUE(form.Memo_Parse()->isHidden());
+    EXPECT_FALSE(form.Memo_Text()->isHidden());
+    EXPECT_TRUE(form.Memo_Text()->toPlainText().startsWith(QStringLiteral("ВХОДЯЩАЯ")));
+
+    // Unchecking the last box checks the other one.
+    form.CB_Input()->click();
+    EXPECT_EQ(1, form.DBGridEh1()->rowCount());
+    form.CB_Output()->click();
+    EXPECT_TRUE(form.CB_Input()->isChecked());
+    EXPECT_FALSE(form.CB_Output()->isChecked());
+    EXPECT_EQ(1, form.DBGridEh1()->rowCount());
+    form.CB_Output()->click();
+}
+
+TEST_F(TTlgFormTest, CancelTakesAQueuedTelegramOutOfTheQueue)
+{
+    const int withFile = storeOutgoing(QStringLiteral("status=0, trans_type=1, DATETIME='2026-12-13 10:00:00'"));
+    TAllTlgForm& form = list();
+    // The marks section "СРОЧНАЯ" makes the file urgent.
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("output"))));
+    const QString file = m_dir.filePath(QStringLiteral("output/1213Q005"));
+    m_dir.write(QStringLiteral("output/1213Q005"), "queued");
+    EXPECT_TRUE(form.Item(QStringLiteral("NCancel"))->isEnabled());
+    form.Item(QStringLiteral("NCancel"))->trigger();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(QStringLiteral("-1"), value(QStringLiteral("select status from tlg where id = ") + QString::number(withFile)));
+    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
+
+    // Without its file: asked, and No keeps the row queued, Yes takes it out.
+    m_fake.tlg.execute(QStringLiteral("update tlg set status = 0"));
+    form.RefreshTlgList();
+    m_ui->buttons = {platform::MsgNo, platform::MsgYes};
+    form.NCancelClick();
+    EXPECT_EQ(QStringLiteral("0"), value(QStringLiteral("select status from tlg")));
+    form.NCancelClick();
+    EXPECT_EQ(QStringLiteral("-1"), value(QStringLiteral("select status from tlg")));
+    ASSERT_EQ(2, m_ui->lines.size());
+    EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("Ошибка отмены телеграммы!")));
+    EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("Не найден файл 1213Q005 телеграммы, имеющей ID ")));
+    EXPECT_TRUE(m_fake.journal.contains(QStringLiteral("4 Ошибка отмены телеграммы.Не найден файл 1213Q005 ТЛГ с ID ")
+                                        + QString::number(withFile)));
+
+    // A row without its time names no file: nothing happens.
+    m_fake.tlg.execute(QStringLiteral("update tlg set status = 0, DATETIME = NULL"));
+    form.RefreshTlgList();
+    form.NCancelClick();
+    EXPECT_EQ(QStringLiteral("0"), value(QStringLiteral("select status from tlg")));
+    EXPECT_EQ(2, m_ui->lines.size());
+}
+
+TEST_F(TTlgFormTest, PayingFromTheListLinksThePaymentToTheRowAndStoresNothingElse)
+{
+    const int id = storeOutgoing(QStringLiteral("status=1, DAY_NUMBER=3, DATETIME=now(), payment_id=0"));
+    TAllTlgForm& form = list();
+    form.PopupMenu1Popup();
+    ASSERT_TRUE(form.Item(QStringLiteral("NCreateCheck"))->isEnabled());
+    QString title;
+    m_pay = [&](TFormPay_In& pay) {
+        title = pay.windowTitle();
+        pay.edNal()->setText(QStringLiteral("50.00"));
+        pay.edNal()->setModified(true);
+        pay.UpdateChange();
+        pay.CheckEnableOK();
+        pay.btnOK()->click();
+        return pay.result() == QDialog::Accepted;
+    };
+    form.Item(QStringLiteral("NCreateCheck"))->trigger();
+    const int payment = m_actions->Globals().LastPaymentId;
+    ASSERT_GT(payment, 0);
+    EXPECT_EQ(QString::number(payment), value(QStringLiteral("select payment_id from tlg where id = ") + QString::number(id)));
+    EXPECT_EQ(QStringLiteral("1"), value(QStringLiteral("select count(*) from tlg")));
+    const DbResult pay = m_fake.main.execute(QStringLiteral("select pay_cost, pay_attribute from payments where id = ")
+                                             + QString::number(payment));
+    ASSERT_FALSE(pay.rows.empty());
+    EXPECT_EQ(QStringLiteral("3200"), pay.rows.front()[0].value_or(""));
+    EXPECT_EQ(QStringLiteral("05"), pay.rows.front()[1].value_or(""));
+    m_fake.main.execute(QStringLiteral("delete from payments where id = ") + QString::number(payment));
+
+    // Paid without a check number: the check is asked for, 56 bytes to the cash module.
+    form.PopupMenu1Popup();
+    EXPECT_FALSE(form.Item(QStringLiteral("NCreateCheck"))->isEnabled());
+    EXPECT_TRUE(form.Item(QStringLiteral("NPrintCheck"))->isEnabled());
+    m_fake.sent.clear();
+    form.Item(QStringLiteral("NPrintCheck"))->trigger();
+    ASSERT_EQ(1u, m_fake.sent.size());
+    const QByteArray bytes(reinterpret_cast<const char*>(m_fake.sent[0].data()), m_fake.sent[0].length());
+    QByteArray expected(56, '\0');
+    expected[0] = 1;
+    expected[4] = 2;
+    expected[8] = char(204);
+    expected[20] = 1;
+    qToLittleEndian<qint32>(payment, expected.data() + 24);
+    EXPECT_EQ(expected.toHex(), bytes.toHex());
+    EXPECT_TRUE(m_fake.journal.contains(QStringLiteral("3 Печать чека платежа, ID =") + QString::number(payment)));
+}
+
+TEST_F(TTlgFormTest, EditKeepsTheRowAndNumberCopyTakesANewOneViewIsReadOnly)
+{
+    m_fake.tlg.execute(QStringLiteral("insert into tlg set os=1, tws=1, direct=0, OUT_NUMBER=9, DATETIME=now()"));
+    const int id = storeOutgoing(QStringLiteral("status=-1, DATETIME=now()"));
+    TAllTlgForm& form = list();
+    form.SelectRow(form.DBGridEh1()->rowCount() - 1);
+    m_pay = [](TFormPay_In& pay) {
+        pay.btnOK()->click();
+        return pay.result() == QDialog::Accepted;
+    };
+    QStringList seen;
+    m_windows->SetEntryRunner([&](TTlgForm& entry) {
+        seen << entry.windowTitle() << entry.E_address()->text() << entry.E_dest()->text() << entry.CB_town_ind()->currentText()
+             << entry.Memo1()->toPlainText() << entry.E_grade()->text() << entry.CB_category()->currentText()
+             << QString::number(entry.Entry().Headline().OutNumber());
+        bool urgent = false;
+        for (const TlgMenuItem& mark : entry.Entry().Marks())
+            urgent = urgent || (mark.checked && mark.hint == QStringLiteral("СРОЧНАЯ"));
+        seen << QString::number(urgent) << QString::number(entry.NRemember()->isEnabled());
+        if (entry.NRemember()->isEnabled())
+            entry.NRemember()->trigger();
+        else
+            entry.reject();
+    });
+    form.ViewTlg();
+    ASSERT_EQ(10, seen.size());
+    EXPECT_EQ(QStringLiteral("ЛЕНИНА 1"), seen[1]);
+    EXPECT_EQ(QStringLiteral("ИВАНОВУ"), seen[2]);
+    EXPECT_EQ(QStringLiteral("ТОМСК"), seen[3]);
+    EXPECT_EQ(QStringLiteral("ПРИЕЗЖАЮ"), seen[4]);
+    EXPECT_EQ(QStringLiteral("СРОЧНАЯ"), seen[5]);
+    EXPECT_EQ(QStringLiteral("П"), seen[6]);
+    EXPECT_EQ(QStringLiteral("5"), seen[7]);
+    EXPECT_EQ(QStringLiteral("1"), seen[8]);
+    EXPECT_EQ(QStringLiteral("1|5|-1"),
+              value(QStringLiteral("select concat_ws('|',count(*),max(OUT_NUMBER),min(status)) from tlg "
+                                   "where id = ")
+                    + QString::number(id)));
+    EXPECT_EQ(QStringLiteral("2"), value(QStringLiteral("select count(*) from tlg")));
+
+    // A copy is a new row with the day's next number.
+    seen.clear();
+    form.SelectRow(form.DBGridEh1()->rowCount() - 1);
+    form.NCopyClick();
+    EXPECT_EQ(QStringLiteral("3"), value(QStringLiteral("select count(*) from tlg")));
+    EXPECT_EQ(QStringLiteral("10"), value(QStringLiteral("select OUT_NUMBER from tlg where id > ") + QString::number(id)));
+
+    // A queued row opens read-only.
+    m_fake.tlg.execute(QStringLiteral("update tlg set status = 0 where id = ") + QString::number(id));
+    form.RefreshTlgList();
+    for (int row = 0; row < form.DBGridEh1()->rowCount(); ++row)
+        if (form.DBGridEh1()->item(row, 3)->text() == QStringLiteral("Очередь"))
+            form.SelectRow(row);
+    seen.clear();
+    form.ViewTlg();
+    ASSERT_EQ(10, seen.size());
+    EXPECT_EQ(QStringLiteral("0"), seen[9]);
+    EXPECT_EQ(QStringLiteral("ЛЕНИНА 1"), seen[1]);
+}
+
+TEST_F(TTlgFormTest, AnAnnulmentIsComposedAndMarksTheRowOnlyOnceSent)
+{
+    const int sent = storeOutgoing(QStringLiteral("status=1, DAY_NUMBER=4, DATETIME='2026-12-13 10:00:00', "
+                                                  "datetime_send='2026-12-13 10:05:00'"));
+    TAllTlgForm& form = list();
+    m_pay = [](TFormPay_In& pay) {
+        pay.btnOK()->click();
+        return pay.result() == QDialog::Accepted;
+    };
+    QStringList seen;
+    bool send = false;
+    m_windows->SetEntryRunner([&](TTlgForm& entry) {
+        seen << entry.Memo1()->toPlainText() << entry.E_dest()->text() << entry.E_signature()->text()
+             << entry.CB_category()->currentText() << QString::number(entry.Entry().TlgTypeId()) << entry.E_index()->text()
+             << entry.E_address()->text();
+        if (send)
+            entry.NSend()->trigger();
+        else
+            entry.N1Click();
+    });
+    ASSERT_TRUE(form.Item(QStringLiteral("NAnnulTlg"))->isEnabled());
+    form.NAnnulTlgClick();
+    ASSERT_EQ(7, seen.size());
+    EXPECT_EQ(QStringLiteral("05 ОТ 13.12 ЛЕНИНА 1 ИВАНОВУ\nАННУЛИРУЙТЕ"), seen[0]);
+    EXPECT_EQ(QStringLiteral("ОН"), seen[1]);
+    EXPECT_EQ(QStringLiteral("ОПР Иванова"), seen[2]);
+    EXPECT_EQ(QStringLiteral("С"), seen[3]);
+    EXPECT_EQ(QStringLiteral("7"), seen[4]);
+    EXPECT_EQ(QStringLiteral("634050"), seen[5]);
+    EXPECT_EQ(QString(), seen[6]);
+    // "Вернуться" leaves the row as it was.
+    EXPECT_EQ(QStringLiteral("0"), value(QStringLiteral("select refund from tlg where id = ") + QString::number(sent)));
+
+    send = true;
+    form.NAnnulTlgClick();
+    EXPECT_EQ(QStringLiteral("1"), value(QStringLiteral("select refund from tlg where id = ") + QString::number(sent)));
+    EXPECT_EQ(QStringLiteral("7|0"),
+              value(QStringLiteral("select concat_ws('|',T_VTLG,status) from tlg where id > ") + QString::number(sent)));
+    form.RefreshTlgList();
+    form.SelectRow(0);
+    m_ui->lines.clear();
+    form.NAnnulTlgClick();
+    EXPECT_EQ(QStringList{QStringLiteral("message\t") + kApplicationTitle + QStringLiteral("\tТелеграмма уже аннулирована")},
+              m_ui->lines);
+
+    // A row without a send time is not marked, though its annulment went out.
+    m_fake.tlg.execute(QStringLiteral("update tlg set refund = 0, datetime_send = NULL where id = ") + QString::number(sent));
+    form.RefreshTlgList();
+    form.SelectRow(0);
+    form.NAnnulTlgClick();
+    EXPECT_EQ(QStringLiteral("0"), value(QStringLiteral("select refund from tlg where id = ") + QString::number(sent)));
+}
+
+TEST_F(TTlgFormTest, TheViewWindowShowsAndPrintsTheStoredTextRaw)
+{
+    const QString raw = m_dir.filePath(QStringLiteral("port.bin"));
+    m_dir.write(QStringLiteral("winzelk.ini"), "[PRINTER]\r\nRaw=file:" + raw.toUtf8() + "\r\n");
+    m_fake.path = m_dir.filePath(QStringLiteral("winzelk.ini"));
+    m_fake.tlg.execute(QStringLiteral("insert into tlg set os=1, tws=1, oper_id=7, oper_dt='20261213080000', direct=1, "
+                                      "status=1, DAY_NUMBER=12, DATETIME=now(), text=")
+                       + ToSqlHexText(QStringLiteral("#12|ЖДИ\nA\r\nB")));
+    TAllTlgForm& form = list();
+    QStringList shown;
+    m_windows->SetViewRunner([&](TInputTlgViewForm& view) {
+        shown << view.windowTitle() << view.Memo()->toPlainText();
+        view.CB_show_registr()->setChecked(true);
+        shown << view.Memo()->toPlainText();
+        view.CB_show_registr()->setChecked(false);
+        view.B_PrintTlg()->click();
+        view.reject();
+    });
+    form.ViewTlg();
+    EXPECT_EQ((QStringList{QStringLiteral("Просмотр телеграммы"), QStringLiteral("12ЖДИA\nB"), QStringLiteral("#12|ЖДИA\nB")}),
+              shown);
+    const QByteArray printed = m_dir.read(QStringLiteral("port.bin"));
+    EXPECT_TRUE(printed.startsWith(QByteArray::fromHex("1b401b78001b101b47")
+                                   + QByteArray::fromHex("313286848841"
+                                                         "0d0a42")))
+        << printed.toHex().toStdString();
+    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
+    ASSERT_NE(nullptr, FormSettings());
+    EXPECT_FALSE(FormSettings()->ReadBool(QStringLiteral("TInputTlgViewForm"), QStringLiteral("show_registr"), true));
+}
+
+TEST_F(TTlgFormTest, ShiftPrintAndAnotherShiftsCaption)
+{
+    storeOutgoing(QStringLiteral("status=1, DAY_NUMBER=4, DATETIME=now()"));
+    storeOutgoing(QStringLiteral("status=0, DATETIME=now()"));
+    TAllTlgForm& form = list();
+    QStringList printed;
+    m_windows->SetPrintHook([&](const QString& text) { printed << text; });
+    m_ui->buttons = {platform::MsgYes};
+    form.NPrintAllTlgClick();
+    ASSERT_EQ(1, printed.size());
+    EXPECT_TRUE(printed[0].startsWith(QStringLiteral("    Список телеграмм за смену 13.12.2026, оператор Иванова\r\n")));
+    EXPECT_EQ(1, printed[0].count(QStringLiteral("ПРИЕЗЖАЮ")));
+
+    m_windows->SetOtherShiftChooser([] {
+        return TlgShift{7, QStringLiteral("20261201"), QStringLiteral("01.12.2026"), QStringLiteral("Петрова")};
+    });
+    form.NOtherSmenaClick();
+    EXPECT_EQ(QStringLiteral("Просмотр телеграмм за 01.12.2026, оператор Петрова"), form.windowTitle());
+    EXPECT_EQ(0, form.DBGridEh1()->rowCount());
+    form.NCurrentSmenaClick();
+    EXPECT_EQ(QStringLiteral("Просмотр телеграмм за текущую смену"), form.windowTitle());
+    EXPECT_EQ(2, form.DBGridEh1()->rowCount());
+}
+
+TEST_F(TTlgFormTest, MarksAreFoundLongestFirstSoAMarkInsideAnotherIsNotCheckedTwice)
+{
+    m_fake.tlg.execute(QStringLiteral("delete from grade where id = 99"));
+    m_fake.tlg.execute(QStringLiteral("insert into grade (id, name, sort, trans_type, deliver, category) values "
+                                      "(99, 'ЛТЛЮКС', 99, 0, 0, '')"));
+    storeOutgoing(QStringLiteral("status=-1, DATETIME=now()"), QStringLiteral("ЛТЛЮКС ЛТ"));
+    TAllTlgForm& form = list();
+    QStringList checked;
+    m_windows->SetEntryRunner([&](TTlgForm& entry) {
+        for (const TlgMenuItem& mark : entry.Entry().Marks())
+            if (mark.checked)
+                checked << mark.hint;
+        entry.reject();
+    });
+    form.ViewTlg();
+    m_fake.tlg.execute(QStringLiteral("delete from grade where id = 99"));
+    checked.sort();
+    // "ЛЮКС" stands only inside "ЛТЛЮКС"; "ЛТ" also on its own.
+    EXPECT_EQ((QStringList{QStringLiteral("ЛТ"), QStringLiteral("ЛТЛЮКС")}), checked);
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "workstation/telegrams/widgets/formpayinseam.h"
 
+#include "workstation/core/services/startupsettings.h"
 #include "workstation/payments/checkrequest.h"
 #include "workstation/payments/paydatalist.h"
 #include "workstation/payments/payinprocess.h"
 #include "workstation/payments/tcash.h"
 #include "workstation/payments/widgets/tformpayin.h"
+#include "workstation/payments/widgets/tfselectothersmena.h"
 
 #include <QComboBox>
 #include <QTableWidget>
@@ -44,6 +46,22 @@ void FormPayInSeam::OpenPayIn(int refundMode, int origin)
     m_plainAmount = 0;
     m_plainTax = 0;
     TFormPay_In::OpenPayIn(m_services(), m_owner, refundMode, origin);
+}
+
+void FormPayInSeam::OpenPayInForListRow(int origin)
+{
+    OpenPayIn(0, origin);
+    m_services().globals.PayFromTlgList = true;
+}
+
+std::optional<PayInSeam::OtherShift> FormPayInSeam::SelectOtherSmena(bool tlgFlag, bool autoChoice)
+{
+    const PaymentEntryServices services = m_services();
+    OtherShiftChoice choice;
+    if (!workstation::SelectOtherSmena(m_owner, services.connection, services.settings.Settings(),
+                                       tlgFlag ? kOtherShiftOfTelegrams : kOtherShiftOfPayments, autoChoice, choice))
+        return std::nullopt;
+    return OtherShift{choice.number, choice.dateKey, choice.displayDate, choice.operName};
 }
 
 bool FormPayInSeam::DialogExists() const

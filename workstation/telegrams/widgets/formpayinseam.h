@@ -28,6 +28,8 @@ public:
     void SetOwner(QWidget* owner) { m_owner = owner; }
 
     void OpenPayIn(int refundMode, int origin) override;
+    void OpenPayInForListRow(int origin) override;
+    std::optional<OtherShift> SelectOtherSmena(bool tlgFlag, bool autoChoice) override;
     bool DialogExists() const override;
     void AddPriceRow(const QString& label, const QString& value) override;
     void TrimPriceGridToFirstRow() override;

@@ -1,13 +1,20 @@
 #include "workstation/telegrams/widgets/tlgwindows.h"
 
+#include "platform/uiservice.h"
+#include "workstation/cash/report/reportprinting.h"
+#include "workstation/core/db/dbshell.h"
+#include "workstation/core/mainform/mainformcore.h"
 #include "workstation/core/services/coreservices.h"
 #include "workstation/core/settings/adminmode.h"
 #include "workstation/core/settings/workstationsettings.h"
+#include "workstation/telegrams/record/tlgrecord.h"
 #include "workstation/telegrams/services/telegramservices.h"
 #include "workstation/telegrams/services/tlgworkplace.h"
 #include "workstation/telegrams/widgets/talltlgform.h"
 #include "workstation/telegrams/widgets/tcrsqueryform.h"
 #include "workstation/telegrams/widgets/tdictioneriesform.h"
+#include "workstation/telegrams/widgets/tinputtlgviewform.h"
+#include "workstation/telegrams/widgets/tlgprinter.h"
 #include "workstation/telegrams/widgets/ttlgform.h"
 #include "workstation/telegrams/widgets/ttlgstat.h"
 
@@ -32,12 +39,36 @@ TAllTlgForm& TlgWindows::AllTlgForm()
 {
     if (!m_list) {
         const CoreServices& core = m_telegrams.Core();
+        TlgListHooks hooks;
+        hooks.openNewTlg = [this](QWidget* owner) { OpenNewTlg(owner); };
+        hooks.openForEdit = [this](QWidget* owner) { OpenStored(owner, TlgFormMode::Edit); };
+        hooks.openForView = [this](QWidget* owner) { OpenStored(owner, TlgFormMode::View); };
+        hooks.openCopy = [this](QWidget* owner) { OpenStored(owner, TlgFormMode::Copy); };
+        hooks.annul = [this](QWidget* owner, int id) { AnnulTlg(owner, id); };
+        hooks.viewText = [this](QWidget* owner, const QString& text) { ViewText(owner, text); };
+        hooks.print = [this](const QString& text) { return PrintTlg(text); };
+        hooks.crsQuery = [this](QWidget* owner) { ShowCRSQuery(owner); };
+        hooks.dictionaries = [this](QWidget* owner) { ShowDictionaries(owner); };
+        hooks.otherShift = [this](QWidget* owner) -> std::optional<TlgShift> {
+            if (m_chooseShift)
+                return m_chooseShift();
+            if (!m_dialogs)
+                return std::nullopt;
+            m_payIn.SetOwner(owner);
+            const auto chosen = m_payIn.SelectOtherSmena(true, true);
+            if (!chosen)
+                return std::nullopt;
+            return TlgShift{chosen->operId, chosen->shiftDate, chosen->shiftDateForDisplay, chosen->operName};
+        };
         TlgListServices s{core.connections.Tlg(),
                           core.settings.Settings(),
                           [this] { return m_telegrams.CurrentOperator(); },
-                          [this](QWidget* owner) { OpenNewTlg(owner); },
-                          [this](QWidget* owner) { ShowCRSQuery(owner); },
-                          [this](QWidget* owner) { ShowDictionaries(owner); }};
+                          [this]() -> TlgFileExchange& { return m_telegrams.Exchange(); },
+                          core.journal,
+                          m_payIn,
+                          core.connections.PaymentTypes(),
+                          [this](int tlgId, int paymentId) { m_telegrams.SetTlgPayment(tlgId, paymentId); },
+                          std::move(hooks)};
         m_list = new TAllTlgForm(std::move(s), nullptr);
     }
     return *m_list;
@@ -123,7 +154,35 @@ int TlgWindows::WriteTlgToDB()
     return m_form ? m_form->Entry().WriteTlgToDB() : 0;
 }
 
-void TlgWindows::OpenNewTlg(QWidget* owner)
+TlgPrintSettings TlgWindows::PrintSettings() const
+{
+    const CoreServices& core = m_telegrams.Core();
+    const WorkstationSettings& ws = core.settings.Settings();
+    const OperatorOnDuty duty = m_telegrams.Duty();
+    const ReportPrinterSettings printers = ReadReportPrinterSettings(core.settings.SettingsPath());
+    TlgPrintSettings s;
+    s.printerType = duty.printerType;
+    s.printerIndex = duty.printerIndex;
+    if (!ws.tlgPrintFontName.isEmpty())
+        s.fontName = ws.tlgPrintFontName;
+    if (ws.tlgPrintFontSize > 0)
+        s.fontSize = ws.tlgPrintFontSize;
+    s.fontBold = ws.tlgPrintFontBold;
+    s.raw = printers.raw;
+    s.pdfFile = printers.pdfFile;
+    return s;
+}
+
+bool TlgWindows::PrintTlg(const QString& text)
+{
+    if (m_print) {
+        m_print(text);
+        return true;
+    }
+    return workstation::PrintTlg(text, PrintSettings());
+}
+
+TTlgForm* TlgWindows::makeForm(QWidget* owner)
 {
     const CoreServices& core = m_telegrams.Core();
     TlgEntryServices s{core.connections.Tlg(),
@@ -138,10 +197,7 @@ void TlgWindows::OpenNewTlg(QWidget* owner)
                        [this](bool withTown) { m_telegrams.ReloadWorkplace(withTown); },
                        m_list ? m_list->InputHeadlineMode() : 0};
     TlgFormHooks hooks;
-    hooks.printTlg = [this](const QString& text) {
-        if (m_print)
-            m_print(text);
-    };
+    hooks.printTlg = [this](const QString& text) { PrintTlg(text); };
     hooks.inputHeadlineMode = [this] { return m_list ? m_list->InputHeadlineMode() : 0; };
     hooks.setInputHeadlineMode = [this](int mode) {
         if (m_list)
@@ -153,16 +209,87 @@ void TlgWindows::OpenNewTlg(QWidget* owner)
     m_form = new TTlgForm(s, std::move(hooks), owner);
     m_form->setAttribute(Qt::WA_DeleteOnClose, false);
     m_payIn.SetOwner(m_form);
-    m_form->OpenNewTlg();
+    return m_form;
+}
+
+bool TlgWindows::runForm()
+{
     if (m_runEntry)
         m_runEntry(*m_form);
     else if (m_dialogs)
         m_form->exec();
-    const bool ok = m_form && m_form->result() == QDialog::Accepted;
+    return m_form && m_form->result() == QDialog::Accepted;
+}
+
+void TlgWindows::OpenNewTlg(QWidget* owner)
+{
+    makeForm(owner)->OpenNewTlg();
+    const bool ok = runForm();
     const bool newRow = m_form && m_form->Entry().NewRow();
     delete m_form.data();
     if (ok)
         RefreshTlgList(newRow ? 1 : 0);
+}
+
+namespace {
+
+// The list's current row, every field by its upper-cased name.
+StoredTlgRow currentRow(TAllTlgForm& list)
+{
+    QHash<QString, QString> fields;
+    DbQuery& q = list.Query_tlg();
+    if (q.active() && !q.isEmpty())
+        for (int i = 0; i < q.fieldCount(); ++i)
+            if (!fields.contains(q.fieldName(i).toUpper()))
+                fields.insert(q.fieldName(i).toUpper(), q.value(i));
+    return StoredTlgRow(std::move(fields));
+}
+
+} // namespace
+
+void TlgWindows::OpenStored(QWidget* owner, TlgFormMode mode)
+{
+    TAllTlgForm& list = AllTlgForm();
+    const StoredTlgRow row = currentRow(list);
+    if (row.Empty())
+        return;
+    makeForm(owner)->OpenStored(mode, row);
+    const bool ok = runForm();
+    delete m_form.data();
+    // The list is read again, the current row kept.
+    if (ok)
+        list.ReopenKeepingRow();
+}
+
+void TlgWindows::AnnulTlg(QWidget* owner, int id)
+{
+    if (id == 0) {
+        platform::ui().messageBox(kApplicationTitle, QStringLiteral("Неверно определено поле ID аннулируемой телеграммы"),
+                                  platform::MsgIcon::None, platform::MsgOk);
+        return;
+    }
+    TAllTlgForm& list = AllTlgForm();
+    const StoredTlgRow row = currentRow(list);
+    makeForm(owner)->OpenStored(TlgFormMode::Annul, row);
+    runForm();
+    // Only an annulment that went out marks the row, and only a row that was sent.
+    const bool sent = m_form && m_form->Sent();
+    delete m_form.data();
+    if (!sent)
+        return;
+    DbQuery update(&m_telegrams.Core().connections.Tlg());
+    DbExecSQL(&update, TlgRefundStatement(id), 0, 1);
+    list.RefreshTlgList();
+}
+
+void TlgWindows::ViewText(QWidget* owner, const QString& text)
+{
+    TInputTlgViewForm view(
+        text, [this](const QString& printed) { return PrintTlg(printed); }, owner);
+    if (m_runView)
+        m_runView(view);
+    else if (m_dialogs)
+        view.exec();
 }
 
 } // namespace workstation

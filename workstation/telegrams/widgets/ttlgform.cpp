@@ -185,7 +185,10 @@ void TTlgForm::buildControls()
     for (QLineEdit* edit : {m_grade, m_address, m_dest, m_signature})
         connect(edit, &QLineEdit::textEdited, this, [this] { run([this] { m_entry.TextChange(); }); });
     // Typing in the index waits for its exit; the settled flags go with an edit.
-    connect(m_town, &QComboBox::editTextChanged, this, [this] { m_entry.AddressLookup().TownEdited(); });
+    connect(m_town, &QComboBox::editTextChanged, this, [this] {
+        if (!m_pushing)
+            m_entry.AddressLookup().TownEdited();
+    });
     connect(m_province->lineEdit(), &QLineEdit::textEdited, this, [this] { m_entry.AddressLookup().ProvinceEdited(); });
     connect(m_district->lineEdit(), &QLineEdit::textEdited, this, [this] { m_entry.AddressLookup().DistrictEdited(); });
     connect(m_head, &QLineEdit::textEdited, this,
@@ -257,6 +260,12 @@ void TTlgForm::pushState()
         m_index->setText(f.index);
     if (m_os->text() != f.os)
         m_os->setText(f.os);
+    for (auto [box, text] : {std::pair{m_town, &f.town}, std::pair{m_province, &f.province}, std::pair{m_district, &f.district}})
+        if (box->currentText() != *text)
+            box->setEditText(*text);
+    for (auto [edit, text] : {std::pair{m_address, &f.address}, std::pair{m_dest, &f.dest}, std::pair{m_signature, &f.signature}})
+        if (edit->text() != *text)
+            edit->setText(*text);
     const QString memo = f.memoLines.join(QLatin1Char('\n'));
     if (m_memo->toPlainText() != memo) {
         m_memo->setPlainText(memo);
@@ -315,6 +324,44 @@ void TTlgForm::OpenNewTlg()
     run([this, remembered] { m_entry.OpenNewTlg(remembered); });
 }
 
+void TTlgForm::OpenStored(TlgFormMode mode, const StoredTlgRow& row)
+{
+    m_entry.SetStoredRow(row);
+    Open(mode, mode == TlgFormMode::Edit ? row.Int(QStringLiteral("id")) : 0);
+    const int type = row.Int(QStringLiteral("T_VTLG"));
+    const int client = row.Int(QStringLiteral("T_CLIENT"));
+    constexpr int kAnnulmentType = 7;
+    run([this, mode, type, client] {
+        switch (mode) {
+        case TlgFormMode::Edit:
+            m_entry.ResetTypeAndHeadline();
+            m_entry.LoadTlgFields();
+            // A headline typed by hand is kept.
+            m_entry.RefreshHeadline(false, true);
+            m_entry.GetType(type, client);
+            break;
+        case TlgFormMode::View:
+            m_entry.LoadTlgFields();
+            m_entry.GetType(type, client);
+            break;
+        case TlgFormMode::Copy:
+            m_entry.ResetTypeAndHeadline();
+            m_entry.LoadTlgFields();
+            m_entry.RefreshHeadline(true, true);
+            m_entry.GetType(type, client);
+            break;
+        case TlgFormMode::Annul:
+            m_entry.ResetTypeAndHeadline();
+            m_entry.BuildAnnulTlg();
+            m_entry.GetType(kAnnulmentType, client);
+            m_entry.GetTariffData();
+            break;
+        case TlgFormMode::New:
+            break;
+        }
+    });
+}
+
 void TTlgForm::TextChange()
 {
     run([this] { m_entry.TextChange(); });
@@ -335,6 +382,7 @@ void TTlgForm::NSendClick()
     run([this, &sent] { sent = m_entry.NSendClick(); });
     if (!sent)
         return;
+    m_sent = true;
     accept();
     m_entry.WriteExchangeFile();
 }

@@ -44,6 +44,11 @@ public:
     // OpenNewTlg: the default type and client, a fresh number, the remembered type.
     void OpenNewTlg();
 
+    // The reopenings of a stored row (edit, view, copy, annulment).
+    void OpenStored(TlgFormMode mode, const StoredTlgRow& row);
+    // True once "Отправить" stored and sent the telegram.
+    bool Sent() const { return m_sent; }
+
     TlgEntry& Entry() { return m_entry; }
 
     // Handlers, as the menu items and fields call them.
@@ -109,6 +114,7 @@ private:
     int m_firstElement = 0;
     bool m_pushing = false;
     bool m_closed = false;
+    bool m_sent = false;
 
     QWidget* m_headPanel = nullptr;
     QWidget* m_addressPanel = nullptr;

@@ -1,0 +1,48 @@
+#include "workstation/telegrams/widgets/tlgprinter.h"
+
+#include "platform/printing/rawprinter.h"
+#include "platform/printing/widgets/wrappedtextprinter.h"
+#include "platform/uiservice.h"
+#include "workstation/telegrams/print/tlgprint.h"
+
+#include <QFont>
+
+namespace workstation {
+
+namespace {
+
+bool printOnPrinter(const QString& text, const TlgPrintSettings& s)
+{
+    QFont font(s.fontName);
+    font.setPointSize(s.fontSize > 0 ? s.fontSize : 12);
+    font.setBold(s.fontBold);
+    QString error;
+    const platform::TextPrintResult result = platform::PrintWrappedText(
+        MapTlgPrintChars(text), font, platform::TextPrintTarget{s.printerIndex - 1, s.pdfFile}, &error);
+    if (result == platform::TextPrintResult::Printed)
+        return true;
+    if (result == platform::TextPrintResult::NoPrinter)
+        error = QStringLiteral("принтер ") + QString::number(s.printerIndex) + QStringLiteral(" не найден");
+    platform::ui().messageBox(QStringLiteral("Ошибка!"), QStringLiteral("Ошибка печати на принтере: ") + error,
+                              platform::MsgIcon::Error, platform::MsgOk);
+    return false;
+}
+
+} // namespace
+
+bool PrintTlg(const QString& text, const TlgPrintSettings& settings)
+{
+    if (text.isEmpty())
+        return false;
+    if (settings.printerType != 0)
+        return printOnPrinter(text, settings);
+    const platform::RawPrinterSink port(settings.raw);
+    if (!port.Write(RawTlgBytes(text))) {
+        platform::ui().messageBox(QStringLiteral("Ошибка!"), QStringLiteral("Неудачная попытка печати телеграммы"),
+                                  platform::MsgIcon::Error, platform::MsgOk);
+        return false;
+    }
+    return true;
+}
+
+} // namespace workstation
