@@ -22,8 +22,9 @@ option(WINZELK_PCH "Precompile the shared Qt, standard library and client header
 # Files of one target compiled in batches, each batch one translation unit: the
 # heavy Qt headers are then parsed once per batch instead of once per file. Names
 # local to a file (anonymous namespaces, statics) must therefore be unique within
-# its target.
-option(WINZELK_UNITY "Compile the files of each target in batches" ON)
+# its target (tools/unity-clashes lists the names that are not yet; until it lists
+# none, the batches stay off by default).
+option(WINZELK_UNITY "Compile the files of each target in batches" OFF)
 set(WINZELK_UNITY_BATCH 8 CACHE STRING "Files per batch of a unity build")
 if(WINZELK_UNITY)
   # A batch includes its files, so a test fixture in an anonymous namespace would

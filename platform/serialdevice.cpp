@@ -185,11 +185,11 @@ int SerialDevice::ReadFor(char* buffer, int count, int timeoutMs)
 {
     if (m_fd < 0)
         return -1;
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    using SteadyClock = std::chrono::steady_clock;
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
     int got = 0;
     while (got < count) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
         pollfd fd{m_fd, POLLIN, 0};
         const int ready = ::poll(&fd, 1, int(std::max<long long>(left, 0)));
         if (ready < 0 && errno == EINTR)

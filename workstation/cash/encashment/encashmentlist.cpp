@@ -9,12 +9,12 @@ namespace workstation {
 
 namespace {
 
-const QString kErrorCaption = QStringLiteral("Ошибка");
-constexpr int kVendorGroups = 2;
+const QString kListErrorCaption = QStringLiteral("Ошибка");
+constexpr int kListVendorGroups = 2;
 
-void errorBox(const QString& text)
+void listErrorBox(const QString& text)
 {
-    platform::ui().messageBox(kErrorCaption, text, platform::MsgIcon::Error, platform::MsgOk);
+    platform::ui().messageBox(kListErrorCaption, text, platform::MsgIcon::Error, platform::MsgOk);
 }
 
 // The day goes into a literal: digits only.
@@ -79,11 +79,11 @@ bool EncashmentList::Update(const EncashmentSelection& s)
                        "sum(temp_payments.pay_nnds /100 )+sum(temp_payments.pay_cost /100 ) as summa"),
         QString(), s);
     if (DbExecSQL(&query, revenueSql, 1, 0) != 0) {
-        errorBox(QStringLiteral("Ошибка '%1' при выполнении запроса:\n%2").arg(DbLastError, revenueSql));
+        listErrorBox(QStringLiteral("Ошибка '%1' при выполнении запроса:\n%2").arg(DbLastError, revenueSql));
         return false;
     }
-    if (query.recordCount() > kVendorGroups) {
-        errorBox(QStringLiteral("Ошибка 'Более двух записей' при выполнении запроса:\n%1").arg(revenueSql));
+    if (query.recordCount() > kListVendorGroups) {
+        listErrorBox(QStringLiteral("Ошибка 'Более двух записей' при выполнении запроса:\n%1").arg(revenueSql));
         return false;
     }
     readGroups(query, revenue);
@@ -91,7 +91,7 @@ bool EncashmentList::Update(const EncashmentSelection& s)
         QStringLiteral(">="), QStringLiteral("abs(sum(temp_payments.pay_nnds /100 )+sum(temp_payments.pay_cost /100 )) as summa"),
         QStringLiteral("        and pay_refund = 1"), s);
     if (DbExecSQL(&query, refundSql, 1, 0) != 0) {
-        errorBox(QStringLiteral("Ошибка '%1' при выполнении запроса:\n%2").arg(DbLastError, refundSql));
+        listErrorBox(QStringLiteral("Ошибка '%1' при выполнении запроса:\n%2").arg(DbLastError, refundSql));
         return false;
     }
     readGroups(query, refunds);
@@ -111,7 +111,7 @@ bool EncashmentList::Update(const EncashmentSelection& s)
         "AND    number=%d ORDER BY smena_date DESC, smena_number DESC",
         revenue.mrv, revenue.agents, refunds.mrv, refunds.agents, revenue.mrv, revenue.agents, s.cashId, s.depart, s.number);
     if (DbExecSQL(&m_list, listSql, 1, 0) != 0) {
-        errorBox(QStringLiteral("Ошибка выборки инкассации!!!"));
+        listErrorBox(QStringLiteral("Ошибка выборки инкассации!!!"));
         return false;
     }
     return true;
@@ -142,7 +142,7 @@ int EncashmentList::IsOpen(int mc12Id)
     const QString sql = QString::asprintf(
         "SELECT * FROM winzelk.report_mc12 WHERE mc12_id=%d and restend_mrv is null and restend_agents is null", mc12Id);
     if (DbExecSQL(&query, sql, 1, 0) != 0) {
-        errorBox(QStringLiteral("Ошибка выборки!!!"));
+        listErrorBox(QStringLiteral("Ошибка выборки!!!"));
         return -1;
     }
     return query.isEmpty() ? 0 : 1;
@@ -170,7 +170,7 @@ bool EncashmentList::StoreEdit(int mc12Id, int cashId, const EncashmentRowValues
     }
     DbQuery query(&m_connection);
     if (DbExecSQL(&query, sql, 0, 1) != 0) {
-        errorBox(QStringLiteral("Ошибка изменения инкассации!!!"));
+        listErrorBox(QStringLiteral("Ошибка изменения инкассации!!!"));
         return false;
     }
     return true;
@@ -182,7 +182,7 @@ bool EncashmentList::ClearEncashment(int mc12Id)
     const QString sql
         = QString::asprintf("UPDATE winzelk.report_mc12 SET encash_mrv=NULL, encash_agents=NULL WHERE mc12_id=%d", mc12Id);
     if (DbExecSQL(&query, sql, 0, 1) != 0) {
-        errorBox(QStringLiteral("Ошибка удаления!!!"));
+        listErrorBox(QStringLiteral("Ошибка удаления!!!"));
         return false;
     }
     return true;

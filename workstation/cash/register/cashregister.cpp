@@ -19,7 +19,7 @@ const QString kNotFiscalised = QStringLiteral("Контроллер ЭКЛЗ н�
 const QString kInfoResult = QStringLiteral("CWorkcash::Init: Результат выполнения запроса ИНФОРМАЦИЯ О ККМ: ");
 const QString kSerialResult = QStringLiteral("CWorkcash::Init: Результат выполнения запроса СЕРИЙНЫЙ НОМЕР: ");
 
-void errorBox(const QString& text)
+void registerErrorBox(const QString& text)
 {
     platform::ui().messageBox(QStringLiteral("Ошибка!"), text, platform::MsgIcon::None, platform::MsgOk);
 }
@@ -76,7 +76,7 @@ CWorkcash::CWorkcash(int cashId, ILogger* logger, ICashAccess* access, const Cas
 void CWorkcash::registerFailure(const QString& text)
 {
     m_status.Set(shiftstatus::kUnknown + text + shiftstatus::kCheckRegister);
-    errorBox(text);
+    registerErrorBox(text);
 }
 
 void CWorkcash::Init()
@@ -171,7 +171,7 @@ int CWorkcash::SmenaOpen()
     Log(QStringLiteral("CWorkcash::SmenaOpen: Результат выполнения запроса ОТКРЫТЬ СМЕНУ: ") + text);
     if (code != 0) {
         m_status.Set(QStringLiteral("Смена НЕ ОТКРЫТА: ") + text);
-        errorBox(text);
+        registerErrorBox(text);
         return 1;
     }
     m_status.Set(shiftstatus::kOpen);
@@ -197,7 +197,7 @@ int CWorkcash::SmenaClose()
     Log(QStringLiteral("CWorkcash::SmenaClose: Результат выполнения запроса ЗАКРЫТЬ СМЕНУ: ") + text);
     if (code != 0) {
         m_status.Set(QStringLiteral("Смена НЕ ЗАКРЫТА: ") + text);
-        errorBox(text);
+        registerErrorBox(text);
         return 1;
     }
     m_status.Set(shiftstatus::kClosed);

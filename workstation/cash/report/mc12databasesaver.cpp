@@ -27,7 +27,7 @@ const char kInsertSql[]
 const QString kBoxCaption = QStringLiteral("Ошибка!");
 const QString kBoxText = QStringLiteral("Итоги смены МС-12 не записаны: ");
 
-QString fromWin(const QByteArray& bytes)
+QString fromWindows1251(const QByteArray& bytes)
 {
     return platform::toUnicode(bytes, platform::CodePage::Cp1251);
 }
@@ -71,12 +71,12 @@ void CReportSaverToDatabase_MC12::Save(CElement* tree)
         return;
     // Every text of the tree reaches the statements through the server's escaping.
     const auto text
-        = [&](const CElement* element, const char* name) { return m_connection->escapeString(fromWin(GetValue(element, name))); };
+        = [&](const CElement* element, const char* name) { return m_connection->escapeString(fromWindows1251(GetValue(element, name))); };
     const QString smenaNumber = text(head, "smena_number");
     const QString cashId = text(head, "cash_id");
     // One backslash between the two numbers, stored as such.
-    const QString mc12Number = m_connection->escapeString(fromWin(GetValue(head, "cash_id")) + QLatin1Char('\\')
-                                                          + fromWin(GetValue(head, "smena_number")));
+    const QString mc12Number = m_connection->escapeString(fromWindows1251(GetValue(head, "cash_id")) + QLatin1Char('\\')
+                                                          + fromWindows1251(GetValue(head, "smena_number")));
 
     DbQuery query(m_connection);
     if (DbExecSQL(&query, QStringLiteral("START TRANSACTION"), 0, 1) != 0) {

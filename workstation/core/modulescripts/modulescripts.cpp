@@ -34,10 +34,10 @@ constexpr int kSubscriberCard = 553;
 
 // The texts the debug line of an answer shows, read within its first bytes.
 constexpr int kAnswerTextArea = 359;
-constexpr int kAccountOffset = 20;
-constexpr int kPhoneOffset = 33;
-constexpr int kNameOffset = 44;
-constexpr int kClientTypeOffset = 299;
+constexpr int kDebugAccountOffset = 20;
+constexpr int kDebugPhoneOffset = 33;
+constexpr int kDebugNameOffset = 44;
+constexpr int kDebugClientTypeOffset = 299;
 
 bool isOpening(QChar c)
 {
@@ -325,9 +325,9 @@ void ModuleScripts::OnModuleAnswer(const unsigned char* packet, int length)
     if (debug()) {
         const int area = std::min(length, kAnswerTextArea);
         auto text = [&](int offset) { return PacketText(packet, area, offset, kAnswerTextArea - offset); };
-        debugLine(QStringLiteral("От абонента прилетело:") + QStringLiteral("\nЛицевой счет:") + text(kAccountOffset)
-                  + QStringLiteral("\nНомер телефона: ") + text(kPhoneOffset) + QStringLiteral("\nТип клиента: ")
-                  + text(kClientTypeOffset) + QStringLiteral("\nИмя клиента: ") + text(kNameOffset));
+        debugLine(QStringLiteral("От абонента прилетело:") + QStringLiteral("\nЛицевой счет:") + text(kDebugAccountOffset)
+                  + QStringLiteral("\nНомер телефона: ") + text(kDebugPhoneOffset) + QStringLiteral("\nТип клиента: ")
+                  + text(kDebugClientTypeOffset) + QStringLiteral("\nИмя клиента: ") + text(kDebugNameOffset));
     }
     if (!m_current || length < common::hubpacket::kBaseLength)
         return;
@@ -358,8 +358,8 @@ void ModuleScripts::journalSubscriberCard(const unsigned char* packet, int lengt
     auto text = [&](int offset, int size) { return PacketText(bytes, subscribercard::kLength, offset, size); };
     m_services.journal.Record(kRecordMessage, QStringLiteral("Уря!!! AAS_RETURN_CODE_BARCODE_OK"));
     m_services.journal.Record(kRecordMessage,
-                              QStringLiteral("\nЛицевой счет:") + text(kAccountOffset, subscribercard::kAccountSize)
-                                  + QStringLiteral("\nНомер телефона: ") + text(kPhoneOffset, subscribercard::kPhoneSize)
+                              QStringLiteral("\nЛицевой счет:") + text(kDebugAccountOffset, subscribercard::kAccountSize)
+                                  + QStringLiteral("\nНомер телефона: ") + text(kDebugPhoneOffset, subscribercard::kPhoneSize)
                                   + QStringLiteral("\nТип клиента: ")
                                   + text(subscribercard::kTypeOffset, subscribercard::kTypeSize));
     QString vendors = QStringLiteral("\nVendors ");

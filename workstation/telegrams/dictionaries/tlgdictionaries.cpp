@@ -9,7 +9,7 @@ namespace workstation {
 namespace {
 
 constexpr qint64 kScale4 = 10000; // four decimals
-constexpr qint64 kKopecksPerRouble = 100;
+constexpr qint64 kTariffKopecksPerRouble = 100;
 
 } // namespace
 
@@ -31,15 +31,15 @@ std::optional<qint64> StoreTariffKopecks(const QString& roubles)
     qint64 scaled = whole * kScale4 + fraction.toLongLong() + (roundUp ? 1 : 0);
     if (m.captured(1) == QLatin1String("-"))
         scaled = -scaled;
-    return scaled * kKopecksPerRouble / kScale4;
+    return scaled * kTariffKopecksPerRouble / kScale4;
 }
 
 QString TariffRoubles(qint64 kopecks)
 {
     const QString sign = kopecks < 0 ? QStringLiteral("-") : QString();
     const qint64 a = kopecks < 0 ? -kopecks : kopecks;
-    return sign + QString::number(a / kKopecksPerRouble) + QLatin1Char('.')
-        + QStringLiteral("%1").arg(a % kKopecksPerRouble, 2, 10, QLatin1Char('0'));
+    return sign + QString::number(a / kTariffKopecksPerRouble) + QLatin1Char('.')
+        + QStringLiteral("%1").arg(a % kTariffKopecksPerRouble, 2, 10, QLatin1Char('0'));
 }
 
 QString TariffColumn(int clientType, int region, int kind)
