@@ -52,14 +52,14 @@ protected:
 
     static void edit(TDictioneriesForm& form, Page page, int row, int column, const QString& text)
     {
-        CachedTableModel* model = form.Model(page);
+        DictionaryTableModel* model = form.Model(page);
         ASSERT_TRUE(model->setData(model->index(row, column), text));
     }
 
     static QStringList column(TDictioneriesForm& form, Page page, int column)
     {
         QStringList values;
-        CachedTableModel* model = form.Model(page);
+        DictionaryTableModel* model = form.Model(page);
         for (int r = 0; r < model->rowCount(); ++r)
             values << model->data(model->index(r, column)).toString();
         return values;

@@ -84,12 +84,12 @@ QPushButton* TDictioneriesForm::button(const QString& caption, const QString& na
     return b;
 }
 
-TDictioneriesForm::GridPage TDictioneriesForm::makeGrid(Page page, CachedTableModel::Options options, QWidget* parent)
+TDictioneriesForm::GridPage TDictioneriesForm::makeGrid(Page page, DictionaryTableModel::Options options, QWidget* parent)
 {
     GridPage p;
     p.grid = new QTableView(parent);
     p.grid->setObjectName(QStringLiteral("DBGrid%1").arg(int(page) + 1));
-    p.model = new CachedTableModel(m_s.tlg, std::move(options), this);
+    p.model = new DictionaryTableModel(m_s.tlg, std::move(options), this);
     p.grid->setModel(p.model);
     p.grid->verticalHeader()->hide();
     p.grid->horizontalHeader()->setSortIndicatorShown(page != Tariffs && page != MTariffs);
@@ -99,7 +99,7 @@ TDictioneriesForm::GridPage TDictioneriesForm::makeGrid(Page page, CachedTableMo
         p.grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     connect(p.grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this, page](int column) { TitleClick(page, column); });
-    connect(p.model, &CachedTableModel::modifiedChanged, this, [this, page](bool modified) {
+    connect(p.model, &DictionaryTableModel::modifiedChanged, this, [this, page](bool modified) {
         if (modified)
             enableSave(page);
     });
@@ -197,8 +197,8 @@ QWidget* TDictioneriesForm::buildListPage(Page page, bool editable)
 {
     auto* w = new QWidget(this);
     auto* layout = new QVBoxLayout(w);
-    CachedTableModel::Options options;
-    std::vector<CachedColumn> columns;
+    DictionaryTableModel::Options options;
+    std::vector<DictionaryColumn> columns;
     QString statement;
     switch (page) {
     case Provinces:

@@ -190,7 +190,7 @@ void TDictioneriesForm::ReadTariffPage()
         return;
     m_clientId = m_client->currentData().toInt();
     m_regionId = m_region->currentData().toInt();
-    CachedTableModel* model = m_pages[Tariffs].model;
+    DictionaryTableModel* model = m_pages[Tariffs].model;
     model->setColumns({{QStringLiteral("Наименование"), QStringLiteral("MENU"), {}},
                        {QStringLiteral("Обыкновенная"), {}, TariffColumn(m_clientId, m_regionId, 1)},
                        {QStringLiteral("Срочная"), {}, TariffColumn(m_clientId, m_regionId, 2)},
@@ -205,7 +205,7 @@ void TDictioneriesForm::ReadMTariffPage()
     if (m_mregion->currentIndex() < 0)
         return;
     m_mregionId = m_mregion->currentData().toInt();
-    CachedTableModel* model = m_pages[MTariffs].model;
+    DictionaryTableModel* model = m_pages[MTariffs].model;
     model->setColumns({{QStringLiteral("Наименование"), QStringLiteral("MENU"), {}},
                        {QStringLiteral("Обыкновенная"), {}, MTariffColumn(m_mregionId, 1)},
                        {QStringLiteral("Срочная"), {}, MTariffColumn(m_mregionId, 2)}});

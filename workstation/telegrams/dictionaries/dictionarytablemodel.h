@@ -15,7 +15,7 @@ class DbConnection;
 // One shown column of a cached table: its title, the result field it shows, and
 // for money the field of the table that keeps the amount in kopecks (the cell
 // shows and takes roubles).
-struct CachedColumn {
+struct DictionaryColumn {
     QString title;
     QString field;
     QString kopecksField;
@@ -24,7 +24,7 @@ struct CachedColumn {
 // A grid's rows of one table, edited in memory and written back on request by
 // UPDATE, INSERT and DELETE statements on the table's key. Values reach SQL only
 // as hex literals.
-class CachedTableModel : public QAbstractTableModel {
+class DictionaryTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     struct Options {
@@ -34,10 +34,10 @@ public:
         bool keyFromMax = false; // a new row takes MAX(key)+1: the table has no auto-increment
     };
 
-    CachedTableModel(DbConnection& connection, Options options, QObject* parent = nullptr);
+    DictionaryTableModel(DbConnection& connection, Options options, QObject* parent = nullptr);
 
-    void setColumns(std::vector<CachedColumn> columns);
-    const std::vector<CachedColumn>& columns() const { return m_columns; }
+    void setColumns(std::vector<DictionaryColumn> columns);
+    const std::vector<DictionaryColumn>& columns() const { return m_columns; }
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     bool readOnly() const { return m_readOnly; }
 
@@ -91,7 +91,7 @@ private:
 
     DbConnection& m_connection;
     Options m_options;
-    std::vector<CachedColumn> m_columns;
+    std::vector<DictionaryColumn> m_columns;
     QStringList m_fields;
     std::vector<Row> m_rows;
     std::vector<std::optional<QString>> m_deletedKeys;

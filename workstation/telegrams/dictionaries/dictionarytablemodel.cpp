@@ -1,4 +1,4 @@
-#include "workstation/telegrams/dictionaries/cachedtablemodel.h"
+#include "workstation/telegrams/dictionaries/dictionarytablemodel.h"
 
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
@@ -16,21 +16,21 @@ QString literal(const std::optional<QString>& value)
 
 } // namespace
 
-CachedTableModel::CachedTableModel(DbConnection& connection, Options options, QObject* parent)
+DictionaryTableModel::DictionaryTableModel(DbConnection& connection, Options options, QObject* parent)
     : QAbstractTableModel(parent)
     , m_connection(connection)
     , m_options(std::move(options))
 {
 }
 
-void CachedTableModel::setColumns(std::vector<CachedColumn> columns)
+void DictionaryTableModel::setColumns(std::vector<DictionaryColumn> columns)
 {
     beginResetModel();
     m_columns = std::move(columns);
     endResetModel();
 }
 
-bool CachedTableModel::open(const QString& sql)
+bool DictionaryTableModel::open(const QString& sql)
 {
     beginResetModel();
     m_sql = sql;
@@ -58,7 +58,7 @@ bool CachedTableModel::open(const QString& sql)
     return m_open;
 }
 
-void CachedTableModel::close()
+void DictionaryTableModel::close()
 {
     beginResetModel();
     m_open = false;
@@ -68,7 +68,7 @@ void CachedTableModel::close()
     setModified(false);
 }
 
-int CachedTableModel::fieldIndex(const QString& field) const
+int DictionaryTableModel::fieldIndex(const QString& field) const
 {
     for (int i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].compare(field, Qt::CaseInsensitive) == 0)
@@ -76,7 +76,7 @@ int CachedTableModel::fieldIndex(const QString& field) const
     return -1;
 }
 
-int CachedTableModel::ensureField(const QString& field)
+int DictionaryTableModel::ensureField(const QString& field)
 {
     int index = fieldIndex(field);
     if (index >= 0)
@@ -89,7 +89,7 @@ int CachedTableModel::ensureField(const QString& field)
     return int(m_fields.size()) - 1;
 }
 
-QString CachedTableModel::value(int row, const QString& field) const
+QString DictionaryTableModel::value(int row, const QString& field) const
 {
     const int f = fieldIndex(field);
     if (row < 0 || row >= rows() || f < 0)
@@ -97,7 +97,7 @@ QString CachedTableModel::value(int row, const QString& field) const
     return m_rows[std::size_t(row)].values[std::size_t(f)].value_or(QString());
 }
 
-void CachedTableModel::setModified(bool modified)
+void DictionaryTableModel::setModified(bool modified)
 {
     if (m_modified == modified)
         return;
@@ -105,7 +105,7 @@ void CachedTableModel::setModified(bool modified)
     emit modifiedChanged(modified);
 }
 
-bool CachedTableModel::setValue(int row, const QString& field, const QString& value)
+bool DictionaryTableModel::setValue(int row, const QString& field, const QString& value)
 {
     if (m_readOnly || !m_open || row < 0 || row >= rows())
         return false;
@@ -124,7 +124,7 @@ bool CachedTableModel::setValue(int row, const QString& field, const QString& va
     return true;
 }
 
-int CachedTableModel::appendRow(const std::vector<std::pair<QString, QString>>& fields)
+int DictionaryTableModel::appendRow(const std::vector<std::pair<QString, QString>>& fields)
 {
     if (m_readOnly || !m_open)
         return -1;
@@ -145,7 +145,7 @@ int CachedTableModel::appendRow(const std::vector<std::pair<QString, QString>>& 
     return at;
 }
 
-bool CachedTableModel::removeRow(int row)
+bool DictionaryTableModel::removeRow(int row)
 {
     if (m_readOnly || !m_open || row < 0 || row >= rows())
         return false;
@@ -158,7 +158,7 @@ bool CachedTableModel::removeRow(int row)
     return true;
 }
 
-int CachedTableModel::findPrefix(const QString& field, const QString& text) const
+int DictionaryTableModel::findPrefix(const QString& field, const QString& text) const
 {
     for (int r = 0; r < rows(); ++r)
         if (value(r, field).startsWith(text, Qt::CaseInsensitive))
@@ -166,7 +166,7 @@ int CachedTableModel::findPrefix(const QString& field, const QString& text) cons
     return -1;
 }
 
-bool CachedTableModel::run(const QString& sql, QString* error)
+bool DictionaryTableModel::run(const QString& sql, QString* error)
 {
     DbQuery query(&m_connection);
     if (DbExecSQL(&query, sql, 0, 1) == 0)
@@ -176,7 +176,7 @@ bool CachedTableModel::run(const QString& sql, QString* error)
     return false;
 }
 
-QString CachedTableModel::assignments(const Row& row, bool onlyChanged) const
+QString DictionaryTableModel::assignments(const Row& row, bool onlyChanged) const
 {
     QStringList parts;
     for (int f = 0; f < m_fields.size(); ++f) {
@@ -192,7 +192,7 @@ QString CachedTableModel::assignments(const Row& row, bool onlyChanged) const
     return parts.join(QLatin1Char(','));
 }
 
-bool CachedTableModel::applyChanges(QString* error)
+bool DictionaryTableModel::applyChanges(QString* error)
 {
     const std::optional<QString> table = SqlIdentifier(m_options.table);
     const std::optional<QString> key = SqlIdentifier(m_options.key);
@@ -243,27 +243,27 @@ bool CachedTableModel::applyChanges(QString* error)
     return true;
 }
 
-void CachedTableModel::cancelChanges()
+void DictionaryTableModel::cancelChanges()
 {
     if (m_open)
         open(m_sql);
 }
 
-int CachedTableModel::rowCount(const QModelIndex& parent) const
+int DictionaryTableModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : rows();
 }
 
-int CachedTableModel::columnCount(const QModelIndex& parent) const
+int DictionaryTableModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_columns.size());
 }
 
-QVariant CachedTableModel::data(const QModelIndex& index, int role) const
+QVariant DictionaryTableModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    const CachedColumn& c = m_columns[std::size_t(index.column())];
+    const DictionaryColumn& c = m_columns[std::size_t(index.column())];
     if (!c.kopecksField.isEmpty()) {
         const QString kopecks = value(index.row(), c.kopecksField);
         return kopecks.isEmpty() ? QString() : TariffRoubles(kopecks.toLongLong());
@@ -271,11 +271,11 @@ QVariant CachedTableModel::data(const QModelIndex& index, int role) const
     return value(index.row(), c.field);
 }
 
-bool CachedTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+bool DictionaryTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (!index.isValid() || role != Qt::EditRole)
         return false;
-    const CachedColumn& c = m_columns[std::size_t(index.column())];
+    const DictionaryColumn& c = m_columns[std::size_t(index.column())];
     if (c.kopecksField.isEmpty())
         return setValue(index.row(), c.field, value.toString());
     const std::optional<qint64> kopecks = StoreTariffKopecks(value.toString());
@@ -284,7 +284,7 @@ bool CachedTableModel::setData(const QModelIndex& index, const QVariant& value, 
     return setValue(index.row(), c.kopecksField, QString::number(*kopecks));
 }
 
-Qt::ItemFlags CachedTableModel::flags(const QModelIndex& index) const
+Qt::ItemFlags DictionaryTableModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
     if (!m_readOnly && index.isValid())
@@ -292,7 +292,7 @@ Qt::ItemFlags CachedTableModel::flags(const QModelIndex& index) const
     return f;
 }
 
-QVariant CachedTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant DictionaryTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columnCount())
         return m_columns[std::size_t(section)].title;
