@@ -15,8 +15,8 @@ class CashSubsystem;
 // The computer's printers, in the order the workplace row numbers them.
 QStringList SystemPrinterNames();
 
-// The cash menu's hooks with the workplace dialog: the X report and the encashment
-// stay with the hooks it wraps. The dialog needs the cash subsystem, which is built
+// The cash menu's hooks with the workplace dialog: the X report stays with the
+// hooks it wraps. The dialog needs the cash subsystem, which is built
 // after its hooks, so the subsystem is bound once it exists.
 class WorkplaceDialogHooks : public CashMenuHooks {
 public:
@@ -27,7 +27,6 @@ public:
     void Bind(const std::shared_ptr<CashSubsystem>& cash) { m_cash = cash; }
 
     bool SendXReport(const QString& cashAdminPassword) override { return m_inner->SendXReport(cashAdminPassword); }
-    bool EnterEncashment(CWorksmena& shift) override { return m_inner->EnterEncashment(shift); }
     DialogAnswer RunWorkplaceDialog(bool noCash) override;
 
 private:
