@@ -115,7 +115,7 @@ QString TelegramListPage::folder() const
 QString TelegramListPage::SelectedPath() const
 {
     const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
-    return selected.isEmpty() ? QString() : folder() + u'/' + selected.first()->text(kFileColumn);
+    return selected.isEmpty() ? QString() : folder() + u'/' + selected.first()->text(kListFileColumn);
 }
 
 void TelegramListPage::SetDate(const QDate& day)
