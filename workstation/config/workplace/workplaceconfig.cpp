@@ -51,7 +51,7 @@ QString journalTexts(const WorkplaceEntries& e, const QString& gap)
 
 } // namespace
 
-std::optional<int> WholeNumber(const QString& text)
+std::optional<int> WholeNumberEmptyAsZero(const QString& text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
@@ -186,8 +186,8 @@ bool WorkplaceConfig::SaveConfig(const WorkplaceEntries& entries, const Workplac
 
 bool WorkplaceConfig::WriteOperator(int id, const QString& name, const QString& operCode, const QString& cashSection)
 {
-    const std::optional<int> code = WholeNumber(operCode);
-    const std::optional<int> section = WholeNumber(cashSection);
+    const std::optional<int> code = WholeNumberEmptyAsZero(operCode);
+    const std::optional<int> section = WholeNumberEmptyAsZero(cashSection);
     // A number field that holds no number writes nothing and says so like a failure.
     if (!code || !section || !exec(OperatorReplaceSql(id, name, *code, *section))) {
         const QString details = QStringLiteral("\n  id   = ") + QString::number(id) + QStringLiteral("\n  name ='") + name

@@ -119,6 +119,6 @@ private:
 
 // A whole number as typed into a number field: empty reads 0, anything else that
 // is not a whole number is refused.
-std::optional<int> WholeNumber(const QString& text);
+std::optional<int> WholeNumberEmptyAsZero(const QString& text);
 
 } // namespace workstation

@@ -190,7 +190,7 @@ TEST(WholeNumberTest, ReadsTypedNumbers)
         {"99999999999", std::nullopt},
     };
     for (const auto& [text, value] : cases)
-        EXPECT_EQ(value, WholeNumber(QString::fromLatin1(text))) << text;
+        EXPECT_EQ(value, WholeNumberEmptyAsZero(QString::fromLatin1(text))) << text;
 }
 
 // The main window and the cash subsystem as the operator choice sees them.
