@@ -211,7 +211,6 @@ protected:
     testsupport::TempFolder m_dir;
     MainWindowHost m_host;
     QString m_oldDir;
-    MainWindowHost m_host;
     FakeCore m_fake;
     AdminMode m_admin;
     ProcessModuleLauncher m_launcher;
