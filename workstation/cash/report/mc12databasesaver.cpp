@@ -70,8 +70,9 @@ void CReportSaverToDatabase_MC12::Save(CElement* tree)
     if (!m_connection)
         return;
     // Every text of the tree reaches the statements through the server's escaping.
-    const auto text
-        = [&](const CElement* element, const char* name) { return m_connection->escapeString(fromWindows1251(GetValue(element, name))); };
+    const auto text = [&](const CElement* element, const char* name) {
+        return m_connection->escapeString(fromWindows1251(GetValue(element, name)));
+    };
     const QString smenaNumber = text(head, "smena_number");
     const QString cashId = text(head, "cash_id");
     // One backslash between the two numbers, stored as such.
