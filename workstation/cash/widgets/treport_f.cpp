@@ -1,10 +1,10 @@
 #include "workstation/cash/widgets/treport_f.h"
 
-#include "platform/printing/widgets/textpageprinter.h"
 #include "platform/uiservice.h"
 #include "workstation/cash/cashsubsystem.h"
 #include "workstation/cash/report/operatorreport.h"
 #include "workstation/cash/report/reportprinting.h"
+#include "workstation/cash/widgets/reportpageprint.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/settings/workstationsettings.h"
@@ -360,22 +360,7 @@ bool TReport_f::PrintReport()
     const QString text = m_memo->toPlainText();
     if (printerType == 0)
         return PrintReportRaw(text, printers.raw);
-    QString printerName;
-    QString error;
-    switch (platform::PrintTextPages(text.split(QLatin1Char('\n')), platform::TextPrintTarget{printerIndex - 1, printers.pdfFile},
-                                     &printerName, &error)) {
-    case platform::TextPrintResult::Printed:
-        return true;
-    case platform::TextPrintResult::NoPrinter:
-        platform::ui().showMessage(QString(), QStringLiteral("Ошибка идентификации принтера"));
-        return false;
-    case platform::TextPrintResult::Failed:
-        platform::ui().messageBox(QStringLiteral("Ошибка"),
-                                  QStringLiteral("Ошибка печати на принтере ") + printerName + QStringLiteral(" ; ") + error,
-                                  platform::MsgIcon::Error, platform::MsgOk);
-        return false;
-    }
-    return false;
+    return PrintReportPages(text, printerIndex, printers.pdfFile);
 }
 
 } // namespace workstation

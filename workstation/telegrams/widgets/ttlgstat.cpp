@@ -1,8 +1,8 @@
 #include "workstation/telegrams/widgets/ttlgstat.h"
 
-#include "platform/printing/widgets/textpageprinter.h"
 #include "platform/uiservice.h"
 #include "workstation/cash/report/reportprinting.h"
+#include "workstation/cash/widgets/reportpageprint.h"
 #include "workstation/telegrams/stat/tlgstatreporttext.h"
 
 #include <QDateEdit>
@@ -94,22 +94,7 @@ bool TTlgStat::BitBtnPrintClick()
     if ((m_s.printerType ? m_s.printerType() : 0) == 0)
         return PrintReportRaw(TlgStatReportText(), printers.raw);
     const int index = m_s.printerIndex ? m_s.printerIndex() : 0;
-    QString printerName;
-    QString error;
-    switch (platform::PrintTextPages(m_memo->toPlainText().split(QLatin1Char('\n')),
-                                     platform::TextPrintTarget{index - 1, printers.pdfFile}, &printerName, &error)) {
-    case platform::TextPrintResult::Printed:
-        return true;
-    case platform::TextPrintResult::NoPrinter:
-        platform::ui().showMessage(QString(), QStringLiteral("Ошибка идентификации принтера"));
-        return false;
-    case platform::TextPrintResult::Failed:
-        platform::ui().messageBox(QStringLiteral("Ошибка"),
-                                  QStringLiteral("Ошибка печати на принтере ") + printerName + QStringLiteral(" ; ") + error,
-                                  platform::MsgIcon::Error, platform::MsgOk);
-        return false;
-    }
-    return false;
+    return PrintReportPages(m_memo->toPlainText(), index, printers.pdfFile);
 }
 
 } // namespace workstation
