@@ -21,4 +21,13 @@ const AccessServices& accessServices();
 // A member left empty keeps its default.
 void installAccessServices(AccessServices services);
 
+// Shows the busy cursor for its lifetime.
+class Hourglass {
+public:
+    Hourglass() { accessServices().busyCursor->begin(); }
+    ~Hourglass() { accessServices().busyCursor->end(); }
+    Hourglass(const Hourglass&) = delete;
+    Hourglass& operator=(const Hourglass&) = delete;
+};
+
 } // namespace mysqlaccess

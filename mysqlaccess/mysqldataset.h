@@ -19,6 +19,9 @@ namespace mysqlaccess {
 class TMySQLServer;
 class TMySQLDatasetBase;
 
+// The character set number of binary columns, whose values are bytes.
+inline constexpr unsigned kBinaryCharset = 63;
+
 // One result column.
 struct TFieldInfo {
     QString FieldName;

@@ -16,10 +16,6 @@
 namespace mysqlaccess {
 namespace {
 
-constexpr unsigned kBinaryCharset = 63;
-
-const qint64 kJulianDayOfDayOne = QDate(1, 1, 1).toJulianDay();
-
 QDate dateOf(const TTimeStamp& stamp)
 {
     return stamp.Date <= 0 ? QDate() : QDate::fromJulianDay(kJulianDayOfDayOne + stamp.Date - 1);

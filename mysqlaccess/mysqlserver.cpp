@@ -14,8 +14,7 @@
 namespace mysqlaccess {
 namespace {
 
-constexpr quint32 kFirstWithErrorNumbers = 32171;  // 3.21.71
-constexpr quint32 kFirstWithBacktickNames = 32306; // 3.23.06
+constexpr quint32 kFirstWithErrorNumbers = 32171; // 3.21.71
 constexpr unsigned kRefreshGrant = 1;
 const QString kDefaultCharacterSet = QStringLiteral("utf8mb4");
 const QString kVersionDelimiters = QStringLiteral(".- ");

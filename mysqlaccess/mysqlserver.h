@@ -40,8 +40,10 @@ public:
     static constexpr quint16 kDefaultPort = 3306;
     static constexpr quint32 kDefaultIdleTimer = 30;
     static constexpr quint32 kMinimumIntVer = 32100;
-    static constexpr quint32 kFirstKeepingSemicolon = 32200; // 3.22.0; older ones refuse a closing ';'
-    static constexpr quint32 kFirstWithTableStatus = 32301;  // 3.23.1
+    static constexpr quint32 kFirstKeepingSemicolon = 32200;  // 3.22.0; older ones refuse a closing ';'
+    static constexpr quint32 kFirstWithTableStatus = 32301;   // 3.23.1
+    static constexpr quint32 kFirstWithBacktickNames = 32306; // 3.23.6
+    static constexpr quint32 kFirstWithEngine = 40018;        // 4.0.18
 
     // The client defaults to MariaDB Connector/C; tests pass a scripted one.
     explicit TMySQLServer(MySqlClient* client = nullptr);

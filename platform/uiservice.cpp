@@ -121,6 +121,11 @@ std::unique_ptr<UiService> makeLogUiService(const QString& logPath)
     return std::make_unique<LogUiService>(logPath);
 }
 
+void errorBox(const QString& caption, const QString& text)
+{
+    ui().messageBox(caption, text, MsgIcon::Error, MsgOk);
+}
+
 UiService& ui()
 {
     auto& service = installed();

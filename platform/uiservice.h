@@ -66,6 +66,8 @@ QList<QPair<QString, QString>> nameValueRows(const QStringList& items);
 QString nameValueLogText(const QString& prompt, const QStringList& items);
 
 UiService& ui();
+// An error box with only OK.
+void errorBox(const QString& caption, const QString& text);
 // Takes ownership; installed once at program start (tests install a scripted one).
 void setUi(std::unique_ptr<UiService> service);
 

@@ -17,7 +17,7 @@ namespace {
 using testsupport::cp866;
 using testsupport::waitUntil;
 
-constexpr int kPatienceMs = 30000;
+constexpr int kCentrePatienceMs = 30000;
 
 // The program as the operator runs it, against a centre that opens the link and
 // sends one telegram.
@@ -42,8 +42,9 @@ TEST(VorlinkCentreTest, ReachesOpenStateAndFilesTheCentresTelegram)
 
     const QString day = QDate::currentDate().toString(QStringLiteral("MMdd"));
     const QString received = QStringLiteral("inp/") + day + u'/' + day + QStringLiteral("u205.001");
-    EXPECT_TRUE(centre.waitForText(QStringLiteral("ЗЦЗЦ КС ВАШ 000=000 НННН  "), std::chrono::milliseconds(kPatienceMs)));
-    EXPECT_TRUE(waitUntil([&] { return dir.exists(received) && dir.exists(received + QStringLiteral(".tlg")); }, kPatienceMs))
+    EXPECT_TRUE(centre.waitForText(QStringLiteral("ЗЦЗЦ КС ВАШ 000=000 НННН  "), std::chrono::milliseconds(kCentrePatienceMs)));
+    EXPECT_TRUE(
+        waitUntil([&] { return dir.exists(received) && dir.exists(received + QStringLiteral(".tlg")); }, kCentrePatienceMs))
         << program.errorOutput().toStdString();
     const QByteArray journal = dir.read(QStringLiteral("prt/") + day + QStringLiteral(".prt"));
     EXPECT_TRUE(journal.contains(cp866("СОСТОЯНИЕ: РБ")));
@@ -83,9 +84,9 @@ TEST(VorlinkCentreTest, HubsScanNowSendsTheQueuedTelegram)
     ASSERT_TRUE(program.start(QStringLiteral(VORLINK_EXE),
                               {QStringLiteral("-i"), dir.filePath("vorlink.ini"), QStringLiteral("-n"),
                                QUuid::createUuid().toString(QUuid::Id128).left(12)}));
-    ASSERT_TRUE(waitUntil([&] { return hub.linkConnected(); }, kPatienceMs)) << program.errorOutput().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return hub.linkConnected(); }, kCentrePatienceMs)) << program.errorOutput().toStdString();
     EXPECT_TRUE(hub.journal.has(QStringLiteral("Подключился клиент с ID=7 TLG  ")));
-    ASSERT_TRUE(centre.waitForText(QStringLiteral("ЗЦЗЦ КС ВАШ 000=000 НННН  "), std::chrono::milliseconds(kPatienceMs)));
+    ASSERT_TRUE(centre.waitForText(QStringLiteral("ЗЦЗЦ КС ВАШ 000=000 НННН  "), std::chrono::milliseconds(kCentrePatienceMs)));
 
     // Queued as the workstation does: written under a dot-name, renamed into place.
     const QString day = QDate::currentDate().toString(QStringLiteral("MMdd"));
@@ -94,9 +95,9 @@ TEST(VorlinkCentreTest, HubsScanNowSendsTheQueuedTelegram)
                           platform::fromUnicode(QStringLiteral("МОСКВА ПЕТРОВУ= ЖДУ= ИВАНОВ"), platform::CodePage::Cp1251)));
     ASSERT_TRUE(QFile::rename(dir.filePath(QStringLiteral("out/.") + name), dir.filePath(QStringLiteral("out/") + name)));
     ASSERT_TRUE(hub.send(703));
-    EXPECT_TRUE(centre.waitForText(QStringLiteral("МОСКВА ПЕТРОВУ= ЖДУ= ИВАНОВ"), std::chrono::milliseconds(kPatienceMs)));
+    EXPECT_TRUE(centre.waitForText(QStringLiteral("МОСКВА ПЕТРОВУ= ЖДУ= ИВАНОВ"), std::chrono::milliseconds(kCentrePatienceMs)));
     const QString filed = QStringLiteral("out/") + day + u'/' + name + QStringLiteral(".001");
-    EXPECT_TRUE(waitUntil([&] { return dir.exists(filed); }, kPatienceMs)) << program.errorOutput().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return dir.exists(filed); }, kCentrePatienceMs)) << program.errorOutput().toStdString();
     EXPECT_FALSE(dir.exists(QStringLiteral("out/") + name));
 
     program.terminate();

@@ -27,7 +27,7 @@ std::optional<qint32> storedInteger(const SettingsStore& store, const QString& k
     return store.readInteger(key, name);
 }
 
-QString text(const SettingsStore& store, const QString& key, const QString& name)
+QString storedText(const SettingsStore& store, const QString& key, const QString& name)
 {
     return store.readString(key, name).value_or(QString());
 }
@@ -38,7 +38,7 @@ void loadDbProps(const SettingsStore& store, const QString& key, mysqlaccess::TA
     if (!store.keyExists(advKey))
         return;
     for (const QString& name : store.valueNames(advKey)) {
-        const QString value = text(store, advKey, name);
+        const QString value = storedText(store, advKey, name);
         auto props = std::make_unique<mysqlaccess::TAdmShowDbProps>();
         props->UserName = ExtractPiece(value, QStringLiteral(","), 1);
         props->Password = DecodePassword(ExtractPiece(value, QStringLiteral(","), 2));
@@ -72,26 +72,26 @@ void LoadConnections(SettingsStore& store, mysqlaccess::TAdmServers& servers, co
             continue;
         mysqlaccess::TAdmServer* connection = servers.AddItem(client);
         mysqlaccess::TMySQLServer& server = connection->Server();
-        connection->ConnectionName = text(store, key, QStringLiteral("ConnectionName"));
-        connection->QuerySavePath = text(store, key, QStringLiteral("QuerySavePath"));
+        connection->ConnectionName = storedText(store, key, QStringLiteral("ConnectionName"));
+        connection->QuerySavePath = storedText(store, key, QStringLiteral("QuerySavePath"));
         if (connection->QuerySavePath.isEmpty())
             connection->QuerySavePath = QDir(programFolder).filePath(connection->ConnectionName);
         connection->AutoConnect = storedInteger(store, key, QStringLiteral("AutoConnect")).value_or(0) != 0;
-        server.SetHost(text(store, key, QStringLiteral("Host")));
-        server.SetUserName(text(store, key, QStringLiteral("UserName")));
+        server.SetHost(storedText(store, key, QStringLiteral("Host")));
+        server.SetUserName(storedText(store, key, QStringLiteral("UserName")));
         if (store.valueExists(key, QStringLiteral("Pwd"))) {
-            server.SetPassword(DecodePassword(text(store, key, QStringLiteral("Pwd"))));
+            server.SetPassword(DecodePassword(storedText(store, key, QStringLiteral("Pwd"))));
         } else if (store.valueExists(key, QStringLiteral("Password"))) {
             // An older store kept it in clear: read once and remove at once.
-            server.SetPassword(text(store, key, QStringLiteral("Password")));
+            server.SetPassword(storedText(store, key, QStringLiteral("Password")));
             store.deleteValue(key, QStringLiteral("Password"));
         }
         server.SetPort(static_cast<quint16>(
             storedInteger(store, key, QStringLiteral("Port")).value_or(mysqlaccess::TMySQLServer::kDefaultPort)));
         server.SetCompression(storedInteger(store, key, QStringLiteral("UseCompression")).value_or(0) != 0);
-        connection->UseAdvSettings = text(store, key, QStringLiteral("UseAdvSettings")) == kStoredTrue;
-        connection->ShowAllDBs = text(store, key, QStringLiteral("ShowAllDBs")) == kStoredTrue;
-        connection->AskPassword = text(store, key, QStringLiteral("AskPassword")) == kStoredTrue;
+        connection->UseAdvSettings = storedText(store, key, QStringLiteral("UseAdvSettings")) == kStoredTrue;
+        connection->ShowAllDBs = storedText(store, key, QStringLiteral("ShowAllDBs")) == kStoredTrue;
+        connection->AskPassword = storedText(store, key, QStringLiteral("AskPassword")) == kStoredTrue;
         if (connection->UseAdvSettings)
             loadDbProps(store, key, *connection);
     }

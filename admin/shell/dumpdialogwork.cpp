@@ -13,11 +13,6 @@ namespace {
 
 using namespace mysqlaccess;
 
-void errorBox(const QString& text)
-{
-    platform::ui().messageBox(QString(), text, platform::MsgIcon::Error, platform::MsgOk);
-}
-
 void plainBox(const QString& text)
 {
     platform::ui().messageBox(QString(), text, platform::MsgIcon::None, platform::MsgOk);
@@ -135,7 +130,7 @@ void DumpDialogWork::SetupWindow(const DumpSource& source)
             listTables(Values.SourceDatabase, {}, true);
         }
     } catch (const std::exception& e) {
-        errorBox(mysqlaccess::MessageOf(e));
+        platform::errorBox(QString(), mysqlaccess::MessageOf(e));
     }
 }
 
@@ -157,7 +152,7 @@ void DumpDialogWork::Connect()
         m_source->SetDatabaseName(Values.SourceDatabase);
         listTables(Values.SourceDatabase, {}, true);
     } catch (const std::exception& e) {
-        errorBox(mysqlaccess::MessageOf(e));
+        platform::errorBox(QString(), mysqlaccess::MessageOf(e));
     }
 }
 
@@ -226,7 +221,7 @@ TMySQLDumpOptions* DumpDialogWork::askNewProfile()
     if (!InputQueryExDef(QStringLiteral("New Dump Profile"), QStringLiteral("Dump Profile Name?"), QString(), QChar(), name))
         return nullptr;
     if (!IsValidNewProfileName(name, m_settings.DumpProfiles)) {
-        errorBox(ProfileNameRefusedText(name));
+        platform::errorBox(QString(), ProfileNameRefusedText(name));
         return nullptr;
     }
     m_currentProfile = m_settings.DumpProfiles.AddProfile(name);
@@ -315,7 +310,7 @@ bool DumpDialogWork::Go()
     if (m_running)
         return false;
     if (const QString error = GoError(); !error.isEmpty()) {
-        errorBox(error);
+        platform::errorBox(QString(), error);
         return false;
     }
     // A database typed but not yet listed becomes the listed one first.
@@ -323,7 +318,7 @@ bool DumpDialogWork::Go()
         try {
             DatabaseChanged();
         } catch (const std::exception& e) {
-            errorBox(mysqlaccess::MessageOf(e));
+            platform::errorBox(QString(), mysqlaccess::MessageOf(e));
             return false;
         }
     }
@@ -336,7 +331,7 @@ bool DumpDialogWork::Go()
     try {
         SetUpDumpEngine(dump, runValues(), checkedTables());
     } catch (const std::exception& e) {
-        errorBox(mysqlaccess::MessageOf(e));
+        platform::errorBox(QString(), mysqlaccess::MessageOf(e));
         return false;
     }
     // The dialog has no box for it: a run from here never creates the database.
@@ -362,7 +357,7 @@ bool DumpDialogWork::Go()
     try {
         dump.Execute(true);
     } catch (const std::exception& e) {
-        errorBox(mysqlaccess::MessageOf(e));
+        platform::errorBox(QString(), mysqlaccess::MessageOf(e));
     }
     return true;
 }

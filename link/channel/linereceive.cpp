@@ -33,17 +33,17 @@ constexpr int kClockMaxDifference = 120;
 constexpr int kMinutesPerHour = 60;
 constexpr int kHoursPerDay = 24;
 
-bool isDigit(char c)
+bool isLineDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
 
-bool digitsAt(const QByteArray& text, qsizetype at, qsizetype count)
+bool digitsInLine(const QByteArray& text, qsizetype at, qsizetype count)
 {
     if (at + count > text.size())
         return false;
     for (qsizetype i = at; i < at + count; ++i) {
-        if (!isDigit(text[i]))
+        if (!isLineDigit(text[i]))
             return false;
     }
     return true;
@@ -123,17 +123,17 @@ QByteArray LineProtocol::trailer() const
     const QByteArray& b = m_receiveBuffer;
     if (!b.startsWith(kEnd))
         return {};
-    if (b.size() > kTrailerIrregularLength && !isDigit(b[kTrailerIrregularLength]))
+    if (b.size() > kTrailerIrregularLength && !isLineDigit(b[kTrailerIrregularLength]))
         return b.left(kTrailerIrregularLength);
     // The end marker and up to three number groups: "dddd", " dd.dd", " dddd".
     qsizetype end = kEnd.size();
-    if (!digitsAt(b, end, 4))
+    if (!digitsInLine(b, end, 4))
         return b.left(end);
     end += 4;
-    if (end + 6 > b.size() || b[end] != ' ' || !digitsAt(b, end + 1, 2) || b[end + 3] != '.' || !digitsAt(b, end + 4, 2))
+    if (end + 6 > b.size() || b[end] != ' ' || !digitsInLine(b, end + 1, 2) || b[end + 3] != '.' || !digitsInLine(b, end + 4, 2))
         return b.left(end);
     end += 6;
-    if (end + 5 > b.size() || b[end] != ' ' || !digitsAt(b, end + 1, 4))
+    if (end + 5 > b.size() || b[end] != ' ' || !digitsInLine(b, end + 1, 4))
         return b.left(end);
     return b.left(end + 5);
 }
@@ -237,16 +237,16 @@ LineProtocol::PassResult LineProtocol::parsePass()
         if (mark >= 0) {
             const qsizetype t = mark + kEndWithTime.size();
             if (m_config.CCM == 1) {
-                if (digitsAt(b, t, 2) && t + 2 < b.size() && b[t + 2] == '.' && digitsAt(b, t + 3, 2))
+                if (digitsInLine(b, t, 2) && t + 2 < b.size() && b[t + 2] == '.' && digitsInLine(b, t + 3, 2))
                     CorrectClock(b.mid(t, 2).toInt(), b.mid(t + 3, 2).toInt());
-            } else if (digitsAt(b, t, 4)) {
+            } else if (digitsInLine(b, t, 4)) {
                 CorrectClock(b.mid(t, 2).toInt(), b.mid(t + 2, 2).toInt());
             }
         }
     }
 
     const qsizetype numberAt = body.startsWith(kFiguresMarker) ? 1 : 0;
-    if (digitsAt(body, numberAt, 3) && body.size() > numberAt + 3 && body[numberAt + 3] == ' ') {
+    if (digitsInLine(body, numberAt, 3) && body.size() > numberAt + 3 && body[numberAt + 3] == ' ') {
         if (HandleNumberedTelegram(body))
             m_receiptWait = m_config.tlgTimeOut;
     } else {
@@ -261,7 +261,7 @@ bool LineProtocol::HandleNumberedTelegram(const QByteArray& body)
 {
     QByteArray header;
     CopyWithoutShiftMarkers(header, body, kHeaderCopyCapacity);
-    if (body.size() <= 5 || !digitsAt(header, 0, 3) || header.size() < 4 || header[3] != ' ') {
+    if (body.size() <= 5 || !digitsInLine(header, 0, 3) || header.size() < 4 || header[3] != ' ') {
         SendServiceSignal(kSignalStop);
         return false;
     }

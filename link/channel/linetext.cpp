@@ -212,4 +212,9 @@ QByteArray ToOemText(const QString& text)
     return platform::fromUnicode(text, platform::CodePage::Cp866);
 }
 
+QByteArray ToAnsiText(const QString& text)
+{
+    return platform::fromUnicode(text, platform::CodePage::Cp1251);
+}
+
 } // namespace vorlink

@@ -33,6 +33,13 @@ inline bool IsShiftMarker(char c)
 QByteArray WideToOem(QStringView text, bool markers);
 // Window text to code page 866 as it stands: no markers, no folding.
 QByteArray ToOemText(const QString& text);
+// The text in code page 1251, the office's own files.
+QByteArray ToAnsiText(const QString& text);
+
+// What opens and closes a telegram's text, and ends its lines in files.
+inline const QString kTelegramStart = QStringLiteral("ЗЦЗЦ ");
+inline const QString kTelegramEnd = QStringLiteral("НННН  ");
+inline const QString kCrLf = QStringLiteral("\r\n");
 // Line text to window text. With markers, CR shows as '<' and LF as '>' followed
 // by a real line break.
 QString OemToWide(QByteArrayView text, bool markers);

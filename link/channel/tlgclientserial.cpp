@@ -16,16 +16,16 @@ constexpr char kNoSignal = '^';
 constexpr char kLineSignal = 'O';
 // What a line signal "O" leaves in the code stream.
 constexpr char kLineSignalCode = 0x20;
-constexpr unsigned char kCodeLimit = 0x20;
-constexpr unsigned char kCreditMask = 0x60;
-constexpr unsigned char kCreditTag = 0x20;
-constexpr unsigned char kCreditValue = 0x0F;
+constexpr unsigned char kLineCodeLimit = 0x20;
+constexpr unsigned char kLineCreditMask = 0x60;
+constexpr unsigned char kLineCreditTag = 0x20;
+constexpr unsigned char kLineCreditValue = 0x0F;
 constexpr int kFlagLineSignal = 1;
 constexpr int kFlagNoSignal = 2;
-constexpr int kStartCredit = 4;
+constexpr int kLineStartCredit = 4;
 constexpr milliseconds kStopWait{500};
 constexpr milliseconds kReadErrorWait{100};
-constexpr milliseconds kIdleRead{5};
+constexpr milliseconds kLineIdleRead{5};
 
 char speedByte(int lineBaud)
 {
@@ -48,13 +48,13 @@ bool CTlgClient::takeAdapterBytes(const QByteArray& bytes, QByteArray& codes)
     bool messages = false;
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        if (b < kCodeLimit) {
+        if (b < kLineCodeLimit) {
             codes += c;
             continue;
         }
         messages = true;
-        if ((b & kCreditMask) == kCreditTag) {
-            m_credit = b & kCreditValue;
+        if ((b & kLineCreditMask) == kLineCreditTag) {
+            m_credit = b & kLineCreditValue;
             if (m_credit > 0)
                 m_lineFlags = 0;
         } else if (c == kLineSignal) {
@@ -90,7 +90,7 @@ void CTlgClient::RunCom()
     report(LinkName() + QStringLiteral(" ПОРТ ОТКРЫТ"));
 
     const char speed = speedByte(config.lineBaud);
-    m_credit = kStartCredit;
+    m_credit = kLineStartCredit;
     m_silentSeconds = 0;
     port.Write(&speed, 1);
     std::array<char, kSerialPiece> buffer{};
@@ -106,7 +106,7 @@ void CTlgClient::RunCom()
             break;
         }
         if (got == 0) {
-            std::this_thread::sleep_for(kIdleRead);
+            std::this_thread::sleep_for(kLineIdleRead);
         } else {
             m_silentSeconds = 0;
             bool messages = false;

@@ -4,6 +4,7 @@
 
 #include "mysqlaccess/dump/rowreader.h"
 #include "mysqlaccess/model/admtables.h"
+#include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/utils/vxstringlist.h"
 
 #include <QRegularExpression>
@@ -11,14 +12,12 @@
 namespace mysqlaccess {
 namespace {
 
+constexpr quint32 kFirstWithTableOptions = 32300; // above: 3.23.1
+constexpr quint32 kFirstWithCharsets = 40100;     // 4.1.0
+constexpr quint32 kFirstWithShowWhere = 50003;    // 5.0.3
+
 constexpr int kLabelWidth = 23;
 constexpr int kProgressEveryRows = 200;
-constexpr unsigned kBinaryCharset = 63;
-constexpr quint32 kFirstWithTableOptions = 32300;  // above: 3.23.1
-constexpr quint32 kFirstWithBacktickNames = 32306; // 3.23.6
-constexpr quint32 kFirstWithEngine = 40018;        // 4.0.18
-constexpr quint32 kFirstWithCharsets = 40100;      // 4.1.0
-constexpr quint32 kFirstWithShowWhere = 50003;     // 5.0.3
 const QString kIndent = QStringLiteral("   ");
 const QString kHeaderDatePattern = QStringLiteral("yyyy/mm/dd hh:nn:ss");
 
@@ -246,7 +245,8 @@ QString TMySQLDump::optionLine(const QString& table)
         return {};
     QString line = kIndent;
     if (!status.engine.isEmpty())
-        line += (m_source->IntVer() >= kFirstWithEngine ? QStringLiteral("engine=") : QStringLiteral("type=")) + status.engine;
+        line += (m_source->IntVer() >= TMySQLServer::kFirstWithEngine ? QStringLiteral("engine=") : QStringLiteral("type="))
+            + status.engine;
     if (hasWord(status.createOptions, QStringLiteral("checksum")))
         line += QStringLiteral(" checksum=1");
     if (hasWord(status.createOptions, QStringLiteral("pack_keys")))
@@ -274,7 +274,7 @@ QByteArray TMySQLDump::insertHead(const QString& table, const TMySQLRowReader& r
         QStringList names;
         for (const ColumnInfo& column : reader.Columns())
             names << m_source->decode(column.name);
-        if (m_namingServer->IntVer() < kFirstWithBacktickNames)
+        if (m_namingServer->IntVer() < TMySQLServer::kFirstWithBacktickNames)
             head += QStringLiteral(" (") + TVXStringList(names).CommaText() + QStringLiteral(") values ");
         else
             head += QStringLiteral(" (") + AdmQuoteNameList(m_namingServer, names.join(QLatin1Char('\n')))

@@ -15,7 +15,6 @@ constexpr quint32 kFirstWithPosition = 32201; // "first" / "after" in add column
 constexpr quint32 kFirstWithDefaultDecimal = 32306;
 constexpr quint32 kFirstWithOptions = 32301;
 constexpr quint32 kFirstWithOptionCommas = 32328;
-constexpr quint32 kFirstWithEngine = 40018;
 const QString kMyISAM = QStringLiteral("MyISAM");
 const QString kTimeTypes[] = {QStringLiteral("datetime"), QStringLiteral("timestamp"), QStringLiteral("time")};
 
@@ -25,11 +24,6 @@ bool isTimeType(const QString& typeName)
         if (typeName.compare(type, Qt::CaseInsensitive) == 0)
             return true;
     return false;
-}
-
-void errorBox(const Exception& e)
-{
-    platform::ui().messageBox(QString(), e.message(), platform::MsgIcon::Error, platform::MsgOk);
 }
 
 } // namespace
@@ -182,7 +176,7 @@ QStringList TAdmAlterTable::optionLines() const
     if (!TableType.isEmpty()) {
         if (!IsPlainWord(TableType))
             throw Exception(QStringLiteral("Invalid table type \"%1\".").arg(TableType));
-        lines << (intVer() >= kFirstWithEngine ? QStringLiteral("engine=") : QStringLiteral("type=")) + TableType;
+        lines << (intVer() >= TMySQLServer::kFirstWithEngine ? QStringLiteral("engine=") : QStringLiteral("type=")) + TableType;
     }
     if (!Comment.isEmpty())
         lines << QStringLiteral("comment='") + escape(Comment) + QLatin1Char('\'');
@@ -253,7 +247,7 @@ bool TAdmAlterTable::CreateTable()
         if (BuildCreate().isEmpty())
             return true;
     } catch (const Exception& e) {
-        errorBox(e);
+        platform::errorBox(QString(), e.message());
         return false;
     }
     return run();
@@ -265,7 +259,7 @@ bool TAdmAlterTable::AlterTable()
         if (BuildAlter().isEmpty())
             return true;
     } catch (const Exception& e) {
-        errorBox(e);
+        platform::errorBox(QString(), e.message());
         return false;
     }
     return run();
@@ -285,7 +279,7 @@ bool TAdmAlterTable::run()
         }
         return s->ExecSQL(SQL.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     } catch (const Exception& e) {
-        errorBox(e);
+        platform::errorBox(QString(), e.message());
         return false;
     }
 }

@@ -31,11 +31,6 @@ QString exceptionText(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
-void errorBox(const std::exception& e)
-{
-    platform::ui().messageBox(QString(), exceptionText(e), platform::MsgIcon::Error, platform::MsgOk);
-}
-
 void applyInteractiveFlag(TMySQLServer& server)
 {
     const TMySQLServerOptions options = server.Options();
@@ -328,7 +323,7 @@ bool TAdmDatabase::runStatement(const QString& statement)
         m_server->ExecSQL(statement);
         return true;
     } catch (const std::exception& e) {
-        errorBox(e);
+        platform::errorBox(QString(), exceptionText(e));
         return false;
     }
 }
@@ -353,7 +348,7 @@ bool TAdmDatabase::DeleteQuery(const QString& name)
             QFile::remove(query->FileName);
         return true;
     } catch (const std::exception& e) {
-        errorBox(e);
+        platform::errorBox(QString(), exceptionText(e));
         return false;
     }
 }
@@ -369,7 +364,7 @@ bool TAdmDatabase::DeleteReport(const QString& name)
             QFile::remove(report->FileName);
         return true;
     } catch (const std::exception& e) {
-        errorBox(e);
+        platform::errorBox(QString(), exceptionText(e));
         return false;
     }
 }
@@ -493,7 +488,7 @@ bool TAdmServer::CreateDatabase(const QString& name)
         m_server->ExecSQL(QStringLiteral("create database ") + AdmQuoteName(m_server.get(), name));
         return true;
     } catch (const std::exception& e) {
-        errorBox(e);
+        platform::errorBox(QString(), exceptionText(e));
         return false;
     }
 }
@@ -508,7 +503,7 @@ bool TAdmServer::DropDatabase(const QString& name)
             Databases.Remove(database);
         return true;
     } catch (const std::exception& e) {
-        errorBox(e);
+        platform::errorBox(QString(), exceptionText(e));
         return false;
     }
 }
@@ -520,7 +515,7 @@ void TAdmServer::Flush(const QString& word)
         try {
             m_server->Open();
         } catch (const std::exception& e) {
-            errorBox(e);
+            platform::errorBox(QString(), exceptionText(e));
             return;
         }
     }
@@ -543,7 +538,7 @@ void TAdmServer::Flush(const QString& word)
             try {
                 m_server->ExecSQL(QStringLiteral("flush ") + word + QLatin1Char(' '));
             } catch (const std::exception& e) {
-                errorBox(e);
+                platform::errorBox(QString(), exceptionText(e));
             }
         }
     } else {

@@ -29,11 +29,6 @@ bool isWordChar(QChar c)
     return isWordStart(c) || isAsciiDigit(c);
 }
 
-bool isBlankOrControl(QChar c)
-{
-    return c.unicode() >= 1 && c.unicode() <= 32;
-}
-
 QString trimBlanks(const QString& text)
 {
     qsizetype first = 0;
@@ -109,7 +104,7 @@ void TBasicParser::SkipBlanks(bool skipLineBreaks)
             if (!skipLineBreaks)
                 return;
             ++m_lineNo;
-        } else if (!isBlankOrControl(c)) {
+        } else if (!IsBlankOrControl(c)) {
             return;
         }
         ++m_pos;
@@ -287,7 +282,7 @@ void SplitSQLStatements(QStringList& list)
             break;
         default:
             buffer += token.Text;
-            if (parser.Position() < text.size() && isBlankOrControl(text[parser.Position()]))
+            if (parser.Position() < text.size() && IsBlankOrControl(text[parser.Position()]))
                 separate();
             break;
         }

@@ -15,7 +15,6 @@ namespace {
 
 const QString kDateTimeDelimiters = QStringLiteral("-/\\.: ");
 // Julian day of 1 January of year 1, which is day number 1.
-const qint64 kJulianDayOfDayOne = QDate(1, 1, 1).toJulianDay();
 constexpr int kMaxFixedIntegerDigits = 15;
 constexpr double kMinFixedMagnitude = 0.00001;
 

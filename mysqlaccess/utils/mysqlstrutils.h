@@ -9,6 +9,9 @@
 
 // A moment as the dataset keeps it: the day number (1 January of year 1 is day 1)
 // and the milliseconds since midnight. A Date of 0 means "no valid date".
+// The Julian day of 1 January of year 1, day 1 of a time stamp.
+inline const qint64 kJulianDayOfDayOne = QDate(1, 1, 1).toJulianDay();
+
 struct TTimeStamp {
     int Time = 0;
     int Date = 0;

@@ -1,11 +1,11 @@
 #include "mysqlaccess/utils/vxstrutils.h"
 
-namespace {
-
-bool isBlankOrControl(QChar c)
+bool IsBlankOrControl(QChar c)
 {
     return c.unicode() >= 1 && c.unicode() <= 32;
 }
+
+namespace {
 
 // A one-character text compared with a character of the line; longer or empty
 // texts never match.
@@ -74,7 +74,7 @@ void SplitDelimitedLine(QStringList& list, const QString& line, const QString& q
     const qsizetype zero = line.indexOf(QChar(0));
     const qsizetype n = zero < 0 ? line.size() : zero;
     const auto skipBlanks = [&](qsizetype& i) {
-        while (i < n && isBlankOrControl(line[i]) && !isChar(line[i], delimiter))
+        while (i < n && IsBlankOrControl(line[i]) && !isChar(line[i], delimiter))
             ++i;
     };
 

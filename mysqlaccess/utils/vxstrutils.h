@@ -7,6 +7,9 @@
 
 // Word, piece and delimited-line helpers of the data sheet and the access layer.
 
+// A blank or a control character (code 1 to 32); NUL is neither.
+bool IsBlankOrControl(QChar c);
+
 inline QString IIF(bool flag, const QString& a, const QString& b)
 {
     return flag ? a : b;

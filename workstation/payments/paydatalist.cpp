@@ -14,7 +14,7 @@ constexpr int kPanelBottomMargin = 12;
 constexpr int kCostEditMaxLength = 9;
 constexpr int kFullPercent = 100;
 
-int readInt(const DbQuery& query, const QString& field, bool* ok = nullptr)
+int fieldInt(const DbQuery& query, const QString& field, bool* ok = nullptr)
 {
     return query.value(field).trimmed().toInt(ok);
 }
@@ -66,7 +66,7 @@ void PAY_DATA_LIST::readNdsRate(DbQuery& payTypes)
         payTypes.setSql(QStringLiteral("select NDS from config"));
         payTypes.open();
         if (!payTypes.isEmpty() && payTypes.fieldIndex(QStringLiteral("NDS")) >= 0)
-            m_ndsRate = readInt(payTypes, QStringLiteral("NDS"), &ok);
+            m_ndsRate = fieldInt(payTypes, QStringLiteral("NDS"), &ok);
     } catch (const DbError&) {
         ok = false;
     }
@@ -98,7 +98,7 @@ void PAY_DATA_LIST::loadLines(const PriceListSetup& setup)
     payTypes.first();
     for (int row = 0; row < payTypes.recordCount(); ++row, payTypes.next()) {
         if (row == 0 && payment) {
-            m_discount = std::clamp(readInt(payTypes, QStringLiteral("skidka")), 0, kFullPercent);
+            m_discount = std::clamp(fieldInt(payTypes, QStringLiteral("skidka")), 0, kFullPercent);
             if (m_discount != 0 && m_displays.discount) {
                 m_displays.discount->setChecked(true);
                 m_displays.discount->setVisible(true);
@@ -112,7 +112,7 @@ void PAY_DATA_LIST::loadLines(const PriceListSetup& setup)
             m_displays.costAfterDiscount->setVisible(discounted);
 
         bool ok = false;
-        readInt(payTypes, QStringLiteral("code"), &ok);
+        fieldInt(payTypes, QStringLiteral("code"), &ok);
         if (!ok)
             continue;
         m_lines.push_back(makeLine(setup, payTypes));
@@ -132,8 +132,8 @@ void PAY_DATA_LIST::loadLines(const PriceListSetup& setup)
 
 std::unique_ptr<PAY_DATA> PAY_DATA_LIST::makeLine(const PriceListSetup& setup, DbQuery& payTypes)
 {
-    const int code = readInt(payTypes, QStringLiteral("code"));
-    auto line = std::make_unique<PAY_DATA>(code, readInt(payTypes, QStringLiteral("nds_input")), m_nextIndex++);
+    const int code = fieldInt(payTypes, QStringLiteral("code"));
+    auto line = std::make_unique<PAY_DATA>(code, fieldInt(payTypes, QStringLiteral("nds_input")), m_nextIndex++);
 
     DbQuery& nominals = *setup.nominals;
     try {
@@ -160,9 +160,9 @@ std::unique_ptr<PAY_DATA> PAY_DATA_LIST::makeLine(const PriceListSetup& setup, D
         nominals.first();
         for (int row = 0; row < nominals.recordCount(); ++row, nominals.next()) {
             NominalEntry entry;
-            entry.id = readInt(nominals, QStringLiteral("id"));
-            entry.nominal = readInt(nominals, QStringLiteral("nominal"));
-            entry.attrIsNumber = readInt(nominals, QStringLiteral("attr_is_number"));
+            entry.id = fieldInt(nominals, QStringLiteral("id"));
+            entry.nominal = fieldInt(nominals, QStringLiteral("nominal"));
+            entry.attrIsNumber = fieldInt(nominals, QStringLiteral("attr_is_number"));
             entry.minAttrValue = readLimit(nominals, QStringLiteral("min_attr_value"));
             entry.maxAttrValue = readLimit(nominals, QStringLiteral("max_attr_value"));
             line->m_nominals.push_back(entry);
@@ -171,8 +171,8 @@ std::unique_ptr<PAY_DATA> PAY_DATA_LIST::makeLine(const PriceListSetup& setup, D
         }
     } else {
         NominalEntry entry;
-        entry.nominal = readInt(payTypes, QStringLiteral("cost"));
-        entry.attrIsNumber = readInt(payTypes, QStringLiteral("attr_is_number"));
+        entry.nominal = fieldInt(payTypes, QStringLiteral("cost"));
+        entry.attrIsNumber = fieldInt(payTypes, QStringLiteral("attr_is_number"));
         // The pay type's own price holds for every attribute value.
         entry.minAttrValue = Quantity::whole(-1);
         entry.maxAttrValue = Quantity::whole(-1);

@@ -10,7 +10,7 @@ namespace workstation {
 
 namespace {
 
-constexpr int kWorkstationModule = 1;
+constexpr int kReportingModule = 1;
 
 class XReportMenuHooks : public CashMenuHooks {
 public:
@@ -21,7 +21,7 @@ public:
     }
     bool SendXReport(const QString& cashAdminPassword) override
     {
-        m_receipts->Cash().SendXReport(kWorkstationModule, cashAdminPassword, m_settings.Settings().xReportWait);
+        m_receipts->Cash().SendXReport(kReportingModule, cashAdminPassword, m_settings.Settings().xReportWait);
         return true;
     }
 

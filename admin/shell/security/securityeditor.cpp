@@ -18,16 +18,11 @@ const QString kMacroDelimiters = QStringLiteral("[,]");
 const QString kOrderMacro = QStringLiteral("ORDER");
 const QString kOrderByDb = QStringLiteral("ORDER BY Db");
 const QString kOrderByColumn = QStringLiteral("ORDER BY Column_name");
-const QString kYes = QStringLiteral("Y");
+const QString kPrivilegeYes = QStringLiteral("Y");
 
 // Pictures of the main window's image list: with row / without row, by level.
 constexpr int kImageWithRow[] = {14, 35, 36, 37};
 constexpr int kImageWithoutRow[] = {14, 9, 15, 23};
-
-void errorBox(const std::exception& e)
-{
-    platform::ui().messageBox(QString(), mysqlaccess::MessageOf(e), platform::MsgIcon::Error, platform::MsgOk);
-}
 
 QString text(TMySQLDataset& ds, const char* field)
 {
@@ -111,7 +106,7 @@ bool TSecurityEditor::LoadSecurity()
         loadSecurity();
         return true;
     } catch (const std::exception& e) {
-        errorBox(e);
+        platform::errorBox(QString(), mysqlaccess::MessageOf(e));
         return false;
     }
 }
@@ -375,7 +370,7 @@ QStringList TSecurityEditor::HeldPrivileges(const TSecNode& node)
     TMySQLDataset& ds = levelDataSet(node.level);
     if (level == TGrantLevel::Global || level == TGrantLevel::Database) {
         for (const TPrivilege& p : LevelPrivileges(level))
-            if (mysqlaccess::TField* f = ds.FindField(p.column); f && f->AsString() == kYes)
+            if (mysqlaccess::TField* f = ds.FindField(p.column); f && f->AsString() == kPrivilegeYes)
                 held << p.column;
         return held;
     }
@@ -405,12 +400,12 @@ void TSecurityEditor::runOnSelected(const std::function<void(TSecNode&)>& change
         locateUser(user);
         change(*node);
     } catch (const std::exception& e) {
-        errorBox(e);
+        platform::errorBox(QString(), mysqlaccess::MessageOf(e));
     }
     try {
         refreshUser(user);
     } catch (const std::exception& e) {
-        errorBox(e);
+        platform::errorBox(QString(), mysqlaccess::MessageOf(e));
     }
     if (OnTreeChanged)
         OnTreeChanged();
@@ -551,7 +546,7 @@ void TSecurityEditor::EditUser()
             run(AccountStatements() ? sql.AlterPassword(name, host, details.password)
                                     : sql.SetPassword(name, host, details.password));
     } catch (const std::exception& e) {
-        errorBox(e);
+        platform::errorBox(QString(), mysqlaccess::MessageOf(e));
     }
     Reload();
 }
@@ -570,7 +565,7 @@ void TSecurityEditor::DeleteUser()
         // The server drops the account's grants at every level with it.
         run(grantSql().DropUser(user.bookmark->User, user.bookmark->Host));
     } catch (const std::exception& e) {
-        errorBox(e);
+        platform::errorBox(QString(), mysqlaccess::MessageOf(e));
         return;
     }
     m_selected = nullptr;
@@ -580,7 +575,7 @@ void TSecurityEditor::DeleteUser()
         m_user.Close();
         m_user.Open();
     } catch (const std::exception& e) {
-        errorBox(e);
+        platform::errorBox(QString(), mysqlaccess::MessageOf(e));
     }
     if (OnTreeChanged)
         OnTreeChanged();

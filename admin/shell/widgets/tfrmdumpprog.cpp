@@ -14,7 +14,7 @@ namespace quarim {
 
 namespace {
 
-constexpr int kBarRange = 100;
+constexpr int kProgressRange = 100;
 
 } // namespace
 
@@ -31,7 +31,7 @@ TfrmDumpProg::TfrmDumpProg(QWidget* parent)
     m_status->setObjectName(QStringLiteral("lblStatus"));
     m_prog = new QProgressBar(this);
     m_prog->setObjectName(QStringLiteral("Prog"));
-    m_prog->setRange(0, kBarRange);
+    m_prog->setRange(0, kProgressRange);
     m_prog->setValue(0);
     m_prog->setTextVisible(false);
     m_stop = new QPushButton(QStringLiteral("&Stop"), this);
@@ -60,7 +60,7 @@ void TfrmDumpProg::ShowProgress(const QString& text, qint64 maximum, qint64 posi
     m_maximum = maximum;
     m_position = position;
     // 64-bit counts are scaled onto the bar's fixed range.
-    const int value = maximum > 0 ? static_cast<int>(std::clamp<qint64>(position, 0, maximum) * kBarRange / maximum) : 0;
+    const int value = maximum > 0 ? static_cast<int>(std::clamp<qint64>(position, 0, maximum) * kProgressRange / maximum) : 0;
     if (m_prog->value() != value)
         m_prog->setValue(value);
 }

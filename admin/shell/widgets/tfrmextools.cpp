@@ -17,7 +17,7 @@ namespace {
 
 const QString kProgramsFilter = QStringLiteral("Programs (*);;All Files (*)");
 
-QPushButton* button(QWidget* parent, const char* name, const QString& caption)
+QPushButton* toolButton(QWidget* parent, const char* name, const QString& caption)
 {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
@@ -60,11 +60,11 @@ TfrmExTools::TfrmExTools(TExTools& tools, QWidget* parent)
     down->setToolTip(moveDown->text());
     connect(down, &QToolButton::clicked, moveDown, &QAction::trigger);
 
-    QPushButton* browseExec = button(this, "btnExecPath", QStringLiteral("..."));
-    QPushButton* browseWork = button(this, "btnWorkPath", QStringLiteral("..."));
-    QPushButton* add = button(this, "cmdAdd", QStringLiteral("Add"));
-    QPushButton* del = button(this, "cmdDelete", QStringLiteral("Delete"));
-    QPushButton* close = button(this, "cmdClose", QStringLiteral("Close"));
+    QPushButton* browseExec = toolButton(this, "btnExecPath", QStringLiteral("..."));
+    QPushButton* browseWork = toolButton(this, "btnWorkPath", QStringLiteral("..."));
+    QPushButton* add = toolButton(this, "cmdAdd", QStringLiteral("Add"));
+    QPushButton* del = toolButton(this, "cmdDelete", QStringLiteral("Delete"));
+    QPushButton* close = toolButton(this, "cmdClose", QStringLiteral("Close"));
     connect(browseExec, &QPushButton::clicked, this, [this] { BrowseExecPath(); });
     connect(browseWork, &QPushButton::clicked, this, [this] { BrowseWorkPath(); });
     connect(add, &QPushButton::clicked, this, [this] { cmdAddClick(); });

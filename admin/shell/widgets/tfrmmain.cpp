@@ -2,6 +2,7 @@
 
 #include "admin/shell/connectionstore.h"
 #include "admin/shell/handleexceptions.h"
+#include "admin/shell/programcaption.h"
 #include "admin/shell/vxdialogs.h"
 #include "admin/shell/widgets/images.h"
 #include "admin/shell/widgets/tfrmconnprops.h"
@@ -31,17 +32,6 @@ constexpr int kPictureRole = Qt::UserRole + 2;
 enum NodeKind { kConnectionNode = 1, kDatabaseNode = 2 };
 
 // The hourglass for the life of the object.
-struct Hourglass {
-    Hourglass() { mysqlaccess::accessServices().busyCursor->begin(); }
-    ~Hourglass() { mysqlaccess::accessServices().busyCursor->end(); }
-    Hourglass(const Hourglass&) = delete;
-    Hourglass& operator=(const Hourglass&) = delete;
-};
-
-void errorBox(const std::exception& e)
-{
-    platform::ui().messageBox(QStringLiteral("Quarim"), mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
-}
 
 int level(const QTreeWidgetItem* node)
 {
@@ -299,7 +289,7 @@ void TfrmMain::OnOpenConnection(Sender sender)
     mysqlaccess::TAdmServer* connection = nodeConnection(node);
     if (!connection || connection->Active())
         return;
-    Hourglass hourglass;
+    mysqlaccess::Hourglass hourglass;
     try {
         if (connection->AskPassword) {
             mysqlaccess::TMySQLServer& server = connection->Server();
@@ -327,7 +317,7 @@ void TfrmMain::OnOpenConnection(Sender sender)
         refreshPictures();
     } catch (const std::exception& e) {
         m_tree->setUpdatesEnabled(true);
-        errorBox(e);
+        platform::errorBox(kProgramCaption, mysqlaccess::MessageOf(e));
     }
     refreshPictures();
     if (!connection->UseAdvSettings || !connection->Active())
@@ -357,7 +347,7 @@ void TfrmMain::OnCloseConnection()
     mysqlaccess::TAdmServer* connection = selectedConnection();
     if (!connection)
         return;
-    Hourglass hourglass;
+    mysqlaccess::Hourglass hourglass;
     if (CloseConnectionWindows(connection))
         closeConnectionNodes(m_tree->currentItem(), connection);
 }
@@ -470,7 +460,7 @@ void TfrmMain::OnConnectionProperties()
 
 void TfrmMain::openDatabaseWindow(mysqlaccess::TAdmDatabase* database, bool discardOnError)
 {
-    Hourglass hourglass;
+    mysqlaccess::Hourglass hourglass;
     database->Server().SetDatabaseName(database->Name);
     database->Tables.Clear();
     QWidget* window = nullptr;
@@ -490,7 +480,7 @@ void TfrmMain::openDatabaseWindow(mysqlaccess::TAdmDatabase* database, bool disc
         dynamic_cast<TMdiChild*>(window)->SetupWindow();
         sub->show();
     } catch (const std::exception& e) {
-        errorBox(e);
+        platform::errorBox(kProgramCaption, mysqlaccess::MessageOf(e));
         database->Close();
         sub->close();
         handlePending();
@@ -565,7 +555,7 @@ void TfrmMain::OnNewDatabase()
     try {
         refreshed = connection->RefreshDatabases();
     } catch (const std::exception& e) {
-        errorBox(e);
+        platform::errorBox(kProgramCaption, mysqlaccess::MessageOf(e));
     }
     if (refreshed)
         AddDatabaseNodes(connection);
@@ -595,7 +585,7 @@ void TfrmMain::OnReloadDatabase()
         try {
             connection->Server().Reload();
         } catch (const std::exception& e) {
-            errorBox(e);
+            platform::errorBox(kProgramCaption, mysqlaccess::MessageOf(e));
         }
     }
 }
@@ -618,7 +608,7 @@ void TfrmMain::actFlushExecute(const QString& actionName)
     try {
         connection->SetActive(wasActive);
     } catch (const std::exception& e) {
-        errorBox(e);
+        platform::errorBox(kProgramCaption, mysqlaccess::MessageOf(e));
     }
     refreshPictures();
 }

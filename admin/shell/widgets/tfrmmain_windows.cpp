@@ -68,13 +68,13 @@ const char* const kForwardedActions[] = {"actDataSheetShowFilter",
                                          "acEditCopyBlob",
                                          "acEditPasteBlob"};
 
-struct ActionText {
+struct WindowActionText {
     const char* name;
     const char* caption;
     const char* hint;
 };
 
-const ActionText kActionTexts[] = {
+const WindowActionText kActionTexts[] = {
     {"actOpenConnection", "&Open Connection", "Open Connection to Server"},
     {"actCloseConnection", "&Close Connection", "Close Connection to Server"},
     {"actNewConnection", "&New Connection...", "Create a new connection"},
@@ -178,7 +178,7 @@ void TfrmMain::connectAction(const QString& name, void (TfrmMain::*handler)())
 
 void TfrmMain::buildActions()
 {
-    for (const ActionText& text : kActionTexts)
+    for (const WindowActionText& text : kActionTexts)
         addAction(QString::fromLatin1(text.name), QString::fromLatin1(text.caption), QString::fromLatin1(text.hint));
     connect(action(QStringLiteral("actOpenConnection")), &QAction::triggered, this, [this] { OnOpenConnection(Sender::Action); });
     connectAction(QStringLiteral("actCloseConnection"), &TfrmMain::OnCloseConnection);

@@ -1,5 +1,6 @@
 #include "admin/shell/widgets/tfrmsrvcontrol.h"
 
+#include "admin/shell/programcaption.h"
 #include "admin/shell/widgets/images.h"
 #include "mysqlaccess/model/admmodel.h"
 #include "platform/uiservice.h"
@@ -32,11 +33,6 @@ namespace {
 constexpr int kDefaultSeconds = 5;
 constexpr int kMillisecondsPerSecond = 1000;
 const QString kCaption = QStringLiteral("Server Monitor");
-
-void errorBox(const QString& text)
-{
-    platform::ui().messageBox(QStringLiteral("Quarim"), text, platform::MsgIcon::Error);
-}
 
 } // namespace
 
@@ -140,7 +136,7 @@ TfrmSrvControl::TfrmSrvControl(std::vector<mysqlaccess::TAdmServer*> connections
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 4);
-    m_monitor.ShowError = errorBox;
+    m_monitor.ShowError = [](const QString& text) { platform::errorBox(kProgramCaption, text); };
     m_monitor.BeforeFill = [this] { m_model->begin(); };
     m_monitor.AfterFill = [this] {
         m_model->end();
@@ -235,7 +231,7 @@ void TfrmSrvControl::OnGetInfo(QToolButton* sender)
             m_model->end();
         }
     } catch (const std::exception& e) {
-        errorBox(QString::fromUtf8(e.what()));
+        platform::errorBox(kProgramCaption, QString::fromUtf8(e.what()));
     }
 }
 
@@ -250,7 +246,7 @@ void TfrmSrvControl::refreshProcesses()
     try {
         m_monitor.RefreshProcessList();
     } catch (const std::exception& e) {
-        errorBox(QString::fromUtf8(e.what()));
+        platform::errorBox(kProgramCaption, QString::fromUtf8(e.what()));
     }
     m_refreshing = false;
     restartTimer();
@@ -293,7 +289,7 @@ void TfrmSrvControl::cmdEndProcessClick()
     if (const std::optional<TMonitorProcess> process = m_monitor.CurrentProcess()) {
         if (mysqlaccess::TAdmServer* connection = m_monitor.ConnectionNamed(process->server)) {
             if (!ProcessIdOf(process->id)) {
-                errorBox(QStringLiteral("'%1' is not a process id").arg(process->id));
+                platform::errorBox(kProgramCaption, QStringLiteral("'%1' is not a process id").arg(process->id));
             } else if (platform::ui().messageBox(QStringLiteral("Confirm"),
                                                  QStringLiteral("End process # ") + process->id + QStringLiteral(" on server ")
                                                      + process->server,
@@ -304,7 +300,7 @@ void TfrmSrvControl::cmdEndProcessClick()
                 try {
                     m_monitor.KillProcess(*connection, process->id);
                 } catch (const std::exception& e) {
-                    errorBox(QString::fromUtf8(e.what()));
+                    platform::errorBox(kProgramCaption, QString::fromUtf8(e.what()));
                 }
                 m_refreshing = false;
             }
@@ -359,7 +355,7 @@ void TfrmSrvControl::dataExport()
         return;
     QFile file(name);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(ListingText().toUtf8()) < 0) {
-        errorBox(QStringLiteral("Could not write ") + name);
+        platform::errorBox(kProgramCaption, QStringLiteral("Could not write ") + name);
         return;
     }
 }

@@ -46,21 +46,21 @@ TEST(CalCompTest, KeysAndClicksPickADate)
 {
     TCalComp calendar = dataSheetCalendar(31, 3, 2024);
     EXPECT_TRUE(executeWith(calendar, [](TCalForm& form) {
-        test::key(&form, Qt::Key_PageUp);
-        test::key(&form, Qt::Key_Return);
+        quarim::test::key(&form, Qt::Key_PageUp);
+        quarim::test::key(&form, Qt::Key_Return);
     }));
     EXPECT_EQ(QDate(calendar.Year, calendar.Month, calendar.Day), QDate(2024, 2, 29));
 
     // Escape gives back the date handed in; a click on a day accepts it at once.
     EXPECT_FALSE(executeWith(calendar, [](TCalForm& form) {
-        test::key(&form, Qt::Key_Down);
-        test::key(&form, Qt::Key_Escape);
+        quarim::test::key(&form, Qt::Key_Down);
+        quarim::test::key(&form, Qt::Key_Escape);
     }));
     EXPECT_EQ(QDate(calendar.Year, calendar.Month, calendar.Day), QDate(2024, 2, 29));
     EXPECT_TRUE(executeWith(calendar, [](TCalForm& form) {
         // February 2024 begins on a Thursday: column 5 of row 1 is the 1st.
         const CalendarLayout& layout = form.Layout();
-        test::click(&form, {4 * layout.cellWidth + 5, layout.cellHeight + CalendarLayout::kTitleHeight + 5});
+        quarim::test::click(&form, {4 * layout.cellWidth + 5, layout.cellHeight + CalendarLayout::kTitleHeight + 5});
     }));
     EXPECT_EQ(QDate(calendar.Year, calendar.Month, calendar.Day), QDate(2024, 2, 1));
 

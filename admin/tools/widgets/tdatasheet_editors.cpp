@@ -29,11 +29,6 @@ const QStringList kMonthNames = {QStringLiteral("Jan"), QStringLiteral("Feb"), Q
                                  QStringLiteral("May"), QStringLiteral("Jun"), QStringLiteral("Jul"), QStringLiteral("Aug"),
                                  QStringLiteral("Sep"), QStringLiteral("Oct"), QStringLiteral("Nov"), QStringLiteral("Dec")};
 
-void errorBox(const std::exception& e)
-{
-    platform::ui().messageBox(QStringLiteral("Error"), QString::fromStdString(e.what()), platform::MsgIcon::Error);
-}
-
 } // namespace
 
 void TDataSheet::buildEditors()
@@ -173,7 +168,7 @@ void TDataSheet::editDate()
             repaintGrid();
         }
     } catch (const std::exception& e) {
-        errorBox(e);
+        platform::errorBox(QStringLiteral("Error"), QString::fromStdString(e.what()));
     }
 }
 
@@ -199,7 +194,7 @@ void TDataSheet::memFieldChange(bool fromMemo)
             WriteEditorText(field, CheckedText(items, checked));
         }
     } catch (const std::exception& e) {
-        errorBox(e);
+        platform::errorBox(QStringLiteral("Error"), QString::fromStdString(e.what()));
     }
     repaintGrid();
 }
@@ -253,7 +248,7 @@ void TDataSheet::openBlobWindow(const QString& fieldName)
     try {
         window->LoadFromField();
     } catch (const std::exception& e) {
-        errorBox(e);
+        platform::errorBox(QStringLiteral("Error"), QString::fromStdString(e.what()));
     }
     if (!m_host || !m_host->AddChildWindow(window)) {
         window->setAttribute(Qt::WA_DeleteOnClose);
@@ -271,7 +266,7 @@ void TDataSheet::reloadBlobWindows()
         try {
             window->LoadFromField();
         } catch (const std::exception& e) {
-            errorBox(e);
+            platform::errorBox(QStringLiteral("Error"), QString::fromStdString(e.what()));
         }
     }
 }

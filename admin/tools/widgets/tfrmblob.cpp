@@ -36,16 +36,11 @@ namespace quarim {
 
 namespace {
 
-const QString kCaption = QStringLiteral("BLOB");
+const QString kBlobCaption = QStringLiteral("BLOB");
 const QString kAllFiles = QStringLiteral("All Files (*)");
 constexpr int kClientWidth = 582;
 constexpr int kClientHeight = 407;
 constexpr int kPercent = 100;
-
-void errorBox(const QString& text)
-{
-    platform::ui().messageBox(kCaption, text, platform::MsgIcon::Error);
-}
 
 } // namespace
 
@@ -54,7 +49,7 @@ TfrmBlob::TfrmBlob(std::shared_ptr<TableViewHost> host, QWidget* parent)
     , m_host(host ? std::move(host) : std::make_shared<TableViewHost>())
 {
     setObjectName(QStringLiteral("frmBlob"));
-    setWindowTitle(kCaption);
+    setWindowTitle(kBlobCaption);
     resize(kClientWidth, kClientHeight);
     setAcceptDrops(true);
 
@@ -201,7 +196,7 @@ QAction* TfrmBlob::addAction(const char* name, const QString& text, const QStrin
         try {
             run();
         } catch (const std::exception& e) {
-            errorBox(QString::fromStdString(e.what()));
+            platform::errorBox(kBlobCaption, QString::fromStdString(e.what()));
         }
     });
     return action;
@@ -337,7 +332,7 @@ void TfrmBlob::showPicture()
             m_pages->setCurrentIndex(pgGeneral);
             m_pages->blockSignals(false);
             ShowContent();
-            errorBox(reader.errorString());
+            platform::errorBox(kBlobCaption, reader.errorString());
             return;
         }
         if (!image.isNull()) {
@@ -525,13 +520,13 @@ void TfrmBlob::updateFromFile()
 {
     try {
         if (!m_blob.ReadToolResult()) {
-            platform::ui().messageBox(kCaption, kOpenWithFirst, platform::MsgIcon::Information);
+            platform::ui().messageBox(kBlobCaption, kOpenWithFirst, platform::MsgIcon::Information);
             return;
         }
         WriteToField();
         ShowContent();
     } catch (const std::exception& e) {
-        errorBox(QString::fromStdString(e.what()));
+        platform::errorBox(kBlobCaption, QString::fromStdString(e.what()));
     }
 }
 
@@ -590,14 +585,14 @@ void TfrmBlob::dropEvent(QDropEvent* event)
 {
     const QList<QUrl> urls = event->mimeData()->urls();
     if (urls.size() > 1) {
-        platform::ui().messageBox(kCaption, kOnlyOneFile, platform::MsgIcon::Information);
+        platform::ui().messageBox(kBlobCaption, kOnlyOneFile, platform::MsgIcon::Information);
         return;
     }
     if (urls.size() == 1 && urls.front().isLocalFile()) {
         try {
             LoadFile(urls.front().toLocalFile());
         } catch (const std::exception& e) {
-            errorBox(QString::fromStdString(e.what()));
+            platform::errorBox(kBlobCaption, QString::fromStdString(e.what()));
         }
     }
     event->acceptProposedAction();

@@ -2,6 +2,7 @@
 #include "admin/shell/handleexceptions.h"
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/ports/childwindowsport.h"
+#include "admin/shell/programcaption.h"
 #include "admin/shell/vxdialogs.h"
 #include "admin/shell/widgets/tfrmmain.h"
 #include "admin/tools/widgets/tfrmdb.h"
@@ -9,6 +10,7 @@
 #include "admin/tools/widgets/tfrmtablemaintenance.h"
 #include "admin/tools/widgets/tfrmtbldesign.h"
 #include "admin/tools/widgets/tfrmtblview.h"
+#include "admin/tools/widgets/treeitemobject.h"
 #include "mysqlaccess/accessservices.h"
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/model/admmodel.h"
@@ -34,37 +36,21 @@ using namespace mysqlaccess;
 
 namespace {
 
-const QString kCaption = QStringLiteral("Quarim");
-constexpr int kObjectRole = Qt::UserRole;
-
-struct Hourglass {
-    Hourglass() { accessServices().busyCursor->begin(); }
-    ~Hourglass() { accessServices().busyCursor->end(); }
-    Hourglass(const Hourglass&) = delete;
-    Hourglass& operator=(const Hourglass&) = delete;
-};
-
 void plainMessage(const QString& text)
 {
-    platform::ui().messageBox(kCaption, text, platform::MsgIcon::None, platform::MsgOk);
+    platform::ui().messageBox(kProgramCaption, text, platform::MsgIcon::None, platform::MsgOk);
 }
 
 void errorMessage(const QString& text)
 {
-    platform::ui().messageBox(kCaption, text, platform::MsgIcon::Error, platform::MsgOk);
+    platform::ui().messageBox(kProgramCaption, text, platform::MsgIcon::Error, platform::MsgOk);
 }
 
 bool askYesNo(const QString& text)
 {
-    return platform::ui().messageBox(kCaption, text, platform::MsgIcon::Warning, platform::MsgYes | platform::MsgNo,
+    return platform::ui().messageBox(kProgramCaption, text, platform::MsgIcon::Warning, platform::MsgYes | platform::MsgNo,
                                      platform::MsgNo)
         == platform::MsgYes;
-}
-
-template<typename T>
-T* objectOf(const QTreeWidgetItem* item)
-{
-    return item ? static_cast<T*>(reinterpret_cast<void*>(item->data(0, kObjectRole).value<quintptr>())) : nullptr;
 }
 
 bool isWindowOfDatabase(TMdiChild* child, const TAdmDatabase* database)
@@ -286,7 +272,7 @@ void TfrmDB::OpenTable()
     if (!table)
         return;
     if (FindTableDesigner(table)) {
-        platform::ui().messageBox(kCaption, dbconsole::OpenWhileDesigned(table->Name), platform::MsgIcon::Information);
+        platform::ui().messageBox(kProgramCaption, dbconsole::OpenWhileDesigned(table->Name), platform::MsgIcon::Information);
         return;
     }
     if (TfrmTblView* view = FindTableView(table)) {
@@ -303,7 +289,7 @@ void TfrmDB::DesignTable()
     if (!table)
         return;
     if (FindTableView(table)) {
-        platform::ui().messageBox(kCaption, dbconsole::DesignWhileOpen(table->Name), platform::MsgIcon::Information);
+        platform::ui().messageBox(kProgramCaption, dbconsole::DesignWhileOpen(table->Name), platform::MsgIcon::Information);
         return;
     }
     if (QWidget* designer = FindTableDesigner(table)) {
@@ -453,7 +439,7 @@ void TfrmDB::OpenQuery()
 {
     if (!selectedQuery())
         return;
-    platform::ui().messageBox(kCaption, kNotInstalled, platform::MsgIcon::Information);
+    platform::ui().messageBox(kProgramCaption, kNotInstalled, platform::MsgIcon::Information);
 }
 
 void TfrmDB::DesignQuery()
@@ -463,7 +449,7 @@ void TfrmDB::DesignQuery()
 
 void TfrmDB::NewQuery()
 {
-    platform::ui().messageBox(kCaption, kNotInstalled, platform::MsgIcon::Information);
+    platform::ui().messageBox(kProgramCaption, kNotInstalled, platform::MsgIcon::Information);
 }
 
 void TfrmDB::DeleteQuery()
@@ -520,7 +506,7 @@ void TfrmDB::OpenReport()
         errorMessage(dbconsole::MissingReportFile(report->FileName));
         return;
     }
-    platform::ui().messageBox(kCaption, kNotInstalled, platform::MsgIcon::Information);
+    platform::ui().messageBox(kProgramCaption, kNotInstalled, platform::MsgIcon::Information);
 }
 
 void TfrmDB::DesignReport()
@@ -530,7 +516,7 @@ void TfrmDB::DesignReport()
 
 void TfrmDB::NewReport()
 {
-    platform::ui().messageBox(kCaption, kNotInstalled, platform::MsgIcon::Information);
+    platform::ui().messageBox(kProgramCaption, kNotInstalled, platform::MsgIcon::Information);
 }
 
 void TfrmDB::DeleteReport()
@@ -614,7 +600,7 @@ void TfrmDB::RunMaintenance(dbconsole::Maintenance command, int tag)
 {
     const QString tables = BuildTableList();
     if (tables.isEmpty()) {
-        platform::ui().messageBox(kCaption, dbconsole::kNoMyISAM, platform::MsgIcon::Information);
+        platform::ui().messageBox(kProgramCaption, dbconsole::kNoMyISAM, platform::MsgIcon::Information);
         return;
     }
     TMySQLDataset dataSet;

@@ -1,5 +1,6 @@
 // The table designer's save, its preview, the close question and its keys.
 #include "admin/shell/handleexceptions.h"
+#include "admin/shell/programcaption.h"
 #include "admin/tools/widgets/tfrmtbldesign.h"
 #include "admin/tools/widgets/tsqlmemo.h"
 #include "mysqlaccess/accessservices.h"
@@ -18,15 +19,6 @@ using namespace mysqlaccess;
 using namespace tabledesign;
 
 namespace {
-
-const QString kCaption = QStringLiteral("Quarim");
-
-struct Hourglass {
-    Hourglass() { accessServices().busyCursor->begin(); }
-    ~Hourglass() { accessServices().busyCursor->end(); }
-    Hourglass(const Hourglass&) = delete;
-    Hourglass& operator=(const Hourglass&) = delete;
-};
 
 } // namespace
 
@@ -94,7 +86,7 @@ bool TfrmTblDesign::SaveTable(bool saveAs)
                 SetupWindow();
                 return true;
             }
-            platform::ui().messageBox(kCaption, kNotSaved, platform::MsgIcon::None);
+            platform::ui().messageBox(kProgramCaption, kNotSaved, platform::MsgIcon::None);
             if (!originalName.isEmpty()) {
                 SetTable(m_database->FindTable(originalName) ? m_database->FindTable(originalName) : original);
                 target->Name.clear();
@@ -110,7 +102,7 @@ bool TfrmTblDesign::SaveTable(bool saveAs)
         altered = builder.AlterTable();
     }
     if (!altered) {
-        platform::ui().messageBox(kCaption, kNotSaved, platform::MsgIcon::None);
+        platform::ui().messageBox(kProgramCaption, kNotSaved, platform::MsgIcon::None);
         return false;
     }
     m_design.Clear();

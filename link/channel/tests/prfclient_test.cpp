@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class Recorder final : public PerforatorEvents {
+class TapeRecorder final : public PerforatorEvents {
 public:
     void OnPerforatorStatus() override { statuses << client->GetStatusText(); }
     void OnPerforatorReceive(const QByteArray& text) override { received += text; }
@@ -28,17 +28,17 @@ public:
     int endsOfTape = 0;
 };
 
-QByteArray codes(const QByteArray& text, unsigned char& reg)
+QByteArray tapeCodes(const QByteArray& text, unsigned char& reg)
 {
     std::array<unsigned char, 64> out{};
     const int n = EncodeMtk2(out, text, reg);
     return QByteArray(reinterpret_cast<const char*>(out.data()), n);
 }
 
-QByteArray codes(const QByteArray& text)
+QByteArray tapeCodes(const QByteArray& text)
 {
     unsigned char reg = kMtk2Latin;
-    return codes(text, reg);
+    return tapeCodes(text, reg);
 }
 
 // The tape adapter is a pseudo-terminal: the test writes its bytes and reads
@@ -69,7 +69,7 @@ protected:
     }
 
     testsupport::FakeLineAdapter m_adapter;
-    Recorder m_events;
+    TapeRecorder m_events;
     std::unique_ptr<CPrfClient> m_client;
 };
 
@@ -90,7 +90,7 @@ TEST_F(PerforatorTest, PunchesUnderTheAdaptersCredit)
     ASSERT_TRUE(statusSeen(QStringLiteral("PRF: COM2 ПОРТ ОТКРЫТ")));
     EXPECT_EQ(m_client->LinkName(), "PRF: COM2");
     // The speed byte, then the opening credit of four characters.
-    ASSERT_TRUE(adapterGot("c" + codes("ABCD")));
+    ASSERT_TRUE(adapterGot("c" + tapeCodes("ABCD")));
     EXPECT_TRUE(m_client->IsOpen());
 
     // 0x20 is a tape code, not a credit: nothing more is punched.
@@ -98,13 +98,13 @@ TEST_F(PerforatorTest, PunchesUnderTheAdaptersCredit)
     ASSERT_TRUE(statusSeen(QStringLiteral("PRF: COM2 АКТИВЕН ")));
     EXPECT_TRUE(m_client->IsActive());
     std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(m_adapter.received(), "c" + codes("ABCD"));
+    EXPECT_EQ(m_adapter.received(), "c" + tapeCodes("ABCD"));
 
     // 0x21 gives one character, 0x3F up to 31; each message brings the speed byte again.
     m_adapter.write("\x21");
-    ASSERT_TRUE(adapterGot("c" + codes("ABCD") + "c" + codes("E")));
+    ASSERT_TRUE(adapterGot("c" + tapeCodes("ABCD") + "c" + tapeCodes("E")));
     m_adapter.write("\x3F");
-    ASSERT_TRUE(adapterGot("c" + codes("ABCD") + "c" + codes("E") + "c" + codes("FGH")));
+    ASSERT_TRUE(adapterGot("c" + tapeCodes("ABCD") + "c" + tapeCodes("E") + "c" + tapeCodes("FGH")));
     ASSERT_TRUE(testsupport::waitUntil([&] { return m_events.sent.size() == 3; }));
     EXPECT_EQ(m_events.sent, (QList<QByteArray>{"ABCD", "E", "FGH"}));
 }
@@ -115,7 +115,7 @@ TEST_F(PerforatorTest, ShiftsCountAgainstTheCodesNotTheCredit)
     m_client->Send("A1B2");
     m_client->SetPort(QStringLiteral("COM2"), 0, 1, false);
     unsigned char reg = kMtk2Latin;
-    const QByteArray expected = codes("A1B2", reg);
+    const QByteArray expected = tapeCodes("A1B2", reg);
     ASSERT_TRUE(adapterGot("a" + expected));
     EXPECT_GT(expected.size(), 4);
 }
@@ -126,7 +126,7 @@ TEST_F(PerforatorTest, ReadsTapeUntilItsEnd)
     ASSERT_TRUE(adapterGot("b"));
     m_client->StartReading();
     ASSERT_TRUE(adapterGot("bQ"));
-    m_adapter.write(codes("HELLO"));
+    m_adapter.write(tapeCodes("HELLO"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return m_events.received.contains("HELLO"); }));
     // 0x50 from the adapter ends the tape (from the program it stops reading).
     m_adapter.write("\x50");
@@ -149,13 +149,13 @@ TEST_F(PerforatorTest, NoBlockGivesThePortUpWhenIdle)
     m_client->StartReading();
     m_client->StopReading();
     m_client->Send("AB");
-    ASSERT_TRUE(adapterGot("aP" + codes("AB")));
+    ASSERT_TRUE(adapterGot("aP" + tapeCodes("AB")));
     // After the idle passes the port is closed, and queued text opens it again.
     ASSERT_TRUE(statusSeen(QStringLiteral(" PRF: ПОРТ ЗАКРЫТ ")));
     EXPECT_FALSE(m_client->IsOpen());
     m_adapter.clearReceived();
     m_client->Send("C");
-    ASSERT_TRUE(adapterGot("a" + codes("C")));
+    ASSERT_TRUE(adapterGot("a" + tapeCodes("C")));
 }
 
 TEST_F(PerforatorTest, OpenFailureWaitsBeforeTheNextAttempt)

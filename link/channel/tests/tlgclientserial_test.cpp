@@ -58,7 +58,7 @@ protected:
     SerialRecorder m_events;
 };
 
-QByteArray codes(const QByteArray& text)
+QByteArray lineCodes(const QByteArray& text)
 {
     std::array<unsigned char, 64> out{};
     unsigned char reg = kMtk2Latin;
@@ -73,10 +73,10 @@ TEST_F(SerialChannelTest, CreditPacesTheCodesAndSignalsGateTheLink)
     c->SetSerial(QStringLiteral("COM1"), 100, 1);
     ASSERT_TRUE(statusSeen(QStringLiteral("MTK2: COM1:100 ПОРТ ОТКРЫТ")));
     // The speed byte, then as many characters as the opening credit of 4.
-    ASSERT_TRUE(adapterGot("f" + codes("ABCD")));
+    ASSERT_TRUE(adapterGot("f" + lineCodes("ABCD")));
     EXPECT_TRUE(c->IsConnected());
     std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(m_adapter.received(), "f" + codes("ABCD"));
+    EXPECT_EQ(m_adapter.received(), "f" + lineCodes("ABCD"));
 
     // Codes and adapter messages mixed: 0x2A is a credit of 10, the speed byte follows.
     m_adapter.clearReceived();
@@ -84,7 +84,7 @@ TEST_F(SerialChannelTest, CreditPacesTheCodesAndSignalsGateTheLink)
     unsigned char reg = kMtk2Latin;
     const QByteArray expected = DecodeMtk2(QByteArray("\x05\x12", 2), reg);
     ASSERT_TRUE(testsupport::waitUntil([&] { return m_events.received == expected; }));
-    ASSERT_TRUE(adapterGot("f" + codes("EFGHIJ")));
+    ASSERT_TRUE(adapterGot("f" + lineCodes("EFGHIJ")));
     ASSERT_TRUE(testsupport::waitUntil([&] { return m_events.sent.size() == 2; }));
     EXPECT_EQ(m_events.sent, (QList<QByteArray>{"ABCD", "EFGHIJ"}));
 
@@ -108,21 +108,21 @@ TEST_F(SerialChannelTest, CodesBeyondOneCreditWaitForTheNext)
     auto c = client();
     c->SetSerial(QStringLiteral("COM1"), 300, 1);
     ASSERT_TRUE(adapterGot("d")); // a speed outside 50, 100, 200
-    // Every character changes the register: 15 characters need more than 16 codes.
+    // Every character changes the register: 15 characters need more than 16 lineCodes.
     const QByteArray text = "A1B2C3D4E5F6G7H";
     c->Send(text);
     ASSERT_TRUE(testsupport::waitUntil([&] { return m_events.sent.size() == 1; }));
     const QByteArray first = m_events.sent[0];
     EXPECT_TRUE(text.startsWith(first));
-    // The speed byte and the first credit's codes have all reached the adapter.
-    ASSERT_TRUE(m_adapter.waitForBytes(1 + codes(first).size(), kSerialBound));
+    // The speed byte and the first credit's lineCodes have all reached the adapter.
+    ASSERT_TRUE(m_adapter.waitForBytes(1 + lineCodes(first).size(), kSerialBound));
     std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(m_adapter.received().size(), 1 + codes(first).size());
+    EXPECT_EQ(m_adapter.received().size(), 1 + lineCodes(first).size());
     m_adapter.clearReceived();
     m_adapter.write(QByteArray("\x2F", 1)); // a credit of 15
     ASSERT_TRUE(testsupport::waitUntil([&] { return m_events.sent.size() == 2; }));
     ASSERT_TRUE(m_adapter.waitForBytes(17, kSerialBound));
-    EXPECT_EQ(m_adapter.received().size(), 17); // the speed byte and 16 codes
+    EXPECT_EQ(m_adapter.received().size(), 17); // the speed byte and 16 lineCodes
     const QByteArray second = m_events.sent[1];
     EXPECT_LT(first.size() + second.size(), text.size());
     EXPECT_TRUE(text.mid(first.size()).startsWith(second));

@@ -1,6 +1,7 @@
 #include "link/shell/editor/editorfiling.h"
 
 #include "link/channel/exchangejournal.h"
+#include "link/channel/linetext.h"
 #include "link/channel/telegramfiles.h"
 #include "link/shell/editor/queuedfile.h"
 #include "link/shell/engine/vumoengine.h"
@@ -12,14 +13,7 @@
 namespace vorlink {
 namespace {
 
-const QString kLineEnd = QStringLiteral("\r\n");
-const QString kEndMarker = QStringLiteral("НННН  ");
 constexpr int kBytesBeforeParenthesis = 2;
-
-QByteArray ansi(const QString& text)
-{
-    return platform::fromUnicode(text, platform::CodePage::Cp1251);
-}
 
 void reportFailure(VumoEngine& engine, const QString& text)
 {
@@ -68,8 +62,8 @@ EditorTelegram TelegramOfText(const QString& text)
     telegram.lines = textLines(text);
     QString whole;
     for (const QString& line : std::as_const(telegram.lines))
-        whole += line + kLineEnd;
-    telegram.text = ansi(whole);
+        whole += line + kCrLf;
+    telegram.text = ToAnsiText(whole);
     return telegram;
 }
 
@@ -78,7 +72,7 @@ std::optional<QString> ForwardMemoText(const QString& receivedText)
     const qsizetype begin = receivedText.indexOf(u'(');
     if (begin < 0)
         return std::nullopt;
-    const qsizetype end = receivedText.indexOf(kEndMarker);
+    const qsizetype end = receivedText.indexOf(kTelegramEnd);
     if (end < 0)
         return QString();
     return receivedText.mid(begin, end - begin);
@@ -101,11 +95,11 @@ std::optional<QByteArray> ForwardAnsiContent(const QString& sourcePath, const QS
     if (bytes.isEmpty() || bytes.size() >= kMaxQueuedText)
         return std::nullopt;
     const qsizetype parenthesis = bytes.indexOf('(');
-    const qsizetype end = bytes.indexOf(ansi(kEndMarker));
+    const qsizetype end = bytes.indexOf(ToAnsiText(kTelegramEnd));
     if (parenthesis < 0 || end < 0 || end < parenthesis)
         return std::nullopt;
     const qsizetype from = std::max<qsizetype>(0, parenthesis - kBytesBeforeParenthesis);
-    return ansi(header) + bytes.mid(from, end - from);
+    return ToAnsiText(header) + bytes.mid(from, end - from);
 }
 
 bool FileForward(VumoEngine& engine, const QString& sourcePath, const ForwardTarget& target, const QString& memoText)
@@ -115,7 +109,7 @@ bool FileForward(VumoEngine& engine, const QString& sourcePath, const ForwardTar
         const std::optional<QByteArray> content = ForwardAnsiContent(sourcePath, header);
         return content && !content->isEmpty() && FileQueuedBytes(engine, *content);
     }
-    engine.status().EditorLines = QStringList{header, textLines(memoText).join(kLineEnd)};
+    engine.status().EditorLines = QStringList{header, textLines(memoText).join(kCrLf)};
     return FileQueuedBytes(engine, UnicodeFileBytes(engine.status().EditorLines));
 }
 

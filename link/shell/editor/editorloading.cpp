@@ -9,9 +9,6 @@
 namespace vorlink {
 namespace {
 
-const QString kStartMarker = QStringLiteral("ЗЦЗЦ ");
-const QString kEndMarker = QStringLiteral("НННН  ");
-
 } // namespace
 
 std::optional<QString> ReadEditorFile(const QString& path)
@@ -32,7 +29,7 @@ std::optional<QString> ReadEditorFile(const QString& path)
 
 QString CutTelegramEnd(const QString& text)
 {
-    const qsizetype end = text.indexOf(kEndMarker);
+    const qsizetype end = text.indexOf(kTelegramEnd);
     if (end < 0)
         return text;
     return text.left(end) + text.right(1);
@@ -41,9 +38,9 @@ QString CutTelegramEnd(const QString& text)
 QString CutTelegramFrame(const QString& text)
 {
     QString result = text;
-    const qsizetype start = result.indexOf(kStartMarker);
+    const qsizetype start = result.indexOf(kTelegramStart);
     if (start >= 0)
-        result.remove(0, start + kStartMarker.size() + 1);
+        result.remove(0, start + kTelegramStart.size() + 1);
     return CutTelegramEnd(result);
 }
 

@@ -7,13 +7,7 @@
 namespace vorlink {
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
 const QString kDefaultNet = QStringLiteral("01");
-
-QByteArray ansi(const QString& text)
-{
-    return platform::fromUnicode(text, platform::CodePage::Cp1251);
-}
 
 // Outside cipher mode a text ending in "-" gets its line feeds made up to five.
 void padLineFeedsAfterDash(QByteArray& text)
@@ -95,14 +89,14 @@ EditorTelegram BuildEditorTelegram(const EditorFields& fields, const EditorRepla
     QString whole;
     for (const QString& line : std::as_const(telegram.lines))
         whole += line + kCrLf;
-    telegram.text = ansi(whole);
+    telegram.text = ToAnsiText(whole);
 
     if (fields.cipherMode) {
         const QByteArray block = OemToAnsi(fields.cipherBlock.left(kMaxFiledCipherBlock));
         telegram.text += block;
         telegram.lines << platform::toUnicode(block, platform::CodePage::Cp1251);
         if (!fields.signature.isEmpty()) {
-            telegram.text += ansi(fields.signature);
+            telegram.text += ToAnsiText(fields.signature);
             telegram.lines << fields.signature;
         }
     } else {

@@ -1,5 +1,6 @@
 #include "link/shell/editor/queuedfile.h"
 
+#include "link/channel/linetext.h"
 #include "platform/files.h"
 
 #include <QFile>
@@ -8,8 +9,6 @@
 
 namespace vorlink {
 namespace {
-
-const QString kLineEnd = QStringLiteral("\r\n");
 
 QString hiddenName(const QString& outgoingFolder, const QString& day, int number)
 {
@@ -27,7 +26,7 @@ QByteArray UnicodeFileBytes(const QStringList& lines)
 {
     QByteArray bytes("\xFF\xFE", 2);
     for (const QString& line : lines) {
-        const QString withEnd = line + kLineEnd;
+        const QString withEnd = line + kCrLf;
         for (const QChar c : withEnd) {
             bytes += char(c.unicode() & 0xFF);
             bytes += char(c.unicode() >> 8);

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kIndexLength = 6;
 constexpr int kChannelSubLength = 2;
-constexpr int kNumberLength = 4;
+constexpr int kCounterLength = 4;
 
 QHBoxLayout* okCancel(QDialog* dialog, const QString& ok, const QString& cancel)
 {
@@ -101,7 +101,7 @@ TForm_AutoKSS::TForm_AutoKSS(QWidget* parent)
     , m_direction(new QComboBox)
     , m_channel(limitedEdit(QStringLiteral("TntEdit_Channel"), kIndexLength))
     , m_channelSub(limitedEdit(QStringLiteral("TntEdit_ChannelS"), kChannelSubLength))
-    , m_number(limitedEdit(QStringLiteral("TntEdit_N"), kNumberLength))
+    , m_number(limitedEdit(QStringLiteral("TntEdit_N"), kCounterLength))
     , m_date(new QDateEdit)
 {
     setObjectName(QStringLiteral("Form_AutoKSS"));

@@ -18,7 +18,7 @@ constexpr int kFeedTen = 10;
 // Tape leader: register codes, which punch no character.
 constexpr char kLeaderCharacter = '|';
 
-QPushButton* button(const QString& caption, const char* name)
+QPushButton* tapeButton(const QString& caption, const char* name)
 {
     auto* b = new QPushButton(caption);
     b->setObjectName(QString::fromLatin1(name));
@@ -32,11 +32,11 @@ TForm_PerforatorIn::TForm_PerforatorIn(PerforatorThread& perforator, TProtocol& 
     , m_perforator(perforator)
     , m_journal(journal)
     , m_memo(new QPlainTextEdit)
-    , m_start(button(QStringLiteral("Старт"), "Button_Start"))
-    , m_stop(button(QStringLiteral("Стоп"), "Button_Stop"))
-    , m_deleteFirst(button(QStringLiteral(">>>"), "Button_DeleteFirst"))
-    , m_deleteEnd(button(QStringLiteral("<<<"), "Button_DeleteEnd"))
-    , m_accept(button(QStringLiteral("Принять"), "Button_Accept"))
+    , m_start(tapeButton(QStringLiteral("Старт"), "Button_Start"))
+    , m_stop(tapeButton(QStringLiteral("Стоп"), "Button_Stop"))
+    , m_deleteFirst(tapeButton(QStringLiteral(">>>"), "Button_DeleteFirst"))
+    , m_deleteEnd(tapeButton(QStringLiteral("<<<"), "Button_DeleteEnd"))
+    , m_accept(tapeButton(QStringLiteral("Принять"), "Button_Accept"))
 {
     setObjectName(QStringLiteral("Form_PerforatorIn"));
     setWindowTitle(QStringLiteral("Ввод с перфоленты"));
@@ -44,7 +44,7 @@ TForm_PerforatorIn::TForm_PerforatorIn(PerforatorThread& perforator, TProtocol& 
     m_memo->setReadOnly(true);
     m_deleteFirst->setEnabled(false);
     m_deleteEnd->setEnabled(false);
-    auto* close = button(QStringLiteral("Закрыть"), "Button_Close");
+    auto* close = tapeButton(QStringLiteral("Закрыть"), "Button_Close");
     auto* row = new QHBoxLayout;
     for (QPushButton* b : {m_start, m_stop, m_deleteFirst, m_deleteEnd, m_accept, close})
         row->addWidget(b);
@@ -165,10 +165,10 @@ TForm_PerforatorOut::TForm_PerforatorOut(PerforatorThread& perforator, TProtocol
     , m_journal(journal)
     , m_memo(new QPlainTextEdit)
     , m_progress(new QProgressBar)
-    , m_start(button(QStringLiteral("Старт"), "Button_Start"))
-    , m_stop(button(QStringLiteral("Стоп"), "Button_Stop"))
-    , m_feed(button(QStringLiteral("Прогон >"), "Button_Feed"))
-    , m_feed10(button(QStringLiteral("Прогон 10>"), "Button_Feed10"))
+    , m_start(tapeButton(QStringLiteral("Старт"), "Button_Start"))
+    , m_stop(tapeButton(QStringLiteral("Стоп"), "Button_Stop"))
+    , m_feed(tapeButton(QStringLiteral("Прогон >"), "Button_Feed"))
+    , m_feed10(tapeButton(QStringLiteral("Прогон 10>"), "Button_Feed10"))
 {
     setObjectName(QStringLiteral("Form_PerforatorOut"));
     setWindowTitle(QStringLiteral("Вывод на перфоленту"));
@@ -177,7 +177,7 @@ TForm_PerforatorOut::TForm_PerforatorOut(PerforatorThread& perforator, TProtocol
     m_memo->setObjectName(QStringLiteral("Memo"));
     m_memo->setReadOnly(true);
     m_progress->setObjectName(QStringLiteral("ProgressBar"));
-    auto* close = button(QStringLiteral("Закрыть"), "Button_Close");
+    auto* close = tapeButton(QStringLiteral("Закрыть"), "Button_Close");
     auto* row = new QHBoxLayout;
     for (QPushButton* b : {m_start, m_stop, m_feed, m_feed10, close})
         row->addWidget(b);

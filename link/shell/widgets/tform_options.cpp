@@ -28,7 +28,7 @@ const QString kPerforatorAdapterTag = QStringLiteral("FT232-P");
 constexpr int kTzOffset = 12;
 
 template<typename T>
-T* named(T* widget, const char* name)
+T* withName(T* widget, const char* name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
@@ -36,7 +36,7 @@ T* named(T* widget, const char* name)
 
 QSpinBox* spin(const char* name, int low, int high)
 {
-    auto* box = named(new QSpinBox, name);
+    auto* box = withName(new QSpinBox, name);
     box->setRange(low, high);
     return box;
 }
@@ -83,9 +83,9 @@ TForm_Options::TForm_Options(SoundPlayer& sound, std::function<QStringList()> di
     layout->addWidget(m_pages);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     auto* buttons = new QDialogButtonBox;
-    m_save = named(buttons->addButton(QStringLiteral("Сохранить"), QDialogButtonBox::AcceptRole), "Button_Save");
+    m_save = withName(buttons->addButton(QStringLiteral("Сохранить"), QDialogButtonBox::AcceptRole), "Button_Save");
     m_save->setDefault(true);
-    named(buttons->addButton(QStringLiteral("Отменить"), QDialogButtonBox::RejectRole), "Button_Cancel");
+    withName(buttons->addButton(QStringLiteral("Отменить"), QDialogButtonBox::RejectRole), "Button_Cancel");
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
@@ -109,31 +109,31 @@ QWidget* TForm_Options::connectionPage()
 {
     auto* page = new QWidget;
     auto* form = new QFormLayout(page);
-    m_tcp = named(new QRadioButton(QStringLiteral("TCP/IP")), "RadioButton_TCPIP");
-    m_com = named(new QRadioButton(QStringLiteral("COM")), "RadioButton_COM");
+    m_tcp = withName(new QRadioButton(QStringLiteral("TCP/IP")), "RadioButton_TCPIP");
+    m_com = withName(new QRadioButton(QStringLiteral("COM")), "RadioButton_COM");
     form->addRow(m_tcp);
-    m_host = named(new QLineEdit, "Edit_Host");
-    m_port = named(new QLineEdit, "Edit_Port");
-    m_host2 = named(new QLineEdit, "Edit_Host2");
-    m_port2 = named(new QLineEdit, "Edit_Port2");
+    m_host = withName(new QLineEdit, "Edit_Host");
+    m_port = withName(new QLineEdit, "Edit_Port");
+    m_host2 = withName(new QLineEdit, "Edit_Host2");
+    m_port2 = withName(new QLineEdit, "Edit_Port2");
     form->addRow(QStringLiteral("IP  адрес"), m_host);
     form->addRow(QStringLiteral("Порт"), m_port);
     form->addRow(QStringLiteral("Резервный"), m_host2);
     form->addRow(QStringLiteral("Порт"), m_port2);
-    m_vpnUse = named(new QCheckBox(QStringLiteral("Использовать VPN (Удаленный доступ/Remote access)")), "CheckBox_VPN_Use");
+    m_vpnUse = withName(new QCheckBox(QStringLiteral("Использовать VPN (Удаленный доступ/Remote access)")), "CheckBox_VPN_Use");
     form->addRow(m_vpnUse);
     form->addRow(m_com);
-    m_linePort = named(new QComboBox, "ComboBox_Port");
-    m_baud = named(new QComboBox, "ComboBox_Baud");
+    m_linePort = withName(new QComboBox, "ComboBox_Port");
+    m_baud = withName(new QComboBox, "ComboBox_Baud");
     m_baud->addItems({QStringLiteral("50"), QStringLiteral("100"), QStringLiteral("200")});
     form->addRow(QStringLiteral("Порт"), m_linePort);
     form->addRow(QStringLiteral("Скорость"), m_baud);
-    m_perforator = named(new QCheckBox(QStringLiteral("Перфоратор")), "CheckBox_Perforator");
+    m_perforator = withName(new QCheckBox(QStringLiteral("Перфоратор")), "CheckBox_Perforator");
     form->addRow(m_perforator);
-    m_perfPort = named(new QComboBox, "ComboBox_PerfPort");
-    m_perfBaud = named(new QComboBox, "ComboBox_PerfBaud");
+    m_perfPort = withName(new QComboBox, "ComboBox_PerfPort");
+    m_perfBaud = withName(new QComboBox, "ComboBox_PerfBaud");
     m_perfBaud->addItems({QStringLiteral("50"), QStringLiteral("100"), QStringLiteral("MAX")});
-    m_perfNoBlock = named(new QCheckBox(QStringLiteral("Не занимать")), "CheckBox_PerfNoBlock");
+    m_perfNoBlock = withName(new QCheckBox(QStringLiteral("Не занимать")), "CheckBox_PerfNoBlock");
     form->addRow(QStringLiteral("Порт"), m_perfPort);
     form->addRow(QStringLiteral("Скорость"), m_perfBaud);
     form->addRow(m_perfNoBlock);
@@ -144,26 +144,26 @@ QWidget* TForm_Options::vpnPage()
 {
     auto* page = new QWidget;
     auto* form = new QFormLayout(page);
-    m_vpnName = named(new QComboBox, "ComboBox_VPN_Name");
+    m_vpnName = withName(new QComboBox, "ComboBox_VPN_Name");
     m_vpnName->setEditable(true);
     form->addRow(m_vpnName);
-    m_vpnLogin = named(new QLineEdit, "Edit_VPN_Login");
-    m_vpnPassword = named(new QLineEdit, "Edit_VPN_Password");
+    m_vpnLogin = withName(new QLineEdit, "Edit_VPN_Login");
+    m_vpnPassword = withName(new QLineEdit, "Edit_VPN_Password");
     m_vpnPassword->setEchoMode(QLineEdit::Password);
     form->addRow(QStringLiteral("Пользователь"), m_vpnLogin);
     form->addRow(QStringLiteral("Пароль"), m_vpnPassword);
-    m_vpnAllTime = named(new QRadioButton(QStringLiteral("Поддерживать соединение")), "RadioButton_VPN_AllTime");
-    m_vpnTimeTable
-        = named(new QRadioButton(QStringLiteral("Соединение при необходимости и по расписанию:")), "RadioButton_VPN_TimeTable");
+    m_vpnAllTime = withName(new QRadioButton(QStringLiteral("Поддерживать соединение")), "RadioButton_VPN_AllTime");
+    m_vpnTimeTable = withName(new QRadioButton(QStringLiteral("Соединение при необходимости и по расписанию:")),
+                              "RadioButton_VPN_TimeTable");
     form->addRow(m_vpnAllTime);
     form->addRow(m_vpnTimeTable);
-    m_vpnTimeTableText = named(new QPlainTextEdit, "Memo_VPN_TimeTable");
+    m_vpnTimeTableText = withName(new QPlainTextEdit, "Memo_VPN_TimeTable");
     form->addRow(m_vpnTimeTableText);
     m_vpnDelay = spin("UpDown_VPN_DisconnectDelay", 0, 999);
     m_vpnDelay->setSuffix(QStringLiteral(" сек"));
     form->addRow(QStringLiteral("Разъединение при неактивности"), m_vpnDelay);
     m_vpnNoDisturb
-        = named(new QCheckBox(QStringLiteral("Не проявлять активности, если поднят другой VPN")), "CheckBox_VPN_NoDisturb");
+        = withName(new QCheckBox(QStringLiteral("Не проявлять активности, если поднят другой VPN")), "CheckBox_VPN_NoDisturb");
     form->addRow(m_vpnNoDisturb);
     return page;
 }
@@ -172,36 +172,36 @@ QWidget* TForm_Options::exchangePage()
 {
     auto* page = new QWidget;
     auto* form = new QFormLayout(page);
-    m_tlgNotes = named(new QCheckBox(QStringLiteral("Ждать расписку")), "CheckBox_TlgNotes");
+    m_tlgNotes = withName(new QCheckBox(QStringLiteral("Ждать расписку")), "CheckBox_TlgNotes");
     m_tlgTimeOut = spin("UpDown_TlgTimeOut", 10, 100);
     form->addRow(m_tlgNotes, m_tlgTimeOut);
     m_zzTimeOut = spin("UpDown_ZZTimeOut", 0, 60);
     m_zzTimeOut->setSuffix(QStringLiteral(" сек"));
     form->addRow(QStringLiteral("После передачи тлг ЗЗ через"), m_zzTimeOut);
-    m_ccm = named(new QComboBox, "ComboBox_CCM");
+    m_ccm = withName(new QComboBox, "ComboBox_CCM");
     m_ccm->addItems({QStringLiteral("ЦКС-X"), QStringLiteral("STIN"), QStringLiteral("ЦКС-Х2")});
     form->addRow(QStringLiteral("Тип ЦКС/Расписки"), m_ccm);
-    m_correctTime = named(new QCheckBox(QStringLiteral("Корректировать время с ЦКС")), "CheckBox_CorrectTime");
+    m_correctTime = withName(new QCheckBox(QStringLiteral("Корректировать время с ЦКС")), "CheckBox_CorrectTime");
     form->addRow(m_correctTime);
-    m_tz = named(new QComboBox, "ComboBox_TZ");
+    m_tz = withName(new QComboBox, "ComboBox_TZ");
     for (int hours = -kTzOffset; hours <= kTzOffset; ++hours)
         m_tz->addItem(hours > 0 ? QStringLiteral("+%1").arg(hours) : QString::number(hours));
     form->addRow(QStringLiteral("Смещение в часах"), m_tz);
-    m_idleKg0 = named(new QCheckBox(QStringLiteral("При простое отправлять КГ0 каждые")), "CheckBox_OnIdleSendKG0");
-    m_idleTimeOut = named(new QComboBox, "ComboBox_IdleSendKGTimeOut");
+    m_idleKg0 = withName(new QCheckBox(QStringLiteral("При простое отправлять КГ0 каждые")), "CheckBox_OnIdleSendKG0");
+    m_idleTimeOut = withName(new QComboBox, "ComboBox_IdleSendKGTimeOut");
     for (int minutes = 5; minutes <= 60; minutes += 5)
         m_idleTimeOut->addItem(QString::number(minutes));
     form->addRow(m_idleKg0, m_idleTimeOut);
-    m_reSend = named(new QCheckBox(QStringLiteral("Пересылать принятые телеграмы на индекс")), "CheckBox_ReSendEnable");
-    m_reSendHeader = named(new QLineEdit, "Edit_ReSendHeader");
+    m_reSend = withName(new QCheckBox(QStringLiteral("Пересылать принятые телеграмы на индекс")), "CheckBox_ReSendEnable");
+    m_reSendHeader = withName(new QLineEdit, "Edit_ReSendHeader");
     form->addRow(m_reSend, m_reSendHeader);
-    m_servicePlace = named(new QCheckBox(QStringLiteral("Служебное место")), "CheckBox_ServicePlace");
+    m_servicePlace = withName(new QCheckBox(QStringLiteral("Служебное место")), "CheckBox_ServicePlace");
     form->addRow(m_servicePlace);
-    m_textAA = named(new QLineEdit, "Edit_AA");
+    m_textAA = withName(new QLineEdit, "Edit_AA");
     m_textAA->setMaxLength(20);
     form->addRow(QStringLiteral("Автоответ"), m_textAA);
     // Shown as the original dialog has it; it keeps no setting.
-    form->addRow(named(new QCheckBox(QStringLiteral("Показывать регистры")), "CheckBox_ShowRegister"));
+    form->addRow(withName(new QCheckBox(QStringLiteral("Показывать регистры")), "CheckBox_ShowRegister"));
     return page;
 }
 
@@ -211,7 +211,7 @@ QWidget* TForm_Options::foldersPage()
     auto* form = new QFormLayout(page);
     const auto folderRow
         = [form](const QString& caption, QLineEdit*& edit, QSpinBox*& days, const char* editName, const char* daysName) {
-              edit = named(new QLineEdit, editName);
+              edit = withName(new QLineEdit, editName);
               days = spin(daysName, 0, 360);
               form->addRow(caption, edit);
               form->addRow(QStringLiteral("Хранить, дней"), days);
@@ -222,14 +222,15 @@ QWidget* TForm_Options::foldersPage()
     m_scanTimeout = spin("UpDown_ScanPathTimeout", 10, 100);
     m_scanTimeout->setSuffix(QStringLiteral("сек"));
     form->addRow(QStringLiteral("Проверять каталог \"Передача\" каждые "), m_scanTimeout);
-    m_appendMode = named(new QCheckBox(QStringLiteral("Дописывать текст в конец файла, если файл существует")),
-                         "CheckBox_OutputAppendMode");
-    m_saveRegisters = named(new QCheckBox(QStringLiteral("Сохранять регистры в файле телеграммы")), "CheckBox_SaveRegisterInTlg");
-    m_ansi = named(new QCheckBox(QStringLiteral("Сохранять текст в кодировке 1251")), "CheckBox_SaveTlg_ANSI");
-    m_yymmdd = named(new QCheckBox(QStringLiteral("Хранить архивы в виде: YYMMDD")), "CheckBox_DayPath_YYMMDD");
+    m_appendMode = withName(new QCheckBox(QStringLiteral("Дописывать текст в конец файла, если файл существует")),
+                            "CheckBox_OutputAppendMode");
+    m_saveRegisters
+        = withName(new QCheckBox(QStringLiteral("Сохранять регистры в файле телеграммы")), "CheckBox_SaveRegisterInTlg");
+    m_ansi = withName(new QCheckBox(QStringLiteral("Сохранять текст в кодировке 1251")), "CheckBox_SaveTlg_ANSI");
+    m_yymmdd = withName(new QCheckBox(QStringLiteral("Хранить архивы в виде: YYMMDD")), "CheckBox_DayPath_YYMMDD");
     m_markFiles
-        = named(new QCheckBox(QStringLiteral("Возможность ставить отметки в списках файлов")), "CheckBox_MarkFilesInList");
-    m_correctInput = named(new QCheckBox(QStringLiteral("Редактировать входящие телеграммы")), "CheckBox_CorrectInputTlg");
+        = withName(new QCheckBox(QStringLiteral("Возможность ставить отметки в списках файлов")), "CheckBox_MarkFilesInList");
+    m_correctInput = withName(new QCheckBox(QStringLiteral("Редактировать входящие телеграммы")), "CheckBox_CorrectInputTlg");
     for (QCheckBox* box : {m_appendMode, m_saveRegisters, m_ansi, m_yymmdd, m_markFiles, m_correctInput})
         form->addRow(box);
     return page;
@@ -239,40 +240,41 @@ QWidget* TForm_Options::printPage()
 {
     auto* page = new QWidget;
     auto* form = new QFormLayout(page);
-    m_autoPrintTlg = named(new QCheckBox(QStringLiteral("Печатать принятые телеграммы автоматически")), "CheckBox_AutoPrintTlg");
-    m_printRegisters = named(new QCheckBox(QStringLiteral("Печатать регистры")), "CheckBox_PrintRegisters");
-    m_wordWrap = named(new QCheckBox(QStringLiteral("Разрывать строку, если строка слишком длинная  для печати")),
-                       "CheckBox_AutoWordWrap");
-    m_autoPrintMsg = named(new QCheckBox(QStringLiteral("Печатать сообщения ЦКС")), "CheckBox_AutoPrintMsg");
+    m_autoPrintTlg
+        = withName(new QCheckBox(QStringLiteral("Печатать принятые телеграммы автоматически")), "CheckBox_AutoPrintTlg");
+    m_printRegisters = withName(new QCheckBox(QStringLiteral("Печатать регистры")), "CheckBox_PrintRegisters");
+    m_wordWrap = withName(new QCheckBox(QStringLiteral("Разрывать строку, если строка слишком длинная  для печати")),
+                          "CheckBox_AutoWordWrap");
+    m_autoPrintMsg = withName(new QCheckBox(QStringLiteral("Печатать сообщения ЦКС")), "CheckBox_AutoPrintMsg");
     for (QCheckBox* box : {m_autoPrintTlg, m_printRegisters, m_wordWrap, m_autoPrintMsg})
         form->addRow(box);
     m_skipLines = spin("UpDown_PrintSkipLines", 0, 20);
     form->addRow(QStringLiteral("Добавить пустые строки после тлг"), m_skipLines);
-    m_prnMatrix = named(new QRadioButton(QStringLiteral("Port (RAW Mode)")), "RadioButton_PRN_Matrix");
-    m_prn = named(new QComboBox, "ComboBox_PRN");
+    m_prnMatrix = withName(new QRadioButton(QStringLiteral("Port (RAW Mode)")), "RadioButton_PRN_Matrix");
+    m_prn = withName(new QComboBox, "ComboBox_PRN");
     m_prn->setEditable(true);
     form->addRow(m_prnMatrix, m_prn);
-    m_loadFont = named(new QCheckBox(QStringLiteral("Загрузить шрифт 8x8 из файла")), "CheckBox_PRNLoadFont");
+    m_loadFont = withName(new QCheckBox(QStringLiteral("Загрузить шрифт 8x8 из файла")), "CheckBox_PRNLoadFont");
     form->addRow(m_loadFont);
-    m_fontFile = named(new QLineEdit, "Edit_PRNFontFile");
-    m_fontFileBrowse = named(new QPushButton(QStringLiteral("Обзор")), "Button_FontFile");
+    m_fontFile = withName(new QLineEdit, "Edit_PRNFontFile");
+    m_fontFileBrowse = withName(new QPushButton(QStringLiteral("Обзор")), "Button_FontFile");
     form->addRow(m_fontFile, m_fontFileBrowse);
     connect(m_fontFileBrowse, &QPushButton::clicked, this, [this] {
         const QString file = browse(m_fontFile->text(), QStringLiteral("Font (*.fnt);;All (*)"));
         if (!file.isEmpty())
             m_fontFile->setText(file);
     });
-    m_prnWindows = named(new QRadioButton(QStringLiteral("Windows")), "RadioButton_PRN_Windows");
-    m_printers = named(new QComboBox, "ComboBox_Printers");
+    m_prnWindows = withName(new QRadioButton(QStringLiteral("Windows")), "RadioButton_PRN_Windows");
+    m_printers = withName(new QComboBox, "ComboBox_Printers");
     form->addRow(m_prnWindows, m_printers);
     // Their own group: they choose independently of the port and printer choice.
     auto* printerMode = new QWidget;
     auto* modeLayout = new QHBoxLayout(printerMode);
-    m_asRaw = named(new QRadioButton(QStringLiteral("RAW")), "RadioButton_PrinterWindowsAsRaw");
-    m_useFont = named(new QRadioButton(QStringLiteral("Использовать шрифт:")), "TntRadioButton1");
+    m_asRaw = withName(new QRadioButton(QStringLiteral("RAW")), "RadioButton_PrinterWindowsAsRaw");
+    m_useFont = withName(new QRadioButton(QStringLiteral("Использовать шрифт:")), "TntRadioButton1");
     modeLayout->addWidget(m_asRaw);
     modeLayout->addWidget(m_useFont);
-    m_prnFont = named(new QPushButton(QStringLiteral("Выбрать")), "Button_PrnFont");
+    m_prnFont = withName(new QPushButton(QStringLiteral("Выбрать")), "Button_PrnFont");
     modeLayout->addWidget(m_prnFont);
     form->addRow(printerMode);
     connect(m_prnFont, &QPushButton::clicked, this, [this] {
@@ -290,26 +292,27 @@ QWidget* TForm_Options::otherPage()
 {
     auto* page = new QWidget;
     auto* form = new QFormLayout(page);
-    m_autoRun = named(new QCheckBox(QStringLiteral("Автозапуск при старте  Windows")), "CheckBox_AutoRun");
-    m_trayMode = named(new QCheckBox(QStringLiteral("Сворачивать при запуске")), "CheckBox_TrayMode");
-    m_noHide = named(new QCheckBox(QStringLiteral("Не убирать с панели задач")), "CheckBox_NoHideInTaskBar");
-    m_startAutomate = named(new QCheckBox(QStringLiteral("Запуск в автоматическом режиме ")), "CheckBox_StartAutomate");
-    m_askOnClose = named(new QCheckBox(QStringLiteral("Подтверждать выход из программы")), "CheckBox_AskOnClose");
-    m_minimizeOnClose = named(new QCheckBox(QStringLiteral("Сворачивать при  закрытии")), "CheckBox_MinimizeOnCloseWindow");
-    m_protocolWidth = named(new QCheckBox(QStringLiteral("Ограничивать ширину протокола")), "CheckBox_ProtocolWidth");
-    m_restorePosition = named(new QCheckBox(QStringLiteral("Восстанавливать положение окна")), "CheckBox_RestoreWindowPosition");
+    m_autoRun = withName(new QCheckBox(QStringLiteral("Автозапуск при старте  Windows")), "CheckBox_AutoRun");
+    m_trayMode = withName(new QCheckBox(QStringLiteral("Сворачивать при запуске")), "CheckBox_TrayMode");
+    m_noHide = withName(new QCheckBox(QStringLiteral("Не убирать с панели задач")), "CheckBox_NoHideInTaskBar");
+    m_startAutomate = withName(new QCheckBox(QStringLiteral("Запуск в автоматическом режиме ")), "CheckBox_StartAutomate");
+    m_askOnClose = withName(new QCheckBox(QStringLiteral("Подтверждать выход из программы")), "CheckBox_AskOnClose");
+    m_minimizeOnClose = withName(new QCheckBox(QStringLiteral("Сворачивать при  закрытии")), "CheckBox_MinimizeOnCloseWindow");
+    m_protocolWidth = withName(new QCheckBox(QStringLiteral("Ограничивать ширину протокола")), "CheckBox_ProtocolWidth");
+    m_restorePosition
+        = withName(new QCheckBox(QStringLiteral("Восстанавливать положение окна")), "CheckBox_RestoreWindowPosition");
     for (QCheckBox* box :
          {m_autoRun, m_trayMode, m_noHide, m_startAutomate, m_askOnClose, m_minimizeOnClose, m_protocolWidth, m_restorePosition})
         form->addRow(box);
-    m_accessCode = named(new QLineEdit, "Edit_AccessCode");
+    m_accessCode = withName(new QLineEdit, "Edit_AccessCode");
     m_accessCode->setEchoMode(QLineEdit::Password);
     form->addRow(QStringLiteral("Код доступа к настройкам"), m_accessCode);
-    m_categories = named(new QLineEdit, "Edit_Editor_Category");
+    m_categories = withName(new QLineEdit, "Edit_Editor_Category");
     form->addRow(QStringLiteral("Список категорий тлг"), m_categories);
-    m_editorIndex = named(new QLineEdit, "MaskEdit_Editor_Index");
+    m_editorIndex = withName(new QLineEdit, "MaskEdit_Editor_Index");
     m_editorIndex->setInputMask(QStringLiteral("999999;_"));
     form->addRow(QStringLiteral("Индекс по умолчанию"), m_editorIndex);
-    m_screenFont = named(new QPushButton(QStringLiteral("Выбрать")), "Button_Font");
+    m_screenFont = withName(new QPushButton(QStringLiteral("Выбрать")), "Button_Font");
     form->addRow(QStringLiteral("Шрифт"), m_screenFont);
     connect(m_screenFont, &QPushButton::clicked, this, [this] {
         bool ok = false;
@@ -320,7 +323,7 @@ QWidget* TForm_Options::otherPage()
         }
     });
     m_autoReplace
-        = named(new QCheckBox(QStringLiteral("Автозамена спецсимволов при отправке")), "CheckBox_ParseOutTextForAutoReplace");
+        = withName(new QCheckBox(QStringLiteral("Автозамена спецсимволов при отправке")), "CheckBox_ParseOutTextForAutoReplace");
     form->addRow(m_autoReplace);
     return page;
 }
@@ -329,15 +332,16 @@ QWidget* TForm_Options::shiftPage()
 {
     auto* page = new QWidget;
     auto* form = new QFormLayout(page);
-    m_useOperators = named(new QCheckBox(QStringLiteral("Использовать список операторов")), "TntCheckBox_UseOperatorList");
+    m_useOperators = withName(new QCheckBox(QStringLiteral("Использовать список операторов")), "TntCheckBox_UseOperatorList");
     form->addRow(m_useOperators);
-    m_operators = named(new QPlainTextEdit, "TntMemo_OperatorList");
+    m_operators = withName(new QPlainTextEdit, "TntMemo_OperatorList");
     form->addRow(m_operators);
-    m_rAutoConfirm = named(new QCheckBox(QStringLiteral("Автозаверка Р через ")), "CheckBox_RAutoConfirm");
+    m_rAutoConfirm = withName(new QCheckBox(QStringLiteral("Автозаверка Р через ")), "CheckBox_RAutoConfirm");
     m_rAutoConfirmSeconds = spin("UpDown_RAutoConfirm", 0, 99);
     m_rAutoConfirmSeconds->setSuffix(QStringLiteral(" сек"));
     form->addRow(m_rAutoConfirm, m_rAutoConfirmSeconds);
-    m_rAutoConfirmClose = named(new QCheckBox(QStringLiteral("Закрывать окно после автозаверки")), "CheckBox_RAutoConfirmClose");
+    m_rAutoConfirmClose
+        = withName(new QCheckBox(QStringLiteral("Закрывать окно после автозаверки")), "CheckBox_RAutoConfirmClose");
     form->addRow(m_rAutoConfirmClose);
     return page;
 }
@@ -382,7 +386,7 @@ QWidget* TForm_Options::soundsPage()
                 m_sound.PlayFile(group.file->text(), false);
         });
         if (g == 1) {
-            m_soundCategories = named(new QLineEdit, "Edit_Category_Sound");
+            m_soundCategories = withName(new QLineEdit, "Edit_Category_Sound");
             form->addRow(QStringLiteral("Список категорий:"), m_soundCategories);
         }
     }

@@ -1,6 +1,7 @@
 #include "workstation/cash/encashment/encashmentdatabase.h"
 
 #include "platform/uiservice.h"
+#include "workstation/cash/shift/shiftfigures.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/mainform/mainformcore.h"
@@ -9,8 +10,6 @@ namespace workstation {
 
 namespace {
 
-const QString kMrv = QStringLiteral("Mrv");
-const QString kAgents = QStringLiteral("Agents");
 const QString kErrorCaption = QStringLiteral("Ошибка");
 // Two vendor groups at most; a third row means the grouping went wrong.
 constexpr int kVendorGroups = 2;
@@ -92,9 +91,9 @@ void CEncashmentDatabase::GetRevenue(const QString& shiftDateKey, double& own, d
     }
     for (query.first(); !query.eof(); query.next()) {
         const QString group = DbGetString(&query, QStringLiteral("vendor"));
-        if (group == kMrv)
+        if (group == kVendorGroupMrv)
             own = DbGetFloat(&query, QStringLiteral("sum_all"));
-        else if (group == kAgents)
+        else if (group == kVendorGroupAgents)
             agents = DbGetFloat(&query, QStringLiteral("sum_all"));
     }
 }

@@ -35,7 +35,7 @@ QString left(const QString& text, int width)
     return text.leftJustified(width, QLatin1Char(' '));
 }
 
-QString money(const char* format, double value)
+QString moneyText(const char* format, double value)
 {
     return QString::asprintf(format, value);
 }
@@ -297,7 +297,7 @@ void OperatorReportWriter::writeBlock(const std::vector<PaymentRow>& payments)
 
 void OperatorReportWriter::closeBlock(const PaymentRow& row, double total)
 {
-    put(QStringLiteral("\r\nИтого ................... ") + money("%3.2f", total));
+    put(QStringLiteral("\r\nИтого ................... ") + moneyText("%3.2f", total));
     put(QStringLiteral("\r\n\r\nДата формирования ....... ") + row.operDate);
     put(QStringLiteral("\r\n\r\nПодпись    ______________ /") + row.operName + QStringLiteral("/"));
     put(QStringLiteral("\r\n\r\nПроверено  ______________ /") + right(QString(), 12) + QStringLiteral("/"));
@@ -335,7 +335,7 @@ void OperatorReportWriter::writePayments(const std::vector<PaymentRow>& payments
         if (byNominal && row.nominalId != nominal) {
             nominalTotal = 0;
             put(QStringLiteral("\r\n ") + left(row.nominalName, 30) + QStringLiteral(" Цена ")
-                + money("%.2f", row.nominalValue / 100));
+                + moneyText("%.2f", row.nominalValue / 100));
         }
         // The block total takes the amount as stored (refunds negative); the
         // nominal subtotal adds it as printed.
@@ -346,7 +346,7 @@ void OperatorReportWriter::writePayments(const std::vector<PaymentRow>& payments
         nominalTotal += amount;
         const QString check = row.sourceNumber > 0 ? num(row.sourceNumber) : kNoCheck;
         const QString mark = row.payRefund != 0 ? row.refundMark : QStringLiteral(" ");
-        const QString amountText = right(mark, 2) + QStringLiteral(" ") + money("%.2f", amount);
+        const QString amountText = right(mark, 2) + QStringLiteral(" ") + moneyText("%.2f", amount);
         put(QStringLiteral("\r\n ") + QString::asprintf("%3d", rowNumber) + QStringLiteral("  ") + right(row.account, 9)
             + QStringLiteral("  ") + right(row.phone, 9) + QStringLiteral(" ") + right(check, 5) + QStringLiteral("  ")
             + right(amountText, 13) + QStringLiteral("   ") + row.attribute);
@@ -356,7 +356,7 @@ void OperatorReportWriter::writePayments(const std::vector<PaymentRow>& payments
         const PaymentRow* next = i + 1 < payments.size() ? &payments[i + 1] : nullptr;
         if (byNominal && (!next || next->nominalId != row.nominalId))
             put(QStringLiteral("\r\n\r\n Итого по ") + left(row.nominalName, 28) + QStringLiteral(" ")
-                + money("%8.2f", nominalTotal) + QStringLiteral("\r\n"));
+                + moneyText("%8.2f", nominalTotal) + QStringLiteral("\r\n"));
         if (!next || next->payCode != row.payCode) {
             closeBlock(row, blockTotal);
             rowNumber = 1;
@@ -370,20 +370,20 @@ void OperatorReportWriter::writeTotals()
     put(QStringLiteral("\r\n\r\n\r\n"));
     for (m_byPayType.first(); !m_byPayType.eof(); m_byPayType.next())
         put(QStringLiteral("\r\nТТС от ") + left(DbGetString(&m_byPayType, QStringLiteral("cl_name")), 25)
-            + QStringLiteral(" ........") + money("%12.2f", DbGetFloat(&m_byPayType, QStringLiteral("sum_cost"))));
+            + QStringLiteral(" ........") + moneyText("%12.2f", DbGetFloat(&m_byPayType, QStringLiteral("sum_cost"))));
     const double plus = sumOfRows(m_plusOnly, QStringLiteral("sum_cost"));
     const double refunds = sumOfRows(m_sumRefs, QStringLiteral("sum_cost"));
     put(QStringLiteral("\r\n\r\nРасшифровка Z-отчета ККМ"));
-    put(QStringLiteral("\r\n   Всего ................................") + money("%12.2f", plus));
-    put(QStringLiteral("\r\n   Сумма возвратов (ВЗ) .................") + money("%12.2f", refunds));
+    put(QStringLiteral("\r\n   Всего ................................") + moneyText("%12.2f", plus));
+    put(QStringLiteral("\r\n   Сумма возвратов (ВЗ) .................") + moneyText("%12.2f", refunds));
     for (m_refunds.first(); !m_refunds.eof(); m_refunds.next()) {
         put(QStringLiteral("\r\n      ") + left(DbGetString(&m_refunds, QStringLiteral("ref_name")), 14)
             + QStringLiteral(" .................... ")
             + QString::asprintf("%11d", DbGetInt(&m_refunds, QStringLiteral("count"))));
         put(QStringLiteral("\r\n      На сумму") + left(QStringLiteral(" "), 6) + QStringLiteral(" ....................")
-            + money("%12.2f", kZeroGuard - DbGetFloat(&m_refunds, QStringLiteral("sum_cost"))));
+            + moneyText("%12.2f", kZeroGuard - DbGetFloat(&m_refunds, QStringLiteral("sum_cost"))));
     }
-    put(QStringLiteral("\r\n   Итого по кассе .......................") + money("%12.2f", plus - refunds));
+    put(QStringLiteral("\r\n   Итого по кассе .......................") + moneyText("%12.2f", plus - refunds));
     put(QStringLiteral("\r\n\r\n\r\n\r\n\r\n\r\n\r\n"));
 }
 

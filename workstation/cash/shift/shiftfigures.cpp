@@ -69,11 +69,9 @@ const QString kCashDataSql = QStringLiteral("SELECT                      factory
                                             "    name            FROM        winzelk.cashlist WHERE        "
                                             "id_cash = %1 ");
 
-const QString kMrv = QStringLiteral("Mrv");
-const QString kAgents = QStringLiteral("Agents");
 constexpr int kMaxGroupRows = 2;
 
-QByteArray dayText(const CWorksmena& shift)
+QByteArray shiftDayText(const CWorksmena& shift)
 {
     return shift.Smena().SMENA_DATE.toString(QStringLiteral("yyyyMMdd")).toLatin1();
 }
@@ -114,11 +112,11 @@ bool CWorksmenaManagerDatabase::readRevenue(const QString& sql)
         const double summa = DbGetFloat(&query, QStringLiteral("summa"));
         const double cost = DbGetFloat(&query, QStringLiteral("summa_cost"));
         const double nds = DbGetFloat(&query, QStringLiteral("summa_nnds"));
-        if (vendor == kMrv) {
+        if (vendor == kVendorGroupMrv) {
             revenue_mrv = summa;
             revenue_mrv_cost = cost;
             revenue_mrv_nds = nds;
-        } else if (vendor == kAgents) {
+        } else if (vendor == kVendorGroupAgents) {
             revenue_agents = summa;
             revenue_agents_cost = cost;
             revenue_agents_nds = nds;
@@ -134,9 +132,9 @@ bool CWorksmenaManagerDatabase::readRefunds(const QString& sql)
         return false;
     for (query.first(); !query.eof(); query.next()) {
         const QString vendor = DbGetString(&query, QStringLiteral("vendor"));
-        if (vendor == kMrv)
+        if (vendor == kVendorGroupMrv)
             refund_mrv = DbGetFloat(&query, QStringLiteral("summa"));
-        else if (vendor == kAgents)
+        else if (vendor == kVendorGroupAgents)
             refund_agents = DbGetFloat(&query, QStringLiteral("summa"));
     }
     return true;
@@ -153,7 +151,7 @@ void CWorksmenaManagerDatabase::LoadDataMC12()
 {
     Log(QStringLiteral("CWorksmenaManagerDatabase::LoadDataMC12()"));
     const ISmena& s = m_shift.Smena();
-    const QByteArray day = dayText(m_shift);
+    const QByteArray day = shiftDayText(m_shift);
     if (!readRevenue(QString::asprintf(kRevenueMc12Sql, kPercentSign, kPercentSign, kPercentSign, day.constData(), s.DEPART,
                                        s.NUMBER, s.SMENA_NUMBER)))
         return;
@@ -176,7 +174,7 @@ void CWorksmenaManagerDatabase::LoadDataMC12beznal()
 {
     Log(QStringLiteral("CWorksmenaManagerDatabase::LoadDataMC12beznal()"));
     const ISmena& s = m_shift.Smena();
-    const QByteArray day = dayText(m_shift);
+    const QByteArray day = shiftDayText(m_shift);
     if (!readRevenue(QString::asprintf(kRevenueBeznalSql, kPercentSign, kPercentSign, kPercentSign, day.constData(), s.DEPART,
                                        s.NUMBER, s.SMENA_NUMBER)))
         return;
@@ -188,7 +186,7 @@ void CWorksmenaManagerDatabase::LoadDataForSvodSpav()
 {
     Log(QStringLiteral("CWorksmenaManagerDatabase::LoadDataForSvodSpav"));
     const ISmena& s = m_shift.Smena();
-    const QByteArray day = dayText(m_shift);
+    const QByteArray day = shiftDayText(m_shift);
     if (!readRevenue(
             QString::asprintf(kRevenueDaySql, kPercentSign, kPercentSign, kPercentSign, day.constData(), s.DEPART, s.NUMBER)))
         return;

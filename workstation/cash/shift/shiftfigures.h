@@ -10,6 +10,10 @@ class CWorksmena;
 class DbConnection;
 class DbQuery;
 
+// The vendor groups of the money figures.
+inline const QString kVendorGroupMrv = QStringLiteral("Mrv");
+inline const QString kVendorGroupAgents = QStringLiteral("Agents");
+
 // The money figures of one shift (or one day) in roubles, split into the
 // company's own payment types ("Mrv") and those of agent vendors ("Agents"),
 // and the register's data from `cashlist`. The names are the columns of

@@ -17,7 +17,7 @@ namespace {
 
 // Columns: id, register, operator, pay code, nominal, check number, cost and VAT in
 // kopecks, refund flag, client type, phone, attribute.
-const char* const kPayments[] = {
+const char* const kReportPayments[] = {
     "(980001, 81, 1, 40, 1, 11, 10000, 0, 0, 1, '9130000001', NULL)",
     "(980002, 81, 1, 40, 1, 12, 3000, 0, 0, 1, '9130000002', NULL)",
     "(980003, 81, 1, 40, 1, 13, -5000, 0, 1, 1, '9130000001', NULL)",
@@ -51,7 +51,7 @@ protected:
               "REPLACE INTO workplace (depart, number, name) VALUES (8, 2, 'РМ 8/2')"})
             ASSERT_TRUE(m_db->exec(sql, "winzelk")) << sql;
         QStringList rows;
-        for (const char* row : kPayments)
+        for (const char* row : kReportPayments)
             rows << QString::fromUtf8(row);
         ASSERT_TRUE(m_db->exec("INSERT INTO payments (id, cash_id, oper_id, pay_code, nominal_id, pay_source_number, pay_cost, "
                                "pay_nnds, pay_refund, client_type, client_phone, pay_attribute) VALUES "

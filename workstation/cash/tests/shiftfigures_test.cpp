@@ -19,7 +19,7 @@ using namespace workstation;
 
 namespace {
 
-struct Logger : ILogger {
+struct FiguresLogger : ILogger {
     QStringList lines;
     void Log(const QString& text) override { lines << text; }
 };
@@ -105,7 +105,7 @@ protected:
     static inline bool s_loaded = false;
     std::optional<testsupport::PrivateDb> m_db;
     DbConnection m_connection;
-    Logger m_logger;
+    FiguresLogger m_logger;
     FixedCash m_cash;
     CWorksmena m_shift{nullptr, nullptr, nullptr, &m_cash, &m_logger};
 };

@@ -12,7 +12,7 @@ namespace workstation {
 namespace {
 constexpr double kMaxRemains = 1e9;
 
-QDoubleSpinBox* moneyField(QWidget* owner, const QString& name)
+QDoubleSpinBox* restField(QWidget* owner, const QString& name)
 {
     auto* field = new QDoubleSpinBox(owner);
     field->setObjectName(name);
@@ -24,9 +24,9 @@ QDoubleSpinBox* moneyField(QWidget* owner, const QString& name)
 
 TBeginRest::TBeginRest(QWidget* owner)
     : QDialog(owner)
-    , m_mrv(moneyField(this, QStringLiteral("ceBeginRestMrv")))
-    , m_agents(moneyField(this, QStringLiteral("ceBeginRestAgents")))
-    , m_sum(moneyField(this, QStringLiteral("ceBeginRestSumma")))
+    , m_mrv(restField(this, QStringLiteral("ceBeginRestMrv")))
+    , m_agents(restField(this, QStringLiteral("ceBeginRestAgents")))
+    , m_sum(restField(this, QStringLiteral("ceBeginRestSumma")))
 {
     setWindowTitle(QStringLiteral("Ввод остатков для первой инкассации"));
     auto* layout = new QVBoxLayout(this);

@@ -14,7 +14,7 @@ namespace workstation {
 
 namespace {
 
-constexpr double kMaxAmount = 1e12;
+constexpr double kMaxEncashAmount = 1e12;
 
 struct PairFields {
     const char* caption;
@@ -61,7 +61,7 @@ Tfrm_EditEncash::Tfrm_EditEncash(const EncashmentRowValues& values, bool closed,
             auto* field = new QDoubleSpinBox(group);
             field->setObjectName(QString::fromLatin1(names[j]));
             field->setDecimals(2);
-            field->setRange(-kMaxAmount, kMaxAmount);
+            field->setRange(-kMaxEncashAmount, kMaxEncashAmount);
             field->setButtonSymbols(QAbstractSpinBox::NoButtons);
             field->setValue(amounts[j]);
             field->setEnabled(enabled);

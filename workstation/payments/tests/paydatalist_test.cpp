@@ -12,7 +12,7 @@
 namespace workstation {
 namespace {
 
-struct FakeList : PriceNominalList {
+struct DataListFake : PriceNominalList {
     QStringList items;
     int current = -1;
     bool enabled = true;
@@ -34,13 +34,13 @@ struct FakeEdit : PriceCostEdit {
 };
 
 struct FakePanel : PricePanel {
-    std::vector<FakeList*> lists;
+    std::vector<DataListFake*> lists;
     std::vector<FakeEdit*> edits;
     std::vector<int> tabOrders;
     int height = 0;
     std::unique_ptr<PriceNominalList> createNominalList(int, int, int, int tabOrder, int) override
     {
-        auto list = std::make_unique<FakeList>();
+        auto list = std::make_unique<DataListFake>();
         lists.push_back(list.get());
         tabOrders.push_back(tabOrder);
         return list;
@@ -198,7 +198,7 @@ TEST_F(PayDataListTest, NominalListsFollowTheAttributeAndPricePerUnitExactly)
 {
     auto list = build(20);
     ASSERT_EQ(m_panel.lists.size(), 1u);
-    FakeList& nominals = *m_panel.lists[0];
+    DataListFake& nominals = *m_panel.lists[0];
     EXPECT_EQ(nominals.items,
               QStringList({QStringLiteral("  5.00 за шт  До 10 листов"), QStringLiteral("  4.00 за шт  От 11 листов")}));
     EXPECT_EQ(nominals.current, 0);
@@ -246,7 +246,7 @@ TEST_F(PayDataListTest, PerUnitPayTypeWithoutNominalsCountsTimeExactly)
 TEST_F(PayDataListTest, FixedNominalsAndTypedCosts)
 {
     auto list = build(40);
-    FakeList& nominals = *m_panel.lists.at(0);
+    DataListFake& nominals = *m_panel.lists.at(0);
     EXPECT_EQ(nominals.items.size(), 3);
     EXPECT_EQ(nominals.items[0], QStringLiteral("100.00 за усл 100 руб."));
     EXPECT_EQ(list->GetNominalId(), 1);

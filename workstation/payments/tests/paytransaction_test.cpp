@@ -25,7 +25,7 @@ namespace {
 
 const QString kOperName = QStringLiteral("Тест транзакции");
 
-struct FakeJournal : WorkJournal {
+struct TransactionJournal : WorkJournal {
     QStringList errors;
     void Record(int type, const QString& text) override
     {
@@ -35,7 +35,7 @@ struct FakeJournal : WorkJournal {
     void Trace(const QString&) override {}
 };
 
-struct FakeSender : ModuleSender {
+struct TransactionSender : ModuleSender {
     std::vector<common::ModulePacket> sent;
     bool SendPacket(const common::ModulePacket& packet) override
     {
@@ -45,7 +45,7 @@ struct FakeSender : ModuleSender {
     bool IsModuleConnected(int) const override { return true; }
 };
 
-struct FakeSettings : StartupSettings {
+struct TransactionSettings : StartupSettings {
     WorkstationSettings settings;
     QString path;
     const WorkstationSettings& Settings() const override { return settings; }
@@ -144,7 +144,7 @@ protected:
     static inline std::optional<testsupport::PrivateDb> s_db;
     static inline bool s_loaded = false;
     testsupport::ScopedScriptedUi m_ui;
-    FakeJournal m_journal;
+    TransactionJournal m_journal;
     DbConnection m_connection;
 };
 
@@ -242,8 +242,8 @@ TEST_F(PayTransactionTest, FailedBalanceChargeRollsThePaymentBack)
 
 class PayProcessTest : public PayTransactionTest {
 protected:
-    FakeSender m_sender;
-    FakeSettings m_settings;
+    TransactionSender m_sender;
+    TransactionSettings m_settings;
     TelegramPort m_telegrams;
     PaymentsListHook m_list;
     CashProgressWindow m_progress;

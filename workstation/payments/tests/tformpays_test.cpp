@@ -31,7 +31,7 @@
 namespace workstation {
 namespace {
 
-struct FakeCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, MainWindowService, ProgramControl {
+struct PaysFakeCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, MainWindowService, ProgramControl {
     bool SendPacket(const common::ModulePacket& packet) override
     {
         sent.push_back(packet);
@@ -161,7 +161,7 @@ protected:
     static inline std::optional<testsupport::PrivateDb> s_db;
     static inline bool s_loaded = false;
     testsupport::ScopedScriptedUi m_ui;
-    FakeCore m_fake;
+    PaysFakeCore m_fake;
     AdminMode m_admin;
     ProcessModuleLauncher m_launcher;
     CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake};

@@ -31,7 +31,7 @@ QString field(const DbQuery& q, int row, const char* name)
     return i < 0 ? QString() : q.valueAt(row, i);
 }
 
-int intField(const DbQuery& q, int row, const char* name)
+int intAt(const DbQuery& q, int row, const char* name)
 {
     return field(q, row, name).toInt();
 }
@@ -167,7 +167,7 @@ void TlgEntry::loadTypes()
     if (DbExecSQL(&m_typeQuery, QStringLiteral("select * from tlg_type"), 1, 1) != 0)
         return;
     for (int row = 0; row < m_typeQuery.recordCount(); ++row)
-        m_types.push_back({intField(m_typeQuery, row, "id"), field(m_typeQuery, row, "name"), {}, false, false});
+        m_types.push_back({intAt(m_typeQuery, row, "id"), field(m_typeQuery, row, "name"), {}, false, false});
 }
 
 void TlgEntry::loadCategories()
@@ -181,7 +181,7 @@ void TlgEntry::loadCategories()
         return;
     for (int row = 0; row < m_query.recordCount(); ++row)
         m_categories.push_back({field(m_query, row, "id"), field(m_query, row, "short_name"), field(m_query, row, "commentary"),
-                                intField(m_query, row, "is_mtlg") != 0});
+                                intAt(m_query, row, "is_mtlg") != 0});
 }
 
 void TlgEntry::loadServices()
@@ -190,7 +190,7 @@ void TlgEntry::loadServices()
     if (DbExecSQL(&m_query, QStringLiteral("select id, menu from tarif where grade = 99"), 1, 1) != 0)
         return;
     for (int row = 0; row < m_query.recordCount(); ++row)
-        m_services.push_back({intField(m_query, row, "id"), field(m_query, row, "menu"), {}, false, false});
+        m_services.push_back({intAt(m_query, row, "id"), field(m_query, row, "menu"), {}, false, false});
 }
 
 void TlgEntry::loadClients()
@@ -220,13 +220,13 @@ void TlgEntry::loadClients()
     }
     if (!m_view.sendEnabled)
         return;
-    const int receive = intField(payTypes, payRow, "receive");
+    const int receive = intAt(payTypes, payRow, "receive");
     DbQuery clients(&m_s.main);
     if (DbExecSQL(&clients, QStringLiteral("select * from clienttypes where use_in_tlg > 0"), 1, 1) != 0)
         return;
     for (int row = 0; row < clients.recordCount(); ++row)
-        if ((intField(clients, row, "significance") & receive) != 0)
-            m_clients.push_back({intField(clients, row, "id"), field(clients, row, "name"), {}, false, false});
+        if ((intAt(clients, row, "significance") & receive) != 0)
+            m_clients.push_back({intAt(clients, row, "id"), field(clients, row, "name"), {}, false, false});
     m_view.clientMenuEnabled = true;
     NClientClick(-1);
 }
@@ -275,7 +275,7 @@ void TlgEntry::GetType(int typeId, int clientId)
         m_tlgTypeName = m_types[std::size_t(type)].caption;
         m_tlgTypeId = m_types[std::size_t(type)].tag;
         const int row = rowOfId(m_typeQuery, m_tlgTypeId);
-        m_tariffable = row >= 0 && intField(m_typeQuery, row, "cash") != 0;
+        m_tariffable = row >= 0 && intAt(m_typeQuery, row, "cash") != 0;
         if (row < 0)
             platform::ui().messageBox(QStringLiteral("Ошибка!"),
                                       QStringLiteral("Тип телеграммы с ID=") + QString::number(m_tlgTypeId)
@@ -347,7 +347,7 @@ void TlgEntry::switchToInternational()
     m_regions.clear();
     if (DbExecSQL(&m_query, QStringLiteral("select * from mregion"), 1, 1) == 0)
         for (int row = 0; row < m_query.recordCount(); ++row)
-            m_regions.push_back({intField(m_query, row, "id"), field(m_query, row, "name"), {}, false, false});
+            m_regions.push_back({intAt(m_query, row, "id"), field(m_query, row, "name"), {}, false, false});
     if (m_editable || m_annulMode)
         NMRegionClick(-1);
     loadMarks(true);
@@ -375,10 +375,10 @@ void TlgEntry::loadMarks(bool international)
         return;
     for (int row = 0; row < m_markQuery.recordCount(); ++row) {
         TlgMenuItem item;
-        item.tag = intField(m_markQuery, row, "id");
+        item.tag = intAt(m_markQuery, row, "id");
         item.caption = field(m_markQuery, row, international ? "menu" : "name");
         item.hint = field(m_markQuery, row, "name");
-        item.deliver = !international && intField(m_markQuery, row, "deliver") != 0;
+        item.deliver = !international && intAt(m_markQuery, row, "deliver") != 0;
         m_marks.push_back(item);
     }
 }
@@ -398,9 +398,9 @@ void TlgEntry::gradeClick(int index)
         const int row = rowOfId(m_markQuery, item.tag);
         if (row < 0)
             continue;
-        if (const int kind = intField(m_markQuery, row, "trans_type"); kind != 0)
+        if (const int kind = intAt(m_markQuery, row, "trans_type"); kind != 0)
             m_transKind = kind;
-        if (intField(m_markQuery, row, "deliver") != 0)
+        if (intAt(m_markQuery, row, "deliver") != 0)
             m_fields.grade += QLatin1Char(' ') + m_deliveryDate + QLatin1Char(' ');
         const QString category = field(m_markQuery, row, "category");
         const TlgCategory* current = currentCategory();

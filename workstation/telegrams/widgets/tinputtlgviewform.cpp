@@ -13,7 +13,7 @@
 namespace workstation {
 
 namespace {
-const QString kSection = QStringLiteral("TInputTlgViewForm");
+const QString kViewSection = QStringLiteral("TInputTlgViewForm");
 const QString kShowRegisters = QStringLiteral("show_registr");
 const QString kMemoFont = QStringLiteral("Lucida Console");
 } // namespace
@@ -49,7 +49,7 @@ TInputTlgViewForm::TInputTlgViewForm(const QString& storedText, Printer print, Q
     layout->addLayout(bottom);
     resize(640, 480);
     if (TExtIniFile* file = FormSettings())
-        m_showRegisters->setChecked(file->ReadBool(kSection, kShowRegisters, false));
+        m_showRegisters->setChecked(file->ReadBool(kViewSection, kShowRegisters, false));
     connect(m_showRegisters, &QCheckBox::toggled, this, &TInputTlgViewForm::FillText);
     connect(m_print, &QPushButton::clicked, this, &TInputTlgViewForm::B_PrintTlgClick);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
@@ -73,7 +73,7 @@ void TInputTlgViewForm::B_PrintTlgClick()
 void TInputTlgViewForm::done(int result)
 {
     if (TExtIniFile* file = FormSettings())
-        file->WriteBool(kSection, kShowRegisters, m_showRegisters->isChecked());
+        file->WriteBool(kViewSection, kShowRegisters, m_showRegisters->isChecked());
     QDialog::done(result);
 }
 

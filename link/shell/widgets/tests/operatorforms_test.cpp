@@ -23,7 +23,7 @@ using namespace vorlink;
 
 namespace {
 
-QByteArray lastEntry(const TProtocol& journal)
+QByteArray lastJournalEntry(const TProtocol& journal)
 {
     const QList<QByteArray>& lines = journal.CurrentLines();
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
@@ -86,7 +86,7 @@ protected:
         m_form->engine().Timer_1secTimer();
         return *m_form;
     }
-    bool journalEndsWith(const QString& text) const { return lastEntry(m_journal).endsWith(oem(text)); }
+    bool journalEndsWith(const QString& text) const { return lastJournalEntry(m_journal).endsWith(oem(text)); }
 
     testsupport::TempCurrentFolder m_dir;
     testsupport::ManualClock m_clock{QDateTime(QDate(2025, 5, 23), QTime(10, 15))};

@@ -14,7 +14,7 @@ using namespace workstation;
 
 namespace {
 
-struct YesPrompt : AdminPasswordPrompt {
+struct ListYesPrompt : AdminPasswordPrompt {
     bool enterPassword(const QString&) override { return true; }
 };
 
@@ -75,7 +75,7 @@ TEST_F(PaytypeListWindowTest, OutsideAdministratorModeOnlyViewsButStillReorders)
     EXPECT_EQ(form->Grid()->currentIndex().row(), 0);
 
     // Switching administrator mode on: the buttons follow.
-    YesPrompt yes;
+    ListYesPrompt yes;
     m_admin.Switch(yes, nullptr);
     form->FormActivate();
     EXPECT_TRUE(form->AddButton()->isEnabled());
@@ -92,7 +92,7 @@ TEST_F(PaytypeListWindowTest, TitleClickSortsLocallyAndTheCursorStaysOnItsType)
     form->Grid()->setCurrentIndex(form->Grid()->model()->index(0, 0));
     EXPECT_EQ(form->List().Main().value(QStringLiteral("code")), QStringLiteral("2"));
 
-    YesPrompt yes;
+    ListYesPrompt yes;
     m_admin.Switch(yes, nullptr);
     m_ui->lines.clear();
     m_ui->buttons.push_back(platform::MsgOk);

@@ -43,7 +43,7 @@ struct NoJournal : WorkJournal {
     void Trace(const QString&) override {}
 };
 
-struct FakeSettings : StartupSettings {
+struct DbFakeSettings : StartupSettings {
     WorkstationSettings values;
     QString path;
     const WorkstationSettings& Settings() const override { return values; }
@@ -99,7 +99,7 @@ protected:
     DbConnection m_connection;
     AnsweringModule m_module;
     NoJournal m_journal;
-    FakeSettings m_settings;
+    DbFakeSettings m_settings;
     Ui m_ui;
     ModuleScripts m_scripts{ModuleScripts::Services{m_module, m_journal, m_settings, m_ui, nullptr, nullptr, 0}};
 };

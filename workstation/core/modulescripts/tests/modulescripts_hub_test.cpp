@@ -33,7 +33,7 @@ using namespace workstation;
 
 namespace {
 
-constexpr int kSubscribers = 5;
+constexpr int kHubSubscribers = 5;
 constexpr int kTickMs = 2;
 const QString kAccount = QStringLiteral("0000012345678");
 
@@ -86,7 +86,7 @@ private:
 };
 
 // A wait window that is a plain event loop.
-struct LoopView : AccessProgressView {
+struct HubLoopView : AccessProgressView {
     QEventLoop loop;
     bool ended = false;
     void SetProgress(std::int64_t, std::int64_t) override {}
@@ -108,7 +108,7 @@ struct HeadlessUi : AccessProgressUi {
     std::unique_ptr<AccessProgressView> CreateView(AccessProgressWait&, const QString& caption) override
     {
         captions << caption;
-        return std::make_unique<LoopView>();
+        return std::make_unique<HubLoopView>();
     }
     void ShowMessage(const QString& text) override { messages << text; }
 };
@@ -182,7 +182,7 @@ protected:
         });
         ASSERT_TRUE(m_core->Start(m_dir.path(), m_dir.path()));
         m_core->FormCreate();
-        ASSERT_TRUE(testsupport::waitUntil([this] { return m_core->IsModuleConnected(kSubscribers); }));
+        ASSERT_TRUE(testsupport::waitUntil([this] { return m_core->IsModuleConnected(kHubSubscribers); }));
     }
 
     QStringList journal() const { return m_journal.lines; }
@@ -303,9 +303,9 @@ TEST_F(ModuleScriptsHubTest, TheControlWindowsCommandsReachTheModules)
               "0100000006000000670000000000000000000000");
 
     // The subscriber module ends on its stop; a connected module is not started again.
-    control.Start({kSubscribers, QStringLiteral("Абоненты"), QStringLiteral("subscribermodule")});
-    control.Stop(kSubscribers);
-    EXPECT_TRUE(testsupport::waitUntil([this] { return !m_core->IsModuleConnected(kSubscribers); }));
+    control.Start({kHubSubscribers, QStringLiteral("Абоненты"), QStringLiteral("subscribermodule")});
+    control.Stop(kHubSubscribers);
+    EXPECT_TRUE(testsupport::waitUntil([this] { return !m_core->IsModuleConnected(kHubSubscribers); }));
     const auto stray = other.receive(100);
     EXPECT_FALSE(stray) << stray->command();
 }
