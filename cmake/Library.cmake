@@ -22,9 +22,9 @@ option(WINZELK_PCH "Precompile the shared Qt, standard library and client header
 # Files of one target compiled in batches, each batch one translation unit: the
 # heavy Qt headers are then parsed once per batch instead of once per file. Names
 # local to a file (anonymous namespaces, statics) must therefore be unique within
-# its target (tools/unity-clashes lists the names that are not yet; until it lists
-# none, the batches stay off by default).
-option(WINZELK_UNITY "Compile the files of each target in batches" OFF)
+# its target: tools/unity-clashes lists any that are not, for every target, so a
+# clash is found before a new file shifts the batches onto it.
+option(WINZELK_UNITY "Compile the files of each target in batches" ON)
 set(WINZELK_UNITY_BATCH 8 CACHE STRING "Files per batch of a unity build")
 if(WINZELK_UNITY)
   # A batch includes its files, so a test fixture in an anonymous namespace would
@@ -203,6 +203,56 @@ function(_winzelk_collect_targets dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
+# Compiles a target's own .cpp files in batches: each batch is a generated file
+# that includes its members by a path relative to itself, so it reads the same in
+# every clone and the compiler cache can share it (CMake's own unity files name
+# their members by absolute path). A member is then compiled only through its batch.
+function(_winzelk_batch target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  set(members "")
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.cpp$" OR source MATCHES "^\\$<")
+      continue()
+    endif()
+    get_filename_component(source ${source} ABSOLUTE BASE_DIR ${source_dir})
+    file(RELATIVE_PATH from_top ${PROJECT_SOURCE_DIR} ${source})
+    string(FIND "${source}" "${CMAKE_BINARY_DIR}/" generated)
+    if(NOT from_top MATCHES "^\\.\\." AND NOT generated EQUAL 0)
+      list(APPEND members ${source})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES members)
+  list(LENGTH members count)
+  if(count EQUAL 0)
+    return()
+  endif()
+  set(batch_dir ${binary_dir}/${target}_batches)
+  set(batches "")
+  set(index 0)
+  set(text "")
+  set(in_batch 0)
+  foreach(member IN LISTS members)
+    file(RELATIVE_PATH path ${batch_dir} ${member})
+    string(APPEND text "#include \"${path}\"\n")
+    math(EXPR in_batch "${in_batch} + 1")
+    if(in_batch EQUAL WINZELK_UNITY_BATCH)
+      list(APPEND batches ${batch_dir}/batch${index}.cpp)
+      file(CONFIGURE OUTPUT ${batch_dir}/batch${index}.cpp CONTENT "${text}" @ONLY)
+      math(EXPR index "${index} + 1")
+      set(text "")
+      set(in_batch 0)
+    endif()
+  endforeach()
+  if(in_batch GREATER 0)
+    list(APPEND batches ${batch_dir}/batch${index}.cpp)
+    file(CONFIGURE OUTPUT ${batch_dir}/batch${index}.cpp CONTENT "${text}" @ONLY)
+  endif()
+  set_source_files_properties(${members} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+  target_sources(${target} PRIVATE ${batches})
+endfunction()
+
 function(_winzelk_precompile_all)
   _winzelk_collect_targets(${PROJECT_SOURCE_DIR} targets)
   foreach(target IN LISTS targets)
@@ -217,8 +267,7 @@ function(_winzelk_precompile_all)
       set(test ON)
     endif()
     if(WINZELK_UNITY)
-      set_target_properties(${target} PROPERTIES UNITY_BUILD ON
-        UNITY_BUILD_BATCH_SIZE ${WINZELK_UNITY_BATCH})
+      _winzelk_batch(${target})
     endif()
     get_target_property(reuse ${target} PRECOMPILE_HEADERS_REUSE_FROM)
     get_target_property(own ${target} PRECOMPILE_HEADERS)

@@ -1,5 +1,9 @@
-# winzelk_test(<name> SOURCES ... [LIBS ...] [NEEDS_DB] [GUI] [E2E] [LOCKS lock...])
-# One CTest entry per test executable, named <subsystem>_<unit>_test.
+# winzelk_test(<name> SOURCES ... [LIBS ...] [NEEDS_DB] [GUI] [E2E] [LOCKS lock...]
+#              [DEPENDS <program target>...] [DEFINES <definition>...])
+# One CTest entry per test, named <subsystem>_<unit>_test. With unity builds (the
+# default) the tests of one folder are linked into one executable, so a test names
+# the programs it runs and the definitions it needs here, never on a target of its
+# own name; the executable of a test is its own only with -DWINZELK_UNITY=OFF.
 # Labels: `unit` for tests that need nothing; otherwise `db` (uses the private MariaDB
 # server, whose address tools/test passes through the environment), `gui` (windows,
 # offscreen; gets a QApplication, the others a QCoreApplication), `e2e` (runs built
@@ -8,19 +12,51 @@
 set(WINZELK_TEST_PREFIXES platform common mysqlaccess ws link quarim ilquent programs testsupport)
 
 function(winzelk_test name)
-  cmake_parse_arguments(T "NEEDS_DB;GUI;E2E" "" "SOURCES;LIBS;LOCKS" ${ARGN})
+  cmake_parse_arguments(T "NEEDS_DB;GUI;E2E" "" "SOURCES;LIBS;LOCKS;DEPENDS;DEFINES" ${ARGN})
   string(REGEX MATCH "^[a-z]+" prefix "${name}")
   if(NOT prefix IN_LIST WINZELK_TEST_PREFIXES OR NOT name MATCHES "_test$")
     message(FATAL_ERROR "test ${name}: name it <subsystem>_<unit>_test, subsystem one of ${WINZELK_TEST_PREFIXES}")
   endif()
-  add_executable(${name} ${T_SOURCES})
   if(T_GUI)
     set(main testsupport_main_widgets)
   else()
     set(main testsupport_main)
   endif()
-  target_link_libraries(${name} PRIVATE ${T_LIBS} testsupport ${main} GTest::gtest GTest::gmock)
-  add_test(NAME ${name} COMMAND ${name})
+  if(WINZELK_UNITY)
+    # The tests of one folder share one executable, compiled in batches; each CTest
+    # entry still runs only its own files' tests (testsupport/testselection.h).
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    string(MAKE_C_IDENTIFIER "tests_${folder}" executable)
+    if(T_GUI)
+      string(APPEND executable "_gui")
+    endif()
+    if(NOT TARGET ${executable})
+      add_executable(${executable})
+      target_link_libraries(${executable} PRIVATE testsupport ${main} GTest::gtest GTest::gmock)
+    endif()
+    target_sources(${executable} PRIVATE ${T_SOURCES})
+    set(own "")
+    foreach(source IN LISTS T_SOURCES)
+      get_filename_component(source ${source} ABSOLUTE)
+      file(RELATIVE_PATH source ${PROJECT_SOURCE_DIR} ${source})
+      list(APPEND own ${source})
+    endforeach()
+    list(JOIN own "," own)
+    set(environment ";WINZELK_TEST_SOURCES=${own}")
+  else()
+    set(executable ${name})
+    add_executable(${executable} ${T_SOURCES})
+    target_link_libraries(${executable} PRIVATE testsupport ${main} GTest::gtest GTest::gmock)
+    set(environment "")
+  endif()
+  target_link_libraries(${executable} PRIVATE ${T_LIBS})
+  if(T_DEPENDS)
+    add_dependencies(${executable} ${T_DEPENDS})
+  endif()
+  if(T_DEFINES)
+    target_compile_definitions(${executable} PRIVATE ${T_DEFINES})
+  endif()
+  add_test(NAME ${name} COMMAND ${executable})
   set(labels)
   if(T_NEEDS_DB)
     list(APPEND labels db)
@@ -36,7 +72,7 @@ function(winzelk_test name)
   endif()
   set_tests_properties(${name} PROPERTIES
     LABELS "${labels}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen${environment}"
     TIMEOUT 300)
   if(T_LOCKS)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")

@@ -1,3 +1,5 @@
+#include "testsupport/testselection.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -6,5 +8,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    if (!testsupport::selectTestsOfSources())
+        return 1;
     return RUN_ALL_TESTS();
 }
