@@ -412,7 +412,6 @@ void TfrmOptions::showSampleOptions()
 {
     spSQL->SetScheme(m_work.SampleMemoOptions.test(moColorSyntax) ? m_work.SampleScheme : TSyntaxScheme());
     mmoSQL->setLineWrapMode(m_work.WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-    mmoSQL->setOverwriteMode(m_work.SampleMemoOptions.test(moOverwriteCaret));
 }
 
 void TfrmOptions::showDumpDefaults()
