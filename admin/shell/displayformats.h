@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mysqlaccess/utils/formatdatetime.h"
+
 #include <QDate>
 #include <QString>
 #include <QTime>
@@ -7,8 +9,8 @@
 namespace quarim {
 
 // How the program shows dates and times: every conversion goes through the one
-// instance displayFormats(). Formats use Qt's format letters; in them "/" stands
-// for the date separator and ":" for the time separator.
+// instance displayFormats(). Formats use FormatDateTime's classic codes; in them
+// "/" stands for the date separator and ":" for the time separator.
 struct DisplayFormats {
     QString ShortDateFormat;
     QString LongTimeFormat;
@@ -17,6 +19,7 @@ struct DisplayFormats {
 
     // The system's formats, from its locale.
     static DisplayFormats system();
+    mysqlaccess::TFormatSettings formatSettings() const;
     QString formatDate(const QDate& date) const;
     QString formatTime(const QTime& time) const;
 };

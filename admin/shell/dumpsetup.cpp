@@ -1,5 +1,6 @@
 #include "admin/shell/dumpsetup.h"
 
+#include "admin/shell/displayformats.h"
 #include "mysqlaccess/utils/vxstringlist.h"
 
 namespace quarim {
@@ -63,6 +64,8 @@ void SetUpDumpEngine(TMySQLDump& dump, const TMySQLDumpOptions& values, const QS
     dump.SourceOptions = EngineSourceOptions(values);
     dump.TargetOptions = EngineTargetOptions(values);
     dump.Tables = tables;
+    // The header and the log show dates as the rest of the program does.
+    dump.FormatSettings = displayFormats().formatSettings();
     dump.LogFileName = values.LogFileName;
     dump.DumpFile = values.DumpFile;
     setUpServer(dump.Source(), values.SourceCompression, values.SourceUserName, values.SourcePwd, values.SourceServer,

@@ -35,6 +35,9 @@ public:
     void LoadSyntaxScheme();
     // Read from the store at the first call.
     TExTools& GetExTools();
+    SettingsStore& Store() { return m_store; }
+    // The folder of "Quarim.sch" and "CodeTemplates.txt".
+    const QString& ProgramFolder() const { return m_programFolder; }
 
     QStringList reservedWords() const override { return ReservedWordList; }
     bool useInteractiveClient() const override { return (UseInteractiveClient & 1) != 0; }

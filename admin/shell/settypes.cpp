@@ -23,15 +23,17 @@ struct SetType {
 
 const TTypeInfo& MemoOptionsType()
 {
-    static const SetType type({"moReserved0", "moDrawGutter", "moThumbTracking", "moReserved3", "moColorSyntax", "moLineNumbers",
-                               "moReserved6", "moReserved7", "moReserved8", "moReserved9", "moLineNumbersOnGutter"});
+    static const SetType type({"moLeftIndent", "moDrawGutter", "moThumbTracking", "moDisableDrag", "moColorSyntax",
+                               "moLineNumbers", "moOverwriteCaret", "moDisableRightClickMove", "moNotePadCursorStyle",
+                               "moDblClickLine", "moLineNumbersOnGutter", "moSelectOnlyText"});
     return type.set;
 }
 
 const TTypeInfo& StringsOptionsType()
 {
-    static const SetType type({"soBackUnindents", "soGroupUndo", "soReserved2", "soReserved3", "soAutoIndent", "soReserved5",
-                               "soFindTextAtCursor", "soReserved7", "soReserved8", "soOverwriteBlocks", "soLimitEOL"});
+    static const SetType type({"soBackUnindents", "soGroupUndo", "soOptimalFill", "soSmartTab", "soAutoIndent",
+                               "soPersistentBlocks", "soFindTextAtCursor", "soUseTabCharacter", "soForceCutCopy",
+                               "soOverwriteBlocks", "soLimitEOL", "soBeyondFileEnd", "soCursorOnTabs", "soSelectFoundText"});
     return type.set;
 }
 

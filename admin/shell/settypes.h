@@ -8,33 +8,36 @@
 namespace quarim {
 
 // The option sets the settings store keeps as set texts. The editor options keep
-// the ordinals their stored bit masks give (1078 and 1619 are the defaults); the
-// ordinals no setting names are placeholders.
+// the ordinals their stored bit masks give (1078 and 1619 are the defaults).
 enum TMemoOption {
-    moReserved0,
+    moLeftIndent,
     moDrawGutter,
     moThumbTracking,
-    moReserved3,
+    moDisableDrag,
     moColorSyntax,
     moLineNumbers,
-    moReserved6,
-    moReserved7,
-    moReserved8,
-    moReserved9,
+    moOverwriteCaret,
+    moDisableRightClickMove,
+    moNotePadCursorStyle,
+    moDblClickLine,
     moLineNumbersOnGutter,
+    moSelectOnlyText,
 };
 enum TStringsOption {
     soBackUnindents,
     soGroupUndo,
-    soReserved2,
-    soReserved3,
+    soOptimalFill,
+    soSmartTab,
     soAutoIndent,
-    soReserved5,
+    soPersistentBlocks,
     soFindTextAtCursor,
-    soReserved7,
-    soReserved8,
+    soUseTabCharacter,
+    soForceCutCopy,
     soOverwriteBlocks,
     soLimitEOL,
+    soBeyondFileEnd,
+    soCursorOnTabs,
+    soSelectFoundText,
 };
 enum TInterfaceOption {
     ioShowTableProps,

@@ -1,4 +1,5 @@
 // The dump pieces the dialog and the command line share, without a server.
+#include "admin/shell/displayformats.h"
 #include "admin/shell/dumpcommandline.h"
 #include "admin/shell/dumpsetup.h"
 
@@ -154,6 +155,18 @@ TEST(DumpSetUp, EngineFromProfileTouchesTheTargetOnlyForAServerCopy)
     EXPECT_EQ(toServer.Target().Port(), 3306);
     EXPECT_EQ(toServer.Target().UserName(), QStringLiteral("tu"));
     EXPECT_EQ(toServer.Target().DatabaseName(), QStringLiteral("tdb"));
+}
+
+TEST(DumpSetUp, HeaderAndLogDatesFollowTheProgramsFormats)
+{
+    const DisplayFormats saved = displayFormats();
+    displayFormats() = {QStringLiteral("yyyy/mm/dd"), QStringLiteral("hh:nn"), QLatin1Char('-'), QLatin1Char('.')};
+    mysqlaccess::TMySQLDump dump;
+    SetUpDumpEngine(dump, profile(), {});
+    displayFormats() = saved;
+    EXPECT_EQ(
+        mysqlaccess::FormatDateTime(QStringLiteral("ddddd t"), QDateTime(QDate(2026, 3, 7), QTime(14, 5)), dump.FormatSettings),
+        QStringLiteral("2026-03-07 14.05"));
 }
 
 TEST(DumpCommandLine, ExitCodesBeforeAnyServer)

@@ -1,6 +1,7 @@
 #include "admin/shell/widgets/dumpchildwindows.h"
 
 #include "admin/shell/widgets/tfrmdump.h"
+#include "admin/shell/widgets/tfrmoptions.h"
 
 namespace quarim {
 
@@ -39,7 +40,8 @@ void DumpChildWindows::RunDumpDialog(QWidget* mainWindow, const DumpSource& sour
 
 void DumpChildWindows::RunOptionsDialog(QWidget* mainWindow)
 {
-    m_others->RunOptionsDialog(mainWindow);
+    TfrmOptions dialog(m_settings, mainWindow);
+    dialog.exec();
 }
 
 void DumpChildWindows::RunExToolsDialog(QWidget* mainWindow)

@@ -8,7 +8,7 @@ namespace quarim {
 
 class TAdminSettings;
 
-// Runs the dump dialog; every other child window comes from the port it wraps, so
+// Runs the dump dialog and the options dialog; every other child window comes from the port it wraps, so
 // other parts of the program can be plugged in around it.
 class DumpChildWindows final : public ChildWindowsPort {
 public:

@@ -2,28 +2,13 @@
 
 #include "admin/shell/codetemplates.h"
 #include "admin/shell/syntaxscheme.h"
+#include "admin/shell/widgets/sqlhighlighter.h"
 
 #include <QPlainTextEdit>
-#include <QSyntaxHighlighter>
 
 namespace quarim {
 
 class TAdminSettings;
-
-// Colours the words of the scheme's keyword groups, without regard to case. A
-// group's style text may name "bold", "italic" and a colour ("blue", "clBlue",
-// "#0000ff"); without one the words are bold and blue.
-class SqlHighlighter : public QSyntaxHighlighter {
-public:
-    explicit SqlHighlighter(QTextDocument* document);
-    void SetScheme(const TSyntaxScheme& scheme);
-
-protected:
-    void highlightBlock(const QString& text) override;
-
-private:
-    QHash<QString, QTextCharFormat> m_formats;
-};
 
 // The SQL editor of the SQL windows: the settings' colouring, tab stops, word wrap
 // and block indent; Ctrl+J expands the code template named by the word before the

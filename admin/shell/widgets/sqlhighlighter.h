@@ -1,0 +1,26 @@
+#pragma once
+
+#include "admin/shell/syntaxscheme.h"
+
+#include <QHash>
+#include <QSyntaxHighlighter>
+#include <QTextCharFormat>
+
+namespace quarim {
+
+// Colours the words of the scheme's keyword groups, without regard to case. A
+// group's style text may name "bold", "italic" and a colour ("blue", "clBlue",
+// "#0000ff"); without one the words are bold and blue.
+class SqlHighlighter : public QSyntaxHighlighter {
+public:
+    explicit SqlHighlighter(QTextDocument* document);
+    void SetScheme(const TSyntaxScheme& scheme);
+
+protected:
+    void highlightBlock(const QString& text) override;
+
+private:
+    QHash<QString, QTextCharFormat> m_formats;
+};
+
+} // namespace quarim
