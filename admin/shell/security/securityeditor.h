@@ -98,8 +98,12 @@ public:
     // names the SET column when it is not the level's own (the table panel's
     // "Col. …" boxes write Column_priv).
     void SetPrivilege(const QString& columnOrMember, bool granted, const QString& setColumn = QString());
-    // The host grid's current row: every database-level column to Y or N.
-    void HostGrantAll(bool grant);
+    // The host grid: its row (0-based) becomes the current one; every
+    // database-level column to Y or N; a new row with no privileges for the host
+    // and database given; the row deleted. Errors are shown, false returned.
+    bool HostGrantAll(int row, bool grant);
+    bool HostInsert(const QString& host, const QString& db);
+    bool HostDelete(int row);
     // The privileges the selected node's row holds, by column or member name.
     QStringList HeldPrivileges(const TSecNode& node);
     // False when the level's grant table lacks the column (its box is disabled).

@@ -223,18 +223,66 @@ void TSecurityEditor::setPassword(const QString& user, const QString& host, cons
     m_server.ExecSQL(grantSql().SetPassword(user, host, password));
 }
 
-void TSecurityEditor::HostGrantAll(bool grant)
+namespace {
+
+bool onHostRow(TMySQLDataset& host, int row)
 {
-    if (!m_host.Active() || m_host.IsEmpty())
-        return;
+    if (!host.Active() || host.IsEmpty() || row < 0 || row >= host.StoredRowCount())
+        return false;
+    host.SetRecNo(row);
+    return true;
+}
+
+void hostError(const std::exception& e)
+{
+    platform::ui().messageBox(QString(), mysqlaccess::MessageOf(e), platform::MsgIcon::Error, platform::MsgOk);
+}
+
+} // namespace
+
+bool TSecurityEditor::HostGrantAll(int row, bool grant)
+{
+    if (!onHostRow(m_host, row))
+        return false;
     try {
         m_host.Edit();
-        for (const TPrivilege& p : DatabasePrivileges())
-            setIfPresent(m_host, p.column, grant ? kRowYes : kRowNo);
+        fillLevel(m_host, TGrantLevel::Database, grant);
         postOrCancel(m_host);
     } catch (const std::exception& e) {
-        platform::ui().messageBox(QString(), mysqlaccess::MessageOf(e), platform::MsgIcon::Error, platform::MsgOk);
+        hostError(e);
+        return false;
     }
+    return true;
+}
+
+bool TSecurityEditor::HostInsert(const QString& host, const QString& db)
+{
+    if (!m_host.Active())
+        return false;
+    try {
+        m_host.Append();
+        m_host.FieldByName(QStringLiteral("Host"))->SetAsString(host);
+        m_host.FieldByName(QStringLiteral("Db"))->SetAsString(db);
+        fillLevel(m_host, TGrantLevel::Database, false);
+        postOrCancel(m_host);
+    } catch (const std::exception& e) {
+        hostError(e);
+        return false;
+    }
+    return true;
+}
+
+bool TSecurityEditor::HostDelete(int row)
+{
+    if (!onHostRow(m_host, row))
+        return false;
+    try {
+        m_host.Delete();
+    } catch (const std::exception& e) {
+        hostError(e);
+        return false;
+    }
+    return true;
 }
 
 } // namespace quarim

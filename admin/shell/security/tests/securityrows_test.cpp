@@ -10,62 +10,15 @@ using quarim::TUserDetails;
 
 const QString kRowHost = QStringLiteral("127.0.0.1");
 
-// Grant tables of the layout before 10.4 in a scratch database, written as rows.
-// The user table lacks References_priv, Index_priv and Alter_priv.
 class OldGrantTablesTest : public quarimtest::SecurityTest {
 protected:
     void SetUp() override
     {
         SecurityTest::SetUp();
-        if (IsSkipped())
-            return;
-        m_grantDb.emplace(*m_dbOpt, QStringLiteral("oldgrants"));
-        const QString key = QStringLiteral("Host char(60) not null default '', User char(80) not null default ''");
-        QString userPrivs, dbPrivs;
-        for (const char* p :
-             {"Select", "Insert", "Update", "Delete", "Create", "Drop", "Reload", "Shutdown", "Process", "File", "Grant"})
-            userPrivs += QStringLiteral(", %1_priv enum('N','Y') not null default 'N'").arg(QLatin1String(p));
-        for (const quarim::TPrivilege& p : quarim::DatabasePrivileges())
-            dbPrivs += QStringLiteral(", %1 enum('N','Y') not null default 'N'").arg(p.column);
-        const QString tableSet
-            = QStringLiteral("set('Select','Insert','Update','Delete','Create','Drop','Grant','References','Index','Alter')");
-        const QString columnSet = QStringLiteral("set('Select','Insert','Update','References')");
-        const QString stamp = QStringLiteral("Timestamp timestamp not null default current_timestamp");
-        for (const QString& ddl : {
-                 QStringLiteral("create table user (%1, Password char(41) not null default ''%2, primary key (Host, User))")
-                     .arg(key, userPrivs),
-                 QStringLiteral("create table db (%1, Db char(64) not null default ''%2, primary key (Host, Db, User))")
-                     .arg(key, dbPrivs),
-                 QStringLiteral("create table tables_priv (%1, Db char(64) not null default '', Table_name char(64) not "
-                                "null default '', Grantor char(141) not null default '', %2, Table_priv %3 not null "
-                                "default '', Column_priv %4 not null default '', primary key (Host, Db, User, Table_name))")
-                     .arg(key, stamp, tableSet, columnSet),
-                 QStringLiteral("create table columns_priv (%1, Db char(64) not null default '', Table_name char(64) not "
-                                "null default '', Column_name char(64) not null default '', %2, Column_priv %3 not null "
-                                "default '', primary key (Host, Db, User, Table_name, Column_name))")
-                     .arg(key, stamp, columnSet),
-                 QStringLiteral("create table host (Host char(60) not null default '', Db char(64) not null default ''%1, "
-                                "primary key (Host, Db))")
-                     .arg(dbPrivs),
-             })
-            grantExec(ddl);
-        m_editor.GrantDatabase = m_grantDb->name();
-        m_editor.Writes = quarim::TGrantWrites::Rows;
-    }
-    void grantExec(const QString& sql)
-    {
-        EXPECT_TRUE(m_dbOpt->exec(sql.toUtf8(), m_grantDb->name().toUtf8())) << qPrintable(sql);
-    }
-    // One grant-table row's columns, "" when there is no such row.
-    QString row(const QString& table, const QString& columns, const QString& name)
-    {
-        const auto rows = query(
-            QStringLiteral("select %1 from `%2`.%3 where User='%4'").arg(columns, m_grantDb->name(), table, escape(name)));
-        return rows.empty() ? QString() : rows.front().join(QLatin1Char('|'));
+        if (!IsSkipped())
+            useOldGrantTables(m_editor);
     }
     QString account(const QString& name) const { return name + QLatin1Char('@') + kRowHost; }
-
-    std::optional<testsupport::TempDatabase> m_grantDb;
 };
 
 TEST_F(OldGrantTablesTest, EveryLevelWritesItsGrantRow)
@@ -209,20 +162,29 @@ TEST_F(OldGrantTablesTest, PasswordEditSetsTheAccountsPasswordAndADuplicateIsRef
     EXPECT_FALSE(m_ui->lines.first().contains(QLatin1String("n3w")));
 }
 
-TEST_F(OldGrantTablesTest, HostGrantAllWritesTheHostRow)
+TEST_F(OldGrantTablesTest, HostRowsAreInsertedGrantedAndDeleted)
 {
     grantExec(QStringLiteral("insert into host (Host, Db) values ('%', 'x')"));
     ASSERT_TRUE(m_editor.LoadSecurity());
-    m_editor.HostGrantAll(true);
-    EXPECT_EQ(query(QStringLiteral("select Select_priv, Grant_priv, Alter_priv from `%1`.host").arg(m_grantDb->name()))
-                  .front()
-                  .join(QLatin1Char('|')),
-              QStringLiteral("Y|Y|Y"));
-    m_editor.HostGrantAll(false);
-    EXPECT_EQ(query(QStringLiteral("select Select_priv, Drop_priv from `%1`.host").arg(m_grantDb->name()))
-                  .front()
-                  .join(QLatin1Char('|')),
-              QStringLiteral("N|N"));
+    const auto hostRows = [this] {
+        QStringList rows;
+        for (const QStringList& r :
+             query(QStringLiteral("select Host, Db, Select_priv, Alter_priv from `%1`.host order by Host, Db")
+                       .arg(m_grantDb->name())))
+            rows << r.join(QLatin1Char('|'));
+        return rows.join(QLatin1Char(' '));
+    };
+    EXPECT_TRUE(m_editor.HostGrantAll(0, true));
+    EXPECT_EQ(hostRows(), QStringLiteral("%|x|Y|Y"));
+    EXPECT_TRUE(m_editor.HostInsert(QStringLiteral("h'1"), QStringLiteral("y")));
+    EXPECT_EQ(hostRows(), QStringLiteral("%|x|Y|Y h'1|y|N|N"));
+    EXPECT_FALSE(m_editor.HostInsert(QStringLiteral("h'1"), QStringLiteral("y"))); // the same key again
+    ASSERT_EQ(m_ui->lines.size(), 1);
+    EXPECT_TRUE(m_ui->lines.first().contains(QLatin1String("Duplicate"))) << qPrintable(m_ui->lines.first());
+    EXPECT_TRUE(m_editor.HostGrantAll(0, false));
+    EXPECT_TRUE(m_editor.HostDelete(1));
+    EXPECT_EQ(hostRows(), QStringLiteral("%|x|N|N"));
+    EXPECT_FALSE(m_editor.HostDelete(5));
 }
 
 } // namespace
