@@ -17,18 +17,12 @@ const QString kMacroDelimiters = QStringLiteral("[,]");
 const QString kOrderMacro = QStringLiteral("ORDER");
 const QString kOrderByDb = QStringLiteral("ORDER BY Db");
 const QString kOrderByColumn = QStringLiteral("ORDER BY Column_name");
-const QString kYes = QStringLiteral("Y");
 
 // Pictures of the main window's image list: with row / without row, by level.
 constexpr int kImageWithRow[] = {14, 35, 36, 37};
 constexpr int kImageWithoutRow[] = {14, 9, 15, 23};
 
-void errorBox(const std::exception& e)
-{
-    platform::ui().messageBox(QString(), mysqlaccess::MessageOf(e), platform::MsgIcon::Error, platform::MsgOk);
-}
-
-QString text(TMySQLDataset& ds, const char* field)
+QString fieldText(TMySQLDataset& ds, const char* field)
 {
     mysqlaccess::TField* f = ds.FindField(QLatin1String(field));
     return f && !f->IsNull() ? f->AsString() : QString();
@@ -53,6 +47,11 @@ void prepare(TMySQLDataset& ds, mysqlaccess::TMySQLServer& server, const QString
 }
 
 } // namespace
+
+void TSecurityEditor::errorBox(const std::exception& e)
+{
+    platform::ui().messageBox(QString(), mysqlaccess::MessageOf(e), platform::MsgIcon::Error, platform::MsgOk);
+}
 
 TMyBookmark::TMyBookmark(QString user, QString host, QString db, QString tableName, QString columnName)
     : User(std::move(user))
@@ -183,8 +182,8 @@ void TSecurityEditor::loadSecurity()
     m_user.DisableControls();
     for (m_user.First(); !m_user.Eof(); m_user.Next()) {
         auto node = std::make_unique<TSecNode>();
-        const QString user = text(m_user, "User");
-        const QString host = text(m_user, "Host");
+        const QString user = fieldText(m_user, "User");
+        const QString host = fieldText(m_user, "Host");
         node->text = user + QLatin1Char('@') + host;
         node->bookmark = std::make_unique<TMyBookmark>(user, host, QString(), QString(), QString());
         m_nodes.push_back(std::move(node));
@@ -402,12 +401,12 @@ QStringList TSecurityEditor::HeldPrivileges(const TSecNode& node)
     TMySQLDataset& ds = levelDataSet(node.level);
     if (level == TGrantLevel::Global || level == TGrantLevel::Database) {
         for (const TPrivilege& p : LevelPrivileges(level))
-            if (mysqlaccess::TField* f = ds.FindField(p.column); f && f->AsString() == kYes)
+            if (mysqlaccess::TField* f = ds.FindField(p.column); f && f->AsString() == kGranted)
                 held << p.column;
         return held;
     }
     const QString setColumn = level == TGrantLevel::Table ? QStringLiteral("Table_priv") : QStringLiteral("Column_priv");
-    const QStringList members = text(ds, setColumn.toLatin1().constData()).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList members = fieldText(ds, setColumn.toLatin1().constData()).split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const TPrivilege& p : LevelPrivileges(level))
         if (members.contains(p.column, Qt::CaseInsensitive))
             held << p.column;
@@ -565,7 +564,8 @@ void TSecurityEditor::NewUser()
     TUserDetails details;
     if (!OnUserDetails || !OnUserDetails(details))
         return;
-    if (m_user.Active() && !m_user.IsEmpty() && details.userName == text(m_user, "User") && details.host == text(m_user, "Host"))
+    if (m_user.Active() && !m_user.IsEmpty() && details.userName == fieldText(m_user, "User")
+        && details.host == fieldText(m_user, "Host"))
         return;
     if (!AccountStatements()) {
         if (rowNewUser(details))

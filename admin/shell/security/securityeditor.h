@@ -138,6 +138,9 @@ public:
     bool CanEditTableColumnPriv() const { return !AccountStatements(); }
 
 private:
+    static constexpr QLatin1String kGranted{"Y"};
+    static constexpr QLatin1String kRevoked{"N"};
+    static void errorBox(const std::exception& e);
     void clearTree();
     void loadSecurity();
     void ensureOpen(mysqlaccess::TMySQLDataset& dataset, const QString& order);

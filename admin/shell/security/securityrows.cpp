@@ -14,9 +14,6 @@ using mysqlaccess::TMySQLDataset;
 
 namespace {
 
-const QString kRowYes = QStringLiteral("Y");
-const QString kRowNo = QStringLiteral("N");
-
 void setIfPresent(TMySQLDataset& ds, const QString& field, const QString& value)
 {
     if (mysqlaccess::TField* f = ds.FindField(field))
@@ -35,7 +32,7 @@ void postOrCancel(TMySQLDataset& ds)
     }
 }
 
-QString memberList(const std::vector<TPrivilege>& members)
+QString joinedMembers(const std::vector<TPrivilege>& members)
 {
     QStringList names;
     for (const TPrivilege& p : members)
@@ -43,29 +40,29 @@ QString memberList(const std::vector<TPrivilege>& members)
     return names.join(QLatin1Char(','));
 }
 
-QString now()
+QString grantTimestampNow()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 // Every privilege of the level in the record being edited or inserted.
-void fillLevel(TMySQLDataset& ds, TGrantLevel level, bool grant)
+void fillLevel(TMySQLDataset& ds, TGrantLevel level, bool grant, const QString& granted, const QString& revoked)
 {
     switch (level) {
     case TGrantLevel::Global:
     case TGrantLevel::Database:
         for (const TPrivilege& p : LevelPrivileges(level))
-            setIfPresent(ds, p.column, grant ? kRowYes : kRowNo);
+            setIfPresent(ds, p.column, grant ? granted : revoked);
         break;
     case TGrantLevel::Table:
         setIfPresent(ds, QStringLiteral("Grantor"), QString());
-        setIfPresent(ds, QStringLiteral("Timestamp"), now());
-        ds.FieldByName(QStringLiteral("Table_priv"))->SetAsString(grant ? memberList(TablePrivileges()) : QString());
-        ds.FieldByName(QStringLiteral("Column_priv"))->SetAsString(grant ? memberList(ColumnPrivileges()) : QString());
+        setIfPresent(ds, QStringLiteral("Timestamp"), grantTimestampNow());
+        ds.FieldByName(QStringLiteral("Table_priv"))->SetAsString(grant ? joinedMembers(TablePrivileges()) : QString());
+        ds.FieldByName(QStringLiteral("Column_priv"))->SetAsString(grant ? joinedMembers(ColumnPrivileges()) : QString());
         break;
     case TGrantLevel::Column:
-        setIfPresent(ds, QStringLiteral("Timestamp"), now());
-        ds.FieldByName(QStringLiteral("Column_priv"))->SetAsString(grant ? memberList(ColumnPrivileges()) : QString());
+        setIfPresent(ds, QStringLiteral("Timestamp"), grantTimestampNow());
+        ds.FieldByName(QStringLiteral("Column_priv"))->SetAsString(grant ? joinedMembers(ColumnPrivileges()) : QString());
         break;
     }
 }
@@ -87,7 +84,7 @@ void TSecurityEditor::rowSetPriv(TSecNode& node)
         ds.FieldByName(QStringLiteral("Column_name"))->SetAsString(t.column);
     // The new row holds every privilege of its level from the start: an insert of
     // the key alone would write every other column as empty text.
-    fillLevel(ds, static_cast<TGrantLevel>(node.level), true);
+    fillLevel(ds, static_cast<TGrantLevel>(node.level), true, kGranted, kRevoked);
     postOrCancel(ds);
     node.bookmark = rowBookmark(node);
 }
@@ -110,7 +107,7 @@ void TSecurityEditor::rowGrantAll(TSecNode& node, bool grant)
     const TGrantLevel level = static_cast<TGrantLevel>(node.level);
     TMySQLDataset& ds = levelDataSet(node.level);
     ds.Edit();
-    fillLevel(ds, level, grant);
+    fillLevel(ds, level, grant, kGranted, kRevoked);
     postOrCancel(ds);
 }
 
@@ -122,7 +119,7 @@ void TSecurityEditor::rowSetPrivilege(TSecNode& node, const TPrivilege& privileg
     TMySQLDataset& ds = levelDataSet(node.level);
     ds.Edit();
     if (level == TGrantLevel::Global || level == TGrantLevel::Database) {
-        ds.FieldByName(privilege.column)->SetAsString(granted ? kRowYes : kRowNo);
+        ds.FieldByName(privilege.column)->SetAsString(granted ? kGranted : kRevoked);
     } else {
         // A SET column keeps its members in the order of the level's list.
         const bool columnSet = level == TGrantLevel::Column || !setColumn.isEmpty();
@@ -148,7 +145,7 @@ bool TSecurityEditor::rowNewUser(const TUserDetails& details)
         m_user.FieldByName(QStringLiteral("Host"))->SetAsString(details.host);
         // Written as "N" rather than left to the key-only insert, which would write
         // every column as empty text.
-        fillLevel(m_user, TGrantLevel::Global, false);
+        fillLevel(m_user, TGrantLevel::Global, false, kGranted, kRevoked);
         postOrCancel(m_user);
     } catch (const std::exception& e) {
         platform::ui().messageBox(QString(), mysqlaccess::MessageOf(e), platform::MsgIcon::None, platform::MsgOk);
@@ -158,7 +155,7 @@ bool TSecurityEditor::rowNewUser(const TUserDetails& details)
         try {
             setPassword(details.userName, details.host, details.password, true);
         } catch (const std::exception& e) {
-            platform::ui().messageBox(QString(), mysqlaccess::MessageOf(e), platform::MsgIcon::Error, platform::MsgOk);
+            errorBox(e);
         }
     }
     return true;
@@ -183,7 +180,7 @@ bool TSecurityEditor::rowRename(const QString& oldUser, const QString& oldHost, 
                                  .arg(table, m_server.EscapeString(details.userName), m_server.EscapeString(details.host),
                                       m_server.EscapeString(oldUser), m_server.EscapeString(oldHost)));
     } catch (const std::exception& e) {
-        platform::ui().messageBox(QString(), mysqlaccess::MessageOf(e), platform::MsgIcon::Error, platform::MsgOk);
+        errorBox(e);
         return false;
     }
     return true;
@@ -233,11 +230,6 @@ bool onHostRow(TMySQLDataset& host, int row)
     return true;
 }
 
-void hostError(const std::exception& e)
-{
-    platform::ui().messageBox(QString(), mysqlaccess::MessageOf(e), platform::MsgIcon::Error, platform::MsgOk);
-}
-
 } // namespace
 
 bool TSecurityEditor::HostGrantAll(int row, bool grant)
@@ -246,10 +238,10 @@ bool TSecurityEditor::HostGrantAll(int row, bool grant)
         return false;
     try {
         m_host.Edit();
-        fillLevel(m_host, TGrantLevel::Database, grant);
+        fillLevel(m_host, TGrantLevel::Database, grant, kGranted, kRevoked);
         postOrCancel(m_host);
     } catch (const std::exception& e) {
-        hostError(e);
+        errorBox(e);
         return false;
     }
     return true;
@@ -263,10 +255,10 @@ bool TSecurityEditor::HostInsert(const QString& host, const QString& db)
         m_host.Append();
         m_host.FieldByName(QStringLiteral("Host"))->SetAsString(host);
         m_host.FieldByName(QStringLiteral("Db"))->SetAsString(db);
-        fillLevel(m_host, TGrantLevel::Database, false);
+        fillLevel(m_host, TGrantLevel::Database, false, kGranted, kRevoked);
         postOrCancel(m_host);
     } catch (const std::exception& e) {
-        hostError(e);
+        errorBox(e);
         return false;
     }
     return true;
@@ -279,7 +271,7 @@ bool TSecurityEditor::HostDelete(int row)
     try {
         m_host.Delete();
     } catch (const std::exception& e) {
-        hostError(e);
+        errorBox(e);
         return false;
     }
     return true;

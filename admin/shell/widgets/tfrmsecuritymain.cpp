@@ -1,5 +1,6 @@
 #include "admin/shell/widgets/tfrmsecuritymain.h"
 
+#include "admin/shell/handleexceptions.h"
 #include "admin/shell/widgets/images.h"
 #include "admin/shell/widgets/tfrmuserdetails.h"
 #include "admin/shell/widgets/tvxdbcheckbox.h"
@@ -47,13 +48,13 @@ const char* const kColumnNote
 const char* const kNoPrivNote = "No privileges are currently set for the selected option.  Click on Set Privileges to "
                                 "set the privileges for the selected item.";
 
-struct ActionText {
+struct SecurityActionText {
     const char* name;
     const char* caption;
     const char* hint;
 };
 
-constexpr ActionText kActions[] = {
+constexpr SecurityActionText kActions[] = {
     {"actNewUser", "&New User", "Add New User"},
     {"actDeleteUser", "&Delete User", "Delete User"},
     {"actEditUser", "&Edit User", "Edit User"},
@@ -225,7 +226,7 @@ TfrmSecurityMain::~TfrmSecurityMain()
 
 void TfrmSecurityMain::createActions()
 {
-    for (const ActionText& text : kActions) {
+    for (const SecurityActionText& text : kActions) {
         auto* a = new QAction(QLatin1String(text.caption), this);
         a->setObjectName(QLatin1String(text.name));
         a->setToolTip(QLatin1String(text.hint));
@@ -543,7 +544,13 @@ void TfrmSecurityMain::tvSecDblClick()
     TSecNode* node = nodeOf(m_tree->currentItem());
     if (!node)
         return;
-    m_editor.Expand(node);
+    try {
+        m_editor.Expand(node);
+    } catch (const std::exception& e) {
+        // A grant table that cannot be read (columns_priv) ends the expansion with its message.
+        HandleException(e);
+        return;
+    }
     if (QTreeWidgetItem* item = ItemOf(node)) {
         m_rebuilding = true;
         item->setExpanded(true);
