@@ -57,11 +57,21 @@ function(_winzelk_pch_anchor kind)
   target_precompile_headers(${anchor} PRIVATE "<cmake/pch/${kind}.h>")
 endfunction()
 
+# Test code is run, not stepped through: compiled without optimisation or debug
+# information it builds in about half the time. Every target on the tests'
+# precompiled header gets the same options, or the header would not match.
+# Sanitizer builds keep their own.
+set(WINZELK_TEST_OPTIONS "")
+if(NOT WINZELK_SANITIZE)
+  set(WINZELK_TEST_OPTIONS -O0 -g0)
+endif()
+
 if(WINZELK_PCH)
   set(from Qt6::Gui Qt6::Widgets PkgConfig::MARIADB)
   _winzelk_pch_anchor(logic LINK Qt6::Core INCLUDE_FROM ${from})
   _winzelk_pch_anchor(widgets LINK Qt6::Core INCLUDE_FROM ${from})
   _winzelk_pch_anchor(tests LINK Qt6::Core GTest::gtest GTest::gmock INCLUDE_FROM ${from})
+  target_compile_options(winzelk_pch_tests PRIVATE ${WINZELK_TEST_OPTIONS})
 endif()
 
 function(winzelk_library name)
@@ -268,6 +278,9 @@ function(_winzelk_precompile_all)
     endif()
     if(WINZELK_UNITY)
       _winzelk_batch(${target})
+    endif()
+    if(test)
+      target_compile_options(${target} PRIVATE ${WINZELK_TEST_OPTIONS})
     endif()
     get_target_property(reuse ${target} PRECOMPILE_HEADERS_REUSE_FROM)
     get_target_property(own ${target} PRECOMPILE_HEADERS)

@@ -13,24 +13,23 @@ using mysqlaccess::TMySQLDataset;
 
 namespace {
 
-const QString kGrantDatabase = QStringLiteral("mysql");
 const QString kMacroDelimiters = QStringLiteral("[,]");
 const QString kOrderMacro = QStringLiteral("ORDER");
 const QString kOrderByDb = QStringLiteral("ORDER BY Db");
 const QString kOrderByColumn = QStringLiteral("ORDER BY Column_name");
-const QString kPrivilegeYes = QStringLiteral("Y");
 
 // Pictures of the main window's image list: with row / without row, by level.
 constexpr int kImageWithRow[] = {14, 35, 36, 37};
 constexpr int kImageWithoutRow[] = {14, 9, 15, 23};
 
-QString text(TMySQLDataset& ds, const char* field)
+QString fieldText(TMySQLDataset& ds, const char* field)
 {
     mysqlaccess::TField* f = ds.FindField(QLatin1String(field));
     return f && !f->IsNull() ? f->AsString() : QString();
 }
 
-void prepare(TMySQLDataset& ds, mysqlaccess::TMySQLServer& server, const QString& table, const QString& sql)
+void prepare(TMySQLDataset& ds, mysqlaccess::TMySQLServer& server, const QString& database, const QString& table,
+             const QString& sql)
 {
     ds.SetServer(&server);
     ds.SetRawData(false);
@@ -38,12 +37,21 @@ void prepare(TMySQLDataset& ds, mysqlaccess::TMySQLServer& server, const QString
     ds.SetResultType(mysqlaccess::rtLocal);
     ds.SetAllFieldValues(false);
     ds.SetReadOnly(true);
-    ds.SetDatabaseName(kGrantDatabase);
+    ds.SetDatabaseName(database);
     ds.SetTableName(table);
     ds.SetSQL(sql);
+    // Row writes name only the columns that were set; the server fills the rest.
+    ds.SetSQLUpdate({QStringLiteral("update [$TABLENAME] set [$MODIFIED$FIELDS&VALUES] where [$PRIMARYFIELDS&VALUES]")});
+    ds.SetSQLInsert({QStringLiteral("insert into [$TABLENAME] ([$MODIFIED$FIELD$NAMES]) VALUES ([$MODIFIED$FIELD$VALUES])")});
+    ds.SetSQLDelete({QStringLiteral("delete from [$TABLENAME] where [$PRIMARYFIELDS&VALUES]")});
 }
 
 } // namespace
+
+void TSecurityEditor::errorBox(const std::exception& e)
+{
+    platform::errorBox(QString(), mysqlaccess::MessageOf(e));
+}
 
 TMyBookmark::TMyBookmark(QString user, QString host, QString db, QString tableName, QString columnName)
     : User(std::move(user))
@@ -70,10 +78,12 @@ const TSecNode* TSecNode::userNode() const
 TSecurityEditor::TSecurityEditor(mysqlaccess::MySqlClient* client)
     : m_server(client)
 {
-    prepare(m_db, m_server, QStringLiteral("db"), QStringLiteral("select * from [$TABLENAME] [ORDER] "));
-    prepare(m_table, m_server, QStringLiteral("tables_priv"), QStringLiteral("select * from [$TABLENAME] [ORDER] "));
-    prepare(m_column, m_server, QStringLiteral("columns_priv"), QStringLiteral("select * from [$TABLENAME] [ORDER]"));
-    prepare(m_host, m_server, QStringLiteral("host"), QStringLiteral("select * from [$TABLENAME]"));
+    prepare(m_db, m_server, GrantDatabase, QStringLiteral("db"), QStringLiteral("select * from [$TABLENAME] [ORDER] "));
+    prepare(m_table, m_server, GrantDatabase, QStringLiteral("tables_priv"),
+            QStringLiteral("select * from [$TABLENAME] [ORDER] "));
+    prepare(m_column, m_server, GrantDatabase, QStringLiteral("columns_priv"),
+            QStringLiteral("select * from [$TABLENAME] [ORDER]"));
+    prepare(m_host, m_server, GrantDatabase, QStringLiteral("host"), QStringLiteral("select * from [$TABLENAME]"));
     m_dsUser.SetDataSet(&m_user);
     m_dsDb.SetDataSet(&m_db);
     m_dsTable.SetDataSet(&m_table);
@@ -94,6 +104,26 @@ QString TSecurityEditor::Caption() const
     return QStringLiteral("[Security Settings] Srv: ") + (AdmServer ? AdmServer->ConnectionName : QString());
 }
 
+bool TSecurityEditor::AccountStatements() const
+{
+    if (Writes != TGrantWrites::ByVersion)
+        return Writes == TGrantWrites::Statements;
+    return m_server.IntVer() >= kFirstWithAccountStatements;
+}
+
+// Grant tables written as rows are edited through the datasets; the host table is
+// a plain table on every server.
+void TSecurityEditor::configureWrites()
+{
+    const bool rows = !AccountStatements();
+    for (TMySQLDataset* ds : {&m_user, &m_db, &m_table, &m_column}) {
+        ds->SetDatabaseName(GrantDatabase);
+        ds->SetReadOnly(!rows);
+    }
+    m_host.SetDatabaseName(GrantDatabase);
+    m_host.SetReadOnly(false);
+}
+
 TGrantSql TSecurityEditor::grantSql()
 {
     return TGrantSql([this](const QString& t) { return m_server.EscapeString(t); },
@@ -106,7 +136,7 @@ bool TSecurityEditor::LoadSecurity()
         loadSecurity();
         return true;
     } catch (const std::exception& e) {
-        platform::errorBox(QString(), mysqlaccess::MessageOf(e));
+        errorBox(e);
         return false;
     }
 }
@@ -114,7 +144,7 @@ bool TSecurityEditor::LoadSecurity()
 void TSecurityEditor::loadSecurity()
 {
     mysqlaccess::CopyServerSettings(AdmServer->Server(), m_server);
-    m_server.SetDatabaseName(kGrantDatabase);
+    m_server.SetDatabaseName(GrantDatabase);
     if (AdmServer->AskPassword) {
         QString password;
         InputQueryExDef(QStringLiteral("Password for ") + m_server.UserName() + QLatin1Char('@') + m_server.Host(),
@@ -127,21 +157,22 @@ void TSecurityEditor::loadSecurity()
         TMySQLDataset probe;
         probe.SetServer(&m_server);
         probe.SetShareConnection(false);
-        probe.SetDatabaseName(kGrantDatabase);
+        probe.SetDatabaseName(GrantDatabase);
         probe.SetSQL(QStringLiteral("%1 %2").arg(QStringLiteral("show"), QStringLiteral("databases")));
         probe.Open();
         probe.Close();
     }
     // Roles share the user table from 10.4 on; they are no accounts to edit here.
-    prepare(m_user, m_server, QStringLiteral("user"),
+    prepare(m_user, m_server, GrantDatabase, QStringLiteral("user"),
             AccountStatements() ? QStringLiteral("select * from [$TABLENAME] where is_role<>'Y' ORDER BY User, Host;")
                                 : QStringLiteral("select * from [$TABLENAME] ORDER BY User, Host;"));
+    configureWrites();
     m_user.Open();
 
     m_databaseNames.clear();
     m_server.GetDatabaseNames(m_databaseNames);
     QStringList tables;
-    m_server.GetTableNames(kGrantDatabase, tables);
+    m_server.GetTableNames(GrantDatabase, tables);
     m_hasTablesPriv = tables.contains(QStringLiteral("tables_priv"));
     m_hasColumnsPriv = tables.contains(QStringLiteral("columns_priv"));
     m_hasHostTable = tables.contains(QStringLiteral("host"));
@@ -151,8 +182,8 @@ void TSecurityEditor::loadSecurity()
     m_user.DisableControls();
     for (m_user.First(); !m_user.Eof(); m_user.Next()) {
         auto node = std::make_unique<TSecNode>();
-        const QString user = text(m_user, "User");
-        const QString host = text(m_user, "Host");
+        const QString user = fieldText(m_user, "User");
+        const QString host = fieldText(m_user, "Host");
         node->text = user + QLatin1Char('@') + host;
         node->bookmark = std::make_unique<TMyBookmark>(user, host, QString(), QString(), QString());
         m_nodes.push_back(std::move(node));
@@ -370,12 +401,12 @@ QStringList TSecurityEditor::HeldPrivileges(const TSecNode& node)
     TMySQLDataset& ds = levelDataSet(node.level);
     if (level == TGrantLevel::Global || level == TGrantLevel::Database) {
         for (const TPrivilege& p : LevelPrivileges(level))
-            if (mysqlaccess::TField* f = ds.FindField(p.column); f && f->AsString() == kPrivilegeYes)
+            if (mysqlaccess::TField* f = ds.FindField(p.column); f && f->AsString() == kGranted)
                 held << p.column;
         return held;
     }
     const QString setColumn = level == TGrantLevel::Table ? QStringLiteral("Table_priv") : QStringLiteral("Column_priv");
-    const QStringList members = text(ds, setColumn.toLatin1().constData()).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList members = fieldText(ds, setColumn.toLatin1().constData()).split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const TPrivilege& p : LevelPrivileges(level))
         if (members.contains(p.column, Qt::CaseInsensitive))
             held << p.column;
@@ -400,12 +431,12 @@ void TSecurityEditor::runOnSelected(const std::function<void(TSecNode&)>& change
         locateUser(user);
         change(*node);
     } catch (const std::exception& e) {
-        platform::errorBox(QString(), mysqlaccess::MessageOf(e));
+        errorBox(e);
     }
     try {
         refreshUser(user);
     } catch (const std::exception& e) {
-        platform::errorBox(QString(), mysqlaccess::MessageOf(e));
+        errorBox(e);
     }
     if (OnTreeChanged)
         OnTreeChanged();
@@ -435,6 +466,10 @@ void TSecurityEditor::SetPriv()
     if (!m_selected || m_selected->level == 0 || m_selected->bookmark)
         return;
     runOnSelected([this](TSecNode& node) {
+        if (!AccountStatements()) {
+            rowSetPriv(node);
+            return;
+        }
         const TGrantLevel level = static_cast<TGrantLevel>(node.level);
         QStringList keywords;
         for (const TPrivilege& p : LevelPrivileges(level))
@@ -450,6 +485,10 @@ void TSecurityEditor::ClearPriv()
     if (!m_selected || m_selected->level == 0 || !m_selected->bookmark)
         return;
     runOnSelected([this](TSecNode& node) {
+        if (!AccountStatements()) {
+            rowClearPriv(node);
+            return;
+        }
         const TGrantLevel level = static_cast<TGrantLevel>(node.level);
         QStringList keywords;
         for (const QString& column : HeldPrivileges(node))
@@ -464,6 +503,10 @@ void TSecurityEditor::GrantAll()
     if (!m_selected || !m_selected->bookmark)
         return;
     runOnSelected([this](TSecNode& node) {
+        if (!AccountStatements()) {
+            rowGrantAll(node, true);
+            return;
+        }
         const TGrantLevel level = static_cast<TGrantLevel>(node.level);
         QStringList keywords;
         for (const TPrivilege& p : LevelPrivileges(level))
@@ -479,6 +522,10 @@ void TSecurityEditor::RevokeAll()
     if (!m_selected || !m_selected->bookmark)
         return;
     runOnSelected([this](TSecNode& node) {
+        if (!AccountStatements()) {
+            rowGrantAll(node, false);
+            return;
+        }
         const TGrantLevel level = static_cast<TGrantLevel>(node.level);
         QStringList keywords;
         for (const QString& column : HeldPrivileges(node))
@@ -488,15 +535,21 @@ void TSecurityEditor::RevokeAll()
     });
 }
 
-void TSecurityEditor::SetPrivilege(const QString& columnOrMember, bool granted)
+void TSecurityEditor::SetPrivilege(const QString& columnOrMember, bool granted, const QString& setColumn)
 {
     if (!m_selected || !m_selected->bookmark)
         return;
     const TGrantLevel level = static_cast<TGrantLevel>(m_selected->level);
-    const TPrivilege* privilege = FindPrivilege(level, columnOrMember);
-    if (!privilege || !HasPrivilegeColumn(level, *privilege))
+    const bool otherSet
+        = level == TGrantLevel::Table && setColumn.compare(QLatin1String("Column_priv"), Qt::CaseInsensitive) == 0;
+    const TPrivilege* privilege = FindPrivilege(otherSet ? TGrantLevel::Column : level, columnOrMember);
+    if (!privilege || (otherSet && AccountStatements()) || !HasPrivilegeColumn(level, *privilege))
         return;
-    runOnSelected([this, privilege, granted](TSecNode& node) {
+    runOnSelected([this, privilege, granted, setColumn](TSecNode& node) {
+        if (!AccountStatements()) {
+            rowSetPrivilege(node, *privilege, granted, setColumn);
+            return;
+        }
         const TSecNode& user = *node.userNode();
         const TGrantSql sql = grantSql();
         if (granted)
@@ -511,8 +564,14 @@ void TSecurityEditor::NewUser()
     TUserDetails details;
     if (!OnUserDetails || !OnUserDetails(details))
         return;
-    if (m_user.Active() && !m_user.IsEmpty() && details.userName == text(m_user, "User") && details.host == text(m_user, "Host"))
+    if (m_user.Active() && !m_user.IsEmpty() && details.userName == fieldText(m_user, "User")
+        && details.host == fieldText(m_user, "Host"))
         return;
+    if (!AccountStatements()) {
+        if (rowNewUser(details))
+            Reload();
+        return;
+    }
     try {
         run(grantSql().CreateUser(details.userName, details.host, details.password));
     } catch (const std::exception& e) {
@@ -536,17 +595,31 @@ void TSecurityEditor::EditUser()
     const TGrantSql sql = grantSql();
     QString name = user.bookmark->User;
     QString host = user.bookmark->Host;
+    const bool rows = !AccountStatements();
+    bool renamed = false;
     try {
         if (details.userName != name || details.host != host) {
-            run(sql.RenameUser(name, host, details.userName, details.host));
+            if (rows) {
+                locateUser(user);
+                if (!rowRename(name, host, details)) {
+                    Reload();
+                    return;
+                }
+            } else {
+                run(sql.RenameUser(name, host, details.userName, details.host));
+            }
+            renamed = true;
             name = details.userName;
             host = details.host;
         }
-        if (details.passwordModified)
-            run(AccountStatements() ? sql.AlterPassword(name, host, details.password)
-                                    : sql.SetPassword(name, host, details.password));
+        if (details.passwordModified) {
+            if (rows)
+                setPassword(name, host, details.password, renamed);
+            else
+                run(sql.AlterPassword(name, host, details.password));
+        }
     } catch (const std::exception& e) {
-        platform::errorBox(QString(), mysqlaccess::MessageOf(e));
+        errorBox(e);
     }
     Reload();
 }
@@ -562,10 +635,13 @@ void TSecurityEditor::DeleteUser()
         != platform::MsgYes)
         return;
     try {
-        // The server drops the account's grants at every level with it.
-        run(grantSql().DropUser(user.bookmark->User, user.bookmark->Host));
+        if (!AccountStatements())
+            rowDeleteUser(user);
+        else
+            // The server drops the account's grants at every level with it.
+            run(grantSql().DropUser(user.bookmark->User, user.bookmark->Host));
     } catch (const std::exception& e) {
-        platform::errorBox(QString(), mysqlaccess::MessageOf(e));
+        errorBox(e);
         return;
     }
     m_selected = nullptr;
@@ -575,7 +651,7 @@ void TSecurityEditor::DeleteUser()
         m_user.Close();
         m_user.Open();
     } catch (const std::exception& e) {
-        platform::errorBox(QString(), mysqlaccess::MessageOf(e));
+        errorBox(e);
     }
     if (OnTreeChanged)
         OnTreeChanged();
@@ -587,6 +663,16 @@ void TSecurityEditor::Flush(const QString& actionName)
         {"actFlushPrivileges", "privileges"}, {"actFlushHosts", "hosts"},   {"actFlushLogs", "logs"},
         {"actFlushStatus", "status"},         {"actFlushTables", "tables"},
     };
+    if (actionName == QLatin1String("actFlushPrivileges"))
+        for (TMySQLDataset* ds : {&m_host, &m_user, &m_db, &m_table, &m_column})
+            if (ds->State() == mysqlaccess::dsEdit || ds->State() == mysqlaccess::dsInsert) {
+                try {
+                    ds->Post();
+                } catch (const std::exception& e) {
+                    errorBox(e);
+                    return;
+                }
+            }
     for (const auto& [action, word] : kWords)
         if (actionName == QLatin1String(action) && AdmServer)
             AdmServer->Flush(QLatin1String(word));
@@ -602,7 +688,7 @@ QStringList TSecurityEditor::Grants()
         TMySQLDataset query;
         query.SetServer(&m_server);
         query.SetReadOnly(true);
-        query.SetDatabaseName(kGrantDatabase);
+        query.SetDatabaseName(GrantDatabase);
         query.SetMacrosEnabled(false);
         query.SetSQL(grantSql().ShowGrants(user.bookmark->User, user.bookmark->Host));
         query.Open();

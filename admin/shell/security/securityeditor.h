@@ -50,10 +50,15 @@ struct TUserDetails {
     bool passwordModified = false;
 };
 
+// How a change reaches the grant tables: by the server's version, as rows written
+// into the tables, or as account and GRANT / REVOKE statements.
+enum class TGrantWrites { ByVersion, Rows, Statements };
+
 // The users and privileges of one server: the grant tables read through datasets,
-// the users tree, and every change made as an account or GRANT / REVOKE statement
-// (servers from 10.4 on keep the grant tables themselves). Messages go through the
-// UI service; the details dialog through OnUserDetails.
+// the users tree, and every change made either as an account or GRANT / REVOKE
+// statement (servers from 10.4 on keep the grant tables themselves) or, before
+// that, as rows written into the grant tables. Messages go through the UI
+// service; the details dialog through OnUserDetails.
 class TSecurityEditor {
 public:
     static constexpr quint32 kFirstWithAccountStatements = 100400;
@@ -65,6 +70,10 @@ public:
     TSecurityEditor& operator=(const TSecurityEditor&) = delete;
 
     mysqlaccess::TAdmServer* AdmServer = nullptr;
+    // The database holding the grant tables, and how changes reach them (set
+    // before LoadSecurity).
+    QString GrantDatabase = QStringLiteral("mysql");
+    TGrantWrites Writes = TGrantWrites::ByVersion;
     // Shows the details dialog filled with the given values; false on Cancel.
     std::function<bool(TUserDetails&)> OnUserDetails;
     // The tree was rebuilt or nodes gained or lost rows or children.
@@ -85,8 +94,16 @@ public:
     void ClearPriv();
     void GrantAll();
     void RevokeAll();
-    // One check box of the panel in front: column (Y/N) or SET member.
-    void SetPrivilege(const QString& columnOrMember, bool granted);
+    // One check box of the panel in front: column (Y/N) or SET member; setColumn
+    // names the SET column when it is not the level's own (the table panel's
+    // "Col. …" boxes write Column_priv).
+    void SetPrivilege(const QString& columnOrMember, bool granted, const QString& setColumn = QString());
+    // The host grid: its row (0-based) becomes the current one; every
+    // database-level column to Y or N; a new row with no privileges for the host
+    // and database given; the row deleted. Errors are shown, false returned.
+    bool HostGrantAll(int row, bool grant);
+    bool HostInsert(const QString& host, const QString& db);
+    bool HostDelete(int row);
     // The privileges the selected node's row holds, by column or member name.
     QStringList HeldPrivileges(const TSecNode& node);
     // False when the level's grant table lacks the column (its box is disabled).
@@ -115,9 +132,15 @@ public:
     mysqlaccess::TDataSource& dsTablePriv() { return m_dsTable; }
     mysqlaccess::TDataSource& dsColumnPriv() { return m_dsColumn; }
     mysqlaccess::TDataSource& dsHostPriv() { return m_dsHost; }
-    bool AccountStatements() const { return m_server.IntVer() >= kFirstWithAccountStatements; }
+    bool AccountStatements() const;
+    // The table panel's "Col. …" boxes can be written (rows only; the server
+    // keeps them otherwise).
+    bool CanEditTableColumnPriv() const { return !AccountStatements(); }
 
 private:
+    static constexpr QLatin1String kGranted{"Y"};
+    static constexpr QLatin1String kRevoked{"N"};
+    static void errorBox(const std::exception& e);
     void clearTree();
     void loadSecurity();
     void ensureOpen(mysqlaccess::TMySQLDataset& dataset, const QString& order);
@@ -133,6 +156,16 @@ private:
     void refreshNode(TSecNode& node);
     QString dbOf(const TSecNode& node) const;
     TGrantSql grantSql();
+    void configureWrites();
+    // Row edits of the grant tables (servers before 10.4).
+    void rowSetPriv(TSecNode& node);
+    void rowClearPriv(TSecNode& node);
+    void rowGrantAll(TSecNode& node, bool grant);
+    void rowSetPrivilege(TSecNode& node, const TPrivilege& privilege, bool granted, const QString& setColumn);
+    bool rowNewUser(const TUserDetails& details);
+    bool rowRename(const QString& oldUser, const QString& oldHost, const TUserDetails& details);
+    void rowDeleteUser(const TSecNode& user);
+    void setPassword(const QString& user, const QString& host, const QString& password, bool rowsWritten);
 
     mysqlaccess::TMySQLServer m_server;
     mysqlaccess::TMySQLDataset m_user, m_db, m_table, m_column, m_host;

@@ -1,12 +1,15 @@
 #include "admin/shell/widgets/tfrmsecuritymain.h"
 
+#include "admin/shell/handleexceptions.h"
 #include "admin/shell/widgets/images.h"
 #include "admin/shell/widgets/tfrmuserdetails.h"
 #include "admin/shell/widgets/tvxdbcheckbox.h"
 #include "mysqlaccess/datasetmodel.h"
 #include "mysqlaccess/model/admmodel.h"
+#include "platform/uiservice.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -16,6 +19,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -44,13 +48,13 @@ const char* const kColumnNote
 const char* const kNoPrivNote = "No privileges are currently set for the selected option.  Click on Set Privileges to "
                                 "set the privileges for the selected item.";
 
-struct ActionText {
+struct SecurityActionText {
     const char* name;
     const char* caption;
     const char* hint;
 };
 
-constexpr ActionText kActions[] = {
+constexpr SecurityActionText kActions[] = {
     {"actNewUser", "&New User", "Add New User"},
     {"actDeleteUser", "&Delete User", "Delete User"},
     {"actEditUser", "&Edit User", "Edit User"},
@@ -65,6 +69,56 @@ constexpr ActionText kActions[] = {
     {"actExit", "E&xit", ""},
     {"actGrantAll", "&Grant All", ""},
     {"actRevokeAll", "&Revoke All", ""},
+};
+
+constexpr int kHostKeyWidth = 80;
+constexpr int kHostPrivWidth = 40;
+constexpr int kHostReferencesWidth = 60;
+
+// The host grid shows its key columns and the database-level privileges, titled
+// by their captions.
+class HostGridModel : public mysqlaccess::DataSetTableModel {
+public:
+    using DataSetTableModel::DataSetTableModel;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        const QVariant name = DataSetTableModel::headerData(section, orientation, Qt::DisplayRole);
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return DataSetTableModel::headerData(section, orientation, role);
+        const QString field = name.toString();
+        if (const TPrivilege* p = FindPrivilege(TGrantLevel::Database, field))
+            return p->caption;
+        return field.toUpper();
+    }
+};
+
+// The DB column's editor offers the server's databases; any other name may be typed.
+class HostDbPickDelegate : public QStyledItemDelegate {
+public:
+    HostDbPickDelegate(QObject* parent, std::function<QStringList()> names)
+        : QStyledItemDelegate(parent)
+        , m_names(std::move(names))
+    {
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* combo = new QComboBox(parent);
+        combo->setObjectName(QStringLiteral("cmbHostDb"));
+        combo->setEditable(true);
+        combo->addItems(m_names());
+        return combo;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        static_cast<QComboBox*>(editor)->setCurrentText(index.data(Qt::EditRole).toString());
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        model->setData(index, static_cast<QComboBox*>(editor)->currentText());
+    }
+
+private:
+    std::function<QStringList()> m_names;
 };
 
 TSecNode* nodeOf(const QTreeWidgetItem* item)
@@ -172,7 +226,7 @@ TfrmSecurityMain::~TfrmSecurityMain()
 
 void TfrmSecurityMain::createActions()
 {
-    for (const ActionText& text : kActions) {
+    for (const SecurityActionText& text : kActions) {
         auto* a = new QAction(QLatin1String(text.caption), this);
         a->setObjectName(QLatin1String(text.name));
         a->setToolTip(QLatin1String(text.hint));
@@ -267,7 +321,8 @@ void TfrmSecurityMain::addBoxes(TSecPanel panel, TGrantLevel level, const QStrin
 {
     auto* group = m_panelWidgets[panel]->findChild<QGroupBox*>();
     auto* grid = static_cast<QGridLayout*>(group->layout());
-    auto add = [&](const TPrivilege& p, const QString& caption, const QString& field, const QString& value, bool readOnly) {
+    // tableColumnSet: a "Col. …" box of the table panel, writing the table row's Column_priv.
+    auto add = [&](const TPrivilege& p, const QString& caption, const QString& field, const QString& value, bool tableColumnSet) {
         auto* box = new TVXDBCheckBox(group);
         box->setText(caption);
         box->setObjectName(QStringLiteral("chk") + caption.simplified().remove(QLatin1Char(' ')).remove(QLatin1Char('.')));
@@ -280,8 +335,8 @@ void TfrmSecurityMain::addBoxes(TSecPanel panel, TGrantLevel level, const QStrin
         const int index = grid->count();
         grid->addWidget(box, index / kBoxColumns, index % kBoxColumns);
         m_boxes[level].emplace_back(box, caption);
-        if (!readOnly)
-            connect(box, &QCheckBox::clicked, this, [this, box, column = p.column] { boxClicked(box, column); });
+        const QString otherSet = tableColumnSet ? field : QString();
+        connect(box, &QCheckBox::clicked, this, [this, box, column = p.column, otherSet] { boxClicked(box, column, otherSet); });
     };
     for (const TPrivilege& p : LevelPrivileges(level)) {
         if (setColumn.isEmpty())
@@ -305,10 +360,10 @@ TVXDBCheckBox* TfrmSecurityMain::PrivBox(TGrantLevel level, const QString& capti
     return nullptr;
 }
 
-void TfrmSecurityMain::boxClicked(TVXDBCheckBox* box, const QString& columnOrMember)
+void TfrmSecurityMain::boxClicked(TVXDBCheckBox* box, const QString& columnOrMember, const QString& setColumn)
 {
     const bool granted = box->State() != TSetBoxState::Checked;
-    runAction([this, columnOrMember, granted] { m_editor.SetPrivilege(columnOrMember, granted); });
+    runAction([this, columnOrMember, granted, setColumn] { m_editor.SetPrivilege(columnOrMember, granted, setColumn); });
 }
 
 void TfrmSecurityMain::BindGlobalPrivBoxes()
@@ -333,17 +388,104 @@ bool TfrmSecurityMain::LoadSecurity()
     if (!m_editor.LoadSecurity())
         return false;
     BindGlobalPrivBoxes();
-    if (m_editor.HasHostTable() && !m_hostPage) {
-        // Kept for servers that still have the host table; shown, not edited.
-        m_hostGrid = new QTableView(this);
-        m_hostGrid->setObjectName(QStringLiteral("grdHost"));
-        m_hostGrid->setModel(new mysqlaccess::DataSetTableModel(&m_editor.tblHostPriv(), m_hostGrid));
-        m_hostGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        m_hostPage = m_hostGrid;
-        m_pages->insertTab(1, m_hostPage, QStringLiteral("Host Privileges"));
+    if (m_editor.HasHostTable() && !m_hostPage)
+        createHostPage();
+    if (m_hostGrid) {
+        // Only the key and the database-level privileges are shown.
+        auto* model = m_hostGrid->model();
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QString field = m_editor.tblHostPriv().Fields(column)->FieldName();
+            const TPrivilege* p = FindPrivilege(TGrantLevel::Database, field);
+            const bool key = field.compare(QLatin1String("Host"), Qt::CaseInsensitive) == 0
+                || field.compare(QLatin1String("Db"), Qt::CaseInsensitive) == 0;
+            m_hostGrid->setColumnHidden(column, !key && !p);
+            m_hostGrid->setColumnWidth(column,
+                                       key                                                      ? kHostKeyWidth
+                                           : p && p->column == QLatin1String("References_priv") ? kHostReferencesWidth
+                                                                                                : kHostPrivWidth);
+            if (field.compare(QLatin1String("Db"), Qt::CaseInsensitive) == 0)
+                m_hostGrid->setItemDelegateForColumn(
+                    column, new HostDbPickDelegate(m_hostGrid, [this] { return m_editor.DatabaseNames(); }));
+        }
     }
     showPanel(m_editor.Panel());
     return true;
+}
+
+void TfrmSecurityMain::createHostPage()
+{
+    m_hostPage = new QWidget(this);
+    m_hostPage->setObjectName(QStringLiteral("tabHostPriv"));
+    auto* navigator = new QToolBar(m_hostPage);
+    navigator->setObjectName(QStringLiteral("navHost"));
+    QAction* insert = navigator->addAction(QStringLiteral("Insert"));
+    insert->setObjectName(QStringLiteral("nbInsert"));
+    insert->setToolTip(QStringLiteral("Insert record"));
+    QAction* remove = navigator->addAction(QStringLiteral("Delete"));
+    remove->setObjectName(QStringLiteral("nbDelete"));
+    remove->setToolTip(QStringLiteral("Delete record"));
+    connect(insert, &QAction::triggered, this, [this] { HostInsertClick(); });
+    connect(remove, &QAction::triggered, this, [this] { HostDeleteClick(); });
+
+    m_hostGrid = new QTableView(m_hostPage);
+    m_hostGrid->setObjectName(QStringLiteral("grdHost"));
+    auto* model = new HostGridModel(&m_editor.tblHostPriv(), m_hostGrid);
+    model->SetEditable(true);
+    model->OnError = [](const QString& message) {
+        platform::ui().messageBox(QString(), message, platform::MsgIcon::Error, platform::MsgOk);
+    };
+    m_hostGrid->setModel(model);
+    m_hostGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_hostGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_hostGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_hostMenu = new QMenu(this);
+    m_hostMenu->setObjectName(QStringLiteral("popHost"));
+    connect(m_hostMenu->addAction(QStringLiteral("Grant All")), &QAction::triggered, this,
+            [this] { mnuGrantAllHostPrivClick(); });
+    connect(m_hostMenu->addAction(QStringLiteral("Revoke All")), &QAction::triggered, this,
+            [this] { mnuRevokeAllHostPrivClick(); });
+    connect(m_hostGrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { m_hostMenu->popup(m_hostGrid->viewport()->mapToGlobal(at)); });
+
+    auto* layout = new QVBoxLayout(m_hostPage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(navigator);
+    layout->addWidget(m_hostGrid);
+    m_pages->insertTab(1, m_hostPage, QStringLiteral("Host Privileges"));
+}
+
+int TfrmSecurityMain::hostRow() const
+{
+    return m_hostGrid && m_hostGrid->currentIndex().isValid() ? m_hostGrid->currentIndex().row() : -1;
+}
+
+void TfrmSecurityMain::mnuGrantAllHostPrivClick()
+{
+    m_editor.HostGrantAll(hostRow(), true);
+}
+
+void TfrmSecurityMain::mnuRevokeAllHostPrivClick()
+{
+    m_editor.HostGrantAll(hostRow(), false);
+}
+
+void TfrmSecurityMain::HostInsertClick()
+{
+    if (!m_editor.HostInsert(QString(), QString()))
+        return;
+    // The new row is typed into where the server sorted it: the row with the empty key.
+    auto* model = m_hostGrid->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->index(row, 0).data().toString().isEmpty() && model->index(row, 1).data().toString().isEmpty()) {
+            m_hostGrid->setCurrentIndex(model->index(row, 0));
+            m_hostGrid->edit(model->index(row, 0));
+            break;
+        }
+}
+
+void TfrmSecurityMain::HostDeleteClick()
+{
+    m_editor.HostDelete(hostRow());
 }
 
 void TfrmSecurityMain::rebuildTree()
@@ -402,7 +544,13 @@ void TfrmSecurityMain::tvSecDblClick()
     TSecNode* node = nodeOf(m_tree->currentItem());
     if (!node)
         return;
-    m_editor.Expand(node);
+    try {
+        m_editor.Expand(node);
+    } catch (const std::exception& e) {
+        // A grant table that cannot be read (columns_priv) ends the expansion with its message.
+        HandleException(e);
+        return;
+    }
     if (QTreeWidgetItem* item = ItemOf(node)) {
         m_rebuilding = true;
         item->setExpanded(true);

@@ -41,6 +41,8 @@ public:
     QTabWidget* PageControl() const { return m_pages; }
     QStackedWidget* Panels() const { return m_panels; }
     QListWidget* lstGrants() const { return m_grants; }
+    QTableView* grdHost() const { return m_hostGrid; }
+    QMenu* HostPopup() const { return m_hostMenu; }
     QAction* action(const QString& name) const;
     // The panel's check box for a column or member ("Col. …" boxes by caption).
     TVXDBCheckBox* PrivBox(TGrantLevel level, const QString& caption) const;
@@ -49,6 +51,11 @@ public:
     void tvSecClick();
     void tvSecDblClick();
     void PageControlChange();
+    void mnuGrantAllHostPrivClick();
+    void mnuRevokeAllHostPrivClick();
+    // The host grid's navigator: a new empty row to type into, the current row deleted.
+    void HostInsertClick();
+    void HostDeleteClick();
 
 private:
     void createActions();
@@ -58,9 +65,11 @@ private:
     void BindDBPrivBoxes();
     void rebuildTree();
     void addItem(QTreeWidgetItem* parentItem, TSecNode& node, const std::set<const TSecNode*>& expanded);
-    void boxClicked(TVXDBCheckBox* box, const QString& columnOrMember);
+    void boxClicked(TVXDBCheckBox* box, const QString& columnOrMember, const QString& setColumn);
     void showPanel(TSecPanel panel);
     void runAction(const std::function<void()>& action);
+    void createHostPage();
+    int hostRow() const;
 
     TSecurityEditor m_editor;
     QTabWidget* m_pages;
@@ -69,6 +78,7 @@ private:
     QListWidget* m_grants;
     QTableView* m_hostGrid = nullptr;
     QWidget* m_hostPage = nullptr;
+    QMenu* m_hostMenu = nullptr;
     QToolBar* m_toolBar;
     QMenu* m_fileMenu;
     QMenu* m_flushMenu;

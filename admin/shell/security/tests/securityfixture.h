@@ -143,6 +143,58 @@ protected:
         return n;
     }
 
+    // Grant tables of the layout before 10.4 in a scratch database, which the
+    // editor then writes as rows. The user table lacks References_priv, Index_priv
+    // and Alter_priv.
+    void useOldGrantTables(quarim::TSecurityEditor& editor)
+    {
+        m_grantDb.emplace(*m_dbOpt, QStringLiteral("oldgrants"));
+        const QString key = QStringLiteral("Host char(60) not null default '', User char(80) not null default ''");
+        QString userPrivs, dbPrivs;
+        for (const char* p :
+             {"Select", "Insert", "Update", "Delete", "Create", "Drop", "Reload", "Shutdown", "Process", "File", "Grant"})
+            userPrivs += QStringLiteral(", %1_priv enum('N','Y') not null default 'N'").arg(QLatin1String(p));
+        for (const quarim::TPrivilege& p : quarim::DatabasePrivileges())
+            dbPrivs += QStringLiteral(", %1 enum('N','Y') not null default 'N'").arg(p.column);
+        const QString tableSet
+            = QStringLiteral("set('Select','Insert','Update','Delete','Create','Drop','Grant','References','Index','Alter')");
+        const QString columnSet = QStringLiteral("set('Select','Insert','Update','References')");
+        const QString stamp = QStringLiteral("Timestamp timestamp not null default current_timestamp");
+        for (const QString& ddl : {
+                 QStringLiteral("create table user (%1, Password char(41) not null default ''%2, primary key (Host, User))")
+                     .arg(key, userPrivs),
+                 QStringLiteral("create table db (%1, Db char(64) not null default ''%2, primary key (Host, Db, User))")
+                     .arg(key, dbPrivs),
+                 QStringLiteral("create table tables_priv (%1, Db char(64) not null default '', Table_name char(64) not "
+                                "null default '', Grantor char(141) not null default '', %2, Table_priv %3 not null "
+                                "default '', Column_priv %4 not null default '', primary key (Host, Db, User, Table_name))")
+                     .arg(key, stamp, tableSet, columnSet),
+                 QStringLiteral("create table columns_priv (%1, Db char(64) not null default '', Table_name char(64) not "
+                                "null default '', Column_name char(64) not null default '', %2, Column_priv %3 not null "
+                                "default '', primary key (Host, Db, User, Table_name, Column_name))")
+                     .arg(key, stamp, columnSet),
+                 QStringLiteral("create table host (Host char(60) not null default '', Db char(64) not null default ''%1, "
+                                "primary key (Host, Db))")
+                     .arg(dbPrivs),
+             })
+            grantExec(ddl);
+        editor.GrantDatabase = m_grantDb->name();
+        editor.Writes = quarim::TGrantWrites::Rows;
+    }
+    void grantExec(const QString& sql)
+    {
+        EXPECT_TRUE(m_dbOpt->exec(sql.toUtf8(), m_grantDb->name().toUtf8())) << qPrintable(sql);
+    }
+    // One row's columns of a table of the old layout, "" when there is no such row.
+    QString row(const QString& table, const QString& columns, const QString& name)
+    {
+        const auto rows = query(
+            QStringLiteral("select %1 from `%2`.%3 where User='%4'").arg(columns, m_grantDb->name(), table, escape(name)));
+        return rows.empty() ? QString() : rows.front().join(QLatin1Char('|'));
+    }
+
+    std::optional<testsupport::TempDatabase> m_grantDb;
+
     std::optional<testsupport::PrivateDb> m_dbOpt;
     std::optional<testsupport::TempDatabase> m_temp;
     QString m_prefix;

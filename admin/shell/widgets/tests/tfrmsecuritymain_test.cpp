@@ -6,10 +6,13 @@
 #include "testsupport/widgetclipcheck.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -102,6 +105,69 @@ TEST_F(SecurityWindowTest, TableColumnBoxesOfTheTablePanelAreReadOnly)
     colSelect->click();
     EXPECT_EQ(grants(clerk, kHost), before);
     EXPECT_EQ(colSelect->State(), TSetBoxState::Checked);
+}
+
+// Grant tables of the old layout: the host page edits its rows, the boxes write rows.
+TEST_F(SecurityWindowTest, OldLayoutHostPageAndRowWritingBoxes)
+{
+    m_window = std::make_unique<TfrmSecurityMain>(m_adm);
+    useOldGrantTables(m_window->Editor());
+    const QString clerk = user("old");
+    grantExec(QStringLiteral("insert into user (Host, User) values ('%1', '%2')").arg(kHost, clerk));
+    grantExec(QStringLiteral("insert into tables_priv (Host, Db, User, Table_name, Table_priv, Column_priv) values "
+                             "('%1', '%2', '%3', 't', 'Select', 'Select')")
+                  .arg(kHost, dbName(), clerk));
+    grantExec(QStringLiteral("insert into host (Host, Db) values ('%', 'x')"));
+    ASSERT_TRUE(m_window->LoadSecurity());
+    ASSERT_EQ(m_window->PageControl()->count(), 3);
+    EXPECT_EQ(m_window->PageControl()->tabText(1), QStringLiteral("Host Privileges"));
+    for (const char* missing : {"References", "Index", "Alter"})
+        EXPECT_FALSE(m_window->PrivBox(TGrantLevel::Global, QLatin1String(missing))->isEnabled()) << missing;
+    EXPECT_TRUE(m_window->PrivBox(TGrantLevel::Global, QStringLiteral("Grant"))->isEnabled());
+    m_window->resize(m_window->minimumSize());
+    EXPECT_EQ(testsupport::checkWindow(*m_window, QStringLiteral("security-old")), QStringList());
+
+    // The grid: key columns, then the database-level privileges by caption.
+    QTableView* grid = m_window->grdHost();
+    QAbstractItemModel* model = grid->model();
+    QStringList shown;
+    for (int column = 0; column < model->columnCount(); ++column)
+        if (!grid->isColumnHidden(column))
+            shown << QStringLiteral("%1:%2")
+                         .arg(model->headerData(column, Qt::Horizontal).toString())
+                         .arg(grid->columnWidth(column));
+    EXPECT_EQ(shown.join(QLatin1Char(' ')),
+              QStringLiteral("HOST:80 DB:80 Select:40 Insert:40 Update:40 Delete:40 Create:40 "
+                             "Drop:40 Grant:40 References:60 Index:40 Alter:40"));
+    const QModelIndex db = model->index(0, 1);
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> editor(grid->itemDelegateForIndex(db)->createEditor(grid->viewport(), option, db));
+    auto* combo = qobject_cast<QComboBox*>(editor.get());
+    ASSERT_NE(combo, nullptr);
+    EXPECT_NE(combo->findText(dbName()), -1);
+    combo->setCurrentText(dbName());
+    grid->itemDelegateForIndex(db)->setModelData(combo, model, db);
+    grid->setCurrentIndex(model->index(0, 0));
+    m_window->HostPopup()->actions().at(0)->trigger(); // Grant All
+    EXPECT_EQ(query(QStringLiteral("select Db, Select_priv, Alter_priv from `%1`.host").arg(m_grantDb->name())).front(),
+              (QStringList{dbName(), QStringLiteral("Y"), QStringLiteral("Y")}));
+    m_window->HostInsertClick();
+    EXPECT_EQ(query(QStringLiteral("select 1 from `%1`.host where Host='' and Db=''").arg(m_grantDb->name())).size(), 1u);
+    EXPECT_EQ(model->rowCount(), 2);
+
+    // A "Col. …" box of the table panel writes the table row's Column_priv.
+    m_window->tvSec()->setCurrentItem(item(clerk + QLatin1Char('@') + kHost));
+    m_window->tvSecDblClick();
+    m_window->tvSec()->setCurrentItem(item(dbName()));
+    m_window->tvSecDblClick();
+    m_window->tvSec()->setCurrentItem(item(QStringLiteral("t")));
+    EXPECT_EQ(panel(), QStringLiteral("panTablePriv"));
+    m_window->PrivBox(TGrantLevel::Table, QStringLiteral("Col. Update"))->click();
+    m_window->PrivBox(TGrantLevel::Table, QStringLiteral("Insert"))->click();
+    EXPECT_EQ(row(QStringLiteral("tables_priv"), QStringLiteral("Table_priv, Column_priv"), clerk),
+              QStringLiteral("Select,Insert|Select,Update"));
+    EXPECT_EQ(m_window->PrivBox(TGrantLevel::Table, QStringLiteral("Col. Update"))->State(), TSetBoxState::Checked);
+    EXPECT_TRUE(m_ui->lines.isEmpty()) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
 }
 
 TEST(TfrmExTools, ControlsDriveTheListAndBrowseAsksThePlatform)
