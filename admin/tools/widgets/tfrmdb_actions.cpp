@@ -6,6 +6,7 @@
 #include "admin/shell/widgets/tfrmmain.h"
 #include "admin/tools/widgets/tfrmdb.h"
 #include "admin/tools/widgets/tfrmimport.h"
+#include "admin/tools/widgets/tfrmsqldesign.h"
 #include "admin/tools/widgets/tfrmtablemaintenance.h"
 #include "admin/tools/widgets/tfrmtbldesign.h"
 #include "admin/tools/widgets/tfrmtblview.h"
@@ -116,7 +117,10 @@ QWidget* TfrmDB::FindTableDesigner(const TAdmTable* table) const
 
 QWidget* TfrmDB::FindQueryDesigner(const TAdmQuery* query) const
 {
-    (void)query;
+    for (QMdiSubWindow* window : m_main.mdiArea()->subWindowList())
+        if (auto* designer = qobject_cast<TfrmSQLDesign*>(window->widget());
+            designer && !window->isHidden() && designer->Query() == query)
+            return designer;
     return nullptr;
 }
 
@@ -449,21 +453,56 @@ void TfrmDB::ImportTable()
 
 // --- Saved queries -------------------------------------------------------------------
 
+void TfrmDB::openQueryDesigner(TAdmQuery* query, int mode)
+{
+    if (QWidget* designer = FindQueryDesigner(query)) {
+        showChild(designer);
+        return;
+    }
+    QPointer<TfrmSQLDesign> window;
+    QPointer<QMdiSubWindow> sub;
+    try {
+        QPointer<TfrmDB> self(this);
+        window = new TfrmSQLDesign(m_store, m_settings, m_host, [self](TAdmQuery* added) {
+            if (self)
+                self->AddQueryItem(added);
+        });
+        window->SetQuery(query);
+        sub = m_main.AddChildWindow(window);
+        window->SetupWindow(mode);
+        sub->show();
+    } catch (const std::exception& e) {
+        HandleException(e);
+        if (sub)
+            sub->close();
+        else
+            delete window.data();
+    }
+}
+
 void TfrmDB::OpenQuery()
 {
-    if (!selectedQuery())
+    TAdmQuery* query = selectedQuery();
+    if (!query)
         return;
-    platform::ui().messageBox(kCaption, kNotInstalled, platform::MsgIcon::Information);
+    Hourglass hourglass;
+    openQueryDesigner(query, query->QueryType == qtSelect ? 2 : 0);
 }
 
 void TfrmDB::DesignQuery()
 {
-    OpenQuery();
+    TAdmQuery* query = selectedQuery();
+    if (!query)
+        return;
+    Hourglass hourglass;
+    openQueryDesigner(query, 1);
 }
 
 void TfrmDB::NewQuery()
 {
-    platform::ui().messageBox(kCaption, kNotInstalled, platform::MsgIcon::Information);
+    TAdmQuery* query = m_database->Queries.AddItem(m_database);
+    query->Name.clear();
+    openQueryDesigner(query, 0);
 }
 
 void TfrmDB::DeleteQuery()
@@ -677,6 +716,11 @@ bool DbTableViewHost::AddChildWindow(QWidget* window)
 {
     m_main.AddChildWindow(window)->show();
     return true;
+}
+
+void DbTableViewHost::ArrangeToolbars(QWidget* form)
+{
+    m_main.ArrangeToolbars(form);
 }
 
 } // namespace quarim
