@@ -311,11 +311,13 @@ TEST_F(TfrmDBTest, QueryDesignersOpenOncePerQueryAndNewQueriesJoinTheList)
     ASSERT_NE(fix, nullptr);
     EXPECT_EQ(fix->ActivePage(), 0);
 
-    select(window->lvQueries(), {QStringLiteral("q1")});
+    QTreeWidgetItem* q1Item = select(window->lvQueries(), {QStringLiteral("q1")});
     window->DeleteQuery();
-    EXPECT_TRUE(lastLine().contains(QStringLiteral("You can't delete the query q1 while it's open.\r\n"
-                                                   "Close the query, and then delete it.")));
-    window->lvQueriesEdited(window->lvQueries()->currentItem(), QStringLiteral("q9"));
+    EXPECT_EQ(lastLine(),
+              platform::uiLogLine(QStringLiteral("message"), QStringLiteral("Quarim"),
+                                  QStringLiteral("You can't delete the query q1 while it's open.\r\n"
+                                                 "Close the query, and then delete it.")));
+    window->lvQueriesEdited(q1Item, QStringLiteral("q9"));
     EXPECT_TRUE(lastLine().contains(QStringLiteral("You can't rename the query q1 while it's open.")));
     EXPECT_TRUE(QFile::exists(saveFolder() + QStringLiteral("/q1.sql")));
 

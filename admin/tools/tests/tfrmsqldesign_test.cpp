@@ -180,14 +180,20 @@ TEST_F(TfrmSQLDesignTest, ScriptShowsItsResultOnlyThroughRunAndExplainsAsAWhole)
     EXPECT_EQ(window->ActivePage(), querydesign::pgResult);
     EXPECT_TRUE(window->qryResult().Active());
 
-    const qsizetype lines = m_ui->lines.size();
     window->OnExplainSelect();
     EXPECT_EQ(window->ActivePage(), querydesign::pgExplain);
     EXPECT_FALSE(window->TabVisible(querydesign::pgExplain));
-    EXPECT_EQ(window->qryExplain().LastSQL(), QStringLiteral("EXPLAIN select * from t;\nselect * from nokey;"));
-    ASSERT_EQ(m_ui->lines.size(), lines + 1);
-    EXPECT_TRUE(lastLine().startsWith(QStringLiteral("messageBox\t"))) << qPrintable(lastLine());
-    window->close();
+    EXPECT_FALSE(window->qryResult().Active());
+    EXPECT_EQ(window->qryExplain().SQL().join(QLatin1Char('\n')),
+              QStringLiteral("EXPLAIN select * from t;\nselect * from nokey;"));
+
+    // The server's refusal: an error box, and the page stays.
+    window->mmoSQL()->setPlainText(QStringLiteral("select * from missing_table"));
+    window->OnExplainSelect();
+    EXPECT_TRUE(lastLine().startsWith(QStringLiteral("error\t"))) << qPrintable(lastLine());
+    EXPECT_TRUE(lastLine().contains(QStringLiteral("missing_table"))) << qPrintable(lastLine());
+    EXPECT_EQ(window->ActivePage(), querydesign::pgExplain);
+    discard(window);
 }
 
 TEST_F(TfrmSQLDesignTest, ResultEditabilityAndTheQuotedTableOfItsStatements)
@@ -231,8 +237,9 @@ TEST_F(TfrmSQLDesignTest, ExplainGivesTheKnownColumnsTheirWidths)
     const int charWidth = window->grdExplain()->fontMetrics().averageCharWidth();
     for (int column = 0; column < window->qryExplain().FieldCount(); ++column) {
         const QString name = window->qryExplain().Fields(column)->FieldName();
-        if (const auto width = querydesign::ExplainWidth(name))
+        if (const auto width = querydesign::ExplainWidth(name)) {
             EXPECT_EQ(window->grdExplain()->columnWidth(column), *width * charWidth + 8) << qPrintable(name);
+        }
     }
     const int typeColumn = 3; // id, select_type, table, type
     ASSERT_EQ(window->qryExplain().Fields(typeColumn)->FieldName(), QStringLiteral("type"));
@@ -266,8 +273,11 @@ TEST_F(TfrmSQLDesignTest, SavingANewQueryAsksForAFreeNameAndListsIt)
     m_ui->buttons.push_back(platform::MsgYes);
     m_ui->buttons.push_back(platform::MsgNo);
     window->OnSaveAs();
-    EXPECT_TRUE(lastLine().contains(QStringLiteral("The query name is either invalid or already exists in the database.\n\r"
-                                                   "Would you like to enter a new one?")));
+    EXPECT_EQ(lastLine(),
+              platform::uiLogLine(QStringLiteral("question"), QStringLiteral("Confirm"),
+                                  QStringLiteral("The query name is either invalid or already exists in the "
+                                                 "database.\n\rWould you like to enter a new one?")));
+    EXPECT_EQ(m_ui->lines.filter(QStringLiteral("Enter new query name")).size(), 3);
     EXPECT_EQ(window->mmoSQL()->toPlainText(), QStringLiteral("select id from t"));
     EXPECT_TRUE(window->mmoSQL()->Modified());
     EXPECT_FALSE(QFile::exists(m_folder.filePath(QStringLiteral("queries/out.sql"))));
