@@ -17,6 +17,8 @@ namespace quarim {
 // The database window's texts, keys and rules that need no window.
 namespace dbconsole {
 
+// The caption of the message boxes of the database window and the windows it opens.
+inline const QString kMessageCaption = QStringLiteral("Quarim");
 inline const QString kFormPos = QStringLiteral("DB_Form_Pos");
 inline const QString kQueryFormPos = QStringLiteral("SQLDesign_Form_Pos");
 inline const QString kPlacement = QStringLiteral("Placement");

@@ -1,4 +1,5 @@
 #include "admin/tools/widgets/tfrmdb.h"
+#include "admin/tools/widgets/dblistitems.h"
 
 #include "admin/shell/handleexceptions.h"
 #include "admin/shell/mysqladminconsts.h"
@@ -38,19 +39,6 @@ using namespace mysqlaccess;
 namespace {
 
 constexpr int kButtonWidth = 80;
-constexpr int kObjectRole = Qt::UserRole;
-
-template<typename T>
-T* objectOf(const QTreeWidgetItem* item)
-{
-    return item ? static_cast<T*>(reinterpret_cast<void*>(item->data(0, kObjectRole).value<quintptr>())) : nullptr;
-}
-
-void setObject(QTreeWidgetItem* item, void* object)
-{
-    item->setData(0, kObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
-}
-
 void setPicture(QTreeWidgetItem* item, int index)
 {
     item->setIcon(0, index == dbconsole::kPicNone ? QIcon() : picture(index));

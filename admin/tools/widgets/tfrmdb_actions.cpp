@@ -4,6 +4,7 @@
 #include "admin/shell/ports/childwindowsport.h"
 #include "admin/shell/vxdialogs.h"
 #include "admin/shell/widgets/tfrmmain.h"
+#include "admin/tools/widgets/dblistitems.h"
 #include "admin/tools/widgets/tfrmdb.h"
 #include "admin/tools/widgets/tfrmimport.h"
 #include "admin/tools/widgets/tfrmsqldesign.h"
@@ -35,9 +36,6 @@ using namespace mysqlaccess;
 
 namespace {
 
-const QString kCaption = QStringLiteral("Quarim");
-constexpr int kObjectRole = Qt::UserRole;
-
 struct Hourglass {
     Hourglass() { accessServices().busyCursor->begin(); }
     ~Hourglass() { accessServices().busyCursor->end(); }
@@ -47,25 +45,19 @@ struct Hourglass {
 
 void plainMessage(const QString& text)
 {
-    platform::ui().messageBox(kCaption, text, platform::MsgIcon::None, platform::MsgOk);
+    platform::ui().messageBox(dbconsole::kMessageCaption, text, platform::MsgIcon::None, platform::MsgOk);
 }
 
 void errorMessage(const QString& text)
 {
-    platform::ui().messageBox(kCaption, text, platform::MsgIcon::Error, platform::MsgOk);
+    platform::ui().messageBox(dbconsole::kMessageCaption, text, platform::MsgIcon::Error, platform::MsgOk);
 }
 
 bool askYesNo(const QString& text)
 {
-    return platform::ui().messageBox(kCaption, text, platform::MsgIcon::Warning, platform::MsgYes | platform::MsgNo,
-                                     platform::MsgNo)
+    return platform::ui().messageBox(dbconsole::kMessageCaption, text, platform::MsgIcon::Warning,
+                                     platform::MsgYes | platform::MsgNo, platform::MsgNo)
         == platform::MsgYes;
-}
-
-template<typename T>
-T* objectOf(const QTreeWidgetItem* item)
-{
-    return item ? static_cast<T*>(reinterpret_cast<void*>(item->data(0, kObjectRole).value<quintptr>())) : nullptr;
 }
 
 bool isWindowOfDatabase(TMdiChild* child, const TAdmDatabase* database)
@@ -290,7 +282,8 @@ void TfrmDB::OpenTable()
     if (!table)
         return;
     if (FindTableDesigner(table)) {
-        platform::ui().messageBox(kCaption, dbconsole::OpenWhileDesigned(table->Name), platform::MsgIcon::Information);
+        platform::ui().messageBox(dbconsole::kMessageCaption, dbconsole::OpenWhileDesigned(table->Name),
+                                  platform::MsgIcon::Information);
         return;
     }
     if (TfrmTblView* view = FindTableView(table)) {
@@ -307,7 +300,8 @@ void TfrmDB::DesignTable()
     if (!table)
         return;
     if (FindTableView(table)) {
-        platform::ui().messageBox(kCaption, dbconsole::DesignWhileOpen(table->Name), platform::MsgIcon::Information);
+        platform::ui().messageBox(dbconsole::kMessageCaption, dbconsole::DesignWhileOpen(table->Name),
+                                  platform::MsgIcon::Information);
         return;
     }
     if (QWidget* designer = FindTableDesigner(table)) {
@@ -559,7 +553,7 @@ void TfrmDB::OpenReport()
         errorMessage(dbconsole::MissingReportFile(report->FileName));
         return;
     }
-    platform::ui().messageBox(kCaption, kNotInstalled, platform::MsgIcon::Information);
+    platform::ui().messageBox(dbconsole::kMessageCaption, kNotInstalled, platform::MsgIcon::Information);
 }
 
 void TfrmDB::DesignReport()
@@ -569,7 +563,7 @@ void TfrmDB::DesignReport()
 
 void TfrmDB::NewReport()
 {
-    platform::ui().messageBox(kCaption, kNotInstalled, platform::MsgIcon::Information);
+    platform::ui().messageBox(dbconsole::kMessageCaption, kNotInstalled, platform::MsgIcon::Information);
 }
 
 void TfrmDB::DeleteReport()
@@ -653,7 +647,7 @@ void TfrmDB::RunMaintenance(dbconsole::Maintenance command, int tag)
 {
     const QString tables = BuildTableList();
     if (tables.isEmpty()) {
-        platform::ui().messageBox(kCaption, dbconsole::kNoMyISAM, platform::MsgIcon::Information);
+        platform::ui().messageBox(dbconsole::kMessageCaption, dbconsole::kNoMyISAM, platform::MsgIcon::Information);
         return;
     }
     TMySQLDataset dataSet;

@@ -37,7 +37,6 @@ using querydesign::pgSQL;
 
 namespace {
 
-const QString kMessageCaption = QStringLiteral("Quarim");
 // Room for the cell's margins beside the characters of a display width.
 constexpr int kCellPadding = 8;
 
@@ -291,7 +290,7 @@ void TfrmSQLDesign::OnQueryClick()
 
 void TfrmSQLDesign::errorBox(const QString& text)
 {
-    platform::ui().messageBox(kMessageCaption, text, platform::MsgIcon::Error);
+    platform::ui().messageBox(dbconsole::kMessageCaption, text, platform::MsgIcon::Error);
 }
 
 void TfrmSQLDesign::setEditable(bool editable, const QString& table)
@@ -395,7 +394,7 @@ void TfrmSQLDesign::OnRunQuery()
     m_qryResult.Close();
     try {
         m_qryResult.ExecScript(lines, true, false);
-        platform::ui().messageBox(kMessageCaption, querydesign::kAffectedRows + m_qryResult.RowsAffected(),
+        platform::ui().messageBox(dbconsole::kMessageCaption, querydesign::kAffectedRows + m_qryResult.RowsAffected(),
                                   platform::MsgIcon::None);
     } catch (const std::exception& e) {
         errorBox(MessageOf(e));
