@@ -4,6 +4,7 @@
 #include "admin/shell/ports/childwindowsport.h"
 #include "admin/shell/vxdialogs.h"
 #include "admin/shell/widgets/tfrmmain.h"
+#include "admin/tools/hourglass.h"
 #include "admin/tools/widgets/dblistitems.h"
 #include "admin/tools/widgets/tfrmdb.h"
 #include "admin/tools/widgets/tfrmimport.h"
@@ -35,13 +36,6 @@ namespace quarim {
 using namespace mysqlaccess;
 
 namespace {
-
-struct Hourglass {
-    Hourglass() { accessServices().busyCursor->begin(); }
-    ~Hourglass() { accessServices().busyCursor->end(); }
-    Hourglass(const Hourglass&) = delete;
-    Hourglass& operator=(const Hourglass&) = delete;
-};
 
 void plainMessage(const QString& text)
 {

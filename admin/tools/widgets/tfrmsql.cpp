@@ -3,6 +3,7 @@
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/widgets/images.h"
 #include "admin/tools/dbconsole.h"
+#include "admin/tools/hourglass.h"
 #include "admin/tools/widgets/tdatasheet.h"
 #include "admin/tools/widgets/tmultilinecombobox.h"
 #include "admin/tools/widgets/tsqlmemo.h"
@@ -30,16 +31,8 @@ using namespace mysqlaccess;
 
 namespace {
 
-const QString kCaption = QStringLiteral("Quarim");
 constexpr int kTopPanelHeight = 22;
 constexpr int kSplitterWidth = 4;
-
-struct Hourglass {
-    Hourglass() { accessServices().busyCursor->begin(); }
-    ~Hourglass() { accessServices().busyCursor->end(); }
-    Hourglass(const Hourglass&) = delete;
-    Hourglass& operator=(const Hourglass&) = delete;
-};
 
 } // namespace
 
@@ -290,7 +283,7 @@ void TfrmSQL::OnExecuteQuery()
             = sqlview::ResultEditability(m_qryView.PrimaryFields(), m_qryView.TableNames(), m_qryView.Server());
         setEditable(result.editable, result.table);
     } catch (const std::exception& e) {
-        platform::ui().messageBox(kCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
+        platform::ui().messageBox(dbconsole::kMessageCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
     }
 }
 
@@ -305,7 +298,7 @@ void TfrmSQL::RunShowCommand(const QString& statement)
         m_qryView.Open();
         m_sheet->SetupFields();
     } catch (const std::exception& e) {
-        platform::ui().messageBox(kCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
+        platform::ui().messageBox(dbconsole::kMessageCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
     }
 }
 
@@ -324,7 +317,7 @@ void TfrmSQL::Rerun()
         m_qryView.Open();
         m_sheet->SetupFields();
     } catch (const std::exception& e) {
-        platform::ui().messageBox(kCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
+        platform::ui().messageBox(dbconsole::kMessageCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
     }
     m_qryView.SetMacrosEnabled(true);
 }
@@ -355,7 +348,7 @@ void TfrmSQL::actSaveExecute()
         if (m_editor->Modified() && SaveSQL(false))
             m_editor->SetModified(false);
     } catch (const std::exception& e) {
-        platform::ui().messageBox(kCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
+        platform::ui().messageBox(dbconsole::kMessageCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
     }
     setFileCaption();
 }
@@ -366,7 +359,7 @@ void TfrmSQL::actSaveAsExecute()
     try {
         saved = SaveSQL(true);
     } catch (const std::exception& e) {
-        platform::ui().messageBox(kCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
+        platform::ui().messageBox(dbconsole::kMessageCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
     }
     m_editor->SetModified(!saved);
     setFileCaption();
@@ -385,7 +378,7 @@ bool TfrmSQL::askSaveCurrent()
         try {
             return SaveSQL(false);
         } catch (const std::exception& e) {
-            platform::ui().messageBox(kCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
+            platform::ui().messageBox(dbconsole::kMessageCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
             return false;
         }
     }
@@ -401,7 +394,8 @@ void TfrmSQL::actOpenExecute()
         return;
     const std::optional<QStringList> lines = sqlview::ReadLines(chosen);
     if (!lines) {
-        platform::ui().messageBox(kCaption, QStringLiteral("Cannot open file \"%1\".").arg(chosen), platform::MsgIcon::Error);
+        platform::ui().messageBox(dbconsole::kMessageCaption, QStringLiteral("Cannot open file \"%1\".").arg(chosen),
+                                  platform::MsgIcon::Error);
         return;
     }
     m_editor->SetLines(*lines);
@@ -455,7 +449,7 @@ bool TfrmSQL::CheckSaveChanges()
         try {
             saved = SaveSQL(false);
         } catch (const std::exception& e) {
-            platform::ui().messageBox(kCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
+            platform::ui().messageBox(dbconsole::kMessageCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
         }
         if (saved)
             m_editor->SetModified(false);
@@ -574,7 +568,7 @@ void TfrmSQL::SetShowRawData(bool value)
     try {
         m_sheet->SetupFields();
     } catch (const std::exception& e) {
-        platform::ui().messageBox(kCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
+        platform::ui().messageBox(dbconsole::kMessageCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "admin/shell/handleexceptions.h"
 #include "admin/shell/mysqladminconsts.h"
+#include "admin/tools/dbconsole.h"
 #include "admin/tools/widgets/tsqlmemo.h"
 #include "mysqlaccess/accessservices.h"
 #include "mysqlaccess/model/admaltertable.h"
@@ -32,7 +33,6 @@ using namespace tabledesign;
 
 namespace {
 
-const QString kCaption = QStringLiteral("Quarim");
 const QStringList kTableTypes
     = {QStringLiteral("BDB"), QStringLiteral("HEAP"), QStringLiteral("ISAM"), QStringLiteral("MyISAM"), QStringLiteral("InnoDB")};
 constexpr int kCommentLength = 60;
@@ -250,7 +250,7 @@ void TfrmTblDesign::buildIndexesPage()
             return;
         IndexRow& index = m_design.Indexes[size_t(row)];
         if (!TableDesign::CanEditIndex(index)) {
-            platform::ui().messageBox(kCaption, kIndexesReadOnly, platform::MsgIcon::Information);
+            platform::ui().messageBox(dbconsole::kMessageCaption, kIndexesReadOnly, platform::MsgIcon::Information);
             showIndexRow(row);
             return;
         }
@@ -477,7 +477,7 @@ void TfrmTblDesign::propertyChanged()
         return;
     FieldRow& f = m_design.Fields[size_t(row)];
     if (f.Generated) {
-        platform::ui().messageBox(kCaption, QStringLiteral("A generated column can only be dropped."),
+        platform::ui().messageBox(dbconsole::kMessageCaption, QStringLiteral("A generated column can only be dropped."),
                                   platform::MsgIcon::Information);
         showFieldRow(row);
         return;
@@ -505,7 +505,7 @@ void TfrmTblDesign::fieldCellChanged(int row, int column)
     FieldRow& f = m_design.Fields[size_t(row)];
     const QString text = m_fields->item(row, column)->text();
     if (f.Generated) {
-        platform::ui().messageBox(kCaption, QStringLiteral("A generated column can only be dropped."),
+        platform::ui().messageBox(dbconsole::kMessageCaption, QStringLiteral("A generated column can only be dropped."),
                                   platform::MsgIcon::Information);
         fillFieldGrid();
         return;
@@ -539,7 +539,7 @@ void TfrmTblDesign::indexCellChanged(int row, int column)
         return;
     IndexRow& index = m_design.Indexes[size_t(row)];
     if (!TableDesign::CanEditIndex(index)) {
-        platform::ui().messageBox(kCaption, kIndexesReadOnly, platform::MsgIcon::Information);
+        platform::ui().messageBox(dbconsole::kMessageCaption, kIndexesReadOnly, platform::MsgIcon::Information);
         fillIndexGrid();
         return;
     }
@@ -622,13 +622,13 @@ void TfrmTblDesign::DeleteIndex()
 bool TfrmTblDesign::postChecks()
 {
     if (const int bad = m_design.FirstInvalidField(); bad >= 0) {
-        platform::ui().messageBox(kCaption, kNameAndTypeNeeded, platform::MsgIcon::None);
+        platform::ui().messageBox(dbconsole::kMessageCaption, kNameAndTypeNeeded, platform::MsgIcon::None);
         m_pages->setCurrentIndex(0);
         m_fields->setCurrentCell(bad, 0);
         return false;
     }
     if (const int bad = m_design.FirstInvalidIndex(); bad >= 0) {
-        platform::ui().messageBox(kCaption, kIndexFieldNeeded, platform::MsgIcon::Error);
+        platform::ui().messageBox(dbconsole::kMessageCaption, kIndexFieldNeeded, platform::MsgIcon::Error);
         m_pages->setCurrentIndex(1);
         m_indexes->setCurrentCell(bad, 0);
         return false;

@@ -1,5 +1,7 @@
 // The table designer's save, its preview, the close question and its keys.
 #include "admin/shell/handleexceptions.h"
+#include "admin/tools/dbconsole.h"
+#include "admin/tools/hourglass.h"
 #include "admin/tools/widgets/tfrmtbldesign.h"
 #include "admin/tools/widgets/tsqlmemo.h"
 #include "mysqlaccess/accessservices.h"
@@ -16,19 +18,6 @@ namespace quarim {
 
 using namespace mysqlaccess;
 using namespace tabledesign;
-
-namespace {
-
-const QString kCaption = QStringLiteral("Quarim");
-
-struct Hourglass {
-    Hourglass() { accessServices().busyCursor->begin(); }
-    ~Hourglass() { accessServices().busyCursor->end(); }
-    Hourglass(const Hourglass&) = delete;
-    Hourglass& operator=(const Hourglass&) = delete;
-};
-
-} // namespace
 
 void TfrmTblDesign::PreviewSQL(QStringList& sql, bool& proceed)
 {
@@ -94,7 +83,7 @@ bool TfrmTblDesign::SaveTable(bool saveAs)
                 SetupWindow();
                 return true;
             }
-            platform::ui().messageBox(kCaption, kNotSaved, platform::MsgIcon::None);
+            platform::ui().messageBox(dbconsole::kMessageCaption, kNotSaved, platform::MsgIcon::None);
             if (!originalName.isEmpty()) {
                 SetTable(m_database->FindTable(originalName) ? m_database->FindTable(originalName) : original);
                 target->Name.clear();
@@ -110,7 +99,7 @@ bool TfrmTblDesign::SaveTable(bool saveAs)
         altered = builder.AlterTable();
     }
     if (!altered) {
-        platform::ui().messageBox(kCaption, kNotSaved, platform::MsgIcon::None);
+        platform::ui().messageBox(dbconsole::kMessageCaption, kNotSaved, platform::MsgIcon::None);
         return false;
     }
     m_design.Clear();
