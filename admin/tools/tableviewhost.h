@@ -30,6 +30,8 @@ public:
         (void)window;
         return false;
     }
+    // The main window's bars follow a child whose page changed.
+    virtual void ArrangeToolbars(QWidget* form) { (void)form; }
 };
 
 } // namespace quarim

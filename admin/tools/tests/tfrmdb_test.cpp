@@ -3,10 +3,12 @@
 #include "admin/tools/widgets/tfrmblob.h"
 #include "admin/tools/widgets/tfrmdb.h"
 #include "admin/tools/widgets/tfrmimport.h"
+#include "admin/tools/widgets/tfrmsqldesign.h"
 #include "admin/tools/widgets/tfrmtablemaintenance.h"
 #include "admin/tools/widgets/tfrmtbldesign.h"
 #include "admin/tools/widgets/tfrmtblview.h"
 #include "admin/tools/widgets/toolschildwindows.h"
+#include "admin/tools/widgets/tsqlmemo.h"
 #include "mysqlaccess/mysqldataset.h"
 
 #include <QAction>
@@ -281,6 +283,62 @@ TEST_F(TfrmDBTest, SavedQueriesAndReports)
     EXPECT_TRUE(
         lastLine().contains(QStringLiteral("Could not find report file \"") + saveFolder() + QStringLiteral("/sales.rtm\"")))
         << qPrintable(lastLine());
+}
+
+TEST_F(TfrmDBTest, QueryDesignersOpenOncePerQueryAndNewQueriesJoinTheList)
+{
+    if (!m_ready)
+        return;
+    writeFile(saveFolder() + QStringLiteral("/q1.sql"), "select * from t");
+    writeFile(saveFolder() + QStringLiteral("/fix.sql"), "update t set name = name");
+    TfrmDB* window = openDatabaseWindow();
+    ASSERT_NE(window, nullptr);
+
+    // A SELECT opens on its rows, anything else on its text; one designer per query.
+    select(window->lvQueries(), {QStringLiteral("q1")});
+    window->OpenQuery();
+    TAdmQuery* q1 = m_database->FindQuery(QStringLiteral("q1"));
+    auto* designer = qobject_cast<TfrmSQLDesign*>(window->FindQueryDesigner(q1));
+    ASSERT_NE(designer, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+    EXPECT_EQ(designer->ActivePage(), 1);
+    EXPECT_EQ(designer->qryResult().RecordCount(), 2);
+    const qsizetype windows = m_window->mdiArea()->subWindowList().size();
+    window->DesignQuery();
+    EXPECT_EQ(m_window->mdiArea()->subWindowList().size(), windows);
+    select(window->lvQueries(), {QStringLiteral("fix")});
+    window->DesignQuery();
+    auto* fix = qobject_cast<TfrmSQLDesign*>(window->FindQueryDesigner(m_database->FindQuery(QStringLiteral("fix"))));
+    ASSERT_NE(fix, nullptr);
+    EXPECT_EQ(fix->ActivePage(), 0);
+
+    QTreeWidgetItem* q1Item = select(window->lvQueries(), {QStringLiteral("q1")});
+    window->DeleteQuery();
+    EXPECT_EQ(lastLine(),
+              platform::uiLogLine(QStringLiteral("message"), QStringLiteral("Quarim"),
+                                  QStringLiteral("You can't delete the query q1 while it's open.\r\n"
+                                                 "Close the query, and then delete it.")));
+    window->lvQueriesEdited(q1Item, QStringLiteral("q9"));
+    EXPECT_TRUE(lastLine().contains(QStringLiteral("You can't rename the query q1 while it's open.")));
+    EXPECT_TRUE(QFile::exists(saveFolder() + QStringLiteral("/q1.sql")));
+
+    // A new query joins the list with its first save.
+    window->NewQuery();
+    auto* added
+        = qobject_cast<TfrmSQLDesign*>(window->FindQueryDesigner(m_database->Queries.GetItem(m_database->Queries.Count() - 1)));
+    ASSERT_NE(added, nullptr);
+    added->mmoSQL()->insertPlainText(QStringLiteral("select id from t"));
+    m_ui->inputs.push_back(QStringLiteral("ids"));
+    added->OnSave();
+    EXPECT_NE(TfrmDB::FindItemByCaption(window->lvQueries(), QStringLiteral("ids")), -1);
+    EXPECT_TRUE(QFile::exists(saveFolder() + QStringLiteral("/ids.sql")));
+
+    // Closing the database asks the modified designer; Cancel keeps everything open.
+    added->mmoSQL()->insertPlainText(QStringLiteral(" "));
+    m_ui->buttons.push_back(platform::MsgCancel);
+    EXPECT_FALSE(m_window->CloseDatabase(m_database));
+    EXPECT_TRUE(lastLine().contains(QStringLiteral("Do you want to save your changes to the query \"ids\"?")));
+    EXPECT_NE(m_window->FindDatabaseWindow(m_database), nullptr);
+    added->mmoSQL()->SetModified(false);
 }
 
 TEST_F(TfrmDBTest, ClosingAsksTheWindowsOfTheDatabase)

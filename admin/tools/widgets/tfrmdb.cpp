@@ -1,5 +1,5 @@
 #include "admin/tools/widgets/tfrmdb.h"
-#include "admin/tools/widgets/treeitemobject.h"
+#include "admin/tools/widgets/dblistitems.h"
 
 #include "admin/shell/handleexceptions.h"
 #include "admin/shell/mysqladminconsts.h"
@@ -39,7 +39,6 @@ using namespace mysqlaccess;
 namespace {
 
 constexpr int kButtonWidth = 80;
-
 void setPicture(QTreeWidgetItem* item, int index)
 {
     item->setIcon(0, index == dbconsole::kPicNone ? QIcon() : picture(index));

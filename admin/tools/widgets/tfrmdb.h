@@ -62,7 +62,6 @@ public:
 
     TfrmTblView* FindTableView(const mysqlaccess::TAdmTable* table) const;
     QWidget* FindTableDesigner(const mysqlaccess::TAdmTable* table) const;
-    // No query designer is part of this version: never one found.
     QWidget* FindQueryDesigner(const mysqlaccess::TAdmQuery* query) const;
     static int FindItemByCaption(const QTreeWidget* list, const QString& text);
 
@@ -121,6 +120,7 @@ private:
     void startRename(Page page);
     void runOpen(Page page);
     void runDelete(Page page);
+    void openQueryDesigner(mysqlaccess::TAdmQuery* query, int mode);
     QList<QWidget*> databaseChildren() const;
     void showChild(QWidget* window);
     void openTableView(mysqlaccess::TAdmTable* table);
@@ -161,6 +161,7 @@ public:
     TExTools* ExternalTools() override;
     void SetupExternalTools() override;
     bool AddChildWindow(QWidget* window) override;
+    void ArrangeToolbars(QWidget* form) override;
 
 private:
     TfrmMain& m_main;

@@ -1,17 +1,18 @@
 // The database window's table, query and report operations, its tools and its close.
+#include "admin/shell/programcaption.h"
 #include "admin/shell/handleexceptions.h"
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/ports/childwindowsport.h"
-#include "admin/shell/programcaption.h"
 #include "admin/shell/vxdialogs.h"
 #include "admin/shell/widgets/tfrmmain.h"
+#include "mysqlaccess/accessservices.h"
+#include "admin/tools/widgets/dblistitems.h"
 #include "admin/tools/widgets/tfrmdb.h"
 #include "admin/tools/widgets/tfrmimport.h"
+#include "admin/tools/widgets/tfrmsqldesign.h"
 #include "admin/tools/widgets/tfrmtablemaintenance.h"
 #include "admin/tools/widgets/tfrmtbldesign.h"
 #include "admin/tools/widgets/tfrmtblview.h"
-#include "admin/tools/widgets/treeitemobject.h"
-#include "mysqlaccess/accessservices.h"
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/model/admmodel.h"
 #include "mysqlaccess/model/admtables.h"
@@ -48,8 +49,8 @@ void errorMessage(const QString& text)
 
 bool askYesNo(const QString& text)
 {
-    return platform::ui().messageBox(kProgramCaption, text, platform::MsgIcon::Warning, platform::MsgYes | platform::MsgNo,
-                                     platform::MsgNo)
+    return platform::ui().messageBox(kProgramCaption, text, platform::MsgIcon::Warning,
+                                     platform::MsgYes | platform::MsgNo, platform::MsgNo)
         == platform::MsgYes;
 }
 
@@ -102,7 +103,10 @@ QWidget* TfrmDB::FindTableDesigner(const TAdmTable* table) const
 
 QWidget* TfrmDB::FindQueryDesigner(const TAdmQuery* query) const
 {
-    (void)query;
+    for (QMdiSubWindow* window : m_main.mdiArea()->subWindowList())
+        if (auto* designer = qobject_cast<TfrmSQLDesign*>(window->widget());
+            designer && !window->isHidden() && designer->Query() == query)
+            return designer;
     return nullptr;
 }
 
@@ -272,7 +276,8 @@ void TfrmDB::OpenTable()
     if (!table)
         return;
     if (FindTableDesigner(table)) {
-        platform::ui().messageBox(kProgramCaption, dbconsole::OpenWhileDesigned(table->Name), platform::MsgIcon::Information);
+        platform::ui().messageBox(kProgramCaption, dbconsole::OpenWhileDesigned(table->Name),
+                                  platform::MsgIcon::Information);
         return;
     }
     if (TfrmTblView* view = FindTableView(table)) {
@@ -289,7 +294,8 @@ void TfrmDB::DesignTable()
     if (!table)
         return;
     if (FindTableView(table)) {
-        platform::ui().messageBox(kProgramCaption, dbconsole::DesignWhileOpen(table->Name), platform::MsgIcon::Information);
+        platform::ui().messageBox(kProgramCaption, dbconsole::DesignWhileOpen(table->Name),
+                                  platform::MsgIcon::Information);
         return;
     }
     if (QWidget* designer = FindTableDesigner(table)) {
@@ -435,21 +441,56 @@ void TfrmDB::ImportTable()
 
 // --- Saved queries -------------------------------------------------------------------
 
+void TfrmDB::openQueryDesigner(TAdmQuery* query, int mode)
+{
+    if (QWidget* designer = FindQueryDesigner(query)) {
+        showChild(designer);
+        return;
+    }
+    QPointer<TfrmSQLDesign> window;
+    QPointer<QMdiSubWindow> sub;
+    try {
+        QPointer<TfrmDB> self(this);
+        window = new TfrmSQLDesign(m_store, m_settings, m_host, [self](TAdmQuery* added) {
+            if (self)
+                self->AddQueryItem(added);
+        });
+        window->SetQuery(query);
+        sub = m_main.AddChildWindow(window);
+        window->SetupWindow(mode);
+        sub->show();
+    } catch (const std::exception& e) {
+        HandleException(e);
+        if (sub)
+            sub->close();
+        else
+            delete window.data();
+    }
+}
+
 void TfrmDB::OpenQuery()
 {
-    if (!selectedQuery())
+    TAdmQuery* query = selectedQuery();
+    if (!query)
         return;
-    platform::ui().messageBox(kProgramCaption, kNotInstalled, platform::MsgIcon::Information);
+    Hourglass hourglass;
+    openQueryDesigner(query, query->QueryType == qtSelect ? 2 : 0);
 }
 
 void TfrmDB::DesignQuery()
 {
-    OpenQuery();
+    TAdmQuery* query = selectedQuery();
+    if (!query)
+        return;
+    Hourglass hourglass;
+    openQueryDesigner(query, 1);
 }
 
 void TfrmDB::NewQuery()
 {
-    platform::ui().messageBox(kProgramCaption, kNotInstalled, platform::MsgIcon::Information);
+    TAdmQuery* query = m_database->Queries.AddItem(m_database);
+    query->Name.clear();
+    openQueryDesigner(query, 0);
 }
 
 void TfrmDB::DeleteQuery()
@@ -663,6 +704,11 @@ bool DbTableViewHost::AddChildWindow(QWidget* window)
 {
     m_main.AddChildWindow(window)->show();
     return true;
+}
+
+void DbTableViewHost::ArrangeToolbars(QWidget* form)
+{
+    m_main.ArrangeToolbars(form);
 }
 
 } // namespace quarim

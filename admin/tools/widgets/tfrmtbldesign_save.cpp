@@ -1,9 +1,10 @@
 // The table designer's save, its preview, the close question and its keys.
-#include "admin/shell/handleexceptions.h"
 #include "admin/shell/programcaption.h"
+#include "admin/shell/handleexceptions.h"
+#include "admin/tools/dbconsole.h"
+#include "mysqlaccess/accessservices.h"
 #include "admin/tools/widgets/tfrmtbldesign.h"
 #include "admin/tools/widgets/tsqlmemo.h"
-#include "mysqlaccess/accessservices.h"
 #include "mysqlaccess/model/admaltertable.h"
 #include "mysqlaccess/model/admmodel.h"
 #include "platform/uiservice.h"
@@ -17,10 +18,6 @@ namespace quarim {
 
 using namespace mysqlaccess;
 using namespace tabledesign;
-
-namespace {
-
-} // namespace
 
 void TfrmTblDesign::PreviewSQL(QStringList& sql, bool& proceed)
 {
