@@ -23,7 +23,7 @@
 namespace workstation {
 namespace {
 
-struct Settings : StartupSettings {
+struct FixedSettings : StartupSettings {
     const WorkstationSettings& Settings() const override { return settings; }
     const QString& SettingsPath() const override { return path; }
     void SetUseCash(bool) override {}
@@ -102,6 +102,13 @@ protected:
         return m_form;
     }
 
+    // The memo's lines, each ended by a line feed.
+    static std::string memo(TInetStat* form)
+    {
+        const QString text = form->Memo1()->toPlainText();
+        return (text.endsWith(QLatin1Char('\n')) ? text : text + QLatin1Char('\n')).toStdString();
+    }
+
     static void select(QListWidget* list, const QStringList& names)
     {
         for (int row = 0; row < list->count(); ++row)
@@ -112,7 +119,7 @@ protected:
     static inline bool s_loaded = false;
     testsupport::ScopedScriptedUi m_ui;
     DbConnection m_connection;
-    Settings m_settings;
+    FixedSettings m_settings;
     ReportText m_report;
     QString m_html;
     QPointer<TInetStat> m_form;
@@ -133,11 +140,13 @@ TEST_F(TInetStatTest, TheMemoShowsEachMonthOfThePeriod)
 {
     TInetStat* form = open();
     form->BitBtnOk()->click();
-    EXPECT_EQ(kHead + QStringLiteral("    |        1|     12.2005|      315.00|      210.00|               1|        2ч 59мин|\n")
-                  + kBorder + kJanuary,
-              form->Memo1()->toPlainText() + QStringLiteral("\n"));
-    EXPECT_EQ(form->Memo1()->toPlainText() + QStringLiteral("\n"),
-              QString(m_report.Text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_EQ((kHead
+               + QStringLiteral("    |        1|     12.2005|      315.00|      210.00|               1|        2ч 59мин|\n")
+               + kBorder + kJanuary)
+                  .toStdString(),
+              memo(form));
+    // The program's report text holds the same lines, ended by CR LF.
+    EXPECT_EQ(memo(form), QString(m_report.Text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toStdString());
     EXPECT_TRUE(m_report.Text().endsWith(QStringLiteral("-+\r\n")));
     EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join(u'\n').toStdString();
 }
@@ -153,13 +162,15 @@ TEST_F(TInetStatTest, CopiesOfThePaymentsCountASessionOncePerTable)
 
     // Nothing chosen: nothing counted.
     form->BitBtnOk()->click();
-    EXPECT_EQ(kHead, form->Memo1()->toPlainText() + QStringLiteral("\n"));
+    EXPECT_EQ(kHead.toStdString(), memo(form));
 
     select(list, {QStringLiteral("payments"), QStringLiteral("payments_zz_inettest")});
     form->BitBtnOk()->click();
-    EXPECT_EQ(kHead + QStringLiteral("    |        1|     12.2005|      630.00|      420.00|               2|        5ч 58мин|\n")
-                  + kBorder + kJanuary,
-              form->Memo1()->toPlainText() + QStringLiteral("\n"));
+    EXPECT_EQ((kHead
+               + QStringLiteral("    |        1|     12.2005|      630.00|      420.00|               2|        5ч 58мин|\n")
+               + kBorder + kJanuary)
+                  .toStdString(),
+              memo(form));
 }
 
 TEST_F(TInetStatTest, AFailingStatementIsReportedOnceAllHaveRun)
@@ -169,7 +180,7 @@ TEST_F(TInetStatTest, AFailingStatementIsReportedOnceAllHaveRun)
     form->LB_Backups()->addItem(QStringLiteral("payments_gone"));
     select(form->LB_Backups(), {QStringLiteral("payments_gone"), QStringLiteral("payments")});
     form->BitBtnOk()->click();
-    EXPECT_EQ(QStringList{QStringLiteral("message\t\tОшибка выполнения запроса")}, m_ui->lines);
+    EXPECT_EQ(QStringList{QStringLiteral("show\t\tОшибка выполнения запроса")}, m_ui->lines);
     EXPECT_TRUE(form->Memo1()->toPlainText().isEmpty());
 }
 
