@@ -177,11 +177,15 @@ TEST_F(TInetStatTest, AFailingStatementIsReportedOnceAllHaveRun)
 {
     TInetStat* form = open();
     form->CB_UseBackup()->setChecked(true);
-    form->LB_Backups()->addItem(QStringLiteral("payments_gone"));
+    // The missing table comes first; the live one is still read after it.
+    form->LB_Backups()->insertItem(0, QStringLiteral("payments_gone"));
     select(form->LB_Backups(), {QStringLiteral("payments_gone"), QStringLiteral("payments")});
     form->BitBtnOk()->click();
     EXPECT_EQ(QStringList{QStringLiteral("show\t\tОшибка выполнения запроса")}, m_ui->lines);
     EXPECT_TRUE(form->Memo1()->toPlainText().isEmpty());
+    const DbResult sessions = m_connection.execute(QStringLiteral("select count(*) from inet"));
+    ASSERT_FALSE(sessions.rows.empty());
+    EXPECT_EQ(QStringLiteral("3"), sessions.rows.front().front().value_or(QString()));
 }
 
 TEST_F(TInetStatTest, APrinterTypeGivesTheReportWithPeriodWorkplaceAndRows)

@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace workstation {
@@ -148,6 +149,7 @@ bool TFormPay_In::prepare(int mode, int origin)
         setGreyed(m_edNal, false);
     }
     m_scriptBindings.reset();
+    m_clientKeyWithoutRow.reset();
     if (!refund && origin == 0)
         m_scriptBindings = m_services.scripts.LoadBindings(m_services.connection, payTypeCode());
     SetupPayType();
