@@ -134,6 +134,9 @@ INSERT IGNORE INTO nominals (id, code, nominal, name, attr_is_number, min_attr_v
 -- "Настройки" -> "Услуги" shows it on the editor's page "Запросы связи".
 INSERT IGNORE INTO paytype_script (id, paytype_code, field_name, script_number) VALUES
   (1, 41, 'Account', 2);
+-- The subscriber module knows accounts of 13 digits: the field takes them whole, and
+-- the answer's account goes back into it uncut.
+UPDATE paytypes SET account_length = 13 WHERE code = 41 AND account_length = 8;
 
 INSERT IGNORE INTO cashlist (id_cash, factory_number, registr_number, name, status, WP_DEPART, WP_NUMBER) VALUES
   (1, '106411', '0001234501', 'ККМ окна 1', 0, 1, 1);
