@@ -8,6 +8,7 @@
 #include "testsupport/demoschema.h"
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/widgetclipcheck.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -134,6 +135,9 @@ TEST_F(TInetStatTest, SelectingWaitsForBothMonths)
     EXPECT_FALSE(m_form->BitBtnOk()->isEnabled());
     m_form->stat_end()->setText(QStringLiteral("012006"));
     EXPECT_TRUE(m_form->BitBtnOk()->isEnabled());
+    m_form->CB_UseBackup()->setChecked(true);
+    const QStringList clipped = testsupport::checkWindow(*m_form, QStringLiteral("TInetStat"));
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join('\n').toStdString();
 }
 
 TEST_F(TInetStatTest, TheMemoShowsEachMonthOfThePeriod)
