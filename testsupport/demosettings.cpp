@@ -52,7 +52,7 @@ QByteArray winzelkIni(const DemoSettings& s, const QStringList& without)
             "ProtocolFlushInterval=60",
             "ProtocolFileMaxSize=1024",
             "[ICC]",
-            "DatabaseName=",
+            "DatabaseName=" + s.iccDatabaseName,
             "[MAIN]",
             "Debug=0",
             "CheckTlgInDirPeriod=4000",

@@ -29,6 +29,8 @@ struct DemoSettings {
     // The journal goes to the journal database as well (the viewer shows it there);
     // tests that read the daily files turn it off.
     bool saveProtocolToMySql = true;
+    // [ICC] DatabaseName: the demo's Internet centre; the tests run without one.
+    QString iccDatabaseName;
 
     // The private server's address from the environment (tools/db env).
     static DemoSettings fromEnvironment();

@@ -53,6 +53,20 @@ bool writeReceivedTelegrams(const QDir& folder)
     return true;
 }
 
+// The demo's Internet centre, also in a settings file made before without one.
+bool useIccDatabase(const QString& path, const QString& database)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray text = file.readAll();
+    const QByteArray without = "\n[ICC]\r\nDatabaseName=\r\n";
+    if (!text.contains(without))
+        return true;
+    text.replace(without, "\n[ICC]\r\nDatabaseName=" + database.toUtf8() + "\r\n");
+    return file.resize(0) && file.write(text) == text.size();
+}
+
 // The shift documents print into files of the demo folder: raw printing and page
 // printing (PDF). Also added to a settings file made before.
 bool addPrinters(const QString& path, const QDir& folder)
@@ -97,8 +111,10 @@ int main(int argc, char** argv)
         // The demo runs with its cash register, "ombrin", also in a folder made before.
         settings.useCash = true;
         settings.centrePort = testsupport::DemoSettings::kWorkstationCentrePort;
+        settings.iccDatabaseName = QStringLiteral("winzelk_icc");
         const QString ini = folder.filePath(QStringLiteral("winzelk.ini"));
-        if (!writeOnce(ini, testsupport::winzelkIni(settings)) || !switchCashUseOn(ini) || !addPrinters(ini, folder))
+        if (!writeOnce(ini, testsupport::winzelkIni(settings)) || !switchCashUseOn(ini)
+            || !useIccDatabase(ini, settings.iccDatabaseName) || !addPrinters(ini, folder))
             return 1;
         for (const char* sub : {"log", "output", "input"})
             folder.mkpath(QString::fromLatin1(sub));

@@ -127,6 +127,10 @@ WorkstationPorts buildSubsystems(const CoreServices& core)
     ports.telegrams = telegrams;
     auto paymentsList = std::make_shared<PaymentsListService>(dialogs);
     ports.paymentList = paymentsList;
+    // A script's wait opens the payments list when it closes; the payment window
+    // runs the scripts bound to its fields.
+    auto moduleScripts = std::make_shared<ModuleScriptsWithWindows>(core, ports.paymentList);
+    ports.moduleCommands = std::shared_ptr<ModuleCommandPort>(moduleScripts, &moduleScripts->scripts);
     auto receipts
         = std::make_shared<ReceiptSubsystem>(core, ports.telegrams, std::make_unique<CashProgressDialog>(), paymentsList.get());
     CashHooks cashHooks;
@@ -146,7 +150,8 @@ WorkstationPorts buildSubsystems(const CoreServices& core)
     ports.workplace = std::shared_ptr<WorkplacePort>(cash, &cash->Record());
     operatorOnDuty->Bind(ports.workplace);
     // Each subsystem fills the menu operations it owns; the composite asks them in turn.
-    auto payments = std::make_shared<PaymentMenuActions>(core, receipts, cash, dialogs, paymentsList);
+    auto payments = std::make_shared<PaymentMenuActions>(core, receipts, cash, dialogs, paymentsList,
+                                                         std::make_shared<ModuleFieldScripts>(ports.moduleCommands));
     std::vector<std::shared_ptr<MenuActionsPort>> menuParts{
         std::make_shared<CashMenuActions>(cash, core.connections.Main(), dialogs),
         std::make_shared<MaintenanceMenuActions>(core, QCoreApplication::applicationDirPath(), dialogs),
@@ -158,9 +163,6 @@ WorkstationPorts buildSubsystems(const CoreServices& core)
     telegrams->BindWindows(std::make_shared<TlgWindows>(
         *telegrams, [payments] { return payments->Services(); }, dialogs));
     ports.menu = std::make_shared<CompositeMenuActions>(std::move(menuParts));
-    // Built after the payments list: a script's wait opens the list when it closes.
-    auto moduleScripts = std::make_shared<ModuleScriptsWithWindows>(core, ports.paymentList);
-    ports.moduleCommands = std::shared_ptr<ModuleCommandPort>(moduleScripts, &moduleScripts->scripts);
     return ports;
 }
 

@@ -32,6 +32,7 @@ TEST(DemoSettingsProgram, WritesOwnerOnlyFilesOnceAndKeepsTheOperatorsOwn)
     testsupport::DemoSettings expected = testsupport::DemoSettings::fromEnvironment();
     expected.databasePort = 4321;
     expected.useCash = true; // the demo runs with its cash register
+    expected.iccDatabaseName = QStringLiteral("winzelk_icc"); // and its Internet centre
     EXPECT_EQ(folder.read("winzelk.ini"), testsupport::winzelkIni(expected) + printers(folder));
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
         | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
@@ -55,6 +56,7 @@ TEST(DemoSettingsProgram, SwitchesCashUseOnInAnEarlierFolder)
     ASSERT_TRUE(run.waitEnded());
     EXPECT_EQ(run.exitCode(), 0) << run.errorOutput().toStdString();
     earlier.useCash = true;
+    earlier.iccDatabaseName = QStringLiteral("winzelk_icc");
     EXPECT_EQ(folder.read("winzelk.ini"), testsupport::winzelkIni(earlier) + printers(folder));
 }
 

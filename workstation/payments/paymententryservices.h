@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workstation/payments/payfieldscripts.h"
+
 #include <QString>
 
 namespace workstation {
@@ -17,19 +19,6 @@ class TelegramPort;
 class WorkJournal;
 class WorkplaceRecord;
 struct PaymentGlobals;
-
-// The field scripts of the payment window: a control's script runs when the
-// operator leaves it. The null object runs none.
-class PayFieldScripts {
-public:
-    virtual ~PayFieldScripts() = default;
-    virtual void Load(DbConnection& connection, int payTypeCode)
-    {
-        (void)connection;
-        (void)payTypeCode;
-    }
-    virtual void GetCommandByElement(const QString& controlName) { (void)controlName; }
-};
 
 // What the payment window works with, wired once by the payments subsystem.
 struct PaymentEntryServices {

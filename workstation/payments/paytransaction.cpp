@@ -7,6 +7,7 @@
 #include "workstation/core/db/statementmonitor.h"
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/services/workjournal.h"
+#include "workstation/maintenance/sqlnames.h"
 #include "workstation/payments/paysource.h"
 
 namespace workstation {
@@ -104,10 +105,10 @@ int PaymentTransaction::InsertPay(const PaymentEntry& entry, int code, std::int6
     }
     if (!entry.isRefund() && entry.paySource == kIccPaySource && entry.sessionId > 0 && entry.place > 0) {
         try {
-            exec(QStringLiteral("update ") + m_iccDatabase + QStringLiteral(".ic_session set other = other + ")
+            exec(QStringLiteral("update ") + quoteIdentifier(m_iccDatabase) + QStringLiteral(".ic_session set other = other + ")
                  + QString::number(cost) + QStringLiteral(" where id = ") + QString::number(entry.sessionId));
-            exec(QStringLiteral("update ") + m_iccDatabase + QStringLiteral(".ic_wp_commands set cmd_update = 1 where ip_data = ")
-                 + QString::number(entry.place));
+            exec(QStringLiteral("update ") + quoteIdentifier(m_iccDatabase)
+                 + QStringLiteral(".ic_wp_commands set cmd_update = 1 where ip_data = ") + QString::number(entry.place));
         } catch (const DbError&) {
             const QString text = QStringLiteral("Ошибка вставки в таблицу платежей Инет-центра!");
             fail(text, text, true);

@@ -1,6 +1,7 @@
 #include "workstation/cash/cashsubsystem.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/tests/privatedbconnection.h"
+#include "workstation/core/ports/modulecommandport.h"
 #include "workstation/core/ports/modulelauncher.h"
 #include "workstation/core/services/coreservices.h"
 #include "workstation/core/settings/adminmode.h"
@@ -15,9 +16,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateEdit>
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +30,30 @@ namespace {
 
 const QString kOperName = QStringLiteral("Тест окна платежа");
 
+// A script runner whose scripts write fixed answers into the variables; it keeps
+// the numbers run and the variables each script saw.
+struct FakeScripts : ModuleCommandPort {
+    void RunScript(int number) override
+    {
+        ran.push_back(number);
+        seen = vars;
+        for (const auto& [name, value] : answers)
+            vars[name] = value;
+    }
+    QString Variable(const QString& name) const override
+    {
+        const auto it = vars.find(name.toUpper());
+        return it == vars.end() ? QString() : it->second;
+    }
+    void SetVariable(const QString& name, const QString& value) override { vars[name.toUpper()] = value; }
+    void ClearVariables() override { vars.clear(); }
+
+    std::map<QString, QString> vars;
+    std::map<QString, QString> seen;
+    std::map<QString, QString> answers;
+    std::vector<int> ran;
+};
+
 struct FakeCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, MainWindowService, ProgramControl {
     bool SendPacket(const common::ModulePacket& packet) override
     {
@@ -33,7 +61,7 @@ struct FakeCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, 
         return true;
     }
     bool IsModuleConnected(int) const override { return true; }
-    void Record(int, const QString&) override {}
+    void Record(int, const QString& text) override { journal << text; }
     void Trace(const QString&) override {}
     DbConnection& Main() override { return main; }
     DbConnection& Tlg() override { return tlg; }
@@ -53,6 +81,7 @@ struct FakeCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, 
     void TerminateForUpdate() override {}
 
     std::vector<common::ModulePacket> sent;
+    QStringList journal;
     DbConnection main;
     DbConnection tlg;
     DbQuery payTypes{&main};
@@ -85,7 +114,8 @@ protected:
         m_fake.payTypes.open();
         m_cash = std::make_shared<CashSubsystem>(m_core, CashHooks{});
         m_receipts = std::make_shared<ReceiptSubsystem>(m_core, nullptr, nullptr);
-        m_actions = std::make_unique<PaymentMenuActions>(m_core, m_receipts, m_cash, false);
+        m_actions = std::make_unique<PaymentMenuActions>(m_core, m_receipts, m_cash, false, nullptr,
+                                                         std::make_shared<ModuleFieldScripts>(m_scripts));
     }
 
     void TearDown() override
@@ -93,8 +123,22 @@ protected:
         if (TFormPay_In* form = FormPay_In())
             form->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (m_fake.main.connected())
-            m_fake.main.execute(QStringLiteral("delete from payments where client_name like 'Тест окна%'"));
+        if (!m_fake.main.connected())
+            return;
+        for (const char* sql :
+             {"delete from payments where client_name like 'Тест окна%'", "delete from paytype_script where id >= 900201",
+              "update paytypes set pay_sources = 7 where code = 30",
+              "update winzelk_icc.ic_wp_conditions set balance = if(ip_data = 1, 5000, 0)",
+              "update winzelk_icc.ic_session set other = 0", "update winzelk_icc.ic_wp_commands set cmd_update = 0"})
+            m_fake.main.execute(QString::fromUtf8(sql));
+    }
+
+    void exec(const char* sql) { m_fake.main.execute(QString::fromUtf8(sql)); }
+
+    QString icc(const char* sql)
+    {
+        const DbResult result = m_fake.main.execute(QString::fromUtf8(sql));
+        return result.rows.empty() ? QStringLiteral("<no row>") : result.rows.front().front().value_or("NULL");
     }
 
     TFormPay_In* open(int code)
@@ -119,6 +163,7 @@ protected:
     CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake};
     std::shared_ptr<CashSubsystem> m_cash;
     std::shared_ptr<ReceiptSubsystem> m_receipts;
+    std::shared_ptr<FakeScripts> m_scripts = std::make_shared<FakeScripts>();
     std::unique_ptr<PaymentMenuActions> m_actions;
 };
 
@@ -229,6 +274,129 @@ TEST_F(TFormPayInTest, SumFieldsStackFromTheTopAndThePanelEndsBelowTheLast)
         EXPECT_EQ(top, panel->height()) << code;
         form->close();
     }
+}
+
+TEST_F(TFormPayInTest, LeavingABoundFieldRunsItsFirstScriptAndTakesTheAnswerBack)
+{
+    // The demonstration binds Account of pay type 41 to script 2 first.
+    exec("insert into paytype_script (id, paytype_code, field_name, script_number) values "
+         "(900201, 41, ' ACCOUNT ', 9), (900202, 41, ' end_date ', 5)");
+    TFormPay_In* form = open(41);
+    ASSERT_NE(nullptr, form);
+    m_scripts->answers = {{QStringLiteral("ACCOUNT"), QStringLiteral("87654321")},
+                          {QStringLiteral("NAME"), QStringLiteral("Тест окна: Иванов")},
+                          {QStringLiteral("CLIENT_TYPE_NAME"), QStringLiteral("ООО Бюджетные")},
+                          {QStringLiteral("SUM"), QStringLiteral("150,50")}};
+    form->Account()->setText(QStringLiteral("12345678"));
+    form->RunFieldScript(form->Account());
+    EXPECT_EQ(std::vector<int>{2}, m_scripts->ran);
+    EXPECT_EQ(QStringLiteral("12345678"), m_scripts->seen[QStringLiteral("ACCOUNT")]);
+    EXPECT_EQ(QStringLiteral("1"), m_scripts->seen[QStringLiteral("ISSTART")]);
+    EXPECT_EQ(1u, m_scripts->seen.count(QStringLiteral("START_DATE")));
+    EXPECT_TRUE(m_fake.journal.contains(QStringLiteral("PayCode: 41 variables[ISSTART]=1")));
+
+    EXPECT_EQ(QStringLiteral("87654321"), form->Account()->text());
+    EXPECT_EQ(QStringLiteral("Тест окна: Иванов"), m_actions->Globals().clientName);
+    EXPECT_EQ(QStringLiteral("Бюдж."), form->Client()->currentText()); // the third try
+    EXPECT_EQ(15050, form->PriceList()->GetCost());
+
+    form->RunFieldScript(form->End_Date());
+    form->RunFieldScript(form->Phone());
+    EXPECT_EQ((std::vector<int>{2, 5}), m_scripts->ran);
+    form->close();
+}
+
+TEST_F(TFormPayInTest, AnUnknownClientTypeEndsOnFourAndACountSetsTheQuantity)
+{
+    m_fake.settings.debug = 1;
+    TFormPay_In* form = open(41);
+    ASSERT_NE(nullptr, form);
+    m_scripts->answers
+        = {{QStringLiteral("CLIENT_TYPE_NAME"), QStringLiteral("Прочие")}, {QStringLiteral("COUNT"), QStringLiteral("3")}};
+    form->RunFieldScript(form->Account());
+    EXPECT_EQ(-1, form->Client()->currentIndex()); // no listed type has id 4
+    EXPECT_TRUE(m_fake.journal.contains(QStringLiteral("Не нашли id = 4 и установили Client на цифру 4")));
+    EXPECT_EQ(3, form->PriceList()->GetCost());
+
+    m_scripts->answers = {{QStringLiteral("CLIENT_TYPE_NAME"), QString()}};
+    m_fake.settings.debug = 0;
+    m_fake.journal.clear();
+    form->RunFieldScript(form->Account());
+    EXPECT_EQ(QStringList{QStringLiteral("PayCode: 41 variables[ISSTART]=1")}
+                  << QStringLiteral("Не выполнили установку типа клиента"),
+              m_fake.journal);
+    form->close();
+}
+
+TEST_F(TFormPayInTest, APlacesBalancePaysWithARoubleToSpare)
+{
+    m_fake.settings.iccDatabaseName = QStringLiteral("winzelk_icc");
+    TFormPay_In* form = open(30);
+    ASSERT_NE(nullptr, form);
+    EXPECT_EQ(QStringLiteral("Баланс интернет-центра"), form->Source()->currentText());
+    EXPECT_EQ(QStringLiteral("Номер места"), form->LSourceNumber()->text());
+    EXPECT_TRUE(form->SourceNumber()->isVisibleTo(form));
+    EXPECT_EQ(1, form->SourceNumber()->count());
+    EXPECT_EQ(QStringLiteral("   1"), form->SourceNumber()->currentText());
+    EXPECT_EQ(QStringLiteral("50.00"), form->edNal()->text());
+    EXPECT_TRUE(form->Timer1()->isActive());
+
+    form->Attribute()->setText(QStringLiteral("99")); // 49.50
+    EXPECT_FALSE(form->btnOK()->isEnabled());
+    form->Attribute()->setText(QStringLiteral("98")); // 49.00
+    ASSERT_TRUE(form->btnOK()->isEnabled());
+    m_actions->Globals().clientName = QStringLiteral("Тест окна: баланс");
+    form->btnOK()->click();
+    const int id = m_actions->Globals().LastPaymentId;
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(QStringLiteral("2"), field(id, QStringLiteral("pay_source")));
+    EXPECT_EQ(QStringLiteral("4900"), icc("select other from winzelk_icc.ic_session where id = 1"));
+    EXPECT_EQ(QStringLiteral("1"), icc("select cmd_update from winzelk_icc.ic_wp_commands where ip_data = 1"));
+}
+
+TEST_F(TFormPayInTest, APlaceWithoutMoneyGivesWayAtTheNextPoll)
+{
+    m_fake.settings.iccDatabaseName = QStringLiteral("winzelk_icc");
+    exec("update winzelk_icc.ic_wp_conditions set balance = 3000 where ip_data = 2");
+    TFormPay_In* form = open(30);
+    ASSERT_NE(nullptr, form);
+    ASSERT_EQ(2, form->SourceNumber()->count());
+    form->SourceNumber()->setCurrentIndex(1);
+    form->GetBalance();
+    EXPECT_EQ(QStringLiteral("30.00"), form->edNal()->text());
+    form->Timer1Timer();
+    EXPECT_EQ(QStringLiteral("   2"), form->SourceNumber()->currentText()); // kept across polls
+
+    exec("update winzelk_icc.ic_wp_conditions set balance = 0 where ip_data = 2");
+    form->Timer1Timer();
+    EXPECT_EQ(1, form->SourceNumber()->count());
+    EXPECT_EQ(QStringLiteral("50.00"), form->edNal()->text());
+
+    exec("update winzelk_icc.ic_wp_conditions set balance = 0 where ip_data = 1");
+    form->Timer1Timer();
+    EXPECT_EQ(QStringLiteral("Наличные"), form->Source()->currentText());
+    EXPECT_FALSE(form->Timer1()->isActive());
+    EXPECT_FALSE(form->SourceNumber()->isVisibleTo(form));
+    EXPECT_TRUE(form->edNal()->isEnabled());
+    EXPECT_TRUE(form->edNal()->text().isEmpty());
+    form->close();
+}
+
+TEST_F(TFormPayInTest, TheBalanceAsTheOnlySourceWithoutMoneyStaysChosenAndPaysNothing)
+{
+    m_fake.settings.iccDatabaseName = QStringLiteral("winzelk_icc");
+    exec("update paytypes set pay_sources = 2 where code = 30");
+    exec("update winzelk_icc.ic_wp_conditions set balance = 0");
+    m_fake.payTypes.refresh();
+    TFormPay_In* form = open(30);
+    ASSERT_NE(nullptr, form);
+    EXPECT_EQ(QStringLiteral("Баланс интернет-центра"), form->Source()->currentText());
+    EXPECT_FALSE(form->Source()->isEnabled());
+    form->Attribute()->setText(QStringLiteral("1"));
+    form->Timer1Timer();
+    EXPECT_TRUE(form->edNal()->text().isEmpty());
+    EXPECT_FALSE(form->btnOK()->isEnabled());
+    form->close();
 }
 
 } // namespace

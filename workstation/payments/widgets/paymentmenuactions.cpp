@@ -2,6 +2,7 @@
 
 #include "platform/uiservice.h"
 #include "workstation/cash/cashsubsystem.h"
+#include "workstation/cash/workplace/workplacerecord.h"
 #include "workstation/core/db/dberror.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/services/coreservices.h"
@@ -9,6 +10,7 @@
 #include "workstation/payments/servicemenu.h"
 #include "workstation/payments/widgets/paymentslistservice.h"
 #include "workstation/payments/widgets/tformpayin.h"
+#include "workstation/payments/widgets/tinetstat.h"
 
 #include <QCursor>
 #include <QMenu>
@@ -34,12 +36,13 @@ void addItems(QMenu& menu, const std::vector<std::shared_ptr<ServiceMenuItem>>& 
 
 PaymentMenuActions::PaymentMenuActions(const CoreServices& core, std::shared_ptr<ReceiptSubsystem> receipts,
                                        std::shared_ptr<CashSubsystem> cash, bool dialogs,
-                                       std::shared_ptr<PaymentsListService> list)
+                                       std::shared_ptr<PaymentsListService> list, std::shared_ptr<PayFieldScripts> scripts)
     : m_core(core)
     , m_receipts(std::move(receipts))
     , m_cash(std::move(cash))
     , m_dialogs(dialogs)
     , m_list(std::move(list))
+    , m_scripts(scripts ? std::move(scripts) : std::make_shared<PayFieldScripts>())
 {
     if (m_list)
         m_list->Bind([this] { return Services(); });
@@ -66,7 +69,7 @@ PaymentEntryServices PaymentMenuActions::Services()
                                 m_receipts->Telegrams(),
                                 m_receipts->PaymentsList(),
                                 m_globals,
-                                m_scripts};
+                                *m_scripts};
 }
 
 bool PaymentMenuActions::Payments(QWidget* mainWindow)
@@ -110,6 +113,26 @@ void PaymentMenuActions::ServiceItemClick(QWidget* owner, int code)
         form->exec();
     else if (form)
         form->close();
+}
+
+} // namespace workstation
+
+namespace workstation {
+
+bool PaymentMenuActions::InternetStatistics(QWidget* mainWindow)
+{
+    std::shared_ptr<CashSubsystem> cash = m_cash;
+    auto* form = new TInetStat({m_core.connections.Main(),
+                                m_core.settings,
+                                *m_core.reportText,
+                                [cash] { return cash->Record().Info().printerType; },
+                                {}},
+                               mainWindow);
+    if (m_dialogs)
+        form->exec();
+    else
+        form->close();
+    return true;
 }
 
 } // namespace workstation

@@ -19,12 +19,15 @@ class PaymentMenuActions : public MenuActionsPort {
 public:
     // Without dialogs (UI_LOG) the menu and the window count as cancelled.
     PaymentMenuActions(const CoreServices& core, std::shared_ptr<ReceiptSubsystem> receipts, std::shared_ptr<CashSubsystem> cash,
-                       bool dialogs, std::shared_ptr<PaymentsListService> list = nullptr);
+                       bool dialogs, std::shared_ptr<PaymentsListService> list = nullptr,
+                       std::shared_ptr<PayFieldScripts> scripts = nullptr);
     ~PaymentMenuActions() override;
     PaymentMenuActions(const PaymentMenuActions&) = delete;
     PaymentMenuActions& operator=(const PaymentMenuActions&) = delete;
 
     bool Payments(QWidget* mainWindow) override;
+    // "Статистика Интернет": the Internet-usage statistics, modally.
+    bool InternetStatistics(QWidget* mainWindow) override;
 
     // ServiceItemClick: positions the pay types on `code` and runs the payment window.
     void ServiceItemClick(QWidget* owner, int code);
@@ -39,7 +42,7 @@ private:
     bool m_dialogs;
     std::shared_ptr<PaymentsListService> m_list;
     PaymentGlobals m_globals;
-    PayFieldScripts m_scripts; // no field scripts yet
+    std::shared_ptr<PayFieldScripts> m_scripts;
 };
 
 } // namespace workstation

@@ -10,6 +10,7 @@
 #include "workstation/cash/widgets/tfrmwait.h"
 #include "workstation/cash/workplace/workplacerecord.h"
 #include "workstation/core/db/dberror.h"
+#include "workstation/core/db/dbshell.h"
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/services/modulesender.h"
 #include "workstation/core/services/startupsettings.h"
@@ -37,6 +38,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace workstation {
@@ -49,7 +51,6 @@ TFormPay_In* g_formPayIn = nullptr;
 
 const QString kErrorCaption = QStringLiteral("Ошибка");
 constexpr int kTelegramSaved = 1;
-constexpr int kCashSource = 1;
 constexpr int kUnlimitedLength = 32767;
 constexpr int kMinWidthTelegram = 560;
 constexpr int kMinWidthPayments = 489;
@@ -81,6 +82,7 @@ TFormPay_In::TFormPay_In(const PaymentEntryServices& services, QWidget* owner)
     , m_zNominals(&services.connection)
     , m_zSelectedServices(&services.connection)
     , m_zListNominals(&services.connection)
+    , m_zwpConditions(&services.connection)
 {
     setObjectName(QStringLiteral("FormPay_In"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -146,8 +148,10 @@ bool TFormPay_In::prepare(int mode, int origin)
         m_sourcesPanel->hide();
         setGreyed(m_edNal, false);
     }
+    m_scriptBindings.reset();
+    m_clientKeyWithoutRow.reset();
     if (!refund && origin == 0)
-        m_services.scripts.Load(m_services.connection, payTypes.value(QStringLiteral("code")).toInt());
+        m_scriptBindings = m_services.scripts.LoadBindings(m_services.connection, payTypeCode());
     SetupPayType();
     if (!LoadClients())
         return false;
@@ -360,80 +364,6 @@ bool TFormPay_In::SetupNominal()
     return true;
 }
 
-bool TFormPay_In::LoadPaySources()
-{
-    const bool refund = m_mode != RefundMode::Payment;
-    std::vector<int> ids;
-    try {
-        m_zSource.close();
-        m_zSource.setSql(refund ? QStringLiteral("select id, name, significance from paysource")
-                                : QStringLiteral("select id, name, significance from paysource where (significance & ")
-                                 + QString::number(m_paySources) + QStringLiteral(") > 0"));
-        m_zSource.open();
-        const int idField = m_zSource.fieldByName(QStringLiteral("id")).index();
-        for (int row = 0; row < m_zSource.recordCount(); ++row)
-            ids.push_back(m_zSource.valueAt(row, idField).toInt());
-    } catch (const DbError&) {
-        errorBox(QStringLiteral("Ошибка выборки списка форм оплаты!!!"));
-        return false;
-    }
-    const QSignalBlocker blocker(m_source);
-    m_source->clear();
-    for (int row = 0; row < m_zSource.recordCount(); ++row)
-        m_source->addItem(m_zSource.valueAt(row, m_zSource.fieldIndex(QStringLiteral("name"))));
-    m_source->setCurrentIndex(refund ? (ids.empty() ? -1 : 0) : (ids.empty() ? -1 : PreselectedPaySource(ids)));
-    SourceSelect();
-    if (refund || ids.size() == 1)
-        m_source->setEnabled(false);
-    return true;
-}
-
-int TFormPay_In::paySourceId() const
-{
-    const int index = m_source->currentIndex();
-    if (index < 0)
-        return 0;
-    return m_zSource.valueAt(index, m_zSource.fieldIndex(QStringLiteral("id"))).toInt();
-}
-
-void TFormPay_In::SourceSelect()
-{
-    m_edNal->clear();
-    if (m_source->currentIndex() >= 0)
-        m_zSource.setRecNo(m_source->currentIndex() + 1);
-    switch (paySourceId()) {
-    case kCashSource:
-        m_lSourceNumber->hide();
-        m_sourceNumber->hide();
-        m_edNal->setEnabled(m_mode == RefundMode::Payment);
-        UpdateChange();
-        CheckEnableOK();
-        break;
-    case kIccPaySource:
-        m_edNal->setEnabled(false);
-        m_lSourceNumber->hide();
-        m_sourceNumber->hide();
-        // No balance of a place can be read here: the first source is taken instead.
-        fallBackToFirstSource();
-        break;
-    default:
-        break;
-    }
-}
-
-void TFormPay_In::fallBackToFirstSource()
-{
-    // When the first source is itself the balance, taking it again would loop.
-    if (m_sourceFallbackDone) {
-        CheckEnableOK();
-        return;
-    }
-    m_sourceFallbackDone = true;
-    m_source->setCurrentIndex(m_source->count() > 0 ? 0 : -1);
-    SourceSelect();
-    CheckEnableOK();
-}
-
 void TFormPay_In::UpdateChange()
 {
     const CashChange change = PayInChange(m_edNal->text(), m_toPay);
@@ -483,7 +413,7 @@ void TFormPay_In::CheckEnableOK()
     c.cashGiven = m_cashGiven;
     c.toPay = m_toPay;
     c.refundLimitOk = RefundLimitOk();
-    c.clientChosen = m_client->currentIndex() >= 0;
+    c.clientChosen = m_client->currentIndex() >= 0 || m_clientKeyWithoutRow.has_value();
     m_btnOK->setEnabled(PayInEnableOK(c));
 }
 
@@ -522,8 +452,10 @@ void TFormPay_In::Panel_PricesResize()
 
 void TFormPay_In::ClientChanged()
 {
-    if (m_client->currentIndex() >= 0)
+    if (m_client->currentIndex() >= 0) {
         m_zClient.setRecNo(m_client->currentIndex() + 1);
+        m_clientKeyWithoutRow.reset();
+    }
     if (m_mode == RefundMode::Payment) {
         SetupAttribute();
         SetupPhone();
@@ -555,7 +487,7 @@ void TFormPay_In::Phone_Exit()
         if (!m_phone->text().isEmpty()) {
             if (m_services.settings.Settings().debug != 0)
                 m_services.journal.Record(kRecordMessage, QStringLiteral("Вызываем GetCommandByElement(Sender) из Phone_Exit()"));
-            m_services.scripts.GetCommandByElement(m_phone->objectName());
+            RunFieldScript(m_phone);
         }
     }
     CheckEnableOK();
@@ -566,7 +498,7 @@ void TFormPay_In::AccountExit()
     if (m_mode == RefundMode::Payment && !m_account->text().isEmpty()) {
         if (m_services.settings.Settings().debug != 0)
             m_services.journal.Record(kRecordMessage, QStringLiteral("Вызываем GetCommandByElement(Sender) из Account_Exit()"));
-        m_services.scripts.GetCommandByElement(m_account->objectName());
+        RunFieldScript(m_account);
     }
     CheckEnableOK();
 }
@@ -594,7 +526,7 @@ void TFormPay_In::AttributeExit()
     if (m_priceList)
         m_priceList->SetAttributeText(m_attribute->text());
     if (m_mode == RefundMode::Payment && !m_attribute->text().isEmpty())
-        m_services.scripts.GetCommandByElement(m_attribute->objectName());
+        RunFieldScript(m_attribute);
     UpdateChange();
     CheckEnableOK();
 }
@@ -610,7 +542,7 @@ void TFormPay_In::End_DateExit()
     if (m_priceList)
         m_priceList->SetAttributeText(m_attribute->text());
     if (m_mode == RefundMode::Payment)
-        m_services.scripts.GetCommandByElement(m_endDate->objectName());
+        RunFieldScript(m_endDate);
     UpdateChange();
     CheckEnableOK();
 }
@@ -638,9 +570,9 @@ bool TFormPay_In::eventFilter(QObject* watched, QEvent* event)
         else if (watched == m_edNal) {
             UpdateChange();
             CheckEnableOK();
-        } else if (watched == m_client || watched == m_source) {
+        } else if (watched == m_client || watched == m_source || watched == m_sourceNumber) {
             if (m_mode == RefundMode::Payment)
-                m_services.scripts.GetCommandByElement(watched->objectName());
+                RunFieldScript(static_cast<QWidget*>(watched));
             if (watched == m_source)
                 CheckEnableOK();
         }
@@ -667,6 +599,7 @@ void TFormPay_In::showEvent(QShowEvent* event)
 
 void TFormPay_In::closeEvent(QCloseEvent* event)
 {
+    m_timer1->stop();
     // The window frees itself once closed; the next OpenPayIn starts a fresh one.
     if (g_formPayIn == this)
         g_formPayIn = nullptr;
@@ -689,7 +622,7 @@ PaymentEntry TFormPay_In::entry() const
     e.operName = oper.operName;
     e.operDt = oper.operDt;
     e.cashSection = oper.cashSection;
-    e.clientType = m_client->currentData().toInt();
+    e.clientType = clientTypeId();
     e.cashId = m_services.cashRegister.m_ID;
     e.factoryNumber = m_services.cashRegister.factoryNumber;
     e.registrationNumber = m_services.cashRegister.registrationNumber;
@@ -701,6 +634,10 @@ PaymentEntry TFormPay_In::entry() const
     e.attributeEnabled = m_attribute->isEnabled();
     e.attribute = m_attribute->text();
     e.paySource = paySourceId();
+    if (e.paySource == kIccPaySource && m_zwpConditions.active() && m_zwpConditions.recNo() > 0) {
+        e.place = DbGetInt(&m_zwpConditions, QStringLiteral("ip_data"));
+        e.sessionId = DbGetInt(&m_zwpConditions, QStringLiteral("id_user"));
+    }
     if (m_priceList)
         e.nominalId = m_priceList->GetNominalId();
     e.listOpen = m_services.payments.IsOpen() && m_refunded.has_value();

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -21,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class QTimer;
 
 namespace workstation {
 
@@ -53,6 +55,16 @@ public:
     void UpdateChange();
     bool RefundLimitOk();
     void SourceSelect();
+    // The Internet-centre balance of the chosen place, polled every second while
+    // that source is chosen.
+    void GetBalance();
+    void Timer1Timer();
+    void SourceNumberSelect();
+
+    // Leaving a control runs the script its pay type binds to it.
+    void RunFieldScript(QWidget* control);
+    void PutScriptVars();
+    void GetScriptVars();
     // Leaving the end date: the attribute goes to the price list and the date's
     // field script runs.
     void End_DateExit();
@@ -64,6 +76,10 @@ public:
     QDateEdit* End_Date() const { return m_endDate; }
     QComboBox* Client() const { return m_client; }
     QComboBox* Source() const { return m_source; }
+    QComboBox* SourceNumber() const { return m_sourceNumber; }
+    QLabel* LSourceNumber() const { return m_lSourceNumber; }
+    QTimer* Timer1() const { return m_timer1; }
+    QDateEdit* Start_Date() const { return m_startDate; }
     QLineEdit* edNal() const { return m_edNal; }
     QLineEdit* edChange() const { return m_edChange; }
     QLineEdit* edForPay() const { return m_edForPay; }
@@ -91,8 +107,13 @@ private:
     bool SetupNominal();
     bool LoadPaySources();
     void fallBackToFirstSource();
+    bool iccUsed() const;
     int clientSignificance() const;
+    int clientTypeId() const;
+    void setClientType(const QString& name);
     int paySourceId() const;
+    int payTypeCode() const;
+    void debugRecord(const QString& text);
     void PhoneEnter();
     void Phone_Exit();
     void AccountExit();
@@ -127,7 +148,9 @@ private:
     int m_directCode = 0;
     std::int64_t m_directCost = 0;
     std::int64_t m_directNds = 0;
-    bool m_sourceFallbackDone = false;
+    // The client type a script named when no listed row has it.
+    std::optional<int> m_clientKeyWithoutRow;
+    std::optional<std::vector<PayScriptBinding>> m_scriptBindings;
     bool m_changingAttribute = false;
 
     DbQuery m_zClient;
@@ -135,6 +158,7 @@ private:
     DbQuery m_zNominals;
     DbQuery m_zSelectedServices;
     DbQuery m_zListNominals;
+    DbQuery m_zwpConditions;
 
     QWidget* m_mainParams = nullptr;
     QWidget* m_pricesPanel = nullptr;
@@ -172,6 +196,7 @@ private:
     QPushButton* m_btnOK = nullptr;
     QPushButton* m_btnCancel = nullptr;
     TfrmWait* m_wait = nullptr;
+    QTimer* m_timer1 = nullptr;
 
     std::unique_ptr<PricePanelWidget> m_pricePanel;
     std::unique_ptr<LineEditField> m_sumField;

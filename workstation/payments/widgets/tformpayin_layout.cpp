@@ -17,6 +17,7 @@
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -175,6 +176,7 @@ void TFormPay_In::buildControls()
     m_sourceNumber = new QComboBox(m_sourcesPanel);
     m_sourceNumber->setObjectName(QStringLiteral("SourceNumber"));
     m_lSourceNumber = new QLabel(QStringLiteral("Номер источника"), m_sourcesPanel);
+    m_lSourceNumber->setObjectName(QStringLiteral("LSourceNumber"));
     m_edNal = new QLineEdit(m_sourcesPanel);
     m_edNal->setObjectName(QStringLiteral("edNal"));
     m_edNal->setAlignment(Qt::AlignRight);
@@ -215,13 +217,18 @@ void TFormPay_In::buildControls()
     connect(m_account, &QLineEdit::textChanged, this, [this] { checkToNext(m_account); });
     connect(m_client, &QComboBox::currentIndexChanged, this, [this] { ClientChanged(); });
     connect(m_source, &QComboBox::activated, this, [this] { SourceSelect(); });
+    connect(m_sourceNumber, &QComboBox::activated, this, [this] { SourceNumberSelect(); });
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setInterval(kBalancePollMs);
+    connect(m_timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(m_cbSkidka, &QCheckBox::toggled, this, [this] {
         UpdateChange();
         CheckEnableOK();
     });
     for (QWidget* watched : {static_cast<QWidget*>(m_phone), static_cast<QWidget*>(m_account), static_cast<QWidget*>(m_attribute),
                              static_cast<QWidget*>(m_client), static_cast<QWidget*>(m_edNal), static_cast<QWidget*>(m_source),
-                             static_cast<QWidget*>(m_endDate)})
+                             static_cast<QWidget*>(m_sourceNumber), static_cast<QWidget*>(m_endDate)})
         watched->installEventFilter(this);
 
     m_pricePanel = std::make_unique<PricePanelWidget>(

@@ -12,5 +12,7 @@ inline constexpr int kSummsGap = 8;
 inline constexpr int kSummsLabelLeft = 8;
 inline constexpr int kSummsFieldLeft = 140;
 inline constexpr int kSummsFieldWidth = 120;
+// The Internet-centre balance is read again every second.
+inline constexpr int kBalancePollMs = 1000;
 
 } // namespace workstation::payinlayout

@@ -1,7 +1,8 @@
 -- Installation data of a demonstration office: workplace 1/1 with two operators, the
 -- module list, payment types with their units, price lists and reference tables, one
 -- cash register, the telegram reference tables with a tariff, the workplace's telegram
--- stencils, the journal's record types and two places of the Internet centre.
+-- stencils, the journal's record types, two places of the Internet centre and
+-- months of Internet-use payments with a copy of the payments table.
 -- Rows are added only where missing (INSERT IGNORE, or NOT EXISTS for the tables
 -- without a key), so loading again keeps what was changed since.
 SET NAMES utf8mb4;
@@ -133,6 +134,9 @@ INSERT IGNORE INTO nominals (id, code, nominal, name, attr_is_number, min_attr_v
 -- "Настройки" -> "Услуги" shows it on the editor's page "Запросы связи".
 INSERT IGNORE INTO paytype_script (id, paytype_code, field_name, script_number) VALUES
   (1, 41, 'Account', 2);
+-- The subscriber module knows accounts of 13 digits: the field takes them whole, and
+-- the answer's account goes back into it uncut.
+UPDATE paytypes SET account_length = 13 WHERE code = 41 AND account_length = 8;
 
 INSERT IGNORE INTO cashlist (id_cash, factory_number, registr_number, name, status, WP_DEPART, WP_NUMBER) VALUES
   (1, '106411', '0001234501', 'ККМ окна 1', 0, 1, 1);
@@ -219,6 +223,38 @@ INSERT INTO report_km6 (oper, cash_registr, cash_factory, cash_id, smena_date, s
     1, 1, 1000, 1750 FROM DUAL
   WHERE NOT EXISTS (SELECT 1 FROM report_km6 WHERE smena_date = '2026-01-12' AND smena_number = 1
     AND depart = 1 AND number = 1 AND cash_id = 1);
+
+-- Internet use at workplace 1/1 in the three months before the month of the first
+-- load, for "Сервис" -> "Статистика Интернет": traffic (pay type 61) and computer
+-- use (30) by Internet-centre session, one session with traffic only; and a copy
+-- of the payments table with the month before them, to choose under
+-- "Использовать Backup".
+INSERT IGNORE INTO payments (id, wp_depart, wp_number, oper_id, oper_name, oper_dt, pay_code, pay_dt, pay_cost,
+    client_session_id, client_name)
+  VALUES
+  (900201, 1, 1, 1, 'Иванова А.П.', DATE_FORMAT(CURDATE() - INTERVAL 3 MONTH, '%Y-%m-04 09:00:00'), 61,
+    DATE_FORMAT(CURDATE() - INTERVAL 3 MONTH, '%Y-%m-04 10:15:00'), 30000, 901, ''),
+  (900202, 1, 1, 1, 'Иванова А.П.', DATE_FORMAT(CURDATE() - INTERVAL 3 MONTH, '%Y-%m-04 09:00:00'), 30,
+    DATE_FORMAT(CURDATE() - INTERVAL 3 MONTH, '%Y-%m-04 11:40:00'), 6000, 901, ''),
+  (900203, 1, 1, 1, 'Иванова А.П.', DATE_FORMAT(CURDATE() - INTERVAL 3 MONTH, '%Y-%m-18 09:00:00'), 61,
+    DATE_FORMAT(CURDATE() - INTERVAL 3 MONTH, '%Y-%m-18 14:05:00'), 12000, 902, ''),
+  (900204, 1, 1, 1, 'Иванова А.П.', DATE_FORMAT(CURDATE() - INTERVAL 2 MONTH, '%Y-%m-09 09:00:00'), 61,
+    DATE_FORMAT(CURDATE() - INTERVAL 2 MONTH, '%Y-%m-09 12:30:00'), 45000, 903, ''),
+  (900205, 1, 1, 1, 'Иванова А.П.', DATE_FORMAT(CURDATE() - INTERVAL 2 MONTH, '%Y-%m-09 09:00:00'), 30,
+    DATE_FORMAT(CURDATE() - INTERVAL 2 MONTH, '%Y-%m-09 15:00:00'), 9000, 903, ''),
+  (900206, 1, 1, 1, 'Иванова А.П.', DATE_FORMAT(CURDATE() - INTERVAL 1 MONTH, '%Y-%m-12 09:00:00'), 61,
+    DATE_FORMAT(CURDATE() - INTERVAL 1 MONTH, '%Y-%m-12 10:45:00'), 21000, 904, ''),
+  (900207, 1, 1, 1, 'Иванова А.П.', DATE_FORMAT(CURDATE() - INTERVAL 1 MONTH, '%Y-%m-12 09:00:00'), 30,
+    DATE_FORMAT(CURDATE() - INTERVAL 1 MONTH, '%Y-%m-12 13:20:00'), 3000, 904, '');
+
+CREATE TABLE IF NOT EXISTS payments_backup_demo LIKE payments;
+INSERT IGNORE INTO payments_backup_demo (id, wp_depart, wp_number, oper_id, oper_name, oper_dt, pay_code, pay_dt,
+    pay_cost, client_session_id, client_name)
+  VALUES
+  (900211, 1, 1, 1, 'Иванова А.П.', DATE_FORMAT(CURDATE() - INTERVAL 4 MONTH, '%Y-%m-20 09:00:00'), 61,
+    DATE_FORMAT(CURDATE() - INTERVAL 4 MONTH, '%Y-%m-20 11:00:00'), 18000, 900, ''),
+  (900212, 1, 1, 1, 'Иванова А.П.', DATE_FORMAT(CURDATE() - INTERVAL 4 MONTH, '%Y-%m-20 09:00:00'), 30,
+    DATE_FORMAT(CURDATE() - INTERVAL 4 MONTH, '%Y-%m-20 12:00:00'), 4500, 900, '');
 
 USE tlgdb;
 

@@ -1,0 +1,182 @@
+#include "workstation/payments/inetstat.h"
+
+#include "workstation/core/db/dbquery.h"
+#include "workstation/core/db/dbshell.h"
+#include "workstation/maintenance/sqlnames.h"
+
+#include <cmath>
+
+namespace workstation::inetstat {
+
+namespace {
+
+constexpr int kTrafficCode = 61;
+constexpr int kComputerUseCode = 30;
+constexpr int kMonthsPerYear = 12;
+constexpr int kMinutesPerHour = 60;
+const QString kCrLf = QStringLiteral("\r\n");
+const int kColumnWidths[] = {9, 12, 12, 12, 16, 16};
+
+QString right(const QString& text, int width)
+{
+    return text.rightJustified(width, QLatin1Char(' '));
+}
+
+QString tableLine(QChar edge, const QStringList& cells)
+{
+    QString line = QStringLiteral("    ") + edge;
+    for (qsizetype i = 0; i < cells.size(); ++i)
+        line += right(cells[i], kColumnWidths[i]) + edge;
+    return line;
+}
+
+QString border()
+{
+    QStringList runs;
+    for (const int width : kColumnWidths)
+        runs << QString(width, QLatin1Char('-'));
+    return tableLine(QLatin1Char('+'), runs);
+}
+
+QString fixed2(double value)
+{
+    return QString::asprintf("%.2f", value);
+}
+
+} // namespace
+
+std::optional<QDate> ParseMonth(const QString& text)
+{
+    for (const QString& format : {QStringLiteral("MM.yyyy"), QStringLiteral("MM/yyyy")}) {
+        const QDate date = QDate::fromString(text.trimmed(), format);
+        if (date.isValid())
+            return date;
+    }
+    return std::nullopt;
+}
+
+int MonthNumber(const QDate& month)
+{
+    return month.year() * kMonthsPerYear + month.month();
+}
+
+QString MonthText(const QDate& month)
+{
+    return month.toString(QStringLiteral("MM.yyyy"));
+}
+
+QString TempTablesSql()
+{
+    // The old servers' TYPE=MyISAM is ENGINE=MyISAM on every server we meet.
+    return QStringLiteral(
+        "drop table if exists inet;create temporary table inet(        id int(10) unsigned NOT NULL auto_increment,"
+        "        session_id int(10) unsigned,        pay_cost int(10),        oper_dt datetime,        PRIMARY KEY (`id`),"
+        "        UNIQUE KEY (`id`)        ) ENGINE=MyISAM;drop table if exists usepc;create temporary table usepc("
+        "        id int(10) unsigned NOT NULL auto_increment,        session_id int(10) unsigned,        pay_cost int(10),"
+        "        PRIMARY KEY (`id`),        UNIQUE KEY (`id`)        ) ENGINE=MyISAM;");
+}
+
+QString InsertSql(const QString& sourceTable, int depart, int number, int beginMonth, int endMonth)
+{
+    const QString d = QString::number(depart);
+    const QString n = QString::number(number);
+    const QString b = QString::number(beginMonth);
+    const QString e = QString::number(endMonth);
+    const QString t = quoteIdentifier(sourceTable);
+    return QStringLiteral("insert into inet (session_id,pay_cost,oper_dt)  select payments.client_session_id, "
+                          "sum(payments.pay_cost),  payments.oper_dt from ")
+        + t + QStringLiteral(" as payments where   payments.pay_code = ") + QString::number(kTrafficCode)
+        + QStringLiteral("   and payments.wp_depart = ") + d + QStringLiteral("   and payments.wp_number = ") + n
+        + QStringLiteral("   and year(payments.oper_dt)*12+month(payments.oper_dt)>=") + b
+        + QStringLiteral("   and year(payments.oper_dt)*12+month(payments.oper_dt)<=") + e
+        + QStringLiteral(" group by payments.client_session_id;insert into usepc (session_id,pay_cost)\n  select "
+                         "payments.client_session_id, sum(payments.pay_cost)  from ")
+        + t + QStringLiteral(" as payments\n where\n payments.pay_code = ") + QString::number(kComputerUseCode)
+        + QStringLiteral("\n   and payments.wp_depart = ") + d + QStringLiteral("\n   and payments.wp_number = ") + n
+        + QStringLiteral("\n   and year(payments.oper_dt)*12+month(payments.oper_dt)>=") + b
+        + QStringLiteral("   and year(payments.oper_dt)*12+month(payments.oper_dt)<=") + e
+        + QStringLiteral(" group by payments.client_session_id");
+}
+
+QString SelectSql()
+{
+    return QStringLiteral(
+        " select date_format(inet.oper_dt,'%m.%Y') as pay_d ,count(*) as connections_count ,sum(inet.pay_cost)/100 as "
+        "sum_rub ,sum(inet.pay_cost)/inetType.cost as mb ,sum(inet.pay_cost)/inetType.cost*1024/20/3600 as min_time "
+        ",sum(usepc.pay_cost)/usepcType.cost as max_time  from inet  left join usepc on usepc.session_id = "
+        "inet.session_id and usepc.session_id > 0  left join paytypes as inetType on inetType.code = 61  left join "
+        "paytypes as usepcType on usepcType.code = 30  group by year(inet.oper_dt),month(inet.oper_dt)");
+}
+
+QString BackupTablesSql(const QString& databaseName)
+{
+    return QStringLiteral("show tables from ") + quoteIdentifier(databaseName) + QStringLiteral(" like 'payments%'");
+}
+
+std::vector<Row> ReadRows(DbQuery& query)
+{
+    std::vector<Row> rows;
+    for (query.first(); !query.eof(); query.next()) {
+        Row row;
+        row.payD = DbGetString(&query, QStringLiteral("pay_d"));
+        row.sumRub = DbGetFloat(&query, QStringLiteral("sum_rub"));
+        row.mb = DbGetFloat(&query, QStringLiteral("mb"));
+        row.connections = DbGetString(&query, QStringLiteral("connections_count"));
+        row.minTime = DbGetFloat(&query, QStringLiteral("min_time"));
+        row.maxTime = DbGetString(&query, QStringLiteral("max_time"));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+QString TimeText(double hours)
+{
+    const int whole = int(hours);
+    const int minutes = int(hours * kMinutesPerHour) % kMinutesPerHour;
+    return QString::number(whole) + QStringLiteral("ч ") + QString::number(minutes).rightJustified(2, QLatin1Char('0'))
+        + QStringLiteral("мин");
+}
+
+QString TextTable(const Period& period, const std::vector<Row>& rows)
+{
+    QString text = QString(10, QLatin1Char(' ')) + QStringLiteral("Статистика использования Интернета на ТТП №")
+        + QLatin1Char(' ') + right(QString::number(period.depart), 2) + QLatin1Char('/')
+        + QString::number(period.number).leftJustified(2, QLatin1Char(' ')) + QLatin1Char(' ') + kCrLf
+        + QString(15, QLatin1Char(' ')) + QStringLiteral(" за период времени с ") + MonthText(period.begin)
+        + QStringLiteral(" по ") + MonthText(period.end) + kCrLf + kCrLf + kCrLf;
+    text += border() + kCrLf;
+    text += tableLine(QLatin1Char('|'),
+                      {QStringLiteral(" № п/п "), QStringLiteral(" Месяц, год "), QStringLiteral("Сумма, руб "),
+                       QStringLiteral("Траффик, Мб"), QStringLiteral("Число соединений"), QStringLiteral("Время соединения")})
+        + kCrLf;
+    text += border() + kCrLf;
+    int index = 0;
+    for (const Row& row : rows) {
+        const double hours = row.maxTime.isEmpty() ? row.minTime : (row.minTime + row.maxTime.toDouble()) / 2;
+        text += tableLine(
+                    QLatin1Char('|'),
+                    {QString::number(++index), row.payD, fixed2(row.sumRub), fixed2(row.mb), row.connections, TimeText(hours)})
+            + kCrLf;
+        text += border() + kCrLf;
+    }
+    return text;
+}
+
+QString ReportHtml(const Period& period, const std::vector<Row>& rows)
+{
+    const auto cell = [](const QString& text) { return QStringLiteral("<td>") + text.toHtmlEscaped() + QStringLiteral("</td>"); };
+    QString html = QStringLiteral("<html><body><h3>Статистика использования Интернета</h3><p>ТТП № ")
+        + QString::number(period.depart) + QLatin1Char('/') + QString::number(period.number) + QStringLiteral(", период с ")
+        + MonthText(period.begin) + QStringLiteral(" по ") + MonthText(period.end)
+        + QStringLiteral("</p><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\"><tr><th>Месяц, год</th>"
+                         "<th>Число соединений</th><th>Сумма, руб</th><th>Траффик, Мб</th><th>Время по траффику, ч</th>"
+                         "<th>Время за компьютером, ч</th></tr>");
+    for (const Row& row : rows) {
+        html += QStringLiteral("<tr>") + cell(row.payD) + cell(row.connections) + cell(fixed2(row.sumRub)) + cell(fixed2(row.mb))
+            + cell(fixed2(row.minTime)) + cell(row.maxTime.isEmpty() ? QString() : fixed2(row.maxTime.toDouble()))
+            + QStringLiteral("</tr>");
+    }
+    return html + QStringLiteral("</table></body></html>");
+}
+
+} // namespace workstation::inetstat
