@@ -4,17 +4,10 @@
 #include "workstation/core/db/dbshell.h"
 #include "workstation/telegrams/services/tlgsql.h"
 #include "workstation/telegrams/stat/tlgstatlines.h"
-#include "workstation/telegrams/stat/tlgstatreporttext.h"
 
 #include <vector>
 
 namespace workstation {
-
-QString& TlgStatReportText()
-{
-    static QString text;
-    return text;
-}
 
 namespace {
 

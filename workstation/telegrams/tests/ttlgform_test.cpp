@@ -30,11 +30,13 @@
 #include "testsupport/widgetclipcheck.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -398,6 +400,34 @@ TEST_F(TTlgFormTest, TheListParsesAnOutgoingRowShowsAnIncomingTextAndKeepsOneDir
     EXPECT_FALSE(form.CB_Output()->isChecked());
     EXPECT_EQ(1, form.DBGridEh1()->rowCount());
     form.CB_Output()->click();
+}
+
+TEST_F(TTlgFormTest, KeysInTheGridMoveThePanelWithTheCurrentRow)
+{
+    storeOutgoing(QStringLiteral("status=-1, DATETIME=now()"));
+    m_fake.tlg.execute(QStringLiteral("insert into tlg set os=1, tws=1, oper_id=7, oper_dt='20261213080000', direct=1, "
+                                      "status=1, DAY_NUMBER=12, DATETIME=now(), text=")
+                       + ToSqlHexText(QStringLiteral("ВХОДЯЩАЯ")));
+    TAllTlgForm& form = list();
+    ASSERT_EQ(2, form.DBGridEh1()->rowCount());
+    form.SelectRow(0);
+    // Row 0 is the outgoing telegram, row 1 the incoming one.
+    const struct {
+        Qt::Key key;
+        int row;
+    } moves[]
+        = {{Qt::Key_Down, 1}, {Qt::Key_Up, 0}, {Qt::Key_End, 1}, {Qt::Key_Home, 0}, {Qt::Key_PageDown, 1}, {Qt::Key_PageUp, 0}};
+    for (const auto& move : moves) {
+        QKeyEvent press(QEvent::KeyPress, move.key, Qt::NoModifier);
+        QApplication::sendEvent(form.DBGridEh1(), &press);
+        ASSERT_EQ(move.row, form.DBGridEh1()->currentRow()) << move.key;
+        EXPECT_EQ(move.row, form.CurrentRow()) << move.key;
+        EXPECT_EQ(move.row == 1, form.Memo_Parse()->isHidden()) << move.key;
+        if (move.row == 1)
+            EXPECT_EQ(QStringLiteral("ВХОДЯЩАЯ"), form.Memo_Text()->toPlainText());
+        else
+            EXPECT_TRUE(form.Memo_Parse()->toPlainText().startsWith(QStringLiteral("заголовок  'ОМСК"))) << move.key;
+    }
 }
 
 TEST_F(TTlgFormTest, CancelTakesAQueuedTelegramOutOfTheQueue)
