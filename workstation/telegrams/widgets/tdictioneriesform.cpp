@@ -15,26 +15,6 @@
 
 namespace workstation {
 
-namespace {
-
-QStringList tariffValueColumns(bool international)
-{
-    QStringList columns;
-    if (international) {
-        for (int m = 1; m <= 4; ++m)
-            for (int k = 1; k <= 2; ++k)
-                columns << MTariffColumn(m, k);
-        return columns;
-    }
-    for (int c = 1; c <= 3; ++c)
-        for (int r = 1; r <= 7; ++r)
-            for (int k = 1; k <= 3; ++k)
-                columns << TariffColumn(c, r, k);
-    return columns;
-}
-
-} // namespace
-
 TDictioneriesForm::TDictioneriesForm(DictionariesServices services, QWidget* owner)
     : QDialog(owner)
     , TBaseForm(this)
