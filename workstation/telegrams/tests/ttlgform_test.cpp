@@ -349,6 +349,10 @@ TEST_F(TTlgFormTest, TheMainAndListWindowsOpenStatisticsServiceQueryAndReference
     ASSERT_TRUE(port.ShowTlgStat(nullptr));
     ASSERT_NE(nullptr, m_windows->StatForm());
     EXPECT_EQ(QStringLiteral("Статистика телеграфа"), m_windows->StatForm()->windowTitle());
+    // The sheet is the program's one report text, which the shift report window also writes.
+    ASSERT_TRUE(m_windows->StatForm()->BitBtnOkClick());
+    EXPECT_TRUE(m_core.reportText->Text().contains(QStringLiteral("\r\nНачало периода ")))
+        << m_core.reportText->Text().toStdString();
 
     int id = 0;
     m_windows->SetCRSQueryRunner([&id](TCRSQueryForm& form) {
@@ -365,7 +369,7 @@ TEST_F(TTlgFormTest, TheMainAndListWindowsOpenStatisticsServiceQueryAndReference
 
     bool readOnly = false;
     m_windows->SetDictionariesRunner(
-        [&readOnly](TDictioneriesForm& form) { readOnly = form.Model(TDictioneriesForm::Tariffs)->readOnly(); });
+        [&readOnly](TDictioneriesForm& form) { readOnly = !form.Model(TDictioneriesForm::Tariffs)->Editable(); });
     m_windows->AllTlgForm().NSettingsClick();
     EXPECT_TRUE(readOnly); // not in administrator mode
 }
@@ -410,6 +414,9 @@ TEST_F(TTlgFormTest, KeysInTheGridMoveThePanelWithTheCurrentRow)
                        + ToSqlHexText(QStringLiteral("ВХОДЯЩАЯ")));
     TAllTlgForm& form = list();
     ASSERT_EQ(2, form.DBGridEh1()->rowCount());
+    // Shown, so that a page of the grid is more than one row.
+    form.resize(900, 600);
+    form.show();
     form.SelectRow(0);
     // Row 0 is the outgoing telegram, row 1 the incoming one.
     const struct {
@@ -428,6 +435,7 @@ TEST_F(TTlgFormTest, KeysInTheGridMoveThePanelWithTheCurrentRow)
         else
             EXPECT_TRUE(form.Memo_Parse()->toPlainText().startsWith(QStringLiteral("заголовок  'ОМСК"))) << move.key;
     }
+    form.hide();
 }
 
 TEST_F(TTlgFormTest, CancelTakesAQueuedTelegramOutOfTheQueue)

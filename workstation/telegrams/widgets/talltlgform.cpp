@@ -61,6 +61,21 @@ int intOf(const QString& text)
     return WholeNumber(text).value_or(0);
 }
 
+// A grid of whole rows: Home and End go to the first and last row rather than
+// along the row, so every navigation key moves the current row.
+class TlgRowGrid : public QTableWidget {
+public:
+    using QTableWidget::QTableWidget;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        if (action == MoveHome || action == MoveEnd)
+            modifiers |= Qt::ControlModifier;
+        return QTableWidget::moveCursor(action, modifiers);
+    }
+};
+
 } // namespace
 
 TAllTlgForm::TAllTlgForm(TlgListServices services, QWidget* owner)
@@ -86,7 +101,7 @@ TAllTlgForm::TAllTlgForm(TlgListServices services, QWidget* owner)
     layout->addLayout(top);
 
     m_splitter = new QSplitter(Qt::Vertical, this);
-    m_grid = new QTableWidget(m_splitter);
+    m_grid = new TlgRowGrid(m_splitter);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -144,6 +159,8 @@ TAllTlgForm::TAllTlgForm(TlgListServices services, QWidget* owner)
     m_input->setChecked(input);
     connect(m_output, &QCheckBox::clicked, this, [this] { CB_Click(m_output); });
     connect(m_input, &QCheckBox::clicked, this, [this] { CB_Click(m_input); });
+    // The current row, however it moved (click, arrows, pages, Home, End), fills
+    // the panel below and the menus.
     connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row) {
         if (m_filling || row < 0)
             return;
