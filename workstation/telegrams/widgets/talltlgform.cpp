@@ -32,7 +32,7 @@ namespace workstation {
 
 namespace {
 
-const QString kSection = QStringLiteral("TAllTlgForm");
+const QString kListSection = QStringLiteral("TAllTlgForm");
 const QString kParseFont = QStringLiteral("Lucida Console");
 constexpr int kDefaultPanelHeight = 200;
 constexpr int kCheckWait = 0;
@@ -145,11 +145,11 @@ TAllTlgForm::TAllTlgForm(TlgListServices services, QWidget* owner)
     bool output = true;
     bool input = true;
     if (TExtIniFile* file = FormSettings()) {
-        input = file->ReadBool(kSection, QStringLiteral("show_input"), true);
-        output = file->ReadBool(kSection, QStringLiteral("show_output"), true);
-        m_parserHeight = file->ReadInteger(kSection, QStringLiteral("ParserPanel_Height"), kDefaultPanelHeight);
-        m_autoHeader = file->ReadBool(kSection, QStringLiteral("auto_header"), true);
-        m_inputHeadlineMode = file->ReadInteger(kSection, QStringLiteral("InputHeadlineMode"), 0);
+        input = file->ReadBool(kListSection, QStringLiteral("show_input"), true);
+        output = file->ReadBool(kListSection, QStringLiteral("show_output"), true);
+        m_parserHeight = file->ReadInteger(kListSection, QStringLiteral("ParserPanel_Height"), kDefaultPanelHeight);
+        m_autoHeader = file->ReadBool(kListSection, QStringLiteral("auto_header"), true);
+        m_inputHeadlineMode = file->ReadInteger(kListSection, QStringLiteral("InputHeadlineMode"), 0);
         RestorePlacement(WindowPlacement{true, 50, 50, 900, 600});
     }
     if (m_parserHeight <= 0)
@@ -615,11 +615,11 @@ void TAllTlgForm::FormClose()
     const QList<int> sizes = m_splitter->sizes();
     if (sizes.size() == 2 && sizes[1] > 0)
         m_parserHeight = sizes[1];
-    file->WriteBool(kSection, QStringLiteral("show_input"), m_input->isChecked());
-    file->WriteBool(kSection, QStringLiteral("show_output"), m_output->isChecked());
-    file->WriteInteger(kSection, QStringLiteral("ParserPanel_Height"), m_parserHeight);
-    file->WriteBool(kSection, QStringLiteral("auto_header"), m_autoHeader);
-    file->WriteInteger(kSection, QStringLiteral("InputHeadlineMode"), m_inputHeadlineMode);
+    file->WriteBool(kListSection, QStringLiteral("show_input"), m_input->isChecked());
+    file->WriteBool(kListSection, QStringLiteral("show_output"), m_output->isChecked());
+    file->WriteInteger(kListSection, QStringLiteral("ParserPanel_Height"), m_parserHeight);
+    file->WriteBool(kListSection, QStringLiteral("auto_header"), m_autoHeader);
+    file->WriteInteger(kListSection, QStringLiteral("InputHeadlineMode"), m_inputHeadlineMode);
     SavePlacement();
 }
 
