@@ -2,6 +2,7 @@
 // 12.01.2026 at workplace 1/1.
 #include "workstation/cash/cashsubsystem.h"
 #include "workstation/cash/report/reportprinting.h"
+#include "workstation/cash/tests/cashfakecore.h"
 #include "workstation/cash/widgets/treport_f.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/tests/privatedbconnection.h"
@@ -27,34 +28,7 @@
 namespace workstation {
 namespace {
 
-struct FakeCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, MainWindowService, ProgramControl {
-    bool SendPacket(const common::ModulePacket&) override { return true; }
-    bool IsModuleConnected(int) const override { return true; }
-    void Record(int type, const QString& text) override { journal.push_back({type, text}); }
-    void Trace(const QString&) override {}
-    DbConnection& Main() override { return main; }
-    DbConnection& Tlg() override { return main; }
-    DbQuery& PaymentTypes() override { return payTypes; }
-    const WorkstationSettings& Settings() const override { return settings; }
-    const QString& SettingsPath() const override { return path; }
-    void SetUseCash(bool useCash) override { settings.useCash = useCash; }
-    void SetStatusText(int, const QString&) override {}
-    void BlockUserInput() override {}
-    void UnblockUserInput() override {}
-    void EnableCashMenus() override {}
-    void SaveJournals() override {}
-    bool FirstActivationPending() const override { return false; }
-    void SetUpdateTimerEnabled(bool) override {}
-    void ShowStatus(const QString&) override {}
-    void ShutdownModules() override {}
-    void TerminateForUpdate() override {}
-
-    std::vector<std::pair<int, QString>> journal;
-    DbConnection main;
-    DbQuery payTypes{&main};
-    WorkstationSettings settings;
-    QString path;
-};
+using FakeCore = test::CashFakeCore;
 
 TEST(ReportPrinting, RawBytesAreTheResetThenTheTextIn866)
 {

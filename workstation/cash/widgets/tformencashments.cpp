@@ -2,7 +2,9 @@
 
 #include "platform/uiservice.h"
 #include "workstation/cash/cashsubsystem.h"
+#include "workstation/cash/shift/othershiftquery.h"
 #include "workstation/cash/widgets/tfrm_editencash.h"
+#include "workstation/cash/widgets/tfselectothersmena.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/settings/workstationsettings.h"
 
@@ -49,6 +51,7 @@ TFormEncashments::TFormEncashments(CashSubsystem& cash, DbConnection& connection
     : QWidget(parent)
     , TBaseForm(this)
     , m_cash(cash)
+    , m_connection(connection)
     , m_list(connection)
     , m_menuBar(new QMenuBar(this))
     , m_popup(new QMenu(this))
@@ -62,9 +65,10 @@ TFormEncashments::TFormEncashments(CashSubsystem& cash, DbConnection& connection
     view->menuAction()->setVisible(false);
     view->addAction(QStringLiteral("Колонки"));
     QMenu* shift = m_menuBar->addMenu(QStringLiteral("Выбор смены"));
-    shift->menuAction()->setVisible(false);
-    // The other day's shift is not offered in this list.
-    shift->addAction(QStringLiteral("Другая.."))->setVisible(false);
+    shift->setObjectName(QStringLiteral("NSmena"));
+    QAction* other = shift->addAction(QStringLiteral("Другая.."));
+    other->setObjectName(QStringLiteral("NOtherSmena"));
+    connect(other, &QAction::triggered, this, [this] { SelectOtherShift(); });
     connect(shift->addAction(QStringLiteral("Текущая")), &QAction::triggered, this, [this] { SelectCurrentShift(); });
     connect(m_menuBar->addAction(QStringLiteral("Вернуться")), &QAction::triggered, this, &QWidget::close);
 
@@ -120,6 +124,18 @@ void TFormEncashments::SelectCurrentShift()
     m_selection.number = s.workPlaceNumber;
     m_selection.shiftNumber = m_cash.Record().Info().smenaNumber;
     m_selection.dateKey = m_cash.Record().Info().operDt.left(8);
+    UpdateForm();
+}
+
+void TFormEncashments::SelectOtherShift()
+{
+    TF_SelectOtherSmena dialog(m_connection, m_cash.Context().settings.Settings(), kOtherShiftOfEncashments, true, this);
+    const bool chosen = m_runShiftDialog ? m_runShiftDialog(dialog) : dialog.exec() == QDialog::Accepted;
+    if (!chosen)
+        return;
+    const OtherShiftChoice& choice = StoredOtherShiftChoice();
+    m_selection.shiftNumber = choice.number;
+    m_selection.dateKey = choice.dateKey;
     UpdateForm();
 }
 

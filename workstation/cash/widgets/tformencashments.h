@@ -14,6 +14,7 @@ class QTableWidget;
 namespace workstation {
 
 class CashSubsystem;
+class TF_SelectOtherSmena;
 class Tfrm_EditEncash;
 
 // "Просмотр инкассаций": every shift row of the current register and workplace,
@@ -31,11 +32,14 @@ public:
 
     // "Текущая": the shift the workstation has now.
     void SelectCurrentShift();
+    // "Другая..": a shift of another day, picked in the shift dialog.
+    void SelectOtherShift();
     void UpdateForm();
     void EditClick();
     void DeleteClick();
     // Tests answer the edit dialog here instead of a modal run.
     void SetEditRunner(std::function<bool(Tfrm_EditEncash&)> runner) { m_runEdit = std::move(runner); }
+    void SetShiftDialogRunner(std::function<bool(TF_SelectOtherSmena&)> runner) { m_runShiftDialog = std::move(runner); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -45,12 +49,14 @@ private:
     void goToRow(int row);
 
     CashSubsystem& m_cash;
+    DbConnection& m_connection;
     EncashmentList m_list;
     EncashmentSelection m_selection;
     QMenuBar* m_menuBar;
     QMenu* m_popup;
     QTableWidget* m_grid;
     std::function<bool(Tfrm_EditEncash&)> m_runEdit;
+    std::function<bool(TF_SelectOtherSmena&)> m_runShiftDialog;
 };
 
 } // namespace workstation

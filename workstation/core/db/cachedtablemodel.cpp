@@ -37,8 +37,54 @@ void CachedTableModel::Open()
         }
     }
     endResetModel();
+    notePending();
     if (failed != 0)
         throw DbError(DbLastError, 0);
+}
+
+void CachedTableModel::Close()
+{
+    beginResetModel();
+    m_active = false;
+    m_fields.clear();
+    m_rows.clear();
+    m_deleted.clear();
+    m_snapshot.clear();
+    endResetModel();
+    notePending();
+}
+
+void CachedTableModel::SetColumns(std::vector<CachedColumn> columns)
+{
+    beginResetModel();
+    m_columns = std::move(columns);
+    endResetModel();
+}
+
+int CachedTableModel::FindPrefix(const QString& field, const QString& text) const
+{
+    for (int row = 0; row < int(m_rows.size()); ++row)
+        if (Value(row, field).startsWith(text, Qt::CaseInsensitive))
+            return row;
+    return -1;
+}
+
+int CachedTableModel::fieldOfColumn(int column) const
+{
+    if (m_columns.empty())
+        return column;
+    if (column < 0 || column >= int(m_columns.size()))
+        return -1;
+    return FieldIndex(m_columns[size_t(column)].field);
+}
+
+void CachedTableModel::notePending()
+{
+    const bool pending = HasPendingUpdates();
+    if (pending == m_pending)
+        return;
+    m_pending = pending;
+    emit ModifiedChanged(pending);
 }
 
 int CachedTableModel::FieldIndex(const QString& name) const
@@ -69,7 +115,8 @@ bool CachedTableModel::setCell(int row, int column, const std::optional<QString>
     auto& cell = m_rows[size_t(row)].values[size_t(column)];
     if (cell != value) {
         cell = value;
-        emit dataChanged(index(row, column), index(row, column));
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+        notePending();
     }
     return true;
 }
@@ -82,6 +129,7 @@ int CachedTableModel::AppendRow()
     beginInsertRows({}, row, row);
     m_rows.push_back({Values(m_fields.size()), std::nullopt});
     endInsertRows();
+    notePending();
     return row;
 }
 
@@ -94,6 +142,7 @@ bool CachedTableModel::DeleteRow(int row)
         m_deleted.push_back(*m_rows[size_t(row)].original);
     m_rows.erase(m_rows.begin() + row);
     endRemoveRows();
+    notePending();
     return true;
 }
 
@@ -132,7 +181,13 @@ QString CachedTableModel::keyCondition(const Values& original) const
 
 QStringList CachedTableModel::PendingStatements() const
 {
+    return statements(std::nullopt);
+}
+
+QStringList CachedTableModel::statements(std::optional<qint64> firstNewKey) const
+{
     QStringList statements;
+    const int key = FieldIndex(m_keyField);
     const QString table = quotedName(m_table);
     for (const Values& original : m_deleted)
         statements << QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, keyCondition(original));
@@ -149,14 +204,17 @@ QStringList CachedTableModel::PendingStatements() const
     for (const Row& row : m_rows) {
         if (row.original)
             continue;
+        Values inserted = row.values;
+        if (firstNewKey && key >= 0 && !inserted[size_t(key)])
+            inserted[size_t(key)] = QString::number((*firstNewKey)++);
         // Columns left empty take the table's defaults.
         QStringList names;
         QStringList values;
         for (size_t i = 0; i < m_fields.size(); ++i) {
-            if (!row.values[i])
+            if (!inserted[i])
                 continue;
             names << quotedName(m_fields[i]);
-            values << literal(row.values[i]);
+            values << literal(inserted[i]);
         }
         statements << QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                           .arg(table, names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
@@ -164,14 +222,25 @@ QStringList CachedTableModel::PendingStatements() const
     return statements;
 }
 
+std::optional<qint64> CachedTableModel::nextFreeKey() const
+{
+    const DbResult result = m_connection->execute(
+        QStringLiteral("SELECT IFNULL(MAX(%1), 0) + 1 FROM %2").arg(quotedName(m_keyField), quotedName(m_table)));
+    if (result.rows.empty() || result.rows.front().empty() || !result.rows.front().front())
+        return std::nullopt;
+    return result.rows.front().front()->toLongLong();
+}
+
 void CachedTableModel::ApplyUpdates()
 {
     if (!HasPendingUpdates())
         return;
-    const QStringList statements = PendingStatements();
     m_connection->execute(QStringLiteral("START TRANSACTION"));
+    std::optional<qint64> firstNewKey;
     try {
-        for (const QString& statement : statements)
+        if (m_keyFromMax)
+            firstNewKey = nextFreeKey();
+        for (const QString& statement : statements(firstNewKey))
             m_connection->execute(statement);
         m_connection->execute(QStringLiteral("COMMIT"));
     } catch (const DbError&) {
@@ -184,10 +253,18 @@ void CachedTableModel::ApplyUpdates()
     }
     m_deleted.clear();
     m_snapshot.clear();
-    for (Row& row : m_rows) {
+    const int key = FieldIndex(m_keyField);
+    for (int i = 0; i < int(m_rows.size()); ++i) {
+        Row& row = m_rows[size_t(i)];
+        // The grid shows the keys the new rows were written with.
+        if (!row.original && firstNewKey && key >= 0 && !row.values[size_t(key)]) {
+            row.values[size_t(key)] = QString::number((*firstNewKey)++);
+            emit dataChanged(index(i, 0), index(i, columnCount() - 1));
+        }
         row.original = row.values;
         m_snapshot.push_back(row.values);
     }
+    notePending();
 }
 
 void CachedTableModel::CancelUpdates()
@@ -198,6 +275,7 @@ void CachedTableModel::CancelUpdates()
         m_rows.push_back({values, values});
     m_deleted.clear();
     endResetModel();
+    notePending();
 }
 
 int CachedTableModel::rowCount(const QModelIndex& parent) const
@@ -207,22 +285,37 @@ int CachedTableModel::rowCount(const QModelIndex& parent) const
 
 int CachedTableModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_fields.size());
+    if (parent.isValid())
+        return 0;
+    return int(m_columns.empty() ? m_fields.size() : m_columns.size());
 }
 
 QVariant CachedTableModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    const auto& cell = m_rows[size_t(index.row())].values[size_t(index.column())];
-    return cell ? QVariant(*cell) : QVariant();
+    const int field = fieldOfColumn(index.column());
+    if (field < 0)
+        return {};
+    const auto& cell = m_rows[size_t(index.row())].values[size_t(field)];
+    if (!cell)
+        return {};
+    if (!m_columns.empty() && m_columns[size_t(index.column())].show)
+        return m_columns[size_t(index.column())].show(*cell);
+    return *cell;
 }
 
 bool CachedTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (!index.isValid() || role != Qt::EditRole)
         return false;
-    return setCell(index.row(), index.column(), value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt);
+    std::optional<QString> cell = value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt;
+    if (cell && !m_columns.empty() && m_columns[size_t(index.column())].take) {
+        cell = m_columns[size_t(index.column())].take(*cell);
+        if (!cell)
+            return false;
+    }
+    return setCell(index.row(), fieldOfColumn(index.column()), cell);
 }
 
 Qt::ItemFlags CachedTableModel::flags(const QModelIndex& index) const
@@ -239,6 +332,8 @@ QVariant CachedTableModel::headerData(int section, Qt::Orientation orientation, 
         return {};
     if (orientation == Qt::Vertical)
         return section + 1;
+    if (!m_columns.empty())
+        return section >= 0 && section < int(m_columns.size()) ? QVariant(m_columns[size_t(section)].title) : QVariant();
     if (section < 0 || section >= int(m_fields.size()))
         return {};
     return m_titles.value(m_fields[size_t(section)].toLower(), m_fields[size_t(section)]);

@@ -5,12 +5,23 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace workstation {
 
 class DbConnection;
+
+// One shown column of a model given a column list: its title, the field it shows
+// and, for a cell kept in one form and shown in another (kopecks typed as
+// roubles), the two conversions; `take` answers nothing for text it refuses.
+struct CachedColumn {
+    QString title;
+    QString field;
+    std::function<QString(const QString&)> show = {};
+    std::function<std::optional<QString>(const QString&)> take = {};
+};
 
 // An editable grid's copy of one table's rows: edits, appended rows and deletions
 // stay pending until ApplyUpdates writes them by the table's key, or CancelUpdates
@@ -32,9 +43,22 @@ public:
     bool Editable() const { return m_editable; }
     void SetEditable(bool editable) { m_editable = editable; }
 
+    // Drops the rows and every pending change.
+    void Close();
+
+    // Off by default; a new row left without a key then takes MAX(key)+1 when it
+    // is written, for tables that count no keys themselves.
+    void SetKeyFromMax(bool on) { m_keyFromMax = on; }
+
     // Case-insensitive; -1 when missing.
     int FieldIndex(const QString& name) const;
     void SetColumnTitle(const QString& field, const QString& title) { m_titles.insert(field.toLower(), title); }
+    // With a column list the grid shows these columns only, in this order; without
+    // one every field of the select.
+    void SetColumns(std::vector<CachedColumn> columns);
+    const std::vector<CachedColumn>& Columns() const { return m_columns; }
+    // The first row whose field starts with the text, letter case ignored; -1 when none.
+    int FindPrefix(const QString& field, const QString& text) const;
 
     // "" for NULL, a missing row or field.
     QString Value(int row, const QString& field) const;
@@ -60,6 +84,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+signals:
+    // Whether changes are pending, each time that turns.
+    void ModifiedChanged(bool modified);
+
 private:
     using Values = std::vector<std::optional<QString>>;
     struct Row {
@@ -71,6 +99,11 @@ private:
     QString literal(const std::optional<QString>& value) const;
     QString keyCondition(const Values& original) const;
     bool setCell(int row, int column, const std::optional<QString>& value);
+    int fieldOfColumn(int column) const;
+    // New rows without a key are given keys from `firstNewKey` on, when set.
+    QStringList statements(std::optional<qint64> firstNewKey) const;
+    std::optional<qint64> nextFreeKey() const;
+    void notePending();
 
     DbConnection* m_connection;
     QString m_table;
@@ -78,11 +111,14 @@ private:
     QStringList m_sql;
     bool m_active = false;
     bool m_editable = false;
+    bool m_keyFromMax = false;
+    bool m_pending = false; // last told by ModifiedChanged
     std::vector<QString> m_fields;
     std::vector<Row> m_rows;
     std::vector<Values> m_deleted;
     std::vector<Values> m_snapshot; // the rows as read or last applied, in order
     QHash<QString, QString> m_titles;
+    std::vector<CachedColumn> m_columns;
 };
 
 } // namespace workstation

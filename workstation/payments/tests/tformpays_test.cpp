@@ -1,4 +1,5 @@
 #include "workstation/cash/cashsubsystem.h"
+#include "workstation/cash/shift/othershiftquery.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/journal/cprotocol.h"
@@ -6,7 +7,6 @@
 #include "workstation/core/services/coreservices.h"
 #include "workstation/core/settings/adminmode.h"
 #include "workstation/core/settings/workstationsettings.h"
-#include "workstation/payments/othershiftquery.h"
 #include "workstation/payments/payrowactions.h"
 #include "workstation/payments/receiptsubsystem.h"
 #include "workstation/payments/widgets/paymentmenuactions.h"

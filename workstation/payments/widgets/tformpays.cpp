@@ -1,17 +1,17 @@
 #include "workstation/payments/widgets/tformpays.h"
 
 #include "platform/uiservice.h"
+#include "workstation/cash/shift/othershiftquery.h"
+#include "workstation/cash/widgets/tfselectothersmena.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/forms/widgets/tfrmcolumns.h"
 #include "workstation/core/services/startupsettings.h"
-#include "workstation/payments/othershiftquery.h"
 #include "workstation/payments/payinprocess.h"
 #include "workstation/payments/servicemenu.h"
 #include "workstation/payments/widgets/tenterchecknumberform.h"
 #include "workstation/payments/widgets/tformpayin.h"
 #include "workstation/payments/widgets/tformpays_model.h"
 #include "workstation/payments/widgets/tfrmcalculator.h"
-#include "workstation/payments/widgets/tfselectothersmena.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>

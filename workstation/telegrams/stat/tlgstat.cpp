@@ -4,17 +4,10 @@
 #include "workstation/core/db/dbshell.h"
 #include "workstation/telegrams/services/tlgsql.h"
 #include "workstation/telegrams/stat/tlgstatlines.h"
-#include "workstation/telegrams/stat/tlgstatreporttext.h"
 
 #include <vector>
 
 namespace workstation {
-
-QString& TlgStatReportText()
-{
-    static QString text;
-    return text;
-}
 
 namespace {
 
@@ -58,7 +51,7 @@ private:
     QString m_error;
 };
 
-qint64 intField(const DbQuery& q, const char* name)
+qint64 statNumber(const DbQuery& q, const char* name)
 {
     return DbGetString(&q, QString::fromLatin1(name)).toLongLong();
 }
@@ -105,9 +98,9 @@ public:
             m_groupName = international.toInt() != 0 ? kInternationalGroup : DbGetString(&q, QStringLiteral("region_name"));
             m_groupCount = m_groupSum = 0;
         }
-        const qint64 count = intField(q, "tlg_count");
-        const qint64 sum = intField(q, "tlg_sum");
-        const qint64 vat = intField(q, "tlg_nds");
+        const qint64 count = statNumber(q, "tlg_count");
+        const qint64 sum = statNumber(q, "tlg_sum");
+        const qint64 vat = statNumber(q, "tlg_nds");
         m_count += count;
         m_sum += sum;
         m_vat += vat;
@@ -191,12 +184,12 @@ QString splitUntariffed(StatementRunner& db, const QString& period, StatTotals& 
         const QString typeName = DbGetString(&q, QStringLiteral("tlg_type_name"));
         for (; row < q.recordCount() && q.valueAt(row, q.fieldIndex(QStringLiteral("t_vtlg"))) == type; ++row) {
             q.setRecNo(row + 1);
-            const qint64 count = intField(q, "tlg_count");
+            const qint64 count = statNumber(q, "tlg_count");
             typeCount += count;
             FormatStatTextLine(rows,
                                DbGetInt(&q, QStringLiteral("trans_type")) == kUrgent ? QStringLiteral("    срочные")
                                                                                      : QStringLiteral("    обыкновенные"),
-                               QString::number(count), QString::number(intField(q, "words")));
+                               QString::number(count), QString::number(statNumber(q, "words")));
         }
         totals.untariffedCount += typeCount;
         totals.total += typeCount;
@@ -223,7 +216,7 @@ QString plainUntariffed(StatementRunner& db, const QString& period, StatTotals& 
     DbQuery& q = db.query();
     QString lines;
     for (q.first(); !q.eof(); q.next()) {
-        const qint64 count = intField(q, "tlg_count");
+        const qint64 count = statNumber(q, "tlg_count");
         totals.untariffedCount += count;
         totals.total += count;
         FormatStatTextLine(lines, QStringLiteral("  ") + DbGetString(&q, QStringLiteral("tlg_type_name")), QString::number(count),
@@ -246,12 +239,12 @@ QString annulled(StatementRunner& db, const QString& period, StatTotals& totals)
     DbQuery& q = db.query();
     QString lines;
     for (q.first(); !q.eof(); q.next()) {
-        const qint64 count = intField(q, "tlg_count");
+        const qint64 count = statNumber(q, "tlg_count");
         totals.annulledCount += count;
         totals.total += count;
         if (DbGetInt(&q, QStringLiteral("cash")) != 0)
             FormatStatTextLine(lines, QStringLiteral("  Тарифицируемые"), QString::number(count),
-                               QStringLiteral("Сумма ") + StatMoney(intField(q, "summa")));
+                               QStringLiteral("Сумма ") + StatMoney(statNumber(q, "summa")));
         else
             FormatStatTextLine(lines, QStringLiteral("  Нетарифицируемые"), QString::number(count), QString());
     }

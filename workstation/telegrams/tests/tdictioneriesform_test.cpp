@@ -52,14 +52,14 @@ protected:
 
     static void edit(TDictioneriesForm& form, Page page, int row, int column, const QString& text)
     {
-        DictionaryTableModel* model = form.Model(page);
+        CachedTableModel* model = form.Model(page);
         ASSERT_TRUE(model->setData(model->index(row, column), text));
     }
 
     static QStringList column(TDictioneriesForm& form, Page page, int column)
     {
         QStringList values;
-        DictionaryTableModel* model = form.Model(page);
+        CachedTableModel* model = form.Model(page);
         for (int r = 0; r < model->rowCount(); ++r)
             values << model->data(model->index(r, column)).toString();
         return values;
@@ -111,7 +111,7 @@ TEST_F(TDictioneriesFormTest, UnsavedEditsAreAskedAboutBeforeTheyGo)
     ASSERT_EQ(1, m_ui->lines.size());
     EXPECT_TRUE(m_ui->lines.first().endsWith(QStringLiteral("\tСохранить изменения?")));
     EXPECT_EQ(QStringLiteral("150"), value(QStringLiteral("select V111 from tarif where id = 1")));
-    EXPECT_FALSE(form->Model(Page::Tariffs)->modified());
+    EXPECT_FALSE(form->Model(Page::Tariffs)->HasPendingUpdates());
 
     // Closing the window asks for each page with unsaved rows.
     form->PageControl()->setCurrentIndex(Page::Towns);
@@ -127,7 +127,7 @@ TEST_F(TDictioneriesFormTest, OutsideAdministratorModeNothingChanges)
 {
     auto form = open(false);
     for (Page page : {Page::Tariffs, Page::MTariffs, Page::Hubs, Page::Provinces, Page::Towns}) {
-        EXPECT_TRUE(form->Model(page)->readOnly()) << page;
+        EXPECT_FALSE(form->Model(page)->Editable()) << page;
         for (QPushButton* b : {form->AddButton(page), form->DeleteButton(page), form->SaveButton(page)})
             EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     }
@@ -197,6 +197,8 @@ TEST_F(TDictioneriesFormTest, TitlesSortAndSearchFindsTheFirstMatchInNameOrder)
     form->TitleClick(Page::Types, 0);
     QStringList types = column(*form, Page::Types, 0);
     EXPECT_TRUE(std::is_sorted(types.begin(), types.end()));
+    // No page saves these rows, so not even the administrator edits them.
+    EXPECT_FALSE(form->Model(Page::Types)->Editable());
     EXPECT_TRUE(types.contains(QStringLiteral("Бесплатная")));
 }
 

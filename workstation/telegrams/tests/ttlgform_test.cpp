@@ -30,11 +30,13 @@
 #include "testsupport/widgetclipcheck.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -347,6 +349,10 @@ TEST_F(TTlgFormTest, TheMainAndListWindowsOpenStatisticsServiceQueryAndReference
     ASSERT_TRUE(port.ShowTlgStat(nullptr));
     ASSERT_NE(nullptr, m_windows->StatForm());
     EXPECT_EQ(QStringLiteral("Статистика телеграфа"), m_windows->StatForm()->windowTitle());
+    // The sheet is the program's one report text, which the shift report window also writes.
+    ASSERT_TRUE(m_windows->StatForm()->BitBtnOkClick());
+    EXPECT_TRUE(m_core.reportText->Text().contains(QStringLiteral("\r\nНачало периода ")))
+        << m_core.reportText->Text().toStdString();
 
     int id = 0;
     m_windows->SetCRSQueryRunner([&id](TCRSQueryForm& form) {
@@ -363,7 +369,7 @@ TEST_F(TTlgFormTest, TheMainAndListWindowsOpenStatisticsServiceQueryAndReference
 
     bool readOnly = false;
     m_windows->SetDictionariesRunner(
-        [&readOnly](TDictioneriesForm& form) { readOnly = form.Model(TDictioneriesForm::Tariffs)->readOnly(); });
+        [&readOnly](TDictioneriesForm& form) { readOnly = !form.Model(TDictioneriesForm::Tariffs)->Editable(); });
     m_windows->AllTlgForm().NSettingsClick();
     EXPECT_TRUE(readOnly); // not in administrator mode
 }
@@ -398,6 +404,38 @@ TEST_F(TTlgFormTest, TheListParsesAnOutgoingRowShowsAnIncomingTextAndKeepsOneDir
     EXPECT_FALSE(form.CB_Output()->isChecked());
     EXPECT_EQ(1, form.DBGridEh1()->rowCount());
     form.CB_Output()->click();
+}
+
+TEST_F(TTlgFormTest, KeysInTheGridMoveThePanelWithTheCurrentRow)
+{
+    storeOutgoing(QStringLiteral("status=-1, DATETIME=now()"));
+    m_fake.tlg.execute(QStringLiteral("insert into tlg set os=1, tws=1, oper_id=7, oper_dt='20261213080000', direct=1, "
+                                      "status=1, DAY_NUMBER=12, DATETIME=now(), text=")
+                       + ToSqlHexText(QStringLiteral("ВХОДЯЩАЯ")));
+    TAllTlgForm& form = list();
+    ASSERT_EQ(2, form.DBGridEh1()->rowCount());
+    // Shown, so that a page of the grid is more than one row.
+    form.resize(900, 600);
+    form.show();
+    form.SelectRow(0);
+    // Row 0 is the outgoing telegram, row 1 the incoming one.
+    const struct {
+        Qt::Key key;
+        int row;
+    } moves[]
+        = {{Qt::Key_Down, 1}, {Qt::Key_Up, 0}, {Qt::Key_End, 1}, {Qt::Key_Home, 0}, {Qt::Key_PageDown, 1}, {Qt::Key_PageUp, 0}};
+    for (const auto& move : moves) {
+        QKeyEvent press(QEvent::KeyPress, move.key, Qt::NoModifier);
+        QApplication::sendEvent(form.DBGridEh1(), &press);
+        ASSERT_EQ(move.row, form.DBGridEh1()->currentRow()) << move.key;
+        EXPECT_EQ(move.row, form.CurrentRow()) << move.key;
+        EXPECT_EQ(move.row == 1, form.Memo_Parse()->isHidden()) << move.key;
+        if (move.row == 1)
+            EXPECT_EQ(QStringLiteral("ВХОДЯЩАЯ"), form.Memo_Text()->toPlainText());
+        else
+            EXPECT_TRUE(form.Memo_Parse()->toPlainText().startsWith(QStringLiteral("заголовок  'ОМСК"))) << move.key;
+    }
+    form.hide();
 }
 
 TEST_F(TTlgFormTest, CancelTakesAQueuedTelegramOutOfTheQueue)

@@ -1,7 +1,7 @@
 #include "workstation/telegrams/widgets/ttlgstat.h"
 
 #include "platform/codepage.h"
-#include "workstation/telegrams/stat/tlgstatreporttext.h"
+#include "workstation/core/services/reporttext.h"
 #include "workstation/telegrams/tests/tlgexchangefixture.h"
 
 #include "testsupport/widgetclipcheck.h"
@@ -27,6 +27,7 @@ protected:
     std::unique_ptr<TTlgStat> open(int printerType, const QString& mainDatabase = QStringLiteral("winzelk"))
     {
         TlgStatServices s{m_tlg,
+                          m_report,
                           mainDatabase,
                           1,
                           1,
@@ -36,14 +37,22 @@ protected:
                           [] { return 1; }};
         return std::make_unique<TTlgStat>(std::move(s), nullptr);
     }
+
+    void setReport(const QString& text)
+    {
+        m_report.Clear();
+        m_report.Append(text);
+    }
+
+    ReportText m_report;
 };
 
 TEST_F(TTlgStatTest, BuildsTodaysSheetAndPrintsTheSameRawBytesTwice)
 {
-    TlgStatReportText() = QStringLiteral("a sheet of before");
+    setReport(QStringLiteral("a sheet of before"));
     auto form = open(0);
     EXPECT_EQ(QStringLiteral("Статистика телеграфа"), form->windowTitle());
-    EXPECT_TRUE(TlgStatReportText().isEmpty());
+    EXPECT_TRUE(m_report.IsEmpty());
     EXPECT_EQ(QDate::currentDate(), form->stat_begin()->date());
     EXPECT_EQ(QDate::currentDate(), form->stat_end()->date());
     EXPECT_TRUE(form->Memo1()->isReadOnly());
@@ -52,14 +61,14 @@ TEST_F(TTlgStatTest, BuildsTodaysSheetAndPrintsTheSameRawBytesTwice)
 
     ASSERT_TRUE(form->BitBtnOkClick());
     const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
-    EXPECT_TRUE(TlgStatReportText().contains(QStringLiteral("\r\nНачало периода ................. ") + today));
-    EXPECT_EQ(QString(TlgStatReportText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), form->Memo1()->toPlainText());
+    EXPECT_TRUE(m_report.Text().contains(QStringLiteral("\r\nНачало периода ................. ") + today));
+    EXPECT_EQ(QString(m_report.Text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), form->Memo1()->toPlainText());
 
     ASSERT_TRUE(form->BitBtnPrintClick());
     const QByteArray first = m_dir.read(QStringLiteral("prn"));
     ASSERT_TRUE(form->BitBtnPrintClick());
     EXPECT_EQ(first, m_dir.read(QStringLiteral("prn")));
-    QByteArray sheet = platform::fromUnicode(TlgStatReportText(), platform::CodePage::Cp866);
+    QByteArray sheet = platform::fromUnicode(m_report.Text(), platform::CodePage::Cp866);
     EXPECT_EQ(QByteArray::fromHex("1b401b78001b121b47") + sheet, first);
 }
 
@@ -74,9 +83,9 @@ TEST_F(TTlgStatTest, PrintsPagesOnTheWindowsPrinter)
 TEST_F(TTlgStatTest, AFailingStatementShowsItsErrorAndKeepsTheSheet)
 {
     auto form = open(0, QStringLiteral("no_such_database"));
-    TlgStatReportText() = QStringLiteral("kept");
+    setReport(QStringLiteral("kept"));
     EXPECT_FALSE(form->BitBtnOkClick());
-    EXPECT_EQ(QStringLiteral("kept"), TlgStatReportText());
+    EXPECT_EQ(QStringLiteral("kept"), m_report.Text());
     EXPECT_TRUE(form->Memo1()->toPlainText().isEmpty());
     ASSERT_EQ(1, m_ui->lines.size());
     EXPECT_TRUE(m_ui->lines.first().contains(QStringLiteral("Ошибка формирования статистики телеграфа:")));

@@ -1,12 +1,12 @@
 #include "workstation/telegrams/widgets/formpayinseam.h"
 
+#include "workstation/cash/widgets/tfselectothersmena.h"
 #include "workstation/core/services/startupsettings.h"
 #include "workstation/payments/checkrequest.h"
 #include "workstation/payments/paydatalist.h"
 #include "workstation/payments/payinprocess.h"
 #include "workstation/payments/tcash.h"
 #include "workstation/payments/widgets/tformpayin.h"
-#include "workstation/payments/widgets/tfselectothersmena.h"
 
 #include <QComboBox>
 #include <QTableWidget>

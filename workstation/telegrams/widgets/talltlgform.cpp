@@ -32,7 +32,7 @@ namespace workstation {
 
 namespace {
 
-const QString kSection = QStringLiteral("TAllTlgForm");
+const QString kListSection = QStringLiteral("TAllTlgForm");
 const QString kParseFont = QStringLiteral("Lucida Console");
 constexpr int kDefaultPanelHeight = 200;
 constexpr int kCheckWait = 0;
@@ -61,6 +61,21 @@ int intOf(const QString& text)
     return WholeNumber(text).value_or(0);
 }
 
+// A grid of whole rows: Home and End go to the first and last row rather than
+// along the row, so every navigation key moves the current row.
+class TlgRowGrid : public QTableWidget {
+public:
+    using QTableWidget::QTableWidget;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        if (action == MoveHome || action == MoveEnd)
+            modifiers |= Qt::ControlModifier;
+        return QTableWidget::moveCursor(action, modifiers);
+    }
+};
+
 } // namespace
 
 TAllTlgForm::TAllTlgForm(TlgListServices services, QWidget* owner)
@@ -86,7 +101,7 @@ TAllTlgForm::TAllTlgForm(TlgListServices services, QWidget* owner)
     layout->addLayout(top);
 
     m_splitter = new QSplitter(Qt::Vertical, this);
-    m_grid = new QTableWidget(m_splitter);
+    m_grid = new TlgRowGrid(m_splitter);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -130,11 +145,11 @@ TAllTlgForm::TAllTlgForm(TlgListServices services, QWidget* owner)
     bool output = true;
     bool input = true;
     if (TExtIniFile* file = FormSettings()) {
-        input = file->ReadBool(kSection, QStringLiteral("show_input"), true);
-        output = file->ReadBool(kSection, QStringLiteral("show_output"), true);
-        m_parserHeight = file->ReadInteger(kSection, QStringLiteral("ParserPanel_Height"), kDefaultPanelHeight);
-        m_autoHeader = file->ReadBool(kSection, QStringLiteral("auto_header"), true);
-        m_inputHeadlineMode = file->ReadInteger(kSection, QStringLiteral("InputHeadlineMode"), 0);
+        input = file->ReadBool(kListSection, QStringLiteral("show_input"), true);
+        output = file->ReadBool(kListSection, QStringLiteral("show_output"), true);
+        m_parserHeight = file->ReadInteger(kListSection, QStringLiteral("ParserPanel_Height"), kDefaultPanelHeight);
+        m_autoHeader = file->ReadBool(kListSection, QStringLiteral("auto_header"), true);
+        m_inputHeadlineMode = file->ReadInteger(kListSection, QStringLiteral("InputHeadlineMode"), 0);
         RestorePlacement(WindowPlacement{true, 50, 50, 900, 600});
     }
     if (m_parserHeight <= 0)
@@ -144,6 +159,8 @@ TAllTlgForm::TAllTlgForm(TlgListServices services, QWidget* owner)
     m_input->setChecked(input);
     connect(m_output, &QCheckBox::clicked, this, [this] { CB_Click(m_output); });
     connect(m_input, &QCheckBox::clicked, this, [this] { CB_Click(m_input); });
+    // The current row, however it moved (click, arrows, pages, Home, End), fills
+    // the panel below and the menus.
     connect(m_grid, &QTableWidget::currentCellChanged, this, [this](int row) {
         if (m_filling || row < 0)
             return;
@@ -598,11 +615,11 @@ void TAllTlgForm::FormClose()
     const QList<int> sizes = m_splitter->sizes();
     if (sizes.size() == 2 && sizes[1] > 0)
         m_parserHeight = sizes[1];
-    file->WriteBool(kSection, QStringLiteral("show_input"), m_input->isChecked());
-    file->WriteBool(kSection, QStringLiteral("show_output"), m_output->isChecked());
-    file->WriteInteger(kSection, QStringLiteral("ParserPanel_Height"), m_parserHeight);
-    file->WriteBool(kSection, QStringLiteral("auto_header"), m_autoHeader);
-    file->WriteInteger(kSection, QStringLiteral("InputHeadlineMode"), m_inputHeadlineMode);
+    file->WriteBool(kListSection, QStringLiteral("show_input"), m_input->isChecked());
+    file->WriteBool(kListSection, QStringLiteral("show_output"), m_output->isChecked());
+    file->WriteInteger(kListSection, QStringLiteral("ParserPanel_Height"), m_parserHeight);
+    file->WriteBool(kListSection, QStringLiteral("auto_header"), m_autoHeader);
+    file->WriteInteger(kListSection, QStringLiteral("InputHeadlineMode"), m_inputHeadlineMode);
     SavePlacement();
 }
 

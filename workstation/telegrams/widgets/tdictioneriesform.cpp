@@ -15,26 +15,6 @@
 
 namespace workstation {
 
-namespace {
-
-QStringList tariffValueColumns(bool international)
-{
-    QStringList columns;
-    if (international) {
-        for (int m = 1; m <= 4; ++m)
-            for (int k = 1; k <= 2; ++k)
-                columns << MTariffColumn(m, k);
-        return columns;
-    }
-    for (int c = 1; c <= 3; ++c)
-        for (int r = 1; r <= 7; ++r)
-            for (int k = 1; k <= 3; ++k)
-                columns << TariffColumn(c, r, k);
-    return columns;
-}
-
-} // namespace
-
 TDictioneriesForm::TDictioneriesForm(DictionariesServices services, QWidget* owner)
     : QDialog(owner)
     , TBaseForm(this)
@@ -62,10 +42,10 @@ TDictioneriesForm::TDictioneriesForm(DictionariesServices services, QWidget* own
     layout->addLayout(bottom);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
-    // Data changes only in administrator mode.
+    // Data changes only in administrator mode, and only on the pages that save.
     for (GridPage& p : m_pages) {
         if (p.model)
-            p.model->setReadOnly(!m_s.adminMode);
+            p.model->SetEditable(m_s.adminMode && p.save);
         for (QPushButton* b : {p.add, p.remove, p.save})
             if (b)
                 b->setEnabled(m_s.adminMode);
@@ -84,12 +64,12 @@ QPushButton* TDictioneriesForm::button(const QString& caption, const QString& na
     return b;
 }
 
-TDictioneriesForm::GridPage TDictioneriesForm::makeGrid(Page page, DictionaryTableModel::Options options, QWidget* parent)
+TDictioneriesForm::GridPage TDictioneriesForm::makeGrid(Page page, const QString& table, const QString& key, QWidget* parent)
 {
     GridPage p;
     p.grid = new QTableView(parent);
     p.grid->setObjectName(QStringLiteral("DBGrid%1").arg(int(page) + 1));
-    p.model = new DictionaryTableModel(m_s.tlg, std::move(options), this);
+    p.model = new CachedTableModel(&m_s.tlg, table, key, this);
     p.grid->setModel(p.model);
     p.grid->verticalHeader()->hide();
     p.grid->horizontalHeader()->setSortIndicatorShown(page != Tariffs && page != MTariffs);
@@ -99,7 +79,7 @@ TDictioneriesForm::GridPage TDictioneriesForm::makeGrid(Page page, DictionaryTab
         p.grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     connect(p.grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this, page](int column) { TitleClick(page, column); });
-    connect(p.model, &DictionaryTableModel::modifiedChanged, this, [this, page](bool modified) {
+    connect(p.model, &CachedTableModel::ModifiedChanged, this, [this, page](bool modified) {
         if (modified)
             enableSave(page);
     });
@@ -135,10 +115,9 @@ QWidget* TDictioneriesForm::buildTariffPage(Page page)
     }
     top->addStretch(1);
     layout->addLayout(top);
-    QStringList writable = tariffValueColumns(international);
-    writable << QStringLiteral("MENU");
-    GridPage p = makeGrid(
-        page, {international ? QStringLiteral("mtarif") : QStringLiteral("tarif"), QStringLiteral("id"), writable, true}, w);
+    GridPage p = makeGrid(page, international ? QStringLiteral("mtarif") : QStringLiteral("tarif"), QStringLiteral("id"), w);
+    // The schema counts no tariff ids.
+    p.model->SetKeyFromMax(true);
     layout->addWidget(p.grid, 1);
     auto* buttons = new QHBoxLayout;
     const QString suffix = international ? QStringLiteral("M") : QString();
@@ -165,14 +144,9 @@ QWidget* TDictioneriesForm::buildHubPage()
     m_tree->setObjectName(QStringLiteral("TreeView1"));
     m_tree->setHeaderHidden(true);
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { TreeNodeClick(item); });
-    GridPage p = makeGrid(Hubs,
-                          {QStringLiteral("hub_ind"),
-                           QStringLiteral("hub_index"),
-                           {QStringLiteral("hub_index"), QStringLiteral("town"), QStringLiteral("country")},
-                           false},
-                          split);
-    p.model->setColumns({{QStringLiteral("Индекс"), QStringLiteral("hub_index"), {}},
-                         {QStringLiteral("Насел. пункт"), QStringLiteral("town"), {}}});
+    GridPage p = makeGrid(Hubs, QStringLiteral("hub_ind"), QStringLiteral("hub_index"), split);
+    p.model->SetColumns(
+        {{QStringLiteral("Индекс"), QStringLiteral("hub_index")}, {QStringLiteral("Насел. пункт"), QStringLiteral("town")}});
     p.grid->horizontalHeader()->setStretchLastSection(false);
     p.grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     p.grid->viewport()->installEventFilter(this);
@@ -197,51 +171,43 @@ QWidget* TDictioneriesForm::buildListPage(Page page, bool editable)
 {
     auto* w = new QWidget(this);
     auto* layout = new QVBoxLayout(w);
-    DictionaryTableModel::Options options;
-    std::vector<DictionaryColumn> columns;
+    QString table;
+    std::vector<CachedColumn> columns;
     QString statement;
     switch (page) {
     case Provinces:
-        options = {QStringLiteral("prds_ind"),
-                   QStringLiteral("id"),
-                   {QStringLiteral("province"), QStringLiteral("district"), QStringLiteral("ind1"), QStringLiteral("ind2")},
-                   false};
-        columns = {{QStringLiteral("Область, край"), QStringLiteral("province"), {}},
-                   {QStringLiteral("Район"), QStringLiteral("district"), {}},
-                   {QStringLiteral("Магистр. индекс"), QStringLiteral("ind1"), {}},
-                   {QStringLiteral("Низовой индекс"), QStringLiteral("ind2"), {}}};
+        table = QStringLiteral("prds_ind");
+        columns = {{QStringLiteral("Область, край"), QStringLiteral("province")},
+                   {QStringLiteral("Район"), QStringLiteral("district")},
+                   {QStringLiteral("Магистр. индекс"), QStringLiteral("ind1")},
+                   {QStringLiteral("Низовой индекс"), QStringLiteral("ind2")}};
         statement = QStringLiteral("select * from prds_ind");
         break;
     case Towns:
-        options = {QStringLiteral("town_ind"),
-                   QStringLiteral("id"),
-                   {QStringLiteral("TOWN"), QStringLiteral("PROVINCE"), QStringLiteral("DISTRICT"), QStringLiteral("IND1"),
-                    QStringLiteral("IND2")},
-                   false};
-        columns = {{QStringLiteral("Насел. пункт"), QStringLiteral("TOWN"), {}},
-                   {QStringLiteral("Область, край"), QStringLiteral("PROVINCE"), {}},
-                   {QStringLiteral("Район"), QStringLiteral("DISTRICT"), {}},
-                   {QStringLiteral("Магистр. индекс"), QStringLiteral("IND1"), {}},
-                   {QStringLiteral("Низовой индекс"), QStringLiteral("IND2"), {}}};
+        table = QStringLiteral("town_ind");
+        columns = {{QStringLiteral("Насел. пункт"), QStringLiteral("TOWN")},
+                   {QStringLiteral("Область, край"), QStringLiteral("PROVINCE")},
+                   {QStringLiteral("Район"), QStringLiteral("DISTRICT")},
+                   {QStringLiteral("Магистр. индекс"), QStringLiteral("IND1")},
+                   {QStringLiteral("Низовой индекс"), QStringLiteral("IND2")}};
         statement = QStringLiteral("select * from town_ind");
         break;
     case Types:
         for (const char* f : {"Наименование", "cash", "sv_name", "sv_kod", "svc_name", "svw_name", "dx_name", "dx_kod", "active"})
-            columns.push_back({QString::fromUtf8(f), QString::fromUtf8(f), {}});
+            columns.push_back({QString::fromUtf8(f), QString::fromUtf8(f)});
         statement = QStringLiteral("select name as 'Наименование', cash, sv_name, sv_kod, svc_name,svw_name, dx_name, dx_kod, "
                                    "active from tlg_type");
         break;
     default:
-        columns = {{QStringLiteral("НАИМЕНОВАНИЕ"), QStringLiteral("НАИМЕНОВАНИЕ"), {}}};
+        columns = {{QStringLiteral("НАИМЕНОВАНИЕ"), QStringLiteral("НАИМЕНОВАНИЕ")}};
         statement = QStringLiteral("select name as 'НАИМЕНОВАНИЕ' from grade");
         break;
     }
-    GridPage p = makeGrid(page, options, w);
-    p.model->setColumns(columns);
+    GridPage p = makeGrid(page, table, QStringLiteral("id"), w);
+    p.model->SetColumns(columns);
     p.statement = statement;
     layout->addWidget(p.grid, 1);
     if (!editable) {
-        p.model->setReadOnly(true);
         m_pages[page] = p;
         return w;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "workstation/core/db/cachedtablemodel.h"
 #include "workstation/core/forms/widgets/tbaseform.h"
-#include "workstation/telegrams/dictionaries/dictionarytablemodel.h"
 #include "workstation/telegrams/dictionaries/tlgdictionaries.h"
 
 #include <QDialog>
@@ -57,7 +57,7 @@ public:
 
     QTabWidget* PageControl() const { return m_tabs; }
     QTableView* Grid(Page page) const { return m_pages[page].grid; }
-    DictionaryTableModel* Model(Page page) const { return m_pages[page].model; }
+    CachedTableModel* Model(Page page) const { return m_pages[page].model; }
     QPushButton* AddButton(Page page) const { return m_pages[page].add; }
     QPushButton* DeleteButton(Page page) const { return m_pages[page].remove; }
     QPushButton* SaveButton(Page page) const { return m_pages[page].save; }
@@ -77,7 +77,7 @@ protected:
 private:
     struct GridPage {
         QTableView* grid = nullptr;
-        DictionaryTableModel* model = nullptr;
+        CachedTableModel* model = nullptr;
         QPushButton* add = nullptr;
         QPushButton* remove = nullptr;
         QPushButton* save = nullptr;
@@ -90,11 +90,14 @@ private:
     QWidget* buildHubPage();
     QWidget* buildListPage(Page page, bool withSearch);
     QWidget* buildStencilPage();
-    GridPage makeGrid(Page page, DictionaryTableModel::Options options, QWidget* parent);
+    // A grid over one table, its rows written back by the key.
+    GridPage makeGrid(Page page, const QString& table, const QString& key, QWidget* parent);
     QPushButton* button(const QString& caption, const QString& name, QWidget* parent);
 
     // The before-close check of a page's rows; then the flag is clear.
     void closePage(Page page);
+    // Reads the page's rows; false (no rows) when the statement failed.
+    bool openPage(Page page, const QString& sql);
     void readSorted(Page page);
     void enableSave(Page page);
     void scaleHubColumns();

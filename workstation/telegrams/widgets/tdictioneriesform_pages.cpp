@@ -1,6 +1,7 @@
 #include "workstation/telegrams/widgets/tdictioneriesform.h"
 
 #include "platform/uiservice.h"
+#include "workstation/core/db/dberror.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
 
@@ -47,9 +48,27 @@ void fillBox(QComboBox* box, const std::vector<std::pair<int, QString>>& list)
     box->setCurrentIndex(again >= 0 ? again : (list.empty() ? -1 : 0));
 }
 
-void showApplyError(const QString& error)
+// The page's pending rows written; on a failure the server's message is shown and
+// they stay pending.
+bool applyPage(CachedTableModel& model)
 {
-    platform::ui().messageBox(QStringLiteral("Ошибка"), error, platform::MsgIcon::Error, platform::MsgOk);
+    try {
+        model.ApplyUpdates();
+        return true;
+    } catch (const DbError& error) {
+        platform::ui().messageBox(QStringLiteral("Ошибка"), error.message(), platform::MsgIcon::Error, platform::MsgOk);
+        return false;
+    }
+}
+
+// A tariff value kept in kopecks, shown and typed in roubles.
+CachedColumn kopecksColumn(const QString& title, const QString& field)
+{
+    return {title, field, [](const QString& kopecks) { return TariffRoubles(kopecks.toLongLong()); },
+            [](const QString& roubles) -> std::optional<QString> {
+                const std::optional<qint64> kopecks = StoreTariffKopecks(roubles);
+                return kopecks ? std::optional<QString>(QString::number(*kopecks)) : std::nullopt;
+            }};
 }
 
 } // namespace
@@ -91,7 +110,7 @@ void TDictioneriesForm::ShowPage(Page page)
         break;
     case Hubs: {
         closePage(Hubs);
-        m_pages[Hubs].model->close();
+        m_pages[Hubs].model->Close();
         m_countryId.reset();
         m_pages[Hubs].add->setEnabled(false);
         m_pages[Hubs].remove->setEnabled(false);
@@ -146,19 +165,30 @@ void TDictioneriesForm::closePage(Page page)
     GridPage& p = m_pages[page];
     if (!p.model)
         return;
-    if (!m_closing && p.model->modified()) {
+    if (!m_closing && p.model->HasPendingUpdates()) {
         const platform::MsgButton answer
             = platform::ui().messageBox(QString(), kSaveQuestion, platform::MsgIcon::None, platform::MsgOk | platform::MsgCancel);
-        QString error;
-        if (answer == platform::MsgOk && !p.model->applyChanges(&error))
-            showApplyError(error);
+        if (answer == platform::MsgOk)
+            applyPage(*p.model);
     }
-    p.model->close();
+    p.model->Close();
     if (p.panel)
         p.panel->setEnabled(false);
     // The hub page's saving stays on in administrator mode.
     if (p.save && page != Hubs)
         p.save->setEnabled(false);
+}
+
+bool TDictioneriesForm::openPage(Page page, const QString& sql)
+{
+    CachedTableModel& model = *m_pages[page].model;
+    model.setSql(sql);
+    try {
+        model.Open();
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
 }
 
 void TDictioneriesForm::enableSave(Page page)
@@ -171,14 +201,14 @@ void TDictioneriesForm::readSorted(Page page)
 {
     GridPage& p = m_pages[page];
     closePage(page);
-    const bool open = p.model->open(OpenSortedSql(p.statement, p.sort));
+    const bool open = openPage(page, OpenSortedSql(p.statement, p.sort));
     if (p.panel)
         p.panel->setEnabled(open);
     if (p.save)
         p.save->setEnabled(false);
     int column = -1;
-    for (int c = 0; c < int(p.model->columns().size()); ++c)
-        if (p.model->columns()[std::size_t(c)].field == p.sort.field)
+    for (int c = 0; c < int(p.model->Columns().size()); ++c)
+        if (p.model->Columns()[std::size_t(c)].field == p.sort.field)
             column = c;
     p.grid->horizontalHeader()->setSortIndicator(column, p.sort.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
@@ -190,12 +220,12 @@ void TDictioneriesForm::ReadTariffPage()
         return;
     m_clientId = m_client->currentData().toInt();
     m_regionId = m_region->currentData().toInt();
-    DictionaryTableModel* model = m_pages[Tariffs].model;
-    model->setColumns({{QStringLiteral("Наименование"), QStringLiteral("MENU"), {}},
-                       {QStringLiteral("Обыкновенная"), {}, TariffColumn(m_clientId, m_regionId, 1)},
-                       {QStringLiteral("Срочная"), {}, TariffColumn(m_clientId, m_regionId, 2)},
-                       {QStringLiteral("Телеграмма-письмо"), {}, TariffColumn(m_clientId, m_regionId, 3)}});
-    model->open(ReadTariffSql(m_clientId, m_regionId));
+    m_pages[Tariffs].model->SetColumns(
+        {{QStringLiteral("Наименование"), QStringLiteral("MENU")},
+         kopecksColumn(QStringLiteral("Обыкновенная"), TariffColumn(m_clientId, m_regionId, 1)),
+         kopecksColumn(QStringLiteral("Срочная"), TariffColumn(m_clientId, m_regionId, 2)),
+         kopecksColumn(QStringLiteral("Телеграмма-письмо"), TariffColumn(m_clientId, m_regionId, 3))});
+    openPage(Tariffs, ReadTariffSql(m_clientId, m_regionId));
     m_pages[Tariffs].save->setEnabled(false);
 }
 
@@ -205,11 +235,10 @@ void TDictioneriesForm::ReadMTariffPage()
     if (m_mregion->currentIndex() < 0)
         return;
     m_mregionId = m_mregion->currentData().toInt();
-    DictionaryTableModel* model = m_pages[MTariffs].model;
-    model->setColumns({{QStringLiteral("Наименование"), QStringLiteral("MENU"), {}},
-                       {QStringLiteral("Обыкновенная"), {}, MTariffColumn(m_mregionId, 1)},
-                       {QStringLiteral("Срочная"), {}, MTariffColumn(m_mregionId, 2)}});
-    model->open(ReadMTariffSql(m_mregionId));
+    m_pages[MTariffs].model->SetColumns({{QStringLiteral("Наименование"), QStringLiteral("MENU")},
+                                         kopecksColumn(QStringLiteral("Обыкновенная"), MTariffColumn(m_mregionId, 1)),
+                                         kopecksColumn(QStringLiteral("Срочная"), MTariffColumn(m_mregionId, 2))});
+    openPage(MTariffs, ReadMTariffSql(m_mregionId));
     m_pages[MTariffs].save->setEnabled(false);
 }
 
@@ -226,7 +255,7 @@ void TDictioneriesForm::TreeNodeClick(QTreeWidgetItem* item)
     }
     m_countryId = item->data(0, kNodeId).toInt();
     p.statement = HubRowsSql(*m_countryId);
-    p.model->open(OpenSortedSql(p.statement, p.sort));
+    openPage(Hubs, OpenSortedSql(p.statement, p.sort));
     for (QPushButton* b : {p.add, p.remove, p.save})
         b->setEnabled(m_s.adminMode);
     scaleHubColumns();
@@ -254,12 +283,12 @@ void TDictioneriesForm::ProvincesFind()
     GridPage& p = m_pages[Provinces];
     const QString text = m_provinceText->text();
     const int chosen = m_provinceField->currentIndex();
-    if (!p.model->isOpen() || text.isEmpty() || chosen < 0)
+    if (!p.model->Active() || text.isEmpty() || chosen < 0)
         return;
-    const QString field = p.model->columns()[std::size_t(chosen)].field;
+    const QString field = p.model->Columns()[std::size_t(chosen)].field;
     p.sort = SortMarker{field, false};
     readSorted(Provinces);
-    const int row = p.model->findPrefix(field, text);
+    const int row = p.model->FindPrefix(field, text);
     if (row >= 0)
         p.grid->selectRow(row);
 }
@@ -268,11 +297,11 @@ void TDictioneriesForm::TownsFind()
 {
     GridPage& p = m_pages[Towns];
     const QString text = m_townText->text();
-    if (!p.model->isOpen() || text.isEmpty())
+    if (!p.model->Active() || text.isEmpty())
         return;
     p.sort = SortMarker{QStringLiteral("TOWN"), false};
     readSorted(Towns);
-    const int row = p.model->findPrefix(QStringLiteral("TOWN"), text);
+    const int row = p.model->FindPrefix(QStringLiteral("TOWN"), text);
     if (row >= 0)
         p.grid->selectRow(row);
 }
@@ -285,14 +314,14 @@ void TDictioneriesForm::TitleClick(Page page, int column)
         return ReadTariffPage();
     if (page == MTariffs)
         return ReadMTariffPage();
-    if (column < 0 || column >= int(p.model->columns().size()))
+    if (column < 0 || column >= int(p.model->Columns().size()))
         return;
-    p.sort = ToggleSortMarker(p.sort, p.model->columns()[std::size_t(column)].field);
+    p.sort = ToggleSortMarker(p.sort, p.model->Columns()[std::size_t(column)].field);
     if (page == Hubs) {
         if (!m_countryId)
             return;
         closePage(Hubs);
-        p.model->open(OpenSortedSql(p.statement, p.sort));
+        openPage(Hubs, OpenSortedSql(p.statement, p.sort));
         p.grid->horizontalHeader()->setSortIndicator(column, p.sort.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
         return;
     }
@@ -302,17 +331,13 @@ void TDictioneriesForm::TitleClick(Page page, int column)
 bool TDictioneriesForm::AddClick(Page page)
 {
     GridPage& p = m_pages[page];
-    if (!m_s.adminMode || !p.model || !p.model->isOpen())
+    if (!m_s.adminMode || !p.model || !p.model->Active() || (page == Hubs && !m_countryId))
         return false;
-    std::vector<std::pair<QString, QString>> fields;
-    if (page == Hubs) {
-        if (!m_countryId)
-            return false;
-        fields.emplace_back(QStringLiteral("country"), QString::number(*m_countryId));
-    }
-    const int row = p.model->appendRow(fields);
+    const int row = p.model->AppendRow();
     if (row < 0)
         return false;
+    if (page == Hubs)
+        p.model->SetValue(row, QStringLiteral("country"), QString::number(*m_countryId));
     p.grid->selectRow(row);
     return true;
 }
@@ -320,13 +345,13 @@ bool TDictioneriesForm::AddClick(Page page)
 bool TDictioneriesForm::DeleteClick(Page page)
 {
     GridPage& p = m_pages[page];
-    if (!m_s.adminMode || !p.model || !p.model->isOpen())
+    if (!m_s.adminMode || !p.model || !p.model->Active())
         return false;
     const QModelIndex current = p.grid->currentIndex();
     const int row = current.isValid()
         ? current.row()
         : (p.grid->selectionModel()->selectedRows().isEmpty() ? -1 : p.grid->selectionModel()->selectedRows().first().row());
-    return p.model->removeRow(row);
+    return p.model->DeleteRow(row);
 }
 
 bool TDictioneriesForm::SaveClick(Page page)
@@ -339,11 +364,8 @@ bool TDictioneriesForm::SaveClick(Page page)
         return true;
     }
     GridPage& p = m_pages[page];
-    QString error;
-    if (!p.model->applyChanges(&error)) {
-        showApplyError(error);
+    if (!applyPage(*p.model))
         return false;
-    }
     if (page != Hubs)
         p.save->setEnabled(false);
     return true;

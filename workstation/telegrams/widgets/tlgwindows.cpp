@@ -95,6 +95,7 @@ bool TlgWindows::ShowTlgStat(QWidget* owner)
         const CoreServices& core = m_telegrams.Core();
         const WorkstationSettings& s = core.settings.Settings();
         TlgStatServices services{core.connections.Tlg(),
+                                 *core.reportText,
                                  s.databaseName,
                                  s.workPlaceDepart,
                                  s.workPlaceNumber,

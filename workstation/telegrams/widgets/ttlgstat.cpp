@@ -3,7 +3,7 @@
 #include "platform/uiservice.h"
 #include "workstation/cash/report/reportprinting.h"
 #include "workstation/cash/widgets/reportpageprint.h"
-#include "workstation/telegrams/stat/tlgstatreporttext.h"
+#include "workstation/core/services/reporttext.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -69,7 +69,7 @@ TTlgStat::TTlgStat(TlgStatServices services, QWidget* owner)
     connect(print, &QPushButton::clicked, this, [this] { BitBtnPrintClick(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
-    TlgStatReportText().clear();
+    m_s.report.Clear();
 }
 
 bool TTlgStat::BitBtnOkClick()
@@ -83,7 +83,8 @@ bool TTlgStat::BitBtnOkClick()
                                   platform::MsgOk);
         return false;
     }
-    TlgStatReportText() = *sheet;
+    m_s.report.Clear();
+    m_s.report.Append(*sheet);
     m_memo->setPlainText(QString(*sheet).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     return true;
 }
@@ -92,7 +93,7 @@ bool TTlgStat::BitBtnPrintClick()
 {
     const ReportPrinterSettings printers = ReadReportPrinterSettings(m_s.settingsPath);
     if ((m_s.printerType ? m_s.printerType() : 0) == 0)
-        return PrintReportRaw(TlgStatReportText(), printers.raw);
+        return PrintReportRaw(m_s.report.Text(), printers.raw);
     const int index = m_s.printerIndex ? m_s.printerIndex() : 0;
     return PrintReportPages(m_memo->toPlainText(), index, printers.pdfFile);
 }

@@ -13,9 +13,13 @@ class QPlainTextEdit;
 namespace workstation {
 
 class DbConnection;
+class ReportText;
 
 struct TlgStatServices {
     DbConnection& tlg;
+    // The program's one report text: the last sheet built, which the window shows
+    // and raw printing sends.
+    ReportText& report;
     QString mainDatabase;
     int depart = 0;
     int number = 0;

@@ -104,6 +104,44 @@ TEST_F(CachedTableModelTest, AFailingChangeWritesNothingAndStaysPending)
     EXPECT_EQ(stored()[2], QStringLiteral("3::изменено"));
 }
 
+TEST_F(CachedTableModelTest, NewRowsTakeKeysAfterTheLargestAndThePendingStateIsSignalled)
+{
+    std::vector<bool> signalled;
+    QObject::connect(&m_model, &CachedTableModel::ModifiedChanged, [&](bool modified) { signalled.push_back(modified); });
+    m_model.SetKeyFromMax(true);
+    m_model.SetValue(0, QStringLiteral("comment"), QStringLiteral("x"));
+    m_model.SetValue(0, QStringLiteral("comment"), QStringLiteral("один")); // back as read: nothing to write
+    EXPECT_EQ(signalled, (std::vector<bool>{true, false}));
+
+    for (const char* comment : {"четыре", "пять"})
+        m_model.SetValue(m_model.AppendRow(), QStringLiteral("comment"), QString::fromUtf8(comment));
+    m_model.ApplyUpdates();
+    EXPECT_EQ(signalled, (std::vector<bool>{true, false, true, false}));
+    EXPECT_EQ(stored().mid(3), (QStringList{QStringLiteral("4:<null>:четыре"), QStringLiteral("5:<null>:пять")}));
+    EXPECT_EQ(m_model.Value(4, QStringLiteral("number")), QStringLiteral("5"));
+}
+
+TEST_F(CachedTableModelTest, AColumnListShowsConvertedCellsAndRefusesWhatItCannotTake)
+{
+    // Numbers kept as whole hundreds, shown and typed divided by 100.
+    m_model.SetColumns(
+        {{QStringLiteral("Примечание"), QStringLiteral("comment")},
+         {QStringLiteral("Номер"), QStringLiteral("number"), [](const QString& n) { return QString::number(n.toInt() / 100.0); },
+          [](const QString& t) -> std::optional<QString> {
+              bool ok = false;
+              const double value = t.toDouble(&ok);
+              return ok ? std::optional<QString>(QString::number(qRound(value * 100))) : std::nullopt;
+          }}});
+    ASSERT_EQ(m_model.columnCount(), 2);
+    EXPECT_EQ(m_model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Номер"));
+    EXPECT_EQ(m_model.data(m_model.index(2, 1)).toString(), QStringLiteral("0.03"));
+    EXPECT_FALSE(m_model.setData(m_model.index(2, 1), QStringLiteral("много")));
+    ASSERT_TRUE(m_model.setData(m_model.index(2, 1), QStringLiteral("0.07")));
+    EXPECT_EQ(m_model.Value(2, QStringLiteral("number")), QStringLiteral("7"));
+    EXPECT_EQ(m_model.FindPrefix(QStringLiteral("comment"), QStringLiteral("ДВ")), 1);
+    EXPECT_EQ(m_model.FindPrefix(QStringLiteral("comment"), QStringLiteral("семь")), -1);
+}
+
 TEST_F(CachedTableModelTest, AReadOnlyModelTakesNoChanges)
 {
     m_model.SetEditable(false);

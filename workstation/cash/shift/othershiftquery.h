@@ -9,7 +9,7 @@ namespace workstation {
 
 struct WorkstationSettings;
 
-// What the other-shift dialog returns: a shift number (kind 0) or an operator id,
+// What the other-shift dialog returns: a shift number (kinds 0 and 2) or an operator id,
 // the day as "yyyymmdd" and "dd.mm.yyyy", and the operator's name. The values
 // outlive the dialog and keep their last values between uses.
 struct OtherShiftChoice {
@@ -26,7 +26,9 @@ inline constexpr int kOtherShiftOfPayments = 0;
 inline constexpr int kOtherShiftOfTelegrams = 1;
 inline constexpr int kOtherShiftOfEncashments = 2;
 
-// The dialog's list without its window: the shifts or operators of a day.
+// The dialog's list without its window: the shifts or operators of a day. The
+// encashment list chooses a shift as the payments list does: its figures are
+// those of one shift's payments, so an operator id would stand for no shift.
 class OtherShiftQuery {
 public:
     OtherShiftQuery(DbConnection& connection, const WorkstationSettings& settings, int kind, OtherShiftChoice& stored);
@@ -38,6 +40,8 @@ public:
 
     // The statement of a day's list.
     static QString ListSql(const WorkstationSettings& settings, int kind, const QDate& date, bool autoSelect);
+    // Whether the kind's list holds shift numbers rather than operators.
+    static bool ListsShifts(int kind) { return kind != kOtherShiftOfTelegrams; }
 
 private:
     DbQuery m_query;

@@ -1,4 +1,4 @@
-#include "workstation/payments/othershiftquery.h"
+#include "workstation/cash/shift/othershiftquery.h"
 
 #include "platform/uiservice.h"
 #include "workstation/core/db/dbshell.h"
@@ -27,7 +27,7 @@ QString OtherShiftQuery::ListSql(const WorkstationSettings& s, int kind, const Q
     const QString day = date.toString(QStringLiteral("yyyyMMdd"));
     if (!autoSelect)
         return QStringLiteral(" select operators.id as oper_id, operators.name as oper_name   from operators");
-    if (kind == kOtherShiftOfPayments)
+    if (ListsShifts(kind))
         return QStringLiteral(" select DISTINCT smena_number    from payments where wp_depart =")
             + QString::number(s.workPlaceDepart) + QStringLiteral(" and wp_number =") + QString::number(s.workPlaceNumber)
             + QStringLiteral(" and date_format(oper_dt,'%Y%m%d') = '") + day + QStringLiteral("' order by smena_number");
@@ -49,7 +49,7 @@ QStringList OtherShiftQuery::Fill(const QDate& date, bool autoSelect)
     m_stored.dateKey = date.toString(QStringLiteral("yyyyMMdd"));
     QStringList items;
     for (m_query.first(); !m_query.eof(); m_query.next()) {
-        if (m_kind == kOtherShiftOfPayments)
+        if (ListsShifts(m_kind))
             items << QString::number(DbGetInt(&m_query, QStringLiteral("smena_number")));
         else
             items << DbGetString(&m_query, QStringLiteral("oper_name"));
@@ -64,8 +64,7 @@ void OtherShiftQuery::Select(int index)
     if (!m_query.active() || index < 0 || index >= m_query.recordCount())
         return;
     m_query.setRecNo(index + 1);
-    m_stored.number
-        = DbGetInt(&m_query, m_kind == kOtherShiftOfPayments ? QStringLiteral("smena_number") : QStringLiteral("oper_id"));
+    m_stored.number = DbGetInt(&m_query, ListsShifts(m_kind) ? QStringLiteral("smena_number") : QStringLiteral("oper_id"));
     m_stored.operName = DbGetString(&m_query, QStringLiteral("oper_name"));
 }
 

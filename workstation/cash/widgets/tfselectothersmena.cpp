@@ -1,4 +1,4 @@
-#include "workstation/payments/widgets/tfselectothersmena.h"
+#include "workstation/cash/widgets/tfselectothersmena.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workstation/payments/othershiftquery.h"
+#include "workstation/cash/shift/othershiftquery.h"
 
 #include <QDialog>
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "workstation/core/db/dbconnection.h"
+#include "workstation/core/db/dbquery.h"
+#include "workstation/core/services/coreservices.h"
+#include "workstation/core/settings/workstationsettings.h"
+
+#include <utility>
+#include <vector>
+
+namespace workstation::test {
+
+// The core's services for the cash windows under test: one connection for every
+// name, settings set by the test, journal lines kept, modules always there.
+struct CashFakeCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, MainWindowService, ProgramControl {
+    bool SendPacket(const common::ModulePacket&) override { return true; }
+    bool IsModuleConnected(int) const override { return true; }
+    void Record(int type, const QString& text) override { journal.push_back({type, text}); }
+    void Trace(const QString&) override {}
+    DbConnection& Main() override { return main; }
+    DbConnection& Tlg() override { return main; }
+    DbQuery& PaymentTypes() override { return payTypes; }
+    const WorkstationSettings& Settings() const override { return settings; }
+    const QString& SettingsPath() const override { return path; }
+    void SetUseCash(bool useCash) override { settings.useCash = useCash; }
+    void SetStatusText(int, const QString&) override {}
+    void BlockUserInput() override {}
+    void UnblockUserInput() override {}
+    void EnableCashMenus() override {}
+    void SaveJournals() override {}
+    bool FirstActivationPending() const override { return false; }
+    void SetUpdateTimerEnabled(bool) override {}
+    void ShowStatus(const QString&) override {}
+    void ShutdownModules() override {}
+    void TerminateForUpdate() override {}
+
+    std::vector<std::pair<int, QString>> journal;
+    DbConnection main;
+    DbQuery payTypes{&main};
+    WorkstationSettings settings;
+    QString path;
+};
+
+} // namespace workstation::test
