@@ -29,7 +29,6 @@ struct BarcodeServices {
 // the subscriber module for the card and, once the card is accepted, pays every
 // vendor the customer owes.
 class BarcodePayments : public QObject {
-    Q_OBJECT
 public:
     static constexpr int kTimerMs = 500;
     static constexpr int kCardScript = 6;
