@@ -17,9 +17,6 @@ struct BarcodeFields {
     std::optional<int> vendor; // nothing when the two characters are not a number
 };
 
-// The vendor whose barcode starts nothing new for the subscriber module.
-inline constexpr int kRepeatVendor = 98;
-
 BarcodeFields SplitBarcodeReading(const QString& reading);
 
 // True when every character is '0'..'9'; an empty text is true.

@@ -3,6 +3,7 @@
 #include "platform/uiservice.h"
 #include "workstation/core/barcode/barcodetool.h"
 #include "workstation/core/journal/cprotocol.h"
+#include "workstation/core/modulescripts/subscribercard.h"
 #include "workstation/core/modulescripts/widgets/controlvariables.h"
 #include "workstation/core/modulescripts/widgets/tfrmfullinfo.h"
 #include "workstation/core/ports/modulecommandport.h"
@@ -111,7 +112,8 @@ void BarcodePayments::tBarCodeTimer()
         m_pending = false;
         return;
     }
-    const QString isStart = m_vendor == kRepeatVendor ? QStringLiteral("0") : QStringLiteral("1");
+    // The card script learns whether the bill is of the vendor the card keeps apart.
+    const QString isStart = m_vendor == subscribercard::kHiddenVendor ? QStringLiteral("0") : QStringLiteral("1");
     if (scripts) {
         QLineEdit account;
         account.setObjectName(QStringLiteral("Account"));
