@@ -67,11 +67,11 @@ void putVendor(std::vector<unsigned char>& packet, int slot, const QString& name
 
 // Answer 553 for the test subscriber: the telephone vendor (pay type 9) owes 100.00,
 // the Internet contract vendor (28) 50.00.
-std::vector<unsigned char> cardAnswer()
+std::vector<unsigned char> cardAnswer(const QString& clientType)
 {
     std::vector<unsigned char> packet(subscribercard::kLength, 0);
     putText(packet, subscribercard::kAccountOffset, kTestAccount);
-    putText(packet, subscribercard::kTypeOffset, QStringLiteral("Население"));
+    putText(packet, subscribercard::kTypeOffset, clientType);
     putText(packet, subscribercard::kNameOffset, QStringLiteral("Тест сканера"));
     putVendor(packet, 0, QStringLiteral("Телефонная связь"), -100.0, 0.0);
     putVendor(packet, 1, QStringLiteral("Интернет по договору"), -80.0, 30.0);
@@ -87,7 +87,7 @@ struct FakeCardScript : ModuleCommandPort {
         runs.push_back({number, variables.value(QStringLiteral("ACCOUNT")), variables.value(QStringLiteral("ISSTART"))});
         if (!answers)
             return;
-        const std::vector<unsigned char> packet = cardAnswer();
+        const std::vector<unsigned char> packet = cardAnswer(clientType);
         card->Fill(packet.data(), int(packet.size()));
         list->OpenList();
         list->StartResultTimer();
@@ -104,6 +104,7 @@ struct FakeCardScript : ModuleCommandPort {
     std::vector<Run> runs;
     QMap<QString, QString> variables;
     bool answers = true;
+    QString clientType = QStringLiteral("Население");
     SubscriberCardWindow* card = nullptr;
     PaymentListPort* list = nullptr;
 };
@@ -209,12 +210,13 @@ protected:
 
     std::vector<std::pair<QString, QString>> testPayments()
     {
-        const DbResult result = m_fake.main.execute(QStringLiteral("select pay_code, pay_cost from payments where "
-                                                                   "client_account = '")
+        const DbResult result = m_fake.main.execute(QStringLiteral("select pay_code, pay_cost, client_type from payments "
+                                                                   "where client_account = '")
                                                     + kTestAccount + QStringLiteral("' order by id"));
         std::vector<std::pair<QString, QString>> rows;
         for (const auto& row : result.rows)
-            rows.emplace_back(row[0].value_or(QString()), row[1].value_or(QString()));
+            rows.emplace_back(row[0].value_or(QString()),
+                              row[1].value_or(QString()) + QLatin1Char('/') + row[2].value_or(QString()));
         return rows;
     }
 
@@ -274,8 +276,9 @@ TEST_F(BarcodePaymentsTest, AnAcceptedCardPaysEachVendorInDebt)
     EXPECT_EQ(m_scripts->runs[0].isStart, QStringLiteral("1"));
     EXPECT_TRUE(journalHas(QStringLiteral("BARVendor: 1 variables[ISSTART]=1")));
     // The rest of the cash goes to the first vendor.
-    const std::vector<std::pair<QString, QString>> expected{{QStringLiteral("9"), QStringLiteral("25000")},
-                                                            {QStringLiteral("28"), QStringLiteral("5000")}};
+    // Cost / client type.
+    std::vector<std::pair<QString, QString>> expected{{QStringLiteral("9"), QStringLiteral("25000/1")},
+                                                      {QStringLiteral("28"), QStringLiteral("5000/1")}};
     EXPECT_EQ(testPayments(), expected);
     ASSERT_EQ(m_statements.size(), 6) << m_statements.join(u'\n').toStdString();
     EXPECT_EQ(m_statements[0], QStringLiteral("update paytypes set check_type=1 where code=9"));
@@ -284,6 +287,16 @@ TEST_F(BarcodePaymentsTest, AnAcceptedCardPaysEachVendorInDebt)
     EXPECT_EQ(m_statements[3], QStringLiteral("update paytypes set check_type=1 where code=28"));
     EXPECT_EQ(m_statements[5], QStringLiteral("update paytypes set check_type=2 where code=28"));
     EXPECT_EQ(FormPay_In(), nullptr);
+
+    // A client type the list does not know is paid as type 0; the card's own cash
+    // covers the debts exactly.
+    m_scripts->clientType = QStringLiteral("Физ'лицо");
+    answerCard(QStringLiteral("150.00"));
+    m_scanner.write(barcode(kTestAccount, 1));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return testPayments().size() == 4 && !list->Barcode()->Pending(); }, 10000));
+    expected.insert(expected.end(),
+                    {{QStringLiteral("9"), QStringLiteral("10000/0")}, {QStringLiteral("28"), QStringLiteral("5000/0")}});
+    EXPECT_EQ(testPayments(), expected);
 }
 
 TEST_F(BarcodePaymentsTest, ACancelledCardOrAnUnansweredScriptLeavesTheScannerFree)
