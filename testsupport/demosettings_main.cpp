@@ -4,6 +4,8 @@
 // there are kept, so settings changed in a demo run survive the next one.
 #include "testsupport/demosettings.h"
 
+#include "platform/inifile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -82,6 +84,19 @@ bool addPrinters(const QString& path, const QDir& folder)
     return file.seek(file.size()) && file.write(section) == section.size();
 }
 
+// The barcode scanner: the fake scanner tools/demo starts links its terminal to
+// scanner.tty of the demo folder. Also turned on in a settings file made before
+// (whose [BARCODE] keys the workstation has written back, switched off).
+bool addScanner(const QString& path, const QDir& folder)
+{
+    platform::IniFile ini(path);
+    const QString section = QStringLiteral("BARCODE");
+    if (ini.valueExists(section, QStringLiteral("Device")))
+        return true;
+    return ini.writeInteger(section, QStringLiteral("Enabled"), 1)
+        && ini.writeString(section, QStringLiteral("Device"), folder.absoluteFilePath(QStringLiteral("scanner.tty")));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -114,7 +129,7 @@ int main(int argc, char** argv)
         settings.iccDatabaseName = QStringLiteral("winzelk_icc");
         const QString ini = folder.filePath(QStringLiteral("winzelk.ini"));
         if (!writeOnce(ini, testsupport::winzelkIni(settings)) || !switchCashUseOn(ini)
-            || !useIccDatabase(ini, settings.iccDatabaseName) || !addPrinters(ini, folder))
+            || !useIccDatabase(ini, settings.iccDatabaseName) || !addPrinters(ini, folder) || !addScanner(ini, folder))
             return 1;
         for (const char* sub : {"log", "output", "input"})
             folder.mkpath(QString::fromLatin1(sub));

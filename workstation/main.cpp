@@ -97,16 +97,20 @@ private:
 // The script runner and the windows it shows, kept alive together.
 struct ModuleScriptsWithWindows {
     ModuleScriptsWithWindows(const CoreServices& core, std::shared_ptr<PaymentListPort> paymentList)
-        : card(std::make_shared<SubscriberCardWindow>(cardSources(core.settings)))
+        : card(std::make_shared<SubscriberCardWindow>(cardSources(core.settings, paymentList)))
         , scripts(ModuleScripts::Services{core.modules, core.journal, core.settings, windows, std::move(paymentList), card})
     {
         // The card is made at start-up and kept; each answer 553 fills it again.
         card->Create(nullptr);
     }
-    static TfrmFullInfo::Sources cardSources(const StartupSettings& settings)
+    static TfrmFullInfo::Sources cardSources(const StartupSettings& settings, std::weak_ptr<PaymentListPort> list)
     {
-        // No barcode reader yet: no reading has named a vendor.
-        return {[] { return 0; }, [&settings] { return settings.Settings().payTypeReplace; }};
+        // The vendor of the payments list's last barcode reading.
+        return {[list] {
+                    const auto port = list.lock();
+                    return port ? port->BarcodeVendor() : 0;
+                },
+                [&settings] { return settings.Settings().payTypeReplace; }};
     }
     AccessProgressWidgets windows{kApplicationTitle};
     std::shared_ptr<SubscriberCardWindow> card;
@@ -131,6 +135,8 @@ WorkstationPorts buildSubsystems(const CoreServices& core)
     // runs the scripts bound to its fields.
     auto moduleScripts = std::make_shared<ModuleScriptsWithWindows>(core, ports.paymentList);
     ports.moduleCommands = std::shared_ptr<ModuleCommandPort>(moduleScripts, &moduleScripts->scripts);
+    // A barcode reading runs the card script and pays from the card.
+    paymentsList->BindBarcode({ports.moduleCommands, moduleScripts->card});
     auto receipts
         = std::make_shared<ReceiptSubsystem>(core, ports.telegrams, std::make_unique<CashProgressDialog>(), paymentsList.get());
     CashHooks cashHooks;

@@ -9,11 +9,13 @@
 
 namespace {
 
-// The demo's printers write into files of its folder.
+// The demo's printers write into files of its folder, and its barcode scanner is the
+// fake one linked there.
 QByteArray printers(const testsupport::TempFolder& folder)
 {
     return "[PRINTER]\r\nRaw=file:" + folder.filePath("printer.prn").toUtf8()
-        + "\r\nPdfFile=" + folder.filePath("report.pdf").toUtf8() + "\r\n";
+        + "\r\nPdfFile=" + folder.filePath("report.pdf").toUtf8()
+        + "\r\n\r\n[BARCODE]\r\nEnabled=1\r\nDevice=" + folder.filePath("scanner.tty").toUtf8() + "\r\n";
 }
 
 // tools/demo lays out its installation with this program: the workstation's file

@@ -18,6 +18,9 @@ public:
     // The barcode reader's result timer of the open list (it decides whether the
     // subscriber card is offered); a module script starts it after OpenList.
     virtual void StartResultTimer() {}
+    // The vendor number of the open list's last barcode reading (the subscriber card
+    // shows that vendor's rows); 0 without a list.
+    virtual int BarcodeVendor() const { return 0; }
 };
 
 } // namespace workstation

@@ -15,6 +15,8 @@
 #include "workstation/payments/widgets/tformpays.h"
 #include "workstation/payments/widgets/tformpays_model.h"
 
+#include "workstation/payments/tests/fakepaymentcore.h"
+
 #include "testsupport/demoschema.h"
 #include "testsupport/scriptedui.h"
 
@@ -30,46 +32,6 @@
 
 namespace workstation {
 namespace {
-
-struct PaysFakeCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, MainWindowService, ProgramControl {
-    bool SendPacket(const common::ModulePacket& packet) override
-    {
-        sent.push_back(packet);
-        return true;
-    }
-    bool IsModuleConnected(int) const override { return true; }
-    void Record(int type, const QString& text) override { journal.push_back({type, text}); }
-    void Trace(const QString&) override {}
-    DbConnection& Main() override { return main; }
-    DbConnection& Tlg() override { return tlg; }
-    DbQuery& PaymentTypes() override { return payTypes; }
-    const WorkstationSettings& Settings() const override { return settings; }
-    const QString& SettingsPath() const override { return path; }
-    void SetUseCash(bool useCash) override { settings.useCash = useCash; }
-    void SetStatusText(int, const QString&) override {}
-    void BlockUserInput() override {}
-    void UnblockUserInput() override {}
-    void EnableCashMenus() override {}
-    void SaveJournals() override {}
-    bool FirstActivationPending() const override { return false; }
-    void SetUpdateTimerEnabled(bool) override {}
-    void ShowStatus(const QString&) override {}
-    void ShutdownModules() override {}
-    void TerminateForUpdate() override {}
-
-    int errors() const
-    {
-        return int(std::count_if(journal.begin(), journal.end(), [](const auto& r) { return r.first == kRecordError; }));
-    }
-
-    std::vector<common::ModulePacket> sent;
-    std::vector<std::pair<int, QString>> journal;
-    DbConnection main;
-    DbConnection tlg;
-    DbQuery payTypes{&main};
-    WorkstationSettings settings;
-    QString path;
-};
 
 // Shift 77 of 03.03.2030 at workplace 1/1, in payment-time order: two unprinted
 // payments of session 5 (the first taken by the register), a printed one waiting to
@@ -161,7 +123,7 @@ protected:
     static inline std::optional<testsupport::PrivateDb> s_db;
     static inline bool s_loaded = false;
     testsupport::ScopedScriptedUi m_ui;
-    PaysFakeCore m_fake;
+    test::FakePaymentCore m_fake;
     AdminMode m_admin;
     ProcessModuleLauncher m_launcher;
     CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake};

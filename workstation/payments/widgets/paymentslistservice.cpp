@@ -47,7 +47,7 @@ TFormPays* PaymentsListService::ShowList(QWidget* mainWindow)
     if (!m_services)
         return nullptr;
     QMdiArea* area = mdiAreaOf(mainWindow);
-    m_form = new TFormPays(m_services(), m_selection, m_dialogs, nullptr);
+    m_form = new TFormPays(m_services(), m_selection, m_dialogs, nullptr, m_barcode);
     if (area) {
         QMdiSubWindow* sub = area->addSubWindow(m_form);
         sub->setAttribute(Qt::WA_DeleteOnClose);
@@ -78,6 +78,17 @@ void PaymentsListService::RefreshPayments()
 {
     if (m_form)
         m_form->Core().RefreshToLast();
+}
+
+void PaymentsListService::StartResultTimer()
+{
+    if (m_form && m_form->Barcode())
+        m_form->Barcode()->StartResultTimer();
+}
+
+int PaymentsListService::BarcodeVendor() const
+{
+    return m_form && m_form->Barcode() ? m_form->Barcode()->Vendor() : 0;
 }
 
 bool PaymentsListService::IsOpen() const

@@ -3,6 +3,7 @@
 #include "workstation/core/ports/paymentlistport.h"
 #include "workstation/payments/paymentslisthook.h"
 #include "workstation/payments/paymentslistsql.h"
+#include "workstation/payments/widgets/barcodepayments.h"
 
 #include <QPointer>
 
@@ -26,6 +27,8 @@ public:
 
     // The payment entry's services; until bound the list cannot be opened.
     void Bind(ServicesSource services) { m_services = std::move(services); }
+    // The module scripts and the subscriber card, for the lists opened from now on.
+    void BindBarcode(BarcodeServices barcode) { m_barcode = std::move(barcode); }
 
     // Creates the window in the main window's MDI area when none exists and shows it.
     TFormPays* ShowList(QWidget* mainWindow);
@@ -36,6 +39,8 @@ public:
     void SyncStateChanged() override;
     void RefreshPayments() override;
     void OpenList() override { ShowList(nullptr); }
+    void StartResultTimer() override;
+    int BarcodeVendor() const override;
 
     // PaymentsListHook
     bool IsOpen() const override;
@@ -48,6 +53,7 @@ private:
     bool m_dialogs;
     ServicesSource m_services;
     ShiftSelection m_selection;
+    BarcodeServices m_barcode;
     QPointer<TFormPays> m_form;
 };
 

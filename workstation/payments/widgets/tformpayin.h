@@ -49,6 +49,8 @@ public:
 
     // The direct amount of a payment without a price list (0: the pay type's code).
     void SetDirectAmount(int payCode, std::int64_t cost, std::int64_t nds);
+    // Drops the price list, so that the direct amount is what a payment takes.
+    void FreePriceList() { m_priceList.reset(); }
 
     void btnOKClick();
     void PayProcess();

@@ -51,7 +51,8 @@ void addServiceItems(QMenu& menu, const std::vector<std::shared_ptr<ServiceMenuI
 
 } // namespace
 
-TFormPays::TFormPays(const PaymentEntryServices& services, ShiftSelection& selection, bool dialogs, QWidget* owner)
+TFormPays::TFormPays(const PaymentEntryServices& services, ShiftSelection& selection, bool dialogs, QWidget* owner,
+                     BarcodeServices barcode)
     : QWidget(owner)
     , TBaseForm(this)
     , m_services(services)
@@ -136,9 +137,14 @@ TFormPays::TFormPays(const PaymentEntryServices& services, ShiftSelection& selec
     BuildServiceMenu();
     showTotals();
     followQueryRow();
+    m_barcode = std::make_unique<BarcodePayments>(m_services, std::move(barcode), m_dialogs, this);
 }
 
-TFormPays::~TFormPays() = default;
+TFormPays::~TFormPays()
+{
+    // The reader stops first: a reading handed over now would find half a list.
+    m_barcode.reset();
+}
 
 void TFormPays::buildMenus()
 {

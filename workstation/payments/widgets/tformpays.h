@@ -2,10 +2,12 @@
 
 #include "workstation/core/forms/widgets/tbaseform.h"
 #include "workstation/payments/paymentslistcore.h"
+#include "workstation/payments/widgets/barcodepayments.h"
 
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -24,13 +26,16 @@ class TFormPays : public QWidget, public TBaseForm {
     Q_OBJECT
 public:
     // Without dialogs (UI_LOG) the payment window and the dialogs count as cancelled.
-    TFormPays(const PaymentEntryServices& services, ShiftSelection& selection, bool dialogs, QWidget* owner = nullptr);
+    TFormPays(const PaymentEntryServices& services, ShiftSelection& selection, bool dialogs, QWidget* owner = nullptr,
+              BarcodeServices barcode = {});
     ~TFormPays() override;
 
     PaymentsListCore& Core() { return m_core; }
     QTableView* Grid() const { return m_grid; }
     QMenu* ServiceMenu() const { return m_service; }
     QMenu* PopupMenu() const { return m_popup; }
+    // The barcode scanner; nullptr when the list could not be built.
+    BarcodePayments* Barcode() const { return m_barcode.get(); }
     QString PanelText(int panel) const;
 
     // The query row of a grid row and back (the grid may be sorted).
@@ -85,6 +90,8 @@ private:
     QAction* m_partialRefund = nullptr;
     QAction* m_fullRefund = nullptr;
     QAction* m_enterCheckNumber = nullptr;
+    // Last member: its reader thread is joined before the rest of the list goes.
+    std::unique_ptr<BarcodePayments> m_barcode;
 };
 
 } // namespace workstation

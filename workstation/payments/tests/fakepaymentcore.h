@@ -1,0 +1,59 @@
+#pragma once
+
+#include "workstation/core/db/dbconnection.h"
+#include "workstation/core/db/dbquery.h"
+#include "workstation/core/journal/cprotocol.h"
+#include "workstation/core/services/coreservices.h"
+#include "workstation/core/settings/workstationsettings.h"
+
+#include "common/hubframe/modulepacket.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace workstation::test {
+
+// The core services a payments window needs, recorded: packets sent, journal
+// records, the settings; the main connection points wherever the test says.
+struct FakePaymentCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, MainWindowService, ProgramControl {
+    bool SendPacket(const common::ModulePacket& packet) override
+    {
+        sent.push_back(packet);
+        return true;
+    }
+    bool IsModuleConnected(int) const override { return true; }
+    void Record(int type, const QString& text) override { journal.push_back({type, text}); }
+    void Trace(const QString&) override {}
+    DbConnection& Main() override { return main; }
+    DbConnection& Tlg() override { return tlg; }
+    DbQuery& PaymentTypes() override { return payTypes; }
+    const WorkstationSettings& Settings() const override { return settings; }
+    const QString& SettingsPath() const override { return path; }
+    void SetUseCash(bool useCash) override { settings.useCash = useCash; }
+    void SetStatusText(int, const QString&) override {}
+    void BlockUserInput() override {}
+    void UnblockUserInput() override {}
+    void EnableCashMenus() override {}
+    void SaveJournals() override {}
+    bool FirstActivationPending() const override { return false; }
+    void SetUpdateTimerEnabled(bool) override {}
+    void ShowStatus(const QString&) override {}
+    void ShutdownModules() override {}
+    void TerminateForUpdate() override {}
+
+    int errors() const
+    {
+        return int(std::count_if(journal.begin(), journal.end(), [](const auto& r) { return r.first == kRecordError; }));
+    }
+
+    std::vector<common::ModulePacket> sent;
+    std::vector<std::pair<int, QString>> journal;
+    DbConnection main;
+    DbConnection tlg;
+    DbQuery payTypes{&main};
+    WorkstationSettings settings;
+    QString path;
+};
+
+} // namespace workstation::test
