@@ -137,7 +137,7 @@ void TMemTable::SortBy(const QString& fieldName)
     if (field < 0 || RowCount() == 0)
         return;
     CheckBrowseMode();
-    std::vector<int> order(size_t(RowCount()));
+    std::vector<int> order(static_cast<size_t>(RowCount()));
     std::iota(order.begin(), order.end(), 0);
     std::vector<QString> keys;
     for (int row = 0; row < RowCount(); ++row)

@@ -249,7 +249,7 @@ TEST_F(MonitorOnServer, VariablesMergedByName)
     m_monitor.RefreshVariables();
     const TMemTable& info = m_monitor.Info();
     ASSERT_EQ(info.Fields().size(), 3u);
-    const int row = info.Locate({QStringLiteral("Variable")}, {QStringLiteral("VERSION")});
+    const int row = info.FindRow({QStringLiteral("Variable")}, {QStringLiteral("VERSION")});
     ASSERT_GE(row, 0);
     EXPECT_FALSE(info.Value(row, QStringLiteral("First")).isEmpty());
     EXPECT_EQ(info.Value(row, QStringLiteral("First")), info.Value(row, QStringLiteral("Second")));
