@@ -131,7 +131,8 @@ TEST_F(TCPDataSheetTest, TitleClickSelectsAColumnOnlyWithControlHeld)
     test::click(header->viewport(), title);
     EXPECT_TRUE(m_frame.SelectedColumns().isEmpty()) << "no sorting, no selection";
 
-    QKeyEvent control(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    // Pressing Ctrl itself: the event reports the modifier as held after the press.
+    QKeyEvent control(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier);
     QApplication::sendEvent(m_frame.Grid(), &control);
     test::click(header->viewport(), title);
     EXPECT_EQ(m_frame.SelectedColumns(), QStringList{QStringLiteral("Id")});

@@ -371,7 +371,8 @@ TEST_F(TfrmDBTest, MainWindowToolbarsActOnTheActiveTableWindow)
 
     QGuiApplication::clipboard()->clear();
     m_window->action(QStringLiteral("actDataSheetCopy"))->trigger();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("id\tname\r\n2\tb\r\n1\ta\r\n"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("id\tname\r\n2\tb\r\n1\ta\r\n"))
+        << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
 }
 
 } // namespace

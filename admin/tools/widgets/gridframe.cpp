@@ -15,9 +15,9 @@ namespace {
 
 constexpr int kProgressHeight = 7;
 
-QString titleOf(const QTableView& grid, int column)
+QString fieldNameOf(const QAbstractItemModel& fields, int column)
 {
-    return grid.model()->headerData(column, Qt::Horizontal).toString();
+    return fields.headerData(column, Qt::Horizontal).toString();
 }
 
 int columnCount(const QTableView& grid)
@@ -54,31 +54,32 @@ DataSheetTransfer TransferWithProgress(QProgressBar* progress)
     return t;
 }
 
-std::vector<TransferColumn> TransferColumns(const QTableView& grid, const QStringList& selectedColumns)
+std::vector<TransferColumn> TransferColumns(const QTableView& grid, const QAbstractItemModel& fields,
+                                            const QStringList& selectedColumns)
 {
     std::vector<TransferColumn> out;
     for (int visual = 0; visual < columnCount(grid); ++visual) {
         const int c = grid.horizontalHeader()->logicalIndex(visual);
-        const QString name = titleOf(grid, c);
+        const QString name = fieldNameOf(fields, c);
         out.push_back({name, name, !grid.isColumnHidden(c), selectedColumns.contains(name)});
     }
     return out;
 }
 
-QStringList FindFieldNames(const QTableView& grid, const QStringList& selectedColumns)
+QStringList FindFieldNames(const QTableView& grid, const QAbstractItemModel& fields, const QStringList& selectedColumns)
 {
     QStringList names;
-    for (const TransferColumn& c : TransferColumns(grid, selectedColumns))
+    for (const TransferColumn& c : TransferColumns(grid, fields, selectedColumns))
         if (c.visible && (selectedColumns.isEmpty() || c.selected))
             names << c.fieldName;
     return names;
 }
 
-std::vector<ColumnLayout> GridColumns(const QTableView& grid, const ColumnMemory& memory)
+std::vector<ColumnLayout> GridColumns(const QTableView& grid, const QAbstractItemModel& fields, const ColumnMemory& memory)
 {
     std::vector<ColumnLayout> out;
     for (int c = 0; c < columnCount(grid); ++c) {
-        const QString name = titleOf(grid, c);
+        const QString name = fieldNameOf(fields, c);
         // A hidden column reports no width: it keeps the one it had.
         int width = grid.columnWidth(c);
         if (grid.isColumnHidden(c)) {

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+class QAbstractItemModel;
 class QProgressBar;
 class QTableView;
 class QWidget;
@@ -23,12 +24,16 @@ QProgressBar* NewTransferProgress(QWidget* parent);
 // A transfer that shows its progress on the bar and lets the window repaint per row.
 DataSheetTransfer TransferWithProgress(QProgressBar* progress);
 
-// The grid's columns in grid order, by their field names (the grid's titles).
-std::vector<TransferColumn> TransferColumns(const QTableView& grid, const QStringList& selectedColumns);
+// The functions below name the grid's columns by the field names that the titles of
+// `fields` (the dataset's model, without the marks a view adds) give.
+
+// The grid's columns in grid order.
+std::vector<TransferColumn> TransferColumns(const QTableView& grid, const QAbstractItemModel& fields,
+                                            const QStringList& selectedColumns);
 // The shown columns in grid order; only the selected ones when any are selected.
-QStringList FindFieldNames(const QTableView& grid, const QStringList& selectedColumns);
+QStringList FindFieldNames(const QTableView& grid, const QAbstractItemModel& fields, const QStringList& selectedColumns);
 // The layout memory's view of the grid; a hidden column keeps the width it had.
-std::vector<ColumnLayout> GridColumns(const QTableView& grid, const ColumnMemory& memory);
+std::vector<ColumnLayout> GridColumns(const QTableView& grid, const QAbstractItemModel& fields, const ColumnMemory& memory);
 void ApplyColumns(QTableView& grid, const std::vector<ColumnLayout>& columns);
 
 // "Set Column Width" for the grid's current column; a text that is no number keeps the width.

@@ -135,13 +135,13 @@ bool TCPDataSheet::open() const
 void TCPDataSheet::SaveColumnProps()
 {
     if (m_model)
-        m_columnMemory.Save(gridframe::GridColumns(*m_grid, m_columnMemory));
+        m_columnMemory.Save(gridframe::GridColumns(*m_grid, *m_model, m_columnMemory));
 }
 
 void TCPDataSheet::RestoreColumnProps()
 {
     if (m_model)
-        gridframe::ApplyColumns(*m_grid, m_columnMemory.Restore(gridframe::GridColumns(*m_grid, m_columnMemory)));
+        gridframe::ApplyColumns(*m_grid, m_columnMemory.Restore(gridframe::GridColumns(*m_grid, *m_model, m_columnMemory)));
 }
 
 void TCPDataSheet::stateChanged()
@@ -242,7 +242,7 @@ QString TCPDataSheet::BuildDataText(TextFormat format)
     if (!open())
         return {};
     const QStringList lines = gridframe::TransferWithProgress(m_progress)
-                                  .BuildDataText(*m_dataSet, gridframe::TransferColumns(*m_grid, m_selectedColumns),
+                                  .BuildDataText(*m_dataSet, gridframe::TransferColumns(*m_grid, *m_model, m_selectedColumns),
                                                  m_selectedRows, Delimiters::of(format));
     return DataSheetTransfer::JoinLines(lines);
 }
@@ -252,7 +252,7 @@ void TCPDataSheet::PasteDataText(const QString& text, TextFormat format)
     if (!open())
         return;
     gridframe::TransferWithProgress(m_progress)
-        .PasteDataText(*m_dataSet, gridframe::TransferColumns(*m_grid, m_selectedColumns), m_selectedRows, text,
+        .PasteDataText(*m_dataSet, gridframe::TransferColumns(*m_grid, *m_model, m_selectedColumns), m_selectedRows, text,
                        Delimiters::of(format));
 }
 
@@ -289,7 +289,7 @@ void TCPDataSheet::dataImport()
 
 void TCPDataSheet::find()
 {
-    FindInDataSet(m_dataSet, m_model ? gridframe::FindFieldNames(*m_grid, m_selectedColumns) : QStringList(),
+    FindInDataSet(m_dataSet, m_model ? gridframe::FindFieldNames(*m_grid, *m_model, m_selectedColumns) : QStringList(),
                   [this](const QString& field) {
                       if (!m_model)
                           return;

@@ -125,7 +125,7 @@ TDataSheet::TDataSheet(QWidget* parent)
     m_core.GridColumns = [this] {
         if (!m_model)
             return std::vector<ColumnLayout>{};
-        return gridframe::GridColumns(*m_grid, m_core.LayoutMemory());
+        return gridframe::GridColumns(*m_grid, *m_model, m_core.LayoutMemory());
     };
     m_core.BeforeRerun = [this] {
         m_savedColumn = m_grid->currentIndex().column();
@@ -375,7 +375,7 @@ void TDataSheet::setColumnWidth()
 
 void TDataSheet::find()
 {
-    const QStringList names = m_model ? gridframe::FindFieldNames(*m_grid, m_selectedColumns) : QStringList();
+    const QStringList names = m_model ? gridframe::FindFieldNames(*m_grid, *m_model, m_selectedColumns) : QStringList();
     try {
         m_core.Find(names, [this](const QString& field) {
             SetCurrentField(field);
@@ -527,7 +527,7 @@ std::vector<TransferColumn> TDataSheet::TransferColumns() const
 {
     if (!m_model)
         return {};
-    return gridframe::TransferColumns(*m_grid, m_selectedColumns);
+    return gridframe::TransferColumns(*m_grid, *m_model, m_selectedColumns);
 }
 
 DataSheetTransfer TDataSheet::transfer()
