@@ -77,6 +77,8 @@ int main(int argc, char** argv)
     quarim::SettingsStore store(folder.filePath(QStringLiteral("quarim.settings")));
     quarim::TAdminSettings settings(store, folder.path());
     qint64 best = -1;
+    qint64 first = -1;
+    int rows = 0;
     for (int run = 0; run < kRuns; ++run) {
         quarim::TfrmTblView window(store, settings);
         window.resize(1000, 600);
@@ -88,9 +90,12 @@ int main(int argc, char** argv)
         window.fraTable().Grid()->viewport()->grab(); // painted
         const qint64 ms = timer.elapsed();
         best = best < 0 ? ms : std::min(best, ms);
+        first = first < 0 ? ms : first;
+        rows = window.fraTable().Grid()->model()->rowCount();
     }
-    std::printf("table window, first page of %s: best of %d %lld ms (aim %lld ms: %s)\n", qPrintable(table), kRuns,
-                static_cast<long long>(best), static_cast<long long>(kAimMs), best <= kAimMs ? "met" : "NOT met");
+    std::printf("table window, first page of %s (%d rows shown): best of %d %lld ms, first run %lld ms (aim %lld ms: %s)\n",
+                qPrintable(table), rows, kRuns, static_cast<long long>(best), static_cast<long long>(first),
+                static_cast<long long>(kAimMs), first <= kAimMs ? "met" : "NOT met");
 
     QProcess client;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
