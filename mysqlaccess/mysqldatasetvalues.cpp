@@ -16,13 +16,13 @@
 namespace mysqlaccess {
 namespace {
 
-constexpr unsigned kBinaryCharset = 63;
+constexpr unsigned kBinaryCharsetNr = 63;
 
-const qint64 kJulianDayOfDayOne = QDate(1, 1, 1).toJulianDay();
+const qint64 kJulianDayOfStampDayOne = QDate(1, 1, 1).toJulianDay();
 
 QDate dateOf(const TTimeStamp& stamp)
 {
-    return stamp.Date <= 0 ? QDate() : QDate::fromJulianDay(kJulianDayOfDayOne + stamp.Date - 1);
+    return stamp.Date <= 0 ? QDate() : QDate::fromJulianDay(kJulianDayOfStampDayOne + stamp.Date - 1);
 }
 
 // Column values carry no time zone; UTC keeps them as they are (no daylight-saving
@@ -147,7 +147,7 @@ QString TMySQLDatasetBase::DecodeValue(const TFieldInfo& info, QByteArrayView by
 {
     if (m_local)
         return QString::fromUtf8(bytes);
-    if (info.CharsetNr == kBinaryCharset || !m_server)
+    if (info.CharsetNr == kBinaryCharsetNr || !m_server)
         return QString::fromLatin1(bytes);
     return m_server->decode(bytes);
 }
@@ -284,7 +284,7 @@ QByteArray TMySQLDatasetBase::textFor(const TField* field, const TFieldInfo& inf
     const auto encodeText = [&](const QString& text) {
         if (m_local)
             return text.toUtf8();
-        return info.CharsetNr == kBinaryCharset ? text.toLatin1() : m_server->encode(text);
+        return info.CharsetNr == kBinaryCharsetNr ? text.toLatin1() : m_server->encode(text);
     };
     switch (field->DataType()) {
     case ftString: {
@@ -295,7 +295,7 @@ QByteArray TMySQLDatasetBase::textFor(const TField* field, const TFieldInfo& inf
         if (info.Length > 0 && quint32(bytes.size()) > info.Length) {
             qsizetype cut = qsizetype(info.Length);
             // Never leave half a character behind.
-            if (info.CharsetNr != kBinaryCharset && (m_local || isUtf8(m_server->CharacterSet())))
+            if (info.CharsetNr != kBinaryCharsetNr && (m_local || isUtf8(m_server->CharacterSet())))
                 while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
                     --cut;
             bytes.truncate(cut);

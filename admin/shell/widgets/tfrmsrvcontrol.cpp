@@ -28,7 +28,7 @@ constexpr int kDefaultSeconds = 5;
 constexpr int kMillisecondsPerSecond = 1000;
 const QString kCaption = QStringLiteral("Server Monitor");
 
-void errorBox(const QString& text)
+void showMonitorError(const QString& text)
 {
     platform::ui().messageBox(QStringLiteral("Quarim"), text, platform::MsgIcon::Error);
 }
@@ -95,7 +95,7 @@ TfrmSrvControl::TfrmSrvControl(std::vector<mysqlaccess::TAdmServer*> connections
 
     m_frame = new TCPDataSheet(this);
     m_frame->SetDataSet(&m_monitor.Info());
-    m_monitor.ShowError = errorBox;
+    m_monitor.ShowError = showMonitorError;
     // The frame keeps its column layout across the rebuilds and stays off the table
     // while it fills.
     m_monitor.BeforeFill = [this] {
@@ -189,7 +189,7 @@ void TfrmSrvControl::OnGetInfo(QToolButton* sender)
             m_monitor.ClearInfo();
         }
     } catch (const std::exception& e) {
-        errorBox(QString::fromUtf8(e.what()));
+        showMonitorError(QString::fromUtf8(e.what()));
     }
 }
 
@@ -203,7 +203,7 @@ void TfrmSrvControl::refreshProcesses()
     try {
         m_monitor.RefreshProcessList();
     } catch (const std::exception& e) {
-        errorBox(QString::fromUtf8(e.what()));
+        showMonitorError(QString::fromUtf8(e.what()));
     }
     m_refreshing = false;
     restartTimer();
@@ -245,7 +245,7 @@ void TfrmSrvControl::cmdEndProcessClick()
     if (const std::optional<TMonitorProcess> process = m_monitor.CurrentProcess()) {
         if (mysqlaccess::TAdmServer* connection = m_monitor.ConnectionNamed(process->server)) {
             if (!ProcessIdOf(process->id)) {
-                errorBox(QStringLiteral("'%1' is not a process id").arg(process->id));
+                showMonitorError(QStringLiteral("'%1' is not a process id").arg(process->id));
             } else if (platform::ui().messageBox(QStringLiteral("Confirm"),
                                                  QStringLiteral("End process # ") + process->id + QStringLiteral(" on server ")
                                                      + process->server,
@@ -256,7 +256,7 @@ void TfrmSrvControl::cmdEndProcessClick()
                 try {
                     m_monitor.KillProcess(*connection, process->id);
                 } catch (const std::exception& e) {
-                    errorBox(QString::fromUtf8(e.what()));
+                    showMonitorError(QString::fromUtf8(e.what()));
                 }
                 m_refreshing = false;
             }
