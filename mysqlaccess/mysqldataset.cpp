@@ -376,13 +376,42 @@ void TMySQLDatasetBase::clearResult()
     m_recordSize = 0;
 }
 
+void TMySQLDatasetBase::SetLocalColumns(std::vector<TFieldInfo> columns)
+{
+    if (Active())
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+    m_local = true;
+    m_localColumns = std::move(columns);
+}
+
+void TMySQLDatasetBase::openLocal()
+{
+    clearResult();
+    for (const TFieldInfo& column : m_localColumns) {
+        auto info = std::make_unique<TFieldInfo>(column);
+        info->Offset = m_recordSize;
+        m_recordSize += info->Length + 1;
+        if (!info->TableName.isEmpty() && !m_tableNames.contains(info->TableName))
+            m_tableNames.append(info->TableName);
+        m_fieldInfoIndex.insert(info->FieldName, int(m_fieldInfos.size()));
+        m_fieldInfoNames.append(info->FieldName);
+        m_fieldInfos.push_back(std::move(info));
+    }
+    m_recordsExist = true;
+    m_endOfRows = true;
+}
+
 void TMySQLDatasetBase::InternalOpen()
 {
-    CheckServer();
-    if (!m_recordsExist) {
-        if (m_sql.join(QString()).trimmed().isEmpty())
-            throw EDatabaseError(QStringLiteral("Must have SQL"));
-        ExecuteQuery();
+    if (m_local) {
+        openLocal();
+    } else {
+        CheckServer();
+        if (!m_recordsExist) {
+            if (m_sql.join(QString()).trimmed().isEmpty())
+                throw EDatabaseError(QStringLiteral("Must have SQL"));
+            ExecuteQuery();
+        }
     }
     m_currentIndex = -1;
     InternalInitFieldDefs();
@@ -616,7 +645,9 @@ void TMySQLDatasetBase::loadValueLists()
 
 void TMySQLDatasetBase::InternalInitFieldDefs()
 {
-    if (!m_recordsExist) {
+    if (!m_recordsExist && m_local) {
+        openLocal();
+    } else if (!m_recordsExist) {
         CheckServer();
         ExecuteQuery();
     }

@@ -267,12 +267,20 @@ protected:
     // The stored rows, for the edit steps that patch them.
     RowStore& Records() { return m_records; }
 
+    // For a dataset that holds its own rows instead of a server's result (a memory
+    // table): opening makes these columns (each with a TableName, or it would be
+    // read-only), the record steps send nothing and text is kept as UTF-8. Only
+    // while closed.
+    void SetLocalColumns(std::vector<TFieldInfo> columns);
+    bool IsLocal() const { return m_local; }
+
     qint64 m_currentIndex = -1;
     std::optional<RowBlock> m_oldRecord;
     QString m_fieldName;
 
 private:
     void clearResult();
+    void openLocal();
     void readColumns();
     void qualifyDuplicateNames();
     void loadValueLists();
@@ -331,6 +339,8 @@ private:
     TMySQLMacros m_macros;
     QStringList m_sqlQueue;
     bool m_verifyRowMatched = false;
+    bool m_local = false;
+    std::vector<TFieldInfo> m_localColumns;
 };
 
 enum TSearchFlag : int {

@@ -141,6 +141,8 @@ bool isUtf8(const QString& characterSet)
 
 QString TMySQLDatasetBase::DecodeValue(const TFieldInfo& info, QByteArrayView bytes) const
 {
+    if (m_local)
+        return QString::fromUtf8(bytes);
     if (info.CharsetNr == kBinaryCharset || !m_server)
         return QString::fromLatin1(bytes);
     return m_server->decode(bytes);
@@ -275,15 +277,21 @@ QVariant TMySQLDatasetBase::RowValue(qint64 index, const TField* field) const
 QByteArray TMySQLDatasetBase::textFor(const TField* field, const TFieldInfo& info, const QVariant& value) const
 {
     bool ok = true;
-    const auto encodeText
-        = [&](const QString& text) { return info.CharsetNr == kBinaryCharset ? text.toLatin1() : m_server->encode(text); };
+    const auto encodeText = [&](const QString& text) {
+        if (m_local)
+            return text.toUtf8();
+        return info.CharsetNr == kBinaryCharset ? text.toLatin1() : m_server->encode(text);
+    };
     switch (field->DataType()) {
     case ftString: {
+        // A memory table's sizes count characters.
+        if (m_local && value.typeId() != QMetaType::QByteArray)
+            return encodeText(info.Length > 0 ? value.toString().left(qsizetype(info.Length)) : value.toString());
         QByteArray bytes = value.typeId() == QMetaType::QByteArray ? value.toByteArray() : encodeText(value.toString());
         if (info.Length > 0 && quint32(bytes.size()) > info.Length) {
             qsizetype cut = qsizetype(info.Length);
             // Never leave half a character behind.
-            if (info.CharsetNr != kBinaryCharset && isUtf8(m_server->CharacterSet()))
+            if (info.CharsetNr != kBinaryCharset && (m_local || isUtf8(m_server->CharacterSet())))
                 while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
                     --cut;
             bytes.truncate(cut);

@@ -181,6 +181,9 @@ void TMySQLDatasetBase::FlushSQLQueue()
 // The record steps' own statements, checked for the row they were meant for.
 bool TMySQLDatasetBase::execRecordStep(const QStringList& templateLines)
 {
+    // A memory table's rows live only here.
+    if (m_local)
+        return true;
     m_verifyRowMatched = !m_cachedUpdates;
     try {
         const bool sent = ExecScript(templateLines, m_macrosEnabled, m_cachedUpdates);

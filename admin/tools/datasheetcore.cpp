@@ -1,5 +1,7 @@
 #include "admin/tools/datasheetcore.h"
 
+#include "admin/tools/datasetfind.h"
+
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/model/admtables.h"
 #include "mysqlaccess/mysqldataset.h"
@@ -330,27 +332,13 @@ void DataSheetCore::FilterForRemove()
 
 void DataSheetCore::SaveColumnProps()
 {
-    if (!GridColumns)
-        return;
-    m_columnProps.clear();
-    for (const ColumnLayout& c : GridColumns())
-        m_columnProps[c.fieldName] = TColProp{c.width, c.visible};
+    if (GridColumns)
+        m_columnMemory.Save(GridColumns());
 }
 
 std::vector<ColumnLayout> DataSheetCore::RestoreColumnProps(const std::vector<ColumnLayout>& columns) const
 {
-    std::vector<ColumnLayout> out = columns;
-    for (ColumnLayout& c : out) {
-        const auto at = m_columnProps.find(c.fieldName);
-        if (at != m_columnProps.end()) {
-            c.width = at->second.Width;
-            c.visible = at->second.Visible;
-        } else {
-            c.width = kNewColumnWidth;
-            c.visible = true;
-        }
-    }
-    return out;
+    return m_columnMemory.Restore(columns);
 }
 
 std::vector<ColumnLayout> DataSheetCore::ApplyColumnChecks(std::vector<ColumnLayout> columns, const std::vector<bool>& checked)
@@ -379,41 +367,7 @@ QString DataSheetCore::SQLText() const
 
 void DataSheetCore::Find(const QStringList& fieldNames, const std::function<void(const QString&)>& onFound)
 {
-    auto& ui = platform::ui();
-    if (!m_dataSet || !m_dataSet->Active()) {
-        ui.messageBox(QStringLiteral("Information"), QStringLiteral("Recordset not open"), platform::MsgIcon::Information);
-        return;
-    }
-    const std::optional<QString> answer = ui.inputBox(QStringLiteral("Find ..."), QStringLiteral("Value"));
-    if (!answer || answer->isEmpty())
-        return;
-    QString list;
-    for (const QString& name : fieldNames)
-        list += name + QLatin1Char(';');
-    int flags = sfFirst | sfForward | sfOneValueForAll;
-    for (;;) {
-        TField* found = nullptr;
-        if (!SearchRecord(*m_dataSet, list, *answer, found, flags, loCaseInsensitive | loPartialKey)) {
-            ui.messageBox(QStringLiteral("Information"), *answer + QStringLiteral(" not found."), platform::MsgIcon::Information);
-            return;
-        }
-        if (!found && fieldNames.size() == 1)
-            found = m_dataSet->FindField(fieldNames.front());
-        if (found && onFound)
-            onFound(found->FieldName());
-        const platform::MsgButton choice = ui.messageBox(
-            QStringLiteral("Confirm"), QStringLiteral("Yes to search forward\r\nOK to search backward\r\nCancel to quit."),
-            platform::MsgIcon::Question, platform::MsgYes | platform::MsgOk | platform::MsgCancel, platform::MsgYes);
-        if (choice == platform::MsgOk) {
-            m_dataSet->Prior();
-            flags = sfBackward | sfOneValueForAll;
-        } else if (choice == platform::MsgYes) {
-            m_dataSet->Next();
-            flags = sfForward | sfOneValueForAll;
-        } else {
-            return;
-        }
-    }
+    FindInDataSet(m_dataSet, fieldNames, onFound);
 }
 
 } // namespace quarim

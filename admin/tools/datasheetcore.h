@@ -1,5 +1,6 @@
 #pragma once
 
+#include "admin/tools/columnmemory.h"
 #include "admin/tools/filterbox.h"
 #include "admin/tools/limitnavstate.h"
 #include "mysqlaccess/fielddisplay.h"
@@ -20,18 +21,6 @@ class TMySQLDatasetBase;
 
 namespace quarim {
 
-// A grid column as the layout memory sees it.
-struct ColumnLayout {
-    QString fieldName;
-    int width = 0;
-    bool visible = true;
-};
-
-struct TColProp {
-    int Width = 0;
-    bool Visible = true;
-};
-
 // The data sheet's rules without the grid: the composition of its SELECT and when
 // it runs, paging, sorting and filtering, field preparation, the column layout
 // memory, the status texts and find. The window layer hands it the grid's columns.
@@ -39,7 +28,7 @@ class DataSheetCore {
 public:
     explicit DataSheetCore(LimitNavState& nav);
 
-    static constexpr int kNewColumnWidth = 80;
+    static constexpr int kNewColumnWidth = ColumnMemory::kNewColumnWidth;
     static constexpr int kWideColumn = 300;
     static constexpr int kNarrowedColumn = 100;
 
@@ -111,8 +100,9 @@ public:
     void SaveColumnProps();
     // The remembered width and visibility of each column; new columns 80 wide.
     std::vector<ColumnLayout> RestoreColumnProps(const std::vector<ColumnLayout>& columns) const;
-    void ClearColumnProps() { m_columnProps.clear(); }
-    const std::map<QString, TColProp>& ColumnProps() const { return m_columnProps; }
+    void ClearColumnProps() { m_columnMemory.Clear(); }
+    const std::map<QString, TColProp>& ColumnProps() const { return m_columnMemory.Props(); }
+    const ColumnMemory& LayoutMemory() const { return m_columnMemory; }
     // The columns box: checking shows a column; one wider than 300 comes back 100 wide.
     static std::vector<ColumnLayout> ApplyColumnChecks(std::vector<ColumnLayout> columns, const std::vector<bool>& checked);
 
@@ -131,7 +121,7 @@ private:
     LimitNavState& m_nav;
     TFilterBox m_filter;
     mysqlaccess::TMySQLDatasetBase* m_dataSet = nullptr;
-    std::map<QString, TColProp> m_columnProps;
+    ColumnMemory m_columnMemory;
     QHash<QString, mysqlaccess::FieldDisplay> m_displays;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mysqlaccess/mysqldataset.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,40 +17,48 @@ struct TMemField {
     int size = 0; // characters; longer values are cut
 };
 
-// The monitor's small in-memory table: text fields, rows appended or changed in
-// place, a current row, case-insensitive locate and sort.
-class TMemTable {
+// The monitor's in-memory table: a dataset of text fields whose rows live only
+// here, so the grid frames copy, export and find over it as over any result.
+// Rows are appended or changed in place while the grid is detached; the current
+// row is the dataset's.
+class TMemTable : public mysqlaccess::TMySQLDatasetBase {
 public:
+    TMemTable();
+    ~TMemTable() override;
+
     TInfoKind Kind() const { return m_kind; }
-    // Replaces the field definitions, drops the rows and sets the kind.
+    // Replaces the field definitions, drops the rows, sets the kind and opens.
     void Define(TInfoKind kind, std::vector<TMemField> fields);
-    // No fields, no rows, kind Empty.
+    // Closed, no fields, no rows, kind Empty.
     void Clear();
+    // No rows; the table stays open.
     void EmptyRows();
 
     const std::vector<TMemField>& Fields() const { return m_fields; }
     // -1 when there is no field of that name (compared without case).
     int FieldIndex(const QString& name) const;
-    int RowCount() const { return static_cast<int>(m_rows.size()); }
-    const QStringList& Row(int row) const { return m_rows.at(static_cast<size_t>(row)); }
+    int RowCount() const { return Active() ? int(StoredRowCount()) : 0; }
+    QStringList Row(int row) const;
     QString Value(int row, const QString& fieldName) const;
 
     // A new empty row at the end, made current.
-    int Append();
+    int AppendRow();
     void SetValue(int row, const QString& fieldName, const QString& text);
     // The first row whose fields equal the values without regard to case; -1 when none.
-    int Locate(const QStringList& fieldNames, const QStringList& values) const;
+    int FindRow(const QStringList& fieldNames, const QStringList& values) const;
     // Ascending by the field, without regard to case; the current row follows its row.
     void SortBy(const QString& fieldName);
 
-    int Current() const { return m_current; }
-    void SetCurrent(int row) { m_current = (row >= 0 && row < RowCount()) ? row : (RowCount() > 0 ? 0 : -1); }
+    int Current() const;
+    // A row out of range makes the first row current (none when empty).
+    void SetCurrent(int row);
 
 private:
+    QString text(int row, int field) const;
+    void moveTo(qint64 row);
+
     TInfoKind m_kind = TInfoKind::Empty;
     std::vector<TMemField> m_fields;
-    std::vector<QStringList> m_rows;
-    int m_current = -1;
 };
 
 } // namespace quarim

@@ -122,23 +122,26 @@ QString TServerMonitor::ownThreadId()
 void TServerMonitor::RefreshProcessList()
 {
     std::optional<TMonitorProcess> remembered;
-    if (m_info.Kind() == TInfoKind::ProcessList) {
+    const bool again = m_info.Kind() == TInfoKind::ProcessList;
+    if (again)
         remembered = CurrentProcess();
-        m_info.EmptyRows();
-    } else {
-        BuildProcessListFields();
-    }
     if (BeforeFill)
         BeforeFill();
     struct Reattach {
         TServerMonitor& monitor;
         ~Reattach()
         {
+            monitor.m_info.EnableControls();
             monitor.m_dtsInfo.Close();
             if (monitor.AfterFill)
                 monitor.AfterFill();
         }
     } reattach{*this};
+    m_info.DisableControls();
+    if (again)
+        m_info.EmptyRows();
+    else
+        BuildProcessListFields();
 
     for (mysqlaccess::TAdmServer* connection : m_checked) {
         pointAt(*connection);
@@ -157,7 +160,7 @@ void TServerMonitor::RefreshProcessList()
             mysqlaccess::TField* id = m_dtsInfo.FindField(kIdField);
             if (id && !ownThread.isEmpty() && id->AsString() == ownThread)
                 continue;
-            const int row = m_info.Append();
+            const int row = m_info.AppendRow();
             m_info.SetValue(row, kServerField, connection->ConnectionName);
             for (const char* column : kProcessColumns) {
                 const QString name = QString::fromLatin1(column);
@@ -166,7 +169,7 @@ void TServerMonitor::RefreshProcessList()
             }
         }
     }
-    m_info.SetCurrent(remembered ? m_info.Locate({kServerField, kIdField}, {remembered->server, remembered->id}) : 0);
+    m_info.SetCurrent(remembered ? m_info.FindRow({kServerField, kIdField}, {remembered->server, remembered->id}) : 0);
 }
 
 void TServerMonitor::RefreshVariables()
@@ -182,7 +185,6 @@ void TServerMonitor::RefreshStatus()
 
 void TServerMonitor::refreshValues(TInfoKind kind, const QString& statement, quint32 minVersion, const QString& failText)
 {
-    buildValueFields(kind);
     if (BeforeFill)
         BeforeFill();
     struct Reattach {
@@ -191,11 +193,14 @@ void TServerMonitor::refreshValues(TInfoKind kind, const QString& statement, qui
         {
             monitor.m_info.SetCurrent(0);
             monitor.m_info.SortBy(kVariableField);
+            monitor.m_info.EnableControls();
             monitor.m_dtsInfo.Close();
             if (monitor.AfterFill)
                 monitor.AfterFill();
         }
     } reattach{*this};
+    m_info.DisableControls();
+    buildValueFields(kind);
 
     for (mysqlaccess::TAdmServer* connection : m_checked) {
         pointAt(*connection);
@@ -215,9 +220,9 @@ void TServerMonitor::refreshValues(TInfoKind kind, const QString& statement, qui
             continue;
         for (m_dtsInfo.First(); !m_dtsInfo.Eof(); m_dtsInfo.Next()) {
             const QString variable = name->AsString();
-            int row = m_info.Locate({kVariableField}, {variable});
+            int row = m_info.FindRow({kVariableField}, {variable});
             if (row < 0) {
-                row = m_info.Append();
+                row = m_info.AppendRow();
                 m_info.SetValue(row, kVariableField, variable);
             }
             m_info.SetValue(row, connection->ConnectionName, value->AsString());

@@ -2,20 +2,15 @@
 
 #include "admin/shell/programcaption.h"
 #include "admin/shell/widgets/images.h"
+#include "admin/tools/widgets/tcpdatasheet.h"
 #include "mysqlaccess/model/admmodel.h"
 #include "platform/uiservice.h"
 
-#include <QAbstractTableModel>
 #include <QCheckBox>
-#include <QClipboard>
-#include <QFile>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -34,42 +29,12 @@ constexpr int kDefaultSeconds = 5;
 constexpr int kMillisecondsPerSecond = 1000;
 const QString kCaption = QStringLiteral("Server Monitor");
 
+void showMonitorError(const QString& text)
+{
+    platform::errorBox(kProgramCaption, text);
+}
+
 } // namespace
-
-// The monitor's table as the grid shows it: read-only text.
-class MonitorTableModel : public QAbstractTableModel {
-public:
-    MonitorTableModel(const TMemTable& table, QObject* parent)
-        : QAbstractTableModel(parent)
-        , m_table(table)
-    {
-    }
-
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_table.RowCount(); }
-    int columnCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : static_cast<int>(m_table.Fields().size());
-    }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (role != Qt::DisplayRole || !index.isValid())
-            return {};
-        return m_table.Row(index.row()).value(index.column());
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (role != Qt::DisplayRole)
-            return {};
-        if (orientation == Qt::Vertical)
-            return section + 1;
-        return m_table.Fields().at(static_cast<size_t>(section)).name;
-    }
-    void begin() { beginResetModel(); }
-    void end() { endResetModel(); }
-
-private:
-    const TMemTable& m_table;
-};
 
 TfrmSrvControl::TfrmSrvControl(std::vector<mysqlaccess::TAdmServer*> connections, QWidget* parent,
                                mysqlaccess::MySqlClient* client, ConnectionList currentConnections)
@@ -129,26 +94,16 @@ TfrmSrvControl::TfrmSrvControl(std::vector<mysqlaccess::TAdmServer*> connections
     m_timer->setInterval(kDefaultSeconds * kMillisecondsPerSecond);
     connect(m_timer, &QTimer::timeout, this, &TfrmSrvControl::tmrProcessListTimer);
 
-    m_model = new MonitorTableModel(m_monitor.Info(), this);
-    m_grid = new QTableView(this);
-    m_grid->setObjectName(QStringLiteral("fraInfo"));
-    m_grid->setModel(m_model);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 4);
-    m_monitor.ShowError = [](const QString& text) { platform::errorBox(kProgramCaption, text); };
-    m_monitor.BeforeFill = [this] { m_model->begin(); };
-    m_monitor.AfterFill = [this] {
-        m_model->end();
-        showCurrent();
+    m_frame = new TCPDataSheet(this);
+    m_frame->SetDataSet(&m_monitor.Info());
+    m_monitor.ShowError = showMonitorError;
+    // The frame keeps its column layout across the rebuilds and stays off the table
+    // while it fills.
+    m_monitor.BeforeFill = [this] {
+        m_frame->SaveColumnProps();
+        m_frame->SetDataSet(nullptr);
     };
-
-    m_popup = new QMenu(this);
-    m_popup->addAction(QStringLiteral("&Copy"), this, &TfrmSrvControl::dataCopy);
-    m_popup->addAction(QStringLiteral("&Export..."), this, &TfrmSrvControl::dataExport);
-    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_grid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { m_popup->popup(m_grid->viewport()->mapToGlobal(at)); });
+    m_monitor.AfterFill = [this] { m_frame->SetDataSet(&m_monitor.Info()); };
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_processList);
@@ -160,7 +115,7 @@ TfrmSrvControl::TfrmSrvControl(std::vector<mysqlaccess::TAdmServer*> connections
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->addLayout(buttons);
     rightLayout->addWidget(m_processPanel);
-    rightLayout->addWidget(m_grid, 1);
+    rightLayout->addWidget(m_frame, 1);
 
     auto* splitter = new QSplitter(this);
     splitter->addWidget(m_servers);
@@ -178,6 +133,12 @@ TfrmSrvControl::~TfrmSrvControl()
     m_timer->stop();
     m_monitor.BeforeFill = nullptr;
     m_monitor.AfterFill = nullptr;
+    m_frame->SetDataSet(nullptr);
+}
+
+QTableView* TfrmSrvControl::Grid() const
+{
+    return m_frame->Grid();
 }
 
 void TfrmSrvControl::lstServersCheckStateChanged(QListWidgetItem* item)
@@ -226,12 +187,10 @@ void TfrmSrvControl::OnGetInfo(QToolButton* sender)
         } else if (m_status->isChecked()) {
             m_monitor.RefreshStatus();
         } else {
-            m_model->begin();
             m_monitor.ClearInfo();
-            m_model->end();
         }
     } catch (const std::exception& e) {
-        platform::errorBox(kProgramCaption, QString::fromUtf8(e.what()));
+        showMonitorError(QString::fromUtf8(e.what()));
     }
 }
 
@@ -242,11 +201,10 @@ void TfrmSrvControl::refreshProcesses()
     m_refreshing = true;
     m_timer->stop();
     forgetRemovedConnections();
-    syncCurrentFromGrid();
     try {
         m_monitor.RefreshProcessList();
     } catch (const std::exception& e) {
-        platform::errorBox(kProgramCaption, QString::fromUtf8(e.what()));
+        showMonitorError(QString::fromUtf8(e.what()));
     }
     m_refreshing = false;
     restartTimer();
@@ -285,11 +243,10 @@ void TfrmSrvControl::cmdEndProcessClick()
 {
     m_timer->stop();
     forgetRemovedConnections();
-    syncCurrentFromGrid();
     if (const std::optional<TMonitorProcess> process = m_monitor.CurrentProcess()) {
         if (mysqlaccess::TAdmServer* connection = m_monitor.ConnectionNamed(process->server)) {
             if (!ProcessIdOf(process->id)) {
-                platform::errorBox(kProgramCaption, QStringLiteral("'%1' is not a process id").arg(process->id));
+                showMonitorError(QStringLiteral("'%1' is not a process id").arg(process->id));
             } else if (platform::ui().messageBox(QStringLiteral("Confirm"),
                                                  QStringLiteral("End process # ") + process->id + QStringLiteral(" on server ")
                                                      + process->server,
@@ -300,7 +257,7 @@ void TfrmSrvControl::cmdEndProcessClick()
                 try {
                     m_monitor.KillProcess(*connection, process->id);
                 } catch (const std::exception& e) {
-                    platform::errorBox(kProgramCaption, QString::fromUtf8(e.what()));
+                    showMonitorError(QString::fromUtf8(e.what()));
                 }
                 m_refreshing = false;
             }
@@ -309,66 +266,12 @@ void TfrmSrvControl::cmdEndProcessClick()
     restartTimer();
 }
 
-void TfrmSrvControl::syncCurrentFromGrid()
-{
-    const QModelIndex current = m_grid->currentIndex();
-    if (current.isValid())
-        m_monitor.Info().SetCurrent(current.row());
-}
-
-void TfrmSrvControl::showCurrent()
-{
-    const int row = m_monitor.Info().Current();
-    if (row >= 0)
-        m_grid->selectRow(row);
-}
-
-QString TfrmSrvControl::ListingText() const
-{
-    const TMemTable& table = m_monitor.Info();
-    QStringList titles;
-    for (const TMemField& field : table.Fields())
-        titles.append(field.name);
-    QString text = titles.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
-    std::vector<int> rows;
-    for (const QModelIndex& index : m_grid->selectionModel()->selectedRows())
-        rows.push_back(index.row());
-    std::sort(rows.begin(), rows.end());
-    if (rows.empty())
-        for (int row = 0; row < table.RowCount(); ++row)
-            rows.push_back(row);
-    for (int row : rows)
-        text += table.Row(row).join(QLatin1Char('\t')) + QStringLiteral("\r\n");
-    return text;
-}
-
-void TfrmSrvControl::dataCopy()
-{
-    QGuiApplication::clipboard()->setText(ListingText());
-}
-
-void TfrmSrvControl::dataExport()
-{
-    const QString name
-        = platform::ui().saveFileName(QStringLiteral("Export"), QString(), QStringLiteral("Text Files (*.txt);;All Files (*)"));
-    if (name.isEmpty())
-        return;
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(ListingText().toUtf8()) < 0) {
-        platform::errorBox(kProgramCaption, QStringLiteral("Could not write ") + name);
-        return;
-    }
-}
-
 bool TfrmSrvControl::RunAction(const QString& name)
 {
-    if (name == QLatin1String("acDataCopy"))
-        dataCopy();
-    else if (name == QLatin1String("acDataExport"))
-        dataExport();
-    else
+    // The main window's transfer buttons: only copy and export reach the listing.
+    if (name != QLatin1String("acDataCopy") && name != QLatin1String("acDataExport"))
         return false;
-    return true;
+    return m_frame->RunAction(name);
 }
 
 } // namespace quarim

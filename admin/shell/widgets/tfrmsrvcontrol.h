@@ -8,12 +8,10 @@
 #include <functional>
 #include <vector>
 
-class QAbstractTableModel;
 class QCheckBox;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
-class QMenu;
 class QPushButton;
 class QTableView;
 class QTimer;
@@ -21,7 +19,7 @@ class QToolButton;
 
 namespace quarim {
 
-class MonitorTableModel;
+class TCPDataSheet;
 
 // The server monitor: the connections to check on the left, the merged process
 // list, variables or status of the checked ones on the right.
@@ -48,29 +46,24 @@ public:
     QCheckBox* chkRefresh() const { return m_refresh; }
     QLineEdit* txtSeconds() const { return m_seconds; }
     QTimer* tmrProcessList() const { return m_timer; }
-    QTableView* Grid() const { return m_grid; }
+    // The listing's copy-and-paste frame and its grid.
+    TCPDataSheet* fraInfo() const { return m_frame; }
+    QTableView* Grid() const;
 
     void OnGetInfo(QToolButton* sender);
     void tmrProcessListTimer();
     void chkRefreshClick();
     void txtSecondsExit();
     void cmdEndProcessClick();
-    // The listing as tab-separated lines with a title line: the selected rows, or all.
-    QString ListingText() const;
 
 private:
     void lstServersCheckStateChanged(QListWidgetItem* item);
     void forgetRemovedConnections();
     void refreshProcesses();
     void restartTimer();
-    void syncCurrentFromGrid();
-    void showCurrent();
-    void dataCopy();
-    void dataExport();
 
     TServerMonitor m_monitor;
     ConnectionList m_currentConnections;
-    MonitorTableModel* m_model = nullptr;
     QListWidget* m_servers = nullptr;
     QToolButton* m_processList = nullptr;
     QToolButton* m_variables = nullptr;
@@ -80,8 +73,7 @@ private:
     QCheckBox* m_refresh = nullptr;
     QLineEdit* m_seconds = nullptr;
     QTimer* m_timer = nullptr;
-    QTableView* m_grid = nullptr;
-    QMenu* m_popup = nullptr;
+    TCPDataSheet* m_frame = nullptr;
     bool m_refreshing = false;
 };
 

@@ -1,14 +1,19 @@
-// The first page of a big table in the data sheet: from binding the dataset to the
+// The first page of a big table in the table window: from SetupWindow to the
 // painted grid, beside the command-line client reading the same page.
 // Usage: quarim_datasheet_bench [big|small]   (environment of "tools/db env")
+#include "admin/shell/mysqladminconsts.h"
+#include "admin/shell/settingsstore.h"
 #include "admin/tools/widgets/tdatasheet.h"
-#include "mysqlaccess/mysqldataset.h"
+#include "admin/tools/widgets/tfrmtblview.h"
+#include "mysqlaccess/model/admmodel.h"
+#include "mysqlaccess/model/admtables.h"
 #include "mysqlaccess/mysqlserver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTableView>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -16,6 +21,7 @@ namespace {
 
 constexpr const char* kDatabase = "winzelk_bench_sheet";
 constexpr int kRuns = 5;
+constexpr qint64 kAimMs = 300;
 
 QString env(const char* name, const char* fallback)
 {
@@ -49,34 +55,47 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QString table = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("big");
-    mysqlaccess::TMySQLServer server;
+    mysqlaccess::TAdmServer connection;
+    connection.ConnectionName = QStringLiteral("bench");
+    mysqlaccess::TMySQLServer& server = connection.Server();
     server.SetHost(env("WINZELK_DB_HOST", "127.0.0.1"));
     server.SetPort(quint16(env("WINZELK_DB_PORT", "13307").toUInt()));
     server.SetUserName(env("WINZELK_DB_USER", "winzelk"));
     server.SetPassword(env("WINZELK_DB_PASSWORD", "winzelk"));
+    server.SetLoginPrompt(false);
     server.Open();
     createTables(server);
-    server.SetDatabaseName(QString::fromLatin1(kDatabase));
+    mysqlaccess::TAdmDatabase* database = connection.Databases.AddItem(&connection);
+    database->Name = QString::fromLatin1(kDatabase);
+    mysqlaccess::CopyServerSettings(server, database->Server());
+    database->Server().SetDatabaseName(database->Name);
+    database->SetActive(true);
+    database->LoadTables();
 
+    // A settings store of its own: no stored page or layout of an earlier run.
+    QTemporaryDir folder;
+    quarim::SettingsStore store(folder.filePath(QStringLiteral("quarim.settings")));
+    quarim::TAdminSettings settings(store, folder.path());
     qint64 best = -1;
+    qint64 first = -1;
+    int rows = 0;
     for (int run = 0; run < kRuns; ++run) {
-        mysqlaccess::TMySQLDataset dataSet;
-        quarim::TDataSheet sheet;
-        sheet.resize(1000, 600);
-        sheet.show();
+        quarim::TfrmTblView window(store, settings);
+        window.resize(1000, 600);
+        window.show();
         QElapsedTimer timer;
         timer.start();
-        dataSet.SetServer(&server);
-        dataSet.SetTableName(table);
-        dataSet.SetSQL(QStringLiteral("select [$FIELDS] from [$TABLENAME]"));
-        sheet.SetDataSet(&dataSet);
-        sheet.UpdateLimitTail();
-        sheet.SetupFields();
-        sheet.Grid()->viewport()->grab(); // painted
+        window.SetTable(database->FindTable(table));
+        window.SetupWindow();
+        window.fraTable().Grid()->viewport()->grab(); // painted
         const qint64 ms = timer.elapsed();
         best = best < 0 ? ms : std::min(best, ms);
+        first = first < 0 ? ms : first;
+        rows = window.fraTable().Grid()->model()->rowCount();
     }
-    std::printf("data sheet, first page of %s: best of %d %lld ms\n", qPrintable(table), kRuns, static_cast<long long>(best));
+    std::printf("table window, first page of %s (%d rows shown): best of %d %lld ms, first run %lld ms (aim %lld ms: %s)\n",
+                qPrintable(table), rows, kRuns, static_cast<long long>(best), static_cast<long long>(first),
+                static_cast<long long>(kAimMs), first <= kAimMs ? "met" : "NOT met");
 
     QProcess client;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 using namespace quarim;
@@ -401,6 +403,34 @@ TEST_F(TfrmDBTest, MaintenanceNamesTheSelectedMyISAMTables)
     EXPECT_EQ(caption, QStringLiteral("Check table results"));
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(width, 80);
+}
+
+TEST_F(TfrmDBTest, MainWindowToolbarsActOnTheActiveTableWindow)
+{
+    if (!m_ready)
+        return;
+    TfrmDB* window = openDatabaseWindow();
+    ASSERT_NE(window, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+    select(window->lvTables(), {QStringLiteral("t")});
+    window->OpenTable();
+    TfrmTblView* view = window->FindTableView(m_database->FindTable(QStringLiteral("t")));
+    ASSERT_NE(view, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+    m_window->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(view->parentWidget()));
+    view->fraTable().SetCurrentField(QStringLiteral("id"));
+
+    m_window->action(QStringLiteral("actSortDescending"))->trigger();
+    view->tblView().First();
+    EXPECT_EQ(view->tblView().FieldByName(QStringLiteral("id"))->AsString(), QStringLiteral("2"));
+
+    m_window->toolButton(QStringLiteral("tbnDataSheetShowFilter"))->click();
+    EXPECT_TRUE(view->fraTable().FilterBoxVisible());
+    m_window->toolButton(QStringLiteral("tbnShowRawData"))->click();
+    EXPECT_TRUE(view->RawData());
+
+    QGuiApplication::clipboard()->clear();
+    m_window->action(QStringLiteral("actDataSheetCopy"))->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("id\tname\r\n2\tb\r\n1\ta\r\n"))
+        << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
 }
 
 } // namespace

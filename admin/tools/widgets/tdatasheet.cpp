@@ -3,6 +3,7 @@
 #include "admin/tools/datasheettransfer.h"
 #include "admin/tools/tableviewhost.h"
 #include "admin/tools/widgets/datasheetviewmodel.h"
+#include "admin/tools/widgets/gridframe.h"
 #include "admin/tools/widgets/tcalcomp.h"
 #include "admin/tools/widgets/tdblimitnav.h"
 #include "admin/tools/widgets/tdbnavigator.h"
@@ -38,7 +39,6 @@ using namespace mysqlaccess;
 
 namespace {
 
-constexpr int kProgressHeight = 7;
 constexpr int kStatusHeight = 24;
 const QString kFileFilter = QStringLiteral("CSV files (*.csv);;Tab delimited files (*.txt)");
 
@@ -84,12 +84,7 @@ TDataSheet::TDataSheet(QWidget* parent)
         columnsChecked();
     });
 
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("pbMain"));
-    m_progress->setFixedHeight(kProgressHeight);
-    m_progress->setTextVisible(false);
-    m_progress->setToolTip(QStringLiteral("Coping/Pasting data"));
-    m_progress->hide();
+    m_progress = gridframe::NewTransferProgress(this);
 
     m_status = new QWidget(this);
     m_status->setObjectName(QStringLiteral("panStatus"));
@@ -128,21 +123,9 @@ TDataSheet::TDataSheet(QWidget* parent)
     layout->addWidget(m_filterBox);
 
     m_core.GridColumns = [this] {
-        std::vector<ColumnLayout> out;
         if (!m_model)
-            return out;
-        for (int c = 0; c < m_model->columnCount(); ++c) {
-            const QString name = m_model->headerData(c, Qt::Horizontal).toString();
-            // A hidden column reports no width: it keeps the one it had.
-            int width = m_grid->columnWidth(c);
-            if (m_grid->isColumnHidden(c)) {
-                const auto known = m_core.ColumnProps().find(name);
-                width = known != m_core.ColumnProps().end() && known->second.Width > 0 ? known->second.Width
-                                                                                       : DataSheetCore::kNewColumnWidth;
-            }
-            out.push_back({name, width, !m_grid->isColumnHidden(c)});
-        }
-        return out;
+            return std::vector<ColumnLayout>{};
+        return gridframe::GridColumns(*m_grid, *m_model, m_core.LayoutMemory());
     };
     m_core.BeforeRerun = [this] {
         m_savedColumn = m_grid->currentIndex().column();
@@ -276,11 +259,7 @@ void TDataSheet::RestoreColumnProps()
 {
     if (!m_model)
         return;
-    const std::vector<ColumnLayout> columns = m_core.RestoreColumnProps(m_core.GridColumns());
-    for (int c = 0; c < int(columns.size()); ++c) {
-        m_grid->setColumnWidth(c, columns[size_t(c)].width);
-        m_grid->setColumnHidden(c, !columns[size_t(c)].visible);
-    }
+    gridframe::ApplyColumns(*m_grid, m_core.RestoreColumnProps(m_core.GridColumns()));
 }
 
 void TDataSheet::FillColumnsBox()
@@ -391,32 +370,12 @@ void TDataSheet::showColumnsBox(bool show)
 
 void TDataSheet::setColumnWidth()
 {
-    const int column = m_grid->currentIndex().column();
-    if (column < 0)
-        return;
-    const int width = m_grid->columnWidth(column);
-    const std::optional<QString> answer = platform::ui().inputBox(
-        QStringLiteral("Set Column Width"), QStringLiteral("Enter new column width"), QString::number(width));
-    if (!answer)
-        return;
-    bool ok = false;
-    const int value = answer->trimmed().toInt(&ok);
-    m_grid->setColumnWidth(column, ok ? value : width);
+    gridframe::AskColumnWidth(*m_grid);
 }
 
 void TDataSheet::find()
 {
-    QStringList names;
-    if (m_model) {
-        for (int visual = 0; visual < m_model->columnCount(); ++visual) {
-            const int c = m_grid->horizontalHeader()->logicalIndex(visual);
-            if (m_grid->isColumnHidden(c))
-                continue;
-            const QString name = m_model->headerData(c, Qt::Horizontal).toString();
-            if (m_selectedColumns.isEmpty() || m_selectedColumns.contains(name))
-                names << name;
-        }
-    }
+    const QStringList names = m_model ? gridframe::FindFieldNames(*m_grid, *m_model, m_selectedColumns) : QStringList();
     try {
         m_core.Find(names, [this](const QString& field) {
             SetCurrentField(field);
@@ -566,31 +525,14 @@ bool TDataSheet::RunAction(const QString& name)
 
 std::vector<TransferColumn> TDataSheet::TransferColumns() const
 {
-    std::vector<TransferColumn> out;
     if (!m_model)
-        return out;
-    for (int visual = 0; visual < m_model->columnCount(); ++visual) {
-        const int c = m_grid->horizontalHeader()->logicalIndex(visual);
-        const QString name = m_model->headerData(c, Qt::Horizontal).toString();
-        out.push_back({name, name, !m_grid->isColumnHidden(c), m_selectedColumns.contains(name)});
-    }
-    return out;
+        return {};
+    return gridframe::TransferColumns(*m_grid, *m_model, m_selectedColumns);
 }
 
 DataSheetTransfer TDataSheet::transfer()
 {
-    DataSheetTransfer t;
-    t.ProgressStart = [this](int maximum) {
-        m_progress->setMaximum(maximum);
-        m_progress->setValue(0);
-        m_progress->show();
-    };
-    t.ProgressStep = [this](int position) {
-        m_progress->setValue(position);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
-    t.ProgressEnd = [this] { m_progress->hide(); };
-    return t;
+    return gridframe::TransferWithProgress(m_progress);
 }
 
 QString TDataSheet::BuildDataText(TextFormat format)
@@ -628,10 +570,7 @@ void TDataSheet::dataExport()
     const QString name = platform::ui().saveFileName(QStringLiteral("Export Data to File"), QString(), kFileFilter);
     if (name.isEmpty())
         return;
-    const QString text = BuildDataText(formatOfFile(name));
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0 || !file.flush())
-        throw Exception(QStringLiteral("Cannot write file \"%1\": %2").arg(name, file.errorString()));
+    gridframe::WriteTextFile(name, BuildDataText(formatOfFile(name)));
 }
 
 void TDataSheet::dataImport()
@@ -641,10 +580,7 @@ void TDataSheet::dataImport()
     const QString name = platform::ui().openFileName(QStringLiteral("Import data from File"), QString(), kFileFilter);
     if (name.isEmpty())
         return;
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open file \"%1\": %2").arg(name, file.errorString()));
-    PasteDataText(QString::fromUtf8(file.readAll()), formatOfFile(name));
+    PasteDataText(gridframe::ReadTextFile(name), formatOfFile(name));
 }
 
 QAction* TDataSheet::addAction(const char* name, const QString& text, const QString& hint, const QString& key,

@@ -23,18 +23,44 @@ TEST(MemTable, LocateAndSortIgnoreCaseAndCutLongValues)
     TMemTable table;
     table.Define(TInfoKind::Variables, {{QStringLiteral("Variable"), 5}, {QStringLiteral("A"), 10}});
     for (const char* name : {"beta", "Alpha", "gammas"})
-        table.SetValue(table.Append(), QStringLiteral("variable"), QString::fromLatin1(name));
+        table.SetValue(table.AppendRow(), QStringLiteral("variable"), QString::fromLatin1(name));
     table.SetCurrent(1);
     EXPECT_EQ(table.Value(2, QStringLiteral("Variable")), QStringLiteral("gamma"));
-    EXPECT_EQ(table.Locate({QStringLiteral("Variable")}, {QStringLiteral("ALPHA")}), 1);
-    EXPECT_EQ(table.Locate({QStringLiteral("Variable")}, {QStringLiteral("alp")}), -1);
-    EXPECT_EQ(table.Locate({QStringLiteral("Nope")}, {QStringLiteral("x")}), -1);
+    EXPECT_EQ(table.FindRow({QStringLiteral("Variable")}, {QStringLiteral("ALPHA")}), 1);
+    EXPECT_EQ(table.FindRow({QStringLiteral("Variable")}, {QStringLiteral("alp")}), -1);
+    EXPECT_EQ(table.FindRow({QStringLiteral("Nope")}, {QStringLiteral("x")}), -1);
     table.SortBy(QStringLiteral("Variable"));
     EXPECT_EQ(table.Value(0, QStringLiteral("Variable")), QStringLiteral("Alpha"));
     EXPECT_EQ(table.Current(), 0) << "the current row follows its row";
+    EXPECT_EQ(table.FieldByName(QStringLiteral("Variable"))->AsString(), QStringLiteral("Alpha"))
+        << "the dataset's record follows the rows it holds";
     table.Clear();
     EXPECT_EQ(table.Kind(), TInfoKind::Empty);
     EXPECT_EQ(table.RowCount(), 0);
+    EXPECT_FALSE(table.Active());
+}
+
+// The grid frames write into the table as into any dataset: edits and appends
+// stay in its rows (no server), text keeps every character and sizes count characters.
+TEST(MemTable, EditsAndAppendsThroughTheDatasetStayInItsRows)
+{
+    TMemTable table;
+    table.Define(TInfoKind::ProcessList, {{QStringLiteral("Server"), 4}, {QStringLiteral("Info"), 20}});
+    table.SetValue(table.AppendRow(), QStringLiteral("Info"), QStringLiteral("old"));
+    table.SetCurrent(0);
+    table.Edit();
+    table.FieldByName(QStringLiteral("Info"))->SetAsString(QStringLiteral("Привет \"quoted\""));
+    table.Post();
+    table.Append();
+    table.FieldByName(QStringLiteral("Server"))->SetAsString(QStringLiteral("Сервер-1"));
+    table.Post();
+    ASSERT_EQ(table.RowCount(), 2);
+    EXPECT_EQ(table.Value(0, QStringLiteral("Info")), QStringLiteral("Привет \"quoted\""));
+    EXPECT_EQ(table.Value(1, QStringLiteral("Server")), QStringLiteral("Серв"));
+    table.EmptyRows();
+    EXPECT_TRUE(table.Active());
+    EXPECT_TRUE(table.IsEmpty());
+    EXPECT_EQ(table.Current(), -1);
 }
 
 TEST(ProcessId, OnlyUnsignedIntegers)
@@ -176,7 +202,7 @@ protected:
     }
     int rowOf(const QString& server, const QString& id) const
     {
-        return m_monitor.Info().Locate({QStringLiteral("Server"), QStringLiteral("Id")}, {server, id});
+        return m_monitor.Info().FindRow({QStringLiteral("Server"), QStringLiteral("Id")}, {server, id});
     }
 
     std::optional<testsupport::PrivateDb> m_db;
@@ -223,7 +249,7 @@ TEST_F(MonitorOnServer, VariablesMergedByName)
     m_monitor.RefreshVariables();
     const TMemTable& info = m_monitor.Info();
     ASSERT_EQ(info.Fields().size(), 3u);
-    const int row = info.Locate({QStringLiteral("Variable")}, {QStringLiteral("VERSION")});
+    const int row = info.FindRow({QStringLiteral("Variable")}, {QStringLiteral("VERSION")});
     ASSERT_GE(row, 0);
     EXPECT_FALSE(info.Value(row, QStringLiteral("First")).isEmpty());
     EXPECT_EQ(info.Value(row, QStringLiteral("First")), info.Value(row, QStringLiteral("Second")));

@@ -6,6 +6,8 @@
 #include "testsupport/scriptedui.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableView>
@@ -122,7 +124,11 @@ TEST_F(SrvControlTest, EndProcessAsksFirstAndCopiesTheListing)
     EXPECT_TRUE(m_ui->lines[0].endsWith(QStringLiteral("End process # ") + process->id + QStringLiteral(" on server Good")))
         << qPrintable(m_ui->lines[0]);
 
-    const QString text = m_form->ListingText();
+    // The main window's copy button reaches the listing's frame; paste does not.
+    QGuiApplication::clipboard()->clear();
+    EXPECT_TRUE(m_form->RunAction(QStringLiteral("acDataCopy")));
+    EXPECT_FALSE(m_form->RunAction(QStringLiteral("acDataPaste")));
+    const QString text = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(text.startsWith(QStringLiteral("Server\tId\tUser\tHost\tdb\tCommand\tTime\tState\tInfo\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("Good\t") + process->id + QLatin1Char('\t')));
 }
