@@ -161,11 +161,19 @@ TppDatabaseType TdaMySQLSession::GetDatabaseType(const QString&) const
 
 void TdaMySQLSession::GetTableNames(const QString& databaseName, QStringList& list)
 {
+    if (const QStringList* cached = m_servers.CachedTables(databaseName)) {
+        list << *cached;
+        return;
+    }
     TMySQLServer& server = m_servers.GetServerByName(databaseName);
     if (!server.Connected())
         server.Open();
-    if (server.Connected())
-        server.GetTableNames(server.DatabaseName(), list);
+    if (!server.Connected())
+        return;
+    QStringList names;
+    server.GetTableNames(server.DatabaseName(), names);
+    m_servers.CacheTables(databaseName, names);
+    list << names;
 }
 
 bool TdaMySQLSession::IsReservedWord(const QString& word, TppDatabaseType) const

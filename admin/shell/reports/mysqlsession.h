@@ -89,7 +89,8 @@ public:
     TppSQLType DefaultSQLType(TppDatabaseType type = TppDatabaseType::dtMySQL) const;
     void GetDatabaseNames(QStringList& list);
     TppDatabaseType GetDatabaseType(const QString& databaseName) const;
-    // Connects the named server when needed; a connect error passes on.
+    // Connects the named server when needed; a connect error passes on. The names
+    // are kept until the servers' meta data is cleared.
     void GetTableNames(const QString& databaseName, QStringList& list);
     bool IsReservedWord(const QString& word, TppDatabaseType type = TppDatabaseType::dtMySQL) const;
     std::vector<TppDatabaseType> ValidDatabaseTypes() const { return {TppDatabaseType::dtMySQL}; }

@@ -98,6 +98,8 @@ bool CustomSaveDoc(TAdmDatabase& database, ReportWindowPort* window, TReportTemp
     }
     const QString defaultFolder = DefaultFolder(database);
     if (SameFolder(folderOf(fileName), defaultFolder)) {
+        // A database's first report makes its folder.
+        QDir().mkpath(defaultFolder);
         report.SaveToFile(fileName);
         TAdmReport* added = addReport(database, window, fileName);
         if (caption)

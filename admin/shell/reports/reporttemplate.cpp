@@ -11,7 +11,7 @@ namespace quarim {
 
 namespace {
 
-const QByteArray kHeader = "QUARIM REPORT 1";
+const QByteArray kTemplateHeader = "QUARIM REPORT 1";
 const QString kTitleKey = QStringLiteral("Title");
 const QString kColumnKey = QStringLiteral("Column");
 const QString kSqlKey = QStringLiteral("SQL");
@@ -103,7 +103,7 @@ void TReportTemplate::SaveToFile(const QString& fileName)
 
 QByteArray TReportTemplate::ToText() const
 {
-    QStringList lines{QString::fromLatin1(kHeader)};
+    QStringList lines{QString::fromLatin1(kTemplateHeader)};
     lines << kTitleKey + QLatin1Char('=') + escapeValue(Title);
     for (const TReportColumn& column : Columns)
         lines << kColumnKey + QLatin1Char('=') + escapeValue(column.FieldName) + QLatin1Char('\t')
@@ -116,7 +116,7 @@ QByteArray TReportTemplate::ToText() const
 bool TReportTemplate::FromText(const QByteArray& text)
 {
     QList<QByteArray> raw = text.split('\n');
-    if (raw.isEmpty() || raw.first().trimmed() != kHeader)
+    if (raw.isEmpty() || raw.first().trimmed() != kTemplateHeader)
         return false;
     QString title;
     QStringList sql;

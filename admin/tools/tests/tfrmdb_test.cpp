@@ -353,7 +353,7 @@ TEST_F(TfrmDBTest, ReportsAreDesignedSavedAndPreviewed)
     EXPECT_FALSE(m_window->ThisDB().Connected());
 
     window->ConnectReportDesigner();
-    const std::unique_ptr<QTextDocument> document = reports.ppReport().BuildDocument(m_window->ThisDB());
+    const std::unique_ptr<QTextDocument> document = reports.ppReport().BuildDocument(reports.Servers());
     EXPECT_EQ(document->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts),
               (QStringList{QStringLiteral("Orders"), QStringLiteral("No."), QStringLiteral("name"), QStringLiteral("1"),
                            QStringLiteral("a"), QStringLiteral("2"), QStringLiteral("b")}));
@@ -390,11 +390,11 @@ TEST_F(TfrmDBTest, AReportBuiltWithTheQueryBuilderPrintsItsRows)
     const QString pdf = m_folder.filePath(QStringLiteral("built.pdf"));
     reports.ppReport().DeviceType = TppReport::TDeviceType::PDFFile;
     reports.ppReport().TextFileName = pdf;
-    reports.ppReport().Print(reports.ThisDB(), window);
+    reports.ppReport().Print(reports.Servers(), window);
     QFile printed(pdf);
     ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
     EXPECT_TRUE(printed.readAll().startsWith("%PDF"));
-    const std::unique_ptr<QTextDocument> document = reports.ppReport().BuildDocument(reports.ThisDB());
+    const std::unique_ptr<QTextDocument> document = reports.ppReport().BuildDocument(reports.Servers());
     EXPECT_EQ(document->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts),
               (QStringList{QStringLiteral("order"), QStringLiteral("name"), QStringLiteral("12"), QStringLiteral("b"),
                            QStringLiteral("11"), QStringLiteral("b")}));

@@ -555,7 +555,7 @@ void TfrmDB::OpenReport()
         ppReport.Template.LoadFromFile(report->FileName);
         ppReport.DeviceType = TppReport::TDeviceType::Screen;
         ppReport.PageLimit = 0;
-        ppReport.Print(m_main.Reports().ThisDB(), this);
+        ppReport.Print(m_main.Reports().Servers(), this);
     } catch (const std::exception& e) {
         errorMessage(mysqlaccess::MessageOf(e));
     }

@@ -198,7 +198,7 @@ protected:
 
 TEST_F(ReportSaveTest, DefaultFolderAddsTheReport)
 {
-    ASSERT_TRUE(QDir().mkpath(defaultFolder()));
+    // The database has no folder yet: the first save makes it.
     EXPECT_TRUE(save(defaultFolder() + QStringLiteral("sales.rtm")));
     EXPECT_TRUE(QFile::exists(defaultFolder() + QStringLiteral("sales.rtm")));
     EXPECT_EQ(m_window.added, QStringList{QStringLiteral("sales")});
@@ -306,6 +306,15 @@ TEST_F(ReportDataTest, TableProbeAndSQLFields)
     tables.sort();
     EXPECT_EQ(tables, (QStringList{QStringLiteral("a `b"), QStringLiteral("customers"), QStringLiteral("orders")}));
     EXPECT_GE(session.ServerVersion(), 100000u);
+    // The list is kept until a database window points the designer anew.
+    exec("create table later (a int)");
+    QStringList again;
+    session.GetTableNames(kThisDB, again);
+    EXPECT_EQ(again.size(), 3);
+    m_servers.ClearMetaData();
+    again.clear();
+    session.GetTableNames(kThisDB, again);
+    EXPECT_TRUE(again.contains(QStringLiteral("later")));
 
     TdaMySQLDataset dataset(m_servers);
     dataset.SetDatabaseName(kThisDB);

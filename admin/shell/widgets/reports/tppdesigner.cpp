@@ -107,7 +107,7 @@ TppDesigner::TppDesigner(TReportObjects& objects, QWidget* parent)
     columnButtons->addStretch();
     layout->addLayout(columnButtons);
 
-    connect(m_title, &QLineEdit::textEdited, this, &TppDesigner::markModified);
+    connect(m_title, &QLineEdit::textChanged, this, &TppDesigner::markModified);
     connect(m_sql, &QPlainTextEdit::textChanged, this, &TppDesigner::markModified);
     connect(m_columns, &QTableWidget::itemChanged, this, &TppDesigner::markModified);
     resize(760, 560);
@@ -245,7 +245,7 @@ void TppDesigner::Preview()
 {
     storeToTemplate();
     try {
-        m_objects.ppReport().Print(m_objects.ThisDB(), this);
+        m_objects.ppReport().Print(m_objects.Servers(), this);
     } catch (const std::exception& e) {
         showError(e);
     }

@@ -1,5 +1,7 @@
 #include "admin/shell/widgets/reports/tppreport.h"
 
+#include "admin/shell/reports/mysqlsession.h"
+
 #include "mysqlaccess/mysqldataset.h"
 #include "platform/printing/widgets/documentprinter.h"
 
@@ -63,12 +65,11 @@ QPageLayout TppReport::PageLayout()
     return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(m, m, m, m), QPageLayout::Millimeter);
 }
 
-std::unique_ptr<QTextDocument> TppReport::BuildDocument(mysqlaccess::TMySQLServer& server) const
+std::unique_ptr<QTextDocument> TppReport::BuildDocument(TReportServers& servers) const
 {
-    TMySQLDataset data;
-    data.SetServer(&server);
-    data.SetMacrosEnabled(false);
-    data.SetSQL(Template.SQL);
+    TdaMySQLQueryDataView view(servers, kThisDB);
+    view.SQLChanged(kThisDB, Template.SQL.join(QLatin1Char('\n')));
+    TMySQLDataset& data = view.Query();
     data.Open();
     const std::vector<PrintedColumn> columns = printedColumns(Template, data);
 
@@ -111,9 +112,9 @@ std::unique_ptr<QTextDocument> TppReport::BuildDocument(mysqlaccess::TMySQLServe
     return document;
 }
 
-void TppReport::Print(mysqlaccess::TMySQLServer& server, QWidget* parent)
+void TppReport::Print(TReportServers& servers, QWidget* parent)
 {
-    const std::unique_ptr<QTextDocument> document = BuildDocument(server);
+    const std::unique_ptr<QTextDocument> document = BuildDocument(servers);
     if (DeviceType == TDeviceType::PDFFile) {
         QString error;
         if (platform::PrintDocument(*document, PageLayout(), platform::TextPrintTarget{-1, TextFileName}, &error)

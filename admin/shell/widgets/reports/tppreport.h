@@ -10,11 +10,9 @@
 class QTextDocument;
 class QWidget;
 
-namespace mysqlaccess {
-class TMySQLServer;
-} // namespace mysqlaccess
-
 namespace quarim {
+
+class TReportServers;
 
 // The program's one report: its template and where printing goes. Printing runs
 // the template's SQL on a server and lays the rows out as a table.
@@ -30,10 +28,11 @@ public:
     // An empty template, printing to the screen.
     void Reset();
     static QPageLayout PageLayout();
-    // The rows of the template's SQL on the server as a document; errors raise.
-    std::unique_ptr<QTextDocument> BuildDocument(mysqlaccess::TMySQLServer& server) const;
+    // The rows of the template's SQL, run by the designer's query data view on
+    // "ThisDB", as a document; errors raise.
+    std::unique_ptr<QTextDocument> BuildDocument(TReportServers& servers) const;
     // Builds the document and shows it in the preview, or writes the PDF file.
-    void Print(mysqlaccess::TMySQLServer& server, QWidget* parent);
+    void Print(TReportServers& servers, QWidget* parent);
 };
 
 } // namespace quarim
