@@ -36,37 +36,37 @@ using namespace mysqlaccess;
 
 namespace {
 
-const QString kCaption = QStringLiteral("Quarim");
-constexpr int kObjectRole = Qt::UserRole;
+const QString kDbCaption = QStringLiteral("Quarim");
+constexpr int kDbItemRole = Qt::UserRole;
 
-struct Hourglass {
-    Hourglass() { accessServices().busyCursor->begin(); }
-    ~Hourglass() { accessServices().busyCursor->end(); }
-    Hourglass(const Hourglass&) = delete;
-    Hourglass& operator=(const Hourglass&) = delete;
+struct DbHourglass {
+    DbHourglass() { accessServices().busyCursor->begin(); }
+    ~DbHourglass() { accessServices().busyCursor->end(); }
+    DbHourglass(const DbHourglass&) = delete;
+    DbHourglass& operator=(const DbHourglass&) = delete;
 };
 
 void plainMessage(const QString& text)
 {
-    platform::ui().messageBox(kCaption, text, platform::MsgIcon::None, platform::MsgOk);
+    platform::ui().messageBox(kDbCaption, text, platform::MsgIcon::None, platform::MsgOk);
 }
 
 void errorMessage(const QString& text)
 {
-    platform::ui().messageBox(kCaption, text, platform::MsgIcon::Error, platform::MsgOk);
+    platform::ui().messageBox(kDbCaption, text, platform::MsgIcon::Error, platform::MsgOk);
 }
 
 bool askYesNo(const QString& text)
 {
-    return platform::ui().messageBox(kCaption, text, platform::MsgIcon::Warning, platform::MsgYes | platform::MsgNo,
+    return platform::ui().messageBox(kDbCaption, text, platform::MsgIcon::Warning, platform::MsgYes | platform::MsgNo,
                                      platform::MsgNo)
         == platform::MsgYes;
 }
 
 template<typename T>
-T* objectOf(const QTreeWidgetItem* item)
+T* itemObject(const QTreeWidgetItem* item)
 {
-    return item ? static_cast<T*>(reinterpret_cast<void*>(item->data(0, kObjectRole).value<quintptr>())) : nullptr;
+    return item ? static_cast<T*>(reinterpret_cast<void*>(item->data(0, kDbItemRole).value<quintptr>())) : nullptr;
 }
 
 bool isWindowOfDatabase(TMdiChild* child, const TAdmDatabase* database)
@@ -283,12 +283,12 @@ void TfrmDB::openTableView(TAdmTable* table)
 
 void TfrmDB::OpenTable()
 {
-    Hourglass hourglass;
+    DbHourglass hourglass;
     TAdmTable* table = selectedTable();
     if (!table)
         return;
     if (FindTableDesigner(table)) {
-        platform::ui().messageBox(kCaption, dbconsole::OpenWhileDesigned(table->Name), platform::MsgIcon::Information);
+        platform::ui().messageBox(kDbCaption, dbconsole::OpenWhileDesigned(table->Name), platform::MsgIcon::Information);
         return;
     }
     if (TfrmTblView* view = FindTableView(table)) {
@@ -300,12 +300,12 @@ void TfrmDB::OpenTable()
 
 void TfrmDB::DesignTable()
 {
-    Hourglass hourglass;
+    DbHourglass hourglass;
     TAdmTable* table = selectedTable();
     if (!table)
         return;
     if (FindTableView(table)) {
-        platform::ui().messageBox(kCaption, dbconsole::DesignWhileOpen(table->Name), platform::MsgIcon::Information);
+        platform::ui().messageBox(kDbCaption, dbconsole::DesignWhileOpen(table->Name), platform::MsgIcon::Information);
         return;
     }
     if (QWidget* designer = FindTableDesigner(table)) {
@@ -340,7 +340,7 @@ void TfrmDB::openTableDesigner(TAdmTable* table)
 
 void TfrmDB::NewTable()
 {
-    Hourglass hourglass;
+    DbHourglass hourglass;
     TAdmTable* table = m_database->Tables.AddItem(m_database);
     table->Name.clear();
     openTableDesigner(table);
@@ -349,7 +349,7 @@ void TfrmDB::NewTable()
 void TfrmDB::DeleteTable()
 {
     QTreeWidgetItem* item = selectedItem(pgTables);
-    TAdmTable* table = objectOf<TAdmTable>(item);
+    TAdmTable* table = itemObject<TAdmTable>(item);
     if (!table)
         return;
     if (FindTableView(table)) {
@@ -370,7 +370,7 @@ void TfrmDB::DeleteTable()
 
 void TfrmDB::lvTablesEdited(QTreeWidgetItem* item, const QString& text)
 {
-    TAdmTable* table = objectOf<TAdmTable>(item);
+    TAdmTable* table = itemObject<TAdmTable>(item);
     if (!table)
         return;
     if (FindTableView(table)) {
@@ -428,7 +428,7 @@ void TfrmDB::DisplayProperties()
 
 void TfrmDB::actClearTableExecute()
 {
-    Hourglass hourglass;
+    DbHourglass hourglass;
     TAdmTable* table = selectedTable();
     if (!table)
         return;
@@ -455,7 +455,7 @@ void TfrmDB::OpenQuery()
 {
     if (!selectedQuery())
         return;
-    platform::ui().messageBox(kCaption, kNotInstalled, platform::MsgIcon::Information);
+    platform::ui().messageBox(kDbCaption, kNotInstalled, platform::MsgIcon::Information);
 }
 
 void TfrmDB::DesignQuery()
@@ -465,13 +465,13 @@ void TfrmDB::DesignQuery()
 
 void TfrmDB::NewQuery()
 {
-    platform::ui().messageBox(kCaption, kNotInstalled, platform::MsgIcon::Information);
+    platform::ui().messageBox(kDbCaption, kNotInstalled, platform::MsgIcon::Information);
 }
 
 void TfrmDB::DeleteQuery()
 {
     QTreeWidgetItem* item = selectedItem(pgQueries);
-    TAdmQuery* query = objectOf<TAdmQuery>(item);
+    TAdmQuery* query = itemObject<TAdmQuery>(item);
     if (!query)
         return;
     if (FindQueryDesigner(query)) {
@@ -490,7 +490,7 @@ void TfrmDB::DeleteQuery()
 
 void TfrmDB::lvQueriesEdited(QTreeWidgetItem* item, const QString& text)
 {
-    TAdmQuery* query = objectOf<TAdmQuery>(item);
+    TAdmQuery* query = itemObject<TAdmQuery>(item);
     if (!query)
         return;
     if (FindQueryDesigner(query)) {
@@ -599,7 +599,7 @@ void TfrmDB::NewReport()
 void TfrmDB::DeleteReport()
 {
     QTreeWidgetItem* item = selectedItem(pgReports);
-    TAdmReport* report = objectOf<TAdmReport>(item);
+    TAdmReport* report = itemObject<TAdmReport>(item);
     if (!report)
         return;
     if (!askYesNo(dbconsole::DropReportQuestion(report->Name)))
@@ -612,7 +612,7 @@ void TfrmDB::DeleteReport()
 
 void TfrmDB::lvReportsEdited(QTreeWidgetItem* item, const QString& text)
 {
-    TAdmReport* report = objectOf<TAdmReport>(item);
+    TAdmReport* report = itemObject<TAdmReport>(item);
     if (!report)
         return;
     if (!dbconsole::ValidSaveName(text) || m_database->FindReport(text)) {
@@ -633,7 +633,7 @@ void TfrmDB::lvReportsEdited(QTreeWidgetItem* item, const QString& text)
 
 void TfrmDB::actSQLViewExecute()
 {
-    Hourglass hourglass;
+    DbHourglass hourglass;
     QPointer<QWidget> window;
     QPointer<QMdiSubWindow> sub;
     try {
@@ -669,7 +669,7 @@ QString TfrmDB::BuildTableList() const
     QTreeWidget* list = lvTables();
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         if (list->topLevelItem(i)->isSelected())
-            selected.push_back(objectOf<TAdmTable>(list->topLevelItem(i)));
+            selected.push_back(itemObject<TAdmTable>(list->topLevelItem(i)));
     return dbconsole::BuildTableList(&m_database->Server(), selected);
 }
 
@@ -677,7 +677,7 @@ void TfrmDB::RunMaintenance(dbconsole::Maintenance command, int tag)
 {
     const QString tables = BuildTableList();
     if (tables.isEmpty()) {
-        platform::ui().messageBox(kCaption, dbconsole::kNoMyISAM, platform::MsgIcon::Information);
+        platform::ui().messageBox(kDbCaption, dbconsole::kNoMyISAM, platform::MsgIcon::Information);
         return;
     }
     TMySQLDataset dataSet;
@@ -685,7 +685,7 @@ void TfrmDB::RunMaintenance(dbconsole::Maintenance command, int tag)
     dataSet.SetMacrosEnabled(false);
     dataSet.SetSQL(dbconsole::MaintenanceStatement(command, tag, tables));
     try {
-        Hourglass hourglass;
+        DbHourglass hourglass;
         dataSet.Open();
     } catch (const std::exception& e) {
         errorMessage(mysqlaccess::MessageOf(e));
