@@ -109,13 +109,23 @@ int main(int argc, char** argv)
     const QDir folder(QString::fromLocal8Bit(argv[2]));
     auto settings = testsupport::DemoSettings::fromEnvironment();
     if (program == QLatin1String("quarim")) {
-        // Saved queries of the demo database, in the connection's default save folder.
+        // Saved queries and reports of the demo database, in the connection's default save folder.
         const QDir queries(folder.filePath(QStringLiteral("Demo/quarim_demo")));
         queries.mkpath(QStringLiteral("."));
         const std::pair<const char*, const char*> files[] = {
             {"Colours.sql", "select * from colours order by name"},
             {"Rename red.sql", "update colours set name = 'crimson' where id = 1"},
             {"Two counts.sql", "select count(*) from colours;\r\nselect count(*) from `unit prices`;"},
+            // Reports: one typed, one as the designer's query builder writes a join.
+            {"Colours.rtm",
+             "QUARIM REPORT 1\nTitle=Colours\nColumn=id\t20\tNo.\nColumn=name\t60\tColour\n"
+             "SQL=select id, name from colours order by name\n"},
+            {"Unit prices.rtm",
+             "QUARIM REPORT 1\nTitle=Unit prices by colour\nColumn=Colour\t50\tColour\n"
+             "Column=Unit\t60\tUnit\nColumn=Price\t30\tPrice\n"
+             "SQL=SELECT c.name AS Colour, u.`unit name` AS Unit, u.price AS Price\n"
+             "SQL=FROM colours c INNER JOIN `unit prices` u ON (c.id = u.id)\n"
+             "SQL=ORDER BY u.price DESC\n"},
         };
         for (const auto& [name, text] : files)
             if (!writeOnce(queries.filePath(QString::fromLatin1(name)), text))

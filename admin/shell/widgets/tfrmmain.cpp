@@ -1,5 +1,7 @@
 #include "admin/shell/widgets/tfrmmain.h"
 
+#include "admin/shell/widgets/reports/treportobjects.h"
+
 #include "admin/shell/connectionstore.h"
 #include "admin/shell/handleexceptions.h"
 #include "admin/shell/programcaption.h"
@@ -78,6 +80,8 @@ TfrmMain::TfrmMain(SettingsStore& store, TAdminSettings& settings, ShellServices
     setWindowTitle(QStringLiteral("Quarim"));
     setFont(QFont(QStringLiteral("Arial"), font().pointSize()));
     m_thisDB.SetUserName(QStringLiteral("root"));
+    m_reports = std::make_unique<TReportObjects>(m_thisDB);
+    m_reports->OnReportHelp = [this] { OnHelp(); };
     buildTree();
     buildActions();
     buildMenus();

@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <map>
+#include <memory>
 
 class QAction;
 class QMdiArea;
@@ -23,6 +24,7 @@ class QTreeWidgetItem;
 
 namespace quarim {
 
+class TReportObjects;
 class TVeltroSplash;
 
 // The program's MDI frame: the connection tree (the Server Navigator) with the
@@ -43,6 +45,8 @@ public:
 
     mysqlaccess::TAdmServers Servers;
     mysqlaccess::TMySQLServer& ThisDB() { return m_thisDB; }
+    // The report designer objects: the report on ThisDB, its designer and handlers.
+    TReportObjects& Reports() { return *m_reports; }
 
     QTreeWidget* tvConns() const { return m_tree; }
     QMdiArea* mdiArea() const { return m_mdi; }
@@ -140,6 +144,7 @@ private:
     QString m_programFolder;
     mysqlaccess::MySqlClient* m_client;
     mysqlaccess::TMySQLServer m_thisDB;
+    std::unique_ptr<TReportObjects> m_reports;
     bool m_painted = false;
     bool m_navRight = false;
 

@@ -1,3 +1,6 @@
+#include "admin/shell/widgets/reports/tdaquerybuilder.h"
+#include "admin/shell/widgets/reports/tppdesigner.h"
+#include "admin/shell/widgets/reports/treportobjects.h"
 #include "admin/shell/widgets/tests/mainwindowfixture.h"
 #include "admin/tools/widgets/tdatasheet.h"
 #include "admin/tools/widgets/tfrmblob.h"
@@ -16,11 +19,18 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QTableView>
+#include <QTableWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -285,6 +295,114 @@ TEST_F(TfrmDBTest, SavedQueriesAndReports)
     EXPECT_TRUE(
         lastLine().contains(QStringLiteral("Could not find report file \"") + saveFolder() + QStringLiteral("/sales.rtm\"")))
         << qPrintable(lastLine());
+    EXPECT_TRUE(m_window->ThisDB().DatabaseName().isEmpty()); // the report connection was not touched
+}
+
+TEST_F(TfrmDBTest, ReportsAreDesignedSavedAndPreviewed)
+{
+    if (!m_ready)
+        return;
+    TfrmDB* window = openDatabaseWindow();
+    ASSERT_NE(window, nullptr);
+    TReportObjects& reports = m_window->Reports();
+    QString caption;
+    bool askedFirst = false;
+    // A new report: SQL typed, columns from its fields, saved by a bare name into the
+    // report folder, which the first save creates.
+    m_ui->files.push_back(saveFolder() + QStringLiteral("/orders"));
+    QTimer::singleShot(0, [&] {
+        TppDesigner* designer = reports.Designer();
+        ASSERT_NE(designer, nullptr);
+        caption = designer->windowTitle();
+        designer->edTitle()->setText(QStringLiteral("Orders"));
+        designer->memSQL()->setPlainText(QStringLiteral("select id, name from t order by id"));
+        designer->FillColumnsFromSQL();
+        EXPECT_EQ(designer->grdColumns()->rowCount(), 2);
+        designer->grdColumns()->item(0, 1)->setText(QStringLiteral("No."));
+        // Closing unsaved asks; Cancel keeps the designer.
+        m_ui->buttons.push_back(platform::MsgCancel);
+        designer->reject();
+        askedFirst = lastLine().contains(QStringLiteral("Do you want to save the report?"));
+        EXPECT_TRUE(designer->isVisible());
+        EXPECT_TRUE(designer->Save());
+        caption = designer->windowTitle();
+        designer->reject();
+    });
+    window->NewReport();
+    EXPECT_TRUE(askedFirst);
+    EXPECT_EQ(caption, QStringLiteral("Quarim Report: orders"));
+    EXPECT_EQ(captions(window->lvReports()), QStringList{QStringLiteral("orders")});
+    ASSERT_TRUE(QFile::exists(saveFolder() + QStringLiteral("/orders.rtm")));
+    EXPECT_FALSE(m_window->ThisDB().Connected());
+
+    // The preview shows the rows of the SQL; printed from it to a PDF file.
+    const QString pdf = m_folder.filePath(QStringLiteral("orders.pdf"));
+    bool previewed = false;
+    QTimer::singleShot(0, [&] {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(preview, nullptr);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        emit preview->paintRequested(&printer);
+        previewed = true;
+        preview->reject();
+    });
+    select(window->lvReports(), {QStringLiteral("orders")});
+    window->OpenReport();
+    EXPECT_TRUE(previewed) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+    QFile printed(pdf);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(printed.readAll().startsWith("%PDF"));
+    EXPECT_FALSE(m_window->ThisDB().Connected());
+
+    window->ConnectReportDesigner();
+    const std::unique_ptr<QTextDocument> document = reports.ppReport().BuildDocument(reports.Servers());
+    EXPECT_EQ(document->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+              (QStringList{QStringLiteral("Orders"), QStringLiteral("No."), QStringLiteral("name"), QStringLiteral("1"),
+                           QStringLiteral("a"), QStringLiteral("2"), QStringLiteral("b")}));
+    window->DisconnectReportDesigner();
+}
+
+TEST_F(TfrmDBTest, AReportBuiltWithTheQueryBuilderPrintsItsRows)
+{
+    if (!m_ready)
+        return;
+    exec("create table orders (id int, t_id int, total int)");
+    exec("insert into orders values (10, 1, 5), (11, 2, 7), (12, 2, 9)");
+    TfrmDB* window = openDatabaseWindow();
+    ASSERT_NE(window, nullptr);
+    TReportObjects& reports = m_window->Reports();
+    window->ConnectReportDesigner();
+    {
+        TdaQueryBuilder builder(reports.Session());
+        EXPECT_TRUE(builder.lstTables()->findItems(QStringLiteral("my table"), Qt::MatchExactly).size() == 1);
+        builder.AddTable(QStringLiteral("orders"), QStringLiteral("o"));
+        builder.AddTable(QStringLiteral("t"), QString(), TdaJoinType::dajtInner);
+        builder.AddCondition(QStringLiteral("t"), QStringLiteral("o.t_id"), QStringLiteral("="), QStringLiteral("t.id"));
+        builder.AddField(QStringLiteral("o.id"), QStringLiteral("order"));
+        builder.AddField(QStringLiteral("t.name"));
+        builder.AddCriterion(QStringLiteral("o.total"), QStringLiteral(">"), QStringLiteral("6"));
+        builder.AddOrder(QStringLiteral("o.id"), true);
+        EXPECT_EQ(builder.SQLText(),
+                  (QStringList{QStringLiteral("SELECT o.id AS `order`, t.name"),
+                               QStringLiteral("FROM orders o INNER JOIN t ON (o.t_id = t.id)"),
+                               QStringLiteral("WHERE o.total > 6"), QStringLiteral("ORDER BY o.id DESC")}));
+        reports.ppReport().Reset();
+        reports.ppReport().Template.SQL = builder.SQLText();
+    }
+    const QString pdf = m_folder.filePath(QStringLiteral("built.pdf"));
+    reports.ppReport().DeviceType = TppReport::TDeviceType::PDFFile;
+    reports.ppReport().TextFileName = pdf;
+    reports.ppReport().Print(reports.Servers(), window);
+    QFile printed(pdf);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(printed.readAll().startsWith("%PDF"));
+    const std::unique_ptr<QTextDocument> document = reports.ppReport().BuildDocument(reports.Servers());
+    EXPECT_EQ(document->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+              (QStringList{QStringLiteral("order"), QStringLiteral("name"), QStringLiteral("12"), QStringLiteral("b"),
+                           QStringLiteral("11"), QStringLiteral("b")}));
+    window->DisconnectReportDesigner();
 }
 
 TEST_F(TfrmDBTest, QueryDesignersOpenOncePerQueryAndNewQueriesJoinTheList)

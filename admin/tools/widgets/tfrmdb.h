@@ -1,5 +1,6 @@
 #pragma once
 
+#include "admin/shell/reports/reportdocs.h"
 #include "admin/shell/widgets/tmdichild.h"
 #include "admin/tools/dbconsole.h"
 #include "admin/tools/tableviewhost.h"
@@ -34,7 +35,7 @@ class TfrmTblView;
 
 // The window of one open database: its tables, saved queries and reports, and the
 // start of every other window of that database.
-class TfrmDB : public QWidget, public TMdiChild {
+class TfrmDB : public QWidget, public TMdiChild, public ReportWindowPort {
     Q_OBJECT
 public:
     enum Page { pgTables = 0, pgQueries = 1, pgReports = 2 };
@@ -55,7 +56,7 @@ public:
 
     bool AddTableItem(mysqlaccess::TAdmTable* table);
     bool AddQueryItem(mysqlaccess::TAdmQuery* query);
-    bool AddReportItem(mysqlaccess::TAdmReport* report);
+    bool AddReportItem(mysqlaccess::TAdmReport* report) override;
     bool CanCloseChildWindows() { return QueryCloseChildWindows(); }
     bool QueryCloseChildWindows();
     void CloseChildWindows();
@@ -92,6 +93,9 @@ public:
     void NewReport();
     void DeleteReport();
     void lvReportsEdited(QTreeWidgetItem* item, const QString& text);
+    // Points the main window's report designer objects at this database.
+    void ConnectReportDesigner();
+    void DisconnectReportDesigner();
     void actSQLViewExecute();
     void actNewExecute();
     void PageControlChange();

@@ -4,6 +4,8 @@
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/ports/childwindowsport.h"
 #include "admin/shell/vxdialogs.h"
+#include "admin/shell/widgets/reports/tppreport.h"
+#include "admin/shell/widgets/reports/treportobjects.h"
 #include "admin/shell/widgets/tfrmmain.h"
 #include "mysqlaccess/accessservices.h"
 #include "admin/tools/widgets/dblistitems.h"
@@ -538,6 +540,32 @@ void TfrmDB::lvQueriesEdited(QTreeWidgetItem* item, const QString& text)
 
 // --- Reports -------------------------------------------------------------------------
 
+void TfrmDB::ConnectReportDesigner()
+{
+    TReportObjects& reports = m_main.Reports();
+    reports.ReportDatabase = m_database;
+    reports.ReportWindow = this;
+    TMySQLServer& thisDB = reports.ThisDB();
+    TMySQLServer& from = m_database->Server();
+    thisDB.Close();
+    thisDB.SetHost(from.Host());
+    thisDB.SetUserName(from.UserName());
+    thisDB.SetPassword(from.Password());
+    thisDB.SetCompression(from.Compression());
+    thisDB.SetPort(from.Port());
+    thisDB.SetLoginPrompt(false);
+    thisDB.SetDatabaseName(m_database->Name);
+    thisDB.Close();
+    reports.Servers().ClearMetaData();
+}
+
+void TfrmDB::DisconnectReportDesigner()
+{
+    TReportObjects& reports = m_main.Reports();
+    reports.Servers().ClearMetaData();
+    reports.ThisDB().Close();
+}
+
 void TfrmDB::OpenReport()
 {
     TAdmReport* report = selectedReport();
@@ -547,17 +575,52 @@ void TfrmDB::OpenReport()
         errorMessage(dbconsole::MissingReportFile(report->FileName));
         return;
     }
-    platform::ui().messageBox(kProgramCaption, kNotInstalled, platform::MsgIcon::Information);
+    TppReport& ppReport = m_main.Reports().ppReport();
+    try {
+        ConnectReportDesigner();
+        ppReport.Reset();
+        ppReport.Template.LoadFromFile(report->FileName);
+        ppReport.DeviceType = TppReport::TDeviceType::Screen;
+        ppReport.PageLimit = 0;
+        ppReport.Print(m_main.Reports().Servers(), this);
+    } catch (const std::exception& e) {
+        errorMessage(mysqlaccess::MessageOf(e));
+    }
+    DisconnectReportDesigner();
 }
 
 void TfrmDB::DesignReport()
 {
-    OpenReport();
+    TAdmReport* report = selectedReport();
+    if (!report)
+        return;
+    if (!QFile::exists(report->FileName)) {
+        errorMessage(dbconsole::MissingReportFile(report->FileName));
+        return;
+    }
+    TReportObjects& reports = m_main.Reports();
+    try {
+        ConnectReportDesigner();
+        reports.ppReport().Reset();
+        reports.ppReport().Template.LoadFromFile(report->FileName);
+        reports.ShowDesigner(reportdocs::kCaptionPrefix + report->Name, this);
+    } catch (const std::exception& e) {
+        errorMessage(mysqlaccess::MessageOf(e));
+    }
+    DisconnectReportDesigner();
 }
 
 void TfrmDB::NewReport()
 {
-    platform::ui().messageBox(kProgramCaption, kNotInstalled, platform::MsgIcon::Information);
+    TReportObjects& reports = m_main.Reports();
+    try {
+        ConnectReportDesigner();
+        reports.ppReport().Reset();
+        reports.ShowDesigner(reportdocs::kNewCaption, this);
+    } catch (const std::exception& e) {
+        errorMessage(mysqlaccess::MessageOf(e));
+    }
+    DisconnectReportDesigner();
 }
 
 void TfrmDB::DeleteReport()

@@ -4,7 +4,7 @@
 #include "workstation/core/settings/workstationsettings.h"
 #include "workstation/payments/widgets/tinetstat.h"
 
-#include "platform/printing/widgets/documentpreview.h"
+#include "platform/printing/widgets/documentprinter.h"
 #include "testsupport/demoschema.h"
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
@@ -205,7 +205,8 @@ TEST_F(TInetStatTest, APrinterTypeGivesTheReportWithPeriodWorkplaceAndRows)
 
     testsupport::TempFolder folder;
     const QString pdf = folder.filePath(QStringLiteral("inetstat.pdf"));
-    ASSERT_TRUE(platform::PrintHtmlToPdf(m_html, pdf));
+    const QPageLayout page(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+    ASSERT_EQ(platform::PrintDocument(document, page, {-1, pdf}), platform::TextPrintResult::Printed);
     EXPECT_GT(QFileInfo(pdf).size(), 1000);
 }
 

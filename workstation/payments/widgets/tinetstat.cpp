@@ -1,6 +1,6 @@
 #include "workstation/payments/widgets/tinetstat.h"
 
-#include "platform/printing/widgets/documentpreview.h"
+#include "platform/printing/widgets/documentprinter.h"
 #include "platform/uiservice.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/services/reporttext.h"
@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace workstation {
@@ -32,6 +33,16 @@ QLineEdit* monthField(QWidget* parent, const QString& name, const QString& mask)
     field->setInputMask(mask);
     field->setFixedWidth(kMonthFieldWidth);
     return field;
+}
+
+// The statistics sheet goes on upright A4 pages.
+void previewReport(const QString& html, const QString& title, QWidget* parent)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    const QPageLayout page(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                           QPageLayout::Millimeter);
+    platform::PreviewDocument(document, page, title, parent);
 }
 
 } // namespace
@@ -151,7 +162,7 @@ void TInetStat::BitBtnOkClick()
         if (m_context.showReport)
             m_context.showReport(html);
         else
-            platform::PreviewHtmlDocument(html, windowTitle(), this);
+            previewReport(html, windowTitle(), this);
         return;
     }
     m_memo->clear();

@@ -1,0 +1,160 @@
+#include "admin/shell/reports/reporttemplate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <stdexcept>
+
+namespace quarim {
+
+namespace {
+
+const QByteArray kTemplateHeader = "QUARIM REPORT 1";
+const QString kTitleKey = QStringLiteral("Title");
+const QString kColumnKey = QStringLiteral("Column");
+const QString kSqlKey = QStringLiteral("SQL");
+constexpr int kMaxColumnWidthMm = 1000;
+
+QString escapeValue(const QString& value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString unescapeValue(const QString& value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == value.size()) {
+            out += c;
+            continue;
+        }
+        const QChar next = value.at(++i);
+        switch (next.unicode()) {
+        case 't':
+            out += QLatin1Char('\t');
+            break;
+        case 'r':
+            out += QLatin1Char('\r');
+            break;
+        case 'n':
+            out += QLatin1Char('\n');
+            break;
+        default:
+            out += next;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void TReportTemplate::Clear()
+{
+    Title.clear();
+    SQL.clear();
+    Columns.clear();
+    FileName.clear();
+    Modified = false;
+}
+
+void TReportTemplate::LoadFromFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("Cannot open file \"%1\".").arg(fileName).toStdString());
+    if (!FromText(file.readAll()))
+        throw std::runtime_error(QStringLiteral("\"%1\" is not a report template.").arg(fileName).toStdString());
+    FileName = fileName;
+    Modified = false;
+}
+
+void TReportTemplate::SaveToFile(const QString& fileName)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(ToText()) < 0 || !file.commit())
+        throw std::runtime_error(QStringLiteral("Cannot create file \"%1\".").arg(fileName).toStdString());
+    FileName = fileName;
+    Modified = false;
+}
+
+QByteArray TReportTemplate::ToText() const
+{
+    QStringList lines{QString::fromLatin1(kTemplateHeader)};
+    lines << kTitleKey + QLatin1Char('=') + escapeValue(Title);
+    for (const TReportColumn& column : Columns)
+        lines << kColumnKey + QLatin1Char('=') + escapeValue(column.FieldName) + QLatin1Char('\t')
+                + QString::number(column.WidthMm) + QLatin1Char('\t') + escapeValue(column.Caption);
+    for (const QString& line : SQL)
+        lines << kSqlKey + QLatin1Char('=') + escapeValue(line);
+    return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+}
+
+bool TReportTemplate::FromText(const QByteArray& text)
+{
+    QList<QByteArray> raw = text.split('\n');
+    if (raw.isEmpty() || raw.first().trimmed() != kTemplateHeader)
+        return false;
+    QString title;
+    QStringList sql;
+    std::vector<TReportColumn> columns;
+    for (qsizetype i = 1; i < raw.size(); ++i) {
+        QByteArray bytes = raw.at(i);
+        if (bytes.endsWith('\r'))
+            bytes.chop(1);
+        if (bytes.isEmpty())
+            continue;
+        const QString line = QString::fromUtf8(bytes);
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            return false;
+        const QString key = line.left(eq);
+        const QString value = line.mid(eq + 1);
+        if (key == kTitleKey) {
+            title = unescapeValue(value);
+        } else if (key == kSqlKey) {
+            sql << unescapeValue(value);
+        } else if (key == kColumnKey) {
+            // Escaped values hold no tab, so the first two tabs end field and width.
+            const QStringList parts = value.split(QLatin1Char('\t'));
+            if (parts.size() != 3)
+                return false;
+            bool ok = false;
+            const int width = parts.at(1).toInt(&ok);
+            if (!ok || width < 0 || width > kMaxColumnWidthMm)
+                return false;
+            columns.push_back({unescapeValue(parts.at(0)), unescapeValue(parts.at(2)), width});
+        } else {
+            return false;
+        }
+    }
+    Title = title;
+    SQL = sql;
+    Columns = std::move(columns);
+    return true;
+}
+
+} // namespace quarim

@@ -1,0 +1,75 @@
+#include "admin/shell/widgets/reports/treportobjects.h"
+
+#include "admin/shell/reports/reportdocs.h"
+#include "admin/shell/widgets/reports/tppdesigner.h"
+#include "mysqlaccess/model/admmodel.h"
+#include "platform/uiservice.h"
+
+namespace quarim {
+
+TReportObjects::TReportObjects(mysqlaccess::TMySQLServer& thisDB)
+    : m_thisDB(thisDB)
+    , m_servers([this] {
+        return std::vector<TNamedServer>{{kThisDB, &m_thisDB}};
+    })
+    , m_session(m_servers)
+{
+    // The session belongs to the main window from the start, so "ThisDB" is known.
+    m_session.SetOwner(true);
+}
+
+TReportObjects::~TReportObjects() = default;
+
+void TReportObjects::ShowDesigner(const QString& caption, QWidget* parent)
+{
+    TppDesigner designer(*this, parent);
+    designer.setWindowTitle(caption);
+    m_designer = &designer;
+    designer.exec();
+    m_designer = nullptr;
+}
+
+void TReportObjects::ppDesignerCustomOpenDoc(TppDesigner& designer, const QString& fileName)
+{
+    const QString folder = ReportDatabase ? reportdocs::DefaultFolder(*ReportDatabase) : QString();
+    designer.setWindowTitle(reportdocs::CaptionForFile(folder, fileName));
+    m_report.Template.LoadFromFile(fileName);
+}
+
+bool TReportObjects::ppDesignerCustomSaveDoc(TppDesigner& designer, const QString& fileName)
+{
+    if (!ReportDatabase) {
+        m_report.Template.SaveToFile(fileName);
+        return true;
+    }
+    QString caption;
+    if (!reportdocs::CustomSaveDoc(*ReportDatabase, ReportWindow, m_report.Template, fileName, &caption))
+        return false;
+    if (!caption.isEmpty())
+        designer.setWindowTitle(caption);
+    return true;
+}
+
+bool TReportObjects::ppDesignerCloseQuery(TppDesigner& designer)
+{
+    if (!m_report.Template.Modified)
+        return true;
+    const platform::MsgButton answer
+        = platform::ui().messageBox(QStringLiteral("Confirm"), reportdocs::kSaveQuestion, platform::MsgIcon::Question,
+                                    platform::MsgYes | platform::MsgNo | platform::MsgCancel, platform::MsgYes);
+    if (answer == platform::MsgCancel)
+        return false;
+    if (answer == platform::MsgYes) {
+        designer.Save();
+        return true;
+    }
+    m_report.Template.Modified = false;
+    return true;
+}
+
+void TReportObjects::ppDesignerClose()
+{
+    m_thisDB.Close();
+}
+
+} // namespace quarim

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "admin/shell/reports/mysqlsession.h"
+#include "admin/shell/widgets/reports/tppreport.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace mysqlaccess {
+class TAdmDatabase;
+class TMySQLServer;
+} // namespace mysqlaccess
+
+namespace quarim {
+
+class ReportWindowPort;
+class TppDesigner;
+
+// The main window's report designer objects: the connection "ThisDB" that reports
+// run on, the one report, the designer's data session, the database whose reports
+// the designer serves with its window, and the designer's open, save and close
+// handlers.
+class TReportObjects {
+public:
+    explicit TReportObjects(mysqlaccess::TMySQLServer& thisDB);
+    ~TReportObjects();
+
+    mysqlaccess::TMySQLServer& ThisDB() { return m_thisDB; }
+    TppReport& ppReport() { return m_report; }
+    TReportServers& Servers() { return m_servers; }
+    TdaMySQLSession& Session() { return m_session; }
+
+    // Set by the database window that connects the designer; not owned.
+    mysqlaccess::TAdmDatabase* ReportDatabase = nullptr;
+    ReportWindowPort* ReportWindow = nullptr;
+    // The designer's Help > Contents.
+    std::function<void()> OnReportHelp;
+
+    // The designer over ppReport, modal, with this caption; returns when it closes.
+    void ShowDesigner(const QString& caption, QWidget* parent);
+    // The designer while it is shown (tests drive it).
+    TppDesigner* Designer() const { return m_designer; }
+
+    // The designer's handlers.
+    void ppDesignerCustomOpenDoc(TppDesigner& designer, const QString& fileName);
+    // False when nothing was saved.
+    bool ppDesignerCustomSaveDoc(TppDesigner& designer, const QString& fileName);
+    // False keeps the designer open.
+    bool ppDesignerCloseQuery(TppDesigner& designer);
+    void ppDesignerClose();
+
+private:
+    mysqlaccess::TMySQLServer& m_thisDB;
+    TReportServers m_servers;
+    TdaMySQLSession m_session;
+    TppReport m_report;
+    TppDesigner* m_designer = nullptr;
+};
+
+} // namespace quarim
