@@ -33,7 +33,7 @@ TEST(DemoSettingsProgram, WritesOwnerOnlyFilesOnceAndKeepsTheOperatorsOwn)
 
     testsupport::DemoSettings expected = testsupport::DemoSettings::fromEnvironment();
     expected.databasePort = 4321;
-    expected.useCash = true; // the demo runs with its cash register
+    expected.useCash = true;                                  // the demo runs with its cash register
     expected.iccDatabaseName = QStringLiteral("winzelk_icc"); // and its Internet centre
     EXPECT_EQ(folder.read("winzelk.ini"), testsupport::winzelkIni(expected) + printers(folder));
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup

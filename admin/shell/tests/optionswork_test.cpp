@@ -10,11 +10,11 @@ using namespace quarim;
 
 namespace {
 
-struct Fixture {
+struct OptionsFixture {
     QTemporaryDir dir;
     SettingsStore store{dir.path() + QStringLiteral("/quarim.settings")};
     DisplayFormats savedFormats = displayFormats();
-    ~Fixture() { displayFormats() = savedFormats; }
+    ~OptionsFixture() { displayFormats() = savedFormats; }
 };
 
 void addTemplates(TAdminSettings& settings, const QStringList& names)
@@ -25,7 +25,7 @@ void addTemplates(TAdminSettings& settings, const QStringList& names)
 
 TEST(OptionsWork, FormatSamples)
 {
-    Fixture f;
+    OptionsFixture f;
     TAdminSettings settings(f.store, f.dir.path());
     displayFormats() = {QStringLiteral("dd/mm/yyyy"), QStringLiteral("hh:nn:ss"), QLatin1Char('.'), QLatin1Char(':')};
     OptionsWork work(settings);
@@ -62,7 +62,7 @@ TEST(OptionsWork, FormatSamples)
 
 TEST(OptionsWork, StoredFormatsJoinTheirLists)
 {
-    Fixture f;
+    OptionsFixture f;
     f.store.writeString(RegKeyBase, QStringLiteral("FormatDate"), QStringLiteral("d.M.yyyy"));
     f.store.writeString(RegKeyBase, QStringLiteral("FormatTime"), QStringLiteral("hh:mm:ss"));
     f.store.writeString(RegKeyBase, QStringLiteral("FormatInteger"), QStringLiteral("#,##0"));
@@ -80,7 +80,7 @@ TEST(OptionsWork, StoredFormatsJoinTheirLists)
 
 TEST(OptionsWork, TemplateEditsAreWrittenBackOnLeavingAndOnApply)
 {
-    Fixture f;
+    OptionsFixture f;
     TAdminSettings settings(f.store, f.dir.path());
     addTemplates(settings, {"a", "b", "c"});
     OptionsWork work(settings);
@@ -109,7 +109,7 @@ TEST(OptionsWork, TemplateEditsAreWrittenBackOnLeavingAndOnApply)
 
 TEST(OptionsWork, AddAndDeleteTemplates)
 {
-    Fixture f;
+    OptionsFixture f;
     TAdminSettings settings(f.store, f.dir.path());
     addTemplates(settings, {"a", "b", "c"});
     OptionsWork work(settings);
@@ -138,7 +138,7 @@ TEST(OptionsWork, AddAndDeleteTemplates)
 
 TEST(OptionsWork, ApplySetsSeparatorsAndFormatsAndClearsTheHiddenDumpOptions)
 {
-    Fixture f;
+    OptionsFixture f;
     TAdminSettings settings(f.store, f.dir.path());
     settings.DefaultDumpProfile.TargetOptions.set(toLogToFile).set(toCreateDatabase).set(toCreateTables);
     settings.DefaultDumpProfile.SourceOptions.set(soFlushLogs);
@@ -183,7 +183,7 @@ TEST(OptionsWork, ApplySetsSeparatorsAndFormatsAndClearsTheHiddenDumpOptions)
 
 TEST(OptionsWork, PlacementKeepsBothPages)
 {
-    Fixture f;
+    OptionsFixture f;
     OptionsPlacement placement{QByteArray("geometry"), 2, 1};
     placement.Write(f.store);
     const OptionsPlacement read = OptionsPlacement::Read(f.store);

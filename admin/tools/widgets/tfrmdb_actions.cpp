@@ -1,13 +1,12 @@
 // The database window's table, query and report operations, its tools and its close.
-#include "admin/shell/programcaption.h"
 #include "admin/shell/handleexceptions.h"
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/ports/childwindowsport.h"
+#include "admin/shell/programcaption.h"
 #include "admin/shell/vxdialogs.h"
 #include "admin/shell/widgets/reports/tppreport.h"
 #include "admin/shell/widgets/reports/treportobjects.h"
 #include "admin/shell/widgets/tfrmmain.h"
-#include "mysqlaccess/accessservices.h"
 #include "admin/tools/widgets/dblistitems.h"
 #include "admin/tools/widgets/tfrmdb.h"
 #include "admin/tools/widgets/tfrmimport.h"
@@ -15,6 +14,7 @@
 #include "admin/tools/widgets/tfrmtablemaintenance.h"
 #include "admin/tools/widgets/tfrmtbldesign.h"
 #include "admin/tools/widgets/tfrmtblview.h"
+#include "mysqlaccess/accessservices.h"
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/model/admmodel.h"
 #include "mysqlaccess/model/admtables.h"
@@ -51,8 +51,8 @@ void errorMessage(const QString& text)
 
 bool askYesNo(const QString& text)
 {
-    return platform::ui().messageBox(kProgramCaption, text, platform::MsgIcon::Warning,
-                                     platform::MsgYes | platform::MsgNo, platform::MsgNo)
+    return platform::ui().messageBox(kProgramCaption, text, platform::MsgIcon::Warning, platform::MsgYes | platform::MsgNo,
+                                     platform::MsgNo)
         == platform::MsgYes;
 }
 
@@ -278,8 +278,7 @@ void TfrmDB::OpenTable()
     if (!table)
         return;
     if (FindTableDesigner(table)) {
-        platform::ui().messageBox(kProgramCaption, dbconsole::OpenWhileDesigned(table->Name),
-                                  platform::MsgIcon::Information);
+        platform::ui().messageBox(kProgramCaption, dbconsole::OpenWhileDesigned(table->Name), platform::MsgIcon::Information);
         return;
     }
     if (TfrmTblView* view = FindTableView(table)) {
@@ -296,8 +295,7 @@ void TfrmDB::DesignTable()
     if (!table)
         return;
     if (FindTableView(table)) {
-        platform::ui().messageBox(kProgramCaption, dbconsole::DesignWhileOpen(table->Name),
-                                  platform::MsgIcon::Information);
+        platform::ui().messageBox(kProgramCaption, dbconsole::DesignWhileOpen(table->Name), platform::MsgIcon::Information);
         return;
     }
     if (QWidget* designer = FindTableDesigner(table)) {

@@ -1,7 +1,7 @@
 #include "admin/tools/widgets/tfrmsqldesign.h"
 
-#include "admin/shell/programcaption.h"
 #include "admin/shell/mysqladminconsts.h"
+#include "admin/shell/programcaption.h"
 #include "admin/shell/settingsstore.h"
 #include "admin/shell/widgets/images.h"
 #include "admin/tools/dbconsole.h"

@@ -1,8 +1,8 @@
 #include "admin/tools/widgets/tfrmtbldesign.h"
 
-#include "admin/shell/programcaption.h"
 #include "admin/shell/handleexceptions.h"
 #include "admin/shell/mysqladminconsts.h"
+#include "admin/shell/programcaption.h"
 #include "admin/tools/dbconsole.h"
 #include "admin/tools/widgets/tsqlmemo.h"
 #include "mysqlaccess/accessservices.h"

@@ -1,10 +1,10 @@
 // The table designer's save, its preview, the close question and its keys.
-#include "admin/shell/programcaption.h"
 #include "admin/shell/handleexceptions.h"
+#include "admin/shell/programcaption.h"
 #include "admin/tools/dbconsole.h"
-#include "mysqlaccess/accessservices.h"
 #include "admin/tools/widgets/tfrmtbldesign.h"
 #include "admin/tools/widgets/tsqlmemo.h"
+#include "mysqlaccess/accessservices.h"
 #include "mysqlaccess/model/admaltertable.h"
 #include "mysqlaccess/model/admmodel.h"
 #include "platform/uiservice.h"

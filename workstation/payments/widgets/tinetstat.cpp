@@ -40,8 +40,7 @@ void previewReport(const QString& html, const QString& title, QWidget* parent)
 {
     QTextDocument document;
     document.setHtml(html);
-    const QPageLayout page(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
-                           QPageLayout::Millimeter);
+    const QPageLayout page(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
     platform::PreviewDocument(document, page, title, parent);
 }
 
