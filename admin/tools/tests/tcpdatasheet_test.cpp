@@ -128,13 +128,13 @@ TEST_F(TCPDataSheetTest, TitleClickSelectsAColumnOnlyWithControlHeld)
 {
     QHeaderView* header = m_frame.Grid()->horizontalHeader();
     const QPoint title(header->sectionViewportPosition(1) + 5, header->height() / 2);
-    test::click(header->viewport(), title);
+    quarim::test::click(header->viewport(), title);
     EXPECT_TRUE(m_frame.SelectedColumns().isEmpty()) << "no sorting, no selection";
 
     // Pressing Ctrl itself: the event reports the modifier as held after the press.
     QKeyEvent control(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier);
     QApplication::sendEvent(m_frame.Grid(), &control);
-    test::click(header->viewport(), title);
+    quarim::test::click(header->viewport(), title);
     EXPECT_EQ(m_frame.SelectedColumns(), QStringList{QStringLiteral("Id")});
 
     // Any change of the dataset's state drops the selections.
