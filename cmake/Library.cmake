@@ -18,7 +18,10 @@
 set(WINZELK_WINDOW_TARGETS Qt6::Gui Qt6::Widgets Qt6::PrintSupport Qt6::OpenGL
   Qt6::OpenGLWidgets Qt::Gui Qt::Widgets Qt::PrintSupport)
 
-option(WINZELK_PCH "Precompile the shared Qt, standard library and client headers" ON)
+# Off by default: CMake names a precompiled header by its absolute path, so each
+# clone compiles its own and no clone's objects are reused by another; with unity
+# batches the headers are parsed once per batch anyway.
+option(WINZELK_PCH "Precompile the shared Qt, standard library and client headers" OFF)
 # Files of one target compiled in batches, each batch one translation unit: the
 # heavy Qt headers are then parsed once per batch instead of once per file. Names
 # local to a file (anonymous namespaces, statics) must therefore be unique within
