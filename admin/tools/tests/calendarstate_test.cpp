@@ -1,5 +1,7 @@
 #include "admin/tools/calendarstate.h"
 
+#include <QPoint>
+
 #include <gtest/gtest.h>
 
 using namespace quarim;

@@ -8,6 +8,7 @@
 #include "workstation/telegrams/widgets/tsenddateform.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -6,6 +6,7 @@
 #include "testsupport/files.h"
 #include "testsupport/widgetclipcheck.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
