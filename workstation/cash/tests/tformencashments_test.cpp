@@ -4,11 +4,11 @@
 #include "workstation/cash/widgets/tformencashments.h"
 
 #include "workstation/cash/cashsubsystem.h"
-#include "workstation/cash/tests/cashfakecore.h"
 #include "workstation/cash/widgets/tfrm_editencash.h"
 #include "workstation/cash/widgets/tfselectothersmena.h"
 #include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/ports/modulelauncher.h"
+#include "workstation/core/services/tests/fakecore.h"
 #include "workstation/core/settings/adminmode.h"
 
 #include "testsupport/demoschema.h"
@@ -107,7 +107,7 @@ protected:
     static inline std::optional<testsupport::PrivateDb> s_db;
     static inline bool s_loaded = false;
     testsupport::ScopedScriptedUi m_ui;
-    test::CashFakeCore m_fake;
+    test::FakeCore m_fake;
     AdminMode m_admin;
     ProcessModuleLauncher m_launcher;
     CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake};

@@ -2,13 +2,13 @@
 // 12.01.2026 at workplace 1/1.
 #include "workstation/cash/cashsubsystem.h"
 #include "workstation/cash/report/reportprinting.h"
-#include "workstation/cash/tests/cashfakecore.h"
 #include "workstation/cash/widgets/treport_f.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/ports/modulelauncher.h"
 #include "workstation/core/services/coreservices.h"
+#include "workstation/core/services/tests/fakecore.h"
 #include "workstation/core/settings/adminmode.h"
 #include "workstation/core/settings/workstationsettings.h"
 
@@ -28,7 +28,7 @@
 namespace workstation {
 namespace {
 
-using FakeCore = test::CashFakeCore;
+using FakeCore = test::FakeCore;
 
 TEST(ReportPrinting, RawBytesAreTheResetThenTheTextIn866)
 {

@@ -5,9 +5,9 @@
 #include "workstation/core/modulescripts/widgets/tfrmfullinfo.h"
 #include "workstation/core/ports/modulecommandport.h"
 #include "workstation/core/ports/modulelauncher.h"
+#include "workstation/core/services/tests/fakecore.h"
 #include "workstation/core/settings/adminmode.h"
 #include "workstation/payments/receiptsubsystem.h"
-#include "workstation/payments/tests/fakepaymentcore.h"
 #include "workstation/payments/widgets/barcodepayments.h"
 #include "workstation/payments/widgets/paymentmenuactions.h"
 #include "workstation/payments/widgets/paymentslistservice.h"
@@ -224,7 +224,7 @@ protected:
     static inline bool s_loaded = false;
     testsupport::ScopedScriptedUi m_ui;
     testsupport::FakeLineAdapter m_scanner;
-    test::FakePaymentCore m_fake;
+    test::FakeCore m_fake;
     AdminMode m_admin;
     ProcessModuleLauncher m_launcher;
     CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake};

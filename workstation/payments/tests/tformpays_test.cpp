@@ -15,7 +15,7 @@
 #include "workstation/payments/widgets/tformpays.h"
 #include "workstation/payments/widgets/tformpays_model.h"
 
-#include "workstation/payments/tests/fakepaymentcore.h"
+#include "workstation/core/services/tests/fakecore.h"
 
 #include "testsupport/demoschema.h"
 #include "testsupport/scriptedui.h"
@@ -123,7 +123,7 @@ protected:
     static inline std::optional<testsupport::PrivateDb> s_db;
     static inline bool s_loaded = false;
     testsupport::ScopedScriptedUi m_ui;
-    test::FakePaymentCore m_fake;
+    test::FakeCore m_fake;
     AdminMode m_admin;
     ProcessModuleLauncher m_launcher;
     CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake};

@@ -14,9 +14,10 @@
 
 namespace workstation::test {
 
-// The core services a payments window needs, recorded: packets sent, journal
-// records, the settings; the main connection points wherever the test says.
-struct FakePaymentCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, MainWindowService, ProgramControl {
+// The core's services for the windows under test, recorded: packets sent, journal
+// records, the settings; one connection, pointed wherever the test says, serves
+// every name.
+struct FakeCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, MainWindowService, ProgramControl {
     bool SendPacket(const common::ModulePacket& packet) override
     {
         sent.push_back(packet);
@@ -26,7 +27,7 @@ struct FakePaymentCore : ModuleSender, WorkJournal, NamedConnections, StartupSet
     void Record(int type, const QString& text) override { journal.push_back({type, text}); }
     void Trace(const QString&) override {}
     DbConnection& Main() override { return main; }
-    DbConnection& Tlg() override { return tlg; }
+    DbConnection& Tlg() override { return main; }
     DbQuery& PaymentTypes() override { return payTypes; }
     const WorkstationSettings& Settings() const override { return settings; }
     const QString& SettingsPath() const override { return path; }
@@ -50,7 +51,6 @@ struct FakePaymentCore : ModuleSender, WorkJournal, NamedConnections, StartupSet
     std::vector<common::ModulePacket> sent;
     std::vector<std::pair<int, QString>> journal;
     DbConnection main;
-    DbConnection tlg;
     DbQuery payTypes{&main};
     WorkstationSettings settings;
     QString path;
