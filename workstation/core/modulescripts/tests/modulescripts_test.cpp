@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <set>
 
 using namespace workstation;
@@ -52,25 +53,34 @@ struct FakeSettings : StartupSettings {
     void SetUseCash(bool) override {}
 };
 
-// A window that is a plain event loop: modal until the wait ends it.
-struct LoopView : AccessProgressView {
-    QEventLoop loop;
+// What a progress window saw; kept by the fake UI after the window is gone.
+struct ViewState {
     bool ended = false;
     std::int64_t position = 0;
     std::int64_t maximum = 0;
+};
+
+// A window that is a plain event loop: modal until the wait ends it.
+struct LoopView : AccessProgressView {
+    explicit LoopView(std::shared_ptr<ViewState> viewState)
+        : state(std::move(viewState))
+    {
+    }
+    QEventLoop loop;
+    std::shared_ptr<ViewState> state;
     void SetProgress(std::int64_t p, std::int64_t m) override
     {
-        position = p;
-        maximum = m;
+        state->position = p;
+        state->maximum = m;
     }
     void RunModal() override
     {
-        if (!ended)
+        if (!state->ended)
             loop.exec();
     }
     void End() override
     {
-        ended = true;
+        state->ended = true;
         loop.quit();
     }
 };
@@ -78,14 +88,14 @@ struct LoopView : AccessProgressView {
 struct FakeUi : AccessProgressUi {
     QStringList captions;
     QStringList messages;
-    std::vector<LoopView*> views;
+    std::vector<std::shared_ptr<ViewState>> views;
     // Runs once the window is up (inside its modal wait).
     std::function<void(AccessProgressWait&)> onShow;
     std::unique_ptr<AccessProgressView> CreateView(AccessProgressWait& wait, const QString& caption) override
     {
         captions << caption;
-        auto view = std::make_unique<LoopView>();
-        views.push_back(view.get());
+        views.push_back(std::make_shared<ViewState>());
+        auto view = std::make_unique<LoopView>(views.back());
         if (onShow) {
             auto action = onShow;
             QTimer::singleShot(0, [action, &wait] { action(wait); });
