@@ -29,6 +29,8 @@ TfrmTableMaintenance::TfrmTableMaintenance(QWidget* parent)
 TfrmTableMaintenance::~TfrmTableMaintenance()
 {
     m_grid->setModel(nullptr);
+    // The model resets as it goes; it must do so while this window is still whole.
+    delete m_model;
 }
 
 void TfrmTableMaintenance::SetDataset(mysqlaccess::TMySQLDatasetBase* dataSet)
