@@ -44,6 +44,7 @@ public:
     bool ended() { return m_run.waitEnded(); }
     void terminate() { m_run.terminate(); }
     int exitCode() const { return m_run.exitCode(); }
+    QByteArray errorOutput() { return m_run.errorOutput(); }
     QStringList ui() const { return m_run.boxes(); }
     QStringList modules() const { return readLines(path("modules.log")); }
     QStringList journal() const { return journalTexts(path("log")); }
@@ -88,7 +89,7 @@ TEST_F(DovrantEndToEnd, RunsTheModulesAndClosesThem)
 
     inst.terminate();
     ASSERT_TRUE(inst.ended());
-    EXPECT_EQ(0, inst.exitCode());
+    EXPECT_EQ(0, inst.exitCode()) << inst.errorOutput().toStdString();
     EXPECT_TRUE(observer.receiveCommand(103).has_value());
     EXPECT_TRUE(waitUntil([&] { return inst.modules().filter(" 103").size() == 2; })) << inst.modules().join('\n').toStdString();
 
@@ -127,7 +128,7 @@ TEST_F(DovrantEndToEnd, StartUpEndsWithItsBox)
                                             QStringLiteral("log"), c.without));
         inst.start(hubPort);
         ASSERT_TRUE(inst.ended());
-        EXPECT_EQ(0, inst.exitCode());
+        EXPECT_EQ(0, inst.exitCode()) << inst.errorOutput().toStdString();
         const QStringList ui = inst.ui();
         ASSERT_EQ(1, ui.size()) << ui.join('\n').toStdString();
         EXPECT_TRUE(ui.first().startsWith(c.box)) << ui.first().toStdString();

@@ -165,9 +165,10 @@ WorkstationPorts buildSubsystems(const CoreServices& core)
         std::make_shared<ModuleMenuActions>(core.modules, core.window, core.connections, core.admin, dialogs),
         std::make_shared<PaytypeMenuActions>(core, dialogs),
     };
-    // The telegram windows pay through the payment window, so they come last.
+    // The telegram windows pay through the payment window, so they come last. They
+    // hold the payments weakly: the payments reach the telegrams through the receipts.
     telegrams->BindWindows(std::make_shared<TlgWindows>(
-        *telegrams, [payments] { return payments->Services(); }, dialogs));
+        *telegrams, [weakPayments = std::weak_ptr(payments)] { return weakPayments.lock()->Services(); }, dialogs));
     ports.menu = std::make_shared<CompositeMenuActions>(std::move(menuParts));
     return ports;
 }
