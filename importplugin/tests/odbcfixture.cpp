@@ -40,8 +40,9 @@ OdbcConfig::OdbcConfig(const testsupport::PrivateDb& db)
     , m_folder(m_dir.path())
     , m_sourceDatabase(QStringLiteral("ilq_src_%1").arg(::getpid()))
 {
+    // The SQLite driver stays loaded until exit so that a leak report can name it.
     writeFile(m_folder + QStringLiteral("/odbcinst.ini"),
-              QStringLiteral("[SQLite3]\nDriver=%1\n\n[MariaDB]\nDriver=%2\n")
+              QStringLiteral("[SQLite3]\nDriver=%1\nDontDLClose=1\n\n[MariaDB]\nDriver=%2\n")
                   .arg(QLatin1String(kSqliteDriver), QLatin1String(kMariaDbDriver)));
     const QString mariaDb = QStringLiteral("Driver=MariaDB\nSERVER=%1\nPORT=%2\nDATABASE=%3\nCHARSET=utf8mb4\n")
                                 .arg(db.host)
