@@ -204,7 +204,7 @@ void WavePlayer::fail(const QString& why)
         m_lastError = why;
     }
     if (m_fallback)
-        m_fallback();
+        m_fallback(why);
 }
 
 bool WavePlayer::superseded(quint64 generation) const

@@ -19,10 +19,10 @@ QString soundDeviceFromEnvironment();
 // caller waits for a device or a file. One sound at a time: a new file or Stop
 // ends the one playing. When a file cannot be played (missing, unreadable, not
 // plain PCM) or the device cannot be opened, the fallback is called once instead,
-// on the player's thread, and the reason is kept in lastError().
+// on the player's thread, with the reason (also kept in lastError()).
 class WavePlayer {
 public:
-    using Fallback = std::function<void()>;
+    using Fallback = std::function<void(const QString& reason)>;
 
     explicit WavePlayer(Fallback fallback, QString device = soundDeviceFromEnvironment());
     ~WavePlayer();

@@ -61,7 +61,7 @@ protected:
 
 TEST_F(WavePlayerTest, PlaysOnceAndFinishes)
 {
-    WavePlayer player([this] { ++m_beeps; }, kNullDevice);
+    WavePlayer player([this](const QString&) { ++m_beeps; }, kNullDevice);
     player.Play(file("tone.wav"), false);
     EXPECT_TRUE(player.IsPlaying());
     ASSERT_TRUE(testsupport::waitUntil([&] { return !player.IsPlaying(); }));
@@ -71,7 +71,7 @@ TEST_F(WavePlayerTest, PlaysOnceAndFinishes)
 
 TEST_F(WavePlayerTest, LoopPlaysUntilStop)
 {
-    WavePlayer player([this] { ++m_beeps; }, kNullDevice);
+    WavePlayer player([this](const QString&) { ++m_beeps; }, kNullDevice);
     player.Play(file("tone.wav"), true);
     ASSERT_TRUE(testsupport::waitUntil([&] { return player.CompletedPasses() >= 3; }));
     EXPECT_TRUE(player.IsPlaying());
@@ -88,7 +88,7 @@ TEST_F(WavePlayerTest, LoopPlaysUntilStop)
 TEST_F(WavePlayerTest, NewFileReplacesTheLoop)
 {
     for (const char* next : {"tone.wav", "ima.wav"}) {
-        WavePlayer player([this] { ++m_beeps; }, kNullDevice);
+        WavePlayer player([this](const QString&) { ++m_beeps; }, kNullDevice);
         m_beeps = 0;
         player.Play(file("tone.wav"), true);
         ASSERT_TRUE(testsupport::waitUntil([&] { return player.CompletedPasses() >= 2; }));
@@ -115,7 +115,7 @@ TEST_F(WavePlayerTest, FallsBackToOneBeep)
     };
     for (const auto& c : cases) {
         m_beeps = 0;
-        WavePlayer player([this] { ++m_beeps; }, c.device);
+        WavePlayer player([this](const QString&) { ++m_beeps; }, c.device);
         player.Play(file(c.file), true);
         ASSERT_TRUE(testsupport::waitUntil([&] { return m_beeps > 0 && !player.IsPlaying(); })) << c.file;
         QThread::msleep(2 * kToneMs);
@@ -130,7 +130,7 @@ TEST_F(WavePlayerTest, SlowFileDoesNotHoldTheCaller)
 {
     const QString pipe = file("slow.wav");
     ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    WavePlayer player([this] { ++m_beeps; }, kNullDevice);
+    WavePlayer player([this](const QString&) { ++m_beeps; }, kNullDevice);
     player.Play(pipe, false);
     // Opening the writing end succeeds once the player waits at the reading end.
     int writer = -1;
