@@ -97,6 +97,17 @@ bool addScanner(const QString& path, const QDir& folder)
         && ini.writeString(section, QStringLiteral("Device"), folder.absoluteFilePath(QStringLiteral("scanner.tty")));
 }
 
+// The category alert and other received telegrams play alarm.wav, also in a
+// settings file made before (which has neither key).
+bool addAlarmSounds(const QString& path)
+{
+    platform::IniFile ini(path);
+    const QString section = QStringLiteral("SOUND");
+    if (ini.valueExists(section, QStringLiteral("O_Type")))
+        return true;
+    return ini.writeInteger(section, QStringLiteral("K_Type"), 2) && ini.writeInteger(section, QStringLiteral("O_Type"), 2);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -155,5 +166,9 @@ int main(int argc, char** argv)
         return 1;
     }
     // The workstation starts the link program from its own folder: it finds the hub there.
-    return writeOnce(folder.filePath(QStringLiteral("vorlink.ini")), testsupport::vorlinkIni(settings)) ? 0 : 1;
+    const QString ini = folder.filePath(QStringLiteral("vorlink.ini"));
+    return writeOnce(ini, testsupport::vorlinkIni(settings)) && addAlarmSounds(ini)
+            && writeOnce(folder.filePath(QStringLiteral("alarm.wav")), testsupport::demoAlarmWave())
+        ? 0
+        : 1;
 }

@@ -23,6 +23,12 @@ constexpr int kDeviceWaitMs = 50;
 constexpr int kDrainPollMs = 10;
 constexpr auto kDrainLimit = std::chrono::seconds(2);
 
+// ALSA would print its own lines for every failure; the player reports each one
+// itself, with its reason, to whoever made it.
+void quietAlsaMessages(const char*, int, const char*, int, const char*, ...)
+{
+}
+
 QString alsaError(const char* what, int code)
 {
     return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(snd_strerror(code)));
@@ -73,8 +79,10 @@ QString soundDeviceFromEnvironment()
 WavePlayer::WavePlayer(Fallback fallback, QString device)
     : m_fallback(std::move(fallback))
     , m_device(std::move(device))
-    , m_thread([this] { run(); })
 {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { snd_lib_error_set_handler(quietAlsaMessages); });
+    m_thread = std::thread([this] { run(); });
 }
 
 WavePlayer::~WavePlayer()
