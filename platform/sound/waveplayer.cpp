@@ -157,16 +157,18 @@ void WavePlayer::play(const Request& request, quint64 generation)
     const qsizetype chunk = qMax(1, sound.sampleRate / kWritesPerSecond);
     // A device that takes frames faster than it plays them (the null device does)
     // would turn a loop into a busy loop: keep no more than twice the device's
-    // latency ahead of the clock.
+    // latency ahead of the clock, until the device shows it paces the frames
+    // itself by being full (its clock, not ours, then rules a long loop).
     const auto started = std::chrono::steady_clock::now();
     qint64 framesSent = 0;
+    bool devicePaces = false;
     do {
         qsizetype at = 0;
         while (at < frames) {
             const auto sentUs = std::chrono::microseconds(framesSent * 1000000 / sound.sampleRate);
             const auto aheadUs
                 = sentUs - std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
-            const bool stopped = aheadUs > 2 * kDeviceLatency
+            const bool stopped = !devicePaces && aheadUs > 2 * kDeviceLatency
                 ? pause(generation, int(std::chrono::duration_cast<std::chrono::milliseconds>(aheadUs - kDeviceLatency).count()))
                 : superseded(generation);
             if (stopped) {
@@ -176,6 +178,7 @@ void WavePlayer::play(const Request& request, quint64 generation)
             snd_pcm_sframes_t written = snd_pcm_writei(pcm, sound.frames.constData() + at * sound.frameBytes(),
                                                        snd_pcm_uframes_t(qMin(chunk, frames - at)));
             if (written == -EAGAIN) {
+                devicePaces = true;
                 snd_pcm_wait(pcm, kDeviceWaitMs);
                 continue;
             }
