@@ -97,17 +97,6 @@ bool addScanner(const QString& path, const QDir& folder)
         && ini.writeString(section, QStringLiteral("Device"), folder.absoluteFilePath(QStringLiteral("scanner.tty")));
 }
 
-// The category alert and other received telegrams play alarm.wav, also in a
-// settings file made before (which has neither key).
-bool addAlarmSounds(const QString& path)
-{
-    platform::IniFile ini(path);
-    const QString section = QStringLiteral("SOUND");
-    if (ini.valueExists(section, QStringLiteral("O_Type")))
-        return true;
-    return ini.writeInteger(section, QStringLiteral("K_Type"), 2) && ini.writeInteger(section, QStringLiteral("O_Type"), 2);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -166,8 +155,7 @@ int main(int argc, char** argv)
         return 1;
     }
     // The workstation starts the link program from its own folder: it finds the hub there.
-    const QString ini = folder.filePath(QStringLiteral("vorlink.ini"));
-    return writeOnce(ini, testsupport::vorlinkIni(settings)) && addAlarmSounds(ini)
+    return writeOnce(folder.filePath(QStringLiteral("vorlink.ini")), testsupport::vorlinkIni(settings))
             && writeOnce(folder.filePath(QStringLiteral("alarm.wav")), testsupport::demoAlarmWave())
         ? 0
         : 1;
