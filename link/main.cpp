@@ -8,10 +8,10 @@
 #include "link/shell/engine/programvalues.h"
 #include "link/shell/engine/timedatedclock.h"
 #include "link/shell/printing/telegramprinter.h"
-#include "link/shell/widgets/beepsoundplayer.h"
 #include "link/shell/widgets/qtpagedrawer.h"
 #include "link/shell/widgets/telegramlistpage.h"
 #include "link/shell/widgets/tform_vumo.h"
+#include "link/shell/widgets/wavesoundplayer.h"
 #include "link/shell/widgets/windowports.h"
 #include "platform/files.h"
 #include "platform/singleinstance.h"
@@ -68,7 +68,7 @@ EngineServices buildServices(const QString& settingsPath, TProtocol& journal, La
     services.hub = std::make_unique<CPacketClient>();
     services.perforator = std::make_unique<CPrfClient>(
         PerforatorTiming(), [settingsPath](const QString& name) { return resolveComPort(name, settingsPath); });
-    services.sound = std::make_unique<BeepSoundPlayer>();
+    services.sound = std::make_unique<WaveSoundPlayer>();
     services.clockSetter = std::make_unique<TimedatedClockSetter>();
     auto editor = std::make_unique<WindowTelegramEditor>();
     late.editor = editor.get();

@@ -1,8 +1,11 @@
 #include "testsupport/demosettings.h"
 
 #include "platform/codepage.h"
+#include "testsupport/wavebytes.h"
 
 #include <QtGlobal>
+
+#include <cmath>
 
 namespace testsupport {
 
@@ -83,7 +86,29 @@ QByteArray vorlinkIni(const DemoSettings& s)
                     "[PERFORATOR]", "Enable=1", "COM=COM9", "[PORTS]", "COM9=tape.tty"},
                    {})
         // The category of the fake centre's alert telegrams; this key is kept in code page 866.
-        + "[SOUND]\r\nCategory=" + platform::fromUnicode(QStringLiteral("ВН"), platform::CodePage::Cp866) + "\r\n";
+        // Its alert and every other received telegram play alarm.wav once.
+        + "[SOUND]\r\nCategory=" + platform::fromUnicode(QStringLiteral("ВН"), platform::CodePage::Cp866)
+        + "\r\nK_Type=2\r\nO_Type=2\r\n";
+}
+
+QByteArray demoAlarmWave()
+{
+    constexpr int kRate = 22050;
+    constexpr int kToneMs = 150;
+    constexpr int kTones = 4;
+    constexpr double kPitches[] = {880.0, 660.0};
+    constexpr double kLoudness = 12000.0;
+    QByteArray frames;
+    const int toneFrames = kRate * kToneMs / 1000;
+    for (int tone = 0; tone < kTones; ++tone) {
+        const double step = 2.0 * M_PI * kPitches[tone % 2] / kRate;
+        for (int i = 0; i < toneFrames; ++i) {
+            const auto sample = qint16(kLoudness * std::sin(step * i));
+            frames.append(char(sample & 0xFF));
+            frames.append(char((sample >> 8) & 0xFF));
+        }
+    }
+    return pcmWaveFile(1, kRate, 16, frames);
 }
 
 QList<QPair<QString, QByteArray>> demoReceivedTelegrams(const QDate& officeDay)

@@ -42,6 +42,9 @@ QByteArray winzelkIni(const DemoSettings& settings, const QStringList& without =
 // the link program writes the rest itself.
 QByteArray vorlinkIni(const DemoSettings& settings);
 
+// "alarm.wav", the file the link program's alarms play: a two-tone call, short.
+QByteArray demoAlarmWave();
+
 // Two received telegram files for the office day (paths below the received
 // tree, code page 1251 texts), as the link program leaves them.
 QList<QPair<QString, QByteArray>> demoReceivedTelegrams(const QDate& officeDay);

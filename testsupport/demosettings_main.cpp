@@ -155,5 +155,8 @@ int main(int argc, char** argv)
         return 1;
     }
     // The workstation starts the link program from its own folder: it finds the hub there.
-    return writeOnce(folder.filePath(QStringLiteral("vorlink.ini")), testsupport::vorlinkIni(settings)) ? 0 : 1;
+    return writeOnce(folder.filePath(QStringLiteral("vorlink.ini")), testsupport::vorlinkIni(settings))
+            && writeOnce(folder.filePath(QStringLiteral("alarm.wav")), testsupport::demoAlarmWave())
+        ? 0
+        : 1;
 }

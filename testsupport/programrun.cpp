@@ -18,6 +18,8 @@ ProgramRun::ProgramRun(const QString& folder, const QString& uiLog)
     m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_folder);
     // Nor do settings of the real home folder change under a test.
     m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_folder);
+    // Alarms play into ALSA's null device, never the machine's speakers.
+    m_environment.insert(QStringLiteral("WINZELK_SOUND_DEVICE"), QStringLiteral("null"));
 }
 
 ProgramRun::~ProgramRun()

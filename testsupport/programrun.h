@@ -9,7 +9,8 @@ namespace testsupport {
 
 // One run of a built program as a process, headless: no window shown
 // (offscreen), every box it would show written to its UI_LOG file instead, and
-// a lock folder of its own so a copy running elsewhere never turns it away.
+// a lock folder of its own so a copy running elsewhere never turns it away; its
+// sounds go to the null device.
 class ProgramRun {
 public:
     static constexpr int kStartWaitMs = 10000;

@@ -1,5 +1,6 @@
 #include "testsupport/demosettings.h"
 
+#include "platform/sound/wavefile.h"
 #include "testsupport/files.h"
 #include "testsupport/programrun.h"
 
@@ -42,6 +43,9 @@ TEST(DemoSettingsProgram, WritesOwnerOnlyFilesOnceAndKeepsTheOperatorsOwn)
     EXPECT_FALSE(mode & others);
     EXPECT_TRUE(mode.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     EXPECT_EQ(folder.read("vorlink.ini"), "[WINZELK]\r\nPort=9\r\n");
+    // The alarm the link program's alerts play is one its player takes.
+    const platform::WaveRead alarm = platform::readWaveFile(folder.filePath("alarm.wav"));
+    EXPECT_TRUE(alarm.ok()) << alarm.error.toStdString();
     for (const char* sub : {"log", "output", "input"})
         EXPECT_TRUE(folder.exists(QString::fromLatin1(sub))) << sub;
 }

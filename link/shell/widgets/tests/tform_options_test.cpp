@@ -7,13 +7,16 @@
 #include "link/shell/widgets/tform_vumo.h"
 #include "testsupport/codepage.h"
 #include "testsupport/files.h"
+#include "testsupport/scriptedui.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -118,6 +121,64 @@ TEST(TFormOptions, ControlsRoundTripTheirConversions)
     EXPECT_EQ(back.config.rAutoConfirm, 12);
     EXPECT_EQ(back.operatorLines, draft.operatorLines);
     EXPECT_FALSE(back.newAccessCode.has_value());
+}
+
+class OptionsSounds final : public SoundPlayer {
+public:
+    void Beep() override { calls << QStringLiteral("beep"); }
+    void PlayFile(const QString& path, bool loop) override { calls << path + (loop ? " loop" : " once"); }
+    QStringList calls;
+};
+
+// The button in the same row as a sound group's file field, by its place.
+QPushButton* soundRowButton(TForm_Options& form, QLineEdit* file, int place)
+{
+    for (auto* row : form.findChildren<QHBoxLayout*>())
+        if (row->indexOf(file) >= 0)
+            return qobject_cast<QPushButton*>(row->itemAt(place)->widget());
+    ADD_FAILURE() << "no row";
+    return nullptr;
+}
+
+// "Обзор" plays the chosen file once before it takes it; ">" sounds the choice,
+// a file once even when the alarm itself loops.
+TEST(TFormOptions, SoundButtons)
+{
+    constexpr int kBrowsePlace = 2;
+    FakeDevices devices;
+    OptionsSounds sound;
+    testsupport::ScopedScriptedUi ui;
+    TForm_Options form(sound, {}, devices.roots());
+    form.Load(OptionsDraft(), {});
+    auto* file = child<QLineEdit>(form, "TntEdit_R_SoundFile");
+    auto* type = child<QComboBox>(form, "TntComboBox_R_SoundType");
+    file->setText(QStringLiteral("alarm.wav"));
+
+    ui->files = {QString(), QStringLiteral("/sounds/bell.wav")};
+    QPushButton* browse = soundRowButton(form, file, kBrowsePlace);
+    ASSERT_NE(browse, nullptr);
+    browse->click(); // cancelled
+    EXPECT_EQ(file->text(), QStringLiteral("alarm.wav"));
+    EXPECT_TRUE(sound.calls.isEmpty());
+    browse->click();
+    EXPECT_EQ(file->text(), QStringLiteral("/sounds/bell.wav"));
+    EXPECT_EQ(sound.calls, QStringList{QStringLiteral("/sounds/bell.wav once")});
+
+    const struct {
+        int choice;
+        QStringList calls;
+    } cases[] = {
+        {0, {}},
+        {1, {QStringLiteral("beep")}},
+        {2, {QStringLiteral("/sounds/bell.wav once")}},
+        {3, {QStringLiteral("/sounds/bell.wav once")}},
+    };
+    for (const auto& c : cases) {
+        sound.calls.clear();
+        type->setCurrentIndex(c.choice);
+        child<QPushButton>(form, "Button_R_SoundPlay")->click();
+        EXPECT_EQ(sound.calls, c.calls) << c.choice;
+    }
 }
 
 // The settings lock: the typed code must match exactly; cancel ends the command.

@@ -1,0 +1,164 @@
+#include "platform/sound/waveplayer.h"
+
+#include "testsupport/files.h"
+#include "testsupport/wait.h"
+#include "testsupport/wavebytes.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace platform {
+namespace {
+
+// ALSA's device that takes every sound and plays nothing.
+const QString kNullDevice = QStringLiteral("null");
+constexpr int kRate = 8000;
+// Long enough to be heard as playing, short enough to keep the tests quick.
+constexpr int kToneMs = 50;
+// A caller is never held longer than a lock takes.
+constexpr qint64 kCallerMs = 100;
+
+QByteArray tone(int ms)
+{
+    QByteArray frames;
+    for (int i = 0; i < kRate * ms / 1000; ++i)
+        frames.append(char(i % 16 < 8 ? 0xC0 : 0x40));
+    return testsupport::pcmWaveFile(1, kRate, 8, frames);
+}
+
+class WavePlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.write(QStringLiteral("tone.wav"), tone(kToneMs)));
+        ASSERT_TRUE(m_folder.write(QStringLiteral("ima.wav"), QByteArray::fromHex("524946460400000057415645")));
+    }
+    QString file(const char* name) const { return m_folder.filePath(QLatin1String(name)); }
+    // The player's passes once it has stopped moving them on.
+    int settledPasses(const WavePlayer& player) const
+    {
+        int passes = player.CompletedPasses();
+        for (;;) {
+            QThread::msleep(4 * kToneMs);
+            if (player.CompletedPasses() == passes)
+                return passes;
+            passes = player.CompletedPasses();
+        }
+    }
+
+    testsupport::TempFolder m_folder;
+    std::atomic<int> m_beeps{0};
+};
+
+TEST_F(WavePlayerTest, PlaysOnceAndFinishes)
+{
+    WavePlayer player([this](const QString&) { ++m_beeps; }, kNullDevice);
+    player.Play(file("tone.wav"), false);
+    EXPECT_TRUE(player.IsPlaying());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !player.IsPlaying(); }));
+    EXPECT_EQ(settledPasses(player), 1);
+    EXPECT_EQ(m_beeps, 0) << qPrintable(player.lastError());
+}
+
+TEST_F(WavePlayerTest, LoopPlaysUntilStop)
+{
+    WavePlayer player([this](const QString&) { ++m_beeps; }, kNullDevice);
+    player.Play(file("tone.wav"), true);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return player.CompletedPasses() >= 3; }));
+    EXPECT_TRUE(player.IsPlaying());
+    player.Stop();
+    EXPECT_FALSE(player.IsPlaying());
+    const int passes = settledPasses(player);
+    EXPECT_LE(passes, player.CompletedPasses());
+    QThread::msleep(4 * kToneMs);
+    EXPECT_EQ(player.CompletedPasses(), passes);
+    EXPECT_EQ(m_beeps, 0) << qPrintable(player.lastError());
+}
+
+// A new file ends a looping one, whether it plays or falls back to the beep.
+TEST_F(WavePlayerTest, NewFileReplacesTheLoop)
+{
+    for (const char* next : {"tone.wav", "ima.wav"}) {
+        WavePlayer player([this](const QString&) { ++m_beeps; }, kNullDevice);
+        m_beeps = 0;
+        player.Play(file("tone.wav"), true);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return player.CompletedPasses() >= 2; }));
+        player.Play(file(next), false);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !player.IsPlaying(); })) << next;
+        const int passes = settledPasses(player);
+        QThread::msleep(4 * kToneMs);
+        EXPECT_EQ(player.CompletedPasses(), passes) << next << ": the loop goes on";
+        EXPECT_EQ(m_beeps, QLatin1String(next) == QLatin1String("ima.wav") ? 1 : 0) << next;
+    }
+}
+
+// Whatever cannot be played gives one beep instead, and says why.
+TEST_F(WavePlayerTest, FallsBackToOneBeep)
+{
+    const struct {
+        const char* file;
+        QString device;
+        const char* reason;
+    } cases[] = {
+        {"missing.wav", kNullDevice, "cannot open"},
+        {"ima.wav", kNullDevice, "no format chunk"},
+        {"tone.wav", QStringLiteral("winzelk_no_such_device"), "cannot open the sound device"},
+    };
+    for (const auto& c : cases) {
+        m_beeps = 0;
+        WavePlayer player([this](const QString&) { ++m_beeps; }, c.device);
+        player.Play(file(c.file), true);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return m_beeps > 0 && !player.IsPlaying(); })) << c.file;
+        QThread::msleep(2 * kToneMs);
+        EXPECT_EQ(m_beeps, 1) << c.file;
+        EXPECT_TRUE(player.lastError().contains(QLatin1String(c.reason))) << qPrintable(player.lastError());
+    }
+}
+
+// A file that takes its time to read (here a pipe nobody has written to yet) holds
+// the player's thread, never the caller's: Stop and Play return at once.
+TEST_F(WavePlayerTest, SlowFileDoesNotHoldTheCaller)
+{
+    const QString pipe = file("slow.wav");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    WavePlayer player([this](const QString&) { ++m_beeps; }, kNullDevice);
+    player.Play(pipe, false);
+    // Opening the writing end succeeds once the player waits at the reading end.
+    int writer = -1;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return (writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK)) >= 0; }));
+    QElapsedTimer timer;
+    timer.start();
+    player.Stop();
+    player.Play(file("tone.wav"), false);
+    EXPECT_LT(timer.elapsed(), kCallerMs);
+    // The player finishes reading the pipe, then plays the newest request.
+    const QByteArray bytes = tone(kToneMs);
+    EXPECT_EQ(::write(writer, bytes.constData(), size_t(bytes.size())), bytes.size());
+    ::close(writer);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return player.CompletedPasses() >= 1 && !player.IsPlaying(); }));
+    EXPECT_EQ(settledPasses(player), 1);
+    EXPECT_EQ(m_beeps, 0) << qPrintable(player.lastError());
+}
+
+TEST(SoundDevice, FromEnvironment)
+{
+    const QByteArray saved = qgetenv("WINZELK_SOUND_DEVICE");
+    qputenv("WINZELK_SOUND_DEVICE", "");
+    EXPECT_EQ(soundDeviceFromEnvironment(), QStringLiteral("default"));
+    qputenv("WINZELK_SOUND_DEVICE", "hw:1,0");
+    EXPECT_EQ(soundDeviceFromEnvironment(), QStringLiteral("hw:1,0"));
+    qputenv("WINZELK_SOUND_DEVICE", saved);
+}
+
+} // namespace
+} // namespace platform

@@ -1,0 +1,232 @@
+#include "platform/sound/waveplayer.h"
+
+#include "platform/sound/wavefile.h"
+
+#include <alsa/asoundlib.h>
+
+#include <QtGlobal>
+
+#include <cerrno>
+#include <chrono>
+#include <utility>
+
+namespace platform {
+namespace {
+
+const char kDeviceVariable[] = "WINZELK_SOUND_DEVICE";
+// What the device holds ahead of the speaker: short, so Stop is heard at once.
+constexpr auto kDeviceLatency = std::chrono::microseconds(100000);
+// Frames written at a time; between writes the player sees Stop and new files.
+constexpr int kWritesPerSecond = 50;
+// The longest wait for the device between looks at Stop.
+constexpr int kDeviceWaitMs = 50;
+constexpr int kDrainPollMs = 10;
+constexpr auto kDrainLimit = std::chrono::seconds(2);
+
+// ALSA would print its own lines for every failure; the player reports each one
+// itself, with its reason, to whoever made it.
+void quietAlsaMessages(const char*, int, const char*, int, const char*, ...)
+{
+}
+
+QString alsaError(const char* what, int code)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(snd_strerror(code)));
+}
+
+// One open playback device; closed when it goes out of scope.
+class PcmDevice {
+public:
+    PcmDevice() = default;
+    ~PcmDevice()
+    {
+        if (m_pcm)
+            snd_pcm_close(m_pcm);
+    }
+    PcmDevice(const PcmDevice&) = delete;
+    PcmDevice& operator=(const PcmDevice&) = delete;
+
+    // Not blocking: a device another program holds is an error, not a wait.
+    QString open(const QString& name, const WaveSound& sound)
+    {
+        int code = snd_pcm_open(&m_pcm, name.toLocal8Bit().constData(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+        if (code < 0) {
+            m_pcm = nullptr;
+            return alsaError("cannot open the sound device", code) + QStringLiteral(" (%1)").arg(name);
+        }
+        const snd_pcm_format_t format = sound.bitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
+        code = snd_pcm_set_params(m_pcm, format, SND_PCM_ACCESS_RW_INTERLEAVED, unsigned(sound.channels),
+                                  unsigned(sound.sampleRate), 1, unsigned(kDeviceLatency.count()));
+        if (code < 0)
+            return alsaError("the sound device refuses the file's format", code);
+        return {};
+    }
+
+    snd_pcm_t* get() const { return m_pcm; }
+
+private:
+    snd_pcm_t* m_pcm = nullptr;
+};
+
+} // namespace
+
+QString soundDeviceFromEnvironment()
+{
+    const QString device = qEnvironmentVariable(kDeviceVariable);
+    return device.isEmpty() ? QStringLiteral("default") : device;
+}
+
+WavePlayer::WavePlayer(Fallback fallback, QString device)
+    : m_fallback(std::move(fallback))
+    , m_device(std::move(device))
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { snd_lib_error_set_handler(quietAlsaMessages); });
+    m_thread = std::thread([this] { run(); });
+}
+
+WavePlayer::~WavePlayer()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_quit = true;
+        ++m_generation;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void WavePlayer::Play(const QString& path, bool loop)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_pending = Request{path, loop};
+        m_playing = true;
+        ++m_generation;
+    }
+    m_wake.notify_all();
+}
+
+void WavePlayer::Stop()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_pending.reset();
+        m_playing = false;
+        ++m_generation;
+    }
+    m_wake.notify_all();
+}
+
+QString WavePlayer::lastError() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_lastError;
+}
+
+void WavePlayer::run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_quit || m_pending; });
+        if (m_quit)
+            return;
+        const Request request = std::move(*m_pending);
+        m_pending.reset();
+        const quint64 generation = m_generation;
+        lock.unlock();
+        play(request, generation);
+        lock.lock();
+        // A Play that came meanwhile keeps the flag for its own file.
+        if (m_generation == generation)
+            m_playing = false;
+    }
+}
+
+void WavePlayer::play(const Request& request, quint64 generation)
+{
+    const WaveRead read = readWaveFile(request.path);
+    if (!read.ok())
+        return fail(read.error);
+    PcmDevice device;
+    if (const QString why = device.open(m_device, read.sound); !why.isEmpty())
+        return fail(why);
+    snd_pcm_t* pcm = device.get();
+    const WaveSound& sound = read.sound;
+    const qsizetype frames = sound.frameCount();
+    const qsizetype chunk = qMax(1, sound.sampleRate / kWritesPerSecond);
+    // A device that takes frames faster than it plays them (the null device does)
+    // would turn a loop into a busy loop: keep no more than twice the device's
+    // latency ahead of the clock, until the device shows it paces the frames
+    // itself by being full (its clock, not ours, then rules a long loop).
+    const auto started = std::chrono::steady_clock::now();
+    qint64 framesSent = 0;
+    bool devicePaces = false;
+    do {
+        qsizetype at = 0;
+        while (at < frames) {
+            const auto sentUs = std::chrono::microseconds(framesSent * 1000000 / sound.sampleRate);
+            const auto aheadUs
+                = sentUs - std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+            const bool stopped = !devicePaces && aheadUs > 2 * kDeviceLatency
+                ? pause(generation, int(std::chrono::duration_cast<std::chrono::milliseconds>(aheadUs - kDeviceLatency).count()))
+                : superseded(generation);
+            if (stopped) {
+                snd_pcm_drop(pcm);
+                return;
+            }
+            snd_pcm_sframes_t written = snd_pcm_writei(pcm, sound.frames.constData() + at * sound.frameBytes(),
+                                                       snd_pcm_uframes_t(qMin(chunk, frames - at)));
+            if (written == -EAGAIN) {
+                devicePaces = true;
+                snd_pcm_wait(pcm, kDeviceWaitMs);
+                continue;
+            }
+            if (written < 0) {
+                // An underrun or a suspended device is recovered; anything else ends the sound.
+                const int code = snd_pcm_recover(pcm, int(written), 1);
+                if (code < 0)
+                    return fail(alsaError("the sound device failed", code));
+                continue;
+            }
+            at += written;
+            framesSent += written;
+        }
+        ++m_passes;
+    } while (request.loop);
+    // A file shorter than the device's buffer has not started it yet.
+    if (snd_pcm_state(pcm) == SND_PCM_STATE_PREPARED)
+        snd_pcm_start(pcm);
+    // Let the device play out what it holds, still listening for Stop; a device
+    // whose clock stands still is not waited for beyond its buffer's length.
+    const auto deadline = std::chrono::steady_clock::now() + kDrainLimit;
+    snd_pcm_sframes_t delay = 0;
+    while (snd_pcm_delay(pcm, &delay) == 0 && delay > 0 && std::chrono::steady_clock::now() < deadline) {
+        if (pause(generation, kDrainPollMs))
+            break;
+    }
+    snd_pcm_drop(pcm);
+}
+
+void WavePlayer::fail(const QString& why)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_lastError = why;
+    }
+    if (m_fallback)
+        m_fallback(why);
+}
+
+bool WavePlayer::superseded(quint64 generation) const
+{
+    return m_generation != generation;
+}
+
+bool WavePlayer::pause(quint64 generation, int ms)
+{
+    std::unique_lock lock(m_mutex);
+    return m_wake.wait_for(lock, std::chrono::milliseconds(ms), [&] { return superseded(generation); });
+}
+
+} // namespace platform
