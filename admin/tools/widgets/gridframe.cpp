@@ -115,6 +115,16 @@ void AskColumnWidth(QTableView& grid)
     grid.setColumnWidth(column, ok ? value : width);
 }
 
+platform::FileChoice ChooseExportFile(const QString& filter)
+{
+    return platform::ui().saveFileName({.caption = QStringLiteral("Export Data to File"), .filter = filter});
+}
+
+platform::FileChoice ChooseImportFile(const QString& filter)
+{
+    return platform::ui().openFileName({.caption = QStringLiteral("Import data from File"), .filter = filter});
+}
+
 void WriteTextFile(const QString& fileName, const QString& text)
 {
     QFile file(fileName);

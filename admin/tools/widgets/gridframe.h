@@ -2,6 +2,7 @@
 
 #include "admin/tools/columnmemory.h"
 #include "admin/tools/datasheettransfer.h"
+#include "platform/uiservice.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,11 @@ void ApplyColumns(QTableView& grid, const std::vector<ColumnLayout>& columns);
 
 // "Set Column Width" for the grid's current column; a text that is no number keeps the width.
 void AskColumnWidth(QTableView& grid);
+
+// The export and import dialogs of both frames, the first file type preselected; the
+// type chosen comes back with the file.
+platform::FileChoice ChooseExportFile(const QString& filter);
+platform::FileChoice ChooseImportFile(const QString& filter);
 
 // The text files of export and import; a failure raises with the file's name.
 void WriteTextFile(const QString& fileName, const QString& text);

@@ -29,7 +29,7 @@ namespace quarim {
 using namespace mysqlaccess;
 
 // Whatever type the dialog chose, the frame writes and reads CSV.
-const QString TCPDataSheet::kFileFilter = QStringLiteral("CSV files (*.csv);;Text files (*.txt);;All files (*.*)");
+const QString TCPDataSheet::kFileFilter = QStringLiteral("CSV files (*.csv)|*.CSV|Text files (*.txt)|*.TXT|All files (*.*)|*.*");
 
 TCPDataSheet::TCPDataSheet(QWidget* parent)
     : QWidget(parent)
@@ -273,18 +273,18 @@ void TCPDataSheet::dataExport()
 {
     if (!open())
         return;
-    const QString name = platform::ui().saveFileName(QStringLiteral("Export Data to File"), QString(), kFileFilter);
-    if (!name.isEmpty())
-        gridframe::WriteTextFile(name, BuildDataText(TextFormat::Csv));
+    const platform::FileChoice file = gridframe::ChooseExportFile(kFileFilter);
+    if (!file.cancelled())
+        gridframe::WriteTextFile(file.path, BuildDataText(TextFormat::Csv));
 }
 
 void TCPDataSheet::dataImport()
 {
     if (!open())
         return;
-    const QString name = platform::ui().openFileName(QStringLiteral("Import data from File"), QString(), kFileFilter);
-    if (!name.isEmpty())
-        PasteDataText(gridframe::ReadTextFile(name), TextFormat::Csv);
+    const platform::FileChoice file = gridframe::ChooseImportFile(kFileFilter);
+    if (!file.cancelled())
+        PasteDataText(gridframe::ReadTextFile(file.path), TextFormat::Csv);
 }
 
 void TCPDataSheet::find()

@@ -40,13 +40,6 @@ using namespace mysqlaccess;
 namespace {
 
 constexpr int kStatusHeight = 24;
-const QString kFileFilter = QStringLiteral("CSV files (*.csv);;Tab delimited files (*.txt)");
-
-// The file type the name's extension names: tab text for ".txt", CSV otherwise.
-TextFormat formatOfFile(const QString& fileName)
-{
-    return fileName.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) ? TextFormat::Tab : TextFormat::Csv;
-}
 
 } // namespace
 
@@ -567,20 +560,18 @@ void TDataSheet::dataExport()
 {
     if (!DataSet() || !DataSet()->Active())
         return;
-    const QString name = platform::ui().saveFileName(QStringLiteral("Export Data to File"), QString(), kFileFilter);
-    if (name.isEmpty())
-        return;
-    gridframe::WriteTextFile(name, BuildDataText(formatOfFile(name)));
+    const platform::FileChoice file = gridframe::ChooseExportFile(kDataSheetFileFilter);
+    if (!file.cancelled())
+        gridframe::WriteTextFile(file.path, BuildDataText(DataSheetFileFormat(file.filterIndex)));
 }
 
 void TDataSheet::dataImport()
 {
     if (!DataSet() || !DataSet()->Active())
         return;
-    const QString name = platform::ui().openFileName(QStringLiteral("Import data from File"), QString(), kFileFilter);
-    if (name.isEmpty())
-        return;
-    PasteDataText(gridframe::ReadTextFile(name), formatOfFile(name));
+    const platform::FileChoice file = gridframe::ChooseImportFile(kDataSheetFileFilter);
+    if (!file.cancelled())
+        PasteDataText(gridframe::ReadTextFile(file.path), DataSheetFileFormat(file.filterIndex));
 }
 
 QAction* TDataSheet::addAction(const char* name, const QString& text, const QString& hint, const QString& key,
