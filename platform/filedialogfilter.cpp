@@ -46,7 +46,12 @@ QStringList qtNameFilters(const QString& filter)
 
 int filterIndexOf(const QStringList& nameFilters, const QString& chosen)
 {
-    return int(nameFilters.indexOf(chosen)) + 1;
+    for (qsizetype i = 0; i < nameFilters.size(); ++i) {
+        const QString& filter = nameFilters[i];
+        if (filter == chosen || filter.left(filter.lastIndexOf(QStringLiteral(" ("))) == chosen)
+            return int(i) + 1;
+    }
+    return 0;
 }
 
 QString nameFilterAt(const QStringList& nameFilters, int index)

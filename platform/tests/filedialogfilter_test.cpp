@@ -35,5 +35,6 @@ TEST(FileDialogFilter, IndexMapsToTheNameFilterAndBack)
     EXPECT_EQ(nameFilterAt(filters, 0), filters.first());
     EXPECT_EQ(nameFilterAt(filters, 4), filters.first());
     EXPECT_EQ(nameFilterAt({}, 1), QString());
+    EXPECT_EQ(filterIndexOf(filters, QStringLiteral("Qry Files (*.qry)")), 2) << "the description as the dialog shows it";
     EXPECT_EQ(filterIndexOf(filters, QStringLiteral("Other (*)")), 0);
 }

@@ -83,22 +83,10 @@ QMessageBox::Icon toQt(MsgIcon icon)
 FileChoice runFileDialog(const FileDialogRequest& request, QFileDialog::AcceptMode mode)
 {
     QFileDialog dialog(ownerWindow(), request.caption, request.folder);
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
-    const QStringList filters = qtNameFilters(request.filter);
-    if (!filters.isEmpty()) {
-        dialog.setNameFilters(filters);
-        dialog.selectNameFilter(nameFilterAt(filters, request.filterIndex));
-    }
-    QString suffix = request.defaultExt;
-    if (suffix.startsWith(QLatin1Char('.')))
-        suffix.remove(0, 1);
-    dialog.setDefaultSuffix(suffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    setUpFileDialog(dialog, request, mode);
+    if (dialog.exec() != QDialog::Accepted)
         return {};
-    return {dialog.selectedFiles().constFirst(), filterIndexOf(filters, dialog.selectedNameFilter())};
+    return fileDialogChoice(dialog);
 }
 
 class QtUiService final : public UiService {
@@ -230,6 +218,30 @@ public:
 };
 
 } // namespace
+
+void setUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request, QFileDialog::AcceptMode mode)
+{
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    const QStringList filters = qtNameFilters(request.filter);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(nameFilterAt(filters, request.filterIndex));
+    }
+    QString suffix = request.defaultExt;
+    if (suffix.startsWith(QLatin1Char('.')))
+        suffix.remove(0, 1);
+    dialog.setDefaultSuffix(suffix);
+}
+
+FileChoice fileDialogChoice(const QFileDialog& dialog)
+{
+    if (dialog.selectedFiles().isEmpty())
+        return {};
+    return {dialog.selectedFiles().constFirst(), filterIndexOf(dialog.nameFilters(), dialog.selectedNameFilter())};
+}
 
 std::unique_ptr<UiService> makeQtUiService()
 {
