@@ -46,7 +46,6 @@ public:
     // All the shown columns, or none when as many are selected.
     void ToggleAllColumns(const QStringList& shownFieldNames);
     void Clear();
-    void ClearColumns() { m_columns.clear(); }
     void EndColumnSelectMode() { m_columnSelectMode = false; }
 
     // Column select mode lasts while Ctrl is held on the grid.
