@@ -1,6 +1,7 @@
 #include "platform/uiservice.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 
 namespace platform {
@@ -44,14 +45,14 @@ public:
         append(QStringLiteral("login"), caption, defaults.user);
         return defaults;
     }
-    QString openFileName(const QString& caption, const QString& folder, const QString&) override
+    FileChoice openFileName(const FileDialogRequest& request) override
     {
-        append(QStringLiteral("open-file"), caption, folder);
+        append(QStringLiteral("open-file"), request.caption, request.folder);
         return {};
     }
-    QString saveFileName(const QString& caption, const QString& folder, const QString&) override
+    FileChoice saveFileName(const FileDialogRequest& request) override
     {
-        append(QStringLiteral("save-file"), caption, folder);
+        append(QStringLiteral("save-file"), request.caption, request.folder);
         return {};
     }
     QString folderName(const QString& caption, const QString& folder) override
@@ -92,6 +93,16 @@ MsgButton defaultAnswer(MsgButtons buttons, MsgButton defaultButton)
             return b;
     }
     return MsgOk;
+}
+
+QString withDefaultExt(const QString& fileName, const QString& defaultExt)
+{
+    QString ext = defaultExt;
+    if (ext.startsWith(QLatin1Char('.')))
+        ext.remove(0, 1);
+    if (fileName.isEmpty() || ext.isEmpty() || !QFileInfo(fileName).suffix().isEmpty())
+        return fileName;
+    return fileName + QLatin1Char('.') + ext;
 }
 
 QString uiLogKind(MsgIcon icon)

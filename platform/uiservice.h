@@ -28,6 +28,29 @@ using MsgButtons = unsigned;
 // Cancel (a box with no buttons shows OK).
 MsgButton defaultAnswer(MsgButtons buttons, MsgButton defaultButton);
 
+// What a file dialog shows. The filter is the programs' one form: pairs of
+// description and patterns joined by "|" ("CSV files (*.csv)|*.CSV|All|*.*"),
+// several patterns of one pair split by ";".
+struct FileDialogRequest {
+    QString caption{};
+    QString folder{}; // or a file name to start with
+    QString filter{};
+    int filterIndex = 1;          // the pair preselected, counted from 1
+    QString defaultExt{};         // added to a chosen name that has no extension; no dot needed
+    bool confirmOverwrite = true; // a save dialog asks before it names an existing file
+};
+
+// The dialog's answer: an empty path when cancelled, else the file and the pair of
+// the filter chosen with it (counted from 1).
+struct FileChoice {
+    QString path{};
+    int filterIndex = 0;
+    bool cancelled() const { return path.isEmpty(); }
+};
+
+// The name with the default extension added when it has none (an empty name stays empty).
+QString withDefaultExt(const QString& fileName, const QString& defaultExt);
+
 // Every box, question, input box, file dialog and non-modal message of the
 // programs goes through this, so a program can run without a display: with
 // UI_LOG set each request becomes one line of that file and gets its default.
@@ -48,9 +71,8 @@ public:
         QString password;
     };
     virtual std::optional<Credentials> login(const QString& caption, const Credentials& defaults) = 0;
-    // Empty when cancelled.
-    virtual QString openFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
-    virtual QString saveFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
+    virtual FileChoice openFileName(const FileDialogRequest& request) = 0;
+    virtual FileChoice saveFileName(const FileDialogRequest& request) = 0;
     virtual QString folderName(const QString& caption, const QString& folder) = 0;
     // Non-modal, stays on top, returns at once.
     virtual void showMessage(const QString& caption, const QString& text) = 0;

@@ -43,22 +43,32 @@ std::optional<UiService::Credentials> ScriptedUi::login(const QString& caption, 
     return takeFront(logins, std::optional<Credentials>(defaults));
 }
 
-QString ScriptedUi::openFileName(const QString& caption, const QString& folder, const QString&)
+FileChoice ScriptedUi::fileChoice(const FileDialogRequest& request)
 {
-    record(QStringLiteral("open-file"), caption, folder);
-    return takeFront(files, QString());
+    fileRequests.push_back(request);
+    const FileAnswer answer = takeFront(files, FileAnswer());
+    if (answer.path.isEmpty())
+        return {};
+    // As the dialog does: OK on the preselected filter, the default extension added.
+    return {withDefaultExt(answer.path, request.defaultExt), answer.filterIndex > 0 ? answer.filterIndex : request.filterIndex};
 }
 
-QString ScriptedUi::saveFileName(const QString& caption, const QString& folder, const QString&)
+FileChoice ScriptedUi::openFileName(const FileDialogRequest& request)
 {
-    record(QStringLiteral("save-file"), caption, folder);
-    return takeFront(files, QString());
+    record(QStringLiteral("open-file"), request.caption, request.folder);
+    return fileChoice(request);
+}
+
+FileChoice ScriptedUi::saveFileName(const FileDialogRequest& request)
+{
+    record(QStringLiteral("save-file"), request.caption, request.folder);
+    return fileChoice(request);
 }
 
 QString ScriptedUi::folderName(const QString& caption, const QString& folder)
 {
     record(QStringLiteral("folder"), caption, folder);
-    return takeFront(files, QString());
+    return takeFront(files, FileAnswer()).path;
 }
 
 void ScriptedUi::showMessage(const QString& caption, const QString& text)

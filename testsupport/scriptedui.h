@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <vector>
 
 namespace testsupport {
 
@@ -18,8 +19,8 @@ public:
     std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& defaultValue,
                                     bool password) override;
     std::optional<Credentials> login(const QString& caption, const Credentials& defaults) override;
-    QString openFileName(const QString& caption, const QString& folder, const QString& filter) override;
-    QString saveFileName(const QString& caption, const QString& folder, const QString& filter) override;
+    platform::FileChoice openFileName(const platform::FileDialogRequest& request) override;
+    platform::FileChoice saveFileName(const platform::FileDialogRequest& request) override;
     QString folderName(const QString& caption, const QString& folder) override;
     void showMessage(const QString& caption, const QString& text) override;
     bool nameValueList(const QString& caption, const QString& prompt, const QStringList& items) override;
@@ -28,10 +29,23 @@ public:
     std::deque<platform::MsgButton> buttons;   // answers to message boxes
     std::deque<std::optional<QString>> inputs; // answers to input boxes (nullopt = cancel)
     std::deque<std::optional<Credentials>> logins;
-    std::deque<QString> files; // answers to file and folder dialogs
+    // An answer to a file or folder dialog: the path chosen (empty = cancelled) and
+    // the filter pair chosen with it (0 = the one the dialog preselected).
+    struct FileAnswer {
+        FileAnswer(QString chosen = {}, int filter = 0) // a plain path is an answer too
+            : path(std::move(chosen))
+            , filterIndex(filter)
+        {
+        }
+        QString path;
+        int filterIndex;
+    };
+    std::deque<FileAnswer> files;
+    std::vector<platform::FileDialogRequest> fileRequests; // every file dialog asked for
 
 private:
     void record(const QString& kind, const QString& caption, const QString& text);
+    platform::FileChoice fileChoice(const platform::FileDialogRequest& request);
 };
 
 // Installs a ScriptedUi for the lifetime of the object and gives access to it.

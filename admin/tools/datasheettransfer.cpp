@@ -172,12 +172,14 @@ void DataSheetTransfer::PasteDataText(TMySQLDatasetBase& dataSet, const std::vec
             for (size_t k = 0; k < targets.size() && k < size_t(values.size()); ++k)
                 targets[k]->SetAsString(values[qsizetype(k)]);
             dataSet.Post();
-        } catch (const Exception& e) {
+        } catch (const std::exception& e) {
+            // A text that is no number for a numeric field fails here too, not only the server.
             dataSet.Cancel();
-            const platform::MsgButton answer = ui.messageBox(
-                QStringLiteral("Error"),
-                QStringLiteral("The following error occured:\n\r") + e.message() + QStringLiteral("\n\rDo you want to continue?"),
-                platform::MsgIcon::Error, platform::MsgYes | platform::MsgNo, platform::MsgYes);
+            const platform::MsgButton answer
+                = ui.messageBox(QStringLiteral("Error"),
+                                QStringLiteral("The following error occured:\n\r") + MessageOf(e)
+                                    + QStringLiteral("\n\rDo you want to continue?"),
+                                platform::MsgIcon::Error, platform::MsgYes | platform::MsgNo, platform::MsgYes);
             if (answer == platform::MsgNo)
                 break;
         }

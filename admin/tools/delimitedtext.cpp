@@ -13,6 +13,11 @@ bool isLineBreak(QChar c)
 
 } // namespace
 
+TextFormat DataSheetFileFormat(int filterIndex)
+{
+    return filterIndex == 2 ? TextFormat::Tab : TextFormat::Csv;
+}
+
 Delimiters Delimiters::of(TextFormat format)
 {
     return format == TextFormat::Csv ? Delimiters{u',', true} : Delimiters{u'\t', false};

@@ -13,6 +13,11 @@ namespace quarim {
 // value may carry delimiters and line breaks through a round trip.
 enum class TextFormat { Csv, Tab };
 
+// The data sheet's file types, as its export and import dialogs list them.
+inline const QString kDataSheetFileFilter = QStringLiteral("CSV files (*.csv)|*.CSV|Tab delimited files (*.txt)|*.TXT");
+// The text of the type chosen in those dialogs (counted from 1): the second is tab text.
+TextFormat DataSheetFileFormat(int filterIndex);
+
 struct Delimiters {
     QChar delimiter;
     bool quoteAll = false;

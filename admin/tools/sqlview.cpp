@@ -2,6 +2,7 @@
 
 #include "admin/shell/mysqladminconsts.h"
 #include "mysqlaccess/mysqlserver.h"
+#include "platform/uiservice.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -26,9 +27,7 @@ QString CaptionWithFile(const QString& connectionName, const QString& databaseNa
 
 QString WithDefaultExt(const QString& fileName)
 {
-    if (fileName.isEmpty() || !QFileInfo(fileName).suffix().isEmpty())
-        return fileName;
-    return fileName + kDefaultExt;
+    return platform::withDefaultExt(fileName, kDefaultExt);
 }
 
 int SQLHistory::MeasureItem(int index) const

@@ -21,8 +21,8 @@ inline const QString kEditorHeight = QStringLiteral("mmoSQL.Height");
 inline const QString kSplitterTop = QStringLiteral("splVertical.Top");
 inline const QString kSaveCurrent = QStringLiteral("Do you want to save the current query?");
 inline const QString kSaveChanges = QStringLiteral("Do you want to save your changes to the sql?");
-// Qt's form of "All Files|*.*|Qry Files|*.qry|SQL Files|*.sql" with SQL first, as preselected.
-inline const QString kFileFilter = QStringLiteral("SQL Files (*.sql);;All Files (*);;Qry Files (*.qry)");
+inline const QString kFileFilter = QStringLiteral("All Files (*.*)|*.*|Qry Files (*.qry)|*.qry|SQL Files (*.sql)|*.sql");
+constexpr int kFileFilterIndex = 3; // SQL files
 inline const QString kDefaultExt = QStringLiteral(".sql");
 constexpr int kEditorDefaultHeight = 99;
 constexpr int kEditorMinHeight = 50;

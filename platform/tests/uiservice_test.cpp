@@ -67,8 +67,11 @@ TEST(UiService, LogServiceWritesOneLineEachAndAnswersDefaults)
     ASSERT_TRUE(login);
     EXPECT_EQ(login->user, QStringLiteral("root"));
     EXPECT_EQ(login->password, QStringLiteral("secret"));
-    EXPECT_EQ(ui->openFileName(QStringLiteral("Open"), QStringLiteral("/data"), QStringLiteral("*.sql")), QString());
-    EXPECT_EQ(ui->saveFileName(QStringLiteral("Save"), QStringLiteral("/data"), QString()), QString());
+    EXPECT_TRUE(
+        ui->openFileName(
+              {.caption = QStringLiteral("Open"), .folder = QStringLiteral("/data"), .filter = QStringLiteral("SQL|*.sql")})
+            .cancelled());
+    EXPECT_TRUE(ui->saveFileName({.caption = QStringLiteral("Save"), .folder = QStringLiteral("/data")}).cancelled());
     EXPECT_EQ(ui->folderName(QStringLiteral("Folder"), QStringLiteral("/data")), QString());
     ui->showMessage(QStringLiteral("Новая телеграмма"), QStringLiteral("Принята"));
 
@@ -82,4 +85,23 @@ TEST(UiService, LogServiceWritesOneLineEachAndAnswersDefaults)
                              "save-file\tSave\t/data\n"
                              "folder\tFolder\t/data\n"
                              "show\tНовая телеграмма\tПринята\n"));
+}
+
+TEST(UiService, DefaultExtensionOnlyForANameWithout)
+{
+    const struct {
+        const char* name;
+        const char* ext;
+        const char* expected;
+    } cases[] = {
+        {"/x/name", ".sql", "/x/name.sql"},
+        {"/x/name", "tlg", "/x/name.tlg"},
+        {"/x/name.qry", ".sql", "/x/name.qry"},
+        {"/x.d/name", "txt", "/x.d/name.txt"},
+        {"", "txt", ""},
+        {"/x/name", "", "/x/name"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(withDefaultExt(QString::fromUtf8(c.name), QString::fromUtf8(c.ext)), QString::fromUtf8(c.expected))
+            << c.name << " " << c.ext;
 }

@@ -1,5 +1,6 @@
 #include "platform/widgets/qtuiservice.h"
 
+#include "platform/filedialogfilter.h"
 #include "platform/widgets/dialogunits.h"
 #include "platform/widgets/programwindows.h"
 
@@ -79,6 +80,15 @@ QMessageBox::Icon toQt(MsgIcon icon)
     return QMessageBox::NoIcon;
 }
 
+FileChoice runFileDialog(const FileDialogRequest& request, QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(ownerWindow(), request.caption, request.folder);
+    setUpFileDialog(dialog, request, mode);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return fileDialogChoice(dialog);
+}
+
 class QtUiService final : public UiService {
 public:
     MsgButton messageBox(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
@@ -119,15 +129,9 @@ public:
         return Credentials{user->text(), password->text()};
     }
 
-    QString openFileName(const QString& caption, const QString& folder, const QString& filter) override
-    {
-        return QFileDialog::getOpenFileName(ownerWindow(), caption, folder, filter);
-    }
+    FileChoice openFileName(const FileDialogRequest& request) override { return runFileDialog(request, QFileDialog::AcceptOpen); }
 
-    QString saveFileName(const QString& caption, const QString& folder, const QString& filter) override
-    {
-        return QFileDialog::getSaveFileName(ownerWindow(), caption, folder, filter);
-    }
+    FileChoice saveFileName(const FileDialogRequest& request) override { return runFileDialog(request, QFileDialog::AcceptSave); }
 
     QString folderName(const QString& caption, const QString& folder) override
     {
@@ -214,6 +218,30 @@ public:
 };
 
 } // namespace
+
+void setUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request, QFileDialog::AcceptMode mode)
+{
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    const QStringList filters = qtNameFilters(request.filter);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(nameFilterAt(filters, request.filterIndex));
+    }
+    QString suffix = request.defaultExt;
+    if (suffix.startsWith(QLatin1Char('.')))
+        suffix.remove(0, 1);
+    dialog.setDefaultSuffix(suffix);
+}
+
+FileChoice fileDialogChoice(const QFileDialog& dialog)
+{
+    if (dialog.selectedFiles().isEmpty())
+        return {};
+    return {dialog.selectedFiles().constFirst(), filterIndexOf(dialog.nameFilters(), dialog.selectedNameFilter())};
+}
 
 std::unique_ptr<UiService> makeQtUiService()
 {

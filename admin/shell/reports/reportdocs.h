@@ -22,7 +22,7 @@ public:
 namespace reportdocs {
 
 inline const QString kExtension = QStringLiteral(".rtm");
-inline const QString kFilter = QStringLiteral("Report files (*.rtm)");
+inline const QString kFilter = QStringLiteral("Report files (*.rtm)|*.rtm");
 inline const QString kSaveQuestion = QStringLiteral("Do you want to save the report?");
 inline const QString kCaptionPrefix = QStringLiteral("Quarim Report: ");
 inline const QString kNewCaption = QStringLiteral("Quarim Report: [New]");

@@ -277,10 +277,11 @@ QWidget* TfrmDump::fileBox(const char* name, const QString& title, QString TMySQ
     m_edits[box] = field;
     auto* pick = button(this, (QByteArray(name) + "Pick").constData(), QStringLiteral("..."));
     connect(pick, &QPushButton::clicked, this, [this, title, field] {
-        const QString chosen = platform::ui().saveFileName(title, QString(), QStringLiteral("All files (*)"));
-        if (chosen.isEmpty())
+        const platform::FileChoice chosen
+            = platform::ui().saveFileName({.caption = title, .filter = QStringLiteral("All files (*.*)|*.*")});
+        if (chosen.cancelled())
             return;
-        m_work.Values.*field = chosen;
+        m_work.Values.*field = chosen.path;
         showState();
     });
     auto* holder = new QWidget(this);

@@ -15,7 +15,8 @@ namespace quarim {
 
 namespace {
 
-const QString kProgramsFilter = QStringLiteral("Programs (*);;All Files (*)");
+// Programs here carry no ".exe": every file may be one.
+const QString kProgramsFilter = QStringLiteral("Programs (*)|*|All Files (*.*)|*.*");
 
 QPushButton* toolButton(QWidget* parent, const char* name, const QString& caption)
 {
@@ -168,9 +169,9 @@ void TfrmExTools::acMoveDownExecute()
 
 void TfrmExTools::BrowseExecPath()
 {
-    const QString file = platform::ui().openFileName(QString(), m_execPath->text(), kProgramsFilter);
-    if (!file.isEmpty())
-        m_execPath->setText(file);
+    const platform::FileChoice file = platform::ui().openFileName({.folder = m_execPath->text(), .filter = kProgramsFilter});
+    if (!file.cancelled())
+        m_execPath->setText(file.path);
 }
 
 void TfrmExTools::BrowseWorkPath()

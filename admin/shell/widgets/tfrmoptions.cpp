@@ -308,11 +308,11 @@ QWidget* TfrmOptions::dumpDefaultsPage()
     auto* pick = new QPushButton(QStringLiteral("..."), page);
     pick->setObjectName(QStringLiteral("edtDumpFilePick"));
     connect(pick, &QPushButton::clicked, this, [this] {
-        const QString chosen
-            = platform::ui().saveFileName(QStringLiteral("Dump File"), QString(), QStringLiteral("All files (*)"));
-        if (chosen.isEmpty())
+        const platform::FileChoice chosen = platform::ui().saveFileName(
+            {.caption = QStringLiteral("Dump File"), .filter = QStringLiteral("All files (*.*)|*.*")});
+        if (chosen.cancelled())
             return;
-        m_work.DumpDefaults.DumpFile = chosen;
+        m_work.DumpDefaults.DumpFile = chosen.path;
         showDumpDefaults();
     });
     auto* fileRow = new QHBoxLayout;

@@ -110,7 +110,9 @@ void TSchemeEditor::Apply()
 void TSchemeEditor::Save()
 {
     if (m_edit.FileName.isEmpty()) {
-        m_edit.FileName = platform::ui().saveFileName(kSchemeCaption, QString(), QStringLiteral("Scheme files (*.sch)"));
+        m_edit.FileName = platform::ui()
+                              .saveFileName({.caption = kSchemeCaption, .filter = QStringLiteral("Scheme files (*.sch)|*.sch")})
+                              .path;
         if (m_edit.FileName.isEmpty())
             return;
     }

@@ -101,3 +101,17 @@ TEST_F(TransferTest, AppendIntoSelectedColumnsAndStopOnNo)
         << ui->lines[1].toStdString();
     EXPECT_TRUE(ui->lines[1].endsWith(QLatin1String("\\n\\nDo you want to continue?")));
 }
+
+TEST_F(TransferTest, TextThatIsNoNumberAsksToContinueAndTheNextRowsStillGoIn)
+{
+    testsupport::ScopedScriptedUi ui;
+    ui->buttons = {platform::MsgYes, platform::MsgYes};
+    m_transfer.PasteDataText(m_ds, columns({"id", "name"}), {}, QStringLiteral("six\tsix\r\n7\tseven\r\n"), m_tab);
+    EXPECT_EQ(names(), QStringList({"one", "two", "three", "four", "five", "seven"}));
+    ASSERT_EQ(ui->lines.size(), 2);
+    EXPECT_EQ(
+        ui->lines[1],
+        QStringLiteral("error\tError\tThe following error occured:\\n\\n'six' is not a valid integer value\\n\\nDo you want "
+                       "to continue?"));
+    EXPECT_EQ(m_ds.State(), dsBrowse);
+}

@@ -78,7 +78,7 @@ TEST_F(TCPDataSheetTest, ExportWritesCsvWhateverTheTypeAndImportAppendsItBack)
 {
     m_table.SetValue(1, QStringLiteral("Info"), QStringLiteral("a \"q\", b\r\nnext"));
     const QString file = m_folder.filePath(QStringLiteral("listing.txt"));
-    m_ui->files.push_back(file);
+    m_ui->files.push_back({file, 2}); // "Text files"
     m_frame.RunAction(QStringLiteral("acDataExport"));
     EXPECT_EQ(m_folder.read(QStringLiteral("listing.txt")),
               QByteArray("\"Server\",\"Id\",\"Info\"\r\n\"one\",\"1\",\"x\"\r\n\"two\",\"2\",\"a \"\"q\"\", b\r\nnext\"\r\n"
@@ -88,7 +88,7 @@ TEST_F(TCPDataSheetTest, ExportWritesCsvWhateverTheTypeAndImportAppendsItBack)
     m_table.EmptyRows();
     for (const char* name : {"Server", "Id", "Info"})
         m_frame.SelectColumn(true, QString::fromLatin1(name));
-    m_ui->files.push_back(file);
+    m_ui->files.push_back({file, 2});
     m_ui->buttons.push_back(platform::MsgYes);
     m_frame.RunAction(QStringLiteral("acDataImport"));
     EXPECT_EQ(rows(), before) << "the header line is skipped and quoted values come back whole";

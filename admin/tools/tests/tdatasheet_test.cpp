@@ -3,6 +3,7 @@
 #include "admin/tools/widgets/tdblimitnav.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/tests/datasetfixture.h"
+#include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,57 @@ TEST_F(TDataSheetTest, ActionsKeepTheirKeysAndEditsReachTheTable)
     EXPECT_TRUE(m_sheet.Grid()->isColumnHidden(0));
     m_sheet.LimitNav()->BtnClick(nbFetchAll);
     EXPECT_TRUE(m_sheet.Grid()->isColumnHidden(0)); // remembered across the re-run
+}
+
+TEST_F(TDataSheetTest, ExportAndImportFollowTheTypeChosenInTheDialogNotTheExtension)
+{
+    testsupport::ScopedScriptedUi ui;
+    testsupport::TempFolder folder;
+    m_sheet.SelectColumn(true, QStringLiteral("id"));
+    m_sheet.SelectColumn(true, QStringLiteral("name"));
+    const struct {
+        const char* file;
+        int type;
+        QByteArray written;
+    } exports[] = {
+        {"rows.csv", 2, "id\tname\r\n1\tone\r\n2\ttwo\r\n3\tthree\r\n"},
+        {"rows.txt", 1, "\"id\",\"name\"\r\n\"1\",\"one\"\r\n\"2\",\"two\"\r\n\"3\",\"three\"\r\n"},
+    };
+    for (const auto& e : exports) {
+        ui->files.push_back({folder.filePath(QString::fromLatin1(e.file)), e.type});
+        m_sheet.RunAction(QStringLiteral("acDataExport"));
+        EXPECT_EQ(folder.read(QString::fromLatin1(e.file)), e.written) << e.file;
+    }
+    ASSERT_FALSE(ui->fileRequests.empty());
+    EXPECT_EQ(ui->fileRequests.back().filter, QStringLiteral("CSV files (*.csv)|*.CSV|Tab delimited files (*.txt)|*.TXT"));
+    EXPECT_EQ(ui->fileRequests.back().filterIndex, 1);
+
+    // Read as the other type, each file would put another value into the row.
+    const struct {
+        const char* file;
+        int type;
+        QByteArray content;
+        const char* name;
+    } imports[] = {
+        {"in.csv", 2, "name\r\nuno, dos\r\n", "uno, dos"},
+        {"in.txt", 1, "\"name\"\r\n\"a\tb\"\r\n", "a\tb"},
+    };
+    m_sheet.SelectColumn(false, QStringLiteral("id"));
+    for (const auto& i : imports) {
+        ASSERT_TRUE(folder.write(QString::fromLatin1(i.file), i.content));
+        m_sheet.SelectColumn(true, QStringLiteral("name"));
+        if (m_sheet.SelectedRows().empty())
+            m_sheet.RunAction(QStringLiteral("acSelectRow"));
+        ASSERT_EQ(m_sheet.SelectedRows(), std::set<int>{0});
+        ui->files.push_back({folder.filePath(QString::fromLatin1(i.file)), i.type});
+        ui->buttons.push_back(platform::MsgYes);
+        m_sheet.RunAction(QStringLiteral("acDataImport"));
+        TMySQLDataset check;
+        check.SetServer(&m_server);
+        check.SetSQL(QStringLiteral("select name from t where id = 1"));
+        check.Open();
+        EXPECT_EQ(check.Fields(0)->AsString(), QString::fromLatin1(i.name)) << i.file;
+    }
 }
 
 TEST_F(TDataSheetTest, FilterBoxConditionEditor)

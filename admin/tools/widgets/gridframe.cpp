@@ -3,9 +3,14 @@
 #include "mysqlaccess/databaseerror.h"
 #include "platform/uiservice.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QTableView>
 
@@ -15,17 +20,138 @@ namespace {
 
 constexpr int kProgressHeight = 7;
 
-QString fieldNameOf(const QAbstractItemModel& fields, int column)
-{
-    return fields.headerData(column, Qt::Horizontal).toString();
-}
-
 int columnCount(const QTableView& grid)
 {
     return grid.model() ? grid.model()->columnCount() : 0;
 }
 
 } // namespace
+
+void GridSelection::SelectColumn(bool select, const QString& fieldName)
+{
+    if (select && !m_columns.contains(fieldName))
+        m_columns << fieldName;
+    else if (!select)
+        m_columns.removeAll(fieldName);
+}
+
+bool GridSelection::ToggleColumn(const QString& fieldName)
+{
+    const bool select = !m_columns.contains(fieldName);
+    SelectColumn(select, fieldName);
+    return select;
+}
+
+void GridSelection::ToggleRow(int row)
+{
+    if (row >= 0 && !m_rows.erase(row))
+        m_rows.insert(row);
+}
+
+void GridSelection::ToggleAllRows(qint64 recordCount, int rowCount)
+{
+    if (qint64(m_rows.size()) == recordCount) {
+        m_rows.clear();
+        return;
+    }
+    for (int row = 0; row < rowCount; ++row)
+        m_rows.insert(row);
+}
+
+void GridSelection::ToggleAllColumns(const QStringList& shownFieldNames)
+{
+    if (m_columns.size() >= shownFieldNames.size()) {
+        m_columns.clear();
+        return;
+    }
+    for (const QString& name : shownFieldNames)
+        SelectColumn(true, name);
+}
+
+void GridSelection::Clear()
+{
+    m_rows.clear();
+    m_columns.clear();
+}
+
+void GridSelection::GridKey(const QKeyEvent& key)
+{
+    m_columnSelectMode = key.type() == QEvent::KeyPress && (key.modifiers() & Qt::ControlModifier);
+}
+
+bool GridSelection::GridMousePress(const QMouseEvent& mouse, const QTableView& grid, const QAbstractItemModel& fields)
+{
+    m_columnSelectMode = m_columnSelectMode || (mouse.modifiers() & Qt::ControlModifier);
+    if (mouse.button() != Qt::LeftButton || !m_columnSelectMode) {
+        m_columnSelectMode = false;
+        m_columns.clear();
+        return false;
+    }
+    const QModelIndex at = grid.indexAt(mouse.position().toPoint());
+    if (!at.isValid())
+        return false;
+    ToggleRow(at.row());
+    ToggleColumn(FieldNameAt(fields, at.column()));
+    m_columnSelectMode = false;
+    return true;
+}
+
+QString FieldNameAt(const QAbstractItemModel& fields, int column)
+{
+    return fields.headerData(column, Qt::Horizontal).toString();
+}
+
+QString CurrentFieldName(const QTableView& grid, const QAbstractItemModel* fields)
+{
+    const int column = grid.currentIndex().column();
+    if (!fields || column < 0 || column >= fields->columnCount())
+        return {};
+    return FieldNameAt(*fields, column);
+}
+
+QStringList ShownFieldNames(const QTableView& grid, const QAbstractItemModel& fields)
+{
+    QStringList shown;
+    for (int c = 0; c < fields.columnCount(); ++c)
+        if (!grid.isColumnHidden(c))
+            shown << FieldNameAt(fields, c);
+    return shown;
+}
+
+QAction* FindAction(const QWidget& frame, const QString& name)
+{
+    return frame.findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+}
+
+bool TriggerAction(const QWidget& frame, const QString& name)
+{
+    QAction* action = FindAction(frame, name);
+    if (!action)
+        return false;
+    action->trigger();
+    return true;
+}
+
+QAction* NewAction(QWidget& frame, const char* name, const QString& text, const QString& key)
+{
+    auto* action = new QAction(text, &frame);
+    action->setObjectName(QString::fromLatin1(name));
+    if (!key.isEmpty()) {
+        action->setShortcut(QKeySequence(key));
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    }
+    frame.addAction(action);
+    return action;
+}
+
+void RunShowingErrors(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const mysqlaccess::Exception& e) {
+        platform::ui().messageBox(QStringLiteral("Error"), e.message(), platform::MsgIcon::Error);
+    }
+}
 
 QProgressBar* NewTransferProgress(QWidget* parent)
 {
@@ -54,13 +180,27 @@ DataSheetTransfer TransferWithProgress(QProgressBar* progress)
     return t;
 }
 
+QString BuildDataText(QProgressBar* progress, mysqlaccess::TMySQLDatasetBase& dataSet, const QTableView& grid,
+                      const QAbstractItemModel& fields, const GridSelection& selection, TextFormat format)
+{
+    return DataSheetTransfer::JoinLines(TransferWithProgress(progress).BuildDataText(
+        dataSet, TransferColumns(grid, fields, selection.Columns()), selection.Rows(), Delimiters::of(format)));
+}
+
+void PasteDataText(QProgressBar* progress, mysqlaccess::TMySQLDatasetBase& dataSet, const QTableView& grid,
+                   const QAbstractItemModel& fields, const GridSelection& selection, const QString& text, TextFormat format)
+{
+    TransferWithProgress(progress).PasteDataText(dataSet, TransferColumns(grid, fields, selection.Columns()), selection.Rows(),
+                                                 text, Delimiters::of(format));
+}
+
 std::vector<TransferColumn> TransferColumns(const QTableView& grid, const QAbstractItemModel& fields,
                                             const QStringList& selectedColumns)
 {
     std::vector<TransferColumn> out;
     for (int visual = 0; visual < columnCount(grid); ++visual) {
         const int c = grid.horizontalHeader()->logicalIndex(visual);
-        const QString name = fieldNameOf(fields, c);
+        const QString name = FieldNameAt(fields, c);
         out.push_back({name, name, !grid.isColumnHidden(c), selectedColumns.contains(name)});
     }
     return out;
@@ -79,7 +219,7 @@ std::vector<ColumnLayout> GridColumns(const QTableView& grid, const QAbstractIte
 {
     std::vector<ColumnLayout> out;
     for (int c = 0; c < columnCount(grid); ++c) {
-        const QString name = fieldNameOf(fields, c);
+        const QString name = FieldNameAt(fields, c);
         // A hidden column reports no width: it keeps the one it had.
         int width = grid.columnWidth(c);
         if (grid.isColumnHidden(c)) {
@@ -113,6 +253,39 @@ void AskColumnWidth(QTableView& grid)
     bool ok = false;
     const int value = answer->trimmed().toInt(&ok);
     grid.setColumnWidth(column, ok ? value : width);
+}
+
+void TextTransferActions::Copy() const
+{
+    if (IsOpen())
+        QGuiApplication::clipboard()->setText(Build(TextFormat::Tab));
+}
+
+void TextTransferActions::PasteClipboard() const
+{
+    const QString text = QGuiApplication::clipboard()->text();
+    if (!text.isEmpty())
+        Paste(text, TextFormat::Tab);
+}
+
+void TextTransferActions::Export() const
+{
+    if (!IsOpen())
+        return;
+    const platform::FileChoice file
+        = platform::ui().saveFileName({.caption = QStringLiteral("Export Data to File"), .filter = FileFilter});
+    if (!file.cancelled())
+        WriteTextFile(file.path, Build(FileFormat(file.filterIndex)));
+}
+
+void TextTransferActions::Import() const
+{
+    if (!IsOpen())
+        return;
+    const platform::FileChoice file
+        = platform::ui().openFileName({.caption = QStringLiteral("Import data from File"), .filter = FileFilter});
+    if (!file.cancelled())
+        Paste(ReadTextFile(file.path), FileFormat(file.filterIndex));
 }
 
 void WriteTextFile(const QString& fileName, const QString& text)

@@ -10,8 +10,6 @@
 #include "platform/uiservice.h"
 
 #include <QAction>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -29,7 +27,7 @@ namespace quarim {
 using namespace mysqlaccess;
 
 // Whatever type the dialog chose, the frame writes and reads CSV.
-const QString TCPDataSheet::kFileFilter = QStringLiteral("CSV files (*.csv);;Text files (*.txt);;All files (*.*)");
+const QString TCPDataSheet::kFileFilter = QStringLiteral("CSV files (*.csv)|*.CSV|Text files (*.txt)|*.TXT|All files (*.*)|*.*");
 
 TCPDataSheet::TCPDataSheet(QWidget* parent)
     : QWidget(parent)
@@ -74,6 +72,11 @@ TCPDataSheet::TCPDataSheet(QWidget* parent)
 
     m_dsData.OnStateChange = [this](TDataSource&) { stateChanged(); };
     m_dsData.OnDataChange = [this](TDataSource&, TField*) { syncCurrentRow(); };
+    m_textActions = {.IsOpen = [this] { return open(); },
+                     .Build = [this](TextFormat format) { return BuildDataText(format); },
+                     .Paste = [this](const QString& text, TextFormat format) { PasteDataText(text, format); },
+                     .FileFilter = kFileFilter,
+                     .FileFormat = [](int) { return TextFormat::Csv; }};
     buildActions();
     buildPopup();
     connect(m_grid, &QWidget::customContextMenuRequested, this,
@@ -96,8 +99,7 @@ void TCPDataSheet::SetDataSet(TMySQLDatasetBase* dataSet)
     delete m_model;
     m_view = nullptr;
     m_model = nullptr;
-    m_selectedRows.clear();
-    m_selectedColumns.clear();
+    m_selection.Clear();
     if (!dataSet)
         return;
     m_model = new DataSetTableModel(dataSet, this);
@@ -105,8 +107,8 @@ void TCPDataSheet::SetDataSet(TMySQLDatasetBase* dataSet)
     m_view->setSourceModel(m_model);
     m_view->CurrentRow = [this] { return m_model->CurrentRow(); };
     // Selected rows show; selected columns are not coloured here.
-    m_view->Highlighted = [this](int row, int) { return m_selectedRows.count(row) > 0; };
-    m_view->AnyColumnSelected = [this] { return !m_selectedRows.empty(); };
+    m_view->Highlighted = [this](int row, int) { return m_selection.Rows().count(row) > 0; };
+    m_view->AnyColumnSelected = [this] { return !m_selection.Rows().empty(); };
     m_grid->setModel(m_view);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         if (m_dataSet && m_dataSet->State() == dsBrowse)
@@ -120,7 +122,7 @@ void TCPDataSheet::SetDataSet(TMySQLDatasetBase* dataSet)
                     m_dataSet->SetRecNo(current.row());
                 } catch (const Exception&) {
                 }
-                Action(QStringLiteral("acSelectCol"))->setChecked(m_selectedColumns.contains(CurrentFieldName()));
+                syncSelectColAction();
             });
     if (dataSet->State() == dsBrowse)
         RestoreColumnProps();
@@ -150,8 +152,7 @@ void TCPDataSheet::stateChanged()
         return;
     if (m_dataSet->State() == dsBrowse)
         RestoreColumnProps();
-    m_selectedRows.clear();
-    m_selectedColumns.clear();
+    m_selection.Clear();
     repaintGrid();
 }
 
@@ -168,20 +169,17 @@ void TCPDataSheet::syncCurrentRow()
 
 QString TCPDataSheet::CurrentFieldName() const
 {
-    if (!m_model)
-        return {};
-    const int column = m_grid->currentIndex().column();
-    if (column < 0 || column >= m_model->columnCount())
-        return {};
-    return m_model->headerData(column, Qt::Horizontal).toString();
+    return gridframe::CurrentFieldName(*m_grid, m_model);
 }
 
 void TCPDataSheet::SelectColumn(bool select, const QString& fieldName)
 {
-    if (select && !m_selectedColumns.contains(fieldName))
-        m_selectedColumns << fieldName;
-    else if (!select)
-        m_selectedColumns.removeAll(fieldName);
+    m_selection.SelectColumn(select, fieldName);
+}
+
+void TCPDataSheet::syncSelectColAction()
+{
+    Action(QStringLiteral("acSelectCol"))->setChecked(m_selection.Columns().contains(CurrentFieldName()));
 }
 
 void TCPDataSheet::repaintGrid()
@@ -193,10 +191,9 @@ void TCPDataSheet::repaintGrid()
 
 void TCPDataSheet::titleClicked(int section)
 {
-    if (!m_model || !m_columnSelectMode)
+    if (!m_model || !m_selection.ColumnSelectMode())
         return;
-    const QString name = m_model->headerData(section, Qt::Horizontal).toString();
-    SelectColumn(!m_selectedColumns.contains(name), name);
+    m_selection.ToggleColumn(gridframe::FieldNameAt(*m_model, section));
     repaintGrid();
 }
 
@@ -204,35 +201,16 @@ bool TCPDataSheet::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_grid && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (event->type() == QEvent::KeyRelease) {
-            m_columnSelectMode = false;
-            return false;
-        }
-        m_columnSelectMode = key->modifiers() & Qt::ControlModifier;
-        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && (key->modifiers() & Qt::ShiftModifier))
+        m_selection.GridKey(*key);
+        if (event->type() == QEvent::KeyPress && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)
+            && (key->modifiers() & Qt::ShiftModifier))
             repaintGrid();
         return false;
     }
-    if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonPress) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        m_columnSelectMode = m_columnSelectMode || (mouse->modifiers() & Qt::ControlModifier);
-        if (mouse->button() != Qt::LeftButton || !m_columnSelectMode) {
-            m_columnSelectMode = false;
-            m_selectedColumns.clear();
-            repaintGrid();
-            return false;
-        }
-        const QModelIndex at = m_grid->indexAt(mouse->position().toPoint());
-        if (at.isValid()) {
-            if (!m_selectedRows.erase(at.row()))
-                m_selectedRows.insert(at.row());
-            const QString name = m_model->headerData(at.column(), Qt::Horizontal).toString();
-            SelectColumn(!m_selectedColumns.contains(name), name);
-            m_columnSelectMode = false;
-            repaintGrid();
-            return true;
-        }
-        return false;
+    if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonPress && m_model) {
+        const bool taken = m_selection.GridMousePress(*static_cast<QMouseEvent*>(event), *m_grid, *m_model);
+        repaintGrid();
+        return taken;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -241,55 +219,18 @@ QString TCPDataSheet::BuildDataText(TextFormat format)
 {
     if (!open())
         return {};
-    const QStringList lines = gridframe::TransferWithProgress(m_progress)
-                                  .BuildDataText(*m_dataSet, gridframe::TransferColumns(*m_grid, *m_model, m_selectedColumns),
-                                                 m_selectedRows, Delimiters::of(format));
-    return DataSheetTransfer::JoinLines(lines);
+    return gridframe::BuildDataText(m_progress, *m_dataSet, *m_grid, *m_model, m_selection, format);
 }
 
 void TCPDataSheet::PasteDataText(const QString& text, TextFormat format)
 {
-    if (!open())
-        return;
-    gridframe::TransferWithProgress(m_progress)
-        .PasteDataText(*m_dataSet, gridframe::TransferColumns(*m_grid, *m_model, m_selectedColumns), m_selectedRows, text,
-                       Delimiters::of(format));
-}
-
-void TCPDataSheet::dataCopy()
-{
     if (open())
-        QGuiApplication::clipboard()->setText(BuildDataText(TextFormat::Tab));
-}
-
-void TCPDataSheet::dataPaste()
-{
-    const QString text = QGuiApplication::clipboard()->text();
-    if (!text.isEmpty())
-        PasteDataText(text, TextFormat::Tab);
-}
-
-void TCPDataSheet::dataExport()
-{
-    if (!open())
-        return;
-    const QString name = platform::ui().saveFileName(QStringLiteral("Export Data to File"), QString(), kFileFilter);
-    if (!name.isEmpty())
-        gridframe::WriteTextFile(name, BuildDataText(TextFormat::Csv));
-}
-
-void TCPDataSheet::dataImport()
-{
-    if (!open())
-        return;
-    const QString name = platform::ui().openFileName(QStringLiteral("Import data from File"), QString(), kFileFilter);
-    if (!name.isEmpty())
-        PasteDataText(gridframe::ReadTextFile(name), TextFormat::Csv);
+        gridframe::PasteDataText(m_progress, *m_dataSet, *m_grid, *m_model, m_selection, text, format);
 }
 
 void TCPDataSheet::find()
 {
-    FindInDataSet(m_dataSet, m_model ? gridframe::FindFieldNames(*m_grid, *m_model, m_selectedColumns) : QStringList(),
+    FindInDataSet(m_dataSet, m_model ? gridframe::FindFieldNames(*m_grid, *m_model, m_selection.Columns()) : QStringList(),
                   [this](const QString& field) {
                       if (!m_model)
                           return;
@@ -300,83 +241,22 @@ void TCPDataSheet::find()
     syncCurrentRow();
 }
 
-void TCPDataSheet::acSelectRow()
-{
-    const int row = m_model ? m_model->CurrentRow() : -1;
-    if (row < 0)
-        return;
-    if (!m_selectedRows.erase(row))
-        m_selectedRows.insert(row);
-}
-
-void TCPDataSheet::acSelectAllRows()
-{
-    if (!open())
-        return;
-    if (qint64(m_selectedRows.size()) == m_dataSet->RecordCount()) {
-        m_selectedRows.clear();
-        return;
-    }
-    for (int row = 0; row < m_model->rowCount(); ++row)
-        m_selectedRows.insert(row);
-}
-
-void TCPDataSheet::acSelectCol()
-{
-    const QString name = CurrentFieldName();
-    if (name.isEmpty())
-        return;
-    SelectColumn(!m_selectedColumns.contains(name), name);
-    Action(QStringLiteral("acSelectCol"))->setChecked(m_selectedColumns.contains(name));
-}
-
-void TCPDataSheet::acSelectAllCols()
-{
-    if (!m_model)
-        return;
-    QStringList shown;
-    for (int c = 0; c < m_model->columnCount(); ++c)
-        if (!m_grid->isColumnHidden(c))
-            shown << m_model->headerData(c, Qt::Horizontal).toString();
-    if (m_selectedColumns.size() < shown.size()) {
-        for (const QString& name : shown)
-            SelectColumn(true, name);
-    } else {
-        m_selectedColumns.clear();
-    }
-    Action(QStringLiteral("acSelectCol"))->setChecked(m_selectedColumns.contains(CurrentFieldName()));
-}
-
 QAction* TCPDataSheet::Action(const QString& name) const
 {
-    return findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+    return gridframe::FindAction(*this, name);
 }
 
 bool TCPDataSheet::RunAction(const QString& name)
 {
-    QAction* action = Action(name);
-    if (!action)
-        return false;
-    action->trigger();
-    return true;
+    return gridframe::TriggerAction(*this, name);
 }
 
 QAction* TCPDataSheet::addAction(const char* name, const QString& text, const QString& key, std::function<void()> run)
 {
-    auto* action = new QAction(text, this);
-    action->setObjectName(QString::fromLatin1(name));
-    if (!key.isEmpty()) {
-        action->setShortcut(QKeySequence(key));
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    }
-    QWidget::addAction(action);
+    QAction* action = gridframe::NewAction(*this, name, text, key);
     if (run)
         connect(action, &QAction::triggered, this, [this, run = std::move(run)] {
-            try {
-                run();
-            } catch (const Exception& e) {
-                platform::ui().messageBox(QStringLiteral("Error"), e.message(), platform::MsgIcon::Error);
-            }
+            gridframe::RunShowingErrors(run);
             repaintGrid();
         });
     return action;
@@ -385,15 +265,29 @@ QAction* TCPDataSheet::addAction(const char* name, const QString& text, const QS
 void TCPDataSheet::buildActions()
 {
     const auto S = [](const char* text) { return QString::fromLatin1(text); };
-    addAction("acSelectRow", S("Toggle Select Row"), S("Ctrl+R"), [this] { acSelectRow(); });
-    addAction("acSelectAllRows", S("Toggle Select All Rows"), S("Ctrl+A"), [this] { acSelectAllRows(); });
-    addAction("acSelectCol", S("Toggle Select Column"), S("Ctrl+T"), [this] { acSelectCol(); })->setCheckable(true);
-    addAction("acSelectAllCols", S("Toggle Select All Columns"), S("Ctrl+Y"), [this] { acSelectAllCols(); });
-    addAction("acDataCopy", S("Copy data"), S("Shift+Ctrl+C"), [this] { dataCopy(); });
-    addAction("acDataPaste", S("Paste data"), S("Shift+Ctrl+V"), [this] { dataPaste(); });
+    addAction("acSelectRow", S("Toggle Select Row"), S("Ctrl+R"), [this] {
+        if (m_model)
+            m_selection.ToggleRow(m_model->CurrentRow());
+    });
+    addAction("acSelectAllRows", S("Toggle Select All Rows"), S("Ctrl+A"), [this] {
+        if (open())
+            m_selection.ToggleAllRows(m_dataSet->RecordCount(), m_model->rowCount());
+    });
+    addAction("acSelectCol", S("Toggle Select Column"), S("Ctrl+T"), [this] {
+        if (!CurrentFieldName().isEmpty())
+            m_selection.ToggleColumn(CurrentFieldName());
+        syncSelectColAction();
+    })->setCheckable(true);
+    addAction("acSelectAllCols", S("Toggle Select All Columns"), S("Ctrl+Y"), [this] {
+        if (m_model)
+            m_selection.ToggleAllColumns(gridframe::ShownFieldNames(*m_grid, *m_model));
+        syncSelectColAction();
+    });
+    addAction("acDataCopy", S("Copy data"), S("Shift+Ctrl+C"), [this] { m_textActions.Copy(); });
+    addAction("acDataPaste", S("Paste data"), S("Shift+Ctrl+V"), [this] { m_textActions.PasteClipboard(); });
     addAction("acFind", S("Find ..."), S("Ctrl+F"), [this] { find(); });
-    addAction("acDataExport", S("Export data"), S("Ctrl+O"), [this] { dataExport(); });
-    addAction("acDataImport", S("Import data"), S("Ctrl+I"), [this] { dataImport(); });
+    addAction("acDataExport", S("Export data"), S("Ctrl+O"), [this] { m_textActions.Export(); });
+    addAction("acDataImport", S("Import data"), S("Ctrl+I"), [this] { m_textActions.Import(); });
     addAction("actSetColumnWidth", S("Set Column Width"), {}, [this] { gridframe::AskColumnWidth(*m_grid); });
     // The columns box belongs to the larger frame; here the actions do nothing.
     addAction("acShowColumnsBox", S("Show Columns"), S("Ctrl+W"), {});

@@ -2,6 +2,7 @@
 
 #include "admin/tools/columnmemory.h"
 #include "admin/tools/delimitedtext.h"
+#include "admin/tools/widgets/gridframe.h"
 #include "mysqlaccess/dataset/datasource.h"
 
 #include <QStringList>
@@ -52,8 +53,8 @@ public:
     QAction* Action(const QString& name) const;
 
     void SelectColumn(bool select, const QString& fieldName);
-    const QStringList& SelectedColumns() const { return m_selectedColumns; }
-    const std::set<int>& SelectedRows() const { return m_selectedRows; }
+    const QStringList& SelectedColumns() const { return m_selection.Columns(); }
+    const std::set<int>& SelectedRows() const { return m_selection.Rows(); }
     QString CurrentFieldName() const;
 
     QTableView* Grid() const { return m_grid; }
@@ -68,21 +69,14 @@ private:
     void buildActions();
     void buildPopup();
     QAction* addAction(const char* name, const QString& text, const QString& key, std::function<void()> run);
+    void syncSelectColAction();
     void stateChanged();
     void titleClicked(int section);
     void repaintGrid();
     void syncCurrentRow();
     bool open() const;
 
-    void dataCopy();
-    void dataPaste();
-    void dataExport();
-    void dataImport();
     void find();
-    void acSelectRow();
-    void acSelectAllRows();
-    void acSelectCol();
-    void acSelectAllCols();
 
     mysqlaccess::TMySQLDatasetBase* m_dataSet = nullptr;
     mysqlaccess::TDataSource m_dsData;
@@ -93,9 +87,8 @@ private:
     TDBNavigator* m_dbNav = nullptr;
     QMenu* m_popup = nullptr;
     ColumnMemory m_columnMemory;
-    QStringList m_selectedColumns;
-    std::set<int> m_selectedRows;
-    bool m_columnSelectMode = false;
+    gridframe::GridSelection m_selection;
+    gridframe::TextTransferActions m_textActions;
 };
 
 } // namespace quarim

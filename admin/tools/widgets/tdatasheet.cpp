@@ -15,7 +15,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -40,13 +39,6 @@ using namespace mysqlaccess;
 namespace {
 
 constexpr int kStatusHeight = 24;
-const QString kFileFilter = QStringLiteral("CSV files (*.csv);;Tab delimited files (*.txt)");
-
-// The file type the name's extension names: tab text for ".txt", CSV otherwise.
-TextFormat formatOfFile(const QString& fileName)
-{
-    return fileName.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) ? TextFormat::Tab : TextFormat::Csv;
-}
 
 } // namespace
 
@@ -148,6 +140,11 @@ TDataSheet::TDataSheet(QWidget* parent)
         reloadBlobWindows();
     };
 
+    m_textActions = {.IsOpen = [this] { return DataSet() && DataSet()->Active(); },
+                     .Build = [this](TextFormat format) { return BuildDataText(format); },
+                     .Paste = [this](const QString& text, TextFormat format) { PasteDataText(text, format); },
+                     .FileFilter = kDataSheetFileFilter,
+                     .FileFormat = DataSheetFileFormat};
     buildActions();
     buildEditors();
     buildPopup();
@@ -198,7 +195,7 @@ void TDataSheet::SetDataSet(TMySQLDatasetBase* dataSet)
     m_view->Filtered
         = [this](int section) { return m_core.FilterBox().HasFilterOn(m_model->headerData(section, Qt::Horizontal).toString()); };
     m_view->CurrentRow = [this] { return m_model->CurrentRow(); };
-    m_view->AnyColumnSelected = [this] { return !m_selectedColumns.isEmpty(); };
+    m_view->AnyColumnSelected = [this] { return !m_selection.Columns().isEmpty(); };
     m_view->Highlighted = [this](int row, int column) { return CellHighlighted(row, column); };
     m_grid->setModel(m_view);
     // A new result resets the model and with it the grid's columns: the layout
@@ -221,7 +218,7 @@ void TDataSheet::SetDataSet(TMySQLDatasetBase* dataSet)
                     } catch (const Exception&) {
                     }
                 }
-                Action(QStringLiteral("acSelectCol"))->setChecked(m_selectedColumns.contains(CurrentFieldName()));
+                syncSelectColAction();
             });
     updateStatus();
 }
@@ -234,12 +231,7 @@ void TDataSheet::SetupFields()
 
 QString TDataSheet::CurrentFieldName() const
 {
-    if (!m_model)
-        return {};
-    const int column = m_grid->currentIndex().column();
-    if (column < 0 || column >= m_model->columnCount())
-        return {};
-    return m_model->headerData(column, Qt::Horizontal).toString();
+    return gridframe::CurrentFieldName(*m_grid, m_model);
 }
 
 void TDataSheet::SetCurrentField(const QString& fieldName)
@@ -292,18 +284,20 @@ void TDataSheet::columnsChecked()
 
 void TDataSheet::SelectColumn(bool select, const QString& fieldName)
 {
-    if (select && !m_selectedColumns.contains(fieldName))
-        m_selectedColumns << fieldName;
-    else if (!select)
-        m_selectedColumns.removeAll(fieldName);
+    m_selection.SelectColumn(select, fieldName);
+}
+
+void TDataSheet::syncSelectColAction()
+{
+    Action(QStringLiteral("acSelectCol"))->setChecked(m_selection.Columns().contains(CurrentFieldName()));
 }
 
 bool TDataSheet::CellHighlighted(int row, int column) const
 {
-    if (m_selectedColumns.isEmpty() || !m_model)
+    if (m_selection.Columns().isEmpty() || !m_model)
         return false;
-    const QString name = m_model->headerData(column, Qt::Horizontal).toString();
-    return m_selectedColumns.contains(name) && (m_selectedRows.empty() || m_selectedRows.count(row));
+    return m_selection.Columns().contains(gridframe::FieldNameAt(*m_model, column))
+        && (m_selection.Rows().empty() || m_selection.Rows().count(row));
 }
 
 void TDataSheet::repaintGrid()
@@ -335,8 +329,7 @@ void TDataSheet::stateChanged()
         RestoreColumnProps();
         FillColumnsBox();
     }
-    m_selectedRows.clear();
-    m_selectedColumns.clear();
+    m_selection.Clear();
     updateStatus();
 }
 
@@ -345,8 +338,8 @@ void TDataSheet::titleClicked(int section)
     if (!m_model)
         return;
     const QString name = m_model->headerData(section, Qt::Horizontal).toString();
-    if (m_columnSelectMode) {
-        SelectColumn(!m_selectedColumns.contains(name), name);
+    if (m_selection.ColumnSelectMode()) {
+        m_selection.ToggleColumn(name);
         repaintGrid();
         return;
     }
@@ -375,7 +368,7 @@ void TDataSheet::setColumnWidth()
 
 void TDataSheet::find()
 {
-    const QStringList names = m_model ? gridframe::FindFieldNames(*m_grid, *m_model, m_selectedColumns) : QStringList();
+    const QStringList names = m_model ? gridframe::FindFieldNames(*m_grid, *m_model, m_selection.Columns()) : QStringList();
     try {
         m_core.Find(names, [this](const QString& field) {
             SetCurrentField(field);
@@ -387,71 +380,16 @@ void TDataSheet::find()
     updateStatus();
 }
 
-void TDataSheet::acSelectRow()
-{
-    const int row = m_model ? m_model->CurrentRow() : -1;
-    if (row < 0)
-        return;
-    if (!m_selectedRows.erase(row))
-        m_selectedRows.insert(row);
-    repaintGrid();
-}
-
-void TDataSheet::acSelectAllRows()
-{
-    if (!DataSet() || !DataSet()->Active())
-        return;
-    if (qint64(m_selectedRows.size()) == DataSet()->RecordCount()) {
-        m_selectedRows.clear();
-    } else {
-        for (int row = 0; row < m_model->rowCount(); ++row)
-            m_selectedRows.insert(row);
-    }
-    repaintGrid();
-}
-
-void TDataSheet::acSelectCol()
-{
-    const QString name = CurrentFieldName();
-    if (name.isEmpty())
-        return;
-    SelectColumn(!m_selectedColumns.contains(name), name);
-    Action(QStringLiteral("acSelectCol"))->setChecked(m_selectedColumns.contains(name));
-    repaintGrid();
-}
-
-void TDataSheet::acSelectAllCols()
-{
-    if (!m_model)
-        return;
-    int inView = 0;
-    for (int c = 0; c < m_model->columnCount(); ++c)
-        if (!m_grid->isColumnHidden(c))
-            ++inView;
-    if (m_selectedColumns.size() < inView) {
-        for (int c = 0; c < m_model->columnCount(); ++c)
-            if (!m_grid->isColumnHidden(c))
-                SelectColumn(true, m_model->headerData(c, Qt::Horizontal).toString());
-    } else {
-        m_selectedColumns.clear();
-    }
-    Action(QStringLiteral("acSelectCol"))->setChecked(m_selectedColumns.contains(CurrentFieldName()));
-    repaintGrid();
-}
-
 bool TDataSheet::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_grid && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (event->type() == QEvent::KeyRelease) {
-            m_columnSelectMode = false;
+        m_selection.GridKey(*key);
+        if (event->type() == QEvent::KeyRelease)
             return false;
-        }
-        m_columnSelectMode = key->modifiers() & Qt::ControlModifier;
         if (key->key() == Qt::Key_Escape) {
-            m_selectedRows.clear();
-            m_selectedColumns.clear();
-            m_columnSelectMode = false;
+            m_selection.Clear();
+            m_selection.EndColumnSelectMode();
             repaintGrid();
             return true;
         }
@@ -484,123 +422,45 @@ bool TDataSheet::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
-    if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonPress) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        m_columnSelectMode = m_columnSelectMode || (mouse->modifiers() & Qt::ControlModifier);
-        if (mouse->button() != Qt::LeftButton || !m_columnSelectMode) {
-            m_columnSelectMode = false;
-            m_selectedColumns.clear();
-            repaintGrid();
-            return false;
-        }
-        const QModelIndex at = m_grid->indexAt(mouse->position().toPoint());
-        if (at.isValid()) {
-            if (!m_selectedRows.erase(at.row()))
-                m_selectedRows.insert(at.row());
-            const QString name = m_model->headerData(at.column(), Qt::Horizontal).toString();
-            SelectColumn(!m_selectedColumns.contains(name), name);
-            m_columnSelectMode = false;
-            repaintGrid();
-            return true;
-        }
+    if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonPress && m_model) {
+        const bool taken = m_selection.GridMousePress(*static_cast<QMouseEvent*>(event), *m_grid, *m_model);
         repaintGrid();
-        return false;
+        return taken;
     }
     return QWidget::eventFilter(watched, event);
 }
 
 QAction* TDataSheet::Action(const QString& name) const
 {
-    return findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+    return gridframe::FindAction(*this, name);
 }
 
 bool TDataSheet::RunAction(const QString& name)
 {
-    QAction* action = Action(name);
-    if (!action)
-        return false;
-    action->trigger();
-    return true;
-}
-
-std::vector<TransferColumn> TDataSheet::TransferColumns() const
-{
-    if (!m_model)
-        return {};
-    return gridframe::TransferColumns(*m_grid, *m_model, m_selectedColumns);
-}
-
-DataSheetTransfer TDataSheet::transfer()
-{
-    return gridframe::TransferWithProgress(m_progress);
+    return gridframe::TriggerAction(*this, name);
 }
 
 QString TDataSheet::BuildDataText(TextFormat format)
 {
-    if (!DataSet())
+    if (!DataSet() || !m_model)
         return {};
-    const QStringList lines = transfer().BuildDataText(*DataSet(), TransferColumns(), m_selectedRows, Delimiters::of(format));
-    return DataSheetTransfer::JoinLines(lines);
+    return gridframe::BuildDataText(m_progress, *DataSet(), *m_grid, *m_model, m_selection, format);
 }
 
 void TDataSheet::PasteDataText(const QString& text, TextFormat format)
 {
-    if (!DataSet())
-        return;
-    transfer().PasteDataText(*DataSet(), TransferColumns(), m_selectedRows, text, Delimiters::of(format));
-}
-
-void TDataSheet::dataCopy()
-{
-    if (DataSet() && DataSet()->Active())
-        QGuiApplication::clipboard()->setText(BuildDataText(TextFormat::Tab));
-}
-
-void TDataSheet::dataPaste()
-{
-    const QString text = QGuiApplication::clipboard()->text();
-    if (!text.isEmpty())
-        PasteDataText(text, TextFormat::Tab);
-}
-
-void TDataSheet::dataExport()
-{
-    if (!DataSet() || !DataSet()->Active())
-        return;
-    const QString name = platform::ui().saveFileName(QStringLiteral("Export Data to File"), QString(), kFileFilter);
-    if (name.isEmpty())
-        return;
-    gridframe::WriteTextFile(name, BuildDataText(formatOfFile(name)));
-}
-
-void TDataSheet::dataImport()
-{
-    if (!DataSet() || !DataSet()->Active())
-        return;
-    const QString name = platform::ui().openFileName(QStringLiteral("Import data from File"), QString(), kFileFilter);
-    if (name.isEmpty())
-        return;
-    PasteDataText(gridframe::ReadTextFile(name), formatOfFile(name));
+    if (DataSet() && m_model)
+        gridframe::PasteDataText(m_progress, *DataSet(), *m_grid, *m_model, m_selection, text, format);
 }
 
 QAction* TDataSheet::addAction(const char* name, const QString& text, const QString& hint, const QString& key,
                                std::function<void()> run)
 {
-    auto* action = new QAction(text, this);
-    action->setObjectName(QString::fromLatin1(name));
+    QAction* action = gridframe::NewAction(*this, name, text, key);
     if (!hint.isEmpty())
         action->setToolTip(hint);
-    if (!key.isEmpty()) {
-        action->setShortcut(QKeySequence(key));
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    }
-    QWidget::addAction(action);
     connect(action, &QAction::triggered, this, [this, run = std::move(run)] {
-        try {
-            run();
-        } catch (const Exception& e) {
-            platform::ui().messageBox(QStringLiteral("Error"), e.message(), platform::MsgIcon::Error);
-        }
+        gridframe::RunShowingErrors(run);
         refillFilterView();
         repaintGrid();
         updateStatus();
@@ -612,7 +472,10 @@ void TDataSheet::buildActions()
 {
     const auto S = [](const char* text) { return QString::fromLatin1(text); };
     const auto field = [this] { return CurrentFieldName(); };
-    addAction("acSelectRow", S("Toggle Select Row"), S("Select/Deselect Row"), S("Ctrl+R"), [this] { acSelectRow(); });
+    addAction("acSelectRow", S("Toggle Select Row"), S("Select/Deselect Row"), S("Ctrl+R"), [this] {
+        if (m_model)
+            m_selection.ToggleRow(m_model->CurrentRow());
+    });
     addAction("acShowColumnsBox", S("Show Columns"), S("Show Columns"), S("Ctrl+W"),
               [this] { showColumnsBox(!ColumnsVisible()); });
     addAction("acSortAscending", S("Sort &Ascending"), {}, S("Ctrl+Alt+A"), [this, field] { m_core.SortAscending(field()); });
@@ -632,11 +495,21 @@ void TDataSheet::buildActions()
               [this, field] { m_core.RemoveSortFilterOnColumn(field()); });
     addAction("actRemoveAllSortFilter", S("Remove All Sorting and Filters"), {}, S("Ctrl+Alt+O"),
               [this] { m_core.RemoveAllSortFilter(); });
-    addAction("acSelectAllRows", S("Toggle Select All Rows"), S("Select/Deselect Rows"), S("Ctrl+A"),
-              [this] { acSelectAllRows(); });
-    auto* selectCol = addAction("acSelectCol", S("Toggle Select Column"), {}, S("Ctrl+T"), [this] { acSelectCol(); });
+    addAction("acSelectAllRows", S("Toggle Select All Rows"), S("Select/Deselect Rows"), S("Ctrl+A"), [this] {
+        if (DataSet() && DataSet()->Active())
+            m_selection.ToggleAllRows(DataSet()->RecordCount(), m_model->rowCount());
+    });
+    auto* selectCol = addAction("acSelectCol", S("Toggle Select Column"), {}, S("Ctrl+T"), [this] {
+        if (!CurrentFieldName().isEmpty())
+            m_selection.ToggleColumn(CurrentFieldName());
+        syncSelectColAction();
+    });
     selectCol->setCheckable(true);
-    addAction("acSelectAllCols", S("Toggle Select All Columns"), {}, S("Ctrl+Y"), [this] { acSelectAllCols(); });
+    addAction("acSelectAllCols", S("Toggle Select All Columns"), {}, S("Ctrl+Y"), [this] {
+        if (m_model)
+            m_selection.ToggleAllColumns(gridframe::ShownFieldNames(*m_grid, *m_model));
+        syncSelectColAction();
+    });
     addAction("acFind", S("Find ..."), {}, S("Ctrl+F"), [this] { find(); });
     addAction("actSetColumnWidth", S("Set Column Width..."), {}, {}, [this] { setColumnWidth(); });
     addAction("acFilterForRemove", S("Remove Filter..."), {}, {}, [this] { m_core.FilterForRemove(); });
@@ -644,10 +517,11 @@ void TDataSheet::buildActions()
     addAction("acHideColumnsBox", {}, {}, {}, [this] { showColumnsBox(false); });
     addAction("acSortRemoveAll", S("Remove All"), {}, {}, [this] { m_core.SortRemoveAll(); });
     addAction("acFilterRemoveAll", S("Remove All"), {}, {}, [this] { m_core.FilterRemoveAll(); });
-    addAction("acDataCopy", S("Copy data"), S("Copy data to clipboard"), S("Shift+Ctrl+C"), [this] { dataCopy(); });
-    addAction("acDataPaste", S("Paste data"), S("Paste data from clipboard"), S("Shift+Ctrl+V"), [this] { dataPaste(); });
-    addAction("acDataExport", S("Export data"), S("Export Data to File"), S("Ctrl+O"), [this] { dataExport(); });
-    addAction("acDataImport", S("Import data"), S("Import data from File"), S("Ctrl+I"), [this] { dataImport(); });
+    addAction("acDataCopy", S("Copy data"), S("Copy data to clipboard"), S("Shift+Ctrl+C"), [this] { m_textActions.Copy(); });
+    addAction("acDataPaste", S("Paste data"), S("Paste data from clipboard"), S("Shift+Ctrl+V"),
+              [this] { m_textActions.PasteClipboard(); });
+    addAction("acDataExport", S("Export data"), S("Export Data to File"), S("Ctrl+O"), [this] { m_textActions.Export(); });
+    addAction("acDataImport", S("Import data"), S("Import data from File"), S("Ctrl+I"), [this] { m_textActions.Import(); });
     addAction("acLimitFocus", {}, {}, S("Ctrl+Alt+L"), [this] { m_limitNav->FocusEdit(nbPageSize); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "admin/tools/datasheetcore.h"
 #include "admin/tools/datasheettransfer.h"
+#include "admin/tools/widgets/gridframe.h"
 #include "mysqlaccess/dataset/datasource.h"
 
 #include <QPointer>
@@ -63,10 +64,10 @@ public:
     void RestoreColumnProps();
     void FillColumnsBox();
     void SelectColumn(bool select, const QString& fieldName);
-    const QStringList& SelectedColumns() const { return m_selectedColumns; }
+    const QStringList& SelectedColumns() const { return m_selection.Columns(); }
     // The selected rows, in ascending order.
-    const std::set<int>& SelectedRows() const { return m_selectedRows; }
-    bool ColumnSelectMode() const { return m_columnSelectMode; }
+    const std::set<int>& SelectedRows() const { return m_selection.Rows(); }
+    bool ColumnSelectMode() const { return m_selection.ColumnSelectMode(); }
 
     // The field of the grid's current column; empty when none.
     QString CurrentFieldName() const;
@@ -79,8 +80,6 @@ public:
     bool FilterBoxVisible() const;
     bool ColumnsVisible() const;
 
-    // The grid's columns in grid order, for copying and pasting.
-    std::vector<TransferColumn> TransferColumns() const;
     // The selected rows (all when none) as lines, each ending with CR LF.
     QString BuildDataText(TextFormat format);
     void PasteDataText(const QString& text, TextFormat format);
@@ -147,15 +146,7 @@ private:
     void repaintGrid();
     QAction* addAction(const char* name, const QString& text, const QString& hint, const QString& key, std::function<void()> run);
 
-    DataSheetTransfer transfer();
-    void dataCopy();
-    void dataPaste();
-    void dataExport();
-    void dataImport();
-    void acSelectRow();
-    void acSelectAllRows();
-    void acSelectCol();
-    void acSelectAllCols();
+    void syncSelectColAction();
 
     mysqlaccess::TDataSource m_dsData;
     TDBLimitNav* m_limitNav = nullptr;
@@ -183,9 +174,8 @@ private:
     std::shared_ptr<TableViewHost> m_host;
     QList<QPointer<TfrmBlob>> m_blobWindows;
     bool m_fillingEditor = false;
-    QStringList m_selectedColumns;
-    std::set<int> m_selectedRows;
-    bool m_columnSelectMode = false;
+    gridframe::GridSelection m_selection;
+    gridframe::TextTransferActions m_textActions;
     bool m_fillingColumns = false;
     int m_savedColumn = -1;
     int m_savedLeft = -1;

@@ -37,7 +37,7 @@ namespace quarim {
 namespace {
 
 const QString kBlobCaption = QStringLiteral("BLOB");
-const QString kAllFiles = QStringLiteral("All Files (*)");
+const QString kAllFiles = QStringLiteral("All Files (*.*)|*.*");
 constexpr int kClientWidth = 582;
 constexpr int kClientHeight = 407;
 constexpr int kPercent = 100;
@@ -477,14 +477,14 @@ void TfrmBlob::LoadFile(const QString& fileName)
 
 void TfrmBlob::loadFromFile()
 {
-    const QString name = platform::ui().openFileName(QStringLiteral("Load from file"), QString(), kAllFiles);
+    const QString name = platform::ui().openFileName({.caption = QStringLiteral("Load from file"), .filter = kAllFiles}).path;
     if (!name.isEmpty())
         LoadFile(name);
 }
 
 void TfrmBlob::saveToFile()
 {
-    const QString name = platform::ui().saveFileName(QStringLiteral("Save to file"), QString(), kAllFiles);
+    const QString name = platform::ui().saveFileName({.caption = QStringLiteral("Save to file"), .filter = kAllFiles}).path;
     if (name.isEmpty())
         return;
     QFile file(name);

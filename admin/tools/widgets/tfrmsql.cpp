@@ -325,8 +325,13 @@ void TfrmSQL::Rerun()
 bool TfrmSQL::SaveSQL(bool saveAs)
 {
     if (saveAs || m_fileName.isEmpty()) {
-        const QString chosen
-            = sqlview::WithDefaultExt(platform::ui().saveFileName(QStringLiteral("Save As"), m_folder, sqlview::kFileFilter));
+        const QString chosen = platform::ui()
+                                   .saveFileName({.caption = QStringLiteral("Save As"),
+                                                  .folder = m_folder,
+                                                  .filter = sqlview::kFileFilter,
+                                                  .filterIndex = sqlview::kFileFilterIndex,
+                                                  .defaultExt = sqlview::kDefaultExt})
+                                   .path;
         if (chosen.isEmpty())
             return false;
         m_fileName = chosen;
@@ -389,7 +394,13 @@ void TfrmSQL::actOpenExecute()
 {
     if (!askSaveCurrent())
         return;
-    const QString chosen = platform::ui().openFileName(QStringLiteral("Open"), m_folder, sqlview::kFileFilter);
+    const QString chosen = platform::ui()
+                               .openFileName({.caption = QStringLiteral("Open"),
+                                              .folder = m_folder,
+                                              .filter = sqlview::kFileFilter,
+                                              .filterIndex = sqlview::kFileFilterIndex,
+                                              .defaultExt = sqlview::kDefaultExt})
+                               .path;
     if (chosen.isEmpty())
         return;
     const std::optional<QStringList> lines = sqlview::ReadLines(chosen);

@@ -509,7 +509,13 @@ bool TfrmSQLDesign::CheckSaveChanges()
 void TfrmSQLDesign::OnImport()
 {
     const QString folder = ChildDatabase() ? ChildDatabase()->SaveFolder() : QString();
-    const QString chosen = platform::ui().openFileName(querydesign::kImportTitle, folder, sqlview::kFileFilter);
+    const QString chosen = platform::ui()
+                               .openFileName({.caption = querydesign::kImportTitle,
+                                              .folder = folder,
+                                              .filter = sqlview::kFileFilter,
+                                              .filterIndex = sqlview::kFileFilterIndex,
+                                              .defaultExt = sqlview::kDefaultExt})
+                               .path;
     if (chosen.isEmpty())
         return;
     const std::optional<QStringList> lines = sqlview::ReadLines(chosen);

@@ -10,16 +10,18 @@
 namespace vorlink {
 namespace {
 
-const QString kTlgFilter = QStringLiteral("ТЛГ файлы (*.tlg);;Все файлы (*)");
+const QString kTlgFilter = QStringLiteral("ТЛГ файлы (*.tlg)|*.tlg|Все файлы|*.*");
+const QString kTlgExt = QStringLiteral("tlg");
 constexpr char kLeaderCharacter = '|';
 enum RouteTargetCode : int { kRouteToLine = 1, kRouteToFile = 2, kRouteToTape = 3 };
 
 QString saveName()
 {
-    QString path = platform::ui().saveFileName(QStringLiteral("Сохранить"), QString(), kTlgFilter);
-    if (!path.isEmpty() && !path.contains(u'.'))
-        path += QStringLiteral(".tlg");
-    return path;
+    // The chosen file grows: nothing in it is replaced.
+    return platform::ui()
+        .saveFileName(
+            {.caption = QStringLiteral("Сохранить"), .filter = kTlgFilter, .defaultExt = kTlgExt, .confirmOverwrite = false})
+        .path;
 }
 
 } // namespace
@@ -64,7 +66,7 @@ bool ExchangeRouting::append(const QString& path, const QByteArray& bytes)
 
 std::optional<QByteArray> ExchangeRouting::readRouteFile(QString& path)
 {
-    path = platform::ui().openFileName(QStringLiteral("Открыть"), QString(), kTlgFilter);
+    path = platform::ui().openFileName({.caption = QStringLiteral("Открыть"), .filter = kTlgFilter}).path;
     if (path.isEmpty())
         return std::nullopt;
     QFile file(path);

@@ -33,8 +33,8 @@
 namespace vorlink {
 namespace {
 
-const QString kTlgFilter = QStringLiteral("ТЛГ файлы (*.tlg);;Все файлы (*)");
-const QString kAllFilter = QStringLiteral("Все файлы (*)");
+const QString kTlgFilter = QStringLiteral("ТЛГ файлы (*.tlg)|*.tlg|Все файлы|*.*");
+const QString kAllFilter = QStringLiteral("Все файлы|*.*");
 const QString kPrintCaption = QStringLiteral("Распечатка текста телеграммы");
 constexpr int kWordsLength = 3;
 constexpr int kFromDataLength = 12;
@@ -380,7 +380,9 @@ void EditorPage::LoadToEditor(const LoadChoice& choice)
     }
     // The dialog leaves the current folder alone, so the relative exchange folders stay valid.
     const QString path
-        = platform::ui().openFileName(QStringLiteral("Загрузить"), QString(), choice.toCipherBlock ? kTlgFilter : kAllFilter);
+        = platform::ui()
+              .openFileName({.caption = QStringLiteral("Загрузить"), .filter = choice.toCipherBlock ? kTlgFilter : kAllFilter})
+              .path;
     if (path.isEmpty())
         return;
     if (choice.toCipherBlock) {
@@ -524,12 +526,15 @@ void EditorPage::Menu_PasteCryptClick()
 
 void EditorPage::Button_Edit_CriptoBlockSaveClick()
 {
-    QString path
-        = platform::ui().saveFileName(QStringLiteral("Сохранить в файл"), QString(), QStringLiteral("ТЛГ файлы (*.tlg)"));
+    // The block is appended: an existing file is not replaced.
+    const QString path = platform::ui()
+                             .saveFileName({.caption = QStringLiteral("Сохранить в файл"),
+                                            .filter = QStringLiteral("ТЛГ файлы (*.tlg)|*.tlg"),
+                                            .defaultExt = QStringLiteral("tlg"),
+                                            .confirmOverwrite = false})
+                             .path;
     if (path.isEmpty())
         return;
-    if (!path.contains(u'.'))
-        path += QStringLiteral(".tlg");
     if (!TelegramFiles::AppendToFile(path, m_cipherBlock)) {
         m_engine.journal().AddText(QStringLiteral("ОШИБКА ЗАПИСИ ФАЙЛА: ") + path, kJournalError);
         return;

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QFormLayout>
@@ -260,7 +261,7 @@ QWidget* TForm_Options::printPage()
     m_fontFileBrowse = withName(new QPushButton(QStringLiteral("Обзор")), "Button_FontFile");
     form->addRow(m_fontFile, m_fontFileBrowse);
     connect(m_fontFileBrowse, &QPushButton::clicked, this, [this] {
-        const QString file = browse(m_fontFile->text(), QStringLiteral("Font (*.fnt);;All (*)"));
+        const QString file = browse(m_fontFile->text(), kBrowseFontFilter, QStringLiteral("fnt"));
         if (!file.isEmpty())
             m_fontFile->setText(file);
     });
@@ -372,7 +373,7 @@ QWidget* TForm_Options::soundsPage()
         row->addWidget(play);
         form->addRow(captions[g], row);
         connect(browseButton, &QPushButton::clicked, this, [this, &group] {
-            const QString file = browse(group.file->text(), QStringLiteral("Wav (*.wav);;All (*)"));
+            const QString file = browse(group.file->text(), kBrowseWavFilter, QStringLiteral("wav"));
             if (file.isEmpty())
                 return;
             m_sound.PlayFile(file, false);
@@ -393,10 +394,17 @@ QWidget* TForm_Options::soundsPage()
     return page;
 }
 
-QString TForm_Options::browse(const QString& start, const QString& filter)
+QString TForm_Options::browse(const QString& start, int filterIndex, const QString& defaultExt)
 {
-    const QString folder = start.isEmpty() ? QCoreApplication::applicationDirPath() : QFileInfo(start).absolutePath();
-    return platform::ui().openFileName(QStringLiteral("Открыть"), folder, filter);
+    // In the program's folder, the current file preselected.
+    const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(start);
+    return platform::ui()
+        .openFileName({.caption = QStringLiteral("Открыть"),
+                       .folder = folder,
+                       .filter = QStringLiteral("All|*.*|Font|*.fnt|Wav|*.wav"),
+                       .filterIndex = filterIndex,
+                       .defaultExt = defaultExt})
+        .path;
 }
 
 void TForm_Options::Load(const OptionsDraft& draft, const QMap<QString, QString>& portEntries)

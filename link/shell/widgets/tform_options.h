@@ -50,7 +50,9 @@ private:
     QWidget* shiftPage();
     QWidget* soundsPage();
     void updateEnabling();
-    QString browse(const QString& start, const QString& filter);
+    // The pairs of the browse dialog's filter "All|*.*|Font|*.fnt|Wav|*.wav".
+    enum BrowseFilter { kBrowseFontFilter = 2, kBrowseWavFilter = 3 };
+    QString browse(const QString& start, int filterIndex, const QString& defaultExt);
 
     SoundPlayer& m_sound;
     std::function<QStringList()> m_dialUpEntries;

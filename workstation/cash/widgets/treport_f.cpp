@@ -169,12 +169,12 @@ TReport_f::TReport_f(CashSubsystem& cash, DbConnection& connection, QWidget* own
     connect(m_create, &QPushButton::clicked, this, [this] { BCreateClick(); });
     connect(print, &QPushButton::clicked, this, [this] { BPrintClick(); });
     connect(save, &QPushButton::clicked, this, [this] {
-        QString path = platform::ui().saveFileName(QStringLiteral("Сохранить отчет"), QString(), QStringLiteral("*.txt"));
-        if (path.isEmpty())
-            return;
-        if (QFileInfo(path).suffix().isEmpty())
-            path += QStringLiteral(".txt");
-        SaveTo(path);
+        const platform::FileChoice chosen = platform::ui().saveFileName({.caption = QStringLiteral("Сохранить отчет"),
+                                                                         .folder = QStringLiteral("report"),
+                                                                         .filter = QStringLiteral("*.txt|*.txt"),
+                                                                         .defaultExt = QStringLiteral("txt")});
+        if (!chosen.cancelled())
+            SaveTo(chosen.path);
     });
     connect(close, &QPushButton::clicked, this, &QDialog::close);
 

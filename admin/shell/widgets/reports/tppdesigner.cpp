@@ -188,12 +188,13 @@ bool TppDesigner::Save()
 bool TppDesigner::SaveAs()
 {
     const QString folder = m_objects.ReportDatabase ? reportdocs::DefaultFolder(*m_objects.ReportDatabase) : QString();
-    QString fileName = platform::ui().saveFileName(QStringLiteral("Save Report"), folder, reportdocs::kFilter);
-    if (fileName.isEmpty())
+    const platform::FileChoice chosen = platform::ui().saveFileName({.caption = QStringLiteral("Save Report"),
+                                                                     .folder = folder,
+                                                                     .filter = reportdocs::kFilter,
+                                                                     .defaultExt = reportdocs::kExtension});
+    if (chosen.cancelled())
         return false;
-    if (QFileInfo(fileName).suffix().isEmpty())
-        fileName += reportdocs::kExtension;
-    return saveTo(fileName);
+    return saveTo(chosen.path);
 }
 
 void TppDesigner::Open()
@@ -201,7 +202,10 @@ void TppDesigner::Open()
     if (!m_objects.ppDesignerCloseQuery(*this))
         return;
     const QString folder = m_objects.ReportDatabase ? reportdocs::DefaultFolder(*m_objects.ReportDatabase) : QString();
-    const QString fileName = platform::ui().openFileName(QStringLiteral("Open Report"), folder, reportdocs::kFilter);
+    const QString fileName
+        = platform::ui()
+              .openFileName({.caption = QStringLiteral("Open Report"), .folder = folder, .filter = reportdocs::kFilter})
+              .path;
     if (fileName.isEmpty())
         return;
     try {
