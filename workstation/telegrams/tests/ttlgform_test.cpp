@@ -5,6 +5,7 @@
 #include "workstation/core/mainform/mainformcore.h"
 #include "workstation/core/ports/modulelauncher.h"
 #include "workstation/core/services/coreservices.h"
+#include "workstation/core/services/tests/fakecore.h"
 #include "workstation/core/settings/adminmode.h"
 #include "workstation/core/settings/extinifile.h"
 #include "workstation/core/settings/workstationsettings.h"
@@ -50,41 +51,6 @@
 namespace workstation {
 namespace {
 
-struct FakeCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, MainWindowService, ProgramControl {
-    bool SendPacket(const common::ModulePacket& packet) override
-    {
-        sent.push_back(packet);
-        return true;
-    }
-    bool IsModuleConnected(int) const override { return true; }
-    void Record(int type, const QString& text) override { journal << QString::number(type) + QLatin1Char(' ') + text; }
-    void Trace(const QString&) override {}
-    DbConnection& Main() override { return main; }
-    DbConnection& Tlg() override { return tlg; }
-    DbQuery& PaymentTypes() override { return payTypes; }
-    const WorkstationSettings& Settings() const override { return settings; }
-    const QString& SettingsPath() const override { return path; }
-    void SetUseCash(bool useCash) override { settings.useCash = useCash; }
-    void SetStatusText(int, const QString&) override {}
-    void BlockUserInput() override {}
-    void UnblockUserInput() override {}
-    void EnableCashMenus() override {}
-    void SaveJournals() override {}
-    bool FirstActivationPending() const override { return false; }
-    void SetUpdateTimerEnabled(bool) override {}
-    void ShowStatus(const QString&) override {}
-    void ShutdownModules() override {}
-    void TerminateForUpdate() override {}
-
-    std::vector<common::ModulePacket> sent;
-    QStringList journal;
-    DbConnection main;
-    DbConnection tlg;
-    DbQuery payTypes{&main};
-    WorkstationSettings settings;
-    QString path;
-};
-
 struct OnDuty : WorkplacePort {
     OperatorOnDuty Operator() const override { return {7, QStringLiteral("20261213080000"), QStringLiteral("Иванова")}; }
 };
@@ -115,6 +81,7 @@ protected:
         QDir::setCurrent(m_dir.path());
         test::pointAtPrivateDb(m_fake.main, *s_db, QStringLiteral("winzelk"));
         test::pointAtPrivateDb(m_fake.tlg, *s_db, QStringLiteral("tlgdb"));
+        m_fake.ownTlg = true;
         m_fake.main.connect();
         m_fake.settings.useCash = true;
         m_fake.settings.workPlaceDepart = 1;
@@ -213,7 +180,7 @@ protected:
     testsupport::TempFolder m_dir;
     MainWindowHost m_host;
     QString m_oldDir;
-    FakeCore m_fake;
+    test::FakeCore m_fake;
     AdminMode m_admin;
     ProcessModuleLauncher m_launcher;
     CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake};
@@ -463,8 +430,8 @@ TEST_F(TTlgFormTest, CancelTakesAQueuedTelegramOutOfTheQueue)
     ASSERT_EQ(2, m_ui->lines.size());
     EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("Ошибка отмены телеграммы!")));
     EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("Не найден файл 1213Q005 телеграммы, имеющей ID ")));
-    EXPECT_TRUE(m_fake.journal.contains(QStringLiteral("4 Ошибка отмены телеграммы.Не найден файл 1213Q005 ТЛГ с ID ")
-                                        + QString::number(withFile)));
+    EXPECT_TRUE(m_fake.logged(
+        kRecordError, QStringLiteral("Ошибка отмены телеграммы.Не найден файл 1213Q005 ТЛГ с ID ") + QString::number(withFile)));
 
     // A row without its time names no file: nothing happens.
     m_fake.tlg.execute(QStringLiteral("update tlg set status = 0, DATETIME = NULL"));
@@ -517,7 +484,7 @@ TEST_F(TTlgFormTest, PayingFromTheListLinksThePaymentToTheRowAndStoresNothingEls
     expected[20] = 1;
     qToLittleEndian<qint32>(payment, expected.data() + 24);
     EXPECT_EQ(expected.toHex(), bytes.toHex());
-    EXPECT_TRUE(m_fake.journal.contains(QStringLiteral("3 Печать чека платежа, ID =") + QString::number(payment)));
+    EXPECT_TRUE(m_fake.logged(kRecordMessage, QStringLiteral("Печать чека платежа, ID =") + QString::number(payment)));
 }
 
 TEST_F(TTlgFormTest, EditKeepsTheRowAndNumberCopyTakesANewOneViewIsReadOnly)

@@ -8,6 +8,8 @@
 
 #include "common/hubframe/modulepacket.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -15,8 +17,8 @@
 namespace workstation::test {
 
 // The core's services for the windows under test, recorded: packets sent, journal
-// records, the settings; one connection, pointed wherever the test says, serves
-// every name.
+// records and traces, the settings; one connection, pointed wherever the test
+// says, serves every name unless the test gives the telegram database its own.
 struct FakeCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, MainWindowService, ProgramControl {
     bool SendPacket(const common::ModulePacket& packet) override
     {
@@ -25,9 +27,9 @@ struct FakeCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, 
     }
     bool IsModuleConnected(int) const override { return true; }
     void Record(int type, const QString& text) override { journal.push_back({type, text}); }
-    void Trace(const QString&) override {}
+    void Trace(const QString& text) override { traces.push_back(text); }
     DbConnection& Main() override { return main; }
-    DbConnection& Tlg() override { return main; }
+    DbConnection& Tlg() override { return ownTlg ? tlg : main; }
     DbQuery& PaymentTypes() override { return payTypes; }
     const WorkstationSettings& Settings() const override { return settings; }
     const QString& SettingsPath() const override { return path; }
@@ -47,10 +49,25 @@ struct FakeCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, 
     {
         return int(std::count_if(journal.begin(), journal.end(), [](const auto& r) { return r.first == kRecordError; }));
     }
+    bool logged(int type, const QString& text) const
+    {
+        return std::find(journal.begin(), journal.end(), std::pair{type, text}) != journal.end();
+    }
+    // The records' texts in order, whatever their kind.
+    QStringList texts() const
+    {
+        QStringList result;
+        for (const auto& record : journal)
+            result << record.second;
+        return result;
+    }
 
     std::vector<common::ModulePacket> sent;
     std::vector<std::pair<int, QString>> journal;
+    QStringList traces;
     DbConnection main;
+    DbConnection tlg;
+    bool ownTlg = false;
     DbQuery payTypes{&main};
     WorkstationSettings settings;
     QString path;
