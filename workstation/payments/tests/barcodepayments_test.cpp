@@ -133,9 +133,7 @@ protected:
         m_fake.settings.barcode.enabled = 1;
         m_fake.settings.barcode.timeOut = kReaderPauseMs;
         m_fake.settings.barcode.device = m_scanner.slavePath();
-        m_fake.payTypes.setSql(QStringLiteral("select t1.*, t2.name as unit_name, t1.refund&2 as partial_refund, "
-                                              "t1.refund&1 as full_refund from paytypes as t1 left join units as t2 on "
-                                              "t1.unit=t2.id where t1.receive != 0 order by t1.significance desc, t1.code"));
+        m_fake.selectPayTypes();
         cleanUp();
         m_cash = std::make_shared<CashSubsystem>(m_core, CashHooks{});
         m_list = std::make_shared<PaymentsListService>(true);

@@ -74,9 +74,7 @@ protected:
         m_fake.settings.useCash = true;
         m_fake.settings.workPlaceDepart = 1;
         m_fake.settings.workPlaceNumber = 1;
-        m_fake.payTypes.setSql(QStringLiteral("select t1.*, t2.name as unit_name, t1.refund&2 as partial_refund, "
-                                              "t1.refund&1 as full_refund from paytypes as t1 left join units as t2 on "
-                                              "t1.unit=t2.id where t1.receive != 0 order by t1.significance desc, t1.code"));
+        m_fake.selectPayTypes();
         m_fake.payTypes.open();
         m_cash = std::make_shared<CashSubsystem>(m_core, CashHooks{});
         m_receipts = std::make_shared<ReceiptSubsystem>(m_core, nullptr, nullptr);

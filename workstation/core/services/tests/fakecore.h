@@ -45,6 +45,13 @@ struct FakeCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, 
     void ShutdownModules() override {}
     void TerminateForUpdate() override {}
 
+    // The payment types the payment window offers, selected as the main window does.
+    void selectPayTypes()
+    {
+        payTypes.setSql(QStringLiteral("select t1.*, t2.name as unit_name, t1.refund&2 as partial_refund, "
+                                       "t1.refund&1 as full_refund from paytypes as t1 left join units as t2 on "
+                                       "t1.unit=t2.id where t1.receive != 0 order by t1.significance desc, t1.code"));
+    }
     int errors() const
     {
         return int(std::count_if(journal.begin(), journal.end(), [](const auto& r) { return r.first == kRecordError; }));
