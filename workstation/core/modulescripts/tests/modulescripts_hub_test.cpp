@@ -1,6 +1,7 @@
 // Scripts from the demo database run over the real hub against the subscriber
 // module program: the template bytes go out, the answers come back as variables.
 #include "workstation/core/modulescripts/modulescripts.h"
+#include "workstation/core/modulescripts/tests/scriptfakes.h"
 
 #include "platform/process.h"
 #include "testsupport/hubtestclient.h"
@@ -52,46 +53,12 @@ private:
     std::vector<pid_t> m_started;
 };
 
-// A wait window that is a plain event loop.
-struct HubLoopView : AccessProgressView {
-    QEventLoop loop;
-    bool ended = false;
-    void SetProgress(std::int64_t, std::int64_t) override {}
-    void RunModal() override
-    {
-        if (!ended)
-            loop.exec();
-    }
-    void End() override
-    {
-        ended = true;
-        loop.quit();
-    }
-};
-
-struct HeadlessUi : AccessProgressUi {
-    QStringList captions;
-    QStringList messages;
-    std::unique_ptr<AccessProgressView> CreateView(AccessProgressWait&, const QString& caption) override
-    {
-        captions << caption;
-        return std::make_unique<HubLoopView>();
-    }
-    void ShowMessage(const QString& text) override { messages << text; }
-};
-
 struct RecordingCard : SubscriberCardPort {
     std::vector<QByteArray> cards;
     void Fill(const unsigned char* packet, int length) override
     {
         cards.emplace_back(reinterpret_cast<const char*>(packet), length);
     }
-};
-
-struct RecordingJournal : WorkJournal {
-    QStringList lines;
-    void Record(int, const QString& text) override { lines << text; }
-    void Trace(const QString& text) override { lines << text; }
 };
 
 class ModuleScriptsHubTest : public mainformtest::ModuleHubTest {
@@ -124,8 +91,8 @@ protected:
 
     testsupport::ScopedScriptedUi m_boxes;
     mainformtest::QuietView m_view;
-    RecordingJournal m_journal;
-    HeadlessUi m_ui;
+    test::FakeJournal m_journal;
+    test::FakeUi m_ui;
     std::shared_ptr<RecordingCard> m_card = std::make_shared<RecordingCard>();
     std::shared_ptr<ModuleScripts> m_scripts;
 };
