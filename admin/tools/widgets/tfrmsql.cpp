@@ -4,6 +4,7 @@
 #include "admin/tools/widgets/tdatasheet.h"
 #include "admin/tools/widgets/tmultilinecombobox.h"
 #include "admin/tools/widgets/tsqlmemo.h"
+#include "mysqlaccess/accessservices.h"
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/model/admmodel.h"
 #include "platform/uiservice.h"
