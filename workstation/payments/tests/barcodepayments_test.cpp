@@ -15,7 +15,7 @@
 #include "workstation/payments/widgets/tformpays.h"
 
 #include "platform/codepage.h"
-#include "testsupport/demoschema.h"
+#include "testsupport/demodatabasetest.h"
 #include "testsupport/fakelineadapter.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/wait.h"
@@ -109,20 +109,13 @@ struct FakeCardScript : ModuleCommandPort {
     PaymentListPort* list = nullptr;
 };
 
-class BarcodePaymentsTest : public ::testing::Test {
+class BarcodePaymentsTest : public testsupport::DemoDatabaseTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_db = testsupport::PrivateDb::fromEnvironment();
-        if (s_db)
-            s_loaded = testsupport::loadDemoSchema(*s_db);
-    }
-
     void SetUp() override
     {
-        if (!s_db)
-            GTEST_SKIP() << "no private database server";
-        ASSERT_TRUE(s_loaded);
+        DemoDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(m_scanner.isOpen());
         test::pointAtPrivateDb(m_fake.main, *s_db, QStringLiteral("winzelk"));
         m_fake.main.connect();
@@ -218,8 +211,6 @@ protected:
         return rows;
     }
 
-    static inline std::optional<testsupport::PrivateDb> s_db;
-    static inline bool s_loaded = false;
     testsupport::ScopedScriptedUi m_ui;
     testsupport::FakeLineAdapter m_scanner;
     test::FakeCore m_fake;

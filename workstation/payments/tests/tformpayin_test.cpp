@@ -11,7 +11,7 @@
 #include "workstation/payments/widgets/paymentmenuactions.h"
 #include "workstation/payments/widgets/tformpayin.h"
 
-#include "testsupport/demoschema.h"
+#include "testsupport/demodatabasetest.h"
 #include "testsupport/scriptedui.h"
 
 #include <QCheckBox>
@@ -55,20 +55,13 @@ struct FakeScripts : ModuleCommandPort {
     std::vector<int> ran;
 };
 
-class TFormPayInTest : public ::testing::Test {
+class TFormPayInTest : public testsupport::DemoDatabaseTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_db = testsupport::PrivateDb::fromEnvironment();
-        if (s_db)
-            s_loaded = testsupport::loadDemoSchema(*s_db);
-    }
-
     void SetUp() override
     {
-        if (!s_db)
-            GTEST_SKIP() << "no private database server";
-        ASSERT_TRUE(s_loaded);
+        DemoDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         test::pointAtPrivateDb(m_fake.main, *s_db, QStringLiteral("winzelk"));
         m_fake.main.connect();
         m_fake.settings.useCash = true;
@@ -118,8 +111,6 @@ protected:
         return result.rows.empty() ? QStringLiteral("<no row>") : result.rows.front().front().value_or("NULL");
     }
 
-    static inline std::optional<testsupport::PrivateDb> s_db;
-    static inline bool s_loaded = false;
     testsupport::ScopedScriptedUi m_ui;
     test::FakeCore m_fake;
     AdminMode m_admin;

@@ -17,7 +17,7 @@
 
 #include "workstation/core/services/tests/fakecore.h"
 
-#include "testsupport/demoschema.h"
+#include "testsupport/demodatabasetest.h"
 #include "testsupport/scriptedui.h"
 
 #include <QAbstractItemModel>
@@ -52,20 +52,13 @@ const char kFixture[] = "insert into payments (id, wp_depart, wp_number, oper_na
                         "(970006, 1, 1, 'Тест', '2030-03-03 10:00:00', 77, 999, 1, 15, 2, '2030-03-03 10:06:00', 100, 0, "
                         "0, NULL, 'Тест списка')";
 
-class TFormPaysTest : public ::testing::Test {
+class TFormPaysTest : public testsupport::DemoDatabaseTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_db = testsupport::PrivateDb::fromEnvironment();
-        if (s_db)
-            s_loaded = testsupport::loadDemoSchema(*s_db);
-    }
-
     void SetUp() override
     {
-        if (!s_db)
-            GTEST_SKIP() << "no private database server";
-        ASSERT_TRUE(s_loaded);
+        DemoDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         test::pointAtPrivateDb(m_fake.main, *s_db, QStringLiteral("winzelk"));
         m_fake.main.connect();
         m_fake.settings.useCash = true;
@@ -120,8 +113,6 @@ protected:
         return std::any_of(m_ui->lines.begin(), m_ui->lines.end(), [&](const QString& l) { return l.contains(text); });
     }
 
-    static inline std::optional<testsupport::PrivateDb> s_db;
-    static inline bool s_loaded = false;
     testsupport::ScopedScriptedUi m_ui;
     test::FakeCore m_fake;
     AdminMode m_admin;

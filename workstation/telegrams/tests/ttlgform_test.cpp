@@ -22,7 +22,7 @@
 #include "workstation/telegrams/widgets/ttlgform.h"
 #include "workstation/telegrams/widgets/ttlgstat.h"
 
-#include "testsupport/demoschema.h"
+#include "testsupport/demodatabasetest.h"
 #include "testsupport/fakecentre.h"
 #include "testsupport/files.h"
 #include "testsupport/programrun.h"
@@ -62,20 +62,13 @@ struct MainWindowHost : TelegramPort::Host {
 
 // The telegram windows over the demo databases, paying through the real payment
 // window; the exchange folders in a temporary program folder.
-class TTlgFormTest : public ::testing::Test {
+class TTlgFormTest : public testsupport::DemoDatabaseTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_db = testsupport::PrivateDb::fromEnvironment();
-        if (s_db)
-            s_loaded = testsupport::loadDemoSchema(*s_db);
-    }
-
     void SetUp() override
     {
-        if (!s_db)
-            GTEST_SKIP() << "no private database server";
-        ASSERT_TRUE(s_loaded);
+        DemoDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(s_db->exec("DELETE FROM tlg", "tlgdb"));
         m_oldDir = QDir::currentPath();
         QDir::setCurrent(m_dir.path());
@@ -172,8 +165,6 @@ protected:
         return form;
     }
 
-    static inline std::optional<testsupport::PrivateDb> s_db;
-    static inline bool s_loaded = false;
     testsupport::ScopedScriptedUi m_ui;
     testsupport::TempFolder m_dir;
     MainWindowHost m_host;

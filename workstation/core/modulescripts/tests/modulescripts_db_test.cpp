@@ -12,7 +12,7 @@
 #include "workstation/core/services/workjournal.h"
 #include "workstation/core/settings/workstationsettings.h"
 
-#include "testsupport/demoschema.h"
+#include "testsupport/demodatabasetest.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -26,26 +26,17 @@
 namespace workstation {
 namespace {
 
-class DemoScriptsTest : public ::testing::Test {
+class DemoScriptsTest : public testsupport::DemoDatabaseTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_db = testsupport::PrivateDb::fromEnvironment();
-        if (s_db)
-            s_loaded = testsupport::loadDemoSchema(*s_db);
-    }
-
     void SetUp() override
     {
-        if (!s_db)
-            GTEST_SKIP() << "no private database server";
-        ASSERT_TRUE(s_loaded);
+        DemoDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         test::pointAtPrivateDb(m_connection, *s_db, QStringLiteral("winzelk"));
         m_connection.connect();
     }
 
-    static inline std::optional<testsupport::PrivateDb> s_db;
-    static inline bool s_loaded = false;
     DbConnection m_connection;
     test::FakeModules m_module;
     test::FakeJournal m_journal;
