@@ -213,6 +213,14 @@ platform::MsgButton SqlEditorWindow::askYesNoCancel(const QString& question)
                                      platform::MsgYes | platform::MsgNo | platform::MsgCancel, platform::MsgYes);
 }
 
+std::optional<QStringList> SqlEditorWindow::readSqlFile(const QString& fileName)
+{
+    std::optional<QStringList> lines = sqlview::ReadLines(fileName);
+    if (!lines)
+        errorBox(QStringLiteral("Cannot open file \"%1\".").arg(fileName));
+    return lines;
+}
+
 bool SqlEditorWindow::askSaveChanges(const QString& question, const std::function<bool()>& save)
 {
     if (!m_editor->Modified())

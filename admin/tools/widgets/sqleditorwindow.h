@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -74,6 +75,8 @@ protected:
     void openResult();
     void setEditable(const sqlview::Editability& result);
     void errorBox(const QString& text);
+    // The SQL file's lines; an error box and nothing when it cannot be read.
+    std::optional<QStringList> readSqlFile(const QString& fileName);
     static platform::MsgButton askYesNoCancel(const QString& question);
     // Yes / No / Cancel about the editor's unsaved text; Yes saves with save.
     bool askSaveChanges(const QString& question, const std::function<bool()>& save);

@@ -260,11 +260,9 @@ void TfrmSQL::actOpenExecute()
     const QString chosen = platform::ui().openFileName(QStringLiteral("Open"), m_folder, sqlview::kFileFilter);
     if (chosen.isEmpty())
         return;
-    const std::optional<QStringList> lines = sqlview::ReadLines(chosen);
-    if (!lines) {
-        errorBox(QStringLiteral("Cannot open file \"%1\".").arg(chosen));
+    const std::optional<QStringList> lines = readSqlFile(chosen);
+    if (!lines)
         return;
-    }
     m_editor->SetLines(*lines);
     m_editor->SetModified(false);
     m_editor->setFocus();

@@ -365,11 +365,9 @@ void TfrmSQLDesign::OnImport()
     const QString chosen = platform::ui().openFileName(querydesign::kImportTitle, folder, sqlview::kFileFilter);
     if (chosen.isEmpty())
         return;
-    const std::optional<QStringList> lines = sqlview::ReadLines(chosen);
-    if (!lines) {
-        errorBox(QStringLiteral("Cannot open file \"%1\".").arg(chosen));
+    const std::optional<QStringList> lines = readSqlFile(chosen);
+    if (!lines)
         return;
-    }
     // One change at the caret: Undo takes the whole file out again.
     QTextCursor cursor = m_editor->textCursor();
     cursor.insertText(lines->join(QLatin1Char('\n')) + QLatin1Char('\n'));

@@ -3,6 +3,7 @@
 #include "workstation/cash/cashsubsystem.h"
 #include "workstation/cash/framework/cashrequests.h"
 #include "workstation/cash/report/mc12databasesaver.h"
+#include "workstation/cash/tests/ombrinhubtest.h"
 #include "workstation/cash/tests/ombrinlauncher.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
@@ -25,6 +26,7 @@
 
 using namespace workstation;
 using namespace mainformtest;
+using workstation::tests::OmbrinHubTest;
 using workstation::tests::OmbrinLauncher;
 
 namespace {
@@ -51,24 +53,16 @@ struct CountingResults : ShiftCloseResults {
     void Run(CWorksmena&) override { ++runs; }
 };
 
-class CashShiftTest : public ModuleHubTest {
+class CashShiftTest : public OmbrinHubTest {
 protected:
-    CashShiftTest()
-        : ModuleHubTest("OMBRIN", QStringLiteral("ombrin"))
-    {
-    }
-
-    static void SetUpTestSuite() { s_loaded = loadDemo("(2, 'Касса', 'ombrin', 1)"); }
-
     void SetUp() override
     {
-        ModuleHubTest::SetUp();
+        OmbrinHubTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(m_db->exec("DELETE FROM report_mc12", "winzelk"));
         ASSERT_TRUE(m_db->exec("DELETE FROM report_km6", "winzelk"));
         ASSERT_TRUE(m_db->exec("UPDATE cashlist SET factory_number='106411' WHERE id_cash=1", "winzelk"));
-        moduleFile("STATE", QStringLiteral("ombrin.state"));
     }
 
     // The start-up with cash use on (or off) up to the creation event.
@@ -77,7 +71,7 @@ protected:
         std::vector<std::pair<QByteArray, QByteArray>> edits;
         if (useCash)
             edits.emplace_back("UseCash=0", "UseCash=1");
-        ModuleHubTest::start(m_view, edits, [this](const CoreServices& core) {
+        OmbrinHubTest::start(m_view, edits, [this](const CoreServices& core) {
             CashHooks hooks;
             hooks.ticks = std::make_unique<EventLoopTicks>(kTestTickMs);
             auto remains = std::make_unique<FixedRemains>();

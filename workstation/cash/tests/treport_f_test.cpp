@@ -43,10 +43,7 @@ protected:
         DemoDatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        test::pointAtPrivateDb(m_fake.main, *s_db, QStringLiteral("winzelk"));
-        m_fake.main.connect();
-        m_fake.settings.workPlaceDepart = 1;
-        m_fake.settings.workPlaceNumber = 1;
+        m_fake.openDemo(*s_db);
         m_fake.settings.databaseName = QStringLiteral("winzelk");
         m_fake.path = m_folder.filePath(QStringLiteral("winzelk.ini"));
         m_cash = std::make_shared<CashSubsystem>(m_core, CashHooks{});

@@ -117,10 +117,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(m_scanner.isOpen());
-        test::pointAtPrivateDb(m_fake.main, *s_db, QStringLiteral("winzelk"));
-        m_fake.main.connect();
-        m_fake.settings.workPlaceDepart = 1;
-        m_fake.settings.workPlaceNumber = 1;
+        m_fake.openDemo(*s_db);
         m_fake.settings.databaseName = QStringLiteral("winzelk");
         m_fake.settings.debug = 1;
         m_fake.settings.barcode.enabled = 1;

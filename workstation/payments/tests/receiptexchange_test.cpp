@@ -1,6 +1,7 @@
 // The payment window and the receipt exchange with the real hub, the ombrin module
 // program and the demo databases.
 #include "workstation/cash/cashsubsystem.h"
+#include "workstation/cash/tests/ombrinhubtest.h"
 #include "workstation/cash/tests/ombrinlauncher.h"
 #include "workstation/core/mainform/mainformcore.h"
 #include "workstation/core/mainform/tests/demoinstallation.h"
@@ -24,6 +25,7 @@
 
 using namespace workstation;
 using namespace mainformtest;
+using workstation::tests::OmbrinHubTest;
 using workstation::tests::OmbrinLauncher;
 
 namespace {
@@ -32,23 +34,8 @@ constexpr int kTestTickMs = 20;
 constexpr int kProgressTickMs = 2;
 constexpr int kSettleMs = 500;
 
-class ReceiptExchangeTest : public ModuleHubTest {
+class ReceiptExchangeTest : public OmbrinHubTest {
 protected:
-    ReceiptExchangeTest()
-        : ModuleHubTest("OMBRIN", QStringLiteral("ombrin"))
-    {
-    }
-
-    static void SetUpTestSuite() { s_loaded = loadDemo("(2, 'Касса', 'ombrin', 1)"); }
-
-    void SetUp() override
-    {
-        ModuleHubTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        moduleFile("STATE", QStringLiteral("ombrin.state"));
-    }
-
     void TearDown() override
     {
         if (TFormPay_In* form = FormPay_In())
@@ -57,12 +44,12 @@ protected:
         if (m_db)
             m_db->exec("DELETE FROM payments WHERE client_name = 'Тест чека'", "winzelk");
         m_actions.reset();
-        ModuleHubTest::TearDown();
+        OmbrinHubTest::TearDown();
     }
 
     void start()
     {
-        ModuleHubTest::start(m_view, {{"UseCash=0", "UseCash=1"}}, [this](const CoreServices& core) {
+        OmbrinHubTest::start(m_view, {{"UseCash=0", "UseCash=1"}}, [this](const CoreServices& core) {
             auto receipts
                 = std::make_shared<ReceiptSubsystem>(core, nullptr, std::make_unique<CashProgressDialog>(kProgressTickMs));
             m_receipts = receipts;

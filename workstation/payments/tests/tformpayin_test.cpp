@@ -62,11 +62,8 @@ protected:
         DemoDatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        test::pointAtPrivateDb(m_fake.main, *s_db, QStringLiteral("winzelk"));
-        m_fake.main.connect();
+        m_fake.openDemo(*s_db);
         m_fake.settings.useCash = true;
-        m_fake.settings.workPlaceDepart = 1;
-        m_fake.settings.workPlaceNumber = 1;
         m_fake.selectPayTypes();
         m_fake.payTypes.open();
         m_cash = std::make_shared<CashSubsystem>(m_core, CashHooks{});

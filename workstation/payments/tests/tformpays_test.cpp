@@ -59,11 +59,8 @@ protected:
         DemoDatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        test::pointAtPrivateDb(m_fake.main, *s_db, QStringLiteral("winzelk"));
-        m_fake.main.connect();
+        m_fake.openDemo(*s_db);
         m_fake.settings.useCash = true;
-        m_fake.settings.workPlaceDepart = 1;
-        m_fake.settings.workPlaceNumber = 1;
         m_fake.settings.databaseName = QStringLiteral("winzelk");
         m_fake.settings.tlgDatabaseName = QStringLiteral("winzelk_no_such_tlg");
         m_fake.payTypes.setSql(QStringLiteral("select t1.*, t1.refund&2 as partial_refund, t1.refund&1 as full_refund "

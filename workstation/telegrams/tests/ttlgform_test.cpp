@@ -72,13 +72,10 @@ protected:
         ASSERT_TRUE(s_db->exec("DELETE FROM tlg", "tlgdb"));
         m_oldDir = QDir::currentPath();
         QDir::setCurrent(m_dir.path());
-        test::pointAtPrivateDb(m_fake.main, *s_db, QStringLiteral("winzelk"));
+        m_fake.openDemo(*s_db);
         test::pointAtPrivateDb(m_fake.tlg, *s_db, QStringLiteral("tlgdb"));
         m_fake.ownTlg = true;
-        m_fake.main.connect();
         m_fake.settings.useCash = true;
-        m_fake.settings.workPlaceDepart = 1;
-        m_fake.settings.workPlaceNumber = 1;
         m_fake.settings.databaseName = QStringLiteral("winzelk");
         m_fake.settings.tlgDatabaseName = QStringLiteral("tlgdb");
         m_fake.selectPayTypes();

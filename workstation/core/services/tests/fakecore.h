@@ -2,6 +2,7 @@
 
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dbquery.h"
+#include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/services/coreservices.h"
 #include "workstation/core/settings/workstationsettings.h"
@@ -45,6 +46,14 @@ struct FakeCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, 
     void ShutdownModules() override {}
     void TerminateForUpdate() override {}
 
+    // The main connection open on the demo database "winzelk", at workplace 1 of department 1.
+    void openDemo(const testsupport::PrivateDb& db)
+    {
+        pointAtPrivateDb(main, db, QStringLiteral("winzelk"));
+        main.connect();
+        settings.workPlaceDepart = 1;
+        settings.workPlaceNumber = 1;
+    }
     // The payment types the payment window offers, selected as the main window does.
     void selectPayTypes()
     {
