@@ -66,7 +66,10 @@ protected:
     QString connectionName() const;
     void restorePlacement();
     void savePlacement();
+    // The result runs on the database's connection, fetched row by row when the
+    // options say so; its sheet neither sorts nor filters.
     void bindResult(mysqlaccess::TAdmDatabase& database);
+    // The options' inline text kinds and number formats, read again before each run.
     void applyDisplayOptions();
     // Keeps the columns' layout of an open result, then closes it.
     void closeResult();
