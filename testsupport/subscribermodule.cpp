@@ -10,13 +10,11 @@
 //   <command> ok|silent|short|unknown|double
 // (answer normally, not at all, one byte short, with a code nobody knows, or twice
 // in one write). It ends on command 103 or when the hub goes.
-#include "testsupport/hubtestclient.h"
+#include "testsupport/moduleprogram.h"
 
 #include "platform/codepage.h"
-#include "platform/inifile.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QTextStream>
@@ -29,7 +27,6 @@ namespace {
 
 constexpr int kDefaultId = 5;
 constexpr int kHub = 1;
-constexpr int kClose = 103;
 constexpr int kUnknownAnswer = 599;
 
 constexpr int kAskByAccount = 550;
@@ -95,16 +92,10 @@ const Subscriber kSubscribers[] = {
      {{{1, "Телефонная связь", -20.0, 50.0, 0.0}, {0, "", 0.0, 0.0, 0.0}}}},
 };
 
-QString besideProgram(const char* variable, const QString& fileName)
-{
-    const QByteArray value = qgetenv(variable);
-    return value.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath(fileName) : QString::fromLocal8Bit(value);
-}
-
 QMap<int, QString> readScript()
 {
     QMap<int, QString> actions;
-    QFile file(besideProgram("SUBSCRIBER_SCRIPT", QStringLiteral("subscribermodule.script")));
+    QFile file(testsupport::besideProgram("SUBSCRIBER_SCRIPT", QStringLiteral("subscribermodule.script")));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return actions;
     QTextStream in(&file);
@@ -255,24 +246,9 @@ int main(int argc, char** argv)
     const QMap<int, QString> script = readScript();
     const int id
         = qEnvironmentVariableIsSet("SUBSCRIBER_MODULE_ID") ? qEnvironmentVariableIntValue("SUBSCRIBER_MODULE_ID") : kDefaultId;
-    int port = qEnvironmentVariableIntValue("SUBSCRIBER_HUB_PORT");
-    if (port <= 0) {
-        const platform::IniFile ini(QDir(QCoreApplication::applicationDirPath()).filePath("winzelk.ini"));
-        port = int(ini.readInteger(QStringLiteral("COMMON"), QStringLiteral("MessageServerPort"), 0));
-    }
-    testsupport::HubTestClient hub;
-    if (port <= 0 || !hub.connectTo(port) || !hub.registerAs(id))
-        return 1;
-    for (;;) {
-        const auto packet = hub.receive(200);
-        if (!packet) {
-            if (hub.waitClosed(0))
-                return 0;
-            continue;
-        }
-        if (packet->command() == kClose)
-            return 0;
-        if (packet->target() == id)
-            answer(hub, id, *packet, script.value(packet->command(), QStringLiteral("ok")));
-    }
+    return testsupport::serveHub(testsupport::moduleHubPort("SUBSCRIBER_HUB_PORT"), id,
+                                 [&](testsupport::HubTestClient& hub, const common::ModulePacket& packet) {
+                                     if (packet.target() == id)
+                                         answer(hub, id, packet, script.value(packet.command(), QStringLiteral("ok")));
+                                 });
 }

@@ -1,5 +1,6 @@
 #include "admin/tools/datasheetcore.h"
 
+#include "admin/shell/mysqladminconsts.h"
 #include "admin/tools/datasetfind.h"
 
 #include "mysqlaccess/databaseerror.h"
@@ -368,6 +369,17 @@ QString DataSheetCore::SQLText() const
 void DataSheetCore::Find(const QStringList& fieldNames, const std::function<void(const QString&)>& onFound)
 {
     FindInDataSet(m_dataSet, fieldNames, onFound);
+}
+
+void ApplyInterfaceOptions(DataSheetCore& core, const TAdminSettings& settings)
+{
+    const TInterfaceOptions& options = settings.InterfaceOptions;
+    core.ShowTinyText = options.test(ioShowTinyText);
+    core.ShowText = options.test(ioShowText);
+    core.ShowMediumText = options.test(ioShowMediumText);
+    core.ShowLongText = options.test(ioShowLongText);
+    core.IntegerFormat = settings.FormatInteger;
+    core.FloatFormat = settings.FormatFloat;
 }
 
 } // namespace quarim

@@ -21,6 +21,8 @@ class TMySQLDatasetBase;
 
 namespace quarim {
 
+class TAdminSettings;
+
 // The data sheet's rules without the grid: the composition of its SELECT and when
 // it runs, paging, sorting and filtering, field preparation, the column layout
 // memory, the status texts and find. The window layer hands it the grid's columns.
@@ -124,5 +126,8 @@ private:
     ColumnMemory m_columnMemory;
     QHash<QString, mysqlaccess::FieldDisplay> m_displays;
 };
+
+// The program options the sheet shows its fields by: inline text kinds and number formats.
+void ApplyInterfaceOptions(DataSheetCore& core, const TAdminSettings& settings);
 
 } // namespace quarim

@@ -1,6 +1,7 @@
 #include "admin/tools/sqlview.h"
 
 #include "admin/shell/mysqladminconsts.h"
+#include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlserver.h"
 #include "platform/uiservice.h"
 
@@ -49,6 +50,27 @@ Editability ResultEditability(const QString& primaryFields, const QStringList& t
     result.editable = true;
     result.table = server ? server->QuoteName(tableNames.front()) : tableNames.front();
     return result;
+}
+
+void PrepareResultQuery(mysqlaccess::TMySQLDataset& query, const QString& selectTemplate, const QString& rowKey)
+{
+    query.SetMacroDel(QStringLiteral("[,]"));
+    query.SetAllFieldValues(true);
+    query.SetResultType(mysqlaccess::rtLocal);
+    query.SetSQL(selectTemplate);
+    query.SetSQLUpdate(QStringList{QStringLiteral("update [TABLENAME] set [$MODIFIED$FIELDS&VALUES] where ") + rowKey});
+    query.SetSQLInsert(
+        QStringList{QStringLiteral("insert into [TABLENAME] ([$MODIFIED$FIELD$NAMES]) VALUES ([$MODIFIED$FIELD$VALUES])")});
+    query.SetSQLDelete(QStringList{QStringLiteral("delete from [TABLENAME] where ") + rowKey});
+}
+
+void ApplyEditability(mysqlaccess::TMySQLDataset& query, const Editability& result)
+{
+    if (result.editable) {
+        query.SetFieldName(query.PrimaryFields());
+        query.MacroByName(QStringLiteral("TABLENAME")).Value = result.table;
+    }
+    query.SetReadOnly(!result.editable);
 }
 
 bool WriteLines(const QString& fileName, const QStringList& lines)

@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace mysqlaccess {
+class TMySQLDataset;
 class TMySQLServer;
 } // namespace mysqlaccess
 
@@ -58,6 +59,12 @@ struct Editability {
 };
 Editability ResultEditability(const QString& primaryFields, const QStringList& tableNames,
                               const mysqlaccess::TMySQLServer* server);
+
+// A result query's statements: rowKey is the macro that finds a written row again
+// in [TABLENAME], which the result fills in once it proves editable.
+void PrepareResultQuery(mysqlaccess::TMySQLDataset& query, const QString& selectTemplate, const QString& rowKey);
+// Points the query's writes at the result's one keyed table, or makes it read-only.
+void ApplyEditability(mysqlaccess::TMySQLDataset& query, const Editability& result);
 
 // The text as CR LF lines; false when the file cannot be written.
 bool WriteLines(const QString& fileName, const QStringList& lines);

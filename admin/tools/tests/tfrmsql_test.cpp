@@ -1,18 +1,19 @@
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/settingsstore.h"
 #include "admin/tools/sqlview.h"
+#include "admin/tools/tests/sqlwindowfixture.h"
 #include "admin/tools/widgets/tdatasheet.h"
 #include "admin/tools/widgets/tfrmsql.h"
 #include "admin/tools/widgets/tmultilinecombobox.h"
 #include "admin/tools/widgets/tsqlmemo.h"
 #include "mysqlaccess/model/admmodel.h"
-#include "mysqlaccess/tests/datasetfixture.h"
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTableView>
@@ -22,27 +23,8 @@ using namespace mysqlaccess;
 
 namespace {
 
-class TfrmSQLTest : public mysqlaccess::test::ServerTest {
+class TfrmSQLTest : public quarim::test::SqlWindowTest {
 protected:
-    void SetUpDatabase() override
-    {
-        ServerTest::SetUpDatabase();
-        exec(QStringLiteral("create table t (id int not null primary key, name varchar(20))"));
-        exec(QStringLiteral("insert into t values (1, 'a'), (2, 'b')"));
-        exec(QStringLiteral("create table `odd name` (id int not null primary key, v int)"));
-        exec(QStringLiteral("insert into `odd name` values (1, 10)"));
-        exec(QStringLiteral("create table nokey (a int)"));
-        exec(QStringLiteral("insert into nokey values (5)"));
-        mysqlaccess::test::configure(m_conn.Server(), db());
-        m_conn.ConnectionName = QStringLiteral("local");
-        m_conn.QuerySavePath = m_folder.path();
-        m_database = m_conn.Databases.AddItem(&m_conn);
-        m_database->Name = databaseName();
-        CopyServerSettings(m_conn.Server(), m_database->Server());
-        m_database->Server().SetDatabaseName(databaseName());
-        m_database->SetActive(true);
-        m_ready = true;
-    }
     TfrmSQL* open()
     {
         auto* window = new TfrmSQL(m_store, *m_settings);
@@ -61,14 +43,6 @@ protected:
         return !window->qryView().ReadOnly() && window->fraData().Grid()->editTriggers() != QAbstractItemView::NoEditTriggers
             && window->fraData().Action(QStringLiteral("acDataPaste"))->isEnabled();
     }
-
-    testsupport::TempFolder m_folder;
-    testsupport::ScopedScriptedUi m_ui;
-    SettingsStore m_store{m_folder.path() + QStringLiteral("/quarim.settings")};
-    std::unique_ptr<TAdminSettings> m_settings = std::make_unique<TAdminSettings>(m_store, m_folder.path());
-    TAdmServer m_conn;
-    TAdmDatabase* m_database = nullptr;
-    bool m_ready = false;
 };
 
 } // namespace

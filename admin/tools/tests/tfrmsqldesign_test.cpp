@@ -1,17 +1,18 @@
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/settingsstore.h"
 #include "admin/tools/querydesign.h"
+#include "admin/tools/tests/sqlwindowfixture.h"
 #include "admin/tools/widgets/tdatasheet.h"
 #include "admin/tools/widgets/tfrmsqldesign.h"
 #include "admin/tools/widgets/tsqlmemo.h"
 #include "mysqlaccess/model/admmodel.h"
-#include "mysqlaccess/tests/datasetfixture.h"
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -33,27 +34,9 @@ public:
     int arranged = 0;
 };
 
-class TfrmSQLDesignTest : public mysqlaccess::test::ServerTest {
+class TfrmSQLDesignTest : public quarim::test::SqlWindowTest {
 protected:
-    void SetUpDatabase() override
-    {
-        ServerTest::SetUpDatabase();
-        exec(QStringLiteral("create table t (id int not null primary key, name varchar(20))"));
-        exec(QStringLiteral("insert into t values (1, 'a'), (2, 'b')"));
-        exec(QStringLiteral("create table `odd name` (id int not null primary key, v int)"));
-        exec(QStringLiteral("insert into `odd name` values (1, 10)"));
-        exec(QStringLiteral("create table nokey (a int)"));
-        exec(QStringLiteral("insert into nokey values (5)"));
-        mysqlaccess::test::configure(m_conn.Server(), db());
-        m_conn.ConnectionName = QStringLiteral("local");
-        m_conn.QuerySavePath = m_folder.filePath(QStringLiteral("queries"));
-        m_database = m_conn.Databases.AddItem(&m_conn);
-        m_database->Name = databaseName();
-        CopyServerSettings(m_conn.Server(), m_database->Server());
-        m_database->Server().SetDatabaseName(databaseName());
-        m_database->SetActive(true);
-        m_ready = true;
-    }
+    QString querySavePath() const override { return m_folder.filePath(QStringLiteral("queries")); }
     // A saved query of the database with that text.
     TAdmQuery* saved(const QString& name, const QString& text)
     {
@@ -90,15 +73,8 @@ protected:
     }
     QString lastLine() const { return m_ui->lines.isEmpty() ? QString() : m_ui->lines.last(); }
 
-    testsupport::TempFolder m_folder;
-    testsupport::ScopedScriptedUi m_ui;
-    SettingsStore m_store{m_folder.path() + QStringLiteral("/quarim.settings")};
-    std::unique_ptr<TAdminSettings> m_settings = std::make_unique<TAdminSettings>(m_store, m_folder.path());
     std::shared_ptr<RecordingHost> m_host = std::make_shared<RecordingHost>();
-    TAdmServer m_conn;
-    TAdmDatabase* m_database = nullptr;
     QList<TAdmQuery*> m_added;
-    bool m_ready = false;
 };
 
 } // namespace

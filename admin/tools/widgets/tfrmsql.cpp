@@ -1,9 +1,6 @@
 #include "admin/tools/widgets/tfrmsql.h"
 
 #include "admin/shell/mysqladminconsts.h"
-#include "admin/shell/programcaption.h"
-#include "admin/shell/widgets/images.h"
-#include "admin/tools/dbconsole.h"
 #include "admin/tools/widgets/tdatasheet.h"
 #include "admin/tools/widgets/tmultilinecombobox.h"
 #include "admin/tools/widgets/tsqlmemo.h"
@@ -12,13 +9,9 @@
 #include "mysqlaccess/model/admmodel.h"
 #include "platform/uiservice.h"
 
-#include <QAbstractItemView>
-#include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPainter>
 #include <QSplitter>
 #include <QStyleOptionViewItem>
@@ -37,23 +30,13 @@ constexpr int kSplitterWidth = 4;
 } // namespace
 
 TfrmSQL::TfrmSQL(SettingsStore& store, const TAdminSettings& settings, std::shared_ptr<TableViewHost> host, QWidget* parent)
-    : QWidget(parent)
-    , m_store(store)
-    , m_settings(settings)
-    , m_host(host ? std::move(host) : std::make_shared<TableViewHost>())
+    : SqlEditorWindow(store, settings, std::move(host), parent)
 {
     setObjectName(QStringLiteral("frmSQL"));
     setWindowTitle(QStringLiteral("[SQL View]"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    m_qryView.SetMacroDel(QStringLiteral("[,]"));
-    m_qryView.SetAllFieldValues(true);
-    m_qryView.SetResultType(rtLocal);
-    m_qryView.SetSQL(QStringLiteral("select [$FIELDS] from [TABLENAME] [JOIN] [WHERE] [GROUPBY] [ORDER] [LIMIT]"));
-    m_qryView.SetSQLUpdate(
-        QStringList{QStringLiteral("update [TABLENAME] set [$MODIFIED$FIELDS&VALUES] where [$PRIMARYFIELDS&VALUES]")});
-    m_qryView.SetSQLInsert(
-        QStringList{QStringLiteral("insert into [TABLENAME] ([$MODIFIED$FIELD$NAMES]) VALUES ([$MODIFIED$FIELD$VALUES])")});
-    m_qryView.SetSQLDelete(QStringList{QStringLiteral("delete from [TABLENAME] where [$PRIMARYFIELDS&VALUES]")});
+    sqlview::PrepareResultQuery(m_result,
+                                QStringLiteral("select [$FIELDS] from [TABLENAME] [JOIN] [WHERE] [GROUPBY] [ORDER] [LIMIT]"),
+                                QStringLiteral("[$PRIMARYFIELDS&VALUES]"));
 
     auto* top = new QWidget(this);
     top->setObjectName(QStringLiteral("pnlTop"));
@@ -82,12 +65,7 @@ TfrmSQL::TfrmSQL(SettingsStore& store, const TAdminSettings& settings, std::shar
     topLayout->setContentsMargins(0, 0, 0, 0);
     topLayout->addWidget(m_historyBox);
 
-    m_editor = new TSQLMemo(this);
-    m_editor->ApplySettings(settings);
     m_editor->setMinimumHeight(sqlview::kEditorMinHeight);
-    m_sheet = new TDataSheet(this);
-    m_sheet->SetHost(m_host);
-    m_sheet->setObjectName(QStringLiteral("fraData"));
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_splitter->setObjectName(QStringLiteral("splVertical"));
     m_splitter->setHandleWidth(kSplitterWidth);
@@ -103,43 +81,7 @@ TfrmSQL::TfrmSQL(SettingsStore& store, const TAdminSettings& settings, std::shar
     layout->addWidget(m_splitter, 1);
     buildActions();
     buildMenus();
-    // The window sees its keys before its controls.
-    for (QWidget* control :
-         {static_cast<QWidget*>(m_editor), static_cast<QWidget*>(m_sheet->Grid()), static_cast<QWidget*>(m_historyBox)})
-        control->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, [this] { updateActions(); });
-    updateActions();
-}
-
-TfrmSQL::~TfrmSQL()
-{
-    m_sheet->SetDataSet(nullptr);
-    m_qryView.Close();
-}
-
-QAction* TfrmSQL::addAction(const char* name, const QString& caption, const QString& hint, int picture, const QString& keys,
-                            std::function<void()> run)
-{
-    auto* act = new QAction(caption, this);
-    act->setObjectName(QString::fromLatin1(name));
-    if (!hint.isEmpty())
-        act->setToolTip(hint);
-    if (picture >= 0)
-        act->setIcon(quarim::picture(picture));
-    if (!keys.isEmpty()) {
-        act->setShortcut(QKeySequence(keys));
-        act->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        QWidget::addAction(act);
-    }
-    connect(act, &QAction::triggered, this, std::move(run));
-    m_actions[act->objectName()] = act;
-    return act;
-}
-
-QAction* TfrmSQL::action(const QString& name) const
-{
-    const auto at = m_actions.find(name);
-    return at == m_actions.end() ? nullptr : at->second;
+    watchControls({m_editor, m_sheet->Grid(), m_historyBox}, {"actEditFind", "actEditReplace", "actEditUndo", "actEditRedo"});
 }
 
 void TfrmSQL::buildActions()
@@ -168,49 +110,17 @@ void TfrmSQL::buildActions()
         addAction(shows[i].first, QString::fromLatin1(showCaptions[i]), QString(), -1, QString(),
                   [this, statement] { RunShowCommand(statement); });
     }
-    addAction("actEditFind", QStringLiteral("Find..."), QString(), 70, QStringLiteral("Ctrl+F3"), [this] { m_editor->Find(); });
-    addAction("actEditReplace", QStringLiteral("Replace..."), QString(), 71, QStringLiteral("Ctrl+F5"),
-              [this] { m_editor->Replace(); });
-    addAction("actEditCopy", QStringLiteral("&Copy"), QStringLiteral("Copy"), 72, QString(), [this] { editCommand("copy"); });
-    addAction("actEditCut", QStringLiteral("Cu&t"), QStringLiteral("Cut"), 73, QString(), [this] { editCommand("cut"); });
-    addAction("actEditDelete", QStringLiteral("&Delete"), QString(), 74, QString(), [this] { editCommand(nullptr); });
-    addAction("actEditPaste", QStringLiteral("&Paste"), QStringLiteral("Paste"), 75, QString(), [this] { editCommand("paste"); });
-    addAction("actEditSelectAll", QStringLiteral("Select &All"), QString(), -1, QStringLiteral("Ctrl+Alt+A"),
-              [this] { m_editor->selectAll(); });
-    addAction("actEditUndo", QStringLiteral("&Undo"), QString(), 76, QStringLiteral("Ctrl+Z"), [this] { editCommand("undo"); });
-    addAction("actEditRedo", QStringLiteral("Redo"), QString(), 77, QString(), [this] { m_editor->redo(); });
+    addEditActions([this](const char* slot) { editCommand(slot); });
 }
 
 void TfrmSQL::buildMenus()
 {
-    const auto menu = [this](const QString& title, const std::vector<const char*>& items) {
-        auto* result = new QMenu(title, this);
-        for (const char* name : items) {
-            if (QLatin1String(name) == QLatin1String("-"))
-                result->addSeparator();
-            else
-                result->addAction(action(QString::fromLatin1(name)));
-        }
-        return result;
-    };
     m_fileMenu = menu(QStringLiteral("&File"),
                       {"actOpen", "actNew", "actClose", "-", "actSave", "actSaveAs", "-", "actNewConnection", "-", "actExit"});
-    m_editMenu = menu(QStringLiteral("&Edit"),
-                      {"actEditUndo", "actEditRedo", "-", "actEditCut", "actEditCopy", "actEditPaste", "actEditDelete",
-                       "actEditSelectAll", "-", "actEditFind", "actEditReplace"});
-    m_sqlMenu = menu(QStringLiteral("&SQL"),
+    m_editMenu = editMenu();
+    m_runMenu = menu(QStringLiteral("&SQL"),
                      {"actExecuteQuery", "-", "actShowDatabases", "actShowProcesslist", "actShowStatus", "actShowTables",
                       "actShowTableStatus", "actShowVariables"});
-}
-
-std::vector<std::pair<int, QMenu*>> TfrmSQL::MergedMenus() const
-{
-    return {{0, m_fileMenu}, {1, m_editMenu}, {5, m_sqlMenu}};
-}
-
-QString TfrmSQL::connectionName() const
-{
-    return m_database && m_database->AdmServer() ? m_database->AdmServer()->ConnectionName : QString();
 }
 
 void TfrmSQL::SetupWindow()
@@ -218,37 +128,15 @@ void TfrmSQL::SetupWindow()
     if (!m_database)
         return;
     m_section = sqlview::PlacementSection(connectionName(), m_database->Name);
-    if (const auto text = m_store.readString(m_section, sqlview::kPlacement))
-        if (const auto rect = dbconsole::PlacementRect(*text))
-            (parentWidget() ? parentWidget() : static_cast<QWidget*>(this))->setGeometry(*rect);
+    restorePlacement();
     if (const auto height = m_store.readString(m_section, sqlview::kEditorHeight)) {
         const int value = std::max(sqlview::kEditorMinHeight, height->toInt());
         m_splitter->setSizes({value, std::max(1, m_splitter->height() - value)});
     }
     setWindowTitle(sqlview::Caption(connectionName(), m_database->Name));
-    if (m_settings.InterfaceOptions.test(ioIncrementalResult))
-        m_qryView.SetResultType(rtIncremental);
-    m_qryView.SetServer(&m_database->Server());
-    m_qryView.SetDatabaseName(m_database->Name);
-    m_sheet->Core().AllowSort = false;
-    m_sheet->Core().AllowFilter = false;
+    bindResult(*m_database);
     if (m_database->AdmServer() && !m_database->AdmServer()->QuerySavePath.isEmpty())
         m_folder = m_database->SaveFolder();
-}
-
-void TfrmSQL::setEditable(bool editable, const QString& table)
-{
-    if (editable) {
-        m_qryView.SetFieldName(m_qryView.PrimaryFields());
-        m_qryView.MacroByName(QStringLiteral("TABLENAME")).Value = table;
-    }
-    m_qryView.SetReadOnly(!editable);
-    m_sheet->Grid()->setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                                             | QAbstractItemView::AnyKeyPressed
-                                              : QAbstractItemView::NoEditTriggers);
-    for (const char* name : {"acDataPaste", "acDataImport"})
-        if (QAction* act = m_sheet->Action(QString::fromLatin1(name)))
-            act->setEnabled(editable);
 }
 
 void TfrmSQL::OnExecuteQuery()
@@ -257,69 +145,51 @@ void TfrmSQL::OnExecuteQuery()
     const QStringList lines = m_editor->Lines();
     if (lines.isEmpty())
         return;
-    if (m_qryView.Active()) {
-        m_sheet->SaveColumnProps();
-        m_qryView.Close();
-    }
+    closeResult();
     m_history.Add(lines);
     m_historyBox->insertItem(0, lines.front());
     m_historyBox->setCurrentIndex(0);
-    m_qryView.SetSQL(lines);
-    DataSheetCore& core = m_sheet->Core();
-    const TInterfaceOptions& options = m_settings.InterfaceOptions;
-    core.ShowTinyText = options.test(ioShowTinyText);
-    core.ShowText = options.test(ioShowText);
-    core.ShowMediumText = options.test(ioShowMediumText);
-    core.ShowLongText = options.test(ioShowLongText);
-    core.IntegerFormat = m_settings.FormatInteger;
-    core.FloatFormat = m_settings.FormatFloat;
+    m_result.SetSQL(lines);
+    applyDisplayOptions();
     try {
-        // Read-only until the result proves to be one keyed table.
-        m_qryView.SetReadOnly(true);
-        m_sheet->SetDataSet(&m_qryView);
-        m_qryView.Open();
-        m_sheet->SetupFields();
-        const sqlview::Editability result
-            = sqlview::ResultEditability(m_qryView.PrimaryFields(), m_qryView.TableNames(), m_qryView.Server());
-        setEditable(result.editable, result.table);
+        openResult();
     } catch (const std::exception& e) {
-        platform::ui().messageBox(kProgramCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
+        errorBox(MessageOf(e));
     }
 }
 
 void TfrmSQL::RunShowCommand(const QString& statement)
 {
-    m_qryView.Close();
-    m_qryView.SetSQL(statement);
+    m_result.Close();
+    m_result.SetSQL(statement);
     // A listing is never written back through the table of an earlier result.
-    setEditable(false, QString());
-    m_sheet->SetDataSet(&m_qryView);
+    setEditable({});
+    m_sheet->SetDataSet(&m_result);
     try {
-        m_qryView.Open();
+        m_result.Open();
         m_sheet->SetupFields();
     } catch (const std::exception& e) {
-        platform::ui().messageBox(kProgramCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
+        errorBox(MessageOf(e));
     }
 }
 
 void TfrmSQL::Rerun()
 {
-    if (!m_qryView.Active() || m_qryView.LastSQL().isEmpty())
+    if (!m_result.Active() || m_result.LastSQL().isEmpty())
         return;
-    const QString last = m_qryView.LastSQL();
-    m_sheet->SaveColumnProps();
-    m_qryView.Close();
+    const QString last = m_result.LastSQL();
+    closeResult();
     // The expanded text holds no macro any more: it runs as it was sent.
-    m_qryView.SetMacrosEnabled(false);
-    m_qryView.SetSQL(last);
-    setEditable(false, QString());
+    m_result.SetMacrosEnabled(false);
+    m_result.SetSQL(last);
+    setEditable({});
     try {
-        m_qryView.Open();
+        m_result.Open();
         m_sheet->SetupFields();
     } catch (const std::exception& e) {
-        platform::ui().messageBox(kProgramCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
+        errorBox(MessageOf(e));
     }
-    m_qryView.SetMacrosEnabled(true);
+    m_result.SetMacrosEnabled(true);
 }
 
 bool TfrmSQL::SaveSQL(bool saveAs)
@@ -353,7 +223,7 @@ void TfrmSQL::actSaveExecute()
         if (m_editor->Modified() && SaveSQL(false))
             m_editor->SetModified(false);
     } catch (const std::exception& e) {
-        platform::ui().messageBox(kProgramCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
+        errorBox(MessageOf(e));
     }
     setFileCaption();
 }
@@ -364,7 +234,7 @@ void TfrmSQL::actSaveAsExecute()
     try {
         saved = SaveSQL(true);
     } catch (const std::exception& e) {
-        platform::ui().messageBox(kProgramCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
+        errorBox(MessageOf(e));
     }
     m_editor->SetModified(!saved);
     setFileCaption();
@@ -374,16 +244,14 @@ bool TfrmSQL::askSaveCurrent()
 {
     if (!m_editor->Modified())
         return true;
-    const platform::MsgButton answer
-        = platform::ui().messageBox(QStringLiteral("Confirm"), sqlview::kSaveCurrent, platform::MsgIcon::Question,
-                                    platform::MsgYes | platform::MsgNo | platform::MsgCancel, platform::MsgYes);
+    const platform::MsgButton answer = askYesNoCancel(sqlview::kSaveCurrent);
     if (answer == platform::MsgCancel)
         return false;
     if (answer == platform::MsgYes) {
         try {
             return SaveSQL(false);
         } catch (const std::exception& e) {
-            platform::ui().messageBox(kProgramCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
+            errorBox(MessageOf(e));
             return false;
         }
     }
@@ -403,12 +271,9 @@ void TfrmSQL::actOpenExecute()
                                .path;
     if (chosen.isEmpty())
         return;
-    const std::optional<QStringList> lines = sqlview::ReadLines(chosen);
-    if (!lines) {
-        platform::ui().messageBox(kProgramCaption, QStringLiteral("Cannot open file \"%1\".").arg(chosen),
-                                  platform::MsgIcon::Error);
+    const std::optional<QStringList> lines = readSqlFile(chosen);
+    if (!lines)
         return;
-    }
     m_editor->SetLines(*lines);
     m_editor->SetModified(false);
     m_editor->setFocus();
@@ -429,7 +294,7 @@ void TfrmSQL::actCloseExecute()
 {
     if (!askSaveCurrent())
         return;
-    (parentWidget() ? parentWidget() : static_cast<QWidget*>(this))->close();
+    frame()->close();
 }
 
 void TfrmSQL::cmbHistoryClick(int index)
@@ -444,56 +309,23 @@ void TfrmSQL::cmbHistoryClick(int index)
 
 bool TfrmSQL::CheckSaveChanges()
 {
-    if (!m_editor->Modified())
-        return true;
-    if (auto* frame = parentWidget()) {
-        frame->raise();
-        frame->activateWindow();
-    }
-    const platform::MsgButton answer
-        = platform::ui().messageBox(QStringLiteral("Confirm"), sqlview::kSaveChanges, platform::MsgIcon::Question,
-                                    platform::MsgYes | platform::MsgNo | platform::MsgCancel, platform::MsgYes);
-    if (answer == platform::MsgCancel)
-        return false;
-    if (answer == platform::MsgYes) {
-        bool saved = false;
+    return askSaveChanges(sqlview::kSaveChanges, [this] {
         try {
-            saved = SaveSQL(false);
+            return SaveSQL(false);
         } catch (const std::exception& e) {
-            platform::ui().messageBox(kProgramCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
+            errorBox(MessageOf(e));
+            return false;
         }
-        if (saved)
-            m_editor->SetModified(false);
-        return saved;
-    }
-    m_editor->SetModified(false);
-    return true;
+    });
 }
 
-bool TfrmSQL::FormClose()
+void TfrmSQL::formClosing()
 {
-    if (m_closed)
-        return true;
-    if (!CheckSaveChanges())
-        return false;
-    m_qryView.Close();
-    if (!m_section.isEmpty()) {
-        const QWidget* frame = parentWidget() ? parentWidget() : this;
-        m_store.writeString(m_section, sqlview::kPlacement, dbconsole::PlacementText(frame->geometry()));
-        m_store.writeString(m_section, sqlview::kEditorHeight, QString::number(m_editor->height()));
-        m_store.writeString(m_section, sqlview::kSplitterTop, QString::number(m_sheet->y()));
-    }
-    m_closed = true;
-    return true;
-}
-
-void TfrmSQL::closeEvent(QCloseEvent* event)
-{
-    if (!FormClose()) {
-        event->ignore();
+    if (m_section.isEmpty())
         return;
-    }
-    QWidget::closeEvent(event);
+    savePlacement();
+    m_store.writeString(m_section, sqlview::kEditorHeight, QString::number(m_editor->height()));
+    m_store.writeString(m_section, sqlview::kSplitterTop, QString::number(m_sheet->y()));
 }
 
 void TfrmSQL::editCommand(const char* editorSlot)
@@ -518,69 +350,13 @@ void TfrmSQL::editCommand(const char* editorSlot)
         m_sheet->RunAction(QStringLiteral("acDataCopy"));
 }
 
-void TfrmSQL::updateActions()
-{
-    const bool inEditor = QApplication::focusWidget() == m_editor;
-    for (const char* name : {"actEditFind", "actEditReplace", "actEditUndo", "actEditRedo"})
-        action(QString::fromLatin1(name))->setEnabled(inEditor);
-}
-
 bool TfrmSQL::handleKey(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_F11) {
-        if (m_database)
-            m_host->ShowDatabaseWindow(*m_database);
-        return true;
-    }
     if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
         Rerun();
         return true;
     }
-    return false;
-}
-
-void TfrmSQL::keyPressEvent(QKeyEvent* event)
-{
-    if (!handleKey(event))
-        QWidget::keyPressEvent(event);
-}
-
-bool TfrmSQL::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event)))
-        return true;
-    return QWidget::eventFilter(watched, event);
-}
-
-bool TfrmSQL::RunAction(const QString& name)
-{
-    if (QAction* act = action(name)) {
-        // The main toolbar's buttons act as if the editor were active.
-        if (name == QLatin1String("actEditUndo") || name == QLatin1String("actEditRedo") || name == QLatin1String("actEditFind")
-            || name == QLatin1String("actEditReplace"))
-            m_editor->setFocus();
-        act->setEnabled(true);
-        act->trigger();
-        return true;
-    }
-    return m_sheet->RunAction(name);
-}
-
-bool TfrmSQL::RawData() const
-{
-    return m_sheet->Core().ShowRawData;
-}
-
-void TfrmSQL::SetShowRawData(bool value)
-{
-    m_sheet->Core().ShowRawData = value;
-    if (!m_qryView.Active())
-        return;
-    try {
-        m_sheet->SetupFields();
-    } catch (const std::exception& e) {
-        platform::ui().messageBox(kProgramCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
-    }
+    return SqlEditorWindow::handleKey(event);
 }
 
 } // namespace quarim

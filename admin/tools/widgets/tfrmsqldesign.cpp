@@ -2,9 +2,6 @@
 
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/programcaption.h"
-#include "admin/shell/settingsstore.h"
-#include "admin/shell/widgets/images.h"
-#include "admin/tools/dbconsole.h"
 #include "admin/tools/querydesign.h"
 #include "admin/tools/sqlview.h"
 #include "admin/tools/widgets/tdatasheet.h"
@@ -15,12 +12,7 @@
 #include "mysqlaccess/parser/mysqlparser.h"
 #include "platform/uiservice.h"
 
-#include <QAbstractItemView>
-#include <QAction>
-#include <QApplication>
-#include <QCloseEvent>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -45,25 +37,15 @@ constexpr int kCellPadding = 8;
 
 TfrmSQLDesign::TfrmSQLDesign(SettingsStore& store, const TAdminSettings& settings, std::shared_ptr<TableViewHost> host,
                              std::function<void(TAdmQuery*)> queryAdded, QWidget* parent)
-    : QWidget(parent)
-    , m_store(store)
-    , m_settings(settings)
-    , m_host(host ? std::move(host) : std::make_shared<TableViewHost>())
+    : SqlEditorWindow(store, settings, std::move(host), parent)
     , m_queryAdded(std::move(queryAdded))
 {
     setObjectName(QStringLiteral("frmSQLDesign"));
     setWindowTitle(querydesign::kInitialCaption);
-    setAttribute(Qt::WA_DeleteOnClose);
-    m_qryResult.SetMacroDel(QStringLiteral("[,]"));
-    m_qryResult.SetAllFieldValues(true);
-    m_qryResult.SetResultType(rtLocal);
-    m_qryResult.SetSQL(QStringLiteral("select [$FIELDS] from [$TABLENAME] [JOIN] [WHERE] [GROUPBY] [ORDER] [LIMIT]"));
     // Rows of a result are found again by the named key columns and their values.
-    m_qryResult.SetSQLUpdate(
-        QStringList{QStringLiteral("update [TABLENAME] set [$MODIFIED$FIELDS&VALUES] where [$FIELDNAMES&VALUES]")});
-    m_qryResult.SetSQLInsert(
-        QStringList{QStringLiteral("insert into [TABLENAME] ([$MODIFIED$FIELD$NAMES]) VALUES ([$MODIFIED$FIELD$VALUES])")});
-    m_qryResult.SetSQLDelete(QStringList{QStringLiteral("delete from [TABLENAME] where [$FIELDNAMES&VALUES]")});
+    sqlview::PrepareResultQuery(m_result,
+                                QStringLiteral("select [$FIELDS] from [$TABLENAME] [JOIN] [WHERE] [GROUPBY] [ORDER] [LIMIT]"),
+                                QStringLiteral("[$FIELDNAMES&VALUES]"));
     m_qryExplain.SetReadOnly(true);
     m_qryExplain.SetAllFieldValues(false);
     m_qryExplain.SetResultType(rtLocal);
@@ -75,12 +57,7 @@ TfrmSQLDesign::TfrmSQLDesign(SettingsStore& store, const TAdminSettings& setting
     m_tabs->addTab(QStringLiteral("Ex&plain"));
     m_stack = new QStackedWidget(this);
 
-    m_editor = new TSQLMemo(this);
     m_editor->setObjectName(QStringLiteral("mmoSQL"));
-    m_editor->ApplySettings(settings);
-    m_sheet = new TDataSheet(this);
-    m_sheet->setObjectName(QStringLiteral("fraData"));
-    m_sheet->SetHost(m_host);
     m_explainGrid = new QTableView(this);
     m_explainGrid->setObjectName(QStringLiteral("grdExplain"));
     m_explainGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -101,20 +78,16 @@ TfrmSQLDesign::TfrmSQLDesign(SettingsStore& store, const TAdminSettings& setting
     layout->addWidget(m_stack, 1);
     buildActions();
     buildMenus();
-    // The window sees its keys before its controls.
-    for (QWidget* control :
-         {static_cast<QWidget*>(m_editor), static_cast<QWidget*>(m_sheet->Grid()), static_cast<QWidget*>(m_explainGrid)})
-        control->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, [this] { updateEditActions(); });
-    updateEditActions();
+    // Copy, cut, paste and delete keep the controls' own keys, so the grids copy too.
+    watchControls({m_editor, m_sheet->Grid(), m_explainGrid},
+                  {"actEditCopy", "actEditCut", "actEditDelete", "actEditPaste", "actEditSelectAll", "actEditUndo", "actEditRedo",
+                   "actEditFind", "actEditReplace"});
 }
 
 TfrmSQLDesign::~TfrmSQLDesign()
 {
-    m_sheet->SetDataSet(nullptr);
     m_explainGrid->setModel(nullptr);
     m_explainModel.reset();
-    m_qryResult.Close();
     m_qryExplain.Close();
 }
 
@@ -123,43 +96,11 @@ TAdmDatabase* TfrmSQLDesign::ChildDatabase() const
     return m_query ? m_query->Database : nullptr;
 }
 
-QString TfrmSQLDesign::connectionName() const
-{
-    const TAdmDatabase* database = ChildDatabase();
-    return database && database->AdmServer() ? database->AdmServer()->ConnectionName : QString();
-}
-
-QAction* TfrmSQLDesign::addAction(const char* name, const QString& caption, const QString& hint, int picture, const QString& keys,
-                                  std::function<void()> run)
-{
-    auto* act = new QAction(caption, this);
-    act->setObjectName(QString::fromLatin1(name));
-    if (!hint.isEmpty())
-        act->setToolTip(hint);
-    if (picture >= 0)
-        act->setIcon(quarim::picture(picture));
-    if (!keys.isEmpty()) {
-        act->setShortcut(QKeySequence(keys));
-        act->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        QWidget::addAction(act);
-    }
-    connect(act, &QAction::triggered, this, std::move(run));
-    m_actions[act->objectName()] = act;
-    return act;
-}
-
-QAction* TfrmSQLDesign::action(const QString& name) const
-{
-    const auto at = m_actions.find(name);
-    return at == m_actions.end() ? nullptr : at->second;
-}
-
 void TfrmSQLDesign::buildActions()
 {
     addAction("actSave", QStringLiteral("&Save"), QString(), 20, QStringLiteral("Ctrl+S"), [this] { OnSave(); });
     addAction("actSaveAs", QStringLiteral("S&ave As"), QString(), 43, QString(), [this] { OnSaveAs(); });
-    addAction("actClose", QStringLiteral("&Close"), QString(), 44, QString(),
-              [this] { (parentWidget() ? parentWidget() : static_cast<QWidget*>(this))->close(); });
+    addAction("actClose", QStringLiteral("&Close"), QString(), 44, QString(), [this] { frame()->close(); });
     addAction("actImport", QStringLiteral("&Import SQL"), QString(), -1, QString(), [this] { OnImport(); });
     addAction("actRun", QStringLiteral("&Run"), QString(), 46, QStringLiteral("Ctrl+E"), [this] { OnRunQuery(); });
     addAction("actViewResult", QStringLiteral("View &Result"), QString(), 41, QString(), [this] { OnViewResult(); });
@@ -167,46 +108,23 @@ void TfrmSQLDesign::buildActions()
     addAction("actNewConnection", QStringLiteral("N&ew Connection"), QString(), 5, QString(),
               [this] { m_host->NewConnection(); });
     addAction("actExit", QStringLiteral("E&xit"), QString(), -1, QString(), [this] { m_host->ExitProgram(); });
-    // Copy, cut, paste and delete keep the controls' own keys, so the grids copy too.
-    addAction("actEditFind", QStringLiteral("Find..."), QString(), 70, QStringLiteral("Ctrl+F3"), [this] { m_editor->Find(); });
-    addAction("actEditReplace", QStringLiteral("Replace..."), QString(), 71, QStringLiteral("Ctrl+F5"),
-              [this] { m_editor->Replace(); });
-    addAction("actEditCopy", QStringLiteral("&Copy"), QStringLiteral("Copy"), 72, QString(), [this] { m_editor->copy(); });
-    addAction("actEditCut", QStringLiteral("Cu&t"), QStringLiteral("Cut"), 73, QString(), [this] { m_editor->cut(); });
-    addAction("actEditDelete", QStringLiteral("&Delete"), QString(), 74, QString(),
-              [this] { m_editor->textCursor().removeSelectedText(); });
-    addAction("actEditPaste", QStringLiteral("&Paste"), QStringLiteral("Paste"), 75, QString(), [this] { m_editor->paste(); });
-    addAction("actEditSelectAll", QStringLiteral("Select &All"), QString(), -1, QStringLiteral("Ctrl+Alt+A"),
-              [this] { m_editor->selectAll(); });
-    addAction("actEditUndo", QStringLiteral("&Undo"), QString(), 76, QStringLiteral("Ctrl+Z"), [this] { m_editor->undo(); });
-    addAction("actEditRedo", QStringLiteral("Redo"), QString(), 77, QString(), [this] { m_editor->redo(); });
+    // The editor's own commands: the window's edit actions work only while it has the focus.
+    addEditActions([this](const char* slot) {
+        if (slot)
+            QMetaObject::invokeMethod(m_editor, slot);
+        else
+            m_editor->textCursor().removeSelectedText();
+    });
 }
 
 void TfrmSQLDesign::buildMenus()
 {
-    const auto menu = [this](const QString& title, const std::vector<const char*>& items) {
-        auto* result = new QMenu(title, this);
-        for (const char* name : items) {
-            if (QLatin1String(name) == QLatin1String("-"))
-                result->addSeparator();
-            else
-                result->addAction(action(QString::fromLatin1(name)));
-        }
-        return result;
-    };
     m_fileMenu = menu(QStringLiteral("&File"),
                       {"actSave", "actSaveAs", "actImport", "-", "actClose", "-", "actNewConnection", "-", "actExit"});
-    m_editMenu = menu(QStringLiteral("&Edit"),
-                      {"actEditUndo", "actEditRedo", "-", "actEditCut", "actEditCopy", "actEditPaste", "actEditDelete",
-                       "actEditSelectAll", "-", "actEditFind", "actEditReplace"});
-    m_queryMenu = menu(QStringLiteral("&Query"), {"actRun", "actViewResult", "actExplain"});
-    m_queryMenu->setObjectName(QStringLiteral("mnuQ"));
-    connect(m_queryMenu, &QMenu::aboutToShow, this, &TfrmSQLDesign::OnQueryClick);
-}
-
-std::vector<std::pair<int, QMenu*>> TfrmSQLDesign::MergedMenus() const
-{
-    return {{0, m_fileMenu}, {1, m_editMenu}, {5, m_queryMenu}};
+    m_editMenu = editMenu();
+    m_runMenu = menu(QStringLiteral("&Query"), {"actRun", "actViewResult", "actExplain"});
+    m_runMenu->setObjectName(QStringLiteral("mnuQ"));
+    connect(m_runMenu, &QMenu::aboutToShow, this, &TfrmSQLDesign::OnQueryClick);
 }
 
 int TfrmSQLDesign::ActivePage() const
@@ -246,15 +164,10 @@ void TfrmSQLDesign::SetupWindow(int mode)
         return;
     TAdmDatabase& database = *m_query->Database;
     m_section = querydesign::PlacementSection(connectionName(), database.Name, m_query->Name);
-    if (const auto text = m_store.readString(m_section, dbconsole::kPlacement))
-        if (const auto rect = dbconsole::PlacementRect(*text))
-            (parentWidget() ? parentWidget() : static_cast<QWidget*>(this))->setGeometry(*rect);
-    if (m_settings.InterfaceOptions.test(ioIncrementalResult))
-        m_qryResult.SetResultType(rtIncremental);
-    for (TMySQLDataset* dataset : {&m_qryResult, &m_qryExplain}) {
-        dataset->SetServer(&database.Server());
-        dataset->SetDatabaseName(database.Name);
-    }
+    restorePlacement();
+    bindResult(database);
+    m_qryExplain.SetServer(&database.Server());
+    m_qryExplain.SetDatabaseName(database.Name);
     setWindowTitle(querydesign::Caption(connectionName(), database.Name, m_query->Name));
     if (!m_query->Name.isEmpty()) {
         replaceText(m_query->GetSQL());
@@ -262,8 +175,6 @@ void TfrmSQLDesign::SetupWindow(int mode)
     }
     UpdateQueryPages();
     setPage(querydesign::StartPage(mode));
-    m_sheet->Core().AllowSort = false;
-    m_sheet->Core().AllowFilter = false;
     PagesChange();
 }
 
@@ -289,43 +200,13 @@ void TfrmSQLDesign::OnQueryClick()
     action(QStringLiteral("actExplain"))->setEnabled(rows);
 }
 
-void TfrmSQLDesign::errorBox(const QString& text)
-{
-    platform::ui().messageBox(kProgramCaption, text, platform::MsgIcon::Error);
-}
-
-void TfrmSQLDesign::setEditable(bool editable, const QString& table)
-{
-    if (editable) {
-        m_qryResult.SetFieldName(m_qryResult.PrimaryFields());
-        m_qryResult.MacroByName(QStringLiteral("TABLENAME")).Value = table;
-    }
-    m_qryResult.SetReadOnly(!editable);
-    m_sheet->Grid()->setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                                             | QAbstractItemView::AnyKeyPressed
-                                              : QAbstractItemView::NoEditTriggers);
-    for (const char* name : {"acDataPaste", "acDataImport"})
-        if (QAction* act = m_sheet->Action(QString::fromLatin1(name)))
-            act->setEnabled(editable);
-}
-
 void TfrmSQLDesign::showResultPage()
 {
     m_qryExplain.Close();
-    if (m_qryResult.Active()) {
-        m_sheet->SaveColumnProps();
-        m_qryResult.Close();
-    }
+    closeResult();
     try {
-        m_qryResult.SetSQL(m_editor->Lines());
-        // Read-only until the result proves to be one keyed table.
-        m_qryResult.SetReadOnly(true);
-        m_sheet->SetDataSet(&m_qryResult);
-        m_qryResult.Open();
-        m_sheet->SetupFields();
-        const sqlview::Editability result
-            = sqlview::ResultEditability(m_qryResult.PrimaryFields(), m_qryResult.TableNames(), m_qryResult.Server());
-        setEditable(result.editable, result.table);
+        m_result.SetSQL(m_editor->Lines());
+        openResult();
     } catch (const std::exception& e) {
         setPage(pgSQL);
         PagesChange();
@@ -335,7 +216,7 @@ void TfrmSQLDesign::showResultPage()
 
 void TfrmSQLDesign::showExplainPage()
 {
-    m_qryResult.Close();
+    m_result.Close();
     m_qryExplain.Close();
     try {
         m_qryExplain.SetSQL(QStringLiteral("EXPLAIN ") + m_editor->toPlainText());
@@ -354,17 +235,10 @@ void TfrmSQLDesign::showExplainPage()
 void TfrmSQLDesign::PagesChange()
 {
     m_host->ArrangeToolbars(this);
-    DataSheetCore& core = m_sheet->Core();
-    const TInterfaceOptions& options = m_settings.InterfaceOptions;
-    core.ShowTinyText = options.test(ioShowTinyText);
-    core.ShowText = options.test(ioShowText);
-    core.ShowMediumText = options.test(ioShowMediumText);
-    core.ShowLongText = options.test(ioShowLongText);
-    core.IntegerFormat = m_settings.FormatInteger;
-    core.FloatFormat = m_settings.FormatFloat;
+    applyDisplayOptions();
     switch (ActivePage()) {
     case pgSQL:
-        m_qryResult.Close();
+        m_result.Close();
         m_qryExplain.Close();
         break;
     case pgResult:
@@ -392,11 +266,10 @@ void TfrmSQLDesign::OnRunQuery()
         PagesChange();
         return;
     }
-    m_qryResult.Close();
+    m_result.Close();
     try {
-        m_qryResult.ExecScript(lines, true, false);
-        platform::ui().messageBox(kProgramCaption, querydesign::kAffectedRows + m_qryResult.RowsAffected(),
-                                  platform::MsgIcon::None);
+        m_result.ExecScript(lines, true, false);
+        platform::ui().messageBox(kProgramCaption, querydesign::kAffectedRows + m_result.RowsAffected(), platform::MsgIcon::None);
     } catch (const std::exception& e) {
         errorBox(MessageOf(e));
     }
@@ -449,11 +322,8 @@ bool TfrmSQLDesign::SaveQuery(bool saveAs)
             return false;
         if (querydesign::CheckNewName(database, name) == querydesign::NameCheck::Free)
             break;
-        const platform::MsgButton answer
-            = platform::ui().messageBox(QStringLiteral("Confirm"), querydesign::kNameRefused, platform::MsgIcon::Question,
-                                        platform::MsgYes | platform::MsgNo | platform::MsgCancel, platform::MsgYes);
         // Refusing another name leaves the text as typed, still to be saved.
-        if (answer != platform::MsgYes)
+        if (askYesNoCancel(querydesign::kNameRefused) != platform::MsgYes)
             return false;
     }
     TAdmQuery* saved = nullptr;
@@ -485,25 +355,8 @@ void TfrmSQLDesign::OnSaveAs()
 
 bool TfrmSQLDesign::CheckSaveChanges()
 {
-    if (!m_editor->Modified())
-        return true;
-    if (auto* frame = parentWidget()) {
-        frame->raise();
-        frame->activateWindow();
-    }
-    const platform::MsgButton answer = platform::ui().messageBox(
-        QStringLiteral("Confirm"), querydesign::SaveChangesQuestion(m_query ? m_query->Name : QString()),
-        platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo | platform::MsgCancel, platform::MsgYes);
-    if (answer == platform::MsgCancel)
-        return false;
-    if (answer == platform::MsgYes) {
-        const bool saved = SaveQuery(false);
-        if (saved)
-            m_editor->SetModified(false);
-        return saved;
-    }
-    m_editor->SetModified(false);
-    return true;
+    return askSaveChanges(querydesign::SaveChangesQuestion(m_query ? m_query->Name : QString()),
+                          [this] { return SaveQuery(false); });
 }
 
 void TfrmSQLDesign::OnImport()
@@ -518,97 +371,20 @@ void TfrmSQLDesign::OnImport()
                                .path;
     if (chosen.isEmpty())
         return;
-    const std::optional<QStringList> lines = sqlview::ReadLines(chosen);
-    if (!lines) {
-        errorBox(QStringLiteral("Cannot open file \"%1\".").arg(chosen));
+    const std::optional<QStringList> lines = readSqlFile(chosen);
+    if (!lines)
         return;
-    }
     // One change at the caret: Undo takes the whole file out again.
     QTextCursor cursor = m_editor->textCursor();
     cursor.insertText(lines->join(QLatin1Char('\n')) + QLatin1Char('\n'));
     m_editor->setTextCursor(cursor);
 }
 
-bool TfrmSQLDesign::FormClose()
+void TfrmSQLDesign::formClosing()
 {
-    if (m_closed)
-        return true;
-    if (!CheckSaveChanges())
-        return false;
-    m_qryResult.Close();
     m_qryExplain.Close();
-    if (!m_section.isEmpty()) {
-        const QWidget* frame = parentWidget() ? parentWidget() : this;
-        m_store.writeString(m_section, dbconsole::kPlacement, dbconsole::PlacementText(frame->geometry()));
-    }
-    m_closed = true;
-    return true;
-}
-
-void TfrmSQLDesign::closeEvent(QCloseEvent* event)
-{
-    if (!FormClose()) {
-        event->ignore();
-        return;
-    }
-    QWidget::closeEvent(event);
-}
-
-void TfrmSQLDesign::updateEditActions()
-{
-    const bool inEditor = QApplication::focusWidget() == m_editor;
-    for (const char* name : {"actEditCopy", "actEditCut", "actEditDelete", "actEditPaste", "actEditSelectAll", "actEditUndo",
-                             "actEditRedo", "actEditFind", "actEditReplace"})
-        action(QString::fromLatin1(name))->setEnabled(inEditor);
-}
-
-void TfrmSQLDesign::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F11) {
-        if (TAdmDatabase* database = ChildDatabase())
-            m_host->ShowDatabaseWindow(*database);
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-bool TfrmSQLDesign::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F11) {
-        keyPressEvent(static_cast<QKeyEvent*>(event));
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-bool TfrmSQLDesign::RunAction(const QString& name)
-{
-    if (QAction* act = action(name)) {
-        // The main toolbar's editor buttons act on the editor.
-        if (name.startsWith(QLatin1String("actEdit")))
-            m_editor->setFocus();
-        act->setEnabled(true);
-        act->trigger();
-        return true;
-    }
-    return m_sheet->RunAction(name);
-}
-
-bool TfrmSQLDesign::RawData() const
-{
-    return m_sheet->Core().ShowRawData;
-}
-
-void TfrmSQLDesign::SetShowRawData(bool value)
-{
-    m_sheet->Core().ShowRawData = value;
-    if (!m_qryResult.Active())
-        return;
-    try {
-        m_sheet->SetupFields();
-    } catch (const std::exception& e) {
-        errorBox(MessageOf(e));
-    }
+    if (!m_section.isEmpty())
+        savePlacement();
 }
 
 } // namespace quarim

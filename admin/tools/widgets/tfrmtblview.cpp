@@ -120,17 +120,11 @@ void TfrmTblView::SetupWindow()
     m_sheet->SetPageSize(paging.pageSize);
     m_sheet->UpdateLimitTail();
 
-    const TInterfaceOptions& options = m_settings.InterfaceOptions;
-    core.ShowTinyText = options.test(ioShowTinyText);
-    core.ShowText = options.test(ioShowText);
-    core.ShowMediumText = options.test(ioShowMediumText);
-    core.ShowLongText = options.test(ioShowLongText);
-    core.IntegerFormat = m_settings.FormatInteger;
-    core.FloatFormat = m_settings.FormatFloat;
+    ApplyInterfaceOptions(core, m_settings);
     core.ShowRawData = paging.showRawData;
 
     setWindowTitle(tableview::Caption(connection, database.Name, m_table->Name));
-    if (options.test(ioIncrementalResult))
+    if (m_settings.InterfaceOptions.test(ioIncrementalResult))
         m_tblView.SetResultType(rtIncremental);
     m_tblView.SetServer(&database.Server());
     m_tblView.SetDatabaseName(database.Name);
@@ -147,7 +141,7 @@ void TfrmTblView::SetupWindow()
     RestoreColumnLayout();
     m_sheet->SaveColumnProps();
 
-    if (m_tblView.PrimaryFields().isEmpty() && options.test(ioShowPrimKeyWarning))
+    if (m_tblView.PrimaryFields().isEmpty() && m_settings.InterfaceOptions.test(ioShowPrimKeyWarning))
         platform::ui().messageBox(QStringLiteral("Warning"), tableview::PrimaryKeyWarning(m_table->Name),
                                   platform::MsgIcon::Warning);
 }

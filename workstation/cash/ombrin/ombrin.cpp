@@ -13,7 +13,7 @@
 // WINZELK_DB_* environment names (database "winzelk"): the next check number in
 // pay_source_number, cash_dt now, cash_get 1; the check number lives in the state.
 // It ends on command 103 or when the hub goes.
-#include "testsupport/hubtestclient.h"
+#include "testsupport/moduleprogram.h"
 
 #include "platform/codepage.h"
 #include "platform/inifile.h"
@@ -21,7 +21,6 @@
 #include "workstation/core/db/dberror.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QTextStream>
@@ -34,7 +33,6 @@ namespace {
 
 constexpr int kCash = 2;
 constexpr int kHub = 1;
-constexpr int kClose = 103;
 constexpr int kDone = 301;
 constexpr int kError = 302;
 constexpr int kOffer = 303;
@@ -64,16 +62,10 @@ struct Script {
     std::optional<double> sum;
 };
 
-QString besideProgram(const char* variable, const QString& fileName)
-{
-    const QByteArray value = qgetenv(variable);
-    return value.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath(fileName) : QString::fromLocal8Bit(value);
-}
-
 Script readScript()
 {
     Script script;
-    QFile file(besideProgram("OMBRIN_SCRIPT", QStringLiteral("ombrin.script")));
+    QFile file(testsupport::besideProgram("OMBRIN_SCRIPT", QStringLiteral("ombrin.script")));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return script;
     QTextStream in(&file);
@@ -241,33 +233,19 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const Script script = readScript();
-    const QString statePath = besideProgram("OMBRIN_STATE", QStringLiteral("ombrin.state"));
+    const QString statePath = testsupport::besideProgram("OMBRIN_STATE", QStringLiteral("ombrin.state"));
     State state = readState(statePath);
     if (script.shift)
         state.shift = *script.shift;
     if (script.sum)
         state.sum = *script.sum;
 
-    int port = qEnvironmentVariableIntValue("OMBRIN_HUB_PORT");
-    if (port <= 0) {
-        const platform::IniFile ini(QDir(QCoreApplication::applicationDirPath()).filePath("winzelk.ini"));
-        port = int(ini.readInteger(QStringLiteral("COMMON"), QStringLiteral("MessageServerPort"), 0));
-    }
-    testsupport::HubTestClient hub;
-    if (port <= 0 || !hub.connectTo(port) || !hub.registerAs(kCash))
-        return 1;
-    for (;;) {
-        const auto packet = hub.receive(200);
-        if (!packet) {
-            if (hub.waitClosed(0))
-                return 0;
-            continue;
-        }
-        if (packet->command() == kClose)
-            return 0;
-        static constexpr int kRequests[] = {201, kPrintRefund, kReport, kPrintCheck, 217, 222, 223, 224};
-        if (packet->source() == kHub && packet->target() == kCash
-            && std::find(std::begin(kRequests), std::end(kRequests), packet->command()) != std::end(kRequests))
-            answer(hub, *packet, script, state, statePath);
-    }
+    static constexpr int kRequests[] = {201, kPrintRefund, kReport, kPrintCheck, 217, 222, 223, 224};
+    return testsupport::serveHub(testsupport::moduleHubPort("OMBRIN_HUB_PORT"), kCash,
+                                 [&](testsupport::HubTestClient& hub, const common::ModulePacket& packet) {
+                                     if (packet.source() == kHub && packet.target() == kCash
+                                         && std::find(std::begin(kRequests), std::end(kRequests), packet.command())
+                                             != std::end(kRequests))
+                                         answer(hub, packet, script, state, statePath);
+                                 });
 }

@@ -3,26 +3,21 @@
 #include "workstation/cash/cashsubsystem.h"
 #include "workstation/cash/framework/cashrequests.h"
 #include "workstation/cash/report/mc12databasesaver.h"
+#include "workstation/cash/tests/ombrinhubtest.h"
 #include "workstation/cash/tests/ombrinlauncher.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
-#include "workstation/core/forms/formsettings.h"
 #include "workstation/core/mainform/mainformcore.h"
 #include "workstation/core/mainform/tests/demoinstallation.h"
-#include "workstation/core/settings/terminaterequest.h"
+#include "workstation/core/mainform/tests/modulehubtest.h"
 
 #include "platform/inifile.h"
 #include "platform/process.h"
-#include "testsupport/demoschema.h"
 #include "testsupport/hubtestclient.h"
-#include "testsupport/network.h"
-#include "testsupport/privatedb.h"
 #include "testsupport/scriptedui.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +26,7 @@
 
 using namespace workstation;
 using namespace mainformtest;
+using workstation::tests::OmbrinHubTest;
 using workstation::tests::OmbrinLauncher;
 
 namespace {
@@ -38,30 +34,10 @@ namespace {
 // Short ticks: a silent module costs a fraction of a second per try.
 constexpr int kTestTickMs = 20;
 
-class PanelView : public MainFormView {
+class PanelView : public QuietView {
 public:
     void SetStatusText(int panel, const QString& text) override { panels[panel] = text; }
-    void SetItemEnabled(const QString&, bool) override {}
-    void SetMainMenuShown(bool) override {}
-    void ShowAndRepaint() override {}
-    void SetSqlWaitCursor(bool) override {}
     void SetWindowEnabled(bool enabled) override { windowEnabled = enabled; }
-    void RepaintStatusBar() override {}
-    void CloseWindow() override {}
-    void AddModuleButton(int, const QString&, const QString&) override {}
-    void ShowModuleToolbar() override {}
-    int ModuleButtonCount() const override { return 0; }
-    int ModuleButtonId(int) const override { return 0; }
-    void SetModuleButtonStatus(int, int) override {}
-    void StartCheckTimer(int) override {}
-    void StopCheckTimer() override {}
-    void SetUpdateTimerEnabled(bool) override {}
-    void RestorePlacement() override {}
-    void SavePlacement() override {}
-    void NotifyChildren(ChildNotice) override {}
-    void OpenWorkplaceDialog() override {}
-    std::int32_t MainWindowHandle() const override { return 0; }
-    std::int32_t ModulePanelHandle() const override { return 0; }
 
     std::map<int, QString> panels;
     bool windowEnabled = true;
@@ -77,58 +53,25 @@ struct CountingResults : ShiftCloseResults {
     void Run(CWorksmena&) override { ++runs; }
 };
 
-class CashShiftTest : public ::testing::Test {
+class CashShiftTest : public OmbrinHubTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (auto db = testsupport::PrivateDb::fromEnvironment())
-            s_loaded = testsupport::loadDemoSchema(*db) && setModules(*db, "(2, 'Касса', 'ombrin', 1)");
-    }
-
     void SetUp() override
     {
-        m_db = testsupport::PrivateDb::fromEnvironment();
-        if (!m_db)
-            GTEST_SKIP() << "private MariaDB server not configured";
-        ASSERT_TRUE(s_loaded);
-        resetApplicationTerminateRequest();
-        CloseFormSettings();
+        OmbrinHubTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(m_db->exec("DELETE FROM report_mc12", "winzelk"));
         ASSERT_TRUE(m_db->exec("DELETE FROM report_km6", "winzelk"));
         ASSERT_TRUE(m_db->exec("UPDATE cashlist SET factory_number='106411' WHERE id_cash=1", "winzelk"));
-        qputenv("OMBRIN_STATE", m_dir.filePath("ombrin.state").toLocal8Bit());
-        qputenv("OMBRIN_SCRIPT", m_dir.filePath("ombrin.script").toLocal8Bit());
-    }
-
-    void TearDown() override
-    {
-        m_core.reset();
-        qunsetenv("OMBRIN_HUB_PORT");
-        qunsetenv("OMBRIN_STATE");
-        qunsetenv("OMBRIN_SCRIPT");
-        CloseFormSettings();
-    }
-
-    void script(const QByteArray& lines)
-    {
-        QFile file(m_dir.filePath("ombrin.script"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(lines);
     }
 
     // The start-up with cash use on (or off) up to the creation event.
     void start(bool useCash = true)
     {
-        const int hubPort = testsupport::freePort();
-        qputenv("OMBRIN_HUB_PORT", QByteArray::number(hubPort));
-        QByteArray settings = settingsFile(*m_db, hubPort, int(m_db->port), m_dir.filePath("log"));
+        std::vector<std::pair<QByteArray, QByteArray>> edits;
         if (useCash)
-            settings.replace("UseCash=0", "UseCash=1");
-        QFile file(m_dir.filePath("winzelk.ini"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(settings);
-        file.close();
-        m_core = std::make_unique<MainFormCore>(m_view, [this](const CoreServices& core) {
+            edits.emplace_back("UseCash=0", "UseCash=1");
+        OmbrinHubTest::start(m_view, edits, [this](const CoreServices& core) {
             CashHooks hooks;
             hooks.ticks = std::make_unique<EventLoopTicks>(kTestTickMs);
             auto remains = std::make_unique<FixedRemains>();
@@ -149,32 +92,14 @@ protected:
             ports.workplace = std::shared_ptr<WorkplacePort>(m_cash, &m_cash->Record());
             return ports;
         });
-        ASSERT_TRUE(m_core->Start(m_dir.path(), m_dir.path()));
-        m_core->FormCreate();
     }
 
-    // One value of the first row, "" when there is none.
-    QString value(const QString& sql)
-    {
-        DbQuery query(&m_core->Services().connections.Main());
-        if (DbExecSQL(&query, sql, 1, 1) != 0 || query.isEmpty())
-            return {};
-        query.first();
-        return query.value(0);
-    }
-
-    QStringList journal() const { return journalTexts(m_dir.filePath("log")); }
-
-    static inline bool s_loaded = false;
-    std::optional<testsupport::PrivateDb> m_db;
-    QTemporaryDir m_dir;
     testsupport::ScopedScriptedUi m_ui;
     PanelView m_view;
     std::shared_ptr<CashSubsystem> m_cash;
     FixedRemains* m_remains = nullptr;
     CountingResults* m_results = nullptr;
     std::unique_ptr<CashMenuHooks> m_menuHooks;
-    std::unique_ptr<MainFormCore> m_core;
     bool m_storeResults = false;
 };
 

@@ -11,7 +11,7 @@
 #include "workstation/core/services/tests/fakecore.h"
 #include "workstation/core/settings/adminmode.h"
 
-#include "testsupport/demoschema.h"
+#include "testsupport/demodatabasetest.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/widgetclipcheck.h"
 
@@ -31,20 +31,13 @@ constexpr int kRevenueMrv = 4;
 constexpr int kRevenueAgents = 5;
 constexpr int kEncashMrv = 6;
 
-class TFormEncashmentsTest : public ::testing::Test {
+class TFormEncashmentsTest : public testsupport::DemoDatabaseTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_db = testsupport::PrivateDb::fromEnvironment();
-        if (s_db)
-            s_loaded = testsupport::loadDemoSchema(*s_db);
-    }
-
     void SetUp() override
     {
-        if (!s_db)
-            GTEST_SKIP() << "no private database server";
-        ASSERT_TRUE(s_loaded);
+        DemoDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         cleanUp();
         for (const char* sql :
              {"INSERT INTO workplace (depart, number, oper_id, oper_dt, smena_number) VALUES (9, 1, 1, '2026-05-05 08:00:00', 4)",
@@ -104,8 +97,6 @@ protected:
         return r.rows.empty() ? QStringLiteral("<no row>") : r.rows.at(0).at(0).value_or(QStringLiteral("NULL"));
     }
 
-    static inline std::optional<testsupport::PrivateDb> s_db;
-    static inline bool s_loaded = false;
     testsupport::ScopedScriptedUi m_ui;
     test::FakeCore m_fake;
     AdminMode m_admin;

@@ -12,7 +12,7 @@
 #include "workstation/core/settings/adminmode.h"
 #include "workstation/core/settings/workstationsettings.h"
 
-#include "testsupport/demoschema.h"
+#include "testsupport/demodatabasetest.h"
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
 
@@ -36,24 +36,14 @@ TEST(ReportPrinting, RawBytesAreTheResetThenTheTextIn866)
     EXPECT_EQ(RawReportBytes(QStringLiteral("Ая№©1\n")).toHex(' '), QByteArray("1b 40 1b 78 00 1b 12 1b 47 80 ef fc 00 31 0a"));
 }
 
-class TReportTest : public ::testing::Test {
+class TReportTest : public testsupport::DemoDatabaseTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_db = testsupport::PrivateDb::fromEnvironment();
-        if (s_db)
-            s_loaded = testsupport::loadDemoSchema(*s_db);
-    }
-
     void SetUp() override
     {
-        if (!s_db)
-            GTEST_SKIP() << "no private database server";
-        ASSERT_TRUE(s_loaded);
-        test::pointAtPrivateDb(m_fake.main, *s_db, QStringLiteral("winzelk"));
-        m_fake.main.connect();
-        m_fake.settings.workPlaceDepart = 1;
-        m_fake.settings.workPlaceNumber = 1;
+        DemoDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_fake.openDemo(*s_db);
         m_fake.settings.databaseName = QStringLiteral("winzelk");
         m_fake.path = m_folder.filePath(QStringLiteral("winzelk.ini"));
         m_cash = std::make_shared<CashSubsystem>(m_core, CashHooks{});
@@ -89,8 +79,6 @@ protected:
                            [&](const auto& r) { return r.first == type && r.second == text; });
     }
 
-    static inline std::optional<testsupport::PrivateDb> s_db;
-    static inline bool s_loaded = false;
     testsupport::ScopedScriptedUi m_ui;
     testsupport::TempFolder m_folder;
     FakeCore m_fake;

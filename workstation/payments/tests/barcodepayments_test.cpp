@@ -15,7 +15,7 @@
 #include "workstation/payments/widgets/tformpays.h"
 
 #include "platform/codepage.h"
-#include "testsupport/demoschema.h"
+#include "testsupport/demodatabasetest.h"
 #include "testsupport/fakelineadapter.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/wait.h"
@@ -109,33 +109,21 @@ struct FakeCardScript : ModuleCommandPort {
     PaymentListPort* list = nullptr;
 };
 
-class BarcodePaymentsTest : public ::testing::Test {
+class BarcodePaymentsTest : public testsupport::DemoDatabaseTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_db = testsupport::PrivateDb::fromEnvironment();
-        if (s_db)
-            s_loaded = testsupport::loadDemoSchema(*s_db);
-    }
-
     void SetUp() override
     {
-        if (!s_db)
-            GTEST_SKIP() << "no private database server";
-        ASSERT_TRUE(s_loaded);
+        DemoDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(m_scanner.isOpen());
-        test::pointAtPrivateDb(m_fake.main, *s_db, QStringLiteral("winzelk"));
-        m_fake.main.connect();
-        m_fake.settings.workPlaceDepart = 1;
-        m_fake.settings.workPlaceNumber = 1;
+        m_fake.openDemo(*s_db);
         m_fake.settings.databaseName = QStringLiteral("winzelk");
         m_fake.settings.debug = 1;
         m_fake.settings.barcode.enabled = 1;
         m_fake.settings.barcode.timeOut = kReaderPauseMs;
         m_fake.settings.barcode.device = m_scanner.slavePath();
-        m_fake.payTypes.setSql(QStringLiteral("select t1.*, t2.name as unit_name, t1.refund&2 as partial_refund, "
-                                              "t1.refund&1 as full_refund from paytypes as t1 left join units as t2 on "
-                                              "t1.unit=t2.id where t1.receive != 0 order by t1.significance desc, t1.code"));
+        m_fake.selectPayTypes();
         cleanUp();
         m_cash = std::make_shared<CashSubsystem>(m_core, CashHooks{});
         m_list = std::make_shared<PaymentsListService>(true);
@@ -220,8 +208,6 @@ protected:
         return rows;
     }
 
-    static inline std::optional<testsupport::PrivateDb> s_db;
-    static inline bool s_loaded = false;
     testsupport::ScopedScriptedUi m_ui;
     testsupport::FakeLineAdapter m_scanner;
     test::FakeCore m_fake;

@@ -3,7 +3,7 @@
 #include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/payments/paydatalist.h"
 
-#include "testsupport/demoschema.h"
+#include "testsupport/demodatabasetest.h"
 
 #include <gtest/gtest.h>
 
@@ -82,20 +82,13 @@ struct FakeMessages : PriceMessages {
     void showError(const QString& message, const QString&) override { shown << message; }
 };
 
-class PayDataListTest : public ::testing::Test {
+class PayDataListTest : public testsupport::DemoDatabaseTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_db = testsupport::PrivateDb::fromEnvironment();
-        if (s_db)
-            s_loaded = testsupport::loadDemoSchema(*s_db);
-    }
-
     void SetUp() override
     {
-        if (!s_db)
-            GTEST_SKIP() << "no private database server";
-        ASSERT_TRUE(s_loaded);
+        DemoDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         test::pointAtPrivateDb(m_connection, *s_db, QStringLiteral("winzelk"));
         m_connection.connect();
     }
@@ -124,9 +117,6 @@ protected:
         setup.messages = &m_messages;
         return std::make_unique<PAY_DATA_LIST>(setup);
     }
-
-    static inline std::optional<testsupport::PrivateDb> s_db;
-    static inline bool s_loaded = false;
 
     DbConnection m_connection;
     DbQuery m_payTypes{&m_connection};

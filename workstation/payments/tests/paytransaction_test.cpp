@@ -12,7 +12,7 @@
 #include "workstation/payments/paytransaction.h"
 #include "workstation/payments/tcash.h"
 
-#include "testsupport/demoschema.h"
+#include "testsupport/demodatabasetest.h"
 #include "testsupport/scriptedui.h"
 
 #include <gtest/gtest.h>
@@ -53,20 +53,13 @@ struct TransactionSettings : StartupSettings {
     void SetUseCash(bool useCash) override { settings.useCash = useCash; }
 };
 
-class PayTransactionTest : public ::testing::Test {
+class PayTransactionTest : public testsupport::DemoDatabaseTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_db = testsupport::PrivateDb::fromEnvironment();
-        if (s_db)
-            s_loaded = testsupport::loadDemoSchema(*s_db);
-    }
-
     void SetUp() override
     {
-        if (!s_db)
-            GTEST_SKIP() << "no private database server";
-        ASSERT_TRUE(s_loaded);
+        DemoDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         test::pointAtPrivateDb(m_connection, *s_db, QStringLiteral("winzelk"));
         m_connection.connect();
         cleanUp();
@@ -141,8 +134,6 @@ protected:
         return m_connection.execute(QStringLiteral("select count(*) from payments where ") + where).rows.front().front()->toInt();
     }
 
-    static inline std::optional<testsupport::PrivateDb> s_db;
-    static inline bool s_loaded = false;
     testsupport::ScopedScriptedUi m_ui;
     TransactionJournal m_journal;
     DbConnection m_connection;

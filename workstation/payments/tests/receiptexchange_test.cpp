@@ -1,13 +1,11 @@
 // The payment window and the receipt exchange with the real hub, the ombrin module
 // program and the demo databases.
 #include "workstation/cash/cashsubsystem.h"
+#include "workstation/cash/tests/ombrinhubtest.h"
 #include "workstation/cash/tests/ombrinlauncher.h"
-#include "workstation/core/db/dbquery.h"
-#include "workstation/core/db/dbshell.h"
-#include "workstation/core/forms/formsettings.h"
 #include "workstation/core/mainform/mainformcore.h"
 #include "workstation/core/mainform/tests/demoinstallation.h"
-#include "workstation/core/settings/terminaterequest.h"
+#include "workstation/core/mainform/tests/modulehubtest.h"
 #include "workstation/core/settings/workstationsettings.h"
 #include "workstation/payments/receiptsubsystem.h"
 #include "workstation/payments/widgets/cashprogressdialog.h"
@@ -15,23 +13,19 @@
 #include "workstation/payments/widgets/tformpayin.h"
 
 #include "platform/process.h"
-#include "testsupport/demoschema.h"
-#include "testsupport/network.h"
-#include "testsupport/privatedb.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/wait.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 using namespace workstation;
 using namespace mainformtest;
+using workstation::tests::OmbrinHubTest;
 using workstation::tests::OmbrinLauncher;
 
 namespace {
@@ -40,52 +34,8 @@ constexpr int kTestTickMs = 20;
 constexpr int kProgressTickMs = 2;
 constexpr int kSettleMs = 500;
 
-class QuietView : public MainFormView {
-public:
-    void SetStatusText(int, const QString&) override {}
-    void SetItemEnabled(const QString&, bool) override {}
-    void SetMainMenuShown(bool) override {}
-    void ShowAndRepaint() override {}
-    void SetSqlWaitCursor(bool) override {}
-    void SetWindowEnabled(bool) override {}
-    void RepaintStatusBar() override {}
-    void CloseWindow() override {}
-    void AddModuleButton(int, const QString&, const QString&) override {}
-    void ShowModuleToolbar() override {}
-    int ModuleButtonCount() const override { return 0; }
-    int ModuleButtonId(int) const override { return 0; }
-    void SetModuleButtonStatus(int, int) override {}
-    void StartCheckTimer(int) override {}
-    void StopCheckTimer() override {}
-    void SetUpdateTimerEnabled(bool) override {}
-    void RestorePlacement() override {}
-    void SavePlacement() override {}
-    void NotifyChildren(ChildNotice) override {}
-    void OpenWorkplaceDialog() override {}
-    std::int32_t MainWindowHandle() const override { return 0; }
-    std::int32_t ModulePanelHandle() const override { return 0; }
-};
-
-class ReceiptExchangeTest : public ::testing::Test {
+class ReceiptExchangeTest : public OmbrinHubTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (auto db = testsupport::PrivateDb::fromEnvironment())
-            s_loaded = testsupport::loadDemoSchema(*db) && setModules(*db, "(2, 'Касса', 'ombrin', 1)");
-    }
-
-    void SetUp() override
-    {
-        m_db = testsupport::PrivateDb::fromEnvironment();
-        if (!m_db)
-            GTEST_SKIP() << "private MariaDB server not configured";
-        ASSERT_TRUE(s_loaded);
-        resetApplicationTerminateRequest();
-        CloseFormSettings();
-        qputenv("OMBRIN_STATE", m_dir.filePath("ombrin.state").toLocal8Bit());
-        qputenv("OMBRIN_SCRIPT", m_dir.filePath("ombrin.script").toLocal8Bit());
-    }
-
     void TearDown() override
     {
         if (TFormPay_In* form = FormPay_In())
@@ -94,31 +44,12 @@ protected:
         if (m_db)
             m_db->exec("DELETE FROM payments WHERE client_name = 'Тест чека'", "winzelk");
         m_actions.reset();
-        m_core.reset();
-        qunsetenv("OMBRIN_HUB_PORT");
-        qunsetenv("OMBRIN_STATE");
-        qunsetenv("OMBRIN_SCRIPT");
-        CloseFormSettings();
-    }
-
-    void script(const QByteArray& lines)
-    {
-        QFile file(m_dir.filePath("ombrin.script"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(lines);
+        OmbrinHubTest::TearDown();
     }
 
     void start()
     {
-        const int hubPort = testsupport::freePort();
-        qputenv("OMBRIN_HUB_PORT", QByteArray::number(hubPort));
-        QByteArray settings = settingsFile(*m_db, hubPort, int(m_db->port), m_dir.filePath("log"));
-        settings.replace("UseCash=0", "UseCash=1");
-        QFile file(m_dir.filePath("winzelk.ini"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(settings);
-        file.close();
-        m_core = std::make_unique<MainFormCore>(m_view, [this](const CoreServices& core) {
+        OmbrinHubTest::start(m_view, {{"UseCash=0", "UseCash=1"}}, [this](const CoreServices& core) {
             auto receipts
                 = std::make_shared<ReceiptSubsystem>(core, nullptr, std::make_unique<CashProgressDialog>(kProgressTickMs));
             m_receipts = receipts;
@@ -134,8 +65,8 @@ protected:
             ports.workplace = std::shared_ptr<WorkplacePort>(m_cash, &m_cash->Record());
             return ports;
         });
-        ASSERT_TRUE(m_core->Start(m_dir.path(), m_dir.path()));
-        m_core->FormCreate();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(1, m_cash->Cash().m_ID);
         // The module ends its identification answers with a done that no request
         // takes; let it pass before a test sends anything.
@@ -157,26 +88,11 @@ protected:
         return m_actions->Globals().LastPaymentId;
     }
 
-    QString value(const QString& sql)
-    {
-        DbQuery query(&m_core->Services().connections.Main());
-        if (DbExecSQL(&query, sql, 1, 1) != 0 || query.isEmpty())
-            return {};
-        query.first();
-        return query.value(0);
-    }
-
-    QStringList journal() const { return journalTexts(m_dir.filePath("log")); }
-
-    static inline bool s_loaded = false;
-    std::optional<testsupport::PrivateDb> m_db;
-    QTemporaryDir m_dir;
     testsupport::ScopedScriptedUi m_ui;
     QuietView m_view;
     std::shared_ptr<CashSubsystem> m_cash;
     std::shared_ptr<ReceiptSubsystem> m_receipts;
     std::unique_ptr<PaymentMenuActions> m_actions;
-    std::unique_ptr<MainFormCore> m_core;
 };
 
 TEST_F(ReceiptExchangeTest, PrintedReceiptGivesThePaymentItsCheckNumber)

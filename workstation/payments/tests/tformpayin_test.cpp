@@ -4,13 +4,14 @@
 #include "workstation/core/ports/modulecommandport.h"
 #include "workstation/core/ports/modulelauncher.h"
 #include "workstation/core/services/coreservices.h"
+#include "workstation/core/services/tests/fakecore.h"
 #include "workstation/core/settings/adminmode.h"
 #include "workstation/core/settings/workstationsettings.h"
 #include "workstation/payments/receiptsubsystem.h"
 #include "workstation/payments/widgets/paymentmenuactions.h"
 #include "workstation/payments/widgets/tformpayin.h"
 
-#include "testsupport/demoschema.h"
+#include "testsupport/demodatabasetest.h"
 #include "testsupport/scriptedui.h"
 
 #include <QCheckBox>
@@ -54,63 +55,16 @@ struct FakeScripts : ModuleCommandPort {
     std::vector<int> ran;
 };
 
-struct FakeCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, MainWindowService, ProgramControl {
-    bool SendPacket(const common::ModulePacket& packet) override
-    {
-        sent.push_back(packet);
-        return true;
-    }
-    bool IsModuleConnected(int) const override { return true; }
-    void Record(int, const QString& text) override { journal << text; }
-    void Trace(const QString&) override {}
-    DbConnection& Main() override { return main; }
-    DbConnection& Tlg() override { return tlg; }
-    DbQuery& PaymentTypes() override { return payTypes; }
-    const WorkstationSettings& Settings() const override { return settings; }
-    const QString& SettingsPath() const override { return path; }
-    void SetUseCash(bool useCash) override { settings.useCash = useCash; }
-    void SetStatusText(int, const QString&) override {}
-    void BlockUserInput() override {}
-    void UnblockUserInput() override {}
-    void EnableCashMenus() override {}
-    void SaveJournals() override {}
-    bool FirstActivationPending() const override { return false; }
-    void SetUpdateTimerEnabled(bool) override {}
-    void ShowStatus(const QString&) override {}
-    void ShutdownModules() override {}
-    void TerminateForUpdate() override {}
-
-    std::vector<common::ModulePacket> sent;
-    QStringList journal;
-    DbConnection main;
-    DbConnection tlg;
-    DbQuery payTypes{&main};
-    WorkstationSettings settings;
-    QString path;
-};
-
-class TFormPayInTest : public ::testing::Test {
+class TFormPayInTest : public testsupport::DemoDatabaseTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_db = testsupport::PrivateDb::fromEnvironment();
-        if (s_db)
-            s_loaded = testsupport::loadDemoSchema(*s_db);
-    }
-
     void SetUp() override
     {
-        if (!s_db)
-            GTEST_SKIP() << "no private database server";
-        ASSERT_TRUE(s_loaded);
-        test::pointAtPrivateDb(m_fake.main, *s_db, QStringLiteral("winzelk"));
-        m_fake.main.connect();
+        DemoDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_fake.openDemo(*s_db);
         m_fake.settings.useCash = true;
-        m_fake.settings.workPlaceDepart = 1;
-        m_fake.settings.workPlaceNumber = 1;
-        m_fake.payTypes.setSql(QStringLiteral("select t1.*, t2.name as unit_name, t1.refund&2 as partial_refund, "
-                                              "t1.refund&1 as full_refund from paytypes as t1 left join units as t2 on "
-                                              "t1.unit=t2.id where t1.receive != 0 order by t1.significance desc, t1.code"));
+        m_fake.selectPayTypes();
         m_fake.payTypes.open();
         m_cash = std::make_shared<CashSubsystem>(m_core, CashHooks{});
         m_receipts = std::make_shared<ReceiptSubsystem>(m_core, nullptr, nullptr);
@@ -154,10 +108,8 @@ protected:
         return result.rows.empty() ? QStringLiteral("<no row>") : result.rows.front().front().value_or("NULL");
     }
 
-    static inline std::optional<testsupport::PrivateDb> s_db;
-    static inline bool s_loaded = false;
     testsupport::ScopedScriptedUi m_ui;
-    FakeCore m_fake;
+    test::FakeCore m_fake;
     AdminMode m_admin;
     ProcessModuleLauncher m_launcher;
     CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake};
@@ -293,7 +245,7 @@ TEST_F(TFormPayInTest, LeavingABoundFieldRunsItsFirstScriptAndTakesTheAnswerBack
     EXPECT_EQ(QStringLiteral("12345678"), m_scripts->seen[QStringLiteral("ACCOUNT")]);
     EXPECT_EQ(QStringLiteral("1"), m_scripts->seen[QStringLiteral("ISSTART")]);
     EXPECT_EQ(1u, m_scripts->seen.count(QStringLiteral("START_DATE")));
-    EXPECT_TRUE(m_fake.journal.contains(QStringLiteral("PayCode: 41 variables[ISSTART]=1")));
+    EXPECT_TRUE(m_fake.texts().contains(QStringLiteral("PayCode: 41 variables[ISSTART]=1")));
 
     EXPECT_EQ(QStringLiteral("87654321"), form->Account()->text());
     EXPECT_EQ(QStringLiteral("Тест окна: Иванов"), m_actions->Globals().clientName);
@@ -315,7 +267,7 @@ TEST_F(TFormPayInTest, AnUnknownClientTypeEndsOnFourAndACountSetsTheQuantity)
         = {{QStringLiteral("CLIENT_TYPE_NAME"), QStringLiteral("Прочие")}, {QStringLiteral("COUNT"), QStringLiteral("3")}};
     form->RunFieldScript(form->Account());
     EXPECT_EQ(-1, form->Client()->currentIndex()); // no listed type has id 4
-    EXPECT_TRUE(m_fake.journal.contains(QStringLiteral("Не нашли id = 4 и установили Client на цифру 4")));
+    EXPECT_TRUE(m_fake.texts().contains(QStringLiteral("Не нашли id = 4 и установили Client на цифру 4")));
     EXPECT_EQ(3, form->PriceList()->GetCost());
 
     m_scripts->answers = {{QStringLiteral("CLIENT_TYPE_NAME"), QString()}};
@@ -324,7 +276,7 @@ TEST_F(TFormPayInTest, AnUnknownClientTypeEndsOnFourAndACountSetsTheQuantity)
     form->RunFieldScript(form->Account());
     EXPECT_EQ(QStringList{QStringLiteral("PayCode: 41 variables[ISSTART]=1")}
                   << QStringLiteral("Не выполнили установку типа клиента"),
-              m_fake.journal);
+              m_fake.texts());
     form->close();
 }
 

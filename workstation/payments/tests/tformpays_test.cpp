@@ -17,7 +17,7 @@
 
 #include "workstation/core/services/tests/fakecore.h"
 
-#include "testsupport/demoschema.h"
+#include "testsupport/demodatabasetest.h"
 #include "testsupport/scriptedui.h"
 
 #include <QAbstractItemModel>
@@ -52,25 +52,15 @@ const char kFixture[] = "insert into payments (id, wp_depart, wp_number, oper_na
                         "(970006, 1, 1, 'Тест', '2030-03-03 10:00:00', 77, 999, 1, 15, 2, '2030-03-03 10:06:00', 100, 0, "
                         "0, NULL, 'Тест списка')";
 
-class TFormPaysTest : public ::testing::Test {
+class TFormPaysTest : public testsupport::DemoDatabaseTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_db = testsupport::PrivateDb::fromEnvironment();
-        if (s_db)
-            s_loaded = testsupport::loadDemoSchema(*s_db);
-    }
-
     void SetUp() override
     {
-        if (!s_db)
-            GTEST_SKIP() << "no private database server";
-        ASSERT_TRUE(s_loaded);
-        test::pointAtPrivateDb(m_fake.main, *s_db, QStringLiteral("winzelk"));
-        m_fake.main.connect();
+        DemoDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_fake.openDemo(*s_db);
         m_fake.settings.useCash = true;
-        m_fake.settings.workPlaceDepart = 1;
-        m_fake.settings.workPlaceNumber = 1;
         m_fake.settings.databaseName = QStringLiteral("winzelk");
         m_fake.settings.tlgDatabaseName = QStringLiteral("winzelk_no_such_tlg");
         m_fake.payTypes.setSql(QStringLiteral("select t1.*, t1.refund&2 as partial_refund, t1.refund&1 as full_refund "
@@ -120,8 +110,6 @@ protected:
         return std::any_of(m_ui->lines.begin(), m_ui->lines.end(), [&](const QString& l) { return l.contains(text); });
     }
 
-    static inline std::optional<testsupport::PrivateDb> s_db;
-    static inline bool s_loaded = false;
     testsupport::ScopedScriptedUi m_ui;
     test::FakeCore m_fake;
     AdminMode m_admin;

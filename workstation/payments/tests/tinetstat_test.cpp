@@ -5,7 +5,7 @@
 #include "workstation/payments/widgets/tinetstat.h"
 
 #include "platform/printing/widgets/documentprinter.h"
-#include "testsupport/demoschema.h"
+#include "testsupport/demodatabasetest.h"
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/widgetclipcheck.h"
@@ -41,20 +41,13 @@ const QString kHead = QStringLiteral("          Статистика испол�
 const QString kJanuary
     = QStringLiteral("    |        2|     01.2006|      180.00|      120.00|               2|       50ч 51мин|\n") + kBorder;
 
-class TInetStatTest : public ::testing::Test {
+class TInetStatTest : public testsupport::DemoDatabaseTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_db = testsupport::PrivateDb::fromEnvironment();
-        if (s_db)
-            s_loaded = testsupport::loadDemoSchema(*s_db);
-    }
-
     void SetUp() override
     {
-        if (!s_db)
-            GTEST_SKIP() << "no private database server";
-        ASSERT_TRUE(s_loaded);
+        DemoDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         test::pointAtPrivateDb(m_connection, *s_db, QStringLiteral("winzelk"));
         m_connection.connect();
         m_settings.settings.workPlaceDepart = 1;
@@ -116,8 +109,6 @@ protected:
             list->item(row)->setSelected(names.contains(list->item(row)->text()));
     }
 
-    static inline std::optional<testsupport::PrivateDb> s_db;
-    static inline bool s_loaded = false;
     testsupport::ScopedScriptedUi m_ui;
     DbConnection m_connection;
     FixedSettings m_settings;

@@ -5,6 +5,7 @@
 #include "workstation/core/mainform/mainformcore.h"
 #include "workstation/core/ports/modulelauncher.h"
 #include "workstation/core/services/coreservices.h"
+#include "workstation/core/services/tests/fakecore.h"
 #include "workstation/core/settings/adminmode.h"
 #include "workstation/core/settings/extinifile.h"
 #include "workstation/core/settings/workstationsettings.h"
@@ -21,7 +22,7 @@
 #include "workstation/telegrams/widgets/ttlgform.h"
 #include "workstation/telegrams/widgets/ttlgstat.h"
 
-#include "testsupport/demoschema.h"
+#include "testsupport/demodatabasetest.h"
 #include "testsupport/fakecentre.h"
 #include "testsupport/files.h"
 #include "testsupport/programrun.h"
@@ -50,41 +51,6 @@
 namespace workstation {
 namespace {
 
-struct FakeCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, MainWindowService, ProgramControl {
-    bool SendPacket(const common::ModulePacket& packet) override
-    {
-        sent.push_back(packet);
-        return true;
-    }
-    bool IsModuleConnected(int) const override { return true; }
-    void Record(int type, const QString& text) override { journal << QString::number(type) + QLatin1Char(' ') + text; }
-    void Trace(const QString&) override {}
-    DbConnection& Main() override { return main; }
-    DbConnection& Tlg() override { return tlg; }
-    DbQuery& PaymentTypes() override { return payTypes; }
-    const WorkstationSettings& Settings() const override { return settings; }
-    const QString& SettingsPath() const override { return path; }
-    void SetUseCash(bool useCash) override { settings.useCash = useCash; }
-    void SetStatusText(int, const QString&) override {}
-    void BlockUserInput() override {}
-    void UnblockUserInput() override {}
-    void EnableCashMenus() override {}
-    void SaveJournals() override {}
-    bool FirstActivationPending() const override { return false; }
-    void SetUpdateTimerEnabled(bool) override {}
-    void ShowStatus(const QString&) override {}
-    void ShutdownModules() override {}
-    void TerminateForUpdate() override {}
-
-    std::vector<common::ModulePacket> sent;
-    QStringList journal;
-    DbConnection main;
-    DbConnection tlg;
-    DbQuery payTypes{&main};
-    WorkstationSettings settings;
-    QString path;
-};
-
 struct OnDuty : WorkplacePort {
     OperatorOnDuty Operator() const override { return {7, QStringLiteral("20261213080000"), QStringLiteral("Иванова")}; }
 };
@@ -96,34 +62,23 @@ struct MainWindowHost : TelegramPort::Host {
 
 // The telegram windows over the demo databases, paying through the real payment
 // window; the exchange folders in a temporary program folder.
-class TTlgFormTest : public ::testing::Test {
+class TTlgFormTest : public testsupport::DemoDatabaseTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_db = testsupport::PrivateDb::fromEnvironment();
-        if (s_db)
-            s_loaded = testsupport::loadDemoSchema(*s_db);
-    }
-
     void SetUp() override
     {
-        if (!s_db)
-            GTEST_SKIP() << "no private database server";
-        ASSERT_TRUE(s_loaded);
+        DemoDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(s_db->exec("DELETE FROM tlg", "tlgdb"));
         m_oldDir = QDir::currentPath();
         QDir::setCurrent(m_dir.path());
-        test::pointAtPrivateDb(m_fake.main, *s_db, QStringLiteral("winzelk"));
+        m_fake.openDemo(*s_db);
         test::pointAtPrivateDb(m_fake.tlg, *s_db, QStringLiteral("tlgdb"));
-        m_fake.main.connect();
+        m_fake.ownTlg = true;
         m_fake.settings.useCash = true;
-        m_fake.settings.workPlaceDepart = 1;
-        m_fake.settings.workPlaceNumber = 1;
         m_fake.settings.databaseName = QStringLiteral("winzelk");
         m_fake.settings.tlgDatabaseName = QStringLiteral("tlgdb");
-        m_fake.payTypes.setSql(QStringLiteral("select t1.*, t2.name as unit_name, t1.refund&2 as partial_refund, "
-                                              "t1.refund&1 as full_refund from paytypes as t1 left join units as t2 on "
-                                              "t1.unit=t2.id where t1.receive != 0 order by t1.significance desc, t1.code"));
+        m_fake.selectPayTypes();
         m_fake.payTypes.open();
         m_telegrams = std::make_shared<TelegramServices>(m_core, std::make_shared<OnDuty>());
         // The services keep the host for later reads of the workplace.
@@ -207,13 +162,11 @@ protected:
         return form;
     }
 
-    static inline std::optional<testsupport::PrivateDb> s_db;
-    static inline bool s_loaded = false;
     testsupport::ScopedScriptedUi m_ui;
     testsupport::TempFolder m_dir;
     MainWindowHost m_host;
     QString m_oldDir;
-    FakeCore m_fake;
+    test::FakeCore m_fake;
     AdminMode m_admin;
     ProcessModuleLauncher m_launcher;
     CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake};
@@ -463,8 +416,8 @@ TEST_F(TTlgFormTest, CancelTakesAQueuedTelegramOutOfTheQueue)
     ASSERT_EQ(2, m_ui->lines.size());
     EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("Ошибка отмены телеграммы!")));
     EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("Не найден файл 1213Q005 телеграммы, имеющей ID ")));
-    EXPECT_TRUE(m_fake.journal.contains(QStringLiteral("4 Ошибка отмены телеграммы.Не найден файл 1213Q005 ТЛГ с ID ")
-                                        + QString::number(withFile)));
+    EXPECT_TRUE(m_fake.logged(
+        kRecordError, QStringLiteral("Ошибка отмены телеграммы.Не найден файл 1213Q005 ТЛГ с ID ") + QString::number(withFile)));
 
     // A row without its time names no file: nothing happens.
     m_fake.tlg.execute(QStringLiteral("update tlg set status = 0, DATETIME = NULL"));
@@ -517,7 +470,7 @@ TEST_F(TTlgFormTest, PayingFromTheListLinksThePaymentToTheRowAndStoresNothingEls
     expected[20] = 1;
     qToLittleEndian<qint32>(payment, expected.data() + 24);
     EXPECT_EQ(expected.toHex(), bytes.toHex());
-    EXPECT_TRUE(m_fake.journal.contains(QStringLiteral("3 Печать чека платежа, ID =") + QString::number(payment)));
+    EXPECT_TRUE(m_fake.logged(kRecordMessage, QStringLiteral("Печать чека платежа, ID =") + QString::number(payment)));
 }
 
 TEST_F(TTlgFormTest, EditKeepsTheRowAndNumberCopyTakesANewOneViewIsReadOnly)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "testsupport/demoschema.h"
+#include "testsupport/demodatabasetest.h"
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/services/workjournal.h"
@@ -19,20 +19,13 @@ struct RecordingJournal : WorkJournal {
 
 // The demo installation on the private server, its payment types replaced by each
 // test's own rows.
-class PaytypeDbTest : public ::testing::Test {
+class PaytypeDbTest : public testsupport::DemoDatabaseTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_db = testsupport::PrivateDb::fromEnvironment();
-        if (s_db)
-            s_loaded = testsupport::loadDemoSchema(*s_db);
-    }
-
     void SetUp() override
     {
-        if (!s_db)
-            GTEST_SKIP() << "no private database server";
-        ASSERT_TRUE(s_loaded);
+        DemoDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         pointAtPrivateDb(m_connection, *s_db, QStringLiteral("winzelk"));
         m_connection.connect();
         for (const char* table : {"paytypes", "nominals", "paytype_script"})
@@ -54,8 +47,6 @@ protected:
         return values.isEmpty() ? QString() : values.first();
     }
 
-    static inline std::optional<testsupport::PrivateDb> s_db;
-    static inline bool s_loaded = false;
     DbConnection m_connection;
     RecordingJournal m_journal;
 };

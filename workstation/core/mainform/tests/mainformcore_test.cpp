@@ -4,6 +4,7 @@
 #include "workstation/core/forms/modulebuttonstatus.h"
 #include "workstation/core/hub/cpacketserver.h"
 #include "workstation/core/mainform/tests/demoinstallation.h"
+#include "workstation/core/mainform/tests/quietview.h"
 #include "workstation/core/settings/terminaterequest.h"
 
 #include "testsupport/files.h"
@@ -33,7 +34,7 @@ struct Button {
     int status = -1;
 };
 
-class RecordingView : public MainFormView {
+class RecordingView : public QuietView {
 public:
     void SetStatusText(int panel, const QString& text) override
     {
@@ -42,26 +43,17 @@ public:
     }
     void SetItemEnabled(const QString& itemName, bool enabled) override { items[itemName] = enabled; }
     void SetMainMenuShown(bool shown) override { menuShown = shown; }
-    void ShowAndRepaint() override {}
-    void SetSqlWaitCursor(bool) override {}
     void SetWindowEnabled(bool enabled) override { windowEnabled = enabled; }
-    void RepaintStatusBar() override {}
     void CloseWindow() override { ++closeCalls; }
     void AddModuleButton(int moduleId, const QString& caption, const QString& fileName) override
     {
         buttons.push_back({moduleId, caption, fileName});
     }
-    void ShowModuleToolbar() override {}
     int ModuleButtonCount() const override { return int(buttons.size()); }
     int ModuleButtonId(int index) const override { return buttons.at(size_t(index)).id; }
     void SetModuleButtonStatus(int index, int status) override { buttons.at(size_t(index)).status = status; }
     void StartCheckTimer(int intervalMs) override { timerStarts.push_back(intervalMs); }
-    void StopCheckTimer() override {}
-    void SetUpdateTimerEnabled(bool) override {}
-    void RestorePlacement() override {}
     void SavePlacement() override { ++placementSaves; }
-    void NotifyChildren(ChildNotice) override {}
-    void OpenWorkplaceDialog() override {}
     std::int32_t MainWindowHandle() const override { return 0x1234; }
     std::int32_t ModulePanelHandle() const override { return 0x5678; }
 

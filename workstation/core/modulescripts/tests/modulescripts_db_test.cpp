@@ -1,6 +1,7 @@
 // The scripts and commands of the demo installation, read from the private server.
 #include "workstation/core/modulescripts/modulecontrol.h"
 #include "workstation/core/modulescripts/modulescripts.h"
+#include "workstation/core/modulescripts/tests/scriptfakes.h"
 
 #include "common/hubframe/modulepacket.h"
 #include "platform/codepage.h"
@@ -11,7 +12,7 @@
 #include "workstation/core/services/workjournal.h"
 #include "workstation/core/settings/workstationsettings.h"
 
-#include "testsupport/demoschema.h"
+#include "testsupport/demodatabasetest.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -25,82 +26,22 @@
 namespace workstation {
 namespace {
 
-struct AnsweringModule : ModuleSender {
-    std::vector<common::ModulePacket> sent;
-    std::function<void(const common::ModulePacket&)> onSend;
-    bool SendPacket(const common::ModulePacket& packet) override
-    {
-        sent.push_back(packet);
-        if (onSend)
-            onSend(packet);
-        return true;
-    }
-    bool IsModuleConnected(int id) const override { return id == 5; }
-};
-
-struct NoJournal : WorkJournal {
-    void Record(int, const QString&) override {}
-    void Trace(const QString&) override {}
-};
-
-struct DbFakeSettings : StartupSettings {
-    WorkstationSettings values;
-    QString path;
-    const WorkstationSettings& Settings() const override { return values; }
-    const QString& SettingsPath() const override { return path; }
-    void SetUseCash(bool) override {}
-};
-
-struct NoWindow : AccessProgressView {
-    QEventLoop loop;
-    bool ended = false;
-    void SetProgress(std::int64_t, std::int64_t) override {}
-    void RunModal() override
-    {
-        if (!ended)
-            loop.exec();
-    }
-    void End() override
-    {
-        ended = true;
-        loop.quit();
-    }
-};
-
-struct Ui : AccessProgressUi {
-    QStringList messages;
-    std::unique_ptr<AccessProgressView> CreateView(AccessProgressWait&, const QString&) override
-    {
-        return std::make_unique<NoWindow>();
-    }
-    void ShowMessage(const QString& text) override { messages << text; }
-};
-
-class DemoScriptsTest : public ::testing::Test {
+class DemoScriptsTest : public testsupport::DemoDatabaseTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_db = testsupport::PrivateDb::fromEnvironment();
-        if (s_db)
-            s_loaded = testsupport::loadDemoSchema(*s_db);
-    }
-
     void SetUp() override
     {
-        if (!s_db)
-            GTEST_SKIP() << "no private database server";
-        ASSERT_TRUE(s_loaded);
+        DemoDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         test::pointAtPrivateDb(m_connection, *s_db, QStringLiteral("winzelk"));
         m_connection.connect();
     }
 
-    static inline std::optional<testsupport::PrivateDb> s_db;
-    static inline bool s_loaded = false;
     DbConnection m_connection;
-    AnsweringModule m_module;
-    NoJournal m_journal;
-    DbFakeSettings m_settings;
-    Ui m_ui;
+    test::FakeModules m_module;
+    test::FakeJournal m_journal;
+    test::FakeSettings m_settings;
+    test::FakeUi m_ui;
     ModuleScripts m_scripts{ModuleScripts::Services{m_module, m_journal, m_settings, m_ui, nullptr, nullptr, 0}};
 };
 

@@ -1,25 +1,19 @@
 // Scripts from the demo database run over the real hub against the subscriber
 // module program: the template bytes go out, the answers come back as variables.
 #include "workstation/core/modulescripts/modulescripts.h"
+#include "workstation/core/modulescripts/tests/scriptfakes.h"
 
 #include "platform/process.h"
-#include "testsupport/demoschema.h"
 #include "testsupport/hubtestclient.h"
-#include "testsupport/network.h"
-#include "testsupport/privatedb.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/wait.h"
-#include "workstation/core/forms/formsettings.h"
 #include "workstation/core/mainform/mainformcore.h"
-#include "workstation/core/mainform/tests/demoinstallation.h"
+#include "workstation/core/mainform/tests/modulehubtest.h"
 #include "workstation/core/modulescripts/modulecontrol.h"
 #include "workstation/core/ports/modulelauncher.h"
 #include "workstation/core/services/workjournal.h"
-#include "workstation/core/settings/terminaterequest.h"
 
 #include <QEventLoop>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -36,32 +30,6 @@ namespace {
 constexpr int kHubSubscribers = 5;
 constexpr int kTickMs = 2;
 const QString kAccount = QStringLiteral("0000012345678");
-
-class QuietView : public MainFormView {
-public:
-    void SetStatusText(int, const QString&) override {}
-    void SetItemEnabled(const QString&, bool) override {}
-    void SetMainMenuShown(bool) override {}
-    void ShowAndRepaint() override {}
-    void SetSqlWaitCursor(bool) override {}
-    void SetWindowEnabled(bool) override {}
-    void RepaintStatusBar() override {}
-    void CloseWindow() override {}
-    void AddModuleButton(int, const QString&, const QString&) override {}
-    void ShowModuleToolbar() override {}
-    int ModuleButtonCount() const override { return 0; }
-    int ModuleButtonId(int) const override { return 0; }
-    void SetModuleButtonStatus(int, int) override {}
-    void StartCheckTimer(int) override {}
-    void StopCheckTimer() override {}
-    void SetUpdateTimerEnabled(bool) override {}
-    void RestorePlacement() override {}
-    void SavePlacement() override {}
-    void NotifyChildren(ChildNotice) override {}
-    void OpenWorkplaceDialog() override {}
-    std::int32_t MainWindowHandle() const override { return 0; }
-    std::int32_t ModulePanelHandle() const override { return 0; }
-};
 
 // Starts the subscriber module by its full path; the environment names the hub.
 class SubscriberLauncher : public ModuleLauncher {
@@ -85,34 +53,6 @@ private:
     std::vector<pid_t> m_started;
 };
 
-// A wait window that is a plain event loop.
-struct HubLoopView : AccessProgressView {
-    QEventLoop loop;
-    bool ended = false;
-    void SetProgress(std::int64_t, std::int64_t) override {}
-    void RunModal() override
-    {
-        if (!ended)
-            loop.exec();
-    }
-    void End() override
-    {
-        ended = true;
-        loop.quit();
-    }
-};
-
-struct HeadlessUi : AccessProgressUi {
-    QStringList captions;
-    QStringList messages;
-    std::unique_ptr<AccessProgressView> CreateView(AccessProgressWait&, const QString& caption) override
-    {
-        captions << caption;
-        return std::make_unique<HubLoopView>();
-    }
-    void ShowMessage(const QString& text) override { messages << text; }
-};
-
 struct RecordingCard : SubscriberCardPort {
     std::vector<QByteArray> cards;
     void Fill(const unsigned char* packet, int length) override
@@ -121,58 +61,19 @@ struct RecordingCard : SubscriberCardPort {
     }
 };
 
-struct RecordingJournal : WorkJournal {
-    QStringList lines;
-    void Record(int, const QString& text) override { lines << text; }
-    void Trace(const QString& text) override { lines << text; }
-};
-
-class ModuleScriptsHubTest : public mainformtest::DemoModulesTest {
+class ModuleScriptsHubTest : public mainformtest::ModuleHubTest {
 protected:
-    static void SetUpTestSuite()
+    ModuleScriptsHubTest()
+        : ModuleHubTest("SUBSCRIBER", QStringLiteral("subscribermodule"))
     {
-        if (auto db = testsupport::PrivateDb::fromEnvironment())
-            s_ready = testsupport::loadDemoSchema(*db) && mainformtest::setModules(*db, "(5, 'Абоненты', 'subscribermodule', 1)");
     }
 
-    void SetUp() override
-    {
-        m_db = testsupport::PrivateDb::fromEnvironment();
-        if (!m_db)
-            GTEST_SKIP() << "private MariaDB server not configured";
-        ASSERT_TRUE(s_ready);
-        resetApplicationTerminateRequest();
-        CloseFormSettings();
-        qputenv("SUBSCRIBER_SCRIPT", m_dir.filePath("subscribermodule.script").toLocal8Bit());
-    }
-
-    void TearDown() override
-    {
-        m_core.reset();
-        qunsetenv("SUBSCRIBER_HUB_PORT");
-        qunsetenv("SUBSCRIBER_SCRIPT");
-        CloseFormSettings();
-    }
-
-    void script(const QByteArray& lines)
-    {
-        QFile file(m_dir.filePath("subscribermodule.script"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(lines);
-    }
+    static void SetUpTestSuite() { s_loaded = loadDemo("(5, 'Абоненты', 'subscribermodule', 1)"); }
 
     // The start-up with the subscriber module started and registered.
     void start()
     {
-        const int hubPort = testsupport::freePort();
-        qputenv("SUBSCRIBER_HUB_PORT", QByteArray::number(hubPort));
-        QFile file(m_dir.filePath("winzelk.ini"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        QByteArray settings = mainformtest::settingsFile(*m_db, hubPort, int(m_db->port), m_dir.filePath("log"));
-        settings.replace("Debug=0", "Debug=1");
-        file.write(settings);
-        file.close();
-        m_core = std::make_unique<MainFormCore>(m_view, [this](const CoreServices& core) {
+        ModuleHubTest::start(m_view, {{"Debug=0", "Debug=1"}}, [this](const CoreServices& core) {
             WorkstationPorts ports;
             ports.launcher = std::make_shared<SubscriberLauncher>();
             m_scripts = std::make_shared<ModuleScripts>(
@@ -180,22 +81,20 @@ protected:
             ports.moduleCommands = m_scripts;
             return ports;
         });
-        ASSERT_TRUE(m_core->Start(m_dir.path(), m_dir.path()));
-        m_core->FormCreate();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(testsupport::waitUntil([this] { return m_core->IsModuleConnected(kHubSubscribers); }));
     }
 
+    // What the scripts wrote, traces too (the work journal's files hold no traces).
     QStringList journal() const { return m_journal.lines; }
 
-    static inline bool s_ready = false;
-    QTemporaryDir m_dir;
     testsupport::ScopedScriptedUi m_boxes;
-    QuietView m_view;
-    RecordingJournal m_journal;
-    HeadlessUi m_ui;
+    mainformtest::QuietView m_view;
+    test::FakeJournal m_journal;
+    test::FakeUi m_ui;
     std::shared_ptr<RecordingCard> m_card = std::make_shared<RecordingCard>();
     std::shared_ptr<ModuleScripts> m_scripts;
-    std::unique_ptr<MainFormCore> m_core;
 };
 
 TEST_F(ModuleScriptsHubTest, TheAccountScriptFetchesTheSubscribersName)

@@ -1,0 +1,51 @@
+#include "testsupport/moduleprogram.h"
+
+#include "platform/inifile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace testsupport {
+
+namespace {
+
+constexpr int kClose = 103;
+// Short enough that a closed hub ends the program soon.
+constexpr int kPollMs = 200;
+
+} // namespace
+
+QString besideProgram(const char* variable, const QString& fileName)
+{
+    const QByteArray value = qgetenv(variable);
+    return value.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath(fileName) : QString::fromLocal8Bit(value);
+}
+
+int moduleHubPort(const char* variable)
+{
+    const int port = qEnvironmentVariableIntValue(variable);
+    if (port > 0)
+        return port;
+    const platform::IniFile ini(QDir(QCoreApplication::applicationDirPath()).filePath("winzelk.ini"));
+    return int(ini.readInteger(QStringLiteral("COMMON"), QStringLiteral("MessageServerPort"), 0));
+}
+
+int serveHub(int port, int id, const std::function<void(HubTestClient&, const common::ModulePacket&)>& handle)
+{
+    HubTestClient hub;
+    if (port <= 0 || !hub.connectTo(port) || !hub.registerAs(id))
+        return 1;
+    for (;;) {
+        const auto packet = hub.receive(kPollMs);
+        if (!packet) {
+            if (hub.waitClosed(0))
+                return 0;
+            continue;
+        }
+        if (packet->command() == kClose)
+            return 0;
+        handle(hub, *packet);
+    }
+}
+
+} // namespace testsupport

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "testsupport/hubtestclient.h"
+
+#include <QString>
+
+#include <functional>
+
+// What the fake module programs (the cash register, the subscriber module) share:
+// where their files and the hub are, and the loop that answers the hub.
+namespace testsupport {
+
+// The file the environment variable names, else fileName beside the program.
+QString besideProgram(const char* variable, const QString& fileName);
+
+// The hub's port: the environment variable's, else [COMMON] MessageServerPort of
+// "winzelk.ini" beside the program; 0 when neither has one.
+int moduleHubPort(const char* variable);
+
+// Connects to the hub, registers as id and hands handle every packet until the
+// close command (103) comes or the hub goes. The program's exit code: 1 when it
+// could not connect or register, else 0.
+int serveHub(int port, int id, const std::function<void(HubTestClient&, const common::ModulePacket&)>& handle);
+
+} // namespace testsupport

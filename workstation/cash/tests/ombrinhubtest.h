@@ -1,0 +1,28 @@
+#pragma once
+
+#include "workstation/core/mainform/tests/modulehubtest.h"
+
+#include <QString>
+
+namespace workstation::tests {
+
+// The start-up with the fake cash register "ombrin" as module 2 on the hub, its
+// script and state files in the test folder.
+class OmbrinHubTest : public mainformtest::ModuleHubTest {
+protected:
+    OmbrinHubTest()
+        : ModuleHubTest("OMBRIN", QStringLiteral("ombrin"))
+    {
+    }
+
+    static void SetUpTestSuite() { s_loaded = loadDemo("(2, 'Касса', 'ombrin', 1)"); }
+
+    void SetUp() override
+    {
+        ModuleHubTest::SetUp();
+        if (!IsSkipped() && !HasFatalFailure())
+            moduleFile("STATE", QStringLiteral("ombrin.state"));
+    }
+};
+
+} // namespace workstation::tests
