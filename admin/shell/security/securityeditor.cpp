@@ -461,22 +461,42 @@ void TSecurityEditor::refreshNode(TSecNode& node)
         refreshNode(*child);
 }
 
+void TSecurityEditor::runGrant(const TSecNode& node, const QStringList& keywords, bool grant)
+{
+    const TSecNode& user = *node.userNode();
+    const TGrantSql sql = grantSql();
+    run(grant ? sql.Grant(target(node), keywords, user.bookmark->User, user.bookmark->Host)
+              : sql.Revoke(target(node), keywords, user.bookmark->User, user.bookmark->Host));
+}
+
+void TSecurityEditor::grantEvery(const TSecNode& node)
+{
+    const TGrantLevel level = static_cast<TGrantLevel>(node.level);
+    QStringList keywords;
+    for (const TPrivilege& p : LevelPrivileges(level))
+        if (HasPrivilegeColumn(level, p))
+            keywords << p.keyword;
+    runGrant(node, keywords, true);
+}
+
+void TSecurityEditor::revokeHeld(const TSecNode& node)
+{
+    const TGrantLevel level = static_cast<TGrantLevel>(node.level);
+    QStringList keywords;
+    for (const QString& column : HeldPrivileges(node))
+        keywords << FindPrivilege(level, column)->keyword;
+    runGrant(node, keywords, false);
+}
+
 void TSecurityEditor::SetPriv()
 {
     if (!m_selected || m_selected->level == 0 || m_selected->bookmark)
         return;
     runOnSelected([this](TSecNode& node) {
-        if (!AccountStatements()) {
+        if (AccountStatements())
+            grantEvery(node);
+        else
             rowSetPriv(node);
-            return;
-        }
-        const TGrantLevel level = static_cast<TGrantLevel>(node.level);
-        QStringList keywords;
-        for (const TPrivilege& p : LevelPrivileges(level))
-            if (HasPrivilegeColumn(level, p))
-                keywords << p.keyword;
-        const TSecNode& user = *node.userNode();
-        run(grantSql().Grant(target(node), keywords, user.bookmark->User, user.bookmark->Host));
     });
 }
 
@@ -485,16 +505,10 @@ void TSecurityEditor::ClearPriv()
     if (!m_selected || m_selected->level == 0 || !m_selected->bookmark)
         return;
     runOnSelected([this](TSecNode& node) {
-        if (!AccountStatements()) {
+        if (AccountStatements())
+            revokeHeld(node);
+        else
             rowClearPriv(node);
-            return;
-        }
-        const TGrantLevel level = static_cast<TGrantLevel>(node.level);
-        QStringList keywords;
-        for (const QString& column : HeldPrivileges(node))
-            keywords << FindPrivilege(level, column)->keyword;
-        const TSecNode& user = *node.userNode();
-        run(grantSql().Revoke(target(node), keywords, user.bookmark->User, user.bookmark->Host));
     });
 }
 
@@ -503,17 +517,10 @@ void TSecurityEditor::GrantAll()
     if (!m_selected || !m_selected->bookmark)
         return;
     runOnSelected([this](TSecNode& node) {
-        if (!AccountStatements()) {
+        if (AccountStatements())
+            grantEvery(node);
+        else
             rowGrantAll(node, true);
-            return;
-        }
-        const TGrantLevel level = static_cast<TGrantLevel>(node.level);
-        QStringList keywords;
-        for (const TPrivilege& p : LevelPrivileges(level))
-            if (HasPrivilegeColumn(level, p))
-                keywords << p.keyword;
-        const TSecNode& user = *node.userNode();
-        run(grantSql().Grant(target(node), keywords, user.bookmark->User, user.bookmark->Host));
     });
 }
 
@@ -522,16 +529,10 @@ void TSecurityEditor::RevokeAll()
     if (!m_selected || !m_selected->bookmark)
         return;
     runOnSelected([this](TSecNode& node) {
-        if (!AccountStatements()) {
+        if (AccountStatements())
+            revokeHeld(node);
+        else
             rowGrantAll(node, false);
-            return;
-        }
-        const TGrantLevel level = static_cast<TGrantLevel>(node.level);
-        QStringList keywords;
-        for (const QString& column : HeldPrivileges(node))
-            keywords << FindPrivilege(level, column)->keyword;
-        const TSecNode& user = *node.userNode();
-        run(grantSql().Revoke(target(node), keywords, user.bookmark->User, user.bookmark->Host));
     });
 }
 
@@ -550,12 +551,8 @@ void TSecurityEditor::SetPrivilege(const QString& columnOrMember, bool granted, 
             rowSetPrivilege(node, *privilege, granted, setColumn);
             return;
         }
-        const TSecNode& user = *node.userNode();
-        const TGrantSql sql = grantSql();
-        if (granted)
-            run(sql.Grant(target(node), {privilege->keyword}, user.bookmark->User, user.bookmark->Host));
-        else if (HeldPrivileges(node).contains(privilege->column))
-            run(sql.Revoke(target(node), {privilege->keyword}, user.bookmark->User, user.bookmark->Host));
+        if (granted || HeldPrivileges(node).contains(privilege->column))
+            runGrant(node, {privilege->keyword}, granted);
     });
 }
 
