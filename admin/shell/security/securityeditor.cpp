@@ -488,52 +488,44 @@ void TSecurityEditor::revokeHeld(const TSecNode& node)
     runGrant(node, keywords, false);
 }
 
+void TSecurityEditor::changeAllOnSelected(bool grant, const std::function<void(TSecNode&)>& rowEdit)
+{
+    runOnSelected([this, grant, &rowEdit](TSecNode& node) {
+        if (!AccountStatements())
+            rowEdit(node);
+        else if (grant)
+            grantEvery(node);
+        else
+            revokeHeld(node);
+    });
+}
+
 void TSecurityEditor::SetPriv()
 {
     if (!m_selected || m_selected->level == 0 || m_selected->bookmark)
         return;
-    runOnSelected([this](TSecNode& node) {
-        if (AccountStatements())
-            grantEvery(node);
-        else
-            rowSetPriv(node);
-    });
+    changeAllOnSelected(true, [this](TSecNode& node) { rowSetPriv(node); });
 }
 
 void TSecurityEditor::ClearPriv()
 {
     if (!m_selected || m_selected->level == 0 || !m_selected->bookmark)
         return;
-    runOnSelected([this](TSecNode& node) {
-        if (AccountStatements())
-            revokeHeld(node);
-        else
-            rowClearPriv(node);
-    });
+    changeAllOnSelected(false, [this](TSecNode& node) { rowClearPriv(node); });
 }
 
 void TSecurityEditor::GrantAll()
 {
     if (!m_selected || !m_selected->bookmark)
         return;
-    runOnSelected([this](TSecNode& node) {
-        if (AccountStatements())
-            grantEvery(node);
-        else
-            rowGrantAll(node, true);
-    });
+    changeAllOnSelected(true, [this](TSecNode& node) { rowGrantAll(node, true); });
 }
 
 void TSecurityEditor::RevokeAll()
 {
     if (!m_selected || !m_selected->bookmark)
         return;
-    runOnSelected([this](TSecNode& node) {
-        if (AccountStatements())
-            revokeHeld(node);
-        else
-            rowGrantAll(node, false);
-    });
+    changeAllOnSelected(false, [this](TSecNode& node) { rowGrantAll(node, false); });
 }
 
 void TSecurityEditor::SetPrivilege(const QString& columnOrMember, bool granted, const QString& setColumn)

@@ -158,6 +158,9 @@ private:
     void grantEvery(const TSecNode& node);
     // Revokes what the node's user holds at the node's level.
     void revokeHeld(const TSecNode& node);
+    // Grants or revokes everything at the selected node: by account statements
+    // where the server takes them, else by rowEdit.
+    void changeAllOnSelected(bool grant, const std::function<void(TSecNode&)>& rowEdit);
     void refreshUser(TSecNode& userNode);
     void refreshNode(TSecNode& node);
     QString dbOf(const TSecNode& node) const;
