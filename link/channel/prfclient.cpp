@@ -1,12 +1,10 @@
 #include "link/channel/prfclient.h"
 
+#include "link/channel/adapterio.h"
 #include "link/channel/comport.h"
-#include "platform/uithread.h"
-
-#include <QEventLoop>
 
 #include <array>
-#include <utility>
+#include <thread>
 
 namespace vorlink {
 namespace {
@@ -29,29 +27,20 @@ constexpr milliseconds kIdleRead{10};
 } // namespace
 
 CPrfClient::CPrfClient(Timing timing, PortResolver portResolver)
-    : m_timing(timing)
-    , m_portResolver(portResolver ? std::move(portResolver)
-                                  : PortResolver([](const QString& name) { return resolveComPort(name, {}); }))
+    : DeviceWorker(std::move(portResolver))
+    , m_timing(timing)
 {
 }
 
 CPrfClient::~CPrfClient()
 {
-    *m_events = nullptr;
-    Terminate();
-    // The thread may wait in a synchronised call; serving the UI queue lets it end.
-    platform::joinServingUiQueue(m_thread, m_threadDone);
+    endThread();
 }
 
 char CPrfClient::SpeedByte(int speedIndex)
 {
     const int index = speedIndex >= 0 && speedIndex < kSpeedCount ? speedIndex : 0;
     return char(kSpeedBase | ((index + 1) & 3));
-}
-
-void CPrfClient::SetEvents(PerforatorEvents* events)
-{
-    *m_events = events;
 }
 
 void CPrfClient::SetPort(const QString& port, int speedIndex, int mode, bool noBlock)
@@ -135,27 +124,11 @@ void CPrfClient::StopReading()
     m_readingRequest = kStopReading;
 }
 
-QString CPrfClient::GetStatusText() const
-{
-    std::lock_guard lock(m_statusLock);
-    const int countdown = m_countdown;
-    if (countdown == 0)
-        return m_statusText;
-    return m_statusText + QStringLiteral(" ОЖИДАНИЕ ") + QString::number(countdown) + QStringLiteral(" сек");
-}
-
 void CPrfClient::Resume()
 {
     // A thread never set up stays suspended.
     if (snapshot().mode != 0)
         startThread();
-}
-
-void CPrfClient::Terminate()
-{
-    m_terminated = true;
-    std::lock_guard lock(m_wakeLock);
-    m_wake.notify_all();
 }
 
 QString CPrfClient::LinkName() const
@@ -168,34 +141,6 @@ CPrfClient::Config CPrfClient::snapshot() const
 {
     std::lock_guard lock(m_configLock);
     return m_config;
-}
-
-void CPrfClient::startThread()
-{
-    m_wake.notify_all();
-    if (m_thread.joinable() || m_terminated)
-        return;
-    m_thread = std::thread([this] {
-        Execute();
-        m_threadDone = true;
-    });
-}
-
-bool CPrfClient::pause(milliseconds wait)
-{
-    std::unique_lock lock(m_wakeLock);
-    return !m_wake.wait_for(lock, wait, [this] { return stopping(); });
-}
-
-void CPrfClient::callUi(const std::function<void(PerforatorEvents&)>& call)
-{
-    const bool served = platform::runInUiThread([this, &call] {
-        if (*m_events)
-            call(**m_events);
-    });
-    // A refused call means the program is stopping.
-    if (!served)
-        m_terminated = true;
 }
 
 void CPrfClient::report(const QString& text)
@@ -298,19 +243,14 @@ void CPrfClient::RunPort(const Config& config)
             // Active before the report, so its handler sees the adapter's answer.
             if (m_activity.exchange(1) == 0)
                 report(LinkName() + QStringLiteral(" АКТИВЕН "));
-            bool messages = false;
-            QByteArray received;
-            while (got > 0) {
-                QByteArray codes;
-                messages |= takeAdapterBytes(QByteArray(buffer.data(), got), codes);
-                received += DecodeMtk2(codes, m_decodeRegister);
-                got = port.Read(buffer.data(), kReadPiece);
-            }
-            if (!received.isEmpty())
-                callUi([&received](PerforatorEvents& events) { events.OnPerforatorReceive(received); });
-            if (messages)
+            const AdapterInput input
+                = readAdapterInput(port, buffer, got, m_decodeRegister,
+                                   [this](const QByteArray& bytes, QByteArray& codes) { return takeAdapterBytes(bytes, codes); });
+            if (!input.text.isEmpty())
+                callUi([&input](PerforatorEvents& events) { events.OnPerforatorReceive(input.text); });
+            if (input.messages)
                 port.Write(&speed, 1);
-            if (got < 0) {
+            if (input.failed) {
                 failed = true;
                 break;
             }
@@ -325,13 +265,7 @@ void CPrfClient::RunPort(const Config& config)
                 m_readingRequest = kNoRequest;
             }
             if (!m_sendBuffer.isEmpty() && m_credit > 0) {
-                // What does not fit the codes of one credit stays at the front.
-                std::array<unsigned char, kMaxCodesPerCredit> codes{};
-                qsizetype consumed = 0;
-                const int count = EncodeMtk2(codes, m_sendBuffer.left(m_credit), m_encodeRegister, &consumed);
-                sent = m_sendBuffer.left(consumed);
-                m_sendBuffer.remove(0, consumed);
-                port.Write(reinterpret_cast<const char*>(codes.data()), count);
+                sent = punchUnderCredit(port, m_sendBuffer, m_credit, kMaxCodesPerCredit, m_encodeRegister);
                 m_credit = 0;
             }
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/channel/cmutex.h"
+#include "link/channel/deviceworker.h"
 #include "link/channel/mtk2.h"
 #include "link/shell/engine/ports/perforatorthread.h"
 
@@ -9,11 +10,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <functional>
-#include <memory>
 #include <mutex>
-#include <thread>
 
 namespace vorlink {
 
@@ -28,10 +25,9 @@ struct PerforatorTiming {
 // NoBlock mode it gives the port up when idle and opens it again when text is
 // queued. Results reach the bound PerforatorEvents by synchronised calls on the
 // UI thread; settings are taken as a snapshot under a lock at each set-up.
-class CPrfClient final : public PerforatorThread {
+class CPrfClient final : public PerforatorThread, public DeviceWorker<PerforatorEvents> {
 public:
     using Timing = PerforatorTiming;
-    using PortResolver = std::function<QString(const QString&)>;
 
     static inline const QString kAdapterTag = QStringLiteral("PRF: ");
     static constexpr int kSpeed = 9600;
@@ -50,7 +46,7 @@ public:
     // The adapter's speed byte of a speed index; an index outside 0..2 is the first.
     static char SpeedByte(int speedIndex);
 
-    void SetEvents(PerforatorEvents* events) override;
+    void SetEvents(PerforatorEvents* events) override { bindEvents(events); }
     void SetPort(const QString& port, int speedIndex, int mode, bool noBlock) override;
     void Disable() override;
     void SetNoBlock(bool on) override;
@@ -63,11 +59,10 @@ public:
     void StopReading() override;
     bool IsOpen() const override { return m_open; }
     bool IsActive() const override { return m_activity > 0; }
-    QString GetStatusText() const override;
+    QString GetStatusText() const override { return statusWithCountdown(); }
     void Resume() override;
-    void Terminate() override;
+    void Terminate() override { terminate(); }
     QString LinkName() const override;
-    int Countdown() const { return m_countdown; }
 
 private:
     struct Config {
@@ -78,21 +73,15 @@ private:
     };
     enum ReadingRequest { kNoRequest = 0, kStartReading = 1, kStopReading = 2 };
 
-    void Execute();
+    void Execute() override;
     void RunPort(const Config& config);
     // The adapter's bytes of one batch; true when it held adapter messages.
     bool takeAdapterBytes(const QByteArray& bytes, QByteArray& codes);
     Config snapshot() const;
-    void startThread();
-    bool stopping() const { return m_terminated || m_reSetUp; }
-    bool pause(std::chrono::milliseconds wait);
     bool idleReleaseWaiting();
     void report(const QString& text);
-    void callUi(const std::function<void(PerforatorEvents&)>& call);
 
     const Timing m_timing;
-    const PortResolver m_portResolver;
-    std::shared_ptr<PerforatorEvents*> m_events = std::make_shared<PerforatorEvents*>(nullptr);
 
     mutable std::mutex m_configLock;
     Config m_config;
@@ -101,16 +90,10 @@ private:
     QByteArray m_sendBuffer;
     int m_readingRequest = kNoRequest;
 
-    std::mutex m_wakeLock;
-    std::condition_variable m_wake;
-    std::atomic<bool> m_terminated{false};
-    std::atomic<bool> m_reSetUp{false};
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_releaseArmed{false};
     std::atomic<int> m_idlePasses{0};
     std::atomic<int> m_activity{0};
-    std::atomic<int> m_countdown{0};
-    std::atomic<bool> m_threadDone{false};
 
     // Perforator thread only.
     int m_credit = 0;
@@ -118,10 +101,6 @@ private:
     // Kept for the whole run, apart from the channel's.
     unsigned char m_decodeRegister = kMtk2Latin;
     unsigned char m_encodeRegister = kMtk2Latin;
-
-    QString m_statusText;
-    mutable std::mutex m_statusLock;
-    std::thread m_thread;
 };
 
 } // namespace vorlink

@@ -1,16 +1,9 @@
 #include "link/channel/tlgclient.h"
 
-#include "link/channel/comport.h"
-#include "platform/uithread.h"
-
-#include <QEventLoop>
-
 #include <utility>
 
 namespace vorlink {
 namespace {
-
-using std::chrono::milliseconds;
 
 std::atomic<int> retryCounter{0};
 
@@ -30,9 +23,6 @@ constexpr int kStatusOtherRas = 1;
 constexpr int kStatusDialError = 2;
 constexpr int kStatusConnectError = 11;
 
-// How long the UI thread waits, while destroying the object, between looks at a
-// thread that has not ended yet; it serves the thread's pending calls meanwhile.
-
 QByteArray withoutZeroBytes(QByteArray bytes)
 {
     bytes.removeIf([](char c) { return c == '\0'; });
@@ -42,21 +32,15 @@ QByteArray withoutZeroBytes(QByteArray bytes)
 } // namespace
 
 CTlgClient::CTlgClient(VpnFactory vpnFactory, Timing timing, PortResolver portResolver)
-    : m_vpnFactory(vpnFactory ? std::move(vpnFactory) : VpnFactory([] { return std::make_unique<NoVpnControl>(); }))
-    , m_portResolver(portResolver ? std::move(portResolver)
-                                  : PortResolver([](const QString& name) { return resolveComPort(name, {}); }))
+    : DeviceWorker(std::move(portResolver))
+    , m_vpnFactory(vpnFactory ? std::move(vpnFactory) : VpnFactory([] { return std::make_unique<NoVpnControl>(); }))
     , m_timing(timing)
 {
 }
 
 CTlgClient::~CTlgClient()
 {
-    // No call may reach the handlers from here on.
-    *m_events = nullptr;
-    Terminate();
-    // The thread may wait in a synchronised call; serving the UI queue lets it
-    // finish (the handlers are unbound, so the call does nothing) and end.
-    platform::joinServingUiQueue(m_thread, m_threadDone);
+    endThread();
 }
 
 int CTlgClient::RetryCounter()
@@ -67,11 +51,6 @@ int CTlgClient::RetryCounter()
 void CTlgClient::ResetRetryCounter()
 {
     retryCounter = 0;
-}
-
-void CTlgClient::SetEvents(ChannelEvents* events)
-{
-    *m_events = events;
 }
 
 void CTlgClient::SetVpn(bool use, const QString& name, const QString& login, const QString& password, bool noDisturb)
@@ -160,24 +139,6 @@ void CTlgClient::Resume()
     startThread();
 }
 
-void CTlgClient::startThread()
-{
-    m_wake.notify_all();
-    if (m_thread.joinable() || m_terminated)
-        return;
-    m_thread = std::thread([this] {
-        Execute();
-        m_threadDone = true;
-    });
-}
-
-void CTlgClient::Terminate()
-{
-    m_terminated = true;
-    std::lock_guard lock(m_wakeLock);
-    m_wake.notify_all();
-}
-
 bool CTlgClient::IsConnected() const
 {
     return m_tcpMode ? m_connected.load() : m_comOpen && m_lineFlags == 0;
@@ -206,15 +167,6 @@ void CTlgClient::Send(const QByteArray& text)
     m_sendBuffer += line;
 }
 
-QString CTlgClient::GetStatusText() const
-{
-    std::lock_guard lock(m_statusLock);
-    const int countdown = m_countdown;
-    if (countdown == 0)
-        return m_statusText;
-    return m_statusText + QStringLiteral(" ОЖИДАНИЕ ") + QString::number(countdown) + QStringLiteral(" сек");
-}
-
 void CTlgClient::CountIdleSecond()
 {
     ++m_silentSeconds;
@@ -241,24 +193,6 @@ CTlgClient::Config CTlgClient::snapshot() const
 {
     std::lock_guard lock(m_configLock);
     return m_config;
-}
-
-bool CTlgClient::pause(milliseconds wait)
-{
-    std::unique_lock lock(m_wakeLock);
-    return !m_wake.wait_for(lock, wait, [this] { return stopping(); });
-}
-
-bool CTlgClient::callUi(const std::function<void(ChannelEvents&)>& call)
-{
-    const bool served = platform::runInUiThread([this, &call] {
-        if (*m_events)
-            call(**m_events);
-    });
-    // A refused call means the program is stopping: the thread ends.
-    if (!served)
-        m_terminated = true;
-    return served;
 }
 
 void CTlgClient::report(const QString& text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/channel/cmutex.h"
+#include "link/channel/deviceworker.h"
 #include "link/channel/mtk2.h"
 #include "link/channel/tcpipclient.h"
 #include "link/channel/vpncontrol.h"
@@ -11,11 +12,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace vorlink {
 
@@ -32,12 +31,10 @@ struct ChannelTiming {
 // every change of state go to the bound ChannelEvents by synchronised calls on
 // the UI thread. Configuration reaches the thread as a snapshot under a lock and
 // takes effect at the start of its next cycle.
-class CTlgClient final : public ChannelThread {
+class CTlgClient final : public ChannelThread, public DeviceWorker<ChannelEvents> {
 public:
     using VpnFactory = std::function<std::unique_ptr<VpnControl>()>;
     using Timing = ChannelTiming;
-    // The device of a COM name.
-    using PortResolver = std::function<QString(const QString&)>;
 
     static constexpr qsizetype kPieceBytes = 1024;
     static constexpr int kKeepAlivePassesPerUnit = 20;
@@ -57,7 +54,7 @@ public:
     CTlgClient& operator=(const CTlgClient&) = delete;
 
     // ChannelThread
-    void SetEvents(ChannelEvents* events) override;
+    void SetEvents(ChannelEvents* events) override { bindEvents(events); }
     void SetVpn(bool use, const QString& name, const QString& login, const QString& password, bool noDisturb) override;
     void SetTcp(const QString& host, int port, const QString& host2, int port2) override;
     void SetSerial(const QString& port, int baud, int adapterVariant) override;
@@ -65,12 +62,12 @@ public:
     bool VpnOnline() const override;
     QStringList DialUpEntries() const override;
     void Resume() override;
-    void Terminate() override;
+    void Terminate() override { terminate(); }
     bool IsConnected() const override;
     QString LinkName() const override;
     void ClearSendBuffer() override;
     void Send(const QByteArray& text) override;
-    QString GetStatusText() const override;
+    QString GetStatusText() const override { return statusWithCountdown(); }
     void CountIdleSecond() override;
     int GetKeepAliveSeconds() const override;
     bool HasDataToSend() const override;
@@ -79,7 +76,6 @@ public:
     // The program-wide retry counter of dial and connect attempts.
     static int RetryCounter();
     static void ResetRetryCounter();
-    int Countdown() const { return m_countdown; }
 
 private:
     struct Config {
@@ -97,7 +93,7 @@ private:
         int lineBaud = 50;
     };
 
-    void Execute();
+    void Execute() override;
     void RunTcp();
     bool ExchangeTcp(const Config& config);
     void dropLink(const Config& config, const QString& text, bool hangUp = false);
@@ -105,21 +101,11 @@ private:
     // The adapter's bytes of one batch; true when it held adapter messages.
     bool takeAdapterBytes(const QByteArray& bytes, QByteArray& codes);
     Config snapshot() const;
-    void startThread();
-    bool stopping() const { return m_terminated || m_reSetUp; }
-    // Sleeps up to the wait; false when cut short by a stop or a new set-up.
-    bool pause(std::chrono::milliseconds wait);
     void report(const QString& text);
-    bool callUi(const std::function<void(ChannelEvents&)>& call);
     bool takeSendPiece(QByteArray& piece);
 
     const VpnFactory m_vpnFactory;
-    const PortResolver m_portResolver;
     const Timing m_timing;
-
-    // The bound handlers, read and written on the UI thread only; shared with
-    // calls posted to it, which may run after this object is gone.
-    std::shared_ptr<ChannelEvents*> m_events = std::make_shared<ChannelEvents*>(nullptr);
 
     mutable std::mutex m_configLock;
     Config m_config;
@@ -127,15 +113,9 @@ private:
     mutable CMutex m_sendLock;
     QByteArray m_sendBuffer;
 
-    std::mutex m_wakeLock;
-    std::condition_variable m_wake;
-    std::atomic<bool> m_terminated{false};
-    std::atomic<bool> m_reSetUp{false};
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_tcpMode{true};
     std::atomic<bool> m_comOpen{false};
-    std::atomic<bool> m_threadDone{false};
-    std::atomic<int> m_countdown{0};
     std::atomic<int> m_keepAlivePasses{0};
     std::atomic<int> m_silentSeconds{0};
     std::atomic<int> m_lineFlags{0};
@@ -147,10 +127,6 @@ private:
     // Kept for the whole run, as the adapter keeps its own.
     unsigned char m_decodeRegister = kMtk2Latin;
     unsigned char m_encodeRegister = kMtk2Latin;
-    QString m_statusText;
-    mutable std::mutex m_statusLock;
-
-    std::thread m_thread;
 };
 
 } // namespace vorlink

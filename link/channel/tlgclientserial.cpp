@@ -1,3 +1,4 @@
+#include "link/channel/adapterio.h"
 #include "link/channel/comport.h"
 #include "link/channel/tlgclient.h"
 #include "platform/uithread.h"
@@ -109,19 +110,14 @@ void CTlgClient::RunCom()
             std::this_thread::sleep_for(kLineIdleRead);
         } else {
             m_silentSeconds = 0;
-            bool messages = false;
-            QByteArray received;
-            while (got > 0) {
-                QByteArray codes;
-                messages |= takeAdapterBytes(QByteArray(buffer.data(), got), codes);
-                received += DecodeMtk2(codes, m_decodeRegister);
-                got = port.Read(buffer.data(), kSerialPiece);
-            }
-            if (!received.isEmpty())
-                callUi([&received](ChannelEvents& events) { events.OnLineReceive(received); });
-            if (messages)
+            const AdapterInput input
+                = readAdapterInput(port, buffer, got, m_decodeRegister,
+                                   [this](const QByteArray& bytes, QByteArray& codes) { return takeAdapterBytes(bytes, codes); });
+            if (!input.text.isEmpty())
+                callUi([&input](ChannelEvents& events) { events.OnLineReceive(input.text); });
+            if (input.messages)
                 port.Write(&speed, 1);
-            if (got < 0)
+            if (input.failed)
                 break;
         }
 
@@ -133,13 +129,7 @@ void CTlgClient::RunCom()
                 break;
             }
             if (!m_sendBuffer.isEmpty() && m_credit > 0) {
-                // What does not fit one credit's codes stays at the front of the buffer.
-                std::array<unsigned char, kMaxCodesPerCredit> codes{};
-                qsizetype consumed = 0;
-                const int count = EncodeMtk2(codes, m_sendBuffer.left(m_credit), m_encodeRegister, &consumed);
-                sent = m_sendBuffer.left(consumed);
-                m_sendBuffer.remove(0, consumed);
-                port.Write(reinterpret_cast<const char*>(codes.data()), count);
+                sent = punchUnderCredit(port, m_sendBuffer, m_credit, kMaxCodesPerCredit, m_encodeRegister);
                 m_credit = 0;
             }
         }

@@ -20,6 +20,27 @@ QStringList fieldNames(const TDataSet& ds)
     return names;
 }
 
+// Scripts the client to answer the statement with rows of one column.
+void answerOneColumn(ScriptedMySqlClient& client, const QByteArray& sql, const QByteArray& column, unsigned type,
+                     const QByteArrayList& rows)
+{
+    ScriptedMySqlClient::Reply reply;
+    ColumnInfo info;
+    info.name = column;
+    info.type = type;
+    reply.columns = {info};
+    for (const QByteArray& row : rows)
+        reply.rows.push_back({row});
+    client.replies[sql] = reply;
+}
+
+// Points the dataset at the server with the statement.
+void prepareQuery(TMySQLDataset& ds, TMySQLServer& server, const QString& sql)
+{
+    ds.SetServer(&server);
+    ds.SetSQL(sql);
+}
+
 TEST(MySQLDatasetScripted, OpeningNamesWhatIsMissing)
 {
     testsupport::ScopedScriptedUi ui;
@@ -70,20 +91,12 @@ TEST(MySQLDatasetScripted, ResultTypeAndSharedConnectionExcludeEachOther)
 TEST(MySQLDatasetScripted, DatasetsForgetAServerThatGoesAway)
 {
     ScriptedMySqlClient client;
-    ScriptedMySqlClient::Reply reply;
-    ColumnInfo a;
-    a.name = "a";
-    a.type = mysqltype::kLong;
-    reply.columns = {a};
-    reply.rows = {{QByteArray("1")}};
-    client.replies["select a"] = reply;
+    answerOneColumn(client, "select a", "a", mysqltype::kLong, {"1"});
     auto server = std::make_unique<TMySQLServer>(&client);
     TMySQLDataset shared;
     TMySQLDataset own;
-    for (TMySQLDataset* ds : {&shared, &own}) {
-        ds->SetServer(server.get());
-        ds->SetSQL(QStringLiteral("select a"));
-    }
+    for (TMySQLDataset* ds : {&shared, &own})
+        prepareQuery(*ds, *server, QStringLiteral("select a"));
     own.SetResultType(rtIncremental);
     shared.Open();
     own.Open();
@@ -99,17 +112,10 @@ TEST(MySQLDatasetScripted, DatasetsForgetAServerThatGoesAway)
 TEST(MySQLDatasetScripted, TableModelOutlivingItsDatasetIsEmpty)
 {
     ScriptedMySqlClient client;
-    ScriptedMySqlClient::Reply reply;
-    ColumnInfo a;
-    a.name = "a";
-    a.type = mysqltype::kLong;
-    reply.columns = {a};
-    reply.rows = {{QByteArray("1")}, {QByteArray("2")}};
-    client.replies["select a"] = reply;
+    answerOneColumn(client, "select a", "a", mysqltype::kLong, {"1", "2"});
     TMySQLServer server(&client);
     auto ds = std::make_unique<TMySQLDataset>();
-    ds->SetServer(&server);
-    ds->SetSQL(QStringLiteral("select a"));
+    prepareQuery(*ds, server, QStringLiteral("select a"));
     DataSetTableModel model(ds.get());
     ds->Open();
     EXPECT_EQ(model.rowCount(), 2);
@@ -123,17 +129,10 @@ TEST(MySQLDatasetScripted, TableModelOutlivingItsDatasetIsEmpty)
 TEST(MySQLDatasetScripted, TableModelShowsFractionsWithAPoint)
 {
     ScriptedMySqlClient client;
-    ScriptedMySqlClient::Reply reply;
-    ColumnInfo d;
-    d.name = "d";
-    d.type = mysqltype::kDouble;
-    reply.columns = {d};
-    reply.rows = {{QByteArray("2.5")}};
-    client.replies["select d"] = reply;
+    answerOneColumn(client, "select d", "d", mysqltype::kDouble, {"2.5"});
     TMySQLServer server(&client);
     TMySQLDataset ds;
-    ds.SetServer(&server);
-    ds.SetSQL(QStringLiteral("select d"));
+    prepareQuery(ds, server, QStringLiteral("select d"));
     DataSetTableModel model(&ds);
     ds.Open();
     EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole), QVariant(QStringLiteral("2.5")));
@@ -151,8 +150,7 @@ TEST_F(MySQLDataset, FieldTypesSizesAndFlagsFollowTheColumns)
                         "e enum('a','b,c') default 'a', st set('x','y'), bt bit(8), key(ui))"));
     exec(QStringLiteral("create table odd (e enum('x(1)','it''s','say \"hi\"'))"));
     TMySQLDataset ds;
-    ds.SetServer(&m_server);
-    ds.SetSQL(QStringLiteral("select t.*, i + 1 as computed from t"));
+    prepareQuery(ds, m_server, QStringLiteral("select t.*, i + 1 as computed from t"));
     ds.Open();
     struct Case {
         const char* name;
@@ -212,8 +210,7 @@ TEST_F(MySQLDataset, FieldTypesSizesAndFlagsFollowTheColumns)
     EXPECT_EQ(st->StringValues(), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
     // Members holding brackets or quotes stay whole.
     TMySQLDataset odd;
-    odd.SetServer(&m_server);
-    odd.SetSQL(QStringLiteral("select e from odd"));
+    prepareQuery(odd, m_server, QStringLiteral("select e from odd"));
     odd.Open();
     auto* oddEnum = dynamic_cast<TMySQLStringField*>(odd.Fields(0));
     ASSERT_NE(oddEnum, nullptr);
@@ -238,8 +235,7 @@ TEST_F(MySQLDataset, VarcharOver2048BytesIsAMemoThatStillReadsItsValue)
     exec(QStringLiteral("insert into t values (repeat('a', 2048), repeat('b', 2049), repeat('c', 2048), "
                         "concat(repeat('d', 2048), 0x00))"));
     TMySQLDataset ds;
-    ds.SetServer(&m_server);
-    ds.SetSQL(QStringLiteral("select v2048, v2049, b2048, b2049 from t"));
+    prepareQuery(ds, m_server, QStringLiteral("select v2048, v2049, b2048, b2049 from t"));
     ds.Open();
     struct Case {
         const char* name;
@@ -268,8 +264,7 @@ TEST_F(MySQLDataset, DuplicateColumnNamesAreQualifiedOnlyWhereTheyClash)
     exec(QStringLiteral("insert into a values (1, 'one')"));
     exec(QStringLiteral("insert into b values (2, 20)"));
     TMySQLDataset ds;
-    ds.SetServer(&m_server);
-    ds.SetSQL(QStringLiteral("select a.id, b.id, name, x from a, b"));
+    prepareQuery(ds, m_server, QStringLiteral("select a.id, b.id, name, x from a, b"));
     ds.Open();
     EXPECT_EQ(fieldNames(ds), (QStringList{"a.id", "b.id", "name", "x"}));
     EXPECT_EQ(ds.FieldByName(QStringLiteral("b.id"))->AsInteger(), 2);
@@ -284,8 +279,7 @@ TEST_F(MySQLDataset, StatementWithoutRowsOpensEmpty)
     exec(QStringLiteral("create table t (a int)"));
     exec(QStringLiteral("insert into t values (1), (2)"));
     TMySQLDataset ds;
-    ds.SetServer(&m_server);
-    ds.SetSQL(QStringLiteral("update t set a = a + 1"));
+    prepareQuery(ds, m_server, QStringLiteral("update t set a = a + 1"));
     ds.Open();
     EXPECT_TRUE(ds.Active());
     EXPECT_EQ(ds.FieldCount(), 0);
@@ -299,8 +293,7 @@ TEST_F(MySQLDataset, NavigationBookmarksAndClosingOnDisconnect)
     exec(QStringLiteral("create table t (a int)"));
     exec(QStringLiteral("insert into t values (10), (20), (30)"));
     TMySQLDataset ds;
-    ds.SetServer(&m_server);
-    ds.SetSQL(QStringLiteral("select a from t order by a"));
+    prepareQuery(ds, m_server, QStringLiteral("select a from t order by a"));
     ds.Open();
     TField* a = ds.FieldByName(QStringLiteral("a"));
     EXPECT_EQ(ds.RecordCount(), 3);
@@ -334,8 +327,7 @@ TEST_F(MySQLDataset, NavigationBookmarksAndClosingOnDisconnect)
 
     // A server that disconnects closes every dataset on it.
     TMySQLDataset second2;
-    second2.SetServer(&m_server);
-    second2.SetSQL(QStringLiteral("select 1"));
+    prepareQuery(second2, m_server, QStringLiteral("select 1"));
     second2.Open();
     m_server.Close();
     EXPECT_FALSE(ds.Active());
@@ -376,13 +368,11 @@ TEST_F(MySQLDataset, DetailFollowsItsMaster)
     exec(QStringLiteral("create table d (mid int, x int)"));
     exec(QStringLiteral("insert into m values (1), (2)"));
     TMySQLDataset master;
-    master.SetServer(&m_server);
-    master.SetSQL(QStringLiteral("select id from m order by id"));
+    prepareQuery(master, m_server, QStringLiteral("select id from m order by id"));
     TDataSource source;
     source.SetDataSet(&master);
     TMySQLDataset detail;
-    detail.SetServer(&m_server);
-    detail.SetSQL(QStringLiteral("select mid, x from d"));
+    prepareQuery(detail, m_server, QStringLiteral("select mid, x from d"));
     int runs = 0;
     detail.OnExecSQL = [&](TMySQLDatasetBase&, QString&, bool&) { ++runs; };
     detail.SetMasterSource(&source);
@@ -408,8 +398,7 @@ TEST_F(MySQLDataset, RequeryKeepsTheShownRecordUntilTheCursorMoves)
     exec(QStringLiteral("create table t (a varchar(10))"));
     exec(QStringLiteral("insert into t values ('before')"));
     TMySQLDataset ds;
-    ds.SetServer(&m_server);
-    ds.SetSQL(QStringLiteral("select a from t"));
+    prepareQuery(ds, m_server, QStringLiteral("select a from t"));
     ds.Open();
     exec(QStringLiteral("update t set a = 'after'"));
     // The rows read before are gone; the shown record still reads as it was.
@@ -422,8 +411,8 @@ TEST_F(MySQLDataset, RequeryKeepsTheShownRecordUntilTheCursorMoves)
 TEST_F(MySQLDataset, TextsTravelInTheConnectionsCharacterSet)
 {
     TMySQLDataset ds;
-    ds.SetServer(&m_server);
-    ds.SetSQL(QStringLiteral("select @@character_set_client, @@character_set_results, 'Привет €' as t, version()"));
+    prepareQuery(ds, m_server,
+                 QStringLiteral("select @@character_set_client, @@character_set_results, 'Привет €' as t, version()"));
     ds.Open();
     EXPECT_EQ(ds.Fields(0)->AsString(), QStringLiteral("utf8mb4"));
     EXPECT_EQ(ds.Fields(1)->AsString(), QStringLiteral("utf8mb4"));
@@ -442,8 +431,7 @@ TEST_F(MySQLDataset, CalculatedFieldsAndTheTableModel)
     exec(QStringLiteral("create table t (a int, b varchar(5))"));
     exec(QStringLiteral("insert into t values (1, 'x'), (2, null), (3, '')"));
     TMySQLDataset ds;
-    ds.SetServer(&m_server);
-    ds.SetSQL(QStringLiteral("select a, b from t order by a"));
+    prepareQuery(ds, m_server, QStringLiteral("select a, b from t order by a"));
     auto a = std::make_unique<TField>(ftInteger);
     a->SetFieldName(QStringLiteral("a"));
     TField* aField = ds.AddField(std::move(a));
@@ -459,8 +447,7 @@ TEST_F(MySQLDataset, CalculatedFieldsAndTheTableModel)
     ds.Close();
 
     TMySQLDataset plain;
-    plain.SetServer(&m_server);
-    plain.SetSQL(QStringLiteral("select a, b from t order by a"));
+    prepareQuery(plain, m_server, QStringLiteral("select a, b from t order by a"));
     DataSetTableModel model(&plain);
     EXPECT_EQ(model.rowCount(), 0);
     plain.Open();

@@ -461,78 +461,71 @@ void TSecurityEditor::refreshNode(TSecNode& node)
         refreshNode(*child);
 }
 
+void TSecurityEditor::runGrant(const TSecNode& node, const QStringList& keywords, bool grant)
+{
+    const TSecNode& user = *node.userNode();
+    const TGrantSql sql = grantSql();
+    run(grant ? sql.Grant(target(node), keywords, user.bookmark->User, user.bookmark->Host)
+              : sql.Revoke(target(node), keywords, user.bookmark->User, user.bookmark->Host));
+}
+
+void TSecurityEditor::grantEvery(const TSecNode& node)
+{
+    const TGrantLevel level = static_cast<TGrantLevel>(node.level);
+    QStringList keywords;
+    for (const TPrivilege& p : LevelPrivileges(level))
+        if (HasPrivilegeColumn(level, p))
+            keywords << p.keyword;
+    runGrant(node, keywords, true);
+}
+
+void TSecurityEditor::revokeHeld(const TSecNode& node)
+{
+    const TGrantLevel level = static_cast<TGrantLevel>(node.level);
+    QStringList keywords;
+    for (const QString& column : HeldPrivileges(node))
+        keywords << FindPrivilege(level, column)->keyword;
+    runGrant(node, keywords, false);
+}
+
+void TSecurityEditor::changeAllOnSelected(bool grant, const std::function<void(TSecNode&)>& rowEdit)
+{
+    runOnSelected([this, grant, &rowEdit](TSecNode& node) {
+        if (!AccountStatements())
+            rowEdit(node);
+        else if (grant)
+            grantEvery(node);
+        else
+            revokeHeld(node);
+    });
+}
+
 void TSecurityEditor::SetPriv()
 {
     if (!m_selected || m_selected->level == 0 || m_selected->bookmark)
         return;
-    runOnSelected([this](TSecNode& node) {
-        if (!AccountStatements()) {
-            rowSetPriv(node);
-            return;
-        }
-        const TGrantLevel level = static_cast<TGrantLevel>(node.level);
-        QStringList keywords;
-        for (const TPrivilege& p : LevelPrivileges(level))
-            if (HasPrivilegeColumn(level, p))
-                keywords << p.keyword;
-        const TSecNode& user = *node.userNode();
-        run(grantSql().Grant(target(node), keywords, user.bookmark->User, user.bookmark->Host));
-    });
+    changeAllOnSelected(true, [this](TSecNode& node) { rowSetPriv(node); });
 }
 
 void TSecurityEditor::ClearPriv()
 {
     if (!m_selected || m_selected->level == 0 || !m_selected->bookmark)
         return;
-    runOnSelected([this](TSecNode& node) {
-        if (!AccountStatements()) {
-            rowClearPriv(node);
-            return;
-        }
-        const TGrantLevel level = static_cast<TGrantLevel>(node.level);
-        QStringList keywords;
-        for (const QString& column : HeldPrivileges(node))
-            keywords << FindPrivilege(level, column)->keyword;
-        const TSecNode& user = *node.userNode();
-        run(grantSql().Revoke(target(node), keywords, user.bookmark->User, user.bookmark->Host));
-    });
+    changeAllOnSelected(false, [this](TSecNode& node) { rowClearPriv(node); });
 }
 
 void TSecurityEditor::GrantAll()
 {
     if (!m_selected || !m_selected->bookmark)
         return;
-    runOnSelected([this](TSecNode& node) {
-        if (!AccountStatements()) {
-            rowGrantAll(node, true);
-            return;
-        }
-        const TGrantLevel level = static_cast<TGrantLevel>(node.level);
-        QStringList keywords;
-        for (const TPrivilege& p : LevelPrivileges(level))
-            if (HasPrivilegeColumn(level, p))
-                keywords << p.keyword;
-        const TSecNode& user = *node.userNode();
-        run(grantSql().Grant(target(node), keywords, user.bookmark->User, user.bookmark->Host));
-    });
+    changeAllOnSelected(true, [this](TSecNode& node) { rowGrantAll(node, true); });
 }
 
 void TSecurityEditor::RevokeAll()
 {
     if (!m_selected || !m_selected->bookmark)
         return;
-    runOnSelected([this](TSecNode& node) {
-        if (!AccountStatements()) {
-            rowGrantAll(node, false);
-            return;
-        }
-        const TGrantLevel level = static_cast<TGrantLevel>(node.level);
-        QStringList keywords;
-        for (const QString& column : HeldPrivileges(node))
-            keywords << FindPrivilege(level, column)->keyword;
-        const TSecNode& user = *node.userNode();
-        run(grantSql().Revoke(target(node), keywords, user.bookmark->User, user.bookmark->Host));
-    });
+    changeAllOnSelected(false, [this](TSecNode& node) { rowGrantAll(node, false); });
 }
 
 void TSecurityEditor::SetPrivilege(const QString& columnOrMember, bool granted, const QString& setColumn)
@@ -550,12 +543,8 @@ void TSecurityEditor::SetPrivilege(const QString& columnOrMember, bool granted, 
             rowSetPrivilege(node, *privilege, granted, setColumn);
             return;
         }
-        const TSecNode& user = *node.userNode();
-        const TGrantSql sql = grantSql();
-        if (granted)
-            run(sql.Grant(target(node), {privilege->keyword}, user.bookmark->User, user.bookmark->Host));
-        else if (HeldPrivileges(node).contains(privilege->column))
-            run(sql.Revoke(target(node), {privilege->keyword}, user.bookmark->User, user.bookmark->Host));
+        if (granted || HeldPrivileges(node).contains(privilege->column))
+            runGrant(node, {privilege->keyword}, granted);
     });
 }
 

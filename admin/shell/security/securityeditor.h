@@ -152,6 +152,15 @@ private:
     TGrantTarget target(const TSecNode& node) const;
     void run(const QString& statement);
     void runOnSelected(const std::function<void(TSecNode&)>& change);
+    // GRANT (or REVOKE) of the keywords on the node, for the node's user.
+    void runGrant(const TSecNode& node, const QStringList& keywords, bool grant);
+    // Grants every privilege the node's level keeps a column for.
+    void grantEvery(const TSecNode& node);
+    // Revokes what the node's user holds at the node's level.
+    void revokeHeld(const TSecNode& node);
+    // Grants or revokes everything at the selected node: by account statements
+    // where the server takes them, else by rowEdit.
+    void changeAllOnSelected(bool grant, const std::function<void(TSecNode&)>& rowEdit);
     void refreshUser(TSecNode& userNode);
     void refreshNode(TSecNode& node);
     QString dbOf(const TSecNode& node) const;

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -32,6 +33,7 @@ class SettingsStore;
 class TAdminSettings;
 class TfrmMain;
 class TfrmTblView;
+class TReportObjects;
 
 // The window of one open database: its tables, saved queries and reports, and the
 // start of every other window of that database.
@@ -129,6 +131,17 @@ private:
     void showChild(QWidget* window);
     void openTableView(mysqlaccess::TAdmTable* table);
     void openTableDesigner(mysqlaccess::TAdmTable* table);
+    // Raises the table's window that is shown, or opens one with open, unless the
+    // table is held by a window of the other kind, which the text then says.
+    void showTableWindow(mysqlaccess::TAdmTable* table, QWidget* shown, QWidget* otherKind, const QString& otherKindText,
+                         void (TfrmDB::*open)(mysqlaccess::TAdmTable*));
+    // True, after saying so, when a window has the table open for the action.
+    bool tableBusy(const mysqlaccess::TAdmTable& table, const QString& action) const;
+    // The selected report, unless its file is gone (which is then said).
+    mysqlaccess::TAdmReport* selectedReportWithFile();
+    // Runs a job on the emptied report with the designer connected to this
+    // database; a failure is shown.
+    void runReportJob(const std::function<void(TReportObjects&)>& job);
     bool FormClose();
     void savePlacement();
 

@@ -33,6 +33,8 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include <memory>
+
 namespace quarim {
 
 using namespace mysqlaccess;
@@ -54,6 +56,55 @@ bool askYesNo(const QString& text)
     return platform::ui().messageBox(kProgramCaption, text, platform::MsgIcon::Warning, platform::MsgYes | platform::MsgNo,
                                      platform::MsgNo)
         == platform::MsgYes;
+}
+
+// The first shown child window of the kind that matches.
+template<class Window, class Match>
+Window* findShownChild(const QMdiArea* area, Match match)
+{
+    for (QMdiSubWindow* window : area->subWindowList())
+        if (auto* child = qobject_cast<Window*>(window->widget()); child && !window->isHidden() && match(*child))
+            return child;
+    return nullptr;
+}
+
+// Builds a child window, puts it into the MDI area, sets it up there and shows
+// it. A failure on the way is shown and takes the window away again.
+template<class Window, class Build, class SetUp>
+void showNewChild(TfrmMain& main, Build build, SetUp setUp)
+{
+    QPointer<Window> window;
+    QPointer<QMdiSubWindow> sub;
+    try {
+        std::unique_ptr<Window> built = build();
+        if (!built)
+            return;
+        window = built.release();
+        sub = main.AddChildWindow(window);
+        setUp(*window);
+        sub->show();
+    } catch (const std::exception& e) {
+        HandleException(e);
+        if (sub)
+            sub->close();
+        else
+            delete window.data();
+    }
+}
+
+// Gives a saved query or report a new name and moves its file along; false,
+// after saying so, when the file would not move.
+template<class Saved>
+bool renameSavedObject(Saved& saved, const QString& name, const QString& extension, const QString& failure)
+{
+    QString fileName = saved.FileName;
+    if (!dbconsole::RenameSavedFile(fileName, name, extension)) {
+        plainMessage(failure);
+        return false;
+    }
+    saved.FileName = fileName;
+    saved.Name = name;
+    return true;
 }
 
 bool isWindowOfDatabase(TMdiChild* child, const TAdmDatabase* database)
@@ -88,28 +139,19 @@ QList<QWidget*> TfrmDB::databaseChildren() const
 
 TfrmTblView* TfrmDB::FindTableView(const TAdmTable* table) const
 {
-    for (QMdiSubWindow* window : m_main.mdiArea()->subWindowList())
-        if (auto* view = qobject_cast<TfrmTblView*>(window->widget()); view && !window->isHidden() && view->Table() == table)
-            return view;
-    return nullptr;
+    return findShownChild<TfrmTblView>(m_main.mdiArea(), [table](const TfrmTblView& view) { return view.Table() == table; });
 }
 
 QWidget* TfrmDB::FindTableDesigner(const TAdmTable* table) const
 {
-    for (QMdiSubWindow* window : m_main.mdiArea()->subWindowList())
-        if (auto* designer = qobject_cast<TfrmTblDesign*>(window->widget());
-            designer && !window->isHidden() && designer->Table() == table)
-            return designer;
-    return nullptr;
+    return findShownChild<TfrmTblDesign>(m_main.mdiArea(),
+                                         [table](const TfrmTblDesign& designer) { return designer.Table() == table; });
 }
 
 QWidget* TfrmDB::FindQueryDesigner(const TAdmQuery* query) const
 {
-    for (QMdiSubWindow* window : m_main.mdiArea()->subWindowList())
-        if (auto* designer = qobject_cast<TfrmSQLDesign*>(window->widget());
-            designer && !window->isHidden() && designer->Query() == query)
-            return designer;
-    return nullptr;
+    return findShownChild<TfrmSQLDesign>(m_main.mdiArea(),
+                                         [query](const TfrmSQLDesign& designer) { return designer.Query() == query; });
 }
 
 void TfrmDB::showChild(QWidget* window)
@@ -248,84 +290,68 @@ void TfrmDB::actNewExecute()
 
 void TfrmDB::openTableView(TAdmTable* table)
 {
-    QPointer<TfrmTblView> window;
-    QPointer<QMdiSubWindow> sub;
-    try {
-        window = new TfrmTblView(m_store, m_settings, m_host);
-        window->SetTable(table);
-        sub = m_main.AddChildWindow(window);
-        // The window keeps its table alive whatever a reload of the list does.
-        m_database->HoldTable(table);
-        connect(window, &QObject::destroyed, [alive = m_database->AliveToken(), database = m_database, table] {
-            if (!alive.expired())
-                database->ReleaseTable(table);
+    showNewChild<TfrmTblView>(
+        m_main,
+        [this, table] {
+            auto window = std::make_unique<TfrmTblView>(m_store, m_settings, m_host);
+            window->SetTable(table);
+            return window;
+        },
+        [this, table](TfrmTblView& window) {
+            // The window keeps its table alive whatever a reload of the list does.
+            m_database->HoldTable(table);
+            connect(&window, &QObject::destroyed, [alive = m_database->AliveToken(), database = m_database, table] {
+                if (!alive.expired())
+                    database->ReleaseTable(table);
+            });
+            window.SetupWindow();
         });
-        window->SetupWindow();
-        sub->show();
-    } catch (const std::exception& e) {
-        HandleException(e);
-        if (sub)
-            sub->close();
-        else
-            delete window.data();
+}
+
+void TfrmDB::showTableWindow(TAdmTable* table, QWidget* shown, QWidget* otherKind, const QString& otherKindText,
+                             void (TfrmDB::*open)(TAdmTable*))
+{
+    if (otherKind) {
+        platform::ui().messageBox(kProgramCaption, otherKindText, platform::MsgIcon::Information);
+        return;
     }
+    if (shown) {
+        showChild(shown);
+        return;
+    }
+    (this->*open)(table);
 }
 
 void TfrmDB::OpenTable()
 {
     Hourglass hourglass;
-    TAdmTable* table = selectedTable();
-    if (!table)
-        return;
-    if (FindTableDesigner(table)) {
-        platform::ui().messageBox(kProgramCaption, dbconsole::OpenWhileDesigned(table->Name), platform::MsgIcon::Information);
-        return;
-    }
-    if (TfrmTblView* view = FindTableView(table)) {
-        showChild(view);
-        return;
-    }
-    openTableView(table);
+    if (TAdmTable* table = selectedTable())
+        showTableWindow(table, FindTableView(table), FindTableDesigner(table), dbconsole::OpenWhileDesigned(table->Name),
+                        &TfrmDB::openTableView);
 }
 
 void TfrmDB::DesignTable()
 {
     Hourglass hourglass;
-    TAdmTable* table = selectedTable();
-    if (!table)
-        return;
-    if (FindTableView(table)) {
-        platform::ui().messageBox(kProgramCaption, dbconsole::DesignWhileOpen(table->Name), platform::MsgIcon::Information);
-        return;
-    }
-    if (QWidget* designer = FindTableDesigner(table)) {
-        showChild(designer);
-        return;
-    }
-    openTableDesigner(table);
+    if (TAdmTable* table = selectedTable())
+        showTableWindow(table, FindTableDesigner(table), FindTableView(table), dbconsole::DesignWhileOpen(table->Name),
+                        &TfrmDB::openTableDesigner);
 }
 
 void TfrmDB::openTableDesigner(TAdmTable* table)
 {
-    QPointer<TfrmTblDesign> window;
-    QPointer<QMdiSubWindow> sub;
-    try {
-        QPointer<TfrmDB> self(this);
-        window = new TfrmTblDesign(m_settings, m_host, [self](TAdmTable* added) {
-            if (self)
-                self->AddTableItem(added);
-        });
-        window->SetTable(table);
-        sub = m_main.AddChildWindow(window);
-        window->SetupWindow();
-        sub->show();
-    } catch (const std::exception& e) {
-        HandleException(e);
-        if (sub)
-            sub->close();
-        else
-            delete window.data();
-    }
+    showNewChild<TfrmTblDesign>(
+        m_main,
+        [this, table] {
+            QPointer<TfrmDB> self(this);
+            auto window = std::make_unique<TfrmTblDesign>(m_settings, m_host, [self](TAdmTable* added) {
+                if (self)
+                    self->AddTableItem(added);
+            });
+            window->SetTable(table);
+            return window;
+        },
+        [](TfrmTblDesign& window) { window.SetupWindow(); });
 }
 
 void TfrmDB::NewTable()
@@ -336,20 +362,25 @@ void TfrmDB::NewTable()
     openTableDesigner(table);
 }
 
+bool TfrmDB::tableBusy(const TAdmTable& table, const QString& action) const
+{
+    if (FindTableView(&table)) {
+        plainMessage(dbconsole::TableBusy(action, table.Name, false));
+        return true;
+    }
+    if (FindTableDesigner(&table)) {
+        plainMessage(dbconsole::TableBusy(action, table.Name, true));
+        return true;
+    }
+    return false;
+}
+
 void TfrmDB::DeleteTable()
 {
     QTreeWidgetItem* item = selectedItem(pgTables);
     TAdmTable* table = objectOf<TAdmTable>(item);
-    if (!table)
+    if (!table || tableBusy(*table, QStringLiteral("delete")))
         return;
-    if (FindTableView(table)) {
-        plainMessage(dbconsole::TableBusy(QStringLiteral("delete"), table->Name, false));
-        return;
-    }
-    if (FindTableDesigner(table)) {
-        plainMessage(dbconsole::TableBusy(QStringLiteral("delete"), table->Name, true));
-        return;
-    }
     if (!askYesNo(dbconsole::DropTableQuestion(table->Name)))
         return;
     if (!m_database->DropTable(table->Name))
@@ -361,16 +392,8 @@ void TfrmDB::DeleteTable()
 void TfrmDB::lvTablesEdited(QTreeWidgetItem* item, const QString& text)
 {
     TAdmTable* table = objectOf<TAdmTable>(item);
-    if (!table)
+    if (!table || tableBusy(*table, QStringLiteral("rename")))
         return;
-    if (FindTableView(table)) {
-        plainMessage(dbconsole::TableBusy(QStringLiteral("rename"), table->Name, false));
-        return;
-    }
-    if (FindTableDesigner(table)) {
-        plainMessage(dbconsole::TableBusy(QStringLiteral("rename"), table->Name, true));
-        return;
-    }
     if (text.isEmpty() || m_database->FindTable(text)) {
         plainMessage(dbconsole::TableExists(text, m_database->Name));
         return;
@@ -447,25 +470,18 @@ void TfrmDB::openQueryDesigner(TAdmQuery* query, int mode)
         showChild(designer);
         return;
     }
-    QPointer<TfrmSQLDesign> window;
-    QPointer<QMdiSubWindow> sub;
-    try {
-        QPointer<TfrmDB> self(this);
-        window = new TfrmSQLDesign(m_store, m_settings, m_host, [self](TAdmQuery* added) {
-            if (self)
-                self->AddQueryItem(added);
-        });
-        window->SetQuery(query);
-        sub = m_main.AddChildWindow(window);
-        window->SetupWindow(mode);
-        sub->show();
-    } catch (const std::exception& e) {
-        HandleException(e);
-        if (sub)
-            sub->close();
-        else
-            delete window.data();
-    }
+    showNewChild<TfrmSQLDesign>(
+        m_main,
+        [this, query] {
+            QPointer<TfrmDB> self(this);
+            auto window = std::make_unique<TfrmSQLDesign>(m_store, m_settings, m_host, [self](TAdmQuery* added) {
+                if (self)
+                    self->AddQueryItem(added);
+            });
+            window->SetQuery(query);
+            return window;
+        },
+        [mode](TfrmSQLDesign& window) { window.SetupWindow(mode); });
 }
 
 void TfrmDB::OpenQuery()
@@ -526,14 +542,8 @@ void TfrmDB::lvQueriesEdited(QTreeWidgetItem* item, const QString& text)
         plainMessage(dbconsole::QueryExists(text, m_database->Name));
         return;
     }
-    QString fileName = query->FileName;
-    if (!dbconsole::RenameSavedFile(fileName, text, QStringLiteral(".sql"))) {
-        plainMessage(QStringLiteral("Could not rename query."));
-        return;
-    }
-    query->FileName = fileName;
-    query->Name = text;
-    item->setText(0, text);
+    if (renameSavedObject(*query, text, QStringLiteral(".sql"), QStringLiteral("Could not rename query.")))
+        item->setText(0, text);
 }
 
 // --- Reports -------------------------------------------------------------------------
@@ -564,61 +574,57 @@ void TfrmDB::DisconnectReportDesigner()
     reports.ThisDB().Close();
 }
 
-void TfrmDB::OpenReport()
+TAdmReport* TfrmDB::selectedReportWithFile()
 {
     TAdmReport* report = selectedReport();
-    if (!report)
-        return;
-    if (!QFile::exists(report->FileName)) {
+    if (report && !QFile::exists(report->FileName)) {
         errorMessage(dbconsole::MissingReportFile(report->FileName));
-        return;
+        return nullptr;
     }
-    TppReport& ppReport = m_main.Reports().ppReport();
+    return report;
+}
+
+void TfrmDB::runReportJob(const std::function<void(TReportObjects&)>& job)
+{
+    TReportObjects& reports = m_main.Reports();
     try {
         ConnectReportDesigner();
-        ppReport.Reset();
-        ppReport.Template.LoadFromFile(report->FileName);
-        ppReport.DeviceType = TppReport::TDeviceType::Screen;
-        ppReport.PageLimit = 0;
-        ppReport.Print(m_main.Reports().Servers(), this);
+        reports.ppReport().Reset();
+        job(reports);
     } catch (const std::exception& e) {
         errorMessage(mysqlaccess::MessageOf(e));
     }
     DisconnectReportDesigner();
+}
+
+void TfrmDB::OpenReport()
+{
+    TAdmReport* report = selectedReportWithFile();
+    if (!report)
+        return;
+    runReportJob([this, report](TReportObjects& reports) {
+        TppReport& ppReport = reports.ppReport();
+        ppReport.Template.LoadFromFile(report->FileName);
+        ppReport.DeviceType = TppReport::TDeviceType::Screen;
+        ppReport.PageLimit = 0;
+        ppReport.Print(reports.Servers(), this);
+    });
 }
 
 void TfrmDB::DesignReport()
 {
-    TAdmReport* report = selectedReport();
+    TAdmReport* report = selectedReportWithFile();
     if (!report)
         return;
-    if (!QFile::exists(report->FileName)) {
-        errorMessage(dbconsole::MissingReportFile(report->FileName));
-        return;
-    }
-    TReportObjects& reports = m_main.Reports();
-    try {
-        ConnectReportDesigner();
-        reports.ppReport().Reset();
+    runReportJob([this, report](TReportObjects& reports) {
         reports.ppReport().Template.LoadFromFile(report->FileName);
         reports.ShowDesigner(reportdocs::kCaptionPrefix + report->Name, this);
-    } catch (const std::exception& e) {
-        errorMessage(mysqlaccess::MessageOf(e));
-    }
-    DisconnectReportDesigner();
+    });
 }
 
 void TfrmDB::NewReport()
 {
-    TReportObjects& reports = m_main.Reports();
-    try {
-        ConnectReportDesigner();
-        reports.ppReport().Reset();
-        reports.ShowDesigner(reportdocs::kNewCaption, this);
-    } catch (const std::exception& e) {
-        errorMessage(mysqlaccess::MessageOf(e));
-    }
-    DisconnectReportDesigner();
+    runReportJob([this](TReportObjects& reports) { reports.ShowDesigner(reportdocs::kNewCaption, this); });
 }
 
 void TfrmDB::DeleteReport()
@@ -644,14 +650,8 @@ void TfrmDB::lvReportsEdited(QTreeWidgetItem* item, const QString& text)
         plainMessage(dbconsole::ReportExists(text));
         return;
     }
-    QString fileName = report->FileName;
-    if (!dbconsole::RenameSavedFile(fileName, text, QStringLiteral(".rtm"))) {
-        plainMessage(QStringLiteral("Could not rename report."));
-        return;
-    }
-    report->FileName = fileName;
-    report->Name = text;
-    item->setText(0, text);
+    if (renameSavedObject(*report, text, QStringLiteral(".rtm"), QStringLiteral("Could not rename report.")))
+        item->setText(0, text);
 }
 
 // --- SQL window and tools ------------------------------------------------------------
@@ -659,22 +659,9 @@ void TfrmDB::lvReportsEdited(QTreeWidgetItem* item, const QString& text)
 void TfrmDB::actSQLViewExecute()
 {
     Hourglass hourglass;
-    QPointer<QWidget> window;
-    QPointer<QMdiSubWindow> sub;
-    try {
-        window = m_windows.CreateSQLWindow(&m_main, *m_database);
-        if (!window)
-            return;
-        sub = m_main.AddChildWindow(window);
-        dynamic_cast<TMdiChild*>(window.data())->SetupWindow();
-        sub->show();
-    } catch (const std::exception& e) {
-        HandleException(e);
-        if (sub)
-            sub->close();
-        else
-            delete window.data();
-    }
+    showNewChild<QWidget>(
+        m_main, [this] { return std::unique_ptr<QWidget>(m_windows.CreateSQLWindow(&m_main, *m_database)); },
+        [](QWidget& window) { dynamic_cast<TMdiChild&>(window).SetupWindow(); });
 }
 
 void TfrmDB::Tools1Click()

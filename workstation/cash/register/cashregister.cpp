@@ -154,28 +154,48 @@ int CWorkcash::IsCanUse()
     return m_ID;
 }
 
+std::optional<unsigned char> CWorkcash::runLogged(IRequest3& request, int tries, const RequestLog& log, QString& text)
+{
+    CRun2Sync run(tries, m_context.ticks, &m_context.window);
+    Log(log.start);
+    const int result = run.Run(request);
+    if (!log.ran.isEmpty())
+        Log(log.ran);
+    if (result != 0) {
+        Log(log.notRun);
+        return std::nullopt;
+    }
+    unsigned char code = 1;
+    request.GetResult(code, text);
+    Log(log.answer + text);
+    return code;
+}
+
+int CWorkcash::changeShift(IRequest3& request, int tries, const RequestLog& log, const QString& refused, const QString& done)
+{
+    QString text;
+    const std::optional<unsigned char> code = runLogged(request, tries, log, text);
+    if (!code)
+        return 1;
+    if (*code != 0) {
+        m_status.Set(refused + text);
+        registerErrorBox(text);
+        return 1;
+    }
+    m_status.Set(done);
+    return 0;
+}
+
 int CWorkcash::SmenaOpen()
 {
     Log(QStringLiteral("CWorkcash::SmenaOpen"));
     CBufferDovrant buffer(m_context.registry);
     CRequest3CashSmenaOpen request(&buffer, channelOf(m_context));
-    CRun2Sync run(cashtries::kSmenaOpen, m_context.ticks, &m_context.window);
-    Log(QStringLiteral("CWorkcash::SmenaOpen: Запуск команды ОТКРЫТЬ СМЕНУ"));
-    if (run.Run(request) != 0) {
-        Log(QStringLiteral("CWorkcash::SmenaOpen: Ошибка выполнения запроса ОТКРЫТЬ СМЕНУ"));
-        return 1;
-    }
-    unsigned char code = 1;
-    QString text;
-    request.GetResult(code, text);
-    Log(QStringLiteral("CWorkcash::SmenaOpen: Результат выполнения запроса ОТКРЫТЬ СМЕНУ: ") + text);
-    if (code != 0) {
-        m_status.Set(QStringLiteral("Смена НЕ ОТКРЫТА: ") + text);
-        registerErrorBox(text);
-        return 1;
-    }
-    m_status.Set(shiftstatus::kOpen);
-    return 0;
+    return changeShift(request, cashtries::kSmenaOpen,
+                       {.start = QStringLiteral("CWorkcash::SmenaOpen: Запуск команды ОТКРЫТЬ СМЕНУ"),
+                        .notRun = QStringLiteral("CWorkcash::SmenaOpen: Ошибка выполнения запроса ОТКРЫТЬ СМЕНУ"),
+                        .answer = QStringLiteral("CWorkcash::SmenaOpen: Результат выполнения запроса ОТКРЫТЬ СМЕНУ: ")},
+                       QStringLiteral("Смена НЕ ОТКРЫТА: "), shiftstatus::kOpen);
 }
 
 int CWorkcash::SmenaClose()
@@ -183,25 +203,12 @@ int CWorkcash::SmenaClose()
     Log(QStringLiteral("CWorkcash::SmenaClose"));
     CBufferDovrant buffer(m_context.registry);
     CRequest3CashSmenaClose request(&buffer, channelOf(m_context));
-    CRun2Sync run(cashtries::kSmenaClose, m_context.ticks, &m_context.window);
-    Log(QStringLiteral("CWorkcash::SmenaClose: Запуск команды ЗАКРЫТЬ СМЕНУ"));
-    const int result = run.Run(request);
-    Log(QStringLiteral("CWorkcash::SmenaClose: Пуск..."));
-    if (result != 0) {
-        Log(QStringLiteral("CWorkcash::SmenaClose: Ошибка выполнения запроса ЗАКРЫТЬ СМЕНУ"));
-        return 1;
-    }
-    unsigned char code = 1;
-    QString text;
-    request.GetResult(code, text);
-    Log(QStringLiteral("CWorkcash::SmenaClose: Результат выполнения запроса ЗАКРЫТЬ СМЕНУ: ") + text);
-    if (code != 0) {
-        m_status.Set(QStringLiteral("Смена НЕ ЗАКРЫТА: ") + text);
-        registerErrorBox(text);
-        return 1;
-    }
-    m_status.Set(shiftstatus::kClosed);
-    return 0;
+    return changeShift(request, cashtries::kSmenaClose,
+                       {.start = QStringLiteral("CWorkcash::SmenaClose: Запуск команды ЗАКРЫТЬ СМЕНУ"),
+                        .ran = QStringLiteral("CWorkcash::SmenaClose: Пуск..."),
+                        .notRun = QStringLiteral("CWorkcash::SmenaClose: Ошибка выполнения запроса ЗАКРЫТЬ СМЕНУ"),
+                        .answer = QStringLiteral("CWorkcash::SmenaClose: Результат выполнения запроса ЗАКРЫТЬ СМЕНУ: ")},
+                       QStringLiteral("Смена НЕ ЗАКРЫТА: "), shiftstatus::kClosed);
 }
 
 int CWorkcash::GetSmenaNumberKKM(int& shiftNumber)
@@ -209,17 +216,16 @@ int CWorkcash::GetSmenaNumberKKM(int& shiftNumber)
     Log(QStringLiteral("CWorkcash::GetSmenaNumberFromKKM"));
     CBufferDovrant buffer(m_context.registry);
     CRequest3CashState request(&buffer, channelOf(m_context));
-    CRun2Sync run(cashtries::kShort, m_context.ticks, &m_context.window);
-    Log(QStringLiteral("CWorkcash::GetSmenaNumberKKM: Запуск запроса СВОБОДНЫЕ РЕСУРСЫ"));
-    if (run.Run(request) != 0) {
-        Log(QStringLiteral("CWorkcash::GetSmenaNumberKKM: Ошибка выполнения запроса СВОБОДНЫЕ РЕСУРСЫ"));
-        return 1;
-    }
-    unsigned char code = 1;
     QString text;
-    request.GetResult(code, text);
-    Log(QStringLiteral("CWorkcash::GetSmenaNumberKKM: Результат выполнения запроса СВОБОДНЫЕ РЕСУРСЫ: ") + text);
-    if (code != 0) {
+    const std::optional<unsigned char> code
+        = runLogged(request, cashtries::kShort,
+                    {.start = QStringLiteral("CWorkcash::GetSmenaNumberKKM: Запуск запроса СВОБОДНЫЕ РЕСУРСЫ"),
+                     .notRun = QStringLiteral("CWorkcash::GetSmenaNumberKKM: Ошибка выполнения запроса СВОБОДНЫЕ РЕСУРСЫ"),
+                     .answer = QStringLiteral("CWorkcash::GetSmenaNumberKKM: Результат выполнения запроса СВОБОДНЫЕ РЕСУРСЫ: ")},
+                    text);
+    if (!code)
+        return 1;
+    if (*code != 0) {
         registerFailure(text);
         return 1;
     }

@@ -12,6 +12,7 @@ namespace workstation {
 
 class CCashInfo;
 class DbQuery;
+class IRequest3;
 
 // Texts of the shift status in the status bar.
 namespace shiftstatus {
@@ -87,7 +88,20 @@ public:
     int GetSmenaNumberKKM(int& shiftNumber) override;
 
 private:
+    // The log lines of one request to the register.
+    struct RequestLog {
+        QString start;
+        QString ran{}; // once it has run, whatever came of it; none when empty
+        QString notRun;
+        QString answer; // followed by the register's answer text
+    };
+
     void registerFailure(const QString& text);
+    // Runs the request and logs it; the register's answer code (its text in
+    // text), or nothing when the request did not run.
+    std::optional<unsigned char> runLogged(IRequest3& request, int tries, const RequestLog& log, QString& text);
+    // Opens or closes the shift; the status line says what came of it.
+    int changeShift(IRequest3& request, int tries, const RequestLog& log, const QString& refused, const QString& done);
     CashContext m_context;
     ShiftStatusText& m_status;
 };

@@ -20,25 +20,29 @@ const char kMc12HeadSql[] = "SELECT        '%s' AS smena_date,       '%s' AS ope
                             "AS revenue_agents_nds,        '%f' AS encash_mrv,        '%f' AS encash_agents,        '%f' AS restb"
                             "gn_mrv,        '%f' AS restbgn_agents,        '%f' AS restend_mrv,        '%f' AS restend_agents,   "
                             "     '%f' AS refund_mrv,        '%f' AS refund_agents ";
-const char kMc12PaysSql[] = "SELECT         cash_id,        cashlist.factory_number as factory_number,            cashlist.regist"
-                            "r_number as registr_number,          vendor.name as vendor_name,        vendor.vendor_code as vendor"
-                            "_code,        paytypes.name as paytypes_name,        paytypes.short_name as paytypes_short_name,    "
-                            "    paytypes.code as paytypes_code,        count(temp_payments.pay_cost) as count,        sum(temp_p"
-                            "ayments.pay_cost /100) as sum_cost,        sum(temp_payments.pay_nnds /100 ) as sum_nds,        sum("
-                            "temp_payments.pay_nnds /100 )+sum(temp_payments.pay_cost /100 ) as sum_all,        if(detail_list.sh"
-                            "ow_expand_nominal>0, temp_payments.nominal_id, 0) as nominal_id_v,        clienttypes.short_name as "
-                            "client_name,        clienttypes.id as client_code FROM        payments as temp_payments        left "
-                            "join workplace on (workplace.depart = temp_payments.wp_depart                               and work"
-                            "place.number = temp_payments.wp_number)       left join paytypes on temp_payments.pay_code = paytype"
-                            "s.code        left join detail_list on detail_list.code = paytypes.code        left join clienttypes"
-                            " on clienttypes.id = temp_payments.client_type        left join vendor on vendor.vendor_code = payty"
-                            "pes.vendor_code left join cashlist on (cashlist.id_cash = temp_payments.cash_id and cashlist.wp_depa"
-                            "rt = temp_payments.wp_depart and cashlist.wp_number = temp_payments.wp_number)WHERE        date_form"
-                            "at(temp_payments.oper_dt, '%sd.%sm.%sY') = '%s' and        (temp_payments.smena_number = %d) and    "
-                            "    (temp_payments.wp_depart = %d) and        (temp_payments.wp_number = %d) and        (temp_paymen"
-                            "ts.pay_code > 0) and        (pay_source_number>=0) and        (pay_source < 3)GROUP BY cash_id, payt"
-                            "ypes.vendor_code, paytypes.code, nominal_id_v, client_type ORDER BY cash_id, paytypes.vendor_code AS"
-                            "C, paytypes.significance DESC, paytypes.code, nominal_id_v, client_type";
+// The cash MC-12 and the consolidated reference read the same grouped payment
+// rows; only their filters differ.
+const QByteArray kGroupedPaysFrom
+    = "SELECT         cash_id,        cashlist.factory_number as factory_number,            cashlist.regist"
+      "r_number as registr_number,          vendor.name as vendor_name,        vendor.vendor_code as vendor"
+      "_code,        paytypes.name as paytypes_name,        paytypes.short_name as paytypes_short_name,    "
+      "    paytypes.code as paytypes_code,        count(temp_payments.pay_cost) as count,        sum(temp_p"
+      "ayments.pay_cost /100) as sum_cost,        sum(temp_payments.pay_nnds /100 ) as sum_nds,        sum("
+      "temp_payments.pay_nnds /100 )+sum(temp_payments.pay_cost /100 ) as sum_all,        if(detail_list.sh"
+      "ow_expand_nominal>0, temp_payments.nominal_id, 0) as nominal_id_v,        clienttypes.short_name as "
+      "client_name,        clienttypes.id as client_code FROM        payments as temp_payments        left "
+      "join workplace on (workplace.depart = temp_payments.wp_depart                               and work"
+      "place.number = temp_payments.wp_number)       left join paytypes on temp_payments.pay_code = paytype"
+      "s.code        left join detail_list on detail_list.code = paytypes.code        left join clienttypes"
+      " on clienttypes.id = temp_payments.client_type        left join vendor on vendor.vendor_code = payty"
+      "pes.vendor_code left join cashlist on (cashlist.id_cash = temp_payments.cash_id and cashlist.wp_depa"
+      "rt = temp_payments.wp_depart and cashlist.wp_number = temp_payments.wp_number)";
+const QByteArray kMc12PaysSql = kGroupedPaysFrom
+    + "WHERE        date_format(temp_payments.oper_dt, '%sd.%sm.%sY') = '%s' and        (temp_payments.smen"
+      "a_number = %d) and        (temp_payments.wp_depart = %d) and        (temp_payments.wp_number = %d) a"
+      "nd        (temp_payments.pay_code > 0) and        (pay_source_number>=0) and        (pay_source < 3)"
+      "GROUP BY cash_id, paytypes.vendor_code, paytypes.code, nominal_id_v, client_type ORDER BY cash_id, p"
+      "aytypes.vendor_code ASC, paytypes.significance DESC, paytypes.code, nominal_id_v, client_type";
 const char kBeznalHeadSql[]
     = "SELECT        '%s' AS smena_date,       '%s' AS oper,       '%d' AS depart,       '%d' AS number,   "
       "    '%d' AS smena_number,       '%d' AS cash_id,        '%d' AS cash_factory,        '%d' AS cash_re"
@@ -72,25 +76,12 @@ const char kSvodHeadSql[] = "SELECT        '%s' AS smena_date,       '%d' AS dep
                             ",        '%f' AS encash_agents,        '%f' AS restbgn_mrv,        '%f' AS restbgn_agents,        '%"
                             "f' AS restend_mrv,        '%f' AS restend_agents,        '%f' AS refund_mrv,        '%f' AS refund_a"
                             "gents ";
-const char kSvodPaysSql[] = "SELECT         cash_id,        cashlist.factory_number as factory_number,            cashlist.regist"
-                            "r_number as registr_number,          vendor.name as vendor_name,        vendor.vendor_code as vendor"
-                            "_code,        paytypes.name as paytypes_name,        paytypes.short_name as paytypes_short_name,    "
-                            "    paytypes.code as paytypes_code,        count(temp_payments.pay_cost) as count,        sum(temp_p"
-                            "ayments.pay_cost /100) as sum_cost,        sum(temp_payments.pay_nnds /100 ) as sum_nds,        sum("
-                            "temp_payments.pay_nnds /100 )+sum(temp_payments.pay_cost /100 ) as sum_all,        if(detail_list.sh"
-                            "ow_expand_nominal>0, temp_payments.nominal_id, 0) as nominal_id_v,        clienttypes.short_name as "
-                            "client_name,        clienttypes.id as client_code FROM        payments as temp_payments        left "
-                            "join workplace on (workplace.depart = temp_payments.wp_depart                               and work"
-                            "place.number = temp_payments.wp_number)       left join paytypes on temp_payments.pay_code = paytype"
-                            "s.code        left join detail_list on detail_list.code = paytypes.code        left join clienttypes"
-                            " on clienttypes.id = temp_payments.client_type        left join vendor on vendor.vendor_code = payty"
-                            "pes.vendor_code left join cashlist on (cashlist.id_cash = temp_payments.cash_id and cashlist.wp_depa"
-                            "rt = temp_payments.wp_depart and cashlist.wp_number = temp_payments.wp_number)WHERE        date_form"
-                            "at(temp_payments.oper_dt, '%sd.%sm.%sY') = '%s' and        (temp_payments.wp_depart = %d) and       "
-                            " (temp_payments.wp_number = %d) and        (temp_payments.pay_code > 0) and        (pay_source_numbe"
-                            "r>=0)  and        (pay_source < 3) GROUP BY cash_id, paytypes.vendor_code, paytypes.code, nominal_id"
-                            "_v, client_type ORDER BY cash_id, paytypes.vendor_code ASC, paytypes.significance DESC, paytypes.cod"
-                            "e, nominal_id_v, client_type";
+const QByteArray kSvodPaysSql = kGroupedPaysFrom
+    + "WHERE        date_format(temp_payments.oper_dt, '%sd.%sm.%sY') = '%s' and        (temp_payments.wp_d"
+      "epart = %d) and        (temp_payments.wp_number = %d) and        (temp_payments.pay_code > 0) and   "
+      "     (pay_source_number>=0)  and        (pay_source < 3) GROUP BY cash_id, paytypes.vendor_code, pay"
+      "types.code, nominal_id_v, client_type ORDER BY cash_id, paytypes.vendor_code ASC, paytypes.significa"
+      "nce DESC, paytypes.code, nominal_id_v, client_type";
 const char kKm6HeadSql[] = "SELECT         oper,        cash_factory,            cash_registr,          cash_id,        smena_da"
                            "te,        smena_number,        time_begin,        time_end,        depart,        number,        co"
                            "unter_sum_begin,        counter_sum_end FROM        report_km6 WHERE        date_format(smena_date, "
@@ -217,8 +208,8 @@ CReportLoaderFromPayments_MC12::CReportLoaderFromPayments_MC12(DbConnection* con
                                      f.revenue_mrv_cost, f.revenue_mrv_nds, f.revenue_agents, f.revenue_agents_cost,
                                      f.revenue_agents_nds, f.encash_mrv, f.encash_agents, f.restbgn_mrv, f.restbgn_agents,
                                      f.restend_mrv, f.restend_agents, f.refund_mrv, f.refund_agents);
-    m_theSQLPays
-        = QString::asprintf(kMc12PaysSql, kPercent, kPercent, kPercent, v.dotDay.constData(), v.smenaNumber, v.depart, v.number);
+    m_theSQLPays = QString::asprintf(kMc12PaysSql.constData(), kPercent, kPercent, kPercent, v.dotDay.constData(), v.smenaNumber,
+                                     v.depart, v.number);
     Log(QStringLiteral("CReportLoaderFromPayments_MC12"));
     Log(QStringLiteral("m_theSQLHead = ") + m_theSQLHead);
     Log(QStringLiteral("m_theSQLPays"));
@@ -258,7 +249,8 @@ CReportLoaderFromPaymentsSvod::CReportLoaderFromPaymentsSvod(DbConnection* conne
                             Quoted(v.name).constData(), f.revenue_mrv, f.revenue_mrv_cost, f.revenue_mrv_nds, f.revenue_agents,
                             f.revenue_agents_cost, f.revenue_agents_nds, f.encash_mrv, f.encash_agents, f.restbgn_mrv,
                             f.restbgn_agents, f.restend_mrv, f.restend_agents, f.refund_mrv, f.refund_agents);
-    m_theSQLPays = QString::asprintf(kSvodPaysSql, kPercent, kPercent, kPercent, v.dotDay.constData(), v.depart, v.number);
+    m_theSQLPays
+        = QString::asprintf(kSvodPaysSql.constData(), kPercent, kPercent, kPercent, v.dotDay.constData(), v.depart, v.number);
     Log(QStringLiteral("ReportLoaderFromPaymentsSvod"));
     Log(QStringLiteral("m_theSQLHead = ") + m_theSQLHead);
     Log(QStringLiteral("m_theSQLPays"));
