@@ -26,9 +26,10 @@ QString CaptionWithFile(const QString& connectionName, const QString& databaseNa
     return Caption(connectionName, databaseName) + QStringLiteral(" File: ") + QFileInfo(fileName).fileName();
 }
 
-QString WithDefaultExt(const QString& fileName)
+platform::FileDialogRequest SqlFileRequest(const QString& caption, const QString& folder)
 {
-    return platform::withDefaultExt(fileName, kDefaultExt);
+    return {
+        .caption = caption, .folder = folder, .filter = kFileFilter, .filterIndex = kFileFilterIndex, .defaultExt = kDefaultExt};
 }
 
 int SQLHistory::MeasureItem(int index) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/uiservice.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -34,8 +36,9 @@ constexpr int kHistoryDropDownCount = 8;
 QString PlacementSection(const QString& connectionName, const QString& databaseName);
 QString Caption(const QString& connectionName, const QString& databaseName);
 QString CaptionWithFile(const QString& connectionName, const QString& databaseName, const QString& fileName);
-// The chosen save name with ".sql" added when it has no extension.
-QString WithDefaultExt(const QString& fileName);
+// The open and save dialogs of SQL files: SQL files preselected, ".sql" added to a
+// name without an extension.
+platform::FileDialogRequest SqlFileRequest(const QString& caption, const QString& folder);
 
 // Every run's text, newest first; unlimited and with duplicates.
 class SQLHistory {

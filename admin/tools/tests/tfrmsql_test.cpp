@@ -67,8 +67,6 @@ TEST(SqlView, HistoryHeightsEditabilityAndFiles)
     ASSERT_TRUE(sqlview::WriteLines(file, {QStringLiteral("select 1"), QStringLiteral("from dual")}));
     EXPECT_EQ(folder.read(QStringLiteral("q.sql")), QByteArray("select 1\r\nfrom dual\r\n"));
     EXPECT_EQ(sqlview::ReadLines(file), (QStringList{QStringLiteral("select 1"), QStringLiteral("from dual")}));
-    EXPECT_EQ(sqlview::WithDefaultExt(QStringLiteral("/x/name")), QStringLiteral("/x/name.sql"));
-    EXPECT_EQ(sqlview::WithDefaultExt(QStringLiteral("/x/name.qry")), QStringLiteral("/x/name.qry"));
 }
 
 TEST_F(TfrmSQLTest, RunsKeepHistoryAndDecideEditability)

@@ -195,13 +195,7 @@ void TfrmSQL::Rerun()
 bool TfrmSQL::SaveSQL(bool saveAs)
 {
     if (saveAs || m_fileName.isEmpty()) {
-        const QString chosen = platform::ui()
-                                   .saveFileName({.caption = QStringLiteral("Save As"),
-                                                  .folder = m_folder,
-                                                  .filter = sqlview::kFileFilter,
-                                                  .filterIndex = sqlview::kFileFilterIndex,
-                                                  .defaultExt = sqlview::kDefaultExt})
-                                   .path;
+        const QString chosen = platform::ui().saveFileName(sqlview::SqlFileRequest(QStringLiteral("Save As"), m_folder)).path;
         if (chosen.isEmpty())
             return false;
         m_fileName = chosen;
@@ -262,13 +256,7 @@ void TfrmSQL::actOpenExecute()
 {
     if (!askSaveCurrent())
         return;
-    const QString chosen = platform::ui()
-                               .openFileName({.caption = QStringLiteral("Open"),
-                                              .folder = m_folder,
-                                              .filter = sqlview::kFileFilter,
-                                              .filterIndex = sqlview::kFileFilterIndex,
-                                              .defaultExt = sqlview::kDefaultExt})
-                               .path;
+    const QString chosen = platform::ui().openFileName(sqlview::SqlFileRequest(QStringLiteral("Open"), m_folder)).path;
     if (chosen.isEmpty())
         return;
     const std::optional<QStringList> lines = readSqlFile(chosen);

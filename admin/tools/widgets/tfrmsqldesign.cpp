@@ -362,13 +362,7 @@ bool TfrmSQLDesign::CheckSaveChanges()
 void TfrmSQLDesign::OnImport()
 {
     const QString folder = ChildDatabase() ? ChildDatabase()->SaveFolder() : QString();
-    const QString chosen = platform::ui()
-                               .openFileName({.caption = querydesign::kImportTitle,
-                                              .folder = folder,
-                                              .filter = sqlview::kFileFilter,
-                                              .filterIndex = sqlview::kFileFilterIndex,
-                                              .defaultExt = sqlview::kDefaultExt})
-                               .path;
+    const QString chosen = platform::ui().openFileName(sqlview::SqlFileRequest(querydesign::kImportTitle, folder)).path;
     if (chosen.isEmpty())
         return;
     const std::optional<QStringList> lines = readSqlFile(chosen);
