@@ -4,27 +4,15 @@
 #include "workstation/cash/widgets/tformencashments.h"
 #include "workstation/cash/widgets/tfrmcashlist.h"
 #include "workstation/cash/widgets/treport_f.h"
+#include "workstation/core/forms/widgets/mdichild.h"
 #include "workstation/core/forms/widgets/tmsgform.h"
 #include "workstation/core/mainform/mainformcore.h"
 
-#include <QApplication>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 
 namespace workstation {
 
 namespace {
-
-QMdiArea* mdiAreaOf(QWidget* mainWindow)
-{
-    if (mainWindow)
-        return mainWindow->findChild<QMdiArea*>();
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (auto* area = top->findChild<QMdiArea*>())
-            return area;
-    }
-    return nullptr;
-}
 
 // The menu says what stopped the action; a missing part leaves it to the main
 // window's "not installed".
@@ -72,23 +60,14 @@ bool CashMenuActions::Encashment(QWidget*)
 bool CashMenuActions::Encashments(QWidget* mainWindow)
 {
     if (m_encashments) {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(m_encashments->parentWidget()))
-            sub->mdiArea()->setActiveSubWindow(sub);
-        m_encashments->show();
+        RaiseMdiChild(*m_encashments);
         return true;
     }
     m_encashments = new TFormEncashments(*m_cash, m_connection);
-    QMdiArea* area = mdiAreaOf(mainWindow);
-    if (!area) {
-        m_encashments->show();
-        return true;
-    }
-    QMdiSubWindow* sub = area->addSubWindow(m_encashments);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    if (m_encashments->isMaximized())
-        sub->showMaximized();
+    if (QMdiArea* area = MdiAreaOf(mainWindow))
+        ShowMdiChild(*area, *m_encashments);
     else
-        sub->show();
+        m_encashments->show();
     return true;
 }
 

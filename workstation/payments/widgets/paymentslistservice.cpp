@@ -1,29 +1,14 @@
 #include "workstation/payments/widgets/paymentslistservice.h"
 
+#include "workstation/core/forms/widgets/mdichild.h"
 #include "workstation/payments/paymententryservices.h"
 #include "workstation/payments/widgets/tformpayin.h"
 #include "workstation/payments/widgets/tformpays.h"
 
-#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
 namespace workstation {
-
-namespace {
-
-QMdiArea* mdiAreaOf(QWidget* mainWindow)
-{
-    if (mainWindow)
-        return mainWindow->findChild<QMdiArea*>();
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (auto* area = top->findChild<QMdiArea*>())
-            return area;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 PaymentsListService::PaymentsListService(bool dialogs)
     : m_dialogs(dialogs)
@@ -38,28 +23,20 @@ TFormPays* PaymentsListService::Form() const
 TFormPays* PaymentsListService::ShowList(QWidget* mainWindow)
 {
     if (m_form) {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(m_form->parentWidget()))
-            sub->mdiArea()->setActiveSubWindow(sub);
-        m_form->show();
+        RaiseMdiChild(*m_form);
         m_form->FormActivate();
         return m_form;
     }
     if (!m_services)
         return nullptr;
-    QMdiArea* area = mdiAreaOf(mainWindow);
+    QMdiArea* area = MdiAreaOf(mainWindow);
     m_form = new TFormPays(m_services(), m_selection, m_dialogs, nullptr, m_barcode);
     if (area) {
-        QMdiSubWindow* sub = area->addSubWindow(m_form);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        const bool maximized = m_form->isMaximized();
+        QMdiSubWindow* sub = ShowMdiChild(*area, *m_form);
         QObject::connect(area, &QMdiArea::subWindowActivated, m_form, [form = m_form.data(), sub](QMdiSubWindow* active) {
             if (active == sub)
                 form->FormActivate();
         });
-        if (maximized)
-            sub->showMaximized();
-        else
-            sub->show();
     } else {
         m_form->show();
     }

@@ -1,21 +1,11 @@
 #include "workstation/config/paytypes/widgets/paytypemenuactions.h"
 
 #include "workstation/config/paytypes/widgets/tview_paytypes_f.h"
+#include "workstation/core/forms/widgets/mdichild.h"
 
-#include <QApplication>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 
 namespace workstation {
-
-namespace {
-
-QMdiArea* mdiAreaOf(QWidget* mainWindow)
-{
-    return mainWindow ? mainWindow->findChild<QMdiArea*>() : nullptr;
-}
-
-} // namespace
 
 PaytypeMenuActions::PaytypeMenuActions(const CoreServices& core, bool dialogs)
     : m_core(core)
@@ -34,23 +24,15 @@ PaytypeMenuActions::~PaytypeMenuActions()
 bool PaytypeMenuActions::ServiceSettings(QWidget* mainWindow)
 {
     if (m_form) {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(m_form->parentWidget()))
-            sub->mdiArea()->setActiveSubWindow(sub);
-        m_form->show();
+        RaiseMdiChild(*m_form);
         return true;
     }
     PaytypeListServices services{m_core.connections.Main(), m_core.journal, m_core.admin, &m_core.connections.PaymentTypes()};
     if (!m_dialogs)
         services.runDialog = [](QDialog&) { return int(QDialog::Rejected); };
     m_form = new Tview_paytypes_f(nullptr, services);
-    if (QMdiArea* area = mdiAreaOf(mainWindow)) {
-        const bool maximized = m_form->isMaximized();
-        QMdiSubWindow* sub = area->addSubWindow(m_form);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        if (maximized)
-            sub->showMaximized();
-        else
-            sub->show();
+    if (QMdiArea* area = MdiAreaOf(mainWindow)) {
+        ShowMdiChild(*area, *m_form);
     } else {
         m_form->setAttribute(Qt::WA_DeleteOnClose);
         m_form->show();
