@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDialogButtonBox>
 #include <QFont>
+#include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -144,6 +145,20 @@ void TForm_PrtWindowMessage::hideEvent(QHideEvent* event)
     // However it was closed, the next failure starts a fresh list.
     m_memo->clear();
     QDialog::hideEvent(event);
+}
+
+QHBoxLayout* runCancelRow(QDialog& dialog)
+{
+    auto* run = new QPushButton(QStringLiteral("Выполнить"));
+    auto* cancel = new QPushButton(QStringLiteral("Отмена"));
+    run->setDefault(true);
+    QObject::connect(run, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(run);
+    row->addWidget(cancel);
+    return row;
 }
 
 } // namespace vorlink

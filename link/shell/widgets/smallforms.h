@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -46,6 +47,9 @@ protected:
 private:
     QPlainTextEdit* m_memo;
 };
+
+// The row "Выполнить" (the default, accepts) and "Отмена" (rejects), right-aligned.
+QHBoxLayout* runCancelRow(QDialog& dialog);
 
 // Whether dialogs may be shown: not when the program runs with UI_LOG.
 bool interactiveUi();

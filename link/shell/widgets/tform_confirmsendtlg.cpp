@@ -3,9 +3,7 @@
 #include "link/shell/widgets/smallforms.h"
 #include "platform/uiservice.h"
 
-#include <QHBoxLayout>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace vorlink {
@@ -25,18 +23,9 @@ TForm_ConfirmSendTlg::TForm_ConfirmSendTlg(QWidget* parent)
     m_memo->setObjectName(QStringLiteral("TntMemo_Tlg"));
     m_memo->setReadOnly(true);
     m_memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    auto* run = new QPushButton(QStringLiteral("Выполнить"));
-    auto* cancel = new QPushButton(QStringLiteral("Отмена"));
-    run->setDefault(true);
-    connect(run, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(run);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_memo, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(runCancelRow(*this));
 }
 
 bool TForm_ConfirmSendTlg::Confirm(const QString& caption, const QString& text)

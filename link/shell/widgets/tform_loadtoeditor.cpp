@@ -3,8 +3,6 @@
 #include "link/shell/widgets/smallforms.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -19,20 +17,11 @@ TForm_LoadToEditor::TForm_LoadToEditor(QWidget* parent)
     setObjectName(QStringLiteral("Form_LoadToEditor"));
     setWindowTitle(QStringLiteral("Загрузка в редактор"));
     m_file->setChecked(true);
-    auto* run = new QPushButton(QStringLiteral("Выполнить"));
-    auto* cancel = new QPushButton(QStringLiteral("Отмена"));
-    run->setDefault(true);
-    connect(run, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(run);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_file);
     layout->addWidget(m_tape);
     layout->addWidget(m_cipher);
-    layout->addLayout(buttons);
+    layout->addLayout(runCancelRow(*this));
 }
 
 std::optional<LoadChoice> TForm_LoadToEditor::Ask(bool tapeEnabled, bool cipherChecked, bool cipherEnabled)
