@@ -36,6 +36,27 @@ private:
     TBookmark m_bookmark;
 };
 
+// The progress bar, shown for the whole transfer and hidden however it ends.
+class ShownProgress {
+public:
+    ShownProgress(const DataSheetTransfer& transfer, int steps)
+        : m_transfer(transfer)
+    {
+        if (m_transfer.ProgressStart)
+            m_transfer.ProgressStart(steps);
+    }
+    ~ShownProgress()
+    {
+        if (m_transfer.ProgressEnd)
+            m_transfer.ProgressEnd();
+    }
+    ShownProgress(const ShownProgress&) = delete;
+    ShownProgress& operator=(const ShownProgress&) = delete;
+
+private:
+    const DataSheetTransfer& m_transfer;
+};
+
 std::vector<const TransferColumn*> included(const std::vector<TransferColumn>& columns)
 {
     bool anySelected = false;
@@ -80,16 +101,7 @@ QStringList DataSheetTransfer::BuildDataText(TMySQLDatasetBase& dataSet, const s
         for (qint64 r = 0; r < dataSet.StoredRowCount(); ++r)
             rows.push_back(r);
     }
-    struct ProgressHidden {
-        const DataSheetTransfer& t;
-        ~ProgressHidden()
-        {
-            if (t.ProgressEnd)
-                t.ProgressEnd();
-        }
-    } hidden{*this};
-    if (ProgressStart)
-        ProgressStart(int(rows.size()));
+    const ShownProgress progress(*this, int(rows.size()));
     for (size_t i = 0; i < rows.size(); ++i) {
         step(int(i));
         dataSet.SetRecNo(rows[i]);
@@ -141,16 +153,7 @@ void DataSheetTransfer::PasteDataText(TMySQLDatasetBase& dataSet, const std::vec
         return;
 
     KeptPosition kept(dataSet);
-    struct ProgressHidden {
-        const DataSheetTransfer& t;
-        ~ProgressHidden()
-        {
-            if (t.ProgressEnd)
-                t.ProgressEnd();
-        }
-    } hidden{*this};
-    if (ProgressStart)
-        ProgressStart(int(records.size()));
+    const ShownProgress progress(*this, int(records.size()));
     // A first line that names a field is the header.
     const QString first = records.front().value(0);
     const size_t offset = dataSet.FindField(first) ? 1 : 0;
