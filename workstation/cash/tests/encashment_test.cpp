@@ -8,8 +8,7 @@
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/tests/privatedbconnection.h"
 
-#include "testsupport/demoschema.h"
-#include "testsupport/privatedb.h"
+#include "testsupport/demodatabasetest.h"
 #include "testsupport/scriptedui.h"
 
 #include <QDoubleSpinBox>
@@ -39,20 +38,13 @@ struct AnsweringDialog : EncashmentEntryDialog {
     }
 };
 
-class EncashmentTest : public ::testing::Test {
+class EncashmentTest : public testsupport::DemoDatabaseTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (auto db = testsupport::PrivateDb::fromEnvironment())
-            s_loaded = testsupport::loadDemoSchema(*db);
-    }
-
     void SetUp() override
     {
-        m_db = testsupport::PrivateDb::fromEnvironment();
-        if (!m_db)
-            GTEST_SKIP() << "private MariaDB server not configured";
-        ASSERT_TRUE(s_loaded);
+        DemoDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         cleanUp();
         for (const char* sql :
              {// Two closed shifts (the later row counts for "since the last
@@ -73,22 +65,22 @@ protected:
               "(990104, 9, 1, 93, 1, 4, '2026-05-05 12:00:00', 1, 1, 4, -2000, 0, 1), "
               "(990105, 9, 1, 93, 1, 4, '2026-05-05 13:00:00', 1, 3, 5, 70000, 0, 0), "
               "(990106, 9, 1, 93, 2, 4, '2026-05-05 14:00:00', 1, 1, 6, 80000, 0, 0)"})
-            ASSERT_TRUE(m_db->exec(sql, "winzelk")) << sql;
-        test::pointAtPrivateDb(m_connection, *m_db, QStringLiteral("winzelk"));
+            ASSERT_TRUE(s_db->exec(sql, "winzelk")) << sql;
+        test::pointAtPrivateDb(m_connection, *s_db, QStringLiteral("winzelk"));
         m_connection.connect();
         ASSERT_TRUE(m_connection.connected());
     }
 
     void TearDown() override
     {
-        if (m_db)
+        if (s_db)
             cleanUp();
     }
 
     void cleanUp()
     {
-        m_db->exec("DELETE FROM report_mc12 WHERE cash_id = 93", "winzelk");
-        m_db->exec("DELETE FROM payments WHERE wp_depart = 9", "winzelk");
+        s_db->exec("DELETE FROM report_mc12 WHERE cash_id = 93", "winzelk");
+        s_db->exec("DELETE FROM payments WHERE wp_depart = 9", "winzelk");
     }
 
     QString field(const char* column, int mc12Id)
@@ -107,8 +99,6 @@ protected:
 
     CEncashmentDatabase entry() { return CEncashmentDatabase(m_connection, 9, 1, 93, 1, QStringLiteral("20260505"), 4); }
 
-    static inline bool s_loaded = false;
-    std::optional<testsupport::PrivateDb> m_db;
     testsupport::ScopedScriptedUi m_ui;
     DbConnection m_connection;
 };

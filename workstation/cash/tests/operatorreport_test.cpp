@@ -6,8 +6,7 @@
 #include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/services/reporttext.h"
 
-#include "testsupport/demoschema.h"
-#include "testsupport/privatedb.h"
+#include "testsupport/demodatabasetest.h"
 
 #include <gtest/gtest.h>
 
@@ -27,20 +26,13 @@ const char* const kReportPayments[] = {
     "(980006, 82, 1, 20, 0, -1, 900, 0, 0, 1, NULL, NULL)",
 };
 
-class OperatorReportTest : public ::testing::Test {
+class OperatorReportTest : public testsupport::DemoDatabaseTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (auto db = testsupport::PrivateDb::fromEnvironment())
-            s_loaded = testsupport::loadDemoSchema(*db);
-    }
-
     void SetUp() override
     {
-        m_db = testsupport::PrivateDb::fromEnvironment();
-        if (!m_db)
-            GTEST_SKIP() << "private MariaDB server not configured";
-        ASSERT_TRUE(s_loaded);
+        DemoDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         for (const char* sql :
              {"DELETE FROM payments WHERE wp_depart=8", "DROP TABLE IF EXISTS payments_arc1",
               "DROP TABLE IF EXISTS payments_arc2",
@@ -49,18 +41,18 @@ protected:
               "INSERT IGNORE INTO detail_list (code, short_name, show_expand_nominal) VALUES (40, 'Сотовая', 1)",
               "UPDATE detail_list SET show_expand_nominal = 1 WHERE code = 40",
               "REPLACE INTO workplace (depart, number, name) VALUES (8, 2, 'РМ 8/2')"})
-            ASSERT_TRUE(m_db->exec(sql, "winzelk")) << sql;
+            ASSERT_TRUE(s_db->exec(sql, "winzelk")) << sql;
         QStringList rows;
         for (const char* row : kReportPayments)
             rows << QString::fromUtf8(row);
-        ASSERT_TRUE(m_db->exec("INSERT INTO payments (id, cash_id, oper_id, pay_code, nominal_id, pay_source_number, pay_cost, "
+        ASSERT_TRUE(s_db->exec("INSERT INTO payments (id, cash_id, oper_id, pay_code, nominal_id, pay_source_number, pay_cost, "
                                "pay_nnds, pay_refund, client_type, client_phone, pay_attribute) VALUES "
                                    + rows.join(QStringLiteral(", ")).toUtf8(),
                                "winzelk"));
-        ASSERT_TRUE(m_db->exec("UPDATE payments SET wp_depart = 8, wp_number = 2, smena_number = 3, pay_source = 1, "
+        ASSERT_TRUE(s_db->exec("UPDATE payments SET wp_depart = 8, wp_number = 2, smena_number = 3, pay_source = 1, "
                                "oper_dt = '2026-04-06 10:00:00', oper_name = 'Петрова' WHERE id BETWEEN 980001 AND 980006",
                                "winzelk"));
-        test::pointAtPrivateDb(m_connection, *m_db, QStringLiteral("winzelk"));
+        test::pointAtPrivateDb(m_connection, *s_db, QStringLiteral("winzelk"));
         m_connection.connect();
         ASSERT_TRUE(m_connection.connected());
         m_request.depart = 8;
@@ -75,19 +67,17 @@ protected:
 
     void TearDown() override
     {
-        if (m_db) {
-            m_db->exec("DELETE FROM payments WHERE wp_depart=8", "winzelk");
-            m_db->exec("DELETE FROM workplace WHERE depart=8", "winzelk");
-            m_db->exec("DELETE FROM cashlist WHERE WP_DEPART=8", "winzelk");
-            m_db->exec("DROP TABLE IF EXISTS payments_arc1, payments_arc2", "winzelk");
+        if (s_db) {
+            s_db->exec("DELETE FROM payments WHERE wp_depart=8", "winzelk");
+            s_db->exec("DELETE FROM workplace WHERE depart=8", "winzelk");
+            s_db->exec("DELETE FROM cashlist WHERE WP_DEPART=8", "winzelk");
+            s_db->exec("DROP TABLE IF EXISTS payments_arc1, payments_arc2", "winzelk");
         }
     }
 
     // The text after the heading of the Z-report breakdown, up to the next block.
     static QString totals(const QString& block) { return block.mid(block.indexOf(QStringLiteral("\r\n\r\n\r\n\r\nТТС от"))); }
 
-    static inline bool s_loaded = false;
-    std::optional<testsupport::PrivateDb> m_db;
     DbConnection m_connection;
     OperatorReportRequest m_request;
     ReportText m_text;
@@ -167,7 +157,7 @@ TEST_F(OperatorReportTest, ArchiveTablesAreReadTogetherAndNoneChosenMakesNoRepor
     for (const char* sql : {"CREATE TABLE payments_arc1 LIKE payments", "CREATE TABLE payments_arc2 LIKE payments",
                             "INSERT INTO payments_arc1 SELECT * FROM payments WHERE id = 980004",
                             "INSERT INTO payments_arc2 SELECT * FROM payments WHERE id = 980005"})
-        ASSERT_TRUE(m_db->exec(sql, "winzelk")) << sql;
+        ASSERT_TRUE(s_db->exec(sql, "winzelk")) << sql;
     m_request.useArchive = true;
     m_text.Append(QStringLiteral("earlier"));
     EXPECT_FALSE(MakeOperatorReport(m_connection, m_request, m_text));

@@ -6,8 +6,7 @@
 #include "workstation/cash/shift/worksmena.h"
 
 #include "platform/codepage.h"
-#include "testsupport/demoschema.h"
-#include "testsupport/privatedb.h"
+#include "testsupport/demodatabasetest.h"
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/tests/privatedbconnection.h"
 
@@ -51,34 +50,27 @@ const char* const kPayments[] = {
     "(8, '2026-03-11 00:30:00', 20, 1, 10, -500, 0, 1, 1, '')",
 };
 
-class ShiftFiguresTest : public ::testing::Test {
+class ShiftFiguresTest : public testsupport::DemoDatabaseTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (auto db = testsupport::PrivateDb::fromEnvironment())
-            s_loaded = testsupport::loadDemoSchema(*db);
-    }
-
     void SetUp() override
     {
-        m_db = testsupport::PrivateDb::fromEnvironment();
-        if (!m_db)
-            GTEST_SKIP() << "private MariaDB server not configured";
-        ASSERT_TRUE(s_loaded);
+        DemoDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         for (const char* sql : {"DELETE FROM payments WHERE wp_depart=5", "DELETE FROM report_mc12 WHERE depart=5",
                                 "DELETE FROM report_km6 WHERE depart=5", "DELETE FROM paytypes WHERE code=90",
                                 "REPLACE INTO paytypes (code, name, short_name, significance, vendor_code) VALUES "
                                 "(90, 'Без поставщика', 'Без поставщика', 1, 77)",
                                 "REPLACE INTO cashlist (id_cash, factory_number, registr_number, name, status, WP_DEPART, "
                                 "WP_NUMBER) VALUES (3, '555777', '0009988', 'ККМ 5', 0, 5, 1)"})
-            ASSERT_TRUE(m_db->exec(sql, "winzelk"));
+            ASSERT_TRUE(s_db->exec(sql, "winzelk"));
         QByteArray insert = "INSERT INTO payments (wp_depart, wp_number, cash_id, smena_number, oper_dt, pay_code, pay_source, "
                             "pay_source_number, pay_cost, pay_nnds, pay_refund, client_type, client_name) VALUES ";
         QStringList rows;
         for (const char* row : kPayments)
             rows << QString::fromUtf8(row).replace(QStringLiteral("("), QStringLiteral("(5, 1, 3, "));
-        ASSERT_TRUE(m_db->exec(insert + rows.join(QStringLiteral(", ")).toUtf8(), "winzelk"));
-        workstation::test::pointAtPrivateDb(m_connection, *m_db, QStringLiteral("winzelk"));
+        ASSERT_TRUE(s_db->exec(insert + rows.join(QStringLiteral(", ")).toUtf8(), "winzelk"));
+        workstation::test::pointAtPrivateDb(m_connection, *s_db, QStringLiteral("winzelk"));
         m_cash.m_ID = 3;
         ISmena& s = m_shift.Smena();
         s.SMENA_DATE = QDate(2026, 3, 10);
@@ -91,7 +83,7 @@ protected:
 
     void shiftRow(int shift, double restMrv, double restAgents, const char* encashMrv, const char* encashAgents)
     {
-        ASSERT_TRUE(m_db->exec(QStringLiteral("INSERT INTO report_mc12 (cash_id, depart, number, smena_date, smena_number, "
+        ASSERT_TRUE(s_db->exec(QStringLiteral("INSERT INTO report_mc12 (cash_id, depart, number, smena_date, smena_number, "
                                               "restbgn_mrv, restbgn_agents, encash_mrv, encash_agents) VALUES (3, 5, 1, "
                                               "'2026-03-10', %1, %2, %3, %4, %5)")
                                    .arg(shift)
@@ -102,8 +94,6 @@ protected:
                                "winzelk"));
     }
 
-    static inline bool s_loaded = false;
-    std::optional<testsupport::PrivateDb> m_db;
     DbConnection m_connection;
     FiguresLogger m_logger;
     FixedCash m_cash;
@@ -156,9 +146,9 @@ TEST_F(ShiftFiguresTest, AFailingStatementIsLoggedAndKeepsWhatWasSet)
     CWorksmenaManagerDatabase& f = m_shift.ResetFigures();
     f.revenue_mrv = 1;
     f.restbgn_mrv = 9;
-    ASSERT_TRUE(m_db->exec("ALTER TABLE report_mc12 RENAME TO report_mc12_away", "winzelk"));
+    ASSERT_TRUE(s_db->exec("ALTER TABLE report_mc12 RENAME TO report_mc12_away", "winzelk"));
     f.LoadDataMC12();
-    ASSERT_TRUE(m_db->exec("ALTER TABLE report_mc12_away RENAME TO report_mc12", "winzelk"));
+    ASSERT_TRUE(s_db->exec("ALTER TABLE report_mc12_away RENAME TO report_mc12", "winzelk"));
     EXPECT_DOUBLE_EQ(f.revenue_mrv, 144.4);
     EXPECT_DOUBLE_EQ(f.restbgn_mrv, 9);
     EXPECT_TRUE(m_logger.lines.last().startsWith(QStringLiteral("Ошибка '"))) << m_logger.lines.last().toStdString();
@@ -210,11 +200,11 @@ TEST_F(ShiftFiguresTest, LoaderFailuresGiveNoTreeAndAnEmptyDocument)
         EXPECT_EQ(m_logger.lines.mid(before), QStringList{"CReportLoaderFromPayments_MC12::Load"});
     }
     {
-        ASSERT_TRUE(m_db->exec("ALTER TABLE cashlist RENAME TO cashlist_away", "winzelk"));
+        ASSERT_TRUE(s_db->exec("ALTER TABLE cashlist RENAME TO cashlist_away", "winzelk"));
         CReportLoaderFromPayments_MC12beznal loader(&m_connection, &m_shift, &m_logger);
         CReportSaverToString_MC12beznal saver;
         CReportEntity(&loader, &saver).Run();
-        ASSERT_TRUE(m_db->exec("ALTER TABLE cashlist_away RENAME TO cashlist", "winzelk"));
+        ASSERT_TRUE(s_db->exec("ALTER TABLE cashlist_away RENAME TO cashlist", "winzelk"));
         EXPECT_TRUE(saver.GetText().isEmpty());
         EXPECT_EQ(m_logger.lines.last(), QStringLiteral("Ошибка получения платежей МС-12 безнал"));
     }
@@ -230,7 +220,7 @@ TEST_F(ShiftFiguresTest, Km6LoaderReadsTheShiftsRowOrGivesEmptyValues)
     EXPECT_EQ(head->Values().Count(), 12);
     EXPECT_EQ(head->FindValue("counter_sum_begin")->Value(), "");
 
-    ASSERT_TRUE(m_db->exec("INSERT INTO report_km6 (oper, cash_factory, cash_id, smena_date, smena_number, depart, number, "
+    ASSERT_TRUE(s_db->exec("INSERT INTO report_km6 (oper, cash_factory, cash_id, smena_date, smena_number, depart, number, "
                            "counter_sum_begin, counter_sum_end) VALUES ('X', 555777, 3, '2026-03-10', 7, 5, 1, 12345.5, 13000)",
                            "winzelk"));
     CReportLoaderKM6 with(&m_connection, &m_shift, &m_logger);
