@@ -28,19 +28,19 @@ protected:
         if (IsSkipped())
             return;
         for (const char* table : kKeptTables)
-            ASSERT_TRUE(m_db->exec(
+            ASSERT_TRUE(s_db->exec(
                 QStringLiteral("CREATE OR REPLACE TABLE kept_%1 AS SELECT * FROM %1").arg(QLatin1String(table)).toUtf8(),
                 "tlgdb"));
     }
     void TearDown() override
     {
-        if (!m_db)
+        if (!s_db)
             return;
         for (const char* table : kKeptTables) {
             const QString t = QLatin1String(table);
-            m_db->exec(QStringLiteral("DELETE FROM %1").arg(t).toUtf8(), "tlgdb");
-            m_db->exec(QStringLiteral("INSERT INTO %1 SELECT * FROM kept_%1").arg(t).toUtf8(), "tlgdb");
-            m_db->exec(QStringLiteral("DROP TABLE kept_%1").arg(t).toUtf8(), "tlgdb");
+            s_db->exec(QStringLiteral("DELETE FROM %1").arg(t).toUtf8(), "tlgdb");
+            s_db->exec(QStringLiteral("INSERT INTO %1 SELECT * FROM kept_%1").arg(t).toUtf8(), "tlgdb");
+            s_db->exec(QStringLiteral("DROP TABLE kept_%1").arg(t).toUtf8(), "tlgdb");
         }
     }
 

@@ -50,8 +50,8 @@ class TlgCRSQueryTest : public TlgExchangeTest {
 protected:
     void TearDown() override
     {
-        if (m_db)
-            m_db->exec("DROP TRIGGER IF EXISTS tlg_refuse", "tlgdb");
+        if (s_db)
+            s_db->exec("DROP TRIGGER IF EXISTS tlg_refuse", "tlgdb");
     }
 
     TlgCRSQuery query()
@@ -95,7 +95,7 @@ TEST_F(TlgCRSQueryTest, StoresTheRowAndQueuesAnUrgentFile)
 
 TEST_F(TlgCRSQueryTest, AFailedInsertWritesNoFile)
 {
-    ASSERT_TRUE(m_db->exec("CREATE TRIGGER tlg_refuse BEFORE INSERT ON tlg FOR EACH ROW "
+    ASSERT_TRUE(s_db->exec("CREATE TRIGGER tlg_refuse BEFORE INSERT ON tlg FOR EACH ROW "
                            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'",
                            "tlgdb"));
     TlgCRSQuery q = query();

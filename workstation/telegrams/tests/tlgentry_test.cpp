@@ -53,8 +53,8 @@ protected:
 
     void TearDown() override
     {
-        if (m_db)
-            m_db->exec("DROP TRIGGER IF EXISTS tlg_refuse", "tlgdb");
+        if (s_db)
+            s_db->exec("DROP TRIGGER IF EXISTS tlg_refuse", "tlgdb");
     }
 
     TlgEntry& open()
@@ -155,7 +155,7 @@ TEST_F(TlgEntryTest, RememberStoresWithoutPaymentAndAFailedWriteChargesAndQueues
     EXPECT_TRUE(m_pay.calls.contains(QStringLiteral("SetCaption Сохранение телеграммы в базе данных")));
     EXPECT_EQ(QStringLiteral("-1"), value(QStringLiteral("select status from tlg")));
 
-    ASSERT_TRUE(m_db->exec("CREATE TRIGGER tlg_refuse BEFORE INSERT ON tlg FOR EACH ROW "
+    ASSERT_TRUE(s_db->exec("CREATE TRIGGER tlg_refuse BEFORE INSERT ON tlg FOR EACH ROW "
                            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'",
                            "tlgdb"));
     TlgEntry& again = open();
@@ -218,7 +218,7 @@ TEST_F(TlgEntryTest, CategorySwitchesSelectTypesAndRebuildMarks)
 
 TEST_F(TlgEntryTest, MarksGiveTheLastKindAndTheDeliveryDate)
 {
-    ASSERT_TRUE(m_db->exec("UPDATE grade SET sort = 0 WHERE id = 2", "tlgdb")); // ЛТ (kind 3) before СРОЧНАЯ (kind 2)
+    ASSERT_TRUE(s_db->exec("UPDATE grade SET sort = 0 WHERE id = 2", "tlgdb")); // ЛТ (kind 3) before СРОЧНАЯ (kind 2)
     TlgEntry& e = open();
     e.gradeClick(markIndex(e, QStringLiteral("СРОЧНАЯ")));
     e.gradeClick(markIndex(e, QStringLiteral("ЛТ")));
@@ -233,7 +233,7 @@ TEST_F(TlgEntryTest, MarksGiveTheLastKindAndTheDeliveryDate)
     EXPECT_EQ(QStringLiteral("ЛТ СРОЧНАЯ ВРУЧИТЬ 25.12 "), e.Fields().grade);
     e.grade_deliverClick(deliver); // unchecking asks nothing
     EXPECT_EQ(QStringLiteral("ЛТ СРОЧНАЯ"), e.Fields().grade);
-    ASSERT_TRUE(m_db->exec("UPDATE grade SET sort = 2 WHERE id = 2", "tlgdb"));
+    ASSERT_TRUE(s_db->exec("UPDATE grade SET sort = 2 WHERE id = 2", "tlgdb"));
 }
 
 TEST_F(TlgEntryTest, ARememberedTypeWithoutItemAndViewMode)

@@ -66,7 +66,7 @@ TEST_F(TlgExchangeTest, OnlyTheNewestOwnOutgoingRowChangesAndNonFinalMarksCountO
               QStringList({status(lastYear), status(own), status(otherPlace), status(incoming)}));
 
     // Seen in this run: not applied again; a new run applies it once more.
-    ASSERT_TRUE(m_db->exec(QStringLiteral("UPDATE tlg SET status=0 WHERE id=%1").arg(own).toUtf8(), "tlgdb"));
+    ASSERT_TRUE(s_db->exec(QStringLiteral("UPDATE tlg SET status=0 WHERE id=%1").arg(own).toUtf8(), "tlgdb"));
     m_exchange->ScanOutTlgFiles();
     EXPECT_EQ("0", status(own));
     TlgFileExchange restarted(m_main, m_tlg, m_journal, m_host);
@@ -75,7 +75,7 @@ TEST_F(TlgExchangeTest, OnlyTheNewestOwnOutgoingRowChangesAndNonFinalMarksCountO
     EXPECT_EQ("5", status(own));
 
     // A row with its day number is never changed again, and its file is still archived.
-    ASSERT_TRUE(m_db->exec(QStringLiteral("UPDATE tlg SET status=1, DAY_NUMBER=3 WHERE id=%1").arg(own).toUtf8(), "tlgdb"));
+    ASSERT_TRUE(s_db->exec(QStringLiteral("UPDATE tlg SET status=1, DAY_NUMBER=3 WHERE id=%1").arg(own).toUtf8(), "tlgdb"));
     ASSERT_TRUE(testsupport::writeFile(out("1213/1213U005.044"), "X"));
     restarted.ScanOutTlgFiles();
     EXPECT_EQ("3", value(QStringLiteral("select DAY_NUMBER from tlg where id=%1").arg(own)));
@@ -123,7 +123,7 @@ TEST_F(TlgExchangeTest, WriteTlgFileNamesTheFileByTheRowsDateAndQueuesItAfterwar
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(m_db->exec("DELETE FROM tlg", "tlgdb"));
+        ASSERT_TRUE(s_db->exec("DELETE FROM tlg", "tlgdb"));
         QDir(out(QString())).removeRecursively();
         const QString marks = QString::fromUtf8(c.marks);
         const int soPos = marks.isEmpty() ? 0 : text.indexOf(marks) + 1;

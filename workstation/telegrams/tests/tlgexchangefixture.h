@@ -7,6 +7,7 @@
 #include "workstation/core/services/workjournal.h"
 #include "workstation/telegrams/exchange/tlgexchange.h"
 
+#include "testsupport/demodatabasetest.h"
 #include "testsupport/demoschema.h"
 #include "testsupport/files.h"
 #include "testsupport/manualclock.h"
@@ -37,30 +38,23 @@ struct RecordingExchangeHost : TlgExchangeHost {
 
 // The exchange over the demo databases ("tlgdb" is named literally by some
 // statements) and a temporary program folder, with the clock in the test's hand.
-class TlgExchangeTest : public ::testing::Test {
+class TlgExchangeTest : public testsupport::DemoDatabaseTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (auto db = testsupport::PrivateDb::fromEnvironment())
-            s_loaded = testsupport::loadDemoSchema(*db);
-    }
-
     // The demo rows go back for the tests that read them after this suite.
     static void TearDownTestSuite()
     {
-        if (auto db = testsupport::PrivateDb::fromEnvironment(); db && s_loaded)
-            testsupport::loadDemoSchema(*db);
+        if (s_db && s_loaded)
+            testsupport::loadDemoSchema(*s_db);
     }
 
     void SetUp() override
     {
-        m_db = testsupport::PrivateDb::fromEnvironment();
-        if (!m_db)
-            GTEST_SKIP() << "private MariaDB server not configured";
-        ASSERT_TRUE(s_loaded);
-        ASSERT_TRUE(m_db->exec("DELETE FROM tlg", "tlgdb"));
-        pointAtPrivateDb(m_main, *m_db, QStringLiteral("winzelk"));
-        pointAtPrivateDb(m_tlg, *m_db, QStringLiteral("tlgdb"));
+        DemoDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(s_db->exec("DELETE FROM tlg", "tlgdb"));
+        pointAtPrivateDb(m_main, *s_db, QStringLiteral("winzelk"));
+        pointAtPrivateDb(m_tlg, *s_db, QStringLiteral("tlgdb"));
         m_exchange.emplace(m_main, m_tlg, m_journal, m_host);
         TlgExchangeConfig c;
         c.rootDir = m_dir.path();
@@ -84,7 +78,7 @@ protected:
     // One row of tlgdb.tlg; its id.
     int addRow(const QString& assignments)
     {
-        EXPECT_TRUE(m_db->exec(("INSERT INTO tlg SET " + assignments).toUtf8(), "tlgdb"));
+        EXPECT_TRUE(s_db->exec(("INSERT INTO tlg SET " + assignments).toUtf8(), "tlgdb"));
         return value(QStringLiteral("select max(id) from tlg")).toInt();
     }
 
@@ -101,8 +95,6 @@ protected:
     QString out(const QString& name) const { return m_dir.filePath(QStringLiteral("output/") + name); }
     QString in(const QString& name) const { return m_dir.filePath(QStringLiteral("input/") + name); }
 
-    static inline bool s_loaded = false;
-    std::optional<testsupport::PrivateDb> m_db;
     testsupport::TempFolder m_dir;
     testsupport::ManualClock m_clock{QDateTime(QDate(2026, 12, 13), QTime(12, 0))};
     testsupport::ScopedScriptedUi m_ui;

@@ -82,13 +82,13 @@ TEST_F(TlgRecordTest, TheEntryFormsRowStatementsKeepOutsideTextsOutOfTheSql)
     EXPECT_EQ("0|0|0", value("select concat_ws('|',payment_id,CATEGORY,SLOV) from tlg where id=" + id));
 
     // The hand changes of state.
-    ASSERT_TRUE(m_db->exec(("UPDATE tlg SET status=1 WHERE id=" + id).toUtf8(), "tlgdb"));
+    ASSERT_TRUE(s_db->exec(("UPDATE tlg SET status=1 WHERE id=" + id).toUtf8(), "tlgdb"));
     DbExecSQL(&q, TlgRefundStatement(id.toInt()), 0, 0);
     EXPECT_EQ("0", value("select refund from tlg where id=" + id)); // not sent yet
     DbExecSQL(&q, TlgCancelQueueStatement(id.toInt()), 0, 0);
     EXPECT_EQ("-1", value("select status from tlg where id=" + id));
     DbExecSQL(&q, TlgMarkSentStatement(id.toInt()), 0, 0);
-    ASSERT_TRUE(m_db->exec(("UPDATE tlg SET datetime_send=now() WHERE id=" + id).toUtf8(), "tlgdb"));
+    ASSERT_TRUE(s_db->exec(("UPDATE tlg SET datetime_send=now() WHERE id=" + id).toUtf8(), "tlgdb"));
     DbExecSQL(&q, TlgRefundStatement(id.toInt()), 0, 0);
     EXPECT_EQ("1|1", value("select concat_ws('|',status,refund) from tlg where id=" + id));
 }

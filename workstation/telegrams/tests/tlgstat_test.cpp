@@ -32,13 +32,13 @@ protected:
         if (IsSkipped())
             return;
         // The sheet lists every uncharged type; only the demo's first four stay.
-        ASSERT_TRUE(m_db->exec("DELETE FROM tlg_type WHERE id > 4", "tlgdb"));
-        ASSERT_TRUE(m_db->exec("DELETE FROM payments WHERE id = 990001", "winzelk"));
+        ASSERT_TRUE(s_db->exec("DELETE FROM tlg_type WHERE id > 4", "tlgdb"));
+        ASSERT_TRUE(s_db->exec("DELETE FROM payments WHERE id = 990001", "winzelk"));
     }
     void TearDown() override
     {
-        if (m_db)
-            m_db->exec("DELETE FROM payments WHERE id = 990001", "winzelk");
+        if (s_db)
+            s_db->exec("DELETE FROM payments WHERE id = 990001", "winzelk");
     }
 
     std::optional<QString> sheet(QString* error = nullptr)
@@ -76,7 +76,7 @@ TEST_F(TlgStatTest, AQuietPeriodListsEveryClientAndRegionAtZero)
 
 TEST_F(TlgStatTest, ASeededPeriodGivesTheExactSections)
 {
-    ASSERT_TRUE(m_db->exec("INSERT INTO payments (id, pay_cost, pay_nnds) VALUES (990001, 5500, 500)", "winzelk"));
+    ASSERT_TRUE(s_db->exec("INSERT INTO payments (id, pay_cost, pay_nnds) VALUES (990001, 5500, 500)", "winzelk"));
     // Charged: paid with VAT, urgent, international, another client.
     seed("t_client = 1, t_vtlg = 1, category = 1, mregion = 2, trans_type = 1, summa = 5000, payment_id = 990001");
     seed("t_client = 1, t_vtlg = 1, category = 1, mregion = 2, trans_type = 2, summa = 7000");
@@ -149,10 +149,10 @@ TEST_F(TlgStatTest, ASeededPeriodGivesTheExactSections)
 
 TEST_F(TlgStatTest, AFailingStatementBuildsNoSheet)
 {
-    ASSERT_TRUE(m_db->exec("ALTER TABLE tlg_type RENAME COLUMN devide_by_transtype_in_stat TO split_by_kind", "tlgdb"));
+    ASSERT_TRUE(s_db->exec("ALTER TABLE tlg_type RENAME COLUMN devide_by_transtype_in_stat TO split_by_kind", "tlgdb"));
     QString error;
     const std::optional<QString> text = sheet(&error);
-    ASSERT_TRUE(m_db->exec("ALTER TABLE tlg_type RENAME COLUMN split_by_kind TO devide_by_transtype_in_stat", "tlgdb"));
+    ASSERT_TRUE(s_db->exec("ALTER TABLE tlg_type RENAME COLUMN split_by_kind TO devide_by_transtype_in_stat", "tlgdb"));
     EXPECT_FALSE(text);
     EXPECT_TRUE(error.contains(QStringLiteral("devide_by_transtype_in_stat"))) << error.toStdString();
 }
