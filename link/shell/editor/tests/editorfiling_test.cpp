@@ -2,6 +2,7 @@
 #include "link/shell/editor/queuedfile.h"
 #include "link/shell/editor/queuelist.h"
 
+#include "link/channel/tests/lastjournalentry.h"
 #include "link/shell/engine/tests/enginefixture.h"
 
 namespace enginetest {
@@ -16,12 +17,8 @@ protected:
     QString day() const { return m_engine->status().workingDay; }
     bool journalEndsWith(const QString& text) const
     {
-        const QList<QByteArray>& lines = m_engine->journal().CurrentLines();
-        for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-            if (!lines[i].isEmpty())
-                return lines[i].endsWith(testsupport::cp866(text));
-        }
-        return false;
+        const QByteArray last = test::lastJournalEntry(m_engine->journal());
+        return !last.isEmpty() && last.endsWith(testsupport::cp866(text));
     }
     QString outName(int number) const { return QStringLiteral("out/") + QueuedFileName({}, day(), number); }
 };

@@ -1,5 +1,6 @@
 #include "link/shell/editor/operatoralerts.h"
 
+#include "link/channel/tests/lastjournalentry.h"
 #include "link/shell/engine/tests/enginefixture.h"
 
 namespace enginetest {
@@ -60,26 +61,16 @@ TEST(ReceiptConfirmClockTest, SoundTypes)
     }
 }
 
-QByteArray lastEntry(const TProtocol& journal)
-{
-    const QList<QByteArray>& lines = journal.CurrentLines();
-    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        if (!lines[i].isEmpty())
-            return lines[i];
-    }
-    return {};
-}
-
 TEST_F(VumoEngineTest, CategoryAlertJournalsShowAndClose)
 {
     VumoEngine& engine = start({});
     CategoryAlertSound alert(*engine.services().sound, engine.journal(), kAlertFileLoop, QStringLiteral("k.wav"));
     EXPECT_FALSE(alert.Show());
-    EXPECT_TRUE(lastEntry(engine.journal())
+    EXPECT_TRUE(test::lastJournalEntry(engine.journal())
                     .endsWith(testsupport::cp866(QStringLiteral("ВЫДАНО СООБЩЕНИЕ: Прием категорийной тлг, обеспечьте прием "))));
     alert.Close();
     EXPECT_TRUE(
-        lastEntry(engine.journal())
+        test::lastJournalEntry(engine.journal())
             .endsWith(testsupport::cp866(QStringLiteral("СБРОШЕНО СООБЩЕНИЕ: Прием категорийной тлг, обеспечьте прием "))));
     EXPECT_EQ(m_soundCalls, (QStringList{QStringLiteral("play k.wav 1"), QStringLiteral("stop sound")}));
 }

@@ -1,6 +1,7 @@
 #include "link/shell/widgets/editorpage.h"
 
 #include "link/channel/exchangejournal.h"
+#include "link/channel/tests/lastjournalentry.h"
 #include "link/channel/widgets/clipboardtext.h"
 #include "link/shell/editor/queuedfile.h"
 #include "link/shell/widgets/queuepage.h"
@@ -26,16 +27,6 @@
 using namespace vorlink;
 
 namespace {
-
-QByteArray lastEntry(const TProtocol& journal)
-{
-    const QList<QByteArray>& lines = journal.CurrentLines();
-    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        if (!lines[i].isEmpty())
-            return lines[i];
-    }
-    return {};
-}
 
 QByteArray ansi(const QString& text)
 {
@@ -156,7 +147,7 @@ TEST_F(EditorPageTest, LoadingFromAFileAndIntoTheCipherBlock)
     m_ui->files.push_back(m_dir.filePath(QStringLiteral("t.txt")));
     page().LoadToEditor({false, false});
     EXPECT_EQ(page().Memo()->toPlainText(), QStringLiteral("12 П\n(1) ТЕКСТ\n\n")) << "code page 866 found, the frame cut";
-    EXPECT_TRUE(lastEntry(m_journal).endsWith(platform::fromUnicode(
+    EXPECT_TRUE(test::lastJournalEntry(m_journal).endsWith(platform::fromUnicode(
         QStringLiteral("В редактор загружен файл:") + m_dir.filePath(QStringLiteral("t.txt")), platform::CodePage::Cp866)));
 
     ASSERT_TRUE(m_dir.write("c.tlg", "|ABC\n#123"));
@@ -243,7 +234,7 @@ TEST_F(EditorPageTest, CipherBlockMovesDropsAndSaves)
     page().Button_Edit_CriptoBlockSaveClick();
     page().Button_Edit_CriptoBlockSaveClick(); // no name the second time: nothing
     EXPECT_EQ(m_dir.read(QStringLiteral("block.tlg")), QByteArray("#123"));
-    EXPECT_TRUE(lastEntry(m_journal).endsWith(
+    EXPECT_TRUE(test::lastJournalEntry(m_journal).endsWith(
         platform::fromUnicode(QStringLiteral("Сохранено содержимое криптоблока в файле: block.tlg"), platform::CodePage::Cp866)));
 
     CopyTextToClipboard(QString());

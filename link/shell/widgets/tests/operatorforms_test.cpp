@@ -1,6 +1,7 @@
 #include "link/shell/widgets/operatorforms.h"
 
 #include "link/channel/exchangejournal.h"
+#include "link/channel/tests/lastjournalentry.h"
 #include "link/channel/widgets/clipboardtext.h"
 #include "link/shell/widgets/tform_vumo.h"
 #include "link/shell/widgets/windowports.h"
@@ -22,16 +23,6 @@
 using namespace vorlink;
 
 namespace {
-
-QByteArray lastJournalEntry(const TProtocol& journal)
-{
-    const QList<QByteArray>& lines = journal.CurrentLines();
-    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        if (!lines[i].isEmpty())
-            return lines[i];
-    }
-    return {};
-}
 
 QByteArray oem(const QString& text)
 {
@@ -86,7 +77,7 @@ protected:
         m_form->engine().Timer_1secTimer();
         return *m_form;
     }
-    bool journalEndsWith(const QString& text) const { return lastJournalEntry(m_journal).endsWith(oem(text)); }
+    bool journalEndsWith(const QString& text) const { return test::lastJournalEntry(m_journal).endsWith(oem(text)); }
 
     testsupport::TempCurrentFolder m_dir;
     testsupport::ManualClock m_clock{QDateTime(QDate(2025, 5, 23), QTime(10, 15))};
