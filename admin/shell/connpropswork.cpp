@@ -86,7 +86,9 @@ std::vector<DbListItem> ConnPropsWork::ListItems(const QStringList& databaseName
     std::vector<DbListItem> items;
     for (const QString& name : databaseNames)
         items.push_back({name, storedShowAll, false});
-    for (const auto& [name, props] : m_entries) {
+    for (const auto& entry : m_entries) {
+        const QString& name = entry.first;
+        const auto& props = entry.second;
         auto at = std::find_if(items.begin(), items.end(),
                                [&name](const DbListItem& item) { return item.caption.compare(name, Qt::CaseInsensitive) == 0; });
         if (at == items.end()) {
