@@ -21,6 +21,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vorlink {
 namespace {
 
@@ -391,6 +393,12 @@ QWidget* TForm_Options::soundsPage()
             form->addRow(QStringLiteral("Список категорий:"), m_soundCategories);
         }
     }
+    // The group without a loop choice would get a narrower box than the others.
+    int widest = 0;
+    for (const SoundGroup& group : m_soundGroups)
+        widest = std::max(widest, group.type->sizeHint().width());
+    for (SoundGroup& group : m_soundGroups)
+        group.type->setMinimumWidth(widest);
     return page;
 }
 
