@@ -174,6 +174,9 @@ private:
     bool rowNewUser(const TUserDetails& details);
     bool rowRename(const QString& oldUser, const QString& oldHost, const TUserDetails& details);
     void rowDeleteUser(const TSecNode& user);
+    // The grant tables below the user table that name a user: db, and the table and
+    // column tables where the server has them.
+    QStringList userGrantTables() const;
     void setPassword(const QString& user, const QString& host, const QString& password, bool rowsWritten);
 
     mysqlaccess::TMySQLServer m_server;

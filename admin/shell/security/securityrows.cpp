@@ -170,12 +170,7 @@ bool TSecurityEditor::rowRename(const QString& oldUser, const QString& oldHost, 
         m_user.FieldByName(QStringLiteral("User"))->SetAsString(details.userName);
         m_user.FieldByName(QStringLiteral("Host"))->SetAsString(details.host);
         postOrCancel(m_user);
-        QStringList tables{QStringLiteral("db")};
-        if (m_hasTablesPriv)
-            tables << QStringLiteral("tables_priv");
-        if (m_hasColumnsPriv)
-            tables << QStringLiteral("columns_priv");
-        for (const QString& table : tables)
+        for (const QString& table : userGrantTables())
             m_server.ExecSQL(QStringLiteral("update %1 set User='%2', Host='%3' where User='%4' AND Host='%5'")
                                  .arg(table, m_server.EscapeString(details.userName), m_server.EscapeString(details.host),
                                       m_server.EscapeString(oldUser), m_server.EscapeString(oldHost)));
@@ -184,6 +179,16 @@ bool TSecurityEditor::rowRename(const QString& oldUser, const QString& oldHost, 
         return false;
     }
     return true;
+}
+
+QStringList TSecurityEditor::userGrantTables() const
+{
+    QStringList tables{QStringLiteral("db")};
+    if (m_hasTablesPriv)
+        tables << QStringLiteral("tables_priv");
+    if (m_hasColumnsPriv)
+        tables << QStringLiteral("columns_priv");
+    return tables;
 }
 
 void TSecurityEditor::rowDeleteUser(const TSecNode& user)
@@ -196,12 +201,7 @@ void TSecurityEditor::rowDeleteUser(const TSecNode& user)
                                   platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo | platform::MsgCancel,
                                   platform::MsgYes)
         == platform::MsgYes) {
-        QStringList tables{QStringLiteral("db")};
-        if (m_hasTablesPriv)
-            tables << QStringLiteral("tables_priv");
-        if (m_hasColumnsPriv)
-            tables << QStringLiteral("columns_priv");
-        for (const QString& table : tables)
+        for (const QString& table : userGrantTables())
             m_user.ExecStatement(QStringLiteral("delete from %1 where User='%2' AND Host='%3'")
                                      .arg(table, m_server.EscapeString(name), m_server.EscapeString(host)),
                                  false, false);
