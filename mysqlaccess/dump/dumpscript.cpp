@@ -9,6 +9,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <charconv>
+
 namespace mysqlaccess {
 namespace {
 
@@ -66,6 +69,21 @@ bool isLiteralDefault(const QString& type, const QString& value)
     return large && value.size() >= 2 && value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\''));
 }
 
+// The Extra text of a generated column: "VIRTUAL GENERATED" or "STORED GENERATED"
+// (older servers: "VIRTUAL", "PERSISTENT"); not the expression defaults of MySQL 8.
+bool isGenerated(const QString& extra)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\b(virtual|stored|persistent)( generated)?\\b"));
+    return pattern.match(extra).hasMatch();
+}
+
+// The expression of "on update ..." in a lower-cased Extra text, empty without it.
+QString onUpdateText(const QString& extra)
+{
+    static const QRegularExpression pattern(QStringLiteral("on update ([a-z_]+(\\(\\d*\\))?)"));
+    return pattern.match(extra).captured(1);
+}
+
 bool hasWord(const QString& options, const QString& word)
 {
     const QStringList parts = options.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -95,6 +113,11 @@ void TMySQLDump::WriteHeader()
     add(QString());
     if (m_source->IntVer() >= kFirstWithCharsets)
         add(QStringLiteral("set names utf8mb4 ;"));
+    // Tables may come before the tables their foreign keys name, and a 0 in an
+    // AUTO_INCREMENT column must stay 0; the footer restores both settings.
+    add(QStringLiteral("/*!40014 set @old_foreign_key_checks = @@foreign_key_checks, foreign_key_checks = 0 */ ;"));
+    add(QStringLiteral("/*!40101 set @old_sql_mode = @@sql_mode, "
+                       "sql_mode = concat_ws(',', nullif(@@sql_mode, ''), 'NO_AUTO_VALUE_ON_ZERO') */ ;"));
     if (has(toCreateDatabase))
         add(QStringLiteral("create database ") + quoted(TargetDatabase) + QStringLiteral(" ;"));
     if (!has(toDumpToServer) || has(toCreateDatabase))
@@ -119,33 +142,72 @@ void TMySQLDump::DumpStructure(const QString& table)
     Progress(FormatText(StructureProgress, {table}), 0, 0);
 
     const bool charsets = m_source->IntVer() >= kFirstWithCharsets;
-    QStringList columns;
+    struct ColumnRow {
+        QString field, type, collation, defaultValue, extra, comment;
+        bool notNull = false, hasDefault = false;
+    };
+    std::vector<ColumnRow> rows;
     {
         TMySQLRowReader reader(*m_source);
         reader.Open((charsets ? QStringLiteral("show full columns from ") : QStringLiteral("show columns from "))
                     + sourceQuoted(table));
         const int defaultColumn = reader.IndexOf("Default");
         while (reader.Next()) {
-            QString line = kIndent + quoted(reader.Text("Field")) + QLatin1Char(' ') + reader.Text("Type");
+            ColumnRow row;
+            row.field = reader.Text("Field");
+            row.type = reader.Text("Type");
             if (charsets && !reader.IsNull("Collation"))
-                line += QStringLiteral(" collate ") + reader.Text("Collation");
-            if (reader.Text("Null").toUpper() != QLatin1String("YES"))
-                line += QStringLiteral(" not null");
-            if (defaultColumn >= 0 && !reader.IsNull(defaultColumn)) {
-                const QString value = reader.Text("Default");
-                if (isExpressionDefault(value) || isLiteralDefault(reader.Text("Type"), value))
-                    line += QStringLiteral(" default ") + value;
-                else
-                    line += QStringLiteral(" default '") + escaped(value) + QLatin1Char('\'');
-            }
-            if (reader.Text("Extra").toLower().contains(QLatin1String("auto_increment")))
-                line += QStringLiteral(" auto_increment");
-            columns << line + QLatin1Char(',');
+                row.collation = reader.Text("Collation");
+            row.notNull = reader.Text("Null").toUpper() != QLatin1String("YES");
+            row.hasDefault = defaultColumn >= 0 && !reader.IsNull(defaultColumn);
+            if (row.hasDefault)
+                row.defaultValue = reader.Text("Default");
+            row.extra = reader.Text("Extra").toLower();
+            row.comment = reader.Text("Comment");
+            rows.push_back(std::move(row));
         }
     }
-    if (columns.isEmpty())
+    if (rows.empty())
         return;
-    const QStringList indexes = indexLines(table);
+    const bool anyGenerated = std::any_of(rows.begin(), rows.end(), [](const ColumnRow& row) { return isGenerated(row.extra); });
+    const QHash<QString, QString> expressions = anyGenerated ? generationExpressions(table) : QHash<QString, QString>();
+    QHash<QString, QString> columnChecks;
+    const QStringList checks = checkLines(table, columnChecks);
+    QStringList columns;
+    for (const ColumnRow& row : rows) {
+        QString line = kIndent + quoted(row.field) + QLatin1Char(' ') + row.type;
+        if (!row.collation.isEmpty())
+            line += QStringLiteral(" collate ") + row.collation;
+        if (isGenerated(row.extra)) {
+            line += QStringLiteral(" as (") + expressions.value(row.field) + QLatin1Char(')')
+                + (row.extra.contains(QLatin1String("virtual")) ? QStringLiteral(" virtual") : QStringLiteral(" stored"));
+            if (row.notNull)
+                line += QStringLiteral(" not null");
+        } else {
+            if (row.notNull)
+                line += QStringLiteral(" not null");
+            if (row.hasDefault) {
+                if (isExpressionDefault(row.defaultValue) || isLiteralDefault(row.type, row.defaultValue))
+                    line += QStringLiteral(" default ") + row.defaultValue;
+                else
+                    line += QStringLiteral(" default '") + escaped(row.defaultValue) + QLatin1Char('\'');
+            }
+            const QString onUpdate = onUpdateText(row.extra);
+            if (!onUpdate.isEmpty())
+                line += QStringLiteral(" on update ") + onUpdate;
+            if (row.extra.contains(QLatin1String("auto_increment")))
+                line += QStringLiteral(" auto_increment");
+        }
+        if (row.extra.contains(QLatin1String("invisible")))
+            line += QStringLiteral(" invisible");
+        if (!row.comment.isEmpty())
+            line += QStringLiteral(" comment '") + escaped(row.comment) + QLatin1Char('\'');
+        if (const auto check = columnChecks.constFind(row.field); check != columnChecks.cend())
+            line += QStringLiteral(" check (") + *check + QLatin1Char(')');
+        columns << line + QLatin1Char(',');
+    }
+    QStringList indexes = indexLines(table);
+    indexes << foreignKeyLines(table) << checks;
     const QString options
         = has(toTableCreateOptions) && m_source->IntVer() > kFirstWithTableOptions ? optionLine(table) : QString();
 
@@ -267,22 +329,61 @@ bool TMySQLDump::acceptsDelayed(const QString& table)
     return engines.contains(tableStatus(table).engine, Qt::CaseInsensitive);
 }
 
-QByteArray TMySQLDump::insertHead(const QString& table, const TMySQLRowReader& reader, bool delayed)
+QByteArray TMySQLDump::insertHead(const QString& table, const TMySQLRowReader& reader, const QStringList& names, bool delayed)
 {
     QString head = QStringLiteral("insert ") + (delayed ? m_delayedWord : QString()) + QStringLiteral(" into ") + quoted(table);
-    if (has(toCompleteInsert)) {
-        QStringList names;
+    QStringList list = names;
+    if (list.isEmpty() && has(toCompleteInsert))
         for (const ColumnInfo& column : reader.Columns())
-            names << m_source->decode(column.name);
-        if (m_namingServer->IntVer() < TMySQLServer::kFirstWithBacktickNames)
-            head += QStringLiteral(" (") + TVXStringList(names).CommaText() + QStringLiteral(") values ");
-        else
-            head += QStringLiteral(" (") + AdmQuoteNameList(m_namingServer, names.join(QLatin1Char('\n')))
-                + QStringLiteral(") values ");
-    } else {
+            list << m_source->decode(column.name);
+    if (list.isEmpty())
         head += QStringLiteral(" values ");
-    }
+    else if (m_namingServer->IntVer() < TMySQLServer::kFirstWithBacktickNames)
+        head += QStringLiteral(" (") + TVXStringList(list).CommaText() + QStringLiteral(") values ");
+    else
+        head += QStringLiteral(" (") + AdmQuoteNameList(m_namingServer, list.join(QLatin1Char('\n')))
+            + QStringLiteral(") values ");
     return head.toUtf8();
+}
+
+TMySQLDump::RowSource TMySQLDump::rowSource(const QString& table)
+{
+    QStringList fields, expressions;
+    std::vector<bool> singles;
+    bool skipped = false;
+    {
+        TMySQLRowReader reader(*m_source);
+        reader.Open(QStringLiteral("show columns from ") + sourceQuoted(table));
+        while (reader.Next()) {
+            const QString extra = reader.Text("Extra").toLower();
+            // The server computes generated columns and refuses values for them;
+            // invisible ones are left out of "select *".
+            if (isGenerated(extra)) {
+                skipped = true;
+                continue;
+            }
+            skipped = skipped || extra.contains(QLatin1String("invisible"));
+            const QString field = reader.Text("Field");
+            // The server's text of a FLOAT has six digits, too few to read back the
+            // same value; as a double it is exact.
+            const bool single = reader.Text("Type").startsWith(QLatin1String("float"), Qt::CaseInsensitive);
+            fields << field;
+            expressions << (single ? QStringLiteral("(") + sourceQuoted(field) + QStringLiteral(" * 1e0)") : sourceQuoted(field));
+            singles.push_back(single);
+        }
+    }
+    RowSource source;
+    const bool anySingle = std::find(singles.begin(), singles.end(), true) != singles.end();
+    if (!skipped && !anySingle) {
+        source.select = QStringLiteral("select * from ") + sourceQuoted(table) + QStringLiteral(" ;");
+        return source;
+    }
+    source.select = QStringLiteral("select ") + expressions.join(QStringLiteral(", ")) + QStringLiteral(" from ")
+        + sourceQuoted(table) + QStringLiteral(" ;");
+    if (skipped)
+        source.names = fields;
+    source.singles = std::move(singles);
+    return source;
 }
 
 void TMySQLDump::appendEscaped(QByteArray& out, QByteArrayView bytes)
@@ -404,10 +505,11 @@ void TMySQLDump::DumpRecords(const QString& table)
     const auto progressText = [&] { return FormatText(RecordsProgress, {table, groupSize, QString::number(batch)}); };
     // Asked before the rows stream, since the connection is busy while they do.
     const bool delayed = !m_delayedWord.isEmpty() && !has(toLockTables) && acceptsDelayed(table);
+    const RowSource source = rowSource(table);
 
     Progress(progressText(), 0, 0);
     TMySQLRowReader reader(*m_source);
-    reader.Open(QStringLiteral("select * from ") + sourceQuoted(table) + QStringLiteral(" ;"));
+    reader.Open(source.select);
     if (!reader.Next()) {
         beginUpdate();
         add(CommentLine);
@@ -428,15 +530,23 @@ void TMySQLDump::DumpRecords(const QString& table)
     endUpdate();
     Progress(progressText(), kGroupRows, 0);
 
-    const QByteArray head = insertHead(table, reader, delayed);
+    const QByteArray head = insertHead(table, reader, source.names, delayed);
     const bool extended = has(toExtendedInsert);
     const std::vector<ColumnInfo>& columns = reader.Columns();
     const int columnCount = reader.ColumnCount();
-    QByteArrayList group;
+    const auto single = [&](int i) { return size_t(i) < source.singles.size() && source.singles[size_t(i)]; };
+    // Each finished statement goes to the statement list at once, so the engine's
+    // spill check bounds the memory whatever the size of the rows.
+    const auto closeStatement = [&] {
+        QByteArray& lastRow = m_statements.last();
+        lastRow.chop(2);
+        lastRow += ';';
+        --m_statementBytes;
+        endUpdate();
+    };
     QByteArray row;
     qsizetype rowCapacity = 64;
     for (;;) {
-        group.clear();
         qsizetype statementBytes = 0;
         int rows = 0;
         do {
@@ -445,15 +555,24 @@ void TMySQLDump::DumpRecords(const QString& table)
                 Progress(progressText(), kGroupRows, rows);
                 pump();
             }
-            if (Stop && CheckStop())
+            if (Stop && CheckStop()) {
+                if (statementBytes > 0)
+                    endUpdate();
                 return;
+            }
             row = QByteArray();
             row.reserve(rowCapacity);
             row += '(';
             for (int i = 0; i < columnCount; ++i) {
                 const QByteArrayView raw = reader.Raw(i);
-                FieldValueText(row, columns[static_cast<size_t>(i)], reader.IsNull(i) ? nullptr : raw.data(),
-                               static_cast<unsigned long>(raw.size()));
+                if (reader.IsNull(i)) {
+                    FieldValueText(row, columns[size_t(i)], nullptr, 0);
+                } else if (single(i)) {
+                    const QByteArray text = SingleValueText(raw);
+                    FieldValueText(row, columns[size_t(i)], text.constData(), static_cast<unsigned long>(text.size()));
+                } else {
+                    FieldValueText(row, columns[size_t(i)], raw.data(), static_cast<unsigned long>(raw.size()));
+                }
             }
             if (row.endsWith(", "))
                 row.chop(2);
@@ -462,32 +581,27 @@ void TMySQLDump::DumpRecords(const QString& table)
             if (extended) {
                 // A statement stays within the packet size every server accepts.
                 if (statementBytes > 0 && statementBytes + row.size() + 4 > kMaxStatementBytes) {
-                    QByteArray& lastRow = group.last();
-                    lastRow.chop(2);
-                    lastRow += ';';
+                    closeStatement();
                     statementBytes = 0;
                 }
                 if (statementBytes == 0) {
-                    group << head;
+                    beginUpdate();
+                    add(head);
                     statementBytes = head.size() + 2;
                 }
                 statementBytes += row.size() + 4;
                 row += ", ";
-                group << std::move(row);
+                add(std::move(row));
             } else {
                 row.prepend(head);
                 row += " ;";
-                group << std::move(row);
+                beginUpdate();
+                add(std::move(row));
+                endUpdate();
             }
         } while (rows < kGroupRows && reader.Next());
-        if (extended) {
-            QByteArray& lastRow = group.last();
-            lastRow.chop(2);
-            lastRow += ';';
-        }
-        beginUpdate();
-        m_statements += group;
-        endUpdate();
+        if (extended)
+            closeStatement();
         Progress(progressText(), rows, rows);
         pump();
         ++batch;
@@ -501,6 +615,17 @@ void TMySQLDump::DumpRecords(const QString& table)
             return;
         }
     }
+}
+
+QByteArray TMySQLDump::SingleValueText(QByteArrayView doubleText)
+{
+    double value = 0;
+    const char* end = doubleText.data() + doubleText.size();
+    if (std::from_chars(doubleText.data(), end, value).ptr != end)
+        return doubleText.toByteArray();
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value));
+    return QByteArray(buffer, result.ptr - buffer);
 }
 
 } // namespace mysqlaccess

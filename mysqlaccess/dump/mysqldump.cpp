@@ -126,8 +126,10 @@ void TMySQLDump::endUpdate()
 
 void TMySQLDump::FlushStatements()
 {
-    if (m_statements.size() > kSpillLines && m_workStream)
+    if ((m_statements.size() > kSpillLines || m_statementBytes > kSpillBytes) && m_workStream) {
         m_workStream->WriteBlock(m_statements, true);
+        m_statementBytes = 0;
+    }
 }
 
 QString TMySQLDump::quoted(const QString& name) const
@@ -156,6 +158,7 @@ void TMySQLDump::Execute(bool pump)
         m_logFile = std::move(log);
     }
     m_statements.clear();
+    m_statementBytes = 0;
     m_updateCount = 0;
     std::unique_ptr<QTemporaryFile> work = GetTempFile(QStringLiteral(".dmp"));
     if (!work) {
@@ -178,8 +181,11 @@ void TMySQLDump::Execute(bool pump)
             DumpTables();
         if (!Stop && has(soLockTables))
             UnlockTables();
-        if (!Stop)
+        if (!Stop) {
+            WriteFooter();
             m_workStream->WriteBlock(m_statements, true);
+            m_statementBytes = 0;
+        }
         if (!Stop && has(toDumpToFile))
             SaveScript();
         if (!Stop && has(toDumpToServer))
@@ -297,10 +303,20 @@ void TMySQLDump::UnlockTables()
 
 void TMySQLDump::DumpTables()
 {
-    for (const QString& table : Tables) {
+    // Views come after the tables, since they read from them.
+    const QStringList views = viewNames();
+    QStringList ordered;
+    for (const QString& table : Tables)
+        if (!views.contains(table))
+            ordered << table;
+    for (const QString& table : Tables)
+        if (views.contains(table))
+            ordered << table;
+    for (const QString& table : std::as_const(ordered)) {
+        const bool view = views.contains(table);
         try {
             if (has(toCreateTables))
-                DumpStructure(table);
+                view ? DumpView(table) : DumpStructure(table);
             if (Stop)
                 return;
             Log(QStringLiteral("Get table structure for: ") + table, true);
@@ -309,7 +325,7 @@ void TMySQLDump::DumpTables()
             throw;
         }
         try {
-            if (has(toCreateRecords))
+            if (has(toCreateRecords) && !view)
                 DumpRecords(table);
             if (Stop)
                 return;
@@ -341,33 +357,74 @@ void TMySQLDump::DumpToServer()
     qint64 position = 0;
     const QString progressText = FormatText(ServerProgress, {m_target->Host()});
     Progress(progressText, total, position);
-    QByteArrayList lines;
+    QByteArray text;
     for (;;) {
         if (m_pumpMessages)
             pump();
         if (Stop && CheckStop())
             return;
-        if (m_workStream->ReadBlock(lines) == 0)
+        if (m_workStream->ReadBlockText(text) == 0)
             break;
-        QStringList statements;
-        statements.reserve(lines.size());
-        for (const QByteArray& line : lines)
-            statements << QString::fromUtf8(line);
-        lines.clear();
-        SplitSQLStatements(statements);
         position = m_workStream->Position();
-        for (const QString& statement : statements) {
-            try {
-                m_target->ExecSQL(statement);
-            } catch (const std::exception& e) {
-                const QString message = mysqlaccess::MessageOf(e);
-                Log(QStringLiteral("Got error (") + message + QStringLiteral("). With statement: ") + statement, false);
-                if (!has(toIgnoreErrors))
-                    throw EDumpError(message + QStringLiteral("\n\rWhile executing statement: ") + statement,
-                                     EDumpError::kStatementFailed);
-            }
-        }
+        replayBlock(text);
         Progress(progressText, total, position);
+    }
+}
+
+void TMySQLDump::replayBlock(const QByteArray& text)
+{
+    // The rows' INSERT statements and the lines the client honours as versioned
+    // comments go to the server as they stand; only the other lines (structure,
+    // comments, locks) need the statement splitter, which would drop the comments
+    // and is far slower on row data.
+    QStringList other;
+    const auto runOther = [&] {
+        if (other.isEmpty())
+            return;
+        SplitSQLStatements(other);
+        for (const QString& statement : std::as_const(other))
+            runOnTarget(statement.toUtf8());
+        other.clear();
+    };
+    qsizetype insertStart = -1;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf("\r\n", start);
+        if (end < 0)
+            end = text.size();
+        const QByteArrayView line(text.constData() + start, end - start);
+        const qsizetype next = end + 2;
+        if (insertStart >= 0) {
+            if (line.endsWith(';')) {
+                runOnTarget(text.sliced(insertStart, end - insertStart));
+                insertStart = -1;
+            }
+        } else if (line.startsWith("insert ") || line.startsWith("/*!")) {
+            runOther();
+            if (line.endsWith(';'))
+                runOnTarget(line.toByteArray());
+            else
+                insertStart = start;
+        } else {
+            other << QString::fromUtf8(line);
+        }
+        start = next;
+    }
+    if (insertStart >= 0)
+        runOnTarget(text.sliced(insertStart));
+    runOther();
+}
+
+void TMySQLDump::runOnTarget(const QByteArray& statement)
+{
+    try {
+        m_target->ExecSQL(statement);
+    } catch (const std::exception& e) {
+        const QString message = mysqlaccess::MessageOf(e);
+        const QString text = QString::fromUtf8(statement);
+        Log(QStringLiteral("Got error (") + message + QStringLiteral("). With statement: ") + text, false);
+        if (!has(toIgnoreErrors))
+            throw EDumpError(message + QStringLiteral("\n\rWhile executing statement: ") + text, EDumpError::kStatementFailed);
     }
 }
 

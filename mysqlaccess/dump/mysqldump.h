@@ -7,11 +7,13 @@
 
 #include <QByteArrayList>
 #include <QFile>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace mysqlaccess {
 
@@ -51,6 +53,9 @@ class TMySQLDump {
 public:
     static constexpr int kGroupRows = 1000;
     static constexpr int kSpillLines = 1000;
+    // The statement list is spilled also when its lines pass this many bytes, so
+    // large rows never pile up in memory.
+    static constexpr qsizetype kSpillBytes = 1 << 20;
     static constexpr qsizetype kMaxStatementBytes = 1 << 20;
 
     // The client defaults to MariaDB Connector/C; tests may pass another.
@@ -95,6 +100,9 @@ public:
 
     // The value text of one column of a row, appended to out.
     void FieldValueText(QByteArray& out, const ColumnInfo& column, const char* value, unsigned long length);
+    // The shortest text that reads back as the same single-precision value, from
+    // the exact double text of it; the text itself when it is no number.
+    static QByteArray SingleValueText(QByteArrayView doubleText);
 
     // "%s" in order, "%%" for a percent sign.
     static QString FormatText(const QString& format, const QStringList& args);
@@ -102,6 +110,15 @@ public:
     QString WorkFileName() const;
 
 private:
+    // What the rows of one table are read with and written into.
+    struct RowSource {
+        QString select;
+        // The column list of the INSERT head; empty when every column is written.
+        QStringList names;
+        // Columns read as doubles that hold single-precision values.
+        std::vector<bool> singles;
+    };
+
     struct TableStatus {
         bool found = false;
         QString engine;
@@ -122,18 +139,31 @@ private:
     void openServer(TMySQLServer& server, const QString& logText);
     void WriteHeader();
     void DumpStructure(const QString& table);
+    void DumpView(const QString& view);
+    void WriteFooter();
+    QStringList viewNames();
+    QHash<QString, QString> generationExpressions(const QString& table);
+    QStringList foreignKeyLines(const QString& table);
+    QStringList checkLines(const QString& table, QHash<QString, QString>& columnChecks);
+    RowSource rowSource(const QString& table);
+    void replayBlock(const QByteArray& text);
+    void runOnTarget(const QByteArray& statement);
     void DumpRecords(const QString& table);
     QStringList indexLines(const QString& table);
     QString optionLine(const QString& table);
     TableStatus tableStatus(const QString& table);
     bool acceptsDelayed(const QString& table);
-    QByteArray insertHead(const QString& table, const TMySQLRowReader& reader, bool delayed);
+    QByteArray insertHead(const QString& table, const TMySQLRowReader& reader, const QStringList& names, bool delayed);
 
     void pump();
     void beginUpdate() { ++m_updateCount; }
     void endUpdate();
-    void add(const QString& line) { m_statements << line.toUtf8(); }
-    void add(const QByteArray& line) { m_statements << line; }
+    void add(const QString& line) { add(line.toUtf8()); }
+    void add(QByteArray line)
+    {
+        m_statementBytes += line.size();
+        m_statements << std::move(line);
+    }
     void FlushStatements();
     QString quoted(const QString& name) const;
     QString sourceQuoted(const QString& name) const;
@@ -148,6 +178,7 @@ private:
     bool m_pumpMessages = false;
     bool m_plainEscape = false; // the source talks UTF-8 with backslash escapes
     QByteArrayList m_statements;
+    qsizetype m_statementBytes = 0;
     int m_updateCount = 0;
     std::unique_ptr<QFile> m_workFile;
     std::unique_ptr<TVXDumpStream> m_workStream;

@@ -112,6 +112,15 @@ QByteArray TVXDumpStream::readExactly(qint64 count)
 
 qint64 TVXDumpStream::ReadBlock(QByteArrayList& lines)
 {
+    QByteArray text;
+    const qint64 length = ReadBlockText(text);
+    if (length > 0)
+        lines = SplitLines(text);
+    return length;
+}
+
+qint64 TVXDumpStream::ReadBlockText(QByteArray& text)
+{
     const QByteArray header = readExactly(m_headerWidth);
     if (header.size() < m_headerWidth)
         return 0;
@@ -119,10 +128,10 @@ qint64 TVXDumpStream::ReadBlock(QByteArrayList& lines)
     const qint64 length = header.trimmed().toLongLong(&ok);
     if (!ok || length <= 0)
         return 0;
-    const QByteArray text = readExactly(length);
-    if (text.size() < length)
+    QByteArray block = readExactly(length);
+    if (block.size() < length)
         return 0;
-    lines = SplitLines(text);
+    text = std::move(block);
     return length;
 }
 

@@ -36,6 +36,8 @@ public:
     // The block's text length; 0 at the end, on a short or bad header and on a
     // short text, and then the lines are left as they were.
     qint64 ReadBlock(QByteArrayList& lines);
+    // The same, giving the block's text as it stands (lines ended by CR LF).
+    qint64 ReadBlockText(QByteArray& text);
     // Every block's text followed by one CR LF, into a new owner-only file; the
     // position is restored also when this fails.
     void ExportToFile(const QString& fileName);

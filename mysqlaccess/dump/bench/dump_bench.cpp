@@ -1,5 +1,6 @@
-// Dumps one table of the bench database to a script file with the dump engine and
-// prints the rows, the time and the peak memory. run.sh sets it beside mariadb-dump.
+// Dumps one table of the bench database with the dump engine, to a script file or
+// as a copy into a database of another server, and prints the time and the peak
+// memory. run.sh sets it beside mariadb-dump and the mariadb client.
 #include "mysqlaccess/dump/mysqldump.h"
 #include "testsupport/privatedb.h"
 
@@ -28,13 +29,17 @@ double ownPeakMiB()
 } // namespace
 
 // dump_bench <database> <table> <script file>
+// dump_bench <database> <table> --copy <target port> <target database>
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const auto db = testsupport::PrivateDb::fromEnvironment();
-    if (!db || args.size() != 4) {
-        std::fprintf(stderr, "usage: dump_bench <database> <table> <script file> (private server environment set)\n");
+    const bool copy = args.size() == 6 && args.at(3) == QLatin1String("--copy");
+    if (!db || (args.size() != 4 && !copy)) {
+        std::fprintf(stderr,
+                     "usage: dump_bench <database> <table> <script file> | --copy <port> <database>\n"
+                     "(private server environment set)\n");
         return 2;
     }
     TMySQLDump dump;
@@ -47,9 +52,17 @@ int main(int argc, char** argv)
     dump.Source().SetDatabaseName(args.at(1));
     dump.TargetDatabase = args.at(1);
     dump.Tables = QStringList{args.at(2)};
-    dump.DumpFile = args.at(3);
-    dump.TargetOptions = optionBit(toCreateTables) | optionBit(toTableCreateOptions) | optionBit(toCreateRecords)
-        | optionBit(toExtendedInsert) | optionBit(toDumpToFile);
+    dump.TargetOptions = optionBit(toCreateTables) | optionBit(toTableCreateOptions) | optionBit(toDropTables)
+        | optionBit(toCreateRecords) | optionBit(toExtendedInsert);
+    if (copy) {
+        dump.Target().SetPort(quint16(args.at(4).toUInt()));
+        dump.Target().SetDatabaseName(args.at(5));
+        dump.TargetDatabase = args.at(5);
+        dump.TargetOptions |= optionBit(toDumpToServer);
+    } else {
+        dump.DumpFile = args.at(3);
+        dump.TargetOptions |= optionBit(toDumpToFile);
+    }
     dump.ShowErrors = false;
     QElapsedTimer timer;
     timer.start();
@@ -59,6 +72,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "dump failed: %s\n", qPrintable(e.message()));
         return 1;
     }
-    std::printf("quarim dump engine: %.2f s, peak %.1f MiB\n", double(timer.elapsed()) / 1000.0, ownPeakMiB());
+    std::printf("%.3f %.1f\n", double(timer.elapsed()) / 1000.0, ownPeakMiB());
     return 0;
 }

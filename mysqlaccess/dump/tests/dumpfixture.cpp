@@ -123,6 +123,7 @@ QByteArray DumpTest::expectedHeader(const QString& database, bool setNames) cons
           "*/\r\n\r\n";
     if (setNames)
         text += "set names utf8mb4 ;\r\n";
+    text += kLoadSettings;
     text += "use " + database.toUtf8() + " ;\r\n";
     return text;
 }

@@ -74,7 +74,11 @@ QByteArray dumpOn(const char* version, const QString& tableName)
 TEST(DumpOldServer, NoCharacterSetsTypeOptionAndCommaTextColumns)
 {
     EXPECT_EQ(dumpOn("3.23.5", QStringLiteral("t_1")),
-              QByteArray("*/\r\n\r\nuse old ;\r\n"
+              QByteArray("*/\r\n\r\n"
+                         "/*!40014 set @old_foreign_key_checks = @@foreign_key_checks, foreign_key_checks = 0 */ ;\r\n"
+                         "/*!40101 set @old_sql_mode = @@sql_mode, "
+                         "sql_mode = concat_ws(',', nullif(@@sql_mode, ''), 'NO_AUTO_VALUE_ON_ZERO') */ ;\r\n"
+                         "use old ;\r\n"
                          "#----------------------------\r\n# Table structure for t_1\r\n#----------------------------\r\n"
                          "create table t_1 (\r\n"
                          "   id int(11) not null default '0' auto_increment,\r\n"
@@ -84,7 +88,9 @@ TEST(DumpOldServer, NoCharacterSetsTypeOptionAndCommaTextColumns)
                          "   type=MyISAM checksum=1 pack_keys=1 comment='say \"hi\"';\r\n\r\n"
                          "#----------------------------\r\n# Records for table t_1\r\n#----------------------------\r\n\r\n\r\n"
                          "insert  into t_1 (id,\"a b\") values (1, 0x6162) ;\r\n"
-                         "insert  into t_1 (id,\"a b\") values (2, '') ;\r\n\r\n"));
+                         "insert  into t_1 (id,\"a b\") values (2, '') ;\r\n"
+                         "/*!40101 set sql_mode = @old_sql_mode */ ;\r\n"
+                         "/*!40014 set foreign_key_checks = @old_foreign_key_checks */ ;\r\n\r\n"));
 }
 
 TEST(DumpOldServer, BackticksAndEngineWordByVersion)

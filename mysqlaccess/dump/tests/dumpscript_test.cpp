@@ -37,12 +37,13 @@ TEST_F(DumpScript, RowsWithAndWithoutExtendedInsert)
 {
     const QByteArray records = kComment + "# Records for table t\r\n" + kComment + "\r\n\r\n";
     EXPECT_EQ(dumpText(optionBit(toCreateRecords) | optionBit(toExtendedInsert), {QStringLiteral("t")}),
-              expectedHeader(databaseName()) + records
-                  + "insert  into t values \r\n(1, 'a'), \r\n(2, 'b'), \r\n(3, 'c');\r\n\r\n");
+              expectedHeader(databaseName()) + records + "insert  into t values \r\n(1, 'a'), \r\n(2, 'b'), \r\n(3, 'c');\r\n"
+                  + kFooter + "\r\n");
     EXPECT_EQ(dumpText(optionBit(toCreateRecords), {QStringLiteral("t")}),
               expectedHeader(databaseName()) + records
                   + "insert  into t values (1, 'a') ;\r\ninsert  into t values (2, 'b') ;\r\n"
-                    "insert  into t values (3, 'c') ;\r\n\r\n");
+                    "insert  into t values (3, 'c') ;\r\n"
+                  + kFooter + "\r\n");
 }
 
 TEST_F(DumpScript, DelayedOnlyWhereTheEngineTakesItAndNeverWithLocks)
@@ -53,7 +54,7 @@ TEST_F(DumpScript, DelayedOnlyWhereTheEngineTakesItAndNeverWithLocks)
     EXPECT_TRUE(text.contains("insert  into i values (1, 'a') ;\r\n"));
     const QByteArray locked = dumpText(delayed | optionBit(toLockTables), {QStringLiteral("t")});
     EXPECT_TRUE(locked.contains(kComment + "\r\nlock tables t write ;\r\n\r\ninsert  into t values (1, 'a') ;\r\n"));
-    EXPECT_TRUE(locked.endsWith("insert  into t values (3, 'c') ;\r\nunlock tables ;\r\n\r\n"));
+    EXPECT_TRUE(locked.endsWith(QByteArray("insert  into t values (3, 'c') ;\r\nunlock tables ;\r\n") + kFooter + "\r\n"));
 }
 
 TEST_F(DumpScript, EmptyTableAndCompleteInsert)
@@ -64,7 +65,8 @@ TEST_F(DumpScript, EmptyTableAndCompleteInsert)
               expectedHeader(databaseName()) + kComment + "# No records for table e\r\n" + kComment + "\r\n" + kComment
                   + "# Records for table i\r\n" + kComment
                   + "\r\nlock tables i write ;\r\n\r\n"
-                    "insert  into i ( id,v) values (1, 'a') ;\r\nunlock tables ;\r\n\r\n");
+                    "insert  into i ( id,v) values (1, 'a') ;\r\nunlock tables ;\r\n"
+                  + kFooter + "\r\n");
 }
 
 TEST_F(DumpScript, HeaderDateUsesTheSeparators)
@@ -79,7 +81,8 @@ TEST_F(DumpScript, HeaderDateUsesTheSeparators)
                     .match(QString::fromUtf8(text))
                     .hasMatch())
         << text.toStdString();
-    EXPECT_TRUE(text.endsWith("*/\r\n\r\nset names utf8mb4 ;\r\ncreate database `9 new``db` ;\r\nuse `9 new``db` ;\r\n\r\n"))
+    EXPECT_TRUE(text.endsWith(QByteArray("*/\r\n\r\nset names utf8mb4 ;\r\n") + kLoadSettings
+                              + "create database `9 new``db` ;\r\nuse `9 new``db` ;\r\n" + kFooter + "\r\n"))
         << text.toStdString();
 }
 
@@ -103,7 +106,8 @@ TEST_F(DumpScript, StructureWithOddNameIndexesOptionsAndComment)
                     "   index bx (b(10), id),\r\n"
                     "   fulltext ft (t))\r\n"
                     "   engine=MyISAM checksum=1 collate=utf8mb4_general_ci comment='say \\\"hi\\\" and it\\'s';\r\n"
-                    "\r\n\r\n");
+                    "\r\n"
+                  + kFooter + "\r\n");
 }
 
 TEST_F(DumpScript, ValueTextOfEveryKind)
@@ -137,11 +141,12 @@ TEST_F(DumpScript, GroupsOfAThousandRows)
     QByteArray text = dumpText(options, {QStringLiteral("g")});
     EXPECT_EQ(text.count("insert  into g values \r\n"), 1);
     // The group passed the spill size: its block ends with one more line break.
-    EXPECT_TRUE(text.endsWith("(1000);\r\n\r\nunlock tables ;\r\n\r\n"));
+    EXPECT_TRUE(text.endsWith(QByteArray("(1000);\r\n\r\nunlock tables ;\r\n") + kFooter + "\r\n"));
     run({QStringLiteral("insert into g values (1001)")});
     text = dumpText(options, {QStringLiteral("g")});
     EXPECT_EQ(text.count("insert  into g values \r\n"), 2);
-    EXPECT_TRUE(text.endsWith("(1000);\r\n\r\ninsert  into g values \r\n(1001);\r\nunlock tables ;\r\n\r\n"));
+    EXPECT_TRUE(
+        text.endsWith(QByteArray("(1000);\r\n\r\ninsert  into g values \r\n(1001);\r\nunlock tables ;\r\n") + kFooter + "\r\n"));
 }
 
 TEST_F(DumpScript, DefaultsAsTheServerReportsThem)

@@ -96,7 +96,7 @@ TEST_F(DumpEngine, EmptyTableListStillWritesHeaderAndDatabaseLines)
 {
     auto dump = makeDump(optionBit(toCreateTables) | optionBit(toDumpToFile));
     dump->Execute(false);
-    EXPECT_EQ(withoutDate(m_folder.read(QStringLiteral("dump.sql"))), expectedHeader(databaseName()) + "\r\n");
+    EXPECT_EQ(withoutDate(m_folder.read(QStringLiteral("dump.sql"))), expectedHeader(databaseName()) + kFooter + "\r\n");
 }
 
 TEST_F(DumpEngine, CopyToServerAndFailuresThere)
@@ -116,9 +116,9 @@ TEST_F(DumpEngine, CopyToServerAndFailuresThere)
     EXPECT_EQ(log.filter(QStringLiteral("ER -> Got error (")),
               (QStringList{"ER -> Got error (1050 - Table 'a' already exists). With statement: create table a ( id "
                            "int(11) not null, v varchar(10) collate utf8mb4_general_ci, primary key (id));",
-                           "ER -> Got error (1062 - Duplicate entry '1' for key 'PRIMARY'). With statement: insert into "
+                           "ER -> Got error (1062 - Duplicate entry '1' for key 'PRIMARY'). With statement: insert  into "
                            "a values (1, 'x') ;",
-                           "ER -> Got error (1062 - Duplicate entry '2' for key 'PRIMARY'). With statement: insert into "
+                           "ER -> Got error (1062 - Duplicate entry '2' for key 'PRIMARY'). With statement: insert  into "
                            "a values (2, 'y') ;",
                            "ER -> Got error (1050 - Table 'p%q' already exists). With statement: create table `p%q` ( "
                            "id int(11));"}));
