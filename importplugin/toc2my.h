@@ -72,7 +72,7 @@ public:
 private:
     void widenForServer(TmyTable& table) const;
     bool openReader(odbc::Statement& reader, const TmyTable& table, ErrorLog& log);
-    void DumpRows(const TmyTable& table, odbc::Statement& reader, WorkFile& work);
+    void DumpRows(const TmyTable& table, odbc::Statement& reader, WorkFile& work, ErrorLog& log);
     QByteArray escaped(const QString& text) const;
     void countError(ErrorLog& log, const QByteArray& line);
     void runLines(mysqlaccess::TMySQLServer& server, WorkFile& work, qint64 lineCount, int overallPercent, ErrorLog& log);

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <cmath>
 #include <vector>
 
 namespace ilquent {
@@ -66,6 +67,15 @@ bool runStatement(TMySQLServer& server, const QByteArray& line, QString& error)
     return false;
 }
 
+bool isFiniteNumber(const SourceValue& value)
+{
+    if (value.kind == ValueKind::Double)
+        return std::isfinite(value.number);
+    if (value.kind == ValueKind::Float)
+        return std::isfinite(value.single);
+    return true;
+}
+
 } // namespace
 
 QString Toc2my::LogFilePath()
@@ -107,7 +117,13 @@ bool Toc2my::openReader(odbc::Statement& reader, const TmyTable& table, ErrorLog
     return false;
 }
 
-void Toc2my::DumpRows(const TmyTable& table, odbc::Statement& reader, WorkFile& work)
+void Toc2my::countError(ErrorLog& log, const QByteArray& line)
+{
+    ++m_errorCount;
+    log.writeLine(line);
+}
+
+void Toc2my::DumpRows(const TmyTable& table, odbc::Statement& reader, WorkFile& work, ErrorLog& log)
 {
     const int sourceCount = reader.columnCount();
     std::vector<QString> sourceNames;
@@ -130,6 +146,11 @@ void Toc2my::DumpRows(const TmyTable& table, odbc::Statement& reader, WorkFile& 
         sourceOf.push_back(found);
         if (found >= 0)
             needed[std::size_t(found)] = true;
+        else
+            countError(log,
+                       (QStringLiteral("Column %1 of table %2 is not in the source's rows; its values are written as NULL")
+                            .arg(column.SourceName, table.SourceName))
+                           .toUtf8());
     }
 
     const QByteArray head = QString::asprintf(kFormat2, kKeywordInsert, kKeywordInto).toUtf8() + QuoteIdent(table.Name).toUtf8()
@@ -138,12 +159,28 @@ void Toc2my::DumpRows(const TmyTable& table, odbc::Statement& reader, WorkFile& 
     const SourceValue missing;
     int counter = 1;
     int batch = 1;
+    qint64 rowNumber = 0;
     QByteArray line;
     while (reader.fetch()) {
+        ++rowNumber;
         // Drivers may give a row's values only in column order.
-        for (int c = 0; c < sourceCount; ++c)
-            if (needed[std::size_t(c)])
-                readSourceValue(reader, c + 1, kinds[std::size_t(c)], values[std::size_t(c)]);
+        for (int c = 0; c < sourceCount; ++c) {
+            if (!needed[std::size_t(c)])
+                continue;
+            SourceValue& value = values[std::size_t(c)];
+            readSourceValue(reader, c + 1, kinds[std::size_t(c)], value);
+            // MySQL stores no infinity and no NaN: the row keeps a NULL there.
+            if (!value.isNull && !isFiniteNumber(value)) {
+                countError(log,
+                           (QStringLiteral("Table %1, row %2, column %3: the value %4 cannot be stored; written as NULL")
+                                .arg(table.SourceName)
+                                .arg(rowNumber)
+                                .arg(sourceNames[std::size_t(c)],
+                                     QString::number(value.kind == ValueKind::Float ? double(value.single) : value.number)))
+                               .toUtf8());
+                value.isNull = true;
+            }
+        }
         line = head;
         int position = 0;
         for (const TmyColumn& column : table.Columns) {
@@ -259,7 +296,7 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
                 if (!openReader(reader, table, log))
                     continue;
                 try {
-                    DumpRows(table, reader, work);
+                    DumpRows(table, reader, work, log);
                 } catch (const odbc::OdbcError& e) {
                     // The rows read so far still go to the server.
                     ++m_errorCount;
@@ -282,7 +319,8 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
     else if (m_errorCount == 0)
         DoProgress(QStringLiteral("Finished"), QStringLiteral("Transfer finished"), 100, 100);
     else
-        DoProgress(QStringLiteral("Finished with %1 errors").arg(m_errorCount), QStringLiteral("Transfer finished"), 100, 100);
+        DoProgress(QStringLiteral("Finished with %1 errors (see %2)").arg(m_errorCount).arg(LogFilePath()),
+                   QStringLiteral("Transfer finished"), 100, 100);
 }
 
 } // namespace ilquent

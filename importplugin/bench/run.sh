@@ -24,7 +24,8 @@ with recursive n(i) as (select 1 union all select i + 1 from n where i < $rows)
 insert into t select i, 'name ' || i, i * 0.25, 'note for row ' || i, date('2000-01-01', '+' || (i % 9000) || ' days') from n;
 SQL
 printf '%s\n' "[SQLite3]" "Driver=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/odbc/libsqlite3odbc.so" > "$work/odbcinst.ini"
-printf '%s\n' "[Bench SQLite]" "Driver=SQLite3" "Database=$work/bench.sqlite" > "$work/odbc.ini"
+# StepAPI: the driver steps through the rows instead of holding the whole result.
+printf '%s\n' "[Bench SQLite]" "Driver=SQLite3" "Database=$work/bench.sqlite" "StepAPI=1" > "$work/odbc.ini"
 export ODBCSYSINI=$work ODBCINI=$work/odbc.ini XDG_STATE_HOME=$work/state
 
 for db in ilq_bench_engine ilq_bench_pipe ilq_bench_load; do

@@ -1,5 +1,8 @@
 #include "importplugin/odbc/odbc.h"
 
+#include <QStringDecoder>
+
+#include <algorithm>
 #include <array>
 
 namespace ilquent::odbc {
@@ -236,7 +239,29 @@ QString Statement::columnName(int column) const
     SQLULEN size = 0;
     check(SQLDescribeColW(m_stmt, static_cast<SQLUSMALLINT>(column), name.data(), static_cast<SQLSMALLINT>(name.size()), &length,
                           &type, &size, &digits, &nullable));
-    return fromWide(name.data(), std::min<qsizetype>(length, name.size() - 1));
+    return decodedName(name.data(), std::min<qsizetype>(length, name.size() - 1));
+}
+
+QString decodedName(const SQLWCHAR* text, qsizetype length)
+{
+    // Some drivers (SQLite's) count the name in UTF-8 bytes and widen each byte to
+    // a character of its own: such a name is decoded as the UTF-8 it is.
+    const qsizetype end = std::find(text, text + length, SQLWCHAR(0)) - text;
+    QByteArray bytes;
+    bool eightBit = false;
+    for (qsizetype i = 0; i < end; ++i) {
+        if (text[i] > 0xFF)
+            return fromWide(text, end);
+        eightBit = eightBit || text[i] >= 0x80;
+        bytes += char(text[i]);
+    }
+    if (eightBit) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf8(bytes);
+        if (!utf8.hasError())
+            return decoded;
+    }
+    return fromWide(text, end);
 }
 
 SQLSMALLINT Statement::columnType(int column) const

@@ -11,6 +11,10 @@
 
 namespace ilquent::odbc {
 
+// A column name as a driver wrote it into a wide buffer of length characters;
+// a name some drivers give as UTF-8 bytes, one per character, is decoded as UTF-8.
+QString decodedName(const SQLWCHAR* text, qsizetype length);
+
 // A failed ODBC call, with the driver's state and text.
 class OdbcError : public std::runtime_error {
 public:

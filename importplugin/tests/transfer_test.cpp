@@ -82,6 +82,11 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no log)");
     }
     QStringList workFiles() const { return QDir(m_temp.path()).entryList(QDir::Files); }
+    // The final report with errors, which names the log.
+    QString finishedWithErrors(int count) const
+    {
+        return QStringLiteral("Finished with %1 errors (see %2)").arg(count).arg(logPath());
+    }
 
     OdbcConfig* m_config = nullptr;
     std::unique_ptr<testsupport::TempDatabase> m_target;
@@ -130,6 +135,22 @@ TEST_F(TransferTest, CopiesSqliteTablesValueByValue)
     EXPECT_TRUE(workFiles().isEmpty());
 }
 
+TEST_F(TransferTest, NonAsciiColumnsAndInfiniteRealsKeepTheirRows)
+{
+    m_config->resetSqlite({QString::fromUtf8("create table люди (id integer not null, \"имя\" varchar(20), вес real)"),
+                           QString::fromUtf8("insert into люди values (1, 'Жёлтый', 1e999), (2, 'Ёж', -1e999), (3, 'ok', 2.5)")});
+    transfer(OdbcConfig::kSqliteDsn, {QString::fromUtf8("люди")});
+    EXPECT_EQ(dump(rows("select id, `имя`, `вес` from `люди` order by id")),
+              dump({{text("1"), text("Жёлтый"), std::nullopt},
+                    {text("2"), text("Ёж"), std::nullopt},
+                    {text("3"), text("ok"), text("2.5")}}));
+    // Each value that could not be stored is one error, named by table, row and column.
+    EXPECT_EQ(m_overall, finishedWithErrors(2)) << log().constData();
+    EXPECT_TRUE(log().contains("Table люди, row 1, column вес: the value inf cannot be stored; written as NULL"))
+        << log().constData();
+    EXPECT_TRUE(log().contains("Table люди, row 2, column вес: the value -inf cannot be stored")) << log().constData();
+}
+
 TEST_F(TransferTest, CopiesMariaDbValuesExactlyThroughItsDriver)
 {
     const QByteArray source = m_config->mariaDbSource().toUtf8();
@@ -174,7 +195,7 @@ TEST_F(TransferTest, AnUnmappedTypeFailsItsCreateAndEveryRow)
         m_engine.Sources[0].Columns[1].DataType = 42;
         m_engine.Convert();
     });
-    EXPECT_EQ(m_overall.toStdString(), std::string("Finished with 3 errors"));
+    EXPECT_EQ(m_overall, finishedWithErrors(3));
     const QString table = m_target->name() + QStringLiteral(".odd");
     const QByteArray expected
         = "1064 - You have an error in your SQL syntax; check the manual that corresponds to your MariaDB server "
@@ -198,7 +219,7 @@ TEST_F(TransferTest, AnExistingTableReceivesTheRows)
     rows("create table items (a int, b varchar(5))");
     rows("insert into items values (0, 'old')");
     transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("items")});
-    EXPECT_EQ(m_overall.toStdString(), std::string("Finished with 1 errors"));
+    EXPECT_EQ(m_overall, finishedWithErrors(1));
     EXPECT_TRUE(log().startsWith("1050 - Table 'items' already exists - Error executing statement: \"create table items"))
         << log().constData();
     EXPECT_EQ(dump(rows("select a, b from items order by a")), dump({{text("0"), text("old")}, {text("1"), text("x")}}));
@@ -211,7 +232,7 @@ TEST_F(TransferTest, ALogThatCannotBeMadeStopsTheTransferWithOneError)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("items")});
-    EXPECT_EQ(m_overall.toStdString(), std::string("Finished with 1 errors"));
+    EXPECT_EQ(m_overall, finishedWithErrors(1));
     EXPECT_TRUE(rows("show tables").isEmpty());
 }
 
@@ -276,7 +297,7 @@ TEST_F(TransferTest, RunsRowsInTransactionsAndLogsEveryLineARollbackTookAway)
     m_engine.Prepare(catalog, {QStringLiteral("big")});
     m_engine.Execute(source, scripted);
 
-    EXPECT_EQ(m_overall.toStdString(), std::string("Finished with 2 errors"));
+    EXPECT_EQ(m_overall, finishedWithErrors(2));
     QByteArrayList statements;
     for (const QByteArray& sent : client.sent)
         if (!sent.startsWith("insert into big values ("))
