@@ -393,35 +393,42 @@ void TMySQLDump::appendEscaped(QByteArray& out, QByteArrayView bytes)
         return;
     }
     // In UTF-8 no byte of a multi-byte character is one of these, so escaping byte
-    // by byte gives what the client library gives, without a buffer per value.
-    for (const char c : bytes) {
-        switch (c) {
+    // by byte gives what the client library gives, without a buffer per value; runs
+    // of plain bytes are copied whole.
+    const char* run = bytes.data();
+    const char* const end = run + bytes.size();
+    for (const char* p = run; p < end; ++p) {
+        const char* escape = nullptr;
+        switch (*p) {
         case '\0':
-            out += "\\0";
+            escape = "\\0";
             break;
         case '\n':
-            out += "\\n";
+            escape = "\\n";
             break;
         case '\r':
-            out += "\\r";
+            escape = "\\r";
             break;
         case '\\':
-            out += "\\\\";
+            escape = "\\\\";
             break;
         case '\'':
-            out += "\\'";
+            escape = "\\'";
             break;
         case '"':
-            out += "\\\"";
+            escape = "\\\"";
             break;
         case '\x1a':
-            out += "\\Z";
+            escape = "\\Z";
             break;
         default:
-            out += c;
-            break;
+            continue;
         }
+        out.append(run, p - run);
+        out.append(escape, 2);
+        run = p + 1;
     }
+    out.append(run, end - run);
 }
 
 void TMySQLDump::FieldValueText(QByteArray& out, const ColumnInfo& column, const char* value, unsigned long length)
@@ -537,17 +544,33 @@ void TMySQLDump::DumpRecords(const QString& table)
     const auto single = [&](int i) { return size_t(i) < source.singles.size() && source.singles[size_t(i)]; };
     // Each finished statement goes to the statement list at once, so the engine's
     // spill check bounds the memory whatever the size of the rows.
+    // An extended statement is built as one text (its lines joined by CR LF) and
+    // goes to the statement list when it is complete, so the engine's spill check
+    // bounds the memory whatever the size of the rows.
+    // The buffer is kept from statement to statement (a fresh large one would be
+    // grown and faulted in page by page each time): the list shares it, and once
+    // the list is spilled, the buffer is free to be used again.
+    const qsizetype statementCapacity = kMaxStatementBytes + head.size() + 64;
+    QByteArray statement;
+    int statementLines = 0;
     const auto closeStatement = [&] {
-        QByteArray& lastRow = m_statements.last();
-        lastRow.chop(2);
-        lastRow += ';';
-        --m_statementBytes;
+        statement.chop(2);
+        statement += ';';
+        beginUpdate();
+        add(statement, statementLines);
         endUpdate();
+        if (statement.isDetached()) {
+            statement.resize(0);
+        } else {
+            statement = QByteArray();
+            statement.reserve(statementCapacity);
+        }
+        statementLines = 0;
     };
+    if (extended)
+        statement.reserve(statementCapacity);
     QByteArray row;
-    qsizetype rowCapacity = 64;
     for (;;) {
-        qsizetype statementBytes = 0;
         int rows = 0;
         do {
             ++rows;
@@ -555,13 +578,11 @@ void TMySQLDump::DumpRecords(const QString& table)
                 Progress(progressText(), kGroupRows, rows);
                 pump();
             }
-            if (Stop && CheckStop()) {
-                if (statementBytes > 0)
-                    endUpdate();
+            if (Stop && CheckStop())
                 return;
-            }
-            row = QByteArray();
-            row.reserve(rowCapacity);
+            row.resize(0);
+            if (!extended)
+                row += head;
             row += '(';
             for (int i = 0; i < columnCount; ++i) {
                 const QByteArrayView raw = reader.Raw(i);
@@ -577,26 +598,22 @@ void TMySQLDump::DumpRecords(const QString& table)
             if (row.endsWith(", "))
                 row.chop(2);
             row += ')';
-            rowCapacity = std::max<qsizetype>(rowCapacity, row.size() + 8);
             if (extended) {
                 // A statement stays within the packet size every server accepts.
-                if (statementBytes > 0 && statementBytes + row.size() + 4 > kMaxStatementBytes) {
+                if (statementLines > 0 && statement.size() + row.size() + 4 > kMaxStatementBytes)
                     closeStatement();
-                    statementBytes = 0;
+                if (statementLines == 0) {
+                    statement += head;
+                    statementLines = 1;
                 }
-                if (statementBytes == 0) {
-                    beginUpdate();
-                    add(head);
-                    statementBytes = head.size() + 2;
-                }
-                statementBytes += row.size() + 4;
-                row += ", ";
-                add(std::move(row));
+                statement += "\r\n";
+                statement += row;
+                statement += ", ";
+                ++statementLines;
             } else {
-                row.prepend(head);
                 row += " ;";
                 beginUpdate();
-                add(std::move(row));
+                add(row);
                 endUpdate();
             }
         } while (rows < kGroupRows && reader.Next());

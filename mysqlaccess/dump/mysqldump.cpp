@@ -126,9 +126,10 @@ void TMySQLDump::endUpdate()
 
 void TMySQLDump::FlushStatements()
 {
-    if ((m_statements.size() > kSpillLines || m_statementBytes > kSpillBytes) && m_workStream) {
+    if ((m_statementLines > kSpillLines || m_statementBytes > kSpillBytes) && m_workStream) {
         m_workStream->WriteBlock(m_statements, true);
         m_statementBytes = 0;
+        m_statementLines = 0;
     }
 }
 
@@ -159,6 +160,7 @@ void TMySQLDump::Execute(bool pump)
     }
     m_statements.clear();
     m_statementBytes = 0;
+    m_statementLines = 0;
     m_updateCount = 0;
     std::unique_ptr<QTemporaryFile> work = GetTempFile(QStringLiteral(".dmp"));
     if (!work) {
@@ -185,6 +187,7 @@ void TMySQLDump::Execute(bool pump)
             WriteFooter();
             m_workStream->WriteBlock(m_statements, true);
             m_statementBytes = 0;
+            m_statementLines = 0;
         }
         if (!Stop && has(toDumpToFile))
             SaveScript();

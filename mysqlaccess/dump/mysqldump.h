@@ -54,8 +54,9 @@ public:
     static constexpr int kGroupRows = 1000;
     static constexpr int kSpillLines = 1000;
     // The statement list is spilled also when its lines pass this many bytes, so
-    // large rows never pile up in memory.
-    static constexpr qsizetype kSpillBytes = 1 << 20;
+    // large rows never pile up in memory; below one full statement, so each full
+    // statement is written at once and its buffer used again.
+    static constexpr qsizetype kSpillBytes = 1 << 19;
     static constexpr qsizetype kMaxStatementBytes = 1 << 20;
 
     // The client defaults to MariaDB Connector/C; tests may pass another.
@@ -159,9 +160,12 @@ private:
     void beginUpdate() { ++m_updateCount; }
     void endUpdate();
     void add(const QString& line) { add(line.toUtf8()); }
-    void add(QByteArray line)
+    // lines: how many script lines the text holds (a whole statement may hold
+    // several, joined by CR LF).
+    void add(QByteArray line, int lines = 1)
     {
         m_statementBytes += line.size();
+        m_statementLines += lines;
         m_statements << std::move(line);
     }
     void FlushStatements();
@@ -179,6 +183,7 @@ private:
     bool m_plainEscape = false; // the source talks UTF-8 with backslash escapes
     QByteArrayList m_statements;
     qsizetype m_statementBytes = 0;
+    qsizetype m_statementLines = 0;
     int m_updateCount = 0;
     std::unique_ptr<QFile> m_workFile;
     std::unique_ptr<TVXDumpStream> m_workStream;

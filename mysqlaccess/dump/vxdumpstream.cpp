@@ -93,11 +93,18 @@ QByteArrayList TVXDumpStream::SplitLines(const QByteArray& text)
 
 void TVXDumpStream::WriteBlock(QByteArrayList& lines, bool clear)
 {
-    const QByteArray text = JoinLines(lines);
-    QByteArray header = QByteArray::number(text.size()) + QByteArray(m_headerWidth, ' ');
+    // Line by line rather than joined first: a joined copy of a large block costs
+    // more than the writes.
+    qsizetype size = 0;
+    for (const QByteArray& line : lines)
+        size += line.size() + kLineBreak.size();
+    QByteArray header = QByteArray::number(size) + QByteArray(m_headerWidth, ' ');
     header.truncate(m_headerWidth);
     writeAll(*m_file, header);
-    writeAll(*m_file, text);
+    for (const QByteArray& line : lines) {
+        writeAll(*m_file, line);
+        writeAll(*m_file, kLineBreak);
+    }
     if (clear)
         lines.clear();
 }

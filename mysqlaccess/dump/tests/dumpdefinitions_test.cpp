@@ -17,8 +17,8 @@ using mysqlaccess::test::DumpTest;
 namespace {
 
 // In the order a reload would trip over: the child before its parent, the view first.
-const QStringList kCorpus = {QStringLiteral("v"),      QStringLiteral("child"), QStringLiteral("parent"), QStringLiteral("floats"),
-                             QStringLiteral("gen"),    QStringLiteral("auto0"), QStringLiteral("big")};
+const QStringList kCorpus = {QStringLiteral("v"),   QStringLiteral("child"), QStringLiteral("parent"), QStringLiteral("floats"),
+                             QStringLiteral("gen"), QStringLiteral("auto0"), QStringLiteral("big")};
 
 TMySQLDumpTrgOptions allOptions()
 {
