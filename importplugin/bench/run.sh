@@ -34,7 +34,7 @@ done
 
 echo "engine..."
 start=$(now)
-"$bin/ilquent_bench" "Bench SQLite" ilq_bench_engine t "$rows"
+/usr/bin/time -f "engine peak memory %M KiB" "$bin/ilquent_bench" "Bench SQLite" ilq_bench_engine t "$rows"
 engine=$(echo "$(now) - $start" | bc)
 
 # The same table as the engine made it, for the other two.

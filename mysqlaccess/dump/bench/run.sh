@@ -15,7 +15,8 @@ build=${1:?build folder}
 runs=${2:-5}
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 eval "$("$root/tools/db" env)"
-cmake --build "$build" --target dump_bench quarim >/dev/null
+# A folder with bin/ alone (a copy of the programs) is used as it is.
+[ ! -f "$build/build.ninja" ] || cmake --build "$build" --target dump_bench quarim >/dev/null
 export MYSQL_PWD=$WINZELK_DB_PASSWORD
 port2=$((WINZELK_DB_PORT + 10))
 client=(mariadb --no-defaults -h "$WINZELK_DB_HOST" -P "$WINZELK_DB_PORT" -u "$WINZELK_DB_USER" --max-allowed-packet=64M)
