@@ -76,7 +76,8 @@ for table in rows1m blobs1m; do
     "TargetOptions=sz:[toCreateTables,toCreateRecords,toExtendedInsert,toDumpToFile]" >"$out/quarim.settings"
   code=0
   QUARIM_SETTINGS="$out/quarim.settings" /usr/bin/time -o "$out/time" -f "%e %M" "$build/bin/quarim" /dump dumpname=Bench || code=$?
-  read -r qt qm <"$out/time"
+  # time notes a non-zero exit on a line of its own before the figures.
+  read -r qt qm < <(tail -n 1 "$out/time")
 
   ot=$(column_median "$out/ours_dump.times" 1) om=$(column_median "$out/ours_dump.times" 2)
   tt=$(column_median "$out/their_dump.times" 1) tm=$(column_median "$out/their_dump.times" 2)
