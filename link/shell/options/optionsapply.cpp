@@ -82,7 +82,7 @@ OptionsDraft OpenOptions(VumoEngine& engine)
     return draft;
 }
 
-OptionsResult ApplyOptions(VumoEngine& engine, VumoWindow& window, const OptionsDraft& draft, const QStringList& commandLine)
+OptionsResult ApplyOptions(VumoEngine& engine, VumoWindow& window, const OptionsDraft& draft, const AutorunCommand& program)
 {
     OptionsResult result;
     _tlg_config& config = engine.config();
@@ -181,7 +181,7 @@ OptionsResult ApplyOptions(VumoEngine& engine, VumoWindow& window, const Options
     config.printRegisters = in.printRegisters;
     config.autoRun = in.autoRun;
     QString autorunError;
-    if (ApplyAutorun(config.autoRun, engine.values().autorunSuffix, commandLine, autorunError) == AutorunChange::Failed)
+    if (ApplyAutorun(config.autoRun, engine.values().autorunSuffix, program, autorunError) == AutorunChange::Failed)
         engine.journal().AddText(autorunError, kJournalError);
 
     // 10.

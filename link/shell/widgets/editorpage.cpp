@@ -169,7 +169,8 @@ EditorPage::EditorPage(VumoEngine& engine, TForm_ConfirmSendTlg& confirm, QWidge
     QPushButton* clear = button(QStringLiteral("Очистить"), "Button_Editor_Clear");
     QPushButton* load = button(QStringLiteral("Загрузить"), "Button_Editor_Load");
     QPushButton* print = button(QStringLiteral("Распечатать"), "Button_Editor_Print");
-    QPushButton* punch = button(QStringLiteral("Вывести на ПЛ"), "Button_Editor_ToPerforator");
+    m_toPerforator = button(QStringLiteral("Вывести на ПЛ"), "Button_Editor_ToPerforator");
+    QPushButton* punch = m_toPerforator;
     QPushButton* autoKss = button(QStringLiteral("АВТОКСС"), "TntButton_AutoKSS");
     for (QWidget* w : std::initializer_list<QWidget*>{clear, load, m_send, print, punch, autoKss})
         commands->addWidget(w);
@@ -562,7 +563,8 @@ void EditorPage::Button_Edit_CriptoBlockToPerforatorClick()
 
 void EditorPage::SetPerforatorButtonVisible(bool visible)
 {
-    m_cipherToPerforator->setVisible(visible);
+    for (QPushButton* b : {m_cipherToPerforator, m_toPerforator})
+        b->setVisible(visible);
 }
 
 } // namespace vorlink

@@ -113,6 +113,7 @@ public:
     QCheckBox* AutoFormat() const { return m_autoFormat; }
     QCheckBox* ShowRegisters() const { return m_showRegisters; }
     QPushButton* SendButton() const { return m_send; }
+    QPushButton* PerforatorButton() const { return m_toPerforator; }
     QWidget* CipherPanel() const { return m_cipherPanel; }
     QComboBox* OperatorList() const { return m_operators; }
 
@@ -149,6 +150,7 @@ private:
     QMenu* m_cipherMenu;
     QAction* m_pasteCipher = nullptr;
     QPushButton* m_cipherToPerforator;
+    QPushButton* m_toPerforator = nullptr;
     QList<QPushButton*> m_moveButtons;
 };
 

@@ -12,6 +12,12 @@
 #include <QVBoxLayout>
 
 namespace vorlink {
+namespace {
+
+const QString kRetryCaption = QStringLiteral("Повторить передачу");
+const QString kMoveCaption = QStringLiteral("Перенести в папку дня");
+
+} // namespace
 
 QueuePage::QueuePage(VumoEngine& engine, std::function<void(bool)> showPage, std::function<void(const QString&)> toEditor,
                      QWidget* parent)
@@ -23,11 +29,11 @@ QueuePage::QueuePage(VumoEngine& engine, std::function<void(bool)> showPage, std
     , m_memo(new QPlainTextEdit)
     , m_delete(new QPushButton(QStringLiteral("Удалить")))
     , m_editor(new QPushButton(QStringLiteral("В редактор")))
-    , m_retry(new QPushButton(QStringLiteral("Повторить передачу")))
+    , m_retry(new QPushButton(kRetryCaption))
 {
     setObjectName(QStringLiteral("TabSheet_Oueue"));
     m_list->setObjectName(QStringLiteral("ListView_Queue"));
-    m_list->setHeaderLabels({QStringLiteral("Filename")});
+    m_list->setHeaderLabels({QStringLiteral("Filename"), QStringLiteral("Состояние")});
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSortingEnabled(true);
@@ -76,7 +82,7 @@ void QueuePage::RefreshQueueList()
     m_list->clear();
     QTreeWidgetItem* again = nullptr;
     for (const QString& name : QueueFileNames(folder())) {
-        auto* item = new QTreeWidgetItem(m_list, QStringList{name});
+        auto* item = new QTreeWidgetItem(m_list, QStringList{name, QueueEntryReason(name)});
         if (name == remembered)
             again = item;
     }
@@ -108,6 +114,8 @@ void QueuePage::ListView_QueueSelectItem()
     const bool actionable = QueueEntryActionable(name);
     for (QPushButton* b : {m_delete, m_editor, m_retry})
         b->setEnabled(actionable);
+    // A telegram the centre counted is never offered for sending again.
+    m_retry->setText(QueueEntryIsSent(name) ? kMoveCaption : kRetryCaption);
 }
 
 void QueuePage::Button_Queue_DeleteClick()
@@ -124,7 +132,7 @@ void QueuePage::Button_Queue_RetrySendClick()
     const QString name = selectedName();
     if (name.isEmpty())
         return;
-    RetryQueueFile(m_engine.journal(), folder(), name);
+    RetryQueueFile(m_engine.journal(), folder(), name, m_engine.status().workingDay);
     RefreshQueueList();
 }
 

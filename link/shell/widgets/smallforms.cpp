@@ -101,16 +101,24 @@ TForm_Access::TForm_Access(QWidget* parent)
     layout->addWidget(buttons);
 }
 
+void TForm_Access::StartPrompts()
+{
+    m_edit->setText(QStringLiteral("0"));
+}
+
 std::optional<QString> TForm_Access::AskCode()
 {
-    // Never offers what was typed the last time.
-    m_edit->clear();
     m_edit->setFocus();
+    m_edit->selectAll();
     if (exec() != QDialog::Accepted)
         return std::nullopt;
-    const QString code = m_edit->text();
+    return m_edit->text();
+}
+
+void TForm_Access::EndPrompts()
+{
+    // No code typed once is offered again by a later command.
     m_edit->clear();
-    return code;
 }
 
 TForm_PrtWindowMessage::TForm_PrtWindowMessage(QWidget* parent)

@@ -29,6 +29,8 @@ namespace {
 const QString kLineAdapterTag = QStringLiteral("FT232-L");
 const QString kPerforatorAdapterTag = QStringLiteral("FT232-P");
 constexpr int kTzOffset = 12;
+// What the access code field shows while a lock is set (never the lock itself).
+const QString kLockStandIn(8, u'*');
 
 template<typename T>
 T* withName(T* widget, const char* name)
@@ -223,7 +225,7 @@ QWidget* TForm_Options::foldersPage()
     folderRow(QStringLiteral("Передача"), m_out, m_outDays, "Edit_OutputPath", "UpDown_OutputPath_Days");
     folderRow(QStringLiteral("Протокол"), m_prt, m_prtDays, "Edit_PrtPath", "UpDown_PrtPath_Days");
     m_scanTimeout = spin("UpDown_ScanPathTimeout", 10, 100);
-    m_scanTimeout->setSuffix(QStringLiteral("сек"));
+    m_scanTimeout->setSuffix(QStringLiteral(" сек"));
     form->addRow(QStringLiteral("Проверять каталог \"Передача\" каждые "), m_scanTimeout);
     m_appendMode = withName(new QCheckBox(QStringLiteral("Дописывать текст в конец файла, если файл существует")),
                             "CheckBox_OutputAppendMode");
@@ -495,8 +497,9 @@ void TForm_Options::Load(const OptionsDraft& draft, const QMap<QString, QString>
     m_minimizeOnClose->setChecked(c.minimizeOnCloseWindow);
     m_protocolWidth->setChecked(c.protocolWidth > 0);
     m_restorePosition->setChecked(c.restorePosition);
-    // Never shows the lock: left untouched it keeps the stored one.
-    m_accessCode->clear();
+    // Never shows the lock itself: a stand-in marks that there is one, so the
+    // operator can clear the field to remove it; left untouched it keeps the lock.
+    m_accessCode->setText(c.Code.isEmpty() ? QString() : kLockStandIn);
     m_accessCode->setModified(false);
     m_categories->setText(draft.editorCategories);
     m_editorIndex->setText(c.editorIndex);

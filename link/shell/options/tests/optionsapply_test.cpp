@@ -11,7 +11,7 @@ using namespace enginetest;
 
 namespace {
 
-const QStringList kCommandLine{QStringLiteral("/opt/vorlink/vorlink_com")};
+const AutorunCommand kCommandLine{QStringLiteral("/opt/vorlink/vorlink_com"), {}, QStringLiteral("/opt/vorlink")};
 
 class FailingFontPrinter : public PrinterPort {
 public:

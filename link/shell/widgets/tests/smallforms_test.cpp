@@ -12,7 +12,9 @@ using namespace vorlink;
 
 namespace {
 
-TEST(TForm_Access, PromptStartsEmptyEveryTime)
+// One command's prompts start at "0" and keep a wrong code; the next command
+// finds nothing of what was typed.
+TEST(TForm_Access, PromptStartsAtZeroAndForgetsBetweenCommands)
 {
     TForm_Access form;
     auto* edit = form.findChild<QLineEdit*>(QStringLiteral("Edit_AccessCode"));
@@ -28,13 +30,18 @@ TEST(TForm_Access, PromptStartsEmptyEveryTime)
             accept ? form.accept() : form.reject();
         });
     };
+    form.StartPrompts();
     typeAndAnswer(QStringLiteral("7391"), true);
     EXPECT_EQ(form.AskCode(), std::optional<QString>(QStringLiteral("7391")));
     typeAndAnswer(QStringLiteral("1111"), false);
     EXPECT_EQ(form.AskCode(), std::nullopt);
+    form.EndPrompts();
+    form.StartPrompts();
     typeAndAnswer(QString(), true);
     EXPECT_EQ(form.AskCode(), std::optional<QString>(QString()));
-    EXPECT_EQ(seen, (QStringList{QString(), QString(), QString()}));
+    form.EndPrompts();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("0"), QStringLiteral("7391"), QStringLiteral("0")}));
+    EXPECT_EQ(edit->text(), QString());
 }
 
 TEST(TForm_About, BuildDateInRussianForm)

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -238,9 +239,9 @@ TEST_F(MenuOptionsTest, AccessPrompt)
         QStringList seen;
     } cases[] = {
         {"no lock: no prompt", "", {}, {"options"}},
-        {"wrong, then other case, then right", locked, {"1", "kod7", "Kod7"}, {"prompt:", "prompt:", "prompt:", "options"}},
-        {"cancel ends it", locked, {std::nullopt}, {"prompt:"}},
-        {"empty is wrong too", locked, {"", std::nullopt}, {"prompt:", "prompt:"}},
+        {"wrong, then other case, then right", locked, {"1", "kod7", "Kod7"}, {"prompt:0", "prompt:1", "prompt:kod7", "options"}},
+        {"cancel ends it", locked, {std::nullopt}, {"prompt:0"}},
+        {"empty is wrong too", locked, {"", std::nullopt}, {"prompt:0", "prompt:"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,7 +250,31 @@ TEST_F(MenuOptionsTest, AccessPrompt)
         TForm_Vumo form(values(c.ini), journal);
         EXPECT_EQ(run(form, c.codes), c.seen);
         EXPECT_EQ(opened(journal), c.seen.contains(QStringLiteral("options")));
+        EXPECT_EQ(form.accessForm().findChild<QLineEdit*>()->text(), QString()) << "nothing typed is kept";
     }
+}
+
+// The lock is removed by clearing the code field: the emptied field is a change.
+TEST(TFormOptions, ClearedCodeFieldRemovesTheLock)
+{
+    FakeDevices devices;
+    SoundPlayer sound;
+    TForm_Options form(sound, {}, devices.roots());
+    OptionsDraft draft;
+    draft.config.Code = hashAccessCode(QStringLiteral("Kod7"));
+    form.Load(draft, {});
+    auto* field = child<QLineEdit>(form, "Edit_AccessCode");
+    EXPECT_FALSE(field->text().isEmpty()) << "the operator sees there is a lock";
+    EXPECT_FALSE(form.Collect().newAccessCode.has_value()) << "untouched keeps it";
+
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_A, Qt::ControlModifier}, std::pair{Qt::Key_Delete, Qt::NoModifier}}) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(field, &press);
+    }
+    ASSERT_EQ(field->text(), QString());
+    const OptionsDraft cleared = form.Collect();
+    ASSERT_TRUE(cleared.newAccessCode.has_value());
+    EXPECT_EQ(*cleared.newAccessCode, QString());
 }
 
 } // namespace
