@@ -228,6 +228,23 @@ TEST_F(OperatorCommandsTest, DialStopSoundAndTheJournalMenu)
     EXPECT_TRUE(m_ui->lines.last().startsWith(QStringLiteral("question\tОтправка содержимого буфера обмена\tЗЗ")));
 }
 
+// The receipt confirmation and the category alert come up on top without taking
+// the keyboard from the operator typing a telegram. (The offscreen platform
+// activates every window it shows; the desktop honours the request.)
+TEST_F(OperatorCommandsTest, PopUpsLeaveTheKeyboardWithTheEditor)
+{
+    TForm_Vumo& form = open({});
+    form.ShowReceiptConfirm(QStringLiteral("ПОДТВЕРДИТЕ ПРИЕМ Р 005"));
+    form.ShowCategoryAlert();
+    for (QWidget* popUp : std::initializer_list<QWidget*>{&form.raketaForm(), &form.infoForm()}) {
+        EXPECT_TRUE(popUp->isVisible());
+        EXPECT_TRUE(popUp->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_TRUE(popUp->testAttribute(Qt::WA_ShowWithoutActivating));
+    }
+    form.raketaForm().close();
+    form.CloseCategoryAlert();
+}
+
 // The header shows the centre's counters, though the counters dialog has labels
 // of the same names.
 TEST_F(OperatorCommandsTest, HeaderShowsTheCentresCounters)
