@@ -181,7 +181,10 @@ struct FakeCentre::State {
             std::lock_guard guard(lock);
             if (fds[0].revents & POLLIN) {
                 const int socket = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-                if (socket >= 0) {
+                if (socket >= 0 && options.closeOnAccept) {
+                    ::close(socket);
+                    ++accepted;
+                } else if (socket >= 0) {
                     auto c = std::make_unique<Connection>();
                     c->socket = socket;
                     if (options.automatic)
