@@ -115,6 +115,7 @@ public:
     QLabel* centreOutLabel() const { return m_centreOut; }
     QLabel* modeLabel() const { return m_labelMode; }
     QLabel* modeHintLabel() const { return m_modeHint; }
+    TPrtWindow* journalView() const { return m_prtWindow; }
 
     // VumoWindow
     void setTitle(const QString& caption, const QString& title) override;
