@@ -98,6 +98,29 @@ TEST(TFormOptions, WithoutSerialPortsComCannotBeChosenAndThePerforatorOnlyCleare
     }
 }
 
+// A perforator on a port mapped by hand ([PORTS] COM9 to a pseudo-terminal, as
+// the demo's tape adapter) shows as chosen, and its mapping is kept.
+TEST(TFormOptions, PortMappedByHandIsOffered)
+{
+    FakeDevices devices;
+    devices.builtIn(0, "4");
+    testsupport::TempFolder dir;
+    ASSERT_TRUE(dir.write("tape-pty", {}));
+    SoundPlayer sound;
+    TForm_Options form(sound, {}, devices.roots());
+    OptionsDraft draft;
+    draft.perforatorPortName = QStringLiteral("COM9");
+    draft.config.prfEnable = true;
+    form.Load(draft, {{QStringLiteral("COM9"), dir.filePath(QStringLiteral("tape-pty"))}});
+    form.FormShow();
+    auto* perfPorts = child<QComboBox>(form, "ComboBox_PerfPort");
+    EXPECT_EQ(items(perfPorts), (QStringList{"COM1", "COM9"}));
+    EXPECT_EQ(perfPorts->currentText(), QStringLiteral("COM9"));
+    const OptionsDraft back = form.Collect();
+    EXPECT_EQ(back.perforatorPortName, QStringLiteral("COM9"));
+    EXPECT_EQ(back.portEntries.value(QStringLiteral("COM9")), dir.filePath(QStringLiteral("tape-pty")));
+}
+
 TEST(TFormOptions, ControlsRoundTripTheirConversions)
 {
     FakeDevices devices;
