@@ -15,12 +15,17 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vorlink {
 namespace {
 
 constexpr int kPictureSize = 64;
+// Room for the memo's cursor and rounding beside the longest line.
+constexpr int kMessageSlack = 8;
 
 QPixmap aboutPicture()
 {
@@ -138,6 +143,17 @@ TForm_PrtWindowMessage::TForm_PrtWindowMessage(QWidget* parent)
 void TForm_PrtWindowMessage::AddMessage(const QString& text)
 {
     m_memo->appendPlainText(text);
+    // Wide enough for the longest message (a journal path may be long), within the screen.
+    const QFontMetrics metrics(m_memo->font());
+    int widest = 0;
+    for (const QString& line : m_memo->toPlainText().split(u'\n'))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const int frame = width() - m_memo->viewport()->width() + 2 * int(m_memo->document()->documentMargin()) + kMessageSlack;
+    int wanted = widest + frame;
+    if (const QScreen* shown = screen())
+        wanted = std::min(wanted, shown->availableGeometry().width());
+    if (wanted > width())
+        resize(wanted, height());
     show();
     raise();
     activateWindow();

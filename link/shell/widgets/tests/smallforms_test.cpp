@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,18 @@ TEST(TForm_Access, PromptStartsAtZeroAndForgetsBetweenCommands)
     form.EndPrompts();
     EXPECT_EQ(seen, (QStringList{QStringLiteral("0"), QStringLiteral("7391"), QStringLiteral("0")}));
     EXPECT_EQ(edit->text(), QString());
+}
+
+// The error window shows a failing journal path whole, not behind a scroll bar.
+TEST(TForm_PrtWindowMessage, WideEnoughForItsMessage)
+{
+    TForm_PrtWindowMessage window;
+    window.AddMessage(QStringLiteral("12:00:05 Невозможно записать файл протокола /var/lib/vorlink/office-north/prt/1213.prt"));
+    QCoreApplication::processEvents();
+    auto* memo = window.findChild<QPlainTextEdit*>();
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->horizontalScrollBar()->maximum(), 0) << "width " << window.width();
+    window.close();
 }
 
 TEST(TForm_About, BuildDateInRussianForm)
