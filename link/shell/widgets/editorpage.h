@@ -117,7 +117,12 @@ public:
     QWidget* CipherPanel() const { return m_cipherPanel; }
     QComboBox* OperatorList() const { return m_operators; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // The head's short fields as wide as their values; the town name takes the rest.
+    void fitHeadFields();
     EditorFields fields() const;
     void info(const QString& text);
     void call(const std::function<void()>& hook) const;
