@@ -37,9 +37,13 @@ int retentionDays(int days)
     return days > 0 && days < kMinRetentionDays ? kMinRetentionDays : days;
 }
 
+// One trailing backslash however the folder was typed: "out", "out/" and "out\\" alike.
 QString storedFolder(const QString& folder)
 {
-    return folder.endsWith(u'\\') ? folder : folder + u'\\';
+    QString stored = folder;
+    while (stored.size() > 1 && (stored.endsWith(u'\\') || stored.endsWith(u'/')))
+        stored.chop(1);
+    return stored == QStringLiteral("/") || stored == QStringLiteral("\\") ? stored : stored + u'\\';
 }
 
 QString portNameOfItem(const QString& item)
