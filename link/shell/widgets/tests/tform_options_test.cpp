@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -303,6 +304,23 @@ TEST(TFormOptions, ClearedCodeFieldRemovesTheLock)
 } // namespace
 
 namespace {
+
+// A count of seconds reads "10 сек" wherever the dialog shows one.
+TEST(TFormOptions, SecondsReadWithTheirBlank)
+{
+    FakeDevices devices;
+    SoundPlayer sound;
+    TForm_Options form(sound, {}, devices.roots());
+    int withUnit = 0;
+    for (const QSpinBox* box : form.findChildren<QSpinBox*>()) {
+        if (box->suffix().isEmpty())
+            continue;
+        ++withUnit;
+        EXPECT_EQ(box->suffix(), QStringLiteral(" сек")) << box->objectName().toStdString();
+    }
+    EXPECT_EQ(withUnit, 4);
+    EXPECT_EQ(child<QSpinBox>(form, "UpDown_ScanPathTimeout")->text(), QStringLiteral("10 сек"));
+}
 
 // Every page reads whole: no caption cut.
 TEST(TFormOptions, PagesReadRight)
