@@ -21,7 +21,8 @@ bool isUncountedMark(const QString& name)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
     const QString extension = name.mid(dot + 1);
-    return dot > 0 && extension.size() == 4 && extension.front().toLower() == u'b' && std::all_of(extension.begin() + 1, extension.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return dot > 0 && extension.size() == 4 && extension.front().toLower() == u'b'
+        && std::all_of(extension.begin() + 1, extension.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 } // namespace
@@ -74,7 +75,8 @@ bool RetryQueueFile(TProtocol& journal, const QString& outgoingFolder, const QSt
     if (QueueEntryIsSent(name)) {
         QString target;
         if (MoveSentMarker(outgoingFolder, workingDay, name, target)) {
-            journal.AddText(QStringLiteral("ПЕРЕИМЕНОВАНИЕ ОПЕРАТОРОМ: ") + outgoingFolder + name + QStringLiteral(" -> ") + target,
+            journal.AddText(QStringLiteral("ПЕРЕИМЕНОВАНИЕ ОПЕРАТОРОМ: ") + outgoingFolder + name + QStringLiteral(" -> ")
+                                + target,
                             kJournalInfo);
             return true;
         }

@@ -15,7 +15,7 @@ namespace vorlink {
 namespace {
 
 constexpr qsizetype kNumberLength = 3;
-constexpr qsizetype kExtensionLength = 4; // ".brk"
+constexpr qsizetype kExtensionLength = 4;     // ".brk"
 constexpr qsizetype kUncountedMarkLength = 4; // "b005"
 constexpr char kArchivePrefix[] = "ARC";
 

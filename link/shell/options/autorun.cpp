@@ -105,8 +105,8 @@ AutorunChange ApplyAutorun(bool on, const QString& instanceSuffix, const Autorun
         error = QStringLiteral("Cannot delete ") + path;
         return AutorunChange::Failed;
     }
-    const QString exec = desktopExecValue(QStringList{QDir::cleanPath(QDir(command.workingFolder).absoluteFilePath(command.executable))}
-                                          + command.arguments);
+    const QString exec = desktopExecValue(
+        QStringList{QDir::cleanPath(QDir(command.workingFolder).absoluteFilePath(command.executable))} + command.arguments);
     const QString workingFolder = desktopStringValue(command.workingFolder);
     if (exec.isEmpty() || std::any_of(workingFolder.begin(), workingFolder.end(), isControl)) {
         error = QStringLiteral("The command line holds a control character: ") + path + QStringLiteral(" not written");

@@ -26,9 +26,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QTextBlock>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -587,9 +587,11 @@ void EditorPage::Button_Edit_CriptoBlockToPerforatorClick()
 
 void EditorPage::fitHeadFields()
 {
-    const std::pair<QLineEdit*, const QString&> fixed[]
-        = {{m_net, kNetSample}, {m_index, kIndexSample}, {m_schema, kSchemaSample}, {m_words, kWordsSample},
-           {m_fromData, kFromDataSample}};
+    const std::pair<QLineEdit*, const QString&> fixed[] = {{m_net, kNetSample},
+                                                           {m_index, kIndexSample},
+                                                           {m_schema, kSchemaSample},
+                                                           {m_words, kWordsSample},
+                                                           {m_fromData, kFromDataSample}};
     for (const auto& [edit, sample] : fixed)
         edit->setFixedWidth(widthForText(edit, sample));
     m_from->setMinimumWidth(widthForText(m_from, kFromSample));

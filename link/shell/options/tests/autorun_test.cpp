@@ -35,8 +35,8 @@ TEST_F(AutorunTest, NamesAndExecQuoting)
 
 TEST_F(AutorunTest, WrittenWhenDifferentDeletedWhenOff)
 {
-    const AutorunCommand command{QStringLiteral("/opt/vorlink_com"), {QStringLiteral("-n"), QStringLiteral("demo")},
-                                 QStringLiteral("/opt")};
+    const AutorunCommand command{
+        QStringLiteral("/opt/vorlink_com"), {QStringLiteral("-n"), QStringLiteral("demo")}, QStringLiteral("/opt")};
     QString error;
     EXPECT_EQ(ApplyAutorun(true, QStringLiteral("demo"), command, error), AutorunChange::Written);
     const QString path = entry(QStringLiteral("demo"));
@@ -66,10 +66,12 @@ TEST_F(AutorunTest, RelativeStartIsWrittenAbsolute)
 {
     QString error;
     ASSERT_EQ(ApplyAutorun(true, QStringLiteral("demo"),
-                           {QStringLiteral("./vorlink_com"), {QStringLiteral("-n"), QStringLiteral("demo")}, m_dir.path()}, error),
+                           {QStringLiteral("./vorlink_com"), {QStringLiteral("-n"), QStringLiteral("demo")}, m_dir.path()},
+                           error),
               AutorunChange::Written);
     const QByteArray text = testsupport::readFile(entry(QStringLiteral("demo")));
-    EXPECT_TRUE(text.contains("\nExec=\"" + QFile::encodeName(m_dir.filePath(QStringLiteral("vorlink_com"))) + "\" \"-n\" \"demo\"\n"))
+    EXPECT_TRUE(
+        text.contains("\nExec=\"" + QFile::encodeName(m_dir.filePath(QStringLiteral("vorlink_com"))) + "\" \"-n\" \"demo\"\n"))
         << text.toStdString();
     EXPECT_TRUE(text.contains("\nPath=" + QFile::encodeName(m_dir.path()) + "\n")) << text.toStdString();
     const AutorunCommand running = RunningProgramCommand();

@@ -78,7 +78,8 @@ protected:
     }
     void queue(const QString& name) const
     {
-        ASSERT_TRUE(m_dir.write(QStringLiteral("out/") + name, platform::fromUnicode(kQueuedTelegram, platform::CodePage::Cp1251)));
+        ASSERT_TRUE(
+            m_dir.write(QStringLiteral("out/") + name, platform::fromUnicode(kQueuedTelegram, platform::CodePage::Cp1251)));
     }
     static int timesReceived(const testsupport::FakeCentre& centre)
     {
