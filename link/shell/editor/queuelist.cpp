@@ -56,11 +56,11 @@ bool QueueEntryIsSent(const QString& name)
 QString QueueEntryReason(const QString& name)
 {
     if (QueueEntryIsSent(name))
-        return QStringLiteral("ПЕРЕДАНА, НЕ ПЕРЕНЕСЕНА В ПАПКУ ДНЯ");
+        return QStringLiteral("ПЕРЕДАНА, НЕ ПЕРЕНЕСЕНА");
     if (name.contains(u'/'))
-        return QStringLiteral("НЕ ПРИНЯТА ЦКС: РАСХОЖДЕНИЕ СЧЕТЧИКОВ");
+        return QStringLiteral("НЕ ПРИНЯТА ЦКС");
     if (name.endsWith(QStringLiteral(".brd"), Qt::CaseInsensitive))
-        return QStringLiteral("ОШИБКА ЧТЕНИЯ ФАЙЛА");
+        return QStringLiteral("ОШИБКА ЧТЕНИЯ");
     return QStringLiteral("ИСКАЖЕНИЕ");
 }
 

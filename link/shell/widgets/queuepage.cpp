@@ -6,6 +6,7 @@
 #include "link/shell/lists/telegramlist.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -38,6 +39,8 @@ QueuePage::QueuePage(VumoEngine& engine, std::function<void(bool)> showPage, std
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSortingEnabled(true);
     m_list->sortByColumn(0, Qt::AscendingOrder);
+    // A name with its day folder and the reason read whole.
+    m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_memo->setObjectName(QStringLiteral("TntMemo_Queue"));
     m_memo->setReadOnly(true);
     m_delete->setObjectName(QStringLiteral("Button_Queue_Delete"));
@@ -51,7 +54,7 @@ QueuePage::QueuePage(VumoEngine& engine, std::function<void(bool)> showPage, std
     tools->addStretch();
     auto* panes = new QHBoxLayout;
     panes->addWidget(m_list, 1);
-    panes->addWidget(m_memo, 2);
+    panes->addWidget(m_memo, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(tools);
     layout->addLayout(panes, 1);

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -25,7 +26,7 @@ namespace {
 
 constexpr int kPictureSize = 64;
 // Room for the memo's cursor and rounding beside the longest line.
-constexpr int kMessageSlack = 8;
+constexpr int kMessageSlack = 16;
 
 QPixmap aboutPicture()
 {
@@ -144,16 +145,20 @@ void TForm_PrtWindowMessage::AddMessage(const QString& text)
 {
     m_memo->appendPlainText(text);
     // Wide enough for the longest message (a journal path may be long), within the screen.
+    ensurePolished();
     const QFontMetrics metrics(m_memo->font());
     int widest = 0;
     for (const QString& line : m_memo->toPlainText().split(u'\n'))
         widest = std::max(widest, metrics.horizontalAdvance(line));
-    const int frame = width() - m_memo->viewport()->width() + 2 * int(m_memo->document()->documentMargin()) + kMessageSlack;
+    const QMargins outer = layout()->contentsMargins();
+    const int frame = 2 * m_memo->frameWidth() + 2 * int(m_memo->document()->documentMargin())
+        + m_memo->verticalScrollBar()->sizeHint().width() + outer.left() + outer.right() + kMessageSlack;
     int wanted = widest + frame;
     if (const QScreen* shown = screen())
         wanted = std::min(wanted, shown->availableGeometry().width());
-    if (wanted > width())
-        resize(wanted, height());
+    // Before its first showing the window has no size of its own yet.
+    const QSize natural = isVisible() ? size() : sizeHint();
+    resize(std::max(natural.width(), wanted), natural.height());
     show();
     raise();
     activateWindow();

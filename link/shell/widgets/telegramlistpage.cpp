@@ -78,8 +78,9 @@ TelegramListPage::TelegramListPage(Kind kind, VumoEngine& engine, TForm_ConfirmS
     }
     tools->addStretch();
     auto* panes = new QHBoxLayout;
+    // The sent list has a fourth column, the reason a file failed.
     panes->addWidget(m_list, 1);
-    panes->addWidget(m_memo, 2);
+    panes->addWidget(m_memo, sent ? 1 : 2);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(tools);
     layout->addLayout(panes, 1);

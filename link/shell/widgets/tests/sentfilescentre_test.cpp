@@ -123,7 +123,7 @@ TEST_F(SentFilesCentreTest, CountedTelegramWhoseMoveFailedIsNotSentAgain)
     const QString marker = u'.' + name + QStringLiteral(".001");
     ASSERT_TRUE(tickUntil([&] { return m_dir.exists(QStringLiteral("out/") + marker); }));
     EXPECT_FALSE(m_form->engine().status().AutomaticMode);
-    EXPECT_EQ(queueRows(), QStringList{marker + QStringLiteral(" ПЕРЕДАНА, НЕ ПЕРЕНЕСЕНА В ПАПКУ ДНЯ")});
+    EXPECT_EQ(queueRows(), QStringList{marker + QStringLiteral(" ПЕРЕДАНА, НЕ ПЕРЕНЕСЕНА")});
     selectQueueRow(0);
     EXPECT_EQ(m_form->queuePage()->RetryButton()->text(), QStringLiteral("Перенести в папку дня"));
 
@@ -162,7 +162,7 @@ TEST_F(SentFilesCentreTest, UncountedTelegramIsShownFailedAndOfferedForResending
     EXPECT_EQ(row->text(3), QStringLiteral("НЕ ПРИНЯТА ЦКС"));
     EXPECT_EQ(row->foreground(0).color(), QColor(Qt::red));
 
-    ASSERT_EQ(queueRows(), QStringList{m_day + u'/' + name + QStringLiteral(".b001 НЕ ПРИНЯТА ЦКС: РАСХОЖДЕНИЕ СЧЕТЧИКОВ")});
+    ASSERT_EQ(queueRows(), QStringList{m_day + u'/' + name + QStringLiteral(".b001 НЕ ПРИНЯТА ЦКС")});
     selectQueueRow(0);
     QPushButton* retry = m_form->queuePage()->RetryButton();
     ASSERT_TRUE(retry->isEnabled());

@@ -54,6 +54,7 @@ TEST(TForm_PrtWindowMessage, WideEnoughForItsMessage)
     auto* memo = window.findChild<QPlainTextEdit*>();
     ASSERT_NE(memo, nullptr);
     EXPECT_EQ(memo->horizontalScrollBar()->maximum(), 0) << "width " << window.width();
+    EXPECT_GE(memo->viewport()->height(), 3 * memo->fontMetrics().height()) << "room for a few messages";
     window.close();
 }
 
