@@ -73,6 +73,7 @@ struct FakeCentre::State {
     int inCount = 0;
     int outCount = 0;
     QList<QByteArray> confirmations;
+    bool telegramDropped = false;
 
     Connection* newest() const { return connections.empty() ? nullptr : connections.back().get(); }
 
@@ -154,6 +155,12 @@ struct FakeCentre::State {
             } else if (body.startsWith(oem(QStringLiteral("ССС")))) {
                 write(c, framed(oem(QStringLiteral("ССС ПРИНЯТО"))));
             } else if (body.size() > 3 && body.left(3).toInt() > 0) {
+                if (options.dropFirstTelegram && !telegramDropped) {
+                    telegramDropped = true;
+                    ::close(c.socket);
+                    c.socket = -1;
+                    return;
+                }
                 inCount = body.left(3).toInt();
                 saveState();
             }
@@ -174,7 +181,10 @@ struct FakeCentre::State {
             std::lock_guard guard(lock);
             if (fds[0].revents & POLLIN) {
                 const int socket = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-                if (socket >= 0) {
+                if (socket >= 0 && options.closeOnAccept) {
+                    ::close(socket);
+                    ++accepted;
+                } else if (socket >= 0) {
                     auto c = std::make_unique<Connection>();
                     c->socket = socket;
                     if (options.automatic)

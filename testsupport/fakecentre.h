@@ -20,6 +20,12 @@ struct FakeCentreOptions {
     // telegram of the category alertCategory, by turns.
     std::chrono::milliseconds eventsEvery{0};
     QString alertCategory = QStringLiteral("ВН");
+    // In automatic mode: the first numbered telegram from the program is not
+    // counted, and its connection is closed at once (a drop right after sending).
+    bool dropFirstTelegram = false;
+    // Every connection is accepted and closed at once, without a byte: a peer
+    // that would draw a client into reconnecting in a tight loop.
+    bool closeOnAccept = false;
 };
 
 // A message switching centre on the loopback interface for the link program's

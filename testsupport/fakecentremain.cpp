@@ -1,7 +1,9 @@
 // A switching centre on the loopback interface for the link program's demo:
-//   fake_centre [--port N] [--state FILE] [--events SECONDS] [--scripted]
+//   fake_centre [--port N] [--state FILE] [--events SECONDS] [--scripted] [--close-on-accept]
 // Now and then (every 40 seconds unless told otherwise; 0 never) it asks to
 // confirm reception or sends a category telegram.
+// With --close-on-accept it closes every connection at once instead (a peer for
+// measuring reconnect storms) and prints the number of connections when stopped.
 // Prints "port N" once it listens and serves until it is stopped.
 #include "testsupport/fakecentre.h"
 
@@ -29,6 +31,8 @@ int main(int argc, char** argv)
             options.eventsEvery = std::chrono::seconds(args[++i].toInt());
         else if (args[i] == QStringLiteral("--scripted"))
             options.automatic = false;
+        else if (args[i] == QStringLiteral("--close-on-accept"))
+            options.closeOnAccept = true;
     }
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -45,5 +49,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     int signal = 0;
     sigwait(&stopSignals, &signal);
+    if (options.closeOnAccept)
+        std::printf("connections %d\n", centre.connectionCount());
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "link/shell/settings/tlgstatus.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 namespace vorlink {
@@ -107,7 +108,12 @@ private:
     ReceiptResult receiptPass(qsizetype start);
     QByteArray trailer() const;
     void serviceCounters(const QByteArray& m);
-    void renameInFlight(const QString& extension, bool intoDayFolder, bool manualOnFailure);
+    // A telegram the centre did not count: renamed with its failure mark.
+    void renameInFlight(const QString& extension, bool intoDayFolder);
+    // A telegram the centre counted: out of the queue first, then into the day folder.
+    void fileCountedTelegram(const QString& extension);
+    // Finishes the moves of counted telegrams a failure left in the outgoing folder.
+    void moveSentMarkers(const QStringList& names);
     void saveFailed(const QString& path);
     void info(const QString& text);
     void error(const QString& text);
@@ -128,6 +134,9 @@ private:
     int m_receiptWait = 0;
     QByteArray m_trailerText;
     QString m_shownState;
+    // Counted telegrams that could not even be renamed in the outgoing folder;
+    // the scan passes them over for the rest of the run.
+    QSet<QString> m_countedInPlace;
 };
 
 } // namespace vorlink

@@ -2,6 +2,7 @@
 #include "link/channel/exchangejournal.h"
 #include "link/channel/lineprotocol.h"
 #include "link/channel/telegramfiles.h"
+#include "link/shell/engine/ports/engineservices.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,9 +30,10 @@ bool LineProtocol::ScanOutgoingFolder(const QString& pattern)
 {
     const QString folder = outgoingFolder();
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    moveSentMarkers(names);
     bool taken = false;
     for (const QString& name : names) {
-        if (!MatchesQueuePattern(pattern, name))
+        if (!MatchesQueuePattern(pattern, name) || m_countedInPlace.contains(name))
             continue;
         ++m_status.OutCount;
         if (taken || !m_status.SendingFile.isEmpty() || !m_status.AutomaticMode || m_status.ChannelState != 1)
@@ -52,6 +54,24 @@ bool LineProtocol::ScanOutgoingFolder(const QString& pattern)
         QFile::rename(path, refused);
     }
     return taken;
+}
+
+void LineProtocol::moveSentMarkers(const QStringList& names)
+{
+    const QString folder = outgoingFolder();
+    bool moved = false;
+    for (const QString& name : names) {
+        QString target;
+        // Quietly again at every scan until the day folder takes it.
+        if (IsSentMarkerName(name) && MoveSentMarker(folder, m_status.workingDay, name, target)) {
+            info(QStringLiteral("ПЕРЕИМЕНОВАНИЕ: ") + folder + name + QStringLiteral(" -> ") + target);
+            moved = true;
+        }
+    }
+    if (moved) {
+        m_services.lists->RefreshSentList();
+        m_services.lists->RefreshQueueList();
+    }
 }
 
 } // namespace vorlink

@@ -140,7 +140,18 @@ void CPacketClient::Execute(QString host, int port)
     CTcpIpClient client;
     common::hubframe::FrameReceiver receiver(kReceiveBufferSize, kPacketCapacity);
     bool wasConnected = false;
+    bool packetReceived = false;
     QByteArray piece;
+    // Only a stop cuts a pause short, so posts never speed up the attempts.
+    const auto pause = [this](milliseconds wait) {
+        const auto until = std::chrono::steady_clock::now() + wait;
+        while (!m_stop) {
+            const auto left = std::chrono::ceil<milliseconds>(until - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            waitFor(-1, left);
+        }
+    };
     while (!m_stop) {
         if (!client.IsConnected()) {
             m_connected = false;
@@ -148,22 +159,20 @@ void CPacketClient::Execute(QString host, int port)
                 wasConnected = false;
                 if (!report(&HubEvents::OnHubDisconnect))
                     break;
+                if (!packetReceived) {
+                    pause(m_timing.emptyConnectionRetry);
+                    continue;
+                }
             }
             if (client.Connect(host, port, &m_stop, m_timing.connectTimeout)) {
                 receiver.clear();
                 m_connected = true;
                 wasConnected = true;
+                packetReceived = false;
                 if (!report(&HubEvents::OnHubConnect))
                     break;
             } else {
-                // Only a stop cuts the pause short, so posts never speed up the attempts.
-                const auto until = std::chrono::steady_clock::now() + m_timing.connectRetry;
-                while (!m_stop) {
-                    const auto left = std::chrono::ceil<milliseconds>(until - std::chrono::steady_clock::now());
-                    if (left.count() <= 0)
-                        break;
-                    waitFor(-1, left);
-                }
+                pause(m_timing.connectRetry);
             }
             continue;
         }
@@ -193,6 +202,7 @@ void CPacketClient::Execute(QString host, int port)
             if (receiver.packetLength() < kMinPacketLength)
                 continue;
             const QByteArray packet(reinterpret_cast<const char*>(receiver.packet()), receiver.packetLength());
+            packetReceived = true;
             if (!reportPacket(packet)) {
                 refused = true;
                 break;

@@ -17,6 +17,10 @@ namespace vorlink {
 // The waits of the hub client; tests may shorten them.
 struct HubClientTiming {
     std::chrono::milliseconds connectRetry{200};
+    // After a connection that ended before a whole packet came: a peer that
+    // accepts and closes at once is not dialled in a tight loop (the channel to
+    // the centre waits as long in the same case).
+    std::chrono::milliseconds emptyConnectionRetry{10000};
     // Posts, stops and the hub's bytes wake the thread at once; this wait only
     // bounds an idle pass, so a long one keeps an idle client off the CPU.
     std::chrono::milliseconds idleWait{1000};

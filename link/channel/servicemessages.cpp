@@ -5,6 +5,7 @@
 #include "link/shell/engine/ports/engineservices.h"
 #include "link/shell/engine/vumowindow.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "platform/uiservice.h"
 
 #include <QDir>
@@ -124,8 +125,7 @@ void LineProtocol::HandleServiceMessage(const QByteArray& body)
             if (k == 0)
                 k = ScanText(oem(QStringLiteral("ИСКАЖЕНИЯ %d")), m, {&d});
             const bool numbered = k >= 1 && isCounter(d);
-            renameInFlight(numbered ? QStringLiteral(".b%1").arg(d, 2, 10, QLatin1Char('0')) : QStringLiteral(".brk"), false,
-                           false);
+            renameInFlight(numbered ? QStringLiteral(".b%1").arg(d, 2, 10, QLatin1Char('0')) : QStringLiteral(".brk"), false);
         } else if (begins(m, QStringLiteral("ПЕРЕДАЕТСЯ КАТЕГОРИЙНАЯ"))
                    || m.contains(oem(QStringLiteral("ПЕРЕДАЕТСЯ КАТЕГОРИЙНАЯ ОБЕСПЕ")))) {
             m_services.dialogs->ShowCategoryAlert();
@@ -139,7 +139,7 @@ void LineProtocol::HandleServiceMessage(const QByteArray& body)
         } else if (begins(m, QStringLiteral("ССС "))) {
             if (m.mid(4, 7) == oem(QStringLiteral("ПРИНЯТО"))) {
                 if (!m_status.SendingFile.isEmpty())
-                    renameInFlight(QStringLiteral(".SSS"), true, true);
+                    fileCountedTelegram(QStringLiteral(".SSS"));
                 m_status.SendingFile.clear();
                 m_services.lists->RefreshSentList();
                 m_services.lists->RefreshQueueList();
@@ -195,11 +195,11 @@ void LineProtocol::serviceCounters(const QByteArray& m)
     if (m_status.NumberOutput != v) {
         m_host.SetAutomaticMode(false);
         if (!m_status.SendingFile.isEmpty()) {
-            renameInFlight(QStringLiteral(".b%1").arg(m_status.NumberOutput, 3, 10, QLatin1Char('0')), true, false);
+            renameInFlight(QStringLiteral(".b%1").arg(m_status.NumberOutput, 3, 10, QLatin1Char('0')), true);
             m_status.SendingFile.clear();
         }
     } else if (!m_status.SendingFile.isEmpty() && m_status.QueuedText.isEmpty()) {
-        renameInFlight(QStringLiteral(".%1").arg(m_status.NumberOutput, 3, 10, QLatin1Char('0')), true, true);
+        fileCountedTelegram(QStringLiteral(".%1").arg(m_status.NumberOutput, 3, 10, QLatin1Char('0')));
         m_status.SendingFile.clear();
         if (m_config.ZZTimeOut == 0 && !ScanOutgoingFolder(QStringLiteral("????q???.")))
             ScanOutgoingFolder(QStringLiteral("????u???."));
@@ -209,7 +209,7 @@ void LineProtocol::serviceCounters(const QByteArray& m)
         SendServiceSignal(kSignalVash);
 }
 
-void LineProtocol::renameInFlight(const QString& extension, bool intoDayFolder, bool manualOnFailure)
+void LineProtocol::renameInFlight(const QString& extension, bool intoDayFolder)
 {
     const QString folder = outgoingFolder();
     const QString from = folder + m_status.SendingFile;
@@ -225,10 +225,33 @@ void LineProtocol::renameInFlight(const QString& extension, bool intoDayFolder, 
         QDir().mkpath(dayFolder);
         renamed = rename();
     }
-    if (!renamed) {
+    // The centre did not count this telegram: left under its queued name it is
+    // sent again, which is what a failed telegram needs.
+    if (!renamed)
         info(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + from + QStringLiteral(" -> ") + to);
-        if (manualOnFailure)
-            m_host.SetAutomaticMode(false);
+    m_status.SendingFile.clear();
+    m_services.lists->RefreshSentList();
+    m_services.lists->RefreshQueueList();
+}
+
+void LineProtocol::fileCountedTelegram(const QString& extension)
+{
+    const QString folder = outgoingFolder();
+    const QString name = m_status.SendingFile;
+    const QString from = folder + name;
+    const QString marker = SentMarkerName(name, extension);
+    const QString to = folder + m_status.workingDay + u'/' + name + extension;
+    info(QStringLiteral("ПЕРЕИМЕНОВАНИЕ: ") + from + QStringLiteral(" -> ") + to);
+    // The centre has counted it: whatever happens to the move, it must leave the
+    // queue first, so that no scan sends it a second time.
+    QString moved;
+    if (!platform::renameNoReplace(from, folder + marker)) {
+        m_countedInPlace.insert(name);
+        error(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + from + QStringLiteral(" -> ") + to);
+        m_host.SetAutomaticMode(false);
+    } else if (!MoveSentMarker(folder, m_status.workingDay, marker, moved)) {
+        error(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + folder + marker + QStringLiteral(" -> ") + to);
+        m_host.SetAutomaticMode(false);
     }
     m_status.SendingFile.clear();
     m_services.lists->RefreshSentList();

@@ -3,10 +3,13 @@
 #include "link/channel/linetext.h"
 #include "link/shell/settings/settingsfile.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace vorlink {
 namespace {
@@ -86,6 +89,35 @@ QString TelegramFiles::MakeUniqueName(const QString& path)
         if (!QFileInfo::exists(candidate))
             return candidate;
     }
+}
+
+QString SentMarkerName(const QString& name, const QString& extension)
+{
+    return u'.' + name + extension;
+}
+
+bool IsSentMarkerName(const QString& name)
+{
+    constexpr qsizetype kCounterDigits = 3;
+    if (name.size() < 2 || name[0] != u'.' || name[1] < u'0' || name[1] > u'9')
+        return false;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension = name.mid(dot + 1);
+    if (dot < 2 || extension.size() != kCounterDigits)
+        return false;
+    if (extension == QStringLiteral("SSS"))
+        return true;
+    return std::all_of(extension.begin(), extension.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+bool MoveSentMarker(const QString& outgoingFolder, const QString& day, const QString& marker, QString& target)
+{
+    const QString dayFolder = outgoingFolder + day + u'/';
+    target = dayFolder + marker.mid(1);
+    const QString from = outgoingFolder + marker;
+    if (platform::renameNoReplace(from, target))
+        return true;
+    return QDir().mkpath(dayFolder) && platform::renameNoReplace(from, target);
 }
 
 QString TelegramFiles::FolderPath(const QString& stored)

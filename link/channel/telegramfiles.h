@@ -63,6 +63,17 @@ inline constexpr qsizetype kQueuedReadLimit = 6144;
 // or first bytes do not fit.
 bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText);
 
+// A telegram the centre counted is first renamed within the outgoing folder to a
+// dot-name, "." + name + extension (".NNN" or ".SSS"), which no scan takes, and
+// then moved into its day folder. A marker left in the outgoing folder is a move
+// that failed: the telegram is sent and must never be queued again.
+QString SentMarkerName(const QString& name, const QString& extension);
+bool IsSentMarkerName(const QString& name);
+// Moves the marker to outgoingFolder + day + "/" + the name without its dot,
+// making the day folder when missing and never replacing a file; target
+// receives the new path.
+bool MoveSentMarker(const QString& outgoingFolder, const QString& day, const QString& marker, QString& target);
+
 // The lines of a text as a list of lines reads them: CR, LF or CR LF end a line.
 QStringList textLines(const QString& text);
 

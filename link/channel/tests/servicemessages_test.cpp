@@ -1,5 +1,7 @@
 #include "linefixture.h"
 
+#include <QFileInfo>
+
 using namespace vorlink;
 using namespace linetest;
 
@@ -95,6 +97,56 @@ TEST_F(ServiceTest, CentreMessages)
         }
         QFile::remove(path(QStringLiteral("case.prt")));
     }
+}
+
+// A telegram the centre has counted is never queued again, whatever happens to
+// its move into the day folder: a plain file where the day folder should be
+// (the move fails), or a name in the way of the rename within the queue.
+TEST_F(ServiceTest, CountedTelegramIsNeverSentTwice)
+{
+    const struct {
+        const char* name;
+        QString blocker;    // a file that makes the move fail
+        QString leftBehind; // where the telegram waits, relative
+        bool listedForMove; // its marker is on "Передача"
+    } cases[] = {
+        {"day folder not usable", QStringLiteral("out/1213"), QStringLiteral("out/.1213q001.012"), true},
+        {"marker name taken", QStringLiteral("out/.1213q001.012"), QStringLiteral("out/1213q001"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path(QStringLiteral("out"))).removeRecursively();
+        QDir().mkpath(path(QStringLiteral("out")));
+        writeFile(c.blocker, "in the way");
+        writeFile(QStringLiteral("out/1213q001"), "T");
+        m_status.ChannelState = 1;
+        m_status.AutomaticMode = true;
+        m_status.NumberOutput = 12;
+        m_status.NumberInput = 7;
+        m_status.SendingFile = QStringLiteral("1213q001");
+        m_status.QueuedText.clear();
+        m_line->OnLineReceive(message(QStringLiteral("ВАШ 012 НАШ 007 ПОСЛЕДНИЕ СВЯЗЬ РБ")));
+        EXPECT_TRUE(QFile::exists(path(c.leftBehind)));
+        EXPECT_FALSE(m_status.AutomaticMode) << "the operator is to look at it";
+        EXPECT_TRUE(journalHas(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ")));
+        EXPECT_EQ(vorlink::IsSentMarkerName(QFileInfo(c.leftBehind).fileName()), c.listedForMove);
+
+        // Automatic mode again: the scan sends nothing.
+        m_status.AutomaticMode = true;
+        m_channel->sent.clear();
+        EXPECT_FALSE(m_line->ScanOutgoingFolder(QStringLiteral("????q???.")));
+        EXPECT_TRUE(m_channel->sent.isEmpty());
+        EXPECT_TRUE(m_status.SendingFile.isEmpty());
+    }
+
+    // Once the day folder can be used, the next scan finishes the move.
+    QDir(path(QStringLiteral("out"))).removeRecursively();
+    QDir().mkpath(path(QStringLiteral("out")));
+    writeFile(QStringLiteral("out/.1213q001.012"), "T");
+    m_line->ScanOutgoingFolder(QStringLiteral("????q???."));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("out/1213/1213q001.012"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("out/.1213q001.012"))));
+    EXPECT_TRUE(m_channel->sent.isEmpty());
 }
 
 TEST_F(ServiceTest, CentreServiceToServiceMessageIsStored)

@@ -119,7 +119,12 @@ TPrtWindow::TPrtWindow(TProtocol& journal, QWidget* parent)
     m_scrollBar->setFocusPolicy(Qt::StrongFocus);
     m_scrollBar->setRange(0, 0);
     m_scrollBar->installEventFilter(this);
-    connect(m_scrollBar, &QScrollBar::valueChanged, m_paintBox, [this] { m_paintBox->update(); });
+    connect(m_scrollBar, &QScrollBar::valueChanged, m_paintBox, [this](int value) {
+        // Only the operator's scrolling decides whether the view follows the end.
+        if (!m_movingScroll)
+            m_following = value == m_scrollBar->maximum();
+        m_paintBox->update();
+    });
     m_lineHeight = std::max(1, QFontMetrics(m_paintBox->font()).height());
     journal.SetView(this);
 }
@@ -183,25 +188,26 @@ int TPrtWindow::PageLines() const
 
 bool TPrtWindow::AtEnd() const
 {
-    return m_scrollBar->value() == m_scrollBar->maximum();
+    return m_following;
 }
 
 void TPrtWindow::UpdateScrollRange()
 {
     const int lineCount = static_cast<int>(m_logic.PrepareLines().size());
     const auto range = PrtViewLogic::UpdateScrollRange(lineCount, PageLines(), m_scrollBar->value());
+    // A view that follows the end stays there whatever changed the range: new
+    // lines, a smaller window, the routing panel showing up.
+    m_movingScroll = true;
     m_scrollBar->setRange(0, range.maximum);
     if (range.pageStep > 0)
         m_scrollBar->setPageStep(range.pageStep);
-    m_scrollBar->setValue(range.position);
+    m_scrollBar->setValue(m_following ? range.maximum : range.position);
+    m_movingScroll = false;
 }
 
 void TPrtWindow::LinesAdded()
 {
-    const bool wasAtEnd = AtEnd();
     UpdateScrollRange();
-    if (wasAtEnd)
-        m_scrollBar->setValue(m_scrollBar->maximum());
     m_paintBox->update();
 }
 
@@ -213,11 +219,9 @@ void TPrtWindow::RepaintLastLine()
 
 void TPrtWindow::ScrollToEnd()
 {
+    m_following = true;
     UpdateScrollRange();
-    if (!AtEnd()) {
-        m_scrollBar->setValue(m_scrollBar->maximum());
-        m_paintBox->update();
-    }
+    m_paintBox->update();
 }
 
 void TPrtWindow::Search(const QString& text)
@@ -225,6 +229,7 @@ void TPrtWindow::Search(const QString& text)
     const int found = m_logic.Search(text, ScrollPosition());
     if (found < 0)
         return;
+    // The line found stays in view until the operator scrolls back to the end.
     m_scrollBar->setValue(std::min(found, m_scrollBar->maximum()));
     m_paintBox->update();
 }

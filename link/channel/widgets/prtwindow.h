@@ -49,6 +49,8 @@ private:
     friend class PaintBox;
 
     void UpdateScrollRange();
+    // Whether the view follows the end of the journal: true until the operator
+    // scrolls away from the end, and again once they scroll back to it.
     bool AtEnd() const;
     void Paint(QPainter& painter);
     void PaintSplit(QPainter& painter, const QList<QByteArray>& lines);
@@ -60,6 +62,8 @@ private:
     PaintBox* m_paintBox;
     QScrollBar* m_scrollBar;
     int m_lineHeight = 1;
+    bool m_following = true;
+    bool m_movingScroll = false;
 };
 
 } // namespace vorlink

@@ -1,18 +1,44 @@
 #include "link/shell/editor/queuelist.h"
 
 #include "link/channel/exchangejournal.h"
+#include "link/channel/telegramfiles.h"
 #include "platform/files.h"
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace vorlink {
+namespace {
+
+bool startsWithAsciiDigit(const QString& name)
+{
+    return !name.isEmpty() && name.front() >= u'0' && name.front() <= u'9';
+}
+
+// ".b" and three digits: the centre's count did not match when it was due.
+bool isUncountedMark(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension = name.mid(dot + 1);
+    return dot > 0 && extension.size() == 4 && extension.front().toLower() == u'b'
+        && std::all_of(extension.begin() + 1, extension.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+} // namespace
 
 QStringList QueueFileNames(const QString& outgoingFolder)
 {
     QStringList names;
     for (const QString& name : platform::listFolder(outgoingFolder, QStringLiteral("*.?*"), platform::EntryKind::Files)) {
-        if (!name.isEmpty() && name.front().isDigit() && name.front().unicode() < 128)
+        if (startsWithAsciiDigit(name) || IsSentMarkerName(name))
             names << name;
+    }
+    for (const QString& day : platform::listFolder(outgoingFolder, QStringLiteral("*"), platform::EntryKind::Directories)) {
+        for (const QString& name : platform::listFolder(outgoingFolder + day, QStringLiteral("*.b???"))) {
+            if (startsWithAsciiDigit(name) && isUncountedMark(name))
+                names << day + u'/' + name;
+        }
     }
     return names;
 }
@@ -22,22 +48,51 @@ bool QueueEntryActionable(const QString& name)
     return name.contains(u'.');
 }
 
+bool QueueEntryIsSent(const QString& name)
+{
+    return IsSentMarkerName(name);
+}
+
+QString QueueEntryReason(const QString& name)
+{
+    if (QueueEntryIsSent(name))
+        return QStringLiteral("ПЕРЕДАНА, НЕ ПЕРЕНЕСЕНА");
+    if (name.contains(u'/'))
+        return QStringLiteral("НЕ ПРИНЯТА ЦКС");
+    if (name.endsWith(QStringLiteral(".brd"), Qt::CaseInsensitive))
+        return QStringLiteral("ОШИБКА ЧТЕНИЯ");
+    return QStringLiteral("ИСКАЖЕНИЕ");
+}
+
 void DeleteQueueFile(TProtocol& journal, const QString& outgoingFolder, const QString& name)
 {
     journal.AddText(QStringLiteral("УДАЛЕНИЕ ОПЕРАТОРОМ: ") + outgoingFolder + name, kJournalInfo);
     QFile::remove(outgoingFolder + name);
 }
 
-bool RetryQueueFile(TProtocol& journal, const QString& outgoingFolder, const QString& name)
+bool RetryQueueFile(TProtocol& journal, const QString& outgoingFolder, const QString& name, const QString& workingDay)
 {
-    const qsizetype dot = name.indexOf(u'.');
+    if (QueueEntryIsSent(name)) {
+        QString target;
+        if (MoveSentMarker(outgoingFolder, workingDay, name, target)) {
+            journal.AddText(QStringLiteral("ПЕРЕИМЕНОВАНИЕ ОПЕРАТОРОМ: ") + outgoingFolder + name + QStringLiteral(" -> ")
+                                + target,
+                            kJournalInfo);
+            return true;
+        }
+        journal.AddText(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + outgoingFolder + name + QStringLiteral(" -> ") + target,
+                        kJournalError);
+        return false;
+    }
+    const QString fileName = name.mid(name.lastIndexOf(u'/') + 1);
+    const qsizetype dot = fileName.indexOf(u'.');
     if (dot < 0)
         return false;
-    const QString shown = name.left(dot + 1);
+    const QString shown = fileName.left(dot + 1);
     journal.AddText(QStringLiteral("ПЕРЕИМЕНОВАНИЕ ОПЕРАТОРОМ: ") + outgoingFolder + name + QStringLiteral(" -> ")
                         + outgoingFolder + shown,
                     kJournalInfo);
-    const QString target = outgoingFolder + name.left(dot);
+    const QString target = outgoingFolder + fileName.left(dot);
     if (platform::renameNoReplace(outgoingFolder + name, target))
         return true;
     journal.AddText(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + outgoingFolder + name + QStringLiteral(" -> ") + target,

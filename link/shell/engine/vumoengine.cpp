@@ -92,17 +92,17 @@ void VumoEngine::OnPerforatorStatus()
     const QString status = perforator.GetStatusText();
     if (!perforator.IsOpen()) {
         info(status);
-        m_window.showPerforatorButtons(false);
+        ShowPerforatorButtons(false);
         m_window.showPerforatorState(m_config.prfNoBlock ? PerforatorLight::Released : PerforatorLight::Off);
     } else if (perforator.IsActive()) {
         info(status + u' ');
         m_window.showPerforatorState(PerforatorLight::Active);
-        m_window.showPerforatorButtons(true);
+        ShowPerforatorButtons(true);
     } else {
         if (m_journal.View())
             info(status);
         m_window.showPerforatorState(PerforatorLight::Off);
-        m_window.showPerforatorButtons(false);
+        ShowPerforatorButtons(false);
     }
     m_window.perforatorStateChanged();
 }

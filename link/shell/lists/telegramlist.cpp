@@ -15,7 +15,8 @@ namespace vorlink {
 namespace {
 
 constexpr qsizetype kNumberLength = 3;
-constexpr qsizetype kExtensionLength = 4; // ".brk"
+constexpr qsizetype kExtensionLength = 4;     // ".brk"
+constexpr qsizetype kUncountedMarkLength = 4; // "b005"
 constexpr char kArchivePrefix[] = "ARC";
 
 QString timeText(const QFileInfo& info)
@@ -28,6 +29,15 @@ QString numberCaption(const QString& name)
     if (name.back().isDigit())
         return name.right(kNumberLength);
     return name.left(name.size() - kExtensionLength).right(kNumberLength);
+}
+
+// ".b" and three digits: the centre's count of our telegrams did not match ours.
+QString failureOf(const QString& name)
+{
+    const QString extension = name.mid(name.lastIndexOf(u'.') + 1);
+    const bool uncounted = extension.size() == kUncountedMarkLength && extension.front().toLower() == u'b'
+        && isAsciiDigit(extension[1]) && isAsciiDigit(extension[2]) && isAsciiDigit(extension[3]);
+    return uncounted ? QStringLiteral("НЕ ПРИНЯТА ЦКС") : QString();
 }
 
 } // namespace
@@ -49,7 +59,7 @@ QList<TelegramListItem> ReadTelegramList(const QString& folder, bool withMarks)
         const QString name = info.fileName();
         if (!isAsciiDigit(name.front()) || isInProgressName(name))
             continue;
-        TelegramListItem item{numberCaption(name), timeText(info), name, std::nullopt};
+        TelegramListItem item{numberCaption(name), timeText(info), name, std::nullopt, failureOf(name)};
         if (withMarks)
             item.marked = ReadFileMark(info.filePath()).value_or(false);
         items << item;
@@ -58,7 +68,7 @@ QList<TelegramListItem> ReadTelegramList(const QString& folder, bool withMarks)
          dir.entryInfoList({QString::fromLatin1(kArchivePrefix) + QStringLiteral("*.?*")}, filter, QDir::Name)) {
         const QString name = info.fileName();
         // The mask is case-blind on the old system; "arc…" is taken as well.
-        items << TelegramListItem{name.right(kNumberLength), timeText(info), name, std::nullopt};
+        items << TelegramListItem{name.right(kNumberLength), timeText(info), name, std::nullopt, QString()};
     }
     return items;
 }

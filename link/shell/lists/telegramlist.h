@@ -21,6 +21,7 @@ struct TelegramListItem {
     QString time;    // last write, "H:mm:ss"
     QString fileName;
     std::optional<bool> marked; // only on a list with marks
+    QString failure;            // why the centre did not count a sent file; empty when it did
     bool operator==(const TelegramListItem&) const = default;
 };
 

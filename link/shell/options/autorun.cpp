@@ -1,5 +1,6 @@
 #include "link/shell/options/autorun.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -12,6 +13,7 @@ namespace {
 
 constexpr char kEntryPrefix[] = "WIN_VORLINKIP";
 constexpr char kExecKey[] = "Exec=";
+constexpr char kPathKey[] = "Path=";
 
 bool isControl(QChar c)
 {
@@ -32,16 +34,25 @@ QString quotedArgument(const QString& argument)
     return quoted.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("%%"));
 }
 
-QString presentExec(const QString& path)
+// The value of one key of a present entry; empty when missing.
+QString presentValue(const QString& path, const char* key)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
+    const QByteArray prefix(key);
     for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(kExecKey))
-            return QString::fromUtf8(line.mid(int(sizeof kExecKey) - 1)).trimmed();
+        if (line.startsWith(prefix))
+            return QString::fromUtf8(line.mid(prefix.size())).trimmed();
     }
     return {};
+}
+
+// A string value of a desktop entry: the escapes of the format.
+QString desktopStringValue(const QString& text)
+{
+    QString value = text;
+    return value.replace(u'\\', QStringLiteral("\\\\"));
 }
 
 } // namespace
@@ -76,7 +87,12 @@ QString desktopExecValue(const QStringList& commandLine)
     return arguments.join(u' ');
 }
 
-AutorunChange ApplyAutorun(bool on, const QString& instanceSuffix, const QStringList& commandLine, QString& error)
+AutorunCommand RunningProgramCommand()
+{
+    return {QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1), QDir::currentPath()};
+}
+
+AutorunChange ApplyAutorun(bool on, const QString& instanceSuffix, const AutorunCommand& command, QString& error)
 {
     const QString folder = autorunFolder();
     const QString name = autorunFileName(instanceSuffix);
@@ -89,12 +105,14 @@ AutorunChange ApplyAutorun(bool on, const QString& instanceSuffix, const QString
         error = QStringLiteral("Cannot delete ") + path;
         return AutorunChange::Failed;
     }
-    const QString exec = desktopExecValue(commandLine);
-    if (exec.isEmpty()) {
+    const QString exec = desktopExecValue(
+        QStringList{QDir::cleanPath(QDir(command.workingFolder).absoluteFilePath(command.executable))} + command.arguments);
+    const QString workingFolder = desktopStringValue(command.workingFolder);
+    if (exec.isEmpty() || std::any_of(workingFolder.begin(), workingFolder.end(), isControl)) {
         error = QStringLiteral("The command line holds a control character: ") + path + QStringLiteral(" not written");
         return AutorunChange::Failed;
     }
-    if (presentExec(path) == exec)
+    if (presentValue(path, kExecKey) == exec && presentValue(path, kPathKey) == workingFolder)
         return AutorunChange::None;
     if (!QDir().mkpath(folder)) {
         error = QStringLiteral("Cannot create ") + folder;
@@ -102,7 +120,7 @@ AutorunChange ApplyAutorun(bool on, const QString& instanceSuffix, const QString
     }
     QSaveFile file(path);
     const QByteArray text = "[Desktop Entry]\nType=Application\nName=" + name.chopped(8).toUtf8() + "\n" + kExecKey
-        + exec.toUtf8() + "\nX-GNOME-Autostart-enabled=true\n";
+        + exec.toUtf8() + "\n" + kPathKey + workingFolder.toUtf8() + "\nX-GNOME-Autostart-enabled=true\n";
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
         || file.write(text) != text.size() || !file.commit()) {
         error = QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.errorString();

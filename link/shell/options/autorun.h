@@ -15,9 +15,20 @@ QString autorunFileName(const QString& instanceSuffix);
 // doubled; empty when an argument holds a control character.
 QString desktopExecValue(const QStringList& commandLine);
 
+// What the entry starts: the desktop runs it from another folder, so the
+// executable is named by its absolute path and the program's folder is given.
+struct AutorunCommand {
+    QString executable;
+    QStringList arguments;
+    QString workingFolder;
+};
+// The running program: its executable's absolute path, the arguments it was
+// started with and the current folder.
+AutorunCommand RunningProgramCommand();
+
 enum class AutorunChange { None, Written, Deleted, Failed };
-// On: the entry is written (owner-only) when its Exec line differs from the
-// command line; off: a present entry is deleted. error says why on Failed.
-AutorunChange ApplyAutorun(bool on, const QString& instanceSuffix, const QStringList& commandLine, QString& error);
+// On: the entry is written (owner-only) when its Exec or Path line differs from
+// the command; off: a present entry is deleted. error says why on Failed.
+AutorunChange ApplyAutorun(bool on, const QString& instanceSuffix, const AutorunCommand& command, QString& error);
 
 } // namespace vorlink

@@ -37,9 +37,13 @@ int retentionDays(int days)
     return days > 0 && days < kMinRetentionDays ? kMinRetentionDays : days;
 }
 
+// One trailing backslash however the folder was typed: "out", "out/" and "out\\" alike.
 QString storedFolder(const QString& folder)
 {
-    return folder.endsWith(u'\\') ? folder : folder + u'\\';
+    QString stored = folder;
+    while (stored.size() > 1 && (stored.endsWith(u'\\') || stored.endsWith(u'/')))
+        stored.chop(1);
+    return stored == QStringLiteral("/") || stored == QStringLiteral("\\") ? stored : stored + u'\\';
 }
 
 QString portNameOfItem(const QString& item)
@@ -82,7 +86,7 @@ OptionsDraft OpenOptions(VumoEngine& engine)
     return draft;
 }
 
-OptionsResult ApplyOptions(VumoEngine& engine, VumoWindow& window, const OptionsDraft& draft, const QStringList& commandLine)
+OptionsResult ApplyOptions(VumoEngine& engine, VumoWindow& window, const OptionsDraft& draft, const AutorunCommand& program)
 {
     OptionsResult result;
     _tlg_config& config = engine.config();
@@ -181,7 +185,7 @@ OptionsResult ApplyOptions(VumoEngine& engine, VumoWindow& window, const Options
     config.printRegisters = in.printRegisters;
     config.autoRun = in.autoRun;
     QString autorunError;
-    if (ApplyAutorun(config.autoRun, engine.values().autorunSuffix, commandLine, autorunError) == AutorunChange::Failed)
+    if (ApplyAutorun(config.autoRun, engine.values().autorunSuffix, program, autorunError) == AutorunChange::Failed)
         engine.journal().AddText(autorunError, kJournalError);
 
     // 10.

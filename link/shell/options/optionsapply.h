@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/shell/options/autorun.h"
 #include "link/shell/settings/settingsfile.h"
 
 #include <QMap>
@@ -53,7 +54,7 @@ struct OptionsResult {
 // "Сохранить": the settings taken from the draft in their fixed order, the
 // running program brought in line, the file written. A port field that is not a
 // number refuses everything (the error is shown and returned).
-OptionsResult ApplyOptions(VumoEngine& engine, VumoWindow& window, const OptionsDraft& draft, const QStringList& commandLine);
+OptionsResult ApplyOptions(VumoEngine& engine, VumoWindow& window, const OptionsDraft& draft, const AutorunCommand& program);
 // After the dialog, saved or not: the folder check, the journal repaint, and the
 // links re-configured when a link setting changed.
 void AfterOptions(VumoEngine& engine, VumoWindow& window, bool linkChanged);

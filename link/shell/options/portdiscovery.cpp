@@ -125,6 +125,15 @@ int FindFtdiPorts(FtdiPortList& list, const QMap<QString, QString>& ports, const
         taken << portName;
         list.append({portName, kind, kind == kPlainPort ? QString() : serial.left(kSerialLength), stable});
     }
+    // A port the settings map by hand ([PORTS] COMn=device, a pseudo-terminal
+    // for one) is offered while its device is there.
+    for (auto it = ports.cbegin(); it != ports.cend() && list.Count() < kMaxFtdiPorts; ++it) {
+        bool listed = false;
+        for (int i = 0; i < list.Count() && !listed; ++i)
+            listed = list.Item(i).PortName == it.key();
+        if (!listed && QFileInfo::exists(it.value()))
+            list.append({it.key(), kPlainPort, {}, it.value()});
+    }
     return list.Count();
 }
 

@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -51,6 +53,27 @@ QPushButton* button(const QString& caption, const char* name)
 {
     return named(new QPushButton(caption), name);
 }
+
+// The width a line edit needs to show the sample whole at its font.
+int widthForText(const QLineEdit* edit, const QString& sample)
+{
+    constexpr int kLineEditMargins = 2 * 2; // QLineEdit's own horizontal margins
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    const QMargins text = edit->textMargins();
+    const QSize content(edit->fontMetrics().horizontalAdvance(sample) + kLineEditMargins + text.left() + text.right(),
+                        edit->fontMetrics().height());
+    return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, content, edit).width();
+}
+
+// Samples of the longest values of the head's fields; a town's name gets the room the others leave.
+const QString kNetSample = QStringLiteral("00");
+const QString kIndexSample = QStringLiteral("000000");
+const QString kSchemaSample = QStringLiteral("000");
+const QString kWordsSample = QStringLiteral("000");
+const QString kFromSample = QStringLiteral("СЕВЕРСК-ГОРОДОК");
+const QString kFromDataSample = QStringLiteral("00/00 0000=0");
 
 } // namespace
 
@@ -111,6 +134,7 @@ EditorPage::EditorPage(VumoEngine& engine, TForm_ConfirmSendTlg& confirm, QWidge
     head->addWidget(m_words, 1, 6);
     head->addWidget(m_fromData, 1, 7);
     head->setColumnStretch(5, 1);
+    fitHeadFields();
 
     auto* cipherLayout = new QVBoxLayout(m_cipherPanel);
     cipherLayout->setContentsMargins(0, 0, 0, 0);
@@ -169,7 +193,8 @@ EditorPage::EditorPage(VumoEngine& engine, TForm_ConfirmSendTlg& confirm, QWidge
     QPushButton* clear = button(QStringLiteral("Очистить"), "Button_Editor_Clear");
     QPushButton* load = button(QStringLiteral("Загрузить"), "Button_Editor_Load");
     QPushButton* print = button(QStringLiteral("Распечатать"), "Button_Editor_Print");
-    QPushButton* punch = button(QStringLiteral("Вывести на ПЛ"), "Button_Editor_ToPerforator");
+    m_toPerforator = button(QStringLiteral("Вывести на ПЛ"), "Button_Editor_ToPerforator");
+    QPushButton* punch = m_toPerforator;
     QPushButton* autoKss = button(QStringLiteral("АВТОКСС"), "TntButton_AutoKSS");
     for (QWidget* w : std::initializer_list<QWidget*>{clear, load, m_send, print, punch, autoKss})
         commands->addWidget(w);
@@ -560,9 +585,30 @@ void EditorPage::Button_Edit_CriptoBlockToPerforatorClick()
     }
 }
 
+void EditorPage::fitHeadFields()
+{
+    const std::pair<QLineEdit*, const QString&> fixed[] = {{m_net, kNetSample},
+                                                           {m_index, kIndexSample},
+                                                           {m_schema, kSchemaSample},
+                                                           {m_words, kWordsSample},
+                                                           {m_fromData, kFromDataSample}};
+    for (const auto& [edit, sample] : fixed)
+        edit->setFixedWidth(widthForText(edit, sample));
+    m_from->setMinimumWidth(widthForText(m_from, kFromSample));
+}
+
+void EditorPage::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The window's font reaches the page after it was built.
+    if (event->type() == QEvent::FontChange)
+        fitHeadFields();
+}
+
 void EditorPage::SetPerforatorButtonVisible(bool visible)
 {
-    m_cipherToPerforator->setVisible(visible);
+    for (QPushButton* b : {m_cipherToPerforator, m_toPerforator})
+        b->setVisible(visible);
 }
 
 } // namespace vorlink

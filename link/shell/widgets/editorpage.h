@@ -113,10 +113,16 @@ public:
     QCheckBox* AutoFormat() const { return m_autoFormat; }
     QCheckBox* ShowRegisters() const { return m_showRegisters; }
     QPushButton* SendButton() const { return m_send; }
+    QPushButton* PerforatorButton() const { return m_toPerforator; }
     QWidget* CipherPanel() const { return m_cipherPanel; }
     QComboBox* OperatorList() const { return m_operators; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // The head's short fields as wide as their values; the town name takes the rest.
+    void fitHeadFields();
     EditorFields fields() const;
     void info(const QString& text);
     void call(const std::function<void()>& hook) const;
@@ -149,6 +155,7 @@ private:
     QMenu* m_cipherMenu;
     QAction* m_pasteCipher = nullptr;
     QPushButton* m_cipherToPerforator;
+    QPushButton* m_toPerforator = nullptr;
     QList<QPushButton*> m_moveButtons;
 };
 

@@ -49,6 +49,8 @@ TForm_RaketaConfirm::TForm_RaketaConfirm(SoundPlayer& sound, std::function<void(
     setObjectName(QStringLiteral("Form_RaketaConfirm"));
     setWindowTitle(kCaption);
     setWindowFlag(Qt::WindowStaysOnTopHint);
+    // On top, but the operator's typing stays where it is: reached by a click.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     m_message->setObjectName(QStringLiteral("Label_Msg"));
     m_message->setWordWrap(true);
     m_number->setObjectName(QStringLiteral("Edit_N"));
@@ -154,6 +156,7 @@ TForm_Info::TForm_Info(SoundPlayer& sound, TProtocol& journal, QWidget* parent)
 {
     setObjectName(QStringLiteral("Form_Info"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_ShowWithoutActivating);
     m_timer->setInterval(kSecondMs);
     auto* close = new QPushButton(QStringLiteral("Закрыть"));
     auto* layout = new QVBoxLayout(this);

@@ -6,12 +6,19 @@
 #include "link/shell/lists/telegramlist.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace vorlink {
+namespace {
+
+const QString kRetryCaption = QStringLiteral("Повторить передачу");
+const QString kMoveCaption = QStringLiteral("Перенести в папку дня");
+
+} // namespace
 
 QueuePage::QueuePage(VumoEngine& engine, std::function<void(bool)> showPage, std::function<void(const QString&)> toEditor,
                      QWidget* parent)
@@ -23,15 +30,17 @@ QueuePage::QueuePage(VumoEngine& engine, std::function<void(bool)> showPage, std
     , m_memo(new QPlainTextEdit)
     , m_delete(new QPushButton(QStringLiteral("Удалить")))
     , m_editor(new QPushButton(QStringLiteral("В редактор")))
-    , m_retry(new QPushButton(QStringLiteral("Повторить передачу")))
+    , m_retry(new QPushButton(kRetryCaption))
 {
     setObjectName(QStringLiteral("TabSheet_Oueue"));
     m_list->setObjectName(QStringLiteral("ListView_Queue"));
-    m_list->setHeaderLabels({QStringLiteral("Filename")});
+    m_list->setHeaderLabels({QStringLiteral("Filename"), QStringLiteral("Состояние")});
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSortingEnabled(true);
     m_list->sortByColumn(0, Qt::AscendingOrder);
+    // A name with its day folder and the reason read whole.
+    m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_memo->setObjectName(QStringLiteral("TntMemo_Queue"));
     m_memo->setReadOnly(true);
     m_delete->setObjectName(QStringLiteral("Button_Queue_Delete"));
@@ -45,7 +54,7 @@ QueuePage::QueuePage(VumoEngine& engine, std::function<void(bool)> showPage, std
     tools->addStretch();
     auto* panes = new QHBoxLayout;
     panes->addWidget(m_list, 1);
-    panes->addWidget(m_memo, 2);
+    panes->addWidget(m_memo, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(tools);
     layout->addLayout(panes, 1);
@@ -76,7 +85,7 @@ void QueuePage::RefreshQueueList()
     m_list->clear();
     QTreeWidgetItem* again = nullptr;
     for (const QString& name : QueueFileNames(folder())) {
-        auto* item = new QTreeWidgetItem(m_list, QStringList{name});
+        auto* item = new QTreeWidgetItem(m_list, QStringList{name, QueueEntryReason(name)});
         if (name == remembered)
             again = item;
     }
@@ -108,6 +117,8 @@ void QueuePage::ListView_QueueSelectItem()
     const bool actionable = QueueEntryActionable(name);
     for (QPushButton* b : {m_delete, m_editor, m_retry})
         b->setEnabled(actionable);
+    // A telegram the centre counted is never offered for sending again.
+    m_retry->setText(QueueEntryIsSent(name) ? kMoveCaption : kRetryCaption);
 }
 
 void QueuePage::Button_Queue_DeleteClick()
@@ -124,7 +135,7 @@ void QueuePage::Button_Queue_RetrySendClick()
     const QString name = selectedName();
     if (name.isEmpty())
         return;
-    RetryQueueFile(m_engine.journal(), folder(), name);
+    RetryQueueFile(m_engine.journal(), folder(), name, m_engine.status().workingDay);
     RefreshQueueList();
 }
 

@@ -15,12 +15,18 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vorlink {
 namespace {
 
 constexpr int kPictureSize = 64;
+// Room for the memo's cursor and rounding beside the longest line.
+constexpr int kMessageSlack = 16;
 
 QPixmap aboutPicture()
 {
@@ -101,16 +107,24 @@ TForm_Access::TForm_Access(QWidget* parent)
     layout->addWidget(buttons);
 }
 
+void TForm_Access::StartPrompts()
+{
+    m_edit->setText(QStringLiteral("0"));
+}
+
 std::optional<QString> TForm_Access::AskCode()
 {
-    // Never offers what was typed the last time.
-    m_edit->clear();
     m_edit->setFocus();
+    m_edit->selectAll();
     if (exec() != QDialog::Accepted)
         return std::nullopt;
-    const QString code = m_edit->text();
+    return m_edit->text();
+}
+
+void TForm_Access::EndPrompts()
+{
+    // No code typed once is offered again by a later command.
     m_edit->clear();
-    return code;
 }
 
 TForm_PrtWindowMessage::TForm_PrtWindowMessage(QWidget* parent)
@@ -130,6 +144,21 @@ TForm_PrtWindowMessage::TForm_PrtWindowMessage(QWidget* parent)
 void TForm_PrtWindowMessage::AddMessage(const QString& text)
 {
     m_memo->appendPlainText(text);
+    // Wide enough for the longest message (a journal path may be long), within the screen.
+    ensurePolished();
+    const QFontMetrics metrics(m_memo->font());
+    int widest = 0;
+    for (const QString& line : m_memo->toPlainText().split(u'\n'))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const QMargins outer = layout()->contentsMargins();
+    const int frame = 2 * m_memo->frameWidth() + 2 * int(m_memo->document()->documentMargin())
+        + m_memo->verticalScrollBar()->sizeHint().width() + outer.left() + outer.right() + kMessageSlack;
+    int wanted = widest + frame;
+    if (const QScreen* shown = screen())
+        wanted = std::min(wanted, shown->availableGeometry().width());
+    // Before its first showing the window has no size of its own yet.
+    const QSize natural = isVisible() ? size() : sizeHint();
+    resize(std::max(natural.width(), wanted), natural.height());
     show();
     raise();
     activateWindow();

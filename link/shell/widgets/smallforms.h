@@ -27,8 +27,12 @@ public:
 class TForm_Access : public QDialog {
 public:
     explicit TForm_Access(QWidget* parent = nullptr);
-    // The typed code, or nothing when cancelled. The field always starts empty.
+    // One command's prompts: the field reads "0" before the first, a wrong code
+    // stays in it for the next, and it is emptied once the command is done.
+    void StartPrompts();
+    // The typed code, or nothing when cancelled.
     std::optional<QString> AskCode();
+    void EndPrompts();
 
 private:
     QLineEdit* m_edit;

@@ -9,6 +9,7 @@
 #include "link/shell/widgets/tform_confirmsendtlg.h"
 #include "platform/programlocale.h"
 
+#include <QColor>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,7 +21,7 @@
 namespace vorlink {
 namespace {
 
-enum ListColumn { kListCaptionColumn, kListTimeColumn, kListFileColumn };
+enum ListColumn { kListCaptionColumn, kListTimeColumn, kListFileColumn, kListStateColumn };
 constexpr int kListMarkRole = Qt::UserRole;
 constexpr char kCompanionExtension[] = ".tlg";
 
@@ -52,7 +53,11 @@ TelegramListPage::TelegramListPage(Kind kind, VumoEngine& engine, TForm_ConfirmS
     m_picker->setDisplayFormat(russian.dateFormat(QLocale::ShortFormat));
     m_picker->setCalendarPopup(true);
     m_list->setObjectName(QStringLiteral("ListView_") + suffix);
-    m_list->setHeaderLabels({QStringLiteral("N"), QStringLiteral("Time"), QStringLiteral("Filename")});
+    QStringList headers{QStringLiteral("N"), QStringLiteral("Time"), QStringLiteral("Filename")};
+    // A sent file the centre did not count says so beside its name.
+    if (sent)
+        headers << QStringLiteral("Состояние");
+    m_list->setHeaderLabels(headers);
     m_list->setRootIsDecorated(false);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -73,8 +78,9 @@ TelegramListPage::TelegramListPage(Kind kind, VumoEngine& engine, TForm_ConfirmS
     }
     tools->addStretch();
     auto* panes = new QHBoxLayout;
+    // The sent list has a fourth column, the reason a file failed.
     panes->addWidget(m_list, 1);
-    panes->addWidget(m_memo, 2);
+    panes->addWidget(m_memo, sent ? 1 : 2);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(tools);
     layout->addLayout(panes, 1);
@@ -146,6 +152,13 @@ void TelegramListPage::Fill()
     m_list->clear();
     for (const TelegramListItem& entry : ReadTelegramList(folder(), withMarks)) {
         auto* item = new QTreeWidgetItem(m_list, {entry.caption, entry.time, entry.fileName});
+        if (!entry.failure.isEmpty()) {
+            item->setText(kListStateColumn, entry.failure);
+            for (int column = kListCaptionColumn; column <= kListStateColumn; ++column) {
+                item->setForeground(column, QColor(Qt::red));
+                item->setToolTip(column, entry.failure + QStringLiteral(": повторная передача на странице \"Передача\""));
+            }
+        }
         // Only a list with marks shows check boxes.
         item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
         if (entry.marked) {

@@ -39,6 +39,8 @@ public:
 
     QTreeWidget* List() const { return m_list; }
     QPlainTextEdit* Memo() const { return m_memo; }
+    // "Вывести на ПЛ" of the received list; none on the sent list.
+    QPushButton* PunchButton() const { return m_punch; }
 
 private:
     QString dayText() const;

@@ -29,6 +29,10 @@ namespace {
 const QString kLineAdapterTag = QStringLiteral("FT232-L");
 const QString kPerforatorAdapterTag = QStringLiteral("FT232-P");
 constexpr int kTzOffset = 12;
+// What the access code field shows while a lock is set (never the lock itself).
+const QString kLockStandIn(8, u'*');
+// Every count of seconds reads "10 сек", the unit set off by a blank.
+const QString kSecondsSuffix = QStringLiteral(" сек");
 
 template<typename T>
 T* withName(T* widget, const char* name)
@@ -163,7 +167,7 @@ QWidget* TForm_Options::vpnPage()
     m_vpnTimeTableText = withName(new QPlainTextEdit, "Memo_VPN_TimeTable");
     form->addRow(m_vpnTimeTableText);
     m_vpnDelay = spin("UpDown_VPN_DisconnectDelay", 0, 999);
-    m_vpnDelay->setSuffix(QStringLiteral(" сек"));
+    m_vpnDelay->setSuffix(kSecondsSuffix);
     form->addRow(QStringLiteral("Разъединение при неактивности"), m_vpnDelay);
     m_vpnNoDisturb
         = withName(new QCheckBox(QStringLiteral("Не проявлять активности, если поднят другой VPN")), "CheckBox_VPN_NoDisturb");
@@ -179,7 +183,7 @@ QWidget* TForm_Options::exchangePage()
     m_tlgTimeOut = spin("UpDown_TlgTimeOut", 10, 100);
     form->addRow(m_tlgNotes, m_tlgTimeOut);
     m_zzTimeOut = spin("UpDown_ZZTimeOut", 0, 60);
-    m_zzTimeOut->setSuffix(QStringLiteral(" сек"));
+    m_zzTimeOut->setSuffix(kSecondsSuffix);
     form->addRow(QStringLiteral("После передачи тлг ЗЗ через"), m_zzTimeOut);
     m_ccm = withName(new QComboBox, "ComboBox_CCM");
     m_ccm->addItems({QStringLiteral("ЦКС-X"), QStringLiteral("STIN"), QStringLiteral("ЦКС-Х2")});
@@ -223,7 +227,7 @@ QWidget* TForm_Options::foldersPage()
     folderRow(QStringLiteral("Передача"), m_out, m_outDays, "Edit_OutputPath", "UpDown_OutputPath_Days");
     folderRow(QStringLiteral("Протокол"), m_prt, m_prtDays, "Edit_PrtPath", "UpDown_PrtPath_Days");
     m_scanTimeout = spin("UpDown_ScanPathTimeout", 10, 100);
-    m_scanTimeout->setSuffix(QStringLiteral("сек"));
+    m_scanTimeout->setSuffix(kSecondsSuffix);
     form->addRow(QStringLiteral("Проверять каталог \"Передача\" каждые "), m_scanTimeout);
     m_appendMode = withName(new QCheckBox(QStringLiteral("Дописывать текст в конец файла, если файл существует")),
                             "CheckBox_OutputAppendMode");
@@ -341,7 +345,7 @@ QWidget* TForm_Options::shiftPage()
     form->addRow(m_operators);
     m_rAutoConfirm = withName(new QCheckBox(QStringLiteral("Автозаверка Р через ")), "CheckBox_RAutoConfirm");
     m_rAutoConfirmSeconds = spin("UpDown_RAutoConfirm", 0, 99);
-    m_rAutoConfirmSeconds->setSuffix(QStringLiteral(" сек"));
+    m_rAutoConfirmSeconds->setSuffix(kSecondsSuffix);
     form->addRow(m_rAutoConfirm, m_rAutoConfirmSeconds);
     m_rAutoConfirmClose
         = withName(new QCheckBox(QStringLiteral("Закрывать окно после автозаверки")), "CheckBox_RAutoConfirmClose");
@@ -495,8 +499,9 @@ void TForm_Options::Load(const OptionsDraft& draft, const QMap<QString, QString>
     m_minimizeOnClose->setChecked(c.minimizeOnCloseWindow);
     m_protocolWidth->setChecked(c.protocolWidth > 0);
     m_restorePosition->setChecked(c.restorePosition);
-    // Never shows the lock: left untouched it keeps the stored one.
-    m_accessCode->clear();
+    // Never shows the lock itself: a stand-in marks that there is one, so the
+    // operator can clear the field to remove it; left untouched it keeps the lock.
+    m_accessCode->setText(c.Code.isEmpty() ? QString() : kLockStandIn);
     m_accessCode->setModified(false);
     m_categories->setText(draft.editorCategories);
     m_editorIndex->setText(c.editorIndex);

@@ -201,6 +201,8 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
         m_prtWindow->Refresh();
     });
     connect(m_timer, &QTimer::timeout, this, [this] { m_engine->Timer_1secTimer(); });
+    // Shown only once the perforator's settings and state allow them.
+    showPerforatorButtons(false);
     m_engine->FormCreate();
 }
 
@@ -236,19 +238,21 @@ QWidget* TForm_Vumo::buildHeader()
 
     auto* counters = new QGroupBox;
     auto* grid = new QGridLayout(counters);
-    captionedValue(grid, 0, QStringLiteral("Принято ЦКС"), QStringLiteral("Label_Qmvr_In"));
-    captionedValue(grid, 1, QStringLiteral("Передано ЦКС"), QStringLiteral("Label_Qmvr_Out"));
-    for (QLabel* counter : {captionedValue(grid, 2, QStringLiteral("Принято от ЦКС"), QStringLiteral("Edit_OP_In")),
-                            captionedValue(grid, 3, QStringLiteral("Передано на ЦКС"), QStringLiteral("Edit_OP_Out"))})
+    // Held by pointer: the counters dialog has labels of the same names.
+    m_centreIn = captionedValue(grid, 0, QStringLiteral("Принято ЦКС"), QStringLiteral("Label_Qmvr_In"));
+    m_centreOut = captionedValue(grid, 1, QStringLiteral("Передано ЦКС"), QStringLiteral("Label_Qmvr_Out"));
+    m_numberIn = captionedValue(grid, 2, QStringLiteral("Принято от ЦКС"), QStringLiteral("Edit_OP_In"));
+    m_numberOut = captionedValue(grid, 3, QStringLiteral("Передано на ЦКС"), QStringLiteral("Edit_OP_Out"));
+    for (QLabel* counter : {m_numberIn, m_numberOut})
         counter->installEventFilter(this);
-    captionedValue(grid, 4, QStringLiteral("Очередь"), QStringLiteral("Label_OutputFiles"));
+    m_outputFiles = captionedValue(grid, 4, QStringLiteral("Очередь"), QStringLiteral("Label_OutputFiles"));
     auto* scanCaption = new QPushButton(QStringLiteral("Счетчик до проверки тлг на отправку"));
     scanCaption->setFlat(true);
     connect(scanCaption, &QPushButton::clicked, this, [this] { m_engine->Label_PathScanTimeoutClick(); });
     grid->addWidget(scanCaption, 5, 0);
-    auto* scan = new QLabel;
-    scan->setObjectName(QStringLiteral("Label_PathScanTimeout"));
-    grid->addWidget(scan, 5, 1);
+    m_scanCountdown = new QLabel;
+    m_scanCountdown->setObjectName(QStringLiteral("Label_PathScanTimeout"));
+    grid->addWidget(m_scanCountdown, 5, 1);
     m_labelTime = new QLabel;
     m_labelTime->setObjectName(QStringLiteral("Label_Time"));
     grid->addWidget(m_labelTime, 6, 1);
@@ -263,7 +267,13 @@ QWidget* TForm_Vumo::buildHeader()
     m_labelMode = new QLabel(QStringLiteral("РУЧНОЙ"));
     m_labelMode->setObjectName(QStringLiteral("TntLabel_Mode"));
     stateGrid->addWidget(m_labelMode, 1, 1);
-    stateGrid->addWidget(new QLabel(QStringLiteral("Ctrl+H")), 2, 1);
+    m_modeHint = new QLabel(QStringLiteral("Ctrl+H"));
+    stateGrid->addWidget(m_modeHint, 2, 1);
+    // Either label switches the mode on a click, as Ctrl+H does.
+    for (QLabel* label : {m_labelMode, m_modeHint}) {
+        label->setCursor(Qt::PointingHandCursor);
+        label->installEventFilter(this);
+    }
     row->addWidget(state);
 
     auto* connection = new QGroupBox;
@@ -274,8 +284,10 @@ QWidget* TForm_Vumo::buildHeader()
     m_labelPrfConnect = new QLabel;
     m_labelPrfConnect->setObjectName(QStringLiteral("Label_PrfConnect"));
     connectionGrid->addWidget(m_labelPrfConnect, 1, 0, 1, 2);
-    captionedValue(connectionGrid, 2, QStringLiteral("TX"), QStringLiteral("Label_TX_cnt"))->setText(QStringLiteral("00000000"));
-    captionedValue(connectionGrid, 3, QStringLiteral("RX"), QStringLiteral("Label_RX_cnt"))->setText(QStringLiteral("00000000"));
+    m_txCount = captionedValue(connectionGrid, 2, QStringLiteral("TX"), QStringLiteral("Label_TX_cnt"));
+    m_rxCount = captionedValue(connectionGrid, 3, QStringLiteral("RX"), QStringLiteral("Label_RX_cnt"));
+    for (QLabel* count : {m_txCount, m_rxCount})
+        count->setText(QStringLiteral("00000000"));
     m_arrowUp = new QLabel(QStringLiteral("\u25B2"));
     m_arrowUp->setObjectName(QStringLiteral("Label_ArrowUp"));
     m_arrowDown = new QLabel(QStringLiteral("\u25BC"));
@@ -497,8 +509,7 @@ void TForm_Vumo::setConnectLabels(const QString& line, const QString& perforator
 
 void TForm_Vumo::showPerforatorButtons(bool visible)
 {
-    for (QPushButton* button : m_perforatorButtons)
-        button->setVisible(visible);
+    m_receivedPage->PunchButton()->setVisible(visible);
     m_editorPage->SetPerforatorButtonVisible(visible);
 }
 
@@ -526,18 +537,21 @@ void TForm_Vumo::MenuOptionsClick()
     const QString lock = m_engine->config().Code;
     if (!lock.isEmpty()) {
         // No limit and no message: a wrong code only asks again.
+        m_access->StartPrompts();
         for (;;) {
             const std::optional<QString> typed = m_access->AskCode();
-            if (!typed)
-                return;
-            if (accessCodeMatches(lock, *typed))
+            if (!typed || accessCodeMatches(lock, *typed)) {
+                m_access->EndPrompts();
+                if (!typed)
+                    return;
                 break;
+            }
         }
     }
     m_options->Load(OpenOptions(*m_engine), readPortEntries(m_engine->values().settingsPath));
     bool linkChanged = false;
     if (m_options->exec() == QDialog::Accepted)
-        linkChanged = ApplyOptions(*m_engine, *this, m_options->Collect(), QCoreApplication::arguments()).linkChanged;
+        linkChanged = ApplyOptions(*m_engine, *this, m_options->Collect(), RunningProgramCommand()).linkChanged;
     m_editorPage->ApplySettings(m_engine->controls());
     AfterOptions(*m_engine, *this, linkChanged);
 }
@@ -550,9 +564,12 @@ void TForm_Vumo::TntButton_AutoKSSClick()
 
 bool TForm_Vumo::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonPress
-        && (watched->objectName() == QStringLiteral("Edit_OP_In") || watched->objectName() == QStringLiteral("Edit_OP_Out"))) {
+    if (event->type() == QEvent::MouseButtonPress && (watched == m_numberIn || watched == m_numberOut)) {
         Counters1Click();
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && (watched == m_labelMode || watched == m_modeHint)) {
+        m_engine->Label_ModeClick();
         return true;
     }
     // Keys typed while the journal has the focus go to the engine (and on to the line).
@@ -599,16 +616,11 @@ void TForm_Vumo::showLineActivity(bool sent)
 void TForm_Vumo::showTickDisplays(const TickDisplays& displays)
 {
     m_labelConnect->setStyleSheet(displays.connected ? QStringLiteral("color: lime") : QStringLiteral("color: red"));
-    const struct {
-        const char* name;
-        const QString& text;
-    } values[]
-        = {{"Label_RX_cnt", displays.rxBytes},     {"Label_TX_cnt", displays.txBytes},   {"Label_Qmvr_In", displays.centreIn},
-           {"Label_Qmvr_Out", displays.centreOut}, {"Edit_OP_In", displays.numberInput}, {"Edit_OP_Out", displays.numberOutput}};
-    for (const auto& value : values) {
-        if (auto* label = findChild<QLabel*>(QString::fromLatin1(value.name)))
-            label->setText(value.text);
-    }
+    const std::pair<QLabel*, const QString&> values[]
+        = {{m_rxCount, displays.rxBytes},     {m_txCount, displays.txBytes},      {m_centreIn, displays.centreIn},
+           {m_centreOut, displays.centreOut}, {m_numberIn, displays.numberInput}, {m_numberOut, displays.numberOutput}};
+    for (const auto& [label, text] : values)
+        label->setText(text);
     for (QLabel* arrow : {m_arrowUp, m_arrowDown})
         arrow->setStyleSheet(QStringLiteral("color: silver"));
 }
@@ -630,14 +642,12 @@ void TForm_Vumo::showStopSoundButton(bool visible)
 
 void TForm_Vumo::showScanCountdown(const QString& text)
 {
-    if (auto* label = findChild<QLabel*>(QStringLiteral("Label_PathScanTimeout")))
-        label->setText(text);
+    m_scanCountdown->setText(text);
 }
 
 void TForm_Vumo::showOutCount(int count)
 {
-    if (auto* label = findChild<QLabel*>(QStringLiteral("Label_OutputFiles")))
-        label->setText(QString::number(count));
+    m_outputFiles->setText(QString::number(count));
 }
 
 void TForm_Vumo::refreshJournal()

@@ -110,6 +110,12 @@ public:
     TelegramListPage* sentPage() const { return m_sentPage; }
     TelegramListPage* receivedPage() const { return m_receivedPage; }
     SearchPage* searchPage() const { return m_searchPage; }
+    // The header as the operator sees it.
+    QLabel* centreInLabel() const { return m_centreIn; }
+    QLabel* centreOutLabel() const { return m_centreOut; }
+    QLabel* modeLabel() const { return m_labelMode; }
+    QLabel* modeHintLabel() const { return m_modeHint; }
+    TPrtWindow* journalView() const { return m_prtWindow; }
 
     // VumoWindow
     void setTitle(const QString& caption, const QString& title) override;
@@ -205,12 +211,20 @@ private:
     QDateEdit* m_journalDate = nullptr;
     QLabel* m_labelTime = nullptr;
     QLabel* m_labelMode = nullptr;
+    QLabel* m_modeHint = nullptr;
+    QLabel* m_centreIn = nullptr;
+    QLabel* m_centreOut = nullptr;
+    QLabel* m_numberIn = nullptr;
+    QLabel* m_numberOut = nullptr;
+    QLabel* m_outputFiles = nullptr;
+    QLabel* m_scanCountdown = nullptr;
+    QLabel* m_rxCount = nullptr;
+    QLabel* m_txCount = nullptr;
     QLabel* m_labelState = nullptr;
     QLabel* m_labelConnect = nullptr;
     QLabel* m_labelPrfConnect = nullptr;
     QPushButton* m_dial = nullptr;
     QCheckBox* m_registers = nullptr;
-    QList<QPushButton*> m_perforatorButtons;
     // КГ0, КГ1, КГ2, КГ4, КГ5 in this order.
     QList<QPushButton*> m_signalButtons;
     static constexpr int kSignalVashButton = 1;

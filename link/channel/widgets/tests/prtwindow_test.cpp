@@ -65,6 +65,31 @@ TEST_F(PrtWindowTest, FollowsTheEndUnlessScrolledUp)
     EXPECT_EQ(m_window->ScrollPosition(), 25);
 }
 
+// The view once stopped on an old page when it grew shorter (the routing panel
+// showing up in manual mode): it must go on following the end until the
+// operator scrolls away, and follow again once they scroll back.
+TEST_F(PrtWindowTest, KeepsFollowingWhenTheViewShrinks)
+{
+    addLines(30);
+    m_window->resize(400, m_lineHeight * 6);
+    addLines(2);
+    EXPECT_EQ(m_window->ScrollPosition(), m_window->ScrollMaximum());
+    m_window->resize(400, m_lineHeight * 12);
+    m_window->resize(400, m_lineHeight * 5);
+    EXPECT_EQ(m_window->ScrollPosition(), m_window->ScrollMaximum());
+
+    m_window->ScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub); // Page Up
+    const int readingAt = m_window->ScrollPosition();
+    ASSERT_LT(readingAt, m_window->ScrollMaximum());
+    addLines(3);
+    m_window->resize(400, m_lineHeight * 4);
+    EXPECT_EQ(m_window->ScrollPosition(), readingAt) << "the operator's page stays";
+
+    m_window->ScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum); // End
+    addLines(2);
+    EXPECT_EQ(m_window->ScrollPosition(), m_window->ScrollMaximum());
+}
+
 TEST_F(PrtWindowTest, BackgroundShowsFailingWritesAndSelection)
 {
     addLines(2);

@@ -126,19 +126,40 @@ TEST_F(EditorFilingTest, QueueListsFailedFilesDeletesAndRetries)
     EXPECT_EQ(QueueFileNames(out), (QStringList{QStringLiteral("0523q007.b01"), QStringLiteral("0523q008.brk")}));
     EXPECT_FALSE(QueueEntryActionable(QStringLiteral("0523q009")));
 
-    EXPECT_TRUE(RetryQueueFile(engine.journal(), out, QStringLiteral("0523q007.b01")));
+    EXPECT_TRUE(RetryQueueFile(engine.journal(), out, QStringLiteral("0523q007.b01"), QStringLiteral("0523")));
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("0523q007")));
     EXPECT_FALSE(QFile::exists(out + QStringLiteral("0523q007.b01")));
     EXPECT_TRUE(journalEndsWith(QStringLiteral("ПЕРЕИМЕНОВАНИЕ ОПЕРАТОРОМ: ") + out + QStringLiteral("0523q007.b01 -> ") + out
                                 + QStringLiteral("0523q007.")));
 
     ASSERT_TRUE(testsupport::writeFile(out + QStringLiteral("0523q009.b02"), "again"));
-    EXPECT_FALSE(RetryQueueFile(engine.journal(), out, QStringLiteral("0523q009.b02")));
+    EXPECT_FALSE(RetryQueueFile(engine.journal(), out, QStringLiteral("0523q009.b02"), QStringLiteral("0523")));
     EXPECT_EQ(testsupport::readFile(out + QStringLiteral("0523q009")), QByteArray("t")) << "never replaced";
 
     DeleteQueueFile(engine.journal(), out, QStringLiteral("0523q008.brk"));
     EXPECT_FALSE(QFile::exists(out + QStringLiteral("0523q008.brk")));
     EXPECT_TRUE(journalEndsWith(QStringLiteral("УДАЛЕНИЕ ОПЕРАТОРОМ: ") + out + QStringLiteral("0523q008.brk")));
+}
+
+// The telegrams the centre did not count wait in a day folder for sending again;
+// a counted one whose move failed is only ever moved, never queued again.
+TEST_F(EditorFilingTest, QueueListsUncountedAndUnmovedTelegrams)
+{
+    VumoEngine& engine = startAnsi(true);
+    const QString out = TelegramFiles::FolderPath(QStringLiteral("out\\"));
+    for (const char* name : {"0522/0522q011.b004", "0522/0522q012.004", "0522/ARC0522q013.005", ".0523q014.006", ".0523q015"})
+        ASSERT_TRUE(testsupport::writeFile(out + QString::fromLatin1(name), "t"));
+    EXPECT_EQ(QueueFileNames(out), (QStringList{QStringLiteral(".0523q014.006"), QStringLiteral("0522/0522q011.b004")}));
+    EXPECT_TRUE(QueueEntryIsSent(QStringLiteral(".0523q014.006")));
+    EXPECT_FALSE(QueueEntryIsSent(QStringLiteral("0522/0522q011.b004")));
+
+    EXPECT_TRUE(RetryQueueFile(engine.journal(), out, QStringLiteral("0522/0522q011.b004"), QStringLiteral("0523")));
+    EXPECT_TRUE(QFile::exists(out + QStringLiteral("0522q011"))) << "queued again";
+
+    EXPECT_TRUE(RetryQueueFile(engine.journal(), out, QStringLiteral(".0523q014.006"), QStringLiteral("0523")));
+    EXPECT_TRUE(QFile::exists(out + QStringLiteral("0523/0523q014.006")));
+    EXPECT_FALSE(QFile::exists(out + QStringLiteral("0523q014"))) << "never queued again";
+    EXPECT_TRUE(QueueFileNames(out).isEmpty());
 }
 
 } // namespace

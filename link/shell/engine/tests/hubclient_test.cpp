@@ -3,6 +3,7 @@
 #include "link/shell/engine/tests/testhub.h"
 #include "link/shell/engine/vumoengine.h"
 
+#include "testsupport/fakecentre.h"
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/wait.h"
@@ -22,7 +23,8 @@ using namespace vorlink;
 namespace {
 
 const QString kLoopback = QStringLiteral("127.0.0.1");
-constexpr HubClientTiming kFast{std::chrono::milliseconds(20), std::chrono::milliseconds(20), std::chrono::milliseconds(1000)};
+constexpr HubClientTiming kFast{std::chrono::milliseconds(20), std::chrono::milliseconds(20), std::chrono::milliseconds(20),
+                                std::chrono::milliseconds(1000)};
 
 class Window : public VumoWindow {
 public:
@@ -152,6 +154,29 @@ TEST(HubClientTest, ShortAndOverlongPacketsAreIgnoredAndTheCloseMarkReconnectsOn
     client.Stop();
     EXPECT_EQ(events.connects, 2);
     EXPECT_EQ(events.disconnects, 1);
+}
+
+// A peer that accepts and closes at once once drew the client into tens of
+// thousands of connections a second: it waits before dialling again, as long as
+// no packet came.
+TEST(HubClientTest, PeerThatClosesAtOnceIsNotDialledInATightLoop)
+{
+    testsupport::FakeCentreOptions options;
+    options.closeOnAccept = true;
+    testsupport::FakeCentre peer(0, options);
+    ASSERT_TRUE(peer.isListening());
+    HubClientTiming timing = kFast;
+    timing.emptyConnectionRetry = std::chrono::milliseconds(400);
+    Recorder events;
+    CPacketClient client(timing);
+    client.SetEvents(&events);
+    client.Start(kLoopback, peer.port());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return events.disconnects >= 1; }));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    testsupport::waitUntil([&] { return std::chrono::steady_clock::now() >= until; });
+    client.Stop();
+    EXPECT_GE(peer.connectionCount(), 2) << "it does come back";
+    EXPECT_LE(peer.connectionCount(), 4);
 }
 
 TEST(HubClientTest, QueueHoldsThirtyTwoPacketsOfAtMost2048Bytes)

@@ -273,7 +273,8 @@ TEST_F(VumoEngineTest, PerforatorStatusLightsTheLabelAndTheButtons)
         QString entry;
     } cases[] = {
         {"closed", false, false, false, PerforatorLight::Off, false, "PRF: COM4 ОШИБКА ОТКРЫТИЯ."},
-        {"released", false, false, true, PerforatorLight::Released, false, "PRF: COM4 ОШИБКА ОТКРЫТИЯ."},
+        // NoBlock opens the port only to punch: its buttons stay.
+        {"released", false, false, true, PerforatorLight::Released, true, "PRF: COM4 ОШИБКА ОТКРЫТИЯ."},
         {"open, silent", true, false, false, PerforatorLight::Off, false, ""},
         {"active", true, true, false, PerforatorLight::Active, true, "PRF: COM4 ОШИБКА ОТКРЫТИЯ. "},
     };

@@ -3,6 +3,7 @@
 #include "testsupport/files.h"
 #include "testsupport/qtprinters.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <sys/stat.h>
@@ -34,24 +35,48 @@ TEST_F(AutorunTest, NamesAndExecQuoting)
 
 TEST_F(AutorunTest, WrittenWhenDifferentDeletedWhenOff)
 {
-    const QStringList command{QStringLiteral("/opt/vorlink_com"), QStringLiteral("-n"), QStringLiteral("demo")};
+    const AutorunCommand command{
+        QStringLiteral("/opt/vorlink_com"), {QStringLiteral("-n"), QStringLiteral("demo")}, QStringLiteral("/opt")};
     QString error;
     EXPECT_EQ(ApplyAutorun(true, QStringLiteral("demo"), command, error), AutorunChange::Written);
     const QString path = entry(QStringLiteral("demo"));
     const QByteArray text = testsupport::readFile(path);
-    EXPECT_TRUE(text.contains("\nExec=\"/opt/vorlink_com\" \"-n\" \"demo\"\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\nExec=\"/opt/vorlink_com\" \"-n\" \"demo\"\nPath=/opt\n")) << text.toStdString();
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(ApplyAutorun(true, QStringLiteral("demo"), command, error), AutorunChange::None);
-    EXPECT_EQ(ApplyAutorun(true, QStringLiteral("demo"), {QStringLiteral("/other")}, error), AutorunChange::Written);
+    EXPECT_EQ(ApplyAutorun(true, QStringLiteral("demo"), {QStringLiteral("/other"), {}, QStringLiteral("/opt")}, error),
+              AutorunChange::Written);
+    EXPECT_EQ(ApplyAutorun(true, QStringLiteral("demo"), {QStringLiteral("/other"), {}, QStringLiteral("/srv")}, error),
+              AutorunChange::Written)
+        << "another folder";
     EXPECT_EQ(ApplyAutorun(false, QStringLiteral("demo"), command, error), AutorunChange::Deleted);
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(ApplyAutorun(false, QStringLiteral("demo"), command, error), AutorunChange::None);
 
-    EXPECT_EQ(ApplyAutorun(true, {}, {QStringLiteral("/opt/x\ty")}, error), AutorunChange::Failed);
+    EXPECT_EQ(ApplyAutorun(true, {}, {QStringLiteral("/opt/x\ty"), {}, QStringLiteral("/opt")}, error), AutorunChange::Failed);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFile::exists(entry()));
+}
+
+// Started as "./vorlink_com -n demo", the entry still names the program by its
+// absolute path and runs it in its folder: the desktop starts it from elsewhere.
+TEST_F(AutorunTest, RelativeStartIsWrittenAbsolute)
+{
+    QString error;
+    ASSERT_EQ(ApplyAutorun(true, QStringLiteral("demo"),
+                           {QStringLiteral("./vorlink_com"), {QStringLiteral("-n"), QStringLiteral("demo")}, m_dir.path()},
+                           error),
+              AutorunChange::Written);
+    const QByteArray text = testsupport::readFile(entry(QStringLiteral("demo")));
+    EXPECT_TRUE(
+        text.contains("\nExec=\"" + QFile::encodeName(m_dir.filePath(QStringLiteral("vorlink_com"))) + "\" \"-n\" \"demo\"\n"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("\nPath=" + QFile::encodeName(m_dir.path()) + "\n")) << text.toStdString();
+    const AutorunCommand running = RunningProgramCommand();
+    EXPECT_TRUE(QDir::isAbsolutePath(running.executable));
+    EXPECT_EQ(running.workingFolder, QDir::currentPath());
 }
 
 } // namespace

@@ -11,7 +11,7 @@ using namespace enginetest;
 
 namespace {
 
-const QStringList kCommandLine{QStringLiteral("/opt/vorlink/vorlink_com")};
+const AutorunCommand kCommandLine{QStringLiteral("/opt/vorlink/vorlink_com"), {}, QStringLiteral("/opt/vorlink")};
 
 class FailingFontPrinter : public PrinterPort {
 public:
@@ -68,11 +68,15 @@ TEST_F(OptionsApplyTest, EdgeCasesOfTheApply)
              d.config.pathInpDays = 5;
              d.config.pathOutDays = 0;
              d.config.pathPrt = QStringLiteral("prt");
+             d.config.pathOut = QStringLiteral("sent/");
+             d.config.pathInp = QStringLiteral("inp\\");
          },
          [this](const OptionsResult&) {
              EXPECT_EQ(stored("PATH", "inp_days"), QStringLiteral("30"));
              EXPECT_EQ(stored("PATH", "out_days"), QStringLiteral("0"));
              EXPECT_EQ(stored("PATH", "prt"), QStringLiteral("prt\\"));
+             EXPECT_EQ(stored("PATH", "out"), QStringLiteral("sent\\")) << "a typed '/' is no second separator";
+             EXPECT_EQ(stored("PATH", "inp"), QStringLiteral("inp\\"));
          }},
         {"an adapter's item stores its port name alone; in COM mode the links follow", "[SERVER]\nTCP=0\nCOM=COM1\n",
          [](OptionsDraft& d) { d.linePortName = portNameOfItem(QStringLiteral("COM5 FT232-L 1A2B3C4D")); },

@@ -182,6 +182,22 @@ TEST_F(EditorPageTest, OtherPagesTextsAndTheResend)
     EXPECT_TRUE(m_ui->lines.isEmpty());
 }
 
+// The town in "От" shows whole at the window's size; "Сеть" is as wide as its two digits.
+TEST_F(EditorPageTest, HeadFieldsFitTheirValues)
+{
+    open();
+    m_form->show();
+    m_form->findChild<QTabWidget*>()->setCurrentWidget(&page());
+    QCoreApplication::processEvents();
+    auto* from = page().findChild<QLineEdit*>(QStringLiteral("TntEdit_Editor_From"));
+    auto* net = page().findChild<QLineEdit*>(QStringLiteral("MaskEdit_Net"));
+    from->setText(QStringLiteral("СЕВЕРСК"));
+    const QFontMetrics metrics(from->font());
+    EXPECT_GE(from->width(), metrics.horizontalAdvance(QStringLiteral("СЕВЕРСК-ГОРОДОК")));
+    EXPECT_LT(net->width(), metrics.horizontalAdvance(QStringLiteral("0000")) + 2 * metrics.averageCharWidth() + 16);
+    EXPECT_GE(net->width(), QFontMetrics(net->font()).horizontalAdvance(QStringLiteral("00")));
+}
+
 TEST_F(EditorPageTest, QueuePageDeletesAndRetries)
 {
     open();

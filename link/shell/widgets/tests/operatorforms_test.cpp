@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -225,6 +226,82 @@ TEST_F(OperatorCommandsTest, DialStopSoundAndTheJournalMenu)
     form.Menu_PasteProtocolSendClick();
     EXPECT_EQ(m_channel->sent, QList<QByteArray>{oem(QStringLiteral("ЗЗ"))});
     EXPECT_TRUE(m_ui->lines.last().startsWith(QStringLiteral("question\tОтправка содержимого буфера обмена\tЗЗ")));
+}
+
+// The receipt confirmation and the category alert come up on top without taking
+// the keyboard from the operator typing a telegram. (The offscreen platform
+// activates every window it shows; the desktop honours the request.)
+TEST_F(OperatorCommandsTest, PopUpsLeaveTheKeyboardWithTheEditor)
+{
+    TForm_Vumo& form = open({});
+    form.ShowReceiptConfirm(QStringLiteral("ПОДТВЕРДИТЕ ПРИЕМ Р 005"));
+    form.ShowCategoryAlert();
+    for (QWidget* popUp : std::initializer_list<QWidget*>{&form.raketaForm(), &form.infoForm()}) {
+        EXPECT_TRUE(popUp->isVisible());
+        EXPECT_TRUE(popUp->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_TRUE(popUp->testAttribute(Qt::WA_ShowWithoutActivating));
+    }
+    form.raketaForm().close();
+    form.CloseCategoryAlert();
+}
+
+// The header shows the centre's counters, though the counters dialog has labels
+// of the same names.
+TEST_F(OperatorCommandsTest, HeaderShowsTheCentresCounters)
+{
+    TForm_Vumo& form = open({});
+    _tlg_status& status = form.engine().status();
+    status.CentreInCount = 12;
+    status.CentreOutCount = 7;
+    form.engine().Timer_1secTimer();
+    EXPECT_EQ(form.centreInLabel()->text(), QStringLiteral("012"));
+    EXPECT_EQ(form.centreOutLabel()->text(), QStringLiteral("007"));
+    EXPECT_TRUE(form.centreInLabel()->isVisibleTo(&form));
+}
+
+// A click on "РУЧНОЙ"/"АВТОМАТ" or on "Ctrl+H" switches the mode, as the key does.
+TEST_F(OperatorCommandsTest, ModeLabelsSwitchTheModeOnClick)
+{
+    TForm_Vumo& form = open({});
+    form.engine().SetAutomaticMode(false);
+    auto click = [](QWidget* label) {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(label, &event);
+        }
+    };
+    click(form.modeLabel());
+    EXPECT_TRUE(form.engine().status().AutomaticMode);
+    EXPECT_EQ(form.modeLabel()->text(), QStringLiteral("АВТОМАТ"));
+    click(form.modeHintLabel());
+    EXPECT_FALSE(form.engine().status().AutomaticMode);
+    EXPECT_EQ(form.modeLabel()->text(), QStringLiteral("РУЧНОЙ"));
+}
+
+// Every "Вывести на ПЛ" and the cipher block's "Перфоратор" follow [PERFORATOR].
+TEST_F(OperatorCommandsTest, PerforatorButtonsFollowTheSettings)
+{
+    const struct {
+        const char* ini;
+        bool shown;
+    } cases[] = {
+        {"[PERFORATOR]\r\nEnable=0\r\nNoBlock=1\r\n", false},
+        {"[PERFORATOR]\r\nEnable=1\r\nNoBlock=1\r\nCOM=COM7\r\n", true},
+        {"[PERFORATOR]\r\nEnable=1\r\nNoBlock=0\r\nCOM=COM7\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ini);
+        TForm_Vumo& form = open(c.ini);
+        for (const char* name : {"Button_Editor_ToPerforator", "Button_In_Punch", "Button_Edit_CriptoBlockToPerforator"}) {
+            auto* button = form.findChild<QPushButton*>(QString::fromLatin1(name));
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_EQ(!button->isHidden(), c.shown) << name;
+        }
+        // The adapter's status never shows them against the settings.
+        form.engine().OnPerforatorStatus();
+        EXPECT_EQ(!form.findChild<QPushButton*>(QStringLiteral("Button_In_Punch"))->isHidden(), c.shown);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -12,7 +13,9 @@ using namespace vorlink;
 
 namespace {
 
-TEST(TForm_Access, PromptStartsEmptyEveryTime)
+// One command's prompts start at "0" and keep a wrong code; the next command
+// finds nothing of what was typed.
+TEST(TForm_Access, PromptStartsAtZeroAndForgetsBetweenCommands)
 {
     TForm_Access form;
     auto* edit = form.findChild<QLineEdit*>(QStringLiteral("Edit_AccessCode"));
@@ -28,13 +31,31 @@ TEST(TForm_Access, PromptStartsEmptyEveryTime)
             accept ? form.accept() : form.reject();
         });
     };
+    form.StartPrompts();
     typeAndAnswer(QStringLiteral("7391"), true);
     EXPECT_EQ(form.AskCode(), std::optional<QString>(QStringLiteral("7391")));
     typeAndAnswer(QStringLiteral("1111"), false);
     EXPECT_EQ(form.AskCode(), std::nullopt);
+    form.EndPrompts();
+    form.StartPrompts();
     typeAndAnswer(QString(), true);
     EXPECT_EQ(form.AskCode(), std::optional<QString>(QString()));
-    EXPECT_EQ(seen, (QStringList{QString(), QString(), QString()}));
+    form.EndPrompts();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("0"), QStringLiteral("7391"), QStringLiteral("0")}));
+    EXPECT_EQ(edit->text(), QString());
+}
+
+// The error window shows a failing journal path whole, not behind a scroll bar.
+TEST(TForm_PrtWindowMessage, WideEnoughForItsMessage)
+{
+    TForm_PrtWindowMessage window;
+    window.AddMessage(QStringLiteral("12:00:05 Невозможно записать файл протокола /var/lib/vorlink/office-north/prt/1213.prt"));
+    QCoreApplication::processEvents();
+    auto* memo = window.findChild<QPlainTextEdit*>();
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->horizontalScrollBar()->maximum(), 0) << "width " << window.width();
+    EXPECT_GE(memo->viewport()->height(), 3 * memo->fontMetrics().height()) << "room for a few messages";
+    window.close();
 }
 
 TEST(TForm_About, BuildDateInRussianForm)

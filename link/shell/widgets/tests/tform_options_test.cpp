@@ -15,9 +15,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -95,6 +97,29 @@ TEST(TFormOptions, WithoutSerialPortsComCannotBeChosenAndThePerforatorOnlyCleare
         EXPECT_FALSE(child<QRadioButton>(form, "RadioButton_COM")->isEnabled());
         EXPECT_EQ(child<QCheckBox>(form, "CheckBox_Perforator")->isEnabled(), perforator);
     }
+}
+
+// A perforator on a port mapped by hand ([PORTS] COM9 to a pseudo-terminal, as
+// the demo's tape adapter) shows as chosen, and its mapping is kept.
+TEST(TFormOptions, PortMappedByHandIsOffered)
+{
+    FakeDevices devices;
+    devices.builtIn(0, "4");
+    testsupport::TempFolder dir;
+    ASSERT_TRUE(dir.write("tape-pty", {}));
+    SoundPlayer sound;
+    TForm_Options form(sound, {}, devices.roots());
+    OptionsDraft draft;
+    draft.perforatorPortName = QStringLiteral("COM9");
+    draft.config.prfEnable = true;
+    form.Load(draft, {{QStringLiteral("COM9"), dir.filePath(QStringLiteral("tape-pty"))}});
+    form.FormShow();
+    auto* perfPorts = child<QComboBox>(form, "ComboBox_PerfPort");
+    EXPECT_EQ(items(perfPorts), (QStringList{"COM1", "COM9"}));
+    EXPECT_EQ(perfPorts->currentText(), QStringLiteral("COM9"));
+    const OptionsDraft back = form.Collect();
+    EXPECT_EQ(back.perforatorPortName, QStringLiteral("COM9"));
+    EXPECT_EQ(back.portEntries.value(QStringLiteral("COM9")), dir.filePath(QStringLiteral("tape-pty")));
 }
 
 TEST(TFormOptions, ControlsRoundTripTheirConversions)
@@ -238,9 +263,9 @@ TEST_F(MenuOptionsTest, AccessPrompt)
         QStringList seen;
     } cases[] = {
         {"no lock: no prompt", "", {}, {"options"}},
-        {"wrong, then other case, then right", locked, {"1", "kod7", "Kod7"}, {"prompt:", "prompt:", "prompt:", "options"}},
-        {"cancel ends it", locked, {std::nullopt}, {"prompt:"}},
-        {"empty is wrong too", locked, {"", std::nullopt}, {"prompt:", "prompt:"}},
+        {"wrong, then other case, then right", locked, {"1", "kod7", "Kod7"}, {"prompt:0", "prompt:1", "prompt:kod7", "options"}},
+        {"cancel ends it", locked, {std::nullopt}, {"prompt:0"}},
+        {"empty is wrong too", locked, {"", std::nullopt}, {"prompt:0", "prompt:"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,12 +274,53 @@ TEST_F(MenuOptionsTest, AccessPrompt)
         TForm_Vumo form(values(c.ini), journal);
         EXPECT_EQ(run(form, c.codes), c.seen);
         EXPECT_EQ(opened(journal), c.seen.contains(QStringLiteral("options")));
+        EXPECT_EQ(form.accessForm().findChild<QLineEdit*>()->text(), QString()) << "nothing typed is kept";
     }
+}
+
+// The lock is removed by clearing the code field: the emptied field is a change.
+TEST(TFormOptions, ClearedCodeFieldRemovesTheLock)
+{
+    FakeDevices devices;
+    SoundPlayer sound;
+    TForm_Options form(sound, {}, devices.roots());
+    OptionsDraft draft;
+    draft.config.Code = hashAccessCode(QStringLiteral("Kod7"));
+    form.Load(draft, {});
+    auto* field = child<QLineEdit>(form, "Edit_AccessCode");
+    EXPECT_FALSE(field->text().isEmpty()) << "the operator sees there is a lock";
+    EXPECT_FALSE(form.Collect().newAccessCode.has_value()) << "untouched keeps it";
+
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_A, Qt::ControlModifier}, std::pair{Qt::Key_Delete, Qt::NoModifier}}) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(field, &press);
+    }
+    ASSERT_EQ(field->text(), QString());
+    const OptionsDraft cleared = form.Collect();
+    ASSERT_TRUE(cleared.newAccessCode.has_value());
+    EXPECT_EQ(*cleared.newAccessCode, QString());
 }
 
 } // namespace
 
 namespace {
+
+// A count of seconds reads "10 сек" wherever the dialog shows one.
+TEST(TFormOptions, SecondsReadWithTheirBlank)
+{
+    FakeDevices devices;
+    SoundPlayer sound;
+    TForm_Options form(sound, {}, devices.roots());
+    int withUnit = 0;
+    for (const QSpinBox* box : form.findChildren<QSpinBox*>()) {
+        if (box->suffix().isEmpty())
+            continue;
+        ++withUnit;
+        EXPECT_EQ(box->suffix(), QStringLiteral(" сек")) << box->objectName().toStdString();
+    }
+    EXPECT_EQ(withUnit, 4);
+    EXPECT_EQ(child<QSpinBox>(form, "UpDown_ScanPathTimeout")->text(), QStringLiteral("10 сек"));
+}
 
 // Every page reads whole: no caption cut.
 TEST(TFormOptions, PagesReadRight)

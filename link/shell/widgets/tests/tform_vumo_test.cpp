@@ -1,6 +1,7 @@
 #include "link/shell/widgets/tform_vumo.h"
 
 #include "link/channel/exchangejournal.h"
+#include "link/channel/widgets/prtwindow.h"
 #include "link/shell/widgets/smallforms.h"
 #include "platform/widgets/programwindows.h"
 #include "testsupport/files.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QScrollBar>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -105,6 +107,39 @@ TEST_F(TFormVumoTest, CloseBox)
         EXPECT_FALSE(form.close());
         EXPECT_EQ(form.engine().status().exitCountdown, minimise ? 0 : 1);
     }
+}
+
+// The journal on its page follows the entries as they come, also after the
+// routing panel of manual mode took some of its height, until the operator
+// scrolls up; scrolled back to the end, it follows again.
+TEST_F(TFormVumoTest, JournalFollowsTheNewestEntries)
+{
+    TProtocol journal;
+    TForm_Vumo form(values(), journal);
+    form.resize(800, 600);
+    form.show();
+    form.engine().SetAutomaticMode(true);
+    TPrtWindow& view = *form.journalView();
+    auto add = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            journal.AddText(QStringLiteral("ЗАПИСЬ ") + QString::number(i), kJournalInfo);
+        QCoreApplication::processEvents();
+    };
+    add(80);
+    ASSERT_GT(view.ScrollMaximum(), 0);
+    EXPECT_EQ(view.ScrollPosition(), view.ScrollMaximum());
+    form.engine().SetAutomaticMode(false); // the routing panel shows
+    QCoreApplication::processEvents();
+    add(3);
+    EXPECT_EQ(view.ScrollPosition(), view.ScrollMaximum()) << "the newest entry in view";
+
+    view.ScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+    const int reading = view.ScrollPosition();
+    add(3);
+    EXPECT_EQ(view.ScrollPosition(), reading);
+    view.ScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    add(3);
+    EXPECT_EQ(view.ScrollPosition(), view.ScrollMaximum());
 }
 
 } // namespace
