@@ -57,10 +57,10 @@ TEST_F(TransferTest, CopyAllOrTheSelectedRowsAndColumns)
     m_transfer.ProgressStart = [&shown](int) { ++shown; };
     m_transfer.ProgressEnd = [&shown] { --shown; };
     EXPECT_EQ(DataSheetTransfer::JoinLines(m_transfer.BuildDataText(m_ds, columns(), {}, m_tab)),
-              QStringLiteral("id\tname\tnote\r\n1\tone\t\"a\"\"b\"\r\n2\ttwo\t\r\n3\tthree\tx\r\n4\tfour\ty\r\n"
+              QStringLiteral("id\tname\tnote\r\n1\tone\ta\"b\r\n2\ttwo\t\\N\r\n3\tthree\tx\r\n4\tfour\ty\r\n"
                              "5\tfive\tz\r\n"));
     EXPECT_EQ(m_transfer.BuildDataText(m_ds, columns({"note", "id"}), {4, 0, 2}, m_tab),
-              QStringList({"id\tnote", "1\t\"a\"\"b\"", "3\tx", "5\tz"}));
+              QStringList({"id\tnote", "1\ta\"b", "3\tx", "5\tz"}));
     EXPECT_EQ(shown, 0);
     EXPECT_EQ(m_ds.RecNo(), 2);
 
