@@ -145,8 +145,9 @@ QVariant DataSetTableModel::data(const QModelIndex& index, int role) const
         return m_dataSet->RowValue(index.row(), field);
     // Shown and edited as the exact text the server gave, so what the grid shows can
     // be typed back and means the same value (a view would format numbers and dates
-    // in the program's locale and cut seconds).
-    return m_dataSet->RowText(index.row(), field);
+    // in the program's locale and cut seconds). A NULL cell edits as empty text.
+    const QVariant text = m_dataSet->RowText(index.row(), field);
+    return role == Qt::EditRole && !text.isValid() ? QVariant(QString()) : text;
 }
 
 QVariant DataSetTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -176,6 +177,10 @@ bool DataSetTableModel::setData(const QModelIndex& index, const QVariant& value,
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
     TField* field = m_dataSet->Fields(index.column());
+    const bool wasNull = !m_dataSet->RowText(index.row(), field).isValid();
+    // A NULL cell left empty stays NULL: opening its editor changes nothing.
+    if (wasNull && (!value.isValid() || value.toString().isEmpty()))
+        return false;
     try {
         if (m_dataSet->State() == dsBrowse)
             m_dataSet->SetRecNo(index.row());
@@ -185,11 +190,12 @@ bool DataSetTableModel::setData(const QModelIndex& index, const QVariant& value,
         else
             field->SetAsString(value.toString());
         m_dataSet->Post();
-    } catch (const Exception& e) {
+    } catch (const std::exception& e) {
+        // A text that is no value of the column's kind fails here, before the server.
         if (m_dataSet->State() == dsEdit || m_dataSet->State() == dsInsert)
             m_dataSet->Cancel();
         if (OnError)
-            OnError(e.message());
+            OnError(MessageOf(e));
         return false;
     }
     emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(columnCount() - 1));
