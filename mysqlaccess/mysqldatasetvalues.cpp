@@ -302,7 +302,24 @@ bool TMySQLDatasetBase::IsBinaryField(const TField* field) const
     if (field->DataType() == ftBlob)
         return true;
     const TFieldInfo* info = FieldInfoOf(field);
-    return info && !m_local && field->DataType() == ftString && info->CharsetNr == kBinaryCharset;
+    if (!info || m_local || info->CharsetNr != kBinaryCharset)
+        return false;
+    // Numbers and dates also come with the binary character set: only string columns
+    // (and BLOBs read as raw text) hold bytes.
+    switch (info->FieldType) {
+    case mysqltype::kString:
+    case mysqltype::kVarString:
+    case mysqltype::kVarchar:
+    case mysqltype::kTinyBlob:
+    case mysqltype::kMediumBlob:
+    case mysqltype::kLongBlob:
+    case mysqltype::kBlob:
+    case mysqltype::kBit:
+    case mysqltype::kGeometry:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool TMySQLDatasetBase::GetActiveRecBuf(TRecInfo*& buffer)
