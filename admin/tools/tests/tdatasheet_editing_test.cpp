@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTableView>
 
 using namespace quarim;
@@ -139,6 +141,64 @@ TEST_F(DataSheetEditingTest, DraggedWidthAndLeftColumnStayThroughMoves)
     EXPECT_EQ(header->sectionSize(col), wanted);
     EXPECT_EQ(m_sheet.Grid()->currentIndex().row(), 4);
     EXPECT_EQ(m_ds.RecNo(), 4);
+
+    // A narrow window scrolled to the right keeps its left column through moves.
+    m_sheet.resize(300, 300);
+    QApplication::processEvents();
+    QScrollBar* across = m_sheet.Grid()->horizontalScrollBar();
+    ASSERT_GT(across->maximum(), 0);
+    across->setValue(across->maximum());
+    clickCell(2, column("name"));
+    const int left = across->value();
+    ASSERT_GT(left, 0);
+    quarim::test::key(m_sheet.Grid(), Qt::Key_Up);
+    quarim::test::key(m_sheet.Grid(), Qt::Key_Up);
+    EXPECT_EQ(m_ds.RecNo(), 0);
+    EXPECT_EQ(across->value(), left);
+    EXPECT_EQ(m_sheet.Grid()->currentIndex().column(), column("name"));
+}
+
+// Copy (Shift+Ctrl+C) from one sheet and paste (Shift+Ctrl+V) into a sheet over an
+// empty copy of the table, every column selected (Ctrl+Y): the rows arrive unchanged.
+TEST_F(DataSheetEditingTest, CopyAndPasteThroughTheClipboardKeepEveryValue)
+{
+    exec(QStringLiteral("update k set amount = 12345678901234567890.0123456789, big = 18446744073709551615, "
+                        "ratio = -2.2250738585072014e-308, born = '0000-00-00', seen = '2026-03-07 14:05:09.123456', "
+                        "at = '-838:59:59', yr = 0, name = 'tab\\there \"q\" \\\\N' where id = 1"));
+    exec(QStringLiteral("update k set name = '' where id = 2"));
+    exec(QStringLiteral("create table k2 like k"));
+    m_ds.Close();
+    m_ds.Open();
+    testsupport::ScopedScriptedUi ui;
+    m_sheet.Grid()->setFocus();
+    quarim::test::key(m_sheet.Grid(), Qt::Key_C, Qt::ShiftModifier | Qt::ControlModifier);
+    ASSERT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("id\t")));
+
+    TMySQLDataset target;
+    target.SetServer(&m_server);
+    target.SetTableName(QStringLiteral("k2"));
+    target.SetSQL(QStringLiteral("select [$FIELDS] from [$TABLENAME]"));
+    TDataSheet sheet;
+    sheet.resize(800, 300);
+    sheet.SetDataSet(&target);
+    sheet.UpdateLimitTail();
+    sheet.SetupFields();
+    sheet.show();
+    QApplication::setActiveWindow(&sheet); // the keys' shortcuts belong to the active window
+    sheet.Grid()->setFocus();
+    quarim::test::key(sheet.Grid(), Qt::Key_Y, Qt::ControlModifier);
+    ui->buttons.push_back(platform::MsgYes);
+    quarim::test::key(sheet.Grid(), Qt::Key_V, Qt::ShiftModifier | Qt::ControlModifier);
+
+    TMySQLDataset check;
+    check.SetServer(&m_server);
+    check.SetSQL(QStringLiteral("select (select count(*) from k) = 5 and (select count(*) from k2) = 5 and "
+                                "(select count(*) from k join k2 using (id) where k.amount <=> k2.amount and k.big <=> k2.big "
+                                "and k.ratio <=> k2.ratio and k.born <=> k2.born and k.seen <=> k2.seen and k.at <=> k2.at "
+                                "and k.yr <=> k2.yr and k.name <=> k2.name) = 5"));
+    check.Open();
+    EXPECT_EQ(check.Fields(0)->AsString(), QStringLiteral("1")) << ui->lines.join(QLatin1Char('\n')).toStdString() << "\n"
+                                                                << QApplication::clipboard()->text().toStdString();
 }
 
 TEST_F(DataSheetEditingTest, TypedValuesAreStoredAndShownExactly)
