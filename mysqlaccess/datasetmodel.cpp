@@ -19,8 +19,8 @@ public:
 protected:
     void ActiveChanged() override { m_model.reset(); }
     void LayoutChanged() override { m_model.reset(); }
-    void DataSetChanged() override { m_model.reset(); }
-    void DataSetScrolled() override { m_model.syncRows(); }
+    void DataSetChanged() override { m_model.rowsChanged(); }
+    void DataSetScrolled() override { m_model.moved(); }
     void RecordChanged(TField* /*field*/) override { m_model.recordChanged(); }
 
 private:
@@ -56,7 +56,33 @@ void DataSetTableModel::reset()
 {
     beginResetModel();
     m_rows = storedRows(dataSet());
+    m_columns = dataSet() && m_dataSet->Active() ? m_dataSet->FieldCount() : 0;
+    m_shownRow = CurrentRow();
     endResetModel();
+}
+
+void DataSetTableModel::moved()
+{
+    syncRows();
+    const int previous = m_shownRow;
+    m_shownRow = CurrentRow();
+    if (previous != m_shownRow)
+        emit CurrentRowChanged(m_shownRow, previous);
+}
+
+void DataSetTableModel::rowsChanged()
+{
+    // Only other columns make the grid start over; changed values and rows added or
+    // gone keep its current cell, scroll position and column widths.
+    const int columns = dataSet() && m_dataSet->Active() ? m_dataSet->FieldCount() : 0;
+    if (columns != m_columns || columns == 0) {
+        reset();
+        return;
+    }
+    syncRows();
+    if (m_rows > 0)
+        emit dataChanged(index(0, 0), index(m_rows - 1, m_columns - 1));
+    moved();
 }
 
 void DataSetTableModel::syncRows()
@@ -67,7 +93,9 @@ void DataSetTableModel::syncRows()
         m_rows = rows;
         endInsertRows();
     } else if (rows < m_rows) {
-        reset();
+        beginRemoveRows({}, rows, m_rows - 1);
+        m_rows = rows;
+        endRemoveRows();
     }
 }
 
@@ -108,17 +136,18 @@ QVariant DataSetTableModel::data(const QModelIndex& index, int role) const
     const TField* field = m_dataSet->Fields(index.column());
     if (field->IsCalculated())
         return {};
-    const QVariant value = m_dataSet->RowValue(index.row(), field);
     if (role == Qt::DisplayRole && !m_displays.isEmpty()) {
         const auto display = m_displays.constFind(field->FieldName());
         if (display != m_displays.constEnd() && !display->displayFormat.isEmpty())
-            return DisplayTextOf(field->DataType(), *display, value);
+            return DisplayTextOf(field->DataType(), *display, m_dataSet->RowValue(index.row(), field));
     }
-    // A view would write a fraction in the program's Russian locale, with a comma;
-    // numbers are shown with '.' as the server writes them.
-    if (role == Qt::DisplayRole && (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float))
-        return FloatToStrDot(value.toDouble());
-    return value;
+    if (field->DataType() == ftBlob)
+        return m_dataSet->RowValue(index.row(), field);
+    // Shown and edited as the exact text the server gave, so what the grid shows can
+    // be typed back and means the same value (a view would format numbers and dates
+    // in the program's locale and cut seconds). A NULL cell edits as empty text.
+    const QVariant text = m_dataSet->RowText(index.row(), field);
+    return role == Qt::EditRole && !text.isValid() ? QVariant(QString()) : text;
 }
 
 QVariant DataSetTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -148,6 +177,10 @@ bool DataSetTableModel::setData(const QModelIndex& index, const QVariant& value,
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
     TField* field = m_dataSet->Fields(index.column());
+    const bool wasNull = !m_dataSet->RowText(index.row(), field).isValid();
+    // A NULL cell left empty stays NULL: opening its editor changes nothing.
+    if (wasNull && (!value.isValid() || value.toString().isEmpty()))
+        return false;
     try {
         if (m_dataSet->State() == dsBrowse)
             m_dataSet->SetRecNo(index.row());
@@ -157,11 +190,12 @@ bool DataSetTableModel::setData(const QModelIndex& index, const QVariant& value,
         else
             field->SetAsString(value.toString());
         m_dataSet->Post();
-    } catch (const Exception& e) {
+    } catch (const std::exception& e) {
+        // A text that is no value of the column's kind fails here, before the server.
         if (m_dataSet->State() == dsEdit || m_dataSet->State() == dsInsert)
             m_dataSet->Cancel();
         if (OnError)
-            OnError(e.message());
+            OnError(MessageOf(e));
         return false;
     }
     emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(columnCount() - 1));

@@ -46,10 +46,16 @@ public:
     // The dataset's current row, for the record indicator; -1 when none.
     int CurrentRow() const;
 
+signals:
+    // The dataset moved to another record; the rows themselves stayed.
+    void CurrentRowChanged(int row, int previous);
+
 private:
     class Link;
     TMySQLDatasetBase* dataSet() const;
     void reset();
+    void moved();
+    void rowsChanged();
     void recordChanged();
     // Rows an incremental dataset read while its cursor moved become rows of the model.
     void syncRows();
@@ -58,6 +64,8 @@ private:
     TDataSource m_source;
     std::unique_ptr<Link> m_link;
     int m_rows = 0;
+    int m_columns = 0;
+    int m_shownRow = -1;
     bool m_editable = false;
     QHash<QString, FieldDisplay> m_displays;
 };

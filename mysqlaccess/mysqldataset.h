@@ -99,6 +99,11 @@ using TMySQLEvent = std::function<void(TMySQLDatasetBase& dataset, QString& sql,
 // A dataset over the results of one TMySQLServer: runs its SQL on the server's own
 // handle or a private one, builds its fields from the result columns, and fetches
 // the rows all at once or as the cursor needs them.
+// Typed text as the bytes sent for a column of this kind, when it is an exact
+// value of the kind (a number, a date, a time; DECIMAL with all its digits); none
+// when the text must go the typed way (and be checked there).
+std::optional<QByteArray> ExactValueText(TFieldType type, const TFieldInfo& info, const QString& typed);
+
 class TMySQLDatasetBase : public TDataSet {
 public:
     TMySQLDatasetBase();
@@ -170,11 +175,19 @@ public:
     qint64 StoredRowCount() const { return static_cast<qint64>(m_records.size()); }
     // A column value of a stored row in the form its field gives.
     QVariant RowValue(qint64 index, const TField* field) const;
+    // A column value of a stored row as exact text (see GetFieldText); invalid for NULL.
+    QVariant RowText(qint64 index, const TField* field) const;
+    // A column whose values are bytes, not text: BLOB, BIT, GEOMETRY, BINARY, VARBINARY.
+    bool IsBinaryField(const TField* field) const;
     // The text of a stored value (the connection's character set, bytes one to one
     // for binary columns).
     QString DecodeValue(const TFieldInfo& info, QByteArrayView bytes) const;
 
     bool GetFieldData(TField* field, QVariant* buffer) override;
+    // Numbers, dates and times as the server wrote them (DECIMAL to its last digit,
+    // zero dates, fractions of seconds, TIME past 24 hours), never through a double or
+    // a date type; texts decoded; bytes one to one.
+    bool GetFieldText(TField* field, QString* text) override;
     void SetFieldData(TField* field, const QVariant* buffer) override;
     bool GetRawFieldData(TField* field, QByteArray* buffer) override;
     std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
@@ -287,6 +300,7 @@ private:
     void storeValue(TField* field, TRecInfo& buffer, std::optional<QByteArrayView> value, bool patchStoredRow = true);
     QByteArray textFor(const TField* field, const TFieldInfo& info, const QVariant& value) const;
     bool decodeField(const TField* field, const TFieldInfo& info, QByteArrayView text, QVariant* out) const;
+    QString exactText(const TField* field, const TFieldInfo& info, QByteArrayView bytes) const;
     void onSqlChanged(bool closes);
     void setTemplate(QStringList& target, const QStringList& sql);
     // Macro words over the record buffer.

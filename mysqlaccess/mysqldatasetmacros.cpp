@@ -269,8 +269,10 @@ QString TMySQLDatasetBase::literal(RowView row, int column)
     if (!value)
         return kNoValue;
     TField* field = FindField(m_fieldInfoNames.at(column));
-    if (field && field->IsBlob())
-        return BinaryToHex(value->data(), value->size());
+    // Bytes go as hex (a BINARY or VARBINARY value too: as text its high bytes would
+    // be re-encoded); an empty value stays '' and never becomes NULL.
+    if (field && (field->IsBlob() || IsBinaryField(field)))
+        return value->isEmpty() ? QStringLiteral("''") : BinaryToHex(value->data(), value->size());
     return QLatin1Char('\'') + DecodeValue(*m_fieldInfos[size_t(column)], m_server->EscapeBytes(*value)) + QLatin1Char('\'');
 }
 

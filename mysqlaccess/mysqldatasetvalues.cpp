@@ -8,6 +8,8 @@
 #include "mysqlaccess/utils/mysqlstrutils.h"
 #include "mysqlaccess/utils/vxstringlist.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -132,12 +134,61 @@ bool decodeLargeint(const TFieldInfo& info, QByteArrayView text, QVariant* out, 
     return true;
 }
 
+const QRegularExpression& integerPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
+    return pattern;
+}
+
 bool isUtf8(const QString& characterSet)
 {
     return characterSet.startsWith(QLatin1String("utf8"), Qt::CaseInsensitive);
 }
 
 } // namespace
+
+std::optional<QByteArray> ExactValueText(TFieldType type, const TFieldInfo& info, const QString& typed)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    static const QRegularExpression date(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+    static const QRegularExpression time(QStringLiteral("^-?[0-9]{1,3}:[0-9]{2}:[0-9]{2}(\\.[0-9]{1,6})?$"));
+    static const QRegularExpression moment(
+        QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}[ T][0-9]{2}:[0-9]{2}:[0-9]{2}(\\.[0-9]{1,6})?$"));
+    const QString text = typed.trimmed();
+    const auto matching = [&](const QRegularExpression& pattern) {
+        return pattern.match(text).hasMatch() ? std::optional<QByteArray>(text.toLatin1()) : std::nullopt;
+    };
+    bool ok = false;
+    switch (type) {
+    case ftFloat:
+        return matching(number);
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint:
+        if (!integerPattern().match(text).hasMatch())
+            return std::nullopt;
+        if (info.Flags & mysqlflag::kUnsigned)
+            text.toULongLong(&ok);
+        else
+            text.toLongLong(&ok);
+        // A 32-bit kind outside its range goes the checked way and is refused there.
+        if (ok && type != ftLargeint && type != ftAutoInc) {
+            const qlonglong n = text.toLongLong(&ok);
+            ok = ok && n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<quint32>::max();
+        }
+        return ok ? std::optional<QByteArray>(text.toLatin1()) : std::nullopt;
+    case ftDate:
+        return matching(date);
+    case ftTime:
+        return matching(time);
+    case ftDateTime:
+        return matching(moment);
+    default:
+        return std::nullopt;
+    }
+}
 
 QString TMySQLDatasetBase::DecodeValue(const TFieldInfo& info, QByteArrayView bytes) const
 {
@@ -203,6 +254,72 @@ bool TMySQLDatasetBase::decodeField(const TField* field, const TFieldInfo& info,
         break;
     }
     return true;
+}
+
+QString TMySQLDatasetBase::exactText(const TField* field, const TFieldInfo& info, QByteArrayView bytes) const
+{
+    switch (field->DataType()) {
+    case ftString:
+    case ftMemo:
+    case ftVariant:
+        return DecodeValue(info, bytes);
+    case ftBlob:
+        return QString::fromLatin1(bytes);
+    default:
+        // Numbers, dates and times are ASCII as the server writes them.
+        return QString::fromLatin1(bytes.trimmed());
+    }
+}
+
+bool TMySQLDatasetBase::GetFieldText(TField* field, QString* text)
+{
+    TRecInfo* record = nullptr;
+    if (field->IsCalculated() || !GetActiveRecBuf(record))
+        return TDataSet::GetFieldText(field, text);
+    const TFieldInfo* info = FieldInfoOf(field);
+    const RowView row = record->row();
+    const int column = field->FieldNo() - 1;
+    // A blank number or moment reads as NULL, as its typed value does.
+    if (!info || row.isNull(column) || !decodeField(field, *info, row.value(column), nullptr))
+        return false;
+    if (text)
+        *text = exactText(field, *info, row.value(column));
+    return true;
+}
+
+QVariant TMySQLDatasetBase::RowText(qint64 index, const TField* field) const
+{
+    const TFieldInfo* info = FieldInfoOf(field);
+    const RowView row = GetRow(index);
+    const int column = field->FieldNo() - 1;
+    if (!info || !row.isValid() || row.isNull(column) || !decodeField(field, *info, row.value(column), nullptr))
+        return {};
+    return exactText(field, *info, row.value(column));
+}
+
+bool TMySQLDatasetBase::IsBinaryField(const TField* field) const
+{
+    if (field->DataType() == ftBlob)
+        return true;
+    const TFieldInfo* info = FieldInfoOf(field);
+    if (!info || m_local || info->CharsetNr != kBinaryCharset)
+        return false;
+    // Numbers and dates also come with the binary character set: only string columns
+    // (and BLOBs read as raw text) hold bytes.
+    switch (info->FieldType) {
+    case mysqltype::kString:
+    case mysqltype::kVarString:
+    case mysqltype::kVarchar:
+    case mysqltype::kTinyBlob:
+    case mysqltype::kMediumBlob:
+    case mysqltype::kLongBlob:
+    case mysqltype::kBlob:
+    case mysqltype::kBit:
+    case mysqltype::kGeometry:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool TMySQLDatasetBase::GetActiveRecBuf(TRecInfo*& buffer)
@@ -276,6 +393,13 @@ QVariant TMySQLDatasetBase::RowValue(qint64 index, const TField* field) const
 
 QByteArray TMySQLDatasetBase::textFor(const TField* field, const TFieldInfo& info, const QVariant& value) const
 {
+    // Typed text goes to the server as it stands once it is seen to be a value of the
+    // field's kind: DECIMAL keeps every digit, YEAR "0000" stays 0000, zero dates and
+    // fractions of seconds stay.
+    if (value.typeId() == QMetaType::QString) {
+        if (const std::optional<QByteArray> exact = ExactValueText(field->DataType(), info, value.toString()))
+            return *exact;
+    }
     bool ok = true;
     const auto encodeText = [&](const QString& text) {
         if (m_local)

@@ -106,12 +106,14 @@ void WritePickedDate(TField* field, const QDate& picked)
 {
     if (!field || !picked.isValid())
         return;
-    const QTime time = field->DataType() == ftDateTime && !field->IsNull() ? field->AsDateTime().time() : QTime(0, 0);
+    const QString date = picked.toString(QStringLiteral("yyyy-MM-dd"));
+    // The time part stays as it was, to the last fraction of a second.
+    const QString time = field->DataType() == ftDateTime && !field->IsNull() ? field->AsString().mid(10) : QString();
     editing(field);
     if (field->DataType() == ftDateTime)
-        field->SetValue(QDateTime(picked, time));
+        field->SetAsString(date + (time.isEmpty() ? QStringLiteral(" 00:00:00") : time));
     else
-        field->SetValue(picked);
+        field->SetAsString(date);
 }
 
 } // namespace quarim

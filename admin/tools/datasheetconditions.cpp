@@ -4,6 +4,7 @@
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/dataset/dataset.h"
 #include "mysqlaccess/mysqldataset.h"
+#include "platform/decimalinput.h"
 #include "platform/uiservice.h"
 
 #include <QDate>
@@ -74,11 +75,14 @@ std::optional<QVariant> DataSheetCore::ConditionValue(const QString& fieldName, 
     case ftWord:
     case ftLargeint:
     case ftAutoInc:
-        value = trimmed.toLongLong(&ok);
+    case ftFloat: {
+        // Exactly as typed, ',' or '.' as the separator.
+        const std::optional<FilterNumber> number = FilterNumberOf(platform::decimalInputText(trimmed));
+        ok = number.has_value();
+        if (ok)
+            value = QVariant::fromValue(*number);
         break;
-    case ftFloat:
-        value = trimmed.toDouble(&ok);
-        break;
+    }
     case ftBoolean:
         value = trimmed.toInt(&ok) != 0;
         break;
@@ -119,14 +123,21 @@ bool DataSheetCore::AddCondition(const QString& fieldName, const QString& templa
     item.sqlField = sqlName(fieldName);
     item.templateCaption = templateCaption;
     if (t->filter.contains(QStringLiteral(":Value"))) {
-        const std::optional<QVariant> value = ConditionValue(fieldName, valueText);
-        if (!value) {
-            platform::ui().messageBox(QStringLiteral("Error"),
-                                      QStringLiteral("'%1' is not a valid value for %2").arg(valueText, fieldName),
-                                      platform::MsgIcon::Error);
-            return false;
+        // A range or a list takes its values separated by ';' (a ',' may be a decimal separator).
+        const QStringList texts
+            = t->shape == FilterValueShape::One ? QStringList{valueText} : valueText.split(u';', Qt::KeepEmptyParts);
+        QVariantList values;
+        for (const QString& text : texts) {
+            const std::optional<QVariant> value = ConditionValue(fieldName, text);
+            if (!value || (t->shape == FilterValueShape::Range && texts.size() != 2)) {
+                platform::ui().messageBox(QStringLiteral("Error"),
+                                          QStringLiteral("'%1' is not a valid value for %2").arg(valueText, fieldName),
+                                          platform::MsgIcon::Error);
+                return false;
+            }
+            values << *value;
         }
-        item.value = *value;
+        item.value = t->shape == FilterValueShape::One ? values.front() : QVariant(values);
     }
     try {
         m_filter.AddFilter(item);

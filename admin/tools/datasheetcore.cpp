@@ -252,8 +252,26 @@ void DataSheetCore::FilterSelection(const QString& fieldName, bool excluding)
         item.templateCaption = excluding ? kFilterIsNotEmpty : kFilterIsEmpty;
     } else {
         item.templateCaption = excluding ? kNotEqual : kEquals;
-        // Text goes as text, escaped once when the box writes the literal.
-        item.value = f->DataType() == ftString || f->DataType() == ftMemo ? QVariant(f->AsString()) : f->Value();
+        // Text goes as text, escaped once when the box writes the literal; numbers,
+        // dates and times go as the exact text the grid shows (DECIMAL to its last
+        // digit, zero dates, fractions of seconds), numbers unquoted.
+        const std::optional<FilterNumber> number = FilterNumberOf(f->AsString());
+        switch (f->DataType()) {
+        case ftBlob:
+            item.value = f->Value();
+            break;
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+        case ftLargeint:
+        case ftAutoInc:
+        case ftFloat:
+            item.value = number ? QVariant::fromValue(*number) : f->Value();
+            break;
+        default:
+            item.value = f->AsString();
+            break;
+        }
     }
     FilterBoxUpdate bracket(m_filter);
     m_filter.AddFilter(item);

@@ -69,6 +69,37 @@ std::vector<const TransferColumn*> included(const std::vector<TransferColumn>& c
     return out;
 }
 
+const QString kHexPrefix = QStringLiteral("0x");
+
+// A field's value as the text files and the clipboard carry: NULL a null QString,
+// bytes as 0x and two hex digits each, any other value its exact text.
+QString transferText(TMySQLDatasetBase& dataSet, TField* field)
+{
+    if (field->IsNull())
+        return {};
+    if (dataSet.IsBinaryField(field))
+        return kHexPrefix + QString::fromLatin1(field->AsBytes().toHex());
+    const QString text = field->AsString();
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+void writeTransferText(TMySQLDatasetBase& dataSet, TField* field, const QString& text)
+{
+    if (text.isNull()) {
+        field->Clear();
+        return;
+    }
+    if (dataSet.IsBinaryField(field) && text.startsWith(kHexPrefix, Qt::CaseInsensitive)) {
+        const QByteArray hex = text.mid(kHexPrefix.size()).toLatin1();
+        const QByteArray bytes = QByteArray::fromHex(hex);
+        if (bytes.size() * 2 == hex.size()) {
+            field->SetValue(bytes);
+            return;
+        }
+    }
+    field->SetAsString(text);
+}
+
 } // namespace
 
 void DataSheetTransfer::step(int position) const
@@ -107,7 +138,7 @@ QStringList DataSheetTransfer::BuildDataText(TMySQLDatasetBase& dataSet, const s
         dataSet.SetRecNo(rows[i]);
         QStringList values;
         for (TField* f : fields)
-            values << f->AsString();
+            values << transferText(dataSet, f);
         lines << BuildLine(values, d);
     }
     return lines;
@@ -173,7 +204,7 @@ void DataSheetTransfer::PasteDataText(TMySQLDatasetBase& dataSet, const std::vec
                 dataSet.Append();
             }
             for (size_t k = 0; k < targets.size() && k < size_t(values.size()); ++k)
-                targets[k]->SetAsString(values[qsizetype(k)]);
+                writeTransferText(dataSet, targets[k], values[qsizetype(k)]);
             dataSet.Post();
         } catch (const std::exception& e) {
             // A text that is no number for a numeric field fails here too, not only the server.

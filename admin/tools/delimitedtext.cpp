@@ -1,49 +1,105 @@
 #include "admin/tools/delimitedtext.h"
 
+#include <QRegularExpression>
+
 namespace quarim {
 
 namespace {
 
 constexpr QChar kQuote = u'"';
+constexpr QChar kEscape = u'\\';
+const QString kTabNull = QStringLiteral("\\N");
 
 bool isLineBreak(QChar c)
 {
     return c == u'\r' || c == u'\n';
 }
 
-} // namespace
-
-TextFormat DataSheetFileFormat(int filterIndex)
+// An empty value that is not NULL.
+QString emptyValue()
 {
-    return filterIndex == 2 ? TextFormat::Tab : TextFormat::Csv;
+    return QStringLiteral("");
 }
 
-Delimiters Delimiters::of(TextFormat format)
+QString escapedTabValue(const QString& value)
 {
-    return format == TextFormat::Csv ? Delimiters{u',', true} : Delimiters{u'\t', false};
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        case 0:
+            out += QStringLiteral("\\0");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
 }
 
-QString QuoteValue(const QString& value, const Delimiters& d)
+QString unescapedTabValue(const QString& field)
 {
-    const bool needs
-        = d.quoteAll || value.contains(d.delimiter) || value.contains(kQuote) || value.contains(u'\r') || value.contains(u'\n');
-    if (!needs)
-        return value;
-    QString out = value;
-    out.replace(kQuote, QStringLiteral("\"\""));
-    return kQuote + out + kQuote;
+    if (field == kTabNull)
+        return {};
+    QString out = emptyValue();
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const QChar c = field[i];
+        if (c != kEscape || i + 1 == field.size()) {
+            out += c;
+            continue;
+        }
+        switch (field[i + 1].unicode()) {
+        case '\\':
+            out += kEscape;
+            break;
+        case 't':
+            out += u'\t';
+            break;
+        case 'n':
+            out += u'\n';
+            break;
+        case 'r':
+            out += u'\r';
+            break;
+        case '0':
+            out += QChar(0);
+            break;
+        default:
+            // Not one of ours (a path typed elsewhere): the backslash stays.
+            out += c;
+            continue;
+        }
+        ++i;
+    }
+    return out;
 }
 
-QString BuildLine(const QStringList& values, const Delimiters& d)
+std::vector<QStringList> parseTabRecords(const QString& text)
 {
-    QStringList quoted;
-    quoted.reserve(values.size());
-    for (const QString& value : values)
-        quoted << QuoteValue(value, d);
-    return quoted.join(d.delimiter);
+    std::vector<QStringList> records;
+    for (const QString& line : text.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
+        QStringList record;
+        for (const QString& field : line.split(u'\t'))
+            record << unescapedTabValue(field);
+        records.push_back(record);
+    }
+    return records;
 }
 
-std::vector<QStringList> ParseRecords(const QString& text, const Delimiters& d)
+std::vector<QStringList> parseCsvRecords(const QString& text, QChar delimiter)
 {
     std::vector<QStringList> records;
     QStringList record;
@@ -62,9 +118,10 @@ std::vector<QStringList> ParseRecords(const QString& text, const Delimiters& d)
     };
     while (i < n) {
         const QChar c = text[i];
-        if (c == kQuote && value.isEmpty()) {
+        if (c == kQuote && value.isNull()) {
             // A quoted value: up to the closing quote, "" being one quote.
             lineHasContent = true;
+            value = emptyValue();
             ++i;
             bool closed = false;
             while (i < n) {
@@ -83,11 +140,11 @@ std::vector<QStringList> ParseRecords(const QString& text, const Delimiters& d)
             if (!closed)
                 break;
             // Anything up to the next delimiter or line end belongs to the value.
-            while (i < n && text[i] != d.delimiter && !isLineBreak(text[i]))
+            while (i < n && text[i] != delimiter && !isLineBreak(text[i]))
                 value += text[i++];
             continue;
         }
-        if (c == d.delimiter) {
+        if (c == delimiter) {
             lineHasContent = true;
             record << value;
             value.clear();
@@ -101,11 +158,50 @@ std::vector<QStringList> ParseRecords(const QString& text, const Delimiters& d)
             continue;
         }
         lineHasContent = true;
+        if (value.isNull())
+            value = emptyValue();
         value += c;
         ++i;
     }
     endRecord();
     return records;
+}
+
+} // namespace
+
+TextFormat DataSheetFileFormat(int filterIndex)
+{
+    return filterIndex == 2 ? TextFormat::Tab : TextFormat::Csv;
+}
+
+Delimiters Delimiters::of(TextFormat format)
+{
+    return format == TextFormat::Csv ? Delimiters{u',', true} : Delimiters{u'\t', false};
+}
+
+QString QuoteValue(const QString& value, const Delimiters& d)
+{
+    if (!d.quoteAll)
+        return value.isNull() ? kTabNull : escapedTabValue(value);
+    if (value.isNull())
+        return {};
+    QString out = value;
+    out.replace(kQuote, QStringLiteral("\"\""));
+    return kQuote + out + kQuote;
+}
+
+QString BuildLine(const QStringList& values, const Delimiters& d)
+{
+    QStringList quoted;
+    quoted.reserve(values.size());
+    for (const QString& value : values)
+        quoted << QuoteValue(value, d);
+    return quoted.join(d.delimiter);
+}
+
+std::vector<QStringList> ParseRecords(const QString& text, const Delimiters& d)
+{
+    return d.quoteAll ? parseCsvRecords(text, d.delimiter) : parseTabRecords(text);
 }
 
 } // namespace quarim

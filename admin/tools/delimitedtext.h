@@ -7,10 +7,13 @@
 
 namespace quarim {
 
-// Grid data as delimited text. CSV quotes every value and doubles the quotes in
-// it; tab text (files and the clipboard) quotes, the same way, only a value that
-// holds a tab, a line break or a double quote. Reading undoes exactly that, so a
-// value may carry delimiters and line breaks through a round trip.
+// Grid data as delimited text that reads back to the same values, NULL included.
+// CSV quotes every value and doubles the quotes in it; NULL is an empty field with
+// no quotes, so '' ("") and NULL stay apart. Tab text (files and the clipboard) has
+// no quote character: a double quote is an ordinary character anywhere, and a
+// backslash, tab, line feed, carriage return and NUL inside a value are written as
+// \\ \t \n \r \0; NULL is \N. Reading undoes exactly that. In both, a null QString
+// stands for NULL.
 enum class TextFormat { Csv, Tab };
 
 // The data sheet's file types, as its export and import dialogs list them.
@@ -24,12 +27,14 @@ struct Delimiters {
     static Delimiters of(TextFormat format);
 };
 
+// A value as written; a null QString is NULL.
 QString QuoteValue(const QString& value, const Delimiters& d);
 // The values joined, without a line break.
 QString BuildLine(const QStringList& values, const Delimiters& d);
-// The records of a text: a quoted value may hold delimiters and line breaks, ""
-// inside it is one quote, and a value missing its closing quote keeps every
-// character to the end. Lines end at CR, LF or CR LF; blank lines are skipped.
+// The records of a text, NULLs as null QStrings. CSV: a quoted value may hold
+// delimiters and line breaks, "" inside it is one quote, and a value missing its
+// closing quote keeps every character to the end. Lines end at CR, LF or CR LF;
+// blank lines are skipped.
 std::vector<QStringList> ParseRecords(const QString& text, const Delimiters& d);
 
 } // namespace quarim

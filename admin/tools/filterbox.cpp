@@ -4,17 +4,51 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QTime>
 
 #include <algorithm>
 
 namespace quarim {
 
+std::optional<FilterNumber> FilterNumberOf(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    const QString trimmed = text.trimmed();
+    if (!number.match(trimmed).hasMatch())
+        return std::nullopt;
+    return FilterNumber{trimmed};
+}
+
 TFilterBox::TFilterBox()
 {
-    // The box's own templates for missing values, beside the sheet's eight.
-    m_templates.push_back({kFilterIsEmpty, QString(), QStringLiteral(":Field IS NULL")});
-    m_templates.push_back({kFilterIsNotEmpty, QString(), QStringLiteral(":Field IS NOT NULL")});
+    using enum FilterValueShape;
+    // The box's own templates, beside the sheet's eight: missing values, comparisons,
+    // text matches, ranges and lists. Text matches use LOCATE, LEFT and RIGHT rather
+    // than LIKE, so a '%' or '_' in the value is matched as itself.
+    const QString any;
+    m_templates = {
+        {kFilterIsEmpty, any, QStringLiteral(":Field IS NULL")},
+        {kFilterIsNotEmpty, any, QStringLiteral(":Field IS NOT NULL")},
+        {QStringLiteral("less than"), any, QStringLiteral(":Field < :Value")},
+        {QStringLiteral("less than or equal to"), any, QStringLiteral(":Field <= :Value")},
+        {QStringLiteral("greater than"), any, QStringLiteral(":Field > :Value")},
+        {QStringLiteral("greater than or equal to"), any, QStringLiteral(":Field >= :Value")},
+        {QStringLiteral("between"), any, QStringLiteral(":Field BETWEEN :Value1 AND :Value2"), Range},
+        {QStringLiteral("not between"), any, QStringLiteral(":Field NOT BETWEEN :Value1 AND :Value2"), Range},
+        {QStringLiteral("is one of"), any, QStringLiteral(":Field IN (:Value)"), List},
+        {QStringLiteral("is not one of"), any, QStringLiteral(":Field NOT IN (:Value)"), List},
+    };
+    for (const QString& category : {QStringLiteral("Text"), QStringLiteral("Memo")}) {
+        m_templates.push_back({QStringLiteral("contains"), category, QStringLiteral("LOCATE(:Value, :Field) > 0")});
+        m_templates.push_back({QStringLiteral("does not contain"), category, QStringLiteral("LOCATE(:Value, :Field) = 0")});
+        m_templates.push_back(
+            {QStringLiteral("begins with"), category, QStringLiteral("LEFT(:Field, CHAR_LENGTH(:Value)) = :Value")});
+        m_templates.push_back(
+            {QStringLiteral("ends with"), category, QStringLiteral("RIGHT(:Field, CHAR_LENGTH(:Value)) = :Value")});
+        m_templates.push_back({QStringLiteral("like"), category, QStringLiteral(":Field LIKE :Value")});
+        m_templates.push_back({QStringLiteral("not like"), category, QStringLiteral(":Field NOT LIKE :Value")});
+    }
 }
 
 void TFilterBox::SetAdditionalFilter(const QString& text)
@@ -121,6 +155,17 @@ QString TFilterBox::Literal(const QVariant& value) const
 {
     if (!value.isValid() || value.isNull())
         return QStringLiteral("NULL");
+    if (value.metaType() == QMetaType::fromType<FilterNumber>()) {
+        if (const std::optional<FilterNumber> number = FilterNumberOf(value.value<FilterNumber>().text))
+            return number->text;
+        throw mysqlaccess::Exception(QStringLiteral("'%1' is not a number").arg(value.value<FilterNumber>().text));
+    }
+    if (value.typeId() == QMetaType::QVariantList) {
+        QStringList literals;
+        for (const QVariant& element : value.toList())
+            literals << Literal(element);
+        return literals.join(QStringLiteral(", "));
+    }
     switch (value.typeId()) {
     case QMetaType::QDate:
         return QLatin1Char('\'') + value.toDate().toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('\'');
@@ -156,6 +201,11 @@ QString TFilterBox::ConditionText(const FilterItem& item) const
         throw mysqlaccess::Exception(QStringLiteral("Unknown filter template \"%1\"").arg(item.templateCaption));
     QString text = t->filter;
     text.replace(QStringLiteral(":Field"), item.sqlField.isEmpty() ? item.dataField : item.sqlField);
+    if (t->shape == FilterValueShape::Range) {
+        const QVariantList bounds = item.value.toList();
+        text.replace(QStringLiteral(":Value1"), Literal(bounds.value(0)));
+        text.replace(QStringLiteral(":Value2"), Literal(bounds.value(1)));
+    }
     if (text.contains(QStringLiteral(":Value")))
         text.replace(QStringLiteral(":Value"), Literal(item.value));
     return text;

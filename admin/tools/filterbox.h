@@ -4,17 +4,34 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace quarim {
 
-// A filter template: its caption id, the kind of column it suits and its SQL with
-// the :Field and :Value placeholders.
+// How many values a template takes from the value box: one (:Value), a range of
+// two separated by ';' (:Value1 and :Value2), or a list separated by ';' (:Value
+// becomes the literals joined by commas).
+enum class FilterValueShape { One, Range, List };
+
+// A filter template: its caption id, the kind of column it suits (empty: every
+// kind) and its SQL with the :Field and :Value placeholders.
 struct FilterTemplate {
     QString caption;
     QString category;
     QString filter;
+    FilterValueShape shape = FilterValueShape::One;
 };
+
+// A number exactly as typed (DECIMAL to its last digit, BIGINT UNSIGNED past the
+// signed range), written into the SQL unquoted; never through a double.
+struct FilterNumber {
+    QString text;
+    bool operator==(const FilterNumber&) const = default;
+};
+
+// The text when it is a plain number (sign, digits, one point, exponent); none otherwise.
+std::optional<FilterNumber> FilterNumberOf(const QString& text);
 
 // Caption ids of the two templates that take no value.
 inline const QString kFilterIsEmpty = QStringLiteral("is empty");
@@ -118,3 +135,5 @@ private:
 };
 
 } // namespace quarim
+
+Q_DECLARE_METATYPE(quarim::FilterNumber)

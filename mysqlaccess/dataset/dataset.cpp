@@ -2,6 +2,7 @@
 
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/dataset/datasource.h"
+#include "mysqlaccess/utils/mysqlstrutils.h"
 
 #include <algorithm>
 
@@ -182,13 +183,13 @@ void TDataSet::Resync()
         clearRecord();
 }
 
-void TDataSet::ResyncAfterMove()
+void TDataSet::ResyncAfterMove(TDataEvent event)
 {
     if (readInto(gmCurrent))
         m_bof = m_eof = false;
     else
         Resync();
-    DataEvent(deDataSetChange);
+    DataEvent(event);
 }
 
 void TDataSet::Refresh()
@@ -511,6 +512,37 @@ bool TDataSet::Locate(const QString& /*keyFields*/, const QVariant& /*keyValues*
 QVariant TDataSet::Lookup(const QString& /*keyFields*/, const QVariant& /*keyValues*/, const QString& /*resultFields*/)
 {
     throw EDatabaseError(QStringLiteral("This dataset cannot search records"));
+}
+
+bool TDataSet::GetFieldText(TField* field, QString* text)
+{
+    QVariant value;
+    if (!GetFieldData(field, &value))
+        return false;
+    if (!text)
+        return true;
+    switch (field->DataType()) {
+    case ftFloat:
+        *text = FloatToStrDot(value.toDouble());
+        break;
+    case ftDate:
+        *text = value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        break;
+    case ftTime:
+        *text = value.toTime().toString(QStringLiteral("hh:mm:ss"));
+        break;
+    case ftDateTime:
+        *text = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        break;
+    case ftBlob:
+        // Bytes one to one, so the text writes back unchanged.
+        *text = QString::fromLatin1(value.toByteArray());
+        break;
+    default:
+        *text = value.toString();
+        break;
+    }
+    return true;
 }
 
 bool TDataSet::GetRawFieldData(TField* field, QByteArray* buffer)

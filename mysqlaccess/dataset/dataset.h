@@ -96,6 +96,9 @@ public:
 
     // Field values of the current record; a null buffer only asks for NULL-ness.
     virtual bool GetFieldData(TField* field, QVariant* buffer) = 0;
+    // The current record's value as text that writes back to the same value; false
+    // for NULL. The default formats the typed value.
+    virtual bool GetFieldText(TField* field, QString* text);
     // A null buffer writes NULL.
     virtual void SetFieldData(TField* field, const QVariant* buffer) = 0;
     // The stored bytes of a value, whatever its type.
@@ -150,8 +153,10 @@ protected:
     void SetState(TDataSetState state);
     int CalcFieldCount() const { return m_calcFieldCount; }
     bool HasRecord() const { return m_hasRecord; }
-    // For SetRecNo: moves the shown record to where the cursor is.
-    void ResyncAfterMove();
+    // For SetRecNo: moves the shown record to where the cursor is. A plain move is a
+    // scroll (the rows stay, grids keep their place); a caller whose stored rows
+    // changed under the cursor says so with deDataSetChange.
+    void ResyncAfterMove(TDataEvent event = deDataSetScroll);
     // A closing subclass destructor must close while its overrides still exist.
     void CloseBeforeDestruction();
 

@@ -2,7 +2,7 @@
 
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/dataset/dataset.h"
-#include "mysqlaccess/utils/mysqlstrutils.h"
+#include "platform/decimalinput.h"
 
 namespace mysqlaccess {
 
@@ -40,32 +40,31 @@ void TField::SetValue(const QVariant& value)
 
 QString TField::AsString() const
 {
-    const QVariant value = Value();
-    if (!value.isValid())
+    QString text;
+    if (!m_dataSet || !m_dataSet->GetFieldText(const_cast<TField*>(this), &text))
         return {};
-    switch (m_dataType) {
-    case ftFloat:
-        return FloatToStrDot(value.toDouble());
-    case ftDate:
-        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case ftTime:
-        return value.toTime().toString(QStringLiteral("hh:mm:ss"));
-    case ftDateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    case ftBlob:
-        // Bytes one to one, so the text writes back unchanged.
-        return QString::fromLatin1(value.toByteArray());
-    default:
-        return value.toString();
-    }
+    return text;
 }
 
 void TField::SetAsString(const QString& text)
 {
-    if (m_dataType == ftBlob)
+    switch (m_dataType) {
+    case ftBlob:
         SetValue(text.toLatin1());
-    else
+        break;
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftLargeint:
+    case ftAutoInc:
+    case ftFloat:
+        // A number typed with a comma means the same as with a point.
+        SetValue(platform::decimalInputText(text));
+        break;
+    default:
         SetValue(text);
+        break;
+    }
 }
 
 int TField::AsInteger() const

@@ -95,14 +95,14 @@ TEST(MySQLDatasetMacros, ExpandedStatementsAreExact)
              f.ds.Post();
          },
          "update t set bin=0x00FF where (id='1')"},
-        {"empty blob as NULL",
+        {"empty blob stays empty, not NULL",
          [](TableFixture& f) {
              f.ds.Open();
              f.ds.Edit();
              f.ds.CreateBlobStream(f.ds.FieldByName(QStringLiteral("bin")), bmWrite).reset();
              f.ds.Post();
          },
-         "update t set bin=NULL where (id='1')"},
+         "update t set bin='' where (id='1')"},
     };
     for (const Case& c : cases) {
         TableFixture f(db);

@@ -181,7 +181,7 @@ void TMemTable::moveTo(qint64 row)
     // The stored rows changed under the cursor: read the record again wherever it
     // now is, even when its number stayed.
     m_currentIndex = row;
-    ResyncAfterMove();
+    ResyncAfterMove(deDataSetChange);
 }
 
 } // namespace quarim

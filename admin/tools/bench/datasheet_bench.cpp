@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -22,6 +23,7 @@ namespace {
 constexpr const char* kDatabase = "winzelk_bench_sheet";
 constexpr int kRuns = 5;
 constexpr qint64 kAimMs = 300;
+constexpr int kMoves = 1000;
 
 QString env(const char* name, const char* fallback)
 {
@@ -47,6 +49,34 @@ void createTables(mysqlaccess::TMySQLServer& server)
                            .arg(QLatin1String(t.name))
                            .arg(t.rows));
     }
+}
+
+// Record moves as the keyboard makes them, down the page and back up, each one
+// painted; a move must cost no reset of the grid.
+qint64 timeRecordMoves(QTableView& grid, int& resets)
+{
+    resets = 0;
+    const QMetaObject::Connection counting
+        = QObject::connect(grid.model(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(0, 1));
+    const int last = grid.model()->rowCount() - 1;
+    bool down = true;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < kMoves; ++i) {
+        const int row = grid.currentIndex().row();
+        if (row == last)
+            down = false;
+        else if (row == 0)
+            down = true;
+        QKeyEvent press(QEvent::KeyPress, down ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
+        QApplication::sendEvent(&grid, &press);
+        grid.viewport()->repaint();
+    }
+    const qint64 ms = timer.elapsed();
+    QObject::disconnect(counting);
+    return ms;
 }
 
 } // namespace
@@ -79,6 +109,8 @@ int main(int argc, char** argv)
     qint64 best = -1;
     qint64 first = -1;
     int rows = 0;
+    qint64 movesMs = 0;
+    int resets = 0;
     for (int run = 0; run < kRuns; ++run) {
         quarim::TfrmTblView window(store, settings);
         window.resize(1000, 600);
@@ -92,10 +124,14 @@ int main(int argc, char** argv)
         best = best < 0 ? ms : std::min(best, ms);
         first = first < 0 ? ms : first;
         rows = window.fraTable().Grid()->model()->rowCount();
+        if (run == 0)
+            movesMs = timeRecordMoves(*window.fraTable().Grid(), resets);
     }
     std::printf("table window, first page of %s (%d rows shown): best of %d %lld ms, first run %lld ms (aim %lld ms: %s)\n",
                 qPrintable(table), rows, kRuns, static_cast<long long>(best), static_cast<long long>(first),
                 static_cast<long long>(kAimMs), first <= kAimMs ? "met" : "NOT met");
+    std::printf("%d record moves (Down and Up keys on the grid): %lld ms, %.3f ms each, %d grid resets\n", kMoves,
+                static_cast<long long>(movesMs), double(movesMs) / kMoves, resets);
 
     QProcess client;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

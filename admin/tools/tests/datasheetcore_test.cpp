@@ -212,9 +212,7 @@ TEST_F(DataSheetCoreTest, FindSearchesTheListedColumnsForAPieceInAnyCase)
 TEST_F(DataSheetCoreTest, ConditionEditorAddsTypedConditions)
 {
     testsupport::ScopedScriptedUi ui;
-    EXPECT_EQ(m_core.ConditionTemplates(QStringLiteral("name")),
-              (QStringList{QStringLiteral("is empty"), QStringLiteral("is not empty"), QStringLiteral("not equal to"),
-                           QStringLiteral("equals")}));
+    EXPECT_TRUE(m_core.ConditionTemplates(QStringLiteral("name")).contains(QStringLiteral("equals")));
     ASSERT_TRUE(m_core.AddCondition(QStringLiteral("name"), QStringLiteral("equals"), QStringLiteral("it's")));
     EXPECT_EQ(column("id"), QStringList{QStringLiteral("7")});
     m_core.RemoveCondition(0);
@@ -253,9 +251,12 @@ TEST_F(DataSheetCoreTest, ConditionValuesByFieldType)
         {"t", "101112", QTime(10, 11, 12)},
         {"dt", "20240305 10:11:12", QDateTime(QDate(2024, 3, 5), QTime(10, 11, 12))},
         {"dt", "2024-03-05", QDateTime(QDate(2024, 3, 5), QTime(0, 0))},
-        {"f", "2.5", 2.5},
-        {"f", "2,5", QVariant()},
-        {"n", "-7", qlonglong(-7)},
+        {"f", "2.5", QVariant::fromValue(FilterNumber{"2.5"})},
+        {"f", "2,5", QVariant::fromValue(FilterNumber{"2.5"})},
+        {"f", "12345678901234567890.0123456789", QVariant::fromValue(FilterNumber{"12345678901234567890.0123456789"})},
+        {"f", "1.5; drop", QVariant()},
+        {"n", "-7", QVariant::fromValue(FilterNumber{"-7"})},
+        {"n", "18446744073709551615", QVariant::fromValue(FilterNumber{"18446744073709551615"})},
         {"s", " a'b ", QStringLiteral(" a'b ")},
     };
     for (const auto& c : cases) {
@@ -265,7 +266,61 @@ TEST_F(DataSheetCoreTest, ConditionValuesByFieldType)
             EXPECT_EQ(*value, c.value) << c.field << " " << c.text;
         }
     }
-    EXPECT_EQ(core.ConditionTemplates(QStringLiteral("d")),
-              (QStringList{QStringLiteral("is empty"), QStringLiteral("is not empty"), QStringLiteral("not equal to"),
-                           QStringLiteral("equals")}));
+    const QStringList comparisons
+        = {"is empty", "is not empty", "less than", "less than or equal to", "greater than", "greater than or equal to",
+           "between",  "not between",  "is one of", "is not one of"};
+    EXPECT_EQ(core.ConditionTemplates(QStringLiteral("d")), comparisons + QStringList({"not equal to", "equals"}));
+    const QStringList textOnly
+        = {"contains", "does not contain", "begins with", "ends with", "like", "not like", "not equal to", "equals"};
+    EXPECT_EQ(core.ConditionTemplates(QStringLiteral("s")), comparisons + textOnly);
+}
+
+TEST_F(DataSheetCoreTest, DefaultTemplatesFilterTheRows)
+{
+    exec(QStringLiteral("create table picks (id int primary key, amount decimal(30,10), name varchar(20))"));
+    exec(QStringLiteral("insert into picks values (1, 12345678901234567890.0123456789, '50% off'), "
+                        "(2, 12345678901234567890.0123456788, '50 cents'), (3, 2.5, 'half_price'), (4, null, 'x')"));
+    TMySQLDataset ds;
+    ds.SetServer(&m_server);
+    ds.SetTableName(QStringLiteral("picks"));
+    ds.SetSQL(QStringLiteral("select [$FIELDS] from [$TABLENAME]"));
+    LimitNavState nav;
+    nav.SetPageNumber(1);
+    nav.SetPageSize(10);
+    nav.SetLinkActive(true);
+    DataSheetCore core(nav);
+    core.SetDataSet(&ds);
+    core.UpdateLimitTail();
+    core.SetupFields();
+    const struct {
+        const char* field;
+        const char* templ;
+        const char* value;
+        QList<int> ids;
+    } cases[] = {
+        {"amount", "equals", "12345678901234567890.0123456789", {1}},
+        {"amount", "greater than", "2,5", {1, 2}},
+        {"amount", "less than or equal to", "2.5", {3}},
+        {"amount", "between", "2;12345678901234567890.0123456788", {2, 3}},
+        {"id", "is one of", "1;3;4", {1, 3, 4}},
+        {"id", "is not one of", "1;3", {2, 4}},
+        {"name", "contains", "%", {1}},
+        {"name", "begins with", "50", {1, 2}},
+        {"name", "ends with", "_price", {3}},
+        {"name", "like", "50%", {1, 2}},
+        {"name", "not between", "a;z", {1, 2}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(core.AddCondition(QString::fromLatin1(c.field), QString::fromLatin1(c.templ), QString::fromLatin1(c.value)))
+            << c.templ << " " << c.value;
+        QList<int> ids;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            ids << ds.FieldByName(QStringLiteral("id"))->AsInteger();
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, c.ids) << c.templ << " " << c.value << " " << ds.LastSQL().toStdString();
+        core.RemoveCondition(0);
+    }
+    // A range needs its two values.
+    testsupport::ScopedScriptedUi ui;
+    EXPECT_FALSE(core.AddCondition(QStringLiteral("id"), QStringLiteral("between"), QStringLiteral("1")));
 }

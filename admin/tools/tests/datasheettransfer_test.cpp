@@ -57,10 +57,10 @@ TEST_F(TransferTest, CopyAllOrTheSelectedRowsAndColumns)
     m_transfer.ProgressStart = [&shown](int) { ++shown; };
     m_transfer.ProgressEnd = [&shown] { --shown; };
     EXPECT_EQ(DataSheetTransfer::JoinLines(m_transfer.BuildDataText(m_ds, columns(), {}, m_tab)),
-              QStringLiteral("id\tname\tnote\r\n1\tone\t\"a\"\"b\"\r\n2\ttwo\t\r\n3\tthree\tx\r\n4\tfour\ty\r\n"
+              QStringLiteral("id\tname\tnote\r\n1\tone\ta\"b\r\n2\ttwo\t\\N\r\n3\tthree\tx\r\n4\tfour\ty\r\n"
                              "5\tfive\tz\r\n"));
     EXPECT_EQ(m_transfer.BuildDataText(m_ds, columns({"note", "id"}), {4, 0, 2}, m_tab),
-              QStringList({"id\tnote", "1\t\"a\"\"b\"", "3\tx", "5\tz"}));
+              QStringList({"id\tnote", "1\ta\"b", "3\tx", "5\tz"}));
     EXPECT_EQ(shown, 0);
     EXPECT_EQ(m_ds.RecNo(), 2);
 
@@ -114,4 +114,68 @@ TEST_F(TransferTest, TextThatIsNoNumberAsksToContinueAndTheNextRowsStillGoIn)
         QStringLiteral("error\tError\tThe following error occured:\\n\\n'six' is not a valid integer value\\n\\nDo you want "
                        "to continue?"));
     EXPECT_EQ(m_ds.State(), dsBrowse);
+}
+
+// Export and import (CSV and tab text) and copy and paste carry every kind of value
+// of a table into an empty copy unchanged: the two tables' checksums agree.
+TEST_F(TransferTest, EveryKindRoundTripsIntoAnEmptyCopy)
+{
+    exec(QStringLiteral("set session sql_mode = ''"));
+    const QString columnsSql
+        = QStringLiteral("(id int not null primary key, ti tinyint, si smallint unsigned, mi mediumint, i int, bi bigint, "
+                         "bu bigint unsigned, amount decimal(30,10), fl float, db double, flags bit(8), name varchar(60), "
+                         "fixed char(5), note text, data blob, raw varbinary(16), born date, seen datetime(6), at time, yr year, "
+                         "kind enum('plain','it''s','say \"hi\"'), tags set('red','gr''een','blue'), doc json) "
+                         "engine=MyISAM default charset=utf8mb4");
+    exec(QStringLiteral("create table kinds ") + columnsSql);
+    QString allBytes = QStringLiteral("0x");
+    for (int b = 0; b < 256; ++b)
+        allBytes += QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0'));
+    exec(QStringLiteral("insert into kinds values "
+                        "(1, -128, 65535, -8388608, -2147483648, -9223372036854775808, 18446744073709551615, "
+                        "12345678901234567890.0123456789, 3.40282e38, 1.7976931348623157e308, b'10101010', "
+                        "'апостроф '' и \"кавычки\", comma, tab\there', 'ab', 'line\\r\\nbreak \\\\ back', %1, x'00FF27', "
+                        "'2026-03-07', '2026-03-07 14:05:09.123456', '-838:59:59', 1901, 'it''s', 'gr''een,blue', "
+                        "'{\"a\": [1, \"x\"]}'), "
+                        "(2, 127, 0, 8388607, 2147483647, 9223372036854775807, 0, -0.0000000001, -1.5, "
+                        "-2.2250738585072014e-308, b'0', '', '', '', '', '', '0000-00-00', '0000-00-00 00:00:00', "
+                        "'00:00:00', 0, 'plain', '', '[]'), "
+                        "(3, null, null, null, null, null, null, null, null, null, null, null, null, null, null, null, "
+                        "null, null, null, null, null, null, null), "
+                        "(4, 0, 1, 0, 0, 0, 1, 0, 0, 0, b'11111111', '\\\\N', '\"q', '\"', x'30783431', x'', "
+                        "'1000-01-01', '9999-12-31 23:59:59.999999', '838:59:59', 2155, 'say \"hi\"', 'red', 'null')")
+             .arg(allBytes));
+    const auto checksum = [this](const QString& table) {
+        TMySQLDataset check;
+        check.SetServer(&m_server);
+        check.SetSQL(QStringLiteral("checksum table ") + table);
+        check.Open();
+        return check.Fields(1)->AsString();
+    };
+    TMySQLDataset source;
+    source.SetServer(&m_server);
+    source.SetTableName(QStringLiteral("kinds"));
+    source.SetSQL(QStringLiteral("select * from kinds order by id"));
+    source.Open();
+    std::vector<TransferColumn> all;
+    for (int i = 0; i < source.FieldCount(); ++i)
+        all.push_back({source.Fields(i)->FieldName(), source.Fields(i)->FieldName(), true, true});
+
+    testsupport::ScopedScriptedUi ui;
+    int copy = 0;
+    for (const TextFormat format : {TextFormat::Csv, TextFormat::Tab}) {
+        const Delimiters d = Delimiters::of(format);
+        const QString text = DataSheetTransfer::JoinLines(m_transfer.BuildDataText(source, all, {}, d));
+        const QString table = QStringLiteral("copy%1").arg(++copy);
+        exec(QStringLiteral("create table %1 %2").arg(table, columnsSql));
+        TMySQLDataset target;
+        target.SetServer(&m_server);
+        target.SetTableName(table);
+        target.SetSQL(QStringLiteral("select * from %1").arg(table));
+        target.Open();
+        ui->buttons.push_back(platform::MsgYes);
+        m_transfer.PasteDataText(target, all, {}, text, d);
+        EXPECT_EQ(checksum(table), checksum(QStringLiteral("kinds"))) << int(format) << "\n" << text.toStdString();
+    }
+    EXPECT_EQ(ui->lines.filter(QStringLiteral("error")).size(), 0) << ui->lines.join(QLatin1Char('\n')).toStdString();
 }

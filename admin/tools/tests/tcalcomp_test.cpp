@@ -76,13 +76,32 @@ TEST(CalCompTest, PlacementAndYearStartChecks)
     TCalComp calendar = dataSheetCalendar(1, 1, 2024);
     calendar.CalLeft = 5;
     calendar.CalTop = 6;
-    EXPECT_EQ(calendar.PopupPosition({150, 130}, 1000), QPoint(5, 6));
+    EXPECT_EQ(calendar.PopupPosition({150, 130}, QRect(0, 0, 2000, 1000)), QPoint(5, 6));
     calendar.SetAlignControl(&editor);
     const QPoint corner = editor.mapToGlobal(QPoint(0, 0));
-    EXPECT_EQ(calendar.PopupPosition({150, 130}, 2000), corner + QPoint(0, 20));              // below
-    EXPECT_EQ(calendar.PopupPosition({150, 130}, corner.y() + 100), corner - QPoint(0, 130)); // no room below: above
-    calendar.ShowMethod = TShowMethod::smTop;
-    EXPECT_EQ(calendar.PopupPosition({150, 130}, 2000), corner - QPoint(0, 130));
+    const QPoint below = corner + QPoint(0, 20);
+    const QPoint above = corner - QPoint(0, 130);
+    // Whichever side the method prefers, the popup lands wholly on the screen: a cell
+    // in the first row at the screen's top edge opens its calendar below.
+    const struct {
+        TShowMethod method;
+        QRect screen;
+        QPoint expected;
+    } cases[] = {
+        {TShowMethod::smDependent, QRect(0, 0, 2000, 2000), below},
+        {TShowMethod::smDependent, QRect(0, 0, 2000, corner.y() + 100), above},
+        {TShowMethod::smTop, QRect(0, 0, 2000, 2000), above},
+        {TShowMethod::smTop, QRect(0, corner.y() - 50, 2000, 2000), below},
+        {TShowMethod::smBottom, QRect(0, 0, 2000, corner.y() + 100), above},
+        // Neither side has room: pushed inside from the top edge.
+        {TShowMethod::smTop, QRect(0, corner.y() - 10, 2000, 150), QPoint(corner.x(), corner.y() - 10)},
+        // Too near the right edge: moved left.
+        {TShowMethod::smDependent, QRect(0, 0, corner.x() + 100, 2000), QPoint(corner.x() - 50, below.y())},
+    };
+    for (const auto& c : cases) {
+        calendar.ShowMethod = c.method;
+        EXPECT_EQ(calendar.PopupPosition({150, 130}, c.screen), c.expected) << int(c.method) << " " << c.screen.y();
+    }
     {
         auto* gone = new QWidget;
         calendar.SetAlignControl(gone);

@@ -9,6 +9,8 @@
 #include <QPalette>
 #include <QScreen>
 
+#include <algorithm>
+
 #include <stdexcept>
 
 namespace quarim {
@@ -69,22 +71,30 @@ void TCalComp::SetUp(TCalForm& form) const
     form.SetYearStart(YearStartAt.StartDay(), YearStartAt.StartMonth());
 }
 
-QPoint TCalComp::PopupPosition(const QSize& popup, int screenHeight) const
+QPoint TCalComp::PopupPosition(const QSize& popup, const QRect& screen) const
 {
     if (!m_alignControl)
         return {CalLeft, CalTop};
     const QPoint corner = m_alignControl->mapToGlobal(QPoint(0, 0));
     const int above = corner.y() - popup.height();
     const int below = corner.y() + m_alignControl->height();
+    const bool fitsAbove = above >= screen.top();
+    const bool fitsBelow = below + popup.height() <= screen.bottom() + 1;
+    // The method says which side comes first; a side the popup does not fit on gives
+    // way to the other, so the calendar is never cut by a screen edge (a date in the
+    // first row of a grid at the top of the screen opens below it).
+    int top = below;
     switch (ShowMethod) {
     case TShowMethod::smTop:
-        return {corner.x(), above};
+        top = fitsAbove || !fitsBelow ? above : below;
+        break;
     case TShowMethod::smBottom:
-        return {corner.x(), below};
     case TShowMethod::smDependent:
+        top = fitsBelow || !fitsAbove ? below : above;
         break;
     }
-    return {corner.x(), below + popup.height() > screenHeight ? above : below};
+    const int left = std::clamp(corner.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - popup.width()));
+    return {left, std::clamp(top, screen.top(), std::max(screen.top(), screen.bottom() + 1 - popup.height()))};
 }
 
 bool TCalComp::Execute()
@@ -92,7 +102,7 @@ bool TCalComp::Execute()
     TCalForm form;
     SetUp(form);
     const QScreen* screen = m_alignControl ? m_alignControl->screen() : QGuiApplication::primaryScreen();
-    form.move(PopupPosition(form.size(), screen ? screen->geometry().height() : 0));
+    form.move(PopupPosition(form.size(), screen ? screen->availableGeometry() : QRect(0, 0, 1 << 20, 1 << 20)));
     const bool accepted = form.exec() == QDialog::Accepted;
     const QDate date = form.GetDate();
     Day = date.day();

@@ -59,8 +59,8 @@ public:
 
     // False when cancelled; throws std::invalid_argument when Day, Month and Year form no date.
     bool Execute();
-    // Where the popup of this size goes (screen coordinates).
-    QPoint PopupPosition(const QSize& popup, int screenHeight) const;
+    // Where the popup of this size goes (screen coordinates), wholly on the screen.
+    QPoint PopupPosition(const QSize& popup, const QRect& screen) const;
     // The form Execute shows, built and set up but not shown; for callers and tests.
     void SetUp(TCalForm& form) const;
 

@@ -1,0 +1,240 @@
+// The data sheet driven as a user drives it: clicks, arrows, typing and Enter on the
+// grid, then the row read back from the server.
+#include "admin/tools/tests/guievents.h"
+#include "admin/tools/widgets/tdatasheet.h"
+#include "mysqlaccess/datasetmodel.h"
+#include "mysqlaccess/mysqldataset.h"
+#include "mysqlaccess/tests/datasetfixture.h"
+#include "testsupport/scriptedui.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+
+using namespace quarim;
+using namespace mysqlaccess;
+
+namespace {
+
+// Keys as a keyboard gives them: each character a press and a release with its text.
+void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+void mouse(QWidget* widget, QEvent::Type type, const QPoint& at, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+class DataSheetEditingTest : public mysqlaccess::test::ServerTest {
+protected:
+    void SetUpDatabase() override
+    {
+        ServerTest::SetUpDatabase();
+        exec(QStringLiteral("create table k (id int not null primary key, amount decimal(30,10), big bigint unsigned, "
+                            "ratio double, born date, seen datetime(6), at time, yr year, name varchar(20))"));
+        exec(QStringLiteral("insert into k (id, name) values (1, 'one'), (2, 'two'), (3, 'three'), (4, 'four'), (5, 'five')"));
+        exec(QStringLiteral("set session sql_mode = ''"));
+        m_ds.SetServer(&m_server);
+        m_ds.SetTableName(QStringLiteral("k"));
+        m_ds.SetSQL(QStringLiteral("select [$FIELDS] from [$TABLENAME]"));
+        m_sheet.resize(1200, 400);
+        m_sheet.SetDataSet(&m_ds);
+        m_sheet.UpdateLimitTail();
+        m_sheet.SetupFields();
+        m_sheet.show();
+        QApplication::setActiveWindow(&m_sheet);
+        m_sheet.Grid()->setFocus();
+    }
+    int column(const char* name) const
+    {
+        for (int c = 0; c < m_sheet.Grid()->model()->columnCount(); ++c)
+            if (m_sheet.TableModel()->headerData(c, Qt::Horizontal).toString() == QLatin1String(name))
+                return c;
+        return -1;
+    }
+    void clickCell(int row, int col)
+    {
+        QTableView* grid = m_sheet.Grid();
+        quarim::test::click(grid->viewport(), grid->visualRect(grid->model()->index(row, col)).center());
+    }
+    // Typing starts the in-place editor on the current cell; Enter writes the value.
+    void typeIntoCurrentCell(const QString& text, bool startWithF2 = false)
+    {
+        QTableView* grid = m_sheet.Grid();
+        if (startWithF2) {
+            quarim::test::key(grid, Qt::Key_F2);
+            QWidget* editor = QApplication::focusWidget();
+            ASSERT_NE(editor, grid) << "F2 opened no editor";
+            quarim::test::key(editor, Qt::Key_A, Qt::ControlModifier);
+            typeText(editor, text);
+            quarim::test::key(editor, Qt::Key_Return);
+            QApplication::processEvents(); // the delegate commits on a queued call
+            return;
+        }
+        typeText(grid, text.left(1));
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, grid) << "typing opened no editor";
+        typeText(editor, text.mid(1));
+        quarim::test::key(editor, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    QString stored(const char* columnName, int id)
+    {
+        TMySQLDataset check;
+        check.SetServer(&m_server);
+        check.SetSQL(QStringLiteral("select cast(%1 as char) from k where id = %2").arg(QLatin1String(columnName)).arg(id));
+        check.Open();
+        return check.Fields(0)->IsNull() ? QStringLiteral("NULL") : check.Fields(0)->AsString();
+    }
+
+    TMySQLDataset m_ds;
+    TDataSheet m_sheet;
+};
+
+} // namespace
+
+TEST_F(DataSheetEditingTest, ArrowsMoveOneRowAtATimeWithoutResettingTheGrid)
+{
+    int resets = 0;
+    QObject::connect(m_sheet.TableModel(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    clickCell(0, column("name"));
+    QList<int> rows;
+    for (int i = 0; i < 3; ++i) {
+        quarim::test::key(m_sheet.Grid(), Qt::Key_Down);
+        rows << m_sheet.Grid()->currentIndex().row();
+        EXPECT_EQ(m_ds.RecNo(), rows.last());
+    }
+    EXPECT_EQ(rows, QList<int>({1, 2, 3}));
+    EXPECT_EQ(m_sheet.Grid()->currentIndex().column(), column("name"));
+    EXPECT_EQ(resets, 0);
+}
+
+TEST_F(DataSheetEditingTest, DraggedWidthAndLeftColumnStayThroughMoves)
+{
+    QHeaderView* header = m_sheet.Grid()->horizontalHeader();
+    const int col = column("amount");
+    const int edge = header->sectionViewportPosition(col) + header->sectionSize(col) - 1;
+    const int y = header->height() / 2;
+    const int wanted = header->sectionSize(col) + 70;
+    mouse(header->viewport(), QEvent::MouseButtonPress, QPoint(edge, y), Qt::LeftButton);
+    mouse(header->viewport(), QEvent::MouseMove, QPoint(edge + 35, y), Qt::LeftButton);
+    mouse(header->viewport(), QEvent::MouseMove, QPoint(edge + 70, y), Qt::LeftButton);
+    mouse(header->viewport(), QEvent::MouseButtonRelease, QPoint(edge + 70, y), Qt::NoButton);
+    ASSERT_EQ(header->sectionSize(col), wanted);
+
+    clickCell(1, col);
+    quarim::test::key(m_sheet.Grid(), Qt::Key_Down);
+    quarim::test::key(m_sheet.Grid(), Qt::Key_Up);
+    clickCell(4, column("name"));
+    EXPECT_EQ(header->sectionSize(col), wanted);
+    EXPECT_EQ(m_sheet.Grid()->currentIndex().row(), 4);
+    EXPECT_EQ(m_ds.RecNo(), 4);
+
+    // A narrow window scrolled to the right keeps its left column through moves.
+    m_sheet.resize(300, 300);
+    QApplication::processEvents();
+    QScrollBar* across = m_sheet.Grid()->horizontalScrollBar();
+    ASSERT_GT(across->maximum(), 0);
+    across->setValue(across->maximum());
+    clickCell(2, column("name"));
+    const int left = across->value();
+    ASSERT_GT(left, 0);
+    quarim::test::key(m_sheet.Grid(), Qt::Key_Up);
+    quarim::test::key(m_sheet.Grid(), Qt::Key_Up);
+    EXPECT_EQ(m_ds.RecNo(), 0);
+    EXPECT_EQ(across->value(), left);
+    EXPECT_EQ(m_sheet.Grid()->currentIndex().column(), column("name"));
+}
+
+// Copy (Shift+Ctrl+C) from one sheet and paste (Shift+Ctrl+V) into a sheet over an
+// empty copy of the table, every column selected (Ctrl+Y): the rows arrive unchanged.
+TEST_F(DataSheetEditingTest, CopyAndPasteThroughTheClipboardKeepEveryValue)
+{
+    exec(QStringLiteral("update k set amount = 12345678901234567890.0123456789, big = 18446744073709551615, "
+                        "ratio = -2.2250738585072014e-308, born = '0000-00-00', seen = '2026-03-07 14:05:09.123456', "
+                        "at = '-838:59:59', yr = 0, name = 'tab\\there \"q\" \\\\N' where id = 1"));
+    exec(QStringLiteral("update k set name = '' where id = 2"));
+    exec(QStringLiteral("create table k2 like k"));
+    m_ds.Close();
+    m_ds.Open();
+    testsupport::ScopedScriptedUi ui;
+    m_sheet.Grid()->setFocus();
+    quarim::test::key(m_sheet.Grid(), Qt::Key_C, Qt::ShiftModifier | Qt::ControlModifier);
+    ASSERT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("id\t")));
+
+    TMySQLDataset target;
+    target.SetServer(&m_server);
+    target.SetTableName(QStringLiteral("k2"));
+    target.SetSQL(QStringLiteral("select [$FIELDS] from [$TABLENAME]"));
+    TDataSheet sheet;
+    sheet.resize(800, 300);
+    sheet.SetDataSet(&target);
+    sheet.UpdateLimitTail();
+    sheet.SetupFields();
+    sheet.show();
+    QApplication::setActiveWindow(&sheet); // the keys' shortcuts belong to the active window
+    sheet.Grid()->setFocus();
+    quarim::test::key(sheet.Grid(), Qt::Key_Y, Qt::ControlModifier);
+    ui->buttons.push_back(platform::MsgYes);
+    quarim::test::key(sheet.Grid(), Qt::Key_V, Qt::ShiftModifier | Qt::ControlModifier);
+
+    TMySQLDataset check;
+    check.SetServer(&m_server);
+    check.SetSQL(QStringLiteral("select (select count(*) from k) = 5 and (select count(*) from k2) = 5 and "
+                                "(select count(*) from k join k2 using (id) where k.amount <=> k2.amount and k.big <=> k2.big "
+                                "and k.ratio <=> k2.ratio and k.born <=> k2.born and k.seen <=> k2.seen and k.at <=> k2.at "
+                                "and k.yr <=> k2.yr and k.name <=> k2.name) = 5"));
+    check.Open();
+    EXPECT_EQ(check.Fields(0)->AsString(), QStringLiteral("1")) << ui->lines.join(QLatin1Char('\n')).toStdString() << "\n"
+                                                                << QApplication::clipboard()->text().toStdString();
+}
+
+TEST_F(DataSheetEditingTest, TypedValuesAreStoredAndShownExactly)
+{
+    const struct {
+        const char* column;
+        int row;
+        const char* typed;
+        const char* stored;
+        const char* shown;
+        bool f2;
+    } cases[] = {
+        {"amount", 1, "1.5", "1.5000000000", "1.5", false},
+        {"amount", 2, "2,5", "2.5000000000", "2.5", true},
+        {"amount", 3, "12345678901234567890.0123456789", "12345678901234567890.0123456789", "12345678901234567890.0123456789",
+         false},
+        {"amount", 4, "-0,0000000001", "-0.0000000001", "-0.0000000001", false},
+        {"big", 0, "18446744073709551615", "18446744073709551615", "18446744073709551615", false},
+        {"ratio", 1, "1.7976931348623157e308", "1.7976931348623157e308", "1.7976931348623157e308", false},
+        {"born", 2, "0000-00-00", "0000-00-00", "0000-00-00", false},
+        {"seen", 3, "2026-03-07 14:05:09.123456", "2026-03-07 14:05:09.123456", "2026-03-07 14:05:09.123456", true},
+        {"seen", 4, "0000-00-00 00:00:00", "0000-00-00 00:00:00.000000", "0000-00-00 00:00:00", false},
+        {"at", 0, "-838:59:59", "-838:59:59", "-838:59:59", false},
+        {"yr", 1, "0000", "0000", "0000", false},
+        {"name", 2, "Привет", "Привет", "Привет", false},
+    };
+    testsupport::ScopedScriptedUi ui;
+    for (const auto& c : cases) {
+        const int col = column(c.column);
+        clickCell(c.row, col);
+        ASSERT_EQ(m_sheet.Grid()->currentIndex().row(), c.row) << c.typed;
+        typeIntoCurrentCell(QString::fromUtf8(c.typed), c.f2);
+        const int id = c.row + 1;
+        EXPECT_EQ(stored(c.column, id), QString::fromUtf8(c.stored)) << c.column << " " << c.typed;
+        EXPECT_EQ(m_sheet.Grid()->model()->index(c.row, col).data().toString(), QString::fromUtf8(c.shown))
+            << c.column << " " << c.typed;
+    }
+    EXPECT_TRUE(ui->lines.isEmpty()) << ui->lines.join(QLatin1Char('\n')).toStdString();
+}
