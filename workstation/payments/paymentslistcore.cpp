@@ -235,6 +235,8 @@ std::optional<RefundedPayment> PaymentsListCore::CurrentPayment() const
     p.paySource = readInt(q, row, QStringLiteral("pay_source"));
     p.sessionId = readInt(q, row, QStringLiteral("seans"));
     p.wpNumber = readInt(q, row, QStringLiteral("client_wp_number"));
+    if (const std::optional<QString> nominal = optionalText(q, row, QStringLiteral("nominal_id")))
+        p.nominalId = nominal->toInt();
     return p;
 }
 

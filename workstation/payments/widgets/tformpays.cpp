@@ -262,7 +262,9 @@ void TFormPays::ds1DataChange()
 
 void TFormPays::FormActivate()
 {
-    if (TFormPay_In* entry = FormPay_In())
+    // A payment window that is shown stays: the list is activated again behind it
+    // whenever one of its modal boxes (a script's progress window) closes.
+    if (TFormPay_In* entry = FormPay_In(); entry && !entry->isVisible())
         entry->close();
     m_service->setEnabled(m_core.CheckOpenSmena() == 1);
 }
