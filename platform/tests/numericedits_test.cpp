@@ -24,9 +24,9 @@ TEST(DecimalSpinBox, TakesEitherSeparatorAndRefusesWhatIsNoNumber)
         double value;
         const char* shown;
     } cases[] = {
-        {"600.25", 600.25, "600.25"}, {"1000,5", 1000.5, "1000.50"}, {"-0,01", -0.01, "-0.01"},
-        {"12.567", 12.56, "12.56"}, // the third decimal is not taken at all
-        {"1a2", 12, "12.00"},      {"7", 7, "7.00"},
+        {"600.25", 600.25, "600.25"}, {"1000,5", 1000.5, "1000.50"},
+        {"-0,01", -0.01, "-0.01"},    {"12.567", 12.56, "12.56"}, // the third decimal is not taken at all
+        {"1a2", 12, "12.00"},         {"7", 7, "7.00"},
     };
     for (const auto& c : cases) {
         platform::DecimalSpinBox box;
@@ -62,8 +62,8 @@ TEST(DateEdit, TakesTheDateAsTypedAndOpensTheCalendarAtIt)
         edit.setSelectedSection(QDateTimeEdit::DaySection);
         QTest::keyClicks(&edit, QString::fromLatin1(typed));
         QTest::keyClick(&edit, Qt::Key_Tab);
-        EXPECT_EQ(edit.date().toString(QStringLiteral("d.M.yyyy")), typed[1] == '2' ? QStringLiteral("12.1.2026")
-                                                                                      : QString::fromLatin1(typed))
+        EXPECT_EQ(edit.date().toString(QStringLiteral("d.M.yyyy")),
+                  typed[1] == '2' ? QStringLiteral("12.1.2026") : QString::fromLatin1(typed))
             << typed;
     }
 

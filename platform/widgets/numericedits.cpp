@@ -44,7 +44,8 @@ QValidator::State DecimalSpinBox::validate(QString& input, int& pos) const
     const double value = QLocale::c().toDouble(text);
     if (value > maximum() || value < minimum())
         // Typing on may still bring a negative within the range; a positive only grows.
-        return (value > maximum() && value > 0) || (value < minimum() && value < 0) ? QValidator::Invalid : QValidator::Intermediate;
+        return (value > maximum() && value > 0) || (value < minimum() && value < 0) ? QValidator::Invalid
+                                                                                    : QValidator::Intermediate;
     return QValidator::Acceptable;
 }
 
@@ -97,8 +98,8 @@ void DateEdit::keyPressEvent(QKeyEvent* event)
     const bool typed = !text.isEmpty() && text.at(0).isPrint();
     if (typed)
         leaveNoDate();
-    const bool separator = text == QLatin1String(".") || text == QLatin1String(",") || text == QLatin1String("/")
-        || text == QLatin1String("-");
+    const bool separator
+        = text == QLatin1String(".") || text == QLatin1String(",") || text == QLatin1String("/") || text == QLatin1String("-");
     if (separator && m_movedOn) {
         m_movedOn = false;
         event->accept();

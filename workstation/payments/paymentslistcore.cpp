@@ -208,7 +208,6 @@ PayRow PaymentsListCore::RowAt(int row) const
     r.sessionText = text("seans");
     r.wpNumber = readInt(q, row, QStringLiteral("client_wp_number"));
     r.name = text("name");
-    r.seeCost = text("see_cost");
     r.attrib = text("attrib");
     r.phone = text("client_phone");
     r.account = text("client_account");
