@@ -3,6 +3,7 @@
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/utils/mysqlstrutils.h"
+#include "platform/decimalinput.h"
 
 #include <algorithm>
 #include <limits>
@@ -48,6 +49,11 @@ int storedRows(const TMySQLDatasetBase* dataSet)
     if (!dataSet || !dataSet->Active())
         return 0;
     return int(std::min<qint64>(dataSet->StoredRowCount(), std::numeric_limits<int>::max()));
+}
+
+bool isFraction(const QVariant& value)
+{
+    return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
 }
 
 } // namespace
@@ -116,7 +122,9 @@ QVariant DataSetTableModel::data(const QModelIndex& index, int role) const
     }
     // A view would write a fraction in the program's Russian locale, with a comma;
     // numbers are shown with '.' as the server writes them.
-    if (role == Qt::DisplayRole && (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float))
+    // The editor gets the same text: a number would open a spin box in the Russian
+    // locale, which drops a typed '.' ("1.5" became 15).
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
         return FloatToStrDot(value.toDouble());
     return value;
 }
@@ -154,6 +162,8 @@ bool DataSetTableModel::setData(const QModelIndex& index, const QVariant& value,
         m_dataSet->Edit();
         if (!value.isValid() || value.isNull())
             field->Clear();
+        else if (isFraction(m_dataSet->RowValue(index.row(), field)))
+            field->SetAsString(platform::decimalInputText(value.toString())); // ',' or '.' typed
         else
             field->SetAsString(value.toString());
         m_dataSet->Post();

@@ -65,7 +65,7 @@ void DecimalSpinBox::fixup(QString& input) const
 }
 
 DateEdit::DateEdit(QWidget* parent)
-    : DateEdit(QDate(2000, 1, 1), parent)
+    : DateEdit(QDate::currentDate(), parent)
 {
 }
 

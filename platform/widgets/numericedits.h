@@ -26,7 +26,7 @@ public:
 // it, and its calendar opens at the shown date, never at the minimum.
 class DateEdit : public QDateEdit {
 public:
-    explicit DateEdit(QWidget* parent = nullptr);
+    explicit DateEdit(QWidget* parent = nullptr); // at today's date
     explicit DateEdit(QDate date, QWidget* parent = nullptr);
 
 protected:

@@ -76,6 +76,9 @@ TEncashment::TEncashment(const EncashmentFigures& figures, QWidget* owner)
             auto* lastDate = new platform::DateEdit(group);
             lastDate->setObjectName(QStringLiteral("dtLastDateEncash"));
             lastDate->setEnabled(false);
+            // No day is known here: blank rather than a made-up date.
+            lastDate->setSpecialValueText(QStringLiteral(" "));
+            lastDate->setDate(lastDate->minimumDate());
             grid->addWidget(new QLabel(QStringLiteral("Дата:"), group), 0, 3);
             grid->addWidget(lastDate, 1, 3);
         }

@@ -13,6 +13,7 @@
 
 #include "testsupport/demodatabasetest.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/widgetclipcheck.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -389,6 +390,8 @@ TEST_F(TFormPayInTest, ACostThatIsNoAmountOrPastTheRegistersLimitHoldsThePayment
         EXPECT_EQ(c.accepted, form->lblReason()->text().isEmpty()) << c.typed;
     }
     EXPECT_EQ(QStringLiteral("12.56"), form->edForPay()->text());
+    const QStringList clipped = testsupport::checkWindow(*form, QStringLiteral("tformpayin"));
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join('\n').toStdString();
     m_actions->Globals().clientName = QStringLiteral("Тест окна: стоимость");
     QTest::mouseClick(form->btnOK(), Qt::LeftButton);
     const int id = m_actions->Globals().LastPaymentId;

@@ -20,6 +20,7 @@
 
 #include "testsupport/demodatabasetest.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/widgetclipcheck.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -271,6 +272,11 @@ TEST_F(TFormPaysTest, PaymentTimesReadAsTheOperatorsReadDates)
             column = c;
     ASSERT_GE(column, 0);
     EXPECT_TRUE(cell(form, 0, column).startsWith(QStringLiteral("03.03.2030 "))) << cell(form, 0, column).toStdString();
+    // Every title, figure and total shows whole.
+    form->resize(1500, 500);
+    form->show();
+    const QStringList clipped = testsupport::checkWindow(*form, QStringLiteral("tformpays"));
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join('\n').toStdString();
 }
 
 TEST_F(TFormPaysTest, AShownPaymentWindowStaysWhenTheListIsActivatedBehindIt)

@@ -146,6 +146,8 @@ void TFormPay_In::buildControls()
     m_grid->setEnabled(false);
     m_grid->hide();
     m_pricesPanel->setMinimumHeight(kPriceTop);
+    // The cost edits end at kPriceRight: the panel holds them whole.
+    m_pricesPanel->setMinimumWidth(kPriceRight + kPriceLeft);
     layout->addWidget(m_pricesPanel);
 
     m_summsPanel = new QWidget(this);
