@@ -103,6 +103,10 @@ bool DbConnection::sendStatement(const QByteArray& bytes)
 DbResult DbConnection::execute(const QString& sql)
 {
     connect();
+    if (m_lost) {
+        m_lost = false;
+        notify(true, QStringLiteral("Соединение с сервером MySQL восстановлено"));
+    }
     if (DbStatementMonitor* monitor = statementMonitor(); monitor && m_traced)
         monitor->trace(sql);
     const QByteArray bytes = wire(sql);
@@ -118,6 +122,7 @@ DbResult DbConnection::execute(const QString& sql)
         try {
             connect();
         } catch (const DbError& e) {
+            m_lost = true; // the next statement tries again
             notify(false, QStringLiteral("Соединение с сервером MySQL не восстановлено: ") + e.message());
             throw;
         }

@@ -80,6 +80,7 @@ private:
     QString m_database;
     bool m_traced = true;
     bool m_inTransaction = false;
+    bool m_lost = false; // found lost and not yet opened again
     StateObserver m_observer;
 };
 

@@ -161,7 +161,7 @@ IniReadResult ReadIni(const QString& path)
     s.messageServerAddress = ini.ReadString(kCommon, QStringLiteral("MessageServerAddress"), QString());
     s.messageServerPort = ini.ReadInteger(kCommon, QStringLiteral("MessageServerPort"), -1);
     // The hub listens on every address; this list, when given, names the only peers it takes.
-    for (const QString& address : ini.ReadString(kCommon, QStringLiteral("HubAllowedAddresses"), QString()).split(u','))
+    for (const QString& address : ini.readString(kCommon, QStringLiteral("HubAllowedAddresses")).split(u','))
         if (!address.trimmed().isEmpty())
             s.hubAllowedAddresses << address.trimmed();
     s.databaseAddress = ini.ReadString(kCommon, QStringLiteral("DatabaseAddress"), QString());

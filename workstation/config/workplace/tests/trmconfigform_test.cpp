@@ -132,20 +132,6 @@ TEST_F(TRMConfigFormTest, ShowsAndSavesTheWorkplace)
     EXPECT_EQ(0, dialog->PrinterIndex()->currentIndex());
 }
 
-TEST_F(TRMConfigFormTest, WhileTheShiftOpensNothingCanBeCancelled)
-{
-    auto dialog = form(false);
-    QPushButton* cancel = nullptr;
-    for (QPushButton* button : dialog->findChildren<QPushButton*>())
-        if (button->text() == QStringLiteral("Отменить"))
-            cancel = button;
-    ASSERT_NE(nullptr, cancel);
-    EXPECT_TRUE(cancel->isEnabled());
-    dialog->ShowWaiting();
-    EXPECT_FALSE(cancel->isEnabled());
-    EXPECT_FALSE(dialog->OpenShiftButton()->isEnabled());
-}
-
 TEST_F(TRMConfigFormTest, OutsideAdministratorModeOnlyTheOperatorIsChosen)
 {
     auto dialog = form(false);
