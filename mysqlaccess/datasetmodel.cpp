@@ -3,6 +3,7 @@
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/utils/mysqlstrutils.h"
+#include "platform/decimalinput.h"
 
 #include <algorithm>
 #include <limits>
@@ -48,6 +49,11 @@ int storedRows(const TMySQLDatasetBase* dataSet)
     if (!dataSet || !dataSet->Active())
         return 0;
     return int(std::min<qint64>(dataSet->StoredRowCount(), std::numeric_limits<int>::max()));
+}
+
+bool isFraction(const QVariant& value)
+{
+    return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
 }
 
 } // namespace
@@ -187,6 +193,8 @@ bool DataSetTableModel::setData(const QModelIndex& index, const QVariant& value,
         m_dataSet->Edit();
         if (!value.isValid() || value.isNull())
             field->Clear();
+        else if (isFraction(m_dataSet->RowValue(index.row(), field)))
+            field->SetAsString(platform::decimalInputText(value.toString())); // ',' or '.' typed
         else
             field->SetAsString(value.toString());
         m_dataSet->Post();

@@ -85,7 +85,7 @@ TEST(VorlinkCentreTest, HubsScanNowSendsTheQueuedTelegram)
                               {QStringLiteral("-i"), dir.filePath("vorlink.ini"), QStringLiteral("-n"),
                                QUuid::createUuid().toString(QUuid::Id128).left(12)}));
     ASSERT_TRUE(waitUntil([&] { return hub.linkConnected(); }, kCentrePatienceMs)) << program.errorOutput().toStdString();
-    EXPECT_TRUE(hub.journal.has(QStringLiteral("Подключился клиент с ID=7 TLG  ")));
+    EXPECT_TRUE(hub.journal.has(QStringLiteral("Подключился клиент с ID=7 TLG   с адреса 127.0.0.1")));
     ASSERT_TRUE(centre.waitForText(QStringLiteral("ЗЦЗЦ КС ВАШ 000=000 НННН  "), std::chrono::milliseconds(kCentrePatienceMs)));
 
     // Queued as the workstation does: written under a dot-name, renamed into place.

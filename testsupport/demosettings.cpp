@@ -43,6 +43,8 @@ QByteArray winzelkIni(const DemoSettings& s, const QStringList& without)
             "WorkPlaceNumber=1",
             "MessageServerAddress=127.0.0.1",
             "MessageServerPort=" + QString::number(s.hubPort),
+            // The demo's modules all run here: the hub takes no other peer.
+            "HubAllowedAddresses=127.0.0.1",
             "DatabaseAddress=" + s.databaseHost,
             "DatabasePort=" + QString::number(s.databasePort),
             "DatabaseUser=" + s.databaseUser,

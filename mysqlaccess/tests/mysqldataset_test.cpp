@@ -136,7 +136,8 @@ TEST(MySQLDatasetScripted, TableModelShowsFractionsWithAPoint)
     DataSetTableModel model(&ds);
     ds.Open();
     EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole), QVariant(QStringLiteral("2.5")));
-    EXPECT_EQ(model.data(model.index(0, 0), Qt::EditRole).toDouble(), 2.5);
+    // The editor gets text too: a number would open a spin box that drops a typed '.'.
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::EditRole), QVariant(QStringLiteral("2.5")));
 }
 
 class MySQLDataset : public ServerTest {};

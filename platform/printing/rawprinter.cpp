@@ -40,7 +40,10 @@ bool writeSpooler(const QString& queue, const QByteArray& bytes, QString* error)
 {
     QProcess lp;
     // An argument vector: the queue name never reaches a shell.
-    lp.start(QStringLiteral("lp"), {QStringLiteral("-d"), queue, QStringLiteral("-o"), QStringLiteral("raw")});
+    QStringList arguments{QStringLiteral("-o"), QStringLiteral("raw")};
+    if (!queue.isEmpty())
+        arguments = QStringList{QStringLiteral("-d"), queue} + arguments;
+    lp.start(QStringLiteral("lp"), arguments);
     if (!lp.waitForStarted(kSpoolerTimeoutMs))
         return fail(error, lp.errorString());
     lp.write(bytes);
@@ -86,7 +89,7 @@ RawPrinterTarget ParseRawPrinterTarget(const QString& setting)
     RawPrinterTarget target;
     if (text.startsWith(QLatin1String("cups:"))) {
         target.name = text.mid(5);
-        if (!target.name.isEmpty() && !target.name.startsWith(QLatin1Char('-')))
+        if (!target.name.startsWith(QLatin1Char('-')))
             target.kind = RawPrinterTarget::Kind::Cups;
     } else if (text.startsWith(QLatin1String("tcp:"))) {
         const QString rest = text.mid(4);

@@ -1,3 +1,4 @@
+#include "platform/datetext.h"
 #include "platform/decimalinput.h"
 
 #include <gtest/gtest.h>
@@ -20,4 +21,12 @@ TEST(DecimalInput, OneSeparatorRuleKeepsTheDigits)
     };
     for (const auto& c : cases)
         EXPECT_EQ(decimalInputText(QString::fromUtf8(c.typed)), QString::fromUtf8(c.stored)) << c.typed;
+}
+
+TEST(DateText, ServerDatesReadAsTheOperatorsDo)
+{
+    EXPECT_EQ(platform::displayDateText(QStringLiteral("2026-01-12")), QStringLiteral("12.01.2026"));
+    EXPECT_EQ(platform::displayDateText(QStringLiteral("2026-01-12 10:05:00")), QStringLiteral("12.01.2026 10:05:00"));
+    EXPECT_EQ(platform::displayDateText(QStringLiteral("12.01.2026")), QStringLiteral("12.01.2026"));
+    EXPECT_EQ(platform::displayDateText(QStringLiteral("Иванова")), QStringLiteral("Иванова"));
 }

@@ -1,6 +1,7 @@
 #include "platform/widgets/programwindows.h"
 #include "platform/widgets/qtuiservice.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -41,6 +42,14 @@ TEST(ProgramWindows, CaptionsGetNoApplicationName)
     // What the desktop appends to every caption; the default would be the program name.
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), QString());
     EXPECT_EQ(QLocale().language(), QLocale::Russian);
+    // Qt's own buttons speak the program's language too.
+    QMessageBox box(QMessageBox::Question, QStringLiteral("?"), QStringLiteral("?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    QStringList texts;
+    for (QAbstractButton* button : box.buttons())
+        texts << button->text().remove(u'&');
+    texts.sort();
+    EXPECT_EQ((QStringList{QStringLiteral("Да"), QStringLiteral("Нет"), QStringLiteral("Отмена")}), texts);
 }
 
 TEST(ProgramWindows, BoxesOpenOverTheirOwnerEvenWhenNothingIsActive)

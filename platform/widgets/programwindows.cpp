@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QColor>
 #include <QDialog>
+#include <QLibraryInfo>
 #include <QMainWindow>
 #include <QPalette>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QTranslator>
 #include <QWidget>
 #include <QWindow>
 
@@ -58,6 +60,18 @@ void setUpGuiProgram(const QString& applicationName)
     // application name to every caption ("Caption — Name").
     QGuiApplication::setApplicationDisplayName(QString());
     useProgramLocale();
+    // Qt's own texts (Yes/No/Cancel, the file dialogs) in the program's language;
+    // Debian ships them in qt6-translations-l10n.
+    static bool translated = false;
+    if (!translated && qApp) {
+        auto* translator = new QTranslator(qApp);
+        if (translator->load(programLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(translator);
+        else
+            delete translator;
+        translated = true;
+    }
     static bool centring = false;
     if (!centring && qApp) {
         qApp->installEventFilter(new OwnerCentring(qApp));

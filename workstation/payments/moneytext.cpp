@@ -1,5 +1,9 @@
 #include "workstation/payments/moneytext.h"
 
+#include "platform/decimalinput.h"
+
+#include <QRegularExpression>
+
 #include <climits>
 #include <cstdlib>
 
@@ -54,6 +58,27 @@ int ParseMoney(const QString& input)
     if (amount > INT_MAX || amount < INT_MIN)
         return 0;
     return static_cast<int>(amount);
+}
+
+std::optional<std::int64_t> ParseAmount(const QString& typed)
+{
+    static const QRegularExpression shape(QStringLiteral("^([-+]?)(\\d*)(?:\\.(\\d*))?$"));
+    const QRegularExpressionMatch m = shape.match(platform::decimalInputText(typed));
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QString whole = m.captured(2);
+    QString fraction = m.captured(3);
+    while (fraction.size() > 2 && fraction.endsWith(u'0'))
+        fraction.chop(1);
+    // Ten digits of roubles already pass the limit; more would overflow the sum.
+    constexpr int kMaxWholeDigits = 10;
+    if ((whole.isEmpty() && fraction.isEmpty()) || fraction.size() > 2 || whole.size() > kMaxWholeDigits)
+        return std::nullopt;
+    const std::int64_t amount
+        = (whole.isEmpty() ? 0 : whole.toLongLong()) * kKopecksPerRouble + fraction.leftJustified(2, u'0').toLongLong();
+    if (amount > kMaxAmountKopecks)
+        return std::nullopt;
+    return m.captured(1) == QLatin1String("-") ? -amount : amount;
 }
 
 bool ParseHms(const QString& text, Quantity& hours)

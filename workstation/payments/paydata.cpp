@@ -38,8 +38,10 @@ const NominalEntry* PAY_DATA::selectedEntry() const
 void PAY_DATA::SetCost(std::int64_t kopecks, bool show)
 {
     m_cost = kopecks;
-    if (m_costEdit && show)
+    if (m_costEdit && show) {
         m_costEdit->setText(formatRoubles(kopecks));
+        m_costTextValid = true;
+    }
 }
 
 int PAY_DATA::FindNominal(const Quantity& value) const

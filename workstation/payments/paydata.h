@@ -44,6 +44,8 @@ public:
     const NominalEntry* selectedEntry() const;
 
     void SetCost(std::int64_t kopecks, bool show);
+    // False while the cost edit holds text that is no amount (the cost then counts 0).
+    bool costTextValid() const { return m_costTextValid; }
     // Index of the first entry whose range holds `value`; the entry count when none.
     int FindNominal(const Quantity& value) const;
 
@@ -55,6 +57,7 @@ private:
     int m_index;
     int m_nominalCount = 0;
     std::int64_t m_cost = 0;
+    bool m_costTextValid = true;
     Quantity m_quantity;
     bool m_hasNominalTable = false;
     std::vector<NominalEntry> m_nominals;

@@ -121,11 +121,36 @@ void PAY_DATA_LIST::loadLines(const PriceListSetup& setup)
     if (!m_lines.empty() && setup.panel)
         setup.panel->setHeight(panelHeight);
 
+    chooseNominalId();
+}
+
+void PAY_DATA_LIST::chooseNominalId()
+{
+    // The stored nominal is the one whose range or value sets the price now.
+    m_nominalId = 0;
     for (const auto& line : m_lines) {
-        if (line->hasNominalTable() && !line->nominals().empty() && line->nominals().front().id > 0) {
-            if (const NominalEntry* entry = line->selectedEntry())
-                m_nominalId = entry->id;
-            break;
+        const NominalEntry* entry = line->selectedEntry();
+        if (entry && entry->id > 0) {
+            m_nominalId = entry->id;
+            return;
+        }
+    }
+}
+
+void PAY_DATA_LIST::SelectNominalId(int id)
+{
+    for (const auto& line : m_lines) {
+        if (!line->nominalList())
+            continue;
+        const auto& entries = line->nominals();
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].id == id) {
+                line->nominalList()->setCurrentIndex(int(i));
+                m_nominalId = id;
+                RecalcLineCosts();
+                RecalcSums();
+                return;
+            }
         }
     }
 }
@@ -252,6 +277,7 @@ void PAY_DATA_LIST::SetAttributeText(const QString& text)
     }
     if (!attributePriced)
         m_attributeValid = true;
+    chooseNominalId();
     RecalcLineCosts();
     RecalcSums();
 }
@@ -290,6 +316,17 @@ void PAY_DATA_LIST::RecalcSums()
     showSums(sum);
 }
 
+QString PAY_DATA_LIST::CostProblem() const
+{
+    for (const auto& line : m_lines) {
+        if (!line->costTextValid())
+            return QStringLiteral("Стоимость не является суммой (рубли, не более двух знаков после точки)");
+    }
+    if (m_total > kMaxAmountKopecks || m_total < -kMaxAmountKopecks)
+        return QStringLiteral("Сумма больше предела кассы (%1)").arg(formatRoubles(kMaxAmountKopecks));
+    return {};
+}
+
 void PAY_DATA_LIST::showSums(std::int64_t sum)
 {
     if (m_displays.sum)
@@ -320,7 +357,6 @@ void PAY_DATA_LIST::RecalcLineCosts()
 
 void PAY_DATA_LIST::NominalChosen()
 {
-    m_nominalId = 0;
     const Quantity typed = Quantity::fromDecimalText(m_attributeText).value_or(Quantity{});
     for (const auto& line : m_lines) {
         const NominalEntry* entry = line->selectedEntry();
@@ -330,9 +366,8 @@ void PAY_DATA_LIST::NominalChosen()
             line->setQuantity(typed);
         else if (entry->attrIsNumber == 0)
             line->setQuantity(Quantity::whole(1));
-        if (m_nominalId == 0 && entry->id > 0)
-            m_nominalId = entry->id;
     }
+    chooseNominalId();
     RecalcLineCosts();
     RecalcSums();
 }
@@ -342,8 +377,12 @@ void PAY_DATA_LIST::CostTyped(int tag)
     for (const auto& line : m_lines) {
         if (line->index() != tag || !line->costEdit())
             continue;
-        const int kopecks = ParseMoney(line->costEdit()->text());
-        line->SetCost(kopecks, !line->costEdit()->hasFocus() && kopecks >= 0);
+        // What is shown is what is charged: a cost that is no amount counts nothing
+        // and holds the payment back (CostProblem) until it is mended.
+        const std::optional<std::int64_t> kopecks = ParseAmount(line->costEdit()->text());
+        const bool valid = kopecks && *kopecks >= 0;
+        line->SetCost(valid ? *kopecks : 0, valid && !line->costEdit()->hasFocus());
+        line->m_costTextValid = valid;
         break;
     }
     RecalcSums();

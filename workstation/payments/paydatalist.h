@@ -48,6 +48,8 @@ public:
 
     // Events of the line controls and the discount box.
     void NominalChosen();
+    // A refund shows and stores the nominal of the payment it refunds.
+    void SelectNominalId(int id);
     void CostTyped(int tag);
 
     int GetCode() const { return m_code; }
@@ -56,6 +58,9 @@ public:
     std::int64_t GetTotal() const { return m_total; }
     int GetNominalId() const { return m_nominalId; }
     bool IsAttributeValid() const { return m_attributeValid; }
+    // Why the sums cannot be charged (a cost that is no amount, a total past the
+    // register's limit); empty when they can.
+    QString CostProblem() const;
     int ndsRate() const { return m_ndsRate; }
     int discount() const { return m_discount; }
     const std::vector<std::unique_ptr<PAY_DATA>>& lines() const { return m_lines; }
@@ -65,6 +70,7 @@ private:
     void loadLines(const PriceListSetup& setup);
     std::unique_ptr<PAY_DATA> makeLine(const PriceListSetup& setup, DbQuery& payTypes);
     PAY_DATA* findLine(int code) const;
+    void chooseNominalId();
     void showSums(std::int64_t sum);
 
     int m_code;

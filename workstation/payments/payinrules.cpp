@@ -21,7 +21,7 @@ bool PayInEnableOK(const PayInControls& c)
     const bool phoneOk = !c.phoneEnabled || c.phoneLength >= c.phoneMaxLength;
     const bool accountOk = !c.accountEnabled || !c.accountEmpty;
     const bool attributeOk = !c.attributeEnabled || !c.hasPriceList || c.attributeValid;
-    const bool costOk = c.directCost >= 0;
+    const bool costOk = c.directCost >= 0 && c.costProblem.isEmpty();
     bool cashOk = false;
     if ((!c.cashEditEnabled || !c.cashEdited) && c.paySource != kIccPaySource)
         cashOk = true;

@@ -29,6 +29,7 @@ struct PayInControls {
     std::int64_t toPay = 0;
     bool refundLimitOk = true;
     bool clientChosen = true;
+    QString costProblem; // the price list's reason not to charge; empty when none
 };
 
 // TFormPay_In::CheckEnableOK's decision.

@@ -208,7 +208,6 @@ PayRow PaymentsListCore::RowAt(int row) const
     r.sessionText = text("seans");
     r.wpNumber = readInt(q, row, QStringLiteral("client_wp_number"));
     r.name = text("name");
-    r.seeCost = text("see_cost");
     r.attrib = text("attrib");
     r.phone = text("client_phone");
     r.account = text("client_account");
@@ -235,6 +234,8 @@ std::optional<RefundedPayment> PaymentsListCore::CurrentPayment() const
     p.paySource = readInt(q, row, QStringLiteral("pay_source"));
     p.sessionId = readInt(q, row, QStringLiteral("seans"));
     p.wpNumber = readInt(q, row, QStringLiteral("client_wp_number"));
+    if (const std::optional<QString> nominal = optionalText(q, row, QStringLiteral("nominal_id")))
+        p.nominalId = nominal->toInt();
     return p;
 }
 

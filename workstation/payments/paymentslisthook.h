@@ -22,6 +22,7 @@ struct RefundedPayment {
     int paySource = 1;
     int sessionId = 0;
     int wpNumber = 0;
+    std::optional<int> nominalId;
 };
 
 // What the payment window and the receipt answers need of the payments list. The

@@ -47,6 +47,7 @@ const char* const kBaseLines[] = {
     " t2.attr_field_name,",
     " t1.client_session_id as seans,",
     " t1.client_wp_number,",
+    " t1.nominal_id,",
     "if(PAY_SOURCE_NUMBER IS NOT NULL AND PAY_SOURCE_NUMBER !=-1",
     " AND PAY_CODE !=0 AND (PAY_REFUND=0 OR PAY_REFUND=2),",
     " if(t1.ext1_id IS NOT NULL, 'Отправлен', 'В очереди'),'') as ext_status,",

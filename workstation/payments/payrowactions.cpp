@@ -1,6 +1,7 @@
 #include "workstation/payments/payrowactions.h"
 
 #include "workstation/maintenance/sqlnames.h"
+#include "workstation/payments/moneytext.h"
 #include "workstation/payments/paymentslistsql.h"
 
 namespace workstation {
@@ -54,8 +55,8 @@ CompositeCheck BuildCompositeCheck(const std::vector<PayRow>& rows)
         check.journal += QStringLiteral(" ID= ") + QString::number(row.id) + QStringLiteral(" name=") + row.name;
         if (i > 0)
             check.listText += QStringLiteral("\r\n");
-        check.listText += QString::number(i + 1) + QStringLiteral(".  ") + row.name + QStringLiteral("  Цена=") + row.seeCost
-            + QStringLiteral("  Атриб=") + row.attrib;
+        check.listText += QString::number(i + 1) + QStringLiteral(".  ") + row.name + QStringLiteral("  Цена=")
+            + formatRoubles(row.cost) + QStringLiteral("  Атриб=") + row.attrib;
         if (!row.phone.isEmpty())
             check.listText += QStringLiteral("  Тел=") + row.phone;
         if (!row.account.isEmpty())

@@ -24,7 +24,6 @@ struct PayRow {
     int sessionId = 0;
     int wpNumber = 0;
     QString name;
-    QString seeCost;
     QString attrib;
     QString phone;
     QString account;

@@ -108,10 +108,11 @@ void TCash::OnAnswer(int code, const QString& text)
         m_services.telegrams.RefreshTlgList(0);
         return;
     case receiptcmd::kError: {
-        takePending();
-        // The error state keeps further boxes away until it is reset; the record stays.
+        const bool answersRequest = takePending();
+        // Every failed receipt is told; only an error that answers no request while
+        // the last one is still shown stays in the journal alone.
         m_services.journal.Record(kRecordError, text);
-        if (IsError())
+        if (IsError() && !answersRequest)
             return;
         SetError();
         CloseProgress();

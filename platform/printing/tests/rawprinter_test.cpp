@@ -2,6 +2,8 @@
 
 #include "testsupport/files.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace platform {
@@ -21,7 +23,7 @@ TEST(RawPrinter, SettingTexts)
         {"PRN", Kind::None, "", 0},
         {"/dev/usb/lp0", Kind::Device, "/dev/usb/lp0", 0},
         {"cups:kassa", Kind::Cups, "kassa", 0},
-        {"cups:", Kind::None, "", 0},
+        {"cups:", Kind::Cups, "", 0},      // the default queue
         {"cups:-oraw", Kind::None, "", 0}, // would read as an option of lp
         {"tcp:192.168.1.20:9100", Kind::Tcp, "192.168.1.20", 9100},
         {"tcp:printer", Kind::None, "", 0},
@@ -57,6 +59,27 @@ TEST(RawPrinter, RegularFileOrMissingDeviceIsRefused)
     EXPECT_FALSE(RawPrinterSink(folder.filePath(QStringLiteral("lp9"))).Write("x"));
     EXPECT_FALSE(RawPrinterSink(QString()).Write("x"));
     EXPECT_TRUE(RawPrinterSink(QStringLiteral("/dev/null")).Write("x")); // a character device
+}
+
+TEST(RawPrinter, TheDefaultQueueIsAskedForWithoutAName)
+{
+    // A stand-in `lp` first on the path keeps its arguments and the job.
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.write(QStringLiteral("lp"),
+                             "#!/bin/sh\necho \"$*\" > \"$(dirname \"$0\")/args\"\ncat > \"$(dirname \"$0\")/job\"\n"));
+    QFile::setPermissions(folder.filePath(QStringLiteral("lp")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(folder.path()) + ':' + path);
+    const bool written = RawPrinterSink(QStringLiteral("cups:")).Write("raw job");
+    const QByteArray defaultArgs = folder.read(QStringLiteral("args"));
+    const QByteArray defaultJob = folder.read(QStringLiteral("job"));
+    const bool named = RawPrinterSink(QStringLiteral("cups:kassa")).Write("second");
+    qputenv("PATH", path);
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(named);
+    EXPECT_EQ(defaultArgs, QByteArray("-o raw\n"));
+    EXPECT_EQ(defaultJob, QByteArray("raw job"));
+    EXPECT_EQ(folder.read(QStringLiteral("args")), QByteArray("-d kassa -o raw\n"));
 }
 
 } // namespace

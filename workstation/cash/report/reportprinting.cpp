@@ -16,7 +16,11 @@ const QString kPrinterSection = QStringLiteral("PRINTER");
 ReportPrinterSettings ReadReportPrinterSettings(const QString& settingsPath)
 {
     const platform::IniFile ini(settingsPath);
-    return {ini.readString(kPrinterSection, QStringLiteral("Raw")), ini.readString(kPrinterSection, QStringLiteral("PdfFile"))};
+    QString raw = ini.readString(kPrinterSection, QStringLiteral("Raw"));
+    // Without a setting, as the old default printer port: the system's default queue.
+    if (raw.trimmed().isEmpty())
+        raw = QStringLiteral("cups:");
+    return {raw, ini.readString(kPrinterSection, QStringLiteral("PdfFile"))};
 }
 
 QByteArray RawReportBytes(const QString& text)

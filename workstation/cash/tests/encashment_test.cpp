@@ -13,6 +13,8 @@
 
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QLocale>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +169,48 @@ TEST_F(EncashmentTest, TypedAmountsMoveTheRemainsAtTheEnd)
     EXPECT_DOUBLE_EQ(725, dialog.Field(QStringLiteral("ceRestSumma"))->value());
     EXPECT_DOUBLE_EQ(1015, dialog.Field(QStringLiteral("ceSumma"))->value());
     EXPECT_TRUE(dialog.Field(QStringLiteral("ceRevMrv"))->isReadOnly());
+}
+
+// Types into an amount box as the operator does: over its whole text, then Tab.
+void typeAmount(QDoubleSpinBox* box, const char* text)
+{
+    ASSERT_NE(nullptr, box);
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QString::fromUtf8(text));
+    QTest::keyClick(box, Qt::Key_Tab);
+}
+
+TEST_F(EncashmentTest, TypedAmountsKeepTheirDecimalsWithEitherSeparatorUnderTheRussianLocale)
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    EncashmentRowValues closed;
+    closed.restBegin = {1, 2};
+    closed.revenue = {30, 40};
+    closed.shiftDate = QDate(2026, 5, 4);
+    closed.shiftNumber = 12;
+    Tfrm_EditEncash edit(closed, true);
+    edit.show();
+    typeAmount(edit.Field(QStringLiteral("ceEncashMrv")), "600.25");
+    typeAmount(edit.Field(QStringLiteral("ceEncashAgents")), "0,5");
+    EncashmentList list(m_connection);
+    ASSERT_TRUE(list.StoreEdit(990002, 93, edit.Values(), true));
+    EXPECT_EQ(QStringLiteral("600.25"), field("encash_mrv", 990002));
+    EXPECT_EQ(QStringLiteral("0.5"), field("encash_agents", 990002).left(3));
+    EXPECT_EQ(QStringLiteral("-569.25"), field("restend_mrv", 990002));
+
+    EncashmentFigures figures;
+    figures.begin = {200, 0};
+    figures.revenue = {1500, 40};
+    figures.Recalculate();
+    TEncashment entry(figures);
+    entry.show();
+    typeAmount(entry.Field(QStringLiteral("ceSumMrv")), "1000.5");
+    typeAmount(entry.Field(QStringLiteral("ceSumAgents")), "abc");
+    EXPECT_EQ(QStringLiteral("699.50"), entry.Field(QStringLiteral("ceRestMrv"))->text());
+    EXPECT_DOUBLE_EQ(1000.5, entry.Amounts().mrv);
+    EXPECT_DOUBLE_EQ(0, entry.Amounts().agents); // letters are refused as typed
+    QLocale::setDefault(QLocale::c());
 }
 
 TEST_F(EncashmentTest, TheListFiguresOpenRowsForTheSelectedShiftAndKeepClosedOnes)

@@ -125,6 +125,9 @@ TEST_F(TFormEncashmentsTest, AnotherDaysShiftIsPickedInTheShiftDialogAndTheCurre
     ASSERT_EQ(2, window.DBGridEh1()->rowCount());
     EXPECT_DOUBLE_EQ(1000, cell(window, 0, kRevenueMrv));
     EXPECT_DOUBLE_EQ(0, cell(window, 0, kRevenueAgents));
+    // Dates as the operators read them, amounts with two decimals.
+    EXPECT_EQ(QStringLiteral("05.05.2026"), window.DBGridEh1()->item(0, 0)->text());
+    EXPECT_EQ(QStringLiteral("1000.00"), window.DBGridEh1()->item(0, kRevenueMrv)->text());
 
     // The dialog lists the day's shift numbers; the open row then figures shift 3.
     QStringList listed;

@@ -1,5 +1,7 @@
 #include "workstation/cash/widgets/tbeginrest.h"
 
+#include "platform/widgets/numericedits.h"
+
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -14,7 +16,7 @@ constexpr double kMaxRemains = 1e9;
 
 QDoubleSpinBox* restField(QWidget* owner, const QString& name)
 {
-    auto* field = new QDoubleSpinBox(owner);
+    auto* field = new platform::DecimalSpinBox(owner);
     field->setObjectName(name);
     field->setDecimals(2);
     field->setRange(0, kMaxRemains);
@@ -31,7 +33,7 @@ TBeginRest::TBeginRest(QWidget* owner)
     setWindowTitle(QStringLiteral("Ввод остатков для первой инкассации"));
     auto* layout = new QVBoxLayout(this);
     auto* dateForm = new QFormLayout;
-    auto* date = new QDateEdit(QDate::currentDate(), this);
+    auto* date = new platform::DateEdit(QDate::currentDate(), this);
     date->setEnabled(false);
     dateForm->addRow(QStringLiteral("Дата смены:"), date);
     layout->addLayout(dateForm);

@@ -1,5 +1,7 @@
 #include "workstation/cash/widgets/tencashment.h"
 
+#include "platform/widgets/numericedits.h"
+
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -17,7 +19,7 @@ constexpr double kMaxAmount = 1e12;
 
 QDoubleSpinBox* moneyField(QWidget* owner, const QString& name, bool editable)
 {
-    auto* field = new QDoubleSpinBox(owner);
+    auto* field = new platform::DecimalSpinBox(owner);
     field->setObjectName(name);
     field->setDecimals(2);
     field->setRange(-kMaxAmount, kMaxAmount);
@@ -47,7 +49,7 @@ const GroupRow kGroups[] = {
 TEncashment::TEncashment(const EncashmentFigures& figures, QWidget* owner)
     : QDialog(owner)
     , m_figures(figures)
-    , m_date(new QDateEdit(this))
+    , m_date(new platform::DateEdit(this))
 {
     setObjectName(QStringLiteral("Encashment"));
     setWindowTitle(QStringLiteral("Инкассация"));
@@ -71,9 +73,12 @@ TEncashment::TEncashment(const EncashmentFigures& figures, QWidget* owner)
             grid->addWidget(moneyField(group, names[i], row.editable && i < 2), 1, i);
         }
         if (&row == &kGroups[4]) {
-            auto* lastDate = new QDateEdit(group);
+            auto* lastDate = new platform::DateEdit(group);
             lastDate->setObjectName(QStringLiteral("dtLastDateEncash"));
             lastDate->setEnabled(false);
+            // No day is known here: blank rather than a made-up date.
+            lastDate->setSpecialValueText(QStringLiteral(" "));
+            lastDate->setDate(lastDate->minimumDate());
             grid->addWidget(new QLabel(QStringLiteral("Дата:"), group), 0, 3);
             grid->addWidget(lastDate, 1, 3);
         }

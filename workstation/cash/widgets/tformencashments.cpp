@@ -1,5 +1,6 @@
 #include "workstation/cash/widgets/tformencashments.h"
 
+#include "platform/datetext.h"
 #include "platform/uiservice.h"
 #include "workstation/cash/cashsubsystem.h"
 #include "workstation/cash/shift/othershiftquery.h"
@@ -44,6 +45,18 @@ const Column kColumns[] = {
 constexpr int kColumnCount = int(std::size(kColumns));
 constexpr int kRevenueAgentsColumn = 5;
 constexpr int kStatusPanels = 5;
+constexpr int kFirstAmountColumn = 2;
+constexpr int kLastAmountColumn = 11;
+
+// Amounts in roubles with two decimals whatever the column's type; dates as read here.
+QString shownText(int column, const QString& text)
+{
+    bool number = false;
+    const double amount = text.toDouble(&number);
+    if (column >= kFirstAmountColumn && column <= kLastAmountColumn && number)
+        return QString::number(amount, 'f', 2);
+    return platform::displayDateText(text);
+}
 
 } // namespace
 
@@ -156,11 +169,14 @@ void TFormEncashments::fillGrid()
         const bool noRevenue
             = rows.valueAt(row, rows.fieldIndex(QString::fromLatin1(kColumns[kRevenueAgentsColumn].field))).isEmpty();
         for (int column = 0; column < kColumnCount; ++column) {
-            auto* item = new QTableWidgetItem(rows.valueAt(row, rows.fieldIndex(QString::fromLatin1(kColumns[column].field))));
+            const QString text = rows.valueAt(row, rows.fieldIndex(QString::fromLatin1(kColumns[column].field)));
+            auto* item = new QTableWidgetItem(shownText(column, text));
             item->setForeground(noRevenue ? QColor(Qt::darkCyan) : QColor(Qt::black));
             m_grid->setItem(row, column, item);
         }
     }
+    // Every title whole, over its widest figure.
+    m_grid->resizeColumnsToContents();
     if (rows.recordCount() > 0 && m_grid->currentRow() < 0)
         m_grid->selectRow(0);
 }

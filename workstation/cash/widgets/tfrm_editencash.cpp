@@ -1,5 +1,7 @@
 #include "workstation/cash/widgets/tfrm_editencash.h"
 
+#include "platform/widgets/numericedits.h"
+
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -35,7 +37,7 @@ enum PairIndex { kRestBegin, kRevenue, kEncash, kRestEnd, kRefund };
 
 Tfrm_EditEncash::Tfrm_EditEncash(const EncashmentRowValues& values, bool closed, QWidget* owner)
     : QDialog(owner)
-    , m_date(new QDateEdit(this))
+    , m_date(new platform::DateEdit(this))
     , m_shiftNumber(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("frm_EditEncash"));
@@ -58,7 +60,7 @@ Tfrm_EditEncash::Tfrm_EditEncash(const EncashmentRowValues& values, bool closed,
         const double amounts[] = {pairs[i].mrv, pairs[i].agents};
         const QString labels[] = {QStringLiteral("ВЕГ"), QStringLiteral("Агенты")};
         for (int j = 0; j < 2; ++j) {
-            auto* field = new QDoubleSpinBox(group);
+            auto* field = new platform::DecimalSpinBox(group);
             field->setObjectName(QString::fromLatin1(names[j]));
             field->setDecimals(2);
             field->setRange(-kMaxEncashAmount, kMaxEncashAmount);

@@ -1,5 +1,7 @@
 #include "workstation/cash/widgets/tfselectothersmena.h"
 
+#include "platform/widgets/numericedits.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -13,7 +15,7 @@ TF_SelectOtherSmena::TF_SelectOtherSmena(DbConnection& connection, const Worksta
                                          QWidget* owner)
     : QDialog(owner)
     , m_query(connection, settings, kind, StoredOtherShiftChoice())
-    , m_date(new QDateEdit(this))
+    , m_date(new platform::DateEdit(this))
     , m_list(new QComboBox(this))
     , m_auto(new QCheckBox(QStringLiteral("Автовыбор оператора"), this))
 {

@@ -1,5 +1,7 @@
 #include "workstation/cash/widgets/treport_f.h"
 
+#include "platform/widgets/numericedits.h"
+
 #include "platform/uiservice.h"
 #include "workstation/cash/cashsubsystem.h"
 #include "workstation/cash/report/operatorreport.h"
@@ -70,7 +72,7 @@ TReport_f::TReport_f(CashSubsystem& cash, DbConnection& connection, QWidget* own
     , m_useBackup(new QCheckBox(QStringLiteral("Использовать Архив"), this))
     , m_backupPanel(new QWidget(this))
     , m_backups(new QListWidget(m_backupPanel))
-    , m_date(new QDateEdit(this))
+    , m_date(new platform::DateEdit(this))
     , m_operByDay(new QCheckBox(QStringLiteral("Авто-выбор оператора"), this))
     , m_shifts(new QComboBox(this))
     , m_create(new QPushButton(QStringLiteral("Сформировать"), this))

@@ -32,6 +32,20 @@ QString fromWire(const char* bytes, unsigned long length)
     return platform::toUnicode(QByteArrayView(bytes, qsizetype(length)), kWireCodePage);
 }
 
+// The client's codes for a connection the server no longer holds.
+constexpr unsigned kServerGone = 2006; // found before the statement was taken
+constexpr unsigned kServerLost = 2013; // lost while the statement ran
+
+bool startsWithWord(const QString& sql, const char* word)
+{
+    return sql.trimmed().startsWith(QLatin1String(word), Qt::CaseInsensitive);
+}
+
+bool isReadOnly(const QString& sql)
+{
+    return startsWithWord(sql, "select") || startsWithWord(sql, "show") || startsWithWord(sql, "describe");
+}
+
 } // namespace
 
 DbConnection::DbConnection() = default;
@@ -75,14 +89,53 @@ void DbConnection::disconnect()
     }
 }
 
+void DbConnection::notify(bool connected, const QString& line) const
+{
+    if (m_observer)
+        m_observer(connected, line);
+}
+
+bool DbConnection::sendStatement(const QByteArray& bytes)
+{
+    return mysql_real_query(m_mysql, bytes.constData(), (unsigned long)bytes.size()) == 0;
+}
+
 DbResult DbConnection::execute(const QString& sql)
 {
     connect();
+    if (m_lost) {
+        m_lost = false;
+        notify(true, QStringLiteral("Соединение с сервером MySQL восстановлено"));
+    }
     if (DbStatementMonitor* monitor = statementMonitor(); monitor && m_traced)
         monitor->trace(sql);
     const QByteArray bytes = wire(sql);
-    if (mysql_real_query(m_mysql, bytes.constData(), (unsigned long)bytes.size()) != 0)
-        fail();
+    if (!sendStatement(bytes)) {
+        const unsigned code = mysql_errno(m_mysql);
+        if (code != kServerGone && code != kServerLost)
+            fail();
+        const QString reason = platform::toUnicode(QByteArrayView(mysql_error(m_mysql)), kWireCodePage);
+        const bool repeatable = !m_inTransaction && (code == kServerGone || isReadOnly(sql));
+        m_inTransaction = false;
+        disconnect();
+        notify(false, QStringLiteral("Соединение с сервером MySQL потеряно: ") + reason);
+        try {
+            connect();
+        } catch (const DbError& e) {
+            m_lost = true; // the next statement tries again
+            notify(false, QStringLiteral("Соединение с сервером MySQL не восстановлено: ") + e.message());
+            throw;
+        }
+        notify(true, QStringLiteral("Соединение с сервером MySQL восстановлено"));
+        if (!repeatable)
+            throw DbError(reason, int(code));
+        if (!sendStatement(bytes))
+            fail();
+    }
+    if (startsWithWord(sql, "start transaction") || startsWithWord(sql, "begin"))
+        m_inTransaction = true;
+    else if (startsWithWord(sql, "commit") || startsWithWord(sql, "rollback"))
+        m_inTransaction = false;
 
     DbResult result;
     bool first = true;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <optional>
 #include <vector>
 
@@ -49,8 +51,16 @@ public:
     bool traced() const { return m_traced; }
 
     // Runs one statement (connecting first when needed) and reads and frees every
-    // result it produced, so the connection never gets out of sync. Throws DbError.
+    // result it produced, so the connection never gets out of sync. A connection
+    // the server has dropped (a restart) is opened again once for the statement,
+    // unless that could repeat work: inside a transaction, or a change that may
+    // already have reached the server. Throws DbError.
     DbResult execute(const QString& sql);
+
+    // Told when the connection is found lost and when it is opened again, with a
+    // line for the work journal.
+    using StateObserver = std::function<void(bool connected, const QString& line)>;
+    void setStateObserver(StateObserver observer) { m_observer = std::move(observer); }
 
     // The server's own escaping for a text between quotes (connection's character set).
     QString escapeString(const QString& text) const;
@@ -59,6 +69,8 @@ public:
 
 private:
     [[noreturn]] void fail();
+    bool sendStatement(const QByteArray& bytes);
+    void notify(bool connected, const QString& line) const;
 
     st_mysql* m_mysql = nullptr;
     QString m_host;
@@ -67,6 +79,9 @@ private:
     QString m_password;
     QString m_database;
     bool m_traced = true;
+    bool m_inTransaction = false;
+    bool m_lost = false; // found lost and not yet opened again
+    StateObserver m_observer;
 };
 
 } // namespace workstation

@@ -66,7 +66,12 @@ void CPacketServer::pause()
 
 void CPacketServer::Execute()
 {
+    auto lastTick = std::chrono::steady_clock::now();
     while (!m_stop.load()) {
+        if (const auto now = std::chrono::steady_clock::now(); m_onTick && now - lastTick >= std::chrono::milliseconds(kTickMs)) {
+            lastTick = now;
+            m_synchronise([this] { m_onTick(); });
+        }
         if (m_server->Poll(kIdleWaitMicroseconds) <= 0)
             continue;
         for (int i = 0; i < m_server->slotCount() && !m_stop.load(); ++i) {

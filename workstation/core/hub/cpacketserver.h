@@ -36,6 +36,9 @@ public:
     void setOnReceive(Event event) { m_onReceive = std::move(event); }
     void setOnConnect(Event event) { m_onConnect = std::move(event); }
     void setOnDisconnect(Event event) { m_onDisconnect = std::move(event); }
+    // Handed to the UI thread about once a second while the hub runs.
+    void setOnTick(std::function<void()> tick) { m_onTick = std::move(tick); }
+    static constexpr int kTickMs = 1000;
 
     // Builds the slots and listens; the thread runs only when listening succeeded.
     bool Start(int slotCount, int port, std::uint32_t address = INADDR_ANY);
@@ -59,6 +62,7 @@ private:
     Event m_onReceive;
     Event m_onConnect;
     Event m_onDisconnect;
+    std::function<void()> m_onTick;
     std::unique_ptr<CTcpIpPacketServer> m_server;
     std::vector<unsigned char> m_reportedState;
     CTcpIpPacketClient* m_current = nullptr;

@@ -46,6 +46,19 @@ void ModuleRouter::attach(CPacketServer& server)
     server.setOnConnect([this](CTcpIpPacketClient& slot) { OnClientConnect(slot); });
     server.setOnDisconnect([this](CTcpIpPacketClient& slot) { OnClientDisconnect(slot); });
     server.setOnReceive([this](CTcpIpPacketClient& slot) { OnClientReceive(slot); });
+    server.setOnTick([this] { DropUnregistered(std::chrono::steady_clock::now()); });
+}
+
+void ModuleRouter::DropUnregistered(std::chrono::steady_clock::time_point now)
+{
+    for (ModuleSlot& entry : m_slots) {
+        if (!entry.connection || entry.id != common::hubmodule::kNone || now - entry.connectedAt < m_registerLimit)
+            continue;
+        journal(kRecordError, "Клиент с адреса " + entry.peer + " не зарегистрировался вовремя, соединение закрыто");
+        entry.connection->Shut();
+        // Counted once: the hub thread reports the end when it sees it.
+        entry.connectedAt = std::chrono::steady_clock::time_point::max();
+    }
 }
 
 QString ModuleRouter::commandName(int command) const
@@ -75,14 +88,22 @@ bool ModuleRouter::IsModuleConnected(int id) const
 
 void ModuleRouter::OnClientConnect(CTcpIpPacketClient& connection)
 {
+    const QString peer = QString::fromStdString(connection.peerAddressText());
+    if (!m_allowed.isEmpty() && !m_allowed.contains(peer)) {
+        journal(kRecordError, "Соединение с адреса " + peer + " отклонено: адрес не из разрешённых");
+        connection.Shut();
+        return;
+    }
     for (ModuleSlot& entry : m_slots) {
         if (!entry.connection) {
             entry.connection = &connection;
             entry.id = common::hubmodule::kNone;
+            entry.peer = peer;
+            entry.connectedAt = std::chrono::steady_clock::now();
             break;
         }
     }
-    journal(kRecordMessage, "Connect");
+    journal(kRecordMessage, "Connect " + peer);
 }
 
 void ModuleRouter::OnClientDisconnect(CTcpIpPacketClient& connection)
@@ -148,7 +169,7 @@ void ModuleRouter::handleForHub(CTcpIpPacketClient& connection, const common::Mo
             if (entry.connection != &connection || entry.id != common::hubmodule::kNone)
                 continue;
             entry.id = source;
-            journal(kRecordMessage, "Подключился клиент с ID=" + idAndName(source));
+            journal(kRecordMessage, "Подключился клиент с ID=" + idAndName(source) + " с адреса " + entry.peer);
             m_host.ModulesChanged();
             if (source == common::hubmodule::kDbSync) {
                 journal(kRecordSuccess, "Выдача команды " + commandName(command) + " с ID=" + idAndName(source));

@@ -6,8 +6,10 @@
 #include "workstation/core/services/modulesender.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
+#include <chrono>
 
 namespace workstation {
 
@@ -25,6 +27,8 @@ QString moduleName(int id);
 struct ModuleSlot {
     int id = common::hubmodule::kNone;
     CTcpIpPacketClient* connection = nullptr;
+    QString peer; // the connection's address
+    std::chrono::steady_clock::time_point connectedAt{};
 };
 
 // The hub's router and send operation. It runs on the UI thread: the hub thread
@@ -41,8 +45,16 @@ public:
 
     ModuleRouter(HubJournal& journal, RouterHost& host, RouterPorts ports);
 
-    // Sets the hub thread's connect, disconnect and receive events to this router.
+    // Sets the hub thread's connect, disconnect, receive and tick events to this router.
     void attach(CPacketServer& server);
+
+    // The peer addresses allowed to connect; empty: any.
+    void SetAllowedAddresses(const QStringList& addresses) { m_allowed = addresses; }
+    // A connection that has not registered this long after connecting is closed,
+    // so idle or foreign peers cannot hold the slots.
+    void SetRegisterTimeLimit(std::chrono::milliseconds limit) { m_registerLimit = limit; }
+    static constexpr std::chrono::seconds kRegisterTimeLimit{10};
+    void DropUnregistered(std::chrono::steady_clock::time_point now);
 
     void OnClientConnect(CTcpIpPacketClient& connection);
     void OnClientDisconnect(CTcpIpPacketClient& connection);
@@ -81,6 +93,8 @@ private:
     RouterPorts m_ports;
     std::array<ModuleSlot, kModuleSlotCount> m_slots{};
     int m_dbSyncState = 0;
+    QStringList m_allowed;
+    std::chrono::milliseconds m_registerLimit = kRegisterTimeLimit;
 };
 
 } // namespace workstation

@@ -129,6 +129,19 @@ bool CTcpIpClient::TakeAccepted(CTcpIpServer& server)
     return true;
 }
 
+void CTcpIpClient::Shut()
+{
+    std::lock_guard lock(m_lock);
+    if (m_connected.load() != 0 && m_socket != kInvalidSocket)
+        ::shutdown(m_socket, SHUT_RDWR);
+}
+
+std::string CTcpIpClient::peerAddressText() const
+{
+    char text[INET_ADDRSTRLEN] = {};
+    return ::inet_ntop(AF_INET, &m_address.sin_addr, text, sizeof text) ? std::string(text) : std::string();
+}
+
 CTcpIpServer::~CTcpIpServer()
 {
     DropAccepted();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 namespace workstation {
 
@@ -53,6 +54,11 @@ public:
     // Moves the server's accepted socket into this object; false when there is none.
     bool TakeAccepted(class CTcpIpServer& server);
     bool IsConnected() const { return m_connected.load() != 0; }
+    // Ends the connection in both directions but leaves closing the socket to the
+    // thread that polls it, which then sees it end as any other.
+    void Shut();
+    // The peer's IPv4 address as text ("127.0.0.1").
+    std::string peerAddressText() const;
 
 protected:
     // Serialises sending with closing, so a send never writes to a socket

@@ -99,6 +99,16 @@ MainFormCore::MainFormCore(MainFormView& view, const WorkstationPortsFactory& fa
     m_tlg.setDatabase(kDefaultTlgDatabase);
     m_zService.sql() = kZServiceSql;
     wireMonitor();
+    // A server restart is met by the connections themselves; the journal says so
+    // and the MySQL panel shows the main connection's state.
+    m_main.setStateObserver([this](bool connected, const QString& line) {
+        m_mainConnected = connected;
+        journal(connected ? kRecordMessage : kRecordError, line);
+        m_view.RepaintStatusBar();
+    });
+    m_tlg.setStateObserver([this](bool connected, const QString& line) {
+        journal(connected ? kRecordMessage : kRecordError, QStringLiteral("База телеграмм: ") + line);
+    });
 }
 
 MainFormCore::~MainFormCore()
@@ -180,8 +190,12 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
     if (m_settingsValid) {
         m_hub = std::make_unique<CPacketServer>();
         m_router.attach(*m_hub);
-        // A port that cannot be listened on leaves the hub silent; start-up goes on.
-        m_hub->Start(kHubSlots, m_settings.messageServerPort);
+        m_router.SetAllowedAddresses(m_settings.hubAllowedAddresses);
+        // A port that cannot be listened on (another hub holds it) is said at once;
+        // start-up goes on without module programs, which would register there.
+        m_hubListening = m_hub->Start(kHubSlots, m_settings.messageServerPort);
+        if (!m_hubListening)
+            journal(kRecordError, hubPortMessage());
         for (DbConnection* c : {&m_main, &m_tlg}) {
             c->setHostName(m_settings.databaseAddress);
             c->setPort(m_settings.databasePort);
@@ -237,6 +251,8 @@ void MainFormCore::firstActivation()
         RefreshModuleButtons();
         startModules();
         readWorkplace();
+        if (!m_hubListening)
+            status(hubPortMessage());
     } else {
         m_view.SetSqlWaitCursor(false);
         m_view.CloseWindow();
@@ -461,8 +477,19 @@ void MainFormCore::StartModule(int moduleId, const QString& fileName)
         startModuleProgram(fileName);
 }
 
+QString MainFormCore::hubPortMessage() const
+{
+    return QStringLiteral("Порт ") + QString::number(m_settings.messageServerPort)
+        + QStringLiteral(" занят: концентратор не слушает, программы модулей не запускаются");
+}
+
 void MainFormCore::startModuleProgram(const QString& fileName)
 {
+    if (!m_hubListening) {
+        journal(kRecordError,
+                QStringLiteral("Программа модуля ") + fileName + QStringLiteral(" не запущена: ") + hubPortMessage());
+        return;
+    }
     const auto program = ModuleProgramName(fileName);
     if (!program) {
         journal(kRecordError, QStringLiteral("Недопустимое имя программы модуля: \"") + fileName + QLatin1Char('"'));

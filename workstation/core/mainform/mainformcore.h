@@ -133,6 +133,7 @@ private:
     WorkstationPorts buildPorts(const WorkstationPortsFactory& factory);
     void journal(int type, const QString& text);
     void status(const QString& text) { m_view.SetStatusText(3, text); }
+    QString hubPortMessage() const;
     void firstActivation();
     bool connectMain();
     void startModules();
@@ -202,6 +203,7 @@ private:
     unsigned char m_firstActivation = kNotStarted;
     int m_serverVersion = -1;
     bool m_mainConnected = false;
+    bool m_hubListening = false;
     std::vector<ModuleEntry> m_modules;
 
     DbConnection m_main;

@@ -160,6 +160,10 @@ IniReadResult ReadIni(const QString& path)
     s.workPlaceNumber = ini.ReadInteger(kCommon, QStringLiteral("WorkPlaceNumber"), -1);
     s.messageServerAddress = ini.ReadString(kCommon, QStringLiteral("MessageServerAddress"), QString());
     s.messageServerPort = ini.ReadInteger(kCommon, QStringLiteral("MessageServerPort"), -1);
+    // The hub listens on every address; this list, when given, names the only peers it takes.
+    for (const QString& address : ini.readString(kCommon, QStringLiteral("HubAllowedAddresses")).split(u','))
+        if (!address.trimmed().isEmpty())
+            s.hubAllowedAddresses << address.trimmed();
     s.databaseAddress = ini.ReadString(kCommon, QStringLiteral("DatabaseAddress"), QString());
     s.databasePort = ini.ReadInteger(kCommon, QStringLiteral("DatabasePort"), -1);
     s.databaseUser = ini.ReadString(kCommon, QStringLiteral("DatabaseUser"), QString());

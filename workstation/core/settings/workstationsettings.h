@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace workstation {
 
@@ -23,6 +24,7 @@ struct WorkstationSettings {
     int workPlaceNumber = -1;
     QString messageServerAddress;
     int messageServerPort = -1;
+    QStringList hubAllowedAddresses; // peers the hub lets in; empty: any
     QString databaseAddress;
     int databasePort = -1;
     QString databaseUser;

@@ -1,5 +1,7 @@
 #include "workstation/maintenance/widgets/tfrmarchive.h"
 
+#include "platform/widgets/numericedits.h"
+
 #include "platform/clock.h"
 
 #include <QDateEdit>
@@ -17,7 +19,7 @@ TfrmArchive::TfrmArchive(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Перенос данных в архив ранее даты"), this));
-    m_date = new QDateEdit(platform::clock().now().date(), this);
+    m_date = new platform::DateEdit(platform::clock().now().date(), this);
     m_date->setObjectName(QStringLiteral("deDateArch"));
     m_date->setCalendarPopup(true);
     row->addWidget(m_date);

@@ -45,6 +45,14 @@ TfrmRepairTable::TfrmRepairTable(DbConnection& pay, QWidget* parent)
     connect(check, &QPushButton::clicked, this, [this] { CheckClick(); });
     connect(repair, &QPushButton::clicked, this, [this] { RepairClick(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    // Opens wide enough for every column and a page of tables.
+    int width = 2 * layout->contentsMargins().left() + 2 * m_grid->frameWidth();
+    for (const int column : kColumnWidths)
+        width += column;
+    constexpr int kShownRows = 12;
+    resize(width,
+           m_grid->horizontalHeader()->sizeHint().height() + kShownRows * m_grid->verticalHeader()->defaultSectionSize()
+               + check->sizeHint().height() + 4 * layout->spacing() + 2 * layout->contentsMargins().top());
 }
 
 TfrmRepairTable::~TfrmRepairTable() = default;

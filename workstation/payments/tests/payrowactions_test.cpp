@@ -16,7 +16,6 @@ PayRow unprinted(int id, int session = 0)
     row.sessionId = session;
     row.sessionText = QString::number(session);
     row.name = QStringLiteral("Ксерокопирование");
-    row.seeCost = QStringLiteral("1.00");
     row.attrib = QStringLiteral("2");
     return row;
 }
@@ -140,7 +139,6 @@ TEST(PayRowActions, CompositeTextsAndSum)
 {
     PayRow first = unprinted(7, 3);
     first.cost = 1200;
-    first.seeCost = QStringLiteral("12.00");
     first.phone = QStringLiteral("9131112233");
     first.wpNumber = 4;
     PayRow second = unprinted(8, 3);
@@ -154,7 +152,7 @@ TEST(PayRowActions, CompositeTextsAndSum)
                              "name=Ксерокопирование"));
     EXPECT_EQ(check.ConfirmationText(2),
               QStringLiteral("1.  Ксерокопирование  Цена=12.00  Атриб=2  Тел=9131112233  Место=4  Сеанс=3\r\n"
-                             "2.  Ксерокопирование  Цена=1.00  Атриб=2  Счет=555  Сеанс=3\n-----------------\n"
+                             "2.  Ксерокопирование  Цена=0.05  Атриб=2  Счет=555  Сеанс=3\n-----------------\n"
                              "Итого позиций 2 на сумму 12.05"));
 }
 

@@ -175,6 +175,16 @@ TEST_F(TCashTest, SecondErrorIsJournalledButShowsNoBox)
     EXPECT_TRUE(m_settings.settings.useCash);
 }
 
+TEST_F(TCashTest, EveryFailedReceiptIsTold)
+{
+    m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1, false));
+    m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(2, false));
+    m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"));
+    m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"));
+    EXPECT_EQ(2, m_ui->lines.count(QStringLiteral("message\tМодуль управления кассой\tНет бумаги")));
+    EXPECT_EQ(2, errorRecords());
+}
+
 TEST_F(TCashTest, OfferCancelledKeepsCashUseAndResetsTheState)
 {
     m_ui->buttons.push_back(platform::MsgCancel);

@@ -13,6 +13,7 @@
 
 #include "testsupport/demodatabasetest.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/widgetclipcheck.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -349,6 +351,93 @@ TEST_F(TFormPayInTest, TheBalanceAsTheOnlySourceWithoutMoneyStaysChosenAndPaysNo
     EXPECT_TRUE(form->edNal()->text().isEmpty());
     EXPECT_FALSE(form->btnOK()->isEnabled());
     form->close();
+}
+
+// The window shown and active, so that fields take the focus as on the desktop.
+void showActive(QWidget* window)
+{
+    window->show();
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+// Types into a field as the operator does: over its whole text.
+void typeInto(QLineEdit* edit, const QString& text)
+{
+    ASSERT_NE(nullptr, edit);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+TEST_F(TFormPayInTest, ACostThatIsNoAmountOrPastTheRegistersLimitHoldsThePaymentBackWithItsReason)
+{
+    TFormPay_In* form = open(20);
+    ASSERT_NE(nullptr, form);
+    showActive(form);
+    typeInto(form->Attribute(), QStringLiteral("1"));
+    auto* cost = form->findChild<QLineEdit*>(QStringLiteral("Cost0"));
+    ASSERT_NE(nullptr, cost);
+    const struct {
+        const char* typed;
+        bool accepted;
+    } cases[] = {{"abc", false}, {"999999999", false}, {"12.567", false}, {"-5", false}, {"12,56", true}};
+    for (const auto& c : cases) {
+        typeInto(cost, QString::fromUtf8(c.typed));
+        EXPECT_EQ(QString::fromUtf8(c.typed).replace(u',', u'.'), cost->text()); // a comma is taken as the point
+        EXPECT_EQ(c.accepted, form->btnOK()->isEnabled()) << c.typed;
+        EXPECT_EQ(c.accepted, form->lblReason()->isHidden()) << c.typed;
+        EXPECT_EQ(c.accepted, form->lblReason()->text().isEmpty()) << c.typed;
+    }
+    EXPECT_EQ(QStringLiteral("12.56"), form->edForPay()->text());
+    const QStringList clipped = testsupport::checkWindow(*form, QStringLiteral("tformpayin"));
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join('\n').toStdString();
+    m_actions->Globals().clientName = QStringLiteral("Тест окна: стоимость");
+    QTest::mouseClick(form->btnOK(), Qt::LeftButton);
+    const int id = m_actions->Globals().LastPaymentId;
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(QStringLiteral("1256"), field(id, QStringLiteral("pay_cost")));
+}
+
+TEST_F(TFormPayInTest, TheStoredNominalIsTheOneWhoseRangeSetThePrice)
+{
+    TFormPay_In* form = open(20);
+    ASSERT_NE(nullptr, form);
+    showActive(form);
+    typeInto(form->Attribute(), QStringLiteral("15"));
+    EXPECT_EQ(QStringLiteral("60.00"), form->edForPay()->text()); // 15 x 4.00, "От 11 листов"
+    m_actions->Globals().clientName = QStringLiteral("Тест окна: номинал");
+    ASSERT_TRUE(form->btnOK()->isEnabled());
+    QTest::mouseClick(form->btnOK(), Qt::LeftButton);
+    const int id = m_actions->Globals().LastPaymentId;
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(QStringLiteral("5"), field(id, QStringLiteral("nominal_id")));
+    EXPECT_EQ(QStringLiteral("6000"), field(id, QStringLiteral("pay_cost")));
+}
+
+TEST_F(TFormPayInTest, AClientNameFromACancelledPaymentsScriptDoesNotReachTheNextPayment)
+{
+    TFormPay_In* form = open(41);
+    ASSERT_NE(nullptr, form);
+    showActive(form);
+    m_scripts->answers = {{QStringLiteral("NAME"), QStringLiteral("Тест окна: отменённый")}};
+    form->RunFieldScript(form->Account());
+    ASSERT_EQ(QStringLiteral("Тест окна: отменённый"), m_actions->Globals().clientName);
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(m_actions->Globals().clientName.isEmpty());
+    EXPECT_TRUE(m_scripts->vars.empty());
+
+    TFormPay_In* next = open(20);
+    ASSERT_NE(nullptr, next);
+    showActive(next);
+    typeInto(next->Attribute(), QStringLiteral("2"));
+    ASSERT_TRUE(next->btnOK()->isEnabled());
+    QTest::mouseClick(next->btnOK(), Qt::LeftButton);
+    const int id = m_actions->Globals().LastPaymentId;
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(QString(), field(id, QStringLiteral("client_name")));
+    exec(QStringLiteral("delete from payments where id = %1").arg(id).toUtf8().constData());
 }
 
 } // namespace

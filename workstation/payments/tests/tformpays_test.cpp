@@ -12,6 +12,7 @@
 #include "workstation/payments/widgets/paymentmenuactions.h"
 #include "workstation/payments/widgets/paymentslistservice.h"
 #include "workstation/payments/widgets/tenterchecknumberform.h"
+#include "workstation/payments/widgets/tformpayin.h"
 #include "workstation/payments/widgets/tformpays.h"
 #include "workstation/payments/widgets/tformpays_model.h"
 
@@ -19,8 +20,10 @@
 
 #include "testsupport/demodatabasetest.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/widgetclipcheck.h"
 
 #include <QAbstractItemModel>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QItemSelectionModel>
@@ -256,6 +259,65 @@ TEST_F(TFormPaysTest, RefundOfAnUnknownPayCodeStops)
     EXPECT_FALSE(form->Core().PrepareRefund(5));
     EXPECT_TRUE(uiSaid(QStringLiteral("Не удалось определить код платежа при возврате")));
     EXPECT_EQ(m_fake.errors(), 1);
+}
+
+TEST_F(TFormPaysTest, PaymentTimesReadAsTheOperatorsReadDates)
+{
+    TFormPays* form = openShift77();
+    ASSERT_NE(nullptr, form);
+    QAbstractItemModel* model = form->Grid()->model();
+    int column = -1;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Время оплаты"))
+            column = c;
+    ASSERT_GE(column, 0);
+    EXPECT_TRUE(cell(form, 0, column).startsWith(QStringLiteral("03.03.2030 "))) << cell(form, 0, column).toStdString();
+    // Every title, figure and total shows whole.
+    form->resize(1500, 500);
+    form->show();
+    const QStringList clipped = testsupport::checkWindow(*form, QStringLiteral("tformpays"));
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join('\n').toStdString();
+}
+
+TEST_F(TFormPaysTest, AShownPaymentWindowStaysWhenTheListIsActivatedBehindIt)
+{
+    TFormPays* form = openShift77();
+    ASSERT_NE(nullptr, form);
+    m_fake.payTypes.open();
+    ASSERT_TRUE(m_fake.payTypes.locate(QStringLiteral("code"), QStringLiteral("20")));
+    TFormPay_In* entry = TFormPay_In::OpenPayIn(m_actions->Services(), form, 0, 0);
+    ASSERT_NE(nullptr, entry);
+    entry->show();
+    // A script's progress window closing over the payment window activates the list.
+    form->FormActivate();
+    EXPECT_EQ(entry, FormPay_In());
+    EXPECT_TRUE(entry->isVisible());
+    entry->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(TFormPaysTest, AFullRefundShowsAndStoresTheNominalOfItsPayment)
+{
+    m_fake.main.execute(
+        QStringLiteral("insert into payments (id, wp_depart, wp_number, oper_name, oper_dt, smena_number, pay_code, pay_source, "
+                       "pay_source_number, cash_get, pay_dt, pay_cost, pay_refund, client_phone, nominal_id, client_name) values "
+                       "(970007, 1, 1, 'Тест', '2030-03-03 10:00:00', 77, 40, 1, 16, 2, '2030-03-03 10:07:00', 30000, 0, "
+                       "'8913123456', 2, 'Тест списка')"));
+    TFormPays* form = openShift77();
+    ASSERT_NE(nullptr, form);
+    const int row = form->Core().PayQuery().recordCount() - 1;
+    form->Core().SetCurrentPayment(row);
+    ASSERT_TRUE(form->Core().PrepareRefund(row));
+    TFormPay_In* refund = TFormPay_In::OpenPayIn(m_actions->Services(), form, 1, 0);
+    ASSERT_NE(nullptr, refund);
+    EXPECT_EQ(QStringLiteral("300.00"), refund->edForPay()->text());
+    auto* nominal = refund->findChild<QComboBox*>(QStringLiteral("Nominal0"));
+    ASSERT_NE(nullptr, nominal);
+    EXPECT_EQ(QStringLiteral("300 руб."), nominal->currentText().trimmed().right(8));
+    // What the refund stores is its parent's nominal.
+    EXPECT_EQ(2, refund->PriceList()->GetNominalId());
+    refund->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(TFormPaysTest, CountWithoutParametersIsUnknownAndJournalledOnce)

@@ -12,6 +12,7 @@
 #include "workstation/core/db/dberror.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/journal/cprotocol.h"
+#include "workstation/core/ports/modulecommandport.h"
 #include "workstation/core/services/modulesender.h"
 #include "workstation/core/services/startupsettings.h"
 #include "workstation/core/services/workjournal.h"
@@ -357,6 +358,8 @@ bool TFormPay_In::SetupNominal()
 {
     if (m_nominalCount > 0)
         m_lblSumma->setText(QStringLiteral("Номинал"));
+    if (m_priceList && m_refunded && m_refunded->nominalId)
+        m_priceList->SelectNominalId(*m_refunded->nominalId);
     if (m_mode == RefundMode::Full && m_attribute->text().isEmpty() && m_priceList && m_refunded)
         m_priceList->SetCount(m_priceList->GetCode(), m_refunded->cost);
     m_edChange->setEnabled(m_lblSumma->isEnabled());
@@ -414,6 +417,9 @@ void TFormPay_In::CheckEnableOK()
     c.toPay = m_toPay;
     c.refundLimitOk = RefundLimitOk();
     c.clientChosen = m_client->currentIndex() >= 0 || m_clientKeyWithoutRow.has_value();
+    c.costProblem = m_priceList ? m_priceList->CostProblem() : QString();
+    m_lblReason->setText(c.costProblem);
+    m_lblReason->setVisible(!c.costProblem.isEmpty());
     m_btnOK->setEnabled(PayInEnableOK(c));
 }
 
@@ -606,6 +612,18 @@ void TFormPay_In::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
+void TFormPay_In::done(int result)
+{
+    // What the scripts found out belongs to this payment: one that is not stored
+    // must not hand its client's name or variables to the next.
+    if (result != QDialog::Accepted && m_scriptsRan) {
+        m_services.globals.clientName.clear();
+        m_services.scripts.Commands().ClearVariables();
+    }
+    m_scriptsRan = false;
+    QDialog::done(result);
+}
+
 PaymentEntry TFormPay_In::entry() const
 {
     const OperInfo& oper = m_services.record.Info();
@@ -640,6 +658,9 @@ PaymentEntry TFormPay_In::entry() const
     }
     if (m_priceList)
         e.nominalId = m_priceList->GetNominalId();
+    // A refund stores the nominal of the payment it refunds.
+    if (m_refunded && m_mode != RefundMode::Payment && m_refunded->nominalId)
+        e.nominalId = m_refunded->nominalId;
     e.listOpen = m_services.payments.IsOpen() && m_refunded.has_value();
     e.listShowsCurrentShift = m_services.payments.ShowsCurrentShift();
     e.refunded = m_refunded;

@@ -85,6 +85,7 @@ public:
     QLineEdit* edNal() const { return m_edNal; }
     QLineEdit* edChange() const { return m_edChange; }
     QLineEdit* edForPay() const { return m_edForPay; }
+    QLabel* lblReason() const { return m_lblReason; }
     QPushButton* btnOK() const { return m_btnOK; }
     QCheckBox* CB_PrintCheck() const { return m_printCheck; }
     QTableWidget* StringGrid() const { return m_grid; }
@@ -92,6 +93,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -153,6 +155,7 @@ private:
     // The client type a script named when no listed row has it.
     std::optional<int> m_clientKeyWithoutRow;
     std::optional<std::vector<PayScriptBinding>> m_scriptBindings;
+    bool m_scriptsRan = false; // a script's answers were taken into this payment
     bool m_changingAttribute = false;
 
     DbQuery m_zClient;
@@ -197,6 +200,7 @@ private:
     QCheckBox* m_printCheck = nullptr;
     QPushButton* m_btnOK = nullptr;
     QPushButton* m_btnCancel = nullptr;
+    QLabel* m_lblReason = nullptr; // why "Выполнить" is held back
     TfrmWait* m_wait = nullptr;
     QTimer* m_timer1 = nullptr;
 

@@ -1,6 +1,8 @@
 // The payment window's controls and their events.
 #include "workstation/payments/widgets/tformpayin.h"
 
+#include "platform/widgets/numericedits.h"
+
 #include "workstation/payments/widgets/tformpayinlayout.h"
 
 #include <QCheckBox>
@@ -108,9 +110,9 @@ void TFormPay_In::buildControls()
     m_dates->setObjectName(QStringLiteral("P_Date"));
     auto* dates = new QHBoxLayout(m_dates);
     dates->setContentsMargins(0, 0, 0, 0);
-    m_startDate = new QDateEdit(m_dates);
+    m_startDate = new platform::DateEdit(m_dates);
     m_startDate->setObjectName(QStringLiteral("Start_Date"));
-    m_endDate = new QDateEdit(m_dates);
+    m_endDate = new platform::DateEdit(m_dates);
     m_endDate->setObjectName(QStringLiteral("End_Date"));
     for (QDateEdit* date : {m_startDate, m_endDate}) {
         date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
@@ -144,6 +146,8 @@ void TFormPay_In::buildControls()
     m_grid->setEnabled(false);
     m_grid->hide();
     m_pricesPanel->setMinimumHeight(kPriceTop);
+    // The cost edits end at kPriceRight: the panel holds them whole.
+    m_pricesPanel->setMinimumWidth(kPriceRight + kPriceLeft);
     layout->addWidget(m_pricesPanel);
 
     m_summsPanel = new QWidget(this);
@@ -204,7 +208,13 @@ void TFormPay_In::buildControls()
     m_btnCancel = new QPushButton(QStringLiteral("Отменить"), buttons);
     m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
     m_btnCancel->setAutoDefault(false);
+    m_lblReason = new QLabel(buttons);
+    m_lblReason->setObjectName(QStringLiteral("lblReason"));
+    m_lblReason->setStyleSheet(QStringLiteral("color: #b00000"));
+    m_lblReason->setWordWrap(true);
+    m_lblReason->hide();
     row->addWidget(m_printCheck);
+    row->addWidget(m_lblReason, 1);
     row->addStretch();
     row->addWidget(m_btnOK);
     row->addWidget(m_btnCancel);

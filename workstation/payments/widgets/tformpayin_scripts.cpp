@@ -70,6 +70,7 @@ void TFormPay_In::GetScriptVars()
         VariableToControl(control, scripts);
     debugRecord(QStringLiteral("Выполнили GetVariableBy(Client), устанавливаем тип клиента"));
     m_services.globals.clientName = scripts.Variable(QStringLiteral("NAME"));
+    m_scriptsRan = true;
 
     const QString clientTypeName = scripts.Variable(QStringLiteral("CLIENT_TYPE_NAME"));
     if (m_zClient.active() && !clientTypeName.isEmpty())

@@ -107,7 +107,10 @@ TFormPays::TFormPays(const PaymentEntryServices& services, ShiftSelection& selec
     });
     connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { ds1DataChange(); });
     connect(&m_core.PayQuery(), &DbQuery::currentRowChanged, this, [this] { followQueryRow(); });
-    connect(&m_core.PayQuery(), &DbQuery::dataReset, this, [this] { followQueryRow(); });
+    connect(&m_core.PayQuery(), &DbQuery::dataReset, this, [this] {
+        fitColumns();
+        followQueryRow();
+    });
     connect(&m_core, &PaymentsListCore::totalsChanged, this, [this] { showTotals(); });
     connect(&m_core, &PaymentsListCore::captionChanged, this, [this] { setWindowTitle(m_core.Caption()); });
 
@@ -116,7 +119,8 @@ TFormPays::TFormPays(const PaymentEntryServices& services, ShiftSelection& selec
     status->setSizeGripEnabled(false);
     for (int panel = 0; panel < PaymentsListCore::kPanelCount; ++panel) {
         m_panels[size_t(panel)] = new QLabel(status);
-        m_panels[size_t(panel)]->setFixedWidth(kPanelWidths[panel]);
+        // At least the design width; a longer total widens its panel.
+        m_panels[size_t(panel)]->setMinimumWidth(kPanelWidths[panel]);
         status->addWidget(m_panels[size_t(panel)]);
     }
     auto* layout = new QVBoxLayout(this);
@@ -186,6 +190,22 @@ void TFormPays::BuildServiceMenu()
     for (int row = 0; row < types.recordCount(); ++row)
         rows.push_back({types.valueAt(row, nameField), types.valueAt(row, codeField).toInt()});
     addServiceItems(*m_service, workstation::BuildServiceMenu(rows), this);
+}
+
+void TFormPays::fitColumns()
+{
+    // The design widths are the least: a title or a figure wider than its column widens it.
+    const QAbstractItemView& view = *m_grid;
+    const QFontMetrics titles = m_grid->horizontalHeader()->fontMetrics();
+    constexpr int kTitleMargin = 16;
+    for (int column = 0; column < kPaysColumnCount; ++column) {
+        if (kPaysColumns[column].width <= 0 || !kPaysColumns[column].visible || column == kNameColumn)
+            continue;
+        const QString title = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int width = std::max(
+            {kPaysColumns[column].width, titles.horizontalAdvance(title) + kTitleMargin, view.sizeHintForColumn(column)});
+        m_grid->setColumnWidth(column, width);
+    }
 }
 
 QString TFormPays::PanelText(int panel) const
@@ -262,7 +282,9 @@ void TFormPays::ds1DataChange()
 
 void TFormPays::FormActivate()
 {
-    if (TFormPay_In* entry = FormPay_In())
+    // A payment window that is shown stays: the list is activated again behind it
+    // whenever one of its modal boxes (a script's progress window) closes.
+    if (TFormPay_In* entry = FormPay_In(); entry && !entry->isVisible())
         entry->close();
     m_service->setEnabled(m_core.CheckOpenSmena() == 1);
 }

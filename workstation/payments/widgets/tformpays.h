@@ -69,6 +69,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fitColumns();
     void buildMenus();
     void BuildServiceMenu();
     void showTotals();

@@ -1,5 +1,7 @@
 #include "workstation/payments/widgets/tformpays_model.h"
 
+#include "platform/datetext.h"
+
 #include "workstation/core/db/dbquery.h"
 
 #include <QBrush>
@@ -64,7 +66,7 @@ QVariant PaysGridModel::data(const QModelIndex& index, int role) const
         const QString text = m_query->valueAt(index.row(), m_query->fieldIndex(QString::fromLatin1(column.field)));
         if (column.money && !text.isEmpty())
             return QString::number(text.toDouble(), 'f', 2);
-        return text;
+        return platform::displayDateText(text);
     }
     case Qt::UserRole: { // the sort key: numbers as numbers
         const QString text = m_query->valueAt(index.row(), m_query->fieldIndex(QString::fromLatin1(column.field)));

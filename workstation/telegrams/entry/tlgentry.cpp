@@ -410,7 +410,8 @@ void TlgEntry::gradeClick(int index)
                     m_category = int(i);
         }
     }
-    GetToPayment();
+    // The marks are words of the telegram: the count and the price follow them.
+    TextChange();
 }
 
 void TlgEntry::grade_deliverClick(int index)
@@ -765,7 +766,9 @@ int TlgEntry::WriteTlgToDB()
 
 bool TlgEntry::NSendClick()
 {
-    if (!SaveTlgInDB(m_tariff.baseSum > 0, true))
+    // A stored row that is already paid is written back and sent, not charged again.
+    const bool paid = !m_newRow && m_stored.Int(QStringLiteral("payment_id")) > 0;
+    if (!SaveTlgInDB(m_tariff.baseSum > 0 && !paid, true))
         return false;
     if (m_tariff.copyPrintWanted) {
         TlgSections copySections;

@@ -66,29 +66,33 @@ QString OperDtLiteral(const QString& operDt)
 QString TlgRowStatement(const TlgRowValues& row)
 {
     const auto n = [](int v) { return QString::number(v); };
-    QString sql = row.newRow ? QStringLiteral("insert into tlg set")
-                             : QStringLiteral("replace tlg set id = ") + n(row.editedTlgId) + QLatin1Char(',');
+    // A row written back is updated in place: its payment link, day number and send
+    // time stay what they are (a whole-row replace would clear them).
+    QString sql = row.newRow ? QStringLiteral("insert into tlg set") : QStringLiteral("update tlg set");
     bool toOsOk = false;
     const int toOs = row.toOs.trimmed().toInt(&toOsOk);
     // The category id follows a 0, so an empty id reads as 0; only digits get there.
     const QString category = IsDigitsOnly(row.categoryId) ? row.categoryId : QString();
     sql += QStringLiteral(" tws = ") + n(row.tws) + QStringLiteral(",os = ") + n(row.os)
-        + QStringLiteral(",DATETIME = now(),direct = 0,OUT_NUMBER = ") + n(row.outNumber) + QStringLiteral(",CATEGORY = 0")
-        + category + QStringLiteral(",D_INDEX = ") + SqlCp1251Literal(row.dIndex) + QStringLiteral(",TO_OS = ")
-        + n(toOsOk ? toOs : 0) + QStringLiteral(",WORDS = ") + n(row.words) + QStringLiteral(",SUMMA = ") + n(row.summa)
-        + QStringLiteral(",OPER_ID = ") + n(row.operId) + QStringLiteral(",OPER_DT = ") + OperDtLiteral(row.operDt)
-        + QStringLiteral(",OPERNAME = ") + SqlCp1251Literal(row.operName) + QStringLiteral(",COUNTRY = ") + n(row.country)
-        + QStringLiteral(",MREGION = ") + n(row.mregion) + QStringLiteral(",T_CLIENT = ") + n(row.tClient)
-        + QStringLiteral(",T_VTLG = ") + n(row.tVtlg) + QStringLiteral(",trans_type = ") + n(row.transType)
-        + QStringLiteral(",text = ") + (row.fileTextHex.isEmpty() ? QStringLiteral("''") : row.fileTextHex)
-        + QStringLiteral(",status = -1");
+        + (row.newRow ? QStringLiteral(",DATETIME = now()") : QStringLiteral(",DATETIME = DATETIME"))
+        + QStringLiteral(",direct = 0,OUT_NUMBER = ") + n(row.outNumber) + QStringLiteral(",CATEGORY = 0") + category
+        + QStringLiteral(",D_INDEX = ") + SqlCp1251Literal(row.dIndex) + QStringLiteral(",TO_OS = ") + n(toOsOk ? toOs : 0)
+        + QStringLiteral(",WORDS = ") + n(row.words) + QStringLiteral(",SUMMA = ") + n(row.summa) + QStringLiteral(",OPER_ID = ")
+        + n(row.operId) + QStringLiteral(",OPER_DT = ") + OperDtLiteral(row.operDt) + QStringLiteral(",OPERNAME = ")
+        + SqlCp1251Literal(row.operName) + QStringLiteral(",COUNTRY = ") + n(row.country) + QStringLiteral(",MREGION = ")
+        + n(row.mregion) + QStringLiteral(",T_CLIENT = ") + n(row.tClient) + QStringLiteral(",T_VTLG = ") + n(row.tVtlg)
+        + QStringLiteral(",trans_type = ") + n(row.transType) + QStringLiteral(",text = ")
+        + (row.fileTextHex.isEmpty() ? QStringLiteral("''") : row.fileTextHex) + QStringLiteral(",status = -1");
     const auto& table = TlgSectionTable();
     for (const TlgSection s : TlgSectionColumnOrder()) {
         const QString prefix = QString::fromLatin1(table[std::size_t(s)].prefix);
         sql += QLatin1Char(',') + prefix + QStringLiteral("_POS = ") + n(row.sections[s].pos) + QLatin1Char(',') + prefix
             + QStringLiteral("_LEN = ") + n(row.sections[s].len);
     }
-    return sql + row.costColumns;
+    sql += row.costColumns;
+    if (!row.newRow)
+        sql += QStringLiteral(" where id = ") + n(row.editedTlgId);
+    return sql;
 }
 
 QString TlgQueueStatement(int id)

@@ -69,7 +69,7 @@ TEST_F(TlgRecordTest, TheEntryFormsRowStatementsKeepOutsideTextsOutOfTheSql)
         + id;
     EXPECT_EQ("1|2|0|-1|14|3|63'0\\|0|7|1234|9|2026-12-13 08:00:00|О'Нил \\|2|ТЕКСТ ' ; \\|3|4|8|2|750|0", value(columns));
 
-    // A replaced row keeps only its id: the payment link goes back to its default.
+    // A row written back is updated: its payment link stays, the edited columns change.
     DbExecSQL(&q, TlgPaymentStatement(id.toInt(), 55), 0, 0);
     EXPECT_EQ("55", value("select payment_id from tlg where id=" + id));
     row.newRow = false;
@@ -79,7 +79,7 @@ TEST_F(TlgRecordTest, TheEntryFormsRowStatementsKeepOutsideTextsOutOfTheSql)
     row.costColumns.clear();
     ASSERT_EQ(0, DbExecSQL(&q, TlgRowStatement(row), 0, 0)) << DbLastError.toStdString();
     EXPECT_EQ("1", value("select count(*) from tlg"));
-    EXPECT_EQ("0|0|0", value("select concat_ws('|',payment_id,CATEGORY,SLOV) from tlg where id=" + id));
+    EXPECT_EQ("55|0|750", value("select concat_ws('|',payment_id,CATEGORY,SLOV) from tlg where id=" + id));
 
     // The hand changes of state.
     ASSERT_TRUE(s_db->exec(("UPDATE tlg SET status=1 WHERE id=" + id).toUtf8(), "tlgdb"));

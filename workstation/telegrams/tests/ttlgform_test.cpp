@@ -40,9 +40,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QUuid>
 #include <QtEndian>
 
@@ -531,6 +533,93 @@ TEST_F(TTlgFormTest, EditKeepsTheRowAndNumberCopyTakesANewOneViewIsReadOnly)
     ASSERT_EQ(10, seen.size());
     EXPECT_EQ(QStringLiteral("0"), seen[9]);
     EXPECT_EQ(QStringLiteral("ЛЕНИНА 1"), seen[1]);
+}
+
+// Keys with any letter, as a Russian keyboard gives them.
+void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+TEST_F(TTlgFormTest, EditingAPaidTelegramKeepsItsLinkDayNumberAndTimeAndSendsWithoutCharging)
+{
+    const int id = storeOutgoing(QStringLiteral("status=-1, payment_id=777, DAY_NUMBER=4, DATETIME='2026-12-13 10:00:00'"));
+    TAllTlgForm& form = list();
+    form.SelectRow(form.DBGridEh1()->rowCount() - 1);
+    const int lastPayment = m_actions->Globals().LastPaymentId;
+    bool cashAsked = true;
+    m_pay = [&](TFormPay_In& pay) {
+        cashAsked = pay.edNal()->isVisibleTo(&pay);
+        pay.btnOK()->click();
+        return pay.result() == QDialog::Accepted;
+    };
+    m_windows->SetEntryRunner([&](TTlgForm& entry) {
+        entry.E_dest()->setFocus();
+        entry.E_dest()->selectAll();
+        typeText(entry.E_dest(), QStringLiteral("ПЕТРОВУ"));
+        entry.NSend()->trigger();
+    });
+    form.ViewTlg();
+    EXPECT_FALSE(cashAsked); // the window only stores the row
+    EXPECT_EQ(lastPayment, m_actions->Globals().LastPaymentId);
+    EXPECT_EQ(QStringLiteral("777|4|2026-12-13 10:00:00|1"),
+              value(QStringLiteral("select concat_ws('|',payment_id,DAY_NUMBER,DATETIME,count(*)) from tlg where id = ")
+                    + QString::number(id)));
+    EXPECT_EQ(QStringLiteral("ПЕТРОВУ"),
+              value(QStringLiteral("select SUBSTRING(text,RES_POS,RES_LEN) from tlg where id = ") + QString::number(id)));
+}
+
+TEST_F(TTlgFormTest, TheFormsWordsAndSumAreTheOnesThePaymentWindowCharges)
+{
+    QStringList grid;
+    QString charged;
+    m_pay = [&](TFormPay_In& pay) {
+        for (int row = 0; row < pay.StringGrid()->rowCount(); ++row)
+            grid << pay.StringGrid()->item(row, 0)->text() + '=' + pay.StringGrid()->item(row, 1)->text();
+        charged = pay.edForPay()->text();
+        return false;
+    };
+    QStringList panels;
+    m_windows->SetEntryRunner([&](TTlgForm& form) {
+        typeTelegram(form);
+        QAction* urgent = nullptr;
+        for (QAction* mark : form.Ngrade()->actions())
+            if (mark->toolTip() == QStringLiteral("СРОЧНАЯ"))
+                urgent = mark;
+        ASSERT_NE(nullptr, urgent);
+        urgent->trigger();
+        panels << form.StatusPanel(1)->text() << form.StatusPanel(2)->text();
+        form.NSend()->trigger();
+    });
+    m_windows->AllTlgForm().NNewClick();
+    ASSERT_EQ(2, panels.size());
+    EXPECT_EQ(QStringLiteral("Слов 9"), panels[0]); // the mark is a word of the telegram
+    EXPECT_TRUE(grid.contains(QStringLiteral("Количество слов=9"))) << grid.join(' ').toStdString();
+    EXPECT_EQ(QStringLiteral("Сумма ") + charged, panels[1]);
+    EXPECT_EQ(1, grid.filter(QStringLiteral("Кассовый номер=")).size()) << grid.join(' ').toStdString();
+}
+
+TEST_F(TTlgFormTest, LeavingTheSettlementBoxLooksItUpAndTheBoxesTakeCapitalsAndEnter)
+{
+    QStringList seen;
+    m_windows->SetEntryRunner([&](TTlgForm& form) {
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        form.CB_town_ind()->setFocus();
+        typeText(form.CB_town_ind(), QStringLiteral("северск"));
+        QTest::keyClick(form.CB_town_ind(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        seen << form.CB_town_ind()->currentText() << form.E_index()->text() << form.CB_province()->currentText();
+        // Enter moves on from a box as from any field.
+        form.CB_province()->setFocus();
+        QTest::keyClick(form.CB_province(), Qt::Key_Return);
+        seen << QString::number(form.CB_province()->hasFocus());
+        form.reject();
+    });
+    m_windows->AllTlgForm().NNewClick();
+    EXPECT_EQ((QStringList{"СЕВЕРСК", "636000", "ТОМСКАЯ", "0"}), seen);
 }
 
 TEST_F(TTlgFormTest, AnAnnulmentIsComposedAndMarksTheRowOnlyOnceSent)

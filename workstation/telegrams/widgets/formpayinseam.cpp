@@ -77,8 +77,10 @@ void FormPayInSeam::AddPriceRow(const QString& label, const QString& value)
 
 void FormPayInSeam::TrimPriceGridToFirstRow()
 {
-    if (TFormPay_In* f = form(); f && f->StringGrid()->rowCount() > 1)
-        f->StringGrid()->setRowCount(1);
+    // The payment window's grid has no fixed first row: every row is the tariff's
+    // and is written afresh, so none may stay (it would show twice).
+    if (TFormPay_In* f = form())
+        f->StringGrid()->setRowCount(0);
 }
 
 void FormPayInSeam::SetAttribute(const QString& text)

@@ -1,5 +1,7 @@
 #include "workstation/telegrams/widgets/tcrsqueryform.h"
 
+#include "platform/widgets/numericedits.h"
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -31,7 +33,7 @@ TCRSQueryForm::TCRSQueryForm(CRSQueryServices services, int centreIndex, const Q
     m_number = new QLineEdit(this);
     m_number->setObjectName(QStringLiteral("E_Tlg_Number"));
     fields->addRow(QStringLiteral("N Тлг"), m_number);
-    m_date = new QDateEdit(QDate::currentDate(), this);
+    m_date = new platform::DateEdit(QDate::currentDate(), this);
     m_date->setObjectName(QStringLiteral("DT_Smena"));
     m_date->setDisplayFormat(QStringLiteral("dd.MM"));
     fields->addRow(QStringLiteral("Дата"), m_date);

@@ -1,5 +1,7 @@
 #include "workstation/telegrams/widgets/tsenddateform.h"
 
+#include "platform/widgets/numericedits.h"
+
 #include "platform/clock.h"
 
 #include <QDateEdit>
@@ -16,7 +18,7 @@ TSendDateForm::TSendDateForm(QWidget* parent)
     setObjectName(QStringLiteral("TSendDateForm"));
     setWindowTitle(QStringLiteral("Дата вручения (ДД.ММ)"));
     auto* layout = new QVBoxLayout(this);
-    m_date = new QDateEdit(this);
+    m_date = new platform::DateEdit(this);
     m_date->setDisplayFormat(QStringLiteral("dd.MM"));
     m_date->setCalendarPopup(true);
     layout->addWidget(m_date);

@@ -180,8 +180,9 @@ void TTlgForm::buildControls()
 
     for (QLineEdit* edit : {m_head, m_grade, m_index, m_os, m_address, m_dest, m_signature})
         edit->installEventFilter(this);
+    // On the boxes themselves: their inner line edits get neither the focus nor the keys.
     for (QComboBox* box : {m_town, m_province, m_district})
-        box->lineEdit()->installEventFilter(this);
+        box->installEventFilter(this);
     m_memo->installEventFilter(this);
     for (QLineEdit* edit : {m_grade, m_address, m_dest, m_signature})
         connect(edit, &QLineEdit::textEdited, this, [this] { run([this] { m_entry.TextChange(); }); });
@@ -431,7 +432,7 @@ void TTlgForm::PrintTlg(const QString& text)
 
 void TTlgForm::CB_town_ind_KeyExit()
 {
-    fieldExit(m_town->lineEdit());
+    fieldExit(m_town);
 }
 
 void TTlgForm::E_indexExit()
@@ -446,11 +447,11 @@ void TTlgForm::fieldExit(QObject* field)
     LookupFocus focus = LookupFocus::None;
     if (field == m_memo)
         TextChange();
-    else if (field == m_town->lineEdit())
+    else if (field == m_town)
         run([this, &focus] { focus = m_entry.TownExit(); });
-    else if (field == m_province->lineEdit())
+    else if (field == m_province)
         run([this, &focus] { focus = m_entry.ProvinceExit(); });
-    else if (field == m_district->lineEdit())
+    else if (field == m_district)
         run([this, &focus] { focus = m_entry.DistrictExit(); });
     else if (field == m_index)
         run([this, &focus] { focus = m_entry.IndexExit(); });
@@ -504,7 +505,8 @@ bool TTlgForm::IndexHasFocus() const
 
 bool TTlgForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut)
+    // A box's own list or completer popping up is no exit from it.
+    if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
         fieldExit(watched);
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);

@@ -1,5 +1,7 @@
 #include "workstation/telegrams/widgets/ttlgstat.h"
 
+#include "platform/widgets/numericedits.h"
+
 #include "platform/uiservice.h"
 #include "workstation/cash/report/reportprinting.h"
 #include "workstation/cash/widgets/reportpageprint.h"
@@ -18,7 +20,7 @@ namespace {
 
 QDateEdit* dateField(const QString& name, QWidget* parent)
 {
-    auto* field = new QDateEdit(QDate::currentDate(), parent);
+    auto* field = new platform::DateEdit(QDate::currentDate(), parent);
     field->setObjectName(name);
     field->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     field->setCalendarPopup(true);

@@ -55,7 +55,7 @@ TEST(HubClientTest, RegistersAsTheLinkModuleAndObeysTheHub)
     // The 16-byte registration, answered by the hub's 101.
     ASSERT_TRUE(testsupport::waitUntil([&] { return hub.linkConnected(); }));
     EXPECT_TRUE(hub.journal.has(QStringLiteral("Получен пакет, его длина: 16")));
-    EXPECT_TRUE(hub.journal.has(QStringLiteral("Подключился клиент с ID=7 TLG  ")));
+    EXPECT_TRUE(hub.journal.has(QStringLiteral("Подключился клиент с ID=7 TLG   с адреса 127.0.0.1")));
     ASSERT_TRUE(testsupport::waitUntil([&] { return window.calls.contains(QStringLiteral("minimise")); }));
 
     ASSERT_TRUE(hub.send(common::hubcommand::kRestore));

@@ -16,6 +16,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace workstation {
 
 namespace {
@@ -46,8 +48,12 @@ QLineEdit* TcfgPtype_f::addEdit(QWidget* parent, const QString& column, int maxL
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(column);
-    if (maxLength > 0)
+    if (maxLength > 0) {
         edit->setMaxLength(maxLength);
+        // Wide enough for the whole value, so a stored name is read from its start.
+        constexpr int kWidestShown = 40;
+        edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * (std::min(maxLength, kWidestShown) + 2));
+    }
     return edit;
 }
 

@@ -394,6 +394,8 @@ void TRMConfigForm::ShowWaiting()
 {
     m_openShift->setEnabled(false);
     m_openShift->setText(QStringLiteral("Ожидание..."));
+    // The shift is being opened: nothing to cancel any more.
+    m_cancel->setEnabled(false);
     m_pages->hide();
     m_waiting->show();
 }

@@ -1,4 +1,5 @@
 #include "workstation/core/db/dbconnection.h"
+#include "workstation/core/db/dberror.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/db/tests/privatedbconnection.h"
@@ -147,6 +148,37 @@ TEST_F(DbShellTest, SessionIsCp1251AndLenient)
     ASSERT_EQ(0, DbExecSQL(&m_query, QStringLiteral("select @@character_set_client as c, @@sql_mode as m"), 1, 1));
     EXPECT_EQ(QStringLiteral("cp1251"), DbGetString(&m_query, QStringLiteral("c")));
     EXPECT_EQ(QString(), DbGetString(&m_query, QStringLiteral("m")));
+}
+
+TEST_F(DbShellTest, ADroppedConnectionIsOpenedAgainOnceAndSaysSo)
+{
+    QStringList events;
+    m_connection.setStateObserver(
+        [&](bool connected, const QString& line) { events << QString::number(connected) + QLatin1Char(' ') + line; });
+    DbConnection killer;
+    workstation::test::pointAtPrivateDb(killer, db(), databaseName());
+    const auto dropConnection = [&] {
+        const QString id = m_connection.execute(QStringLiteral("select connection_id()")).rows.at(0).at(0).value_or("");
+        killer.execute(QStringLiteral("kill ") + id);
+    };
+
+    // A read is repeated on the new connection; the session is set up again.
+    dropConnection();
+    const DbResult read = m_connection.execute(QStringLiteral("select @@sql_mode"));
+    EXPECT_EQ(QString(), read.rows.at(0).at(0).value_or("NULL"));
+    ASSERT_EQ(2, events.size());
+    EXPECT_TRUE(events[0].startsWith(QStringLiteral("0 Соединение с сервером MySQL потеряно: "))) << events[0].toStdString();
+    EXPECT_EQ(QStringLiteral("1 Соединение с сервером MySQL восстановлено"), events[1]);
+
+    // A change is never sent twice: it runs once whichever way the loss shows.
+    dropConnection();
+    try {
+        m_connection.execute(QStringLiteral("insert into t values (1, 'один раз')"));
+    } catch (const DbError&) {
+        m_connection.execute(QStringLiteral("insert into t values (1, 'один раз')"));
+    }
+    EXPECT_EQ(QStringList{QStringLiteral("один раз")}, rows());
+    EXPECT_EQ(4, events.size());
 }
 
 TEST_F(DbShellTest, QueryNavigationAndLocate)

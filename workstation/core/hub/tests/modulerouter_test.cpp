@@ -217,7 +217,7 @@ TEST_F(HubTest, RegistrationIsAnsweredWith101)
         const QString id = QString::number(c.id);
         EXPECT_TRUE(journal.waitFor({kRecordPacket, "Получен пакет, его длина: " + QString::number(c.length)}));
         EXPECT_TRUE(journal.waitFor({kRecordPacket, "Пришел пакет от ID=" + id + " " + c.name + " на ID=1 Main  команда 1"}));
-        EXPECT_TRUE(journal.waitFor({kRecordMessage, "Подключился клиент с ID=" + id + " " + c.name}));
+        EXPECT_TRUE(journal.waitFor({kRecordMessage, "Подключился клиент с ID=" + id + " " + c.name + " с адреса 127.0.0.1"}));
         EXPECT_TRUE(journal.waitFor({kRecordSuccess, "Успешная передача команды 101 для ID=" + id + " " + c.name}));
         EXPECT_EQ(journal.contains({kRecordTrace, "TMainForm::OnClientReceive: Длина пакета меньше длины базовой команды"}),
                   c.shortTrace);
@@ -230,9 +230,9 @@ TEST_F(HubTest, RegistrationIsAnsweredWith101)
         const auto next = client.receive();
         ASSERT_TRUE(next);
         EXPECT_EQ(next->command(), common::hubcommand::kAdminMode);
-        EXPECT_EQ(journal.count({kRecordMessage, "Подключился клиент с ID=" + id + " " + c.name}), 1);
+        EXPECT_EQ(journal.count({kRecordMessage, "Подключился клиент с ID=" + id + " " + c.name + " с адреса 127.0.0.1"}), 1);
     }
-    EXPECT_TRUE(journal.waitFor({kRecordMessage, "Connect"}));
+    EXPECT_TRUE(journal.waitFor({kRecordMessage, "Connect 127.0.0.1"}));
 }
 
 TEST_F(HubTest, DbSyncModuleGets401Before101)
@@ -441,7 +441,7 @@ TEST_F(HubTest, BroadcastAsksEveryConnectionToSaveItsJournal)
     auto icc = module(3);
     HubTestClient unregistered;
     ASSERT_TRUE(unregistered.connectTo(m_server->port()));
-    ASSERT_TRUE(journal.waitFor({kRecordMessage, "Connect"}, 2));
+    ASSERT_TRUE(journal.waitFor({kRecordMessage, "Connect 127.0.0.1"}, 2));
     // read inside the UI lock: the lines of earlier events are all written then
     const auto linesBefore = inUi([&] { return journal.lines().size(); });
     inUi([&] { router.BroadcastSaveJournal(); });
@@ -476,14 +476,40 @@ TEST_F(HubTest, EleventhConnectionWaitsForAFreeSlot)
     ASSERT_TRUE(eleventh.registerAs(5));
     sync(*modules[0], 3);
     sync(*modules[9], 7);
-    EXPECT_EQ(journal.count({kRecordMessage, "Connect"}), 10);
+    EXPECT_EQ(journal.count({kRecordMessage, "Connect 127.0.0.1"}), 10);
     EXPECT_FALSE(inUi([&] { return router.IsModuleConnected(5); }));
 
     modules[0]->close();
     const auto answer = eleventh.receive();
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->bytes, withWord(header(1, 5, 101), 0x12345678));
-    EXPECT_TRUE(journal.waitFor({kRecordMessage, "Connect"}, 11));
+    EXPECT_TRUE(journal.waitFor({kRecordMessage, "Connect 127.0.0.1"}, 11));
+}
+
+TEST_F(HubTest, OnlyAllowedAddressesGetInAndASilentPeerIsClosed)
+{
+    inUi([&] {
+        router.SetAllowedAddresses({QStringLiteral("10.9.8.7")});
+        return 0;
+    });
+    HubTestClient foreign;
+    ASSERT_TRUE(foreign.connectTo(m_server->port()));
+    EXPECT_TRUE(foreign.waitClosed());
+    EXPECT_TRUE(journal.waitFor({kRecordError, "Соединение с адреса 127.0.0.1 отклонено: адрес не из разрешённых"}));
+    EXPECT_EQ(0, journal.count({kRecordMessage, "Connect 127.0.0.1"}));
+
+    inUi([&] {
+        router.SetAllowedAddresses({QStringLiteral("127.0.0.1")});
+        router.SetRegisterTimeLimit(std::chrono::milliseconds(300));
+        return 0;
+    });
+    auto link = module(7);
+    HubTestClient silent;
+    ASSERT_TRUE(silent.connectTo(m_server->port()));
+    EXPECT_TRUE(silent.waitClosed()); // the hub thread's tick closes it
+    EXPECT_TRUE(journal.waitFor({kRecordError, "Клиент с адреса 127.0.0.1 не зарегистрировался вовремя, соединение закрыто"}));
+    sync(*link, 7); // a registered module stays
+    EXPECT_TRUE(inUi([&] { return router.IsModuleConnected(7); }));
 }
 
 TEST_F(HubTest, FrameThatCanNeverEndClosesTheConnection)

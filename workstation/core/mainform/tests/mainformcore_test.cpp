@@ -131,6 +131,22 @@ protected:
     std::unique_ptr<MainFormCore> m_core;
 };
 
+TEST_F(MainFormCoreTest, AHubPortHeldByAnotherProgramIsSaidAndNoModuleProgramStarts)
+{
+    // Another installation's hub holds the port.
+    CPacketServer other;
+    ASSERT_TRUE(other.Start(1, 0, INADDR_LOOPBACK));
+    const int hubPort = other.port();
+    writeSettings(settingsFile(*m_db, hubPort, int(m_db->port), m_dir.filePath("log")));
+    ASSERT_TRUE(m_core->Start(m_dir.path(), m_dir.path()));
+    EXPECT_TRUE(m_started.isEmpty()) << m_started.join(' ').toStdString();
+    const QString said = QStringLiteral("Порт ") + QString::number(hubPort)
+        + QStringLiteral(" занят: концентратор не слушает, программы модулей не запускаются");
+    EXPECT_TRUE(journal().contains(QStringLiteral("4 ") + said)) << journal().join('\n').toStdString();
+    EXPECT_EQ(said, m_view.statusTexts.back());
+    EXPECT_FALSE(m_core->Hub()->isRunning());
+}
+
 TEST_F(MainFormCoreTest, StartsTheModulesAndTheHubAndClosesThemAtTheEnd)
 {
     const int hubPort = freePort();

@@ -2,6 +2,8 @@
 
 #include "workstation/core/ports/modulecommandport.h"
 
+#include "platform/widgets/numericedits.h"
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -19,6 +21,14 @@ Control* exactly(QWidget* control)
     return control && typeid(*control) == typeid(Control) ? static_cast<Control*>(control) : nullptr;
 }
 
+// The programs' date boxes are the platform's; a plain one counts the same.
+QDateEdit* dateBox(QWidget* control)
+{
+    if (auto* date = exactly<platform::DateEdit>(control))
+        return date;
+    return exactly<QDateEdit>(control);
+}
+
 } // namespace
 
 void ControlToVariable(const QWidget* control, ModuleCommandPort& scripts)
@@ -27,7 +37,7 @@ void ControlToVariable(const QWidget* control, ModuleCommandPort& scripts)
     QString text;
     if (auto* edit = exactly<QLineEdit>(widget))
         text = edit->text();
-    else if (auto* date = exactly<QDateEdit>(widget))
+    else if (auto* date = dateBox(widget))
         text = date->text();
     else if (auto* combo = exactly<QComboBox>(widget))
         text = combo->currentText();
@@ -43,7 +53,7 @@ void VariableToControl(QWidget* control, const ModuleCommandPort& scripts)
     const QString text = scripts.Variable(control->objectName().toUpper());
     if (auto* edit = exactly<QLineEdit>(control)) {
         edit->setText(text);
-    } else if (auto* date = exactly<QDateEdit>(control)) {
+    } else if (auto* date = dateBox(control)) {
         date->setDate(QDate::fromString(text, date->displayFormat()));
     } else if (auto* combo = exactly<QComboBox>(control)) {
         if (combo->isEditable())

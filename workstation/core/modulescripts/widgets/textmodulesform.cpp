@@ -1,6 +1,7 @@
 #include "workstation/core/modulescripts/widgets/textmodulesform.h"
 
 #include "platform/uiservice.h"
+#include "platform/widgets/programwindows.h"
 #include "workstation/core/db/cachedtablemodel.h"
 #include "workstation/core/db/dberror.h"
 
@@ -99,8 +100,9 @@ TExtModulesForm::TExtModulesForm(QWidget* owner, DbConnection& connection, bool 
     for (QTableView* grid : {m_scriptsGrid, m_commandsGrid})
         if (grid->model()->rowCount() > 0)
             grid->setCurrentIndex(grid->model()->index(0, grid->horizontalHeader()->logicalIndexAt(0)));
-    if (owner)
-        move(owner->geometry().center() - rect().center());
+    // At its laid-out size, over the owner and inside the owner's screen.
+    adjustSize();
+    platform::centreOver(*this, owner);
 }
 
 TExtModulesForm::~TExtModulesForm() = default;

@@ -381,7 +381,7 @@ const Statement kStatements[] = {
      " t1.pay_dt+interval t6.time_offset hour as pay_dt, t1.pay_refund, t5.name as ref_name,"
      " t1.client_type, t3.short_name as client_name, t1.pay_source_number, t1.pay_attribute,"
      " t2.check_type, t2.print_on_check, t2.attr_field_name, t1.client_session_id as seans,"
-     " t1.client_wp_number,if(PAY_SOURCE_NUMBER IS NOT NULL AND PAY_SOURCE_NUMBER !=-1 AND PAY_CODE !=0"
+     " t1.client_wp_number, t1.nominal_id,if(PAY_SOURCE_NUMBER IS NOT NULL AND PAY_SOURCE_NUMBER !=-1 AND PAY_CODE !=0"
      " AND (PAY_REFUND=0 OR PAY_REFUND=2), if(t1.ext1_id IS NOT NULL, 'Отправлен', 'В очереди'),'') as"
      " ext_status, t1.cash_get from payments as t1 left join paytypes as t2 on t1.pay_code=t2.code"
      " left join clienttypes as t3 on t1.client_type=t3.id left join paysource as t4 on"
