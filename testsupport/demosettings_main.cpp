@@ -97,6 +97,26 @@ bool addScanner(const QString& path, const QDir& folder)
         && ini.writeString(section, QStringLiteral("Device"), folder.absoluteFilePath(QStringLiteral("scanner.tty")));
 }
 
+// This installation's ports (tools/demo derives them from its database port), also
+// in files made before with other ones.
+int portFromEnvironment(const char* name, int fallback)
+{
+    const int port = qEnvironmentVariableIntValue(name);
+    return port > 0 && port < 65536 ? port : fallback;
+}
+
+bool usePorts(const QDir& folder, const testsupport::DemoSettings& settings)
+{
+    const QString winzelk = folder.filePath(QStringLiteral("winzelk.ini"));
+    if (QFile::exists(winzelk)
+        && !platform::IniFile(winzelk).writeInteger(QStringLiteral("COMMON"), QStringLiteral("MessageServerPort"),
+                                                    settings.hubPort))
+        return false;
+    platform::IniFile vorlink(folder.filePath(QStringLiteral("vorlink.ini")));
+    return vorlink.writeInteger(QStringLiteral("WINZELK"), QStringLiteral("Port"), settings.hubPort)
+        && vorlink.writeInteger(QStringLiteral("SERVER"), QStringLiteral("port"), settings.centrePort);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -108,6 +128,10 @@ int main(int argc, char** argv)
     }
     const QDir folder(QString::fromLocal8Bit(argv[2]));
     auto settings = testsupport::DemoSettings::fromEnvironment();
+    settings.hubPort = portFromEnvironment("WINZELK_DEMO_HUB_PORT", settings.hubPort);
+    settings.centrePort = program == QLatin1String("dovrant")
+        ? portFromEnvironment("WINZELK_DEMO_WORKSTATION_CENTRE_PORT", testsupport::DemoSettings::kWorkstationCentrePort)
+        : portFromEnvironment("WINZELK_DEMO_CENTRE_PORT", settings.centrePort);
     if (program == QLatin1String("quarim")) {
         // Saved queries and reports of the demo database, in the connection's default save folder.
         const QDir queries(folder.filePath(QStringLiteral("Demo/quarim_demo")));
@@ -135,7 +159,6 @@ int main(int argc, char** argv)
     if (program == QLatin1String("dovrant")) {
         // The demo runs with its cash register, "ombrin", also in a folder made before.
         settings.useCash = true;
-        settings.centrePort = testsupport::DemoSettings::kWorkstationCentrePort;
         settings.iccDatabaseName = QStringLiteral("winzelk_icc");
         const QString ini = folder.filePath(QStringLiteral("winzelk.ini"));
         if (!writeOnce(ini, testsupport::winzelkIni(settings)) || !switchCashUseOn(ini)
@@ -156,7 +179,7 @@ int main(int argc, char** argv)
     }
     // The workstation starts the link program from its own folder: it finds the hub there.
     return writeOnce(folder.filePath(QStringLiteral("vorlink.ini")), testsupport::vorlinkIni(settings))
-            && writeOnce(folder.filePath(QStringLiteral("alarm.wav")), testsupport::demoAlarmWave())
+            && writeOnce(folder.filePath(QStringLiteral("alarm.wav")), testsupport::demoAlarmWave()) && usePorts(folder, settings)
         ? 0
         : 1;
 }
