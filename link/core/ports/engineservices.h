@@ -1,14 +1,14 @@
 #pragma once
 
-#include "link/shell/engine/ports/channelthread.h"
-#include "link/shell/engine/ports/clocksetter.h"
-#include "link/shell/engine/ports/hubclientthread.h"
-#include "link/shell/engine/ports/listsport.h"
-#include "link/shell/engine/ports/operatordialogs.h"
-#include "link/shell/engine/ports/perforatorthread.h"
-#include "link/shell/engine/ports/printerport.h"
-#include "link/shell/engine/ports/soundplayer.h"
-#include "link/shell/engine/ports/telegrameditor.h"
+#include "link/core/ports/channelthread.h"
+#include "link/core/ports/clocksetter.h"
+#include "link/core/ports/hubclientthread.h"
+#include "link/core/ports/listsport.h"
+#include "link/core/ports/operatordialogs.h"
+#include "link/core/ports/perforatorthread.h"
+#include "link/core/ports/printerport.h"
+#include "link/core/ports/soundplayer.h"
+#include "link/core/ports/telegrameditor.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
-#include "link/shell/settings/settingsfile.h"
+#include "link/core/settings/settingsfile.h"
 
 #include "common/commatext/commatext.h"
-#include "link/shell/settings/settingslock.h"
+#include "link/core/settings/settingslock.h"
 #include "platform/files.h"
 #include "platform/inifile.h"
 

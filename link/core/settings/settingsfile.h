@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/shell/settings/tlgconfig.h"
-#include "link/shell/settings/tlgstatus.h"
+#include "link/core/settings/tlgconfig.h"
+#include "link/core/settings/tlgstatus.h"
 
 #include <QString>
 #include <QStringList>

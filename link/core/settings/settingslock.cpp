@@ -1,4 +1,4 @@
-#include "link/shell/settings/settingslock.h"
+#include "link/core/settings/settingslock.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>

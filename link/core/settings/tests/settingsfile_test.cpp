@@ -1,5 +1,5 @@
-#include "link/shell/settings/settingsfile.h"
-#include "link/shell/settings/settingslock.h"
+#include "link/core/settings/settingsfile.h"
+#include "link/core/settings/settingslock.h"
 #include "platform/codepage.h"
 #include "testsupport/files.h"
 
