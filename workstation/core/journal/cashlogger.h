@@ -1,12 +1,12 @@
 #pragma once
 
+#include "workstation/core/services/workjournal.h"
+
 #include <QString>
 
 namespace workstation {
 
-class WorkJournal;
-
-// Where the cash subsystem's trace lines go.
+// Where the trace lines of the cash register's and the payments' objects go.
 class ILogger {
 public:
     virtual ~ILogger() = default;
@@ -26,7 +26,7 @@ public:
         : m_journal(journal)
     {
     }
-    void Log(const QString& text) override;
+    void Log(const QString& text) override { m_journal.Trace(text); }
 
 private:
     WorkJournal& m_journal;

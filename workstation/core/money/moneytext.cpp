@@ -1,4 +1,4 @@
-#include "workstation/payments/moneytext.h"
+#include "workstation/core/money/moneytext.h"
 
 #include <climits>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workstation/payments/quantity.h"
+#include "workstation/core/money/quantity.h"
 
 #include <QString>
 

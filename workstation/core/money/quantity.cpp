@@ -1,4 +1,4 @@
-#include "workstation/payments/quantity.h"
+#include "workstation/core/money/quantity.h"
 
 namespace workstation {
 

@@ -1,7 +1,7 @@
-#include "workstation/telegrams/services/payinseam.h"
+#include "workstation/core/ports/payinseam.h"
 
 #include "platform/uiservice.h"
-#include "workstation/core/mainform/mainformcore.h"
+#include "workstation/core/services/applicationtitle.h"
 
 #include <QtEndian>
 

@@ -5,14 +5,19 @@
 
 #include <optional>
 
+class QWidget;
+
 namespace workstation {
 
 // What the telegram windows use of the payment entry dialog, its price list and
-// the cash module. The real one sits over the payment classes; the null one has
-// no dialog, and choosing another shift says the function is not installed.
+// the cash module. The real one (FormPayInSeam) is the payments subsystem's; the
+// null one has no dialog, and choosing another shift says the function is not installed.
 class PayInSeam {
 public:
     virtual ~PayInSeam() = default;
+
+    // The window the dialog is opened over.
+    virtual void SetOwner(QWidget* owner) { (void)owner; }
 
     // Prepares the dialog (refund mode 0: a payment; origin 1: a telegram stored
     // without a payment, 2: with one) and resets the last payment id.

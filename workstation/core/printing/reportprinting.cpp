@@ -1,4 +1,4 @@
-#include "workstation/cash/report/reportprinting.h"
+#include "workstation/core/printing/reportprinting.h"
 
 #include "platform/codepage.h"
 #include "platform/inifile.h"

@@ -1,9 +1,9 @@
-#include "workstation/cash/shift/othershiftquery.h"
+#include "workstation/core/shiftchoice/othershiftquery.h"
 
 #include "platform/uiservice.h"
 #include "workstation/core/db/dbshell.h"
+#include "workstation/core/db/sqlliterals.h"
 #include "workstation/core/settings/workstationsettings.h"
-#include "workstation/maintenance/sqlnames.h"
 
 namespace workstation {
 

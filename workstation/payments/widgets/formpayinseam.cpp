@@ -1,7 +1,7 @@
-#include "workstation/telegrams/widgets/formpayinseam.h"
+#include "workstation/payments/widgets/formpayinseam.h"
 
-#include "workstation/cash/widgets/tfselectothersmena.h"
 #include "workstation/core/services/startupsettings.h"
+#include "workstation/core/shiftchoice/widgets/tfselectothersmena.h"
 #include "workstation/payments/checkrequest.h"
 #include "workstation/payments/paydatalist.h"
 #include "workstation/payments/payinprocess.h"
@@ -51,7 +51,7 @@ void FormPayInSeam::OpenPayIn(int refundMode, int origin)
 void FormPayInSeam::OpenPayInForListRow(int origin)
 {
     OpenPayIn(0, origin);
-    m_services().globals.PayFromTlgList = true;
+    m_services().globals.handoff->PayFromTlgList = true;
 }
 
 std::optional<PayInSeam::OtherShift> FormPayInSeam::SelectOtherSmena(bool tlgFlag, bool autoChoice)

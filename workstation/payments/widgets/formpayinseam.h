@@ -1,7 +1,7 @@
 #pragma once
 
+#include "workstation/core/ports/payinseam.h"
 #include "workstation/payments/paymententryservices.h"
-#include "workstation/telegrams/services/payinseam.h"
 
 #include <QPointer>
 
@@ -24,8 +24,7 @@ public:
 
     explicit FormPayInSeam(ServicesSource services, ModalRunner runModal = {});
 
-    // The window the dialog is opened over.
-    void SetOwner(QWidget* owner) { m_owner = owner; }
+    void SetOwner(QWidget* owner) override { m_owner = owner; }
 
     void OpenPayIn(int refundMode, int origin) override;
     void OpenPayInForListRow(int origin) override;

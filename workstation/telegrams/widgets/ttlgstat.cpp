@@ -1,8 +1,8 @@
 #include "workstation/telegrams/widgets/ttlgstat.h"
 
 #include "platform/uiservice.h"
-#include "workstation/cash/report/reportprinting.h"
-#include "workstation/cash/widgets/reportpageprint.h"
+#include "workstation/core/printing/reportprinting.h"
+#include "workstation/core/printing/widgets/reportpageprint.h"
 #include "workstation/core/services/reporttext.h"
 
 #include <QDateEdit>

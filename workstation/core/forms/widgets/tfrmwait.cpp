@@ -1,4 +1,4 @@
-#include "workstation/cash/widgets/tfrmwait.h"
+#include "workstation/core/forms/widgets/tfrmwait.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "workstation/cash/widgets/reportpageprint.h"
+#include "workstation/core/printing/widgets/reportpageprint.h"
 
 #include "platform/printing/widgets/textpageprinter.h"
 #include "platform/uiservice.h"

@@ -1,4 +1,4 @@
-#include "workstation/cash/widgets/tfselectothersmena.h"
+#include "workstation/core/shiftchoice/widgets/tfselectothersmena.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workstation/cash/shift/othershiftquery.h"
+#include "workstation/core/shiftchoice/othershiftquery.h"
 
 #include <QDialog>
 
