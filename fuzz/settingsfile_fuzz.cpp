@@ -2,7 +2,7 @@
 // settings inside the ranges the program works with.
 #include "fuzz/fuzzinput.h"
 #include "fuzz/scratchfile.h"
-#include "link/shell/settings/settingsfile.h"
+#include "link/core/settings/settingsfile.h"
 
 using namespace vorlink;
 

@@ -4,7 +4,7 @@
 #include "link/channel/packetclient.h"
 #include "link/channel/prfclient.h"
 #include "link/channel/tlgclient.h"
-#include "link/shell/engine/ports/engineservices.h"
+#include "link/core/ports/engineservices.h"
 #include "link/shell/engine/programvalues.h"
 #include "link/shell/engine/timedatedclock.h"
 #include "link/shell/printing/telegramprinter.h"

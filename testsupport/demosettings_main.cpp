@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -97,6 +98,26 @@ bool addScanner(const QString& path, const QDir& folder)
         && ini.writeString(section, QStringLiteral("Device"), folder.absoluteFilePath(QStringLiteral("scanner.tty")));
 }
 
+// This installation's ports, when tools/demo names them (derived from its database
+// port): written also into files made before with other ones.
+std::optional<int> portFromEnvironment(const char* name)
+{
+    const int port = qEnvironmentVariableIntValue(name);
+    return port > 0 && port < 65536 ? std::optional<int>(port) : std::nullopt;
+}
+
+bool usePorts(const QDir& folder, std::optional<int> hubPort, std::optional<int> centrePort)
+{
+    const QString winzelk = folder.filePath(QStringLiteral("winzelk.ini"));
+    platform::IniFile vorlink(folder.filePath(QStringLiteral("vorlink.ini")));
+    if (hubPort
+        && ((QFile::exists(winzelk)
+             && !platform::IniFile(winzelk).writeInteger(QStringLiteral("COMMON"), QStringLiteral("MessageServerPort"), *hubPort))
+            || !vorlink.writeInteger(QStringLiteral("WINZELK"), QStringLiteral("Port"), *hubPort)))
+        return false;
+    return !centrePort || vorlink.writeInteger(QStringLiteral("SERVER"), QStringLiteral("port"), *centrePort);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -108,6 +129,12 @@ int main(int argc, char** argv)
     }
     const QDir folder(QString::fromLocal8Bit(argv[2]));
     auto settings = testsupport::DemoSettings::fromEnvironment();
+    const std::optional<int> hubPort = portFromEnvironment("WINZELK_DEMO_HUB_PORT");
+    const std::optional<int> centrePort = portFromEnvironment(
+        program == QLatin1String("dovrant") ? "WINZELK_DEMO_WORKSTATION_CENTRE_PORT" : "WINZELK_DEMO_CENTRE_PORT");
+    settings.hubPort = hubPort.value_or(settings.hubPort);
+    settings.centrePort = centrePort.value_or(
+        program == QLatin1String("dovrant") ? testsupport::DemoSettings::kWorkstationCentrePort : settings.centrePort);
     if (program == QLatin1String("quarim")) {
         // Saved queries and reports of the demo database, in the connection's default save folder.
         const QDir queries(folder.filePath(QStringLiteral("Demo/quarim_demo")));
@@ -135,7 +162,6 @@ int main(int argc, char** argv)
     if (program == QLatin1String("dovrant")) {
         // The demo runs with its cash register, "ombrin", also in a folder made before.
         settings.useCash = true;
-        settings.centrePort = testsupport::DemoSettings::kWorkstationCentrePort;
         settings.iccDatabaseName = QStringLiteral("winzelk_icc");
         const QString ini = folder.filePath(QStringLiteral("winzelk.ini"));
         if (!writeOnce(ini, testsupport::winzelkIni(settings)) || !switchCashUseOn(ini)
@@ -157,6 +183,7 @@ int main(int argc, char** argv)
     // The workstation starts the link program from its own folder: it finds the hub there.
     return writeOnce(folder.filePath(QStringLiteral("vorlink.ini")), testsupport::vorlinkIni(settings))
             && writeOnce(folder.filePath(QStringLiteral("alarm.wav")), testsupport::demoAlarmWave())
+            && usePorts(folder, hubPort, centrePort)
         ? 0
         : 1;
 }

@@ -24,6 +24,7 @@
 #include "workstation/maintenance/widgets/maintenancemenuactions.h"
 #include "workstation/payments/receiptsubsystem.h"
 #include "workstation/payments/widgets/cashprogressdialog.h"
+#include "workstation/payments/widgets/formpayinseam.h"
 #include "workstation/payments/widgets/paymentmenuactions.h"
 #include "workstation/payments/widgets/paymentslistservice.h"
 #include "workstation/telegrams/services/telegramservices.h"
@@ -168,7 +169,9 @@ WorkstationPorts buildSubsystems(const CoreServices& core)
     // The telegram windows pay through the payment window, so they come last. They
     // hold the payments weakly: the payments reach the telegrams through the receipts.
     telegrams->BindWindows(std::make_shared<TlgWindows>(
-        *telegrams, [weakPayments = std::weak_ptr(payments)] { return weakPayments.lock()->Services(); }, dialogs));
+        *telegrams,
+        std::make_shared<FormPayInSeam>([weakPayments = std::weak_ptr(payments)] { return weakPayments.lock()->Services(); }),
+        dialogs));
     ports.menu = std::make_shared<CompositeMenuActions>(std::move(menuParts));
     return ports;
 }

@@ -1,8 +1,8 @@
 #include "link/channel/deviceworker.h"
 
 #include "link/channel/comport.h"
-#include "link/shell/engine/ports/channelthread.h"
-#include "link/shell/engine/ports/perforatorthread.h"
+#include "link/core/ports/channelthread.h"
+#include "link/core/ports/perforatorthread.h"
 #include "platform/uithread.h"
 
 #include <utility>

@@ -4,9 +4,9 @@
 #include "link/channel/dayarchives.h"
 #include "link/channel/exchangejournal.h"
 #include "link/channel/linetext.h"
-#include "link/shell/engine/ports/engineservices.h"
-#include "link/shell/engine/vumowindow.h"
-#include "link/shell/settings/settingsfile.h"
+#include "link/core/ports/engineservices.h"
+#include "link/core/ports/vumowindow.h"
+#include "link/core/settings/settingsfile.h"
 #include "platform/clock.h"
 #include "platform/uiservice.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "link/channel/telegramfiles.h"
-#include "link/shell/engine/ports/channelthread.h"
-#include "link/shell/settings/tlgconfig.h"
-#include "link/shell/settings/tlgstatus.h"
+#include "link/core/ports/channelthread.h"
+#include "link/core/settings/tlgconfig.h"
+#include "link/core/settings/tlgstatus.h"
 
 #include <QByteArray>
 #include <QSet>

@@ -3,8 +3,8 @@
 #include "link/channel/lineprotocol.h"
 #include "link/channel/linetext.h"
 #include "link/channel/scantext.h"
-#include "link/shell/engine/ports/engineservices.h"
-#include "link/shell/engine/vumowindow.h"
+#include "link/core/ports/engineservices.h"
+#include "link/core/ports/vumowindow.h"
 #include "platform/clock.h"
 
 #include <cstdlib>

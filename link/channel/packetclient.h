@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/channel/tcpipclient.h"
-#include "link/shell/engine/ports/hubclientthread.h"
+#include "link/core/ports/hubclientthread.h"
 
 #include <QByteArray>
 #include <QString>

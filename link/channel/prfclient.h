@@ -3,7 +3,7 @@
 #include "link/channel/cmutex.h"
 #include "link/channel/deviceworker.h"
 #include "link/channel/mtk2.h"
-#include "link/shell/engine/ports/perforatorthread.h"
+#include "link/core/ports/perforatorthread.h"
 
 #include <QByteArray>
 #include <QString>

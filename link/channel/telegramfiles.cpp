@@ -1,7 +1,7 @@
 #include "link/channel/telegramfiles.h"
 
 #include "link/channel/linetext.h"
-#include "link/shell/settings/settingsfile.h"
+#include "link/core/settings/settingsfile.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/shell/settings/tlgconfig.h"
+#include "link/core/settings/tlgconfig.h"
 
 #include <QByteArray>
 #include <QString>

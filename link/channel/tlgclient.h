@@ -5,7 +5,7 @@
 #include "link/channel/mtk2.h"
 #include "link/channel/tcpipclient.h"
 #include "link/channel/vpncontrol.h"
-#include "link/shell/engine/ports/channelthread.h"
+#include "link/core/ports/channelthread.h"
 
 #include <QByteArray>
 #include <QString>

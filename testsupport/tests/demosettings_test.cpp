@@ -1,5 +1,6 @@
 #include "testsupport/demosettings.h"
 
+#include "platform/inifile.h"
 #include "platform/sound/wavefile.h"
 #include "testsupport/files.h"
 #include "testsupport/programrun.h"
@@ -64,6 +65,33 @@ TEST(DemoSettingsProgram, SwitchesCashUseOnInAnEarlierFolder)
     earlier.useCash = true;
     earlier.iccDatabaseName = QStringLiteral("winzelk_icc");
     EXPECT_EQ(folder.read("winzelk.ini"), testsupport::winzelkIni(earlier) + printers(folder));
+}
+
+// tools/demo names this installation's ports: they reach the files of a folder made
+// before with other ones, and the link program of each demo folder finds its centre.
+TEST(DemoSettingsProgram, WritesTheInstallationsPortsIntoEarlierFiles)
+{
+    for (const char* program : {"dovrant", "vorlink"}) {
+        testsupport::TempFolder folder;
+        ASSERT_TRUE(folder.isValid());
+        testsupport::DemoSettings earlier;
+        ASSERT_TRUE(folder.write("winzelk.ini", testsupport::winzelkIni(earlier)));
+        ASSERT_TRUE(folder.write("vorlink.ini", testsupport::vorlinkIni(earlier)));
+        testsupport::ProgramRun run(folder.path());
+        run.setEnvironment(QStringLiteral("WINZELK_DEMO_HUB_PORT"), QStringLiteral("30248"));
+        run.setEnvironment(QStringLiteral("WINZELK_DEMO_CENTRE_PORT"), QStringLiteral("30249"));
+        run.setEnvironment(QStringLiteral("WINZELK_DEMO_WORKSTATION_CENTRE_PORT"), QStringLiteral("30250"));
+        ASSERT_TRUE(run.start(QStringLiteral(DEMO_SETTINGS_PATH), {QString::fromLatin1(program), folder.path()}));
+        ASSERT_TRUE(run.waitEnded());
+        EXPECT_EQ(run.exitCode(), 0) << run.errorOutput().toStdString();
+
+        const platform::IniFile link(folder.filePath("vorlink.ini"));
+        EXPECT_EQ(link.readInteger("WINZELK", "Port", 0), 30248) << program;
+        EXPECT_EQ(link.readInteger("SERVER", "port", 0), QByteArray(program) == "dovrant" ? 30250 : 30249) << program;
+        if (QByteArray(program) == "dovrant") {
+            EXPECT_EQ(platform::IniFile(folder.filePath("winzelk.ini")).readInteger("COMMON", "MessageServerPort", 0), 30248);
+        }
+    }
 }
 
 TEST(DemoSettings, LeavesOutTheLinesAskedFor)

@@ -3,13 +3,13 @@
 #include "workstation/cash/encashment/encashmentdatabase.h"
 #include "workstation/cash/framework/cashcontext.h"
 #include "workstation/cash/framework/cashexchange.h"
-#include "workstation/cash/framework/cashlogger.h"
 #include "workstation/cash/framework/cashrequest.h"
 #include "workstation/cash/register/cashregister.h"
 #include "workstation/cash/shift/initdovrant.h"
 #include "workstation/cash/shift/worksmena.h"
 #include "workstation/cash/workplace/shiftactions.h"
 #include "workstation/cash/workplace/workplacerecord.h"
+#include "workstation/core/journal/cashlogger.h"
 #include "workstation/core/services/coreservices.h"
 
 #include <memory>

@@ -1,8 +1,8 @@
 #include "workstation/maintenance/archive.h"
 
 #include "workstation/core/db/dbshell.h"
+#include "workstation/core/db/sqlliterals.h"
 #include "workstation/core/services/workjournal.h"
-#include "workstation/maintenance/sqlnames.h"
 
 namespace workstation {
 

@@ -3,7 +3,7 @@
 #include "platform/codepage.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
-#include "workstation/maintenance/sqlnames.h"
+#include "workstation/core/db/sqlliterals.h"
 
 #include <QDir>
 #include <QFile>

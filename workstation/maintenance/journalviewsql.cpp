@@ -1,6 +1,6 @@
 #include "workstation/maintenance/journalviewsql.h"
 
-#include "workstation/maintenance/sqlnames.h"
+#include "workstation/core/db/sqlliterals.h"
 
 namespace workstation {
 

@@ -1,6 +1,6 @@
 #include "workstation/payments/iccbalance.h"
 
-#include "workstation/maintenance/sqlnames.h"
+#include "workstation/core/db/sqlliterals.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
-#include "workstation/maintenance/sqlnames.h"
+#include "workstation/core/db/sqlliterals.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "workstation/payments/paydata.h"
 
-#include "workstation/payments/moneytext.h"
+#include "workstation/core/money/moneytext.h"
 
 namespace workstation {
 

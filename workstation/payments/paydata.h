@@ -1,7 +1,7 @@
 #pragma once
 
+#include "workstation/core/money/quantity.h"
 #include "workstation/payments/pricecontrols.h"
-#include "workstation/payments/quantity.h"
 
 #include <QString>
 

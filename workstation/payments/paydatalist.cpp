@@ -2,7 +2,7 @@
 
 #include "workstation/core/db/dberror.h"
 #include "workstation/core/db/dbquery.h"
-#include "workstation/payments/moneytext.h"
+#include "workstation/core/money/moneytext.h"
 
 #include <algorithm>
 

@@ -1,14 +1,13 @@
 #include "workstation/payments/payinprocess.h"
 
 #include "platform/uiservice.h"
-#include "workstation/cash/framework/cashlogger.h"
+#include "workstation/core/journal/cashlogger.h"
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/ports/telegramport.h"
 #include "workstation/core/services/workjournal.h"
 #include "workstation/payments/paysource.h"
 #include "workstation/payments/paytransaction.h"
 #include "workstation/payments/tcash.h"
-#include "workstation/telegrams/services/tlgworkplace.h"
 
 namespace workstation {
 
@@ -35,7 +34,7 @@ void PayInProcess::PayProcess(PayInSubmit submit)
     const int origin = m_services.globals.PayOrigin;
     // A row of the telegram list pays for itself: no entry form to store, and the
     // list links the payment; with nothing to pay (origin 1) nothing is stored.
-    const bool entryForm = !m_services.globals.PayFromTlgList;
+    const bool entryForm = !m_services.globals.handoff->PayFromTlgList;
     if (origin == kTelegramSaved && !entryForm)
         return;
     if (entryForm && (origin == kTelegramSaved || origin == kTelegramPaid)) {
@@ -53,7 +52,7 @@ void PayInProcess::PayProcess(PayInSubmit submit)
     if (print)
         PrintCheck();
     if (origin == kTelegramPaid && entryForm)
-        m_services.telegrams.SetTlgPayment(PayTlgId, m_services.globals.LastPaymentId);
+        m_services.telegrams.SetTlgPayment(m_services.globals.handoff->PayTlgId, m_services.globals.LastPaymentId);
     m_services.cash.RefreshModules();
 }
 

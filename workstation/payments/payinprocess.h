@@ -1,11 +1,13 @@
 #pragma once
 
+#include "workstation/core/ports/paymenthandoff.h"
 #include "workstation/payments/checkrequest.h"
 #include "workstation/payments/paymentinsert.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace workstation {
@@ -19,11 +21,12 @@ class ILogger;
 
 // Process-wide values of the payment entry.
 struct PaymentGlobals {
-    int PayOrigin = 0;           // 0 payments list, 1 telegram saved without payment, 2 telegram with payment
-    bool PayFromTlgList = false; // a telegram list row pays: no entry-form row is stored or linked
-    int LastPaymentId = 0;       // the payment just written; 0 after a failure
-    int currentPaymentId = 0;    // the main window's current payment
-    QString clientName;          // the main window's client name of the next payment
+    int PayOrigin = 0;        // 0 payments list, 1 telegram saved without payment, 2 telegram with payment
+    int LastPaymentId = 0;    // the payment just written; 0 after a failure
+    int currentPaymentId = 0; // the main window's current payment
+    QString clientName;       // the main window's client name of the next payment
+    // What a telegram hands to the payment window (the core's; PayTlgId, TlgPayTypeCode, PayFromTlgList).
+    std::shared_ptr<PaymentHandoff> handoff = std::make_shared<PaymentHandoff>();
 };
 
 // The amounts a payment is written with: the price list's, or the direct amount.

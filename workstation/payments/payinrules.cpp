@@ -1,6 +1,6 @@
 #include "workstation/payments/payinrules.h"
 
-#include "workstation/payments/moneytext.h"
+#include "workstation/core/money/moneytext.h"
 #include "workstation/payments/paysource.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "workstation/payments/paymentslistsql.h"
 
-#include "workstation/maintenance/sqlnames.h"
+#include "workstation/core/db/sqlliterals.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "workstation/payments/payrowactions.h"
 
-#include "workstation/maintenance/sqlnames.h"
-#include "workstation/payments/moneytext.h"
+#include "workstation/core/db/sqlliterals.h"
+#include "workstation/core/money/moneytext.h"
 #include "workstation/payments/paymentslistsql.h"
 
 namespace workstation {

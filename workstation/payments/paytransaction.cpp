@@ -1,13 +1,13 @@
 #include "workstation/payments/paytransaction.h"
 
 #include "platform/uiservice.h"
-#include "workstation/cash/framework/cashlogger.h"
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dberror.h"
+#include "workstation/core/db/sqlliterals.h"
 #include "workstation/core/db/statementmonitor.h"
+#include "workstation/core/journal/cashlogger.h"
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/services/workjournal.h"
-#include "workstation/maintenance/sqlnames.h"
 #include "workstation/payments/paysource.h"
 
 namespace workstation {

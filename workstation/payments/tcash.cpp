@@ -1,7 +1,7 @@
 #include "workstation/payments/tcash.h"
 
 #include "platform/uiservice.h"
-#include "workstation/cash/framework/cashlogger.h"
+#include "workstation/core/journal/cashlogger.h"
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/ports/telegramport.h"
 #include "workstation/core/services/mainwindowservice.h"

@@ -2,9 +2,9 @@
 
 #include "link/channel/exchangejournal.h"
 #include "link/channel/lineprotocol.h"
-#include "link/shell/engine/ports/engineservices.h"
-#include "link/shell/engine/vumowindow.h"
-#include "link/shell/settings/settingsfile.h"
+#include "link/core/ports/engineservices.h"
+#include "link/core/ports/vumowindow.h"
+#include "link/core/settings/settingsfile.h"
 #include "platform/codepage.h"
 #include "testsupport/codepage.h"
 #include "testsupport/manualclock.h"

@@ -2,7 +2,7 @@
 
 #include "link/channel/exchangejournal.h"
 #include "link/channel/linetext.h"
-#include "link/shell/engine/ports/soundplayer.h"
+#include "link/core/ports/soundplayer.h"
 #include "platform/codepage.h"
 
 namespace vorlink {

@@ -1,6 +1,6 @@
 #include "link/shell/engine/programvalues.h"
 
-#include "link/shell/settings/settingsfile.h"
+#include "link/core/settings/settingsfile.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/shell/engine/ports/clocksetter.h"
+#include "link/core/ports/clocksetter.h"
 
 namespace vorlink {
 

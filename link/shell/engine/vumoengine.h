@@ -1,10 +1,10 @@
 #pragma once
 
 #include "link/channel/lineprotocol.h"
-#include "link/shell/engine/ports/engineservices.h"
+#include "link/core/ports/engineservices.h"
+#include "link/core/ports/vumowindow.h"
+#include "link/core/settings/settingsfile.h"
 #include "link/shell/engine/programvalues.h"
-#include "link/shell/engine/vumowindow.h"
-#include "link/shell/settings/settingsfile.h"
 
 #include <QString>
 

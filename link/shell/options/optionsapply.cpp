@@ -2,9 +2,9 @@
 
 #include "common/commatext/commatext.h"
 #include "link/channel/exchangejournal.h"
+#include "link/core/settings/settingslock.h"
 #include "link/shell/engine/vumoengine.h"
 #include "link/shell/options/autorun.h"
-#include "link/shell/settings/settingslock.h"
 #include "platform/codepage.h"
 #include "platform/inifile.h"
 #include "platform/uiservice.h"

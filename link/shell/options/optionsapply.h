@@ -1,7 +1,7 @@
 #pragma once
 
+#include "link/core/settings/settingsfile.h"
 #include "link/shell/options/autorun.h"
-#include "link/shell/settings/settingsfile.h"
 
 #include <QMap>
 #include <QString>

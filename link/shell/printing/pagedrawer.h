@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/shell/settings/settingsfile.h"
+#include "link/core/settings/settingsfile.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "link/shell/engine/ports/printerport.h"
+#include "link/core/ports/printerport.h"
+#include "link/core/settings/settingsfile.h"
+#include "link/core/settings/tlgconfig.h"
 #include "link/shell/printing/pagedrawer.h"
-#include "link/shell/settings/settingsfile.h"
-#include "link/shell/settings/tlgconfig.h"
 
 #include <memory>
 

@@ -2,8 +2,8 @@
 
 #include "link/channel/exchangejournal.h"
 #include "link/channel/linetext.h"
+#include "link/core/ports/soundplayer.h"
 #include "link/shell/editor/editorstate.h"
-#include "link/shell/engine/ports/soundplayer.h"
 #include "link/shell/widgets/smallforms.h"
 #include "platform/uiservice.h"
 

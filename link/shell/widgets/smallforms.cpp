@@ -1,7 +1,7 @@
 #include "link/shell/widgets/smallforms.h"
 
+#include "link/core/settings/settingslock.h"
 #include "link/shell/engine/programvalues.h"
-#include "link/shell/settings/settingslock.h"
 #include "platform/programlocale.h"
 
 #include <QDate>

@@ -2,7 +2,7 @@
 
 #include "link/channel/exchangejournal.h"
 #include "link/channel/linetext.h"
-#include "link/shell/engine/ports/perforatorthread.h"
+#include "link/core/ports/perforatorthread.h"
 #include "link/shell/widgets/smallforms.h"
 
 #include <QHBoxLayout>

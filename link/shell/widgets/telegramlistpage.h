@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/shell/engine/ports/listsport.h"
+#include "link/core/ports/listsport.h"
 
 #include <QByteArray>
 #include <QPointer>

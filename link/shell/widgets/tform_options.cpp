@@ -1,6 +1,6 @@
 #include "link/shell/widgets/tform_options.h"
 
-#include "link/shell/engine/ports/soundplayer.h"
+#include "link/core/ports/soundplayer.h"
 #include "platform/uiservice.h"
 
 #include <QApplication>

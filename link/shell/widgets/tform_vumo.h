@@ -1,7 +1,7 @@
 #pragma once
 
+#include "link/core/ports/vumowindow.h"
 #include "link/shell/engine/vumoengine.h"
-#include "link/shell/engine/vumowindow.h"
 
 #include <QMainWindow>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/shell/engine/ports/soundplayer.h"
+#include "link/core/ports/soundplayer.h"
 #include "platform/sound/waveplayer.h"
 
 namespace vorlink {

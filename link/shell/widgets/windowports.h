@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/shell/engine/ports/operatordialogs.h"
-#include "link/shell/engine/ports/telegrameditor.h"
+#include "link/core/ports/operatordialogs.h"
+#include "link/core/ports/telegrameditor.h"
 
 #include <QPointer>
 

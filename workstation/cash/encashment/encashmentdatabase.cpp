@@ -4,7 +4,7 @@
 #include "workstation/cash/shift/shiftfigures.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
-#include "workstation/core/mainform/mainformcore.h"
+#include "workstation/core/services/applicationtitle.h"
 
 namespace workstation {
 

@@ -1,6 +1,6 @@
 #include "workstation/cash/framework/cashrequest.h"
 
-#include "workstation/cash/framework/cashlogger.h"
+#include "workstation/core/journal/cashlogger.h"
 #include "workstation/core/services/mainwindowservice.h"
 #include "workstation/core/services/workjournal.h"
 
@@ -15,11 +15,6 @@ namespace {
 // How often a waiting tick looks whether its request is done.
 constexpr int kDonePollMs = 10;
 } // namespace
-
-void CLoggerWinZelk::Log(const QString& text)
-{
-    m_journal.Trace(text);
-}
 
 CRequest3Entity::CRequest3Entity(IBuffer* buffer)
     : m_buffer(buffer)

@@ -2,7 +2,7 @@
 
 #include "common/hubframe/modulepacket.h"
 #include "platform/codepage.h"
-#include "workstation/cash/framework/cashlogger.h"
+#include "workstation/core/journal/cashlogger.h"
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/ports/modulelauncher.h"
 #include "workstation/core/services/modulesender.h"

@@ -1,6 +1,6 @@
 #include "workstation/cash/framework/dbhelper.h"
 
-#include "workstation/cash/framework/cashlogger.h"
+#include "workstation/core/journal/cashlogger.h"
 
 namespace workstation {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "workstation/cash/framework/cashcontext.h"
-#include "workstation/cash/framework/cashlogger.h"
 #include "workstation/cash/framework/dbhelper.h"
+#include "workstation/core/journal/cashlogger.h"
 
 #include <QString>
 

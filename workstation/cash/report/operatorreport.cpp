@@ -2,8 +2,8 @@
 
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
+#include "workstation/core/db/sqlliterals.h"
 #include "workstation/core/services/reporttext.h"
-#include "workstation/maintenance/sqlnames.h"
 
 #include <vector>
 

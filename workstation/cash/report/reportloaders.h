@@ -1,7 +1,7 @@
 #pragma once
 
-#include "workstation/cash/framework/cashlogger.h"
 #include "workstation/cash/report/report.h"
+#include "workstation/core/journal/cashlogger.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workstation/cash/framework/cashlogger.h"
+#include "workstation/core/journal/cashlogger.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "workstation/cash/framework/cashcontext.h"
-#include "workstation/cash/framework/cashlogger.h"
 #include "workstation/cash/shift/shiftfigures.h"
 #include "workstation/cash/workplace/workplacerecord.h"
 #include "workstation/core/db/dbquery.h"
+#include "workstation/core/journal/cashlogger.h"
 
 #include <QDate>
 #include <QString>

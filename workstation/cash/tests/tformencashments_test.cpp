@@ -5,11 +5,11 @@
 
 #include "workstation/cash/cashsubsystem.h"
 #include "workstation/cash/widgets/tfrm_editencash.h"
-#include "workstation/cash/widgets/tfselectothersmena.h"
 #include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/ports/modulelauncher.h"
 #include "workstation/core/services/tests/fakecore.h"
 #include "workstation/core/settings/adminmode.h"
+#include "workstation/core/shiftchoice/widgets/tfselectothersmena.h"
 
 #include "testsupport/demodatabasetest.h"
 #include "testsupport/scriptedui.h"

@@ -1,12 +1,12 @@
 // The shift report window against the private server, on the demo shift 1 of
 // 12.01.2026 at workplace 1/1.
 #include "workstation/cash/cashsubsystem.h"
-#include "workstation/cash/report/reportprinting.h"
 #include "workstation/cash/widgets/treport_f.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/ports/modulelauncher.h"
+#include "workstation/core/printing/reportprinting.h"
 #include "workstation/core/services/coreservices.h"
 #include "workstation/core/services/tests/fakecore.h"
 #include "workstation/core/settings/adminmode.h"

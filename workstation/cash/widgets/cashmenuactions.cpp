@@ -6,7 +6,7 @@
 #include "workstation/cash/widgets/treport_f.h"
 #include "workstation/core/forms/widgets/mdichild.h"
 #include "workstation/core/forms/widgets/tmsgform.h"
-#include "workstation/core/mainform/mainformcore.h"
+#include "workstation/core/services/applicationtitle.h"
 
 #include <QMdiArea>
 

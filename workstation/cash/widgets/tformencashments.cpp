@@ -3,11 +3,11 @@
 #include "platform/datetext.h"
 #include "platform/uiservice.h"
 #include "workstation/cash/cashsubsystem.h"
-#include "workstation/cash/shift/othershiftquery.h"
 #include "workstation/cash/widgets/tfrm_editencash.h"
-#include "workstation/cash/widgets/tfselectothersmena.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/settings/workstationsettings.h"
+#include "workstation/core/shiftchoice/othershiftquery.h"
+#include "workstation/core/shiftchoice/widgets/tfselectothersmena.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #include "workstation/cash/widgets/tfrmcashlist.h"
 
-#include "workstation/cash/framework/cashlogger.h"
 #include "workstation/core/db/dbquery.h"
+#include "workstation/core/journal/cashlogger.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -5,12 +5,12 @@
 #include "platform/uiservice.h"
 #include "workstation/cash/cashsubsystem.h"
 #include "workstation/cash/report/operatorreport.h"
-#include "workstation/cash/report/reportprinting.h"
-#include "workstation/cash/widgets/reportpageprint.h"
 #include "workstation/core/db/dbshell.h"
+#include "workstation/core/db/sqlliterals.h"
 #include "workstation/core/journal/cprotocol.h"
+#include "workstation/core/printing/reportprinting.h"
+#include "workstation/core/printing/widgets/reportpageprint.h"
 #include "workstation/core/settings/workstationsettings.h"
-#include "workstation/maintenance/sqlnames.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "workstation/cash/framework/cashcontext.h"
-#include "workstation/cash/framework/cashlogger.h"
+#include "workstation/core/journal/cashlogger.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
 #include "workstation/cash/workplace/workplacerecord.h"
 
 #include "platform/uiservice.h"
-#include "workstation/cash/framework/cashlogger.h"
 #include "workstation/cash/register/cashregister.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/forms/formregistry.h"
+#include "workstation/core/journal/cashlogger.h"
 #include "workstation/core/services/mainwindowservice.h"
 #include "workstation/core/services/startupsettings.h"
 #include "workstation/core/settings/adminmode.h"

@@ -10,6 +10,7 @@
 #include "workstation/core/mainform/checktimer.h"
 #include "workstation/core/mainform/mainformview.h"
 #include "workstation/core/ports/workstationports.h"
+#include "workstation/core/services/applicationtitle.h"
 #include "workstation/core/services/coreservices.h"
 #include "workstation/core/settings/adminmode.h"
 #include "workstation/core/settings/workstationsettings.h"
@@ -24,7 +25,6 @@ namespace workstation {
 class CPacketServer;
 class CProtocol;
 
-inline const QString kApplicationTitle = QStringLiteral("WinZelk Телефонно-телеграфный пункт");
 inline constexpr char kSettingsFileName[] = "winzelk.ini";
 
 // One module of the toolbar: a row of table `modules` with run = 1.

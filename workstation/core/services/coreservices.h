@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workstation/core/ports/paymenthandoff.h"
 #include "workstation/core/services/mainwindowservice.h"
 #include "workstation/core/services/modulesender.h"
 #include "workstation/core/services/namedconnections.h"
@@ -31,6 +32,8 @@ struct CoreServices {
     // The program's one report text (operator report, telegraph statistics),
     // shared by every copy of these services.
     std::shared_ptr<ReportText> reportText = std::make_shared<ReportText>();
+    // What a telegram hands to the payment window and back, shared the same way.
+    std::shared_ptr<PaymentHandoff> handoff = std::make_shared<PaymentHandoff>();
 };
 
 } // namespace workstation

@@ -1,8 +1,8 @@
 #include "workstation/maintenance/journalviewer.h"
 
 #include "workstation/core/db/dbconnection.h"
+#include "workstation/core/db/sqlliterals.h"
 #include "workstation/core/db/tests/privatedbconnection.h"
-#include "workstation/maintenance/sqlnames.h"
 
 #include "testsupport/tempdatabasetest.h"
 

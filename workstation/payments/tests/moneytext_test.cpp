@@ -1,4 +1,4 @@
-#include "workstation/payments/moneytext.h"
+#include "workstation/core/money/moneytext.h"
 #include "workstation/payments/paydata.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // The payment window and the receipt exchange with the real hub, the ombrin module
 // program and the demo databases.
 #include "workstation/cash/cashsubsystem.h"
-#include "workstation/cash/tests/ombrinhubtest.h"
-#include "workstation/cash/tests/ombrinlauncher.h"
-#include "workstation/core/mainform/mainformcore.h"
 #include "workstation/core/mainform/tests/demoinstallation.h"
 #include "workstation/core/mainform/tests/modulehubtest.h"
+#include "workstation/core/mainform/tests/ombrinhubtest.h"
+#include "workstation/core/mainform/tests/ombrinlauncher.h"
+#include "workstation/core/services/applicationtitle.h"
 #include "workstation/core/settings/workstationsettings.h"
 #include "workstation/payments/receiptsubsystem.h"
 #include "workstation/payments/widgets/cashprogressdialog.h"

@@ -1,5 +1,4 @@
 #include "workstation/cash/cashsubsystem.h"
-#include "workstation/cash/shift/othershiftquery.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/journal/cprotocol.h"
@@ -7,6 +6,7 @@
 #include "workstation/core/services/coreservices.h"
 #include "workstation/core/settings/adminmode.h"
 #include "workstation/core/settings/workstationsettings.h"
+#include "workstation/core/shiftchoice/othershiftquery.h"
 #include "workstation/payments/payrowactions.h"
 #include "workstation/payments/receiptsubsystem.h"
 #include "workstation/payments/widgets/paymentmenuactions.h"

@@ -44,6 +44,7 @@ PaymentMenuActions::PaymentMenuActions(const CoreServices& core, std::shared_ptr
     , m_list(std::move(list))
     , m_scripts(scripts ? std::move(scripts) : std::make_shared<PayFieldScripts>())
 {
+    m_globals.handoff = core.handoff;
     if (m_list)
         m_list->Bind([this] { return Services(); });
 }

@@ -4,13 +4,13 @@
 #include "workstation/payments/widgets/tformpayinlayout.h"
 
 #include "platform/uiservice.h"
-#include "workstation/cash/framework/cashlogger.h"
 #include "workstation/cash/register/cashregister.h"
 #include "workstation/cash/shift/worksmena.h"
-#include "workstation/cash/widgets/tfrmwait.h"
 #include "workstation/cash/workplace/workplacerecord.h"
 #include "workstation/core/db/dberror.h"
 #include "workstation/core/db/dbshell.h"
+#include "workstation/core/forms/widgets/tfrmwait.h"
+#include "workstation/core/journal/cashlogger.h"
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/ports/modulecommandport.h"
 #include "workstation/core/services/modulesender.h"
@@ -21,7 +21,6 @@
 #include "workstation/payments/payinrules.h"
 #include "workstation/payments/paymentslisthook.h"
 #include "workstation/payments/paytransaction.h"
-#include "workstation/telegrams/services/tlgworkplace.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -103,7 +102,7 @@ TFormPay_In* TFormPay_In::OpenPayIn(const PaymentEntryServices& services, QWidge
 {
     services.globals.LastPaymentId = 0;
     services.globals.PayOrigin = origin;
-    services.globals.PayFromTlgList = false;
+    services.globals.handoff->PayFromTlgList = false;
     if (services.settings.Settings().useCash && !services.modules.IsModuleConnected(common::hubmodule::kCash)
         && origin != kTelegramSaved)
         platform::ui().messageBox(kErrorCaption, QStringLiteral("Кассовый модуль не запущен или отсутствует соединение!"),
@@ -182,9 +181,10 @@ bool TFormPay_In::openTelegramPayType()
         errorBox(QStringLiteral("Ошибка выборки списка типов платежей!!!"));
         return false;
     }
-    if (!payTypes.locate(QStringLiteral("code"), QString::number(TlgPayTypeCode))) {
-        platform::ui().showMessage(
-            QString(), QStringLiteral("Ошибка.Не удалось найти вид платежа с кодом ") + QString::number(TlgPayTypeCode));
+    if (!payTypes.locate(QStringLiteral("code"), QString::number(m_services.globals.handoff->TlgPayTypeCode))) {
+        platform::ui().showMessage(QString(),
+                                   QStringLiteral("Ошибка.Не удалось найти вид платежа с кодом ")
+                                       + QString::number(m_services.globals.handoff->TlgPayTypeCode));
         return false;
     }
     return true;

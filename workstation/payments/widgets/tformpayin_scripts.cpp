@@ -4,11 +4,11 @@
 
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/modulescripts/widgets/controlvariables.h"
+#include "workstation/core/money/moneytext.h"
 #include "workstation/core/ports/modulecommandport.h"
 #include "workstation/core/services/startupsettings.h"
 #include "workstation/core/services/workjournal.h"
 #include "workstation/core/settings/workstationsettings.h"
-#include "workstation/payments/moneytext.h"
 #include "workstation/payments/payinprocess.h"
 
 #include <QComboBox>

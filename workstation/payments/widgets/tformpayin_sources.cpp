@@ -4,10 +4,10 @@
 #include "platform/uiservice.h"
 #include "workstation/core/db/dberror.h"
 #include "workstation/core/db/dbshell.h"
+#include "workstation/core/money/moneytext.h"
 #include "workstation/core/services/startupsettings.h"
 #include "workstation/core/settings/workstationsettings.h"
 #include "workstation/payments/iccbalance.h"
-#include "workstation/payments/moneytext.h"
 #include "workstation/payments/payinrules.h"
 #include "workstation/payments/paysource.h"
 

@@ -1,11 +1,11 @@
 #include "workstation/payments/widgets/tformpays.h"
 
 #include "platform/uiservice.h"
-#include "workstation/cash/shift/othershiftquery.h"
-#include "workstation/cash/widgets/tfselectothersmena.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/forms/widgets/tfrmcolumns.h"
 #include "workstation/core/services/startupsettings.h"
+#include "workstation/core/shiftchoice/othershiftquery.h"
+#include "workstation/core/shiftchoice/widgets/tfselectothersmena.h"
 #include "workstation/payments/payinprocess.h"
 #include "workstation/payments/servicemenu.h"
 #include "workstation/payments/widgets/tenterchecknumberform.h"

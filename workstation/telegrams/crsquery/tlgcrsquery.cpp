@@ -3,7 +3,7 @@
 #include "platform/uiservice.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/journal/cprotocol.h"
-#include "workstation/core/mainform/mainformcore.h"
+#include "workstation/core/services/applicationtitle.h"
 #include "workstation/core/services/workjournal.h"
 #include "workstation/telegrams/record/tlgrecord.h"
 #include "workstation/telegrams/services/tlgsql.h"

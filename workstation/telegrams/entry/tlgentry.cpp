@@ -5,10 +5,10 @@
 #include "platform/uiservice.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/journal/cprotocol.h"
-#include "workstation/core/mainform/mainformcore.h"
+#include "workstation/core/ports/payinseam.h"
+#include "workstation/core/services/applicationtitle.h"
 #include "workstation/core/services/workjournal.h"
 #include "workstation/core/settings/workstationsettings.h"
-#include "workstation/telegrams/services/payinseam.h"
 #include "workstation/telegrams/services/tlgexchangesettings.h"
 #include "workstation/telegrams/services/tlgworkplace.h"
 #include "workstation/telegrams/stencils/tlgstencils.h"
@@ -113,6 +113,7 @@ TlgEntry::TlgEntry(const TlgEntryServices& services, TlgEntryHost& host)
     , m_typeQuery(&services.tlg)
     , m_markQuery(&services.tlg)
     , m_tariffQuery(&services.tlg)
+    , m_tariffEngine({}, services.handoff)
     , m_headline(m_query)
     , m_lookup(services.tlg, host)
 {
@@ -129,23 +130,23 @@ void TlgEntry::Construct(TlgFormMode mode, int editedId)
     switch (mode) {
     case TlgFormMode::New:
     case TlgFormMode::Copy:
-        m_editable = true, m_annulMode = false, m_newRow = true, PayTlgId = 0;
+        m_editable = true, m_annulMode = false, m_newRow = true, m_s.handoff->PayTlgId = 0;
         break;
     case TlgFormMode::Edit:
-        m_editable = true, m_annulMode = false, m_newRow = false, PayTlgId = editedId;
+        m_editable = true, m_annulMode = false, m_newRow = false, m_s.handoff->PayTlgId = editedId;
         break;
     case TlgFormMode::View:
         m_editable = false, m_annulMode = false;
         break;
     case TlgFormMode::Annul:
-        m_editable = false, m_annulMode = true, m_newRow = true, PayTlgId = 0;
+        m_editable = false, m_annulMode = true, m_newRow = true, m_s.handoff->PayTlgId = 0;
         break;
     }
     m_international = 255;
     m_noRegion = true;
     if (m_editable && m_s.reloadWorkplace)
         m_s.reloadWorkplace(m_newRow);
-    m_workplacePayCode = TlgPayTypeCode;
+    m_workplacePayCode = m_s.handoff->TlgPayTypeCode;
 
     const bool works = m_editable || m_annulMode;
     m_view.textEnabled = works;
@@ -543,7 +544,7 @@ void TlgEntry::GetToPayment()
     m_tariff = m_tariffEngine.GetToPayment(in, rows);
     // With incomplete inputs the pay code of the last complete price stays.
     if (m_tariff.tlgPayCode != 0)
-        TlgPayTypeCode = m_tariff.tlgPayCode;
+        m_s.handoff->TlgPayTypeCode = m_tariff.tlgPayCode;
     if (m_s.payIn.DialogExists())
         FillPayInPriceGrid(m_s.payIn, m_tariff);
     m_view.wordsPanel = m_tariff.wordsPanel;
@@ -653,7 +654,7 @@ bool TlgEntry::SaveTlgInDB(bool withPayment, bool sending)
     PayInHandOff h;
     h.cashNumber = m_headline.CashNumber();
     h.sending = sending;
-    h.tlgPayCode = TlgPayTypeCode;
+    h.tlgPayCode = m_s.handoff->TlgPayTypeCode;
     h.baseSum = m_tariff.baseSum;
     h.extraSum = m_tariff.extraSum;
     h.clientType = m_clientType;
@@ -667,7 +668,7 @@ bool TlgEntry::SaveTlgInDB(bool withPayment, bool sending)
 
 void TlgEntry::WriteExchangeFile()
 {
-    m_s.exchange.WriteTlgFile(PayTlgId);
+    m_s.exchange.WriteTlgFile(m_s.handoff->PayTlgId);
 }
 
 void TlgEntry::HeadlineSettingsChanged(int inputHeadlineMode)
@@ -727,7 +728,7 @@ int TlgEntry::WriteTlgToDB()
     m_fileText = buildText(stencil, m_sections, &row.fileTextHex);
     row.sections = m_sections;
     row.newRow = m_newRow;
-    row.editedTlgId = PayTlgId;
+    row.editedTlgId = m_s.handoff->PayTlgId;
     row.tws = m_s.settings.workPlaceNumber;
     row.os = m_s.settings.workPlaceDepart;
     row.outNumber = m_headline.OutNumber();
@@ -758,10 +759,10 @@ int TlgEntry::WriteTlgToDB()
             return 0;
         }
         m_query.first();
-        PayTlgId = DbGetInt(&m_query, QStringLiteral("last_id"));
+        m_s.handoff->PayTlgId = DbGetInt(&m_query, QStringLiteral("last_id"));
     }
-    m_rowWritten = PayTlgId != 0;
-    return PayTlgId;
+    m_rowWritten = m_s.handoff->PayTlgId != 0;
+    return m_s.handoff->PayTlgId;
 }
 
 bool TlgEntry::NSendClick()

@@ -90,6 +90,8 @@ struct TlgEntryServices {
     std::function<void(bool withTown)> reloadWorkplace;
     // The list window's InputHeadlineMode.
     int inputHeadlineMode = 0;
+    // What the telegram hands to the payment window (the core's).
+    std::shared_ptr<PaymentHandoff> handoff = std::make_shared<PaymentHandoff>();
 };
 
 // What the entry form asks of its window.

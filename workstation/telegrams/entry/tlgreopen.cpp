@@ -3,7 +3,7 @@
 
 #include "platform/uiservice.h"
 #include "workstation/core/db/dbshell.h"
-#include "workstation/core/mainform/mainformcore.h"
+#include "workstation/core/services/applicationtitle.h"
 #include "workstation/telegrams/list/tlglist.h"
 #include "workstation/telegrams/tariff/tlgtariff.h"
 

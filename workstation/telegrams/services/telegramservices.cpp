@@ -3,7 +3,7 @@
 #include "platform/uiservice.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/journal/cprotocol.h"
-#include "workstation/core/mainform/mainformcore.h"
+#include "workstation/core/services/applicationtitle.h"
 #include "workstation/core/settings/workstationsettings.h"
 #include "workstation/telegrams/record/tlgrecord.h"
 #include "workstation/telegrams/services/tlgexchangesettings.h"
@@ -55,9 +55,10 @@ void TelegramServices::ReloadWorkplace(bool withTown)
 {
     SilentHost silent;
     const WorkstationSettings& s = m_core.settings.Settings();
-    LoadTlgWorkplace(
-        withTown, TlgWorkplaceSource{s.tlgDatabaseName, s.workPlaceDepart, s.workPlaceNumber, &m_connection, &m_workplaceQuery},
-        m_host ? *m_host : silent);
+    LoadTlgWorkplace(withTown,
+                     TlgWorkplaceSource{s.tlgDatabaseName, s.workPlaceDepart, s.workPlaceNumber, &m_connection, &m_workplaceQuery,
+                                        m_core.handoff.get()},
+                     m_host ? *m_host : silent);
 }
 
 void TelegramServices::SaveHeadlineStencils(const QString& stencil, const QString& mStencil)
@@ -66,7 +67,8 @@ void TelegramServices::SaveHeadlineStencils(const QString& stencil, const QStrin
     const WorkstationSettings& s = m_core.settings.Settings();
     const TlgWorkplace& wp = TlgWorkplaceSettings();
     SaveStencils(TlgStencilTexts{stencil, mStencil, wp.tlgFileStencil, wp.mtlgFileStencil}, m_query,
-                 TlgWorkplaceSource{s.tlgDatabaseName, s.workPlaceDepart, s.workPlaceNumber, &m_connection, &m_workplaceQuery},
+                 TlgWorkplaceSource{s.tlgDatabaseName, s.workPlaceDepart, s.workPlaceNumber, &m_connection, &m_workplaceQuery,
+                                    m_core.handoff.get()},
                  m_host ? *m_host : silent, kApplicationTitle);
 }
 
@@ -76,7 +78,8 @@ void TelegramServices::SaveFileStencil(const QString& stencil)
     const WorkstationSettings& s = m_core.settings.Settings();
     const TlgWorkplace& wp = TlgWorkplaceSettings();
     SaveStencils(TlgStencilTexts{wp.headlineStencil, wp.mtlgHeadStencil, stencil, wp.mtlgFileStencil}, m_query,
-                 TlgWorkplaceSource{s.tlgDatabaseName, s.workPlaceDepart, s.workPlaceNumber, &m_connection, &m_workplaceQuery},
+                 TlgWorkplaceSource{s.tlgDatabaseName, s.workPlaceDepart, s.workPlaceNumber, &m_connection, &m_workplaceQuery,
+                                    m_core.handoff.get()},
                  m_host ? *m_host : silent, kApplicationTitle);
 }
 
@@ -84,9 +87,10 @@ bool TelegramServices::LoadWorkplace(Host& host)
 {
     m_host = &host;
     const WorkstationSettings& s = m_core.settings.Settings();
-    LoadTlgWorkplace(
-        true, TlgWorkplaceSource{s.tlgDatabaseName, s.workPlaceDepart, s.workPlaceNumber, &m_connection, &m_workplaceQuery},
-        host);
+    LoadTlgWorkplace(true,
+                     TlgWorkplaceSource{s.tlgDatabaseName, s.workPlaceDepart, s.workPlaceNumber, &m_connection, &m_workplaceQuery,
+                                        m_core.handoff.get()},
+                     host);
     return m_workplaceQuery.active() && !m_workplaceQuery.isEmpty();
 }
 

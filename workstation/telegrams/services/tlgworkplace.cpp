@@ -11,9 +11,6 @@
 
 namespace workstation {
 
-int TlgPayTypeCode = 0;
-int PayTlgId = 0;
-
 namespace {
 
 TlgWorkplace g_workplace;
@@ -103,12 +100,14 @@ void LoadTlgWorkplace(bool withTown, const TlgWorkplaceSource& source, TlgWorkpl
         w.fromTown = g_workplace.fromTown;
         w.fromIndex = g_workplace.fromIndex;
     }
-    TlgPayTypeCode = DbGetInt(&q, QStringLiteral("tlg_pay_type_code"));
+    const int payTypeCode = DbGetInt(&q, QStringLiteral("tlg_pay_type_code"));
+    if (source.handoff)
+        source.handoff->TlgPayTypeCode = payTypeCode;
     w.mIndex = DbGetString(&q, QStringLiteral("m_index"));
     w.payTypeCodeM = DbGetInt(&q, QStringLiteral("tlg_pay_type_code_m"));
     w.crsIndex = DbGetInt(&q, QStringLiteral("crs_index"));
     g_workplace = w;
-    if (TlgPayTypeCode <= 0)
+    if (payTypeCode <= 0)
         host.SetStatusText(QStringLiteral("Не задан код платежей для ТЛГ"));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workstation/core/ports/paymenthandoff.h"
 #include "workstation/core/ports/telegramport.h"
 
 #include <QString>
@@ -24,11 +25,6 @@ struct TlgWorkplace {
     int crsIndex = 0;     // the switching centre's index for service queries
 };
 
-// Pay code of telegram payments, from `tlg_workplace`.`tlg_pay_type_code`.
-extern int TlgPayTypeCode;
-// Id of the telegram row being paid.
-extern int PayTlgId;
-
 const TlgWorkplace& TlgWorkplaceSettings();
 // A hand-typed headline names the sender until the sender data is read again.
 void SetTlgSender(const QString& fromTown, const QString& fromIndex);
@@ -52,6 +48,7 @@ struct TlgWorkplaceSource {
     int number = 0;
     DbConnection* connection = nullptr; // the telegram connection
     DbQuery* query = nullptr;           // the main window's telegram workplace query, on that connection
+    PaymentHandoff* handoff = nullptr;  // takes the telegram pay code
 };
 
 // Connects the telegram database and reads this workplace's telegram settings.

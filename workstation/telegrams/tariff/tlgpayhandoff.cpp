@@ -1,6 +1,6 @@
 #include "workstation/telegrams/tariff/tlgpayhandoff.h"
 
-#include "workstation/telegrams/services/payinseam.h"
+#include "workstation/core/ports/payinseam.h"
 
 namespace workstation {
 

@@ -8,8 +8,6 @@ namespace workstation {
 
 namespace {
 
-qint64 g_lastPerWordCost = 0;
-
 constexpr int kAlwaysGrade = 0;
 constexpr int kLastMarkGrade = 98;
 constexpr qint64 kPercentScale = 10000;
@@ -77,19 +75,20 @@ bool LoadTariffRows(DbQuery& query, bool international, const QString& valueColu
     return true;
 }
 
-TlgTariff::TlgTariff(std::function<void(const QString&)> badColumn)
+TlgTariff::TlgTariff(std::function<void(const QString&)> badColumn, std::shared_ptr<PaymentHandoff> handoff)
     : m_badColumn(std::move(badColumn))
+    , m_handoff(std::move(handoff))
 {
 }
 
-qint64 TlgTariff::LastPerWordCost()
+qint64 TlgTariff::LastPerWordCost() const
 {
-    return g_lastPerWordCost;
+    return m_handoff->lastPerWordCost;
 }
 
 void TlgTariff::ResetLastPerWordCost()
 {
-    g_lastPerWordCost = 0;
+    m_handoff->lastPerWordCost = 0;
 }
 
 bool TlgTariff::RowApplies(const TariffRow& row, const TariffInputs& in)
@@ -112,7 +111,7 @@ void TlgTariff::AddCost(const TariffRow& row, const TariffInputs& in, TariffResu
     case kPerWord:
         cost = row.value * in.chargeWords;
         r.baseSum += cost;
-        g_lastPerWordCost = cost;
+        m_handoff->lastPerWordCost = cost;
         break;
     case kMinimum:
         if (r.baseSum < row.value) {
@@ -120,8 +119,8 @@ void TlgTariff::AddCost(const TariffRow& row, const TariffInputs& in, TariffResu
             cost = r.baseSum;
             r.gridRows.append({row.menu, KopecksText(r.baseSum)});
         } else {
-            r.gridRows.append({QStringLiteral("Такса"), KopecksText(g_lastPerWordCost)});
-            g_lastPerWordCost = 0;
+            r.gridRows.append({QStringLiteral("Такса"), KopecksText(m_handoff->lastPerWordCost)});
+            m_handoff->lastPerWordCost = 0;
         }
         break;
     case kFixed:

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "workstation/core/ports/paymenthandoff.h"
+
 #include <QList>
 #include <QPair>
 #include <QSet>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -84,17 +87,21 @@ bool LoadTariffRows(DbQuery& query, bool international, const QString& valueColu
 class TlgTariff {
 public:
     // `badColumn` hears of a tariff row whose cost column name is not usable.
-    explicit TlgTariff(std::function<void(const QString&)> badColumn = {});
+    // `handoff` keeps the last per-word cost beyond one reckoning (the entry form's
+    // is the core's; a tariff of its own otherwise).
+    explicit TlgTariff(std::function<void(const QString&)> badColumn = {},
+                       std::shared_ptr<PaymentHandoff> handoff = std::make_shared<PaymentHandoff>());
 
     TariffResult GetToPayment(const TariffInputs& in, const std::vector<TariffRow>& rows) const;
     static bool RowApplies(const TariffRow& row, const TariffInputs& in);
 
-    static qint64 LastPerWordCost();
-    static void ResetLastPerWordCost(); // tests
+    qint64 LastPerWordCost() const;
+    void ResetLastPerWordCost(); // tests
 
 private:
     void AddCost(const TariffRow& row, const TariffInputs& in, TariffResult& r) const;
     std::function<void(const QString&)> m_badColumn;
+    std::shared_ptr<PaymentHandoff> m_handoff;
 };
 
 } // namespace workstation

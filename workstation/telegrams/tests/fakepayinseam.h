@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workstation/telegrams/services/payinseam.h"
+#include "workstation/core/ports/payinseam.h"
 
 #include <QMap>
 #include <QStringList>

@@ -152,7 +152,7 @@ TEST_F(TlgRecordTest, StencilsWithQuotesAndBackslashesAreSavedAsTheyAre)
 {
     DbQuery q(&m_tlg);
     NoHost host;
-    const TlgWorkplaceSource source{QStringLiteral("tlgdb"), 1, 1, &m_tlg, &q};
+    const TlgWorkplaceSource source{QStringLiteral("tlgdb"), 1, 1, &m_tlg, &q, nullptr};
     const auto& w = TlgWorkplaceSettings();
     LoadTlgWorkplace(true, source, host);
     const TlgStencilTexts demo{w.headlineStencil, w.mtlgHeadStencil, w.tlgFileStencil, w.mtlgFileStencil};

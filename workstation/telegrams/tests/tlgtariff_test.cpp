@@ -41,7 +41,7 @@ Grid priced(const TariffResult& r)
 
 class TlgTariffTest : public ::testing::Test {
 protected:
-    void SetUp() override { TlgTariff::ResetLastPerWordCost(); }
+    void SetUp() override { m_tariff.ResetLastPerWordCost(); }
     TlgTariff m_tariff{[this](const QString& name) { m_badColumns << name; }};
     QStringList m_badColumns;
 };
@@ -54,13 +54,13 @@ TEST_F(TlgTariffTest, MinimumChargeAgainstThePerWordCost)
     EXPECT_EQ(Grid({{"Минимум", "12.00"}}), priced(r));
     EXPECT_EQ(",`SLOV`=750,`TLGP`=1200", r.costColumns);
     EXPECT_EQ("Сумма 12.00", r.sumPanel);
-    EXPECT_EQ(750, TlgTariff::LastPerWordCost()); // one value for the whole program
+    EXPECT_EQ(750, m_tariff.LastPerWordCost()); // kept beyond one reckoning
 
     r = m_tariff.GetToPayment(domestic(10), rows);
     EXPECT_EQ(1500, r.baseSum);
     EXPECT_EQ(Grid({{"Такса", "15.00"}}), priced(r));
     EXPECT_EQ(",`SLOV`=1500,`TLGP`=0", r.costColumns);
-    EXPECT_EQ(0, TlgTariff::LastPerWordCost());
+    EXPECT_EQ(0, m_tariff.LastPerWordCost());
     EXPECT_EQ(11, r.tlgPayCode);
     EXPECT_EQ(r.gridRows[6], (QPair<QString, QString>("Количество слов", "10")));
 }

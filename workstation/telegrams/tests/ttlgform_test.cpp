@@ -2,14 +2,15 @@
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/forms/formsettings.h"
-#include "workstation/core/mainform/mainformcore.h"
 #include "workstation/core/ports/modulelauncher.h"
+#include "workstation/core/services/applicationtitle.h"
 #include "workstation/core/services/coreservices.h"
 #include "workstation/core/services/tests/fakecore.h"
 #include "workstation/core/settings/adminmode.h"
 #include "workstation/core/settings/extinifile.h"
 #include "workstation/core/settings/workstationsettings.h"
 #include "workstation/payments/receiptsubsystem.h"
+#include "workstation/payments/widgets/formpayinseam.h"
 #include "workstation/payments/widgets/paymentmenuactions.h"
 #include "workstation/payments/widgets/tformpayin.h"
 #include "workstation/telegrams/services/telegramservices.h"
@@ -89,8 +90,11 @@ protected:
         m_receipts = std::make_shared<ReceiptSubsystem>(m_core, m_telegrams, nullptr);
         m_actions = std::make_shared<PaymentMenuActions>(m_core, m_receipts, m_cash, false);
         auto actions = m_actions;
-        m_windows = std::make_shared<TlgWindows>(
-            *m_telegrams, [actions] { return actions->Services(); }, false, [this](TFormPay_In& form) { return m_pay(form); });
+        m_windows
+            = std::make_shared<TlgWindows>(*m_telegrams,
+                                           std::make_shared<FormPayInSeam>([actions] { return actions->Services(); },
+                                                                           [this](TFormPay_In& form) { return m_pay(form); }),
+                                           false);
         m_telegrams->BindWindows(m_windows);
         OpenFormSettings(m_dir.path());
     }

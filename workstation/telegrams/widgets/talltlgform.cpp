@@ -4,13 +4,13 @@
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/forms/formsettings.h"
 #include "workstation/core/journal/cprotocol.h"
-#include "workstation/core/mainform/mainformcore.h"
+#include "workstation/core/ports/payinseam.h"
+#include "workstation/core/services/applicationtitle.h"
 #include "workstation/core/services/workjournal.h"
 #include "workstation/core/settings/extinifile.h"
 #include "workstation/core/settings/workstationsettings.h"
 #include "workstation/telegrams/print/tlgprint.h"
 #include "workstation/telegrams/record/tlgrecord.h"
-#include "workstation/telegrams/services/payinseam.h"
 #include "workstation/telegrams/services/tlgworkplace.h"
 
 #include <QCheckBox>
@@ -571,7 +571,7 @@ void TAllTlgForm::CreateTlgPayment(int tlgId, const QString& cashNumber, qint64 
         message(QStringLiteral("Ошибка! Набор данных типов платежей не удалось акивизировать"));
         return;
     }
-    const int code = TlgPayTypeCode;
+    const int code = m_s.handoff->TlgPayTypeCode;
     if (!payTypes.locate(QStringLiteral("code"), QString::number(code))) {
         message(QStringLiteral("Ошибка! Не найден тип платежа с кодом ") + QString::number(code));
         return;

@@ -2,12 +2,14 @@
 
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/forms/widgets/tbaseform.h"
+#include "workstation/core/ports/paymenthandoff.h"
 #include "workstation/telegrams/exchange/tlgexchange.h"
 #include "workstation/telegrams/list/tlglist.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -56,6 +58,8 @@ struct TlgListServices {
     // Links a payment to a row (journal and message on failure).
     std::function<void(int tlgId, int paymentId)> setTlgPayment;
     TlgListHooks hooks;
+    // What the telegram hands to the payment window (the core's).
+    std::shared_ptr<PaymentHandoff> handoff = std::make_shared<PaymentHandoff>();
 };
 
 // The telegrams of one shift of this workplace and operator.

@@ -1,9 +1,9 @@
 #include "workstation/telegrams/widgets/tlgwindows.h"
 
 #include "platform/uiservice.h"
-#include "workstation/cash/report/reportprinting.h"
 #include "workstation/core/db/dbshell.h"
-#include "workstation/core/mainform/mainformcore.h"
+#include "workstation/core/printing/reportprinting.h"
+#include "workstation/core/services/applicationtitle.h"
 #include "workstation/core/services/coreservices.h"
 #include "workstation/core/settings/adminmode.h"
 #include "workstation/core/settings/workstationsettings.h"
@@ -20,10 +20,9 @@
 
 namespace workstation {
 
-TlgWindows::TlgWindows(TelegramServices& telegrams, FormPayInSeam::ServicesSource payments, bool dialogs,
-                       FormPayInSeam::ModalRunner runPayment)
+TlgWindows::TlgWindows(TelegramServices& telegrams, std::shared_ptr<PayInSeam> payIn, bool dialogs)
     : m_telegrams(telegrams)
-    , m_payIn(std::move(payments), std::move(runPayment))
+    , m_payIn(payIn ? std::move(payIn) : std::make_shared<PayInSeam>())
     , m_dialogs(dialogs)
 {
 }
@@ -54,8 +53,8 @@ TAllTlgForm& TlgWindows::AllTlgForm()
                 return m_chooseShift();
             if (!m_dialogs)
                 return std::nullopt;
-            m_payIn.SetOwner(owner);
-            const auto chosen = m_payIn.SelectOtherSmena(true, true);
+            m_payIn->SetOwner(owner);
+            const auto chosen = m_payIn->SelectOtherSmena(true, true);
             if (!chosen)
                 return std::nullopt;
             return TlgShift{chosen->operId, chosen->shiftDate, chosen->shiftDateForDisplay, chosen->operName};
@@ -65,10 +64,11 @@ TAllTlgForm& TlgWindows::AllTlgForm()
                           [this] { return m_telegrams.CurrentOperator(); },
                           [this]() -> TlgFileExchange& { return m_telegrams.Exchange(); },
                           core.journal,
-                          m_payIn,
+                          *m_payIn,
                           core.connections.PaymentTypes(),
                           [this](int tlgId, int paymentId) { m_telegrams.SetTlgPayment(tlgId, paymentId); },
-                          std::move(hooks)};
+                          std::move(hooks),
+                          core.handoff};
         m_list = new TAllTlgForm(std::move(s), nullptr);
     }
     return *m_list;
@@ -193,10 +193,11 @@ TTlgForm* TlgWindows::makeForm(QWidget* owner)
                        core.admin.active(),
                        core.journal,
                        m_telegrams.Exchange(),
-                       m_payIn,
+                       *m_payIn,
                        [this] { return m_telegrams.CurrentOperator(); },
                        [this](bool withTown) { m_telegrams.ReloadWorkplace(withTown); },
-                       m_list ? m_list->InputHeadlineMode() : 0};
+                       m_list ? m_list->InputHeadlineMode() : 0,
+                       core.handoff};
     TlgFormHooks hooks;
     hooks.printTlg = [this](const QString& text) { PrintTlg(text); };
     hooks.inputHeadlineMode = [this] { return m_list ? m_list->InputHeadlineMode() : 0; };
@@ -209,7 +210,7 @@ TTlgForm* TlgWindows::makeForm(QWidget* owner)
     hooks.dialogs = m_dialogs;
     m_form = new TTlgForm(s, std::move(hooks), owner);
     m_form->setAttribute(Qt::WA_DeleteOnClose, false);
-    m_payIn.SetOwner(m_form);
+    m_payIn->SetOwner(m_form);
     return m_form;
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "workstation/core/ports/payinseam.h"
 #include "workstation/telegrams/entry/tlgentry.h"
 #include "workstation/telegrams/list/tlglist.h"
 #include "workstation/telegrams/services/tlgwindowhooks.h"
-#include "workstation/telegrams/widgets/formpayinseam.h"
 
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace workstation {
@@ -27,8 +28,9 @@ class TlgWindows : public TlgWindowHooks {
 public:
     // Without dialogs (UI_LOG) no window waits: the list and entry forms are made
     // but not run, and the delivery date counts as cancelled.
-    TlgWindows(TelegramServices& telegrams, FormPayInSeam::ServicesSource payments, bool dialogs,
-               FormPayInSeam::ModalRunner runPayment = {});
+    // `payIn` is the payment dialog (the payments subsystem's); without one the
+    // telegrams are stored but cannot be paid.
+    TlgWindows(TelegramServices& telegrams, std::shared_ptr<PayInSeam> payIn, bool dialogs);
     ~TlgWindows() override;
 
     bool ShowAllTlgForm(QWidget* owner) override;
@@ -75,7 +77,7 @@ private:
     bool runForm();
 
     TelegramServices& m_telegrams;
-    FormPayInSeam m_payIn;
+    std::shared_ptr<PayInSeam> m_payIn;
     bool m_dialogs;
     QPointer<TAllTlgForm> m_list;
     QPointer<TTlgForm> m_form;

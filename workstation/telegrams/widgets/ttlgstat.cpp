@@ -3,8 +3,8 @@
 #include "platform/widgets/numericedits.h"
 
 #include "platform/uiservice.h"
-#include "workstation/cash/report/reportprinting.h"
-#include "workstation/cash/widgets/reportpageprint.h"
+#include "workstation/core/printing/reportprinting.h"
+#include "workstation/core/printing/widgets/reportpageprint.h"
 #include "workstation/core/services/reporttext.h"
 
 #include <QDateEdit>

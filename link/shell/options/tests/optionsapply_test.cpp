@@ -1,8 +1,8 @@
 #include "link/shell/options/optionsapply.h"
 
+#include "link/core/settings/settingslock.h"
 #include "link/shell/engine/tests/enginefixture.h"
 #include "link/shell/options/autorun.h"
-#include "link/shell/settings/settingslock.h"
 #include "platform/inifile.h"
 
 #include <QFileInfo>

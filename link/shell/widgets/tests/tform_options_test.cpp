@@ -1,8 +1,8 @@
 #include "link/shell/widgets/tform_options.h"
 
 #include "link/channel/exchangejournal.h"
+#include "link/core/settings/settingslock.h"
 #include "link/shell/options/tests/fakedevices.h"
-#include "link/shell/settings/settingslock.h"
 #include "link/shell/widgets/smallforms.h"
 #include "link/shell/widgets/tform_vumo.h"
 #include "testsupport/codepage.h"

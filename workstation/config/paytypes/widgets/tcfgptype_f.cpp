@@ -12,9 +12,9 @@
 #include "workstation/core/forms/widgets/controlfill.h"
 #include "workstation/core/forms/widgets/tmycheckbox.h"
 #include "workstation/core/journal/cprotocol.h"
+#include "workstation/core/money/moneytext.h"
 #include "workstation/core/services/workjournal.h"
 #include "workstation/core/settings/adminmode.h"
-#include "workstation/payments/moneytext.h"
 
 #include <QCheckBox>
 #include <QComboBox>

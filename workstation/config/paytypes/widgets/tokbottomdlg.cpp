@@ -4,8 +4,8 @@
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/journal/cprotocol.h"
+#include "workstation/core/money/moneytext.h"
 #include "workstation/core/services/workjournal.h"
-#include "workstation/payments/moneytext.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -4,7 +4,7 @@
 #include "workstation/cash/cashsubsystem.h"
 #include "workstation/config/workplace/widgets/trmconfigform.h"
 #include "workstation/core/forms/widgets/tmsgform.h"
-#include "workstation/core/mainform/mainformcore.h"
+#include "workstation/core/services/applicationtitle.h"
 #include "workstation/core/services/coreservices.h"
 #include "workstation/core/settings/adminmode.h"
 #include "workstation/core/settings/workstationsettings.h"

@@ -7,10 +7,10 @@
 #include "testsupport/hubtestclient.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/wait.h"
-#include "workstation/core/mainform/mainformcore.h"
 #include "workstation/core/mainform/tests/modulehubtest.h"
 #include "workstation/core/modulescripts/modulecontrol.h"
 #include "workstation/core/ports/modulelauncher.h"
+#include "workstation/core/services/applicationtitle.h"
 #include "workstation/core/services/workjournal.h"
 
 #include <QEventLoop>

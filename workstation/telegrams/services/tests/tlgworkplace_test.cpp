@@ -26,7 +26,6 @@ protected:
     void SetUpDatabase() override
     {
         SetTlgDatabaseAbsent(false);
-        TlgPayTypeCode = 0;
         ASSERT_TRUE(
             exec("create table tlg_workplace (wp_depart int, wp_number int, headline_stencil text,"
                  " mtlg_head_stencil text, tlg_file_stencil text, perevod_file_stencil text,"
@@ -39,10 +38,14 @@ protected:
         workstation::test::pointAtPrivateDb(m_connection, db(), databaseName());
     }
 
-    TlgWorkplaceSource source(int number) { return TlgWorkplaceSource{databaseName(), 1, number, &m_connection, &m_query}; }
+    TlgWorkplaceSource source(int number)
+    {
+        return TlgWorkplaceSource{databaseName(), 1, number, &m_connection, &m_query, &m_handoff};
+    }
 
     DbConnection m_connection;
     DbQuery m_query{&m_connection};
+    PaymentHandoff m_handoff;
 };
 
 TEST_F(TlgWorkplaceTest, ReadsTheWorkplaceRowAndItsPayCode)
@@ -51,7 +54,7 @@ TEST_F(TlgWorkplaceTest, ReadsTheWorkplaceRowAndItsPayCode)
     LoadTlgWorkplace(true, source(1), host);
     EXPECT_EQ(QStringList{"on"}, host.menu);
     EXPECT_TRUE(host.status.isEmpty());
-    EXPECT_EQ(12, TlgPayTypeCode);
+    EXPECT_EQ(12, m_handoff.TlgPayTypeCode);
     const TlgWorkplace& w = TlgWorkplaceSettings();
     EXPECT_EQ(QStringList({"HEAD", "MHEAD", "FILE", "PEREVOD", "MFILE", "COPY", "Тверь", "170000", "M1"}),
               QStringList({w.headlineStencil, w.mtlgHeadStencil, w.tlgFileStencil, w.perevodFileStencil, w.mtlgFileStencil,
@@ -89,7 +92,7 @@ TEST_F(TlgWorkplaceTest, MissingRowNameOrDatabase)
     unreachable.setUser(db().user);
     unreachable.setDatabase(databaseName());
     DbQuery query(&unreachable);
-    LoadTlgWorkplace(true, TlgWorkplaceSource{databaseName(), 1, 1, &unreachable, &query}, noServer);
+    LoadTlgWorkplace(true, TlgWorkplaceSource{databaseName(), 1, 1, &unreachable, &query, nullptr}, noServer);
     EXPECT_EQ(QStringList{"off"}, noServer.menu);
     EXPECT_TRUE(noServer.status.isEmpty());
     EXPECT_TRUE(TlgDatabaseAbsent());

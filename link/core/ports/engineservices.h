@@ -1,0 +1,32 @@
+#pragma once
+
+#include "link/core/ports/channelthread.h"
+#include "link/core/ports/clocksetter.h"
+#include "link/core/ports/hubclientthread.h"
+#include "link/core/ports/listsport.h"
+#include "link/core/ports/operatordialogs.h"
+#include "link/core/ports/perforatorthread.h"
+#include "link/core/ports/printerport.h"
+#include "link/core/ports/soundplayer.h"
+#include "link/core/ports/telegrameditor.h"
+
+#include <memory>
+
+namespace vorlink {
+
+// Everything the engine calls in other subsystems, handed over once by the
+// program's entry. Each member starts as its do-nothing default, so a program
+// (or a test) replaces only what it has.
+struct EngineServices {
+    std::unique_ptr<ChannelThread> channel = std::make_unique<ChannelThread>();
+    std::unique_ptr<PerforatorThread> perforator = std::make_unique<PerforatorThread>();
+    std::unique_ptr<HubClientThread> hub = std::make_unique<HubClientThread>();
+    std::unique_ptr<PrinterPort> printer = std::make_unique<PrinterPort>();
+    std::unique_ptr<SoundPlayer> sound = std::make_unique<SoundPlayer>();
+    std::unique_ptr<ListsPort> lists = std::make_unique<ListsPort>();
+    std::unique_ptr<ClockSetter> clockSetter = std::make_unique<ClockSetter>();
+    std::unique_ptr<OperatorDialogs> dialogs = std::make_unique<OperatorDialogs>();
+    std::unique_ptr<TelegramEditor> editor = std::make_unique<TelegramEditor>();
+};
+
+} // namespace vorlink

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "link/core/settings/tlgconfig.h"
+#include "link/core/settings/tlgstatus.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+namespace vorlink {
+
+inline constexpr char kSettingsFileName[] = "vorlink.ini";
+
+struct FontSetting {
+    QString name = QStringLiteral("Arial");
+    int size = 10;
+    bool bold = false;
+};
+
+enum class MainPage { Protocol, Editor, Other };
+
+struct WindowBounds {
+    int top = 0;
+    int left = 0;
+    int height = 0;
+    int width = 0;
+};
+
+// Settings that live in the main window's controls rather than in the records.
+// The window fills the bounds and page before a read or write and takes the
+// rest back after a read.
+struct SettingsControls {
+    FontSetting screenFont;                               // [FONT]
+    FontSetting printerFont{QStringLiteral("Arial"), 14}; // [FONT_PRN]
+    bool editorFromUse = false;                           // [EDITOR] FromUse
+    QString editorFromString;                             // [EDITOR] FromString
+    QStringList editorCategories;                         // [EDITOR] Category
+    int editorCategoryIndex = -1;
+    bool editorAutoFormat = false;      // [EDITOR] AutoFormat ("Строка 63")
+    QStringList operatorItems;          // [OPERATOR] List
+    int operatorIndex = -1;             // [OPERATOR] Current
+    bool operatorBoxVisible = false;    // [OPERATOR] UseList
+    bool restoreBounds = false;         // [WINDOW] RestorePosition took effect
+    WindowBounds bounds;                // [WINDOW] Top, Left, Height, Width
+    MainPage page = MainPage::Protocol; // [WINDOW] Page
+
+    QString operatorText() const;
+};
+
+inline constexpr int kSchemaPrintCount = 1000;
+inline constexpr int kDefaultSchemaCopies = 2;
+using SchemaPrintCopies = std::array<int, kSchemaPrintCount>;
+
+// vorlink.ini. Every read and write goes straight to the file (code page 1251,
+// three keys in 866); the file is created owner-only, as it holds the dial-up
+// password and the settings lock.
+class SettingsFile {
+public:
+    explicit SettingsFile(QString path);
+    const QString& path() const { return m_path; }
+
+    // Reads the whole file with its corrections; a missing file or key gives the
+    // defaults. Returns the working mode the program starts in.
+    bool ReadSettings(_tlg_config& config, _tlg_status& status, SettingsControls& controls,
+                      SchemaPrintCopies& schemaCopies) const;
+    // Writes every written key in its fixed order (which also lays out a new
+    // file). A clear settings lock is stored hashed from now on. Returns an empty
+    // text, or the error; the keys after a failed one are not written.
+    QString WriteSettings(_tlg_config& config, const _tlg_status& status, const SettingsControls& controls) const;
+    // The two channel counters and their working day alone, written each time the
+    // line protocol moves them.
+    QString SaveCounters(const _tlg_status& status) const;
+
+private:
+    QString m_path;
+};
+
+// A stored folder or file name as a path of this system: '\' becomes '/', and a
+// relative name is taken below the program folder.
+QString settingsPath(const QString& programFolder, const QString& stored);
+
+} // namespace vorlink

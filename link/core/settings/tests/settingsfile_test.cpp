@@ -1,0 +1,276 @@
+#include "link/core/settings/settingsfile.h"
+#include "link/core/settings/settingslock.h"
+#include "platform/codepage.h"
+#include "testsupport/files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
+
+using namespace vorlink;
+
+namespace {
+
+struct Loaded {
+    _tlg_config config;
+    _tlg_status status;
+    SettingsControls controls;
+    SchemaPrintCopies copies{};
+    bool automatic = false;
+};
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    QString path() const { return m_dir.filePath(QStringLiteral("vorlink.ini")); }
+
+    Loaded load() const
+    {
+        Loaded l;
+        l.automatic = SettingsFile(path()).ReadSettings(l.config, l.status, l.controls, l.copies);
+        return l;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+QByteArray crlf(const char* text)
+{
+    QByteArray bytes(text);
+    bytes.replace("\n", "\r\n");
+    return bytes;
+}
+
+// What a program started in an empty folder leaves behind: every written key
+// with its default, in the fixed order, and none of the never-written keys.
+TEST_F(SettingsFileTest, FirstWriteOfDefaultsLaysOutTheWholeFile)
+{
+    Loaded l = load();
+    l.controls.bounds = {100, 200, 600, 800};
+    ASSERT_EQ(SettingsFile(path()).WriteSettings(l.config, l.status, l.controls), QString());
+
+    const QByteArray expected
+        = crlf("[SERVER]\nTCP=1\nhost=127.0.0.1\nport=3333\nhost2=\nport2=0\nCOM=COM1\nbaud=0\nCCM=0\nOnIdleSendKG0=0\n"
+               "IdleSendKGTimeOut=3\n\n"
+               "[PERFORATOR]\nEnable=0\nCOM=COM1\nbaud=0\nNoBlock=0\n\n"
+               "[VPN]\nUse=0\nName=test\nLogin=\nPassword=\nUseTimeTable=0\nTimeTable=\nDisconnectDelay=30\nNoDisturb=0\n\n"
+               "[OTHER]\nReSendEnable=0\nReSendHeader=\nAutoRun=1\nTrayMode=0\nNoHideInTaskBar=1\nStartAutomateMode=1\n"
+               "AskOnClose=1\nMinimizeOnCloseWindow=1\nProtocolWidth=0\nCode=\nEditNumber=0\nPrfNumber=0\nLineInputNumber=0\n"
+               "CheckTlgNotes=0\nCorrectTime=0\nCorrectTimeTZ=0\nTlg_TimeOut=30\nZZTimeOut=4\nTextAA=\nServicePlace=0\n\n"
+               "[PATH]\ninp=inp\\\ninp_days=240\nout=out\\\nout_days=240\nprt=prt\\\nprt_days=240\nDayFormat=mmdd\n"
+               "SearchDayFormat=????\ntimeout=30\nOutputInAppendMode=1\nSaveRegisterInTlg=0\nSaveTlg_ANSI=1\n"
+               "CorrectInputTlg=0\nMarkFilesInList=0\n\n"
+               "[STATUS]\nNumberInput=0\nNumberOutput=0\nAutomatic=0\nMMDD=\n\n"
+               "[PRINT]\nAutoPrintTlg=0\nAutoPrintMsg=0\nAutoWordWrap=1\nPRN=PRN\nMatrixRAW=1\nWindowsPrinterN=-1\n"
+               "WindowsPrinterName=\nWindowsPrinterAsDOS=0\nSkipLines=4\nPrintRegisters=0\nLoadFont=0\nLoadFontFileName=\n\n"
+               "[FONT]\nName=Arial\nSize=10\nStyle=\n\n"
+               "[FONT_PRN]\nName=Arial\nSize=14\nStyle=\n\n"
+               "[EDITOR]\nFromUse=0\nFromString=\nCategory=\x8F,\x91,\x8F\x8C,\x91\x8C,\x8F\x8F\nIndex=141911\nAutoFormat=0\n"
+               "ParseOutTextForAutoReplace=0\n\n"
+               "[OPERATOR]\nList=\nUseList=0\nCurrent=\"\"\nRAutoConfirm=0\nRAutoConfirmClose=0\n\n"
+               "[SOUND]\nRaketa_Type=2\nRaketa_File=alarm.wav\nK_Type=1\nK_File=alarm.wav\nCategory=\nO_Type=0\n"
+               "O_File=alarm.wav\nNC_Type=0\nNC_File=alarm.wav\n\n"
+               "[WINDOW]\nRestorePosition=0\nTop=100\nLeft=200\nHeight=600\nWidth=800\nPage=Protocol\n");
+    EXPECT_EQ(testsupport::readFile(path()), expected);
+
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(SettingsFileTest, PageIsWrittenOnlyForTheEditorAndTheJournal)
+{
+    for (auto [page, expected] : {std::pair{MainPage::Editor, "Page=Editor"}, std::pair{MainPage::Other, ""}}) {
+        QFile::remove(path());
+        Loaded l = load();
+        l.controls.page = page;
+        SettingsFile(path()).WriteSettings(l.config, l.status, l.controls);
+        const QByteArray bytes = testsupport::readFile(path());
+        EXPECT_EQ(bytes.contains("Page="), *expected != 0);
+        if (*expected) {
+            EXPECT_TRUE(bytes.endsWith(QByteArray(expected) + "\r\n"));
+        }
+    }
+}
+
+// Each case: the file's content and what the read must make of it.
+TEST_F(SettingsFileTest, ReadCorrections)
+{
+    struct Case {
+        const char* name;
+        QByteArray file;
+        std::function<void(const Loaded&)> check;
+    };
+    const Case cases[] = {
+        {"short TCP host becomes loopback", "[SERVER]\nTCP=1\nhost=abc\n",
+         [](const Loaded& l) { EXPECT_EQ(l.config.serverHost, "127.0.0.1"); }},
+        {"short host kept in serial mode", "[SERVER]\nTCP=0\nhost=abc\n",
+         [](const Loaded& l) { EXPECT_EQ(l.config.serverHost, "abc"); }},
+        {"lower-case COM port", "[SERVER]\nCOM=com2\n", [](const Loaded& l) { EXPECT_EQ(l.config.serverCOM, "COM1"); }},
+        {"two-digit COM port", "[SERVER]\nCOM=COM12\n", [](const Loaded& l) { EXPECT_EQ(l.config.serverCOM, "COM12"); }},
+        {"perforator without port is off", "[PERFORATOR]\nEnable=1\n",
+         [](const Loaded& l) {
+             EXPECT_FALSE(l.config.prfEnable);
+             EXPECT_EQ(l.config.prfCOM, "COM1");
+         }},
+        {"perforator with port stays on", "[PERFORATOR]\nEnable=1\nCOM=COM3\n",
+         [](const Loaded& l) { EXPECT_TRUE(l.config.prfEnable); }},
+        {"two-character folder", "[PATH]\nout=o\\\ninp=in/x\\\n",
+         [](const Loaded& l) {
+             EXPECT_EQ(l.config.pathOut, "out\\");
+             EXPECT_EQ(l.config.pathInp, "in/x\\");
+         }},
+        {"short day format resets both", "[PATH]\nDayFormat=ddd\nSearchDayFormat=??????\n",
+         [](const Loaded& l) {
+             EXPECT_EQ(l.config.dayFormat, "mmdd");
+             EXPECT_EQ(l.config.searchDayFormat, "????");
+         }},
+        {"day format of four kept", "[PATH]\nDayFormat=yymmdd\nSearchDayFormat=??????\n",
+         [](const Loaded& l) { EXPECT_EQ(l.config.searchDayFormat, "??????"); }},
+        {"automatic start wins over the saved mode", "[STATUS]\nAutomatic=0\n",
+         [](const Loaded& l) { EXPECT_TRUE(l.automatic); }},
+        {"saved mode when not starting automatic", "[OTHER]\nStartAutomateMode=0\n[STATUS]\nAutomatic=1\n",
+         [](const Loaded& l) { EXPECT_TRUE(l.automatic); }},
+        {"manual when neither", "[OTHER]\nStartAutomateMode=0\n", [](const Loaded& l) { EXPECT_FALSE(l.automatic); }},
+        {"any style with B is bold only", "[FONT]\nStyle=IBU\n[FONT_PRN]\nStyle=I\n",
+         [](const Loaded& l) {
+             EXPECT_TRUE(l.controls.screenFont.bold);
+             EXPECT_FALSE(l.controls.printerFont.bold);
+         }},
+        {"integers in hex, junk and overflow give the default",
+         "[SERVER]\nport=0x1F\nport2=$10\nbaud=two\n[OTHER]\nTlg_TimeOut=99999999999\nCorrectTimeTZ=-3\n",
+         [](const Loaded& l) {
+             EXPECT_EQ(l.config.serverPort, 31);
+             EXPECT_EQ(l.config.serverPort2, 16);
+             EXPECT_EQ(l.config.serverBaud, 0);
+             EXPECT_EQ(l.config.tlgTimeOut, 30);
+             EXPECT_EQ(l.config.correctTimeTZ, -3);
+         }},
+        {"any non-zero integer is true", "[PATH]\nMarkFilesInList=5\nSaveTlg_ANSI=0\n",
+         [](const Loaded& l) {
+             EXPECT_TRUE(l.config.markFilesInList);
+             EXPECT_FALSE(l.config.saveTlgAnsi);
+         }},
+        {"operator list of quoted names", "[OPERATOR]\nList=\"Иванов И.И.\",\"Петров П.П.\"\nCurrent=\"Петров П.П.\"\n",
+         [](const Loaded& l) {
+             EXPECT_EQ(l.controls.operatorItems, (QStringList{"Иванов И.И.", "Петров П.П."}));
+             EXPECT_EQ(l.controls.operatorIndex, 1);
+         }},
+        {"current operator not in the list", "[OPERATOR]\nList=Иванов,Петров\nCurrent=Сидоров\nUseList=1\n",
+         [](const Loaded& l) {
+             EXPECT_EQ(l.controls.operatorIndex, -1);
+             EXPECT_TRUE(l.controls.operatorBoxVisible);
+         }},
+        {"quoted values lose their quotes", "[OTHER]\nTextAA=\"  КТО ТАМ  \"\n",
+         [](const Loaded& l) { EXPECT_EQ(l.config.textAA, "  КТО ТАМ  "); }},
+        {"bounds only when restoring", "[WINDOW]\nTop=5\nLeft=6\nPage=Editor\n",
+         [](const Loaded& l) {
+             EXPECT_EQ(l.controls.bounds.top, 0);
+             EXPECT_EQ(l.controls.page, MainPage::Protocol);
+         }},
+        {"restored bounds keep current values for missing keys", "[WINDOW]\nRestorePosition=1\nTop=5\nLeft=6\n",
+         [](const Loaded& l) {
+             EXPECT_EQ(l.controls.bounds.top, 5);
+             EXPECT_EQ(l.controls.bounds.left, 6);
+             EXPECT_EQ(l.controls.bounds.width, 0);
+         }},
+        {"schema keys of three digits only", "[SCHEMA_PRINT]\n007=5\n07=9\n999=0\n1000=4\n",
+         [](const Loaded& l) {
+             EXPECT_EQ(l.copies[7], 5);
+             EXPECT_EQ(l.copies[999], 0);
+             EXPECT_EQ(l.copies[100], 2);
+         }},
+        {"hub address", "[WINZELK]\nHost=10.0.0.2\nPort=7777\n",
+         [](const Loaded& l) {
+             EXPECT_EQ(l.config.winzelkHost, "10.0.0.2");
+             EXPECT_EQ(l.config.winzelkPort, 7777);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray file = c.file;
+        file.replace("\n", "\r\n");
+        ASSERT_TRUE(testsupport::writeFile(path(), platform::fromUnicode(QString::fromUtf8(file), platform::CodePage::Cp1251)));
+        c.check(load());
+    }
+}
+
+TEST_F(SettingsFileTest, CodePage866KeysAndLongValues)
+{
+    // FromString and the editor's categories in 866, the sound categories kept as bytes.
+    ASSERT_TRUE(testsupport::writeFile(path(),
+                                       "[EDITOR]\r\nFromString=\x8C\x8E\x91\x8A\x82\x80\r\nCategory=\x8F,\"\xAF \xE0\"\r\n"
+                                       "[SOUND]\r\nCategory=\x91\x90\x8E\x97\x8D\x8E,\x8F\x8F\r\n[OTHER]\r\nReSendHeader="
+                                           + QByteArray(3000, 'x') + "\r\n"));
+    Loaded l = load();
+    EXPECT_EQ(l.controls.editorFromString, "МОСКВА");
+    EXPECT_EQ(l.controls.editorCategories, (QStringList{"П", "п р"}));
+    EXPECT_EQ(l.controls.editorCategoryIndex, 0);
+    EXPECT_EQ(l.config.soundCategory, (QByteArrayList{"\x91\x90\x8E\x97\x8D\x8E", "\x8F\x8F"}));
+    EXPECT_EQ(l.config.reSendHeader.size(), 2047);
+
+    l.controls.editorFromString = QStringLiteral("КИЕВ");
+    ASSERT_EQ(SettingsFile(path()).WriteSettings(l.config, l.status, l.controls), QString());
+    const QByteArray bytes = testsupport::readFile(path());
+    EXPECT_TRUE(bytes.contains("[EDITOR]\r\nFromString=\x8A\x88\x85\x82\r\nCategory=\x8F,\"\xAF \xE0\"\r\n"));
+    EXPECT_TRUE(bytes.contains("[SOUND]\r\nCategory=\x91\x90\x8E\x97\x8D\x8E,\x8F\x8F\r\n"));
+}
+
+TEST_F(SettingsFileTest, RewriteKeepsForeignLinesAndNeverWrittenKeys)
+{
+    ASSERT_TRUE(
+        testsupport::writeFile(path(),
+                               "; comment\r\n[PRINT]\r\nIP=10.1.1.1\r\n[WINZELK]\r\nHost=10.0.0.9\r\n[SCHEMA_PRINT]\r\n001=3\r\n"
+                               "[STATUS]\r\nNumberInput=12\r\nMMDD=0412\r\n"));
+    Loaded l = load();
+    EXPECT_EQ(l.config.printIP, "10.1.1.1");
+    l.status.NumberInput = 13;
+    l.status.workingDay = QStringLiteral("0413");
+    l.status.AutomaticMode = true;
+    ASSERT_EQ(SettingsFile(path()).WriteSettings(l.config, l.status, l.controls), QString());
+    const QByteArray bytes = testsupport::readFile(path());
+    EXPECT_TRUE(bytes.startsWith("; comment\r\n[PRINT]\r\nIP=10.1.1.1\r\nAutoPrintTlg=0\r\n"));
+    EXPECT_TRUE(bytes.contains("[WINZELK]\r\nHost=10.0.0.9\r\n[SCHEMA_PRINT]\r\n001=3\r\n"));
+    EXPECT_TRUE(bytes.contains("[STATUS]\r\nNumberInput=13\r\nMMDD=0413\r\nNumberOutput=0\r\nAutomatic=1\r\n"));
+
+    l.status.NumberOutput = 7;
+    l.status.workingDay = QStringLiteral("1213");
+    ASSERT_EQ(SettingsFile(path()).SaveCounters(l.status), QString());
+    EXPECT_EQ(load().status.NumberOutput, 7);
+    // With their day, so that a restart on the same day keeps them.
+    EXPECT_EQ(load().status.workingDay, QStringLiteral("1213"));
+}
+
+TEST_F(SettingsFileTest, LegacyClearLockIsStoredHashed)
+{
+    ASSERT_TRUE(testsupport::writeFile(path(), "[OTHER]\r\nCode=1234\r\n"));
+    Loaded l = load();
+    EXPECT_TRUE(accessCodeMatches(l.config.Code, QStringLiteral("1234")));
+    ASSERT_EQ(SettingsFile(path()).WriteSettings(l.config, l.status, l.controls), QString());
+    EXPECT_FALSE(testsupport::readFile(path()).contains("Code=1234"));
+    const Loaded again = load();
+    EXPECT_TRUE(isHashedAccessCode(again.config.Code));
+    EXPECT_TRUE(accessCodeMatches(again.config.Code, QStringLiteral("1234")));
+    EXPECT_FALSE(accessCodeMatches(again.config.Code, QStringLiteral("12345")));
+}
+
+TEST_F(SettingsFileTest, UnwritableFileReportsTheError)
+{
+    const QString missingFolder = m_dir.filePath(QStringLiteral("gone/vorlink.ini"));
+    Loaded l;
+    const QString error = SettingsFile(missingFolder).WriteSettings(l.config, l.status, l.controls);
+    EXPECT_EQ(error, QStringLiteral("Unable to write to %1").arg(missingFolder));
+    EXPECT_FALSE(QFile::exists(missingFolder));
+}
+
+TEST(SettingsPath, RelativeBelowTheProgramFolderAbsoluteAsIs)
+{
+    EXPECT_EQ(settingsPath("/opt/vorlink", "prt\\"), "/opt/vorlink/prt/");
+    EXPECT_EQ(settingsPath("/opt/vorlink", "/var/tlg/out\\"), "/var/tlg/out/");
+}
+
+} // namespace

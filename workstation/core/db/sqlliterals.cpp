@@ -1,0 +1,57 @@
+#include "workstation/core/db/sqlliterals.h"
+
+#include "platform/codepage.h"
+
+namespace workstation {
+
+QString quoteIdentifier(const QString& name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('`'), QLatin1String("``"));
+    return QLatin1Char('`') + quoted + QLatin1Char('`');
+}
+
+QString escapeSqlText(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('\''), QLatin1String("''"));
+    return escaped;
+}
+
+QString escapeLikeText(const QString& text)
+{
+    QString pattern = text;
+    pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    pattern.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    pattern.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return escapeSqlText(pattern);
+}
+
+QString ToSqlHex(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return QStringLiteral("''");
+    return QStringLiteral("0x") + QString::fromLatin1(QByteArray(bytes.data(), bytes.size()).toHex().toUpper());
+}
+
+QString ToSqlHexText(const QString& text)
+{
+    return ToSqlHex(platform::fromUnicode(text, platform::CodePage::Cp1251));
+}
+
+QString SqlCp1251Literal(const QString& text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("''");
+    return QStringLiteral("_cp1251 ") + ToSqlHexText(text);
+}
+
+std::optional<QString> SqlIdentifier(const QString& name)
+{
+    if (name.isEmpty())
+        return std::nullopt;
+    return quoteIdentifier(name);
+}
+
+} // namespace workstation

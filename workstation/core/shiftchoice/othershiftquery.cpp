@@ -1,0 +1,71 @@
+#include "workstation/core/shiftchoice/othershiftquery.h"
+
+#include "platform/uiservice.h"
+#include "workstation/core/db/dbshell.h"
+#include "workstation/core/db/sqlliterals.h"
+#include "workstation/core/settings/workstationsettings.h"
+
+namespace workstation {
+
+OtherShiftChoice& StoredOtherShiftChoice()
+{
+    static OtherShiftChoice choice;
+    return choice;
+}
+
+OtherShiftQuery::OtherShiftQuery(DbConnection& connection, const WorkstationSettings& settings, int kind,
+                                 OtherShiftChoice& stored)
+    : m_query(&connection)
+    , m_settings(settings)
+    , m_kind(kind)
+    , m_stored(stored)
+{
+}
+
+QString OtherShiftQuery::ListSql(const WorkstationSettings& s, int kind, const QDate& date, bool autoSelect)
+{
+    const QString day = date.toString(QStringLiteral("yyyyMMdd"));
+    if (!autoSelect)
+        return QStringLiteral(" select operators.id as oper_id, operators.name as oper_name   from operators");
+    if (ListsShifts(kind))
+        return QStringLiteral(" select DISTINCT smena_number    from payments where wp_depart =")
+            + QString::number(s.workPlaceDepart) + QStringLiteral(" and wp_number =") + QString::number(s.workPlaceNumber)
+            + QStringLiteral(" and date_format(oper_dt,'%Y%m%d') = '") + day + QStringLiteral("' order by smena_number");
+    return QStringLiteral(" select DISTINCT oper_id, operators.name as oper_name   from ") + quoteIdentifier(s.tlgDatabaseName)
+        + QStringLiteral(".tlg left join ") + quoteIdentifier(s.databaseName)
+        + QStringLiteral(".operators on operators.id = tlg.oper_id where os =") + QString::number(s.workPlaceDepart)
+        + QStringLiteral(" and tws =") + QString::number(s.workPlaceNumber)
+        + QStringLiteral(" and date_format(oper_dt,'%Y%m%d') = '") + day + QStringLiteral("'");
+}
+
+QStringList OtherShiftQuery::Fill(const QDate& date, bool autoSelect)
+{
+    m_stored.displayDate = date.toString(QStringLiteral("dd.MM.yyyy"));
+    if (DbExecSQL(&m_query, ListSql(m_settings, m_kind, date, autoSelect), 1, 0) != 0) {
+        m_query.close();
+        platform::ui().showMessage(QString(), QStringLiteral("Ошибка выбора смены"));
+        return {};
+    }
+    m_stored.dateKey = date.toString(QStringLiteral("yyyyMMdd"));
+    QStringList items;
+    for (m_query.first(); !m_query.eof(); m_query.next()) {
+        if (ListsShifts(m_kind))
+            items << QString::number(DbGetInt(&m_query, QStringLiteral("smena_number")));
+        else
+            items << DbGetString(&m_query, QStringLiteral("oper_name"));
+    }
+    if (!items.isEmpty())
+        Select(0);
+    return items;
+}
+
+void OtherShiftQuery::Select(int index)
+{
+    if (!m_query.active() || index < 0 || index >= m_query.recordCount())
+        return;
+    m_query.setRecNo(index + 1);
+    m_stored.number = DbGetInt(&m_query, ListsShifts(m_kind) ? QStringLiteral("smena_number") : QStringLiteral("oper_id"));
+    m_stored.operName = DbGetString(&m_query, QStringLiteral("oper_name"));
+}
+
+} // namespace workstation

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "workstation/core/shiftchoice/othershiftquery.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+
+namespace workstation {
+
+// "Выбор смены за другой день": a day, then one of its shifts (kind 0) or an
+// operator. The choice goes to the stored values.
+class TF_SelectOtherSmena : public QDialog {
+    Q_OBJECT
+public:
+    TF_SelectOtherSmena(DbConnection& connection, const WorkstationSettings& settings, int kind, bool autoSelect,
+                        QWidget* owner = nullptr);
+
+    QDateEdit* DateField() const { return m_date; }
+    QComboBox* ShiftList() const { return m_list; }
+    QCheckBox* AutoSelect() const { return m_auto; }
+    void FillShiftList();
+
+private:
+    OtherShiftQuery m_query;
+    QDateEdit* m_date;
+    QComboBox* m_list;
+    QCheckBox* m_auto;
+};
+
+// The dialog for the call: true with the four values on OK; on cancel false and
+// `choice` untouched.
+bool SelectOtherSmena(QWidget* owner, DbConnection& connection, const WorkstationSettings& settings, int kind, bool autoSelect,
+                      OtherShiftChoice& choice);
+
+} // namespace workstation
