@@ -67,6 +67,8 @@ public:
     bool CloseConnectionWindows(mysqlaccess::TAdmServer* connection);
     bool CloseDatabase(mysqlaccess::TAdmDatabase* database);
     bool CloseAllChildren();
+    // Closes the program once the running handler has returned (see closeEvent).
+    void ExitProgram();
     QWidget* FindDatabaseWindow(const mysqlaccess::TAdmDatabase* database) const;
     QWidget* FindSQLWindow(const mysqlaccess::TAdmDatabase* database) const;
     QWidget* FindSecurityWindow(const mysqlaccess::TAdmServer* connection) const;

@@ -220,7 +220,7 @@ void TfrmMain::buildActions()
     action(QStringLiteral("actShowServerNav"))->setCheckable(true);
     action(QStringLiteral("actSetFocusToTree"))->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F12));
     connect(action(QStringLiteral("actSetFocusToTree")), &QAction::triggered, this, [this] { m_tree->setFocus(); });
-    connect(action(QStringLiteral("actExit")), &QAction::triggered, this, &QWidget::close);
+    connect(action(QStringLiteral("actExit")), &QAction::triggered, this, &TfrmMain::ExitProgram);
     connect(action(QStringLiteral("actWebQuarim")), &QAction::triggered, this, [this] { openAddress(kHomeAddress); });
     connect(action(QStringLiteral("actWebFAQ")), &QAction::triggered, this, [this] { openAddress(kFaqAddress); });
     connect(action(QStringLiteral("actSupport")), &QAction::triggered, this, [this] { openAddress(kSupportAddress); });
