@@ -84,10 +84,10 @@ TfrmMain::TfrmMain(SettingsStore& store, TAdminSettings& settings, ShellServices
     m_reports->OnReportHelp = [this] { OnHelp(); };
     buildTree();
     buildActions();
+    giveActionIcons(*this);
     buildMenus();
     buildToolbars();
     loadPlacement();
-    resize(900, 640);
 
     if (splash)
         splash->SetText3(QStringLiteral("Loading Server Connections..."));

@@ -1,11 +1,13 @@
 // The main window without a server: toolbars, forwarding and the hooks' answers.
 #include "admin/shell/widgets/tests/mainwindowfixture.h"
+#include "testsupport/widgetclipcheck.h"
 
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -74,6 +76,51 @@ TEST_F(TfrmMainBars, SqlWindowShowsItsBarsOnePixelApartAndSecurityLeavesThem)
     EXPECT_TRUE(shown(tbBlobEd));
     EXPECT_FALSE(shown(tbSQLMemo));
     EXPECT_EQ(left(tbBlobEd), right(tbSrvNav) + 1);
+}
+
+// First start: every kind of child finds all its bars within the window; a window
+// made narrower wraps them into rows, none hidden, none past the right edge.
+TEST_F(TfrmMainBars, FirstStartFitsTheBarsAndANarrowWindowWrapsThem)
+{
+    for (TChildKind kind : {TChildKind::TableView, TChildKind::SQL, TChildKind::Blob}) {
+        SCOPED_TRACE(int(kind));
+        activate(kind);
+        for (TToolbar bar : {tbSrvNav, tbDataSheet, tbSQLMemo, tbCopyPaste, tbBlobEd})
+            if (shown(bar)) {
+                EXPECT_EQ(m_window->toolbar(bar)->y(), 0) << bar;
+                EXPECT_LE(right(bar), m_window->width()) << bar;
+            }
+    }
+    activate(TChildKind::TableView);
+    const int oneRow = m_window->toolbar(tbSrvNav)->height();
+    m_window->resize(right(tbDataSheet) + 20, m_window->height());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown(tbCopyPaste));
+    EXPECT_EQ(left(tbCopyPaste), 0);
+    EXPECT_EQ(m_window->toolbar(tbCopyPaste)->y(), oneRow);
+    EXPECT_GE(m_window->toolbar(tbCopyPaste)->parentWidget()->height(), 2 * oneRow);
+    EXPECT_TRUE(testsupport::checkWindow(*m_window, QStringLiteral("quarim-main")).isEmpty())
+        << qPrintable(testsupport::checkWindow(*m_window, QStringLiteral("quarim-main")).join(u'\n'));
+}
+
+// Every button of the bars shows a picture of the icon theme that its caption calls
+// for, not one placeholder for all.
+TEST_F(TfrmMainBars, EveryBarButtonHasAThemeIconOfItsOwn)
+{
+    QSet<QString> names;
+    int buttons = 0;
+    for (TToolbar bar : {tbSrvNav, tbDataSheet, tbSQLMemo, tbCopyPaste, tbBlobEd})
+        for (QToolButton* button : m_window->toolbar(bar)->findChildren<QToolButton*>()) {
+            if (button->objectName().isEmpty() || button->objectName().startsWith(QLatin1String("qt_")))
+                continue; // the bar's own extension button
+            ++buttons;
+            EXPECT_FALSE(button->icon().isNull()) << qPrintable(button->objectName());
+            EXPECT_FALSE(button->icon().name().isEmpty()) << qPrintable(button->objectName());
+            names << button->icon().name();
+        }
+    EXPECT_GT(buttons, 40);
+    EXPECT_GT(names.size(), 30);
+    EXPECT_EQ(m_window->action(QStringLiteral("actExit"))->icon().name(), QStringLiteral("application-exit"));
 }
 
 TEST_F(TfrmMainBars, ClosingTheMonitorHidesTheBarsAndMonitorsMayRepeat)
