@@ -1,3 +1,4 @@
+#include "admin/shell/displayformats.h"
 #include "admin/shell/widgets/reports/tdaquerybuilder.h"
 #include "admin/shell/widgets/reports/tppdesigner.h"
 #include "admin/shell/widgets/reports/treportobjects.h"
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -371,8 +373,12 @@ TEST_F(TfrmDBTest, AReportBuiltWithTheQueryBuilderPrintsItsRows)
 {
     if (!m_ready)
         return;
-    exec("create table orders (id int, t_id int, total int)");
-    exec("insert into orders values (10, 1, 5), (11, 2, 7), (12, 2, 9)");
+    exec("create table orders (id int, t_id int, total int, price decimal(10,2), day date)");
+    exec("insert into orders values (10, 1, 5, 0.5, '2026-12-12'), (11, 2, 7, 0.7, '2026-12-14'), (12, 2, 9, 1, "
+         "'2026-12-15')");
+    // Reports show values by the grid's rule: its dates, a DECIMAL with its scale.
+    displayFormats() = DisplayFormats::system();
+    const auto gridDate = [](int day) { return QLocale().toString(QDate(2026, 12, day), QLocale::ShortFormat); };
     TfrmDB* window = openDatabaseWindow();
     ASSERT_NE(window, nullptr);
     TReportObjects& reports = m_window->Reports();
@@ -405,6 +411,11 @@ TEST_F(TfrmDBTest, AReportBuiltWithTheQueryBuilderPrintsItsRows)
     EXPECT_EQ(document->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts),
               (QStringList{QStringLiteral("order"), QStringLiteral("name"), QStringLiteral("12"), QStringLiteral("b"),
                            QStringLiteral("11"), QStringLiteral("b")}));
+    reports.ppReport().Template.SQL = QStringList{QStringLiteral("SELECT price, day FROM orders WHERE id > 10 ORDER BY id")};
+    const std::unique_ptr<QTextDocument> formats = reports.ppReport().BuildDocument(reports.Servers());
+    EXPECT_EQ(formats->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+              (QStringList{QStringLiteral("price"), QStringLiteral("day"), QStringLiteral("0.70"), gridDate(14),
+                           QStringLiteral("1.00"), gridDate(15)}));
     window->DisconnectReportDesigner();
 }
 
