@@ -702,3 +702,39 @@ TEST_F(TfrmDBTest, EveryWayOutClosesAfterTheMenuAndWritesTheSettings)
         m_window.reset();
     }
 }
+
+// Every window of a working session shows its captions and column titles whole: the
+// program window with the database window, a table, the SQL window and the table
+// designer (its index grid too), each in front in turn. With WINDOW_SHOTS set, each
+// one's picture is saved.
+TEST_F(TfrmDBTest, EveryChildWindowShowsItsTextsWhole)
+{
+    if (!m_ready)
+        return;
+    exec("create index by_name on t (name(8))");
+    TfrmDB* window = openDatabaseWindow();
+    ASSERT_NE(window, nullptr);
+    m_window->resize(1280, 800);
+    select(window->lvTables(), {QStringLiteral("t")});
+    window->OpenTable();
+    QWidget* table = window->FindTableView(m_database->FindTable(QStringLiteral("t")));
+    select(window->lvTables(), {QStringLiteral("m1")});
+    window->DesignTable();
+    QWidget* designer = window->FindTableDesigner(m_database->FindTable(QStringLiteral("m1")));
+    m_window->tvConns()->setCurrentItem(m_window->FindTreeNode(1, 3, nullptr, databaseName()));
+    m_window->action(QStringLiteral("actSQLWindow"))->trigger();
+    QWidget* sql = m_window->FindSQLWindow(m_database);
+    ASSERT_TRUE(table && designer && sql);
+    const std::pair<QWidget*, const char*> children[]
+        = {{window, "database"}, {table, "table"}, {sql, "sql"}, {designer, "table-design"}};
+    for (const auto& [child, name] : children) {
+        SCOPED_TRACE(name);
+        auto* frame = qobject_cast<QMdiSubWindow*>(child->parentWidget());
+        m_window->mdiArea()->setActiveSubWindow(frame);
+        frame->showMaximized();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(testsupport::checkWindow(*child, QStringLiteral("quarim-") + QLatin1String(name)), QStringList());
+        EXPECT_EQ(testsupport::checkWindow(*m_window, QStringLiteral("quarim-main-") + QLatin1String(name)), QStringList());
+        frame->showNormal();
+    }
+}

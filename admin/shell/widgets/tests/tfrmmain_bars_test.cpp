@@ -1,13 +1,17 @@
 // The main window without a server: toolbars, forwarding and the hooks' answers.
 #include "admin/shell/widgets/tests/mainwindowfixture.h"
+#include "platform/widgets/qtuiservice.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSet>
+#include <QTableWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -121,6 +125,43 @@ TEST_F(TfrmMainBars, EveryBarButtonHasAThemeIconOfItsOwn)
     EXPECT_GT(buttons, 40);
     EXPECT_GT(names.size(), 30);
     EXPECT_EQ(m_window->action(QStringLiteral("actExit"))->icon().name(), QStringLiteral("application-exit"));
+}
+
+// The name/value list of Connection Information and Table Properties: every name and
+// value whole, the window wide enough for both columns.
+TEST_F(TfrmMainBars, NameValueListShowsEveryTextWhole)
+{
+    const QStringList lines{QStringLiteral("Connection Name=Demo server with a long name"),
+                            QStringLiteral("Server Host/IP=127.0.0.1"),
+                            QStringLiteral("Server Port=13513"),
+                            QStringLiteral("Server Version=10.11.19-MariaDB-0+deb12u1"),
+                            QStringLiteral("Client Version=3.3.20"),
+                            QStringLiteral("Status=Connected")};
+    const std::unique_ptr<platform::UiService> service = platform::makeQtUiService();
+    QStringList cut;
+    QStringList clipped;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        auto* grid = dialog->findChild<QTableWidget*>(QStringLiteral("grid"));
+        ASSERT_NE(grid, nullptr);
+        int total = 0;
+        for (int column = 0; column < 2; ++column) {
+            total += grid->columnWidth(column);
+            for (int row = 0; row < grid->rowCount(); ++row) {
+                const QString text = grid->item(row, column)->text();
+                if (grid->fontMetrics().horizontalAdvance(text) + 6 > grid->columnWidth(column))
+                    cut << text;
+            }
+        }
+        if (total > grid->viewport()->width())
+            cut << QStringLiteral("columns %1 px in %2 px").arg(total).arg(grid->viewport()->width());
+        clipped = testsupport::checkOpenDialogs(QStringLiteral("quarim-connection-information"));
+        dialog->close();
+    });
+    service->nameValueList(QStringLiteral("Server Demo"), QStringLiteral("Properties"), lines);
+    EXPECT_EQ(cut, QStringList());
+    EXPECT_EQ(clipped, QStringList());
 }
 
 TEST_F(TfrmMainBars, ClosingTheMonitorHidesTheBarsAndMonitorsMayRepeat)
