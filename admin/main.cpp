@@ -135,6 +135,15 @@ int main(int argc, char** argv)
     quarim::TfrmMain window(store, *settings.settings, services, QCoreApplication::applicationDirPath(), splash.get());
     splash.reset();
     window.show();
-    platform::onTerminationRequest([&window] { window.close(); });
+    // SIGTERM or a session's logout: close as the user would (the settings are written
+    // as the window goes), and end anyway when a dialog or a child keeps it open.
+    const auto endSession = [&window, &settings] {
+        if (!QApplication::activeModalWidget())
+            window.close();
+        settings.settings->Finish();
+        QCoreApplication::quit();
+    };
+    platform::onTerminationRequest(endSession);
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &window, [&settings] { settings.settings->Finish(); });
     return QApplication::exec();
 }

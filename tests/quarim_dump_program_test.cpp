@@ -59,7 +59,7 @@ protected:
 struct CommandCase {
     QStringList arguments;
     int exitCode;
-    const char* errorText; // in stderr, or nullptr
+    const char* errorText; // in stderr, or nullptr; "" for nothing said at all
     bool scriptWritten;
 };
 
@@ -72,7 +72,8 @@ TEST_F(QuarimDumpProgram, ExitCodesForSchedulers)
         {{"/dump", "Nightly"}, 3, "Could not find dump profile .", false},
         {{"/dump", "dumpname=A=B"}, 3, "Could not find dump profile A.", false},
         {{"/dump"}, 2, "Quarim's dump usage options are:", false},
-        {{"/printreport"}, 1, "Quarim's dump usage options are:", false},
+        {{"/printreport"}, 1, "", false},
+        {{"report.rtm"}, 1, "", false},
         {{"/dump", "dumpname=Wide"}, 4, "70000 is not a valid port number.", false},
         {{"/dump", "dumpname=Letters"}, 5, nullptr, false},
     };
@@ -86,7 +87,9 @@ TEST_F(QuarimDumpProgram, ExitCodesForSchedulers)
         ASSERT_TRUE(run.waitEnded());
         const QByteArray errors = run.errorOutput();
         EXPECT_EQ(run.exitCode(), c.exitCode) << errors.constData();
-        if (c.errorText) {
+        if (c.errorText && !*c.errorText) {
+            EXPECT_EQ(errors.trimmed(), QByteArray());
+        } else if (c.errorText) {
             EXPECT_TRUE(errors.contains(c.errorText)) << errors.constData();
         }
         EXPECT_EQ(QFile::exists(scriptFile()), c.scriptWritten);

@@ -4,9 +4,11 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -18,6 +20,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
+#include <QStyleOptionHeader>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
@@ -232,6 +235,34 @@ public:
                field->contentsRect().width() - kFieldMargins - text.left() - text.right());
     }
 
+    // The column titles of a table or tree: a title cut to "ubPar" is a cut caption.
+    // Rows are looked at by the header's width, columns by their own.
+    void header(const QHeaderView& header)
+    {
+        const QAbstractItemModel* model = header.model();
+        if (!model)
+            return;
+        const QStyle* style = header.style();
+        const int margin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+        for (int visual = 0; visual < header.count(); ++visual) {
+            const int logical = header.logicalIndex(visual);
+            if (header.isSectionHidden(logical))
+                continue;
+            const QString text = model->headerData(logical, header.orientation(), Qt::DisplayRole).toString();
+            if (text.isEmpty())
+                continue;
+            const QVariant fontData = model->headerData(logical, header.orientation(), Qt::FontRole);
+            const QFont font = fontData.isValid() ? qvariant_cast<QFont>(fontData) : header.font();
+            int needed = widestLine(QFontMetrics(font), text) + 2 * margin;
+            if (!model->headerData(logical, header.orientation(), Qt::DecorationRole).isNull())
+                needed += style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &header) + margin;
+            if (header.isSortIndicatorShown() && header.sortIndicatorSection() == logical)
+                needed += style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, &header) + margin;
+            const int room = header.orientation() == Qt::Horizontal ? header.sectionSize(logical) : header.width();
+            report(describe(header) + QStringLiteral(" section"), text, needed, room);
+        }
+    }
+
     void statusBar(const QStatusBar& bar)
     {
         const QString text = bar.currentMessage();
@@ -256,6 +287,8 @@ public:
             statusBar(*s);
         else if (auto* spin = qobject_cast<QAbstractSpinBox*>(&widget))
             spinBox(*spin);
+        else if (auto* h = qobject_cast<QHeaderView*>(&widget))
+            header(*h);
     }
 };
 
@@ -281,6 +314,38 @@ QString fileName(QString name)
     return name;
 }
 
+// The windows parented to this one and shown now: its dialogs, modal or not. Menus
+// and tool tips are windows too, but no dialogs.
+QList<QWidget*> shownDialogs(const QWidget& window)
+{
+    QList<QWidget*> dialogs;
+    for (QWidget* child : window.findChildren<QWidget*>()) {
+        if (child->isWindow() && child->isVisible() && qobject_cast<QDialog*>(child)
+            && child->parentWidget()->window() == &window)
+            dialogs << child;
+    }
+    return dialogs;
+}
+
+// The menus of this window, not those of its dialogs (they are looked at with them).
+QList<QMenu*> menusOf(const QWidget& window)
+{
+    QList<QMenu*> menus;
+    for (QMenu* menu : window.findChildren<QMenu*>()) {
+        const QWidget* owner = menu;
+        while (owner && qobject_cast<const QMenu*>(owner))
+            owner = owner->parentWidget();
+        if (!owner || owner->window() == &window)
+            menus << menu;
+    }
+    return menus;
+}
+
+QString dialogName(const QWidget& dialog)
+{
+    return dialog.objectName().isEmpty() ? dialog.windowTitle() : dialog.objectName();
+}
+
 void addNew(QStringList& all, const QStringList& found)
 {
     for (const QString& line : found) {
@@ -298,18 +363,35 @@ QStringList clippedTexts(QWidget& window, const std::vector<PaintedText>& painte
     QList<QWidget*> widgets = window.findChildren<QWidget*>();
     widgets.prepend(&window);
     for (QWidget* widget : widgets) {
-        if (!widget->isVisibleTo(&window) || widget->isWindow() != (widget == &window))
+        if (widget->window() != &window || !widget->isVisibleTo(&window))
             continue;
         walk.widget(*widget);
     }
     // Menus are windows of their own, shown only when pulled down: all of them are
     // looked at, shown or not.
-    for (QMenu* menu : window.findChildren<QMenu*>())
+    for (QMenu* menu : menusOf(window))
         walk.menu(*menu);
     for (const PaintedText& text : painted)
         if (!text.text.isEmpty())
             walk.report(text.where, text.text, QFontMetrics(text.font).horizontalAdvance(text.text), text.room);
+    // A dialog the window opened and shows now is part of what the user sees.
+    for (QWidget* dialog : shownDialogs(window)) {
+        for (const QString& fault : clippedTexts(*dialog))
+            walk.faults << describe(*dialog) + QStringLiteral(": ") + fault;
+    }
     return walk.faults;
+}
+
+QStringList checkOpenDialogs(const QString& name)
+{
+    QStringList all;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!qobject_cast<QDialog*>(top) || !top->isVisible())
+            continue;
+        for (const QString& fault : checkWindow(*top, name + u'-' + dialogName(*top)))
+            all << describe(*top) + QStringLiteral(": ") + fault;
+    }
+    return all;
 }
 
 QString saveWindowShot(QWidget& window, const QString& name)
@@ -357,6 +439,9 @@ QStringList checkWindow(QWidget& window, const QString& name, const std::vector<
         }
         stack->setCurrentIndex(current);
     }
+
+    for (QWidget* dialog : shownDialogs(window))
+        saveWindowShot(*dialog, name + u'-' + dialogName(*dialog));
 
     if (!qEnvironmentVariableIsEmpty("WINDOW_SHOTS")) {
         for (QMenuBar* bar : window.findChildren<QMenuBar*>()) {

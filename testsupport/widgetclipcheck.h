@@ -22,7 +22,9 @@ struct PaintedText {
 // Every caption of the window, as it is shown now, that is wider than the room its
 // widget gives it at the widget's font: labels, push and tool buttons, check boxes,
 // radio buttons, group box titles, tab titles, menu bar and menu items, status bar
-// texts, the values of spin boxes and date pickers, and the painted texts given.
+// texts, the values of spin boxes and date pickers, the section titles of item views'
+// headers (tables, trees), and the painted texts given. The dialogs parented to the
+// window and shown now are looked at too, their lines led by the dialog's name.
 // One line per fault, naming the widget, the text and both widths. Hidden widgets
 // are not looked at; a window not shown is looked at as it would show.
 QStringList clippedTexts(QWidget& window, const std::vector<PaintedText>& painted = {});
@@ -37,5 +39,10 @@ QString saveWindowShot(QWidget& window, const QString& name);
 // the pull-down menus of its menu bar ("<name>-menu-<title>"). Returns the cut
 // captions of all those states.
 QStringList checkWindow(QWidget& window, const QString& name, const std::vector<PaintedText>& painted = {});
+
+// Every dialog shown now, parented or not, through checkWindow, each named
+// "<name>-<dialog's object name or title>": what a test calls while a window's
+// modal dialog runs (from a timer started before the click that opens it).
+QStringList checkOpenDialogs(const QString& name);
 
 } // namespace testsupport

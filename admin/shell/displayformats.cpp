@@ -1,10 +1,16 @@
 #include "admin/shell/displayformats.h"
 
+#include "mysqlaccess/fielddisplay.h"
+
+#include <QDateTime>
+#include <QLocale>
+
 namespace quarim {
 
 DisplayFormats DisplayFormats::system()
 {
-    const mysqlaccess::TFormatSettings system = mysqlaccess::TFormatSettings::System();
+    // The program's locale, which the grids show their dates and numbers with.
+    const mysqlaccess::TFormatSettings system = mysqlaccess::TFormatSettings::FromLocale(QLocale());
     return {system.ShortDateFormat, system.LongTimeFormat, system.DateSeparator, system.TimeSeparator};
 }
 
@@ -21,6 +27,28 @@ QString DisplayFormats::formatDate(const QDate& date) const
 QString DisplayFormats::formatTime(const QTime& time) const
 {
     return mysqlaccess::FormatDateTime(LongTimeFormat, QDateTime(QDate::currentDate(), time), formatSettings());
+}
+
+QString DisplayFormats::formatValue(const QVariant& value, mysqlaccess::TFieldType type, int scale) const
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (type) {
+    case mysqlaccess::ftDate:
+        return formatDate(value.toDate());
+    case mysqlaccess::ftTime:
+        return formatTime(value.toTime());
+    case mysqlaccess::ftDateTime:
+        return formatDate(value.toDate()) + QLatin1Char(' ') + formatTime(value.toDateTime().time());
+    case mysqlaccess::ftFloat:
+        // A DECIMAL keeps its scale ("0.70"); other fractions show as the server writes them.
+        if (scale >= 0)
+            return QString::number(value.toDouble(), 'f', scale);
+        break;
+    default:
+        break;
+    }
+    return mysqlaccess::DisplayTextOf(type, {}, value);
 }
 
 DisplayFormats& displayFormats()

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "mysqlaccess/dataset/dbtypes.h"
 #include "mysqlaccess/utils/formatdatetime.h"
 
 #include <QDate>
 #include <QString>
 #include <QTime>
+#include <QVariant>
 
 namespace quarim {
 
@@ -17,11 +19,14 @@ struct DisplayFormats {
     QChar DateSeparator;
     QChar TimeSeparator;
 
-    // The system's formats, from its locale.
+    // The program's formats, from its locale: the grid's dates read the same.
     static DisplayFormats system();
     mysqlaccess::TFormatSettings formatSettings() const;
     QString formatDate(const QDate& date) const;
     QString formatTime(const QTime& time) const;
+    // A field's value as a report shows it: dates and times as above, a DECIMAL
+    // with its column's scale (scale < 0: not a DECIMAL), anything else as a grid.
+    QString formatValue(const QVariant& value, mysqlaccess::TFieldType type, int scale) const;
 };
 
 DisplayFormats& displayFormats();

@@ -48,9 +48,8 @@ int TDumpCommandLine::RunCommandLine(const QStringList& arguments)
 {
     if (argument(arguments, 0).toLower() == QLatin1String("/dump"))
         return RunDumpCommand(arguments);
-    // Any other command ("/printreport" too) ends at once with the success code
-    // schedulers expect; the usage says what would have worked.
-    printError(kDumpUsageText);
+    // Any other command ("/printreport" too) is accepted and does nothing: the
+    // success code schedulers expect, and no text.
     return kExitDone;
 }
 

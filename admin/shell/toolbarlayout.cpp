@@ -1,5 +1,7 @@
 #include "admin/shell/toolbarlayout.h"
 
+#include <algorithm>
+
 #include <map>
 
 namespace quarim {
@@ -54,6 +56,44 @@ ToolbarPixels toolbarLefts(const ToolbarFlags& visible, const ToolbarPixels& wid
         position += widths[bar] + 1;
     }
     return lefts;
+}
+
+ToolbarRows toolbarRows(const ToolbarFlags& visible, const ToolbarPixels& widths, const ToolbarPixels& before, int available)
+{
+    ToolbarRows rows;
+    rows.lefts = toolbarLefts(visible, widths, before);
+    int position = widths[tbSrvNav] + 1;
+    int row = 0;
+    for (TToolbar bar : {tbDataSheet, tbCopyPaste, tbSQLMemo, tbBlobEd}) {
+        if (!visible[bar])
+            continue;
+        if (position > 0 && position + widths[bar] > available) {
+            ++row;
+            position = 0;
+        }
+        rows.lefts[bar] = position;
+        rows.rows[bar] = row;
+        position += widths[bar] + 1;
+    }
+    rows.rowCount = row + 1;
+    return rows;
+}
+
+int widestToolbarRow(const ToolbarPixels& widths)
+{
+    int widest = 0;
+    for (TChildKind kind : {TChildKind::None, TChildKind::Database, TChildKind::SQL, TChildKind::Security, TChildKind::Monitor,
+                            TChildKind::TableView, TChildKind::Blob, TChildKind::SQLDesign, TChildKind::TableDesign}) {
+        for (const bool resultPage : {false, true}) {
+            const ToolbarFlags visible = arrangedVisibility(kind, ChildBarState{resultPage}, ToolbarFlags{true});
+            int width = 0;
+            for (int bar = 0; bar < kToolbarCount; ++bar)
+                if (visible[bar])
+                    width += widths[bar] + 1;
+            widest = std::max(widest, width);
+        }
+    }
+    return widest;
 }
 
 namespace {

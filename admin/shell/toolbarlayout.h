@@ -28,6 +28,19 @@ ToolbarFlags arrangedVisibility(TChildKind kind, const ChildBarState& state, con
 // bars keep the left they had.
 ToolbarPixels toolbarLefts(const ToolbarFlags& visible, const ToolbarPixels& widths, const ToolbarPixels& before);
 
+// The rows of a control bar `available` pixels wide: the bars placed as by
+// toolbarLefts, except that a bar that would pass the right edge starts a new row at
+// the left. A bar is never hidden for want of room.
+struct ToolbarRows {
+    ToolbarPixels lefts{};
+    std::array<int, kToolbarCount> rows{};
+    int rowCount = 1;
+};
+ToolbarRows toolbarRows(const ToolbarFlags& visible, const ToolbarPixels& widths, const ToolbarPixels& before, int available);
+// The widest row the bars can ever need: the first bar and the widest set of bars
+// any kind of child shows beside it.
+int widestToolbarRow(const ToolbarPixels& widths);
+
 // The action of the active child that a main toolbar action runs; empty when that
 // kind of child has none. buttonDown is the state of the action's check button
 // (filter box, column list).

@@ -265,7 +265,7 @@ QString BuildTableList(TMySQLServer* server, const std::vector<const TAdmTable*>
         return {};
     QStringList names;
     for (const TAdmTable* table : selected)
-        if (table && table->Type == kMyISAM)
+        if (table)
             names << AdmQuoteName(server, table->Name);
     return names.join(QStringLiteral(", "));
 }

@@ -75,10 +75,11 @@ struct ToolsEnabled {
 ToolsEnabled ToolsEnabledFor(quint32 intVer);
 QString MaintenanceStatement(Maintenance command, int tag, const QString& tableList);
 QString MaintenanceCaption(Maintenance command);
-// The quoted list of the selected MyISAM tables (selected in list order; a null
-// entry stands for an item without table).
+// The quoted list of the selected tables of every engine, in list order (a null
+// entry stands for an item without table): the server answers for each one, also
+// where its engine does not support the command.
 QString BuildTableList(mysqlaccess::TMySQLServer* server, const std::vector<const mysqlaccess::TAdmTable*>& selected);
-inline const QString kNoMyISAM = QStringLiteral("No selected MyISAM tables.");
+inline const QString kNoTables = QStringLiteral("No tables selected.");
 
 } // namespace dbconsole
 } // namespace quarim

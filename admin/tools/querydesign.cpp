@@ -8,6 +8,7 @@
 #include "mysqlaccess/parser/mysqlparser.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include <map>
 
@@ -64,6 +65,34 @@ QString SaveChangesQuestion(const QString& queryName)
 {
     return QStringLiteral("Do you want to save your changes to the query \"")
         + (queryName.isEmpty() ? QStringLiteral("New Query") : queryName) + QStringLiteral("\"?");
+}
+
+ExplainPlan PlanExplain(const QStringList& lines)
+{
+    QStringList statements = lines;
+    SplitSQLStatements(statements);
+    ExplainPlan plan;
+    for (QString statement : statements) {
+        statement = statement.trimmed();
+        while (statement.endsWith(QLatin1Char(';')))
+            statement = statement.chopped(1).trimmed();
+        if (statement.isEmpty())
+            continue;
+        // A parenthesised SELECT (a UNION's first part) is a SELECT too.
+        QString head = statement;
+        while (head.startsWith(QLatin1Char('(')))
+            head = head.mid(1).trimmed();
+        const QString word = head.section(QRegularExpression(QStringLiteral("[^A-Za-z_]")), 0, 0, QString::SectionSkipEmpty);
+        if (word.compare(QLatin1String("select"), Qt::CaseInsensitive) != 0) {
+            return {{},
+                    QStringLiteral("Only SELECT statements can be explained; nothing was sent to the server.\n\n")
+                        + statement.left(200)};
+        }
+        plan.statements << QStringLiteral("EXPLAIN ") + statement + QLatin1Char(';');
+    }
+    if (plan.statements.isEmpty())
+        plan.refusal = QStringLiteral("There is no SELECT statement to explain.");
+    return plan;
 }
 
 std::optional<int> ExplainWidth(const QString& fieldName)

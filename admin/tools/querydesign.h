@@ -45,6 +45,15 @@ QString Caption(const QString& connectionName, const QString& databaseName, cons
 QString PlacementSection(const QString& connectionName, const QString& databaseName, const QString& queryName);
 QString SaveChangesQuestion(const QString& queryName);
 
+// What Explain Select sends for the editor's lines: "EXPLAIN <select>" for each of
+// the script's statements, or, when one of them is no SELECT (EXPLAIN would run
+// nothing else safely), nothing at all and the message naming that statement.
+struct ExplainPlan {
+    QStringList statements;
+    QString refusal;
+};
+ExplainPlan PlanExplain(const QStringList& lines);
+
 // The display width (characters) the explanation grid gives a column, by its
 // lower-cased name; nothing for the columns that keep their own.
 std::optional<int> ExplainWidth(const QString& fieldName);

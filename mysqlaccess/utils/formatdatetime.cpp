@@ -245,7 +245,11 @@ private:
 
 TFormatSettings TFormatSettings::System()
 {
-    const QLocale locale = QLocale::system();
+    return FromLocale(QLocale::system());
+}
+
+TFormatSettings TFormatSettings::FromLocale(const QLocale& locale)
+{
     const QString date = locale.dateFormat(QLocale::ShortFormat);
     const QString time = locale.timeFormat(QLocale::LongFormat);
     TFormatSettings settings;

@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 
 namespace mysqlaccess {
@@ -16,6 +17,8 @@ struct TFormatSettings {
     QString LongTimeFormat = QStringLiteral("h:nn:ss");
 
     static TFormatSettings System();
+    // The formats of that locale (System() is those of the operating system's).
+    static TFormatSettings FromLocale(const QLocale& locale);
 };
 
 // Formats with the classic date-time codes, letters in either case: d dd ddd dddd

@@ -10,13 +10,17 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTableWidget>
 #include <functional>
 
@@ -171,18 +175,27 @@ public:
         const auto rows = nameValueRows(items);
         grid->setColumnCount(2);
         grid->setRowCount(int(rows.size()));
-        qsizetype longestName = 0;
-        qsizetype longestValue = 0;
+        // Each column as wide as its widest text in pixels ("Connection Name" is wider
+        // than fifteen average letters), the window as wide as both, up to the screen.
+        const QFontMetrics metrics(grid->font());
+        constexpr int kCellPadding = 12;
+        int widestName = 0;
+        int widestValue = 0;
         for (int row = 0; row < rows.size(); ++row) {
             auto* name = new QTableWidgetItem(rows[row].first);
             name->setBackground(dialog.palette().button());
             grid->setItem(row, 0, name);
             grid->setItem(row, 1, new QTableWidgetItem(rows[row].second));
-            longestName = std::max(longestName, rows[row].first.size());
-            longestValue = std::max(longestValue, rows[row].second.size());
+            widestName = std::max(widestName, metrics.horizontalAdvance(rows[row].first));
+            widestValue = std::max(widestValue, metrics.horizontalAdvance(rows[row].second));
         }
-        grid->setColumnWidth(0, int(longestName) * du.DX + 4);
-        grid->setColumnWidth(1, int(longestValue) * du.DX + 16);
+        grid->setColumnWidth(0, widestName + kCellPadding);
+        grid->setColumnWidth(1, widestValue + kCellPadding);
+        const int needed = grid->columnWidth(0) + grid->columnWidth(1) + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent)
+            + 2 * du.x(4) + 4;
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const int most = screen ? screen->availableGeometry().width() * 9 / 10 : needed;
+        dialog.resize(std::max(dialog.width(), std::min(needed, most)), dialog.height());
         auto* ok = new QPushButton(QStringLiteral("&OK"), &dialog);
         ok->setDefault(true);
         QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);

@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
@@ -10,10 +12,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStandardItemModel>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -185,4 +191,58 @@ TEST(WidgetClipCheck, SavesPicturesOnlyWhenAsked)
     EXPECT_EQ(path, folder.filePath(QStringLiteral("a_window_with__odd_name.png")));
     const QImage image(path);
     EXPECT_EQ(image.size(), QSize(120, 80));
+}
+
+TEST(WidgetClipCheck, LooksAtItemViewHeadersAndOpenDialogs)
+{
+    const NoShots noShots;
+    QWidget window;
+    window.resize(500, 300);
+    auto* table = new QTableView(&window);
+    table->setGeometry(0, 0, 480, 120);
+    QStandardItemModel model(2, 3);
+    model.setHorizontalHeaderLabels({QStringLiteral("Id"), QStringLiteral("SubPart"), QStringLiteral("Cardinality")});
+    table->setModel(&model);
+    table->setColumnWidth(0, 60);
+    table->setColumnWidth(1, 20);
+    table->setColumnWidth(2, 200);
+    auto* tree = new QTreeWidget(&window);
+    tree->setGeometry(0, 130, 480, 100);
+    tree->setHeaderLabels({QStringLiteral("Msg_text"), QStringLiteral("Table")});
+    tree->header()->resizeSection(0, 30);
+
+    QStringList faults = checkWindow(window, QStringLiteral("views"));
+    EXPECT_TRUE(mentions(faults, QStringLiteral("\"SubPart\""))) << faults.join(u'\n').toStdString();
+    EXPECT_TRUE(mentions(faults, QStringLiteral("\"Msg_text\""))) << faults.join(u'\n').toStdString();
+    EXPECT_FALSE(mentions(faults, QStringLiteral("Cardinality"))) << faults.join(u'\n').toStdString();
+    EXPECT_FALSE(mentions(faults, QStringLiteral("\"Id\""))) << faults.join(u'\n').toStdString();
+    table->setColumnHidden(1, true);
+    EXPECT_FALSE(mentions(checkWindow(window, QStringLiteral("views")), QStringLiteral("SubPart")));
+
+    // A dialog the window shows: looked at with the window, named in the line.
+    auto* dialog = new QDialog(&window);
+    dialog->setObjectName(QStringLiteral("infoDialog"));
+    dialog->resize(200, 100);
+    auto* cut = new QLabel(QStringLiteral("Connection Name and more words"), dialog);
+    cut->setGeometry(0, 0, 40, 20);
+    EXPECT_FALSE(mentions(checkWindow(window, QStringLiteral("views")), QStringLiteral("Connection Name")));
+    dialog->show();
+    faults = checkWindow(window, QStringLiteral("views"));
+    dialog->hide();
+    EXPECT_TRUE(mentions(faults, QStringLiteral("QDialog infoDialog: QLabel"))) << faults.join(u'\n').toStdString();
+
+    // A modal dialog, parented or not, looked at while it runs.
+    QDialog modal;
+    modal.setWindowTitle(QStringLiteral("Modal"));
+    auto* header = new QTableView(&modal);
+    header->setModel(&model);
+    header->setColumnWidth(2, 10);
+    header->setGeometry(0, 0, 300, 100);
+    QStringList seen;
+    QTimer::singleShot(0, &modal, [&] {
+        seen = checkOpenDialogs(QStringLiteral("views"));
+        modal.reject();
+    });
+    modal.exec();
+    EXPECT_TRUE(mentions(seen, QStringLiteral("QDialog: QHeaderView section \"Cardinality\""))) << seen.join(u'\n').toStdString();
 }

@@ -1,5 +1,7 @@
 #include "admin/shell/security/grantsql.h"
 
+#include <algorithm>
+
 #include <utility>
 
 namespace quarim {
@@ -180,6 +182,46 @@ QString TGrantSql::Revoke(const TGrantTarget& target, const QStringList& keyword
 QString TGrantSql::ShowGrants(const QString& user, const QString& host) const
 {
     return QStringLiteral("SHOW GRANTS FOR ") + Account(user, host);
+}
+
+QStringList PrivilegesBeyond(const QStringList& showGrants, const QString& level, const std::vector<TPrivilege>& boxed)
+{
+    const QString head = QStringLiteral("GRANT ");
+    const QString on = QStringLiteral(" ON ") + level + QStringLiteral(" TO ");
+    QStringList beyond;
+    for (const QString& line : showGrants) {
+        const qsizetype at = line.indexOf(on);
+        if (!line.startsWith(head) || at < 0)
+            continue;
+        // The list is split at commas outside the parentheses of column lists.
+        const QString list = line.mid(head.size(), at - head.size());
+        QStringList items;
+        QString item;
+        int depth = 0;
+        for (const QChar c : list) {
+            if (c == u'(')
+                ++depth;
+            else if (c == u')')
+                --depth;
+            if (c == u',' && depth == 0) {
+                items << item.trimmed();
+                item.clear();
+            } else {
+                item += c;
+            }
+        }
+        items << item.trimmed();
+        for (const QString& privilege : items) {
+            const QString keyword = privilege.section(u'(', 0, 0).trimmed().toUpper();
+            const bool isBoxed
+                = std::any_of(boxed.begin(), boxed.end(), [&keyword](const TPrivilege& p) { return p.keyword == keyword; });
+            if (keyword.isEmpty() || keyword == QLatin1String("USAGE") || keyword == QLatin1String("GRANT OPTION") || isBoxed
+                || beyond.contains(keyword))
+                continue;
+            beyond << keyword;
+        }
+    }
+    return beyond;
 }
 
 } // namespace quarim

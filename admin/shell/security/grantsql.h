@@ -70,6 +70,12 @@ private:
     TextFunction m_quoteName;
 };
 
+// The privileges a user holds at one level (Level()'s text, "*.*", "`db`.*") by the
+// lines of SHOW GRANTS, beyond the boxed ones given: "LOCK TABLES", "SHOW VIEW", or
+// "ALL PRIVILEGES" when the server granted them all. USAGE and GRANT OPTION (a box
+// of every level) are no extra.
+QStringList PrivilegesBeyond(const QStringList& showGrants, const QString& level, const std::vector<TPrivilege>& boxed);
+
 // A database name as a grant's database level takes it: "_" and "%" are
 // wildcards there, so both are escaped with a backslash.
 QString EscapeGrantWildcards(const QString& db);

@@ -413,6 +413,26 @@ QStringList TSecurityEditor::HeldPrivileges(const TSecNode& node)
     return held;
 }
 
+QStringList TSecurityEditor::OtherPrivileges()
+{
+    if (!AccountStatements() || !m_selected || m_selected->level < 0 || !m_selected->bookmark)
+        return {};
+    const TSecNode& user = *m_selected->userNode();
+    const TGrantLevel level = static_cast<TGrantLevel>(m_selected->level);
+    if (level == TGrantLevel::Column || !user.bookmark)
+        return {};
+    const TGrantSql sql = grantSql();
+    QStringList lines;
+    TMySQLDataset ds;
+    ds.SetServer(&m_server);
+    ds.SetMacrosEnabled(false);
+    ds.SetSQL(sql.ShowGrants(user.bookmark->User, user.bookmark->Host));
+    ds.Open();
+    for (; !ds.Eof(); ds.Next())
+        lines << ds.Fields(0)->AsString();
+    return PrivilegesBeyond(lines, sql.Level(target(*m_selected)), LevelPrivileges(level));
+}
+
 void TSecurityEditor::run(const QString& statement)
 {
     if (!statement.isEmpty())
@@ -469,9 +489,15 @@ void TSecurityEditor::runGrant(const TSecNode& node, const QStringList& keywords
               : sql.Revoke(target(node), keywords, user.bookmark->User, user.bookmark->Host));
 }
 
-void TSecurityEditor::grantEvery(const TSecNode& node)
+void TSecurityEditor::grantEvery(const TSecNode& node, bool serverList)
 {
     const TGrantLevel level = static_cast<TGrantLevel>(node.level);
+    // Every privilege the server has at the level, boxed or not.
+    if (serverList && level != TGrantLevel::Column) {
+        runGrant(node, {QStringLiteral("ALL PRIVILEGES")}, true);
+        runGrant(node, {QStringLiteral("GRANT OPTION")}, true);
+        return;
+    }
     QStringList keywords;
     for (const TPrivilege& p : LevelPrivileges(level))
         if (HasPrivilegeColumn(level, p))
@@ -482,19 +508,30 @@ void TSecurityEditor::grantEvery(const TSecNode& node)
 void TSecurityEditor::revokeHeld(const TSecNode& node)
 {
     const TGrantLevel level = static_cast<TGrantLevel>(node.level);
+    const QStringList held = HeldPrivileges(node);
+    if (level != TGrantLevel::Column) {
+        // ALL PRIVILEGES leaves the grant option, and a level's row vanishes with its
+        // last privilege: the option goes second, and only when it was held.
+        runGrant(node, {QStringLiteral("ALL PRIVILEGES")}, false);
+        const TPrivilege* option
+            = FindPrivilege(level, level == TGrantLevel::Table ? QStringLiteral("Grant") : QStringLiteral("Grant_priv"));
+        if (option && held.contains(option->column))
+            runGrant(node, {option->keyword}, false);
+        return;
+    }
     QStringList keywords;
-    for (const QString& column : HeldPrivileges(node))
+    for (const QString& column : held)
         keywords << FindPrivilege(level, column)->keyword;
     runGrant(node, keywords, false);
 }
 
-void TSecurityEditor::changeAllOnSelected(bool grant, const std::function<void(TSecNode&)>& rowEdit)
+void TSecurityEditor::changeAllOnSelected(bool grant, const std::function<void(TSecNode&)>& rowEdit, bool serverList)
 {
-    runOnSelected([this, grant, &rowEdit](TSecNode& node) {
+    runOnSelected([this, grant, &rowEdit, serverList](TSecNode& node) {
         if (!AccountStatements())
             rowEdit(node);
         else if (grant)
-            grantEvery(node);
+            grantEvery(node, serverList);
         else
             revokeHeld(node);
     });
@@ -504,28 +541,32 @@ void TSecurityEditor::SetPriv()
 {
     if (!m_selected || m_selected->level == 0 || m_selected->bookmark)
         return;
-    changeAllOnSelected(true, [this](TSecNode& node) { rowSetPriv(node); });
+    changeAllOnSelected(
+        true, [this](TSecNode& node) { rowSetPriv(node); }, false);
 }
 
 void TSecurityEditor::ClearPriv()
 {
     if (!m_selected || m_selected->level == 0 || !m_selected->bookmark)
         return;
-    changeAllOnSelected(false, [this](TSecNode& node) { rowClearPriv(node); });
+    changeAllOnSelected(
+        false, [this](TSecNode& node) { rowClearPriv(node); }, true);
 }
 
 void TSecurityEditor::GrantAll()
 {
     if (!m_selected || !m_selected->bookmark)
         return;
-    changeAllOnSelected(true, [this](TSecNode& node) { rowGrantAll(node, true); });
+    changeAllOnSelected(
+        true, [this](TSecNode& node) { rowGrantAll(node, true); }, true);
 }
 
 void TSecurityEditor::RevokeAll()
 {
     if (!m_selected || !m_selected->bookmark)
         return;
-    changeAllOnSelected(false, [this](TSecNode& node) { rowGrantAll(node, false); });
+    changeAllOnSelected(
+        false, [this](TSecNode& node) { rowGrantAll(node, false); }, true);
 }
 
 void TSecurityEditor::SetPrivilege(const QString& columnOrMember, bool granted, const QString& setColumn)

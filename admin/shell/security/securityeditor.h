@@ -106,6 +106,9 @@ public:
     bool HostDelete(int row);
     // The privileges the selected node's row holds, by column or member name.
     QStringList HeldPrivileges(const TSecNode& node);
+    // What SHOW GRANTS gives the selected node's user at its level beyond the boxes
+    // ("LOCK TABLES", "SHOW VIEW"); empty at the column level and before 10.4.
+    QStringList OtherPrivileges();
     // False when the level's grant table lacks the column (its box is disabled).
     bool HasPrivilegeColumn(TGrantLevel level, const TPrivilege& privilege) const;
 
@@ -155,12 +158,14 @@ private:
     // GRANT (or REVOKE) of the keywords on the node, for the node's user.
     void runGrant(const TSecNode& node, const QStringList& keywords, bool grant);
     // Grants every privilege the node's level keeps a column for.
-    void grantEvery(const TSecNode& node);
-    // Revokes what the node's user holds at the node's level.
+    // serverList: ALL PRIVILEGES and the grant option (Grant All), not only the boxes.
+    void grantEvery(const TSecNode& node, bool serverList);
+    // Revokes what the node's user holds at the node's level: every privilege the
+    // server keeps there (ALL PRIVILEGES, then a held grant option), boxed or not.
     void revokeHeld(const TSecNode& node);
     // Grants or revokes everything at the selected node: by account statements
-    // where the server takes them, else by rowEdit.
-    void changeAllOnSelected(bool grant, const std::function<void(TSecNode&)>& rowEdit);
+    // where the server takes them, else by rowEdit. serverList as for grantEvery.
+    void changeAllOnSelected(bool grant, const std::function<void(TSecNode&)>& rowEdit, bool serverList);
     void refreshUser(TSecNode& userNode);
     void refreshNode(TSecNode& node);
     QString dbOf(const TSecNode& node) const;

@@ -2,6 +2,8 @@
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/optionswork.h"
 
+#include <QLocale>
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -58,6 +60,32 @@ TEST(OptionsWork, FormatSamples)
         EXPECT_EQ(samples.Integer, QLatin1String(c.integerSample)) << c.integer;
         EXPECT_EQ(samples.Float, QLatin1String(c.floatSample)) << c.floating;
     }
+}
+
+// One rule for dates everywhere: the Options preview with empty boxes shows a date
+// as the grids show it, by the program's locale.
+TEST(OptionsWork, TheEmptyBoxPreviewShowsDatesAsTheGrid)
+{
+    OptionsFixture f;
+    TAdminSettings settings(f.store, f.dir.path());
+    const DisplayFormats saved = displayFormats();
+    for (const QLocale& locale : {QLocale(QLocale::Russian, QLocale::Russia), QLocale(QLocale::English, QLocale::UnitedStates),
+                                  QLocale(QLocale::German, QLocale::Germany)}) {
+        const QLocale before;
+        QLocale::setDefault(locale);
+        displayFormats() = DisplayFormats::system();
+        OptionsWork work(settings);
+        work.Date.Text.clear();
+        const QDate day(2026, 12, 14);
+        EXPECT_EQ(work.Samples(QDateTime(day, QTime(9, 5))).Date, QLocale().toString(day, QLocale::ShortFormat))
+            << qPrintable(locale.name());
+        QLocale::setDefault(before);
+    }
+    displayFormats() = saved;
+    // A DECIMAL keeps its scale, other fractions are as the server writes them.
+    EXPECT_EQ(displayFormats().formatValue(0.7, mysqlaccess::ftFloat, 2), QStringLiteral("0.70"));
+    EXPECT_EQ(displayFormats().formatValue(0.7, mysqlaccess::ftFloat, -1), QStringLiteral("0.7"));
+    EXPECT_EQ(displayFormats().formatValue(QVariant(), mysqlaccess::ftFloat, 2), QString());
 }
 
 TEST(OptionsWork, StoredFormatsJoinTheirLists)

@@ -70,6 +70,23 @@ TEST(ArrangeToolbars, BarsFollowEachOtherOnePixelApart)
     EXPECT_EQ(toolbarLefts({true, true, false, true, false}, widths, before), (ToolbarPixels{0, 121, 9, 422, 13}));
 }
 
+TEST(ArrangeToolbars, BarsPastTheRightEdgeStartANewRow)
+{
+    const ToolbarPixels widths{120, 300, 254, 100, 260};
+    const ToolbarPixels before{5, 7, 9, 11, 13};
+    // Table window: navigator, table, copy and paste.
+    const ToolbarRows wide = toolbarRows({true, true, false, true, false}, widths, before, 1000);
+    EXPECT_EQ(wide.lefts, (ToolbarPixels{0, 121, 9, 422, 13}));
+    EXPECT_EQ(wide.rowCount, 1);
+    const ToolbarRows narrow = toolbarRows({true, true, false, true, false}, widths, before, 450);
+    EXPECT_EQ(narrow.lefts, (ToolbarPixels{0, 121, 9, 0, 13}));
+    EXPECT_EQ(narrow.rows[tbCopyPaste], 1);
+    EXPECT_EQ(narrow.rowCount, 2);
+    // Narrower than any bar: one bar a row, still all there.
+    EXPECT_EQ(toolbarRows({true, true, false, true, false}, widths, before, 50).rowCount, 3);
+    EXPECT_EQ(widestToolbarRow(widths), 121 + 301 + 101);
+}
+
 TEST(ArrangeToolbars, ForwardingRunsTheChildsActionOnlyForItsKinds)
 {
     struct Case {

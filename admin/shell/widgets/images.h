@@ -2,6 +2,8 @@
 
 #include <QIcon>
 
+class QWidget;
+
 namespace quarim {
 
 // Pictures of the main window's image list by index.
@@ -11,5 +13,13 @@ constexpr int kPicDatabaseActive = 8;
 constexpr int kPicDatabaseInactive = 9;
 
 QIcon picture(int index);
+
+// The icon of an action by its object name ("actExit", "acSaveToFile"), from the
+// desktop's icon theme (freedesktop names; Breeze where the desktop has none); a
+// null icon for a name without one.
+QIcon actionIcon(const QString& actionName);
+// Gives every action of the window (menus and bars) with an icon of its own that
+// icon, over any placeholder it had.
+void giveActionIcons(QWidget& window);
 
 } // namespace quarim

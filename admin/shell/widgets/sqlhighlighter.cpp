@@ -57,13 +57,62 @@ void SqlHighlighter::SetScheme(const TSyntaxScheme& scheme)
 
 void SqlHighlighter::highlightBlock(const QString& text)
 {
-    static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_$]*"));
-    for (auto it = word.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        const auto at = m_formats.constFind(match.captured().toLower());
-        if (at != m_formats.constEnd())
-            setFormat(int(match.capturedStart()), int(match.capturedLength()), *at);
+    // Words are coloured only in the statement itself: comments ("#", "-- ", "/* */")
+    // and quoted texts keep their plain look. A comment or a string open at a line's
+    // end carries over to the next line.
+    int state = qMax(previousBlockState(), int(kCode));
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size) {
+        if (state == kComment) {
+            const qsizetype end = text.indexOf(QLatin1String("*/"), i);
+            i = end < 0 ? size : end + 2;
+            if (end >= 0)
+                state = kCode;
+            continue;
+        }
+        if (state != kCode) {
+            const QChar quote = state == kSingleQuoted ? u'\'' : state == kDoubleQuoted ? u'"' : u'`';
+            for (; i < size; ++i) {
+                if (text[i] == u'\\' && quote != u'`') {
+                    ++i;
+                } else if (text[i] == quote) {
+                    if (i + 1 < size && text[i + 1] == quote) {
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    state = kCode;
+                    break;
+                }
+            }
+            continue;
+        }
+        const QChar c = text[i];
+        const QChar next = i + 1 < size ? text[i + 1] : QChar();
+        if (c == u'#' || (c == u'-' && next == u'-' && (i + 2 >= size || text[i + 2].isSpace())))
+            break;
+        if (c == u'/' && next == u'*') {
+            state = kComment;
+            i += 2;
+        } else if (c == u'\'' || c == u'"' || c == u'`') {
+            state = c == u'\'' ? kSingleQuoted : c == u'"' ? kDoubleQuoted : kBackquoted;
+            ++i;
+        } else if (c.isLetterOrNumber() || c == u'_' || c == u'$') {
+            qsizetype end = i;
+            while (end < size && (text[end].isLetterOrNumber() || text[end] == u'_' || text[end] == u'$'))
+                ++end;
+            if (!c.isDigit()) {
+                const auto at = m_formats.constFind(text.mid(i, end - i).toLower());
+                if (at != m_formats.constEnd())
+                    setFormat(int(i), int(end - i), *at);
+            }
+            i = end;
+        } else {
+            ++i;
+        }
     }
+    setCurrentBlockState(state);
 }
 
 } // namespace quarim

@@ -84,10 +84,10 @@ TfrmMain::TfrmMain(SettingsStore& store, TAdminSettings& settings, ShellServices
     m_reports->OnReportHelp = [this] { OnHelp(); };
     buildTree();
     buildActions();
+    giveActionIcons(*this);
     buildMenus();
     buildToolbars();
     loadPlacement();
-    resize(900, 640);
 
     if (splash)
         splash->SetText3(QStringLiteral("Loading Server Connections..."));
@@ -183,10 +183,21 @@ void TfrmMain::FormPaint()
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
-    if (CloseAllChildren())
-        event->accept();
-    else
+    if (!CloseAllChildren()) {
         event->ignore();
+        return;
+    }
+    // The settings are on disk the moment the window goes, whatever ends the process.
+    savePlacement();
+    m_settings.Finish();
+    event->accept();
+}
+
+void TfrmMain::ExitProgram()
+{
+    // Called from a child's menu: its windows are closed (and deleted) only after that
+    // menu's handler has returned.
+    QTimer::singleShot(0, this, [this] { close(); });
 }
 
 int TfrmMain::NodePicture(const QTreeWidgetItem* node)

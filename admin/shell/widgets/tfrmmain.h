@@ -67,6 +67,8 @@ public:
     bool CloseConnectionWindows(mysqlaccess::TAdmServer* connection);
     bool CloseDatabase(mysqlaccess::TAdmDatabase* database);
     bool CloseAllChildren();
+    // Closes the program once the running handler has returned (see closeEvent).
+    void ExitProgram();
     QWidget* FindDatabaseWindow(const mysqlaccess::TAdmDatabase* database) const;
     QWidget* FindSQLWindow(const mysqlaccess::TAdmDatabase* database) const;
     QWidget* FindSecurityWindow(const mysqlaccess::TAdmServer* connection) const;
@@ -104,6 +106,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -111,6 +114,8 @@ private:
     void buildActions();
     void buildMenus();
     void buildToolbars();
+    // Lays the shown bars out in rows as wide as the window.
+    void placeToolbars();
     void buildTree();
     void loadPlacement();
     void savePlacement() const;
@@ -152,6 +157,7 @@ private:
     QSplitter* m_splitter = nullptr;
     QMdiArea* m_mdi = nullptr;
     QWidget* m_controlBar = nullptr;
+    int m_barHeight = 0;
     std::array<QToolBar*, kToolbarCount> m_bars{};
     std::map<QString, QAction*> m_actions;
     std::map<QString, QToolButton*> m_buttons;

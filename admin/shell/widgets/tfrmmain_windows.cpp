@@ -12,6 +12,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
@@ -220,7 +222,7 @@ void TfrmMain::buildActions()
     action(QStringLiteral("actShowServerNav"))->setCheckable(true);
     action(QStringLiteral("actSetFocusToTree"))->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F12));
     connect(action(QStringLiteral("actSetFocusToTree")), &QAction::triggered, this, [this] { m_tree->setFocus(); });
-    connect(action(QStringLiteral("actExit")), &QAction::triggered, this, &QWidget::close);
+    connect(action(QStringLiteral("actExit")), &QAction::triggered, this, &TfrmMain::ExitProgram);
     connect(action(QStringLiteral("actWebQuarim")), &QAction::triggered, this, [this] { openAddress(kHomeAddress); });
     connect(action(QStringLiteral("actWebFAQ")), &QAction::triggered, this, [this] { openAddress(kFaqAddress); });
     connect(action(QStringLiteral("actSupport")), &QAction::triggered, this, [this] { openAddress(kSupportAddress); });
@@ -383,7 +385,8 @@ void TfrmMain::buildToolbars()
     for (const BarText& text : bars) {
         auto* bar = new QToolBar(QString::fromLatin1(text.caption), m_controlBar);
         bar->setObjectName(QString::fromLatin1(text.name));
-        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        // Pictures with the caption as tool tip; a button without picture shows its text.
+        bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
         bar->setMovable(false);
         for (const char* entry : text.buttons) {
             const QString name = QString::fromLatin1(entry);
@@ -399,12 +402,14 @@ void TfrmMain::buildToolbars()
                 m_popServers->setObjectName(QStringLiteral("popServers"));
                 connect(m_popServers, &QMenu::aboutToShow, this, &TfrmMain::popServersPopup);
                 button->setText(QStringLiteral("Servers"));
+                button->setIcon(QIcon::fromTheme(QStringLiteral("network-server")));
                 button->setToolTip(QStringLiteral("Open/Close Server Connections"));
                 button->setMenu(m_popServers);
                 button->setPopupMode(QToolButton::InstantPopup);
             } else if (const auto other = buttonActions.find(name); other != buttonActions.end()) {
                 auto* shown = new QAction(action(other->second)->text(), button);
                 shown->setToolTip(action(other->second)->toolTip());
+                shown->setIcon(actionIcon(other->second));
                 shown->setCheckable(true);
                 button->setDefaultAction(shown);
                 QAction* target = action(other->second);
@@ -421,6 +426,7 @@ void TfrmMain::buildToolbars()
         bar->setVisible(text.bar == tbSrvNav);
         m_bars[text.bar] = bar;
     }
+    m_barHeight = height;
     m_controlBar->setFixedHeight(height);
     ArrangeToolbars(nullptr);
 
@@ -465,18 +471,41 @@ void TfrmMain::ArrangeToolbars(QWidget* form)
         } else if (kind == TChildKind::SQL || kind == TChildKind::SQLDesign) {
             SetButtonDown(toolButton(QStringLiteral("tbnSQLShowRawData")), child->RawData());
         }
-        const ToolbarPixels newLefts = toolbarLefts(visible, widths, lefts);
-        for (int bar = 0; bar < kToolbarCount; ++bar) {
-            m_bars[bar]->move(newLefts[bar], 0);
+        for (int bar = 0; bar < kToolbarCount; ++bar)
             m_bars[bar]->setVisible(visible[bar]);
-        }
+        placeToolbars();
     } catch (const std::exception&) {
         // The bars stay as they were.
     }
 }
 
+void TfrmMain::placeToolbars()
+{
+    if (!m_bars[tbSrvNav])
+        return;
+    ToolbarFlags visible{};
+    ToolbarPixels widths{};
+    ToolbarPixels lefts{};
+    for (int bar = 0; bar < kToolbarCount; ++bar) {
+        visible[bar] = !m_bars[bar]->isHidden();
+        widths[bar] = m_bars[bar]->width();
+        lefts[bar] = m_bars[bar]->x();
+    }
+    const ToolbarRows rows = toolbarRows(visible, widths, lefts, width());
+    for (int bar = 0; bar < kToolbarCount; ++bar)
+        m_bars[bar]->move(rows.lefts[bar], rows.rows[bar] * m_barHeight);
+    m_controlBar->setFixedHeight(rows.rowCount * m_barHeight);
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    placeToolbars();
+}
+
 QMdiSubWindow* TfrmMain::AddChildWindow(QWidget* child)
 {
+    giveActionIcons(*child);
     QMdiSubWindow* window = m_mdi->addSubWindow(child);
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (auto* mdiChild = dynamic_cast<TMdiChild*>(child); mdiChild && mdiChild->ChildKind() == TChildKind::Monitor)
@@ -705,8 +734,16 @@ void TfrmMain::loadPlacement()
     if (text("tvConns.Visible") == QLatin1String("0"))
         ShowServerNavigator();
     const QByteArray geometry = QByteArray::fromBase64(text("Placement").toLatin1());
-    if (!geometry.isEmpty())
-        restoreGeometry(geometry);
+    if (!geometry.isEmpty() && restoreGeometry(geometry))
+        return;
+    // First start: wide enough for the widest row of bars, as far as the screen goes.
+    ToolbarPixels widths{};
+    for (int bar = 0; bar < kToolbarCount; ++bar)
+        widths[bar] = m_bars[bar]->width();
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1600, 1000);
+    const int frame = 16; // the window frame and the control bar's margins
+    resize(std::min(widestToolbarRow(widths) + frame, screen.width()),
+           std::min(std::max(612, screen.height() * 3 / 4), screen.height()));
 }
 
 void TfrmMain::savePlacement() const

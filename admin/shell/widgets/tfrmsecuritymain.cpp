@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -22,6 +23,7 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -266,9 +268,11 @@ bool TfrmSecurityMain::RunAction(const QString& name)
             PageControlChange();
     } else if (name == QLatin1String("actClose"))
         parentWidget() ? parentWidget()->close() : close();
-    else if (name == QLatin1String("actExit"))
-        window()->close();
-    else
+    else if (name == QLatin1String("actExit")) {
+        // The program window closes this one: only after this menu's handler returned.
+        QWidget* program = window();
+        QTimer::singleShot(0, program, [program] { program->close(); });
+    } else
         return false;
     return true;
 }
@@ -297,6 +301,12 @@ QWidget* TfrmSecurityMain::createPanel(TSecPanel panel, const QString& title, co
         group->setObjectName(page->objectName() + QStringLiteral("Group"));
         new QGridLayout(group);
         layout->addWidget(group);
+        // What the server holds beyond the boxes: a box left clear is no proof.
+        auto* also = new QLabel(page);
+        also->setObjectName(QStringLiteral("lblOtherPrivileges"));
+        also->setWordWrap(true);
+        also->hide();
+        layout->addWidget(also);
         auto* buttons = new QHBoxLayout;
         auto* grant = new QPushButton(QStringLiteral("&Grant All"), page);
         auto* revoke = new QPushButton(QStringLiteral("&Revoke All"), page);
@@ -399,10 +409,11 @@ bool TfrmSecurityMain::LoadSecurity()
             const bool key = field.compare(QLatin1String("Host"), Qt::CaseInsensitive) == 0
                 || field.compare(QLatin1String("Db"), Qt::CaseInsensitive) == 0;
             m_hostGrid->setColumnHidden(column, !key && !p);
-            m_hostGrid->setColumnWidth(column,
-                                       key                                                      ? kHostKeyWidth
-                                           : p && p->column == QLatin1String("References_priv") ? kHostReferencesWidth
-                                                                                                : kHostPrivWidth);
+            const int designed = key                                 ? kHostKeyWidth
+                : p && p->column == QLatin1String("References_priv") ? kHostReferencesWidth
+                                                                     : kHostPrivWidth;
+            // No narrower than the column's title.
+            m_hostGrid->setColumnWidth(column, qMax(designed, m_hostGrid->horizontalHeader()->sectionSizeHint(column)));
             if (field.compare(QLatin1String("Db"), Qt::CaseInsensitive) == 0)
                 m_hostGrid->setItemDelegateForColumn(
                     column, new HostDbPickDelegate(m_hostGrid, [this] { return m_editor.DatabaseNames(); }));
@@ -529,7 +540,19 @@ QTreeWidgetItem* TfrmSecurityMain::ItemOf(const TSecNode* node) const
 
 void TfrmSecurityMain::showPanel(TSecPanel panel)
 {
-    m_panels->setCurrentWidget(m_panelWidgets[panel]);
+    QWidget* page = m_panelWidgets[panel];
+    m_panels->setCurrentWidget(page);
+    auto* also = page->findChild<QLabel*>(QStringLiteral("lblOtherPrivileges"));
+    if (!also)
+        return;
+    QStringList other;
+    try {
+        other = m_editor.OtherPrivileges();
+    } catch (const std::exception& e) {
+        HandleException(e);
+    }
+    also->setText(QStringLiteral("also: ") + other.join(QStringLiteral(", ")));
+    also->setVisible(!other.isEmpty());
 }
 
 void TfrmSecurityMain::tvSecClick()

@@ -254,12 +254,17 @@ void TfrmSrvControl::cmdEndProcessClick()
                                                  platform::MsgYes | platform::MsgNo | platform::MsgCancel, platform::MsgYes)
                        == platform::MsgYes) {
                 m_refreshing = true;
+                bool killed = false;
                 try {
                     m_monitor.KillProcess(*connection, process->id);
+                    killed = true;
                 } catch (const std::exception& e) {
                     showMonitorError(QString::fromUtf8(e.what()));
                 }
                 m_refreshing = false;
+                // The ended process leaves the listing at once, not at the next refresh.
+                if (killed && m_processList->isChecked())
+                    refreshProcesses();
             }
         }
     }

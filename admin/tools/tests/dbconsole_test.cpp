@@ -49,7 +49,7 @@ TEST(DbConsole, ToolsEnabledByServerVersion)
     }
 }
 
-TEST(DbConsole, OnlyMyISAMTablesOfTheSelectionAreListed)
+TEST(DbConsole, EveryEngineOfTheSelectionIsListed)
 {
     mysqlaccess::TAdmTable a, b, c, noStatus;
     a.Name = QStringLiteral("a");
@@ -57,16 +57,13 @@ TEST(DbConsole, OnlyMyISAMTablesOfTheSelectionAreListed)
     b.Name = QStringLiteral("b");
     b.Type = QStringLiteral("InnoDB");
     c.Name = QStringLiteral("c");
-    c.Type = QStringLiteral("MyISAM");
+    c.Type = QStringLiteral("Aria");
     noStatus.Name = QStringLiteral("n");
-    EXPECT_EQ(BuildTableList(nullptr, {&a, &b, &c}), QStringLiteral("a, c"));
-    EXPECT_EQ(BuildTableList(nullptr, {&b}), QString());
-    EXPECT_EQ(BuildTableList(nullptr, {&noStatus}), QString());
+    EXPECT_EQ(BuildTableList(nullptr, {&a, &b, &c}), QStringLiteral("a, b, c"));
+    EXPECT_EQ(BuildTableList(nullptr, {&b}), QStringLiteral("b"));
+    EXPECT_EQ(BuildTableList(nullptr, {&noStatus}), QStringLiteral("n"));
+    // An item without table first (the list's own header row) selects nothing.
     EXPECT_EQ(BuildTableList(nullptr, {nullptr, &a}), QString());
-    mysqlaccess::TAdmTable lower;
-    lower.Name = QStringLiteral("l");
-    lower.Type = QStringLiteral("myisam");
-    EXPECT_EQ(BuildTableList(nullptr, {&lower}), QString());
 }
 
 TEST(DbConsole, SaveNamesAreOneFileNameComponent)

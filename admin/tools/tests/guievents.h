@@ -18,6 +18,12 @@ inline void click(QWidget* widget, const QPoint& at, Qt::KeyboardModifiers mods 
     QApplication::sendEvent(widget, &release);
 }
 
+// A click in the middle of a button or any other widget.
+inline void click(QWidget* widget)
+{
+    click(widget, widget->rect().center());
+}
+
 inline void key(QWidget* widget, int code, Qt::KeyboardModifiers mods = {})
 {
     QKeyEvent press(QEvent::KeyPress, code, mods);

@@ -1,7 +1,9 @@
+#include "admin/shell/displayformats.h"
 #include "admin/shell/widgets/reports/tdaquerybuilder.h"
 #include "admin/shell/widgets/reports/tppdesigner.h"
 #include "admin/shell/widgets/reports/treportobjects.h"
 #include "admin/shell/widgets/tests/mainwindowfixture.h"
+#include "admin/tools/tests/guievents.h"
 #include "admin/tools/widgets/tdatasheet.h"
 #include "admin/tools/widgets/tfrmblob.h"
 #include "admin/tools/widgets/tfrmdb.h"
@@ -13,6 +15,7 @@
 #include "admin/tools/widgets/toolschildwindows.h"
 #include "admin/tools/widgets/tsqlmemo.h"
 #include "mysqlaccess/mysqldataset.h"
+#include "testsupport/widgetclipcheck.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,9 +24,11 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrintPreviewDialog>
@@ -368,8 +373,12 @@ TEST_F(TfrmDBTest, AReportBuiltWithTheQueryBuilderPrintsItsRows)
 {
     if (!m_ready)
         return;
-    exec("create table orders (id int, t_id int, total int)");
-    exec("insert into orders values (10, 1, 5), (11, 2, 7), (12, 2, 9)");
+    exec("create table orders (id int, t_id int, total int, price decimal(10,2), day date)");
+    exec("insert into orders values (10, 1, 5, 0.5, '2026-12-12'), (11, 2, 7, 0.7, '2026-12-14'), (12, 2, 9, 1, "
+         "'2026-12-15')");
+    // Reports show values by the grid's rule: its dates, a DECIMAL with its scale.
+    displayFormats() = DisplayFormats::system();
+    const auto gridDate = [](int day) { return QLocale().toString(QDate(2026, 12, day), QLocale::ShortFormat); };
     TfrmDB* window = openDatabaseWindow();
     ASSERT_NE(window, nullptr);
     TReportObjects& reports = m_window->Reports();
@@ -402,6 +411,11 @@ TEST_F(TfrmDBTest, AReportBuiltWithTheQueryBuilderPrintsItsRows)
     EXPECT_EQ(document->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts),
               (QStringList{QStringLiteral("order"), QStringLiteral("name"), QStringLiteral("12"), QStringLiteral("b"),
                            QStringLiteral("11"), QStringLiteral("b")}));
+    reports.ppReport().Template.SQL = QStringList{QStringLiteral("SELECT price, day FROM orders WHERE id > 10 ORDER BY id")};
+    const std::unique_ptr<QTextDocument> formats = reports.ppReport().BuildDocument(reports.Servers());
+    EXPECT_EQ(formats->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+              (QStringList{QStringLiteral("price"), QStringLiteral("day"), QStringLiteral("0.70"), gridDate(14),
+                           QStringLiteral("1.00"), gridDate(15)}));
     window->DisconnectReportDesigner();
 }
 
@@ -486,7 +500,9 @@ TEST_F(TfrmDBTest, ClosingAsksTheWindowsOfTheDatabase)
                     .has_value());
 }
 
-TEST_F(TfrmDBTest, MaintenanceNamesTheSelectedMyISAMTables)
+// Every engine is maintained (InnoDB with MyISAM), each command on every selected
+// table, and the server's own answer shows per table, in columns wide enough to read.
+TEST_F(TfrmDBTest, MaintenanceRunsOnEverySelectedTableOfEveryEngine)
 {
     if (!m_ready)
         return;
@@ -499,28 +515,45 @@ TEST_F(TfrmDBTest, MaintenanceNamesTheSelectedMyISAMTables)
         EXPECT_TRUE(item->isEnabled()) << name;
     }
 
-    select(window->lvTables(), {QStringLiteral("t")});
-    window->RunMaintenance(dbconsole::Maintenance::Optimize, 0);
-    EXPECT_TRUE(lastLine().contains(QStringLiteral("No selected MyISAM tables.")));
+    window->lvTables()->clearSelection();
+    window->Tools1()->findChild<QAction*>(QStringLiteral("mnuCheckNormal"))->trigger();
+    EXPECT_TRUE(lastLine().contains(QStringLiteral("No tables selected."))) << qPrintable(lastLine());
 
-    select(window->lvTables(), {QStringLiteral("m1"), QStringLiteral("my table"), QStringLiteral("t")});
-    EXPECT_EQ(window->BuildTableList(), QStringLiteral("m1, `my table`"));
-    QString caption;
-    int rows = 0;
-    int width = 0;
-    QTimer::singleShot(0, [&] {
-        auto* result = qobject_cast<TfrmTableMaintenance*>(QApplication::activeModalWidget());
-        if (!result)
-            return;
-        caption = result->windowTitle();
-        rows = result->grdInfo()->model()->rowCount();
-        width = result->grdInfo()->columnWidth(0);
-        result->accept();
-    });
-    window->RunMaintenance(dbconsole::Maintenance::Check, 3);
-    EXPECT_EQ(caption, QStringLiteral("Check table results"));
-    EXPECT_EQ(rows, 2);
-    EXPECT_EQ(width, 80);
+    ASSERT_NE(select(window->lvTables(), {QStringLiteral("m1"), QStringLiteral("my table"), QStringLiteral("t")}), nullptr)
+        << qPrintable(captions(window->lvTables()).join(u'|'));
+    EXPECT_EQ(window->BuildTableList(), QStringLiteral("m1, `my table`, t")) << qPrintable(window->BuildTableList());
+    const struct {
+        const char* item;
+        const char* caption;
+    } commands[] = {{"mnuCheckNormal", "Check table results"},
+                    {"mnuOptimizeTables", "Optimize table results"},
+                    {"mnuAnalyzeTables", "Analyze table results"}};
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.item);
+        QString caption;
+        QStringList tables;
+        QStringList answers;
+        QStringList cut;
+        QTimer::singleShot(0, [&] {
+            auto* result = qobject_cast<TfrmTableMaintenance*>(QApplication::activeModalWidget());
+            if (!result)
+                return;
+            caption = result->windowTitle();
+            const QAbstractItemModel* model = result->grdInfo()->model();
+            for (int row = 0; row < model->rowCount(); ++row) {
+                tables << model->index(row, 0).data().toString().section(u'.', 1);
+                answers << model->index(row, 3).data().toString();
+            }
+            cut = testsupport::checkOpenDialogs(QStringLiteral("quarim-maintenance"));
+            result->accept();
+        });
+        window->Tools1()->findChild<QAction*>(QString::fromLatin1(command.item))->trigger();
+        EXPECT_EQ(caption, QString::fromLatin1(command.caption));
+        for (const char* table : {"m1", "my table", "t"})
+            EXPECT_TRUE(tables.contains(QString::fromLatin1(table))) << table << qPrintable(tables.join(u','));
+        EXPECT_FALSE(answers.contains(QString())) << qPrintable(answers.join(u'|'));
+        EXPECT_EQ(cut, QStringList());
+    }
 }
 
 TEST_F(TfrmDBTest, MainWindowToolbarsActOnTheActiveTableWindow)
@@ -604,4 +637,104 @@ TEST_F(TfrmDBTest, BlobWindowIsAChildOfTheMainWindowAndItsToolbarActsOnIt)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(blobFrame.isNull() || blobFrame->widget() == nullptr);
+}
+
+// The ways out of the program, each with the database, table and SQL windows open:
+// File > Exit pulled down from the active child's merged menu, and closing the
+// program window. The child whose menu ran the Exit
+// outlives that menu's handler, then everything closes and the settings are on disk.
+TEST_F(TfrmDBTest, EveryWayOutClosesAfterTheMenuAndWritesTheSettings)
+{
+    if (!m_ready)
+        return;
+    const QString settingsFile = m_folder.filePath(QStringLiteral("quarim.settings"));
+    enum class Front { DatabaseWindow, TableWindow, SqlWindow, WindowClose };
+    for (const Front front : {Front::DatabaseWindow, Front::TableWindow, Front::SqlWindow, Front::WindowClose}) {
+        SCOPED_TRACE(int(front));
+        QFile::remove(settingsFile);
+        TfrmDB* window = openDatabaseWindow();
+        ASSERT_NE(window, nullptr);
+        select(window->lvTables(), {QStringLiteral("t")});
+        window->OpenTable();
+        TfrmTblView* table = window->FindTableView(m_database->FindTable(QStringLiteral("t")));
+        ASSERT_NE(table, nullptr);
+        m_window->tvConns()->setCurrentItem(m_window->FindTreeNode(1, 3, nullptr, databaseName()));
+        m_window->action(QStringLiteral("actSQLWindow"))->trigger();
+        QWidget* sql = m_window->FindSQLWindow(m_database);
+        ASSERT_NE(sql, nullptr);
+        QWidget* inFront = front == Front::DatabaseWindow ? static_cast<QWidget*>(window)
+            : front == Front::TableWindow                 ? static_cast<QWidget*>(table)
+                                                          : sql;
+        m_window->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(inFront->parentWidget()));
+        QCoreApplication::processEvents();
+        const QPointer<QWidget> child(inFront);
+
+        if (front == Front::WindowClose) {
+            EXPECT_TRUE(m_window->close());
+        } else {
+            QMenu* file = nullptr;
+            QAction* exit = nullptr;
+            for (QAction* item : m_window->menuBar()->actions()) {
+                if (QMenu* menu = item->menu(); menu && item->isVisible()) {
+                    for (QAction* entry : menu->actions()) {
+                        if (entry->objectName() == QLatin1String("actExit") || entry->text() == QLatin1String("E&xit")) {
+                            file = menu;
+                            exit = entry;
+                        }
+                    }
+                }
+            }
+            ASSERT_NE(exit, nullptr);
+            const QPointer<QMenu> menu(file);
+            file->popup(m_window->mapToGlobal(QPoint(10, 10)));
+            file->setActiveAction(exit);
+            quarim::test::key(file, Qt::Key_Return);
+            EXPECT_FALSE(menu.isNull());
+            EXPECT_FALSE(child.isNull());
+            EXPECT_TRUE(m_window->isVisible());
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(m_window->isVisible());
+        EXPECT_TRUE(child.isNull());
+        EXPECT_TRUE(m_window->mdiArea()->subWindowList().isEmpty());
+        EXPECT_TRUE(QFile::exists(settingsFile));
+        m_window.reset();
+    }
+}
+
+// Every window of a working session shows its captions and column titles whole: the
+// program window with the database window, a table, the SQL window and the table
+// designer (its index grid too), each in front in turn. With WINDOW_SHOTS set, each
+// one's picture is saved.
+TEST_F(TfrmDBTest, EveryChildWindowShowsItsTextsWhole)
+{
+    if (!m_ready)
+        return;
+    exec("create index by_name on t (name(8))");
+    TfrmDB* window = openDatabaseWindow();
+    ASSERT_NE(window, nullptr);
+    m_window->resize(1280, 800);
+    select(window->lvTables(), {QStringLiteral("t")});
+    window->OpenTable();
+    QWidget* table = window->FindTableView(m_database->FindTable(QStringLiteral("t")));
+    select(window->lvTables(), {QStringLiteral("m1")});
+    window->DesignTable();
+    QWidget* designer = window->FindTableDesigner(m_database->FindTable(QStringLiteral("m1")));
+    m_window->tvConns()->setCurrentItem(m_window->FindTreeNode(1, 3, nullptr, databaseName()));
+    m_window->action(QStringLiteral("actSQLWindow"))->trigger();
+    QWidget* sql = m_window->FindSQLWindow(m_database);
+    ASSERT_TRUE(table && designer && sql);
+    const std::pair<QWidget*, const char*> children[]
+        = {{window, "database"}, {table, "table"}, {sql, "sql"}, {designer, "table-design"}};
+    for (const auto& [child, name] : children) {
+        SCOPED_TRACE(name);
+        auto* frame = qobject_cast<QMdiSubWindow*>(child->parentWidget());
+        m_window->mdiArea()->setActiveSubWindow(frame);
+        frame->showMaximized();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(testsupport::checkWindow(*child, QStringLiteral("quarim-") + QLatin1String(name)), QStringList());
+        EXPECT_EQ(testsupport::checkWindow(*m_window, QStringLiteral("quarim-main-") + QLatin1String(name)), QStringList());
+        frame->showNormal();
+    }
 }

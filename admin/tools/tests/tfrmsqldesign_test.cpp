@@ -160,8 +160,24 @@ TEST_F(TfrmSQLDesignTest, ScriptShowsItsResultOnlyThroughRunAndExplainsAsAWhole)
     EXPECT_EQ(window->ActivePage(), querydesign::pgExplain);
     EXPECT_FALSE(window->TabVisible(querydesign::pgExplain));
     EXPECT_FALSE(window->qryResult().Active());
+    // Each SELECT of the script explained on its own.
     EXPECT_EQ(window->qryExplain().SQL().join(QLatin1Char('\n')),
-              QStringLiteral("EXPLAIN select * from t;\nselect * from nokey;"));
+              QStringLiteral("EXPLAIN select * from t;\nEXPLAIN select * from nokey;"));
+
+    // A statement EXPLAIN would not take stops everything before it is sent: the
+    // SELECT before it is not explained, the UPDATE never runs.
+    const int before = countOf(QStringLiteral("select count(*) from t where name = 'X'"));
+    for (const QString& script :
+         {QStringLiteral("select * from t; update t set name='X' where id=1"), QStringLiteral("update t set name='X'"),
+          QStringLiteral("(select 1); # a comment ; \n delete from t")}) {
+        window->qryExplain().Close();
+        window->mmoSQL()->setPlainText(script);
+        window->OnExplainSelect();
+        EXPECT_TRUE(lastLine().contains(QStringLiteral("Only SELECT statements can be explained"))) << qPrintable(lastLine());
+        EXPECT_FALSE(window->qryExplain().Active()) << qPrintable(script);
+    }
+    EXPECT_EQ(countOf(QStringLiteral("select count(*) from t where name = 'X'")), before);
+    EXPECT_EQ(countOf(QStringLiteral("select count(*) from t")), 2);
 
     // The server's refusal: an error box, and the page stays.
     window->mmoSQL()->setPlainText(QStringLiteral("select * from missing_table"));

@@ -689,7 +689,7 @@ void TfrmDB::RunMaintenance(dbconsole::Maintenance command, int tag)
 {
     const QString tables = BuildTableList();
     if (tables.isEmpty()) {
-        platform::ui().messageBox(kProgramCaption, dbconsole::kNoMyISAM, platform::MsgIcon::Information);
+        platform::ui().messageBox(kProgramCaption, dbconsole::kNoTables, platform::MsgIcon::Information);
         return;
     }
     TMySQLDataset dataSet;
@@ -704,7 +704,7 @@ void TfrmDB::RunMaintenance(dbconsole::Maintenance command, int tag)
         return;
     }
     try {
-        TfrmTableMaintenance result;
+        TfrmTableMaintenance result(this);
         result.setWindowTitle(dbconsole::MaintenanceCaption(command));
         result.SetDataset(&dataSet);
         result.exec();
@@ -734,7 +734,7 @@ void DbTableViewHost::NewConnection()
 
 void DbTableViewHost::ExitProgram()
 {
-    m_main.close();
+    m_main.ExitProgram();
 }
 
 TExTools* DbTableViewHost::ExternalTools()

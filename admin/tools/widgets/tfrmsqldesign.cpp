@@ -218,8 +218,14 @@ void TfrmSQLDesign::showExplainPage()
 {
     m_result.Close();
     m_qryExplain.Close();
+    const querydesign::ExplainPlan plan = querydesign::PlanExplain(m_editor->Lines());
+    if (!plan.refusal.isEmpty()) {
+        errorBox(plan.refusal);
+        return;
+    }
     try {
-        m_qryExplain.SetSQL(QStringLiteral("EXPLAIN ") + m_editor->toPlainText());
+        // Each SELECT is explained; the grid shows the last one's plan.
+        m_qryExplain.SetSQL(plan.statements);
         m_qryExplain.Open();
         if (m_qryExplain.Active() && m_qryExplain.FieldCount() >= 2) {
             const int charWidth = m_explainGrid->fontMetrics().averageCharWidth();

@@ -3,6 +3,8 @@
 #include "mysqlaccess/datasetmodel.h"
 
 #include <QHeaderView>
+#include <QScreen>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -46,8 +48,18 @@ void TfrmTableMaintenance::SetDataset(mysqlaccess::TMySQLDatasetBase* dataSet)
 
 void TfrmTableMaintenance::dsInfoStateChange()
 {
-    for (int c = 0; c < m_grid->horizontalHeader()->count(); ++c)
-        m_grid->setColumnWidth(c, kColumnWidth);
+    // The server's answer is read in full: every column as wide as its widest text,
+    // the window as wide as the columns where the screen allows.
+    m_grid->resizeColumnsToContents();
+    int width = m_grid->verticalHeader()->width() + 2 * m_grid->frameWidth();
+    for (int c = 0; c < m_grid->horizontalHeader()->count(); ++c) {
+        m_grid->setColumnWidth(c, qMax(m_grid->columnWidth(c), kColumnWidth));
+        width += m_grid->columnWidth(c);
+    }
+    width += m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QScreen* screen = this->screen();
+    const int most = screen ? screen->availableGeometry().width() * 9 / 10 : width;
+    resize(qBound(kDesignSize.width(), width, qMax(most, kDesignSize.width())), height());
 }
 
 } // namespace quarim

@@ -229,6 +229,10 @@ void TfrmTblDesign::buildIndexesPage()
     m_indexes->setColumnWidth(0, 120);
     m_indexes->setColumnWidth(1, 112);
     m_indexes->setColumnWidth(2, 44);
+    // No column narrower than its title ("SubPart").
+    for (int column = 0; column < m_indexes->columnCount(); ++column)
+        m_indexes->setColumnWidth(
+            column, std::max(m_indexes->columnWidth(column), m_indexes->horizontalHeader()->sectionSizeHint(column)));
     m_indexes->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_indexes->setSelectionMode(QAbstractItemView::SingleSelection);
     m_indexes->setItemDelegateForColumn(1, new CompletingDelegate(m_indexes, [this] { return m_pickList; }));

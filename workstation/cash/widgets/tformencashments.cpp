@@ -101,6 +101,10 @@ TFormEncashments::TFormEncashments(CashSubsystem& cash, DbConnection& connection
     for (const Column& column : kColumns)
         titles << QString::fromUtf8(column.title);
     m_grid->setHorizontalHeaderLabels(titles);
+    // No column narrower than its title (two lines: "Остатки на начало", "ВЕГ").
+    for (int column = 0; column < m_grid->columnCount(); ++column)
+        m_grid->setColumnWidth(column,
+                               std::max(m_grid->columnWidth(column), m_grid->horizontalHeader()->sectionSizeHint(column)));
     connect(m_grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { m_popup->popup(m_grid->viewport()->mapToGlobal(at)); });
 

@@ -1,5 +1,7 @@
 #include "admin/shell/widgets/reports/tppreport.h"
 
+#include "admin/shell/displayformats.h"
+
 #include "admin/shell/reports/mysqlsession.h"
 
 #include "mysqlaccess/mysqldataset.h"
@@ -103,11 +105,22 @@ std::unique_ptr<QTextDocument> TppReport::BuildDocument(TReportServers& servers)
     headFormat.setFontWeight(QFont::Bold);
     for (int c = 0; c < int(columns.size()); ++c)
         table->cellAt(0, c).firstCursorPosition().insertText(columns[size_t(c)].caption, headFormat);
+    // DECIMAL columns keep their scale.
+    std::vector<int> scales;
+    for (const PrintedColumn& c : columns) {
+        const mysqlaccess::TFieldInfo* info = data.FieldInfoOf(data.Fields(c.fieldIndex));
+        const bool decimal = info
+            && (info->FieldType == mysqlaccess::mysqltype::kNewDecimal || info->FieldType == mysqlaccess::mysqltype::kDecimal);
+        scales.push_back(decimal ? int(info->Decimals) : -1);
+    }
     for (data.First(); !data.Eof(); data.Next()) {
         table->appendRows(1);
         const int row = table->rows() - 1;
-        for (int c = 0; c < int(columns.size()); ++c)
-            table->cellAt(row, c).firstCursorPosition().insertText(data.Fields(columns[size_t(c)].fieldIndex)->AsString());
+        for (int c = 0; c < int(columns.size()); ++c) {
+            const mysqlaccess::TField* field = data.Fields(columns[size_t(c)].fieldIndex);
+            table->cellAt(row, c).firstCursorPosition().insertText(
+                displayFormats().formatValue(field->Value(), field->DataType(), scales[size_t(c)]));
+        }
     }
     return document;
 }

@@ -1,11 +1,17 @@
 // The main window without a server: toolbars, forwarding and the hooks' answers.
 #include "admin/shell/widgets/tests/mainwindowfixture.h"
+#include "platform/widgets/qtuiservice.h"
+#include "testsupport/widgetclipcheck.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
+#include <QTableWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -74,6 +80,88 @@ TEST_F(TfrmMainBars, SqlWindowShowsItsBarsOnePixelApartAndSecurityLeavesThem)
     EXPECT_TRUE(shown(tbBlobEd));
     EXPECT_FALSE(shown(tbSQLMemo));
     EXPECT_EQ(left(tbBlobEd), right(tbSrvNav) + 1);
+}
+
+// First start: every kind of child finds all its bars within the window; a window
+// made narrower wraps them into rows, none hidden, none past the right edge.
+TEST_F(TfrmMainBars, FirstStartFitsTheBarsAndANarrowWindowWrapsThem)
+{
+    for (TChildKind kind : {TChildKind::TableView, TChildKind::SQL, TChildKind::Blob}) {
+        SCOPED_TRACE(int(kind));
+        activate(kind);
+        for (TToolbar bar : {tbSrvNav, tbDataSheet, tbSQLMemo, tbCopyPaste, tbBlobEd})
+            if (shown(bar)) {
+                EXPECT_EQ(m_window->toolbar(bar)->y(), 0) << bar;
+                EXPECT_LE(right(bar), m_window->width()) << bar;
+            }
+    }
+    activate(TChildKind::TableView);
+    const int oneRow = m_window->toolbar(tbSrvNav)->height();
+    m_window->resize(right(tbDataSheet) + 20, m_window->height());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown(tbCopyPaste));
+    EXPECT_EQ(left(tbCopyPaste), 0);
+    EXPECT_EQ(m_window->toolbar(tbCopyPaste)->y(), oneRow);
+    EXPECT_GE(m_window->toolbar(tbCopyPaste)->parentWidget()->height(), 2 * oneRow);
+    EXPECT_TRUE(testsupport::checkWindow(*m_window, QStringLiteral("quarim-main")).isEmpty())
+        << qPrintable(testsupport::checkWindow(*m_window, QStringLiteral("quarim-main")).join(u'\n'));
+}
+
+// Every button of the bars shows a picture of the icon theme that its caption calls
+// for, not one placeholder for all.
+TEST_F(TfrmMainBars, EveryBarButtonHasAThemeIconOfItsOwn)
+{
+    QSet<QString> names;
+    int buttons = 0;
+    for (TToolbar bar : {tbSrvNav, tbDataSheet, tbSQLMemo, tbCopyPaste, tbBlobEd})
+        for (QToolButton* button : m_window->toolbar(bar)->findChildren<QToolButton*>()) {
+            if (button->objectName().isEmpty() || button->objectName().startsWith(QLatin1String("qt_")))
+                continue; // the bar's own extension button
+            ++buttons;
+            EXPECT_FALSE(button->icon().isNull()) << qPrintable(button->objectName());
+            EXPECT_FALSE(button->icon().name().isEmpty()) << qPrintable(button->objectName());
+            names << button->icon().name();
+        }
+    EXPECT_GT(buttons, 40);
+    EXPECT_GT(names.size(), 30);
+    EXPECT_EQ(m_window->action(QStringLiteral("actExit"))->icon().name(), QStringLiteral("application-exit"));
+}
+
+// The name/value list of Connection Information and Table Properties: every name and
+// value whole, the window wide enough for both columns.
+TEST_F(TfrmMainBars, NameValueListShowsEveryTextWhole)
+{
+    const QStringList lines{QStringLiteral("Connection Name=Demo server with a long name"),
+                            QStringLiteral("Server Host/IP=127.0.0.1"),
+                            QStringLiteral("Server Port=13513"),
+                            QStringLiteral("Server Version=10.11.19-MariaDB-0+deb12u1"),
+                            QStringLiteral("Client Version=3.3.20"),
+                            QStringLiteral("Status=Connected")};
+    const std::unique_ptr<platform::UiService> service = platform::makeQtUiService();
+    QStringList cut;
+    QStringList clipped;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        auto* grid = dialog->findChild<QTableWidget*>(QStringLiteral("grid"));
+        ASSERT_NE(grid, nullptr);
+        int total = 0;
+        for (int column = 0; column < 2; ++column) {
+            total += grid->columnWidth(column);
+            for (int row = 0; row < grid->rowCount(); ++row) {
+                const QString text = grid->item(row, column)->text();
+                if (grid->fontMetrics().horizontalAdvance(text) + 6 > grid->columnWidth(column))
+                    cut << text;
+            }
+        }
+        if (total > grid->viewport()->width())
+            cut << QStringLiteral("columns %1 px in %2 px").arg(total).arg(grid->viewport()->width());
+        clipped = testsupport::checkOpenDialogs(QStringLiteral("quarim-connection-information"));
+        dialog->close();
+    });
+    service->nameValueList(QStringLiteral("Server Demo"), QStringLiteral("Properties"), lines);
+    EXPECT_EQ(cut, QStringList());
+    EXPECT_EQ(clipped, QStringList());
 }
 
 TEST_F(TfrmMainBars, ClosingTheMonitorHidesTheBarsAndMonitorsMayRepeat)

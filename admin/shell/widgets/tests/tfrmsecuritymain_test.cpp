@@ -1,14 +1,18 @@
+#include "admin/shell/security/grantsql.h"
 #include "admin/shell/security/tests/securityfixture.h"
 #include "admin/shell/settingsstore.h"
 #include "admin/shell/widgets/tfrmextools.h"
 #include "admin/shell/widgets/tfrmsecuritymain.h"
 #include "admin/shell/widgets/tvxdbcheckbox.h"
+#include "admin/tools/tests/guievents.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -107,6 +111,46 @@ TEST_F(SecurityWindowTest, TableColumnBoxesOfTheTablePanelAreReadOnly)
     EXPECT_EQ(colSelect->State(), TSetBoxState::Checked);
 }
 
+// Revoke All takes every privilege the server holds at the level, boxed or not, and
+// the panel names those beyond its boxes; Grant All gives every one of them.
+TEST_F(SecurityWindowTest, RevokeAndGrantAllActOnEveryPrivilegeAndTheOthersAreNamed)
+{
+    const QString clerk = user("all");
+    exec(QStringLiteral("CREATE USER '%1'@'%2'").arg(clerk, kHost));
+    exec(QStringLiteral("GRANT SELECT, LOCK TABLES, SHOW VIEW ON *.* TO '%1'@'%2' WITH GRANT OPTION").arg(clerk, kHost));
+    exec(QStringLiteral("GRANT INSERT, CREATE VIEW ON `%1`.* TO '%2'@'%3'")
+             .arg(quarim::EscapeGrantWildcards(dbName()), clerk, kHost));
+    m_window = std::make_unique<TfrmSecurityMain>(m_adm);
+    ASSERT_TRUE(m_window->LoadSecurity());
+    m_window->show();
+    m_window->tvSec()->setCurrentItem(item(clerk + QLatin1Char('@') + kHost));
+    auto* also = m_window->Panels()->currentWidget()->findChild<QLabel*>(QStringLiteral("lblOtherPrivileges"));
+    ASSERT_NE(also, nullptr);
+    EXPECT_TRUE(also->isVisible());
+    EXPECT_EQ(also->text(), QStringLiteral("also: LOCK TABLES, SHOW VIEW"));
+
+    auto* revoke = m_window->Panels()->currentWidget()->findChild<QPushButton*>(QStringLiteral("btnRevokeAll"));
+    quarim::test::click(revoke);
+    EXPECT_EQ(grants(clerk, kHost).section(u'\n', 0, 0), QStringLiteral("GRANT USAGE ON *.* TO `%1`@`%2`").arg(clerk, kHost));
+    EXPECT_FALSE(also->isVisible());
+    EXPECT_EQ(m_window->PrivBox(TGrantLevel::Global, QStringLiteral("Select"))->State(), TSetBoxState::Unchecked);
+
+    // The database level the same way, its row gone with its last privilege.
+    m_window->tvSecDblClick();
+    m_window->tvSec()->setCurrentItem(item(dbName()));
+    EXPECT_EQ(panel(), QStringLiteral("panDBPriv"));
+    also = m_window->Panels()->currentWidget()->findChild<QLabel*>(QStringLiteral("lblOtherPrivileges"));
+    EXPECT_EQ(also->text(), QStringLiteral("also: CREATE VIEW"));
+    quarim::test::click(m_window->Panels()->currentWidget()->findChild<QPushButton*>(QStringLiteral("btnRevokeAll")));
+    EXPECT_EQ(grants(clerk, kHost).count(u'\n'), 0) << qPrintable(grants(clerk, kHost));
+
+    m_window->tvSec()->setCurrentItem(item(clerk + QLatin1Char('@') + kHost));
+    quarim::test::click(m_window->Panels()->currentWidget()->findChild<QPushButton*>(QStringLiteral("btnGrantAll")));
+    EXPECT_TRUE(grants(clerk, kHost)
+                    .startsWith(QStringLiteral("GRANT ALL PRIVILEGES ON *.* TO `%1`@`%2` WITH GRANT OPTION").arg(clerk, kHost)))
+        << qPrintable(grants(clerk, kHost));
+}
+
 // Grant tables of the old layout: the host page edits its rows, the boxes write rows.
 TEST_F(SecurityWindowTest, OldLayoutHostPageAndRowWritingBoxes)
 {
@@ -127,18 +171,20 @@ TEST_F(SecurityWindowTest, OldLayoutHostPageAndRowWritingBoxes)
     m_window->resize(m_window->minimumSize());
     EXPECT_EQ(testsupport::checkWindow(*m_window, QStringLiteral("security-old")), QStringList());
 
-    // The grid: key columns, then the database-level privileges by caption.
+    // The grid: key columns, then the database-level privileges by caption, each at
+    // least its designed width and as wide as its title (the check above).
     QTableView* grid = m_window->grdHost();
     QAbstractItemModel* model = grid->model();
     QStringList shown;
     for (int column = 0; column < model->columnCount(); ++column)
-        if (!grid->isColumnHidden(column))
-            shown << QStringLiteral("%1:%2")
-                         .arg(model->headerData(column, Qt::Horizontal).toString())
-                         .arg(grid->columnWidth(column));
+        if (!grid->isColumnHidden(column)) {
+            const QString title = model->headerData(column, Qt::Horizontal).toString();
+            shown << title;
+            const int designed = column < 2 ? 80 : title == QLatin1String("References") ? 60 : 40;
+            EXPECT_GE(grid->columnWidth(column), designed) << qPrintable(title);
+        }
     EXPECT_EQ(shown.join(QLatin1Char(' ')),
-              QStringLiteral("HOST:80 DB:80 Select:40 Insert:40 Update:40 Delete:40 Create:40 "
-                             "Drop:40 Grant:40 References:60 Index:40 Alter:40"));
+              QStringLiteral("HOST DB Select Insert Update Delete Create Drop Grant References Index Alter"));
     const QModelIndex db = model->index(0, 1);
     QStyleOptionViewItem option;
     std::unique_ptr<QWidget> editor(grid->itemDelegateForIndex(db)->createEditor(grid->viewport(), option, db));

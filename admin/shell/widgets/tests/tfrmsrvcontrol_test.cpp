@@ -1,6 +1,8 @@
 #include "admin/shell/widgets/tfrmsrvcontrol.h"
+#include "admin/tools/tests/guievents.h"
 
 #include "mysqlaccess/model/admmodel.h"
+#include "mysqlaccess/mysqldataset.h"
 #include "testsupport/privatedb.h"
 #include "testsupport/scriptedmysqlclient.h"
 #include "testsupport/scriptedui.h"
@@ -10,6 +12,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -131,6 +134,43 @@ TEST_F(SrvControlTest, EndProcessAsksFirstAndCopiesTheListing)
     const QString text = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(text.startsWith(QStringLiteral("Server\tId\tUser\tHost\tdb\tCommand\tTime\tState\tInfo\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("Good\t") + process->id + QLatin1Char('\t')));
+}
+
+TEST_F(SrvControlTest, AnEndedProcessLeavesTheListingAtOnce)
+{
+    mysqlaccess::TMySQLServer watched;
+    configure(watched, quint16(m_db->port));
+    watched.Open();
+    mysqlaccess::TMySQLDataset id;
+    id.SetServer(&watched);
+    id.SetSQL(QStringLiteral("select connection_id()"));
+    id.Open();
+    const QString victim = id.Fields(0)->AsString();
+    id.Close();
+    mysqlaccess::TMySQLServer bystander;
+    configure(bystander, quint16(m_db->port));
+    bystander.Open();
+    id.SetServer(&bystander);
+    id.Open();
+    const QString other = id.Fields(0)->AsString();
+    id.Close();
+    check(0);
+    click(m_form->cmdProcesslist());
+    const auto rowOf = [this](const QString& process) {
+        const QAbstractItemModel* model = m_form->Grid()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->index(row, 1).data().toString() == process)
+                return row;
+        return -1;
+    };
+    const int row = rowOf(victim);
+    ASSERT_GE(row, 0);
+    m_form->Grid()->selectRow(row);
+    m_form->Monitor().Info().SetCurrent(row);
+    m_ui->buttons.push_back(platform::MsgYes);
+    quarim::test::click(m_form->findChild<QPushButton*>(QStringLiteral("cmdEndProcess")));
+    EXPECT_EQ(rowOf(victim), -1) << qPrintable(m_ui->lines.join(u'\n'));
+    EXPECT_GE(rowOf(other), 0) << qPrintable(m_ui->lines.join(u'\n'));
 }
 
 TEST_F(SrvControlTest, AConnectionRemovedMeanwhileIsDroppedBeforeTheNextListing)

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -175,6 +176,10 @@ bool TcfgPtype_f::PreRead()
         // Only what a person reads: the field and the script's name.
         for (const QString& hidden : {QStringLiteral("id"), QStringLiteral("paytype_code")})
             m_scriptGrid->setColumnHidden(m_scriptRows.FieldIndex(hidden), true);
+        // No column narrower than its title.
+        QHeaderView* titles = m_scriptGrid->horizontalHeader();
+        for (int column = 0; column < titles->count(); ++column)
+            titles->resizeSection(column, std::max(titles->sectionSize(column), titles->sectionSizeHint(column)));
     }
     if (!fillById(m_vendor, m_reference, QStringLiteral("select * from vendor order by id"), QStringLiteral("vendor_code"))) {
         warn(QStringLiteral("Неовозможно произвести выборку из 'vendor'"));
