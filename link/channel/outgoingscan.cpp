@@ -2,7 +2,7 @@
 #include "link/channel/exchangejournal.h"
 #include "link/channel/lineprotocol.h"
 #include "link/channel/telegramfiles.h"
-#include "link/shell/engine/ports/engineservices.h"
+#include "link/core/ports/engineservices.h"
 
 #include <QDir>
 #include <QFile>
