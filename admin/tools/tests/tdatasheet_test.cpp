@@ -65,6 +65,21 @@ TEST_F(TDataSheetTest, StatusStripAndPaging)
     EXPECT_TRUE(m_sheet.LimitNav()->Control(nbPriorPage)->isEnabled());
 }
 
+TEST_F(TDataSheetTest, NarrowSheetGivesTheSqlLineARowOfItsOwn)
+{
+    const struct {
+        int width;
+        bool ownRow;
+    } cases[] = {{1200, false}, {560, true}, {1000, false}};
+    for (const auto& c : cases) {
+        m_sheet.resize(c.width, 400);
+        QApplication::processEvents();
+        EXPECT_EQ(m_sheet.SQLLineHasOwnRow(), c.ownRow) << c.width;
+        const QLineEdit* sql = m_sheet.SQLLine();
+        EXPECT_GE(sql->width(), sql->fontMetrics().horizontalAdvance(sql->text())) << c.width;
+    }
+}
+
 TEST_F(TDataSheetTest, TitleClicksShowTheSortMarker)
 {
     QHeaderView* header = m_sheet.Grid()->horizontalHeader();

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -39,6 +40,9 @@ using namespace mysqlaccess;
 namespace {
 
 constexpr int kStatusHeight = 24;
+// Narrower than this, the SQL line shows only the tail of its statement ("IMIT 0,10"),
+// so it takes a row of its own above the navigators.
+constexpr int kSqlLineMinWidth = 320;
 
 } // namespace
 
@@ -93,12 +97,10 @@ TDataSheet::TDataSheet(QWidget* parent)
     m_limitNav->SetDataSource(&m_dsData);
     m_limitNav->SetPageNumber(1);
     m_limitNav->SetPageSize(10);
-    auto* statusLayout = new QHBoxLayout(m_status);
+    auto* statusLayout = new QGridLayout(m_status);
     statusLayout->setContentsMargins(0, 0, 0, 0);
-    statusLayout->addWidget(m_sql, 1);
-    statusLayout->addWidget(m_records);
-    statusLayout->addWidget(m_dbNav);
-    statusLayout->addWidget(m_limitNav);
+    statusLayout->setVerticalSpacing(0);
+    placeStatusRow();
 
     buildFilterBox();
 
@@ -564,6 +566,51 @@ void TDataSheet::AddRemoveAllItems()
         else if (menu->title() == QLatin1String("&Filter"))
             menu->addAction(Action(QStringLiteral("acFilterRemoveAll")));
     }
+}
+
+void TDataSheet::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeStatusRow();
+}
+
+void TDataSheet::placeStatusRow()
+{
+    auto* grid = static_cast<QGridLayout*>(m_status->layout());
+    const int navigators
+        = m_records->sizeHint().width() + m_dbNav->sizeHint().width() + m_limitNav->width() + 3 * grid->horizontalSpacing();
+    const bool ownRow = width() - navigators < kSqlLineMinWidth;
+    if (grid->count() > 0 && ownRow == SQLLineHasOwnRow())
+        return;
+    for (QWidget* widget : {static_cast<QWidget*>(m_sql), static_cast<QWidget*>(m_records), static_cast<QWidget*>(m_dbNav),
+                            static_cast<QWidget*>(m_limitNav)})
+        grid->removeWidget(widget);
+    for (int column = 0; column < 4; ++column)
+        grid->setColumnStretch(column, 0);
+    if (ownRow) {
+        grid->addWidget(m_sql, 0, 0, 1, 4);
+        grid->addWidget(m_records, 1, 0);
+        grid->addWidget(m_dbNav, 1, 1);
+        grid->addWidget(m_limitNav, 1, 2);
+        grid->setColumnStretch(3, 1);
+    } else {
+        grid->addWidget(m_sql, 0, 0);
+        grid->addWidget(m_records, 0, 1);
+        grid->addWidget(m_dbNav, 0, 2);
+        grid->addWidget(m_limitNav, 0, 3);
+        grid->setColumnStretch(0, 1);
+    }
+    m_status->setFixedHeight(ownRow ? 2 * kStatusHeight : kStatusHeight);
+}
+
+bool TDataSheet::SQLLineHasOwnRow() const
+{
+    auto* grid = static_cast<QGridLayout*>(m_status->layout());
+    const int index = grid->indexOf(m_sql);
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    if (index >= 0)
+        grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    return index >= 0 && columnSpan > 1;
 }
 
 } // namespace quarim

@@ -115,15 +115,19 @@ public:
     // Cell colour rule: white on navy for a selected column's cell in a selected
     // row (or any row when none is selected), while columns are selected.
     bool CellHighlighted(int row, int column) const;
+    // In a narrow sheet the SQL line takes a row of its own above the navigators.
+    bool SQLLineHasOwnRow() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildActions();
     void buildPopup();
     void buildEditors();
     void buildFilterBox();
+    void placeStatusRow();
     void fillFilterFields();
     void fillFilterTemplates();
     void removeSelectedCondition();
