@@ -49,4 +49,9 @@ CashSubsystem::CashSubsystem(const CoreServices& core, CashHooks hooks)
     m_record.SetShiftKey(&m_worksmena);
 }
 
+int CashSubsystem::CheckOpenSmena()
+{
+    return m_record.CheckOpenSmena(m_worksmena.CashId(), m_worksmena.Depart(), m_worksmena.Number());
+}
+
 } // namespace workstation

@@ -10,6 +10,8 @@
 #include "workstation/cash/workplace/shiftactions.h"
 #include "workstation/cash/workplace/workplacerecord.h"
 #include "workstation/core/journal/cashlogger.h"
+#include "workstation/core/ports/paymentcashport.h"
+#include "workstation/core/ports/workplacecashport.h"
 #include "workstation/core/services/coreservices.h"
 
 #include <memory>
@@ -29,8 +31,9 @@ struct CashHooks {
 // Every program-wide object of the cash subsystem, built in one place in this
 // order and destroyed in reverse: logger, access objects, the register, the shift
 // strategies, the shift controller, the start-up object. It serves the core's cash
-// ports (start-up, hub, workplace record).
-class CashSubsystem {
+// ports (start-up, hub, workplace record) and what the payments and the workplace
+// dialog take of it.
+class CashSubsystem : public PaymentCashPort, public WorkplaceCashPort {
 public:
     CashSubsystem(const CoreServices& core, CashHooks hooks);
     CashSubsystem(const CashSubsystem&) = delete;
@@ -48,6 +51,22 @@ public:
     ShiftStatusText& Status() { return m_status; }
     // The program's report text, which the operator report writes.
     ReportText& Report() { return *m_reportText; }
+
+    // PaymentCashPort
+    const OperInfo& Oper() const override { return m_record.Info(); }
+    int ShiftNumber() const override { return m_worksmena.Smena().SMENA_NUMBER; }
+    int CheckOpenSmena() override;
+    void CanAccess() override { m_workcash.CanAccess(); }
+    RegisterIdentity Register() const override
+    {
+        return {m_workcash.m_ID, m_workcash.factoryNumber, m_workcash.registrationNumber};
+    }
+
+    // WorkplaceCashPort
+    int CheckOpenSmenaAt(int depart, int number) override { return m_record.CheckOpenSmena(m_workcash.m_ID, depart, number); }
+    bool ReadOperInfo() override { return m_record.ReadOperInfo(); }
+    void OpenShift() override { m_actions.MOpenClick(); }
+    void Trace(const QString& text) override { m_logger.Log(text); }
 
 private:
     CashHooks m_hooks;

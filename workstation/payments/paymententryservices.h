@@ -6,18 +6,16 @@
 
 namespace workstation {
 
-class CWorksmena;
 class DbConnection;
 class DbQuery;
-class ICash;
 class ILogger;
 class ModuleSender;
+class PaymentCashPort;
 class PaymentsListHook;
 class StartupSettings;
 class TCash;
 class TelegramPort;
 class WorkJournal;
-class WorkplaceRecord;
 struct PaymentGlobals;
 
 // What the payment window works with, wired once by the payments subsystem.
@@ -28,9 +26,7 @@ struct PaymentEntryServices {
     ModuleSender& modules;
     WorkJournal& journal;
     ILogger* logger;
-    WorkplaceRecord& record;
-    ICash& cashRegister;
-    CWorksmena& shift;
+    PaymentCashPort& cashDesk; // the workplace record, the shift and the register
     TCash& cash;
     TelegramPort& telegrams;
     PaymentsListHook& payments;

@@ -1,11 +1,10 @@
 #include "workstation/payments/paymentslistcore.h"
 
 #include "platform/uiservice.h"
-#include "workstation/cash/shift/worksmena.h"
-#include "workstation/cash/workplace/workplacerecord.h"
 #include "workstation/core/db/dberror.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/journal/cprotocol.h"
+#include "workstation/core/ports/paymentcashport.h"
 #include "workstation/core/services/startupsettings.h"
 #include "workstation/core/services/workjournal.h"
 #include "workstation/core/settings/workstationsettings.h"
@@ -67,7 +66,7 @@ WorkplaceKey PaymentsListCore::Workplace() const
 
 int PaymentsListCore::CurrentShiftNumber() const
 {
-    return m_services.shift.Smena().SMENA_NUMBER;
+    return m_services.cashDesk.ShiftNumber();
 }
 
 bool PaymentsListCore::UseCash() const
@@ -77,8 +76,7 @@ bool PaymentsListCore::UseCash() const
 
 int PaymentsListCore::CheckOpenSmena()
 {
-    const CWorksmena& shift = m_services.shift;
-    return m_services.record.CheckOpenSmena(shift.CashId(), shift.Depart(), shift.Number());
+    return m_services.cashDesk.CheckOpenSmena();
 }
 
 bool PaymentsListCore::Start()
@@ -107,8 +105,8 @@ bool PaymentsListCore::Start()
 void PaymentsListCore::SelectCurrentShift()
 {
     m_selection.number = CurrentShiftNumber();
-    m_selection.dateKey = m_services.record.Info().operDt.left(8);
-    m_selection.operName = m_services.record.Info().operName;
+    m_selection.dateKey = m_services.cashDesk.Oper().operDt.left(8);
+    m_selection.operName = m_services.cashDesk.Oper().operName;
     m_currentShift = true;
 }
 

@@ -1,7 +1,7 @@
 #include "workstation/payments/receiptsubsystem.h"
 
-#include "workstation/cash/workplace/shiftactions.h"
 #include "workstation/core/ports/cashhubport.h"
+#include "workstation/core/ports/cashmenuhooks.h"
 #include "workstation/core/ports/telegramport.h"
 #include "workstation/core/services/coreservices.h"
 #include "workstation/core/settings/workstationsettings.h"

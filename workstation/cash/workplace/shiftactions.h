@@ -2,6 +2,7 @@
 
 #include "workstation/cash/framework/cashcontext.h"
 #include "workstation/core/journal/cashlogger.h"
+#include "workstation/core/ports/cashmenuhooks.h"
 
 #include <QString>
 
@@ -34,27 +35,6 @@ class CashlistChooser {
 public:
     virtual ~CashlistChooser() = default;
     virtual std::optional<CashlistRow> Choose(int depart, int number) = 0;
-};
-
-// What the menu actions need of subsystems not built yet. Each null object says
-// the function is missing.
-class CashMenuHooks {
-public:
-    virtual ~CashMenuHooks() = default;
-    // TCash::SendXReport: the X report through the receipt exchange.
-    virtual bool SendXReport(const QString& cashAdminPassword)
-    {
-        (void)cashAdminPassword;
-        return false;
-    }
-    // The workplace dialog TRMConfigForm with its check box "не использовать ККМ"
-    // ticked as given.
-    enum class DialogAnswer { NotInstalled, Cancelled, UseCash, NoCash };
-    virtual DialogAnswer RunWorkplaceDialog(bool noCash)
-    {
-        (void)noCash;
-        return DialogAnswer::NotInstalled;
-    }
 };
 
 // The shift actions of the menu "Касса" and the register choice.

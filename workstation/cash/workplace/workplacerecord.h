@@ -13,24 +13,6 @@ class MainWindowService;
 class ShiftStatusText;
 class StartupSettings;
 
-// The workplace and operator record of the main window, readable by the payments,
-// telegram and report windows. Fallbacks stand in while no row could be read.
-struct OperInfo {
-    int operId = 0;
-    QString operDt;      // "YYYYMMDDhhmmss"
-    QString operD;       // "YYYYMMDD"
-    QString operDFormat; // "DD.MM.YYYY"
-    QString operName;
-    int cashSection = 0;
-    QString cashOperPassword;
-    int cashOperNumber = 0;
-    QString cashAdminPassword;
-    int printerType = 0;
-    int printerIndex = 0;
-    int smenaNumber = 0;
-    QString mphonePrefix;
-};
-
 // More fallbacks of a failed read (the operator's are in workplaceport.h).
 namespace operfallback {
 inline const QString kNoDateForDisplay = QStringLiteral("ДАТА СМЕНЫ НЕ ОПРЕДЕЛЕНА");

@@ -20,6 +20,24 @@ struct OperatorOnDuty {
     int printerIndex = 0; // 1-based among the installed printers
 };
 
+// The workplace and operator record of the main window, readable by the payments,
+// telegram and report windows. Fallbacks stand in while no row could be read.
+struct OperInfo {
+    int operId = 0;
+    QString operDt;      // "YYYYMMDDhhmmss"
+    QString operD;       // "YYYYMMDD"
+    QString operDFormat; // "DD.MM.YYYY"
+    QString operName;
+    int cashSection = 0;
+    QString cashOperPassword;
+    int cashOperNumber = 0;
+    QString cashAdminPassword;
+    int printerType = 0;
+    int printerIndex = 0;
+    int smenaNumber = 0;
+    QString mphonePrefix;
+};
+
 // The workplace and operator record: its reads at start-up, the shift state in the
 // status bar and the shift day the first check tick compares with. The null object
 // reads nothing and knows no shift day, so no new shift is ever asked about.

@@ -1,10 +1,9 @@
 #include "workstation/payments/widgets/paymentmenuactions.h"
 
 #include "platform/uiservice.h"
-#include "workstation/cash/cashsubsystem.h"
-#include "workstation/cash/workplace/workplacerecord.h"
 #include "workstation/core/db/dberror.h"
 #include "workstation/core/db/dbquery.h"
+#include "workstation/core/ports/paymentcashport.h"
 #include "workstation/core/services/coreservices.h"
 #include "workstation/payments/receiptsubsystem.h"
 #include "workstation/payments/servicemenu.h"
@@ -35,7 +34,7 @@ void addItems(QMenu& menu, const std::vector<std::shared_ptr<ServiceMenuItem>>& 
 } // namespace
 
 PaymentMenuActions::PaymentMenuActions(const CoreServices& core, std::shared_ptr<ReceiptSubsystem> receipts,
-                                       std::shared_ptr<CashSubsystem> cash, bool dialogs,
+                                       std::shared_ptr<PaymentCashPort> cash, bool dialogs,
                                        std::shared_ptr<PaymentsListService> list, std::shared_ptr<PayFieldScripts> scripts)
     : m_core(core)
     , m_receipts(std::move(receipts))
@@ -63,9 +62,7 @@ PaymentEntryServices PaymentMenuActions::Services()
                                 m_core.modules,
                                 m_core.journal,
                                 &m_receipts->Logger(),
-                                m_cash->Record(),
-                                m_cash->Cash(),
-                                m_cash->Shift(),
+                                *m_cash,
                                 m_receipts->Cash(),
                                 m_receipts->Telegrams(),
                                 m_receipts->PaymentsList(),
@@ -122,13 +119,10 @@ namespace workstation {
 
 bool PaymentMenuActions::InternetStatistics(QWidget* mainWindow)
 {
-    std::shared_ptr<CashSubsystem> cash = m_cash;
-    auto* form = new TInetStat({m_core.connections.Main(),
-                                m_core.settings,
-                                *m_core.reportText,
-                                [cash] { return cash->Record().Info().printerType; },
-                                {}},
-                               mainWindow);
+    std::shared_ptr<PaymentCashPort> cash = m_cash;
+    auto* form = new TInetStat(
+        {m_core.connections.Main(), m_core.settings, *m_core.reportText, [cash] { return cash->Oper().printerType; }, {}},
+        mainWindow);
     if (m_dialogs)
         form->exec();
     else

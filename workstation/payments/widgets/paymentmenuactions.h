@@ -8,7 +8,7 @@
 
 namespace workstation {
 
-class CashSubsystem;
+class PaymentCashPort;
 class PaymentsListService;
 class ReceiptSubsystem;
 struct CoreServices;
@@ -18,8 +18,8 @@ struct CoreServices;
 class PaymentMenuActions : public MenuActionsPort {
 public:
     // Without dialogs (UI_LOG) the menu and the window count as cancelled.
-    PaymentMenuActions(const CoreServices& core, std::shared_ptr<ReceiptSubsystem> receipts, std::shared_ptr<CashSubsystem> cash,
-                       bool dialogs, std::shared_ptr<PaymentsListService> list = nullptr,
+    PaymentMenuActions(const CoreServices& core, std::shared_ptr<ReceiptSubsystem> receipts,
+                       std::shared_ptr<PaymentCashPort> cash, bool dialogs, std::shared_ptr<PaymentsListService> list = nullptr,
                        std::shared_ptr<PayFieldScripts> scripts = nullptr);
     ~PaymentMenuActions() override;
     PaymentMenuActions(const PaymentMenuActions&) = delete;
@@ -38,7 +38,7 @@ public:
 private:
     const CoreServices& m_core;
     std::shared_ptr<ReceiptSubsystem> m_receipts;
-    std::shared_ptr<CashSubsystem> m_cash;
+    std::shared_ptr<PaymentCashPort> m_cash;
     bool m_dialogs;
     std::shared_ptr<PaymentsListService> m_list;
     PaymentGlobals m_globals;

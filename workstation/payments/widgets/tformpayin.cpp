@@ -4,15 +4,13 @@
 #include "workstation/payments/widgets/tformpayinlayout.h"
 
 #include "platform/uiservice.h"
-#include "workstation/cash/register/cashregister.h"
-#include "workstation/cash/shift/worksmena.h"
-#include "workstation/cash/workplace/workplacerecord.h"
 #include "workstation/core/db/dberror.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/forms/widgets/tfrmwait.h"
 #include "workstation/core/journal/cashlogger.h"
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/ports/modulecommandport.h"
+#include "workstation/core/ports/paymentcashport.h"
 #include "workstation/core/services/modulesender.h"
 #include "workstation/core/services/startupsettings.h"
 #include "workstation/core/services/workjournal.h"
@@ -474,7 +472,7 @@ void TFormPay_In::ClientChanged()
 void TFormPay_In::PhoneEnter()
 {
     if (m_mode == RefundMode::Payment) {
-        const QString prefix = m_services.record.Info().mphonePrefix;
+        const QString prefix = m_services.cashDesk.Oper().mphonePrefix;
         if (m_phone->isEnabled() && m_phone->text().trimmed().isEmpty())
             m_phone->setText(prefix);
         else if (!m_phone->isEnabled())
@@ -488,7 +486,7 @@ void TFormPay_In::Phone_Exit()
 {
     if (m_mode == RefundMode::Payment) {
         // The prefix alone is no phone number.
-        if (m_phone->isEnabled() && m_phone->text().trimmed() == m_services.record.Info().mphonePrefix.trimmed())
+        if (m_phone->isEnabled() && m_phone->text().trimmed() == m_services.cashDesk.Oper().mphonePrefix.trimmed())
             m_phone->clear();
         if (!m_phone->text().isEmpty()) {
             if (m_services.settings.Settings().debug != 0)
@@ -626,7 +624,7 @@ void TFormPay_In::done(int result)
 
 PaymentEntry TFormPay_In::entry() const
 {
-    const OperInfo& oper = m_services.record.Info();
+    const OperInfo& oper = m_services.cashDesk.Oper();
     const WorkstationSettings& settings = m_services.settings.Settings();
     DbQuery& payTypes = m_services.payTypes;
     PaymentEntry e;
@@ -641,10 +639,11 @@ PaymentEntry TFormPay_In::entry() const
     e.operDt = oper.operDt;
     e.cashSection = oper.cashSection;
     e.clientType = clientTypeId();
-    e.cashId = m_services.cashRegister.m_ID;
-    e.factoryNumber = m_services.cashRegister.factoryNumber;
-    e.registrationNumber = m_services.cashRegister.registrationNumber;
-    e.smenaNumber = m_services.shift.Smena().SMENA_NUMBER;
+    const RegisterIdentity cashRegister = m_services.cashDesk.Register();
+    e.cashId = cashRegister.cashId;
+    e.factoryNumber = cashRegister.factoryNumber;
+    e.registrationNumber = cashRegister.registrationNumber;
+    e.smenaNumber = m_services.cashDesk.ShiftNumber();
     e.phoneEnabled = m_phone->isEnabled();
     e.phone = m_phone->text();
     e.accountEnabled = m_account->isEnabled();
@@ -669,7 +668,7 @@ PaymentEntry TFormPay_In::entry() const
 
 void TFormPay_In::PayProcess()
 {
-    m_services.cashRegister.CanAccess();
+    m_services.cashDesk.CanAccess();
     PayInSubmit submit;
     submit.entry = entry();
     if (m_priceList)

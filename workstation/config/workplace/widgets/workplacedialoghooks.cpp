@@ -1,7 +1,6 @@
 #include "workstation/config/workplace/widgets/workplacedialoghooks.h"
 
 #include "common/hubframe/modulepacket.h"
-#include "workstation/cash/cashsubsystem.h"
 #include "workstation/config/workplace/widgets/trmconfigform.h"
 #include "workstation/core/forms/widgets/tmsgform.h"
 #include "workstation/core/services/applicationtitle.h"
@@ -19,7 +18,7 @@ namespace {
 // The dialog's view of the main window and the cash subsystem.
 class CashOperatorChoiceHost : public OperatorChoiceHost {
 public:
-    CashOperatorChoiceHost(const CoreServices& core, CashSubsystem& cash)
+    CashOperatorChoiceHost(const CoreServices& core, WorkplaceCashPort& cash)
         : m_core(core)
         , m_cash(cash)
     {
@@ -27,18 +26,18 @@ public:
     int CheckOpenSmena() override
     {
         const WorkstationSettings& s = m_core.settings.Settings();
-        return m_cash.Record().CheckOpenSmena(m_cash.Cash().m_ID, s.workPlaceDepart, s.workPlaceNumber);
+        return m_cash.CheckOpenSmenaAt(s.workPlaceDepart, s.workPlaceNumber);
     }
-    bool ReadOperInfo() override { return m_cash.Record().ReadOperInfo(); }
+    bool ReadOperInfo() override { return m_cash.ReadOperInfo(); }
     bool UseCash() const override { return m_core.settings.Settings().useCash; }
     bool CashModuleConnected() const override { return m_core.modules.IsModuleConnected(common::hubmodule::kCash); }
-    void OpenShift() override { m_cash.Actions().MOpenClick(); }
-    void Trace(const QString& text) override { m_cash.Logger().Log(text); }
+    void OpenShift() override { m_cash.OpenShift(); }
+    void Trace(const QString& text) override { m_cash.Trace(text); }
     void ShowMsg(const QString& text) override { workstation::ShowMsg(text, kApplicationTitle, QString()); }
 
 private:
     const CoreServices& m_core;
-    CashSubsystem& m_cash;
+    WorkplaceCashPort& m_cash;
 };
 
 } // namespace
@@ -57,7 +56,7 @@ WorkplaceDialogHooks::WorkplaceDialogHooks(const CoreServices& core, std::unique
 
 CashMenuHooks::DialogAnswer WorkplaceDialogHooks::RunWorkplaceDialog(bool noCash)
 {
-    const std::shared_ptr<CashSubsystem> cash = m_cash.lock();
+    const std::shared_ptr<WorkplaceCashPort> cash = m_cash.lock();
     if (!cash)
         return DialogAnswer::NotInstalled;
     CashOperatorChoiceHost host(m_core, *cash);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "workstation/cash/workplace/shiftactions.h"
+#include "workstation/core/ports/cashmenuhooks.h"
+#include "workstation/core/ports/workplacecashport.h"
 #include "workstation/core/services/coreservices.h"
 
 #include <QStringList>
@@ -9,8 +10,6 @@
 #include <memory>
 
 namespace workstation {
-
-class CashSubsystem;
 
 // The computer's printers, in the order the workplace row numbers them.
 QStringList SystemPrinterNames();
@@ -24,7 +23,7 @@ public:
     // counts as cancelled, as every modal window without a user.
     WorkplaceDialogHooks(const CoreServices& core, std::unique_ptr<CashMenuHooks> inner, bool dialogs);
 
-    void Bind(const std::shared_ptr<CashSubsystem>& cash) { m_cash = cash; }
+    void Bind(const std::shared_ptr<WorkplaceCashPort>& cash) { m_cash = cash; }
 
     bool SendXReport(const QString& cashAdminPassword) override { return m_inner->SendXReport(cashAdminPassword); }
     DialogAnswer RunWorkplaceDialog(bool noCash) override;
@@ -33,7 +32,7 @@ private:
     CoreServices m_core;
     std::unique_ptr<CashMenuHooks> m_inner;
     bool m_dialogs;
-    std::weak_ptr<CashSubsystem> m_cash;
+    std::weak_ptr<WorkplaceCashPort> m_cash;
 };
 
 } // namespace workstation

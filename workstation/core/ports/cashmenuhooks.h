@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace workstation {
+
+// What the cash menu's actions need of other subsystems: the X report of the
+// receipts and the workplace dialog. Each null object says the function is missing.
+class CashMenuHooks {
+public:
+    virtual ~CashMenuHooks() = default;
+    // TCash::SendXReport: the X report through the receipt exchange.
+    virtual bool SendXReport(const QString& cashAdminPassword)
+    {
+        (void)cashAdminPassword;
+        return false;
+    }
+    // The workplace dialog TRMConfigForm with its check box "не использовать ККМ"
+    // ticked as given.
+    enum class DialogAnswer { NotInstalled, Cancelled, UseCash, NoCash };
+    virtual DialogAnswer RunWorkplaceDialog(bool noCash)
+    {
+        (void)noCash;
+        return DialogAnswer::NotInstalled;
+    }
+};
+
+} // namespace workstation
