@@ -122,8 +122,9 @@ TEST_F(TReportTest, DocumentsOfTheDemoShift)
         EXPECT_FALSE(shown.isEmpty()) << document;
         // The shift's day reads as every date of the workstation does.
         EXPECT_FALSE(shown.contains(QStringLiteral("2026-01-12"))) << document;
-        if (document < 3) // the MC-12s and the consolidated reference name their day
+        if (document < 3) { // the MC-12s and the consolidated reference name their day
             EXPECT_TRUE(shown.contains(QStringLiteral("за 12.01.2026"))) << document << shown.toStdString();
+        }
     }
 }
 
