@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -298,11 +299,11 @@ TEST_F(TFormPaysTest, AShownPaymentWindowStaysWhenTheListIsActivatedBehindIt)
 
 TEST_F(TFormPaysTest, AFullRefundShowsAndStoresTheNominalOfItsPayment)
 {
-    m_fake.main.execute(
-        QStringLiteral("insert into payments (id, wp_depart, wp_number, oper_name, oper_dt, smena_number, pay_code, pay_source, "
-                       "pay_source_number, cash_get, pay_dt, pay_cost, pay_refund, client_phone, nominal_id, client_name) values "
-                       "(970007, 1, 1, 'Тест', '2030-03-03 10:00:00', 77, 40, 1, 16, 2, '2030-03-03 10:07:00', 30000, 0, "
-                       "'8913123456', 2, 'Тест списка')"));
+    m_fake.main.execute(QStringLiteral(
+        "insert into payments (id, wp_depart, wp_number, oper_name, oper_dt, smena_number, pay_code, pay_source, "
+        "pay_source_number, cash_get, pay_dt, pay_cost, pay_refund, client_phone, nominal_id, client_name, client_type) "
+        "values (970007, 1, 1, 'Тест', '2030-03-03 10:00:00', 77, 40, 1, 16, 2, '2030-03-03 10:07:00', 30000, "
+        "0, '8913123456', 2, 'Тест списка', 1)"));
     TFormPays* form = openShift77();
     ASSERT_NE(nullptr, form);
     const int row = form->Core().PayQuery().recordCount() - 1;
@@ -314,9 +315,15 @@ TEST_F(TFormPaysTest, AFullRefundShowsAndStoresTheNominalOfItsPayment)
     auto* nominal = refund->findChild<QComboBox*>(QStringLiteral("Nominal0"));
     ASSERT_NE(nullptr, nominal);
     EXPECT_EQ(QStringLiteral("300 руб."), nominal->currentText().trimmed().right(8));
-    // What the refund stores is its parent's nominal.
-    EXPECT_EQ(2, refund->PriceList()->GetNominalId());
-    refund->close();
+    ASSERT_TRUE(refund->btnOK()->isEnabled());
+    QTest::mouseClick(refund->btnOK(), Qt::LeftButton);
+    // The refund row carries its payment's nominal and its amount back.
+    const int refundId = m_actions->Globals().LastPaymentId;
+    ASSERT_GT(refundId, 0);
+    ASSERT_NE(970007, refundId);
+    EXPECT_EQ(QString::number(refundId), field(970007, QStringLiteral("id_child_refund")));
+    EXPECT_EQ(QStringLiteral("2"), field(refundId, QStringLiteral("nominal_id")));
+    EXPECT_EQ(QStringLiteral("-30000"), field(refundId, QStringLiteral("pay_cost")));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

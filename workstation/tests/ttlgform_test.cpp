@@ -38,12 +38,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 #include <QUuid>
@@ -395,6 +397,22 @@ TEST_F(TTlgFormTest, KeysInTheGridMoveThePanelWithTheCurrentRow)
             EXPECT_TRUE(form.Memo_Parse()->toPlainText().startsWith(QStringLiteral("заголовок  'ОМСК"))) << move.key;
     }
     form.hide();
+}
+
+TEST_F(TTlgFormTest, TheListShowsEveryCellWhole)
+{
+    storeOutgoing(QStringLiteral("status=0, trans_type=1, DATETIME='2026-12-13 10:00:00'"));
+    TAllTlgForm& form = list();
+    form.resize(900, 600);
+    form.show();
+    QTableWidget* grid = form.DBGridEh1();
+    ASSERT_GE(grid->rowCount(), 1);
+    // Each line of a cell inside its column, beside the cell's margins.
+    const QFontMetrics metrics(grid->font());
+    for (int row = 0; row < grid->rowCount(); ++row)
+        for (int column = 0; column < grid->columnCount(); ++column)
+            for (const QString& line : grid->item(row, column)->text().split(QRegularExpression(QStringLiteral("\\r?\\n"))))
+                EXPECT_LE(metrics.horizontalAdvance(line) + 6, grid->columnWidth(column)) << line.toStdString();
 }
 
 TEST_F(TTlgFormTest, CancelTakesAQueuedTelegramOutOfTheQueue)

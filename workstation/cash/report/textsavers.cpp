@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/datetext.h"
 
 #include <cstdio>
 #include <functional>
@@ -268,11 +269,17 @@ QByteArray remains(const CReportSaverEntity& saver, const CElement* head, const 
                    f("restend_mrv") + f("restend_agents"), f("restend_mrv"), f("restend_agents"));
 }
 
+// The shift's day as the operators read dates everywhere (dd.mm.yyyy).
+QByteArray shownDate(const QByteArray& stored)
+{
+    return platform::displayDateText(QString::fromLatin1(stored)).toLatin1();
+}
+
 // The first five lines of both MC-12 variants.
 QByteArray mc12Header(const CReportSaverEntity& saver, const CElement* head)
 {
     const auto v = [&](const char* name) { return saver.GetValue(head, name); };
-    const QByteArray date = v("smena_date");
+    const QByteArray date = shownDate(v("smena_date"));
     QByteArray text;
     text += cformat("Касса Сер.№ %-10s Рег.№ %-10s %2s ТТП %2s/%-2s %-15s %s", v("cash_factory").constData(),
                     v("cash_registr").constData(), kEmpty, v("depart").constData(), v("number").constData(),
@@ -393,7 +400,7 @@ void CReportSaverToStringSvod::Save(CElement* tree)
                       v("name").constData());
     m_text += cformat("\r\n%45s", W("Ф.N МС 12").constData());
     m_text += cformat("\r\n%18s%s", kEmpty, W("С В О Д Н А Я  К А С С О В А Я  С П Р А В К А").constData());
-    m_text += cformat("\r\n%33sза %s ", kEmpty, v("smena_date").constData());
+    m_text += cformat("\r\n%33sза %s ", kEmpty, shownDate(GetValue(head, "smena_date")).constData());
     m_text += cformat("\r\n%10s", kEmpty);
     m_text += cashHeading();
     m_text += cashRows(*this, tree, "SVOD", missing);

@@ -118,11 +118,11 @@ TEST(ShiftDocuments, CashMc12GroupsVendorsCountsOnAndEndsWithTheBlankForms)
     const QByteArray text = saver.GetText();
 
     QStringList expected = {
-        "Касса Сер.№ 106411     Рег.№ 1234501       ТТП  5/1  ККМ 5           2026-03-10",
+        "Касса Сер.№ 106411     Рег.№ 1234501       ТТП  5/1  ККМ 5           10.03.2026",
         "                                    Ф.N МС 12",
         "                         К А С С О В А Я  С П Р А В К А",
         "                            оператора Иванова А.П.",
-        "                                 за 2026-03-10 ",
+        "                                 за 10.03.2026 ",
         "    Аванс:",
     };
     expected += kCashHeading;
@@ -240,11 +240,11 @@ TEST(ShiftDocuments, CashlessMc12SplitsNamesAndWidensOverlongCells)
     saver.Save(&xml);
     const QString rule = "-----+------------------+----------------------------+------------+------------+---------+";
     const QByteArray expected = lines({
-        "Касса Сер.№ 106411     Рег.№ 1234501       ТТП  5/1  ККМ 5           2026-03-10",
+        "Касса Сер.№ 106411     Рег.№ 1234501       ТТП  5/1  ККМ 5           10.03.2026",
         "                                    Ф.N МС 12",
         "                         К А С С О В А Я  С П Р А В К А",
         "                            оператора Иванова А.П.",
-        "                                 за 2026-03-10 ",
+        "                                 за 10.03.2026 ",
         "  Безналичные платежи:",
         rule,
         "Nп/п |   Наименование   |             ФИО            | № телефона |   Л/сч     |  Сумма  |",
@@ -286,7 +286,7 @@ TEST(ShiftDocuments, ConsolidatedReferenceHasItsOwnHeadAndRemains)
         "Касса Сер.№ 106411     Рег.№ 1234501       ТТП  5/1  ККМ 5          ",
         "                                    Ф.N МС 12",
         "                  С В О Д Н А Я  К А С С О В А Я  С П Р А В К А",
-        "                                 за 2026-03-10 ",
+        "                                 за 10.03.2026 ",
         "          ",
     };
     expected += kCashHeading;

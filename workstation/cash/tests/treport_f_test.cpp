@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -111,12 +112,19 @@ TEST_F(TReportTest, OpensOnTheWorkplaceDayAndNeedsADocumentAndAShift)
 TEST_F(TReportTest, DocumentsOfTheDemoShift)
 {
     TReport_f window(*m_cash, m_fake.main);
+    window.show();
     chooseDemoShift(window);
     for (int document = 0; document < 4; ++document) {
-        window.Radio(document)->setChecked(true);
+        QTest::mouseClick(window.Radio(document), Qt::LeftButton);
         window.Memo1()->clear();
-        window.BCreateClick();
-        EXPECT_FALSE(window.Memo1()->toPlainText().isEmpty()) << document;
+        QTest::mouseClick(window.BCreate(), Qt::LeftButton);
+        const QString shown = window.Memo1()->toPlainText();
+        EXPECT_FALSE(shown.isEmpty()) << document;
+        // The shift's day reads as every date of the workstation does.
+        EXPECT_FALSE(shown.contains(QStringLiteral("2026-01-12"))) << document;
+        if (document < 3) { // the MC-12s and the consolidated reference name their day
+            EXPECT_TRUE(shown.contains(QStringLiteral("за 12.01.2026"))) << document << shown.toStdString();
+        }
     }
 }
 

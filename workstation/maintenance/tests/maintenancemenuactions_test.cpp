@@ -1,4 +1,5 @@
 #include "workstation/maintenance/widgets/maintenancemenuactions.h"
+#include "workstation/maintenance/widgets/tfrmrepairtable.h"
 
 #include "workstation/core/ports/modulelauncher.h"
 #include "workstation/core/services/tests/fakecore.h"
@@ -8,6 +9,9 @@
 #include "testsupport/scriptedui.h"
 
 #include <QDialog>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -27,4 +31,29 @@ TEST(MaintenanceMenuActionsTest, ArchiveWithoutAdministratorModeOpensNothing)
     EXPECT_EQ(QStringList{"error\tВнимание!\tВключите режим администратора"}, ui->lines);
     EXPECT_TRUE(mainWindow.findChildren<QDialog*>().isEmpty());
     EXPECT_TRUE(fake.traces.isEmpty());
+}
+
+TEST(MaintenanceMenuActionsTest, TheRepairWindowOpensWithEveryColumnAndAPageOfTablesInView)
+{
+    testsupport::ScopedScriptedUi ui;
+    test::FakeCore fake;
+    AdminMode admin;
+    ProcessModuleLauncher launcher;
+    const CoreServices core{fake, fake, fake, fake, admin, fake, launcher, fake};
+    MaintenanceMenuActions actions(core, QString(), false);
+    QWidget mainWindow;
+    EXPECT_TRUE(actions.CheckRepairDatabase(&mainWindow));
+    auto* repair = mainWindow.findChild<TfrmRepairTable*>();
+    ASSERT_NE(nullptr, repair);
+    repair->show();
+    QTableWidget* grid = repair->Grid();
+    grid->setRowCount(12);
+    int columns = 0;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        columns += grid->columnWidth(c);
+    // Every column whole and twelve tables without scrolling (it used to open at 278×242).
+    EXPECT_GE(grid->viewport()->width(), columns) << repair->width();
+    EXPECT_GE(grid->viewport()->height(), 12 * grid->verticalHeader()->defaultSectionSize()) << repair->height();
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+    repair->hide();
 }

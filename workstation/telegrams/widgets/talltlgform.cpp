@@ -314,6 +314,8 @@ void TAllTlgForm::fillGrid()
             m_grid->setItem(row, col, new QTableWidgetItem(text));
         }
     }
+    // Addresses and states read whole, every title over its column.
+    m_grid->resizeColumnsToContents();
     m_filling = false;
 }
 

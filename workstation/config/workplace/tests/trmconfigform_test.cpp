@@ -19,9 +19,11 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 using namespace workstation;
@@ -130,6 +132,39 @@ TEST_F(TRMConfigFormTest, ShowsAndSavesTheWorkplace)
     EXPECT_EQ(QStringLiteral("1"), value("select printer_index from workplace"));
     EXPECT_EQ(QStringLiteral("12"), value("select font_size from workplace"));
     EXPECT_EQ(0, dialog->PrinterIndex()->currentIndex());
+}
+
+TEST_F(TRMConfigFormTest, WhileTheShiftOpensNothingCanBeCancelled)
+{
+    // A cash module that takes its time: the window is read while it opens the shift.
+    struct SlowCashHost : QuietHost {
+        bool UseCash() const override { return true; }
+        bool CashModuleConnected() const override { return true; }
+        void OpenShift() override
+        {
+            if (read)
+                read();
+        }
+        std::function<void()> read;
+    } slowCash;
+    auto dialog = std::make_unique<TRMConfigForm>(TRMConfigForm::Services{
+        m_connection, m_journal, slowCash, 1, 1, false, {QStringLiteral("Лазерный")}, [](QDialog&) { return 0; }});
+    QPushButton* cancel = nullptr;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Отменить"))
+            cancel = button;
+    ASSERT_NE(nullptr, cancel);
+    EXPECT_TRUE(cancel->isEnabled());
+    std::optional<bool> cancelDuringOpen;
+    std::optional<bool> waitingShown;
+    slowCash.read = [&] {
+        cancelDuringOpen = cancel->isEnabled();
+        waitingShown = !dialog->WaitingLabel()->isHidden();
+    };
+    QTest::mouseClick(dialog->OpenShiftButton(), Qt::LeftButton);
+    ASSERT_TRUE(cancelDuringOpen.has_value());
+    EXPECT_FALSE(*cancelDuringOpen);
+    EXPECT_TRUE(*waitingShown);
 }
 
 TEST_F(TRMConfigFormTest, OutsideAdministratorModeOnlyTheOperatorIsChosen)

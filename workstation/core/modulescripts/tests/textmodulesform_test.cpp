@@ -1,5 +1,6 @@
 #include "workstation/core/modulescripts/widgets/textmodulesform.h"
 
+#include "platform/widgets/programwindows.h"
 #include "testsupport/privatedb.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/widgetclipcheck.h"
@@ -7,8 +8,10 @@
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/tests/privatedbconnection.h"
 
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -162,3 +165,16 @@ TEST_F(ExtModulesFormTest, AMissingTableLeavesItsPageAndSaveDisabled)
 }
 
 } // namespace
+
+TEST_F(ExtModulesFormTest, OpensInsideTheScreenOverAnOwnerAtItsBottom)
+{
+    platform::setUpGuiProgram(QStringLiteral("Dovrant"));
+    QWidget owner;
+    const QRect area = owner.screen()->availableGeometry();
+    owner.setGeometry(area.left() + 40, area.bottom() - 120, 300, 200); // partly below the screen
+    owner.show();
+    TExtModulesForm form(&owner, m_connection, false);
+    form.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(area.contains(form.frameGeometry())) << form.frameGeometry().y() << "+" << form.frameGeometry().height();
+}

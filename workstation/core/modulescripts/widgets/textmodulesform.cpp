@@ -1,7 +1,6 @@
 #include "workstation/core/modulescripts/widgets/textmodulesform.h"
 
 #include "platform/uiservice.h"
-#include "platform/widgets/programwindows.h"
 #include "workstation/core/db/cachedtablemodel.h"
 #include "workstation/core/db/dberror.h"
 
@@ -100,9 +99,10 @@ TExtModulesForm::TExtModulesForm(QWidget* owner, DbConnection& connection, bool 
     for (QTableView* grid : {m_scriptsGrid, m_commandsGrid})
         if (grid->model()->rowCount() > 0)
             grid->setCurrentIndex(grid->model()->index(0, grid->horizontalHeader()->logicalIndexAt(0)));
-    // At its laid-out size, over the owner and inside the owner's screen.
+    // At its laid-out size; the program places it over the owner and inside the
+    // screen once shown, when its frame is known (placed now, the frame would be
+    // left out and the window would reach past the screen's bottom).
     adjustSize();
-    platform::centreOver(*this, owner);
 }
 
 TExtModulesForm::~TExtModulesForm() = default;
