@@ -323,6 +323,7 @@ TEST_F(TfrmDBTest, ReportsAreDesignedSavedAndPreviewed)
         designer->memSQL()->setPlainText(QStringLiteral("select id, name from t order by id"));
         designer->FillColumnsFromSQL();
         EXPECT_EQ(designer->grdColumns()->rowCount(), 2);
+        EXPECT_EQ(testsupport::checkWindow(*designer, QStringLiteral("report-designer")), QStringList());
         designer->grdColumns()->item(0, 1)->setText(QStringLiteral("No."));
         // Closing unsaved asks; Cancel keeps the designer.
         m_ui->buttons.push_back(platform::MsgCancel);
@@ -393,6 +394,7 @@ TEST_F(TfrmDBTest, AReportBuiltWithTheQueryBuilderPrintsItsRows)
         builder.AddField(QStringLiteral("t.name"));
         builder.AddCriterion(QStringLiteral("o.total"), QStringLiteral(">"), QStringLiteral("6"));
         builder.AddOrder(QStringLiteral("o.id"), true);
+        EXPECT_EQ(testsupport::checkWindow(builder, QStringLiteral("query-builder")), QStringList());
         EXPECT_EQ(builder.SQLText(),
                   (QStringList{QStringLiteral("SELECT o.id AS `order`, t.name"),
                                QStringLiteral("FROM orders o INNER JOIN t ON (o.t_id = t.id)"),

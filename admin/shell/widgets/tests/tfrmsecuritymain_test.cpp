@@ -8,6 +8,7 @@
 #include "testsupport/widgetclipcheck.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -87,6 +89,27 @@ TEST_F(SecurityWindowTest, LoadsWithItsTextsAndAGlobalBoxClickGrants)
     EXPECT_TRUE(m_window->lstGrants()->item(0)->text().startsWith(QStringLiteral("GRANT SELECT ON *.*")));
     m_window->PageControl()->setCurrentIndex(0);
     EXPECT_EQ(m_window->lstGrants()->count(), 0);
+}
+
+// New User asks through the user details dialog, which shows its texts whole.
+TEST_F(SecurityWindowTest, UserDetailsDialogShowsItsTextsWhole)
+{
+    m_window = std::make_unique<TfrmSecurityMain>(m_adm);
+    ASSERT_TRUE(m_window->LoadSecurity());
+    m_window->show();
+    bool shown = false;
+    QStringList cut;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        shown = dialog->windowTitle() == QLatin1String("User Details");
+        cut = testsupport::checkOpenDialogs(QStringLiteral("user-details"));
+        dialog->close();
+    });
+    m_window->RunAction(QStringLiteral("actNewUser"));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(cut, QStringList());
 }
 
 TEST_F(SecurityWindowTest, TableColumnBoxesOfTheTablePanelAreReadOnly)

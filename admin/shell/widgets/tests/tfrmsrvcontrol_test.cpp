@@ -6,6 +6,7 @@
 #include "testsupport/privatedb.h"
 #include "testsupport/scriptedmysqlclient.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/widgetclipcheck.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -80,6 +81,21 @@ TEST_F(SrvControlTest, ListingButtonsAreExclusiveAndReleasingEmptiesTheGrid)
     EXPECT_EQ(m_form->Grid()->model()->columnCount(), 0);
     EXPECT_TRUE(m_form->pnlProcessList()->isHidden());
     EXPECT_TRUE(m_ui->lines.isEmpty()) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+}
+
+// Each listing, with its column titles and the process list's own panel, shows whole.
+TEST_F(SrvControlTest, EveryListingShowsItsTextsWhole)
+{
+    check(0);
+    const std::pair<QToolButton*, const char*> listings[] = {{m_form->cmdVariables(), "variables"},
+                                                             {m_form->cmdStatus(), "status"},
+                                                             {m_form->cmdProcesslist(), "processes"}};
+    for (const auto& [button, name] : listings) {
+        SCOPED_TRACE(name);
+        click(button);
+        ASSERT_GT(rows(), 0);
+        EXPECT_EQ(testsupport::checkWindow(*m_form, QStringLiteral("server-monitor-") + QLatin1String(name)), QStringList());
+    }
 }
 
 TEST_F(SrvControlTest, TimerRunsAgainAfterAFailedRefresh)
