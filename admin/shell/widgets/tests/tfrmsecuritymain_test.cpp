@@ -3,6 +3,7 @@
 #include "admin/shell/settingsstore.h"
 #include "admin/shell/widgets/tfrmextools.h"
 #include "admin/shell/widgets/tfrmsecuritymain.h"
+#include "admin/shell/widgets/tfrmuserdetails.h"
 #include "admin/shell/widgets/tvxdbcheckbox.h"
 #include "admin/tools/tests/guievents.h"
 #include "testsupport/widgetclipcheck.h"
@@ -91,7 +92,8 @@ TEST_F(SecurityWindowTest, LoadsWithItsTextsAndAGlobalBoxClickGrants)
     EXPECT_EQ(m_window->lstGrants()->count(), 0);
 }
 
-// New User asks through the user details dialog, which shows its texts whole.
+// New User asks through the user details dialog, which shows its texts whole and a
+// workstation's full host name in its box.
 TEST_F(SecurityWindowTest, UserDetailsDialogShowsItsTextsWhole)
 {
     m_window = std::make_unique<TfrmSecurityMain>(m_adm);
@@ -104,6 +106,12 @@ TEST_F(SecurityWindowTest, UserDetailsDialogShowsItsTextsWhole)
         if (!dialog)
             return;
         shown = dialog->windowTitle() == QLatin1String("User Details");
+        if (auto* details = dynamic_cast<quarim::TfrmUserDetails*>(dialog)) {
+            QLineEdit* host = details->edtHost();
+            host->setText(QStringLiteral("workstation-07.shop.example.com"));
+            EXPECT_GE(host->width(),
+                      host->fontMetrics().horizontalAdvance(host->text()) + 2 * host->fontMetrics().averageCharWidth());
+        }
         cut = testsupport::checkOpenDialogs(QStringLiteral("user-details"));
         dialog->close();
     });
