@@ -399,6 +399,12 @@ TEST_F(TfrmDBTest, AReportBuiltWithTheQueryBuilderPrintsItsRows)
         builder.AddCriterion(QStringLiteral("o.total"), QStringLiteral(">"), QStringLiteral("6"));
         builder.AddOrder(QStringLiteral("o.id"), true);
         EXPECT_EQ(testsupport::checkWindow(builder, QStringLiteral("query-builder")), QStringList());
+        builder.show();
+        for (const QTableWidget* grid : builder.findChildren<QTableWidget*>()) { // its few rows show whole
+            if (const int last = grid->rowCount() - 1; last >= 0) {
+                EXPECT_LE(grid->visualRect(grid->model()->index(last, 0)).bottom(), grid->viewport()->height());
+            }
+        }
         EXPECT_EQ(builder.SQLText(),
                   (QStringList{QStringLiteral("SELECT o.id AS `order`, t.name"),
                                QStringLiteral("FROM orders o INNER JOIN t ON (o.t_id = t.id)"),

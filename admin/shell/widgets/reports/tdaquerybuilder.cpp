@@ -63,6 +63,9 @@ QTableWidget* makeGrid(QWidget* parent, const QStringList& headings)
     auto* grid = new QTableWidget(0, int(headings.size()), parent);
     grid->setHorizontalHeaderLabels(headings);
     grid->horizontalHeader()->setStretchLastSection(true);
+    // Three rows in view whatever the window's height, none of them cut.
+    grid->setMinimumHeight(grid->horizontalHeader()->sizeHint().height() + 3 * grid->verticalHeader()->defaultSectionSize()
+                           + 2 * grid->frameWidth());
     return grid;
 }
 
