@@ -135,8 +135,9 @@ int main(int argc, char** argv)
     quarim::TfrmMain window(store, *settings.settings, services, QCoreApplication::applicationDirPath(), splash.get());
     splash.reset();
     window.show();
-    // SIGTERM or a session's logout: close as the user would (the settings are written
-    // as the window goes), and end anyway when a dialog or a child keeps it open.
+    // SIGTERM (a logout's last word, after the window wrote its settings when the
+    // session asked): close as the user would (the settings are written as the window
+    // goes), and end anyway when a dialog or a child keeps it open.
     const auto endSession = [&window, &settings] {
         if (!QApplication::activeModalWidget())
             window.close();
@@ -144,6 +145,5 @@ int main(int argc, char** argv)
         QCoreApplication::quit();
     };
     platform::onTerminationRequest(endSession);
-    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &window, [&settings] { settings.settings->Finish(); });
     return QApplication::exec();
 }

@@ -93,6 +93,13 @@ TfrmMain::TfrmMain(SettingsStore& store, TAdminSettings& settings, ShellServices
         splash->SetText3(QStringLiteral("Loading Server Connections..."));
     LoadConnections(m_store, Servers, m_programFolder, m_client);
     m_thisDB.SetReservedWords(m_settings.ReservedWordList);
+    // A session's logout asks first and may then end the process without the window
+    // closing: what the window writes as it goes is on disk by then.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] {
+        savePlacement();
+        SaveConnections();
+        m_settings.Finish();
+    });
     if (splash)
         splash->close();
 }
@@ -396,6 +403,14 @@ bool TfrmMain::CloseAllChildren()
     for (int i = 0; i < Servers.Count(); ++i)
         if (!CloseConnectionWindows(Servers.GetItem(i)))
             return false;
+    // The windows of no one connection (server monitors, whose timers would go on
+    // listing) close too.
+    for (QMdiSubWindow* window : m_mdi->subWindowList()) {
+        if (auto* child = dynamic_cast<TMdiChild*>(window->widget()); child && !child->CanClose())
+            return false;
+        window->close();
+    }
+    handlePending();
     return true;
 }
 

@@ -27,6 +27,7 @@ namespace {
 
 constexpr int kDefaultSeconds = 5;
 constexpr int kMillisecondsPerSecond = 1000;
+constexpr int kWidestColumnChars = 48;
 const QString kCaption = QStringLiteral("Server Monitor");
 
 void showMonitorError(const QString& text)
@@ -103,7 +104,10 @@ TfrmSrvControl::TfrmSrvControl(std::vector<mysqlaccess::TAdmServer*> connections
         m_frame->SaveColumnProps();
         m_frame->SetDataSet(nullptr);
     };
-    m_monitor.AfterFill = [this] { m_frame->SetDataSet(&m_monitor.Info()); };
+    m_monitor.AfterFill = [this] {
+        m_frame->SetDataSet(&m_monitor.Info());
+        fitNewColumns();
+    };
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_processList);
@@ -208,6 +212,26 @@ void TfrmSrvControl::refreshProcesses()
     }
     m_refreshing = false;
     restartTimer();
+}
+
+// A column seen for the first time takes the width of its title and values, so
+// variable names, hosts and databases read whole; a long value (a statement, a
+// path) is held to a width that leaves room for the others.
+void TfrmSrvControl::fitNewColumns()
+{
+    QTableView* grid = Grid();
+    const QAbstractItemModel* model = grid->model();
+    if (!model)
+        return;
+    const int widest = grid->fontMetrics().averageCharWidth() * kWidestColumnChars;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        const QString name = model->headerData(column, Qt::Horizontal).toString();
+        if (m_fittedColumns.contains(name))
+            continue;
+        grid->resizeColumnToContents(column);
+        grid->setColumnWidth(column, std::min(grid->columnWidth(column), widest));
+        m_fittedColumns.insert(name);
+    }
 }
 
 void TfrmSrvControl::restartTimer()

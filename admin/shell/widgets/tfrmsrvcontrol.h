@@ -3,6 +3,7 @@
 #include "admin/shell/monitor/servermonitor.h"
 #include "admin/shell/widgets/tmdichild.h"
 
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -61,6 +62,7 @@ private:
     void forgetRemovedConnections();
     void refreshProcesses();
     void restartTimer();
+    void fitNewColumns();
 
     TServerMonitor m_monitor;
     ConnectionList m_currentConnections;
@@ -75,6 +77,9 @@ private:
     QTimer* m_timer = nullptr;
     TCPDataSheet* m_frame = nullptr;
     bool m_refreshing = false;
+    // Columns already fitted once: later listings keep the width they have, the
+    // user's own included.
+    QSet<QString> m_fittedColumns;
 };
 
 } // namespace quarim

@@ -8,6 +8,12 @@
 
 namespace quarim {
 
+namespace {
+
+constexpr int kEditChars = 40;
+
+} // namespace
+
 TfrmUserDetails::TfrmUserDetails(QWidget* parent)
     : QDialog(parent)
     , m_userName(new QLineEdit(this))
@@ -20,6 +26,9 @@ TfrmUserDetails::TfrmUserDetails(QWidget* parent)
     m_host->setObjectName(QStringLiteral("edtHost"));
     m_password->setObjectName(QStringLiteral("edtPassword"));
     m_password->setEchoMode(QLineEdit::Password);
+    // Room for a full host name as an account names it, not just a few characters.
+    for (QLineEdit* edit : {m_userName, m_host, m_password})
+        edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * kEditChars);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("User Name:"), m_userName);
     form->addRow(QStringLiteral("Host:"), m_host);

@@ -6,6 +6,7 @@
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/tests/datasetfixture.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/widgetclipcheck.h"
 
 #include <gtest/gtest.h>
 
@@ -225,6 +226,9 @@ TEST_F(CellEditorsTest, BlobWindowPicturesClearingAndTextEdits)
     window->Pages()->setCurrentIndex(TfrmBlob::pgImage);
     EXPECT_EQ(window->TypeText()->text(), QStringLiteral("Image (Portable Network Graphics)"));
     EXPECT_EQ(window->Picture().size(), QSize(4, 3));
+    // Both pages, with their toolbar and status texts, show whole.
+    const QStringList cut = testsupport::checkWindow(*window, QStringLiteral("blob"));
+    EXPECT_TRUE(cut.isEmpty()) << qPrintable(cut.join(u'\n'));
 
     // Update From before any tool was started asks for Open With first.
     window->RunAction(QStringLiteral("acUpdFromFile"));

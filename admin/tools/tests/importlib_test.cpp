@@ -1,5 +1,6 @@
 #include "admin/tools/importlib.h"
 #include "admin/tools/widgets/tfrmimport.h"
+#include "testsupport/widgetclipcheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,6 +117,7 @@ TEST_F(ImportHostTest, DialogShowsTheHintThenDescriptionsAndHandsItselfToThePlug
         empty.SetServer(nullptr);
         EXPECT_EQ(empty.lstImpLibs()->count(), 0);
         EXPECT_EQ(empty.lblImpLibDesc()->text(), quarim::kNoImportLibrariesHint);
+        EXPECT_EQ(testsupport::checkWindow(empty, QStringLiteral("import-empty")), QStringList());
         empty.cmdOK()->click();
         EXPECT_EQ(importOutput(), QString());
     }
@@ -129,6 +131,7 @@ TEST_F(ImportHostTest, DialogShowsTheHintThenDescriptionsAndHandsItselfToThePlug
     dialog.lstImpLibs()->setCurrentRow(1);
     dialog.lstImpLibsClick();
     EXPECT_EQ(dialog.lblImpLibDesc()->text(), QStringLiteral("Copy ODBC compliant database table's structure and data to MySQL"));
+    EXPECT_EQ(testsupport::checkWindow(dialog, QStringLiteral("import")), QStringList());
     dialog.lstImpLibs()->setCurrentRow(0);
     dialog.lstImpLibsClick();
     EXPECT_EQ(dialog.lblImpLibDesc()->text(), QStringLiteral("the first"));

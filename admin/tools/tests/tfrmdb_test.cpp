@@ -1,8 +1,10 @@
 #include "admin/shell/displayformats.h"
+#include "admin/shell/widgets/childwindows.h"
 #include "admin/shell/widgets/reports/tdaquerybuilder.h"
 #include "admin/shell/widgets/reports/tppdesigner.h"
 #include "admin/shell/widgets/reports/treportobjects.h"
 #include "admin/shell/widgets/tests/mainwindowfixture.h"
+#include "admin/shell/widgets/tfrmsrvcontrol.h"
 #include "admin/tools/tests/guievents.h"
 #include "admin/tools/widgets/tdatasheet.h"
 #include "admin/tools/widgets/tfrmblob.h"
@@ -19,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -59,7 +62,8 @@ protected:
     TfrmDB* openDatabaseWindow()
     {
         quarim::ShellServices services;
-        services.childWindows = std::make_shared<ToolsChildWindows>(*m_store, *m_settings, m_windows);
+        services.childWindows
+            = std::make_shared<ToolsChildWindows>(*m_store, *m_settings, std::make_shared<TChildWindows>(*m_settings));
         m_window = std::make_unique<TfrmMain>(*m_store, *m_settings, services, m_folder.path());
         m_window->FormPaint();
         m_window->show();
@@ -323,6 +327,7 @@ TEST_F(TfrmDBTest, ReportsAreDesignedSavedAndPreviewed)
         designer->memSQL()->setPlainText(QStringLiteral("select id, name from t order by id"));
         designer->FillColumnsFromSQL();
         EXPECT_EQ(designer->grdColumns()->rowCount(), 2);
+        EXPECT_EQ(testsupport::checkWindow(*designer, QStringLiteral("report-designer")), QStringList());
         designer->grdColumns()->item(0, 1)->setText(QStringLiteral("No."));
         // Closing unsaved asks; Cancel keeps the designer.
         m_ui->buttons.push_back(platform::MsgCancel);
@@ -393,6 +398,13 @@ TEST_F(TfrmDBTest, AReportBuiltWithTheQueryBuilderPrintsItsRows)
         builder.AddField(QStringLiteral("t.name"));
         builder.AddCriterion(QStringLiteral("o.total"), QStringLiteral(">"), QStringLiteral("6"));
         builder.AddOrder(QStringLiteral("o.id"), true);
+        EXPECT_EQ(testsupport::checkWindow(builder, QStringLiteral("query-builder")), QStringList());
+        builder.show();
+        for (const QTableWidget* grid : builder.findChildren<QTableWidget*>()) { // its few rows show whole
+            if (const int last = grid->rowCount() - 1; last >= 0) {
+                EXPECT_LE(grid->visualRect(grid->model()->index(last, 0)).bottom(), grid->viewport()->height());
+            }
+        }
         EXPECT_EQ(builder.SQLText(),
                   (QStringList{QStringLiteral("SELECT o.id AS `order`, t.name"),
                                QStringLiteral("FROM orders o INNER JOIN t ON (o.t_id = t.id)"),
@@ -639,17 +651,19 @@ TEST_F(TfrmDBTest, BlobWindowIsAChildOfTheMainWindowAndItsToolbarActsOnIt)
     EXPECT_TRUE(blobFrame.isNull() || blobFrame->widget() == nullptr);
 }
 
-// The ways out of the program, each with the database, table and SQL windows open:
-// File > Exit pulled down from the active child's merged menu, and closing the
-// program window. The child whose menu ran the Exit
-// outlives that menu's handler, then everything closes and the settings are on disk.
+// The ways out of the program, each with every kind of child window open (database,
+// table, SQL, security, and a server monitor listing processes on a timer): File >
+// Exit pulled down from each child's merged menu in turn, and closing the program
+// window. The child whose menu ran the Exit outlives that menu's handler, then
+// everything closes and the settings are on disk.
 TEST_F(TfrmDBTest, EveryWayOutClosesAfterTheMenuAndWritesTheSettings)
 {
     if (!m_ready)
         return;
     const QString settingsFile = m_folder.filePath(QStringLiteral("quarim.settings"));
-    enum class Front { DatabaseWindow, TableWindow, SqlWindow, WindowClose };
-    for (const Front front : {Front::DatabaseWindow, Front::TableWindow, Front::SqlWindow, Front::WindowClose}) {
+    enum class Front { DatabaseWindow, TableWindow, SqlWindow, SecurityWindow, Monitor, WindowClose };
+    for (const Front front : {Front::DatabaseWindow, Front::TableWindow, Front::SqlWindow, Front::SecurityWindow, Front::Monitor,
+                              Front::WindowClose}) {
         SCOPED_TRACE(int(front));
         QFile::remove(settingsFile);
         TfrmDB* window = openDatabaseWindow();
@@ -662,12 +676,32 @@ TEST_F(TfrmDBTest, EveryWayOutClosesAfterTheMenuAndWritesTheSettings)
         m_window->action(QStringLiteral("actSQLWindow"))->trigger();
         QWidget* sql = m_window->FindSQLWindow(m_database);
         ASSERT_NE(sql, nullptr);
+        m_window->tvConns()->setCurrentItem(connectionNode());
+        m_window->action(QStringLiteral("actOpenSecuritySettings"))->trigger();
+        QWidget* security = m_window->FindSecurityWindow(connection());
+        ASSERT_NE(security, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+        m_window->action(QStringLiteral("actSrvControlShow"))->trigger();
+        TfrmSrvControl* monitor = nullptr;
+        for (QMdiSubWindow* frame : m_window->mdiArea()->subWindowList())
+            if (auto* found = dynamic_cast<TfrmSrvControl*>(frame->widget()))
+                monitor = found;
+        ASSERT_NE(monitor, nullptr);
+        monitor->lstServers()->item(0)->setCheckState(Qt::Checked);
+        monitor->txtSeconds()->setText(QStringLiteral("1"));
+        monitor->txtSecondsExit();
+        monitor->chkRefresh()->click();
+        monitor->cmdProcesslist()->click();
+        ASSERT_TRUE(monitor->tmrProcessList()->isActive());
+
         QWidget* inFront = front == Front::DatabaseWindow ? static_cast<QWidget*>(window)
             : front == Front::TableWindow                 ? static_cast<QWidget*>(table)
-                                                          : sql;
+            : front == Front::SqlWindow                   ? sql
+            : front == Front::SecurityWindow              ? security
+                                                          : static_cast<QWidget*>(monitor);
         m_window->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(inFront->parentWidget()));
         QCoreApplication::processEvents();
         const QPointer<QWidget> child(inFront);
+        const QPointer<QWidget> monitorAlive(monitor);
 
         if (front == Front::WindowClose) {
             EXPECT_TRUE(m_window->close());
@@ -697,6 +731,7 @@ TEST_F(TfrmDBTest, EveryWayOutClosesAfterTheMenuAndWritesTheSettings)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(m_window->isVisible());
         EXPECT_TRUE(child.isNull());
+        EXPECT_TRUE(monitorAlive.isNull()) << "the monitor's timer must not outlive the program window";
         EXPECT_TRUE(m_window->mdiArea()->subWindowList().isEmpty());
         EXPECT_TRUE(QFile::exists(settingsFile));
         m_window.reset();

@@ -6,6 +6,7 @@
 #include "mysqlaccess/tests/datasetfixture.h"
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/widgetclipcheck.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,7 @@ protected:
             if (!preview)
                 return;
             m_previewed = preview->mmoSQL()->toPlainText();
+            m_previewCut += testsupport::checkOpenDialogs(QStringLiteral("sql-preview"));
             if (!text.isEmpty()) {
                 preview->mmoSQL()->moveCursor(QTextCursor::End);
                 preview->mmoSQL()->insertPlainText(text);
@@ -81,6 +83,7 @@ protected:
     TAdmDatabase* m_database = nullptr;
     QStringList m_added;
     QString m_previewed;
+    QStringList m_previewCut;
     bool m_ready = false;
 };
 
@@ -124,6 +127,7 @@ TEST_F(TfrmTblDesignTest, NewTableIsNamedPreviewedAndCreated)
     EXPECT_TRUE(m_previewed.startsWith(QStringLiteral("create table made\n(\n  code varchar(300) not null")))
         << qPrintable(m_previewed);
     EXPECT_TRUE(m_previewed.contains(QStringLiteral("unique NewIndex1(code)")));
+    EXPECT_EQ(m_previewCut, QStringList());
     EXPECT_TRUE(serverTables().contains(QStringLiteral("made")));
     EXPECT_EQ(m_added, QStringList{QStringLiteral("made")});
     EXPECT_EQ(window->windowTitle(), QStringLiteral("[Table Design] Srv: local Db: %1 Table: made").arg(databaseName()));

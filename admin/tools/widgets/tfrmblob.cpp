@@ -32,6 +32,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quarim {
 
 namespace {
@@ -50,7 +52,6 @@ TfrmBlob::TfrmBlob(std::shared_ptr<TableViewHost> host, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmBlob"));
     setWindowTitle(kBlobCaption);
-    resize(kClientWidth, kClientHeight);
     setAcceptDrops(true);
 
     m_pages = new QTabWidget(this);
@@ -92,7 +93,9 @@ TfrmBlob::TfrmBlob(std::shared_ptr<TableViewHost> host, QWidget* parent)
     m_sizeText->setMinimumWidth(80);
     m_typeText = new QLabel(QStringLiteral("Unknown"), this);
     m_typeText->setObjectName(QStringLiteral("TypeText"));
-    m_typeText->setMinimumWidth(50);
+    // Room for the longest type the window names, so "Image (…)" reads whole.
+    m_typeText->setMinimumWidth(m_typeText->fontMetrics().horizontalAdvance(
+        BlobContent::TypeText(false, BlobContent::ImageDescription(QByteArrayLiteral("png")))));
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_dbNav);
     bottom->addWidget(new QLabel(QStringLiteral("Size"), this));
@@ -120,6 +123,7 @@ TfrmBlob::TfrmBlob(std::shared_ptr<TableViewHost> host, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(middle, 1);
     layout->addLayout(bottom);
+    resize(std::max(kClientWidth, minimumSizeHint().width()), kClientHeight);
 
     connect(m_memo, &QPlainTextEdit::customContextMenuRequested, this,
             [this](const QPoint& at) { m_popEdit->popup(m_memo->mapToGlobal(at)); });

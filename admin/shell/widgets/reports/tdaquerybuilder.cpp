@@ -63,21 +63,25 @@ QTableWidget* makeGrid(QWidget* parent, const QStringList& headings)
     auto* grid = new QTableWidget(0, int(headings.size()), parent);
     grid->setHorizontalHeaderLabels(headings);
     grid->horizontalHeader()->setStretchLastSection(true);
+    // Three rows in view whatever the window's height, none of them cut.
+    grid->setMinimumHeight(grid->horizontalHeader()->sizeHint().height() + 3 * grid->verticalHeader()->defaultSectionSize()
+                           + 2 * grid->frameWidth());
     return grid;
 }
 
-// A group with the grid and a button that removes its current row.
+// A group with the grid and, beside it, a button that removes its current row: the
+// grids keep the height, so that the window fits a screen.
 QGroupBox* gridGroup(const QString& title, QTableWidget* grid, QWidget* parent)
 {
     auto* box = new QGroupBox(title, parent);
-    auto* layout = new QVBoxLayout(box);
-    layout->addWidget(grid);
+    auto* layout = new QHBoxLayout(box);
+    layout->addWidget(grid, 1);
     auto* remove = new QPushButton(QStringLiteral("Remove"), box);
     QObject::connect(remove, &QPushButton::clicked, grid, [grid] {
         if (grid->currentRow() >= 0)
             grid->removeRow(grid->currentRow());
     });
-    layout->addWidget(remove, 0, Qt::AlignLeft);
+    layout->addWidget(remove, 0, Qt::AlignTop);
     return box;
 }
 

@@ -1,5 +1,6 @@
 #include "admin/shell/widgets/tests/mainwindowfixture.h"
 #include "admin/shell/widgets/tfrmconnprops.h"
+#include "testsupport/widgetclipcheck.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -116,6 +117,18 @@ TEST_F(TfrmConnPropsTest, ListingKeepsAddedDatabasesAndEditsGoToTheWorkList)
     EXPECT_TRUE(m_store->readString(adv, QStringLiteral("mysql")).value_or(QString()).startsWith(QStringLiteral("auditor,")));
     EXPECT_TRUE(m_store->valueExists(adv, QStringLiteral("ghost")));
     EXPECT_TRUE(m_store->valueExists(adv, databaseName())); // shown by the double click
+}
+
+// Both pages, the database list read from the server included, show their texts whole.
+TEST_F(TfrmConnPropsTest, EveryPageShowsItsTextsWhole)
+{
+    if (!m_ready)
+        return;
+    m_store->writeString(quarim::ConnectionKey(QStringLiteral("T")), QStringLiteral("UseAdvSettings"), QStringLiteral("true"));
+    makeWindow();
+    auto dialog = editDialog();
+    control<QTabWidget>(*dialog, "PageControl")->setCurrentIndex(1);
+    EXPECT_EQ(testsupport::checkWindow(*dialog, QStringLiteral("connection-properties")), QStringList());
 }
 
 TEST_F(TfrmConnPropsTest, FailedListingKeepsTheFirstPage)

@@ -1,6 +1,7 @@
 #include "admin/shell/widgets/tfrmdumpprog.h"
 
 #include "mysqlaccess/dump/mysqldump.h"
+#include "testsupport/widgetclipcheck.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -22,6 +23,7 @@ TEST(TfrmDumpProg, ShowsTheEnginesProgressAndStopAsksTheEngineToStop)
     window.ShowProgress(QStringLiteral("Dumping table small"), 4, 1);
     EXPECT_EQ(window.lblStatus()->text(), QStringLiteral("Dumping table small"));
     EXPECT_EQ(window.Prog()->value(), 25);
+    EXPECT_EQ(testsupport::checkWindow(window, QStringLiteral("dump-progress")), QStringList());
     window.ShowProgress(QStringLiteral("Dumping table small"), 4, 1);
     EXPECT_EQ(barChanges, 1) << "an unchanged value is assigned again";
     // Counts past 32 bits are scaled onto the bar.

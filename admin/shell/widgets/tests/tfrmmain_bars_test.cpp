@@ -1,5 +1,6 @@
 // The main window without a server: toolbars, forwarding and the hooks' answers.
 #include "admin/shell/widgets/tests/mainwindowfixture.h"
+#include "admin/shell/widgets/tveltrosplash.h"
 #include "platform/widgets/qtuiservice.h"
 #include "testsupport/widgetclipcheck.h"
 
@@ -237,6 +238,14 @@ TEST_F(TfrmMainBars, HelpWithoutFilesSaysSo)
     EXPECT_EQ(menus[4]->text(), QStringLiteral("&Help"));
     menus[4]->menu()->actions().first()->trigger();
     EXPECT_TRUE(m_ui->lines.contains(QStringLiteral("information\tQuarim\tHelp is not installed.")));
+}
+
+TEST(TVeltroSplash, ShowsTheProgramsTextsWhole)
+{
+    quarim::TVeltroSplash splash;
+    quarim::ShowProgramSplash(splash, QCoreApplication::applicationFilePath());
+    EXPECT_EQ(splash.Text3(), QStringLiteral("Loading..."));
+    EXPECT_EQ(testsupport::checkWindow(splash, QStringLiteral("splash")), QStringList());
 }
 
 } // namespace

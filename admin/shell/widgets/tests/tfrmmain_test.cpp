@@ -1,9 +1,12 @@
 #include "admin/shell/widgets/tests/mainwindowfixture.h"
 
 #include <QAction>
+#include <QFile>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QSessionManager>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -16,6 +19,28 @@ using quarimtest::MainWindowTest;
 using quarimtest::StubChild;
 
 class TfrmMainServer : public MainWindowTest {};
+
+// Logging out of the desktop session: the session manager asks the program to save,
+// as the platform does through the application's session manager, and the settings
+// (the window's placement and the connections among them) are on disk at once, with
+// the window still open.
+TEST_F(TfrmMainServer, LogoutWritesTheSettingsWithTheWindowOpen)
+{
+    if (!m_ready)
+        return;
+    makeWindow();
+    m_window->show();
+    auto* session = qApp->findChild<QSessionManager*>();
+    ASSERT_NE(session, nullptr);
+    const QString file = m_folder.filePath(QStringLiteral("quarim.settings"));
+    QFile::remove(file);
+    emit qApp->commitDataRequest(*session);
+    EXPECT_TRUE(m_window->isVisible());
+    quarim::SettingsStore written(file);
+    ASSERT_TRUE(written.load()) << qPrintable(written.errorText());
+    EXPECT_TRUE(written.valueExists(quarim::RegKeyBase, QStringLiteral("Placement")));
+    EXPECT_EQ(written.readString(quarim::ConnectionKey(QStringLiteral("T")), QStringLiteral("Host")), db().host);
+}
 
 TEST_F(TfrmMainServer, OpensAndClosesAConnection)
 {

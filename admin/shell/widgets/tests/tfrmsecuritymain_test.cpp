@@ -3,11 +3,13 @@
 #include "admin/shell/settingsstore.h"
 #include "admin/shell/widgets/tfrmextools.h"
 #include "admin/shell/widgets/tfrmsecuritymain.h"
+#include "admin/shell/widgets/tfrmuserdetails.h"
 #include "admin/shell/widgets/tvxdbcheckbox.h"
 #include "admin/tools/tests/guievents.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +20,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -87,6 +90,34 @@ TEST_F(SecurityWindowTest, LoadsWithItsTextsAndAGlobalBoxClickGrants)
     EXPECT_TRUE(m_window->lstGrants()->item(0)->text().startsWith(QStringLiteral("GRANT SELECT ON *.*")));
     m_window->PageControl()->setCurrentIndex(0);
     EXPECT_EQ(m_window->lstGrants()->count(), 0);
+}
+
+// New User asks through the user details dialog, which shows its texts whole and a
+// workstation's full host name in its box.
+TEST_F(SecurityWindowTest, UserDetailsDialogShowsItsTextsWhole)
+{
+    m_window = std::make_unique<TfrmSecurityMain>(m_adm);
+    ASSERT_TRUE(m_window->LoadSecurity());
+    m_window->show();
+    bool shown = false;
+    QStringList cut;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        shown = dialog->windowTitle() == QLatin1String("User Details");
+        if (auto* details = dynamic_cast<quarim::TfrmUserDetails*>(dialog)) {
+            QLineEdit* host = details->edtHost();
+            host->setText(QStringLiteral("workstation-07.shop.example.com"));
+            EXPECT_GE(host->width(),
+                      host->fontMetrics().horizontalAdvance(host->text()) + 2 * host->fontMetrics().averageCharWidth());
+        }
+        cut = testsupport::checkOpenDialogs(QStringLiteral("user-details"));
+        dialog->close();
+    });
+    m_window->RunAction(QStringLiteral("actNewUser"));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(cut, QStringList());
 }
 
 TEST_F(SecurityWindowTest, TableColumnBoxesOfTheTablePanelAreReadOnly)

@@ -6,6 +6,7 @@
 #include "testsupport/privatedb.h"
 #include "testsupport/scriptedmysqlclient.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/widgetclipcheck.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -80,6 +82,31 @@ TEST_F(SrvControlTest, ListingButtonsAreExclusiveAndReleasingEmptiesTheGrid)
     EXPECT_EQ(m_form->Grid()->model()->columnCount(), 0);
     EXPECT_TRUE(m_form->pnlProcessList()->isHidden());
     EXPECT_TRUE(m_ui->lines.isEmpty()) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+}
+
+// Each listing, with its column titles and the process list's own panel, shows whole,
+// and every column is as wide as its values or, for long ones, 40 characters at least.
+TEST_F(SrvControlTest, EveryListingShowsItsTextsWhole)
+{
+    check(0);
+    const std::pair<QToolButton*, const char*> listings[]
+        = {{m_form->cmdVariables(), "variables"}, {m_form->cmdStatus(), "status"}, {m_form->cmdProcesslist(), "processes"}};
+    for (const auto& [button, name] : listings) {
+        SCOPED_TRACE(name);
+        click(button);
+        ASSERT_GT(rows(), 0);
+        EXPECT_EQ(testsupport::checkWindow(*m_form, QStringLiteral("server-monitor-") + QLatin1String(name)), QStringList());
+        QTableView* grid = m_form->Grid();
+        const int longValue = 40 * grid->fontMetrics().averageCharWidth();
+        const QAbstractItemModel* model = grid->model();
+        for (int column = 0; column < model->columnCount(); ++column) {
+            int widest = 0;
+            for (int row = 0; row < model->rowCount(); ++row)
+                widest = std::max(widest, grid->fontMetrics().horizontalAdvance(model->index(row, column).data().toString()));
+            EXPECT_GE(grid->columnWidth(column), std::min(widest, longValue))
+                << qPrintable(model->headerData(column, Qt::Horizontal).toString());
+        }
+    }
 }
 
 TEST_F(SrvControlTest, TimerRunsAgainAfterAFailedRefresh)
