@@ -47,19 +47,8 @@ QString DisplayTextOf(TFieldType type, const FieldDisplay& display, const QVaria
 {
     if (!value.isValid() || value.isNull())
         return {};
-    if (!display.displayFormat.isEmpty()) {
-        switch (type) {
-        case ftSmallint:
-        case ftInteger:
-        case ftWord:
-        case ftLargeint:
-        case ftAutoInc:
-        case ftFloat:
-            return FormatNumberPattern(display.displayFormat, value.toDouble());
-        default:
-            break;
-        }
-    }
+    if (!display.displayFormat.isEmpty() && IsNumericField(type))
+        return FormatNumberPattern(display.displayFormat, value.toDouble());
     if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
         return QString::number(value.toDouble(), 'g', 15);
     return value.toString();

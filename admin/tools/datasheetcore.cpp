@@ -256,22 +256,12 @@ void DataSheetCore::FilterSelection(const QString& fieldName, bool excluding)
         // dates and times go as the exact text the grid shows (DECIMAL to its last
         // digit, zero dates, fractions of seconds), numbers unquoted.
         const std::optional<FilterNumber> number = FilterNumberOf(f->AsString());
-        switch (f->DataType()) {
-        case ftBlob:
+        if (f->DataType() == ftBlob)
             item.value = f->Value();
-            break;
-        case ftSmallint:
-        case ftInteger:
-        case ftWord:
-        case ftLargeint:
-        case ftAutoInc:
-        case ftFloat:
+        else if (IsNumericField(f->DataType()))
             item.value = number ? QVariant::fromValue(*number) : f->Value();
-            break;
-        default:
+        else
             item.value = f->AsString();
-            break;
-        }
     }
     FilterBoxUpdate bracket(m_filter);
     m_filter.AddFilter(item);

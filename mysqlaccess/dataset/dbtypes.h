@@ -23,6 +23,14 @@ enum TFieldType {
     ftAutoInc,
 };
 
+// The kinds whose values are numbers: typed with either separator, filtered unquoted,
+// formatted by a number pattern.
+constexpr bool IsNumericField(TFieldType type)
+{
+    return type == ftSmallint || type == ftInteger || type == ftWord || type == ftLargeint || type == ftAutoInc
+        || type == ftFloat;
+}
+
 enum TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc };
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields, dsFilter, dsNewValue };

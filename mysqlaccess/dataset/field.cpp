@@ -48,23 +48,12 @@ QString TField::AsString() const
 
 void TField::SetAsString(const QString& text)
 {
-    switch (m_dataType) {
-    case ftBlob:
+    if (m_dataType == ftBlob)
         SetValue(text.toLatin1());
-        break;
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftLargeint:
-    case ftAutoInc:
-    case ftFloat:
-        // A number typed with a comma means the same as with a point.
-        SetValue(platform::decimalInputText(text));
-        break;
-    default:
+    else if (IsNumericField(m_dataType))
+        SetValue(platform::decimalInputText(text)); // a comma means the same as a point
+    else
         SetValue(text);
-        break;
-    }
 }
 
 int TField::AsInteger() const
