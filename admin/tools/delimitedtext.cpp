@@ -1,5 +1,7 @@
 #include "admin/tools/delimitedtext.h"
 
+#include "admin/shell/backslashtext.h"
+
 #include <QRegularExpression>
 
 namespace quarim {
@@ -7,7 +9,6 @@ namespace quarim {
 namespace {
 
 constexpr QChar kQuote = u'"';
-constexpr QChar kEscape = u'\\';
 const QString kTabNull = QStringLiteral("\\N");
 
 bool isLineBreak(QChar c)
@@ -21,70 +22,12 @@ QString emptyValue()
     return QStringLiteral("");
 }
 
-QString escapedTabValue(const QString& value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '\\':
-            out += QStringLiteral("\\\\");
-            break;
-        case '\t':
-            out += QStringLiteral("\\t");
-            break;
-        case '\n':
-            out += QStringLiteral("\\n");
-            break;
-        case '\r':
-            out += QStringLiteral("\\r");
-            break;
-        case 0:
-            out += QStringLiteral("\\0");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 QString unescapedTabValue(const QString& field)
 {
     if (field == kTabNull)
         return {};
-    QString out = emptyValue();
-    out.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        const QChar c = field[i];
-        if (c != kEscape || i + 1 == field.size()) {
-            out += c;
-            continue;
-        }
-        switch (field[i + 1].unicode()) {
-        case '\\':
-            out += kEscape;
-            break;
-        case 't':
-            out += u'\t';
-            break;
-        case 'n':
-            out += u'\n';
-            break;
-        case 'r':
-            out += u'\r';
-            break;
-        case '0':
-            out += QChar(0);
-            break;
-        default:
-            // Not one of ours (a path typed elsewhere): the backslash stays.
-            out += c;
-            continue;
-        }
-        ++i;
-    }
-    return out;
+    const QString value = BackslashUnescaped(field);
+    return value.isNull() ? emptyValue() : value;
 }
 
 std::vector<QStringList> parseTabRecords(const QString& text)
@@ -182,7 +125,7 @@ Delimiters Delimiters::of(TextFormat format)
 QString QuoteValue(const QString& value, const Delimiters& d)
 {
     if (!d.quoteAll)
-        return value.isNull() ? kTabNull : escapedTabValue(value);
+        return value.isNull() ? kTabNull : BackslashEscaped(value);
     if (value.isNull())
         return {};
     QString out = value;

@@ -1,5 +1,7 @@
 #include "admin/shell/reports/reporttemplate.h"
 
+#include "admin/shell/backslashtext.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,59 +18,6 @@ const QString kTitleKey = QStringLiteral("Title");
 const QString kColumnKey = QStringLiteral("Column");
 const QString kSqlKey = QStringLiteral("SQL");
 constexpr int kMaxColumnWidthMm = 1000;
-
-QString escapeValue(const QString& value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '\\':
-            out += QStringLiteral("\\\\");
-            break;
-        case '\t':
-            out += QStringLiteral("\\t");
-            break;
-        case '\r':
-            out += QStringLiteral("\\r");
-            break;
-        case '\n':
-            out += QStringLiteral("\\n");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-QString unescapeValue(const QString& value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c != QLatin1Char('\\') || i + 1 == value.size()) {
-            out += c;
-            continue;
-        }
-        const QChar next = value.at(++i);
-        switch (next.unicode()) {
-        case 't':
-            out += QLatin1Char('\t');
-            break;
-        case 'r':
-            out += QLatin1Char('\r');
-            break;
-        case 'n':
-            out += QLatin1Char('\n');
-            break;
-        default:
-            out += next;
-        }
-    }
-    return out;
-}
 
 } // namespace
 
@@ -104,12 +53,12 @@ void TReportTemplate::SaveToFile(const QString& fileName)
 QByteArray TReportTemplate::ToText() const
 {
     QStringList lines{QString::fromLatin1(kTemplateHeader)};
-    lines << kTitleKey + QLatin1Char('=') + escapeValue(Title);
+    lines << kTitleKey + QLatin1Char('=') + BackslashEscaped(Title);
     for (const TReportColumn& column : Columns)
-        lines << kColumnKey + QLatin1Char('=') + escapeValue(column.FieldName) + QLatin1Char('\t')
-                + QString::number(column.WidthMm) + QLatin1Char('\t') + escapeValue(column.Caption);
+        lines << kColumnKey + QLatin1Char('=') + BackslashEscaped(column.FieldName) + QLatin1Char('\t')
+                + QString::number(column.WidthMm) + QLatin1Char('\t') + BackslashEscaped(column.Caption);
     for (const QString& line : SQL)
-        lines << kSqlKey + QLatin1Char('=') + escapeValue(line);
+        lines << kSqlKey + QLatin1Char('=') + BackslashEscaped(line);
     return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
 }
 
@@ -134,9 +83,9 @@ bool TReportTemplate::FromText(const QByteArray& text)
         const QString key = line.left(eq);
         const QString value = line.mid(eq + 1);
         if (key == kTitleKey) {
-            title = unescapeValue(value);
+            title = BackslashUnescaped(value);
         } else if (key == kSqlKey) {
-            sql << unescapeValue(value);
+            sql << BackslashUnescaped(value);
         } else if (key == kColumnKey) {
             // Escaped values hold no tab, so the first two tabs end field and width.
             const QStringList parts = value.split(QLatin1Char('\t'));
@@ -146,7 +95,7 @@ bool TReportTemplate::FromText(const QByteArray& text)
             const int width = parts.at(1).toInt(&ok);
             if (!ok || width < 0 || width > kMaxColumnWidthMm)
                 return false;
-            columns.push_back({unescapeValue(parts.at(0)), unescapeValue(parts.at(2)), width});
+            columns.push_back({BackslashUnescaped(parts.at(0)), BackslashUnescaped(parts.at(2)), width});
         } else {
             return false;
         }
