@@ -108,7 +108,9 @@ protected:
 TEST_F(DataSheetEditingTest, ArrowsMoveOneRowAtATimeWithoutResettingTheGrid)
 {
     int resets = 0;
-    QObject::connect(m_sheet.TableModel(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    // The counter lives on this stack; the fixture's teardown resets the model later.
+    const QObject counting;
+    QObject::connect(m_sheet.TableModel(), &QAbstractItemModel::modelReset, &counting, [&resets] { ++resets; });
     clickCell(0, column("name"));
     QList<int> rows;
     for (int i = 0; i < 3; ++i) {

@@ -19,7 +19,8 @@ TEST(TfrmDumpProg, ShowsTheEnginesProgressAndStopAsksTheEngineToStop)
     EXPECT_EQ(window.Prog()->value(), 0);
 
     int barChanges = 0;
-    QObject::connect(window.Prog(), &QProgressBar::valueChanged, [&barChanges] { ++barChanges; });
+    const QObject counting; // disconnects before the counter goes
+    QObject::connect(window.Prog(), &QProgressBar::valueChanged, &counting, [&barChanges] { ++barChanges; });
     window.ShowProgress(QStringLiteral("Dumping table small"), 4, 1);
     EXPECT_EQ(window.lblStatus()->text(), QStringLiteral("Dumping table small"));
     EXPECT_EQ(window.Prog()->value(), 25);

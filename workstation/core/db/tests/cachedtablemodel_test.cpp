@@ -107,7 +107,9 @@ TEST_F(CachedTableModelTest, AFailingChangeWritesNothingAndStaysPending)
 TEST_F(CachedTableModelTest, NewRowsTakeKeysAfterTheLargestAndThePendingStateIsSignalled)
 {
     std::vector<bool> signalled;
-    QObject::connect(&m_model, &CachedTableModel::ModifiedChanged, [&](bool modified) { signalled.push_back(modified); });
+    const QObject recording; // the model outlives this test's locals
+    QObject::connect(&m_model, &CachedTableModel::ModifiedChanged, &recording,
+                     [&](bool modified) { signalled.push_back(modified); });
     m_model.SetKeyFromMax(true);
     m_model.SetValue(0, QStringLiteral("comment"), QStringLiteral("x"));
     m_model.SetValue(0, QStringLiteral("comment"), QStringLiteral("один")); // back as read: nothing to write

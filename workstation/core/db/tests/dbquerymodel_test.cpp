@@ -20,7 +20,8 @@ TEST(DbQueryModelTest, FollowsTheQuery)
     DbQuery query(&connection);
     DbQueryModel model(&query);
     int resets = 0;
-    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    const QObject counting; // disconnects before the counter goes
+    QObject::connect(&model, &QAbstractItemModel::modelReset, &counting, [&] { ++resets; });
 
     ASSERT_EQ(0, DbExecSQL(&query, QStringLiteral("select 1 as id, NULL as name union all select 2, 'Иван'"), 1, 1))
         << DbLastError.toStdString();
