@@ -24,8 +24,11 @@ enum JournalKind : int {
 };
 
 // The exchange journal: the current day in memory (code page 866 lines of kind
-// segments), rewritten whole into the day file on every change. One object for
-// the whole run, touched by the UI thread only.
+// segments), saved into the day file on every change. A save writes only what
+// changed at the file's end (the running line's new text and the lines after
+// it), so the journal keeps up with a line streaming text; the file is written
+// whole only where that is not enough (after a failed write, or when it changed
+// behind our back). One object for the whole run, touched by the UI thread only.
 class TProtocol {
 public:
     static constexpr int kWrapWidth = 69;
@@ -84,7 +87,10 @@ private:
     bool AddLineText(QByteArrayView text, int kind);
     bool WrapInto(QByteArray& line, int kind);
     void Save(const QString& path);
+    bool writeDayFile(const QString& path);
+    bool appendToDayFile(const QString& path);
     void Load(const QString& path);
+    void markSaved(const QString& path, qint64 size);
 
     QList<QByteArray> m_currentLines;
     QList<QByteArray> m_otherDayLines;
@@ -98,6 +104,13 @@ private:
     QString m_timeStamp;
     QByteArray m_pendingText;
     bool m_changed = true;
+    // What the day file holds: the first m_savedLines lines, each followed by CR
+    // LF, the last of them only m_savedLastLength bytes long; m_savedSize bytes.
+    QString m_savedPath;
+    qsizetype m_savedLines = 0;
+    qsizetype m_savedLastLength = 0;
+    qint64 m_savedSize = 0;
+    bool m_rewrite = true;
 };
 
 } // namespace vorlink
