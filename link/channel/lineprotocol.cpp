@@ -225,7 +225,9 @@ void LineProtocol::CleanUpOldFiles(int extraDays)
 {
     // Three days or fewer switch retention off for that folder.
     constexpr int kLeastRetention = 3;
-    DayArchives archives(m_journal, platform::clock().now());
+    // Folder days are office days: an office clock ahead of the computer's must
+    // not make today's folders look a year old.
+    DayArchives archives(m_journal, platform::clock().now(), m_host.OfficeNow());
     if (m_config.pathInpDays > kLeastRetention)
         archives.CleanUpDayFolders(receivedFolder(), m_config.pathInpDays + extraDays);
     if (m_config.pathOutDays > kLeastRetention)

@@ -6,6 +6,7 @@
 #include "link/core/settings/tlgstatus.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QSet>
 #include <QString>
 
@@ -23,6 +24,8 @@ public:
     virtual void SetAutomaticMode(bool on) = 0;
     // Shows the clock again after the computer's time was set.
     virtual void UpdateClock() = 0;
+    // The office's local time, by which day folders are named.
+    virtual QDateTime OfficeNow() const = 0;
     virtual int ScanCountdown() const = 0;
     virtual void SetScanCountdown(int seconds) = 0;
     // Copies to print of a telegram of the schema number ([SCHEMA_PRINT]).

@@ -155,7 +155,7 @@ void VumoEngine::SetAutomaticMode(bool on)
     m_window.showMode(on);
     info(QStringLiteral("РЕЖИМ:") + (on ? QStringLiteral("АВТОМАТ") : QStringLiteral("РУЧНОЙ")));
     if (!on) {
-        m_window.showDate(platform::clock().now().date());
+        m_window.showDate(officeNow().date());
         if (!m_status.workingDay.isEmpty())
             m_journal.SetFile(m_status.workingDay + kDayFileExtension);
         m_services.lists->RefreshLists();
