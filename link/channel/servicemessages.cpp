@@ -157,8 +157,9 @@ void LineProtocol::HandleServiceMessage(const QByteArray& body)
         }
     } catch (const std::exception& failure) {
         const QString text = QString::fromLocal8Bit(failure.what());
-        platform::ui().messageBox(QStringLiteral("Error"), text, platform::MsgIcon::Error);
         error(QStringLiteral("ОШИБКА:") + text);
+        // Shown without waiting for the operator: this runs while the channel waits.
+        platform::ui().showMessage(QStringLiteral("Error"), text);
     }
 }
 
