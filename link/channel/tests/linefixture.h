@@ -22,6 +22,11 @@ namespace linetest {
 
 using testsupport::cp866;
 
+inline QByteArray ansi(const QString& text)
+{
+    return platform::fromUnicode(text, platform::CodePage::Cp1251);
+}
+
 // A channel that keeps what is sent; the test decides whether text still waits.
 class FakeChannel final : public vorlink::ChannelThread {
 public:
