@@ -3,6 +3,9 @@
 // that already holds a busy day (2.6 MB), as a centre streaming text fills it.
 // A 9600-baud line carries 960 characters a second; "lines_9600" is how many
 // such lines the journal (or the plain append) keeps up with.
+//   link_journal_benchmark                          both, side by side
+//   link_journal_benchmark --pieces N journal|plain  N pieces through one, once
+//                                                   (for timing whole processes)
 #include "link/channel/exchangejournal.h"
 
 #include <benchmark/benchmark.h>
@@ -12,7 +15,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -21,7 +26,7 @@ constexpr qsizetype kPiece = 64;
 constexpr qsizetype kBusyDay = 2600 * 1024;
 constexpr double kCharactersPerSecond9600 = 960.0;
 
-QByteArray piece(benchmark::IterationCount i)
+QByteArray piece(qint64 i)
 {
     QByteArray bytes(kPiece, 'x');
     if (i % 4 == 3)
@@ -30,17 +35,75 @@ QByteArray piece(benchmark::IterationCount i)
 }
 
 // A day file of received lines, as the journal writes it.
-QByteArray busyDay()
+void writeBusyDay(const QString& path)
 {
     QByteArray content;
     const QByteArray line = '\x01' + QByteArray(69, 'y') + ">\r\n";
     while (content.size() < kBusyDay)
         content += line;
-    return content;
+    QFile day(path);
+    day.open(QIODevice::WriteOnly);
+    day.write(content);
 }
 
-void report(benchmark::State& state)
+class Sink {
+public:
+    virtual ~Sink() = default;
+    virtual void append(const QByteArray& bytes) = 0;
+};
+
+class JournalSink final : public Sink {
+public:
+    explicit JournalSink(const QString& folder)
+        : m_previous(QDir::currentPath())
+    {
+        // The journal clears its start-up file in the current folder.
+        QDir::setCurrent(folder);
+        m_journal = std::make_unique<vorlink::TProtocol>();
+        m_journal->SetFolder(folder + u'/');
+        m_journal->SetFile(QStringLiteral("1213.prt"));
+    }
+    ~JournalSink() override
+    {
+        m_journal.reset();
+        QDir::setCurrent(m_previous);
+    }
+    void append(const QByteArray& bytes) override { m_journal->AddOem(bytes, vorlink::kJournalReceived); }
+
+private:
+    QString m_previous;
+    std::unique_ptr<vorlink::TProtocol> m_journal;
+};
+
+// The same pieces appended to the same kind of file, nothing else done.
+class PlainSink final : public Sink {
+public:
+    explicit PlainSink(const QString& folder)
+        : m_path(QFile::encodeName(folder + QStringLiteral("/1213.prt")))
+    {
+    }
+    void append(const QByteArray& bytes) override
+    {
+        const int fd = ::open(m_path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        benchmark::DoNotOptimize(::write(fd, bytes.constData(), size_t(bytes.size())));
+        ::close(fd);
+    }
+
+private:
+    QByteArray m_path;
+};
+
+template<class S>
+void run(benchmark::State& state)
 {
+    QTemporaryDir dir;
+    writeBusyDay(dir.filePath(QStringLiteral("1213.prt")));
+    {
+        S sink(dir.path());
+        qint64 i = 0;
+        for (auto _ : state)
+            sink.append(piece(i++));
+    }
     const double bytes = double(state.iterations()) * double(kPiece);
     state.SetBytesProcessed(int64_t(bytes));
     state.counters["lines_9600"] = benchmark::Counter(bytes / kCharactersPerSecond9600, benchmark::Counter::kIsRate);
@@ -48,46 +111,39 @@ void report(benchmark::State& state)
 
 void BM_Journal(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    QFile day(dir.filePath(QStringLiteral("1213.prt")));
-    day.open(QIODevice::WriteOnly);
-    day.write(busyDay());
-    day.close();
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(dir.path());
-    {
-        vorlink::TProtocol journal;
-        journal.SetFolder(dir.path() + u'/');
-        journal.SetFile(QStringLiteral("1213.prt"));
-        benchmark::IterationCount i = 0;
-        for (auto _ : state)
-            journal.AddOem(piece(i++), vorlink::kJournalReceived);
-    }
-    QDir::setCurrent(previous);
-    report(state);
+    run<JournalSink>(state);
 }
 
-// The same pieces appended to the same kind of file, nothing else done.
 void BM_PlainAppend(benchmark::State& state)
 {
+    run<PlainSink>(state);
+}
+
+int fixedRun(qint64 pieces, bool journal)
+{
     QTemporaryDir dir;
-    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("1213.prt")));
-    QFile day(QString::fromLocal8Bit(path));
-    day.open(QIODevice::WriteOnly);
-    day.write(busyDay());
-    day.close();
-    benchmark::IterationCount i = 0;
-    for (auto _ : state) {
-        const QByteArray bytes = piece(i++);
-        const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
-        benchmark::DoNotOptimize(::write(fd, bytes.constData(), size_t(bytes.size())));
-        ::close(fd);
-    }
-    report(state);
+    writeBusyDay(dir.filePath(QStringLiteral("1213.prt")));
+    std::unique_ptr<Sink> sink;
+    if (journal)
+        sink = std::make_unique<JournalSink>(dir.path());
+    else
+        sink = std::make_unique<PlainSink>(dir.path());
+    for (qint64 i = 0; i < pieces; ++i)
+        sink->append(piece(i));
+    return 0;
 }
 
 } // namespace
 
 BENCHMARK(BM_Journal);
 BENCHMARK(BM_PlainAppend);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--pieces") == 0)
+        return fixedRun(QByteArray(argv[2]).toLongLong(), std::strcmp(argv[3], "journal") == 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
