@@ -108,29 +108,56 @@ void TProtocol::AddEntry(QByteArrayView text, int kind)
     else
         m_currentLines.last() = line;
     m_currentLines.append(QByteArray());
+    forgetRunningLine();
 }
 
-bool TProtocol::WrapInto(QByteArray& line, int kind)
+void TProtocol::forgetRunningLine()
 {
+    m_runningKind = -1;
+    m_runningCount = -1;
+}
+
+void TProtocol::appendToRunningLine(const QByteArray& text, int kind)
+{
+    // In place and without looking back over the line: a centre streaming text
+    // without a line feed makes one very long running line.
+    QByteArray& line = m_currentLines.last();
+    if (m_runningKind < 0) {
+        qsizetype i = line.size() - 1;
+        while (i >= 0 && !isLineTextKind(line[i]))
+            --i;
+        m_runningKind = i < 0 ? 0 : line[i];
+    }
+    if (m_runningKind != kind)
+        line.append(static_cast<char>(kind));
+    line.append(text);
+    m_runningKind = kind;
+}
+
+bool TProtocol::wrapRunningLine(qsizetype from, int kind)
+{
+    // The printable characters before from are counted already.
+    if (m_runningCount < 0) {
+        m_runningCount = 0;
+        from = 0;
+    }
     bool added = false;
-    int count = 0;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        if (!countsForWrap(line[i]))
-            continue;
-        if (++count < m_wrapWidth)
+    for (qsizetype i = from; i < m_currentLines.last().size(); ++i) {
+        const QByteArray& line = m_currentLines.last();
+        if (!countsForWrap(line[i]) || ++m_runningCount < m_wrapWidth)
             continue;
         QByteArray rest = line.mid(i + 1);
         // Cutting text the file already holds (the width changed) needs a whole write.
         if (m_currentLines.size() == m_savedLines && i + 1 < m_savedLastLength)
             m_rewrite = true;
-        m_currentLines.last() = line.left(i + 1);
+        m_currentLines.last().truncate(i + 1);
         if (!rest.isEmpty() && countsForWrap(rest[0]))
             rest.prepend(static_cast<char>(kind));
-        m_currentLines.append(QByteArray());
+        m_currentLines.append(rest);
+        forgetRunningLine();
+        m_runningCount = 0;
         added = true;
-        line = rest;
         i = -1;
-        count = 0;
     }
     return added;
 }
@@ -140,25 +167,26 @@ bool TProtocol::AddLineText(QByteArrayView text, int kind)
     bool added = false;
     if (!text.isEmpty() && m_currentLines.isEmpty()) {
         m_currentLines.append(QByteArray());
+        forgetRunningLine();
         added = true;
     }
     QByteArray rest = text.toByteArray();
     rest.replace('\r', kCrStandIn);
-    while (!rest.isEmpty()) {
-        QByteArray line = m_currentLines.last();
-        const qsizetype lf = rest.indexOf('\n');
-        if (lf >= 0) {
-            AppendSegment(line, rest.left(lf) + kLfStandIn, kind);
-            rest.remove(0, lf + 1);
-        } else {
-            AppendSegment(line, rest, kind);
-            rest.clear();
-        }
+    qsizetype at = 0;
+    while (at < rest.size()) {
+        const qsizetype lf = rest.indexOf('\n', at);
+        const qsizetype end = lf >= 0 ? lf : rest.size();
+        QByteArray piece = rest.mid(at, end - at);
+        if (lf >= 0)
+            piece.append(kLfStandIn);
+        at = lf >= 0 ? lf + 1 : rest.size();
+        const qsizetype from = m_currentLines.last().size();
+        appendToRunningLine(piece, kind);
         if (m_wrapWidth != 0)
-            added = WrapInto(line, kind) || added;
-        m_currentLines.last() = line;
+            added = wrapRunningLine(from, kind) || added;
         if (lf >= 0) {
             m_currentLines.append(QByteArray());
+            forgetRunningLine();
             added = true;
         }
     }
@@ -302,6 +330,7 @@ void TProtocol::markSaved(const QString& path, qint64 size)
 void TProtocol::Load(const QString& path)
 {
     m_currentLines.clear();
+    forgetRunningLine();
     m_rewrite = true;
     QFile file(path);
     if (file.exists() && file.open(QIODevice::ReadOnly)) {

@@ -66,7 +66,11 @@ public:
     int WriteErrorCount() const { return m_writeErrorCount; }
 
     int WrapWidth() const { return m_wrapWidth; }
-    void SetWrapWidth(int width) { m_wrapWidth = width; }
+    void SetWrapWidth(int width)
+    {
+        m_wrapWidth = width;
+        m_runningCount = -1;
+    }
     QString TimeStamp() const { return m_timeStamp; }
     void SetTimeStamp(const QString& stamp) { m_timeStamp = stamp; }
     // "hh:mm:ss" of the given office time.
@@ -85,7 +89,9 @@ private:
     static void AppendSegment(QByteArray& line, QByteArrayView text, int kind);
     void AddEntry(QByteArrayView text, int kind);
     bool AddLineText(QByteArrayView text, int kind);
-    bool WrapInto(QByteArray& line, int kind);
+    void appendToRunningLine(const QByteArray& text, int kind);
+    bool wrapRunningLine(qsizetype from, int kind);
+    void forgetRunningLine();
     void Save(const QString& path);
     bool writeDayFile(const QString& path);
     bool appendToDayFile(const QString& path);
@@ -104,6 +110,10 @@ private:
     QString m_timeStamp;
     QByteArray m_pendingText;
     bool m_changed = true;
+    // Of the last line: the line-text kind in effect at its end (0 none) and the
+    // printable characters counted for wrapping; -1 when not known.
+    int m_runningKind = -1;
+    int m_runningCount = -1;
     // What the day file holds: the first m_savedLines lines, each followed by CR
     // LF, the last of them only m_savedLastLength bytes long; m_savedSize bytes.
     QString m_savedPath;

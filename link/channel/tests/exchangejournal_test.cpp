@@ -116,8 +116,9 @@ TEST_F(ProtocolTest, DayFileGrowsInPlaceAndAlwaysMatchesTheLines)
         SCOPED_TRACE(step.name);
         step.step();
         EXPECT_EQ(readFile(file), TProtocol::JoinLines(journal.CurrentLines()));
-        if (step.inPlace)
+        if (step.inPlace) {
             EXPECT_EQ(inode(), before);
+        }
         before = inode();
     }
     EXPECT_EQ(journal.WriteErrorCount(), 0);

@@ -1,6 +1,7 @@
 // The exchange journal beside a plain append of the same pieces: received line
-// text in pieces of 64 bytes (a line feed every fourth piece) into a day file
-// that already holds a busy day (2.6 MB), as a centre streaming text fills it.
+// text in pieces of 64 bytes (a line feed every fourth piece, or none: a centre
+// streaming junk makes one endless line) into a day file that already holds a
+// busy day (2.6 MB).
 // A 9600-baud line carries 960 characters a second; "lines_9600" is how many
 // such lines the journal (or the plain append) keeps up with.
 //   link_journal_benchmark                          both, side by side
@@ -26,10 +27,13 @@ constexpr qsizetype kPiece = 64;
 constexpr qsizetype kBusyDay = 2600 * 1024;
 constexpr double kCharactersPerSecond9600 = 960.0;
 
-QByteArray piece(qint64 i)
+constexpr qint64 kLineFeedEvery = 4;
+
+// The i-th piece; a line feed ends every lineFeedEvery-th (0: none).
+QByteArray piece(qint64 i, qint64 lineFeedEvery = kLineFeedEvery)
 {
     QByteArray bytes(kPiece, 'x');
-    if (i % 4 == 3)
+    if (lineFeedEvery > 0 && i % lineFeedEvery == lineFeedEvery - 1)
         bytes.back() = '\n';
     return bytes;
 }
@@ -102,7 +106,7 @@ void run(benchmark::State& state)
         S sink(dir.path());
         qint64 i = 0;
         for (auto _ : state)
-            sink.append(piece(i++));
+            sink.append(piece(i++, state.range(0)));
     }
     const double bytes = double(state.iterations()) * double(kPiece);
     state.SetBytesProcessed(int64_t(bytes));
@@ -135,8 +139,8 @@ int fixedRun(qint64 pieces, bool journal)
 
 } // namespace
 
-BENCHMARK(BM_Journal);
-BENCHMARK(BM_PlainAppend);
+BENCHMARK(BM_Journal)->Arg(kLineFeedEvery)->Arg(0);
+BENCHMARK(BM_PlainAppend)->Arg(kLineFeedEvery)->Arg(0);
 
 int main(int argc, char** argv)
 {
