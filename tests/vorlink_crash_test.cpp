@@ -3,11 +3,11 @@
 // filed once, and the centre counts every telegram of ours once.
 #include "platform/codepage.h"
 #include "platform/crashpoint.h"
+#include "tests/vorlinkcentre.h"
 #include "testsupport/fakecentre.h"
 #include "testsupport/files.h"
 #include "testsupport/programrun.h"
 #include "testsupport/wait.h"
-#include "tests/vorlinkcentre.h"
 
 #include <QDir>
 
@@ -40,9 +40,10 @@ protected:
         m_centre = std::make_unique<testsupport::FakeCentre>(0, options);
         ASSERT_TRUE(m_centre->isListening());
         ASSERT_TRUE(m_dir.clear());
-        ASSERT_TRUE(m_dir.write("vorlink.ini", vorlinkrun::settings(m_dir.path(), m_centre->port(),
-                                                                    QStringLiteral("[STATUS]\r\nAutomatic=1\r\n"),
-                                                                    QStringLiteral("timeout=2\r\n"))));
+        ASSERT_TRUE(
+            m_dir.write("vorlink.ini",
+                        vorlinkrun::settings(m_dir.path(), m_centre->port(), QStringLiteral("[STATUS]\r\nAutomatic=1\r\n"),
+                                             QStringLiteral("timeout=2\r\n"))));
     }
     // A run of the program; with a crash point it kills itself there.
     std::unique_ptr<testsupport::ProgramRun> run(const char* crashAt = nullptr)
@@ -85,7 +86,8 @@ TEST_F(VorlinkCrashTest, EveryTelegramTheCentreSentIsFiledOnce)
                 if (QByteArray(step.name) == "text half in") {
                     // The second telegram breaks off once the program has half of it.
                     m_centre->sendTelegrams(1, 40);
-                    ASSERT_TRUE(waitUntil([&] { return journal().contains(lineText(QStringLiteral("ЗЦЗЦ 002 ПР12"))); }, kCentrePatienceMs));
+                    ASSERT_TRUE(waitUntil([&] { return journal().contains(lineText(QStringLiteral("ЗЦЗЦ 002 ПР12"))); },
+                                          kCentrePatienceMs));
                 }
                 program->kill();
             }
@@ -124,8 +126,9 @@ TEST_F(VorlinkCrashTest, TelegramThatLeftTheLineIsCountedOnce)
             if (step.crashAt) {
                 ASSERT_TRUE(killedItself(*program));
             } else {
-                ASSERT_TRUE(waitUntil([&] { return m_centre->inCount() == 1 && m_dir.read("vorlink.ini").contains("NumberOutput=1\r\n"); },
-                                      kCentrePatienceMs));
+                ASSERT_TRUE(waitUntil(
+                    [&] { return m_centre->inCount() == 1 && m_dir.read("vorlink.ini").contains("NumberOutput=1\r\n"); },
+                    kCentrePatienceMs));
                 program->kill();
             }
             m_centre->holdCounts(false);

@@ -20,8 +20,7 @@ inline constexpr int kCentrePatienceMs = 30000;
 // vorlink.ini of the folder: the centre's port, the folders below it (and the
 // [PATH] lines of paths), no question at exit, then more sections (whole lines,
 // CR LF after each).
-inline QByteArray settings(const QString& folder, std::uint16_t centrePort, const QString& more = {},
-                           const QString& paths = {})
+inline QByteArray settings(const QString& folder, std::uint16_t centrePort, const QString& more = {}, const QString& paths = {})
 {
     return (QStringLiteral("[SERVER]\r\nTCP=1\r\nhost=127.0.0.1\r\nport=%2\r\n[PATH]\r\ninp=%1/inp\\\r\n"
                            "out=%1/out\\\r\nprt=%1/prt\\\r\n%3[OTHER]\r\nAskOnClose=0\r\n")
@@ -34,8 +33,9 @@ inline QByteArray settings(const QString& folder, std::uint16_t centrePort, cons
 
 inline bool start(testsupport::ProgramRun& run, const QString& folder)
 {
-    return run.start(QStringLiteral(VORLINK_EXE), {QStringLiteral("-i"), folder + QStringLiteral("/vorlink.ini"), QStringLiteral("-n"),
-                                                    QUuid::createUuid().toString(QUuid::Id128).left(12)});
+    return run.start(QStringLiteral(VORLINK_EXE),
+                     {QStringLiteral("-i"), folder + QStringLiteral("/vorlink.ini"), QStringLiteral("-n"),
+                      QUuid::createUuid().toString(QUuid::Id128).left(12)});
 }
 
 // [STATUS] NumberInput of the folder's settings, -1 while there is none.
@@ -53,7 +53,8 @@ inline bool filedOnce(const testsupport::TempFolder& dir, const QString& day, in
     const QByteArray start = platform::fromUnicode(QStringLiteral("ЗЦЗЦ "), platform::CodePage::Cp1251);
     for (int n = 1; n <= count; ++n) {
         const QString name = QStringLiteral("inp/%1/%1u205.%2").arg(day).arg(n, 3, 10, QChar(u'0'));
-        if (dir.read(name).count(start) != 1 || dir.exists(name + QStringLiteral(".rcv")) || dir.exists(name + QStringLiteral(".0")))
+        if (dir.read(name).count(start) != 1 || dir.exists(name + QStringLiteral(".rcv"))
+            || dir.exists(name + QStringLiteral(".0")))
             return false;
     }
     return true;

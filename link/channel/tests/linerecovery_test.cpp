@@ -29,8 +29,16 @@ TEST_F(RecoveryTest, ReceivedTelegramsLeftByACrashAreFinishedAndCountedOnce)
         int numberInputAfter;
     } cases[] = {
         {"filed, not yet counted", 1, {{kLeftBase + ".rcv", kLeftTelegram}, {kLeftBase + ".rcvtlg", kLeftRaw}}, kLeftTelegram, 2},
-        {"counted, waiting for the receipt", 2, {{kLeftBase + ".rcv", kLeftTelegram}, {kLeftBase + ".rcvtlg", kLeftRaw}}, kLeftTelegram, 2},
-        {"receipt joined, not yet renamed", 2, {{kLeftBase + ".rcv", kLeftTelegram + kLeftReceipt}}, kLeftTelegram + kLeftReceipt, 2},
+        {"counted, waiting for the receipt",
+         2,
+         {{kLeftBase + ".rcv", kLeftTelegram}, {kLeftBase + ".rcvtlg", kLeftRaw}},
+         kLeftTelegram,
+         2},
+        {"receipt joined, not yet renamed",
+         2,
+         {{kLeftBase + ".rcv", kLeftTelegram + kLeftReceipt}},
+         kLeftTelegram + kLeftReceipt,
+         2},
         // A repetition appended to the telegram before it; the ".rcv" not yet removed.
         {"appended, not yet removed",
          2,
@@ -49,7 +57,8 @@ TEST_F(RecoveryTest, ReceivedTelegramsLeftByACrashAreFinishedAndCountedOnce)
         m_status.NumberInput = c.numberInput;
 
         m_line->RecoverInterruptedWork(true);
-        const bool rawCopy = std::any_of(c.left.begin(), c.left.end(), [](const auto& file) { return file.first.endsWith(".rcvtlg"); });
+        const bool rawCopy
+            = std::any_of(c.left.begin(), c.left.end(), [](const auto& file) { return file.first.endsWith(".rcvtlg"); });
         QStringList expected;
         if (!c.final.isEmpty())
             expected << QStringLiteral("1213u205.002");

@@ -96,10 +96,11 @@ TEST_F(LineNoticeCentreTest, FailedFilingNeverWaitsForTheOperator)
     options.keepAliveEvery = 300ms;
     testsupport::FakeCentre centre(0, options);
     ASSERT_TRUE(centre.isListening());
-    ASSERT_TRUE(m_dir.write("vorlink.ini", QStringLiteral("[SERVER]\r\nTCP=1\r\nhost=127.0.0.1\r\nport=%1\r\n[STATUS]\r\n"
-                                                          "Automatic=1\r\n[OTHER]\r\nAskOnClose=0\r\n")
-                                               .arg(centre.port())
-                                               .toUtf8()));
+    ASSERT_TRUE(m_dir.write("vorlink.ini",
+                            QStringLiteral("[SERVER]\r\nTCP=1\r\nhost=127.0.0.1\r\nport=%1\r\n[STATUS]\r\n"
+                                           "Automatic=1\r\n[OTHER]\r\nAskOnClose=0\r\n")
+                                .arg(centre.port())
+                                .toUtf8()));
     ASSERT_TRUE(m_dir.write(QStringLiteral("inp/") + m_day, "in the way"));
     ProgramValues values;
     values.settingsPath = m_dir.filePath(QStringLiteral("vorlink.ini"));
@@ -110,8 +111,9 @@ TEST_F(LineNoticeCentreTest, FailedFilingNeverWaitsForTheOperator)
     m_form = std::make_unique<TForm_Vumo>(values, m_journal, std::move(services));
     m_form->show();
 
-    ASSERT_TRUE(tickUntil([&] { return centre.received().contains(platform::fromUnicode(QStringLiteral("КС СТОП"), platform::CodePage::Cp866)); }))
-        << "the centre is stopped";
+    ASSERT_TRUE(tickUntil([&] {
+        return centre.received().contains(platform::fromUnicode(QStringLiteral("КС СТОП"), platform::CodePage::Cp866));
+    })) << "the centre is stopped";
     ASSERT_TRUE(m_modalSeen.isEmpty()) << "a box waited for the operator: " << m_modalSeen.join(u',').toStdString();
     ASSERT_EQ(notices().size(), 1);
     QMessageBox* notice = notices().first();
