@@ -27,10 +27,10 @@ TEST(VorlinkCentreTest, ReachesOpenStateAndFilesTheCentresTelegram)
     testsupport::FakeCentre centre(0, options);
     ASSERT_TRUE(centre.isListening());
 
-    testsupport::TempFolder dir;
-    ASSERT_TRUE(dir.write("vorlink.ini", vorlinkrun::settings(dir.path(), centre.port())));
-    testsupport::ProgramRun program(dir.path());
-    ASSERT_TRUE(vorlinkrun::start(program, dir.path()));
+    vorlinkrun::Run run;
+    ASSERT_TRUE(run.start(centre.port()));
+    const testsupport::TempFolder& dir = run.dir;
+    testsupport::ProgramRun& program = run.program;
 
     const QString day = vorlinkrun::today();
     const QString received = QStringLiteral("inp/") + day + u'/' + day + QStringLiteral("u205.001");
@@ -63,18 +63,17 @@ TEST(VorlinkCentreTest, BurstIsFiledWholeWhenTheLineDropsRightAfter)
         options.closeAfterBurst = true;
         testsupport::FakeCentre centre(0, options);
         ASSERT_TRUE(centre.isListening());
-        testsupport::TempFolder dir;
-        ASSERT_TRUE(dir.write("vorlink.ini", vorlinkrun::settings(dir.path(), centre.port())));
-        testsupport::ProgramRun program(dir.path());
-        ASSERT_TRUE(vorlinkrun::start(program, dir.path()));
+        vorlinkrun::Run run;
+        ASSERT_TRUE(run.start(centre.port()));
+        const testsupport::TempFolder& dir = run.dir;
 
         // Once reconnected the centre may send a burst more; the first is what counts.
         const QString day = vorlinkrun::today();
         EXPECT_TRUE(waitUntil([&] { return vorlinkrun::numberInput(dir) >= burst && vorlinkrun::filedOnce(dir, day, burst); },
                               kCentrePatienceMs))
             << "counted " << vorlinkrun::numberInput(dir) << " of " << burst;
-        program.terminate();
-        ASSERT_TRUE(program.waitEnded());
+        run.program.terminate();
+        ASSERT_TRUE(run.program.waitEnded());
     }
 }
 
@@ -90,15 +89,12 @@ TEST(VorlinkCentreTest, HubsScanNowSendsTheQueuedTelegram)
     testhub::Hub hub;
     ASSERT_GT(hub.port(), 0);
 
-    testsupport::TempFolder dir;
-    ASSERT_TRUE(dir.write("vorlink.ini",
-                          vorlinkrun::settings(dir.path(), centre.port(),
-                                               QStringLiteral("[STATUS]\r\nAutomatic=1\r\n[WINZELK]\r\n"
-                                                              "Host=127.0.0.1\r\nPort=%1\r\n")
-                                                   .arg(hub.port()),
-                                               QStringLiteral("timeout=300\r\n"))));
-    testsupport::ProgramRun program(dir.path());
-    ASSERT_TRUE(vorlinkrun::start(program, dir.path()));
+    vorlinkrun::Run run;
+    ASSERT_TRUE(run.start(centre.port(),
+                          QStringLiteral("[STATUS]\r\nAutomatic=1\r\n[WINZELK]\r\nHost=127.0.0.1\r\nPort=%1\r\n").arg(hub.port()),
+                          QStringLiteral("timeout=300\r\n")));
+    const testsupport::TempFolder& dir = run.dir;
+    testsupport::ProgramRun& program = run.program;
     ASSERT_TRUE(waitUntil([&] { return hub.linkConnected(); }, kCentrePatienceMs)) << program.errorOutput().toStdString();
     EXPECT_TRUE(hub.journal.has(QStringLiteral("Подключился клиент с ID=7 TLG   с адреса 127.0.0.1")));
     ASSERT_TRUE(centre.waitForText(QStringLiteral("ЗЦЗЦ КС ВАШ 000=000 НННН  "), std::chrono::milliseconds(kCentrePatienceMs)));

@@ -38,6 +38,23 @@ inline bool start(testsupport::ProgramRun& run, const QString& folder)
                       QUuid::createUuid().toString(QUuid::Id128).left(12)});
 }
 
+// A program folder and the program run in it.
+class Run {
+public:
+    Run()
+        : program(dir.path())
+    {
+    }
+    // Writes the folder's settings for the centre (see settings) and starts the program.
+    bool start(std::uint16_t centrePort, const QString& more = {}, const QString& paths = {})
+    {
+        return dir.write("vorlink.ini", settings(dir.path(), centrePort, more, paths)) && vorlinkrun::start(program, dir.path());
+    }
+
+    testsupport::TempFolder dir;
+    testsupport::ProgramRun program;
+};
+
 // [STATUS] NumberInput of the folder's settings, -1 while there is none.
 inline int numberInput(const testsupport::TempFolder& dir)
 {

@@ -13,9 +13,7 @@
 namespace vorlink {
 namespace {
 
-const QString kRcv = QStringLiteral(".rcv");
-
-bool isDigit(QChar c)
+bool isNameDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
 }
@@ -25,7 +23,7 @@ bool isDigit(QChar c)
 bool isStaleTemporary(const QString& name)
 {
     constexpr qsizetype kRandomTail = 7;
-    return name.size() > kRandomTail + 2 && name[0] == u'.' && isDigit(name[1]) && name[name.size() - kRandomTail] == u'.';
+    return name.size() > kRandomTail + 2 && name[0] == u'.' && isNameDigit(name[1]) && name[name.size() - kRandomTail] == u'.';
 }
 
 } // namespace
@@ -42,7 +40,7 @@ int LineProtocol::countedChannelNumber(const QString& baseName) const
     const QString rest = baseName.mid(m_status.workingDay.size());
     const qsizetype dot = rest.indexOf(u'.');
     const QString counter = rest.mid(dot + 1, 3);
-    if (dot < 1 || counter.size() != 3 || !std::all_of(counter.begin(), counter.end(), isDigit))
+    if (dot < 1 || counter.size() != 3 || !std::all_of(counter.begin(), counter.end(), isNameDigit))
         return -1;
     if (rest.size() > dot + 4 && rest[dot + 4] != u'.')
         return -1;
@@ -58,15 +56,15 @@ void LineProtocol::finishReceivedFiles()
     QList<int> counted;
     bool finished = false;
     for (const QString& day : platform::listFolder(root, QStringLiteral("*"), platform::EntryKind::Directories)) {
-        if (!isDigit(day.front()))
+        if (!isNameDigit(day.front()))
             continue;
         const QString folder = root + day + u'/';
         for (const QString& name : platform::listFolder(folder, QStringLiteral(".*"))) {
             if (isStaleTemporary(name))
                 QFile::remove(folder + name);
         }
-        for (const QString& name : platform::listFolder(folder, u'*' + kRcv)) {
-            const QString base = folder + name.chopped(kRcv.size());
+        for (const QString& name : platform::listFolder(folder, u'*' + kReceivingExtension)) {
+            const QString base = folder + name.chopped(kReceivingExtension.size());
             QString failure;
             if (!m_files.FinishReceived(base, failure)) {
                 error(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ ТЛГ В ФАЙЛЕ ") + base + QStringLiteral(" (") + failure + u')');
@@ -76,7 +74,7 @@ void LineProtocol::finishReceivedFiles()
             info(QStringLiteral("ТЛГ БЕЗ РАСПИСКИ СОХРАНЕНА ПОСЛЕ ОСТАНОВА ") + base);
             finished = true;
             if (day == m_status.workingDay) {
-                if (const int number = countedChannelNumber(name.chopped(kRcv.size())); number >= 0)
+                if (const int number = countedChannelNumber(name.chopped(kReceivingExtension.size())); number >= 0)
                     counted << number;
             }
         }

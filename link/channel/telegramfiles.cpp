@@ -17,7 +17,6 @@ namespace vorlink {
 namespace {
 
 const QByteArray kStartMarker = platform::fromUnicode(QStringLiteral("ЗЦЗЦ "), platform::CodePage::Cp866);
-const QString kRcv = QStringLiteral(".rcv");
 const QString kRawSuffix = QStringLiteral("tlg");
 const QString kTlg = QStringLiteral(".tlg");
 const QByteArray kUtf16Bom("\xFF\xFE", 2);
@@ -204,7 +203,8 @@ QString TelegramFiles::CheckFolder(const QString& folder, const QString& purpose
 
 QString TelegramFiles::ReceivedBase(const QString& base) const
 {
-    const auto taken = [](const QString& name) { return QFileInfo::exists(name) || QFileInfo::exists(name + kRcv); };
+    const auto taken
+        = [](const QString& name) { return QFileInfo::exists(name) || QFileInfo::exists(name + kReceivingExtension); };
     if (m_config.outputInAppendMode || !taken(base))
         return base;
     for (int n = 0;; ++n) {
@@ -253,7 +253,7 @@ bool TelegramFiles::WriteReceived(const QString& path, const QByteArray& text, b
 
 bool TelegramFiles::JoinReceipt(const QString& base, const QByteArray& receipt, QStringList& lines, QString& failure) const
 {
-    const QString rcv = base + kRcv;
+    const QString rcv = base + kReceivingExtension;
     QByteArray received;
     if (!readBytes(rcv, received, failure))
         return false;
@@ -286,7 +286,7 @@ bool TelegramFiles::JoinReceipt(const QString& base, const QByteArray& receipt, 
 
 bool TelegramFiles::FinishReceived(const QString& base, QString& failure) const
 {
-    const QString rcv = base + kRcv;
+    const QString rcv = base + kReceivingExtension;
     const QString raw = rcv + kRawSuffix;
     QByteArray received, rawText;
     if (!readBytes(rcv, received, failure))

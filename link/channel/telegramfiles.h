@@ -8,6 +8,9 @@
 
 namespace vorlink {
 
+// What a received telegram's file name ends with until its receipt is joined.
+inline const QString kReceivingExtension = QStringLiteral(".rcv");
+
 // The link program's own files of received telegrams: the file with its ".rcv"
 // extension until the receipt is joined, the raw line copy beside it, the final
 // name and the ".tlg" copy. Files go out in code page 1251, or as UTF-16 with a

@@ -1,6 +1,5 @@
 #include "link/channel/exchangejournal.h"
-#include "link/channel/tlgclient.h"
-#include "link/channel/vpncontrol.h"
+#include "link/shell/widgets/tests/centrewindow.h"
 #include "link/shell/widgets/tform_vumo.h"
 #include "platform/codepage.h"
 #include "platform/uiservice.h"
@@ -13,7 +12,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -24,8 +22,6 @@ using namespace vorlink;
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr int kPatienceTicks = 300;
 
 // The program's window with its real channel and real message boxes against
 // the fake centre; the one-second tick runs ten times a second. A box that
@@ -50,19 +46,7 @@ protected:
         m_form.reset();
         platform::setUi(nullptr);
     }
-    bool tickUntil(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < kPatienceTicks; ++i) {
-            if (done())
-                return true;
-            m_form->engine().Timer_1secTimer();
-            for (int j = 0; j < 10; ++j) {
-                QCoreApplication::processEvents();
-                QThread::msleep(10);
-            }
-        }
-        return done();
-    }
+    bool tickUntil(const std::function<bool()>& done) { return centrewindow::tickUntil(*m_form, done); }
     QList<QMessageBox*> notices() const
     {
         QList<QMessageBox*> shown;
@@ -96,18 +80,10 @@ TEST_F(LineNoticeCentreTest, FailedFilingNeverWaitsForTheOperator)
     options.keepAliveEvery = 300ms;
     testsupport::FakeCentre centre(0, options);
     ASSERT_TRUE(centre.isListening());
-    ASSERT_TRUE(m_dir.write("vorlink.ini",
-                            QStringLiteral("[SERVER]\r\nTCP=1\r\nhost=127.0.0.1\r\nport=%1\r\n[STATUS]\r\n"
-                                           "Automatic=1\r\n[OTHER]\r\nAskOnClose=0\r\n")
-                                .arg(centre.port())
-                                .toUtf8()));
+    const ProgramValues values = centrewindow::centreSettings(m_dir, centre.port());
     ASSERT_TRUE(m_dir.write(QStringLiteral("inp/") + m_day, "in the way"));
-    ProgramValues values;
-    values.settingsPath = m_dir.filePath(QStringLiteral("vorlink.ini"));
     EngineServices services;
-    CTlgClient::Timing timing;
-    timing.second = 100ms;
-    services.channel = std::make_unique<CTlgClient>([] { return std::make_unique<NoVpnControl>(); }, timing);
+    services.channel = centrewindow::fastChannel();
     m_form = std::make_unique<TForm_Vumo>(values, m_journal, std::move(services));
     m_form->show();
 
