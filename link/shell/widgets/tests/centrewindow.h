@@ -23,11 +23,12 @@ inline constexpr int kPatienceTicks = 300;
 // more sections; the program values that name it.
 inline vorlink::ProgramValues centreSettings(const testsupport::TempFolder& dir, std::uint16_t port, const QString& more = {})
 {
-    dir.write("vorlink.ini", (QStringLiteral("[SERVER]\r\nTCP=1\r\nhost=127.0.0.1\r\nport=%1\r\n[STATUS]\r\nAutomatic=1\r\n"
-                                             "[OTHER]\r\nAskOnClose=0\r\n")
-                                  .arg(port)
-                              + more)
-                                 .toUtf8());
+    dir.write("vorlink.ini",
+              (QStringLiteral("[SERVER]\r\nTCP=1\r\nhost=127.0.0.1\r\nport=%1\r\n[STATUS]\r\nAutomatic=1\r\n"
+                              "[OTHER]\r\nAskOnClose=0\r\n")
+                   .arg(port)
+               + more)
+                  .toUtf8());
     vorlink::ProgramValues values;
     values.settingsPath = dir.filePath(QStringLiteral("vorlink.ini"));
     return values;
