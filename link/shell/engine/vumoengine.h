@@ -72,6 +72,7 @@ public:
     TProtocol& journal() { return m_journal; }
     EngineServices& services() { return m_services; }
     LineProtocol& line() { return m_line; }
+    QDateTime OfficeNow() const override { return officeNow(); }
     int ScanCountdown() const override { return m_scanCountdown; }
     void SetScanCountdown(int seconds) override { m_scanCountdown = seconds; }
     int SchemaCopies(int schema) const override;

@@ -176,7 +176,8 @@ void SearchPage::TntButton_SearchClick()
     query.simple = m_simple->isChecked();
     query.urgent = m_urgent->isChecked();
     query.text = m_text->text();
-    const SearchResult result = SearchArchive(query, m_engine.config(), QDate::currentDate(), withMarks);
+    // Without dates the office's today is searched: its folder is named by office time.
+    const SearchResult result = SearchArchive(query, m_engine.config(), m_engine.OfficeNow().date(), withMarks);
     m_filling = true;
     int number = 0;
     for (const SearchHit& hit : result.hits) {

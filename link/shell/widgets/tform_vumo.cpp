@@ -562,6 +562,16 @@ void TForm_Vumo::TntButton_AutoKSSClick()
         m_engine->services().editor->FillRequest(request->index, request->Line());
 }
 
+bool TForm_Vumo::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    // The form's least size, yet never less than its contents need: the header
+    // grows with the texts of the link and the perforator.
+    if (event->type() == QEvent::LayoutRequest && layout())
+        setMinimumSize(layout()->totalMinimumSize().expandedTo(QSize(kMinWidth, kMinHeight)));
+    return handled;
+}
+
 bool TForm_Vumo::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress && (watched == m_numberIn || watched == m_numberOut)) {

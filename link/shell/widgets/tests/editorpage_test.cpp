@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -178,6 +179,7 @@ TEST_F(EditorPageTest, OtherPagesTextsAndTheResend)
 
     // The receive path files a received telegram again without asking.
     m_form->engine().services().editor->FileWithoutConfirmation(QStringLiteral("ПЕРЕСЫЛ\r\nТЕКСТ"));
+    QCoreApplication::processEvents();
     EXPECT_EQ(m_dir.read(QStringLiteral("out/0523q000")), ansi(QStringLiteral("ПЕРЕСЫЛ\r\nТЕКСТ\r\n")));
     EXPECT_TRUE(m_ui->lines.isEmpty());
 }

@@ -1,8 +1,7 @@
 #include "link/channel/exchangejournal.h"
-#include "link/channel/tlgclient.h"
-#include "link/channel/vpncontrol.h"
 #include "link/shell/widgets/queuepage.h"
 #include "link/shell/widgets/telegramlistpage.h"
+#include "link/shell/widgets/tests/centrewindow.h"
 #include "link/shell/widgets/tform_vumo.h"
 #include "platform/codepage.h"
 #include "testsupport/fakecentre.h"
@@ -13,7 +12,6 @@
 #include <QDate>
 #include <QDir>
 #include <QPushButton>
-#include <QThread>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -25,7 +23,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kSentFilesPatience = 300;
 constexpr int kSentFilesScans = 20;
 const QString kQueuedTelegram = QStringLiteral("МОСКВА ПЕТРОВУ= ЖДУ ЗВОНКА= ИВАНОВ");
 
@@ -43,17 +40,10 @@ protected:
     void open(testsupport::FakeCentre& centre)
     {
         ASSERT_TRUE(centre.isListening());
-        ASSERT_TRUE(m_dir.write("vorlink.ini",
-                                QStringLiteral("[SERVER]\r\nTCP=1\r\nhost=127.0.0.1\r\nport=%1\r\n[STATUS]\r\nAutomatic=1\r\n"
-                                               "[PATH]\r\ntimeout=2\r\n[OTHER]\r\nAskOnClose=0\r\n")
-                                    .arg(centre.port())
-                                    .toUtf8()));
-        ProgramValues values;
-        values.settingsPath = m_dir.filePath(QStringLiteral("vorlink.ini"));
+        const ProgramValues values
+            = centrewindow::centreSettings(m_dir, centre.port(), QStringLiteral("[PATH]\r\ntimeout=2\r\n"));
         EngineServices services;
-        CTlgClient::Timing timing;
-        timing.second = 100ms;
-        services.channel = std::make_unique<CTlgClient>([] { return std::make_unique<NoVpnControl>(); }, timing);
+        services.channel = centrewindow::fastChannel();
         // The lists refreshed by the engine, wired as the program does.
         auto lists = std::make_unique<TelegramLists>();
         TelegramLists* listsPort = lists.get();
@@ -63,19 +53,7 @@ protected:
         listsPort->AttachQueue(m_form->queuePage());
         ASSERT_TRUE(tickUntil([&] { return m_form->engine().status().ChannelState == 1; })) << "the link opens";
     }
-    bool tickUntil(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < kSentFilesPatience; ++i) {
-            if (done())
-                return true;
-            m_form->engine().Timer_1secTimer();
-            for (int j = 0; j < 10; ++j) {
-                QCoreApplication::processEvents();
-                QThread::msleep(10);
-            }
-        }
-        return done();
-    }
+    bool tickUntil(const std::function<bool()>& done) { return centrewindow::tickUntil(*m_form, done); }
     void queue(const QString& name) const
     {
         ASSERT_TRUE(

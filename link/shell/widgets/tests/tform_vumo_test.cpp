@@ -94,6 +94,38 @@ TEST_F(TFormVumoTest, WindowsReadRight)
     QCoreApplication::setApplicationName(testName);
 }
 
+// A line and a perforator that name themselves and never connect.
+class UnreachableLine final : public ChannelThread {
+public:
+    QString LinkName() const override { return QStringLiteral("TCP/IP 127.0.0.1:14099"); }
+};
+class MissingPerforator final : public PerforatorThread {
+public:
+    QString LinkName() const override { return QStringLiteral("PRF: COM9"); }
+};
+
+// Started without its centre and with a perforator that is not there, the
+// header holds the link's texts; at the least size the operator can make of the
+// window, no caption of it is cut.
+TEST_F(TFormVumoTest, HeaderReadsWholeWithoutLinkAtTheSmallestSize)
+{
+    writeSettings("[STATUS]\r\nAutomatic=1\r\n[PERFORATOR]\r\nEnable=1\r\nCOM=COM9\r\n[OTHER]\r\nAskOnClose=0\r\n");
+    EngineServices services;
+    services.channel = std::make_unique<UnreachableLine>();
+    services.perforator = std::make_unique<MissingPerforator>();
+    TProtocol journal;
+    TForm_Vumo form(values(), journal, std::move(services));
+    form.show();
+    form.engine().Timer_1secTimer(); // the start
+    form.engine().Timer_1secTimer();
+    QCoreApplication::processEvents();
+    form.resize(1, 1);
+    QCoreApplication::processEvents();
+    const QStringList cut = testsupport::checkWindow(form, QStringLiteral("vorlink-main-nolink"));
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+    EXPECT_GE(form.width(), 740);
+}
+
 // The close box never closes the window: it hides it, or starts the exit protocol.
 TEST_F(TFormVumoTest, CloseBox)
 {
