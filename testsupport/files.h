@@ -47,4 +47,18 @@ private:
     QString m_previous;
 };
 
+// While it lives, no file this process writes takes a byte, as on a full disk:
+// writes fail, while creating, renaming and removing files still work.
+class FullDisk {
+public:
+    FullDisk();
+    ~FullDisk();
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    unsigned long long m_previousLimit = 0;
+    void (*m_previousHandler)(int) = nullptr;
+};
+
 } // namespace testsupport
