@@ -246,8 +246,8 @@ void LineProtocol::saveFailed(const QString& path)
 
 bool LineProtocol::SaveReceivedTelegram(const QString& path, const QByteArray& text, bool reformat)
 {
-    if (!TelegramFiles::AppendToFile(path + QStringLiteral("tlg"), text))
-        error(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ ТЛГ В ФАЙЛЕ ") + path + QStringLiteral("tlg"));
+    if (!TelegramFiles::AppendToFile(RawCopyPath(path), text))
+        error(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ ТЛГ В ФАЙЛЕ ") + RawCopyPath(path));
     if (!m_files.WriteReceived(path, text, reformat)) {
         saveFailed(path);
         return false;

@@ -91,6 +91,16 @@ QString TelegramFiles::MakeUniqueName(const QString& path)
     }
 }
 
+QString RawCopyPath(const QString& path)
+{
+    return path + kRawSuffix;
+}
+
+bool IsRawCopyName(const QString& name)
+{
+    return name.endsWith(kRawSuffix, Qt::CaseInsensitive);
+}
+
 QString SentMarkerName(const QString& name, const QString& extension)
 {
     return u'.' + name + extension;
@@ -208,7 +218,7 @@ bool TelegramFiles::JoinReceipt(const QString& base, const QByteArray& receipt, 
         if (!saveUnicode(base, lines) || !QFile::remove(rcv))
             return false;
     }
-    const QString raw = rcv + kRawSuffix;
+    const QString raw = RawCopyPath(rcv);
     if (QFileInfo::exists(raw))
         moveOrAppend(raw, base + kTlg);
     return true;
