@@ -132,7 +132,8 @@ struct FakeCentre::State {
             const qsizetype s = text.indexOf(start);
             if (zz >= 0 && (s < 0 || zz < s)) {
                 c.unparsed = text.mid(zz + 3);
-                write(c, framed(counters(QStringLiteral("СВЯЗЬ РБ"))));
+                if (!options.silentToZZ)
+                    write(c, framed(counters(QStringLiteral("СВЯЗЬ РБ"))));
                 continue;
             }
             if (s < 0)

@@ -26,6 +26,9 @@ struct FakeCentreOptions {
     // Every connection is accepted and closed at once, without a byte: a peer
     // that would draw a client into reconnecting in a tight loop.
     bool closeOnAccept = false;
+    // In automatic mode: "ЗЗ" is never answered (a centre that leaves the
+    // program's sent telegram uncounted and its queue waiting).
+    bool silentToZZ = false;
 };
 
 // A message switching centre on the loopback interface for the link program's
