@@ -5,24 +5,30 @@
 #include "link/channel/widgets/clipboardtext.h"
 #include "link/shell/editor/queuedfile.h"
 #include "link/shell/widgets/queuepage.h"
+#include "link/shell/widgets/telegramlistpage.h"
 #include "link/shell/widgets/tform_vumo.h"
 #include "link/shell/widgets/windowports.h"
 #include "platform/codepage.h"
 #include "testsupport/files.h"
 #include "testsupport/manualclock.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/typing.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace vorlink;
 
@@ -104,6 +110,59 @@ TEST_F(EditorPageTest, TypedTelegramIsFiledAfterTheConfirmation)
     page().Button_SendClick();
     EXPECT_EQ(m_ui->lines.size(), asked);
     EXPECT_EQ(m_form->engine().status().EditNumber, 1);
+}
+
+// "Отправить" on a full disk: the operator is told, no empty work file stays
+// behind in the outgoing folder, and the number is not used up.
+TEST_F(EditorPageTest, SendOnAFullDiskLeavesNoFileBehind)
+{
+    open();
+    m_form->show();
+    ASSERT_TRUE(testsupport::clickTab(*m_form->findChild<QTabWidget*>(), QStringLiteral("Редактор")));
+    testsupport::typeText(page().Memo(), QStringLiteral("ПРИБЫВАЮ ЗАВТРА УТРОМ"));
+    ASSERT_TRUE(page().SendButton()->isEnabled());
+    m_ui->buttons.push_back(platform::MsgOk); // "Выполнить"
+    {
+        const testsupport::FullDisk full;
+        QTest::mouseClick(page().SendButton(), Qt::LeftButton);
+    }
+    EXPECT_EQ(QDir(QStringLiteral("out")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(m_form->engine().status().EditNumber, 0);
+    EXPECT_TRUE(std::any_of(m_ui->lines.begin(), m_ui->lines.end(), [](const QString& line) {
+        return line.startsWith(u"error") && line.contains(u"0523q000");
+    })) << m_ui->lines.join(u'\n').toStdString();
+
+    testsupport::typeText(page().Memo(), QStringLiteral(" -"));
+    m_ui->buttons.push_back(platform::MsgOk);
+    QTest::mouseClick(page().SendButton(), Qt::LeftButton);
+    EXPECT_EQ(QDir(QStringLiteral("out")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("0523q000")});
+}
+
+// In the 800 x 600 window the cipher panel takes four fifths of the editor's
+// height, so the block and the signature show several lines; the texts and the
+// head's fields are in the screen font, as the journal and the lists are.
+TEST_F(EditorPageTest, CipherPanelHeightAndScreenFont)
+{
+    open("[EDITOR]\r\nIndex=680000\r\n[FONT]\r\nName=DejaVu Sans Mono\r\nSize=11\r\nStyle=\r\n");
+    m_form->resize(800, 600);
+    m_form->show();
+    ASSERT_TRUE(testsupport::clickTab(*m_form->findChild<QTabWidget*>(), QStringLiteral("Редактор")));
+    QTest::mouseClick(page().CipherMode(), Qt::LeftButton);
+    ASSERT_TRUE(page().CipherMode()->isChecked());
+    QCoreApplication::processEvents();
+    const int text = page().Memo()->height();
+    const int panel = page().CipherPanel()->height();
+    EXPECT_NEAR(double(panel) / (text + panel), 0.8, 0.02) << text << " + " << panel;
+    const int line = page().CipherView()->fontMetrics().lineSpacing();
+    EXPECT_GE(page().CipherView()->viewport()->height(), 4 * line);
+    EXPECT_GE(page().Signature()->viewport()->height(), 2 * line);
+
+    const QFont pane = m_form->receivedPage()->Memo()->font();
+    EXPECT_EQ(pane.family(), QStringLiteral("DejaVu Sans Mono"));
+    for (QWidget* w : std::initializer_list<QWidget*>{page().Memo(), page().CipherView(), page().Signature(), page().Category(),
+                                                      page().Index(), page().From(), page().Words(), page().FromData()})
+        EXPECT_EQ(w->font(), pane) << w->objectName().toStdString();
+    EXPECT_FALSE(page().Memo()->font().bold());
 }
 
 TEST_F(EditorPageTest, Line63WrapsWithAndWithoutABlank)

@@ -2,6 +2,7 @@
 
 #include "link/channel/exchangejournal.h"
 #include "link/channel/widgets/prtwindow.h"
+#include "link/shell/widgets/operatorforms.h"
 #include "link/shell/widgets/smallforms.h"
 #include "platform/widgets/programwindows.h"
 #include "testsupport/files.h"
@@ -11,8 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScrollBar>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -90,13 +94,20 @@ TEST_F(TFormVumoTest, WindowsReadRight)
         EXPECT_TRUE(found.isEmpty()) << name << '\n' << found.join(u'\n').toStdString();
     }
     error.close();
+    // The centre's message window, as the line opens it: its caption whole in the frame.
+    form.ShowCentreMessage(QStringLiteral("ОК"));
+    EXPECT_GE(form.messageForm().width(), platform::captionRoom(form.messageForm()));
+    form.messageForm().close();
     QLocale::setDefault(programs);
     QCoreApplication::setApplicationName(testName);
 }
 
-// The close box never closes the window: it hides it, or starts the exit protocol.
+// The close box never closes the window: it puts it away, or starts the exit
+// protocol. Without a notification area to bring it back from, put away is
+// minimised, never hidden.
 TEST_F(TFormVumoTest, CloseBox)
 {
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
     for (const bool minimise : {true, false}) {
         SCOPED_TRACE(minimise);
         writeSettings(minimise ? "[OTHER]\r\nMinimizeOnCloseWindow=1\r\n"
@@ -105,8 +116,34 @@ TEST_F(TFormVumoTest, CloseBox)
         TForm_Vumo form(values(), journal);
         form.show();
         EXPECT_FALSE(form.close());
+        QCoreApplication::processEvents();
         EXPECT_EQ(form.engine().status().exitCountdown, minimise ? 0 : 1);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.isMinimized(), minimise);
     }
+}
+
+// The scan countdown's caption starts where the captions above it start, and a
+// click on it brings the scan forward.
+TEST_F(TFormVumoTest, ScanCaptionLinesUpAndBringsTheScanForward)
+{
+    TProtocol journal;
+    TForm_Vumo form(values(), journal);
+    form.show();
+    QCoreApplication::processEvents();
+    QLabel* scan = form.scanCaptionLabel();
+    QLabel* queue = nullptr;
+    for (QLabel* label : form.findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("Очередь"))
+            queue = label;
+    }
+    ASSERT_NE(queue, nullptr);
+    EXPECT_EQ(scan->mapTo(&form, QPoint()).x(), queue->mapTo(&form, QPoint()).x());
+    EXPECT_EQ(scan->contentsMargins(), queue->contentsMargins());
+    EXPECT_EQ(scan->alignment(), queue->alignment());
+    form.engine().SetScanCountdown(25);
+    QTest::mouseClick(scan, Qt::LeftButton);
+    EXPECT_EQ(form.engine().ScanCountdown(), 2);
 }
 
 // The journal on its page follows the entries as they come, also after the
