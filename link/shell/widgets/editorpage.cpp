@@ -432,10 +432,16 @@ void EditorPage::LoadToEditor(const LoadChoice& choice)
         SetCipherBlock(*block);
         return;
     }
-    const std::optional<QString> text = ReadEditorFile(path);
-    if (!text)
+    const EditorFile file = ReadEditorFile(path);
+    if (file.status == EditorFile::Status::TooLarge) {
+        platform::ui().messageBox(m_engine.values().title,
+                                  QStringLiteral("Файл больше %1 байт, в редактор не загружен: ").arg(kMaxEditorFile) + path,
+                                  platform::MsgIcon::Error);
         return;
-    m_text->setPlainText(CutTelegramFrame(*text));
+    }
+    if (file.status != EditorFile::Status::Read)
+        return;
+    m_text->setPlainText(CutTelegramFrame(file.text));
     info(QStringLiteral("В редактор загружен файл:") + path);
 }
 

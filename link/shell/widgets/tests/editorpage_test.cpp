@@ -224,6 +224,21 @@ TEST_F(EditorPageTest, LoadingFromAFileAndIntoTheCipherBlock)
     EXPECT_EQ(page().BuildEditorTelegram().text, ansi(QStringLiteral("П680000\r\nТЕКСТ\r\n|ABC\n#123ПОДПИСЬ")));
 }
 
+// "Загрузить" with a file larger than any telegram: refused with a word, the
+// text kept, the window never held by it.
+TEST_F(EditorPageTest, LargeFileIsNotLoaded)
+{
+    open();
+    page().Memo()->setPlainText(QStringLiteral("ТЕКСТ"));
+    ASSERT_TRUE(m_dir.write("big.txt", QByteArray(10 * 1024 * 1024, 'A')));
+    m_ui->files.push_back(m_dir.filePath(QStringLiteral("big.txt")));
+    QTest::mouseClick(page().findChild<QPushButton*>(QStringLiteral("Button_Editor_Load")), Qt::LeftButton);
+    EXPECT_EQ(page().Memo()->toPlainText(), QStringLiteral("ТЕКСТ"));
+    ASSERT_FALSE(m_ui->lines.isEmpty());
+    EXPECT_TRUE(m_ui->lines.last().startsWith(QStringLiteral("error\tVumo/COM\tФайл больше 65536 байт")))
+        << m_ui->lines.last().toStdString();
+}
+
 TEST_F(EditorPageTest, OtherPagesTextsAndTheResend)
 {
     open();
