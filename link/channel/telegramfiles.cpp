@@ -22,18 +22,20 @@ const QByteArray kUtf16Bom("\xFF\xFE", 2);
 const QString kLineEnd = QStringLiteral("\r\n");
 
 // What a list of lines saved as Unicode reads back: UTF-16 with its mark, else 1251.
-QString readTextFile(const QString& path, bool& ok)
+QString listFileText(const QByteArray& bytes)
 {
-    QFile file(path);
-    ok = file.open(QIODevice::ReadOnly);
-    if (!ok)
-        return {};
-    const QByteArray bytes = file.readAll();
     if (bytes.startsWith(kUtf16Bom)) {
         const QByteArray body = bytes.mid(kUtf16Bom.size());
         return QString::fromUtf16(reinterpret_cast<const char16_t*>(body.constData()), body.size() / 2);
     }
     return platform::toUnicode(bytes, platform::CodePage::Cp1251);
+}
+
+QString readTextFile(const QString& path, bool& ok)
+{
+    QFile file(path);
+    ok = file.open(QIODevice::ReadOnly);
+    return ok ? listFileText(file.readAll()) : QString();
 }
 
 QString listText(const QStringList& lines)
@@ -239,11 +241,17 @@ bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText)
         oemText = AnsiToOem(bytes);
         return true;
     }
-    bool ok = false;
-    const QString text = readTextFile(path, ok);
-    if (!ok)
+    // Fewer than 5000 characters are taken, and a line list never reads shorter than
+    // its file's characters: a file of more bytes than that many UTF-16 characters
+    // is refused unread, however large.
+    constexpr qint64 kQueuedUnicodeReadLimit = 2 * kMaxQueuedText + 2;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return false;
-    oemText = WideToOem(listText(textLines(text)), false);
+    const QByteArray bytes = file.read(kQueuedUnicodeReadLimit + 1);
+    if (bytes.size() > kQueuedUnicodeReadLimit)
+        return false;
+    oemText = WideToOem(listText(textLines(listFileText(bytes))), false);
     if (oemText.isEmpty() || oemText.size() >= kMaxQueuedText) {
         oemText.clear();
         return false;
