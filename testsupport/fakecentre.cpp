@@ -152,7 +152,9 @@ struct FakeCentre::State {
             } else if (body.startsWith(oem(QStringLiteral("КС СТОП")))) {
                 write(c, framed(oem(QStringLiteral("СВЯЗЬ БА"))));
             } else if (body.startsWith(oem(QStringLiteral("КС Р")))) {
+                // Reception confirmed: the line is open again.
                 confirmations << body;
+                write(c, framed(oem(QStringLiteral("СВЯЗЬ РБ"))));
             } else if (body.startsWith(oem(QStringLiteral("ССС")))) {
                 write(c, framed(oem(QStringLiteral("ССС ПРИНЯТО"))));
             } else if (body.size() > 3 && body.left(3).toInt() > 0) {

@@ -35,11 +35,11 @@ struct FakeCentreOptions {
 // tests and demo. Every connection is served on its own; every byte received is
 // recorded. Scripted steps act on the newest connection. In automatic mode it
 // plays a centre: it opens with its counters and "ОТКРОЙТЕ", answers "КС ВАШ"
-// with "СВЯЗЬ РБ", "ЗЗ" with its counters, "КС СТОП" with "СВЯЗЬ БА" and an
-// unnumbered "ССС" with "ССС ПРИНЯТО", sends a numbered telegram with its trailer
-// once the link is open, and an urgent keep-alive byte every few seconds; it
-// keeps the receipt confirmations it is sent and, when asked to, now and then
-// asks for one or sends a category telegram. Its
+// and a receipt confirmation with "СВЯЗЬ РБ", "ЗЗ" with its counters, "КС СТОП"
+// with "СВЯЗЬ БА" and an unnumbered "ССС" with "ССС ПРИНЯТО", sends a numbered
+// telegram with its trailer once the link is open, and an urgent keep-alive byte
+// every few seconds; it keeps the receipt confirmations it is sent and, when
+// asked to, now and then asks for one or sends a category telegram. Its
 // counters are kept per day in the state file, when one is given.
 class FakeCentre {
 public:
