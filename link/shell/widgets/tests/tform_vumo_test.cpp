@@ -130,6 +130,7 @@ TEST_F(TFormVumoTest, ScanCaptionLinesUpAndBringsTheScanForward)
     TProtocol journal;
     TForm_Vumo form(values(), journal);
     form.show();
+    form.stopTimer();
     QCoreApplication::processEvents();
     QLabel* scan = form.scanCaptionLabel();
     QLabel* queue = nullptr;
@@ -155,6 +156,8 @@ TEST_F(TFormVumoTest, JournalFollowsTheNewestEntries)
     TForm_Vumo form(values(), journal);
     form.resize(800, 600);
     form.show();
+    // A tick (on a slow machine one comes) would switch the journal to the day's file.
+    form.stopTimer();
     form.engine().SetAutomaticMode(true);
     TPrtWindow& view = *form.journalView();
     auto add = [&](int count) {
