@@ -48,6 +48,12 @@ protected:
         m_form.reset();
         qunsetenv("UI_LOG");
     }
+    static testsupport::FakeCentreOptions automatic()
+    {
+        testsupport::FakeCentreOptions options;
+        options.automatic = true;
+        return options;
+    }
     void open(testsupport::FakeCentre& centre)
     {
         ASSERT_TRUE(centre.isListening());
@@ -133,9 +139,7 @@ protected:
 // offers only to finish the move.
 TEST_F(SentFilesCentreTest, CountedTelegramWhoseMoveFailedIsNotSentAgain)
 {
-    testsupport::FakeCentreOptions options;
-    options.automatic = true;
-    testsupport::FakeCentre centre(0, options);
+    testsupport::FakeCentre centre(0, automatic());
     open(centre);
     // A plain file where the day folder should be: the move into it fails.
     ASSERT_TRUE(QDir(m_dir.filePath(QStringLiteral("out"))).rmdir(m_day));
@@ -169,8 +173,7 @@ TEST_F(SentFilesCentreTest, CountedTelegramWhoseMoveFailedIsNotSentAgain)
 // for sending again.
 TEST_F(SentFilesCentreTest, UncountedTelegramIsShownFailedAndOfferedForResending)
 {
-    testsupport::FakeCentreOptions options;
-    options.automatic = true;
+    testsupport::FakeCentreOptions options = automatic();
     options.dropFirstTelegram = true;
     testsupport::FakeCentre centre(0, options);
     open(centre);
@@ -202,8 +205,7 @@ TEST_F(SentFilesCentreTest, UncountedTelegramIsShownFailedAndOfferedForResending
 // until it answers and the queue moves on.
 TEST_F(SentFilesCentreTest, CentreSilentToZZIsReportedAndTheQueueShown)
 {
-    testsupport::FakeCentreOptions options;
-    options.automatic = true;
+    testsupport::FakeCentreOptions options = automatic();
     options.silentToZZ = true;
     testsupport::FakeCentre centre(0, options);
     open(centre);
@@ -234,9 +236,7 @@ TEST_F(SentFilesCentreTest, CentreSilentToZZIsReportedAndTheQueueShown)
 TEST_F(SentFilesCentreTest, NightHoldShowsTheWaitingQueue)
 {
     testsupport::ManualClock clock(QDateTime(QDate::currentDate(), QTime(23, 57)));
-    testsupport::FakeCentreOptions options;
-    options.automatic = true;
-    testsupport::FakeCentre centre(0, options);
+    testsupport::FakeCentre centre(0, automatic());
     open(centre);
     queue(m_day + QStringLiteral("u005"));
     EXPECT_TRUE(tickUntil([&] { return queueCountShown() == QStringLiteral("1"); }));
@@ -248,9 +248,7 @@ TEST_F(SentFilesCentreTest, NightHoldShowsTheWaitingQueue)
 // refresh the list every few seconds do not read it again until it changes.
 TEST_F(SentFilesCentreTest, LargeFailedFileShowsItsHeadAndIsReadOnce)
 {
-    testsupport::FakeCentreOptions options;
-    options.automatic = true;
-    testsupport::FakeCentre centre(0, options);
+    testsupport::FakeCentre centre(0, automatic());
     open(centre);
     const QString name = m_day + QStringLiteral("q090.brd");
     constexpr qint64 kLarge = 81LL * 1024 * 1024;
@@ -288,9 +286,7 @@ TEST_F(SentFilesCentreTest, LargeFailedFileShowsItsHeadAndIsReadOnce)
 // list over and over.
 TEST_F(SentFilesCentreTest, QueueEntryThatCannotBeOpenedIsDropped)
 {
-    testsupport::FakeCentreOptions options;
-    options.automatic = true;
-    testsupport::FakeCentre centre(0, options);
+    testsupport::FakeCentre centre(0, automatic());
     open(centre);
     // Written through the bytes of the name: Qt's own path would not reach it.
     const QByteArray oddPath = QFile::encodeName(m_dir.filePath(QStringLiteral("out/"))) + m_day.toLatin1() + "q091.b0\xff";
