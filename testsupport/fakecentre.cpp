@@ -165,7 +165,7 @@ struct FakeCentre::State {
             const qsizetype s = text.indexOf(start);
             if (zz >= 0 && (s < 0 || zz < s)) {
                 c.unparsed = text.mid(zz + 3);
-                if (!countsHeld)
+                if (!countsHeld && !options.silentToZZ)
                     write(c, framed(counters(QStringLiteral("СВЯЗЬ РБ"))));
                 continue;
             }
@@ -195,7 +195,9 @@ struct FakeCentre::State {
             } else if (body.startsWith(oem(QStringLiteral("КС СТОП")))) {
                 write(c, framed(oem(QStringLiteral("СВЯЗЬ БА"))));
             } else if (body.startsWith(oem(QStringLiteral("КС Р")))) {
+                // Reception confirmed: the line is open again.
                 confirmations << body;
+                write(c, framed(oem(QStringLiteral("СВЯЗЬ РБ"))));
             } else if (body.startsWith(oem(QStringLiteral("ССС")))) {
                 write(c, framed(oem(QStringLiteral("ССС ПРИНЯТО"))));
             } else if (body.size() > 3 && body.left(3).toInt() > 0) {

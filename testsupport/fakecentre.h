@@ -31,19 +31,23 @@ struct FakeCentreOptions {
     // right after that write.
     int burst = 1;
     bool closeAfterBurst = false;
+    // In automatic mode: "ЗЗ" is never answered (a centre that leaves the
+    // program's sent telegram uncounted and its queue waiting).
+    bool silentToZZ = false;
 };
 
 // A message switching centre on the loopback interface for the link program's
 // tests and demo. Every connection is served on its own; every byte received is
 // recorded. Scripted steps act on the newest connection. In automatic mode it
 // plays a centre: it opens with its counters and "ОТКРОЙТЕ", answers "КС ВАШ"
-// with "СВЯЗЬ РБ", "ЗЗ" with its counters, "КС СТОП" with "СВЯЗЬ БА" and an
-// unnumbered "ССС" with "ССС ПРИНЯТО", sends a numbered telegram with its trailer
-// once the link is open, and an urgent keep-alive byte every few seconds; it
-// keeps the receipt confirmations it is sent and, when asked to, now and then
-// asks for one or sends a category telegram. As a real centre does, it sends
-// again the telegrams after the number a "КС ВАШ" names (at most ten), then "ПОВТОР
-// ОКОНЧЕН". Its counters are kept per day in the state file, when one is given.
+// with "СВЯЗЬ РБ", a receipt confirmation with "СВЯЗЬ РБ", "ЗЗ" with its counters,
+// "КС СТОП" with "СВЯЗЬ БА" and an unnumbered "ССС" with "ССС ПРИНЯТО", sends a
+// numbered telegram with its trailer once the link is open, and an urgent
+// keep-alive byte every few seconds; it keeps the receipt confirmations it is sent
+// and, when asked to, now and then asks for one or sends a category telegram. As a
+// real centre does, it sends again the telegrams after the number a "КС ВАШ" names
+// (at most ten), then "ПОВТОР ОКОНЧЕН". Its counters are kept per day in the state
+// file, when one is given.
 class FakeCentre {
 public:
     using Milliseconds = std::chrono::milliseconds;

@@ -270,8 +270,8 @@ void LineProtocol::saveFailed(const QString& path, const QString& failure)
 bool LineProtocol::SaveReceivedTelegram(const QString& path, const QByteArray& text, bool reformat)
 {
     QString failure;
-    if (!TelegramFiles::AppendRawCopy(path + QStringLiteral("tlg"), text, failure))
-        error(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ ТЛГ В ФАЙЛЕ ") + path + QStringLiteral("tlg (") + failure + u')');
+    if (!TelegramFiles::AppendRawCopy(RawCopyPath(path), text, failure))
+        error(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ ТЛГ В ФАЙЛЕ ") + RawCopyPath(path) + QStringLiteral(" (") + failure + u')');
     if (!m_files.WriteReceived(path, text, reformat, failure)) {
         saveFailed(path, failure);
         return false;

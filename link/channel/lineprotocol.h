@@ -102,6 +102,8 @@ public:
     // Takes the next queued telegram of the pattern when the line is free and in
     // automatic mode, counting every queued file in OutCount; true when one was taken.
     bool ScanOutgoingFolder(const QString& pattern);
+    // The queued files of any of the patterns, as a scan would count them, taking none.
+    int QueuedFileCount(const QStringList& patterns) const;
     // Removes day folders and journal files older than their retention plus extraDays.
     void CleanUpOldFiles(int extraDays);
     bool SaveReceivedTelegram(const QString& path, const QByteArray& text, bool reformat);

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 namespace vorlink {
 
 bool MatchesQueuePattern(const QString& pattern, const QString& name)
@@ -72,6 +74,18 @@ bool LineProtocol::ScanOutgoingFolder(const QString& pattern)
         QFile::rename(path, refused);
     }
     return taken;
+}
+
+int LineProtocol::QueuedFileCount(const QStringList& patterns) const
+{
+    int count = 0;
+    for (const QString& name : QDir(outgoingFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!m_countedInPlace.contains(name) && std::any_of(patterns.begin(), patterns.end(), [&name](const QString& pattern) {
+                return MatchesQueuePattern(pattern, name);
+            }))
+            ++count;
+    }
+    return count;
 }
 
 void LineProtocol::moveSentMarkers(const QStringList& names)

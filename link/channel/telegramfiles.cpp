@@ -135,6 +135,16 @@ QString TelegramFiles::MakeUniqueName(const QString& path)
     }
 }
 
+QString RawCopyPath(const QString& path)
+{
+    return path + kRawSuffix;
+}
+
+bool IsRawCopyName(const QString& name)
+{
+    return name.endsWith(kRawSuffix, Qt::CaseInsensitive);
+}
+
 QString SentMarkerName(const QString& name, const QString& extension)
 {
     return u'.' + name + extension;
@@ -277,7 +287,7 @@ bool TelegramFiles::JoinReceipt(const QString& base, const QByteArray& receipt, 
         bool ok = false;
         lines = textLines(readTextFile(base, ok));
     }
-    const QString raw = rcv + kRawSuffix;
+    const QString raw = RawCopyPath(rcv);
     QString rawFailure;
     if (QFileInfo::exists(raw))
         moveOrAppend(raw, base + kTlg, false, rawFailure);
@@ -287,7 +297,7 @@ bool TelegramFiles::JoinReceipt(const QString& base, const QByteArray& receipt, 
 bool TelegramFiles::FinishReceived(const QString& base, QString& failure) const
 {
     const QString rcv = base + kReceivingExtension;
-    const QString raw = rcv + kRawSuffix;
+    const QString raw = RawCopyPath(rcv);
     QByteArray received, rawText;
     if (!readBytes(rcv, received, failure))
         return false;
@@ -324,11 +334,17 @@ bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText)
         oemText = AnsiToOem(bytes);
         return true;
     }
-    bool ok = false;
-    const QString text = readTextFile(path, ok);
-    if (!ok)
+    // Fewer than 5000 characters are taken, and a line list never reads shorter than
+    // its file's characters: a file of more bytes than that many UTF-16 characters
+    // is refused unread, however large.
+    constexpr qint64 kQueuedUnicodeReadLimit = 2 * kMaxQueuedText + 2;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return false;
-    oemText = WideToOem(listText(textLines(text)), false);
+    const QByteArray bytes = file.read(kQueuedUnicodeReadLimit + 1);
+    if (bytes.size() > kQueuedUnicodeReadLimit)
+        return false;
+    oemText = WideToOem(listText(textLines(decodedText(bytes))), false);
     if (oemText.isEmpty() || oemText.size() >= kMaxQueuedText) {
         oemText.clear();
         return false;

@@ -61,6 +61,12 @@ private:
     const _tlg_config& m_config;
 };
 
+// The raw line copy written beside a received file: path + "tlg" (".rcvtlg"
+// while the receipt is awaited, ".tlg" once it is joined, ".SSStlg" beside a
+// centre's "ССС" message). No list shows such a copy as a telegram.
+QString RawCopyPath(const QString& path);
+bool IsRawCopyName(const QString& name);
+
 // Puts the address, the text and the signature of a received telegram (code
 // page 866) on lines of their own; a text of another shape comes back unchanged.
 QByteArray ReformatReceivedTelegram(const QByteArray& text);

@@ -3,7 +3,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -50,6 +53,33 @@ TEST(ProgramWindows, CaptionsGetNoApplicationName)
         texts << button->text().remove(u'&');
     texts.sort();
     EXPECT_EQ((QStringList{QStringLiteral("Да"), QStringLiteral("Нет"), QStringLiteral("Отмена")}), texts);
+}
+
+// A window manager cuts a caption its frame has no room for ("Загруз…актор"):
+// every window opens wide enough for its whole caption, also when its code
+// made it narrow, and a wide one keeps its width.
+TEST(ProgramWindows, WindowsOpenWideEnoughForTheirCaption)
+{
+    setUpGuiProgram(QStringLiteral("Vumo/COM"));
+    QWidget owner;
+    owner.show();
+    QDialog narrow(&owner);
+    narrow.setWindowTitle(QStringLiteral("Загрузка в редактор"));
+    narrow.setFixedSize(120, 80);
+    QWidget plain;
+    plain.setWindowTitle(QStringLiteral("Vumo/COM [Message]"));
+    plain.resize(60, 40);
+    QDialog wide(&owner);
+    wide.setWindowTitle(QStringLiteral("Ок"));
+    wide.resize(500, 80);
+    for (QWidget* window : {static_cast<QWidget*>(&narrow), &plain, static_cast<QWidget*>(&wide)}) {
+        window->show();
+        EXPECT_GE(window->width(), captionRoom(*window)) << window->windowTitle().toStdString();
+        EXPECT_GT(captionRoom(*window),
+                  QFontMetrics(QFontDatabase::systemFont(QFontDatabase::TitleFont)).horizontalAdvance(window->windowTitle()));
+    }
+    EXPECT_EQ(wide.width(), 500);
+    EXPECT_EQ(narrow.height(), 80);
 }
 
 TEST(ProgramWindows, BoxesOpenOverTheirOwnerEvenWhenNothingIsActive)

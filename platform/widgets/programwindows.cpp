@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QColor>
 #include <QDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLibraryInfo>
 #include <QMainWindow>
 #include <QPalette>
@@ -51,7 +53,42 @@ public:
     }
 };
 
+// A window manager cuts a caption wider than the room its frame leaves ("Загруз…актор"):
+// a window about to show is widened to hold its caption whole.
+class CaptionRoom final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        auto* window = qobject_cast<QWidget*>(object);
+        if (!window || !window->isWindow() || window->windowTitle().isEmpty())
+            return false;
+        const Qt::WindowType type = window->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop)
+            return false;
+        const int room = captionRoom(*window);
+        if (window->width() >= room)
+            return false;
+        window->setMaximumWidth(qMax(window->maximumWidth(), room));
+        window->setMinimumWidth(room);
+        window->resize(room, window->height());
+        return false;
+    }
+};
+
 } // namespace
+
+int captionRoom(const QWidget& window)
+{
+    // The icon and three buttons of a common frame, each about a text line square.
+    constexpr int kFrameItems = 5;
+    const QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(window.windowTitle()) + kFrameItems * metrics.height();
+}
 
 void setUpGuiProgram(const QString& applicationName)
 {
@@ -72,10 +109,12 @@ void setUpGuiProgram(const QString& applicationName)
             delete translator;
         translated = true;
     }
-    static bool centring = false;
-    if (!centring && qApp) {
+    static bool filtering = false;
+    if (!filtering && qApp) {
+        // The caption's room first: the centring places the window at its final size.
         qApp->installEventFilter(new OwnerCentring(qApp));
-        centring = true;
+        qApp->installEventFilter(new CaptionRoom(qApp));
+        filtering = true;
     }
 }
 

@@ -11,13 +11,18 @@ namespace platform {
 // Names the program and gives it the program locale (platform/programlocale.h).
 // The desktop shows each window's own caption as it is: the toolkit appends no
 // application name to it. Dialogs that their code does not place open centred over
-// their parent's window. Called once, right after the application object exists.
+// their parent's window, and no window opens too narrow for its whole caption.
+// Called once, right after the application object exists.
 void setUpGuiProgram(const QString& applicationName);
 
 // The window a box or dialog belongs to: the modal dialog on top, else the active
 // window, else the first visible main window (under a bare X server nothing may be
 // active). Null when no window is shown.
 QWidget* ownerWindow();
+
+// The width a window needs for its whole caption in a window manager's frame:
+// the caption at the title font and the frame's icon and buttons beside it.
+int captionRoom(const QWidget& window);
 
 // Places a top-level window centred over its owner, kept inside the owner's screen;
 // without an owner, centred on the screen.

@@ -6,6 +6,7 @@
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/tests/datasetfixture.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/typing.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +18,9 @@
 
 using namespace quarim;
 using namespace mysqlaccess;
+using testsupport::typeText;
 
 namespace {
-
-// Keys as a keyboard gives them: each character a press and a release with its text.
-void typeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
-}
 
 void mouse(QWidget* widget, QEvent::Type type, const QPoint& at, Qt::MouseButtons buttons)
 {

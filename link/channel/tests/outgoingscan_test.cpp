@@ -69,6 +69,10 @@ TEST_F(ScanTest, AcceptsOrRefusesEachFile)
         {"UTF-16 in Unicode mode", utf16(QStringLiteral("ТЕКСТ\r\nДВА")), false, true, cp866(QStringLiteral("ТЕКСТ\r\nДВА\r\n"))},
         {"1251 in Unicode mode", ansi, false, true, cp866(QStringLiteral("ТЕКСТ\r\n"))},
         {"empty in Unicode mode", "", false, false, {}},
+        {"4999 UTF-16 characters", utf16(QString(4997, u'А') + QStringLiteral("\r\n")), false, true,
+         QByteArray(4997, '\x80') + "\r\n"},
+        {"5000 UTF-16 characters", utf16(QString(4998, u'А') + QStringLiteral("\r\n")), false, false, {}},
+        {"large in Unicode mode", QByteArray(3 * 1024 * 1024, 'A'), false, false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -105,9 +105,13 @@ private:
     void setTrayIndex(int index);
     // True when the countdown closed the window.
     bool exitCountdown();
+    // Tells the operator once when the centre leaves a signal unanswered too long.
+    void watchSignalAnswer(bool connected);
     void zzCalls();
     void idleCall();
     void timedScan();
+    // The queue count in the header, journalled when it changed.
+    void showOutCount(int before);
 
     ProgramValues m_values;
     TProtocol& m_journal;
@@ -123,6 +127,7 @@ private:
     int m_tickDivider = 0;
     int m_trayIndex = -1;
     bool m_destroyed = false;
+    bool m_centreSilent = false;
 };
 
 } // namespace vorlink

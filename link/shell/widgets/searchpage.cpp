@@ -201,9 +201,10 @@ void SearchPage::selectionChanged()
         m_memo->clear();
         return;
     }
-    // A file that cannot be read leaves the view as it was.
-    if (const auto text = LoadTelegramText(selected.first()->text(kFolderColumn) + selected.first()->text(kFileColumn)))
-        m_memo->setPlainText(*text);
+    // A large file shows its head.
+    m_memo->setPlainText(
+        LoadTelegramHead(selected.first()->text(kFolderColumn) + selected.first()->text(kFileColumn), kListPaneReadLimit)
+            .value_or(kUnreadableFile));
 }
 
 void SearchPage::itemChanged(QTreeWidgetItem* item, int column)

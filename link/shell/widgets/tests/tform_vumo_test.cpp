@@ -2,6 +2,7 @@
 
 #include "link/channel/exchangejournal.h"
 #include "link/channel/widgets/prtwindow.h"
+#include "link/shell/widgets/operatorforms.h"
 #include "link/shell/widgets/smallforms.h"
 #include "platform/widgets/programwindows.h"
 #include "testsupport/files.h"
@@ -11,8 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScrollBar>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +94,10 @@ TEST_F(TFormVumoTest, WindowsReadRight)
         EXPECT_TRUE(found.isEmpty()) << name << '\n' << found.join(u'\n').toStdString();
     }
     error.close();
+    // The centre's message window, as the line opens it: its caption whole in the frame.
+    form.ShowCentreMessage(QStringLiteral("ОК"));
+    EXPECT_GE(form.messageForm().width(), platform::captionRoom(form.messageForm()));
+    form.messageForm().close();
     QLocale::setDefault(programs);
     QCoreApplication::setApplicationName(testName);
 }
@@ -126,9 +134,12 @@ TEST_F(TFormVumoTest, HeaderReadsWholeWithoutLinkAtTheSmallestSize)
     EXPECT_GE(form.width(), 740);
 }
 
-// The close box never closes the window: it hides it, or starts the exit protocol.
+// The close box never closes the window: it puts it away, or starts the exit
+// protocol. Without a notification area to bring it back from, put away is
+// minimised, never hidden.
 TEST_F(TFormVumoTest, CloseBox)
 {
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
     for (const bool minimise : {true, false}) {
         SCOPED_TRACE(minimise);
         writeSettings(minimise ? "[OTHER]\r\nMinimizeOnCloseWindow=1\r\n"
@@ -137,8 +148,35 @@ TEST_F(TFormVumoTest, CloseBox)
         TForm_Vumo form(values(), journal);
         form.show();
         EXPECT_FALSE(form.close());
+        QCoreApplication::processEvents();
         EXPECT_EQ(form.engine().status().exitCountdown, minimise ? 0 : 1);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.isMinimized(), minimise);
     }
+}
+
+// The scan countdown's caption starts where the captions above it start, and a
+// click on it brings the scan forward.
+TEST_F(TFormVumoTest, ScanCaptionLinesUpAndBringsTheScanForward)
+{
+    TProtocol journal;
+    TForm_Vumo form(values(), journal);
+    form.show();
+    form.stopTimer();
+    QCoreApplication::processEvents();
+    QLabel* scan = form.scanCaptionLabel();
+    QLabel* queue = nullptr;
+    for (QLabel* label : form.findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("Очередь"))
+            queue = label;
+    }
+    ASSERT_NE(queue, nullptr);
+    EXPECT_EQ(scan->mapTo(&form, QPoint()).x(), queue->mapTo(&form, QPoint()).x());
+    EXPECT_EQ(scan->contentsMargins(), queue->contentsMargins());
+    EXPECT_EQ(scan->alignment(), queue->alignment());
+    form.engine().SetScanCountdown(25);
+    QTest::mouseClick(scan, Qt::LeftButton);
+    EXPECT_EQ(form.engine().ScanCountdown(), 2);
 }
 
 // The journal on its page follows the entries as they come, also after the
@@ -150,6 +188,8 @@ TEST_F(TFormVumoTest, JournalFollowsTheNewestEntries)
     TForm_Vumo form(values(), journal);
     form.resize(800, 600);
     form.show();
+    // A tick (on a slow machine one comes) would switch the journal to the day's file.
+    form.stopTimer();
     form.engine().SetAutomaticMode(true);
     TPrtWindow& view = *form.journalView();
     auto add = [&](int count) {
