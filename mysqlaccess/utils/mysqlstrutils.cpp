@@ -199,3 +199,14 @@ QByteArray ShortestFloatText(QByteArrayView doubleText)
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value));
     return QByteArray(buffer, result.ptr - buffer);
 }
+
+QByteArray DoubleTextOfFloat(QByteArrayView text)
+{
+    double value = 0;
+    const char* end = text.data() + text.size();
+    if (text.isEmpty() || std::from_chars(text.data(), end, value).ptr != end)
+        return text.toByteArray();
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(static_cast<float>(value)));
+    return QByteArray(buffer, result.ptr - buffer);
+}
