@@ -49,6 +49,11 @@ public:
     bool ShowRawData = false;
     QString IntegerFormat;
     QString FloatFormat;
+    // The program's date and time formats when the user chose them; empty: dates and
+    // times show as the server writes them.
+    QString DateFormat;
+    QString TimeFormat;
+    mysqlaccess::TFormatSettings Moments;
 
     // The grid around a re-run: it keeps its current and left column; the layout
     // memory is filled from it before.

@@ -20,17 +20,6 @@ using namespace mysqlaccess;
 
 namespace {
 
-// Keys as a keyboard gives them: each character a press and a release with its text.
-void typeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
-}
-
 void mouse(QWidget* widget, QEvent::Type type, const QPoint& at, Qt::MouseButtons buttons)
 {
     QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton, buttons, Qt::NoModifier);
@@ -78,15 +67,15 @@ protected:
             QWidget* editor = QApplication::focusWidget();
             ASSERT_NE(editor, grid) << "F2 opened no editor";
             quarim::test::key(editor, Qt::Key_A, Qt::ControlModifier);
-            typeText(editor, text);
+            quarim::test::type(editor, text);
             quarim::test::key(editor, Qt::Key_Return);
             QApplication::processEvents(); // the delegate commits on a queued call
             return;
         }
-        typeText(grid, text.left(1));
+        quarim::test::type(grid, text.left(1));
         QWidget* editor = QApplication::focusWidget();
         ASSERT_NE(editor, grid) << "typing opened no editor";
-        typeText(editor, text.mid(1));
+        quarim::test::type(editor, text.mid(1));
         quarim::test::key(editor, Qt::Key_Return);
         QApplication::processEvents();
     }
