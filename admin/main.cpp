@@ -89,11 +89,11 @@ int main(int argc, char** argv)
         QCoreApplication::setApplicationName(QStringLiteral("Quarim"));
     } else if (commandLine) {
         gui.emplace(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("Quarim"));
+        platform::setUpGuiProgram(QStringLiteral("Quarim"), platform::ProgramLanguage::English);
         platform::installUiService();
     } else {
         gui.emplace(argc, argv);
-        platform::setUpGuiProgram(QStringLiteral("Quarim"));
+        platform::setUpGuiProgram(QStringLiteral("Quarim"), platform::ProgramLanguage::English);
         platform::installUiService();
     }
 
@@ -130,7 +130,6 @@ int main(int argc, char** argv)
 
     auto splash = std::make_unique<quarim::TVeltroSplash>();
     quarim::ShowProgramSplash(*splash, QCoreApplication::applicationFilePath());
-    QApplication::setApplicationDisplayName(QStringLiteral("Quarim"));
 
     quarim::TfrmMain window(store, *settings.settings, services, QCoreApplication::applicationDirPath(), splash.get());
     splash.reset();
