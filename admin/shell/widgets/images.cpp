@@ -1,5 +1,7 @@
 #include "admin/shell/widgets/images.h"
 
+#include "admin/shell/toolbarlayout.h"
+
 #include <QAction>
 #include <QHash>
 #include <QPainter>
@@ -221,6 +223,30 @@ QIcon picture(int index)
         at = cache.emplace(index, name.isEmpty() ? drawn : QIcon::fromTheme(name, drawn)).first;
     }
     return at->second;
+}
+
+QIcon childWindowIcon(int childKind)
+{
+    switch (static_cast<TChildKind>(childKind)) {
+    case TChildKind::Database:
+        return picture(kPicDatabaseActive);
+    case TChildKind::TableView:
+        return picture(15);
+    case TChildKind::SQLDesign:
+        return picture(42);
+    case TChildKind::SQL:
+        return actionIcon(QStringLiteral("actSQLWindow"));
+    case TChildKind::TableDesign:
+        return actionIcon(QStringLiteral("actDesignTable"));
+    case TChildKind::Security:
+        return actionIcon(QStringLiteral("actOpenSecuritySettings"));
+    case TChildKind::Monitor:
+        return actionIcon(QStringLiteral("actSrvControlShow"));
+    case TChildKind::Blob:
+        return actionIcon(QStringLiteral("acOpenWith"));
+    default:
+        return picture(kPicConnectionOpen);
+    }
 }
 
 QIcon actionIcon(const QString& actionName)

@@ -3,9 +3,9 @@
 #include "admin/shell/widgets/reports/tdaquerybuilder.h"
 #include "admin/shell/widgets/reports/tppdesigner.h"
 #include "admin/shell/widgets/reports/treportobjects.h"
-#include "admin/shell/widgets/tests/mainwindowfixture.h"
 #include "admin/shell/widgets/tfrmsrvcontrol.h"
 #include "admin/tools/tests/guievents.h"
+#include "admin/tools/tests/toolswindowfixture.h"
 #include "admin/tools/widgets/tdatasheet.h"
 #include "admin/tools/widgets/tfrmblob.h"
 #include "admin/tools/widgets/tfrmdb.h"
@@ -48,7 +48,7 @@ using namespace mysqlaccess;
 
 namespace {
 
-class TfrmDBTest : public quarimtest::MainWindowTest {
+class TfrmDBTest : public quarimtest::ToolsWindowTest {
 protected:
     void SetUpDatabase() override
     {
@@ -57,25 +57,6 @@ protected:
         exec("insert into t values (1, 'a'), (2, 'b')");
         exec("create table m1 (a int) engine=MyISAM");
         exec("create table `my table` (a int) engine=MyISAM");
-    }
-    // The main window with the database window of the test's database open.
-    TfrmDB* openDatabaseWindow()
-    {
-        quarim::ShellServices services;
-        services.childWindows
-            = std::make_shared<ToolsChildWindows>(*m_store, *m_settings, std::make_shared<TChildWindows>(*m_settings));
-        m_window = std::make_unique<TfrmMain>(*m_store, *m_settings, services, m_folder.path());
-        m_window->FormPaint();
-        m_window->show();
-        m_window->tvConns()->setCurrentItem(connectionNode());
-        m_window->OnOpenConnection(TfrmMain::Sender::Action);
-        QTreeWidgetItem* node = m_window->FindTreeNode(1, 3, nullptr, databaseName());
-        if (!node)
-            return nullptr;
-        m_window->tvConns()->setCurrentItem(node);
-        m_window->OnOpenDatabase();
-        m_database = connection()->Databases.FindByName(databaseName());
-        return qobject_cast<TfrmDB*>(m_window->FindDatabaseWindow(m_database));
     }
     QStringList captions(QTreeWidget* list) const
     {
@@ -119,8 +100,6 @@ protected:
         file.write(text);
     }
     QString saveFolder() const { return m_folder.filePath(QStringLiteral("T/")) + databaseName(); }
-
-    TAdmDatabase* m_database = nullptr;
 };
 
 TEST_F(TfrmDBTest, OpenTableWindowAndTheRefusalsWhileItIsOpen)

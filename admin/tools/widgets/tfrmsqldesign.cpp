@@ -100,7 +100,7 @@ void TfrmSQLDesign::buildActions()
 {
     addAction("actSave", QStringLiteral("&Save"), QString(), 20, QStringLiteral("Ctrl+S"), [this] { OnSave(); });
     addAction("actSaveAs", QStringLiteral("S&ave As"), QString(), 43, QString(), [this] { OnSaveAs(); });
-    addAction("actClose", QStringLiteral("&Close"), QString(), 44, QString(), [this] { frame()->close(); });
+    addAction("actClose", QStringLiteral("&Close"), QString(), 44, QString(), [this] { CloseChildWindow(*this); });
     addAction("actImport", QStringLiteral("&Import SQL"), QString(), -1, QString(), [this] { OnImport(); });
     addAction("actRun", QStringLiteral("&Run"), QString(), 46, QStringLiteral("Ctrl+E"), [this] { OnRunQuery(); });
     addAction("actViewResult", QStringLiteral("View &Result"), QString(), 41, QString(), [this] { OnViewResult(); });
