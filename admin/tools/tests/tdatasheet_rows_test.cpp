@@ -64,8 +64,8 @@ protected:
     {
         clickCell(row, name);
         const QPoint at = cellCentre(row, name);
-        QMouseEvent event(QEvent::MouseButtonDblClick, QPointF(at), QPointF(grid()->viewport()->mapToGlobal(at)),
-                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent event(QEvent::MouseButtonDblClick, QPointF(at), QPointF(grid()->viewport()->mapToGlobal(at)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(grid()->viewport(), &event);
     }
     // Typing on the grid opens the cell's editor with the first key.
@@ -159,7 +159,7 @@ TEST_F(DataSheetRowsTest, TabMovesAlongANewRowThatIsStoredOnce)
     m_ui->buttons.push_back(platform::MsgYes);
     quarim::test::click(navButton(TDBNavigator::nbDelete));
     ASSERT_EQ(grid()->model()->rowCount(), 3);
-    m_ui->lines.clear(); // the delete's question
+    m_ui->lines.clear();            // the delete's question
     m_sheet.LimitNav()->setFocus(); // where the keys may have been before
     quarim::test::click(navButton(TDBNavigator::nbInsert));
     ASSERT_EQ(grid()->model()->rowCount(), 4);
@@ -227,8 +227,8 @@ TEST_F(DataSheetRowsTest, ARefusedValueStaysOpenForCorrection)
         const char* stored;
     } cases[] = {
         {"made", "2025-02-30", "2025-02-28", "2025-02-28"}, // refused by the server (1292)
-        {"price", "abc", "12.5", "12.50"},                 // by the field, before the server
-        {"id", "2", "7", "7"},                             // a duplicate key
+        {"price", "abc", "12.5", "12.50"},                  // by the field, before the server
+        {"id", "2", "7", "7"},                              // a duplicate key
     };
     for (const auto& c : cases) {
         m_ui->lines.clear();
@@ -288,8 +288,7 @@ TEST_F(DataSheetRowsTest, FloatsKeepTheirValueAndBytesShowAsHex)
     editor = typeIntoGrid(QStringLiteral("0.3"));
     ASSERT_NE(editor, nullptr);
     keyOn(editor, Qt::Key_Return);
-    EXPECT_EQ(rows(QStringLiteral("select f = cast(0.3 as float), hex(v) from nokey where g is null")),
-              QStringList({"1|4142"}));
+    EXPECT_EQ(rows(QStringLiteral("select f = cast(0.3 as float), hex(v) from nokey where g is null")), QStringList({"1|4142"}));
     EXPECT_EQ(shown(1, "f"), QStringLiteral("0.3"));
     EXPECT_TRUE(m_ui->lines.isEmpty()) << qPrintable(m_ui->lines.join(u'\n'));
 }

@@ -84,9 +84,12 @@ TEST_F(DataSheetTransferTest, EveryKindOfValueGoesOutAndBackUnchanged)
         const char* key;
         Way way;
     } cases[] = {
-        {"id int not null primary key", Way::Csv},      {"id int not null primary key", Way::Tab},
-        {"id int not null primary key", Way::Clipboard}, {"id int not null auto_increment primary key", Way::Csv},
-        {"id int not null auto_increment primary key", Way::Tab}, {"id int not null auto_increment primary key", Way::Clipboard},
+        {"id int not null primary key", Way::Csv},
+        {"id int not null primary key", Way::Tab},
+        {"id int not null primary key", Way::Clipboard},
+        {"id int not null auto_increment primary key", Way::Csv},
+        {"id int not null auto_increment primary key", Way::Tab},
+        {"id int not null auto_increment primary key", Way::Clipboard},
     };
     testsupport::ScopedScriptedUi ui;
     testsupport::TempFolder folder;
