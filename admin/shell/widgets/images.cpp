@@ -84,6 +84,26 @@ QString pictureThemeName(int index)
         return QStringLiteral("server-database");
     case 42: // saved queries
         return QStringLiteral("text-x-sql");
+    // Saved queries by statement kind.
+    case 38: // UPDATE
+        return QStringLiteral("document-edit");
+    case 39: // INSERT, REPLACE
+        return QStringLiteral("edit-table-insert-row-below");
+    case 40: // DELETE
+        return QStringLiteral("edit-table-delete-row");
+    case 41: // SELECT
+        return QStringLiteral("view-list-details");
+    case 62: // a script, LOAD DATA
+        return QStringLiteral("text-x-script");
+    // Table maintenance.
+    case 97: // optimize
+        return QStringLiteral("run-build");
+    case 98: // check
+        return QStringLiteral("kt-check-data");
+    case 99: // repair
+        return QStringLiteral("tools-wizard");
+    case 100: // analyze
+        return QStringLiteral("view-statistics");
     case 64: // reports
         return QStringLiteral("office-report");
     default:

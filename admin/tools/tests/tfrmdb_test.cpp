@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -255,7 +256,12 @@ TEST_F(TfrmDBTest, SavedQueriesAndReports)
     TfrmDB* window = openDatabaseWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(captions(window->lvQueries()), (QStringList{QStringLiteral("loader"), QStringLiteral("q1")}));
-    EXPECT_FALSE(window->lvQueries()->topLevelItem(0)->icon(0).isNull()); // LOAD shows the script picture
+    // Each kind of statement has a picture of its own, no grey placeholder.
+    const QIcon load = window->lvQueries()->topLevelItem(0)->icon(0);
+    const QIcon rows = window->lvQueries()->topLevelItem(1)->icon(0);
+    EXPECT_FALSE(load.name().isEmpty());
+    EXPECT_FALSE(rows.name().isEmpty());
+    EXPECT_NE(load.name(), rows.name());
 
     QTreeWidgetItem* q1 = select(window->lvQueries(), {QStringLiteral("q1")});
     for (const char* refused : {"LOADER", "", "../out", " . "}) {
@@ -383,6 +389,11 @@ TEST_F(TfrmDBTest, AReportBuiltWithTheQueryBuilderPrintsItsRows)
             if (const int last = grid->rowCount() - 1; last >= 0) {
                 EXPECT_LE(grid->visualRect(grid->model()->index(last, 0)).bottom(), grid->viewport()->height());
             }
+            // and each choice whole in its column (a field is named with its table)
+            for (int row = 0; row < grid->rowCount(); ++row)
+                for (int column = 0; column < grid->columnCount(); ++column)
+                    if (const auto* combo = qobject_cast<const QComboBox*>(grid->cellWidget(row, column)))
+                        EXPECT_GE(grid->columnWidth(column), combo->sizeHint().width()) << qPrintable(combo->currentText());
         }
         EXPECT_EQ(builder.SQLText(),
                   (QStringList{QStringLiteral("SELECT o.id AS `order`, t.name"),
@@ -504,6 +515,8 @@ TEST_F(TfrmDBTest, MaintenanceRunsOnEverySelectedTableOfEveryEngine)
         auto* item = window->Tools1()->findChild<QAction*>(QString::fromLatin1(name));
         ASSERT_NE(item, nullptr) << name;
         EXPECT_TRUE(item->isEnabled()) << name;
+        if (QString::fromLatin1(name) != QLatin1String("mnuCheckQuick"))
+            EXPECT_FALSE(item->icon().name().isEmpty()) << name; // a picture, not a grey square
     }
 
     window->lvTables()->clearSelection();
