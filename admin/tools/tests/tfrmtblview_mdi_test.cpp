@@ -40,7 +40,8 @@ protected:
         TfrmDB* window = openDatabaseWindow();
         if (!window)
             return nullptr;
-        window->lvTables()->setCurrentItem(window->lvTables()->topLevelItem(TfrmDB::FindItemByCaption(window->lvTables(), QStringLiteral("colours"))));
+        window->lvTables()->setCurrentItem(
+            window->lvTables()->topLevelItem(TfrmDB::FindItemByCaption(window->lvTables(), QStringLiteral("colours"))));
         window->OpenTable();
         TfrmTblView* view = window->FindTableView(m_database->FindTable(QStringLiteral("colours")));
         if (view)

@@ -16,8 +16,8 @@ protected:
     quarim::TfrmDB* openDatabaseWindow()
     {
         quarim::ShellServices services;
-        services.childWindows = std::make_shared<quarim::ToolsChildWindows>(
-            *m_store, *m_settings, std::make_shared<quarim::TChildWindows>(*m_settings));
+        services.childWindows = std::make_shared<quarim::ToolsChildWindows>(*m_store, *m_settings,
+                                                                            std::make_shared<quarim::TChildWindows>(*m_settings));
         m_window = std::make_unique<quarim::TfrmMain>(*m_store, *m_settings, services, m_folder.path());
         m_window->FormPaint();
         m_window->show();
