@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QTableView>
 
 using namespace quarim;
@@ -128,4 +129,23 @@ TEST_F(DataSheetTransferTest, EveryKindOfValueGoesOutAndBackUnchanged)
             << qPrintable(ui->lines.join(u'\n'));
         ui->lines.clear();
     }
+}
+
+// An import whose every row fails leaves the empty table as it was, and says so.
+TEST_F(DataSheetTransferTest, AnImportThatFailsEveryRowLeavesTheCounterAtNone)
+{
+    exec(QStringLiteral("create table d (id int not null primary key, born date) engine=InnoDB"));
+    testsupport::ScopedScriptedUi ui;
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.write(QStringLiteral("bad.csv"), "\"id\",\"born\"\r\n\"1\",\"0x00\"\r\n\"2\",\"never\"\r\n"));
+    Sheet into(m_server, QStringLiteral("d"));
+    into.keys(Qt::Key_Y, Qt::ControlModifier);
+    ui->buttons.push_back(platform::MsgYes); // append
+    ui->buttons.push_back(platform::MsgYes); // go on after the first row's error
+    ui->files.push_back({folder.filePath(QStringLiteral("bad.csv")), 1});
+    into.keys(Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from d")), QStringLiteral("0"));
+    EXPECT_EQ(ui->lines.filter(QStringLiteral("The following error occured")).size(), 2) << qPrintable(ui->lines.join(u'\n'));
+    EXPECT_EQ(into.sheet.RecordsLabel()->text(), QStringLiteral("Record 0 of 0"));
+    EXPECT_EQ(into.sheet.Grid()->model()->rowCount(), 0);
 }
