@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTimer>
@@ -230,6 +232,16 @@ TEST_F(DataSheetRowsTest, ARefusedValueStaysOpenForCorrection)
         {"price", "abc", "12.5", "12.50"},                  // by the field, before the server
         {"id", "2", "7", "7"},                              // a duplicate key
     };
+    // The box comes before the editor opens again: one opened under it would lose
+    // its focus to the box. A real box runs the queued work meanwhile.
+    bool editorUnderBox = false;
+    m_ui->duringBox = [&] {
+        QEventLoop box;
+        QTimer::singleShot(20, &box, &QEventLoop::quit);
+        box.exec();
+        for (const QLineEdit* editor : grid()->viewport()->findChildren<QLineEdit*>())
+            editorUnderBox = editorUnderBox || editor->isVisible();
+    };
     for (const auto& c : cases) {
         m_ui->lines.clear();
         clickCell(3, c.name);
@@ -249,6 +261,7 @@ TEST_F(DataSheetRowsTest, ARefusedValueStaysOpenForCorrection)
     }
     EXPECT_EQ(rows(QStringLiteral("select id, made, price from colours where name = 'white'")),
               QStringList({"7|2025-02-28|12.50"}));
+    EXPECT_FALSE(editorUnderBox);
 
     // Moving off a row that cannot be stored keeps the cursor on it.
     clickCell(0, "id");

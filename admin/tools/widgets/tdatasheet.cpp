@@ -209,11 +209,9 @@ void TDataSheet::SetDataSet(TMySQLDatasetBase* dataSet)
         return;
     m_model = new DataSetTableModel(dataSet, this);
     m_model->SetEditable(true);
-    // After the grid has closed the editor that failed: a box over an open editor
-    // takes its focus, and the editor would close under the view a second time.
     m_model->OnError = [this](const QString& text) {
-        QTimer::singleShot(0, this,
-                           [text] { platform::ui().messageBox(QStringLiteral("Error"), text, platform::MsgIcon::Error); });
+        m_pendingErrors << text;
+        settleFailureLater();
     };
     m_view = new DataSheetViewModel(this);
     m_view->setSourceModel(m_model);

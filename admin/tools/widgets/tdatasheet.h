@@ -154,6 +154,12 @@ private:
     // The dataset's record moved by itself (navigator, find, insert): the grid follows.
     void followRecord(int row);
     void returnToFailedCell(const QModelIndex& cell);
+    // What failed is shown, then the grid goes back to the failed cell and opens it,
+    // once the view has closed the editor that failed: a box over an open editor
+    // takes its focus and the editor closes under the view a second time, and an
+    // editor opened under the box loses its focus to it.
+    void settleFailureLater();
+    void settleFailure();
     bool editing() const;
     void titleClicked(int section);
     void columnsChecked();
@@ -175,6 +181,8 @@ private:
     DataSheetGrid* m_grid = nullptr;
     DataSheetDelegate* m_delegate = nullptr;
     QPersistentModelIndex m_returnTo;
+    QStringList m_pendingErrors;
+    bool m_settling = false;
     bool m_followingGrid = false;
     QListWidget* m_columns = nullptr;
     QTreeWidget* m_filterView = nullptr;

@@ -8,6 +8,7 @@
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/datasetmodel.h"
 #include "mysqlaccess/mysqldataset.h"
+#include "platform/uiservice.h"
 
 #include <QTimer>
 
@@ -53,17 +54,30 @@ void TDataSheet::returnToFailedCell(const QModelIndex& cell)
     if (!cell.isValid())
         return;
     m_returnTo = cell;
-    // After the view has finished closing the editor that failed.
-    QTimer::singleShot(0, this, [this] {
-        const QModelIndex back = m_returnTo;
-        m_returnTo = QPersistentModelIndex();
-        if (!back.isValid())
-            return;
-        m_grid->setCurrentIndex(back);
-        m_grid->setFocus();
-        if (back.flags() & Qt::ItemIsEditable)
-            m_grid->edit(back);
-    });
+    settleFailureLater();
+}
+
+void TDataSheet::settleFailureLater()
+{
+    if (m_settling)
+        return;
+    m_settling = true;
+    QTimer::singleShot(0, this, &TDataSheet::settleFailure);
+}
+
+void TDataSheet::settleFailure()
+{
+    m_settling = false;
+    while (!m_pendingErrors.isEmpty())
+        platform::ui().messageBox(QStringLiteral("Error"), m_pendingErrors.takeFirst(), platform::MsgIcon::Error);
+    const QModelIndex back = m_returnTo;
+    m_returnTo = QPersistentModelIndex();
+    if (!back.isValid())
+        return;
+    m_grid->setCurrentIndex(back);
+    m_grid->setFocus();
+    if (back.flags() & Qt::ItemIsEditable)
+        m_grid->edit(back);
 }
 
 bool TDataSheet::PostPendingEdit()
