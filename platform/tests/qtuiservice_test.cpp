@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QListView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -75,6 +76,13 @@ TEST(QtUiService, FileDialogShowsItsColumnsWhole)
             if (details->fontMetrics().horizontalAdvance(text) > details->columnWidth(column))
                 cut << QStringLiteral("cell %1: %2").arg(column).arg(text);
         }
+        if (auto* places = dialog->findChild<QListView*>(QStringLiteral("sidebar")))
+            for (int row = 0; row < places->model()->rowCount(); ++row) {
+                const QModelIndex place = places->model()->index(row, 0);
+                if (places->visualRect(place).right() > places->viewport()->width()
+                    || places->sizeHintForIndex(place).width() > places->viewport()->width())
+                    cut << QStringLiteral("place: %1").arg(place.data().toString());
+            }
         looked = true;
         dialog->reject();
     });
