@@ -68,15 +68,14 @@ bool isTimeOfDay(const QString& text)
         && QTime::fromString(text.left(8), QStringLiteral("hh:mm:ss")).isValid();
 }
 
-QString momentText(TFieldType type, const FieldDisplay& display, const QVariant& value, const QString& exact)
+QString momentText(TFieldType type, const FieldDisplay& display, const QString& exact)
 {
-    const QDateTime moment = value.toDateTime();
     const QString date = exact.left(10);
     const QString time = type == ftTime ? exact : exact.mid(11);
     QString out;
     if (type != ftTime) {
-        // A zero date has no day to format.
-        const QDate day = type == ftDate ? value.toDate() : moment.date();
+        // A zero date (0000-00-00, read as the first day of year 1) has no day to format.
+        const QDate day = QDate::fromString(date, QStringLiteral("yyyy-MM-dd"));
         if (display.dateFormat.isEmpty() || !day.isValid())
             out = date;
         else
@@ -100,7 +99,7 @@ QString DisplayTextOf(TFieldType type, const FieldDisplay& display, const QVaria
     if (!value.isValid() || value.isNull())
         return exactText.isValid() ? exactText.toString() : QString();
     if ((type == ftDate || type == ftTime || type == ftDateTime) && exactText.isValid())
-        return momentText(type, display, value, exactText.toString());
+        return momentText(type, display, exactText.toString());
     if (!display.displayFormat.isEmpty() && IsNumericField(type))
         return FormatNumberPattern(display.displayFormat, value.toDouble());
     if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)

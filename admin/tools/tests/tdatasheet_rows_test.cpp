@@ -310,10 +310,13 @@ TEST_F(DataSheetRowsTest, FloatsKeepTheirValueAndBytesShowAsHex)
 // server's text.
 TEST_F(DataSheetRowsTest, DatesFollowTheChosenFormat)
 {
+    exec(QStringLiteral("update colours set made = '0000-00-00' where id = 3"));
+    m_ds.Close();
     m_sheet.Core().DateFormat = QStringLiteral("dd/mm/yyyy");
     m_sheet.Core().Moments.DateSeparator = QLatin1Char('.');
     m_sheet.SetupFields();
     EXPECT_EQ(shown(0, "made"), QStringLiteral("07.03.2026"));
     EXPECT_EQ(grid()->model()->index(0, column("made")).data(Qt::EditRole).toString(), QStringLiteral("2026-03-07"));
     EXPECT_EQ(shown(1, "made"), QString());
+    EXPECT_EQ(shown(2, "made"), QStringLiteral("0000-00-00")); // no day to format
 }
