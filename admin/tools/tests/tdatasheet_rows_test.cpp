@@ -194,6 +194,19 @@ TEST_F(DataSheetRowsTest, TabMovesAlongANewRowThatIsStoredOnce)
     EXPECT_EQ(m_ds.State(), dsBrowse);
     EXPECT_EQ(grid()->currentIndex().row(), blank); // the row below, moved up into its place
     EXPECT_EQ(m_sent.filter(QStringLiteral("insert"), Qt::CaseInsensitive).size(), 1);
+
+    // Typed into, then Esc twice: the open cell, then the whole new row, dropped.
+    quarim::test::click(navButton(TDBNavigator::nbInsert));
+    clickCell(grid()->currentIndex().row(), "id");
+    QWidget* typed = typeIntoGrid(QStringLiteral("10"));
+    ASSERT_NE(typed, nullptr);
+    keyOn(typed, Qt::Key_Tab);
+    keyOn(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(m_ds.State(), dsInsert);
+    keyOn(grid(), Qt::Key_Escape);
+    EXPECT_EQ(m_ds.State(), dsBrowse);
+    EXPECT_EQ(grid()->model()->rowCount(), 4);
+    EXPECT_EQ(m_sent.filter(QStringLiteral("insert"), Qt::CaseInsensitive).size(), 1);
     EXPECT_TRUE(m_ui->lines.isEmpty()) << qPrintable(m_ui->lines.join(u'\n'));
 }
 
