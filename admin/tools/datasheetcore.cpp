@@ -69,8 +69,8 @@ bool DataSheetCore::fbMainChange()
         return false;
     if (sql == m_dataSet->SQL().join(QLatin1Char('\n')) && m_dataSet->Active() && m_dataSet->RawData() == ShowRawData)
         return false;
-    if (BeforeRerun)
-        BeforeRerun();
+    if (BeforeRerun && !BeforeRerun())
+        return false;
     SaveColumnProps();
     m_dataSet->SetSQL(sql);
     m_dataSet->Close();

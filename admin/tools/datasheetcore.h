@@ -56,9 +56,10 @@ public:
     mysqlaccess::TFormatSettings Moments;
 
     // The grid around a re-run: it keeps its current and left column; the layout
-    // memory is filled from it before.
+    // memory is filled from it before. False from BeforeRerun keeps the result as it
+    // is (a row being edited could not be stored).
     std::function<std::vector<ColumnLayout>()> GridColumns;
-    std::function<void()> BeforeRerun;
+    std::function<bool()> BeforeRerun;
     std::function<void()> AfterRerun;
     // The fields' formats after SetupFields prepared them, by field name.
     const QHash<QString, mysqlaccess::FieldDisplay>& FieldDisplays() const { return m_displays; }

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
@@ -332,4 +333,19 @@ TEST_F(DataSheetRowsTest, DatesFollowTheChosenFormat)
     EXPECT_EQ(grid()->model()->index(0, column("made")).data(Qt::EditRole).toString(), QStringLiteral("2026-03-07"));
     EXPECT_EQ(shown(1, "made"), QString());
     EXPECT_EQ(shown(2, "made"), QStringLiteral("0000-00-00")); // no day to format
+}
+
+// Another order or page reads the rows again: the row being edited is stored first.
+TEST_F(DataSheetRowsTest, ResortingStoresTheRowBeingEdited)
+{
+    clickCell(1, "name");
+    QWidget* editor = typeIntoGrid(QStringLiteral("olive"));
+    ASSERT_NE(editor, nullptr);
+    keyOn(editor, Qt::Key_Tab); // in the record, not stored yet
+    EXPECT_TRUE(m_sent.isEmpty());
+    QHeaderView* titles = grid()->horizontalHeader();
+    quarim::test::click(titles->viewport(), QPoint(titles->sectionViewportPosition(column("name")) + 5, titles->height() / 2));
+    EXPECT_EQ(rows(QStringLiteral("select name from colours where id = 2")), QStringList({"olive"}));
+    EXPECT_EQ(m_ds.State(), dsBrowse);
+    EXPECT_TRUE(m_ds.LastSQL().contains(QLatin1String("ORDER BY"))) << qPrintable(m_ds.LastSQL());
 }

@@ -143,8 +143,13 @@ TDataSheet::TDataSheet(QWidget* parent)
         return gridframe::GridColumns(*m_grid, *m_model, m_core.LayoutMemory());
     };
     m_core.BeforeRerun = [this] {
+        // Another page, order or filter leaves the row being edited: it is stored
+        // first, and stays when that fails.
+        if (DataSet() && DataSet()->Active() && !PostPendingEdit())
+            return false;
         m_savedColumn = m_grid->currentIndex().column();
         m_savedLeft = m_grid->horizontalScrollBar()->value();
+        return true;
     };
     m_core.AfterRerun = [this] {
         if (m_model && m_savedColumn >= 0 && m_model->rowCount() > 0)

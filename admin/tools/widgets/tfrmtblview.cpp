@@ -177,6 +177,9 @@ void TfrmTblView::RestoreColumnLayout()
 
 void TfrmTblView::reload()
 {
+    // Reading the rows again would drop the row being edited.
+    if (!m_sheet->PostPendingEdit())
+        return;
     SaveColumnLayout();
     m_tblView.Close();
     m_tblView.Open();
