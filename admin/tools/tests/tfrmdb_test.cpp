@@ -392,8 +392,9 @@ TEST_F(TfrmDBTest, AReportBuiltWithTheQueryBuilderPrintsItsRows)
             // and each choice whole in its column (a field is named with its table)
             for (int row = 0; row < grid->rowCount(); ++row)
                 for (int column = 0; column < grid->columnCount(); ++column)
-                    if (const auto* combo = qobject_cast<const QComboBox*>(grid->cellWidget(row, column)))
+                    if (const auto* combo = qobject_cast<const QComboBox*>(grid->cellWidget(row, column))) {
                         EXPECT_GE(grid->columnWidth(column), combo->sizeHint().width()) << qPrintable(combo->currentText());
+                    }
         }
         EXPECT_EQ(builder.SQLText(),
                   (QStringList{QStringLiteral("SELECT o.id AS `order`, t.name"),
@@ -515,8 +516,9 @@ TEST_F(TfrmDBTest, MaintenanceRunsOnEverySelectedTableOfEveryEngine)
         auto* item = window->Tools1()->findChild<QAction*>(QString::fromLatin1(name));
         ASSERT_NE(item, nullptr) << name;
         EXPECT_TRUE(item->isEnabled()) << name;
-        if (QString::fromLatin1(name) != QLatin1String("mnuCheckQuick"))
+        if (QString::fromLatin1(name) != QLatin1String("mnuCheckQuick")) {
             EXPECT_FALSE(item->icon().name().isEmpty()) << name; // a picture, not a grey square
+        }
     }
 
     window->lvTables()->clearSelection();
