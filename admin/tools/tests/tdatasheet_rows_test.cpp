@@ -1,6 +1,6 @@
 // The grid's row, its edit state and what reaches the server are one: driven with
 // clicks, keys, the pop-up editors and the navigator, then read back from the server.
-#include "admin/tools/tests/guievents.h"
+#include "admin/tools/tests/tablesheet.h"
 #include "admin/tools/widgets/tcalform.h"
 #include "admin/tools/widgets/tdatasheet.h"
 #include "admin/tools/widgets/tdbnavigator.h"
@@ -10,6 +10,8 @@
 #include "testsupport/scriptedui.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <QApplication>
 #include <QEventLoop>
@@ -35,26 +37,18 @@ protected:
         exec(QStringLiteral("insert into colours (id, name, made, price) values (1, 'red', '2026-03-07', 1.50), "
                             "(2, 'green', null, null), (3, 'blue', null, 3.00), (4, 'white', null, null)"));
         exec(QStringLiteral("set session sql_mode = 'STRICT_ALL_TABLES'"));
-        m_ds.SetServer(&m_server);
-        m_ds.SetTableName(QStringLiteral("colours"));
-        m_ds.SetSQL(QStringLiteral("select [$FIELDS] from [$TABLENAME]"));
-        m_ds.OnExecSQL = [this](TMySQLDatasetBase&, QString& sql, bool&) {
-            if (!sql.startsWith(QLatin1String("select"), Qt::CaseInsensitive))
-                m_sent << sql;
-        };
-        m_sheet.resize(1100, 400);
-        m_sheet.SetDataSet(&m_ds);
-        m_sheet.UpdateLimitTail();
-        m_sheet.SetupFields();
-        m_sheet.show();
-        QApplication::setActiveWindow(&m_sheet);
-        grid()->setFocus();
+        m_table = std::make_unique<quarim::test::TableSheet>(m_server, QStringLiteral("colours"), [this](TMySQLDataset& ds) {
+            ds.OnExecSQL = [this](TMySQLDatasetBase&, QString& sql, bool&) {
+                if (!sql.startsWith(QLatin1String("select"), Qt::CaseInsensitive))
+                    m_sent << sql;
+            };
+        });
     }
-    QTableView* grid() const { return m_sheet.Grid(); }
+    QTableView* grid() const { return m_table->sheet.Grid(); }
     int column(const char* name) const
     {
         for (int c = 0; c < grid()->model()->columnCount(); ++c)
-            if (m_sheet.TableModel()->headerData(c, Qt::Horizontal).toString() == QLatin1String(name))
+            if (m_table->sheet.TableModel()->headerData(c, Qt::Horizontal).toString() == QLatin1String(name))
                 return c;
         return -1;
     }
@@ -88,28 +82,13 @@ protected:
         for (int round = 0; round < 3; ++round)
             QApplication::processEvents();
     }
-    QStringList rows(const QString& sql)
-    {
-        TMySQLDataset check;
-        check.SetServer(&m_server);
-        check.SetSQL(sql);
-        check.Open();
-        QStringList out;
-        for (; !check.Eof(); check.Next()) {
-            QStringList values;
-            for (int i = 0; i < check.FieldCount(); ++i)
-                values << (check.Fields(i)->IsNull() ? QStringLiteral("NULL") : check.Fields(i)->AsString());
-            out << values.join(QLatin1Char('|'));
-        }
-        return out;
-    }
+    QStringList rows(const QString& sql) { return quarim::test::QueryRows(m_server, sql); }
     QString shown(int row, const char* name) const { return grid()->model()->index(row, column(name)).data().toString(); }
-    QToolButton* navButton(TDBNavigator::Button button) const { return m_sheet.DbNav()->ButtonAt(button); }
+    QToolButton* navButton(TDBNavigator::Button button) const { return m_table->sheet.DbNav()->ButtonAt(button); }
 
     testsupport::ScopedScriptedUi m_ui;
     QStringList m_sent;
-    TMySQLDataset m_ds;
-    TDataSheet m_sheet;
+    std::unique_ptr<quarim::test::TableSheet> m_table;
 };
 
 } // namespace
@@ -119,7 +98,7 @@ protected:
 TEST_F(DataSheetRowsTest, PopUpEditsLandInTheRowTheyWereTypedIn)
 {
     doubleClickCell(0, "name");
-    QPlainTextEdit* memo = m_sheet.MemField();
+    QPlainTextEdit* memo = m_table->sheet.MemField();
     ASSERT_TRUE(memo->isVisible());
     memo->selectAll();
     quarim::test::type(memo, QStringLiteral("pink"));
@@ -142,7 +121,7 @@ TEST_F(DataSheetRowsTest, PopUpEditsLandInTheRowTheyWereTypedIn)
             }
     });
     doubleClickCell(0, "made");
-    QApplication::setActiveWindow(&m_sheet); // what the window manager does once the calendar is gone
+    QApplication::setActiveWindow(&m_table->sheet); // what the window manager does once the calendar is gone
     keyOn(grid(), Qt::Key_Down);
     keyOn(grid(), Qt::Key_Down);
     editor = typeIntoGrid(QStringLiteral("2024-02-29"));
@@ -162,15 +141,15 @@ TEST_F(DataSheetRowsTest, TabMovesAlongANewRowThatIsStoredOnce)
     m_ui->buttons.push_back(platform::MsgYes);
     quarim::test::click(navButton(TDBNavigator::nbDelete));
     ASSERT_EQ(grid()->model()->rowCount(), 3);
-    m_ui->lines.clear();            // the delete's question
-    m_sheet.LimitNav()->setFocus(); // where the keys may have been before
+    m_ui->lines.clear();                   // the delete's question
+    m_table->sheet.LimitNav()->setFocus(); // where the keys may have been before
     quarim::test::click(navButton(TDBNavigator::nbInsert));
     ASSERT_EQ(grid()->model()->rowCount(), 4);
     const int fresh = grid()->currentIndex().row();
-    EXPECT_EQ(m_sheet.TableModel()->InsertRow(), fresh);
+    EXPECT_EQ(m_table->sheet.TableModel()->InsertRow(), fresh);
     EXPECT_EQ(shown(fresh, "name"), QString());
     EXPECT_TRUE(grid()->hasFocus());
-    EXPECT_EQ(m_sheet.RecordsLabel()->text(), QStringLiteral("New Record"));
+    EXPECT_EQ(m_table->sheet.RecordsLabel()->text(), QStringLiteral("New Record"));
 
     clickCell(fresh, "id");
     QWidget* editor = typeIntoGrid(QStringLiteral("9"));
@@ -192,7 +171,7 @@ TEST_F(DataSheetRowsTest, TabMovesAlongANewRowThatIsStoredOnce)
     keyOn(grid(), Qt::Key_Tab);
     keyOn(grid(), Qt::Key_Down);
     EXPECT_EQ(grid()->model()->rowCount(), 4);
-    EXPECT_EQ(m_ds.State(), dsBrowse);
+    EXPECT_EQ(m_table->ds.State(), dsBrowse);
     EXPECT_EQ(grid()->currentIndex().row(), blank); // the row below, moved up into its place
     EXPECT_EQ(m_sent.filter(QStringLiteral("insert"), Qt::CaseInsensitive).size(), 1);
 
@@ -203,9 +182,9 @@ TEST_F(DataSheetRowsTest, TabMovesAlongANewRowThatIsStoredOnce)
     ASSERT_NE(typed, nullptr);
     keyOn(typed, Qt::Key_Tab);
     keyOn(QApplication::focusWidget(), Qt::Key_Escape);
-    EXPECT_EQ(m_ds.State(), dsInsert);
+    EXPECT_EQ(m_table->ds.State(), dsInsert);
     keyOn(grid(), Qt::Key_Escape);
-    EXPECT_EQ(m_ds.State(), dsBrowse);
+    EXPECT_EQ(m_table->ds.State(), dsBrowse);
     EXPECT_EQ(grid()->model()->rowCount(), 4);
     EXPECT_EQ(m_sent.filter(QStringLiteral("insert"), Qt::CaseInsensitive).size(), 1);
     EXPECT_TRUE(m_ui->lines.isEmpty()) << qPrintable(m_ui->lines.join(u'\n'));
@@ -216,8 +195,8 @@ TEST_F(DataSheetRowsTest, TabMovesAlongANewRowThatIsStoredOnce)
 TEST_F(DataSheetRowsTest, EmptyingANullableCellStoresNull)
 {
     exec(QStringLiteral("update colours set f = 2.5, b = b'1' where id = 1"));
-    m_ds.Close();
-    m_ds.Open();
+    m_table->ds.Close();
+    m_table->ds.Open();
     for (const char* name : {"price", "made", "f", "b", "name"}) {
         clickCell(0, name);
         keyOn(grid(), Qt::Key_F2);
@@ -283,7 +262,7 @@ TEST_F(DataSheetRowsTest, ARefusedValueStaysOpenForCorrection)
     ASSERT_NE(editor, nullptr);
     keyOn(editor, Qt::Key_Down);
     EXPECT_EQ(grid()->currentIndex().row(), 0);
-    EXPECT_EQ(m_ds.State(), dsEdit);
+    EXPECT_EQ(m_table->ds.State(), dsEdit);
     EXPECT_EQ(rows(QStringLiteral("select count(*) from colours where id = 1")), QStringList({"1"}));
 }
 
@@ -295,9 +274,9 @@ TEST_F(DataSheetRowsTest, FloatsKeepTheirValueAndBytesShowAsHex)
     exec(QStringLiteral("create table nokey (f float, g float(10,2), b bit(8), v varbinary(8), pic blob)"));
     exec(QStringLiteral("insert into nokey values (16777216, 1.5, b'10101010', 0x00ff0a, 0x89504e470d0a), "
                         "(0.1, null, null, '', '')"));
-    m_ds.Close();
-    m_ds.SetTableName(QStringLiteral("nokey"));
-    m_sheet.SetupFields();
+    m_table->ds.Close();
+    m_table->ds.SetTableName(QStringLiteral("nokey"));
+    m_table->sheet.SetupFields();
     EXPECT_EQ(shown(0, "f"), QStringLiteral("16777216"));
     EXPECT_EQ(shown(1, "f"), QStringLiteral("0.1"));
     EXPECT_EQ(shown(0, "g"), QStringLiteral("1.50")); // with its decimals the server's text is exact
@@ -325,10 +304,10 @@ TEST_F(DataSheetRowsTest, FloatsKeepTheirValueAndBytesShowAsHex)
 TEST_F(DataSheetRowsTest, DatesFollowTheChosenFormat)
 {
     exec(QStringLiteral("update colours set made = '0000-00-00' where id = 3"));
-    m_ds.Close();
-    m_sheet.Core().DateFormat = QStringLiteral("dd/mm/yyyy");
-    m_sheet.Core().Moments.DateSeparator = QLatin1Char('.');
-    m_sheet.SetupFields();
+    m_table->ds.Close();
+    m_table->sheet.Core().DateFormat = QStringLiteral("dd/mm/yyyy");
+    m_table->sheet.Core().Moments.DateSeparator = QLatin1Char('.');
+    m_table->sheet.SetupFields();
     EXPECT_EQ(shown(0, "made"), QStringLiteral("07.03.2026"));
     EXPECT_EQ(grid()->model()->index(0, column("made")).data(Qt::EditRole).toString(), QStringLiteral("2026-03-07"));
     EXPECT_EQ(shown(1, "made"), QString());
@@ -346,6 +325,6 @@ TEST_F(DataSheetRowsTest, ResortingStoresTheRowBeingEdited)
     QHeaderView* titles = grid()->horizontalHeader();
     quarim::test::click(titles->viewport(), QPoint(titles->sectionViewportPosition(column("name")) + 5, titles->height() / 2));
     EXPECT_EQ(rows(QStringLiteral("select name from colours where id = 2")), QStringList({"olive"}));
-    EXPECT_EQ(m_ds.State(), dsBrowse);
-    EXPECT_TRUE(m_ds.LastSQL().contains(QLatin1String("ORDER BY"))) << qPrintable(m_ds.LastSQL());
+    EXPECT_EQ(m_table->ds.State(), dsBrowse);
+    EXPECT_TRUE(m_table->ds.LastSQL().contains(QLatin1String("ORDER BY"))) << qPrintable(m_table->ds.LastSQL());
 }

@@ -1,7 +1,7 @@
 // Rows of every column kind go out of one table's sheet and into an empty copy's
 // through CSV, tab text and the clipboard, by the sheet's own keys, and the server
 // finds both tables alike (CHECKSUM TABLE): with an auto-increment key and without.
-#include "admin/tools/tests/guievents.h"
+#include "admin/tools/tests/tablesheet.h"
 #include "admin/tools/widgets/tdatasheet.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/tests/datasetfixture.h"
@@ -44,36 +44,7 @@ const char* const kRows[] = {
 
 class DataSheetTransferTest : public mysqlaccess::test::ServerTest {
 protected:
-    // A sheet over a table, every column selected when pasting into it.
-    struct Sheet {
-        explicit Sheet(TMySQLServer& server, const QString& table)
-        {
-            ds.SetServer(&server);
-            ds.SetTableName(table);
-            ds.SetSQL(QStringLiteral("select [$FIELDS] from [$TABLENAME]"));
-            sheet.resize(1200, 400);
-            sheet.SetDataSet(&ds);
-            sheet.UpdateLimitTail();
-            sheet.SetupFields();
-            sheet.show();
-            // The keys' shortcuts belong to the active window.
-            QApplication::setActiveWindow(&sheet);
-            sheet.Grid()->setFocus();
-        }
-        void keys(Qt::Key key, Qt::KeyboardModifiers mods) { quarim::test::key(sheet.Grid(), key, mods); }
-
-        TMySQLDataset ds;
-        TDataSheet sheet;
-    };
-
-    QString value(const QString& sql)
-    {
-        TMySQLDataset check;
-        check.SetServer(&m_server);
-        check.SetSQL(sql);
-        check.Open();
-        return check.Fields(check.FieldCount() - 1)->AsString();
-    }
+    QString value(const QString& sql) { return quarim::test::QueryRows(m_server, sql).value(0).section(u'|', -1); }
 };
 
 } // namespace
@@ -106,7 +77,7 @@ TEST_F(DataSheetTransferTest, EveryKindOfValueGoesOutAndBackUnchanged)
 
         const QString file = folder.filePath(QStringLiteral("rows.%1").arg(int(c.way)));
         {
-            Sheet from(m_server, QStringLiteral("src"));
+            quarim::test::TableSheet from(m_server, QStringLiteral("src"));
             if (c.way == Way::Clipboard) {
                 from.keys(Qt::Key_C, Qt::ShiftModifier | Qt::ControlModifier);
             } else {
@@ -114,7 +85,7 @@ TEST_F(DataSheetTransferTest, EveryKindOfValueGoesOutAndBackUnchanged)
                 from.keys(Qt::Key_O, Qt::ControlModifier);
             }
         }
-        Sheet into(m_server, QStringLiteral("dst"));
+        quarim::test::TableSheet into(m_server, QStringLiteral("dst"));
         into.keys(Qt::Key_Y, Qt::ControlModifier);
         ui->buttons.push_back(platform::MsgYes);
         if (c.way == Way::Clipboard) {
@@ -138,7 +109,7 @@ TEST_F(DataSheetTransferTest, AnImportThatFailsEveryRowLeavesTheCounterAtNone)
     testsupport::ScopedScriptedUi ui;
     testsupport::TempFolder folder;
     ASSERT_TRUE(folder.write(QStringLiteral("bad.csv"), "\"id\",\"born\"\r\n\"1\",\"0x00\"\r\n\"2\",\"never\"\r\n"));
-    Sheet into(m_server, QStringLiteral("d"));
+    quarim::test::TableSheet into(m_server, QStringLiteral("d"));
     into.keys(Qt::Key_Y, Qt::ControlModifier);
     ui->buttons.push_back(platform::MsgYes); // append
     ui->buttons.push_back(platform::MsgYes); // go on after the first row's error
