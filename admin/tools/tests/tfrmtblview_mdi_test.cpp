@@ -3,6 +3,7 @@
 // keeps what is typed anywhere and asks nothing.
 #include "admin/tools/sqlview.h"
 #include "admin/tools/tests/guievents.h"
+#include "admin/tools/tests/tablesheet.h"
 #include "admin/tools/tests/toolswindowfixture.h"
 #include "admin/tools/widgets/tdatasheet.h"
 #include "admin/tools/widgets/tfrmtblview.h"
@@ -60,14 +61,7 @@ protected:
                         return entry;
         return nullptr;
     }
-    QString stored(const QString& sql)
-    {
-        TMySQLDataset check;
-        check.SetServer(&m_database->Server());
-        check.SetSQL(sql);
-        check.Open();
-        return check.Fields(0)->AsString();
-    }
+    QString stored(const QString& sql) { return quarim::test::QueryRows(m_database->Server(), sql).value(0); }
 };
 
 } // namespace
