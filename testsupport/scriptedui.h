@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace testsupport {
@@ -42,6 +43,9 @@ public:
     };
     std::deque<FileAnswer> files;
     std::vector<platform::FileDialogRequest> fileRequests; // every file dialog asked for
+    // Runs while a message box is up: a test looks at the windows then, or lets
+    // queued work run as a real box's event loop would.
+    std::function<void()> duringBox;
 
 private:
     void record(const QString& kind, const QString& caption, const QString& text);

@@ -82,6 +82,25 @@ TEST(ProgramWindows, WindowsOpenWideEnoughForTheirCaption)
     EXPECT_EQ(narrow.height(), 80);
 }
 
+// An English program (Quarim) shows Qt's own texts in English, also in a process
+// where a Russian one set up before.
+TEST(ProgramWindows, AnEnglishProgramLoadsNoRussianTexts)
+{
+    setUpGuiProgram(QStringLiteral("Dovrant"));
+    setUpGuiProgram(QStringLiteral("Quarim"), ProgramLanguage::English);
+    EXPECT_EQ(QLocale().language(), QLocale::English);
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QString());
+    QMessageBox box(QMessageBox::Question, QStringLiteral("?"), QStringLiteral("?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    QStringList texts;
+    for (QAbstractButton* button : box.buttons())
+        texts << button->text().remove(u'&');
+    texts.sort();
+    EXPECT_EQ((QStringList{QStringLiteral("Cancel"), QStringLiteral("No"), QStringLiteral("Yes")}), texts);
+    setUpGuiProgram(QStringLiteral("Dovrant")); // the tests below are Russian programs
+    EXPECT_EQ(QLocale().language(), QLocale::Russian);
+}
+
 TEST(ProgramWindows, BoxesOpenOverTheirOwnerEvenWhenNothingIsActive)
 {
     setUpGuiProgram(QStringLiteral("Dovrant"));

@@ -90,7 +90,7 @@ int captionRoom(const QWidget& window)
     return metrics.horizontalAdvance(window.windowTitle()) + kFrameItems * metrics.height();
 }
 
-void setUpGuiProgram(const QString& applicationName)
+void setUpGuiProgram(const QString& applicationName, ProgramLanguage language)
 {
     QCoreApplication::setApplicationName(applicationName);
     // An explicitly empty display name: with none set, some platforms append the
@@ -98,16 +98,27 @@ void setUpGuiProgram(const QString& applicationName)
     QGuiApplication::setApplicationDisplayName(QString());
     useProgramLocale();
     // Qt's own texts (Yes/No/Cancel, the file dialogs) in the program's language;
-    // Debian ships them in qt6-translations-l10n.
-    static bool translated = false;
-    if (!translated && qApp) {
-        auto* translator = new QTranslator(qApp);
-        if (translator->load(programLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-            QCoreApplication::installTranslator(translator);
-        else
+    // Debian ships the Russian ones in qt6-translations-l10n. An English program
+    // loads none: Qt's texts are English.
+    static QTranslator* translator = nullptr;
+    if (language == ProgramLanguage::English) {
+        QLocale english(QLocale::English, QLocale::UnitedStates);
+        english.setNumberOptions(QLocale::OmitGroupSeparator);
+        QLocale::setDefault(english);
+        if (translator) {
+            QCoreApplication::removeTranslator(translator);
             delete translator;
-        translated = true;
+            translator = nullptr;
+        }
+    } else if (!translator && qApp) {
+        translator = new QTranslator(qApp);
+        if (translator->load(programLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(translator);
+        } else {
+            delete translator;
+            translator = nullptr;
+        }
     }
     static bool filtering = false;
     if (!filtering && qApp) {

@@ -8,12 +8,18 @@ class QWidget;
 
 namespace platform {
 
-// Names the program and gives it the program locale (platform/programlocale.h).
-// The desktop shows each window's own caption as it is: the toolkit appends no
-// application name to it. Dialogs that their code does not place open centred over
-// their parent's window, and no window opens too narrow for its whole caption.
+// The language of a program's windows, Qt's own texts (Yes/No/Cancel, the file
+// dialogs, context menus) included.
+enum class ProgramLanguage { Russian, English };
+
+// Names the program and gives it its locale: the program locale
+// (platform/programlocale.h) for a Russian program, English dates and names for an
+// English one (numbers stay in the C form either way). The desktop shows each
+// window's own caption as it is: the toolkit appends no application name to it.
+// Dialogs that their code does not place open centred over their parent's window,
+// and no window opens too narrow for its whole caption.
 // Called once, right after the application object exists.
-void setUpGuiProgram(const QString& applicationName);
+void setUpGuiProgram(const QString& applicationName, ProgramLanguage language = ProgramLanguage::Russian);
 
 // The window a box or dialog belongs to: the modal dialog on top, else the active
 // window, else the first visible main window (under a bare X server nothing may be

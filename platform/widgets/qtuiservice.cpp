@@ -17,11 +17,15 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTreeView>
+
+#include <algorithm>
 #include <functional>
 
 namespace platform {
@@ -84,10 +88,22 @@ QMessageBox::Icon toQt(MsgIcon icon)
     return QMessageBox::NoIcon;
 }
 
+constexpr int kFileDialogWidth = 760;
+constexpr int kFileDialogHeight = 460;
+
 FileChoice runFileDialog(const FileDialogRequest& request, QFileDialog::AcceptMode mode)
 {
     QFileDialog dialog(ownerWindow(), request.caption, request.folder);
     setUpFileDialog(dialog, request, mode);
+    // Qt's own dialog opens small enough to cut its column titles and file sizes.
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+        for (int column = 1; column < details->header()->count(); ++column)
+            details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    // The places on the left ("Computer") whole.
+    if (auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar")))
+        places->setMinimumWidth(places->sizeHintForColumn(0) + 2 * places->frameWidth()
+                                + places->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    dialog.resize(std::max(dialog.width(), kFileDialogWidth), std::max(dialog.height(), kFileDialogHeight));
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return fileDialogChoice(dialog);
