@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace testsupport {
@@ -42,6 +43,9 @@ public:
     };
     std::deque<FileAnswer> files;
     std::vector<platform::FileDialogRequest> fileRequests; // every file dialog asked for
+    // Runs while a message box is "shown", with its line: what the world does
+    // while the operator reads (a lock let go, a server back).
+    std::function<void(const QString& line)> whileBoxShown;
 
 private:
     void record(const QString& kind, const QString& caption, const QString& text);
