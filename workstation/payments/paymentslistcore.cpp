@@ -2,6 +2,7 @@
 
 #include "platform/uiservice.h"
 #include "workstation/core/db/dberror.h"
+#include "workstation/core/db/dbfailure.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/ports/paymentcashport.h"
@@ -16,6 +17,8 @@ namespace workstation {
 namespace {
 
 const QString kErrorCaption = QStringLiteral("Ошибка");
+const QString kNotRead = QStringLiteral("Список не прочитан: нет связи с сервером базы данных. "
+                                        "Он прочитается сам, когда связь вернется.");
 
 void errorBox(const QString& caption, const QString& text)
 {
@@ -51,6 +54,43 @@ PaymentsListCore::PaymentsListCore(const PaymentEntryServices& services, ShiftSe
     , m_countQuery(&services.connection)
 {
     m_panels.fill(QString());
+    // Told from inside whatever statement found the server back: the list reads
+    // again once that statement is done.
+    m_connectionWatch = m_services.connection.addStateObserver([this](bool connected, const QString&) {
+        if (connected && !m_staleText.isEmpty())
+            QMetaObject::invokeMethod(
+                this, [this] { readAgain(); }, Qt::QueuedConnection);
+    });
+}
+
+PaymentsListCore::~PaymentsListCore()
+{
+    m_services.connection.removeStateObserver(m_connectionWatch);
+}
+
+QString PaymentsListCore::notReadText() const
+{
+    return m_services.connection.lost() ? kNotRead : QStringLiteral("Список не прочитан: ошибка запроса к базе данных.");
+}
+
+void PaymentsListCore::setStale(const QString& text)
+{
+    if (m_staleText == text)
+        return;
+    m_staleText = text;
+    emit staleChanged();
+}
+
+void PaymentsListCore::readAgain()
+{
+    if (m_staleText.isEmpty())
+        return;
+    if (!m_started) {
+        if (Start())
+            emit started();
+        return;
+    }
+    UpdateForm();
 }
 
 void PaymentsListCore::journal(int recordType, const QString& text) const
@@ -94,10 +134,14 @@ bool PaymentsListCore::Start()
     try {
         if (!m_services.payTypes.active())
             m_services.payTypes.open();
-    } catch (const DbError&) {
-        errorBox(kErrorCaption, QStringLiteral("Ошибка выборки списка типов платежей!!!"));
+    } catch (const DbError& e) {
+        // Said once; a start again after the connection came back stays quiet.
+        if (m_staleText.isEmpty())
+            errorBox(kErrorCaption, DbFailureText(QStringLiteral("Ошибка выборки списка типов платежей!!!"), e));
+        setStale(notReadText());
         return false;
     }
+    m_started = true;
     UpdateForm();
     return true;
 }
@@ -122,9 +166,12 @@ bool PaymentsListCore::UpdateForm()
     m_caption = payslist::Caption(m_selection, CurrentShiftNumber());
     emit captionChanged();
     if (DbExecSQL(&m_payQuery, payslist::ListSql(m_selection, Workplace()), 1, 0) != 0) {
-        errorBox(kErrorCaption, QStringLiteral("Ошибка выборки платежей!!!"));
+        if (m_staleText.isEmpty())
+            errorBox(kErrorCaption, QStringLiteral("Ошибка выборки платежей!!!\n\n") + DbLastError);
+        setStale(notReadText());
         return false;
     }
+    setStale(QString());
     UpdateTotals();
     m_payQuery.last();
     return true;
@@ -174,8 +221,10 @@ void PaymentsListCore::RefreshToLast()
     try {
         m_payQuery.refresh();
     } catch (const DbError&) {
+        setStale(notReadText());
         return;
     }
+    setStale(QString());
     UpdateTotals();
     m_payQuery.last();
 }
@@ -184,7 +233,14 @@ void PaymentsListCore::RefreshAndLocate(int paymentId)
 {
     if (!m_payQuery.active())
         return;
-    m_payQuery.refresh();
+    // The payment is stored whatever the list can read now.
+    try {
+        m_payQuery.refresh();
+    } catch (const DbError&) {
+        setStale(notReadText());
+        return;
+    }
+    setStale(QString());
     UpdateTotals();
     m_payQuery.locate(QStringLiteral("id"), QString::number(paymentId));
 }
