@@ -15,6 +15,7 @@
 #include "testsupport/scriptedui.h"
 #include "testsupport/widgetclipcheck.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -368,6 +369,46 @@ void typeInto(QLineEdit* edit, const QString& text)
     edit->setFocus();
     edit->selectAll();
     QTest::keyClicks(edit, text);
+}
+
+// The operator fills the window top down: the fields, the cost, the cash, the
+// source, then the buttons; Esc never drops what was typed without asking.
+TEST_F(TFormPayInTest, TabFollowsTheFieldsAndEscAsksBeforeDroppingTypedValues)
+{
+    TFormPay_In* form = open(20);
+    ASSERT_NE(nullptr, form);
+    showActive(form);
+    typeInto(form->Attribute(), QStringLiteral("1"));
+    QStringList order{QApplication::focusWidget()->objectName()};
+    while (order.size() < 12 && order.constLast() != QStringLiteral("btnCancel")) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(QStringList({QStringLiteral("Attribute"), QStringLiteral("Nominal0"), QStringLiteral("Cost0"),
+                           QStringLiteral("edNal"), QStringLiteral("Source"), QStringLiteral("CB_PrintCheck"),
+                           QStringLiteral("btnOK"), QStringLiteral("btnCancel")}),
+              order);
+
+    // Esc with a value typed: asked; "No" keeps the window and the value.
+    m_ui->buttons = {platform::MsgNo, platform::MsgYes};
+    QTest::keyClick(form->Attribute(), Qt::Key_Escape);
+    ASSERT_EQ(1, m_ui->lines.size());
+    EXPECT_EQ(QStringLiteral("question\tКсерокопирование\tОтменить платеж? Введенные данные не сохранятся."), m_ui->lines[0]);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(QStringLiteral("1"), form->Attribute()->text());
+    QTest::keyClick(form->Attribute(), Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(nullptr, FormPay_In());
+
+    // Nothing typed: Esc closes at once.
+    m_ui->lines.clear();
+    TFormPay_In* empty = open(20);
+    ASSERT_NE(nullptr, empty);
+    showActive(empty);
+    QTest::keyClick(empty, Qt::Key_Escape);
+    EXPECT_FALSE(empty->isVisible());
+    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
 }
 
 TEST_F(TFormPayInTest, ACostThatIsNoAmountOrPastTheRegistersLimitHoldsThePaymentBackWithItsReason)

@@ -53,7 +53,8 @@ public:
     void FreePriceList() { m_priceList.reset(); }
 
     void btnOKClick();
-    void PayProcess();
+    // True when the payment was stored.
+    bool PayProcess();
     void UpdateChange();
     bool RefundLimitOk();
     void SourceSelect();
@@ -125,6 +126,11 @@ private:
     void AttributeExit();
     void ClientChanged();
     void checkToNext(QLineEdit* edit);
+    // Whether the operator typed anything a cancel would lose.
+    bool HasTypedValues() const;
+    // True when the payment may go: nothing typed, or the operator said so.
+    bool ConfirmAbandon();
+    void FixTabOrder();
     void Panel_PricesResize();
     // Stacks the visible sum fields from the top; the panel ends below the last.
     void Panel_SummsLayout();
@@ -157,6 +163,7 @@ private:
     std::optional<std::vector<PayScriptBinding>> m_scriptBindings;
     bool m_scriptsRan = false; // a script's answers were taken into this payment
     bool m_changingAttribute = false;
+    int m_writtenTlgRow = 0; // the telegram an earlier try wrote
 
     DbQuery m_zClient;
     DbQuery m_zSource;
