@@ -1,11 +1,13 @@
 #include "platform/widgets/programwindows.h"
 
 #include "platform/programlocale.h"
+#include "platform/widgets/windowtitle.h"
 
 #include <QApplication>
 #include <QColor>
 #include <QDialog>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPalette>
 #include <QPointer>
@@ -51,7 +53,52 @@ public:
     }
 };
 
+// Hands a non-modal window back to the desktop when the modal dialog it was shown
+// over goes, before the dialog can take it along.
+class ModalOwnerWatch final : public QObject {
+public:
+    ModalOwnerWatch(QWidget& window, QWidget& modal)
+        : QObject(&window)
+        , m_window(&window)
+        , m_modal(&modal)
+    {
+        modal.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_modal && (event->type() == QEvent::Hide || event->type() == QEvent::Close) && m_window
+            && m_window->parentWidget() == m_modal) {
+            m_modal->removeEventFilter(this);
+            QWidget* window = m_window;
+            const QPoint at = window->pos();
+            const bool shown = window->isVisible();
+            window->setParent(nullptr, window->windowFlags());
+            window->move(at);
+            if (shown)
+                window->show();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_modal;
+};
+
 } // namespace
+
+void showNonModal(QWidget& window)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != &window && window.parentWidget() != modal) {
+        // A window of the modal dialog's is the only kind that dialog does not block.
+        window.setParent(modal, window.windowFlags());
+        new ModalOwnerWatch(window, *modal);
+    }
+    window.show();
+}
 
 void setUpGuiProgram(const QString& applicationName)
 {
@@ -72,6 +119,7 @@ void setUpGuiProgram(const QString& applicationName)
             delete translator;
         translated = true;
     }
+    fitDialogsToTitles();
     static bool centring = false;
     if (!centring && qApp) {
         qApp->installEventFilter(new OwnerCentring(qApp));
@@ -142,6 +190,17 @@ void showPlaced(QWidget& window, bool maximised)
         // maximised state.
         handle->setGeometry(screen->availableGeometry().marginsRemoved(margins));
     });
+}
+
+void setReadOnlyField(QLineEdit& field, bool readOnly)
+{
+    field.setReadOnly(readOnly);
+    QPalette palette = field.palette();
+    const QPalette standard = QApplication::palette(&field);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::Base,
+                         readOnly ? standard.color(group, QPalette::Window) : standard.color(group, QPalette::Base));
+    field.setPalette(palette);
 }
 
 void setTextColour(QPalette& palette, const QColor& colour)
