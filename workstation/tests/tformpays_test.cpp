@@ -29,6 +29,8 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
 #include <QTableView>
 #include <QTest>
 
@@ -144,7 +146,8 @@ TEST_F(TFormPaysTest, ShiftTotalsCaptionAndSendingState)
     const int status = 18;
     const int document = 11;
     EXPECT_EQ(cell(form, 0, status), QString());
-    EXPECT_EQ(cell(form, 0, document), QString());
+    // A payment without its receipt says so where the check number would be.
+    EXPECT_EQ(cell(form, 0, document), QStringLiteral("нет чека"));
     EXPECT_EQ(cell(form, 2, status), QStringLiteral("В очереди"));
     EXPECT_EQ(cell(form, 2, document), QStringLiteral("Чек № 12"));
     EXPECT_EQ(cell(form, 3, status), QStringLiteral("Отправлен"));
@@ -378,6 +381,24 @@ TEST_F(TFormPaysTest, F10OpensTheCalculatorAndLeavesNoSelection)
     QCoreApplication::sendEvent(form->Grid(), &f10);
     EXPECT_FALSE(form->Grid()->selectionModel()->hasSelection());
     EXPECT_FALSE(uiSaid(QStringLiteral("не установлена")));
+}
+
+// Esc in the list closes it: the main window keeps no empty frame of it.
+TEST_F(TFormPaysTest, EscClosesTheListWithItsFrame)
+{
+    QMainWindow main;
+    auto* area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    main.show();
+    ASSERT_TRUE(m_actions->Payments(&main));
+    TFormPays* form = m_list->Form();
+    ASSERT_NE(nullptr, form);
+    ASSERT_EQ(1, area->subWindowList().size());
+    QTest::keyClick(form->Grid(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(area->subWindowList().isEmpty());
+    EXPECT_EQ(nullptr, m_list->Form());
 }
 
 } // namespace

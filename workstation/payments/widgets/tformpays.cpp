@@ -218,11 +218,15 @@ void TFormPays::fitColumns()
     const QFontMetrics titles = m_grid->horizontalHeader()->fontMetrics();
     constexpr int kTitleMargin = 16;
     for (int column = 0; column < kPaysColumnCount; ++column) {
-        if (kPaysColumns[column].width <= 0 || !kPaysColumns[column].visible || column == kNameColumn)
+        const bool name = column == kNameColumn;
+        if ((kPaysColumns[column].width <= 0 && !name) || !kPaysColumns[column].visible)
             continue;
         const QString title = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-        const int width = std::max(
+        int width = std::max(
             {kPaysColumns[column].width, titles.horizontalAdvance(title) + kTitleMargin, view.sizeHintForColumn(column)});
+        // The names get their room too, up to the width past which the column snaps back.
+        if (name)
+            width = std::min(width, kNameSnapLimit);
         m_grid->setColumnWidth(column, width);
     }
 }
