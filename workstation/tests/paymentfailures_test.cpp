@@ -95,8 +95,8 @@ protected:
     {
         DbConnection reader;
         test::pointAtPrivateDb(reader, server, QStringLiteral("winzelk"));
-        const DbResult result = reader.execute(QStringLiteral("select count(*) from payments where client_name = '") + kClient
-                                               + QLatin1Char('\''));
+        const DbResult result
+            = reader.execute(QStringLiteral("select count(*) from payments where client_name = '") + kClient + QLatin1Char('\''));
         return result.rows.at(0).at(0).value_or(QStringLiteral("0")).toInt();
     }
 

@@ -20,12 +20,11 @@ QString DbFailureText(const QString& whatFailed, const DbError& error)
 bool AskRetryWhenBusy(int lockWaitSeconds)
 {
     // Cancel is the default: a run without an operator must not wait for ever.
-    return platform::ui().messageBox(
-               QStringLiteral("База данных занята"),
-               QStringLiteral("База данных занята: нужную таблицу держит другая программа дольше %1 с.\n\n"
-                              "Повторить попытку?")
-                   .arg(lockWaitSeconds),
-               platform::MsgIcon::Warning, platform::MsgRetry | platform::MsgCancel, platform::MsgCancel)
+    return platform::ui().messageBox(QStringLiteral("База данных занята"),
+                                     QStringLiteral("База данных занята: нужную таблицу держит другая программа дольше %1 с.\n\n"
+                                                    "Повторить попытку?")
+                                         .arg(lockWaitSeconds),
+                                     platform::MsgIcon::Warning, platform::MsgRetry | platform::MsgCancel, platform::MsgCancel)
         == platform::MsgRetry;
 }
 
