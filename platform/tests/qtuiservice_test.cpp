@@ -1,7 +1,19 @@
 #include "platform/widgets/qtuiservice.h"
 
+#include "platform/programlocale.h"
+#include "platform/uiservice.h"
+#include "platform/widgets/windowtitle.h"
+#include "testsupport/wait.h"
+
+#include <QAbstractProxyModel>
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -38,4 +50,62 @@ TEST(QtUiService, FileDialogPreselectsTheTypeAndAnswersWithTheOneChosen)
         EXPECT_EQ(choice.filterIndex, type);
         EXPECT_FALSE(choice.cancelled());
     }
+}
+
+// A box narrower than its title has it cut by the desktop ("Модуль … кассой"):
+// every box and input box is at least as wide as its title needs.
+TEST(QtUiService, BoxesAreAsWideAsTheirTitles)
+{
+    setUi(makeQtUiService());
+    const QString title = QStringLiteral("WinZelk Телефонно-телеграфный пункт");
+    int boxWidth = 0;
+    int inputWidth = 0;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(nullptr, box);
+        boxWidth = box->width();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    ui().messageBox(title, QStringLiteral("Да"), MsgIcon::Information);
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(nullptr, box);
+        inputWidth = box->width();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    ui().inputBox(QStringLiteral("Пароль администратора"), QStringLiteral("Пароль"), QString(), true);
+    QWidget probe;
+    probe.setWindowTitle(title);
+    EXPECT_GE(boxWidth, titleRoom(probe));
+    probe.setWindowTitle(QStringLiteral("Пароль администратора"));
+    EXPECT_GE(inputWidth, titleRoom(probe));
+    setUi(nullptr);
+}
+
+// The file dialog's own texts are the program's: the kind of an entry and its time.
+TEST(QtUiService, FileDialogSpeaksTheProgramsLanguage)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("отчеты")));
+    QFile file(folder.filePath(QStringLiteral("report.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QFileDialog dialog(nullptr, QStringLiteral("Сохранить"), folder.path());
+    setUpFileDialog(dialog, FileDialogRequest{.folder = folder.path()}, QFileDialog::AcceptSave);
+    QAbstractProxyModel* texts = dialog.proxyModel();
+    ASSERT_NE(nullptr, texts);
+    auto* files = qobject_cast<QFileSystemModel*>(texts->sourceModel());
+    ASSERT_NE(nullptr, files);
+    const QModelIndex root = texts->mapFromSource(files->index(folder.path()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return texts->rowCount(root) == 2; }, 5000));
+    QStringList kinds;
+    for (int row = 0; row < 2; ++row)
+        kinds << texts->index(row, 2, root).data().toString();
+    kinds.sort();
+    EXPECT_EQ(QStringList({QStringLiteral("Папка"), QStringLiteral("Файл TXT")}), kinds);
+    EXPECT_EQ(QStringLiteral("Тип"), texts->headerData(2, Qt::Horizontal).toString());
+    const QString time = texts->index(0, 3, root).data().toString();
+    EXPECT_EQ(programLocale().toString(QFileInfo(folder.path()).lastModified().date(), QLocale::ShortFormat),
+              time.section(u' ', 0, 0))
+        << time.toStdString();
 }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+namespace platform {
+
+// Whether the desktop's active window is a modal dialog of another program (an
+// operator in the middle of a payment, say). False without an X11 desktop.
+bool otherProgramModalActive();
+
+// Replaces the desktop's answer for the whole process (tests); empty restores it.
+void setOtherModalProbe(std::function<bool()> probe);
+
+// Shows a pop-up that comes unasked (an alert, a request of the line) at once, or,
+// while another program's modal dialog is active, as soon as it is not: never over
+// that dialog, where it would hide its fields and take a click meant for it.
+void showWhenNoOtherModal(QWidget& popUp);
+
+} // namespace platform

@@ -1,0 +1,18 @@
+#pragma once
+
+class QWidget;
+
+namespace platform {
+
+// The width a window needs for its title to show whole in the desktop's frame:
+// the title in a bold caption font and the frame's icon and buttons beside it.
+// The desktop draws the frame; this is the room it takes with its usual themes.
+int titleRoom(const QWidget& window);
+
+// Makes the program's dialogs at least as wide as their titles: each top-level
+// dialog gets that minimum width when it is first laid out. Message boxes size
+// themselves; the UI service widens those. Installed once by the program (and by
+// the window tests, which look at the windows as the program shows them).
+void fitDialogsToTitles();
+
+} // namespace platform
