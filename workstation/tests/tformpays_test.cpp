@@ -352,6 +352,11 @@ TEST_F(TFormPaysTest, OtherShiftDialogKinds)
     EXPECT_EQ(stored.number, 77);
     EXPECT_EQ(stored.dateKey, QStringLiteral("20300303"));
     EXPECT_EQ(stored.displayDate, QStringLiteral("03.03.2030"));
+    // The shift's operator comes along for the caption; a shift without one is
+    // captioned without the dangling ", оператор".
+    EXPECT_EQ(stored.operName, QStringLiteral("Тест"));
+    EXPECT_EQ(payslist::Caption(ShiftSelection{77, stored.dateKey, stored.displayDate, QString()}, 5),
+              QStringLiteral("Просмотр платежей за 03.03.2030"));
 
     // Without auto-selection every operator is listed, each as shift "0".
     const QStringList operators = payments.Fill(QDate(2030, 3, 3), false);

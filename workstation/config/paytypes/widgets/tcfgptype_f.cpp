@@ -42,9 +42,10 @@ struct ChainSpec {
 constexpr ChainSpec kChains[] = {
     {TcfgPtype_f::Receive, "clienttypes", "receive", 0},
     {TcfgPtype_f::Refund, "refundtypes", "refund", 0},
-    {TcfgPtype_f::AccountInput, "clienttypes", "account_input", 20},
-    {TcfgPtype_f::PhoneInput, "clienttypes", "phone_input", 20},
-    {TcfgPtype_f::AttrInput, "clienttypes", "attr_input", 20},
+    // Room for the field-length row above the boxes.
+    {TcfgPtype_f::AccountInput, "clienttypes", "account_input", 30},
+    {TcfgPtype_f::PhoneInput, "clienttypes", "phone_input", 30},
+    {TcfgPtype_f::AttrInput, "clienttypes", "attr_input", 30},
     {TcfgPtype_f::PaySources, "paysource", "pay_sources", 0},
     {TcfgPtype_f::NdsInput, "clienttypes", "nds_input", 0},
 };
