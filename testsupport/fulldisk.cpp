@@ -24,8 +24,7 @@ FullDisk::FullDisk(const QStringList& files)
         const int fd = ::open(filler.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         if (fd >= 0) {
             const QByteArray block(512, 'x');
-            while (::write(fd, block.constData(), size_t(block.size())) > 0) {
-            }
+            while (::write(fd, block.constData(), size_t(block.size())) > 0) {}
             m_full = errno == ENOSPC;
             ::close(fd);
         }
