@@ -399,8 +399,8 @@ QStringList clippedTexts(QWidget& window, const std::vector<PaintedText>& painte
     settle(window);
     Walk walk;
     // The desktop cuts a title the window's frame has no room for.
-    if (window.isWindow() && !window.windowTitle().isEmpty())
-        walk.report(describe(window) + QStringLiteral(" window title"), window.windowTitle(), platform::titleRoom(window),
+    if (window.isWindow())
+        walk.report(describe(window) + QStringLiteral(" window title"), platform::shownTitle(window), platform::titleRoom(window),
                     window.width());
     QList<QWidget*> widgets = window.findChildren<QWidget*>();
     widgets.prepend(&window);

@@ -67,6 +67,18 @@ TEST(QtUiService, BoxesAreAsWideAsTheirTitles)
         QTest::keyClick(box, Qt::Key_Return);
     });
     ui().messageBox(title, QStringLiteral("Да"), MsgIcon::Information);
+    // Without a caption the desktop shows the program's name.
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(title);
+    int untitledWidth = 0;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(nullptr, box);
+        untitledWidth = box->width();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    ui().messageBox(QString(), QStringLiteral("Да"), MsgIcon::None);
+    QCoreApplication::setApplicationName(name);
     QTimer::singleShot(0, [&] {
         QWidget* box = QApplication::activeModalWidget();
         ASSERT_NE(nullptr, box);
@@ -77,6 +89,7 @@ TEST(QtUiService, BoxesAreAsWideAsTheirTitles)
     QWidget probe;
     probe.setWindowTitle(title);
     EXPECT_GE(boxWidth, titleRoom(probe));
+    EXPECT_GE(untitledWidth, titleRoom(probe));
     probe.setWindowTitle(QStringLiteral("Пароль администратора"));
     EXPECT_GE(inputWidth, titleRoom(probe));
     setUi(nullptr);

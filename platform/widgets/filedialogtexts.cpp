@@ -2,9 +2,12 @@
 
 #include "platform/programlocale.h"
 
+#include <QAbstractItemView>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
+
+#include <algorithm>
 
 namespace platform {
 namespace {
@@ -73,6 +76,14 @@ void useProgramTexts(QFileDialog& dialog)
     // the desktop's language anyway.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setProxyModel(new ProgramTextsProxy(&dialog));
+    // The places on the left ("Компьютер") read whole.
+    if (auto* places = dialog.findChild<QAbstractItemView*>(QStringLiteral("sidebar")); places && places->model()) {
+        constexpr int kIconAndMargins = 48;
+        int widest = 0;
+        for (int row = 0; row < places->model()->rowCount(); ++row)
+            widest = std::max(widest, places->fontMetrics().horizontalAdvance(places->model()->index(row, 0).data().toString()));
+        places->setMinimumWidth(widest + kIconAndMargins);
+    }
 }
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -82,13 +83,76 @@ bool otherProgramModalActive()
         = property(connection, screen->root, atom(connection, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
     if (active.empty() || active.front() == XCB_WINDOW_NONE || isOwnWindow(active.front()))
         return false;
+    // The active window or one it belongs to (a wait window over a payment window):
+    // a modal dialog anywhere up that line counts.
+    const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
     const xcb_atom_t modal = atom(connection, "_NET_WM_STATE_MODAL");
-    for (uint32_t state : property(connection, active.front(), atom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM)) {
-        if (state == modal)
-            return true;
+    constexpr int kOwnersLooked = 8;
+    xcb_window_t window = active.front();
+    for (int step = 0; step < kOwnersLooked && window != XCB_WINDOW_NONE; ++step) {
+        for (uint32_t value : property(connection, window, state, XCB_ATOM_ATOM)) {
+            if (value == modal)
+                return true;
+        }
+        const std::vector<uint32_t> owner = property(connection, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
+        window = owner.empty() ? xcb_window_t(XCB_WINDOW_NONE) : owner.front();
     }
     return false;
 }
+
+namespace {
+
+// A pop-up already up when another program's modal dialog comes steps behind it:
+// off the top layer and to the bottom, and back on top once the dialog is gone.
+class StepBehindOtherModal final : public QObject {
+public:
+    explicit StepBehindOtherModal(QWidget& popUp)
+        : QObject(&popUp)
+        , m_popUp(popUp)
+    {
+        m_timer.setInterval(kRecheckMs);
+        connect(&m_timer, &QTimer::timeout, this, [this] { check(); });
+        m_timer.start();
+    }
+
+    static StepBehindOtherModal* of(QWidget& popUp)
+    {
+        // No meta-object of its own: a typed child search would take any child.
+        for (QObject* child : popUp.children()) {
+            if (auto* watch = dynamic_cast<StepBehindOtherModal*>(child))
+                return watch;
+        }
+        return nullptr;
+    }
+    void restart() { m_timer.start(); }
+
+private:
+    void check()
+    {
+        QWindow* window = m_popUp.windowHandle();
+        if (!m_popUp.isVisible() || !window) {
+            m_timer.stop();
+            m_behind = false;
+            return;
+        }
+        const bool other = otherProgramModalActive();
+        if (other && !m_behind) {
+            window->setFlag(Qt::WindowStaysOnTopHint, false);
+            m_popUp.lower();
+            m_behind = true;
+        } else if (!other && m_behind) {
+            window->setFlag(Qt::WindowStaysOnTopHint, m_popUp.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+            m_popUp.raise();
+            m_behind = false;
+        }
+    }
+
+    QWidget& m_popUp;
+    QTimer m_timer;
+    bool m_behind = false;
+};
+
+} // namespace
 
 void showWhenNoOtherModal(QWidget& popUp)
 {
@@ -96,6 +160,10 @@ void showWhenNoOtherModal(QWidget& popUp)
         popUp.setProperty(kWaitingProperty, false);
         popUp.show();
         popUp.raise();
+        if (StepBehindOtherModal* watch = StepBehindOtherModal::of(popUp))
+            watch->restart();
+        else
+            new StepBehindOtherModal(popUp);
         return;
     }
     // One wait at a time: a second request while waiting changes nothing.

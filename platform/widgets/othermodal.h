@@ -15,7 +15,8 @@ void setOtherModalProbe(std::function<bool()> probe);
 
 // Shows a pop-up that comes unasked (an alert, a request of the line) at once, or,
 // while another program's modal dialog is active, as soon as it is not: never over
-// that dialog, where it would hide its fields and take a click meant for it.
+// that dialog, where it would hide its fields and take a click meant for it. One
+// already shown when such a dialog comes steps behind it until it is gone.
 void showWhenNoOtherModal(QWidget& popUp);
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QMessageBox>
 
@@ -25,7 +26,7 @@ public:
         if (event->type() != QEvent::Polish && event->type() != QEvent::Show)
             return false;
         auto* dialog = qobject_cast<QDialog*>(object);
-        if (!dialog || !dialog->isWindow() || qobject_cast<QMessageBox*>(dialog) || dialog->windowTitle().isEmpty())
+        if (!dialog || !dialog->isWindow() || qobject_cast<QMessageBox*>(dialog))
             return false;
         const int room = titleRoom(*dialog);
         if (dialog->minimumWidth() >= room || dialog->maximumWidth() < room)
@@ -41,11 +42,17 @@ public:
 
 } // namespace
 
+QString shownTitle(const QWidget& window)
+{
+    // A window without a title of its own is shown with the program's name.
+    return window.windowTitle().isEmpty() ? QGuiApplication::applicationDisplayName() : window.windowTitle();
+}
+
 int titleRoom(const QWidget& window)
 {
     QFont caption = QApplication::font();
     caption.setBold(true);
-    return QFontMetrics(caption).horizontalAdvance(window.windowTitle()) + kFrameAroundTitle;
+    return QFontMetrics(caption).horizontalAdvance(shownTitle(window)) + kFrameAroundTitle;
 }
 
 void fitDialogsToTitles()

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QString>
+
 class QWidget;
 
 namespace platform {
+
+// The title the desktop shows for a window: its own, or the program's name.
+QString shownTitle(const QWidget& window);
 
 // The width a window needs for its title to show whole in the desktop's frame:
 // the title in a bold caption font and the frame's icon and buttons beside it.

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -264,6 +265,14 @@ TEST_F(OperatorCommandsTest, PopUpsWaitWhileAnotherProgramsModalDialogIsActive)
 
     otherModal = false;
     EXPECT_TRUE(testsupport::waitUntil([&] { return form.raketaForm().isVisible() && form.infoForm().isVisible(); }, 5000));
+    // Shown when such a dialog comes: off the top, behind it, and back on top after.
+    const auto onTop = [&] { return form.infoForm().windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint); };
+    EXPECT_TRUE(onTop());
+    otherModal = true;
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !onTop(); }, 5000));
+    EXPECT_TRUE(form.infoForm().isVisible()); // the alert goes on, out of the way
+    otherModal = false;
+    EXPECT_TRUE(testsupport::waitUntil(onTop, 5000));
     platform::setOtherModalProbe({});
     form.raketaForm().close();
     form.CloseCategoryAlert();

@@ -166,6 +166,8 @@ TRMConfigForm::TRMConfigForm(Services services, QWidget* owner)
     large.setBold(true);
     m_waiting->setFont(large);
     m_waiting->setAlignment(Qt::AlignCenter);
+    // In the large font it is wider than the dialog: it takes two lines.
+    m_waiting->setWordWrap(true);
     m_waiting->hide();
 
     auto* buttons = new QHBoxLayout;

@@ -84,15 +84,30 @@ void TMsgForm::PlaceBeside(const QWidget& window)
     const QScreen* screen = window.screen();
     if (!screen)
         return;
+    // The frame the desktop adds once it takes the window is not known yet.
+    constexpr int kFrameAllowance = 12;
     const QRect area = screen->availableGeometry();
     const QRect beside = window.frameGeometry();
-    const QSize size = frameGeometry().size();
+    const QSize size = frameGeometry().size() + QSize(kFrameAllowance, kFrameAllowance);
     const int top = std::clamp(beside.top(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
-    if (beside.right() + 1 + size.width() <= area.right() + 1)
+    const int left = std::clamp(beside.left(), area.left(), std::max(area.left(), area.right() + 1 - size.width()));
+    if (beside.right() + size.width() <= area.right())
         move(beside.right() + 1, top);
     else if (beside.left() - size.width() >= area.left())
         move(beside.left() - size.width(), top);
-    // Without room on either side it stays where it is, over the window's middle.
+    else if (beside.top() - size.height() >= area.top())
+        move(left, beside.top() - size.height());
+    else if (beside.bottom() + size.height() <= area.bottom())
+        move(left, beside.bottom() + 1);
+    // Without room on any side it stays where it is, over the window's middle.
+}
+
+void TMsgForm::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    // The keys go back to the modal window it was read beside, not to nowhere.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
+        modal->activateWindow();
 }
 
 void TMsgForm::showEvent(QShowEvent* event)

@@ -22,8 +22,8 @@ public:
     QLabel* recommendationLabel() const { return m_recommendationLabel; }
     QFrame* recommendationPanel() const { return m_recommendationPanel; }
     QPushButton* closeButton() const { return m_closeButton; }
-    // Beside the window (right, else left) where the screen has room, so it covers
-    // none of the window's fields.
+    // Beside the window (right, left, above or below) where the screen has room,
+    // so it covers none of the window's fields.
     void PlaceBeside(const QWidget& window);
 
     // Whether ShowMsg opens this window; off, it hands the message to the UI service.
@@ -33,6 +33,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
