@@ -18,7 +18,7 @@ namespace {
 const QString kCaption = QStringLiteral("Ошибка!!!");
 const QString kRollback = QStringLiteral("ROLLBACK");
 const QString kRollbackFailed = QStringLiteral("Не удалось произвести откат!");
-const QString kNotStored = QStringLiteral("\nПлатёж не записан: окно платежа открыто для повтора.");
+const QString kNotStored = QStringLiteral("\nПлатеж не записан: окно платежа открыто для повтора.");
 constexpr int kLastVersionWithoutTransactions = 3;
 
 void box(const QString& text)

@@ -125,7 +125,7 @@ TEST_F(PaymentFailuresTest, AStoppedServerLeavesThePaymentInItsWindowUntilItIsBa
     // One box, Russian first: what was not stored and why, the server's words last.
     ASSERT_EQ(1, m_ui->lines.size()) << m_ui->lines.join('\n').toStdString();
     const QString box = m_ui->lines.first();
-    EXPECT_TRUE(box.startsWith(QStringLiteral("error\tОшибка!!!\tОшибка вставки в таблицу платежей!\\nПлатёж не записан: окно "
+    EXPECT_TRUE(box.startsWith(QStringLiteral("error\tОшибка!!!\tОшибка вставки в таблицу платежей!\\nПлатеж не записан: окно "
                                               "платежа открыто для повтора.\\nНет связи с сервером базы данных.\\n\\nОтвет "
                                               "сервера (код 200")))
         << box.toStdString();

@@ -298,7 +298,7 @@ void CProtocol::writeFailed(const QString& path)
         QString reason = m_logFile.LastError();
         if (!QDir(m_cfg.logPath).exists())
             reason = QStringLiteral("папка не создаётся");
-        m_writeObserver(QStringLiteral("Невозможно записать файл протокола %1: %2. Строки журнала хранятся в памяти.")
+        m_writeObserver(QStringLiteral("Невозможно записать файл протокола %1: %2. Строки ждут в памяти.")
                             .arg(QDir::toNativeSeparators(path), reason));
     }
 }

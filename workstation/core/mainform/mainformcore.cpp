@@ -181,6 +181,7 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
         // A journal file that cannot be written is said once where the operator
         // looks; its lines wait in memory meanwhile.
         m_journal->setWriteStateObserver([this](const QString& text) {
+            m_journalProblem = text;
             status(text.isEmpty() ? QStringLiteral("Файл протокола снова записывается.") : text);
         });
         m_journal->Message(QStringLiteral("Программа запущена."));

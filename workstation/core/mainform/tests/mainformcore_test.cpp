@@ -154,9 +154,9 @@ TEST_F(MainFormCoreTest, AHubPortHeldByAnotherProgramIsSaidAndNoModuleProgramSta
     EXPECT_FALSE(m_core->Hub()->isRunning());
 }
 
-// A journal file a full disk refuses is said once where the operator looks; the
+// A journal file a full disk refuses is said where the operator looks; the
 // connections wait for a held table as long as the settings say, then ask.
-TEST_F(MainFormCoreTest, AFullDiskIsSaidOnceAndAHeldTableIsAskedAboutAfterTheSetWait)
+TEST_F(MainFormCoreTest, AFullDiskIsSaidInTheStatusBarAndAHeldTableIsAskedAboutAfterTheSetWait)
 {
     testsupport::FullDisk disk({QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log")});
     ASSERT_TRUE(disk.isValid());
@@ -164,10 +164,14 @@ TEST_F(MainFormCoreTest, AFullDiskIsSaidOnceAndAHeldTableIsAskedAboutAfterTheSet
     settings.replace("[COMMON]\r\n", "[COMMON]\r\nDatabaseLockWait=2\r\n");
     writeSettings(settings);
     ASSERT_TRUE(m_core->Start(m_dir.path(), m_dir.path()));
-    const QStringList said = m_view.statusTexts.filter(QStringLiteral("Невозможно записать файл протокола"));
-    ASSERT_EQ(1, said.size()) << m_view.statusTexts.join('\n').toStdString();
-    EXPECT_TRUE(said[0].endsWith(QStringLiteral(": No space left on device. Строки журнала хранятся в памяти.")))
-        << said[0].toStdString();
+    // Said, and kept while it lasts: the status texts of start-up and of the
+    // telegram exchange do not cover it.
+    const QString said = m_view.statusTexts.back();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Невозможно записать файл протокола ")))
+        << m_view.statusTexts.join('\n').toStdString();
+    EXPECT_TRUE(said.endsWith(QStringLiteral(": No space left on device. Строки ждут в памяти."))) << said.toStdString();
+    m_core->Services().window.SetStatusText(3, QStringLiteral("ВХОД ТЛГ"));
+    EXPECT_EQ(said, m_view.statusTexts.back());
     disk.makeRoom();
     m_core->Services().journal.Record(kRecordMessage, QStringLiteral("место есть"));
     EXPECT_EQ(QStringLiteral("Файл протокола снова записывается."), m_view.statusTexts.back());
