@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -369,6 +370,31 @@ void typeInto(QLineEdit* edit, const QString& text)
     edit->setFocus();
     edit->selectAll();
     QTest::keyClicks(edit, text);
+}
+
+// A telegram paid from its list has no tariff lines: no strip of empty grid and
+// no caption without its field; with the tariff's lines, the grid shows them.
+TEST_F(TFormPayInTest, ATelegramPaidFromItsListShowsNoEmptyPricePanel)
+{
+    m_actions->Globals().handoff->TlgPayTypeCode = 1;
+    TFormPay_In* form = TFormPay_In::OpenPayIn(m_actions->Services(), nullptr, 0, 2);
+    ASSERT_NE(nullptr, form);
+    showActive(form);
+    auto* prices = form->findChild<QWidget*>(QStringLiteral("Panel_Prices"));
+    ASSERT_NE(nullptr, prices);
+    EXPECT_FALSE(form->StringGrid()->isVisible());
+    for (const char* caption : {"lblCost", "lblSumma"}) {
+        const auto* label = form->findChild<QLabel*>(QString::fromLatin1(caption));
+        EXPECT_TRUE(label == nullptr || !label->isVisible()) << caption;
+    }
+    EXPECT_TRUE(form->edForPay()->isVisible());
+    const QStringList clipped = testsupport::checkWindow(*form, QStringLiteral("tformpayin-telegram-list"));
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join('\n').toStdString();
+
+    form->AddPriceRow(QStringLiteral("Слов"), QStringLiteral("12"));
+    EXPECT_TRUE(form->StringGrid()->isVisible());
+    EXPECT_TRUE(prices->isVisible());
+    form->close();
 }
 
 // The operator fills the window top down: the fields, the cost, the cash, the

@@ -124,7 +124,6 @@ bool TFormPay_In::prepare(int mode, int origin)
     m_writtenTlgRow = 0;
     const bool telegram = origin != 0;
     m_summsPanel->setVisible(origin == 0 || origin == 2);
-    m_grid->setVisible(telegram);
     setMinimumWidth(telegram ? kMinWidthTelegram : kMinWidthPayments);
     m_sourcesPanel->setVisible(origin != kTelegramSaved);
     m_printCheck->setVisible(origin != kTelegramSaved);
@@ -171,6 +170,7 @@ bool TFormPay_In::prepare(int mode, int origin)
         m_priceList->SetNdsFlag(clientSignificance());
     CheckEnableOK();
     FixTabOrder();
+    ShowPricePanel();
     return true;
 }
 
@@ -440,6 +440,29 @@ void TFormPay_In::AddPriceRow(const QString& label, const QString& value)
     m_grid->setItem(row, 0, new QTableWidgetItem(label));
     m_grid->setItem(row, 1, new QTableWidgetItem(value));
     Panel_PricesResize();
+    ShowPricePanel();
+}
+
+void TFormPay_In::ClearPriceRows()
+{
+    m_grid->setRowCount(0);
+    ShowPricePanel();
+}
+
+void TFormPay_In::ShowPricePanel()
+{
+    // A telegram's tariff lines cover the panel; a telegram paid from its list has
+    // none, and then neither an empty strip of grid nor captions without fields show.
+    const bool tariffLines = m_origin != 0 && m_grid->rowCount() > 0;
+    m_grid->setVisible(tariffLines);
+    bool priceFields = false;
+    for (QWidget* child : m_pricesPanel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child != m_grid && child != m_lblSumma && child != m_lblCost && !child->isHidden())
+            priceFields = true;
+    }
+    m_lblSumma->setVisible(priceFields && !tariffLines);
+    m_lblCost->setVisible(priceFields && !tariffLines);
+    m_pricesPanel->setVisible(priceFields || tariffLines);
 }
 
 void TFormPay_In::SetAttribute(const QString& text)

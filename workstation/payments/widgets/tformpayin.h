@@ -40,6 +40,7 @@ public:
 
     // The telegram forms' tariff lines and reference.
     void AddPriceRow(const QString& label, const QString& value);
+    void ClearPriceRows();
     void SetAttribute(const QString& text);
     void CheckEnableOK();
     PAY_DATA_LIST* PriceList() const { return m_priceList.get(); }
@@ -131,6 +132,8 @@ private:
     // True when the payment may go: nothing typed, or the operator said so.
     bool ConfirmAbandon();
     void FixTabOrder();
+    // The price panel as far as it has something to show.
+    void ShowPricePanel();
     void Panel_PricesResize();
     // Stacks the visible sum fields from the top; the panel ends below the last.
     void Panel_SummsLayout();
