@@ -206,7 +206,7 @@ void PaymentsListCore::UpdateTotals()
             m_countQuery.open();
             counted = true;
         } catch (const DbError& e) {
-            errorBox(kErrorCaption, QStringLiteral("Ошибка подсчета платежей на отправку: ") + e.message());
+            errorBox(kErrorCaption, DbFailureText(QStringLiteral("Ошибка подсчета платежей на отправку."), e));
         }
     }
     m_panels[4] = counted ? QStringLiteral("Платежей на отправку: ") + m_countQuery.value(QStringLiteral("count"))
@@ -214,35 +214,32 @@ void PaymentsListCore::UpdateTotals()
     emit totalsChanged();
 }
 
-void PaymentsListCore::RefreshToLast()
+bool PaymentsListCore::refreshList()
 {
     if (!m_payQuery.active())
-        return;
+        return false;
     try {
         m_payQuery.refresh();
     } catch (const DbError&) {
         setStale(notReadText());
-        return;
+        return false;
     }
     setStale(QString());
     UpdateTotals();
-    m_payQuery.last();
+    return true;
+}
+
+void PaymentsListCore::RefreshToLast()
+{
+    if (refreshList())
+        m_payQuery.last();
 }
 
 void PaymentsListCore::RefreshAndLocate(int paymentId)
 {
-    if (!m_payQuery.active())
-        return;
     // The payment is stored whatever the list can read now.
-    try {
-        m_payQuery.refresh();
-    } catch (const DbError&) {
-        setStale(notReadText());
-        return;
-    }
-    setStale(QString());
-    UpdateTotals();
-    m_payQuery.locate(QStringLiteral("id"), QString::number(paymentId));
+    if (refreshList())
+        m_payQuery.locate(QStringLiteral("id"), QString::number(paymentId));
 }
 
 PayRow PaymentsListCore::RowAt(int row) const
@@ -408,7 +405,9 @@ void PaymentsListCore::AfterCheckNumber(int paymentId)
         UpdateTotals();
         m_payQuery.locate(QStringLiteral("id"), QString::number(paymentId));
     } catch (const DbError& e) {
-        errorBox(QStringLiteral("Ошибка чтения БД платежей"), QStringLiteral("Ошибка: ") + e.message());
+        setStale(notReadText());
+        errorBox(QStringLiteral("Ошибка чтения БД платежей"),
+                 DbFailureText(QStringLiteral("Номер чека записан, список не прочитан."), e));
     }
 }
 

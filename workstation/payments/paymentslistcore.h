@@ -86,6 +86,8 @@ private:
     void journal(int recordType, const QString& text) const;
     void setStale(const QString& text);
     QString notReadText() const;
+    // Runs the open list again with its totals; false (and stale) when it could not.
+    bool refreshList();
     // After the connection came back: what failed is read again.
     void readAgain();
 

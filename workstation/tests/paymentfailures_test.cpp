@@ -1,23 +1,14 @@
 // The payment window and the payments list when the database fails them: a server
 // stopped and started again, a table another client holds. Driven with clicks and
 // keys; what counts is what reached the database and what the operator was told.
-#include "workstation/cash/cashsubsystem.h"
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dberror.h"
 #include "workstation/core/db/tests/privatedbconnection.h"
-#include "workstation/core/ports/modulelauncher.h"
-#include "workstation/core/services/coreservices.h"
-#include "workstation/core/services/tests/fakecore.h"
-#include "workstation/core/settings/adminmode.h"
-#include "workstation/payments/receiptsubsystem.h"
-#include "workstation/payments/widgets/paymentmenuactions.h"
-#include "workstation/payments/widgets/paymentslistservice.h"
 #include "workstation/payments/widgets/tformpayin.h"
 #include "workstation/payments/widgets/tformpays.h"
+#include "workstation/tests/paymentwindowstest.h"
 
-#include "testsupport/demodatabasetest.h"
 #include "testsupport/demoschema.h"
-#include "testsupport/scriptedui.h"
 #include "testsupport/secondserver.h"
 
 #include <QCoreApplication>
@@ -37,7 +28,7 @@ namespace {
 
 const QString kClient = QStringLiteral("Тест отказа базы");
 
-class PaymentFailuresTest : public testsupport::DemoDatabaseTest {
+class PaymentFailuresTest : public test::PaymentWindowsTest {
 protected:
     void TearDown() override
     {
@@ -59,10 +50,7 @@ protected:
         m_fake.settings.workPlaceNumber = 1;
         m_fake.settings.useCash = false;
         m_fake.selectPayTypes();
-        m_cash = std::make_shared<CashSubsystem>(m_core, CashHooks{});
-        m_list = std::make_shared<PaymentsListService>(false);
-        m_receipts = std::make_shared<ReceiptSubsystem>(m_core, nullptr, nullptr, m_list.get());
-        m_actions = std::make_unique<PaymentMenuActions>(m_core, m_receipts, m_cash, false, m_list);
+        buildSubsystems();
     }
 
     // Two copies typed into the copying payment's window, shown as on the desktop.
@@ -99,16 +87,6 @@ protected:
             = reader.execute(QStringLiteral("select count(*) from payments where client_name = '") + kClient + QLatin1Char('\''));
         return result.rows.at(0).at(0).value_or(QStringLiteral("0")).toInt();
     }
-
-    testsupport::ScopedScriptedUi m_ui;
-    test::FakeCore m_fake;
-    AdminMode m_admin;
-    ProcessModuleLauncher m_launcher;
-    CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake};
-    std::shared_ptr<CashSubsystem> m_cash;
-    std::shared_ptr<PaymentsListService> m_list;
-    std::shared_ptr<ReceiptSubsystem> m_receipts;
-    std::unique_ptr<PaymentMenuActions> m_actions;
 };
 
 TEST_F(PaymentFailuresTest, AStoppedServerLeavesThePaymentInItsWindowUntilItIsBackAndStoresItOnce)

@@ -17,6 +17,7 @@
 #include "workstation/payments/widgets/tformpays_model.h"
 
 #include "workstation/core/services/tests/fakecore.h"
+#include "workstation/tests/paymentwindowstest.h"
 
 #include "testsupport/demodatabasetest.h"
 #include "testsupport/scriptedui.h"
@@ -58,7 +59,7 @@ const char kFixture[] = "insert into payments (id, wp_depart, wp_number, oper_na
                         "(970006, 1, 1, 'Тест', '2030-03-03 10:00:00', 77, 999, 1, 15, 2, '2030-03-03 10:06:00', 100, 0, "
                         "0, NULL, 'Тест списка')";
 
-class TFormPaysTest : public testsupport::DemoDatabaseTest {
+class TFormPaysTest : public test::PaymentWindowsTest {
 protected:
     void SetUp() override
     {
@@ -74,10 +75,7 @@ protected:
                                               "t1.code"));
         m_fake.main.execute(QStringLiteral("delete from payments where client_name = 'Тест списка'"));
         m_fake.main.execute(QString::fromUtf8(kFixture));
-        m_cash = std::make_shared<CashSubsystem>(m_core, CashHooks{});
-        m_list = std::make_shared<PaymentsListService>(false);
-        m_receipts = std::make_shared<ReceiptSubsystem>(m_core, nullptr, nullptr, m_list.get());
-        m_actions = std::make_unique<PaymentMenuActions>(m_core, m_receipts, m_cash, false, m_list);
+        buildSubsystems();
     }
 
     void TearDown() override
@@ -115,16 +113,6 @@ protected:
     {
         return std::any_of(m_ui->lines.begin(), m_ui->lines.end(), [&](const QString& l) { return l.contains(text); });
     }
-
-    testsupport::ScopedScriptedUi m_ui;
-    test::FakeCore m_fake;
-    AdminMode m_admin;
-    ProcessModuleLauncher m_launcher;
-    CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake};
-    std::shared_ptr<CashSubsystem> m_cash;
-    std::shared_ptr<PaymentsListService> m_list;
-    std::shared_ptr<ReceiptSubsystem> m_receipts;
-    std::unique_ptr<PaymentMenuActions> m_actions;
 };
 
 TEST_F(TFormPaysTest, ShiftTotalsCaptionAndSendingState)

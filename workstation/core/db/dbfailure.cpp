@@ -12,9 +12,12 @@ QString DbFailureText(const QString& whatFailed, const DbError& error)
         text += QStringLiteral("\nНет связи с сервером базы данных.");
     else if (error.isLockWait())
         text += QStringLiteral("\nБаза данных занята: таблицу держит другая программа.");
-    if (!error.message().isEmpty())
-        text += QStringLiteral("\n\nОтвет сервера (код %1): %2").arg(QString::number(error.code()), error.message());
-    return text;
+    if (error.message().isEmpty())
+        return text;
+    // Code 0: the program's own words, not the server's.
+    if (error.code() == 0)
+        return text + QStringLiteral("\n") + error.message();
+    return text + QStringLiteral("\n\nОтвет сервера (код %1): %2").arg(QString::number(error.code()), error.message());
 }
 
 bool AskRetryWhenBusy(int lockWaitSeconds)

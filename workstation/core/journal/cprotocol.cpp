@@ -6,6 +6,7 @@
 #include "platform/uiservice.h"
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dberror.h"
+#include "workstation/core/db/dbfailure.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/journal/journalline.h"
 #include "workstation/core/settings/inipassword.h"
@@ -136,7 +137,10 @@ CProtocol::CProtocol(DbConnection& connection, DbQuery& query, int moduleId, con
         try {
             m_connection.connect();
         } catch (const DbError& e) {
-            platform::ui().messageBox(QString(), e.message(), platform::MsgIcon::None);
+            platform::ui().messageBox(
+                QString(),
+                DbFailureText(QStringLiteral("Журнал не соединился со своей базой данных: строки пишутся только в файл."), e),
+                platform::MsgIcon::None);
         }
     }
 }

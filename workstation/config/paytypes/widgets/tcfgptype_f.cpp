@@ -8,6 +8,7 @@
 #include "workstation/config/paytypes/widgets/tokbottomdlg.h"
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dberror.h"
+#include "workstation/core/db/dbfailure.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/forms/widgets/controlfill.h"
 #include "workstation/core/forms/widgets/tmycheckbox.h"
@@ -330,7 +331,8 @@ void TcfgPtype_f::OKBtnClick()
             m_scriptRows.ApplyUpdates();
         } catch (const DbError& error) {
             // The rows stay pending, so the person can correct them or cancel.
-            platform::ui().messageBox(kErrorCaption, error.message(), platform::MsgIcon::Error);
+            platform::ui().messageBox(kErrorCaption, DbFailureText(QStringLiteral("Скрипты типа платежа не записаны."), error),
+                                      platform::MsgIcon::Error);
             done = false;
         }
     }
