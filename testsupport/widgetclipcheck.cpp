@@ -399,7 +399,12 @@ QStringList clippedTexts(QWidget& window, const std::vector<PaintedText>& painte
     settle(window);
     Walk walk;
     // The desktop cuts a title the window's frame has no room for.
-    if (window.isWindow())
+    // Frameless windows and popups show no title; a window of the program's has
+    // one of its own or is a dialog (shown with the program's name).
+    const Qt::WindowType kind = window.windowType();
+    const bool framed = window.isWindow() && kind != Qt::Popup && kind != Qt::ToolTip && kind != Qt::SplashScreen
+        && !window.windowFlags().testFlag(Qt::FramelessWindowHint);
+    if (framed && (!window.windowTitle().isEmpty() || qobject_cast<QDialog*>(&window)))
         walk.report(describe(window) + QStringLiteral(" window title"), platform::shownTitle(window), platform::titleRoom(window),
                     window.width());
     QList<QWidget*> widgets = window.findChildren<QWidget*>();

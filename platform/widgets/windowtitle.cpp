@@ -26,7 +26,8 @@ public:
         if (event->type() != QEvent::Polish && event->type() != QEvent::Show)
             return false;
         auto* dialog = qobject_cast<QDialog*>(object);
-        if (!dialog || !dialog->isWindow() || qobject_cast<QMessageBox*>(dialog))
+        if (!dialog || !dialog->isWindow() || qobject_cast<QMessageBox*>(dialog)
+            || dialog->windowFlags().testFlag(Qt::FramelessWindowHint) || dialog->windowType() == Qt::Popup)
             return false;
         const int room = titleRoom(*dialog);
         if (dialog->minimumWidth() >= room || dialog->maximumWidth() < room)
