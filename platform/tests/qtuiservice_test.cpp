@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -57,41 +59,32 @@ TEST(QtUiService, FileDialogPreselectsTheTypeAndAnswersWithTheOneChosen)
 TEST(QtUiService, BoxesAreAsWideAsTheirTitles)
 {
     setUi(makeQtUiService());
+    // The width of the box the call shows, read while it is up and then closed by a key.
+    const auto widthOf = [](const std::function<void()>& show, Qt::Key close) {
+        int width = 0;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(nullptr, box);
+            width = box->width();
+            QTest::keyClick(box, close);
+        });
+        show();
+        return width;
+    };
     const QString title = QStringLiteral("WinZelk Телефонно-телеграфный пункт");
-    int boxWidth = 0;
-    int inputWidth = 0;
-    QTimer::singleShot(0, [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        ASSERT_NE(nullptr, box);
-        boxWidth = box->width();
-        QTest::keyClick(box, Qt::Key_Return);
-    });
-    ui().messageBox(title, QStringLiteral("Да"), MsgIcon::Information);
+    QWidget probe;
+    probe.setWindowTitle(title);
+    EXPECT_GE(widthOf([&] { ui().messageBox(title, QStringLiteral("Да"), MsgIcon::Information); }, Qt::Key_Return),
+              titleRoom(probe));
     // Without a caption the desktop shows the program's name.
     const QString name = QCoreApplication::applicationName();
     QCoreApplication::setApplicationName(title);
-    int untitledWidth = 0;
-    QTimer::singleShot(0, [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        ASSERT_NE(nullptr, box);
-        untitledWidth = box->width();
-        QTest::keyClick(box, Qt::Key_Return);
-    });
-    ui().messageBox(QString(), QStringLiteral("Да"), MsgIcon::None);
+    EXPECT_GE(widthOf([] { ui().messageBox(QString(), QStringLiteral("Да"), MsgIcon::None); }, Qt::Key_Return), titleRoom(probe));
     QCoreApplication::setApplicationName(name);
-    QTimer::singleShot(0, [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        ASSERT_NE(nullptr, box);
-        inputWidth = box->width();
-        QTest::keyClick(box, Qt::Key_Escape);
-    });
-    ui().inputBox(QStringLiteral("Пароль администратора"), QStringLiteral("Пароль"), QString(), true);
-    QWidget probe;
-    probe.setWindowTitle(title);
-    EXPECT_GE(boxWidth, titleRoom(probe));
-    EXPECT_GE(untitledWidth, titleRoom(probe));
     probe.setWindowTitle(QStringLiteral("Пароль администратора"));
-    EXPECT_GE(inputWidth, titleRoom(probe));
+    EXPECT_GE(widthOf([] { ui().inputBox(QStringLiteral("Пароль администратора"), QStringLiteral("Пароль"), QString(), true); },
+                      Qt::Key_Escape),
+              titleRoom(probe));
     setUi(nullptr);
 }
 
