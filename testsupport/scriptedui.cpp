@@ -28,8 +28,8 @@ MsgButton ScriptedUi::messageBox(const QString& caption, const QString& text, Ms
                                  MsgButton defaultButton)
 {
     record(uiLogKind(icon), caption, text);
-    if (duringBox)
-        duringBox();
+    if (whileBoxShown)
+        whileBoxShown(lines.constLast());
     return takeFront(buttons, defaultAnswer(buttonsShown, defaultButton));
 }
 

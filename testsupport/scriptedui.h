@@ -43,9 +43,10 @@ public:
     };
     std::deque<FileAnswer> files;
     std::vector<platform::FileDialogRequest> fileRequests; // every file dialog asked for
-    // Runs while a message box is up: a test looks at the windows then, or lets
-    // queued work run as a real box's event loop would.
-    std::function<void()> duringBox;
+    // Runs while a message box is "shown", with its line: a test looks at the
+    // windows then, or lets what the world does while the operator reads happen
+    // (queued work, a lock let go, a server back).
+    std::function<void(const QString& line)> whileBoxShown;
 
 private:
     void record(const QString& kind, const QString& caption, const QString& text);

@@ -1,12 +1,11 @@
 #include "platform/widgets/programwindows.h"
 #include "platform/widgets/qtuiservice.h"
+#include "platform/widgets/windowtitle.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QFontDatabase>
-#include <QFontMetrics>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -74,9 +73,7 @@ TEST(ProgramWindows, WindowsOpenWideEnoughForTheirCaption)
     wide.resize(500, 80);
     for (QWidget* window : {static_cast<QWidget*>(&narrow), &plain, static_cast<QWidget*>(&wide)}) {
         window->show();
-        EXPECT_GE(window->width(), captionRoom(*window)) << window->windowTitle().toStdString();
-        EXPECT_GT(captionRoom(*window),
-                  QFontMetrics(QFontDatabase::systemFont(QFontDatabase::TitleFont)).horizontalAdvance(window->windowTitle()));
+        EXPECT_GE(window->width(), titleRoom(*window)) << window->windowTitle().toStdString();
     }
     EXPECT_EQ(wide.width(), 500);
     EXPECT_EQ(narrow.height(), 80);

@@ -1,13 +1,13 @@
 #include "platform/widgets/programwindows.h"
 
 #include "platform/programlocale.h"
+#include "platform/widgets/windowtitle.h"
 
 #include <QApplication>
 #include <QColor>
 #include <QDialog>
-#include <QFontDatabase>
-#include <QFontMetrics>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPalette>
 #include <QPointer>
@@ -53,41 +53,51 @@ public:
     }
 };
 
-// A window manager cuts a caption wider than the room its frame leaves ("Загруз…актор"):
-// a window about to show is widened to hold its caption whole.
-class CaptionRoom final : public QObject {
+// Hands a non-modal window back to the desktop when the modal dialog it was shown
+// over goes, before the dialog can take it along.
+class ModalOwnerWatch final : public QObject {
 public:
-    using QObject::QObject;
-
-    bool eventFilter(QObject* object, QEvent* event) override
+    ModalOwnerWatch(QWidget& window, QWidget& modal)
+        : QObject(&window)
+        , m_window(&window)
+        , m_modal(&modal)
     {
-        if (event->type() != QEvent::Show)
-            return false;
-        auto* window = qobject_cast<QWidget*>(object);
-        if (!window || !window->isWindow() || window->windowTitle().isEmpty())
-            return false;
-        const Qt::WindowType type = window->windowType();
-        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop)
-            return false;
-        const int room = captionRoom(*window);
-        if (window->width() >= room)
-            return false;
-        window->setMaximumWidth(qMax(window->maximumWidth(), room));
-        window->setMinimumWidth(room);
-        window->resize(room, window->height());
+        modal.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_modal && (event->type() == QEvent::Hide || event->type() == QEvent::Close) && m_window
+            && m_window->parentWidget() == m_modal) {
+            m_modal->removeEventFilter(this);
+            QWidget* window = m_window;
+            const QPoint at = window->pos();
+            const bool shown = window->isVisible();
+            window->setParent(nullptr, window->windowFlags());
+            window->move(at);
+            if (shown)
+                window->show();
+            deleteLater();
+        }
         return false;
     }
+
+private:
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_modal;
 };
 
 } // namespace
 
-int captionRoom(const QWidget& window)
+void showNonModal(QWidget& window)
 {
-    // The icon and three buttons of a common frame, each about a text line square.
-    constexpr int kFrameItems = 5;
-    const QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
-    const QFontMetrics metrics(font);
-    return metrics.horizontalAdvance(window.windowTitle()) + kFrameItems * metrics.height();
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != &window && window.parentWidget() != modal) {
+        // A window of the modal dialog's is the only kind that dialog does not block.
+        window.setParent(modal, window.windowFlags());
+        new ModalOwnerWatch(window, *modal);
+    }
+    window.show();
 }
 
 void setUpGuiProgram(const QString& applicationName, ProgramLanguage language)
@@ -120,12 +130,11 @@ void setUpGuiProgram(const QString& applicationName, ProgramLanguage language)
             translator = nullptr;
         }
     }
-    static bool filtering = false;
-    if (!filtering && qApp) {
-        // The caption's room first: the centring places the window at its final size.
+    fitWindowsToTitles();
+    static bool centring = false;
+    if (!centring && qApp) {
         qApp->installEventFilter(new OwnerCentring(qApp));
-        qApp->installEventFilter(new CaptionRoom(qApp));
-        filtering = true;
+        centring = true;
     }
 }
 
@@ -192,6 +201,17 @@ void showPlaced(QWidget& window, bool maximised)
         // maximised state.
         handle->setGeometry(screen->availableGeometry().marginsRemoved(margins));
     });
+}
+
+void setReadOnlyField(QLineEdit& field, bool readOnly)
+{
+    field.setReadOnly(readOnly);
+    QPalette palette = field.palette();
+    const QPalette standard = QApplication::palette(&field);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::Base,
+                         readOnly ? standard.color(group, QPalette::Window) : standard.color(group, QPalette::Base));
+    field.setPalette(palette);
 }
 
 void setTextColour(QPalette& palette, const QColor& colour)

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QColor;
+class QLineEdit;
 class QPalette;
 class QWidget;
 
@@ -26,16 +27,21 @@ void setUpGuiProgram(const QString& applicationName, ProgramLanguage language = 
 // active). Null when no window is shown.
 QWidget* ownerWindow();
 
-// The width a window needs for its whole caption in a window manager's frame:
-// the caption at the title font and the frame's icon and buttons beside it.
-int captionRoom(const QWidget& window);
-
 // Places a top-level window centred over its owner, kept inside the owner's screen;
 // without an owner, centred on the screen.
 void centreOver(QWidget& window, const QWidget* owner);
 
+// Shows a non-modal window (a message) so that a modal dialog open now does not
+// block it: it goes with that dialog while the dialog is shown and stays, on its
+// own, once the dialog closes.
+void showNonModal(QWidget& window);
+
 // Shows a main window as its placement says: maximised, or at its normal geometry.
 void showPlaced(QWidget& window, bool maximised);
+
+// A field that cannot be typed into looks so: the window's background instead of
+// the white of an entry field. False makes it an entry field again.
+void setReadOnlyField(QLineEdit& field, bool readOnly = true);
 
 // Gives a palette another text colour for enabled and inactive windows only, so
 // disabled buttons and menu items keep the greyed look of the style.

@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,8 @@ using workstation::tests::OmbrinLauncher;
 namespace {
 
 constexpr int kTestTickMs = 20;
-constexpr int kProgressTickMs = 2;
+// The X report's and the receipts' wait: 500 steps, 5 s here.
+constexpr int kProgressTickMs = 10;
 constexpr int kSettleMs = 500;
 
 class ReceiptExchangeTest : public OmbrinHubTest {
@@ -80,11 +82,14 @@ protected:
         TFormPay_In* form = TFormPay_In::OpenPayIn(m_actions->Services(), nullptr, 0, 0);
         if (!form)
             return 0;
-        form->Attribute()->setText(QStringLiteral("2"));
-        form->CB_PrintCheck()->setChecked(true);
+        form->show();
+        form->Attribute()->setFocus();
+        QTest::keyClicks(form->Attribute(), QStringLiteral("2"));
+        if (!form->CB_PrintCheck()->isChecked())
+            QTest::mouseClick(form->CB_PrintCheck(), Qt::LeftButton);
         m_actions->Globals().clientName = QStringLiteral("Тест чека");
         EXPECT_TRUE(form->btnOK()->isEnabled());
-        form->btnOK()->click();
+        QTest::mouseClick(form->btnOK(), Qt::LeftButton);
         return m_actions->Globals().LastPaymentId;
     }
 
@@ -151,6 +156,45 @@ TEST_F(ReceiptExchangeTest, XReportWithoutAnswerTimesOut)
     EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MXReportClick());
     EXPECT_TRUE(m_receipts->Cash().IsError());
     EXPECT_EQ(QStringList({QStringLiteral("message\tВремя тайм-аута истекло\tНет ответа от модуля кассы")}), m_ui->lines);
+}
+
+// The register runs out of paper, then goes away, while the program runs: each
+// failed receipt shows its own box.
+TEST_F(ReceiptExchangeTest, EveryFailedReceiptShowsItsBoxNotOnlyTheFirst)
+{
+    script("204 error Нет бумаги\n");
+    start();
+    ASSERT_GT(pay(), 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_ui->lines.size() == 1; })) << m_ui->lines.join(u'\n').toStdString();
+    EXPECT_EQ(QStringLiteral("message\tМодуль управления кассой\tНет бумаги"), m_ui->lines[0]);
+
+    script("204 offer Касса недоступна\n");
+    m_ui->buttons.push_back(platform::MsgCancel);
+    ASSERT_GT(pay(), 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_ui->lines.size() == 2; })) << m_ui->lines.join(u'\n').toStdString();
+    EXPECT_TRUE(m_ui->lines[1].startsWith(QStringLiteral("message\tМодуль управления кассой\tКасса недоступна\\n\\nПеревести")))
+        << m_ui->lines[1].toStdString();
+    EXPECT_TRUE(m_core->Services().settings.Settings().useCash);
+}
+
+// A register that takes the request and never answers: once the wait is over the
+// operator learns the receipt was not printed; the payment keeps no check number.
+TEST_F(ReceiptExchangeTest, ASilentRegisterIsToldAsAReceiptNotPrinted)
+{
+    script("204 silent\n");
+    start();
+    const int id = pay();
+    ASSERT_GT(id, 0);
+    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join(u'\n').toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui->lines.isEmpty(); })) << "no word of the unprinted receipt";
+    EXPECT_TRUE(m_ui->lines[0].startsWith(QStringLiteral("warning\tВремя тайм-аута истекло\tНет ответа от модуля кассы.\\nЧек "
+                                                         "не напечатан: платеж № ")
+                                          + QString::number(id)))
+        << m_ui->lines[0].toStdString();
+    EXPECT_EQ(QStringLiteral("-1"),
+              value(QStringLiteral("SELECT pay_source_number FROM payments WHERE id = ") + QString::number(id)));
+    EXPECT_TRUE(journal().join(u'\n').contains(QStringLiteral("Нет ответа от модуля кассы: чек не напечатан, платежи ")
+                                               + QString::number(id)));
 }
 
 } // namespace

@@ -228,7 +228,7 @@ TEST_F(DataSheetRowsTest, ARefusedValueStaysOpenForCorrection)
     // The box comes before the editor opens again: one opened under it would lose
     // its focus to the box. A real box runs the queued work meanwhile.
     bool editorUnderBox = false;
-    m_ui->duringBox = [&] {
+    m_ui->whileBoxShown = [&](const QString&) {
         QEventLoop box;
         QTimer::singleShot(20, &box, &QEventLoop::quit);
         box.exec();

@@ -5,6 +5,7 @@
 #include "platform/inifile.h"
 #include "platform/uiservice.h"
 #include "workstation/core/db/dberror.h"
+#include "workstation/core/db/dbfailure.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/forms/formsettings.h"
 #include "workstation/core/hub/cpacketserver.h"
@@ -101,12 +102,12 @@ MainFormCore::MainFormCore(MainFormView& view, const WorkstationPortsFactory& fa
     wireMonitor();
     // A server restart is met by the connections themselves; the journal says so
     // and the MySQL panel shows the main connection's state.
-    m_main.setStateObserver([this](bool connected, const QString& line) {
+    m_main.addStateObserver([this](bool connected, const QString& line) {
         m_mainConnected = connected;
         journal(connected ? kRecordMessage : kRecordError, line);
         m_view.RepaintStatusBar();
     });
-    m_tlg.setStateObserver([this](bool connected, const QString& line) {
+    m_tlg.addStateObserver([this](bool connected, const QString& line) {
         journal(connected ? kRecordMessage : kRecordError, QStringLiteral("База телеграмм: ") + line);
     });
 }
@@ -177,6 +178,12 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
         const platform::IniFile ini(m_settingsPath);
         m_journal
             = std::make_unique<CProtocol>(m_journalConnection, m_journalQuery, common::hubmodule::kHub, ini, m_settings.logPath);
+        // A journal file that cannot be written is said once where the operator
+        // looks; its lines wait in memory meanwhile.
+        m_journal->setWriteStateObserver([this](const QString& text) {
+            m_journalProblem = text;
+            status(text.isEmpty() ? QStringLiteral("Файл протокола снова записывается.") : text);
+        });
         m_journal->Message(QStringLiteral("Программа запущена."));
     }
     m_logger.setJournal(m_journal.get());
@@ -201,6 +208,10 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
             c->setPort(m_settings.databasePort);
             c->setUser(m_settings.databaseUser);
             c->setPassword(m_settings.databasePassword);
+            // A table held by another client costs the operator a few seconds and a
+            // question, never a frozen program.
+            c->setLockWaitSeconds(m_settings.databaseLockWait);
+            c->setBusyHandler([seconds = m_settings.databaseLockWait] { return AskRetryWhenBusy(seconds); });
         }
         m_main.setDatabase(m_settings.databaseName);
         m_tlg.setDatabase(m_settings.tlgDatabaseName);

@@ -132,7 +132,7 @@ private:
 
     WorkstationPorts buildPorts(const WorkstationPortsFactory& factory);
     void journal(int type, const QString& text);
-    void status(const QString& text) { m_view.SetStatusText(3, text); }
+    void status(const QString& text) { SetStatusText(kStatusTextPanel, text); }
     QString hubPortMessage() const;
     void firstActivation();
     bool connectMain();
@@ -179,7 +179,12 @@ private:
     void Record(int recordType, const QString& text) override { journal(recordType, text); }
     void Trace(const QString& text) override { m_logger.Log(text); }
     // MainWindowService
-    void SetStatusText(int panel, const QString& text) override { m_view.SetStatusText(panel, text); }
+    // While the journal cannot write its file, the status text says so and keeps
+    // saying it: the telegram exchange's own texts would cover it within seconds.
+    void SetStatusText(int panel, const QString& text) override
+    {
+        m_view.SetStatusText(panel, panel == kStatusTextPanel && !m_journalProblem.isEmpty() ? m_journalProblem : text);
+    }
     void BlockUserInput() override;
     void UnblockUserInput() override;
     // NamedConnections
@@ -204,6 +209,8 @@ private:
     int m_serverVersion = -1;
     bool m_mainConnected = false;
     bool m_hubListening = false;
+    static constexpr int kStatusTextPanel = 3;
+    QString m_journalProblem; // what the status text says while the journal fails
     std::vector<ModuleEntry> m_modules;
 
     DbConnection m_main;

@@ -5,6 +5,7 @@
 #include "link/shell/widgets/operatorforms.h"
 #include "link/shell/widgets/smallforms.h"
 #include "platform/widgets/programwindows.h"
+#include "platform/widgets/windowtitle.h"
 #include "testsupport/files.h"
 #include "testsupport/widgetclipcheck.h"
 
@@ -96,7 +97,7 @@ TEST_F(TFormVumoTest, WindowsReadRight)
     error.close();
     // The centre's message window, as the line opens it: its caption whole in the frame.
     form.ShowCentreMessage(QStringLiteral("ОК"));
-    EXPECT_GE(form.messageForm().width(), platform::captionRoom(form.messageForm()));
+    EXPECT_GE(form.messageForm().width(), platform::titleRoom(form.messageForm()));
     form.messageForm().close();
     QLocale::setDefault(programs);
     QCoreApplication::setApplicationName(testName);
