@@ -4,6 +4,7 @@
 
 #include "platform/inifile.h"
 #include "platform/uiservice.h"
+#include "platform/uithread.h"
 #include "workstation/core/db/dberror.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/forms/formsettings.h"
@@ -82,7 +83,24 @@ void errorBox(const QString& text)
 
 void MainFormCore::Journalling::record(int recordType, const QString& text)
 {
+    if (!platform::onUiThread()) {
+        m_fromHub.hand([this, recordType, text] {
+            reportDropped();
+            m_core.journal(recordType, text);
+        });
+        return;
+    }
+    // The hub thread's earlier lines go first.
+    m_fromHub.runPending();
+    reportDropped();
     m_core.journal(recordType, text);
+}
+
+void MainFormCore::Journalling::reportDropped()
+{
+    if (const std::size_t dropped = m_fromHub.takeDropped())
+        m_core.journal(kRecordError,
+                       QStringLiteral("Пока окно было занято, не записано строк концентратора: ") + QString::number(dropped));
 }
 
 MainFormCore::MainFormCore(MainFormView& view, const WorkstationPortsFactory& factory)
@@ -139,18 +157,26 @@ void MainFormCore::journal(int type, const QString& text)
 
 QString MainFormCore::CommandName(int command) const
 {
-    if (!m_main.connected() || !m_commands.active())
-        return {};
+    std::lock_guard lock(m_commandNamesLock);
+    return m_commandNames.value(command);
+}
+
+void MainFormCore::loadCommandNames()
+{
+    QHash<int, QString> names;
     const int code = m_commands.fieldIndex(QStringLiteral("code"));
     const int name = m_commands.fieldIndex(QStringLiteral("name"));
-    if (code < 0 || name < 0)
-        return {};
-    const QString wanted = QString::number(command);
-    for (int row = 0; row < m_commands.recordCount(); ++row) {
-        if (m_commands.valueAt(row, code) == wanted)
-            return m_commands.valueAt(row, name);
+    if (m_commands.active() && code >= 0 && name >= 0) {
+        // The first row of a code names it; an empty name leaves the number.
+        for (int row = m_commands.recordCount() - 1; row >= 0; --row) {
+            bool isNumber = false;
+            const int value = m_commands.valueAt(row, code).toInt(&isNumber);
+            if (isNumber && !m_commands.valueAt(row, name).isEmpty())
+                names.insert(value, m_commands.valueAt(row, name));
+        }
     }
-    return {};
+    std::lock_guard lock(m_commandNamesLock);
+    m_commandNames = std::move(names);
 }
 
 bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolder)
@@ -188,6 +214,7 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
         m_view.RestorePlacement();
 
     if (m_settingsValid) {
+        m_mainWindowHandle = m_view.MainWindowHandle();
         m_hub = std::make_unique<CPacketServer>();
         m_router.attach(*m_hub);
         m_router.SetAllowedAddresses(m_settings.hubAllowedAddresses);
@@ -285,6 +312,7 @@ void MainFormCore::startModules()
         return;
     }
     DbExecSQL(&m_commands, kCommandsSql, 1, 1);
+    loadCommandNames();
 
     m_modules.clear();
     const int id = m_modulesQuery.fieldIndex(QStringLiteral("id"));
@@ -353,6 +381,7 @@ void MainFormCore::FormCreate()
     if (!m_started)
         return;
     m_logger.Log(QStringLiteral("TMainForm::FormCreate"));
+    m_mainWindowHandle = m_view.MainWindowHandle(); // the window exists by now
     m_ports.cashStartup->Init(m_settings.useCash);
     m_view.SetWindowEnabled(true);
     m_view.StartCheckTimer(CheckTimerLogic::kFirstTickMs);
@@ -485,18 +514,35 @@ QString MainFormCore::hubPortMessage() const
 
 void MainFormCore::startModuleProgram(const QString& fileName)
 {
+    // launchModule says itself why it does not try.
+    const auto program = ModuleProgramName(fileName);
+    if (!launchModule(fileName) && m_hubListening && program)
+        journal(kRecordError, QStringLiteral("Не удалось запустить программу модуля ") + *program);
+}
+
+bool MainFormCore::launchModule(const QString& fileName)
+{
     if (!m_hubListening) {
         journal(kRecordError,
                 QStringLiteral("Программа модуля ") + fileName + QStringLiteral(" не запущена: ") + hubPortMessage());
-        return;
+        return false;
     }
     const auto program = ModuleProgramName(fileName);
     if (!program) {
         journal(kRecordError, QStringLiteral("Недопустимое имя программы модуля: \"") + fileName + QLatin1Char('"'));
+        return false;
+    }
+    return m_ports.launcher->Start(*program);
+}
+
+void MainFormCore::SetStatusText(int panel, const QString& text)
+{
+    if (panel != statusbar::kStatusTextPanel || m_hubListening || !m_started || !m_settingsValid) {
+        m_view.SetStatusText(panel, text);
         return;
     }
-    if (!m_ports.launcher->Start(*program))
-        journal(kRecordError, QStringLiteral("Не удалось запустить программу модуля ") + *program);
+    const QString port = hubPortMessage();
+    m_view.SetStatusText(panel, text.isEmpty() || text == port ? port : text + QStringLiteral("; ") + port);
 }
 
 void MainFormCore::BlockUserInput()
