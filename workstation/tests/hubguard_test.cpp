@@ -80,10 +80,7 @@ protected:
     int hubPort() const { return m_core->Hub()->port(); }
 
     // The register's shift number as ombrin keeps it; a Z report counts it on.
-    int registerShift() const
-    {
-        return int(platform::IniFile(m_dir.filePath("ombrin.state")).readInteger("STATE", "Shift", 41));
-    }
+    int registerShift() const { return int(platform::IniFile(m_dir.filePath("ombrin.state")).readInteger("STATE", "Shift", 41)); }
 
     int journalCount(const QString& prefix) const
     {
@@ -298,8 +295,7 @@ TEST_F(HubGuardTest, AHubPortHeldByAnotherProgramStartsNoModuleProgram)
                            "winzelk"));
 
     startCash({}, port);
-    const QString said
-        = QStringLiteral("Порт %1 занят: концентратор не слушает, программы модулей не запускаются").arg(port);
+    const QString said = QStringLiteral("Порт %1 занят: концентратор не слушает, программы модулей не запускаются").arg(port);
     EXPECT_EQ(0, m_launcher->startedCount());
     EXPECT_EQ(0, m_ticks->ticks); // no wait for a module that was never started
     EXPECT_EQ(0, m_cash->Cash().m_ID);

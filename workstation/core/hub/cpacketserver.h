@@ -45,14 +45,14 @@ public:
     bool Start(int slotCount, int port, std::uint32_t address = INADDR_ANY);
     // Tells the thread to stop and waits for it (never from one of its handlers).
     void Stop();
-    // Ends the thread's wait: a pass runs and the timer is asked again.
-    void Wake();
 
     bool isRunning() const { return m_thread.joinable(); }
     int port() const { return m_server ? m_server->localPort() : 0; }
     CTcpIpPacketServer* server() { return m_server.get(); }
 
 private:
+    // Ends the thread's wait at once.
+    void Wake();
     void Execute();
     void reportSlot(int index);
     int waitMicroseconds(bool active) const;

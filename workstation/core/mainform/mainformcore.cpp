@@ -85,18 +85,23 @@ void MainFormCore::Journalling::record(int recordType, const QString& text)
 {
     if (!platform::onUiThread()) {
         m_fromHub.hand([this, recordType, text] {
-            reportDropped();
+            noteDropped();
             m_core.journal(recordType, text);
         });
         return;
     }
     // The hub thread's earlier lines go first.
-    m_fromHub.runPending();
-    reportDropped();
+    flush();
     m_core.journal(recordType, text);
 }
 
-void MainFormCore::Journalling::reportDropped()
+void MainFormCore::Journalling::flush()
+{
+    m_fromHub.runPending();
+    noteDropped();
+}
+
+void MainFormCore::Journalling::noteDropped()
 {
     if (const std::size_t dropped = m_fromHub.takeDropped())
         m_core.journal(kRecordError,
@@ -445,6 +450,7 @@ void MainFormCore::TerminateForUpdate()
 void MainFormCore::Destroy()
 {
     m_view.NotifyChildren(MainFormView::ChildNotice::Close);
+    m_hubJournal.flush();
     m_logger.setJournal(nullptr);
     // Uploads its last records when that is configured.
     m_journal.reset();

@@ -131,12 +131,15 @@ private:
         {
         }
         void record(int recordType, const QString& text) override;
+        // Writes what the hub thread has handed over so far (on the UI thread).
+        void flush();
 
     private:
-        void reportDropped();
+        static constexpr std::size_t kPendingLines = 65536;
+        void noteDropped();
 
         MainFormCore& m_core;
-        UiHandOff m_fromHub;
+        UiHandOff m_fromHub{{}, kPendingLines};
     };
 
     WorkstationPorts buildPorts(const WorkstationPortsFactory& factory);
