@@ -173,10 +173,10 @@ void MainFormCore::loadCommandNames()
     const int name = m_commands.fieldIndex(QStringLiteral("name"));
     if (m_commands.active() && code >= 0 && name >= 0) {
         // The first row of a code names it; an empty name leaves the number.
-        for (int row = m_commands.recordCount() - 1; row >= 0; --row) {
+        for (int row = 0; row < m_commands.recordCount(); ++row) {
             bool isNumber = false;
             const int value = m_commands.valueAt(row, code).toInt(&isNumber);
-            if (isNumber && !m_commands.valueAt(row, name).isEmpty())
+            if (isNumber && !names.contains(value))
                 names.insert(value, m_commands.valueAt(row, name));
         }
     }

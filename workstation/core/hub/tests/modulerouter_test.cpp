@@ -530,30 +530,39 @@ TEST_F(HubTest, EleventhConnectionWaitsForAFreeSlot)
     EXPECT_TRUE(journal.waitFor({kRecordMessage, "Connect 127.0.0.1"}, 11));
 }
 
-TEST_F(HubTest, OnlyAllowedAddressesGetInAndASilentPeerIsClosed)
+TEST_F(HubTest, OnlyAllowedAddressesGetInAndSilentPeersAreClosed)
 {
-    inUi([&] {
-        router.SetAllowedAddresses({QStringLiteral("10.9.8.7")});
-        return 0;
-    });
-    HubTestClient foreign;
-    ASSERT_TRUE(foreign.connectTo(m_server->port()));
-    EXPECT_TRUE(foreign.waitClosed());
-    EXPECT_TRUE(journal.waitFor({kRecordError, "Соединение с адреса 127.0.0.1 отклонено: адрес не из разрешённых"}));
-    EXPECT_EQ(0, journal.count({kRecordMessage, "Connect 127.0.0.1"}));
-
     inUi([&] {
         router.SetAllowedAddresses({QStringLiteral("127.0.0.1")});
         router.SetRegisterTimeLimit(std::chrono::milliseconds(300));
         return 0;
     });
     auto link = module(7);
+    // 127.0.0.2 stands in for a peer on the network: closed unread, its frame
+    // reaches nobody.
+    HubTestClient foreign;
+    ASSERT_TRUE(foreign.connectTo(m_server->port(), "127.0.0.2"));
+    foreign.send(common::ModulePacket(1, 7, common::hubcommand::kClose));
+    EXPECT_TRUE(foreign.waitClosed());
+    EXPECT_TRUE(journal.waitFor({kRecordError, "Соединение с адреса 127.0.0.2 отклонено: адрес не из разрешённых"}));
+    EXPECT_EQ(0, journal.count({kRecordMessage, "Connect 127.0.0.2"}));
+    ASSERT_TRUE(link->send(common::ModulePacket(7, 1, common::hubcommand::kAskAdminMode)));
+    const auto next = link->receive();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->command(), common::hubcommand::kAdminMode);
+
+    // Neither a peer that never registers nor one that unregisters keeps its slot.
+    const Line late{kRecordError, "Клиент с адреса 127.0.0.1 не зарегистрировался вовремя, соединение закрыто"};
     HubTestClient silent;
     ASSERT_TRUE(silent.connectTo(m_server->port()));
-    EXPECT_TRUE(silent.waitClosed()); // the hub thread's tick closes it
-    EXPECT_TRUE(journal.waitFor({kRecordError, "Клиент с адреса 127.0.0.1 не зарегистрировался вовремя, соединение закрыто"}));
+    EXPECT_TRUE(silent.waitClosed());
+    EXPECT_TRUE(journal.waitFor(late));
+    auto leaving = module(8);
+    ASSERT_TRUE(leaving->send(common::ModulePacket(8, 1, common::hubcommand::kUnregister)));
+    EXPECT_TRUE(leaving->waitClosed());
+    EXPECT_TRUE(journal.waitFor(late, 2));
     sync(*link, 7); // a registered module stays
-    EXPECT_TRUE(inUi([&] { return router.IsModuleConnected(7); }));
+    EXPECT_TRUE(router.IsModuleConnected(7));
 }
 
 TEST_F(HubTest, FrameThatCanNeverEndClosesTheConnection)
