@@ -55,7 +55,10 @@ int CPacketServer::waitMicroseconds(bool active) const
     const Clock::time_point due = m_nextTimer ? m_nextTimer() : Clock::time_point::max();
     const Clock::time_point longest
         = active ? Clock::now() + std::chrono::milliseconds(kLongestActiveWaitMs) : Clock::time_point::max();
-    const Clock::time_point until = std::min(due, longest);
+    Clock::time_point until = std::min(due, longest);
+    // Without the wake handle only the wait's end lets a stop request through.
+    if (m_wakeHandle < 0)
+        until = std::min(until, Clock::now() + std::chrono::milliseconds(kLongestActiveWaitMs));
     if (until == Clock::time_point::max())
         return CTcpIpPacketServer::kWaitForever;
     const auto left = std::chrono::duration_cast<microseconds>(until - Clock::now()).count();
