@@ -44,9 +44,11 @@ void CPacketServer::Stop()
 
 void CPacketServer::Wake()
 {
+    if (m_wakeHandle < 0)
+        return;
     const std::uint64_t one = 1;
-    if (m_wakeHandle >= 0) [[maybe_unused]]
-        const auto ignored = ::write(m_wakeHandle, &one, sizeof one);
+    // Fails only when the counter is full, and then the thread wakes anyway.
+    (void)!::write(m_wakeHandle, &one, sizeof one);
 }
 
 int CPacketServer::waitMicroseconds(bool active) const

@@ -71,7 +71,7 @@ int CTcpIpPacketServer::Poll(int waitMicroseconds, int wakeHandle)
         return result < 0 && errno == EINTR ? 0 : result;
     if (watchWake && wait[static_cast<std::size_t>(count)].revents != 0) {
         std::uint64_t drained = 0;
-        [[maybe_unused]] const auto ignored = ::read(wakeHandle, &drained, sizeof drained);
+        (void)!::read(wakeHandle, &drained, sizeof drained); // non-blocking; empty is fine
         if (--result == 0)
             return 0;
     }
