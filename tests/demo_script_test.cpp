@@ -126,6 +126,9 @@ TEST(DemoScript, AHubPortHeldByAnotherProgramStartsNoModule)
         GTEST_SKIP() << "no database server (tools/db env)";
     const int hubPort = 20000 + 3 * (qEnvironmentVariableIntValue("WINZELK_DB_PORT") % 10000);
     const int foreign = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // The demo before may have left connections of the port closing (TIME_WAIT).
+    const int reuse = 1;
+    ::setsockopt(foreign, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(quint16(hubPort));
