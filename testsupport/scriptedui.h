@@ -26,7 +26,9 @@ public:
     void showMessage(const QString& caption, const QString& text) override;
     bool nameValueList(const QString& caption, const QString& prompt, const QStringList& items) override;
 
-    QStringList lines;                         // "kind\tcaption\ttext"
+    QStringList lines; // "kind\tcaption\ttext"
+    // Runs while a request is on screen (the UI thread held by it), with its line.
+    std::function<void(const QString& line)> whileShown;
     std::deque<platform::MsgButton> buttons;   // answers to message boxes
     std::deque<std::optional<QString>> inputs; // answers to input boxes (nullopt = cancel)
     std::deque<std::optional<Credentials>> logins;

@@ -1,19 +1,11 @@
 // The payment window and the receipt exchange with the real hub, the ombrin module
 // program and the demo databases.
-#include "workstation/cash/cashsubsystem.h"
-#include "workstation/core/mainform/tests/demoinstallation.h"
-#include "workstation/core/mainform/tests/modulehubtest.h"
-#include "workstation/core/mainform/tests/ombrinhubtest.h"
-#include "workstation/core/mainform/tests/ombrinlauncher.h"
 #include "workstation/core/services/applicationtitle.h"
 #include "workstation/core/settings/workstationsettings.h"
-#include "workstation/payments/receiptsubsystem.h"
-#include "workstation/payments/widgets/cashprogressdialog.h"
-#include "workstation/payments/widgets/paymentmenuactions.h"
 #include "workstation/payments/widgets/tformpayin.h"
+#include "workstation/tests/cashhubtest.h"
 
 #include "platform/process.h"
-#include "testsupport/scriptedui.h"
 #include "testsupport/wait.h"
 
 #include <QCheckBox>
@@ -26,17 +18,11 @@
 
 using namespace workstation;
 using namespace mainformtest;
-using workstation::tests::OmbrinHubTest;
-using workstation::tests::OmbrinLauncher;
+using workstation::tests::CashHubTest;
 
 namespace {
 
-constexpr int kTestTickMs = 20;
-// The X report's and the receipts' wait: 500 steps, 5 s here.
-constexpr int kProgressTickMs = 10;
-constexpr int kSettleMs = 500;
-
-class ReceiptExchangeTest : public OmbrinHubTest {
+class ReceiptExchangeTest : public CashHubTest {
 protected:
     void TearDown() override
     {
@@ -45,35 +31,10 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (m_db)
             m_db->exec("DELETE FROM payments WHERE client_name = 'Тест чека'", "winzelk");
-        m_actions.reset();
-        OmbrinHubTest::TearDown();
+        CashHubTest::TearDown();
     }
 
-    void start()
-    {
-        OmbrinHubTest::start(m_view, {{"UseCash=0", "UseCash=1"}}, [this](const CoreServices& core) {
-            auto receipts
-                = std::make_shared<ReceiptSubsystem>(core, nullptr, std::make_unique<CashProgressDialog>(kProgressTickMs));
-            m_receipts = receipts;
-            CashHooks hooks;
-            hooks.ticks = std::make_unique<EventLoopTicks>(kTestTickMs);
-            hooks.menu = ReceiptSubsystem::XReportHooks(receipts, core.settings);
-            m_cash = std::make_shared<CashSubsystem>(core, std::move(hooks));
-            m_actions = std::make_unique<PaymentMenuActions>(core, receipts, m_cash, false);
-            WorkstationPorts ports;
-            ports.launcher = std::make_shared<OmbrinLauncher>();
-            ports.cashStartup = std::shared_ptr<CashStartupPort>(m_cash, &m_cash->Startup());
-            ports.cashHub = ReceiptSubsystem::HubOver(receipts, std::shared_ptr<CashHubPort>(m_cash, &m_cash->Exchange()));
-            ports.workplace = std::shared_ptr<WorkplacePort>(m_cash, &m_cash->Record());
-            return ports;
-        });
-        if (HasFatalFailure())
-            return;
-        ASSERT_EQ(1, m_cash->Cash().m_ID);
-        // The module ends its identification answers with a done that no request
-        // takes; let it pass before a test sends anything.
-        testsupport::waitUntil([] { return false; }, kSettleMs);
-    }
+    void start() { startIdentified(); }
 
     // Takes a payment of two copies with the receipt asked for; its id.
     int pay()
@@ -92,12 +53,6 @@ protected:
         QTest::mouseClick(form->btnOK(), Qt::LeftButton);
         return m_actions->Globals().LastPaymentId;
     }
-
-    testsupport::ScopedScriptedUi m_ui;
-    QuietView m_view;
-    std::shared_ptr<CashSubsystem> m_cash;
-    std::shared_ptr<ReceiptSubsystem> m_receipts;
-    std::unique_ptr<PaymentMenuActions> m_actions;
 };
 
 TEST_F(ReceiptExchangeTest, PrintedReceiptGivesThePaymentItsCheckNumber)
