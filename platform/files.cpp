@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/replacingfile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -101,30 +103,7 @@ bool renameNoReplace(const QString& from, const QString& to)
 
 bool atomicWriteFile(const QString& path, const QByteArray& content, mode_t mode)
 {
-    const QFileInfo info(path);
-    const QByteArray tmpl
-        = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    QByteArray name = tmpl;
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, mode) == 0;
-    qsizetype written = 0;
-    while (ok && written < content.size()) {
-        const ssize_t n = ::write(fd, content.constData() + written, size_t(content.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            written += n;
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok)
-        ok = ::rename(name.constData(), QFile::encodeName(path).constData()) == 0;
-    if (!ok)
-        ::unlink(name.constData());
-    return ok;
+    return replaceFile(path, content, mode).isEmpty();
 }
 
 QString fromSettingsPath(const QString& path)
