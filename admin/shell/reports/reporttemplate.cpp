@@ -1,6 +1,7 @@
 #include "admin/shell/reports/reporttemplate.h"
 
-#include "admin/shell/backslashtext.h"
+#include "mysqlaccess/utils/backslashtext.h"
+#include "platform/replacingfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,12 +54,12 @@ void TReportTemplate::SaveToFile(const QString& fileName)
 QByteArray TReportTemplate::ToText() const
 {
     QStringList lines{QString::fromLatin1(kTemplateHeader)};
-    lines << kTitleKey + QLatin1Char('=') + BackslashEscaped(Title);
+    lines << kTitleKey + QLatin1Char('=') + mysqlaccess::BackslashEscaped(Title);
     for (const TReportColumn& column : Columns)
-        lines << kColumnKey + QLatin1Char('=') + BackslashEscaped(column.FieldName) + QLatin1Char('\t')
-                + QString::number(column.WidthMm) + QLatin1Char('\t') + BackslashEscaped(column.Caption);
+        lines << kColumnKey + QLatin1Char('=') + mysqlaccess::BackslashEscaped(column.FieldName) + QLatin1Char('\t')
+                + QString::number(column.WidthMm) + QLatin1Char('\t') + mysqlaccess::BackslashEscaped(column.Caption);
     for (const QString& line : SQL)
-        lines << kSqlKey + QLatin1Char('=') + BackslashEscaped(line);
+        lines << kSqlKey + QLatin1Char('=') + mysqlaccess::BackslashEscaped(line);
     return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
 }
 
