@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace mysqlaccess {
 namespace {
 
@@ -24,6 +26,44 @@ QString ruleText(const QString& word, const QString& rule)
 }
 
 } // namespace
+
+QString TMySQLDump::viewDefinition(const QString& view)
+{
+    TMySQLRowReader reader(*m_source);
+    reader.Open(QStringLiteral("show create view ") + sourceQuoted(view));
+    QString definition;
+    if (reader.Next())
+        definition = reader.Text("Create View");
+    while (reader.Next()) {}
+    return definition;
+}
+
+QStringList TMySQLDump::viewsInReadingOrder(const QStringList& views)
+{
+    m_viewDefinitions.clear();
+    if (!has(toCreateTables))
+        return views;
+    for (const QString& view : views)
+        m_viewDefinitions.insert(view, viewDefinition(view));
+    // Each view after the views of the dump it names; the server writes every name
+    // it reads in backticks. Names that only look alike move a view later, never
+    // out of the script; a cycle keeps the order given.
+    QStringList left = views;
+    QStringList ordered;
+    while (!left.isEmpty()) {
+        const auto ready = std::find_if(left.cbegin(), left.cend(), [&](const QString& view) {
+            const QString& definition = m_viewDefinitions[view];
+            return std::none_of(left.cbegin(), left.cend(), [&](const QString& other) {
+                return other != view
+                    && definition.contains(QLatin1Char('`') + QString(other).replace(QLatin1Char('`'), QStringLiteral("``"))
+                                           + QLatin1Char('`'));
+            });
+        });
+        const qsizetype next = ready == left.cend() ? 0 : ready - left.cbegin();
+        ordered << left.takeAt(next);
+    }
+    return ordered;
+}
 
 QString TMySQLDump::schemaCondition(const char* column)
 {
@@ -68,14 +108,7 @@ void TMySQLDump::DumpView(const QString& view)
     if (Stop && CheckStop())
         return;
     Progress(FormatText(StructureProgress, {BackslashEscaped(view)}), 0, 0);
-    QString definition;
-    {
-        TMySQLRowReader reader(*m_source);
-        reader.Open(QStringLiteral("show create view ") + sourceQuoted(view));
-        if (reader.Next())
-            definition = reader.Text("Create View");
-        while (reader.Next()) {}
-    }
+    QString definition = m_viewDefinitions.value(view);
     // Names of the view's own database are written without it, so the view reads
     // the copied tables; the definer is left out, since the target's user may not
     // name another one.

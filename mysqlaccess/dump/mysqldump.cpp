@@ -366,12 +366,10 @@ void TMySQLDump::DumpTables()
     // Views come after the tables, since they read from them.
     const QStringList views = databaseFacts().views;
     QStringList ordered;
+    QStringList dumpedViews;
     for (const QString& table : Tables)
-        if (!views.contains(table))
-            ordered << table;
-    for (const QString& table : Tables)
-        if (views.contains(table))
-            ordered << table;
+        (views.contains(table) ? dumpedViews : ordered) << table;
+    ordered << viewsInReadingOrder(dumpedViews);
     for (const QString& table : std::as_const(ordered)) {
         const bool view = views.contains(table);
         try {

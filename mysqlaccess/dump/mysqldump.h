@@ -165,6 +165,8 @@ private:
     void WriteHeader();
     void DumpStructure(const QString& table);
     void DumpView(const QString& view);
+    QString viewDefinition(const QString& view);
+    QStringList viewsInReadingOrder(const QStringList& views);
     void WriteFooter();
     const std::vector<ColumnRow>& columnRows(const QString& table);
     const DatabaseFacts& databaseFacts();
@@ -217,6 +219,7 @@ private:
     std::unique_ptr<platform::ReplacingFile> m_script;
     std::unique_ptr<platform::ReplacingFile> m_logFile;
     DatabaseFacts m_facts;
+    QHash<QString, QString> m_viewDefinitions;
     QString m_columnsTable;
     std::vector<ColumnRow> m_columns;
 };

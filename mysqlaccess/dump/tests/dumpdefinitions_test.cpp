@@ -16,9 +16,11 @@ using mysqlaccess::test::DumpTest;
 
 namespace {
 
-// In the order a reload would trip over: the child before its parent, the view first.
-const QStringList kCorpus = {QStringLiteral("v"),   QStringLiteral("child"), QStringLiteral("parent"), QStringLiteral("floats"),
-                             QStringLiteral("gen"), QStringLiteral("auto0"), QStringLiteral("big")};
+// In the order a reload would trip over: the child before its parent, the views
+// first, the one that reads the other before it.
+const QStringList kCorpus = {QStringLiteral("vv"),     QStringLiteral("v"),   QStringLiteral("child"), QStringLiteral("parent"),
+                             QStringLiteral("floats"), QStringLiteral("gen"), QStringLiteral("auto0"), QStringLiteral("big")};
+const QStringList kViews = {QStringLiteral("v"), QStringLiteral("vv")};
 
 TMySQLDumpTrgOptions allOptions()
 {
@@ -67,6 +69,7 @@ protected:
              QStringLiteral("insert into parent values (1, 'one'), (2, 'two')"),
              QStringLiteral("insert into child values (10, 1), (20, 2), (30, null)"),
              QStringLiteral("create view v as select c.id, p.name from child c join parent p on p.id = c.p"),
+             QStringLiteral("create view vv as select name from v where id > 10"),
              QStringLiteral("create table floats (id int primary key, f float, d double, f2 float(7,2) unsigned)"),
              QStringLiteral("insert into floats values (1, 16777216, 0.1, 12.35), (2, 0.1, 1e308, 0), "
                             "(3, 3.40282e38, -2.2250738585072014e-308, 99999.99), (4, -1.4013e-45, 5e-324, null), "
@@ -93,7 +96,7 @@ protected:
                                     : query(QStringLiteral("show create table `%1`").arg(name), database);
             const QString definition = rows.value(0).section(QLatin1Char('\t'), 1, 1);
             out << table + QLatin1Char(':') + definition;
-            if (table == QLatin1String("v"))
+            if (kViews.contains(table))
                 continue;
             rows = port ? queryOn(port, QStringLiteral("checksum table `%1`").arg(name), database)
                         : query(QStringLiteral("checksum table `%1`").arg(name), database);
@@ -154,8 +157,10 @@ TEST_F(DumpDefinitions, ScriptReloadedWithTheClientKeepsEveryDefinitionAndValue)
         dump->TargetDatabase = fresh.name();
         dump->Execute(false);
         const QString text = QString::fromUtf8(m_folder.read(QStringLiteral("dump.sql")));
-        // The view after the tables it reads, with no rows of its own; no value for a generated column.
+        // The views after the tables they read, and after each other; no rows of their own;
+        // no value for a generated column.
         EXPECT_GT(text.indexOf(QLatin1String("VIEW `v` AS")), text.indexOf(QLatin1String("# Records for table big")));
+        EXPECT_GT(text.indexOf(QLatin1String("VIEW `vv` AS")), text.indexOf(QLatin1String("VIEW `v` AS")));
         EXPECT_FALSE(text.contains(QLatin1String("insert  into v ")));
         EXPECT_TRUE(text.contains(QLatin1String("insert  into gen ( id,x,h,ts) values ")));
         // FLOAT columns are read as doubles but named as themselves.
