@@ -7,8 +7,12 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace platform {
 namespace {
@@ -72,8 +76,8 @@ bool ReplacingFile::open()
         return fail();
     m_temporaryPath = QFile::decodeName(name);
     struct stat existing {};
-    const mode_t mode = (::stat(QFile::encodeName(m_path).constData(), &existing) == 0 ? existing.st_mode & 07777
-                                                                                       : 0666 & ~currentUmask())
+    const mode_t mode
+        = (::stat(QFile::encodeName(m_path).constData(), &existing) == 0 ? existing.st_mode & 07777 : 0666 & ~currentUmask())
         & m_mode;
     if (::fchmod(m_fd, mode) != 0) {
         fail();
@@ -102,11 +106,57 @@ bool ReplacingFile::write(QByteArrayView bytes)
         left -= n;
         m_written += n;
     }
-    if (m_written - m_flushedUpTo >= kWritebackStep) {
-        ::sync_file_range(m_fd, m_flushedUpTo, m_written - m_flushedUpTo, SYNC_FILE_RANGE_WRITE);
-        m_flushedUpTo = m_written;
-    }
+    handOverWritten();
     return true;
+}
+
+bool ReplacingFile::write(std::span<const QByteArrayView> pieces)
+{
+    if (m_fd < 0 || !m_errorText.isEmpty())
+        return false;
+    std::vector<iovec> vectors;
+    vectors.reserve(std::min<size_t>(pieces.size(), IOV_MAX));
+    size_t next = 0;
+    while (next < pieces.size()) {
+        vectors.clear();
+        for (; next < pieces.size() && vectors.size() < IOV_MAX; ++next)
+            if (!pieces[next].isEmpty())
+                vectors.push_back({const_cast<char*>(pieces[next].data()), size_t(pieces[next].size())});
+        iovec* v = vectors.data();
+        size_t count = vectors.size();
+        while (count > 0) {
+            const ssize_t n = ::writev(m_fd, v, int(count));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                if (n == 0)
+                    errno = ENOSPC;
+                return fail();
+            }
+            m_written += n;
+            // A short write: go on from where it stopped.
+            size_t done = size_t(n);
+            while (count > 0 && done >= v->iov_len) {
+                done -= v->iov_len;
+                ++v;
+                --count;
+            }
+            if (count > 0) {
+                v->iov_base = static_cast<char*>(v->iov_base) + done;
+                v->iov_len -= done;
+            }
+        }
+    }
+    handOverWritten();
+    return true;
+}
+
+void ReplacingFile::handOverWritten()
+{
+    if (m_written - m_flushedUpTo < kWritebackStep)
+        return;
+    ::sync_file_range(m_fd, m_flushedUpTo, m_written - m_flushedUpTo, SYNC_FILE_RANGE_WRITE);
+    m_flushedUpTo = m_written;
 }
 
 bool ReplacingFile::commit()

@@ -3,6 +3,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <span>
+
 #include <sys/types.h>
 
 namespace platform {
@@ -25,6 +27,8 @@ public:
     bool open();
     bool isOpen() const { return m_fd >= 0; }
     bool write(QByteArrayView bytes);
+    // The pieces one after another, in as few system calls as the system allows.
+    bool write(std::span<const QByteArrayView> pieces);
     // Flushed to the disk, then renamed over the final name.
     bool commit();
     void discard();
@@ -39,6 +43,7 @@ public:
 
 private:
     bool fail();
+    void handOverWritten();
 
     QString m_path;
     mode_t m_mode;
