@@ -543,22 +543,25 @@ void TMySQLDump::DumpRecords(const QString& table)
     const std::vector<ColumnInfo>& columns = reader.Columns();
     const int columnCount = reader.ColumnCount();
     const auto single = [&](int i) { return size_t(i) < source.singles.size() && source.singles[size_t(i)]; };
-    // Each finished statement goes to the statement list at once, so the engine's
-    // spill check bounds the memory whatever the size of the rows.
     // An extended statement is built as one text (its lines joined by CR LF) and
     // goes to the statement list when it is complete, so the engine's spill check
-    // bounds the memory whatever the size of the rows.
-    // The buffer is kept from statement to statement (a fresh large one would be
-    // grown and faulted in page by page each time): the list shares it, and once
-    // the list is spilled, the buffer is free to be used again.
+    // bounds the memory whatever the size of the rows. The buffer is kept from
+    // statement to statement (a fresh large one would be grown and faulted in page
+    // by page each time): once the list is spilled, it is free to be used again.
     const qsizetype statementCapacity = kMaxStatementBytes + head.size() + 64;
-    QByteArray statement;
+    QByteArray& statement = m_statementBuffer;
+    statement.resize(0);
     int statementLines = 0;
     const auto closeStatement = [&] {
         statement.chop(2);
         statement += ';';
         beginUpdate();
-        add(statement, statementLines);
+        // A small statement goes as a copy, so the buffer (and its pages) serve the
+        // next table too; a large one is handed over whole rather than copied.
+        if (statement.size() < kSmallStatementBytes)
+            add(QByteArray(statement.constData(), statement.size()), statementLines);
+        else
+            add(statement, statementLines);
         endUpdate();
         if (statement.isDetached()) {
             statement.resize(0);
@@ -568,7 +571,7 @@ void TMySQLDump::DumpRecords(const QString& table)
         }
         statementLines = 0;
     };
-    if (extended)
+    if (extended && statement.capacity() < statementCapacity)
         statement.reserve(statementCapacity);
     QByteArray row;
     for (;;) {

@@ -145,19 +145,22 @@ void TMySQLDump::spillStatements()
     if (!m_script)
         return;
     // A block of lines, each ended by CR LF, and one more CR LF after the block.
+    std::vector<QByteArrayView> pieces;
+    pieces.reserve(size_t(m_statements.size()) * 2 + 1);
     for (const QByteArray& line : std::as_const(m_statements)) {
-        writeScript(line);
-        writeScript(kLineBreak);
+        pieces.emplace_back(line);
+        pieces.emplace_back(kLineBreak);
     }
-    writeScript(kLineBreak);
+    pieces.emplace_back(kLineBreak);
+    writeScript(pieces);
     m_statements.clear();
     m_statementBytes = 0;
     m_statementLines = 0;
 }
 
-void TMySQLDump::writeScript(QByteArrayView bytes)
+void TMySQLDump::writeScript(std::span<const QByteArrayView> pieces)
 {
-    if (!m_script->write(bytes))
+    if (!m_script->write(pieces))
         throw Exception(m_script->failureText(has(toDumpToFile) ? QStringLiteral("Cannot write the dump file")
                                                                 : QStringLiteral("Cannot write the dump work file")));
 }

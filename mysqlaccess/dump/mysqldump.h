@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace platform {
@@ -61,6 +62,7 @@ public:
     // statement is written at once and its buffer used again.
     static constexpr qsizetype kSpillBytes = 1 << 19;
     static constexpr qsizetype kMaxStatementBytes = 1 << 20;
+    static constexpr qsizetype kSmallStatementBytes = 1 << 16;
 
     // The client defaults to MariaDB Connector/C; tests may pass another.
     explicit TMySQLDump(MySqlClient* client = nullptr);
@@ -176,7 +178,7 @@ private:
     QString schemaCondition(const char* column);
     RowSource rowSource(const QString& table);
     void runOnTarget(const QByteArray& statement);
-    void writeScript(QByteArrayView bytes);
+    void writeScript(std::span<const QByteArrayView> pieces);
     void DumpRecords(const QString& table);
     QStringList indexLines(const QString& table);
     QString optionLine(const QString& table);
@@ -212,6 +214,8 @@ private:
     bool m_pumpMessages = false;
     bool m_plainEscape = false; // the source talks UTF-8 with backslash escapes
     QByteArrayList m_statements;
+    // The extended INSERT being built, kept from table to table.
+    QByteArray m_statementBuffer;
     qsizetype m_statementBytes = 0;
     qsizetype m_statementLines = 0;
     int m_updateCount = 0;
