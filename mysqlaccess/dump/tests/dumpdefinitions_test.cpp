@@ -279,7 +279,8 @@ TEST_F(DumpHostileNames, ScriptReloadsWithNothingButItsOwnStatements)
     for (const bool extended : {true, false}) {
         SCOPED_TRACE(extended ? "extended" : "single-row");
         testsupport::TempDatabase fresh(db(), QStringLiteral("dumphostile"));
-        auto engine = dump(optionBit(toDumpToFile));
+        // Complete inserts name every column, these names too.
+        auto engine = dump(optionBit(toDumpToFile) | optionBit(toCompleteInsert));
         if (!extended)
             engine->TargetOptions &= static_cast<TMySQLDumpTrgOptions>(~optionBit(toExtendedInsert));
         engine->TargetDatabase = fresh.name();
@@ -298,7 +299,7 @@ TEST_F(DumpHostileNames, ScriptReloadsWithNothingButItsOwnStatements)
 TEST_F(DumpHostileNames, CopiesToADatabaseAndToASecondServerRunNothingElse)
 {
     testsupport::TempDatabase fresh(db(), QStringLiteral("dumphostilecopy"));
-    auto copy = dump(optionBit(toDumpToServer));
+    auto copy = dump(optionBit(toDumpToServer) | optionBit(toCompleteInsert));
     copy->Target().SetDatabaseName(fresh.name());
     copy->TargetDatabase = fresh.name();
     copy->Execute(false);
