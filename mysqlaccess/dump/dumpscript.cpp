@@ -11,7 +11,9 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 
 namespace mysqlaccess {
 namespace {
@@ -45,17 +47,24 @@ QString shown(const QString& name)
 
 void appendHex(QByteArray& out, const char* bytes, unsigned long length)
 {
-    static const char digits[] = "0123456789ABCDEF";
+    // Both digits of a byte at once: BLOB columns are most of a large dump's text.
+    static const auto pairs = [] {
+        std::array<char, 512> table{};
+        static const char digits[] = "0123456789ABCDEF";
+        for (int b = 0; b < 256; ++b) {
+            table[size_t(2 * b)] = digits[b >> 4];
+            table[size_t(2 * b + 1)] = digits[b & 0x0F];
+        }
+        return table;
+    }();
     const qsizetype start = out.size();
     out.resize(start + 2 + 2 * static_cast<qsizetype>(length));
     char* p = out.data() + start;
     *p++ = '0';
     *p++ = 'x';
-    for (unsigned long i = 0; i < length; ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        *p++ = digits[b >> 4];
-        *p++ = digits[b & 0x0F];
-    }
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes);
+    for (unsigned long i = 0; i < length; ++i, p += 2)
+        std::memcpy(p, &pairs[size_t(2 * in[i])], 2);
 }
 
 // The expression defaults the server reports unquoted (current_timestamp(), now()).

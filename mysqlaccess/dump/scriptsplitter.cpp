@@ -1,6 +1,10 @@
 #include "mysqlaccess/dump/scriptsplitter.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+#include <utility>
 
 namespace mysqlaccess {
 namespace {
@@ -21,21 +25,49 @@ bool endsDashes(char c)
     return static_cast<unsigned char>(c) <= ' ';
 }
 
+// The bytes that end a run of plain code: line breaks, and what may start a
+// comment, a quote or the statement's end. Blanks inside a line go with the run.
+const std::array<bool, 256>& specialInCode()
+{
+    static const std::array<bool, 256> table = [] {
+        std::array<bool, 256> t{};
+        for (const char c : std::string_view("\n\r#-/;'\"`"))
+            t[static_cast<unsigned char>(c)] = true;
+        return t;
+    }();
+    return table;
+}
+
+// The next quote or (in strings) backslash from p on; end when there is none.
+const char* nextStop(const char* p, const char* end, char quote, bool escapes)
+{
+    const auto* q = static_cast<const char*>(std::memchr(p, quote, size_t(end - p)));
+    if (!escapes)
+        return q ? q : end;
+    const auto* b = static_cast<const char*>(std::memchr(p, '\\', size_t((q ? q : end) - p)));
+    return b ? b : q ? q : end;
+}
+
 } // namespace
 
 void TScriptSplitter::Feed(QByteArrayView text)
 {
+    if (m_rest.isEmpty()) {
+        // Most pieces are taken whole; only an unfinished end is kept.
+        const qsizetype used = run(text, false);
+        m_rest = text.sliced(used).toByteArray();
+        return;
+    }
     m_rest.append(text.data(), text.size());
-    run(false);
+    const qsizetype used = run(m_rest, false);
+    m_rest.remove(0, used);
 }
 
 void TScriptSplitter::Finish()
 {
-    run(true);
-    if (m_state == State::Code || m_state == State::LineComment || m_state == State::BlockComment)
-        emitStatement();
-    else if (!m_statement.isEmpty())
-        emitStatement(); // an open quote at the end: the server will say what is wrong
+    const QByteArray rest = std::exchange(m_rest, QByteArray());
+    run(rest, true);
+    emitStatement(); // a last statement without its ";", or an open quote the server will refuse
     m_state = State::Code;
 }
 
@@ -52,53 +84,58 @@ void TScriptSplitter::emitStatement()
     m_statement.clear();
 }
 
-void TScriptSplitter::run(bool atEnd)
+qsizetype TScriptSplitter::run(QByteArrayView text, bool atEnd)
 {
-    const char* const begin = m_rest.constData();
-    const char* const end = begin + m_rest.size();
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
     const char* p = begin;
-    // How many bytes after p are there to look at.
-    const auto have = [&](qsizetype n) { return end - p > n; };
-    const auto code = [&](const char* from, qsizetype n) {
-        if (m_pendingBlank && !m_statement.isEmpty())
-            m_statement += ' ';
-        m_pendingBlank = false;
-        m_statement.append(from, n);
+    // Bytes from span to p go into the statement as they are; they are copied only
+    // where the text changes (a line break, a comment, the statement's end).
+    const char* span = p;
+    const auto copySpan = [&](const char* upto) {
+        if (upto > span) {
+            if (m_pendingBlank && !m_statement.isEmpty())
+                m_statement += ' ';
+            m_pendingBlank = false;
+            m_statement.append(span, upto - span);
+        }
+        span = upto;
     };
+    const auto have = [&](qsizetype n) { return end - p > n; };
     while (p < end) {
         switch (m_state) {
         case State::Code: {
             const char c = *p;
             if (isLineBreak(c)) {
+                copySpan(p);
                 while (!m_statement.isEmpty() && isBlank(m_statement.back()))
                     m_statement.chop(1);
                 m_pendingBlank = true;
-                ++p;
-            } else if (isBlank(c)) {
-                if (!m_pendingBlank && !m_statement.isEmpty())
-                    m_statement += c;
-                ++p;
+                span = ++p;
+            } else if (isBlank(c) && span == p && (m_pendingBlank || m_statement.isEmpty())) {
+                span = ++p; // the blanks after a line break become the one blank
             } else if (c == '#') {
+                copySpan(p);
                 m_state = State::LineComment;
-                ++p;
+                span = ++p;
             } else if (c == '-' || c == '/') {
                 if (!have(2) && !atEnd)
                     goto wait;
                 const char next = have(1) ? p[1] : 0;
                 const char after = have(2) ? p[2] : 0;
                 if (c == '-' && next == '-' && (!have(2) || endsDashes(after))) {
+                    copySpan(p);
                     m_state = State::LineComment;
-                    p += 2;
+                    span = p += 2;
                 } else if (c == '/' && next == '*' && after != '!' && after != 'M') {
+                    copySpan(p);
                     m_state = State::BlockComment;
-                    p += 2;
+                    span = p += 2;
                 } else {
-                    code(p, 1);
                     ++p;
                 }
             } else if (c == ';') {
-                code(p, 1);
-                ++p;
+                copySpan(++p);
                 emitStatement();
             } else {
                 if (c == '\'')
@@ -107,14 +144,11 @@ void TScriptSplitter::run(bool atEnd)
                     m_state = State::DoubleQuote;
                 else if (c == '`')
                     m_state = State::Backtick;
-                // A run of plain code bytes goes at once.
-                const char* q = p + 1;
+                ++p;
+                // A run of plain code bytes (blanks within the line too).
                 if (m_state == State::Code)
-                    while (q < end && !isLineBreak(*q) && !isBlank(*q)
-                           && std::string_view("#-/;'\"`").find(*q) == std::string_view::npos)
-                        ++q;
-                code(p, q - p);
-                p = q;
+                    while (p < end && !specialInCode()[static_cast<unsigned char>(*p)])
+                        ++p;
             }
             break;
         }
@@ -123,64 +157,50 @@ void TScriptSplitter::run(bool atEnd)
         case State::Backtick: {
             const char quote = m_state == State::SingleQuote ? '\'' : m_state == State::DoubleQuote ? '"' : '`';
             const bool escapes = m_state != State::Backtick;
-            const char* q = p;
-            while (q < end && *q != quote && !(escapes && *q == '\\'))
-                ++q;
-            m_statement.append(p, q - p);
-            p = q;
+            p = nextStop(p, end, quote, escapes);
             if (p == end)
                 break;
             if (*p == quote) {
-                m_statement += quote;
                 m_state = State::Code;
                 ++p;
+            } else if (have(1)) {
+                p += 2; // a backslash and the byte it escapes stay together
+            } else if (atEnd) {
+                ++p;
             } else {
-                // A backslash and the byte it escapes stay together.
-                if (!have(1)) {
-                    if (!atEnd)
-                        goto wait;
-                    m_statement += *p++;
-                    break;
-                }
-                m_statement.append(p, 2);
-                p += 2;
+                goto wait;
             }
             break;
         }
-        case State::LineComment: {
-            const char* q = std::find(p, end, '\n');
-            p = q;
+        case State::LineComment:
+            p = std::find(p, end, '\n');
             if (p < end) {
                 m_state = State::Code;
                 m_pendingBlank = true;
                 ++p;
             }
+            span = p;
             break;
-        }
-        case State::BlockComment: {
+        case State::BlockComment:
             while (p < end && *p != '*')
                 ++p;
-            if (p == end)
-                break;
-            if (!have(1)) {
-                if (!atEnd)
-                    goto wait;
-                ++p;
-                break;
-            }
-            if (p[1] == '/') {
+            span = p;
+            if (p < end && !have(1) && !atEnd)
+                goto wait;
+            if (p < end && have(1) && p[1] == '/') {
                 m_state = State::Code;
                 m_pendingBlank = true;
                 p += 2;
-            } else {
+            } else if (p < end) {
                 ++p;
             }
+            span = p;
             break;
-        }
         }
     }
 wait:
-    m_rest.remove(0, p - begin);
+    copySpan(p);
+    return p - begin;
 }
 
 } // namespace mysqlaccess

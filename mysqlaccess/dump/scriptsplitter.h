@@ -29,9 +29,9 @@ public:
 private:
     enum class State { Code, SingleQuote, DoubleQuote, Backtick, LineComment, BlockComment };
 
-    // Consumes what can be told apart without the text that follows; the rest
-    // waits in m_rest. At the end everything is consumed.
-    void run(bool atEnd);
+    // Consumes what can be told apart without the text that follows and returns
+    // how much; the rest waits in m_rest. At the end everything is consumed.
+    qsizetype run(QByteArrayView text, bool atEnd);
     void emitStatement();
 
     Sink m_sink;

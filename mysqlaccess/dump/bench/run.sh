@@ -133,6 +133,8 @@ for c in $cases; do
     mixed rows1m 1000000
     pair copy "exec $bench $db rows1m --copy $port2 $db" "${their_dump[*]} $db rows1m | ${client2[*]} $db" \
       "${client2[*]} $db -e 'drop table if exists rows1m'"
+    "${client2[@]}" $db -e "drop table if exists rows1m"
+    "$bench" $db rows1m --copy "$port2" $db >/dev/null
     echo "checksums: source $(checksum $db.rows1m "${client[@]}"), our copy $(checksum $db.rows1m "${client2[@]}")"
     ;;
   *)
