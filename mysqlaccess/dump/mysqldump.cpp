@@ -257,8 +257,9 @@ void TMySQLDump::Execute(bool pump)
         Progress(QStringLiteral("Finished-Unsuccessfully"), 0, 0);
         try {
             Log(QStringLiteral("Dump failed. With message: ") + failureMessage, false);
-        } catch (const std::exception&) {
-            // The log names its own failure in the message below.
+        } catch (const std::exception& logFailure) {
+            // The old log stays; the message says why this one is missing.
+            failureMessage += QLatin1Char('\n') + mysqlaccess::MessageOf(logFailure);
         }
     }
 
