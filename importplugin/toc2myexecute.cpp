@@ -242,7 +242,8 @@ void Toc2my::DumpRows(const TmyTable& table, odbc::Statement& reader, const std:
         for (int c = 0; c < sourceCount; ++c)
             if (needed[std::size_t(c)])
                 readSourceValue(reader, c + 1, kinds[std::size_t(c)], values[std::size_t(c)]);
-        row = kOpenParenthesis;
+        row.resize(0);
+        row += kOpenParenthesis;
         int position = 0;
         for (const TmyColumn& column : table.Columns) {
             const int source = sourceOf[std::size_t(position++)];
@@ -302,7 +303,9 @@ void Toc2my::runRows(TMySQLServer& server, const TmyTable& table, WorkFile& work
     const QByteArray head = InsertHead(table);
     const qint64 rowCount = work.count() - 1;
     const QByteArray end = QByteArray(" ") + kSemicolon;
+    // One buffer for every batch of the table: a fresh one would be faulted in page by page.
     QByteArray statement;
+    statement.reserve(m_batchBytes + head.size() + end.size());
     std::vector<std::pair<qsizetype, qsizetype>> rows; // each row's place in the statement
     qint64 done = 0;
     const auto runAlone = [&](QByteArrayView row) {
@@ -323,7 +326,7 @@ void Toc2my::runRows(TMySQLServer& server, const TmyTable& table, WorkFile& work
         }
         done += qint64(rows.size());
         rows.clear();
-        statement.clear();
+        statement.resize(0);
         DoProgress(QStringLiteral("*"), QStringLiteral("Transferring data to target database"), overallPercent,
                    int(done * 100 / std::max<qint64>(rowCount, 1)));
     };

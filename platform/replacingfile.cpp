@@ -89,25 +89,8 @@ bool ReplacingFile::open()
 
 bool ReplacingFile::write(QByteArrayView bytes)
 {
-    if (m_fd < 0 || !m_errorText.isEmpty())
-        return false;
-    const char* p = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(m_fd, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return fail();
-        }
-        p += n;
-        left -= n;
-        m_written += n;
-    }
-    handOverWritten();
-    return true;
+    const QByteArrayView one[] = {bytes};
+    return write(one);
 }
 
 bool ReplacingFile::write(std::span<const QByteArrayView> pieces)

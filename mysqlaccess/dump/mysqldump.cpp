@@ -24,7 +24,7 @@ namespace {
 const QString kStopQuestion = QStringLiteral("Do you want to stop the dump process.");
 // Long enough that a Stop question left open does not break the row stream.
 const QByteArray kRaiseWriteTimeout = QByteArrayLiteral("set session net_write_timeout = 86400");
-const QByteArray kLineBreak = QByteArrayLiteral("\r\n");
+const QByteArray kScriptLineEnd = QByteArrayLiteral("\r\n");
 // The replay reads the script in pieces of this size.
 constexpr qint64 kReplayChunk = 1 << 20;
 
@@ -149,9 +149,9 @@ void TMySQLDump::spillStatements()
     pieces.reserve(size_t(m_statements.size()) * 2 + 1);
     for (const QByteArray& line : std::as_const(m_statements)) {
         pieces.emplace_back(line);
-        pieces.emplace_back(kLineBreak);
+        pieces.emplace_back(kScriptLineEnd);
     }
-    pieces.emplace_back(kLineBreak);
+    pieces.emplace_back(kScriptLineEnd);
     writeScript(pieces);
     m_statements.clear();
     m_statementBytes = 0;
