@@ -1,4 +1,4 @@
-#include "admin/shell/widgets/tfrmmain.h"
+#include "admin/shell/widgets/mainform/tfrmmain.h"
 
 #include "admin/shell/widgets/reports/treportobjects.h"
 
