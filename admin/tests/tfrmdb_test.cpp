@@ -1,3 +1,4 @@
+#include "admin/grid/tests/guievents.h"
 #include "admin/shell/displayformats.h"
 #include "admin/shell/widgets/childwindows.h"
 #include "admin/shell/widgets/reports/tdaquerybuilder.h"
@@ -5,7 +6,6 @@
 #include "admin/shell/widgets/reports/treportobjects.h"
 #include "admin/shell/widgets/tfrmsrvcontrol.h"
 #include "admin/tests/toolswindowfixture.h"
-#include "admin/tools/tests/guievents.h"
 #include "admin/tools/widgets/tdatasheet.h"
 #include "admin/tools/widgets/tfrmblob.h"
 #include "admin/tools/widgets/tfrmdb.h"
