@@ -1,6 +1,6 @@
 // Grid rows as delimited text: any text parses, and values written by the grid
 // come back exactly, delimiters, quotes and line breaks included.
-#include "admin/tools/delimitedtext.h"
+#include "admin/grid/delimitedtext.h"
 #include "fuzz/fuzzinput.h"
 
 using namespace quarim;

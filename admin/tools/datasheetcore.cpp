@@ -1,8 +1,8 @@
 #include "admin/tools/datasheetcore.h"
 
+#include "admin/grid/datasetfind.h"
 #include "admin/shell/displayformats.h"
 #include "admin/shell/mysqladminconsts.h"
-#include "admin/tools/datasetfind.h"
 
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/model/admtables.h"

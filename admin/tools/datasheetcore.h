@@ -1,6 +1,6 @@
 #pragma once
 
-#include "admin/tools/columnmemory.h"
+#include "admin/grid/columnmemory.h"
 #include "admin/tools/filterbox.h"
 #include "admin/tools/limitnavstate.h"
 #include "mysqlaccess/fielddisplay.h"

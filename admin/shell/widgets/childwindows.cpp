@@ -1,8 +1,8 @@
 #include "admin/shell/widgets/childwindows.h"
 
 #include "admin/shell/mysqladminconsts.h"
+#include "admin/shell/widgets/mainform/tfrmmain.h"
 #include "admin/shell/widgets/tfrmextools.h"
-#include "admin/shell/widgets/tfrmmain.h"
 #include "admin/shell/widgets/tfrmsecuritymain.h"
 #include "admin/shell/widgets/tfrmsrvcontrol.h"
 

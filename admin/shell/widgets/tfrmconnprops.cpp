@@ -2,7 +2,7 @@
 
 #include "admin/shell/connectionstore.h"
 #include "admin/shell/widgets/images.h"
-#include "admin/shell/widgets/tfrmmain.h"
+#include "admin/shell/widgets/mainform/tfrmmain.h"
 #include "mysqlaccess/databaseerror.h"
 #include "platform/uiservice.h"
 

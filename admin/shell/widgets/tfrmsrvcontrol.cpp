@@ -1,8 +1,8 @@
 #include "admin/shell/widgets/tfrmsrvcontrol.h"
 
+#include "admin/grid/widgets/tcpdatasheet.h"
 #include "admin/shell/programcaption.h"
 #include "admin/shell/widgets/images.h"
-#include "admin/tools/widgets/tcpdatasheet.h"
 #include "mysqlaccess/model/admmodel.h"
 #include "platform/uiservice.h"
 

@@ -1,5 +1,5 @@
+#include "admin/grid/tests/guievents.h"
 #include "admin/tools/celleditors.h"
-#include "admin/tools/tests/guievents.h"
 #include "admin/tools/widgets/tcalform.h"
 #include "admin/tools/widgets/tdatasheet.h"
 #include "admin/tools/widgets/tfrmblob.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "admin/tools/tests/guievents.h"
+#include "admin/grid/tests/guievents.h"
 #include "admin/tools/widgets/tdatasheet.h"
 #include "mysqlaccess/mysqldataset.h"
 

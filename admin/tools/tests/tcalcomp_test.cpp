@@ -1,4 +1,4 @@
-#include "admin/tools/tests/guievents.h"
+#include "admin/grid/tests/guievents.h"
 #include "admin/tools/widgets/tcalcomp.h"
 #include "admin/tools/widgets/tcalform.h"
 

@@ -1,9 +1,9 @@
 // The grid's row, its edit state and what reaches the server are one: driven with
 // clicks, keys, the pop-up editors and the navigator, then read back from the server.
+#include "admin/grid/widgets/tdbnavigator.h"
 #include "admin/tools/tests/tablesheet.h"
 #include "admin/tools/widgets/tcalform.h"
 #include "admin/tools/widgets/tdatasheet.h"
-#include "admin/tools/widgets/tdbnavigator.h"
 #include "mysqlaccess/datasetmodel.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/tests/datasetfixture.h"

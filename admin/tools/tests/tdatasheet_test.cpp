@@ -1,4 +1,4 @@
-#include "admin/tools/tests/guievents.h"
+#include "admin/grid/tests/guievents.h"
 #include "admin/tools/widgets/tdatasheet.h"
 #include "admin/tools/widgets/tdblimitnav.h"
 #include "mysqlaccess/datasetmodel.h"

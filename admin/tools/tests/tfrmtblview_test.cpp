@@ -1,7 +1,7 @@
+#include "admin/grid/tests/guievents.h"
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/settingsstore.h"
 #include "admin/shell/toolbarlayout.h"
-#include "admin/tools/tests/guievents.h"
 #include "admin/tools/widgets/tdatasheet.h"
 #include "admin/tools/widgets/tfrmtblview.h"
 #include "mysqlaccess/model/admmodel.h"

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "admin/grid/datasheettransfer.h"
+#include "admin/grid/widgets/gridframe.h"
 #include "admin/tools/datasheetcore.h"
-#include "admin/tools/datasheettransfer.h"
 #include "admin/tools/widgets/datasheetgrid.h"
-#include "admin/tools/widgets/gridframe.h"
 #include "mysqlaccess/dataset/datasource.h"
 
 #include <QPersistentModelIndex>

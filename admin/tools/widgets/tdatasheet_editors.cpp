@@ -1,10 +1,10 @@
 // The data sheet's own cell editors: a floating memo, a floating check list, the
 // calendar and the BLOB windows.
+#include "admin/grid/widgets/tdbnavigator.h"
 #include "admin/tools/celleditors.h"
 #include "admin/tools/tableviewhost.h"
 #include "admin/tools/widgets/tcalcomp.h"
 #include "admin/tools/widgets/tdatasheet.h"
-#include "admin/tools/widgets/tdbnavigator.h"
 #include "admin/tools/widgets/tfrmblob.h"
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/datasetmodel.h"

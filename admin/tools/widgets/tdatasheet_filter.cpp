@@ -1,7 +1,7 @@
 // The data sheet's filter box: its conditions and sort items, the condition
 // editor and the free expression.
+#include "admin/grid/widgets/tdbnavigator.h"
 #include "admin/tools/widgets/tdatasheet.h"
-#include "admin/tools/widgets/tdbnavigator.h"
 #include "mysqlaccess/datasetmodel.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "platform/uiservice.h"

@@ -2,8 +2,8 @@
 // row the user moves to, storing the one left behind, and the row follows a record
 // moved by the navigator, find or an insert. A record that cannot be stored keeps
 // the grid on it, its cell open again with what was typed.
+#include "admin/grid/widgets/datasheetviewmodel.h"
 #include "admin/tools/widgets/datasheetgrid.h"
-#include "admin/tools/widgets/datasheetviewmodel.h"
 #include "admin/tools/widgets/tdatasheet.h"
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/datasetmodel.h"

@@ -1,8 +1,8 @@
 #include "admin/tools/widgets/tfrmblob.h"
 
+#include "admin/grid/widgets/tdbnavigator.h"
 #include "admin/shell/extools.h"
 #include "admin/tools/tableviewhost.h"
-#include "admin/tools/widgets/tdbnavigator.h"
 #include "mysqlaccess/databaseerror.h"
 #include "platform/replacingfile.h"
 #include "platform/uiservice.h"

@@ -4,9 +4,9 @@
 #include "admin/shell/handleexceptions.h"
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/ports/childwindowsport.h"
+#include "admin/shell/services/mainwindowservice.h"
 #include "admin/shell/vxdialogs.h"
 #include "admin/shell/widgets/images.h"
-#include "admin/shell/widgets/tfrmmain.h"
 #include "admin/tools/widgets/tfrmtblview.h"
 #include "mysqlaccess/accessservices.h"
 #include "mysqlaccess/databaseerror.h"
@@ -23,7 +23,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
@@ -69,7 +68,7 @@ private:
 
 } // namespace
 
-TfrmDB::TfrmDB(TfrmMain& main, SettingsStore& store, const TAdminSettings& settings, ChildWindowsPort& windows,
+TfrmDB::TfrmDB(MainWindowService& main, SettingsStore& store, const TAdminSettings& settings, ChildWindowsPort& windows,
                std::shared_ptr<TableViewHost> host)
     : m_main(main)
     , m_store(store)

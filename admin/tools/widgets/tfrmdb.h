@@ -29,9 +29,9 @@ class TAdmTable;
 namespace quarim {
 
 class ChildWindowsPort;
+class MainWindowService;
 class SettingsStore;
 class TAdminSettings;
-class TfrmMain;
 class TfrmTblView;
 class TReportObjects;
 
@@ -43,7 +43,7 @@ public:
     enum Page { pgTables = 0, pgQueries = 1, pgReports = 2 };
 
     // windows: the program's child windows (SQL windows); host: what table windows ask.
-    TfrmDB(TfrmMain& main, SettingsStore& store, const TAdminSettings& settings, ChildWindowsPort& windows,
+    TfrmDB(MainWindowService& main, SettingsStore& store, const TAdminSettings& settings, ChildWindowsPort& windows,
            std::shared_ptr<TableViewHost> host);
     ~TfrmDB() override;
 
@@ -145,7 +145,7 @@ private:
     bool FormClose();
     void savePlacement();
 
-    TfrmMain& m_main;
+    MainWindowService& m_main;
     SettingsStore& m_store;
     const TAdminSettings& m_settings;
     ChildWindowsPort& m_windows;
@@ -166,7 +166,7 @@ private:
 // What a table window asks of the windows around it, answered by the main window.
 class DbTableViewHost : public TableViewHost {
 public:
-    DbTableViewHost(TfrmMain& main, TAdminSettings& settings)
+    DbTableViewHost(MainWindowService& main, TAdminSettings& settings)
         : m_main(main)
         , m_settings(settings)
     {
@@ -181,7 +181,7 @@ public:
     void ArrangeToolbars(QWidget* form) override;
 
 private:
-    TfrmMain& m_main;
+    MainWindowService& m_main;
     TAdminSettings& m_settings;
 };
 

@@ -3,10 +3,10 @@
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/ports/childwindowsport.h"
 #include "admin/shell/programcaption.h"
+#include "admin/shell/services/mainwindowservice.h"
 #include "admin/shell/vxdialogs.h"
 #include "admin/shell/widgets/reports/tppreport.h"
 #include "admin/shell/widgets/reports/treportobjects.h"
-#include "admin/shell/widgets/tfrmmain.h"
 #include "admin/tools/widgets/dblistitems.h"
 #include "admin/tools/widgets/tfrmdb.h"
 #include "admin/tools/widgets/tfrmimport.h"
@@ -26,7 +26,6 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QKeyEvent>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
@@ -60,9 +59,9 @@ bool askYesNo(const QString& text)
 
 // The first shown child window of the kind that matches.
 template<class Window, class Match>
-Window* findShownChild(const QMdiArea* area, Match match)
+Window* findShownChild(const MainWindowService& main, Match match)
 {
-    for (QMdiSubWindow* window : area->subWindowList())
+    for (QMdiSubWindow* window : main.ChildWindows())
         if (auto* child = qobject_cast<Window*>(window->widget()); child && !window->isHidden() && match(*child))
             return child;
     return nullptr;
@@ -71,7 +70,7 @@ Window* findShownChild(const QMdiArea* area, Match match)
 // Builds a child window, puts it into the MDI area, sets it up there and shows
 // it. A failure on the way is shown and takes the window away again.
 template<class Window, class Build, class SetUp>
-void showNewChild(TfrmMain& main, Build build, SetUp setUp)
+void showNewChild(MainWindowService& main, Build build, SetUp setUp)
 {
     QPointer<Window> window;
     QPointer<QMdiSubWindow> sub;
@@ -129,7 +128,7 @@ bool isWindowOfDatabase(TMdiChild* child, const TAdmDatabase* database)
 QList<QWidget*> TfrmDB::databaseChildren() const
 {
     QList<QWidget*> children;
-    for (QMdiSubWindow* window : m_main.mdiArea()->subWindowList()) {
+    for (QMdiSubWindow* window : m_main.ChildWindows()) {
         QWidget* widget = window->widget();
         if (widget && !window->isHidden() && isWindowOfDatabase(dynamic_cast<TMdiChild*>(widget), m_database))
             children << widget;
@@ -139,25 +138,23 @@ QList<QWidget*> TfrmDB::databaseChildren() const
 
 TfrmTblView* TfrmDB::FindTableView(const TAdmTable* table) const
 {
-    return findShownChild<TfrmTblView>(m_main.mdiArea(), [table](const TfrmTblView& view) { return view.Table() == table; });
+    return findShownChild<TfrmTblView>(m_main, [table](const TfrmTblView& view) { return view.Table() == table; });
 }
 
 QWidget* TfrmDB::FindTableDesigner(const TAdmTable* table) const
 {
-    return findShownChild<TfrmTblDesign>(m_main.mdiArea(),
-                                         [table](const TfrmTblDesign& designer) { return designer.Table() == table; });
+    return findShownChild<TfrmTblDesign>(m_main, [table](const TfrmTblDesign& designer) { return designer.Table() == table; });
 }
 
 QWidget* TfrmDB::FindQueryDesigner(const TAdmQuery* query) const
 {
-    return findShownChild<TfrmSQLDesign>(m_main.mdiArea(),
-                                         [query](const TfrmSQLDesign& designer) { return designer.Query() == query; });
+    return findShownChild<TfrmSQLDesign>(m_main, [query](const TfrmSQLDesign& designer) { return designer.Query() == query; });
 }
 
 void TfrmDB::showChild(QWidget* window)
 {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
-        m_main.mdiArea()->setActiveSubWindow(sub);
+        m_main.ActivateChildWindow(sub);
         sub->raise();
     }
 }
@@ -199,7 +196,7 @@ bool TfrmDB::FormClose()
     savePlacement();
     if (m_database)
         m_database->Close();
-    m_main.tvConns()->viewport()->update();
+    m_main.RefreshConnectionTree();
     m_closed = true;
     return true;
 }
@@ -660,7 +657,7 @@ void TfrmDB::actSQLViewExecute()
 {
     Hourglass hourglass;
     showNewChild<QWidget>(
-        m_main, [this] { return std::unique_ptr<QWidget>(m_windows.CreateSQLWindow(&m_main, *m_database)); },
+        m_main, [this] { return std::unique_ptr<QWidget>(m_windows.CreateSQLWindow(m_main.Frame(), *m_database)); },
         [](QWidget& window) { dynamic_cast<TMdiChild&>(window).SetupWindow(); });
 }
 
@@ -728,8 +725,7 @@ void DbTableViewHost::NewTable(TAdmDatabase& database)
 
 void DbTableViewHost::NewConnection()
 {
-    if (QAction* act = m_main.action(QStringLiteral("actNewConnection")))
-        act->trigger();
+    m_main.NewConnection();
 }
 
 void DbTableViewHost::ExitProgram()
@@ -744,8 +740,7 @@ TExTools* DbTableViewHost::ExternalTools()
 
 void DbTableViewHost::SetupExternalTools()
 {
-    if (QAction* act = m_main.action(QStringLiteral("acSetupExTools")))
-        act->trigger();
+    m_main.SetupExternalTools();
 }
 
 bool DbTableViewHost::AddChildWindow(QWidget* window)

@@ -1,6 +1,6 @@
 #include "admin/tools/widgets/toolschildwindows.h"
 
-#include "admin/shell/widgets/tfrmmain.h"
+#include "admin/shell/services/mainwindowservice.h"
 #include "admin/tools/widgets/tfrmdb.h"
 #include "admin/tools/widgets/tfrmsql.h"
 
@@ -15,7 +15,7 @@ ToolsChildWindows::ToolsChildWindows(SettingsStore& store, TAdminSettings& setti
 
 QWidget* ToolsChildWindows::CreateDatabaseWindow(QWidget* mainWindow, mysqlaccess::TAdmDatabase& database)
 {
-    auto* main = qobject_cast<TfrmMain*>(mainWindow);
+    auto* main = dynamic_cast<MainWindowService*>(mainWindow);
     if (!main)
         return m_others->CreateDatabaseWindow(mainWindow, database);
     auto* window = new TfrmDB(*main, m_store, m_settings, *this, std::make_shared<DbTableViewHost>(*main, m_settings));
@@ -25,7 +25,7 @@ QWidget* ToolsChildWindows::CreateDatabaseWindow(QWidget* mainWindow, mysqlacces
 
 QWidget* ToolsChildWindows::CreateSQLWindow(QWidget* mainWindow, mysqlaccess::TAdmDatabase& database)
 {
-    auto* main = qobject_cast<TfrmMain*>(mainWindow);
+    auto* main = dynamic_cast<MainWindowService*>(mainWindow);
     if (!main)
         return m_others->CreateSQLWindow(mainWindow, database);
     auto* window = new TfrmSQL(m_store, m_settings, std::make_shared<DbTableViewHost>(*main, m_settings));

@@ -1,5 +1,5 @@
 #include "admin/shell/widgets/childwindows.h"
-#include "admin/shell/widgets/tests/mainwindowfixture.h"
+#include "admin/shell/widgets/mainform/tests/mainwindowfixture.h"
 
 #include "admin/shell/widgets/tfrmsrvcontrol.h"
 

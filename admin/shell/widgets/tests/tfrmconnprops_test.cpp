@@ -1,4 +1,4 @@
-#include "admin/shell/widgets/tests/mainwindowfixture.h"
+#include "admin/shell/widgets/mainform/tests/mainwindowfixture.h"
 #include "admin/shell/widgets/tfrmconnprops.h"
 #include "testsupport/widgetclipcheck.h"
 

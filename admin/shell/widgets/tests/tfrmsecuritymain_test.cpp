@@ -1,3 +1,4 @@
+#include "admin/grid/tests/guievents.h"
 #include "admin/shell/security/grantsql.h"
 #include "admin/shell/security/tests/securityfixture.h"
 #include "admin/shell/settingsstore.h"
@@ -5,7 +6,6 @@
 #include "admin/shell/widgets/tfrmsecuritymain.h"
 #include "admin/shell/widgets/tfrmuserdetails.h"
 #include "admin/shell/widgets/tvxdbcheckbox.h"
-#include "admin/tools/tests/guievents.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QAction>

@@ -1,5 +1,5 @@
+#include "admin/grid/tests/guievents.h"
 #include "admin/shell/widgets/tfrmsrvcontrol.h"
-#include "admin/tools/tests/guievents.h"
 
 #include "mysqlaccess/model/admmodel.h"
 #include "mysqlaccess/mysqldataset.h"

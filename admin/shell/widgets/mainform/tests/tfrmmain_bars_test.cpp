@@ -1,5 +1,5 @@
 // The main window without a server: toolbars, forwarding and the hooks' answers.
-#include "admin/shell/widgets/tests/mainwindowfixture.h"
+#include "admin/shell/widgets/mainform/tests/mainwindowfixture.h"
 #include "admin/shell/widgets/tveltrosplash.h"
 #include "platform/widgets/qtuiservice.h"
 #include "testsupport/widgetclipcheck.h"

@@ -1,4 +1,4 @@
-#include "admin/tools/datasetfind.h"
+#include "admin/grid/datasetfind.h"
 
 #include "mysqlaccess/mysqldataset.h"
 #include "platform/uiservice.h"

@@ -1,4 +1,4 @@
-#include "admin/tools/widgets/datasheetviewmodel.h"
+#include "admin/grid/widgets/datasheetviewmodel.h"
 
 #include <QColor>
 #include <QGuiApplication>

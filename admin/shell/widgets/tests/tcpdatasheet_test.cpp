@@ -1,7 +1,7 @@
 // The monitor's copy-and-paste frame over the monitor's memory table: no server needed.
+#include "admin/grid/tests/guievents.h"
+#include "admin/grid/widgets/tcpdatasheet.h"
 #include "admin/shell/monitor/memtable.h"
-#include "admin/tools/tests/guievents.h"
-#include "admin/tools/widgets/tcpdatasheet.h"
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
 

@@ -1,4 +1,4 @@
-#include "admin/tools/datasheettransfer.h"
+#include "admin/grid/datasheettransfer.h"
 
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/fielddisplay.h"

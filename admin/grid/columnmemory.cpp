@@ -1,4 +1,4 @@
-#include "admin/tools/columnmemory.h"
+#include "admin/grid/columnmemory.h"
 
 namespace quarim {
 

@@ -1,4 +1,4 @@
-#include "admin/tools/delimitedtext.h"
+#include "admin/grid/delimitedtext.h"
 
 #include "mysqlaccess/utils/backslashtext.h"
 

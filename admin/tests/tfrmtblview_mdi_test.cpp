@@ -1,10 +1,10 @@
 // The table window inside the program window, as a user has it: the keys go to its
 // grid, its File menu closes it whole, Ctrl+W is its own, and a logout or a signal
 // keeps what is typed anywhere and asks nothing.
+#include "admin/grid/tests/guievents.h"
+#include "admin/tests/toolswindowfixture.h"
 #include "admin/tools/sqlview.h"
-#include "admin/tools/tests/guievents.h"
 #include "admin/tools/tests/tablesheet.h"
-#include "admin/tools/tests/toolswindowfixture.h"
 #include "admin/tools/widgets/tdatasheet.h"
 #include "admin/tools/widgets/tfrmtblview.h"
 #include "admin/tools/widgets/tsqlmemo.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "admin/tools/columnmemory.h"
-#include "admin/tools/datasheettransfer.h"
+#include "admin/grid/columnmemory.h"
+#include "admin/grid/datasheettransfer.h"
 #include "platform/uiservice.h"
 
 #include <QString>

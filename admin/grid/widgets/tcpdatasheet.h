@@ -1,8 +1,8 @@
 #pragma once
 
-#include "admin/tools/columnmemory.h"
-#include "admin/tools/delimitedtext.h"
-#include "admin/tools/widgets/gridframe.h"
+#include "admin/grid/columnmemory.h"
+#include "admin/grid/delimitedtext.h"
+#include "admin/grid/widgets/gridframe.h"
 #include "mysqlaccess/dataset/datasource.h"
 
 #include <QStringList>

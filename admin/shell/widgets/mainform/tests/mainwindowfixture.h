@@ -4,7 +4,7 @@
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/passwordcipher.h"
 #include "admin/shell/widgets/images.h"
-#include "admin/shell/widgets/tfrmmain.h"
+#include "admin/shell/widgets/mainform/tfrmmain.h"
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/tempdatabasetest.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "admin/tools/delimitedtext.h"
+#include "admin/grid/delimitedtext.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "admin/tools/widgets/gridframe.h"
+#include "admin/grid/widgets/gridframe.h"
 
 #include "mysqlaccess/databaseerror.h"
 #include "platform/replacingfile.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "admin/shell/widgets/childwindows.h"
-#include "admin/shell/widgets/tests/mainwindowfixture.h"
+#include "admin/shell/widgets/mainform/tests/mainwindowfixture.h"
 #include "admin/tools/widgets/tfrmdb.h"
 #include "admin/tools/widgets/toolschildwindows.h"
 

@@ -1,5 +1,5 @@
 // The main window's menu, toolbars, child windows and the actions that open them.
-#include "admin/shell/widgets/tfrmmain.h"
+#include "admin/shell/widgets/mainform/tfrmmain.h"
 
 #include "admin/shell/handleexceptions.h"
 #include "admin/shell/widgets/images.h"

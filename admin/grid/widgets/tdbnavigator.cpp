@@ -1,4 +1,4 @@
-#include "admin/tools/widgets/tdbnavigator.h"
+#include "admin/grid/widgets/tdbnavigator.h"
 
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/dataset/dataset.h"

@@ -1,4 +1,4 @@
-#include "admin/tools/delimitedtext.h"
+#include "admin/grid/delimitedtext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "admin/shell/mysqladminconsts.h"
+#include "admin/shell/services/mainwindowservice.h"
 #include "admin/shell/shellservices.h"
 #include "admin/shell/toolbarlayout.h"
 #include "admin/shell/widgets/tmdichild.h"
@@ -30,7 +31,7 @@ class TVeltroSplash;
 // The program's MDI frame: the connection tree (the Server Navigator) with the
 // connection and database actions, the menu, the five toolbars shared by the child
 // windows, and the actions that open the other windows.
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, public MainWindowService {
     Q_OBJECT
 public:
     // How an action was started: from a menu or button, by the window itself, or by
@@ -46,7 +47,7 @@ public:
     mysqlaccess::TAdmServers Servers;
     mysqlaccess::TMySQLServer& ThisDB() { return m_thisDB; }
     // The report designer objects: the report on ThisDB, its designer and handlers.
-    TReportObjects& Reports() { return *m_reports; }
+    TReportObjects& Reports() override { return *m_reports; }
 
     QTreeWidget* tvConns() const { return m_tree; }
     QMdiArea* mdiArea() const { return m_mdi; }
@@ -68,15 +69,15 @@ public:
     bool CloseDatabase(mysqlaccess::TAdmDatabase* database);
     bool CloseAllChildren();
     // Closes the program once the running handler has returned (see closeEvent).
-    void ExitProgram();
+    void ExitProgram() override;
     // The session ends without the user (a logout, a termination signal): the
     // children keep their unsaved work, the windows close without a question when
     // no dialog is open, and the settings are written whatever happens.
     void EndSession();
-    QWidget* FindDatabaseWindow(const mysqlaccess::TAdmDatabase* database) const;
+    QWidget* FindDatabaseWindow(const mysqlaccess::TAdmDatabase* database) const override;
     QWidget* FindSQLWindow(const mysqlaccess::TAdmDatabase* database) const;
     QWidget* FindSecurityWindow(const mysqlaccess::TAdmServer* connection) const;
-    void ShowDatabaseWindow(mysqlaccess::TAdmDatabase* database);
+    void ShowDatabaseWindow(mysqlaccess::TAdmDatabase* database) override;
 
     void OnOpenConnection(Sender sender);
     void OnCloseConnection();
@@ -95,10 +96,15 @@ public:
     void popServersHandler(QAction* item);
 
     // Shows the bars that fit the child (nullptr: none of its own) and lays them out.
-    void ArrangeToolbars(QWidget* form);
+    void ArrangeToolbars(QWidget* form) override;
     void SetButtonDown(QToolButton* button, bool down);
-    // Adds a child window to the frame, shown; the frame takes it over.
-    QMdiSubWindow* AddChildWindow(QWidget* child);
+    QMdiSubWindow* AddChildWindow(QWidget* child) override;
+    QList<QMdiSubWindow*> ChildWindows() const override;
+    void ActivateChildWindow(QMdiSubWindow* window) override;
+    QWidget* Frame() override { return this; }
+    void RefreshConnectionTree() override;
+    void NewConnection() override;
+    void SetupExternalTools() override;
     // The active child, its widget.
     QWidget* ActiveChild() const;
     // The picture a node shows now.

@@ -1,4 +1,4 @@
-#include "admin/shell/widgets/tfrmmain.h"
+#include "admin/shell/widgets/mainform/tfrmmain.h"
 
 #include "admin/shell/widgets/reports/treportobjects.h"
 
@@ -749,6 +749,33 @@ void TfrmMain::ShowDatabaseWindow(mysqlaccess::TAdmDatabase* database)
 {
     if (QWidget* window = FindDatabaseWindow(database))
         m_mdi->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+}
+
+QList<QMdiSubWindow*> TfrmMain::ChildWindows() const
+{
+    return m_mdi->subWindowList();
+}
+
+void TfrmMain::ActivateChildWindow(QMdiSubWindow* window)
+{
+    m_mdi->setActiveSubWindow(window);
+}
+
+void TfrmMain::RefreshConnectionTree()
+{
+    m_tree->viewport()->update();
+}
+
+void TfrmMain::NewConnection()
+{
+    if (QAction* act = action(QStringLiteral("actNewConnection")))
+        act->trigger();
+}
+
+void TfrmMain::SetupExternalTools()
+{
+    if (QAction* act = action(QStringLiteral("acSetupExTools")))
+        act->trigger();
 }
 
 } // namespace quarim

@@ -1,4 +1,4 @@
-#include "admin/tools/datasheettransfer.h"
+#include "admin/grid/datasheettransfer.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/tests/datasetfixture.h"
 #include "testsupport/scriptedui.h"
