@@ -71,9 +71,13 @@ function(winzelk_test name)
   if(NOT labels)
     set(labels unit)
   endif()
+  # A run that skipped a test and failed none ends with 77 (testsupport/testoutcome.h):
+  # CTest shows it as skipped. Not the gtest skip line: a match there would hide a
+  # failure beside the skip.
   set_tests_properties(${name} PROPERTIES
     LABELS "${labels}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen${environment}"
+    SKIP_RETURN_CODE 77
     TIMEOUT 300)
   if(T_LOCKS)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
