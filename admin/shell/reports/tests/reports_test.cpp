@@ -288,17 +288,13 @@ protected:
         m_server.SetPassword(db().password);
         m_server.SetDatabaseName(databaseName());
         m_server.SetLoginPrompt(false);
-        m_ready = true;
     }
     TMySQLServer m_server;
     TReportServers m_servers{[this] { return std::vector<TNamedServer>{{kThisDB, &m_server}}; }};
-    bool m_ready = false;
 };
 
 TEST_F(ReportDataTest, TableProbeAndSQLFields)
 {
-    if (!m_ready)
-        return;
     TdaMySQLSession session(m_servers);
     session.SetOwner(true);
     QStringList tables;
@@ -345,8 +341,6 @@ TEST_F(ReportDataTest, TableProbeAndSQLFields)
 
 TEST_F(ReportDataTest, DataViewFollowsItsSQL)
 {
-    if (!m_ready)
-        return;
     TReportServers servers([this] { return std::vector<TNamedServer>{{kThisDB, &m_server}}; });
     servers.FindComponents();
     TdaMySQLQueryDataView view(servers, QStringLiteral("nowhere"));
