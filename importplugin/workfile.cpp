@@ -16,6 +16,10 @@ namespace ilquent {
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
+// Values never hold a raw line break (they are escaped), a name may: a statement
+// with one is written after this mark with its breaks and percent signs as %0D,
+// %0A and %25, so that it stays one line. No statement begins with it otherwise.
+constexpr char kEncodedMark = '#';
 constexpr mode_t kOwnerOnlyFolder = 0700;
 
 bool makeFolders(const QString& folder)
@@ -60,10 +64,15 @@ WorkFile::~WorkFile()
     }
 }
 
-bool WorkFile::writeLine(const QByteArray& line)
+bool WorkFile::writeLine(const QByteArray& statement)
 {
     if (!m_file)
         return false;
+    QByteArray line = statement;
+    if (line.contains('\n') || line.contains('\r') || line.startsWith(kEncodedMark)) {
+        line.replace('%', "%25").replace('\r', "%0D").replace('\n', "%0A");
+        line.prepend(kEncodedMark);
+    }
     if (std::fwrite(line.constData(), 1, std::size_t(line.size()), m_file) != std::size_t(line.size())
         || std::fputs(kLineEnd, m_file) < 0)
         return false;
@@ -87,6 +96,8 @@ bool WorkFile::readLine(QByteArray& line)
     while (size > 0 && (m_buffer[size - 1] == '\n' || m_buffer[size - 1] == '\r'))
         --size;
     line = QByteArray(m_buffer, size);
+    if (line.startsWith(kEncodedMark))
+        line = QByteArray::fromPercentEncoding(line.mid(1));
     return true;
 }
 

@@ -21,10 +21,11 @@ public:
     const QString& errorText() const { return m_errorText; }
     const QString& path() const { return m_path; }
 
-    bool writeLine(const QByteArray& line);
+    // One statement as one line, even one whose names hold line breaks.
+    bool writeLine(const QByteArray& statement);
     qint64 lineCount() const { return m_lineCount; }
     bool rewind();
-    // The next line without its CR LF; false at the end.
+    // The next statement as it was written; false at the end.
     bool readLine(QByteArray& line);
 
 private:
