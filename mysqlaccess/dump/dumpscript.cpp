@@ -35,6 +35,13 @@ QString headerValue(QString value)
     return value.replace(QStringLiteral("*/"), QStringLiteral("* /"));
 }
 
+// Nor may a table's name end its "#" comment line: a line break in it would leave
+// the rest of the name as a statement.
+QString commentValue(QString value)
+{
+    return value.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
 void appendHex(QByteArray& out, const char* bytes, unsigned long length)
 {
     static const char digits[] = "0123456789ABCDEF";
@@ -130,7 +137,7 @@ void TMySQLDump::DumpStructure(const QString& table)
     const QString name = quoted(table);
     beginUpdate();
     add(CommentLine);
-    add(FormatText(StructureComment, {table}));
+    add(FormatText(StructureComment, {commentValue(table)}));
     add(CommentLine);
     if (has(toDropTables))
         add(QStringLiteral("drop table if exists ") + name + QStringLiteral(";"));
@@ -341,8 +348,7 @@ QByteArray TMySQLDump::insertHead(const QString& table, const TMySQLRowReader& r
     else if (m_namingServer->IntVer() < TMySQLServer::kFirstWithBacktickNames)
         head += QStringLiteral(" (") + TVXStringList(list).CommaText() + QStringLiteral(") values ");
     else
-        head += QStringLiteral(" (") + AdmQuoteNameList(m_namingServer, list.join(QLatin1Char('\n')))
-            + QStringLiteral(") values ");
+        head += QStringLiteral(" (") + AdmQuoteNames(m_namingServer, list) + QStringLiteral(") values ");
     return head.toUtf8();
 }
 
@@ -520,7 +526,7 @@ void TMySQLDump::DumpRecords(const QString& table)
     if (!reader.Next()) {
         beginUpdate();
         add(CommentLine);
-        add(FormatText(NoRecordsComment, {table}));
+        add(FormatText(NoRecordsComment, {commentValue(table)}));
         add(CommentLine);
         add(QString());
         endUpdate();
@@ -528,7 +534,7 @@ void TMySQLDump::DumpRecords(const QString& table)
     }
     beginUpdate();
     add(CommentLine);
-    add(FormatText(RecordsComment, {table}));
+    add(FormatText(RecordsComment, {commentValue(table)}));
     add(CommentLine);
     add(QString());
     if (has(toLockTables))
