@@ -54,7 +54,9 @@ if(linker)
   endif()
 endif()
 
-option(WINZELK_WERROR "Treat warnings as errors" OFF)
+# Warnings are errors in every build, the developer's as CI's: the compiler cache
+# keys on the flags, so one set of flags lets each reuse the other's objects.
+option(WINZELK_WERROR "Treat warnings as errors" ON)
 # A class with virtual functions deleted through a base without a virtual
 # destructor leaks its members; std::unique_ptr's deleter hides that from
 # -Wdelete-non-virtual-dtor (it sits in a system header), so the classes are checked.
