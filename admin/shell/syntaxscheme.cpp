@@ -20,8 +20,7 @@ TSyntaxScheme TSyntaxScheme::defaultScheme()
 {
     TSyntaxScheme scheme;
     TSyntaxBlock block{QStringLiteral("SQL"), {}};
-    block.Groups.push_back(
-        {QStringLiteral("Reserved"), QStringLiteral("bold"), mysqlaccess::ServerReservedWords()});
+    block.Groups.push_back({QStringLiteral("Reserved"), QStringLiteral("bold"), mysqlaccess::ServerReservedWords()});
     scheme.Blocks.push_back(block);
     return scheme;
 }
