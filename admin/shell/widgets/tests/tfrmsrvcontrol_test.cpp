@@ -3,6 +3,7 @@
 
 #include "mysqlaccess/model/admmodel.h"
 #include "mysqlaccess/mysqldataset.h"
+#include "mysqlaccess/mysqlserver.h"
 #include "testsupport/privatedb.h"
 #include "testsupport/scriptedmysqlclient.h"
 #include "testsupport/scriptedui.h"
@@ -88,11 +89,10 @@ TEST_F(SrvControlTest, ListingButtonsAreExclusiveAndReleasingEmptiesTheGrid)
 // and every column is as wide as its values or, for long ones, 40 characters at least.
 TEST_F(SrvControlTest, EveryListingShowsItsTextsWhole)
 {
-    // The process listing leaves the monitor's own connection out: this one it shows,
-    // whether or not other tests are connected meanwhile.
-    mysqlaccess::TMySQLServer watched;
-    configure(watched, quint16(m_db->port));
-    watched.Open();
+    // A connection besides the monitor's own, which its listing leaves out.
+    mysqlaccess::TMySQLServer other;
+    configure(other, quint16(m_db->port));
+    other.Open();
     check(0);
     const std::pair<QToolButton*, const char*> listings[]
         = {{m_form->cmdVariables(), "variables"}, {m_form->cmdStatus(), "status"}, {m_form->cmdProcesslist(), "processes"}};

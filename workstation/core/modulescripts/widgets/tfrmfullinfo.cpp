@@ -1,5 +1,7 @@
 #include "workstation/core/modulescripts/widgets/tfrmfullinfo.h"
 
+#include "platform/widgets/programwindows.h"
+
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -22,7 +24,7 @@ QLineEdit* readOnlyEdit(const QString& objectName)
 {
     auto* edit = new QLineEdit;
     edit->setObjectName(objectName);
-    edit->setReadOnly(true);
+    platform::setReadOnlyField(*edit);
     return edit;
 }
 
