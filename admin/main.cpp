@@ -1,5 +1,6 @@
 #include "admin/shell/dumpcommandline.h"
 #include "admin/shell/mysqladminconsts.h"
+#include "admin/shell/settingsstore.h"
 #include "admin/shell/shellservices.h"
 #include "admin/shell/widgets/childwindows.h"
 #include "admin/shell/widgets/dumpchildwindows.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -72,7 +74,13 @@ bool showsProgressWindow(int argc, char** argv)
 // Writes the settings back however the program ends.
 struct SettingsWrittenAtEnd {
     std::shared_ptr<quarim::TAdminSettings> settings;
-    ~SettingsWrittenAtEnd() { settings->Finish(); }
+    ~SettingsWrittenAtEnd()
+    {
+        const quarim::SettingsStore& store = settings->Store();
+        if (!settings->Finish() && !store.saveErrorText().isEmpty())
+            std::fprintf(stderr, "Cannot write the settings file \"%s\": %s\n", qPrintable(store.filePath()),
+                         qPrintable(store.saveErrorText()));
+    }
 };
 
 } // namespace

@@ -39,4 +39,21 @@ QString QuoteIdent(const QString& identifier)
     return mysqlaccess::QuotedName(identifier, ImportReservedWords());
 }
 
+QString IdentifierProblem(const QString& name)
+{
+    constexpr qsizetype kMaxCharacters = 64;
+    if (name.isEmpty())
+        return QStringLiteral("it is empty");
+    if (name.contains(QChar(0)))
+        return QStringLiteral("it holds a NUL character");
+    if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.isSurrogate(); }))
+        return QStringLiteral("it holds a character beyond U+FFFF");
+    // Without surrogates every UTF-16 unit is one character.
+    if (name.size() > kMaxCharacters)
+        return QStringLiteral("it is longer than 64 characters");
+    if (name.back() == QLatin1Char(' '))
+        return QStringLiteral("it ends with a blank");
+    return {};
+}
+
 } // namespace ilquent

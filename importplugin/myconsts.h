@@ -15,6 +15,11 @@ const QStringList& ImportReservedWords();
 // words above reserved too.
 QString QuoteIdent(const QString& identifier);
 
+// Why MySQL refuses a name for a table, column or index (empty, longer than 64
+// characters, a NUL, a character beyond U+FFFF, a blank at the end); empty when
+// it takes it.
+QString IdentifierProblem(const QString& name);
+
 inline QString SpaceBefore(const QString& text)
 {
     return QLatin1Char(' ') + text;

@@ -1,6 +1,9 @@
 #include "importplugin/sourcevalue.h"
 
 #include "importplugin/odbc/odbc.h"
+#include "mysqlaccess/model/keywordtexts.h"
+
+#include <QRegularExpression>
 
 #include <charconv>
 
@@ -66,28 +69,30 @@ bool readTyped(odbc::Statement& reader, int column, SourceValue& value)
         return reader.getDouble(column, value.number);
     case ValueKind::Float:
         return reader.getFloat(column, value.single);
-    case ValueKind::Date: {
-        SQL_DATE_STRUCT date{};
-        const bool present = reader.getDate(column, date);
-        value.timestamp = {};
-        value.timestamp.year = date.year;
-        value.timestamp.month = date.month;
-        value.timestamp.day = date.day;
-        return present;
-    }
-    case ValueKind::Time: {
-        SQL_TIME_STRUCT time{};
-        const bool present = reader.getTime(column, time);
-        value.timestamp = {};
-        value.timestamp.hour = time.hour;
-        value.timestamp.minute = time.minute;
-        value.timestamp.second = time.second;
-        return present;
-    }
+    case ValueKind::Date:
+    case ValueKind::Time:
     case ValueKind::Timestamp:
-        return reader.getTimestamp(column, value.timestamp);
+    case ValueKind::HexText:
+        return reader.getChars(column, value.bytes);
     }
     return false;
+}
+
+bool isLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// Month and day as MySQL keeps them: either may be 0 (a zero date), otherwise
+// the day must exist in its month.
+bool validDate(int year, int month, int day)
+{
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year > 9999 || month > 12 || day > 31)
+        return false;
+    if (month == 0 || day == 0)
+        return true;
+    return day <= kDays[month - 1] && !(month == 2 && day == 29 && !isLeapYear(year));
 }
 
 template<typename Number>
@@ -110,6 +115,36 @@ void readSourceValue(odbc::Statement& reader, int column, ValueKind kind, Source
         value.kind = ValueKind::Text;
         value.isNull = !reader.getWide(column, value.text);
     }
+}
+
+QByteArray dateTimeText(ValueKind kind, const QByteArray& text, const QString& targetType)
+{
+    static const QRegularExpression dateTime(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}):(\\d{2})(?::(\\d{2})(\\.\\d{1,9})?)?)?$"));
+    static const QRegularExpression time(QStringLiteral("^(-?)(\\d{1,3}):(\\d{2})(?::(\\d{2})(\\.\\d{1,9})?)?$"));
+    const QString trimmed = QString::fromLatin1(text.trimmed());
+    if (kind == ValueKind::Time) {
+        const QRegularExpressionMatch m = time.match(trimmed);
+        if (!m.hasMatch() || m.captured(2).toInt() > 838 || m.captured(3).toInt() > 59 || m.captured(4).toInt() > 59)
+            return {};
+        return m.captured(0).toLatin1();
+    }
+    const QRegularExpressionMatch m = dateTime.match(trimmed);
+    if (!m.hasMatch() || !validDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()))
+        return {};
+    const bool hasTime = m.capturedLength(4) > 0;
+    if (hasTime && (m.captured(4).toInt() > 23 || m.captured(5).toInt() > 59 || m.captured(6).toInt() > 59))
+        return {};
+    const QByteArray date = (m.captured(1) + QLatin1Char('-') + m.captured(2) + QLatin1Char('-') + m.captured(3)).toLatin1();
+    if (kind == ValueKind::Date || targetType == QLatin1String(mysqlaccess::kTypeDate))
+        return date;
+    const QByteArray clock = hasTime ? (m.captured(4) + QLatin1Char(':') + m.captured(5) + QLatin1Char(':')
+                                        + (m.capturedLength(6) ? m.captured(6) : QStringLiteral("00")) + m.captured(7))
+                                           .toLatin1()
+                                     : QByteArray("00:00:00");
+    if (targetType == QLatin1String(mysqlaccess::kTypeTime))
+        return clock;
+    return date + ' ' + clock;
 }
 
 QByteArray shortestText(double value)

@@ -19,11 +19,14 @@ enum class ValueKind {
     Exact,  // integers, numeric, decimal: the source's text, unchanged
     Double, // shortest text that reads back to the same double
     Float,  // the same for single precision
+    // Dates and times are read as the driver's text and checked here, so a value
+    // the driver cannot convert is told apart from NULL.
     Date,
     Time,
     Timestamp,
     Binary,   // 0x-hex
     LongText, // _utf8mb4 0x-hex, so a target in another character set converts
+    HexText,  // text the source gave as hex digits of its bytes (a NUL inside kept)
 };
 
 ValueKind valueKindOf(SQLSMALLINT dataType);
@@ -32,16 +35,20 @@ ValueKind valueKindOf(SQLSMALLINT dataType);
 struct SourceValue {
     ValueKind kind = ValueKind::Text;
     bool isNull = true;
-    QString text;                     // Text, LongText
-    QByteArray bytes;                 // Exact, Bit, Binary
-    double number = 0;                // Double
-    float single = 0;                 // Float
-    SQL_TIMESTAMP_STRUCT timestamp{}; // Date, Time, Timestamp
+    QString text;      // Text, LongText
+    QByteArray bytes;  // Exact, Bit, Binary, HexText; the text of Date, Time, Timestamp
+    double number = 0; // Double
+    float single = 0;  // Float
 };
 
 // Reads column of the current row as a value of the given kind; a value the driver
 // cannot convert to that kind is read as text.
 void readSourceValue(odbc::Statement& reader, int column, ValueKind kind, SourceValue& value);
+
+// The text MySQL reads as the same date, time or date and time ("2024-02-29",
+// "13:45:10", "2024-02-29 13:45:10.25"; zero dates as MySQL keeps them), cut to
+// what a date or time column holds; empty when the text is no such value.
+QByteArray dateTimeText(ValueKind kind, const QByteArray& text, const QString& targetType);
 
 // The shortest decimal text that reads back to the same value, always with ".".
 QByteArray shortestText(double value);

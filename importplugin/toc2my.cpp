@@ -6,9 +6,13 @@
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlserver.h"
 
+#include "mysqlaccess/utils/backslashtext.h"
+
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ilquent {
 
@@ -326,19 +330,11 @@ bool isNumberText(const QByteArray& text)
     return number.match(QString::fromLatin1(text)).hasMatch();
 }
 
-QByteArray twoDigits(int value)
+bool isUtf8(const QByteArray& bytes)
 {
-    return QByteArray::number(value).rightJustified(2, '0');
-}
-
-QByteArray dateText(const SQL_TIMESTAMP_STRUCT& t)
-{
-    return QByteArray::number(t.year).rightJustified(4, '0') + '-' + twoDigits(t.month) + '-' + twoDigits(t.day);
-}
-
-QByteArray timeText(const SQL_TIMESTAMP_STRUCT& t)
-{
-    return twoDigits(t.hour) + ':' + twoDigits(t.minute) + ':' + twoDigits(t.second);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder(bytes);
+    return !decoder.hasError();
 }
 
 QByteArray quoted(const QByteArray& text)
@@ -348,14 +344,23 @@ QByteArray quoted(const QByteArray& text)
 
 } // namespace
 
-QByteArray Toc2my::FormatValue(const SourceValue& value, const TmyColumn& column) const
+QByteArray Toc2my::FormatValue(const SourceValue& value, const TmyColumn& column, QString* problem) const
 {
+    // A value that cannot be stored goes in as NULL; the caller logs why.
+    const auto refuse = [&](const QString& shown) {
+        if (problem)
+            *problem = shown;
+        return QByteArray(kKeywordNull) + ", ";
+    };
     QByteArray literal;
     if (value.isNull) {
         literal = kKeywordNull;
     } else {
         switch (value.kind) {
         case ValueKind::Text:
+            // Half of a surrogate pair has no UTF-8 form; it would arrive as U+FFFD.
+            if (!QStringView(value.text).isValidUtf16())
+                return refuse(QStringLiteral("with a broken character"));
             literal = quoted(escaped(value.text));
             break;
         case ValueKind::Bit:
@@ -365,30 +370,48 @@ QByteArray Toc2my::FormatValue(const SourceValue& value, const TmyColumn& column
             literal = isNumberText(value.bytes) ? value.bytes : quoted(m_escapeServer->EscapeBytes(value.bytes));
             break;
         case ValueKind::Double:
+            // MySQL stores no infinity and no NaN.
+            if (!std::isfinite(value.number))
+                return refuse(QString::number(value.number));
             literal = shortestText(value.number);
             break;
         case ValueKind::Float:
+            if (!std::isfinite(value.single))
+                return refuse(QString::number(double(value.single)));
             literal = shortestText(value.single);
             break;
         case ValueKind::Date:
-            literal = quoted(dateText(value.timestamp));
-            break;
         case ValueKind::Time:
-            literal = quoted(timeText(value.timestamp));
+        case ValueKind::Timestamp: {
+            const QByteArray text = dateTimeText(value.kind, value.bytes, column.TypeName);
+            if (text.isEmpty())
+                return refuse(QLatin1Char('\'') + BackslashEscaped(QString::fromUtf8(value.bytes)) + QLatin1Char('\''));
+            literal = quoted(text);
             break;
-        case ValueKind::Timestamp:
-            literal = column.TypeName == QLatin1String(kTypeDate) ? quoted(dateText(value.timestamp))
-                : column.TypeName == QLatin1String(kTypeTime)
-                ? quoted(timeText(value.timestamp))
-                : quoted(dateText(value.timestamp) + ' ' + timeText(value.timestamp));
-            break;
+        }
         case ValueKind::Binary:
             literal
                 = value.bytes.isEmpty() ? QByteArray("''") : BinaryToHex(value.bytes.constData(), value.bytes.size()).toLatin1();
             break;
         case ValueKind::LongText: {
+            if (!QStringView(value.text).isValidUtf16())
+                return refuse(QStringLiteral("with a broken character"));
             const QByteArray utf8 = value.text.toUtf8();
             literal = utf8.isEmpty() ? QByteArray("''") : "_utf8mb4 " + BinaryToHex(utf8.constData(), utf8.size()).toLatin1();
+            break;
+        }
+        case ValueKind::HexText: {
+            if (value.bytes.isEmpty()) {
+                literal = "''";
+                break;
+            }
+            // UTF-8 goes as the escaped text it is (a NUL as \0); anything else in its
+            // own character set, for the server to convert or refuse.
+            const QByteArray text = QByteArray::fromHex(value.bytes);
+            if (m_hexTextIntroducer == "_utf8mb4" && isUtf8(text))
+                literal = quoted(m_escapeServer->EscapeBytes(text));
+            else
+                literal = m_hexTextIntroducer + " 0x" + value.bytes;
             break;
         }
         }

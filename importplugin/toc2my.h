@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace mysqlaccess {
 class TMySQLServer;
@@ -30,12 +31,12 @@ class Statement;
 using ProgressEvent = std::function<void(const QString& overall, const QString& table, int overallPercent, int tablePercent)>;
 
 // Copies tables of an ODBC data source into the current database of a MySQL
-// connection: structure from the catalog, then one INSERT per row through a work file.
+// connection: structure from the catalog, then the rows through a work file, as
+// INSERTs of as many rows as the server's packet takes.
 class Toc2my {
 public:
     static constexpr int kRowsPerReport = 1000;
     static constexpr int kRowsPerBatchStep = 10000;
-    static constexpr int kLinesPerTransaction = 1000;
     static constexpr const char* kLogFileName = "odbc2mysql.log";
 
     Toc2my();
@@ -59,8 +60,11 @@ public:
     QString BuildCreateTable(const TmyTable& table) const;
     QString BuildColumnDef(const TmyColumn& column) const;
     QString BuildIndexDef(const TmyIndex& index) const;
-    // The literal for a value, followed by ", ".
-    QByteArray FormatValue(const SourceValue& value, const TmyColumn& column) const;
+    // "insert into <name> values ", before the rows of a table.
+    static QByteArray InsertHead(const TmyTable& table);
+    // The literal for a value, followed by ", ". A value the target cannot hold
+    // (a broken date, an infinity) is NULL, and problem gets the value as shown.
+    QByteArray FormatValue(const SourceValue& value, const TmyColumn& column, QString* problem = nullptr) const;
 
     void Execute(odbc::Connection& source, mysqlaccess::TMySQLServer& server);
     void DoProgress(const QString& overall, const QString& table, int overallPercent, int tablePercent);
@@ -71,14 +75,23 @@ public:
 
 private:
     void widenForServer(TmyTable& table) const;
-    bool openReader(odbc::Statement& reader, const TmyTable& table, ErrorLog& log);
-    void DumpRows(const TmyTable& table, odbc::Statement& reader, WorkFile& work, ErrorLog& log);
+    void readSourceTraits(odbc::Connection& source);
+    // hexColumns: which of the reader's columns come as hex digits of text.
+    bool openReader(odbc::Statement& reader, int tableIndex, ErrorLog& log, std::vector<bool>& hexColumns);
+    bool namesRefused(const TmyTable& table, ErrorLog& log);
+    void DumpRows(const TmyTable& table, odbc::Statement& reader, const std::vector<bool>& hexColumns, WorkFile& work,
+                  ErrorLog& log);
     QByteArray escaped(const QString& text) const;
-    void countError(ErrorLog& log, const QByteArray& line);
-    void runLines(mysqlaccess::TMySQLServer& server, WorkFile& work, qint64 lineCount, int overallPercent, ErrorLog& log);
+    void countError(ErrorLog& log, const QString& line);
+    bool targetIsTransactional(mysqlaccess::TMySQLServer& server, const TmyTable& table);
+    void runRows(mysqlaccess::TMySQLServer& server, const TmyTable& table, WorkFile& work, int overallPercent, ErrorLog& log);
 
     std::unique_ptr<mysqlaccess::TMySQLServer> m_escapeServer;
     int m_errorCount = 0;
+    // Text columns are read as hex digits of their bytes, in this character set.
+    bool m_textAsHex = false;
+    QByteArray m_hexTextIntroducer = "_utf8mb4";
+    qsizetype m_batchBytes = 1 << 20;
 };
 
 } // namespace ilquent

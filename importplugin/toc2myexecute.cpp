@@ -4,13 +4,14 @@
 #include "importplugin/odbc/odbc.h"
 #include "importplugin/workfile.h"
 #include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/dump/rowreader.h"
 #include "mysqlaccess/model/keywordtexts.h"
 #include "mysqlaccess/mysqlserver.h"
 
 #include <QCoreApplication>
 #include <QDir>
 
-#include <cmath>
+#include <algorithm>
 #include <vector>
 
 namespace ilquent {
@@ -22,24 +23,9 @@ namespace {
 constexpr const char* kOpenTableError = " - Error opening table ";
 constexpr const char* kReadTableError = " - Error reading table ";
 constexpr const char* kStatementError = " - Error executing statement: ";
-constexpr const char* kStartTransaction = "start transaction";
-constexpr const char* kCommit = "commit";
-
-// Server errors after which the server has rolled back the whole transaction.
-constexpr unsigned kDeadlock = 1213;
-constexpr unsigned kServerGone = 2006;
-constexpr unsigned kLostConnection = 2013;
-
-unsigned errorNumber(const QString& message)
-{
-    return message.section(QLatin1Char(' '), 0, 0).toUInt();
-}
-
-bool rolledBackTransaction(const QString& message)
-{
-    const unsigned number = errorNumber(message);
-    return number == kDeadlock || number == kServerGone || number == kLostConnection;
-}
+// A multi-row INSERT stays below the server's packet limit and below this.
+constexpr qsizetype kMaxBatchBytes = 16 << 20;
+constexpr qsizetype kPacketMargin = 1024;
 
 // The bare name as a generic reader opens it: between double quotes when it holds a
 // blank or "$" and is no expression.
@@ -52,11 +38,11 @@ QString bareTableText(const QString& name)
     return needsQuotes && !expression ? QLatin1Char('"') + name + QLatin1Char('"') : name;
 }
 
-// Runs one line; a failure comes back as the text the log shows.
-bool runStatement(TMySQLServer& server, const QByteArray& line, QString& error)
+// Runs one statement; a failure comes back as the text the log shows.
+bool runStatement(TMySQLServer& server, const QByteArray& statement, QString& error)
 {
     try {
-        if (server.ExecSQL(line))
+        if (server.ExecSQL(statement))
             return true;
         error = QStringLiteral("0 - Not connected");
     } catch (const mysqlaccess::Exception& e) {
@@ -67,13 +53,25 @@ bool runStatement(TMySQLServer& server, const QByteArray& line, QString& error)
     return false;
 }
 
-bool isFiniteNumber(const SourceValue& value)
+// The first value of a one-row query; empty when it fails or gives none.
+QString singleValue(TMySQLServer& server, const QString& sql)
 {
-    if (value.kind == ValueKind::Double)
-        return std::isfinite(value.number);
-    if (value.kind == ValueKind::Float)
-        return std::isfinite(value.single);
-    return true;
+    try {
+        TMySQLRowReader reader(server);
+        reader.Open(sql);
+        if (!reader.Next() || reader.ColumnCount() == 0 || reader.IsNull(0))
+            return {};
+        const QString value = server.decode(reader.Raw(0));
+        while (reader.Next()) {}
+        return value;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+QString quotedSourceName(const QString& quote, const QString& name)
+{
+    return quote.isEmpty() ? name : quote + QString(name).replace(quote, quote + quote) + quote;
 }
 
 } // namespace
@@ -95,12 +93,61 @@ void Toc2my::DoProgress(const QString& overall, const QString& table, int overal
         QCoreApplication::processEvents();
 }
 
-bool Toc2my::openReader(odbc::Statement& reader, const TmyTable& table, ErrorLog& log)
+void Toc2my::readSourceTraits(odbc::Connection& source)
 {
-    const QString quote = QuoteChar.trimmed();
-    QString quoted = table.SourceName;
-    if (!quote.isEmpty())
-        quoted = quote + QString(table.SourceName).replace(quote, quote + quote) + quote;
+    m_textAsHex = false;
+    // The SQLite driver cuts a text at its first NUL; its hex() gives every byte.
+    if (source.infoText(SQL_DBMS_NAME).compare(QLatin1String("SQLite"), Qt::CaseInsensitive) != 0)
+        return;
+    QString encoding;
+    try {
+        odbc::Statement pragma(source);
+        pragma.execDirect(QStringLiteral("PRAGMA encoding"));
+        if (pragma.fetch())
+            encoding = pragma.text(1).toLower();
+    } catch (const odbc::OdbcError&) {
+        return;
+    }
+    m_textAsHex = true;
+    if (encoding == QLatin1String("utf-16le"))
+        m_hexTextIntroducer = "_utf16le";
+    else if (encoding == QLatin1String("utf-16be"))
+        m_hexTextIntroducer = "_utf16";
+    else if (encoding == QLatin1String("utf-8"))
+        m_hexTextIntroducer = "_utf8mb4";
+    else
+        m_textAsHex = false;
+}
+
+bool Toc2my::openReader(odbc::Statement& reader, int tableIndex, ErrorLog& log, std::vector<bool>& hexColumns)
+{
+    const TmyTable& table = Targets[tableIndex];
+    const QString quoted = quotedSourceName(QuoteChar.trimmed(), table.SourceName);
+    hexColumns.clear();
+    if (m_textAsHex && tableIndex < Sources.Count()) {
+        // The columns by name, the text ones as the hex digits of their bytes.
+        const TocTable& source = Sources[tableIndex];
+        QStringList list;
+        bool anyText = false;
+        for (const TocColumn& column : source.Columns) {
+            const ValueKind kind = valueKindOf(SQLSMALLINT(column.DataType));
+            const bool text = kind == ValueKind::Text || kind == ValueKind::LongText;
+            const QString name = quotedSourceName(QStringLiteral("\""), column.Name);
+            list << (text ? QStringLiteral("case when %1 is null then null else hex(%1) end as %1").arg(name) : name);
+            hexColumns.push_back(text);
+            anyText = anyText || text;
+        }
+        if (anyText) {
+            try {
+                reader.execDirect(QStringLiteral("SELECT ") + list.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+                                  + quoted);
+                return true;
+            } catch (const odbc::OdbcError&) {
+                SQLFreeStmt(reader.handle(), SQL_CLOSE);
+            }
+        }
+        hexColumns.clear();
+    }
     try {
         reader.execDirect(QStringLiteral("SELECT * FROM ") + quoted);
         return true;
@@ -111,26 +158,56 @@ bool Toc2my::openReader(odbc::Statement& reader, const TmyTable& table, ErrorLog
         reader.execDirect(QStringLiteral("SELECT * FROM ") + bareTableText(table.SourceName));
         return true;
     } catch (const odbc::OdbcError& e) {
-        ++m_errorCount;
-        log.writeLine((e.message() + QLatin1String(kOpenTableError) + table.SourceName).toUtf8());
+        countError(log, e.message() + QLatin1String(kOpenTableError) + table.SourceName);
     }
     return false;
 }
 
-void Toc2my::countError(ErrorLog& log, const QByteArray& line)
+void Toc2my::countError(ErrorLog& log, const QString& line)
 {
     ++m_errorCount;
     log.writeLine(line);
 }
 
-void Toc2my::DumpRows(const TmyTable& table, odbc::Statement& reader, WorkFile& work, ErrorLog& log)
+bool Toc2my::namesRefused(const TmyTable& table, ErrorLog& log)
+{
+    const auto refused = [&](const QString& what, const QString& name) {
+        const QString problem = IdentifierProblem(name);
+        if (problem.isEmpty())
+            return false;
+        countError(log,
+                   QStringLiteral("Table %1 is not imported: MySQL takes no %2 named \"%3\" (%4)")
+                       .arg(table.SourceName, what, name, problem));
+        return true;
+    };
+    if (refused(QStringLiteral("table"), table.Name))
+        return true;
+    for (const TmyColumn& column : table.Columns)
+        if (refused(QStringLiteral("column"), column.Name))
+            return true;
+    for (const TmyIndex& index : table.Indexes)
+        if (index.Name.compare(QLatin1String(kKeywordPrimary), Qt::CaseInsensitive) != 0
+            && refused(QStringLiteral("index"), index.Name))
+            return true;
+    return false;
+}
+
+QByteArray Toc2my::InsertHead(const TmyTable& table)
+{
+    return QString::asprintf(kFormat2, kKeywordInsert, kKeywordInto).toUtf8() + QuoteIdent(table.Name).toUtf8() + " "
+        + kKeywordValues + " ";
+}
+
+void Toc2my::DumpRows(const TmyTable& table, odbc::Statement& reader, const std::vector<bool>& hexColumns, WorkFile& work,
+                      ErrorLog& log)
 {
     const int sourceCount = reader.columnCount();
     std::vector<QString> sourceNames;
     std::vector<ValueKind> kinds;
     for (int c = 1; c <= sourceCount; ++c) {
         sourceNames.push_back(reader.columnName(c));
-        kinds.push_back(valueKindOf(reader.columnType(c)));
+        const bool hex = size_t(c - 1) < hexColumns.size() && hexColumns[size_t(c - 1)];
+        kinds.push_back(hex ? ValueKind::HexText : valueKindOf(reader.columnType(c)));
     }
     // Source column (from 0) of each target column, -1 when the reader has none.
     std::vector<int> sourceOf;
@@ -148,48 +225,41 @@ void Toc2my::DumpRows(const TmyTable& table, odbc::Statement& reader, WorkFile& 
             needed[std::size_t(found)] = true;
         else
             countError(log,
-                       (QStringLiteral("Column %1 of table %2 is not in the source's rows; its values are written as NULL")
-                            .arg(column.SourceName, table.SourceName))
-                           .toUtf8());
+                       QStringLiteral("Column %1 of table %2 is not in the source's rows; its values are written as NULL")
+                           .arg(column.SourceName, table.SourceName));
     }
 
-    const QByteArray head = QString::asprintf(kFormat2, kKeywordInsert, kKeywordInto).toUtf8() + QuoteIdent(table.Name).toUtf8()
-        + " " + kKeywordValues + " " + kOpenParenthesis;
     std::vector<SourceValue> values(static_cast<std::size_t>(sourceCount));
     const SourceValue missing;
     int counter = 1;
     int batch = 1;
     qint64 rowNumber = 0;
-    QByteArray line;
+    QByteArray row;
+    QString problem;
     while (reader.fetch()) {
         ++rowNumber;
         // Drivers may give a row's values only in column order.
-        for (int c = 0; c < sourceCount; ++c) {
-            if (!needed[std::size_t(c)])
-                continue;
-            SourceValue& value = values[std::size_t(c)];
-            readSourceValue(reader, c + 1, kinds[std::size_t(c)], value);
-            // MySQL stores no infinity and no NaN: the row keeps a NULL there.
-            if (!value.isNull && !isFiniteNumber(value)) {
-                countError(log,
-                           (QStringLiteral("Table %1, row %2, column %3: the value %4 cannot be stored; written as NULL")
-                                .arg(table.SourceName)
-                                .arg(rowNumber)
-                                .arg(sourceNames[std::size_t(c)],
-                                     QString::number(value.kind == ValueKind::Float ? double(value.single) : value.number)))
-                               .toUtf8());
-                value.isNull = true;
-            }
-        }
-        line = head;
+        for (int c = 0; c < sourceCount; ++c)
+            if (needed[std::size_t(c)])
+                readSourceValue(reader, c + 1, kinds[std::size_t(c)], values[std::size_t(c)]);
+        row.resize(0);
+        row += kOpenParenthesis;
         int position = 0;
         for (const TmyColumn& column : table.Columns) {
             const int source = sourceOf[std::size_t(position++)];
-            line += FormatValue(source < 0 ? missing : values[std::size_t(source)], column);
+            problem.clear();
+            row += FormatValue(source < 0 ? missing : values[std::size_t(source)], column, &problem);
+            if (!problem.isEmpty())
+                countError(log,
+                           QStringLiteral("Table %1, row %2, column %3: the value %4 cannot be stored; written as NULL")
+                               .arg(table.SourceName)
+                               .arg(rowNumber)
+                               .arg(column.SourceName, problem));
         }
-        line.chop(2);
-        line += QByteArray(kCloseParenthesis) + " " + kSemicolon;
-        work.writeLine(line);
+        row.chop(2);
+        row += kCloseParenthesis;
+        if (!work.write(row))
+            throw odbc::OdbcError(QStringLiteral("HY000"), QStringLiteral("The work file cannot be written"));
 
         ++counter;
         if (counter % kRowsPerReport == 0) {
@@ -206,75 +276,93 @@ void Toc2my::DumpRows(const TmyTable& table, odbc::Statement& reader, WorkFile& 
     }
 }
 
-void Toc2my::runLines(TMySQLServer& server, WorkFile& work, qint64 lineCount, int overallPercent, ErrorLog& log)
+bool Toc2my::targetIsTransactional(TMySQLServer& server, const TmyTable& table)
 {
-    // Lines run in transactions of up to kLinesPerTransaction, each still its own
-    // statement; the lines of an open transaction are kept to log them should the
-    // server roll it back whole.
-    QList<QByteArray> pending;
-    bool inTransaction = false;
-    auto logFailure = [&](const QString& error, const QByteArray& line) {
-        ++m_errorCount;
-        log.writeLine(error.toUtf8() + kStatementError + '"' + line + '"');
-    };
-    auto commit = [&] {
-        if (!inTransaction)
-            return;
-        inTransaction = false;
-        QString error;
-        if (!runStatement(server, kCommit, error))
-            for (const QByteArray& line : pending)
-                logFailure(error, line);
-        pending.clear();
-    };
+    const QString sql = QStringLiteral("select e.TRANSACTIONS from information_schema.TABLES t join information_schema.ENGINES e "
+                                       "on e.ENGINE = t.ENGINE where t.TABLE_SCHEMA = database() and t.TABLE_NAME = '")
+        + server.EscapeString(table.Name) + QLatin1Char('\'');
+    return singleValue(server, sql).compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
+}
 
-    QByteArray line;
+void Toc2my::runRows(TMySQLServer& server, const TmyTable& table, WorkFile& work, int overallPercent, ErrorLog& log)
+{
+    const auto logFailure = [&](const QString& error, const QByteArray& statement) {
+        countError(log,
+                   error + QLatin1String(kStatementError) + QLatin1Char('"') + QString::fromUtf8(statement) + QLatin1Char('"'));
+    };
+    QByteArray record;
+    if (!work.read(record))
+        return;
+    QString error;
+    if (!runStatement(server, record, error))
+        logFailure(error, record);
+
+    // A failed multi-row INSERT leaves a transactional table as it was, so its rows
+    // can go again one by one; into any other table every row goes alone.
+    const bool batches = targetIsTransactional(server, table);
+    const QByteArray head = InsertHead(table);
+    const qint64 rowCount = work.count() - 1;
+    const QByteArray end = QByteArray(" ") + kSemicolon;
+    // One buffer for every batch of the table: a fresh one would be faulted in page by page.
+    QByteArray statement;
+    statement.reserve(m_batchBytes + head.size() + end.size());
+    std::vector<std::pair<qsizetype, qsizetype>> rows; // each row's place in the statement
     qint64 done = 0;
-    try {
-        while (work.readLine(line)) {
-            if (Stop)
-                break;
-            // The first line creates the table, which would end a transaction anyway.
-            if (done > 0 && !inTransaction) {
-                QString ignored;
-                inTransaction = runStatement(server, kStartTransaction, ignored);
-            }
-            QString error;
-            if (runStatement(server, line, error)) {
-                if (inTransaction)
-                    pending.append(line);
-            } else {
-                if (inTransaction && rolledBackTransaction(error)) {
-                    for (const QByteArray& lost : pending)
-                        logFailure(error, lost);
-                    pending.clear();
-                    inTransaction = false;
-                }
-                logFailure(error, line);
-            }
-            ++done;
-            if (inTransaction && pending.size() >= kLinesPerTransaction)
-                commit();
-            if (done % kRowsPerReport == 0)
-                DoProgress(QStringLiteral("*"), QStringLiteral("Transferring data to target database"), overallPercent,
-                           int(done * 100 / lineCount));
+    const auto runAlone = [&](QByteArrayView row) {
+        QByteArray single = head;
+        single += row;
+        single += end;
+        if (!runStatement(server, single, error))
+            logFailure(error, single);
+    };
+    const auto flush = [&] {
+        if (rows.empty())
+            return;
+        statement += end;
+        if (rows.size() == 1 || !runStatement(server, statement, error)) {
+            // Every row again alone, so each failing one is counted and logged.
+            for (const auto& [offset, length] : rows)
+                runAlone(QByteArrayView(statement.constData() + offset, length));
         }
-    } catch (...) {
-        commit();
-        throw;
+        done += qint64(rows.size());
+        rows.clear();
+        statement.resize(0);
+        DoProgress(QStringLiteral("*"), QStringLiteral("Transferring data to target database"), overallPercent,
+                   int(done * 100 / std::max<qint64>(rowCount, 1)));
+    };
+    while (!Stop && work.read(record)) {
+        if (!batches) {
+            runAlone(record);
+            if (++done % kRowsPerReport == 0)
+                DoProgress(QStringLiteral("*"), QStringLiteral("Transferring data to target database"), overallPercent,
+                           int(done * 100 / std::max<qint64>(rowCount, 1)));
+            continue;
+        }
+        if (!rows.empty() && statement.size() + 2 + record.size() + end.size() > m_batchBytes)
+            flush();
+        statement += rows.empty() ? head : QByteArray(", ");
+        rows.emplace_back(statement.size(), record.size());
+        statement += record;
     }
-    commit();
+    if (!Stop)
+        flush();
 }
 
 void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
 {
     Stop = false;
     m_errorCount = 0;
+    QString logFailure;
     {
         ErrorLog log(LogFilePath());
         if (!log.isOpen()) {
             m_errorCount = 1;
+            logFailure = log.failureText();
         } else {
+            readSourceTraits(source);
+            bool ok = false;
+            const qsizetype packet = singleValue(server, QStringLiteral("select @@max_allowed_packet")).toLongLong(&ok);
+            m_batchBytes = ok && packet > 2 * kPacketMargin ? std::min(packet - kPacketMargin, kMaxBatchBytes) : kPacketMargin;
             const int tableCount = Targets.Count();
             for (int i = 1; i <= tableCount && !Stop; ++i) {
                 const TmyTable& table = Targets[i - 1];
@@ -283,39 +371,45 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
                            QStringLiteral("Processing table structure"), overallPercent, 0);
                 WorkFile work;
                 if (!work.isOpen()) {
-                    ++m_errorCount;
-                    log.writeLine((work.errorText() + QLatin1String(kOpenTableError) + table.SourceName).toUtf8());
+                    countError(log, work.errorText() + QLatin1String(kOpenTableError) + table.SourceName);
                     continue;
                 }
-                if (table.Columns.Count() == 0)
+                if (table.Columns.Count() == 0 || namesRefused(table, log))
                     continue;
-                work.writeLine(BuildCreateTable(table).toUtf8());
+                work.write(BuildCreateTable(table).toUtf8());
                 DoProgress(QStringLiteral("*"), QStringLiteral("Retrieving table data"), overallPercent, 0);
 
                 odbc::Statement reader(source);
-                if (!openReader(reader, table, log))
+                std::vector<bool> hexColumns;
+                if (!openReader(reader, i - 1, log, hexColumns))
                     continue;
                 try {
-                    DumpRows(table, reader, work, log);
+                    DumpRows(table, reader, hexColumns, work, log);
                 } catch (const odbc::OdbcError& e) {
                     // The rows read so far still go to the server.
-                    ++m_errorCount;
-                    log.writeLine((e.message() + QLatin1String(kReadTableError) + table.SourceName).toUtf8());
+                    countError(log, e.message() + QLatin1String(kReadTableError) + table.SourceName);
                 }
                 if (Stop)
                     break;
                 DoProgress(QStringLiteral("*"), QStringLiteral("Transferring data to target database"), overallPercent, 0);
                 if (!work.rewind()) {
-                    ++m_errorCount;
-                    log.writeLine(QByteArray("Work file cannot be read") + kReadTableError + table.SourceName.toUtf8());
+                    countError(log,
+                               QStringLiteral("Work file cannot be read") + QLatin1String(kReadTableError) + table.SourceName);
                     continue;
                 }
-                runLines(server, work, work.lineCount(), overallPercent, log);
+                runRows(server, table, work, overallPercent, log);
             }
+            if (!log.commit())
+                logFailure = log.failureText();
         }
     }
     if (Stop)
         DoProgress(QStringLiteral("Stopped before completing"), QString(), 0, 0);
+    else if (!logFailure.isEmpty())
+        DoProgress(QStringLiteral("Finished with %1 errors (the log %2 cannot be written: %3)")
+                       .arg(m_errorCount)
+                       .arg(LogFilePath(), logFailure),
+                   QStringLiteral("Transfer finished"), 100, 100);
     else if (m_errorCount == 0)
         DoProgress(QStringLiteral("Finished"), QStringLiteral("Transfer finished"), 100, 100);
     else

@@ -1,6 +1,8 @@
 #include "importplugin/workfile.h"
 
+#include "mysqlaccess/utils/backslashtext.h"
 #include "platform/files.h"
+#include "platform/replacingfile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,10 +18,6 @@ namespace ilquent {
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
-// Values never hold a raw line break (they are escaped), a name may: a statement
-// with one is written after this mark with its breaks and percent signs as %0D,
-// %0A and %25, so that it stays one line. No statement begins with it otherwise.
-constexpr char kEncodedMark = '#';
 constexpr mode_t kOwnerOnlyFolder = 0700;
 
 bool makeFolders(const QString& folder)
@@ -33,7 +31,10 @@ bool makeFolders(const QString& folder)
         if (::mkdir(native.constData(), kOwnerOnlyFolder) != 0 && errno != EEXIST)
             return false;
     }
-    return QFileInfo(folder).isDir();
+    if (QFileInfo(folder).isDir())
+        return true;
+    errno = ENOTDIR;
+    return false;
 }
 
 } // namespace
@@ -57,26 +58,22 @@ WorkFile::WorkFile()
 
 WorkFile::~WorkFile()
 {
-    std::free(m_buffer);
     if (m_file) {
         std::fclose(m_file);
         ::unlink(QFile::encodeName(m_path).constData());
     }
 }
 
-bool WorkFile::writeLine(const QByteArray& statement)
+bool WorkFile::write(const QByteArray& record)
 {
     if (!m_file)
         return false;
-    QByteArray line = statement;
-    if (line.contains('\n') || line.contains('\r') || line.startsWith(kEncodedMark)) {
-        line.replace('%', "%25").replace('\r', "%0D").replace('\n', "%0A");
-        line.prepend(kEncodedMark);
-    }
-    if (std::fwrite(line.constData(), 1, std::size_t(line.size()), m_file) != std::size_t(line.size())
-        || std::fputs(kLineEnd, m_file) < 0)
+    const quint32 length = quint32(record.size());
+    unsigned char header[4] = {uchar(length), uchar(length >> 8), uchar(length >> 16), uchar(length >> 24)};
+    if (std::fwrite(header, 1, sizeof header, m_file) != sizeof header
+        || std::fwrite(record.constData(), 1, std::size_t(record.size()), m_file) != std::size_t(record.size()))
         return false;
-    ++m_lineCount;
+    ++m_count;
     return true;
 }
 
@@ -85,50 +82,53 @@ bool WorkFile::rewind()
     return m_file && std::fflush(m_file) == 0 && std::fseek(m_file, 0, SEEK_SET) == 0;
 }
 
-bool WorkFile::readLine(QByteArray& line)
+bool WorkFile::read(QByteArray& record)
 {
     if (!m_file)
         return false;
-    const ssize_t length = ::getline(&m_buffer, &m_bufferSize, m_file);
-    if (length < 0)
+    unsigned char header[4];
+    if (std::fread(header, 1, sizeof header, m_file) != sizeof header)
         return false;
-    qsizetype size = length;
-    while (size > 0 && (m_buffer[size - 1] == '\n' || m_buffer[size - 1] == '\r'))
-        --size;
-    line = QByteArray(m_buffer, size);
-    if (line.startsWith(kEncodedMark))
-        line = QByteArray::fromPercentEncoding(line.mid(1));
-    return true;
+    const quint32 length = quint32(header[0]) | quint32(header[1]) << 8 | quint32(header[2]) << 16 | quint32(header[3]) << 24;
+    record.resize(qsizetype(length));
+    return std::fread(record.data(), 1, length, m_file) == length;
 }
 
 ErrorLog::ErrorLog(const QString& path)
 {
-    if (!makeFolders(QFileInfo(path).path()))
+    if (!makeFolders(QFileInfo(path).path())) {
+        m_folderError = QString::fromLocal8Bit(std::strerror(errno));
         return;
-    const int fd
-        = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, platform::kOwnerOnlyFile);
-    if (fd < 0)
+    }
+    auto file = std::make_unique<platform::ReplacingFile>(path, platform::kOwnerOnlyFile);
+    if (!file->open()) {
+        m_folderError = file->errorText();
         return;
-    // An old log made with wider rights keeps none of them.
-    ::fchmod(fd, platform::kOwnerOnlyFile);
-    m_file = ::fdopen(fd, "wb");
-    if (!m_file)
-        ::close(fd);
+    }
+    m_file = std::move(file);
 }
 
-ErrorLog::~ErrorLog()
+ErrorLog::~ErrorLog() = default;
+
+bool ErrorLog::isOpen() const
+{
+    return m_file && m_file->isOpen();
+}
+
+void ErrorLog::writeLine(const QString& line)
 {
     if (m_file)
-        std::fclose(m_file);
+        m_file->write((mysqlaccess::BackslashEscaped(line) + QLatin1String(kLineEnd)).toUtf8());
 }
 
-void ErrorLog::writeLine(const QByteArray& line)
+bool ErrorLog::commit()
 {
-    if (!m_file)
-        return;
-    std::fwrite(line.constData(), 1, std::size_t(line.size()), m_file);
-    std::fputs(kLineEnd, m_file);
-    std::fflush(m_file);
+    return m_file && m_file->commit();
+}
+
+QString ErrorLog::failureText() const
+{
+    return m_file ? m_file->errorText() : m_folderError;
 }
 
 } // namespace ilquent

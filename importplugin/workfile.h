@@ -4,11 +4,17 @@
 #include <QString>
 
 #include <cstdio>
+#include <memory>
+
+namespace platform {
+class ReplacingFile;
+}
 
 namespace ilquent {
 
-// The temporary file one table's statements pass through: made by mkstemp in the
-// temporary folder (owner-only), lines ended by CR LF, deleted with the object.
+// The temporary file one table's statements and rows pass through: made by mkstemp
+// in the temporary folder (owner-only), deleted with the object. Each record is its
+// length and its bytes, so a record may hold any byte, a line break in a name too.
 class WorkFile {
 public:
     WorkFile();
@@ -21,24 +27,22 @@ public:
     const QString& errorText() const { return m_errorText; }
     const QString& path() const { return m_path; }
 
-    // One statement as one line, even one whose names hold line breaks.
-    bool writeLine(const QByteArray& statement);
-    qint64 lineCount() const { return m_lineCount; }
+    bool write(const QByteArray& record);
+    qint64 count() const { return m_count; }
     bool rewind();
-    // The next statement as it was written; false at the end.
-    bool readLine(QByteArray& line);
+    // The next record; false at the end.
+    bool read(QByteArray& record);
 
 private:
     std::FILE* m_file = nullptr;
     QString m_path;
     QString m_errorText;
-    qint64 m_lineCount = 0;
-    char* m_buffer = nullptr;
-    std::size_t m_bufferSize = 0;
+    qint64 m_count = 0;
 };
 
-// The error log: created empty (owner-only) at the start of a transfer, one CR LF
-// line per error.
+// The error log: written beside its name (owner-only) during a transfer and put in
+// its place at the end, one CR LF line per error; a line break inside an error's
+// text is written as \n, so every line is one error.
 class ErrorLog {
 public:
     explicit ErrorLog(const QString& path);
@@ -46,11 +50,15 @@ public:
     ErrorLog(const ErrorLog&) = delete;
     ErrorLog& operator=(const ErrorLog&) = delete;
 
-    bool isOpen() const { return m_file != nullptr; }
-    void writeLine(const QByteArray& line);
+    bool isOpen() const;
+    void writeLine(const QString& line);
+    // Puts the log in its place; false (and failureText) when it could not be written.
+    bool commit();
+    QString failureText() const;
 
 private:
-    std::FILE* m_file = nullptr;
+    std::unique_ptr<platform::ReplacingFile> m_file;
+    QString m_folderError;
 };
 
 } // namespace ilquent

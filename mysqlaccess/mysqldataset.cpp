@@ -603,6 +603,15 @@ void TMySQLDatasetBase::DrainResult()
     if (!m_result)
         return;
     MySqlClient& client = m_server->client();
+    // Rows nobody will see: on a connection of its own the statement is stopped
+    // from the server's connection, so only the rows already on their way are read.
+    if (const unsigned long thread = client.threadId(m_handle); thread != 0 && m_handle != m_server->GetHandle()) {
+        try {
+            m_server->ExecSQL(QByteArrayLiteral("kill query ") + QByteArray::number(quint64(thread)));
+        } catch (const std::exception&) {
+            // Then every row is read, as before.
+        }
+    }
     const char* const* values = nullptr;
     const unsigned long* lengths = nullptr;
     while (client.fetchRow(m_result, &values, &lengths)) {}

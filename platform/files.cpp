@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/replacingfile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -102,40 +104,11 @@ bool renameNoReplace(const QString& from, const QString& to)
 
 bool atomicWriteFile(const QString& path, const QByteArray& content, mode_t mode, FileReplace replace)
 {
-    const QFileInfo info(path);
-    const QByteArray tmpl
-        = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    QByteArray name = tmpl;
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, mode) == 0;
-    qsizetype written = 0;
-    while (ok && written < content.size()) {
-        const ssize_t n = ::write(fd, content.constData() + written, size_t(content.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            written += n;
-    }
-    ok = ok && ::fsync(fd) == 0;
-    int error = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok) {
-        const QString temporary = QFile::decodeName(name);
-        ok = replace == FileReplace::Replace ? ::rename(name.constData(), QFile::encodeName(path).constData()) == 0
-                                             : renameNoReplace(temporary, path);
-        error = errno;
-    }
-    if (!ok) {
-        ::unlink(name.constData());
-        errno = error;
-    }
-    return ok;
+    ReplacingFile file(path, mode);
+    if (file.open() && file.write(content) && file.commit(replace))
+        return true;
+    errno = file.errorNumber();
+    return false;
 }
 
 QString systemErrorText(int error)

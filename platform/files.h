@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/replacingfile.h"
+
 #include <sys/types.h>
 
 namespace platform {
@@ -31,7 +33,6 @@ inline constexpr mode_t kOwnerOnlyFile = 0600;
 // that another program writes into this way should pass over names starting
 // with '.'. With FileReplace::Never an existing file is left alone and the write
 // fails with EEXIST. On failure errno tells why.
-enum class FileReplace { Replace, Never };
 bool atomicWriteFile(const QString& path, const QByteArray& content, mode_t mode = 0644,
                      FileReplace replace = FileReplace::Replace);
 // The system's text for an errno value.

@@ -6,7 +6,10 @@
 #include "testsupport/programrun.h"
 #include "testsupport/tempdatabasetest.h"
 
+#include <QDir>
 #include <QFile>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -22,14 +25,24 @@ protected:
     {
         ASSERT_TRUE(exec("create table small (id int primary key, name varchar(20)) engine=InnoDB"));
         ASSERT_TRUE(exec("insert into small values (1, 'one'), (2, 'two')"));
+        // Some 60 KiB of script, more than the full disk below holds.
+        ASSERT_TRUE(exec("create table big (id int primary key, name varchar(40))"));
+        ASSERT_TRUE(exec("insert into big select seq, repeat('x', 40) from seq_1_to_1500"));
         quarim::SettingsStore store(settingsFile());
         addProfile(store, QStringLiteral("Nightly"), QString::number(db().port));
         addProfile(store, QStringLiteral("Letters"), QStringLiteral("abc"));
         addProfile(store, QStringLiteral("Wide"), QStringLiteral("70000"));
+        addProfile(store, QStringLiteral("Nowhere"), QString::number(db().port),
+                   [](TMySQLDumpOptions& p) { p.TargetOptions.reset(quarim::toDumpToFile); });
+        addProfile(store, QStringLiteral("Full"), QString::number(db().port), [this](TMySQLDumpOptions& p) {
+            p.SourceTables = QStringLiteral("small,big");
+            p.DumpFile = diskFolder() + QStringLiteral("/nightly.sql");
+        });
         ASSERT_TRUE(store.save());
     }
 
-    void addProfile(quarim::SettingsStore& store, const QString& name, const QString& port)
+    void addProfile(quarim::SettingsStore& store, const QString& name, const QString& port,
+                    const std::function<void(TMySQLDumpOptions&)>& change = {})
     {
         TMySQLDumpOptions p;
         p.Name = name;
@@ -47,11 +60,14 @@ protected:
         // Target values that would fail: a profile without a server copy never uses them.
         p.TargetServer = QStringLiteral("no-such-host.invalid");
         p.TargetPort = QStringLiteral("99999");
+        if (change)
+            change(p);
         quarim::WriteDumpProfile(p, store, quarim::RegKeyDumpProfiles);
     }
 
     QString settingsFile() const { return m_folder.filePath(QStringLiteral("quarim.settings")); }
     QString scriptFile() const { return m_folder.filePath(QStringLiteral("nightly.sql")); }
+    QString diskFolder() const { return m_folder.filePath(QStringLiteral("disk")); }
 
     testsupport::TempFolder m_folder;
 };
@@ -76,6 +92,7 @@ TEST_F(QuarimDumpProgram, ExitCodesForSchedulers)
         {{"report.rtm"}, 1, "", false},
         {{"/dump", "dumpname=Wide"}, 4, "70000 is not a valid port number.", false},
         {{"/dump", "dumpname=Letters"}, 5, nullptr, false},
+        {{"/dump", "dumpname=Nowhere"}, 4, "The dump writes neither to a file nor to a server.", false},
     };
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
@@ -100,7 +117,7 @@ TEST_F(QuarimDumpProgram, ExitCodesForSchedulers)
     // The run wrote the store back, profiles and all.
     quarim::SettingsStore store(settingsFile());
     ASSERT_TRUE(store.load());
-    EXPECT_EQ(store.subKeyNames(quarim::RegKeyDumpProfiles).size(), 3);
+    EXPECT_EQ(store.subKeyNames(quarim::RegKeyDumpProfiles).size(), 5);
 }
 
 TEST_F(QuarimDumpProgram, ShowProgWithADisplayRunsWithTheProgressWindow)
@@ -113,6 +130,34 @@ TEST_F(QuarimDumpProgram, ShowProgWithADisplayRunsWithTheProgressWindow)
     ASSERT_TRUE(run.waitEnded());
     EXPECT_EQ(run.exitCode(), 1) << run.errorOutput().constData();
     EXPECT_TRUE(testsupport::readFile(scriptFile()).contains("insert  into small values (1, 'one')"));
+}
+
+// Last night's script on a disk of 16 KiB, which tonight's does not fit: the run
+// fails with the disk's own reason and leaves last night's script as it was. The
+// disk is a tmpfs in a mount namespace of the run's own (unshare), so no root is needed.
+TEST_F(QuarimDumpProgram, AFullDiskKeepsLastNightsScriptAndSaysWhy)
+{
+    ASSERT_TRUE(QDir().mkpath(diskFolder()));
+    const QString results = m_folder.filePath(QStringLiteral("results"));
+    ASSERT_TRUE(QDir().mkpath(results));
+    const QString script
+        = QStringLiteral("set -e; mount -t tmpfs -o size=16k tmpfs \"$1\"; printf 'last night' > \"$1/nightly.sql\"; "
+                         "code=0; \"$2\" /dump dumpname=Full 2> \"$3/stderr\" || code=$?; echo $code > \"$3/exit\"; "
+                         "cp \"$1/nightly.sql\" \"$3/after.sql\"; ls -A \"$1\" > \"$3/files\"");
+    testsupport::ProgramRun run(m_folder.path());
+    run.setEnvironment(QStringLiteral("QUARIM_SETTINGS"), settingsFile());
+    run.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none-such"));
+    ASSERT_TRUE(run.start(QStringLiteral("unshare"),
+                          {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
+                           diskFolder(), QStringLiteral(QUARIM_PATH), results}));
+    ASSERT_TRUE(run.waitEnded());
+    ASSERT_EQ(run.exitCode(), 0) << "a tmpfs in a mount namespace of its own: " << run.errorOutput().constData();
+    const auto result = [&](const char* name) { return testsupport::readFile(results + QLatin1Char('/') + QLatin1String(name)); };
+    EXPECT_EQ(result("exit").trimmed(), "5");
+    EXPECT_EQ(result("after.sql"), "last night");
+    EXPECT_EQ(result("files").trimmed(), "nightly.sql") << "no partial file left";
+    EXPECT_TRUE(result("stderr").contains("No space left on device")) << result("stderr").constData();
+    EXPECT_TRUE(testsupport::readFile(m_folder.filePath(QStringLiteral("nightly.log"))).contains("No space left on device"));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #include "admin/shell/codetemplates.h"
 
+#include "platform/replacingfile.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace quarim {
@@ -63,11 +64,7 @@ bool TCodeTemplates::loadFromFile(const QString& fileName)
 
 bool TCodeTemplates::saveToFile(const QString& fileName) const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(toText().toUtf8());
-    return file.commit();
+    return platform::replaceFile(fileName, toText().toUtf8()).isEmpty();
 }
 
 } // namespace quarim

@@ -1,6 +1,7 @@
 #include "admin/shell/dumpcommandline.h"
 
 #include "admin/shell/dumpsetup.h"
+#include "mysqlaccess/utils/backslashtext.h"
 #include "mysqlaccess/utils/vxstringlist.h"
 #include "mysqlaccess/utils/vxstrutils.h"
 
@@ -86,8 +87,10 @@ int TDumpCommandLine::RunDumpCommand(const QStringList& arguments)
         };
     try {
         dump.Execute(showProgress);
-    } catch (const std::exception&) {
-        // The engine has reported the failure to its progress and its log.
+    } catch (const std::exception& e) {
+        // The engine has reported the failure to its progress and its log; the log
+        // may be the file that failed, so the cause goes to the caller too.
+        printError(QStringLiteral("Dump failed: ") + mysqlaccess::BackslashEscaped(mysqlaccess::MessageOf(e)));
         return kExitDumpFailed;
     }
     return dump.Stop ? kExitStopped : kExitDone;

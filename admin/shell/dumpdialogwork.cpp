@@ -295,7 +295,8 @@ QString DumpDialogWork::GoError() const
         return QStringLiteral("The dump file must be provided.");
     if (Boxes.Checked(toDumpToServer) && Values.TargetServer.isEmpty())
         return QStringLiteral("The Target server name must be provided.");
-    return {};
+    // A run that would write nothing is refused before the question, not after.
+    return DumpTargetProblem(runValues());
 }
 
 QString DumpDialogWork::ConfirmText() const

@@ -59,8 +59,22 @@ mysqlaccess::TMySQLDumpTrgOptions EngineTargetOptions(const TMySQLDumpOptions& v
     return options;
 }
 
+QString DumpTargetProblem(const TMySQLDumpOptions& values)
+{
+    const bool toFile = values.TargetOptions.test(toDumpToFile);
+    if (!toFile && !values.TargetOptions.test(toDumpToServer))
+        return QStringLiteral("The dump writes neither to a file nor to a server.");
+    if (toFile && values.DumpFile.trimmed().isEmpty())
+        return QStringLiteral("The dump file must be provided.");
+    if (values.TargetOptions.test(toLogToFile) && values.LogFileName.trimmed().isEmpty())
+        return QStringLiteral("The log file must be provided.");
+    return {};
+}
+
 void SetUpDumpEngine(TMySQLDump& dump, const TMySQLDumpOptions& values, const QStringList& tables)
 {
+    if (const QString problem = DumpTargetProblem(values); !problem.isEmpty())
+        throw Exception(problem);
     dump.SourceOptions = EngineSourceOptions(values);
     dump.TargetOptions = EngineTargetOptions(values);
     dump.Tables = tables;

@@ -18,9 +18,14 @@ quint16 DumpPortFromText(const QString& text);
 mysqlaccess::TMySQLDumpSrcOptions EngineSourceOptions(const TMySQLDumpOptions& values);
 mysqlaccess::TMySQLDumpTrgOptions EngineTargetOptions(const TMySQLDumpOptions& values);
 
+// Why a dump with these values would write nothing it was asked for (neither a
+// file nor a server, a file or log without its name); empty when it can run.
+QString DumpTargetProblem(const TMySQLDumpOptions& values);
+
 // Gives an engine its options, tables, files and connections from profile values:
 // the source connection always, the target only when dumping to a server (it is
-// left untouched otherwise). Ports as DumpPortFromText; nothing is opened.
+// left untouched otherwise). Ports as DumpPortFromText; nothing is opened. Values
+// with a DumpTargetProblem raise mysqlaccess::Exception with it.
 void SetUpDumpEngine(mysqlaccess::TMySQLDump& dump, const TMySQLDumpOptions& values, const QStringList& tables);
 
 // A new profile's name: a letter or "_" first, then letters, digits and "_", and

@@ -1,9 +1,11 @@
 #include "admin/shell/settingsstore.h"
 
+#include "platform/files.h"
+#include "platform/replacingfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <sys/stat.h>
@@ -304,14 +306,9 @@ bool SettingsStore::save() const
     if (m_loadFailed)
         return false;
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    QSaveFile file(m_filePath);
     // Stored passwords are in it: the owner alone reads it, from the first byte on.
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0)
-        return false;
-    file.write(toText().toUtf8());
-    return file.commit();
+    m_saveError = platform::replaceFile(m_filePath, toText().toUtf8(), platform::kOwnerOnlyFile);
+    return m_saveError.isEmpty();
 }
 
 } // namespace quarim

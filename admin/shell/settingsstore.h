@@ -29,6 +29,8 @@ public:
     // Refused after a failed load, so a store that could not be read is not overwritten.
     bool save() const;
     const QString& errorText() const { return m_error; }
+    // Why the last save failed ("No space left on device"); the old file is kept.
+    const QString& saveErrorText() const { return m_saveError; }
 
     bool keyExists(const QString& path) const;
     void createKey(const QString& path);
@@ -75,6 +77,7 @@ private:
     QString m_filePath;
     Key m_root;
     QString m_error;
+    mutable QString m_saveError;
     bool m_loadFailed = false;
 };
 

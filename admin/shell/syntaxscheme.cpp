@@ -1,9 +1,9 @@
 #include "admin/shell/syntaxscheme.h"
 
 #include "mysqlaccess/names/mysqlnames.h"
+#include "platform/replacingfile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace quarim {
 namespace {
@@ -80,11 +80,7 @@ bool TSyntaxScheme::loadFromFile(const QString& fileName)
 
 bool TSyntaxScheme::saveToFile(const QString& fileName) const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(toText().toUtf8());
-    return file.commit();
+    return platform::replaceFile(fileName, toText().toUtf8()).isEmpty();
 }
 
 QStringList GetReservedWords(const TSyntaxScheme& scheme)

@@ -1,6 +1,6 @@
 #include "admin/tools/delimitedtext.h"
 
-#include "admin/shell/backslashtext.h"
+#include "mysqlaccess/utils/backslashtext.h"
 
 #include <QRegularExpression>
 
@@ -26,7 +26,7 @@ QString unescapedTabValue(const QString& field)
 {
     if (field == kTabNull)
         return {};
-    const QString value = BackslashUnescaped(field);
+    const QString value = mysqlaccess::BackslashUnescaped(field);
     return value.isNull() ? emptyValue() : value;
 }
 
@@ -125,7 +125,7 @@ Delimiters Delimiters::of(TextFormat format)
 QString QuoteValue(const QString& value, const Delimiters& d)
 {
     if (!d.quoteAll)
-        return value.isNull() ? kTabNull : BackslashEscaped(value);
+        return value.isNull() ? kTabNull : mysqlaccess::BackslashEscaped(value);
     if (value.isNull())
         return {};
     QString out = value;

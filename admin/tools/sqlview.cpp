@@ -3,6 +3,7 @@
 #include "admin/shell/mysqladminconsts.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlserver.h"
+#include "platform/replacingfile.h"
 #include "platform/uiservice.h"
 
 #include <QDir>
@@ -77,13 +78,10 @@ void ApplyEditability(mysqlaccess::TMySQLDataset& query, const Editability& resu
 
 bool WriteLines(const QString& fileName, const QStringList& lines)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += line.toUtf8() + "\r\n";
-    return file.write(bytes) == bytes.size();
+    return platform::replaceFile(fileName, bytes).isEmpty();
 }
 
 std::optional<QStringList> ReadLines(const QString& fileName)

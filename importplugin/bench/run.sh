@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Transfer benchmark: 1,000,000 SQLite rows into MariaDB through the engine (ODBC read,
-# work file, one INSERT per row in transactions of 1000), against the same rows piped
-# as INSERT statements from "sqlite3 .mode insert" into the mariadb client in one
-# transaction, and against LOAD DATA LOCAL INFILE of a "sqlite3 -csv" export.
-#   importplugin/bench/run.sh [rows]
+# Transfer benchmark, side by side: 1,000,000 SQLite rows into MariaDB through the
+# engine (ODBC read, work file, multi-row INSERTs), in turn with LOAD DATA LOCAL
+# INFILE of a "sqlite3 -csv" export of the same rows (export and load timed together),
+# RUNS times each, alternated; prints the medians of the whole-process wall time and
+# peak memory (/usr/bin/time) and the ratio of the medians. With "pipe" also the same
+# rows piped as INSERT statements from "sqlite3 .mode insert" into the mariadb client
+# in one transaction (slow: one run of each).
+#   importplugin/bench/run.sh [rows] [runs] [pipe]
 # Uses the server of tools/db (WINZELK_DB_PORT etc.); needs sqlite3 and the SQLite ODBC driver.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 rows=${1:-1000000}
+runs=${2:-5}
+with_pipe=${3:-}
 bin=${BUILD_DIR:-$root/build}/bin
 "$root/tools/db" start >/dev/null
 eval "$("$root/tools/db" env)"
@@ -15,7 +20,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 client() { mariadb --no-defaults -h "$WINZELK_DB_HOST" -P "$WINZELK_DB_PORT" -u "$WINZELK_DB_USER" -p"$WINZELK_DB_PASSWORD" --default-character-set=utf8mb4 "$@"; }
-now() { date +%s.%N; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 echo "building $rows rows..."
 sqlite3 "$work/bench.sqlite" <<SQL
@@ -28,37 +33,46 @@ printf '%s\n' "[SQLite3]" "Driver=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIA
 printf '%s\n' "[Bench SQLite]" "Driver=SQLite3" "Database=$work/bench.sqlite" "StepAPI=1" > "$work/odbc.ini"
 export ODBCSYSINI=$work ODBCINI=$work/odbc.ini XDG_STATE_HOME=$work/state
 
-for db in ilq_bench_engine ilq_bench_pipe ilq_bench_load; do
-  client -e "drop database if exists $db; create database $db character set utf8mb4"
-done
-
-echo "engine..."
-start=$(now)
-/usr/bin/time -f "engine peak memory %M KiB" "$bin/ilquent_bench" "Bench SQLite" ilq_bench_engine t "$rows"
-engine=$(echo "$(now) - $start" | bc)
-
-# The same table as the engine made it, for the other two.
+fresh() { client -e "drop database if exists $1; create database $1 character set utf8mb4"; }
+# The table as the engine makes it, for the others.
+fresh ilq_bench_engine
+"$bin/ilquent_bench" "Bench SQLite" ilq_bench_engine t "$rows" >/dev/null
 create=$(client -N -e "show create table t" ilq_bench_engine | cut -f2-)
 create=${create//\\n/ }
-client ilq_bench_pipe -e "$create"
-client ilq_bench_load -e "$create"
+yardstick() {
+  fresh ilq_bench_load
+  client ilq_bench_load -e "$create"
+}
 
-echo "piped inserts..."
-start=$(now)
-{ echo "start transaction;"; sqlite3 "$work/bench.sqlite" ".mode insert t" "select * from t"; echo "commit;"; } | client ilq_bench_pipe
-pipe=$(echo "$(now) - $start" | bc)
-
-echo "load data..."
-start=$(now)
-sqlite3 -csv "$work/bench.sqlite" "select * from t" > "$work/t.csv"
-client --local-infile=1 ilq_bench_load -e "load data local infile '$work/t.csv' into table t fields terminated by ',' optionally enclosed by '\"'"
-load=$(echo "$(now) - $start" | bc)
-
-for db in ilq_bench_engine ilq_bench_pipe ilq_bench_load; do
-  echo "$db: $(client -N -e "select count(*) from t" $db) rows"
-  client -e "drop database $db"
+load="sqlite3 -csv $work/bench.sqlite 'select * from t' > $work/t.csv &&
+  mariadb --no-defaults -h $WINZELK_DB_HOST -P $WINZELK_DB_PORT -u $WINZELK_DB_USER -p$WINZELK_DB_PASSWORD \
+  --local-infile=1 ilq_bench_load -e \"load data local infile '$work/t.csv' into table t fields terminated by ',' optionally enclosed by '\\\"'\""
+rm -f "$work/a" "$work/b"
+for _ in $(seq 1 "$runs"); do
+  fresh ilq_bench_engine
+  /usr/bin/time -o "$work/t" -f "%e %M" "$bin/ilquent_bench" "Bench SQLite" ilq_bench_engine t "$rows" >/dev/null
+  tail -n 1 "$work/t" >>"$work/a"
+  yardstick
+  /usr/bin/time -o "$work/t" -f "%e %M" sh -c "$load"
+  tail -n 1 "$work/t" >>"$work/b"
 done
-printf 'engine        %8.2f s %10.0f rows/s\n' "$engine" "$(echo "$rows / $engine" | bc -l)"
-printf 'piped inserts %8.2f s %10.0f rows/s\n' "$pipe" "$(echo "$rows / $pipe" | bc -l)"
-printf 'load data     %8.2f s %10.0f rows/s\n' "$load" "$(echo "$rows / $load" | bc -l)"
-printf 'engine / piped inserts = %.2f   engine / load data = %.2f\n' "$(echo "$pipe / $engine" | bc -l)" "$(echo "$load / $engine" | bc -l)"
+et=$(cut -d' ' -f1 "$work/a" | median) em=$(cut -d' ' -f2 "$work/a" | median)
+lt=$(cut -d' ' -f1 "$work/b" | median)
+echo "$runs alternated runs each, medians"
+printf 'engine        %8.2f s %6d MiB %10.0f rows/s\n' "$et" $((em / 1024)) "$(echo "$rows / $et" | bc -l)"
+printf 'load data     %8.2f s            %10.0f rows/s\n' "$lt" "$(echo "$rows / $lt" | bc -l)"
+printf 'engine / load data = %.2f\n' "$(echo "$et / $lt" | bc -l)"
+for db in ilq_bench_engine ilq_bench_load; do
+  echo "$db: $(client -N -e "select count(*), sum(id), sum(score) from t" $db)"
+done
+
+if [ -n "$with_pipe" ]; then
+  fresh ilq_bench_pipe
+  client ilq_bench_pipe -e "$create"
+  /usr/bin/time -o "$work/t" -f "%e" sh -c "{ echo 'start transaction;'; sqlite3 '$work/bench.sqlite' '.mode insert t' 'select * from t';
+    echo 'commit;'; } | mariadb --no-defaults -h $WINZELK_DB_HOST -P $WINZELK_DB_PORT -u $WINZELK_DB_USER -p$WINZELK_DB_PASSWORD ilq_bench_pipe"
+  pt=$(tail -n 1 "$work/t")
+  printf 'piped inserts %8.2f s (one run)   engine / piped inserts = %.2f\n' "$pt" "$(echo "$et / $pt" | bc -l)"
+  client -e "drop database ilq_bench_pipe"
+fi
+client -e "drop database ilq_bench_engine; drop database ilq_bench_load"

@@ -77,3 +77,23 @@ TEST(LeftCharacters, CountsCharactersNotUnits)
 }
 
 } // namespace
+
+TEST(IdentifierProblem, WhatMySqlRefusesAsAName)
+{
+    const struct {
+        QString name;
+        const char* problem;
+    } cases[] = {
+        {QStringLiteral("plain"), ""},
+        {QStringLiteral("evil\ndrop table x;\n#"), ""},
+        {QStringLiteral(" lead"), ""},
+        {QString(64, QLatin1Char('x')), ""},
+        {QString(), "it is empty"},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), "it holds a NUL character"},
+        {QString::fromUtf8("smile😀"), "it holds a character beyond U+FFFF"},
+        {QString(65, QLatin1Char('x')), "it is longer than 64 characters"},
+        {QStringLiteral("trail "), "it ends with a blank"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IdentifierProblem(c.name), QLatin1String(c.problem)) << c.name.toStdString();
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cfloat>
 
 namespace {
@@ -166,44 +168,64 @@ TEST(Toc2my, FormatsEachValueKindExactly)
         v.single = f;
         return v;
     };
-    SourceValue stamp = value(ValueKind::Timestamp);
-    stamp.timestamp = {2024, 2, 29, 7, 5, 9, 0};
-    SourceValue date = value(ValueKind::Date);
-    date.timestamp = {987, 1, 2, 0, 0, 0, 0};
-    SourceValue time = value(ValueKind::Time);
-    time.timestamp = {0, 0, 0, 23, 59, 1, 0};
+    const SourceValue stamp = bytes(ValueKind::Timestamp, "2024-02-29 07:05:09");
+    SourceValue broken = value(ValueKind::Text);
+    broken.text = QString(QChar(0xD800));
 
     const struct {
         SourceValue value;
         QByteArray literal;
+        QString problem; // why the value is NULL instead
     } cases[] = {
-        {SourceValue{}, "null, "},
-        {text(QString::fromUtf8("O'Brien\r\nЖ")), "'O\\'Brien\\r\\nЖ', "},
-        {text(QString()), "'', "},
-        {longText(QString::fromUtf8("Ж")), "_utf8mb4 0xD096, "},
-        {longText(QString()), "'', "},
-        {bytes(ValueKind::Binary, QByteArray("\x00\xff", 2)), "0x00FF, "},
-        {bytes(ValueKind::Binary, QByteArray()), "'', "},
-        {bytes(ValueKind::Exact, "18446744073709551615"), "18446744073709551615, "},
-        {bytes(ValueKind::Exact, "-12345678901234567890.0123456789"), "-12345678901234567890.0123456789, "},
-        {bytes(ValueKind::Exact, "1); drop table x; --"), "'1); drop table x; --', "},
-        {bytes(ValueKind::Bit, "1"), "'1', "},
-        {bytes(ValueKind::Bit, "0"), "'0', "},
-        {number(0.1), "0.1, "},
-        {number(DBL_MAX), "1.7976931348623157e+308, "},
-        {number(-DBL_MIN), "-2.2250738585072014e-308, "},
-        {number(-1.5), "-1.5, "},
-        {single(0.1f), "0.1, "},
-        {stamp, "'2024-02-29 07:05:09', "},
-        {date, "'0987-01-02', "},
-        {time, "'23:59:01', "},
+        {SourceValue{}, "null, ", {}},
+        {text(QString::fromUtf8("O'Brien\r\nЖ")), "'O\\'Brien\\r\\nЖ', ", {}},
+        {text(QString()), "'', ", {}},
+        {longText(QString::fromUtf8("Ж")), "_utf8mb4 0xD096, ", {}},
+        {longText(QString()), "'', ", {}},
+        {bytes(ValueKind::Binary, QByteArray("\x00\xff", 2)), "0x00FF, ", {}},
+        {bytes(ValueKind::Binary, QByteArray()), "'', ", {}},
+        {bytes(ValueKind::Exact, "18446744073709551615"), "18446744073709551615, ", {}},
+        {bytes(ValueKind::Exact, "-12345678901234567890.0123456789"), "-12345678901234567890.0123456789, ", {}},
+        {bytes(ValueKind::Exact, "1); drop table x; --"), "'1); drop table x; --', ", {}},
+        {bytes(ValueKind::Bit, "1"), "'1', ", {}},
+        {bytes(ValueKind::Bit, "0"), "'0', ", {}},
+        {number(0.1), "0.1, ", {}},
+        {number(DBL_MAX), "1.7976931348623157e+308, ", {}},
+        {number(-DBL_MIN), "-2.2250738585072014e-308, ", {}},
+        {number(-1.5), "-1.5, ", {}},
+        {single(0.1f), "0.1, ", {}},
+        {stamp, "'2024-02-29 07:05:09', ", {}},
+        {bytes(ValueKind::Timestamp, "2024-02-29T07:05:09.25"), "'2024-02-29 07:05:09.25', ", {}},
+        {bytes(ValueKind::Timestamp, "2024-02-29"), "'2024-02-29 00:00:00', ", {}},
+        {bytes(ValueKind::Date, "0987-01-02"), "'0987-01-02', ", {}},
+        {bytes(ValueKind::Date, "0000-00-00"), "'0000-00-00', ", {}},
+        {bytes(ValueKind::Time, "23:59:01"), "'23:59:01', ", {}},
+        {bytes(ValueKind::Time, "-838:59:59"), "'-838:59:59', ", {}},
+        {bytes(ValueKind::HexText, "D096005A27"), "'Ж\\0Z\\'', ", {}},
+        {bytes(ValueKind::HexText, "FF00"), "_utf8mb4 0xFF00, ", {}},
+        {bytes(ValueKind::HexText, ""), "'', ", {}},
+        // What the target cannot hold.
+        {bytes(ValueKind::Date, "2024-13-45"), "null, ", "'2024-13-45'"},
+        {bytes(ValueKind::Date, "2023-02-29"), "null, ", "'2023-02-29'"},
+        {bytes(ValueKind::Timestamp, "2024-02-29 24:00:00"), "null, ", "'2024-02-29 24:00:00'"},
+        {bytes(ValueKind::Time, "12:60:00"), "null, ", "'12:60:00'"},
+        {bytes(ValueKind::Date, "not a date\n"), "null, ", "'not a date\\n'"},
+        {number(std::numeric_limits<double>::infinity()), "null, ", "inf"},
+        {single(-std::numeric_limits<float>::infinity()), "null, ", "-inf"},
+        {broken, "null, ", "with a broken character"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(engine.FormatValue(c.value, datetimeColumn), c.literal) << c.literal.constData();
+    for (const auto& c : cases) {
+        QString problem;
+        EXPECT_EQ(engine.FormatValue(c.value, datetimeColumn, &problem), c.literal) << c.literal.constData();
+        EXPECT_EQ(problem, c.problem) << c.literal.constData();
+    }
 
     TmyColumn dateColumn;
     dateColumn.TypeName = QStringLiteral("date");
     EXPECT_EQ(engine.FormatValue(stamp, dateColumn), QByteArray("'2024-02-29', "));
+    TmyColumn timeColumn;
+    timeColumn.TypeName = QStringLiteral("time");
+    EXPECT_EQ(engine.FormatValue(stamp, timeColumn), QByteArray("'07:05:09', "));
 }
 
 } // namespace

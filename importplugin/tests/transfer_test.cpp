@@ -3,6 +3,7 @@
 #include "importplugin/catalog.h"
 #include "importplugin/odbc/odbc.h"
 #include "importplugin/toc2my.h"
+#include "mysqlaccess/dump/rowreader.h"
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/names/mysqlnames.h"
 #include "testsupport/hardnames.h"
@@ -257,7 +258,7 @@ TEST_F(TransferTest, ALogThatCannotBeMadeStopsTheTransferWithOneError)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("items")});
-    EXPECT_EQ(m_overall, finishedWithErrors(1));
+    EXPECT_EQ(m_overall, QStringLiteral("Finished with 1 errors (the log %1 cannot be written: Not a directory)").arg(logPath()));
     EXPECT_TRUE(rows("show tables").isEmpty());
 }
 
@@ -305,37 +306,86 @@ TEST_F(TransferTest, ACleanRunLeavesAnEmptyOwnerOnlyLogAndOwnerOnlyWorkFiles)
     EXPECT_EQ(dump(rows("select count(*), sum(a) from big")), dump({{text("2500"), text("3126250")}}));
 }
 
-// The lines of a table run in transactions of up to 1000; when the server loses the
-// connection mid-transaction every line of that transaction is lost with it.
-TEST_F(TransferTest, RunsRowsInTransactionsAndLogsEveryLineARollbackTookAway)
+// Rows go in INSERTs of many rows; a failed one goes again row by row, so every
+// failing row is one logged error, and a table without transactions (whose failed
+// INSERT may have kept some rows) gets each row alone.
+TEST_F(TransferTest, RowsGoInMultiRowInsertsAndAFailedOneAgainRowByRow)
 {
-    QStringList script = {QStringLiteral("create table big (a integer)")};
-    script.append(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 2003) "
-                                 "insert into big select i from n"));
+    QStringList script;
+    for (const char* table : {"clean", "clash", "plain"})
+        script << QStringLiteral("create table %1 (a integer not null, b varchar(10))").arg(QLatin1String(table))
+               << QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 2500) "
+                                 "insert into %1 select i, 'row' from n")
+                      .arg(QLatin1String(table));
     m_config->resetSqlite(script);
-    testsupport::ScriptedMySqlClient client;
-    client.replies.insert("insert into big values (2002) ;", {2013, "Lost connection to server during query", {}, {}});
-    mysqlaccess::TMySQLServer scripted(&client);
-    odbc::Connection source;
-    source.connect(QLatin1String(OdbcConfig::kSqliteDsn));
-    Catalog catalog(source);
-    m_engine.Prepare(catalog, {QStringLiteral("big")});
-    m_engine.Execute(source, scripted);
+    rows("create table clash (a int not null, b varchar(10), unique key (a)) engine=InnoDB");
+    rows("insert into clash values (1500, 'old')");
+    rows("create table plain (a int not null, b varchar(10), unique key (a)) engine=MyISAM");
+    rows("insert into plain values (7, 'old')");
+    transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("clean"), QStringLiteral("clash"), QStringLiteral("plain")});
 
-    EXPECT_EQ(m_overall, finishedWithErrors(2));
-    QByteArrayList statements;
-    for (const QByteArray& sent : client.sent)
-        if (!sent.startsWith("insert into big values ("))
-            statements.append(sent);
-    EXPECT_EQ(statements,
-              QByteArrayList({"create table big (a integer);", "start transaction", "commit", "start transaction", "commit",
-                              "start transaction", "start transaction", "commit"}));
-    const QByteArrayList lines = log().split('\n');
-    ASSERT_EQ(lines.size(), 3) << log().constData();
-    EXPECT_EQ(lines[0],
-              QByteArray("2013 - Lost connection to server during query - Error executing statement: "
-                         "\"insert into big values (2001) ;\"\r"));
-    EXPECT_TRUE(lines[1].contains("(2002)")) << lines[1].constData();
+    EXPECT_EQ(m_overall, finishedWithErrors(4)) << log().constData();
+    for (const char* table : {"clean", "clash", "plain"})
+        EXPECT_EQ(dump(rows("select count(*), count(distinct a), sum(b = 'old') from " + QByteArray(table))),
+                  dump({{text("2500"), text("2500"), text(table == std::string("clean") ? "0" : "1")}}))
+            << table;
+    const QByteArray lines = log();
+    EXPECT_TRUE(lines.contains("Duplicate entry '1500' for key 'a' - Error executing statement: "
+                               "\"insert into clash values (1500, 'row') ;\""))
+        << lines.constData();
+    EXPECT_TRUE(lines.contains("\"insert into plain values (7, 'row') ;\"")) << lines.constData();
+    // One statement for all the clean rows; one and then each row for the clash; each row of the plain table.
+    mysqlaccess::TMySQLRowReader reader(m_server);
+    reader.Open(QStringLiteral("show session status like 'Com_insert'"));
+    ASSERT_TRUE(reader.Next());
+    EXPECT_EQ(reader.Text("Value"), QString::number(1 + (1 + 2500) + 2500));
+}
+
+// A name that ends a line or holds quotes stays one name: nothing but the import's own
+// statements runs. A name MySQL cannot take is refused, logged and counted.
+TEST_F(TransferTest, HostileSourceNamesRunNothingAndUnfitOnesAreRefused)
+{
+    const QString evil = QStringLiteral("evil\ndrop table canary;\n#");
+    m_config->resetSqlite(
+        {QStringLiteral("create table \"%1\" (\"c\n;drop table canary;#\" integer, \"q`'\"\"\" varchar(5))").arg(evil),
+         QStringLiteral("insert into \"%1\" values (1, 'a'), (2, 'b')").arg(evil),
+         QStringLiteral("create table \"trail \" (a integer)"), QStringLiteral("create table \"ok\" (\"x \" integer)"),
+         QStringLiteral("create table keyed (a integer)"), QStringLiteral("create index \"k \" on keyed (a)")});
+    rows("create table canary (id int)");
+    transfer(OdbcConfig::kSqliteDsn, {evil, QStringLiteral("trail "), QStringLiteral("ok"), QStringLiteral("keyed")});
+
+    EXPECT_EQ(m_overall, finishedWithErrors(3)) << log().constData();
+    EXPECT_EQ(dump(rows("select count(*) from canary")), dump({{text("0")}}));
+    EXPECT_EQ(dump(rows("select `c\n;drop table canary;#`, `q``'\"` from `evil\ndrop table canary;\n#` order by 1")),
+              dump({{text("1"), text("a")}, {text("2"), text("b")}}));
+    EXPECT_EQ(log(),
+              QByteArray("Table trail  is not imported: MySQL takes no table named \"trail \" (it ends with a blank)\r\n"
+                         "Table ok is not imported: MySQL takes no column named \"x \" (it ends with a blank)\r\n"
+                         "Table keyed is not imported: MySQL takes no index named \"k \" (it ends with a blank)\r\n"));
+}
+
+// The SQLite driver cuts a text at its first NUL and gives a date it cannot read as
+// NULL: the text arrives whole, a zero date as MySQL keeps it, and every date that
+// cannot be stored is an error naming table, row and column.
+TEST_F(TransferTest, TextKeepsItsNulAndBrokenDatesAreLoggedErrors)
+{
+    m_config->resetSqlite({QStringLiteral("create table t (id integer, s text, v varchar(10), d date, ts timestamp)"),
+                           QString::fromUtf8("insert into t values (1, 'Ж' || char(0) || 'Z', 'a' || char(0) || 'b', "
+                                             "'0000-00-00', '2024-02-29 13:45:10')"),
+                           QStringLiteral("insert into t values (2, 'x', 'y', '2024-13-45', 'not a date')"),
+                           QStringLiteral("insert into t values (3, null, '', 'not a date', '2024-02-30 00:00:00')")});
+    transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("t")});
+    EXPECT_EQ(dump(rows("select id, hex(s), hex(v), d, ts from t order by id")),
+              dump({{text("1"), text("D096005A"), text("610062"), text("0000-00-00"), text("2024-02-29 13:45:10")},
+                    {text("2"), text("78"), text("79"), std::nullopt, std::nullopt},
+                    {text("3"), std::nullopt, text(""), std::nullopt, std::nullopt}}));
+    EXPECT_EQ(m_overall, finishedWithErrors(4)) << log().constData();
+    EXPECT_EQ(log(),
+              QByteArray("Table t, row 2, column d: the value '2024-13-45' cannot be stored; written as NULL\r\n"
+                         "Table t, row 2, column ts: the value 'not a date' cannot be stored; written as NULL\r\n"
+                         "Table t, row 3, column d: the value 'not a date' cannot be stored; written as NULL\r\n"
+                         "Table t, row 3, column ts: the value '2024-02-30 00:00:00' cannot be stored; written as "
+                         "NULL\r\n"));
 }
 
 } // namespace

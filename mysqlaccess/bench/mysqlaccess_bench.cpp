@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 using namespace mysqlaccess;
 
@@ -115,6 +116,31 @@ void BM_DatasetOpenOnly(benchmark::State& state)
     }
 }
 
+// Closing a streamed result after its first 100 rows, as closing a window on a big
+// table does; only the close is timed.
+void BM_CloseAPartlyReadIncrementalResult(benchmark::State& state)
+{
+    TMySQLServer server;
+    configure(server);
+    server.SetDatabaseName(kDatabase);
+    server.Open();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto ds = std::make_unique<TMySQLDataset>();
+        ds->SetServer(&server);
+        ds->SetResultType(rtIncremental);
+        ds->SetSQL(QStringLiteral("select * from t"));
+        ds->Open();
+        for (int i = 0; i < 100 && !ds->Eof(); ++i)
+            ds->Next();
+        state.ResumeTiming();
+        ds->Close();
+        state.PauseTiming();
+        ds.reset();
+        state.ResumeTiming();
+    }
+}
+
 void BM_CommandLineClient(benchmark::State& state)
 {
     qputenv("MYSQL_PWD", g_db.password.toLocal8Bit());
@@ -134,6 +160,7 @@ void BM_CommandLineClient(benchmark::State& state)
 // Argument 0: all rows fetched while opening (rtLocal); 1: fetched as the cursor moves (rtIncremental).
 BENCHMARK(BM_DatasetOpenAndReadEveryValue)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DatasetOpenOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CloseAPartlyReadIncrementalResult)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CommandLineClient)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

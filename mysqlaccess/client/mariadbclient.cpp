@@ -105,6 +105,7 @@ public:
     QByteArray clientInfo() override { return QByteArray(mysql_get_client_info()); }
     QByteArray hostInfo(MySqlHandle* handle) override { return QByteArray(mysql_get_host_info(my(handle))); }
     unsigned protoInfo(MySqlHandle* handle) override { return mysql_get_proto_info(my(handle)); }
+    unsigned long threadId(MySqlHandle* handle) override { return mysql_thread_id(my(handle)); }
 };
 
 } // namespace

@@ -78,6 +78,8 @@ public:
     virtual QByteArray clientInfo() = 0;
     virtual QByteArray hostInfo(MySqlHandle* handle) = 0;
     virtual unsigned protoInfo(MySqlHandle* handle) = 0;
+    // The server's id of the connection, for KILL; 0 when unknown.
+    virtual unsigned long threadId(MySqlHandle* /*handle*/) { return 0; }
 };
 
 // MariaDB Connector/C; one per process.

@@ -4,8 +4,11 @@
 #include "mysqlaccess/dump/mysqldump.h"
 #include "mysqlaccess/dump/rowreader.h"
 #include "mysqlaccess/model/admtables.h"
+#include "mysqlaccess/utils/backslashtext.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace mysqlaccess {
 namespace {
@@ -24,17 +27,70 @@ QString ruleText(const QString& word, const QString& rule)
 
 } // namespace
 
-QStringList TMySQLDump::viewNames()
+QString TMySQLDump::viewDefinition(const QString& view)
 {
-    QStringList views;
-    if (m_source->IntVer() < kFirstWithInformationSchema || Tables.isEmpty())
-        return views;
     TMySQLRowReader reader(*m_source);
-    reader.Open(QStringLiteral("select TABLE_NAME from information_schema.TABLES where TABLE_SCHEMA = database() "
-                               "and TABLE_TYPE = 'VIEW'"));
-    while (reader.Next())
-        views << reader.Text("TABLE_NAME");
-    return views;
+    reader.Open(QStringLiteral("show create view ") + sourceQuoted(view));
+    QString definition;
+    if (reader.Next())
+        definition = reader.Text("Create View");
+    while (reader.Next()) {}
+    return definition;
+}
+
+QStringList TMySQLDump::viewsInReadingOrder(const QStringList& views)
+{
+    m_viewDefinitions.clear();
+    if (!has(toCreateTables))
+        return views;
+    for (const QString& view : views)
+        m_viewDefinitions.insert(view, viewDefinition(view));
+    // Each view after the views of the dump it names; the server writes every name
+    // it reads in backticks. Names that only look alike move a view later, never
+    // out of the script; a cycle keeps the order given.
+    QStringList left = views;
+    QStringList ordered;
+    while (!left.isEmpty()) {
+        const auto ready = std::find_if(left.cbegin(), left.cend(), [&](const QString& view) {
+            const QString& definition = m_viewDefinitions[view];
+            return std::none_of(left.cbegin(), left.cend(), [&](const QString& other) {
+                return other != view
+                    && definition.contains(QLatin1Char('`') + QString(other).replace(QLatin1Char('`'), QStringLiteral("``"))
+                                           + QLatin1Char('`'));
+            });
+        });
+        const qsizetype next = ready == left.cend() ? 0 : ready - left.cbegin();
+        ordered << left.takeAt(next);
+    }
+    return ordered;
+}
+
+QString TMySQLDump::schemaCondition(const char* column)
+{
+    // A constant, not database(): the server then opens this database's tables
+    // alone, however many others it holds.
+    return QLatin1String(column) + QStringLiteral(" = '") + escaped(m_source->DatabaseName()) + QLatin1Char('\'');
+}
+
+const TMySQLDump::DatabaseFacts& TMySQLDump::databaseFacts()
+{
+    if (m_facts.read)
+        return m_facts;
+    m_facts.read = true;
+    if (m_source->IntVer() < kFirstWithInformationSchema)
+        return m_facts;
+    {
+        TMySQLRowReader reader(*m_source);
+        reader.Open(QStringLiteral("select TABLE_NAME from information_schema.TABLES where ") + schemaCondition("TABLE_SCHEMA")
+                    + QStringLiteral(" and TABLE_TYPE = 'VIEW'"));
+        while (reader.Next())
+            m_facts.views << reader.Text("TABLE_NAME");
+    }
+    if (has(toCreateTables)) {
+        readForeignKeys(m_facts);
+        readChecks(m_facts);
+    }
+    return m_facts;
 }
 
 void TMySQLDump::DumpView(const QString& view)
@@ -42,7 +98,7 @@ void TMySQLDump::DumpView(const QString& view)
     const QString name = quoted(view);
     beginUpdate();
     add(CommentLine);
-    add(FormatText(StructureComment, {view}));
+    add(FormatText(StructureComment, {BackslashEscaped(view)}));
     add(CommentLine);
     if (has(toDropTables))
         add(QStringLiteral("drop view if exists ") + name + QStringLiteral(";"));
@@ -51,15 +107,8 @@ void TMySQLDump::DumpView(const QString& view)
         pump();
     if (Stop && CheckStop())
         return;
-    Progress(FormatText(StructureProgress, {view}), 0, 0);
-    QString definition;
-    {
-        TMySQLRowReader reader(*m_source);
-        reader.Open(QStringLiteral("show create view ") + sourceQuoted(view));
-        if (reader.Next())
-            definition = reader.Text("Create View");
-        while (reader.Next()) {}
-    }
+    Progress(FormatText(StructureProgress, {BackslashEscaped(view)}), 0, 0);
+    QString definition = m_viewDefinitions.value(view);
     // Names of the view's own database are written without it, so the view reads
     // the copied tables; the definer is left out, since the target's user may not
     // name another one.
@@ -80,87 +129,95 @@ void TMySQLDump::WriteFooter()
     endUpdate();
 }
 
-QHash<QString, QString> TMySQLDump::generationExpressions(const QString& table)
+const QHash<QString, QString>& TMySQLDump::generationExpressions(const QString& table)
 {
-    QHash<QString, QString> expressions;
-    TMySQLRowReader reader(*m_source);
-    reader.Open(QStringLiteral("select COLUMN_NAME, GENERATION_EXPRESSION from information_schema.COLUMNS "
-                               "where TABLE_SCHEMA = database() and TABLE_NAME = '")
-                + escaped(table) + QLatin1Char('\''));
-    while (reader.Next())
-        expressions.insert(reader.Text("COLUMN_NAME"), reader.Text("GENERATION_EXPRESSION"));
-    return expressions;
+    if (!m_facts.expressionsRead) {
+        m_facts.expressionsRead = true;
+        TMySQLRowReader reader(*m_source);
+        reader.Open(QStringLiteral("select TABLE_NAME, COLUMN_NAME, GENERATION_EXPRESSION from information_schema.COLUMNS where ")
+                    + schemaCondition("TABLE_SCHEMA") + QStringLiteral(" and GENERATION_EXPRESSION is not null"));
+        while (reader.Next())
+            m_facts.expressions[reader.Text("TABLE_NAME")].insert(reader.Text("COLUMN_NAME"),
+                                                                  reader.Text("GENERATION_EXPRESSION"));
+    }
+    static const QHash<QString, QString> kNone;
+    const auto found = m_facts.expressions.constFind(table);
+    return found == m_facts.expressions.cend() ? kNone : *found;
 }
 
-QStringList TMySQLDump::foreignKeyLines(const QString& table)
+void TMySQLDump::readForeignKeys(DatabaseFacts& facts)
 {
-    QStringList lines;
-    if (m_source->IntVer() < kFirstWithInformationSchema)
-        return lines;
+    // The two views are read apart: joined, the server reads every database's keys.
+    QHash<QString, QString> rules; // table + NUL + constraint -> " on delete … on update …"
+    {
+        TMySQLRowReader reader(*m_source);
+        reader.Open(QStringLiteral("select TABLE_NAME, CONSTRAINT_NAME, UPDATE_RULE, DELETE_RULE "
+                                   "from information_schema.REFERENTIAL_CONSTRAINTS where ")
+                    + schemaCondition("CONSTRAINT_SCHEMA"));
+        while (reader.Next())
+            rules.insert(reader.Text("TABLE_NAME") + QChar(0) + reader.Text("CONSTRAINT_NAME"),
+                         ruleText(QStringLiteral("delete"), reader.Text("DELETE_RULE"))
+                             + ruleText(QStringLiteral("update"), reader.Text("UPDATE_RULE")));
+    }
     TMySQLRowReader reader(*m_source);
-    reader.Open(QStringLiteral("select k.CONSTRAINT_NAME, k.COLUMN_NAME, k.REFERENCED_TABLE_SCHEMA, k.REFERENCED_TABLE_NAME, "
-                               "k.REFERENCED_COLUMN_NAME, r.UPDATE_RULE, r.DELETE_RULE "
-                               "from information_schema.KEY_COLUMN_USAGE k join information_schema.REFERENTIAL_CONSTRAINTS r "
-                               "on r.CONSTRAINT_SCHEMA = k.CONSTRAINT_SCHEMA and r.CONSTRAINT_NAME = k.CONSTRAINT_NAME "
-                               "and r.TABLE_NAME = k.TABLE_NAME "
-                               "where k.TABLE_SCHEMA = database() and k.TABLE_NAME = '")
-                + escaped(table)
-                + QStringLiteral("' and k.REFERENCED_TABLE_NAME is not null order by k.CONSTRAINT_NAME, k.ORDINAL_POSITION"));
-    QString current;
+    reader.Open(
+        QStringLiteral("select TABLE_NAME, CONSTRAINT_NAME, COLUMN_NAME, REFERENCED_TABLE_SCHEMA, REFERENCED_TABLE_NAME, "
+                       "REFERENCED_COLUMN_NAME from information_schema.KEY_COLUMN_USAGE where ")
+        + schemaCondition("TABLE_SCHEMA")
+        + QStringLiteral(" and REFERENCED_TABLE_NAME is not null order by TABLE_NAME, CONSTRAINT_NAME, ORDINAL_POSITION"));
+    QString table, constraint, target;
     QStringList columns, referenced;
-    QString target, rules;
     const auto finish = [&] {
-        if (current.isEmpty())
+        if (constraint.isEmpty())
             return;
-        lines << kDefinitionIndent + QStringLiteral("constraint ") + quoted(current) + QStringLiteral(" foreign key (")
-                + columns.join(QStringLiteral(", ")) + QStringLiteral(") references ") + target + QStringLiteral(" (")
-                + referenced.join(QStringLiteral(", ")) + QLatin1Char(')') + rules + QLatin1Char(',');
+        facts.foreignKeys[table] << kDefinitionIndent + QStringLiteral("constraint ") + quoted(constraint)
+                + QStringLiteral(" foreign key (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") references ") + target
+                + QStringLiteral(" (") + referenced.join(QStringLiteral(", ")) + QLatin1Char(')')
+                + rules.value(table + QChar(0) + constraint) + QLatin1Char(',');
         columns.clear();
         referenced.clear();
     };
     while (reader.Next()) {
-        const QString constraint = reader.Text("CONSTRAINT_NAME");
-        if (constraint != current) {
+        const QString rowTable = reader.Text("TABLE_NAME");
+        const QString rowConstraint = reader.Text("CONSTRAINT_NAME");
+        if (rowTable != table || rowConstraint != constraint) {
             finish();
-            current = constraint;
+            table = rowTable;
+            constraint = rowConstraint;
             const QString schema = reader.Text("REFERENCED_TABLE_SCHEMA");
             // A table of the dumped database is named alone, so the key follows the copy.
             target = (schema == m_source->DatabaseName() ? QString() : quoted(schema) + QLatin1Char('.'))
                 + quoted(reader.Text("REFERENCED_TABLE_NAME"));
-            rules = ruleText(QStringLiteral("delete"), reader.Text("DELETE_RULE"))
-                + ruleText(QStringLiteral("update"), reader.Text("UPDATE_RULE"));
         }
         columns << quoted(reader.Text("COLUMN_NAME"));
         referenced << quoted(reader.Text("REFERENCED_COLUMN_NAME"));
     }
     finish();
-    return lines;
 }
 
-QStringList TMySQLDump::checkLines(const QString& table, QHash<QString, QString>& columnChecks)
+void TMySQLDump::readChecks(DatabaseFacts& facts)
 {
-    QStringList lines;
-    if (m_source->IntVer() < kFirstWithInformationSchema)
-        return lines;
     TMySQLRowReader reader(*m_source);
     try {
-        reader.Open(QStringLiteral("select * from information_schema.CHECK_CONSTRAINTS where CONSTRAINT_SCHEMA = database() "
-                                   "and TABLE_NAME = '")
-                    + escaped(table) + QLatin1Char('\''));
+        reader.Open(QStringLiteral("select * from information_schema.CHECK_CONSTRAINTS where ")
+                    + schemaCondition("CONSTRAINT_SCHEMA"));
     } catch (const EDatabaseError&) {
-        // A server without check constraints (or without the table's name in the view).
-        return lines;
+        // A server without check constraints.
+        return;
     }
+    const bool hasTable = reader.IndexOf("TABLE_NAME") >= 0;
     while (reader.Next()) {
+        if (!hasTable)
+            continue;
+        const QString table = reader.Text("TABLE_NAME");
         const QString constraint = reader.Text("CONSTRAINT_NAME");
         const QString clause = reader.Text("CHECK_CLAUSE");
         if (reader.Text("LEVEL").compare(QLatin1String("Column"), Qt::CaseInsensitive) == 0)
-            columnChecks.insert(constraint, clause);
+            facts.columnChecks[table].insert(constraint, clause);
         else
-            lines << kDefinitionIndent + QStringLiteral("constraint ") + quoted(constraint) + QStringLiteral(" check (") + clause
-                    + QStringLiteral("),");
+            facts.checks[table] << kDefinitionIndent + QStringLiteral("constraint ") + quoted(constraint)
+                    + QStringLiteral(" check (") + clause + QStringLiteral("),");
     }
-    return lines;
 }
 
 } // namespace mysqlaccess

@@ -5,12 +5,16 @@
 #include "mysqlaccess/dump/rowreader.h"
 #include "mysqlaccess/model/admtables.h"
 #include "mysqlaccess/mysqldataset.h"
+#include "mysqlaccess/utils/backslashtext.h"
 #include "mysqlaccess/utils/mysqlstrutils.h"
 #include "mysqlaccess/utils/vxstringlist.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
 
 namespace mysqlaccess {
 namespace {
@@ -29,32 +33,39 @@ QString label(const char* text)
     return QString::fromLatin1(text).leftJustified(kLabelWidth, QLatin1Char(' '));
 }
 
-// A header value may not end the comment it stands in.
-QString headerValue(QString value)
+// A header value may not end the comment it stands in, nor take more than its line.
+QString headerValue(const QString& value)
 {
-    return value.replace(QStringLiteral("*/"), QStringLiteral("* /"));
+    return BackslashEscaped(value).replace(QStringLiteral("*/"), QStringLiteral("* /"));
 }
 
-// Nor may a table's name end its "#" comment line: a line break in it would leave
-// the rest of the name as a statement.
-QString commentValue(QString value)
+// A name in a "#" comment line or a progress text: a line break of its own would
+// end the comment and make the rest of the name a statement.
+QString shown(const QString& name)
 {
-    return value.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return BackslashEscaped(name);
 }
 
 void appendHex(QByteArray& out, const char* bytes, unsigned long length)
 {
-    static const char digits[] = "0123456789ABCDEF";
+    // Both digits of a byte at once: BLOB columns are most of a large dump's text.
+    static const auto pairs = [] {
+        std::array<char, 512> table{};
+        static const char digits[] = "0123456789ABCDEF";
+        for (int b = 0; b < 256; ++b) {
+            table[size_t(2 * b)] = digits[b >> 4];
+            table[size_t(2 * b + 1)] = digits[b & 0x0F];
+        }
+        return table;
+    }();
     const qsizetype start = out.size();
     out.resize(start + 2 + 2 * static_cast<qsizetype>(length));
     char* p = out.data() + start;
     *p++ = '0';
     *p++ = 'x';
-    for (unsigned long i = 0; i < length; ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        *p++ = digits[b >> 4];
-        *p++ = digits[b & 0x0F];
-    }
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes);
+    for (unsigned long i = 0; i < length; ++i, p += 2)
+        std::memcpy(p, &pairs[size_t(2 * in[i])], 2);
 }
 
 // The expression defaults the server reports unquoted (current_timestamp(), now()).
@@ -118,18 +129,49 @@ void TMySQLDump::WriteHeader()
     add(label("Date:") + nowText(kHeaderDatePattern));
     add(QStringLiteral("*/"));
     add(QString());
+    // Before the database's name, which a client in another character set would misread.
     if (m_source->IntVer() >= kFirstWithCharsets)
         add(QStringLiteral("set names utf8mb4 ;"));
+    if (has(toCreateDatabase))
+        add(QStringLiteral("create database ") + quoted(TargetDatabase) + QStringLiteral(" ;"));
+    if (!has(toDumpToServer) || has(toCreateDatabase))
+        add(QStringLiteral("use ") + quoted(TargetDatabase) + QStringLiteral(" ;"));
     // Tables may come before the tables their foreign keys name, and a 0 in an
     // AUTO_INCREMENT column must stay 0; the footer restores both settings.
     add(QStringLiteral("/*!40014 set @old_foreign_key_checks = @@foreign_key_checks, foreign_key_checks = 0 */ ;"));
     add(QStringLiteral("/*!40101 set @old_sql_mode = @@sql_mode, "
                        "sql_mode = concat_ws(',', nullif(@@sql_mode, ''), 'NO_AUTO_VALUE_ON_ZERO') */ ;"));
-    if (has(toCreateDatabase))
-        add(QStringLiteral("create database ") + quoted(TargetDatabase) + QStringLiteral(" ;"));
-    if (!has(toDumpToServer) || has(toCreateDatabase))
-        add(QStringLiteral("use ") + quoted(TargetDatabase) + QStringLiteral(" ;"));
     endUpdate();
+}
+
+const std::vector<TMySQLDump::ColumnRow>& TMySQLDump::columnRows(const QString& table)
+{
+    // The structure and the rows of a table read the same description once.
+    if (m_columnsTable == table && !m_columnsTable.isNull())
+        return m_columns;
+    m_columns.clear();
+    m_columnsTable = QString();
+    const bool charsets = m_source->IntVer() >= kFirstWithCharsets;
+    TMySQLRowReader reader(*m_source);
+    reader.Open((charsets ? QStringLiteral("show full columns from ") : QStringLiteral("show columns from "))
+                + sourceQuoted(table));
+    const int defaultColumn = reader.IndexOf("Default");
+    while (reader.Next()) {
+        ColumnRow row;
+        row.field = reader.Text("Field");
+        row.type = reader.Text("Type");
+        if (charsets && !reader.IsNull("Collation"))
+            row.collation = reader.Text("Collation");
+        row.notNull = reader.Text("Null").toUpper() != QLatin1String("YES");
+        row.hasDefault = defaultColumn >= 0 && !reader.IsNull(defaultColumn);
+        if (row.hasDefault)
+            row.defaultValue = reader.Text("Default");
+        row.extra = reader.Text("Extra").toLower();
+        row.comment = reader.Text("Comment");
+        m_columns.push_back(std::move(row));
+    }
+    m_columnsTable = table;
+    return m_columns;
 }
 
 void TMySQLDump::DumpStructure(const QString& table)
@@ -137,7 +179,7 @@ void TMySQLDump::DumpStructure(const QString& table)
     const QString name = quoted(table);
     beginUpdate();
     add(CommentLine);
-    add(FormatText(StructureComment, {commentValue(table)}));
+    add(FormatText(StructureComment, {shown(table)}));
     add(CommentLine);
     if (has(toDropTables))
         add(QStringLiteral("drop table if exists ") + name + QStringLiteral(";"));
@@ -146,40 +188,16 @@ void TMySQLDump::DumpStructure(const QString& table)
         pump();
     if (Stop && CheckStop())
         return;
-    Progress(FormatText(StructureProgress, {table}), 0, 0);
+    Progress(FormatText(StructureProgress, {shown(table)}), 0, 0);
 
-    const bool charsets = m_source->IntVer() >= kFirstWithCharsets;
-    struct ColumnRow {
-        QString field, type, collation, defaultValue, extra, comment;
-        bool notNull = false, hasDefault = false;
-    };
-    std::vector<ColumnRow> rows;
-    {
-        TMySQLRowReader reader(*m_source);
-        reader.Open((charsets ? QStringLiteral("show full columns from ") : QStringLiteral("show columns from "))
-                    + sourceQuoted(table));
-        const int defaultColumn = reader.IndexOf("Default");
-        while (reader.Next()) {
-            ColumnRow row;
-            row.field = reader.Text("Field");
-            row.type = reader.Text("Type");
-            if (charsets && !reader.IsNull("Collation"))
-                row.collation = reader.Text("Collation");
-            row.notNull = reader.Text("Null").toUpper() != QLatin1String("YES");
-            row.hasDefault = defaultColumn >= 0 && !reader.IsNull(defaultColumn);
-            if (row.hasDefault)
-                row.defaultValue = reader.Text("Default");
-            row.extra = reader.Text("Extra").toLower();
-            row.comment = reader.Text("Comment");
-            rows.push_back(std::move(row));
-        }
-    }
+    const std::vector<ColumnRow>& rows = columnRows(table);
     if (rows.empty())
         return;
     const bool anyGenerated = std::any_of(rows.begin(), rows.end(), [](const ColumnRow& row) { return isGenerated(row.extra); });
-    const QHash<QString, QString> expressions = anyGenerated ? generationExpressions(table) : QHash<QString, QString>();
-    QHash<QString, QString> columnChecks;
-    const QStringList checks = checkLines(table, columnChecks);
+    static const QHash<QString, QString> kNone;
+    const QHash<QString, QString>& expressions = anyGenerated ? generationExpressions(table) : kNone;
+    const DatabaseFacts& facts = databaseFacts();
+    const QHash<QString, QString> columnChecks = facts.columnChecks.value(table);
     QStringList columns;
     for (const ColumnRow& row : rows) {
         QString line = kIndent + quoted(row.field) + QLatin1Char(' ') + row.type;
@@ -214,7 +232,7 @@ void TMySQLDump::DumpStructure(const QString& table)
         columns << line + QLatin1Char(',');
     }
     QStringList indexes = indexLines(table);
-    indexes << foreignKeyLines(table) << checks;
+    indexes << facts.foreignKeys.value(table) << facts.checks.value(table);
     const QString options
         = has(toTableCreateOptions) && m_source->IntVer() > kFirstWithTableOptions ? optionLine(table) : QString();
 
@@ -336,59 +354,45 @@ bool TMySQLDump::acceptsDelayed(const QString& table)
     return engines.contains(tableStatus(table).engine, Qt::CaseInsensitive);
 }
 
-QByteArray TMySQLDump::insertHead(const QString& table, const TMySQLRowReader& reader, const QStringList& names, bool delayed)
+QByteArray TMySQLDump::insertHead(const QString& table, const RowSource& source, bool delayed)
 {
     QString head = QStringLiteral("insert ") + (delayed ? m_delayedWord : QString()) + QStringLiteral(" into ") + quoted(table);
-    QStringList list = names;
-    if (list.isEmpty() && has(toCompleteInsert))
-        for (const ColumnInfo& column : reader.Columns())
-            list << m_source->decode(column.name);
-    if (list.isEmpty())
+    // The columns by their names, whatever expression reads them.
+    if (!source.partial && !has(toCompleteInsert))
         head += QStringLiteral(" values ");
     else if (m_namingServer->IntVer() < TMySQLServer::kFirstWithBacktickNames)
-        head += QStringLiteral(" (") + TVXStringList(list).CommaText() + QStringLiteral(") values ");
-    else
-        head += QStringLiteral(" (") + AdmQuoteNames(m_namingServer, list) + QStringLiteral(") values ");
+        head += QStringLiteral(" (") + TVXStringList(source.names).CommaText() + QStringLiteral(") values ");
+    else // each name quoted on its own: a list joined into lines would cut a name at its line break
+        head += QStringLiteral(" (") + AdmQuoteNames(m_namingServer, source.names) + QStringLiteral(") values ");
     return head.toUtf8();
 }
 
 TMySQLDump::RowSource TMySQLDump::rowSource(const QString& table)
 {
-    QStringList fields, expressions;
-    std::vector<bool> singles;
-    bool skipped = false;
-    {
-        TMySQLRowReader reader(*m_source);
-        reader.Open(QStringLiteral("show columns from ") + sourceQuoted(table));
-        while (reader.Next()) {
-            const QString extra = reader.Text("Extra").toLower();
-            // The server computes generated columns and refuses values for them;
-            // invisible ones are left out of "select *".
-            if (isGenerated(extra)) {
-                skipped = true;
-                continue;
-            }
-            skipped = skipped || extra.contains(QLatin1String("invisible"));
-            const QString field = reader.Text("Field");
-            // The server's text of a FLOAT has six digits, too few to read back the
-            // same value; as a double it is exact.
-            const bool single = reader.Text("Type").startsWith(QLatin1String("float"), Qt::CaseInsensitive);
-            fields << field;
-            expressions << (single ? QStringLiteral("(") + sourceQuoted(field) + QStringLiteral(" * 1e0)") : sourceQuoted(field));
-            singles.push_back(single);
-        }
-    }
     RowSource source;
-    const bool anySingle = std::find(singles.begin(), singles.end(), true) != singles.end();
-    if (!skipped && !anySingle) {
-        source.select = QStringLiteral("select * from ") + sourceQuoted(table) + QStringLiteral(" ;");
-        return source;
+    QStringList expressions;
+    for (const ColumnRow& row : columnRows(table)) {
+        // The server computes generated columns and refuses values for them;
+        // invisible ones are left out of "select *".
+        if (isGenerated(row.extra)) {
+            source.partial = true;
+            continue;
+        }
+        source.partial = source.partial || row.extra.contains(QLatin1String("invisible"));
+        // The server's text of a FLOAT has six digits, too few to read back the
+        // same value; as a double it is exact.
+        const bool single = row.type.startsWith(QLatin1String("float"), Qt::CaseInsensitive);
+        source.names << row.field;
+        expressions << (single ? QStringLiteral("(") + sourceQuoted(row.field) + QStringLiteral(" * 1e0)")
+                               : sourceQuoted(row.field));
+        source.singles.push_back(single);
     }
-    source.select = QStringLiteral("select ") + expressions.join(QStringLiteral(", ")) + QStringLiteral(" from ")
-        + sourceQuoted(table) + QStringLiteral(" ;");
-    if (skipped)
-        source.names = fields;
-    source.singles = std::move(singles);
+    const bool anySingle = std::find(source.singles.begin(), source.singles.end(), true) != source.singles.end();
+    if (!source.partial && !anySingle)
+        source.select = QStringLiteral("select * from ") + sourceQuoted(table) + QStringLiteral(" ;");
+    else
+        source.select = QStringLiteral("select ") + expressions.join(QStringLiteral(", ")) + QStringLiteral(" from ")
+            + sourceQuoted(table) + QStringLiteral(" ;");
     return source;
 }
 
@@ -515,7 +519,7 @@ void TMySQLDump::DumpRecords(const QString& table)
     const QString name = quoted(table);
     const QString groupSize = QString::number(kGroupRows);
     int batch = 1;
-    const auto progressText = [&] { return FormatText(RecordsProgress, {table, groupSize, QString::number(batch)}); };
+    const auto progressText = [&] { return FormatText(RecordsProgress, {shown(table), groupSize, QString::number(batch)}); };
     // Asked before the rows stream, since the connection is busy while they do.
     const bool delayed = !m_delayedWord.isEmpty() && !has(toLockTables) && acceptsDelayed(table);
     const RowSource source = rowSource(table);
@@ -526,7 +530,7 @@ void TMySQLDump::DumpRecords(const QString& table)
     if (!reader.Next()) {
         beginUpdate();
         add(CommentLine);
-        add(FormatText(NoRecordsComment, {commentValue(table)}));
+        add(FormatText(NoRecordsComment, {shown(table)}));
         add(CommentLine);
         add(QString());
         endUpdate();
@@ -534,7 +538,7 @@ void TMySQLDump::DumpRecords(const QString& table)
     }
     beginUpdate();
     add(CommentLine);
-    add(FormatText(RecordsComment, {commentValue(table)}));
+    add(FormatText(RecordsComment, {shown(table)}));
     add(CommentLine);
     add(QString());
     if (has(toLockTables))
@@ -543,27 +547,30 @@ void TMySQLDump::DumpRecords(const QString& table)
     endUpdate();
     Progress(progressText(), kGroupRows, 0);
 
-    const QByteArray head = insertHead(table, reader, source.names, delayed);
+    const QByteArray head = insertHead(table, source, delayed);
     const bool extended = has(toExtendedInsert);
     const std::vector<ColumnInfo>& columns = reader.Columns();
     const int columnCount = reader.ColumnCount();
     const auto single = [&](int i) { return size_t(i) < source.singles.size() && source.singles[size_t(i)]; };
-    // Each finished statement goes to the statement list at once, so the engine's
-    // spill check bounds the memory whatever the size of the rows.
     // An extended statement is built as one text (its lines joined by CR LF) and
     // goes to the statement list when it is complete, so the engine's spill check
-    // bounds the memory whatever the size of the rows.
-    // The buffer is kept from statement to statement (a fresh large one would be
-    // grown and faulted in page by page each time): the list shares it, and once
-    // the list is spilled, the buffer is free to be used again.
+    // bounds the memory whatever the size of the rows. The buffer is kept from
+    // statement to statement (a fresh large one would be grown and faulted in page
+    // by page each time): once the list is spilled, it is free to be used again.
     const qsizetype statementCapacity = kMaxStatementBytes + head.size() + 64;
-    QByteArray statement;
+    QByteArray& statement = m_statementBuffer;
+    statement.resize(0);
     int statementLines = 0;
     const auto closeStatement = [&] {
         statement.chop(2);
         statement += ';';
         beginUpdate();
-        add(statement, statementLines);
+        // A small statement goes as a copy, so the buffer (and its pages) serve the
+        // next table too; a large one is handed over whole rather than copied.
+        if (statement.size() < kSmallStatementBytes)
+            add(QByteArray(statement.constData(), statement.size()), statementLines);
+        else
+            add(statement, statementLines);
         endUpdate();
         if (statement.isDetached()) {
             statement.resize(0);
@@ -573,7 +580,7 @@ void TMySQLDump::DumpRecords(const QString& table)
         }
         statementLines = 0;
     };
-    if (extended)
+    if (extended && statement.capacity() < statementCapacity)
         statement.reserve(statementCapacity);
     QByteArray row;
     for (;;) {

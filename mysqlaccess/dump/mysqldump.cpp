@@ -3,15 +3,18 @@
 #include "mysqlaccess/accessservices.h"
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/dump/rowreader.h"
-#include "mysqlaccess/dump/vxdumpstream.h"
+#include "mysqlaccess/dump/scriptsplitter.h"
 #include "mysqlaccess/model/admtables.h"
-#include "mysqlaccess/parser/mysqlparser.h"
+#include "mysqlaccess/utils/backslashtext.h"
 #include "mysqlaccess/utils/fileutils.h"
+#include "platform/files.h"
+#include "platform/replacingfile.h"
 #include "platform/uiservice.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QTemporaryFile>
+#include <QDir>
+#include <QFile>
 
 #include <exception>
 
@@ -21,6 +24,9 @@ namespace {
 const QString kStopQuestion = QStringLiteral("Do you want to stop the dump process.");
 // Long enough that a Stop question left open does not break the row stream.
 const QByteArray kRaiseWriteTimeout = QByteArrayLiteral("set session net_write_timeout = 86400");
+const QByteArray kScriptLineEnd = QByteArrayLiteral("\r\n");
+// The replay reads the script in pieces of this size.
+constexpr qint64 kReplayChunk = 1 << 20;
 
 } // namespace
 
@@ -74,7 +80,7 @@ QString TMySQLDump::FormatText(const QString& format, const QStringList& args)
 
 QString TMySQLDump::WorkFileName() const
 {
-    return m_workFile ? m_workFile->fileName() : QString();
+    return m_script ? m_script->temporaryPath() : QString();
 }
 
 QString TMySQLDump::nowText(const QString& format) const
@@ -90,12 +96,16 @@ void TMySQLDump::Progress(const QString& message, qint64 maximum, qint64 positio
 
 void TMySQLDump::Log(const QString& text, bool ok)
 {
-    if (!has(toLogToFile) || !m_logFile)
+    if (!has(toLogToFile) || !m_logFile || !m_logFile->isOpen())
         return;
+    // Names and statements in the text may hold line breaks; each entry stays one line.
     const QString line = (ok ? QStringLiteral("OK ") : QStringLiteral("ER ")) + nowText(QStringLiteral("ddddd tt"))
-        + QStringLiteral(" -> ") + text + QStringLiteral("\r\n");
-    m_logFile->write(line.toUtf8());
-    m_logFile->flush();
+        + QStringLiteral(" -> ") + BackslashEscaped(text) + QStringLiteral("\r\n");
+    if (!m_logFile->write(line.toUtf8())) {
+        const QString failure = m_logFile->failureText(QStringLiteral("Cannot write the log file"));
+        m_logFile->discard();
+        throw Exception(failure);
+    }
 }
 
 bool TMySQLDump::CheckStop()
@@ -126,11 +136,33 @@ void TMySQLDump::endUpdate()
 
 void TMySQLDump::FlushStatements()
 {
-    if ((m_statementLines > kSpillLines || m_statementBytes > kSpillBytes) && m_workStream) {
-        m_workStream->WriteBlock(m_statements, true);
-        m_statementBytes = 0;
-        m_statementLines = 0;
+    if (m_statementLines > kSpillLines || m_statementBytes > kSpillBytes)
+        spillStatements();
+}
+
+void TMySQLDump::spillStatements()
+{
+    if (!m_script)
+        return;
+    // A block of lines, each ended by CR LF, and one more CR LF after the block.
+    std::vector<QByteArrayView> pieces;
+    pieces.reserve(size_t(m_statements.size()) * 2 + 1);
+    for (const QByteArray& line : std::as_const(m_statements)) {
+        pieces.emplace_back(line);
+        pieces.emplace_back(kScriptLineEnd);
     }
+    pieces.emplace_back(kScriptLineEnd);
+    writeScript(pieces);
+    m_statements.clear();
+    m_statementBytes = 0;
+    m_statementLines = 0;
+}
+
+void TMySQLDump::writeScript(std::span<const QByteArrayView> pieces)
+{
+    if (!m_script->write(pieces))
+        throw Exception(m_script->failureText(has(toDumpToFile) ? QStringLiteral("Cannot write the dump file")
+                                                                : QStringLiteral("Cannot write the dump work file")));
 }
 
 QString TMySQLDump::quoted(const QString& name) const
@@ -148,32 +180,56 @@ QString TMySQLDump::escaped(const QString& text)
     return m_source->EscapeString(text);
 }
 
+void TMySQLDump::openLog()
+{
+    auto log = std::make_unique<platform::ReplacingFile>(LogFileName, platform::kOwnerOnlyFile);
+    if (!log->open())
+        throw Exception(log->failureText(QStringLiteral("Cannot create the log file")));
+    m_logFile = std::move(log);
+}
+
+void TMySQLDump::openScript()
+{
+    // The script file is written beside its name and replaces the old one only when
+    // complete; a copy to a server alone writes it into the temporary folder.
+    const QString path = has(toDumpToFile) ? DumpFile : QDir(GetTempDir()).filePath(QStringLiteral("quarim-dump.sql"));
+    auto script = std::make_unique<platform::ReplacingFile>(path, platform::kOwnerOnlyFile);
+    if (script->open()) {
+        m_script = std::move(script);
+        return;
+    }
+    if (!has(toDumpToFile))
+        throw Exception(script->failureText(QStringLiteral("Cannot create the dump work file")));
+    const QString message = script->failureText(QStringLiteral("Cannot create the dump file"));
+    Log(QStringLiteral("Saving dump script file: ") + message, false);
+    throw Exception(message);
+}
+
+void TMySQLDump::discardFiles()
+{
+    m_statements.clear();
+    if (m_script)
+        m_script->discard();
+    m_script.reset();
+}
+
 void TMySQLDump::Execute(bool pump)
 {
     m_pumpMessages = pump;
-    if (has(toLogToFile)) {
-        auto log = std::make_unique<QFile>(LogFileName);
-        if (!log->open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(LogFileName, log->errorString()));
-        log->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        m_logFile = std::move(log);
-    }
+    m_facts = DatabaseFacts();
+    m_columnsTable.clear();
+    m_columns.clear();
+    if (has(toLogToFile))
+        openLog();
     m_statements.clear();
     m_statementBytes = 0;
     m_statementLines = 0;
     m_updateCount = 0;
-    std::unique_ptr<QTemporaryFile> work = GetTempFile(QStringLiteral(".dmp"));
-    if (!work) {
-        m_logFile.reset();
-        throw Exception(QStringLiteral("Cannot create the dump work file in ") + GetTempDir());
-    }
-    work->setAutoRemove(true);
-    m_workFile = std::move(work);
-    m_workStream = std::make_unique<TVXDumpStream>(*m_workFile, TVXDumpStream::kDumpHeaderWidth);
 
     std::exception_ptr failure;
     QString failureMessage;
     try {
+        openScript();
         BeginDump();
         if (!Stop && has(soFlushLogs))
             FlushLogs();
@@ -185,9 +241,7 @@ void TMySQLDump::Execute(bool pump)
             UnlockTables();
         if (!Stop) {
             WriteFooter();
-            m_workStream->WriteBlock(m_statements, true);
-            m_statementBytes = 0;
-            m_statementLines = 0;
+            spillStatements();
         }
         if (!Stop && has(toDumpToFile))
             SaveScript();
@@ -198,15 +252,22 @@ void TMySQLDump::Execute(bool pump)
     } catch (const std::exception& e) {
         failure = std::current_exception();
         failureMessage = mysqlaccess::MessageOf(e);
+        // The partial script goes first: on a full disk that makes room for the log's last lines.
+        discardFiles();
         Progress(QStringLiteral("Finished-Unsuccessfully"), 0, 0);
-        Log(QStringLiteral("Dump failed. With message: ") + failureMessage, false);
+        try {
+            Log(QStringLiteral("Dump failed. With message: ") + failureMessage, false);
+        } catch (const std::exception& logFailure) {
+            // The old log stays; the message says why this one is missing.
+            failureMessage += QLatin1Char('\n') + mysqlaccess::MessageOf(logFailure);
+        }
     }
 
-    m_statements.clear();
-    m_workStream.reset();
-    if (m_workFile) {
-        m_workFile->remove();
-        m_workFile.reset();
+    discardFiles();
+    if (m_logFile && m_logFile->isOpen() && !m_logFile->commit() && !failure) {
+        failureMessage = m_logFile->failureText(QStringLiteral("Cannot write the log file"));
+        failure = std::make_exception_ptr(Exception(failureMessage));
+        Progress(QStringLiteral("Finished-Unsuccessfully"), 0, 0);
     }
     m_logFile.reset();
 
@@ -307,14 +368,12 @@ void TMySQLDump::UnlockTables()
 void TMySQLDump::DumpTables()
 {
     // Views come after the tables, since they read from them.
-    const QStringList views = viewNames();
+    const QStringList views = databaseFacts().views;
     QStringList ordered;
+    QStringList dumpedViews;
     for (const QString& table : Tables)
-        if (!views.contains(table))
-            ordered << table;
-    for (const QString& table : Tables)
-        if (views.contains(table))
-            ordered << table;
+        (views.contains(table) ? dumpedViews : ordered) << table;
+    ordered << viewsInReadingOrder(dumpedViews);
     for (const QString& table : std::as_const(ordered)) {
         const bool view = views.contains(table);
         try {
@@ -343,79 +402,45 @@ void TMySQLDump::DumpTables()
 void TMySQLDump::SaveScript()
 {
     Progress(FormatText(SaveProgress, {DumpFile}), 0, 0);
-    try {
-        m_workStream->ExportToFile(DumpFile);
-        Log(QStringLiteral("Saving dump script file"), true);
-    } catch (const std::exception& e) {
-        Log(QStringLiteral("Saving dump script file: ") + mysqlaccess::MessageOf(e), false);
-        throw;
+    if (!m_script->commit()) {
+        const QString message = m_script->failureText(QStringLiteral("Cannot write the dump file"));
+        Log(QStringLiteral("Saving dump script file: ") + message, false);
+        throw Exception(message);
     }
+    Log(QStringLiteral("Saving dump script file"), true);
 }
 
 void TMySQLDump::DumpToServer()
 {
     Log(QStringLiteral("Start dump to Target Server"), true);
-    m_workStream->Seek(0);
-    const qint64 total = m_workStream->Size();
+    // The saved script, or the work file the script went to.
+    QFile script(has(toDumpToFile) ? DumpFile : m_script->temporaryPath());
+    if (!script.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Cannot read the dump script \"") + script.fileName() + QStringLiteral("\": ")
+                        + script.errorString());
+    const qint64 total = script.size();
     qint64 position = 0;
     const QString progressText = FormatText(ServerProgress, {m_target->Host()});
     Progress(progressText, total, position);
-    QByteArray text;
+    TScriptSplitter splitter([this](const QByteArray& statement) { runOnTarget(statement); });
+    QByteArray chunk;
     for (;;) {
         if (m_pumpMessages)
             pump();
         if (Stop && CheckStop())
             return;
-        if (m_workStream->ReadBlockText(text) == 0)
+        chunk.resize(kReplayChunk);
+        const qint64 got = script.read(chunk.data(), kReplayChunk);
+        if (got < 0)
+            throw Exception(QStringLiteral("Cannot read the dump script \"") + script.fileName() + QStringLiteral("\": ")
+                            + script.errorString());
+        if (got == 0)
             break;
-        position = m_workStream->Position();
-        replayBlock(text);
+        splitter.Feed(QByteArrayView(chunk.constData(), got));
+        position += got;
         Progress(progressText, total, position);
     }
-}
-
-void TMySQLDump::replayBlock(const QByteArray& text)
-{
-    // The rows' INSERT statements and the lines the client honours as versioned
-    // comments go to the server as they stand; only the other lines (structure,
-    // comments, locks) need the statement splitter, which would drop the comments
-    // and is far slower on row data.
-    QStringList other;
-    const auto runOther = [&] {
-        if (other.isEmpty())
-            return;
-        SplitSQLStatements(other);
-        for (const QString& statement : std::as_const(other))
-            runOnTarget(statement.toUtf8());
-        other.clear();
-    };
-    qsizetype insertStart = -1;
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = text.indexOf("\r\n", start);
-        if (end < 0)
-            end = text.size();
-        const QByteArrayView line(text.constData() + start, end - start);
-        const qsizetype next = end + 2;
-        if (insertStart >= 0) {
-            if (line.endsWith(';')) {
-                runOnTarget(text.sliced(insertStart, end - insertStart));
-                insertStart = -1;
-            }
-        } else if (line.startsWith("insert ") || line.startsWith("/*!")) {
-            runOther();
-            if (line.endsWith(';'))
-                runOnTarget(line.toByteArray());
-            else
-                insertStart = start;
-        } else {
-            other << QString::fromUtf8(line);
-        }
-        start = next;
-    }
-    if (insertStart >= 0)
-        runOnTarget(text.sliced(insertStart));
-    runOther();
+    splitter.Finish();
 }
 
 void TMySQLDump::runOnTarget(const QByteArray& statement)

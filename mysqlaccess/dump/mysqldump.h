@@ -6,18 +6,21 @@
 #include "mysqlaccess/utils/formatdatetime.h"
 
 #include <QByteArrayList>
-#include <QFile>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
+
+namespace platform {
+class ReplacingFile;
+}
 
 namespace mysqlaccess {
 
-class TVXDumpStream;
 class TMySQLRowReader;
 
 using TMySQLDumpSrcOptions = quint8;
@@ -46,9 +49,10 @@ public:
 using TDumpProgressEvent = std::function<void(const QString& message, qint64 maximum, qint64 position)>;
 
 // Copies chosen tables of one source database into a script file, into a database
-// of a target server, or both. The script is always written first, spilled in
-// blocks into a temporary work file, then exported and/or replayed statement by
-// statement. One object serves one run of Execute.
+// of a target server, or both. The script is always written whole first: beside
+// the script file, which it replaces only when complete, or into a private work
+// file when only a server gets it; then it is replayed statement by statement.
+// One object serves one run of Execute.
 class TMySQLDump {
 public:
     static constexpr int kGroupRows = 1000;
@@ -58,6 +62,7 @@ public:
     // statement is written at once and its buffer used again.
     static constexpr qsizetype kSpillBytes = 1 << 19;
     static constexpr qsizetype kMaxStatementBytes = 1 << 20;
+    static constexpr qsizetype kSmallStatementBytes = 1 << 16;
 
     // The client defaults to MariaDB Connector/C; tests may pass another.
     explicit TMySQLDump(MySqlClient* client = nullptr);
@@ -104,17 +109,36 @@ public:
 
     // "%s" in order, "%%" for a percent sign.
     static QString FormatText(const QString& format, const QStringList& args);
-    // The work file's name while Execute runs (for the tests of its cleanup).
+    // The file the script is written into while Execute runs (for the tests of its cleanup).
     QString WorkFileName() const;
 
 private:
     // What the rows of one table are read with and written into.
     struct RowSource {
         QString select;
-        // The column list of the INSERT head; empty when every column is written.
+        // The columns the rows are written for, in the order they are read.
         QStringList names;
+        // Whether the INSERT head must name them (some columns are left out).
+        bool partial = false;
         // Columns read as doubles that hold single-precision values.
         std::vector<bool> singles;
+    };
+
+    struct ColumnRow {
+        QString field, type, collation, defaultValue, extra, comment;
+        bool notNull = false, hasDefault = false;
+    };
+
+    // What the structure blocks need beyond "show columns" and "show index", read
+    // once per run for the whole source database, each table's lines by its name.
+    struct DatabaseFacts {
+        bool read = false;
+        QStringList views;
+        QHash<QString, QStringList> foreignKeys;
+        QHash<QString, QStringList> checks;
+        QHash<QString, QHash<QString, QString>> columnChecks;
+        bool expressionsRead = false;
+        QHash<QString, QHash<QString, QString>> expressions;
     };
 
     struct TableStatus {
@@ -135,23 +159,29 @@ private:
     void DumpFinished();
 
     void openServer(TMySQLServer& server, const QString& logText);
+    void openLog();
+    void openScript();
     void WriteHeader();
     void DumpStructure(const QString& table);
     void DumpView(const QString& view);
+    QString viewDefinition(const QString& view);
+    QStringList viewsInReadingOrder(const QStringList& views);
     void WriteFooter();
-    QStringList viewNames();
-    QHash<QString, QString> generationExpressions(const QString& table);
-    QStringList foreignKeyLines(const QString& table);
-    QStringList checkLines(const QString& table, QHash<QString, QString>& columnChecks);
+    const std::vector<ColumnRow>& columnRows(const QString& table);
+    const DatabaseFacts& databaseFacts();
+    void readForeignKeys(DatabaseFacts& facts);
+    void readChecks(DatabaseFacts& facts);
+    const QHash<QString, QString>& generationExpressions(const QString& table);
+    QString schemaCondition(const char* column);
     RowSource rowSource(const QString& table);
-    void replayBlock(const QByteArray& text);
     void runOnTarget(const QByteArray& statement);
+    void writeScript(std::span<const QByteArrayView> pieces);
     void DumpRecords(const QString& table);
     QStringList indexLines(const QString& table);
     QString optionLine(const QString& table);
     TableStatus tableStatus(const QString& table);
     bool acceptsDelayed(const QString& table);
-    QByteArray insertHead(const QString& table, const TMySQLRowReader& reader, const QStringList& names, bool delayed);
+    QByteArray insertHead(const QString& table, const RowSource& source, bool delayed);
 
     void pump();
     void beginUpdate() { ++m_updateCount; }
@@ -166,11 +196,13 @@ private:
         m_statements << std::move(line);
     }
     void FlushStatements();
+    void spillStatements();
     QString quoted(const QString& name) const;
     QString sourceQuoted(const QString& name) const;
     QString escaped(const QString& text);
     void appendEscaped(QByteArray& out, QByteArrayView bytes);
     QString nowText(const QString& format) const;
+    void discardFiles();
 
     std::unique_ptr<TMySQLServer> m_source;
     TMySQLServer* m_namingServer = nullptr;
@@ -179,12 +211,18 @@ private:
     bool m_pumpMessages = false;
     bool m_plainEscape = false; // the source talks UTF-8 with backslash escapes
     QByteArrayList m_statements;
+    // The extended INSERT being built, kept from table to table.
+    QByteArray m_statementBuffer;
     qsizetype m_statementBytes = 0;
     qsizetype m_statementLines = 0;
     int m_updateCount = 0;
-    std::unique_ptr<QFile> m_workFile;
-    std::unique_ptr<TVXDumpStream> m_workStream;
-    std::unique_ptr<QFile> m_logFile;
+    // The script being written: beside DumpFile, or a work file for a server alone.
+    std::unique_ptr<platform::ReplacingFile> m_script;
+    std::unique_ptr<platform::ReplacingFile> m_logFile;
+    DatabaseFacts m_facts;
+    QHash<QString, QString> m_viewDefinitions;
+    QString m_columnsTable;
+    std::vector<ColumnRow> m_columns;
 };
 
 } // namespace mysqlaccess

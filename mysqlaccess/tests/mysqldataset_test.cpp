@@ -363,6 +363,37 @@ TEST_F(MySQLDataset, IncrementalFetchReadsAsTheCursorMoves)
     EXPECT_EQ(ds.Handle(), nullptr);
 }
 
+// Rows nobody will see are not read: the statement is killed from the server's
+// connection, and the dataset's own connection goes on with the next statement.
+TEST_F(MySQLDataset, APartlyReadStreamedResultIsStoppedNotReadToItsEnd)
+{
+    exec(QStringLiteral("create table big (a int primary key, b varchar(100))"));
+    exec(QStringLiteral("insert into big select seq, repeat('x', 100) from seq_1_to_200000"));
+    TMySQLDataset ds;
+    ds.SetServer(&m_server);
+    ds.SetResultType(rtIncremental);
+    ds.SetSQL(QStringLiteral("select a, b from big order by a"));
+    ds.Open();
+    for (int i = 0; i < 10; ++i)
+        ds.Next();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("a"))->AsInteger(), 11);
+    // Read again from the start, back at the same row, and on from there.
+    ds.Refresh();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("a"))->AsInteger(), 11);
+    ds.Next();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("a"))->AsInteger(), 12);
+    ds.Close();
+    TMySQLDataset kills;
+    kills.SetServer(&m_server);
+    kills.SetSQL(QStringLiteral("show session status like 'Com_kill'"));
+    kills.Open();
+    EXPECT_EQ(kills.Fields(1)->AsString(), QStringLiteral("2"));
+    // The same statement read to its end on its own connection still gives every row.
+    ds.Open();
+    ds.Last();
+    EXPECT_EQ(ds.RecordCount(), 200000);
+}
+
 TEST_F(MySQLDataset, DetailFollowsItsMaster)
 {
     exec(QStringLiteral("create table m (id int)"));

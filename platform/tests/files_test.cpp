@@ -1,14 +1,18 @@
 #include "platform/files.h"
+#include "platform/replacingfile.h"
 
 #include "testsupport/files.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace platform;
@@ -101,6 +105,49 @@ TEST(Files, AtomicWriteLeavesOnlyTheFile)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"data.bin"});
     EXPECT_FALSE(atomicWriteFile(dir.filePath(QStringLiteral("missing/data.bin")), "x"));
+}
+
+// A write that fails half-way (here a file-size limit, as a full disk would) leaves
+// the old file as it was, removes the partial one and says why.
+TEST(Files, AFailedReplacingWriteKeepsTheOldFileAndSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nightly.sql"));
+    ASSERT_TRUE(atomicWriteFile(path, "last night"));
+    ReplacingFile file(path);
+    ASSERT_TRUE(file.open());
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{4096, saved.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const QByteArray piece(3000, 'x');
+    const bool first = file.write(piece);
+    const QByteArrayView pieces[] = {piece, piece};
+    const bool second = file.write(pieces);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(first);
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(file.commit());
+    EXPECT_EQ(file.errorText(), QStringLiteral("File too large"));
+    EXPECT_EQ(file.failureText(QStringLiteral("Cannot write")), QStringLiteral("Cannot write \"%1\": File too large").arg(path));
+    EXPECT_EQ(readFile(path), QByteArray("last night"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"nightly.sql"});
+    EXPECT_EQ(replaceFile(dir.filePath(QStringLiteral("missing/x")), "x"), QStringLiteral("No such file or directory"));
+}
+
+// Through a link the file it names is replaced; the link stays a link.
+TEST(Files, AReplacingWriteGoesThroughALink)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("real.txt"));
+    const QString link = dir.filePath(QStringLiteral("link.txt"));
+    ASSERT_TRUE(writeFile(target, "old"));
+    ASSERT_TRUE(QFile::link(target, link));
+    EXPECT_EQ(replaceFile(link, "new"), QString());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readFile(target), QByteArray("new"));
 }
 
 TEST(Files, SettingsPaths)

@@ -1,11 +1,11 @@
 #include "admin/shell/reports/reporttemplate.h"
 
-#include "admin/shell/backslashtext.h"
+#include "mysqlaccess/utils/backslashtext.h"
+#include "platform/replacingfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -43,9 +43,8 @@ void TReportTemplate::LoadFromFile(const QString& fileName)
 
 void TReportTemplate::SaveToFile(const QString& fileName)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(ToText()) < 0 || !file.commit())
-        throw std::runtime_error(QStringLiteral("Cannot create file \"%1\".").arg(fileName).toStdString());
+    if (const QString reason = platform::replaceFile(fileName, ToText()); !reason.isEmpty())
+        throw std::runtime_error(QStringLiteral("Cannot create file \"%1\": %2").arg(fileName, reason).toStdString());
     FileName = fileName;
     Modified = false;
 }
@@ -53,12 +52,12 @@ void TReportTemplate::SaveToFile(const QString& fileName)
 QByteArray TReportTemplate::ToText() const
 {
     QStringList lines{QString::fromLatin1(kTemplateHeader)};
-    lines << kTitleKey + QLatin1Char('=') + BackslashEscaped(Title);
+    lines << kTitleKey + QLatin1Char('=') + mysqlaccess::BackslashEscaped(Title);
     for (const TReportColumn& column : Columns)
-        lines << kColumnKey + QLatin1Char('=') + BackslashEscaped(column.FieldName) + QLatin1Char('\t')
-                + QString::number(column.WidthMm) + QLatin1Char('\t') + BackslashEscaped(column.Caption);
+        lines << kColumnKey + QLatin1Char('=') + mysqlaccess::BackslashEscaped(column.FieldName) + QLatin1Char('\t')
+                + QString::number(column.WidthMm) + QLatin1Char('\t') + mysqlaccess::BackslashEscaped(column.Caption);
     for (const QString& line : SQL)
-        lines << kSqlKey + QLatin1Char('=') + BackslashEscaped(line);
+        lines << kSqlKey + QLatin1Char('=') + mysqlaccess::BackslashEscaped(line);
     return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
 }
 
@@ -83,9 +82,9 @@ bool TReportTemplate::FromText(const QByteArray& text)
         const QString key = line.left(eq);
         const QString value = line.mid(eq + 1);
         if (key == kTitleKey) {
-            title = BackslashUnescaped(value);
+            title = mysqlaccess::BackslashUnescaped(value);
         } else if (key == kSqlKey) {
-            sql << BackslashUnescaped(value);
+            sql << mysqlaccess::BackslashUnescaped(value);
         } else if (key == kColumnKey) {
             // Escaped values hold no tab, so the first two tabs end field and width.
             const QStringList parts = value.split(QLatin1Char('\t'));
@@ -95,7 +94,8 @@ bool TReportTemplate::FromText(const QByteArray& text)
             const int width = parts.at(1).toInt(&ok);
             if (!ok || width < 0 || width > kMaxColumnWidthMm)
                 return false;
-            columns.push_back({BackslashUnescaped(parts.at(0)), BackslashUnescaped(parts.at(2)), width});
+            columns.push_back(
+                {mysqlaccess::BackslashUnescaped(parts.at(0)), mysqlaccess::BackslashUnescaped(parts.at(2)), width});
         } else {
             return false;
         }

@@ -198,7 +198,8 @@ TEST_F(DumpDialog, GoChecksInOrderBeforeTheQuestion)
         {"db", "", true, "", true, "", "The Target database name must be provided."},
         {"db", "copy", true, "", true, "", "The dump file must be provided."},
         {"db", "copy", false, "", true, "", "The Target server name must be provided."},
-        {"db", "copy", false, "", false, "", ""},
+        {"db", "copy", false, "", false, "", "The dump writes neither to a file nor to a server."},
+        {"db", "copy", true, "d.sql", false, "", ""},
     };
     for (const Case& c : cases) {
         m_work->Values.SourceDatabase = QLatin1String(c.source);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using namespace quarim;
@@ -122,7 +124,35 @@ TMySQLDumpOptions profile()
     p.SourceOptions.set(soLockTables);
     p.TargetOptions.set(toCreateDatabase);
     p.TargetOptions.set(toExtendedInsert);
+    p.TargetOptions.set(toDumpToFile);
     return p;
+}
+
+TEST(DumpSetUp, ProfilesThatWouldWriteNothingAskedForAreRefused)
+{
+    const struct {
+        std::function<void(TMySQLDumpOptions&)> change;
+        const char* problem;
+    } cases[] = {
+        {[](TMySQLDumpOptions&) {}, ""},
+        {[](TMySQLDumpOptions& p) { p.TargetOptions.reset(toDumpToFile); }, "The dump writes neither to a file nor to a server."},
+        {[](TMySQLDumpOptions& p) { p.DumpFile = QStringLiteral(" "); }, "The dump file must be provided."},
+        {[](TMySQLDumpOptions& p) {
+             p.TargetOptions.set(toLogToFile);
+             p.LogFileName.clear();
+         },
+         "The log file must be provided."},
+    };
+    for (const auto& c : cases) {
+        TMySQLDumpOptions p = profile();
+        c.change(p);
+        EXPECT_EQ(DumpTargetProblem(p), QLatin1String(c.problem));
+        mysqlaccess::TMySQLDump dump;
+        if (*c.problem)
+            EXPECT_THROW(SetUpDumpEngine(dump, p, {}), mysqlaccess::Exception) << c.problem;
+        else
+            EXPECT_NO_THROW(SetUpDumpEngine(dump, p, {}));
+    }
 }
 
 TEST(DumpSetUp, EngineFromProfileTouchesTheTargetOnlyForAServerCopy)

@@ -1,6 +1,7 @@
 #include "admin/shell/widgets/tfrmdump.h"
 
 #include "admin/shell/handleexceptions.h"
+#include "mysqlaccess/widgets/onelinedelegate.h"
 #include "platform/uiservice.h"
 
 #include <QCheckBox>
@@ -150,6 +151,7 @@ QWidget* TfrmDump::sourcePage()
 
     lstTables = new QListWidget(page);
     lstTables->setObjectName(QStringLiteral("lstTables"));
+    lstTables->setItemDelegate(new mysqlaccess::OneLineDelegate(lstTables));
     connect(lstTables, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         const int row = lstTables->row(item);
         if (!m_showing && row >= 0 && row < static_cast<int>(m_work.TableItems.size()))

@@ -11,6 +11,7 @@
 #include "admin/shell/widgets/tveltrosplash.h"
 #include "mysqlaccess/accessservices.h"
 #include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/widgets/onelinedelegate.h"
 #include "platform/uiservice.h"
 
 #include <QAction>
@@ -125,6 +126,7 @@ void TfrmMain::buildTree()
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("splVertical"));
     m_tree = new QTreeWidget(m_splitter);
+    m_tree->setItemDelegate(new mysqlaccess::OneLineDelegate(m_tree));
     m_tree->setObjectName(QStringLiteral("tvConns"));
     m_tree->setHeaderHidden(true);
     m_tree->setExpandsOnDoubleClick(false);

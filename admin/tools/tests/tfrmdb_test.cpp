@@ -37,8 +37,10 @@
 #include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
@@ -734,4 +736,31 @@ TEST_F(TfrmDBTest, EveryChildWindowShowsItsTextsWhole)
         EXPECT_EQ(testsupport::checkWindow(*m_window, QStringLiteral("quarim-main-") + QLatin1String(name)), QStringList());
         frame->showNormal();
     }
+}
+
+// A name with line breaks is shown on one row, with \n; a double click on that row
+// opens that table.
+TEST_F(TfrmDBTest, ANameWithLineBreaksIsOneRow)
+{
+    if (!m_ready)
+        return;
+    const QString evil = QStringLiteral("evil\ndrop table canary;\n#");
+    exec("create table `evil\ndrop table canary;\n#` (id int)");
+    exec("insert into `evil\ndrop table canary;\n#` values (1), (2), (3)");
+    TfrmDB* window = openDatabaseWindow();
+    ASSERT_NE(window, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+    QTreeWidget* list = window->lvTables();
+    EXPECT_EQ(list->topLevelItemCount(), 4);
+    const int row = TfrmDB::FindItemByCaption(list, evil);
+    ASSERT_GE(row, 0);
+    QTreeWidgetItem* item = list->topLevelItem(row);
+    EXPECT_EQ(static_cast<QStyledItemDelegate*>(list->itemDelegate())->displayText(item->text(0), QLocale()),
+              QStringLiteral("evil\\ndrop table canary;\\n#"));
+
+    const QRect rect = list->visualItemRect(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    TfrmTblView* view = window->FindTableView(m_database->FindTable(evil));
+    ASSERT_NE(view, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+    EXPECT_EQ(view->tblView().RecordCount(), 3);
 }

@@ -1,6 +1,7 @@
 #include "admin/tools/widgets/gridframe.h"
 
 #include "mysqlaccess/databaseerror.h"
+#include "platform/replacingfile.h"
 #include "platform/uiservice.h"
 
 #include <QAction>
@@ -290,9 +291,9 @@ void TextTransferActions::Import() const
 
 void WriteTextFile(const QString& fileName, const QString& text)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0 || !file.flush())
-        throw mysqlaccess::Exception(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, file.errorString()));
+    // Beside the old file, which it replaces only when written whole.
+    if (const QString reason = platform::replaceFile(fileName, text.toUtf8()); !reason.isEmpty())
+        throw mysqlaccess::Exception(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, reason));
 }
 
 QString ReadTextFile(const QString& fileName)

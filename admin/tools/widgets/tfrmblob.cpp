@@ -4,6 +4,7 @@
 #include "admin/tools/tableviewhost.h"
 #include "admin/tools/widgets/tdbnavigator.h"
 #include "mysqlaccess/databaseerror.h"
+#include "platform/replacingfile.h"
 #include "platform/uiservice.h"
 
 #include <QAction>
@@ -488,10 +489,8 @@ void TfrmBlob::saveToFile()
     const QString name = platform::ui().saveFileName({.caption = QStringLiteral("Save to file"), .filter = kAllFiles}).path;
     if (name.isEmpty())
         return;
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(m_blob.Content) != m_blob.Content.size()
-        || !file.flush())
-        throw mysqlaccess::Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(name, file.errorString()));
+    if (const QString reason = platform::replaceFile(name, m_blob.Content); !reason.isEmpty())
+        throw mysqlaccess::Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(name, reason));
 }
 
 void TfrmBlob::fillExTools()

@@ -13,6 +13,7 @@
 #include "mysqlaccess/model/admmodel.h"
 #include "mysqlaccess/model/admtables.h"
 #include "mysqlaccess/mysqlserver.h"
+#include "mysqlaccess/widgets/onelinedelegate.h"
 #include "platform/uiservice.h"
 
 #include <QAction>
@@ -26,7 +27,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -46,10 +46,10 @@ void setPicture(QTreeWidgetItem* item, int index)
 
 // Caption editing hands the typed text to the window, which decides whether the
 // caption takes it.
-class CaptionEditDelegate : public QStyledItemDelegate {
+class CaptionEditDelegate : public mysqlaccess::OneLineDelegate {
 public:
     CaptionEditDelegate(QTreeWidget* list, std::function<void(QTreeWidgetItem*, const QString&)> edited)
-        : QStyledItemDelegate(list)
+        : mysqlaccess::OneLineDelegate(list)
         , m_list(list)
         , m_edited(std::move(edited))
     {

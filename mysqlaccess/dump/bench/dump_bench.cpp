@@ -28,8 +28,9 @@ double ownPeakMiB()
 
 } // namespace
 
-// dump_bench <database> <table> <script file>
-// dump_bench <database> <table> --copy <target port> <target database>
+// dump_bench <database> <tables> <script file>
+// dump_bench <database> <tables> --copy <target port> <target database>
+// <tables>: one name, names joined by ",", or "*" for every table of the database.
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -51,7 +52,17 @@ int main(int argc, char** argv)
     }
     dump.Source().SetDatabaseName(args.at(1));
     dump.TargetDatabase = args.at(1);
-    dump.Tables = QStringList{args.at(2)};
+    if (args.at(2) == QLatin1String("*")) {
+        try {
+            dump.Source().Open();
+            dump.Source().GetTableNames(QString(), dump.Tables);
+        } catch (const Exception& e) {
+            std::fprintf(stderr, "cannot list the tables: %s\n", qPrintable(e.message()));
+            return 1;
+        }
+    } else {
+        dump.Tables = args.at(2).split(QLatin1Char(','));
+    }
     dump.TargetOptions = optionBit(toCreateTables) | optionBit(toTableCreateOptions) | optionBit(toDropTables)
         | optionBit(toCreateRecords) | optionBit(toExtendedInsert);
     if (copy) {

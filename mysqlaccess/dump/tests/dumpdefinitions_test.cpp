@@ -14,9 +14,11 @@ using mysqlaccess::test::DumpTest;
 
 namespace {
 
-// In the order a reload would trip over: the child before its parent, the view first.
-const QStringList kCorpus = {QStringLiteral("v"),   QStringLiteral("child"), QStringLiteral("parent"), QStringLiteral("floats"),
-                             QStringLiteral("gen"), QStringLiteral("auto0"), QStringLiteral("big")};
+// In the order a reload would trip over: the child before its parent, the views
+// first, the one that reads the other before it.
+const QStringList kCorpus = {QStringLiteral("vv"),     QStringLiteral("v"),   QStringLiteral("child"), QStringLiteral("parent"),
+                             QStringLiteral("floats"), QStringLiteral("gen"), QStringLiteral("auto0"), QStringLiteral("big")};
+const QStringList kViews = {QStringLiteral("v"), QStringLiteral("vv")};
 
 TMySQLDumpTrgOptions allOptions()
 {
@@ -34,6 +36,7 @@ protected:
              QStringLiteral("insert into parent values (1, 'one'), (2, 'two')"),
              QStringLiteral("insert into child values (10, 1), (20, 2), (30, null)"),
              QStringLiteral("create view v as select c.id, p.name from child c join parent p on p.id = c.p"),
+             QStringLiteral("create view vv as select name from v where id > 10"),
              QStringLiteral("create table floats (id int primary key, f float, d double, f2 float(7,2) unsigned)"),
              QStringLiteral("insert into floats values (1, 16777216, 0.1, 12.35), (2, 0.1, 1e308, 0), "
                             "(3, 3.40282e38, -2.2250738585072014e-308, 99999.99), (4, -1.4013e-45, 5e-324, null), "
@@ -51,18 +54,19 @@ protected:
              QStringLiteral("insert into big select seq, concat(char(seq), repeat(unhex('00FF7F'), 349525)) from seq_1_to_3")});
     }
 
-    QStringList definitions(const QString& database, unsigned port = 0)
+    QStringList definitions(const QString& database, unsigned port = 0, const QStringList& tables = kCorpus)
     {
         QStringList out;
-        for (const QString& table : kCorpus) {
-            QStringList rows = port ? queryOn(port, QStringLiteral("show create table `%1`").arg(table), database)
-                                    : query(QStringLiteral("show create table `%1`").arg(table), database);
+        for (const QString& table : tables) {
+            const QString name = QString(table).replace(QLatin1Char('`'), QStringLiteral("``"));
+            QStringList rows = port ? queryOn(port, QStringLiteral("show create table `%1`").arg(name), database)
+                                    : query(QStringLiteral("show create table `%1`").arg(name), database);
             const QString definition = rows.value(0).section(QLatin1Char('\t'), 1, 1);
             out << table + QLatin1Char(':') + definition;
-            if (table == QLatin1String("v"))
+            if (kViews.contains(table))
                 continue;
-            rows = port ? queryOn(port, QStringLiteral("checksum table `%1`").arg(table), database)
-                        : query(QStringLiteral("checksum table `%1`").arg(table), database);
+            rows = port ? queryOn(port, QStringLiteral("checksum table `%1`").arg(name), database)
+                        : query(QStringLiteral("checksum table `%1`").arg(name), database);
             out << table + QLatin1Char('=') + rows.value(0).section(QLatin1Char('\t'), 1);
         }
         return out;
@@ -106,23 +110,37 @@ protected:
 TEST_F(DumpDefinitions, ScriptReloadedWithTheClientKeepsEveryDefinitionAndValue)
 {
     const QStringList source = definitions(databaseName());
-    testsupport::TempDatabase fresh(db(), QStringLiteral("dumpdefs"));
-    auto dump = makeDump(allOptions() | optionBit(toDumpToFile), kCorpus);
-    dump->TargetDatabase = fresh.name();
-    dump->Execute(false);
-    const QString text = QString::fromUtf8(m_folder.read(QStringLiteral("dump.sql")));
-    // The view after the tables it reads, with no rows of its own; no value for a generated column.
-    EXPECT_GT(text.indexOf(QLatin1String("VIEW `v` AS")), text.indexOf(QLatin1String("# Records for table big")));
-    EXPECT_FALSE(text.contains(QLatin1String("insert  into v ")));
-    EXPECT_TRUE(text.contains(QLatin1String("insert  into gen ( id,x,h,ts) values ")));
-    EXPECT_TRUE(text.contains(QLatin1String("(1, '16777216', '0.1', '12.35')"))) << "shortest exact FLOAT text";
-    EXPECT_EQ(loadWithClient(script()), QString());
-    EXPECT_EQ(definitions(fresh.name()), source);
-    EXPECT_EQ(query(QStringLiteral("select id, v from auto0 order by id"), fresh.name()),
-              (QStringList{"0\tzero", "1\tone", "5\tfive"}));
-    // The foreign key still acts, and the session's settings came back.
-    run({QStringLiteral("delete from `%1`.parent where id = 1").arg(fresh.name())});
-    EXPECT_EQ(query(QStringLiteral("select id from child order by id"), fresh.name()), (QStringList{"20", "30"}));
+    // A table of the same name in another database, with keys and checks of its own,
+    // adds nothing to this one's.
+    testsupport::TempDatabase other(db(), QStringLiteral("dumpother"));
+    run({QStringLiteral("create table `%1`.parent (id int primary key, k int unique) engine=InnoDB").arg(other.name()),
+         QStringLiteral("create table `%1`.child (id int primary key, q int, constraint elsewhere foreign key (q) "
+                        "references parent (k), constraint other_check check (q > 1)) engine=InnoDB")
+             .arg(other.name())});
+    for (const bool complete : {false, true}) {
+        SCOPED_TRACE(complete ? "complete inserts" : "plain inserts");
+        testsupport::TempDatabase fresh(db(), QStringLiteral("dumpdefs"));
+        auto dump = makeDump(allOptions() | optionBit(toDumpToFile) | (complete ? optionBit(toCompleteInsert) : 0), kCorpus);
+        dump->TargetDatabase = fresh.name();
+        dump->Execute(false);
+        const QString text = QString::fromUtf8(m_folder.read(QStringLiteral("dump.sql")));
+        // The views after the tables they read, and after each other; no rows of their own;
+        // no value for a generated column.
+        EXPECT_GT(text.indexOf(QLatin1String("VIEW `v` AS")), text.indexOf(QLatin1String("# Records for table big")));
+        EXPECT_GT(text.indexOf(QLatin1String("VIEW `vv` AS")), text.indexOf(QLatin1String("VIEW `v` AS")));
+        EXPECT_FALSE(text.contains(QLatin1String("insert  into v ")));
+        EXPECT_TRUE(text.contains(QLatin1String("insert  into gen ( id,x,h,ts) values ")));
+        // FLOAT columns are read as doubles but named as themselves.
+        EXPECT_EQ(text.contains(QLatin1String("insert  into floats ( id,f,d,f2) values ")), complete);
+        EXPECT_TRUE(text.contains(QLatin1String("(1, '16777216', '0.1', '12.35')"))) << "shortest exact FLOAT text";
+        EXPECT_EQ(loadWithClient(script()), QString());
+        EXPECT_EQ(definitions(fresh.name()), source);
+        EXPECT_EQ(query(QStringLiteral("select id, v from auto0 order by id"), fresh.name()),
+                  (QStringList{"0\tzero", "1\tone", "5\tfive"}));
+        // The foreign key still acts, and the session's settings came back.
+        run({QStringLiteral("delete from `%1`.parent where id = 1").arg(fresh.name())});
+        EXPECT_EQ(query(QStringLiteral("select id from child order by id"), fresh.name()), (QStringList{"20", "30"}));
+    }
 }
 
 TEST_F(DumpDefinitions, CopyToAnotherDatabaseKeepsEveryDefinitionAndValue)
@@ -153,4 +171,115 @@ TEST_F(DumpDefinitions, CopyToASecondServerKeepsEveryDefinitionAndValue)
     dump->TargetDatabase = databaseName();
     dump->Execute(false);
     EXPECT_EQ(definitions(databaseName(), second.db().port), source);
+}
+
+namespace {
+
+// Names that would end a comment line, open or close a comment, or end a statement
+// if they ever left their backticks; a canary beside them must live through it all.
+const QStringList kHostileNames = {QStringLiteral("evil\ndrop table canary;\n#"),
+                                   QStringLiteral("cr\r\nlf;\r\n#"),
+                                   QStringLiteral("lone\rcr;\n\r#"),
+                                   QStringLiteral("end*/ /*! drop table canary */"),
+                                   QStringLiteral("dash -- x"),
+                                   QStringLiteral("hash # x"),
+                                   QStringLiteral("back`tick"),
+                                   QStringLiteral("quote's \"dq\""),
+                                   QStringLiteral("semi;colon\\")};
+
+QString backticked(const QString& name)
+{
+    return QLatin1Char('`') + QString(name).replace(QLatin1Char('`'), QStringLiteral("``")) + QLatin1Char('`');
+}
+
+class DumpHostileNames : public DumpDefinitions {
+protected:
+    void SetUpDatabase() override
+    {
+        run({QStringLiteral("create table canary (id int primary key)"), QStringLiteral("insert into canary values (1)")});
+        int n = 0;
+        for (const QString& name : kHostileNames) {
+            const QString table = backticked(name);
+            // The same name for a column, in comments, and (with a NUL) in the values.
+            run({QStringLiteral("create table %1 (id int primary key, %1 varchar(40) comment 'c\\n%2', "
+                                "index %1 (%1)) comment = 't\\r\\n%2\\0'")
+                     .arg(table,
+                          QString(name)
+                              .replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+                              .replace(QLatin1Char('\''), QStringLiteral("''"))),
+                 QStringLiteral("insert into %1 values (%2, 'v\\0\\n;-- %3'), (%2 + 100, null)")
+                     .arg(table)
+                     .arg(++n)
+                     .arg(QString(name)
+                              .replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+                              .replace(QLatin1Char('\''), QStringLiteral("''")))});
+        }
+        m_tables = kHostileNames + QStringList{QStringLiteral("canary")};
+        m_source = definitions(databaseName(), 0, m_tables);
+    }
+
+    std::unique_ptr<TMySQLDump> dump(TMySQLDumpTrgOptions options)
+    {
+        return makeDump(allOptions() | optionBit(toLogToFile) | options, m_tables);
+    }
+
+    // Every log line is one entry, whatever the names held.
+    void expectOneEntryPerLine()
+    {
+        const QStringList lines
+            = QString::fromUtf8(m_folder.read(QStringLiteral("dump.log"))).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty());
+        for (const QString& line : lines)
+            EXPECT_TRUE(line.startsWith(QLatin1String("OK ")) && !line.contains(QLatin1Char('\n'))
+                        && !line.contains(QLatin1Char('\r')))
+                << line.toStdString();
+    }
+
+    QStringList m_tables;
+    QStringList m_source;
+};
+
+} // namespace
+
+TEST_F(DumpHostileNames, ScriptReloadsWithNothingButItsOwnStatements)
+{
+    for (const bool extended : {true, false}) {
+        SCOPED_TRACE(extended ? "extended" : "single-row");
+        testsupport::TempDatabase fresh(db(), QStringLiteral("dumphostile"));
+        // Complete inserts name every column, these names too.
+        auto engine = dump(optionBit(toDumpToFile) | optionBit(toCompleteInsert));
+        if (!extended)
+            engine->TargetOptions &= static_cast<TMySQLDumpTrgOptions>(~optionBit(toExtendedInsert));
+        engine->TargetDatabase = fresh.name();
+        engine->Execute(false);
+        expectOneEntryPerLine();
+        EXPECT_EQ(loadWithClient(script()), QString());
+        // The client reads a CR before an LF as a line's end, inside backticks too; the
+        // copies below carry such a name whole.
+        QStringList tables = m_tables;
+        tables.removeIf([](const QString& name) { return name.contains(QLatin1String("\r\n")); });
+        EXPECT_EQ(definitions(fresh.name(), 0, tables).join(QLatin1Char('\n')).toStdString(),
+                  definitions(databaseName(), 0, tables).join(QLatin1Char('\n')).toStdString());
+    }
+}
+
+TEST_F(DumpHostileNames, CopiesToADatabaseAndToASecondServerRunNothingElse)
+{
+    testsupport::TempDatabase fresh(db(), QStringLiteral("dumphostilecopy"));
+    auto copy = dump(optionBit(toDumpToServer) | optionBit(toCompleteInsert));
+    copy->Target().SetDatabaseName(fresh.name());
+    copy->TargetDatabase = fresh.name();
+    copy->Execute(false);
+    expectOneEntryPerLine();
+    EXPECT_EQ(definitions(fresh.name(), 0, m_tables).join(QLatin1Char('\n')).toStdString(),
+              m_source.join(QLatin1Char('\n')).toStdString());
+
+    testsupport::SecondServer second(db());
+    ASSERT_TRUE(second.started()) << "second server on port " << second.db().port;
+    auto other = dump(optionBit(toDumpToServer) | optionBit(toCreateDatabase));
+    other->Target().SetPort(quint16(second.db().port));
+    other->Execute(false);
+    expectOneEntryPerLine();
+    EXPECT_EQ(definitions(databaseName(), second.db().port, m_tables).join(QLatin1Char('\n')).toStdString(),
+              m_source.join(QLatin1Char('\n')).toStdString());
 }

@@ -123,8 +123,8 @@ QByteArray DumpTest::expectedHeader(const QString& database, bool setNames) cons
           "*/\r\n\r\n";
     if (setNames)
         text += "set names utf8mb4 ;\r\n";
-    text += kLoadSettings;
     text += "use " + database.toUtf8() + " ;\r\n";
+    text += kLoadSettings;
     return text;
 }
 

@@ -75,10 +75,10 @@ TEST(DumpOldServer, NoCharacterSetsTypeOptionAndCommaTextColumns)
 {
     EXPECT_EQ(dumpOn("3.23.5", QStringLiteral("t_1")),
               QByteArray("*/\r\n\r\n"
+                         "use old ;\r\n"
                          "/*!40014 set @old_foreign_key_checks = @@foreign_key_checks, foreign_key_checks = 0 */ ;\r\n"
                          "/*!40101 set @old_sql_mode = @@sql_mode, "
                          "sql_mode = concat_ws(',', nullif(@@sql_mode, ''), 'NO_AUTO_VALUE_ON_ZERO') */ ;\r\n"
-                         "use old ;\r\n"
                          "#----------------------------\r\n# Table structure for t_1\r\n#----------------------------\r\n"
                          "create table t_1 (\r\n"
                          "   id int(11) not null default '0' auto_increment,\r\n"

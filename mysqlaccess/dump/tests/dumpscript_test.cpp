@@ -81,8 +81,9 @@ TEST_F(DumpScript, HeaderDateUsesTheSeparators)
                     .match(QString::fromUtf8(text))
                     .hasMatch())
         << text.toStdString();
-    EXPECT_TRUE(text.endsWith(QByteArray("*/\r\n\r\nset names utf8mb4 ;\r\n") + kLoadSettings
-                              + "create database `9 new``db` ;\r\nuse `9 new``db` ;\r\n" + kFooter + "\r\n"))
+    // The database lines right after the header, before the lines that set the load's session.
+    EXPECT_TRUE(text.endsWith(QByteArray("*/\r\n\r\nset names utf8mb4 ;\r\n")
+                              + "create database `9 new``db` ;\r\nuse `9 new``db` ;\r\n" + kLoadSettings + kFooter + "\r\n"))
         << text.toStdString();
 }
 

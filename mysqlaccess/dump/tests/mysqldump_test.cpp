@@ -140,8 +140,9 @@ TEST_F(DumpEngine, CopyToServerAndFailuresThere)
     }
     EXPECT_EQ(progress.last(), QStringLiteral("Finished-Unsuccessfully"));
     log = logEntries(m_folder.read(QStringLiteral("dump.log")));
+    // The message's line breaks stay inside its log line.
     EXPECT_TRUE(log.last().startsWith(QStringLiteral("ER -> Dump failed. With message: 1050 - Table 'p%q' already "
-                                                     "exists\n\rWhile executing statement: create table `p%q` (")))
+                                                     "exists\\n\\rWhile executing statement: create table `p%q` (")))
         << log.last().toStdString();
 
     // Shown in a box when asked to.
@@ -234,9 +235,13 @@ TEST_F(DumpEngine, WorkFileIsPrivateAndGoesOnEveryPath)
     for (const int port : {int(db().port), 1}) {
         auto dump = makeDump(optionBit(toCreateRecords) | optionBit(toDumpToFile), {QStringLiteral("a")});
         dump->Source().SetPort(quint16(port));
+        // The script is written beside its name while the run goes on.
         dump->OnProgress = [&](const QString&, qint64, qint64) {
+            if (dump->WorkFileName().isEmpty())
+                return;
             seen = dump->WorkFileName();
             permissions = QFileInfo(seen).permissions();
+            EXPECT_EQ(QFileInfo(seen).path(), QFileInfo(script()).path());
         };
         try {
             dump->Execute(false);
@@ -247,12 +252,12 @@ TEST_F(DumpEngine, WorkFileIsPrivateAndGoesOnEveryPath)
         EXPECT_FALSE(QFileInfo::exists(seen)) << seen.toStdString();
     }
 
-    // No temporary folder: the run fails before it connects.
+    // No temporary folder for a copy to a server alone: the run fails before it connects.
     const QByteArray saved = qgetenv("TMPDIR");
     // A file where the folder should be.
     ASSERT_TRUE(m_folder.write(QStringLiteral("notafolder"), "x"));
     qputenv("TMPDIR", m_folder.filePath(QStringLiteral("notafolder")).toUtf8());
-    auto dump = makeDump(optionBit(toCreateRecords) | optionBit(toDumpToFile), {QStringLiteral("a")});
+    auto dump = makeDump(optionBit(toCreateRecords) | optionBit(toDumpToServer), {QStringLiteral("a")});
     EXPECT_THROW(dump->Execute(false), Exception);
     EXPECT_FALSE(dump->Source().Connected());
     qputenv("TMPDIR", saved);

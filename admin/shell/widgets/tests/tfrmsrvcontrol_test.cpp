@@ -89,7 +89,8 @@ TEST_F(SrvControlTest, ListingButtonsAreExclusiveAndReleasingEmptiesTheGrid)
 // and every column is as wide as its values or, for long ones, 40 characters at least.
 TEST_F(SrvControlTest, EveryListingShowsItsTextsWhole)
 {
-    // A connection besides the monitor's own, which its listing leaves out.
+    // The process list leaves the monitor's own connection out: one more to list,
+    // whatever else the server is doing.
     mysqlaccess::TMySQLServer other;
     configure(other, quint16(m_db->port));
     other.Open();

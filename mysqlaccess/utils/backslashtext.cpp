@@ -1,6 +1,6 @@
-#include "admin/shell/backslashtext.h"
+#include "mysqlaccess/utils/backslashtext.h"
 
-namespace quarim {
+namespace mysqlaccess {
 
 QString BackslashEscaped(const QString& value)
 {
@@ -65,4 +65,4 @@ QString BackslashUnescaped(const QString& text)
     return out;
 }
 
-} // namespace quarim
+} // namespace mysqlaccess

@@ -2,13 +2,15 @@
 
 #include <QString>
 
-namespace quarim {
+namespace mysqlaccess {
 
 // One value on one line of a text file: backslash, tab, line feed, carriage return and
-// NUL written as \\ \t \n \r \0, so tabs and line ends can separate values.
+// NUL written as \\ \t \n \r \0, so tabs and line ends can separate values. Names
+// from a database go through it into comment lines, log lines and lists, where a
+// line break of their own would start a line of its own.
 QString BackslashEscaped(const QString& value);
 
 // The reverse. A backslash before any other character (a path typed by hand) stays.
 QString BackslashUnescaped(const QString& text);
 
-} // namespace quarim
+} // namespace mysqlaccess

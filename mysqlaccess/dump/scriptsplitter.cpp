@@ -1,0 +1,206 @@
+#include "mysqlaccess/dump/scriptsplitter.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+namespace mysqlaccess {
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool isLineBreak(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+// "--" starts a comment only when a blank or control character follows.
+bool endsDashes(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+// The bytes that end a run of plain code: line breaks, and what may start a
+// comment, a quote or the statement's end. Blanks inside a line go with the run.
+const std::array<bool, 256>& specialInCode()
+{
+    static const std::array<bool, 256> table = [] {
+        std::array<bool, 256> t{};
+        for (const char c : std::string_view("\n\r#-/;'\"`"))
+            t[static_cast<unsigned char>(c)] = true;
+        return t;
+    }();
+    return table;
+}
+
+// The next quote or (in strings) backslash from p on; end when there is none.
+const char* nextStop(const char* p, const char* end, char quote, bool escapes)
+{
+    const auto* q = static_cast<const char*>(std::memchr(p, quote, size_t(end - p)));
+    if (!escapes)
+        return q ? q : end;
+    const auto* b = static_cast<const char*>(std::memchr(p, '\\', size_t((q ? q : end) - p)));
+    return b ? b : q ? q : end;
+}
+
+} // namespace
+
+void TScriptSplitter::Feed(QByteArrayView text)
+{
+    if (m_rest.isEmpty()) {
+        // Most pieces are taken whole; only an unfinished end is kept.
+        const qsizetype used = run(text, false);
+        m_rest = text.sliced(used).toByteArray();
+        return;
+    }
+    m_rest.append(text.data(), text.size());
+    const qsizetype used = run(m_rest, false);
+    m_rest.remove(0, used);
+}
+
+void TScriptSplitter::Finish()
+{
+    const QByteArray rest = std::exchange(m_rest, QByteArray());
+    run(rest, true);
+    emitStatement(); // a last statement without its ";", or an open quote the server will refuse
+    m_state = State::Code;
+}
+
+void TScriptSplitter::emitStatement()
+{
+    while (!m_statement.isEmpty() && isBlank(m_statement.back()))
+        m_statement.chop(1);
+    m_pendingBlank = false;
+    if (m_statement.isEmpty() || m_statement == ";") {
+        m_statement.clear();
+        return;
+    }
+    m_sink(m_statement);
+    m_statement.clear();
+}
+
+qsizetype TScriptSplitter::run(QByteArrayView text, bool atEnd)
+{
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin;
+    // Bytes from span to p go into the statement as they are; they are copied only
+    // where the text changes (a line break, a comment, the statement's end).
+    const char* span = p;
+    const auto copySpan = [&](const char* upto) {
+        if (upto > span) {
+            if (m_pendingBlank && !m_statement.isEmpty())
+                m_statement += ' ';
+            m_pendingBlank = false;
+            m_statement.append(span, upto - span);
+        }
+        span = upto;
+    };
+    const auto have = [&](qsizetype n) { return end - p > n; };
+    while (p < end) {
+        switch (m_state) {
+        case State::Code: {
+            const char c = *p;
+            if (isLineBreak(c)) {
+                copySpan(p);
+                while (!m_statement.isEmpty() && isBlank(m_statement.back()))
+                    m_statement.chop(1);
+                m_pendingBlank = true;
+                span = ++p;
+            } else if (isBlank(c) && span == p && (m_pendingBlank || m_statement.isEmpty())) {
+                span = ++p; // the blanks after a line break become the one blank
+            } else if (c == '#') {
+                copySpan(p);
+                m_state = State::LineComment;
+                span = ++p;
+            } else if (c == '-' || c == '/') {
+                if (!have(2) && !atEnd)
+                    goto wait;
+                const char next = have(1) ? p[1] : 0;
+                const char after = have(2) ? p[2] : 0;
+                if (c == '-' && next == '-' && (!have(2) || endsDashes(after))) {
+                    copySpan(p);
+                    m_state = State::LineComment;
+                    span = p += 2;
+                } else if (c == '/' && next == '*' && after != '!' && after != 'M') {
+                    copySpan(p);
+                    m_state = State::BlockComment;
+                    span = p += 2;
+                } else {
+                    ++p;
+                }
+            } else if (c == ';') {
+                copySpan(++p);
+                emitStatement();
+            } else {
+                if (c == '\'')
+                    m_state = State::SingleQuote;
+                else if (c == '"')
+                    m_state = State::DoubleQuote;
+                else if (c == '`')
+                    m_state = State::Backtick;
+                ++p;
+                // A run of plain code bytes (blanks within the line too).
+                if (m_state == State::Code)
+                    while (p < end && !specialInCode()[static_cast<unsigned char>(*p)])
+                        ++p;
+            }
+            break;
+        }
+        case State::SingleQuote:
+        case State::DoubleQuote:
+        case State::Backtick: {
+            const char quote = m_state == State::SingleQuote ? '\'' : m_state == State::DoubleQuote ? '"' : '`';
+            const bool escapes = m_state != State::Backtick;
+            p = nextStop(p, end, quote, escapes);
+            if (p == end)
+                break;
+            if (*p == quote) {
+                m_state = State::Code;
+                ++p;
+            } else if (have(1)) {
+                p += 2; // a backslash and the byte it escapes stay together
+            } else if (atEnd) {
+                ++p;
+            } else {
+                goto wait;
+            }
+            break;
+        }
+        case State::LineComment:
+            p = std::find(p, end, '\n');
+            if (p < end) {
+                m_state = State::Code;
+                m_pendingBlank = true;
+                ++p;
+            }
+            span = p;
+            break;
+        case State::BlockComment:
+            while (p < end && *p != '*')
+                ++p;
+            span = p;
+            if (p < end && !have(1) && !atEnd)
+                goto wait;
+            if (p < end && have(1) && p[1] == '/') {
+                m_state = State::Code;
+                m_pendingBlank = true;
+                p += 2;
+            } else if (p < end) {
+                ++p;
+            }
+            span = p;
+            break;
+        }
+    }
+wait:
+    copySpan(p);
+    return p - begin;
+}
+
+} // namespace mysqlaccess

@@ -1,0 +1,14 @@
+#include "mysqlaccess/widgets/onelinedelegate.h"
+
+#include "mysqlaccess/utils/backslashtext.h"
+
+namespace mysqlaccess {
+
+QString OneLineDelegate::displayText(const QVariant& value, const QLocale& locale) const
+{
+    if (value.typeId() == QMetaType::QString)
+        return BackslashEscaped(value.toString());
+    return QStyledItemDelegate::displayText(value, locale);
+}
+
+} // namespace mysqlaccess

@@ -1,0 +1,194 @@
+#include "platform/replacingfile.h"
+
+#include "platform/files.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace platform {
+namespace {
+
+// Written data is handed to the disk in steps of this size while the file grows,
+// so the flush before the rename has little left to wait for.
+constexpr qint64 kWritebackStep = qint64(8) << 20;
+
+mode_t currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:"))
+                return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+    return 022;
+}
+
+} // namespace
+
+ReplacingFile::ReplacingFile(QString path, mode_t mode)
+    : m_path(std::move(path))
+    , m_mode(mode)
+{
+}
+
+ReplacingFile::~ReplacingFile()
+{
+    discard();
+}
+
+bool ReplacingFile::fail()
+{
+    if (m_errorText.isEmpty()) {
+        m_errorNumber = errno;
+        m_errorText = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    return false;
+}
+
+QString ReplacingFile::failureText(const QString& what) const
+{
+    return what + QStringLiteral(" \"") + m_path + QStringLiteral("\": ") + m_errorText;
+}
+
+bool ReplacingFile::open()
+{
+    discard();
+    m_errorText.clear();
+    m_errorNumber = 0;
+    m_written = 0;
+    m_flushedUpTo = 0;
+    // Through a link to the file it names, so the link stays.
+    if (const QFileInfo link(m_path); link.isSymLink() && link.exists())
+        m_path = link.canonicalFilePath();
+    const QFileInfo info(m_path);
+    if (info.fileName().isEmpty()) {
+        errno = EISDIR;
+        return fail();
+    }
+    QByteArray name = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (m_fd < 0)
+        return fail();
+    m_temporaryPath = QFile::decodeName(name);
+    struct stat existing {};
+    const mode_t mode
+        = (::stat(QFile::encodeName(m_path).constData(), &existing) == 0 ? existing.st_mode & 07777 : 0666 & ~currentUmask())
+        & m_mode;
+    if (::fchmod(m_fd, mode) != 0) {
+        fail();
+        discard();
+        return false;
+    }
+    return true;
+}
+
+bool ReplacingFile::write(QByteArrayView bytes)
+{
+    const QByteArrayView one[] = {bytes};
+    return write(one);
+}
+
+bool ReplacingFile::write(std::span<const QByteArrayView> pieces)
+{
+    if (m_fd < 0 || !m_errorText.isEmpty())
+        return false;
+    std::vector<iovec> vectors;
+    vectors.reserve(std::min<size_t>(pieces.size(), IOV_MAX));
+    size_t next = 0;
+    while (next < pieces.size()) {
+        vectors.clear();
+        for (; next < pieces.size() && vectors.size() < IOV_MAX; ++next)
+            if (!pieces[next].isEmpty())
+                vectors.push_back({const_cast<char*>(pieces[next].data()), size_t(pieces[next].size())});
+        iovec* v = vectors.data();
+        size_t count = vectors.size();
+        while (count > 0) {
+            const ssize_t n = ::writev(m_fd, v, int(count));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                if (n == 0)
+                    errno = ENOSPC;
+                return fail();
+            }
+            m_written += n;
+            // A short write: go on from where it stopped.
+            size_t done = size_t(n);
+            while (count > 0 && done >= v->iov_len) {
+                done -= v->iov_len;
+                ++v;
+                --count;
+            }
+            if (count > 0) {
+                v->iov_base = static_cast<char*>(v->iov_base) + done;
+                v->iov_len -= done;
+            }
+        }
+    }
+    handOverWritten();
+    return true;
+}
+
+void ReplacingFile::handOverWritten()
+{
+    if (m_written - m_flushedUpTo < kWritebackStep)
+        return;
+    ::sync_file_range(m_fd, m_flushedUpTo, m_written - m_flushedUpTo, SYNC_FILE_RANGE_WRITE);
+    m_flushedUpTo = m_written;
+}
+
+bool ReplacingFile::commit(FileReplace replace)
+{
+    if (m_fd < 0)
+        return false;
+    bool ok = m_errorText.isEmpty();
+    if (ok && ::fdatasync(m_fd) != 0)
+        ok = fail();
+    if (::close(m_fd) != 0 && ok)
+        ok = fail();
+    m_fd = -1;
+    if (ok) {
+        const bool renamed = replace == FileReplace::Replace
+            ? ::rename(QFile::encodeName(m_temporaryPath).constData(), QFile::encodeName(m_path).constData()) == 0
+            : renameNoReplace(m_temporaryPath, m_path);
+        if (!renamed)
+            ok = fail();
+    }
+    if (ok)
+        m_temporaryPath.clear();
+    else
+        discard();
+    return ok;
+}
+
+void ReplacingFile::discard()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temporaryPath.isEmpty()) {
+        ::unlink(QFile::encodeName(m_temporaryPath).constData());
+        m_temporaryPath.clear();
+    }
+}
+
+QString replaceFile(const QString& path, QByteArrayView content, mode_t mode)
+{
+    ReplacingFile file(path, mode);
+    if (file.open() && file.write(content) && file.commit())
+        return {};
+    return file.errorText();
+}
+
+} // namespace platform

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <span>
+
+#include <sys/types.h>
+
+namespace platform {
+
+// Whether the finished file may take the place of one that exists already.
+enum class FileReplace { Replace, Never };
+
+// A file that is written beside its final name (the hidden name "." + file name +
+// a random suffix, in the same folder) and takes the final name only when it is
+// complete: a run that fails, stops or runs out of disk leaves the old file as it
+// was, and the partial one is removed. Every failure keeps the system's reason
+// ("No space left on device") for the message that names the file.
+// A new file gets mode as the umask lets it; an existing one keeps its own, never
+// more than mode.
+class ReplacingFile {
+public:
+    explicit ReplacingFile(QString path, mode_t mode = 0666);
+    // Removes the partial file unless it was committed.
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    bool open();
+    bool isOpen() const { return m_fd >= 0; }
+    bool write(QByteArrayView bytes);
+    // The pieces one after another, in as few system calls as the system allows.
+    bool write(std::span<const QByteArrayView> pieces);
+    // Flushed to the disk, then renamed to the final name; with FileReplace::Never
+    // an existing file stays and the commit fails with EEXIST.
+    bool commit(FileReplace replace = FileReplace::Replace);
+    void discard();
+
+    const QString& path() const { return m_path; }
+    const QString& temporaryPath() const { return m_temporaryPath; }
+    qint64 size() const { return m_written; }
+    // The reason of the first failure; empty while there was none.
+    const QString& errorText() const { return m_errorText; }
+    int errorNumber() const { return m_errorNumber; }
+    // "<what> "<path>": <reason>", for the failure's message.
+    QString failureText(const QString& what) const;
+
+private:
+    bool fail();
+    void handOverWritten();
+
+    QString m_path;
+    mode_t m_mode;
+    QString m_temporaryPath;
+    int m_fd = -1;
+    qint64 m_written = 0;
+    qint64 m_flushedUpTo = 0;
+    QString m_errorText;
+    int m_errorNumber = 0;
+};
+
+// Writes a whole file that way; the system's reason when it failed, empty when written.
+QString replaceFile(const QString& path, QByteArrayView content, mode_t mode = 0666);
+
+} // namespace platform
