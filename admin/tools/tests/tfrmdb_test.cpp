@@ -742,8 +742,6 @@ TEST_F(TfrmDBTest, EveryChildWindowShowsItsTextsWhole)
 // opens that table.
 TEST_F(TfrmDBTest, ANameWithLineBreaksIsOneRow)
 {
-    if (!m_ready)
-        return;
     const QString evil = QStringLiteral("evil\ndrop table canary;\n#");
     exec("create table `evil\ndrop table canary;\n#` (id int)");
     exec("insert into `evil\ndrop table canary;\n#` values (1), (2), (3)");
