@@ -54,8 +54,13 @@ if(linker)
   endif()
 endif()
 
-option(WINZELK_WERROR "Treat warnings as errors" OFF)
-add_compile_options(-Wall -Wextra -Wshadow)
+# Warnings are errors in every build, the developer's as CI's: the compiler cache
+# keys on the flags, so one set of flags lets each reuse the other's objects.
+option(WINZELK_WERROR "Treat warnings as errors" ON)
+# A class with virtual functions deleted through a base without a virtual
+# destructor leaks its members; std::unique_ptr's deleter hides that from
+# -Wdelete-non-virtual-dtor (it sits in a system header), so the classes are checked.
+add_compile_options(-Wall -Wextra -Wshadow -Wnon-virtual-dtor)
 if(WINZELK_WERROR)
   # GCC 12 reports false maybe-uninitialized positives inside std::optional of Qt
   # types at -O2; they stay warnings.

@@ -108,6 +108,36 @@ function(winzelk_library name)
   target_link_libraries(${name} PUBLIC ${L_DEPS} PRIVATE ${L_PRIVATE_DEPS})
   set_target_properties(${name} PROPERTIES WINZELK_KIND ${kind})
   set_property(GLOBAL APPEND PROPERTY WINZELK_LIBRARIES ${name})
+  _winzelk_check_links(${name} ${type})
+endfunction()
+
+# Each library links what it calls, not what its programs happen to link beside it.
+# A shared library or plug-in is linked with no symbol left open; a static library
+# gets a probe program holding all of its objects and linking only what the library
+# declares, which fails to link when the library calls into one it does not name.
+# Sanitizer and fuzz builds leave the check to the plain build (their runtime's
+# symbols come with the program).
+option(WINZELK_LINK_CHECK "Check that every library links what it calls" ON)
+function(_winzelk_check_links name type)
+  if(NOT WINZELK_LINK_CHECK OR WINZELK_SANITIZE OR WINZELK_FUZZ)
+    return()
+  endif()
+  if(NOT type STREQUAL "STATIC")
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    return()
+  endif()
+  if(NOT TARGET winzelk_link_probe)
+    set(source ${CMAKE_BINARY_DIR}/winzelk_link_probe.cpp)
+    # Weak: a library with a main of its own (the test mains) keeps it.
+    file(CONFIGURE OUTPUT ${source} CONTENT
+      "// Links a static library whole: every object, nothing else but its dependencies.\n__attribute__((weak)) int main() { return 0; }\n")
+    add_library(winzelk_link_probe OBJECT ${source})
+    set_target_properties(winzelk_link_probe PROPERTIES AUTOMOC OFF)
+  endif()
+  add_executable(${name}_links $<TARGET_OBJECTS:winzelk_link_probe>)
+  target_link_libraries(${name}_links PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
+  set_target_properties(${name}_links PROPERTIES AUTOMOC OFF
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/link-check)
 endfunction()
 
 function(winzelk_program name)

@@ -11,6 +11,15 @@
 # tlgdb) take LOCKS winzelk_schema so they never run at the same time.
 set(WINZELK_TEST_PREFIXES platform common mysqlaccess ws link quarim ilquent programs testsupport)
 
+# QtTest without its QT_TESTCASE_BUILDDIR and QT_TESTCASE_SOURCEDIR definitions:
+# they hold the clone's absolute folders, so every window test would compile anew
+# in each clone instead of coming from the shared compiler cache, and our tests
+# (GoogleTest, not QTEST_MAIN or QFINDTESTDATA) never read them.
+add_library(winzelk_qttest INTERFACE)
+target_link_libraries(winzelk_qttest INTERFACE "$<LINK_ONLY:Qt6::Test>" Qt6::Core)
+target_include_directories(winzelk_qttest SYSTEM INTERFACE "$<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>")
+target_compile_definitions(winzelk_qttest INTERFACE QT_TESTLIB_LIB)
+
 function(winzelk_test name)
   cmake_parse_arguments(T "NEEDS_DB;GUI;E2E" "" "SOURCES;LIBS;LOCKS;DEPENDS;DEFINES" ${ARGN})
   string(REGEX MATCH "^[a-z]+" prefix "${name}")
@@ -19,7 +28,7 @@ function(winzelk_test name)
   endif()
   if(T_GUI)
     # Window tests drive the widgets with QTest's clicks and keys.
-    set(main testsupport_main_widgets Qt6::Test)
+    set(main testsupport_main_widgets winzelk_qttest)
   else()
     set(main testsupport_main)
   endif()
@@ -71,9 +80,13 @@ function(winzelk_test name)
   if(NOT labels)
     set(labels unit)
   endif()
+  # A run that skipped a test and failed none ends with 77 (testsupport/testoutcome.h):
+  # CTest shows it as skipped. Not the gtest skip line: a match there would hide a
+  # failure beside the skip.
   set_tests_properties(${name} PROPERTIES
     LABELS "${labels}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen${environment}"
+    SKIP_RETURN_CODE 77
     TIMEOUT 300)
   if(T_LOCKS)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")

@@ -1,6 +1,6 @@
 #include "importplugin/myconsts.h"
 
-#include <algorithm>
+#include "mysqlaccess/names/mysqlnames.h"
 
 namespace ilquent {
 
@@ -34,36 +34,9 @@ const QStringList& ImportReservedWords()
     return words;
 }
 
-namespace {
-
-bool isPlainCharacter(QChar c)
-{
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-        || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_');
-}
-
-QString inBackticks(const QString& identifier)
-{
-    QString doubled = identifier;
-    doubled.replace(QLatin1Char('`'), QStringLiteral("``"));
-    return QLatin1Char('`') + doubled + QLatin1Char('`');
-}
-
-} // namespace
-
 QString QuoteIdent(const QString& identifier)
 {
-    if (identifier.isEmpty())
-        return identifier;
-    // A name such as 1e5 would read as a number.
-    if (identifier.front().isDigit())
-        return inBackticks(identifier);
-    if (!std::all_of(identifier.begin(), identifier.end(), isPlainCharacter))
-        return inBackticks(identifier);
-    const QStringList& words = ImportReservedWords();
-    if (std::binary_search(words.begin(), words.end(), identifier.toLower()))
-        return inBackticks(identifier);
-    return identifier;
+    return mysqlaccess::QuotedName(identifier, ImportReservedWords());
 }
 
 QString IdentifierProblem(const QString& name)

@@ -11,9 +11,8 @@ extern const char* const kImportReservedWordsText;
 // The words of kImportReservedWordsText, sorted, without duplicates.
 const QStringList& ImportReservedWords();
 
-// An identifier as it goes into a statement: between backticks (a backtick inside
-// doubled) when it holds anything but ASCII letters, digits and "_", begins with a
-// digit or is a reserved word; otherwise unchanged. An empty identifier stays empty.
+// An identifier as it goes into a statement: mysqlaccess::QuotedName, with the
+// words above reserved too.
 QString QuoteIdent(const QString& identifier);
 
 // Why MySQL refuses a name for a table, column or index (empty, longer than 64

@@ -3,6 +3,7 @@
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqllogin.h"
+#include "mysqlaccess/names/mysqlnames.h"
 #include "mysqlaccess/utils/econverterror.h"
 #include "mysqlaccess/utils/vxstrutils.h"
 #include "platform/codepage.h"
@@ -408,18 +409,7 @@ QString TMySQLServer::QuoteName(const QString& name) const
 {
     if (m_intVer < kFirstWithBacktickNames)
         return name;
-    const auto plain = [](QChar c) {
-        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c == QLatin1Char('_');
-    };
-    // A leading digit can read as a number ("1e5"), so such names are quoted too.
-    const bool needsQuotes = !std::all_of(name.begin(), name.end(), plain) || (!name.isEmpty() && name.front().isDigit())
-        || m_reservedWords.contains(name.toLower(), Qt::CaseInsensitive);
-    if (!needsQuotes)
-        return name;
-    QString quoted = name;
-    quoted.replace(QLatin1Char('`'), QStringLiteral("``"));
-    return QLatin1Char('`') + quoted + QLatin1Char('`');
+    return QuotedName(name, m_reservedWords);
 }
 
 QByteArray TMySQLServer::encode(const QString& text) const

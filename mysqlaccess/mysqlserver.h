@@ -63,6 +63,8 @@ public:
     void GetFieldNames(const QString& databaseName, const QString& tableName, QStringList& list);
     QString EscapeString(const QString& text);
     QByteArray EscapeBytes(QByteArrayView bytes);
+    // The name as mysqlaccess::QuotedName gives it, with ReservedWords; unchanged
+    // on servers before backtick names.
     QString QuoteName(const QString& name) const;
     MySqlHandle* NewConnection();
     void FreeConnection(MySqlHandle*& handle);

@@ -93,10 +93,18 @@ private:
     testsupport::ProgramRun m_run;
 };
 
-TEST(DemoScript, SigtermLeavesNoneOfItsProgramsRunning)
+// The demo loads its data into the server tools/db env names.
+class DemoScript : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("WINZELK_DB_PORT"))
+            GTEST_SKIP() << "no database server (tools/db env)";
+    }
+};
+
+TEST_F(DemoScript, SigtermLeavesNoneOfItsProgramsRunning)
 {
-    if (qEnvironmentVariableIsEmpty("WINZELK_DB_PORT"))
-        GTEST_SKIP() << "no database server (tools/db env)";
     DemoRun demo;
     ASSERT_TRUE(demo.start());
 
@@ -120,10 +128,8 @@ TEST(DemoScript, SigtermLeavesNoneOfItsProgramsRunning)
 
 // Another program listens on the demo's hub port: the workstation starts no module
 // program (they would talk to that program), says why, and does not wait for one.
-TEST(DemoScript, AHubPortHeldByAnotherProgramStartsNoModule)
+TEST_F(DemoScript, AHubPortHeldByAnotherProgramStartsNoModule)
 {
-    if (qEnvironmentVariableIsEmpty("WINZELK_DB_PORT"))
-        GTEST_SKIP() << "no database server (tools/db env)";
     const int hubPort = 20000 + 3 * (qEnvironmentVariableIntValue("WINZELK_DB_PORT") % 10000);
     const int foreign = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     // The demo before may have left connections of the port closing (TIME_WAIT).

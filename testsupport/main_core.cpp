@@ -1,3 +1,4 @@
+#include "testsupport/testoutcome.h"
 #include "testsupport/testselection.h"
 
 #include <QCoreApplication>
@@ -10,5 +11,5 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (!testsupport::selectTestsOfSources())
         return 1;
-    return RUN_ALL_TESTS();
+    return testsupport::exitCodeOfRun(RUN_ALL_TESTS());
 }

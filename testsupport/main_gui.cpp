@@ -1,4 +1,5 @@
 #include "platform/widgets/windowtitle.h"
+#include "testsupport/testoutcome.h"
 #include "testsupport/testselection.h"
 
 #include <QApplication>
@@ -14,5 +15,5 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (!testsupport::selectTestsOfSources())
         return 1;
-    return RUN_ALL_TESTS();
+    return testsupport::exitCodeOfRun(RUN_ALL_TESTS());
 }

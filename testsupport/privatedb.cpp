@@ -1,5 +1,7 @@
 #include "testsupport/privatedb.h"
 
+#include "mysqlaccess/names/mysqlnames.h"
+
 #include <gtest/gtest.h>
 #include <mysql.h>
 
@@ -93,12 +95,12 @@ TempDatabase::TempDatabase(const PrivateDb& db, const QString& prefix)
     : m_db(db)
     , m_name(QStringLiteral("%1_%2_%3").arg(prefix).arg(::getpid()).arg(QRandomGenerator::global()->bounded(1u << 30)))
 {
-    m_db.exec("CREATE DATABASE `" + m_name.toUtf8() + "`");
+    m_db.exec("CREATE DATABASE " + mysqlaccess::BacktickedName(m_name).toUtf8());
 }
 
 TempDatabase::~TempDatabase()
 {
-    m_db.exec("DROP DATABASE IF EXISTS `" + m_name.toUtf8() + "`");
+    m_db.exec("DROP DATABASE IF EXISTS " + mysqlaccess::BacktickedName(m_name).toUtf8());
 }
 
 } // namespace testsupport

@@ -107,8 +107,6 @@ protected:
 
 TEST_F(TfrmDBTest, OpenTableWindowAndTheRefusalsWhileItIsOpen)
 {
-    if (!m_ready)
-        return;
     TfrmDB* window = openDatabaseWindow();
     ASSERT_NE(window, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("[Database] Srv: T Db: ") + databaseName());
@@ -140,8 +138,6 @@ TEST_F(TfrmDBTest, OpenTableWindowAndTheRefusalsWhileItIsOpen)
 
 TEST_F(TfrmDBTest, DesignerExcludesTheTableWindowAndANewTableSurvivesARefresh)
 {
-    if (!m_ready)
-        return;
     TfrmDB* window = openDatabaseWindow();
     ASSERT_NE(window, nullptr);
     select(window->lvTables(), {QStringLiteral("t")});
@@ -171,8 +167,6 @@ TEST_F(TfrmDBTest, DesignerExcludesTheTableWindowAndANewTableSurvivesARefresh)
 
 TEST_F(TfrmDBTest, RenameRefusalsAndAServerRefusalKeepTheName)
 {
-    if (!m_ready)
-        return;
     TfrmDB* window = openDatabaseWindow();
     ASSERT_NE(window, nullptr);
     QTreeWidgetItem* item = select(window->lvTables(), {QStringLiteral("t")});
@@ -195,8 +189,6 @@ TEST_F(TfrmDBTest, RenameRefusalsAndAServerRefusalKeepTheName)
 
 TEST_F(TfrmDBTest, RefreshFollowsAnotherClientWhileATableWindowHoldsADroppedTable)
 {
-    if (!m_ready)
-        return;
     TfrmDB* window = openDatabaseWindow();
     ASSERT_NE(window, nullptr);
     select(window->lvTables(), {QStringLiteral("m1")});
@@ -223,8 +215,6 @@ TEST_F(TfrmDBTest, RefreshFollowsAnotherClientWhileATableWindowHoldsADroppedTabl
 
 TEST_F(TfrmDBTest, DeleteWithSeveralSelectedDropsTheFirstAndClearAsks)
 {
-    if (!m_ready)
-        return;
     TfrmDB* window = openDatabaseWindow();
     ASSERT_NE(window, nullptr);
     select(window->lvTables(), {QStringLiteral("t"), QStringLiteral("m1")});
@@ -250,8 +240,6 @@ TEST_F(TfrmDBTest, DeleteWithSeveralSelectedDropsTheFirstAndClearAsks)
 
 TEST_F(TfrmDBTest, SavedQueriesAndReports)
 {
-    if (!m_ready)
-        return;
     writeFile(saveFolder() + QStringLiteral("/q1.sql"), "select * from t");
     writeFile(saveFolder() + QStringLiteral("/loader.sql"), "load data infile 'x' into table t");
     writeFile(saveFolder() + QStringLiteral("/sales.rtm"), "report");
@@ -296,8 +284,6 @@ TEST_F(TfrmDBTest, SavedQueriesAndReports)
 
 TEST_F(TfrmDBTest, ReportsAreDesignedSavedAndPreviewed)
 {
-    if (!m_ready)
-        return;
     TfrmDB* window = openDatabaseWindow();
     ASSERT_NE(window, nullptr);
     TReportObjects& reports = m_window->Reports();
@@ -363,8 +349,6 @@ TEST_F(TfrmDBTest, ReportsAreDesignedSavedAndPreviewed)
 
 TEST_F(TfrmDBTest, AReportBuiltWithTheQueryBuilderPrintsItsRows)
 {
-    if (!m_ready)
-        return;
     exec("create table orders (id int, t_id int, total int, price decimal(10,2), day date)");
     exec("insert into orders values (10, 1, 5, 0.5, '2026-12-12'), (11, 2, 7, 0.7, '2026-12-14'), (12, 2, 9, 1, "
          "'2026-12-15')");
@@ -426,8 +410,6 @@ TEST_F(TfrmDBTest, AReportBuiltWithTheQueryBuilderPrintsItsRows)
 
 TEST_F(TfrmDBTest, QueryDesignersOpenOncePerQueryAndNewQueriesJoinTheList)
 {
-    if (!m_ready)
-        return;
     writeFile(saveFolder() + QStringLiteral("/q1.sql"), "select * from t");
     writeFile(saveFolder() + QStringLiteral("/fix.sql"), "update t set name = name");
     TfrmDB* window = openDatabaseWindow();
@@ -482,8 +464,6 @@ TEST_F(TfrmDBTest, QueryDesignersOpenOncePerQueryAndNewQueriesJoinTheList)
 
 TEST_F(TfrmDBTest, ClosingAsksTheWindowsOfTheDatabase)
 {
-    if (!m_ready)
-        return;
     TfrmDB* window = openDatabaseWindow();
     ASSERT_NE(window, nullptr);
     auto* sql = new quarimtest::StubChild(TChildKind::SQL, m_database);
@@ -509,8 +489,6 @@ TEST_F(TfrmDBTest, ClosingAsksTheWindowsOfTheDatabase)
 // table, and the server's own answer shows per table, in columns wide enough to read.
 TEST_F(TfrmDBTest, MaintenanceRunsOnEverySelectedTableOfEveryEngine)
 {
-    if (!m_ready)
-        return;
     TfrmDB* window = openDatabaseWindow();
     ASSERT_NE(window, nullptr);
     window->Tools1Click();
@@ -566,8 +544,6 @@ TEST_F(TfrmDBTest, MaintenanceRunsOnEverySelectedTableOfEveryEngine)
 
 TEST_F(TfrmDBTest, MainWindowToolbarsActOnTheActiveTableWindow)
 {
-    if (!m_ready)
-        return;
     TfrmDB* window = openDatabaseWindow();
     ASSERT_NE(window, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
     select(window->lvTables(), {QStringLiteral("t")});
@@ -596,8 +572,6 @@ TEST_F(TfrmDBTest, MainWindowToolbarsActOnTheActiveTableWindow)
 
 TEST_F(TfrmDBTest, ImportDialogGetsTheDatabaseConnectionAndTheListFollows)
 {
-    if (!m_ready)
-        return;
     TfrmDB* window = openDatabaseWindow();
     ASSERT_NE(window, nullptr);
     bool shown = false;
@@ -617,8 +591,6 @@ TEST_F(TfrmDBTest, ImportDialogGetsTheDatabaseConnectionAndTheListFollows)
 
 TEST_F(TfrmDBTest, BlobWindowIsAChildOfTheMainWindowAndItsToolbarActsOnIt)
 {
-    if (!m_ready)
-        return;
     exec("create table docs (id int not null primary key, body blob) engine=InnoDB");
     exec("insert into docs values (1, 'bytes')");
     TfrmDB* window = openDatabaseWindow();
@@ -654,8 +626,6 @@ TEST_F(TfrmDBTest, BlobWindowIsAChildOfTheMainWindowAndItsToolbarActsOnIt)
 // everything closes and the settings are on disk.
 TEST_F(TfrmDBTest, EveryWayOutClosesAfterTheMenuAndWritesTheSettings)
 {
-    if (!m_ready)
-        return;
     const QString settingsFile = m_folder.filePath(QStringLiteral("quarim.settings"));
     enum class Front { DatabaseWindow, TableWindow, SqlWindow, SecurityWindow, Monitor, WindowClose };
     for (const Front front : {Front::DatabaseWindow, Front::TableWindow, Front::SqlWindow, Front::SecurityWindow, Front::Monitor,
@@ -740,8 +710,6 @@ TEST_F(TfrmDBTest, EveryWayOutClosesAfterTheMenuAndWritesTheSettings)
 // one's picture is saved.
 TEST_F(TfrmDBTest, EveryChildWindowShowsItsTextsWhole)
 {
-    if (!m_ready)
-        return;
     exec("create index by_name on t (name(8))");
     TfrmDB* window = openDatabaseWindow();
     ASSERT_NE(window, nullptr);
@@ -774,8 +742,6 @@ TEST_F(TfrmDBTest, EveryChildWindowShowsItsTextsWhole)
 // opens that table.
 TEST_F(TfrmDBTest, ANameWithLineBreaksIsOneRow)
 {
-    if (!m_ready)
-        return;
     const QString evil = QStringLiteral("evil\ndrop table canary;\n#");
     exec("create table `evil\ndrop table canary;\n#` (id int)");
     exec("insert into `evil\ndrop table canary;\n#` values (1), (2), (3)");

@@ -68,8 +68,6 @@ protected:
 
 TEST_F(TableWindowInProgramTest, KeysGoToTheGridAndFileCloseClosesTheWholeWindow)
 {
-    if (!m_ready)
-        return;
     TfrmTblView* view = openTable();
     ASSERT_NE(view, nullptr) << qPrintable(m_ui->lines.join(u'\n'));
     QTableView* grid = view->fraTable().Grid();
@@ -114,8 +112,6 @@ TEST_F(TableWindowInProgramTest, KeysGoToTheGridAndFileCloseClosesTheWholeWindow
 // the settings are on disk.
 TEST_F(TableWindowInProgramTest, ASignalKeepsTheOpenCellAndTheUnsavedSql)
 {
-    if (!m_ready)
-        return;
     TfrmTblView* view = openTable();
     ASSERT_NE(view, nullptr) << qPrintable(m_ui->lines.join(u'\n'));
     m_window->tvConns()->setCurrentItem(m_window->FindTreeNode(1, 3, nullptr, databaseName()));

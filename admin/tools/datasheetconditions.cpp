@@ -67,22 +67,16 @@ std::optional<QVariant> DataSheetCore::ConditionValue(const QString& fieldName, 
     if (!f)
         return std::nullopt;
     const QString trimmed = text.trimmed();
+    if (IsNumericField(f->DataType())) {
+        // Exactly as typed, ',' or '.' as the separator.
+        const std::optional<FilterNumber> number = FilterNumberOf(platform::decimalInputText(trimmed));
+        if (!number)
+            return std::nullopt;
+        return QVariant::fromValue(*number);
+    }
     bool ok = true;
     QVariant value;
     switch (f->DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftLargeint:
-    case ftAutoInc:
-    case ftFloat: {
-        // Exactly as typed, ',' or '.' as the separator.
-        const std::optional<FilterNumber> number = FilterNumberOf(platform::decimalInputText(trimmed));
-        ok = number.has_value();
-        if (ok)
-            value = QVariant::fromValue(*number);
-        break;
-    }
     case ftBoolean:
         value = trimmed.toInt(&ok) != 0;
         break;

@@ -5,6 +5,9 @@
 #include "importplugin/toc2my.h"
 #include "mysqlaccess/dump/rowreader.h"
 #include "mysqlaccess/mysqlserver.h"
+#include "mysqlaccess/names/mysqlnames.h"
+#include "testsupport/hardnames.h"
+#include "testsupport/scriptedmysqlclient.h"
 
 #include <QDir>
 #include <QFile>
@@ -149,6 +152,29 @@ TEST_F(TransferTest, NonAsciiColumnsAndInfiniteRealsKeepTheirRows)
     EXPECT_TRUE(log().contains("Table люди, row 1, column вес: the value inf cannot be stored; written as NULL"))
         << log().constData();
     EXPECT_TRUE(log().contains("Table люди, row 2, column вес: the value -inf cannot be stored")) << log().constData();
+}
+
+// Tables and columns whose names MySQL would misread bare are created, filled and
+// read back under their own names.
+TEST_F(TransferTest, HardNamesKeepTheirTablesAndColumns)
+{
+    const QStringList& names = testsupport::hardNames();
+    QStringList script;
+    for (const QString& name : names) {
+        const QString quoted = QLatin1Char('"') + name + QLatin1Char('"');
+        script << QStringLiteral("create table ") + quoted + QStringLiteral(" (") + quoted
+                + QStringLiteral(" integer not null, v varchar(10))")
+               << QStringLiteral("create unique index ") + QLatin1Char('"') + name + QStringLiteral(" key\" on ") + quoted
+                + QLatin1Char('(') + quoted + QLatin1Char(')')
+               << QStringLiteral("insert into ") + quoted + QStringLiteral(" values (7, 'x')");
+    }
+    m_config->resetSqlite(script);
+    transfer(OdbcConfig::kSqliteDsn, names);
+    EXPECT_EQ(m_overall.toStdString(), std::string("Finished")) << log().constData();
+    for (const QString& name : names) {
+        const QByteArray quoted = mysqlaccess::BacktickedName(name).toUtf8();
+        EXPECT_EQ(dump(rows("select " + quoted + ", v from " + quoted)), dump({{text("7"), text("x")}})) << qPrintable(name);
+    }
 }
 
 TEST_F(TransferTest, CopiesMariaDbValuesExactlyThroughItsDriver)

@@ -362,13 +362,8 @@ QByteArray TMySQLDump::insertHead(const QString& table, const RowSource& source,
         head += QStringLiteral(" values ");
     else if (m_namingServer->IntVer() < TMySQLServer::kFirstWithBacktickNames)
         head += QStringLiteral(" (") + TVXStringList(source.names).CommaText() + QStringLiteral(") values ");
-    else {
-        // Each name quoted on its own: a list joined into lines would cut a name at its line break.
-        QStringList quotedNames;
-        for (const QString& name : source.names)
-            quotedNames << quoted(name);
-        head += QStringLiteral(" ( ") + quotedNames.join(QLatin1Char(',')) + QStringLiteral(") values ");
-    }
+    else // each name quoted on its own: a list joined into lines would cut a name at its line break
+        head += QStringLiteral(" (") + AdmQuoteNames(m_namingServer, source.names) + QStringLiteral(") values ");
     return head.toUtf8();
 }
 

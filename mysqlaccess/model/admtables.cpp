@@ -287,6 +287,13 @@ QString AdmQuoteNameList(TMySQLServer* server, const QString& text)
     QStringList names = lines.split(QLatin1Char('\n'));
     if (names.size() > 1 && names.last().isEmpty())
         names.removeLast();
+    return AdmQuoteNames(server, names);
+}
+
+QString AdmQuoteNames(TMySQLServer* server, const QStringList& names)
+{
+    if (names.isEmpty())
+        return {};
     QStringList quoted;
     for (const QString& name : names)
         quoted << AdmQuoteName(server, name);

@@ -163,5 +163,7 @@ QString* TableStatusField(TAdmTable& table, const QString& column);
 QString AdmQuoteName(TMySQLServer* server, const QString& name);
 // Each line of the text quoted as above, joined by "," after a leading blank.
 QString AdmQuoteNameList(TMySQLServer* server, const QString& text);
+// The same for names that may hold line breaks themselves.
+QString AdmQuoteNames(TMySQLServer* server, const QStringList& names);
 
 } // namespace mysqlaccess

@@ -1,5 +1,6 @@
 #include "datasetfixture.h"
 #include "mysqlaccess/mysqlfields.h"
+#include "testsupport/hardnames.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,44 @@ TEST(MySQLDatasetWrite, KeylessTableChangesOneOfEqualRowsAndFindsNulls)
     ds.Delete();
     EXPECT_EQ(ds.LastSQL(), QStringLiteral("delete from k where (a='2') AND (b='') LIMIT 1"));
     EXPECT_EQ(rows(s.server, QStringLiteral("select a, b from k order by b")), QStringList({"1|NULL", "1|x"}));
+}
+
+// Names the server would misread bare reach their table and columns in every
+// statement the layer builds: the listings, the default select and the writes.
+TEST(MySQLDatasetWrite, HardNamesInTheListingsSelectAndWrites)
+{
+    REQUIRE_PRIVATE_DB(db);
+    ServerOnTempDb s(db);
+    for (const QString& name : testsupport::hardNames()) {
+        const QString table = s.server.QuoteName(name);
+        s.exec(QStringLiteral("create table ") + table + QStringLiteral(" (") + s.server.QuoteName(name)
+               + QStringLiteral(" int not null primary key, v varchar(10))"));
+        s.exec(QStringLiteral("insert into ") + table + QStringLiteral(" values (1, 'a')"));
+        QStringList fields;
+        s.server.GetFieldNames(s.temp.name(), name, fields);
+        EXPECT_EQ(fields, QStringList({name, QStringLiteral("v")}));
+
+        TMySQLDataset ds;
+        ds.SetServer(&s.server);
+        ds.SetTableName(name);
+        ds.Open();
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("changed"));
+        ds.Post();
+        ds.Append();
+        ds.FieldByName(name)->SetAsString(QStringLiteral("2"));
+        ds.FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("added"));
+        ds.Post();
+        ds.First();
+        ds.Delete();
+        EXPECT_EQ(rows(s.server, QStringLiteral("select * from ") + table), QStringList({"2|added"})) << qPrintable(name);
+    }
+    QStringList tables;
+    s.server.GetTableNames(s.temp.name(), tables);
+    tables.sort();
+    QStringList expected = testsupport::hardNames();
+    expected.sort();
+    EXPECT_EQ(tables, expected);
 }
 
 TEST(MySQLDatasetWrite, RowChangedMeanwhileIsReportedAndTheEditStays)

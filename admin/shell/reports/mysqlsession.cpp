@@ -2,6 +2,7 @@
 
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlserver.h"
+#include "mysqlaccess/names/mysqlnames.h"
 
 #include <algorithm>
 
@@ -265,9 +266,7 @@ QString TdaMySQLDataset::ProbeSQL(const TMySQLServer& server, const QString& tab
     // that reads backticks needs it for such names.
     if (server.Connected())
         return QStringLiteral("SELECT * FROM ") + server.QuoteName(tableName) + kProbeTail;
-    QString doubled = tableName;
-    doubled.replace(QLatin1Char('`'), QStringLiteral("``"));
-    return QStringLiteral("SELECT * FROM `") + doubled + QLatin1Char('`') + kProbeTail;
+    return QStringLiteral("SELECT * FROM ") + mysqlaccess::BacktickedName(tableName) + kProbeTail;
 }
 
 TMySQLDataset& TdaMySQLDataset::Query()

@@ -1,25 +1,11 @@
 #include "admin/shell/reports/querybuilder.h"
 
 #include "admin/shell/reports/mysqlsession.h"
-
-#include <algorithm>
+#include "mysqlaccess/names/mysqlnames.h"
 
 namespace quarim {
 
 namespace {
-
-bool plainNameChar(QChar c)
-{
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-        || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c == QLatin1Char('_');
-}
-
-QString backticked(const QString& name)
-{
-    QString doubled = name;
-    doubled.replace(QLatin1Char('`'), QStringLiteral("``"));
-    return QLatin1Char('`') + doubled + QLatin1Char('`');
-}
 
 bool isNumber(const QString& text)
 {
@@ -49,11 +35,9 @@ QString TdaSQL::QuoteName(const QString& name, const TdaMySQLSession& session, q
 {
     if (name.trimmed().isEmpty())
         return name;
-    if (session.IsReservedWord(name))
-        return backticked(name);
-    if (serverVersion >= kFirstQuotedNames && !std::all_of(name.begin(), name.end(), plainNameChar))
-        return backticked(name);
-    return name;
+    if (serverVersion < kFirstQuotedNames)
+        return session.IsReservedWord(name) ? mysqlaccess::BacktickedName(name) : name;
+    return mysqlaccess::QuotedName(name, TdaMySQLSession::ReservedWords());
 }
 
 QString TdaSQL::JoinKeyword(TdaJoinType type)

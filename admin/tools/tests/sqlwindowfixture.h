@@ -36,7 +36,6 @@ protected:
         mysqlaccess::CopyServerSettings(m_conn.Server(), m_database->Server());
         m_database->Server().SetDatabaseName(databaseName());
         m_database->SetActive(true);
-        m_ready = true;
     }
 
     testsupport::TempFolder m_folder;
@@ -45,7 +44,6 @@ protected:
     std::unique_ptr<TAdminSettings> m_settings = std::make_unique<TAdminSettings>(m_store, m_folder.path());
     mysqlaccess::TAdmServer m_conn;
     mysqlaccess::TAdmDatabase* m_database = nullptr;
-    bool m_ready = false;
 };
 
 } // namespace quarim::test

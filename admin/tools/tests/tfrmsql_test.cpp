@@ -71,8 +71,6 @@ TEST(SqlView, HistoryHeightsEditabilityAndFiles)
 
 TEST_F(TfrmSQLTest, RunsKeepHistoryAndDecideEditability)
 {
-    if (!m_ready)
-        return;
     QPointer<TfrmSQL> window = open();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("[SQL View] Srv: local Db: ") + databaseName());
     run(window, QStringLiteral("select * from t"));
@@ -113,8 +111,6 @@ TEST_F(TfrmSQLTest, RunsKeepHistoryAndDecideEditability)
 
 TEST_F(TfrmSQLTest, F5RerunsTheExpandedStatementReadOnly)
 {
-    if (!m_ready)
-        return;
     QPointer<TfrmSQL> window = open();
     window->mmoSQL()->setPlainText(QStringLiteral("select [$FIELDS] from t"));
     window->OnExecuteQuery();
@@ -131,8 +127,6 @@ TEST_F(TfrmSQLTest, F5RerunsTheExpandedStatementReadOnly)
 
 TEST_F(TfrmSQLTest, SaveAsCancelledStillAsksAtCloseAndSaveWritesTheFile)
 {
-    if (!m_ready)
-        return;
     QPointer<TfrmSQL> window = open();
     window->mmoSQL()->insertPlainText(QStringLiteral("select 2"));
     ASSERT_TRUE(window->mmoSQL()->Modified());
@@ -153,8 +147,6 @@ TEST_F(TfrmSQLTest, SaveAsCancelledStillAsksAtCloseAndSaveWritesTheFile)
 
 TEST_F(TfrmSQLTest, NewKeepsTheFileCaptionAndTheEditorExpandsTemplates)
 {
-    if (!m_ready)
-        return;
     m_settings->CodeTemplates.Items.push_back({QStringLiteral("sf"), QStringLiteral("select"), QStringLiteral("select * from ")});
     QPointer<TfrmSQL> window = open();
     window->mmoSQL()->ApplySettings(*m_settings);

@@ -81,8 +81,6 @@ protected:
 
 TEST_F(TfrmSQLDesignTest, PagesAndCommandsFollowTheKindOfTheSavedText)
 {
-    if (!m_ready)
-        return;
     struct Case {
         const char* text;
         int mode;
@@ -113,8 +111,6 @@ TEST_F(TfrmSQLDesignTest, PagesAndCommandsFollowTheKindOfTheSavedText)
 
 TEST_F(TfrmSQLDesignTest, RunExecutesOtherKindsAndReportsAffectedRows)
 {
-    if (!m_ready)
-        return;
     QPointer<TfrmSQLDesign> window = open(saved(QStringLiteral("list"), QStringLiteral("show tables")), 0);
     window->OnRunQuery();
     EXPECT_TRUE(lastLine().contains(QStringLiteral("Affected rows: "))) << qPrintable(lastLine());
@@ -146,8 +142,6 @@ TEST_F(TfrmSQLDesignTest, RunExecutesOtherKindsAndReportsAffectedRows)
 
 TEST_F(TfrmSQLDesignTest, ScriptShowsItsResultOnlyThroughRunAndExplainsAsAWhole)
 {
-    if (!m_ready)
-        return;
     QPointer<TfrmSQLDesign> window
         = open(saved(QStringLiteral("two"), QStringLiteral("select * from t;\r\nselect * from nokey;")), 0);
     window->OnViewResult();
@@ -190,8 +184,6 @@ TEST_F(TfrmSQLDesignTest, ScriptShowsItsResultOnlyThroughRunAndExplainsAsAWhole)
 
 TEST_F(TfrmSQLDesignTest, ResultEditabilityAndTheQuotedTableOfItsStatements)
 {
-    if (!m_ready)
-        return;
     struct Case {
         const char* text;
         bool editable;
@@ -222,8 +214,6 @@ TEST_F(TfrmSQLDesignTest, ResultEditabilityAndTheQuotedTableOfItsStatements)
 
 TEST_F(TfrmSQLDesignTest, ExplainGivesTheKnownColumnsTheirWidths)
 {
-    if (!m_ready)
-        return;
     QPointer<TfrmSQLDesign> window = open(saved(QStringLiteral("sel"), QStringLiteral("select * from t where id = 1")), 3);
     ASSERT_TRUE(window->qryExplain().Active()) << qPrintable(lastLine());
     const int charWidth = window->grdExplain()->fontMetrics().averageCharWidth();
@@ -250,8 +240,6 @@ TEST_F(TfrmSQLDesignTest, ExplainGivesTheKnownColumnsTheirWidths)
 
 TEST_F(TfrmSQLDesignTest, SavingANewQueryAsksForAFreeNameAndListsIt)
 {
-    if (!m_ready)
-        return;
     saved(QStringLiteral("Sales"), QStringLiteral("select * from t"));
     TAdmQuery* fresh = m_database->Queries.AddItem(m_database);
     QPointer<TfrmSQLDesign> window = open(fresh, 0);
@@ -315,8 +303,6 @@ TEST_F(TfrmSQLDesignTest, SavingANewQueryAsksForAFreeNameAndListsIt)
 
 TEST_F(TfrmSQLDesignTest, CloseQuestionImportAndF11)
 {
-    if (!m_ready)
-        return;
     TAdmQuery* fresh = m_database->Queries.AddItem(m_database);
     QPointer<TfrmSQLDesign> window = open(fresh, 0);
     window->mmoSQL()->setPlainText(QStringLiteral("-- head\nselect 1"));

@@ -36,7 +36,6 @@ protected:
         m_database->Server().SetDatabaseName(databaseName());
         m_database->SetActive(true);
         m_database->LoadTables();
-        m_ready = true;
     }
     TfrmTblDesign* open(TAdmTable* table)
     {
@@ -84,15 +83,12 @@ protected:
     QStringList m_added;
     QString m_previewed;
     QStringList m_previewCut;
-    bool m_ready = false;
 };
 
 } // namespace
 
 TEST_F(TfrmTblDesignTest, NewTableIsNamedPreviewedAndCreated)
 {
-    if (!m_ready)
-        return;
     TAdmTable* table = m_database->Tables.AddItem(m_database);
     QPointer<TfrmTblDesign> window = open(table);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("[New Table] Srv: local Db: %1 Table: New Table").arg(databaseName()));
@@ -137,8 +133,6 @@ TEST_F(TfrmTblDesignTest, NewTableIsNamedPreviewedAndCreated)
 
 TEST_F(TfrmTblDesignTest, EditedPreviewRunsAndTheCloseQuestionGuardsChanges)
 {
-    if (!m_ready)
-        return;
     QPointer<TfrmTblDesign> window = open(m_database->FindTable(QStringLiteral("t")));
     TableDesign& design = window->Design();
     ASSERT_EQ(design.Fields.size(), 2u);

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <algorithm>
 
 using namespace vorlink;
 using namespace std::chrono_literals;
@@ -53,6 +53,22 @@ protected:
     {
         return testsupport::waitUntil([&] { return m_adapter.received() == bytes; });
     }
+    // Whatever the channel thread was to do with what it had so far is done once a
+    // code written now, and then another, have come back as text: each is read in a
+    // pass of its loop, and a pass ends with the send step. A space code leaves the
+    // registers as they are.
+    bool channelSettled()
+    {
+        for (int pass = 0; pass < 2; ++pass) {
+            const qsizetype before = m_events.received.size();
+            m_adapter.write(QByteArray(1, kSpaceCode));
+            if (!testsupport::waitUntil([&] { return m_events.received.size() > before; }))
+                return false;
+        }
+        return true;
+    }
+
+    static constexpr char kSpaceCode = 0x04;
 
     testsupport::FakeLineAdapter m_adapter;
     SerialRecorder m_events;
@@ -75,11 +91,13 @@ TEST_F(SerialChannelTest, CreditPacesTheCodesAndSignalsGateTheLink)
     // The speed byte, then as many characters as the opening credit of 4.
     ASSERT_TRUE(adapterGot("f" + lineCodes("ABCD")));
     EXPECT_TRUE(c->IsConnected());
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(channelSettled());
     EXPECT_EQ(m_adapter.received(), "f" + lineCodes("ABCD"));
+    EXPECT_EQ(m_events.sent, QList<QByteArray>{"ABCD"});
 
     // Codes and adapter messages mixed: 0x2A is a credit of 10, the speed byte follows.
     m_adapter.clearReceived();
+    m_events.received.clear();
     m_adapter.write(QByteArray("\x05\x2A\x12", 3));
     unsigned char reg = kMtk2Latin;
     const QByteArray expected = DecodeMtk2(QByteArray("\x05\x12", 2), reg);
@@ -93,14 +111,14 @@ TEST_F(SerialChannelTest, CreditPacesTheCodesAndSignalsGateTheLink)
     ASSERT_TRUE(statusSeen(QStringLiteral("Нет входного сигнала")));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !c->IsConnected(); }));
     m_adapter.write(QByteArray("\x20", 1));
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(channelSettled());
     EXPECT_FALSE(c->IsConnected());
     m_adapter.write(QByteArray("\x23", 1));
     ASSERT_TRUE(testsupport::waitUntil([&] { return c->IsConnected(); }));
 
     // Leaving the serial mode writes the stop byte before the port closes.
     c.reset();
-    EXPECT_TRUE(m_adapter.received().endsWith('\x60'));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return m_adapter.received().endsWith('\x60'); }));
 }
 
 TEST_F(SerialChannelTest, CodesBeyondOneCreditWaitForTheNext)
@@ -116,8 +134,9 @@ TEST_F(SerialChannelTest, CodesBeyondOneCreditWaitForTheNext)
     EXPECT_TRUE(text.startsWith(first));
     // The speed byte and the first credit's lineCodes have all reached the adapter.
     ASSERT_TRUE(m_adapter.waitForBytes(1 + lineCodes(first).size(), kSerialBound));
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(channelSettled());
     EXPECT_EQ(m_adapter.received().size(), 1 + lineCodes(first).size());
+    EXPECT_EQ(m_events.sent.size(), 1);
     m_adapter.clearReceived();
     m_adapter.write(QByteArray("\x2F", 1)); // a credit of 15
     ASSERT_TRUE(testsupport::waitUntil([&] { return m_events.sent.size() == 2; }));
@@ -154,8 +173,14 @@ TEST_F(SerialChannelTest, PortIsExclusiveAndReadsTimeOut)
     char buffer[8];
     EXPECT_EQ(first.Read(buffer, sizeof buffer), 0);
     m_adapter.write("xy");
-    std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(first.Read(buffer, sizeof buffer), 2);
+    // Each read gives up after its 10 ms; the bytes come in one read or two.
+    QByteArray read;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const int got = first.Read(buffer, sizeof buffer);
+        read.append(buffer, std::max(got, 0));
+        return read.size() >= 2;
+    }));
+    EXPECT_EQ(read, "xy");
     EXPECT_EQ(first.Write("abc", 3), 3);
     EXPECT_EQ(first.Write("", 0), 0);
     ASSERT_TRUE(m_adapter.waitForBytes(3, kSerialBound));

@@ -187,6 +187,8 @@ TEST(AdmTable, OldServersGetNoStatusStatementAndQuotingFollowsTheVersion)
     EXPECT_EQ(AdmQuoteNameList(&connection, QString()), QString());
     EXPECT_EQ(AdmQuoteNameList(nullptr, QStringLiteral("a\nb")), QStringLiteral("a\nb"));
     EXPECT_EQ(AdmQuoteName(&connection, QStringLiteral("a`b")), QStringLiteral("`a``b`"));
+    // A name may hold a line break itself: a list keeps it whole.
+    EXPECT_EQ(AdmQuoteNames(&connection, {QStringLiteral("id"), QStringLiteral("a\nb")}), QStringLiteral(" id,`a\nb`"));
 }
 
 TEST(AdmDatabase, FailingTableStatusIsSwallowed)

@@ -25,11 +25,9 @@ public:
 
 class IReportSaver {
 public:
+    // The shift report keeps its text saver by the common base of several kinds.
+    virtual ~IReportSaver() = default;
     virtual void Save(CElement* tree) = 0;
-
-protected:
-    // Savers are destroyed by their own type, never through this interface.
-    ~IReportSaver() = default;
 };
 
 // Binds one loader to one saver (neither owned): a failed load skips the saver.

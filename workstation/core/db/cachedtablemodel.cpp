@@ -4,6 +4,7 @@
 #include "workstation/core/db/dberror.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
+#include "workstation/core/db/sqlliterals.h"
 
 namespace workstation {
 
@@ -156,13 +157,6 @@ bool CachedTableModel::HasPendingUpdates() const
     return false;
 }
 
-QString CachedTableModel::quotedName(const QString& name) const
-{
-    QString quoted = name;
-    quoted.replace(QLatin1Char('`'), QLatin1String("``"));
-    return QLatin1Char('`') + quoted + QLatin1Char('`');
-}
-
 QString CachedTableModel::literal(const std::optional<QString>& value) const
 {
     if (!value)
@@ -175,8 +169,8 @@ QString CachedTableModel::keyCondition(const Values& original) const
     const int key = FieldIndex(m_keyField);
     const std::optional<QString> value = key < 0 ? std::nullopt : original[size_t(key)];
     if (!value)
-        return quotedName(m_keyField) + QStringLiteral(" IS NULL");
-    return quotedName(m_keyField) + QStringLiteral(" = ") + literal(value);
+        return quoteIdentifier(m_keyField) + QStringLiteral(" IS NULL");
+    return quoteIdentifier(m_keyField) + QStringLiteral(" = ") + literal(value);
 }
 
 QStringList CachedTableModel::PendingStatements() const
@@ -188,7 +182,7 @@ QStringList CachedTableModel::statements(std::optional<qint64> firstNewKey) cons
 {
     QStringList statements;
     const int key = FieldIndex(m_keyField);
-    const QString table = quotedName(m_table);
+    const QString table = quoteIdentifier(m_table);
     for (const Values& original : m_deleted)
         statements << QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, keyCondition(original));
     for (const Row& row : m_rows) {
@@ -197,7 +191,7 @@ QStringList CachedTableModel::statements(std::optional<qint64> firstNewKey) cons
         QStringList assignments;
         for (size_t i = 0; i < m_fields.size(); ++i)
             if (row.values[i] != (*row.original)[i])
-                assignments << quotedName(m_fields[i]) + QStringLiteral(" = ") + literal(row.values[i]);
+                assignments << quoteIdentifier(m_fields[i]) + QStringLiteral(" = ") + literal(row.values[i]);
         statements << QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                           .arg(table, assignments.join(QStringLiteral(", ")), keyCondition(*row.original));
     }
@@ -213,7 +207,7 @@ QStringList CachedTableModel::statements(std::optional<qint64> firstNewKey) cons
         for (size_t i = 0; i < m_fields.size(); ++i) {
             if (!inserted[i])
                 continue;
-            names << quotedName(m_fields[i]);
+            names << quoteIdentifier(m_fields[i]);
             values << literal(inserted[i]);
         }
         statements << QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -225,7 +219,7 @@ QStringList CachedTableModel::statements(std::optional<qint64> firstNewKey) cons
 std::optional<qint64> CachedTableModel::nextFreeKey() const
 {
     const DbResult result = m_connection->execute(
-        QStringLiteral("SELECT IFNULL(MAX(%1), 0) + 1 FROM %2").arg(quotedName(m_keyField), quotedName(m_table)));
+        QStringLiteral("SELECT IFNULL(MAX(%1), 0) + 1 FROM %2").arg(quoteIdentifier(m_keyField), quoteIdentifier(m_table)));
     if (result.rows.empty() || result.rows.front().empty() || !result.rows.front().front())
         return std::nullopt;
     return result.rows.front().front()->toLongLong();

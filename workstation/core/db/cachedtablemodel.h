@@ -95,7 +95,6 @@ private:
         std::optional<Values> original; // none: appended since the last read
     };
 
-    QString quotedName(const QString& name) const;
     QString literal(const std::optional<QString>& value) const;
     QString keyCondition(const Values& original) const;
     bool setCell(int row, int column, const std::optional<QString>& value);

@@ -1,14 +1,13 @@
 #include "workstation/core/db/sqlliterals.h"
 
+#include "mysqlaccess/names/mysqlnames.h"
 #include "platform/codepage.h"
 
 namespace workstation {
 
 QString quoteIdentifier(const QString& name)
 {
-    QString quoted = name;
-    quoted.replace(QLatin1Char('`'), QLatin1String("``"));
-    return QLatin1Char('`') + quoted + QLatin1Char('`');
+    return mysqlaccess::BacktickedName(name);
 }
 
 QString escapeSqlText(const QString& text)

@@ -9,8 +9,9 @@ namespace workstation {
 
 // The one home of SQL literals and identifiers the workstation composes.
 
-// An identifier between backquotes, its backquotes doubled: database and table
-// names come from settings and from the server's own lists.
+// An identifier between backquotes, its backquotes doubled (the access layer's
+// mysqlaccess::BacktickedName): database and table names come from settings and
+// from the server's own lists, so every one is quoted.
 QString quoteIdentifier(const QString& name);
 // A text for a single-quoted SQL literal: backslashes and quotes escaped.
 QString escapeSqlText(const QString& text);

@@ -5,7 +5,9 @@
 #include "mysqlaccess/model/admmodel.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlserver.h"
+#include "mysqlaccess/names/mysqlnames.h"
 #include "testsupport/files.h"
+#include "testsupport/hardnames.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/tempdatabasetest.h"
 
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 using namespace quarim;
+using mysqlaccess::TMySQLDataset;
 using mysqlaccess::TMySQLServer;
 
 namespace {
@@ -288,17 +291,13 @@ protected:
         m_server.SetPassword(db().password);
         m_server.SetDatabaseName(databaseName());
         m_server.SetLoginPrompt(false);
-        m_ready = true;
     }
     TMySQLServer m_server;
     TReportServers m_servers{[this] { return std::vector<TNamedServer>{{kThisDB, &m_server}}; }};
-    bool m_ready = false;
 };
 
 TEST_F(ReportDataTest, TableProbeAndSQLFields)
 {
-    if (!m_ready)
-        return;
     TdaMySQLSession session(m_servers);
     session.SetOwner(true);
     QStringList tables;
@@ -343,10 +342,46 @@ TEST_F(ReportDataTest, TableProbeAndSQLFields)
     EXPECT_EQ(names, (QStringList{QStringLiteral("id"), QStringLiteral("twice")}));
 }
 
+// Every name the builder writes (tables, aliases, fields in the select list, the
+// joins, the criteria and the order) reaches its table and column on the server.
+TEST_F(ReportDataTest, HardNamesInEveryPartOfTheBuiltQuery)
+{
+    const QStringList& names = testsupport::hardNames();
+    for (const QString& name : names) {
+        const QByteArray quoted = mysqlaccess::BacktickedName(name).toUtf8();
+        exec("create table " + quoted + " (" + quoted + " int)");
+        exec("insert into " + quoted + " values (1), (2), (3)");
+    }
+    // As the designer does: the session finds its database, and so the server's version.
+    TdaMySQLSession session(m_servers);
+    session.SetOwner(true);
+    QStringList tables;
+    session.GetTableNames(kThisDB, tables);
+    ASSERT_EQ(tables.size(), names.size() + 3); // and the fixture's own
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString& left = names[i];
+        const QString& right = names[(i + 1) % names.size()];
+        const QString alias = names[(i + 2) % names.size()];
+        TdaSQL sql;
+        sql.Tables.push_back({left, QString(), TdaJoinType::dajtNone, {}});
+        sql.Tables.push_back({right, alias, TdaJoinType::dajtInner, {{{left, left}, QStringLiteral("="), {alias, right}}}});
+        sql.SelectFields = {{{left, left}, QString()}, {{alias, right}, alias}};
+        sql.Criteria = {{{left, left}, QStringLiteral(">"), QStringLiteral("1")}};
+        sql.OrderFields = {{{alias, right}, true}};
+        TMySQLDataset query;
+        query.SetServer(&m_server);
+        query.SetSQL(sql.GetSQLText(session));
+        query.Open();
+        QStringList rows;
+        for (; !query.Eof(); query.Next())
+            rows << query.Fields(0)->AsString() + QLatin1Char('|') + query.Fields(1)->AsString();
+        EXPECT_EQ(rows, (QStringList{QStringLiteral("3|3"), QStringLiteral("2|2")}))
+            << qPrintable(sql.GetSQLText(session).join(QLatin1Char('\n')));
+    }
+}
+
 TEST_F(ReportDataTest, DataViewFollowsItsSQL)
 {
-    if (!m_ready)
-        return;
     TReportServers servers([this] { return std::vector<TNamedServer>{{kThisDB, &m_server}}; });
     servers.FindComponents();
     TdaMySQLQueryDataView view(servers, QStringLiteral("nowhere"));

@@ -1,4 +1,5 @@
 #include "admin/shell/security/grantsql.h"
+#include "mysqlaccess/names/mysqlnames.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +9,15 @@ using quarim::TGrantLevel;
 using quarim::TGrantSql;
 using quarim::TGrantTarget;
 
-// The connection's escaping stands in: backslash and quote get a backslash.
+// The connection's escaping stands in (backslash and quote get a backslash), and
+// every name is quoted by the names rule.
 TGrantSql sql()
 {
     return TGrantSql(
         [](QString t) {
             return t.replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("'"), QLatin1String("\\'"));
         },
-        [](QString t) { return QLatin1Char('`') + t.replace(QLatin1String("`"), QLatin1String("``")) + QLatin1Char('`'); });
+        [](const QString& t) { return mysqlaccess::BacktickedName(t); });
 }
 
 TEST(GrantSql, StatementTexts)

@@ -14,8 +14,6 @@ class ChildWindowsTest : public quarimtest::MainWindowTest {};
 
 TEST_F(ChildWindowsTest, SecuritySettingsOpensOneWindowPerConnectionClosedWithIt)
 {
-    if (!m_ready)
-        return;
     quarim::ShellServices services;
     services.childWindows = std::make_shared<quarim::TChildWindows>(*m_settings);
     m_window = std::make_unique<quarim::TfrmMain>(*m_store, *m_settings, services, m_folder.path());
@@ -40,8 +38,6 @@ namespace {
 
 TEST_F(ChildWindowsTest, ServerMonitorOpensANewWindowOverTheConnections)
 {
-    if (!m_ready)
-        return;
     quarim::ShellServices services;
     services.childWindows = std::make_shared<quarim::TChildWindows>(*m_settings);
     m_window = std::make_unique<quarim::TfrmMain>(*m_store, *m_settings, services, m_folder.path());

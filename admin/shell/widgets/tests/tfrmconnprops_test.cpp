@@ -42,8 +42,6 @@ protected:
 
 TEST_F(TfrmConnPropsTest, AlwaysAskShowsAnEmptyDisabledPasswordAndOkStoresIt)
 {
-    if (!m_ready)
-        return;
     m_store->writeString(quarim::ConnectionKey(QStringLiteral("T")), QStringLiteral("AskPassword"), QStringLiteral("true"));
     makeWindow();
     auto dialog = editDialog();
@@ -59,8 +57,6 @@ TEST_F(TfrmConnPropsTest, AlwaysAskShowsAnEmptyDisabledPasswordAndOkStoresIt)
 
 TEST_F(TfrmConnPropsTest, UncheckingAdvancedSettingsShowsAllAndKeepsTheEntries)
 {
-    if (!m_ready)
-        return;
     const QString key = quarim::ConnectionKey(QStringLiteral("T"));
     m_store->writeString(key, QStringLiteral("UseAdvSettings"), QStringLiteral("true"));
     m_store->writeString(key, QStringLiteral("ShowAllDBs"), QStringLiteral("false"));
@@ -81,8 +77,6 @@ TEST_F(TfrmConnPropsTest, UncheckingAdvancedSettingsShowsAllAndKeepsTheEntries)
 
 TEST_F(TfrmConnPropsTest, ListingKeepsAddedDatabasesAndEditsGoToTheWorkList)
 {
-    if (!m_ready)
-        return;
     const QString key = quarim::ConnectionKey(QStringLiteral("T"));
     m_store->writeString(key, QStringLiteral("UseAdvSettings"), QStringLiteral("true"));
     m_store->writeString(key, QStringLiteral("ShowAllDBs"), QStringLiteral("false"));
@@ -122,8 +116,6 @@ TEST_F(TfrmConnPropsTest, ListingKeepsAddedDatabasesAndEditsGoToTheWorkList)
 // Both pages, the database list read from the server included, show their texts whole.
 TEST_F(TfrmConnPropsTest, EveryPageShowsItsTextsWhole)
 {
-    if (!m_ready)
-        return;
     m_store->writeString(quarim::ConnectionKey(QStringLiteral("T")), QStringLiteral("UseAdvSettings"), QStringLiteral("true"));
     makeWindow();
     auto dialog = editDialog();
@@ -133,8 +125,6 @@ TEST_F(TfrmConnPropsTest, EveryPageShowsItsTextsWhole)
 
 TEST_F(TfrmConnPropsTest, FailedListingKeepsTheFirstPage)
 {
-    if (!m_ready)
-        return;
     makeWindow();
     auto dialog = editDialog();
     control<QLineEdit>(*dialog, "edtPort")->setText(QStringLiteral("1"));
@@ -149,8 +139,6 @@ TEST_F(TfrmConnPropsTest, FailedListingKeepsTheFirstPage)
 
 TEST_F(TfrmConnPropsTest, EmptyNameTakesTheHostAndRenamesKeyAndNode)
 {
-    if (!m_ready)
-        return;
     makeWindow();
     auto dialog = editDialog();
     control<QLineEdit>(*dialog, "edtConnName")->clear();
@@ -163,8 +151,6 @@ TEST_F(TfrmConnPropsTest, EmptyNameTakesTheHostAndRenamesKeyAndNode)
 
 TEST_F(TfrmConnPropsTest, CaseOnlyRenameKeepsTheStoredConnection)
 {
-    if (!m_ready)
-        return;
     makeWindow();
     auto dialog = editDialog();
     control<QLineEdit>(*dialog, "edtConnName")->setText(QStringLiteral("t"));
@@ -175,8 +161,6 @@ TEST_F(TfrmConnPropsTest, CaseOnlyRenameKeepsTheStoredConnection)
 
 TEST_F(TfrmConnPropsTest, ClosingANewConnectionDialogLeavesNothing)
 {
-    if (!m_ready)
-        return;
     makeWindow();
     QTimer::singleShot(0, [] {
         if (QWidget* dialog = QApplication::activeModalWidget())

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/fsuid.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -150,15 +151,46 @@ TEST_F(ArchiveSearchTest, RowsAndAnAnsiArchive)
                          QDir::currentPath() + QStringLiteral("/inp/0312/"), std::nullopt}));
 }
 
+// Root reads every file: while it lives, this thread reads files as nobody, which
+// takes root's right to pass file permissions away with it (Linux file system ids).
+class ReadingAsNobody {
+public:
+    ReadingAsNobody()
+        : m_root(::geteuid() == 0)
+    {
+        if (m_root) {
+            ::setfsgid(kNobody);
+            ::setfsuid(kNobody);
+        }
+    }
+    ~ReadingAsNobody()
+    {
+        if (m_root) {
+            ::setfsuid(0);
+            ::setfsgid(0);
+        }
+    }
+    ReadingAsNobody(const ReadingAsNobody&) = delete;
+    ReadingAsNobody& operator=(const ReadingAsNobody&) = delete;
+
+private:
+    static constexpr unsigned kNobody = 65534; // user and group
+    const bool m_root;
+};
+
 TEST_F(ArchiveSearchTest, UnreadableFileStopsTheSearchKeepingEarlierRows)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
+    // Open to others but the one file, so that only that file stops the search.
+    ASSERT_TRUE(
+        QFile::setPermissions(m_dir.path(), QFile::permissions(m_dir.path()) | QFileDevice::ReadOther | QFileDevice::ExeOther));
     QFile::setPermissions(m_dir.filePath(QStringLiteral("inp/0312/0312u141.001")), QFileDevice::WriteOwner);
     SearchQuery query;
     query.from = query.to = kDay;
     query.text = QStringLiteral("слово");
-    const SearchResult found = SearchArchive(query, m_config, kDay, false);
+    const SearchResult found = [&] {
+        const ReadingAsNobody nobody;
+        return SearchArchive(query, m_config, kDay, false);
+    }();
     EXPECT_EQ(found.hits.size(), 1);
     EXPECT_TRUE(found.error.contains(QStringLiteral("0312u141.001")));
 }

@@ -71,18 +71,26 @@ private:
 };
 
 // A network printer on its own loopback address: takes one job up to its end.
+// The address comes from the process id, so runs beside each other (other
+// clones' suites) never meet on the printer port.
 class NetworkPrinter {
 public:
-    explicit NetworkPrinter(const char* address)
+    NetworkPrinter()
     {
         m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const int on = 1;
         ::setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in where{};
-        where.sin_family = AF_INET;
-        where.sin_port = htons(kNetworkPrinterPort);
-        ::inet_pton(AF_INET, address, &where.sin_addr);
-        m_listening = ::bind(m_socket, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 && ::listen(m_socket, 1) == 0;
+        const auto pid = static_cast<unsigned>(::getpid());
+        for (unsigned attempt = 0; attempt < kAttempts && !m_listening; ++attempt) {
+            const unsigned n = pid + attempt * kStride;
+            m_address = QStringLiteral("127.%1.%2.23").arg(1 + n % 250).arg(n / 250 % 256);
+            sockaddr_in where{};
+            where.sin_family = AF_INET;
+            where.sin_port = htons(kNetworkPrinterPort);
+            ::inet_pton(AF_INET, m_address.toLatin1().constData(), &where.sin_addr);
+            m_listening = ::bind(m_socket, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0;
+        }
+        m_listening = m_listening && ::listen(m_socket, 1) == 0;
         if (m_listening)
             m_thread = std::thread([this] { serve(); });
     }
@@ -93,6 +101,7 @@ public:
         ::close(m_socket);
     }
     bool listening() const { return m_listening; }
+    const QString& address() const { return m_address; }
     QByteArray job()
     {
         m_thread.join();
@@ -113,8 +122,12 @@ private:
         ::close(peer);
     }
 
+    static constexpr unsigned kAttempts = 64;
+    static constexpr unsigned kStride = 7919;
+
     int m_socket = -1;
     bool m_listening = false;
+    QString m_address;
     std::thread m_thread;
     QByteArray m_job;
 };
@@ -209,11 +222,10 @@ TEST_F(TelegramPrinterTest, MissingDeviceGivesTheBoxAndTheEntry)
 
 TEST_F(TelegramPrinterTest, NetworkPrinterGetsExactlyTheJobAndItsEnd)
 {
-    NetworkPrinter printer("127.0.0.23");
-    if (!printer.listening())
-        GTEST_SKIP() << "cannot listen on 127.0.0.23:9100";
+    NetworkPrinter printer;
+    ASSERT_TRUE(printer.listening()) << "no loopback address free for port " << kNetworkPrinterPort;
     PrinterPty pty;
-    m_config.printIP = QStringLiteral("127.0.0.23");
+    m_config.printIP = printer.address();
     m_config.printPRN = pty.slaveName();
     m_config.skipLines = 2;
     ASSERT_TRUE(m_printer.PrintLines({QStringLiteral("4")}, true));

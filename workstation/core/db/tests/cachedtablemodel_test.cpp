@@ -1,8 +1,10 @@
 #include "workstation/core/db/cachedtablemodel.h"
 
+#include "testsupport/hardnames.h"
 #include "testsupport/privatedb.h"
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dberror.h"
+#include "workstation/core/db/sqlliterals.h"
 #include "workstation/core/db/tests/privatedbconnection.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +144,34 @@ TEST_F(CachedTableModelTest, AColumnListShowsConvertedCellsAndRefusesWhatItCanno
     EXPECT_EQ(m_model.Value(2, QStringLiteral("number")), QStringLiteral("7"));
     EXPECT_EQ(m_model.FindPrefix(QStringLiteral("comment"), QStringLiteral("ДВ")), 1);
     EXPECT_EQ(m_model.FindPrefix(QStringLiteral("comment"), QStringLiteral("семь")), -1);
+}
+
+// Tables and keys whose names the server would misread bare take every kind of
+// change; a new row's key comes from the largest one.
+TEST_F(CachedTableModelTest, HardNamesTakeEveryChange)
+{
+    for (const QString& name : testsupport::hardNames()) {
+        const QString table = quoteIdentifier(name);
+        m_connection.execute(QStringLiteral("create table ") + table + QStringLiteral(" (") + table
+                             + QStringLiteral(" int not null primary key, v varchar(10))"));
+        m_connection.execute(QStringLiteral("insert into ") + table + QStringLiteral(" values (1, 'a'), (2, 'b')"));
+        CachedTableModel model(&m_connection, name, name);
+        model.setSql(QStringLiteral("select * from ") + table + QStringLiteral(" order by ") + table);
+        model.SetEditable(true);
+        model.SetKeyFromMax(true);
+        model.Open();
+        ASSERT_TRUE(model.SetValue(0, QStringLiteral("v"), QStringLiteral("changed")));
+        ASSERT_TRUE(model.DeleteRow(1));
+        model.SetValue(model.AppendRow(), QStringLiteral("v"), QStringLiteral("added"));
+        model.ApplyUpdates();
+        QStringList rows;
+        for (const auto& row : m_connection
+                                   .execute(QStringLiteral("select concat(") + table + QStringLiteral(", ':', v) from ") + table
+                                            + QStringLiteral(" order by ") + table)
+                                   .rows)
+            rows << row[0].value_or(QString());
+        EXPECT_EQ(rows, (QStringList{QStringLiteral("1:changed"), QStringLiteral("3:added")})) << qPrintable(name);
+    }
 }
 
 TEST_F(CachedTableModelTest, AReadOnlyModelTakesNoChanges)

@@ -84,7 +84,6 @@ protected:
         m_store->writeString(key, QStringLiteral("UserName"), db().user);
         m_store->writeString(key, QStringLiteral("Pwd"), quarim::EncodePassword(db().password));
         m_store->writeString(key, QStringLiteral("ShowAllDBs"), QStringLiteral("true"));
-        m_ready = true;
     }
     void makeWindow()
     {
@@ -116,7 +115,6 @@ protected:
     std::unique_ptr<quarim::TAdminSettings> m_settings;
     std::shared_ptr<StubWindows> m_windows = std::make_shared<StubWindows>();
     std::unique_ptr<quarim::TfrmMain> m_window;
-    bool m_ready = false;
 };
 
 } // namespace quarimtest

@@ -26,8 +26,6 @@ class TfrmMainServer : public MainWindowTest {};
 // the window still open.
 TEST_F(TfrmMainServer, LogoutWritesTheSettingsWithTheWindowOpen)
 {
-    if (!m_ready)
-        return;
     makeWindow();
     m_window->show();
     auto* session = qApp->findChild<QSessionManager*>();
@@ -44,8 +42,6 @@ TEST_F(TfrmMainServer, LogoutWritesTheSettingsWithTheWindowOpen)
 
 TEST_F(TfrmMainServer, OpensAndClosesAConnection)
 {
-    if (!m_ready)
-        return;
     makeWindow();
     QTreeWidgetItem* node = connectionNode();
     ASSERT_TRUE(node);
@@ -73,8 +69,6 @@ TEST_F(TfrmMainServer, OpensAndClosesAConnection)
 
 TEST_F(TfrmMainServer, AskPasswordPromptsAndCancelStillTriesTheEmptyPassword)
 {
-    if (!m_ready)
-        return;
     m_store->writeString(quarim::ConnectionKey(QStringLiteral("T")), QStringLiteral("AskPassword"), QStringLiteral("true"));
     makeWindow();
     m_window->tvConns()->setCurrentItem(connectionNode());
@@ -99,8 +93,6 @@ TEST_F(TfrmMainServer, AskPasswordPromptsAndCancelStillTriesTheEmptyPassword)
 
 TEST_F(TfrmMainServer, ListedDatabasesOnlyAndAutoOpenReachesTheDatabaseWindow)
 {
-    if (!m_ready)
-        return;
     const QString key = quarim::ConnectionKey(QStringLiteral("T"));
     m_store->writeString(key, QStringLiteral("UseAdvSettings"), QStringLiteral("true"));
     m_store->writeString(key, QStringLiteral("ShowAllDBs"), QStringLiteral("false"));
@@ -117,8 +109,6 @@ TEST_F(TfrmMainServer, ListedDatabasesOnlyAndAutoOpenReachesTheDatabaseWindow)
 
 TEST_F(TfrmMainServer, NewAndDropDatabase)
 {
-    if (!m_ready)
-        return;
     makeWindow();
     m_window->tvConns()->setCurrentItem(connectionNode());
     m_window->OnOpenConnection(TfrmMain::Sender::Action);
@@ -144,8 +134,6 @@ TEST_F(TfrmMainServer, NewAndDropDatabase)
 
 TEST_F(TfrmMainServer, OpenDatabaseByNameUnlistedAndInOtherCase)
 {
-    if (!m_ready)
-        return;
     makeWindow();
     m_window->tvConns()->setCurrentItem(connectionNode());
     m_ui->inputs.push_back(QStringLiteral("no_such_db"));
@@ -167,8 +155,6 @@ TEST_F(TfrmMainServer, OpenDatabaseByNameUnlistedAndInOtherCase)
 
 TEST_F(TfrmMainServer, FlushKeepsTheConnectionStateAndInformationLists)
 {
-    if (!m_ready)
-        return;
     makeWindow();
     m_window->tvConns()->setCurrentItem(connectionNode());
     m_ui->buttons.push_back(platform::MsgYes);
@@ -189,8 +175,6 @@ TEST_F(TfrmMainServer, FlushKeepsTheConnectionStateAndInformationLists)
 
 TEST_F(TfrmMainServer, ARefusingChildKeepsConnectionRemovalAndProgram)
 {
-    if (!m_ready)
-        return;
     m_windows->databaseWindowsClose = false;
     makeWindow();
     m_window->show();

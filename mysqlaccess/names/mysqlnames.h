@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace mysqlaccess {
+
+// How a name goes into a MySQL statement, for every statement builder of the
+// tree (the access layer, Quarim's reports, the import plug-in, the workstation).
+
+// The words the server reserves (MariaDB), lower case and sorted: as names they
+// must be quoted.
+const QStringList& ServerReservedWords();
+
+// The name between backticks, a backtick inside doubled: the server reads any
+// name so. Builders that do not know the reserved words quote every name this way.
+QString BacktickedName(const QString& name);
+
+// Whether the server would misread the name bare: a character outside 0-9, A-Z,
+// a-z and "_", a leading digit ("1e5" is a number), a word the server reserves or
+// one of `moreReserved` (any case). An empty name needs nothing.
+bool NameNeedsQuotes(const QString& name, const QStringList& moreReserved = {});
+
+// The name bare where the server reads it so, else BacktickedName.
+QString QuotedName(const QString& name, const QStringList& moreReserved = {});
+
+} // namespace mysqlaccess
