@@ -4,6 +4,7 @@
 #include "admin/shell/programcaption.h"
 #include "admin/shell/widgets/images.h"
 #include "mysqlaccess/model/admmodel.h"
+#include "mysqlaccess/widgets/onelinedelegate.h"
 #include "platform/uiservice.h"
 
 #include <QCheckBox>
@@ -96,6 +97,8 @@ TfrmSrvControl::TfrmSrvControl(std::vector<mysqlaccess::TAdmServer*> connections
     connect(m_timer, &QTimer::timeout, this, &TfrmSrvControl::tmrProcessListTimer);
 
     m_frame = new TCPDataSheet(this);
+    // Other sessions' statements come with their line breaks: one process, one row.
+    Grid()->setItemDelegate(new mysqlaccess::OneLineDelegate(Grid()));
     m_frame->SetDataSet(&m_monitor.Info());
     m_monitor.ShowError = showMonitorError;
     // The frame keeps its column layout across the rebuilds and stays off the table

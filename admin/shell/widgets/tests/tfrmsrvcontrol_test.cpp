@@ -7,6 +7,7 @@
 #include "testsupport/privatedb.h"
 #include "testsupport/scriptedmysqlclient.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/wait.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -53,6 +56,15 @@ protected:
     void check(int item) { m_form->lstServers()->item(item)->setCheckState(Qt::Checked); }
     void click(QToolButton* button) { button->click(); }
     int rows() const { return m_form->Grid()->model()->rowCount(); }
+    bool listed(const QString& text) const
+    {
+        const QAbstractItemModel* model = m_form->Grid()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            for (int column = 0; column < model->columnCount(); ++column)
+                if (model->index(row, column).data().toString() == text)
+                    return true;
+        return false;
+    }
 
     std::optional<testsupport::PrivateDb> m_db;
     testsupport::ScopedScriptedUi m_ui;
@@ -94,6 +106,23 @@ TEST_F(SrvControlTest, EveryListingShowsItsTextsWhole)
     mysqlaccess::TMySQLServer other;
     configure(other, quint16(m_db->port));
     other.Open();
+    // And a statement with line breaks running while it is listed: one row, one line.
+    mysqlaccess::TMySQLServer busy;
+    configure(busy, quint16(m_db->port));
+    busy.Open();
+    std::thread running([&busy] { busy.ExecSQL(QStringLiteral("select sleep(3),\n  'second line'")); });
+    struct Join {
+        std::thread& thread;
+        ~Join() { thread.join(); }
+    } join{running};
+    ASSERT_TRUE(testsupport::waitUntil([&other] {
+        mysqlaccess::TMySQLDataset count;
+        count.SetServer(&other);
+        count.SetSQL(QStringLiteral("select count(*) from information_schema.processlist where info like '%second line%'"
+                                    " and id <> connection_id()"));
+        count.Open();
+        return count.Fields(0)->AsString() == QStringLiteral("1");
+    }));
     check(0);
     const std::pair<QToolButton*, const char*> listings[]
         = {{m_form->cmdVariables(), "variables"}, {m_form->cmdStatus(), "status"}, {m_form->cmdProcesslist(), "processes"}};
@@ -101,14 +130,23 @@ TEST_F(SrvControlTest, EveryListingShowsItsTextsWhole)
         SCOPED_TRACE(name);
         click(button);
         ASSERT_GT(rows(), 0);
+        if (button == m_form->cmdProcesslist()) {
+            EXPECT_TRUE(listed(QStringLiteral("select sleep(3),\n  'second line'")));
+        }
         EXPECT_EQ(testsupport::checkWindow(*m_form, QStringLiteral("server-monitor-") + QLatin1String(name)), QStringList());
         QTableView* grid = m_form->Grid();
         const int longValue = 40 * grid->fontMetrics().averageCharWidth();
         const QAbstractItemModel* model = grid->model();
         for (int column = 0; column < model->columnCount(); ++column) {
             int widest = 0;
-            for (int row = 0; row < model->rowCount(); ++row)
-                widest = std::max(widest, grid->fontMetrics().horizontalAdvance(model->index(row, column).data().toString()));
+            for (int row = 0; row < model->rowCount(); ++row) {
+                const QModelIndex index = model->index(row, column);
+                const auto* delegate = qobject_cast<const QStyledItemDelegate*>(grid->itemDelegateForIndex(index));
+                ASSERT_NE(delegate, nullptr);
+                const QString shown = delegate->displayText(index.data(), grid->locale());
+                EXPECT_FALSE(shown.contains(QLatin1Char('\n'))) << qPrintable(shown);
+                widest = std::max(widest, grid->fontMetrics().horizontalAdvance(shown));
+            }
             EXPECT_GE(grid->columnWidth(column), std::min(widest, longValue))
                 << qPrintable(model->headerData(column, Qt::Horizontal).toString());
         }
