@@ -2,6 +2,7 @@
 
 #include "common/hubframe/modulepacket.h"
 #include "workstation/core/modulescripts/commandtemplate.h"
+#include "workstation/core/money/moneytext.h"
 
 #include <QStringList>
 
@@ -77,10 +78,11 @@ int PayTypeOfVendor(int vendorId, const QString& vendorName, const QString& payT
 
 QString FormatMoney(double amount)
 {
+    // The packet carries roubles as a double: rounded to the kopeck through its
+    // decimal text, so that 0.29 stays 29 kopecks.
     const QString digits = QString::asprintf("%.2f", std::fabs(amount)).remove(QLatin1Char('.'));
-    const long long kopecks = digits.toLongLong();
-    const QString text = QString::asprintf("%lld.%02lld", kopecks / 100, kopecks % 100);
-    return amount < 0 && kopecks != 0 ? QLatin1Char('-') + text : text;
+    const qint64 kopecks = digits.toLongLong();
+    return formatRoubles(amount < 0 ? -kopecks : kopecks);
 }
 
 SubscriberCardData ReadSubscriberCard(const unsigned char* packet, int length, int barcodeVendor, const QString& payTypeReplace)
