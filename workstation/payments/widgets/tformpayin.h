@@ -43,6 +43,9 @@ public:
     void SetAttribute(const QString& text);
     void CheckEnableOK();
     PAY_DATA_LIST* PriceList() const { return m_priceList.get(); }
+    // What the window shows, stores and asks the register to print: the price
+    // list's figures, or the direct amount without one.
+    PayFigures Figures() const;
 
     // The significance of a client type the window lists; nothing when it is not listed.
     std::optional<int> ClientSignificanceOf(int clientTypeId) const;
@@ -125,6 +128,8 @@ private:
     void AttributeExit();
     void ClientChanged();
     void checkToNext(QLineEdit* edit);
+    // The exit handlers of the window's fields.
+    void leaveField(QObject* watched);
     void Panel_PricesResize();
     // Stacks the visible sum fields from the top; the panel ends below the last.
     void Panel_SummsLayout();
@@ -149,6 +154,7 @@ private:
     std::int64_t m_toPay = 0;
     std::int64_t m_cashGiven = 0;
     std::int64_t m_change = 0;
+    AmountProblem m_cashProblem = AmountProblem::None;
     int m_directCode = 0;
     std::int64_t m_directCost = 0;
     std::int64_t m_directNds = 0;

@@ -223,6 +223,8 @@ void TFormPay_In::buildControls()
     connect(m_btnOK, &QPushButton::clicked, this, &TFormPay_In::btnOKClick);
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_attribute, &QLineEdit::textChanged, this, [this] { AttributeChange(); });
+    // Cash typed is read as it is typed, with its change and its reason.
+    connect(m_edNal, &QLineEdit::textEdited, this, [this] { CheckEnableOK(); });
     connect(m_phone, &QLineEdit::textChanged, this, [this] { checkToNext(m_phone); });
     connect(m_account, &QLineEdit::textChanged, this, [this] { checkToNext(m_account); });
     connect(m_client, &QComboBox::currentIndexChanged, this, [this] { ClientChanged(); });
@@ -243,9 +245,9 @@ void TFormPay_In::buildControls()
 
     m_pricePanel = std::make_unique<PricePanelWidget>(
         m_pricesPanel,
-        [this](int) {
+        [this](int tag) {
             if (m_priceList)
-                m_priceList->NominalChosen();
+                m_priceList->NominalChosen(tag);
             UpdateChange();
             CheckEnableOK();
         },
