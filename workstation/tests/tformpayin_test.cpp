@@ -386,7 +386,6 @@ TEST_F(TFormPayInTest, ACostThatIsNoAmountOrPastTheRegistersLimitHoldsThePayment
         typeInto(cost, QString::fromUtf8(c.typed));
         EXPECT_EQ(QString::fromUtf8(c.typed).replace(u',', u'.'), cost->text()); // a comma is taken as the point
         EXPECT_EQ(c.accepted, form->btnOK()->isEnabled()) << c.typed;
-        EXPECT_EQ(c.accepted, form->lblReason()->isHidden()) << c.typed;
         EXPECT_EQ(c.accepted, form->lblReason()->text().isEmpty()) << c.typed;
     }
     EXPECT_EQ(QStringLiteral("12.56"), form->edForPay()->text());

@@ -431,7 +431,6 @@ void TFormPay_In::CheckEnableOK()
         c.costProblem = QStringLiteral("Стоимость: больше суммы платежа ") + formatRoubles(std::llabs(m_refunded->cost));
     const PayInDecision decision = PayInEnableOK(c);
     m_lblReason->setText(decision.reason);
-    m_lblReason->setVisible(!decision.reason.isEmpty());
     m_btnOK->setEnabled(decision.enabled);
 }
 
