@@ -4,8 +4,6 @@
 
 #include <QRegularExpression>
 
-#include <climits>
-
 namespace workstation {
 
 namespace {
@@ -14,50 +12,7 @@ constexpr std::int64_t kKopecksPerRouble = 100;
 constexpr int kSecondsPerHour = 3600;
 constexpr int kSecondsPerMinute = 60;
 
-int kopeckDigit(QChar c)
-{
-    // Anything but 1-9 counts as 0, as the cost edits have always read it.
-    return (c >= u'1' && c <= u'9') ? c.unicode() - u'0' : 0;
-}
-
 } // namespace
-
-int ParseMoney(const QString& input)
-{
-    QString text = input;
-    text.replace(u',', u'.');
-    int pos = 0;
-    while (pos < text.size() && text[pos].isSpace())
-        ++pos;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == u'-' || text[pos] == u'+')) {
-        negative = text[pos] == u'-';
-        ++pos;
-    }
-    std::int64_t roubles = 0;
-    int digits = 0;
-    for (; pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9'; ++pos) {
-        roubles = roubles * 10 + (text[pos].unicode() - u'0');
-        if (roubles > INT_MAX)
-            return 0;
-        ++digits;
-    }
-    if (digits == 0)
-        return 0;
-    int kopecks = 0;
-    if (pos < text.size() && text[pos] == u'.') {
-        ++pos;
-        const QChar first = pos < text.size() ? text[pos] : QChar(u'0');
-        const QChar second = pos + 1 < text.size() ? text[pos + 1] : QChar(u'0');
-        kopecks = kopeckDigit(first) * 10 + kopeckDigit(second);
-    }
-    std::int64_t amount = roubles * kKopecksPerRouble + kopecks;
-    if (negative)
-        amount = -amount;
-    if (amount > INT_MAX || amount < INT_MIN)
-        return 0;
-    return static_cast<int>(amount);
-}
 
 AmountReading ReadAmount(const QString& typed)
 {

@@ -9,10 +9,6 @@
 
 namespace workstation {
 
-// Money text ("12,5", "-0.50", "12.567") to kopecks; 0 for a text that does not
-// start with a whole number of roubles or whose amount does not fit an int.
-int ParseMoney(const QString& text);
-
 // The largest amount the register and the payments table hold: a 32-bit kopeck count.
 inline constexpr std::int64_t kMaxAmountKopecks = 2147483647;
 
@@ -21,7 +17,7 @@ enum class AmountProblem { None, Empty, NotAnAmount, TooManyDecimals, Negative, 
 
 // A typed amount read by the one rule of every money field: roubles, then ',' or
 // '.' and at most two decimals (platform/decimalinput.h). No exponent, no third
-// decimal other than a trailing zero, no sign, nothing past kMaxAmountKopecks.
+// decimal other than a trailing zero, no minus, nothing past kMaxAmountKopecks.
 // `kopecks` is the amount exactly as typed when `problem` is None.
 struct AmountReading {
     std::int64_t kopecks = 0;
