@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,6 +44,7 @@ constexpr int kCashTickMs = 20;
 constexpr int kCashProgressTickMs = 2;
 constexpr int kIdentificationSettleMs = 500;
 constexpr int kPollMs = 10;
+constexpr qint64 kShownTimeoutMs = 20000;
 
 // One thing the operator does in the payment window.
 struct Step {
@@ -77,6 +79,9 @@ struct Opening {
     int payType = 0;
     int refundOf = -1; // index of the case whose payment is refunded
     bool partial = true;
+    // A printed receipt re-reads the list (its current row moves to the last)
+    // while the pop-up is open.
+    bool listReReadUnderMenu = false;
 };
 
 struct Case {
@@ -101,20 +106,33 @@ struct Seen {
 };
 
 // Runs `drive` on the first window of type T that becomes the modal one (or the
-// pop-up menu), from within its own event loop.
+// pop-up menu), from within its own event loop. A window that does not come in
+// time is a failure; whatever holds the event loop then is closed, so that the
+// test goes on and says what it found.
 template<class T>
-void whenShown(std::function<void(T&)> drive)
+void whenShown(std::function<void(T&)> drive, const char* what)
 {
     auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, drive] {
+    auto* deadline = new QElapsedTimer;
+    deadline->start();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, deadline, drive, what] {
         QWidget* shown
             = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::activeModalWidget();
         auto* window = qobject_cast<T*>(shown);
-        if (!window)
+        if (!window && deadline->elapsed() < kShownTimeoutMs)
             return;
         timer->stop();
         timer->deleteLater();
-        drive(*window);
+        delete deadline;
+        if (window) {
+            drive(*window);
+            return;
+        }
+        ADD_FAILURE() << what << " did not come; shown instead: "
+                      << (shown ? shown->metaObject()->className() + std::string(" ") + shown->windowTitle().toStdString()
+                                : std::string("nothing"));
+        if (shown)
+            shown->close();
     });
     timer->start(kPollMs);
 }
@@ -147,8 +165,10 @@ protected:
         if (m_list && m_list->Form())
             m_list->Form()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (m_db && m_firstId > 0)
-            m_db->exec(QStringLiteral("DELETE FROM payments WHERE id > %1").arg(m_firstId).toUtf8(), "winzelk");
+        if (m_db) {
+            for (const int id : m_storedIds)
+                m_db->exec(QStringLiteral("DELETE FROM payments WHERE id = %1").arg(id).toUtf8(), "winzelk");
+        }
         m_actions.reset();
         OmbrinHubTest::TearDown();
     }
@@ -174,7 +194,6 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_EQ(1, m_cash->Cash().m_ID);
-        m_firstId = value(QStringLiteral("SELECT coalesce(max(id), 0) FROM payments")).toInt();
         // The module ends its identification answers with a done that no request takes.
         testsupport::waitUntil([] { return false; }, kIdentificationSettleMs);
         m_actions->Payments(nullptr);
@@ -235,7 +254,7 @@ protected:
         TFormPays& list = *m_list->Form();
         const std::vector<Step> steps = c.steps;
         if (c.opening.refundOf < 0) {
-            whenShown<TFormPay_In>([steps, &seen](TFormPay_In& form) { drive(form, steps, seen); });
+            whenShown<TFormPay_In>([steps, &seen](TFormPay_In& form) { drive(form, steps, seen); }, "the payment window");
             const QString name = value(QStringLiteral("SELECT name FROM paytypes WHERE code = %1").arg(c.opening.payType));
             QMenu* services = list.findChild<QMenu*>(QStringLiteral("MService"));
             ASSERT_NE(nullptr, services);
@@ -265,12 +284,21 @@ protected:
         const QPoint at = grid->visualRect(cell).center();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
         const QString item = c.opening.partial ? QStringLiteral("Частичный возврат") : QStringLiteral("Полный возврат");
-        whenShown<QMenu>([item, steps, &seen](QMenu& popup) {
-            whenShown<TFormPay_In>([steps, &seen](TFormPay_In& form) { drive(form, steps, seen); });
-            QAction* action = findAction(&popup, item);
-            ASSERT_NE(nullptr, action);
-            QTest::mouseClick(&popup, Qt::LeftButton, {}, popup.actionGeometry(action).center());
-        });
+        const bool reRead = c.opening.listReReadUnderMenu;
+        whenShown<QMenu>(
+            [item, steps, &seen, reRead, &list](QMenu& popup) {
+                if (reRead)
+                    list.Core().RefreshToLast();
+                QAction* action = findAction(&popup, item);
+                if (!action || !action->isEnabled()) {
+                    ADD_FAILURE() << item.toStdString() << " is not offered";
+                    popup.close();
+                    return;
+                }
+                whenShown<TFormPay_In>([steps, &seen](TFormPay_In& form) { drive(form, steps, seen); }, "the refund window");
+                QTest::mouseClick(&popup, Qt::LeftButton, {}, popup.actionGeometry(action).center());
+            },
+            "the row's pop-up");
         QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
         QApplication::sendEvent(grid->viewport(), &menuEvent);
     }
@@ -298,7 +326,7 @@ protected:
     std::shared_ptr<CashSubsystem> m_cash;
     std::shared_ptr<ReceiptSubsystem> m_receipts;
     std::unique_ptr<PaymentMenuActions> m_actions;
-    int m_firstId = 0;
+    std::vector<int> m_storedIds; // the rows this test wrote, removed after it
 };
 
 const char* const kAccount = "0000012345678";
@@ -376,6 +404,14 @@ TEST_F(PayWindowAmountsTest, WhatIsTypedIsStoredAskedForAndPrinted)
          "команда 204 300.00",
          ""},
         {"copies by their count", {20}, {click("Attribute"), type("3")}, true, "1500", "4", "команда 204 15.00", ""},
+        {"a partial refund chosen while a receipt re-reads the list",
+         {0, 0, true, true},
+         {click("Cost0"), type("10"), tab()},
+         true,
+         "-1000",
+         "0",
+         "команда 202 10.00",
+         ""},
         {"the largest amount",
          {9},
          {click("Account"), type(kAccount), click("Cost0"), type("21474836.47")},
@@ -452,7 +488,6 @@ TEST_F(PayWindowAmountsTest, WhatIsTypedIsStoredAskedForAndPrinted)
     std::vector<int> ids;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int before = value(QStringLiteral("SELECT coalesce(max(id), 0) FROM payments")).toInt();
         m_ui->lines.clear();
         Seen seen;
         run(c, ids, seen);
@@ -461,16 +496,22 @@ TEST_F(PayWindowAmountsTest, WhatIsTypedIsStoredAskedForAndPrinted)
         EXPECT_TRUE(seen.fieldsStayed);
         EXPECT_EQ(c.stored, seen.okEnabled) << seen.reason.toStdString();
         EXPECT_EQ(QString::fromUtf8(c.reason), seen.reason);
-        const int last = value(QStringLiteral("SELECT coalesce(max(id), 0) FROM payments")).toInt();
+        // The row the window wrote (0 when none): other tests may write payments meanwhile.
+        const int last = m_actions->Globals().LastPaymentId;
         if (!c.stored) {
-            EXPECT_EQ(before, last);
+            EXPECT_EQ(0, last);
             ids.push_back(0);
             continue;
         }
-        ASSERT_GT(last, before);
+        ASSERT_GT(last, 0);
         ids.push_back(last);
-        const QString row = QStringLiteral("SELECT concat_ws('|', pay_cost, nominal_id) FROM payments WHERE id = %1").arg(last);
-        EXPECT_EQ(QString::fromUtf8(c.payCost) + u'|' + QString::fromUtf8(c.nominalId), value(row));
+        m_storedIds.push_back(last);
+        const QString row = QStringLiteral("SELECT concat_ws('|', pay_cost, nominal_id, id_parent_refund) FROM payments "
+                                           "WHERE id = %1")
+                                .arg(last);
+        const int parent = c.opening.refundOf < 0 ? 0 : ids.at(std::size_t(c.opening.refundOf));
+        EXPECT_EQ(QString::fromUtf8(c.payCost) + u'|' + QString::fromUtf8(c.nominalId) + u'|' + QString::number(parent),
+                  value(row));
         // What the window showed to pay is what was stored.
         EXPECT_EQ(formatRoubles(std::llabs(QString::fromUtf8(c.payCost).toLongLong())), seen.toPay.remove(u'-'));
         EXPECT_TRUE(testsupport::waitUntil([&] { return !receiptOf(last).isEmpty(); })) << "no receipt for " << last;
