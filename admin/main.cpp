@@ -89,11 +89,11 @@ int main(int argc, char** argv)
         QCoreApplication::setApplicationName(QStringLiteral("Quarim"));
     } else if (commandLine) {
         gui.emplace(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("Quarim"));
+        platform::setUpGuiProgram(QStringLiteral("Quarim"), platform::ProgramLanguage::English);
         platform::installUiService();
     } else {
         gui.emplace(argc, argv);
-        platform::setUpGuiProgram(QStringLiteral("Quarim"));
+        platform::setUpGuiProgram(QStringLiteral("Quarim"), platform::ProgramLanguage::English);
         platform::installUiService();
     }
 
@@ -130,20 +130,19 @@ int main(int argc, char** argv)
 
     auto splash = std::make_unique<quarim::TVeltroSplash>();
     quarim::ShowProgramSplash(*splash, QCoreApplication::applicationFilePath());
-    QApplication::setApplicationDisplayName(QStringLiteral("Quarim"));
 
     quarim::TfrmMain window(store, *settings.settings, services, QCoreApplication::applicationDirPath(), splash.get());
     splash.reset();
     window.show();
-    // SIGTERM (a logout's last word, after the window wrote its settings when the
-    // session asked): close as the user would (the settings are written as the window
-    // goes), and end anyway when a dialog or a child keeps it open.
-    const auto endSession = [&window, &settings] {
-        if (!QApplication::activeModalWidget())
-            window.close();
+    // SIGTERM, SIGINT or SIGHUP (a logout's last word, after the window kept its work
+    // when the session asked): nobody is there to answer a box any more. The window
+    // keeps the unsaved work and closes as the user would (the settings are written
+    // as it goes); the process ends anyway when a dialog or a child keeps it open.
+    platform::onTerminationRequest([&window, &settings] {
+        platform::endInteraction();
+        window.EndSession();
         settings.settings->Finish();
         QCoreApplication::quit();
-    };
-    platform::onTerminationRequest(endSession);
+    });
     return QApplication::exec();
 }

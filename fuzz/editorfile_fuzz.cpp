@@ -14,11 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes = input.rest();
     file.write(bytes);
 
-    const std::optional<QString> text = ReadEditorFile(file.path());
-    FUZZ_CHECK(text.has_value());
-    const QString cut = CutTelegramFrame(*text);
-    FUZZ_CHECK(cut.size() <= text->size());
-    (void)ReceivedTextForEditor(*text);
+    const EditorFile loaded = ReadEditorFile(file.path());
+    FUZZ_CHECK(loaded.status == (bytes.size() > kMaxEditorFile ? EditorFile::Status::TooLarge : EditorFile::Status::Read));
+    const QString cut = CutTelegramFrame(loaded.text);
+    FUZZ_CHECK(cut.size() <= loaded.text.size());
+    (void)ReceivedTextForEditor(loaded.text);
 
     const std::optional<QByteArray> block = ReadCipherFile(file.path());
     FUZZ_CHECK(block.has_value());

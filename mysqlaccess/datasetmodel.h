@@ -27,10 +27,18 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // Edits go through the dataset: the row becomes the current record, the field
-    // takes the text (an invalid value: NULL) and the record is posted; a failing
-    // post is cancelled and reported to OnError.
+    // Edits go through the dataset: the row becomes the current record (a record
+    // edited on another row is stored first) and the field takes the text; an empty
+    // entry in a nullable column that holds no text, or an invalid value, is NULL.
+    // The record is stored when its row is left or on submit. A text the field
+    // refuses is reported to OnError and changes nothing.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    // The grid's Enter and its leaving a row: LeaveRecord.
+    bool submit() override;
+    // Stores the record being edited or inserted, or drops it when nothing was set in
+    // it; true when the dataset browses afterwards. A failing post is reported to
+    // OnError, keeps the record as typed and emits PostFailed.
+    bool LeaveRecord();
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
 
@@ -43,12 +51,19 @@ public:
     std::function<void(const QString&)> OnError;
     // Formats by field name; fields without one show their plain value.
     void SetFieldDisplays(const QHash<QString, FieldDisplay>& displays);
-    // The dataset's current row, for the record indicator; -1 when none.
+    // The dataset's current row, for the record indicator; -1 when none. While a
+    // record is inserted, its row: the model shows it among the stored ones.
     int CurrentRow() const;
+    // The row of the record being inserted; -1 when none.
+    int InsertRow() const { return m_insertRow; }
+    // The stored row a row of the model shows; -1 for the record being inserted.
+    qint64 StoredIndex(int row) const;
 
 signals:
     // The dataset moved to another record; the rows themselves stayed.
     void CurrentRowChanged(int row, int previous);
+    // The record could not be stored; cell is where it was last typed into.
+    void PostFailed(const QModelIndex& cell);
 
 private:
     class Link;
@@ -56,9 +71,12 @@ private:
     void reset();
     void moved();
     void rowsChanged();
-    void recordChanged();
+    void recordChanged(TField* field);
     // Rows an incremental dataset read while its cursor moved become rows of the model.
     void syncRows();
+    QVariant cellText(int row, const TField* field) const;
+    bool shownAsMarker(const TField* field) const;
+    void writeText(TField* field, const QVariant& value);
 
     TMySQLDatasetBase* m_dataSet;
     TDataSource m_source;
@@ -66,6 +84,9 @@ private:
     int m_rows = 0;
     int m_columns = 0;
     int m_shownRow = -1;
+    int m_insertRow = -1;
+    bool m_rowsShifted = false;
+    int m_editedColumn = -1;
     bool m_editable = false;
     QHash<QString, FieldDisplay> m_displays;
 };

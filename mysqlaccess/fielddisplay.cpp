@@ -1,5 +1,6 @@
 #include "mysqlaccess/fielddisplay.h"
 
+#include <cctype>
 #include <cmath>
 
 namespace mysqlaccess {
@@ -43,15 +44,85 @@ QString FormatNumberPattern(const QString& format, double value)
     return out;
 }
 
-QString DisplayTextOf(TFieldType type, const FieldDisplay& display, const QVariant& value)
+bool FieldDisplay::Formats(TFieldType type) const
+{
+    switch (type) {
+    case ftDate:
+        return !dateFormat.isEmpty();
+    case ftTime:
+        return !timeFormat.isEmpty();
+    case ftDateTime:
+        return !dateFormat.isEmpty() || !timeFormat.isEmpty();
+    default:
+        return !displayFormat.isEmpty() && IsNumericField(type);
+    }
+}
+
+namespace {
+
+// "hh:mm:ss" with its fraction: a time of day the formats can show, not a TIME of
+// -838 hours.
+bool isTimeOfDay(const QString& text)
+{
+    return text.size() >= 8 && text[2] == QLatin1Char(':')
+        && QTime::fromString(text.left(8), QStringLiteral("hh:mm:ss")).isValid();
+}
+
+QString momentText(TFieldType type, const FieldDisplay& display, const QString& exact)
+{
+    const QString date = exact.left(10);
+    const QString time = type == ftTime ? exact : exact.mid(11);
+    QString out;
+    if (type != ftTime) {
+        // A zero date (0000-00-00, read as the first day of year 1) has no day to format.
+        const QDate day = QDate::fromString(date, QStringLiteral("yyyy-MM-dd"));
+        if (display.dateFormat.isEmpty() || !day.isValid())
+            out = date;
+        else
+            out = FormatDateTime(display.dateFormat, QDateTime(day, QTime(0, 0)), display.moments);
+        if (type == ftDate)
+            return out;
+        out += QLatin1Char(' ');
+    }
+    if (display.timeFormat.isEmpty() || !isTimeOfDay(time))
+        return out + time;
+    return out
+        + FormatDateTime(display.timeFormat,
+                         QDateTime(QDate(2000, 1, 1), QTime::fromString(time.left(8), QStringLiteral("hh:mm:ss"))),
+                         display.moments);
+}
+
+} // namespace
+
+QString DisplayTextOf(TFieldType type, const FieldDisplay& display, const QVariant& value, const QVariant& exactText)
 {
     if (!value.isValid() || value.isNull())
-        return {};
+        return exactText.isValid() ? exactText.toString() : QString();
+    if ((type == ftDate || type == ftTime || type == ftDateTime) && exactText.isValid())
+        return momentText(type, display, exactText.toString());
     if (!display.displayFormat.isEmpty() && IsNumericField(type))
         return FormatNumberPattern(display.displayFormat, value.toDouble());
     if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
         return QString::number(value.toDouble(), 'g', 15);
     return value.toString();
+}
+
+QString HexText(QByteArrayView bytes)
+{
+    return QStringLiteral("0x") + QString::fromLatin1(bytes.toByteArray().toHex());
+}
+
+std::optional<QByteArray> BytesOfHexText(const QString& text)
+{
+    if (!text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        return std::nullopt;
+    const QByteArray hex = text.mid(2).toLatin1();
+    for (const char c : hex)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return std::nullopt;
+    if (hex.size() % 2 != 0)
+        return std::nullopt;
+    return QByteArray::fromHex(hex);
 }
 
 } // namespace mysqlaccess

@@ -1,18 +1,29 @@
 #pragma once
 
 #include "mysqlaccess/dataset/dbtypes.h"
+#include "mysqlaccess/utils/formatdatetime.h"
 
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 namespace mysqlaccess {
 
 // How a grid shows and edits one field: number formats in the "0 # , ." syntax
-// (empty: the plain value) and whether a text BLOB shows its text.
+// (empty: the plain value), whether a text BLOB shows its text, and the program's
+// date and time formats (FormatDateTime's codes; empty: as the server writes them).
+// Edits always start from the server's text.
 struct FieldDisplay {
     QString displayFormat;
     QString editFormat;
     bool showsText = false;
+    QString dateFormat;
+    QString timeFormat;
+    TFormatSettings moments;
+
+    // Whether a value of this type shows otherwise than as its exact text.
+    bool Formats(TFieldType type) const;
 };
 
 // A number in a format of the "0 # , ." syntax: '0' a digit always shown, '#' one
@@ -20,7 +31,16 @@ struct FieldDisplay {
 // point, which stays '.'. An empty format gives the plain number.
 QString FormatNumberPattern(const QString& format, double value);
 
-// The value as a grid shows it under that display; an invalid value is NULL.
-QString DisplayTextOf(TFieldType type, const FieldDisplay& display, const QVariant& value);
+// The value as a grid shows it under that display; an invalid value is NULL. A date
+// or time the formats cannot show (a zero date, a TIME past a day) shows its exact
+// text.
+QString DisplayTextOf(TFieldType type, const FieldDisplay& display, const QVariant& value, const QVariant& exactText = {});
+
+// Bytes as the grids show and type them and the text transfers carry them: "0x"
+// and two hex digits per byte, so no byte can break a line or a display.
+QString HexText(QByteArrayView bytes);
+// The bytes of such a text (either case, "0x" alone is no bytes); none for any
+// other text.
+std::optional<QByteArray> BytesOfHexText(const QString& text);
 
 } // namespace mysqlaccess

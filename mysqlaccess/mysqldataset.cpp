@@ -453,6 +453,7 @@ void TMySQLDatasetBase::Requery()
 void TMySQLDatasetBase::ExecuteQuery()
 {
     MySqlClient& client = m_server->client();
+    m_floatColumns.clear();
     QStringList statements = m_sql;
     SplitSQLStatements(statements);
     for (const QString& statement : statements) {
@@ -487,11 +488,18 @@ void TMySQLDatasetBase::ExecuteQuery()
 
 void TMySQLDatasetBase::readColumns()
 {
-    const std::vector<ColumnInfo> columns = m_server->client().fetchFields(m_result);
+    std::vector<ColumnInfo> columns = m_server->client().fetchFields(m_result);
     const TDataSet* master = m_masterLink.DataSet();
     const bool masterHasRows = master && master->Active() && !const_cast<TDataSet*>(master)->IsEmpty();
-    for (const ColumnInfo& column : columns) {
+    for (ColumnInfo& column : columns) {
         auto info = std::make_unique<TFieldInfo>();
+        // A FLOAT read as a double is still the table's column: its description
+        // (key, NOT NULL, length) is the table's.
+        if (const auto single = m_floatColumns.constFind(column.name);
+            single != m_floatColumns.constEnd() && column.table.isEmpty()) {
+            column = *single;
+            info->FloatAsDouble = true;
+        }
         info->FieldName = m_server->decode(column.name);
         const QString table = m_server->decode(column.table);
         if (!table.isEmpty() && !table.contains(QLatin1Char('#'))) {
@@ -601,6 +609,39 @@ void TMySQLDatasetBase::DrainResult()
     client.freeResult(m_result);
     m_result = nullptr;
     m_endOfRows = true;
+}
+
+QString TMySQLDatasetBase::tableFieldList()
+{
+    // The decimals the server reports for a FLOAT declared without them.
+    constexpr unsigned kFloatWithoutDecimals = 31;
+    m_floatColumns.clear();
+    if (m_tableName.isEmpty() || !m_server || !m_handle || m_local)
+        return QStringLiteral("*");
+    MySqlClient& client = m_server->client();
+    DrainResult();
+    const QString table = m_server->QuoteName(m_tableName);
+    // Only the description: no row is read.
+    if (client.realQuery(m_handle, m_server->encode(QStringLiteral("select * from ") + table + QStringLiteral(" limit 0"))) != 0)
+        return QStringLiteral("*"); // the statement itself reports what is wrong
+    const ResultGuard guard{client, client.useResult(m_handle)};
+    if (!guard.result)
+        return QStringLiteral("*");
+    const std::vector<ColumnInfo> columns = client.fetchFields(guard.result);
+    QStringList names;
+    for (const ColumnInfo& column : columns) {
+        const QString name = m_server->QuoteName(m_server->decode(column.name));
+        // With its decimals given (FLOAT(7,2)) the server writes every digit.
+        if (column.type != mysqltype::kFloat || column.decimals < kFloatWithoutDecimals) {
+            names << name;
+            continue;
+        }
+        names << QLatin1Char('(') + name + QStringLiteral("*1e0) AS ") + name;
+        m_floatColumns.insert(column.name, column);
+    }
+    if (m_floatColumns.isEmpty())
+        return QStringLiteral("*");
+    return names.join(QLatin1Char(','));
 }
 
 // ENUM and SET members and the columns' defaults, from the tables' descriptions;

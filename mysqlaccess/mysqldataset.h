@@ -36,6 +36,9 @@ struct TFieldInfo {
     unsigned CharsetNr = 0; // 63: binary, whose values are bytes
     quint32 Offset = 0;
     bool Modified = false;
+    // A FLOAT read as its exact double (the server's own text has six digits, too
+    // few to read the value back); shown as the float's shortest text.
+    bool FloatAsDouble = false;
 };
 
 // The record buffer: the row (a view into the stored rows until a value of it is
@@ -173,6 +176,9 @@ public:
     // The stored row, without moving the cursor; grids read through it.
     RowView GetRow(qint64 index) const;
     qint64 StoredRowCount() const { return static_cast<qint64>(m_records.size()); }
+    // Where the record being inserted goes among the stored rows once posted (the
+    // grids show it there meanwhile); -1 while not inserting.
+    qint64 InsertRowIndex() const;
     // A column value of a stored row in the form its field gives.
     QVariant RowValue(qint64 index, const TField* field) const;
     // A column value of a stored row as exact text (see GetFieldText); invalid for NULL.
@@ -295,6 +301,9 @@ private:
     void clearResult();
     void openLocal();
     void readColumns();
+    // "[$FIELDS]" of a dataset over a whole table: "*", or every column by name with
+    // each FLOAT one read as its exact double.
+    QString tableFieldList();
     void qualifyDuplicateNames();
     void loadValueLists();
     void storeValue(TField* field, TRecInfo& buffer, std::optional<QByteArrayView> value, bool patchStoredRow = true);
@@ -355,6 +364,8 @@ private:
     bool m_verifyRowMatched = false;
     bool m_local = false;
     std::vector<TFieldInfo> m_localColumns;
+    // The FLOAT columns tableFieldList read as doubles, as the table describes them.
+    QHash<QByteArray, ColumnInfo> m_floatColumns;
 };
 
 enum TSearchFlag : int {

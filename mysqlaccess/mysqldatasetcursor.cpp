@@ -137,6 +137,18 @@ int TMySQLDatasetBase::CompareBookmarks(const TBookmark& a, const TBookmark& b) 
     return x == y ? 0 : (x > y ? 1 : -1);
 }
 
+qint64 TMySQLDatasetBase::InsertRowIndex() const
+{
+    const TRecordBuffer* buffer = ActiveBuffer();
+    if (State() != dsInsert || !buffer)
+        return -1;
+    // The same place InternalAddRecord puts the row: before the record that was
+    // current, or after the last one when appending.
+    if (buffer->bookmarkFlag == bfEOF || m_currentIndex < 0 || m_currentIndex >= StoredRowCount())
+        return StoredRowCount();
+    return m_currentIndex;
+}
+
 RowView TMySQLDatasetBase::GetRow(qint64 index) const
 {
     if (index < 0 || index >= StoredRowCount())

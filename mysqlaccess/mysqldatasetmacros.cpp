@@ -5,6 +5,7 @@
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/parser/mysqlparser.h"
+#include "mysqlaccess/utils/mysqlstrutils.h"
 #include "mysqlaccess/utils/vxstrutils.h"
 
 namespace mysqlaccess {
@@ -273,6 +274,9 @@ QString TMySQLDatasetBase::literal(RowView row, int column)
     // be re-encoded); an empty value stays '' and never becomes NULL.
     if (field && (field->IsBlob() || IsBinaryField(field)))
         return value->isEmpty() ? QStringLiteral("''") : BinaryToHex(value->data(), value->size());
+    // A FLOAT compares as a double: '0.1' would miss the float nearest 0.1.
+    if (m_fieldInfos[size_t(column)]->FieldType == mysqltype::kFloat)
+        return QLatin1Char('\'') + QString::fromLatin1(DoubleTextOfFloat(value->trimmed())) + QLatin1Char('\'');
     return QLatin1Char('\'') + DecodeValue(*m_fieldInfos[size_t(column)], m_server->EscapeBytes(*value)) + QLatin1Char('\'');
 }
 
@@ -337,7 +341,7 @@ QString TMySQLDatasetBase::GetMacroValue(const QString& name)
             for (int i = 0; i < FieldCount(); ++i)
                 if (Fields(i)->FieldKind() == fkData)
                     names << (m_server ? m_server->QuoteName(Fields(i)->FieldName()) : Fields(i)->FieldName());
-        return names.isEmpty() ? QStringLiteral("*") : names.join(QLatin1Char(','));
+        return names.isEmpty() ? tableFieldList() : names.join(QLatin1Char(','));
     }
     if (name == QLatin1String("$WHERE")) {
         const QString condition = GetFilterCondition();

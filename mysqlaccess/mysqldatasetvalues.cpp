@@ -258,6 +258,8 @@ bool TMySQLDatasetBase::decodeField(const TField* field, const TFieldInfo& info,
 
 QString TMySQLDatasetBase::exactText(const TField* field, const TFieldInfo& info, QByteArrayView bytes) const
 {
+    if (info.FloatAsDouble)
+        return QString::fromLatin1(ShortestFloatText(bytes.trimmed()));
     switch (field->DataType()) {
     case ftString:
     case ftMemo:

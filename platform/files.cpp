@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -99,7 +100,7 @@ bool renameNoReplace(const QString& from, const QString& to)
     return true;
 }
 
-bool atomicWriteFile(const QString& path, const QByteArray& content, mode_t mode)
+bool atomicWriteFile(const QString& path, const QByteArray& content, mode_t mode, FileReplace replace)
 {
     const QFileInfo info(path);
     const QByteArray tmpl
@@ -119,12 +120,27 @@ bool atomicWriteFile(const QString& path, const QByteArray& content, mode_t mode
             written += n;
     }
     ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok)
-        ok = ::rename(name.constData(), QFile::encodeName(path).constData()) == 0;
-    if (!ok)
+    int error = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok) {
+        const QString temporary = QFile::decodeName(name);
+        ok = replace == FileReplace::Replace ? ::rename(name.constData(), QFile::encodeName(path).constData()) == 0
+                                             : renameNoReplace(temporary, path);
+        error = errno;
+    }
+    if (!ok) {
         ::unlink(name.constData());
+        errno = error;
+    }
     return ok;
+}
+
+QString systemErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 QString fromSettingsPath(const QString& path)

@@ -26,10 +26,16 @@ bool renameNoReplace(const QString& from, const QString& to);
 inline constexpr mode_t kOwnerOnlyFile = 0600;
 
 // Writes a whole file through a temporary file in the same folder (the hidden
-// name "." + file name + a random suffix) and a rename, so a crash leaves either
-// the old or the new content. A scan of a folder that another program writes
-// into this way should pass over names starting with '.'.
-bool atomicWriteFile(const QString& path, const QByteArray& content, mode_t mode = 0644);
+// name "." + file name + a random suffix) and a rename, so a crash or a full disk
+// leaves either the old or the new content, never a part. A scan of a folder
+// that another program writes into this way should pass over names starting
+// with '.'. With FileReplace::Never an existing file is left alone and the write
+// fails with EEXIST. On failure errno tells why.
+enum class FileReplace { Replace, Never };
+bool atomicWriteFile(const QString& path, const QByteArray& content, mode_t mode = 0644,
+                     FileReplace replace = FileReplace::Replace);
+// The system's text for an errno value.
+QString systemErrorText(int error);
 
 // Settings store paths with '\'; these turn them into this platform's form.
 QString fromSettingsPath(const QString& path);

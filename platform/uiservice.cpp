@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QMutex>
 
+#include <vector>
+
 namespace platform {
 namespace {
 
@@ -151,6 +153,13 @@ UiService& ui()
 void setUi(std::unique_ptr<UiService> service)
 {
     installed() = std::move(service);
+}
+
+void endInteraction()
+{
+    static std::vector<std::unique_ptr<UiService>> retired;
+    retired.push_back(std::move(installed()));
+    installed() = makeLogUiService(QStringLiteral("/dev/stderr"));
 }
 
 QList<QPair<QString, QString>> nameValueRows(const QStringList& items)

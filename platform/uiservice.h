@@ -92,6 +92,11 @@ UiService& ui();
 void errorBox(const QString& caption, const QString& text);
 // Takes ownership; installed once at program start (tests install a scripted one).
 void setUi(std::unique_ptr<UiService> service);
+// The user is gone (a logout, a termination signal): from now on every box and
+// dialog is written to standard error and answered with its default, so nothing
+// waits for a click. The service used until now stays alive for a box it may still
+// be showing.
+void endInteraction();
 
 // The UI_LOG stand-in: appends "kind\tcaption\ttext" lines, answers defaults.
 std::unique_ptr<UiService> makeLogUiService(const QString& logPath);

@@ -128,6 +128,12 @@ void postToUiThread(std::function<void()> function)
         QMetaObject::invokeMethod(app, std::move(function), Qt::QueuedConnection);
 }
 
+bool onUiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
 void setUiStopping(bool value)
 {
     std::lock_guard lock(callMutex);

@@ -32,6 +32,9 @@ bool runGatedInUiThread(const std::function<void()>& function, UiCallGate& gate)
 // Posts the function to the UI thread without waiting.
 void postToUiThread(std::function<void()> function);
 
+// Whether the caller runs on the UI thread (false without an application object).
+bool onUiThread();
+
 // Marks the program as stopping: pending and further synchronised calls fail.
 // The end of the application's event loop (aboutToQuit) sets it as well.
 void setUiStopping(bool stopping = true);

@@ -1,5 +1,6 @@
 // tools/demo as an operator runs it: started, then ended with SIGTERM (the desktop
 // closing the terminal), after which nothing it started may be left running.
+#include "platform/codepage.h"
 #include "testsupport/files.h"
 #include "testsupport/programrun.h"
 #include "testsupport/wait.h"
@@ -7,6 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -53,35 +60,103 @@ bool isRunning(const QStringList& processes, const QString& program)
     return false;
 }
 
+// tools/demo dovrant run from a temporary folder as an operator starts it.
+class DemoRun {
+public:
+    DemoRun()
+        : m_folder(QDir(m_demo.path()).filePath(QStringLiteral("dovrant")))
+        , m_killer{m_folder}
+        , m_run(m_demo.path())
+    {
+        m_run.setEnvironment(QStringLiteral("WINZELK_DEMO_PREBUILT"), QStringLiteral("1"));
+        m_run.setEnvironment(QStringLiteral("WINZELK_DEMO_DIR"), m_demo.path());
+        m_run.setEnvironment(QStringLiteral("BUILD_DIR"), QStringLiteral(BUILD_DIR));
+    }
+    bool start() { return m_run.start(QStringLiteral("/bin/bash"), {QStringLiteral(DEMO_SCRIPT), QStringLiteral("dovrant")}); }
+    const QString& folder() const { return m_folder; }
+    testsupport::ProgramRun& run() { return m_run; }
+    // Whether the work journal's daily files hold the text.
+    bool journalHas(const QString& text) const
+    {
+        const QByteArray wanted = platform::fromUnicode(text, platform::CodePage::Cp1251);
+        const QDir log(QDir(m_folder).filePath(QStringLiteral("log")));
+        for (const QString& name : log.entryList({QStringLiteral("*.log")}, QDir::Files))
+            if (testsupport::readFile(log.filePath(name)).contains(wanted))
+                return true;
+        return false;
+    }
+
+private:
+    testsupport::TempFolder m_demo;
+    QString m_folder;
+    LeftoverKiller m_killer;
+    testsupport::ProgramRun m_run;
+};
+
 TEST(DemoScript, SigtermLeavesNoneOfItsProgramsRunning)
 {
     if (qEnvironmentVariableIsEmpty("WINZELK_DB_PORT"))
         GTEST_SKIP() << "no database server (tools/db env)";
-    testsupport::TempFolder demo;
-    const QString folder = QDir(demo.path()).filePath(QStringLiteral("dovrant"));
-    const LeftoverKiller killer{folder};
-    testsupport::ProgramRun run(demo.path());
-    run.setEnvironment(QStringLiteral("WINZELK_DEMO_PREBUILT"), QStringLiteral("1"));
-    run.setEnvironment(QStringLiteral("WINZELK_DEMO_DIR"), demo.path());
-    run.setEnvironment(QStringLiteral("BUILD_DIR"), QStringLiteral(BUILD_DIR));
-    ASSERT_TRUE(run.start(QStringLiteral("/bin/bash"), {QStringLiteral(DEMO_SCRIPT), QStringLiteral("dovrant")}));
+    DemoRun demo;
+    ASSERT_TRUE(demo.start());
 
     // The workstation, the modules it starts from the demo folder, and the helpers.
     QStringList processes;
     const bool allUp = testsupport::waitUntil(
         [&] {
-            processes = processesOf(folder);
+            processes = processesOf(demo.folder());
             for (const char* program : {"dovrant", "ombrin", "subscribermodule", "vorlink_com", "fake_centre", "fakescanner"})
                 if (!isRunning(processes, QString::fromLatin1(program)))
                     return false;
             return true;
         },
         120000);
-    ASSERT_TRUE(allUp) << processes.join(QLatin1Char('\n')).toStdString() << "\n" << run.errorOutput().toStdString();
+    ASSERT_TRUE(allUp) << processes.join(QLatin1Char('\n')).toStdString() << "\n" << demo.run().errorOutput().toStdString();
 
-    run.terminate();
-    ASSERT_TRUE(run.waitEnded(30000));
-    EXPECT_EQ(processesOf(folder), QStringList());
+    demo.run().terminate();
+    ASSERT_TRUE(demo.run().waitEnded(30000));
+    EXPECT_EQ(processesOf(demo.folder()), QStringList());
+}
+
+// Another program listens on the demo's hub port: the workstation starts no module
+// program (they would talk to that program), says why, and does not wait for one.
+TEST(DemoScript, AHubPortHeldByAnotherProgramStartsNoModule)
+{
+    if (qEnvironmentVariableIsEmpty("WINZELK_DB_PORT"))
+        GTEST_SKIP() << "no database server (tools/db env)";
+    const int hubPort = 20000 + 3 * (qEnvironmentVariableIntValue("WINZELK_DB_PORT") % 10000);
+    const int foreign = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // The demo before may have left connections of the port closing (TIME_WAIT).
+    const int reuse = 1;
+    ::setsockopt(foreign, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(hubPort));
+    ASSERT_EQ(0, ::bind(foreign, reinterpret_cast<sockaddr*>(&address), sizeof address)) << "port " << hubPort;
+    ASSERT_EQ(0, ::listen(foreign, 4));
+
+    DemoRun demo;
+    ASSERT_TRUE(demo.start());
+    const QString said = QStringLiteral("Порт %1 занят: концентратор не слушает, программы модулей не запускаются").arg(hubPort);
+    // The cash start-up is the last to try a module program.
+    const bool startedUp = testsupport::waitUntil(
+        [&] {
+            return demo.journalHas(said)
+                && demo.journalHas(QStringLiteral("CInitDovrant::Init: Ошибка при запуске модуля КАССА"));
+        },
+        120000);
+    ASSERT_TRUE(startedUp) << demo.run().errorOutput().toStdString();
+    const QStringList processes = processesOf(demo.folder());
+    EXPECT_TRUE(isRunning(processes, QStringLiteral("dovrant")));
+    for (const char* module : {"ombrin", "subscribermodule", "vorlink_com"})
+        EXPECT_FALSE(isRunning(processes, QString::fromLatin1(module))) << module;
+    pollfd anyone{foreign, POLLIN, 0};
+    EXPECT_EQ(0, ::poll(&anyone, 1, 0)); // nobody connected to the other program
+
+    demo.run().terminate();
+    ASSERT_TRUE(demo.run().waitEnded(30000));
+    EXPECT_EQ(processesOf(demo.folder()), QStringList());
+    ::close(foreign);
 }
 
 } // namespace

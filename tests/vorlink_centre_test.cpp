@@ -1,14 +1,14 @@
 #include "link/shell/engine/tests/testhub.h"
 #include "platform/codepage.h"
+#include "tests/vorlinkcentre.h"
 #include "testsupport/codepage.h"
 #include "testsupport/fakecentre.h"
 #include "testsupport/files.h"
 #include "testsupport/programrun.h"
 #include "testsupport/wait.h"
 
-#include <QDate>
+#include <QDir>
 #include <QFile>
-#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,7 @@ namespace {
 
 using testsupport::cp866;
 using testsupport::waitUntil;
-
-constexpr int kCentrePatienceMs = 30000;
+using vorlinkrun::kCentrePatienceMs;
 
 // The program as the operator runs it, against a centre that opens the link and
 // sends one telegram.
@@ -28,19 +27,12 @@ TEST(VorlinkCentreTest, ReachesOpenStateAndFilesTheCentresTelegram)
     testsupport::FakeCentre centre(0, options);
     ASSERT_TRUE(centre.isListening());
 
-    testsupport::TempFolder dir;
-    ASSERT_TRUE(dir.write("vorlink.ini",
-                          QStringLiteral("[SERVER]\r\nTCP=1\r\nhost=127.0.0.1\r\nport=%2\r\n[PATH]\r\ninp=%1/inp\\\r\n"
-                                         "out=%1/out\\\r\nprt=%1/prt\\\r\n[OTHER]\r\nAskOnClose=0\r\n")
-                              .arg(dir.path())
-                              .arg(centre.port())
-                              .toUtf8()));
-    testsupport::ProgramRun program(dir.path());
-    ASSERT_TRUE(program.start(QStringLiteral(VORLINK_EXE),
-                              {QStringLiteral("-i"), dir.filePath("vorlink.ini"), QStringLiteral("-n"),
-                               QUuid::createUuid().toString(QUuid::Id128).left(12)}));
+    vorlinkrun::Run run;
+    ASSERT_TRUE(run.start(centre.port()));
+    const testsupport::TempFolder& dir = run.dir;
+    testsupport::ProgramRun& program = run.program;
 
-    const QString day = QDate::currentDate().toString(QStringLiteral("MMdd"));
+    const QString day = vorlinkrun::today();
     const QString received = QStringLiteral("inp/") + day + u'/' + day + QStringLiteral("u205.001");
     EXPECT_TRUE(centre.waitForText(QStringLiteral("ЗЦЗЦ КС ВАШ 000=000 НННН  "), std::chrono::milliseconds(kCentrePatienceMs)));
     EXPECT_TRUE(
@@ -59,6 +51,32 @@ TEST(VorlinkCentreTest, ReachesOpenStateAndFilesTheCentresTelegram)
     EXPECT_TRUE(dir.read("vorlink.ini").contains("NumberInput=1\r\n"));
 }
 
+// A centre that sends its telegrams in one write and drops the line right
+// after: every one is filed, counted by name and by the counter.
+TEST(VorlinkCentreTest, BurstIsFiledWholeWhenTheLineDropsRightAfter)
+{
+    for (const int burst : {20, 300}) {
+        SCOPED_TRACE(burst);
+        testsupport::FakeCentreOptions options;
+        options.automatic = true;
+        options.burst = burst;
+        options.closeAfterBurst = true;
+        testsupport::FakeCentre centre(0, options);
+        ASSERT_TRUE(centre.isListening());
+        vorlinkrun::Run run;
+        ASSERT_TRUE(run.start(centre.port()));
+        const testsupport::TempFolder& dir = run.dir;
+
+        // Once reconnected the centre may send a burst more; the first is what counts.
+        const QString day = vorlinkrun::today();
+        EXPECT_TRUE(waitUntil([&] { return vorlinkrun::numberInput(dir) >= burst && vorlinkrun::filedOnce(dir, day, burst); },
+                              kCentrePatienceMs))
+            << "counted " << vorlinkrun::numberInput(dir) << " of " << burst;
+        run.program.terminate();
+        ASSERT_TRUE(run.program.waitEnded());
+    }
+}
+
 // With the workstation's hub: the program registers as the link module, and the
 // hub's "scan now" sends a telegram queued long before the next timed scan; the
 // centre's counters then file it in the day folder under its channel number.
@@ -71,25 +89,18 @@ TEST(VorlinkCentreTest, HubsScanNowSendsTheQueuedTelegram)
     testhub::Hub hub;
     ASSERT_GT(hub.port(), 0);
 
-    testsupport::TempFolder dir;
-    ASSERT_TRUE(dir.write("vorlink.ini",
-                          QStringLiteral("[SERVER]\r\nTCP=1\r\nhost=127.0.0.1\r\nport=%2\r\n[PATH]\r\ninp=%1/inp\\\r\n"
-                                         "out=%1/out\\\r\nprt=%1/prt\\\r\ntimeout=300\r\n[OTHER]\r\nAskOnClose=0\r\n"
-                                         "[STATUS]\r\nAutomatic=1\r\n[WINZELK]\r\nHost=127.0.0.1\r\nPort=%3\r\n")
-                              .arg(dir.path())
-                              .arg(centre.port())
-                              .arg(hub.port())
-                              .toUtf8()));
-    testsupport::ProgramRun program(dir.path());
-    ASSERT_TRUE(program.start(QStringLiteral(VORLINK_EXE),
-                              {QStringLiteral("-i"), dir.filePath("vorlink.ini"), QStringLiteral("-n"),
-                               QUuid::createUuid().toString(QUuid::Id128).left(12)}));
+    vorlinkrun::Run run;
+    ASSERT_TRUE(run.start(centre.port(),
+                          QStringLiteral("[STATUS]\r\nAutomatic=1\r\n[WINZELK]\r\nHost=127.0.0.1\r\nPort=%1\r\n").arg(hub.port()),
+                          QStringLiteral("timeout=300\r\n")));
+    const testsupport::TempFolder& dir = run.dir;
+    testsupport::ProgramRun& program = run.program;
     ASSERT_TRUE(waitUntil([&] { return hub.linkConnected(); }, kCentrePatienceMs)) << program.errorOutput().toStdString();
     EXPECT_TRUE(hub.journal.has(QStringLiteral("Подключился клиент с ID=7 TLG   с адреса 127.0.0.1")));
     ASSERT_TRUE(centre.waitForText(QStringLiteral("ЗЦЗЦ КС ВАШ 000=000 НННН  "), std::chrono::milliseconds(kCentrePatienceMs)));
 
     // Queued as the workstation does: written under a dot-name, renamed into place.
-    const QString day = QDate::currentDate().toString(QStringLiteral("MMdd"));
+    const QString day = vorlinkrun::today();
     const QString name = day + QStringLiteral("q001");
     ASSERT_TRUE(dir.write(QStringLiteral("out/.") + name,
                           platform::fromUnicode(QStringLiteral("МОСКВА ПЕТРОВУ= ЖДУ= ИВАНОВ"), platform::CodePage::Cp1251)));

@@ -73,7 +73,11 @@ struct FakeCentre::State {
     int inCount = 0;
     int outCount = 0;
     QList<QByteArray> confirmations;
+    QList<QByteArray> telegrams;
     bool telegramDropped = false;
+    bool countsHeld = false;
+    // The most the centre sends again on one "КС ВАШ".
+    static constexpr int kMaxRepeat = 10;
 
     Connection* newest() const { return connections.empty() ? nullptr : connections.back().get(); }
 
@@ -109,16 +113,45 @@ struct FakeCentre::State {
             + oem(QStringLiteral(" ПОСЛЕДНИЕ ") + words);
     }
 
+    static QByteArray telegram(int number, const QString& category = QStringLiteral("ПР"))
+    {
+        const QByteArray body = number3(number)
+            + oem(u' ' + category
+                  + QStringLiteral("12 131205 1205\r\nМОСКВА 101000 ИВАНОВУ=\r\n"
+                                   "ПРИВЕТ ИЗ ЦЕНТРА=\r\nПЕТРОВ-\r\n"));
+        return "\r\n" + oem(QStringLiteral("ЗЦЗЦ ")) + body + oem(QStringLiteral("НННН  ")) + "1205 13.12 0001\r\n";
+    }
+
     void sendTelegram(Connection& c, const QString& category = QStringLiteral("ПР"))
     {
         ++outCount;
         saveState();
-        const QByteArray n = number3(outCount);
-        const QByteArray body = n
-            + oem(u' ' + category
-                  + QStringLiteral("12 131205 1205\r\nМОСКВА 101000 ИВАНОВУ=\r\n"
-                                   "ПРИВЕТ ИЗ ЦЕНТРА=\r\nПЕТРОВ-\r\n"));
-        write(c, "\r\n" + oem(QStringLiteral("ЗЦЗЦ ")) + body + oem(QStringLiteral("НННН  ")) + "1205 13.12 0001\r\n");
+        write(c, telegram(outCount, category));
+    }
+
+    void sendBurst(Connection& c, int count, qsizetype cutAt = -1)
+    {
+        QByteArray bytes;
+        for (int i = 0; i < count; ++i) {
+            ++outCount;
+            QByteArray one = telegram(outCount);
+            if (i == count - 1 && cutAt >= 0)
+                one.truncate(cutAt);
+            bytes += one;
+        }
+        saveState();
+        write(c, bytes);
+    }
+
+    // The program names the last telegram it has: what came after is sent again.
+    void repeatAfter(Connection& c, int theirs)
+    {
+        if (theirs >= outCount || outCount - theirs > kMaxRepeat)
+            return;
+        QByteArray bytes;
+        for (int n = theirs + 1; n <= outCount; ++n)
+            bytes += telegram(n);
+        write(c, bytes + framed(oem(QStringLiteral("ПОВТОР ОКОНЧЕН"))));
     }
 
     // The automatic centre's answers to what the program sent.
@@ -132,7 +165,8 @@ struct FakeCentre::State {
             const qsizetype s = text.indexOf(start);
             if (zz >= 0 && (s < 0 || zz < s)) {
                 c.unparsed = text.mid(zz + 3);
-                write(c, framed(counters(QStringLiteral("СВЯЗЬ РБ"))));
+                if (!countsHeld && !options.silentToZZ)
+                    write(c, framed(counters(QStringLiteral("СВЯЗЬ РБ"))));
                 continue;
             }
             if (s < 0)
@@ -144,14 +178,26 @@ struct FakeCentre::State {
             c.unparsed = text.mid(e + end.size());
             if (body.startsWith(oem(QStringLiteral("КС ВАШ")))) {
                 write(c, framed(oem(QStringLiteral("СВЯЗЬ РБ"))));
-                if (!c.telegramSent) {
+                const QByteArray theirs = body.mid(oem(QStringLiteral("КС ВАШ ")).size(), 3);
+                bool isNumber = false;
+                const int number = theirs.toInt(&isNumber);
+                if (isNumber && number < outCount) {
+                    repeatAfter(c, number);
+                } else if (!c.telegramSent) {
                     c.telegramSent = true;
-                    sendTelegram(c);
+                    sendBurst(c, options.burst);
+                    if (options.closeAfterBurst) {
+                        ::close(c.socket);
+                        c.socket = -1;
+                        return;
+                    }
                 }
             } else if (body.startsWith(oem(QStringLiteral("КС СТОП")))) {
                 write(c, framed(oem(QStringLiteral("СВЯЗЬ БА"))));
             } else if (body.startsWith(oem(QStringLiteral("КС Р")))) {
+                // Reception confirmed: the line is open again.
                 confirmations << body;
+                write(c, framed(oem(QStringLiteral("СВЯЗЬ РБ"))));
             } else if (body.startsWith(oem(QStringLiteral("ССС")))) {
                 write(c, framed(oem(QStringLiteral("ССС ПРИНЯТО"))));
             } else if (body.size() > 3 && body.left(3).toInt() > 0) {
@@ -161,6 +207,7 @@ struct FakeCentre::State {
                     c.socket = -1;
                     return;
                 }
+                telegrams << body;
                 inCount = body.left(3).toInt();
                 saveState();
             }
@@ -354,6 +401,37 @@ QList<QByteArray> FakeCentre::confirmations() const
 {
     std::lock_guard guard(m_state->lock);
     return m_state->confirmations;
+}
+
+QList<QByteArray> FakeCentre::telegramsReceived() const
+{
+    std::lock_guard guard(m_state->lock);
+    return m_state->telegrams;
+}
+
+int FakeCentre::inCount() const
+{
+    std::lock_guard guard(m_state->lock);
+    return m_state->inCount;
+}
+
+int FakeCentre::outCount() const
+{
+    std::lock_guard guard(m_state->lock);
+    return m_state->outCount;
+}
+
+void FakeCentre::holdCounts(bool hold)
+{
+    std::lock_guard guard(m_state->lock);
+    m_state->countsHeld = hold;
+}
+
+void FakeCentre::sendTelegrams(int count, qsizetype cutAt)
+{
+    std::lock_guard guard(m_state->lock);
+    if (Connection* c = m_state->newest())
+        m_state->sendBurst(*c, count, cutAt);
 }
 
 } // namespace testsupport

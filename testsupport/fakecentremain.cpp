@@ -1,15 +1,20 @@
 // A switching centre on the loopback interface for the link program's demo:
 //   fake_centre [--port N] [--state FILE] [--events SECONDS] [--scripted] [--close-on-accept]
+//               [--burst N [--close-after-burst]] [--silent-to-zz]
 // Now and then (every 40 seconds unless told otherwise; 0 never) it asks to
-// confirm reception or sends a category telegram.
+// confirm reception or sends a category telegram. With --burst it sends N
+// numbered telegrams in one write once the link is open (and closes the
+// connection right after them with --close-after-burst).
 // With --close-on-accept it closes every connection at once instead (a peer for
 // measuring reconnect storms) and prints the number of connections when stopped.
+// With --silent-to-zz it never answers "ЗЗ", so a sent telegram stays uncounted.
 // Prints "port N" once it listens and serves until it is stopped.
 #include "testsupport/fakecentre.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -33,6 +38,12 @@ int main(int argc, char** argv)
             options.automatic = false;
         else if (args[i] == QStringLiteral("--close-on-accept"))
             options.closeOnAccept = true;
+        else if (args[i] == QStringLiteral("--burst") && i + 1 < args.size())
+            options.burst = std::max(1, args[++i].toInt());
+        else if (args[i] == QStringLiteral("--close-after-burst"))
+            options.closeAfterBurst = true;
+        else if (args[i] == QStringLiteral("--silent-to-zz"))
+            options.silentToZZ = true;
     }
     sigset_t stopSignals;
     sigemptyset(&stopSignals);

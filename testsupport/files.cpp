@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace testsupport {
 
 QByteArray readFile(const QString& path)
@@ -49,6 +52,30 @@ TempCurrentFolder::TempCurrentFolder()
 TempCurrentFolder::~TempCurrentFolder()
 {
     QDir::setCurrent(m_previous);
+}
+
+struct FileSizeLimit::Saved {
+    rlimit limit{};
+    struct sigaction action {};
+};
+
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+    : m_saved(std::make_unique<Saved>())
+{
+    ::getrlimit(RLIMIT_FSIZE, &m_saved->limit);
+    // The write fails instead of the process being stopped by SIGXFSZ.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &m_saved->action);
+    rlimit limited = m_saved->limit;
+    limited.rlim_cur = rlim_t(bytes);
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    ::setrlimit(RLIMIT_FSIZE, &m_saved->limit);
+    ::sigaction(SIGXFSZ, &m_saved->action, nullptr);
 }
 
 } // namespace testsupport

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
+
 namespace testsupport {
 
 // The whole file; empty when it cannot be read.
@@ -45,6 +47,20 @@ public:
 
 private:
     QString m_previous;
+};
+
+// While it lives, no file of this process grows past the given size: a write
+// beyond it fails (EFBIG) as it would on a full disk, after writing what fits.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct Saved;
+    std::unique_ptr<Saved> m_saved;
 };
 
 } // namespace testsupport

@@ -28,12 +28,21 @@ HubTestClient::~HubTestClient()
     close();
 }
 
-bool HubTestClient::connectTo(int port)
+bool HubTestClient::connectTo(int port, const char* from)
 {
     close();
     m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_socket < 0)
         return false;
+    if (from) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, from, &local.sin_addr) != 1
+            || ::bind(m_socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+            close();
+            return false;
+        }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));

@@ -20,7 +20,9 @@ public:
     HubTestClient(const HubTestClient&) = delete;
     HubTestClient& operator=(const HubTestClient&) = delete;
 
-    bool connectTo(int port);
+    // Connects to the hub on 127.0.0.1, from `from` when given (another local
+    // address, such as 127.0.0.2, stands in for a peer on the network).
+    bool connectTo(int port, const char* from = nullptr);
     void close();
     bool isOpen() const { return m_socket >= 0; }
     int socketHandle() const { return m_socket; }

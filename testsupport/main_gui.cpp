@@ -1,3 +1,4 @@
+#include "platform/widgets/windowtitle.h"
 #include "testsupport/testselection.h"
 
 #include <QApplication>
@@ -8,6 +9,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    // The dialogs are sized as the programs size them.
+    platform::fitWindowsToTitles();
     ::testing::InitGoogleTest(&argc, argv);
     if (!testsupport::selectTestsOfSources())
         return 1;

@@ -3,7 +3,8 @@
 // (or OMBRIN_HUB_PORT), registers as module 2 and answers the workstation's
 // register requests. Its shift number and counter sum live in "ombrin.state"
 // beside it (or OMBRIN_STATE). A script, "ombrin.script" beside it or the file
-// OMBRIN_SCRIPT names, changes its answers, one line each:
+// OMBRIN_SCRIPT names, read again for every request, changes its answers, one
+// line each:
 //   serial|factory|registration <text>   what 224 and 223 report
 //   shift <n> / sum <x>                  the state to start from
 //   <command> ok|silent|short|unknown    answer normally, not at all, cut short,
@@ -287,6 +288,8 @@ int main(int argc, char** argv)
                                      if (packet.source() == kHub && packet.target() == kCash
                                          && std::find(std::begin(kRequests), std::end(kRequests), packet.command())
                                              != std::end(kRequests))
-                                         answer(hub, packet, script, state, statePath);
+                                         // Read again for every request: a register runs out of
+                                         // paper, or goes away, while the program runs.
+                                         answer(hub, packet, readScript(), state, statePath);
                                  });
 }

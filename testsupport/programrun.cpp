@@ -49,6 +49,14 @@ void ProgramRun::terminate()
         ::kill(pid_t(m_process.processId()), SIGTERM);
 }
 
+void ProgramRun::kill()
+{
+    if (m_process.state() == QProcess::Running) {
+        m_process.kill();
+        m_process.waitForFinished(kEndWaitMs);
+    }
+}
+
 bool ProgramRun::waitEnded(int timeoutMs)
 {
     return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);

@@ -27,6 +27,8 @@ public:
     bool start(const QString& program, const QStringList& arguments = {});
     // Asks the program to end the way the desktop session does (SIGTERM).
     void terminate();
+    // Ends it at once, as "kill -9" does.
+    void kill();
     bool waitEnded(int timeoutMs = kEndWaitMs);
     bool isRunning() const { return m_process.state() == QProcess::Running; }
 

@@ -22,12 +22,16 @@ T takeFront(std::deque<T>& queue, T fallback)
 void ScriptedUi::record(const QString& kind, const QString& caption, const QString& text)
 {
     lines << uiLogLine(kind, caption, text);
+    if (whileShown)
+        whileShown(lines.back());
 }
 
 MsgButton ScriptedUi::messageBox(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttonsShown,
                                  MsgButton defaultButton)
 {
     record(uiLogKind(icon), caption, text);
+    if (whileBoxShown)
+        whileBoxShown(lines.constLast());
     return takeFront(buttons, defaultAnswer(buttonsShown, defaultButton));
 }
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace testsupport {
@@ -25,7 +26,9 @@ public:
     void showMessage(const QString& caption, const QString& text) override;
     bool nameValueList(const QString& caption, const QString& prompt, const QStringList& items) override;
 
-    QStringList lines;                         // "kind\tcaption\ttext"
+    QStringList lines; // "kind\tcaption\ttext"
+    // Runs while a request is on screen (the UI thread held by it), with its line.
+    std::function<void(const QString& line)> whileShown;
     std::deque<platform::MsgButton> buttons;   // answers to message boxes
     std::deque<std::optional<QString>> inputs; // answers to input boxes (nullopt = cancel)
     std::deque<std::optional<Credentials>> logins;
@@ -42,6 +45,10 @@ public:
     };
     std::deque<FileAnswer> files;
     std::vector<platform::FileDialogRequest> fileRequests; // every file dialog asked for
+    // Runs while a message box is "shown", with its line: a test looks at the
+    // windows then, or lets what the world does while the operator reads happen
+    // (queued work, a lock let go, a server back).
+    std::function<void(const QString& line)> whileBoxShown;
 
 private:
     void record(const QString& kind, const QString& caption, const QString& text);

@@ -1,5 +1,7 @@
 #include "testsupport/widgetclipcheck.h"
 
+#include "platform/widgets/windowtitle.h"
+
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -23,9 +25,11 @@
 #include <QStyleOptionHeader>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextDocument>
 #include <QToolButton>
 
+#include <algorithm>
 #include <set>
 
 namespace testsupport {
@@ -263,6 +267,38 @@ public:
         }
     }
 
+    // The cells of a table cut short while the table has free width beside its
+    // columns: "Ксерокопир…" next to empty room is a cut caption too.
+    void table(const QTableView& view)
+    {
+        const QAbstractItemModel* model = view.model();
+        const QHeaderView* header = view.horizontalHeader();
+        if (!model || !header)
+            return;
+        int used = 0;
+        for (int column = 0; column < model->columnCount(); ++column)
+            used += view.isColumnHidden(column) ? 0 : view.columnWidth(column);
+        if (used >= view.viewport()->width())
+            return;
+        constexpr int kRowsLooked = 50;
+        const QStyle* style = view.style();
+        const int margins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (view.isColumnHidden(column))
+                continue;
+            for (int row = 0; row < std::min(model->rowCount(), kRowsLooked); ++row) {
+                const QModelIndex index = model->index(row, column);
+                const QString text = model->data(index, Qt::DisplayRole).toString();
+                if (text.isEmpty())
+                    continue;
+                const QVariant fontData = model->data(index, Qt::FontRole);
+                const QFont font = fontData.isValid() ? qvariant_cast<QFont>(fontData) : view.font();
+                report(describe(view) + QStringLiteral(" cell"), text, widestLine(QFontMetrics(font), text) + margins,
+                       view.columnWidth(column));
+            }
+        }
+    }
+
     void statusBar(const QStatusBar& bar)
     {
         const QString text = bar.currentMessage();
@@ -289,6 +325,8 @@ public:
             spinBox(*spin);
         else if (auto* h = qobject_cast<QHeaderView*>(&widget))
             header(*h);
+        else if (auto* grid = qobject_cast<QTableView*>(&widget))
+            table(*grid);
     }
 };
 
@@ -360,6 +398,15 @@ QStringList clippedTexts(QWidget& window, const std::vector<PaintedText>& painte
 {
     settle(window);
     Walk walk;
+    // The desktop cuts a title the window's frame has no room for.
+    // Frameless windows and popups show no title; a window of the program's has
+    // one of its own or is a dialog (shown with the program's name).
+    const Qt::WindowType kind = window.windowType();
+    const bool framed = window.isWindow() && kind != Qt::Popup && kind != Qt::ToolTip && kind != Qt::SplashScreen
+        && !window.windowFlags().testFlag(Qt::FramelessWindowHint);
+    if (framed && (!window.windowTitle().isEmpty() || qobject_cast<QDialog*>(&window)))
+        walk.report(describe(window) + QStringLiteral(" window title"), platform::shownTitle(window), platform::titleRoom(window),
+                    window.width());
     QList<QWidget*> widgets = window.findChildren<QWidget*>();
     widgets.prepend(&window);
     for (QWidget* widget : widgets) {

@@ -20,13 +20,15 @@ struct PaintedText {
 };
 
 // Every caption of the window, as it is shown now, that is wider than the room its
-// widget gives it at the widget's font: labels, push and tool buttons, check boxes,
-// radio buttons, group box titles, tab titles, menu bar and menu items, status bar
-// texts, the values of spin boxes and date pickers, the section titles of item views'
-// headers (tables, trees), and the painted texts given. The dialogs parented to the
-// window and shown now are looked at too, their lines led by the dialog's name.
-// One line per fault, naming the widget, the text and both widths. Hidden widgets
-// are not looked at; a window not shown is looked at as it would show.
+// widget gives it at the widget's font: the window's title in its frame, labels,
+// push and tool buttons, check boxes, radio buttons, group box titles, tab titles,
+// menu bar and menu items, status bar texts, the values of spin boxes and date
+// pickers, the section titles of item views' headers (tables, trees), the cells of
+// a table that has free width beside its columns, and the painted texts given. The
+// dialogs parented to the window and shown now are looked at too, their lines led
+// by the dialog's name. One line per fault, naming the widget, the text and both
+// widths. Hidden widgets are not looked at; a window not shown is looked at as it
+// would show.
 QStringList clippedTexts(QWidget& window, const std::vector<PaintedText>& painted = {});
 
 // With WINDOW_SHOTS naming a folder, saves the window as "<folder>/<name>.png" and

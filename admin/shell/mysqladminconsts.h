@@ -36,6 +36,7 @@ public:
     // Read from the store at the first call.
     TExTools& GetExTools();
     SettingsStore& Store() { return m_store; }
+    const SettingsStore& Store() const { return m_store; }
     // The folder of "Quarim.sch" and "CodeTemplates.txt".
     const QString& ProgramFolder() const { return m_programFolder; }
 

@@ -1,5 +1,6 @@
 #include "admin/tools/datasheetcore.h"
 
+#include "admin/shell/displayformats.h"
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/tools/datasetfind.h"
 
@@ -68,8 +69,8 @@ bool DataSheetCore::fbMainChange()
         return false;
     if (sql == m_dataSet->SQL().join(QLatin1Char('\n')) && m_dataSet->Active() && m_dataSet->RawData() == ShowRawData)
         return false;
-    if (BeforeRerun)
-        BeforeRerun();
+    if (BeforeRerun && !BeforeRerun())
+        return false;
     SaveColumnProps();
     m_dataSet->SetSQL(sql);
     m_dataSet->Close();
@@ -91,6 +92,9 @@ void DataSheetCore::SetupFields()
         const TField* f = m_dataSet->Fields(i);
         const TFieldInfo* info = m_dataSet->FieldInfos(i);
         FieldDisplay display;
+        display.dateFormat = DateFormat;
+        display.timeFormat = TimeFormat;
+        display.moments = Moments;
         if (info->FieldType == kBlobType && !(info->Flags & kBinaryFlag))
             display.showsText = (info->Length == 255 && ShowTinyText) || (info->Length == 65535 && ShowText)
                 || (info->Length == 16777215 && ShowMediumText) || (info->Length == 4294967295u && ShowLongText);
@@ -388,6 +392,9 @@ void ApplyInterfaceOptions(DataSheetCore& core, const TAdminSettings& settings)
     core.ShowLongText = options.test(ioShowLongText);
     core.IntegerFormat = settings.FormatInteger;
     core.FloatFormat = settings.FormatFloat;
+    core.DateFormat = settings.FormatDate;
+    core.TimeFormat = settings.FormatTime;
+    core.Moments = displayFormats().formatSettings();
 }
 
 } // namespace quarim

@@ -49,11 +49,17 @@ public:
     bool ShowRawData = false;
     QString IntegerFormat;
     QString FloatFormat;
+    // The program's date and time formats when the user chose them; empty: dates and
+    // times show as the server writes them.
+    QString DateFormat;
+    QString TimeFormat;
+    mysqlaccess::TFormatSettings Moments;
 
     // The grid around a re-run: it keeps its current and left column; the layout
-    // memory is filled from it before.
+    // memory is filled from it before. False from BeforeRerun keeps the result as it
+    // is (a row being edited could not be stored).
     std::function<std::vector<ColumnLayout>()> GridColumns;
-    std::function<void()> BeforeRerun;
+    std::function<bool()> BeforeRerun;
     std::function<void()> AfterRerun;
     // The fields' formats after SetupFields prepared them, by field name.
     const QHash<QString, mysqlaccess::FieldDisplay>& FieldDisplays() const { return m_displays; }

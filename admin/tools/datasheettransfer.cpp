@@ -1,6 +1,7 @@
 #include "admin/tools/datasheettransfer.h"
 
 #include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/fielddisplay.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "platform/uiservice.h"
 
@@ -69,8 +70,6 @@ std::vector<const TransferColumn*> included(const std::vector<TransferColumn>& c
     return out;
 }
 
-const QString kHexPrefix = QStringLiteral("0x");
-
 // A field's value as the text files and the clipboard carry: NULL a null QString,
 // bytes as 0x and two hex digits each, any other value its exact text.
 QString transferText(TMySQLDatasetBase& dataSet, TField* field)
@@ -78,7 +77,7 @@ QString transferText(TMySQLDatasetBase& dataSet, TField* field)
     if (field->IsNull())
         return {};
     if (dataSet.IsBinaryField(field))
-        return kHexPrefix + QString::fromLatin1(field->AsBytes().toHex());
+        return HexText(field->AsBytes());
     const QString text = field->AsString();
     return text.isNull() ? QStringLiteral("") : text;
 }
@@ -89,15 +88,67 @@ void writeTransferText(TMySQLDatasetBase& dataSet, TField* field, const QString&
         field->Clear();
         return;
     }
-    if (dataSet.IsBinaryField(field) && text.startsWith(kHexPrefix, Qt::CaseInsensitive)) {
-        const QByteArray hex = text.mid(kHexPrefix.size()).toLatin1();
-        const QByteArray bytes = QByteArray::fromHex(hex);
-        if (bytes.size() * 2 == hex.size()) {
-            field->SetValue(bytes);
+    if (dataSet.IsBinaryField(field)) {
+        if (const std::optional<QByteArray> bytes = BytesOfHexText(text)) {
+            field->SetValue(*bytes);
             return;
         }
     }
     field->SetAsString(text);
+}
+
+// A pasted copy keeps its ids: an auto-increment key takes the value pasted for it
+// while the paste runs, though the grid never lets it be typed.
+class WritableKeys {
+public:
+    explicit WritableKeys(const std::vector<TField*>& targets)
+    {
+        for (TField* field : targets)
+            if (field && field->DataType() == ftAutoInc && field->FieldKind() == fkData && field->ReadOnly()) {
+                field->SetReadOnly(false);
+                m_lifted.push_back(field);
+            }
+    }
+    ~WritableKeys()
+    {
+        for (TField* field : m_lifted)
+            field->SetReadOnly(true);
+    }
+    WritableKeys(const WritableKeys&) = delete;
+    WritableKeys& operator=(const WritableKeys&) = delete;
+
+private:
+    std::vector<TField*> m_lifted;
+};
+
+bool writable(const TField* field)
+{
+    return !field->ReadOnly() || (field->DataType() == ftAutoInc && field->FieldKind() == fkData);
+}
+
+// The field each value of a line goes to (null: the value is dropped). A header
+// names the columns, and each value goes to the column it names, when that is one
+// of the included ones; without a header the values fill the included columns that
+// can be written, in grid order.
+std::vector<TField*> pasteTargets(TMySQLDatasetBase& dataSet, const std::vector<const TransferColumn*>& columns,
+                                  const QStringList* header)
+{
+    std::vector<TField*> targets;
+    if (!header) {
+        for (const TransferColumn* c : columns)
+            if (TField* f = dataSet.FieldByName(c->fieldName); !f->ReadOnly())
+                targets.push_back(f);
+        return targets;
+    }
+    for (const QString& name : *header) {
+        TField* target = nullptr;
+        for (const TransferColumn* c : columns)
+            if (c->fieldName.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+                if (TField* f = dataSet.FieldByName(c->fieldName); writable(f))
+                    target = f;
+        targets.push_back(target);
+    }
+    return targets;
 }
 
 } // namespace
@@ -169,12 +220,6 @@ void DataSheetTransfer::PasteDataText(TMySQLDatasetBase& dataSet, const std::vec
                       platform::MsgIcon::Information);
         return;
     }
-    std::vector<TField*> targets;
-    for (const TransferColumn* c : included(columns)) {
-        TField* f = dataSet.FieldByName(c->fieldName);
-        if (!f->ReadOnly())
-            targets.push_back(f);
-    }
     const bool replace = !selectedRows.empty();
     const QString question = replace ? QStringLiteral("Replace data in selected rows/columns.")
                                      : QStringLiteral("Append data into selected columns.");
@@ -188,6 +233,8 @@ void DataSheetTransfer::PasteDataText(TMySQLDatasetBase& dataSet, const std::vec
     // A first line that names a field is the header.
     const QString first = records.front().value(0);
     const size_t offset = dataSet.FindField(first) ? 1 : 0;
+    const std::vector<TField*> targets = pasteTargets(dataSet, included(columns), offset ? &records.front() : nullptr);
+    const WritableKeys keys(targets);
     const std::vector<int> rows(selectedRows.begin(), selectedRows.end());
     const size_t steps = replace ? rows.size() : records.size();
     for (size_t i = 0; i < steps; ++i) {
@@ -204,7 +251,8 @@ void DataSheetTransfer::PasteDataText(TMySQLDatasetBase& dataSet, const std::vec
                 dataSet.Append();
             }
             for (size_t k = 0; k < targets.size() && k < size_t(values.size()); ++k)
-                writeTransferText(dataSet, targets[k], values[qsizetype(k)]);
+                if (targets[k])
+                    writeTransferText(dataSet, targets[k], values[qsizetype(k)]);
             dataSet.Post();
         } catch (const std::exception& e) {
             // A text that is no number for a numeric field fails here too, not only the server.

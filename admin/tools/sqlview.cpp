@@ -5,6 +5,7 @@
 #include "mysqlaccess/mysqlserver.h"
 #include "platform/uiservice.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -98,6 +99,26 @@ std::optional<QStringList> ReadLines(const QString& fileName)
     if (text.isEmpty())
         return QStringList();
     return text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+}
+
+QString RecoveryFilePath(const QString& settingsFile)
+{
+    return QFileInfo(settingsFile).absoluteDir().filePath(QStringLiteral("quarim-unsaved.sql"));
+}
+
+bool AppendRecoveredSql(const QString& recoveryFile, const QString& window, const QString& text, const QDateTime& at)
+{
+    QFile file(recoveryFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    // The caption stays on its comment line whatever it holds.
+    QString title = window;
+    title.replace(QRegularExpression(QStringLiteral("[\\r\\n]")), QStringLiteral(" "));
+    const QByteArray bytes = QStringLiteral("-- %1, not saved, kept at %2\r\n")
+                                 .arg(title, at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
+                                 .toUtf8()
+        + text.toUtf8() + "\r\n\r\n";
+    return file.write(bytes) == bytes.size() && file.flush();
 }
 
 } // namespace quarim::sqlview

@@ -2,6 +2,7 @@
 
 #include "platform/uiservice.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -73,6 +74,13 @@ void ApplyEditability(mysqlaccess::TMySQLDataset& query, const Editability& resu
 bool WriteLines(const QString& fileName, const QStringList& lines);
 // The file's lines (any line ends); nothing when it cannot be read.
 std::optional<QStringList> ReadLines(const QString& fileName);
+
+// Where the SQL of windows closed unsaved without the user (a logout, a signal) is
+// kept: a file beside the settings file.
+QString RecoveryFilePath(const QString& settingsFile);
+// Appends a window's text to that file under a comment naming the window and the
+// moment; false when it cannot be written.
+bool AppendRecoveredSql(const QString& recoveryFile, const QString& window, const QString& text, const QDateTime& at);
 
 } // namespace sqlview
 } // namespace quarim

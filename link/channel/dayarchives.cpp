@@ -47,7 +47,7 @@ bool IsDayNameOlder(const QString& name, int days, const QDateTime& now)
 
 bool DayArchives::isOld(const QString& name, const QDateTime& modified, int days) const
 {
-    return modified < m_now.addDays(-days) || IsDayNameOlder(name, days, m_now);
+    return modified < m_now.addDays(-days) || IsDayNameOlder(name, days, m_officeNow);
 }
 
 void DayArchives::summary(int deleted, int undeleted, int days, const QString& folder)

@@ -17,9 +17,11 @@ bool IsDayNameOlder(const QString& name, int days, const QDateTime& now);
 // and never followed. Each call journals what it removed and what it could not.
 class DayArchives {
 public:
-    DayArchives(TProtocol& journal, const QDateTime& now)
+    // now dates the files; officeNow, the office's time, the day names.
+    DayArchives(TProtocol& journal, const QDateTime& now, const QDateTime& officeNow)
         : m_journal(journal)
         , m_now(now)
+        , m_officeNow(officeNow)
     {
     }
     // folder ends in '/'.
@@ -32,6 +34,7 @@ private:
 
     TProtocol& m_journal;
     QDateTime m_now;
+    QDateTime m_officeNow;
 };
 
 } // namespace vorlink

@@ -10,6 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vorlink {
 namespace {
 
@@ -103,26 +108,56 @@ void TProtocol::AddEntry(QByteArrayView text, int kind)
     else
         m_currentLines.last() = line;
     m_currentLines.append(QByteArray());
+    forgetRunningLine();
 }
 
-bool TProtocol::WrapInto(QByteArray& line, int kind)
+void TProtocol::forgetRunningLine()
 {
+    m_runningKind = -1;
+    m_runningCount = -1;
+}
+
+void TProtocol::appendToRunningLine(const QByteArray& text, int kind)
+{
+    // In place and without looking back over the line: a centre streaming text
+    // without a line feed makes one very long running line.
+    QByteArray& line = m_currentLines.last();
+    if (m_runningKind < 0) {
+        qsizetype i = line.size() - 1;
+        while (i >= 0 && !isLineTextKind(line[i]))
+            --i;
+        m_runningKind = i < 0 ? 0 : line[i];
+    }
+    if (m_runningKind != kind)
+        line.append(static_cast<char>(kind));
+    line.append(text);
+    m_runningKind = kind;
+}
+
+bool TProtocol::wrapRunningLine(qsizetype from, int kind)
+{
+    // The printable characters before from are counted already.
+    if (m_runningCount < 0) {
+        m_runningCount = 0;
+        from = 0;
+    }
     bool added = false;
-    int count = 0;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        if (!countsForWrap(line[i]))
-            continue;
-        if (++count < m_wrapWidth)
+    for (qsizetype i = from; i < m_currentLines.last().size(); ++i) {
+        const QByteArray& line = m_currentLines.last();
+        if (!countsForWrap(line[i]) || ++m_runningCount < m_wrapWidth)
             continue;
         QByteArray rest = line.mid(i + 1);
-        m_currentLines.last() = line.left(i + 1);
+        // Cutting text the file already holds (the width changed) needs a whole write.
+        if (m_currentLines.size() == m_savedLines && i + 1 < m_savedLastLength)
+            m_rewrite = true;
+        m_currentLines.last().truncate(i + 1);
         if (!rest.isEmpty() && countsForWrap(rest[0]))
             rest.prepend(static_cast<char>(kind));
-        m_currentLines.append(QByteArray());
+        m_currentLines.append(rest);
+        forgetRunningLine();
+        m_runningCount = 0;
         added = true;
-        line = rest;
         i = -1;
-        count = 0;
     }
     return added;
 }
@@ -132,25 +167,26 @@ bool TProtocol::AddLineText(QByteArrayView text, int kind)
     bool added = false;
     if (!text.isEmpty() && m_currentLines.isEmpty()) {
         m_currentLines.append(QByteArray());
+        forgetRunningLine();
         added = true;
     }
     QByteArray rest = text.toByteArray();
     rest.replace('\r', kCrStandIn);
-    while (!rest.isEmpty()) {
-        QByteArray line = m_currentLines.last();
-        const qsizetype lf = rest.indexOf('\n');
-        if (lf >= 0) {
-            AppendSegment(line, rest.left(lf) + kLfStandIn, kind);
-            rest.remove(0, lf + 1);
-        } else {
-            AppendSegment(line, rest, kind);
-            rest.clear();
-        }
+    qsizetype at = 0;
+    while (at < rest.size()) {
+        const qsizetype lf = rest.indexOf('\n', at);
+        const qsizetype end = lf >= 0 ? lf : rest.size();
+        QByteArray piece = rest.mid(at, end - at);
+        if (lf >= 0)
+            piece.append(kLfStandIn);
+        at = lf >= 0 ? lf + 1 : rest.size();
+        const qsizetype from = m_currentLines.last().size();
+        appendToRunningLine(piece, kind);
         if (m_wrapWidth != 0)
-            added = WrapInto(line, kind) || added;
-        m_currentLines.last() = line;
+            added = wrapRunningLine(from, kind) || added;
         if (lf >= 0) {
             m_currentLines.append(QByteArray());
+            forgetRunningLine();
             added = true;
         }
     }
@@ -209,7 +245,7 @@ void TProtocol::Save(const QString& path)
         return;
     bool written = true;
     if (!m_currentLines.isEmpty())
-        written = platform::atomicWriteFile(path, JoinLines(m_currentLines));
+        written = writeDayFile(path);
     if (written) {
         if (m_writeErrorCount != 0) {
             m_writeErrorCount = 0;
@@ -226,12 +262,84 @@ void TProtocol::Save(const QString& path)
         m_errorWindow(m_timeStamp + u' ' + message);
 }
 
+bool TProtocol::writeDayFile(const QString& path)
+{
+    if (!m_rewrite && path == m_savedPath && appendToDayFile(path))
+        return true;
+    const QByteArray content = JoinLines(m_currentLines);
+    m_rewrite = !platform::atomicWriteFile(path, content);
+    if (!m_rewrite)
+        markSaved(path, content.size());
+    return !m_rewrite;
+}
+
+bool TProtocol::appendToDayFile(const QString& path)
+{
+    if (m_savedLines > m_currentLines.size())
+        return false;
+    QByteArray tail;
+    qint64 offset = m_savedSize;
+    if (m_savedLines > 0) {
+        // The running line grew: its new text goes in place of its line end.
+        const QByteArray& last = m_currentLines[m_savedLines - 1];
+        if (last.size() > m_savedLastLength) {
+            tail = last.mid(m_savedLastLength) + "\r\n";
+            offset -= 2;
+        }
+    }
+    for (qsizetype i = m_savedLines; i < m_currentLines.size(); ++i) {
+        tail += m_currentLines[i];
+        tail += "\r\n";
+    }
+    if (tail.isEmpty())
+        return true;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    // A file changed behind our back is written whole.
+    bool ok = ::fstat(fd, &info) == 0 && info.st_size == m_savedSize;
+    qsizetype written = 0;
+    while (ok && written < tail.size()) {
+        const ssize_t n = ::pwrite(fd, tail.constData() + written, size_t(tail.size() - written), offset + written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            written += n;
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        // Part of it may be there: the next save writes the file whole.
+        m_rewrite = true;
+        return false;
+    }
+    markSaved(path, offset + tail.size());
+    return true;
+}
+
+void TProtocol::markSaved(const QString& path, qint64 size)
+{
+    m_savedPath = path;
+    m_savedLines = m_currentLines.size();
+    m_savedLastLength = m_currentLines.isEmpty() ? 0 : m_currentLines.last().size();
+    m_savedSize = size;
+    m_rewrite = false;
+}
+
 void TProtocol::Load(const QString& path)
 {
     m_currentLines.clear();
+    forgetRunningLine();
+    m_rewrite = true;
     QFile file(path);
-    if (file.exists() && file.open(QIODevice::ReadOnly))
-        m_currentLines = SplitLines(file.readAll());
+    if (file.exists() && file.open(QIODevice::ReadOnly)) {
+        const QByteArray content = file.readAll();
+        m_currentLines = SplitLines(content);
+        // A file in the form the journal writes is continued where it ends.
+        if (content == JoinLines(m_currentLines))
+            markSaved(path, content.size());
+    }
     m_changed = true;
     if (m_view) {
         m_view->Refresh();

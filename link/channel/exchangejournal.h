@@ -24,8 +24,11 @@ enum JournalKind : int {
 };
 
 // The exchange journal: the current day in memory (code page 866 lines of kind
-// segments), rewritten whole into the day file on every change. One object for
-// the whole run, touched by the UI thread only.
+// segments), saved into the day file on every change. A save writes only what
+// changed at the file's end (the running line's new text and the lines after
+// it), so the journal keeps up with a line streaming text; the file is written
+// whole only where that is not enough (after a failed write, or when it changed
+// behind our back). One object for the whole run, touched by the UI thread only.
 class TProtocol {
 public:
     static constexpr int kWrapWidth = 69;
@@ -63,7 +66,11 @@ public:
     int WriteErrorCount() const { return m_writeErrorCount; }
 
     int WrapWidth() const { return m_wrapWidth; }
-    void SetWrapWidth(int width) { m_wrapWidth = width; }
+    void SetWrapWidth(int width)
+    {
+        m_wrapWidth = width;
+        m_runningCount = -1;
+    }
     QString TimeStamp() const { return m_timeStamp; }
     void SetTimeStamp(const QString& stamp) { m_timeStamp = stamp; }
     // "hh:mm:ss" of the given office time.
@@ -82,9 +89,14 @@ private:
     static void AppendSegment(QByteArray& line, QByteArrayView text, int kind);
     void AddEntry(QByteArrayView text, int kind);
     bool AddLineText(QByteArrayView text, int kind);
-    bool WrapInto(QByteArray& line, int kind);
+    void appendToRunningLine(const QByteArray& text, int kind);
+    bool wrapRunningLine(qsizetype from, int kind);
+    void forgetRunningLine();
     void Save(const QString& path);
+    bool writeDayFile(const QString& path);
+    bool appendToDayFile(const QString& path);
     void Load(const QString& path);
+    void markSaved(const QString& path, qint64 size);
 
     QList<QByteArray> m_currentLines;
     QList<QByteArray> m_otherDayLines;
@@ -98,6 +110,17 @@ private:
     QString m_timeStamp;
     QByteArray m_pendingText;
     bool m_changed = true;
+    // Of the last line: the line-text kind in effect at its end (0 none) and the
+    // printable characters counted for wrapping; -1 when not known.
+    int m_runningKind = -1;
+    int m_runningCount = -1;
+    // What the day file holds: the first m_savedLines lines, each followed by CR
+    // LF, the last of them only m_savedLastLength bytes long; m_savedSize bytes.
+    QString m_savedPath;
+    qsizetype m_savedLines = 0;
+    qsizetype m_savedLastLength = 0;
+    qint64 m_savedSize = 0;
+    bool m_rewrite = true;
 };
 
 } // namespace vorlink

@@ -8,6 +8,8 @@
 #include "link/core/ports/vumowindow.h"
 #include "link/core/settings/settingsfile.h"
 #include "platform/clock.h"
+#include "platform/crashpoint.h"
+#include "platform/files.h"
 #include "platform/uiservice.h"
 
 #include <QDir>
@@ -47,6 +49,11 @@ QString LineProtocol::outgoingFolder() const
     return TelegramFiles::FolderPath(m_config.pathOut);
 }
 
+QString LineProtocol::inFlightPath() const
+{
+    return outgoingFolder() + LineMarkerName(m_status.SendingFile, m_status.SendingNumber);
+}
+
 QString LineProtocol::receivedFolder() const
 {
     return TelegramFiles::FolderPath(m_config.pathInp);
@@ -80,7 +87,7 @@ void LineProtocol::SendQueuedTelegram()
         info(QStringLiteral("ОТПРАВКА ТЛГ ") + outgoingFolder() + m_status.SendingFile);
     const QByteArray start = "\r\n" + ToOemText(QStringLiteral("ЗЦЗЦ "));
     const QByteArray end = "\r\n" + ToOemText(QStringLiteral("НННН  ")) + "\r\n";
-    if (!text.startsWith(ToOemText(QStringLiteral("ССС")))) {
+    if (!IsServiceToServiceText(text)) {
         m_status.QueuedText = text;
         SendToLine(start + FormatNumber3((m_status.NumberOutput + 1) % kCounterModulo) + ' ' + text + end);
     } else {
@@ -153,6 +160,7 @@ void LineProtocol::OnLineSent(const QByteArray& sentText)
     m_status.TxBytes += int(sentText.size());
     m_window.showLineActivity(true);
     if (!m_status.QueuedText.isEmpty() && !m_services.channel->HasDataToSend()) {
+        platform::crashPoint("telegram-left");
         m_status.NumberOutput = (m_status.NumberOutput + 1) % kCounterModulo;
         info(QStringLiteral("ТЛГ ПЕРЕДАНА В ЛИНИЮ "));
         m_status.QueuedText.clear();
@@ -174,14 +182,17 @@ void LineProtocol::OnLineStatus(const QString& statusText)
     }
     if (m_journal.View() && !statusText.isEmpty())
         info(statusText);
-    // A half-received telegram is dropped with the line.
-    m_receiveBuffer.clear();
+    // What was complete was filed as it came. The last telegram's receipt can no
+    // longer come, and a half-received message goes with the line.
+    if (m_receiptWait > 0)
+        DeliverReceipt(trailer());
+    dropFront(m_receiveBuffer.size());
     if (!m_status.QueuedText.isEmpty()) {
-        // The telegram is not sent again behind the operator's back: its file keeps
-        // its queued name, and nothing stale holds up the queue.
-        error(QStringLiteral("ОБРЫВ СВЯЗИ ПРИ ПЕРЕДАЧЕ ТЛГ ") + outgoingFolder() + m_status.SendingFile);
+        // Part of it may have reached the centre: it keeps its on-line marker, and
+        // the centre's counters at the next connection decide whether it arrived.
+        error(QStringLiteral("ОБРЫВ СВЯЗИ ПРИ ПЕРЕДАЧЕ ТЛГ ") + inFlightPath());
         m_status.QueuedText.clear();
-        m_status.SendingFile.clear();
+        m_status.SendingUnsure = true;
         m_host.SetAutomaticMode(false);
     }
 }
@@ -189,6 +200,11 @@ void LineProtocol::OnLineStatus(const QString& statusText)
 void LineProtocol::OnLineWarning(const QString& text)
 {
     error(text);
+}
+
+bool IsServiceToServiceText(const QByteArray& text)
+{
+    return text.startsWith(ToOemText(QStringLiteral("ССС")));
 }
 
 bool LineProtocol::CheckFolders()
@@ -225,7 +241,9 @@ void LineProtocol::CleanUpOldFiles(int extraDays)
 {
     // Three days or fewer switch retention off for that folder.
     constexpr int kLeastRetention = 3;
-    DayArchives archives(m_journal, platform::clock().now());
+    // Folder days are office days: an office clock ahead of the computer's must
+    // not make today's folders look a year old.
+    DayArchives archives(m_journal, platform::clock().now(), m_host.OfficeNow());
     if (m_config.pathInpDays > kLeastRetention)
         archives.CleanUpDayFolders(receivedFolder(), m_config.pathInpDays + extraDays);
     if (m_config.pathOutDays > kLeastRetention)
@@ -235,23 +253,30 @@ void LineProtocol::CleanUpOldFiles(int extraDays)
                               QStringLiteral("*.prt"));
 }
 
-void LineProtocol::saveFailed(const QString& path)
+void LineProtocol::saveFailed(const QString& path, const QString& failure)
 {
+    // The centre hears first; the operator's notice never holds up the line.
     m_host.SetAutomaticMode(false);
     SendServiceSignal(kSignalStop);
     const QString text = QStringLiteral(" ОШИБКА СОХРАНЕНИЯ ТЛГ В ФАЙЛЕ ") + path;
-    error(text);
-    platform::ui().messageBox(QStringLiteral("Error\u00A0"), text, platform::MsgIcon::Error);
+    error(failure.isEmpty() ? text : text + QStringLiteral(" (") + failure + u')');
+    // One notice per run of failures: a centre that goes on sending into a full
+    // disk does not bury the screen.
+    if (!m_saveFailureShown)
+        platform::ui().showMessage(QStringLiteral("Error\u00A0"), text);
+    m_saveFailureShown = true;
 }
 
 bool LineProtocol::SaveReceivedTelegram(const QString& path, const QByteArray& text, bool reformat)
 {
-    if (!TelegramFiles::AppendToFile(path + QStringLiteral("tlg"), text))
-        error(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ ТЛГ В ФАЙЛЕ ") + path + QStringLiteral("tlg"));
-    if (!m_files.WriteReceived(path, text, reformat)) {
-        saveFailed(path);
+    QString failure;
+    if (!TelegramFiles::AppendRawCopy(RawCopyPath(path), text, failure))
+        error(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ ТЛГ В ФАЙЛЕ ") + RawCopyPath(path) + QStringLiteral(" (") + failure + u')');
+    if (!m_files.WriteReceived(path, text, reformat, failure)) {
+        saveFailed(path, failure);
         return false;
     }
+    m_saveFailureShown = false;
     info(QStringLiteral("ТЕЛЕГРАММА СОХРАНЕНА ") + path);
     m_services.lists->RefreshReceivedList();
     return true;
@@ -260,10 +285,12 @@ bool LineProtocol::SaveReceivedTelegram(const QString& path, const QByteArray& t
 bool LineProtocol::AttachReceipt(const QString& base, const QByteArray& receipt)
 {
     QStringList lines;
-    if (!m_files.JoinReceipt(base, receipt, lines)) {
-        saveFailed(base);
+    QString failure;
+    if (!m_files.JoinReceipt(base, receipt, lines, failure)) {
+        saveFailed(base, failure);
         return false;
     }
+    m_saveFailureShown = false;
     if (m_config.autoPrintTlg && !lines.isEmpty()) {
         int copies = 1;
         // A schema number written twice around the first "=" chooses the copies.

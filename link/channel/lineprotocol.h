@@ -6,6 +6,7 @@
 #include "link/core/settings/tlgstatus.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QSet>
 #include <QString>
 
@@ -23,6 +24,8 @@ public:
     virtual void SetAutomaticMode(bool on) = 0;
     // Shows the clock again after the computer's time was set.
     virtual void UpdateClock() = 0;
+    // The office's local time, by which day folders are named.
+    virtual QDateTime OfficeNow() const = 0;
     virtual int ScanCountdown() const = 0;
     virtual void SetScanCountdown(int seconds) = 0;
     // Copies to print of a telegram of the schema number ([SCHEMA_PRINT]).
@@ -41,6 +44,9 @@ enum ServiceSignal : int {
 // no extension; case ignored); dot-names never are.
 bool MatchesQueuePattern(const QString& pattern, const QString& name);
 
+// A service-to-service message ("ССС" first) goes out without a channel number.
+bool IsServiceToServiceText(const QByteArray& text);
+
 // The line protocol with the switching centre, on the UI thread: framing and
 // numbering outgoing telegrams, the service signals and the counters; taking the
 // received text apart, filing numbered telegrams with their receipts and the
@@ -48,8 +54,10 @@ bool MatchesQueuePattern(const QString& pattern, const QString& name);
 // reach the line through the channel thread, whose events land here.
 class LineProtocol final : public ChannelEvents {
 public:
-    static constexpr int kMaxParsePasses = 9;
     static constexpr qsizetype kMaxTextWithoutStart = 5120;
+    // A message whose end marker has not come this far from its start is longer
+    // than a received file holds ("ЗЦЗЦ ", the text, "НННН  ").
+    static constexpr qsizetype kMaxMessageLength = TelegramFiles::kMaxStoredText + 6;
     static constexpr qsizetype kPendingTextLength = 199;
     static constexpr qsizetype kStatusTailLength = 100;
     static constexpr qsizetype kHeaderCopyCapacity = 128;
@@ -85,10 +93,17 @@ public:
 
     // Files.
     bool CheckFolders();
+    // At the start: received telegrams a crash left without their final name
+    // are finished (and counted where the counter had not moved yet), and a
+    // telegram that was on the line waits for the centre's counters; with
+    // another working day those counters cannot tell, and it goes to the operator.
+    void RecoverInterruptedWork(bool sameWorkingDay);
     void MakeWorkDayFolders(const QString& day);
     // Takes the next queued telegram of the pattern when the line is free and in
     // automatic mode, counting every queued file in OutCount; true when one was taken.
     bool ScanOutgoingFolder(const QString& pattern);
+    // The queued files of any of the patterns, as a scan would count them, taking none.
+    int QueuedFileCount(const QStringList& patterns) const;
     // Removes day folders and journal files older than their retention plus extraDays.
     void CleanUpOldFiles(int extraDays);
     bool SaveReceivedTelegram(const QString& path, const QByteArray& text, bool reformat);
@@ -107,18 +122,28 @@ private:
     enum class ReceiptResult { Again, Stop, Undecided };
     ReceiptResult receiptPass(qsizetype start);
     QByteArray trailer() const;
+    void dropFront(qsizetype count);
+    void fileUnendedMessage();
     void serviceCounters(const QByteArray& m);
+    void finishReceivedFiles();
+    void takeUpMarkedTelegrams(bool sameWorkingDay);
+    // The channel number a received file was counted under, -1 when it would not have been.
+    int countedChannelNumber(const QString& baseName) const;
+    // A telegram that may or may not have reached the centre, by its count.
+    void settleUnsureTelegram(int centreCount);
     // A telegram the centre did not count: renamed with its failure mark.
     void renameInFlight(const QString& extension, bool intoDayFolder);
     // A telegram the centre counted: out of the queue first, then into the day folder.
     void fileCountedTelegram(const QString& extension);
     // Finishes the moves of counted telegrams a failure left in the outgoing folder.
     void moveSentMarkers(const QStringList& names);
-    void saveFailed(const QString& path);
+    void saveFailed(const QString& path, const QString& failure);
     void info(const QString& text);
     void error(const QString& text);
     void updatePendingText();
     QString outgoingFolder() const;
+    // The on-line marker of the telegram in flight.
+    QString inFlightPath() const;
     QString receivedFolder() const;
     bool exitCountdownRuns() const { return m_status.exitCountdown > 0; }
 
@@ -131,8 +156,11 @@ private:
     LineHost& m_host;
     TelegramFiles m_files;
     QByteArray m_receiveBuffer;
+    // How far a started message has been searched for its end marker.
+    qsizetype m_endSearchedTo = 0;
     int m_receiptWait = 0;
     QByteArray m_trailerText;
+    bool m_saveFailureShown = false;
     QString m_shownState;
     // Counted telegrams that could not even be renamed in the outgoing folder;
     // the scan passes them over for the rest of the run.

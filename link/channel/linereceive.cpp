@@ -3,10 +3,13 @@
 #include "link/channel/lineprotocol.h"
 #include "link/channel/linetext.h"
 #include "link/channel/scantext.h"
+#include "link/channel/telegramfiles.h"
 #include "link/core/ports/engineservices.h"
 #include "link/core/ports/vumowindow.h"
 #include "platform/clock.h"
+#include "platform/crashpoint.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace vorlink {
@@ -112,10 +115,14 @@ void LineProtocol::OnLineReceive(const QByteArray& received)
         m_journal.AddOem(received, kJournalReceived);
     m_window.showStatusTail(OemToWide(m_receiveBuffer.right(kStatusTailLength), true));
     ++m_status.activityCount;
-    for (int pass = 0; pass < kMaxParsePasses; ++pass) {
-        if (parsePass() == PassResult::Stop)
-            break;
-    }
+    // Every message that is complete is taken now: the next piece may never come.
+    while (parsePass() == PassResult::Again) {}
+}
+
+void LineProtocol::dropFront(qsizetype count)
+{
+    m_receiveBuffer.remove(0, count);
+    m_endSearchedTo = 0;
 }
 
 QByteArray LineProtocol::trailer() const
@@ -159,12 +166,12 @@ LineProtocol::ReceiptResult LineProtocol::receiptPass(qsizetype start)
             if (e >= 0) {
                 if (start >= 0 && start < e) {
                     DeliverReceipt(trail);
-                    b.remove(0, start);
+                    dropFront(start);
                 } else {
                     // The receipt ends one character after the marked end.
                     const qsizetype length = e + kReceiptEndMarked.size() + 1;
                     const QByteArray receipt = b.left(length);
-                    b.remove(0, length);
+                    dropFront(length);
                     DeliverReceipt(receipt);
                 }
                 return ReceiptResult::Again;
@@ -182,13 +189,13 @@ LineProtocol::ReceiptResult LineProtocol::receiptPass(qsizetype start)
             if (d2 >= 0 && start >= 0 && start < d2) {
                 info(QStringLiteral("РАСПИСКА НЕ РАСПОЗНАНА"));
                 DeliverReceipt(trail);
-                b.remove(0, start);
+                dropFront(start);
                 return ReceiptResult::Again;
             }
             if (d2 >= 0) {
                 const qsizetype length = d2 + kDashes.size() + 1;
                 const QByteArray receipt = b.left(length);
-                b.remove(0, length);
+                dropFront(length);
                 DeliverReceipt(receipt);
                 return ReceiptResult::Again;
             }
@@ -219,15 +226,22 @@ LineProtocol::PassResult LineProtocol::parsePass()
     if (start < 0) {
         // Text without a start marker never grows past the bound.
         if (b.size() > kMaxTextWithoutStart)
-            b = b.right(kMaxTextWithoutStart);
+            dropFront(b.size() - kMaxTextWithoutStart);
         return PassResult::Stop;
     }
-    b.remove(0, start);
-    const qsizetype end = b.indexOf(kEnd);
-    if (end < 0)
-        return PassResult::Stop;
+    if (start > 0)
+        dropFront(start);
+    // Only what arrived since the last look is searched for the end marker.
+    const qsizetype end = b.indexOf(kEnd, std::max(kStart.size(), m_endSearchedTo - kEnd.size() + 1));
+    if (end < 0) {
+        m_endSearchedTo = b.size();
+        if (b.size() <= kMaxMessageLength)
+            return PassResult::Stop;
+        fileUnendedMessage();
+        return PassResult::Again;
+    }
     QByteArray body = b.mid(kStart.size(), end - kStart.size());
-    b.remove(0, end);
+    dropFront(end);
     // The centre restarted the message: what came before the new start is dropped.
     for (qsizetype again = body.indexOf(kStart); again >= 0; again = body.indexOf(kStart))
         body.remove(0, again + kStart.size() + 1);
@@ -255,6 +269,37 @@ LineProtocol::PassResult LineProtocol::parsePass()
             m_services.printer->PrintMessageText(kStart + body + ' ' + b.left(11) + "\r\n");
     }
     return PassResult::Again;
+}
+
+void LineProtocol::fileUnendedMessage()
+{
+    QByteArray& b = m_receiveBuffer;
+    // The centre started again: what came before the new start is dropped, as
+    // it would be once the end marker came.
+    if (const qsizetype again = b.lastIndexOf(kStart); again > 0) {
+        dropFront(again);
+        return;
+    }
+    // Longer than any received file holds and still without its end: kept as a
+    // damaged telegram, and the centre is stopped.
+    const QByteArray body = b.mid(kStart.size(), TelegramFiles::kMaxStoredText - kStart.size());
+    dropFront(b.size());
+    QByteArray header;
+    CopyWithoutShiftMarkers(header, body, kHeaderCopyCapacity);
+    QByteArray name = "u";
+    if (digitsInLine(header, 0, 3) && header.size() > 3 && header[3] == ' ')
+        name = receivedFileName(header.mid(4), header.left(3).toInt(), m_config.CCM == 1).name;
+    const QString day = m_status.workingDay;
+    const QString path
+        = TelegramFiles::MakeUniqueName(receivedFolder() + day + u'/' + day + QString::fromLatin1(name) + QStringLiteral(".brk"));
+    QString failure;
+    if (!m_files.WriteReceived(path, body, false, failure)) {
+        saveFailed(path, failure);
+        return;
+    }
+    error(QStringLiteral("ТЛГ БЕЗ ОКОНЧАНИЯ СОХРАНЕНА КАК ИСКАЖЕННАЯ ") + path);
+    m_services.lists->RefreshReceivedList();
+    SendServiceSignal(kSignalStop);
 }
 
 bool LineProtocol::HandleNumberedTelegram(const QByteArray& body)
@@ -288,8 +333,11 @@ bool LineProtocol::HandleNumberedTelegram(const QByteArray& body)
         SendServiceSignal(kSignalStop);
         return filed;
     }
+    // Filed before counted: a crash between the two is mended at the next start.
+    platform::crashPoint("received-filed");
     m_status.NumberInput = (m_status.NumberInput + 1) % kCounterModulo;
     SaveCounters();
+    platform::crashPoint("received-counted");
     m_status.CentreOutCount = channelNumber;
     if (m_config.reSendEnable)
         m_services.editor->FileWithoutConfirmation(m_config.reSendHeader + QStringLiteral("\r\n") + OemToWide(body, false));

@@ -3,9 +3,13 @@
 #include "link/channel/lineprotocol.h"
 #include "link/channel/telegramfiles.h"
 #include "link/core/ports/engineservices.h"
+#include "platform/crashpoint.h"
+#include "platform/files.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <algorithm>
 
 namespace vorlink {
 
@@ -31,6 +35,9 @@ bool LineProtocol::ScanOutgoingFolder(const QString& pattern)
     const QString folder = outgoingFolder();
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     moveSentMarkers(names);
+    // The telegram on the line is out of the queue under its marker, and still counts as queued.
+    if (!m_status.SendingFile.isEmpty() && MatchesQueuePattern(pattern, m_status.SendingFile))
+        ++m_status.OutCount;
     bool taken = false;
     for (const QString& name : names) {
         if (!MatchesQueuePattern(pattern, name) || m_countedInPlace.contains(name))
@@ -40,9 +47,22 @@ bool LineProtocol::ScanOutgoingFolder(const QString& pattern)
             continue;
         const QString path = folder + name;
         if (ReadQueuedTelegram(path, m_config.saveTlgAnsi, m_status.QueuedText)) {
-            m_status.SendingFile = name;
-            SendQueuedTelegram();
             taken = true;
+            // Marked before its first byte goes out, so that after a crash it is
+            // never taken for a telegram still queued.
+            const int number = IsServiceToServiceText(m_status.QueuedText) ? -1 : (m_status.NumberOutput + 1) % kCounterModulo;
+            const QString marker = folder + LineMarkerName(name, number);
+            if (!platform::renameNoReplace(path, marker)) {
+                error(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + path + QStringLiteral(" -> ") + marker);
+                m_status.QueuedText.clear();
+                m_host.SetAutomaticMode(false);
+                continue;
+            }
+            m_status.SendingFile = name;
+            m_status.SendingNumber = number;
+            m_status.SendingUnsure = false;
+            platform::crashPoint("telegram-marked");
+            SendQueuedTelegram();
             continue;
         }
         m_status.QueuedText.clear();
@@ -54,6 +74,18 @@ bool LineProtocol::ScanOutgoingFolder(const QString& pattern)
         QFile::rename(path, refused);
     }
     return taken;
+}
+
+int LineProtocol::QueuedFileCount(const QStringList& patterns) const
+{
+    int count = 0;
+    for (const QString& name : QDir(outgoingFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!m_countedInPlace.contains(name) && std::any_of(patterns.begin(), patterns.end(), [&name](const QString& pattern) {
+                return MatchesQueuePattern(pattern, name);
+            }))
+            ++count;
+    }
+    return count;
 }
 
 void LineProtocol::moveSentMarkers(const QStringList& names)

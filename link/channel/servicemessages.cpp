@@ -157,8 +157,9 @@ void LineProtocol::HandleServiceMessage(const QByteArray& body)
         }
     } catch (const std::exception& failure) {
         const QString text = QString::fromLocal8Bit(failure.what());
-        platform::ui().messageBox(QStringLiteral("Error"), text, platform::MsgIcon::Error);
         error(QStringLiteral("ОШИБКА:") + text);
+        // Shown without waiting for the operator: this runs while the channel waits.
+        platform::ui().showMessage(QStringLiteral("Error"), text);
     }
 }
 
@@ -192,6 +193,8 @@ void LineProtocol::serviceCounters(const QByteArray& m)
         error(QStringLiteral("РАСХОЖДЕНИЕ СЧЕТЧИКОВ"));
         return;
     }
+    if (!m_status.SendingFile.isEmpty() && m_status.SendingUnsure)
+        settleUnsureTelegram(v);
     if (m_status.NumberOutput != v) {
         m_host.SetAutomaticMode(false);
         if (!m_status.SendingFile.isEmpty()) {
@@ -209,10 +212,41 @@ void LineProtocol::serviceCounters(const QByteArray& m)
         SendServiceSignal(kSignalVash);
 }
 
+void LineProtocol::settleUnsureTelegram(int centreCount)
+{
+    const int number = m_status.SendingNumber;
+    const QString marker = inFlightPath();
+    m_status.SendingUnsure = false;
+    if (number >= 0 && centreCount == number) {
+        // It arrived: the centre counts it, even where our count was not saved.
+        if (m_status.NumberOutput != number) {
+            info(QStringLiteral("Корректировка счетчиков ") + QString::number(m_status.NumberOutput) + QStringLiteral("=>")
+                 + QString::number(number));
+            m_status.NumberOutput = number;
+            SaveCounters();
+        }
+        fileCountedTelegram(QStringLiteral(".%1").arg(number, 3, 10, QLatin1Char('0')));
+        return;
+    }
+    const QString queued = outgoingFolder() + m_status.SendingFile;
+    if (number >= 0 && centreCount == m_status.NumberOutput && (centreCount + 1) % kCounterModulo == number
+        && platform::renameNoReplace(marker, queued)) {
+        // It never reached the centre: queued again, as if it had not been taken.
+        info(QStringLiteral("НЕ ПРИНЯТА ЦКС, ВОЗВРАТ В ОЧЕРЕДЬ: ") + marker + QStringLiteral(" -> ") + queued);
+        m_status.SendingFile.clear();
+        m_services.lists->RefreshQueueList();
+        return;
+    }
+    // The counters cannot tell: the operator decides, on "Передача".
+    error(QStringLiteral("ТЛГ НЕ ПОДТВЕРЖДЕНА ЦКС: ") + marker);
+    m_host.SetAutomaticMode(false);
+    renameInFlight(QStringLiteral(".b%1").arg(number >= 0 ? number : m_status.NumberOutput, 3, 10, QLatin1Char('0')), true);
+}
+
 void LineProtocol::renameInFlight(const QString& extension, bool intoDayFolder)
 {
     const QString folder = outgoingFolder();
-    const QString from = folder + m_status.SendingFile;
+    const QString from = inFlightPath();
     const QString dayFolder = folder + m_status.workingDay + u'/';
     QString to = (intoDayFolder ? dayFolder : folder) + m_status.SendingFile + extension;
     if (!intoDayFolder)
@@ -225,10 +259,12 @@ void LineProtocol::renameInFlight(const QString& extension, bool intoDayFolder)
         QDir().mkpath(dayFolder);
         renamed = rename();
     }
-    // The centre did not count this telegram: left under its queued name it is
+    // The centre did not count this telegram: back under its queued name it is
     // sent again, which is what a failed telegram needs.
-    if (!renamed)
+    if (!renamed) {
         info(QStringLiteral("ОШИБКА ПЕРЕИМЕНОВАНИЯ: ") + from + QStringLiteral(" -> ") + to);
+        platform::renameNoReplace(from, folder + m_status.SendingFile);
+    }
     m_status.SendingFile.clear();
     m_services.lists->RefreshSentList();
     m_services.lists->RefreshQueueList();
@@ -238,7 +274,7 @@ void LineProtocol::fileCountedTelegram(const QString& extension)
 {
     const QString folder = outgoingFolder();
     const QString name = m_status.SendingFile;
-    const QString from = folder + name;
+    const QString from = inFlightPath();
     const QString marker = SentMarkerName(name, extension);
     const QString to = folder + m_status.workingDay + u'/' + name + extension;
     info(QStringLiteral("ПЕРЕИМЕНОВАНИЕ: ") + from + QStringLiteral(" -> ") + to);

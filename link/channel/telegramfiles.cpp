@@ -3,6 +3,7 @@
 #include "link/channel/linetext.h"
 #include "link/core/settings/settingsfile.h"
 #include "platform/codepage.h"
+#include "platform/crashpoint.h"
 #include "platform/files.h"
 
 #include <QDir>
@@ -10,30 +11,45 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace vorlink {
 namespace {
 
 const QByteArray kStartMarker = platform::fromUnicode(QStringLiteral("ЗЦЗЦ "), platform::CodePage::Cp866);
-const QString kRcv = QStringLiteral(".rcv");
 const QString kRawSuffix = QStringLiteral("tlg");
 const QString kTlg = QStringLiteral(".tlg");
 const QByteArray kUtf16Bom("\xFF\xFE", 2);
 const QString kLineEnd = QStringLiteral("\r\n");
+const QString kLineMarkerExtension = QStringLiteral(".line");
 
 // What a list of lines saved as Unicode reads back: UTF-16 with its mark, else 1251.
-QString readTextFile(const QString& path, bool& ok)
+QString decodedText(const QByteArray& bytes)
 {
-    QFile file(path);
-    ok = file.open(QIODevice::ReadOnly);
-    if (!ok)
-        return {};
-    const QByteArray bytes = file.readAll();
     if (bytes.startsWith(kUtf16Bom)) {
         const QByteArray body = bytes.mid(kUtf16Bom.size());
         return QString::fromUtf16(reinterpret_cast<const char16_t*>(body.constData()), body.size() / 2);
     }
     return platform::toUnicode(bytes, platform::CodePage::Cp1251);
+}
+
+bool readBytes(const QString& path, QByteArray& bytes, QString& failure)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        failure = file.errorString();
+        return false;
+    }
+    bytes = file.readAll();
+    return true;
+}
+
+QString readTextFile(const QString& path, bool& ok)
+{
+    QString failure;
+    QByteArray bytes;
+    ok = readBytes(path, bytes, failure);
+    return ok ? decodedText(bytes) : QString();
 }
 
 QString listText(const QStringList& lines)
@@ -44,14 +60,21 @@ QString listText(const QStringList& lines)
     return text;
 }
 
-// Saves the lines as UTF-16 with a byte-order mark, replacing the file whole.
-bool saveUnicode(const QString& path, const QStringList& lines)
+// The lines as UTF-16 with a byte-order mark.
+QByteArray unicodeBytes(const QStringList& lines)
 {
     const QString text = listText(lines);
     QByteArray bytes = kUtf16Bom;
     bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return bytes;
+}
+
+bool writeWhole(const QString& path, const QByteArray& bytes, platform::FileReplace replace, QString& failure)
+{
+    if (platform::atomicWriteFile(path, bytes, 0644, replace))
+        return true;
+    failure = platform::systemErrorText(errno);
+    return false;
 }
 
 bool writeAll(QFile& file, const QByteArray& bytes)
@@ -59,17 +82,38 @@ bool writeAll(QFile& file, const QByteArray& bytes)
     return file.write(bytes) == bytes.size() && file.flush();
 }
 
-// Moves from to to; where to exists already, from is appended to it, so no rename replaces a file.
-bool moveOrAppend(const QString& from, const QString& to)
+// Moves from to to; where to exists already, from is appended to it (as text
+// when the files are Unicode), so no rename replaces a file.
+bool moveOrAppend(const QString& from, const QString& to, bool unicode, QString& failure)
 {
-    if (!QFileInfo::exists(to))
-        return QFile::rename(from, to);
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
+    if (platform::renameNoReplace(from, to))
+        return true;
+    if (errno != EEXIST) {
+        failure = platform::systemErrorText(errno);
         return false;
-    const QByteArray bytes = source.readAll();
-    source.close();
-    return TelegramFiles::AppendToFile(to, bytes) && QFile::remove(from);
+    }
+    QByteArray before, added;
+    if (!readBytes(to, before, failure) || !readBytes(from, added, failure))
+        return false;
+    const QByteArray whole = unicode ? unicodeBytes(textLines(decodedText(before) + decodedText(added))) : before + added;
+    if (!writeWhole(to, whole, platform::FileReplace::Replace, failure))
+        return false;
+    QFile::remove(from);
+    return true;
+}
+
+// An append whose file already ends with the appended bytes was made before a
+// crash stopped the removal of its source.
+bool alreadyAppended(const QString& to, const QByteArray& added, bool unicode)
+{
+    QByteArray bytes;
+    QString failure;
+    if (added.isEmpty() || !readBytes(to, bytes, failure))
+        return false;
+    if (!unicode)
+        return bytes.endsWith(added);
+    const QString text = decodedText(added);
+    return !text.isEmpty() && decodedText(bytes).endsWith(text);
 }
 
 } // namespace
@@ -91,6 +135,16 @@ QString TelegramFiles::MakeUniqueName(const QString& path)
     }
 }
 
+QString RawCopyPath(const QString& path)
+{
+    return path + kRawSuffix;
+}
+
+bool IsRawCopyName(const QString& name)
+{
+    return name.endsWith(kRawSuffix, Qt::CaseInsensitive);
+}
+
 QString SentMarkerName(const QString& name, const QString& extension)
 {
     return u'.' + name + extension;
@@ -108,6 +162,27 @@ bool IsSentMarkerName(const QString& name)
     if (extension == QStringLiteral("SSS"))
         return true;
     return std::all_of(extension.begin(), extension.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+QString LineMarkerName(const QString& name, int number)
+{
+    const QString counter = number < 0 ? QStringLiteral("SSS") : QStringLiteral("%1").arg(number, 3, 10, QChar(u'0'));
+    return u'.' + name + kLineMarkerExtension + counter;
+}
+
+bool ParseLineMarker(const QString& marker, QString& name, int& number)
+{
+    constexpr qsizetype kCounterDigits = 3;
+    const qsizetype at = marker.lastIndexOf(kLineMarkerExtension);
+    if (!marker.startsWith(u'.') || at < 2 || marker.size() != at + kLineMarkerExtension.size() + kCounterDigits)
+        return false;
+    const QString counter = marker.right(kCounterDigits);
+    const bool isNumber = std::all_of(counter.begin(), counter.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (!isNumber && counter != QStringLiteral("SSS"))
+        return false;
+    name = marker.mid(1, at - 1);
+    number = isNumber ? counter.toInt() : -1;
+    return true;
 }
 
 bool MoveSentMarker(const QString& outgoingFolder, const QString& day, const QString& marker, QString& target)
@@ -138,7 +213,8 @@ QString TelegramFiles::CheckFolder(const QString& folder, const QString& purpose
 
 QString TelegramFiles::ReceivedBase(const QString& base) const
 {
-    const auto taken = [](const QString& name) { return QFileInfo::exists(name) || QFileInfo::exists(name + kRcv); };
+    const auto taken
+        = [](const QString& name) { return QFileInfo::exists(name) || QFileInfo::exists(name + kReceivingExtension); };
     if (m_config.outputInAppendMode || !taken(base))
         return base;
     for (int n = 0;; ++n) {
@@ -157,60 +233,89 @@ QByteArray TelegramFiles::withoutMarkers(const QByteArray& text) const
     return stripped;
 }
 
-bool TelegramFiles::WriteReceived(const QString& path, const QByteArray& text, bool reformat) const
+bool TelegramFiles::AppendRawCopy(const QString& path, const QByteArray& text, QString& failure)
+{
+    QByteArray before;
+    if (QFileInfo::exists(path) && !readBytes(path, before, failure))
+        return false;
+    return writeWhole(path, before + text, platform::FileReplace::Replace, failure);
+}
+
+bool TelegramFiles::WriteReceived(const QString& path, const QByteArray& text, bool reformat, QString& failure) const
 {
     QByteArray t = kStartMarker + withoutMarkers(text);
     if (reformat && t.size() < kMaxReformatText)
         t = ReformatReceivedTelegram(t);
     const bool append = m_config.outputInAppendMode && QFileInfo::exists(path);
+    QByteArray before;
+    if (append && !readBytes(path, before, failure))
+        return false;
+    QByteArray content;
     if (m_config.saveTlgAnsi) {
-        QFile file(path);
-        const QIODevice::OpenMode mode = append ? QIODevice::Append : QIODevice::NewOnly;
-        return file.open(QIODevice::WriteOnly | mode) && writeAll(file, OemToAnsi(t).left(kMaxStoredText));
+        content = before + OemToAnsi(t).left(kMaxStoredText);
+    } else {
+        QStringList lines = textLines(decodedText(before));
+        lines += textLines(OemToWide(t, false));
+        content = unicodeBytes(lines);
     }
-    QStringList lines;
-    if (append) {
-        bool ok = false;
-        lines = textLines(readTextFile(path, ok));
-        if (!ok)
-            return false;
-    }
-    lines += textLines(OemToWide(t, false));
-    return saveUnicode(path, lines);
+    return writeWhole(path, content, append ? platform::FileReplace::Replace : platform::FileReplace::Never, failure);
 }
 
-bool TelegramFiles::JoinReceipt(const QString& base, const QByteArray& receipt, QStringList& lines) const
+bool TelegramFiles::JoinReceipt(const QString& base, const QByteArray& receipt, QStringList& lines, QString& failure) const
 {
+    const QString rcv = base + kReceivingExtension;
+    QByteArray received;
+    if (!readBytes(rcv, received, failure))
+        return false;
+    // The receipt joins the ".rcv" first, so the file that takes the final name
+    // is whole; an empty receipt is joined as well as any other.
     const QByteArray text = withoutMarkers(receipt);
-    const QString rcv = base + kRcv;
-    bool ok = false;
+    QByteArray joined;
     if (m_config.saveTlgAnsi) {
-        {
-            QFile file(rcv);
-            // An empty receipt is written as well as any other.
-            if (!file.exists() || !file.open(QIODevice::WriteOnly | QIODevice::Append) || !writeAll(file, OemToAnsi(text)))
-                return false;
-        }
-        lines = textLines(readTextFile(rcv, ok));
-        if (!ok || !moveOrAppend(rcv, base))
-            return false;
+        joined = received + OemToAnsi(text);
     } else {
-        QString previous;
-        if (m_config.outputInAppendMode && QFileInfo::exists(base)) {
-            previous = readTextFile(base, ok);
-            if (!ok)
-                return false;
-        }
-        const QString received = readTextFile(rcv, ok);
-        if (!ok)
+        joined = unicodeBytes(textLines(decodedText(received) + OemToWide(text, false)));
+    }
+    if (!text.isEmpty() && !writeWhole(rcv, joined, platform::FileReplace::Replace, failure))
+        return false;
+    platform::crashPoint("receipt-joined");
+    if (!moveOrAppend(rcv, base, !m_config.saveTlgAnsi, failure))
+        return false;
+    if (m_config.saveTlgAnsi) {
+        lines = textLines(decodedText(joined));
+    } else {
+        bool ok = false;
+        lines = textLines(readTextFile(base, ok));
+    }
+    const QString raw = RawCopyPath(rcv);
+    QString rawFailure;
+    if (QFileInfo::exists(raw))
+        moveOrAppend(raw, base + kTlg, false, rawFailure);
+    return true;
+}
+
+bool TelegramFiles::FinishReceived(const QString& base, QString& failure) const
+{
+    const QString rcv = base + kReceivingExtension;
+    const QString raw = RawCopyPath(rcv);
+    QByteArray received, rawText;
+    if (!readBytes(rcv, received, failure))
+        return false;
+    if (QFileInfo::exists(base) && alreadyAppended(base, received, !m_config.saveTlgAnsi)) {
+        if (!QFile::remove(rcv)) {
+            failure = platform::systemErrorText(errno);
             return false;
-        lines = textLines(previous + received + OemToWide(text, false));
-        if (!saveUnicode(base, lines) || !QFile::remove(rcv))
+        }
+    } else {
+        QStringList lines;
+        if (!JoinReceipt(base, QByteArray(), lines, failure))
             return false;
     }
-    const QString raw = rcv + kRawSuffix;
-    if (QFileInfo::exists(raw))
-        moveOrAppend(raw, base + kTlg);
+    QString rawFailure;
+    if (QFileInfo::exists(raw) && readBytes(raw, rawText, rawFailure) && alreadyAppended(base + kTlg, rawText, false))
+        QFile::remove(raw);
+    else if (QFileInfo::exists(raw))
+        moveOrAppend(raw, base + kTlg, false, rawFailure);
     return true;
 }
 
@@ -229,11 +334,17 @@ bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText)
         oemText = AnsiToOem(bytes);
         return true;
     }
-    bool ok = false;
-    const QString text = readTextFile(path, ok);
-    if (!ok)
+    // Fewer than 5000 characters are taken, and a line list never reads shorter than
+    // its file's characters: a file of more bytes than that many UTF-16 characters
+    // is refused unread, however large.
+    constexpr qint64 kQueuedUnicodeReadLimit = 2 * kMaxQueuedText + 2;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return false;
-    oemText = WideToOem(listText(textLines(text)), false);
+    const QByteArray bytes = file.read(kQueuedUnicodeReadLimit + 1);
+    if (bytes.size() > kQueuedUnicodeReadLimit)
+        return false;
+    oemText = WideToOem(listText(textLines(decodedText(bytes))), false);
     if (oemText.isEmpty() || oemText.size() >= kMaxQueuedText) {
         oemText.clear();
         return false;

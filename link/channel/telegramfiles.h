@@ -8,11 +8,16 @@
 
 namespace vorlink {
 
+// What a received telegram's file name ends with until its receipt is joined.
+inline const QString kReceivingExtension = QStringLiteral(".rcv");
+
 // The link program's own files of received telegrams: the file with its ".rcv"
 // extension until the receipt is joined, the raw line copy beside it, the final
 // name and the ".tlg" copy. Files go out in code page 1251, or as UTF-16 with a
 // byte-order mark when [PATH] SaveTlg_ANSI is off. No received file is ever
-// overwritten and no rename replaces a file.
+// overwritten and no rename replaces a file. Every file is written whole beside
+// its name and then renamed into place (an append writes the old content and the
+// new one), so a full disk or a crash never leaves part of a telegram behind.
 class TelegramFiles {
 public:
     static constexpr qsizetype kMaxStoredText = 10239;
@@ -39,16 +44,28 @@ public:
     // that name exist and repeated telegrams are not appended, a free one.
     QString ReceivedBase(const QString& base) const;
     // Writes a received telegram (code page 866, markers included) to path;
-    // false when the file could not be written whole.
-    bool WriteReceived(const QString& path, const QByteArray& text, bool reformat) const;
+    // false, with the reason in failure, when it could not be written whole.
+    bool WriteReceived(const QString& path, const QByteArray& text, bool reformat, QString& failure) const;
+    // Appends the raw line text to its copy path, whole or not at all.
+    static bool AppendRawCopy(const QString& path, const QByteArray& text, QString& failure);
     // Joins the receipt to base + ".rcv" and gives the file its final name;
     // lines receives the telegram as it now reads (for printing).
-    bool JoinReceipt(const QString& base, const QByteArray& receipt, QStringList& lines) const;
+    bool JoinReceipt(const QString& base, const QByteArray& receipt, QStringList& lines, QString& failure) const;
+    // Finishes a telegram a crash left as base + ".rcv": joined without a
+    // receipt, or, where the join was done but the ".rcv" not yet removed, only
+    // removed. False, with the reason, when the files could not be finished.
+    bool FinishReceived(const QString& base, QString& failure) const;
 
 private:
     QByteArray withoutMarkers(const QByteArray& text) const;
     const _tlg_config& m_config;
 };
+
+// The raw line copy written beside a received file: path + "tlg" (".rcvtlg"
+// while the receipt is awaited, ".tlg" once it is joined, ".SSStlg" beside a
+// centre's "ССС" message). No list shows such a copy as a telegram.
+QString RawCopyPath(const QString& path);
+bool IsRawCopyName(const QString& name);
 
 // Puts the address, the text and the signature of a received telegram (code
 // page 866) on lines of their own; a text of another shape comes back unchanged.
@@ -73,6 +90,15 @@ bool IsSentMarkerName(const QString& name);
 // making the day folder when missing and never replacing a file; target
 // receives the new path.
 bool MoveSentMarker(const QString& outgoingFolder, const QString& day, const QString& marker, QString& target);
+
+// A telegram is renamed within the outgoing folder to its on-line marker, "." +
+// name + ".line" + the channel number it goes out with ("SSS" for a
+// service-to-service message, number -1), before its first byte goes on the
+// line. A marker left by a crash is never queued again as it is: the centre's
+// counters decide whether the telegram arrived.
+QString LineMarkerName(const QString& name, int number);
+// The queued name and the channel number of an on-line marker; false for any other name.
+bool ParseLineMarker(const QString& marker, QString& name, int& number);
 
 // The lines of a text as a list of lines reads them: CR, LF or CR LF end a line.
 QStringList textLines(const QString& text);

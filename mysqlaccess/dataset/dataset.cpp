@@ -451,6 +451,7 @@ void TDataSet::SetState(TDataSetState state)
     if (m_state == state)
         return;
     m_state = state;
+    m_modified = false;
     DataEvent(deUpdateState);
 }
 
@@ -495,6 +496,8 @@ void TDataSet::EnableControls()
 
 void TDataSet::DataEvent(TDataEvent event, TField* field)
 {
+    if (event == deFieldChange && (m_state == dsEdit || m_state == dsInsert))
+        m_modified = true;
     if (m_disableCount > 0 && event != deUpdateState && event != deCheckBrowseMode && event != deUpdateRecord) {
         m_changedWhileDisabled = true;
         return;

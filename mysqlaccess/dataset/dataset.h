@@ -63,6 +63,9 @@ public:
     void Delete();
     void CheckBrowseMode();
     bool CanModify() const { return GetCanModify(); }
+    // A value of the record being edited or inserted was set since the edit began:
+    // a grid leaving an untouched new row drops it instead of storing a blank one.
+    bool Modified() const { return m_modified; }
 
     std::vector<TFieldDef>& FieldDefs() { return m_fieldDefs; }
     const std::vector<TFieldDef>& FieldDefs() const { return m_fieldDefs; }
@@ -173,6 +176,7 @@ private:
     bool m_bof = true;
     bool m_eof = true;
     bool m_hasRecord = false;
+    bool m_modified = false;
     bool m_defaultFields = false;
     bool m_filtered = false;
     QString m_filter;

@@ -5,12 +5,12 @@
 #include "mysqlaccess/dump/rowreader.h"
 #include "mysqlaccess/model/admtables.h"
 #include "mysqlaccess/mysqldataset.h"
+#include "mysqlaccess/utils/mysqlstrutils.h"
 #include "mysqlaccess/utils/vxstringlist.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <charconv>
 
 namespace mysqlaccess {
 namespace {
@@ -589,7 +589,7 @@ void TMySQLDump::DumpRecords(const QString& table)
                 if (reader.IsNull(i)) {
                     FieldValueText(row, columns[size_t(i)], nullptr, 0);
                 } else if (single(i)) {
-                    const QByteArray text = SingleValueText(raw);
+                    const QByteArray text = ShortestFloatText(raw);
                     FieldValueText(row, columns[size_t(i)], text.constData(), static_cast<unsigned long>(text.size()));
                 } else {
                     FieldValueText(row, columns[size_t(i)], raw.data(), static_cast<unsigned long>(raw.size()));
@@ -632,17 +632,6 @@ void TMySQLDump::DumpRecords(const QString& table)
             return;
         }
     }
-}
-
-QByteArray TMySQLDump::SingleValueText(QByteArrayView doubleText)
-{
-    double value = 0;
-    const char* end = doubleText.data() + doubleText.size();
-    if (std::from_chars(doubleText.data(), end, value).ptr != end)
-        return doubleText.toByteArray();
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value));
-    return QByteArray(buffer, result.ptr - buffer);
 }
 
 } // namespace mysqlaccess

@@ -101,9 +101,6 @@ public:
 
     // The value text of one column of a row, appended to out.
     void FieldValueText(QByteArray& out, const ColumnInfo& column, const char* value, unsigned long length);
-    // The shortest text that reads back as the same single-precision value, from
-    // the exact double text of it; the text itself when it is no number.
-    static QByteArray SingleValueText(QByteArrayView doubleText);
 
     // "%s" in order, "%%" for a percent sign.
     static QString FormatText(const QString& format, const QStringList& args);

@@ -188,3 +188,25 @@ QString FloatToStrDot(double value)
     }
     return QString::fromLatin1(text);
 }
+
+QByteArray ShortestFloatText(QByteArrayView doubleText)
+{
+    double value = 0;
+    const char* end = doubleText.data() + doubleText.size();
+    if (std::from_chars(doubleText.data(), end, value).ptr != end)
+        return doubleText.toByteArray();
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value));
+    return QByteArray(buffer, result.ptr - buffer);
+}
+
+QByteArray DoubleTextOfFloat(QByteArrayView text)
+{
+    double value = 0;
+    const char* end = text.data() + text.size();
+    if (text.isEmpty() || std::from_chars(text.data(), end, value).ptr != end)
+        return text.toByteArray();
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(static_cast<float>(value)));
+    return QByteArray(buffer, result.ptr - buffer);
+}

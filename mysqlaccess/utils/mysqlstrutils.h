@@ -48,3 +48,10 @@ double StrToFloatDot(const QString& text);
 // The shortest text that reads back as the same value: fixed notation for up to 15
 // integer digits and down to 0.00001, otherwise like 1.5E-7 or 1E20.
 QString FloatToStrDot(double value);
+// The shortest text that reads back as the same single-precision (FLOAT) value, from
+// the exact double text of it (the server's own text of a FLOAT has six digits, too
+// few to read back); the text itself when it is no number.
+QByteArray ShortestFloatText(QByteArrayView doubleText);
+// The exact double text of the single-precision value a number text stands for, as
+// a FLOAT column compares with it; the text itself when it is no number.
+QByteArray DoubleTextOfFloat(QByteArrayView text);

@@ -1,8 +1,10 @@
 #include "platform/widgets/programwindows.h"
 #include "platform/widgets/qtuiservice.h"
+#include "platform/widgets/windowtitle.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -50,6 +52,50 @@ TEST(ProgramWindows, CaptionsGetNoApplicationName)
         texts << button->text().remove(u'&');
     texts.sort();
     EXPECT_EQ((QStringList{QStringLiteral("Да"), QStringLiteral("Нет"), QStringLiteral("Отмена")}), texts);
+}
+
+// A window manager cuts a caption its frame has no room for ("Загруз…актор"):
+// every window opens wide enough for its whole caption, also when its code
+// made it narrow, and a wide one keeps its width.
+TEST(ProgramWindows, WindowsOpenWideEnoughForTheirCaption)
+{
+    setUpGuiProgram(QStringLiteral("Vumo/COM"));
+    QWidget owner;
+    owner.show();
+    QDialog narrow(&owner);
+    narrow.setWindowTitle(QStringLiteral("Загрузка в редактор"));
+    narrow.setFixedSize(120, 80);
+    QWidget plain;
+    plain.setWindowTitle(QStringLiteral("Vumo/COM [Message]"));
+    plain.resize(60, 40);
+    QDialog wide(&owner);
+    wide.setWindowTitle(QStringLiteral("Ок"));
+    wide.resize(500, 80);
+    for (QWidget* window : {static_cast<QWidget*>(&narrow), &plain, static_cast<QWidget*>(&wide)}) {
+        window->show();
+        EXPECT_GE(window->width(), titleRoom(*window)) << window->windowTitle().toStdString();
+    }
+    EXPECT_EQ(wide.width(), 500);
+    EXPECT_EQ(narrow.height(), 80);
+}
+
+// An English program (Quarim) shows Qt's own texts in English, also in a process
+// where a Russian one set up before.
+TEST(ProgramWindows, AnEnglishProgramLoadsNoRussianTexts)
+{
+    setUpGuiProgram(QStringLiteral("Dovrant"));
+    setUpGuiProgram(QStringLiteral("Quarim"), ProgramLanguage::English);
+    EXPECT_EQ(QLocale().language(), QLocale::English);
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QString());
+    QMessageBox box(QMessageBox::Question, QStringLiteral("?"), QStringLiteral("?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    QStringList texts;
+    for (QAbstractButton* button : box.buttons())
+        texts << button->text().remove(u'&');
+    texts.sort();
+    EXPECT_EQ((QStringList{QStringLiteral("Cancel"), QStringLiteral("No"), QStringLiteral("Yes")}), texts);
+    setUpGuiProgram(QStringLiteral("Dovrant")); // the tests below are Russian programs
+    EXPECT_EQ(QLocale().language(), QLocale::Russian);
 }
 
 TEST(ProgramWindows, BoxesOpenOverTheirOwnerEvenWhenNothingIsActive)

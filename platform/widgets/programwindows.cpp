@@ -1,11 +1,13 @@
 #include "platform/widgets/programwindows.h"
 
 #include "platform/programlocale.h"
+#include "platform/widgets/windowtitle.h"
 
 #include <QApplication>
 #include <QColor>
 #include <QDialog>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPalette>
 #include <QPointer>
@@ -51,9 +53,54 @@ public:
     }
 };
 
+// Hands a non-modal window back to the desktop when the modal dialog it was shown
+// over goes, before the dialog can take it along.
+class ModalOwnerWatch final : public QObject {
+public:
+    ModalOwnerWatch(QWidget& window, QWidget& modal)
+        : QObject(&window)
+        , m_window(&window)
+        , m_modal(&modal)
+    {
+        modal.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_modal && (event->type() == QEvent::Hide || event->type() == QEvent::Close) && m_window
+            && m_window->parentWidget() == m_modal) {
+            m_modal->removeEventFilter(this);
+            QWidget* window = m_window;
+            const QPoint at = window->pos();
+            const bool shown = window->isVisible();
+            window->setParent(nullptr, window->windowFlags());
+            window->move(at);
+            if (shown)
+                window->show();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_modal;
+};
+
 } // namespace
 
-void setUpGuiProgram(const QString& applicationName)
+void showNonModal(QWidget& window)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != &window && window.parentWidget() != modal) {
+        // A window of the modal dialog's is the only kind that dialog does not block.
+        window.setParent(modal, window.windowFlags());
+        new ModalOwnerWatch(window, *modal);
+    }
+    window.show();
+}
+
+void setUpGuiProgram(const QString& applicationName, ProgramLanguage language)
 {
     QCoreApplication::setApplicationName(applicationName);
     // An explicitly empty display name: with none set, some platforms append the
@@ -61,17 +108,29 @@ void setUpGuiProgram(const QString& applicationName)
     QGuiApplication::setApplicationDisplayName(QString());
     useProgramLocale();
     // Qt's own texts (Yes/No/Cancel, the file dialogs) in the program's language;
-    // Debian ships them in qt6-translations-l10n.
-    static bool translated = false;
-    if (!translated && qApp) {
-        auto* translator = new QTranslator(qApp);
-        if (translator->load(programLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-            QCoreApplication::installTranslator(translator);
-        else
+    // Debian ships the Russian ones in qt6-translations-l10n. An English program
+    // loads none: Qt's texts are English.
+    static QTranslator* translator = nullptr;
+    if (language == ProgramLanguage::English) {
+        QLocale english(QLocale::English, QLocale::UnitedStates);
+        english.setNumberOptions(QLocale::OmitGroupSeparator);
+        QLocale::setDefault(english);
+        if (translator) {
+            QCoreApplication::removeTranslator(translator);
             delete translator;
-        translated = true;
+            translator = nullptr;
+        }
+    } else if (!translator && qApp) {
+        translator = new QTranslator(qApp);
+        if (translator->load(programLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(translator);
+        } else {
+            delete translator;
+            translator = nullptr;
+        }
     }
+    fitWindowsToTitles();
     static bool centring = false;
     if (!centring && qApp) {
         qApp->installEventFilter(new OwnerCentring(qApp));
@@ -142,6 +201,17 @@ void showPlaced(QWidget& window, bool maximised)
         // maximised state.
         handle->setGeometry(screen->availableGeometry().marginsRemoved(margins));
     });
+}
+
+void setReadOnlyField(QLineEdit& field, bool readOnly)
+{
+    field.setReadOnly(readOnly);
+    QPalette palette = field.palette();
+    const QPalette standard = QApplication::palette(&field);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::Base,
+                         readOnly ? standard.color(group, QPalette::Window) : standard.color(group, QPalette::Base));
+    field.setPalette(palette);
 }
 
 void setTextColour(QPalette& palette, const QColor& colour)

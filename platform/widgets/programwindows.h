@@ -3,16 +3,24 @@
 #include <QString>
 
 class QColor;
+class QLineEdit;
 class QPalette;
 class QWidget;
 
 namespace platform {
 
-// Names the program and gives it the program locale (platform/programlocale.h).
-// The desktop shows each window's own caption as it is: the toolkit appends no
-// application name to it. Dialogs that their code does not place open centred over
-// their parent's window. Called once, right after the application object exists.
-void setUpGuiProgram(const QString& applicationName);
+// The language of a program's windows, Qt's own texts (Yes/No/Cancel, the file
+// dialogs, context menus) included.
+enum class ProgramLanguage { Russian, English };
+
+// Names the program and gives it its locale: the program locale
+// (platform/programlocale.h) for a Russian program, English dates and names for an
+// English one (numbers stay in the C form either way). The desktop shows each
+// window's own caption as it is: the toolkit appends no application name to it.
+// Dialogs that their code does not place open centred over their parent's window,
+// and no window opens too narrow for its whole caption.
+// Called once, right after the application object exists.
+void setUpGuiProgram(const QString& applicationName, ProgramLanguage language = ProgramLanguage::Russian);
 
 // The window a box or dialog belongs to: the modal dialog on top, else the active
 // window, else the first visible main window (under a bare X server nothing may be
@@ -23,8 +31,17 @@ QWidget* ownerWindow();
 // without an owner, centred on the screen.
 void centreOver(QWidget& window, const QWidget* owner);
 
+// Shows a non-modal window (a message) so that a modal dialog open now does not
+// block it: it goes with that dialog while the dialog is shown and stays, on its
+// own, once the dialog closes.
+void showNonModal(QWidget& window);
+
 // Shows a main window as its placement says: maximised, or at its normal geometry.
 void showPlaced(QWidget& window, bool maximised);
+
+// A field that cannot be typed into looks so: the window's background instead of
+// the white of an entry field. False makes it an entry field again.
+void setReadOnlyField(QLineEdit& field, bool readOnly = true);
 
 // Gives a palette another text colour for enabled and inactive windows only, so
 // disabled buttons and menu items keep the greyed look of the style.

@@ -2,7 +2,9 @@
 
 #include "platform/filedialogfilter.h"
 #include "platform/widgets/dialogunits.h"
+#include "platform/widgets/filedialogtexts.h"
 #include "platform/widgets/programwindows.h"
+#include "platform/widgets/windowtitle.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -12,16 +14,21 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTreeView>
+
+#include <algorithm>
 #include <functional>
 
 namespace platform {
@@ -84,10 +91,35 @@ QMessageBox::Icon toQt(MsgIcon icon)
     return QMessageBox::NoIcon;
 }
 
+constexpr int kFileDialogWidth = 760;
+constexpr int kFileDialogHeight = 460;
+
+// A message box sizes itself to its text and buttons whenever it is shown; a
+// spacer as wide as the title (less the box's margins) under its rows keeps it
+// from getting narrower than that.
+void keepTitleWhole(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const QMargins margins = grid->contentsMargins();
+    const int width = titleRoom(box) - margins.left() - margins.right();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 FileChoice runFileDialog(const FileDialogRequest& request, QFileDialog::AcceptMode mode)
 {
     QFileDialog dialog(ownerWindow(), request.caption, request.folder);
     setUpFileDialog(dialog, request, mode);
+    // Qt's own dialog opens small enough to cut its column titles and file sizes.
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+        for (int column = 1; column < details->header()->count(); ++column)
+            details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    // The places on the left ("Computer") whole.
+    if (auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar")))
+        places->setMinimumWidth(places->sizeHintForColumn(0) + 2 * places->frameWidth()
+                                + places->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    dialog.resize(std::max(dialog.width(), kFileDialogWidth), std::max(dialog.height(), kFileDialogHeight));
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return fileDialogChoice(dialog);
@@ -100,18 +132,22 @@ public:
     {
         QMessageBox box(toQt(icon), caption, text, toQt(buttons), ownerWindow());
         box.setDefaultButton(QMessageBox::StandardButton(int(toQt(MsgButtons(defaultAnswer(buttons, defaultButton))))));
+        keepTitleWhole(box);
         return fromQt(box.exec());
     }
 
     std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& defaultValue,
                                     bool password) override
     {
-        bool ok = false;
-        const QString text = QInputDialog::getText(ownerWindow(), caption, prompt,
-                                                   password ? QLineEdit::Password : QLineEdit::Normal, defaultValue, &ok);
-        if (!ok)
+        QInputDialog dialog(ownerWindow());
+        dialog.setWindowTitle(caption);
+        dialog.setLabelText(prompt);
+        dialog.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+        dialog.setTextValue(defaultValue);
+        dialog.setMinimumWidth(titleRoom(dialog));
+        if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
-        return text;
+        return dialog.textValue();
     }
 
     std::optional<Credentials> login(const QString& caption, const Credentials& defaults) override
@@ -139,19 +175,26 @@ public:
 
     QString folderName(const QString& caption, const QString& folder) override
     {
-        return QFileDialog::getExistingDirectory(ownerWindow(), caption, folder);
+        QFileDialog dialog(ownerWindow(), caption, folder);
+        useProgramTexts(dialog);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return dialog.selectedFiles().constFirst();
     }
 
     void showMessage(const QString& caption, const QString& text) override
     {
         auto* box = new QMessageBox(QMessageBox::Information, caption, text, QMessageBox::Ok);
         box->setAttribute(Qt::WA_DeleteOnClose);
+        keepTitleWhole(*box);
         box->setWindowFlag(Qt::WindowStaysOnTopHint);
         box->setModal(false);
-        // Its own window (it outlives a dialog that was on top), placed over that one
-        // once shown, when its size is known.
+        // Its own window (it outlives a dialog that was on top, and that dialog
+        // does not block it), placed over that one once shown, when its size is known.
         QWidget* owner = ownerWindow();
-        box->show();
+        showNonModal(*box);
         centreOver(*box, owner);
     }
 
@@ -234,6 +277,7 @@ public:
 
 void setUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request, QFileDialog::AcceptMode mode)
 {
+    useProgramTexts(dialog);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails);

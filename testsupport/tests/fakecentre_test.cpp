@@ -64,9 +64,12 @@ TEST(FakeCentreTest, AsksForConfirmationsAndSendsCategoryTelegramsByTurns)
     EXPECT_TRUE(testsupport::waitUntil([&] { return line.read().contains(oem(QStringLiteral("ПОДТВЕРДИТЕ ПРИЕМ Р 001"))); }));
     EXPECT_TRUE(testsupport::waitUntil([&] { return line.read().contains(oem(QStringLiteral("ЗЦЗЦ 002 ВН12 "))); }));
 
+    const qsizetype before = line.read().size();
     line.send(oem(QStringLiteral("ЗЦЗЦ КС Р002 ПРИН ИВАНОВ НННН  ")));
     EXPECT_TRUE(testsupport::waitUntil([&] { return !centre.confirmations().isEmpty(); }));
     EXPECT_EQ(centre.confirmations(), QList<QByteArray>{oem(QStringLiteral("КС Р002 ПРИН ИВАНОВ"))});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return line.read().mid(before).contains(oem(QStringLiteral("СВЯЗЬ РБ"))); }))
+        << "the line open again after the confirmation";
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "testsupport/widgetclipcheck.h"
 
+#include "platform/widgets/windowtitle.h"
+
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDialog>
@@ -245,4 +247,35 @@ TEST(WidgetClipCheck, LooksAtItemViewHeadersAndOpenDialogs)
     });
     modal.exec();
     EXPECT_TRUE(mentions(seen, QStringLiteral("QDialog: QHeaderView section \"Cardinality\""))) << seen.join(u'\n').toStdString();
+}
+
+// The desktop cuts a title its window is too narrow for; a table cuts a cell
+// while it leaves free width beside its columns, not when it has none to give.
+TEST(WidgetClipCheck, LooksAtWindowTitlesAndCellsCutBesideFreeRoom)
+{
+    const NoShots noShots;
+    QDialog narrow;
+    narrow.setWindowTitle(QStringLiteral("Установка номера чека"));
+    // Narrowed once shown: the program widens a window to its title as it shows it.
+    narrow.show();
+    narrow.setFixedSize(120, 60);
+    EXPECT_TRUE(mentions(checkWindow(narrow, QStringLiteral("title")), QStringLiteral("window title \"Установка номера чека\"")));
+    narrow.setFixedSize(platform::titleRoom(narrow), 60);
+    EXPECT_TRUE(checkWindow(narrow, QStringLiteral("title")).isEmpty());
+
+    QWidget window;
+    window.resize(500, 200);
+    auto* table = new QTableView(&window);
+    table->setGeometry(0, 0, 480, 180);
+    QStandardItemModel model(1, 2);
+    model.setHorizontalHeaderLabels({QStringLiteral("Код"), QStringLiteral("Имя")});
+    model.setItem(0, 0, new QStandardItem(QStringLiteral("20")));
+    model.setItem(0, 1, new QStandardItem(QStringLiteral("Ксерокопирование документов")));
+    table->setModel(&model);
+    table->setColumnWidth(0, 40);
+    table->setColumnWidth(1, 80);
+    EXPECT_TRUE(mentions(checkWindow(window, QStringLiteral("cells")), QStringLiteral("cell \"Ксерокопирование документов\"")));
+    // No free width beside the columns: the table has done what it could.
+    table->setColumnWidth(1, 460);
+    EXPECT_TRUE(checkWindow(window, QStringLiteral("cells")).isEmpty());
 }

@@ -28,7 +28,7 @@ void PayInProcess::log(const QString& text) const
         m_services.logger->Log(text);
 }
 
-void PayInProcess::PayProcess(PayInSubmit submit)
+bool PayInProcess::PayProcess(PayInSubmit submit)
 {
     log(QStringLiteral("TFormPay_In::PayProcess"));
     const int origin = m_services.globals.PayOrigin;
@@ -36,24 +36,27 @@ void PayInProcess::PayProcess(PayInSubmit submit)
     // list links the payment; with nothing to pay (origin 1) nothing is stored.
     const bool entryForm = !m_services.globals.handoff->PayFromTlgList;
     if (origin == kTelegramSaved && !entryForm)
-        return;
+        return true;
+    m_writtenTlgRow = submit.writtenTlgRow;
     if (entryForm && (origin == kTelegramSaved || origin == kTelegramPaid)) {
-        const int tlgRow = m_services.telegrams.WriteTlgToDB();
-        if (origin == kTelegramSaved)
-            return;
+        if (m_writtenTlgRow == 0 || origin == kTelegramSaved)
+            m_writtenTlgRow = m_services.telegrams.WriteTlgToDB();
         // A telegram that was not stored is not charged for.
-        if (tlgRow == 0)
-            return;
+        if (m_writtenTlgRow == 0)
+            return false;
+        if (origin == kTelegramSaved)
+            return true;
     }
     const bool print = submit.entry.isRefund() ? submit.printCheckChecked
                                                : (submit.entry.paySource == kIccPaySource ? false : submit.printCheckChecked);
     if (PrepareCheck(submit, print) == 1)
-        return;
+        return false;
     if (print)
         PrintCheck();
     if (origin == kTelegramPaid && entryForm)
         m_services.telegrams.SetTlgPayment(m_services.globals.handoff->PayTlgId, m_services.globals.LastPaymentId);
     m_services.cash.RefreshModules();
+    return true;
 }
 
 int PayInProcess::PrepareCheck(PayInSubmit& submit, bool print)
@@ -76,8 +79,9 @@ int PayInProcess::PrepareCheck(PayInSubmit& submit, bool print)
     submit.entry.clientName = m_services.globals.clientName;
     int id = 0;
     const int failed = m_services.transaction.InsertPay(submit.entry, submit.amount.code, cost, id, nds);
-    // The statement is built: the client name served this payment only.
-    m_services.globals.clientName.clear();
+    // The client name served this payment only; one not stored keeps it for its retry.
+    if (failed == 0)
+        m_services.globals.clientName.clear();
     m_services.globals.LastPaymentId = id;
     if (id != 0)
         m_services.globals.currentPaymentId = id;

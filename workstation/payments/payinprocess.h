@@ -43,6 +43,9 @@ struct PayInSubmit {
     bool printCheckChecked = false;
     bool useCash = false;
     bool debug = false;
+    // The telegram row an earlier try of this window already wrote (0: none), so a
+    // retry pays for it instead of writing it again.
+    int writtenTlgRow = 0;
 };
 
 // The payment steps behind "Выполнить": the telegram write, the row, the receipt
@@ -61,8 +64,11 @@ public:
 
     explicit PayInProcess(const Services& services);
 
-    // TFormPay_In::PayProcess.
-    void PayProcess(PayInSubmit submit);
+    // TFormPay_In::PayProcess. True when the payment (or the telegram without
+    // payment) is stored: the window's work is done; false leaves the entry for a retry.
+    bool PayProcess(PayInSubmit submit);
+    // The telegram row written by the last PayProcess (0: none).
+    int writtenTlgRow() const { return m_writtenTlgRow; }
     // TFormPay_In::PrepareCheck: 0 go on, 1 stop.
     int PrepareCheck(PayInSubmit& submit, bool print);
     void PrintCheck();
@@ -76,6 +82,7 @@ private:
     Services m_services;
     CHECK_REQUEST m_request;
     QString m_caption;
+    int m_writtenTlgRow = 0;
 };
 
 } // namespace workstation

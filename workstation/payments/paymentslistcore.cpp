@@ -2,6 +2,7 @@
 
 #include "platform/uiservice.h"
 #include "workstation/core/db/dberror.h"
+#include "workstation/core/db/dbfailure.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/ports/paymentcashport.h"
@@ -16,6 +17,8 @@ namespace workstation {
 namespace {
 
 const QString kErrorCaption = QStringLiteral("Ошибка");
+const QString kNotRead = QStringLiteral("Список не прочитан: нет связи с сервером базы данных. "
+                                        "Он прочитается сам, когда связь вернется.");
 
 void errorBox(const QString& caption, const QString& text)
 {
@@ -51,6 +54,43 @@ PaymentsListCore::PaymentsListCore(const PaymentEntryServices& services, ShiftSe
     , m_countQuery(&services.connection)
 {
     m_panels.fill(QString());
+    // Told from inside whatever statement found the server back: the list reads
+    // again once that statement is done.
+    m_connectionWatch = m_services.connection.addStateObserver([this](bool connected, const QString&) {
+        if (connected && !m_staleText.isEmpty())
+            QMetaObject::invokeMethod(
+                this, [this] { readAgain(); }, Qt::QueuedConnection);
+    });
+}
+
+PaymentsListCore::~PaymentsListCore()
+{
+    m_services.connection.removeStateObserver(m_connectionWatch);
+}
+
+QString PaymentsListCore::notReadText() const
+{
+    return m_services.connection.lost() ? kNotRead : QStringLiteral("Список не прочитан: ошибка запроса к базе данных.");
+}
+
+void PaymentsListCore::setStale(const QString& text)
+{
+    if (m_staleText == text)
+        return;
+    m_staleText = text;
+    emit staleChanged();
+}
+
+void PaymentsListCore::readAgain()
+{
+    if (m_staleText.isEmpty())
+        return;
+    if (!m_started) {
+        if (Start())
+            emit started();
+        return;
+    }
+    UpdateForm();
 }
 
 void PaymentsListCore::journal(int recordType, const QString& text) const
@@ -94,10 +134,14 @@ bool PaymentsListCore::Start()
     try {
         if (!m_services.payTypes.active())
             m_services.payTypes.open();
-    } catch (const DbError&) {
-        errorBox(kErrorCaption, QStringLiteral("Ошибка выборки списка типов платежей!!!"));
+    } catch (const DbError& e) {
+        // Said once; a start again after the connection came back stays quiet.
+        if (m_staleText.isEmpty())
+            errorBox(kErrorCaption, DbFailureText(QStringLiteral("Ошибка выборки списка типов платежей!!!"), e));
+        setStale(notReadText());
         return false;
     }
+    m_started = true;
     UpdateForm();
     return true;
 }
@@ -122,9 +166,12 @@ bool PaymentsListCore::UpdateForm()
     m_caption = payslist::Caption(m_selection, CurrentShiftNumber());
     emit captionChanged();
     if (DbExecSQL(&m_payQuery, payslist::ListSql(m_selection, Workplace()), 1, 0) != 0) {
-        errorBox(kErrorCaption, QStringLiteral("Ошибка выборки платежей!!!"));
+        if (m_staleText.isEmpty())
+            errorBox(kErrorCaption, QStringLiteral("Ошибка выборки платежей!!!\n\n") + DbLastError);
+        setStale(notReadText());
         return false;
     }
+    setStale(QString());
     UpdateTotals();
     m_payQuery.last();
     return true;
@@ -159,7 +206,7 @@ void PaymentsListCore::UpdateTotals()
             m_countQuery.open();
             counted = true;
         } catch (const DbError& e) {
-            errorBox(kErrorCaption, QStringLiteral("Ошибка подсчета платежей на отправку: ") + e.message());
+            errorBox(kErrorCaption, DbFailureText(QStringLiteral("Ошибка подсчета платежей на отправку."), e));
         }
     }
     m_panels[4] = counted ? QStringLiteral("Платежей на отправку: ") + m_countQuery.value(QStringLiteral("count"))
@@ -167,26 +214,32 @@ void PaymentsListCore::UpdateTotals()
     emit totalsChanged();
 }
 
-void PaymentsListCore::RefreshToLast()
+bool PaymentsListCore::refreshList()
 {
     if (!m_payQuery.active())
-        return;
+        return false;
     try {
         m_payQuery.refresh();
     } catch (const DbError&) {
-        return;
+        setStale(notReadText());
+        return false;
     }
+    setStale(QString());
     UpdateTotals();
-    m_payQuery.last();
+    return true;
+}
+
+void PaymentsListCore::RefreshToLast()
+{
+    if (refreshList())
+        m_payQuery.last();
 }
 
 void PaymentsListCore::RefreshAndLocate(int paymentId)
 {
-    if (!m_payQuery.active())
-        return;
-    m_payQuery.refresh();
-    UpdateTotals();
-    m_payQuery.locate(QStringLiteral("id"), QString::number(paymentId));
+    // The payment is stored whatever the list can read now.
+    if (refreshList())
+        m_payQuery.locate(QStringLiteral("id"), QString::number(paymentId));
 }
 
 PayRow PaymentsListCore::RowAt(int row) const
@@ -352,7 +405,9 @@ void PaymentsListCore::AfterCheckNumber(int paymentId)
         UpdateTotals();
         m_payQuery.locate(QStringLiteral("id"), QString::number(paymentId));
     } catch (const DbError& e) {
-        errorBox(QStringLiteral("Ошибка чтения БД платежей"), QStringLiteral("Ошибка: ") + e.message());
+        setStale(notReadText());
+        errorBox(QStringLiteral("Ошибка чтения БД платежей"),
+                 DbFailureText(QStringLiteral("Номер чека записан, список не прочитан."), e));
     }
 }
 

@@ -22,11 +22,15 @@ public:
     static constexpr int kPanelCount = 5;
 
     PaymentsListCore(const PaymentEntryServices& services, ShiftSelection& selection, QObject* parent = nullptr);
+    ~PaymentsListCore() override;
 
     // Construction steps after placement: the current shift, the count statement,
     // the pay types, the list. False when the pay types cannot be read: the window
-    // then stays without menu and list.
+    // then stays without menu and list, and starts again by itself once the
+    // connection is back (started() tells).
     bool Start();
+    // Why the list does not show what the database holds now; empty when it does.
+    const QString& StaleText() const { return m_staleText; }
 
     void SelectCurrentShift();
     // Stores another shift chosen in the other-shift dialog and shows it.
@@ -75,9 +79,17 @@ public:
 signals:
     void totalsChanged();
     void captionChanged();
+    void staleChanged();
+    void started(); // a start that had failed went through
 
 private:
     void journal(int recordType, const QString& text) const;
+    void setStale(const QString& text);
+    QString notReadText() const;
+    // Runs the open list again with its totals; false (and stale) when it could not.
+    bool refreshList();
+    // After the connection came back: what failed is read again.
+    void readAgain();
 
     PaymentEntryServices m_services;
     ShiftSelection& m_selection;
@@ -89,6 +101,9 @@ private:
     QString m_caption;
     std::array<QString, kPanelCount> m_panels;
     bool m_currentShift = true;
+    bool m_started = false;
+    QString m_staleText;
+    int m_connectionWatch = 0;
 };
 
 } // namespace workstation

@@ -153,7 +153,9 @@ QString Caption(const ShiftSelection& shift, int currentShiftNumber)
 {
     if (shift.number == currentShiftNumber)
         return QStringLiteral("Просмотр платежей за текущую смену");
-    return QStringLiteral("Просмотр платежей за ") + shift.displayDate + QStringLiteral(", оператор ") + shift.operName;
+    const QString caption = QStringLiteral("Просмотр платежей за ") + shift.displayDate;
+    // A shift whose operator is not known is not shown with a dangling ", оператор".
+    return shift.operName.trimmed().isEmpty() ? caption : caption + QStringLiteral(", оператор ") + shift.operName;
 }
 
 std::array<QString, 4> TotalsPanels(const ShiftTotals& t)

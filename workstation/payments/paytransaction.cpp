@@ -3,6 +3,7 @@
 #include "platform/uiservice.h"
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dberror.h"
+#include "workstation/core/db/dbfailure.h"
 #include "workstation/core/db/sqlliterals.h"
 #include "workstation/core/db/statementmonitor.h"
 #include "workstation/core/journal/cashlogger.h"
@@ -17,6 +18,7 @@ namespace {
 const QString kCaption = QStringLiteral("Ошибка!!!");
 const QString kRollback = QStringLiteral("ROLLBACK");
 const QString kRollbackFailed = QStringLiteral("Не удалось произвести откат!");
+const QString kNotStored = QStringLiteral("\nПлатеж не записан: окно платежа открыто для повтора.");
 constexpr int kLastVersionWithoutTransactions = 3;
 
 void box(const QString& text)
@@ -74,11 +76,53 @@ void PaymentTransaction::fail(const QString& record, const QString& boxText, boo
     rollback();
 }
 
+PaymentTransaction::Outcome PaymentTransaction::failWith(const DbError& error, const QString& record, const QString& boxText,
+                                                         bool withRollbackRecord)
+{
+    if (error.isLockWait()) {
+        // Nothing of it stays; the operator is asked whether to run it again.
+        m_journal.Record(kRecordError, record + QStringLiteral(" База данных занята."));
+        rollback();
+        return Outcome::Busy;
+    }
+    fail(record, DbFailureText(boxText + kNotStored, error), withRollbackRecord);
+    return Outcome::Failed;
+}
+
 int PaymentTransaction::InsertPay(const PaymentEntry& entry, int code, std::int64_t cost, int& id, std::int64_t nds)
 {
     log(QStringLiteral("TFormPay_In::InsertPay"));
     log(QStringLiteral("Получаем идентификатор ККМ"));
     log(QString::number(entry.cashId));
+    for (;;) {
+        switch (attempt(entry, code, cost, id, nds)) {
+        case Outcome::Stored:
+            return 0;
+        case Outcome::Failed:
+            return 1;
+        case Outcome::Busy:
+            id = 0;
+            if (!AskRetryWhenBusy(m_connection.lockWaitSeconds()))
+                return 1;
+            break;
+        }
+    }
+}
+
+bool PaymentTransaction::committed(qlonglong id)
+{
+    try {
+        const DbResult result
+            = m_connection.execute(QStringLiteral("select count(*) from payments where id = ") + QString::number(id));
+        return !result.rows.empty() && !result.rows.front().empty() && result.rows.front().front().value_or("0") != "0";
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+PaymentTransaction::Outcome PaymentTransaction::attempt(const PaymentEntry& entry, int code, std::int64_t cost, int& id,
+                                                        std::int64_t nds)
+{
     id = 0;
     const int parentId = entry.parentId();
 
@@ -88,20 +132,28 @@ int PaymentTransaction::InsertPay(const PaymentEntry& entry, int code, std::int6
     // The payment's statements are traced into the journal from here on.
     if (DbStatementMonitor* monitor = statementMonitor())
         monitor->setActive(true);
+    // Open first: whether the server takes transactions is known only then.
+    try {
+        m_connection.ensureOpen();
+    } catch (const DbError& e) {
+        const QString text = QStringLiteral("Ошибка вставки в таблицу платежей!");
+        return failWith(e, text + PaymentSummary(entry, cost, nds), text, false);
+    }
     if (transactions()) {
         try {
             exec(QStringLiteral("START TRANSACTION"));
         } catch (const DbError& e) {
-            box(QStringLiteral("Не удалось начать транзакцию, ") + e.message());
-            return 1;
+            if (e.isLockWait())
+                return Outcome::Busy;
+            box(DbFailureText(QStringLiteral("Не удалось начать транзакцию.") + kNotStored, e));
+            return Outcome::Failed;
         }
     }
     try {
         exec(statement);
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
         const QString text = QStringLiteral("Ошибка вставки в таблицу платежей!");
-        fail(text + PaymentSummary(entry, cost, nds), text, true);
-        return 1;
+        return failWith(e, text + PaymentSummary(entry, cost, nds), text, true);
     }
     if (!entry.isRefund() && entry.paySource == kIccPaySource && entry.sessionId > 0 && entry.place > 0) {
         try {
@@ -109,10 +161,9 @@ int PaymentTransaction::InsertPay(const PaymentEntry& entry, int code, std::int6
                  + QString::number(cost) + QStringLiteral(" where id = ") + QString::number(entry.sessionId));
             exec(QStringLiteral("update ") + quoteIdentifier(m_iccDatabase)
                  + QStringLiteral(".ic_wp_commands set cmd_update = 1 where ip_data = ") + QString::number(entry.place));
-        } catch (const DbError&) {
+        } catch (const DbError& e) {
             const QString text = QStringLiteral("Ошибка вставки в таблицу платежей Инет-центра!");
-            fail(text, text, true);
-            return 1;
+            return failWith(e, text, text, true);
         }
     }
     qlonglong lastId = 0;
@@ -120,15 +171,14 @@ int PaymentTransaction::InsertPay(const PaymentEntry& entry, int code, std::int6
         const DbResult result = m_connection.execute(QStringLiteral("select last_insert_id() as last_id"));
         if (!result.rows.empty() && !result.rows.front().empty() && result.rows.front().front())
             lastId = result.rows.front().front()->toLongLong();
-    } catch (const DbError&) {
-        fail(QStringLiteral("Ошибка выборки платежа для записи номера чека! Номер чека не записан!"),
-             QStringLiteral("Ошибка выборки платежа для записи номера чека!\nНомер чека не записан!"), true);
-        return 1;
+    } catch (const DbError& e) {
+        return failWith(e, QStringLiteral("Ошибка выборки платежа для записи номера чека! Номер чека не записан!"),
+                        QStringLiteral("Ошибка выборки платежа для записи номера чека!\nНомер чека не записан!"), true);
     }
     if (lastId == 0) {
         fail(QStringLiteral("Платежа с такими параметрами не существует! Номер чека не записан!"),
              QStringLiteral("Платежа с такими параметрами не существует!\nНомер чека не записан!"), true, true);
-        return 1;
+        return Outcome::Failed;
     }
     id = int(lastId);
     if (parentId != 0) {
@@ -140,25 +190,29 @@ int PaymentTransaction::InsertPay(const PaymentEntry& entry, int code, std::int6
                 QStringLiteral("update payments set id_child_refund = ") + QString::number(lastId)
                 + QStringLiteral(" where id = ") + QString::number(parentId) + QStringLiteral(" and id_child_refund = 0"));
             linked = result.affectedRows == 1;
-        } catch (const DbError&) {
-            linked = false;
+        } catch (const DbError& e) {
+            const QString text = QStringLiteral("Ошибка обновления родительской записи!");
+            return failWith(e, text, text, false);
         }
         if (!linked) {
             const QString text = QStringLiteral("Ошибка обновления родительской записи!");
             fail(text, text, false);
-            return 1;
+            return Outcome::Failed;
         }
     }
     if (transactions()) {
         try {
             exec(QStringLiteral("COMMIT;"));
-        } catch (const DbError&) {
+        } catch (const DbError& e) {
+            // A commit whose answer was lost may still have been made: the row
+            // says which, so a retry never stores the payment a second time.
+            if (e.isConnectionFailure() && committed(lastId))
+                return Outcome::Stored;
             const QString text = QStringLiteral("Не удалось завершить транзакцию!");
-            fail(text, text, true);
-            return 1;
+            return failWith(e, text, text, true);
         }
     }
-    return 0;
+    return Outcome::Stored;
 }
 
 } // namespace workstation

@@ -7,12 +7,15 @@
 namespace workstation {
 
 class DbConnection;
+class DbError;
 class ILogger;
 class WorkJournal;
 
 // Writes one payment row in one database transaction (on servers above major
 // version 3): the insert, the Internet-centre charge of pay source 2 and a refund's
-// link to its parent. Every failure shows its box, journals and rolls back.
+// link to its parent. Every failure shows its box, journals and rolls back; a
+// table held by another client asks whether to run the whole transaction again,
+// so nothing is ever stored twice.
 class PaymentTransaction {
 public:
     PaymentTransaction(DbConnection& connection, WorkJournal& journal, ILogger* logger, QString iccDatabaseName);
@@ -22,9 +25,16 @@ public:
     int InsertPay(const PaymentEntry& entry, int code, std::int64_t cost, int& id, std::int64_t nds);
 
 private:
+    enum class Outcome { Stored, Failed, Busy };
+
+    Outcome attempt(const PaymentEntry& entry, int code, std::int64_t cost, int& id, std::int64_t nds);
+    // After a commit whose answer was lost: whether the row made it.
+    bool committed(qlonglong id);
     bool transactions() const;
     void exec(const QString& sql);
     void fail(const QString& record, const QString& box, bool withRollbackRecord, bool boxFirst = false);
+    // The failure's box says why the row is not stored, the server's text last.
+    Outcome failWith(const DbError& error, const QString& record, const QString& box, bool withRollbackRecord);
     void rollback();
     void log(const QString& text) const;
 

@@ -1,6 +1,7 @@
 #include "workstation/payments/tcash.h"
 
 #include "platform/uiservice.h"
+#include "workstation/core/forms/progressticker.h"
 #include "workstation/core/journal/cashlogger.h"
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/ports/telegramport.h"
@@ -9,6 +10,12 @@
 #include "workstation/core/services/startupsettings.h"
 #include "workstation/core/services/workjournal.h"
 #include "workstation/payments/paymentslisthook.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <climits>
+#include <limits>
 
 namespace workstation {
 
@@ -21,6 +28,9 @@ const QString kXReportCaption = QStringLiteral("Печать Х - отчета")
 TCash::TCash(const Services& services)
     : m_services(services)
 {
+    m_clock.start();
+    m_receiptWait.setSingleShot(true);
+    QObject::connect(&m_receiptWait, &QTimer::timeout, [this] { receiptWaitOver(); });
 }
 
 void TCash::log(const QString& text) const
@@ -45,8 +55,57 @@ void TCash::SendCheck(const QString& caption, int wait, int size, const CHECK_RE
     (void)wait;
     (void)size;
     log(QStringLiteral("TCash::SendCheck"));
-    if (SendToCash(request.toPacket()))
-        ++m_pendingReceipts;
+    if (!SendToCash(request.toPacket()))
+        return;
+    PendingReceipt pending;
+    for (int i = 0; i < request.count && i < CHECK_REQUEST::kMaxIds; ++i)
+        pending.paymentIds << request.ids[size_t(i)];
+    // The X report's wait: a receipt is printed in the same time or not at all.
+    const qint64 waitMs = qint64(m_services.settings.Settings().xReportWait) * m_services.progress.TickMs();
+    pending.deadlineMs = waitMs > 0 ? m_clock.elapsed() + waitMs : std::numeric_limits<qint64>::max();
+    m_pendingReceipts.push_back(pending);
+    armReceiptWait();
+}
+
+void TCash::armReceiptWait()
+{
+    if (m_pendingReceipts.empty()) {
+        m_receiptWait.stop();
+        return;
+    }
+    const qint64 deadline = m_pendingReceipts.front().deadlineMs;
+    if (deadline == std::numeric_limits<qint64>::max())
+        m_receiptWait.stop();
+    else
+        m_receiptWait.start(int(std::clamp<qint64>(deadline - m_clock.elapsed(), 0, INT_MAX)));
+}
+
+void TCash::receiptWaitOver()
+{
+    QList<int> unprinted;
+    while (!m_pendingReceipts.empty() && m_pendingReceipts.front().deadlineMs <= m_clock.elapsed()) {
+        unprinted << m_pendingReceipts.front().paymentIds;
+        m_pendingReceipts.pop_front();
+        ++m_lateReceipts;
+    }
+    armReceiptWait();
+    if (unprinted.isEmpty())
+        return;
+    QStringList numbers;
+    for (int id : unprinted)
+        numbers << QString::number(id);
+    const QString which = numbers.join(QStringLiteral(", "));
+    m_services.journal.Record(kRecordError, kProgressTimeoutText + QStringLiteral(": чек не напечатан, платежи ") + which);
+    SetError();
+    // The rows show it: still without a check number.
+    if (m_services.payments.IsOpen())
+        m_services.payments.RefreshToLast();
+    platform::ui().messageBox(kProgressTimeoutCaption,
+                              kProgressTimeoutText
+                                  + QStringLiteral(".\nЧек не напечатан: платеж № %1 записан без номера чека.\n\n"
+                                                   "Напечатайте чек из списка платежей («Печать чека»), когда касса ответит.")
+                                        .arg(which),
+                              platform::MsgIcon::Warning, platform::MsgOk);
 }
 
 bool TCash::SendXReport(int sourceId, const QString& text, int wait)
@@ -84,8 +143,14 @@ bool TCash::takePending()
         m_xReportPending = false;
         return true;
     }
-    if (m_pendingReceipts > 0) {
-        --m_pendingReceipts;
+    if (!m_pendingReceipts.empty()) {
+        m_pendingReceipts.pop_front();
+        armReceiptWait();
+        return true;
+    }
+    // A receipt given up on that is answered after all.
+    if (m_lateReceipts > 0) {
+        --m_lateReceipts;
         return true;
     }
     return false;
@@ -96,7 +161,7 @@ void TCash::OnAnswer(int code, const QString& text)
     switch (code) {
     case receiptcmd::kDone:
         if (!takePending()) {
-            log(QStringLiteral("TCash::OnAnswer: 301 without a receipt or X report waiting"));
+            log(QStringLiteral("TCash::OnAnswer: ответ 301 без ожидающего чека или X-отчета"));
             return;
         }
         SetIdle();
@@ -120,9 +185,10 @@ void TCash::OnAnswer(int code, const QString& text)
         return;
     }
     case receiptcmd::kOffer: {
-        takePending();
+        const bool answersRequest = takePending();
         m_services.journal.Record(kRecordError, text);
-        if (IsError())
+        // As with 302: an offer that answers a receipt is always told.
+        if (IsError() && !answersRequest)
             return;
         SetIdle();
         CloseProgress();

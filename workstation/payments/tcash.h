@@ -3,7 +3,12 @@
 #include "workstation/core/forms/progressticker.h"
 #include "workstation/payments/checkrequest.h"
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QString>
+#include <QTimer>
+
+#include <deque>
 
 namespace workstation {
 
@@ -30,10 +35,13 @@ public:
     }
     // Ends the window's modal loop when it is open.
     virtual void Close() {}
+    // The length of one step of the wait (the receipts' wait counts the same steps).
+    virtual int TickMs() const { return ProgressTicker::kTickMs; }
 };
 
 // The workstation's side of the receipt exchange: sends receipt and X-report
 // requests without waiting, and handles the answers no cash request has taken.
+// A receipt unanswered for the X report's wait is told as not printed.
 class TCash : public IProgressExchange {
 public:
     enum State : unsigned char { Idle = 0, Waiting = 1, Error = 2 };
@@ -68,18 +76,32 @@ public:
 
     void SetTimedOut() override { SetError(); }
 
+    // Receipts sent and not yet answered.
+    int PendingReceipts() const { return int(m_pendingReceipts.size()); }
+
 private:
+    struct PendingReceipt {
+        QList<int> paymentIds;
+        qint64 deadlineMs = 0;
+    };
+
     void log(const QString& text) const;
-    // Takes the end of one request from the count of those sent; false when none
-    // was waiting.
+    // Takes the end of one request from those sent; false when none was waiting.
     bool takePending();
+    void armReceiptWait();
+    // The receipts whose wait ran out: told once, kept for a late answer.
+    void receiptWaitOver();
 
     Services m_services;
     State m_state = Idle;
-    // Receipt and X-report requests sent and not yet answered. The module also ends
-    // its identification answers with a 301, which must not read as a receipt.
-    int m_pendingReceipts = 0;
+    // Receipt and X-report requests sent and not yet answered, oldest first. The
+    // module also ends its identification answers with a 301, which must not read
+    // as a receipt.
+    std::deque<PendingReceipt> m_pendingReceipts;
+    int m_lateReceipts = 0; // given up on, still to be answered
     bool m_xReportPending = false;
+    QElapsedTimer m_clock;
+    QTimer m_receiptWait;
 };
 
 } // namespace workstation

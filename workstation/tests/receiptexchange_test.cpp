@@ -1,40 +1,28 @@
 // The payment window and the receipt exchange with the real hub, the ombrin module
 // program and the demo databases.
-#include "workstation/cash/cashsubsystem.h"
-#include "workstation/core/mainform/tests/demoinstallation.h"
-#include "workstation/core/mainform/tests/modulehubtest.h"
-#include "workstation/core/mainform/tests/ombrinhubtest.h"
-#include "workstation/core/mainform/tests/ombrinlauncher.h"
 #include "workstation/core/services/applicationtitle.h"
 #include "workstation/core/settings/workstationsettings.h"
-#include "workstation/payments/receiptsubsystem.h"
-#include "workstation/payments/widgets/cashprogressdialog.h"
-#include "workstation/payments/widgets/paymentmenuactions.h"
 #include "workstation/payments/widgets/tformpayin.h"
+#include "workstation/tests/cashhubtest.h"
 
 #include "platform/process.h"
-#include "testsupport/scriptedui.h"
 #include "testsupport/wait.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 using namespace workstation;
 using namespace mainformtest;
-using workstation::tests::OmbrinHubTest;
-using workstation::tests::OmbrinLauncher;
+using workstation::tests::CashHubTest;
 
 namespace {
 
-constexpr int kTestTickMs = 20;
-constexpr int kProgressTickMs = 2;
-constexpr int kSettleMs = 500;
-
-class ReceiptExchangeTest : public OmbrinHubTest {
+class ReceiptExchangeTest : public CashHubTest {
 protected:
     void TearDown() override
     {
@@ -43,35 +31,10 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (m_db)
             m_db->exec("DELETE FROM payments WHERE client_name = 'Тест чека'", "winzelk");
-        m_actions.reset();
-        OmbrinHubTest::TearDown();
+        CashHubTest::TearDown();
     }
 
-    void start()
-    {
-        OmbrinHubTest::start(m_view, {{"UseCash=0", "UseCash=1"}}, [this](const CoreServices& core) {
-            auto receipts
-                = std::make_shared<ReceiptSubsystem>(core, nullptr, std::make_unique<CashProgressDialog>(kProgressTickMs));
-            m_receipts = receipts;
-            CashHooks hooks;
-            hooks.ticks = std::make_unique<EventLoopTicks>(kTestTickMs);
-            hooks.menu = ReceiptSubsystem::XReportHooks(receipts, core.settings);
-            m_cash = std::make_shared<CashSubsystem>(core, std::move(hooks));
-            m_actions = std::make_unique<PaymentMenuActions>(core, receipts, m_cash, false);
-            WorkstationPorts ports;
-            ports.launcher = std::make_shared<OmbrinLauncher>();
-            ports.cashStartup = std::shared_ptr<CashStartupPort>(m_cash, &m_cash->Startup());
-            ports.cashHub = ReceiptSubsystem::HubOver(receipts, std::shared_ptr<CashHubPort>(m_cash, &m_cash->Exchange()));
-            ports.workplace = std::shared_ptr<WorkplacePort>(m_cash, &m_cash->Record());
-            return ports;
-        });
-        if (HasFatalFailure())
-            return;
-        ASSERT_EQ(1, m_cash->Cash().m_ID);
-        // The module ends its identification answers with a done that no request
-        // takes; let it pass before a test sends anything.
-        testsupport::waitUntil([] { return false; }, kSettleMs);
-    }
+    void start() { startIdentified(); }
 
     // Takes a payment of two copies with the receipt asked for; its id.
     int pay()
@@ -80,19 +43,16 @@ protected:
         TFormPay_In* form = TFormPay_In::OpenPayIn(m_actions->Services(), nullptr, 0, 0);
         if (!form)
             return 0;
-        form->Attribute()->setText(QStringLiteral("2"));
-        form->CB_PrintCheck()->setChecked(true);
+        form->show();
+        form->Attribute()->setFocus();
+        QTest::keyClicks(form->Attribute(), QStringLiteral("2"));
+        if (!form->CB_PrintCheck()->isChecked())
+            QTest::mouseClick(form->CB_PrintCheck(), Qt::LeftButton);
         m_actions->Globals().clientName = QStringLiteral("Тест чека");
         EXPECT_TRUE(form->btnOK()->isEnabled());
-        form->btnOK()->click();
+        QTest::mouseClick(form->btnOK(), Qt::LeftButton);
         return m_actions->Globals().LastPaymentId;
     }
-
-    testsupport::ScopedScriptedUi m_ui;
-    QuietView m_view;
-    std::shared_ptr<CashSubsystem> m_cash;
-    std::shared_ptr<ReceiptSubsystem> m_receipts;
-    std::unique_ptr<PaymentMenuActions> m_actions;
 };
 
 TEST_F(ReceiptExchangeTest, PrintedReceiptGivesThePaymentItsCheckNumber)
@@ -151,6 +111,45 @@ TEST_F(ReceiptExchangeTest, XReportWithoutAnswerTimesOut)
     EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MXReportClick());
     EXPECT_TRUE(m_receipts->Cash().IsError());
     EXPECT_EQ(QStringList({QStringLiteral("message\tВремя тайм-аута истекло\tНет ответа от модуля кассы")}), m_ui->lines);
+}
+
+// The register runs out of paper, then goes away, while the program runs: each
+// failed receipt shows its own box.
+TEST_F(ReceiptExchangeTest, EveryFailedReceiptShowsItsBoxNotOnlyTheFirst)
+{
+    script("204 error Нет бумаги\n");
+    start();
+    ASSERT_GT(pay(), 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_ui->lines.size() == 1; })) << m_ui->lines.join(u'\n').toStdString();
+    EXPECT_EQ(QStringLiteral("message\tМодуль управления кассой\tНет бумаги"), m_ui->lines[0]);
+
+    script("204 offer Касса недоступна\n");
+    m_ui->buttons.push_back(platform::MsgCancel);
+    ASSERT_GT(pay(), 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_ui->lines.size() == 2; })) << m_ui->lines.join(u'\n').toStdString();
+    EXPECT_TRUE(m_ui->lines[1].startsWith(QStringLiteral("message\tМодуль управления кассой\tКасса недоступна\\n\\nПеревести")))
+        << m_ui->lines[1].toStdString();
+    EXPECT_TRUE(m_core->Services().settings.Settings().useCash);
+}
+
+// A register that takes the request and never answers: once the wait is over the
+// operator learns the receipt was not printed; the payment keeps no check number.
+TEST_F(ReceiptExchangeTest, ASilentRegisterIsToldAsAReceiptNotPrinted)
+{
+    script("204 silent\n");
+    start();
+    const int id = pay();
+    ASSERT_GT(id, 0);
+    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join(u'\n').toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui->lines.isEmpty(); })) << "no word of the unprinted receipt";
+    EXPECT_TRUE(m_ui->lines[0].startsWith(QStringLiteral("warning\tВремя тайм-аута истекло\tНет ответа от модуля кассы.\\nЧек "
+                                                         "не напечатан: платеж № ")
+                                          + QString::number(id)))
+        << m_ui->lines[0].toStdString();
+    EXPECT_EQ(QStringLiteral("-1"),
+              value(QStringLiteral("SELECT pay_source_number FROM payments WHERE id = ") + QString::number(id)));
+    EXPECT_TRUE(journal().join(u'\n').contains(QStringLiteral("Нет ответа от модуля кассы: чек не напечатан, платежи ")
+                                               + QString::number(id)));
 }
 
 } // namespace

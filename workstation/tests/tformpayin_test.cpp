@@ -16,6 +16,7 @@
 #include "testsupport/wait.h"
 #include "testsupport/widgetclipcheck.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -369,6 +371,71 @@ void typeInto(QLineEdit* edit, const QString& text)
     edit->setFocus();
     edit->selectAll();
     QTest::keyClicks(edit, text);
+}
+
+// A telegram paid from its list has no tariff lines: no strip of empty grid and
+// no caption without its field; with the tariff's lines, the grid shows them.
+TEST_F(TFormPayInTest, ATelegramPaidFromItsListShowsNoEmptyPricePanel)
+{
+    m_actions->Globals().handoff->TlgPayTypeCode = 1;
+    TFormPay_In* form = TFormPay_In::OpenPayIn(m_actions->Services(), nullptr, 0, 2);
+    ASSERT_NE(nullptr, form);
+    showActive(form);
+    auto* prices = form->findChild<QWidget*>(QStringLiteral("Panel_Prices"));
+    ASSERT_NE(nullptr, prices);
+    EXPECT_FALSE(form->StringGrid()->isVisible());
+    for (const char* caption : {"lblCost", "lblSumma"}) {
+        const auto* label = form->findChild<QLabel*>(QString::fromLatin1(caption));
+        EXPECT_TRUE(label == nullptr || !label->isVisible()) << caption;
+    }
+    EXPECT_TRUE(form->edForPay()->isVisible());
+    const QStringList clipped = testsupport::checkWindow(*form, QStringLiteral("tformpayin-telegram-list"));
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join('\n').toStdString();
+
+    form->AddPriceRow(QStringLiteral("Слов"), QStringLiteral("12"));
+    EXPECT_TRUE(form->StringGrid()->isVisible());
+    EXPECT_TRUE(prices->isVisible());
+    form->close();
+}
+
+// The operator fills the window top down: the fields, the cost, the cash, the
+// source, then the buttons; Esc never drops what was typed without asking.
+TEST_F(TFormPayInTest, TabFollowsTheFieldsAndEscAsksBeforeDroppingTypedValues)
+{
+    TFormPay_In* form = open(20);
+    ASSERT_NE(nullptr, form);
+    showActive(form);
+    typeInto(form->Attribute(), QStringLiteral("1"));
+    QStringList order{QApplication::focusWidget()->objectName()};
+    while (order.size() < 12 && order.constLast() != QStringLiteral("btnCancel")) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(QStringList({QStringLiteral("Attribute"), QStringLiteral("Nominal0"), QStringLiteral("Cost0"),
+                           QStringLiteral("edNal"), QStringLiteral("Source"), QStringLiteral("CB_PrintCheck"),
+                           QStringLiteral("btnOK"), QStringLiteral("btnCancel")}),
+              order);
+
+    // Esc with a value typed: asked; "No" keeps the window and the value.
+    m_ui->buttons = {platform::MsgNo, platform::MsgYes};
+    QTest::keyClick(form->Attribute(), Qt::Key_Escape);
+    ASSERT_EQ(1, m_ui->lines.size());
+    EXPECT_EQ(QStringLiteral("question\tКсерокопирование\tОтменить платеж? Введенные данные не сохранятся."), m_ui->lines[0]);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(QStringLiteral("1"), form->Attribute()->text());
+    QTest::keyClick(form->Attribute(), Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(nullptr, FormPay_In());
+
+    // Nothing typed: Esc closes at once.
+    m_ui->lines.clear();
+    TFormPay_In* empty = open(20);
+    ASSERT_NE(nullptr, empty);
+    showActive(empty);
+    QTest::keyClick(empty, Qt::Key_Escape);
+    EXPECT_FALSE(empty->isVisible());
+    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
 }
 
 TEST_F(TFormPayInTest, ACostThatIsNoAmountOrPastTheRegistersLimitHoldsThePaymentBackWithItsReason)

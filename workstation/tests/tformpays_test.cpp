@@ -17,6 +17,7 @@
 #include "workstation/payments/widgets/tformpays_model.h"
 
 #include "workstation/core/services/tests/fakecore.h"
+#include "workstation/tests/paymentwindowstest.h"
 
 #include "testsupport/demodatabasetest.h"
 #include "testsupport/scriptedui.h"
@@ -29,6 +30,8 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
 #include <QTableView>
 #include <QTest>
 
@@ -56,7 +59,7 @@ const char kFixture[] = "insert into payments (id, wp_depart, wp_number, oper_na
                         "(970006, 1, 1, 'Тест', '2030-03-03 10:00:00', 77, 999, 1, 15, 2, '2030-03-03 10:06:00', 100, 0, "
                         "0, NULL, 'Тест списка')";
 
-class TFormPaysTest : public testsupport::DemoDatabaseTest {
+class TFormPaysTest : public test::PaymentWindowsTest {
 protected:
     void SetUp() override
     {
@@ -72,10 +75,7 @@ protected:
                                               "t1.code"));
         m_fake.main.execute(QStringLiteral("delete from payments where client_name = 'Тест списка'"));
         m_fake.main.execute(QString::fromUtf8(kFixture));
-        m_cash = std::make_shared<CashSubsystem>(m_core, CashHooks{});
-        m_list = std::make_shared<PaymentsListService>(false);
-        m_receipts = std::make_shared<ReceiptSubsystem>(m_core, nullptr, nullptr, m_list.get());
-        m_actions = std::make_unique<PaymentMenuActions>(m_core, m_receipts, m_cash, false, m_list);
+        buildSubsystems();
     }
 
     void TearDown() override
@@ -113,16 +113,6 @@ protected:
     {
         return std::any_of(m_ui->lines.begin(), m_ui->lines.end(), [&](const QString& l) { return l.contains(text); });
     }
-
-    testsupport::ScopedScriptedUi m_ui;
-    test::FakeCore m_fake;
-    AdminMode m_admin;
-    ProcessModuleLauncher m_launcher;
-    CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake};
-    std::shared_ptr<CashSubsystem> m_cash;
-    std::shared_ptr<PaymentsListService> m_list;
-    std::shared_ptr<ReceiptSubsystem> m_receipts;
-    std::unique_ptr<PaymentMenuActions> m_actions;
 };
 
 TEST_F(TFormPaysTest, ShiftTotalsCaptionAndSendingState)
@@ -144,7 +134,8 @@ TEST_F(TFormPaysTest, ShiftTotalsCaptionAndSendingState)
     const int status = 18;
     const int document = 11;
     EXPECT_EQ(cell(form, 0, status), QString());
-    EXPECT_EQ(cell(form, 0, document), QString());
+    // A payment without its receipt says so where the check number would be.
+    EXPECT_EQ(cell(form, 0, document), QStringLiteral("нет чека"));
     EXPECT_EQ(cell(form, 2, status), QStringLiteral("В очереди"));
     EXPECT_EQ(cell(form, 2, document), QStringLiteral("Чек № 12"));
     EXPECT_EQ(cell(form, 3, status), QStringLiteral("Отправлен"));
@@ -349,6 +340,11 @@ TEST_F(TFormPaysTest, OtherShiftDialogKinds)
     EXPECT_EQ(stored.number, 77);
     EXPECT_EQ(stored.dateKey, QStringLiteral("20300303"));
     EXPECT_EQ(stored.displayDate, QStringLiteral("03.03.2030"));
+    // The shift's operator comes along for the caption; a shift without one is
+    // captioned without the dangling ", оператор".
+    EXPECT_EQ(stored.operName, QStringLiteral("Тест"));
+    EXPECT_EQ(payslist::Caption(ShiftSelection{77, stored.dateKey, stored.displayDate, QString()}, 5),
+              QStringLiteral("Просмотр платежей за 03.03.2030"));
 
     // Without auto-selection every operator is listed, each as shift "0".
     const QStringList operators = payments.Fill(QDate(2030, 3, 3), false);
@@ -378,6 +374,24 @@ TEST_F(TFormPaysTest, F10OpensTheCalculatorAndLeavesNoSelection)
     QCoreApplication::sendEvent(form->Grid(), &f10);
     EXPECT_FALSE(form->Grid()->selectionModel()->hasSelection());
     EXPECT_FALSE(uiSaid(QStringLiteral("не установлена")));
+}
+
+// Esc in the list closes it: the main window keeps no empty frame of it.
+TEST_F(TFormPaysTest, EscClosesTheListWithItsFrame)
+{
+    QMainWindow main;
+    auto* area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    main.show();
+    ASSERT_TRUE(m_actions->Payments(&main));
+    TFormPays* form = m_list->Form();
+    ASSERT_NE(nullptr, form);
+    ASSERT_EQ(1, area->subWindowList().size());
+    QTest::keyClick(form->Grid(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(area->subWindowList().isEmpty());
+    EXPECT_EQ(nullptr, m_list->Form());
 }
 
 } // namespace

@@ -541,8 +541,9 @@ void TSecurityEditor::SetPriv()
 {
     if (!m_selected || m_selected->level == 0 || m_selected->bookmark)
         return;
+    // The level's Grant All: the same privileges whichever way they were given.
     changeAllOnSelected(
-        true, [this](TSecNode& node) { rowSetPriv(node); }, false);
+        true, [this](TSecNode& node) { rowSetPriv(node); }, true);
 }
 
 void TSecurityEditor::ClearPriv()

@@ -1,5 +1,7 @@
 #include "admin/shell/widgets/images.h"
 
+#include "admin/shell/toolbarlayout.h"
+
 #include <QAction>
 #include <QHash>
 #include <QPainter>
@@ -82,6 +84,26 @@ QString pictureThemeName(int index)
         return QStringLiteral("server-database");
     case 42: // saved queries
         return QStringLiteral("text-x-sql");
+    // Saved queries by statement kind.
+    case 38: // UPDATE
+        return QStringLiteral("document-edit");
+    case 39: // INSERT, REPLACE
+        return QStringLiteral("edit-table-insert-row-below");
+    case 40: // DELETE
+        return QStringLiteral("edit-table-delete-row");
+    case 41: // SELECT
+        return QStringLiteral("view-list-details");
+    case 62: // a script, LOAD DATA
+        return QStringLiteral("text-x-script");
+    // Table maintenance.
+    case 97: // optimize
+        return QStringLiteral("run-build");
+    case 98: // check
+        return QStringLiteral("kt-check-data");
+    case 99: // repair
+        return QStringLiteral("tools-wizard");
+    case 100: // analyze
+        return QStringLiteral("view-statistics");
     case 64: // reports
         return QStringLiteral("office-report");
     default:
@@ -221,6 +243,30 @@ QIcon picture(int index)
         at = cache.emplace(index, name.isEmpty() ? drawn : QIcon::fromTheme(name, drawn)).first;
     }
     return at->second;
+}
+
+QIcon childWindowIcon(int childKind)
+{
+    switch (static_cast<TChildKind>(childKind)) {
+    case TChildKind::Database:
+        return picture(kPicDatabaseActive);
+    case TChildKind::TableView:
+        return picture(15);
+    case TChildKind::SQLDesign:
+        return picture(42);
+    case TChildKind::SQL:
+        return actionIcon(QStringLiteral("actSQLWindow"));
+    case TChildKind::TableDesign:
+        return actionIcon(QStringLiteral("actDesignTable"));
+    case TChildKind::Security:
+        return actionIcon(QStringLiteral("actOpenSecuritySettings"));
+    case TChildKind::Monitor:
+        return actionIcon(QStringLiteral("actSrvControlShow"));
+    case TChildKind::Blob:
+        return actionIcon(QStringLiteral("acOpenWith"));
+    default:
+        return picture(kPicConnectionOpen);
+    }
 }
 
 QIcon actionIcon(const QString& actionName)

@@ -13,6 +13,8 @@ constexpr int kPicDatabaseActive = 8;
 constexpr int kPicDatabaseInactive = 9;
 
 QIcon picture(int index);
+// The picture of a child window of that kind: its frame's icon in the main window.
+QIcon childWindowIcon(int childKind);
 
 // The icon of an action by its object name ("actExit", "acSaveToFile"), from the
 // desktop's icon theme (freedesktop names; Breeze where the desktop has none); a

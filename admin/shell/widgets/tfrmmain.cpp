@@ -96,6 +96,7 @@ TfrmMain::TfrmMain(SettingsStore& store, TAdminSettings& settings, ShellServices
     // A session's logout asks first and may then end the process without the window
     // closing: what the window writes as it goes is on disk by then.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] {
+        keepUnsavedWork();
         savePlacement();
         SaveConnections();
         m_settings.Finish();
@@ -198,6 +199,26 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     savePlacement();
     m_settings.Finish();
     event->accept();
+}
+
+void TfrmMain::keepUnsavedWork()
+{
+    for (QMdiSubWindow* window : m_mdi->subWindowList())
+        if (auto* child = dynamic_cast<TMdiChild*>(window->widget()))
+            child->KeepUnsavedWork();
+}
+
+void TfrmMain::EndSession()
+{
+    keepUnsavedWork();
+    // A dialog's caller still holds the windows under it: they stay, the process ends.
+    if (!QApplication::activeModalWidget())
+        close();
+    if (isVisible()) {
+        savePlacement();
+        SaveConnections();
+        m_settings.Finish();
+    }
 }
 
 void TfrmMain::ExitProgram()

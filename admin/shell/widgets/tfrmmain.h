@@ -69,6 +69,10 @@ public:
     bool CloseAllChildren();
     // Closes the program once the running handler has returned (see closeEvent).
     void ExitProgram();
+    // The session ends without the user (a logout, a termination signal): the
+    // children keep their unsaved work, the windows close without a question when
+    // no dialog is open, and the settings are written whatever happens.
+    void EndSession();
     QWidget* FindDatabaseWindow(const mysqlaccess::TAdmDatabase* database) const;
     QWidget* FindSQLWindow(const mysqlaccess::TAdmDatabase* database) const;
     QWidget* FindSecurityWindow(const mysqlaccess::TAdmServer* connection) const;
@@ -106,6 +110,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keepUnsavedWork();
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QScreen>
@@ -508,7 +509,14 @@ QMdiSubWindow* TfrmMain::AddChildWindow(QWidget* child)
     giveActionIcons(*child);
     QMdiSubWindow* window = m_mdi->addSubWindow(child);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    if (auto* mdiChild = dynamic_cast<TMdiChild*>(child); mdiChild && mdiChild->ChildKind() == TChildKind::Monitor)
+    auto* mdiChild = dynamic_cast<TMdiChild*>(child);
+    window->setWindowIcon(childWindowIcon(int(mdiChild ? mdiChild->ChildKind() : TChildKind::Other)));
+    // Ctrl+W belongs to the child (the data sheet's columns box); the frame closes
+    // with Ctrl+F4, as a child window does on the desktop.
+    for (QAction* item : window->systemMenu()->actions())
+        if (item->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
+            item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
+    if (mdiChild && mdiChild->ChildKind() == TChildKind::Monitor)
         connect(child, &QObject::destroyed, this, [this] { ArrangeToolbars(nullptr); });
     return window;
 }

@@ -267,7 +267,7 @@ bool TfrmSecurityMain::RunAction(const QString& name)
         if (name == QLatin1String("actFlushPrivileges"))
             PageControlChange();
     } else if (name == QLatin1String("actClose"))
-        parentWidget() ? parentWidget()->close() : close();
+        CloseChildWindow(*this);
     else if (name == QLatin1String("actExit")) {
         // The program window closes this one: only after this menu's handler returned.
         QWidget* program = window();
@@ -301,12 +301,6 @@ QWidget* TfrmSecurityMain::createPanel(TSecPanel panel, const QString& title, co
         group->setObjectName(page->objectName() + QStringLiteral("Group"));
         new QGridLayout(group);
         layout->addWidget(group);
-        // What the server holds beyond the boxes: a box left clear is no proof.
-        auto* also = new QLabel(page);
-        also->setObjectName(QStringLiteral("lblOtherPrivileges"));
-        also->setWordWrap(true);
-        also->hide();
-        layout->addWidget(also);
         auto* buttons = new QHBoxLayout;
         auto* grant = new QPushButton(QStringLiteral("&Grant All"), page);
         auto* revoke = new QPushButton(QStringLiteral("&Revoke All"), page);
@@ -318,6 +312,13 @@ QWidget* TfrmSecurityMain::createPanel(TSecPanel panel, const QString& title, co
         buttons->addWidget(revoke);
         buttons->addStretch();
         layout->addLayout(buttons);
+        // What the server holds beyond the boxes: a box left clear is no proof. Below
+        // the buttons, so that its coming and going never moves them under the pointer.
+        auto* also = new QLabel(page);
+        also->setObjectName(QStringLiteral("lblOtherPrivileges"));
+        also->setWordWrap(true);
+        also->hide();
+        layout->addWidget(also);
     }
     auto* memo = new QPlainTextEdit(note, page);
     memo->setReadOnly(true);

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QMenu;
+class QWidget;
 
 namespace mysqlaccess {
 class TAdmDatabase;
@@ -35,6 +36,9 @@ public:
     virtual bool LoadSecurity() { return true; }
     // Asked before the main window closes the child (save questions, owned windows).
     virtual bool CanClose() { return true; }
+    // The user is gone (a logout, a termination signal): keep what closing would ask
+    // about or lose, so that closing afterwards asks nothing.
+    virtual void KeepUnsavedWork() {}
     // Runs the child's action of that name; false when it has none.
     virtual bool RunAction(const QString& name)
     {
@@ -50,5 +54,9 @@ public:
 
     virtual std::vector<std::pair<int, QMenu*>> MergedMenus() const { return {}; }
 };
+
+// Closes a child from its own menu or action: its frame in the main window, so no
+// empty frame stays behind; a window shown on its own closes itself.
+void CloseChildWindow(QWidget& child);
 
 } // namespace quarim

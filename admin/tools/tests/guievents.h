@@ -24,6 +24,17 @@ inline void click(QWidget* widget)
     click(widget, widget->rect().center());
 }
 
+// Keys as a keyboard gives them: each character a press and a release with its text.
+inline void type(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
 inline void key(QWidget* widget, int code, Qt::KeyboardModifiers mods = {})
 {
     QKeyEvent press(QEvent::KeyPress, code, mods);

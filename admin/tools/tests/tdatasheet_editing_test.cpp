@@ -1,13 +1,16 @@
 // The data sheet driven as a user drives it: clicks, arrows, typing and Enter on the
 // grid, then the row read back from the server.
-#include "admin/tools/tests/guievents.h"
+#include "admin/tools/tests/tablesheet.h"
 #include "admin/tools/widgets/tdatasheet.h"
 #include "mysqlaccess/datasetmodel.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/tests/datasetfixture.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/typing.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,19 +20,9 @@
 
 using namespace quarim;
 using namespace mysqlaccess;
+using testsupport::typeText;
 
 namespace {
-
-// Keys as a keyboard gives them: each character a press and a release with its text.
-void typeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
-}
 
 void mouse(QWidget* widget, QEvent::Type type, const QPoint& at, Qt::MouseButtons buttons)
 {
@@ -46,47 +39,38 @@ protected:
                             "ratio double, born date, seen datetime(6), at time, yr year, name varchar(20))"));
         exec(QStringLiteral("insert into k (id, name) values (1, 'one'), (2, 'two'), (3, 'three'), (4, 'four'), (5, 'five')"));
         exec(QStringLiteral("set session sql_mode = ''"));
-        m_ds.SetServer(&m_server);
-        m_ds.SetTableName(QStringLiteral("k"));
-        m_ds.SetSQL(QStringLiteral("select [$FIELDS] from [$TABLENAME]"));
-        m_sheet.resize(1200, 400);
-        m_sheet.SetDataSet(&m_ds);
-        m_sheet.UpdateLimitTail();
-        m_sheet.SetupFields();
-        m_sheet.show();
-        QApplication::setActiveWindow(&m_sheet);
-        m_sheet.Grid()->setFocus();
+        m_table = std::make_unique<quarim::test::TableSheet>(m_server, QStringLiteral("k"));
     }
     int column(const char* name) const
     {
-        for (int c = 0; c < m_sheet.Grid()->model()->columnCount(); ++c)
-            if (m_sheet.TableModel()->headerData(c, Qt::Horizontal).toString() == QLatin1String(name))
+        for (int c = 0; c < m_table->sheet.Grid()->model()->columnCount(); ++c)
+            if (m_table->sheet.TableModel()->headerData(c, Qt::Horizontal).toString() == QLatin1String(name))
                 return c;
         return -1;
     }
     void clickCell(int row, int col)
     {
-        QTableView* grid = m_sheet.Grid();
+        QTableView* grid = m_table->sheet.Grid();
         quarim::test::click(grid->viewport(), grid->visualRect(grid->model()->index(row, col)).center());
     }
     // Typing starts the in-place editor on the current cell; Enter writes the value.
     void typeIntoCurrentCell(const QString& text, bool startWithF2 = false)
     {
-        QTableView* grid = m_sheet.Grid();
+        QTableView* grid = m_table->sheet.Grid();
         if (startWithF2) {
             quarim::test::key(grid, Qt::Key_F2);
             QWidget* editor = QApplication::focusWidget();
             ASSERT_NE(editor, grid) << "F2 opened no editor";
             quarim::test::key(editor, Qt::Key_A, Qt::ControlModifier);
-            typeText(editor, text);
+            quarim::test::type(editor, text);
             quarim::test::key(editor, Qt::Key_Return);
             QApplication::processEvents(); // the delegate commits on a queued call
             return;
         }
-        typeText(grid, text.left(1));
+        quarim::test::type(grid, text.left(1));
         QWidget* editor = QApplication::focusWidget();
         ASSERT_NE(editor, grid) << "typing opened no editor";
-        typeText(editor, text.mid(1));
+        quarim::test::type(editor, text.mid(1));
         quarim::test::key(editor, Qt::Key_Return);
         QApplication::processEvents();
     }
@@ -99,8 +83,7 @@ protected:
         return check.Fields(0)->IsNull() ? QStringLiteral("NULL") : check.Fields(0)->AsString();
     }
 
-    TMySQLDataset m_ds;
-    TDataSheet m_sheet;
+    std::unique_ptr<quarim::test::TableSheet> m_table;
 };
 
 } // namespace
@@ -110,22 +93,22 @@ TEST_F(DataSheetEditingTest, ArrowsMoveOneRowAtATimeWithoutResettingTheGrid)
     int resets = 0;
     // The counter lives on this stack; the fixture's teardown resets the model later.
     const QObject counting;
-    QObject::connect(m_sheet.TableModel(), &QAbstractItemModel::modelReset, &counting, [&resets] { ++resets; });
+    QObject::connect(m_table->sheet.TableModel(), &QAbstractItemModel::modelReset, &counting, [&resets] { ++resets; });
     clickCell(0, column("name"));
     QList<int> rows;
     for (int i = 0; i < 3; ++i) {
-        quarim::test::key(m_sheet.Grid(), Qt::Key_Down);
-        rows << m_sheet.Grid()->currentIndex().row();
-        EXPECT_EQ(m_ds.RecNo(), rows.last());
+        quarim::test::key(m_table->sheet.Grid(), Qt::Key_Down);
+        rows << m_table->sheet.Grid()->currentIndex().row();
+        EXPECT_EQ(m_table->ds.RecNo(), rows.last());
     }
     EXPECT_EQ(rows, QList<int>({1, 2, 3}));
-    EXPECT_EQ(m_sheet.Grid()->currentIndex().column(), column("name"));
+    EXPECT_EQ(m_table->sheet.Grid()->currentIndex().column(), column("name"));
     EXPECT_EQ(resets, 0);
 }
 
 TEST_F(DataSheetEditingTest, DraggedWidthAndLeftColumnStayThroughMoves)
 {
-    QHeaderView* header = m_sheet.Grid()->horizontalHeader();
+    QHeaderView* header = m_table->sheet.Grid()->horizontalHeader();
     const int col = column("amount");
     const int edge = header->sectionViewportPosition(col) + header->sectionSize(col) - 1;
     const int y = header->height() / 2;
@@ -137,27 +120,27 @@ TEST_F(DataSheetEditingTest, DraggedWidthAndLeftColumnStayThroughMoves)
     ASSERT_EQ(header->sectionSize(col), wanted);
 
     clickCell(1, col);
-    quarim::test::key(m_sheet.Grid(), Qt::Key_Down);
-    quarim::test::key(m_sheet.Grid(), Qt::Key_Up);
+    quarim::test::key(m_table->sheet.Grid(), Qt::Key_Down);
+    quarim::test::key(m_table->sheet.Grid(), Qt::Key_Up);
     clickCell(4, column("name"));
     EXPECT_EQ(header->sectionSize(col), wanted);
-    EXPECT_EQ(m_sheet.Grid()->currentIndex().row(), 4);
-    EXPECT_EQ(m_ds.RecNo(), 4);
+    EXPECT_EQ(m_table->sheet.Grid()->currentIndex().row(), 4);
+    EXPECT_EQ(m_table->ds.RecNo(), 4);
 
     // A narrow window scrolled to the right keeps its left column through moves.
-    m_sheet.resize(300, 300);
+    m_table->sheet.resize(300, 300);
     QApplication::processEvents();
-    QScrollBar* across = m_sheet.Grid()->horizontalScrollBar();
+    QScrollBar* across = m_table->sheet.Grid()->horizontalScrollBar();
     ASSERT_GT(across->maximum(), 0);
     across->setValue(across->maximum());
     clickCell(2, column("name"));
     const int left = across->value();
     ASSERT_GT(left, 0);
-    quarim::test::key(m_sheet.Grid(), Qt::Key_Up);
-    quarim::test::key(m_sheet.Grid(), Qt::Key_Up);
-    EXPECT_EQ(m_ds.RecNo(), 0);
+    quarim::test::key(m_table->sheet.Grid(), Qt::Key_Up);
+    quarim::test::key(m_table->sheet.Grid(), Qt::Key_Up);
+    EXPECT_EQ(m_table->ds.RecNo(), 0);
     EXPECT_EQ(across->value(), left);
-    EXPECT_EQ(m_sheet.Grid()->currentIndex().column(), column("name"));
+    EXPECT_EQ(m_table->sheet.Grid()->currentIndex().column(), column("name"));
 }
 
 // Copy (Shift+Ctrl+C) from one sheet and paste (Shift+Ctrl+V) into a sheet over an
@@ -169,25 +152,15 @@ TEST_F(DataSheetEditingTest, CopyAndPasteThroughTheClipboardKeepEveryValue)
                         "at = '-838:59:59', yr = 0, name = 'tab\\there \"q\" \\\\N' where id = 1"));
     exec(QStringLiteral("update k set name = '' where id = 2"));
     exec(QStringLiteral("create table k2 like k"));
-    m_ds.Close();
-    m_ds.Open();
+    m_table->ds.Close();
+    m_table->ds.Open();
     testsupport::ScopedScriptedUi ui;
-    m_sheet.Grid()->setFocus();
-    quarim::test::key(m_sheet.Grid(), Qt::Key_C, Qt::ShiftModifier | Qt::ControlModifier);
+    m_table->sheet.Grid()->setFocus();
+    quarim::test::key(m_table->sheet.Grid(), Qt::Key_C, Qt::ShiftModifier | Qt::ControlModifier);
     ASSERT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("id\t")));
 
-    TMySQLDataset target;
-    target.SetServer(&m_server);
-    target.SetTableName(QStringLiteral("k2"));
-    target.SetSQL(QStringLiteral("select [$FIELDS] from [$TABLENAME]"));
-    TDataSheet sheet;
-    sheet.resize(800, 300);
-    sheet.SetDataSet(&target);
-    sheet.UpdateLimitTail();
-    sheet.SetupFields();
-    sheet.show();
-    QApplication::setActiveWindow(&sheet); // the keys' shortcuts belong to the active window
-    sheet.Grid()->setFocus();
+    quarim::test::TableSheet target(m_server, QStringLiteral("k2"));
+    TDataSheet& sheet = target.sheet;
     quarim::test::key(sheet.Grid(), Qt::Key_Y, Qt::ControlModifier);
     ui->buttons.push_back(platform::MsgYes);
     quarim::test::key(sheet.Grid(), Qt::Key_V, Qt::ShiftModifier | Qt::ControlModifier);
@@ -231,11 +204,11 @@ TEST_F(DataSheetEditingTest, TypedValuesAreStoredAndShownExactly)
     for (const auto& c : cases) {
         const int col = column(c.column);
         clickCell(c.row, col);
-        ASSERT_EQ(m_sheet.Grid()->currentIndex().row(), c.row) << c.typed;
+        ASSERT_EQ(m_table->sheet.Grid()->currentIndex().row(), c.row) << c.typed;
         typeIntoCurrentCell(QString::fromUtf8(c.typed), c.f2);
         const int id = c.row + 1;
         EXPECT_EQ(stored(c.column, id), QString::fromUtf8(c.stored)) << c.column << " " << c.typed;
-        EXPECT_EQ(m_sheet.Grid()->model()->index(c.row, col).data().toString(), QString::fromUtf8(c.shown))
+        EXPECT_EQ(m_table->sheet.Grid()->model()->index(c.row, col).data().toString(), QString::fromUtf8(c.shown))
             << c.column << " " << c.typed;
     }
     EXPECT_TRUE(ui->lines.isEmpty()) << ui->lines.join(QLatin1Char('\n')).toStdString();

@@ -1,6 +1,7 @@
 #include "admin/tools/tests/guievents.h"
 #include "admin/tools/widgets/tdatasheet.h"
 #include "admin/tools/widgets/tdblimitnav.h"
+#include "mysqlaccess/datasetmodel.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/tests/datasetfixture.h"
 #include "testsupport/files.h"
@@ -122,8 +123,9 @@ TEST_F(TDataSheetTest, ActionsKeepTheirKeysAndEditsReachTheTable)
         EXPECT_EQ(action->shortcut(), QKeySequence(QString::fromLatin1(k.key))) << k.name;
     }
 
-    QAbstractItemModel* model = m_sheet.Grid()->model();
+    QAbstractItemModel* model = m_sheet.TableModel();
     ASSERT_TRUE(model->setData(model->index(1, 2), QStringLiteral("7.75")));
+    ASSERT_TRUE(model->submit()); // what Enter and leaving the row do
     TMySQLDataset check;
     check.SetServer(&m_server);
     check.SetSQL(QStringLiteral("select price from t where id = 2"));

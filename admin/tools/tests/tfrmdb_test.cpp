@@ -3,9 +3,9 @@
 #include "admin/shell/widgets/reports/tdaquerybuilder.h"
 #include "admin/shell/widgets/reports/tppdesigner.h"
 #include "admin/shell/widgets/reports/treportobjects.h"
-#include "admin/shell/widgets/tests/mainwindowfixture.h"
 #include "admin/shell/widgets/tfrmsrvcontrol.h"
 #include "admin/tools/tests/guievents.h"
+#include "admin/tools/tests/toolswindowfixture.h"
 #include "admin/tools/widgets/tdatasheet.h"
 #include "admin/tools/widgets/tfrmblob.h"
 #include "admin/tools/widgets/tfrmdb.h"
@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -48,7 +49,7 @@ using namespace mysqlaccess;
 
 namespace {
 
-class TfrmDBTest : public quarimtest::MainWindowTest {
+class TfrmDBTest : public quarimtest::ToolsWindowTest {
 protected:
     void SetUpDatabase() override
     {
@@ -57,25 +58,6 @@ protected:
         exec("insert into t values (1, 'a'), (2, 'b')");
         exec("create table m1 (a int) engine=MyISAM");
         exec("create table `my table` (a int) engine=MyISAM");
-    }
-    // The main window with the database window of the test's database open.
-    TfrmDB* openDatabaseWindow()
-    {
-        quarim::ShellServices services;
-        services.childWindows
-            = std::make_shared<ToolsChildWindows>(*m_store, *m_settings, std::make_shared<TChildWindows>(*m_settings));
-        m_window = std::make_unique<TfrmMain>(*m_store, *m_settings, services, m_folder.path());
-        m_window->FormPaint();
-        m_window->show();
-        m_window->tvConns()->setCurrentItem(connectionNode());
-        m_window->OnOpenConnection(TfrmMain::Sender::Action);
-        QTreeWidgetItem* node = m_window->FindTreeNode(1, 3, nullptr, databaseName());
-        if (!node)
-            return nullptr;
-        m_window->tvConns()->setCurrentItem(node);
-        m_window->OnOpenDatabase();
-        m_database = connection()->Databases.FindByName(databaseName());
-        return qobject_cast<TfrmDB*>(m_window->FindDatabaseWindow(m_database));
     }
     QStringList captions(QTreeWidget* list) const
     {
@@ -119,8 +101,6 @@ protected:
         file.write(text);
     }
     QString saveFolder() const { return m_folder.filePath(QStringLiteral("T/")) + databaseName(); }
-
-    TAdmDatabase* m_database = nullptr;
 };
 
 TEST_F(TfrmDBTest, OpenTableWindowAndTheRefusalsWhileItIsOpen)
@@ -276,7 +256,12 @@ TEST_F(TfrmDBTest, SavedQueriesAndReports)
     TfrmDB* window = openDatabaseWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(captions(window->lvQueries()), (QStringList{QStringLiteral("loader"), QStringLiteral("q1")}));
-    EXPECT_FALSE(window->lvQueries()->topLevelItem(0)->icon(0).isNull()); // LOAD shows the script picture
+    // Each kind of statement has a picture of its own, no grey placeholder.
+    const QIcon load = window->lvQueries()->topLevelItem(0)->icon(0);
+    const QIcon rows = window->lvQueries()->topLevelItem(1)->icon(0);
+    EXPECT_FALSE(load.name().isEmpty());
+    EXPECT_FALSE(rows.name().isEmpty());
+    EXPECT_NE(load.name(), rows.name());
 
     QTreeWidgetItem* q1 = select(window->lvQueries(), {QStringLiteral("q1")});
     for (const char* refused : {"LOADER", "", "../out", " . "}) {
@@ -404,6 +389,12 @@ TEST_F(TfrmDBTest, AReportBuiltWithTheQueryBuilderPrintsItsRows)
             if (const int last = grid->rowCount() - 1; last >= 0) {
                 EXPECT_LE(grid->visualRect(grid->model()->index(last, 0)).bottom(), grid->viewport()->height());
             }
+            // and each choice whole in its column (a field is named with its table)
+            for (int row = 0; row < grid->rowCount(); ++row)
+                for (int column = 0; column < grid->columnCount(); ++column)
+                    if (const auto* combo = qobject_cast<const QComboBox*>(grid->cellWidget(row, column))) {
+                        EXPECT_GE(grid->columnWidth(column), combo->sizeHint().width()) << qPrintable(combo->currentText());
+                    }
         }
         EXPECT_EQ(builder.SQLText(),
                   (QStringList{QStringLiteral("SELECT o.id AS `order`, t.name"),
@@ -525,6 +516,9 @@ TEST_F(TfrmDBTest, MaintenanceRunsOnEverySelectedTableOfEveryEngine)
         auto* item = window->Tools1()->findChild<QAction*>(QString::fromLatin1(name));
         ASSERT_NE(item, nullptr) << name;
         EXPECT_TRUE(item->isEnabled()) << name;
+        if (QString::fromLatin1(name) != QLatin1String("mnuCheckQuick")) {
+            EXPECT_FALSE(item->icon().name().isEmpty()) << name; // a picture, not a grey square
+        }
     }
 
     window->lvTables()->clearSelection();

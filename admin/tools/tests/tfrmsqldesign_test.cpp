@@ -227,15 +227,20 @@ TEST_F(TfrmSQLDesignTest, ExplainGivesTheKnownColumnsTheirWidths)
     QPointer<TfrmSQLDesign> window = open(saved(QStringLiteral("sel"), QStringLiteral("select * from t where id = 1")), 3);
     ASSERT_TRUE(window->qryExplain().Active()) << qPrintable(lastLine());
     const int charWidth = window->grdExplain()->fontMetrics().averageCharWidth();
+    const QFontMetrics titles = window->grdExplain()->horizontalHeader()->fontMetrics();
     for (int column = 0; column < window->qryExplain().FieldCount(); ++column) {
         const QString name = window->qryExplain().Fields(column)->FieldName();
         if (const auto width = querydesign::ExplainWidth(name)) {
-            EXPECT_EQ(window->grdExplain()->columnWidth(column), *width * charWidth + 8) << qPrintable(name);
+            // Its characters, or its whole title ("key_len" in three characters) where that is wider.
+            const int shown = window->grdExplain()->columnWidth(column);
+            EXPECT_GE(shown, *width * charWidth + 8) << qPrintable(name);
+            EXPECT_GT(shown, titles.horizontalAdvance(name)) << qPrintable(name);
+            EXPECT_TRUE(shown == *width * charWidth + 8 || shown < titles.horizontalAdvance(name) + 40) << qPrintable(name);
         }
     }
     const int typeColumn = 3; // id, select_type, table, type
     ASSERT_EQ(window->qryExplain().Fields(typeColumn)->FieldName(), QStringLiteral("type"));
-    EXPECT_EQ(window->grdExplain()->columnWidth(typeColumn), 4 * charWidth + 8);
+    EXPECT_GE(window->grdExplain()->columnWidth(typeColumn), 4 * charWidth + 8);
 
     // Back on the text page both results are closed.
     window->Tabs()->setCurrentIndex(querydesign::pgSQL);

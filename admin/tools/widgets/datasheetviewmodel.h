@@ -22,6 +22,9 @@ public:
 
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // The view asks at every move of its current row, onto a new row too; the sheet
+    // stores a row when it is left or entered (DataSheetGrid) instead.
+    bool submit() override { return true; }
     void refreshLook();
 };
 

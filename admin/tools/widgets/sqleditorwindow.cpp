@@ -259,11 +259,24 @@ void SqlEditorWindow::SetShowRawData(bool value)
     }
 }
 
+void SqlEditorWindow::KeepUnsavedWork()
+{
+    if (m_editor->Modified()
+        && sqlview::AppendRecoveredSql(sqlview::RecoveryFilePath(m_store.filePath()), windowTitle(), m_editor->toPlainText(),
+                                       QDateTime::currentDateTime()))
+        m_editor->SetModified(false);
+    if (m_result.Active())
+        m_sheet->PostPendingEdit();
+}
+
 bool SqlEditorWindow::FormClose()
 {
     if (m_closed)
         return true;
     if (!CheckSaveChanges())
+        return false;
+    // Closing the result would drop a row still being edited.
+    if (m_result.Active() && !m_sheet->PostPendingEdit())
         return false;
     m_result.Close();
     formClosing();

@@ -39,6 +39,9 @@ public:
     QAction* action(const QString& name) const;
 
     bool CanClose() override { return CheckSaveChanges(); }
+    // Unsaved text goes to the recovery file beside the settings; an edited row of
+    // the result is stored.
+    void KeepUnsavedWork() override;
     bool RunAction(const QString& name) override;
     bool RawData() const override;
     void SetShowRawData(bool value) override;

@@ -242,8 +242,11 @@ void TCalForm::paintDays(QPainter& painter)
             painter.drawText(2, row * h + t + metrics.ascent(), m_state.WeekLabel(row).left(3));
     }
     painter.setPen(m_textColor);
-    for (int i = 1; i <= 7; ++i)
-        rightAligned(i * c + k, t, m_state.Heading(i));
+    // Centred over their columns: names of unequal width right-aligned look unevenly spaced.
+    for (int i = 1; i <= 7; ++i) {
+        const QString heading = m_state.Heading(i);
+        painter.drawText((i - 1) * c + k + 2 + (c - 2 - metrics.horizontalAdvance(heading)) / 2, t + metrics.ascent(), heading);
+    }
     painter.setPen(Qt::black);
     painter.drawLine(k, h + t - 5, 7 * c + k + 6, h + t - 5);
     painter.setPen(Qt::white);

@@ -30,6 +30,8 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -52,8 +54,24 @@ TDataSheet::TDataSheet(QWidget* parent)
     , m_core(m_limitNav->State())
 {
     setObjectName(QStringLiteral("fraData"));
-    m_grid = new QTableView(this);
+    m_grid = new DataSheetGrid(this);
     m_grid->setObjectName(QStringLiteral("grdData"));
+    m_delegate = new DataSheetDelegate(m_grid);
+    m_grid->setItemDelegate(m_delegate);
+    m_grid->CurrentMoved = [this](const QModelIndex& current, const QModelIndex& previous) {
+        if (current.column() != previous.column())
+            hideEditors();
+        if (!current.isValid() || !DataSet() || !DataSet()->Active())
+            return;
+        if (current.row() != previous.row())
+            followGridRow();
+        syncSelectColAction();
+    };
+    m_grid->RowEntered = [this] {
+        if (m_model)
+            m_model->LeaveRecord();
+    };
+    connect(m_delegate, &DataSheetDelegate::Refused, this, &TDataSheet::returnToFailedCell);
     m_grid->setSelectionMode(QAbstractItemView::NoSelection);
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                             | QAbstractItemView::AnyKeyPressed);
@@ -92,6 +110,9 @@ TDataSheet::TDataSheet(QWidget* parent)
     m_records->setObjectName(QStringLiteral("panRecords"));
     m_dbNav = new TDBNavigator(m_status);
     m_dbNav->SetDataSource(&m_dsData);
+    // A new or edited record is typed into the grid next.
+    for (const TDBNavigator::Button button : {TDBNavigator::nbInsert, TDBNavigator::nbEdit})
+        connect(m_dbNav->ButtonAt(button), &QToolButton::clicked, m_grid, [this] { m_grid->setFocus(); });
     m_limitNav->setParent(m_status);
     m_limitNav->setFixedWidth(241);
     m_limitNav->SetDataSource(&m_dsData);
@@ -122,8 +143,13 @@ TDataSheet::TDataSheet(QWidget* parent)
         return gridframe::GridColumns(*m_grid, *m_model, m_core.LayoutMemory());
     };
     m_core.BeforeRerun = [this] {
+        // Another page, order or filter leaves the row being edited: it is stored
+        // first, and stays when that fails.
+        if (DataSet() && DataSet()->Active() && !PostPendingEdit())
+            return false;
         m_savedColumn = m_grid->currentIndex().column();
         m_savedLeft = m_grid->horizontalScrollBar()->value();
+        return true;
     };
     m_core.AfterRerun = [this] {
         if (m_model && m_savedColumn >= 0 && m_model->rowCount() > 0)
@@ -188,8 +214,10 @@ void TDataSheet::SetDataSet(TMySQLDatasetBase* dataSet)
         return;
     m_model = new DataSetTableModel(dataSet, this);
     m_model->SetEditable(true);
-    m_model->OnError
-        = [](const QString& text) { platform::ui().messageBox(QStringLiteral("Error"), text, platform::MsgIcon::Error); };
+    m_model->OnError = [this](const QString& text) {
+        m_pendingErrors << text;
+        settleFailureLater();
+    };
     m_view = new DataSheetViewModel(this);
     m_view->setSourceModel(m_model);
     m_view->SortMarker
@@ -208,20 +236,9 @@ void TDataSheet::SetDataSet(TMySQLDatasetBase* dataSet)
             FillColumnsBox();
         }
     });
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current, const QModelIndex& previous) {
-                if (current.column() != previous.column())
-                    hideEditors();
-                if (!current.isValid() || !DataSet() || !DataSet()->Active())
-                    return;
-                if (current.row() != previous.row() && DataSet()->State() == dsBrowse) {
-                    try {
-                        DataSet()->SetRecNo(current.row());
-                    } catch (const Exception&) {
-                    }
-                }
-                syncSelectColAction();
-            });
+    connect(m_model, &DataSetTableModel::CurrentRowChanged, this, [this](int row) { followRecord(row); });
+    connect(m_model, &DataSetTableModel::PostFailed, this,
+            [this](const QModelIndex& cell) { returnToFailedCell(m_view->mapFromSource(cell)); });
     updateStatus();
 }
 
@@ -315,12 +332,6 @@ void TDataSheet::updateStatus()
     m_sql->setText(m_core.DataSet() ? m_core.SQLText() : QStringLiteral("None"));
     if (m_view)
         m_view->refreshLook();
-    if (m_model && m_model->CurrentRow() >= 0 && DataSet()->State() == dsBrowse) {
-        const int column = std::max(0, m_grid->currentIndex().column());
-        const QModelIndex wanted = m_view->index(m_model->CurrentRow(), column);
-        if (wanted.isValid() && m_grid->currentIndex().row() != wanted.row())
-            m_grid->setCurrentIndex(wanted);
-    }
 }
 
 void TDataSheet::stateChanged()
@@ -390,6 +401,9 @@ bool TDataSheet::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::KeyRelease)
             return false;
         if (key->key() == Qt::Key_Escape) {
+            // A second Esc, the editor closed already: the row's edits are dropped.
+            if (editing())
+                gridframe::RunShowingErrors([this] { DataSet()->Cancel(); });
             m_selection.Clear();
             m_selection.EndColumnSelectMode();
             repaintGrid();

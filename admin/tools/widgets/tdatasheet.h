@@ -2,9 +2,11 @@
 
 #include "admin/tools/datasheetcore.h"
 #include "admin/tools/datasheettransfer.h"
+#include "admin/tools/widgets/datasheetgrid.h"
 #include "admin/tools/widgets/gridframe.h"
 #include "mysqlaccess/dataset/datasource.h"
 
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -87,6 +89,11 @@ public:
     // The window around the sheet: external tools and where BLOB windows go.
     void SetHost(std::shared_ptr<TableViewHost> host);
 
+    // Stores the record being edited, with the text still open in the grid's editor
+    // (a new row nothing was typed into goes away); false when it cannot be stored:
+    // an error was shown and the row stays as typed, its cell open again.
+    bool PostPendingEdit();
+
     // The editor of the current cell: memo, check list, calendar or BLOB window.
     void EditCell();
     TfrmBlob* FindBlobWindow(const QString& fieldName) const;
@@ -105,6 +112,7 @@ public:
 
     QTableView* Grid() const { return m_grid; }
     TDBLimitNav* LimitNav() const { return m_limitNav; }
+    TDBNavigator* DbNav() const { return m_dbNav; }
     QMenu* PopupMenu() const { return m_popup; }
     QLabel* RecordsLabel() const { return m_records; }
     QLineEdit* SQLLine() const { return m_sql; }
@@ -140,6 +148,19 @@ private:
     void reloadBlobWindows();
     void updateStatus();
     void stateChanged();
+    // The grid's cell moved to another row: the dataset follows it, storing the
+    // record it leaves; when that fails the cell goes back (returnToFailedCell).
+    void followGridRow();
+    // The dataset's record moved by itself (navigator, find, insert): the grid follows.
+    void followRecord(int row);
+    void returnToFailedCell(const QModelIndex& cell);
+    // What failed is shown, then the grid goes back to the failed cell and opens it,
+    // once the view has closed the editor that failed: a box over an open editor
+    // takes its focus and the editor closes under the view a second time, and an
+    // editor opened under the box loses its focus to it.
+    void settleFailureLater();
+    void settleFailure();
+    bool editing() const;
     void titleClicked(int section);
     void columnsChecked();
     void refillFilterView();
@@ -157,7 +178,12 @@ private:
     DataSheetCore m_core;
     mysqlaccess::DataSetTableModel* m_model = nullptr;
     DataSheetViewModel* m_view = nullptr;
-    QTableView* m_grid = nullptr;
+    DataSheetGrid* m_grid = nullptr;
+    DataSheetDelegate* m_delegate = nullptr;
+    QPersistentModelIndex m_returnTo;
+    QStringList m_pendingErrors;
+    bool m_settling = false;
+    bool m_followingGrid = false;
     QListWidget* m_columns = nullptr;
     QTreeWidget* m_filterView = nullptr;
     QLineEdit* m_filterExpression = nullptr;

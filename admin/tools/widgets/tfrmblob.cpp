@@ -283,10 +283,7 @@ std::vector<std::pair<int, QMenu*>> TfrmBlob::MergedMenus() const
 
 void TfrmBlob::CloseWindow()
 {
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        frame->close();
-    else
-        close();
+    CloseChildWindow(*this);
 }
 
 void TfrmBlob::LoadFromField()

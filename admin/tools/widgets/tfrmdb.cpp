@@ -161,8 +161,7 @@ void TfrmDB::buildActions()
               &TfrmDB::actSQLViewExecute);
     addAction(QStringLiteral("actNew"), file, QStringLiteral("&New"), QString(), -1, &TfrmDB::actNewExecute);
     addAction(QStringLiteral("actClose"), file, QStringLiteral("&Close"), QStringLiteral("Close"), 44, nullptr);
-    connect(action(QStringLiteral("actClose")), &QAction::triggered, this,
-            [this] { (parentWidget() ? parentWidget() : static_cast<QWidget*>(this))->close(); });
+    connect(action(QStringLiteral("actClose")), &QAction::triggered, this, [this] { CloseChildWindow(*this); });
     addAction(QStringLiteral("actNewConnection"), file, QStringLiteral("N&ew Connection"),
               QStringLiteral("Create new connection"), 5, nullptr);
     connect(action(QStringLiteral("actNewConnection")), &QAction::triggered, this, [this] { m_host->NewConnection(); });

@@ -282,7 +282,7 @@ void TfrmSQL::actCloseExecute()
 {
     if (!askSaveCurrent())
         return;
-    frame()->close();
+    CloseChildWindow(*this);
 }
 
 void TfrmSQL::cmbHistoryClick(int index)

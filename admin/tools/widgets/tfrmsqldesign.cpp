@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabBar>
 #include <QTableView>
 #include <QTextCursor>
@@ -100,7 +101,7 @@ void TfrmSQLDesign::buildActions()
 {
     addAction("actSave", QStringLiteral("&Save"), QString(), 20, QStringLiteral("Ctrl+S"), [this] { OnSave(); });
     addAction("actSaveAs", QStringLiteral("S&ave As"), QString(), 43, QString(), [this] { OnSaveAs(); });
-    addAction("actClose", QStringLiteral("&Close"), QString(), 44, QString(), [this] { frame()->close(); });
+    addAction("actClose", QStringLiteral("&Close"), QString(), 44, QString(), [this] { CloseChildWindow(*this); });
     addAction("actImport", QStringLiteral("&Import SQL"), QString(), -1, QString(), [this] { OnImport(); });
     addAction("actRun", QStringLiteral("&Run"), QString(), 46, QStringLiteral("Ctrl+E"), [this] { OnRunQuery(); });
     addAction("actViewResult", QStringLiteral("View &Result"), QString(), 41, QString(), [this] { OnViewResult(); });
@@ -214,6 +215,14 @@ void TfrmSQLDesign::showResultPage()
     }
 }
 
+int TfrmSQLDesign::titleWidth(int column) const
+{
+    const QHeaderView* header = m_explainGrid->horizontalHeader();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    return header->fontMetrics().horizontalAdvance(m_explainModel->headerData(column, Qt::Horizontal).toString()) + 2 * margin
+        + kCellPadding;
+}
+
 void TfrmSQLDesign::showExplainPage()
 {
     m_result.Close();
@@ -229,9 +238,10 @@ void TfrmSQLDesign::showExplainPage()
         m_qryExplain.Open();
         if (m_qryExplain.Active() && m_qryExplain.FieldCount() >= 2) {
             const int charWidth = m_explainGrid->fontMetrics().averageCharWidth();
+            // Never narrower than the column's title ("key_len" in a three-character column).
             for (int column = 0; column < m_qryExplain.FieldCount(); ++column)
                 if (const auto width = querydesign::ExplainWidth(m_qryExplain.Fields(column)->FieldName()))
-                    m_explainGrid->setColumnWidth(column, *width * charWidth + kCellPadding);
+                    m_explainGrid->setColumnWidth(column, std::max(*width * charWidth + kCellPadding, titleWidth(column)));
         }
     } catch (const std::exception& e) {
         errorBox(MessageOf(e));

@@ -69,6 +69,8 @@ private:
     void setPage(int page);
     void showResultPage();
     void showExplainPage();
+    // The width the explain grid's title of a column needs.
+    int titleWidth(int column) const;
     void replaceText(const QStringList& lines);
     bool askNewName(QString& name);
 

@@ -315,8 +315,7 @@ void TfrmTblDesign::buildMenus()
     m_fileMenu = new QMenu(QStringLiteral("&File"), this);
     add(m_fileMenu, "actSaveTable", QStringLiteral("&Save..."), [this] { m_design.Saved = SaveTable(false); });
     add(m_fileMenu, "actSaveTableAs", QStringLiteral("Save &As..."), [this] { m_design.Saved = SaveTable(true); });
-    add(m_fileMenu, "actClose", QStringLiteral("&Close"),
-        [this] { (parentWidget() ? parentWidget() : static_cast<QWidget*>(this))->close(); });
+    add(m_fileMenu, "actClose", QStringLiteral("&Close"), [this] { CloseChildWindow(*this); });
     m_fileMenu->addSeparator();
     add(m_fileMenu, "actNewConnection", QStringLiteral("N&ew Connection"), [this] { m_host->NewConnection(); });
     m_fileMenu->addSeparator();

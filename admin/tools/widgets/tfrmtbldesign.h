@@ -58,6 +58,8 @@ public:
     mysqlaccess::TAdmDatabase* ChildDatabase() const override;
     void SetupWindow() override;
     bool CanClose() override { return CheckSaveChanges(); }
+    // The statements a save would run go to the recovery file beside the settings.
+    void KeepUnsavedWork() override;
     std::vector<std::pair<int, QMenu*>> MergedMenus() const override;
 
     bool CheckSaveChanges();

@@ -1,7 +1,9 @@
 // The table designer's save, its preview, the close question and its keys.
 #include "admin/shell/handleexceptions.h"
 #include "admin/shell/programcaption.h"
+#include "admin/shell/settingsstore.h"
 #include "admin/tools/dbconsole.h"
+#include "admin/tools/sqlview.h"
 #include "admin/tools/widgets/tfrmtbldesign.h"
 #include "admin/tools/widgets/tsqlmemo.h"
 #include "mysqlaccess/accessservices.h"
@@ -124,6 +126,25 @@ bool TfrmTblDesign::CheckSaveChanges()
     }
     m_design.Saved = true;
     return true;
+}
+
+void TfrmTblDesign::KeepUnsavedWork()
+{
+    if (m_design.Saved || !m_table || !m_database)
+        return;
+    QStringList sql;
+    try {
+        TAdmAlterTable builder(m_table);
+        m_design.FillBuilder(builder, false, options(), *m_table);
+        sql = m_table->Name.isEmpty() ? builder.BuildCreate() : builder.BuildAlter();
+    } catch (const std::exception&) {
+        // A design that does not build any more is kept as far as it went: nothing.
+    }
+    if (!sql.isEmpty()
+        && !sqlview::AppendRecoveredSql(sqlview::RecoveryFilePath(m_settings.Store().filePath()), windowTitle(),
+                                        sql.join(QStringLiteral("\r\n")), QDateTime::currentDateTime()))
+        return;
+    m_design.Saved = true;
 }
 
 void TfrmTblDesign::closeEvent(QCloseEvent* event)

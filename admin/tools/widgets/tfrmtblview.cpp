@@ -72,7 +72,7 @@ void TfrmTblView::buildMenus()
         if (m_table && m_table->Database)
             m_host->NewTable(*m_table->Database);
     });
-    add(m_fileMenu, QStringLiteral("&Close"), "actClose", [this] { close(); });
+    add(m_fileMenu, QStringLiteral("&Close"), "actClose", [this] { CloseChildWindow(*this); });
     m_fileMenu->addSeparator();
     add(m_fileMenu, QStringLiteral("N&ew Connection"), "actNewConnection", [this] { m_host->NewConnection(); });
     m_fileMenu->addSeparator();
@@ -140,6 +140,8 @@ void TfrmTblView::SetupWindow()
     m_sheet->DataSource().SetEnabled(true);
     RestoreColumnLayout();
     m_sheet->SaveColumnProps();
+    // The keys go to the rows when the window comes up, not to the page number.
+    m_sheet->Grid()->setFocus();
 
     if (m_tblView.PrimaryFields().isEmpty() && m_settings.InterfaceOptions.test(ioShowPrimKeyWarning))
         platform::ui().messageBox(QStringLiteral("Warning"), tableview::PrimaryKeyWarning(m_table->Name),
@@ -175,6 +177,9 @@ void TfrmTblView::RestoreColumnLayout()
 
 void TfrmTblView::reload()
 {
+    // Reading the rows again would drop the row being edited.
+    if (!m_sheet->PostPendingEdit())
+        return;
     SaveColumnLayout();
     m_tblView.Close();
     m_tblView.Open();
@@ -235,18 +240,18 @@ bool TfrmTblView::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void TfrmTblView::KeepUnsavedWork()
+{
+    m_sheet->PostPendingEdit();
+}
+
 bool TfrmTblView::FormClose()
 {
     if (m_closed)
         return true;
-    if (m_tblView.State() == dsEdit || m_tblView.State() == dsInsert) {
-        try {
-            m_tblView.Post();
-        } catch (const Exception& e) {
-            platform::ui().messageBox(QStringLiteral("Error"), e.message(), platform::MsgIcon::Error);
-            return false;
-        }
-    }
+    // Also what is still typed in an open cell (the program may be ending).
+    if (!m_sheet->PostPendingEdit())
+        return false;
     if (!m_keyPath.isEmpty()) {
         const QString section = m_keyPath + QLatin1Char('/') + tableview::kFormPos;
         const QWidget* frame = parentWidget() ? parentWidget() : this;

@@ -45,6 +45,8 @@ public:
     mysqlaccess::TAdmDatabase* ChildDatabase() const override;
     void SetupWindow() override;
     bool CanClose() override { return CanCloseWindow(); }
+    // A row still being edited is stored, with what is typed in its open cell.
+    void KeepUnsavedWork() override;
     bool RunAction(const QString& name) override;
     bool FilterBoxVisible() const override;
     bool ColumnsVisible() const override;

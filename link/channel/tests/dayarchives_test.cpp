@@ -104,6 +104,24 @@ TEST_F(RetentionTest, FourDaysRemovesOlderDayFoldersAndJournals)
     EXPECT_FALSE(journalHas(QStringLiteral("НЕ УДАЛЕНО")));
 }
 
+// The office clock runs a day ahead of the computer's: the office day's folders
+// are today's, not last year's.
+TEST_F(RetentionTest, FolderDaysAreOfficeDays)
+{
+    m_host.correctTimeTZ = -24;
+    for (const char* day : {"inp/1214", "out/1214"})
+        QDir().mkpath(path(QString::fromLatin1(day)));
+    for (const char* file : {"inp/1214/1214u205.001", "out/1214/1214q001.001", "prt/1214.prt"})
+        writeFile(QString::fromLatin1(file), "x");
+    m_config.pathInpDays = 4;
+    m_config.pathOutDays = 4;
+    m_config.pathPrtDays = 4;
+    m_line->CleanUpOldFiles(0);
+    for (const char* kept : {"inp/1214/1214u205.001", "out/1214/1214q001.001", "prt/1214.prt"})
+        EXPECT_TRUE(exists(kept)) << kept;
+    EXPECT_FALSE(exists("inp/1209"));
+}
+
 TEST_F(RetentionTest, ExtraDaysWidenTheRetention)
 {
     m_config.pathInpDays = 4;

@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,6 +57,71 @@ TEST_F(ProtocolTest, ReceivedAndSentTextInTheDayFile)
                          "AB<>\r\n"
                          "\x01"
                          "CDEF\x02XY\r\n"));
+}
+
+// The day file is continued in place, piece by piece, and always reads as the
+// lines in memory; it is written whole only when it must be.
+TEST_F(ProtocolTest, DayFileGrowsInPlaceAndAlwaysMatchesTheLines)
+{
+    TProtocol journal;
+    journal.SetTimeStamp(QStringLiteral("10:00:00"));
+    ASSERT_TRUE(journal.SetFolder(path("prt/")));
+    journal.SetFile(QStringLiteral("1213.prt"));
+    const QString file = path("prt/1213.prt");
+    const auto inode = [&file] {
+        struct stat info {};
+        return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    journal.AddOem("AB", vorlink::kJournalReceived);
+    const ino_t first = inode();
+    const struct {
+        const char* name;
+        std::function<void()> step;
+        bool inPlace;
+    } steps[] = {
+        {"running line grows", [&] { journal.AddOem("CD", vorlink::kJournalReceived); }, true},
+        {"direction changes", [&] { journal.AddOem("XY\r\n", vorlink::kJournalSent); }, true},
+        {"entry", [&] { journal.AddText(QStringLiteral("СОСТОЯНИЕ: РБ"), vorlink::kJournalInfo); }, true},
+        {"text after an entry", [&] { journal.AddOem("EF\nGH", vorlink::kJournalReceived); }, true},
+        {"wrapped text",
+         [&] {
+             journal.SetWrapWidth(TProtocol::kWrapWidth);
+             journal.AddOem(QByteArray(150, 'w'), vorlink::kJournalReceived);
+         },
+         true},
+        // A narrower width cuts text the file already holds.
+        {"width changed mid-line",
+         [&] {
+             journal.SetWrapWidth(0);
+             journal.AddOem(QByteArray(100, 'n'), vorlink::kJournalReceived);
+             journal.SetWrapWidth(TProtocol::kWrapWidth);
+             journal.AddOem("N", vorlink::kJournalReceived);
+         },
+         false},
+        {"file cut short behind our back",
+         [&] {
+             QFile(file).resize(10);
+             journal.AddOem("IJ", vorlink::kJournalReceived);
+         },
+         false},
+        {"file removed behind our back",
+         [&] {
+             QFile::remove(file);
+             journal.AddOem("KL", vorlink::kJournalReceived);
+         },
+         false},
+    };
+    ino_t before = first;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.step();
+        EXPECT_EQ(readFile(file), TProtocol::JoinLines(journal.CurrentLines()));
+        if (step.inPlace) {
+            EXPECT_EQ(inode(), before);
+        }
+        before = inode();
+    }
+    EXPECT_EQ(journal.WriteErrorCount(), 0);
 }
 
 TEST_F(ProtocolTest, EntriesTakeLinesOfTheirOwnWithTheTimeStamp)

@@ -5,6 +5,7 @@
 #include "link/core/ports/engineservices.h"
 #include "link/core/ports/vumowindow.h"
 #include "link/core/settings/settingsfile.h"
+#include "platform/clock.h"
 #include "platform/codepage.h"
 #include "testsupport/codepage.h"
 #include "testsupport/manualclock.h"
@@ -20,6 +21,11 @@
 namespace linetest {
 
 using testsupport::cp866;
+
+inline QByteArray ansi(const QString& text)
+{
+    return platform::fromUnicode(text, platform::CodePage::Cp1251);
+}
 
 // A channel that keeps what is sent; the test decides whether text still waits.
 class FakeChannel final : public vorlink::ChannelThread {
@@ -57,11 +63,13 @@ public:
     }
     void SetAutomaticMode(bool on) override { m_status.AutomaticMode = on; }
     void UpdateClock() override { ++clockUpdates; }
+    QDateTime OfficeNow() const override { return platform::clock().now().addSecs(-3600 * correctTimeTZ); }
     int ScanCountdown() const override { return scanCountdown; }
     void SetScanCountdown(int seconds) override { scanCountdown = seconds; }
     int SchemaCopies(int) const override { return 2; }
     int clockUpdates = 0;
     int scanCountdown = 30;
+    int correctTimeTZ = 0;
 
 private:
     vorlink::_tlg_status& m_status;

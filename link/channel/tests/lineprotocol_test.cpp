@@ -100,21 +100,26 @@ TEST_F(SendingTest, TypedCharactersReachTheLineOnlyInManualMode)
     EXPECT_EQ(m_channel->sent, QByteArray("\x80\r\n\r\r\n"));
 }
 
-TEST_F(SendingTest, DisconnectForgetsTheTelegramInTransmission)
+// Part of the telegram may have reached the centre: it is neither queued again
+// nor forgotten, and the centre's counters at the next connection decide.
+TEST_F(SendingTest, DisconnectLeavesTheTelegramInTransmissionToTheCentresCount)
 {
-    writeFile(QStringLiteral("out/1213q001."), "TEXT");
-    m_status.SendingFile = QStringLiteral("1213q001.");
+    const QString marker = QStringLiteral("out/.1213q001.line001");
+    writeFile(marker, "TEXT");
+    m_status.SendingFile = QStringLiteral("1213q001");
+    m_status.SendingNumber = 1;
     m_status.QueuedText = cp866(QStringLiteral("ТЕКСТ"));
     m_line->OnLineReceive(cp866(QStringLiteral("ЗЦЗЦ 001 ПОЛОВИНА")));
     m_channel->connected = false;
     m_line->OnLineStatus(QStringLiteral("Error TCP Read. Disconnect. ОЖИДАНИЕ 10 сек"));
     EXPECT_TRUE(journalHas(QStringLiteral("Error TCP Read. Disconnect. ОЖИДАНИЕ 10 сек")));
-    EXPECT_TRUE(journalHas(QStringLiteral("ОБРЫВ СВЯЗИ ПРИ ПЕРЕДАЧЕ ТЛГ ") + path(QStringLiteral("out/1213q001."))));
+    EXPECT_TRUE(journalHas(QStringLiteral("ОБРЫВ СВЯЗИ ПРИ ПЕРЕДАЧЕ ТЛГ ") + path(marker)));
     EXPECT_TRUE(m_status.QueuedText.isEmpty());
-    EXPECT_TRUE(m_status.SendingFile.isEmpty());
+    EXPECT_EQ(m_status.SendingFile, QStringLiteral("1213q001"));
+    EXPECT_TRUE(m_status.SendingUnsure);
     EXPECT_FALSE(m_status.AutomaticMode);
     EXPECT_TRUE(m_line->ReceiveBuffer().isEmpty());
-    EXPECT_EQ(fileBytes(QStringLiteral("out/1213q001.")), "TEXT"); // keeps its queued name
+    EXPECT_EQ(fileBytes(marker), "TEXT");
 
     // A status while connected is only journalled.
     m_channel->connected = true;

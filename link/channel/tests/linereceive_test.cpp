@@ -1,6 +1,9 @@
 #include "linefixture.h"
 
 #include "link/channel/telegramfiles.h"
+#include "testsupport/files.h"
+
+#include <algorithm>
 
 using namespace vorlink;
 using namespace linetest;
@@ -11,9 +14,16 @@ using ReceptionTest = LineTest;
 
 const QString kTelegram = QStringLiteral("001 ПР12 131205 1205\r\nМОСКВА=\r\nТЕКСТ=\r\nПЕТРОВ-\r\n");
 
-QByteArray ansi(const QString& text)
+const QString kReceipt = QStringLiteral("1205 13.12 0001\r\n");
+
+// The centre's numbered telegram n as it comes from the line (file 1213u205.<n>).
+QString numberedText(int n)
 {
-    return platform::fromUnicode(text, platform::CodePage::Cp1251);
+    return QStringLiteral("%1 ПР12 131205 1205\r\nМОСКВА=\r\nТЕКСТ=\r\nПЕТРОВ-\r\n").arg(n % 1000, 3, 10, QChar(u'0'));
+}
+QByteArray numbered(int n, const QString& trailer = kReceipt)
+{
+    return cp866(QStringLiteral("\r\nЗЦЗЦ ") + numberedText(n) + QStringLiteral("НННН  ") + trailer);
 }
 
 TEST_F(ReceptionTest, NumberedTelegramInPiecesIsFiledWithItsReceipt)
@@ -158,6 +168,132 @@ TEST_F(ReceptionTest, WithoutNotesAShortTrailerWaits)
     EXPECT_EQ(m_line->ReceiptWait(), 0);
     // The 8th character is no digit: the trailer is the first seven.
     EXPECT_TRUE(fileBytes(QStringLiteral("inp/1213/1213u205.001")).endsWith(ansi(QStringLiteral("НННН  1"))));
+}
+
+// Every complete telegram is filed as it comes, however many arrive at once,
+// and none waits for a piece that never comes because the line dropped.
+TEST_F(ReceptionTest, BurstIsFiledWholeWhenTheLineDropsRightAfter)
+{
+    const struct {
+        int count;
+        qsizetype piece; // as the channel hands them over; 0: all at once
+        QString lastTrailer;
+        QString lastEnd; // how the last file ends
+    } cases[] = {
+        {20, 0, kReceipt, QStringLiteral("НННН  1205 13.12 0001")},
+        // The last receipt never comes: the drop gives it its final name, with
+        // the end marker and the character after it as its trailer.
+        {60, 1024, QStringLiteral("\r\n"), QStringLiteral("НННН  \r")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        QDir(path(QStringLiteral("inp/1213"))).removeRecursively();
+        QDir().mkpath(path(QStringLiteral("inp/1213")));
+        m_status.NumberInput = 0;
+        m_channel->connected = true;
+        QByteArray line;
+        for (int n = 1; n <= c.count; ++n)
+            line += numbered(n, n == c.count ? c.lastTrailer : kReceipt);
+        const qsizetype piece = c.piece > 0 ? c.piece : line.size();
+        for (qsizetype at = 0; at < line.size(); at += piece)
+            m_line->OnLineReceive(line.mid(at, piece));
+        m_channel->connected = false;
+        m_line->OnLineStatus(QStringLiteral("Error TCP Read. Disconnect."));
+
+        const QStringList filed = QDir(path(QStringLiteral("inp/1213"))).entryList({QStringLiteral("1213u205.???")}, QDir::Files);
+        EXPECT_EQ(filed.size(), c.count);
+        EXPECT_TRUE(QDir(path(QStringLiteral("inp/1213"))).entryList({QStringLiteral("*.rcv")}).isEmpty());
+        EXPECT_EQ(m_status.NumberInput, c.count);
+        EXPECT_TRUE(fileBytes(QStringLiteral("vorlink.ini")).contains("NumberInput=" + QByteArray::number(c.count) + "\r\n"));
+        EXPECT_EQ(fileBytes(QStringLiteral("inp/1213/1213u205.%1").arg(c.count, 3, 10, QChar(u'0'))),
+                  ansi(QStringLiteral("ЗЦЗЦ ") + numberedText(c.count) + c.lastEnd));
+        EXPECT_TRUE(m_line->ReceiveBuffer().isEmpty());
+        EXPECT_EQ(m_line->ReceiptWait(), 0);
+    }
+}
+
+// A centre that starts a message and never ends it: the buffer stays bounded,
+// what a file can hold is kept as a damaged telegram, and the line goes on.
+TEST_F(ReceptionTest, MessageWithoutEndIsBoundedAndFiledAsDamaged)
+{
+    m_line->OnLineReceive(cp866(QStringLiteral("ЗЦЗЦ 001 ПР12 131205 1205\r\n")));
+    qsizetype longest = 0;
+    const QByteArray junk(1024, 'x');
+    for (int i = 0; i < 1024; ++i) {
+        m_line->OnLineReceive(junk);
+        longest = std::max(longest, m_line->ReceiveBuffer().size());
+    }
+    EXPECT_LE(longest, LineProtocol::kMaxMessageLength + junk.size());
+    const QString damaged = QStringLiteral("inp/1213/1213u205.001.brk");
+    EXPECT_EQ(fileBytes(damaged).size(), TelegramFiles::kMaxStoredText);
+    EXPECT_TRUE(fileBytes(damaged).startsWith(ansi(QStringLiteral("ЗЦЗЦ 001 ПР12 131205 1205\r\nxxx"))));
+    EXPECT_EQ(QDir(path(QStringLiteral("inp/1213"))).entryList(QDir::Files).size(), 1);
+    EXPECT_TRUE(journalHas(QStringLiteral("ТЛГ БЕЗ ОКОНЧАНИЯ СОХРАНЕНА КАК ИСКАЖЕННАЯ ") + path(damaged)));
+    EXPECT_EQ(m_channel->sent, cp866(QStringLiteral("|ЗЦЗЦ КС СТОП НННН  ")));
+    EXPECT_EQ(m_status.NumberInput, 0);
+
+    m_line->OnLineReceive(numbered(1));
+    EXPECT_EQ(fileBytes(QStringLiteral("inp/1213/1213u205.001")),
+              ansi(QStringLiteral("ЗЦЗЦ ") + numberedText(1) + QStringLiteral("НННН  ") + kReceipt.trimmed()));
+    EXPECT_EQ(m_status.NumberInput, 1);
+}
+
+// The disk fills while a telegram is written: nothing of it is left behind, the
+// journal says why, the centre is stopped and the operator told once, without
+// waiting for him; the centre's repetition is then filed whole and alone.
+TEST_F(ReceptionTest, FullDiskLeavesNoPartOfATelegram)
+{
+    const QByteArray whole = ansi(QStringLiteral("ЗЦЗЦ ") + numberedText(1));
+    const QByteArray withReceipt = whole + ansi(QStringLiteral("НННН  ") + kReceipt.trimmed());
+    const QString final = QStringLiteral("inp/1213/1213u205.001");
+    const struct {
+        const char* name;
+        bool append;
+        qint64 room;     // the most a file may hold
+        QByteArray kept; // what the ".rcv" holds afterwards, empty: no such file
+        int numberInput; // the count after the failure
+        int telegrams;   // sent into the full disk
+    } cases[] = {
+        // Two failures in a row: one notice.
+        {"telegram in append mode", true, 40, {}, 0, 2},
+        {"telegram in new files", false, 40, {}, 0, 2},
+        {"receipt", true, whole.size() + 5, whole, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path(QStringLiteral("inp/1213"))).removeRecursively();
+        QDir().mkpath(path(QStringLiteral("inp/1213")));
+        m_config.outputInAppendMode = c.append;
+        m_status.NumberInput = 0;
+        m_status.AutomaticMode = true;
+        m_channel->sent.clear();
+        m_ui->lines.clear();
+        {
+            const testsupport::FileSizeLimit full(c.room);
+            for (int n = 1; n <= c.telegrams; ++n)
+                m_line->OnLineReceive(numbered(n));
+        }
+        const QStringList left = QDir(path(QStringLiteral("inp/1213"))).entryList(QDir::Files | QDir::Hidden);
+        const QStringList expected = c.kept.isEmpty()
+            ? QStringList()
+            : QStringList{QStringLiteral("1213u205.001.rcv"), QStringLiteral("1213u205.001.rcvtlg")};
+        EXPECT_EQ(left, expected);
+        EXPECT_EQ(fileBytes(final + QStringLiteral(".rcv")), c.kept);
+        EXPECT_EQ(m_status.NumberInput, c.numberInput);
+        EXPECT_TRUE(journalHas(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ ТЛГ В ФАЙЛЕ ")
+                               + path(final + (c.kept.isEmpty() ? QStringLiteral(".rcv") : QString()))
+                               + QStringLiteral(" (File too large)")))
+            << journalText().toStdString();
+        EXPECT_TRUE(m_channel->sent.startsWith(cp866(QStringLiteral("|ЗЦЗЦ КС СТОП НННН  "))));
+        EXPECT_FALSE(m_status.AutomaticMode);
+        EXPECT_EQ(m_ui->lines.filter(QStringLiteral("show\tError\u00A0\t")).size(), 1) << m_ui->lines.join(u'\n').toStdString();
+        if (!c.kept.isEmpty())
+            continue;
+        // With room again, the centre's repetition: one whole telegram.
+        m_line->OnLineReceive(numbered(1));
+        EXPECT_EQ(fileBytes(final), withReceipt);
+        EXPECT_EQ(m_status.NumberInput, 1);
+    }
 }
 
 TEST_F(ReceptionTest, TextWithoutStartMarkerStaysBounded)

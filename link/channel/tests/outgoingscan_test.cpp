@@ -69,6 +69,10 @@ TEST_F(ScanTest, AcceptsOrRefusesEachFile)
         {"UTF-16 in Unicode mode", utf16(QStringLiteral("ТЕКСТ\r\nДВА")), false, true, cp866(QStringLiteral("ТЕКСТ\r\nДВА\r\n"))},
         {"1251 in Unicode mode", ansi, false, true, cp866(QStringLiteral("ТЕКСТ\r\n"))},
         {"empty in Unicode mode", "", false, false, {}},
+        {"4999 UTF-16 characters", utf16(QString(4997, u'А') + QStringLiteral("\r\n")), false, true,
+         QByteArray(4997, '\x80') + "\r\n"},
+        {"5000 UTF-16 characters", utf16(QString(4998, u'А') + QStringLiteral("\r\n")), false, false, {}},
+        {"large in Unicode mode", QByteArray(3 * 1024 * 1024, 'A'), false, false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,7 +90,9 @@ TEST_F(ScanTest, AcceptsOrRefusesEachFile)
         if (c.sent) {
             EXPECT_EQ(m_status.SendingFile, "1213q001");
             EXPECT_TRUE(m_channel->sent.contains(c.queued));
-            EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("out/1213q001"))));
+            // Out of the queue before its first byte went to the line.
+            EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("out/.1213q001.line001"))));
+            EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out/1213q001"))));
         } else {
             EXPECT_TRUE(m_status.SendingFile.isEmpty());
             EXPECT_TRUE(m_status.QueuedText.isEmpty());
@@ -131,7 +137,12 @@ TEST_F(ScanTest, TakesOneFileAndCountsTheRest)
         std::function<void()> set;
     } holds[] = {
         {"sending", [] {}},
-        {"manual", [this] { m_status.SendingFile.clear(), m_status.AutomaticMode = false; }},
+        // Settled and queued again, the first telegram waits with the second.
+        {"manual",
+         [this] {
+             m_status.SendingFile.clear(), m_status.AutomaticMode = false;
+             QFile::rename(path(QStringLiteral("out/.1213q001.line001")), path(QStringLiteral("out/1213q001")));
+         }},
         {"line not open", [this] { m_status.AutomaticMode = true, m_status.ChannelState = 2; }},
     };
     for (const auto& h : holds) {

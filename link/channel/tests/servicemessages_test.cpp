@@ -1,5 +1,7 @@
 #include "linefixture.h"
 
+#include "link/channel/telegramfiles.h"
+
 #include <QFileInfo>
 
 using namespace vorlink;
@@ -46,13 +48,13 @@ TEST_F(ServiceTest, CentreMessages)
          QStringLiteral("ВАШ 000 НАШ 007 ПОСЛЕДНИЕ ОТКРОЙТЕ СВЯЗЬ"), 2, 0, 7, false, QString(), QString(),
          QStringLiteral("СОСТОЯНИЕ: БА")},
         {"end of repeat", 1, 3, 4, true, true, QStringLiteral("ПОВТОР ОКОНЧЕН"), 1, 3, 4, true, QString(),
-         QStringLiteral("out/1213q001."), QString()},
+         QStringLiteral("out/.1213q001..line003"), QString()},
         {"distortion while open", 1, 44, 4, true, true, QStringLiteral("ИСКАЖЕНИЕ 3 ВАШ 45"), 2, 45, 4, false, QString(),
          QStringLiteral("out/1213q001..b03"), QStringLiteral("СОСТОЯНИЕ: БА")},
         {"distortion without number", 1, 44, 4, true, true, QStringLiteral("ИСКАЖЕНИЯ"), 2, 44, 4, false, QString(),
          QStringLiteral("out/1213q001..brk"), QString()},
         {"distortion while not open", 2, 44, 4, true, true, QStringLiteral("ИСКАЖЕНИЕ 3 ВАШ 45"), 2, 44, 4, true, QString(),
-         QStringLiteral("out/1213q001."), QString()},
+         QStringLiteral("out/.1213q001..line044"), QString()},
         {"distortion number out of range", 1, 44, 4, true, true, QStringLiteral("ИСКАЖЕНИЕ 3 ВАШ 4500"), 2, 44, 4, false,
          QString(), QStringLiteral("out/1213q001..b03"), QString()},
         {"service-to-service accepted", 1, 3, 4, true, true, QStringLiteral("ССС ПРИНЯТО"), 1, 3, 4, true, QString(),
@@ -76,9 +78,12 @@ TEST_F(ServiceTest, CentreMessages)
         m_status.NumberInput = c.numberInput;
         m_status.AutomaticMode = c.automatic;
         m_status.SendingFile = c.inFlight ? kQueued : QString();
+        m_status.SendingNumber = c.numberOutput;
+        m_status.SendingUnsure = false;
         m_status.QueuedText.clear();
+        const QString inFlight = QStringLiteral("out/") + LineMarkerName(kQueued, c.numberOutput);
         if (c.inFlight)
-            writeFile(QStringLiteral("out/") + kQueued, "T");
+            writeFile(inFlight, "T");
         m_channel->sent.clear();
         m_journal.SetFile(QStringLiteral("case.prt"));
 
@@ -90,7 +95,7 @@ TEST_F(ServiceTest, CentreMessages)
         EXPECT_EQ(m_channel->sent, cp866(c.sent));
         if (!c.fileAfter.isEmpty()) {
             EXPECT_TRUE(QFile::exists(path(c.fileAfter)));
-            EXPECT_EQ(m_status.SendingFile.isEmpty(), c.fileAfter != QStringLiteral("out/") + kQueued);
+            EXPECT_EQ(m_status.SendingFile.isEmpty(), c.fileAfter != inFlight);
         }
         if (!c.journal.isEmpty()) {
             EXPECT_TRUE(journalHas(c.journal)) << journalText().toStdString();
@@ -111,19 +116,20 @@ TEST_F(ServiceTest, CountedTelegramIsNeverSentTwice)
         bool listedForMove; // its marker is on "Передача"
     } cases[] = {
         {"day folder not usable", QStringLiteral("out/1213"), QStringLiteral("out/.1213q001.012"), true},
-        {"marker name taken", QStringLiteral("out/.1213q001.012"), QStringLiteral("out/1213q001"), false},
+        {"marker name taken", QStringLiteral("out/.1213q001.012"), QStringLiteral("out/.1213q001.line012"), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QDir(path(QStringLiteral("out"))).removeRecursively();
         QDir().mkpath(path(QStringLiteral("out")));
         writeFile(c.blocker, "in the way");
-        writeFile(QStringLiteral("out/1213q001"), "T");
+        writeFile(QStringLiteral("out/.1213q001.line012"), "T");
         m_status.ChannelState = 1;
         m_status.AutomaticMode = true;
         m_status.NumberOutput = 12;
         m_status.NumberInput = 7;
         m_status.SendingFile = QStringLiteral("1213q001");
+        m_status.SendingNumber = 12;
         m_status.QueuedText.clear();
         m_line->OnLineReceive(message(QStringLiteral("ВАШ 012 НАШ 007 ПОСЛЕДНИЕ СВЯЗЬ РБ")));
         EXPECT_TRUE(QFile::exists(path(c.leftBehind)));

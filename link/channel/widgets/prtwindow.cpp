@@ -306,6 +306,9 @@ int TPrtWindow::DrawLine(QPainter& painter, const QByteArray& line, int y, bool 
     char kind = 0;
     QByteArray run;
 
+    // Only what fits is drawn (every character is at least a pixel wide): a
+    // line of a megabyte costs no more than a short one.
+    const int right = m_paintBox->width();
     auto flush = [&] {
         if (run.isEmpty())
             return;
@@ -319,6 +322,8 @@ int TPrtWindow::DrawLine(QPainter& painter, const QByteArray& line, int y, bool 
     };
 
     for (const char c : line) {
+        if (x + run.size() >= right)
+            break;
         if (isColourKind(c)) {
             flush();
             kind = c;

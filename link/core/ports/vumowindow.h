@@ -69,6 +69,8 @@ public:
     virtual void showStopSoundButton(bool visible) { (void)visible; }
     virtual void showScanCountdown(const QString& text) { (void)text; }
     virtual void showOutCount(int count) { (void)count; }
+    // The header's warning that the centre leaves the program's signal unanswered.
+    virtual void showCentreSilent(bool silent) { (void)silent; }
     virtual void clearEditorForNewTelegram() {}
     // The tape station's reports, for the tape dialog that is shown.
     virtual void perforatorStateChanged() {}

@@ -30,6 +30,11 @@ struct _tlg_status {
     QString clockHhColonNnColonSs;
     QByteArray QueuedText; // code page 866
     QString SendingFile;
+    // The channel number the telegram in flight went out with (-1: a
+    // service-to-service message); unsure: it may or may not have reached the
+    // centre (the line dropped, or the program stopped, while it went out).
+    int SendingNumber = -1;
+    bool SendingUnsure = false;
     QString LastReceivedBase;
     QString lastReceivedText;
     bool AnswerBackArmed = false;

@@ -7,24 +7,24 @@
 #include <QStringDecoder>
 
 namespace vorlink {
-namespace {
 
-} // namespace
-
-std::optional<QString> ReadEditorFile(const QString& path)
+EditorFile ReadEditorFile(const QString& path)
 {
+    using Status = EditorFile::Status;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
+        return {};
+    const QByteArray bytes = file.read(kMaxEditorFile + 1);
+    if (bytes.size() > kMaxEditorFile)
+        return {Status::TooLarge, {}};
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xEF\xBB\xBF")) {
         const auto encoding = QStringConverter::encodingForData(bytes);
         QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
-        return QString(decoder(bytes));
+        return {Status::Read, QString(decoder(bytes))};
     }
     if (LooksLikeOemText(bytes))
-        return platform::toUnicode(OemToAnsi(bytes), platform::CodePage::Cp1251);
-    return platform::toUnicode(bytes, platform::CodePage::Cp1251);
+        return {Status::Read, platform::toUnicode(OemToAnsi(bytes), platform::CodePage::Cp1251)};
+    return {Status::Read, platform::toUnicode(bytes, platform::CodePage::Cp1251)};
 }
 
 QString CutTelegramEnd(const QString& text)

@@ -10,10 +10,19 @@ namespace vorlink {
 inline constexpr qsizetype kMaxCipherFile = 5000;
 inline constexpr qsizetype kCipherReadLimit = 6144;
 
+// The editor takes no larger file: a telegram goes out with fewer than 5000
+// characters, and a large file would hold the window while it loads.
+inline constexpr qint64 kMaxEditorFile = 64 * 1024;
+
 // A file for the editor's text: UTF-16 (either byte order) or UTF-8 after their
 // byte-order marks, otherwise 8-bit text in code page 1251, or 866 when it looks
-// like that. Nothing when the file cannot be read.
-std::optional<QString> ReadEditorFile(const QString& path);
+// like that.
+struct EditorFile {
+    enum class Status { Read, Unreadable, TooLarge };
+    Status status = Status::Unreadable;
+    QString text;
+};
+EditorFile ReadEditorFile(const QString& path);
 // A whole telegram loaded into the editor keeps only its text: what stands up to
 // the character after "ЗЦЗЦ " goes, and from "НННН  " on all but the last
 // character. A text without either marker comes back as it is.

@@ -44,14 +44,14 @@ QueuedFileResult WriteQueuedFile(const QString& outgoingFolder, const QString& d
         return result;
     }
     const QString hidden = hiddenName(outgoingFolder, day, editNumber);
-    {
-        QFile file(hidden);
-        const bool written
-            = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size() && file.flush();
-        if (!written) {
-            file.remove();
-            return result;
-        }
+    QFile file(hidden);
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size() && file.flush();
+    file.close();
+    written = written && file.error() == QFileDevice::NoError;
+    if (!written) {
+        // By name: a QFile whose close failed (a full disk) refuses to remove itself.
+        QFile::remove(hidden);
+        return result;
     }
     for (int number = editNumber; number <= kMaxEditNumber; ++number) {
         const QString target = QueuedFileName(outgoingFolder, day, number);

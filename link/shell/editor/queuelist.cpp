@@ -16,13 +16,36 @@ bool startsWithAsciiDigit(const QString& name)
     return !name.isEmpty() && name.front() >= u'0' && name.front() <= u'9';
 }
 
+bool allAsciiDigits(QStringView text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
 // ".b" and three digits: the centre's count did not match when it was due.
 bool isUncountedMark(const QString& name)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
     const QString extension = name.mid(dot + 1);
     return dot > 0 && extension.size() == 4 && extension.front().toLower() == u'b'
-        && std::all_of(extension.begin() + 1, extension.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        && allAsciiDigits(QStringView(extension).mid(1));
+}
+
+// The failure mark of a name in the outgoing folder: its first extension, when
+// nothing but a uniqueness number (".0", ".1", …) follows it.
+QString failureMark(const QString& name)
+{
+    const QStringList parts = name.split(u'.');
+    if (parts.size() < 2 || parts.size() > 3 || (parts.size() == 3 && !allAsciiDigits(parts[2])))
+        return {};
+    return parts[1].toLower();
+}
+
+// ".b" and two digits or more, or ".brk": the centre reported the telegram distorted.
+bool isDistortionMark(const QString& mark)
+{
+    constexpr qsizetype kLeastDistortionDigits = 2;
+    return mark == QStringLiteral("brk")
+        || (mark.startsWith(u'b') && mark.size() > kLeastDistortionDigits && allAsciiDigits(QStringView(mark).mid(1)));
 }
 
 } // namespace
@@ -59,9 +82,13 @@ QString QueueEntryReason(const QString& name)
         return QStringLiteral("ПЕРЕДАНА, НЕ ПЕРЕНЕСЕНА");
     if (name.contains(u'/'))
         return QStringLiteral("НЕ ПРИНЯТА ЦКС");
-    if (name.endsWith(QStringLiteral(".brd"), Qt::CaseInsensitive))
+    const QString mark = failureMark(name);
+    if (mark == QStringLiteral("brd"))
         return QStringLiteral("ОШИБКА ЧТЕНИЯ");
-    return QStringLiteral("ИСКАЖЕНИЕ");
+    if (isDistortionMark(mark))
+        return QStringLiteral("ИСКАЖЕНИЕ");
+    // Any other file here was never sent: the scan takes only names without an extension.
+    return QStringLiteral("НЕ В ОЧЕРЕДИ");
 }
 
 void DeleteQueueFile(TProtocol& journal, const QString& outgoingFolder, const QString& name)

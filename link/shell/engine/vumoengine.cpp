@@ -155,7 +155,7 @@ void VumoEngine::SetAutomaticMode(bool on)
     m_window.showMode(on);
     info(QStringLiteral("РЕЖИМ:") + (on ? QStringLiteral("АВТОМАТ") : QStringLiteral("РУЧНОЙ")));
     if (!on) {
-        m_window.showDate(platform::clock().now().date());
+        m_window.showDate(officeNow().date());
         if (!m_status.workingDay.isEmpty())
             m_journal.SetFile(m_status.workingDay + kDayFileExtension);
         m_services.lists->RefreshLists();
@@ -179,7 +179,8 @@ void VumoEngine::StartWork()
 
     const QDateTime now = officeNow();
     const QString day = formatDateTimeText(m_config.dayFormat, now);
-    if (day != m_status.workingDay) {
+    const bool sameDay = day == m_status.workingDay;
+    if (!sameDay) {
         m_status.NumberInput = 0;
         m_status.NumberOutput = 0;
         m_status.EditNumber = 0;
@@ -187,6 +188,8 @@ void VumoEngine::StartWork()
         m_status.LineInputNumber = 0;
     }
     SetWorkDay(day);
+    if (m_status.foldersFound)
+        m_line.RecoverInterruptedWork(sameDay);
     UpdateClock();
 
     info(QString());
@@ -245,7 +248,8 @@ void VumoEngine::StopThreads()
 
 void VumoEngine::forgetTelegramInTransmission()
 {
-    // The file keeps its queued name and is taken up again by the next run's scan.
+    // Part of it may be out: its on-line marker stays, and at the next start the
+    // centre's counters decide whether it goes out again.
     if (m_status.QueuedText.isEmpty())
         return;
     m_services.channel->ClearSendBuffer();

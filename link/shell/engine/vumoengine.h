@@ -72,6 +72,7 @@ public:
     TProtocol& journal() { return m_journal; }
     EngineServices& services() { return m_services; }
     LineProtocol& line() { return m_line; }
+    QDateTime OfficeNow() const override { return officeNow(); }
     int ScanCountdown() const override { return m_scanCountdown; }
     void SetScanCountdown(int seconds) override { m_scanCountdown = seconds; }
     int SchemaCopies(int schema) const override;
@@ -104,9 +105,13 @@ private:
     void setTrayIndex(int index);
     // True when the countdown closed the window.
     bool exitCountdown();
+    // Tells the operator once when the centre leaves a signal unanswered too long.
+    void watchSignalAnswer(bool connected);
     void zzCalls();
     void idleCall();
     void timedScan();
+    // The queue count in the header, journalled when it changed.
+    void showOutCount(int before);
 
     ProgramValues m_values;
     TProtocol& m_journal;
@@ -122,6 +127,7 @@ private:
     int m_tickDivider = 0;
     int m_trayIndex = -1;
     bool m_destroyed = false;
+    bool m_centreSilent = false;
 };
 
 } // namespace vorlink

@@ -94,6 +94,7 @@ void VumoEngine::Timer_1secTimer()
         return;
     if (m_status.SignalAge != 0)
         ++m_status.SignalAge;
+    watchSignalAnswer(connected);
     if (!connected) {
         if (m_status.ChannelState == 1)
             m_line.SetChannelState(QStringLiteral("БА"));
@@ -194,6 +195,27 @@ void VumoEngine::zzCalls()
         m_line.SendZZ();
 }
 
+void VumoEngine::watchSignalAnswer(bool connected)
+{
+    if (m_status.SignalAge == 0) {
+        if (m_centreSilent) {
+            m_centreSilent = false;
+            m_window.showCentreSilent(false);
+            info(QStringLiteral("ЦКС ОТВЕТИЛ"));
+        }
+        return;
+    }
+    // The scan waits for the answer, so the queue stands still: the operator is
+    // told once, and the header says so until an answer comes.
+    if (!m_centreSilent && connected && m_status.SignalAge > kSignalGiveUpSeconds) {
+        m_centreSilent = true;
+        m_window.showCentreSilent(true);
+        m_journal.AddText(QStringLiteral("ЦКС НЕ ОТВЕЧАЕТ %1 СЕК. ОЧЕРЕДЬ НА ОТПРАВКУ ЖДЕТ ОТВЕТА (КГ0 - ПОВТОРИТЬ ЗЗ)")
+                              .arg(m_status.SignalAge - 1),
+                          kJournalError);
+    }
+}
+
 void VumoEngine::idleCall()
 {
     if (!m_config.onIdleSendKG0 || !m_status.AutomaticMode)
@@ -219,18 +241,29 @@ void VumoEngine::timedScan()
         --m_scanCountdown;
         return;
     }
-    // The night hold and an unanswered signal keep the queue where it is.
-    if (m_status.DayResetPending || m_status.NumberingHold || m_status.SignalAge != 0)
-        return;
     const int before = m_status.OutCount;
+    const QString urgent = m_config.searchDayFormat + QStringLiteral("q???.");
+    const QString ordinary = m_config.searchDayFormat + QStringLiteral("u???.");
+    // The night hold and an unanswered signal keep the queue where it is; the
+    // header still shows what waits in it.
+    if (m_status.DayResetPending || m_status.NumberingHold || m_status.SignalAge != 0) {
+        m_status.OutCount = m_line.QueuedFileCount({urgent, ordinary});
+        showOutCount(before);
+        return;
+    }
     m_status.OutCount = 0;
-    m_line.ScanOutgoingFolder(m_config.searchDayFormat + QStringLiteral("q???."));
-    m_line.ScanOutgoingFolder(m_config.searchDayFormat + QStringLiteral("u???."));
+    m_line.ScanOutgoingFolder(urgent);
+    m_line.ScanOutgoingFolder(ordinary);
     m_scanCountdown = m_config.pathTimeout;
+    showOutCount(before);
+    m_services.lists->RefreshQueueList();
+}
+
+void VumoEngine::showOutCount(int before)
+{
     m_window.showOutCount(m_status.OutCount);
     if (m_status.OutCount != before && m_journal.View())
         info(QStringLiteral("ОЧЕРЕДЬ НА ОТПРАВКУ: ") + QString::number(m_status.OutCount));
-    m_services.lists->RefreshQueueList();
 }
 
 void VumoEngine::Label_ModeClick()

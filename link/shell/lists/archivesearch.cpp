@@ -41,7 +41,7 @@ public:
         const QDir dir(folder);
         for (const QFileInfo& info : dir.entryInfoList({mask}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
             const QString name = info.fileName();
-            if (!isAsciiDigit(name.front()) || isInProgressName(name))
+            if (!isAsciiDigit(name.front()) || isUnlistedName(name))
                 continue;
             const QDateTime written = info.lastModified();
             if (written < from || written > to)

@@ -1,5 +1,6 @@
 #include "link/shell/lists/telegramlist.h"
 
+#include "link/channel/telegramfiles.h"
 #include "platform/codepage.h"
 
 #include <QDir>
@@ -40,11 +41,26 @@ QString failureOf(const QString& name)
     return uncounted ? QStringLiteral("НЕ ПРИНЯТА ЦКС") : QString();
 }
 
+// UTF-16 after a byte-order mark (an odd last byte dropped), else code page 1251.
+QString telegramText(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xFF\xFE"))
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    if (bytes.startsWith("\xFE\xFF")) {
+        QString text;
+        text.reserve((bytes.size() - 2) / 2);
+        for (qsizetype i = 2; i + 1 < bytes.size(); i += 2)
+            text += QChar(char16_t((static_cast<unsigned char>(bytes[i]) << 8) | static_cast<unsigned char>(bytes[i + 1])));
+        return text;
+    }
+    return platform::toUnicode(bytes, platform::CodePage::Cp1251);
+}
+
 } // namespace
 
-bool isInProgressName(const QString& name)
+bool isUnlistedName(const QString& name)
 {
-    return name.contains(QStringLiteral(".tlg")) || name.contains(QStringLiteral(".rcv"));
+    return IsRawCopyName(name) || name.contains(QStringLiteral(".tlg")) || name.contains(QStringLiteral(".rcv"));
 }
 
 QList<TelegramListItem> ReadTelegramList(const QString& folder, bool withMarks)
@@ -57,7 +73,7 @@ QList<TelegramListItem> ReadTelegramList(const QString& folder, bool withMarks)
     // The masks "*.?*": a name with an extension.
     for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("*.?*")}, filter, QDir::Name)) {
         const QString name = info.fileName();
-        if (!isAsciiDigit(name.front()) || isInProgressName(name))
+        if (!isAsciiDigit(name.front()) || isUnlistedName(name))
             continue;
         TelegramListItem item{numberCaption(name), timeText(info), name, std::nullopt, failureOf(name)};
         if (withMarks)
@@ -101,16 +117,27 @@ std::optional<QString> LoadTelegramText(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xFF\xFE"))
-        return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
-    if (bytes.startsWith("\xFE\xFF")) {
-        QString text;
-        for (qsizetype i = 2; i + 1 < bytes.size(); i += 2)
-            text += QChar(char16_t((static_cast<unsigned char>(bytes[i]) << 8) | static_cast<unsigned char>(bytes[i + 1])));
-        return text;
-    }
-    return platform::toUnicode(bytes, platform::CodePage::Cp1251);
+    return telegramText(file.readAll());
+}
+
+std::optional<QString> LoadTelegramHead(const QString& path, qint64 byteLimit)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const qint64 size = file.size();
+    const QByteArray head = file.read(byteLimit);
+    if (head.size() >= size)
+        return telegramText(head);
+    return telegramText(head) + QStringLiteral("\n…\n[ПОКАЗАНЫ ПЕРВЫЕ %1 ИЗ %2 БАЙТ]").arg(head.size()).arg(size);
+}
+
+std::optional<FileStamp> StampOf(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return std::nullopt;
+    return FileStamp{path, info.size(), info.lastModified()};
 }
 
 } // namespace vorlink

@@ -12,8 +12,9 @@ inline bool isAsciiDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
 }
-// The ".tlg" and ".rcv" files of a telegram being received, anywhere in the name.
-bool isInProgressName(const QString& name);
+// Files no day list shows as telegrams: the raw line copies ("…tlg") and a
+// telegram still awaiting its receipt (".rcv" anywhere in the name).
+bool isUnlistedName(const QString& name);
 
 // One row of a day list of telegrams.
 struct TelegramListItem {
@@ -26,8 +27,8 @@ struct TelegramListItem {
 };
 
 // The items of a day folder ("" or a missing folder: none): first the files
-// whose name begins with a digit (never the ".tlg" and ".rcv" files of a
-// telegram being received), then the files the workstation took over ("ARC…").
+// whose name begins with a digit (never the raw copies and the ".rcv" files of
+// a telegram being received), then the files the workstation took over ("ARC…").
 QList<TelegramListItem> ReadTelegramList(const QString& folder, bool withMarks);
 
 // The handled mark of a received telegram is the user extended attribute
@@ -41,5 +42,25 @@ bool WriteFileMark(const QString& path, bool marked);
 // A telegram file's text: UTF-16 after a byte-order mark, else code page 1251.
 // Nothing when the file cannot be read.
 std::optional<QString> LoadTelegramText(const QString& path);
+
+// What a text pane shows of a file: at most its first bytes, so that a file of
+// any size shows at once; a file cut so says how much of it is shown.
+std::optional<QString> LoadTelegramHead(const QString& path, qint64 byteLimit);
+// The panes of the day lists read this much of a file: far more than any
+// telegram file the two programs write, appended ones included.
+inline constexpr qint64 kListPaneReadLimit = 64 * 1024;
+// What a pane shows for a file that is there but cannot be read.
+inline const QString kUnreadableFile = QStringLiteral("[ФАЙЛ НЕ ЧИТАЕТСЯ]");
+
+// A file as last read for a pane: a refill that selects it again unchanged
+// reads nothing again.
+struct FileStamp {
+    QString path;
+    qint64 size = -1;
+    QDateTime written;
+    bool operator==(const FileStamp&) const = default;
+};
+// Nothing when the file is gone.
+std::optional<FileStamp> StampOf(const QString& path);
 
 } // namespace vorlink

@@ -169,7 +169,8 @@ bool TelegramPrinter::PrintLines(const QStringList& lines, bool withHeader)
     case PortResult::Written:
         return true;
     case PortResult::NoDevice:
-        platform::ui().messageBox(QString(), QString::fromLatin1(kNoDeviceBox), platform::MsgIcon::None);
+        // Not waited for: a telegram is printed as it arrives, while the channel waits.
+        platform::ui().showMessage(QString(), QString::fromLatin1(kNoDeviceBox));
         m_journal.AddText(QString::fromUtf8(kNoDeviceEntry), kJournalError);
         return false;
     case PortResult::WriteFailed:

@@ -41,6 +41,9 @@ const QString kPrintCaption = QStringLiteral("Распечатка текста 
 constexpr int kWordsLength = 3;
 constexpr int kFromDataLength = 12;
 constexpr int kCipherStretch = 4;
+// Within the cipher panel the block takes three parts, the signature one.
+constexpr int kCipherViewStretch = 3;
+constexpr int kSignatureStretch = 1;
 
 template<typename W>
 W* named(W* widget, const char* name)
@@ -165,14 +168,19 @@ EditorPage::EditorPage(VumoEngine& engine, TForm_ConfirmSendTlg& confirm, QWidge
     cipherBar->addWidget(m_cipherToPerforator);
     cipherBar->addStretch();
     cipherLayout->addLayout(cipherBar);
-    cipherLayout->addWidget(m_cipherView, 1);
-    auto* signatureBar = new QHBoxLayout;
+    cipherLayout->addWidget(m_cipherView, kCipherViewStretch);
+    // The signature's bar stands beside it, leaving the height to the texts.
+    auto* signatureBar = new QVBoxLayout;
+    auto* signatureButtons = new QHBoxLayout;
+    signatureButtons->addWidget(m_moveButtons[2]);
+    signatureButtons->addWidget(m_moveButtons[3]);
     signatureBar->addWidget(new QLabel(QStringLiteral("Подпись")));
-    signatureBar->addWidget(m_moveButtons[2]);
-    signatureBar->addWidget(m_moveButtons[3]);
+    signatureBar->addLayout(signatureButtons);
     signatureBar->addStretch();
-    cipherLayout->addLayout(signatureBar);
-    cipherLayout->addWidget(m_signature);
+    auto* signatureRow = new QHBoxLayout;
+    signatureRow->addLayout(signatureBar);
+    signatureRow->addWidget(m_signature, 1);
+    cipherLayout->addLayout(signatureRow, kSignatureStretch);
     m_cipherToPerforator->setVisible(false);
 
     QAction* clearCipher = m_cipherMenu->addAction(QStringLiteral("Очистить"));
@@ -205,6 +213,11 @@ EditorPage::EditorPage(VumoEngine& engine, TForm_ConfirmSendTlg& confirm, QWidge
     switches->addStretch();
     switches->addWidget(m_operators);
 
+    // The text and the cipher panel share the page's height by their stretch
+    // alone (one fifth and four fifths), whatever text sizes the memos would like.
+    for (QPlainTextEdit* memo : {m_text, m_cipherView, m_signature})
+        memo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    m_cipherPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(head);
     layout->addWidget(m_text, 1);
@@ -419,10 +432,16 @@ void EditorPage::LoadToEditor(const LoadChoice& choice)
         SetCipherBlock(*block);
         return;
     }
-    const std::optional<QString> text = ReadEditorFile(path);
-    if (!text)
+    const EditorFile file = ReadEditorFile(path);
+    if (file.status == EditorFile::Status::TooLarge) {
+        platform::ui().messageBox(m_engine.values().title,
+                                  QStringLiteral("Файл больше %1 байт, в редактор не загружен: ").arg(kMaxEditorFile) + path,
+                                  platform::MsgIcon::Error);
         return;
-    m_text->setPlainText(CutTelegramFrame(*text));
+    }
+    if (file.status != EditorFile::Status::Read)
+        return;
+    m_text->setPlainText(CutTelegramFrame(file.text));
     info(QStringLiteral("В редактор загружен файл:") + path);
 }
 
@@ -595,6 +614,14 @@ void EditorPage::fitHeadFields()
     for (const auto& [edit, sample] : fixed)
         edit->setFixedWidth(widthForText(edit, sample));
     m_from->setMinimumWidth(widthForText(m_from, kFromSample));
+}
+
+void EditorPage::SetTextFont(const QFont& font)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{m_text, m_cipherView, m_signature, m_category, m_index, m_schema, m_from,
+                                                      m_words, m_fromData})
+        w->setFont(font);
+    fitHeadFields();
 }
 
 void EditorPage::changeEvent(QEvent* event)

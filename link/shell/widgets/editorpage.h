@@ -116,6 +116,8 @@ public:
     QPushButton* PerforatorButton() const { return m_toPerforator; }
     QWidget* CipherPanel() const { return m_cipherPanel; }
     QComboBox* OperatorList() const { return m_operators; }
+    // The screen font ([FONT]) for the texts and the head's fields.
+    void SetTextFont(const QFont& font);
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -6,6 +6,7 @@
 #include "link/shell/editor/editorstate.h"
 #include "link/shell/widgets/smallforms.h"
 #include "platform/uiservice.h"
+#include "platform/widgets/othermodal.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -91,8 +92,7 @@ void TForm_RaketaConfirm::Open(const QString& message, int numberInput, const QS
     if (m_clock->Show())
         m_timer->start();
     m_confirm->setText(m_clock->ButtonText());
-    show();
-    raise();
+    platform::showWhenNoOtherModal(*this);
 }
 
 bool TForm_RaketaConfirm::SendConfirmation()
@@ -178,8 +178,7 @@ void TForm_Info::ShowAlert(int soundType, const QString& soundFile)
     m_alert = std::make_unique<CategoryAlertSound>(m_sound, m_journal, soundType, soundFile);
     if (m_alert->Show())
         m_timer->start();
-    show();
-    raise();
+    platform::showWhenNoOtherModal(*this);
 }
 
 void TForm_Info::CloseAlert()
@@ -217,8 +216,7 @@ void TForm_Message::ShowMessageText(const QString& text)
 {
     m_label->setText(text);
     m_journal.AddText(QStringLiteral("ВЫДАНО СООБЩЕНИЕ: ") + text, kJournalInfo);
-    show();
-    raise();
+    platform::showWhenNoOtherModal(*this);
 }
 
 void TForm_Message::CloseClick()

@@ -3,7 +3,6 @@
 #include "link/channel/telegramfiles.h"
 #include "link/shell/editor/queuelist.h"
 #include "link/shell/engine/vumoengine.h"
-#include "link/shell/lists/telegramlist.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -78,13 +77,30 @@ QString QueuePage::selectedName() const
     return selected.isEmpty() ? QString() : selected.first()->text(0);
 }
 
+QStringList QueuePage::listedNames() const
+{
+    QStringList names;
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i)
+        names << m_list->topLevelItem(i)->text(0);
+    names.sort();
+    return names;
+}
+
 void QueuePage::RefreshQueueList()
 {
+    QStringList names = QueueFileNames(folder());
+    names.sort();
+    // Every scan refreshes the list: the same files keep their rows, their
+    // selection and the memo as they are.
+    if (names == listedNames() && !names.isEmpty()) {
+        ListView_QueueSelectItem();
+        return;
+    }
     const QString remembered = selectedName();
     m_filling = true;
     m_list->clear();
     QTreeWidgetItem* again = nullptr;
-    for (const QString& name : QueueFileNames(folder())) {
+    for (const QString& name : std::as_const(names)) {
         auto* item = new QTreeWidgetItem(m_list, QStringList{name, QueueEntryReason(name)});
         if (name == remembered)
             again = item;
@@ -104,21 +120,42 @@ void QueuePage::ListView_QueueSelectItem()
     for (QPushButton* b : {m_delete, m_editor, m_retry})
         b->setEnabled(false);
     const QString name = selectedName();
+    // A telegram the centre counted is never offered for sending again.
+    m_retry->setText(QueueEntryIsSent(name) ? kMoveCaption : kRetryCaption);
     if (name.isEmpty()) {
         m_memo->clear();
+        m_shown.reset();
         return;
     }
-    const std::optional<QString> text = LoadTelegramText(folder() + name);
-    if (!text) {
-        RefreshQueueList();
+    if (!showSelectedFile(name)) {
+        // Gone since the list was filled (or a name no path reaches): its row goes,
+        // and the next row's selection lands here again.
+        delete m_list->selectedItems().first();
+        if (m_showPage)
+            m_showPage(m_list->topLevelItemCount() > 0);
         return;
     }
-    m_memo->setPlainText(*text);
     const bool actionable = QueueEntryActionable(name);
     for (QPushButton* b : {m_delete, m_editor, m_retry})
         b->setEnabled(actionable);
-    // A telegram the centre counted is never offered for sending again.
-    m_retry->setText(QueueEntryIsSent(name) ? kMoveCaption : kRetryCaption);
+    m_editor->setEnabled(actionable && m_shownReadable);
+}
+
+bool QueuePage::showSelectedFile(const QString& name)
+{
+    const QString path = folder() + name;
+    const std::optional<FileStamp> stamp = StampOf(path);
+    if (stamp && stamp == m_shown)
+        return true;
+    m_shown.reset();
+    if (!stamp)
+        return false;
+    // The head the scan would read: a file of any size shows at once.
+    const std::optional<QString> text = LoadTelegramHead(path, kQueuedReadLimit);
+    m_memo->setPlainText(text.value_or(kUnreadableFile));
+    m_shownReadable = text.has_value();
+    m_shown = stamp;
+    return true;
 }
 
 void QueuePage::Button_Queue_DeleteClick()

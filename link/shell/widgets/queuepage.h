@@ -2,7 +2,10 @@
 
 #include <QWidget>
 
+#include "link/shell/lists/telegramlist.h"
+
 #include <functional>
+#include <optional>
 
 class QPlainTextEdit;
 class QPushButton;
@@ -34,6 +37,10 @@ public:
 private:
     QString folder() const;
     QString selectedName() const;
+    QStringList listedNames() const;
+    // The selected file's head into the memo, unless it is the one shown,
+    // unchanged; false when the file is gone.
+    bool showSelectedFile(const QString& name);
 
     VumoEngine& m_engine;
     std::function<void(bool)> m_showPage;
@@ -44,6 +51,8 @@ private:
     QPushButton* m_editor;
     QPushButton* m_retry;
     bool m_filling = false;
+    std::optional<FileStamp> m_shown;
+    bool m_shownReadable = false;
 };
 
 } // namespace vorlink

@@ -176,7 +176,8 @@ void SearchPage::TntButton_SearchClick()
     query.simple = m_simple->isChecked();
     query.urgent = m_urgent->isChecked();
     query.text = m_text->text();
-    const SearchResult result = SearchArchive(query, m_engine.config(), QDate::currentDate(), withMarks);
+    // Without dates the office's today is searched: its folder is named by office time.
+    const SearchResult result = SearchArchive(query, m_engine.config(), m_engine.OfficeNow().date(), withMarks);
     m_filling = true;
     int number = 0;
     for (const SearchHit& hit : result.hits) {
@@ -200,9 +201,10 @@ void SearchPage::selectionChanged()
         m_memo->clear();
         return;
     }
-    // A file that cannot be read leaves the view as it was.
-    if (const auto text = LoadTelegramText(selected.first()->text(kFolderColumn) + selected.first()->text(kFileColumn)))
-        m_memo->setPlainText(*text);
+    // A large file shows its head.
+    m_memo->setPlainText(
+        LoadTelegramHead(selected.first()->text(kFolderColumn) + selected.first()->text(kFileColumn), kListPaneReadLimit)
+            .value_or(kUnreadableFile));
 }
 
 void SearchPage::itemChanged(QTreeWidgetItem* item, int column)

@@ -182,30 +182,37 @@ void TelegramListPage::selectionChanged()
     if (m_filling)
         return;
     const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
-    const bool any = !selected.isEmpty();
-    m_receivedRawText.clear();
-    if (!any) {
+    bool readable = false;
+    if (selected.isEmpty()) {
         m_memo->clear();
+        m_receivedRawText.clear();
+        m_shown.reset();
     } else {
         const QString path = folder() + u'/' + selected.first()->text(kListFileColumn);
-        if (const std::optional<QString> text = LoadTelegramText(path)) {
-            m_memo->setPlainText(*text);
-            if (m_kind == Kind::Received)
-                m_receivedRawText = ReadTextFile(path + QString::fromLatin1(kCompanionExtension));
-        } else {
-            // The file went away since the refill: the refill drops it.
-            Fill();
-            m_editor->setEnabled(true);
-            m_print->setEnabled(true);
-            if (m_punch)
-                m_punch->setEnabled(true);
+        const std::optional<FileStamp> stamp = StampOf(path);
+        if (!stamp) {
+            // Gone since the refill (or a name no path reaches): its row goes, and
+            // the next row's selection lands here again.
+            delete selected.first();
             return;
         }
+        readable = true;
+        // A refill that selects the file shown, unchanged, reads nothing again.
+        if (stamp != m_shown) {
+            m_receivedRawText.clear();
+            const std::optional<QString> text = LoadTelegramHead(path, kListPaneReadLimit);
+            m_memo->setPlainText(text.value_or(kUnreadableFile));
+            if (text && m_kind == Kind::Received)
+                m_receivedRawText = ReadTextFile(path + QString::fromLatin1(kCompanionExtension));
+            m_shown = stamp;
+            m_shownReadable = text.has_value();
+        }
+        readable = m_shownReadable;
     }
-    m_editor->setEnabled(any);
-    m_print->setEnabled(any);
+    m_editor->setEnabled(readable);
+    m_print->setEnabled(readable);
     if (m_punch)
-        m_punch->setEnabled(any);
+        m_punch->setEnabled(readable);
 }
 
 void TelegramListPage::itemChanged(QTreeWidgetItem* item, int column)

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "link/core/ports/listsport.h"
+#include "link/shell/lists/telegramlist.h"
 
 #include <QByteArray>
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 class QDateEdit;
 class QPlainTextEdit;
@@ -61,6 +64,8 @@ private:
     QPushButton* m_forward = nullptr;
     QByteArray m_receivedRawText;
     bool m_filling = false;
+    std::optional<FileStamp> m_shown;
+    bool m_shownReadable = false;
 };
 
 // The lists the engine refreshes; the window's pages are attached once they exist.

@@ -235,6 +235,8 @@ QWidget* TForm_Vumo::buildHeader()
 {
     auto* header = new QWidget;
     auto* row = new QHBoxLayout(header);
+    // The group boxes frame themselves; the pages below get the height.
+    row->setContentsMargins(0, 0, 0, 0);
 
     auto* counters = new QGroupBox;
     auto* grid = new QGridLayout(counters);
@@ -246,10 +248,11 @@ QWidget* TForm_Vumo::buildHeader()
     for (QLabel* counter : {m_numberIn, m_numberOut})
         counter->installEventFilter(this);
     m_outputFiles = captionedValue(grid, 4, QStringLiteral("Очередь"), QStringLiteral("Label_OutputFiles"));
-    auto* scanCaption = new QPushButton(QStringLiteral("Счетчик до проверки тлг на отправку"));
-    scanCaption->setFlat(true);
-    connect(scanCaption, &QPushButton::clicked, this, [this] { m_engine->Label_PathScanTimeoutClick(); });
-    grid->addWidget(scanCaption, 5, 0);
+    // A label like the captions above it: a click brings the scan forward.
+    m_scanCaption = new QLabel(QStringLiteral("Счетчик до проверки тлг на отправку"));
+    m_scanCaption->setCursor(Qt::PointingHandCursor);
+    m_scanCaption->installEventFilter(this);
+    grid->addWidget(m_scanCaption, 5, 0);
     m_scanCountdown = new QLabel;
     m_scanCountdown->setObjectName(QStringLiteral("Label_PathScanTimeout"));
     grid->addWidget(m_scanCountdown, 5, 1);
@@ -269,6 +272,11 @@ QWidget* TForm_Vumo::buildHeader()
     stateGrid->addWidget(m_labelMode, 1, 1);
     m_modeHint = new QLabel(QStringLiteral("Ctrl+H"));
     stateGrid->addWidget(m_modeHint, 2, 1);
+    m_centreSilent = new QLabel(QStringLiteral("ЦКС НЕ ОТВЕЧАЕТ"));
+    m_centreSilent->setObjectName(QStringLiteral("Label_CentreSilent"));
+    m_centreSilent->setStyleSheet(QStringLiteral("color: red"));
+    m_centreSilent->setVisible(false);
+    stateGrid->addWidget(m_centreSilent, 3, 0, 1, 2);
     // Either label switches the mode on a click, as Ctrl+H does.
     for (QLabel* label : {m_labelMode, m_modeHint}) {
         label->setCursor(Qt::PointingHandCursor);
@@ -467,11 +475,21 @@ void TForm_Vumo::hideToTray()
         showMinimized();
         return;
     }
-    // Without a notification area the window could not be brought back.
-    if (QSystemTrayIcon::isSystemTrayAvailable())
+    if (trayIconShown())
         hide();
     else
         showMinimized();
+}
+
+bool TForm_Vumo::trayIconShown()
+{
+    // Hidden, the window comes back only through its icon: without a notification
+    // area it is minimised instead. An area that came up after the start gets the icon now.
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return false;
+    if (!m_tray->isVisible())
+        m_tray->show();
+    return m_tray->isVisible();
 }
 
 void TForm_Vumo::minimizeWindow()
@@ -494,6 +512,7 @@ void TForm_Vumo::applyScreenFont(const FontSetting& setting)
     m_prtWindow->SetFont(font);
     m_sentPage->SetTextFont(font);
     m_receivedPage->SetTextFont(font);
+    m_editorPage->SetTextFont(font);
 }
 
 void TForm_Vumo::setDialVisible(bool visible)
@@ -562,6 +581,16 @@ void TForm_Vumo::TntButton_AutoKSSClick()
         m_engine->services().editor->FillRequest(request->index, request->Line());
 }
 
+bool TForm_Vumo::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    // The form's least size, yet never less than its contents need: the header
+    // grows with the texts of the link and the perforator.
+    if (event->type() == QEvent::LayoutRequest && layout())
+        setMinimumSize(layout()->totalMinimumSize().expandedTo(QSize(kMinWidth, kMinHeight)));
+    return handled;
+}
+
 bool TForm_Vumo::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress && (watched == m_numberIn || watched == m_numberOut)) {
@@ -570,6 +599,10 @@ bool TForm_Vumo::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::MouseButtonRelease && (watched == m_labelMode || watched == m_modeHint)) {
         m_engine->Label_ModeClick();
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && watched == m_scanCaption) {
+        m_engine->Label_PathScanTimeoutClick();
         return true;
     }
     // Keys typed while the journal has the focus go to the engine (and on to the line).
@@ -650,6 +683,11 @@ void TForm_Vumo::showOutCount(int count)
     m_outputFiles->setText(QString::number(count));
 }
 
+void TForm_Vumo::showCentreSilent(bool silent)
+{
+    m_centreSilent->setVisible(silent);
+}
+
 void TForm_Vumo::refreshJournal()
 {
     m_prtWindow->Refresh();
@@ -715,8 +753,7 @@ void TForm_Vumo::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     // With NoHideInTaskBar the window stays minimised, so its task-bar entry stays.
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && QSystemTrayIcon::isSystemTrayAvailable()
-        && !m_engine->config().noHideInTaskBar)
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && !m_engine->config().noHideInTaskBar && trayIconShown())
         QTimer::singleShot(0, this, &QWidget::hide);
 }
 

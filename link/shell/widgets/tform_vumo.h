@@ -115,6 +115,8 @@ public:
     QLabel* centreOutLabel() const { return m_centreOut; }
     QLabel* modeLabel() const { return m_labelMode; }
     QLabel* modeHintLabel() const { return m_modeHint; }
+    QLabel* scanCaptionLabel() const { return m_scanCaption; }
+    QLabel* centreSilentLabel() const { return m_centreSilent; }
     TPrtWindow* journalView() const { return m_prtWindow; }
 
     // VumoWindow
@@ -143,6 +145,7 @@ public:
     void showStopSoundButton(bool visible) override;
     void showScanCountdown(const QString& text) override;
     void showOutCount(int count) override;
+    void showCentreSilent(bool silent) override;
     void clearEditorForNewTelegram() override;
     void perforatorStateChanged() override;
     void perforatorRead(const QByteArray& text) override;
@@ -156,6 +159,7 @@ public:
     void pause(int milliseconds) override;
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -168,6 +172,7 @@ private:
     void buildTray();
     void buildJournalMenu();
     void restoreFromTray();
+    bool trayIconShown();
 
     TForm_About* m_about = nullptr;
     TForm_Exit* m_exit = nullptr;
@@ -218,6 +223,8 @@ private:
     QLabel* m_numberOut = nullptr;
     QLabel* m_outputFiles = nullptr;
     QLabel* m_scanCountdown = nullptr;
+    QLabel* m_scanCaption = nullptr;
+    QLabel* m_centreSilent = nullptr;
     QLabel* m_rxCount = nullptr;
     QLabel* m_txCount = nullptr;
     QLabel* m_labelState = nullptr;

@@ -7,8 +7,12 @@ namespace vorlink {
 
 void WindowTelegramEditor::FileWithoutConfirmation(const QString& text)
 {
-    if (m_window)
-        m_window->FileWithoutConfirmation(text);
+    // Filed once the receive handler is done: a box about a failed filing must
+    // not hold up the channel, which waits for that handler.
+    if (m_window) {
+        QMetaObject::invokeMethod(
+            m_window, [window = m_window, text] { window->FileWithoutConfirmation(text); }, Qt::QueuedConnection);
+    }
 }
 
 void WindowTelegramEditor::LoadToEditor(const QString& text)

@@ -5,9 +5,7 @@
 #include "dumpfixture.h"
 
 #include "mysqlaccess/mysqlserver.h"
-
-#include <QProcess>
-#include <QProcessEnvironment>
+#include "testsupport/secondserver.h"
 
 #include <gtest/gtest.h>
 
@@ -25,37 +23,6 @@ TMySQLDumpTrgOptions allOptions()
     return optionBit(toCreateTables) | optionBit(toTableCreateOptions) | optionBit(toDropTables) | optionBit(toCreateRecords)
         | optionBit(toExtendedInsert);
 }
-
-// A MariaDB server of its own for one test, on the next port but ten, data in a
-// temporary folder; stopped and removed with the object.
-class SecondServer {
-public:
-    explicit SecondServer(unsigned port)
-        : m_port(port)
-    {
-        m_env = QProcessEnvironment::systemEnvironment();
-        m_env.insert(QStringLiteral("WINZELK_DB_DIR"), m_folder.path());
-        m_env.insert(QStringLiteral("WINZELK_DB_PORT"), QString::number(port));
-        m_started = tool(QStringLiteral("start"));
-    }
-    ~SecondServer() { tool(QStringLiteral("stop")); }
-    bool started() const { return m_started; }
-    unsigned port() const { return m_port; }
-
-private:
-    bool tool(const QString& verb)
-    {
-        QProcess process;
-        process.setProcessEnvironment(m_env);
-        process.start(QStringLiteral(WINZELK_TOOLS_DB), {verb});
-        return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    }
-
-    testsupport::TempFolder m_folder;
-    QProcessEnvironment m_env;
-    unsigned m_port;
-    bool m_started = false;
-};
 
 class DumpDefinitions : public DumpTest {
 protected:
@@ -179,11 +146,11 @@ TEST_F(DumpDefinitions, CopyToAnotherDatabaseKeepsEveryDefinitionAndValue)
 TEST_F(DumpDefinitions, CopyToASecondServerKeepsEveryDefinitionAndValue)
 {
     const QStringList source = definitions(databaseName());
-    SecondServer second(db().port + 10);
-    ASSERT_TRUE(second.started()) << "second server on port " << second.port();
+    testsupport::SecondServer second(db());
+    ASSERT_TRUE(second.started()) << "second server on port " << second.db().port;
     auto dump = makeDump(allOptions() | optionBit(toDumpToServer) | optionBit(toCreateDatabase), kCorpus);
-    dump->Target().SetPort(quint16(second.port()));
+    dump->Target().SetPort(quint16(second.db().port));
     dump->TargetDatabase = databaseName();
     dump->Execute(false);
-    EXPECT_EQ(definitions(databaseName(), second.port()), source);
+    EXPECT_EQ(definitions(databaseName(), second.db().port), source);
 }

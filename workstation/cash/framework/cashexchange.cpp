@@ -5,24 +5,10 @@
 
 namespace workstation {
 
-namespace {
-
-bool fromCashModule(const unsigned char* packet, int length, int registeredId)
-{
-    if (registeredId == common::hubmodule::kCash)
-        return true;
-    // An unregistered connection may only announce itself as the cash module.
-    return registeredId == common::hubmodule::kNone && length >= common::hubpacket::kHeaderWords
-        && common::hubpacket::readInt32(packet, common::hubpacket::kSourceOffset) == common::hubmodule::kCash
-        && common::hubpacket::readInt32(packet, common::hubpacket::kCommandOffset) == common::hubcommand::kRegister;
-}
-
-} // namespace
-
 bool CashExchange::OfferToRequestBuffer(const unsigned char* packet, int length, int registeredId)
 {
     IBuffer* buffer = m_registry.Current();
-    if (!buffer || !fromCashModule(packet, length, registeredId))
+    if (!buffer || registeredId != common::hubmodule::kCash)
         return false;
     // The flag speaks of this packet only: an earlier answer must not swallow it.
     buffer->SetHandled(false);

@@ -7,8 +7,8 @@ namespace workstation {
 
 // The cash subsystem's side of the hub: packets for the workstation go to the
 // request buffer on top, cash frames to the packet queue while one exists. Only
-// the connection registered as the cash-register module is listened to, except for
-// its registration itself, which the module start watches for.
+// the connection registered as the cash-register module is listened to (the hub
+// offers the registration once it has made it, for the module start to see).
 class CashExchange : public CashHubPort {
 public:
     bool OfferToRequestBuffer(const unsigned char* packet, int length, int registeredId) override;

@@ -187,15 +187,21 @@ CRequest3ModuleRun::CRequest3ModuleRun(IBuffer* buffer, int moduleId, const QStr
 
 int CRequest3ModuleRun::Send()
 {
-    if (!m_launcher.Start(m_program) && m_failures)
-        m_failures->Record(kRecordError, QStringLiteral("Не удалось запустить программу модуля ") + m_program);
-    return 1;
+    if (m_launcher.Start(m_program))
+        return 1;
+    const QString failure = QStringLiteral("Не удалось запустить программу модуля ") + m_program;
+    if (m_failures)
+        m_failures->Record(kRecordError, failure);
+    SetResult(1, failure);
+    SetDone(true);
+    return 0;
 }
 
 int CRequest3ModuleRun::OnAnswer(const unsigned char* packet, int length)
 {
     if (packet && length >= common::hubpacket::kHeaderWords && readInt32(packet, common::hubpacket::kSourceOffset) == m_moduleId
         && readInt32(packet, common::hubpacket::kCommandOffset) == common::hubcommand::kRegister) {
+        SetResult(0, kRequestSucceeded);
         SetDone(true);
         SetHandled(false); // the router still registers the module
     }

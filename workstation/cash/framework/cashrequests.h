@@ -144,7 +144,8 @@ protected:
 };
 
 // Starts a module program and waits for the module to register with the hub; the
-// registration stays for the router to perform.
+// registration stays for the router to perform. A program that could not be
+// started ends the wait at once with result 1: nothing would register.
 class CRequest3ModuleRun : public CRequest3Entity {
 public:
     // A program that cannot be started is journalled as an error.

@@ -14,6 +14,13 @@ namespace workstation {
 
 namespace {
 
+// Payments whose client type is not in the list (a scanned card's type the list
+// does not know) are still headed by a name.
+QString clientTypeName(const QString& name)
+{
+    return name.trimmed().isEmpty() ? QStringLiteral("(тип клиента не указан)") : name;
+}
+
 const QString kTempPayments = QStringLiteral("temp_payments");
 const QString kWorkplaceJoin = QStringLiteral(
     " as temp_payments left join workplace on (workplace.depart = temp_payments.wp_depart    and workplace.number = "
@@ -93,7 +100,7 @@ std::vector<PaymentRow> readPayments(DbQuery& query)
         r.operName = DbGetString(&query, QStringLiteral("oper_name"));
         r.operDate = DbGetString(&query, QStringLiteral("oper_d"));
         r.clientType = DbGetInt(&query, QStringLiteral("client_type"));
-        r.clientName = DbGetString(&query, QStringLiteral("cl_name"));
+        r.clientName = clientTypeName(DbGetString(&query, QStringLiteral("cl_name")));
         r.refundMark = DbGetString(&query, QStringLiteral("ref_shortname"));
         r.showExpand = DbGetInt(&query, QStringLiteral("show_expand"));
         r.nominalId = DbGetInt(&query, QStringLiteral("nominal_id_v"));
@@ -373,7 +380,7 @@ void OperatorReportWriter::writeTotals()
 {
     put(QStringLiteral("\r\n\r\n\r\n"));
     for (m_byPayType.first(); !m_byPayType.eof(); m_byPayType.next())
-        put(QStringLiteral("\r\nТТС от ") + left(DbGetString(&m_byPayType, QStringLiteral("cl_name")), 25)
+        put(QStringLiteral("\r\nТТС от ") + left(clientTypeName(DbGetString(&m_byPayType, QStringLiteral("cl_name"))), 25)
             + QStringLiteral(" ........") + moneyText(DbGetFloat(&m_byPayType, QStringLiteral("sum_cost")), 12));
     const double plus = sumOfRows(m_plusOnly, QStringLiteral("sum_cost"));
     const double refunds = sumOfRows(m_sumRefs, QStringLiteral("sum_cost"));

@@ -222,7 +222,9 @@ QByteArray cashRows(const CReportSaverEntity& saver, CElement* tree, const QByte
                     const double rowCost = saver.GetFloatValue(&row, "sum_cost");
                     const double rowNds = saver.GetFloatValue(&row, "sum_nds");
                     const double rowAll = saver.GetFloatValue(&row, "sum_all");
-                    text += cformat("\r\n%4d |%-18s| %s  |%9.2f|         |%9.2f|%9.2f|         |", number, name.constData(),
+                    // A payment without a client type (a scanned card's) has no letter:
+                    // the cell is padded all the same, so the borders stay straight.
+                    text += cformat("\r\n%4d |%-18s| %-1s  |%9.2f|         |%9.2f|%9.2f|         |", number, name.constData(),
                                     client.constData(), rowCost, rowNds, rowAll);
                     text += kRule;
                     cost += rowCost;

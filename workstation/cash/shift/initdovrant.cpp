@@ -30,7 +30,11 @@ void CInitDovrant::Init(bool useCash)
     CRequest3ModuleRun run(&buffer, common::hubmodule::kCash, kCashModuleProgram, m_context.launcher, &m_context.journal);
     CRun2Sync wait(cashtries::kModuleRun, m_context.ticks, &m_context.window);
     Log(QStringLiteral("CInitDovrant::Init: Запуск модуля КАССА"));
-    if (wait.Run(run) != 0) {
+    unsigned char code = 1;
+    QString text;
+    if (wait.Run(run) == 0)
+        run.GetResult(code, text);
+    if (code != 0) { // timed out, or the program could not be started at all
         Log(QStringLiteral("CInitDovrant::Init: Ошибка при запуске модуля КАССА"));
         return;
     }

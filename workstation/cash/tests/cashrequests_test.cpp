@@ -321,18 +321,33 @@ TEST_F(CashRequestsTest, TheModuleRunWatchesForTheRegistration)
         void Trace(const QString&) override {}
     } journal;
     CBufferDovrant buffer(exchange.Registry());
-    CRequest3ModuleRun run(&buffer, kCash, QStringLiteral("ombrin"), launcher, &journal);
-    run.Send();
-    EXPECT_EQ(QStringList{"ombrin"}, launcher.started);
-    EXPECT_TRUE(journal.records.isEmpty());
-    launcher.fails = true;
-    run.Send();
-    EXPECT_EQ(QStringList{"4 Не удалось запустить программу модуля ombrin"}, journal.records);
-    EXPECT_FALSE(offer(common::ModulePacket(3, kHub, common::hubcommand::kRegister), 0));
-    EXPECT_FALSE(run.IsDone());
-    // Taken, but left for the router to register.
-    EXPECT_FALSE(offer(common::ModulePacket(kCash, kHub, common::hubcommand::kRegister), 0));
-    EXPECT_TRUE(run.IsDone());
+    {
+        CRequest3ModuleRun run(&buffer, kCash, QStringLiteral("ombrin"), launcher, &journal);
+        run.Send();
+        EXPECT_EQ(QStringList{"ombrin"}, launcher.started);
+        EXPECT_TRUE(journal.records.isEmpty());
+        EXPECT_FALSE(offer(common::ModulePacket(3, kHub, common::hubcommand::kRegister), 3));
+        EXPECT_FALSE(run.IsDone());
+        // The hub offers the registration once made; left for it all the same.
+        EXPECT_FALSE(offer(common::ModulePacket(kCash, kHub, common::hubcommand::kRegister)));
+        EXPECT_TRUE(run.IsDone());
+        unsigned char code = 1;
+        QString text;
+        run.GetResult(code, text);
+        EXPECT_EQ(0, code);
+    }
+    {
+        // A program that could not be started ends the wait at once: nothing will register.
+        launcher.fails = true;
+        CRequest3ModuleRun run(&buffer, kCash, QStringLiteral("ombrin"), launcher, &journal);
+        run.Send();
+        EXPECT_EQ(QStringList{"4 Не удалось запустить программу модуля ombrin"}, journal.records);
+        EXPECT_TRUE(run.IsDone());
+        unsigned char code = 0;
+        QString text;
+        run.GetResult(code, text);
+        EXPECT_EQ(1, code);
+    }
 }
 
 TEST_F(CashRequestsTest, TheOldQueueTakesCashFramesWhileItExists)

@@ -152,6 +152,18 @@ TEST_F(OperatorReportTest, APayTypeOfTwoClientTypesGetsABlockUnderEach)
                                              "\r\nИтого ................... 7.00")));
 }
 
+// A payment whose client type the list does not know (a scanned card's, type 0):
+// its heading and its line of the totals still name something.
+TEST_F(OperatorReportTest, AnUnknownClientTypeIsHeadedAndTotalledByName)
+{
+    ASSERT_TRUE(s_db->exec("UPDATE payments SET client_type = 0 WHERE id = 980004", "winzelk"));
+    ASSERT_TRUE(MakeOperatorReport(m_connection, m_request, m_text));
+    const QString text = m_text.Text();
+    EXPECT_FALSE(text.contains(QStringLiteral("               :"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("               (тип клиента не указан):"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nТТС от (тип клиента не указан)   ........"))) << qPrintable(text);
+}
+
 TEST_F(OperatorReportTest, ArchiveTablesAreReadTogetherAndNoneChosenMakesNoReport)
 {
     for (const char* sql : {"CREATE TABLE payments_arc1 LIKE payments", "CREATE TABLE payments_arc2 LIKE payments",

@@ -127,16 +127,27 @@ TEST(ShiftDocuments, CashMc12GroupsVendorsCountsOnAndEndsWithTheBlankForms)
     };
     expected += kCashHeading;
     expected += QStringList{
-        "     |Тармелина                                                                |",      kGroupRule,
-        "   1 |Телеграмма        | Н  |    10.00|         |     0.00|    10.00|         |",      kRule,
-        "   2 |Сотовая           | О  |   100.50|         |     0.00|   100.50|         |",      kRule,
-        "     |       ИТОГО      |    |   110.50|         |     0.00|   110.50|         |",      kGroupEnd,
-        "     |ОАО \"Связь\"                                                              |",    kGroupRule,
-        "   3 |Оплата телефона по счёту|   |  1234.50|         |     1.00|  1235.50|         |", kRule,
-        "     |       ИТОГО      |    |  1234.50|         |     1.00|  1235.50|         |",      kGroupEnd,
-        "     |ООО \"Сотовая\"                                                            |",    kGroupRule,
-        "   4 |Сотовая           | Н  |     5.00|         |     0.00|     5.00|         |",      kRule,
-        "     |       ИТОГО      |    |     5.00|         |     0.00|     5.00|         |",      kGroupEnd,
+        "     |Тармелина                                                                |",
+        kGroupRule,
+        "   1 |Телеграмма        | Н  |    10.00|         |     0.00|    10.00|         |",
+        kRule,
+        "   2 |Сотовая           | О  |   100.50|         |     0.00|   100.50|         |",
+        kRule,
+        "     |       ИТОГО      |    |   110.50|         |     0.00|   110.50|         |",
+        kGroupEnd,
+        "     |ОАО \"Связь\"                                                              |",
+        kGroupRule,
+        // Without a client type the cell keeps its width (a scanned card's payment).
+        "   3 |Оплата телефона по счёту|    |  1234.50|         |     1.00|  1235.50|         |",
+        kRule,
+        "     |       ИТОГО      |    |  1234.50|         |     1.00|  1235.50|         |",
+        kGroupEnd,
+        "     |ООО \"Сотовая\"                                                            |",
+        kGroupRule,
+        "   4 |Сотовая           | Н  |     5.00|         |     0.00|     5.00|         |",
+        kRule,
+        "     |       ИТОГО      |    |     5.00|         |     0.00|     5.00|         |",
+        kGroupEnd,
     };
     expected += kCashTotals;
     expected += QStringList{

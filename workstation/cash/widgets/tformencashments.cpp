@@ -1,5 +1,7 @@
 #include "workstation/cash/widgets/tformencashments.h"
 
+#include "platform/widgets/windowtitle.h"
+
 #include "platform/datetext.h"
 #include "platform/uiservice.h"
 #include "workstation/cash/cashsubsystem.h"
@@ -73,6 +75,8 @@ TFormEncashments::TFormEncashments(CashSubsystem& cash, DbConnection& connection
     setObjectName(QStringLiteral("FormEncashments"));
     setWindowTitle(QStringLiteral("Просмотр инкассаций"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // Its frame, in the main window's area or on its own, shows the title whole.
+    setMinimumWidth(platform::titleRoom(*this));
 
     QMenu* view = m_menuBar->addMenu(QStringLiteral("Вид"));
     view->menuAction()->setVisible(false);

@@ -25,6 +25,10 @@ const QString kOperInfoSql
 const QString kPhonePrefixSql = QStringLiteral("SELECT mphone_prefix FROM config");
 const QString kOpenShiftSql = QStringLiteral("SELECT * FROM winzelk.report_mc12 WHERE cash_id=%1 and depart=%2 and "
                                              "number=%3 and restend_mrv is null and restend_agents is null");
+// The same for any register this workplace may use, while none is identified.
+const QString kOpenShiftOfWorkplaceSql = QStringLiteral(
+    "SELECT * FROM winzelk.report_mc12 WHERE cash_id in (SELECT id_cash FROM winzelk.cashlist WHERE status=0 and "
+    "WP_DEPART=%1 and WP_NUMBER=%2) and depart=%1 and number=%2 and restend_mrv is null and restend_agents is null");
 const QString kNoOperator = QStringLiteral("ОПЕРАТОР НЕ ВЫБРАН");
 // The forms keep their own font colour: black, as the main window's.
 constexpr quint32 kFormsFontColor = 0;
@@ -142,7 +146,18 @@ void WorkplaceRecord::ShowShiftState()
     if (!m_settings.Settings().useCash)
         return;
     if (m_status.Text().isEmpty()) {
-        const bool open = m_shiftKey && CheckOpenSmena(m_shiftKey->CashId(), m_shiftKey->Depart(), m_shiftKey->Number()) == 1;
+        bool open = false;
+        if (m_shiftKey && m_shiftKey->CashId() != 0) {
+            open = CheckOpenSmena(m_shiftKey->CashId(), m_shiftKey->Depart(), m_shiftKey->Number()) == 1;
+        } else {
+            // The register was not reached (its module did not come up): the
+            // workplace's shift as the database holds it, not a closed one.
+            const WorkstationSettings& workplace = m_settings.Settings();
+            open = DbExecSQL(&m_workQuery, kOpenShiftOfWorkplaceSql.arg(workplace.workPlaceDepart).arg(workplace.workPlaceNumber),
+                             1, 1)
+                    == 0
+                && !m_workQuery.isEmpty();
+        }
         m_status.Set(open ? shiftstatus::kOpen : shiftstatus::kClosed);
         return;
     }

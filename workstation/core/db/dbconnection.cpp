@@ -6,6 +6,8 @@
 
 #include <mysql.h>
 
+#include <poll.h>
+
 #include <memory>
 
 namespace workstation {
@@ -70,6 +72,8 @@ void DbConnection::connect()
         throw DbError(QStringLiteral("Out of memory"), 0);
     mysql_options(handle, MYSQL_SET_CHARSET_NAME, "cp1251");
     mysql_options(handle, MYSQL_INIT_COMMAND, kSessionSetup);
+    const unsigned connectTimeout = kConnectTimeoutSeconds;
+    mysql_options(handle, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
     const QByteArray host = wire(m_host), user = wire(m_user), password = wire(m_password), db = wire(m_database);
     if (!mysql_real_connect(handle, host.isEmpty() ? nullptr : host.constData(), user.constData(), password.constData(),
                             db.isEmpty() ? nullptr : db.constData(), unsigned(m_port > 0 ? m_port : 0), nullptr, 0)) {
@@ -79,6 +83,19 @@ void DbConnection::connect()
         throw DbError(message, code);
     }
     m_mysql = handle;
+    setUpSession();
+}
+
+void DbConnection::setUpSession()
+{
+    // Each on its own and its failure ignored: a server without the variable
+    // (an old one, or without InnoDB) keeps its own waits.
+    for (const char* variable : {"lock_wait_timeout", "innodb_lock_wait_timeout"}) {
+        const QByteArray sql = QByteArray("SET SESSION ") + variable + '=' + QByteArray::number(qMax(1, m_lockWaitSeconds));
+        if (sendStatement(sql)) {
+            ResultHandle unused(mysql_store_result(m_mysql));
+        }
+    }
 }
 
 void DbConnection::disconnect()
@@ -89,10 +106,26 @@ void DbConnection::disconnect()
     }
 }
 
+int DbConnection::addStateObserver(StateObserver observer)
+{
+    const int id = m_nextObserverId++;
+    m_observers.emplace_back(id, std::move(observer));
+    return id;
+}
+
+void DbConnection::removeStateObserver(int id)
+{
+    std::erase_if(m_observers, [id](const auto& entry) { return entry.first == id; });
+}
+
 void DbConnection::notify(bool connected, const QString& line) const
 {
-    if (m_observer)
-        m_observer(connected, line);
+    // An observer may take itself off while it is told.
+    const auto observers = m_observers;
+    for (const auto& [id, observer] : observers) {
+        if (observer)
+            observer(connected, line);
+    }
 }
 
 bool DbConnection::sendStatement(const QByteArray& bytes)
@@ -100,38 +133,92 @@ bool DbConnection::sendStatement(const QByteArray& bytes)
     return mysql_real_query(m_mysql, bytes.constData(), (unsigned long)bytes.size()) == 0;
 }
 
-DbResult DbConnection::execute(const QString& sql)
+bool DbConnection::closedByServer() const
 {
-    connect();
-    if (m_lost) {
+    // Between statements the server sends nothing: anything to read (its goodbye,
+    // or the end of the stream after a restart or a kill) means it has let go.
+    const int fd = int(mysql_get_socket(m_mysql));
+    if (fd < 0)
+        return false;
+    pollfd watched{fd, POLLIN | POLLRDHUP, 0};
+    return ::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+void DbConnection::reconnectAfterLoss(const QString& reason)
+{
+    m_inTransaction = false;
+    disconnect();
+    notify(false, QStringLiteral("Соединение с сервером MySQL потеряно: ") + reason);
+    try {
+        connect();
+    } catch (const DbError& e) {
+        m_lost = true; // the next statement tries again
+        notify(false, QStringLiteral("Соединение с сервером MySQL не восстановлено: ") + e.message());
+        throw;
+    }
+    m_lost = false;
+    notify(true, QStringLiteral("Соединение с сервером MySQL восстановлено"));
+}
+
+void DbConnection::connectForStatement()
+{
+    if (m_mysql && closedByServer()) {
+        if (m_inTransaction) {
+            // What the transaction did is gone with the connection: it is the
+            // caller's to start again, not ours to go on with half of it.
+            m_inTransaction = false;
+            disconnect();
+            notify(false, QStringLiteral("Соединение с сервером MySQL потеряно во время транзакции"));
+            throw DbError(QStringLiteral("Lost connection to server during transaction"), int(kServerGone));
+        }
+        reconnectAfterLoss(QStringLiteral("сервер закрыл соединение"));
+        return;
+    }
+    const bool wasOpen = m_mysql != nullptr;
+    try {
+        connect();
+    } catch (const DbError& e) {
+        if (!m_lost) {
+            m_lost = true;
+            notify(false, QStringLiteral("Соединение с сервером MySQL не установлено: ") + e.message());
+        }
+        throw;
+    }
+    if (m_lost && !wasOpen) {
         m_lost = false;
         notify(true, QStringLiteral("Соединение с сервером MySQL восстановлено"));
     }
+}
+
+void DbConnection::sendWithBusyRetry(const QString& sql, const QByteArray& bytes)
+{
+    bool reconnected = false;
+    for (;;) {
+        if (sendStatement(bytes))
+            return;
+        const unsigned code = mysql_errno(m_mysql);
+        if ((code == kServerGone || code == kServerLost) && !reconnected) {
+            reconnected = true;
+            const QString reason = platform::toUnicode(QByteArrayView(mysql_error(m_mysql)), kWireCodePage);
+            const bool repeatable = !m_inTransaction && (code == kServerGone || isReadOnly(sql));
+            reconnectAfterLoss(reason);
+            if (!repeatable)
+                throw DbError(reason, int(code));
+            continue;
+        }
+        if (code == unsigned(kLockWaitTimeout) && !m_inTransaction && m_busyHandler && m_busyHandler())
+            continue;
+        fail();
+    }
+}
+
+DbResult DbConnection::execute(const QString& sql)
+{
+    connectForStatement();
     if (DbStatementMonitor* monitor = statementMonitor(); monitor && m_traced)
         monitor->trace(sql);
     const QByteArray bytes = wire(sql);
-    if (!sendStatement(bytes)) {
-        const unsigned code = mysql_errno(m_mysql);
-        if (code != kServerGone && code != kServerLost)
-            fail();
-        const QString reason = platform::toUnicode(QByteArrayView(mysql_error(m_mysql)), kWireCodePage);
-        const bool repeatable = !m_inTransaction && (code == kServerGone || isReadOnly(sql));
-        m_inTransaction = false;
-        disconnect();
-        notify(false, QStringLiteral("Соединение с сервером MySQL потеряно: ") + reason);
-        try {
-            connect();
-        } catch (const DbError& e) {
-            m_lost = true; // the next statement tries again
-            notify(false, QStringLiteral("Соединение с сервером MySQL не восстановлено: ") + e.message());
-            throw;
-        }
-        notify(true, QStringLiteral("Соединение с сервером MySQL восстановлено"));
-        if (!repeatable)
-            throw DbError(reason, int(code));
-        if (!sendStatement(bytes))
-            fail();
-    }
+    sendWithBusyRetry(sql, bytes);
     if (startsWithWord(sql, "start transaction") || startsWithWord(sql, "begin"))
         m_inTransaction = true;
     else if (startsWithWord(sql, "commit") || startsWithWord(sql, "rollback"))

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct st_mysql;
@@ -24,6 +25,12 @@ struct DbResult {
 // the statements rely on.
 class DbConnection {
 public:
+    // A few seconds: long enough for another workplace's short writes, short
+    // enough that the operator is asked instead of facing a frozen window.
+    static constexpr int kDefaultLockWaitSeconds = 5;
+    // A server that takes the connection but never greets (stopped, not dead).
+    static constexpr int kConnectTimeoutSeconds = 10;
+
     DbConnection();
     ~DbConnection();
     DbConnection(const DbConnection&) = delete;
@@ -39,8 +46,17 @@ public:
     const QString& user() const { return m_user; }
     const QString& database() const { return m_database; }
 
+    // How long a statement waits for a lock another client holds (the session's
+    // lock_wait_timeout and innodb_lock_wait_timeout) before it fails with
+    // kLockWaitTimeout; taken at the next connect.
+    void setLockWaitSeconds(int seconds) { m_lockWaitSeconds = seconds; }
+    int lockWaitSeconds() const { return m_lockWaitSeconds; }
+
     // Throws DbError; does nothing when already connected.
     void connect();
+    // As a statement would: opened again when the server has let go of it, and the
+    // observers told of a loss or a return. Throws DbError.
+    void ensureOpen() { connectForStatement(); }
     void disconnect();
     bool connected() const { return m_mysql != nullptr; }
 
@@ -58,9 +74,18 @@ public:
     DbResult execute(const QString& sql);
 
     // Told when the connection is found lost and when it is opened again, with a
-    // line for the work journal.
+    // line for the work journal; the number returned takes the observer off again.
     using StateObserver = std::function<void(bool connected, const QString& line)>;
-    void setStateObserver(StateObserver observer) { m_observer = std::move(observer); }
+    int addStateObserver(StateObserver observer);
+    void removeStateObserver(int id);
+    // Whether the last statement found the server unreachable (until one gets through).
+    bool lost() const { return m_lost; }
+
+    // Asked when a statement outside a transaction gave up waiting for a lock:
+    // true runs it again (it changed nothing). Inside a transaction the error goes
+    // to the caller, which owns the whole transaction.
+    using BusyHandler = std::function<bool()>;
+    void setBusyHandler(BusyHandler handler) { m_busyHandler = std::move(handler); }
 
     // The server's own escaping for a text between quotes (connection's character set).
     QString escapeString(const QString& text) const;
@@ -71,6 +96,13 @@ private:
     [[noreturn]] void fail();
     bool sendStatement(const QByteArray& bytes);
     void notify(bool connected, const QString& line) const;
+    void setUpSession();
+    // Opens the connection for a statement: again when the server has closed it
+    // since the last one, so the statement is never sent into a dead connection.
+    void connectForStatement();
+    bool closedByServer() const;
+    void reconnectAfterLoss(const QString& reason);
+    void sendWithBusyRetry(const QString& sql, const QByteArray& bytes);
 
     st_mysql* m_mysql = nullptr;
     QString m_host;
@@ -81,7 +113,10 @@ private:
     bool m_traced = true;
     bool m_inTransaction = false;
     bool m_lost = false; // found lost and not yet opened again
-    StateObserver m_observer;
+    int m_lockWaitSeconds = kDefaultLockWaitSeconds;
+    std::vector<std::pair<int, StateObserver>> m_observers;
+    int m_nextObserverId = 1;
+    BusyHandler m_busyHandler;
 };
 
 } // namespace workstation

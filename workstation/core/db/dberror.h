@@ -6,6 +6,10 @@
 
 namespace workstation {
 
+// The server's answer to a statement that waited for a lock longer than allowed;
+// the statement changed nothing.
+constexpr int kLockWaitTimeout = 1205;
+
 // A failure of the database layer: the server's (or client library's) message
 // and error number; 0 when the failure did not come from the server.
 class DbError : public std::runtime_error {
@@ -19,6 +23,9 @@ public:
 
     const QString& message() const { return m_message; }
     int code() const { return m_code; }
+    bool isLockWait() const { return m_code == kLockWaitTimeout; }
+    // The server could not be reached or the connection broke (the client's codes).
+    bool isConnectionFailure() const { return m_code >= 2000 && m_code < 3000; }
 
 private:
     QString m_message;

@@ -1,33 +1,34 @@
 #include "workstation/core/hub/cpacketserver.h"
 
-#include "platform/uithread.h"
+#include <sys/eventfd.h>
+#include <unistd.h>
 
-#include <QCoreApplication>
-#include <QThread>
-
-#include <chrono>
+#include <algorithm>
+#include <cstdint>
 
 namespace workstation {
 
-CPacketServer::CPacketServer(Synchronise synchronise)
-    : m_synchronise(synchronise ? std::move(synchronise) : Synchronise(&platform::runInUiThread))
+CPacketServer::CPacketServer()
+    : m_wakeHandle(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
 }
 
 CPacketServer::~CPacketServer()
 {
     Stop();
+    if (m_wakeHandle >= 0)
+        ::close(m_wakeHandle);
 }
 
 bool CPacketServer::Start(int slotCount, int port, std::uint32_t address)
 {
     Stop();
     m_server = std::make_unique<CTcpIpPacketServer>(slotCount);
+    m_server->setAcceptFilter(m_onAccept);
     m_reportedState.assign(static_cast<std::size_t>(slotCount > 0 ? slotCount : 0), 0);
     if (!m_server->Listen(port, address))
         return false;
     m_stop = false;
-    m_finished = false;
     m_thread = std::thread([this] { Execute(); });
     return true;
 }
@@ -36,69 +37,80 @@ void CPacketServer::Stop()
 {
     if (!m_thread.joinable())
         return;
-    {
-        std::lock_guard lock(m_pauseLock);
-        m_stop = true;
-    }
-    m_wake.notify_all();
-    // The thread may be waiting for the UI thread; when that is us, serve it.
-    QCoreApplication* app = QCoreApplication::instance();
-    const bool onUiThread = app && QThread::currentThread() == app->thread();
-    while (onUiThread && !m_finished.load()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    m_stop = true;
+    Wake();
     m_thread.join();
 }
 
-void CPacketServer::report(const Event& event, CTcpIpPacketClient& slot)
+void CPacketServer::Wake()
 {
-    if (!event || m_stop.load())
+    if (m_wakeHandle < 0)
         return;
-    m_synchronise([&] { event(slot); });
+    const std::uint64_t one = 1;
+    // Fails only when the counter is full, and then the thread wakes anyway.
+    (void)!::write(m_wakeHandle, &one, sizeof one);
 }
 
-void CPacketServer::pause()
+int CPacketServer::waitMicroseconds(bool active) const
 {
-    std::unique_lock lock(m_pauseLock);
-    m_wake.wait_for(lock, std::chrono::milliseconds(kActivePauseMs), [this] { return m_stop.load(); });
+    using std::chrono::microseconds;
+    const Clock::time_point due = m_nextTimer ? m_nextTimer() : Clock::time_point::max();
+    const Clock::time_point longest
+        = active ? Clock::now() + std::chrono::milliseconds(kLongestActiveWaitMs) : Clock::time_point::max();
+    Clock::time_point until = std::min(due, longest);
+    // Without the wake handle only the wait's end lets a stop request through.
+    if (m_wakeHandle < 0)
+        until = std::min(until, Clock::now() + std::chrono::milliseconds(kLongestActiveWaitMs));
+    if (until == Clock::time_point::max())
+        return CTcpIpPacketServer::kWaitForever;
+    const auto left = std::chrono::duration_cast<microseconds>(until - Clock::now()).count();
+    // Rounded up, so a timer is never woken for just before its moment.
+    return static_cast<int>(std::clamp<long long>(left + 1, 0, 1000000LL * 3600));
+}
+
+void CPacketServer::reportSlot(int index)
+{
+    CTcpIpPacketClient& slot = m_server->slot(index);
+    unsigned char& state = m_reportedState[static_cast<std::size_t>(index)];
+    auto report = [&](const Event& event) {
+        if (event && !m_stop.load())
+            event(slot);
+    };
+    if (slot.IsConnected() && state == 0) {
+        state = 1;
+        report(m_onConnect);
+    } else if (!slot.IsConnected() && state == 1) {
+        state = 0;
+        report(m_onDisconnect);
+    }
+    // Every complete packet goes out in this pass: an answer that came in the
+    // same segment as another must not wait for unrelated traffic.
+    while (!m_stop.load() && slot.NextPacket())
+        report(m_onReceive);
+    // A close mark met just now frees the slot; say so in this pass, as no
+    // further activity may come to report it.
+    if (!slot.IsConnected() && state == 1) {
+        state = 0;
+        report(m_onDisconnect);
+    }
 }
 
 void CPacketServer::Execute()
 {
-    auto lastTick = std::chrono::steady_clock::now();
+    bool active = false;
     while (!m_stop.load()) {
-        if (const auto now = std::chrono::steady_clock::now(); m_onTick && now - lastTick >= std::chrono::milliseconds(kTickMs)) {
-            lastTick = now;
-            m_synchronise([this] { m_onTick(); });
+        active = m_server->Poll(waitMicroseconds(active), m_wakeHandle) > 0;
+        if (m_stop.load())
+            break;
+        if (m_onTimer && m_nextTimer) {
+            if (const auto now = Clock::now(); m_nextTimer() <= now)
+                m_onTimer(now);
         }
-        if (m_server->Poll(kIdleWaitMicroseconds) <= 0)
+        if (!active)
             continue;
-        for (int i = 0; i < m_server->slotCount() && !m_stop.load(); ++i) {
-            CTcpIpPacketClient& slot = m_server->slot(i);
-            m_current = &slot;
-            unsigned char& state = m_reportedState[static_cast<std::size_t>(i)];
-            if (slot.IsConnected() && state == 0) {
-                state = 1;
-                report(m_onConnect, slot);
-            } else if (!slot.IsConnected() && state == 1) {
-                state = 0;
-                report(m_onDisconnect, slot);
-            }
-            // Every complete packet goes out in this pass: an answer that came in
-            // the same segment as another must not wait for unrelated traffic.
-            while (!m_stop.load() && slot.NextPacket())
-                report(m_onReceive, slot);
-            // A close mark met just now frees the slot; say so in this pass, as
-            // no further activity may come to report it.
-            if (!slot.IsConnected() && state == 1) {
-                state = 0;
-                report(m_onDisconnect, slot);
-            }
-        }
-        pause();
+        for (int i = 0; i < m_server->slotCount() && !m_stop.load(); ++i)
+            reportSlot(i);
     }
-    m_finished = true;
 }
 
 } // namespace workstation

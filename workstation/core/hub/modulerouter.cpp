@@ -34,30 +34,71 @@ QString moduleName(int id)
     return QString::fromUtf16(ModuleNames[static_cast<std::size_t>(id)]);
 }
 
-ModuleRouter::ModuleRouter(HubJournal& journal, RouterHost& host, RouterPorts ports)
+ModuleRouter::ModuleRouter(HubJournal& journal, RouterHost& host, RouterPorts ports, UiHandOff::Post post)
     : m_journal(journal)
     , m_host(host)
     , m_ports(ports)
+    , m_toUi(std::move(post))
 {
 }
 
 void ModuleRouter::attach(CPacketServer& server)
 {
+    server.setOnAccept([this](const std::string& peer) { return OnClientAccept(peer); });
     server.setOnConnect([this](CTcpIpPacketClient& slot) { OnClientConnect(slot); });
     server.setOnDisconnect([this](CTcpIpPacketClient& slot) { OnClientDisconnect(slot); });
     server.setOnReceive([this](CTcpIpPacketClient& slot) { OnClientReceive(slot); });
-    server.setOnTick([this] { DropUnregistered(std::chrono::steady_clock::now()); });
+    server.setTimer([this] { return NextRegisterDeadline(); }, [this](Clock::time_point now) { DropUnregistered(now); });
 }
 
-void ModuleRouter::DropUnregistered(std::chrono::steady_clock::time_point now)
+void ModuleRouter::SetAllowedAddresses(const QStringList& addresses)
 {
-    for (ModuleSlot& entry : m_slots) {
-        if (!entry.connection || entry.id != common::hubmodule::kNone || now - entry.connectedAt < m_registerLimit)
-            continue;
-        journal(kRecordError, "Клиент с адреса " + entry.peer + " не зарегистрировался вовремя, соединение закрыто");
-        entry.connection->Shut();
-        // Counted once: the hub thread reports the end when it sees it.
-        entry.connectedAt = std::chrono::steady_clock::time_point::max();
+    std::lock_guard lock(m_lock);
+    m_allowed = addresses;
+}
+
+void ModuleRouter::SetRegisterTimeLimit(std::chrono::milliseconds limit)
+{
+    std::lock_guard lock(m_lock);
+    m_registerLimit = limit;
+}
+
+void ModuleRouter::toUi(std::function<void()> work)
+{
+    m_toUi.hand([this, work = std::move(work)] {
+        if (const std::size_t dropped = m_toUi.takeDropped())
+            journal(kRecordError, "Пока окно было занято, отброшено пакетов для него: " + QString::number(dropped));
+        work();
+    });
+}
+
+ModuleRouter::Clock::time_point ModuleRouter::NextRegisterDeadline() const
+{
+    std::lock_guard lock(m_lock);
+    Clock::time_point next = Clock::time_point::max();
+    for (const ModuleSlot& entry : m_slots) {
+        if (entry.connection && entry.id == common::hubmodule::kNone)
+            next = std::min(next, entry.registerBy);
+    }
+    return next;
+}
+
+void ModuleRouter::DropUnregistered(Clock::time_point now)
+{
+    std::vector<std::pair<CTcpIpPacketClient*, QString>> late;
+    {
+        std::lock_guard lock(m_lock);
+        for (ModuleSlot& entry : m_slots) {
+            if (!entry.connection || entry.id != common::hubmodule::kNone || now < entry.registerBy)
+                continue;
+            late.emplace_back(entry.connection, entry.peer);
+            // Counted once: the hub thread reports the end when it sees it.
+            entry.registerBy = Clock::time_point::max();
+        }
+    }
+    for (const auto& [connection, peer] : late) {
+        journal(kRecordError, "Клиент с адреса " + peer + " не зарегистрировался вовремя, соединение закрыто");
+        connection->Shut();
     }
 }
 
@@ -81,49 +122,79 @@ ModuleSlot* ModuleRouter::entryOf(const CTcpIpPacketClient& connection)
     return nullptr;
 }
 
+ModuleRouter::Sender ModuleRouter::senderOf(const CTcpIpPacketClient& connection) const
+{
+    std::lock_guard lock(m_lock);
+    for (const ModuleSlot& entry : m_slots) {
+        if (entry.connection == &connection)
+            return {entry.id, entry.peer};
+    }
+    return {};
+}
+
 bool ModuleRouter::IsModuleConnected(int id) const
 {
+    std::lock_guard lock(m_lock);
     return std::any_of(m_slots.begin(), m_slots.end(), [id](const ModuleSlot& entry) { return entry.id == id; });
+}
+
+std::array<ModuleSlot, ModuleRouter::kModuleSlotCount> ModuleRouter::ModuleSlots() const
+{
+    std::lock_guard lock(m_lock);
+    return m_slots;
+}
+
+bool ModuleRouter::OnClientAccept(const std::string& peerAddress)
+{
+    const QString peer = QString::fromStdString(peerAddress);
+    {
+        std::lock_guard lock(m_lock);
+        if (m_allowed.isEmpty() || m_allowed.contains(peer))
+            return true;
+    }
+    journal(kRecordError, "Соединение с адреса " + peer + " отклонено: адрес не из разрешённых");
+    return false;
 }
 
 void ModuleRouter::OnClientConnect(CTcpIpPacketClient& connection)
 {
     const QString peer = QString::fromStdString(connection.peerAddressText());
-    if (!m_allowed.isEmpty() && !m_allowed.contains(peer)) {
-        journal(kRecordError, "Соединение с адреса " + peer + " отклонено: адрес не из разрешённых");
-        connection.Shut();
-        return;
-    }
-    for (ModuleSlot& entry : m_slots) {
-        if (!entry.connection) {
-            entry.connection = &connection;
-            entry.id = common::hubmodule::kNone;
-            entry.peer = peer;
-            entry.connectedAt = std::chrono::steady_clock::now();
+    bool placed = false;
+    {
+        std::lock_guard lock(m_lock);
+        for (ModuleSlot& entry : m_slots) {
+            if (entry.connection)
+                continue;
+            entry = ModuleSlot{common::hubmodule::kNone, &connection, connection.generation(), peer,
+                               Clock::now() + m_registerLimit};
+            placed = true;
             break;
         }
     }
     journal(kRecordMessage, "Connect " + peer);
+    if (!placed) // more hub slots than table entries: nothing could route it
+        connection.Shut();
 }
 
 void ModuleRouter::OnClientDisconnect(CTcpIpPacketClient& connection)
 {
-    if (ModuleSlot* entry = entryOf(connection)) {
-        journal(kRecordMessage, "Отсоединился клиент с ID=" + idAndName(entry->id));
-        *entry = ModuleSlot{};
-    } else {
-        journal(kRecordMessage, "Отсоединился неизвестный клиент");
+    bool found = false;
+    int id = common::hubmodule::kNone;
+    {
+        std::lock_guard lock(m_lock);
+        if (ModuleSlot* entry = entryOf(connection)) {
+            found = true;
+            id = entry->id;
+            *entry = ModuleSlot{};
+        }
     }
-    m_host.ModulesChanged();
+    journal(kRecordMessage, found ? "Отсоединился клиент с ID=" + idAndName(id) : QString("Отсоединился неизвестный клиент"));
+    toUi([this] { m_host.ModulesChanged(); });
 }
 
 void ModuleRouter::OnClientReceive(CTcpIpPacketClient& connection)
 {
-    route(connection, common::ModulePacket::fromBytes(connection.packet(), connection.packetLength()));
-}
-
-void ModuleRouter::route(CTcpIpPacketClient& connection, const common::ModulePacket& packet)
-{
+    const auto packet = common::ModulePacket::fromBytes(connection.packet(), connection.packetLength());
     const int length = packet.length();
     journal(kRecordPacket, "Получен пакет, его длина: " + number(length));
     if (length < common::hubpacket::kHeaderWords) {
@@ -141,64 +212,115 @@ void ModuleRouter::route(CTcpIpPacketClient& connection, const common::ModulePac
             "Пришел пакет от ID=" + idAndName(source) + " на ID=" + idAndName(target) + " команда "
                 + commandName(packet.command()));
 
-    // A registered connection speaks only for the id it registered.
-    if (const ModuleSlot* entry = entryOf(connection); entry && entry->id != common::hubmodule::kNone && entry->id != source) {
-        journal(kRecordError,
-                "Пакет от ID=" + number(source) + " пришел по соединению клиента с ID=" + number(entry->id) + " и отброшен");
+    const Sender sender = senderOf(connection);
+    if (sender.id == common::hubmodule::kNone) {
+        // Until it has registered, a connection may only register.
+        if (target == common::hubmodule::kHub && packet.command() == common::hubcommand::kRegister)
+            registerModule(connection, packet, sender.peer);
+        else
+            journal(kRecordError, "Пакет от незарегистрированного клиента с адреса " + sender.peer + " отброшен");
         return;
     }
-
+    // A registered connection speaks only for the id it registered.
+    if (sender.id != source) {
+        journal(kRecordError,
+                "Пакет от ID=" + number(source) + " пришел по соединению клиента с ID=" + number(sender.id) + " и отброшен");
+        return;
+    }
     if (target == common::hubmodule::kHub)
-        handleForHub(connection, packet);
+        handleForHub(connection, packet, sender.id);
     else
         forward(packet);
 }
 
-void ModuleRouter::handleForHub(CTcpIpPacketClient& connection, const common::ModulePacket& packet)
+void ModuleRouter::registerModule(CTcpIpPacketClient& connection, const common::ModulePacket& packet, const QString& peer)
 {
-    const ModuleSlot* sender = entryOf(connection);
-    const int registeredId = sender ? sender->id : common::hubmodule::kNone;
-    if (m_ports.cash.OfferToRequestBuffer(packet.data(), packet.length(), registeredId))
+    const int id = packet.source();
+    if (!IsModuleId(id)) {
+        journal(kRecordError,
+                "Регистрация с ID=" + number(id) + " с адреса " + peer + " отклонена: нет такого модуля, соединение закрыто");
+        connection.Shut();
         return;
-
-    const int source = packet.source();
-    const int command = packet.command();
-    switch (command) {
-    case common::hubcommand::kRegister:
-        for (ModuleSlot& entry : m_slots) {
-            if (entry.connection != &connection || entry.id != common::hubmodule::kNone)
-                continue;
-            entry.id = source;
-            journal(kRecordMessage, "Подключился клиент с ID=" + idAndName(source) + " с адреса " + entry.peer);
-            m_host.ModulesChanged();
-            if (source == common::hubmodule::kDbSync) {
-                journal(kRecordSuccess, "Выдача команды " + commandName(command) + " с ID=" + idAndName(source));
-                SendDbSync();
+    }
+    // One connection per module: a module that comes back (restarted, or its
+    // old connection hung) takes its id over, and the old connection goes.
+    CTcpIpPacketClient* replaced = nullptr;
+    QString replacedPeer;
+    {
+        std::lock_guard lock(m_lock);
+        ModuleSlot* entry = entryOf(connection);
+        if (!entry || entry->id != common::hubmodule::kNone)
+            return;
+        for (ModuleSlot& other : m_slots) {
+            if (other.connection && other.id == id) {
+                replaced = other.connection;
+                replacedPeer = other.peer;
+                other.id = common::hubmodule::kNone;
+                other.registerBy = Clock::time_point::max();
             }
-            common::ModulePacket reply(common::hubmodule::kHub, source, common::hubcommand::kMinimise, kWordReplyLength);
-            reply.setWord(common::hubpacket::kPayloadOffset, m_host.MainWindowHandle());
-            if (!SendPacket(reply))
-                journal(kRecordError, "Ошибка передачи команды " + commandName(command) + " для ID=" + idAndName(source));
         }
-        return;
-    case common::hubcommand::kUnregister:
-        for (ModuleSlot& entry : m_slots) {
-            if (entry.connection != &connection)
-                continue;
-            journal(kRecordError, "Отключился клиент с ID=" + number(entry.id));
-            entry.id = common::hubmodule::kNone;
-            m_host.ModulesChanged();
+        entry->id = id;
+    }
+    if (replaced) {
+        replaced->Shut();
+        journal(kRecordMessage,
+                "Клиент с ID=" + idAndName(id) + " с адреса " + replacedPeer + " заменён новым соединением с адреса " + peer
+                    + ", прежнее соединение закрыто");
+    }
+    journal(kRecordMessage, "Подключился клиент с ID=" + idAndName(id) + " с адреса " + peer);
+    toUi([this] { m_host.ModulesChanged(); });
+    const int command = packet.command();
+    if (id == common::hubmodule::kDbSync) {
+        journal(kRecordSuccess, "Выдача команды " + commandName(command) + " с ID=" + idAndName(id));
+        SendDbSync();
+    }
+    common::ModulePacket reply(common::hubmodule::kHub, id, common::hubcommand::kMinimise, kWordReplyLength);
+    reply.setWord(common::hubpacket::kPayloadOffset, m_host.MainWindowHandle());
+    if (!SendPacket(reply))
+        journal(kRecordError, "Ошибка передачи команды " + commandName(command) + " для ID=" + idAndName(id));
+    // A cash request may be waiting for this module to come up.
+    toUi([this, packet, id] { m_ports.cash.OfferToRequestBuffer(packet.data(), packet.length(), id); });
+}
+
+void ModuleRouter::handleForHub(CTcpIpPacketClient& connection, const common::ModulePacket& packet, int registeredId)
+{
+    switch (packet.command()) {
+    case common::hubcommand::kRegister:
+        return; // already registered: nothing changes and nothing is answered
+    case common::hubcommand::kUnregister: {
+        {
+            std::lock_guard lock(m_lock);
+            if (ModuleSlot* entry = entryOf(connection)) {
+                entry->id = common::hubmodule::kNone;
+                // Unregistered again, it has the same time to register as a new one.
+                entry->registerBy = Clock::now() + m_registerLimit;
+            }
         }
+        journal(kRecordError, "Отключился клиент с ID=" + number(registeredId));
+        toUi([this] { m_host.ModulesChanged(); });
         return;
+    }
     case common::hubcommand::kAskAdminMode: {
-        common::ModulePacket reply(common::hubmodule::kHub, source, common::hubcommand::kAdminMode, kWordReplyLength);
+        common::ModulePacket reply(common::hubmodule::kHub, registeredId, common::hubcommand::kAdminMode, kWordReplyLength);
         reply.setWord(common::hubpacket::kPayloadOffset, m_host.AdminModeActive() ? 1 : 0);
         SendPacket(reply);
         return;
     }
+    default:
+        toUi([this, packet, registeredId] { handleOnUi(packet, registeredId); });
+        return;
+    }
+}
+
+void ModuleRouter::handleOnUi(const common::ModulePacket& packet, int registeredId)
+{
+    if (m_ports.cash.OfferToRequestBuffer(packet.data(), packet.length(), registeredId))
+        return;
+    const int command = packet.command();
+    switch (command) {
     case common::hubcommand::kSyncState0:
     case common::hubcommand::kSyncState1:
-        if (source != common::hubmodule::kDbSync)
+        if (registeredId != common::hubmodule::kDbSync)
             return;
         m_dbSyncState = command == common::hubcommand::kSyncState1 ? 1 : 0;
         m_host.ModulesChanged();
@@ -216,8 +338,9 @@ void ModuleRouter::handleForHub(CTcpIpPacketClient& connection, const common::Mo
         return;
     }
     const QString name = commandName(command);
-    if (source != common::hubmodule::kCash) {
-        journal(kRecordError, "Получена неизвестная команда от " + moduleName(source) + ": " + name);
+    // Only the connection registered as the cash module answers for the register.
+    if (registeredId != common::hubmodule::kCash) {
+        journal(kRecordError, "Получена неизвестная команда от " + moduleName(registeredId) + ": " + name);
         return;
     }
     if (packet.length() < kCashFrameLength) {
@@ -226,14 +349,14 @@ void ModuleRouter::handleForHub(CTcpIpPacketClient& connection, const common::Mo
                     + number(kCashFrameLength));
         return;
     }
-    handleCashFrame(packet, name, registeredId);
+    handleCashFrame(packet, name);
 }
 
-void ModuleRouter::handleCashFrame(const common::ModulePacket& packet, const QString& commandText, int registeredId)
+void ModuleRouter::handleCashFrame(const common::ModulePacket& packet, const QString& commandText)
 {
     journal(kRecordPacket, "Получена команда от кассы: " + commandText);
     if (packet.command() != common::hubcommand::kCashPrintError
-        && m_ports.cash.PushToCashQueue(packet.data(), packet.length(), registeredId))
+        && m_ports.cash.PushToCashQueue(packet.data(), packet.length(), common::hubmodule::kCash))
         return;
     // The text ends at its zero byte, or at the end of the packet when the
     // module sent none.
@@ -274,12 +397,19 @@ bool ModuleRouter::SendPacket(const unsigned char* packet, int length)
         return false;
     }
     const int target = common::hubpacket::readInt32(packet, common::hubpacket::kTargetOffset);
-    bool delivered = false;
+    Receivers receivers;
     if (target != common::hubmodule::kNone) {
+        std::lock_guard lock(m_lock);
         for (const ModuleSlot& entry : m_slots) {
-            if (entry.id == target && entry.connection && entry.connection->SendPacket(packet, length) > 0)
-                delivered = true;
+            if (entry.id == target && entry.connection)
+                receivers.emplace_back(entry.connection, entry.generation);
         }
+    }
+    // Sent outside the table's lock: a module slow to read holds up only its sender.
+    bool delivered = false;
+    for (const auto& [connection, generation] : receivers) {
+        if (connection->SendPacket(packet, length, generation) > 0)
+            delivered = true;
     }
     const QString name = commandName(common::hubpacket::readInt32(packet, common::hubpacket::kCommandOffset));
     if (delivered)
@@ -333,11 +463,17 @@ bool ModuleRouter::SendClose(int id)
 
 void ModuleRouter::BroadcastSaveJournal()
 {
-    for (const ModuleSlot& entry : m_slots) {
-        if (!entry.connection)
-            continue;
-        const common::ModulePacket packet(common::hubmodule::kHub, entry.id, common::hubcommand::kSaveJournal);
-        entry.connection->SendPacket(packet.data(), packet.length());
+    std::vector<std::pair<int, std::pair<CTcpIpPacketClient*, std::uint64_t>>> everyone;
+    {
+        std::lock_guard lock(m_lock);
+        for (const ModuleSlot& entry : m_slots) {
+            if (entry.connection)
+                everyone.push_back({entry.id, {entry.connection, entry.generation}});
+        }
+    }
+    for (const auto& [id, receiver] : everyone) {
+        const common::ModulePacket packet(common::hubmodule::kHub, id, common::hubcommand::kSaveJournal);
+        receiver.first->SendPacket(packet.data(), packet.length(), receiver.second);
     }
 }
 

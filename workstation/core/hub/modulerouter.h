@@ -3,6 +3,7 @@
 #include "common/hubframe/modulepacket.h"
 #include "workstation/core/hub/hubjournal.h"
 #include "workstation/core/hub/routerhost.h"
+#include "workstation/core/hub/uihandoff.h"
 #include "workstation/core/services/modulesender.h"
 
 #include <QString>
@@ -10,6 +11,11 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace workstation {
 
@@ -25,17 +31,23 @@ QString moduleName(int id);
 
 // One entry of the module table: a registered id (0 = none) and its connection.
 struct ModuleSlot {
+    using Clock = std::chrono::steady_clock;
     int id = common::hubmodule::kNone;
     CTcpIpPacketClient* connection = nullptr;
-    QString peer; // the connection's address
-    std::chrono::steady_clock::time_point connectedAt{};
+    std::uint64_t generation = 0; // which of the slot's connections this is
+    QString peer;                 // the connection's address
+    // Until when an unregistered connection may stay (max: no limit).
+    Clock::time_point registerBy = Clock::time_point::max();
 };
 
-// The hub's router and send operation. It runs on the UI thread: the hub thread
-// hands it every connect, disconnect and packet with a blocking call. The main
-// window owns it and delegates its hub operations to it.
+// The hub's router and send operation. The hub thread runs it: accepts,
+// registrations, the hub's own questions and the routing between modules go on
+// whatever the UI thread is doing. What the windows and the cash subsystem do
+// with a packet is handed to the UI thread, in order, without waiting for it.
+// Sending and the module table may be used from any thread.
 class ModuleRouter : public ModuleSender {
 public:
+    using Clock = std::chrono::steady_clock;
     static constexpr int kModuleSlotCount = 10;
     // A cash-module frame carries at least this many bytes.
     static constexpr int kCashFrameLength = 120;
@@ -43,23 +55,30 @@ public:
     static constexpr int kNoticeCopiedBytes = 20;
     static constexpr int kWordReplyLength = 24; // header plus one int32
 
-    ModuleRouter(HubJournal& journal, RouterHost& host, RouterPorts ports);
+    // `post` hands work to the UI thread (the platform's post unless given).
+    ModuleRouter(HubJournal& journal, RouterHost& host, RouterPorts ports, UiHandOff::Post post = {});
 
-    // Sets the hub thread's connect, disconnect, receive and tick events to this router.
+    // Sets the hub thread's handlers and timer to this router; before its Start.
     void attach(CPacketServer& server);
 
     // The peer addresses allowed to connect; empty: any.
-    void SetAllowedAddresses(const QStringList& addresses) { m_allowed = addresses; }
+    void SetAllowedAddresses(const QStringList& addresses);
     // A connection that has not registered this long after connecting is closed,
     // so idle or foreign peers cannot hold the slots.
-    void SetRegisterTimeLimit(std::chrono::milliseconds limit) { m_registerLimit = limit; }
+    void SetRegisterTimeLimit(std::chrono::milliseconds limit);
     static constexpr std::chrono::seconds kRegisterTimeLimit{10};
-    void DropUnregistered(std::chrono::steady_clock::time_point now);
+    // The ids a module may register as: the modules of the installation. The
+    // workstation's own id and ids without a module are refused.
+    static bool IsModuleId(int id) { return id >= common::hubmodule::kCash && id <= common::hubmodule::kLast; }
 
+    // The hub thread's handlers.
+    bool OnClientAccept(const std::string& peerAddress);
     void OnClientConnect(CTcpIpPacketClient& connection);
     void OnClientDisconnect(CTcpIpPacketClient& connection);
     // Routes the packet that the connection has just taken out.
     void OnClientReceive(CTcpIpPacketClient& connection);
+    Clock::time_point NextRegisterDeadline() const;
+    void DropUnregistered(Clock::time_point now);
 
     // Sends to every connection registered under the packet's target id.
     bool SendPacket(const unsigned char* packet, int length);
@@ -75,14 +94,26 @@ public:
     // Asks every connection to save its journal; no journal lines.
     void BroadcastSaveJournal();
 
-    const std::array<ModuleSlot, kModuleSlotCount>& ModuleSlots() const { return m_slots; }
+    // A copy of the module table.
+    std::array<ModuleSlot, kModuleSlotCount> ModuleSlots() const;
+    // UI thread.
     int DbSyncState() const { return m_dbSyncState; }
 
 private:
-    void route(CTcpIpPacketClient& connection, const common::ModulePacket& packet);
-    void handleForHub(CTcpIpPacketClient& connection, const common::ModulePacket& packet);
-    void handleCashFrame(const common::ModulePacket& packet, const QString& commandText, int registeredId);
+    // The id a connection registered and its address, as the table holds them.
+    struct Sender {
+        int id = common::hubmodule::kNone;
+        QString peer;
+    };
+    using Receivers = std::vector<std::pair<CTcpIpPacketClient*, std::uint64_t>>;
+
+    Sender senderOf(const CTcpIpPacketClient& connection) const;
+    void registerModule(CTcpIpPacketClient& connection, const common::ModulePacket& packet, const QString& peer);
+    void handleForHub(CTcpIpPacketClient& connection, const common::ModulePacket& packet, int registeredId);
+    void handleOnUi(const common::ModulePacket& packet, int registeredId);
+    void handleCashFrame(const common::ModulePacket& packet, const QString& commandText);
     void forward(const common::ModulePacket& packet);
+    void toUi(std::function<void()> work);
     ModuleSlot* entryOf(const CTcpIpPacketClient& connection);
     QString commandName(int command) const;
     QString idAndName(int id) const;
@@ -91,10 +122,15 @@ private:
     HubJournal& m_journal;
     RouterHost& m_host;
     RouterPorts m_ports;
+    // Guards the table, the allowed addresses and the time limit; held only
+    // while they are read or changed, never while sending, journalling or
+    // handing to the UI thread.
+    mutable std::mutex m_lock;
     std::array<ModuleSlot, kModuleSlotCount> m_slots{};
-    int m_dbSyncState = 0;
     QStringList m_allowed;
     std::chrono::milliseconds m_registerLimit = kRegisterTimeLimit;
+    int m_dbSyncState = 0;
+    UiHandOff m_toUi;
 };
 
 } // namespace workstation

@@ -98,14 +98,27 @@ int CTcpIpPacketClient::SendPacket()
     return sendLocked();
 }
 
-int CTcpIpPacketClient::SendPacket(const unsigned char* packet, int length)
+int CTcpIpPacketClient::copyAndSendLocked(const unsigned char* packet, int length)
 {
-    std::lock_guard lock(m_lock);
     if (length < 0 || length > outgoingCapacity())
         return 0;
     std::memcpy(m_outgoing.data(), packet, static_cast<std::size_t>(length));
     m_outgoingLength = length;
     return sendLocked();
+}
+
+int CTcpIpPacketClient::SendPacket(const unsigned char* packet, int length)
+{
+    std::lock_guard lock(m_lock);
+    return copyAndSendLocked(packet, length);
+}
+
+int CTcpIpPacketClient::SendPacket(const unsigned char* packet, int length, std::uint64_t connection)
+{
+    std::lock_guard lock(m_lock);
+    if (generation() != connection)
+        return -1;
+    return copyAndSendLocked(packet, length);
 }
 
 } // namespace workstation

@@ -41,6 +41,10 @@ public:
     int SendPacket();
     // Copies the packet into the outgoing buffer and sends it; 0 when it does not fit.
     int SendPacket(const unsigned char* packet, int length);
+    // The same, but only to the connection of that generation: -1 once it has gone.
+    int SendPacket(const unsigned char* packet, int length, std::uint64_t connection);
+    // Forgets what an earlier connection of this slot left unread.
+    void ClearReceived() { m_receiver.clear(); }
 
     const unsigned char* packet() const { return m_receiver.packet(); }
     int packetLength() const { return m_receiver.packetLength(); }
@@ -52,6 +56,7 @@ public:
     void setOutgoingLength(int length) { m_outgoingLength = length; }
 
 private:
+    int copyAndSendLocked(const unsigned char* packet, int length);
     int sendLocked();
     bool sendAll(const unsigned char* bytes, int length);
 

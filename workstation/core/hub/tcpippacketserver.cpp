@@ -1,9 +1,11 @@
 #include "workstation/core/hub/tcpippacketserver.h"
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 
 namespace workstation {
@@ -15,11 +17,24 @@ CTcpIpPacketServer::CTcpIpPacketServer(int slotCount)
         m_slots.push_back(std::make_unique<CTcpIpPacketClient>());
 }
 
-int CTcpIpPacketServer::Poll(int waitMicroseconds)
+void CTcpIpPacketServer::acceptInto(CTcpIpPacketClient& slot)
+{
+    if (!Accept())
+        return;
+    if (m_acceptFilter && !m_acceptFilter(acceptedPeerText())) {
+        DropAccepted();
+        return;
+    }
+    slot.TakeAccepted(*this);
+    // Nothing an earlier connection of the slot left unread belongs to this one.
+    slot.ClearReceived();
+}
+
+int CTcpIpPacketServer::Poll(int waitMicroseconds, int wakeHandle)
 {
     // poll rather than select: a select set cannot hold socket numbers of 1024
     // and above, which a long-running workstation may reach.
-    std::array<pollfd, kMaxPollSockets> wait{};
+    std::array<pollfd, kMaxPollSockets + 1> wait{};
     std::array<int, kMaxPollSockets> slotOf{};
     int count = 0;
     int freeSlot = -1;
@@ -43,18 +58,27 @@ int CTcpIpPacketServer::Poll(int waitMicroseconds)
         slotOf[static_cast<std::size_t>(count)] = i;
         ++count;
     }
+    const bool watchWake = wakeHandle != kInvalidSocket;
+    if (watchWake)
+        wait[static_cast<std::size_t>(count)] = {wakeHandle, POLLIN, 0};
 
     timespec timeout{};
     timeout.tv_sec = waitMicroseconds / 1000000;
     timeout.tv_nsec = static_cast<long>(waitMicroseconds % 1000000) * 1000;
-    int result = ::ppoll(wait.data(), static_cast<nfds_t>(count), &timeout, nullptr);
+    int result = ::ppoll(wait.data(), static_cast<nfds_t>(count + (watchWake ? 1 : 0)), waitMicroseconds < 0 ? nullptr : &timeout,
+                         nullptr);
     if (result <= 0)
         return result < 0 && errno == EINTR ? 0 : result;
+    if (watchWake && wait[static_cast<std::size_t>(count)].revents != 0) {
+        std::uint64_t drained = 0;
+        (void)!::read(wakeHandle, &drained, sizeof drained); // non-blocking; empty is fine
+        if (--result == 0)
+            return 0;
+    }
 
     bool accepted = false;
     if (watchListener && wait[0].revents != 0) {
-        Accept();
-        slot(freeSlot).TakeAccepted(*this);
+        acceptInto(slot(freeSlot));
         accepted = true;
     }
     if (accepted && result == 1)

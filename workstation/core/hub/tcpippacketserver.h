@@ -2,7 +2,9 @@
 
 #include "workstation/core/hub/tcpippacketclient.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace workstation {
@@ -13,19 +15,32 @@ public:
     static constexpr int kMaxPollSockets = 64;
     // The wait of one pass when the caller gives none.
     static constexpr int kDefaultWaitMicroseconds = 100;
+    static constexpr int kWaitForever = -1;
+
+    // Whether a peer at this address may take a slot. A refused one is closed
+    // as soon as it is accepted, before anything it sent is read.
+    using AcceptFilter = std::function<bool(const std::string& peerAddress)>;
 
     explicit CTcpIpPacketServer(int slotCount);
 
+    void setAcceptFilter(AcceptFilter filter) { m_acceptFilter = std::move(filter); }
+
     // One pass of waiting, accepting and reading; above 0 when it saw activity.
-    // The listening socket is left out of the wait while every slot is taken, so
-    // a waiting connection stays in the backlog without waking every pass.
-    int Poll(int waitMicroseconds = kDefaultWaitMicroseconds);
+    // The wait ends at the first ready socket (kWaitForever: only then). The
+    // listening socket is left out of the wait while every slot is taken, so a
+    // waiting connection stays in the backlog without waking every pass.
+    // `wakeHandle`, when given, ends the wait too; it is drained and counts as no
+    // activity.
+    int Poll(int waitMicroseconds = kDefaultWaitMicroseconds, int wakeHandle = kInvalidSocket);
 
     int slotCount() const { return static_cast<int>(m_slots.size()); }
     CTcpIpPacketClient& slot(int index) { return *m_slots[static_cast<std::size_t>(index)]; }
 
 private:
+    void acceptInto(CTcpIpPacketClient& slot);
+
     std::vector<std::unique_ptr<CTcpIpPacketClient>> m_slots;
+    AcceptFilter m_acceptFilter;
 };
 
 } // namespace workstation

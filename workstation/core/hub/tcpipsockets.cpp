@@ -11,6 +11,12 @@ namespace {
 std::atomic<int> liveSockets{0};
 // Windows read the old option value as 1 ms; keep that short receive wait.
 constexpr int kReceiveTimeoutMicroseconds = 1000;
+
+std::string addressText(const sockaddr_in& address)
+{
+    char text[INET_ADDRSTRLEN] = {};
+    return ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text) ? std::string(text) : std::string();
+}
 } // namespace
 
 void WinsockAddRef()
@@ -125,6 +131,7 @@ bool CTcpIpClient::TakeAccepted(CTcpIpServer& server)
     server.m_accepted = kInvalidSocket;
     m_address = server.m_peer;
     SetReceiveTimeout();
+    ++m_generation;
     m_connected = 1;
     return true;
 }
@@ -138,8 +145,7 @@ void CTcpIpClient::Shut()
 
 std::string CTcpIpClient::peerAddressText() const
 {
-    char text[INET_ADDRSTRLEN] = {};
-    return ::inet_ntop(AF_INET, &m_address.sin_addr, text, sizeof text) ? std::string(text) : std::string();
+    return addressText(m_address);
 }
 
 CTcpIpServer::~CTcpIpServer()
@@ -155,6 +161,11 @@ bool CTcpIpServer::Accept()
     if (m_accepted < 0)
         m_accepted = kInvalidSocket;
     return m_accepted != kInvalidSocket;
+}
+
+std::string CTcpIpServer::acceptedPeerText() const
+{
+    return addressText(m_peer);
 }
 
 void CTcpIpServer::DropAccepted()

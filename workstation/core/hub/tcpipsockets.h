@@ -59,12 +59,16 @@ public:
     void Shut();
     // The peer's IPv4 address as text ("127.0.0.1").
     std::string peerAddressText() const;
+    // Counts the connections this object has taken: a sender that noted it sends
+    // only while the same connection is still here, never to a later one.
+    std::uint64_t generation() const { return m_generation.load(); }
 
 protected:
     // Serialises sending with closing, so a send never writes to a socket
     // number that the receiving thread has just closed (and may reuse).
     std::mutex m_lock;
     std::atomic<int> m_connected{0};
+    std::atomic<std::uint64_t> m_generation{0};
 
 private:
     void disconnectLocked();
@@ -79,6 +83,8 @@ public:
     bool Accept();
     void DropAccepted();
     int acceptedSocket() const { return m_accepted; }
+    // The address of the last accepted peer as text.
+    std::string acceptedPeerText() const;
 
 private:
     friend class CTcpIpClient;

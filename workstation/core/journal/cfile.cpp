@@ -5,12 +5,15 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace workstation {
 
-namespace {
+void CFile::noteError()
+{
+    m_lastError = QString::fromLocal8Bit(std::strerror(errno));
 }
 
 bool CFile::Open(const QString& name, unsigned flags)
@@ -29,8 +32,10 @@ bool CFile::Open(const QString& name, unsigned flags)
         mode |= O_TRUNC;
     const QByteArray path = QFile::encodeName(name);
     m_fd = ::open(path.constData(), mode, platform::kOwnerOnlyFile);
-    if (m_fd < 0)
+    if (m_fd < 0) {
+        noteError();
         return false;
+    }
     if ((flags & kToEnd) && !SeekToEnd()) {
         Close();
         return false;
@@ -56,6 +61,7 @@ qint64 CFile::Write(const QByteArray& bytes)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            noteError();
             return -1;
         }
         done += n;
@@ -68,13 +74,29 @@ bool CFile::SeekToEnd()
     return m_fd >= 0 && ::lseek(m_fd, 0, SEEK_END) >= 0;
 }
 
+qint64 CFile::Position() const
+{
+    return m_fd >= 0 ? qint64(::lseek(m_fd, 0, SEEK_CUR)) : -1;
+}
+
+bool CFile::Truncate(qint64 size)
+{
+    if (m_fd >= 0 && ::ftruncate(m_fd, off_t(size)) == 0)
+        return true;
+    noteError();
+    return false;
+}
+
 bool CLogFile::Append(const QString& path, const QByteArray& line)
 {
     if (!m_file.Open(path, CFile::kWrite | CFile::kCreate | CFile::kToEnd))
         return false;
-    m_file.Write(line); // a failed write is not reported, as before
+    const qint64 before = m_file.Position();
+    const bool whole = m_file.Write(line) == line.size();
+    if (!whole && before >= 0)
+        m_file.Truncate(before);
     m_file.Close();
-    return true;
+    return whole;
 }
 
 } // namespace workstation

@@ -25,9 +25,16 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     qint64 Write(const QByteArray& bytes); // bytes written, or -1
     bool SeekToEnd();
+    qint64 Position() const; // -1 when closed
+    bool Truncate(qint64 size);
+    // The reason of the last failed call, as the system words it.
+    const QString& LastError() const { return m_lastError; }
 
 private:
+    void noteError();
+
     int m_fd = -1;
+    QString m_lastError;
 };
 
 // The journal's daily file: opened, appended to and closed for every line, so
@@ -35,7 +42,10 @@ private:
 class CLogFile {
 public:
     virtual ~CLogFile() = default;
+    // False when the line is not wholly in the file (a full disk, say): a part
+    // that got in is cut off again, so the file never holds half a line.
     bool Append(const QString& path, const QByteArray& line);
+    const QString& LastError() const { return m_file.LastError(); }
 
 private:
     CFile m_file;

@@ -6,6 +6,7 @@
 #include "platform/uiservice.h"
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dberror.h"
+#include "workstation/core/db/dbfailure.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/journal/journalline.h"
 #include "workstation/core/settings/inipassword.h"
@@ -32,6 +33,8 @@ const QString kLogExtension = QStringLiteral(".log");
 constexpr qint64 kMsPerDay = 24 * 3600 * 1000;
 constexpr qint64 kMsPerMinute = 60 * 1000;
 constexpr qint64 kBytesPerKilobyte = 1024;
+// Lines held while the file cannot be written: a day of a busy workplace fits.
+constexpr qsizetype kMostHeldBytes = 16 * 1024 * 1024;
 
 // Day zero of the old date-time type: an unset upload time is within its first day.
 const QDateTime kDayZero(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
@@ -91,12 +94,13 @@ QStringList readLines(const QString& path, bool& ok)
     return lines;
 }
 
-void writeLines(const QString& path, const QStringList& lines)
+// False when the file could not be written; it is then left as it was.
+bool writeLines(const QString& path, const QStringList& lines)
 {
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += platform::fromUnicode(line, platform::CodePage::Cp1251) + '\n';
-    platform::atomicWriteFile(path, bytes, platform::kOwnerOnlyFile); // a failure leaves the file as it was
+    return platform::atomicWriteFile(path, bytes, platform::kOwnerOnlyFile);
 }
 
 } // namespace
@@ -133,7 +137,10 @@ CProtocol::CProtocol(DbConnection& connection, DbQuery& query, int moduleId, con
         try {
             m_connection.connect();
         } catch (const DbError& e) {
-            platform::ui().messageBox(QString(), e.message(), platform::MsgIcon::None);
+            platform::ui().messageBox(
+                QString(),
+                DbFailureText(QStringLiteral("Журнал не соединился со своей базой данных: строки пишутся только в файл."), e),
+                platform::MsgIcon::None);
         }
     }
 }
@@ -238,9 +245,75 @@ bool CProtocol::uploadDue()
 
 int CProtocol::AppendLine(const QString& text, const QString& fileName, int type)
 {
-    if (m_cfg.logPath.isEmpty() || !QDir().mkpath(m_cfg.logPath))
+    const QByteArray line = formatJournalLine(type, m_utcStamp, m_localStamp, text);
+    if (m_cfg.logPath.isEmpty())
         return 0;
-    return m_logFile.Append(m_cfg.logPath + fileName, formatJournalLine(type, m_utcStamp, m_localStamp, text)) ? 1 : 0;
+    // Held lines go first, so the file keeps the order they were written in.
+    if (!writeHeldLines() || !QDir().mkpath(m_cfg.logPath) || !m_logFile.Append(m_cfg.logPath + fileName, line)) {
+        hold(fileName, line);
+        writeFailed(m_cfg.logPath + fileName);
+        return 0;
+    }
+    writeWorks();
+    return 1;
+}
+
+void CProtocol::hold(const QString& fileName, const QByteArray& bytes)
+{
+    m_held.push_back({fileName, bytes});
+    m_heldBytes += bytes.size();
+    while (m_heldBytes > kMostHeldBytes && !m_held.empty()) {
+        m_heldBytes -= m_held.front().bytes.size();
+        m_held.pop_front();
+        ++m_droppedLines;
+    }
+}
+
+bool CProtocol::writeHeldLines()
+{
+    if (m_held.empty())
+        return true;
+    if (!QDir().mkpath(m_cfg.logPath))
+        return false;
+    if (m_droppedLines > 0) {
+        const QByteArray note = formatJournalLine(
+            kRecordError, m_utcStamp, m_localStamp,
+            QStringLiteral("Строк журнала потеряно, пока файл протокола не записывался: %1").arg(m_droppedLines));
+        if (!m_logFile.Append(m_cfg.logPath + m_held.front().fileName, note))
+            return false;
+        m_droppedLines = 0;
+    }
+    while (!m_held.empty()) {
+        const HeldLine& line = m_held.front();
+        if (!m_logFile.Append(m_cfg.logPath + line.fileName, line.bytes))
+            return false;
+        m_heldBytes -= line.bytes.size();
+        m_held.pop_front();
+    }
+    return true;
+}
+
+void CProtocol::writeFailed(const QString& path)
+{
+    if (m_writeFailing)
+        return;
+    m_writeFailing = true;
+    if (m_writeObserver) {
+        QString reason = m_logFile.LastError();
+        if (!QDir(m_cfg.logPath).exists())
+            reason = QStringLiteral("папка не создаётся");
+        m_writeObserver(QStringLiteral("Невозможно записать файл протокола %1: %2. Строки ждут в памяти.")
+                            .arg(QDir::toNativeSeparators(path), reason));
+    }
+}
+
+void CProtocol::writeWorks()
+{
+    if (!m_writeFailing)
+        return;
+    m_writeFailing = false;
+    if (m_writeObserver)
+        m_writeObserver(QString());
 }
 
 void CProtocol::Upload(const QString& path)
@@ -251,7 +324,34 @@ void CProtocol::Upload(const QString& path)
     uploadEarlierDays();
     if (uploadFile(path) == UploadEnd::Stopped)
         AppendLine(QStringLiteral("Ошибка загрузки протокола в MySQL!"), DailyFileName(), kRecordError);
+    else
+        uploadHeldLines();
     m_lastUpload = sinceDayZero(m_utcStamp);
+}
+
+// Lines the file could not take reach the day tables all the same; what the
+// server refuses stays held for the file.
+void CProtocol::uploadHeldLines()
+{
+    auto at = m_held.begin();
+    while (at != m_held.end()) {
+        QByteArray bytes = at->bytes;
+        if (bytes.endsWith('\n'))
+            bytes.chop(1);
+        QString line = platform::toUnicode(bytes, platform::CodePage::Cp1251);
+        const LineUpload result = uploadLine(line);
+        if (result == LineUpload::Stopped)
+            return;
+        if (result == LineUpload::Stored) {
+            m_heldBytes -= at->bytes.size();
+            at = m_held.erase(at);
+            continue;
+        }
+        m_heldBytes -= at->bytes.size();
+        at->bytes = platform::fromUnicode(line, platform::CodePage::Cp1251) + '\n';
+        m_heldBytes += at->bytes.size();
+        ++at;
+    }
 }
 
 // Lines a failed upload left in the file of an earlier day go into their own day
@@ -275,49 +375,72 @@ CProtocol::UploadEnd CProtocol::uploadFile(const QString& path)
     if (!readable)
         return UploadEnd::Done;
     bool kept = false;
+    const UploadEnd end = uploadLines(lines, kept);
+    if (end == UploadEnd::Stopped || kept) {
+        // The file holds exactly what is still to go: when it cannot be written
+        // (a full disk) the rest is held in memory instead and the file goes, so
+        // no line reaches the day tables twice.
+        if (!writeLines(path, lines)) {
+            const QString fileName = QFileInfo(path).fileName();
+            for (const QString& line : lines)
+                hold(fileName, platform::fromUnicode(line, platform::CodePage::Cp1251) + '\n');
+            QFile::remove(path);
+        }
+    } else {
+        QFile::remove(path);
+    }
+    return end;
+}
+
+CProtocol::UploadEnd CProtocol::uploadLines(QStringList& lines, bool& kept)
+{
     qsizetype at = 0;
     while (at < lines.size()) {
-        const ParsedJournalLine line = parseJournalLine(lines[at]);
-        if (!line.uploadable()) {
+        switch (uploadLine(lines[at])) {
+        case LineUpload::Stored:
+            lines.removeAt(at);
+            break;
+        case LineUpload::Marked:
             kept = true;
-            if (!line.marker)
-                lines[at] = markJournalLine(lines[at], line.reason);
             ++at;
-            continue;
-        }
-        const QString table = dayTableOfUtcTime(line.utcTime);
-        try {
-            m_query.close();
-            m_query.setSql(journalCreateTableSql(table));
-            m_query.execSql();
-        } catch (const std::exception&) {
-            writeLines(path, lines);
+            break;
+        case LineUpload::Stopped:
             return UploadEnd::Stopped;
         }
-        m_work
-            = journalInsertSql(table, line, m_moduleId, [this](const QString& text) { return m_connection.escapeString(text); });
-        try {
-            m_query.close();
-            m_query.setSql(m_work);
-            m_query.execSql();
-            lines.removeAt(at);
-        } catch (const DbError& e) {
-            if (isConnectionFailure(e.code())) {
-                writeLines(path, lines);
-                return UploadEnd::Stopped;
-            }
-            // This line cannot be stored; it stays marked and the others go on.
-            kept = true;
-            m_work = QStringLiteral("Ошибка '%1' с кодом %2").arg(e.message(), QString::number(e.code()));
-            lines[at] = markJournalLine(lines[at], m_work);
-            ++at;
-        }
     }
-    if (kept)
-        writeLines(path, lines);
-    else
-        QFile::remove(path);
     return UploadEnd::Done;
+}
+
+CProtocol::LineUpload CProtocol::uploadLine(QString& text)
+{
+    const ParsedJournalLine line = parseJournalLine(text);
+    if (!line.uploadable()) {
+        if (!line.marker)
+            text = markJournalLine(text, line.reason);
+        return LineUpload::Marked;
+    }
+    const QString table = dayTableOfUtcTime(line.utcTime);
+    try {
+        m_query.close();
+        m_query.setSql(journalCreateTableSql(table));
+        m_query.execSql();
+    } catch (const std::exception&) {
+        return LineUpload::Stopped;
+    }
+    m_work = journalInsertSql(table, line, m_moduleId, [this](const QString& t) { return m_connection.escapeString(t); });
+    try {
+        m_query.close();
+        m_query.setSql(m_work);
+        m_query.execSql();
+        return LineUpload::Stored;
+    } catch (const DbError& e) {
+        if (isConnectionFailure(e.code()))
+            return LineUpload::Stopped;
+        // This line cannot be stored; it stays marked and the others go on.
+        m_work = QStringLiteral("Ошибка '%1' с кодом %2").arg(e.message(), QString::number(e.code()));
+        text = markJournalLine(text, m_work);
+        return LineUpload::Marked;
+    }
 }
 
 } // namespace workstation

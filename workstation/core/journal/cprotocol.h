@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
+#include <functional>
+
 namespace workstation {
 
 class DbConnection;
@@ -62,8 +65,17 @@ public:
 
     virtual int AddRecord(const QString& text, int type);
 
-    // Moves the lines of a journal file into the day tables (when uploading is on).
+    // Moves the lines of a journal file into the day tables (when uploading is on),
+    // and the lines still held in memory after them.
     void Upload(const QString& path);
+
+    // Told once when lines stop reaching the daily file (a full disk, a folder
+    // gone) with the sentence to show, and once when they reach it again (empty
+    // text). Meanwhile the lines wait in memory and go first at the next write.
+    using WriteStateObserver = std::function<void(const QString& text)>;
+    void setWriteStateObserver(WriteStateObserver observer) { m_writeObserver = std::move(observer); }
+    // Lines waiting in memory for the file.
+    qsizetype heldLines() const { return qsizetype(m_held.size()); }
 
     // "YYYYMMDD.log" by the UTC stamp, "date_err.log" while it is unknown.
     QString DailyFileName() const;
@@ -89,12 +101,30 @@ protected:
 
 private:
     enum class UploadEnd { Done, Stopped };
+    enum class LineUpload { Stored, Marked, Stopped };
+
+    struct HeldLine {
+        QString fileName;
+        QByteArray bytes;
+    };
 
     void readSettings(const platform::IniFile& settings);
     void readLocalClock();
     bool uploadDue();
     UploadEnd uploadFile(const QString& path);
+    // Uploads lines (text without their line feeds) from the first; those stored
+    // leave the list. Stopped when the server failed; kept tells of marked lines.
+    UploadEnd uploadLines(QStringList& lines, bool& kept);
+    // One line into its day table; a line that cannot go is marked in place.
+    LineUpload uploadLine(QString& line);
+    void uploadHeldLines();
     void uploadEarlierDays();
+    // The lines held in memory into their files, oldest first; false when one
+    // still does not fit.
+    bool writeHeldLines();
+    void hold(const QString& fileName, const QByteArray& bytes);
+    void writeFailed(const QString& path);
+    void writeWorks();
 
     DbConnection& m_connection;
     DbQuery& m_query;
@@ -105,6 +135,11 @@ private:
     QString m_work;
     PROTOCOL_CFG m_cfg;
     qint64 m_lastUpload = 0; // ms since 1899-12-30 UTC; under a day = not yet set
+    std::deque<HeldLine> m_held;
+    qsizetype m_heldBytes = 0;
+    qsizetype m_droppedLines = 0; // the oldest held lines let go past the memory bound
+    bool m_writeFailing = false;
+    WriteStateObserver m_writeObserver;
 };
 
 } // namespace workstation

@@ -4,7 +4,9 @@
 
 #include "platform/inifile.h"
 #include "platform/uiservice.h"
+#include "platform/uithread.h"
 #include "workstation/core/db/dberror.h"
+#include "workstation/core/db/dbfailure.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/forms/formsettings.h"
 #include "workstation/core/hub/cpacketserver.h"
@@ -82,7 +84,29 @@ void errorBox(const QString& text)
 
 void MainFormCore::Journalling::record(int recordType, const QString& text)
 {
+    if (!platform::onUiThread()) {
+        m_fromHub.hand([this, recordType, text] {
+            noteDropped();
+            m_core.journal(recordType, text);
+        });
+        return;
+    }
+    // The hub thread's earlier lines go first.
+    flush();
     m_core.journal(recordType, text);
+}
+
+void MainFormCore::Journalling::flush()
+{
+    m_fromHub.runPending();
+    noteDropped();
+}
+
+void MainFormCore::Journalling::noteDropped()
+{
+    if (const std::size_t dropped = m_fromHub.takeDropped())
+        m_core.journal(kRecordError,
+                       QStringLiteral("Пока окно было занято, не записано строк концентратора: ") + QString::number(dropped));
 }
 
 MainFormCore::MainFormCore(MainFormView& view, const WorkstationPortsFactory& factory)
@@ -101,12 +125,12 @@ MainFormCore::MainFormCore(MainFormView& view, const WorkstationPortsFactory& fa
     wireMonitor();
     // A server restart is met by the connections themselves; the journal says so
     // and the MySQL panel shows the main connection's state.
-    m_main.setStateObserver([this](bool connected, const QString& line) {
+    m_main.addStateObserver([this](bool connected, const QString& line) {
         m_mainConnected = connected;
         journal(connected ? kRecordMessage : kRecordError, line);
         m_view.RepaintStatusBar();
     });
-    m_tlg.setStateObserver([this](bool connected, const QString& line) {
+    m_tlg.addStateObserver([this](bool connected, const QString& line) {
         journal(connected ? kRecordMessage : kRecordError, QStringLiteral("База телеграмм: ") + line);
     });
 }
@@ -139,18 +163,26 @@ void MainFormCore::journal(int type, const QString& text)
 
 QString MainFormCore::CommandName(int command) const
 {
-    if (!m_main.connected() || !m_commands.active())
-        return {};
+    std::lock_guard lock(m_commandNamesLock);
+    return m_commandNames.value(command);
+}
+
+void MainFormCore::loadCommandNames()
+{
+    QHash<int, QString> names;
     const int code = m_commands.fieldIndex(QStringLiteral("code"));
     const int name = m_commands.fieldIndex(QStringLiteral("name"));
-    if (code < 0 || name < 0)
-        return {};
-    const QString wanted = QString::number(command);
-    for (int row = 0; row < m_commands.recordCount(); ++row) {
-        if (m_commands.valueAt(row, code) == wanted)
-            return m_commands.valueAt(row, name);
+    if (m_commands.active() && code >= 0 && name >= 0) {
+        // The first row of a code names it; an empty name leaves the number.
+        for (int row = 0; row < m_commands.recordCount(); ++row) {
+            bool isNumber = false;
+            const int value = m_commands.valueAt(row, code).toInt(&isNumber);
+            if (isNumber && !names.contains(value))
+                names.insert(value, m_commands.valueAt(row, name));
+        }
     }
-    return {};
+    std::lock_guard lock(m_commandNamesLock);
+    m_commandNames = std::move(names);
 }
 
 bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolder)
@@ -177,6 +209,12 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
         const platform::IniFile ini(m_settingsPath);
         m_journal
             = std::make_unique<CProtocol>(m_journalConnection, m_journalQuery, common::hubmodule::kHub, ini, m_settings.logPath);
+        // A journal file that cannot be written is said once where the operator
+        // looks; its lines wait in memory meanwhile.
+        m_journal->setWriteStateObserver([this](const QString& text) {
+            m_journalProblem = text;
+            status(text.isEmpty() ? QStringLiteral("Файл протокола снова записывается.") : text);
+        });
         m_journal->Message(QStringLiteral("Программа запущена."));
     }
     m_logger.setJournal(m_journal.get());
@@ -188,6 +226,7 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
         m_view.RestorePlacement();
 
     if (m_settingsValid) {
+        m_mainWindowHandle = m_view.MainWindowHandle();
         m_hub = std::make_unique<CPacketServer>();
         m_router.attach(*m_hub);
         m_router.SetAllowedAddresses(m_settings.hubAllowedAddresses);
@@ -201,6 +240,10 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
             c->setPort(m_settings.databasePort);
             c->setUser(m_settings.databaseUser);
             c->setPassword(m_settings.databasePassword);
+            // A table held by another client costs the operator a few seconds and a
+            // question, never a frozen program.
+            c->setLockWaitSeconds(m_settings.databaseLockWait);
+            c->setBusyHandler([seconds = m_settings.databaseLockWait] { return AskRetryWhenBusy(seconds); });
         }
         m_main.setDatabase(m_settings.databaseName);
         m_tlg.setDatabase(m_settings.tlgDatabaseName);
@@ -285,6 +328,7 @@ void MainFormCore::startModules()
         return;
     }
     DbExecSQL(&m_commands, kCommandsSql, 1, 1);
+    loadCommandNames();
 
     m_modules.clear();
     const int id = m_modulesQuery.fieldIndex(QStringLiteral("id"));
@@ -353,6 +397,7 @@ void MainFormCore::FormCreate()
     if (!m_started)
         return;
     m_logger.Log(QStringLiteral("TMainForm::FormCreate"));
+    m_mainWindowHandle = m_view.MainWindowHandle(); // the window exists by now
     m_ports.cashStartup->Init(m_settings.useCash);
     m_view.SetWindowEnabled(true);
     m_view.StartCheckTimer(CheckTimerLogic::kFirstTickMs);
@@ -416,6 +461,7 @@ void MainFormCore::TerminateForUpdate()
 void MainFormCore::Destroy()
 {
     m_view.NotifyChildren(MainFormView::ChildNotice::Close);
+    m_hubJournal.flush();
     m_logger.setJournal(nullptr);
     // Uploads its last records when that is configured.
     m_journal.reset();
@@ -485,18 +531,41 @@ QString MainFormCore::hubPortMessage() const
 
 void MainFormCore::startModuleProgram(const QString& fileName)
 {
+    // launchModule says itself why it does not try.
+    const auto program = ModuleProgramName(fileName);
+    if (!launchModule(fileName) && m_hubListening && program)
+        journal(kRecordError, QStringLiteral("Не удалось запустить программу модуля ") + *program);
+}
+
+bool MainFormCore::launchModule(const QString& fileName)
+{
     if (!m_hubListening) {
         journal(kRecordError,
                 QStringLiteral("Программа модуля ") + fileName + QStringLiteral(" не запущена: ") + hubPortMessage());
-        return;
+        return false;
     }
     const auto program = ModuleProgramName(fileName);
     if (!program) {
         journal(kRecordError, QStringLiteral("Недопустимое имя программы модуля: \"") + fileName + QLatin1Char('"'));
+        return false;
+    }
+    return m_ports.launcher->Start(*program);
+}
+
+void MainFormCore::SetStatusText(int panel, const QString& text)
+{
+    if (panel != statusbar::kStatusTextPanel) {
+        m_view.SetStatusText(panel, text);
         return;
     }
-    if (!m_ports.launcher->Start(*program))
-        journal(kRecordError, QStringLiteral("Не удалось запустить программу модуля ") + *program);
+    // The journal's trouble stays in view: the telegram exchange's own texts
+    // would cover it within seconds.
+    QString shown = m_journalProblem.isEmpty() ? text : m_journalProblem;
+    if (!m_hubListening && m_started && m_settingsValid) {
+        const QString port = hubPortMessage();
+        shown = shown.isEmpty() || shown == port ? port : shown + QStringLiteral("; ") + port;
+    }
+    m_view.SetStatusText(panel, shown);
 }
 
 void MainFormCore::BlockUserInput()

@@ -9,15 +9,19 @@
 #include "workstation/core/journal/journaltracelogger.h"
 #include "workstation/core/mainform/checktimer.h"
 #include "workstation/core/mainform/mainformview.h"
+#include "workstation/core/mainform/statusbarrules.h"
 #include "workstation/core/ports/workstationports.h"
 #include "workstation/core/services/applicationtitle.h"
 #include "workstation/core/services/coreservices.h"
 #include "workstation/core/settings/adminmode.h"
 #include "workstation/core/settings/workstationsettings.h"
 
+#include <QHash>
 #include <QString>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace workstation {
@@ -118,6 +122,9 @@ public:
     DbStatementMonitor& Monitor() { return m_monitor; }
 
 private:
+    // The hub's lines: written at once on the UI thread, handed to it from the
+    // hub thread (the journal reads the server's clock and uploads through the
+    // UI thread's connection).
     class Journalling : public HubJournal {
     public:
         explicit Journalling(MainFormCore& core)
@@ -125,15 +132,25 @@ private:
         {
         }
         void record(int recordType, const QString& text) override;
+        // Writes what the hub thread has handed over so far (on the UI thread).
+        void flush();
 
     private:
+        static constexpr std::size_t kPendingLines = 65536;
+        void noteDropped();
+
         MainFormCore& m_core;
+        UiHandOff m_fromHub{{}, kPendingLines};
     };
 
     WorkstationPorts buildPorts(const WorkstationPortsFactory& factory);
     void journal(int type, const QString& text);
-    void status(const QString& text) { m_view.SetStatusText(3, text); }
+    void status(const QString& text) { SetStatusText(statusbar::kStatusTextPanel, text); }
     QString hubPortMessage() const;
+    // Starts a module program, the cash module's too; nothing starts while the
+    // hub does not listen, as the program could only reach whoever holds the port.
+    bool launchModule(const QString& fileName);
+    void loadCommandNames();
     void firstActivation();
     bool connectMain();
     void startModules();
@@ -143,7 +160,7 @@ private:
 
     // RouterHost
     void ModulesChanged() override;
-    std::int32_t MainWindowHandle() override { return m_view.MainWindowHandle(); }
+    std::int32_t MainWindowHandle() override { return m_mainWindowHandle.load(); }
     std::int32_t ModulePanelHandle() override { return m_view.ModulePanelHandle(); }
     QString CommandName(int command) const override;
     bool AdminModeActive() const override { return m_admin.active(); }
@@ -168,7 +185,7 @@ private:
             : m_core(core)
         {
         }
-        bool Start(const QString& program) override { return m_core.m_ports.launcher->Start(program); }
+        bool Start(const QString& program) override { return m_core.launchModule(program); }
 
     private:
         MainFormCore& m_core;
@@ -178,8 +195,9 @@ private:
     // WorkJournal
     void Record(int recordType, const QString& text) override { journal(recordType, text); }
     void Trace(const QString& text) override { m_logger.Log(text); }
-    // MainWindowService
-    void SetStatusText(int panel, const QString& text) override { m_view.SetStatusText(panel, text); }
+    // MainWindowService; while the journal cannot write its file or the hub does not
+    // listen, the status text says so too.
+    void SetStatusText(int panel, const QString& text) override;
     void BlockUserInput() override;
     void UnblockUserInput() override;
     // NamedConnections
@@ -204,7 +222,12 @@ private:
     int m_serverVersion = -1;
     bool m_mainConnected = false;
     bool m_hubListening = false;
+    QString m_journalProblem; // what the status text says while the journal fails
     std::vector<ModuleEntry> m_modules;
+    std::atomic<std::int32_t> m_mainWindowHandle{0};
+    // Table `commands` for the hub's journal lines, which the hub thread writes too.
+    mutable std::mutex m_commandNamesLock;
+    QHash<int, QString> m_commandNames;
 
     DbConnection m_main;
     DbConnection m_tlg;

@@ -7,7 +7,7 @@ namespace workstation {
 // What the hub hands the cash subsystem: packets for the hub that a waiting cash
 // request may claim, cash-module frames for its queue and the register's answers.
 // The null object claims nothing and has no queue, so the router journals the
-// frames as it would without a cash part.
+// frames as it would without a cash part. Every call comes on the UI thread.
 class CashHubPort {
 public:
     virtual ~CashHubPort() = default;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 namespace workstation {
 
 class DbQuery;
@@ -19,7 +21,8 @@ public:
 // workplace's administrator password; the main window owns one.
 class AdminMode {
 public:
-    bool active() const { return m_active; }
+    // Read by the hub thread too (its answer to a module's question).
+    bool active() const { return m_active.load(); }
     const QString& password() const { return m_password; }
 
     // The plain password; an empty one lets an empty entry in (a new workplace's
@@ -42,7 +45,7 @@ public:
     static QString passwordUpdateSql(const QString& newPassword, int depart, int number);
 
 private:
-    bool m_active = false;
+    std::atomic<bool> m_active{false};
     QString m_password;
 };
 

@@ -1,6 +1,7 @@
 #include "workstation/core/settings/workstationsettings.h"
 
 #include "platform/uiservice.h"
+#include "workstation/core/db/dbconnection.h"
 #include "workstation/core/settings/extinifile.h"
 #include "workstation/core/settings/inipassword.h"
 #include "workstation/core/settings/terminaterequest.h"
@@ -29,6 +30,8 @@ constexpr int kDefaultFontSize = 12;
 constexpr bool kDefaultFontBold = true;
 constexpr int kDefaultCheckPeriod = 4000;
 constexpr int kXReportWaitSteps = 500;
+constexpr int kDefaultLockWaitSeconds = DbConnection::kDefaultLockWaitSeconds;
+constexpr int kLongestLockWaitSeconds = 3600;
 
 void readBarcode(TExtIniFile& ini, BarcodeSettings& b)
 {
@@ -172,6 +175,9 @@ IniReadResult ReadIni(const QString& path)
     s.tlgDatabaseName = ini.ReadString(kCommon, QStringLiteral("TlgDatabaseName"), QString());
     s.protocolDatabaseName = ini.ReadString(kCommon, QStringLiteral("ProtocolDatabaseName"), QString());
     s.iccDatabaseName = ini.ReadString(kIcc, QStringLiteral("DatabaseName"), QString());
+    // Optional: a missing or unusable value keeps the default, silently.
+    const long long lockWait = ini.readInteger(kCommon, QStringLiteral("DatabaseLockWait"), kDefaultLockWaitSeconds);
+    s.databaseLockWait = lockWait >= 1 && lockWait <= kLongestLockWaitSeconds ? int(lockWait) : kDefaultLockWaitSeconds;
     s.hasTlgDatabase = !s.tlgDatabaseName.isEmpty();
     s.hasIccDatabase = !s.iccDatabaseName.isEmpty();
 

@@ -35,6 +35,9 @@ struct WorkstationSettings {
     QString iccDatabaseName;
     bool hasTlgDatabase = false;
     bool hasIccDatabase = false; // enables the menu item "Интернет"
+    // Seconds a statement waits for a table another client holds before the
+    // operator is asked to try again ([COMMON] DatabaseLockWait).
+    int databaseLockWait = 0;
 
     int debug = 0;
     int checkTlgInDirPeriod = 0; // ms

@@ -28,9 +28,12 @@ QString OtherShiftQuery::ListSql(const WorkstationSettings& s, int kind, const Q
     if (!autoSelect)
         return QStringLiteral(" select operators.id as oper_id, operators.name as oper_name   from operators");
     if (ListsShifts(kind))
-        return QStringLiteral(" select DISTINCT smena_number    from payments where wp_depart =")
+        // The shift's operators come along: the caption of the shown shift names them.
+        return QStringLiteral(" select smena_number, group_concat(DISTINCT oper_name ORDER BY oper_name SEPARATOR ', ') "
+                              "as oper_name from payments where wp_depart =")
             + QString::number(s.workPlaceDepart) + QStringLiteral(" and wp_number =") + QString::number(s.workPlaceNumber)
-            + QStringLiteral(" and date_format(oper_dt,'%Y%m%d') = '") + day + QStringLiteral("' order by smena_number");
+            + QStringLiteral(" and date_format(oper_dt,'%Y%m%d') = '") + day
+            + QStringLiteral("' group by smena_number order by smena_number");
     return QStringLiteral(" select DISTINCT oper_id, operators.name as oper_name   from ") + quoteIdentifier(s.tlgDatabaseName)
         + QStringLiteral(".tlg left join ") + quoteIdentifier(s.databaseName)
         + QStringLiteral(".operators on operators.id = tlg.oper_id where os =") + QString::number(s.workPlaceDepart)

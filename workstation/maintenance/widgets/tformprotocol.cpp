@@ -1,5 +1,7 @@
 #include "workstation/maintenance/widgets/tformprotocol.h"
 
+#include "platform/widgets/programwindows.h"
+
 #include "platform/uiservice.h"
 #include "workstation/maintenance/widgets/journalgridmodel.h"
 
@@ -149,7 +151,7 @@ TFormProtocol::TFormProtocol(JournalViewer& viewer, std::function<void()> saveJo
     m_date = new QLineEdit(this);
     m_time = new QLineEdit(this);
     for (QLineEdit* edit : {m_module, m_type, m_date, m_time}) {
-        edit->setReadOnly(true);
+        platform::setReadOnlyField(*edit);
         details->addWidget(edit);
     }
     right->addLayout(details);

@@ -10,6 +10,7 @@
 #include "workstation/payments/tcash.h"
 
 #include "testsupport/scriptedui.h"
+#include "testsupport/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -177,12 +178,47 @@ TEST_F(TCashTest, SecondErrorIsJournalledButShowsNoBox)
 
 TEST_F(TCashTest, EveryFailedReceiptIsTold)
 {
-    m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1, false));
-    m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(2, false));
+    for (int id = 1; id <= 3; ++id)
+        m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(id, false));
     m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"));
     m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"));
+    // An offer after an error still answers its own receipt.
+    m_ui->buttons = {platform::MsgCancel};
+    m_cash.OnAnswer(303, QStringLiteral("Касса недоступна"));
     EXPECT_EQ(2, m_ui->lines.count(QStringLiteral("message\tМодуль управления кассой\tНет бумаги")));
-    EXPECT_EQ(2, errorRecords());
+    ASSERT_EQ(3, m_ui->lines.size()) << m_ui->lines.join('\n').toStdString();
+    EXPECT_TRUE(m_ui->lines[2].startsWith(QStringLiteral("message\tМодуль управления кассой\tКасса недоступна\\n\\nПеревести")))
+        << m_ui->lines[2].toStdString();
+    EXPECT_EQ(3, errorRecords());
+}
+
+// A module that never answers: after the X report's wait the operator learns the
+// receipt was not printed and the list shows its row again; a late answer still counts.
+TEST_F(TCashTest, AReceiptUnansweredForTheWaitIsToldAsNotPrinted)
+{
+    constexpr int kSteps = 3; // of 100 ms
+    m_settings.settings.xReportWait = kSteps;
+    m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1234, false));
+    EXPECT_EQ(1, m_cash.PendingReceipts());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !m_ui->lines.isEmpty(); }, 5000));
+    ASSERT_EQ(1, m_ui->lines.size());
+    EXPECT_TRUE(m_ui->lines[0].startsWith(QStringLiteral("warning\tВремя тайм-аута истекло\tНет ответа от модуля кассы.\\nЧек "
+                                                         "не напечатан: платеж № 1234 записан без номера чека.")))
+        << m_ui->lines[0].toStdString();
+    EXPECT_EQ(0, m_cash.PendingReceipts());
+    EXPECT_TRUE(m_cash.IsError());
+    EXPECT_EQ(1, m_list.refreshed);
+
+    m_cash.OnAnswer(301, QString());
+    EXPECT_EQ(std::make_pair(int(kRecordMessage), QStringLiteral("Чек успешно распечатан")), m_journal.records.back());
+    EXPECT_EQ(2, m_list.refreshed);
+
+    // Answered in time, nothing is told.
+    m_ui->lines.clear();
+    m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1235, false));
+    m_cash.OnAnswer(301, QString());
+    testsupport::waitUntil([] { return false; }, kSteps * 100 * 2);
+    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
 }
 
 TEST_F(TCashTest, OfferCancelledKeepsCashUseAndResetsTheState)

@@ -65,10 +65,13 @@ TEST(TfrmCalculator, ControlsFollowTheWindowSize)
     CloseFormSettings();
     TfrmCalculator form(CalculatorFigures{});
     form.show();
-    const QRect sum = form.ceSumma()->geometry();
+    // Measured from twice the design size: the window may not go below the
+    // width its title needs.
     form.resize(2 * TfrmCalculator::kDesignWidth, 2 * TfrmCalculator::kDesignHeight);
+    const QRect sum = form.ceSumma()->geometry();
+    form.resize(4 * TfrmCalculator::kDesignWidth, 4 * TfrmCalculator::kDesignHeight);
     EXPECT_EQ(form.ceSumma()->geometry(), QRect(sum.left() * 2, sum.top() * 2, sum.width() * 2, sum.height() * 2));
-    form.resize(TfrmCalculator::kDesignWidth, TfrmCalculator::kDesignHeight);
+    form.resize(2 * TfrmCalculator::kDesignWidth, 2 * TfrmCalculator::kDesignHeight);
     EXPECT_EQ(form.ceSumma()->geometry(), sum);
 }
 

@@ -14,6 +14,7 @@ public:
     }
     void Show(const QString& caption, int wait, IProgressExchange& exchange) override;
     void Close() override;
+    int TickMs() const override { return m_tickMs > 0 ? m_tickMs : CashProgressWindow::TickMs(); }
 
 private:
     int m_tickMs;

@@ -80,7 +80,7 @@ void FormPayInSeam::TrimPriceGridToFirstRow()
     // The payment window's grid has no fixed first row: every row is the tariff's
     // and is written afresh, so none may stay (it would show twice).
     if (TFormPay_In* f = form())
-        f->StringGrid()->setRowCount(0);
+        f->ClearPriceRows();
 }
 
 void FormPayInSeam::SetAttribute(const QString& text)

@@ -40,7 +40,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace workstation {
 
@@ -121,9 +123,9 @@ bool TFormPay_In::prepare(int mode, int origin)
 {
     m_mode = static_cast<RefundMode>(mode);
     m_origin = origin;
+    m_writtenTlgRow = 0;
     const bool telegram = origin != 0;
     m_summsPanel->setVisible(origin == 0 || origin == 2);
-    m_grid->setVisible(telegram);
     setMinimumWidth(telegram ? kMinWidthTelegram : kMinWidthPayments);
     m_sourcesPanel->setVisible(origin != kTelegramSaved);
     m_printCheck->setVisible(origin != kTelegramSaved);
@@ -169,6 +171,8 @@ bool TFormPay_In::prepare(int mode, int origin)
     if (m_priceList && m_mode != RefundMode::Full)
         m_priceList->SetNdsFlag(clientSignificance());
     CheckEnableOK();
+    FixTabOrder();
+    ShowPricePanel();
     return true;
 }
 
@@ -448,6 +452,29 @@ void TFormPay_In::AddPriceRow(const QString& label, const QString& value)
     m_grid->setItem(row, 0, new QTableWidgetItem(label));
     m_grid->setItem(row, 1, new QTableWidgetItem(value));
     Panel_PricesResize();
+    ShowPricePanel();
+}
+
+void TFormPay_In::ClearPriceRows()
+{
+    m_grid->setRowCount(0);
+    ShowPricePanel();
+}
+
+void TFormPay_In::ShowPricePanel()
+{
+    // A telegram's tariff lines cover the panel; a telegram paid from its list has
+    // none, and then neither an empty strip of grid nor captions without fields show.
+    const bool tariffLines = m_origin != 0 && m_grid->rowCount() > 0;
+    m_grid->setVisible(tariffLines);
+    bool priceFields = false;
+    for (QWidget* child : m_pricesPanel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child != m_grid && child != m_lblSumma && child != m_lblCost && !child->isHidden())
+            priceFields = true;
+    }
+    m_lblSumma->setVisible(priceFields && !tariffLines);
+    m_lblCost->setVisible(priceFields && !tariffLines);
+    m_pricesPanel->setVisible(priceFields || tariffLines);
 }
 
 void TFormPay_In::SetAttribute(const QString& text)
@@ -618,7 +645,57 @@ void TFormPay_In::keyPressEvent(QKeyEvent* event)
         focusNextChild();
         return;
     }
+    // Esc meant for a message or a list may land here: typed values are never
+    // dropped without asking.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (ConfirmAbandon())
+            reject();
+        return;
+    }
     QDialog::keyPressEvent(event);
+}
+
+bool TFormPay_In::HasTypedValues() const
+{
+    const QString prefix = m_services.cashDesk.Oper().mphonePrefix.trimmed();
+    const QString phone = m_phone->text().trimmed();
+    if (!phone.isEmpty() && phone != prefix)
+        return true;
+    if (m_mode == RefundMode::Payment && (!m_account->text().isEmpty() || !m_attribute->text().isEmpty()))
+        return true;
+    if (!m_edNal->text().trimmed().isEmpty() && m_edNal->isModified())
+        return true;
+    for (const QLineEdit* edit : m_pricesPanel->findChildren<QLineEdit*>()) {
+        if (edit->isModified() && !edit->text().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+bool TFormPay_In::ConfirmAbandon()
+{
+    if (!HasTypedValues())
+        return true;
+    return platform::ui().messageBox(windowTitle(), QStringLiteral("Отменить платеж? Введенные данные не сохранятся."),
+                                     platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo, platform::MsgNo)
+        == platform::MsgYes;
+}
+
+void TFormPay_In::FixTabOrder()
+{
+    // Top to bottom as the operator fills the payment: the fields, the cost the
+    // price panel made for this pay type, the cash, the source, then the buttons.
+    QList<QWidget*> chain{m_client, m_phone, m_account, m_attribute, m_startDate, m_endDate};
+    QList<QWidget*> prices;
+    for (QWidget* widget : m_pricesPanel->findChildren<QWidget*>()) {
+        if (widget->focusPolicy() & Qt::TabFocus && widget->parentWidget() == m_pricesPanel)
+            prices << widget;
+    }
+    std::sort(prices.begin(), prices.end(),
+              [](const QWidget* a, const QWidget* b) { return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x()); });
+    chain << prices << QList<QWidget*>{m_edNal, m_source, m_sourceNumber, m_printCheck, m_btnOK, m_btnCancel};
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 void TFormPay_In::showEvent(QShowEvent* event)
@@ -631,6 +708,11 @@ void TFormPay_In::showEvent(QShowEvent* event)
 
 void TFormPay_In::closeEvent(QCloseEvent* event)
 {
+    // The window's own close button asks as Esc does; closing by the program does not.
+    if (event->spontaneous() && isVisible() && !ConfirmAbandon()) {
+        event->ignore();
+        return;
+    }
     m_timer1->stop();
     // The window frees itself once closed; the next OpenPayIn starts a fresh one.
     if (g_formPayIn == this)
@@ -693,7 +775,7 @@ PaymentEntry TFormPay_In::entry() const
     return e;
 }
 
-void TFormPay_In::PayProcess()
+bool TFormPay_In::PayProcess()
 {
     m_services.cashDesk.CanAccess();
     PayInSubmit submit;
@@ -703,11 +785,14 @@ void TFormPay_In::PayProcess()
     submit.printCheckChecked = m_printCheck->isChecked();
     submit.useCash = m_services.settings.Settings().useCash;
     submit.debug = m_services.settings.Settings().debug != 0;
+    submit.writtenTlgRow = m_writtenTlgRow;
     PaymentTransaction transaction(m_services.connection, m_services.journal, m_services.logger,
                                    m_services.settings.Settings().iccDatabaseName);
     PayInProcess process({transaction, m_services.cash, m_services.telegrams, m_services.payments, m_services.journal,
                           m_services.logger, m_services.globals});
-    process.PayProcess(std::move(submit));
+    const bool stored = process.PayProcess(std::move(submit));
+    m_writtenTlgRow = process.writtenTlgRow();
+    return stored;
 }
 
 void TFormPay_In::btnOKClick()
@@ -720,10 +805,13 @@ void TFormPay_In::btnOKClick()
     if (!m_wait)
         m_wait = new TfrmWait(this);
     m_wait->show();
-    PayProcess();
+    const bool stored = PayProcess();
     m_wait->close();
     trace(QStringLiteral("TFormPay_In::btnOKClick: Завершение печати чека"));
-    accept();
+    // A payment that was not stored keeps its window and what was typed: the
+    // operator tries again once the cause (the server, a busy table) is gone.
+    if (stored)
+        accept();
 }
 
 } // namespace workstation

@@ -40,6 +40,7 @@ public:
 
     // The telegram forms' tariff lines and reference.
     void AddPriceRow(const QString& label, const QString& value);
+    void ClearPriceRows();
     void SetAttribute(const QString& text);
     void CheckEnableOK();
     PAY_DATA_LIST* PriceList() const { return m_priceList.get(); }
@@ -56,7 +57,8 @@ public:
     void FreePriceList() { m_priceList.reset(); }
 
     void btnOKClick();
-    void PayProcess();
+    // True when the payment was stored.
+    bool PayProcess();
     void UpdateChange();
     bool RefundLimitOk();
     void SourceSelect();
@@ -130,6 +132,13 @@ private:
     void checkToNext(QLineEdit* edit);
     // The exit handlers of the window's fields.
     void leaveField(QObject* watched);
+    // Whether the operator typed anything a cancel would lose.
+    bool HasTypedValues() const;
+    // True when the payment may go: nothing typed, or the operator said so.
+    bool ConfirmAbandon();
+    void FixTabOrder();
+    // The price panel as far as it has something to show.
+    void ShowPricePanel();
     void Panel_PricesResize();
     // Stacks the visible sum fields from the top; the panel ends below the last.
     void Panel_SummsLayout();
@@ -163,6 +172,7 @@ private:
     std::optional<std::vector<PayScriptBinding>> m_scriptBindings;
     bool m_scriptsRan = false; // a script's answers were taken into this payment
     bool m_changingAttribute = false;
+    int m_writtenTlgRow = 0; // the telegram an earlier try wrote
 
     DbQuery m_zClient;
     DbQuery m_zSource;

@@ -116,6 +116,18 @@ TFormPays::TFormPays(const PaymentEntryServices& services, ShiftSelection& selec
     });
     connect(&m_core, &PaymentsListCore::totalsChanged, this, [this] { showTotals(); });
     connect(&m_core, &PaymentsListCore::captionChanged, this, [this] { setWindowTitle(m_core.Caption()); });
+    connect(&m_core, &PaymentsListCore::staleChanged, this, [this] {
+        m_staleLine->setText(m_core.StaleText());
+        m_staleLine->setVisible(!m_core.StaleText().isEmpty());
+    });
+    connect(&m_core, &PaymentsListCore::started, this, [this] {
+        BuildServiceMenu();
+        showTotals();
+        followQueryRow();
+        m_service->setEnabled(m_core.CheckOpenSmena() == 1);
+        if (!m_barcode)
+            m_barcode = std::make_unique<BarcodePayments>(m_services, m_barcodeServices, m_dialogs, this);
+    });
 
     auto* status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar1"));
@@ -130,6 +142,12 @@ TFormPays::TFormPays(const PaymentEntryServices& services, ShiftSelection& selec
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->setMenuBar(m_menuBar);
+    m_staleLine = new QLabel(this);
+    m_staleLine->setObjectName(QStringLiteral("StaleLine"));
+    m_staleLine->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold; padding: 4px"));
+    m_staleLine->setWordWrap(true);
+    m_staleLine->hide();
+    layout->addWidget(m_staleLine);
     layout->addWidget(m_grid);
     layout->addWidget(status);
 
@@ -139,12 +157,13 @@ TFormPays::TFormPays(const PaymentEntryServices& services, ShiftSelection& selec
     defaults.height = 500;
     RestorePlacement(defaults);
 
+    m_barcodeServices = std::move(barcode);
     if (!m_core.Start())
         return;
     BuildServiceMenu();
     showTotals();
     followQueryRow();
-    m_barcode = std::make_unique<BarcodePayments>(m_services, std::move(barcode), m_dialogs, this);
+    m_barcode = std::make_unique<BarcodePayments>(m_services, m_barcodeServices, m_dialogs, this);
 }
 
 TFormPays::~TFormPays()
@@ -202,11 +221,15 @@ void TFormPays::fitColumns()
     const QFontMetrics titles = m_grid->horizontalHeader()->fontMetrics();
     constexpr int kTitleMargin = 16;
     for (int column = 0; column < kPaysColumnCount; ++column) {
-        if (kPaysColumns[column].width <= 0 || !kPaysColumns[column].visible || column == kNameColumn)
+        const bool name = column == kNameColumn;
+        if ((kPaysColumns[column].width <= 0 && !name) || !kPaysColumns[column].visible)
             continue;
         const QString title = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-        const int width = std::max(
+        int width = std::max(
             {kPaysColumns[column].width, titles.horizontalAdvance(title) + kTitleMargin, view.sizeHintForColumn(column)});
+        // The names get their room too, up to the width past which the column snaps back.
+        if (name)
+            width = std::min(width, kNameSnapLimit);
         m_grid->setColumnWidth(column, width);
     }
 }

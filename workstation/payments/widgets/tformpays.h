@@ -34,6 +34,7 @@ public:
 
     PaymentsListCore& Core() { return m_core; }
     QTableView* Grid() const { return m_grid; }
+    QLabel* StaleLine() const { return m_staleLine; }
     QMenu* ServiceMenu() const { return m_service; }
     QMenu* PopupMenu() const { return m_popup; }
     // The barcode scanner; nullptr when the list could not be built.
@@ -99,6 +100,8 @@ private:
     QMenu* m_service;
     QMenu* m_popup;
     QTableView* m_grid;
+    QLabel* m_staleLine = nullptr;     // says when the list is not what the database holds
+    BarcodeServices m_barcodeServices; // the reader starts with the list
     std::array<QLabel*, PaymentsListCore::kPanelCount> m_panels{};
     QAction* m_checkPrint = nullptr;
     QAction* m_partialRefund = nullptr;

@@ -34,7 +34,17 @@ const PaysColumn kPaysColumns[kPaysColumnCount] = {
 namespace {
 const QColor kCellColour(192, 192, 192);
 const QColor kNoSourceText(0, 128, 128);
+const QColor kNoReceiptText(176, 0, 0);
+const QString kNoReceipt = QStringLiteral("нет чека");
+constexpr int kDocumentColumn = 11;
+constexpr int kNoReceiptYet = -1; // pay_source_number of a payment whose receipt is still to be printed
 } // namespace
+
+bool PaysGridModel::waitsForReceipt(int row) const
+{
+    const QString number = m_query->valueAt(row, m_query->fieldIndex(QStringLiteral("pay_source_number")));
+    return !number.isEmpty() && number.toInt() == kNoReceiptYet;
+}
 
 PaysGridModel::PaysGridModel(DbQuery* query, QObject* parent)
     : QAbstractTableModel(parent)
@@ -63,6 +73,8 @@ QVariant PaysGridModel::data(const QModelIndex& index, int role) const
     const PaysColumn& column = kPaysColumns[index.column()];
     switch (role) {
     case Qt::DisplayRole: {
+        if (index.column() == kDocumentColumn && waitsForReceipt(index.row()))
+            return kNoReceipt;
         const QString text = m_query->valueAt(index.row(), m_query->fieldIndex(QString::fromLatin1(column.field)));
         if (column.money && !text.isEmpty())
             return QString::number(text.toDouble(), 'f', 2);
@@ -77,6 +89,8 @@ QVariant PaysGridModel::data(const QModelIndex& index, int role) const
     case Qt::BackgroundRole:
         return QBrush(kCellColour);
     case Qt::ForegroundRole: {
+        if (index.column() == kDocumentColumn && waitsForReceipt(index.row()))
+            return QBrush(kNoReceiptText);
         const QString source = m_query->valueAt(index.row(), m_query->fieldIndex(QStringLiteral("name_source")));
         return QBrush(source.isEmpty() ? kNoSourceText : QColor(Qt::black));
     }

@@ -33,6 +33,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    // A payment whose receipt is still to be printed (no check number yet).
+    bool waitsForReceipt(int row) const;
+
     QPointer<DbQuery> m_query;
 };
 

@@ -1,5 +1,7 @@
 #include "workstation/payments/widgets/tfrmcalculator.h"
 
+#include "platform/widgets/programwindows.h"
+
 #include "workstation/core/forms/formsettings.h"
 #include "workstation/core/money/moneytext.h"
 #include "workstation/core/settings/extinifile.h"
@@ -28,7 +30,7 @@ QLineEdit* readOnlyField(QWidget* parent, const QString& name)
 {
     auto* field = new QLineEdit(parent);
     field->setObjectName(name);
-    field->setReadOnly(true);
+    platform::setReadOnlyField(*field);
     field->setFocusPolicy(Qt::NoFocus);
     field->setAlignment(Qt::AlignRight);
     return field;

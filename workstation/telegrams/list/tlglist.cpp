@@ -25,7 +25,8 @@ QString TlgListCaption(const TlgShift& shown, const TlgShift& current)
 {
     if (shown.operId == current.operId && shown.date == current.date)
         return QStringLiteral("Просмотр телеграмм за текущую смену");
-    return QStringLiteral("Просмотр телеграмм за ") + shown.displayDate + QStringLiteral(", оператор ") + shown.operName;
+    const QString caption = QStringLiteral("Просмотр телеграмм за ") + shown.displayDate;
+    return shown.operName.trimmed().isEmpty() ? caption : caption + QStringLiteral(", оператор ") + shown.operName;
 }
 
 QString TlgListSql(const TlgShift& shift, const TlgListFilter& filter)

@@ -2,6 +2,7 @@
 
 #include "platform/uiservice.h"
 #include "workstation/core/db/dberror.h"
+#include "workstation/core/db/dbfailure.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/money/moneytext.h"
@@ -57,7 +58,9 @@ bool applyPage(CachedTableModel& model)
         model.ApplyUpdates();
         return true;
     } catch (const DbError& error) {
-        platform::ui().messageBox(QStringLiteral("Ошибка"), error.message(), platform::MsgIcon::Error, platform::MsgOk);
+        platform::ui().messageBox(QStringLiteral("Ошибка"),
+                                  DbFailureText(QStringLiteral("Изменения справочника не записаны."), error),
+                                  platform::MsgIcon::Error, platform::MsgOk);
         return false;
     }
 }

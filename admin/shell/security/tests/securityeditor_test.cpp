@@ -75,7 +75,13 @@ TEST_F(SecurityTest, NewUserWithQuotesAndBackslashesLogsInAndEditRenamesKeepingG
     select({name + QLatin1Char('@') + kHost, dbName(), QStringLiteral("t"), QStringLiteral("a")});
     m_editor.SetPriv();
     const QString before = grants(name, kHost);
-    ASSERT_TRUE(before.contains(QStringLiteral("SELECT (`a`)"))) << qPrintable(before);
+    const auto columnGrants = [this](const QString& account) {
+        return query(QStringLiteral("select count(*) from mysql.columns_priv where User = '%1' and Column_name = 'a'")
+                         .arg(escape(account)))
+            .front()
+            .front();
+    };
+    ASSERT_EQ(columnGrants(name), QStringLiteral("1")) << qPrintable(before);
 
     const QString renamed = user("re'named");
     m_answers.push_back({renamed, kHost, QString(), false});
@@ -87,7 +93,7 @@ TEST_F(SecurityTest, NewUserWithQuotesAndBackslashesLogsInAndEditRenamesKeepingG
     EXPECT_EQ(grants(name, kHost), QStringLiteral("<no account>"));
     const QString after = grants(renamed, kHost);
     EXPECT_EQ(after.count(QStringLiteral("ON `")), before.count(QStringLiteral("ON `"))) << qPrintable(after);
-    EXPECT_TRUE(after.contains(QStringLiteral("SELECT (`a`)")));
+    EXPECT_EQ(columnGrants(renamed), QStringLiteral("1"));
     EXPECT_TRUE(allowed(renamed, password, QStringLiteral("select a from t"))); // password unchanged
 
     m_answers.push_back({renamed, kHost, QStringLiteral("n3w'pw"), true});
@@ -141,6 +147,8 @@ TEST_F(SecurityTest, EveryLevelGrantsAndRevokesThroughStatements)
     EXPECT_EQ(m_editor.Panel(), TSecPanel::None);
     m_editor.SetPriv();
     EXPECT_NE(db->bookmark, nullptr);
+    // The same grant as Grant All gives.
+    EXPECT_TRUE(grants(clerk, kHost).contains(QStringLiteral("GRANT ALL PRIVILEGES ON `"))) << qPrintable(grants(clerk, kHost));
     EXPECT_EQ(TSecurityEditor::ImageIndex(*db), 35);
     EXPECT_EQ(m_editor.Panel(), TSecPanel::Database);
     EXPECT_EQ(m_editor.HeldPrivileges(*db).size(), 10);

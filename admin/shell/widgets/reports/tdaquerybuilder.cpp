@@ -49,6 +49,9 @@ void setCombo(QTableWidget* grid, int row, int col, const QStringList& choices, 
     const int at = choices.indexOf(current);
     if (at >= 0)
         combo->setCurrentIndex(at);
+    // The column fits its longest choice: a field is named with its table, which may be long.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    grid->setColumnWidth(col, std::max(grid->columnWidth(col), combo->sizeHint().width()));
 }
 
 int appendRow(QTableWidget* grid)

@@ -161,9 +161,13 @@ TEST_F(SecurityWindowTest, RevokeAndGrantAllActOnEveryPrivilegeAndTheOthersAreNa
     EXPECT_EQ(also->text(), QStringLiteral("also: LOCK TABLES, SHOW VIEW"));
 
     auto* revoke = m_window->Panels()->currentWidget()->findChild<QPushButton*>(QStringLiteral("btnRevokeAll"));
+    QApplication::processEvents();
+    const QPoint revokeAt = revoke->pos();
     quarim::test::click(revoke);
     EXPECT_EQ(grants(clerk, kHost).section(u'\n', 0, 0), QStringLiteral("GRANT USAGE ON *.* TO `%1`@`%2`").arg(clerk, kHost));
     EXPECT_FALSE(also->isVisible());
+    QApplication::processEvents();
+    EXPECT_EQ(revoke->pos(), revokeAt); // the line going never moves the buttons under the pointer
     EXPECT_EQ(m_window->PrivBox(TGrantLevel::Global, QStringLiteral("Select"))->State(), TSetBoxState::Unchecked);
 
     // The database level the same way, its row gone with its last privilege.

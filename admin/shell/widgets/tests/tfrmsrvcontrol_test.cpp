@@ -3,6 +3,7 @@
 
 #include "mysqlaccess/model/admmodel.h"
 #include "mysqlaccess/mysqldataset.h"
+#include "mysqlaccess/mysqlserver.h"
 #include "testsupport/privatedb.h"
 #include "testsupport/scriptedmysqlclient.h"
 #include "testsupport/scriptedui.h"
@@ -88,6 +89,10 @@ TEST_F(SrvControlTest, ListingButtonsAreExclusiveAndReleasingEmptiesTheGrid)
 // and every column is as wide as its values or, for long ones, 40 characters at least.
 TEST_F(SrvControlTest, EveryListingShowsItsTextsWhole)
 {
+    // A connection besides the monitor's own, which its listing leaves out.
+    mysqlaccess::TMySQLServer other;
+    configure(other, quint16(m_db->port));
+    other.Open();
     check(0);
     const std::pair<QToolButton*, const char*> listings[]
         = {{m_form->cmdVariables(), "variables"}, {m_form->cmdStatus(), "status"}, {m_form->cmdProcesslist(), "processes"}};

@@ -32,9 +32,21 @@ TEST(EditorLoadingTest, ReadsByByteOrderMarkOrCodePage)
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(dir.write(QString::fromLatin1(c.name), c.bytes));
-        EXPECT_EQ(ReadEditorFile(dir.filePath(QString::fromLatin1(c.name))), text) << c.name;
+        const EditorFile file = ReadEditorFile(dir.filePath(QString::fromLatin1(c.name)));
+        EXPECT_EQ(file.status, EditorFile::Status::Read) << c.name;
+        EXPECT_EQ(file.text, text) << c.name;
     }
-    EXPECT_FALSE(ReadEditorFile(dir.filePath(QStringLiteral("missing"))));
+    EXPECT_EQ(ReadEditorFile(dir.filePath(QStringLiteral("missing"))).status, EditorFile::Status::Unreadable);
+}
+
+// A file larger than any telegram is refused, not loaded to hold the window.
+TEST(EditorLoadingTest, LargeFileIsRefused)
+{
+    testsupport::TempFolder dir;
+    ASSERT_TRUE(dir.write(QStringLiteral("edge"), QByteArray(kMaxEditorFile, 'A')));
+    ASSERT_TRUE(dir.write(QStringLiteral("over"), QByteArray(kMaxEditorFile + 1, 'A')));
+    EXPECT_EQ(ReadEditorFile(dir.filePath(QStringLiteral("edge"))).text.size(), kMaxEditorFile);
+    EXPECT_EQ(ReadEditorFile(dir.filePath(QStringLiteral("over"))).status, EditorFile::Status::TooLarge);
 }
 
 TEST(EditorLoadingTest, CutsTheFrameOfAWholeTelegram)

@@ -44,16 +44,13 @@ struct Host : workstation::RouterHost {
     bool AdminModeActive() const override { return false; }
 };
 
-// The workstation's hub on loopback; its thread's events run under one lock.
+// The workstation's hub on loopback; what it hands to the UI thread (nothing
+// here looks at it) runs at once on the hub thread.
 class Hub {
 public:
     Hub()
     {
-        m_server = std::make_unique<workstation::CPacketServer>([this](const std::function<void()>& event) {
-            std::lock_guard lock(m_ui);
-            event();
-            return true;
-        });
+        m_server = std::make_unique<workstation::CPacketServer>();
         router.attach(*m_server);
         m_server->Start(10, 0, INADDR_LOOPBACK);
     }
@@ -62,14 +59,9 @@ public:
     bool send(int command) { return sendTo(common::hubmodule::kLink, command); }
     bool sendTo(int module, int command)
     {
-        std::lock_guard lock(m_ui);
         return router.SendPacket(common::ModulePacket(common::hubmodule::kHub, module, command));
     }
-    bool linkConnected()
-    {
-        std::lock_guard lock(m_ui);
-        return router.IsModuleConnected(common::hubmodule::kLink);
-    }
+    bool linkConnected() { return router.IsModuleConnected(common::hubmodule::kLink); }
 
     Journal journal;
     Host host;
@@ -77,10 +69,10 @@ public:
     workstation::PaymentListPort payments;
     workstation::TelegramPort telegrams;
     workstation::ModuleCommandPort commands;
-    workstation::ModuleRouter router{journal, host, workstation::RouterPorts{cash, payments, telegrams, commands}};
+    workstation::ModuleRouter router{journal, host, workstation::RouterPorts{cash, payments, telegrams, commands},
+                                     [](const std::function<void()>& work) { work(); }};
 
 private:
-    std::mutex m_ui;
     std::unique_ptr<workstation::CPacketServer> m_server;
 };
 

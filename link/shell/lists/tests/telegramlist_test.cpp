@@ -27,13 +27,15 @@ QStringList captions(const QList<TelegramListItem>& items)
 TEST(TelegramList, WhichFilesAndTheirCaptions)
 {
     QTemporaryDir dir;
-    for (const char* name : {"0312141.017", "0312142.brk", "0312143.rcv", "0312143.rcvtlg", "0312144.tlg", "0312144.005",
-                             "copied.001", "ARC0312145.abc", "noextension1", "0312146.017.tlg"})
+    for (const char* name :
+         {"0312141.017", "0312142.brk", "0312143.rcv", "0312143.rcvtlg", "0312144.tlg", "0312144.005", "copied.001",
+          "ARC0312145.abc", "noextension1", "0312146.017.tlg", "0312c512.SSS", "0312c512.SSStlg", "0312148.009.TLG"})
         writeFile(dir.filePath(QString::fromLatin1(name)), "x");
     QDir(dir.path()).mkdir(QStringLiteral("0312147.008"));
-    EXPECT_EQ(captions(ReadTelegramList(dir.path(), false)),
-              (QStringList{QStringLiteral("017=0312141.017"), QStringLiteral("142=0312142.brk"),
-                           QStringLiteral("005=0312144.005"), QStringLiteral("abc=ARC0312145.abc")}));
+    EXPECT_EQ(
+        captions(ReadTelegramList(dir.path(), false)),
+        (QStringList{QStringLiteral("017=0312141.017"), QStringLiteral("142=0312142.brk"), QStringLiteral("005=0312144.005"),
+                     QStringLiteral("512=0312c512.SSS"), QStringLiteral("abc=ARC0312145.abc")}));
     EXPECT_TRUE(ReadTelegramList(dir.filePath(QStringLiteral("missing")), true).isEmpty());
 }
 

@@ -197,7 +197,7 @@ TEST_F(TelegramPrinterTest, MissingDeviceGivesTheBoxAndTheEntry)
         m_config.printPRN = port;
         EXPECT_FALSE(m_printer.PrintLines({QStringLiteral("x")}, true)) << port.toStdString();
     }
-    EXPECT_EQ(m_ui->lines.count(QStringLiteral("message\t\tPrint error (No Device)")), 3);
+    EXPECT_EQ(m_ui->lines.count(QStringLiteral("show\t\tPrint error (No Device)")), 3);
     EXPECT_EQ(journalText().count(QStringLiteral("ОШИБКА ПЕЧАТИ (НЕТ УСТРОЙСТВА)")), 3);
     EXPECT_EQ(QFile(plainFile).size(), 0);
 

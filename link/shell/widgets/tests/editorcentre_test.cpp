@@ -1,8 +1,7 @@
 #include "link/channel/exchangejournal.h"
-#include "link/channel/tlgclient.h"
-#include "link/channel/vpncontrol.h"
 #include "link/shell/widgets/editorpage.h"
 #include "link/shell/widgets/operatorforms.h"
+#include "link/shell/widgets/tests/centrewindow.h"
 #include "link/shell/widgets/tform_vumo.h"
 #include "link/shell/widgets/windowports.h"
 #include "platform/codepage.h"
@@ -14,7 +13,6 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -24,8 +22,6 @@ using namespace vorlink;
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr int kPatienceTicks = 300;
 
 // The program's window with its real channel against the fake centre; the
 // one-second tick runs ten times a second.
@@ -37,19 +33,7 @@ protected:
         m_form.reset();
         qunsetenv("UI_LOG");
     }
-    bool tickUntil(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < kPatienceTicks; ++i) {
-            if (done())
-                return true;
-            m_form->engine().Timer_1secTimer();
-            for (int j = 0; j < 10; ++j) {
-                QCoreApplication::processEvents();
-                QThread::msleep(10);
-            }
-        }
-        return done();
-    }
+    bool tickUntil(const std::function<bool()>& done) { return centrewindow::tickUntil(*m_form, done); }
 
     testsupport::TempCurrentFolder m_dir;
     testsupport::ScopedScriptedUi m_ui;
@@ -63,17 +47,10 @@ TEST_F(EditorCentreTest, TypedTelegramReachesTheCentreAndItsDayFolder)
     options.automatic = true;
     testsupport::FakeCentre centre(0, options);
     ASSERT_TRUE(centre.isListening());
-    ASSERT_TRUE(m_dir.write("vorlink.ini",
-                            QStringLiteral("[SERVER]\r\nTCP=1\r\nhost=127.0.0.1\r\nport=%1\r\n[STATUS]\r\nAutomatic=1\r\n"
-                                           "[PATH]\r\ntimeout=2\r\n[EDITOR]\r\nIndex=680000\r\n[OTHER]\r\nAskOnClose=0\r\n")
-                                .arg(centre.port())
-                                .toUtf8()));
-    ProgramValues values;
-    values.settingsPath = m_dir.filePath(QStringLiteral("vorlink.ini"));
+    const ProgramValues values = centrewindow::centreSettings(
+        m_dir, centre.port(), QStringLiteral("[PATH]\r\ntimeout=2\r\n[EDITOR]\r\nIndex=680000\r\n"));
     EngineServices services;
-    CTlgClient::Timing timing;
-    timing.second = 100ms;
-    services.channel = std::make_unique<CTlgClient>([] { return std::make_unique<NoVpnControl>(); }, timing);
+    services.channel = centrewindow::fastChannel();
     auto editor = std::make_unique<WindowTelegramEditor>();
     WindowTelegramEditor* editorPort = editor.get();
     services.editor = std::move(editor);

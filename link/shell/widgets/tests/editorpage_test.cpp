@@ -5,24 +5,31 @@
 #include "link/channel/widgets/clipboardtext.h"
 #include "link/shell/editor/queuedfile.h"
 #include "link/shell/widgets/queuepage.h"
+#include "link/shell/widgets/telegramlistpage.h"
 #include "link/shell/widgets/tform_vumo.h"
 #include "link/shell/widgets/windowports.h"
 #include "platform/codepage.h"
 #include "testsupport/files.h"
 #include "testsupport/manualclock.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/typing.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace vorlink;
 
@@ -106,6 +113,59 @@ TEST_F(EditorPageTest, TypedTelegramIsFiledAfterTheConfirmation)
     EXPECT_EQ(m_form->engine().status().EditNumber, 1);
 }
 
+// "Отправить" on a full disk: the operator is told, no empty work file stays
+// behind in the outgoing folder, and the number is not used up.
+TEST_F(EditorPageTest, SendOnAFullDiskLeavesNoFileBehind)
+{
+    open();
+    m_form->show();
+    ASSERT_TRUE(testsupport::clickTab(*m_form->findChild<QTabWidget*>(), QStringLiteral("Редактор")));
+    testsupport::typeText(page().Memo(), QStringLiteral("ПРИБЫВАЮ ЗАВТРА УТРОМ"));
+    ASSERT_TRUE(page().SendButton()->isEnabled());
+    m_ui->buttons.push_back(platform::MsgOk); // "Выполнить"
+    {
+        const testsupport::FileSizeLimit full(0);
+        QTest::mouseClick(page().SendButton(), Qt::LeftButton);
+    }
+    EXPECT_EQ(QDir(QStringLiteral("out")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(m_form->engine().status().EditNumber, 0);
+    EXPECT_TRUE(std::any_of(m_ui->lines.begin(), m_ui->lines.end(), [](const QString& line) {
+        return line.startsWith(u"error") && line.contains(u"0523q000");
+    })) << m_ui->lines.join(u'\n').toStdString();
+
+    testsupport::typeText(page().Memo(), QStringLiteral(" -"));
+    m_ui->buttons.push_back(platform::MsgOk);
+    QTest::mouseClick(page().SendButton(), Qt::LeftButton);
+    EXPECT_EQ(QDir(QStringLiteral("out")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("0523q000")});
+}
+
+// In the 800 x 600 window the cipher panel takes four fifths of the editor's
+// height, so the block and the signature show several lines; the texts and the
+// head's fields are in the screen font, as the journal and the lists are.
+TEST_F(EditorPageTest, CipherPanelHeightAndScreenFont)
+{
+    open("[EDITOR]\r\nIndex=680000\r\n[FONT]\r\nName=DejaVu Sans Mono\r\nSize=11\r\nStyle=\r\n");
+    m_form->resize(800, 600);
+    m_form->show();
+    ASSERT_TRUE(testsupport::clickTab(*m_form->findChild<QTabWidget*>(), QStringLiteral("Редактор")));
+    QTest::mouseClick(page().CipherMode(), Qt::LeftButton);
+    ASSERT_TRUE(page().CipherMode()->isChecked());
+    QCoreApplication::processEvents();
+    const int text = page().Memo()->height();
+    const int panel = page().CipherPanel()->height();
+    EXPECT_NEAR(double(panel) / (text + panel), 0.8, 0.02) << text << " + " << panel;
+    const int line = page().CipherView()->fontMetrics().lineSpacing();
+    EXPECT_GE(page().CipherView()->viewport()->height(), 4 * line);
+    EXPECT_GE(page().Signature()->viewport()->height(), 2 * line);
+
+    const QFont pane = m_form->receivedPage()->Memo()->font();
+    EXPECT_EQ(pane.family(), QStringLiteral("DejaVu Sans Mono"));
+    for (QWidget* w : std::initializer_list<QWidget*>{page().Memo(), page().CipherView(), page().Signature(), page().Category(),
+                                                      page().Index(), page().From(), page().Words(), page().FromData()})
+        EXPECT_EQ(w->font(), pane) << w->objectName().toStdString();
+    EXPECT_FALSE(page().Memo()->font().bold());
+}
+
 TEST_F(EditorPageTest, Line63WrapsWithAndWithoutABlank)
 {
     open("[EDITOR]\r\nAutoFormat=1\r\n");
@@ -165,6 +225,21 @@ TEST_F(EditorPageTest, LoadingFromAFileAndIntoTheCipherBlock)
     EXPECT_EQ(page().BuildEditorTelegram().text, ansi(QStringLiteral("П680000\r\nТЕКСТ\r\n|ABC\n#123ПОДПИСЬ")));
 }
 
+// "Загрузить" with a file larger than any telegram: refused with a word, the
+// text kept, the window never held by it.
+TEST_F(EditorPageTest, LargeFileIsNotLoaded)
+{
+    open();
+    page().Memo()->setPlainText(QStringLiteral("ТЕКСТ"));
+    ASSERT_TRUE(m_dir.write("big.txt", QByteArray(10 * 1024 * 1024, 'A')));
+    m_ui->files.push_back(m_dir.filePath(QStringLiteral("big.txt")));
+    QTest::mouseClick(page().findChild<QPushButton*>(QStringLiteral("Button_Editor_Load")), Qt::LeftButton);
+    EXPECT_EQ(page().Memo()->toPlainText(), QStringLiteral("ТЕКСТ"));
+    ASSERT_FALSE(m_ui->lines.isEmpty());
+    EXPECT_TRUE(m_ui->lines.last().startsWith(QStringLiteral("error\tVumo/COM\tФайл больше 65536 байт")))
+        << m_ui->lines.last().toStdString();
+}
+
 TEST_F(EditorPageTest, OtherPagesTextsAndTheResend)
 {
     open();
@@ -178,6 +253,7 @@ TEST_F(EditorPageTest, OtherPagesTextsAndTheResend)
 
     // The receive path files a received telegram again without asking.
     m_form->engine().services().editor->FileWithoutConfirmation(QStringLiteral("ПЕРЕСЫЛ\r\nТЕКСТ"));
+    QCoreApplication::processEvents();
     EXPECT_EQ(m_dir.read(QStringLiteral("out/0523q000")), ansi(QStringLiteral("ПЕРЕСЫЛ\r\nТЕКСТ\r\n")));
     EXPECT_TRUE(m_ui->lines.isEmpty());
 }

@@ -6,9 +6,11 @@
 #include "link/shell/widgets/tform_vumo.h"
 #include "link/shell/widgets/windowports.h"
 #include "platform/codepage.h"
+#include "platform/widgets/othermodal.h"
 #include "testsupport/files.h"
 #include "testsupport/manualclock.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/wait.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -17,7 +19,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -241,6 +245,35 @@ TEST_F(OperatorCommandsTest, PopUpsLeaveTheKeyboardWithTheEditor)
         EXPECT_TRUE(popUp->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         EXPECT_TRUE(popUp->testAttribute(Qt::WA_ShowWithoutActivating));
     }
+    form.raketaForm().close();
+    form.CloseCategoryAlert();
+}
+
+// While another program's modal dialog is active on the desktop (the operator in
+// Dovrant's payment window), the pop-ups wait and come once it is gone: they never
+// cover it or take a click meant for it.
+TEST_F(OperatorCommandsTest, PopUpsWaitWhileAnotherProgramsModalDialogIsActive)
+{
+    TForm_Vumo& form = open({});
+    bool otherModal = true;
+    platform::setOtherModalProbe([&] { return otherModal; });
+    form.ShowReceiptConfirm(QStringLiteral("ПОДТВЕРДИТЕ ПРИЕМ Р 006"));
+    form.ShowCategoryAlert();
+    QTest::qWait(1500);
+    EXPECT_FALSE(form.raketaForm().isVisible());
+    EXPECT_FALSE(form.infoForm().isVisible());
+
+    otherModal = false;
+    EXPECT_TRUE(testsupport::waitUntil([&] { return form.raketaForm().isVisible() && form.infoForm().isVisible(); }, 5000));
+    // Shown when such a dialog comes: off the top, behind it, and back on top after.
+    const auto onTop = [&] { return form.infoForm().windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint); };
+    EXPECT_TRUE(onTop());
+    otherModal = true;
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !onTop(); }, 5000));
+    EXPECT_TRUE(form.infoForm().isVisible()); // the alert goes on, out of the way
+    otherModal = false;
+    EXPECT_TRUE(testsupport::waitUntil(onTop, 5000));
+    platform::setOtherModalProbe({});
     form.raketaForm().close();
     form.CloseCategoryAlert();
 }

@@ -2,8 +2,10 @@
 
 #include "link/channel/exchangejournal.h"
 #include "link/channel/widgets/prtwindow.h"
+#include "link/shell/widgets/operatorforms.h"
 #include "link/shell/widgets/smallforms.h"
 #include "platform/widgets/programwindows.h"
+#include "platform/widgets/windowtitle.h"
 #include "testsupport/files.h"
 #include "testsupport/widgetclipcheck.h"
 
@@ -11,8 +13,11 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScrollBar>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -90,13 +95,52 @@ TEST_F(TFormVumoTest, WindowsReadRight)
         EXPECT_TRUE(found.isEmpty()) << name << '\n' << found.join(u'\n').toStdString();
     }
     error.close();
+    // The centre's message window, as the line opens it: its caption whole in the frame.
+    form.ShowCentreMessage(QStringLiteral("ОК"));
+    EXPECT_GE(form.messageForm().width(), platform::titleRoom(form.messageForm()));
+    form.messageForm().close();
     QLocale::setDefault(programs);
     QCoreApplication::setApplicationName(testName);
 }
 
-// The close box never closes the window: it hides it, or starts the exit protocol.
+// A line and a perforator that name themselves and never connect.
+class UnreachableLine final : public ChannelThread {
+public:
+    QString LinkName() const override { return QStringLiteral("TCP/IP 127.0.0.1:14099"); }
+};
+class MissingPerforator final : public PerforatorThread {
+public:
+    QString LinkName() const override { return QStringLiteral("PRF: COM9"); }
+};
+
+// Started without its centre and with a perforator that is not there, the
+// header holds the link's texts; at the least size the operator can make of the
+// window, no caption of it is cut.
+TEST_F(TFormVumoTest, HeaderReadsWholeWithoutLinkAtTheSmallestSize)
+{
+    writeSettings("[STATUS]\r\nAutomatic=1\r\n[PERFORATOR]\r\nEnable=1\r\nCOM=COM9\r\n[OTHER]\r\nAskOnClose=0\r\n");
+    EngineServices services;
+    services.channel = std::make_unique<UnreachableLine>();
+    services.perforator = std::make_unique<MissingPerforator>();
+    TProtocol journal;
+    TForm_Vumo form(values(), journal, std::move(services));
+    form.show();
+    form.engine().Timer_1secTimer(); // the start
+    form.engine().Timer_1secTimer();
+    QCoreApplication::processEvents();
+    form.resize(1, 1);
+    QCoreApplication::processEvents();
+    const QStringList cut = testsupport::checkWindow(form, QStringLiteral("vorlink-main-nolink"));
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+    EXPECT_GE(form.width(), 740);
+}
+
+// The close box never closes the window: it puts it away, or starts the exit
+// protocol. Without a notification area to bring it back from, put away is
+// minimised, never hidden.
 TEST_F(TFormVumoTest, CloseBox)
 {
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
     for (const bool minimise : {true, false}) {
         SCOPED_TRACE(minimise);
         writeSettings(minimise ? "[OTHER]\r\nMinimizeOnCloseWindow=1\r\n"
@@ -105,8 +149,35 @@ TEST_F(TFormVumoTest, CloseBox)
         TForm_Vumo form(values(), journal);
         form.show();
         EXPECT_FALSE(form.close());
+        QCoreApplication::processEvents();
         EXPECT_EQ(form.engine().status().exitCountdown, minimise ? 0 : 1);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.isMinimized(), minimise);
     }
+}
+
+// The scan countdown's caption starts where the captions above it start, and a
+// click on it brings the scan forward.
+TEST_F(TFormVumoTest, ScanCaptionLinesUpAndBringsTheScanForward)
+{
+    TProtocol journal;
+    TForm_Vumo form(values(), journal);
+    form.show();
+    form.stopTimer();
+    QCoreApplication::processEvents();
+    QLabel* scan = form.scanCaptionLabel();
+    QLabel* queue = nullptr;
+    for (QLabel* label : form.findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("Очередь"))
+            queue = label;
+    }
+    ASSERT_NE(queue, nullptr);
+    EXPECT_EQ(scan->mapTo(&form, QPoint()).x(), queue->mapTo(&form, QPoint()).x());
+    EXPECT_EQ(scan->contentsMargins(), queue->contentsMargins());
+    EXPECT_EQ(scan->alignment(), queue->alignment());
+    form.engine().SetScanCountdown(25);
+    QTest::mouseClick(scan, Qt::LeftButton);
+    EXPECT_EQ(form.engine().ScanCountdown(), 2);
 }
 
 // The journal on its page follows the entries as they come, also after the
@@ -118,6 +189,8 @@ TEST_F(TFormVumoTest, JournalFollowsTheNewestEntries)
     TForm_Vumo form(values(), journal);
     form.resize(800, 600);
     form.show();
+    // A tick (on a slow machine one comes) would switch the journal to the day's file.
+    form.stopTimer();
     form.engine().SetAutomaticMode(true);
     TPrtWindow& view = *form.journalView();
     auto add = [&](int count) {

@@ -290,18 +290,20 @@ TEST_F(PaytypeEditorTest, ABitPerBoxAndWithoutSignificanceOneTwoFour)
     run(QStringLiteral("drop table if exists flagrows_"));
     run(QStringLiteral("create table flagrows_ (id int, name varchar(20))"));
     run(QStringLiteral("insert into flagrows_ values (0, 'нет'), (3, 'в'), (1, 'а'), (2, 'б')"));
-    QGroupBox group;
+    QGroupBox group(QStringLiteral("Общее"));
     DbQuery rows(&m_connection);
     TmyCheckBox* first = CreateFlagCheckBoxes(rows, QStringLiteral("flagrows_"), QString(), &group, 20);
     run(QStringLiteral("drop table flagrows_"));
     QStringList boxes;
     for (TmyCheckBox* box = first; box; box = box->Next())
         boxes << box->text() + QString::number(FlagBit(box)) + QLatin1Char('@') + QString::number(box->y());
+    // Under the title and the offset, whatever the font: never over the frame.
     const int height = first->height();
+    const int top = GroupContentTop(group) + 20;
+    EXPECT_GT(GroupContentTop(group), 0);
     EXPECT_EQ(boxes,
-              (QStringList{QStringLiteral("а1@") + QString::number(20 + height),
-                           QStringLiteral("б2@") + QString::number(20 + 2 * height),
-                           QStringLiteral("в4@") + QString::number(20 + 3 * height)}));
+              (QStringList{QStringLiteral("а1@") + QString::number(top), QStringLiteral("б2@") + QString::number(top + height),
+                           QStringLiteral("в4@") + QString::number(top + 2 * height)}));
     first->Next()->setChecked(true);
     first->Next()->Next()->setChecked(true);
     EXPECT_EQ(GetFlags(first), 6);

@@ -3,6 +3,8 @@
 #include "workstation/core/db/dbquery.h"
 
 #include <QGroupBox>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QVariant>
 
 namespace workstation {
@@ -12,6 +14,20 @@ namespace {
 constexpr char kBitProperty[] = "flagBit";
 constexpr int kBoxLeft = 10;
 constexpr int kBoxWidth = 220;
+
+} // namespace
+
+int GroupContentTop(const QGroupBox& group)
+{
+    QStyleOptionGroupBox option;
+    option.initFrom(&group);
+    option.text = group.title();
+    option.lineWidth = 1;
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    return group.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, &group).top();
+}
+
+namespace {
 
 int intOrZero(const QString& text)
 {
@@ -32,6 +48,7 @@ TmyCheckBox* CreateFlagCheckBoxes(DbQuery& dataset, const QString& table, const 
     TmyCheckBox* first = nullptr;
     TmyCheckBox* previous = nullptr;
     int fallbackBit = 1;
+    const int top = GroupContentTop(*group) + offset;
     for (int row = 0; row < dataset.recordCount(); ++row) {
         dataset.setRecNo(row + 1);
         if (nameField < 0)
@@ -41,12 +58,14 @@ TmyCheckBox* CreateFlagCheckBoxes(DbQuery& dataset, const QString& table, const 
             first = box;
         previous = box;
         const int height = box->sizeHint().height();
-        box->setGeometry(kBoxLeft, offset + (row + 1) * height, kBoxWidth, height);
+        // Under the title, however tall the workplace's font makes it; the offset
+        // leaves room for what the group shows above its boxes.
+        box->setGeometry(kBoxLeft, top + row * height, kBoxWidth, height);
         box->setProperty(kBitProperty, bitField >= 0 ? intOrZero(dataset.value(bitField)) : fallbackBit);
         fallbackBit *= 2;
         box->setText(dataset.value(nameField));
         box->show();
-        group->setMinimumHeight(offset + (row + 3) * height);
+        group->setMinimumHeight(top + (row + 2) * height);
     }
     return first;
 }

@@ -111,6 +111,25 @@ QVariant LookupColumnProxy::data(const QModelIndex& index, int role) const
     return m_names.value(value.toString());
 }
 
+namespace {
+
+// Each column as wide as its title and its widest value, up to a share of a wide
+// screen: names are read whole, not "Ксерокопир…" beside empty room.
+void fitColumns(QTableView& grid)
+{
+    constexpr int kWidestColumn = 360;
+    constexpr int kTitleMargin = 16;
+    const QFontMetrics titles = grid.horizontalHeader()->fontMetrics();
+    const QAbstractItemModel* model = grid.model();
+    const QAbstractItemView& view = grid; // its size hint is public there
+    for (int column = 0; column < model->columnCount(); ++column) {
+        const int title = titles.horizontalAdvance(model->headerData(column, Qt::Horizontal).toString()) + kTitleMargin;
+        grid.setColumnWidth(column, std::min(kWidestColumn, std::max(title, view.sizeHintForColumn(column))));
+    }
+}
+
+} // namespace
+
 QueryGridModel* BindQueryGrid(QTableView* grid, DbQuery& query, QueryGridModel::Columns columns)
 {
     auto* model = new QueryGridModel(query, std::move(columns), grid);
@@ -125,6 +144,7 @@ QueryGridModel* BindQueryGrid(QTableView* grid, DbQuery& query, QueryGridModel::
             grid->setCurrentIndex(model->index(row, 0));
     };
     QObject::connect(model, &QAbstractItemModel::modelReset, grid, showQueryRow);
+    QObject::connect(model, &QAbstractItemModel::modelReset, grid, [grid] { fitColumns(*grid); });
     QObject::connect(&query, &DbQuery::currentRowChanged, grid, showQueryRow);
     QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid,
                      [model, &query](const QModelIndex& current) {

@@ -8,6 +8,7 @@
 #include "workstation/config/paytypes/widgets/tokbottomdlg.h"
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dberror.h"
+#include "workstation/core/db/dbfailure.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/forms/widgets/controlfill.h"
 #include "workstation/core/forms/widgets/tmycheckbox.h"
@@ -42,9 +43,10 @@ struct ChainSpec {
 constexpr ChainSpec kChains[] = {
     {TcfgPtype_f::Receive, "clienttypes", "receive", 0},
     {TcfgPtype_f::Refund, "refundtypes", "refund", 0},
-    {TcfgPtype_f::AccountInput, "clienttypes", "account_input", 20},
-    {TcfgPtype_f::PhoneInput, "clienttypes", "phone_input", 20},
-    {TcfgPtype_f::AttrInput, "clienttypes", "attr_input", 20},
+    // Room for the field-length row above the boxes.
+    {TcfgPtype_f::AccountInput, "clienttypes", "account_input", 30},
+    {TcfgPtype_f::PhoneInput, "clienttypes", "phone_input", 30},
+    {TcfgPtype_f::AttrInput, "clienttypes", "attr_input", 30},
     {TcfgPtype_f::PaySources, "paysource", "pay_sources", 0},
     {TcfgPtype_f::NdsInput, "clienttypes", "nds_input", 0},
 };
@@ -370,7 +372,8 @@ void TcfgPtype_f::OKBtnClick()
             m_scriptRows.ApplyUpdates();
         } catch (const DbError& error) {
             // The rows stay pending, so the person can correct them or cancel.
-            platform::ui().messageBox(kErrorCaption, error.message(), platform::MsgIcon::Error);
+            platform::ui().messageBox(kErrorCaption, DbFailureText(QStringLiteral("Скрипты типа платежа не записаны."), error),
+                                      platform::MsgIcon::Error);
             done = false;
         }
     }

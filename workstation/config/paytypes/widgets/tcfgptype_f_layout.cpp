@@ -1,5 +1,6 @@
 // The editor's pages and controls; the controls that stand for columns carry the
 // column's name, which the shared fill helpers match.
+#include "workstation/config/paytypes/widgets/flagcheckboxes.h"
 #include "workstation/config/paytypes/widgets/querygrid.h"
 #include "workstation/config/paytypes/widgets/tcfgptype_f.h"
 
@@ -117,9 +118,13 @@ QWidget* TcfgPtype_f::buildFieldsPage()
     for (const auto& [chain, column] : lengths) {
         QGroupBox* group = m_groups[size_t(chain)];
         auto* label = new QLabel(QStringLiteral("Длина поля ввода"), group);
-        label->setGeometry(10, 20, label->sizeHint().width(), label->sizeHint().height());
         QLineEdit* edit = addEdit(group, column);
-        edit->setGeometry(label->geometry().right() + 8, 18, 60, edit->sizeHint().height());
+        // The row sits under the title; the group's boxes follow it.
+        const int top = GroupContentTop(*group);
+        const int rowHeight = edit->sizeHint().height();
+        label->setGeometry(10, top + (rowHeight - label->sizeHint().height()) / 2, label->sizeHint().width(),
+                           label->sizeHint().height());
+        edit->setGeometry(label->geometry().right() + 8, top, 60, rowHeight);
         auto* column_ = new QVBoxLayout;
         column_->addWidget(group);
         layout->addLayout(column_);

@@ -75,17 +75,11 @@ protected:
         return query.value(0);
     }
 
-    std::unique_ptr<TRMConfigForm> form(bool admin)
+    std::unique_ptr<TRMConfigForm> form(bool admin,
+                                        const QStringList& printers = {QStringLiteral("Лазерный"), QStringLiteral("Матричный")})
     {
         return std::make_unique<TRMConfigForm>(
-            TRMConfigForm::Services{m_connection,
-                                    m_journal,
-                                    m_host,
-                                    1,
-                                    1,
-                                    admin,
-                                    {QStringLiteral("Лазерный"), QStringLiteral("Матричный")},
-                                    [this](QDialog& dialog) {
+            TRMConfigForm::Services{m_connection, m_journal, m_host, 1, 1, admin, printers, [this](QDialog& dialog) {
                                         ++m_dialogsRun;
                                         return m_operatorDialog ? m_operatorDialog(static_cast<TAddOperDlg&>(dialog)) : 0;
                                     }});
@@ -132,6 +126,38 @@ TEST_F(TRMConfigFormTest, ShowsAndSavesTheWorkplace)
     EXPECT_EQ(QStringLiteral("1"), value("select printer_index from workplace"));
     EXPECT_EQ(QStringLiteral("12"), value("select font_size from workplace"));
     EXPECT_EQ(0, dialog->PrinterIndex()->currentIndex());
+}
+
+// A computer without the workplace's printer (none installed at all) and a
+// register operator number past the list: saving what was not touched keeps both.
+TEST_F(TRMConfigFormTest, ValuesTheListsCannotShowAreKeptWhenNotTouched)
+{
+    exec("update workplace set printer_index = 1, cash_oper_number = 7");
+    auto dialog = form(true, {});
+    EXPECT_EQ(-1, dialog->PrinterIndex()->currentIndex());
+    EXPECT_EQ(-1, dialog->CashOperNumber()->currentIndex());
+    // The workplace's own numbers cannot be typed into, and look so.
+    QLineEdit* depart = dialog->Field(QStringLiteral("depart"));
+    EXPECT_TRUE(depart->isReadOnly());
+    EXPECT_EQ(depart->palette().color(QPalette::Base), depart->palette().color(QPalette::Window));
+    EXPECT_NE(dialog->Field(QStringLiteral("name"))->palette().color(QPalette::Base),
+              dialog->Field(QStringLiteral("name"))->palette().color(QPalette::Window));
+    dialog->show();
+    QTest::mouseClick(dialog->SaveButton(), Qt::LeftButton);
+    EXPECT_EQ(QDialog::Accepted, dialog->result());
+    EXPECT_EQ(QStringLiteral("1"), value("select printer_index from workplace"));
+    EXPECT_EQ(QStringLiteral("7"), value("select cash_oper_number from workplace"));
+
+    // Chosen by the operator, the list's item is stored.
+    auto again = form(true, {QStringLiteral("Лазерный")});
+    again->show();
+    again->Pages()->setCurrentIndex(2);
+    QTest::keyClick(again->CashOperNumber(), Qt::Key_Down);
+    QTest::keyClick(again->CashOperNumber(), Qt::Key_Down);
+    ASSERT_EQ(1, again->CashOperNumber()->currentIndex());
+    QTest::mouseClick(again->SaveButton(), Qt::LeftButton);
+    EXPECT_EQ(QStringLiteral("2"), value("select cash_oper_number from workplace"));
+    EXPECT_EQ(QStringLiteral("1"), value("select printer_index from workplace"));
 }
 
 TEST_F(TRMConfigFormTest, WhileTheShiftOpensNothingCanBeCancelled)

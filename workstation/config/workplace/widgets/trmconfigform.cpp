@@ -1,5 +1,7 @@
 #include "workstation/config/workplace/widgets/trmconfigform.h"
 
+#include "platform/widgets/programwindows.h"
+
 #include "workstation/core/forms/formregistry.h"
 
 #include <QCheckBox>
@@ -34,7 +36,7 @@ QLineEdit* namedEdit(const char* objectName, bool readOnly = false)
 {
     auto* edit = new QLineEdit;
     edit->setObjectName(QString::fromLatin1(objectName));
-    edit->setReadOnly(readOnly);
+    platform::setReadOnlyField(*edit, readOnly);
     return edit;
 }
 
@@ -47,9 +49,23 @@ QComboBox* namedCombo(const char* objectName, const QStringList& items)
 }
 
 // A stored 1-based number as the combo's item; out of range leaves none chosen.
+// The item a stored number (1-based) shows as; -1 when the list has none for it.
+int shownItem(const QComboBox* combo, int value)
+{
+    return value >= 1 && value <= combo->count() ? value - 1 : -1;
+}
+
 void selectStored(QComboBox* combo, int value)
 {
-    combo->setCurrentIndex(value >= 1 && value <= combo->count() ? value - 1 : -1);
+    combo->setCurrentIndex(shownItem(combo, value));
+}
+
+// The item to write (its number less one): a list the operator left as it was
+// shown writes the stored number back, also one the list cannot show (a printer
+// not installed on this computer).
+int keptItem(const QComboBox* combo, int stored)
+{
+    return stored >= 1 && combo->currentIndex() == shownItem(combo, stored) ? stored - 1 : combo->currentIndex();
 }
 
 } // namespace
@@ -150,6 +166,8 @@ TRMConfigForm::TRMConfigForm(Services services, QWidget* owner)
     large.setBold(true);
     m_waiting->setFont(large);
     m_waiting->setAlignment(Qt::AlignCenter);
+    // In the large font it is wider than the dialog: it takes two lines.
+    m_waiting->setWordWrap(true);
     m_waiting->hide();
 
     auto* buttons = new QHBoxLayout;
@@ -316,10 +334,12 @@ WorkplaceEntries TRMConfigForm::entries() const
     e.address = Field(QStringLiteral("address"))->text();
     e.operId = m_comboOperId->currentIndex() >= 0 ? m_comboOperId->currentData().toInt() : 0;
     e.cashOperPassword = m_cashOperPassword->text();
-    e.cashOperNumberIndex = m_cashOperNumber->currentIndex();
-    e.cashOperNumberText = m_cashOperNumber->currentText();
-    e.printerTypeIndex = m_printerType->currentIndex();
-    e.printerIndex = m_printerIndex->currentIndex();
+    const WorkplaceRow stored = m_read.workplace.value_or(WorkplaceRow{});
+    e.cashOperNumberIndex = keptItem(m_cashOperNumber, stored.cashOperNumber);
+    e.cashOperNumberText = m_cashOperNumber->currentIndex() == e.cashOperNumberIndex ? m_cashOperNumber->currentText()
+                                                                                     : QString::number(e.cashOperNumberIndex + 1);
+    e.printerTypeIndex = keptItem(m_printerType, stored.printerType);
+    e.printerIndex = keptItem(m_printerIndex, stored.printerIndex);
     e.fontName = m_cbFont->currentText();
     e.fontSize = m_eFontSize->value();
     e.config = {Field(QStringLiteral("Organization"))->text(), Field(QStringLiteral("Unit"))->text(),
@@ -329,7 +349,10 @@ WorkplaceEntries TRMConfigForm::entries() const
 
 void TRMConfigForm::SaveConfig()
 {
-    if (m_printerIndex->currentIndex() < 0 && m_printerIndex->count() > 0)
+    // A workplace without a printer takes the first one listed; one that has a
+    // printer this computer does not list keeps it.
+    const int storedPrinter = m_read.workplace ? m_read.workplace->printerIndex : 0;
+    if (storedPrinter < 1 && m_printerIndex->currentIndex() < 0 && m_printerIndex->count() > 0)
         m_printerIndex->setCurrentIndex(0);
     const WorkplaceEntries saved = entries();
     const bool ok = m_config.SaveConfig(saved, m_read);

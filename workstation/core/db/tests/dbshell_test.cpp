@@ -153,7 +153,7 @@ TEST_F(DbShellTest, SessionIsCp1251AndLenient)
 TEST_F(DbShellTest, ADroppedConnectionIsOpenedAgainOnceAndSaysSo)
 {
     QStringList events;
-    m_connection.setStateObserver(
+    m_connection.addStateObserver(
         [&](bool connected, const QString& line) { events << QString::number(connected) + QLatin1Char(' ') + line; });
     DbConnection killer;
     workstation::test::pointAtPrivateDb(killer, db(), databaseName());
@@ -179,6 +179,47 @@ TEST_F(DbShellTest, ADroppedConnectionIsOpenedAgainOnceAndSaysSo)
     }
     EXPECT_EQ(QStringList{QStringLiteral("один раз")}, rows());
     EXPECT_EQ(4, events.size());
+}
+
+// Another client holds the table: a statement waits only the connection's lock wait,
+// then the operator is asked; a retry after the table is let go runs it once.
+TEST_F(DbShellTest, ATableHeldElsewhereWaitsBrieflyThenAsks)
+{
+    DbConnection holder;
+    workstation::test::pointAtPrivateDb(holder, db(), databaseName());
+    m_connection.disconnect();
+    m_connection.setLockWaitSeconds(1);
+    ASSERT_EQ(QStringLiteral("1"), m_connection.execute(QStringLiteral("select @@lock_wait_timeout")).rows.at(0).at(0));
+    int asked = 0;
+    for (const bool retry : {false, true}) {
+        SCOPED_TRACE(retry);
+        holder.execute(QStringLiteral("lock tables t write"));
+        m_connection.setBusyHandler([&] {
+            ++asked;
+            if (retry)
+                holder.execute(QStringLiteral("unlock tables"));
+            return retry;
+        });
+        try {
+            m_connection.execute(QStringLiteral("insert into t values (1, 'занято')"));
+            EXPECT_TRUE(retry);
+        } catch (const DbError& e) {
+            EXPECT_FALSE(retry);
+            EXPECT_TRUE(e.isLockWait()) << e.message().toStdString();
+            holder.execute(QStringLiteral("unlock tables"));
+        }
+    }
+    m_connection.setBusyHandler([&] { return ++asked, false; });
+    EXPECT_EQ(2, asked);
+    EXPECT_EQ(QStringList{QStringLiteral("занято")}, rows());
+
+    // Inside a transaction the caller decides: nothing is run twice behind its back.
+    holder.execute(QStringLiteral("lock tables t write"));
+    m_connection.execute(QStringLiteral("start transaction"));
+    EXPECT_THROW(m_connection.execute(QStringLiteral("insert into t values (2, 'в транзакции')")), DbError);
+    EXPECT_EQ(2, asked);
+    m_connection.execute(QStringLiteral("rollback"));
+    holder.execute(QStringLiteral("unlock tables"));
 }
 
 TEST_F(DbShellTest, QueryNavigationAndLocate)

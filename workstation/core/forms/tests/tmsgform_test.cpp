@@ -1,16 +1,19 @@
 #include "workstation/core/forms/widgets/tmsgform.h"
 
+#include "platform/widgets/windowtitle.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 using namespace workstation;
 
@@ -93,6 +96,53 @@ TEST_F(TMsgFormTest, MessageWindowsOpenOverTheMainWindow)
     ASSERT_TRUE(shown);
     EXPECT_LE(distance(*shown), 4);
     shown->close();
+}
+
+// The subscriber's card message comes while the payment window is modal: it can be
+// read beside it, closed by its button or Esc (the payment window stays), and it
+// stays on its own once the payment window goes.
+TEST_F(TMsgFormTest, AMessageOverAModalWindowIsNotBlockedByItAndDoesNotCoverIt)
+{
+    TMsgForm::SetWindowsEnabled(true);
+    QDialog payment;
+    payment.setWindowTitle(QStringLiteral("Оплата услуг телефонной связи"));
+    payment.setGeometry(10, 50, 300, 200); // room on its right on the test screen
+    payment.setModal(true);
+    payment.show();
+    ASSERT_EQ(&payment, QApplication::activeModalWidget());
+    const auto message = [](const QString& text) {
+        ShowMsg(text, QStringLiteral("WinZelk Телефонно-телеграфный пункт"), QString());
+        TMsgForm* shown = nullptr;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* f = qobject_cast<TMsgForm*>(w); f && f->isVisible() && f->messageLabel()->text() == text)
+                shown = f;
+        return shown;
+    };
+
+    QPointer<TMsgForm> card = message(QStringLiteral("Абонент: Смирнов Иван Петрович"));
+    ASSERT_TRUE(card);
+    EXPECT_EQ(&payment, card->parentWidget()); // a window of the modal one: not blocked by it
+    EXPECT_FALSE(card->frameGeometry().intersects(payment.frameGeometry()));
+    EXPECT_GE(card->width(), platform::titleRoom(*card));
+    QTest::mouseClick(card->closeButton(), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(card.isNull());
+
+    card = message(QStringLiteral("Абонент: Петров"));
+    ASSERT_TRUE(card);
+    QTest::keyClick(card, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(card.isNull());
+    EXPECT_TRUE(payment.isVisible());
+
+    card = message(QStringLiteral("Абонент: Сидоров"));
+    ASSERT_TRUE(card);
+    payment.reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(nullptr, card->parentWidget());
+    card->close();
 }
 
 } // namespace

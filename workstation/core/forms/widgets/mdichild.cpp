@@ -1,10 +1,49 @@
 #include "workstation/core/forms/widgets/mdichild.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 namespace workstation {
+
+namespace {
+
+// A form that closes itself (Esc, "Вернуться") takes its sub-window along: the
+// area would otherwise keep an empty frame with the form's caption.
+class SubWindowCloser final : public QObject {
+public:
+    SubWindowCloser(QWidget& form, QMdiSubWindow& sub)
+        : QObject(&form)
+        , m_form(&form)
+        , m_sub(&sub)
+    {
+        form.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_form && event->type() == QEvent::Close) {
+            // Looked at once the close is decided; a sub-window closing by its own
+            // button has gone out of sight by then.
+            QMetaObject::invokeMethod(
+                qApp,
+                [form = m_form, sub = m_sub] {
+                    if (sub && sub->isVisible() && (!form || !form->isVisible()))
+                        sub->close();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_form;
+    QPointer<QMdiSubWindow> m_sub;
+};
+
+} // namespace
 
 QMdiArea* MdiAreaOf(QWidget* mainWindow)
 {
@@ -30,6 +69,7 @@ QMdiSubWindow* ShowMdiChild(QMdiArea& area, QWidget& form)
     const bool maximized = form.isMaximized();
     QMdiSubWindow* sub = area.addSubWindow(&form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    new SubWindowCloser(form, *sub);
     if (maximized)
         sub->showMaximized();
     else

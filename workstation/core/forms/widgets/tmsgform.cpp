@@ -2,11 +2,16 @@
 
 #include "platform/uiservice.h"
 #include "platform/widgets/programwindows.h"
+#include "platform/widgets/windowtitle.h"
 #include "workstation/core/forms/msgformlayout.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace workstation {
 
@@ -60,7 +65,8 @@ void TMsgForm::layOut()
     const MsgFormLayout l = MsgFormLayout::compute(
         m_messageLabel->size(), withRecommendation ? std::optional<QSize>(m_recommendationLabel->size()) : std::nullopt,
         m_closeButton->width(), kButtonPanelHeight);
-    const int width = l.clientSize.width();
+    // Never narrower than the caption, which the desktop would cut.
+    const int width = std::max(l.clientSize.width(), platform::titleRoom(*this));
     m_messagePanel->setGeometry(0, 0, width, l.messagePanelHeight);
     m_messageLabel->move(l.messageLabelPos);
     int top = l.messagePanelHeight;
@@ -70,7 +76,38 @@ void TMsgForm::layOut()
         top += l.recommendationPanelHeight;
     }
     m_buttonPanel->setGeometry(0, top, width, kButtonPanelHeight);
-    setFixedSize(l.clientSize);
+    setFixedSize(width, l.clientSize.height());
+}
+
+void TMsgForm::PlaceBeside(const QWidget& window)
+{
+    const QScreen* screen = window.screen();
+    if (!screen)
+        return;
+    // The frame the desktop adds once it takes the window is not known yet.
+    constexpr int kFrameAllowance = 12;
+    const QRect area = screen->availableGeometry();
+    const QRect beside = window.frameGeometry();
+    const QSize size = frameGeometry().size() + QSize(kFrameAllowance, kFrameAllowance);
+    const int top = std::clamp(beside.top(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
+    const int left = std::clamp(beside.left(), area.left(), std::max(area.left(), area.right() + 1 - size.width()));
+    if (beside.right() + size.width() <= area.right())
+        move(beside.right() + 1, top);
+    else if (beside.left() - size.width() >= area.left())
+        move(beside.left() - size.width(), top);
+    else if (beside.top() - size.height() >= area.top())
+        move(left, beside.top() - size.height());
+    else if (beside.bottom() + size.height() <= area.bottom())
+        move(left, beside.bottom() + 1);
+    // Without room on any side it stays where it is, over the window's middle.
+}
+
+void TMsgForm::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    // The keys go back to the modal window it was read beside, not to nowhere.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
+        modal->activateWindow();
 }
 
 void TMsgForm::showEvent(QShowEvent* event)
@@ -94,8 +131,13 @@ void ShowMsg(const QString& message, const QString& caption, const QString& reco
                                    recommendation.isEmpty() ? message : message + QStringLiteral("\n\n") + recommendation);
         return;
     }
+    // Over a modal window (the payment window, say) it must not be blocked by
+    // it, nor cover its fields.
+    QWidget* modal = QApplication::activeModalWidget();
     auto* form = new TMsgForm(message, caption, recommendation); // frees itself when closed
-    form->show();
+    platform::showNonModal(*form);
+    if (modal)
+        form->PlaceBeside(*modal);
 }
 
 } // namespace workstation

@@ -11,7 +11,8 @@ class QPushButton;
 namespace workstation {
 
 // The non-modal message window: the message, an optional recommendation under it and
-// one button "Закрыть". It stays on top of all windows and frees itself when closed.
+// one button "Закрыть" (Esc and the window's own close button close it too). It
+// stays on top and frees itself when closed.
 class TMsgForm : public QDialog, public TBaseForm {
     Q_OBJECT
 public:
@@ -21,6 +22,9 @@ public:
     QLabel* recommendationLabel() const { return m_recommendationLabel; }
     QFrame* recommendationPanel() const { return m_recommendationPanel; }
     QPushButton* closeButton() const { return m_closeButton; }
+    // Beside the window (right, left, above or below) where the screen has room,
+    // so it covers none of the window's fields.
+    void PlaceBeside(const QWidget& window);
 
     // Whether ShowMsg opens this window; off, it hands the message to the UI service.
     // The program's entry switches it on when it runs with real windows.
@@ -29,6 +33,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

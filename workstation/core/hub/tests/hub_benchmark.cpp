@@ -1,5 +1,9 @@
 // Packets routed per second from one module to another through the hub, and
-// the round trip of a request and its answer between two modules.
+// the round trip of a request and its answer between two modules, beside the
+// same round trip through a bare TCP relay (one thread copying bytes from one
+// socket to the other) measured in the same run, pairs alternated.
+// Goal: a round trip through the hub of at most 1 ms (median) and at most 20
+// times the bare relay's.
 #include "testsupport/hubtestclient.h"
 #include "workstation/core/hub/cpacketserver.h"
 #include "workstation/core/hub/modulerouter.h"
@@ -12,10 +16,17 @@
 
 #include <QCoreApplication>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
-#include <mutex>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -34,7 +45,6 @@ constexpr int kRequest = 600;
 constexpr int kAnswer = 601;
 
 struct Hub {
-    std::mutex ui;
     SilentJournal journal;
     struct Host : RouterHost {
         void ModulesChanged() override {}
@@ -47,12 +57,10 @@ struct Hub {
     PaymentListPort payments;
     TelegramPort telegrams;
     ModuleCommandPort moduleCommands;
-    ModuleRouter router{journal, host, RouterPorts{cash, payments, telegrams, moduleCommands}};
-    CPacketServer server{[this](const std::function<void()>& event) {
-        std::lock_guard lock(ui);
-        event();
-        return true;
-    }};
+    // Nothing of the UI's part is looked at here: it runs at once.
+    ModuleRouter router{journal, host, RouterPorts{cash, payments, telegrams, moduleCommands},
+                        [](const std::function<void()>& work) { work(); }};
+    CPacketServer server;
     testsupport::HubTestClient requester;
     testsupport::HubTestClient responder;
 
@@ -64,6 +72,113 @@ struct Hub {
             && responder.registerAs(kResponder) && responder.receiveCommand(common::hubcommand::kMinimise);
     }
 };
+
+// Two connections on loopback and one thread that copies whatever one sends to
+// the other: the least any hub can cost.
+class BareRelay {
+public:
+    ~BareRelay()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        for (const int socket : {m_listener, m_sides[0], m_sides[1]})
+            if (socket >= 0)
+                ::close(socket);
+    }
+
+    bool start()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || ::listen(m_listener, 2) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return false;
+        m_port = ntohs(address.sin_port);
+        if (!requester.connectTo(m_port) || !(m_sides[0] = ::accept(m_listener, nullptr, nullptr), m_sides[0] >= 0)
+            || !responder.connectTo(m_port) || !(m_sides[1] = ::accept(m_listener, nullptr, nullptr), m_sides[1] >= 0))
+            return false;
+        m_thread = std::thread([this] { relay(); });
+        return true;
+    }
+
+    testsupport::HubTestClient requester;
+    testsupport::HubTestClient responder;
+
+private:
+    void relay()
+    {
+        std::array<unsigned char, 8192> bytes{};
+        while (!m_stop) {
+            std::array<pollfd, 2> wait{{{m_sides[0], POLLIN, 0}, {m_sides[1], POLLIN, 0}}};
+            if (::poll(wait.data(), wait.size(), 100) <= 0)
+                continue;
+            for (int side = 0; side < 2; ++side) {
+                if (wait[std::size_t(side)].revents == 0)
+                    continue;
+                const auto got = ::recv(m_sides[side], bytes.data(), bytes.size(), 0);
+                if (got <= 0)
+                    return;
+                ::send(m_sides[1 - side], bytes.data(), std::size_t(got), MSG_NOSIGNAL);
+            }
+        }
+    }
+
+    int m_listener = -1;
+    std::array<int, 2> m_sides{-1, -1};
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// Answers every request on `responder` until told to stop.
+class Answering {
+public:
+    explicit Answering(testsupport::HubTestClient& responder)
+        : m_thread([this, &responder] {
+            while (!m_stop) {
+                if (auto request = responder.receive(100))
+                    responder.send(common::ModulePacket(kResponder, request->source(), kAnswer));
+            }
+        })
+    {
+    }
+    ~Answering()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// One request and its answer; microseconds, or a negative value when it was lost.
+double roundTrip(testsupport::HubTestClient& requester)
+{
+    static const common::ModulePacket request(kRequester, kResponder, kRequest);
+    const auto start = std::chrono::steady_clock::now();
+    requester.send(request);
+    if (!requester.receiveCommand(kAnswer))
+        return -1;
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double percentile99(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[std::min(values.size() - 1, values.size() * 99 / 100)];
+}
 
 void BM_RoutedPackets(benchmark::State& state)
 {
@@ -88,44 +203,48 @@ void BM_RoutedPackets(benchmark::State& state)
 }
 BENCHMARK(BM_RoutedPackets)->Arg(100)->Arg(1000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The hub's round trip (the iteration time) and the bare relay's, one of each per
+// iteration, which goes first alternating. With a gap each request meets an idle
+// hub; without one it follows the previous answer at once.
 void BM_RoundTrip(benchmark::State& state)
 {
     Hub hub;
-    if (!hub.start()) {
-        state.SkipWithError("hub did not start");
+    BareRelay relay;
+    if (!hub.start() || !relay.start()) {
+        state.SkipWithError("hub or relay did not start");
         return;
     }
-    std::atomic<bool> stop{false};
-    std::thread answering([&] {
-        while (!stop.load()) {
-            if (auto request = hub.responder.receive(100))
-                hub.responder.send(common::ModulePacket(kResponder, request->source(), kAnswer));
-        }
-    });
-    // With a gap, each request meets an idle hub; without one it lands in the
-    // pause that follows the previous answer.
+    const Answering hubAnswers(hub.responder);
+    const Answering relayAnswers(relay.responder);
     const auto gap = std::chrono::milliseconds(state.range(0));
-    std::vector<double> microseconds;
-    const common::ModulePacket request(kRequester, kResponder, kRequest);
+    std::vector<double> throughHub;
+    std::vector<double> throughRelay;
+    bool hubFirst = true;
     for (auto _ : state) {
-        std::this_thread::sleep_for(gap);
-        const auto start = std::chrono::steady_clock::now();
-        hub.requester.send(request);
-        if (!hub.requester.receiveCommand(kAnswer)) {
+        double viaHub = 0;
+        double viaRelay = 0;
+        for (int leg = 0; leg < 2; ++leg) {
+            std::this_thread::sleep_for(gap);
+            if ((leg == 0) == hubFirst)
+                viaHub = roundTrip(hub.requester);
+            else
+                viaRelay = roundTrip(relay.requester);
+        }
+        hubFirst = !hubFirst;
+        if (viaHub < 0 || viaRelay < 0) {
             state.SkipWithError("answer lost");
             break;
         }
-        const std::chrono::duration<double, std::micro> elapsed = std::chrono::steady_clock::now() - start;
-        microseconds.push_back(elapsed.count());
-        state.SetIterationTime(elapsed.count() / 1e6);
+        throughHub.push_back(viaHub);
+        throughRelay.push_back(viaRelay);
+        state.SetIterationTime(viaHub / 1e6);
     }
-    stop = true;
-    answering.join();
-    if (microseconds.empty())
+    if (throughHub.empty())
         return;
-    std::sort(microseconds.begin(), microseconds.end());
-    state.counters["median_us"] = microseconds[microseconds.size() / 2];
-    state.counters["p99_us"] = microseconds[std::min(microseconds.size() - 1, microseconds.size() * 99 / 100)];
+    state.counters["hub_median_us"] = median(throughHub);
+    state.counters["hub_p99_us"] = percentile99(throughHub);
+    state.counters["relay_median_us"] = median(throughRelay);
+    state.counters["hub_to_relay"] = median(throughHub) / std::max(median(throughRelay), 1e-3);
 }
 BENCHMARK(BM_RoundTrip)->ArgName("gap_ms")->Arg(0)->Arg(20)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -17,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -78,14 +80,25 @@ private:
     std::vector<Line> m_lines;
 };
 
+// The hub thread asks for names and the mode while the test changes them.
 struct Window : RouterHost {
     void ModulesChanged() override {}
     std::int32_t MainWindowHandle() override { return 0x12345678; }
     std::int32_t ModulePanelHandle() override { return 0x0A0B0C0D; }
-    QString CommandName(int command) const override { return names ? names(command) : QString(); }
+    QString CommandName(int command) const override
+    {
+        std::lock_guard lock(namesLock);
+        return names ? names(command) : QString();
+    }
     bool AdminModeActive() const override { return adminMode; }
+    void setNames(std::function<QString(int)> given)
+    {
+        std::lock_guard lock(namesLock);
+        names = std::move(given);
+    }
+    mutable std::mutex namesLock;
     std::function<QString(int)> names;
-    bool adminMode = false;
+    std::atomic<bool> adminMode{false};
 };
 
 struct Lists : PaymentListPort {
@@ -142,17 +155,14 @@ Bytes withWord(Bytes bytes, std::int32_t word)
     return bytes;
 }
 
-// The hub on loopback with its router. The UI thread is stood in for by one lock:
-// the hub thread's events and the test's own calls into the router never overlap.
+// The hub on loopback with its router. What the router hands to the UI thread
+// runs at once on the hub thread, under the lock the test's own calls into the
+// router take, so the two never overlap.
 class HubTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_server = std::make_unique<CPacketServer>([this](const std::function<void()>& event) {
-            std::lock_guard lock(m_ui);
-            event();
-            return true;
-        });
+        m_server = std::make_unique<CPacketServer>();
         router.attach(*m_server);
         ASSERT_TRUE(m_server->Start(10, 0, INADDR_LOOPBACK));
     }
@@ -183,14 +193,24 @@ protected:
         ASSERT_TRUE(client.receiveCommand(common::hubcommand::kAdminMode));
     }
 
+    int connections()
+    {
+        const auto table = router.ModuleSlots();
+        return int(std::count_if(table.begin(), table.end(), [](const ModuleSlot& entry) { return entry.connection; }));
+    }
+
+    std::mutex m_ui;
     RecordingJournal journal;
     Window window;
     Lists lists;
     Telegrams telegrams;
     Cash cash;
     ModuleAnswers moduleAnswers;
-    ModuleRouter router{journal, window, RouterPorts{cash, lists, telegrams, moduleAnswers}};
-    std::mutex m_ui;
+    ModuleRouter router{journal, window, RouterPorts{cash, lists, telegrams, moduleAnswers},
+                        [this](const std::function<void()>& work) {
+                            std::lock_guard lock(m_ui);
+                            work();
+                        }};
     std::unique_ptr<CPacketServer> m_server;
 };
 
@@ -288,7 +308,7 @@ TEST_F(HubTest, AdminModeQuestionIsAnswered)
 {
     auto icc = module(3);
     for (const bool mode : {false, true}) {
-        inUi([&] { window.adminMode = mode; });
+        window.adminMode = mode;
         ASSERT_TRUE(icc->send(common::ModulePacket(3, 1, common::hubcommand::kAskAdminMode)));
         const auto answer = icc->receive();
         ASSERT_TRUE(answer);
@@ -368,21 +388,41 @@ TEST_F(HubTest, CashFrames)
     });
 }
 
-TEST_F(HubTest, TwoModulesUnderOneIdBothReceive)
+// One connection per module id: a module that registers again on a new
+// connection (restarted, or its old connection hung) takes the id over, and the
+// old connection is closed, so a packet for the id reaches one program only.
+TEST_F(HubTest, ASecondConnectionUnderAnIdReplacesTheFirst)
 {
     auto first = module(3);
     auto second = module(3);
+    EXPECT_TRUE(first->waitClosed());
+    EXPECT_TRUE(journal.waitFor({kRecordMessage,
+                                 "Клиент с ID=3 ICC   с адреса 127.0.0.1 заменён новым соединением с адреса 127.0.0.1, прежнее "
+                                 "соединение закрыто"}));
     auto link = module(7);
     ASSERT_TRUE(link->send(common::ModulePacket(7, 3, 600)));
-    // the first one also saw the second one's 101: it goes to every module 3
-    const auto a = first->receiveCommand(600);
-    const auto b = second->receiveCommand(600);
-    ASSERT_TRUE(a && b);
-    EXPECT_EQ(a->bytes, header(7, 3, 600));
-    EXPECT_EQ(b->bytes, header(7, 3, 600));
+    const auto received = second->receiveCommand(600);
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->bytes, header(7, 3, 600));
     EXPECT_TRUE(journal.waitFor({kRecordSuccess, "Успешная передача команды 600 для ID=3 ICC  "}));
-    sync(*link, 7);
-    EXPECT_EQ(journal.count({kRecordSuccess, "Успешная передача команды 600 для ID=3 ICC  "}), 1);
+    EXPECT_TRUE(journal.waitFor({kRecordMessage, "Отсоединился клиент с ID=0 Неизвестный"}));
+    EXPECT_EQ(connections(), 2);
+}
+
+// Idle peers registering again and again under a few ids hold one slot per id;
+// a module that comes back still gets in and is answered.
+TEST_F(HubTest, IdleRegisteredPeersCannotFillTheSlots)
+{
+    std::vector<std::unique_ptr<HubTestClient>> idle;
+    for (int i = 0; i < 7; ++i)
+        idle.push_back(module(8 + i % 3));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(idle[std::size_t(i)]->waitClosed()) << i;
+    auto cashModule = module(2);
+    sync(*cashModule, 2);
+    EXPECT_EQ(connections(), 4);
+    for (const int id : {2, 8, 9, 10})
+        EXPECT_TRUE(router.IsModuleConnected(id)) << id;
 }
 
 TEST_F(HubTest, RejectsForeignAndShortPackets)
@@ -408,7 +448,7 @@ TEST_F(HubTest, RejectsForeignAndShortPackets)
 TEST_F(HubTest, SendPacketChecksLengthAndNamesCommands)
 {
     auto icc = module(3);
-    inUi([&] { window.names = [](int code) { return code == 103 ? QString("Close") : QString(); }; });
+    window.setNames([](int code) { return code == 103 ? QString("Close") : QString(); });
     const Bytes nineteen(19, 0);
     const Bytes oversized = common::ModulePacket(1, 3, 500, common::hubframe::kOutgoingBufferSize + 1).bytes;
     inUi([&] {
@@ -469,47 +509,60 @@ TEST_F(HubTest, DisconnectFreesTheEntry)
 TEST_F(HubTest, EleventhConnectionWaitsForAFreeSlot)
 {
     std::vector<std::unique_ptr<HubTestClient>> modules;
-    for (int i = 0; i < 10; ++i)
-        modules.push_back(module(i < 8 ? 3 : 7));
+    for (const int id : {2, 3, 4, 6, 7, 8, 9, 10})
+        modules.push_back(module(id));
+    std::vector<HubTestClient> unregistered(2);
+    for (HubTestClient& client : unregistered)
+        ASSERT_TRUE(client.connectTo(m_server->port()));
+    ASSERT_TRUE(journal.waitFor({kRecordMessage, "Connect 127.0.0.1"}, 10));
     HubTestClient eleventh;
     ASSERT_TRUE(eleventh.connectTo(m_server->port())); // completes in the backlog
     ASSERT_TRUE(eleventh.registerAs(5));
-    sync(*modules[0], 3);
-    sync(*modules[9], 7);
+    sync(*modules[0], 2);
+    sync(*modules.back(), 10);
     EXPECT_EQ(journal.count({kRecordMessage, "Connect 127.0.0.1"}), 10);
-    EXPECT_FALSE(inUi([&] { return router.IsModuleConnected(5); }));
+    EXPECT_FALSE(router.IsModuleConnected(5));
 
-    modules[0]->close();
+    unregistered[0].close();
     const auto answer = eleventh.receive();
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->bytes, withWord(header(1, 5, 101), 0x12345678));
     EXPECT_TRUE(journal.waitFor({kRecordMessage, "Connect 127.0.0.1"}, 11));
 }
 
-TEST_F(HubTest, OnlyAllowedAddressesGetInAndASilentPeerIsClosed)
+TEST_F(HubTest, OnlyAllowedAddressesGetInAndSilentPeersAreClosed)
 {
-    inUi([&] {
-        router.SetAllowedAddresses({QStringLiteral("10.9.8.7")});
-        return 0;
-    });
-    HubTestClient foreign;
-    ASSERT_TRUE(foreign.connectTo(m_server->port()));
-    EXPECT_TRUE(foreign.waitClosed());
-    EXPECT_TRUE(journal.waitFor({kRecordError, "Соединение с адреса 127.0.0.1 отклонено: адрес не из разрешённых"}));
-    EXPECT_EQ(0, journal.count({kRecordMessage, "Connect 127.0.0.1"}));
-
     inUi([&] {
         router.SetAllowedAddresses({QStringLiteral("127.0.0.1")});
         router.SetRegisterTimeLimit(std::chrono::milliseconds(300));
         return 0;
     });
     auto link = module(7);
+    // 127.0.0.2 stands in for a peer on the network: closed unread, its frame
+    // reaches nobody.
+    HubTestClient foreign;
+    ASSERT_TRUE(foreign.connectTo(m_server->port(), "127.0.0.2"));
+    foreign.send(common::ModulePacket(1, 7, common::hubcommand::kClose));
+    EXPECT_TRUE(foreign.waitClosed());
+    EXPECT_TRUE(journal.waitFor({kRecordError, "Соединение с адреса 127.0.0.2 отклонено: адрес не из разрешённых"}));
+    EXPECT_EQ(0, journal.count({kRecordMessage, "Connect 127.0.0.2"}));
+    ASSERT_TRUE(link->send(common::ModulePacket(7, 1, common::hubcommand::kAskAdminMode)));
+    const auto next = link->receive();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->command(), common::hubcommand::kAdminMode);
+
+    // Neither a peer that never registers nor one that unregisters keeps its slot.
+    const Line late{kRecordError, "Клиент с адреса 127.0.0.1 не зарегистрировался вовремя, соединение закрыто"};
     HubTestClient silent;
     ASSERT_TRUE(silent.connectTo(m_server->port()));
-    EXPECT_TRUE(silent.waitClosed()); // the hub thread's tick closes it
-    EXPECT_TRUE(journal.waitFor({kRecordError, "Клиент с адреса 127.0.0.1 не зарегистрировался вовремя, соединение закрыто"}));
+    EXPECT_TRUE(silent.waitClosed());
+    EXPECT_TRUE(journal.waitFor(late));
+    auto leaving = module(8);
+    ASSERT_TRUE(leaving->send(common::ModulePacket(8, 1, common::hubcommand::kUnregister)));
+    EXPECT_TRUE(leaving->waitClosed());
+    EXPECT_TRUE(journal.waitFor(late, 2));
     sync(*link, 7); // a registered module stays
-    EXPECT_TRUE(inUi([&] { return router.IsModuleConnected(7); }));
+    EXPECT_TRUE(router.IsModuleConnected(7));
 }
 
 TEST_F(HubTest, FrameThatCanNeverEndClosesTheConnection)
@@ -586,7 +639,6 @@ TEST_F(HubTest, SendToAVanishedModuleIsNotReportedAsDelivered)
 {
     auto icc = module(3);
     auto link = module(7);
-    std::lock_guard ui(m_ui); // the hub cannot report the disconnect meanwhile
     linger reset{1, 0};
     ::setsockopt(link->socketHandle(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     link->close();
@@ -601,34 +653,56 @@ TEST_F(HubTest, SendToAVanishedModuleIsNotReportedAsDelivered)
     EXPECT_TRUE(router.SendClose(3)); // other modules are not affected
 }
 
-// With the platform's UI-thread call the events run on the application's thread,
-// and stopping from that thread does not wait forever for itself.
-TEST(HubThread, HandsEventsToTheUiThread)
+// With the platform's post the UI's part runs on the application's thread, and
+// the hub needs that thread for nothing else: while it is held up (a message box,
+// a database call waiting for a lock), modules still register, are answered and
+// reach each other; the UI's part follows, in order, once the thread is free.
+TEST(HubThread, GoesOnWhileTheUiThreadIsHeldUp)
 {
     RecordingJournal journal;
     struct ThreadCheck : Window {
-        QThread* seen = nullptr;
+        std::atomic<QThread*> seen{nullptr};
         void ModulesChanged() override { seen = QThread::currentThread(); }
     } window;
-    NoPorts none;
-    ModuleRouter router{journal, window, none.ports()};
+    Lists lists;
+    Telegrams telegrams;
+    CashHubPort cash;
+    ModuleCommandPort moduleCommands;
+    ModuleRouter router{journal, window, RouterPorts{cash, lists, telegrams, moduleCommands}};
     CPacketServer server;
     router.attach(server);
     ASSERT_TRUE(server.Start(10, 0, INADDR_LOOPBACK));
-    HubTestClient client;
-    ASSERT_TRUE(client.connectTo(server.port()));
-    ASSERT_TRUE(client.registerAs(3));
-    std::optional<common::ModulePacket> answer;
-    testsupport::waitUntil(
-        [&] {
-            answer = client.receive(5);
-            return answer.has_value();
-        },
-        kWaitMs);
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->command(), common::hubcommand::kMinimise);
-    EXPECT_EQ(window.seen, QCoreApplication::instance()->thread());
-    ASSERT_TRUE(client.send(common::ModulePacket(3, 1, common::hubcommand::kUnregister))); // keeps the hub busy
+
+    struct Outcome {
+        bool registered = false, answered = false, routed = false;
+    };
+    // The UI thread waits for the exchange without handling a single event.
+    HubTestClient icc;
+    HubTestClient link;
+    auto exchange = std::async(std::launch::async, [&] {
+        Outcome outcome;
+        outcome.registered = icc.connectTo(server.port()) && icc.registerAs(3)
+            && icc.receiveCommand(common::hubcommand::kMinimise) && link.connectTo(server.port()) && link.registerAs(7)
+            && link.receiveCommand(common::hubcommand::kMinimise);
+        outcome.answered = icc.send(common::ModulePacket(3, 1, common::hubcommand::kAskAdminMode))
+            && icc.receiveCommand(common::hubcommand::kAdminMode);
+        outcome.routed = icc.send(common::ModulePacket(3, 7, 600)) && link.receiveCommand(600);
+        icc.send(common::ModulePacket(3, 1, common::hubcommand::kRefresh));
+        // The refresh has passed the hub once this question is answered.
+        icc.send(common::ModulePacket(3, 1, common::hubcommand::kAskAdminMode));
+        icc.receiveCommand(common::hubcommand::kAdminMode);
+        return outcome;
+    });
+    ASSERT_EQ(exchange.wait_for(std::chrono::milliseconds(kWaitMs * 3)), std::future_status::ready);
+    EXPECT_EQ(window.seen.load(), nullptr); // nothing of the UI's part ran meanwhile
+    EXPECT_EQ(lists.paymentRefreshes, 0);
+    const Outcome outcome = exchange.get();
+    EXPECT_TRUE(outcome.registered);
+    EXPECT_TRUE(outcome.answered);
+    EXPECT_TRUE(outcome.routed);
+
+    EXPECT_TRUE(testsupport::waitUntil([&] { return lists.paymentRefreshes == 1; }, kWaitMs));
+    EXPECT_EQ(window.seen.load(), QCoreApplication::instance()->thread());
     server.Stop();
     EXPECT_FALSE(server.isRunning());
 }

@@ -2,6 +2,7 @@
 
 #include "platform/codepage.h"
 #include "testsupport/files.h"
+#include "testsupport/fulldisk.h"
 #include "testsupport/manualclock.h"
 #include "testsupport/scriptedui.h"
 #include "workstation/core/db/dbconnection.h"
@@ -44,7 +45,8 @@ protected:
 
     // A settings file with the journal keys; saving to a server that refuses at
     // once, so an upload shows only as its lines in the file.
-    std::unique_ptr<CProtocol> journal(int save, int flushMinutes, int maxKb, const QStringList& drop = {})
+    std::unique_ptr<CProtocol> journal(int save, int flushMinutes, int maxKb, const QStringList& drop = {},
+                                       const QString& folder = {})
     {
         QStringList lines = {"[COMMON]",
                              "DatabaseAddress=127.0.0.1",
@@ -61,7 +63,7 @@ protected:
         const QString path = m_dir.filePath(QStringLiteral("winzelk.ini"));
         EXPECT_TRUE(testsupport::writeFile(path, lines.join(QLatin1Char('\n')).toLatin1()));
         platform::IniFile ini(path);
-        return std::make_unique<CProtocol>(m_connection, m_query, 1, ini, logFolder());
+        return std::make_unique<CProtocol>(m_connection, m_query, 1, ini, folder.isEmpty() ? logFolder() : folder);
     }
     QString logFolder() const { return m_dir.filePath(QStringLiteral("log\\day")); }
     QString logFile(const QString& name) const { return m_dir.filePath(QStringLiteral("log/day/") + name); }
@@ -97,6 +99,42 @@ TEST_F(CProtocolTest, LineBytesAndDailyFile)
     m_clock.set(QDateTime(QDate(2026, 3, 6), QTime(0, 0), QTimeZone::utc()));
     j->Packet(QStringLiteral("y"));
     EXPECT_EQ(QByteArray("1 2026-03-06 00:00:00.000 2026-03-06 10:00:00.000  y\n"), content(QStringLiteral("20260306.log")));
+}
+
+// A full disk under the log folder: the lines wait in memory, the operator is told
+// once, and the file gets them all, in order, as soon as there is room.
+TEST_F(CProtocolTest, LinesAFullDiskRefusesWaitInMemoryAndAreToldOnce)
+{
+    testsupport::FullDisk disk({QStringLiteral("20260305.log")});
+    ASSERT_TRUE(disk.isValid());
+    auto j = journal(0, 10, 100, {}, disk.path());
+    QStringList told;
+    j->setWriteStateObserver([&](const QString& text) { told << text; });
+    EXPECT_EQ(0, j->Message(QStringLiteral("первая")));
+    EXPECT_EQ(0, j->Error(QStringLiteral("вторая")));
+    EXPECT_EQ(0, j->Trace(QStringLiteral("третья")));
+    EXPECT_EQ(3, j->heldLines());
+    ASSERT_EQ(1, told.size()) << told.join('\n').toStdString();
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("Невозможно записать файл протокола "))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("20260305.log: No space left on device"))) << told[0].toStdString();
+    // Nothing half written stays behind (the device stand-in has no content to look at).
+    if (disk.realFileSystem()) {
+        EXPECT_TRUE(testsupport::readFile(QDir(disk.path()).filePath(QStringLiteral("20260305.log"))).isEmpty());
+    }
+
+    disk.makeRoom();
+    EXPECT_EQ(1, j->Message(QStringLiteral("четвертая")));
+    EXPECT_EQ(0, j->heldLines());
+    EXPECT_EQ(QStringList({told[0], QString()}), told);
+    const QStringList lines
+        = platform::toUnicode(testsupport::readFile(QDir(disk.path()).filePath(QStringLiteral("20260305.log"))),
+                              platform::CodePage::Cp1251)
+              .split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(4, lines.size());
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("3 ")) && lines[0].endsWith(QStringLiteral("  первая")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("4 ")) && lines[1].endsWith(QStringLiteral("  вторая")));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("5 ")) && lines[2].endsWith(QStringLiteral("  третья")));
+    EXPECT_TRUE(lines[3].endsWith(QStringLiteral("  четвертая")));
 }
 
 TEST_F(CProtocolTest, TimeText)

@@ -2,7 +2,9 @@
 
 #include "platform/codepage.h"
 #include "testsupport/files.h"
+#include "testsupport/fulldisk.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/secondserver.h"
 #include "testsupport/tempdatabasetest.h"
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dbquery.h"
@@ -10,6 +12,8 @@
 #include "workstation/core/db/statementmonitor.h"
 #include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/journal/journalline.h"
+
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -26,18 +30,24 @@ protected:
 
     std::unique_ptr<CProtocol> journal(int timeFromServer)
     {
+        return journalOn(db(), databaseName(), m_dir.path(), timeFromServer);
+    }
+
+    std::unique_ptr<CProtocol> journalOn(const testsupport::PrivateDb& server, const QString& database, const QString& folder,
+                                         int timeFromServer = 0)
+    {
         const QString path = m_dir.filePath(QStringLiteral("winzelk.ini"));
         platform::IniFile ini(path);
-        ini.writeString("COMMON", "DatabaseAddress", db().host);
-        ini.writeInteger("COMMON", "DatabasePort", db().port);
-        ini.writeString("COMMON", "DatabaseUser", db().user);
-        ini.writeString("COMMON", "DatabasePassword", QLatin1Char('+') + db().password);
-        ini.writeString("COMMON", "ProtocolDatabaseName", databaseName());
+        ini.writeString("COMMON", "DatabaseAddress", server.host);
+        ini.writeInteger("COMMON", "DatabasePort", server.port);
+        ini.writeString("COMMON", "DatabaseUser", server.user);
+        ini.writeString("COMMON", "DatabasePassword", QLatin1Char('+') + server.password);
+        ini.writeString("COMMON", "ProtocolDatabaseName", database);
         ini.writeInteger("COMMON", "SaveProtocolToMySQL", 1);
         ini.writeInteger("COMMON", "GetTimeFromMySQL", timeFromServer);
         ini.writeInteger("COMMON", "ProtocolFlushInterval", 600);
         ini.writeInteger("COMMON", "ProtocolFileMaxSize", 1000);
-        return std::make_unique<CProtocol>(m_connection, m_query, 1, ini, m_dir.path());
+        return std::make_unique<CProtocol>(m_connection, m_query, 1, ini, folder);
     }
 
     QStringList fileLines(const CProtocol& j) const
@@ -46,9 +56,10 @@ protected:
             .split('\n', Qt::SkipEmptyParts);
     }
 
-    QStringList stored(const QString& table)
+    QStringList stored(const QString& table) { return storedIn(m_reader, table); }
+    static QStringList storedIn(DbConnection& reader, const QString& table)
     {
-        DbQuery q(&m_reader);
+        DbQuery q(&reader);
         EXPECT_EQ(0, DbExecSQL(&q, "select record_type, content from " + table + " order by id", 1, 1))
             << DbLastError.toStdString();
         QStringList out;
@@ -106,6 +117,41 @@ TEST_F(JournalUploadTest, MovesLinesAndKeepsTheOnesThatCannotGo)
     j->Upload(j->CurrentFilePath());
     EXPECT_EQ(kept, fileLines(*j));
     EXPECT_EQ(5, stored(table).size());
+}
+
+// The server restarted under the journal: its upload opens the connection again
+// as every statement does, and what a full disk kept from the file goes too.
+TEST_F(JournalUploadTest, UploadsAfterAServerRestartAndFromMemoryOnAFullDisk)
+{
+    testsupport::SecondServer second(db());
+    ASSERT_TRUE(second.started());
+    ASSERT_TRUE(second.db().exec("create database journal_restart"));
+    DbConnection reader;
+    workstation::test::pointAtPrivateDb(reader, second.db(), QStringLiteral("journal_restart"));
+    auto j = journalOn(second.db(), QStringLiteral("journal_restart"), m_dir.path());
+    ASSERT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
+    j->Message(QStringLiteral("до перезапуска"));
+    j->Upload(j->CurrentFilePath());
+    const QString table = j->DayTableName();
+    EXPECT_EQ(QStringList({QStringLiteral("3 до перезапуска"), QStringLiteral("3 Загрузка протокола в MySQL")}),
+              storedIn(reader, table));
+
+    ASSERT_TRUE(second.stop());
+    ASSERT_TRUE(second.start());
+    j->Message(QStringLiteral("после перезапуска"));
+    j->Upload(j->CurrentFilePath());
+    EXPECT_TRUE(storedIn(reader, table).contains(QStringLiteral("3 после перезапуска")))
+        << storedIn(reader, table).join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(j->CurrentFilePath())) << fileLines(*j).join('\n').toStdString();
+
+    // A journal whose file a full disk refuses: its lines reach the day table from memory.
+    testsupport::FullDisk disk({j->DailyFileName()});
+    ASSERT_TRUE(disk.isValid());
+    auto full = journalOn(second.db(), QStringLiteral("journal_restart"), disk.path());
+    EXPECT_EQ(0, full->Message(QStringLiteral("с полного диска")));
+    full->Upload(full->CurrentFilePath());
+    EXPECT_TRUE(storedIn(reader, table).contains(QStringLiteral("3 с полного диска")));
+    EXPECT_EQ(0, full->heldLines());
 }
 
 TEST_F(JournalUploadTest, TimeFromTheServer)

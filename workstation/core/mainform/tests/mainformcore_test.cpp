@@ -1,18 +1,25 @@
 #include "workstation/core/mainform/mainformcore.h"
 
+#include "workstation/core/db/dbconnection.h"
+#include "workstation/core/db/dbquery.h"
+#include "workstation/core/db/dbshell.h"
 #include "workstation/core/forms/formsettings.h"
 #include "workstation/core/forms/modulebuttonstatus.h"
 #include "workstation/core/hub/cpacketserver.h"
+#include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/mainform/tests/demoinstallation.h"
 #include "workstation/core/mainform/tests/quietview.h"
 #include "workstation/core/settings/terminaterequest.h"
 
 #include "testsupport/files.h"
+#include "testsupport/fulldisk.h"
 #include "testsupport/hubtestclient.h"
 #include "testsupport/network.h"
 #include "testsupport/privatedb.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/wait.h"
+
+#include <QDateTime>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +152,46 @@ TEST_F(MainFormCoreTest, AHubPortHeldByAnotherProgramIsSaidAndNoModuleProgramSta
     EXPECT_TRUE(journal().contains(QStringLiteral("4 ") + said)) << journal().join('\n').toStdString();
     EXPECT_EQ(said, m_view.statusTexts.back());
     EXPECT_FALSE(m_core->Hub()->isRunning());
+}
+
+// A journal file a full disk refuses is said where the operator looks; the
+// connections wait for a held table as long as the settings say, then ask.
+TEST_F(MainFormCoreTest, AFullDiskIsSaidInTheStatusBarAndAHeldTableIsAskedAboutAfterTheSetWait)
+{
+    testsupport::FullDisk disk({QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log")});
+    ASSERT_TRUE(disk.isValid());
+    QByteArray settings = settingsFile(*m_db, freePort(), int(m_db->port), disk.path());
+    settings.replace("[COMMON]\r\n", "[COMMON]\r\nDatabaseLockWait=2\r\n");
+    writeSettings(settings);
+    ASSERT_TRUE(m_core->Start(m_dir.path(), m_dir.path()));
+    // Said, and kept while it lasts: the status texts of start-up and of the
+    // telegram exchange do not cover it.
+    const QString said = m_view.statusTexts.back();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Невозможно записать файл протокола ")))
+        << m_view.statusTexts.join('\n').toStdString();
+    EXPECT_TRUE(said.endsWith(QStringLiteral(": No space left on device. Строки ждут в памяти."))) << said.toStdString();
+    m_core->Services().window.SetStatusText(3, QStringLiteral("ВХОД ТЛГ"));
+    EXPECT_EQ(said, m_view.statusTexts.back());
+    disk.makeRoom();
+    m_core->Services().journal.Record(kRecordMessage, QStringLiteral("место есть"));
+    EXPECT_EQ(QStringLiteral("Файл протокола снова записывается."), m_view.statusTexts.back());
+    EXPECT_TRUE(journalTexts(disk.path()).contains(QStringLiteral("3 Программа запущена.")));
+
+    DbConnection& main = m_core->Services().connections.Main();
+    EXPECT_EQ(QStringLiteral("2"), main.execute(QStringLiteral("select @@lock_wait_timeout")).rows.at(0).at(0));
+    DbConnection holder;
+    holder.setHostName(m_db->host);
+    holder.setPort(int(m_db->port));
+    holder.setUser(m_db->user);
+    holder.setPassword(m_db->password);
+    holder.setDatabase(QStringLiteral("winzelk"));
+    holder.execute(QStringLiteral("lock tables modules write"));
+    m_ui->lines.clear();
+    DbQuery read(&main);
+    EXPECT_EQ(1, DbExecSQL(&read, QStringLiteral("select * from modules"), 1, 1));
+    holder.execute(QStringLiteral("unlock tables"));
+    ASSERT_EQ(1, m_ui->lines.size());
+    EXPECT_TRUE(m_ui->lines[0].startsWith(QStringLiteral("warning\tБаза данных занята\t"))) << m_ui->lines[0].toStdString();
 }
 
 TEST_F(MainFormCoreTest, StartsTheModulesAndTheHubAndClosesThemAtTheEnd)

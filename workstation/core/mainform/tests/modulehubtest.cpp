@@ -60,9 +60,10 @@ void ModuleHubTest::script(const QByteArray& lines)
 }
 
 void ModuleHubTest::start(MainFormView& view, const std::vector<std::pair<QByteArray, QByteArray>>& settingsEdits,
-                          const WorkstationPortsFactory& ports)
+                          const WorkstationPortsFactory& ports, int hubPort)
 {
-    const int hubPort = testsupport::freePort();
+    if (hubPort == 0)
+        hubPort = testsupport::freePort();
     qputenv(m_prefix + "_HUB_PORT", QByteArray::number(hubPort));
     QByteArray settings = settingsFile(*m_db, hubPort, int(m_db->port), m_dir.filePath("log"));
     for (const auto& [from, to] : settingsEdits)

@@ -37,10 +37,10 @@ protected:
     // The program's file <PREFIX>_<suffix> in the test folder, named through the environment.
     void moduleFile(const char* suffix, const QString& fileName);
     void script(const QByteArray& lines);
-    // Writes "winzelk.ini" for a free hub port, with these texts replaced, and runs the
-    // start-up up to the creation event.
+    // Writes "winzelk.ini" for the hub port (0: a free one), with these texts
+    // replaced, and runs the start-up up to the creation event.
     void start(workstation::MainFormView& view, const std::vector<std::pair<QByteArray, QByteArray>>& settingsEdits,
-               const workstation::WorkstationPortsFactory& ports);
+               const workstation::WorkstationPortsFactory& ports, int hubPort = 0);
 
     // One value of the first row, "" when there is none.
     QString value(const QString& sql);

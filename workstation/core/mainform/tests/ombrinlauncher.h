@@ -35,6 +35,8 @@ public:
         return pid.has_value();
     }
 
+    int startedCount() const { return int(m_started.size()); }
+
 private:
     std::vector<pid_t> m_started;
 };

@@ -3,6 +3,7 @@
 #include "platform/uiservice.h"
 #include "platform/widgets/programwindows.h"
 #include "workstation/core/db/dberror.h"
+#include "workstation/core/db/dbfailure.h"
 #include "workstation/core/forms/widgets/taboutbox.h"
 #include "workstation/core/forms/widgets/tmsgform.h"
 #include "workstation/core/forms/widgets/tmytoolbutton.h"
@@ -330,7 +331,8 @@ void TMainForm::AdminPasswordChangeMenuItemClick()
     try {
         m_core.ChangeAdminPassword(m_adminChange->newPassword());
     } catch (const DbError& e) {
-        platform::ui().messageBox(kApplicationTitle, e.message(), platform::MsgIcon::Error, platform::MsgOk);
+        platform::ui().messageBox(kApplicationTitle, DbFailureText(QStringLiteral("Пароль администратора не изменен."), e),
+                                  platform::MsgIcon::Error, platform::MsgOk);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/uiservice.h"
 #include "workstation/core/db/cachedtablemodel.h"
 #include "workstation/core/db/dberror.h"
+#include "workstation/core/db/dbfailure.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -236,7 +237,9 @@ void TExtModulesForm::SaveClick()
         m_scripts->ApplyUpdates();
         m_commands->ApplyUpdates();
     } catch (const DbError& error) {
-        platform::ui().messageBox(QCoreApplication::applicationName(), error.message(), platform::MsgIcon::Error);
+        platform::ui().messageBox(QCoreApplication::applicationName(),
+                                  DbFailureText(QStringLiteral("Скрипты и команды модулей не записаны."), error),
+                                  platform::MsgIcon::Error);
         return;
     }
     accept();

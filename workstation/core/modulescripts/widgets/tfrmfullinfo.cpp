@@ -1,6 +1,7 @@
 #include "workstation/core/modulescripts/widgets/tfrmfullinfo.h"
 
 #include "platform/uiservice.h"
+#include "platform/widgets/programwindows.h"
 #include "workstation/core/money/moneytext.h"
 
 #include <QCheckBox>
@@ -25,7 +26,7 @@ QLineEdit* readOnlyEdit(const QString& objectName)
 {
     auto* edit = new QLineEdit;
     edit->setObjectName(objectName);
-    edit->setReadOnly(true);
+    platform::setReadOnlyField(*edit);
     return edit;
 }
 

@@ -1,0 +1,122 @@
+// Rows of every column kind go out of one table's sheet and into an empty copy's
+// through CSV, tab text and the clipboard, by the sheet's own keys, and the server
+// finds both tables alike (CHECKSUM TABLE): with an auto-increment key and without.
+#include "admin/tools/tests/tablesheet.h"
+#include "admin/tools/widgets/tdatasheet.h"
+#include "mysqlaccess/mysqldataset.h"
+#include "mysqlaccess/tests/datasetfixture.h"
+#include "testsupport/files.h"
+#include "testsupport/scriptedui.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QTableView>
+
+using namespace quarim;
+using namespace mysqlaccess;
+
+namespace {
+
+const char* const kColumns
+    = "ti tinyint, si smallint unsigned, mi mediumint, bi bigint unsigned, dc decimal(30,10), fl float, fd float(7,3), "
+      "db double, bt bit(12), dt date, dm datetime(6), ts timestamp(6) null default null, tm time(6), yr year, ch char(5), "
+      "vc varchar(40), bn binary(4), vb varbinary(16), tt tinytext, tx text, lt longtext, bl blob, lb longblob, "
+      "en enum('a', 'it''s', 'say \"hi\"'), st set('red', 'gr''een', 'blue'), js json, cp varchar(20) character set cp1251, "
+      "pt point";
+
+// Every edge a text or a file may trip on: separators, quotes, backslashes, NUL,
+// line breaks, "\N", a comment end, backticks; extreme numbers, zero moments, a FLOAT
+// beyond six digits, bytes of every kind; a row of NULLs and one of empty values.
+const char* const kRows[] = {
+    "(-128, 65535, -8388608, 18446744073709551615, -12345678901234567890.0123456789, 16777216, 1234.567, "
+    "-2.2250738585072014e-308, b'101010101010', '0000-00-00', '2026-03-07 14:05:09.123456', "
+    "'1970-01-01 03:00:01.000001', '-838:59:59.999999', 0, 'a\"b', 'tab\\there\\nnew\\rline \\\\N \\\\ */ `x`', "
+    "x'00ff0a0d', x'000102', 'a,b', 'x\\0y', 'Ж' , x'0d0a00ff', x'', 'it''s', 'gr''een,blue', '{\"a\": \"x\\\\ty\"}', "
+    "'Привет', point(1.5, -2))",
+    "(null, null, null, null, null, null, null, null, null, null, null, null, null, null, null, null, null, null, null, "
+    "null, null, null, null, null, null, null, null, null)",
+    "(0, 0, 0, 0, 0, 0.1, 0, 0, b'0', '1000-01-01', '9999-12-31 23:59:59.999999', null, '00:00:00', 2155, '', '', "
+    "x'00000000', x'', '', '', '', x'', x'', 'a', '', '[]', '', null)",
+};
+
+class DataSheetTransferTest : public mysqlaccess::test::ServerTest {
+protected:
+    QString value(const QString& sql) { return quarim::test::QueryRows(m_server, sql).value(0).section(u'|', -1); }
+};
+
+} // namespace
+
+TEST_F(DataSheetTransferTest, EveryKindOfValueGoesOutAndBackUnchanged)
+{
+    enum class Way { Csv, Tab, Clipboard };
+    const struct {
+        const char* key;
+        Way way;
+    } cases[] = {
+        {"id int not null primary key", Way::Csv},
+        {"id int not null primary key", Way::Tab},
+        {"id int not null primary key", Way::Clipboard},
+        {"id int not null auto_increment primary key", Way::Csv},
+        {"id int not null auto_increment primary key", Way::Tab},
+        {"id int not null auto_increment primary key", Way::Clipboard},
+    };
+    testsupport::ScopedScriptedUi ui;
+    testsupport::TempFolder folder;
+    for (const auto& c : cases) {
+        const QString name = QStringLiteral("%1 %2").arg(QLatin1String(c.key)).arg(int(c.way));
+        exec(QStringLiteral("drop table if exists src, dst"));
+        exec(QStringLiteral("create table src (%1, %2) engine=InnoDB default charset=utf8mb4")
+                 .arg(QLatin1String(c.key), QLatin1String(kColumns)));
+        int id = 5;
+        for (const char* row : kRows)
+            exec(QStringLiteral("insert into src values (%1, %2").arg(id++ * 7).arg(QString::fromUtf8(row).mid(1)));
+        exec(QStringLiteral("create table dst like src"));
+
+        const QString file = folder.filePath(QStringLiteral("rows.%1").arg(int(c.way)));
+        {
+            quarim::test::TableSheet from(m_server, QStringLiteral("src"));
+            if (c.way == Way::Clipboard) {
+                from.keys(Qt::Key_C, Qt::ShiftModifier | Qt::ControlModifier);
+            } else {
+                ui->files.push_back({file, c.way == Way::Csv ? 1 : 2});
+                from.keys(Qt::Key_O, Qt::ControlModifier);
+            }
+        }
+        quarim::test::TableSheet into(m_server, QStringLiteral("dst"));
+        into.keys(Qt::Key_Y, Qt::ControlModifier);
+        ui->buttons.push_back(platform::MsgYes);
+        if (c.way == Way::Clipboard) {
+            into.keys(Qt::Key_V, Qt::ShiftModifier | Qt::ControlModifier);
+        } else {
+            ui->files.push_back({file, c.way == Way::Csv ? 1 : 2});
+            into.keys(Qt::Key_I, Qt::ControlModifier);
+        }
+        EXPECT_EQ(value(QStringLiteral("select count(*) from dst")), QStringLiteral("3")) << qPrintable(name);
+        EXPECT_EQ(value(QStringLiteral("checksum table dst")), value(QStringLiteral("checksum table src")))
+            << qPrintable(name) << "\n"
+            << qPrintable(ui->lines.join(u'\n'));
+        ui->lines.clear();
+    }
+}
+
+// An import whose every row fails leaves the empty table as it was, and says so.
+TEST_F(DataSheetTransferTest, AnImportThatFailsEveryRowLeavesTheCounterAtNone)
+{
+    exec(QStringLiteral("create table d (id int not null primary key, born date) engine=InnoDB"));
+    testsupport::ScopedScriptedUi ui;
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.write(QStringLiteral("bad.csv"), "\"id\",\"born\"\r\n\"1\",\"0x00\"\r\n\"2\",\"never\"\r\n"));
+    quarim::test::TableSheet into(m_server, QStringLiteral("d"));
+    into.keys(Qt::Key_Y, Qt::ControlModifier);
+    ui->buttons.push_back(platform::MsgYes); // append
+    ui->buttons.push_back(platform::MsgYes); // go on after the first row's error
+    ui->files.push_back({folder.filePath(QStringLiteral("bad.csv")), 1});
+    into.keys(Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from d")), QStringLiteral("0"));
+    EXPECT_EQ(ui->lines.filter(QStringLiteral("The following error occured")).size(), 2) << qPrintable(ui->lines.join(u'\n'));
+    EXPECT_EQ(into.sheet.RecordsLabel()->text(), QStringLiteral("Record 0 of 0"));
+    EXPECT_EQ(into.sheet.Grid()->model()->rowCount(), 0);
+}

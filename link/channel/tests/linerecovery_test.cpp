@@ -1,0 +1,147 @@
+#include "linefixture.h"
+
+#include "link/channel/telegramfiles.h"
+
+#include <algorithm>
+
+using namespace vorlink;
+using namespace linetest;
+
+namespace {
+
+using RecoveryTest = LineTest;
+
+const QString kLeftBase = QStringLiteral("inp/1213/1213u205.002");
+const QByteArray kLeftTelegram = ansi(QStringLiteral("ЗЦЗЦ 002 ПР12 131205 1205\r\nТЕКСТ\r\n"));
+const QByteArray kLeftReceipt = ansi(QStringLiteral("НННН  1205 13.12 0002"));
+const QByteArray kLeftRaw = cp866(QStringLiteral("002 ПР12 131205 1205\r\nТЕКСТ\r\n"));
+
+// What a crash leaves of a received telegram at each step, and what the next
+// start makes of it: the telegram under its final name once, the counter
+// moved where it had not moved yet.
+TEST_F(RecoveryTest, ReceivedTelegramsLeftByACrashAreFinishedAndCountedOnce)
+{
+    const struct {
+        const char* name;
+        int numberInput;
+        QList<QPair<QString, QByteArray>> left;
+        QByteArray final;
+        int numberInputAfter;
+    } cases[] = {
+        {"filed, not yet counted", 1, {{kLeftBase + ".rcv", kLeftTelegram}, {kLeftBase + ".rcvtlg", kLeftRaw}}, kLeftTelegram, 2},
+        {"counted, waiting for the receipt",
+         2,
+         {{kLeftBase + ".rcv", kLeftTelegram}, {kLeftBase + ".rcvtlg", kLeftRaw}},
+         kLeftTelegram,
+         2},
+        {"receipt joined, not yet renamed",
+         2,
+         {{kLeftBase + ".rcv", kLeftTelegram + kLeftReceipt}},
+         kLeftTelegram + kLeftReceipt,
+         2},
+        // A repetition appended to the telegram before it; the ".rcv" not yet removed.
+        {"appended, not yet removed",
+         2,
+         {{kLeftBase, kLeftTelegram + kLeftTelegram + kLeftReceipt}, {kLeftBase + ".rcv", kLeftTelegram + kLeftReceipt}},
+         kLeftTelegram + kLeftTelegram + kLeftReceipt,
+         2},
+        {"out of sequence", 5, {{kLeftBase + ".rcv", kLeftTelegram}}, kLeftTelegram, 5},
+        {"a write cut short", 1, {{"inp/1213/.1213u205.002.rcv.Xy12Zq", "ЗЦЗЦ 0"}}, {}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path(QStringLiteral("inp"))).removeRecursively();
+        QDir().mkpath(path(QStringLiteral("inp/1213")));
+        for (const auto& [name, bytes] : c.left)
+            writeFile(name, bytes);
+        m_status.NumberInput = c.numberInput;
+
+        m_line->RecoverInterruptedWork(true);
+        const bool rawCopy
+            = std::any_of(c.left.begin(), c.left.end(), [](const auto& file) { return file.first.endsWith(".rcvtlg"); });
+        QStringList expected;
+        if (!c.final.isEmpty())
+            expected << QStringLiteral("1213u205.002");
+        if (rawCopy)
+            expected << QStringLiteral("1213u205.002.tlg");
+        EXPECT_EQ(QDir(path(QStringLiteral("inp/1213"))).entryList(QDir::Files | QDir::Hidden), expected);
+        EXPECT_EQ(fileBytes(kLeftBase), c.final);
+        if (rawCopy) {
+            EXPECT_EQ(fileBytes(kLeftBase + QStringLiteral(".tlg")), kLeftRaw);
+        }
+        EXPECT_EQ(m_status.NumberInput, c.numberInputAfter);
+        if (!c.final.isEmpty()) {
+            EXPECT_TRUE(journalHas(QStringLiteral("ТЛГ БЕЗ РАСПИСКИ СОХРАНЕНА ПОСЛЕ ОСТАНОВА ") + path(kLeftBase)));
+        }
+    }
+    EXPECT_TRUE(fileBytes(QStringLiteral("vorlink.ini")).contains("NumberInput=2\r\n"));
+
+    // Another working day's telegram is finished; today's counter is not its own.
+    QDir().mkpath(path(QStringLiteral("inp/1212")));
+    writeFile(QStringLiteral("inp/1212/1212u205.002.rcv"), kLeftTelegram);
+    m_status.NumberInput = 1;
+    m_line->RecoverInterruptedWork(false);
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("inp/1212/1212u205.002"))));
+    EXPECT_EQ(m_status.NumberInput, 1);
+}
+
+// A telegram the program was sending when it stopped waits for the centre's
+// counters: counted, it goes to its day folder; never arrived, it is queued
+// again; where the counters cannot tell, it goes to the operator.
+TEST_F(RecoveryTest, TelegramOnTheLineIsSettledByTheCentresCount)
+{
+    const QString name = QStringLiteral("1213q007");
+    const struct {
+        const char* name;
+        int numberOutput; // as saved before the stop
+        int marked;       // the number it went out with
+        QString vash;     // the centre's count of ours
+        QString fileAfter;
+        int numberOutputAfter;
+        bool automaticAfter;
+    } cases[] = {
+        {"counted, our count saved", 5, 5, QStringLiteral("005"), QStringLiteral("out/1213/1213q007.005"), 5, true},
+        {"counted, our count not yet saved", 4, 5, QStringLiteral("005"), QStringLiteral("out/1213/1213q007.005"), 5, true},
+        {"never left", 4, 5, QStringLiteral("004"), QStringLiteral("out/1213q007"), 4, true},
+        {"left, not counted", 5, 5, QStringLiteral("004"), QStringLiteral("out/1213/1213q007.b005"), 5, false},
+        {"counts that fit neither", 4, 5, QStringLiteral("009"), QStringLiteral("out/1213/1213q007.b005"), 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path(QStringLiteral("out"))).removeRecursively();
+        QDir().mkpath(path(QStringLiteral("out/1213")));
+        writeFile(QStringLiteral("out/") + LineMarkerName(name, c.marked), "T");
+        m_status.SendingFile.clear();
+        m_status.NumberOutput = c.numberOutput;
+        m_status.NumberInput = 0;
+        m_status.AutomaticMode = true;
+        m_status.ChannelState = 1;
+
+        m_line->RecoverInterruptedWork(true);
+        EXPECT_EQ(m_status.SendingFile, name);
+        m_channel->sent.clear();
+        EXPECT_FALSE(m_line->ScanOutgoingFolder(QStringLiteral("????q???."))) << "nothing is taken while it waits";
+        m_line->OnLineReceive(message(QStringLiteral("ВАШ ") + c.vash + QStringLiteral(" НАШ 000")));
+        EXPECT_TRUE(QFile::exists(path(c.fileAfter)));
+        EXPECT_EQ(QDir(path(QStringLiteral("out"))).entryList({QStringLiteral(".*line*")}, QDir::Files | QDir::Hidden),
+                  QStringList());
+        EXPECT_TRUE(m_status.SendingFile.isEmpty());
+        EXPECT_EQ(m_status.NumberOutput, c.numberOutputAfter);
+        EXPECT_EQ(m_status.AutomaticMode, c.automaticAfter);
+        EXPECT_TRUE(m_channel->sent.isEmpty()) << "nothing goes out again by itself";
+    }
+    EXPECT_TRUE(fileBytes(QStringLiteral("vorlink.ini")).contains("NumberOutput=5\r\n"));
+
+    // A marker from another working day: today's counters cannot tell.
+    QDir(path(QStringLiteral("out"))).removeRecursively();
+    QDir().mkpath(path(QStringLiteral("out")));
+    writeFile(QStringLiteral("out/") + LineMarkerName(name, 5), "T");
+    m_status.SendingFile.clear();
+    m_status.AutomaticMode = true;
+    m_line->RecoverInterruptedWork(false);
+    EXPECT_TRUE(m_status.SendingFile.isEmpty());
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("out/1213/1213q007.b005"))));
+    EXPECT_FALSE(m_status.AutomaticMode);
+}
+
+} // namespace

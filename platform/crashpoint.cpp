@@ -1,0 +1,17 @@
+#include "platform/crashpoint.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace platform {
+
+void crashPoint(const char* name)
+{
+    static const char* const chosen = std::getenv(kCrashAtVariable);
+    if (chosen && std::strcmp(chosen, name) == 0)
+        ::kill(::getpid(), SIGKILL);
+}
+
+} // namespace platform

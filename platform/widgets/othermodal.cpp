@@ -1,0 +1,182 @@
+#include "platform/widgets/othermodal.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// How often a waiting pop-up looks at the desktop again.
+constexpr int kRecheckMs = 1000;
+constexpr char kWaitingProperty[] = "waitingForOtherModal";
+
+struct ReplyFree {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template<class T>
+using Reply = std::unique_ptr<T, ReplyFree>;
+
+xcb_atom_t atom(xcb_connection_t* connection, const char* name)
+{
+    const Reply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, uint16_t(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+std::vector<uint32_t> property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
+{
+    constexpr uint32_t kMostValues = 64;
+    const Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, name, type, 0, kMostValues), nullptr));
+    if (!reply || reply->format != 32)
+        return {};
+    const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    return std::vector<uint32_t>(values, values + xcb_get_property_value_length(reply.get()) / 4);
+}
+
+std::function<bool()>& probeOverride()
+{
+    static std::function<bool()> probe;
+    return probe;
+}
+
+bool isOwnWindow(xcb_window_t window)
+{
+    for (const QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->internalWinId() == window)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void setOtherModalProbe(std::function<bool()> probe)
+{
+    probeOverride() = std::move(probe);
+}
+
+bool otherProgramModalActive()
+{
+    if (probeOverride())
+        return probeOverride()();
+    const auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!screen)
+        return false;
+    const std::vector<uint32_t> active
+        = property(connection, screen->root, atom(connection, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    if (active.empty() || active.front() == XCB_WINDOW_NONE || isOwnWindow(active.front()))
+        return false;
+    // The active window or one it belongs to (a wait window over a payment window):
+    // a modal dialog anywhere up that line counts.
+    const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
+    const xcb_atom_t modal = atom(connection, "_NET_WM_STATE_MODAL");
+    constexpr int kOwnersLooked = 8;
+    xcb_window_t window = active.front();
+    for (int step = 0; step < kOwnersLooked && window != XCB_WINDOW_NONE; ++step) {
+        for (uint32_t value : property(connection, window, state, XCB_ATOM_ATOM)) {
+            if (value == modal)
+                return true;
+        }
+        const std::vector<uint32_t> owner = property(connection, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
+        window = owner.empty() ? xcb_window_t(XCB_WINDOW_NONE) : owner.front();
+    }
+    return false;
+}
+
+namespace {
+
+// A pop-up already up when another program's modal dialog comes steps behind it:
+// off the top layer and to the bottom, and back on top once the dialog is gone.
+class StepBehindOtherModal final : public QObject {
+public:
+    explicit StepBehindOtherModal(QWidget& popUp)
+        : QObject(&popUp)
+        , m_popUp(popUp)
+    {
+        m_timer.setInterval(kRecheckMs);
+        connect(&m_timer, &QTimer::timeout, this, [this] { check(); });
+        m_timer.start();
+    }
+
+    static StepBehindOtherModal* of(QWidget& popUp)
+    {
+        // No meta-object of its own: a typed child search would take any child.
+        for (QObject* child : popUp.children()) {
+            if (auto* watch = dynamic_cast<StepBehindOtherModal*>(child))
+                return watch;
+        }
+        return nullptr;
+    }
+    void restart() { m_timer.start(); }
+
+private:
+    void check()
+    {
+        QWindow* window = m_popUp.windowHandle();
+        if (!m_popUp.isVisible() || !window) {
+            m_timer.stop();
+            m_behind = false;
+            return;
+        }
+        const bool other = otherProgramModalActive();
+        if (other && !m_behind) {
+            window->setFlag(Qt::WindowStaysOnTopHint, false);
+            m_popUp.lower();
+            m_behind = true;
+        } else if (!other && m_behind) {
+            window->setFlag(Qt::WindowStaysOnTopHint, m_popUp.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+            m_popUp.raise();
+            m_behind = false;
+        }
+    }
+
+    QWidget& m_popUp;
+    QTimer m_timer;
+    bool m_behind = false;
+};
+
+} // namespace
+
+void showWhenNoOtherModal(QWidget& popUp)
+{
+    if (!otherProgramModalActive()) {
+        popUp.setProperty(kWaitingProperty, false);
+        popUp.show();
+        popUp.raise();
+        if (StepBehindOtherModal* watch = StepBehindOtherModal::of(popUp))
+            watch->restart();
+        else
+            new StepBehindOtherModal(popUp);
+        return;
+    }
+    // One wait at a time: a second request while waiting changes nothing.
+    if (popUp.property(kWaitingProperty).toBool())
+        return;
+    popUp.setProperty(kWaitingProperty, true);
+    QPointer<QWidget> waiting(&popUp);
+    QTimer::singleShot(kRecheckMs, &popUp, [waiting] {
+        if (!waiting || !waiting->property(kWaitingProperty).toBool())
+            return;
+        waiting->setProperty(kWaitingProperty, false);
+        showWhenNoOtherModal(*waiting);
+    });
+}
+
+} // namespace platform

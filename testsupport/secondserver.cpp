@@ -1,0 +1,46 @@
+#include "testsupport/secondserver.h"
+
+#include <QProcess>
+
+namespace testsupport {
+
+namespace {
+constexpr unsigned kPortsApart = 10;
+constexpr int kToolWaitMs = 120000;
+} // namespace
+
+SecondServer::SecondServer(const PrivateDb& first)
+    : m_db(first)
+{
+    m_db.port = first.port + kPortsApart;
+    m_db.socket.clear();
+    m_environment = QProcessEnvironment::systemEnvironment();
+    m_environment.insert(QStringLiteral("WINZELK_DB_DIR"), m_folder.path());
+    m_environment.insert(QStringLiteral("WINZELK_DB_PORT"), QString::number(m_db.port));
+    m_started = start();
+}
+
+SecondServer::~SecondServer()
+{
+    stop();
+}
+
+bool SecondServer::stop()
+{
+    return tool(QStringLiteral("stop"));
+}
+
+bool SecondServer::start()
+{
+    return tool(QStringLiteral("start"));
+}
+
+bool SecondServer::tool(const QString& verb)
+{
+    QProcess process;
+    process.setProcessEnvironment(m_environment);
+    process.start(QStringLiteral(WINZELK_TOOLS_DB), {verb});
+    return process.waitForFinished(kToolWaitMs) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+} // namespace testsupport

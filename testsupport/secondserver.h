@@ -1,0 +1,36 @@
+#pragma once
+
+#include "testsupport/files.h"
+#include "testsupport/privatedb.h"
+
+#include <QProcessEnvironment>
+
+namespace testsupport {
+
+// A MariaDB server of a test's own on another port (the private server's port
+// plus ten), its data in a temporary folder; stopped and removed with the object.
+// It can be stopped and started again on the same data, as an operator's server
+// goes away and comes back. Tests that use it take LOCKS second_server.
+class SecondServer {
+public:
+    explicit SecondServer(const PrivateDb& first);
+    ~SecondServer();
+    SecondServer(const SecondServer&) = delete;
+    SecondServer& operator=(const SecondServer&) = delete;
+
+    bool started() const { return m_started; }
+    // The address and credentials of this server (over TCP, no socket).
+    const PrivateDb& db() const { return m_db; }
+    bool stop();
+    bool start();
+
+private:
+    bool tool(const QString& verb);
+
+    TempFolder m_folder;
+    QProcessEnvironment m_environment;
+    PrivateDb m_db;
+    bool m_started = false;
+};
+
+} // namespace testsupport

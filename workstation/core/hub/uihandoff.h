@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace workstation {
+
+// Work the hub thread hands to the UI thread without waiting for it: run there
+// in the order handed, one piece at a time, so a message box that one piece
+// opens holds back the next instead of stacking another on it (as when the hub
+// waited for each). What is still pending when the owner goes is dropped.
+class UiHandOff {
+public:
+    // Posts a function to the UI thread; the platform's post unless given.
+    using Post = std::function<void(std::function<void()>)>;
+
+    explicit UiHandOff(Post post = {}, std::size_t limit = kDefaultLimit);
+    ~UiHandOff();
+    UiHandOff(const UiHandOff&) = delete;
+    UiHandOff& operator=(const UiHandOff&) = delete;
+
+    // While the UI thread is held up the pending work is bounded: beyond the
+    // limit further work is dropped (false) and counted.
+    static constexpr std::size_t kDefaultLimit = 4096;
+    bool hand(std::function<void()> work);
+    // On the UI thread: runs what is pending now (nothing when called from
+    // inside a piece of this hand-off).
+    void runPending();
+    // How much work was dropped since the last call.
+    std::size_t takeDropped();
+
+private:
+    Post m_post;
+    std::size_t m_limit;
+    std::mutex m_lock;
+    std::deque<std::function<void()>> m_work;
+    bool m_posted = false;
+    bool m_running = false; // UI thread only
+    std::size_t m_dropped = 0;
+    std::shared_ptr<UiHandOff*> m_alive;
+};
+
+} // namespace workstation

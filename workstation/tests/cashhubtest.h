@@ -1,0 +1,114 @@
+#pragma once
+
+// The start-up with the cash and receipt subsystems as the workstation puts them
+// together, over the real hub, the ombrin module program and the demo databases.
+#include "workstation/cash/cashsubsystem.h"
+#include "workstation/core/mainform/tests/modulehubtest.h"
+#include "workstation/core/mainform/tests/ombrinhubtest.h"
+#include "workstation/core/mainform/tests/ombrinlauncher.h"
+#include "workstation/core/mainform/tests/quietview.h"
+#include "workstation/payments/receiptsubsystem.h"
+#include "workstation/payments/widgets/cashprogressdialog.h"
+#include "workstation/payments/widgets/paymentmenuactions.h"
+
+#include "testsupport/scriptedui.h"
+#include "testsupport/wait.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace workstation::tests {
+
+// The status texts (panel 3) the start-up showed.
+class StatusView : public mainformtest::QuietView {
+public:
+    void SetStatusText(int panel, const QString& text) override
+    {
+        if (panel == 3)
+            statusTexts << text;
+    }
+    QStringList statusTexts;
+};
+
+// Each try of a cash wait lasts 20 ms and is counted.
+class CountedTicks : public EventLoopTicks {
+public:
+    static constexpr int kTickMs = 20;
+    CountedTicks()
+        : EventLoopTicks(kTickMs)
+    {
+    }
+    void WaitTick(const std::function<bool()>& done) override
+    {
+        ++ticks;
+        EventLoopTicks::WaitTick(done);
+    }
+    int ticks = 0;
+};
+
+class CashHubTest : public OmbrinHubTest {
+protected:
+    // The X report's and the receipts' wait: 500 steps, 5 s here.
+    static constexpr int kProgressTickMs = 10;
+
+    void TearDown() override
+    {
+        m_actions.reset();
+        OmbrinHubTest::TearDown();
+    }
+
+    // The start-up with cash use on, these texts of the settings file replaced,
+    // on the hub port given (0: a free one).
+    void startCash(std::vector<std::pair<QByteArray, QByteArray>> edits = {}, int hubPort = 0)
+    {
+        edits.emplace_back("UseCash=0", "UseCash=1");
+        start(
+            m_view, edits,
+            [this](const CoreServices& core) {
+                auto receipts
+                    = std::make_shared<ReceiptSubsystem>(core, nullptr, std::make_unique<CashProgressDialog>(kProgressTickMs));
+                m_receipts = receipts;
+                CashHooks hooks;
+                auto ticks = std::make_unique<CountedTicks>();
+                m_ticks = ticks.get();
+                hooks.ticks = std::move(ticks);
+                hooks.menu = ReceiptSubsystem::XReportHooks(receipts, core.settings);
+                m_cash = std::make_shared<CashSubsystem>(core, std::move(hooks));
+                m_actions = std::make_unique<PaymentMenuActions>(core, receipts, m_cash, false);
+                WorkstationPorts ports;
+                m_launcher = std::make_shared<OmbrinLauncher>();
+                ports.launcher = m_launcher;
+                ports.cashStartup = std::shared_ptr<CashStartupPort>(m_cash, &m_cash->Startup());
+                ports.cashHub = ReceiptSubsystem::HubOver(receipts, std::shared_ptr<CashHubPort>(m_cash, &m_cash->Exchange()));
+                ports.workplace = std::shared_ptr<WorkplacePort>(m_cash, &m_cash->Record());
+                return ports;
+            },
+            hubPort);
+    }
+
+    // The start-up with the register identified through ombrin, its last answers passed.
+    void startIdentified()
+    {
+        startCash();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(1, m_cash->Cash().m_ID);
+        // The module ends its identification answers with a done that no request
+        // takes; let it pass before a test sends anything.
+        testsupport::waitUntil([] { return false; }, kSettleMs);
+    }
+    static constexpr int kSettleMs = 500;
+
+    testsupport::ScopedScriptedUi m_ui;
+    StatusView m_view;
+    std::shared_ptr<CashSubsystem> m_cash;
+    std::shared_ptr<ReceiptSubsystem> m_receipts;
+    std::unique_ptr<PaymentMenuActions> m_actions;
+    std::shared_ptr<OmbrinLauncher> m_launcher;
+    CountedTicks* m_ticks = nullptr;
+};
+
+} // namespace workstation::tests
