@@ -336,7 +336,7 @@ TEST_F(PayWindowAmountsTest, WhatIsTypedIsStoredAskedForAndPrinted)
     start();
     ASSERT_FALSE(HasFatalFailure());
     const char* const cashReason = "Наличные: не сумма (рубли, ',' или '.' и не более двух знаков)";
-    // Cases 0, 2 and 4 are refunded further down.
+    // Cases 0, 2 and 4 are refunded further down (a payment once).
     const Case cases[] = {
         {"a bill of 200 typed",
          {9},
@@ -405,7 +405,7 @@ TEST_F(PayWindowAmountsTest, WhatIsTypedIsStoredAskedForAndPrinted)
          ""},
         {"copies by their count", {20}, {click("Attribute"), type("3")}, true, "1500", "4", "команда 204 15.00", ""},
         {"a partial refund chosen while a receipt re-reads the list",
-         {0, 0, true, true},
+         {0, 2, true, true},
          {click("Cost0"), type("10"), tab()},
          true,
          "-1000",
