@@ -48,7 +48,7 @@ QString left(const QString& text, int width)
 QString moneyText(double roubles, int width = 0)
 {
     constexpr int kPointAndKopecks = 3;
-    return formatRoubles(std::llround(roubles * 100), std::max(0, width - kPointAndKopecks));
+    return formatRoubles(KopecksOfRoubles(roubles), std::max(0, width - kPointAndKopecks));
 }
 
 // One row of the payments statement, read once.

@@ -7,7 +7,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace workstation {
@@ -78,11 +77,8 @@ int PayTypeOfVendor(int vendorId, const QString& vendorName, const QString& payT
 
 QString FormatMoney(double amount)
 {
-    // The packet carries roubles as a double: rounded to the kopeck through its
-    // decimal text, so that 0.29 stays 29 kopecks.
-    const QString digits = QString::asprintf("%.2f", std::fabs(amount)).remove(QLatin1Char('.'));
-    const qint64 kopecks = digits.toLongLong();
-    return formatRoubles(amount < 0 ? -kopecks : kopecks);
+    // The packet carries roubles as a double.
+    return formatRoubles(KopecksOfRoubles(amount));
 }
 
 SubscriberCardData ReadSubscriberCard(const unsigned char* packet, int length, int barcodeVendor, const QString& payTypeReplace)

@@ -122,6 +122,13 @@ QString formatRoubles(std::int64_t kopecks, int roubleWidth)
     return roubles.rightJustified(roubleWidth, u' ') + u'.' + kopecksPart(parts.kopecks);
 }
 
+std::int64_t KopecksOfRoubles(double roubles)
+{
+    // Through the decimal text printf rounds to, so that 0.29 stays 29 kopecks
+    // where 0.29 * 100 is 28.999...
+    return QString::asprintf("%.2f", roubles).remove(u'.').toLongLong();
+}
+
 QString formatRoublesGrouped(std::int64_t kopecks)
 {
     const RoublesAndKopecks parts = split(kopecks);

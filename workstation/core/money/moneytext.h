@@ -36,6 +36,9 @@ bool ParseHms(const QString& text, Quantity& hours);
 // Fixed-width sheets and lists pad the sign and roubles to `roubleWidth` with
 // blanks on the left ("%6d.%02d" of old, without its "0.-50" for negatives).
 QString formatRoubles(std::int64_t kopecks, int roubleWidth = 0);
+// Roubles read as floating point (a DECIMAL column as text, a packet's double, a
+// sum of them) at the kopeck nearest to them, for the money text above.
+std::int64_t KopecksOfRoubles(double roubles);
 // The same with the roubles grouped by threes ("1 234 567.89"), for sums read at a glance.
 QString formatRoublesGrouped(std::int64_t kopecks);
 

@@ -37,6 +37,18 @@ TEST(MoneyTextTest, OneTextForEveryAmount)
     }
 }
 
+TEST(MoneyTextTest, RoublesReadAsFloatingPointAreTheNearestKopeck)
+{
+    const struct {
+        double roubles;
+        std::int64_t kopecks;
+    } cases[] = {
+        {0.29, 29}, {-0.29, -29}, {0.0, 0}, {-0.001, 0}, {1.005, 100}, {2.675, 267}, {-50.5, -5050}, {21474836.47, 2147483647},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.kopecks, KopecksOfRoubles(c.roubles)) << c.roubles;
+}
+
 TEST(MoneyTextTest, ATypedAmountIsTakenAsShownOrRefusedWithItsReason)
 {
     using P = AmountProblem;
