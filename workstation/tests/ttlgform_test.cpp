@@ -638,7 +638,8 @@ TEST_F(TTlgFormTest, AStoredTelegramOpenedAgainIsPricedAsItStandsAndPaidOnce)
                 entry.Memo1()->setFocus();
                 entry.Memo1()->moveCursor(QTextCursor::End);
                 typeText(entry.Memo1(), QString::fromUtf8(c.added));
-                entry.TextChange();
+                // The words are counted again when the text is left.
+                QTest::mouseClick(entry.E_dest(), Qt::LeftButton);
             }
             panel = entry.StatusPanel(2)->text();
             kind = entry.Entry().TransKind();
