@@ -373,11 +373,10 @@ void CReportSaverToString_MC12beznal::Save(CElement* tree)
              [&](int number, const CElement& row) {
                  const auto [first, second] = nameParts(GetValue(&row, "client_name"));
                  const double rowAll = GetFloatValue(&row, "sum_all");
-                 m_text
-                     += cformat("\r\n%4d |%-18s|%-28s|%-12s|%-12s|%9s|", number,
-                                GetValue(&row, "paytypes_short_name").constData(), first.constData(),
-                                GetValue(&row, "client_phone").constData(), GetValue(&row, "client_account").constData(),
-                                money(rowAll).constData());
+                 m_text += cformat("\r\n%4d |%-18s|%-28s|%-12s|%-12s|%9s|", number,
+                                   GetValue(&row, "paytypes_short_name").constData(), first.constData(),
+                                   GetValue(&row, "client_phone").constData(), GetValue(&row, "client_account").constData(),
+                                   money(rowAll).constData());
                  m_text += cformat("\r\n     |                  |%-28s|            |            |         |", second.constData());
                  m_text += kBeznalRule;
                  all += rowAll;
@@ -391,11 +390,14 @@ void CReportSaverToString_MC12beznal::Save(CElement* tree)
 
     const double mrv = GetFloatValue(head, "revenue_mrv");
     const double agents = GetFloatValue(head, "revenue_agents");
-    m_text += cformat("\r\n      ОБЩЕЕ ИТОГО:      |                            |            |            |%9s|", money(mrv + agents).constData());
+    m_text += cformat("\r\n      ОБЩЕЕ ИТОГО:      |                            |            |            |%9s|",
+                      money(mrv + agents).constData());
     m_text += kBeznalRule;
-    m_text += cformat("\r\nПлатежи ООО\"ВЕГ\"        |                            |            |            |%9s|", money(mrv).constData());
+    m_text += cformat("\r\nПлатежи ООО\"ВЕГ\"        |                            |            |            |%9s|",
+                      money(mrv).constData());
     m_text += kBeznalRule;
-    m_text += cformat("\r\nПлатежи сторон орг-ций  |                            |            |            |%9s|", money(agents).constData());
+    m_text += cformat("\r\nПлатежи сторон орг-ций  |                            |            |            |%9s|",
+                      money(agents).constData());
     m_text += kBeznalRule;
     m_text += W("\r\n\r\n Расписка дежурных:        Сдал ___________________  Принял _____________________\r\n");
 }
@@ -456,8 +458,8 @@ void CReportSaverToString_KM6::Save(CElement* tree)
     m_text += W(" смены |------------|--------------------------------|---------------|заведующего|\r\n");
     m_text += W("       |отд. | секц | Гашений | На начало | На конец |Выручка|Вовраты|           |\r\n");
     m_text += "---------------------------------------------------------------------------------|\r\n";
-    m_text += cformat("%7d|     |      |         |%11s|%10s|       |       |           |\r\n",
-                      GetIntValue(head, "smena_number"), money(GetFloatValue(head, "counter_sum_begin")).constData(),
+    m_text += cformat("%7d|     |      |         |%11s|%10s|       |       |           |\r\n", GetIntValue(head, "smena_number"),
+                      money(GetFloatValue(head, "counter_sum_begin")).constData(),
                       money(GetFloatValue(head, "counter_sum_end")).constData());
     m_text += "----------------------------------------------------------------------------------\r\n";
     m_text += "\r\n\r\n\r\n";
