@@ -38,7 +38,7 @@ QByteArray cformat(const char* utf8Format, Args... args)
 }
 
 // A sum as the one money text, for a "%Ns" of cformat.
-QByteArray money(double roubles)
+QByteArray moneyCell(double roubles)
 {
     return workstation::formatRoubles(workstation::KopecksOfRoubles(roubles)).toLatin1();
 }
@@ -233,16 +233,16 @@ QByteArray cashRows(const CReportSaverEntity& saver, CElement* tree, const QByte
                     // A payment without a client type (a scanned card's) has no letter:
                     // the cell is padded all the same, so the borders stay straight.
                     text += cformat("\r\n%4d |%-18s| %-1s  |%9s|         |%9s|%9s|         |", number, name.constData(),
-                                    client.constData(), money(rowCost).constData(), money(rowNds).constData(),
-                                    money(rowAll).constData());
+                                    client.constData(), moneyCell(rowCost).constData(), moneyCell(rowNds).constData(),
+                                    moneyCell(rowAll).constData());
                     text += kRule;
                     cost += rowCost;
                     nds += rowNds;
                     all += rowAll;
                 },
                 [&] {
-                    text += cformat("\r\n     |       ИТОГО      |    |%9s|         |%9s|%9s|         |", money(cost).constData(),
-                                    money(nds).constData(), money(all).constData());
+                    text += cformat("\r\n     |       ИТОГО      |    |%9s|         |%9s|%9s|         |",
+                                    moneyCell(cost).constData(), moneyCell(nds).constData(), moneyCell(all).constData());
                     text += "\r\n=====+==================+====+=========+=========+=========+=========+=========+";
                 }});
     return text;
@@ -261,7 +261,7 @@ QByteArray cashTotals(const CReportSaverEntity& saver, const CElement* head)
     const auto f = [&](const char* name) { return saver.GetFloatValue(head, name); };
     // Each sum's text lives to the end of the statement that prints it.
     std::deque<QByteArray> texts;
-    const auto m = [&texts](double roubles) { return texts.emplace_back(money(roubles)).constData(); };
+    const auto m = [&texts](double roubles) { return texts.emplace_back(moneyCell(roubles)).constData(); };
     QByteArray text;
     text += cformat("\r\n      ОБЩЕЕ ИТОГО:      |    |%9s|         |%9s|%9s|         |",
                     m(f("revenue_mrv_cost") + f("revenue_agents_cost")), m(f("revenue_mrv_nds") + f("revenue_agents_nds")),
@@ -281,7 +281,7 @@ QByteArray remains(const CReportSaverEntity& saver, const CElement* head, const 
     const auto f = [&](const char* name) { return saver.GetFloatValue(head, name); };
     // Each sum's text lives to the end of the statement that prints it.
     std::deque<QByteArray> texts;
-    const auto m = [&texts](double roubles) { return texts.emplace_back(money(roubles)).constData(); };
+    const auto m = [&texts](double roubles) { return texts.emplace_back(moneyCell(roubles)).constData(); };
     return cformat(format, m(f("restbgn_mrv") + f("restbgn_agents")), m(f("restbgn_mrv")), m(f("restbgn_agents")),
                    m(f("encash_mrv") + f("encash_agents")), m(f("encash_mrv")), m(f("encash_agents")),
                    m(f("restend_mrv") + f("restend_agents")), m(f("restend_mrv")), m(f("restend_agents")));
@@ -376,14 +376,14 @@ void CReportSaverToString_MC12beznal::Save(CElement* tree)
                  m_text += cformat("\r\n%4d |%-18s|%-28s|%-12s|%-12s|%9s|", number,
                                    GetValue(&row, "paytypes_short_name").constData(), first.constData(),
                                    GetValue(&row, "client_phone").constData(), GetValue(&row, "client_account").constData(),
-                                   money(rowAll).constData());
+                                   moneyCell(rowAll).constData());
                  m_text += cformat("\r\n     |                  |%-28s|            |            |         |", second.constData());
                  m_text += kBeznalRule;
                  all += rowAll;
              },
              [&] {
                  m_text += cformat("\r\n     |       ИТОГО      |                            |            |            |%9s|",
-                                   money(all).constData());
+                                   moneyCell(all).constData());
                  m_text += "\r\n=====+==================+============================+============+============+=========+";
              }});
     }
@@ -391,13 +391,13 @@ void CReportSaverToString_MC12beznal::Save(CElement* tree)
     const double mrv = GetFloatValue(head, "revenue_mrv");
     const double agents = GetFloatValue(head, "revenue_agents");
     m_text += cformat("\r\n      ОБЩЕЕ ИТОГО:      |                            |            |            |%9s|",
-                      money(mrv + agents).constData());
+                      moneyCell(mrv + agents).constData());
     m_text += kBeznalRule;
     m_text += cformat("\r\nПлатежи ООО\"ВЕГ\"        |                            |            |            |%9s|",
-                      money(mrv).constData());
+                      moneyCell(mrv).constData());
     m_text += kBeznalRule;
     m_text += cformat("\r\nПлатежи сторон орг-ций  |                            |            |            |%9s|",
-                      money(agents).constData());
+                      moneyCell(agents).constData());
     m_text += kBeznalRule;
     m_text += W("\r\n\r\n Расписка дежурных:        Сдал ___________________  Принял _____________________\r\n");
 }
@@ -459,8 +459,8 @@ void CReportSaverToString_KM6::Save(CElement* tree)
     m_text += W("       |отд. | секц | Гашений | На начало | На конец |Выручка|Вовраты|           |\r\n");
     m_text += "---------------------------------------------------------------------------------|\r\n";
     m_text += cformat("%7d|     |      |         |%11s|%10s|       |       |           |\r\n", GetIntValue(head, "smena_number"),
-                      money(GetFloatValue(head, "counter_sum_begin")).constData(),
-                      money(GetFloatValue(head, "counter_sum_end")).constData());
+                      moneyCell(GetFloatValue(head, "counter_sum_begin")).constData(),
+                      moneyCell(GetFloatValue(head, "counter_sum_end")).constData());
     m_text += "----------------------------------------------------------------------------------\r\n";
     m_text += "\r\n\r\n\r\n";
     m_text += W("ОПЕРАТОР:  /             / ______________________\r\n");
