@@ -618,27 +618,6 @@ bool TFormPay_In::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TFormPay_In::leaveField(QObject* watched)
-{
-    if (watched == m_phone) {
-        Phone_Exit();
-    } else if (watched == m_account) {
-        AccountExit();
-    } else if (watched == m_attribute) {
-        AttributeExit();
-    } else if (watched == m_endDate) {
-        End_DateExit();
-    } else if (watched == m_edNal) {
-        UpdateChange();
-        CheckEnableOK();
-    } else if (watched == m_client || watched == m_source || watched == m_sourceNumber) {
-        if (m_mode == RefundMode::Payment)
-            RunFieldScript(static_cast<QWidget*>(watched));
-        if (watched == m_source)
-            CheckEnableOK();
-    }
-}
-
 void TFormPay_In::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

@@ -1,5 +1,5 @@
-// The payment window's field scripts: a module program may fill the fields, the
-// client's name and type, the amount and the count.
+// The payment window's fields as they are left, and their field scripts: a module
+// program may fill the fields, the client's name and type, the amount and the count.
 #include "workstation/payments/widgets/tformpayin.h"
 
 #include "platform/decimalinput.h"
@@ -136,6 +136,27 @@ int TFormPay_In::clientTypeId() const
     if (m_client->currentIndex() >= 0)
         return m_client->currentData().toInt();
     return m_clientKeyWithoutRow.value_or(0);
+}
+
+void TFormPay_In::leaveField(QObject* watched)
+{
+    if (watched == m_phone) {
+        Phone_Exit();
+    } else if (watched == m_account) {
+        AccountExit();
+    } else if (watched == m_attribute) {
+        AttributeExit();
+    } else if (watched == m_endDate) {
+        End_DateExit();
+    } else if (watched == m_edNal) {
+        UpdateChange();
+        CheckEnableOK();
+    } else if (watched == m_client || watched == m_source || watched == m_sourceNumber) {
+        if (m_mode == RefundMode::Payment)
+            RunFieldScript(static_cast<QWidget*>(watched));
+        if (watched == m_source)
+            CheckEnableOK();
+    }
 }
 
 } // namespace workstation
