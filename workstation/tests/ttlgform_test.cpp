@@ -738,7 +738,7 @@ TEST_F(TTlgFormTest, AnAnnulmentIsComposedAndMarksTheRowOnlyOnceSent)
     };
     QStringList seen;
     bool send = false;
-    m_windows->SetEntryRunner([&](TTlgForm& entry) {
+    const auto composeAnnulment = [&](TTlgForm& entry) {
         seen << entry.Memo1()->toPlainText() << entry.E_dest()->text() << entry.E_signature()->text()
              << entry.CB_category()->currentText() << QString::number(entry.Entry().TlgTypeId()) << entry.E_index()->text()
              << entry.E_address()->text();
@@ -746,7 +746,8 @@ TEST_F(TTlgFormTest, AnAnnulmentIsComposedAndMarksTheRowOnlyOnceSent)
             entry.NSend()->trigger();
         else
             entry.N1Click();
-    });
+    };
+    m_windows->SetEntryRunner(composeAnnulment);
     ASSERT_TRUE(form.Item(QStringLiteral("NAnnulTlg"))->isEnabled());
     form.NAnnulTlgClick();
     ASSERT_EQ(7, seen.size());
@@ -776,15 +777,7 @@ TEST_F(TTlgFormTest, AnAnnulmentIsComposedAndMarksTheRowOnlyOnceSent)
     });
     form.Item(QStringLiteral("NNew"))->trigger();
     EXPECT_EQ(QStringLiteral("Вид: Обыкновенная Население Сумма 32.00"), typePanel);
-    m_windows->SetEntryRunner([&](TTlgForm& entry) {
-        seen << entry.Memo1()->toPlainText() << entry.E_dest()->text() << entry.E_signature()->text()
-             << entry.CB_category()->currentText() << QString::number(entry.Entry().TlgTypeId()) << entry.E_index()->text()
-             << entry.E_address()->text();
-        if (send)
-            entry.NSend()->trigger();
-        else
-            entry.N1Click();
-    });
+    m_windows->SetEntryRunner(composeAnnulment);
     EXPECT_EQ(QStringLiteral("7|0"),
               value(QStringLiteral("select concat_ws('|',T_VTLG,status) from tlg where id > ") + QString::number(sent)));
     form.RefreshTlgList();
