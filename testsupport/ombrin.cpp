@@ -13,6 +13,10 @@
 // Receipts (202, 204) mark their payments printed on the private server the
 // WINZELK_DB_* environment names (database "winzelk"): the next check number in
 // pay_source_number, cash_dt now, cash_get 1; the check number lives in the state.
+// What a receipt would print is appended to "ombrin.receipts" beside it (or
+// OMBRIN_RECEIPTS): a head line with the check number, the command and the ids it
+// came with, one line per payment with its name and amount as read from its row
+// (cost and VAT, a refund's as a positive sum), and the total.
 // It ends on command 103 or when the hub goes.
 #include "testsupport/moduleprogram.h"
 
@@ -20,13 +24,16 @@
 #include "platform/inifile.h"
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dberror.h"
+#include "workstation/core/money/moneytext.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QMap>
+#include <QStringList>
 #include <QTextStream>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -114,28 +121,62 @@ void writeState(const QString& path, const State& state)
     ini.writeInteger(QStringLiteral("STATE"), QStringLiteral("Check"), state.check);
 }
 
-// Marks the receipt's payments printed; false when the database could not be reached.
-bool markPrinted(const common::ModulePacket& request, int check)
+std::vector<int> requestIds(const common::ModulePacket& request)
+{
+    std::vector<int> ids;
+    const int count = std::clamp(int(request.word(kCountOffset)), 0, kMaxIds);
+    for (int i = 0; i < count; ++i)
+        ids.push_back(int(request.word(kIdsOffset + 4 * i)));
+    return ids;
+}
+
+// Marks the receipt's payments printed and returns what the receipt prints; empty
+// when the database could not be reached.
+QString printReceipt(const common::ModulePacket& request, int check)
 {
     if (qEnvironmentVariableIsEmpty("WINZELK_DB_PORT"))
-        return false;
+        return {};
     workstation::DbConnection db;
     db.setHostName(qEnvironmentVariable("WINZELK_DB_HOST", QStringLiteral("127.0.0.1")));
     db.setPort(qEnvironmentVariableIntValue("WINZELK_DB_PORT"));
     db.setUser(qEnvironmentVariable("WINZELK_DB_USER", QStringLiteral("winzelk")));
     db.setPassword(qEnvironmentVariable("WINZELK_DB_PASSWORD", QStringLiteral("winzelk")));
     db.setDatabase(QStringLiteral("winzelk"));
-    const int count = std::clamp(int(request.word(kCountOffset)), 0, kMaxIds);
+    const std::vector<int> ids = requestIds(request);
+    QStringList idTexts;
+    for (const int id : ids)
+        idTexts << QString::number(id);
+    QString text = QStringLiteral("ЧЕК %1 команда %2 платежи %3\n").arg(check).arg(request.command()).arg(idTexts.join(u' '));
+    qint64 total = 0;
     try {
-        for (int i = 0; i < count; ++i)
+        for (const int id : ids) {
             db.execute(QStringLiteral("update payments set pay_source_number = %1, cash_dt = NOW(), cash_get = 1 "
                                       "where id = %2")
                            .arg(check)
-                           .arg(request.word(kIdsOffset + 4 * i)));
+                           .arg(id));
+            const workstation::DbResult row = db.execute(
+                QStringLiteral("select coalesce(t.name, ''), p.pay_cost + p.pay_nnds from payments p left join paytypes t "
+                               "on t.code = p.pay_code where p.id = %1")
+                    .arg(id));
+            if (row.rows.empty())
+                continue;
+            const qint64 amount = std::llabs(row.rows.front().at(1).value_or(QStringLiteral("0")).toLongLong());
+            total += amount;
+            text += QStringLiteral("  ") + row.rows.front().at(0).value_or(QString()) + QStringLiteral(" =")
+                + workstation::formatRoubles(amount) + u'\n';
+        }
     } catch (const workstation::DbError&) {
-        return false;
+        return {};
     }
-    return true;
+    return text + QStringLiteral("ИТОГ =") + workstation::formatRoubles(total) + u'\n';
+}
+
+void appendReceipt(const QString& text)
+{
+    QFile file(testsupport::besideProgram("OMBRIN_RECEIPTS", QStringLiteral("ombrin.receipts")));
+    if (text.isEmpty() || !file.open(QIODevice::Append))
+        return;
+    file.write(text.toUtf8());
 }
 
 void putText(common::ModulePacket& packet, int offset, const QString& text)
@@ -221,7 +262,7 @@ void answer(testsupport::HubTestClient& hub, const common::ModulePacket& request
     if (command == kPrintCheck || command == kPrintRefund) {
         ++state.check;
         writeState(statePath, state);
-        markPrinted(request, state.check);
+        appendReceipt(printReceipt(request, state.check));
     }
     // 217 and 222 end with their data; the others with a done.
     if (command != 217 && command != 222)

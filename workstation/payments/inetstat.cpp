@@ -3,6 +3,7 @@
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/db/sqlliterals.h"
+#include "workstation/core/money/moneytext.h"
 
 #include <cmath>
 
@@ -153,9 +154,9 @@ QString TextTable(const Period& period, const std::vector<Row>& rows)
     int index = 0;
     for (const Row& row : rows) {
         const double hours = row.maxTime.isEmpty() ? row.minTime : (row.minTime + row.maxTime.toDouble()) / 2;
-        text += tableLine(
-                    QLatin1Char('|'),
-                    {QString::number(++index), row.payD, fixed2(row.sumRub), fixed2(row.mb), row.connections, TimeText(hours)})
+        text += tableLine(QLatin1Char('|'),
+                          {QString::number(++index), row.payD, formatRoubles(KopecksOfRoubles(row.sumRub)), fixed2(row.mb),
+                           row.connections, TimeText(hours)})
             + kCrLf;
         text += border() + kCrLf;
     }
@@ -172,9 +173,9 @@ QString ReportHtml(const Period& period, const std::vector<Row>& rows)
                          "<th>Число соединений</th><th>Сумма, руб</th><th>Траффик, Мб</th><th>Время по траффику, ч</th>"
                          "<th>Время за компьютером, ч</th></tr>");
     for (const Row& row : rows) {
-        html += QStringLiteral("<tr>") + cell(row.payD) + cell(row.connections) + cell(fixed2(row.sumRub)) + cell(fixed2(row.mb))
-            + cell(fixed2(row.minTime)) + cell(row.maxTime.isEmpty() ? QString() : fixed2(row.maxTime.toDouble()))
-            + QStringLiteral("</tr>");
+        html += QStringLiteral("<tr>") + cell(row.payD) + cell(row.connections)
+            + cell(formatRoubles(KopecksOfRoubles(row.sumRub))) + cell(fixed2(row.mb)) + cell(fixed2(row.minTime))
+            + cell(row.maxTime.isEmpty() ? QString() : fixed2(row.maxTime.toDouble())) + QStringLiteral("</tr>");
     }
     return html + QStringLiteral("</table></body></html>");
 }

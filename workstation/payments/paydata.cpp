@@ -11,10 +11,8 @@ const QString kPerServiceShort = QStringLiteral(" за усл");
 const QString kPerService = QStringLiteral("за услугу");
 constexpr int kUnitWidth = 7;
 
-QString roublesAndKopecks(int kopecks)
-{
-    return QStringLiteral("%1.%2").arg(kopecks / 100, 3).arg(kopecks % 100, 2, 10, QChar(u'0'));
-}
+// The price column of a nominal list: roubles three wide, as "%3d.%02d" lined them up.
+constexpr int kItemRoubleWidth = 3;
 
 } // namespace
 
@@ -35,13 +33,20 @@ const NominalEntry* PAY_DATA::selectedEntry() const
     return &m_nominals[std::size_t(index)];
 }
 
+PriceBasis PAY_DATA::basis() const
+{
+    const int index = m_nominalList ? m_nominalList->currentIndex() : -1;
+    return {selectedEntry() ? index : -1, m_quantity};
+}
+
 void PAY_DATA::SetCost(std::int64_t kopecks, bool show)
 {
     m_cost = kopecks;
-    if (m_costEdit && show) {
+    m_costProblem = AmountProblem::None;
+    m_noNominal = false;
+    m_pricedFor = basis();
+    if (m_costEdit && show)
         m_costEdit->setText(formatRoubles(kopecks));
-        m_costTextValid = true;
-    }
 }
 
 int PAY_DATA::FindNominal(const Quantity& value) const
@@ -68,7 +73,7 @@ QString nominalItemText(int nominal, int attrIsNumber, const QString& unitName, 
         unit = unitName.isEmpty() ? QString() : kPerUnitPrefix + unitName;
     else
         unit = kPerServiceShort;
-    return roublesAndKopecks(nominal) + unit.leftJustified(kUnitWidth) + u' ' + name;
+    return formatRoubles(nominal, kItemRoubleWidth) + unit.leftJustified(kUnitWidth) + u' ' + name;
 }
 
 QString payTypeItemText(int cost, int attrIsNumber, const QString& unitName)
@@ -78,7 +83,7 @@ QString payTypeItemText(int cost, int attrIsNumber, const QString& unitName)
         unit = unitName.isEmpty() ? QString() : QStringLiteral("за ") + unitName;
     else
         unit = kPerService;
-    return roublesAndKopecks(cost) + u' ' + unit;
+    return formatRoubles(cost, kItemRoubleWidth) + u' ' + unit;
 }
 
 } // namespace workstation

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workstation/core/money/moneytext.h"
 #include "workstation/core/money/quantity.h"
 #include "workstation/payments/pricecontrols.h"
 
@@ -7,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace workstation {
@@ -20,6 +22,15 @@ struct NominalEntry {
     int attrIsNumber = 0;
     Quantity minAttrValue; // below 0: open side
     Quantity maxAttrValue;
+};
+
+// What a line's cost was worked out or typed for: the selected entry (-1: none)
+// and the quantity. The cost is worked out again only when this changes, so that
+// a field that is merely left never resets a cost the operator typed.
+struct PriceBasis {
+    int entry = -1;
+    Quantity quantity;
+    bool operator==(const PriceBasis& other) const { return entry == other.entry && compare(quantity, other.quantity) == 0; }
 };
 
 // One price line: a pay type with its nominals and, on a panel, its two controls.
@@ -43,9 +54,13 @@ public:
     // The entry the nominal list has selected; nullptr when none.
     const NominalEntry* selectedEntry() const;
 
+    // The cost, worked out or given from outside, for the line as it stands now.
     void SetCost(std::int64_t kopecks, bool show);
-    // False while the cost edit holds text that is no amount (the cost then counts 0).
-    bool costTextValid() const { return m_costTextValid; }
+    // Why the line has no cost to charge: none given yet (Empty), a typed text that
+    // is refused, or no nominal for the attribute's value; None when it has one.
+    AmountProblem costProblem() const { return m_costProblem; }
+    bool noNominal() const { return m_noNominal; }
+    PriceBasis basis() const;
     // Index of the first entry whose range holds `value`; the entry count when none.
     int FindNominal(const Quantity& value) const;
 
@@ -57,7 +72,9 @@ private:
     int m_index;
     int m_nominalCount = 0;
     std::int64_t m_cost = 0;
-    bool m_costTextValid = true;
+    AmountProblem m_costProblem = AmountProblem::None;
+    bool m_noNominal = false;
+    std::optional<PriceBasis> m_pricedFor;
     Quantity m_quantity;
     bool m_hasNominalTable = false;
     std::vector<NominalEntry> m_nominals;

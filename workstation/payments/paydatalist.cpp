@@ -11,8 +11,8 @@ namespace workstation {
 namespace {
 
 constexpr int kPanelBottomMargin = 12;
-constexpr int kCostEditMaxLength = 9;
 constexpr int kFullPercent = 100;
+const QString kCostField = QStringLiteral("Стоимость");
 
 int fieldInt(const DbQuery& query, const QString& field, bool* ok = nullptr)
 {
@@ -47,6 +47,7 @@ bool readAttribute(const QString& text, Quantity& value)
 
 PAY_DATA_LIST::PAY_DATA_LIST(const PriceListSetup& setup)
     : m_code(setup.code)
+    , m_refundMode(setup.refundMode)
     , m_displays(setup.displays)
     , m_fixedSums(setup.fixedSums)
     , m_messages(setup.messages)
@@ -121,7 +122,17 @@ void PAY_DATA_LIST::loadLines(const PriceListSetup& setup)
     if (!m_lines.empty() && setup.panel)
         setup.panel->setHeight(panelHeight);
 
+    // A nominal shown chosen is the price of a payment from the start; a refund's
+    // amount is given.
+    if (payment) {
+        for (const auto& line : m_lines) {
+            const NominalEntry* entry = line->selectedEntry();
+            if (line->hasControls() && entry && entry->id > 0 && entry->attrIsNumber == 0)
+                priceFromSelection(*line, true);
+        }
+    }
     chooseNominalId();
+    RecalcSums();
 }
 
 void PAY_DATA_LIST::chooseNominalId()
@@ -139,6 +150,9 @@ void PAY_DATA_LIST::chooseNominalId()
 
 void PAY_DATA_LIST::SelectNominalId(int id)
 {
+    // Id 0 is the pay type's own price, which no stored nominal names.
+    if (id <= 0)
+        return;
     for (const auto& line : m_lines) {
         if (!line->nominalList())
             continue;
@@ -147,8 +161,6 @@ void PAY_DATA_LIST::SelectNominalId(int id)
             if (entries[i].id == id) {
                 line->nominalList()->setCurrentIndex(int(i));
                 m_nominalId = id;
-                RecalcLineCosts();
-                RecalcSums();
                 return;
             }
         }
@@ -210,9 +222,17 @@ std::unique_ptr<PAY_DATA> PAY_DATA_LIST::makeLine(const PriceListSetup& setup, D
     if (!listEnabled && line->m_nominals.front().nominal == 0 && setup.priceLabel)
         setup.priceLabel->setEnabled(false);
 
+    // A fixed price counts once; a price per unit waits for its quantity. Nothing
+    // is worked out until what the price depends on changes: the pay type's own
+    // price is not a price to charge unless typed or given by a quantity.
+    if (line->m_nominals.front().attrIsNumber == 0)
+        line->setQuantity(Quantity::whole(1));
+    line->m_pricedFor = line->basis();
+
     line->m_costEdit = setup.panel->createCostEdit(setup.costLeft, m_runningTop, setup.right - setup.costLeft, rowHeight,
-                                                   nextTabOrder(), line->m_index, kCostEditMaxLength);
+                                                   nextTabOrder(), line->m_index);
     line->m_costEdit->setEnabled(!fullRefund);
+    line->m_costProblem = AmountProblem::Empty;
     m_runningTop += rowHeight;
     return line;
 }
@@ -318,12 +338,19 @@ void PAY_DATA_LIST::RecalcSums()
 
 QString PAY_DATA_LIST::CostProblem() const
 {
-    for (const auto& line : m_lines) {
-        if (!line->costTextValid())
-            return QStringLiteral("Стоимость не является суммой (рубли, не более двух знаков после точки)");
+    // A full refund takes the sums of the payment it refunds, whatever its lines show.
+    if (!m_fixedSums) {
+        for (const auto& line : m_lines) {
+            if (!line->costEdit())
+                continue;
+            if (line->noNominal() && !m_attributeText.isEmpty())
+                return kCostField + QStringLiteral(": нет номинала для значения «") + m_attributeText + QStringLiteral("»");
+            if (line->costProblem() != AmountProblem::None)
+                return AmountProblemText(kCostField, line->costProblem());
+        }
     }
     if (m_total > kMaxAmountKopecks || m_total < -kMaxAmountKopecks)
-        return QStringLiteral("Сумма больше предела кассы (%1)").arg(formatRoubles(kMaxAmountKopecks));
+        return AmountProblemText(QStringLiteral("Сумма"), AmountProblem::PastLimit);
     return {};
 }
 
@@ -344,18 +371,34 @@ void PAY_DATA_LIST::RecalcLineCosts()
     for (const auto& line : m_lines) {
         if (!line->hasControls())
             return;
-        const NominalEntry* entry = line->selectedEntry();
-        // A value outside every range leaves nothing to price the line by.
-        if (!entry) {
-            line->SetCost(0, true);
-            continue;
-        }
-        if (entry->attrIsNumber >= 0)
-            line->SetCost(line->quantity().timesTruncated(entry->nominal), true);
+        priceFromSelection(*line, false);
     }
 }
 
-void PAY_DATA_LIST::NominalChosen()
+void PAY_DATA_LIST::priceFromSelection(PAY_DATA& line, bool force)
+{
+    const PriceBasis basis = line.basis();
+    if (!force && line.m_pricedFor && *line.m_pricedFor == basis)
+        return;
+    const NominalEntry* entry = line.selectedEntry();
+    if (!entry) {
+        // A value outside every range leaves nothing to price the line by: no
+        // cost, and the window says why.
+        line.m_pricedFor = basis;
+        line.m_cost = 0;
+        line.m_costProblem = AmountProblem::Empty;
+        line.m_noNominal = true;
+        if (line.m_costEdit)
+            line.m_costEdit->setText(QString());
+        return;
+    }
+    // A partial refund's amount is typed; only a quantity priced per unit is worked out.
+    if (entry->attrIsNumber < 0 || (!force && m_refundMode == RefundMode::Partial && entry->attrIsNumber == 0))
+        return;
+    line.SetCost(line.quantity().timesTruncated(entry->nominal), true);
+}
+
+void PAY_DATA_LIST::NominalChosen(int tag)
 {
     const Quantity typed = Quantity::fromDecimalText(m_attributeText).value_or(Quantity{});
     for (const auto& line : m_lines) {
@@ -368,7 +411,11 @@ void PAY_DATA_LIST::NominalChosen()
             line->setQuantity(Quantity::whole(1));
     }
     chooseNominalId();
-    RecalcLineCosts();
+    for (const auto& line : m_lines) {
+        if (!line->hasControls())
+            break;
+        priceFromSelection(*line, line->index() == tag);
+    }
     RecalcSums();
 }
 
@@ -378,11 +425,16 @@ void PAY_DATA_LIST::CostTyped(int tag)
         if (line->index() != tag || !line->costEdit())
             continue;
         // What is shown is what is charged: a cost that is no amount counts nothing
-        // and holds the payment back (CostProblem) until it is mended.
-        const std::optional<std::int64_t> kopecks = ParseAmount(line->costEdit()->text());
-        const bool valid = kopecks && *kopecks >= 0;
-        line->SetCost(valid ? *kopecks : 0, valid && !line->costEdit()->hasFocus());
-        line->m_costTextValid = valid;
+        // and holds the payment back (CostProblem) until it is mended. The text
+        // being typed is not rewritten; once left, it shows the amount taken.
+        const AmountReading reading = ReadAmount(line->costEdit()->text());
+        if (reading.ok()) {
+            line->SetCost(reading.kopecks, !line->costEdit()->hasFocus());
+        } else {
+            line->m_cost = 0;
+            line->m_costProblem = reading.problem;
+            line->m_noNominal = false;
+        }
         break;
     }
     RecalcSums();

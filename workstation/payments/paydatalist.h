@@ -31,7 +31,20 @@ struct PriceListSetup {
     PriceMessages* messages = nullptr;
 };
 
+// The figures a payment is shown, stored, sent to the register and printed with.
+struct PayFigures {
+    int code = 0;
+    std::int64_t cost = 0; // after the discount
+    std::int64_t nds = 0;
+    std::int64_t total = 0;
+    int nominalId = 0;
+    bool operator==(const PayFigures&) const = default;
+};
+
 // The price lines of one payment (its pay type and sub-types) and its sums in kopecks.
+// A line's cost is worked out from its nominal only when what it depends on
+// changes (the chosen nominal, the quantity); a cost the operator typed stands
+// until then.
 class PAY_DATA_LIST {
 public:
     explicit PAY_DATA_LIST(const PriceListSetup& setup);
@@ -46,11 +59,13 @@ public:
     void RecalcSums();
     void RecalcLineCosts();
 
-    // Events of the line controls and the discount box.
-    void NominalChosen();
-    // A refund shows and stores the nominal of the payment it refunds.
-    void SelectNominalId(int id);
+    // Events of the line controls: the operator chose a nominal in line `tag`'s
+    // list, typed in (or left) its cost edit.
+    void NominalChosen(int tag);
     void CostTyped(int tag);
+    // A refund shows and stores the nominal of the payment it refunds; its amount
+    // is given apart.
+    void SelectNominalId(int id);
 
     int GetCode() const { return m_code; }
     std::int64_t GetCost() const { return m_cost; }
@@ -58,8 +73,9 @@ public:
     std::int64_t GetTotal() const { return m_total; }
     int GetNominalId() const { return m_nominalId; }
     bool IsAttributeValid() const { return m_attributeValid; }
-    // Why the sums cannot be charged (a cost that is no amount, a total past the
-    // register's limit); empty when they can.
+    PayFigures Figures() const { return {m_code, m_cost, m_nds, m_total, m_nominalId}; }
+    // Why the sums cannot be charged (a line without a cost, a typed cost that is
+    // refused, a total past the register's limit); empty when they can.
     QString CostProblem() const;
     int ndsRate() const { return m_ndsRate; }
     int discount() const { return m_discount; }
@@ -72,8 +88,12 @@ private:
     PAY_DATA* findLine(int code) const;
     void chooseNominalId();
     void showSums(std::int64_t sum);
+    // Works the line's cost out from its selected entry unless nothing it depends
+    // on changed since it was last priced or typed; `force` for a nominal chosen.
+    void priceFromSelection(PAY_DATA& line, bool force);
 
     int m_code;
+    RefundMode m_refundMode;
     PriceDisplays m_displays;
     bool m_fixedSums;
     PriceMessages* m_messages;

@@ -14,22 +14,30 @@ constexpr int kTelegramWithoutPayment = 1;
 constexpr std::int64_t kIccReserve = 100;
 } // namespace
 
-bool PayInEnableOK(const PayInControls& c)
+PayInDecision PayInEnableOK(const PayInControls& c)
 {
     if (c.payOrigin == kTelegramWithoutPayment)
-        return true;
+        return {true, {}};
     const bool phoneOk = !c.phoneEnabled || c.phoneLength >= c.phoneMaxLength;
     const bool accountOk = !c.accountEnabled || !c.accountEmpty;
     const bool attributeOk = !c.attributeEnabled || !c.hasPriceList || c.attributeValid;
     const bool costOk = c.directCost >= 0 && c.costProblem.isEmpty();
-    bool cashOk = false;
-    if ((!c.cashEditEnabled || !c.cashEdited) && c.paySource != kIccPaySource)
-        cashOk = true;
-    else
-        cashOk = c.cashGiven >= c.toPay + (c.paySource == kIccPaySource ? kIccReserve : 0);
+    const bool icc = c.paySource == kIccPaySource;
+    QString cashReason;
+    if ((c.cashEditEnabled && c.cashEdited) || icc) {
+        // Cleared cash counts as none given; any other text must be an amount.
+        if (c.cashProblem != AmountProblem::None && c.cashProblem != AmountProblem::Empty)
+            cashReason = AmountProblemText(QStringLiteral("Наличные"), c.cashProblem);
+        else if (c.cashGiven < c.toPay + (icc ? kIccReserve : 0))
+            cashReason = icc ? QStringLiteral("Баланс места: нужна сумма к оплате и ещё ") + formatRoubles(kIccReserve)
+                             : QStringLiteral("Наличные: меньше суммы к оплате");
+    }
     const bool identityOk
         = (phoneOk && c.phoneEnabled) || (accountOk && c.accountEnabled) || (!c.phoneEnabled && !c.accountEnabled);
-    return identityOk && attributeOk && costOk && cashOk && c.refundLimitOk && c.clientChosen;
+    PayInDecision decision;
+    decision.enabled = identityOk && attributeOk && costOk && cashReason.isEmpty() && c.refundLimitOk && c.clientChosen;
+    decision.reason = !c.costProblem.isEmpty() ? c.costProblem : cashReason;
+    return decision;
 }
 
 bool PayInRefundLimitOk(bool clientsOpen, RefundMode mode, bool listOpen, std::int64_t refundedCost,
@@ -45,14 +53,11 @@ bool PayInRefundLimitOk(bool clientsOpen, RefundMode mode, bool listOpen, std::i
 CashChange PayInChange(const QString& cashText, std::int64_t toPay)
 {
     CashChange result;
-    result.given = ParseMoney(cashText.trimmed());
+    const AmountReading cash = ReadAmount(cashText);
+    result.given = cash.kopecks;
+    result.problem = cash.problem;
     result.change = result.given < toPay ? 0 : result.given - toPay;
     return result;
-}
-
-QString ChangeText(std::int64_t change)
-{
-    return formatRoubles(change);
 }
 
 std::optional<QString> AttributeWithoutFirstQuote(const QString& text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workstation/core/money/moneytext.h"
 #include "workstation/payments/paydatalist.h"
 
 #include <QString>
@@ -25,6 +26,7 @@ struct PayInControls {
     bool cashEditEnabled = true;
     bool cashEdited = false;
     int paySource = 1;
+    AmountProblem cashProblem = AmountProblem::None; // why the cash edit's text is refused
     std::int64_t cashGiven = 0;
     std::int64_t toPay = 0;
     bool refundLimitOk = true;
@@ -32,20 +34,26 @@ struct PayInControls {
     QString costProblem; // the price list's reason not to charge; empty when none
 };
 
-// TFormPay_In::CheckEnableOK's decision.
-bool PayInEnableOK(const PayInControls& controls);
+// TFormPay_In::CheckEnableOK's decision, with the reason the window shows when it
+// is a matter of money (the cost, the cash); the reason is empty otherwise.
+struct PayInDecision {
+    bool enabled = false;
+    QString reason;
+};
+PayInDecision PayInEnableOK(const PayInControls& controls);
 
 // TFormPay_In::RefundLimitOk's decision: a refund may not exceed the refunded cost.
 bool PayInRefundLimitOk(bool clientsOpen, RefundMode mode, bool listOpen, std::int64_t refundedCost,
                         std::int64_t costAfterDiscount);
 
-// The cash and change of TFormPay_In::UpdateChange, in kopecks.
+// The cash and change of TFormPay_In::UpdateChange, in kopecks. Cash is read by
+// the rule of every amount; text that is refused gives nothing and says why.
 struct CashChange {
     std::int64_t given = 0;
     std::int64_t change = 0;
+    AmountProblem problem = AmountProblem::None;
 };
 CashChange PayInChange(const QString& cashText, std::int64_t toPay);
-QString ChangeText(std::int64_t change); // "%d.%02d"
 
 // The attribute without its first double quote, or else its first apostrophe;
 // nothing when it has neither.

@@ -60,16 +60,6 @@ std::optional<std::int64_t> CalculatorCash(const QString& text)
     return match.captured(1).isEmpty() ? kopecks : -kopecks;
 }
 
-QString CalculatorMoneyText(std::int64_t kopecks)
-{
-    const std::uint64_t magnitude = kopecks < 0 ? std::uint64_t(0) - std::uint64_t(kopecks) : std::uint64_t(kopecks);
-    QString roubles = QString::number(magnitude / 100);
-    for (qsizetype at = roubles.size() - 3; at > 0; at -= 3)
-        roubles.insert(at, QLatin1Char(' '));
-    return (kopecks < 0 ? QStringLiteral("-") : QString()) + roubles + QLatin1Char('.')
-        + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
-}
-
 QRect ScaledGeometry(const ScaledControl& control, float widthRatio, float heightRatio)
 {
     const QRect& d = control.design;

@@ -26,8 +26,6 @@ CalculatorFigures CalculatorFiguresOf(const DbQuery& payments, const std::vector
 // no amount. Group separators (blanks) are allowed, ',' or '.' before the kopecks,
 // a third decimal rounds to the nearest kopeck.
 std::optional<std::int64_t> CalculatorCash(const QString& text);
-// Roubles with two decimals and blanks between the thousands ("1 234.50", "-46.00").
-QString CalculatorMoneyText(std::int64_t kopecks);
 
 // One control's design geometry and font size, and what follows the window's size.
 struct ScaledControl {

@@ -1,6 +1,7 @@
 #include "workstation/payments/paymentslistsql.h"
 
 #include "workstation/core/db/sqlliterals.h"
+#include "workstation/core/money/moneytext.h"
 
 #include <QStringList>
 
@@ -157,23 +158,17 @@ QString Caption(const ShiftSelection& shift, int currentShiftNumber)
     return shift.operName.trimmed().isEmpty() ? caption : caption + QStringLiteral(", оператор ") + shift.operName;
 }
 
-QString FormatAmount(std::int64_t kopecks)
-{
-    const std::int64_t magnitude = kopecks < 0 ? -kopecks : kopecks;
-    return QString::asprintf("%s%lld.%02lld", kopecks < 0 ? "-" : "", static_cast<long long>(magnitude / 100),
-                             static_cast<long long>(magnitude % 100));
-}
-
 std::array<QString, 4> TotalsPanels(const ShiftTotals& t)
 {
-    const auto pair
-        = [](std::int64_t count, std::int64_t sum) { return QString::number(count) + QStringLiteral(" = ") + FormatAmount(sum); };
+    const auto pair = [](std::int64_t count, std::int64_t sum) {
+        return QString::number(count) + QStringLiteral(" = ") + formatRoubles(sum);
+    };
     return {QStringLiteral("Авансы: ") + pair(t.avanses, t.avansesSum),
             QStringLiteral("Платежи: нал. ") + pair(t.pays, t.paysSum) + QStringLiteral(";  безнал. ")
                 + pair(t.paysBeznal, t.paysSumBeznal),
             QStringLiteral("Возвраты: нал. ") + pair(t.refunds, t.refundSum) + QStringLiteral("; безнал. ")
                 + pair(t.refundsBeznal, t.refundSumBeznal),
-            QStringLiteral("Касса: ") + FormatAmount(t.avansesSum + t.paysSum - t.refundSum)};
+            QStringLiteral("Касса: ") + formatRoubles(t.avansesSum + t.paysSum - t.refundSum)};
 }
 
 QString CountSql(const QString& storedText, const WorkplaceKey& workplace)

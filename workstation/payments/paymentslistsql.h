@@ -50,8 +50,6 @@ QString ListSql(const ShiftSelection& shift, const WorkplaceKey& workplace);
 QString TotalsSql(const ShiftSelection& shift, const WorkplaceKey& workplace, const QString& iccDatabase);
 QString Caption(const ShiftSelection& shift, int currentShiftNumber);
 
-// Kopecks as "roubles.kopecks", the sign written once: -150 is "-1.50".
-QString FormatAmount(std::int64_t kopecks);
 // Panels 0 to 3 of the status bar.
 std::array<QString, 4> TotalsPanels(const ShiftTotals& totals);
 

@@ -22,7 +22,7 @@ PopupEnabling EnablePopupItems(const PayRow& row, const PayTypeRefunds& type, bo
 QString CompositeCheck::ConfirmationText(int rowCount) const
 {
     return listText + QStringLiteral("\n-----------------\nИтого позиций ") + QString::number(rowCount)
-        + QStringLiteral(" на сумму ") + payslist::FormatAmount(sum);
+        + QStringLiteral(" на сумму ") + formatRoubles(sum);
 }
 
 CompositeCheck BuildCompositeCheck(const std::vector<PayRow>& rows)

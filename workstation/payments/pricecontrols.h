@@ -34,9 +34,8 @@ class PricePanel {
 public:
     virtual ~PricePanel() = default;
     virtual std::unique_ptr<PriceNominalList> createNominalList(int left, int top, int width, int tabOrder, int tag) = 0;
-    virtual std::unique_ptr<PriceCostEdit> createCostEdit(int left, int top, int width, int height, int tabOrder, int tag,
-                                                          int maxLength)
-        = 0;
+    // No length limit: a limit would cut an amount instead of refusing it.
+    virtual std::unique_ptr<PriceCostEdit> createCostEdit(int left, int top, int width, int height, int tabOrder, int tag) = 0;
     virtual void setHeight(int height) = 0;
 };
 

@@ -24,6 +24,8 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -190,8 +192,13 @@ protected:
                 card->reject();
                 return;
             }
-            card->AbonCash()->setText(*cash);
-            card->accept();
+            card->AbonCash()->selectAll();
+            QTest::keyClick(card->AbonCash(), Qt::Key_Delete);
+            QTest::keyClicks(card->AbonCash(), *cash);
+            QTest::mouseClick(card->findChild<QPushButton*>(QStringLiteral("bPay")), Qt::LeftButton);
+            // A sum the card refuses keeps it open: then it is cancelled.
+            if (card->isVisible())
+                card->reject();
         });
         timer->start(10);
     }
@@ -283,6 +290,21 @@ TEST_F(BarcodePaymentsTest, AnAcceptedCardPaysEachVendorInDebt)
     expected.insert(expected.end(),
                     {{QStringLiteral("9"), QStringLiteral("10000/0")}, {QStringLiteral("28"), QStringLiteral("5000/0")}});
     EXPECT_EQ(testPayments(), expected);
+}
+
+TEST_F(BarcodePaymentsTest, ACardSumThatIsNoAmountPaysNothingAndSaysWhy)
+{
+    TFormPays* list = openList();
+    ASSERT_NE(nullptr, list);
+    for (const char* typed : {"100.005", "1e5", "abc"}) {
+        m_ui->lines.clear();
+        answerCard(QString::fromUtf8(typed));
+        m_scanner.write(barcode(kTestAccount, 1));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui->lines.isEmpty() && !list->Barcode()->Pending(); }, 10000))
+            << typed;
+        EXPECT_TRUE(m_ui->lines.front().startsWith(QStringLiteral("error\tОшибка\tСумма: "))) << typed;
+        EXPECT_TRUE(testPayments().empty()) << typed;
+    }
 }
 
 TEST_F(BarcodePaymentsTest, ACancelledCardOrAnUnansweredScriptLeavesTheScannerFree)

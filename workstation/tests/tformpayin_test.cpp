@@ -13,6 +13,7 @@
 
 #include "testsupport/demodatabasetest.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/wait.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QApplication>
@@ -453,7 +454,6 @@ TEST_F(TFormPayInTest, ACostThatIsNoAmountOrPastTheRegistersLimitHoldsThePayment
         typeInto(cost, QString::fromUtf8(c.typed));
         EXPECT_EQ(QString::fromUtf8(c.typed).replace(u',', u'.'), cost->text()); // a comma is taken as the point
         EXPECT_EQ(c.accepted, form->btnOK()->isEnabled()) << c.typed;
-        EXPECT_EQ(c.accepted, form->lblReason()->isHidden()) << c.typed;
         EXPECT_EQ(c.accepted, form->lblReason()->text().isEmpty()) << c.typed;
     }
     EXPECT_EQ(QStringLiteral("12.56"), form->edForPay()->text());
@@ -464,6 +464,35 @@ TEST_F(TFormPayInTest, ACostThatIsNoAmountOrPastTheRegistersLimitHoldsThePayment
     const int id = m_actions->Globals().LastPaymentId;
     ASSERT_GT(id, 0);
     EXPECT_EQ(QStringLiteral("1256"), field(id, QStringLiteral("pay_cost")));
+}
+
+TEST_F(TFormPayInTest, AClickWhoseFieldScriptChangesTheSumStoresNothingUntilTheNewSumIsSeen)
+{
+    // Account of pay type 41 runs script 2 when it is left; its answer sets the sum.
+    TFormPay_In* form = open(41);
+    ASSERT_NE(nullptr, form);
+    showActive(form);
+    typeInto(form->Attribute(), QStringLiteral("12027"));
+    typeInto(form->findChild<QLineEdit*>(QStringLiteral("Cost0")), QStringLiteral("200"));
+    typeInto(form->Account(), QStringLiteral("0000012345678")); // whole: the focus moves on
+    ASSERT_TRUE(form->btnOK()->isEnabled());
+    // The account typed anew, short of its length so that the focus stays in it.
+    m_scripts->answers = {{QStringLiteral("SUM"), QStringLiteral("350,50")}};
+    typeInto(form->Account(), QStringLiteral("000008765432"));
+    m_actions->Globals().clientName = QStringLiteral("Тест окна: сумма скрипта");
+    // Leaving the account by the click on "Выполнить": the script's sum replaces
+    // the one shown, so that click stores nothing.
+    QTest::mouseClick(form->btnOK(), Qt::LeftButton);
+    EXPECT_EQ((std::vector<int>{2, 2}), m_scripts->ran);
+    EXPECT_EQ(0, m_actions->Globals().LastPaymentId);
+    EXPECT_EQ(QStringLiteral("350.50"), form->edForPay()->text());
+    ASSERT_TRUE(testsupport::waitUntil([form] { return form->btnOK()->isEnabled(); }));
+    QTest::mouseClick(form->btnOK(), Qt::LeftButton);
+    const int id = m_actions->Globals().LastPaymentId;
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(QStringLiteral("35050"), field(id, QStringLiteral("pay_cost")));
+    // The script's empty NAME left the row without the test's client name.
+    exec(QStringLiteral("delete from payments where id = %1").arg(id).toUtf8().constData());
 }
 
 TEST_F(TFormPayInTest, TheStoredNominalIsTheOneWhoseRangeSetThePrice)

@@ -2,6 +2,7 @@
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/forms/formsettings.h"
+#include "workstation/core/money/moneytext.h"
 #include "workstation/core/ports/modulelauncher.h"
 #include "workstation/core/services/applicationtitle.h"
 #include "workstation/core/services/coreservices.h"
@@ -592,6 +593,88 @@ TEST_F(TTlgFormTest, EditingAPaidTelegramKeepsItsLinkDayNumberAndTimeAndSendsWit
               value(QStringLiteral("select SUBSTRING(text,RES_POS,RES_LEN) from tlg where id = ") + QString::number(id)));
 }
 
+// A stored telegram opened again by a double click on its row is priced as it
+// stands (its index's region, its marks, its words) and "Отправить" takes what it
+// costs, unless it was paid when first sent.
+TEST_F(TTlgFormTest, AStoredTelegramOpenedAgainIsPricedAsItStandsAndPaidOnce)
+{
+    const struct {
+        const char* name;
+        const char* row;   // the stored row's state
+        const char* marks; // its service marks
+        const char* added; // a word the operator adds to the text
+        bool charged;      // "Отправить" takes a payment
+        int transType;     // the kind the row is stored with
+    } cases[] = {
+        {"remembered, never paid", "status=-1, payment_id=0, trans_type=1", "", "", true, 1},
+        {"remembered urgent, never paid", "status=-1, payment_id=0, trans_type=2", "СРОЧНАЯ", "", true, 2},
+        {"urgent, paid, cancelled and re-edited", "status=-1, payment_id=777, trans_type=2", "СРОЧНАЯ", " ДОМОЙ", false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_fake.tlg.execute(QStringLiteral("delete from tlg"));
+        const int id = storeOutgoing(QString::fromUtf8(c.row), QString::fromUtf8(c.marks));
+        TAllTlgForm& form = list();
+        form.show();
+        const auto lastPayment = [this] {
+            return m_fake.main.execute(QStringLiteral("select max(id) from payments")).rows.front().front().value_or("0");
+        };
+        const QString paymentsBefore = lastPayment();
+        QString panel;
+        int kind = 0;
+        bool sourcesShown = false;
+        QString toPay;
+        m_pay = [&](TFormPay_In& pay) {
+            sourcesShown = pay.edNal()->isVisibleTo(&pay);
+            toPay = pay.edForPay()->text();
+            QTest::mouseClick(pay.btnOK(), Qt::LeftButton);
+            return pay.result() == QDialog::Accepted;
+        };
+        m_windows->SetEntryRunner([&](TTlgForm& entry) {
+            entry.show();
+            entry.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&entry));
+            if (*c.added) {
+                entry.Memo1()->setFocus();
+                entry.Memo1()->moveCursor(QTextCursor::End);
+                typeText(entry.Memo1(), QString::fromUtf8(c.added));
+                // The words are counted again when the text is left.
+                QTest::mouseClick(entry.E_dest(), Qt::LeftButton);
+            }
+            panel = entry.StatusPanel(2)->text();
+            kind = entry.Entry().TransKind();
+            entry.NSend()->trigger();
+        });
+        QTableWidget* grid = form.DBGridEh1();
+        const QRect cell = grid->visualItemRect(grid->item(grid->rowCount() - 1, 0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+
+        EXPECT_EQ(c.transType, kind);
+        ASSERT_TRUE(panel.startsWith(QStringLiteral("Сумма "))) << panel.toStdString();
+        const QString sum = panel.mid(6);
+        EXPECT_NE(QStringLiteral("0.00"), sum);
+        EXPECT_EQ(c.charged, sourcesShown);
+        const QString stored = value(QStringLiteral("select concat_ws('|', payment_id, trans_type, SUMMA) from tlg where id = ")
+                                     + QString::number(id));
+        const int paymentId = stored.section(u'|', 0, 0).toInt();
+        EXPECT_EQ(QString::number(c.transType), stored.section(u'|', 1, 1));
+        EXPECT_EQ(sum, formatRoubles(stored.section(u'|', 2, 2).toLongLong()));
+        if (c.charged) {
+            // The payment is the telegram's sum, and the row is linked to it.
+            EXPECT_EQ(sum, toPay);
+            EXPECT_EQ(m_actions->Globals().LastPaymentId, paymentId);
+            const DbResult pay
+                = m_fake.main.execute(QStringLiteral("select pay_cost from payments where id = %1").arg(paymentId));
+            ASSERT_FALSE(pay.rows.empty());
+            EXPECT_EQ(sum, formatRoubles(pay.rows.front().front().value_or("0").toLongLong()));
+        } else {
+            EXPECT_EQ(777, paymentId);
+            EXPECT_EQ(paymentsBefore, lastPayment());
+        }
+    }
+}
+
 TEST_F(TTlgFormTest, TheFormsWordsAndSumAreTheOnesThePaymentWindowCharges)
 {
     QStringList grid;
@@ -655,7 +738,7 @@ TEST_F(TTlgFormTest, AnAnnulmentIsComposedAndMarksTheRowOnlyOnceSent)
     };
     QStringList seen;
     bool send = false;
-    m_windows->SetEntryRunner([&](TTlgForm& entry) {
+    const auto composeAnnulment = [&](TTlgForm& entry) {
         seen << entry.Memo1()->toPlainText() << entry.E_dest()->text() << entry.E_signature()->text()
              << entry.CB_category()->currentText() << QString::number(entry.Entry().TlgTypeId()) << entry.E_index()->text()
              << entry.E_address()->text();
@@ -663,7 +746,8 @@ TEST_F(TTlgFormTest, AnAnnulmentIsComposedAndMarksTheRowOnlyOnceSent)
             entry.NSend()->trigger();
         else
             entry.N1Click();
-    });
+    };
+    m_windows->SetEntryRunner(composeAnnulment);
     ASSERT_TRUE(form.Item(QStringLiteral("NAnnulTlg"))->isEnabled());
     form.NAnnulTlgClick();
     ASSERT_EQ(7, seen.size());
@@ -680,6 +764,20 @@ TEST_F(TTlgFormTest, AnAnnulmentIsComposedAndMarksTheRowOnlyOnceSent)
     send = true;
     form.NAnnulTlgClick();
     EXPECT_EQ(QStringLiteral("1"), value(QStringLiteral("select refund from tlg where id = ") + QString::number(sent)));
+    // The annulment's type is no default: it is not remembered, and "Новая" starts
+    // an ordinary, charged telegram.
+    TExtIniFile* settings = FormSettings();
+    ASSERT_NE(nullptr, settings);
+    EXPECT_NE(kAnnulmentTlgType, settings->ReadInteger(QStringLiteral("TTlgForm"), QStringLiteral("TlgType"), 0));
+    QString typePanel;
+    m_windows->SetEntryRunner([&typePanel](TTlgForm& entry) {
+        typeTelegram(entry);
+        typePanel = entry.StatusPanel(0)->text() + u' ' + entry.StatusPanel(2)->text();
+        entry.reject();
+    });
+    form.Item(QStringLiteral("NNew"))->trigger();
+    EXPECT_EQ(QStringLiteral("Вид: Обыкновенная Население Сумма 32.00"), typePanel);
+    m_windows->SetEntryRunner(composeAnnulment);
     EXPECT_EQ(QStringLiteral("7|0"),
               value(QStringLiteral("select concat_ws('|',T_VTLG,status) from tlg where id > ") + QString::number(sent)));
     form.RefreshTlgList();

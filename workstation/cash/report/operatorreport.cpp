@@ -3,8 +3,11 @@
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/db/sqlliterals.h"
+#include "workstation/core/money/moneytext.h"
 #include "workstation/core/services/reporttext.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace workstation {
@@ -23,8 +26,6 @@ const QString kWorkplaceJoin = QStringLiteral(
     " as temp_payments left join workplace on (workplace.depart = temp_payments.wp_depart    and workplace.number = "
     "temp_payments.wp_number) ");
 const QString kNoCheck = QStringLiteral(" ");
-// Refund sums are negative; the tiny addend keeps "-0.00" off the sheet.
-constexpr double kZeroGuard = 0.00000001;
 
 QString num(int value)
 {
@@ -42,9 +43,12 @@ QString left(const QString& text, int width)
     return text.leftJustified(width, QLatin1Char(' '));
 }
 
-QString moneyText(const char* format, double value)
+// Roubles read as floating point, written as the one money text at the kopeck
+// nearest to them, its whole text at least `width` wide ("%12.2f" was 12).
+QString moneyText(double roubles, int width = 0)
 {
-    return QString::asprintf(format, value);
+    constexpr int kPointAndKopecks = 3;
+    return formatRoubles(KopecksOfRoubles(roubles), std::max(0, width - kPointAndKopecks));
 }
 
 // One row of the payments statement, read once.
@@ -304,7 +308,7 @@ void OperatorReportWriter::writeBlock(const std::vector<PaymentRow>& payments)
 
 void OperatorReportWriter::closeBlock(const PaymentRow& row, double total)
 {
-    put(QStringLiteral("\r\nИтого ................... ") + moneyText("%3.2f", total));
+    put(QStringLiteral("\r\nИтого ................... ") + moneyText(total));
     put(QStringLiteral("\r\n\r\nДата формирования ....... ") + row.operDate);
     put(QStringLiteral("\r\n\r\nПодпись    ______________ /") + row.operName + QStringLiteral("/"));
     put(QStringLiteral("\r\n\r\nПроверено  ______________ /") + right(QString(), 12) + QStringLiteral("/"));
@@ -342,7 +346,7 @@ void OperatorReportWriter::writePayments(const std::vector<PaymentRow>& payments
         if (byNominal && row.nominalId != nominal) {
             nominalTotal = 0;
             put(QStringLiteral("\r\n ") + left(row.nominalName, 30) + QStringLiteral(" Цена ")
-                + moneyText("%.2f", row.nominalValue / 100));
+                + moneyText(row.nominalValue / 100));
         }
         // The block total takes the amount as stored (refunds negative); the
         // nominal subtotal adds it as printed.
@@ -353,7 +357,7 @@ void OperatorReportWriter::writePayments(const std::vector<PaymentRow>& payments
         nominalTotal += amount;
         const QString check = row.sourceNumber > 0 ? num(row.sourceNumber) : kNoCheck;
         const QString mark = row.payRefund != 0 ? row.refundMark : QStringLiteral(" ");
-        const QString amountText = right(mark, 2) + QStringLiteral(" ") + moneyText("%.2f", amount);
+        const QString amountText = right(mark, 2) + QStringLiteral(" ") + moneyText(amount);
         put(QStringLiteral("\r\n ") + QString::asprintf("%3d", rowNumber) + QStringLiteral("  ") + right(row.account, 9)
             + QStringLiteral("  ") + right(row.phone, 9) + QStringLiteral(" ") + right(check, 5) + QStringLiteral("  ")
             + right(amountText, 13) + QStringLiteral("   ") + row.attribute);
@@ -363,7 +367,7 @@ void OperatorReportWriter::writePayments(const std::vector<PaymentRow>& payments
         const PaymentRow* next = i + 1 < payments.size() ? &payments[i + 1] : nullptr;
         if (byNominal && (!next || next->nominalId != row.nominalId))
             put(QStringLiteral("\r\n\r\n Итого по ") + left(row.nominalName, 28) + QStringLiteral(" ")
-                + moneyText("%8.2f", nominalTotal) + QStringLiteral("\r\n"));
+                + moneyText(nominalTotal, 8) + QStringLiteral("\r\n"));
         if (!next || next->payCode != row.payCode) {
             closeBlock(row, blockTotal);
             rowNumber = 1;
@@ -377,20 +381,20 @@ void OperatorReportWriter::writeTotals()
     put(QStringLiteral("\r\n\r\n\r\n"));
     for (m_byPayType.first(); !m_byPayType.eof(); m_byPayType.next())
         put(QStringLiteral("\r\nТТС от ") + left(clientTypeName(DbGetString(&m_byPayType, QStringLiteral("cl_name"))), 25)
-            + QStringLiteral(" ........") + moneyText("%12.2f", DbGetFloat(&m_byPayType, QStringLiteral("sum_cost"))));
+            + QStringLiteral(" ........") + moneyText(DbGetFloat(&m_byPayType, QStringLiteral("sum_cost")), 12));
     const double plus = sumOfRows(m_plusOnly, QStringLiteral("sum_cost"));
     const double refunds = sumOfRows(m_sumRefs, QStringLiteral("sum_cost"));
     put(QStringLiteral("\r\n\r\nРасшифровка Z-отчета ККМ"));
-    put(QStringLiteral("\r\n   Всего ................................") + moneyText("%12.2f", plus));
-    put(QStringLiteral("\r\n   Сумма возвратов (ВЗ) .................") + moneyText("%12.2f", refunds));
+    put(QStringLiteral("\r\n   Всего ................................") + moneyText(plus, 12));
+    put(QStringLiteral("\r\n   Сумма возвратов (ВЗ) .................") + moneyText(refunds, 12));
     for (m_refunds.first(); !m_refunds.eof(); m_refunds.next()) {
         put(QStringLiteral("\r\n      ") + left(DbGetString(&m_refunds, QStringLiteral("ref_name")), 14)
             + QStringLiteral(" .................... ")
             + QString::asprintf("%11d", DbGetInt(&m_refunds, QStringLiteral("count"))));
         put(QStringLiteral("\r\n      На сумму") + left(QStringLiteral(" "), 6) + QStringLiteral(" ....................")
-            + moneyText("%12.2f", kZeroGuard - DbGetFloat(&m_refunds, QStringLiteral("sum_cost"))));
+            + moneyText(-DbGetFloat(&m_refunds, QStringLiteral("sum_cost")), 12));
     }
-    put(QStringLiteral("\r\n   Итого по кассе .......................") + moneyText("%12.2f", plus - refunds));
+    put(QStringLiteral("\r\n   Итого по кассе .......................") + moneyText(plus - refunds, 12));
     put(QStringLiteral("\r\n\r\n\r\n\r\n\r\n\r\n\r\n"));
 }
 

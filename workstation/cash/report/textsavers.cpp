@@ -3,8 +3,10 @@
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/datetext.h"
+#include "workstation/core/money/moneytext.h"
 
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <iterator>
 #include <utility>
@@ -35,6 +37,12 @@ QByteArray cformat(const char* utf8Format, Args... args)
     return out;
 }
 
+// A sum as the one money text, for a "%Ns" of cformat.
+QByteArray moneyCell(double roubles)
+{
+    return workstation::formatRoubles(workstation::KopecksOfRoubles(roubles)).toLatin1();
+}
+
 const char kEmpty[] = "";
 const char kRule[] = "\r\n-----+------------------+----+---------+---------+---------+---------+---------+";
 const char kBeznalRule[] = "\r\n-----+------------------+----------------------------+------------+------------+---------+";
@@ -60,17 +68,17 @@ const char* const kBeznalHeading[] = {
 };
 
 const char kMc12Remains[]
-    = "\r\n\r\nОстаток предыдущей смены:               %12.2f Руб. \r\n   ООО \"ВЕГ\"                            %12.2f Руб. "
-      "\r\n   Сторон орган-ции                     %12.2f Руб. \r\n\r\nСдано в банк (Инкассация)               %12.2f Руб.    "
-      "\r\n   ООО \"ВЕГ\"                            %12.2f Руб. \r\n   Сторон орган-ции                     %12.2f Руб. "
-      "\r\n\r\nОстаток на конец смены:                 %12.2f Руб.\r\n   ООО \"ВЕГ\"                            %12.2f Руб. "
-      "\r\n   Сторон орган-ции                     %12.2f Руб. ";
+    = "\r\n\r\nОстаток предыдущей смены:               %12s Руб. \r\n   ООО \"ВЕГ\"                            %12s Руб. "
+      "\r\n   Сторон орган-ции                     %12s Руб. \r\n\r\nСдано в банк (Инкассация)               %12s Руб.    "
+      "\r\n   ООО \"ВЕГ\"                            %12s Руб. \r\n   Сторон орган-ции                     %12s Руб. "
+      "\r\n\r\nОстаток на конец смены:                 %12s Руб.\r\n   ООО \"ВЕГ\"                            %12s Руб. "
+      "\r\n   Сторон орган-ции                     %12s Руб. ";
 const char kSvodRemains[]
-    = "\r\n\r\nОстаток на начало:               %19.2f Руб. \r\n   ООО \"ВЕГ\"                            %12.2f Руб. "
-      "\r\n   Сторон орган-ции                     %12.2f Руб. \r\n\r\nСдано в банк (Инкассация)               %12.2f Руб.    "
-      "\r\n   ООО \"ВЕГ\"                            %12.2f Руб. \r\n   Сторон орган-ции                     %12.2f Руб. "
-      "\r\n\r\nОстаток на конец:                 %18.2f Руб.\r\n   ООО \"ВЕГ\"                            %12.2f Руб. "
-      "\r\n   Сторон орган-ции                     %12.2f Руб. ";
+    = "\r\n\r\nОстаток на начало:               %19s Руб. \r\n   ООО \"ВЕГ\"                            %12s Руб. "
+      "\r\n   Сторон орган-ции                     %12s Руб. \r\n\r\nСдано в банк (Инкассация)               %12s Руб.    "
+      "\r\n   ООО \"ВЕГ\"                            %12s Руб. \r\n   Сторон орган-ции                     %12s Руб. "
+      "\r\n\r\nОстаток на конец:                 %18s Руб.\r\n   ООО \"ВЕГ\"                            %12s Руб. "
+      "\r\n   Сторон орган-ции                     %12s Руб. ";
 
 // The blank-forms table of the cash MC-12: first-cell name (or nominal), third-cell name.
 struct FormsRow {
@@ -224,15 +232,17 @@ QByteArray cashRows(const CReportSaverEntity& saver, CElement* tree, const QByte
                     const double rowAll = saver.GetFloatValue(&row, "sum_all");
                     // A payment without a client type (a scanned card's) has no letter:
                     // the cell is padded all the same, so the borders stay straight.
-                    text += cformat("\r\n%4d |%-18s| %-1s  |%9.2f|         |%9.2f|%9.2f|         |", number, name.constData(),
-                                    client.constData(), rowCost, rowNds, rowAll);
+                    text += cformat("\r\n%4d |%-18s| %-1s  |%9s|         |%9s|%9s|         |", number, name.constData(),
+                                    client.constData(), moneyCell(rowCost).constData(), moneyCell(rowNds).constData(),
+                                    moneyCell(rowAll).constData());
                     text += kRule;
                     cost += rowCost;
                     nds += rowNds;
                     all += rowAll;
                 },
                 [&] {
-                    text += cformat("\r\n     |       ИТОГО      |    |%9.2f|         |%9.2f|%9.2f|         |", cost, nds, all);
+                    text += cformat("\r\n     |       ИТОГО      |    |%9s|         |%9s|%9s|         |",
+                                    moneyCell(cost).constData(), moneyCell(nds).constData(), moneyCell(all).constData());
                     text += "\r\n=====+==================+====+=========+=========+=========+=========+=========+";
                 }});
     return text;
@@ -249,16 +259,19 @@ QByteArray cashHeading()
 QByteArray cashTotals(const CReportSaverEntity& saver, const CElement* head)
 {
     const auto f = [&](const char* name) { return saver.GetFloatValue(head, name); };
+    // Each sum's text lives to the end of the statement that prints it.
+    std::deque<QByteArray> texts;
+    const auto m = [&texts](double roubles) { return texts.emplace_back(moneyCell(roubles)).constData(); };
     QByteArray text;
-    text += cformat("\r\n      ОБЩЕЕ ИТОГО:      |    |%9.2f|         |%9.2f|%9.2f|         |",
-                    f("revenue_mrv_cost") + f("revenue_agents_cost"), f("revenue_mrv_nds") + f("revenue_agents_nds"),
-                    f("revenue_mrv") + f("revenue_agents"));
+    text += cformat("\r\n      ОБЩЕЕ ИТОГО:      |    |%9s|         |%9s|%9s|         |",
+                    m(f("revenue_mrv_cost") + f("revenue_agents_cost")), m(f("revenue_mrv_nds") + f("revenue_agents_nds")),
+                    m(f("revenue_mrv") + f("revenue_agents")));
     text += kRule;
-    text += cformat("\r\nПлатежи ООО\"ВЕГ\"        |    |%9.2f|         |%9.2f|%9.2f|         |", f("revenue_mrv_cost"),
-                    f("revenue_mrv_nds"), f("revenue_mrv"));
+    text += cformat("\r\nПлатежи ООО\"ВЕГ\"        |    |%9s|         |%9s|%9s|         |", m(f("revenue_mrv_cost")),
+                    m(f("revenue_mrv_nds")), m(f("revenue_mrv")));
     text += kRule;
-    text += cformat("\r\nПлатежи сторон орг-ций  |    |%9.2f|         |%9.2f|%9.2f|         |", f("revenue_agents_cost"),
-                    f("revenue_agents_nds"), f("revenue_agents"));
+    text += cformat("\r\nПлатежи сторон орг-ций  |    |%9s|         |%9s|%9s|         |", m(f("revenue_agents_cost")),
+                    m(f("revenue_agents_nds")), m(f("revenue_agents")));
     text += kRule;
     return text;
 }
@@ -266,9 +279,12 @@ QByteArray cashTotals(const CReportSaverEntity& saver, const CElement* head)
 QByteArray remains(const CReportSaverEntity& saver, const CElement* head, const char* format)
 {
     const auto f = [&](const char* name) { return saver.GetFloatValue(head, name); };
-    return cformat(format, f("restbgn_mrv") + f("restbgn_agents"), f("restbgn_mrv"), f("restbgn_agents"),
-                   f("encash_mrv") + f("encash_agents"), f("encash_mrv"), f("encash_agents"),
-                   f("restend_mrv") + f("restend_agents"), f("restend_mrv"), f("restend_agents"));
+    // Each sum's text lives to the end of the statement that prints it.
+    std::deque<QByteArray> texts;
+    const auto m = [&texts](double roubles) { return texts.emplace_back(moneyCell(roubles)).constData(); };
+    return cformat(format, m(f("restbgn_mrv") + f("restbgn_agents")), m(f("restbgn_mrv")), m(f("restbgn_agents")),
+                   m(f("encash_mrv") + f("encash_agents")), m(f("encash_mrv")), m(f("encash_agents")),
+                   m(f("restend_mrv") + f("restend_agents")), m(f("restend_mrv")), m(f("restend_agents")));
 }
 
 // The shift's day as the operators read dates everywhere (dd.mm.yyyy).
@@ -357,28 +373,31 @@ void CReportSaverToString_MC12beznal::Save(CElement* tree)
              [&](int number, const CElement& row) {
                  const auto [first, second] = nameParts(GetValue(&row, "client_name"));
                  const double rowAll = GetFloatValue(&row, "sum_all");
-                 m_text
-                     += cformat("\r\n%4d |%-18s|%-28s|%-12s|%-12s|%9.2f|", number,
-                                GetValue(&row, "paytypes_short_name").constData(), first.constData(),
-                                GetValue(&row, "client_phone").constData(), GetValue(&row, "client_account").constData(), rowAll);
+                 m_text += cformat("\r\n%4d |%-18s|%-28s|%-12s|%-12s|%9s|", number,
+                                   GetValue(&row, "paytypes_short_name").constData(), first.constData(),
+                                   GetValue(&row, "client_phone").constData(), GetValue(&row, "client_account").constData(),
+                                   moneyCell(rowAll).constData());
                  m_text += cformat("\r\n     |                  |%-28s|            |            |         |", second.constData());
                  m_text += kBeznalRule;
                  all += rowAll;
              },
              [&] {
-                 m_text += cformat("\r\n     |       ИТОГО      |                            |            |            |%9.2f|",
-                                   all);
+                 m_text += cformat("\r\n     |       ИТОГО      |                            |            |            |%9s|",
+                                   moneyCell(all).constData());
                  m_text += "\r\n=====+==================+============================+============+============+=========+";
              }});
     }
 
     const double mrv = GetFloatValue(head, "revenue_mrv");
     const double agents = GetFloatValue(head, "revenue_agents");
-    m_text += cformat("\r\n      ОБЩЕЕ ИТОГО:      |                            |            |            |%9.2f|", mrv + agents);
+    m_text += cformat("\r\n      ОБЩЕЕ ИТОГО:      |                            |            |            |%9s|",
+                      moneyCell(mrv + agents).constData());
     m_text += kBeznalRule;
-    m_text += cformat("\r\nПлатежи ООО\"ВЕГ\"        |                            |            |            |%9.2f|", mrv);
+    m_text += cformat("\r\nПлатежи ООО\"ВЕГ\"        |                            |            |            |%9s|",
+                      moneyCell(mrv).constData());
     m_text += kBeznalRule;
-    m_text += cformat("\r\nПлатежи сторон орг-ций  |                            |            |            |%9.2f|", agents);
+    m_text += cformat("\r\nПлатежи сторон орг-ций  |                            |            |            |%9s|",
+                      moneyCell(agents).constData());
     m_text += kBeznalRule;
     m_text += W("\r\n\r\n Расписка дежурных:        Сдал ___________________  Принял _____________________\r\n");
 }
@@ -439,9 +458,9 @@ void CReportSaverToString_KM6::Save(CElement* tree)
     m_text += W(" смены |------------|--------------------------------|---------------|заведующего|\r\n");
     m_text += W("       |отд. | секц | Гашений | На начало | На конец |Выручка|Вовраты|           |\r\n");
     m_text += "---------------------------------------------------------------------------------|\r\n";
-    m_text += cformat("%7d|     |      |         |%11.02f|%10.2f|       |       |           |\r\n",
-                      GetIntValue(head, "smena_number"), GetFloatValue(head, "counter_sum_begin"),
-                      GetFloatValue(head, "counter_sum_end"));
+    m_text += cformat("%7d|     |      |         |%11s|%10s|       |       |           |\r\n", GetIntValue(head, "smena_number"),
+                      moneyCell(GetFloatValue(head, "counter_sum_begin")).constData(),
+                      moneyCell(GetFloatValue(head, "counter_sum_end")).constData());
     m_text += "----------------------------------------------------------------------------------\r\n";
     m_text += "\r\n\r\n\r\n";
     m_text += W("ОПЕРАТОР:  /             / ______________________\r\n");

@@ -7,6 +7,7 @@
 #include "workstation/cash/cashsubsystem.h"
 #include "workstation/cash/widgets/tfrm_editencash.h"
 #include "workstation/core/db/dbshell.h"
+#include "workstation/core/money/moneytext.h"
 #include "workstation/core/settings/workstationsettings.h"
 #include "workstation/core/shiftchoice/othershiftquery.h"
 #include "workstation/core/shiftchoice/widgets/tfselectothersmena.h"
@@ -56,7 +57,7 @@ QString shownText(int column, const QString& text)
     bool number = false;
     const double amount = text.toDouble(&number);
     if (column >= kFirstAmountColumn && column <= kLastAmountColumn && number)
-        return QString::number(amount, 'f', 2);
+        return formatRoubles(KopecksOfRoubles(amount));
     return platform::displayDateText(text);
 }
 

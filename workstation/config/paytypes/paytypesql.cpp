@@ -1,5 +1,8 @@
 #include "workstation/config/paytypes/paytypesql.h"
 
+#include "platform/decimalinput.h"
+#include "workstation/core/money/moneytext.h"
+
 #include <QRegularExpression>
 
 namespace workstation {
@@ -33,10 +36,33 @@ int WholeNumberOrZero(const QString& text)
     return ReadWholeNumber(text).value_or(0);
 }
 
-bool IsDecimalNumber(const QString& text)
+TypedField ReadCountField(const QString& field, const QString& text, int max)
 {
-    static const QRegularExpression decimal(QStringLiteral("^\\s*[+-]?\\d+(\\.\\d+)?\\s*$"));
-    return decimal.match(text).hasMatch();
+    if (text.trimmed().isEmpty())
+        return {QStringLiteral("0"), {}};
+    const std::optional<int> count = ReadWholeNumber(text);
+    if (!count || *count < 0 || *count > max)
+        return {{}, field + QStringLiteral(": целое число от 0 до ") + QString::number(max)};
+    return {QString::number(*count), {}};
+}
+
+TypedField ReadPriceField(const QString& field, const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return {QStringLiteral("0"), {}};
+    const AmountReading price = ReadAmount(text);
+    if (!price.ok())
+        return {{}, AmountProblemText(field, price.problem)};
+    return {QString::number(price.kopecks), {}};
+}
+
+TypedField ReadBoundField(const QString& field, const QString& text)
+{
+    const QString number = platform::decimalInputText(text);
+    const std::optional<Quantity> bound = Quantity::fromDecimalText(number);
+    if (!bound || bound->isNegative())
+        return {{}, field + QStringLiteral(": не число (не меньше 0, ',' или '.')")};
+    return {number, {}};
 }
 
 QString PaytypeSaveSql(const PaytypeFields& f, bool add, const EscapeText& escape)

@@ -16,8 +16,22 @@ using EscapeText = std::function<QString(const QString&)>;
 std::optional<int> ReadWholeNumber(const QString& text);
 // A whole number, 0 when the text is none.
 int WholeNumberOrZero(const QString& text);
-// A decimal number such as "5", "-1" or "10.5" (blanks around allowed).
-bool IsDecimalNumber(const QString& text);
+
+// What the editors take from a typed number field, or why they refuse it
+// ("<field>: <why>"); a refused field is never stored as 0.
+struct TypedField {
+    QString stored; // the value as it goes into the statement
+    QString problem;
+    bool ok() const { return problem.isEmpty(); }
+};
+// A count (a length, a report number, a discount): a whole number from 0 to
+// `max`; an empty field is 0.
+TypedField ReadCountField(const QString& field, const QString& text, int max);
+// A price in roubles by the rule of every amount, stored in kopecks; an empty
+// field is no price (0, a type priced by its nominals or typed at payment).
+TypedField ReadPriceField(const QString& field, const QString& text);
+// An attribute bound: a number of at least 0 with ',' or '.', written with '.'.
+TypedField ReadBoundField(const QString& field, const QString& text);
 
 // The values of one payment type as the editor saves them.
 struct PaytypeFields {

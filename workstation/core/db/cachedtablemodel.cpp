@@ -305,9 +305,13 @@ bool CachedTableModel::setData(const QModelIndex& index, const QVariant& value, 
         return false;
     std::optional<QString> cell = value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt;
     if (cell && !m_columns.empty() && m_columns[size_t(index.column())].take) {
-        cell = m_columns[size_t(index.column())].take(*cell);
-        if (!cell)
+        const CachedColumn& column = m_columns[size_t(index.column())];
+        const QString typed = *cell;
+        cell = column.take(typed);
+        if (!cell) {
+            emit CellRefused(column.why ? column.why(typed) : QString());
             return false;
+        }
     }
     return setCell(index.row(), fieldOfColumn(index.column()), cell);
 }

@@ -15,12 +15,14 @@ class DbConnection;
 
 // One shown column of a model given a column list: its title, the field it shows
 // and, for a cell kept in one form and shown in another (kopecks typed as
-// roubles), the two conversions; `take` answers nothing for text it refuses.
+// roubles), the two conversions; `take` answers nothing for text it refuses, and
+// `why` says why (CellRefused carries it to the window).
 struct CachedColumn {
     QString title;
     QString field;
     std::function<QString(const QString&)> show = {};
     std::function<std::optional<QString>(const QString&)> take = {};
+    std::function<QString(const QString&)> why = {};
 };
 
 // An editable grid's copy of one table's rows: edits, appended rows and deletions
@@ -87,6 +89,8 @@ public:
 signals:
     // Whether changes are pending, each time that turns.
     void ModifiedChanged(bool modified);
+    // A typed cell was refused and stays as it was.
+    void CellRefused(const QString& reason);
 
 private:
     using Values = std::vector<std::optional<QString>>;

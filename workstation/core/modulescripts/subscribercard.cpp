@@ -2,11 +2,11 @@
 
 #include "common/hubframe/modulepacket.h"
 #include "workstation/core/modulescripts/commandtemplate.h"
+#include "workstation/core/money/moneytext.h"
 
 #include <QStringList>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace workstation {
@@ -77,10 +77,8 @@ int PayTypeOfVendor(int vendorId, const QString& vendorName, const QString& payT
 
 QString FormatMoney(double amount)
 {
-    const QString digits = QString::asprintf("%.2f", std::fabs(amount)).remove(QLatin1Char('.'));
-    const long long kopecks = digits.toLongLong();
-    const QString text = QString::asprintf("%lld.%02lld", kopecks / 100, kopecks % 100);
-    return amount < 0 && kopecks != 0 ? QLatin1Char('-') + text : text;
+    // The packet carries roubles as a double.
+    return formatRoubles(KopecksOfRoubles(amount));
 }
 
 SubscriberCardData ReadSubscriberCard(const unsigned char* packet, int length, int barcodeVendor, const QString& payTypeReplace)

@@ -4,9 +4,6 @@
 
 #include <QRegularExpression>
 
-#include <climits>
-#include <cstdlib>
-
 namespace workstation {
 
 namespace {
@@ -15,70 +12,64 @@ constexpr std::int64_t kKopecksPerRouble = 100;
 constexpr int kSecondsPerHour = 3600;
 constexpr int kSecondsPerMinute = 60;
 
-int kopeckDigit(QChar c)
-{
-    // Anything but 1-9 counts as 0, as the cost edits have always read it.
-    return (c >= u'1' && c <= u'9') ? c.unicode() - u'0' : 0;
-}
-
 } // namespace
 
-int ParseMoney(const QString& input)
-{
-    QString text = input;
-    text.replace(u',', u'.');
-    int pos = 0;
-    while (pos < text.size() && text[pos].isSpace())
-        ++pos;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == u'-' || text[pos] == u'+')) {
-        negative = text[pos] == u'-';
-        ++pos;
-    }
-    std::int64_t roubles = 0;
-    int digits = 0;
-    for (; pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9'; ++pos) {
-        roubles = roubles * 10 + (text[pos].unicode() - u'0');
-        if (roubles > INT_MAX)
-            return 0;
-        ++digits;
-    }
-    if (digits == 0)
-        return 0;
-    int kopecks = 0;
-    if (pos < text.size() && text[pos] == u'.') {
-        ++pos;
-        const QChar first = pos < text.size() ? text[pos] : QChar(u'0');
-        const QChar second = pos + 1 < text.size() ? text[pos + 1] : QChar(u'0');
-        kopecks = kopeckDigit(first) * 10 + kopeckDigit(second);
-    }
-    std::int64_t amount = roubles * kKopecksPerRouble + kopecks;
-    if (negative)
-        amount = -amount;
-    if (amount > INT_MAX || amount < INT_MIN)
-        return 0;
-    return static_cast<int>(amount);
-}
-
-std::optional<std::int64_t> ParseAmount(const QString& typed)
+AmountReading ReadAmount(const QString& typed)
 {
     static const QRegularExpression shape(QStringLiteral("^([-+]?)(\\d*)(?:\\.(\\d*))?$"));
-    const QRegularExpressionMatch m = shape.match(platform::decimalInputText(typed));
+    const QString text = platform::decimalInputText(typed);
+    if (text.isEmpty())
+        return {0, AmountProblem::Empty};
+    const QRegularExpressionMatch m = shape.match(text);
     if (!m.hasMatch())
-        return std::nullopt;
+        return {0, AmountProblem::NotAnAmount};
     const QString whole = m.captured(2);
     QString fraction = m.captured(3);
+    if (whole.isEmpty() && fraction.isEmpty())
+        return {0, AmountProblem::NotAnAmount};
     while (fraction.size() > 2 && fraction.endsWith(u'0'))
         fraction.chop(1);
+    if (fraction.size() > 2)
+        return {0, AmountProblem::TooManyDecimals};
+    if (m.captured(1) == QLatin1String("-"))
+        return {0, AmountProblem::Negative};
     // Ten digits of roubles already pass the limit; more would overflow the sum.
     constexpr int kMaxWholeDigits = 10;
-    if ((whole.isEmpty() && fraction.isEmpty()) || fraction.size() > 2 || whole.size() > kMaxWholeDigits)
-        return std::nullopt;
+    QString digits = whole;
+    while (digits.size() > 1 && digits.startsWith(u'0'))
+        digits.remove(0, 1);
+    if (digits.size() > kMaxWholeDigits)
+        return {0, AmountProblem::PastLimit};
     const std::int64_t amount
-        = (whole.isEmpty() ? 0 : whole.toLongLong()) * kKopecksPerRouble + fraction.leftJustified(2, u'0').toLongLong();
+        = (digits.isEmpty() ? 0 : digits.toLongLong()) * kKopecksPerRouble + fraction.leftJustified(2, u'0').toLongLong();
     if (amount > kMaxAmountKopecks)
-        return std::nullopt;
-    return m.captured(1) == QLatin1String("-") ? -amount : amount;
+        return {0, AmountProblem::PastLimit};
+    return {amount, AmountProblem::None};
+}
+
+QString AmountProblemText(const QString& field, AmountProblem problem)
+{
+    QString why;
+    switch (problem) {
+    case AmountProblem::None:
+        return {};
+    case AmountProblem::Empty:
+        why = QStringLiteral("сумма не указана");
+        break;
+    case AmountProblem::NotAnAmount:
+        why = QStringLiteral("не сумма (рубли, ',' или '.' и не более двух знаков)");
+        break;
+    case AmountProblem::TooManyDecimals:
+        why = QStringLiteral("не более двух знаков после ',' или '.'");
+        break;
+    case AmountProblem::Negative:
+        why = QStringLiteral("сумма не может быть меньше нуля");
+        break;
+    case AmountProblem::PastLimit:
+        why = QStringLiteral("больше предела кассы ") + formatRoubles(kMaxAmountKopecks);
+        break;
+    }
+    return field + QStringLiteral(": ") + why;
 }
 
 bool ParseHms(const QString& text, Quantity& hours)
@@ -101,11 +92,50 @@ bool ParseHms(const QString& text, Quantity& hours)
     return true;
 }
 
-QString formatRoubles(std::int64_t kopecks)
+namespace {
+
+struct RoublesAndKopecks {
+    bool negative = false;
+    std::uint64_t roubles = 0;
+    int kopecks = 0;
+};
+
+RoublesAndKopecks split(std::int64_t kopecks)
 {
-    const std::int64_t whole = std::llabs(kopecks) / kKopecksPerRouble;
-    const std::int64_t part = std::llabs(kopecks) % kKopecksPerRouble;
-    return QStringLiteral("%1%2.%3").arg(kopecks < 0 ? QStringLiteral("-") : QString()).arg(whole).arg(part, 2, 10, QChar(u'0'));
+    // Through the unsigned magnitude, so that even the most negative count has one.
+    const std::uint64_t magnitude = kopecks < 0 ? 0 - static_cast<std::uint64_t>(kopecks) : static_cast<std::uint64_t>(kopecks);
+    const auto perRouble = static_cast<std::uint64_t>(kKopecksPerRouble);
+    return {kopecks < 0, magnitude / perRouble, static_cast<int>(magnitude % perRouble)};
+}
+
+QString kopecksPart(int kopecks)
+{
+    return QStringLiteral("%1").arg(kopecks, 2, 10, QChar(u'0'));
+}
+
+} // namespace
+
+QString formatRoubles(std::int64_t kopecks, int roubleWidth)
+{
+    const RoublesAndKopecks parts = split(kopecks);
+    const QString roubles = (parts.negative ? QStringLiteral("-") : QString()) + QString::number(parts.roubles);
+    return roubles.rightJustified(roubleWidth, u' ') + u'.' + kopecksPart(parts.kopecks);
+}
+
+std::int64_t KopecksOfRoubles(double roubles)
+{
+    // Through the decimal text printf rounds to, so that 0.29 stays 29 kopecks
+    // where 0.29 * 100 is 28.999...
+    return QString::asprintf("%.2f", roubles).remove(u'.').toLongLong();
+}
+
+QString formatRoublesGrouped(std::int64_t kopecks)
+{
+    const RoublesAndKopecks parts = split(kopecks);
+    QString roubles = QString::number(parts.roubles);
+    for (qsizetype at = roubles.size() - 3; at > 0; at -= 3)
+        roubles.insert(at, u' ');
+    return (parts.negative ? QStringLiteral("-") : QString()) + roubles + u'.' + kopecksPart(parts.kopecks);
 }
 
 } // namespace workstation

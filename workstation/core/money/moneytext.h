@@ -9,22 +9,37 @@
 
 namespace workstation {
 
-// Money text ("12,5", "-0.50", "12.567") to kopecks; 0 for a text that does not
-// start with a whole number of roubles or whose amount does not fit an int.
-int ParseMoney(const QString& text);
-
-// A typed amount to kopecks, exactly as shown: ',' or '.' before at most two
-// decimals (platform/decimalinput.h). Nothing for text that is no amount, has a
-// third decimal, or does not fit the register's kopeck counts (kMaxAmountKopecks).
-std::optional<std::int64_t> ParseAmount(const QString& text);
-
 // The largest amount the register and the payments table hold: a 32-bit kopeck count.
 inline constexpr std::int64_t kMaxAmountKopecks = 2147483647;
+
+// Why a typed amount is refused.
+enum class AmountProblem { None, Empty, NotAnAmount, TooManyDecimals, Negative, PastLimit };
+
+// A typed amount read by the one rule of every money field: roubles, then ',' or
+// '.' and at most two decimals (platform/decimalinput.h). No exponent, no third
+// decimal other than a trailing zero, no minus, nothing past kMaxAmountKopecks.
+// `kopecks` is the amount exactly as typed when `problem` is None.
+struct AmountReading {
+    std::int64_t kopecks = 0;
+    AmountProblem problem = AmountProblem::None;
+    bool ok() const { return problem == AmountProblem::None; }
+};
+AmountReading ReadAmount(const QString& typed);
+
+// The reason a window shows for a refused amount: "<field>: <why>".
+QString AmountProblemText(const QString& field, AmountProblem problem);
 
 // "h:m:s" to hours, kept exact; false unless all three parts are whole numbers.
 bool ParseHms(const QString& text, Quantity& hours);
 
-// Kopecks as roubles with two decimals ("11.78", "-0.50").
-QString formatRoubles(std::int64_t kopecks);
+// The one money text: kopecks as roubles with two decimals ("11.78", "-0.50").
+// Fixed-width sheets and lists pad the sign and roubles to `roubleWidth` with
+// blanks on the left ("%6d.%02d" of old, without its "0.-50" for negatives).
+QString formatRoubles(std::int64_t kopecks, int roubleWidth = 0);
+// Roubles read as floating point (a DECIMAL column as text, a packet's double, a
+// sum of them) at the kopeck nearest to them, for the money text above.
+std::int64_t KopecksOfRoubles(double roubles);
+// The same with the roubles grouped by threes ("1 234 567.89"), for sums read at a glance.
+QString formatRoublesGrouped(std::int64_t kopecks);
 
 } // namespace workstation

@@ -6,22 +6,6 @@
 namespace workstation {
 namespace {
 
-TEST(MoneyTextTest, ParseMoneyReadsRoublesAndAtMostTwoKopeckCharacters)
-{
-    const struct {
-        const char* text;
-        int kopecks;
-    } cases[] = {
-        {"12,5", 1250},     {"12.05", 1205}, {"12.567", 1256},   {"12", 1200},
-        {".5", 0},          {"abc", 0},      {"-3.20", -320},    {"-0.50", -50},
-        {"12.x5", 1205},    {"0.53", 53},    {"0,53", 53},       {"", 0},
-        {"7.", 700},        {"-0.05", -5},   {"99999999999", 0}, {"21474836.47", 2147483647},
-        {"21474836.48", 0},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ParseMoney(QString::fromUtf8(c.text)), c.kopecks) << c.text;
-}
-
 TEST(MoneyTextTest, ParseHmsNeedsThreeWholeParts)
 {
     Quantity hours;

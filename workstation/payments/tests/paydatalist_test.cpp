@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 namespace workstation {
 namespace {
@@ -45,7 +46,7 @@ struct FakePanel : PricePanel {
         tabOrders.push_back(tabOrder);
         return list;
     }
-    std::unique_ptr<PriceCostEdit> createCostEdit(int, int, int, int, int tabOrder, int, int) override
+    std::unique_ptr<PriceCostEdit> createCostEdit(int, int, int, int, int tabOrder, int) override
     {
         auto edit = std::make_unique<FakeEdit>();
         edits.push_back(edit.get());
@@ -206,7 +207,7 @@ TEST_F(PayDataListTest, NominalListsFollowTheAttributeAndPricePerUnitExactly)
     list->SetAttributeText(QStringLiteral("12"));
     EXPECT_EQ(nominals.current, 1);
     EXPECT_EQ(list->GetCost(), 4800);
-    list->NominalChosen();
+    list->NominalChosen(0);
     EXPECT_EQ(list->GetNominalId(), 5);
 
     list->SetAttributeText(QStringLiteral("много"));
@@ -242,7 +243,7 @@ TEST_F(PayDataListTest, FixedNominalsAndTypedCosts)
     EXPECT_EQ(list->GetNominalId(), 1);
 
     nominals.current = 2;
-    list->NominalChosen();
+    list->NominalChosen(0);
     EXPECT_EQ(list->GetNominalId(), 3);
     EXPECT_EQ(list->GetCost(), 50000);
 
@@ -255,6 +256,104 @@ TEST_F(PayDataListTest, FixedNominalsAndTypedCosts)
     cost.focus = false;
     list->CostTyped(0);
     EXPECT_EQ(cost.value, QStringLiteral("12.50"));
+}
+
+// The operator's steps on one line of a price list: typed costs, attribute
+// values (the field typed or merely left again), a nominal chosen.
+struct PriceStep {
+    enum Kind { Cost, Attribute, Choose } kind;
+    const char* text; // the cost or attribute typed; the nominal's index for Choose
+};
+
+TEST_F(PayDataListTest, ACostStandsUntilWhatItDependsOnChanges)
+{
+    using S = PriceStep;
+    const struct {
+        const char* name;
+        int code;
+        RefundMode mode;
+        std::vector<PriceStep> steps;
+        std::int64_t cost;
+        const char* problem;
+    } cases[] = {
+        {"top-up priced by its chosen nominal", 40, RefundMode::Payment, {}, 10000, ""},
+        {"bill with nothing typed", 9, RefundMode::Payment, {}, 0, "Стоимость: сумма не указана"},
+        {"own price: the period typed, the cost still to type",
+         41,
+         RefundMode::Payment,
+         {{S::Attribute, "012027"}},
+         0,
+         "Стоимость: сумма не указана"},
+        {"own price by a quantity given", 30, RefundMode::Payment, {{S::Attribute, "3"}}, 150, ""},
+        {"typed cost, attribute left again",
+         41,
+         RefundMode::Payment,
+         {{S::Attribute, "012027"}, {S::Cost, "200"}, {S::Attribute, "012027"}},
+         20000,
+         ""},
+        {"typed cost, another period",
+         41,
+         RefundMode::Payment,
+         {{S::Cost, "200"}, {S::Attribute, "012027"}, {S::Attribute, "022027"}},
+         20000,
+         ""},
+        {"typed cost, quantity typed anew",
+         20,
+         RefundMode::Payment,
+         {{S::Attribute, "3"}, {S::Cost, "12,56"}, {S::Attribute, "3"}, {S::Attribute, "4"}},
+         2000,
+         ""},
+        {"typed cost, the same nominal chosen again", 40, RefundMode::Payment, {{S::Cost, "150"}, {S::Choose, "0"}}, 10000, ""},
+        {"another nominal chosen", 40, RefundMode::Payment, {{S::Choose, "2"}}, 50000, ""},
+        {"partial refund: the attribute does not price it",
+         9,
+         RefundMode::Partial,
+         {{S::Attribute, ""}},
+         0,
+         "Стоимость: сумма не указана"},
+        {"partial refund typed", 9, RefundMode::Partial, {{S::Attribute, ""}, {S::Cost, "50"}, {S::Attribute, ""}}, 5000, ""},
+        {"partial refund of sheets by their count", 20, RefundMode::Partial, {{S::Attribute, "2"}}, 1000, ""},
+        {"cost cleared", 40, RefundMode::Payment, {{S::Cost, ""}}, 0, "Стоимость: сумма не указана"},
+        {"cost past the register's limit",
+         9,
+         RefundMode::Payment,
+         {{S::Cost, "21474836.48"}},
+         0,
+         "Стоимость: больше предела кассы 21474836.47"},
+        {"the largest cost", 9, RefundMode::Payment, {{S::Cost, "21474836.47"}}, 2147483647, ""},
+        {"no nominal for the value",
+         20,
+         RefundMode::Payment,
+         {{S::Attribute, "10.5"}},
+         0,
+         "Стоимость: нет номинала для значения «10.5»"},
+    };
+    for (const auto& c : cases) {
+        m_panel = FakePanel{};
+        auto list = build(c.code, c.mode);
+        FakeEdit& cost = *m_panel.edits.at(0);
+        for (const PriceStep& step : c.steps) {
+            const QString text = QString::fromUtf8(step.text);
+            if (step.kind == S::Cost) {
+                cost.focus = true;
+                cost.value = text;
+                list->CostTyped(0);
+                cost.focus = false;
+                list->CostTyped(0);
+            } else if (step.kind == S::Attribute) {
+                list->SetAttributeText(text);
+            } else {
+                m_panel.lists.at(0)->current = text.toInt();
+                list->NominalChosen(0);
+            }
+        }
+        EXPECT_EQ(list->GetCost(), c.cost) << c.name;
+        EXPECT_EQ(list->CostProblem(), QString::fromUtf8(c.problem)) << c.name;
+        // What the cost edit shows is what is charged.
+        if (list->CostProblem().isEmpty()) {
+            EXPECT_EQ(cost.value, formatRoubles(c.cost)) << c.name;
+        }
+    }
 }
 
 TEST_F(PayDataListTest, FullRefundDisablesTheControlsAndTakesFixedSums)

@@ -52,8 +52,43 @@ TEST(PayInRulesTest, EnableOKFollowsIdentityCashAndLimits)
     for (const Case& test : cases) {
         PayInControls c = cashPayment();
         test.change(c);
-        EXPECT_EQ(test.enabled, PayInEnableOK(c)) << test.name;
+        EXPECT_EQ(test.enabled, PayInEnableOK(c).enabled) << test.name;
     }
+}
+
+TEST(PayInRulesTest, CashIsReadAsTypedAndARefusalSaysWhy)
+{
+    const struct {
+        const char* typed;
+        bool enabled;
+        const char* reason;
+    } cases[] = {
+        {"100", true, ""},
+        {"100,00", true, ""},
+        {"150.5", true, ""},
+        {"100.005", false, "Наличные: не более двух знаков после ',' или '.'"},
+        {"1e5", false, "Наличные: не сумма (рубли, ',' или '.' и не более двух знаков)"},
+        {"abc", false, "Наличные: не сумма (рубли, ',' или '.' и не более двух знаков)"},
+        {"99.99", false, "Наличные: меньше суммы к оплате"},
+        {"", false, "Наличные: меньше суммы к оплате"},
+        {"99999999999", false, "Наличные: больше предела кассы 21474836.47"},
+    };
+    for (const auto& test : cases) {
+        PayInControls c = cashPayment();
+        const CashChange cash = PayInChange(QString::fromUtf8(test.typed), c.toPay);
+        c.cashEdited = true;
+        c.cashGiven = cash.given;
+        c.cashProblem = cash.problem;
+        const PayInDecision decision = PayInEnableOK(c);
+        EXPECT_EQ(test.enabled, decision.enabled) << test.typed;
+        EXPECT_EQ(QString::fromUtf8(test.reason), decision.reason) << test.typed;
+    }
+    // The cost's reason comes first: it is what the cash is measured against.
+    PayInControls c = cashPayment();
+    c.costProblem = QStringLiteral("Стоимость: сумма не указана");
+    c.cashEdited = true;
+    c.cashProblem = AmountProblem::NotAnAmount;
+    EXPECT_EQ(QStringLiteral("Стоимость: сумма не указана"), PayInEnableOK(c).reason);
 }
 
 TEST(PayInRulesTest, RefundMayNotExceedTheRefundedCost)
@@ -70,8 +105,7 @@ TEST(PayInRulesTest, ChangeIsExactToTheKopeck)
     EXPECT_EQ(53, PayInChange(QStringLiteral("0.53"), 53).given);
     EXPECT_EQ(0, PayInChange(QStringLiteral("0.53"), 53).change);
     EXPECT_EQ(0, PayInChange(QStringLiteral("50.00"), 10000).change);
-    EXPECT_EQ(QStringLiteral("0.00"), ChangeText(0));
-    EXPECT_EQ(QStringLiteral("12.05"), ChangeText(PayInChange(QStringLiteral("112.10"), 10005).change));
+    EXPECT_EQ(1205, PayInChange(QStringLiteral("112,10"), 10005).change);
 }
 
 TEST(PayInRulesTest, AttributeLosesDoubleQuotesFirstOnePerChange)

@@ -57,12 +57,6 @@ TEST(PaymentCalculator, CashTextAndMoneyText)
     };
     for (const auto& c : cash)
         EXPECT_EQ(CalculatorCash(QString::fromUtf8(c.text)), c.kopecks) << c.text;
-
-    EXPECT_EQ(CalculatorMoneyText(4600), QStringLiteral("46.00"));
-    EXPECT_EQ(CalculatorMoneyText(-35400), QStringLiteral("-354.00"));
-    EXPECT_EQ(CalculatorMoneyText(-5), QStringLiteral("-0.05"));
-    EXPECT_EQ(CalculatorMoneyText(123456789), QStringLiteral("1 234 567.89"));
-    EXPECT_EQ(CalculatorMoneyText(100000), QStringLiteral("1 000.00"));
 }
 
 TEST(PaymentCalculator, ControlsScaleLeftsWithTheWidthAndTopsWithTheHeight)

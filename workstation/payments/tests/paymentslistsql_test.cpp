@@ -5,16 +5,6 @@
 namespace workstation {
 namespace {
 
-TEST(PaymentsListSql, AmountsCarryTheirSignOnce)
-{
-    const struct {
-        std::int64_t kopecks;
-        const char* text;
-    } cases[] = {{0, "0.00"}, {5, "0.05"}, {1205, "12.05"}, {-150, "-1.50"}, {-5, "-0.05"}, {-100000, "-1000.00"}};
-    for (const auto& c : cases)
-        EXPECT_EQ(payslist::FormatAmount(c.kopecks), QString::fromLatin1(c.text)) << c.kopecks;
-}
-
 TEST(PaymentsListSql, PanelsOfAShiftWhoseRefundsExceedItsTakings)
 {
     ShiftTotals t;

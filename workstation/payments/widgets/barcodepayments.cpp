@@ -161,7 +161,8 @@ void BarcodePayments::payCardVendors()
     TFormPay_In* form = window.form;
     if (!form || !m_dialogs || card->exec() != QDialog::Accepted)
         return;
-    const std::int64_t cash = MoneyTextToKopecks(card->AbonCash()->text()).value_or(0);
+    // The card let through nothing but an amount.
+    const std::int64_t cash = ReadAmount(card->AbonCash()->text()).kopecks;
     const int count = card->Count();
     std::vector<std::int64_t> balances;
     for (int i = 0; i < count; ++i)

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -56,6 +57,25 @@ private:
 
 constexpr int kLineHeight = 23;
 
+// Leaving a cost edit reads it once more, so that it shows the amount taken.
+class LeaveFilter : public QObject {
+public:
+    LeaveFilter(QObject* parent, std::function<void()> left)
+        : QObject(parent)
+        , m_left(std::move(left))
+    {
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusOut)
+            m_left();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_left;
+};
+
 } // namespace
 
 PricePanelWidget::PricePanelWidget(QWidget* panel, LineEvent nominalChosen, LineEvent costTyped)
@@ -75,14 +95,13 @@ std::unique_ptr<PriceNominalList> PricePanelWidget::createNominalList(int left, 
     return std::make_unique<ComboNominalList>(combo);
 }
 
-std::unique_ptr<PriceCostEdit> PricePanelWidget::createCostEdit(int left, int top, int width, int height, int, int tag,
-                                                                int maxLength)
+std::unique_ptr<PriceCostEdit> PricePanelWidget::createCostEdit(int left, int top, int width, int height, int, int tag)
 {
     auto* edit = new QLineEdit(m_panel);
     edit->setObjectName(QStringLiteral("Cost%1").arg(tag));
     edit->setGeometry(left, top, width, height);
-    edit->setMaxLength(maxLength);
     edit->show();
+    edit->installEventFilter(new LeaveFilter(edit, [this, tag] { m_costTyped(tag); }));
     // A comma typed in a price is taken as the decimal point.
     QObject::connect(edit, &QLineEdit::textEdited, m_panel, [this, edit, tag](const QString& text) {
         if (text.contains(u',')) {

@@ -18,8 +18,7 @@ public:
     PricePanelWidget(QWidget* panel, LineEvent nominalChosen, LineEvent costTyped);
 
     std::unique_ptr<PriceNominalList> createNominalList(int left, int top, int width, int tabOrder, int tag) override;
-    std::unique_ptr<PriceCostEdit> createCostEdit(int left, int top, int width, int height, int tabOrder, int tag,
-                                                  int maxLength) override;
+    std::unique_ptr<PriceCostEdit> createCostEdit(int left, int top, int width, int height, int tabOrder, int tag) override;
     void setHeight(int height) override;
 
 private:

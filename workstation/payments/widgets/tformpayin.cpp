@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -40,6 +41,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace workstation {
@@ -375,7 +377,15 @@ void TFormPay_In::UpdateChange()
     const CashChange change = PayInChange(m_edNal->text(), m_toPay);
     m_cashGiven = change.given;
     m_change = change.change;
-    m_edChange->setText(ChangeText(m_change));
+    m_cashProblem = change.problem;
+    m_edChange->setText(formatRoubles(m_change));
+}
+
+PayFigures TFormPay_In::Figures() const
+{
+    if (m_priceList)
+        return m_priceList->Figures();
+    return {m_directCode != 0 ? m_directCode : payTypeCode(), m_directCost, m_directNds, m_directCost + m_directNds, 0};
 }
 
 bool TFormPay_In::RefundLimitOk()
@@ -396,12 +406,11 @@ void TFormPay_In::CheckEnableOK()
         m_btnOK->setEnabled(true);
         return;
     }
-    if (m_priceList) {
+    // The change follows the sum it is worked out from.
+    if (m_priceList)
         m_priceList->RecalcSums();
-        m_toPay = m_priceList->GetTotal();
-    } else {
-        m_directCost = 0;
-    }
+    m_toPay = Figures().total;
+    UpdateChange();
     PayInControls c;
     c.payOrigin = m_origin;
     c.phoneEnabled = m_phone->isEnabled();
@@ -416,14 +425,17 @@ void TFormPay_In::CheckEnableOK()
     c.cashEditEnabled = m_edNal->isEnabled();
     c.cashEdited = m_edNal->isModified();
     c.paySource = paySourceId();
+    c.cashProblem = m_cashProblem;
     c.cashGiven = m_cashGiven;
     c.toPay = m_toPay;
     c.refundLimitOk = RefundLimitOk();
     c.clientChosen = m_client->currentIndex() >= 0 || m_clientKeyWithoutRow.has_value();
     c.costProblem = m_priceList ? m_priceList->CostProblem() : QString();
-    m_lblReason->setText(c.costProblem);
-    m_lblReason->setVisible(!c.costProblem.isEmpty());
-    m_btnOK->setEnabled(PayInEnableOK(c));
+    if (c.costProblem.isEmpty() && m_refunded && m_mode != RefundMode::Payment && Figures().cost > std::llabs(m_refunded->cost))
+        c.costProblem = QStringLiteral("Стоимость: больше суммы платежа ") + formatRoubles(std::llabs(m_refunded->cost));
+    const PayInDecision decision = PayInEnableOK(c);
+    m_lblReason->setText(decision.reason);
+    m_btnOK->setEnabled(decision.enabled);
 }
 
 void TFormPay_In::SetDirectAmount(int payCode, std::int64_t cost, std::int64_t nds)
@@ -591,22 +603,16 @@ bool TFormPay_In::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusIn && watched == m_phone)
         PhoneEnter();
     if (event->type() == QEvent::FocusOut) {
-        if (watched == m_phone)
-            Phone_Exit();
-        else if (watched == m_account)
-            AccountExit();
-        else if (watched == m_attribute)
-            AttributeExit();
-        else if (watched == m_endDate)
-            End_DateExit();
-        else if (watched == m_edNal) {
-            UpdateChange();
-            CheckEnableOK();
-        } else if (watched == m_client || watched == m_source || watched == m_sourceNumber) {
-            if (m_mode == RefundMode::Payment)
-                RunFieldScript(static_cast<QWidget*>(watched));
-            if (watched == m_source)
-                CheckEnableOK();
+        const PayFigures shown = Figures();
+        leaveField(watched);
+        // A click on "Выполнить" that left a field whose handlers (a field script)
+        // changed the sums would store figures the operator never saw: that click
+        // stays without effect, and the new figures are there to be looked at.
+        const bool byClickOnOk
+            = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason && QApplication::focusWidget() == m_btnOK;
+        if (byClickOnOk && Figures() != shown && m_btnOK->isEnabled()) {
+            m_btnOK->setEnabled(false);
+            QTimer::singleShot(0, this, [this] { CheckEnableOK(); });
         }
     }
     return QDialog::eventFilter(watched, event);
@@ -738,8 +744,7 @@ PaymentEntry TFormPay_In::entry() const
         e.place = DbGetInt(&m_zwpConditions, QStringLiteral("ip_data"));
         e.sessionId = DbGetInt(&m_zwpConditions, QStringLiteral("id_user"));
     }
-    if (m_priceList)
-        e.nominalId = m_priceList->GetNominalId();
+    e.nominalId = Figures().nominalId;
     // A refund stores the nominal of the payment it refunds.
     if (m_refunded && m_mode != RefundMode::Payment && m_refunded->nominalId)
         e.nominalId = m_refunded->nominalId;
@@ -754,10 +759,8 @@ bool TFormPay_In::PayProcess()
     m_services.cashDesk.CanAccess();
     PayInSubmit submit;
     submit.entry = entry();
-    if (m_priceList)
-        submit.amount = {m_priceList->GetCode(), m_priceList->GetCost(), m_priceList->GetNds()};
-    else
-        submit.amount = {m_directCode != 0 ? m_directCode : submit.entry.payTypeCode, m_directCost, m_directNds};
+    const PayFigures figures = Figures();
+    submit.amount = {figures.code, figures.cost, figures.nds};
     submit.printCheckChecked = m_printCheck->isChecked();
     submit.useCash = m_services.settings.Settings().useCash;
     submit.debug = m_services.settings.Settings().debug != 0;

@@ -44,6 +44,9 @@ public:
     void SetAttribute(const QString& text);
     void CheckEnableOK();
     PAY_DATA_LIST* PriceList() const { return m_priceList.get(); }
+    // What the window shows, stores and asks the register to print: the price
+    // list's figures, or the direct amount without one.
+    PayFigures Figures() const;
 
     // The significance of a client type the window lists; nothing when it is not listed.
     std::optional<int> ClientSignificanceOf(int clientTypeId) const;
@@ -127,6 +130,8 @@ private:
     void AttributeExit();
     void ClientChanged();
     void checkToNext(QLineEdit* edit);
+    // The exit handlers of the window's fields.
+    void leaveField(QObject* watched);
     // Whether the operator typed anything a cancel would lose.
     bool HasTypedValues() const;
     // True when the payment may go: nothing typed, or the operator said so.
@@ -158,6 +163,7 @@ private:
     std::int64_t m_toPay = 0;
     std::int64_t m_cashGiven = 0;
     std::int64_t m_change = 0;
+    AmountProblem m_cashProblem = AmountProblem::None;
     int m_directCode = 0;
     std::int64_t m_directCost = 0;
     std::int64_t m_directNds = 0;

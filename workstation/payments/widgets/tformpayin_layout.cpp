@@ -208,21 +208,26 @@ void TFormPay_In::buildControls()
     m_btnCancel = new QPushButton(QStringLiteral("Отменить"), buttons);
     m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
     m_btnCancel->setAutoDefault(false);
-    m_lblReason = new QLabel(buttons);
-    m_lblReason->setObjectName(QStringLiteral("lblReason"));
-    m_lblReason->setStyleSheet(QStringLiteral("color: #b00000"));
-    m_lblReason->setWordWrap(true);
-    m_lblReason->hide();
     row->addWidget(m_printCheck);
-    row->addWidget(m_lblReason, 1);
     row->addStretch();
     row->addWidget(m_btnOK);
     row->addWidget(m_btnCancel);
+    // The reason line has its place whether it says something or not: a reason
+    // that appears moves nothing, so the next click lands where it was aimed.
+    m_lblReason = new QLabel(this);
+    m_lblReason->setObjectName(QStringLiteral("lblReason"));
+    m_lblReason->setStyleSheet(QStringLiteral("color: #b00000"));
+    m_lblReason->setWordWrap(true);
+    m_lblReason->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_lblReason->setFixedHeight(kReasonLines * m_lblReason->fontMetrics().lineSpacing());
+    layout->addWidget(m_lblReason);
     layout->addWidget(buttons);
 
     connect(m_btnOK, &QPushButton::clicked, this, &TFormPay_In::btnOKClick);
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_attribute, &QLineEdit::textChanged, this, [this] { AttributeChange(); });
+    // Cash typed is read as it is typed, with its change and its reason.
+    connect(m_edNal, &QLineEdit::textEdited, this, [this] { CheckEnableOK(); });
     connect(m_phone, &QLineEdit::textChanged, this, [this] { checkToNext(m_phone); });
     connect(m_account, &QLineEdit::textChanged, this, [this] { checkToNext(m_account); });
     connect(m_client, &QComboBox::currentIndexChanged, this, [this] { ClientChanged(); });
@@ -243,9 +248,9 @@ void TFormPay_In::buildControls()
 
     m_pricePanel = std::make_unique<PricePanelWidget>(
         m_pricesPanel,
-        [this](int) {
+        [this](int tag) {
             if (m_priceList)
-                m_priceList->NominalChosen();
+                m_priceList->NominalChosen(tag);
             UpdateChange();
             CheckEnableOK();
         },

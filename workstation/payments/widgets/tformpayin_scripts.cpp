@@ -1,7 +1,8 @@
-// The payment window's field scripts: a module program may fill the fields, the
-// client's name and type, the amount and the count.
+// The payment window's fields as they are left, and their field scripts: a module
+// program may fill the fields, the client's name and type, the amount and the count.
 #include "workstation/payments/widgets/tformpayin.h"
 
+#include "platform/decimalinput.h"
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/modulescripts/widgets/controlvariables.h"
 #include "workstation/core/money/moneytext.h"
@@ -78,13 +79,27 @@ void TFormPay_In::GetScriptVars()
     else
         m_services.journal.Record(kRecordMessage, QStringLiteral("Не выполнили установку типа клиента"));
 
+    // The module's answers set the price only when they are an amount and a
+    // quantity; anything else leaves the price as it stands and is journalled.
     const int code = payTypeCode();
     const QString sum = scripts.Variable(QStringLiteral("SUM"));
-    if (!sum.isEmpty() && m_priceList)
-        m_priceList->SetCount(code, ParseMoney(sum));
+    if (!sum.isEmpty() && m_priceList) {
+        const AmountReading amount = ReadAmount(sum);
+        if (amount.ok())
+            m_priceList->SetCount(code, amount.kopecks);
+        else
+            m_services.journal.Record(
+                kRecordError, AmountProblemText(QStringLiteral("SUM «") + sum + QStringLiteral("» не принята"), amount.problem));
+    }
     const QString count = scripts.Variable(QStringLiteral("COUNT"));
-    if (!count.isEmpty() && m_priceList)
-        m_priceList->SetQuantity(code, Quantity::whole(count.toInt()));
+    if (!count.isEmpty() && m_priceList) {
+        if (const auto quantity = Quantity::fromDecimalText(platform::decimalInputText(count));
+            quantity && !quantity->isNegative())
+            m_priceList->SetQuantity(code, *quantity);
+        else
+            m_services.journal.Record(kRecordError,
+                                      QStringLiteral("COUNT «") + count + QStringLiteral("» не принято: не количество"));
+    }
 }
 
 void TFormPay_In::setClientType(const QString& name)
@@ -121,6 +136,27 @@ int TFormPay_In::clientTypeId() const
     if (m_client->currentIndex() >= 0)
         return m_client->currentData().toInt();
     return m_clientKeyWithoutRow.value_or(0);
+}
+
+void TFormPay_In::leaveField(QObject* watched)
+{
+    if (watched == m_phone) {
+        Phone_Exit();
+    } else if (watched == m_account) {
+        AccountExit();
+    } else if (watched == m_attribute) {
+        AttributeExit();
+    } else if (watched == m_endDate) {
+        End_DateExit();
+    } else if (watched == m_edNal) {
+        UpdateChange();
+        CheckEnableOK();
+    } else if (watched == m_client || watched == m_source || watched == m_sourceNumber) {
+        if (m_mode == RefundMode::Payment)
+            RunFieldScript(static_cast<QWidget*>(watched));
+        if (watched == m_source)
+            CheckEnableOK();
+    }
 }
 
 } // namespace workstation

@@ -107,7 +107,7 @@ void TFormPay_In::fallBackToFirstSource()
         m_edNal->clear();
         m_cashGiven = 0;
         m_change = 0;
-        m_edChange->setText(ChangeText(0));
+        m_edChange->setText(formatRoubles(0));
         CheckEnableOK();
         return;
     }
@@ -149,7 +149,7 @@ void TFormPay_In::GetBalance()
     m_cashGiven = balance;
     m_toPay = m_priceList ? m_priceList->GetTotal() : 0;
     m_change = m_cashGiven < m_toPay ? 0 : m_cashGiven - m_toPay;
-    m_edChange->setText(ChangeText(m_change));
+    m_edChange->setText(formatRoubles(m_change));
     CheckEnableOK();
 }
 

@@ -12,6 +12,8 @@ inline constexpr int kSummsGap = 8;
 inline constexpr int kSummsLabelLeft = 8;
 inline constexpr int kSummsFieldLeft = 140;
 inline constexpr int kSummsFieldWidth = 120;
+// The longest reason "Выполнить" is held back for takes two lines.
+inline constexpr int kReasonLines = 2;
 // The Internet-centre balance is read again every second.
 inline constexpr int kBalancePollMs = 1000;
 

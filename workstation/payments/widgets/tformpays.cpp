@@ -97,7 +97,10 @@ TFormPays::TFormPays(const PaymentEntryServices& services, ShiftSelection& selec
     });
     connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         ds1DataChange();
+        m_popupPayments = paymentsShown();
         m_popup->exec(m_grid->viewport()->mapToGlobal(at));
+        m_popupPayments.reset();
+        ds1DataChange();
     });
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
         const int row = QueryRow(current.row());
@@ -295,6 +298,10 @@ void TFormPays::followQueryRow()
 
 void TFormPays::ds1DataChange()
 {
+    // An open pop-up offers what the payments it was opened on allow, whatever a
+    // re-read of the list does behind it.
+    if (m_popupPayments)
+        return;
     const bool oneRow = m_grid->selectionModel()->selectedRows().size() <= 1;
     const PopupEnabling e = m_core.Enabling(CurrentRow(), oneRow);
     m_checkPrint->setEnabled(e.printCheck);
@@ -312,8 +319,48 @@ void TFormPays::FormActivate()
     m_service->setEnabled(m_core.CheckOpenSmena() == 1);
 }
 
+TFormPays::PopupPayments TFormPays::paymentsShown() const
+{
+    PopupPayments shown;
+    if (CurrentRow() >= 0)
+        shown.current = m_core.RowAt(CurrentRow()).id;
+    for (const int row : SelectedRows())
+        shown.selected.push_back(m_core.RowAt(row).id);
+    return shown;
+}
+
+bool TFormPays::backToPopupPayments()
+{
+    // From the menu bar or a key the list's rows are the ones in view.
+    if (!m_popupPayments)
+        return true;
+    const DbQuery& query = m_core.PayQuery();
+    const auto rowOf = [this, &query](int id) {
+        for (int row = 0; row < query.recordCount(); ++row)
+            if (m_core.RowAt(row).id == id)
+                return row;
+        return -1;
+    };
+    std::vector<int> selected;
+    for (const int id : m_popupPayments->selected) {
+        const int row = rowOf(id);
+        if (row < 0)
+            return false;
+        selected.push_back(row);
+    }
+    const int current = m_popupPayments->current != 0 ? rowOf(m_popupPayments->current) : CurrentRow();
+    if (current < 0)
+        return false;
+    if (current != CurrentRow())
+        m_core.PayQuery().setRecNo(current + 1);
+    SelectQueryRows(selected);
+    return true;
+}
+
 void TFormPays::MCheckPrintClick()
 {
+    if (!backToPopupPayments())
+        return;
     m_core.PrintCompositeCheck(SelectedRows(), CurrentRow());
 }
 
@@ -335,7 +382,7 @@ void TFormPays::OpenPaymentEntry(int mode)
 
 void TFormPays::MPartialRefundClick()
 {
-    if (CurrentRow() < 0)
+    if (!backToPopupPayments() || CurrentRow() < 0)
         return;
     m_core.SetCurrentPayment(CurrentRow());
     OpenPaymentEntry(2);
@@ -343,7 +390,7 @@ void TFormPays::MPartialRefundClick()
 
 void TFormPays::MFullRefundClick()
 {
-    if (CurrentRow() < 0)
+    if (!backToPopupPayments() || CurrentRow() < 0)
         return;
     m_core.SetCurrentPayment(CurrentRow());
     OpenPaymentEntry(1);
@@ -351,6 +398,8 @@ void TFormPays::MFullRefundClick()
 
 void TFormPays::MEnterCheckNumberClick()
 {
+    if (!backToPopupPayments())
+        return;
     const int row = CurrentRow();
     if (row < 0 || !m_core.PayQuery().active())
         return;

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -77,6 +79,17 @@ private:
     void followQueryRow();
     void OpenPaymentEntry(int mode);
     void ColumnsClick();
+    // The payments the pop-up is opened on, by id: its actions work on them even
+    // when a printed receipt re-reads the list (and moves its current row) while
+    // the menu is open, so that no other payment is refunded or printed.
+    struct PopupPayments {
+        int current = 0;
+        std::vector<int> selected;
+    };
+    PopupPayments paymentsShown() const;
+    // The pop-up's payments as the current row and the selection again; false, and
+    // nothing changed, when one of them is no longer listed.
+    bool backToPopupPayments();
 
     PaymentEntryServices m_services;
     bool m_dialogs;
@@ -94,6 +107,7 @@ private:
     QAction* m_partialRefund = nullptr;
     QAction* m_fullRefund = nullptr;
     QAction* m_enterCheckNumber = nullptr;
+    std::optional<PopupPayments> m_popupPayments;
     // Last member: its reader thread is joined before the rest of the list goes.
     std::unique_ptr<BarcodePayments> m_barcode;
 };

@@ -3,6 +3,7 @@
 #include "platform/datetext.h"
 
 #include "workstation/core/db/dbquery.h"
+#include "workstation/core/money/moneytext.h"
 
 #include <QBrush>
 #include <QColor>
@@ -77,7 +78,7 @@ QVariant PaysGridModel::data(const QModelIndex& index, int role) const
             return kNoReceipt;
         const QString text = m_query->valueAt(index.row(), m_query->fieldIndex(QString::fromLatin1(column.field)));
         if (column.money && !text.isEmpty())
-            return QString::number(text.toDouble(), 'f', 2);
+            return formatRoubles(KopecksOfRoubles(text.toDouble()));
         return platform::displayDateText(text);
     }
     case Qt::UserRole: { // the sort key: numbers as numbers

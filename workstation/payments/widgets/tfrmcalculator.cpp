@@ -3,6 +3,7 @@
 #include "platform/widgets/programwindows.h"
 
 #include "workstation/core/forms/formsettings.h"
+#include "workstation/core/money/moneytext.h"
 #include "workstation/core/settings/extinifile.h"
 
 #include <QFrame>
@@ -79,7 +80,7 @@ TfrmCalculator::TfrmCalculator(const CalculatorFigures& figures, QWidget* owner)
     setTabOrder(m_cash, m_close);
 
     m_count->setText(QString::number(figures.count));
-    m_sum->setText(CalculatorMoneyText(figures.sum));
+    m_sum->setText(formatRoublesGrouped(figures.sum));
     connect(m_cash, &QLineEdit::textChanged, this, &TfrmCalculator::ceCashChange);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     ceCashChange();
@@ -105,7 +106,7 @@ void TfrmCalculator::record(QWidget* widget, bool scaleLeft, bool scaleTop, bool
 void TfrmCalculator::ceCashChange()
 {
     const auto cash = CalculatorCash(m_cash->text());
-    m_change->setText(CalculatorMoneyText(cash ? *cash - m_sumKopecks : 0));
+    m_change->setText(formatRoublesGrouped(cash ? *cash - m_sumKopecks : 0));
 }
 
 void TfrmCalculator::FormResize()

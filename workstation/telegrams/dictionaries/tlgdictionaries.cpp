@@ -2,45 +2,7 @@
 
 #include "workstation/telegrams/services/tlgsql.h"
 
-#include <QRegularExpression>
-
 namespace workstation {
-
-namespace {
-
-constexpr qint64 kScale4 = 10000; // four decimals
-constexpr qint64 kTariffKopecksPerRouble = 100;
-
-} // namespace
-
-std::optional<qint64> StoreTariffKopecks(const QString& roubles)
-{
-    // Exact decimal reading: a binary double would turn 12.3 into 12.2999….
-    static const QRegularExpression number(QStringLiteral("^\\s*([-+]?)(\\d*)(?:[.,](\\d*))?\\s*$"));
-    const QRegularExpressionMatch m = number.match(roubles);
-    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty()))
-        return std::nullopt;
-    bool ok = true;
-    const qint64 whole = m.captured(2).isEmpty() ? 0 : m.captured(2).toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    QString fraction = m.captured(3);
-    // Four decimals kept, the fifth rounds them.
-    const bool roundUp = fraction.size() > 4 && fraction.at(4) >= QLatin1Char('5');
-    fraction = fraction.left(4).leftJustified(4, QLatin1Char('0'));
-    qint64 scaled = whole * kScale4 + fraction.toLongLong() + (roundUp ? 1 : 0);
-    if (m.captured(1) == QLatin1String("-"))
-        scaled = -scaled;
-    return scaled * kTariffKopecksPerRouble / kScale4;
-}
-
-QString TariffRoubles(qint64 kopecks)
-{
-    const QString sign = kopecks < 0 ? QStringLiteral("-") : QString();
-    const qint64 a = kopecks < 0 ? -kopecks : kopecks;
-    return sign + QString::number(a / kTariffKopecksPerRouble) + QLatin1Char('.')
-        + QStringLiteral("%1").arg(a % kTariffKopecksPerRouble, 2, 10, QLatin1Char('0'));
-}
 
 QString TariffColumn(int clientType, int region, int kind)
 {

@@ -7,13 +7,6 @@
 
 namespace workstation {
 
-// The kopecks of a rouble amount typed into a tariff cell: the amount taken with
-// four decimals, times 100, cut toward zero (12.345 is 1234, 12.3 is 1230).
-// Nothing for text that is no number.
-std::optional<qint64> StoreTariffKopecks(const QString& roubles);
-// Kopecks shown as roubles with two decimals.
-QString TariffRoubles(qint64 kopecks);
-
 // The domestic tariff page of client type c and region r, and the international
 // page of region m: the components with the three (two) values of that column set
 // in roubles as vxx1_rub, vxx2_rub (vxx3_rub).

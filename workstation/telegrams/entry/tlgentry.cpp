@@ -237,7 +237,8 @@ void TlgEntry::OpenNewTlg(int rememberedType)
     tlgtypeClick(-1);
     NClientClick(-1);
     RefreshHeadline(true, true);
-    GetType(rememberedType, 0);
+    // Settings written before annulments were kept out of it may still name one.
+    GetType(rememberedType == kAnnulmentTlgType ? 0 : rememberedType, 0);
 }
 
 void TlgEntry::tlgtypeClick(int index)
@@ -384,9 +385,19 @@ void TlgEntry::loadMarks(bool international)
     }
 }
 
+int TlgEntry::transKindOfCheckedMarks() const
+{
+    int kind = 1;
+    for (const TlgMenuItem& item : m_marks) {
+        const int row = item.checked ? rowOfId(m_markQuery, item.tag) : -1;
+        if (row >= 0 && intAt(m_markQuery, row, "trans_type") != 0)
+            kind = intAt(m_markQuery, row, "trans_type");
+    }
+    return kind;
+}
+
 void TlgEntry::gradeClick(int index)
 {
-    m_transKind = 1;
     if (validIndex(m_marks, index))
         m_marks[std::size_t(index)].checked = !m_marks[std::size_t(index)].checked;
     m_fields.grade.clear();
@@ -399,8 +410,6 @@ void TlgEntry::gradeClick(int index)
         const int row = rowOfId(m_markQuery, item.tag);
         if (row < 0)
             continue;
-        if (const int kind = intAt(m_markQuery, row, "trans_type"); kind != 0)
-            m_transKind = kind;
         if (intAt(m_markQuery, row, "deliver") != 0)
             m_fields.grade += QLatin1Char(' ') + m_deliveryDate + QLatin1Char(' ');
         const QString category = field(m_markQuery, row, "category");
@@ -411,6 +420,7 @@ void TlgEntry::gradeClick(int index)
                     m_category = int(i);
         }
     }
+    m_transKind = transKindOfCheckedMarks();
     // The marks are words of the telegram: the count and the price follow them.
     TextChange();
 }
@@ -637,15 +647,31 @@ void TlgEntry::OsExit()
     TextChange();
 }
 
-bool TlgEntry::SaveTlgInDB(bool withPayment, bool sending)
+std::optional<int> TlgEntry::TypeToRemember() const
+{
+    if (!m_newRow || m_annulMode || m_tlgTypeId == kAnnulmentTlgType)
+        return std::nullopt;
+    return m_tlgTypeId;
+}
+
+bool TlgEntry::SaveTlgInDB(bool sending)
 {
     GetTariffData();
     TextChange();
-    if (m_international != 1 && m_noRegion
-        && platform::ui().messageBox(kApplicationTitle, QStringLiteral("Не выбран регион!\nПродолжить?"),
-                                     platform::MsgIcon::Error, platform::MsgOk | platform::MsgCancel)
+    if (m_international != 1 && m_noRegion) {
+        if (platform::ui().messageBox(kApplicationTitle, QStringLiteral("Не выбран регион!\nПродолжить?"),
+                                      platform::MsgIcon::Error, platform::MsgOk | platform::MsgCancel)
             != platform::MsgOk)
-        return false;
+            return false;
+        // The row is stored with region 1: it is priced at the region it is stored with.
+        if (m_region == 0) {
+            m_region = 1;
+            GetToPayment();
+        }
+    }
+    // A telegram sent is paid for unless it is free or was paid when first sent.
+    const bool paid = !m_newRow && m_stored.Int(QStringLiteral("payment_id")) > 0;
+    const bool withPayment = sending && m_tariff.baseSum > 0 && !paid;
     PayInSeam& payIn = m_s.payIn;
     payIn.OpenPayIn(0, withPayment ? 2 : 1);
     // The dialog is prepared afresh: its price lines go in now.
@@ -659,8 +685,6 @@ bool TlgEntry::SaveTlgInDB(bool withPayment, bool sending)
     h.extraSum = m_tariff.extraSum;
     h.clientType = m_clientType;
     HandOffToPayIn(payIn, h);
-    if (m_region == 0)
-        m_region = 1;
     // A row that could not be written takes no payment and asks for no file.
     m_rowWritten = false;
     return payIn.DialogExists() && payIn.ShowModal() && m_rowWritten;
@@ -767,9 +791,7 @@ int TlgEntry::WriteTlgToDB()
 
 bool TlgEntry::NSendClick()
 {
-    // A stored row that is already paid is written back and sent, not charged again.
-    const bool paid = !m_newRow && m_stored.Int(QStringLiteral("payment_id")) > 0;
-    if (!SaveTlgInDB(m_tariff.baseSum > 0 && !paid, true))
+    if (!SaveTlgInDB(true))
         return false;
     if (m_tariff.copyPrintWanted) {
         TlgSections copySections;
@@ -790,7 +812,7 @@ bool TlgEntry::NSendClick()
 
 bool TlgEntry::NRememberClick()
 {
-    return SaveTlgInDB(false, false);
+    return SaveTlgInDB(false);
 }
 
 } // namespace workstation

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace workstation {
@@ -25,6 +26,9 @@ struct WorkstationSettings;
 
 // How the entry form was opened.
 enum class TlgFormMode { New, Edit, Copy, View, Annul };
+
+// The telegram type of an annulment telegram.
+inline constexpr int kAnnulmentTlgType = 7;
 
 // One checkable item of the form's menus (types, clients, services, marks, regions).
 struct TlgMenuItem {
@@ -173,13 +177,18 @@ public:
     // not found (the service category "С" stands in then).
     void BuildAnnulTlg();
 
-    bool SaveTlgInDB(bool withPayment, bool sending);
+    // The row, handed to the payment dialog: when sending, a priced telegram not yet
+    // paid takes its payment (worked out after the last refresh of its price).
+    bool SaveTlgInDB(bool sending);
     int WriteTlgToDB();
     // The exchange file of the stored row, after "Отправить".
     void WriteExchangeFile();
     // "Заголовок" changed how headlines are entered.
     void HeadlineSettingsChanged(int inputHeadlineMode);
     bool AdminMode() const { return m_s.adminMode; }
+    // The type the next new telegram starts with: the one of a telegram entered
+    // here, never an annulment's; nothing for the other openings.
+    std::optional<int> TypeToRemember() const;
     bool CalcWordsDuringEntering() const;
     // "Отправить" and "Запомнить": true when the form closes with OK.
     bool NSendClick();
@@ -236,6 +245,8 @@ private:
     void selectCategoryByName(const QString& shortName);
     void checkStoredServices();
     void checkStoredMarks(const QString& marks);
+    // The transfer kind of the checked marks: the last one with a kind, else 1.
+    int transKindOfCheckedMarks() const;
 
     TlgEntryServices m_s;
     TlgEntryHost& m_host;

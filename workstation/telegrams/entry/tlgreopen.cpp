@@ -3,6 +3,7 @@
 
 #include "platform/uiservice.h"
 #include "workstation/core/db/dbshell.h"
+#include "workstation/core/money/moneytext.h"
 #include "workstation/core/services/applicationtitle.h"
 #include "workstation/telegrams/list/tlglist.h"
 #include "workstation/telegrams/tariff/tlgtariff.h"
@@ -129,7 +130,7 @@ void TlgEntry::LoadTlgFields()
     m_chargeWords = m_stored.Int(QStringLiteral("words"));
     m_tariff.totalSum = m_stored.Int(QStringLiteral("summa"));
     m_view.wordsPanel = QStringLiteral("Слов ") + QString::number(m_chargeWords);
-    m_view.sumPanel = QStringLiteral("Сумма ") + KopecksText(m_tariff.totalSum);
+    m_view.sumPanel = QStringLiteral("Сумма ") + formatRoubles(m_tariff.totalSum);
     const int index = m_stored.Int(QStringLiteral("d_index"));
     m_fields.index = index != 0 ? QString::number(index) : QString();
     m_fields.os = m_stored.Section(TlgSection::Os);
@@ -137,8 +138,12 @@ void TlgEntry::LoadTlgFields()
     const QString marks = m_stored.Section(TlgSection::So);
     m_fields.grade = marks;
     checkStoredMarks(marks);
+    m_transKind = transKindOfCheckedMarks();
     // The loaded address stands as if chosen from the lists.
     m_lookup.SetAllChosen();
+    // Priced as it stands: the region of its index, its marks, its words.
+    GetTariffData();
+    TextChange();
 }
 
 void TlgEntry::BuildAnnulTlg()

@@ -2,6 +2,7 @@
 
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
+#include "workstation/core/money/moneytext.h"
 #include "workstation/telegrams/services/tlgsql.h"
 #include "workstation/telegrams/stat/tlgstatlines.h"
 
@@ -244,7 +245,7 @@ QString annulled(StatementRunner& db, const QString& period, StatTotals& totals)
         totals.total += count;
         if (DbGetInt(&q, QStringLiteral("cash")) != 0)
             FormatStatTextLine(lines, QStringLiteral("  Тарифицируемые"), QString::number(count),
-                               QStringLiteral("Сумма ") + StatMoney(statNumber(q, "summa")));
+                               QStringLiteral("Сумма ") + formatRoubles(statNumber(q, "summa"), kStatRoubleWidth));
         else
             FormatStatTextLine(lines, QStringLiteral("  Нетарифицируемые"), QString::number(count), QString());
     }
@@ -321,7 +322,7 @@ std::optional<QString> BuildTlgStatSheet(DbConnection& tlg, const TlgStatRequest
                         totals.tariffedSum);
     // The total's VAT line is there even at zero.
     tariffed += QStringLiteral("\r\n") + QString(36, QLatin1Char(' '))
-        + QStringLiteral("НДС").rightJustified(12, QLatin1Char(' ')) + StatMoney(totals.tariffedVat)
+        + QStringLiteral("НДС").rightJustified(12, QLatin1Char(' ')) + formatRoubles(totals.tariffedVat, kStatRoubleWidth)
         + QStringLiteral("\r\n    В том числе:") + blocks;
 
     QString untariffed = QStringLiteral("\r\n\r\n  НЕТАРИФИЦИРУЕМЫЕ ТЕЛЕГРАММЫ");

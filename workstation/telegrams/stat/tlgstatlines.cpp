@@ -1,5 +1,7 @@
 #include "workstation/telegrams/stat/tlgstatlines.h"
 
+#include "workstation/core/money/moneytext.h"
+
 namespace workstation {
 
 namespace {
@@ -13,7 +15,6 @@ constexpr int kTextLabelWidth = 16;
 // Characters 10 to 39 of a line, counting its CR LF as the first two.
 constexpr int kDotsFirst = 9;
 constexpr int kDotsLast = 38;
-constexpr qint64 kKopecksPerRouble = 100;
 
 QString lineStart(const QString& name)
 {
@@ -39,22 +40,15 @@ QString withDotLeaders(QString line)
 
 } // namespace
 
-QString StatMoney(qint64 kopecks, int width)
-{
-    return QStringLiteral("%1.%2")
-        .arg(kopecks / kKopecksPerRouble, width)
-        .arg(kopecks % kKopecksPerRouble, 2, 10, QLatin1Char('0'));
-}
-
 void FormatStatCountLine(QString& text, const QString& name, qint64 count, const QString& label, qint64 sum)
 {
     text += withDotLeaders(lineStart(name) + QStringLiteral("%1").arg(count, kCountWidth)
-                           + label.rightJustified(kLabelWidth, QLatin1Char(' ')) + StatMoney(sum));
+                           + label.rightJustified(kLabelWidth, QLatin1Char(' ')) + formatRoubles(sum, kStatRoubleWidth));
 }
 
 void FormatStatVatLine(QString& text, const QString& name, const QString& label, qint64 sum)
 {
-    text += lineStart(name) + label.rightJustified(kVatLabelWidth, QLatin1Char(' ')) + StatMoney(sum);
+    text += lineStart(name) + label.rightJustified(kVatLabelWidth, QLatin1Char(' ')) + formatRoubles(sum, kStatRoubleWidth);
 }
 
 void FormatStatTextLine(QString& text, const QString& name, const QString& count, const QString& label)

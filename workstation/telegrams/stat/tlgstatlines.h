@@ -15,7 +15,7 @@ void FormatStatVatLine(QString& text, const QString& name, const QString& label,
 // Name, count text and label text, with dot leaders.
 void FormatStatTextLine(QString& text, const QString& name, const QString& count, const QString& label);
 
-// "%d.%02d" of kopecks / 100 and kopecks % 100, right-aligned in `width` for the roubles.
-QString StatMoney(qint64 kopecks, int width = 6);
+// The sheet's amounts start in one column: their roubles are this wide.
+inline constexpr int kStatRoubleWidth = 6;
 
 } // namespace workstation

@@ -2,6 +2,7 @@
 
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
+#include "workstation/core/money/moneytext.h"
 #include "workstation/telegrams/services/tlgsql.h"
 
 namespace workstation {
@@ -40,11 +41,6 @@ std::optional<TariffRegion> GetTariffData(DbQuery& query, const QString& index)
     r.regionName = DbGetString(&query, QStringLiteral("region_name"));
     r.homeRegion = r.region == 1;
     return r;
-}
-
-QString KopecksText(qint64 amount)
-{
-    return QStringLiteral("%1.%2").arg(amount / 100).arg(std::abs(amount % 100), 2, 10, QLatin1Char('0'));
 }
 
 QString TariffColumnName(const TariffInputs& in)
@@ -117,9 +113,9 @@ void TlgTariff::AddCost(const TariffRow& row, const TariffInputs& in, TariffResu
         if (r.baseSum < row.value) {
             r.baseSum = row.value;
             cost = r.baseSum;
-            r.gridRows.append({row.menu, KopecksText(r.baseSum)});
+            r.gridRows.append({row.menu, formatRoubles(r.baseSum)});
         } else {
-            r.gridRows.append({QStringLiteral("Такса"), KopecksText(m_handoff->lastPerWordCost)});
+            r.gridRows.append({QStringLiteral("Такса"), formatRoubles(m_handoff->lastPerWordCost)});
             m_handoff->lastPerWordCost = 0;
         }
         break;
@@ -127,7 +123,7 @@ void TlgTariff::AddCost(const TariffRow& row, const TariffInputs& in, TariffResu
         cost = row.value;
         r.baseSum += cost;
         if (row.value > 0)
-            r.gridRows.append({row.menu, KopecksText(row.value)});
+            r.gridRows.append({row.menu, formatRoubles(row.value)});
         break;
     case kPercentOfBase:
         // 64 bits, then toward zero: a large base times a large rate stays exact.
@@ -179,7 +175,7 @@ TariffResult TlgTariff::GetToPayment(const TariffInputs& in, const std::vector<T
     if (!complete)
         r.sumPanel = QStringLiteral("Сумма ");
     else if (in.tariffable)
-        r.sumPanel = QStringLiteral("Сумма ") + KopecksText(r.totalSum);
+        r.sumPanel = QStringLiteral("Сумма ") + formatRoubles(r.totalSum);
     else
         r.sumPanel = QStringLiteral("Нетарифицируемая");
     return r;

@@ -74,8 +74,6 @@ struct TariffRegion {
 // Nothing when the index has no region (or the query failed).
 std::optional<TariffRegion> GetTariffData(DbQuery& query, const QString& index);
 
-// "%d.%02d" of roubles and kopecks.
-QString KopecksText(qint64 amount);
 // "v" + client + region + kind (domestic) or "v1" + region + kind (international).
 QString TariffColumnName(const TariffInputs& in);
 // Rows of "select * from tarif" (or mtarif) in the order the server gives them.

@@ -4,6 +4,7 @@
 
 #include "testsupport/widgetclipcheck.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace workstation::test {
@@ -56,6 +58,24 @@ protected:
         ASSERT_TRUE(model->setData(model->index(row, column), text));
     }
 
+    // Types into a cell as the administrator does: a double click, the text, Enter.
+    static void typeInto(TDictioneriesForm& form, Page page, int row, int column, const QString& text)
+    {
+        QTableView* grid = form.Grid(page);
+        const QModelIndex cell = grid->model()->index(row, column);
+        grid->scrollTo(cell);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(nullptr, editor) << "no cell editor";
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The grid commits through a queued call, and a refusal is told queued after it.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
     static QStringList column(TDictioneriesForm& form, Page page, int column)
     {
         QStringList values;
@@ -83,12 +103,26 @@ TEST_F(TDictioneriesFormTest, TariffCellsStoreKopecksInTheChosenColumns)
     form->RegionBox()->setCurrentIndex(2); // Центр
     EXPECT_FALSE(form->SaveButton(Page::Tariffs)->isEnabled());
     EXPECT_EQ(QStringLiteral("2.52"), form->Model(Page::Tariffs)->data(form->Model(Page::Tariffs)->index(0, 1)).toString());
-    edit(*form, Page::Tariffs, 0, 1, QStringLiteral("12.345"));
-    edit(*form, Page::Tariffs, 0, 2, QStringLiteral("12.3"));
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    // The one rule of every amount: ',' or '.', two decimals at most; a text it
+    // refuses leaves the cell as it was and says why, never stores 0.
+    typeInto(*form, Page::Tariffs, 0, 1, QStringLiteral("12,5"));
+    typeInto(*form, Page::Tariffs, 0, 2, QStringLiteral("12.3"));
+    for (const char* refused : {"12.345", "abc", "1e5", "-3"}) {
+        m_ui->lines.clear();
+        typeInto(*form, Page::Tariffs, 0, 2, QString::fromLatin1(refused));
+        EXPECT_EQ(QStringLiteral("12.30"), form->Model(Page::Tariffs)->data(form->Model(Page::Tariffs)->index(0, 2)).toString())
+            << refused;
+        EXPECT_EQ(1, m_ui->lines.size()) << refused;
+        EXPECT_TRUE(m_ui->lines.join('\n').contains(QStringLiteral("Срочная: "))) << m_ui->lines.join('\n').toStdString();
+    }
+    m_ui->lines.clear();
     EXPECT_TRUE(form->SaveButton(Page::Tariffs)->isEnabled());
     ASSERT_TRUE(form->SaveClick(Page::Tariffs));
     EXPECT_FALSE(form->SaveButton(Page::Tariffs)->isEnabled());
-    EXPECT_EQ(QStringLiteral("1234 1230 126 150"),
+    EXPECT_EQ(QStringLiteral("1250 1230 126 150"),
               value(QStringLiteral("select concat_ws(' ', V231, V232, V233, V111) from tarif "
                                    "where id = 1")));
 

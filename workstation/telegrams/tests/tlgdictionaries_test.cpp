@@ -5,23 +5,6 @@
 namespace workstation {
 namespace {
 
-TEST(TlgDictionaries, TariffCellsStoreExactKopecks)
-{
-    struct Case {
-        const char* roubles;
-        std::optional<qint64> kopecks;
-    };
-    const Case cases[] = {
-        {"12.345", 1234},      {"12.3", 1230}, {"12,3", 1230}, {"0.29", 29},       {"1.005", 100},
-        {"-1.239", -123},      {"7", 700},     {".5", 50},     {"", std::nullopt}, {"1.2.3", std::nullopt},
-        {"abc", std::nullopt},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.kopecks, StoreTariffKopecks(QString::fromLatin1(c.roubles))) << c.roubles;
-    EXPECT_EQ(QStringLiteral("12.30"), TariffRoubles(1230));
-    EXPECT_EQ(QStringLiteral("-0.05"), TariffRoubles(-5));
-}
-
 TEST(TlgDictionaries, PageStatements)
 {
     EXPECT_EQ(QStringLiteral("select  tarif.* ,v231/100 as vxx1_rub,v232/100 as vxx2_rub,v233/100 as vxx3_rub from tarif"),

@@ -175,7 +175,7 @@ TEST_F(TlgEntryTest, NoRegionAsksAndCancelKeepsTheForm)
     TlgEntry& e = open();
     e.Fields().index = QStringLiteral("999999");
     m_ui->buttons.push_back(platform::MsgCancel);
-    EXPECT_FALSE(e.SaveTlgInDB(true, true));
+    EXPECT_FALSE(e.SaveTlgInDB(true));
     // The recording UI writes a line break as "\n".
     EXPECT_TRUE(
         m_ui->lines.contains(QStringLiteral("error\tWinZelk Телефонно-телеграфный пункт\tНе выбран регион!\\nПродолжить?")))

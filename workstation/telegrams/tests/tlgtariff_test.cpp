@@ -134,7 +134,6 @@ TEST_F(TlgTariffTest, UnchargedIncompleteAndInternational)
     EXPECT_EQ("Слов 3/2", r.wordsPanel);
     EXPECT_EQ(12, r.tlgPayCode);
     EXPECT_EQ(r.gridRows[6], (QPair<QString, QString>("Количество слов", "3/2")));
-    EXPECT_EQ("1.05", KopecksText(105));
 }
 
 } // namespace

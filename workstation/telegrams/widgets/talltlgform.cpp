@@ -4,6 +4,7 @@
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/forms/formsettings.h"
 #include "workstation/core/journal/cprotocol.h"
+#include "workstation/core/money/moneytext.h"
 #include "workstation/core/ports/payinseam.h"
 #include "workstation/core/services/applicationtitle.h"
 #include "workstation/core/services/workjournal.h"
@@ -310,7 +311,7 @@ void TAllTlgForm::fillGrid()
             const int field = m_query.fieldIndex(QString::fromLatin1(kColumns[col].field));
             QString text = field < 0 ? QString() : m_query.valueAt(row, field);
             if (kColumns[col].money && !text.isEmpty())
-                text = QString::number(text.toDouble(), 'f', 2);
+                text = formatRoubles(KopecksOfRoubles(text.toDouble()));
             m_grid->setItem(row, col, new QTableWidgetItem(text));
         }
     }

@@ -1,5 +1,7 @@
 #include "workstation/telegrams/widgets/tdictioneriesform.h"
 
+#include "platform/uiservice.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -83,6 +85,13 @@ TDictioneriesForm::GridPage TDictioneriesForm::makeGrid(Page page, const QString
         if (modified)
             enableSave(page);
     });
+    // Queued: the grid finishes its edit before the box takes the focus.
+    connect(
+        p.model, &CachedTableModel::CellRefused, this,
+        [](const QString& reason) {
+            platform::ui().messageBox(QStringLiteral("Ошибка"), reason, platform::MsgIcon::Error, platform::MsgOk);
+        },
+        Qt::QueuedConnection);
     return p;
 }
 

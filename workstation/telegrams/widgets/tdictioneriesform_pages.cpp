@@ -5,6 +5,7 @@
 #include "workstation/core/db/dbfailure.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
+#include "workstation/core/money/moneytext.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -64,14 +65,16 @@ bool applyPage(CachedTableModel& model)
     }
 }
 
-// A tariff value kept in kopecks, shown and typed in roubles.
+// A tariff value kept in kopecks, shown and typed in roubles by the rule of every
+// amount; text it refuses leaves the cell as it was and says why.
 CachedColumn kopecksColumn(const QString& title, const QString& field)
 {
-    return {title, field, [](const QString& kopecks) { return TariffRoubles(kopecks.toLongLong()); },
+    return {title, field, [](const QString& kopecks) { return formatRoubles(kopecks.toLongLong()); },
             [](const QString& roubles) -> std::optional<QString> {
-                const std::optional<qint64> kopecks = StoreTariffKopecks(roubles);
-                return kopecks ? std::optional<QString>(QString::number(*kopecks)) : std::nullopt;
-            }};
+                const AmountReading amount = ReadAmount(roubles);
+                return amount.ok() ? std::optional<QString>(QString::number(amount.kopecks)) : std::nullopt;
+            },
+            [title](const QString& roubles) { return AmountProblemText(title, ReadAmount(roubles).problem); }};
 }
 
 } // namespace

@@ -332,7 +332,6 @@ void TTlgForm::OpenStored(TlgFormMode mode, const StoredTlgRow& row)
     Open(mode, mode == TlgFormMode::Edit ? row.Int(QStringLiteral("id")) : 0);
     const int type = row.Int(QStringLiteral("T_VTLG"));
     const int client = row.Int(QStringLiteral("T_CLIENT"));
-    constexpr int kAnnulmentType = 7;
     run([this, mode, type, client] {
         switch (mode) {
         case TlgFormMode::Edit:
@@ -355,7 +354,7 @@ void TTlgForm::OpenStored(TlgFormMode mode, const StoredTlgRow& row)
         case TlgFormMode::Annul:
             m_entry.ResetTypeAndHeadline();
             m_entry.BuildAnnulTlg();
-            m_entry.GetType(kAnnulmentType, client);
+            m_entry.GetType(kAnnulmentTlgType, client);
             m_entry.GetTariffData();
             break;
         case TlgFormMode::New:
@@ -554,8 +553,8 @@ void TTlgForm::FormClose()
     m_timer->stop();
     if (TExtIniFile* file = FormSettings()) {
         SavePlacement();
-        if (m_entry.NewRow())
-            file->WriteInteger(kTlgFormSection, QStringLiteral("TlgType"), m_entry.TlgTypeId());
+        if (const auto type = m_entry.TypeToRemember())
+            file->WriteInteger(kTlgFormSection, QStringLiteral("TlgType"), *type);
         file->WriteInteger(kTlgFormSection, QStringLiteral("first_element"), m_firstElement);
     }
 }

@@ -14,23 +14,36 @@ const EscapeText kBackslash = [](const QString& text) {
 
 TEST(PaytypeSqlTest, NumbersThatMayEnterAStatement)
 {
+    // What a typed field stores, or "!" and the start of its reason.
+    const auto shown = [](const TypedField& typed) { return typed.ok() ? typed.stored : QLatin1Char('!') + typed.problem; };
     const struct {
         const char* text;
         std::optional<int> whole;
-        bool decimal;
+        const char* count; // as a length of at most 255
+        const char* price;
+        const char* bound;
     } cases[] = {
-        {"5", 5, true},
-        {" -1 ", -1, true},
-        {"", std::nullopt, false},
-        {"x", std::nullopt, false},
-        {"1.5", std::nullopt, true},
-        {"1,5", std::nullopt, false},
-        {"5; drop", std::nullopt, false},
-        {"99999999999", std::nullopt, true},
+        {"5", 5, "5", "500", "5"},
+        {" -1 ", -1, "!Длина: целое число от 0 до 255", "!Цена: сумма не может быть меньше нуля",
+         "!Мин: не число (не меньше 0, ',' или '.')"},
+        {"", std::nullopt, "0", "0", "!Мин: не число (не меньше 0, ',' или '.')"},
+        {"x", std::nullopt, "!Длина: целое число от 0 до 255", "!Цена: не сумма (рубли, ',' или '.' и не более двух знаков)",
+         "!Мин: не число (не меньше 0, ',' или '.')"},
+        {"1.5", std::nullopt, "!Длина: целое число от 0 до 255", "150", "1.5"},
+        {"3,75", std::nullopt, "!Длина: целое число от 0 до 255", "375", "3.75"},
+        {"0.999", std::nullopt, "!Длина: целое число от 0 до 255", "!Цена: не более двух знаков после ',' или '.'", "0.999"},
+        {"5; drop", std::nullopt, "!Длина: целое число от 0 до 255",
+         "!Цена: не сумма (рубли, ',' или '.' и не более двух знаков)", "!Мин: не число (не меньше 0, ',' или '.')"},
+        {"256", 256, "!Длина: целое число от 0 до 255", "25600", "256"},
+        {"99999999999", std::nullopt, "!Длина: целое число от 0 до 255", "!Цена: больше предела кассы 21474836.47",
+         "99999999999"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ReadWholeNumber(QString::fromUtf8(c.text)), c.whole) << c.text;
-        EXPECT_EQ(IsDecimalNumber(QString::fromUtf8(c.text)), c.decimal) << c.text;
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(ReadWholeNumber(text), c.whole) << c.text;
+        EXPECT_EQ(shown(ReadCountField(QStringLiteral("Длина"), text, 255)), QString::fromUtf8(c.count)) << c.text;
+        EXPECT_EQ(shown(ReadPriceField(QStringLiteral("Цена"), text)), QString::fromUtf8(c.price)) << c.text;
+        EXPECT_EQ(shown(ReadBoundField(QStringLiteral("Мин"), text)), QString::fromUtf8(c.bound)) << c.text;
     }
     EXPECT_EQ(WholeNumberOrZero(QStringLiteral("x")), 0);
 }

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 using namespace workstation;
 
@@ -73,7 +74,7 @@ TEST_F(PaytypeEditorTest, AddStoresExactKopecksCheckedNumbersAndTheChosenIds)
     const struct {
         const char* price;
         int kopecks;
-    } prices[] = {{"12.5", 1250}, {"12,50", 1250}, {"0.29", 29}, {"abc", 0}};
+    } prices[] = {{"12.5", 1250}, {"12,50", 1250}, {"0.29", 29}, {"21474836.47", 2147483647}};
     int code = 100;
     for (const auto& price : prices) {
         auto form = editor();
@@ -83,8 +84,6 @@ TEST_F(PaytypeEditorTest, AddStoresExactKopecksCheckedNumbersAndTheChosenIds)
         form->Edit(QStringLiteral("code"))->setText(QString::number(++code));
         form->Edit(QStringLiteral("name"))->setText(QStringLiteral("It's a \\ test"));
         form->Edit(QStringLiteral("cost"))->setText(QString::fromUtf8(price.price));
-        form->Edit(QStringLiteral("phone_length"))->setText(QStringLiteral("x"));
-        form->Edit(QStringLiteral("skidka"))->setText(QStringLiteral("5 or 1"));
         form->Unit()->setCurrentIndex(2);
         check(form->FirstBox(TcfgPtype_f::Receive), 5);
         check(form->FirstBox(TcfgPtype_f::PaySources), 2);
@@ -100,6 +99,39 @@ TEST_F(PaytypeEditorTest, AddStoresExactKopecksCheckedNumbersAndTheChosenIds)
     EXPECT_TRUE(m_journal.lines.contains(QStringLiteral("3:Правка платежа  code   = 101  name ='It's a \\ test'")));
     // Added types go to the end of the list.
     EXPECT_EQ(m_list.Main().recNo(), m_list.Main().recordCount());
+}
+
+TEST_F(PaytypeEditorTest, ARefusedNumberSavesNothingAndSaysWhy)
+{
+    auto form = editing(QStringLiteral("41"));
+    form->show();
+    const auto typeInto = [&form](const char* column, const char* text) {
+        QLineEdit* edit = form->Edit(QString::fromLatin1(column));
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, QString::fromUtf8(text));
+    };
+    typeInto("cost", "3,7x");
+    typeInto("skidka", "150");
+    typeInto("phone_length", "ten");
+    QTest::mouseClick(form->OkButton(), Qt::LeftButton);
+    EXPECT_NE(form->result(), QDialog::Accepted);
+    EXPECT_EQ(m_ui->lines,
+              QStringList(QStringLiteral("error\tОшибка\tСтоимость: не сумма (рубли, ',' или '.' и не более двух "
+                                         "знаков)\\nДлина телефона: целое число от 0 до 255\\nСкидка: целое "
+                                         "число от 0 до 100")));
+    EXPECT_EQ(value(QStringLiteral("select concat_ws('|', cost, skidka, phone_length) from paytypes where code = 41")),
+              QStringLiteral("100|0|0"));
+
+    m_ui->lines.clear();
+    typeInto("cost", "3,75");
+    typeInto("skidka", "15");
+    typeInto("phone_length", "");
+    QTest::mouseClick(form->OkButton(), Qt::LeftButton);
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(value(QStringLiteral("select concat_ws('|', cost, skidka, phone_length) from paytypes where code = 41")),
+              QStringLiteral("375|15|0"));
+    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
 }
 
 TEST_F(PaytypeEditorTest, EditShowsTheRowBackAndASaveDropsBitsWithoutABox)
@@ -314,6 +346,13 @@ TEST_F(PaytypeEditorTest, FillMatchesNamesAndExactClassesOnly)
     EXPECT_EQ(combo->currentIndex(), -1);
 }
 
+// Keys with any letter, as a Russian keyboard gives them.
+void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 class NominalDialogTest : public PaytypeEditorTest {
 protected:
     // Runs the nominal dialog from the editor of type 40 with the given answer.
@@ -325,8 +364,9 @@ protected:
                 return int(QDialog::Rejected);
             auto& nominalDialog = *found;
             EXPECT_EQ(testsupport::checkWindow(nominalDialog, QStringLiteral("dovrant-nominal")), QStringList{});
+            nominalDialog.show();
             fill(nominalDialog);
-            nominalDialog.OKBtnClick();
+            QTest::mouseClick(nominalDialog.findChild<QPushButton*>(QStringLiteral("OKBtn")), Qt::LeftButton);
             return nominalDialog.result();
         };
         if (add)
@@ -354,49 +394,42 @@ TEST_F(NominalDialogTest, NominalsAreExactAndBoundsAreNumbers)
         bool useMax;
         const char* max;
         const char* stored;
+        const char* refusal; // the box's text when nothing may be written
     } cases[] = {
-        {"12.5", "", false, "", false, "", "40|1250|NULL|0|-1|-1"},
-        {"0.29", "Карта 'A'", true, "", true, "5", "40|29|Карта 'A'|0|0|5"},
-        {"0.999", "x", true, "1.5", false, "", "40|99|x|0|1.5|-1"},
-        {"abc", "y", false, "", false, "", "40|0|y|0|-1|-1"},
+        {"12.5", "", false, "", false, "", "40|1250|NULL|0|-1|-1", ""},
+        {"0.29", "Карта 'A'", true, "", true, "5", "40|29|Карта 'A'|0|0|5", ""},
+        {"3,75", "x", true, "1,5", false, "", "40|375|x|0|1.5|-1", ""},
+        {"21474836.47", "y", false, "", false, "", "40|2147483647|y|0|-1|-1", ""},
+        {"0.999", "z", false, "", false, "", "", "Номинал: не более двух знаков после ',' или '.'"},
+        {"abc", "z", false, "", false, "", "", "Номинал: не сумма (рубли, ',' или '.' и не более двух знаков)"},
+        {"", "z", false, "", false, "", "", "Номинал: сумма не указана"},
+        {"1", "z", true, "1; drop table x", false, "", "", "Мин значение атрибута: не число (не меньше 0, ',' или '.')"},
     };
     for (const auto& c : cases) {
+        const QString before = stored();
+        m_ui->lines.clear();
         nominal(true, [&c](TOKBottomDlg& dialog) {
             EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Добавление номинала"));
-            dialog.Nominal()->setText(QString::fromUtf8(c.typed));
-            dialog.Description()->setText(QString::fromUtf8(c.description));
+            typeText(dialog.Nominal(), QString::fromUtf8(c.typed));
+            typeText(dialog.Description(), QString::fromUtf8(c.description));
             dialog.UseMin()->setChecked(c.useMin);
-            dialog.MinValue()->setText(QString::fromUtf8(c.min));
+            typeText(dialog.MinValue(), QString::fromUtf8(c.min));
             dialog.UseMax()->setChecked(c.useMax);
-            dialog.MaxValue()->setText(QString::fromUtf8(c.max));
+            typeText(dialog.MaxValue(), QString::fromUtf8(c.max));
         });
-        EXPECT_EQ(stored(), QString::fromUtf8(c.stored)) << c.typed;
+        if (*c.refusal) {
+            EXPECT_EQ(stored(), before) << c.typed;
+            EXPECT_EQ(m_ui->lines, QStringList(QStringLiteral("error\tОшибка\t") + QString::fromUtf8(c.refusal))) << c.typed;
+        } else {
+            EXPECT_EQ(stored(), QString::fromUtf8(c.stored)) << c.typed;
+            EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
+        }
     }
     EXPECT_EQ(m_form->Nominals().recordCount(), 4);
     EXPECT_FALSE(m_form->Edit(QStringLiteral("cost"))->isEnabled()); // priced by its nominals
     EXPECT_TRUE(m_form->EditNominalButton()->isEnabled());
     EXPECT_TRUE(m_journal.lines.contains(
         QStringLiteral("3:Добавлен номинал для платежа\n  code    = 40\n  nominal ='12.5'\n  name    =NULL")));
-
-    // A bound that is no number: nothing written, the dialog stays, the error entry.
-    int result = -1;
-    m_answer = [&result](QDialog& dialog) {
-        auto* found = dynamic_cast<TOKBottomDlg*>(&dialog);
-        if (!found)
-            return int(QDialog::Rejected);
-        auto& nominalDialog = *found;
-        nominalDialog.Nominal()->setText(QStringLiteral("1"));
-        nominalDialog.UseMin()->setChecked(true);
-        nominalDialog.MinValue()->setText(QStringLiteral("1; drop table x"));
-        nominalDialog.OKBtnClick();
-        result = nominalDialog.result();
-        return result;
-    };
-    m_form->B_AddNominalClick();
-    EXPECT_NE(result, QDialog::Accepted);
-    EXPECT_EQ(value(QStringLiteral("select count(*) from nominals")), QStringLiteral("4"));
-    EXPECT_EQ(m_journal.lines.last(),
-              QStringLiteral("4:Ошибка добавления номинала для платежа\n  code    = 40\n  nominal ='1'  name    =NULL"));
 }
 
 TEST_F(NominalDialogTest, EditKeepsTheCodeAndDeleteAsksNothing)

@@ -266,6 +266,42 @@ void TcfgPtype_f::GetVendorCodeText(QString& text) const
     text = m_vendor->currentIndex() >= 0 ? m_vendor->currentData().toString() : QStringLiteral("NULL");
 }
 
+QString TcfgPtype_f::TypedNumbersProblem() const
+{
+    QStringList problems;
+    for (const TypedNumberField& field : typedNumberFields()) {
+        const TypedField typed = field.read(Edit(field.column)->text());
+        if (!typed.ok())
+            problems << typed.problem;
+    }
+    return problems.join(u'\n');
+}
+
+int TcfgPtype_f::typedNumber(const QString& column) const
+{
+    for (const TypedNumberField& field : typedNumberFields())
+        if (field.column == column)
+            return field.read(Edit(column)->text()).stored.toInt();
+    return 0;
+}
+
+std::vector<TcfgPtype_f::TypedNumberField> TcfgPtype_f::typedNumberFields() const
+{
+    // A length is a field's width; a discount a percent.
+    constexpr int kMaxLength = 255;
+    constexpr int kMaxPercent = 100;
+    constexpr int kMaxReportNumber = 1000000;
+    const auto countOf = [](const QString& field, int max) {
+        return [field, max](const QString& text) { return ReadCountField(field, text, max); };
+    };
+    return {{QStringLiteral("cost"), [](const QString& text) { return ReadPriceField(QStringLiteral("Стоимость"), text); }},
+            {QStringLiteral("phone_length"), countOf(QStringLiteral("Длина телефона"), kMaxLength)},
+            {QStringLiteral("account_length"), countOf(QStringLiteral("Длина лицевого счета"), kMaxLength)},
+            {QStringLiteral("attr_length"), countOf(QStringLiteral("Длина атрибута"), kMaxLength)},
+            {QStringLiteral("report_number"), countOf(QStringLiteral("Номер в отчете"), kMaxReportNumber)},
+            {QStringLiteral("skidka"), countOf(QStringLiteral("Скидка"), kMaxPercent)}};
+}
+
 bool TcfgPtype_f::Replace()
 {
     if (!m_add)
@@ -286,22 +322,22 @@ bool TcfgPtype_f::Replace()
     fields.code = code;
     fields.name = Edit(QStringLiteral("name"))->text();
     fields.shortName = Edit(QStringLiteral("short_name"))->text();
-    fields.cost = ParseMoney(Edit(QStringLiteral("cost"))->text());
+    fields.cost = typedNumber(QStringLiteral("cost"));
     fields.unit = m_unit->currentData().toInt();
     fields.attrFieldName = Edit(QStringLiteral("attr_field_name"))->text();
     fields.checkType = m_checkType->currentIndex() >= 0 ? m_checkType->currentData().toInt() : 0;
     if (m_vendor->currentIndex() >= 0)
         fields.vendorCode = m_vendor->currentData().toInt();
-    fields.phoneLength = WholeNumberOrZero(Edit(QStringLiteral("phone_length"))->text());
-    fields.accountLength = WholeNumberOrZero(Edit(QStringLiteral("account_length"))->text());
-    fields.attrLength = WholeNumberOrZero(Edit(QStringLiteral("attr_length"))->text());
+    fields.phoneLength = typedNumber(QStringLiteral("phone_length"));
+    fields.accountLength = typedNumber(QStringLiteral("account_length"));
+    fields.attrLength = typedNumber(QStringLiteral("attr_length"));
     fields.attrPrefix = Edit(QStringLiteral("attr_prefix"))->text();
     fields.attrIsNumber = Check(QStringLiteral("attr_is_number"))->isChecked();
     fields.dateIntervalInput = Check(QStringLiteral("date_interval_input"))->isChecked();
     fields.printOnCheck = Check(QStringLiteral("print_on_check"))->isChecked();
     fields.sendToDb = Check(QStringLiteral("send_to_DB"))->isChecked();
-    fields.reportNumber = WholeNumberOrZero(Edit(QStringLiteral("report_number"))->text());
-    fields.skidka = WholeNumberOrZero(Edit(QStringLiteral("skidka"))->text());
+    fields.reportNumber = typedNumber(QStringLiteral("report_number"));
+    fields.skidka = typedNumber(QStringLiteral("skidka"));
     DbConnection& connection = m_services.connection;
     const QString sql
         = PaytypeSaveSql(fields, m_add, [&connection](const QString& text) { return connection.escapeString(text); });
@@ -320,6 +356,11 @@ bool TcfgPtype_f::Replace()
 
 void TcfgPtype_f::OKBtnClick()
 {
+    // A number that is refused saves nothing: the dialog stays with the reason.
+    if (const QString problem = TypedNumbersProblem(); !problem.isEmpty()) {
+        platform::ui().messageBox(kErrorCaption, problem, platform::MsgIcon::Error);
+        return;
+    }
     bool done = Replace();
     m_services.list.ReadPaytypes();
     if (m_add) {

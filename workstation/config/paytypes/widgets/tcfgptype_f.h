@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workstation/config/paytypes/paytypesql.h"
 #include "workstation/config/paytypes/widgets/dialogrunner.h"
 #include "workstation/core/db/cachedtablemodel.h"
 #include "workstation/core/db/dbquery.h"
@@ -8,6 +9,8 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -57,6 +60,8 @@ public:
     void Read_2();
     void Read_3();
     bool Replace();
+    // Why the typed price or counts cannot be saved (one line each); empty when they can.
+    QString TypedNumbersProblem() const;
     void SelectSubTypes(const QString& code);
     void SetScriptButtons();
     void GetVendorCodeText(QString& text) const;
@@ -98,6 +103,14 @@ public:
     QTableView* ScriptGrid() const { return m_scriptGrid; }
 
 private:
+    // The price and count fields, each with its reading.
+    struct TypedNumberField {
+        QString column;
+        std::function<TypedField(const QString&)> read;
+    };
+    std::vector<TypedNumberField> typedNumberFields() const;
+    // The value a typed number field stores (checked by TypedNumbersProblem first).
+    int typedNumber(const QString& column) const;
     void buildLayout();
     QWidget* buildGeneralPage();
     QWidget* buildFieldsPage();

@@ -1,5 +1,6 @@
 #include "workstation/config/paytypes/widgets/tokbottomdlg.h"
 
+#include "platform/uiservice.h"
 #include "workstation/config/paytypes/paytypesql.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
@@ -17,12 +18,6 @@
 
 namespace workstation {
 
-namespace {
-
-constexpr int kNominalLength = 10;
-
-} // namespace
-
 TOKBottomDlg::TOKBottomDlg(QWidget* owner, DbQuery& nominals, WorkJournal& journal, std::function<QString()> editorCode)
     : QDialog(owner)
     , TBaseForm(this)
@@ -38,7 +33,6 @@ TOKBottomDlg::TOKBottomDlg(QWidget* owner, DbQuery& nominals, WorkJournal& journ
     form->addRow(QStringLiteral("Описание"), m_description);
     m_nominal = new QLineEdit(this);
     m_nominal->setObjectName(QStringLiteral("Nominal"));
-    m_nominal->setMaxLength(kNominalLength);
     form->addRow(QStringLiteral("Номинал"), m_nominal);
     layout->addLayout(form);
     m_attrIsNumber = new QCheckBox(QStringLiteral("Аттрибут = кол-во"), this);
@@ -72,7 +66,6 @@ TOKBottomDlg::TOKBottomDlg(QWidget* owner, DbQuery& nominals, WorkJournal& journ
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_useMin, &QCheckBox::toggled, this, &TOKBottomDlg::CB_use_min_attr_valueClick);
     connect(m_useMax, &QCheckBox::toggled, this, &TOKBottomDlg::CB_use_min_attr_valueClick);
-    connect(m_nominal, &QLineEdit::editingFinished, this, &TOKBottomDlg::NominalExit);
     CB_use_min_attr_valueClick();
     ApplyFont();
 }
@@ -84,12 +77,6 @@ void TOKBottomDlg::CB_use_min_attr_valueClick()
             value->clear();
         value->setEnabled(box->isChecked());
     }
-}
-
-void TOKBottomDlg::NominalExit()
-{
-    if (!IsDecimalNumber(m_nominal->text()))
-        m_nominal->setText(QStringLiteral("0"));
 }
 
 void TOKBottomDlg::OKBtnClick()
@@ -122,21 +109,31 @@ void TOKBottomDlg::OKBtnClick()
     fields.code = *code;
     fields.description = description;
     fields.attrIsNumber = m_attrIsNumber->isChecked();
+    QStringList problems;
+    const TypedField nominal = ReadPriceField(QStringLiteral("Номинал"), typed);
+    if (typed.trimmed().isEmpty())
+        problems << AmountProblemText(QStringLiteral("Номинал"), AmountProblem::Empty);
+    else if (!nominal.ok())
+        problems << nominal.problem;
+    fields.nominal = nominal.stored.toInt();
     // A bound is a number or nothing is written: its text goes into the statement.
-    for (auto [box, value, target] :
-         {std::tuple{m_useMin, m_minValue, &fields.lower}, std::tuple{m_useMax, m_maxValue, &fields.upper}}) {
+    for (auto [box, value, target, name] :
+         {std::tuple{m_useMin, m_minValue, &fields.lower, QStringLiteral("Мин значение атрибута")},
+          std::tuple{m_useMax, m_maxValue, &fields.upper, QStringLiteral("Макс значение атрибута")}}) {
         if (!box->isChecked()) {
             *target = QStringLiteral("-1");
             continue;
         }
         const QString text = value->text().trimmed();
-        if (!text.isEmpty() && !IsDecimalNumber(text)) {
-            failed();
-            return;
-        }
-        *target = text.isEmpty() ? QStringLiteral("0") : text;
+        const TypedField bound = ReadBoundField(name, text);
+        if (!text.isEmpty() && !bound.ok())
+            problems << bound.problem;
+        *target = text.isEmpty() ? QStringLiteral("0") : bound.stored;
     }
-    fields.nominal = ParseMoney(typed);
+    if (!problems.isEmpty()) {
+        platform::ui().messageBox(QStringLiteral("Ошибка"), problems.join(u'\n'), platform::MsgIcon::Error, platform::MsgOk);
+        return;
+    }
     const EscapeText escape
         = [this](const QString& text) { return m_nominals.connection() ? m_nominals.connection()->escapeString(text) : text; };
     QString sql;

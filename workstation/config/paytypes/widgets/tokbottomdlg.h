@@ -37,9 +37,8 @@ public:
 
     // An unchecked bound loses its value; each value is editable only while checked.
     void CB_use_min_attr_valueClick();
-    // A nominal that is no decimal number becomes "0".
-    void NominalExit();
-    // Writes the nominal; on any failure the dialog stays open.
+    // Writes the nominal; on any failure the dialog stays open. A nominal or a bound
+    // that is refused writes nothing and says why.
     void OKBtnClick();
 
 private:

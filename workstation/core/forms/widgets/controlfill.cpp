@@ -1,6 +1,7 @@
 #include "workstation/core/forms/widgets/controlfill.h"
 
 #include "workstation/core/db/dbquery.h"
+#include "workstation/core/money/moneytext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,16 +38,6 @@ bool boolOf(const QString& text)
     return ok && number != 0;
 }
 
-QString roublesOf(int kopecks)
-{
-    const int roubles = kopecks / 100;
-    const int rest = kopecks % 100;
-    // -50 kopecks are "-0.50", never "0.-50".
-    const QString sign = kopecks < 0 ? QStringLiteral("-") : QString();
-    return sign + QString::number(qAbs(roubles)) + QLatin1Char('.')
-        + QStringLiteral("%1").arg(qAbs(rest), 2, 10, QLatin1Char('0'));
-}
-
 } // namespace
 
 void ClearControls(QWidget* owner)
@@ -76,7 +67,7 @@ void FillControlsFromDataSet(QWidget* owner, const DbQuery& dataset)
         const QString value = dataset.value(name);
         if (auto* edit = exactly<QLineEdit>(control)) {
             if (name == QLatin1String("cost"))
-                edit->setText(roublesOf(intOr(value, 0)));
+                edit->setText(formatRoubles(intOr(value, 0)));
             else if (name == QLatin1String("skidka"))
                 edit->setText(QString::number(intOr(value, 0)));
             else

@@ -1,6 +1,8 @@
 #include "workstation/core/modulescripts/widgets/tfrmfullinfo.h"
 
+#include "platform/uiservice.h"
 #include "platform/widgets/programwindows.h"
+#include "workstation/core/money/moneytext.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -79,7 +81,7 @@ TfrmFullInfo::TfrmFullInfo(Sources sources, QWidget* owner)
     actions->addWidget(m_ceAbonCash);
     actions->addWidget(m_bPay);
     actions->addWidget(m_bClose);
-    connect(m_bPay, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_bPay, &QPushButton::clicked, this, &TfrmFullInfo::bPayClick);
     connect(m_bClose, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
@@ -89,6 +91,18 @@ TfrmFullInfo::TfrmFullInfo(Sources sources, QWidget* owner)
     setHeadings();
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+void TfrmFullInfo::bPayClick()
+{
+    const AmountReading cash = ReadAmount(m_ceAbonCash->text());
+    if (!cash.ok()) {
+        platform::ui().messageBox(QStringLiteral("Ошибка"), AmountProblemText(QStringLiteral("Сумма"), cash.problem),
+                                  platform::MsgIcon::Error, platform::MsgOk);
+        m_ceAbonCash->setFocus();
+        return;
+    }
+    accept();
 }
 
 void TfrmFullInfo::setHeadings()

@@ -48,6 +48,10 @@ public:
     QLineEdit* SubscriberName() const { return m_eName; }
     QCheckBox* PrintCheck() const { return m_cbPrintCheck; }
 
+    // "Оплатить": the cash is taken by the rule of every amount, or the card stays
+    // open and says why.
+    void bPayClick();
+
 private:
     void setHeadings();
 
