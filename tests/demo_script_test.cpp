@@ -126,6 +126,31 @@ TEST_F(DemoScript, SigtermLeavesNoneOfItsProgramsRunning)
     EXPECT_EQ(processesOf(demo.folder()), QStringList());
 }
 
+// Starting the demo again while a program of the last run still maps its libraries
+// leaves that program's files whole: the copies replace the names, never the bytes.
+TEST(DemoPrograms, ACopyReplacesTheNameNotTheFileARunningProgramHolds)
+{
+    testsupport::TempFolder bin;
+    testsupport::TempFolder folder;
+    const QString library = QStringLiteral("libplatform.so");
+    ASSERT_TRUE(testsupport::writeFile(QDir(folder.path()).filePath(library), "the running one"));
+    ASSERT_TRUE(testsupport::writeFile(QDir(bin.path()).filePath(library), "the new build"));
+    QFile held(QDir(folder.path()).filePath(library));
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+
+    testsupport::ProgramRun copy(folder.path());
+    const QString script = QFileInfo(QStringLiteral(DEMO_SCRIPT)).dir().filePath(QStringLiteral("demo-programs"));
+    ASSERT_TRUE(copy.start(QStringLiteral("/bin/bash"),
+                           {QStringLiteral("-c"), QStringLiteral("source \"$0\" && copy_programs \"$1\" \"$2\""), script,
+                            bin.path(), folder.path()}));
+    ASSERT_TRUE(copy.waitEnded(30000));
+    ASSERT_EQ(copy.exitCode(), 0) << copy.errorOutput().toStdString();
+
+    EXPECT_EQ(held.readAll(), QByteArray("the running one"));
+    EXPECT_EQ(testsupport::readFile(QDir(folder.path()).filePath(library)), QByteArray("the new build"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{library});
+}
+
 // Another program listens on the demo's hub port: the workstation starts no module
 // program (they would talk to that program), says why, and does not wait for one.
 TEST_F(DemoScript, AHubPortHeldByAnotherProgramStartsNoModule)
