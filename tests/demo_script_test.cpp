@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -120,6 +121,44 @@ TEST_F(DemoScript, SigtermLeavesNoneOfItsProgramsRunning)
         },
         120000);
     ASSERT_TRUE(allUp) << processes.join(QLatin1Char('\n')).toStdString() << "\n" << demo.run().errorOutput().toStdString();
+
+    demo.run().terminate();
+    ASSERT_TRUE(demo.run().waitEnded(30000));
+    EXPECT_EQ(processesOf(demo.folder()), QStringList());
+}
+
+// A second start of the same demo while the first runs says so and leaves the first
+// alone: its data, its settings and its programs.
+TEST_F(DemoScript, ASecondStartLeavesTheRunningDemoAlone)
+{
+    DemoRun demo;
+    ASSERT_TRUE(demo.start());
+    QString workstation;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            for (const QString& line : processesOf(demo.folder()))
+                if (QFileInfo(line.section(QLatin1Char(' '), 1, 1)).fileName() == u"dovrant")
+                    workstation = line.section(QLatin1Char(' '), 0, 0);
+            return !workstation.isEmpty() && isRunning(processesOf(demo.folder()), QStringLiteral("ombrin"));
+        },
+        120000))
+        << demo.run().errorOutput().toStdString();
+    const QByteArray settings = testsupport::readFile(QDir(demo.folder()).filePath(QStringLiteral("winzelk.ini")));
+
+    testsupport::ProgramRun again(demo.folder());
+    again.setEnvironment(QStringLiteral("WINZELK_DEMO_PREBUILT"), QStringLiteral("1"));
+    again.setEnvironment(QStringLiteral("WINZELK_DEMO_DIR"), QFileInfo(demo.folder()).path());
+    again.setEnvironment(QStringLiteral("BUILD_DIR"), QStringLiteral(BUILD_DIR));
+    ASSERT_TRUE(again.start(QStringLiteral("/bin/bash"), {QStringLiteral(DEMO_SCRIPT), QStringLiteral("dovrant")}));
+    ASSERT_TRUE(again.waitEnded(60000));
+    EXPECT_EQ(again.exitCode(), 1);
+    EXPECT_TRUE(again.errorOutput().contains("already runs")) << "no reason given";
+
+    const QStringList processes = processesOf(demo.folder());
+    EXPECT_EQ(processes.filter(QRegularExpression(QStringLiteral("^") + workstation + QLatin1Char(' '))).size(), 1)
+        << "the first run's workstation ended\n"
+        << processes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(testsupport::readFile(QDir(demo.folder()).filePath(QStringLiteral("winzelk.ini"))), settings);
 
     demo.run().terminate();
     ASSERT_TRUE(demo.run().waitEnded(30000));
