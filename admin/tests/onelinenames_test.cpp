@@ -1,4 +1,4 @@
-#include "admin/shell/ports/childwindowsport.h"
+#include "admin/shell/tests/dumpsourcefixture.h"
 #include "admin/shell/widgets/reports/tdaquerybuilder.h"
 #include "admin/shell/widgets/reports/tppdesigner.h"
 #include "admin/shell/widgets/reports/treportobjects.h"
@@ -86,8 +86,7 @@ void expectOneLine(const QStringList& texts, const QStringList& names, const cha
     for (const QString& text : texts)
         EXPECT_FALSE(text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) << qPrintable(text);
     for (const QString& name : names)
-        EXPECT_TRUE(texts.contains(shown(name)))
-            << qPrintable(shown(name)) << " not in " << qPrintable(texts.join(u'|'));
+        EXPECT_TRUE(texts.contains(shown(name))) << qPrintable(shown(name)) << " not in " << qPrintable(texts.join(u'|'));
 }
 
 QStringList comboTexts(QComboBox* combo)
@@ -250,14 +249,7 @@ TEST_F(OneLineNamesTest, DatabaseNamesShowOnOneLineAndTheChoiceKeepsTheRealName)
     }
 
     TfrmDump dump(*m_settings);
-    DumpSource source;
-    source.fromSelection = true;
-    source.host = db().host;
-    source.port = quint16(db().port);
-    source.userName = db().user;
-    source.password = db().password;
-    source.databaseName = databaseName();
-    dump.SetupWindow(source);
+    dump.SetupWindow(quarimtest::selectedDatabase(db(), databaseName()));
     dump.show();
     auto* box = dump.findChild<QComboBox*>(QStringLiteral("comDB"));
     ASSERT_NE(box, nullptr);

@@ -43,6 +43,18 @@ protected:
         return found.isEmpty() ? nullptr : found.first();
     }
     QString panel() const { return m_window->Panels()->currentWidget()->objectName(); }
+    // The window loaded, with the account and then the scratch database under it expanded.
+    bool openScratchDatabaseOf(const QString& account)
+    {
+        m_window = std::make_unique<TfrmSecurityMain>(m_adm);
+        if (!m_window->LoadSecurity())
+            return false;
+        m_window->tvSec()->setCurrentItem(item(account + QLatin1Char('@') + kHost));
+        m_window->tvSecDblClick();
+        m_window->tvSec()->setCurrentItem(item(dbName()));
+        m_window->tvSecDblClick();
+        return true;
+    }
 
     std::unique_ptr<TfrmSecurityMain> m_window;
 };
@@ -102,12 +114,7 @@ TEST_F(SecurityWindowTest, ATableNameWithALineBreakIsOneRow)
     exec(QStringLiteral("create table `%1`.`evil\ndrop table canary;\n#` (a int)").arg(dbName()));
     exec(QStringLiteral("CREATE USER '%1'@'%2'").arg(clerk, kHost));
     exec(QStringLiteral("GRANT SELECT ON `%1`.`evil\ndrop table canary;\n#` TO '%2'@'%3'").arg(dbName(), clerk, kHost));
-    m_window = std::make_unique<TfrmSecurityMain>(m_adm);
-    ASSERT_TRUE(m_window->LoadSecurity());
-    m_window->tvSec()->setCurrentItem(item(clerk + QLatin1Char('@') + kHost));
-    m_window->tvSecDblClick();
-    m_window->tvSec()->setCurrentItem(item(dbName()));
-    m_window->tvSecDblClick();
+    ASSERT_TRUE(openScratchDatabaseOf(clerk));
     const QString shown = QStringLiteral("evil\\ndrop table canary;\\n#");
     const QStringList tree = testsupport::shownItemTexts(*m_window->tvSec());
     EXPECT_TRUE(tree.contains(shown)) << qPrintable(tree.join(u'|'));
@@ -152,12 +159,7 @@ TEST_F(SecurityWindowTest, TableColumnBoxesOfTheTablePanelAreReadOnly)
     const QString clerk = user("col");
     exec(QStringLiteral("CREATE USER '%1'@'%2'").arg(clerk, kHost));
     exec(QStringLiteral("GRANT SELECT (a) ON `%1`.t TO '%2'@'%3'").arg(dbName(), clerk, kHost));
-    m_window = std::make_unique<TfrmSecurityMain>(m_adm);
-    ASSERT_TRUE(m_window->LoadSecurity());
-    m_window->tvSec()->setCurrentItem(item(clerk + QLatin1Char('@') + kHost));
-    m_window->tvSecDblClick();
-    m_window->tvSec()->setCurrentItem(item(dbName()));
-    m_window->tvSecDblClick();
+    ASSERT_TRUE(openScratchDatabaseOf(clerk));
     m_window->tvSec()->setCurrentItem(item(QStringLiteral("t")));
     EXPECT_EQ(panel(), QStringLiteral("panTablePriv"));
     quarim::TVXDBCheckBox* colSelect = m_window->PrivBox(TGrantLevel::Table, QStringLiteral("Col. Select"));
