@@ -72,7 +72,9 @@ TFieldType fieldTypeFor(const TFieldInfo& info, bool raw)
 }
 
 // The members of an ENUM or SET column type such as enum('a','b,c','x(1)','it''s'),
-// as comma text: every quoted member whole, whatever brackets or quotes it holds.
+// as comma text: every quoted member whole, whatever brackets or quotes it holds. The
+// server writes a member's NUL, line break, carriage return and backslash as \0 \n
+// \r \\, which are read back here, so a member is the value the column takes.
 QString typeMembers(const QString& type)
 {
     const qsizetype open = type.indexOf(QLatin1Char('('));
@@ -84,6 +86,13 @@ QString typeMembers(const QString& type)
         const QChar c = type[i];
         if (!quoted) {
             quoted = c == QLatin1Char('\'');
+        } else if (c == QLatin1Char('\\') && i + 1 < close) {
+            const QChar escaped = type[++i];
+            member += escaped == u'0' ? QChar(0)
+                : escaped == u'n'     ? QChar(u'\n')
+                : escaped == u'r'     ? QChar(u'\r')
+                : escaped == u'Z'     ? QChar(0x1a)
+                                      : escaped;
         } else if (c != QLatin1Char('\'')) {
             member += c;
         } else if (i + 1 < close && type[i + 1] == QLatin1Char('\'')) {

@@ -2,6 +2,7 @@
 
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/plugin/importplugincontract.h"
+#include "testsupport/itemtexts.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/widgetclipcheck.h"
 
@@ -186,6 +187,29 @@ TEST_F(WizardTest, ImportsTheChosenTablesThroughTheWizard)
     const QList<Row> rows = query(m_config->db(), "select id, name from customers order by id", m_target->name().toUtf8());
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[1][1].value_or(QByteArray()), QByteArray("Сергей"));
+}
+
+// A source table named with a line break is one row in the table lists and the summary.
+TEST_F(WizardTest, ASourceNameWithALineBreakIsOneRow)
+{
+    m_config->resetSqlite({QStringLiteral("create table \"evil\ndrop table canary;\n#\" (id integer)")});
+    const QString shown = QStringLiteral("evil\\ndrop table canary;\\n#");
+    runImport([&](QWidget* wizard) {
+        auto* sources = child<QListWidget>(wizard, "DSListBox");
+        clickSource(sources, OdbcConfig::kSqliteDsn);
+        child<QPushButton>(wizard, "cmdNext")->click();
+        auto* tables = child<QListWidget>(wizard, "lstTables");
+        EXPECT_EQ(testsupport::shownItemTexts(*tables), QStringList{shown});
+        EXPECT_EQ(texts(tables), QStringList{QStringLiteral("evil\ndrop table canary;\n#")});
+        child<QPushButton>(wizard, "cmdSelAllTables")->click();
+        EXPECT_EQ(testsupport::shownItemTexts(*child<QListWidget>(wizard, "lstSelTables")), QStringList{shown});
+        child<QPushButton>(wizard, "cmdNext")->click();
+        const QStringList summary = testsupport::shownItemTexts(*child<QTableWidget>(wizard, "grdSummary"));
+        EXPECT_TRUE(summary.contains(shown)) << str(summary.join(u'|'));
+        for (const QString& text : testsupport::shownItemTexts(*sources) + summary)
+            EXPECT_FALSE(text.contains(QLatin1Char('\n'))) << str(text);
+        child<QPushButton>(wizard, "cmdCancel")->click();
+    });
 }
 
 TEST_F(WizardTest, EachImportStartsAFreshWizard)

@@ -1,6 +1,7 @@
 #include "importplugin/widgets/tfrmwizmain.h"
 
 #include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/widgets/onelinedelegate.h"
 #include "platform/uiservice.h"
 
 #include <QApplication>
@@ -60,6 +61,7 @@ QListWidget* tableList(const char* name, QWidget* parent)
 {
     auto* list = new QListWidget(parent);
     list->setObjectName(QLatin1String(name));
+    mysqlaccess::showOnOneLine(list);
     list->setSortingEnabled(true);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     return list;
@@ -116,6 +118,7 @@ QWidget* TfrmWizMain::buildStep0()
     layout->addWidget(titleLabel("ODBC Data Sources", panel));
     m_dsListBox = new QListWidget(panel);
     m_dsListBox->setObjectName(QStringLiteral("DSListBox"));
+    mysqlaccess::showOnOneLine(m_dsListBox);
     m_dsListBox->installEventFilter(this);
     layout->addWidget(m_dsListBox, 1);
     layout->addWidget(titleLabel("Descripion", panel));
@@ -177,6 +180,7 @@ QWidget* TfrmWizMain::buildStep2()
     layout->addWidget(titleLabel("Tables selected for Import", panel));
     m_grdSummary = new QTableWidget(panel);
     m_grdSummary->setObjectName(QStringLiteral("grdSummary"));
+    mysqlaccess::showOnOneLine(m_grdSummary);
     m_grdSummary->setColumnCount(kSummaryColumns);
     m_grdSummary->horizontalHeader()->hide();
     m_grdSummary->verticalHeader()->hide();

@@ -149,7 +149,7 @@ TEST_F(MySQLDataset, FieldTypesSizesAndFlagsFollowTheColumns)
                         "v512 varchar(512), v513 varchar(513), "
                         "txt text, bl blob, vb varbinary(8), dt date, dtt datetime, ts timestamp null, tm time, yr year, "
                         "e enum('a','b,c') default 'a', st set('x','y'), bt bit(8), key(ui))"));
-    exec(QStringLiteral("create table odd (e enum('x(1)','it''s','say \"hi\"'))"));
+    exec(QStringLiteral("create table odd (e enum('x(1)','it''s','say \"hi\"','b\\nc','c:\\\\d','t\\tx','c\\rr'))"));
     TMySQLDataset ds;
     prepareQuery(ds, m_server, QStringLiteral("select t.*, i + 1 as computed from t"));
     ds.Open();
@@ -209,14 +209,15 @@ TEST_F(MySQLDataset, FieldTypesSizesAndFlagsFollowTheColumns)
     auto* st = dynamic_cast<TMySQLStringField*>(ds.FieldByName(QStringLiteral("st")));
     EXPECT_EQ(st->StringType(), stSet);
     EXPECT_EQ(st->StringValues(), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
-    // Members holding brackets or quotes stay whole.
+    // Members holding brackets, quotes, line breaks or backslashes stay whole and as they are.
     TMySQLDataset odd;
     prepareQuery(odd, m_server, QStringLiteral("select e from odd"));
     odd.Open();
     auto* oddEnum = dynamic_cast<TMySQLStringField*>(odd.Fields(0));
     ASSERT_NE(oddEnum, nullptr);
     EXPECT_EQ(oddEnum->StringValues(),
-              (QStringList{QStringLiteral("x(1)"), QStringLiteral("it's"), QStringLiteral("say \"hi\"")}));
+              (QStringList{QStringLiteral("x(1)"), QStringLiteral("it's"), QStringLiteral("say \"hi\""), QStringLiteral("b\nc"),
+                           QStringLiteral("c:\\d"), QStringLiteral("t\tx"), QStringLiteral("c\rr")}));
 
     // Raw data: everything but the BLOB family is text.
     ds.SetRawData(true);

@@ -2,6 +2,8 @@
 
 #include "mysqlaccess/utils/backslashtext.h"
 
+#include <QAbstractItemView>
+
 namespace mysqlaccess {
 
 QString OneLineDelegate::displayText(const QVariant& value, const QLocale& locale) const
@@ -9,6 +11,11 @@ QString OneLineDelegate::displayText(const QVariant& value, const QLocale& local
     if (value.typeId() == QMetaType::QString)
         return BackslashEscaped(value.toString());
     return QStyledItemDelegate::displayText(value, locale);
+}
+
+void showOnOneLine(QAbstractItemView* view)
+{
+    view->setItemDelegate(new OneLineDelegate(view));
 }
 
 } // namespace mysqlaccess

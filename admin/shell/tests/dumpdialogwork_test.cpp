@@ -2,6 +2,7 @@
 #include "admin/shell/dumpcommandline.h"
 #include "admin/shell/dumpdialogwork.h"
 #include "admin/shell/mysqladminconsts.h"
+#include "admin/shell/tests/dumpsourcefixture.h"
 
 #include "testsupport/files.h"
 #include "testsupport/network.h"
@@ -28,17 +29,7 @@ protected:
         m_work = std::make_unique<DumpDialogWork>(*m_settings);
     }
 
-    DumpSource selection() const
-    {
-        DumpSource s;
-        s.fromSelection = true;
-        s.host = db().host;
-        s.port = quint16(db().port);
-        s.userName = db().user;
-        s.password = db().password;
-        s.databaseName = databaseName();
-        return s;
-    }
+    DumpSource selection() const { return quarimtest::selectedDatabase(db(), databaseName()); }
 
     QStringList tables(bool checkedOnly) const
     {

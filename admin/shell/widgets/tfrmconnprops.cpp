@@ -4,6 +4,7 @@
 #include "admin/shell/widgets/images.h"
 #include "admin/shell/widgets/mainform/tfrmmain.h"
 #include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/widgets/onelinedelegate.h"
 #include "platform/uiservice.h"
 
 #include <QCheckBox>
@@ -89,6 +90,7 @@ TfrmConnProps::TfrmConnProps(TfrmMain& mainWindow, mysqlaccess::MySqlClient* cli
     chkUseAdv = named(new QCheckBox(QStringLiteral("Use Advanced Connections")), "chkUseAdv");
     chkShowAllDBs = named(new QCheckBox(QStringLiteral("Always Show All Databases")), "chkShowAllDBs");
     clbDB = named(new QListWidget, "clbDB");
+    mysqlaccess::showOnOneLine(clbDB);
     clbDB->setToolTip(QStringLiteral("Double-click to toggle auto open\r\nCheck to show database"));
     cmdAddDB = named(new QPushButton(QStringLiteral("Add DB to List")), "cmdAddDB");
     cmdRemoveDB = named(new QPushButton(QStringLiteral("Remove DB from List")), "cmdRemoveDB");

@@ -1,6 +1,7 @@
 #include "admin/shell/widgets/tfrmdump.h"
 
 #include "admin/shell/handleexceptions.h"
+#include "mysqlaccess/widgets/onelinecombobox.h"
 #include "mysqlaccess/widgets/onelinedelegate.h"
 #include "platform/uiservice.h"
 
@@ -137,7 +138,7 @@ QWidget* TfrmDump::sourcePage()
     connect(cmdConnect, &QPushButton::clicked, this, &TfrmDump::cmdConnectClick);
     form->addRow(QString(), cmdConnect);
 
-    comDB = new QComboBox(page);
+    comDB = new mysqlaccess::OneLineComboBox(page);
     comDB->setObjectName(QStringLiteral("comDB"));
     comDB->setEditable(true);
     comDB->setInsertPolicy(QComboBox::NoInsert);
@@ -151,7 +152,7 @@ QWidget* TfrmDump::sourcePage()
 
     lstTables = new QListWidget(page);
     lstTables->setObjectName(QStringLiteral("lstTables"));
-    lstTables->setItemDelegate(new mysqlaccess::OneLineDelegate(lstTables));
+    mysqlaccess::showOnOneLine(lstTables);
     connect(lstTables, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         const int row = lstTables->row(item);
         if (!m_showing && row >= 0 && row < static_cast<int>(m_work.TableItems.size()))

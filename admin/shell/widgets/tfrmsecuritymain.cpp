@@ -6,6 +6,8 @@
 #include "admin/shell/widgets/tvxdbcheckbox.h"
 #include "mysqlaccess/datasetmodel.h"
 #include "mysqlaccess/model/admmodel.h"
+#include "mysqlaccess/widgets/onelinecombobox.h"
+#include "mysqlaccess/widgets/onelinedelegate.h"
 #include "platform/uiservice.h"
 
 #include <QAction>
@@ -95,16 +97,16 @@ public:
 };
 
 // The DB column's editor offers the server's databases; any other name may be typed.
-class HostDbPickDelegate : public QStyledItemDelegate {
+class HostDbPickDelegate : public mysqlaccess::OneLineDelegate {
 public:
     HostDbPickDelegate(QObject* parent, std::function<QStringList()> names)
-        : QStyledItemDelegate(parent)
+        : mysqlaccess::OneLineDelegate(parent)
         , m_names(std::move(names))
     {
     }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
     {
-        auto* combo = new QComboBox(parent);
+        auto* combo = new mysqlaccess::OneLineComboBox(parent);
         combo->setObjectName(QStringLiteral("cmbHostDb"));
         combo->setEditable(true);
         combo->addItems(m_names());
@@ -148,6 +150,8 @@ TfrmSecurityMain::TfrmSecurityMain(mysqlaccess::TAdmServer& connection, QWidget*
     m_editor.OnUserDetails = [this](TUserDetails& details) { return TfrmUserDetails::Ask(this, details); };
     m_editor.OnTreeChanged = [this] { rebuildTree(); };
     setWindowTitle(m_editor.Caption());
+    mysqlaccess::showOnOneLine(m_tree);
+    mysqlaccess::showOnOneLine(m_grants);
 
     createActions();
     m_tree->setObjectName(QStringLiteral("tvSec"));
@@ -447,6 +451,7 @@ void TfrmSecurityMain::createHostPage()
         platform::ui().messageBox(QString(), message, platform::MsgIcon::Error, platform::MsgOk);
     };
     m_hostGrid->setModel(model);
+    mysqlaccess::showOnOneLine(m_hostGrid);
     m_hostGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_hostGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_hostGrid->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -98,7 +98,7 @@ TfrmSrvControl::TfrmSrvControl(std::vector<mysqlaccess::TAdmServer*> connections
 
     m_frame = new TCPDataSheet(this);
     // Other sessions' statements come with their line breaks: one process, one row.
-    Grid()->setItemDelegate(new mysqlaccess::OneLineDelegate(Grid()));
+    mysqlaccess::showOnOneLine(Grid());
     m_frame->SetDataSet(&m_monitor.Info());
     m_monitor.ShowError = showMonitorError;
     // The frame keeps its column layout across the rebuilds and stays off the table

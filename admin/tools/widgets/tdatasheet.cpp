@@ -11,6 +11,7 @@
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/datasetmodel.h"
 #include "mysqlaccess/mysqldataset.h"
+#include "mysqlaccess/widgets/onelinedelegate.h"
 #include "platform/uiservice.h"
 
 #include <QAction>
@@ -83,6 +84,7 @@ TDataSheet::TDataSheet(QWidget* parent)
 
     m_columns = new QListWidget(this);
     m_columns->setObjectName(QStringLiteral("clbMain"));
+    mysqlaccess::showOnOneLine(m_columns);
     m_columns->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_columns->hide();
     connect(m_columns, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {

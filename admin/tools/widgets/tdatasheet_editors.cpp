@@ -9,6 +9,7 @@
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/datasetmodel.h"
 #include "mysqlaccess/mysqldataset.h"
+#include "mysqlaccess/widgets/onelinedelegate.h"
 #include "platform/uiservice.h"
 
 #include <QKeyEvent>
@@ -44,6 +45,7 @@ void TDataSheet::buildEditors()
 
     m_lbxField = new QListWidget(m_grid);
     m_lbxField->setObjectName(QStringLiteral("lbxField"));
+    mysqlaccess::showOnOneLine(m_lbxField);
     m_lbxField->resize(kEditorWidth, kStringEditorHeight);
     m_lbxField->hide();
     m_lbxField->installEventFilter(this);

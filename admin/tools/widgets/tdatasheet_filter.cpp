@@ -4,6 +4,8 @@
 #include "admin/tools/widgets/tdatasheet.h"
 #include "mysqlaccess/datasetmodel.h"
 #include "mysqlaccess/mysqldataset.h"
+#include "mysqlaccess/widgets/onelinecombobox.h"
+#include "mysqlaccess/widgets/onelinedelegate.h"
 #include "platform/uiservice.h"
 
 #include <QComboBox>
@@ -23,9 +25,10 @@ void TDataSheet::buildFilterBox()
     m_filterView = new QTreeWidget(m_filterBox);
     m_filterView->setHeaderLabels({QStringLiteral("Field"), QStringLiteral("Template"), QStringLiteral("Value")});
     m_filterView->setRootIsDecorated(false);
+    mysqlaccess::showOnOneLine(m_filterView);
     m_filterView->installEventFilter(this);
 
-    m_filterField = new QComboBox(m_filterBox);
+    m_filterField = new mysqlaccess::OneLineComboBox(m_filterBox);
     m_filterField->setObjectName(QStringLiteral("cmbFilterField"));
     m_filterTemplate = new QComboBox(m_filterBox);
     m_filterTemplate->setObjectName(QStringLiteral("cmbFilterTemplate"));

@@ -10,6 +10,7 @@
 #include "mysqlaccess/datasetmodel.h"
 #include "mysqlaccess/model/admmodel.h"
 #include "mysqlaccess/parser/mysqlparser.h"
+#include "mysqlaccess/widgets/onelinedelegate.h"
 #include "platform/uiservice.h"
 
 #include <QHeaderView>
@@ -61,6 +62,7 @@ TfrmSQLDesign::TfrmSQLDesign(SettingsStore& store, const TAdminSettings& setting
     m_editor->setObjectName(QStringLiteral("mmoSQL"));
     m_explainGrid = new QTableView(this);
     m_explainGrid->setObjectName(QStringLiteral("grdExplain"));
+    mysqlaccess::showOnOneLine(m_explainGrid);
     m_explainGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_explainModel = std::make_unique<DataSetTableModel>(&m_qryExplain);
     m_explainGrid->setModel(m_explainModel.get());

@@ -1,6 +1,7 @@
 #include "admin/tools/widgets/tfrmtablemaintenance.h"
 
 #include "mysqlaccess/datasetmodel.h"
+#include "mysqlaccess/widgets/onelinedelegate.h"
 
 #include <QHeaderView>
 #include <QScreen>
@@ -22,6 +23,7 @@ TfrmTableMaintenance::TfrmTableMaintenance(QWidget* parent)
     resize(kDesignSize);
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("grdInfo"));
+    mysqlaccess::showOnOneLine(m_grid);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

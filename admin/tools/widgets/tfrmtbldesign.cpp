@@ -9,6 +9,7 @@
 #include "mysqlaccess/model/admaltertable.h"
 #include "mysqlaccess/model/admmodel.h"
 #include "mysqlaccess/mysqlserver.h"
+#include "mysqlaccess/widgets/onelinedelegate.h"
 #include "platform/uiservice.h"
 
 #include <QAction>
@@ -42,10 +43,10 @@ constexpr quint32 kFirstWithOptionsNew = 32300;
 
 // A cell editor that completes what is typed from a pick list: the first entry
 // starting with the text, the rest selected.
-class CompletingDelegate : public QStyledItemDelegate {
+class CompletingDelegate : public OneLineDelegate {
 public:
     CompletingDelegate(QObject* parent, std::function<QStringList()> list)
-        : QStyledItemDelegate(parent)
+        : OneLineDelegate(parent)
         , m_list(std::move(list))
     {
     }
@@ -176,6 +177,7 @@ void TfrmTblDesign::buildFieldsPage()
     auto* page = new QWidget(m_pages);
     m_fields = new QTableWidget(0, 2, page);
     m_fields->setObjectName(QStringLiteral("grdTableDef"));
+    showOnOneLine(m_fields);
     m_fields->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Type")});
     m_fields->setColumnWidth(0, 200);
     m_fields->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -225,6 +227,7 @@ void TfrmTblDesign::buildIndexesPage()
     auto* page = new QWidget(m_pages);
     m_indexes = new QTableWidget(0, 3, page);
     m_indexes->setObjectName(QStringLiteral("grdIndexes"));
+    showOnOneLine(m_indexes);
     m_indexes->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Field Name"), QStringLiteral("SubPart")});
     m_indexes->setColumnWidth(0, 120);
     m_indexes->setColumnWidth(1, 112);

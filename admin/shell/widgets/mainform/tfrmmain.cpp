@@ -126,7 +126,7 @@ void TfrmMain::buildTree()
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("splVertical"));
     m_tree = new QTreeWidget(m_splitter);
-    m_tree->setItemDelegate(new mysqlaccess::OneLineDelegate(m_tree));
+    mysqlaccess::showOnOneLine(m_tree);
     m_tree->setObjectName(QStringLiteral("tvConns"));
     m_tree->setHeaderHidden(true);
     m_tree->setExpandsOnDoubleClick(false);

@@ -2,6 +2,8 @@
 
 #include "admin/shell/reports/mysqlsession.h"
 #include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/widgets/onelinecombobox.h"
+#include "mysqlaccess/widgets/onelinedelegate.h"
 #include "platform/uiservice.h"
 
 #include <QComboBox>
@@ -41,7 +43,7 @@ void setCombo(QTableWidget* grid, int row, int col, const QStringList& choices, 
 {
     auto* combo = qobject_cast<QComboBox*>(grid->cellWidget(row, col));
     if (!combo) {
-        combo = new QComboBox(grid);
+        combo = new mysqlaccess::OneLineComboBox(grid);
         grid->setCellWidget(row, col, combo);
     }
     combo->clear();
@@ -65,6 +67,7 @@ QTableWidget* makeGrid(QWidget* parent, const QStringList& headings)
 {
     auto* grid = new QTableWidget(0, int(headings.size()), parent);
     grid->setHorizontalHeaderLabels(headings);
+    mysqlaccess::showOnOneLine(grid);
     grid->horizontalHeader()->setStretchLastSection(true);
     // Three rows in view whatever the window's height, none of them cut.
     grid->setMinimumHeight(grid->horizontalHeader()->sizeHint().height() + 3 * grid->verticalHeader()->defaultSectionSize()
@@ -99,6 +102,7 @@ TdaQueryBuilder::TdaQueryBuilder(TdaMySQLSession& session, QWidget* parent)
     auto* left = new QVBoxLayout;
     m_available = new QListWidget(this);
     m_available->setObjectName(QStringLiteral("lstTables"));
+    mysqlaccess::showOnOneLine(m_available);
     left->addWidget(m_available);
     auto* add = new QPushButton(QStringLiteral("&Add Table"), this);
     connect(add, &QPushButton::clicked, this, [this] {

@@ -4,6 +4,7 @@
 #include "admin/shell/widgets/reports/tdaquerybuilder.h"
 #include "admin/shell/widgets/reports/treportobjects.h"
 #include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/widgets/onelinedelegate.h"
 #include "platform/uiservice.h"
 
 #include <QFileInfo>
@@ -86,6 +87,7 @@ TppDesigner::TppDesigner(TReportObjects& objects, QWidget* parent)
 
     m_columns = new QTableWidget(0, ccCount, this);
     m_columns->setObjectName(QStringLiteral("grdColumns"));
+    mysqlaccess::showOnOneLine(m_columns);
     m_columns->setHorizontalHeaderLabels({QStringLiteral("Field"), QStringLiteral("Caption"), QStringLiteral("Width (mm)")});
     m_columns->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(m_columns, 1);

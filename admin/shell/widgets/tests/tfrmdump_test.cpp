@@ -1,4 +1,5 @@
 #include "admin/shell/mysqladminconsts.h"
+#include "admin/shell/tests/dumpsourcefixture.h"
 #include "admin/shell/widgets/tfrmdump.h"
 
 #include "testsupport/files.h"
@@ -29,14 +30,7 @@ protected:
         ASSERT_TRUE(exec("insert into t1 values (1), (2)"));
         m_settings = std::make_unique<TAdminSettings>(m_store, m_folder.path());
         m_dialog = std::make_unique<TfrmDump>(*m_settings);
-        DumpSource s;
-        s.fromSelection = true;
-        s.host = db().host;
-        s.port = quint16(db().port);
-        s.userName = db().user;
-        s.password = db().password;
-        s.databaseName = databaseName();
-        m_dialog->SetupWindow(s);
+        m_dialog->SetupWindow(quarimtest::selectedDatabase(db(), databaseName()));
     }
 
     template<typename W>

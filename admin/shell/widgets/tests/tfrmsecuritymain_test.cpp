@@ -6,6 +6,7 @@
 #include "admin/shell/widgets/tfrmsecuritymain.h"
 #include "admin/shell/widgets/tfrmuserdetails.h"
 #include "admin/shell/widgets/tvxdbcheckbox.h"
+#include "testsupport/itemtexts.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QAction>
@@ -22,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -40,6 +43,18 @@ protected:
         return found.isEmpty() ? nullptr : found.first();
     }
     QString panel() const { return m_window->Panels()->currentWidget()->objectName(); }
+    // The window loaded, with the account and then the scratch database under it expanded.
+    bool openScratchDatabaseOf(const QString& account)
+    {
+        m_window = std::make_unique<TfrmSecurityMain>(m_adm);
+        if (!m_window->LoadSecurity())
+            return false;
+        m_window->tvSec()->setCurrentItem(item(account + QLatin1Char('@') + kHost));
+        m_window->tvSecDblClick();
+        m_window->tvSec()->setCurrentItem(item(dbName()));
+        m_window->tvSecDblClick();
+        return true;
+    }
 
     std::unique_ptr<TfrmSecurityMain> m_window;
 };
@@ -92,6 +107,25 @@ TEST_F(SecurityWindowTest, LoadsWithItsTextsAndAGlobalBoxClickGrants)
     EXPECT_EQ(m_window->lstGrants()->count(), 0);
 }
 
+// A table named with a line break: the tree's node and the grant naming it are one row each.
+TEST_F(SecurityWindowTest, ATableNameWithALineBreakIsOneRow)
+{
+    const QString clerk = user("nl");
+    exec(QStringLiteral("create table `%1`.`evil\ndrop table canary;\n#` (a int)").arg(dbName()));
+    exec(QStringLiteral("CREATE USER '%1'@'%2'").arg(clerk, kHost));
+    exec(QStringLiteral("GRANT SELECT ON `%1`.`evil\ndrop table canary;\n#` TO '%2'@'%3'").arg(dbName(), clerk, kHost));
+    ASSERT_TRUE(openScratchDatabaseOf(clerk));
+    const QString shown = QStringLiteral("evil\\ndrop table canary;\\n#");
+    const QStringList tree = testsupport::shownItemTexts(*m_window->tvSec());
+    EXPECT_TRUE(tree.contains(shown)) << qPrintable(tree.join(u'|'));
+    m_window->PageControl()->setCurrentIndex(1);
+    const QStringList grants = testsupport::shownItemTexts(*m_window->lstGrants());
+    EXPECT_TRUE(std::any_of(grants.begin(), grants.end(), [&](const QString& g) { return g.contains(shown); }))
+        << qPrintable(grants.join(u'|'));
+    for (const QString& text : tree + grants)
+        EXPECT_FALSE(text.contains(QLatin1Char('\n'))) << qPrintable(text);
+}
+
 // New User asks through the user details dialog, which shows its texts whole and a
 // workstation's full host name in its box.
 TEST_F(SecurityWindowTest, UserDetailsDialogShowsItsTextsWhole)
@@ -125,12 +159,7 @@ TEST_F(SecurityWindowTest, TableColumnBoxesOfTheTablePanelAreReadOnly)
     const QString clerk = user("col");
     exec(QStringLiteral("CREATE USER '%1'@'%2'").arg(clerk, kHost));
     exec(QStringLiteral("GRANT SELECT (a) ON `%1`.t TO '%2'@'%3'").arg(dbName(), clerk, kHost));
-    m_window = std::make_unique<TfrmSecurityMain>(m_adm);
-    ASSERT_TRUE(m_window->LoadSecurity());
-    m_window->tvSec()->setCurrentItem(item(clerk + QLatin1Char('@') + kHost));
-    m_window->tvSecDblClick();
-    m_window->tvSec()->setCurrentItem(item(dbName()));
-    m_window->tvSecDblClick();
+    ASSERT_TRUE(openScratchDatabaseOf(clerk));
     m_window->tvSec()->setCurrentItem(item(QStringLiteral("t")));
     EXPECT_EQ(panel(), QStringLiteral("panTablePriv"));
     quarim::TVXDBCheckBox* colSelect = m_window->PrivBox(TGrantLevel::Table, QStringLiteral("Col. Select"));
