@@ -511,7 +511,8 @@ void TMySQLDatasetBase::readColumns()
         }
         info->FieldName = m_server->decode(column.name);
         const QString table = m_server->decode(column.table);
-        if (!table.isEmpty() && !table.contains(QLatin1Char('#'))) {
+        // The server's own work tables are named "#sql…"; a user's table may hold a '#'.
+        if (!table.isEmpty() && !table.startsWith(QLatin1String("#sql"))) {
             info->TableName = table;
             if (!m_tableNames.contains(table)) {
                 m_tableNames.append(table);

@@ -274,6 +274,12 @@ TEST_F(MySQLDataset, DuplicateColumnNamesAreQualifiedOnlyWhereTheyClash)
     ds.SetSQL(QStringLiteral("select a.id, x from a, b"));
     ds.Open();
     EXPECT_EQ(fieldNames(ds), (QStringList{"id", "x"}));
+
+    // A '#' in a table's name leaves it the table its rows are written back to.
+    exec(QStringLiteral("create table `a#b` (id int primary key)"));
+    ds.SetSQL(QStringLiteral("select * from `a#b`"));
+    ds.Open();
+    EXPECT_EQ(ds.TableNames(), (QStringList{"a#b"}));
 }
 
 TEST_F(MySQLDataset, StatementWithoutRowsOpensEmpty)
