@@ -172,7 +172,7 @@ void TMySQLDatasetBase::RebuildMacros()
         return;
     m_macros.Clear();
     for (const QStringList* list : {&m_sql, &m_sqlUpdate, &m_sqlInsert, &m_sqlDelete, &m_sqlBatch})
-        m_macros.ParseSQL(list->join(QStringLiteral("\r\n")), MacroDel(), true);
+        m_macros.ParseSQL(list->join(QLatin1Char('\n')), MacroDel(), true);
 }
 
 // --- Expansion ------------------------------------------------------------------------
@@ -181,6 +181,8 @@ QString TMySQLDatasetBase::ExpandMacros(const QString& sql, bool firstPass)
 {
     TBasicParser parser;
     parser.SetStandardSyntax();
+    // A quoted value or name that spans lines goes to the server as it was written.
+    parser.SetMultiLineStrings(true);
     parser.MacroStarts() = QStringList{m_macroOpen};
     parser.MacroEnds() = QStringList{m_macroClose};
     parser.SetText(sql);

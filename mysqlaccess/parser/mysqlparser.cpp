@@ -57,9 +57,11 @@ TBasicParser standardParser(const QString& text)
     return parser;
 }
 
+// The lines as the editor split them, at its line feeds: a quoted value that spans
+// lines reaches the server with the line breaks that were typed.
 QString joinedLines(const QStringList& lines)
 {
-    return lines.join(QStringLiteral("\r\n"));
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "admin/grid/tests/guievents.h"
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/settingsstore.h"
 #include "admin/tools/sqlview.h"
@@ -7,6 +8,7 @@
 #include "admin/tools/widgets/tmultilinecombobox.h"
 #include "admin/tools/widgets/tsqlmemo.h"
 #include "mysqlaccess/model/admmodel.h"
+#include "mysqlaccess/mysqldataset.h"
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
 
@@ -17,6 +19,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTableView>
+#include <QTest>
 
 using namespace quarim;
 using namespace mysqlaccess;
@@ -107,6 +110,28 @@ TEST_F(TfrmSQLTest, RunsKeepHistoryAndDecideEditability)
     EXPECT_TRUE(window->qryView().ReadOnly());
     EXPECT_EQ(window->qryView().RecordCount(), 3);
     window->close();
+}
+
+// A quoted value typed over two lines reaches the table with the line feed typed
+// (the lines were once joined with CR LF on their way to the server).
+TEST_F(TfrmSQLTest, AValueTypedOverTwoLinesIsStoredAsTyped)
+{
+    TfrmSQL* window = open();
+    quarim::test::click(window->mmoSQL()->viewport());
+    quarim::test::type(window->mmoSQL(), QStringLiteral("insert into t values (3, 'one"));
+    quarim::test::key(window->mmoSQL(), Qt::Key_Return);
+    quarim::test::type(window->mmoSQL(), QStringLiteral("two')"));
+    // Ctrl+E, as the Execute entry of the window's menu says.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window->mmoSQL(), Qt::Key_E, Qt::ControlModifier);
+
+    mysqlaccess::TMySQLDataset stored;
+    stored.SetServer(&m_server);
+    stored.SetSQL(QStringLiteral("select hex(name) from t where id = 3"));
+    stored.Open();
+    ASSERT_FALSE(stored.Eof()) << "nothing stored";
+    EXPECT_EQ(stored.Fields(0)->AsString(), QStringLiteral("6F6E650A74776F")); // one LF two
 }
 
 TEST_F(TfrmSQLTest, F5RerunsTheExpandedStatementReadOnly)

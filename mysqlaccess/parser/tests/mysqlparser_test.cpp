@@ -119,13 +119,15 @@ TEST(SplitSQLStatements, Statements)
         {{"select a/*c*/from t"}, {"select a from t"}},
         {{"select\ta,\tb\tfrom t"}, {"select a, b from t"}},
         {{"select a", "", "from b"}, {"select a from b"}},
-        {{"insert into t values ('line1", "line2;\t');", "select 1"},
-         {"insert into t values ('line1\r\nline2;\t');", "select 1"}},
+        {{"insert into t values ('line1", "line2;\t');", "select 1"}, {"insert into t values ('line1\nline2;\t');", "select 1"}},
+        // Quoted text keeps the line breaks it was typed with, a pasted CR LF included.
+        {{"select `a", "b` from t"}, {"select `a\nb` from t"}},
+        {{"insert into t values ('x\r", "y');"}, {"insert into t values ('x\r\ny');"}},
         {{"select [$FIELDS] from [$TABLENAME] where id=[id]"}, {"select [$FIELDS] from [$TABLENAME] where id=[id]"}},
         {{"select 'x\\';' from t;"}, {"select 'x\\';' from t;"}},
         {{"# a dump script", "create table `a;b` (", "  id int, -- the key;", "  note text /* ; */", ");",
           "insert into `a;b` values (1, 'one;", "two'); insert into `a;b` values (2, \"x\")"},
-         {"create table `a;b` ( id int, note text );", "insert into `a;b` values (1, 'one;\r\ntwo');",
+         {"create table `a;b` ( id int, note text );", "insert into `a;b` values (1, 'one;\ntwo');",
           "insert into `a;b` values (2, \"x\")"}},
     };
     for (const Case& c : cases)
