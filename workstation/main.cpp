@@ -185,6 +185,17 @@ int run(QApplication& app)
     // Closing the main window ends the program even with message windows open.
     app.setQuitOnLastWindowClosed(false);
 
+    // A request to end can come as soon as the modules run, while the window is still
+    // being set up: it waits for the main loop, and the program then closes as from its
+    // window, stopping the modules it started.
+    TMainForm* shown = nullptr;
+    bool endRequested = false;
+    platform::onTerminationRequest([&shown, &endRequested] {
+        if (shown)
+            shown->close();
+        else
+            endRequested = true;
+    });
     TMainForm mainForm(buildSubsystems, QCoreApplication::applicationDirPath(), QDir::currentPath());
     mainForm.FormCreate();
     JournalVersionTrace versionTrace(mainForm.Core().Services().journal);
@@ -194,9 +205,12 @@ int run(QApplication& app)
     mainForm.SetAdminForms(enterForm, changeForm);
     mainForm.SetAboutBox(new TAboutBox(&mainForm));
 
-    platform::onTerminationRequest([&mainForm] { mainForm.close(); });
     mainForm.show();
+    shown = &mainForm;
+    if (endRequested)
+        QMetaObject::invokeMethod(&mainForm, &QWidget::close, Qt::QueuedConnection);
     app.exec();
+    shown = nullptr;
     SetVersionTrace(nullptr);
     setSqlWaitCursor(nullptr);
     return 0;
