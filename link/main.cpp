@@ -102,14 +102,16 @@ int main(int argc, char** argv)
     vorlink::TProtocol journal;
     try {
         vorlink::LateBound late;
+        // Made before the window: the line may run while it is still being set up.
+        platform::TerminationRequests endRequests;
         vorlink::TForm_Vumo window(values, journal, vorlink::buildServices(values.settingsPath, journal, late));
         late.printer->Attach(window.engine().config(), window.engine().controls());
         late.lists->Attach(window.sentPage(), window.receivedPage());
         late.lists->AttachQueue(window.queuePage());
         late.editor->Attach(&window);
         late.dialogs->Attach(&window);
-        platform::onTerminationRequest([&window] { window.engine().WMEndSession(); });
         window.show();
+        endRequests.ready([&window] { window.engine().WMEndSession(); });
         app.exec();
     } catch (const std::exception& error) {
         journal.AddText(QStringLiteral("Работа завершена по ошибке:") + vorlink::className(error) + u' '

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -40,6 +41,42 @@ void onTerminationRequest(std::function<void()> handler)
     action.sa_flags = SA_RESTART;
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(sig, &action, nullptr);
+}
+
+struct TerminationRequests::State {
+    std::function<void()> endSession;
+    bool requested = false;
+};
+
+TerminationRequests::TerminationRequests()
+    : m_state(std::make_shared<State>())
+{
+    onTerminationRequest([state = m_state] {
+        if (state->endSession)
+            state->endSession();
+        else
+            state->requested = true;
+    });
+}
+
+TerminationRequests::~TerminationRequests()
+{
+    m_state->endSession = nullptr;
+    m_state->requested = false;
+    // Past the session (an error box may still be up) a signal ends the process as it
+    // would without a handler.
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        ::signal(sig, SIG_DFL);
+}
+
+void TerminationRequests::ready(std::function<void()> endSession)
+{
+    m_state->endSession = std::move(endSession);
+    if (m_state->requested)
+        QTimer::singleShot(0, [state = m_state] {
+            if (state->endSession)
+                state->endSession();
+        });
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 namespace platform {
 
@@ -8,5 +9,23 @@ namespace platform {
 // loop), so a program ends its session the same way as when its window is closed.
 // Needs a running Q(Core)Application; installed once.
 void onTerminationRequest(std::function<void()> handler);
+
+// The same for a program whose window takes a while to set up while its modules or
+// its line already run: made before the window, it keeps a request until ready()
+// names what ends the session, which then runs from the main loop. Later requests
+// run it at once; once this object is gone, a signal ends the process outright.
+class TerminationRequests {
+public:
+    TerminationRequests();
+    ~TerminationRequests();
+    TerminationRequests(const TerminationRequests&) = delete;
+    TerminationRequests& operator=(const TerminationRequests&) = delete;
+
+    void ready(std::function<void()> endSession);
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
 
 } // namespace platform

@@ -185,17 +185,8 @@ int run(QApplication& app)
     // Closing the main window ends the program even with message windows open.
     app.setQuitOnLastWindowClosed(false);
 
-    // A request to end can come as soon as the modules run, while the window is still
-    // being set up: it waits for the main loop, and the program then closes as from its
-    // window, stopping the modules it started.
-    TMainForm* shown = nullptr;
-    bool endRequested = false;
-    platform::onTerminationRequest([&shown, &endRequested] {
-        if (shown)
-            shown->close();
-        else
-            endRequested = true;
-    });
+    // Made before the window: its modules run while it is still being set up.
+    platform::TerminationRequests endRequests;
     TMainForm mainForm(buildSubsystems, QCoreApplication::applicationDirPath(), QDir::currentPath());
     mainForm.FormCreate();
     JournalVersionTrace versionTrace(mainForm.Core().Services().journal);
@@ -206,11 +197,8 @@ int run(QApplication& app)
     mainForm.SetAboutBox(new TAboutBox(&mainForm));
 
     mainForm.show();
-    shown = &mainForm;
-    if (endRequested)
-        QMetaObject::invokeMethod(&mainForm, &QWidget::close, Qt::QueuedConnection);
+    endRequests.ready([&mainForm] { mainForm.close(); });
     app.exec();
-    shown = nullptr;
     SetVersionTrace(nullptr);
     setSqlWaitCursor(nullptr);
     return 0;

@@ -1,0 +1,34 @@
+#include "platform/termination.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace platform;
+
+// A request that comes while the window is being set up is neither lost nor run
+// inside the set-up: it runs from the main loop once the window is ready, and later
+// requests run at once.
+TEST(TerminationRequests, ARequestBeforeTheWindowIsReadyWaitsForTheMainLoop)
+{
+    TerminationRequests requests;
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    QCoreApplication::processEvents(); // the set-up's own event handling
+
+    int ended = 0;
+    QEventLoop mainLoop;
+    requests.ready([&] {
+        ++ended;
+        mainLoop.quit();
+    });
+    EXPECT_EQ(ended, 0);
+    mainLoop.exec();
+    EXPECT_EQ(ended, 1);
+
+    ASSERT_EQ(::raise(SIGHUP), 0);
+    mainLoop.exec();
+    EXPECT_EQ(ended, 2);
+}
