@@ -7,6 +7,13 @@
 
 namespace testsupport {
 
+QString shownItemText(const QAbstractItemView& view, const QModelIndex& index)
+{
+    const QVariant value = index.data(Qt::DisplayRole);
+    const auto* delegate = qobject_cast<const QStyledItemDelegate*>(view.itemDelegateForIndex(index));
+    return delegate ? delegate->displayText(value, view.locale()) : value.toString();
+}
+
 QStringList shownItemTexts(const QAbstractItemView& view)
 {
     QStringList texts;
@@ -17,9 +24,7 @@ QStringList shownItemTexts(const QAbstractItemView& view)
         for (int row = 0; row < model->rowCount(parent); ++row)
             for (int column = 0; column < model->columnCount(parent); ++column) {
                 const QModelIndex index = model->index(row, column, parent);
-                const QVariant value = index.data(Qt::DisplayRole);
-                const auto* delegate = qobject_cast<const QStyledItemDelegate*>(view.itemDelegateForIndex(index));
-                texts << (delegate ? delegate->displayText(value, view.locale()) : value.toString());
+                texts << shownItemText(view, index);
                 if (column == 0 && model->hasChildren(index))
                     walk(index);
             }

@@ -4,6 +4,7 @@
 #include "mysqlaccess/model/admmodel.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlserver.h"
+#include "testsupport/itemtexts.h"
 #include "testsupport/privatedb.h"
 #include "testsupport/scriptedmysqlclient.h"
 #include "testsupport/scriptedui.h"
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -140,10 +140,7 @@ TEST_F(SrvControlTest, EveryListingShowsItsTextsWhole)
         for (int column = 0; column < model->columnCount(); ++column) {
             int widest = 0;
             for (int row = 0; row < model->rowCount(); ++row) {
-                const QModelIndex index = model->index(row, column);
-                const auto* delegate = qobject_cast<const QStyledItemDelegate*>(grid->itemDelegateForIndex(index));
-                ASSERT_NE(delegate, nullptr);
-                const QString shown = delegate->displayText(index.data(), grid->locale());
+                const QString shown = testsupport::shownItemText(*grid, model->index(row, column));
                 EXPECT_FALSE(shown.contains(QLatin1Char('\n'))) << qPrintable(shown);
                 widest = std::max(widest, grid->fontMetrics().horizontalAdvance(shown));
             }
