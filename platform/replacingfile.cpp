@@ -50,7 +50,7 @@ bool ReplacingFile::fail()
 {
     if (m_errorText.isEmpty()) {
         m_errorNumber = errno;
-        m_errorText = QString::fromLocal8Bit(std::strerror(errno));
+        m_errorText = systemErrorText(m_errorNumber);
     }
     return false;
 }
