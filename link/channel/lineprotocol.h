@@ -71,7 +71,10 @@ public:
     void SendQueuedTelegram();
     void SendServiceSignal(int kind);
     void SendZZ();
-    void SaveCounters();
+    // A counter that cannot be stored stops the line as a telegram that cannot
+    // be saved does: the next start would otherwise take the centre's repeats
+    // as new. False when the file could not be written.
+    bool SaveCounters();
     // A character typed on the journal view, in manual mode only.
     void SendTypedCharacter(QChar character, bool rightControl);
 
@@ -85,6 +88,10 @@ public:
     // True when the telegram was filed (its receipt is then awaited).
     bool HandleNumberedTelegram(const QByteArray& body);
     void DeliverReceipt(const QByteArray& receipt);
+    // Joins again the receipts whose join failed (a full disk), oldest first;
+    // called every second, so a telegram is delivered as soon as there is room.
+    void RetryPendingReceipts();
+    bool HasPendingReceipts() const { return !m_pendingReceipts.isEmpty(); }
     void CorrectClock(int hours, int minutes);
 
     // Service messages and the channel state.
@@ -126,6 +133,8 @@ private:
     void fileUnendedMessage();
     void serviceCounters(const QByteArray& m);
     void finishReceivedFiles();
+    // Counters that fell behind what was filed after they were last stored.
+    void settleCounters();
     void takeUpMarkedTelegrams(bool sameWorkingDay);
     // The channel number a received file was counted under, -1 when it would not have been.
     int countedChannelNumber(const QString& baseName) const;
@@ -138,6 +147,12 @@ private:
     // Finishes the moves of counted telegrams a failure left in the outgoing folder.
     void moveSentMarkers(const QStringList& names);
     void saveFailed(const QString& path, const QString& failure);
+    // The centre stopped, the operator told once per run of failures (shown).
+    void stopForFailure(const QString& text, const QString& failure, bool& shown);
+    bool joinReceipt(const QString& base, const QByteArray& receipt, QString& failure);
+    // Received files given their final name, for the lists: told once per batch.
+    void noteFiled(const QString& path);
+    void flushFiled();
     void info(const QString& text);
     void error(const QString& text);
     void updatePendingText();
@@ -161,6 +176,15 @@ private:
     int m_receiptWait = 0;
     QByteArray m_trailerText;
     bool m_saveFailureShown = false;
+    bool m_counterFailureShown = false;
+    struct PendingReceipt {
+        QString base;
+        QByteArray receipt;
+    };
+    QList<PendingReceipt> m_pendingReceipts;
+    QStringList m_filedPaths;
+    // Inside OnLineReceive: the lists hear of what was filed at its end.
+    bool m_receiving = false;
     QString m_shownState;
     // Counted telegrams that could not even be renamed in the outgoing folder;
     // the scan passes them over for the rest of the run.

@@ -116,7 +116,10 @@ void LineProtocol::OnLineReceive(const QByteArray& received)
     m_window.showStatusTail(OemToWide(m_receiveBuffer.right(kStatusTailLength), true));
     ++m_status.activityCount;
     // Every message that is complete is taken now: the next piece may never come.
+    m_receiving = true;
     while (parsePass() == PassResult::Again) {}
+    m_receiving = false;
+    flushFiled();
 }
 
 void LineProtocol::dropFront(qsizetype count)
@@ -298,7 +301,7 @@ void LineProtocol::fileUnendedMessage()
         return;
     }
     error(QStringLiteral("ТЛГ БЕЗ ОКОНЧАНИЯ СОХРАНЕНА КАК ИСКАЖЕННАЯ ") + path);
-    m_services.lists->RefreshReceivedList();
+    noteFiled(path);
     SendServiceSignal(kSignalStop);
 }
 
@@ -362,6 +365,8 @@ void LineProtocol::DeliverReceipt(const QByteArray& receipt)
         SendServiceSignal(kSignalStop);
     m_receiptWait = 0;
     m_trailerText.clear();
+    if (!m_receiving)
+        flushFiled();
 }
 
 void LineProtocol::CorrectClock(int hours, int minutes)
