@@ -21,6 +21,7 @@ namespace {
 // How often a waiting pop-up looks at the desktop again.
 constexpr int kRecheckMs = 1000;
 constexpr char kWaitingProperty[] = "waitingForOtherModal";
+constexpr char kAboveOwnModalProperty[] = "modalAboveOwnModal";
 
 struct ReplyFree {
     void operator()(void* reply) const { std::free(reply); }
@@ -59,6 +60,37 @@ bool isOwnWindow(xcb_window_t window)
             return true;
     }
     return false;
+}
+
+// A modal dialog of this program (its settings, say) other than the pop-ups
+// raised above one.
+bool ownModalShown(const QWidget& popUp)
+{
+    for (const QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != &popUp && top->isVisible() && top->windowModality() != Qt::NonModal
+            && !top->property(kAboveOwnModalProperty).toBool())
+            return true;
+    }
+    return false;
+}
+
+// Under a modal dialog of this program a pop-up would show, covering its fields,
+// yet take no click: it becomes modal itself while that dialog is up, which
+// puts it above the dialog, and plain again once the dialog is gone.
+void matchOwnModal(QWidget& popUp)
+{
+    const bool above = ownModalShown(popUp);
+    const Qt::WindowModality wanted = above ? Qt::ApplicationModal : Qt::NonModal;
+    if (popUp.windowModality() == wanted)
+        return;
+    const bool visible = popUp.isVisible();
+    // The modality of a shown window does not change.
+    if (visible)
+        popUp.hide();
+    popUp.setWindowModality(wanted);
+    popUp.setProperty(kAboveOwnModalProperty, above);
+    if (visible)
+        popUp.show();
 }
 
 } // namespace
@@ -129,12 +161,13 @@ public:
 private:
     void check()
     {
-        QWindow* window = m_popUp.windowHandle();
-        if (!m_popUp.isVisible() || !window) {
+        if (!m_popUp.isVisible() || !m_popUp.windowHandle()) {
             m_timer.stop();
             m_behind = false;
             return;
         }
+        matchOwnModal(m_popUp);
+        QWindow* window = m_popUp.windowHandle();
         const bool other = otherProgramModalActive();
         if (other && !m_behind) {
             window->setFlag(Qt::WindowStaysOnTopHint, false);
@@ -158,6 +191,7 @@ void showWhenNoOtherModal(QWidget& popUp)
 {
     if (!otherProgramModalActive()) {
         popUp.setProperty(kWaitingProperty, false);
+        matchOwnModal(popUp);
         popUp.show();
         popUp.raise();
         if (StepBehindOtherModal* watch = StepBehindOtherModal::of(popUp))
