@@ -117,10 +117,11 @@ Filing programFiling(const QByteArray& text, int count)
     Filing result;
     testsupport::TempCurrentFolder folder;
     testsupport::FakeCentre centre;
-    folder.write(QStringLiteral("vorlink.ini"), QStringLiteral("[SERVER]\r\nTCP=1\r\nhost=127.0.0.1\r\nport=%1\r\n[STATUS]\r\n"
-                                                               "Automatic=1\r\n[OTHER]\r\nAskOnClose=0\r\n")
-                                                    .arg(centre.port())
-                                                    .toUtf8());
+    folder.write(QStringLiteral("vorlink.ini"),
+                 QStringLiteral("[SERVER]\r\nTCP=1\r\nhost=127.0.0.1\r\nport=%1\r\n[STATUS]\r\n"
+                                "Automatic=1\r\n[OTHER]\r\nAskOnClose=0\r\n")
+                     .arg(centre.port())
+                     .toUtf8());
     ProgramValues values;
     values.settingsPath = folder.filePath(QStringLiteral("vorlink.ini"));
     EngineServices services;
@@ -132,9 +133,11 @@ Filing programFiling(const QByteArray& text, int count)
     TForm_Vumo form(values, journal, std::move(services));
     listsPort->Attach(form.sentPage(), form.receivedPage());
     form.show();
-    if (!centre.waitForConnection(std::chrono::seconds(20))
-        || !runUntil([&] { return form.engine().services().channel->IsConnected(); }))
+    // The link opens at the window's first clock tick.
+    if (!runUntil([&] { return centre.connectionCount() > 0 && form.engine().services().channel->IsConnected(); })) {
+        std::fprintf(stderr, "no link to the centre\n");
         return result;
+    }
     auto* tabs = form.findChild<QTabWidget*>();
     testsupport::clickTab(*tabs, QStringLiteral("Входящие"));
     QTreeWidget* received = form.receivedPage()->List();
@@ -164,10 +167,13 @@ Filing programFiling(const QByteArray& text, int count)
     centre.sendBytes(text);
     const bool filed = runUntil([&] {
         return form.engine().status().NumberInput == count % 1000 && received->topLevelItemCount() == count
-            && form.engine().line().ReceiveBuffer().isEmpty();
+            && form.engine().line().ReceiptWait() == 0;
     });
     if (filed)
         result.ms = double(took.nsecsElapsed()) / 1e6;
+    else
+        std::fprintf(stderr, "filed %d, listed %d, %d bytes received\n", form.engine().status().NumberInput,
+                     received->topLevelItemCount(), form.engine().status().RxBytes);
     watch.stop();
     clicker.stop();
     return result;
