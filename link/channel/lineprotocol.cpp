@@ -192,8 +192,10 @@ void LineProtocol::OnLineStatus(const QString& statusText)
     }
     if (m_journal.View() && !statusText.isEmpty())
         info(statusText);
-    // What was complete was filed as it came. The last telegram's receipt can no
-    // longer come, and a half-received message goes with the line.
+    // What is complete is filed before the line goes (a burst may still be in
+    // hand). The last telegram's receipt can no longer come, and a half-received
+    // message goes with the line.
+    fileReceived(false);
     if (m_receiptWait > 0)
         DeliverReceipt(trailer());
     dropFront(m_receiveBuffer.size());

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QObject>
 #include <QSet>
 #include <QString>
 
@@ -116,6 +117,11 @@ public:
     bool SaveReceivedTelegram(const QString& path, const QByteArray& text, bool reformat);
     bool AttachReceipt(const QString& base, const QByteArray& receipt);
 
+    // How long one turn of the event loop may file what came, in milliseconds (0:
+    // all of it at once); what is left is filed at the next turn, so that a burst
+    // never holds the window. A drop of the line files what is complete first.
+    void SetFilingSlice(int milliseconds) { m_filingSliceMs = milliseconds; }
+
     const QByteArray& ReceiveBuffer() const { return m_receiveBuffer; }
     int ReceiptWait() const { return m_receiptWait; }
     void SetReceiptWait(int seconds) { m_receiptWait = seconds; }
@@ -125,6 +131,9 @@ public:
 private:
     enum class PassResult { Again, Stop };
     PassResult parsePass();
+    // Files the complete messages of the buffer, within the filing slice when
+    // sliced; the rest follows at the next turn of the event loop.
+    void fileReceived(bool sliced);
     // Decided: the pass is over; Undecided: framing goes on.
     enum class ReceiptResult { Again, Stop, Undecided };
     ReceiptResult receiptPass(qsizetype start);
@@ -185,6 +194,10 @@ private:
     QStringList m_filedPaths;
     // Inside OnLineReceive: the lists hear of what was filed at its end.
     bool m_receiving = false;
+    int m_filingSliceMs = 0;
+    bool m_filingScheduled = false;
+    // The context of the next turn's filing; gone with the protocol.
+    QObject m_filingContext;
     QString m_shownState;
     // Counted telegrams that could not even be renamed in the outgoing folder;
     // the scan passes them over for the rest of the run.

@@ -9,6 +9,9 @@
 #include "platform/clock.h"
 #include "platform/crashpoint.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -115,11 +118,32 @@ void LineProtocol::OnLineReceive(const QByteArray& received)
         m_journal.AddOem(received, kJournalReceived);
     m_window.showStatusTail(OemToWide(m_receiveBuffer.right(kStatusTailLength), true));
     ++m_status.activityCount;
-    // Every message that is complete is taken now: the next piece may never come.
+    // Every message that is complete is taken now (or at the next turns of the
+    // event loop): the next piece may never come.
+    fileReceived(true);
+}
+
+void LineProtocol::fileReceived(bool sliced)
+{
+    QElapsedTimer slice;
+    slice.start();
     m_receiving = true;
-    while (parsePass() == PassResult::Again) {}
+    bool more = false;
+    while (parsePass() == PassResult::Again) {
+        if (sliced && m_filingSliceMs > 0 && slice.elapsed() >= m_filingSliceMs) {
+            more = true;
+            break;
+        }
+    }
     m_receiving = false;
     flushFiled();
+    if (more && !m_filingScheduled) {
+        m_filingScheduled = true;
+        QTimer::singleShot(0, &m_filingContext, [this] {
+            m_filingScheduled = false;
+            fileReceived(true);
+        });
+    }
 }
 
 void LineProtocol::dropFront(qsizetype count)

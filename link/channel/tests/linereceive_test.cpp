@@ -2,6 +2,7 @@
 
 #include "link/channel/telegramfiles.h"
 #include "testsupport/files.h"
+#include "testsupport/wait.h"
 
 #include <algorithm>
 
@@ -179,14 +180,18 @@ TEST_F(ReceptionTest, BurstIsFiledWholeWhenTheLineDropsRightAfter)
         qsizetype piece; // as the channel hands them over; 0: all at once
         QString lastTrailer;
         QString lastEnd; // how the last file ends
+        int sliceMs;     // the filing slice; 0: all at once
     } cases[] = {
-        {20, 0, kReceipt, QStringLiteral("НННН  1205 13.12 0001")},
+        {20, 0, kReceipt, QStringLiteral("НННН  1205 13.12 0001"), 0},
         // The last receipt never comes: the drop gives it its final name, with
         // the end marker and the character after it as its trailer.
-        {60, 1024, QStringLiteral("\r\n"), QStringLiteral("НННН  \r")},
+        {60, 1024, QStringLiteral("\r\n"), QStringLiteral("НННН  \r"), 0},
+        // Filed a slice at a time: the drop files what is still in hand first.
+        {60, 0, kReceipt, QStringLiteral("НННН  1205 13.12 0001"), 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);
+        m_line->SetFilingSlice(c.sliceMs);
         QDir(path(QStringLiteral("inp/1213"))).removeRecursively();
         QDir().mkpath(path(QStringLiteral("inp/1213")));
         m_status.NumberInput = 0;
@@ -210,6 +215,21 @@ TEST_F(ReceptionTest, BurstIsFiledWholeWhenTheLineDropsRightAfter)
         EXPECT_TRUE(m_line->ReceiveBuffer().isEmpty());
         EXPECT_EQ(m_line->ReceiptWait(), 0);
     }
+
+    // Without a drop, the next turns of the event loop file the rest.
+    QDir(path(QStringLiteral("inp/1213"))).removeRecursively();
+    QDir().mkpath(path(QStringLiteral("inp/1213")));
+    m_status.NumberInput = 0;
+    m_channel->connected = true;
+    QByteArray line;
+    for (int n = 1; n <= 30; ++n)
+        line += numbered(n);
+    m_line->OnLineReceive(line);
+    EXPECT_LT(m_status.NumberInput, 30) << "one slice files a part";
+    const auto filed
+        = [&] { return QDir(path(QStringLiteral("inp/1213"))).entryList({QStringLiteral("1213u205.???")}, QDir::Files).size(); };
+    EXPECT_TRUE(testsupport::waitUntil([&] { return filed() == 30; }));
+    EXPECT_EQ(m_status.NumberInput, 30);
 }
 
 // A centre that starts a message and never ends it: the buffer stays bounded,
