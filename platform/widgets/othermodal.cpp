@@ -21,7 +21,6 @@ namespace {
 // How often a waiting pop-up looks at the desktop again.
 constexpr int kRecheckMs = 1000;
 constexpr char kWaitingProperty[] = "waitingForOtherModal";
-constexpr char kAboveOwnModalProperty[] = "modalAboveOwnModal";
 
 struct ReplyFree {
     void operator()(void* reply) const { std::free(reply); }
@@ -62,35 +61,24 @@ bool isOwnWindow(xcb_window_t window)
     return false;
 }
 
-// A modal dialog of this program (its settings, say) other than the pop-ups
-// raised above one.
-bool ownModalShown(const QWidget& popUp)
-{
-    for (const QWidget* top : QApplication::topLevelWidgets()) {
-        if (top != &popUp && top->isVisible() && top->windowModality() != Qt::NonModal
-            && !top->property(kAboveOwnModalProperty).toBool())
-            return true;
-    }
-    return false;
-}
-
-// Under a modal dialog of this program a pop-up would show, covering its fields,
-// yet take no click: it becomes modal itself while that dialog is up, which
-// puts it above the dialog, and plain again once the dialog is gone.
+// Under a modal dialog of this program (its settings, say) a pop-up would show,
+// covering its fields, yet take no click. While such a dialog is up the pop-up
+// belongs to it (its transient parent), which a modal dialog never blocks, and
+// to its own window again once the dialog is gone. Pop-ups stay modeless, so
+// two of them never block each other.
 void matchOwnModal(QWidget& popUp)
 {
-    const bool above = ownModalShown(popUp);
-    const Qt::WindowModality wanted = above ? Qt::ApplicationModal : Qt::NonModal;
-    if (popUp.windowModality() == wanted)
+    QWindow* window = popUp.windowHandle();
+    if (!window)
         return;
-    const bool visible = popUp.isVisible();
-    // The modality of a shown window does not change.
-    if (visible)
-        popUp.hide();
-    popUp.setWindowModality(wanted);
-    popUp.setProperty(kAboveOwnModalProperty, above);
-    if (visible)
-        popUp.show();
+    QWidget* modal = QApplication::activeModalWidget();
+    QWindow* owner = nullptr;
+    if (modal && modal != &popUp)
+        owner = modal->windowHandle();
+    else if (popUp.parentWidget())
+        owner = popUp.parentWidget()->window()->windowHandle();
+    if (window->transientParent() != owner)
+        window->setTransientParent(owner);
 }
 
 } // namespace
@@ -191,8 +179,8 @@ void showWhenNoOtherModal(QWidget& popUp)
 {
     if (!otherProgramModalActive()) {
         popUp.setProperty(kWaitingProperty, false);
-        matchOwnModal(popUp);
         popUp.show();
+        matchOwnModal(popUp);
         popUp.raise();
         if (StepBehindOtherModal* watch = StepBehindOtherModal::of(popUp))
             watch->restart();

@@ -289,7 +289,8 @@ void clickThroughItsWindow(QWidget* widget)
 
 // The settings hold the rest of the program while they are open, yet the
 // centre's request to confirm a receipt is answered there and then, whether it
-// came before the settings opened or while they are open.
+// came before the settings opened or while they are open, and a category alert
+// beside it is closed as well: neither pop-up blocks the other.
 TEST_F(OperatorCommandsTest, ReceiptIsConfirmedWithTheSettingsOpen)
 {
     for (const bool before : {false, true}) {
@@ -301,6 +302,12 @@ TEST_F(OperatorCommandsTest, ReceiptIsConfirmedWithTheSettingsOpen)
         if (before)
             form.ShowReceiptConfirm(request);
         TForm_RaketaConfirm& dialog = form.raketaForm();
+        QPushButton* closeAlert = nullptr;
+        for (QPushButton* button : form.infoForm().findChildren<QPushButton*>()) {
+            if (button->text() == QStringLiteral("Закрыть"))
+                closeAlert = button;
+        }
+        ASSERT_TRUE(closeAlert);
         QElapsedTimer open;
         QTimer driver;
         driver.setInterval(20);
@@ -311,17 +318,21 @@ TEST_F(OperatorCommandsTest, ReceiptIsConfirmedWithTheSettingsOpen)
                 open.start();
                 if (!before)
                     form.ShowReceiptConfirm(request);
+                form.ShowCategoryAlert();
                 return;
             }
             if (dialog.isVisible() && m_channel->sent.isEmpty())
                 clickThroughItsWindow(dialog.ConfirmButton());
-            if (!dialog.isVisible() || open.elapsed() > 5000)
+            if (form.infoForm().isVisible())
+                clickThroughItsWindow(closeAlert);
+            if ((!dialog.isVisible() && !form.infoForm().isVisible()) || open.elapsed() > 5000)
                 form.optionsForm().reject();
         });
         driver.start();
         form.MenuOptionsClick();
         EXPECT_EQ(m_channel->sent, QList<QByteArray>{oem(QStringLiteral("ЗЦЗЦ КС Р002 ПРИН  НННН  "))});
         EXPECT_FALSE(dialog.isVisible());
+        EXPECT_FALSE(form.infoForm().isVisible());
     }
 }
 
