@@ -49,8 +49,7 @@ std::vector<WantedIndex> WantedIndexes(const QString& mainDatabase)
 QString AddIndexSql(const WantedIndex& index)
 {
     return QStringLiteral("ALTER TABLE ") + quoteIdentifier(index.database) + QLatin1Char('.') + quoteIdentifier(index.table)
-        + QStringLiteral(" ADD INDEX ") + quoteIdentifier(index.name) + QStringLiteral(" (") + index.columns
-        + QLatin1Char(')');
+        + QStringLiteral(" ADD INDEX ") + quoteIdentifier(index.name) + QStringLiteral(" (") + index.columns + QLatin1Char(')');
 }
 
 SchemaUpgradeResult AddMissingIndexes(DbConnection& connection, const std::vector<WantedIndex>& indexes)
@@ -60,19 +59,19 @@ SchemaUpgradeResult AddMissingIndexes(DbConnection& connection, const std::vecto
         return result;
     QStringList tables;
     for (const WantedIndex& index : indexes)
-        tables << QStringLiteral("(") + upgradeLiteral(index.database) + QLatin1Char(',') + upgradeLiteral(index.table) + QLatin1Char(')');
-    const QString where = QStringLiteral(" where (table_schema, table_name) in (") + tables.join(QLatin1Char(','))
-        + QLatin1Char(')');
+        tables << QStringLiteral("(") + upgradeLiteral(index.database) + QLatin1Char(',') + upgradeLiteral(index.table)
+                + QLatin1Char(')');
+    const QString where
+        = QStringLiteral(" where (table_schema, table_name) in (") + tables.join(QLatin1Char(',')) + QLatin1Char(')');
     DbQuery query(&connection);
-    if (DbExecSQL(&query, QStringLiteral("select table_schema, table_name from information_schema.tables") + where, 1, 0)
-        != 0) {
+    if (DbExecSQL(&query, QStringLiteral("select table_schema, table_name from information_schema.tables") + where, 1, 0) != 0) {
         result.failed << QStringLiteral("Схема базы не проверена: ") + DbLastError;
         return result;
     }
     QSet<QString> present;
     for (query.first(); !query.eof(); query.next())
         present.insert(upgradeTableKey(DbGetString(&query, QStringLiteral("table_schema")),
-                                DbGetString(&query, QStringLiteral("table_name"))));
+                                       DbGetString(&query, QStringLiteral("table_name"))));
     if (DbExecSQL(&query,
                   QStringLiteral("select distinct table_schema, table_name, index_name from information_schema.statistics")
                       + where,
@@ -84,8 +83,8 @@ SchemaUpgradeResult AddMissingIndexes(DbConnection& connection, const std::vecto
     QSet<QString> existing;
     for (query.first(); !query.eof(); query.next())
         existing.insert(upgradeIndexKey(DbGetString(&query, QStringLiteral("table_schema")),
-                                 DbGetString(&query, QStringLiteral("table_name")),
-                                 DbGetString(&query, QStringLiteral("index_name"))));
+                                        DbGetString(&query, QStringLiteral("table_name")),
+                                        DbGetString(&query, QStringLiteral("index_name"))));
     query.close();
     for (const WantedIndex& index : indexes) {
         if (!present.contains(upgradeTableKey(index.database, index.table))

@@ -104,12 +104,13 @@ int makeJournal(int port, int days, int rows)
         if (rowsOf(connection, QStringLiteral("select count(*) from ") + table).value(0).toInt() > 0)
             continue;
         const QString start = day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 08:00:00");
-        execOrExit(connection, QStringLiteral("insert into %1 (grinv_time, moscow_time, module_id, record_type, content) "
-                                              "select '%2' + interval seq * 10 second, '%2' + interval seq * 10 second, "
-                                              "if(seq % 3 = 0, 2, 0), 1 + seq % 5, concat('Платеж ', seq, ' записан') "
-                                              "from seq_1_to_%3")
-                                   .arg(table, start)
-                                   .arg(rows));
+        execOrExit(connection,
+                   QStringLiteral("insert into %1 (grinv_time, moscow_time, module_id, record_type, content) "
+                                  "select '%2' + interval seq * 10 second, '%2' + interval seq * 10 second, "
+                                  "if(seq % 3 = 0, 2, 0), 1 + seq % 5, concat('Платеж ', seq, ' записан') "
+                                  "from seq_1_to_%3")
+                       .arg(table, start)
+                       .arg(rows));
     }
     say(QStringLiteral("journal: %1 day tables of %2 rows").arg(days).arg(rows));
     return 0;
@@ -188,8 +189,10 @@ ShiftSelection currentShift()
 ShiftSelection otherShift()
 {
     const QDate day = QDate::currentDate().addDays(-kOtherDayBack);
-    return {kFirstYearShift + kYearDays - kOtherDayBack, day.toString(QStringLiteral("yyyyMMdd")),
-            day.toString(QStringLiteral("dd.MM.yyyy")), {}};
+    return {kFirstYearShift + kYearDays - kOtherDayBack,
+            day.toString(QStringLiteral("yyyyMMdd")),
+            day.toString(QStringLiteral("dd.MM.yyyy")),
+            {}};
 }
 
 void open(DbConnection& connection, const QString& sql)
@@ -250,8 +253,9 @@ const std::vector<Action>& actions()
         {QStringLiteral("another day's shift via «Выбор смены»"), [](Office& o) { readPaymentsList(o, otherShift()); }},
         {QStringLiteral("date lookup in «Выбор смены»"),
          [](Office& o) {
-             open(o.main, OtherShiftQuery::ListSql(o.settings, kOtherShiftOfPayments,
-                                                   QDate::currentDate().addDays(-kOtherDayBack), true));
+             open(
+                 o.main,
+                 OtherShiftQuery::ListSql(o.settings, kOtherShiftOfPayments, QDate::currentDate().addDays(-kOtherDayBack), true));
          }},
         {QStringLiteral("one payment («Выполнить»): two list reads"),
          [](Office& o) {

@@ -113,9 +113,10 @@ TEST_F(SchemaUpgradeTest, AnIndexThatCannotBeMadeIsSaidAndTheOthersStillCome)
 {
     const QStringList before = contents();
     const SchemaUpgradeResult result = AddMissingIndexes(
-        m_connection, {{m_old->name(), QStringLiteral("payments"), QStringLiteral("payments_bad"), QStringLiteral("no_such")},
-                       {m_old->name(), QStringLiteral("payments"), QStringLiteral("payments_unsent"),
-                        QStringLiteral("wp_depart, wp_number, ext1_id")}});
+        m_connection,
+        {{m_old->name(), QStringLiteral("payments"), QStringLiteral("payments_bad"), QStringLiteral("no_such")},
+         {m_old->name(), QStringLiteral("payments"), QStringLiteral("payments_unsent"),
+          QStringLiteral("wp_depart, wp_number, ext1_id")}});
     ASSERT_EQ(result.failed.size(), 1);
     EXPECT_TRUE(result.failed.at(0).startsWith(QStringLiteral("Схема базы: не добавлен индекс payments_bad")))
         << result.failed.at(0).toStdString();
