@@ -31,6 +31,6 @@ struct SchemaUpgradeResult {
     QStringList added;  // lines of the indexes added, with the time each took
     QStringList failed; // lines of those that could not be added, with the server's reason
 };
-SchemaUpgradeResult AddMissingIndexes(DbConnection& connection, const std::vector<WantedIndex>& indexes);
+[[nodiscard]] SchemaUpgradeResult AddMissingIndexes(DbConnection& connection, const std::vector<WantedIndex>& indexes);
 
 } // namespace workstation
