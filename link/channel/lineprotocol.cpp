@@ -345,6 +345,11 @@ void LineProtocol::RetryPendingReceipts()
 {
     while (!m_pendingReceipts.isEmpty()) {
         const PendingReceipt& pending = m_pendingReceipts.first();
+        if (!QFileInfo::exists(pending.base + kReceivingExtension)) {
+            // Finished otherwise (or taken away): nothing is left to join.
+            m_pendingReceipts.removeFirst();
+            continue;
+        }
         QString failure;
         if (!joinReceipt(pending.base, pending.receipt, failure))
             break;
