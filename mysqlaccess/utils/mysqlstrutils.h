@@ -52,6 +52,7 @@ QString FloatToStrDot(double value);
 // the exact double text of it (the server's own text of a FLOAT has six digits, too
 // few to read back); the text itself when it is no number.
 QByteArray ShortestFloatText(QByteArrayView doubleText);
+QByteArray ShortestFloatText(float value);
 // The exact double text of the single-precision value a number text stands for, as
 // a FLOAT column compares with it; the text itself when it is no number.
 QByteArray DoubleTextOfFloat(QByteArrayView text);

@@ -134,7 +134,7 @@ TEST_F(DumpEngine, CopyToServerAndFailuresThere)
         FAIL() << "no error";
     } catch (const EDumpError& e) {
         EXPECT_EQ(e.ErrorCode, 10);
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("1050 - Table 'p%q' already exists\n\rWhile executing "
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("1050 - Table 'p%q' already exists\nWhile executing "
                                                           "statement: create table `p%q` (")))
             << e.message().toStdString();
     }
@@ -142,7 +142,7 @@ TEST_F(DumpEngine, CopyToServerAndFailuresThere)
     log = logEntries(m_folder.read(QStringLiteral("dump.log")));
     // The message's line breaks stay inside its log line.
     EXPECT_TRUE(log.last().startsWith(QStringLiteral("ER -> Dump failed. With message: 1050 - Table 'p%q' already "
-                                                     "exists\\n\\rWhile executing statement: create table `p%q` (")))
+                                                     "exists\\nWhile executing statement: create table `p%q` (")))
         << log.last().toStdString();
 
     // Shown in a box when asked to.
