@@ -44,8 +44,8 @@ WorkFile::WorkFile()
 {
     // Held while the import runs; the work files of killed imports are swept first.
     platform::sweepUnheldFiles(QDir::tempPath(), QLatin1String(kWorkFilePrefix));
-    QByteArray pattern = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + QLatin1String(kWorkFilePrefix)
-                                           + QStringLiteral("XXXXXX"));
+    QByteArray pattern
+        = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + QLatin1String(kWorkFilePrefix) + QStringLiteral("XXXXXX"));
     const int fd = platform::createHeldFile(pattern);
     if (fd < 0) {
         m_errorText = QString::fromLocal8Bit(std::strerror(errno));

@@ -344,7 +344,8 @@ bool SettingsStore::saveChanges() const
         if (lock < 0 || ::flock(lock, LOCK_EX) != 0)
             break;
         // Still the file of that name, not one a save beside replaced meanwhile.
-        struct stat held {}, named {};
+        struct stat held {
+        }, named{};
         if (::fstat(lock, &held) == 0 && ::stat(native.constData(), &named) == 0 && held.st_ino == named.st_ino
             && held.st_dev == named.st_dev)
             break;

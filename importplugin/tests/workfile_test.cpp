@@ -49,10 +49,12 @@ TEST(WorkFile, KilledImportsLeaveNothingBehind)
         EXPECT_EQ(QFileInfo(live.path()).path(), folder.path());
         WorkFile second;
         ASSERT_TRUE(second.isOpen());
-        QStringList expected = {QStringLiteral("dmp.notours"), QFileInfo(live.path()).fileName(),
-                                QFileInfo(second.path()).fileName()};
+        QStringList expected
+            = {QStringLiteral("dmp.notours"), QFileInfo(live.path()).fileName(), QFileInfo(second.path()).fileName()};
         expected.sort();
-        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), expected);
+        QStringList names = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+        names.sort();
+        EXPECT_EQ(names, expected);
     }
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"dmp.notours"});
     qputenv("TMPDIR", saved);

@@ -39,7 +39,8 @@ const ObjectKind& kindOf(const QString& word)
 // A name as its callers write it: in backticks, or bare before "(".
 bool callsName(const QString& text, const QString& name)
 {
-    const QString quotedName = QLatin1Char('`') + QString(name).replace(QLatin1Char('`'), QStringLiteral("``")) + QLatin1Char('`');
+    const QString quotedName
+        = QLatin1Char('`') + QString(name).replace(QLatin1Char('`'), QStringLiteral("``")) + QLatin1Char('`');
     if (text.contains(quotedName, Qt::CaseInsensitive))
         return true;
     const QRegularExpression bare(QStringLiteral("\\b") + QRegularExpression::escape(name) + QStringLiteral("\\s*\\("),
@@ -74,20 +75,20 @@ void TMySQLDump::readStoredObjects(DatabaseFacts& facts)
     read(QStringLiteral("select TRIGGER_NAME, EVENT_OBJECT_TABLE from information_schema.TRIGGERS where ")
              + schemaCondition("TRIGGER_SCHEMA")
              + QStringLiteral(" order by EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION, ACTION_ORDER"),
-         [&](TMySQLRowReader& reader) {
-             facts.triggers[reader.Text("EVENT_OBJECT_TABLE")] << reader.Text("TRIGGER_NAME");
-         });
+         [&](TMySQLRowReader& reader) { facts.triggers[reader.Text("EVENT_OBJECT_TABLE")] << reader.Text("TRIGGER_NAME"); });
     read(QStringLiteral("select EVENT_NAME from information_schema.EVENTS where ") + schemaCondition("EVENT_SCHEMA")
              + QStringLiteral(" order by EVENT_NAME"),
-         [&](TMySQLRowReader& reader) { facts.events.push_back({QStringLiteral("event"), reader.Text("EVENT_NAME"), {}}); });
+         [&](TMySQLRowReader& reader) {
+             facts.events.push_back({QStringLiteral("event"), reader.Text("EVENT_NAME"), {}});
+         });
 }
 
 bool TMySQLDump::wholeDatabase()
 {
     const DatabaseFacts& facts = databaseFacts();
-    return !facts.allTables.isEmpty()
-        && std::all_of(facts.allTables.cbegin(), facts.allTables.cend(),
-                       [&](const QString& table) { return Tables.contains(table); });
+    return !facts.allTables.isEmpty() && std::all_of(facts.allTables.cbegin(), facts.allTables.cend(), [&](const QString& table) {
+        return Tables.contains(table);
+    });
 }
 
 QString TMySQLDump::storedDefinition(const QString& kind, const QString& name)
@@ -109,8 +110,8 @@ void TMySQLDump::readStoredDefinition(const QString& kind, const QString& name)
     StoredDefinition definition;
     if (reader.Next()) {
         if (reader.IsNull(what.createColumn))
-            throw Exception(QStringLiteral("No rights to read the definition of ") + QLatin1String(what.word)
-                            + QLatin1Char(' ') + BackslashEscaped(name));
+            throw Exception(QStringLiteral("No rights to read the definition of ") + QLatin1String(what.word) + QLatin1Char(' ')
+                            + BackslashEscaped(name));
         definition.create = reader.Text(what.createColumn);
         definition.sqlMode = reader.Text("sql_mode");
         definition.timeZone = reader.Text("time_zone");
@@ -139,8 +140,7 @@ void TMySQLDump::DumpStoredObject(const QString& kind, const QString& name)
         add(QStringLiteral("drop ") + QLatin1String(what.word) + QStringLiteral(" if exists ") + quoted(name)
             + QStringLiteral(" ;"));
     // The body was read in the mode and zone it was made in, and is kept with them.
-    add(QStringLiteral("set @saved_sql_mode = @@sql_mode, sql_mode = '") + escaped(definition.sqlMode)
-        + QStringLiteral("' ;"));
+    add(QStringLiteral("set @saved_sql_mode = @@sql_mode, sql_mode = '") + escaped(definition.sqlMode) + QStringLiteral("' ;"));
     if (!definition.timeZone.isEmpty())
         add(QStringLiteral("set @saved_time_zone = @@time_zone, time_zone = '") + escaped(definition.timeZone)
             + QStringLiteral("' ;"));

@@ -243,12 +243,11 @@ void TMySQLDump::DumpStructure(const QString& table)
     QString options = has(toTableCreateOptions) && statusKnown ? optionLine(status) : QString();
     // The counter and the partitioning go whatever the options: without them a
     // reloaded table hands out used ids again, or keeps its rows in one piece.
-    if (!status.autoIncrement.isEmpty() && std::any_of(rows.begin(), rows.end(), [](const ColumnRow& row) {
-            return row.extra.contains(QLatin1String("auto_increment"));
-        }))
+    if (!status.autoIncrement.isEmpty() && status.autoIncrement != QLatin1String("1")
+        && std::any_of(rows.begin(), rows.end(),
+                       [](const ColumnRow& row) { return row.extra.contains(QLatin1String("auto_increment")); }))
         options += (options.isEmpty() ? kIndent : QStringLiteral(" ")) + QStringLiteral("auto_increment=") + status.autoIncrement;
-    const QString partitions
-        = hasWord(status.createOptions, QStringLiteral("partitioned")) ? partitionClause(table) : QString();
+    const QString partitions = hasWord(status.createOptions, QStringLiteral("partitioned")) ? partitionClause(table) : QString();
 
     QStringList lines;
     lines << QStringLiteral("create table ") + name + QStringLiteral(" (");

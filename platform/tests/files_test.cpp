@@ -158,7 +158,11 @@ TEST(Files, AReplacingWriteSweepsWhatKilledRunsLeft)
                                 QStringLiteral(".other.sql.Ab12Cd"), QStringLiteral("nightly.sql.Ab12Cd")};
     for (const QString& name : others)
         ASSERT_TRUE(writeFile(dir.filePath(name), "not ours"));
-    const auto entries = [&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); };
+    const auto entries = [&] {
+        QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        names.sort();
+        return names;
+    };
     ASSERT_EQ(entries().size(), others.size() + 1);
 
     ReplacingFile live(path);

@@ -75,7 +75,8 @@ TEST(SettingsStore, ASaveOfChangesKeepsWhatAnotherSavedMeanwhile)
     ASSERT_TRUE(window.saveChanges());
 
     // Nothing changed: the file is not touched.
-    struct stat before {}, after {};
+    struct stat before {
+    }, after{};
     ASSERT_EQ(::stat(QFile::encodeName(f.store.filePath()).constData(), &before), 0);
     ASSERT_TRUE(nightly.saveChanges());
     ASSERT_EQ(::stat(QFile::encodeName(f.store.filePath()).constData(), &after), 0);

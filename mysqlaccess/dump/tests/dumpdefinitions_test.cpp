@@ -16,16 +16,16 @@ namespace {
 
 // In the order a reload would trip over: the child before its parent, the views
 // first, the one that reads the other before it.
-const QStringList kCorpus = {QStringLiteral("v0"),     QStringLiteral("vv"),    QStringLiteral("v"),
-                             QStringLiteral("child"),  QStringLiteral("parent"), QStringLiteral("floats"),
-                             QStringLiteral("gen"),    QStringLiteral("auto0"),  QStringLiteral("big"),
-                             QStringLiteral("edges"),  QStringLiteral("parts"),  QStringLiteral("auto_empty"),
-                             QStringLiteral("audit")};
+const QStringList kCorpus
+    = {QStringLiteral("v0"),     QStringLiteral("vv"),     QStringLiteral("v"),     QStringLiteral("child"),
+       QStringLiteral("parent"), QStringLiteral("floats"), QStringLiteral("gen"),   QStringLiteral("auto0"),
+       QStringLiteral("big"),    QStringLiteral("edges"),  QStringLiteral("parts"), QStringLiteral("auto_empty"),
+       QStringLiteral("audit")};
 const QStringList kViews = {QStringLiteral("v"), QStringLiteral("vv"), QStringLiteral("v0")};
 // What the database keeps beside its tables, by the word "show create" takes.
-const QStringList kObjects = {QStringLiteral("function f_twice"), QStringLiteral("procedure p_note"),
-                              QStringLiteral("trigger child_audit"), QStringLiteral("trigger child_audit_2"),
-                              QStringLiteral("event e_nightly")};
+const QStringList kObjects
+    = {QStringLiteral("function f_twice"), QStringLiteral("procedure p_note"), QStringLiteral("trigger child_audit"),
+       QStringLiteral("trigger child_audit_2"), QStringLiteral("event e_nightly")};
 
 TMySQLDumpTrgOptions allOptions()
 {
@@ -261,7 +261,7 @@ TEST_F(DumpDefinitions, SomeTablesCarryTheirTriggersAndNameWhatTheyLeaveOut)
     dump->TargetDatabase = fresh.name();
     dump->Execute(false);
     const QString text = QString::fromUtf8(m_folder.read(QStringLiteral("dump.sql")));
-    EXPECT_GT(text.indexOf(QLatin1String("TRIGGER `child_audit`")), text.indexOf(QLatin1String("# Records for table child")));
+    EXPECT_GT(text.indexOf(QLatin1String("trigger child_audit after")), text.indexOf(QLatin1String("# Records for table child")));
     EXPECT_FALSE(text.contains(QLatin1String("FUNCTION"))) << "a part of the database carries no routines";
     EXPECT_FALSE(text.contains(QLatin1String("EVENT")));
     const QString log = QString::fromUtf8(m_folder.read(QStringLiteral("dump.log")));
