@@ -123,7 +123,12 @@ int createHeldFile(QByteArray& pattern)
         // A sweep may have taken the file between its making and its lock: then
         // it is gone from the folder, and another is made.
         struct stat st {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0)
+        const bool held = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        // A folder without locks (some network file systems): the file goes unheld,
+        // and no sweep there can take it either.
+        if (!held && errno != EWOULDBLOCK)
+            return fd;
+        if (held && ::fstat(fd, &st) == 0 && st.st_nlink > 0)
             return fd;
         ::close(fd);
     }

@@ -328,6 +328,9 @@ bool SettingsStore::saveChanges() const
 {
     if (m_loadFailed)
         return false;
+    // Without a file there is no other program's save to keep: the whole store goes.
+    if (!QFileInfo::exists(m_filePath))
+        return save();
     const QString text = toText();
     if (text == m_savedText)
         return true;

@@ -30,7 +30,7 @@ public:
     bool save() const;
     // Writes only what changed since the load (or the last save of changes), into
     // the file as it is now: what another program saved meanwhile stays. Nothing
-    // changed, nothing written.
+    // changed, nothing written; no file, the whole store.
     bool saveChanges() const;
     const QString& errorText() const { return m_error; }
     // Why the last save failed ("No space left on device"); the old file is kept.

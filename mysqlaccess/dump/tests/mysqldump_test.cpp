@@ -153,6 +153,30 @@ TEST_F(DumpEngine, CopyToServerAndFailuresThere)
     EXPECT_TRUE(m_ui->lines.last().startsWith(QStringLiteral("error\t\t1050 - Table 'a' already exists")));
 }
 
+// A refused statement of a large row is named by its head and size, not whole.
+TEST_F(DumpEngine, ARefusedLargeStatementIsNamedByItsHeadAndSize)
+{
+    run({QStringLiteral("create table wide (id int primary key, b longblob)"),
+         QStringLiteral("insert into wide values (1, repeat(unhex('00FF'), 150000))"),
+         QStringLiteral("create table `%1`.wide (id int primary key, b longblob)").arg(m_target->name()),
+         QStringLiteral("insert into `%1`.wide values (1, null)").arg(m_target->name())});
+    auto dump = toTarget(optionBit(toExtendedInsert));
+    dump->TargetOptions &= static_cast<TMySQLDumpTrgOptions>(~optionBit(toCreateTables));
+    dump->Tables = QStringList{QStringLiteral("wide")};
+    try {
+        dump->Execute(false);
+        FAIL() << "no error";
+    } catch (const EDumpError& e) {
+        EXPECT_LT(e.message().size(), 400) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("1062 - Duplicate entry '1' for key 'PRIMARY'\nWhile executing "
+                                                          "statement: insert  into wide values (1, 0x00FF00FF")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("… (600033 bytes)"))) << e.message().toStdString();
+    }
+    const QStringList log = logEntries(m_folder.read(QStringLiteral("dump.log")));
+    EXPECT_LT(log.join(QString()).size(), 2000);
+}
+
 TEST_F(DumpEngine, CreateDatabaseOnTheTarget)
 {
     const QString fresh = m_target->name() + QStringLiteral("_new");
