@@ -153,6 +153,28 @@ TEST_F(DumpEngine, CopyToServerAndFailuresThere)
     EXPECT_TRUE(m_ui->lines.last().startsWith(QStringLiteral("error\t\t1050 - Table 'a' already exists")));
 }
 
+// While a run goes on, its log already shows it from its first line: a run killed
+// now would never leave the last run's success in view, nor a hidden partial log.
+TEST_F(DumpEngine, TheLogShowsTheRunUnderWay)
+{
+    auto first = toTarget(optionBit(toDropTables));
+    first->Execute(false);
+    ASSERT_EQ(logEntries(m_folder.read(QStringLiteral("dump.log"))).last(), QStringLiteral("OK -> Dump completed successfully."));
+    ASSERT_TRUE(m_folder.write(QStringLiteral(".dump.log.Ab12Cd"), "a killed run's log, as once written"));
+
+    auto second = toTarget(optionBit(toDropTables));
+    QStringList seen;
+    second->OnProgress = [&](const QString& text, qint64, qint64) {
+        if (seen.isEmpty() && text.startsWith(QLatin1String("Getting records")))
+            seen = logEntries(m_folder.read(QStringLiteral("dump.log")));
+    };
+    second->Execute(false);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.first(), QStringLiteral("OK -> Quarim Dump started"));
+    EXPECT_FALSE(seen.contains(QStringLiteral("OK -> Dump completed successfully.")));
+    EXPECT_FALSE(m_folder.exists(QStringLiteral(".dump.log.Ab12Cd")));
+}
+
 // A refused statement of a large row is named by its head and size, not whole.
 TEST_F(DumpEngine, ARefusedLargeStatementIsNamedByItsHeadAndSize)
 {
