@@ -87,11 +87,6 @@ bool isTextKind(ValueKind kind)
     return kind == ValueKind::Text || kind == ValueKind::LongText || kind == ValueKind::CharsetText;
 }
 
-bool isDateKind(ValueKind kind)
-{
-    return kind == ValueKind::Date || kind == ValueKind::Time || kind == ValueKind::Timestamp;
-}
-
 template<typename Number>
 bool parseWhole(QByteArrayView text, Number& number)
 {
@@ -214,7 +209,8 @@ bool decodeSqliteValue(const QByteArray& tagged, ValueKind declared, SourceValue
         value.approximate = true;
         return quotedReal(rest, value.number);
     case 't':
-        value.kind = isDateKind(declared) ? declared : ValueKind::CharsetText;
+        // In the database's encoding; a date in it is read for its target column.
+        value.kind = ValueKind::CharsetText;
         value.bytes = QByteArray::fromHex(rest.toByteArray());
         return true;
     case 'b':

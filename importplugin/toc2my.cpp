@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace ilquent {
 
@@ -427,6 +428,20 @@ QString shownNumber(const QByteArray& text)
     return isNumberText(text) ? QString::fromLatin1(text) : shownText(QString::fromUtf8(text));
 }
 
+// The UTF-8 of text in UTF-16 (_utf16le or big-endian _utf16); none for broken
+// text or another character set.
+std::optional<QByteArray> utf8OfUtf16(const QByteArray& bytes, const QByteArray& introducer)
+{
+    if (introducer != "_utf16le" && introducer != "_utf16")
+        return std::nullopt;
+    QStringDecoder decoder(introducer == "_utf16le" ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                           QStringDecoder::Flag::Stateless);
+    const QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text.toUtf8();
+}
+
 // The number's own text when the column holds it unchanged.
 QByteArray numberLiteral(const QByteArray& text, const TmyColumn& column, QString& problem)
 {
@@ -465,16 +480,18 @@ QByteArray Toc2my::charsetTextLiteral(const QByteArray& bytes, const QByteArray&
         return bytes.isEmpty() ? QByteArray("''") : BinaryToHex(bytes.constData(), bytes.size()).toLatin1();
     const bool utf8 = introducer.startsWith("_utf8") && isUtf8(bytes);
     if (isNumberTarget(target) || target == TargetClass::Temporal) {
-        if (!utf8) {
+        // A date in a text store, or a text where a number belongs (SQLite keeps
+        // what it cannot convert): read as the UTF-8 it is or becomes.
+        const std::optional<QByteArray> text = utf8 ? std::optional<QByteArray>(bytes) : utf8OfUtf16(bytes, introducer);
+        if (!text) {
             problem = QStringLiteral("0x") + QString::fromLatin1(bytes.left(60).toHex().toUpper());
             return {};
         }
-        // A text where a number or date belongs (SQLite keeps what it cannot convert).
-        SourceValue text;
-        text.isNull = false;
-        text.kind = isNumberTarget(target) ? ValueKind::Exact : temporalKindOf(column);
-        text.bytes = bytes;
-        return literalOf(text, column, problem);
+        SourceValue value;
+        value.isNull = false;
+        value.kind = isNumberTarget(target) ? ValueKind::Exact : temporalKindOf(column);
+        value.bytes = *text;
+        return literalOf(value, column, problem);
     }
     if (bytes.isEmpty())
         return "''";

@@ -331,7 +331,7 @@ TEST(SqliteValue, DecodesEveryStorageClassExactly)
         {"r-inf", ValueKind::Double, ValueKind::Double, {}, -std::numeric_limits<double>::infinity()},
         {"r0", ValueKind::Exact, ValueKind::Double, {}, 0},
         {"t610062", ValueKind::Double, ValueKind::CharsetText, QByteArray("a\0b", 3), 0},
-        {"t323032342D30312D3032", ValueKind::Date, ValueKind::Date, "2024-01-02", 0},
+        {"t323032342D30312D3032", ValueKind::Date, ValueKind::CharsetText, "2024-01-02", 0},
         {"b00FF", ValueKind::Binary, ValueKind::Binary, QByteArray("\x00\xff", 2), 0},
         {"b00FF", ValueKind::Text, ValueKind::CharsetText, QByteArray("\x00\xff", 2), 0},
     };

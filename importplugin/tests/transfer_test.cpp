@@ -472,6 +472,28 @@ TEST_F(TransferTest, EverySqliteValueArrivesExactlyOrIsNamed)
     EXPECT_EQ(dump(rows("select r from kinds where id = 6")), dump({{text("5e-324")}}));
 }
 
+// A SQLite database in UTF-16 gives its text in that encoding: the text keeps its NUL,
+// and dates and numbers kept as text are read as what they say.
+TEST_F(TransferTest, AUtf16SqliteDatabaseKeepsTextDatesAndNumbers)
+{
+    // The driver opens a new file in UTF-8; SQLite's own client sets the encoding.
+    m_config->resetSqlite({});
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"),
+                                {m_config->sqlitePath(),
+                                 QString::fromUtf8("pragma encoding = 'UTF-16le'; "
+                                                   "create table u (id integer, s text, d date, n numeric); "
+                                                   "insert into u values (1, 'Ж' || char(0) || 'z', '2024-02-29', 'abc'), "
+                                                   "(2, 'x', 'not a date', '5'); pragma encoding;")}),
+              0);
+    transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("u")});
+    EXPECT_EQ(m_overall, finishedWithErrors(2)) << log().constData();
+    EXPECT_EQ(log(), QByteArray("Table u, row 1, column n: the value 'abc' cannot be stored; written as NULL\r\n"
+                                "Table u, row 2, column d: the value 'not a date' cannot be stored; written as NULL\r\n"));
+    EXPECT_EQ(dump(rows("select id, hex(s), d, n from u order by id")),
+              dump({{text("1"), text("D096007A"), text("2024-02-29"), std::nullopt},
+                    {text("2"), text("78"), std::nullopt, text("5")}}));
+}
+
 // Every kind of MariaDB column at its extremes, through the MariaDB driver: the rows
 // arrive as the server itself copies them, with NULs, fractions of a second and
 // 64-bit integers, and the run finishes without an error.
