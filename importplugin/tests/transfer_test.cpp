@@ -483,12 +483,13 @@ TEST_F(TransferTest, AUtf16SqliteDatabaseKeepsTextDatesAndNumbers)
                                  QString::fromUtf8("pragma encoding = 'UTF-16le'; "
                                                    "create table u (id integer, s text, d date, n numeric); "
                                                    "insert into u values (1, 'Ж' || char(0) || 'z', '2024-02-29', 'abc'), "
-                                                   "(2, 'x', 'not a date', '5'); pragma encoding;")}),
+                                                   "(2, 'x', 'not a date', '5');")}),
               0);
     transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("u")});
     EXPECT_EQ(m_overall, finishedWithErrors(2)) << log().constData();
-    EXPECT_EQ(log(), QByteArray("Table u, row 1, column n: the value 'abc' cannot be stored; written as NULL\r\n"
-                                "Table u, row 2, column d: the value 'not a date' cannot be stored; written as NULL\r\n"));
+    EXPECT_EQ(log(),
+              QByteArray("Table u, row 1, column n: the value 'abc' cannot be stored; written as NULL\r\n"
+                         "Table u, row 2, column d: the value 'not a date' cannot be stored; written as NULL\r\n"));
     EXPECT_EQ(dump(rows("select id, hex(s), d, n from u order by id")),
               dump({{text("1"), text("D096007A"), text("2024-02-29"), std::nullopt},
                     {text("2"), text("78"), std::nullopt, text("5")}}));
