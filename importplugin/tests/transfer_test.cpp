@@ -256,6 +256,23 @@ TEST_F(TransferTest, AnUnmappedTypeFailsItsCreateAndEveryRow)
     EXPECT_EQ(log(), expected);
 }
 
+TEST_F(TransferTest, ATableWithoutColumnsIsNamedAndCounted)
+{
+    m_config->resetSqlite({QStringLiteral("create table empty (a integer)"), QStringLiteral("create table kept (a integer)"),
+                           QStringLiteral("insert into kept values (1)")});
+    transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("empty"), QStringLiteral("kept")}, [this] {
+        // As a catalog that could not give the columns.
+        m_engine.Sources[0].Columns.Clear();
+        m_engine.Sources[0].CatalogError = QStringLiteral("HY000 - no such table");
+        m_engine.Convert();
+    });
+    EXPECT_EQ(m_overall, finishedWithErrors(1));
+    EXPECT_EQ(log(),
+              QByteArray("Table empty is not imported: the source's catalog gives no columns for it "
+                         "(HY000 - no such table)\r\n"));
+    EXPECT_EQ(dump(rows("select a from kept")), dump({{text("1")}}));
+}
+
 TEST_F(TransferTest, AnExistingTableReceivesTheRows)
 {
     m_config->resetSqlite(
