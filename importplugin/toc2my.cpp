@@ -495,10 +495,15 @@ QByteArray Toc2my::charsetTextLiteral(const QByteArray& bytes, const QByteArray&
     }
     if (bytes.isEmpty())
         return "''";
-    // UTF-8 goes as the escaped text it is (a NUL as \0); anything else in its own
-    // character set, for the server to convert or refuse.
+    // UTF-8 goes as the escaped text it is (a NUL as \0); bytes that are no UTF-8
+    // would cost the server the whole row; UTF-16 in its own character set, for the
+    // server to convert.
     if (utf8)
         return textInColumn(bytes, column, problem);
+    if (introducer.startsWith("_utf8")) {
+        problem = QStringLiteral("0x") + QString::fromLatin1(bytes.left(60).toHex().toUpper());
+        return {};
+    }
     return introducer + " 0x" + bytes.toHex().toUpper();
 }
 

@@ -272,7 +272,6 @@ TEST(Toc2my, FormatsEachValueKindExactlyOrSaysWhyNot)
         {bytes(ValueKind::Time, "-00:00:00.000001"), targetColumn("time", 0, 6), "'-00:00:00.000001', ", {}},
         {bytes(ValueKind::CharsetText, QByteArray("Ж\0Z'", 5)), varchar, "'Ж\\0Z\\'', ", {}},
         {bytes(ValueKind::CharsetText, "FF00"), varchar, "'FF00', ", {}},
-        {bytes(ValueKind::CharsetText, QByteArray::fromHex("FF00")), varchar, "_utf8mb4 0xFF00, ", {}},
         {bytes(ValueKind::CharsetText, ""), varchar, "'', ", {}},
         {bytes(ValueKind::CharsetText, "12.5"), doubleColumn, "12.5, ", {}},
         {bytes(ValueKind::CharsetText, "2024-02-29 07:05:09"), datetime, "'2024-02-29 07:05:09', ", {}},
@@ -302,6 +301,7 @@ TEST(Toc2my, FormatsEachValueKindExactlyOrSaysWhyNot)
         {number(0.1), floatColumn, "null, ", "0.1"},
         {number(0.30000000000000004), targetColumn("varchar", 18), "null, ", "'0.30000000000000004'"},
         {bytes(ValueKind::Binary, QByteArray("\x00\xff", 2)), targetColumn("integer"), "null, ", "0x00FF"},
+        {bytes(ValueKind::CharsetText, QByteArray::fromHex("FF00")), varchar, "null, ", "0xFF00"},
     };
     for (const auto& c : cases) {
         QString problem;
