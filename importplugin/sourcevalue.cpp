@@ -94,7 +94,10 @@ bool parseWhole(QByteArrayView text, Number& number)
     return error == std::errc() && end == text.data() + text.size();
 }
 
-// "<mantissa>p<power of two>", "inf", "-inf" or "0": every double exactly.
+// The bits sqliteTaggedExpression shifts a real's mantissa by.
+constexpr int kRealScaleBits = 60;
+
+// "<mantissa>p<power of two + 60>", "inf", "-inf" or "0": every double exactly.
 bool exactReal(QByteArrayView text, double& number)
 {
     if (text == "inf" || text == "-inf") {
@@ -109,7 +112,7 @@ bool exactReal(QByteArrayView text, double& number)
     if (!parseWhole(text.first(p), mantissa) || !parseWhole(text.sliced(p + 1), power))
         return false;
     // The mantissa has at most 53 significant bits, so both steps are exact.
-    number = std::ldexp(double(mantissa), power);
+    number = std::ldexp(double(mantissa), power - kRealScaleBits);
     return true;
 }
 
@@ -172,19 +175,22 @@ void readSourceValue(odbc::Statement& reader, int column, ValueKind kind, Source
 
 QString sqliteTaggedExpression(const QString& column, bool exactReals)
 {
-    // The exponent from log2 may be one off; the mantissa stays an integer below
-    // 2^62 either way, and the two powers of two keep every step exact for
-    // subnormals too.
-    const QString exponent = QStringLiteral("cast(floor(log2(abs(%1))) as integer)").arg(column);
-    const QString power = QStringLiteral("max(%1 - 60, -1074)").arg(exponent);
-    const QString half = QStringLiteral("((-%1) / 2)").arg(power);
-    const QString real = exactReals
-        ? QStringLiteral("case when abs(%1) = 9e999 then (case when %1 > 0 then 'rinf' else 'r-inf' end) "
-                         "when %1 = 0 then 'r0' else 'r' || cast(%1 * pow(2, %3) * pow(2, -%2 - %3) as integer) "
-                         "|| 'p' || %2 end")
-              .arg(column, power, half)
-        : QStringLiteral("'q' || quote(%1)").arg(column);
-    return QStringLiteral("case typeof(%1) when 'integer' then 'i' || %1 when 'real' then %2 "
+    // e, log2 cut to an integer, is within one of the real's exponent, so
+    // x * 2^(60 - e) is an integer below 2^62: x = that * 2^(e - 60) exactly. A real
+    // below 2^-900 is first made 2^600 times larger, so that no power overflows.
+    const QString exponent = QStringLiteral("cast(log2(abs(%1)) as integer)");
+    const QString normal
+        = QStringLiteral("'r' || cast(%1 * pow(2, 60 - %2) as integer) || 'p' || %2").arg(column, exponent.arg(column));
+    const QString scaled = QStringLiteral("(%1 * pow(2, 600))").arg(column);
+    const QString tiny
+        = QStringLiteral("'r' || cast(%1 * pow(2, 60 - %2) as integer) || 'p' || (%2 - 600)").arg(scaled, exponent.arg(scaled));
+    const QString real = exactReals ? QStringLiteral("case when abs(%1) = 9e999 then (case when %1 > 0 then 'rinf' else "
+                                                     "'r-inf' end) when %1 = 0 then 'r0' when abs(%1) >= pow(2, -900) "
+                                                     "then %2 else %3 end")
+                                          .arg(column, normal, tiny)
+                                    : QStringLiteral("'q' || quote(%1)").arg(column);
+    // An integer, the commonest value, comes bare: its first character is no tag.
+    return QStringLiteral("case typeof(%1) when 'integer' then %1 when 'real' then %2 "
                           "when 'text' then 't' || hex(%1) when 'blob' then 'b' || hex(%1) end")
         .arg(column, real);
 }
@@ -200,6 +206,20 @@ bool decodeSqliteValue(const QByteArray& tagged, ValueKind declared, SourceValue
     case 'i':
         value.kind = ValueKind::Exact;
         value.bytes = rest.toByteArray();
+        return true;
+    case '-':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+        value.kind = ValueKind::Exact;
+        value.bytes = tagged;
         return true;
     case 'r':
         value.kind = ValueKind::Double;

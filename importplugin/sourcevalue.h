@@ -53,8 +53,8 @@ struct SourceValue {
 void readSourceValue(odbc::Statement& reader, int column, ValueKind kind, SourceValue& value,
                      ValueKind declared = ValueKind::Text);
 
-// The SQLite expression that gives column (quoted) as a SqliteTagged value: "i" and
-// the integer, "r" and a real as <integer>p<power of two> (or inf, -inf, 0), "t" or
+// The SQLite expression that gives column (quoted) as a SqliteTagged value: an
+// integer as it is, "r" and a real as <integer>p<e>, the integer times 2^(e - 60) (or inf, -inf, 0), "t" or
 // "b" and the hex digits of a text's or blob's bytes; NULL for NULL. Without
 // SQLite's log2 and pow (exact), "q" and the real as SQLite quotes it.
 QString sqliteTaggedExpression(const QString& column, bool exactReals);

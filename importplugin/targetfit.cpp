@@ -3,8 +3,6 @@
 #include "mysqlaccess/model/keywordtexts.h"
 #include "mysqlaccess/utils/backslashtext.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -47,25 +45,46 @@ struct NumberParts {
     bool exponent = false;
 };
 
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// [+-]digits[.digits][e[+-]digits], as a driver writes a number.
 bool plainNumber(QByteArrayView text, NumberParts& parts)
 {
-    static const QRegularExpression plain(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
-    static const QRegularExpression scientific(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)[eE][+-]?\\d+$"));
-    const QString latin = QString::fromLatin1(text);
-    if (scientific.match(latin).hasMatch()) {
-        parts.exponent = true;
-        return true;
-    }
-    if (!plain.match(latin).hasMatch())
-        return false;
+    const qsizetype n = text.size();
     qsizetype i = 0;
-    if (text[0] == '+' || text[0] == '-') {
-        parts.negative = text[0] == '-';
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        parts.negative = text[i] == '-';
         ++i;
     }
-    const qsizetype point = text.indexOf('.');
-    QByteArrayView whole = text.sliced(i, (point < 0 ? text.size() : point) - i);
-    QByteArrayView fraction = point < 0 ? QByteArrayView() : text.sliced(point + 1);
+    const qsizetype wholeStart = i;
+    while (i < n && isDigit(text[i]))
+        ++i;
+    QByteArrayView whole = text.sliced(wholeStart, i - wholeStart);
+    QByteArrayView fraction;
+    if (i < n && text[i] == '.') {
+        const qsizetype fractionStart = ++i;
+        while (i < n && isDigit(text[i]))
+            ++i;
+        fraction = text.sliced(fractionStart, i - fractionStart);
+    }
+    if (whole.isEmpty() && fraction.isEmpty())
+        return false;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        const qsizetype exponentStart = i;
+        while (i < n && isDigit(text[i]))
+            ++i;
+        if (i == exponentStart)
+            return false;
+        parts.exponent = true;
+    }
+    if (i != n)
+        return false;
     while (!whole.isEmpty() && whole.front() == '0')
         whole = whole.sliced(1);
     while (!fraction.isEmpty() && fraction.back() == '0')

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <cfloat>
+#include <cmath>
 
 namespace {
 
@@ -325,9 +326,11 @@ TEST(SqliteValue, DecodesEveryStorageClassExactly)
     } cases[] = {
         {"i9223372036854775807", ValueKind::Exact, ValueKind::Exact, "9223372036854775807", 0},
         {"i2", ValueKind::Bit, ValueKind::Exact, "2", 0},
-        {"r1383505805528216576p-62", ValueKind::Double, ValueKind::Double, {}, 0.30000000000000004},
-        {"r9007199254740991p971", ValueKind::Double, ValueKind::Double, {}, DBL_MAX},
-        {"r1p-1074", ValueKind::Double, ValueKind::Double, {}, std::numeric_limits<double>::denorm_min()},
+        {"-9223372036854775808", ValueKind::Exact, ValueKind::Exact, "-9223372036854775808", 0},
+        {"r1383505805528216576p-2", ValueKind::Double, ValueKind::Double, {}, 0.30000000000000004},
+        {"r2305843009213693696p1023", ValueKind::Double, ValueKind::Double, {}, DBL_MAX},
+        {"r1p-1014", ValueKind::Double, ValueKind::Double, {}, std::numeric_limits<double>::denorm_min()},
+        {"r-4611686018427387904p-1014", ValueKind::Double, ValueKind::Double, {}, -std::ldexp(1.0, -1012)},
         {"r-inf", ValueKind::Double, ValueKind::Double, {}, -std::numeric_limits<double>::infinity()},
         {"r0", ValueKind::Exact, ValueKind::Double, {}, 0},
         {"t610062", ValueKind::Double, ValueKind::CharsetText, QByteArray("a\0b", 3), 0},
