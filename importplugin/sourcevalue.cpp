@@ -203,10 +203,6 @@ bool decodeSqliteValue(const QByteArray& tagged, ValueKind declared, SourceValue
     value.isNull = false;
     value.approximate = false;
     switch (tagged.front()) {
-    case 'i':
-        value.kind = ValueKind::Exact;
-        value.bytes = rest.toByteArray();
-        return true;
     case '-':
     case '0':
     case '1':

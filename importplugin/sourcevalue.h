@@ -18,7 +18,7 @@ enum class ValueKind {
     Bit,    // '1' or '0'
     Exact,  // integers, numeric, decimal: the source's text, unchanged
     Double, // shortest text that reads back to the same double
-    Float,  // the same for single precision
+    Float,  // single precision, written as the double it is
     // Dates and times are read as the driver's text and checked here, so a value
     // the driver cannot convert is told apart from NULL.
     Date,
@@ -54,9 +54,10 @@ void readSourceValue(odbc::Statement& reader, int column, ValueKind kind, Source
                      ValueKind declared = ValueKind::Text);
 
 // The SQLite expression that gives column (quoted) as a SqliteTagged value: an
-// integer as it is, "r" and a real as <integer>p<e>, the integer times 2^(e - 60) (or inf, -inf, 0), "t" or
-// "b" and the hex digits of a text's or blob's bytes; NULL for NULL. Without
-// SQLite's log2 and pow (exact), "q" and the real as SQLite quotes it.
+// integer as it is; "r" and a real as <integer>p<e>, that integer times 2^(e - 60)
+// (or inf, -inf, 0); "t" or "b" and the hex digits of a text's or blob's bytes;
+// NULL for NULL. Without SQLite's log2 and pow (exact), "q" and the real as SQLite
+// quotes it.
 QString sqliteTaggedExpression(const QString& column, bool exactReals);
 
 // A tagged value decoded for a column of the declared kind; false when the text is

@@ -324,8 +324,8 @@ TEST(SqliteValue, DecodesEveryStorageClassExactly)
         QByteArray bytes;
         double number;
     } cases[] = {
-        {"i9223372036854775807", ValueKind::Exact, ValueKind::Exact, "9223372036854775807", 0},
-        {"i2", ValueKind::Bit, ValueKind::Exact, "2", 0},
+        {"9223372036854775807", ValueKind::Exact, ValueKind::Exact, "9223372036854775807", 0},
+        {"2", ValueKind::Bit, ValueKind::Exact, "2", 0},
         {"-9223372036854775808", ValueKind::Exact, ValueKind::Exact, "-9223372036854775808", 0},
         {"r1383505805528216576p-2", ValueKind::Double, ValueKind::Double, {}, 0.30000000000000004},
         {"r2305843009213693696p1023", ValueKind::Double, ValueKind::Double, {}, DBL_MAX},
