@@ -314,6 +314,10 @@ QWidget* TForm_Vumo::buildHeader()
     m_stopSound->setVisible(false);
     connect(m_stopSound, &QPushButton::clicked, this, &TForm_Vumo::Button_StopSoundClick);
     connectionGrid->addWidget(m_stopSound, 4, 1);
+    m_hubState = new QLabel;
+    m_hubState->setObjectName(QStringLiteral("Label_HubState"));
+    m_hubState->setStyleSheet(QStringLiteral("color: red"));
+    statusBar()->addPermanentWidget(m_hubState);
     m_keepAlive = new QLabel;
     m_keepAlive->setObjectName(QStringLiteral("Label_LineControlTimeOut"));
     connectionGrid->addWidget(m_keepAlive, 6, 0);
@@ -661,6 +665,11 @@ void TForm_Vumo::showTickDisplays(const TickDisplays& displays)
 void TForm_Vumo::setTrayIndex(int index)
 {
     m_tray->setIcon(trayIcon(index));
+}
+
+void TForm_Vumo::showHubState(const QString& text)
+{
+    m_hubState->setText(text);
 }
 
 void TForm_Vumo::showKeepAlive(const QString& text)

@@ -23,8 +23,11 @@ using namespace vorlink;
 namespace {
 
 const QString kLoopback = QStringLiteral("127.0.0.1");
-constexpr HubClientTiming kFast{std::chrono::milliseconds(20), std::chrono::milliseconds(20), std::chrono::milliseconds(20),
-                                std::chrono::milliseconds(1000)};
+constexpr HubClientTiming kFast{.connectRetry = std::chrono::milliseconds(20),
+                                .retryFirst = std::chrono::milliseconds(20),
+                                .retryLongest = std::chrono::milliseconds(20),
+                                .idleWait = std::chrono::milliseconds(20),
+                                .connectTimeout = std::chrono::milliseconds(1000)};
 
 class Window : public VumoWindow {
 public:

@@ -67,9 +67,11 @@ struct Hub {
     bool start()
     {
         router.attach(server);
-        return server.Start(10, 0, INADDR_LOOPBACK) && requester.connectTo(server.port()) && responder.connectTo(server.port())
-            && requester.registerAs(kRequester) && requester.receiveCommand(common::hubcommand::kMinimise)
-            && responder.registerAs(kResponder) && responder.receiveCommand(common::hubcommand::kMinimise);
+        router.SetModuleIds({kRequester, kResponder});
+        return server.Start(ModuleRouter::kModuleSlotCount, 0, INADDR_LOOPBACK) && requester.connectTo(server.port())
+            && responder.connectTo(server.port()) && requester.registerAs(kRequester)
+            && requester.receiveCommand(common::hubcommand::kMinimise) && responder.registerAs(kResponder)
+            && responder.receiveCommand(common::hubcommand::kMinimise);
     }
 };
 
