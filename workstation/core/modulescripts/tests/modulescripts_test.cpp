@@ -326,8 +326,9 @@ TEST_F(ModuleScriptsTest, AnswersComeOnlyFromTheModuleAskedWhileItsWaitIsOpen)
     ASSERT_TRUE(scripts->SendModuleCommand(kSubscribers, 550));
     scripts->OnModuleAnswer(cardAnswer.data(), cardAnswer.length()); // asked, but no wait is open
     EXPECT_EQ(card->fills, 0);
-    EXPECT_EQ(journal.lines, (QStringList{QStringLiteral("Ответ 553 модуля с ID=5 отброшен: ответа никто не ждёт"),
-                                          QStringLiteral("Ответ 553 модуля с ID=5 отброшен: ответа никто не ждёт")}));
+    EXPECT_EQ(journal.lines,
+              (QStringList{QStringLiteral("Ответ 553 модуля с ID=5 отброшен: ответа никто не ждёт"),
+                           QStringLiteral("Ответ 553 модуля с ID=5 отброшен: ответа никто не ждёт")}));
     journal.lines.clear();
 
     ui.onShow = [&](AccessProgressWait& wait) {
