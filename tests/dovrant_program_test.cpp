@@ -84,7 +84,7 @@ TEST_F(DovrantEndToEnd, RunsTheModulesAndClosesThem)
     // The hub listens on the configured port.
     testsupport::HubTestClient observer;
     ASSERT_TRUE(observer.connectTo(hubPort));
-    ASSERT_TRUE(observer.registerAs(9));
+    ASSERT_TRUE(observer.registerAs(8)); // in `modules`, not started
     ASSERT_TRUE(observer.receiveCommand(101));
 
     inst.terminate();

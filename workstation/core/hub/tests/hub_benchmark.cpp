@@ -27,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -249,6 +250,83 @@ void BM_RoundTrip(benchmark::State& state)
     state.counters["hub_to_relay"] = median(throughHub) / std::max(median(throughRelay), 1e-3);
 }
 BENCHMARK(BM_RoundTrip)->ArgName("gap_ms")->Arg(0)->Arg(20)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same beside a module that never reads (its packets queue up; the hub must
+// not wait for it) and ten peers that never register, each sending a byte a
+// second. The relay carries the same round trips without that load.
+void BM_RoundTripBesideStalledPeers(benchmark::State& state)
+{
+    constexpr int kStalled = 5;
+    constexpr int kFeeder = 4;
+    constexpr int kSlowPeers = 10;
+    Hub hub;
+    BareRelay relay;
+    if (!hub.start() || !relay.start()) {
+        state.SkipWithError("hub or relay did not start");
+        return;
+    }
+    hub.router.SetModuleIds({kRequester, kResponder, kStalled, kFeeder});
+    testsupport::HubTestClient stalled; // never reads
+    testsupport::HubTestClient feeder;
+    if (!stalled.connectTo(hub.server.port()) || !stalled.registerAs(kStalled) || !feeder.connectTo(hub.server.port())
+        || !feeder.registerAs(kFeeder) || !feeder.receiveCommand(common::hubcommand::kMinimise)) {
+        state.SkipWithError("modules did not register");
+        return;
+    }
+    std::vector<std::unique_ptr<testsupport::HubTestClient>> slowPeers;
+    for (int i = 0; i < kSlowPeers; ++i) {
+        slowPeers.push_back(std::make_unique<testsupport::HubTestClient>());
+        slowPeers.back()->connectTo(hub.server.port());
+    }
+    std::atomic<bool> stop{false};
+    std::thread trickle([&] {
+        while (!stop) {
+            for (auto& peer : slowPeers)
+                peer->sendRaw({0x41});
+            for (int i = 0; i < 10 && !stop; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    // Half a megabyte waits for the stalled module before the first round trip.
+    const common::ModulePacket bulk(kFeeder, kStalled, kRequest, 4000);
+    for (int i = 0; i < 128; ++i)
+        feeder.send(bulk);
+    const Answering hubAnswers(hub.responder);
+    const Answering relayAnswers(relay.responder);
+    const common::ModulePacket more(kFeeder, kStalled, kRequest, 400);
+    std::vector<double> throughHub;
+    std::vector<double> throughRelay;
+    bool hubFirst = true;
+    for (auto _ : state) {
+        feeder.send(more); // the stalled module's queue keeps growing
+        double viaHub = 0;
+        double viaRelay = 0;
+        for (int leg = 0; leg < 2; ++leg) {
+            if ((leg == 0) == hubFirst)
+                viaHub = roundTrip(hub.requester);
+            else
+                viaRelay = roundTrip(relay.requester);
+        }
+        hubFirst = !hubFirst;
+        if (viaHub < 0 || viaRelay < 0) {
+            state.SkipWithError("answer lost");
+            break;
+        }
+        throughHub.push_back(viaHub);
+        throughRelay.push_back(viaRelay);
+        state.SetIterationTime(viaHub / 1e6);
+    }
+    stop = true;
+    trickle.join();
+    if (throughHub.empty())
+        return;
+    state.counters["stalled_registered"] = hub.router.IsModuleConnected(kStalled) ? 1 : 0;
+    state.counters["hub_median_us"] = median(throughHub);
+    state.counters["hub_p99_us"] = percentile99(throughHub);
+    state.counters["relay_median_us"] = median(throughRelay);
+    state.counters["hub_to_relay"] = median(throughHub) / std::max(median(throughRelay), 1e-3);
+}
+BENCHMARK(BM_RoundTripBesideStalledPeers)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
