@@ -320,11 +320,12 @@ void ModuleScripts::OnModuleAnswer(const unsigned char* packet, int length)
     // Only the module asked answers, and only while the wait for it is open: a
     // card or an answer nobody asked for fills nothing and shows nothing.
     const int source = common::hubpacket::readInt32(packet, common::hubpacket::kSourceOffset);
-    if (!m_current || source != m_askedModule) {
+    const bool waiting = m_current && !m_current->Finished();
+    if (!waiting || source != m_askedModule) {
         m_services.journal.Record(kRecordError,
                                   QStringLiteral("Ответ %1 модуля с ID=%2 отброшен: ").arg(command).arg(source)
-                                      + (m_current ? QStringLiteral("ждём ответа модуля с ID=%1").arg(m_askedModule)
-                                                   : QStringLiteral("ответа никто не ждёт")));
+                                      + (waiting ? QStringLiteral("ждём ответа модуля с ID=%1").arg(m_askedModule)
+                                                 : QStringLiteral("ответа никто не ждёт")));
         return;
     }
     if (command == kSubscriberCard) {
