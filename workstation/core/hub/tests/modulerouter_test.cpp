@@ -504,6 +504,23 @@ TEST_F(HubTest, UnregisteredConnectionsNeverKeepAModuleOut)
     EXPECT_TRUE(router.IsModuleConnected(7));
 }
 
+// Until it has registered, a connection's packets reach nobody and register nothing.
+TEST_F(HubTest, AnUnregisteredConnectionMayOnlyRegister)
+{
+    auto link = module(7);
+    HubTestClient peer;
+    ASSERT_TRUE(peer.connectTo(m_server->port()));
+    ASSERT_TRUE(peer.send(common::ModulePacket(3, 7, 600)));
+    ASSERT_TRUE(peer.send(common::ModulePacket(3, 1, common::hubcommand::kAskAdminMode)));
+    EXPECT_TRUE(journal.waitFor({kRecordError, "Пакет от незарегистрированного клиента с адреса 127.0.0.1 отброшен"}));
+    EXPECT_FALSE(peer.receive(200));
+    ASSERT_TRUE(link->send(common::ModulePacket(7, 1, common::hubcommand::kAskAdminMode)));
+    const auto next = link->receive();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->command(), common::hubcommand::kAdminMode);
+    EXPECT_FALSE(inUi([&] { return router.IsModuleConnected(3); }));
+}
+
 TEST_F(HubTest, RejectsForeignAndShortPackets)
 {
     auto icc = module(3);
