@@ -328,6 +328,68 @@ void BM_RoundTripBesideStalledPeers(benchmark::State& state)
 }
 BENCHMARK(BM_RoundTripBesideStalledPeers)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// How long a module takes from connect to the hub's answer 101 while four
+// threads connect and close as fast as they can, and ten more peers hold their
+// connections open without registering. Microseconds per registration.
+void BM_RegisterDuringConnectFlood(benchmark::State& state)
+{
+    constexpr int kFloodThreads = 4;
+    constexpr int kHoldingPeers = 10;
+    constexpr int kModule = 5;
+    Hub hub;
+    if (!hub.start()) {
+        state.SkipWithError("hub did not start");
+        return;
+    }
+    hub.router.SetModuleIds({kRequester, kResponder, kModule});
+    const int port = hub.server.port();
+    std::vector<std::unique_ptr<testsupport::HubTestClient>> holding;
+    for (int i = 0; i < kHoldingPeers; ++i) {
+        holding.push_back(std::make_unique<testsupport::HubTestClient>());
+        holding.back()->connectTo(port);
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<long> connects{0};
+    std::vector<std::thread> flood;
+    for (int t = 0; t < kFloodThreads; ++t) {
+        flood.emplace_back([&] {
+            while (!stop) {
+                testsupport::HubTestClient peer;
+                if (peer.connectTo(port))
+                    ++connects;
+            }
+        });
+    }
+    std::vector<double> waits;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        testsupport::HubTestClient module;
+        const bool registered
+            = module.connectTo(port) && module.registerAs(kModule) && module.receiveCommand(common::hubcommand::kMinimise, 10000);
+        const double micros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        if (!registered) {
+            state.SkipWithError("not registered within 10 s");
+            break;
+        }
+        waits.push_back(micros);
+        state.SetIterationTime(micros / 1e6);
+        module.close();
+        // The hub frees the id when it sees the close.
+        while (hub.router.IsModuleConnected(kModule))
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the flood goes on meanwhile
+    }
+    stop = true;
+    for (std::thread& thread : flood)
+        thread.join();
+    if (waits.empty())
+        return;
+    state.counters["register_median_us"] = median(waits);
+    state.counters["register_max_us"] = *std::max_element(waits.begin(), waits.end());
+    state.counters["flood_connects"] = double(connects.load());
+}
+BENCHMARK(BM_RegisterDuringConnectFlood)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
