@@ -317,7 +317,8 @@ QWidget* TForm_Vumo::buildHeader()
     m_hubState = new QLabel;
     m_hubState->setObjectName(QStringLiteral("Label_HubState"));
     m_hubState->setStyleSheet(QStringLiteral("color: red"));
-    statusBar()->addPermanentWidget(m_hubState);
+    m_hubState->hide(); // shown only while there is something to say
+    connectionGrid->addWidget(m_hubState, 7, 0, 1, 2);
     m_keepAlive = new QLabel;
     m_keepAlive->setObjectName(QStringLiteral("Label_LineControlTimeOut"));
     connectionGrid->addWidget(m_keepAlive, 6, 0);
@@ -670,6 +671,7 @@ void TForm_Vumo::setTrayIndex(int index)
 void TForm_Vumo::showHubState(const QString& text)
 {
     m_hubState->setText(text);
+    m_hubState->setVisible(!text.isEmpty());
 }
 
 void TForm_Vumo::showKeepAlive(const QString& text)
