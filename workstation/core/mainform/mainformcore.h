@@ -152,6 +152,7 @@ private:
     void loadCommandNames();
     void firstActivation();
     bool connectMain();
+    void upgradeSchema();
     void readModuleIds();
     void startModules();
     void startModuleProgram(const QString& fileName);
