@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 
 namespace vorlink {
@@ -62,9 +63,14 @@ int COM_Port::Read(char* buffer, int count)
 {
     if (m_fd < 0 || m_device.LineErrorSinceLastLook())
         return -1;
-    pollfd fd{m_fd, POLLIN, 0};
-    const int ready = ::poll(&fd, 1, m_readTimeoutMs);
+    std::array<pollfd, 2> fds{pollfd{m_fd, POLLIN, 0}, pollfd{m_wake ? m_wake->fd() : -1, POLLIN, 0}};
+    const int ready = ::poll(fds.data(), fds.size(), m_readTimeoutMs);
     if (ready == 0 || (ready < 0 && errno == EINTR))
+        return 0;
+    if (fds[1].revents & POLLIN)
+        m_wake->drain();
+    const pollfd& fd = fds[0];
+    if (ready > 0 && fd.revents == 0)
         return 0;
     if (ready < 0 || (fd.revents & (POLLERR | POLLNVAL)))
         return -1;

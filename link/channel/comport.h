@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/serialdevice.h"
+#include "platform/wakesignal.h"
 
 #include <QString>
 
@@ -36,8 +37,13 @@ public:
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
 
-    // The bytes read, 0 when nothing came within the time-out, -1 on a read or line error.
+    // The bytes read, 0 when nothing came within the time-out or the wake was
+    // signalled (and drained), -1 on a read or line error.
     int Read(char* buffer, int count);
+    // Reads wait at most this long from now on.
+    void SetReadTimeout(int readTimeoutMs) { m_readTimeoutMs = readTimeoutMs; }
+    // A signal on it ends a read's wait; it must outlive the port's use.
+    void SetWake(platform::WakeSignal* wake) { m_wake = wake; }
     // The bytes written (a piece is written whole unless the port fails).
     int Write(const char* buffer, int count);
     int OutputQueue() const;
@@ -50,6 +56,7 @@ private:
     platform::SerialDevice m_device;
     int m_fd = -1; // the device's handle while open
     int m_readTimeoutMs = 0;
+    platform::WakeSignal* m_wake = nullptr;
 };
 
 // The device of a COM name: the [PORTS] entry of the settings file when there is

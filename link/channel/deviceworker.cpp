@@ -22,7 +22,7 @@ DeviceWorker<Events>::~DeviceWorker() = default;
 template<class Events>
 void DeviceWorker<Events>::startThread()
 {
-    m_wake.notify_all();
+    wakeUp();
     if (m_thread.joinable() || m_terminated)
         return;
     m_thread = std::thread([this] {
@@ -35,8 +35,17 @@ template<class Events>
 void DeviceWorker<Events>::terminate()
 {
     m_terminated = true;
-    std::lock_guard lock(m_wakeLock);
-    m_wake.notify_all();
+    wakeUp();
+}
+
+template<class Events>
+void DeviceWorker<Events>::wakeUp()
+{
+    {
+        std::lock_guard lock(m_wakeLock);
+        m_wake.notify_all();
+    }
+    m_portWake.signal();
 }
 
 template<class Events>

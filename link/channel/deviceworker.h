@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/wakesignal.h"
+
 #include <QString>
 
 #include <atomic>
@@ -46,6 +48,8 @@ protected:
     bool stopping() const { return m_terminated || m_reSetUp; }
     // Sleeps up to the wait; false when cut short by a stop or a new set-up.
     bool pause(std::chrono::milliseconds wait);
+    // Cuts short the thread's pause and its wait on the port.
+    void wakeUp();
     // A refused call means the program is stopping: the thread ends.
     bool callUi(const std::function<void(Events&)>& call);
     // The status text, followed by the wait while one runs.
@@ -58,6 +62,8 @@ protected:
 
     std::mutex m_wakeLock;
     std::condition_variable m_wake;
+    // Ends a port's read wait at once, so an idle port is read rarely.
+    platform::WakeSignal m_portWake;
     std::atomic<bool> m_terminated{false};
     std::atomic<bool> m_reSetUp{false};
     std::atomic<int> m_countdown{0};

@@ -6,7 +6,6 @@
 #include <QEventLoop>
 
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,7 +27,6 @@ static_assert(common::hubframe::maxPacketLength(kPacketCapacity) == CPacketClien
 
 CPacketClient::CPacketClient(Timing timing)
     : m_timing(timing)
-    , m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
 }
 
@@ -36,8 +34,6 @@ CPacketClient::~CPacketClient()
 {
     m_events = nullptr;
     Stop();
-    if (m_wakeFd >= 0)
-        ::close(m_wakeFd);
 }
 
 void CPacketClient::Start(const QString& host, int port)
@@ -81,22 +77,17 @@ void CPacketClient::Stop()
 
 void CPacketClient::wake()
 {
-    if (m_wakeFd < 0)
-        return;
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
+    m_wake.signal();
 }
 
 bool CPacketClient::waitFor(int socket, milliseconds wait)
 {
-    std::array<pollfd, 2> fds{pollfd{m_wakeFd, POLLIN, 0}, pollfd{socket, POLLIN, 0}};
+    std::array<pollfd, 2> fds{pollfd{m_wake.fd(), POLLIN, 0}, pollfd{socket, POLLIN, 0}};
     const nfds_t count = socket >= 0 ? 2 : 1;
     if (::poll(fds.data(), count, static_cast<int>(wait.count())) <= 0)
         return false;
-    if (fds[0].revents & POLLIN) {
-        std::uint64_t value = 0;
-        [[maybe_unused]] const ssize_t taken = ::read(m_wakeFd, &value, sizeof value);
-    }
+    if (fds[0].revents & POLLIN)
+        m_wake.drain();
     return count == 2 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR));
 }
 

@@ -2,6 +2,7 @@
 
 #include "link/channel/tcpipclient.h"
 #include "link/core/ports/hubclientthread.h"
+#include "platform/wakesignal.h"
 
 #include <QByteArray>
 #include <QString>
@@ -77,7 +78,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_threadDone{true};
-    int m_wakeFd = -1;
+    platform::WakeSignal m_wake;
     std::thread m_thread;
 };
 

@@ -65,7 +65,7 @@ void CPrfClient::Disable()
         m_config.mode = -1;
     }
     m_reSetUp = true;
-    m_wake.notify_all();
+    wakeUp();
 }
 
 void CPrfClient::SetNoBlock(bool on)
@@ -95,8 +95,11 @@ void CPrfClient::ReleasePortWhenIdle()
 
 bool CPrfClient::Send(const QByteArray& text)
 {
-    std::lock_guard lock(m_punchLock);
-    m_sendBuffer += text;
+    {
+        std::lock_guard lock(m_punchLock);
+        m_sendBuffer += text;
+    }
+    m_portWake.signal();
     return true;
 }
 
@@ -114,14 +117,20 @@ void CPrfClient::ClearSendBuffer()
 
 void CPrfClient::StartReading()
 {
-    std::lock_guard lock(m_punchLock);
-    m_readingRequest = kStartReading;
+    {
+        std::lock_guard lock(m_punchLock);
+        m_readingRequest = kStartReading;
+    }
+    m_portWake.signal();
 }
 
 void CPrfClient::StopReading()
 {
-    std::lock_guard lock(m_punchLock);
-    m_readingRequest = kStopReading;
+    {
+        std::lock_guard lock(m_punchLock);
+        m_readingRequest = kStopReading;
+    }
+    m_portWake.signal();
 }
 
 void CPrfClient::Resume()
@@ -215,6 +224,7 @@ void CPrfClient::RunPort(const Config& config)
         return;
     }
     port.Escape(COM_Port::kClearBreak);
+    port.SetWake(&m_portWake);
     m_open = true;
     // The idle seconds count from the opening.
     if (m_releaseArmed)
@@ -232,7 +242,11 @@ void CPrfClient::RunPort(const Config& config)
     std::array<char, kReadPiece> buffer{};
     bool failed = false;
     while (!stopping()) {
+        // The idle release counts short passes.
+        port.SetReadTimeout(m_releaseArmed ? kReadTimeoutMs : kIdleReadTimeoutMs);
         int got = port.Read(buffer.data(), kReadPiece);
+        // The rest of what the adapter sends comes within the short wait.
+        port.SetReadTimeout(kReadTimeoutMs);
         if (got < 0) {
             failed = true;
             break;

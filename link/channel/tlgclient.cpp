@@ -67,7 +67,7 @@ void CTlgClient::SetVpn(bool use, const QString& name, const QString& login, con
     }
     if (m_config.tcp)
         m_reSetUp = true;
-    m_wake.notify_all();
+    wakeUp();
 }
 
 void CTlgClient::SetTcp(const QString& host, int port, const QString& host2, int port2)
@@ -108,7 +108,7 @@ void CTlgClient::SetVpnOnline(bool online)
         m_config.vpnOnline = online;
     }
     m_reSetUp = true;
-    m_wake.notify_all();
+    wakeUp();
 }
 
 bool CTlgClient::VpnOnline() const
