@@ -145,12 +145,10 @@ int main(int argc, char** argv)
     // SIGTERM, SIGINT or SIGHUP (a logout's last word, after the window kept its work
     // when the session asked): nobody is there to answer a box any more. The window
     // keeps the unsaved work and closes as the user would (the settings are written
-    // as it goes); the process ends anyway when a dialog or a child keeps it open.
-    platform::onTerminationRequest([&window, &settings] {
+    // as it goes); the process ends even when a child refuses to close.
+    platform::onTerminationRequest([&window] {
         platform::endInteraction();
-        window.EndSession();
-        settings.settings->Finish();
-        QCoreApplication::quit();
+        window.EndSession([] { QCoreApplication::exit(0); });
     });
     return QApplication::exec();
 }

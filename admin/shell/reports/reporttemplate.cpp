@@ -1,7 +1,7 @@
 #include "admin/shell/reports/reporttemplate.h"
 
 #include "mysqlaccess/utils/backslashtext.h"
-#include "platform/replacingfile.h"
+#include "platform/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,7 +43,8 @@ void TReportTemplate::LoadFromFile(const QString& fileName)
 
 void TReportTemplate::SaveToFile(const QString& fileName)
 {
-    if (const QString reason = platform::replaceFile(fileName, ToText()); !reason.isEmpty())
+    // Its SQL is typed SQL: the owner's alone.
+    if (const QString reason = platform::replaceFile(fileName, ToText(), platform::kOwnerOnlyFile); !reason.isEmpty())
         throw std::runtime_error(QStringLiteral("Cannot create file \"%1\": %2").arg(fileName, reason).toStdString());
     FileName = fileName;
     Modified = false;

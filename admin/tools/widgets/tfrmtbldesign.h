@@ -137,6 +137,7 @@ private:
     int m_pageShown = -1;
     bool m_loading = false;
     bool m_closed = false;
+    bool m_workKept = false;
 };
 
 } // namespace quarim
