@@ -6,9 +6,9 @@
 #include "admin/tests/toolswindowfixture.h"
 #include "admin/tools/sqlview.h"
 #include "admin/tools/tests/tablesheet.h"
+#include "admin/tools/widgets/sqleditorwindow.h"
 #include "admin/tools/widgets/tdatasheet.h"
 #include "admin/tools/widgets/tfrmtbldesign.h"
-#include "admin/tools/widgets/sqleditorwindow.h"
 #include "admin/tools/widgets/tfrmtblview.h"
 #include "admin/tools/widgets/tsqlmemo.h"
 #include "mysqlaccess/tests/datasetfixture.h"
@@ -82,8 +82,8 @@ protected:
             m_window->EndSession([this] { m_ended = true; }, 0);
         };
         QTimer::singleShot(0, [this] {
-            m_asked = QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className()
-                                                        : QString();
+            m_asked
+                = QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className() : QString();
             ::raise(SIGTERM);
         });
     }
