@@ -11,6 +11,7 @@
 #include "mysqlaccess/accessservices.h"
 #include "mysqlaccess/utils/getfilever.h"
 #include "mysqlaccess/widgets/busycursor.h"
+#include "mysqlaccess/widgets/statementwaitdialog.h"
 #include "mysqlaccess/widgets/tmysqllogindialog.h"
 #include "platform/termination.h"
 #include "platform/widgets/programwindows.h"
@@ -46,6 +47,9 @@ mysqlaccess::AccessServices accessServices(const std::shared_ptr<quarim::TAdminS
     services.modelSettings = settings;
     if (qEnvironmentVariableIsEmpty("UI_LOG"))
         services.loginDialog = mysqlaccess::makeWindowLoginDialog();
+    // A server that does not answer must not freeze the windows.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        services.statementWait = mysqlaccess::makeStatementWaitDialog();
     return services;
 }
 

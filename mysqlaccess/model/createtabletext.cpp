@@ -45,7 +45,7 @@ QStringList bodyElements(const QString& text)
     }
     int depth = 0;
     qsizetype start = i + 1;
-    for (; i < text.size(); ) {
+    for (; i < text.size();) {
         const QChar c = text[i];
         if (isQuote(c)) {
             i = skipQuoted(text, i);
