@@ -1,6 +1,7 @@
 #include "admin/tools/sqlview.h"
 
 #include "admin/shell/mysqladminconsts.h"
+#include "admin/shell/programcaption.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/utils/backslashtext.h"
@@ -27,12 +28,12 @@ QString PlacementSection(const QString& connectionName, const QString& databaseN
 
 QString Caption(const QString& connectionName, const QString& databaseName)
 {
-    return QStringLiteral("[SQL View] Srv: ") + connectionName + QStringLiteral(" Db: ") + databaseName;
+    return QStringLiteral("[SQL View] Srv: ") + OneRowName(connectionName) + QStringLiteral(" Db: ") + OneRowName(databaseName);
 }
 
 QString CaptionWithFile(const QString& connectionName, const QString& databaseName, const QString& fileName)
 {
-    return Caption(connectionName, databaseName) + QStringLiteral(" File: ") + QFileInfo(fileName).fileName();
+    return Caption(connectionName, databaseName) + QStringLiteral(" File: ") + OneRowName(QFileInfo(fileName).fileName());
 }
 
 platform::FileDialogRequest SqlFileRequest(const QString& caption, const QString& folder)
@@ -135,7 +136,7 @@ bool KeepRecoveredSql(const QString& settingsFile, const QString& window, const 
         return true;
     platform::ui().messageBox(QStringLiteral("Error"),
                               QStringLiteral("The unsaved SQL of \"%1\" is lost: it cannot be kept in \"%2\": %3")
-                                  .arg(mysqlaccess::BackslashEscaped(window), file, reason),
+                                  .arg(OneRowName(window), file, reason),
                               platform::MsgIcon::Error);
     return false;
 }

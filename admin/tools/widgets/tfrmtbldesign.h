@@ -104,6 +104,7 @@ private:
     void refreshIndexPickList();
     tabledesign::TableOptions options() const;
     void releaseTable();
+    void fitFrame();
     QString connectionName() const;
 
     const TAdminSettings& m_settings;
