@@ -419,8 +419,13 @@ void TfrmTblDesign::fitFrame()
         + m_fields->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int borders = frame->width() - width();
     int wanted = std::max({frame->width(), grid + borders, platform::titleRoom(*frame)});
-    if (frame != this && frame->parentWidget())
-        wanted = std::min(wanted, frame->parentWidget()->width());
+    if (frame != this && frame->parentWidget()) {
+        // Inside the main window's area: moved left as far as its new width needs.
+        const int area = frame->parentWidget()->width();
+        wanted = std::min(wanted, area);
+        if (frame->x() + wanted > area)
+            frame->move(std::max(0, area - wanted), frame->y());
+    }
     frame->resize(wanted, frame->height());
 }
 
