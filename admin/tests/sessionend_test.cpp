@@ -11,7 +11,9 @@
 #include "admin/tools/widgets/tfrmtbldesign.h"
 #include "admin/tools/widgets/tfrmtblview.h"
 #include "admin/tools/widgets/tsqlmemo.h"
+#include "mysqlaccess/accessservices.h"
 #include "mysqlaccess/tests/datasetfixture.h"
+#include "mysqlaccess/widgets/statementwaitdialog.h"
 #include "platform/termination.h"
 #include "platform/widgets/qtuiservice.h"
 
@@ -184,4 +186,44 @@ TEST_F(SessionEndTest, SqlThatCannotBeKeptIsSaidAndTheSessionStillEnds)
     EXPECT_TRUE(m_ui->lines.first().startsWith(QLatin1String("error\t"))) << qPrintable(m_ui->lines.first());
     EXPECT_TRUE(m_ui->lines.first().contains(QLatin1String("is lost"))) << qPrintable(m_ui->lines.first());
     EXPECT_TRUE(m_ui->lines.first().contains(QLatin1String("it is a folder"))) << qPrintable(m_ui->lines.first());
+}
+
+// A statement that waits on its server when the session ends (here: on a table
+// another connection holds locked): the wait is stopped, and the session ends.
+TEST_F(SessionEndTest, AStatementThatWaitsIsStoppedAndTheSessionEnds)
+{
+    auto* view = qobject_cast<TfrmTblView*>(openChild(QStringLiteral("colours"), false));
+    ASSERT_NE(view, nullptr);
+    QToolButton* refresh = nullptr;
+    for (QToolButton* button : view->fraTable().DbNav()->findChildren<QToolButton*>())
+        if (button->toolTip() == QLatin1String("Refresh data"))
+            refresh = button;
+    ASSERT_NE(refresh, nullptr);
+    mysqlaccess::AccessServices services;
+    services.statementWait = mysqlaccess::makeStatementWaitDialog();
+    mysqlaccess::installAccessServices(std::move(services));
+    rows(QStringLiteral("select 1")); // the test's own connection, open
+    m_check.ExecSQL(QStringLiteral("lock tables colours write"));
+
+    onSignal() = [this] {
+        platform::endInteraction();
+        m_window->EndSession([this] { m_ended = true; }, 0);
+    };
+    QTimer waitShown;
+    QObject::connect(&waitShown, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget();
+            modal && modal->objectName() == QLatin1String("frmStatementWait") && m_asked.isEmpty()) {
+            m_asked = modal->objectName();
+            ::raise(SIGTERM);
+        }
+    });
+    waitShown.start(50);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    waitEnded();
+    mysqlaccess::installAccessServices({});
+    m_check.ExecSQL(QStringLiteral("unlock tables"));
+
+    EXPECT_EQ(m_asked, QStringLiteral("frmStatementWait"));
+    EXPECT_TRUE(m_ended);
+    EXPECT_FALSE(m_window->isVisible());
 }
