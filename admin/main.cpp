@@ -11,6 +11,7 @@
 #include "mysqlaccess/accessservices.h"
 #include "mysqlaccess/utils/getfilever.h"
 #include "mysqlaccess/widgets/busycursor.h"
+#include "mysqlaccess/widgets/statementwaitdialog.h"
 #include "mysqlaccess/widgets/tmysqllogindialog.h"
 #include "platform/termination.h"
 #include "platform/widgets/programwindows.h"
@@ -46,6 +47,9 @@ mysqlaccess::AccessServices accessServices(const std::shared_ptr<quarim::TAdminS
     services.modelSettings = settings;
     if (qEnvironmentVariableIsEmpty("UI_LOG"))
         services.loginDialog = mysqlaccess::makeWindowLoginDialog();
+    // A server that does not answer must not freeze the windows.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        services.statementWait = mysqlaccess::makeStatementWaitDialog();
     return services;
 }
 
@@ -145,12 +149,10 @@ int main(int argc, char** argv)
     // SIGTERM, SIGINT or SIGHUP (a logout's last word, after the window kept its work
     // when the session asked): nobody is there to answer a box any more. The window
     // keeps the unsaved work and closes as the user would (the settings are written
-    // as it goes); the process ends anyway when a dialog or a child keeps it open.
-    platform::onTerminationRequest([&window, &settings] {
+    // as it goes); the process ends even when a child refuses to close.
+    platform::onTerminationRequest([&window] {
         platform::endInteraction();
-        window.EndSession();
-        settings.settings->Finish();
-        QCoreApplication::quit();
+        window.EndSession([] { QCoreApplication::exit(0); });
     });
     return QApplication::exec();
 }

@@ -28,6 +28,12 @@ public:
     bool useInteractiveClient() const override { return true; }
 };
 
+class NoStatementWait final : public StatementWait {
+public:
+    void wait(const std::function<bool(int)>& waitFor, const std::function<void()>&) override { waitFor(-1); }
+    bool runsOffThread() const override { return false; }
+};
+
 AccessServices& installed()
 {
     static AccessServices services;
@@ -51,6 +57,11 @@ std::shared_ptr<ModelSettings> makeDefaultModelSettings()
     return std::make_shared<DefaultModelSettings>();
 }
 
+std::shared_ptr<StatementWait> makeNoStatementWait()
+{
+    return std::make_shared<NoStatementWait>();
+}
+
 const AccessServices& accessServices()
 {
     return installed();
@@ -64,6 +75,8 @@ void installAccessServices(AccessServices services)
         services.busyCursor = makeNoBusyCursor();
     if (!services.modelSettings)
         services.modelSettings = makeDefaultModelSettings();
+    if (!services.statementWait)
+        services.statementWait = makeNoStatementWait();
     installed() = std::move(services);
 }
 

@@ -3,6 +3,7 @@
 #include "mysqlaccess/ports/busycursor.h"
 #include "mysqlaccess/ports/logindialog.h"
 #include "mysqlaccess/ports/modelsettings.h"
+#include "mysqlaccess/ports/statementwait.h"
 
 #include <memory>
 
@@ -15,6 +16,7 @@ struct AccessServices {
     std::shared_ptr<LoginDialog> loginDialog = makeCredentialsLoginDialog();
     std::shared_ptr<BusyCursor> busyCursor = makeNoBusyCursor();
     std::shared_ptr<ModelSettings> modelSettings = makeDefaultModelSettings();
+    std::shared_ptr<StatementWait> statementWait = makeNoStatementWait();
 };
 
 const AccessServices& accessServices();

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
@@ -110,6 +111,67 @@ bool atomicWriteFile(const QString& path, const QByteArray& content, mode_t mode
         return true;
     errno = file.errorNumber();
     return false;
+}
+
+SmallFileRead readSmallFile(const QString& path, qint64 maxBytes)
+{
+    SmallFileRead result;
+    const QByteArray name = QFile::encodeName(path);
+    // Opened without waiting, so a FIFO with no writer cannot block; the kind is
+    // checked on the open descriptor, which cannot change under the check.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        result.missing = errno == ENOENT;
+        if (!result.missing)
+            result.error = systemErrorText(errno);
+        return result;
+    }
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0) {
+        result.error = systemErrorText(errno);
+        return result;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        result.error = S_ISDIR(info.st_mode)                 ? QStringLiteral("it is a folder, not a file")
+            : S_ISFIFO(info.st_mode)                         ? QStringLiteral("it is a pipe, not a file")
+            : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? QStringLiteral("it is a device, not a file")
+                                                             : QStringLiteral("it is not a regular file");
+        return result;
+    }
+    const auto tooLarge = [&] {
+        result.error = QStringLiteral("it is larger than %1 bytes").arg(maxBytes);
+        result.content.clear();
+    };
+    if (info.st_size > maxBytes) {
+        tooLarge();
+        return result;
+    }
+    // The file may still grow while it is read: never more than the limit.
+    result.content.resize(qsizetype(info.st_size));
+    qint64 done = 0;
+    for (;;) {
+        if (done == result.content.size()) {
+            if (done >= maxBytes + 1)
+                break;
+            result.content.resize(qsizetype(std::min<qint64>(maxBytes + 1, std::max<qint64>(done * 2, 4096))));
+        }
+        const ssize_t got = ::read(fd, result.content.data() + done, size_t(result.content.size() - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            result.error = systemErrorText(errno);
+            result.content.clear();
+            return result;
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    result.content.truncate(qsizetype(done));
+    if (done > maxBytes)
+        tooLarge();
+    return result;
 }
 
 int createHeldFile(QByteArray& pattern)

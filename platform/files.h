@@ -44,6 +44,18 @@ int sweepUnheldFiles(const QString& folder, const QString& prefix);
 // fails with EEXIST. On failure errno tells why.
 bool atomicWriteFile(const QString& path, const QByteArray& content, mode_t mode = 0644,
                      FileReplace replace = FileReplace::Replace);
+// A whole file read only when it is a regular file of at most maxBytes: a FIFO,
+// a device such as /dev/zero, a folder or a larger file is refused with its
+// reason before a byte is read, so a hostile name can neither hang nor exhaust
+// the program. A missing file is no error: missing is set and content empty.
+struct SmallFileRead {
+    QByteArray content;
+    QString error;
+    bool missing = false;
+    bool ok() const { return error.isEmpty(); }
+};
+[[nodiscard]] SmallFileRead readSmallFile(const QString& path, qint64 maxBytes);
+
 // The system's text for an errno value.
 QString systemErrorText(int error);
 

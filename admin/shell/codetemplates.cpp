@@ -1,11 +1,19 @@
 #include "admin/shell/codetemplates.h"
 
-#include "platform/replacingfile.h"
+#include "platform/files.h"
 
 #include <QFile>
 #include <QStringList>
 
+#include <cstdio>
+
 namespace quarim {
+namespace {
+
+// Read at every start from the program folder: a larger file is none of ours.
+constexpr qint64 kMaxTemplatesFile = qint64(16) << 20;
+
+} // namespace
 
 QString TCodeTemplates::toText() const
 {
@@ -55,16 +63,19 @@ void TCodeTemplates::fromText(const QString& text)
 
 bool TCodeTemplates::loadFromFile(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    const platform::SmallFileRead read = platform::readSmallFile(fileName, kMaxTemplatesFile);
+    if (!read.ok())
+        std::fprintf(stderr, "quarim: code templates \"%s\" not read: %s\n", qPrintable(fileName), qPrintable(read.error));
+    if (!read.ok() || read.missing)
         return false;
-    fromText(QString::fromUtf8(file.readAll()));
+    fromText(QString::fromUtf8(read.content));
     return true;
 }
 
 bool TCodeTemplates::saveToFile(const QString& fileName) const
 {
-    return platform::replaceFile(fileName, toText().toUtf8()).isEmpty();
+    // Typed SQL: the owner's alone.
+    return platform::replaceFile(fileName, toText().toUtf8(), platform::kOwnerOnlyFile).isEmpty();
 }
 
 } // namespace quarim

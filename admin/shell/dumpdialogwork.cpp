@@ -1,6 +1,7 @@
 #include "admin/shell/dumpdialogwork.h"
 
 #include "admin/shell/mysqladminconsts.h"
+#include "admin/shell/programcaption.h"
 #include "admin/shell/vxdialogs.h"
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/utils/vxstringlist.h"
@@ -301,9 +302,14 @@ QString DumpDialogWork::GoError() const
 
 QString DumpDialogWork::ConfirmText() const
 {
-    return QStringLiteral("Do you want to continue with the dump from ") + Values.SourceServer + QLatin1Char('.')
-        + Values.SourceDatabase + QStringLiteral(" to ") + Values.TargetServer + QLatin1Char('.') + Values.TargetDatabase
-        + QStringLiteral(".?");
+    const QString source = OneRowName(Values.SourceServer) + QLatin1Char('.') + OneRowName(Values.SourceDatabase);
+    QStringList targets;
+    if (Boxes.Checked(toDumpToFile))
+        targets << QStringLiteral("the file ") + OneRowName(Values.DumpFile);
+    if (Boxes.Checked(toDumpToServer))
+        targets << OneRowName(Values.TargetServer) + QLatin1Char('.') + OneRowName(Values.TargetDatabase);
+    return QStringLiteral("Do you want to continue with the dump from ") + source + QStringLiteral(" to ")
+        + targets.join(QStringLiteral(" and ")) + QLatin1Char('?');
 }
 
 bool DumpDialogWork::Go()

@@ -19,6 +19,9 @@ namespace quarim {
 namespace {
 
 constexpr char kFileVariable[] = "QUARIM_SETTINGS";
+// Far above what connections, histories and window places ever take; a larger
+// file is not this store.
+constexpr qint64 kMaxFileSize = qint64(64) << 20;
 const QString kHeader = QStringLiteral("# Quarim settings store 1");
 const QString kStringTag = QStringLiteral("sz:");
 const QString kIntegerTag = QStringLiteral("dword:");
@@ -291,19 +294,19 @@ bool SettingsStore::load()
 {
     m_error.clear();
     m_loadFailed = false;
-    QFile file(m_filePath);
-    if (!file.exists()) {
+    const platform::SmallFileRead read = platform::readSmallFile(m_filePath, kMaxFileSize);
+    if (read.missing) {
         m_root.values.clear();
         m_root.subkeys.clear();
         m_savedText = toText();
         return true;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_error = file.errorString();
+    if (!read.ok()) {
+        m_error = QStringLiteral("Cannot read the settings file \"%1\": %2").arg(m_filePath, read.error);
         m_loadFailed = true;
         return false;
     }
-    m_loadFailed = !fromText(QString::fromUtf8(file.readAll()));
+    m_loadFailed = !fromText(QString::fromUtf8(read.content));
     m_savedText = toText();
     return !m_loadFailed;
 }

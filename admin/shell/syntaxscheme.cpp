@@ -1,9 +1,11 @@
 #include "admin/shell/syntaxscheme.h"
 
 #include "mysqlaccess/names/mysqlnames.h"
-#include "platform/replacingfile.h"
+#include "platform/files.h"
 
 #include <QFile>
+
+#include <cstdio>
 
 namespace quarim {
 namespace {
@@ -13,6 +15,8 @@ const QString kBlockPrefix = QStringLiteral("block ");
 const QString kGroup = QStringLiteral("group ");
 const QString kStyle = QStringLiteral("style ");
 const QString kWords = QStringLiteral("words ");
+// Read at every start from the program folder: a larger file is none of ours.
+constexpr qint64 kMaxSchemeFile = qint64(4) << 20;
 
 } // namespace
 
@@ -74,8 +78,10 @@ bool TSyntaxScheme::fromText(const QString& text)
 
 bool TSyntaxScheme::loadFromFile(const QString& fileName)
 {
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) && fromText(QString::fromUtf8(file.readAll()));
+    const platform::SmallFileRead read = platform::readSmallFile(fileName, kMaxSchemeFile);
+    if (!read.ok())
+        std::fprintf(stderr, "quarim: syntax scheme \"%s\" not read: %s\n", qPrintable(fileName), qPrintable(read.error));
+    return read.ok() && !read.missing && fromText(QString::fromUtf8(read.content));
 }
 
 bool TSyntaxScheme::saveToFile(const QString& fileName) const

@@ -12,6 +12,7 @@
 #include "admin/tools/widgets/tfrmtbldesign.h"
 #include "admin/tools/widgets/tfrmtblview.h"
 #include "mysqlaccess/widgets/onelinecombobox.h"
+#include "platform/widgets/windowtitle.h"
 #include "testsupport/itemtexts.h"
 
 #include <QAction>
@@ -21,6 +22,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableView>
@@ -118,6 +121,12 @@ TEST_F(OneLineNamesTest, TheToolsWindowsShowEachNameOnOneRow)
     auto* designer = qobject_cast<TfrmTblDesign*>(window->FindTableDesigner(table));
     ASSERT_NE(designer, nullptr) << qPrintable(log());
     expectOneLine(testsupport::shownItemTexts(*designer->grdTableDef()), {kColumn}, "grdTableDef");
+    expectOneLine({designer->windowTitle()}, {}, "designer's title");
+    // It opens wide enough for its title and its Type column.
+    EXPECT_GE(designer->parentWidget()->width(),
+              std::min(platform::titleRoom(*designer->parentWidget()), m_window->mdiArea()->viewport()->width()));
+    EXPECT_GE(designer->grdTableDef()->columnWidth(1),
+              designer->grdTableDef()->fontMetrics().horizontalAdvance(QStringLiteral("varchar")));
     expectOneLine(testsupport::shownItemTexts(*designer->grdIndexes()), {kIndex, kColumn}, "grdIndexes");
     QTableWidget* fields = designer->grdTableDef();
     const auto found = fields->findItems(kColumn, Qt::MatchExactly);
@@ -142,6 +151,18 @@ TEST_F(OneLineNamesTest, TheToolsWindowsShowEachNameOnOneRow)
     TfrmTblView* view = window->FindTableView(table);
     ASSERT_NE(view, nullptr) << qPrintable(log());
     TDataSheet& sheet = view->fraTable();
+    // The window's title, the grid's column titles and the Window menu: one row each.
+    QStringList titles{view->windowTitle()};
+    for (int column = 0; column < sheet.Grid()->model()->columnCount(); ++column)
+        titles << sheet.Grid()->model()->headerData(column, Qt::Horizontal).toString();
+    auto* windows = m_window->findChild<QMenu*>(QStringLiteral("mnuWindow"));
+    ASSERT_NE(windows, nullptr);
+    emit windows->aboutToShow();
+    for (const QAction* entry : windows->actions())
+        titles << entry->text();
+    expectOneLine(titles, {}, "titles");
+    EXPECT_TRUE(view->windowTitle().endsWith(shown(kTable))) << qPrintable(view->windowTitle());
+    EXPECT_TRUE(titles.contains(shown(kColumn))) << qPrintable(titles.join(u'|'));
     sheet.RunAction(QStringLiteral("acShowColumnsBox"));
     expectOneLine(testsupport::shownItemTexts(*sheet.ColumnsBox()), {kColumn}, "clbMain");
     sheet.RunAction(QStringLiteral("acShowFilterBox"));

@@ -22,6 +22,7 @@
 #include <QTableView>
 
 #include <csignal>
+#include <sys/stat.h>
 
 using namespace quarim;
 using namespace mysqlaccess;
@@ -138,6 +139,8 @@ TEST_F(TableWindowInProgramTest, ASignalKeepsTheOpenCellAndTheUnsavedSql)
         m_window->EndSession();
         ended = true;
     });
+    // What was typed may be a password: the file is the owner's alone whatever the umask.
+    const mode_t umask = ::umask(022);
     ::raise(SIGTERM);
     for (int i = 0; i < 100 && !ended; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -149,6 +152,10 @@ TEST_F(TableWindowInProgramTest, ASignalKeepsTheOpenCellAndTheUnsavedSql)
     QFile recovered(sqlview::RecoveryFilePath(settings));
     ASSERT_TRUE(recovered.open(QIODevice::ReadOnly));
     EXPECT_TRUE(recovered.readAll().contains("select 'not saved'"));
+    ::umask(umask);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(recovered.fileName()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_FALSE(m_window->isVisible());
     EXPECT_TRUE(m_ui->lines.isEmpty()) << qPrintable(m_ui->lines.join(u'\n'));
 }

@@ -1,6 +1,7 @@
 #include "admin/tools/dbconsole.h"
 
 #include "admin/shell/mysqladminconsts.h"
+#include "admin/shell/programcaption.h"
 #include "mysqlaccess/model/admmodel.h"
 #include "mysqlaccess/model/admtables.h"
 
@@ -58,7 +59,7 @@ std::optional<QRect> PlacementRect(const QString& text)
 
 QString Caption(const QString& connectionName, const QString& databaseName)
 {
-    return QStringLiteral("[Database] Srv: ") + connectionName + QStringLiteral(" Db: ") + databaseName;
+    return QStringLiteral("[Database] Srv: ") + OneRowName(connectionName) + QStringLiteral(" Db: ") + OneRowName(databaseName);
 }
 
 int QueryPicture(quint8 queryType, bool filledBySetup)

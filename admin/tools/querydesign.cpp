@@ -1,6 +1,7 @@
 #include "admin/tools/querydesign.h"
 
 #include "admin/shell/mysqladminconsts.h"
+#include "admin/shell/programcaption.h"
 #include "admin/tools/dbconsole.h"
 #include "admin/tools/sqlview.h"
 #include "mysqlaccess/databaseerror.h"
@@ -49,8 +50,9 @@ bool RunShowsRows(quint8 queryType)
 
 QString Caption(const QString& connectionName, const QString& databaseName, const QString& queryName)
 {
-    return QStringLiteral("[Query Design] Srv: ") + connectionName + QStringLiteral(" Db: ") + databaseName
-        + QStringLiteral(" Query: ") + (queryName.isEmpty() ? QStringLiteral("New Query") : queryName);
+    return QStringLiteral("[Query Design] Srv: ") + OneRowName(connectionName) + QStringLiteral(" Db: ")
+        + OneRowName(databaseName) + QStringLiteral(" Query: ")
+        + (queryName.isEmpty() ? QStringLiteral("New Query") : OneRowName(queryName));
 }
 
 QString PlacementSection(const QString& connectionName, const QString& databaseName, const QString& queryName)

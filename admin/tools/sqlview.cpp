@@ -1,9 +1,11 @@
 #include "admin/tools/sqlview.h"
 
 #include "admin/shell/mysqladminconsts.h"
+#include "admin/shell/programcaption.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlserver.h"
-#include "platform/replacingfile.h"
+#include "mysqlaccess/utils/backslashtext.h"
+#include "platform/files.h"
 #include "platform/uiservice.h"
 
 #include <QDir>
@@ -12,6 +14,12 @@
 #include <QRegularExpression>
 
 namespace quarim::sqlview {
+namespace {
+
+// Far above any script typed or opened in the SQL window.
+constexpr qint64 kMaxSqlFile = qint64(256) << 20;
+
+} // namespace
 
 QString PlacementSection(const QString& connectionName, const QString& databaseName)
 {
@@ -20,12 +28,12 @@ QString PlacementSection(const QString& connectionName, const QString& databaseN
 
 QString Caption(const QString& connectionName, const QString& databaseName)
 {
-    return QStringLiteral("[SQL View] Srv: ") + connectionName + QStringLiteral(" Db: ") + databaseName;
+    return QStringLiteral("[SQL View] Srv: ") + OneRowName(connectionName) + QStringLiteral(" Db: ") + OneRowName(databaseName);
 }
 
 QString CaptionWithFile(const QString& connectionName, const QString& databaseName, const QString& fileName)
 {
-    return Caption(connectionName, databaseName) + QStringLiteral(" File: ") + QFileInfo(fileName).fileName();
+    return Caption(connectionName, databaseName) + QStringLiteral(" File: ") + OneRowName(QFileInfo(fileName).fileName());
 }
 
 platform::FileDialogRequest SqlFileRequest(const QString& caption, const QString& folder)
@@ -81,15 +89,15 @@ bool WriteLines(const QString& fileName, const QStringList& lines)
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += line.toUtf8() + "\r\n";
-    return platform::replaceFile(fileName, bytes).isEmpty();
+    return platform::replaceFile(fileName, bytes, platform::kOwnerOnlyFile).isEmpty();
 }
 
 std::optional<QStringList> ReadLines(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    const platform::SmallFileRead read = platform::readSmallFile(fileName, kMaxSqlFile);
+    if (!read.ok() || read.missing)
         return std::nullopt;
-    QString text = QString::fromUtf8(file.readAll());
+    QString text = QString::fromUtf8(read.content);
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
     if (text.endsWith(QLatin1Char('\r')))
@@ -104,19 +112,33 @@ QString RecoveryFilePath(const QString& settingsFile)
     return QFileInfo(settingsFile).absoluteDir().filePath(QStringLiteral("quarim-unsaved.sql"));
 }
 
-bool AppendRecoveredSql(const QString& recoveryFile, const QString& window, const QString& text, const QDateTime& at)
+QString AppendRecoveredSql(const QString& recoveryFile, const QString& window, const QString& text, const QDateTime& at)
 {
-    QFile file(recoveryFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
+    const platform::SmallFileRead kept = platform::readSmallFile(recoveryFile, kMaxSqlFile);
+    if (!kept.ok())
+        return kept.error;
     // The caption stays on its comment line whatever it holds.
     QString title = window;
     title.replace(QRegularExpression(QStringLiteral("[\\r\\n]")), QStringLiteral(" "));
-    const QByteArray bytes = QStringLiteral("-- %1, not saved, kept at %2\r\n")
-                                 .arg(title, at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
-                                 .toUtf8()
+    const QByteArray bytes = kept.content
+        + QStringLiteral("-- %1, not saved, kept at %2\r\n")
+              .arg(title, at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
+              .toUtf8()
         + text.toUtf8() + "\r\n\r\n";
-    return file.write(bytes) == bytes.size() && file.flush();
+    return platform::replaceFile(recoveryFile, bytes, platform::kOwnerOnlyFile);
+}
+
+bool KeepRecoveredSql(const QString& settingsFile, const QString& window, const QString& text)
+{
+    const QString file = RecoveryFilePath(settingsFile);
+    const QString reason = AppendRecoveredSql(file, window, text, QDateTime::currentDateTime());
+    if (reason.isEmpty())
+        return true;
+    platform::ui().messageBox(QStringLiteral("Error"),
+                              QStringLiteral("The unsaved SQL of \"%1\" is lost: it cannot be kept in \"%2\": %3")
+                                  .arg(OneRowName(window), file, reason),
+                              platform::MsgIcon::Error);
+    return false;
 }
 
 } // namespace quarim::sqlview

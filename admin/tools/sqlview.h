@@ -70,17 +70,26 @@ void PrepareResultQuery(mysqlaccess::TMySQLDataset& query, const QString& select
 // Points the query's writes at the result's one keyed table, or makes it read-only.
 void ApplyEditability(mysqlaccess::TMySQLDataset& query, const Editability& result);
 
-// The text as CR LF lines; false when the file cannot be written.
+// The text as CR LF lines, readable by the owner alone (typed SQL may hold a
+// password); false when the file cannot be written.
 bool WriteLines(const QString& fileName, const QStringList& lines);
-// The file's lines (any line ends); nothing when it cannot be read.
+// The file's lines (any line ends); nothing when it cannot be read or is no
+// regular file of a size an SQL text can have.
 std::optional<QStringList> ReadLines(const QString& fileName);
 
 // Where the SQL of windows closed unsaved without the user (a logout, a signal) is
 // kept: a file beside the settings file.
 QString RecoveryFilePath(const QString& settingsFile);
 // Appends a window's text to that file under a comment naming the window and the
-// moment; false when it cannot be written.
-bool AppendRecoveredSql(const QString& recoveryFile, const QString& window, const QString& text, const QDateTime& at);
+// moment. The file is the owner's alone and replaced whole, so a full disk leaves
+// what it held before. The reason when it could not be kept, empty when kept.
+[[nodiscard]] QString AppendRecoveredSql(const QString& recoveryFile, const QString& window, const QString& text,
+                                         const QDateTime& at);
+
+// At a session's end: the window's unsaved SQL appended to the recovery file beside
+// the settings file, or, when it cannot be, the window and the reason said as an
+// error (after the session's end, on stderr). False when not kept.
+bool KeepRecoveredSql(const QString& settingsFile, const QString& window, const QString& text);
 
 } // namespace sqlview
 } // namespace quarim

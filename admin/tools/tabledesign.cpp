@@ -34,6 +34,9 @@ FieldRow rowOf(const TAdmField& field)
     row.Collation = field.Collation;
     row.Comment = field.Comment;
     row.Generated = field.Generated;
+    row.Check = field.Check;
+    row.Invisible = field.Invisible;
+    row.Compressed = field.Compressed;
     return row;
 }
 
@@ -56,6 +59,9 @@ void copyInto(TAdmField& field, const FieldRow& row)
     field.Collation = row.Collation;
     field.Comment = row.Comment;
     field.Generated = row.Generated;
+    field.Check = row.Check;
+    field.Invisible = row.Invisible;
+    field.Compressed = row.Compressed;
 }
 
 } // namespace

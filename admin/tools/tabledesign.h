@@ -51,6 +51,9 @@ struct FieldRow {
     QString Collation;
     QString Comment;
     bool Generated = false;
+    QString Check;
+    bool Invisible = false;
+    bool Compressed = false;
 };
 
 // One column of an index; the rows of one index follow each other.

@@ -1,6 +1,7 @@
 #include "admin/tools/tableviewsettings.h"
 
 #include "admin/shell/mysqladminconsts.h"
+#include "admin/shell/programcaption.h"
 #include "admin/shell/settingsstore.h"
 
 namespace quarim::tableview {
@@ -86,8 +87,8 @@ QString PrimaryKeyWarning(const QString& tableName)
 
 QString Caption(const QString& connectionName, const QString& databaseName, const QString& tableName)
 {
-    return QStringLiteral("[Table View] Srv: ") + connectionName + QStringLiteral(" Db: ") + databaseName
-        + QStringLiteral(" Table: ") + tableName;
+    return QStringLiteral("[Table View] Srv: ") + OneRowName(connectionName) + QStringLiteral(" Db: ") + OneRowName(databaseName)
+        + QStringLiteral(" Table: ") + OneRowName(tableName);
 }
 
 } // namespace quarim::tableview

@@ -1,9 +1,122 @@
 #include "mysqlaccess/client/mysqlclient.h"
 
+#include "mysqlaccess/accessservices.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
 #include <mysql.h>
+#include <sys/socket.h>
 
 namespace mysqlaccess {
 namespace {
+
+// How long a stop waits for the server's own KILL QUERY before it cuts the connection.
+constexpr int kKillWaitMs = 3000;
+constexpr unsigned kKillConnectTimeoutSeconds = 3;
+
+// One call of the client library on the worker thread, and its end.
+struct Call {
+    std::function<void()> work;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+
+    bool waitFor(int timeoutMs)
+    {
+        std::unique_lock lock(mutex);
+        if (timeoutMs < 0) {
+            ended.wait(lock, [this] { return done; });
+            return true;
+        }
+        return ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return done; });
+    }
+};
+
+// The threads that run the window thread's calls while the window thread waits
+// with its events going on: an idle one takes the next call, and a call made while
+// all are busy (another connection's, under the wait of the first) gets a thread of
+// its own, so it never queues behind a server that does not answer. Never joined:
+// at the process's end one may still wait on such a server.
+class CallWorkers {
+public:
+    static CallWorkers& instance()
+    {
+        static CallWorkers* workers = new CallWorkers;
+        return *workers;
+    }
+    void post(std::shared_ptr<Call> call)
+    {
+        bool spawn = false;
+        {
+            std::lock_guard lock(m_mutex);
+            m_calls.push_back(std::move(call));
+            spawn = m_idle < m_calls.size();
+            if (spawn)
+                ++m_idle; // counted as idle until it takes its call
+        }
+        if (spawn)
+            std::thread([this] { run(); }).detach();
+        else
+            m_posted.notify_one();
+    }
+
+private:
+    void run()
+    {
+        mysql_thread_init();
+        for (;;) {
+            std::shared_ptr<Call> call;
+            {
+                std::unique_lock lock(m_mutex);
+                m_posted.wait(lock, [this] { return !m_calls.empty(); });
+                call = std::move(m_calls.front());
+                m_calls.pop_front();
+                --m_idle;
+            }
+            call->work();
+            {
+                std::lock_guard lock(call->mutex);
+                call->done = true;
+            }
+            call->ended.notify_all();
+            std::lock_guard lock(m_mutex);
+            ++m_idle;
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_posted;
+    std::deque<std::shared_ptr<Call>> m_calls;
+    size_t m_idle = 0;
+};
+
+// Ends the statement of the connection `id` from a connection of its own.
+void killQuery(ConnectOptions options, unsigned long id)
+{
+    std::thread([options = std::move(options), id] {
+        mysql_thread_init();
+        MYSQL* m = mysql_init(nullptr);
+        const unsigned timeout = kKillConnectTimeoutSeconds;
+        mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+        mysql_optionsv(m, MYSQL_OPT_READ_TIMEOUT, &timeout);
+        mysql_optionsv(m, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
+        if (mysql_real_connect(m, options.host.constData(), options.user.constData(), options.password.constData(), nullptr,
+                               options.port, nullptr, 0)) {
+            const QByteArray statement = "KILL QUERY " + QByteArray::number(quint64(id));
+            mysql_real_query(m, statement.constData(), static_cast<unsigned long>(statement.size()));
+        }
+        mysql_close(m);
+        mysql_thread_end();
+    }).detach();
+}
 
 MYSQL* my(MySqlHandle* handle)
 {
@@ -15,6 +128,59 @@ MYSQL_RES* my(MySqlResult* result)
 }
 
 class MariaDbClient final : public MySqlClient {
+    // What a stop needs to reach the server again, by connection.
+    std::mutex m_optionsMutex;
+    std::map<MySqlHandle*, ConnectOptions> m_options;
+    // The window thread's connection whose call runs on the worker now.
+    MySqlHandle* m_busy = nullptr;
+    std::shared_ptr<Call> m_busyCall;
+
+    void stop(MySqlHandle* handle, const std::shared_ptr<Call>& call)
+    {
+        ConnectOptions options;
+        {
+            std::lock_guard lock(m_optionsMutex);
+            options = m_options[handle];
+        }
+        if (const unsigned long id = mysql_thread_id(my(handle)); id != 0)
+            killQuery(options, id);
+        if (call->waitFor(kKillWaitMs))
+            return;
+        // The server does not answer at all: the call ends with a lost connection.
+        if (const my_socket socket = mysql_get_socket(my(handle)); socket >= 0)
+            ::shutdown(socket, SHUT_RDWR);
+    }
+
+    // A call that may wait on the server: from the window's thread it runs on the
+    // worker while the window goes on; elsewhere, or without a window, right here.
+    template<class Work>
+    auto waited(MySqlHandle* handle, Work work) -> decltype(work())
+    {
+        const std::shared_ptr<StatementWait>& wait = accessServices().statementWait;
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!wait || !wait->runsOffThread() || !application || QThread::currentThread() != application->thread())
+            return work();
+        if (m_busy == handle && m_busyCall) {
+            // Asked again while its own call still waits (a timer of the window):
+            // after that call, never beside it.
+            m_busyCall->waitFor(-1);
+            return work();
+        }
+        decltype(work()) result{};
+        auto call = std::make_shared<Call>();
+        call->work = [&result, &work] { result = work(); };
+        MySqlHandle* const outerBusy = m_busy;
+        std::shared_ptr<Call> outerCall = m_busyCall;
+        m_busy = handle;
+        m_busyCall = call;
+        CallWorkers::instance().post(call);
+        wait->wait([call](int timeoutMs) { return call->waitFor(timeoutMs); }, [this, handle, call] { stop(handle, call); });
+        call->waitFor(-1);
+        m_busy = outerBusy;
+        m_busyCall = std::move(outerCall);
+        return result;
+    }
+
 public:
     MySqlHandle* init() override { return reinterpret_cast<MySqlHandle*>(mysql_init(nullptr)); }
 
@@ -30,22 +196,37 @@ public:
         // A silent reconnect would not be checked for TLS again.
         const my_bool reconnect = o.requireTls ? 0 : 1;
         mysql_optionsv(m, MYSQL_OPT_RECONNECT, &reconnect);
-        if (!mysql_real_connect(m, o.host.constData(), o.user.constData(), o.password.constData(), nullptr, o.port, nullptr,
-                                o.clientFlags))
+        if (!waited(handle, [&] {
+                return mysql_real_connect(m, o.host.constData(), o.user.constData(), o.password.constData(), nullptr, o.port,
+                                          nullptr, o.clientFlags)
+                    != nullptr;
+            }))
             return false;
+        {
+            std::lock_guard lock(m_optionsMutex);
+            m_options[handle] = o;
+        }
         // The library quietly stays in plain text with a server that offers no TLS
         // unless certificates are verified too; a connection asked for TLS must have it.
         return !o.requireTls || mysql_get_ssl_cipher(m) != nullptr;
     }
 
-    void close(MySqlHandle* handle) override { mysql_close(my(handle)); }
+    void close(MySqlHandle* handle) override
+    {
+        {
+            std::lock_guard lock(m_optionsMutex);
+            m_options.erase(handle);
+        }
+        mysql_close(my(handle));
+    }
     int selectDb(MySqlHandle* handle, const QByteArray& database) override
     {
-        return mysql_select_db(my(handle), database.constData());
+        return waited(handle, [&] { return mysql_select_db(my(handle), database.constData()); });
     }
     int realQuery(MySqlHandle* handle, QByteArrayView statement) override
     {
-        return mysql_real_query(my(handle), statement.data(), static_cast<unsigned long>(statement.size()));
+        return waited(
+            handle, [&] { return mysql_real_query(my(handle), statement.data(), static_cast<unsigned long>(statement.size())); });
     }
     MySqlResult* useResult(MySqlHandle* handle) override { return reinterpret_cast<MySqlResult*>(mysql_use_result(my(handle))); }
     std::vector<ColumnInfo> fetchFields(MySqlResult* result) override
@@ -100,7 +281,10 @@ public:
         out.truncate(static_cast<qsizetype>(written));
         return out;
     }
-    int refresh(MySqlHandle* handle, unsigned options) override { return mysql_refresh(my(handle), options); }
+    int refresh(MySqlHandle* handle, unsigned options) override
+    {
+        return waited(handle, [&] { return mysql_refresh(my(handle), options); });
+    }
     QByteArray serverInfo(MySqlHandle* handle) override { return QByteArray(mysql_get_server_info(my(handle))); }
     QByteArray clientInfo() override { return QByteArray(mysql_get_client_info()); }
     QByteArray hostInfo(MySqlHandle* handle) override { return QByteArray(mysql_get_host_info(my(handle))); }

@@ -107,6 +107,8 @@ QString TAdmAlterTable::typeText(const TAdmField& field, bool change) const
     default:
         break;
     }
+    if (field.Compressed)
+        text += QStringLiteral(" compressed");
     if (!field.Collation.isEmpty() && IsPlainWord(field.Collation))
         text += QStringLiteral(" collate ") + field.Collation;
     text += field.AllowNulls ? QStringLiteral(" null") : QStringLiteral(" not null");
@@ -121,8 +123,13 @@ QString TAdmAlterTable::typeText(const TAdmField& field, bool change) const
         text += QStringLiteral(" on update ") + field.OnUpdate.trimmed();
     if (field.TypeClass == tcInteger && field.AutoInc)
         text += QStringLiteral(" auto_increment");
+    if (field.Invisible)
+        text += QStringLiteral(" invisible");
     if (!field.Comment.isEmpty())
         text += QStringLiteral(" comment '") + escape(field.Comment) + QLatin1Char('\'');
+    // As the server wrote it: an expression, not a value typed by the user.
+    if (!field.Check.isEmpty())
+        text += QStringLiteral(" check (") + field.Check + QLatin1Char(')');
     return text;
 }
 

@@ -6,6 +6,7 @@
 #include "mysqlaccess/parser/mysqlparser.h"
 #include "mysqlaccess/utils/econverterror.h"
 #include "mysqlaccess/utils/fileutils.h"
+#include "platform/files.h"
 #include "platform/uiservice.h"
 
 #include <QDir>
@@ -40,10 +41,14 @@ void applyInteractiveFlag(TMySQLServer& server)
 
 QStringList readLines(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // A saved query is a text; a pipe or a device under its name is not read.
+    constexpr qint64 kMaxQueryFile = qint64(256) << 20;
+    const platform::SmallFileRead read = platform::readSmallFile(fileName, kMaxQueryFile);
+    if (!read.ok() || read.missing)
         return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    QString text = QString::fromUtf8(read.content);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;

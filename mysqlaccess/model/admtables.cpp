@@ -2,6 +2,7 @@
 
 #include "mysqlaccess/accessservices.h"
 #include "mysqlaccess/model/admmodel.h"
+#include "mysqlaccess/model/createtabletext.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/utils/vxstrutils.h"
@@ -11,7 +12,8 @@
 namespace mysqlaccess {
 namespace {
 
-constexpr quint32 kFirstWithFullColumns = 40100; // collation and comment per column
+constexpr quint32 kFirstWithFullColumns = 40100;   // collation and comment per column
+constexpr quint32 kFirstWithColumnChecks = 100201; // MariaDB 10.2.1
 
 struct TypeClassName {
     const char* name;
@@ -176,6 +178,8 @@ bool TAdmTable::LoadFields()
         field->Generated = extra.contains(QLatin1String("generated"), Qt::CaseInsensitive)
             || extra.contains(QLatin1String("virtual"), Qt::CaseInsensitive)
             || extra.contains(QLatin1String("persistent"), Qt::CaseInsensitive);
+        field->Invisible = extra.contains(QLatin1String("invisible"), Qt::CaseInsensitive);
+        field->Compressed = type.contains(QLatin1String("compressed"), Qt::CaseInsensitive);
         field->Unsigned = type.contains(QLatin1String("unsigned"));
         field->ZeroFilled = type.contains(QLatin1String("zerofill"));
         field->Binary = type.contains(QLatin1String("binary"));
@@ -210,6 +214,16 @@ bool TAdmTable::LoadFields()
         }
     }
     loader.ds.Close();
+    if (server.IntVer() >= kFirstWithColumnChecks) {
+        // A column's own CHECK shows nowhere but in the table's statement.
+        loader.open(QStringLiteral("show create table ") + AdmQuoteName(&server, Name));
+        if (!loader.ds.IsEmpty() && loader.ds.FieldCount() > 1) {
+            const QHash<QString, QString> checks = ColumnChecks(loader.ds.Fields(1)->AsString());
+            for (int i = 0; i < Fields.Count(); ++i)
+                Fields.GetItem(i)->Check = checks.value(Fields.GetItem(i)->Name);
+        }
+        loader.ds.Close();
+    }
     if (server.IntVer() >= TMySQLServer::kFirstWithTableStatus) {
         // By the exact name: a pattern would let "_" and "%" in the name match others.
         loader.open(QStringLiteral("show table status where Name = '") + server.EscapeString(Name) + QLatin1Char('\''));

@@ -82,6 +82,9 @@ struct TAdmField {
     QString Collation; // the column's own collation
     QString Comment;
     bool Generated = false; // a virtual or stored generated column
+    QString Check;          // the expression of the column's own CHECK
+    bool Invisible = false; // left out of "select *"
+    bool Compressed = false;
 
     // Stores the name; a known type name (exact case) sets TypeClass, others leave it.
     void SetFieldType(const QString& name);

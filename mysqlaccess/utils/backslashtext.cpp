@@ -30,6 +30,31 @@ QString BackslashEscaped(const QString& value)
     return out;
 }
 
+QString OneRowShown(const QString& value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        case 0:
+            out += QStringLiteral("\\0");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
 QString BackslashUnescaped(const QString& text)
 {
     QString out;

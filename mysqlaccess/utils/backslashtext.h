@@ -10,7 +10,11 @@ namespace mysqlaccess {
 // line break of their own would start a line of its own.
 QString BackslashEscaped(const QString& value);
 
-// The reverse. A backslash before any other character (a path typed by hand) stays.
+// A name shown on one row of a list, title, header, menu or status text: its line
+// breaks, tabs and NULs as \n \r \t \0, a backslash as it is. Never read back.
+QString OneRowShown(const QString& value);
+
+// The reverse of BackslashEscaped. A backslash before any other character (a path typed by hand) stays.
 QString BackslashUnescaped(const QString& text);
 
 } // namespace mysqlaccess

@@ -17,7 +17,7 @@ OneLineComboBox::OneLineComboBox(QWidget* parent)
 
 QString OneLineComboBox::shownText() const
 {
-    return isEditable() ? lineEdit()->displayText() : BackslashEscaped(currentText());
+    return isEditable() ? lineEdit()->displayText() : OneRowShown(currentText());
 }
 
 // QComboBox's own painting, with the label's text on one line.

@@ -9,7 +9,7 @@ namespace mysqlaccess {
 QString OneLineDelegate::displayText(const QVariant& value, const QLocale& locale) const
 {
     if (value.typeId() == QMetaType::QString)
-        return BackslashEscaped(value.toString());
+        return OneRowShown(value.toString());
     return QStyledItemDelegate::displayText(value, locale);
 }
 

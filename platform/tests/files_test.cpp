@@ -214,3 +214,37 @@ TEST(Files, SettingsPaths)
     }
     EXPECT_EQ(fromSettingsPath(QStringLiteral("a\\b\\c.ini")), QStringLiteral("a/b/c.ini"));
 }
+
+// A file read at start is refused by its kind and size before a byte is read: a
+// FIFO with no writer would block for ever, /dev/zero would fill the memory.
+TEST(Files, ASmallFileReadRefusesOtherKindsAndSizes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString exact = dir.filePath(QStringLiteral("exact"));
+    const QString large = dir.filePath(QStringLiteral("large"));
+    ASSERT_TRUE(platform::replaceFile(exact, QByteArray(16, 'x')).isEmpty());
+    ASSERT_TRUE(platform::replaceFile(large, QByteArray(17, 'x')).isEmpty());
+
+    const struct {
+        QString path;
+        QString error; // empty: read
+        bool missing;
+        qsizetype size;
+    } cases[] = {
+        {exact, {}, false, 16},
+        {dir.filePath(QStringLiteral("none")), {}, true, 0},
+        {large, QStringLiteral("it is larger than 16 bytes"), false, 0},
+        {fifo, QStringLiteral("it is a pipe, not a file"), false, 0},
+        {QStringLiteral("/dev/zero"), QStringLiteral("it is a device, not a file"), false, 0},
+        {dir.path(), QStringLiteral("it is a folder, not a file"), false, 0},
+    };
+    for (const auto& c : cases) {
+        const platform::SmallFileRead read = platform::readSmallFile(c.path, 16);
+        EXPECT_EQ(read.error, c.error) << qPrintable(c.path);
+        EXPECT_EQ(read.missing, c.missing) << qPrintable(c.path);
+        EXPECT_EQ(read.content.size(), c.size) << qPrintable(c.path);
+    }
+}

@@ -164,3 +164,44 @@ TEST(QtUiService, FileDialogSpeaksTheProgramsLanguage)
               time.section(u' ', 0, 0))
         << time.toStdString();
 }
+
+// An English program's file dialog is English throughout: its column titles, the
+// kind of an entry, its size and time, as the dialog's own list shows them.
+TEST(QtUiService, AnEnglishProgramsFileDialogIsEnglish)
+{
+    setUpGuiProgram(QCoreApplication::applicationName(), ProgramLanguage::English);
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("reports")));
+    QFile file(folder.filePath(QStringLiteral("report.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(24 * 1024, 'x'));
+    file.close();
+    QFileDialog dialog(nullptr, QStringLiteral("Save"), folder.path());
+    setUpFileDialog(dialog, FileDialogRequest{.folder = folder.path()}, QFileDialog::AcceptSave);
+    dialog.show();
+    auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(list, nullptr);
+    QAbstractItemModel* shown = list->model();
+    QStringList titles;
+    for (int column = 0; column < 4; ++column)
+        titles << shown->headerData(column, Qt::Horizontal).toString();
+    EXPECT_EQ(titles, QStringList({"Name", "Size", "Type", "Date Modified"}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shown->rowCount(list->rootIndex()) == 2; }, 5000));
+    QStringList rows;
+    for (int row = 0; row < 2; ++row) {
+        QStringList cells;
+        for (int column = 0; column < 3; ++column)
+            cells << shown->index(row, column, list->rootIndex()).data().toString();
+        rows << cells.join(u'|');
+    }
+    rows.sort();
+    ASSERT_EQ(rows.size(), 2);
+    // The file's type is the desktop's English name of its kind ("plain text document").
+    EXPECT_TRUE(rows[0].startsWith(QLatin1String("report.txt|24.00 KiB|"))) << qPrintable(rows[0]);
+    EXPECT_EQ(QString::fromLatin1(rows[0].toLatin1()), rows[0]);
+    EXPECT_EQ(rows[1], QLatin1String("reports||Folder"));
+    const QString time = shown->index(0, 3, list->rootIndex()).data().toString();
+    EXPECT_FALSE(time.contains(u'.')) << qPrintable(time); // not 14.12.2026
+    dialog.close();
+    setUpGuiProgram(QCoreApplication::applicationName(), ProgramLanguage::Russian);
+}

@@ -75,7 +75,9 @@ void useProgramTexts(QFileDialog& dialog)
     // Only the dialog's own widgets can take a proxy; a desktop's dialog speaks
     // the desktop's language anyway.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setProxyModel(new ProgramTextsProxy(&dialog));
+    // An English program (its default locale English) keeps Qt's own texts.
+    if (QLocale().language() == programLocale().language())
+        dialog.setProxyModel(new ProgramTextsProxy(&dialog));
     // The places on the left ("Компьютер") read whole.
     if (auto* places = dialog.findChild<QAbstractItemView*>(QStringLiteral("sidebar")); places && places->model()) {
         constexpr int kIconAndMargins = 48;

@@ -1,5 +1,7 @@
 #include "admin/grid/widgets/datasheetviewmodel.h"
 
+#include "mysqlaccess/utils/backslashtext.h"
+
 #include <QColor>
 #include <QGuiApplication>
 #include <QPalette>
@@ -18,8 +20,12 @@ const QString kRecordIndicator = QStringLiteral("\u25b6");
 QVariant DataSheetViewModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal) {
-        if (role == Qt::DisplayRole && SortMarker) {
-            const QString title = QIdentityProxyModel::headerData(section, orientation, role).toString();
+        if (role == Qt::DisplayRole) {
+            // A column name with line breaks on the header's one row.
+            const QString title
+                = mysqlaccess::OneRowShown(QIdentityProxyModel::headerData(section, orientation, role).toString());
+            if (!SortMarker)
+                return title;
             switch (SortMarker(section)) {
             case 1:
                 return title + kAscendingMarker;

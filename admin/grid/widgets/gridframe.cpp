@@ -1,6 +1,7 @@
 #include "admin/grid/widgets/gridframe.h"
 
 #include "mysqlaccess/databaseerror.h"
+#include "platform/files.h"
 #include "platform/replacingfile.h"
 #include "platform/uiservice.h"
 
@@ -14,6 +15,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QTableView>
+#include <cerrno>
 
 namespace quarim::gridframe {
 
@@ -298,10 +300,15 @@ void WriteTextFile(const QString& fileName, const QString& text)
 
 QString ReadTextFile(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw mysqlaccess::Exception(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, file.errorString()));
-    return QString::fromUtf8(file.readAll());
+    // A pipe or a device would never end; a text larger than this is no grid's.
+    constexpr qint64 kMaxTextFile = qint64(1) << 30;
+    const platform::SmallFileRead read = platform::readSmallFile(fileName, kMaxTextFile);
+    if (read.missing)
+        throw mysqlaccess::Exception(
+            QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, platform::systemErrorText(ENOENT)));
+    if (!read.ok())
+        throw mysqlaccess::Exception(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, read.error));
+    return QString::fromUtf8(read.content);
 }
 
 } // namespace quarim::gridframe

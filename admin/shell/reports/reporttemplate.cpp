@@ -1,7 +1,7 @@
 #include "admin/shell/reports/reporttemplate.h"
 
 #include "mysqlaccess/utils/backslashtext.h"
-#include "platform/replacingfile.h"
+#include "platform/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,10 +32,14 @@ void TReportTemplate::Clear()
 
 void TReportTemplate::LoadFromFile(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    // A report template is a small text; anything else is refused before it is read.
+    constexpr qint64 kMaxTemplateFile = qint64(16) << 20;
+    const platform::SmallFileRead read = platform::readSmallFile(fileName, kMaxTemplateFile);
+    if (read.missing)
         throw std::runtime_error(QStringLiteral("Cannot open file \"%1\".").arg(fileName).toStdString());
-    if (!FromText(file.readAll()))
+    if (!read.ok())
+        throw std::runtime_error(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, read.error).toStdString());
+    if (!FromText(read.content))
         throw std::runtime_error(QStringLiteral("\"%1\" is not a report template.").arg(fileName).toStdString());
     FileName = fileName;
     Modified = false;
@@ -43,7 +47,8 @@ void TReportTemplate::LoadFromFile(const QString& fileName)
 
 void TReportTemplate::SaveToFile(const QString& fileName)
 {
-    if (const QString reason = platform::replaceFile(fileName, ToText()); !reason.isEmpty())
+    // Its SQL is typed SQL: the owner's alone.
+    if (const QString reason = platform::replaceFile(fileName, ToText(), platform::kOwnerOnlyFile); !reason.isEmpty())
         throw std::runtime_error(QStringLiteral("Cannot create file \"%1\": %2").arg(fileName, reason).toStdString());
     FileName = fileName;
     Modified = false;

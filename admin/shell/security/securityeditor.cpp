@@ -1,5 +1,6 @@
 #include "admin/shell/security/securityeditor.h"
 
+#include "admin/shell/programcaption.h"
 #include "admin/shell/vxdialogs.h"
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/model/admmodel.h"
@@ -101,7 +102,7 @@ TSecurityEditor::~TSecurityEditor()
 
 QString TSecurityEditor::Caption() const
 {
-    return QStringLiteral("[Security Settings] Srv: ") + (AdmServer ? AdmServer->ConnectionName : QString());
+    return QStringLiteral("[Security Settings] Srv: ") + (AdmServer ? OneRowName(AdmServer->ConnectionName) : QString());
 }
 
 bool TSecurityEditor::AccountStatements() const

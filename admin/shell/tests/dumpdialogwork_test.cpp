@@ -203,7 +203,21 @@ TEST_F(DumpDialog, GoChecksInOrderBeforeTheQuestion)
     }
     m_work->Values.SourceServer = QStringLiteral("src");
     m_work->Values.TargetServer = QStringLiteral("trg");
-    EXPECT_EQ(m_work->ConfirmText(), QStringLiteral("Do you want to continue with the dump from src.db to trg.copy.?"));
+    // The question names where the dump goes: the file, the server or both.
+    const struct {
+        bool toFile;
+        bool toServer;
+        const char* text;
+    } questions[] = {
+        {true, false, "Do you want to continue with the dump from src.db to the file d.sql?"},
+        {false, true, "Do you want to continue with the dump from src.db to trg.copy?"},
+        {true, true, "Do you want to continue with the dump from src.db to the file d.sql and trg.copy?"},
+    };
+    for (const auto& q : questions) {
+        m_work->Boxes.Set(toDumpToFile, q.toFile);
+        m_work->Boxes.Set(toDumpToServer, q.toServer);
+        EXPECT_EQ(m_work->ConfirmText(), QLatin1String(q.text));
+    }
 
     m_work->Values.DumpFile.clear();
     m_work->Boxes.Set(toDumpToFile, true);

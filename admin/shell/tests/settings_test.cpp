@@ -56,6 +56,30 @@ TEST(SettingsStore, NamesKeepTheirCaseAndListAlphabetically)
     EXPECT_EQ(broken.readAll(), QByteArray("not a store\n"));
 }
 
+// A store named by QUARIM_SETTINGS that is no file is refused at once with its
+// reason (a FIFO would block the start, /dev/zero would fill the memory), and the
+// end of the session never writes over it.
+TEST(SettingsStore, AStoreThatIsNoFileIsRefusedWithItsReason)
+{
+    Folder f;
+    const QString fifo = f.file("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {{fifo, "it is a pipe, not a file"}, {QStringLiteral("/dev/zero"), "it is a device, not a file"}};
+    for (const auto& c : cases) {
+        SettingsStore store(c.path);
+        EXPECT_FALSE(store.load()) << qPrintable(c.path);
+        EXPECT_TRUE(store.errorText().contains(QLatin1String(c.reason))) << qPrintable(store.errorText());
+        EXPECT_TRUE(store.errorText().contains(c.path)) << qPrintable(store.errorText());
+        EXPECT_FALSE(store.save());
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
 // Two programs on one store: each writes only what it changed, into the file as
 // the other left it; a run that changed nothing writes nothing.
 TEST(SettingsStore, ASaveOfChangesKeepsWhatAnotherSavedMeanwhile)

@@ -1,6 +1,7 @@
 #include "admin/shell/widgets/tfrmdump.h"
 
 #include "admin/shell/handleexceptions.h"
+#include "admin/shell/programcaption.h"
 #include "mysqlaccess/widgets/onelinecombobox.h"
 #include "mysqlaccess/widgets/onelinedelegate.h"
 #include "platform/uiservice.h"
@@ -348,8 +349,9 @@ void TfrmDump::SetupWindow(const DumpSource& source)
 
 void TfrmDump::ShowProgress(const QString& text, qint64 maximum, qint64 position)
 {
-    if (Status->currentMessage() != text)
-        Status->showMessage(text);
+    // A table's name with line breaks stays on the status bar's one row.
+    if (const QString shown = OneRowName(text); Status->currentMessage() != shown)
+        Status->showMessage(shown);
     // 64-bit counts are scaled onto the bar's fixed range.
     if (maximum != m_progressMaximum || position != m_progressPosition) {
         m_progressMaximum = maximum;

@@ -1,5 +1,6 @@
 #include "admin/shell/widgets/tfrmdumpprog.h"
 
+#include "admin/shell/programcaption.h"
 #include "mysqlaccess/dump/mysqldump.h"
 
 #include <QHBoxLayout>
@@ -53,8 +54,9 @@ TfrmDumpProg::TfrmDumpProg(QWidget* parent)
 
 void TfrmDumpProg::ShowProgress(const QString& text, qint64 maximum, qint64 position)
 {
-    if (m_status->text() != text)
-        m_status->setText(text);
+    // A table's name with line breaks stays on the one row.
+    if (const QString shown = OneRowName(text); m_status->text() != shown)
+        m_status->setText(shown);
     if (maximum == m_maximum && position == m_position)
         return;
     m_maximum = maximum;

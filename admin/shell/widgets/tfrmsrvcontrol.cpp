@@ -50,7 +50,8 @@ TfrmSrvControl::TfrmSrvControl(std::vector<mysqlaccess::TAdmServer*> connections
     m_servers = new QListWidget(this);
     m_servers->setObjectName(QStringLiteral("lstServers"));
     for (mysqlaccess::TAdmServer* connection : connections) {
-        auto* item = new QListWidgetItem(picture(kPicConnectionClosed), connection->ConnectionName, m_servers);
+        auto* item = new QListWidgetItem(picture(connection->Active() ? kPicConnectionOpen : kPicConnectionClosed),
+                                         connection->ConnectionName, m_servers);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
         item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(connection)));

@@ -11,9 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 using namespace quarim;
@@ -155,4 +159,62 @@ TEST_F(TfrmTblDesignTest, EditedPreviewRunsAndTheCloseQuestionGuardsChanges)
         names << table->Fields.GetItem(i)->Name;
     EXPECT_TRUE(names.contains(QStringLiteral("title")));
     EXPECT_TRUE(names.contains(QStringLiteral("extra")));
+}
+
+// What the designer does not show (a column's CHECK, COMPRESSED, INVISIBLE, its
+// comment, collation and ON UPDATE, a generated column) is kept when another
+// attribute of the same column changes: the server's own statement for the table
+// afterwards differs only by what was changed.
+TEST_F(TfrmTblDesignTest, AChangeKeepsEveryAttributeTheDesignerDoesNotShow)
+{
+    exec(QStringLiteral("create table keep (id int primary key, c int check (c <> 13),"
+                        " v varchar(10) compressed invisible default 'x' comment 'hi',"
+                        " t timestamp not null default current_timestamp on update current_timestamp,"
+                        " s varchar(5) character set latin1 collate latin1_bin, gv int as (id + 1) virtual)"));
+    m_database->LoadTables();
+    const auto showCreate = [this] {
+        TMySQLDataset ds;
+        ds.SetServer(&m_database->Server());
+        ds.SetMacrosEnabled(false);
+        ds.SetSQL(QStringLiteral("show create table keep"));
+        ds.Open();
+        return ds.Fields(1)->AsString();
+    };
+    const QString before = showCreate();
+    QPointer<TfrmTblDesign> window = open(m_database->FindTable(QStringLiteral("keep")));
+    QTableWidget* fields = window->grdTableDef();
+    const auto select = [&](const char* name) {
+        fields->setCurrentCell(fields->findItems(QLatin1String(name), Qt::MatchExactly).first()->row(), 0);
+    };
+    const struct {
+        const char* column;
+        const char* length; // typed into Length; none: Allow Null clicked
+        const char* from;
+        const char* to;
+    } changes[] = {
+        {"c", "12", "`c` int(11)", "`c` int(12)"},
+        {"v", "12", "`v` varchar(10)", "`v` varchar(12)"},
+        {"s", "6", "`s` varchar(5)", "`s` varchar(6)"},
+        {"t", nullptr, "`t` timestamp NOT NULL", "`t` timestamp NULL"},
+    };
+    QString expected = before;
+    for (const auto& change : changes) {
+        select(change.column);
+        if (change.length) {
+            auto* length = window->findChild<QLineEdit*>(QStringLiteral("Length"));
+            length->selectAll();
+            QTest::keyClicks(length, QLatin1String(change.length));
+        } else {
+            auto* allowNull = window->findChild<QCheckBox*>(QStringLiteral("AllowNull"));
+            QTest::mouseClick(allowNull, Qt::LeftButton, {}, QPoint(4, allowNull->height() / 2));
+        }
+        ASSERT_TRUE(expected.contains(QLatin1String(change.from))) << change.from;
+        expected.replace(QLatin1String(change.from), QLatin1String(change.to));
+    }
+    answerPreview(true);
+    window->findChild<QAction*>(QStringLiteral("actSaveTable"))->trigger();
+    EXPECT_TRUE(window->Saved()) << qPrintable(m_ui->lines.join('\n') + '\n' + m_previewed);
+    EXPECT_EQ(showCreate(), expected) << qPrintable(m_previewed);
+    EXPECT_ANY_THROW(exec(QStringLiteral("insert into keep (id, c) values (1, 13)")));
+    delete window;
 }

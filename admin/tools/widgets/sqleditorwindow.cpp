@@ -261,10 +261,11 @@ void SqlEditorWindow::SetShowRawData(bool value)
 
 void SqlEditorWindow::KeepUnsavedWork()
 {
-    if (m_editor->Modified()
-        && sqlview::AppendRecoveredSql(sqlview::RecoveryFilePath(m_store.filePath()), windowTitle(), m_editor->toPlainText(),
-                                       QDateTime::currentDateTime()))
+    if (m_editor->Modified()) {
+        sqlview::KeepRecoveredSql(m_store.filePath(), windowTitle(), m_editor->toPlainText());
+        // Kept or said: closing asks nothing, the session ends either way.
         m_editor->SetModified(false);
+    }
     if (m_result.Active())
         m_sheet->PostPendingEdit();
 }

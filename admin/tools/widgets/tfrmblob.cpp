@@ -4,6 +4,7 @@
 #include "admin/shell/extools.h"
 #include "admin/tools/tableviewhost.h"
 #include "mysqlaccess/databaseerror.h"
+#include "platform/files.h"
 #include "platform/replacingfile.h"
 #include "platform/uiservice.h"
 
@@ -32,6 +33,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cerrno>
 
 #include <algorithm>
 
@@ -469,10 +471,15 @@ void TfrmBlob::WriteToField()
 
 void TfrmBlob::LoadFile(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw mysqlaccess::Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    m_blob.Content = file.readAll();
+    // The largest value a LONGBLOB statement can carry in practice; a pipe or a device is refused.
+    constexpr qint64 kMaxBlobFile = qint64(1) << 30;
+    platform::SmallFileRead read = platform::readSmallFile(fileName, kMaxBlobFile);
+    if (read.missing)
+        throw mysqlaccess::Exception(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, platform::systemErrorText(ENOENT)));
+    if (!read.ok())
+        throw mysqlaccess::Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, read.error));
+    m_blob.Content = std::move(read.content);
     WriteToField();
     ShowContent();
 }

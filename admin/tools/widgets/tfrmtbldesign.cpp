@@ -11,6 +11,7 @@
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/widgets/onelinedelegate.h"
 #include "platform/uiservice.h"
+#include "platform/widgets/windowtitle.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -40,6 +42,8 @@ const QStringList kTableTypes
 constexpr int kCommentLength = 60;
 constexpr quint32 kFirstWithOptionsExisting = 32301;
 constexpr quint32 kFirstWithOptionsNew = 32300;
+// Room beside a type's name in its column (the cell's margins and the completer's arrow).
+constexpr int kTypeColumnMargin = 24;
 
 // A cell editor that completes what is typed from a pick list: the first entry
 // starting with the text, the rest selected.
@@ -361,8 +365,8 @@ void TfrmTblDesign::SetupWindow()
     const quint32 intVer = m_database->Server().IntVer();
     const bool existing = !m_table->Name.isEmpty();
     if (existing) {
-        setWindowTitle(QStringLiteral("[Table Design] Srv: ") + connectionName() + QStringLiteral(" Db: ") + m_database->Name
-                       + QStringLiteral(" Table: ") + m_table->Name);
+        setWindowTitle(QStringLiteral("[Table Design] Srv: ") + OneRowName(connectionName()) + QStringLiteral(" Db: ")
+                       + OneRowName(m_database->Name) + QStringLiteral(" Table: ") + OneRowName(m_table->Name));
         try {
             m_design.Load(*m_table);
         } catch (const std::exception& e) {
@@ -380,8 +384,8 @@ void TfrmTblDesign::SetupWindow()
         m_checksum->setChecked(m_table->Checksum);
         m_delayKeyWrite->setChecked(m_table->DelayKeyWrite);
     } else {
-        setWindowTitle(QStringLiteral("[New Table] Srv: ") + connectionName() + QStringLiteral(" Db: ") + m_database->Name
-                       + QStringLiteral(" Table: New Table"));
+        setWindowTitle(QStringLiteral("[New Table] Srv: ") + OneRowName(connectionName()) + QStringLiteral(" Db: ")
+                       + OneRowName(m_database->Name) + QStringLiteral(" Table: New Table"));
         m_design.Clear();
         m_pages->setTabVisible(2, intVer >= kFirstWithOptionsNew);
         m_currentAutoInc->setText(QStringLiteral("No Value"));
@@ -399,6 +403,30 @@ void TfrmTblDesign::SetupWindow()
     m_design.Saved = true;
     m_loading = false;
     selectPropertyPage();
+    fitFrame();
+}
+
+void TfrmTblDesign::fitFrame()
+{
+    // Its frame in the main window: wide enough for its title and the whole Type column.
+    QWidget* frame = parentWidget() ? parentWidget() : this;
+    m_fields->resizeColumnToContents(1);
+    m_fields->setColumnWidth(
+        1,
+        std::max(m_fields->columnWidth(1),
+                 m_fields->fontMetrics().horizontalAdvance(QStringLiteral("mediumblob")) + kTypeColumnMargin));
+    const int grid = m_fields->verticalHeader()->width() + m_fields->horizontalHeader()->length() + 2 * m_fields->frameWidth()
+        + m_fields->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int borders = frame->width() - width();
+    int wanted = std::max({frame->width(), grid + borders, platform::titleRoom(*frame)});
+    if (frame != this && frame->parentWidget()) {
+        // Inside the main window's area: moved left as far as its new width needs.
+        const int area = frame->parentWidget()->width();
+        wanted = std::min(wanted, area);
+        if (frame->x() + wanted > area)
+            frame->move(std::max(0, area - wanted), frame->y());
+    }
+    frame->resize(wanted, frame->height());
 }
 
 void TfrmTblDesign::fillFieldGrid()

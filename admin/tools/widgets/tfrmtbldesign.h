@@ -104,6 +104,7 @@ private:
     void refreshIndexPickList();
     tabledesign::TableOptions options() const;
     void releaseTable();
+    void fitFrame();
     QString connectionName() const;
 
     const TAdminSettings& m_settings;
@@ -137,6 +138,7 @@ private:
     int m_pageShown = -1;
     bool m_loading = false;
     bool m_closed = false;
+    bool m_workKept = false;
 };
 
 } // namespace quarim

@@ -111,7 +111,8 @@ bool TfrmTblDesign::SaveTable(bool saveAs)
 
 bool TfrmTblDesign::CheckSaveChanges()
 {
-    if (m_design.Saved)
+    // Kept at the session's end: a save the ending cut short asks nothing again.
+    if (m_design.Saved || m_workKept)
         return true;
     if (auto* frame = parentWidget())
         frame->raise();
@@ -130,6 +131,7 @@ bool TfrmTblDesign::CheckSaveChanges()
 
 void TfrmTblDesign::KeepUnsavedWork()
 {
+    m_workKept = true;
     if (m_design.Saved || !m_table || !m_database)
         return;
     QStringList sql;
@@ -140,10 +142,9 @@ void TfrmTblDesign::KeepUnsavedWork()
     } catch (const std::exception&) {
         // A design that does not build any more is kept as far as it went: nothing.
     }
-    if (!sql.isEmpty()
-        && !sqlview::AppendRecoveredSql(sqlview::RecoveryFilePath(m_settings.Store().filePath()), windowTitle(),
-                                        sql.join(QStringLiteral("\r\n")), QDateTime::currentDateTime()))
-        return;
+    if (!sql.isEmpty())
+        sqlview::KeepRecoveredSql(m_settings.Store().filePath(), windowTitle(), sql.join(QStringLiteral("\r\n")));
+    // Kept or said: closing asks nothing, the session ends either way.
     m_design.Saved = true;
 }
 

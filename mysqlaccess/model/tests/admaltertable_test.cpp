@@ -1,5 +1,6 @@
 #include "mysqlaccess/model/admaltertable.h"
 #include "mysqlaccess/model/admmodel.h"
+#include "mysqlaccess/model/createtabletext.h"
 #include "mysqlaccess/tests/datasetfixture.h"
 #include "testsupport/scriptedmysqlclient.h"
 #include "testsupport/scriptedui.h"
@@ -278,4 +279,23 @@ TEST(AdmAlterTable, TablesMadeAndChangedOnTheServerReadBackWhole)
     EXPECT_TRUE(IsTimestampDefault(seen2->Default)) << qPrintable(seen2->Default);
     EXPECT_EQ(table->Indexes.FindIndex(QStringLiteral("two cols")), nullptr);
     EXPECT_NE(table->Indexes.FindIndex(QStringLiteral("one col")), nullptr);
+}
+
+// A column's own CHECK is read from the table's statement whatever its names and
+// texts hold; a table's constraint and a CHECK inside a comment or a name are none.
+TEST(AdmAlterTable, ColumnChecksAreReadFromTheTablesStatement)
+{
+    const QString statement = QStringLiteral("CREATE TABLE `odd (``x``, y)` (\n"
+                                             "  `c` int(11) DEFAULT NULL CHECK (`c` <> 13),\n"
+                                             "  `evil\ncol, CHECK (1)` varchar(5) DEFAULT 'a,b)' COMMENT 'no CHECK (here)' CHECK "
+                                             "(`evil\ncol, CHECK (1)` in ('(', ')')),\n"
+                                             "  `plain` int(11) DEFAULT NULL COMMENT 'CHECK (x)',\n"
+                                             "  `g` int(11) GENERATED ALWAYS AS (`c` + 1) VIRTUAL,\n"
+                                             "  PRIMARY KEY (`c`),\n"
+                                             "  CONSTRAINT `tc` CHECK (`c` < 100)\n"
+                                             ") ENGINE=InnoDB");
+    const QHash<QString, QString> checks = ColumnChecks(statement);
+    EXPECT_EQ(checks.size(), 2);
+    EXPECT_EQ(checks.value(QStringLiteral("c")), QStringLiteral("`c` <> 13"));
+    EXPECT_EQ(checks.value(QStringLiteral("evil\ncol, CHECK (1)")), QStringLiteral("`evil\ncol, CHECK (1)` in ('(', ')')"));
 }

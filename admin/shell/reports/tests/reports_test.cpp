@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace quarim;
 using mysqlaccess::TMySQLDataset;
 using mysqlaccess::TMySQLServer;
@@ -143,6 +145,32 @@ TEST(ReportQueryBuilder, RulesByServerVersion)
     // Without criteria the inner joins open the WHERE clause themselves.
     sql.Criteria.clear();
     EXPECT_EQ(sql.GetSQLText(session, 32315).at(2), QStringLiteral("WHERE (o.cust = customers.id)"));
+}
+
+// A saved template is the owner's alone (its SQL may hold anything typed), and a
+// template that is no file (a pipe would never end) is refused with its reason.
+TEST(ReportTemplate, SavedOwnerOnlyAndNoFileIsRefused)
+{
+    testsupport::TempFolder folder;
+    const QString saved = folder.filePath(QStringLiteral("r.rep"));
+    const mode_t umask = ::umask(022);
+    TReportTemplate report;
+    report.Title = QStringLiteral("t");
+    report.SQL = {QStringLiteral("select 'S3cret-probe'")};
+    report.SaveToFile(saved);
+    ::umask(umask);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(saved).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    const QString fifo = folder.filePath(QStringLiteral("pipe.rep"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    try {
+        TReportTemplate().LoadFromFile(fifo);
+        ADD_FAILURE() << "a pipe was read";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("it is a pipe"))) << e.what();
+    }
 }
 
 TEST(ReportTemplate, TextRoundTripAndRefusals)

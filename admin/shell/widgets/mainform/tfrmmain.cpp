@@ -13,6 +13,7 @@
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/widgets/onelinedelegate.h"
 #include "platform/uiservice.h"
+#include "platform/widgets/sessionend.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +25,9 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace quarim {
 
@@ -210,17 +214,27 @@ void TfrmMain::keepUnsavedWork()
             child->KeepUnsavedWork();
 }
 
-void TfrmMain::EndSession()
+void TfrmMain::EndSession(std::function<void()> ended, int mainLoopLevel)
 {
     keepUnsavedWork();
-    // A dialog's caller still holds the windows under it: they stay, the process ends.
-    if (!QApplication::activeModalWidget())
-        close();
-    if (isVisible()) {
-        savePlacement();
-        SaveConnections();
-        m_settings.Finish();
-    }
+    // On disk first, whatever the windows do next.
+    savePlacement();
+    SaveConnections();
+    m_settings.Finish();
+    // A question open now is left unanswered; the windows close only once the code
+    // that asked it has returned, never under its loop.
+    platform::endSessionInMainLoop(
+        mainLoopLevel,
+        [this, ended] {
+            close();
+            if (ended)
+                ended();
+        },
+        [] {
+            std::fprintf(stderr, "quarim: a window is still waiting for its server; the session ends without it\n");
+            std::fflush(stderr);
+            std::_Exit(0);
+        });
 }
 
 void TfrmMain::ExitProgram()

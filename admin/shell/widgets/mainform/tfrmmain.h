@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -71,9 +72,10 @@ public:
     // Closes the program once the running handler has returned (see closeEvent).
     void ExitProgram() override;
     // The session ends without the user (a logout, a termination signal): the
-    // children keep their unsaved work, the windows close without a question when
-    // no dialog is open, and the settings are written whatever happens.
-    void EndSession();
+    // children keep their unsaved work (saying what they cannot keep), the settings
+    // are written, the open questions close unanswered, and once back in the main
+    // loop (at mainLoopLevel) the windows close without a question and `ended` runs.
+    void EndSession(std::function<void()> ended = {}, int mainLoopLevel = 1);
     QWidget* FindDatabaseWindow(const mysqlaccess::TAdmDatabase* database) const override;
     QWidget* FindSQLWindow(const mysqlaccess::TAdmDatabase* database) const;
     QWidget* FindSecurityWindow(const mysqlaccess::TAdmServer* connection) const;

@@ -2,6 +2,7 @@
 #include "admin/shell/widgets/mainform/tfrmmain.h"
 
 #include "admin/shell/handleexceptions.h"
+#include "admin/shell/programcaption.h"
 #include "admin/shell/widgets/images.h"
 #include "mysqlaccess/utils/fmxutils.h"
 #include "platform/uiservice.h"
@@ -264,7 +265,9 @@ void TfrmMain::buildMenus()
             m_mnuWindow->addSeparator();
         for (int i = 0; i < windows.size(); ++i) {
             QMdiSubWindow* window = windows[i];
-            QAction* item = m_mnuWindow->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(window->windowTitle()));
+            // A title's own "&" is no shortcut.
+            QAction* item = m_mnuWindow->addAction(
+                QStringLiteral("&%1 %2").arg(i + 1).arg(OneRowName(window->windowTitle()).replace(u'&', QStringLiteral("&&"))));
             item->setCheckable(true);
             item->setChecked(window == m_mdi->activeSubWindow());
             connect(item, &QAction::triggered, this, [this, window] { m_mdi->setActiveSubWindow(window); });

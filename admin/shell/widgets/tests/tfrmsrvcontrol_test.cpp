@@ -1,4 +1,5 @@
 #include "admin/grid/tests/guievents.h"
+#include "admin/shell/widgets/images.h"
 #include "admin/shell/widgets/tfrmsrvcontrol.h"
 
 #include "mysqlaccess/model/admmodel.h"
@@ -282,3 +283,12 @@ TEST(SrvControl, AListingTheServerRefusesIsReportedByConnectionName)
 }
 
 } // namespace
+
+// Each connection's picture tells whether it is connected as the monitor opens.
+TEST_F(SrvControlTest, AConnectedConnectionShowsAsConnected)
+{
+    m_good.SetActive(true);
+    quarim::TfrmSrvControl form(std::vector<mysqlaccess::TAdmServer*>{&m_good, &m_dead});
+    EXPECT_EQ(form.lstServers()->item(0)->icon().cacheKey(), quarim::picture(quarim::kPicConnectionOpen).cacheKey());
+    EXPECT_EQ(form.lstServers()->item(1)->icon().cacheKey(), quarim::picture(quarim::kPicConnectionClosed).cacheKey());
+}

@@ -1,0 +1,105 @@
+// A statement that waits on its server runs off the window's thread: the window's
+// events go on, and Stop ends the statement (KILL QUERY from a second connection,
+// or, when the server does not answer at all, a cut connection).
+#include "mysqlaccess/accessservices.h"
+#include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/tests/datasetfixture.h"
+#include "mysqlaccess/widgets/statementwaitdialog.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace mysqlaccess;
+
+namespace {
+
+class StatementWaitTest : public test::ServerTest {
+protected:
+    void SetUpDatabase() override
+    {
+        ServerTest::SetUpDatabase();
+        exec(QStringLiteral("create table t (id int primary key)"));
+        AccessServices services;
+        services.statementWait = makeStatementWaitDialog();
+        installAccessServices(std::move(services));
+    }
+    void TearDown() override
+    {
+        installAccessServices({});
+        ServerTest::TearDown();
+    }
+    // Presses Stop once the wait window has been up for a few ticks of a window
+    // timer: the events go on while the statement waits.
+    void stopWhenShown()
+    {
+        auto* ticker = new QTimer(qApp);
+        QObject::connect(ticker, &QTimer::timeout, ticker, [this, ticker] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != QLatin1String("frmStatementWait"))
+                return;
+            if (++m_ticksShown < 3)
+                return;
+            m_shown = true;
+            ticker->deleteLater();
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnStop")), Qt::LeftButton);
+        });
+        ticker->start(50);
+    }
+
+    int m_ticksShown = 0;
+    bool m_shown = false;
+};
+
+TEST_F(StatementWaitTest, StopEndsAStatementThatWaitsForALock)
+{
+    TMySQLServer holder;
+    test::configure(holder, db());
+    holder.SetDatabaseName(databaseName());
+    holder.Open();
+    holder.ExecSQL(QStringLiteral("lock tables t write"));
+
+    stopWhenShown();
+    const QString error = test::errorOf([this] { m_server.ExecSQL(QStringLiteral("insert into t values (1)")); });
+    EXPECT_TRUE(m_shown);
+    EXPECT_TRUE(error.contains(QLatin1String("1317"))) << qPrintable(error); // query execution was interrupted
+    holder.ExecSQL(QStringLiteral("unlock tables"));
+    // The connection serves the next statement.
+    m_server.ExecSQL(QStringLiteral("insert into t values (2)"));
+}
+
+// A server that takes the connection and never says a word: its KILL cannot reach
+// it either, so Stop cuts the connection.
+TEST_F(StatementWaitTest, StopCutsTheConnectionOfAServerThatNeverAnswers)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    TMySQLServer silent;
+    test::configure(silent, db());
+    silent.SetHost(QStringLiteral("127.0.0.1"));
+    silent.SetPort(ntohs(address.sin_port));
+    stopWhenShown();
+    const QString error = test::errorOf([&] { silent.Open(); });
+    EXPECT_TRUE(m_shown);
+    EXPECT_NE(error, QStringLiteral("<no error>"));
+    EXPECT_FALSE(silent.Connected());
+    ::close(listener);
+}
+
+} // namespace
