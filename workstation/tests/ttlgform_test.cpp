@@ -24,6 +24,7 @@
 #include "workstation/telegrams/widgets/ttlgform.h"
 #include "workstation/telegrams/widgets/ttlgstat.h"
 
+#include "platform/codepage.h"
 #include "testsupport/demodatabasetest.h"
 #include "testsupport/fakecentre.h"
 #include "testsupport/files.h"
@@ -35,6 +36,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -227,6 +229,74 @@ TEST_F(TTlgFormTest, ATypedTelegramIsPaidInThePaymentWindowStoredLinkedAndQueued
     // The list shows the new row.
     ASSERT_EQ(1, m_windows->AllTlgForm().DBGridEh1()->rowCount());
     EXPECT_EQ(QStringLiteral("Очередь"), m_windows->AllTlgForm().DBGridEh1()->item(0, 3)->text());
+}
+
+// Pasted or typed, a field keeps only what the telegram's code page carries, and a
+// one-line field one line; what is left out is told. What the form shows is what
+// is stored, charged and queued.
+TEST_F(TTlgFormTest, PastedTextIsStoredAsShownOrRefusedWithItsReason)
+{
+    const auto paste = [](QWidget* field, const QString& text) {
+        QApplication::clipboard()->setText(text);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    };
+    QString address, dest, memo, sign, refusals, words;
+    m_pay = [](TFormPay_In& form) {
+        form.btnOK()->click();
+        return form.result() == QDialog::Accepted;
+    };
+    m_windows->SetEntryRunner([&](TTlgForm& form) {
+        typeTelegram(form);
+        form.show();
+        form.E_address()->clear();
+        paste(form.E_address(), QStringLiteral("ЛЕНИНА 5\nКВ 2\t3"));
+        refusals += form.L_Refusal()->text() + u'|';
+        form.E_dest()->clear();
+        paste(form.E_dest(), QStringLiteral("RENÉE 😀 HELLO"));
+        refusals += form.L_Refusal()->text() + u'|';
+        form.Memo1()->clear();
+        paste(form.Memo1(), QStringLiteral("ПРИЕЗЖАЮ 😀 ЗАВТРА\nВСТРЕЧАЙ"));
+        refusals += form.L_Refusal()->text() + u'|';
+        form.E_signature()->clear();
+        form.E_signature()->setFocus();
+        QTest::keyClicks(form.E_signature(), QStringLiteral("ПЕТР€Ω"));
+        refusals += form.L_Refusal()->text();
+        form.TextChange();
+        address = form.E_address()->text();
+        dest = form.E_dest()->text();
+        memo = form.Memo1()->toPlainText();
+        sign = form.E_signature()->text();
+        words = form.StatusPanel(1)->text();
+        form.NSend()->trigger();
+    });
+    m_windows->AllTlgForm().NNewClick();
+
+    EXPECT_EQ(QStringLiteral("ЛЕНИНА 5 КВ 2 3"), address);
+    EXPECT_EQ(QStringLiteral("RENE  HELLO"), dest);
+    EXPECT_EQ(QStringLiteral("ПРИЕЗЖАЮ  ЗАВТРА\nВСТРЕЧАЙ"), memo);
+    EXPECT_EQ(QStringLiteral("ПЕТР€"), sign); // the euro sign is in 1251, omega is not
+    const QStringList told = refusals.split(u'|');
+    ASSERT_EQ(4, told.size()) << refusals.toStdString();
+    EXPECT_EQ(QStringLiteral("Перевод строки и табуляция заменены пробелом: это поле в одну строку"), told[0]);
+    EXPECT_EQ(QStringLiteral("Не принято: «É», «😀» — этих знаков нет в кодовой странице телеграммы (1251)"), told[1]);
+    EXPECT_TRUE(told[2].contains(QStringLiteral("«😀»"))) << told[2].toStdString();
+    EXPECT_TRUE(told[3].contains(QStringLiteral("«Ω»"))) << told[3].toStdString();
+    // ТОМСК ЛЕНИНА 5 КВ 2 3 RENE HELLO ПРИЕЗЖАЮ ЗАВТРА ВСТРЕЧАЙ ПЕТР€: the emoji is no word.
+    EXPECT_EQ(QStringLiteral("Слов 13"), words);
+
+    const QString text = value(QStringLiteral("select text from tlg"));
+    EXPECT_TRUE(text.contains(QStringLiteral("ЛЕНИНА 5 КВ 2 3 RENE  HELLO"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(u'?')) << text.toStdString();
+    ASSERT_EQ(1, outgoingFiles().size());
+    QDirIterator it(m_dir.filePath(QStringLiteral("output")), QDir::Files, QDirIterator::Subdirectories);
+    QFile queued(it.next());
+    ASSERT_TRUE(queued.open(QIODevice::ReadOnly));
+    const QByteArray bytes = queued.readAll();
+    EXPECT_TRUE(bytes.contains(platform::fromUnicode(QStringLiteral("ЛЕНИНА 5 КВ 2 3 RENE  HELLO"), platform::CodePage::Cp1251)))
+        << bytes.toHex().toStdString();
+    EXPECT_FALSE(bytes.contains('?'));
+    EXPECT_FALSE(bytes.contains('\t'));
 }
 
 TEST_F(TTlgFormTest, RememberStoresWithoutPaymentAndTheFormKeepsItsSettings)
