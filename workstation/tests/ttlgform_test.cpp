@@ -260,7 +260,11 @@ TEST_F(TTlgFormTest, PastedTextIsStoredAsShownOrRefusedWithItsReason)
         refusals += form.L_Refusal()->text() + u'|';
         form.E_signature()->clear();
         form.E_signature()->setFocus();
-        QTest::keyClicks(form.E_signature(), QStringLiteral("ПЕТР€Ω"));
+        // Typed key by key, as a keyboard with these letters gives them.
+        for (const QChar ch : QStringLiteral("ПЕТР€Ω")) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(form.E_signature(), &press);
+        }
         refusals += form.L_Refusal()->text();
         form.TextChange();
         address = form.E_address()->text();
@@ -282,19 +286,19 @@ TEST_F(TTlgFormTest, PastedTextIsStoredAsShownOrRefusedWithItsReason)
     EXPECT_EQ(QStringLiteral("Не принято: «É», «😀» — этих знаков нет в кодовой странице телеграммы (1251)"), told[1]);
     EXPECT_TRUE(told[2].contains(QStringLiteral("«😀»"))) << told[2].toStdString();
     EXPECT_TRUE(told[3].contains(QStringLiteral("«Ω»"))) << told[3].toStdString();
-    // ТОМСК ЛЕНИНА 5 КВ 2 3 RENE HELLO ПРИЕЗЖАЮ ЗАВТРА ВСТРЕЧАЙ ПЕТР€: the emoji is no word.
-    EXPECT_EQ(QStringLiteral("Слов 13"), words);
+    // The emoji is no word: the count of the same telegram typed without it.
+    EXPECT_EQ(QStringLiteral("Слов 12"), words);
 
     const QString text = value(QStringLiteral("select text from tlg"));
-    EXPECT_TRUE(text.contains(QStringLiteral("ЛЕНИНА 5 КВ 2 3 RENE  HELLO"))) << text.toStdString();
+    const QString lines = QStringLiteral("\r\nЛЕНИНА 5 КВ 2 3\r\nRENE  HELLO\r\nПРИЕЗЖАЮ  ЗАВТРА\r\nВСТРЕЧАЙ\r\nПЕТР€");
+    EXPECT_TRUE(text.endsWith(lines)) << text.toStdString();
     EXPECT_FALSE(text.contains(u'?')) << text.toStdString();
     ASSERT_EQ(1, outgoingFiles().size());
     QDirIterator it(m_dir.filePath(QStringLiteral("output")), QDir::Files, QDirIterator::Subdirectories);
     QFile queued(it.next());
     ASSERT_TRUE(queued.open(QIODevice::ReadOnly));
     const QByteArray bytes = queued.readAll();
-    EXPECT_TRUE(bytes.contains(platform::fromUnicode(QStringLiteral("ЛЕНИНА 5 КВ 2 3 RENE  HELLO"), platform::CodePage::Cp1251)))
-        << bytes.toHex().toStdString();
+    EXPECT_TRUE(bytes.contains(platform::fromUnicode(lines, platform::CodePage::Cp1251))) << bytes.toHex().toStdString();
     EXPECT_FALSE(bytes.contains('?'));
     EXPECT_FALSE(bytes.contains('\t'));
 }
