@@ -40,6 +40,8 @@ bool DbWaitDialog::Waiting(const QString& what, int seconds, bool offerGiveUp)
         m_offered = false;
         m_offer->hide();
         m_giveUp->hide();
+        m_what->setText(QStringLiteral("Ждем %1: %2 с").arg(what).arg(seconds));
+        adjustSize();
         show();
     }
     m_what->setText(QStringLiteral("Ждем %1: %2 с").arg(what).arg(seconds));
@@ -48,6 +50,8 @@ bool DbWaitDialog::Waiting(const QString& what, int seconds, bool offerGiveUp)
         m_offer->show();
         m_giveUp->show();
         m_giveUp->setFocus();
+        // Grown to hold the offer: a window manager need not do it.
+        adjustSize();
     }
     QApplication::processEvents();
     return m_givenUp;
