@@ -155,6 +155,7 @@ private:
     void loadCommandNames();
     void firstActivation();
     bool connectMain();
+    void upgradeSchema();
     void startModules();
     void startModuleProgram(const QString& fileName);
     void readWorkplace();
