@@ -165,7 +165,8 @@ TEST_F(PaymentFailuresTest, AHangingServerOffersAWayOutAndTheRetryStoresOnce)
     ASSERT_EQ(1, m_ui->lines.size()) << m_ui->lines.join('\n').toStdString();
     EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("Платеж не записан: окно платежа открыто для повтора")))
         << m_ui->lines[0].toStdString();
-    EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("Запрос прерван: сервер MySQL не ответил за 2 с")))
+    EXPECT_TRUE(m_ui->lines[0].endsWith(QStringLiteral("платежа открыто для повтора.\\nЗапрос прерван: сервер MySQL не "
+                                                       "ответил за 2 с")))
         << m_ui->lines[0].toStdString();
     EXPECT_EQ(form, FormPay_In());
     EXPECT_TRUE(form->isVisible());
