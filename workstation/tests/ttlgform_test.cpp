@@ -303,6 +303,41 @@ TEST_F(TTlgFormTest, PastedTextIsStoredAsShownOrRefusedWithItsReason)
     EXPECT_FALSE(bytes.contains('\t'));
 }
 
+// The payment window of a telegram with a long addressee shows «Кому» whole, on
+// as many lines as it takes.
+TEST_F(TTlgFormTest, TheTariffLinesShowALongAddresseeWhole)
+{
+    const QString addressee = QStringLiteral("ИВАНОВУ ИВАНУ ИВАНОВИЧУ ДЛЯ ПЕТРОВОЙ МАРИИ СЕРГЕЕВНЫ ОТДЕЛ КАДРОВ ЗАВОДА "
+                                             "ИМЕНИ КУЙБЫШЕВА КАБИНЕТ 12");
+    int lines = 0;
+    bool whole = false;
+    m_pay = [&](TFormPay_In& form) {
+        form.resize(560, 600);
+        form.show();
+        QTableWidget* grid = form.StringGrid();
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            if (!grid->item(row, 0) || grid->item(row, 0)->text() != QStringLiteral("Кому"))
+                continue;
+            const QFontMetrics metrics(grid->font());
+            lines = grid->rowHeight(row) / metrics.lineSpacing();
+            const int width = grid->columnWidth(1);
+            whole = metrics.boundingRect(QRect(0, 0, width, 1 << 16), Qt::TextWrapAnywhere, grid->item(row, 1)->text()).height()
+                    <= grid->rowHeight(row)
+                && grid->item(row, 1)->text() == addressee && grid->item(row, 1)->toolTip() == addressee;
+        }
+        return false;
+    };
+    m_windows->SetEntryRunner([&](TTlgForm& form) {
+        typeTelegram(form);
+        form.E_dest()->setText(addressee);
+        form.TextChange();
+        form.NRemember()->trigger();
+    });
+    m_windows->AllTlgForm().NNewClick();
+    EXPECT_GE(lines, 2);
+    EXPECT_TRUE(whole);
+}
+
 TEST_F(TTlgFormTest, RememberStoresWithoutPaymentAndTheFormKeepsItsSettings)
 {
     m_pay = [](TFormPay_In& form) {
