@@ -147,7 +147,9 @@ bool TAdminSettings::Finish()
     SaveSettings();
     if (m_exTools)
         m_exTools->WriteBack();
-    return m_store.save();
+    // What this run changed, into the file as it is now: another Quarim may have
+    // saved since this one read it.
+    return m_store.saveChanges();
 }
 
 TExTools& TAdminSettings::GetExTools()
