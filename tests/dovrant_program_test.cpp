@@ -84,7 +84,7 @@ TEST_F(DovrantEndToEnd, RunsTheModulesAndClosesThem)
     // The hub listens on the configured port.
     testsupport::HubTestClient observer;
     ASSERT_TRUE(observer.connectTo(hubPort));
-    ASSERT_TRUE(observer.registerAs(9));
+    ASSERT_TRUE(observer.registerAs(8)); // in `modules`, not started
     ASSERT_TRUE(observer.receiveCommand(101));
 
     inst.terminate();
@@ -102,7 +102,7 @@ TEST_F(DovrantEndToEnd, RunsTheModulesAndClosesThem)
     EXPECT_EQ(1, journal.count(QStringLiteral("3 Программа остановлена")));
     for (qsizetype i = stopped + 1; i < journal.size(); ++i)
         EXPECT_TRUE(journal[i].startsWith(QStringLiteral("3 Отсоединился"))) << journal[i].toStdString();
-    EXPECT_TRUE(journal.contains("2 Успешная передача команды Закрыть для ID=9 X400 ")) << journal.join('\n').toStdString();
+    EXPECT_TRUE(journal.contains("2 Успешная передача команды Закрыть для ID=8 MAIL ")) << journal.join('\n').toStdString();
     // The demo operator's shift is from another day: once the first check tick has
     // run, it asks about a new shift, and the register (not in use) cannot open one.
     const QStringList newShift{"question\tWinZelk Телефонно-телеграфный пункт\tТекущая смена открыта 12.01.2026\\nОткрыть смену?",

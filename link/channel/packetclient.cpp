@@ -9,6 +9,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -141,6 +142,7 @@ void CPacketClient::Execute(QString host, int port)
     common::hubframe::FrameReceiver receiver(kReceiveBufferSize, kPacketCapacity);
     bool wasConnected = false;
     bool packetReceived = false;
+    milliseconds retry = m_timing.retryFirst;
     QByteArray piece;
     // Only a stop cuts a pause short, so posts never speed up the attempts.
     const auto pause = [this](milliseconds wait) {
@@ -159,10 +161,20 @@ void CPacketClient::Execute(QString host, int port)
                 wasConnected = false;
                 if (!report(&HubEvents::OnHubDisconnect))
                     break;
-                if (!packetReceived) {
-                    pause(m_timing.emptyConnectionRetry);
-                    continue;
+                if (packetReceived) {
+                    retry = m_timing.retryFirst;
+                } else {
+                    const int seconds = static_cast<int>(std::chrono::ceil<std::chrono::seconds>(retry).count());
+                    if (!platform::runInUiThread([this, seconds] {
+                            if (m_events)
+                                m_events->OnHubRefused(seconds);
+                        }))
+                        break;
                 }
+                pause(retry);
+                if (!packetReceived)
+                    retry = std::min(retry * 2, m_timing.retryLongest);
+                continue;
             }
             if (client.Connect(host, port, &m_stop, m_timing.connectTimeout)) {
                 receiver.clear();

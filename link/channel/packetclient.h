@@ -17,10 +17,12 @@ namespace vorlink {
 // The waits of the hub client; tests may shorten them.
 struct HubClientTiming {
     std::chrono::milliseconds connectRetry{200};
-    // After a connection that ended before a whole packet came: a peer that
-    // accepts and closes at once is not dialled in a tight loop (the channel to
-    // the centre waits as long in the same case).
-    std::chrono::milliseconds emptyConnectionRetry{10000};
+    // After a connection ended, the next try waits: first this long, and while
+    // the hub keeps closing before it answers (the id is held by another link
+    // program, or the peer is no hub) twice as long each time up to the
+    // longest. Two link programs on one hub never dial in a tight loop.
+    std::chrono::milliseconds retryFirst{1000};
+    std::chrono::milliseconds retryLongest{30000};
     // Posts, stops and the hub's bytes wake the thread at once; this wait only
     // bounds an idle pass, so a long one keeps an idle client off the CPU.
     std::chrono::milliseconds idleWait{1000};

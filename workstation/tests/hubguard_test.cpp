@@ -217,17 +217,20 @@ TEST_F(HubGuardTest, OnlyARegisteredModuleSpeaksAndOnlyAsItself)
     }
     EXPECT_TRUE(m_core->Services().modules.IsModuleConnected(common::hubmodule::kCash));
 
-    // One connection per module: a peer that registers as the cash module takes the
-    // id over, and from then on it is the one the register's answers are taken from.
+    // A live module keeps its id: a peer that registers as the cash module is
+    // refused and closed, and the register's answers still come from ombrin.
     HubTestClient usurper;
     ASSERT_TRUE(usurper.connectTo(hubPort()));
     ASSERT_TRUE(usurper.registerAs(common::hubmodule::kCash));
-    ASSERT_TRUE(usurper.receiveCommand(common::hubcommand::kMinimise));
-    EXPECT_TRUE(journalHas(QStringLiteral("3 Клиент с ID=2 Cash  с адреса 127.0.0.1 заменён новым соединением с адреса "
-                                          "127.0.0.1, прежнее соединение закрыто")));
-    ASSERT_TRUE(usurper.send(cashAnswer(302, "Касса взломана")));
-    EXPECT_TRUE(waitUntil([&] { return !m_ui->lines.isEmpty(); }));
-    EXPECT_EQ(kCashBox + QStringLiteral("Касса взломана"), m_ui->lines.join('\n'));
+    EXPECT_FALSE(usurper.receiveCommand(common::hubcommand::kMinimise).has_value());
+    EXPECT_TRUE(usurper.waitClosed());
+    EXPECT_TRUE(journalHas(QStringLiteral("4 Регистрация с ID=2 Cash  с адреса 127.0.0.1 отклонена: модуль уже подключён с "
+                                          "адреса 127.0.0.1, соединение закрыто")));
+    const int shiftBefore = registerShift();
+    EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MXReportClick());
+    EXPECT_EQ(shiftBefore, registerShift());
+    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
+    EXPECT_TRUE(m_core->Services().modules.IsModuleConnected(common::hubmodule::kCash));
 }
 
 // A cash box waits for its OK on the UI thread; the hub goes on meanwhile.

@@ -13,6 +13,10 @@ public:
     virtual void OnHubPacket(const QByteArray& packet) { (void)packet; }
     virtual void OnHubConnect() {}
     virtual void OnHubDisconnect() {}
+    // The hub closed the connection before answering the registration: the id
+    // is held by another program or not the installation's. The next try comes
+    // after `retrySeconds`.
+    virtual void OnHubRefused(int retrySeconds) { (void)retrySeconds; }
 };
 
 // The link to the workstation's module hub. The default never connects.

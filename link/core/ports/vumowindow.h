@@ -66,6 +66,8 @@ public:
     // The tray image: 0 to 4 the activity animation, 5 to 9 the channel states, 10 no link.
     virtual void setTrayIndex(int index) { (void)index; }
     virtual void showKeepAlive(const QString& text) { (void)text; }
+    // The state of the registration with the workstation's hub; empty: registered or trying.
+    virtual void showHubState(const QString& text) { (void)text; }
     virtual void showStopSoundButton(bool visible) { (void)visible; }
     virtual void showScanCountdown(const QString& text) { (void)text; }
     virtual void showOutCount(int count) { (void)count; }

@@ -66,7 +66,12 @@ void VumoEngine::OnHubPacket(const QByteArray& packet)
     const auto command = common::hubpacket::readInt32(reinterpret_cast<const unsigned char*>(packet.constData()),
                                                       common::hubpacket::kCommandOffset);
     switch (command) {
-    case common::hubcommand::kMinimise:
+    case common::hubcommand::kMinimise: // the hub's answer to the registration
+        if (m_hubRefusalSaid) {
+            m_hubRefusalSaid = false;
+            info(QStringLiteral("Dovrant принял регистрацию программы как модуля 7"));
+            m_window.showHubState(QString());
+        }
         m_window.minimizeWindow();
         break;
     case common::hubcommand::kRestore:
@@ -87,6 +92,18 @@ void VumoEngine::OnHubConnect()
     const common::ModulePacket registration(common::hubmodule::kLink, common::hubmodule::kHub, common::hubcommand::kRegister,
                                             kHubRegistrationLength);
     m_services.hub->Post(QByteArray(reinterpret_cast<const char*>(registration.data()), registration.length()));
+}
+
+void VumoEngine::OnHubRefused(int retrySeconds)
+{
+    if (m_hubRefusalSaid)
+        return;
+    m_hubRefusalSaid = true;
+    m_journal.AddText(QStringLiteral("Dovrant закрыл соединение, не приняв регистрацию как модуля 7: номер занят другой "
+                                     "программой связи (или не разрешён). Следующая попытка через %1 с, затем реже, до 30 с")
+                          .arg(retrySeconds),
+                      kJournalError);
+    m_window.showHubState(QStringLiteral("ID 7 в Dovrant занят"));
 }
 
 void VumoEngine::OnPerforatorStatus()

@@ -82,6 +82,7 @@ public:
     // Registers as the link module.
     void OnHubConnect() override;
     void OnHubDisconnect() override {}
+    void OnHubRefused(int retrySeconds) override;
 
     // The tape station's reports.
     void OnPerforatorStatus() override;
@@ -124,6 +125,7 @@ private:
     SchemaPrintCopies m_schemaCopies{};
     LineProtocol m_line;
     int m_scanCountdown = kStartScanCountdown;
+    bool m_hubRefusalSaid = false; // said once until the hub takes the registration
     int m_tickDivider = 0;
     int m_trayIndex = -1;
     bool m_destroyed = false;

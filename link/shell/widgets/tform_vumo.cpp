@@ -314,6 +314,11 @@ QWidget* TForm_Vumo::buildHeader()
     m_stopSound->setVisible(false);
     connect(m_stopSound, &QPushButton::clicked, this, &TForm_Vumo::Button_StopSoundClick);
     connectionGrid->addWidget(m_stopSound, 4, 1);
+    m_hubState = new QLabel;
+    m_hubState->setObjectName(QStringLiteral("Label_HubState"));
+    m_hubState->setStyleSheet(QStringLiteral("color: red"));
+    m_hubState->hide(); // shown only while there is something to say
+    connectionGrid->addWidget(m_hubState, 7, 0, 1, 2);
     m_keepAlive = new QLabel;
     m_keepAlive->setObjectName(QStringLiteral("Label_LineControlTimeOut"));
     connectionGrid->addWidget(m_keepAlive, 6, 0);
@@ -661,6 +666,12 @@ void TForm_Vumo::showTickDisplays(const TickDisplays& displays)
 void TForm_Vumo::setTrayIndex(int index)
 {
     m_tray->setIcon(trayIcon(index));
+}
+
+void TForm_Vumo::showHubState(const QString& text)
+{
+    m_hubState->setText(text);
+    m_hubState->setVisible(!text.isEmpty());
 }
 
 void TForm_Vumo::showKeepAlive(const QString& text)

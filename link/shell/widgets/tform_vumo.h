@@ -142,6 +142,7 @@ public:
     void showTickDisplays(const TickDisplays& displays) override;
     void setTrayIndex(int index) override;
     void showKeepAlive(const QString& text) override;
+    void showHubState(const QString& text) override;
     void showStopSoundButton(bool visible) override;
     void showScanCountdown(const QString& text) override;
     void showOutCount(int count) override;
@@ -241,6 +242,7 @@ private:
     QLabel* m_arrowUp = nullptr;
     QLabel* m_arrowDown = nullptr;
     QLabel* m_keepAlive = nullptr;
+    QLabel* m_hubState = nullptr;
     QPushButton* m_stopSound = nullptr;
     std::unique_ptr<VumoEngine> m_engine;
     bool m_closing = false;

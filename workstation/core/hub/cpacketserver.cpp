@@ -26,6 +26,8 @@ bool CPacketServer::Start(int slotCount, int port, std::uint32_t address)
     m_server = std::make_unique<CTcpIpPacketServer>(slotCount);
     m_server->setAcceptFilter(m_onAccept);
     m_reportedState.assign(static_cast<std::size_t>(slotCount > 0 ? slotCount : 0), 0);
+    for (int i = 0; i < m_server->slotCount(); ++i)
+        m_server->slot(i).setOnQueued([this] { Wake(); });
     if (!m_server->Listen(port, address))
         return false;
     m_stop = false;
@@ -108,8 +110,25 @@ void CPacketServer::Execute()
         }
         if (!active)
             continue;
-        for (int i = 0; i < m_server->slotCount() && !m_stop.load(); ++i)
-            reportSlot(i);
+        // Ends first, so a restarted module finds its old connection gone; then
+        // the connections known before this pass: what they sent is handled
+        // before a connection accepted now is counted against them.
+        for (int i = 0; i < m_server->slotCount() && !m_stop.load(); ++i) {
+            unsigned char& state = m_reportedState[static_cast<std::size_t>(i)];
+            if (state == 1 && !m_server->slot(i).IsConnected()) {
+                state = 0;
+                if (m_onDisconnect)
+                    m_onDisconnect(m_server->slot(i));
+            }
+        }
+        for (int i = 0; i < m_server->slotCount() && !m_stop.load(); ++i) {
+            if (m_reportedState[static_cast<std::size_t>(i)] == 1)
+                reportSlot(i);
+        }
+        for (int i = 0; i < m_server->slotCount() && !m_stop.load(); ++i) {
+            if (m_reportedState[static_cast<std::size_t>(i)] == 0)
+                reportSlot(i);
+        }
     }
 }
 

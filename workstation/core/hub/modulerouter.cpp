@@ -57,27 +57,41 @@ void ModuleRouter::SetAllowedAddresses(const QStringList& addresses)
     m_allowed = addresses;
 }
 
+void ModuleRouter::SetModuleIds(const std::vector<int>& ids)
+{
+    std::lock_guard lock(m_lock);
+    m_moduleIds = std::set<int>(ids.begin(), ids.end());
+}
+
 void ModuleRouter::SetRegisterTimeLimit(std::chrono::milliseconds limit)
 {
     std::lock_guard lock(m_lock);
     m_registerLimit = limit;
 }
 
-void ModuleRouter::toUi(std::function<void()> work)
+bool ModuleRouter::toUi(std::function<void()> work)
 {
-    m_toUi.hand([this, work = std::move(work)] {
+    return m_toUi.hand([this, work = std::move(work)] {
         if (const std::size_t dropped = m_toUi.takeDropped())
-            journal(kRecordError, "Пока окно было занято, отброшено пакетов для него: " + QString::number(dropped));
+            journal(kRecordError,
+                    "Модули прислали пакетов больше, чем окно успевало разобрать; не разобрано: " + QString::number(dropped));
         work();
     });
 }
 
+void ModuleRouter::journalRefusal(const QString& text)
+{
+    const QString line = m_refusals.note(text, Clock::now());
+    if (!line.isEmpty())
+        journal(kRecordError, line);
+}
+
 ModuleRouter::Clock::time_point ModuleRouter::NextRegisterDeadline() const
 {
+    Clock::time_point next = m_refusals.nextDue();
     std::lock_guard lock(m_lock);
-    Clock::time_point next = Clock::time_point::max();
     for (const ModuleSlot& entry : m_slots) {
-        if (entry.connection && entry.id == common::hubmodule::kNone)
+        if (entry.connection && entry.id == common::hubmodule::kNone && !entry.closing)
             next = std::min(next, entry.registerBy);
     }
     return next;
@@ -89,17 +103,19 @@ void ModuleRouter::DropUnregistered(Clock::time_point now)
     {
         std::lock_guard lock(m_lock);
         for (ModuleSlot& entry : m_slots) {
-            if (!entry.connection || entry.id != common::hubmodule::kNone || now < entry.registerBy)
+            if (!entry.connection || entry.id != common::hubmodule::kNone || entry.closing || now < entry.registerBy)
                 continue;
             late.emplace_back(entry.connection, entry.peer);
             // Counted once: the hub thread reports the end when it sees it.
-            entry.registerBy = Clock::time_point::max();
+            entry.closing = true;
         }
     }
     for (const auto& [connection, peer] : late) {
-        journal(kRecordError, "Клиент с адреса " + peer + " не зарегистрировался вовремя, соединение закрыто");
+        journalRefusal("Клиент с адреса " + peer + " не зарегистрировался вовремя, соединение закрыто");
         connection->Shut();
     }
+    for (const QString& line : m_refusals.due(now))
+        journal(kRecordError, line);
 }
 
 QString ModuleRouter::commandName(int command) const
@@ -152,7 +168,7 @@ bool ModuleRouter::OnClientAccept(const std::string& peerAddress)
         if (m_allowed.isEmpty() || m_allowed.contains(peer))
             return true;
     }
-    journal(kRecordError, "Соединение с адреса " + peer + " отклонено: адрес не из разрешённых");
+    journalRefusal("Соединение с адреса " + peer + " отклонено: адрес не из разрешённых");
     return false;
 }
 
@@ -160,36 +176,79 @@ void ModuleRouter::OnClientConnect(CTcpIpPacketClient& connection)
 {
     const QString peer = QString::fromStdString(connection.peerAddressText());
     bool placed = false;
+    CTcpIpPacketClient* oldest = nullptr;
+    QString oldestPeer;
+    bool overAddressLimit = false;
     {
         std::lock_guard lock(m_lock);
         for (ModuleSlot& entry : m_slots) {
             if (entry.connection)
                 continue;
-            entry = ModuleSlot{common::hubmodule::kNone, &connection, connection.generation(), peer,
-                               Clock::now() + m_registerLimit};
+            entry = ModuleSlot{common::hubmodule::kNone,       &connection, connection.generation(), peer,
+                               Clock::now() + m_registerLimit, ++m_arrivals};
             placed = true;
             break;
+        }
+        // Waiting to register, from this address and from all.
+        auto waiting
+            = [](const ModuleSlot& entry) { return entry.connection && entry.id == common::hubmodule::kNone && !entry.closing; };
+        int fromPeer = 0;
+        int all = 0;
+        for (const ModuleSlot& entry : m_slots) {
+            if (!waiting(entry))
+                continue;
+            ++all;
+            if (entry.peer == peer)
+                ++fromPeer;
+        }
+        overAddressLimit = fromPeer > kUnregisteredPerAddress;
+        if (overAddressLimit || all > kUnregisteredLimit) {
+            ModuleSlot* victim = nullptr;
+            for (ModuleSlot& entry : m_slots) {
+                if (waiting(entry) && (!overAddressLimit || entry.peer == peer) && (!victim || entry.arrival < victim->arrival))
+                    victim = &entry;
+            }
+            if (victim) {
+                victim->closing = true;
+                oldest = victim->connection;
+                oldestPeer = victim->peer;
+            }
         }
     }
     journal(kRecordMessage, "Connect " + peer);
     if (!placed) // more hub slots than table entries: nothing could route it
         connection.Shut();
+    if (oldest) {
+        journalRefusal(overAddressLimit ? "С адреса " + oldestPeer + " больше " + number(kUnregisteredPerAddress)
+                               + " незарегистрированных соединений: самое старое закрыто"
+                                        : "Незарегистрированных соединений больше " + number(kUnregisteredLimit)
+                               + ": самое старое, с адреса " + oldestPeer + ", закрыто");
+        oldest->Shut();
+    }
 }
 
 void ModuleRouter::OnClientDisconnect(CTcpIpPacketClient& connection)
 {
     bool found = false;
     int id = common::hubmodule::kNone;
+    QString peer;
     {
         std::lock_guard lock(m_lock);
         if (ModuleSlot* entry = entryOf(connection)) {
             found = true;
             id = entry->id;
+            peer = entry->peer;
             *entry = ModuleSlot{};
         }
     }
-    journal(kRecordMessage, found ? "Отсоединился клиент с ID=" + idAndName(id) : QString("Отсоединился неизвестный клиент"));
-    toUi([this] { m_host.ModulesChanged(); });
+    if (!found)
+        journal(kRecordMessage, "Отсоединился неизвестный клиент");
+    else if (id == common::hubmodule::kNone)
+        journal(kRecordMessage, "Отсоединился незарегистрированный клиент с адреса " + peer);
+    else
+        journal(kRecordMessage, "Отсоединился клиент с ID=" + idAndName(id));
+    if (id != common::hubmodule::kNone)
+        toUi([this] { m_host.ModulesChanged(); });
 }
 
 void ModuleRouter::OnClientReceive(CTcpIpPacketClient& connection)
@@ -218,7 +277,7 @@ void ModuleRouter::OnClientReceive(CTcpIpPacketClient& connection)
         if (target == common::hubmodule::kHub && packet.command() == common::hubcommand::kRegister)
             registerModule(connection, packet, sender.peer);
         else
-            journal(kRecordError, "Пакет от незарегистрированного клиента с адреса " + sender.peer + " отброшен");
+            journalRefusal("Пакет от незарегистрированного клиента с адреса " + sender.peer + " отброшен");
         return;
     }
     // A registered connection speaks only for the id it registered.
@@ -236,36 +295,36 @@ void ModuleRouter::OnClientReceive(CTcpIpPacketClient& connection)
 void ModuleRouter::registerModule(CTcpIpPacketClient& connection, const common::ModulePacket& packet, const QString& peer)
 {
     const int id = packet.source();
-    if (!IsModuleId(id)) {
-        journal(kRecordError,
-                "Регистрация с ID=" + number(id) + " с адреса " + peer + " отклонена: нет такого модуля, соединение закрыто");
-        connection.Shut();
-        return;
-    }
-    // One connection per module: a module that comes back (restarted, or its
-    // old connection hung) takes its id over, and the old connection goes.
-    CTcpIpPacketClient* replaced = nullptr;
-    QString replacedPeer;
+    // A live module keeps its id: another connection registering it (a second
+    // copy of the program, or anyone on the machine) is refused, so nothing can
+    // take a module's packets over. The id is free once the holder's connection
+    // ends, unregisters or is found dead.
+    QString refusal;
     {
         std::lock_guard lock(m_lock);
         ModuleSlot* entry = entryOf(connection);
-        if (!entry || entry->id != common::hubmodule::kNone)
+        if (!entry || entry->id != common::hubmodule::kNone || entry->closing)
             return;
-        for (ModuleSlot& other : m_slots) {
-            if (other.connection && other.id == id) {
-                replaced = other.connection;
-                replacedPeer = other.peer;
-                other.id = common::hubmodule::kNone;
-                other.registerBy = Clock::time_point::max();
-            }
+        const ModuleSlot* holder = nullptr;
+        for (const ModuleSlot& other : m_slots) {
+            if (other.connection && other.id == id && other.connection->IsConnected())
+                holder = &other;
         }
-        entry->id = id;
+        if (!IsModuleId(id) || !m_moduleIds || !m_moduleIds->contains(id))
+            refusal
+                = "Регистрация с ID=" + number(id) + " с адреса " + peer + " отклонена: нет такого модуля, соединение закрыто";
+        else if (holder)
+            refusal = "Регистрация с ID=" + idAndName(id) + " с адреса " + peer + " отклонена: модуль уже подключён с адреса "
+                + holder->peer + ", соединение закрыто";
+        else
+            entry->id = id;
+        if (!refusal.isEmpty())
+            entry->closing = true;
     }
-    if (replaced) {
-        replaced->Shut();
-        journal(kRecordMessage,
-                "Клиент с ID=" + idAndName(id) + " с адреса " + replacedPeer + " заменён новым соединением с адреса " + peer
-                    + ", прежнее соединение закрыто");
+    if (!refusal.isEmpty()) {
+        journalRefusal(refusal);
+        connection.Shut();
+        return;
     }
     journal(kRecordMessage, "Подключился клиент с ID=" + idAndName(id) + " с адреса " + peer);
     toUi([this] { m_host.ModulesChanged(); });
@@ -306,6 +365,16 @@ void ModuleRouter::handleForHub(CTcpIpPacketClient& connection, const common::Mo
         SendPacket(reply);
         return;
     }
+    case common::hubcommand::kRefresh:
+        if (m_refreshPending.exchange(true))
+            return; // the refresh still waiting re-reads the lists for this one too
+        if (!toUi([this, packet, registeredId] {
+                // Cleared first: a refresh asked while this one reads is not lost.
+                m_refreshPending = false;
+                handleOnUi(packet, registeredId);
+            }))
+            m_refreshPending = false;
+        return;
     default:
         toUi([this, packet, registeredId] { handleOnUi(packet, registeredId); });
         return;
@@ -397,26 +466,38 @@ bool ModuleRouter::SendPacket(const unsigned char* packet, int length)
         return false;
     }
     const int target = common::hubpacket::readInt32(packet, common::hubpacket::kTargetOffset);
-    Receivers receivers;
+    std::optional<Receiver> receiver;
     if (target != common::hubmodule::kNone) {
         std::lock_guard lock(m_lock);
         for (const ModuleSlot& entry : m_slots) {
-            if (entry.id == target && entry.connection)
-                receivers.emplace_back(entry.connection, entry.generation);
+            if (entry.id == target && entry.connection && !entry.closing)
+                receiver = Receiver{entry.connection, entry.generation, entry.peer};
         }
     }
-    // Sent outside the table's lock: a module slow to read holds up only its sender.
-    bool delivered = false;
-    for (const auto& [connection, generation] : receivers) {
-        if (connection->SendPacket(packet, length, generation) > 0)
-            delivered = true;
-    }
+    // Sent outside the table's lock; a send only queues, never waits for the module.
+    const bool delivered = receiver && sendTo(target, *receiver, packet, length);
     const QString name = commandName(common::hubpacket::readInt32(packet, common::hubpacket::kCommandOffset));
     if (delivered)
         journal(kRecordSuccess, "Успешная передача команды " + name + " для ID=" + idAndName(target));
     else
         journal(kRecordError, "Ошибка передачи команды " + name + " для ID=" + idAndName(target));
     return delivered;
+}
+
+bool ModuleRouter::sendTo(int id, const Receiver& receiver, const unsigned char* packet, int length)
+{
+    const int result = receiver.connection->SendPacket(packet, length, receiver.generation);
+    if (result != CTcpIpPacketClient::kQueueFull)
+        return result > 0;
+    {
+        std::lock_guard lock(m_lock);
+        if (ModuleSlot* entry = entryOf(*receiver.connection); entry && entry->generation == receiver.generation)
+            entry->closing = true;
+    }
+    journal(kRecordError,
+            "Клиент с ID=" + idAndName(id) + " с адреса " + receiver.peer + " не забирает пакеты: в очереди передачи больше "
+                + number(CTcpIpPacketClient::kOutputQueueLimit / 1024) + " КБ, соединение закрыто");
+    return false;
 }
 
 bool ModuleRouter::SendRestore(int id)
@@ -463,17 +544,17 @@ bool ModuleRouter::SendClose(int id)
 
 void ModuleRouter::BroadcastSaveJournal()
 {
-    std::vector<std::pair<int, std::pair<CTcpIpPacketClient*, std::uint64_t>>> everyone;
+    std::vector<std::pair<int, Receiver>> everyone;
     {
         std::lock_guard lock(m_lock);
         for (const ModuleSlot& entry : m_slots) {
-            if (entry.connection)
-                everyone.push_back({entry.id, {entry.connection, entry.generation}});
+            if (entry.connection && !entry.closing)
+                everyone.push_back({entry.id, Receiver{entry.connection, entry.generation, entry.peer}});
         }
     }
     for (const auto& [id, receiver] : everyone) {
         const common::ModulePacket packet(common::hubmodule::kHub, id, common::hubcommand::kSaveJournal);
-        receiver.first->SendPacket(packet.data(), packet.length(), receiver.second);
+        sendTo(id, receiver, packet.data(), packet.length());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/hubframe/modulepacket.h"
 #include "workstation/core/hub/hubjournal.h"
+#include "workstation/core/hub/refusalthrottle.h"
 #include "workstation/core/hub/routerhost.h"
 #include "workstation/core/hub/uihandoff.h"
 #include "workstation/core/services/modulesender.h"
@@ -10,9 +11,12 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +42,8 @@ struct ModuleSlot {
     QString peer;                 // the connection's address
     // Until when an unregistered connection may stay (max: no limit).
     Clock::time_point registerBy = Clock::time_point::max();
+    std::uint64_t arrival = 0; // counts connections: the lower, the older
+    bool closing = false;      // shut by the hub; gone at its next pass
 };
 
 // The hub's router and send operation. The hub thread runs it: accepts,
@@ -48,7 +54,15 @@ struct ModuleSlot {
 class ModuleRouter : public ModuleSender {
 public:
     using Clock = std::chrono::steady_clock;
-    static constexpr int kModuleSlotCount = 10;
+    // A live module keeps its id, so at most one connection per module id is
+    // registered. Connections that have not registered are limited apart (per
+    // address, the oldest going first), and one slot stays free to accept the
+    // newcomer that makes the oldest go: a flood of them never takes a slot a
+    // module needs.
+    static constexpr int kModuleIdCount = common::hubmodule::kLast - common::hubmodule::kCash + 1;
+    static constexpr int kUnregisteredLimit = 32;
+    static constexpr int kUnregisteredPerAddress = 16;
+    static constexpr int kModuleSlotCount = kModuleIdCount + kUnregisteredLimit + 1;
     // A cash-module frame carries at least this many bytes.
     static constexpr int kCashFrameLength = 120;
     static constexpr int kNoticeLength = 40;
@@ -67,8 +81,10 @@ public:
     // so idle or foreign peers cannot hold the slots.
     void SetRegisterTimeLimit(std::chrono::milliseconds limit);
     static constexpr std::chrono::seconds kRegisterTimeLimit{10};
-    // The ids a module may register as: the modules of the installation. The
-    // workstation's own id and ids without a module are refused.
+    // The ids of the installation's modules (table `modules`); until they are
+    // given every registration is refused. The workstation's own id and ids
+    // outside the module range are refused whatever the table says.
+    void SetModuleIds(const std::vector<int>& ids);
     static bool IsModuleId(int id) { return id >= common::hubmodule::kCash && id <= common::hubmodule::kLast; }
 
     // The hub thread's handlers.
@@ -77,6 +93,7 @@ public:
     void OnClientDisconnect(CTcpIpPacketClient& connection);
     // Routes the packet that the connection has just taken out.
     void OnClientReceive(CTcpIpPacketClient& connection);
+    // The hub thread's timer: registration deadlines and the refusal counts due.
     Clock::time_point NextRegisterDeadline() const;
     void DropUnregistered(Clock::time_point now);
 
@@ -105,7 +122,11 @@ private:
         int id = common::hubmodule::kNone;
         QString peer;
     };
-    using Receivers = std::vector<std::pair<CTcpIpPacketClient*, std::uint64_t>>;
+    struct Receiver {
+        CTcpIpPacketClient* connection;
+        std::uint64_t generation;
+        QString peer;
+    };
 
     Sender senderOf(const CTcpIpPacketClient& connection) const;
     void registerModule(CTcpIpPacketClient& connection, const common::ModulePacket& packet, const QString& peer);
@@ -113,7 +134,12 @@ private:
     void handleOnUi(const common::ModulePacket& packet, int registeredId);
     void handleCashFrame(const common::ModulePacket& packet, const QString& commandText);
     void forward(const common::ModulePacket& packet);
-    void toUi(std::function<void()> work);
+    // False when the hand-off was full and the work dropped.
+    bool toUi(std::function<void()> work);
+    // Refusals go through the throttle; hub thread only.
+    void journalRefusal(const QString& text);
+    // Sends to one connection; a connection whose queue overflows is journalled and goes.
+    bool sendTo(int id, const Receiver& receiver, const unsigned char* packet, int length);
     ModuleSlot* entryOf(const CTcpIpPacketClient& connection);
     QString commandName(int command) const;
     QString idAndName(int id) const;
@@ -129,6 +155,12 @@ private:
     std::array<ModuleSlot, kModuleSlotCount> m_slots{};
     QStringList m_allowed;
     std::chrono::milliseconds m_registerLimit = kRegisterTimeLimit;
+    std::optional<std::set<int>> m_moduleIds;
+    std::uint64_t m_arrivals = 0;
+    RefusalThrottle m_refusals; // hub thread only
+    // A module's refresh (401) waiting for the UI thread: later ones until it
+    // runs add nothing, so a burst costs one re-read of the lists.
+    std::atomic<bool> m_refreshPending{false};
     int m_dbSyncState = 0;
     UiHandOff m_toUi;
 };

@@ -1,10 +1,9 @@
 #include "workstation/core/hub/tcpippacketclient.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
 namespace workstation {
@@ -50,28 +49,31 @@ bool CTcpIpPacketClient::NextPacket()
     return false;
 }
 
-bool CTcpIpPacketClient::sendAll(const unsigned char* bytes, int length)
+bool CTcpIpPacketClient::flushLocked()
 {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kSendTimeoutMs);
-    int sent = 0;
-    while (sent < length) {
-        const auto result = ::send(m_socket, bytes + sent, static_cast<std::size_t>(length - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (m_queuedStart < m_queued.size()) {
+        // A frame's worth at a time, as a peer with a small window takes it best.
+        const std::size_t piece = std::min(m_queued.size() - m_queuedStart, m_frame.size());
+        const auto result = ::send(m_socket, m_queued.data() + m_queuedStart, piece, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (result > 0) {
-            sent += static_cast<int>(result);
+            m_queuedStart += static_cast<std::size_t>(result);
             continue;
         }
         if (result < 0 && errno == EINTR)
             continue;
-        if (result < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            return false;
-        pollfd writable{m_socket, POLLOUT, 0};
-        if (::poll(&writable, 1, static_cast<int>(left)) < 0 && errno != EINTR)
-            return false;
+        if (result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // What was sent is dropped once it is most of the buffer, so a slow
+            // reader's queue never holds much more than its limit.
+            if (m_queuedStart > m_queued.size() / 2) {
+                m_queued.erase(m_queued.begin(), m_queued.begin() + static_cast<std::ptrdiff_t>(m_queuedStart));
+                m_queuedStart = 0;
+            }
+            return true;
+        }
+        return false;
     }
+    m_queued.clear();
+    m_queuedStart = 0;
     return true;
 }
 
@@ -84,12 +86,44 @@ int CTcpIpPacketClient::sendLocked()
         return 0;
     if (m_socket == kInvalidSocket || !IsConnected())
         return -1;
-    if (sendAll(m_frame.data(), frameLength))
-        return frameLength;
-    // Half a frame on the wire would corrupt the stream for the peer: give the
-    // connection up. The hub thread sees the end at once and frees the slot.
-    ::shutdown(m_socket, SHUT_RDWR);
-    return -1;
+    const std::size_t waiting = m_queued.size() - m_queuedStart;
+    if (waiting + static_cast<std::size_t>(frameLength) > static_cast<std::size_t>(kOutputQueueLimit)) {
+        ::shutdown(m_socket, SHUT_RDWR);
+        return kQueueFull;
+    }
+    // Whole frames only: the queue keeps the order, and the stream stays intact.
+    m_queued.insert(m_queued.end(), m_frame.begin(), m_frame.begin() + frameLength);
+    if (waiting == 0 && !flushLocked()) {
+        // The peer is gone; the hub thread sees the end at once and frees the slot.
+        ::shutdown(m_socket, SHUT_RDWR);
+        return -1;
+    }
+    if (waiting == 0 && m_queuedStart < m_queued.size() && m_onQueued)
+        m_onQueued();
+    return frameLength;
+}
+
+bool CTcpIpPacketClient::HasQueuedOutput()
+{
+    std::lock_guard lock(m_lock);
+    return m_queuedStart < m_queued.size();
+}
+
+void CTcpIpPacketClient::FlushQueuedOutput()
+{
+    std::lock_guard lock(m_lock);
+    if (m_socket == kInvalidSocket || !IsConnected())
+        return;
+    if (!flushLocked())
+        ::shutdown(m_socket, SHUT_RDWR);
+}
+
+void CTcpIpPacketClient::ClearQueuedOutput()
+{
+    std::lock_guard lock(m_lock);
+    m_queued.clear();
+    m_queued.shrink_to_fit(); // a closed reader's backlog is not kept for the next
+    m_queuedStart = 0;
 }
 
 int CTcpIpPacketClient::SendPacket()

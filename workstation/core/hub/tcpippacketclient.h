@@ -3,6 +3,7 @@
 #include "common/hubframe/framecodec.h"
 #include "workstation/core/hub/tcpipsockets.h"
 
+#include <functional>
 #include <vector>
 
 namespace workstation {
@@ -11,8 +12,11 @@ namespace workstation {
 // the outgoing packet. The hub thread receives and closes; any thread may send.
 class CTcpIpPacketClient : public CTcpIpClient {
 public:
-    // A whole frame must leave within this time, or the connection is given up.
-    static constexpr int kSendTimeoutMs = 2000;
+    // Frames the peer has not yet taken wait here, so the hub never waits for a
+    // module that does not read; one whose backlog passes this is given up.
+    static constexpr int kOutputQueueLimit = 1 << 20;
+    // SendPacket's result when the queue would pass its limit: the connection is shut.
+    static constexpr int kQueueFull = -2;
 
     explicit CTcpIpPacketClient(int receiveCapacity = common::hubframe::kReceiveBufferSize,
                                 int packetCapacity = common::hubframe::kPacketBufferSize,
@@ -35,9 +39,11 @@ public:
     // Takes the next complete packet out of the receive buffer.
     bool NextPacket();
 
-    // Frames the outgoing buffer and sends the whole frame. Returns the frame
-    // length, 0 when the frame cannot be built, -1 when the send failed; a failed
-    // send tears the connection down, and the hub thread then frees the slot.
+    // Frames the outgoing buffer and sends what the socket takes at once; the
+    // rest waits in the output queue for the hub thread. Returns the frame
+    // length, 0 when the frame cannot be built, -1 when the send failed,
+    // kQueueFull when the queue would pass its limit; the last two tear the
+    // connection down, and the hub thread then frees the slot.
     int SendPacket();
     // Copies the packet into the outgoing buffer and sends it; 0 when it does not fit.
     int SendPacket(const unsigned char* packet, int length);
@@ -45,6 +51,15 @@ public:
     int SendPacket(const unsigned char* packet, int length, std::uint64_t connection);
     // Forgets what an earlier connection of this slot left unread.
     void ClearReceived() { m_receiver.clear(); }
+    // Hub thread: whether queued bytes wait for the socket to take them, and
+    // sending as much of them as it takes now.
+    bool HasQueuedOutput();
+    void FlushQueuedOutput();
+    // Called (under the slot's lock) when bytes start waiting in an empty queue,
+    // so the hub thread adds the socket to its wait.
+    void setOnQueued(std::function<void()> onQueued) { m_onQueued = std::move(onQueued); }
+    // A new connection starts with an empty queue.
+    void ClearQueuedOutput();
 
     const unsigned char* packet() const { return m_receiver.packet(); }
     int packetLength() const { return m_receiver.packetLength(); }
@@ -58,12 +73,17 @@ public:
 private:
     int copyAndSendLocked(const unsigned char* packet, int length);
     int sendLocked();
-    bool sendAll(const unsigned char* bytes, int length);
+    // Sends from the queue's front what the socket takes without waiting; false
+    // on a failed send.
+    bool flushLocked();
 
     common::hubframe::FrameReceiver m_receiver;
     std::vector<unsigned char> m_outgoing;
     int m_outgoingLength = 0;
     std::vector<unsigned char> m_frame;
+    std::vector<unsigned char> m_queued; // frames not yet sent, from m_queuedStart on
+    std::size_t m_queuedStart = 0;
+    std::function<void()> m_onQueued;
 };
 
 } // namespace workstation

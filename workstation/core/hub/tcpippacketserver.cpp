@@ -17,17 +17,19 @@ CTcpIpPacketServer::CTcpIpPacketServer(int slotCount)
         m_slots.push_back(std::make_unique<CTcpIpPacketClient>());
 }
 
-void CTcpIpPacketServer::acceptInto(CTcpIpPacketClient& slot)
+bool CTcpIpPacketServer::acceptInto(CTcpIpPacketClient& slot)
 {
     if (!Accept())
-        return;
+        return false;
     if (m_acceptFilter && !m_acceptFilter(acceptedPeerText())) {
         DropAccepted();
-        return;
+        return true;
     }
+    // Nothing an earlier connection of the slot left, unread or unsent, belongs to this one.
+    slot.ClearQueuedOutput();
     slot.TakeAccepted(*this);
-    // Nothing an earlier connection of the slot left unread belongs to this one.
     slot.ClearReceived();
+    return true;
 }
 
 int CTcpIpPacketServer::Poll(int waitMicroseconds, int wakeHandle)
@@ -37,14 +39,15 @@ int CTcpIpPacketServer::Poll(int waitMicroseconds, int wakeHandle)
     std::array<pollfd, kMaxPollSockets + 1> wait{};
     std::array<int, kMaxPollSockets> slotOf{};
     int count = 0;
-    int freeSlot = -1;
-    for (int i = 0; i < slotCount(); ++i) {
-        if (!m_slots[static_cast<std::size_t>(i)]->IsConnected()) {
-            freeSlot = i;
-            break;
-        }
+    // Free before this pass's reads: a slot that a read frees now is reported
+    // free first, and taken only in a later pass.
+    std::array<int, kAcceptsPerPass> freeSlots{};
+    int freeCount = 0;
+    for (int i = 0; i < slotCount() && freeCount < kAcceptsPerPass; ++i) {
+        if (!slot(i).IsConnected())
+            freeSlots[static_cast<std::size_t>(freeCount++)] = i;
     }
-    const bool watchListener = freeSlot >= 0 && m_socket != kInvalidSocket;
+    const bool watchListener = m_socket != kInvalidSocket && freeCount > 0;
     if (watchListener) {
         wait[0] = {m_socket, POLLIN, 0};
         slotOf[0] = -1;
@@ -54,7 +57,8 @@ int CTcpIpPacketServer::Poll(int waitMicroseconds, int wakeHandle)
         CTcpIpPacketClient& client = slot(i);
         if (!client.IsConnected())
             continue;
-        wait[static_cast<std::size_t>(count)] = {client.socketHandle(), POLLIN, 0};
+        const short events = client.HasQueuedOutput() ? POLLIN | POLLOUT : POLLIN;
+        wait[static_cast<std::size_t>(count)] = {client.socketHandle(), events, 0};
         slotOf[static_cast<std::size_t>(count)] = i;
         ++count;
     }
@@ -76,16 +80,23 @@ int CTcpIpPacketServer::Poll(int waitMicroseconds, int wakeHandle)
             return 0;
     }
 
-    bool accepted = false;
-    if (watchListener && wait[0].revents != 0) {
-        acceptInto(slot(freeSlot));
-        accepted = true;
-    }
-    if (accepted && result == 1)
-        return 1;
     for (int k = watchListener ? 1 : 0; k < count; ++k) {
-        if (wait[static_cast<std::size_t>(k)].revents != 0)
-            slot(slotOf[static_cast<std::size_t>(k)]).Receive();
+        const short revents = wait[static_cast<std::size_t>(k)].revents;
+        if (revents == 0)
+            continue;
+        CTcpIpPacketClient& client = slot(slotOf[static_cast<std::size_t>(k)]);
+        if (revents & POLLOUT)
+            client.FlushQueuedOutput();
+        if (revents & ~POLLOUT)
+            client.Receive();
+    }
+    // Accepted after the reads: the packets read now are handled before any
+    // connection accepted in this pass can count against them.
+    if (watchListener && wait[0].revents != 0) {
+        for (int k = 0; k < freeCount; ++k) {
+            if (!acceptInto(slot(freeSlots[static_cast<std::size_t>(k)])))
+                break;
+        }
     }
     return result;
 }

@@ -16,6 +16,9 @@ public:
     // The wait of one pass when the caller gives none.
     static constexpr int kDefaultWaitMicroseconds = 100;
     static constexpr int kWaitForever = -1;
+    // A burst of connects is taken a few at a time, so every connection accepted
+    // in one pass has its first packets read before many more come in.
+    static constexpr int kAcceptsPerPass = 4;
 
     // Whether a peer at this address may take a slot. A refused one is closed
     // as soon as it is accepted, before anything it sent is read.
@@ -25,10 +28,11 @@ public:
 
     void setAcceptFilter(AcceptFilter filter) { m_acceptFilter = std::move(filter); }
 
-    // One pass of waiting, accepting and reading; above 0 when it saw activity.
-    // The wait ends at the first ready socket (kWaitForever: only then). The
-    // listening socket is left out of the wait while every slot is taken, so a
-    // waiting connection stays in the backlog without waking every pass.
+    // One pass of waiting, reading, sending queued output and accepting; above 0
+    // when it saw activity. The wait ends at the first ready socket
+    // (kWaitForever: only then). The listening socket is left out of the wait
+    // while every slot is taken, so a waiting connection stays in the backlog
+    // without waking every pass.
     // `wakeHandle`, when given, ends the wait too; it is drained and counts as no
     // activity.
     int Poll(int waitMicroseconds = kDefaultWaitMicroseconds, int wakeHandle = kInvalidSocket);
@@ -37,7 +41,8 @@ public:
     CTcpIpPacketClient& slot(int index) { return *m_slots[static_cast<std::size_t>(index)]; }
 
 private:
-    void acceptInto(CTcpIpPacketClient& slot);
+    // False when nothing was waiting to be accepted.
+    bool acceptInto(CTcpIpPacketClient& slot);
 
     std::vector<std::unique_ptr<CTcpIpPacketClient>> m_slots;
     AcceptFilter m_acceptFilter;

@@ -1,6 +1,7 @@
 #include "workstation/core/hub/tcpipsockets.h"
 
 #include <arpa/inet.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -11,6 +12,24 @@ namespace {
 std::atomic<int> liveSockets{0};
 // Windows read the old option value as 1 ms; keep that short receive wait.
 constexpr int kReceiveTimeoutMicroseconds = 1000;
+
+// A peer that vanished without a word (a LAN machine switched off) is found dead
+// within about 30 seconds, and whatever it held on the hub is freed.
+constexpr int kKeepAliveIdleSeconds = 10;
+constexpr int kKeepAliveIntervalSeconds = 5;
+constexpr int kKeepAliveProbes = 4;
+constexpr unsigned kUnacknowledgedLimitMs = 30000;
+
+void keepAlive(int socket)
+{
+    const int on = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    ::setsockopt(socket, IPPROTO_TCP, TCP_KEEPIDLE, &kKeepAliveIdleSeconds, sizeof kKeepAliveIdleSeconds);
+    ::setsockopt(socket, IPPROTO_TCP, TCP_KEEPINTVL, &kKeepAliveIntervalSeconds, sizeof kKeepAliveIntervalSeconds);
+    ::setsockopt(socket, IPPROTO_TCP, TCP_KEEPCNT, &kKeepAliveProbes, sizeof kKeepAliveProbes);
+    // Keep-alive probes stop while sent data waits unacknowledged; this ends that case too.
+    ::setsockopt(socket, IPPROTO_TCP, TCP_USER_TIMEOUT, &kUnacknowledgedLimitMs, sizeof kUnacknowledgedLimitMs);
+}
 
 std::string addressText(const sockaddr_in& address)
 {
@@ -60,7 +79,8 @@ bool CTcpIpBase::Listen(int port, std::uint32_t address)
     CloseSocket();
     // Close-on-exec: module programs started by the workstation must not
     // inherit the hub's listening socket.
-    m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking: several connects are accepted in one pass until none is left.
+    m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (m_socket == kInvalidSocket)
         return false;
     const int reuse = 1;
@@ -131,6 +151,7 @@ bool CTcpIpClient::TakeAccepted(CTcpIpServer& server)
     server.m_accepted = kInvalidSocket;
     m_address = server.m_peer;
     SetReceiveTimeout();
+    keepAlive(m_socket);
     ++m_generation;
     m_connected = 1;
     return true;

@@ -19,7 +19,7 @@ int WinsockRefCount();
 class CTcpIpBase {
 public:
     static constexpr int kInvalidSocket = -1;
-    static constexpr int kListenBacklog = 16;
+    static constexpr int kListenBacklog = 128;
 
     CTcpIpBase();
     virtual ~CTcpIpBase();

@@ -65,6 +65,8 @@ const QStringList kZServiceSql{
     "order by t1.significance desc, t1.code",
 };
 const QStringList kModulesSql{"select id, bar_name, file_name from modules where run=1", "order by id"};
+// Every module of the installation may register with the hub, also one not started from here.
+const QString kModuleIdsSql = QStringLiteral("select id from modules");
 const QString kCommandsSql = QStringLiteral("select * from commands");
 const QString kServerVersionSql = QStringLiteral("select substring(version(),1,INSTR(version(),'.')-1) as version");
 
@@ -108,7 +110,8 @@ void MainFormCore::Journalling::noteDropped()
 {
     if (const std::size_t dropped = m_fromHub.takeDropped())
         m_core.journal(kRecordError,
-                       QStringLiteral("Пока окно было занято, не записано строк концентратора: ") + QString::number(dropped));
+                       QStringLiteral("Концентратор писал в журнал быстрее, чем журнал успевал записывать; пропущено строк: ")
+                           + QString::number(dropped));
 }
 
 MainFormCore::MainFormCore(MainFormView& view, const WorkstationPortsFactory& factory)
@@ -234,7 +237,7 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
         m_router.SetAllowedAddresses(m_settings.hubAllowedAddresses);
         // A port that cannot be listened on (another hub holds it) is said at once;
         // start-up goes on without module programs, which would register there.
-        m_hubListening = m_hub->Start(kHubSlots, m_settings.messageServerPort);
+        m_hubListening = m_hub->Start(ModuleRouter::kModuleSlotCount, m_settings.messageServerPort);
         if (!m_hubListening)
             journal(kRecordError, hubPortMessage());
         for (DbConnection* c : {&m_main, &m_tlg}) {
@@ -323,8 +326,20 @@ bool MainFormCore::connectMain()
     }
 }
 
+void MainFormCore::readModuleIds()
+{
+    DbQuery query(&m_main);
+    if (DbExecSQL(&query, kModuleIdsSql, 1, 1) != 0)
+        return; // said already; no module registers meanwhile
+    std::vector<int> ids;
+    for (int row = 0; row < query.recordCount(); ++row)
+        ids.push_back(query.valueAt(row, 0).toInt());
+    m_router.SetModuleIds(ids);
+}
+
 void MainFormCore::startModules()
 {
+    readModuleIds();
     if (DbExecSQL(&m_modulesQuery, kModulesSql.join(QLatin1Char('\n')), 1, 1) != 0) {
         // Without the module list there are no buttons and nothing to start.
         errorBox(DbLastError);

@@ -52,7 +52,6 @@ class MainFormCore : private RouterHost,
                      private ProgramControl {
 public:
     enum FirstActivation : unsigned char { kNotStarted = 0, kPending = 1, kFinished = 2, kUpdating = 3 };
-    static constexpr int kHubSlots = 10;
     static constexpr int kCloseGapMs = 100;
 
     // Builds the subsystems with `factory` (nothing installed when empty).
@@ -156,6 +155,7 @@ private:
     void firstActivation();
     bool connectMain();
     void upgradeSchema();
+    void readModuleIds();
     void startModules();
     void startModuleProgram(const QString& fileName);
     void readWorkplace();

@@ -208,6 +208,7 @@ bool ModuleScripts::SendModuleCommand(int target, int code)
     std::memcpy(packet.data() + common::hubpacket::kPayloadOffset, payload.constData(), payload.size());
     // The hub journals a failed send; the script goes on regardless.
     m_services.modules.SendPacket(packet);
+    m_askedModule = target;
     return true;
 }
 
@@ -316,6 +317,17 @@ void ModuleScripts::OnModuleAnswer(const unsigned char* packet, int length)
     if (!packet || length < common::hubpacket::kCommandOffset + 4)
         return;
     const int command = common::hubpacket::readInt32(packet, common::hubpacket::kCommandOffset);
+    // Only the module asked answers, and only while the wait for it is open: a
+    // card or an answer nobody asked for fills nothing and shows nothing.
+    const int source = common::hubpacket::readInt32(packet, common::hubpacket::kSourceOffset);
+    const bool waiting = m_current && !m_current->Finished();
+    if (!waiting || source != m_askedModule) {
+        m_services.journal.Record(kRecordError,
+                                  QStringLiteral("Ответ %1 модуля с ID=%2 отброшен: ").arg(command).arg(source)
+                                      + (waiting ? QStringLiteral("ждём ответа модуля с ID=%1").arg(m_askedModule)
+                                                 : QStringLiteral("ответа никто не ждёт")));
+        return;
+    }
     if (command == kSubscriberCard) {
         journalSubscriberCard(packet, length);
         m_services.subscriberCard->Fill(packet, length);
@@ -329,7 +341,7 @@ void ModuleScripts::OnModuleAnswer(const unsigned char* packet, int length)
                   + QStringLiteral("\nНомер телефона: ") + text(kDebugPhoneOffset) + QStringLiteral("\nТип клиента: ")
                   + text(kDebugClientTypeOffset) + QStringLiteral("\nИмя клиента: ") + text(kDebugNameOffset));
     }
-    if (!m_current || length < common::hubpacket::kBaseLength)
+    if (length < common::hubpacket::kBaseLength)
         return;
     const QString dataTemplate = Command(command).data;
     debugLine(QStringLiteral("Скрипт: ") + dataTemplate);

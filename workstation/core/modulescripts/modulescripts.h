@@ -95,6 +95,7 @@ private:
     std::map<int, ACCESS_SCRIPT> m_scripts;
     ScriptVariables m_variables;
     AccessProgressWait* m_current = nullptr;
+    int m_askedModule = 0; // the target of the last command sent
 };
 
 } // namespace workstation

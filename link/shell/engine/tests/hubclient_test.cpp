@@ -23,14 +23,19 @@ using namespace vorlink;
 namespace {
 
 const QString kLoopback = QStringLiteral("127.0.0.1");
-constexpr HubClientTiming kFast{std::chrono::milliseconds(20), std::chrono::milliseconds(20), std::chrono::milliseconds(20),
-                                std::chrono::milliseconds(1000)};
+constexpr HubClientTiming kFast{.connectRetry = std::chrono::milliseconds(20),
+                                .retryFirst = std::chrono::milliseconds(20),
+                                .retryLongest = std::chrono::milliseconds(20),
+                                .idleWait = std::chrono::milliseconds(20),
+                                .connectTimeout = std::chrono::milliseconds(1000)};
 
 class Window : public VumoWindow {
 public:
     void minimizeWindow() override { calls << QStringLiteral("minimise"); }
     void restoreAndRaise() override { calls << QStringLiteral("restore"); }
+    void showHubState(const QString& text) override { hubStates << text; }
     QStringList calls;
+    QStringList hubStates;
 };
 
 using testhub::Hub;
@@ -71,7 +76,9 @@ public:
     void OnHubPacket(const QByteArray& packet) override { packets << packet; }
     void OnHubConnect() override { ++connects; }
     void OnHubDisconnect() override { ++disconnects; }
+    void OnHubRefused(int retrySeconds) override { refusals << retrySeconds; }
     QList<QByteArray> packets;
+    QList<int> refusals;
     int connects = 0;
     int disconnects = 0;
 };
@@ -166,7 +173,8 @@ TEST(HubClientTest, PeerThatClosesAtOnceIsNotDialledInATightLoop)
     testsupport::FakeCentre peer(0, options);
     ASSERT_TRUE(peer.isListening());
     HubClientTiming timing = kFast;
-    timing.emptyConnectionRetry = std::chrono::milliseconds(400);
+    timing.retryFirst = std::chrono::milliseconds(100);
+    timing.retryLongest = std::chrono::milliseconds(400);
     Recorder events;
     CPacketClient client(timing);
     client.SetEvents(&events);
@@ -175,8 +183,56 @@ TEST(HubClientTest, PeerThatClosesAtOnceIsNotDialledInATightLoop)
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
     testsupport::waitUntil([&] { return std::chrono::steady_clock::now() >= until; });
     client.Stop();
+    // Pauses of 100, 200, 400, 400 ms: a fixed pause would have dialled ten times.
     EXPECT_GE(peer.connectionCount(), 2) << "it does come back";
-    EXPECT_LE(peer.connectionCount(), 4);
+    EXPECT_LE(peer.connectionCount(), 5);
+    EXPECT_EQ(events.refusals.size(), events.disconnects);
+}
+
+// Two link programs on one hub: the second is refused while the first holds id
+// 7, says so once, and waits longer each time instead of throwing the first off.
+TEST(HubClientTest, ASecondLinkProgramIsRefusedAndSaysSoOnce)
+{
+    testsupport::TempCurrentFolder folder;
+    testsupport::ScopedScriptedUi ui;
+    Hub hub;
+    auto engineWith = [&](CPacketClient*& hubClient, TProtocol& journal, Window& window, const QString& name) {
+        EngineServices services;
+        HubClientTiming timing = kFast;
+        timing.retryFirst = std::chrono::milliseconds(100);
+        timing.retryLongest = std::chrono::milliseconds(400);
+        auto client = std::make_unique<CPacketClient>(timing);
+        hubClient = client.get();
+        services.hub = std::move(client);
+        ProgramValues values;
+        values.settingsPath = folder.filePath(name);
+        return std::make_unique<VumoEngine>(values, journal, window, std::move(services));
+    };
+    TProtocol firstJournal;
+    TProtocol secondJournal;
+    Window first;
+    Window second;
+    CPacketClient* firstClient = nullptr;
+    CPacketClient* secondClient = nullptr;
+    auto firstEngine = engineWith(firstClient, firstJournal, first, QStringLiteral("first.ini"));
+    auto secondEngine = engineWith(secondClient, secondJournal, second, QStringLiteral("second.ini"));
+    firstClient->Start(kLoopback, hub.port());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return first.calls.contains(QStringLiteral("minimise")); }));
+    secondClient->Start(kLoopback, hub.port());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
+    testsupport::waitUntil([&] { return std::chrono::steady_clock::now() >= until; });
+    const QString refused = QStringLiteral(
+        "Регистрация с ID=7 TLG   с адреса 127.0.0.1 отклонена: модуль уже подключён с адреса 127.0.0.1, соединение закрыто");
+    EXPECT_EQ(second.hubStates, QStringList{QStringLiteral("ID 7 в Dovrant занят")});
+    EXPECT_FALSE(second.calls.contains(QStringLiteral("minimise")));
+    EXPECT_TRUE(hub.journal.has(refused));
+    EXPECT_TRUE(hub.linkConnected());
+
+    // Once the first has gone, the second takes the id at its next try and says so.
+    firstEngine.reset();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return second.calls.contains(QStringLiteral("minimise")); }, 3000));
+    EXPECT_EQ(second.hubStates, (QStringList{QStringLiteral("ID 7 в Dovrant занят"), QString()}));
+    EXPECT_TRUE(first.hubStates.isEmpty());
 }
 
 TEST(HubClientTest, QueueHoldsThirtyTwoPacketsOfAtMost2048Bytes)

@@ -52,7 +52,8 @@ public:
     {
         m_server = std::make_unique<workstation::CPacketServer>();
         router.attach(*m_server);
-        m_server->Start(10, 0, INADDR_LOOPBACK);
+        router.SetModuleIds({common::hubmodule::kLink});
+        m_server->Start(workstation::ModuleRouter::kModuleSlotCount, 0, INADDR_LOOPBACK);
     }
     ~Hub() { m_server->Stop(); }
     int port() const { return m_server->port(); }

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -67,9 +68,11 @@ struct Hub {
     bool start()
     {
         router.attach(server);
-        return server.Start(10, 0, INADDR_LOOPBACK) && requester.connectTo(server.port()) && responder.connectTo(server.port())
-            && requester.registerAs(kRequester) && requester.receiveCommand(common::hubcommand::kMinimise)
-            && responder.registerAs(kResponder) && responder.receiveCommand(common::hubcommand::kMinimise);
+        router.SetModuleIds({kRequester, kResponder});
+        return server.Start(ModuleRouter::kModuleSlotCount, 0, INADDR_LOOPBACK) && requester.connectTo(server.port())
+            && responder.connectTo(server.port()) && requester.registerAs(kRequester)
+            && requester.receiveCommand(common::hubcommand::kMinimise) && responder.registerAs(kResponder)
+            && responder.receiveCommand(common::hubcommand::kMinimise);
     }
 };
 
@@ -247,6 +250,145 @@ void BM_RoundTrip(benchmark::State& state)
     state.counters["hub_to_relay"] = median(throughHub) / std::max(median(throughRelay), 1e-3);
 }
 BENCHMARK(BM_RoundTrip)->ArgName("gap_ms")->Arg(0)->Arg(20)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same beside a module that never reads (its packets queue up; the hub must
+// not wait for it) and ten peers that never register, each sending a byte a
+// second. The relay carries the same round trips without that load.
+void BM_RoundTripBesideStalledPeers(benchmark::State& state)
+{
+    constexpr int kStalled = 5;
+    constexpr int kFeeder = 4;
+    constexpr int kSlowPeers = 10;
+    Hub hub;
+    BareRelay relay;
+    if (!hub.start() || !relay.start()) {
+        state.SkipWithError("hub or relay did not start");
+        return;
+    }
+    hub.router.SetModuleIds({kRequester, kResponder, kStalled, kFeeder});
+    testsupport::HubTestClient stalled; // never reads
+    testsupport::HubTestClient feeder;
+    if (!stalled.connectTo(hub.server.port()) || !stalled.registerAs(kStalled) || !feeder.connectTo(hub.server.port())
+        || !feeder.registerAs(kFeeder) || !feeder.receiveCommand(common::hubcommand::kMinimise)) {
+        state.SkipWithError("modules did not register");
+        return;
+    }
+    std::vector<std::unique_ptr<testsupport::HubTestClient>> slowPeers;
+    for (int i = 0; i < kSlowPeers; ++i) {
+        slowPeers.push_back(std::make_unique<testsupport::HubTestClient>());
+        slowPeers.back()->connectTo(hub.server.port());
+    }
+    std::atomic<bool> stop{false};
+    std::thread trickle([&] {
+        while (!stop) {
+            for (auto& peer : slowPeers)
+                peer->sendRaw({0x41});
+            for (int i = 0; i < 10 && !stop; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    // Half a megabyte waits for the stalled module before the first round trip.
+    const common::ModulePacket bulk(kFeeder, kStalled, kRequest, 4000);
+    for (int i = 0; i < 128; ++i)
+        feeder.send(bulk);
+    const Answering hubAnswers(hub.responder);
+    const Answering relayAnswers(relay.responder);
+    const common::ModulePacket more(kFeeder, kStalled, kRequest, 400);
+    std::vector<double> throughHub;
+    std::vector<double> throughRelay;
+    bool hubFirst = true;
+    for (auto _ : state) {
+        feeder.send(more); // the stalled module's queue keeps growing
+        double viaHub = 0;
+        double viaRelay = 0;
+        for (int leg = 0; leg < 2; ++leg) {
+            if ((leg == 0) == hubFirst)
+                viaHub = roundTrip(hub.requester);
+            else
+                viaRelay = roundTrip(relay.requester);
+        }
+        hubFirst = !hubFirst;
+        if (viaHub < 0 || viaRelay < 0) {
+            state.SkipWithError("answer lost");
+            break;
+        }
+        throughHub.push_back(viaHub);
+        throughRelay.push_back(viaRelay);
+        state.SetIterationTime(viaHub / 1e6);
+    }
+    stop = true;
+    trickle.join();
+    if (throughHub.empty())
+        return;
+    state.counters["stalled_registered"] = hub.router.IsModuleConnected(kStalled) ? 1 : 0;
+    state.counters["hub_median_us"] = median(throughHub);
+    state.counters["hub_p99_us"] = percentile99(throughHub);
+    state.counters["relay_median_us"] = median(throughRelay);
+    state.counters["hub_to_relay"] = median(throughHub) / std::max(median(throughRelay), 1e-3);
+}
+BENCHMARK(BM_RoundTripBesideStalledPeers)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// How long a module takes from connect to the hub's answer 101 while four
+// threads connect and close as fast as they can, and ten more peers hold their
+// connections open without registering. Microseconds per registration.
+void BM_RegisterDuringConnectFlood(benchmark::State& state)
+{
+    constexpr int kFloodThreads = 4;
+    constexpr int kHoldingPeers = 10;
+    constexpr int kModule = 5;
+    Hub hub;
+    if (!hub.start()) {
+        state.SkipWithError("hub did not start");
+        return;
+    }
+    hub.router.SetModuleIds({kRequester, kResponder, kModule});
+    const int port = hub.server.port();
+    std::vector<std::unique_ptr<testsupport::HubTestClient>> holding;
+    for (int i = 0; i < kHoldingPeers; ++i) {
+        holding.push_back(std::make_unique<testsupport::HubTestClient>());
+        holding.back()->connectTo(port);
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<long> connects{0};
+    std::vector<std::thread> flood;
+    for (int t = 0; t < kFloodThreads; ++t) {
+        flood.emplace_back([&] {
+            while (!stop) {
+                testsupport::HubTestClient peer;
+                if (peer.connectTo(port))
+                    ++connects;
+            }
+        });
+    }
+    std::vector<double> waits;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        testsupport::HubTestClient module;
+        const bool registered
+            = module.connectTo(port) && module.registerAs(kModule) && module.receiveCommand(common::hubcommand::kMinimise, 10000);
+        const double micros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        if (!registered) {
+            state.SkipWithError("not registered within 10 s");
+            break;
+        }
+        waits.push_back(micros);
+        state.SetIterationTime(micros / 1e6);
+        module.close();
+        // The hub frees the id when it sees the close.
+        while (hub.router.IsModuleConnected(kModule))
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the flood goes on meanwhile
+    }
+    stop = true;
+    for (std::thread& thread : flood)
+        thread.join();
+    if (waits.empty())
+        return;
+    state.counters["register_median_us"] = median(waits);
+    state.counters["register_max_us"] = *std::max_element(waits.begin(), waits.end());
+    state.counters["flood_connects"] = double(connects.load());
+}
+BENCHMARK(BM_RegisterDuringConnectFlood)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,8 @@ using testsupport::HubTestClient;
 namespace {
 
 constexpr int kWaitMs = 3000;
+// Every module id but 6 has a row in `modules`.
+const std::vector<int> kInstalledModules{1, 2, 3, 4, 5, 7, 8, 9, 10};
 
 struct Line {
     int type;
@@ -164,7 +167,8 @@ protected:
     {
         m_server = std::make_unique<CPacketServer>();
         router.attach(*m_server);
-        ASSERT_TRUE(m_server->Start(10, 0, INADDR_LOOPBACK));
+        router.SetModuleIds(kInstalledModules);
+        ASSERT_TRUE(m_server->Start(ModuleRouter::kModuleSlotCount, 0, INADDR_LOOPBACK));
     }
     void TearDown() override { m_server->Stop(); }
 
@@ -388,41 +392,133 @@ TEST_F(HubTest, CashFrames)
     });
 }
 
-// One connection per module id: a module that registers again on a new
-// connection (restarted, or its old connection hung) takes the id over, and the
-// old connection is closed, so a packet for the id reaches one program only.
-TEST_F(HubTest, ASecondConnectionUnderAnIdReplacesTheFirst)
+// A live module keeps its id: a second registration under it (another copy of
+// the program, or anyone on the machine) is refused and closed, and packets for
+// the id still reach the first. Once the holder is gone, a restarted module gets
+// the id at once.
+TEST_F(HubTest, ALiveModuleKeepsItsId)
 {
-    auto first = module(3);
-    auto second = module(3);
-    EXPECT_TRUE(first->waitClosed());
-    EXPECT_TRUE(journal.waitFor({kRecordMessage,
-                                 "Клиент с ID=3 ICC   с адреса 127.0.0.1 заменён новым соединением с адреса 127.0.0.1, прежнее "
-                                 "соединение закрыто"}));
+    auto cashModule = module(2);
     auto link = module(7);
-    ASSERT_TRUE(link->send(common::ModulePacket(7, 3, 600)));
-    const auto received = second->receiveCommand(600);
-    ASSERT_TRUE(received);
-    EXPECT_EQ(received->bytes, header(7, 3, 600));
-    EXPECT_TRUE(journal.waitFor({kRecordSuccess, "Успешная передача команды 600 для ID=3 ICC  "}));
-    EXPECT_TRUE(journal.waitFor({kRecordMessage, "Отсоединился клиент с ID=0 Неизвестный"}));
+    for (const int id : {2, 7}) {
+        SCOPED_TRACE(id);
+        HubTestClient intruder;
+        ASSERT_TRUE(intruder.connectTo(m_server->port()));
+        ASSERT_TRUE(intruder.registerAs(id));
+        EXPECT_TRUE(intruder.waitClosed());
+        EXPECT_TRUE(journal.waitFor({kRecordError,
+                                     "Регистрация с ID=" + QString::number(id) + " " + moduleName(id)
+                                         + " с адреса 127.0.0.1 отклонена: модуль уже подключён с адреса "
+                                           "127.0.0.1, соединение закрыто"}));
+    }
+    EXPECT_TRUE(journal.waitFor({kRecordMessage, "Отсоединился незарегистрированный клиент с адреса 127.0.0.1"}, 2));
+    inUi([&] { return router.SendPacket(common::ModulePacket(1, 2, 204)); });
+    EXPECT_TRUE(cashModule->receiveCommand(204));
+    ASSERT_TRUE(link->send(common::ModulePacket(7, 2, 600)));
+    EXPECT_TRUE(cashModule->receiveCommand(600));
+    EXPECT_TRUE(inUi([&] { return router.IsModuleConnected(2) && router.IsModuleConnected(7); }));
+
+    cashModule->close();
+    auto restarted = module(2);
+    sync(*restarted, 2);
     EXPECT_EQ(connections(), 2);
 }
 
-// Idle peers registering again and again under a few ids hold one slot per id;
-// a module that comes back still gets in and is answered.
-TEST_F(HubTest, IdleRegisteredPeersCannotFillTheSlots)
+// Only the installation's modules register: the workstation's own id, ids
+// outside the module range and ids without a row in `modules` are refused.
+TEST_F(HubTest, OnlyTheInstallationsModulesRegister)
 {
+    for (const int id : {1, 6, 11, 0, -1}) {
+        SCOPED_TRACE(id);
+        HubTestClient stranger;
+        ASSERT_TRUE(stranger.connectTo(m_server->port()));
+        ASSERT_TRUE(stranger.registerAs(id));
+        EXPECT_TRUE(stranger.waitClosed());
+        EXPECT_TRUE(journal.waitFor({kRecordError,
+                                     "Регистрация с ID=" + QString::number(id)
+                                         + " с адреса 127.0.0.1 отклонена: нет такого модуля, соединение закрыто"}));
+        if (id != common::hubmodule::kNone) {
+            EXPECT_FALSE(inUi([&] { return router.IsModuleConnected(id); }));
+        }
+    }
+    inUi([&] {
+        router.SetModuleIds({3});
+        return 0;
+    });
+    auto icc = module(3);
+    HubTestClient link;
+    ASSERT_TRUE(link.connectTo(m_server->port()));
+    ASSERT_TRUE(link.registerAs(7));
+    EXPECT_TRUE(link.waitClosed());
+}
+
+// Before the rows of `modules` are known every id is refused.
+TEST(HubRouter, NothingRegistersBeforeTheModulesAreKnown)
+{
+    RecordingJournal journal;
+    Window window;
+    NoPorts ports;
+    ModuleRouter router{journal, window, ports.ports(), [](const std::function<void()>& work) { work(); }};
+    CPacketServer server;
+    router.attach(server);
+    ASSERT_TRUE(server.Start(ModuleRouter::kModuleSlotCount, 0, INADDR_LOOPBACK));
+    HubTestClient cashModule;
+    ASSERT_TRUE(cashModule.connectTo(server.port()));
+    ASSERT_TRUE(cashModule.registerAs(2));
+    EXPECT_TRUE(cashModule.waitClosed());
+    server.Stop();
+}
+
+// Connections that do not register are limited per address and in all, the
+// oldest going first, so however many there are a module still gets in and is
+// answered at once.
+TEST_F(HubTest, UnregisteredConnectionsNeverKeepAModuleOut)
+{
+    auto link = module(7);
+    struct Case {
+        const char* from;
+        int count;
+    };
+    // 19 from .1 (3 over its own limit), then 16 + 16 more: 16 over the limit
+    // for all, taken from the oldest, the rest of .1.
+    const Case cases[] = {{"127.0.0.1", ModuleRouter::kUnregisteredPerAddress + 3},
+                          {"127.0.0.2", ModuleRouter::kUnregisteredPerAddress},
+                          {"127.0.0.3", ModuleRouter::kUnregisteredPerAddress}};
     std::vector<std::unique_ptr<HubTestClient>> idle;
-    for (int i = 0; i < 7; ++i)
-        idle.push_back(module(8 + i % 3));
-    for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(idle[std::size_t(i)]->waitClosed()) << i;
+    for (const Case& c : cases) {
+        for (int i = 0; i < c.count; ++i) {
+            idle.push_back(std::make_unique<HubTestClient>());
+            ASSERT_TRUE(idle.back()->connectTo(m_server->port(), c.from));
+            sync(*link, 7); // one at a time, so which is the oldest is known
+        }
+    }
+    constexpr std::size_t kClosed = 3 + 16;
+    for (std::size_t i = 0; i < idle.size(); ++i)
+        EXPECT_EQ(idle[i]->waitClosed(i < kClosed ? kWaitMs : 20), i < kClosed) << i;
+    EXPECT_TRUE(
+        journal.waitFor({kRecordError, "С адреса 127.0.0.1 больше 16 незарегистрированных соединений: самое старое закрыто"}));
+    EXPECT_TRUE(
+        journal.waitFor({kRecordError, "Незарегистрированных соединений больше 32: самое старое, с адреса 127.0.0.1, закрыто"}));
     auto cashModule = module(2);
     sync(*cashModule, 2);
-    EXPECT_EQ(connections(), 4);
-    for (const int id : {2, 8, 9, 10})
-        EXPECT_TRUE(router.IsModuleConnected(id)) << id;
+    EXPECT_TRUE(router.IsModuleConnected(7));
+}
+
+// Until it has registered, a connection's packets reach nobody and register nothing.
+TEST_F(HubTest, AnUnregisteredConnectionMayOnlyRegister)
+{
+    auto link = module(7);
+    HubTestClient peer;
+    ASSERT_TRUE(peer.connectTo(m_server->port()));
+    ASSERT_TRUE(peer.send(common::ModulePacket(3, 7, 600)));
+    ASSERT_TRUE(peer.send(common::ModulePacket(3, 1, common::hubcommand::kAskAdminMode)));
+    EXPECT_TRUE(journal.waitFor({kRecordError, "Пакет от незарегистрированного клиента с адреса 127.0.0.1 отброшен"}));
+    EXPECT_FALSE(peer.receive(200));
+    ASSERT_TRUE(link->send(common::ModulePacket(7, 1, common::hubcommand::kAskAdminMode)));
+    const auto next = link->receive();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->command(), common::hubcommand::kAdminMode);
+    EXPECT_FALSE(inUi([&] { return router.IsModuleConnected(3); }));
 }
 
 TEST_F(HubTest, RejectsForeignAndShortPackets)
@@ -506,30 +602,6 @@ TEST_F(HubTest, DisconnectFreesTheEntry)
     ASSERT_TRUE(journal.waitFor({kRecordMessage, "Отсоединился клиент с ID=7 TLG  "}));
 }
 
-TEST_F(HubTest, EleventhConnectionWaitsForAFreeSlot)
-{
-    std::vector<std::unique_ptr<HubTestClient>> modules;
-    for (const int id : {2, 3, 4, 6, 7, 8, 9, 10})
-        modules.push_back(module(id));
-    std::vector<HubTestClient> unregistered(2);
-    for (HubTestClient& client : unregistered)
-        ASSERT_TRUE(client.connectTo(m_server->port()));
-    ASSERT_TRUE(journal.waitFor({kRecordMessage, "Connect 127.0.0.1"}, 10));
-    HubTestClient eleventh;
-    ASSERT_TRUE(eleventh.connectTo(m_server->port())); // completes in the backlog
-    ASSERT_TRUE(eleventh.registerAs(5));
-    sync(*modules[0], 2);
-    sync(*modules.back(), 10);
-    EXPECT_EQ(journal.count({kRecordMessage, "Connect 127.0.0.1"}), 10);
-    EXPECT_FALSE(router.IsModuleConnected(5));
-
-    unregistered[0].close();
-    const auto answer = eleventh.receive();
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->bytes, withWord(header(1, 5, 101), 0x12345678));
-    EXPECT_TRUE(journal.waitFor({kRecordMessage, "Connect 127.0.0.1"}, 11));
-}
-
 TEST_F(HubTest, OnlyAllowedAddressesGetInAndSilentPeersAreClosed)
 {
     inUi([&] {
@@ -544,7 +616,15 @@ TEST_F(HubTest, OnlyAllowedAddressesGetInAndSilentPeersAreClosed)
     ASSERT_TRUE(foreign.connectTo(m_server->port(), "127.0.0.2"));
     foreign.send(common::ModulePacket(1, 7, common::hubcommand::kClose));
     EXPECT_TRUE(foreign.waitClosed());
-    EXPECT_TRUE(journal.waitFor({kRecordError, "Соединение с адреса 127.0.0.2 отклонено: адрес не из разрешённых"}));
+    // Refusals are journalled once a minute per address, not once per connect.
+    for (int i = 0; i < 5; ++i) {
+        HubTestClient again;
+        ASSERT_TRUE(again.connectTo(m_server->port(), "127.0.0.2"));
+        EXPECT_TRUE(again.waitClosed());
+    }
+    const Line refused{kRecordError, "Соединение с адреса 127.0.0.2 отклонено: адрес не из разрешённых"};
+    EXPECT_TRUE(journal.waitFor(refused));
+    EXPECT_EQ(journal.count(refused), 1);
     EXPECT_EQ(0, journal.count({kRecordMessage, "Connect 127.0.0.2"}));
     ASSERT_TRUE(link->send(common::ModulePacket(7, 1, common::hubcommand::kAskAdminMode)));
     const auto next = link->receive();
@@ -560,7 +640,9 @@ TEST_F(HubTest, OnlyAllowedAddressesGetInAndSilentPeersAreClosed)
     auto leaving = module(8);
     ASSERT_TRUE(leaving->send(common::ModulePacket(8, 1, common::hubcommand::kUnregister)));
     EXPECT_TRUE(leaving->waitClosed());
-    EXPECT_TRUE(journal.waitFor(late, 2));
+    // The same refusal from the same address within the minute is only counted.
+    EXPECT_TRUE(journal.waitFor({kRecordMessage, "Отсоединился незарегистрированный клиент с адреса 127.0.0.1"}, 2));
+    EXPECT_EQ(journal.count(late), 1);
     sync(*link, 7); // a registered module stays
     EXPECT_TRUE(router.IsModuleConnected(7));
 }
@@ -577,7 +659,8 @@ TEST_F(HubTest, FrameThatCanNeverEndClosesTheConnection)
 
 // Module programs started by the workstation must not inherit the hub's sockets:
 // an inherited listening socket keeps the port taken after the workstation ends.
-TEST_F(HubTest, SocketsAreClosedOnExec)
+// A module's connection is probed, so a peer gone without a word frees its id.
+TEST_F(HubTest, SocketsAreClosedOnExecAndModulesKeptAlive)
 {
     auto icc = module(3);
     std::vector<int> sockets{m_server->server()->socketHandle()};
@@ -594,6 +677,16 @@ TEST_F(HubTest, SocketsAreClosedOnExec)
         ASSERT_NE(flags, -1);
         EXPECT_TRUE(flags & FD_CLOEXEC);
     }
+    auto option = [&](int level, int name) {
+        int value = 0;
+        socklen_t length = sizeof value;
+        EXPECT_EQ(::getsockopt(sockets[1], level, name, &value, &length), 0);
+        return value;
+    };
+    EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+    // Found dead within about 30 seconds.
+    EXPECT_LE(option(IPPROTO_TCP, TCP_KEEPIDLE) + option(IPPROTO_TCP, TCP_KEEPINTVL) * option(IPPROTO_TCP, TCP_KEEPCNT), 30);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_USER_TIMEOUT), 30000);
 }
 
 // Small socket buffers make the kernel refuse frames until the reader catches up:
@@ -653,6 +746,81 @@ TEST_F(HubTest, SendToAVanishedModuleIsNotReportedAsDelivered)
     EXPECT_TRUE(router.SendClose(3)); // other modules are not affected
 }
 
+// A module that never reads gets its packets queued; the hub never waits for it,
+// so the others go on, and once its queue passes the limit it is closed.
+TEST_F(HubTest, AModuleThatNeverReadsStallsNobody)
+{
+    auto icc = module(3);
+    auto stuck = module(5);
+    constexpr int kSmallBuffer = 4096;
+    ::setsockopt(stuck->socketHandle(), SOL_SOCKET, SO_RCVBUF, &kSmallBuffer, sizeof kSmallBuffer);
+    inUi([&] {
+        for (const ModuleSlot& entry : router.ModuleSlots()) {
+            if (entry.id == 5)
+                ::setsockopt(entry.connection->socketHandle(), SOL_SOCKET, SO_SNDBUF, &kSmallBuffer, sizeof kSmallBuffer);
+        }
+    });
+    const common::ModulePacket big(3, 5, 700, 4000);
+    int routed = 0;
+    // Well below the limit with the kernel's buffers: it stays, and the hub answers others.
+    for (; routed < 100; ++routed)
+        ASSERT_TRUE(icc->send(big));
+    sync(*icc, 3);
+    EXPECT_TRUE(router.IsModuleConnected(5));
+    bool delivered = true;
+    for (int i = 0; i < 1000 && delivered; ++i)
+        delivered = inUi([&] { return router.SendPacket(common::ModulePacket(1, 5, 700, 4000)); });
+    EXPECT_FALSE(delivered);
+    EXPECT_TRUE(journal.waitFor({kRecordError,
+                                 "Клиент с ID=5 AAS   с адреса 127.0.0.1 не забирает пакеты: в очереди передачи "
+                                 "больше 1024 КБ, соединение закрыто"}));
+    EXPECT_TRUE(journal.waitFor({kRecordMessage, "Отсоединился клиент с ID=5 AAS  "}));
+    sync(*icc, 3);
+}
+
+// The lists are re-read once for a burst of refreshes that came while the UI
+// thread was busy, and again for one that comes after.
+TEST(HubRouter, RefreshesWaitingForTheUiAreOne)
+{
+    RecordingJournal journal;
+    Window window;
+    Lists lists;
+    Telegrams telegrams;
+    CashHubPort cash;
+    ModuleCommandPort moduleCommands;
+    std::mutex postedLock;
+    std::vector<std::function<void()>> posted;
+    ModuleRouter router{journal, window, RouterPorts{cash, lists, telegrams, moduleCommands}, [&](std::function<void()> work) {
+                            std::lock_guard lock(postedLock);
+                            posted.push_back(std::move(work));
+                        }};
+    router.SetModuleIds(kInstalledModules);
+    CPacketServer server;
+    router.attach(server);
+    ASSERT_TRUE(server.Start(ModuleRouter::kModuleSlotCount, 0, INADDR_LOOPBACK));
+    auto runPosted = [&] {
+        std::vector<std::function<void()>> now;
+        {
+            std::lock_guard lock(postedLock);
+            now.swap(posted);
+        }
+        for (auto& work : now)
+            work();
+    };
+    HubTestClient dbs;
+    ASSERT_TRUE(dbs.connectTo(server.port()) && dbs.registerAs(4) && dbs.receiveCommand(common::hubcommand::kMinimise));
+    for (const int burst : {20, 1}) {
+        for (int i = 0; i < burst; ++i)
+            ASSERT_TRUE(dbs.send(common::ModulePacket(4, 1, common::hubcommand::kRefresh)));
+        ASSERT_TRUE(dbs.send(common::ModulePacket(4, 1, common::hubcommand::kAskAdminMode)));
+        ASSERT_TRUE(dbs.receiveCommand(common::hubcommand::kAdminMode));
+        runPosted();
+    }
+    EXPECT_EQ(lists.paymentRefreshes, 2);
+    EXPECT_EQ(telegrams.telegramRefreshes, 2);
+    server.Stop();
+}
+
 // With the platform's post the UI's part runs on the application's thread, and
 // the hub needs that thread for nothing else: while it is held up (a message box,
 // a database call waiting for a lock), modules still register, are answered and
@@ -669,9 +837,10 @@ TEST(HubThread, GoesOnWhileTheUiThreadIsHeldUp)
     CashHubPort cash;
     ModuleCommandPort moduleCommands;
     ModuleRouter router{journal, window, RouterPorts{cash, lists, telegrams, moduleCommands}};
+    router.SetModuleIds(kInstalledModules);
     CPacketServer server;
     router.attach(server);
-    ASSERT_TRUE(server.Start(10, 0, INADDR_LOOPBACK));
+    ASSERT_TRUE(server.Start(ModuleRouter::kModuleSlotCount, 0, INADDR_LOOPBACK));
 
     struct Outcome {
         bool registered = false, answered = false, routed = false;

@@ -15,7 +15,10 @@ protected:
     {
     }
 
-    static void SetUpTestSuite() { s_loaded = loadDemo("(2, 'Касса', 'ombrin', 1)"); }
+    static void SetUpTestSuite()
+    {
+        s_loaded = loadDemo("(2, 'Касса', 'ombrin', 1), (3, 'И', '', 0), (5, 'А', '', 0), (7, 'Т', '', 0), (9, 'Н', '', 0)");
+    }
 
     void SetUp() override
     {

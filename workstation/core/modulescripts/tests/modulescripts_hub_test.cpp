@@ -68,7 +68,7 @@ protected:
     {
     }
 
-    static void SetUpTestSuite() { s_loaded = loadDemo("(5, 'Абоненты', 'subscribermodule', 1)"); }
+    static void SetUpTestSuite() { s_loaded = loadDemo("(5, 'Абоненты', 'subscribermodule', 1), (6, 'К', '', 0)"); }
 
     // The start-up with the subscriber module started and registered.
     void start()
@@ -145,8 +145,9 @@ TEST_F(ModuleScriptsHubTest, TwoAnswersInOneWriteEndOneWait)
     m_scripts->RunScript(2);
     EXPECT_EQ(m_ui.messages, QStringList{QStringLiteral("Абонент: Смирнов Иван Петрович")});
     // The second copy finds no wait and changes nothing.
-    ASSERT_TRUE(
-        testsupport::waitUntil([this] { return journal().filter(QStringLiteral("От абонента прилетело:")).size() == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [this] { return journal().filter(QStringLiteral("модуля с ID=5 отброшен: ответа никто не ждёт")).size() == 1; }));
+    EXPECT_EQ(journal().filter(QStringLiteral("От абонента прилетело:")).size(), 1);
     EXPECT_EQ(m_scripts->AccessProgressForm(), nullptr);
 }
 

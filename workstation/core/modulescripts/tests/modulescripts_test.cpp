@@ -245,6 +245,7 @@ TEST_F(ModuleScriptsTest, ShortUnknownAndStrayAnswersChangeNothing)
     EXPECT_FALSE(scripts->Variables().Contains(QStringLiteral("SUM")));
 
     std::vector<QString> seen;
+    ASSERT_TRUE(scripts->SendModuleCommand(kSubscribers, 550));
     ui.onShow = [&](AccessProgressWait& wait) {
         scripts->OnModuleAnswer(shortAnswer.data(), shortAnswer.length());
         scripts->OnModuleAnswer(unknown.data(), unknown.length());
@@ -269,6 +270,7 @@ TEST_F(ModuleScriptsTest, ANestedProgressTakesOverTheOlderWait)
             scripts->OnModuleAnswer(answer.data(), answer.length());
         }
     };
+    ASSERT_TRUE(scripts->SendModuleCommand(kSubscribers, 550));
     EXPECT_FALSE(scripts->ShowAccessProgress(QStringLiteral("outer"), 3, 551, 552, QStringLiteral("x")));
     EXPECT_TRUE(innerResult);
     EXPECT_TRUE(ui.views[0]->ended);
@@ -289,6 +291,7 @@ TEST_F(ModuleScriptsTest, SubscriberCardIsJournalledFilledAndEndsTheWait)
     const common::ModulePacket answer = packetOf(553, payload);
     ASSERT_EQ(answer.length(), 1176);
     settings.values.debug = 0; // written all the same
+    ASSERT_TRUE(scripts->SendModuleCommand(kSubscribers, 550));
     ui.onShow = [&](AccessProgressWait&) { scripts->OnModuleAnswer(answer.data(), answer.length()); };
     EXPECT_TRUE(scripts->ShowAccessProgress(QStringLiteral("W"), 1, 553, 653, QString()));
     EXPECT_EQ(card->fills, 1);
@@ -300,10 +303,43 @@ TEST_F(ModuleScriptsTest, SubscriberCardIsJournalledFilledAndEndsTheWait)
 
     // A short card is journalled with zeros and still handed to the card.
     journal.lines.clear();
-    scripts->OnModuleAnswer(answer.data(), 40);
+    ui.onShow = [&](AccessProgressWait&) { scripts->OnModuleAnswer(answer.data(), 40); };
+    EXPECT_FALSE(scripts->ShowAccessProgress(QStringLiteral("W"), 1, 551, 552, QString()));
     EXPECT_EQ(card->fills, 2);
     EXPECT_EQ(card->length, 40);
     EXPECT_EQ(journal.lines.size(), 3);
+}
+
+// Only the module asked answers, and only while its wait is open: an answer or a
+// card from another module, or from any while nothing waits, fills nothing,
+// ends nothing and is journalled.
+TEST_F(ModuleScriptsTest, AnswersComeOnlyFromTheModuleAskedWhileItsWaitIsOpen)
+{
+    settings.values.debug = 0;
+    modules.connected.insert(8);
+    common::ModulePacket cardAnswer = packetOf(553, text(QStringLiteral("000123"), 13) + QByteArray(1176 - 33, '\0'));
+    common::ModulePacket sum = packetOf(551, text(QStringLiteral("77"), 13) + int32(9));
+    common::ModulePacket foreignSum = sum;
+    foreignSum.setWord(common::hubpacket::kSourceOffset, 8);
+
+    scripts->OnModuleAnswer(cardAnswer.data(), cardAnswer.length()); // nothing was asked
+    ASSERT_TRUE(scripts->SendModuleCommand(kSubscribers, 550));
+    scripts->OnModuleAnswer(cardAnswer.data(), cardAnswer.length()); // asked, but no wait is open
+    EXPECT_EQ(card->fills, 0);
+    EXPECT_EQ(journal.lines,
+              (QStringList{QStringLiteral("Ответ 553 модуля с ID=5 отброшен: ответа никто не ждёт"),
+                           QStringLiteral("Ответ 553 модуля с ID=5 отброшен: ответа никто не ждёт")}));
+    journal.lines.clear();
+
+    ui.onShow = [&](AccessProgressWait& wait) {
+        scripts->OnModuleAnswer(foreignSum.data(), foreignSum.length());
+        EXPECT_FALSE(wait.Finished());
+        EXPECT_FALSE(scripts->Variables().Contains(QStringLiteral("SUM")));
+        scripts->OnModuleAnswer(sum.data(), sum.length());
+    };
+    EXPECT_TRUE(scripts->ShowAccessProgress(QStringLiteral("W"), 3, 551, 552, QString()));
+    EXPECT_EQ(scripts->Variable(QStringLiteral("SUM")), QStringLiteral("9"));
+    EXPECT_EQ(journal.lines, QStringList{QStringLiteral("Ответ 551 модуля с ID=8 отброшен: ждём ответа модуля с ID=5")});
 }
 
 } // namespace
