@@ -1,6 +1,9 @@
 #include "testsupport/secondserver.h"
 
+#include <QFile>
 #include <QProcess>
+
+#include <csignal>
 
 namespace testsupport {
 
@@ -35,6 +38,15 @@ bool SecondServer::stop()
 bool SecondServer::start()
 {
     return tool(QStringLiteral("start"));
+}
+
+bool SecondServer::signal(int number)
+{
+    QFile pidFile(m_folder.path() + QStringLiteral("/mysqld.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return false;
+    const pid_t pid = pid_t(pidFile.readAll().trimmed().toInt());
+    return pid > 0 && ::kill(pid, number) == 0;
 }
 
 bool SecondServer::tool(const QString& verb)

@@ -24,6 +24,9 @@ public:
     const PrivateDb& db() const { return m_db; }
     bool stop();
     bool start();
+    // Sends the running server a signal (SIGSTOP: it hangs, taking connections and
+    // statements without answering; SIGCONT: it goes on).
+    bool signal(int number);
 
 private:
     bool tool(const QString& verb);

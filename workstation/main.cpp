@@ -8,6 +8,7 @@
 #include "workstation/cash/widgets/tencashment.h"
 #include "workstation/config/paytypes/widgets/paytypemenuactions.h"
 #include "workstation/config/workplace/widgets/workplacedialoghooks.h"
+#include "workstation/core/db/widgets/dbwaitdialog.h"
 #include "workstation/core/db/widgets/sqlwaitcursor.h"
 #include "workstation/core/forms/abouttexts.h"
 #include "workstation/core/forms/widgets/taboutbox.h"
@@ -127,6 +128,13 @@ WorkstationPorts buildSubsystems(const CoreServices& core)
     // Under UI_LOG no window may wait for an answer: modal windows and the cash
     // dialogs count as cancelled.
     const bool dialogs = qEnvironmentVariableIsEmpty("UI_LOG");
+    if (dialogs) {
+        // A server that stops answering shows what is waited for, and after a while
+        // lets the operator give the statement up.
+        auto wait = std::make_shared<DbWaitDialog>();
+        core.connections.Main().setStatementWait(wait);
+        core.connections.Tlg().setStatementWait(wait);
+    }
     auto operatorOnDuty = std::make_shared<OperatorOfCashRecord>();
     auto telegrams = std::make_shared<TelegramServices>(core, operatorOnDuty);
     ports.telegrams = telegrams;

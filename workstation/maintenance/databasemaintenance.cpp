@@ -1,6 +1,7 @@
 #include "workstation/maintenance/databasemaintenance.h"
 
 #include "platform/codepage.h"
+#include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/db/sqlliterals.h"
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 namespace workstation {
 
@@ -55,6 +58,9 @@ bool FillClearGroup(DbQuery& query, ClearTable table, ClearGroupState& state)
 void ClearOldRows(DbQuery& query, ClearTable table)
 {
     const ClearTableSql names = clearTableSql(table);
+    std::optional<DbConnection::LongWork> patience;
+    if (query.connection())
+        patience.emplace(*query.connection());
     DbExecSQL(&query,
               QStringLiteral("delete from %1  where ").arg(QLatin1String(names.table)) + olderThanLimit(names.dateColumn)
                   + QStringLiteral(";optimize table ") + QLatin1String(names.table),
@@ -80,6 +86,9 @@ QStringList FindUpdateFiles(const QString& folder)
 QString RunUpdateFiles(DbQuery& query, const QString& folder, const QStringList& names, const QString& mainDatabase)
 {
     QStringList errors;
+    std::optional<DbConnection::LongWork> patience;
+    if (query.connection())
+        patience.emplace(*query.connection());
     for (const QString& name : names) {
         QFile file(QDir(folder).filePath(name));
         if (!file.open(QIODevice::ReadOnly))
@@ -109,6 +118,10 @@ TableCheck::TableCheck(DbQuery& showTables, DbQuery& checkRepair)
 
 void TableCheck::runOn(TableCheckRow& row, const QString& statement)
 {
+    // Checking or repairing a large table takes its time: no offer to give it up.
+    std::optional<DbConnection::LongWork> patience;
+    if (m_checkRepair.connection())
+        patience.emplace(*m_checkRepair.connection());
     if (DbExecSQL(&m_checkRepair, statement + QLatin1Char(' ') + quoteIdentifier(row.table), 1, 1) != 0)
         return;
     m_checkRepair.last();

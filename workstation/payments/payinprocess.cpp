@@ -53,6 +53,9 @@ bool PayInProcess::PayProcess(PayInSubmit submit)
         return false;
     if (print)
         PrintCheck();
+    // After the receipt was asked for: the row shows it waits for the register.
+    if (const int id = m_services.globals.LastPaymentId; m_services.payments.IsOpen() && id > 0)
+        m_services.payments.RefreshAndLocate(id);
     if (origin == kTelegramPaid && entryForm)
         m_services.telegrams.SetTlgPayment(m_services.globals.handoff->PayTlgId, m_services.globals.LastPaymentId);
     m_services.cash.RefreshModules();
@@ -95,8 +98,6 @@ int PayInProcess::PrepareCheck(PayInSubmit& submit, bool print)
         if (submit.debug)
             m_services.journal.Record(kRecordMessage, m_caption + QStringLiteral(" платежа, ID =") + QString::number(id));
     }
-    if (m_services.payments.IsOpen() && id > 0)
-        m_services.payments.RefreshAndLocate(id);
     return 0;
 }
 

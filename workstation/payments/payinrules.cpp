@@ -36,7 +36,26 @@ PayInDecision PayInEnableOK(const PayInControls& c)
         = (phoneOk && c.phoneEnabled) || (accountOk && c.accountEnabled) || (!c.phoneEnabled && !c.accountEnabled);
     PayInDecision decision;
     decision.enabled = identityOk && attributeOk && costOk && cashReason.isEmpty() && c.refundLimitOk && c.clientChosen;
-    decision.reason = !c.costProblem.isEmpty() ? c.costProblem : cashReason;
+    // The first thing to mend, in the window's order.
+    if (decision.enabled)
+        return decision;
+    if (!identityOk)
+        decision.reason = c.phoneEnabled && c.accountEnabled ? QStringLiteral("Телефон или лицевой счет: не заполнены")
+            : c.phoneEnabled ? QStringLiteral("Телефон: нужно цифр %1").arg(c.phoneMaxLength)
+                             : QStringLiteral("Лицевой счет: не заполнен");
+    else if (!attributeOk)
+        decision.reason = (c.attributeName.isEmpty() ? QStringLiteral("Данные") : c.attributeName)
+            + QStringLiteral(": не заполнено или неверно");
+    else if (!c.costProblem.isEmpty())
+        decision.reason = c.costProblem;
+    else if (!costOk)
+        decision.reason = QStringLiteral("Стоимость: меньше нуля");
+    else if (!cashReason.isEmpty())
+        decision.reason = cashReason;
+    else if (!c.refundLimitOk)
+        decision.reason = QStringLiteral("Возврат: больше суммы платежа");
+    else
+        decision.reason = QStringLiteral("Клиент: не выбран");
     return decision;
 }
 

@@ -22,6 +22,7 @@ struct PayInControls {
     bool attributeEnabled = false;
     bool hasPriceList = false;
     bool attributeValid = false;
+    QString attributeName; // the attribute field's label ("Листов")
     std::int64_t directCost = 0;
     bool cashEditEnabled = true;
     bool cashEdited = false;
@@ -34,8 +35,8 @@ struct PayInControls {
     QString costProblem; // the price list's reason not to charge; empty when none
 };
 
-// TFormPay_In::CheckEnableOK's decision, with the reason the window shows when it
-// is a matter of money (the cost, the cash); the reason is empty otherwise.
+// TFormPay_In::CheckEnableOK's decision, with the reason the window shows whenever
+// "Выполнить" is disabled.
 struct PayInDecision {
     bool enabled = false;
     QString reason;

@@ -8,7 +8,8 @@ namespace workstation {
 
 PopupEnabling EnablePopupItems(const PayRow& row, const PayTypeRefunds& type, bool useCash, bool oneRow)
 {
-    const bool printed = row.paySourceNumber != -1;
+    // Below zero: no check number yet, whether still to be asked for or awaited.
+    const bool printed = row.paySourceNumber >= 0;
     const bool isRefund = row.payRefund != 0;
     const bool refundable = printed && type.known && !isRefund && row.idChildRefund == 0 && row.cost >= 1 && oneRow;
     PopupEnabling e;

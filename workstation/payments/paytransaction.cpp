@@ -11,6 +11,8 @@
 #include "workstation/core/services/workjournal.h"
 #include "workstation/payments/paysource.h"
 
+#include <utility>
+
 namespace workstation {
 
 namespace {
@@ -109,6 +111,17 @@ int PaymentTransaction::InsertPay(const PaymentEntry& entry, int code, std::int6
     }
 }
 
+std::optional<bool> PaymentTransaction::rowExists(qlonglong id)
+{
+    try {
+        const DbResult result
+            = m_connection.execute(QStringLiteral("select count(*) from payments where id = ") + QString::number(id));
+        return !result.rows.empty() && !result.rows.front().empty() && result.rows.front().front().value_or("0") != "0";
+    } catch (const DbError&) {
+        return std::nullopt;
+    }
+}
+
 bool PaymentTransaction::committed(qlonglong id)
 {
     try {
@@ -125,6 +138,21 @@ PaymentTransaction::Outcome PaymentTransaction::attempt(const PaymentEntry& entr
 {
     id = 0;
     const int parentId = entry.parentId();
+    if (m_uncertainId && *m_uncertainId > 0) {
+        const std::optional<bool> stored = rowExists(*m_uncertainId);
+        if (!stored) {
+            box(QStringLiteral("Сервер MySQL еще не отвечает: неизвестно, записан ли платеж № %1.").arg(*m_uncertainId)
+                + kNotStored);
+            return Outcome::Failed;
+        }
+        if (*stored) {
+            // The commit given up was made after all: that is this payment.
+            id = std::exchange(*m_uncertainId, 0);
+            m_journal.Record(kRecordMessage, QStringLiteral("Платеж № %1 записан до прерывания запроса").arg(id));
+            return Outcome::Stored;
+        }
+        *m_uncertainId = 0;
+    }
 
     const QString statement
         = BuildPaymentInsert(entry, code, cost, nds, [this](const QString& text) { return m_connection.escapeString(text); });
@@ -208,6 +236,19 @@ PaymentTransaction::Outcome PaymentTransaction::attempt(const PaymentEntry& entr
             // says which, so a retry never stores the payment a second time.
             if (e.isConnectionFailure() && committed(lastId))
                 return Outcome::Stored;
+            if (e.isGivenUp()) {
+                // The server may still make it when it comes back.
+                if (m_uncertainId)
+                    *m_uncertainId = int(lastId);
+                const QString text
+                    = QStringLiteral("Сервер MySQL не ответил на завершение записи платежа № %1: неизвестно, записан ли он.")
+                          .arg(lastId);
+                m_journal.Record(kRecordError, text);
+                box(text
+                    + QStringLiteral("\nПовторите «Выполнить», когда сервер ответит: записанный платеж второй раз не "
+                                     "записывается."));
+                return Outcome::Failed;
+            }
             const QString text = QStringLiteral("Не удалось завершить транзакцию!");
             return failWith(e, text, text, true);
         }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace workstation {
 
 class DbConnection;
@@ -24,12 +26,18 @@ public:
     // keeps the rolled-back id when the parent link or the commit failed).
     int InsertPay(const PaymentEntry& entry, int code, std::int64_t cost, int& id, std::int64_t nds);
 
+    // Kept by the window between tries: the payment whose commit was given up
+    // unanswered (0: none). The next try stores nothing when that row made it.
+    void KeepUncertainPayment(int& id) { m_uncertainId = &id; }
+
 private:
     enum class Outcome { Stored, Failed, Busy };
 
     Outcome attempt(const PaymentEntry& entry, int code, std::int64_t cost, int& id, std::int64_t nds);
     // After a commit whose answer was lost: whether the row made it.
     bool committed(qlonglong id);
+    // Whether the row of a commit given up unanswered is there; nullopt: not known.
+    std::optional<bool> rowExists(qlonglong id);
     bool transactions() const;
     void exec(const QString& sql);
     void fail(const QString& record, const QString& box, bool withRollbackRecord, bool boxFirst = false);
@@ -42,6 +50,7 @@ private:
     WorkJournal& m_journal;
     ILogger* m_logger;
     QString m_iccDatabase;
+    int* m_uncertainId = nullptr;
 };
 
 } // namespace workstation

@@ -47,6 +47,12 @@ public:
         return m_inner->PushToCashQueue(packet, length, registeredId);
     }
     void CashAnswer(int code, const QString& text) override { m_receipts->Cash().OnAnswer(code, text); }
+    void ModulesChanged() override
+    {
+        m_inner->ModulesChanged();
+        m_receipts->Cash().CashModuleChanged();
+    }
+    QList<int> AwaitedReceipts() const override { return m_receipts->Cash().AwaitedPayments(); }
 
 private:
     std::shared_ptr<ReceiptSubsystem> m_receipts;
@@ -71,8 +77,9 @@ ReceiptSubsystem::ReceiptSubsystem(const CoreServices& core, std::shared_ptr<Tel
     , m_telegrams(orNull(std::move(telegrams)))
     , m_progress(orNull(std::move(progress)))
     , m_paymentsList(paymentsList ? paymentsList : &m_noList)
+    , m_marks(core.connections.Main())
     , m_cash(TCash::Services{core.modules, core.journal, core.settings, &m_logger, *m_telegrams, *m_paymentsList, *m_progress,
-                             core.window})
+                             core.window, &m_marks})
 {
 }
 

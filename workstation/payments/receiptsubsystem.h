@@ -2,6 +2,7 @@
 
 #include "workstation/core/journal/cashlogger.h"
 #include "workstation/payments/paymentslisthook.h"
+#include "workstation/payments/receiptmarks.h"
 #include "workstation/payments/tcash.h"
 
 #include <memory>
@@ -42,6 +43,7 @@ private:
     std::unique_ptr<CashProgressWindow> m_progress;
     PaymentsListHook m_noList;
     PaymentsListHook* m_paymentsList;
+    DbReceiptMarks m_marks;
     TCash m_cash;
 };
 

@@ -23,6 +23,7 @@ namespace {
 const QString kCashModuleCaption = QStringLiteral("Модуль управления кассой");
 const QString kCashErrorCaption = QStringLiteral("Ошибка");
 const QString kXReportCaption = QStringLiteral("Печать Х - отчета");
+const QString kReceiptCaption = QStringLiteral("Печать чека");
 } // namespace
 
 TCash::TCash(const Services& services)
@@ -48,62 +49,182 @@ bool TCash::SendToCash(const common::ModulePacket& packet)
     return false;
 }
 
-void TCash::SendCheck(const QString& caption, int wait, int size, const CHECK_REQUEST& request)
+namespace {
+
+QString idsText(const QList<int>& ids)
+{
+    QStringList numbers;
+    for (const int id : ids)
+        numbers << QString::number(id);
+    return numbers.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QList<int> TCash::AwaitedPayments() const
+{
+    QList<int> ids;
+    for (const Outstanding& request : m_outstanding)
+        ids << request.paymentIds;
+    return ids;
+}
+
+int TCash::PendingReceipts() const
+{
+    return int(std::count_if(m_outstanding.begin(), m_outstanding.end(), [](const Outstanding& r) { return !r.xReport; }));
+}
+
+int TCash::ReceiptsInWait() const
+{
+    return int(
+        std::count_if(m_outstanding.begin(), m_outstanding.end(), [](const Outstanding& r) { return !r.xReport && !r.givenUp; }));
+}
+
+bool TCash::confirmReprint(const QList<int>& ids)
+{
+    const std::optional<QMap<int, int>> numbers = marks().CheckNumbers(ids);
+    if (!numbers)
+        return true;
+    QList<int> asked;
+    for (const int id : ids)
+        if (numbers->value(id, receiptmark::kToPrint) == receiptmark::kAwaited)
+            asked << id;
+    if (asked.isEmpty())
+        return true;
+    const QString which = idsText(asked);
+    const auto answer = platform::ui().messageBox(
+        kReceiptCaption,
+        QStringLiteral("Чек платежа № %1 уже был запрошен у кассы, но ответа не было: касса или программа с тех пор "
+                       "перезапускалась.\n\nКасса могла напечатать этот чек. Проверьте чековую ленту кассы: если чек "
+                       "напечатан, не печатайте его снова.\n\nНапечатать чек платежа № %1?")
+            .arg(which),
+        platform::MsgIcon::Warning, platform::MsgYes | platform::MsgNo, platform::MsgNo);
+    if (answer != platform::MsgYes) {
+        m_services.journal.Record(kRecordMessage, QStringLiteral("Повторная печать чека не подтверждена, платежи ") + which);
+        return false;
+    }
+    m_services.journal.Record(kRecordMessage, QStringLiteral("Повторная печать чека подтверждена, платежи ") + which);
+    return true;
+}
+
+bool TCash::SendCheck(const QString& caption, int wait, int size, const CHECK_REQUEST& request)
 {
     // The outcome comes later as an answer; the caption and the wait are not used.
     (void)caption;
     (void)wait;
     (void)size;
     log(QStringLiteral("TCash::SendCheck"));
-    if (!SendToCash(request.toPacket()))
-        return;
-    PendingReceipt pending;
+    Outstanding pending;
     for (int i = 0; i < request.count && i < CHECK_REQUEST::kMaxIds; ++i)
         pending.paymentIds << request.ids[size_t(i)];
+    QList<int> atRegister;
+    const QList<int> awaited = AwaitedPayments();
+    for (const int id : pending.paymentIds)
+        if (awaited.contains(id))
+            atRegister << id;
+    if (!atRegister.isEmpty()) {
+        // A second request would be printed as a second receipt once the register
+        // works through its queue.
+        const QString which = idsText(atRegister);
+        m_services.journal.Record(kRecordError, QStringLiteral("Чек не запрошен повторно: запрос еще у кассы, платежи ") + which);
+        platform::ui().messageBox(kReceiptCaption,
+                                  QStringLiteral("Чек платежа № %1 не напечатан повторно: запрос этого чека еще у кассы "
+                                                 "(«ждет кассу»), и касса может напечатать его, когда ответит.\n\n"
+                                                 "Дождитесь ответа кассы.")
+                                      .arg(which),
+                                  platform::MsgIcon::Warning, platform::MsgOk);
+        return false;
+    }
+    if (!confirmReprint(pending.paymentIds))
+        return false;
+    // Marked before it goes: a restart right after the send still knows the
+    // register may print it.
+    marks().MarkAwaited(pending.paymentIds);
+    if (!SendToCash(request.toPacket())) {
+        marks().Unmark(pending.paymentIds);
+        return false;
+    }
     // The X report's wait: a receipt is printed in the same time or not at all.
     const qint64 waitMs = qint64(m_services.settings.Settings().xReportWait) * m_services.progress.TickMs();
     pending.deadlineMs = waitMs > 0 ? m_clock.elapsed() + waitMs : std::numeric_limits<qint64>::max();
-    m_pendingReceipts.push_back(pending);
+    m_outstanding.push_back(pending);
     armReceiptWait();
+    return true;
 }
 
 void TCash::armReceiptWait()
 {
-    if (m_pendingReceipts.empty()) {
-        m_receiptWait.stop();
-        return;
-    }
-    const qint64 deadline = m_pendingReceipts.front().deadlineMs;
+    qint64 deadline = std::numeric_limits<qint64>::max();
+    for (const Outstanding& request : m_outstanding)
+        if (!request.xReport && !request.givenUp)
+            deadline = std::min(deadline, request.deadlineMs);
     if (deadline == std::numeric_limits<qint64>::max())
         m_receiptWait.stop();
     else
         m_receiptWait.start(int(std::clamp<qint64>(deadline - m_clock.elapsed(), 0, INT_MAX)));
 }
 
+void TCash::refreshLists()
+{
+    if (m_services.payments.IsOpen())
+        m_services.payments.RefreshToLast();
+}
+
 void TCash::receiptWaitOver()
 {
     QList<int> unprinted;
-    while (!m_pendingReceipts.empty() && m_pendingReceipts.front().deadlineMs <= m_clock.elapsed()) {
-        unprinted << m_pendingReceipts.front().paymentIds;
-        m_pendingReceipts.pop_front();
-        ++m_lateReceipts;
+    for (Outstanding& request : m_outstanding) {
+        if (request.xReport || request.givenUp || request.deadlineMs > m_clock.elapsed())
+            continue;
+        request.givenUp = true;
+        unprinted << request.paymentIds;
     }
     armReceiptWait();
     if (unprinted.isEmpty())
         return;
-    QStringList numbers;
-    for (int id : unprinted)
-        numbers << QString::number(id);
-    const QString which = numbers.join(QStringLiteral(", "));
+    const QString which = idsText(unprinted);
     m_services.journal.Record(kRecordError, kProgressTimeoutText + QStringLiteral(": чек не напечатан, платежи ") + which);
     SetError();
-    // The rows show it: still without a check number.
-    if (m_services.payments.IsOpen())
-        m_services.payments.RefreshToLast();
+    // The rows show it: waiting for the register.
+    refreshLists();
     platform::ui().messageBox(kProgressTimeoutCaption,
                               kProgressTimeoutText
-                                  + QStringLiteral(".\nЧек не напечатан: платеж № %1 записан без номера чека.\n\n"
-                                                   "Напечатайте чек из списка платежей («Печать чека»), когда касса ответит.")
+                                  + QStringLiteral(".\nЧек не напечатан: платеж № %1 ждет кассу.\n\n"
+                                                   "Запрос чека остается у кассы, и касса может напечатать его, когда "
+                                                   "ответит. Печать чека из списка платежей будет возможна, когда касса "
+                                                   "ответит или отключится.")
+                                        .arg(which),
+                              platform::MsgIcon::Warning, platform::MsgOk);
+}
+
+void TCash::CashModuleChanged()
+{
+    if (m_outstanding.empty() || m_services.modules.IsModuleConnected(common::hubmodule::kCash))
+        return;
+    // Whatever the module held went with it; it may have printed before it went.
+    QList<int> unanswered;
+    bool xReport = false;
+    for (const Outstanding& request : m_outstanding) {
+        unanswered << request.paymentIds;
+        xReport = xReport || (request.xReport && !request.givenUp);
+    }
+    m_outstanding.clear();
+    armReceiptWait();
+    SetError();
+    if (xReport)
+        CloseProgress();
+    const QString lead = QStringLiteral("Модуль кассы отключился, не ответив");
+    if (unanswered.isEmpty()) {
+        m_services.journal.Record(kRecordError, lead);
+        return;
+    }
+    const QString which = idsText(unanswered);
+    m_services.journal.Record(kRecordError, lead + QStringLiteral(": чек не подтвержден, платежи ") + which);
+    refreshLists();
+    platform::ui().messageBox(kReceiptCaption,
+                              lead
+                                  + QStringLiteral(" на запрос чека: платеж № %1.\n\nКасса могла напечатать чек до "
+                                                   "отключения. Перед повторной печатью проверьте чековую ленту кассы.")
                                         .arg(which),
                               platform::MsgIcon::Warning, platform::MsgOk);
 }
@@ -113,8 +234,14 @@ bool TCash::SendXReport(int sourceId, const QString& text, int wait)
     (void)text; // the cash administrator password: the module does not ask for it
     if (!SendToCash(XReportRequest(sourceId)))
         return false;
-    m_xReportPending = true;
+    Outstanding report;
+    report.xReport = true;
+    m_outstanding.push_back(report);
     ShowProgress(kXReportCaption, wait);
+    // Timed out: a late answer still ends it, in its turn.
+    for (Outstanding& request : m_outstanding)
+        if (request.xReport && IsError())
+            request.givenUp = true;
     return true;
 }
 
@@ -137,30 +264,55 @@ void TCash::RefreshModules()
         common::ModulePacket(common::hubmodule::kHub, common::hubmodule::kDbSync, common::hubcommand::kRefresh));
 }
 
-bool TCash::takePending()
+bool TCash::takeOldest()
 {
-    if (m_xReportPending) {
-        m_xReportPending = false;
-        return true;
+    if (m_outstanding.empty())
+        return false;
+    const Outstanding oldest = m_outstanding.front();
+    m_outstanding.pop_front();
+    armReceiptWait();
+    // Refused: the payments are still to be printed.
+    marks().Unmark(oldest.paymentIds);
+    return true;
+}
+
+bool TCash::takeDone()
+{
+    const QList<int> ids = AwaitedPayments();
+    if (!ids.isEmpty()) {
+        const std::optional<QMap<int, int>> numbers = marks().CheckNumbers(ids);
+        if (!numbers) {
+            // Not known which: the register answers in order.
+            m_outstanding.pop_front();
+            armReceiptWait();
+            return true;
+        }
+        // The register writes the check numbers before it answers: the receipts
+        // that have them are printed, whatever order the answers come in.
+        const auto printed = [&numbers](const Outstanding& request) {
+            return !request.xReport && std::all_of(request.paymentIds.begin(), request.paymentIds.end(), [&](int id) {
+                return numbers->value(id, receiptmark::kToPrint) >= 0;
+            });
+        };
+        const auto before = m_outstanding.size();
+        m_outstanding.erase(std::remove_if(m_outstanding.begin(), m_outstanding.end(), printed), m_outstanding.end());
+        if (m_outstanding.size() != before) {
+            armReceiptWait();
+            return true;
+        }
     }
-    if (!m_pendingReceipts.empty()) {
-        m_pendingReceipts.pop_front();
-        armReceiptWait();
-        return true;
-    }
-    // A receipt given up on that is answered after all.
-    if (m_lateReceipts > 0) {
-        --m_lateReceipts;
-        return true;
-    }
-    return false;
+    const auto report = std::find_if(m_outstanding.begin(), m_outstanding.end(), [](const Outstanding& r) { return r.xReport; });
+    if (report == m_outstanding.end())
+        return false;
+    m_outstanding.erase(report);
+    return true;
 }
 
 void TCash::OnAnswer(int code, const QString& text)
 {
     switch (code) {
     case receiptcmd::kDone:
-        if (!takePending()) {
+        if (!takeDone()) {
             log(QStringLiteral("TCash::OnAnswer: ответ 301 без ожидающего чека или X-отчета"));
             return;
         }
@@ -168,12 +320,11 @@ void TCash::OnAnswer(int code, const QString& text)
         CloseProgress();
         m_services.journal.Record(kRecordMessage, QStringLiteral("Чек успешно распечатан"));
         RefreshModules();
-        if (m_services.payments.IsOpen())
-            m_services.payments.RefreshToLast();
+        refreshLists();
         m_services.telegrams.RefreshTlgList(0);
         return;
     case receiptcmd::kError: {
-        const bool answersRequest = takePending();
+        const bool answersRequest = takeOldest();
         // Every failed receipt is told; only an error that answers no request while
         // the last one is still shown stays in the journal alone.
         m_services.journal.Record(kRecordError, text);
@@ -185,7 +336,7 @@ void TCash::OnAnswer(int code, const QString& text)
         return;
     }
     case receiptcmd::kOffer: {
-        const bool answersRequest = takePending();
+        const bool answersRequest = takeOldest();
         m_services.journal.Record(kRecordError, text);
         // As with 302: an offer that answers a receipt is always told.
         if (IsError() && !answersRequest)

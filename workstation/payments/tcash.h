@@ -2,6 +2,7 @@
 
 #include "workstation/core/forms/progressticker.h"
 #include "workstation/payments/checkrequest.h"
+#include "workstation/payments/receiptmarks.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -41,7 +42,11 @@ public:
 
 // The workstation's side of the receipt exchange: sends receipt and X-report
 // requests without waiting, and handles the answers no cash request has taken.
-// A receipt unanswered for the X report's wait is told as not printed.
+// A receipt unanswered for the X report's wait is told as not printed, and stays
+// awaited: the register still holds the request and may print it when it comes
+// back, so it is not asked for again until the register answers or goes. A done
+// ends the receipt whose payments got their check numbers; a refusal the oldest
+// request, as the register answers in order.
 class TCash : public IProgressExchange {
 public:
     enum State : unsigned char { Idle = 0, Waiting = 1, Error = 2 };
@@ -54,12 +59,16 @@ public:
         TelegramPort& telegrams;
         PaymentsListHook& payments;
         CashProgressWindow& progress;
-        MainWindowService& window; // greys the cash menus when cash use goes off
+        MainWindowService& window;     // greys the cash menus when cash use goes off
+        ReceiptMarks* marks = nullptr; // none: the null object
     };
 
     explicit TCash(const Services& services);
 
-    void SendCheck(const QString& caption, int wait, int size, const CHECK_REQUEST& request);
+    // False when not sent: the register still holds a request for one of its
+    // payments, the operator did not confirm a payment asked for before a restart,
+    // or no module took it.
+    bool SendCheck(const QString& caption, int wait, int size, const CHECK_REQUEST& request);
     bool SendXReport(int sourceId, const QString& text, int wait);
     void ShowProgress(const QString& caption, int wait);
     void CloseProgress();
@@ -76,30 +85,43 @@ public:
 
     void SetTimedOut() override { SetError(); }
 
-    // Receipts sent and not yet answered.
-    int PendingReceipts() const { return int(m_pendingReceipts.size()); }
+    // Receipts sent and not yet answered, also those told as not printed.
+    int PendingReceipts() const;
+    // Receipts still within their wait: the operator has not been told of them.
+    int ReceiptsInWait() const;
+    // The payments whose requests the register holds.
+    QList<int> AwaitedPayments() const;
+    // The module table changed: a cash module that went ends every wait at once.
+    void CashModuleChanged();
 
 private:
-    struct PendingReceipt {
+    struct Outstanding {
+        bool xReport = false;
         QList<int> paymentIds;
         qint64 deadlineMs = 0;
+        bool givenUp = false; // told as not printed; the register may still answer
     };
 
     void log(const QString& text) const;
-    // Takes the end of one request from those sent; false when none was waiting.
-    bool takePending();
+    ReceiptMarks& marks() const { return m_services.marks ? *m_services.marks : m_noMarks; }
+    // Takes the request a done answers; false when it answers none.
+    bool takeDone();
+    // Takes the oldest request (a refusal answers it); false when none was sent.
+    bool takeOldest();
     void armReceiptWait();
     // The receipts whose wait ran out: told once, kept for a late answer.
     void receiptWaitOver();
+    // Asks before a payment is printed whose earlier request got no answer.
+    bool confirmReprint(const QList<int>& ids);
+    void refreshLists();
 
     Services m_services;
     State m_state = Idle;
     // Receipt and X-report requests sent and not yet answered, oldest first. The
     // module also ends its identification answers with a 301, which must not read
     // as a receipt.
-    std::deque<PendingReceipt> m_pendingReceipts;
-    int m_lateReceipts = 0; // given up on, still to be answered
-    bool m_xReportPending = false;
+    std::deque<Outstanding> m_outstanding;
+    mutable ReceiptMarks m_noMarks;
     QElapsedTimer m_clock;
     QTimer m_receiptWait;
 };

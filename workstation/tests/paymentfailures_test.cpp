@@ -3,7 +3,9 @@
 // keys; what counts is what reached the database and what the operator was told.
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dberror.h"
+#include "workstation/core/db/statementwait.h"
 #include "workstation/core/db/tests/privatedbconnection.h"
+#include "workstation/core/db/widgets/dbwaitdialog.h"
 #include "workstation/payments/widgets/tformpayin.h"
 #include "workstation/payments/widgets/tformpays.h"
 #include "workstation/tests/paymentwindowstest.h"
@@ -17,8 +19,11 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <memory>
 #include <optional>
@@ -118,6 +123,89 @@ TEST_F(PaymentFailuresTest, AStoppedServerLeavesThePaymentInItsWindowUntilItIsBa
     EXPECT_TRUE(gone());
     EXPECT_EQ(1, stored(server.db()));
     m_fake.main.disconnect();
+}
+
+// A server that hangs (stopped, its connections open) while the payment is stored:
+// the wait window says what it waits for and for how long, then offers to give
+// up; given up, the payment window stays for a retry, and once the server goes on
+// the retry stores the payment once.
+TEST_F(PaymentFailuresTest, AHangingServerOffersAWayOutAndTheRetryStoresOnce)
+{
+    testsupport::SecondServer server(*s_db);
+    ASSERT_TRUE(server.started());
+    ASSERT_TRUE(testsupport::loadDemoSchema(server.db()));
+    wire(server.db());
+    auto wait = std::make_shared<DbWaitDialog>();
+    m_fake.main.setStatementWait(wait);
+    m_fake.main.setPatienceSeconds(2);
+    TFormPay_In* form = typedPayment();
+    ASSERT_NE(nullptr, form);
+
+    // The operator looks at the window and gives up once that is offered.
+    QStringList seen;
+    QTimer operatorAtTheWindow;
+    QObject::connect(&operatorAtTheWindow, &QTimer::timeout, [&] {
+        if (!wait->isVisible())
+            return;
+        seen << wait->L_What()->text();
+        if (wait->btnGiveUp()->isVisible())
+            QTest::mouseClick(wait->btnGiveUp(), Qt::LeftButton);
+    });
+    operatorAtTheWindow.start(200);
+    ASSERT_TRUE(server.signal(SIGSTOP));
+    QTest::mouseClick(form->btnOK(), Qt::LeftButton);
+    operatorAtTheWindow.stop();
+    ASSERT_TRUE(server.signal(SIGCONT));
+
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(seen.first().startsWith(QStringLiteral("Ждем ответа сервера MySQL на запрос «START TRANSACTION»: ")))
+        << seen.first().toStdString();
+    EXPECT_TRUE(seen.last().endsWith(QStringLiteral(": 2 с"))) << seen.last().toStdString();
+    EXPECT_FALSE(wait->isVisible());
+    ASSERT_EQ(1, m_ui->lines.size()) << m_ui->lines.join('\n').toStdString();
+    EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("Платеж не записан: окно платежа открыто для повтора")))
+        << m_ui->lines[0].toStdString();
+    EXPECT_TRUE(m_ui->lines[0].endsWith(QStringLiteral("платежа открыто для повтора.\\nЗапрос прерван: сервер MySQL не "
+                                                       "ответил за 2 с")))
+        << m_ui->lines[0].toStdString();
+    EXPECT_EQ(form, FormPay_In());
+    EXPECT_TRUE(form->isVisible());
+
+    // The server goes on; the retry stores it once.
+    QTest::mouseClick(form->btnOK(), Qt::LeftButton);
+    EXPECT_TRUE(gone()) << m_ui->lines.join('\n').toStdString();
+    EXPECT_EQ(1, stored(server.db()));
+    m_fake.main.disconnect();
+}
+
+// Long maintenance work keeps its own patience: the wait is shown, no way out offered.
+TEST_F(PaymentFailuresTest, LongWorkIsNotOfferedToBeGivenUp)
+{
+    struct CountingWait : StatementWait {
+        int waits = 0;
+        int offers = 0;
+        bool Waiting(const QString&, int, bool offer) override
+        {
+            ++waits;
+            offers += offer;
+            return offer;
+        }
+    };
+    auto wait = std::make_shared<CountingWait>();
+    DbConnection connection;
+    test::pointAtPrivateDb(connection, *s_db, QStringLiteral("winzelk"));
+    connection.setStatementWait(wait);
+    connection.setPatienceSeconds(1);
+    {
+        DbConnection::LongWork work(connection);
+        connection.execute(QStringLiteral("select sleep(2)"));
+    }
+    EXPECT_GT(wait->waits, 0);
+    EXPECT_EQ(0, wait->offers);
+    EXPECT_EQ(1, connection.patienceSeconds());
+    // Outside it, the same wait is offered to be given up.
+    EXPECT_THROW(connection.execute(QStringLiteral("select sleep(3)")), DbError);
+    EXPECT_GT(wait->offers, 0);
 }
 
 TEST_F(PaymentFailuresTest, ATableAnotherClientHoldsAsksAndStoresNothingTwice)

@@ -2,6 +2,7 @@
 // program and the demo databases.
 #include "workstation/core/services/applicationtitle.h"
 #include "workstation/core/settings/workstationsettings.h"
+#include "workstation/payments/payrowactions.h"
 #include "workstation/payments/widgets/tformpayin.h"
 #include "workstation/tests/cashhubtest.h"
 
@@ -10,11 +11,15 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
 
 using namespace workstation;
 using namespace mainformtest;
@@ -144,12 +149,115 @@ TEST_F(ReceiptExchangeTest, ASilentRegisterIsToldAsAReceiptNotPrinted)
     ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui->lines.isEmpty(); })) << "no word of the unprinted receipt";
     EXPECT_TRUE(m_ui->lines[0].startsWith(QStringLiteral("warning\tВремя тайм-аута истекло\tНет ответа от модуля кассы.\\nЧек "
                                                          "не напечатан: платеж № ")
-                                          + QString::number(id)))
+                                          + QString::number(id) + QStringLiteral(" ждет кассу")))
         << m_ui->lines[0].toStdString();
-    EXPECT_EQ(QStringLiteral("-1"),
+    EXPECT_EQ(QStringLiteral("-2"),
               value(QStringLiteral("SELECT pay_source_number FROM payments WHERE id = ") + QString::number(id)));
     EXPECT_TRUE(journal().join(u'\n').contains(QStringLiteral("Нет ответа от модуля кассы: чек не напечатан, платежи ")
                                                + QString::number(id)));
+}
+
+class HungRegisterTest : public ReceiptExchangeTest {
+protected:
+    void SetUp() override
+    {
+        ReceiptExchangeTest::SetUp();
+        if (!IsSkipped() && !HasFatalFailure())
+            moduleFile("RECEIPTS", QStringLiteral("ombrin.receipts"));
+    }
+    void TearDown() override
+    {
+        if (const pid_t pid = m_launcher ? m_launcher->lastPid() : 0)
+            ::kill(pid, SIGCONT);
+        ReceiptExchangeTest::TearDown();
+    }
+
+    // How many receipts the register printed for the payment.
+    int receiptsOf(int id) const
+    {
+        QFile file(m_dir.filePath(QStringLiteral("ombrin.receipts")));
+        if (!file.open(QIODevice::ReadOnly))
+            return 0;
+        int count = 0;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n'))
+            count += line.startsWith(QStringLiteral("ЧЕК ")) && line.endsWith(QStringLiteral(" платежи ") + QString::number(id));
+        return count;
+    }
+    QString checkNumberOf(int id)
+    {
+        return value(QStringLiteral("SELECT pay_source_number FROM payments WHERE id = ") + QString::number(id));
+    }
+    bool told(const QString& text) const
+    {
+        return std::any_of(m_ui->lines.begin(), m_ui->lines.end(), [&](const QString& l) { return l.contains(text); });
+    }
+    void printAgain(int id) { m_receipts->Cash().SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(id, false)); }
+};
+
+// The register hangs (stopped) past the wait, the operator prints the receipt again
+// from the list, the register goes on: it prints the payment once.
+TEST_F(HungRegisterTest, AStoppedRegisterPrintsThePaymentOnce)
+{
+    start();
+    const pid_t ombrin = m_launcher->lastPid();
+    ASSERT_GT(ombrin, 0);
+    ASSERT_EQ(0, ::kill(ombrin, SIGSTOP));
+    const int id = pay();
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return told(QStringLiteral("ждет кассу")); }, 15000))
+        << m_ui->lines.join(u'\n').toStdString();
+    EXPECT_EQ(QStringLiteral("-2"), checkNumberOf(id)); // «ждет кассу» in the list
+
+    m_ui->lines.clear();
+    printAgain(id);
+    EXPECT_TRUE(told(QStringLiteral("запрос этого чека еще у кассы"))) << m_ui->lines.join(u'\n').toStdString();
+    // «Выход» meanwhile asks first.
+    m_ui->buttons = {platform::MsgNo};
+    EXPECT_FALSE(m_core->ConfirmExit());
+    EXPECT_TRUE(told(QStringLiteral("Касса еще не ответила на запрос чека: платеж № ") + QString::number(id)));
+
+    ASSERT_EQ(0, ::kill(ombrin, SIGCONT));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return receiptsOf(id) > 0 && checkNumberOf(id).toInt() > 0; }, 10000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return m_receipts->Cash().PendingReceipts() == 0; }));
+    // Printed, it is no longer awaited; the list offers no second print of it.
+    testsupport::waitUntil([] { return false; }, kSettleMs);
+    EXPECT_EQ(1, receiptsOf(id));
+    m_ui->lines.clear();
+    EXPECT_TRUE(m_core->ConfirmExit());
+    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join(u'\n').toStdString();
+}
+
+// The register is killed while it holds the request: the wait ends at once, and
+// once a register is back the operator is told to look at the tape and confirms.
+TEST_F(HungRegisterTest, AKilledRegisterEndsTheWaitAndAReprintIsConfirmed)
+{
+    start();
+    const pid_t ombrin = m_launcher->lastPid();
+    ASSERT_GT(ombrin, 0);
+    ASSERT_EQ(0, ::kill(ombrin, SIGSTOP));
+    const int id = pay();
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(0, ::kill(ombrin, SIGKILL));
+    // Well before the wait (5 s here, 50 s in use) is over.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return told(QStringLiteral("Модуль кассы отключился")); }, 3000))
+        << m_ui->lines.join(u'\n').toStdString();
+    EXPECT_FALSE(told(QStringLiteral("Время тайм-аута истекло")));
+    EXPECT_EQ(0, m_receipts->Cash().PendingReceipts());
+    EXPECT_EQ(QStringLiteral("-2"), checkNumberOf(id));
+
+    ASSERT_TRUE(m_launcher->Start(QStringLiteral("ombrin")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_core->IsModuleConnected(2); }, 10000));
+    testsupport::waitUntil([] { return false; }, kSettleMs);
+    m_ui->lines.clear();
+    m_ui->buttons = {platform::MsgNo};
+    printAgain(id);
+    EXPECT_TRUE(told(QStringLiteral("Проверьте чековую ленту кассы"))) << m_ui->lines.join(u'\n').toStdString();
+    EXPECT_EQ(0, m_receipts->Cash().PendingReceipts());
+    m_ui->buttons = {platform::MsgYes};
+    printAgain(id);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return checkNumberOf(id).toInt() > 0; }, 10000));
+    testsupport::waitUntil([] { return false; }, kSettleMs);
+    EXPECT_EQ(1, receiptsOf(id));
 }
 
 } // namespace

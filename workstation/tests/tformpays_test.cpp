@@ -165,8 +165,10 @@ TEST_F(TFormPaysTest, HubRefreshAndPrintedReceiptReReadTheList)
     EXPECT_EQ(form->Core().PayQuery().value(QStringLiteral("id")), QStringLiteral("970007"));
 
     m_fake.main.execute(insert.arg(970008).arg(8));
-    // The register printed the receipt asked for.
+    // The register printed the receipt asked for: it writes the number, then answers.
     m_receipts->Cash().SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(970008, false));
+    EXPECT_EQ(QStringLiteral("-2"), field(970008, QStringLiteral("pay_source_number")));
+    m_fake.main.execute(QStringLiteral("update payments set pay_source_number = 1016 where id = 970008"));
     m_receipts->Cash().OnAnswer(301, QString());
     ASSERT_EQ(form->Grid()->model()->rowCount(), 8);
     EXPECT_EQ(form->Core().PayQuery().value(QStringLiteral("id")), QStringLiteral("970008"));
@@ -174,6 +176,32 @@ TEST_F(TFormPaysTest, HubRefreshAndPrintedReceiptReReadTheList)
     form->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(m_list->IsOpen());
+}
+
+// A payment asked of the register before the program was restarted shows so, and
+// «Печать чека» asks before it prints it again.
+TEST_F(TFormPaysTest, APaymentAskedOfTheRegisterBeforeARestartIsPrintedOnlyWhenConfirmed)
+{
+    m_fake.main.execute(QStringLiteral("update payments set pay_source_number = -2 where id = 970002"));
+    TFormPays* form = openShift77();
+    ASSERT_NE(nullptr, form);
+    const int document = 11;
+    EXPECT_EQ(cell(form, 1, document), QStringLiteral("ждет кассу"));
+    EXPECT_EQ(cell(form, 0, document), QStringLiteral("нет чека"));
+    form->SelectQueryRows({1});
+    m_ui->buttons = {platform::MsgNo};
+    form->MCheckPrintClick();
+    EXPECT_TRUE(uiSaid(QStringLiteral("Проверьте чековую ленту кассы")));
+    EXPECT_TRUE(m_fake.sent.empty());
+    m_ui->buttons = {platform::MsgYes};
+    form->MCheckPrintClick();
+    ASSERT_EQ(m_fake.sent.size(), 1u);
+    EXPECT_EQ(m_fake.sent[0].word(24), 970002);
+    // Now at the register: a third try is refused with the reason.
+    m_ui->lines.clear();
+    form->MCheckPrintClick();
+    EXPECT_TRUE(uiSaid(QStringLiteral("запрос этого чека еще у кассы")));
+    EXPECT_EQ(m_fake.sent.size(), 1u);
 }
 
 TEST_F(TFormPaysTest, CompositeCheckOfOneSessionIsOneRequest)

@@ -24,6 +24,7 @@
 #include "workstation/telegrams/widgets/ttlgform.h"
 #include "workstation/telegrams/widgets/ttlgstat.h"
 
+#include "platform/codepage.h"
 #include "testsupport/demodatabasetest.h"
 #include "testsupport/fakecentre.h"
 #include "testsupport/files.h"
@@ -35,6 +36,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -227,6 +229,113 @@ TEST_F(TTlgFormTest, ATypedTelegramIsPaidInThePaymentWindowStoredLinkedAndQueued
     // The list shows the new row.
     ASSERT_EQ(1, m_windows->AllTlgForm().DBGridEh1()->rowCount());
     EXPECT_EQ(QStringLiteral("Очередь"), m_windows->AllTlgForm().DBGridEh1()->item(0, 3)->text());
+}
+
+// Pasted or typed, a field keeps only what the telegram's code page carries, and a
+// one-line field one line; what is left out is told. What the form shows is what
+// is stored, charged and queued.
+TEST_F(TTlgFormTest, PastedTextIsStoredAsShownOrRefusedWithItsReason)
+{
+    const auto paste = [](QWidget* field, const QString& text) {
+        QApplication::clipboard()->setText(text);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    };
+    QString address, dest, memo, sign, refusals, words;
+    m_pay = [](TFormPay_In& form) {
+        form.btnOK()->click();
+        return form.result() == QDialog::Accepted;
+    };
+    m_windows->SetEntryRunner([&](TTlgForm& form) {
+        typeTelegram(form);
+        form.show();
+        form.E_address()->clear();
+        paste(form.E_address(), QStringLiteral("ЛЕНИНА 5\nКВ 2\t3"));
+        refusals += form.L_Refusal()->text() + u'|';
+        form.E_dest()->clear();
+        paste(form.E_dest(), QStringLiteral("RENÉE 😀 HELLO"));
+        refusals += form.L_Refusal()->text() + u'|';
+        form.Memo1()->clear();
+        paste(form.Memo1(), QStringLiteral("ПРИЕЗЖАЮ 😀 ЗАВТРА\nВСТРЕЧАЙ"));
+        refusals += form.L_Refusal()->text() + u'|';
+        form.E_signature()->clear();
+        form.E_signature()->setFocus();
+        // Typed key by key, as a keyboard with these letters gives them.
+        for (const QChar ch : QStringLiteral("ПЕТР€Ω")) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(form.E_signature(), &press);
+        }
+        refusals += form.L_Refusal()->text();
+        form.TextChange();
+        address = form.E_address()->text();
+        dest = form.E_dest()->text();
+        memo = form.Memo1()->toPlainText();
+        sign = form.E_signature()->text();
+        words = form.StatusPanel(1)->text();
+        form.NSend()->trigger();
+    });
+    m_windows->AllTlgForm().NNewClick();
+
+    EXPECT_EQ(QStringLiteral("ЛЕНИНА 5 КВ 2 3"), address);
+    EXPECT_EQ(QStringLiteral("RENE  HELLO"), dest);
+    EXPECT_EQ(QStringLiteral("ПРИЕЗЖАЮ  ЗАВТРА\nВСТРЕЧАЙ"), memo);
+    EXPECT_EQ(QStringLiteral("ПЕТР€"), sign); // the euro sign is in 1251, omega is not
+    const QStringList told = refusals.split(u'|');
+    ASSERT_EQ(4, told.size()) << refusals.toStdString();
+    EXPECT_EQ(QStringLiteral("Перевод строки и табуляция заменены пробелом: это поле в одну строку"), told[0]);
+    EXPECT_EQ(QStringLiteral("Не принято: «É», «😀» — этих знаков нет в кодовой странице телеграммы (1251)"), told[1]);
+    EXPECT_TRUE(told[2].contains(QStringLiteral("«😀»"))) << told[2].toStdString();
+    EXPECT_TRUE(told[3].contains(QStringLiteral("«Ω»"))) << told[3].toStdString();
+    // The emoji is no word: the count of the same telegram typed without it.
+    EXPECT_EQ(QStringLiteral("Слов 12"), words);
+
+    const QString text = value(QStringLiteral("select text from tlg"));
+    const QString lines = QStringLiteral("\r\nЛЕНИНА 5 КВ 2 3\r\nRENE  HELLO\r\nПРИЕЗЖАЮ  ЗАВТРА\r\nВСТРЕЧАЙ\r\nПЕТР€");
+    EXPECT_TRUE(text.endsWith(lines)) << text.toStdString();
+    EXPECT_FALSE(text.contains(u'?')) << text.toStdString();
+    ASSERT_EQ(1, outgoingFiles().size());
+    QDirIterator it(m_dir.filePath(QStringLiteral("output")), QDir::Files, QDirIterator::Subdirectories);
+    QFile queued(it.next());
+    ASSERT_TRUE(queued.open(QIODevice::ReadOnly));
+    const QByteArray bytes = queued.readAll();
+    EXPECT_TRUE(bytes.contains(platform::fromUnicode(lines, platform::CodePage::Cp1251))) << bytes.toHex().toStdString();
+    EXPECT_FALSE(bytes.contains('?'));
+    EXPECT_FALSE(bytes.contains('\t'));
+}
+
+// The payment window of a telegram with a long addressee shows «Кому» whole, on
+// as many lines as it takes.
+TEST_F(TTlgFormTest, TheTariffLinesShowALongAddresseeWhole)
+{
+    const QString addressee = QStringLiteral("ИВАНОВУ ИВАНУ ИВАНОВИЧУ ДЛЯ ПЕТРОВОЙ МАРИИ СЕРГЕЕВНЫ ОТДЕЛ КАДРОВ ЗАВОДА "
+                                             "ИМЕНИ КУЙБЫШЕВА КАБИНЕТ 12");
+    int lines = 0;
+    bool whole = false;
+    m_pay = [&](TFormPay_In& form) {
+        form.resize(560, 600);
+        form.show();
+        QTableWidget* grid = form.StringGrid();
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            if (!grid->item(row, 0) || grid->item(row, 0)->text() != QStringLiteral("Кому"))
+                continue;
+            const QFontMetrics metrics(grid->font());
+            lines = grid->rowHeight(row) / metrics.lineSpacing();
+            const int width = grid->columnWidth(1);
+            whole = metrics.boundingRect(QRect(0, 0, width, 1 << 16), Qt::TextWrapAnywhere, grid->item(row, 1)->text()).height()
+                    <= grid->rowHeight(row)
+                && grid->item(row, 1)->text() == addressee && grid->item(row, 1)->toolTip() == addressee;
+        }
+        return false;
+    };
+    m_windows->SetEntryRunner([&](TTlgForm& form) {
+        typeTelegram(form);
+        form.E_dest()->setText(addressee);
+        form.TextChange();
+        form.NRemember()->trigger();
+    });
+    m_windows->AllTlgForm().NNewClick();
+    EXPECT_GE(lines, 2);
+    EXPECT_TRUE(whole);
 }
 
 TEST_F(TTlgFormTest, RememberStoresWithoutPaymentAndTheFormKeepsItsSettings)

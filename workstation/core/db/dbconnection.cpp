@@ -3,10 +3,14 @@
 #include "platform/codepage.h"
 #include "workstation/core/db/dberror.h"
 #include "workstation/core/db/statementmonitor.h"
+#include "workstation/core/db/statementwait.h"
+
+#include <QElapsedTimer>
 
 #include <mysql.h>
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <memory>
 
@@ -48,6 +52,37 @@ bool isReadOnly(const QString& sql)
     return startsWithWord(sql, "select") || startsWithWord(sql, "show") || startsWithWord(sql, "describe");
 }
 
+constexpr int kWaitSliceMs = 100;
+constexpr int kWaitTextLength = 60;
+
+// What the wait window names: the statement's start, on one line.
+QString waitText(const QByteArray& bytes)
+{
+    QString text = platform::toUnicode(bytes.left(kWaitTextLength * 2), kWireCodePage).simplified();
+    if (text.size() > kWaitTextLength)
+        text = text.left(kWaitTextLength) + QStringLiteral("…");
+    return QStringLiteral("ответа сервера MySQL на запрос «%1»").arg(text);
+}
+
+// From a connection of its own: the stalled one cannot carry it. Bounded by the
+// timeouts, so that a server that never comes back does not keep the thread.
+void killQuery(const QByteArray& host, const QByteArray& user, const QByteArray& password, unsigned port, unsigned long threadId)
+{
+    MYSQL* handle = mysql_init(nullptr);
+    if (!handle)
+        return;
+    const unsigned timeout = DbConnection::kConnectTimeoutSeconds;
+    mysql_options(handle, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_options(handle, MYSQL_OPT_READ_TIMEOUT, &timeout);
+    mysql_options(handle, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
+    if (mysql_real_connect(handle, host.isEmpty() ? nullptr : host.constData(), user.constData(), password.constData(), nullptr,
+                           port, nullptr, 0)) {
+        const QByteArray sql = "KILL QUERY " + QByteArray::number(qulonglong(threadId));
+        mysql_real_query(handle, sql.constData(), (unsigned long)sql.size());
+    }
+    mysql_close(handle);
+}
+
 } // namespace
 
 DbConnection::DbConnection() = default;
@@ -55,6 +90,8 @@ DbConnection::DbConnection() = default;
 DbConnection::~DbConnection()
 {
     disconnect();
+    for (std::thread& killer : m_killers)
+        killer.join();
 }
 
 void DbConnection::fail()
@@ -74,6 +111,8 @@ void DbConnection::connect()
     mysql_options(handle, MYSQL_INIT_COMMAND, kSessionSetup);
     const unsigned connectTimeout = kConnectTimeoutSeconds;
     mysql_options(handle, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+    // Statements can then wait for their answer without holding the window.
+    mysql_options(handle, MYSQL_OPT_NONBLOCK, nullptr);
     const QByteArray host = wire(m_host), user = wire(m_user), password = wire(m_password), db = wire(m_database);
     if (!mysql_real_connect(handle, host.isEmpty() ? nullptr : host.constData(), user.constData(), password.constData(),
                             db.isEmpty() ? nullptr : db.constData(), unsigned(m_port > 0 ? m_port : 0), nullptr, 0)) {
@@ -130,7 +169,86 @@ void DbConnection::notify(bool connected, const QString& line) const
 
 bool DbConnection::sendStatement(const QByteArray& bytes)
 {
-    return mysql_real_query(m_mysql, bytes.constData(), (unsigned long)bytes.size()) == 0;
+    if (!m_wait)
+        return mysql_real_query(m_mysql, bytes.constData(), (unsigned long)bytes.size()) == 0;
+    if (m_waiting) {
+        // Asked from inside the wait (a timer of the window): the connection is in
+        // the middle of another statement.
+        throw DbError(QStringLiteral("Соединение с сервером MySQL ждет ответа на другой запрос"), 0);
+    }
+    int result = 0;
+    const int status = mysql_real_query_start(&result, m_mysql, bytes.constData(), (unsigned long)bytes.size());
+    if (status != 0)
+        awaitAnswer(status, result, bytes);
+    return result == 0;
+}
+
+int DbConnection::awaitAnswer(int status, int& result, const QByteArray& bytes)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const QString what = waitText(bytes);
+    bool shown = false;
+    qint64 libraryDeadline = -1;
+    m_waiting = true;
+    while (status != 0) {
+        if ((status & MYSQL_WAIT_TIMEOUT) && libraryDeadline < 0)
+            libraryDeadline = clock.elapsed() + qint64(mysql_get_timeout_value_ms(m_mysql));
+        short events = 0;
+        if (status & MYSQL_WAIT_READ)
+            events |= POLLIN;
+        if (status & MYSQL_WAIT_WRITE)
+            events |= POLLOUT;
+        if (status & MYSQL_WAIT_EXCEPT)
+            events |= POLLPRI;
+        pollfd watched{int(mysql_get_socket(m_mysql)), events, 0};
+        int event = 0;
+        if (::poll(&watched, 1, kWaitSliceMs) > 0) {
+            if (watched.revents & (POLLIN | POLLHUP | POLLERR))
+                event |= MYSQL_WAIT_READ;
+            if (watched.revents & POLLOUT)
+                event |= MYSQL_WAIT_WRITE;
+            if (watched.revents & POLLPRI)
+                event |= MYSQL_WAIT_EXCEPT;
+        } else if (libraryDeadline >= 0 && clock.elapsed() >= libraryDeadline) {
+            event |= MYSQL_WAIT_TIMEOUT;
+        }
+        if (event) {
+            status = mysql_real_query_cont(&result, m_mysql, event);
+            libraryDeadline = -1;
+            continue;
+        }
+        if (clock.elapsed() < kQuietWaitMs)
+            continue;
+        shown = true;
+        const int seconds = int(clock.elapsed() / 1000);
+        if (m_wait->Waiting(what, seconds, m_patienceSeconds > 0 && seconds >= m_patienceSeconds)) {
+            m_waiting = false;
+            m_wait->Done();
+            giveUp(seconds);
+        }
+    }
+    m_waiting = false;
+    if (shown)
+        m_wait->Done();
+    return result;
+}
+
+void DbConnection::giveUp(int seconds)
+{
+    const unsigned long threadId = mysql_thread_id(m_mysql);
+    m_killers.emplace_back(killQuery, wire(m_host), wire(m_user), wire(m_password), unsigned(m_port > 0 ? m_port : 0), threadId);
+    // The statement may still run when the server comes back; without its
+    // connection a transaction it was part of is rolled back there.
+    const int fd = int(mysql_get_socket(m_mysql));
+    if (fd >= 0)
+        ::shutdown(fd, SHUT_RDWR);
+    disconnect();
+    m_inTransaction = false;
+    m_lost = true;
+    const QString text = QStringLiteral("Запрос прерван: сервер MySQL не ответил за %1 с").arg(seconds);
+    notify(false, text);
+    throw DbError(text, kStatementGivenUp);
 }
 
 bool DbConnection::closedByServer() const

@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <thread>
 
 #include <optional>
 #include <utility>
@@ -23,6 +25,8 @@ struct DbResult {
 // One connection to the MySQL server. The workstation's texts are code page 1251,
 // so the connection speaks cp1251, and its session is lenient about conversions
 // the statements rely on.
+class StatementWait;
+
 class DbConnection {
 public:
     // A few seconds: long enough for another workplace's short writes, short
@@ -30,6 +34,10 @@ public:
     static constexpr int kDefaultLockWaitSeconds = 5;
     // A server that takes the connection but never greets (stopped, not dead).
     static constexpr int kConnectTimeoutSeconds = 10;
+    // A statement unanswered this long shows the wait window.
+    static constexpr int kQuietWaitMs = 700;
+    // Then this long, and the window offers to give it up.
+    static constexpr int kDefaultPatienceSeconds = 20;
 
     DbConnection();
     ~DbConnection();
@@ -87,6 +95,30 @@ public:
     using BusyHandler = std::function<bool()>;
     void setBusyHandler(BusyHandler handler) { m_busyHandler = std::move(handler); }
 
+    // The window a statement the server keeps waiting shows; none: it waits on
+    // without a word, as long as the server takes.
+    void setStatementWait(std::shared_ptr<StatementWait> wait) { m_wait = std::move(wait); }
+    // Seconds before giving up is offered; 0: never (the wait is still shown).
+    void setPatienceSeconds(int seconds) { m_patienceSeconds = seconds; }
+    int patienceSeconds() const { return m_patienceSeconds; }
+    // Long work (a table's repair, an update file) keeps its own patience while it runs.
+    class LongWork {
+    public:
+        explicit LongWork(DbConnection& connection)
+            : m_connection(connection)
+            , m_patience(connection.patienceSeconds())
+        {
+            connection.setPatienceSeconds(0);
+        }
+        ~LongWork() { m_connection.setPatienceSeconds(m_patience); }
+        LongWork(const LongWork&) = delete;
+        LongWork& operator=(const LongWork&) = delete;
+
+    private:
+        DbConnection& m_connection;
+        int m_patience;
+    };
+
     // The server's own escaping for a text between quotes (connection's character set).
     QString escapeString(const QString& text) const;
     int serverMajorVersion() const; // 0 while not connected
@@ -95,6 +127,11 @@ public:
 private:
     [[noreturn]] void fail();
     bool sendStatement(const QByteArray& bytes);
+    // Waits for the answer of a statement sent without blocking, showing the wait.
+    int awaitAnswer(int status, int& result, const QByteArray& bytes);
+    // Drops the connection of a statement the operator gave up and asks the server,
+    // from a connection of its own, to kill it.
+    [[noreturn]] void giveUp(int seconds);
     void notify(bool connected, const QString& line) const;
     void setUpSession();
     // Opens the connection for a statement: again when the server has closed it
@@ -117,6 +154,10 @@ private:
     std::vector<std::pair<int, StateObserver>> m_observers;
     int m_nextObserverId = 1;
     BusyHandler m_busyHandler;
+    std::shared_ptr<StatementWait> m_wait;
+    int m_patienceSeconds = kDefaultPatienceSeconds;
+    std::vector<std::thread> m_killers; // each ends within its own timeouts
+    bool m_waiting = false;
 };
 
 } // namespace workstation

@@ -14,8 +14,8 @@ QString DbFailureText(const QString& whatFailed, const DbError& error)
         text += QStringLiteral("\nБаза данных занята: таблицу держит другая программа.");
     if (error.message().isEmpty())
         return text;
-    // Code 0: the program's own words, not the server's.
-    if (error.code() == 0)
+    // Code 0, or a statement the operator gave up: the program's own words, not the server's.
+    if (error.code() == 0 || error.isGivenUp())
         return text + QStringLiteral("\n") + error.message();
     return text + QStringLiteral("\n\nОтвет сервера (код %1): %2").arg(QString::number(error.code()), error.message());
 }

@@ -258,6 +258,16 @@ int CProtocol::AppendLine(const QString& text, const QString& fileName, int type
     return 1;
 }
 
+bool CProtocol::WriteHeldLines()
+{
+    if (m_held.empty() && m_droppedLines == 0)
+        return true;
+    if (m_cfg.logPath.isEmpty() || !writeHeldLines())
+        return false;
+    writeWorks();
+    return true;
+}
+
 void CProtocol::hold(const QString& fileName, const QByteArray& bytes)
 {
     m_held.push_back({fileName, bytes});

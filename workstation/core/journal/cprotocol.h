@@ -76,6 +76,9 @@ public:
     void setWriteStateObserver(WriteStateObserver observer) { m_writeObserver = std::move(observer); }
     // Lines waiting in memory for the file.
     qsizetype heldLines() const { return qsizetype(m_held.size()); }
+    // Tries the held lines again (room came back without a new line to write);
+    // true when none are left.
+    bool WriteHeldLines();
 
     // "YYYYMMDD.log" by the UTC stamp, "date_err.log" while it is unknown.
     QString DailyFileName() const;

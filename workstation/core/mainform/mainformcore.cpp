@@ -1,6 +1,7 @@
 #include "workstation/core/mainform/mainformcore.h"
 
 #include "workstation/core/mainform/statusbarrules.h"
+#include "workstation/core/ports/cashhubport.h"
 
 #include "platform/inifile.h"
 #include "platform/uiservice.h"
@@ -514,10 +515,31 @@ bool MainFormCore::AskOpenShift(const QString& question)
         == platform::MsgYes;
 }
 
+bool MainFormCore::ConfirmExit()
+{
+    const QList<int> awaited = m_ports.cashHub ? m_ports.cashHub->AwaitedReceipts() : QList<int>{};
+    if (awaited.isEmpty())
+        return true;
+    QStringList ids;
+    for (const int id : awaited)
+        ids << QString::number(id);
+    // Left unanswered, the payment can be printed again only after the tape is checked.
+    return platform::ui().messageBox(
+               kApplicationTitle,
+               QStringLiteral("Касса еще не ответила на запрос чека: платеж № %1.\n\nЕсли выйти сейчас, платеж останется "
+                              "без подтвержденного чека («ждет кассу»), и перед повторной печатью придется проверить "
+                              "чековую ленту кассы.\n\nВыйти из программы?")
+                   .arg(ids.join(QStringLiteral(", "))),
+               platform::MsgIcon::Warning, platform::MsgYes | platform::MsgNo, platform::MsgNo)
+        == platform::MsgYes;
+}
+
 void MainFormCore::ModulesChanged()
 {
     m_view.RepaintStatusBar();
     RefreshModuleButtons();
+    if (m_ports.cashHub)
+        m_ports.cashHub->ModulesChanged();
 }
 
 void MainFormCore::RefreshModuleButtons()
@@ -542,6 +564,9 @@ void MainFormCore::StatusPanelClicked(const QString& panelText)
 
 void MainFormCore::Timer_CheckTimer()
 {
+    // Room may have come back while no line was written: the status says so then.
+    if (m_journal)
+        (void)m_journal->WriteHeldLines();
     m_checkTimer.Tick();
     m_ports.launcher->Reap();
 }

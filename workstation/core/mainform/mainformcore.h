@@ -69,6 +69,8 @@ public:
     void FormShow();
     // Runs once; a second close does nothing.
     void FormClose();
+    // "Выход": with receipts the register has not answered, asks first.
+    bool ConfirmExit();
     void ShutdownModules() override;
     // The destructor's work while the window still exists.
     void Destroy();

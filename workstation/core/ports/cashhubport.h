@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace workstation {
@@ -35,6 +36,10 @@ public:
         (void)code;
         (void)text;
     }
+    // A module came or went (the register's requests go with it).
+    virtual void ModulesChanged() {}
+    // The payments whose receipts the register has not answered yet.
+    virtual QList<int> AwaitedReceipts() const { return {}; }
 };
 
 } // namespace workstation

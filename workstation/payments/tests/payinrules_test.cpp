@@ -52,8 +52,16 @@ TEST(PayInRulesTest, EnableOKFollowsIdentityCashAndLimits)
     for (const Case& test : cases) {
         PayInControls c = cashPayment();
         test.change(c);
-        EXPECT_EQ(test.enabled, PayInEnableOK(c).enabled) << test.name;
+        const PayInDecision decision = PayInEnableOK(c);
+        EXPECT_EQ(test.enabled, decision.enabled) << test.name;
+        // Greyed, it says why.
+        EXPECT_EQ(test.enabled, decision.reason.isEmpty()) << test.name << ": " << decision.reason.toStdString();
     }
+    PayInControls sheets = cashPayment();
+    sheets.attributeEnabled = true;
+    sheets.attributeValid = false;
+    sheets.attributeName = QStringLiteral("Листов");
+    EXPECT_EQ(QStringLiteral("Листов: не заполнено или неверно"), PayInEnableOK(sheets).reason);
 }
 
 TEST(PayInRulesTest, CashIsReadAsTypedAndARefusalSaysWhy)

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,29 @@ struct FakeList : PaymentsListHook {
     int refreshed = 0;
     bool IsOpen() const override { return true; }
     void RefreshToLast() override { ++refreshed; }
+};
+
+// The payments' check numbers as the database holds them; the register writes
+// them before it answers.
+struct FakeMarks : ReceiptMarks {
+    QMap<int, int> numbers;
+    bool readable = true;
+    void MarkAwaited(const QList<int>& ids) override
+    {
+        for (int id : ids)
+            if (numbers.value(id, receiptmark::kToPrint) == receiptmark::kToPrint)
+                numbers[id] = receiptmark::kAwaited;
+    }
+    void Unmark(const QList<int>& ids) override
+    {
+        for (int id : ids)
+            if (numbers.value(id) == receiptmark::kAwaited)
+                numbers[id] = receiptmark::kToPrint;
+    }
+    std::optional<QMap<int, int>> CheckNumbers(const QList<int>&) override
+    {
+        return readable ? std::optional(numbers) : std::nullopt;
+    }
 };
 
 struct FakeProgress : CashProgressWindow {
@@ -199,13 +223,15 @@ TEST_F(TCashTest, AReceiptUnansweredForTheWaitIsToldAsNotPrinted)
     constexpr int kSteps = 3; // of 100 ms
     m_settings.settings.xReportWait = kSteps;
     m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1234, false));
-    EXPECT_EQ(1, m_cash.PendingReceipts());
+    EXPECT_EQ(1, m_cash.ReceiptsInWait());
     EXPECT_TRUE(testsupport::waitUntil([&] { return !m_ui->lines.isEmpty(); }, 5000));
     ASSERT_EQ(1, m_ui->lines.size());
     EXPECT_TRUE(m_ui->lines[0].startsWith(QStringLiteral("warning\tВремя тайм-аута истекло\tНет ответа от модуля кассы.\\nЧек "
-                                                         "не напечатан: платеж № 1234 записан без номера чека.")))
+                                                         "не напечатан: платеж № 1234 ждет кассу.")))
         << m_ui->lines[0].toStdString();
-    EXPECT_EQ(0, m_cash.PendingReceipts());
+    // Told, and still at the register.
+    EXPECT_EQ(0, m_cash.ReceiptsInWait());
+    EXPECT_EQ(1, m_cash.PendingReceipts());
     EXPECT_TRUE(m_cash.IsError());
     EXPECT_EQ(1, m_list.refreshed);
 
@@ -218,6 +244,100 @@ TEST_F(TCashTest, AReceiptUnansweredForTheWaitIsToldAsNotPrinted)
     m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1235, false));
     m_cash.OnAnswer(301, QString());
     testsupport::waitUntil([] { return false; }, kSteps * 100 * 2);
+    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
+}
+
+class TCashMarksTest : public TCashTest {
+protected:
+    TCashMarksTest()
+    {
+        for (int id : {1, 2, 3})
+            m_marks.numbers[id] = receiptmark::kToPrint;
+    }
+    bool send(int id) { return m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(id, false)); }
+    int sentReceipts() const
+    {
+        return int(std::count_if(m_sender.sent.begin(), m_sender.sent.end(),
+                                 [](const common::ModulePacket& p) { return p.command() == receiptcmd::kPrintCheck; }));
+    }
+
+    FakeMarks m_marks;
+    TCash m_cash{{m_sender, m_journal, m_settings, nullptr, m_telegrams, m_list, m_progress, m_window, &m_marks}};
+};
+
+// The register hangs: the receipt is told as not printed but its request stays
+// there, so printing it again would give two receipts once the register goes on.
+TEST_F(TCashMarksTest, AReceiptStillAtTheRegisterIsNotAskedForAgain)
+{
+    m_settings.settings.xReportWait = 2;
+    ASSERT_TRUE(send(1));
+    EXPECT_EQ(receiptmark::kAwaited, m_marks.numbers[1]);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui->lines.isEmpty(); }, 5000));
+    m_ui->lines.clear();
+
+    EXPECT_FALSE(send(1)); // «Печать чека»
+    EXPECT_EQ(1, sentReceipts());
+    ASSERT_EQ(1, m_ui->lines.size());
+    EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("запрос этого чека еще у кассы"))) << m_ui->lines[0].toStdString();
+
+    // The register comes back and prints it: the payment is no longer awaited.
+    m_marks.numbers[1] = 1013;
+    m_cash.OnAnswer(301, QString());
+    EXPECT_EQ(0, m_cash.PendingReceipts());
+    EXPECT_EQ(std::make_pair(int(kRecordMessage), QStringLiteral("Чек успешно распечатан")), m_journal.records.back());
+}
+
+// Answers go by the payments they printed, not by the order of the requests: the
+// late answer of a receipt given up does not end the wait of the next one.
+TEST_F(TCashMarksTest, ADoneEndsTheReceiptWhosePaymentsGotTheirNumbers)
+{
+    ASSERT_TRUE(send(1));
+    ASSERT_TRUE(send(2));
+    m_marks.numbers[2] = 1014;
+    m_cash.OnAnswer(301, QString());
+    EXPECT_EQ((QList<int>{1}), m_cash.AwaitedPayments());
+    // A done that printed nothing of ours (the identification's) ends nothing.
+    m_cash.OnAnswer(301, QString());
+    EXPECT_EQ((QList<int>{1}), m_cash.AwaitedPayments());
+    // Not known from the database: by order.
+    m_marks.readable = false;
+    ASSERT_TRUE(send(3));
+    m_cash.OnAnswer(301, QString());
+    EXPECT_EQ((QList<int>{3}), m_cash.AwaitedPayments());
+    // A refusal answers the oldest and leaves its payment to be printed.
+    m_marks.readable = true;
+    m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"));
+    EXPECT_TRUE(m_cash.AwaitedPayments().isEmpty());
+    EXPECT_EQ(receiptmark::kToPrint, m_marks.numbers[3]);
+}
+
+// The register goes (killed, restarted) with a receipt asked for: the wait ends at
+// once, and printing that payment again needs the operator's word, who is told to
+// look at the tape first. So does one the program asked for before a restart.
+TEST_F(TCashMarksTest, AfterTheRegisterWentAReprintIsConfirmed)
+{
+    ASSERT_TRUE(send(1));
+    m_sender.accept = false; // the module is gone
+    m_cash.CashModuleChanged();
+    EXPECT_EQ(0, m_cash.PendingReceipts());
+    ASSERT_EQ(1, m_ui->lines.size());
+    EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("Модуль кассы отключился, не ответив на запрос чека: платеж № 1")))
+        << m_ui->lines[0].toStdString();
+    EXPECT_EQ(receiptmark::kAwaited, m_marks.numbers[1]);
+
+    m_sender.accept = true; // back
+    m_ui->lines.clear();
+    m_ui->buttons = {platform::MsgNo};
+    EXPECT_FALSE(send(1));
+    EXPECT_EQ(1, sentReceipts());
+    ASSERT_EQ(1, m_ui->lines.size());
+    EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("Проверьте чековую ленту кассы"))) << m_ui->lines[0].toStdString();
+    m_ui->buttons = {platform::MsgYes};
+    EXPECT_TRUE(send(1));
+    EXPECT_EQ(2, sentReceipts());
+    // A payment never asked for is printed without a question.
+    m_ui->lines.clear();
+    EXPECT_TRUE(send(2));
     EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
 }
 

@@ -27,6 +27,7 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -421,6 +422,7 @@ void TFormPay_In::CheckEnableOK()
     c.attributeEnabled = m_attribute->isEnabled();
     c.hasPriceList = m_priceList != nullptr;
     c.attributeValid = m_priceList && m_priceList->IsAttributeValid();
+    c.attributeName = m_lblCardNum->text();
     c.directCost = m_directCost;
     c.cashEditEnabled = m_edNal->isEnabled();
     c.cashEdited = m_edNal->isModified();
@@ -450,7 +452,9 @@ void TFormPay_In::AddPriceRow(const QString& label, const QString& value)
     const int row = m_grid->rowCount();
     m_grid->setRowCount(row + 1);
     m_grid->setItem(row, 0, new QTableWidgetItem(label));
-    m_grid->setItem(row, 1, new QTableWidgetItem(value));
+    auto* item = new QTableWidgetItem(value);
+    item->setToolTip(value);
+    m_grid->setItem(row, 1, item);
     Panel_PricesResize();
     ShowPricePanel();
 }
@@ -488,9 +492,21 @@ void TFormPay_In::Panel_PricesResize()
         return;
     const int rowHeight = m_grid->verticalHeader()->defaultSectionSize();
     const int top = 2;
-    m_grid->setGeometry(top, top, m_pricesPanel->width() - 2 * top, m_grid->rowCount() * rowHeight + 2);
+    const int width = m_pricesPanel->width() - 2 * top;
     m_grid->setColumnWidth(0, kGridLabelWidth);
     m_grid->horizontalHeader()->setStretchLastSection(true);
+    // A value longer than its line takes more lines, so nothing of it is cut.
+    const QFontMetrics metrics(m_grid->font());
+    const int valueWidth = std::max(1, width - kGridLabelWidth - 2 * m_grid->frameWidth());
+    int height = 0;
+    for (int row = 0; row < m_grid->rowCount(); ++row) {
+        const QString value = m_grid->item(row, 1) ? m_grid->item(row, 1)->text() : QString();
+        const int lines = metrics.boundingRect(QRect(0, 0, valueWidth, 1 << 16), payinlayout::kPriceCellFlags, value).height();
+        const int h = std::max(rowHeight, lines + metrics.descent());
+        m_grid->setRowHeight(row, h);
+        height += h;
+    }
+    m_grid->setGeometry(top, top, width, height + 2);
     m_pricesPanel->setMinimumHeight(m_grid->height() + 4 * top);
 }
 
@@ -767,6 +783,7 @@ bool TFormPay_In::PayProcess()
     submit.writtenTlgRow = m_writtenTlgRow;
     PaymentTransaction transaction(m_services.connection, m_services.journal, m_services.logger,
                                    m_services.settings.Settings().iccDatabaseName);
+    transaction.KeepUncertainPayment(m_uncertainPaymentId);
     PayInProcess process({transaction, m_services.cash, m_services.telegrams, m_services.payments, m_services.journal,
                           m_services.logger, m_services.globals});
     const bool stored = process.PayProcess(std::move(submit));

@@ -218,6 +218,7 @@ private:
     QPushButton* m_btnCancel = nullptr;
     QLabel* m_lblReason = nullptr; // why "Выполнить" is held back
     TfrmWait* m_wait = nullptr;
+    int m_uncertainPaymentId = 0; // a commit given up unanswered
     QTimer* m_timer1 = nullptr;
 
     std::unique_ptr<PricePanelWidget> m_pricePanel;

@@ -40,7 +40,8 @@ QLineEdit* moneyEdit(QWidget* parent, const QString& name)
 }
 
 // The price grid's cells: button-face background, window text from the cell's
-// left edge, centred vertically.
+// left edge, centred vertically, wrapped onto as many lines as the row holds (a
+// long addressee is shown whole).
 class PriceCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -51,7 +52,7 @@ public:
         painter->fillRect(option.rect, palette.color(QPalette::Active, QPalette::Button));
         painter->setPen(palette.color(QPalette::Active, QPalette::WindowText));
         painter->setFont(option.font);
-        painter->drawText(option.rect, Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
+        painter->drawText(option.rect, kPriceCellFlags, index.data(Qt::DisplayRole).toString());
         painter->restore();
     }
 };

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <Qt>
+
 namespace workstation::payinlayout {
+
+// How a price grid cell draws its text, and how its row's height is measured.
+inline constexpr int kPriceCellFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWrapAnywhere;
 
 // Where the price lines sit on the price panel.
 inline constexpr int kPriceLeft = 8;

@@ -4,6 +4,7 @@
 
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/money/moneytext.h"
+#include "workstation/payments/receiptmarks.h"
 
 #include <QBrush>
 #include <QColor>
@@ -37,14 +38,23 @@ const QColor kCellColour(192, 192, 192);
 const QColor kNoSourceText(0, 128, 128);
 const QColor kNoReceiptText(176, 0, 0);
 const QString kNoReceipt = QStringLiteral("нет чека");
+const QString kAtRegister = QStringLiteral("ждет кассу");
 constexpr int kDocumentColumn = 11;
-constexpr int kNoReceiptYet = -1; // pay_source_number of a payment whose receipt is still to be printed
 } // namespace
 
-bool PaysGridModel::waitsForReceipt(int row) const
+QString PaysGridModel::receiptWait(int row) const
 {
     const QString number = m_query->valueAt(row, m_query->fieldIndex(QStringLiteral("pay_source_number")));
-    return !number.isEmpty() && number.toInt() == kNoReceiptYet;
+    if (number.isEmpty())
+        return {};
+    switch (number.toInt()) {
+    case receiptmark::kToPrint:
+        return kNoReceipt;
+    case receiptmark::kAwaited:
+        return kAtRegister;
+    default:
+        return {};
+    }
 }
 
 PaysGridModel::PaysGridModel(DbQuery* query, QObject* parent)
@@ -74,8 +84,9 @@ QVariant PaysGridModel::data(const QModelIndex& index, int role) const
     const PaysColumn& column = kPaysColumns[index.column()];
     switch (role) {
     case Qt::DisplayRole: {
-        if (index.column() == kDocumentColumn && waitsForReceipt(index.row()))
-            return kNoReceipt;
+        if (index.column() == kDocumentColumn)
+            if (const QString wait = receiptWait(index.row()); !wait.isEmpty())
+                return wait;
         const QString text = m_query->valueAt(index.row(), m_query->fieldIndex(QString::fromLatin1(column.field)));
         if (column.money && !text.isEmpty())
             return formatRoubles(KopecksOfRoubles(text.toDouble()));
@@ -90,7 +101,7 @@ QVariant PaysGridModel::data(const QModelIndex& index, int role) const
     case Qt::BackgroundRole:
         return QBrush(kCellColour);
     case Qt::ForegroundRole: {
-        if (index.column() == kDocumentColumn && waitsForReceipt(index.row()))
+        if (index.column() == kDocumentColumn && !receiptWait(index.row()).isEmpty())
             return QBrush(kNoReceiptText);
         const QString source = m_query->valueAt(index.row(), m_query->fieldIndex(QStringLiteral("name_source")));
         return QBrush(source.isEmpty() ? kNoSourceText : QColor(Qt::black));

@@ -33,8 +33,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    // A payment whose receipt is still to be printed (no check number yet).
-    bool waitsForReceipt(int row) const;
+    // What the document cell says of a payment without its check number: still
+    // to be printed, or asked of the register and not answered; empty otherwise.
+    QString receiptWait(int row) const;
 
     QPointer<DbQuery> m_query;
 };

@@ -13,7 +13,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace workstation {
 
@@ -29,6 +31,9 @@ QStringList folderEntries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
+
+// The mark the link program gives a received telegram it cannot take.
+const QString kSetAsideSuffix = QStringLiteral(".brk");
 
 bool renameFile(const QString& from, const QString& to)
 {
@@ -257,6 +262,24 @@ int TlgFileExchange::ScanInTlgDir(const QString& folder)
     return 0;
 }
 
+void TlgFileExchange::SetAsideInTlgFile(const QString& path)
+{
+    if (m_refusedInPaths.contains(path))
+        return;
+    QString aside = path + kSetAsideSuffix;
+    for (int n = 1; PathExists(aside); ++n)
+        aside = path + QLatin1Char('.') + QString::number(n) + kSetAsideSuffix;
+    const QString size
+        = QStringLiteral("Файл вх. телеграммы '%1' больше %2 КБ и не принят").arg(path).arg(kMaxTlgFileSize / 1024);
+    if (renameFile(path, aside)) {
+        journalAndMessage(size + QStringLiteral(": отложен как '") + aside + QLatin1Char('\''));
+        return;
+    }
+    // Left where it is: each check would find it again.
+    m_refusedInPaths.insert(path);
+    journalAndMessage(size + QStringLiteral(", отложить его не удалось: ") + QString::fromLocal8Bit(std::strerror(errno)));
+}
+
 bool TlgFileExchange::ImportInTlgFile(const QString& path, int& id)
 {
     const QFileInfo info(path);
@@ -267,6 +290,10 @@ bool TlgFileExchange::ImportInTlgFile(const QString& path, int& id)
     constexpr int kMaxNumberDigits = 9;
     if (!IsDigitsOnly(n.number) || !IsDigitsOnly(n.extension) || n.extension.size() > kMaxNumberDigits)
         return false;
+    if (info.size() > kMaxTlgFileSize) {
+        SetAsideInTlgFile(path);
+        return false;
+    }
     QByteArray bytes;
     if (!LoadTlgFile(path, bytes)) {
         message(QStringLiteral("!!! Ошибка загрузки файла телеграммы !!!\nFullFileName= ") + path);

@@ -76,6 +76,9 @@ public:
     void AllowScanIn() { m_scanInAllowed = true; }
     // True when the file became a row (id 0 when the row's id could not be read).
     bool ImportInTlgFile(const QString& path, int& id);
+    // A received file larger than a telegram: renamed with ".brk", as the link
+    // program keeps a telegram it cannot take, journalled and told once.
+    void SetAsideInTlgFile(const QString& path);
 
     QString OutRoot() const;
     QString InRoot() const;
@@ -96,6 +99,8 @@ private:
     DbQuery m_inputQuery; // Query_InputTlg
     DbQuery m_tlgQuery;   // the list window's queries
     QSet<QString> m_seenOutNames;
+    // Received files too large to take that could not be set aside: told once.
+    QSet<QString> m_refusedInPaths;
     bool m_scanInAllowed = false;
 };
 

@@ -108,9 +108,18 @@ TEST_F(TlgExchangeTest, ReceivedTextsOfOtherShapes)
     m_exchange->ScanInTlgFiles();
     EXPECT_EQ(QStringLiteral("60:%1|61:").arg(QString::fromLatin1(cp1251(unicode).toHex().toUpper())),
               value("select group_concat(concat(DAY_NUMBER,':',hex(text)) order by DAY_NUMBER separator '|') from tlg"));
+    // Too large for a telegram: set aside as the link program marks what it cannot
+    // take, told and journalled once; the next checks pass it by.
     ASSERT_EQ(1, m_ui->lines.size());
-    EXPECT_TRUE(m_ui->lines[0].contains("!!! Ошибка загрузки файла телеграммы !!!"));
-    EXPECT_TRUE(QFile::exists(in("1213/b/1213q142.062")));
+    const QString aside = in("1213/b/1213q142.062.brk");
+    EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("больше 64 КБ и не принят: отложен как '") + aside))
+        << m_ui->lines[0].toStdString();
+    EXPECT_FALSE(QFile::exists(in("1213/b/1213q142.062")));
+    EXPECT_EQ(QByteArray(70000, 'A'), testsupport::readFile(aside));
+    for (int tick = 0; tick < 3; ++tick)
+        m_exchange->ScanInTlgFiles();
+    EXPECT_EQ(1, m_ui->lines.size()) << m_ui->lines.join('\n').toStdString();
+    EXPECT_EQ(1, m_journal.lines.filter(QStringLiteral("больше 64 КБ")).size()) << m_journal.lines.join('\n').toStdString();
 }
 
 } // namespace

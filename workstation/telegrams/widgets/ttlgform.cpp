@@ -2,6 +2,7 @@
 
 #include "workstation/core/forms/formsettings.h"
 #include "workstation/core/settings/extinifile.h"
+#include "workstation/telegrams/entry/tlgfieldtext.h"
 #include "workstation/telegrams/services/tlgworkplace.h"
 #include "workstation/telegrams/widgets/theadlineeditform.h"
 #include "workstation/telegrams/widgets/tselectdestvariantsform.h"
@@ -19,7 +20,10 @@
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace workstation {
 
@@ -171,6 +175,10 @@ void TTlgForm::buildControls()
         m_panels[i]->setMinimumWidth(kPanelWidths[i]);
         status->addWidget(m_panels[i], i == 2 ? 1 : 0);
     }
+    m_refusal = new QLabel(status);
+    m_refusal->setObjectName(QStringLiteral("L_Refusal"));
+    m_refusal->setStyleSheet(QStringLiteral("color: #b00000"));
+    status->addPermanentWidget(m_refusal);
     layout->addWidget(status);
 
     m_timer = new QTimer(this);
@@ -184,6 +192,12 @@ void TTlgForm::buildControls()
     for (QComboBox* box : {m_town, m_province, m_district})
         box->installEventFilter(this);
     m_memo->installEventFilter(this);
+    // Before every other handler, so that they see only what the field keeps.
+    for (QLineEdit* edit : {m_head, m_grade, m_index, m_os, m_address, m_dest, m_signature})
+        guardField(edit, true);
+    for (QComboBox* box : {m_town, m_province, m_district})
+        guardField(box->lineEdit(), true);
+    guardMemo();
     for (QLineEdit* edit : {m_grade, m_address, m_dest, m_signature})
         connect(edit, &QLineEdit::textEdited, this, [this] { run([this] { m_entry.TextChange(); }); });
     // Typing in the index waits for its exit; the settled flags go with an edit.
@@ -213,20 +227,60 @@ void TTlgForm::run(const std::function<void()>& handler)
     pushState();
 }
 
+void TTlgForm::showRefusal(QWidget* field, const QString& reason)
+{
+    m_refusal->setText(reason);
+    if (!reason.isEmpty())
+        QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), reason, field);
+}
+
+void TTlgForm::guardField(QLineEdit* edit, bool oneLine)
+{
+    connect(edit, &QLineEdit::textEdited, this, [this, edit, oneLine](const QString& text) {
+        const TlgFieldText taken = TakeTlgFieldText(text, edit->cursorPosition(), oneLine);
+        if (taken.text != text) {
+            edit->setText(taken.text);
+            edit->setCursorPosition(taken.cursor);
+        }
+        showRefusal(edit, taken.refusal);
+    });
+}
+
+void TTlgForm::guardMemo()
+{
+    connect(m_memo, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_guarding || m_pushing)
+            return;
+        const QString text = m_memo->toPlainText();
+        const TlgFieldText taken = TakeTlgFieldText(text, m_memo->textCursor().position(), false);
+        if (taken.text != text) {
+            m_guarding = true;
+            m_memo->setPlainText(taken.text);
+            QTextCursor cursor = m_memo->textCursor();
+            cursor.setPosition(std::clamp(taken.cursor, 0, int(taken.text.size())));
+            m_memo->setTextCursor(cursor);
+            m_guarding = false;
+        }
+        showRefusal(m_memo, taken.refusal);
+    });
+}
+
 void TTlgForm::pullFields()
 {
+    // One-line fields keep one line also when the text was put there otherwise.
+    const auto line = [](const QString& text) { return TakeTlgFieldText(text, 0, true).text; };
     TlgEntryFields& f = m_entry.Fields();
-    f.headline = m_head->text();
-    f.grade = m_grade->text();
-    f.town = m_town->currentText();
-    f.province = m_province->currentText();
-    f.district = m_district->currentText();
-    f.index = m_index->text();
-    f.os = m_os->text();
-    f.address = m_address->text();
-    f.dest = m_dest->text();
+    f.headline = line(m_head->text());
+    f.grade = line(m_grade->text());
+    f.town = line(m_town->currentText());
+    f.province = line(m_province->currentText());
+    f.district = line(m_district->currentText());
+    f.index = line(m_index->text());
+    f.os = line(m_os->text());
+    f.address = line(m_address->text());
+    f.dest = line(m_dest->text());
     f.memoLines = m_memo->toPlainText().split(QLatin1Char('\n'));
-    f.signature = m_signature->text();
+    f.signature = line(m_signature->text());
 }
 
 void TTlgForm::rebuildMenu(QMenu* menu, const std::vector<TlgMenuItem>& items, bool reacts, std::function<void(int)> click)

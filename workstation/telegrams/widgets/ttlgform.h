@@ -77,6 +77,8 @@ public:
     QPlainTextEdit* Memo1() const { return m_memo; }
     QLineEdit* E_signature() const { return m_signature; }
     QLabel* StatusPanel(int i) const { return m_panels[i]; }
+    // Why the last text typed or pasted was not taken whole.
+    QLabel* L_Refusal() const { return m_refusal; }
     QAction* NSend() const { return m_send; }
     QAction* NRemember() const { return m_remember; }
     QMenu* Ngrade() const { return m_marksMenu; }
@@ -103,6 +105,10 @@ private:
     void fieldExit(QObject* field);
 
     void buildControls();
+    // Keeps only what a telegram carries in the field, as it is typed or pasted.
+    void guardField(QLineEdit* edit, bool oneLine);
+    void guardMemo();
+    void showRefusal(QWidget* field, const QString& reason);
     void pullFields();
     void pushState();
     void rebuildMenu(QMenu* menu, const std::vector<TlgMenuItem>& items, bool reacts, std::function<void(int)> click);
@@ -134,6 +140,8 @@ private:
     QLabel* m_signatureLabel = nullptr;
     QLineEdit* m_signature = nullptr;
     QLabel* m_panels[3] = {};
+    QLabel* m_refusal = nullptr;
+    bool m_guarding = false;
     QAction* m_send = nullptr;
     QAction* m_remember = nullptr;
     QAction* m_header = nullptr;

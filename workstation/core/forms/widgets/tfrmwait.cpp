@@ -11,7 +11,8 @@ TfrmWait::TfrmWait(QWidget* owner)
     setWindowTitle(QStringLiteral("Ожидание"));
     setCursor(Qt::WaitCursor);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Ожидание"), this));
+    // Until the server answers; a long wait shows its own window with a way out.
+    layout->addWidget(new QLabel(QStringLiteral("Платеж записывается, ждем сервер базы данных…"), this));
 }
 
 } // namespace workstation

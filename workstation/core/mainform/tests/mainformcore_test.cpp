@@ -173,8 +173,10 @@ TEST_F(MainFormCoreTest, AFullDiskIsSaidInTheStatusBarAndAHeldTableIsAskedAboutA
     m_core->Services().window.SetStatusText(3, QStringLiteral("ВХОД ТЛГ"));
     EXPECT_EQ(said, m_view.statusTexts.back());
     disk.makeRoom();
-    m_core->Services().journal.Record(kRecordMessage, QStringLiteral("место есть"));
+    // The next check writes the kept lines, without waiting for a new one.
+    m_core->Timer_CheckTimer();
     EXPECT_EQ(QStringLiteral("Файл протокола снова записывается."), m_view.statusTexts.back());
+    m_core->Services().journal.Record(kRecordMessage, QStringLiteral("место есть"));
     EXPECT_TRUE(journalTexts(disk.path()).contains(QStringLiteral("3 Программа запущена.")));
 
     DbConnection& main = m_core->Services().connections.Main();

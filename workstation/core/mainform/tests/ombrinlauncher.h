@@ -36,6 +36,8 @@ public:
     }
 
     int startedCount() const { return int(m_started.size()); }
+    // The last one started (0: none), for a test that stops or kills it.
+    pid_t lastPid() const { return m_started.empty() ? 0 : m_started.back(); }
 
 private:
     std::vector<pid_t> m_started;

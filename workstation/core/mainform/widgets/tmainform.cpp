@@ -223,7 +223,8 @@ void TMainForm::itemClicked(const QString& itemName)
         return;
     }
     if (itemName == QLatin1String("N20")) {
-        close();
+        if (m_core.ConfirmExit())
+            close();
         return;
     }
     if (itemName == QLatin1String("N41") || itemName == QLatin1String("N14"))

@@ -1,0 +1,84 @@
+#include "workstation/core/db/widgets/dbwaitdialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace workstation {
+
+DbWaitDialog::DbWaitDialog(QWidget* owner)
+    : QDialog(owner)
+{
+    setObjectName(QStringLiteral("DbWaitDialog"));
+    setWindowTitle(QStringLiteral("Ожидание сервера"));
+    setWindowModality(Qt::ApplicationModal);
+    auto* layout = new QVBoxLayout(this);
+    m_what = new QLabel(this);
+    m_what->setObjectName(QStringLiteral("L_What"));
+    m_what->setWordWrap(true);
+    m_offer = new QLabel(QStringLiteral("Сервер не отвечает. Запрос можно прервать: то, что он записывал, не будет "
+                                        "записано, окно останется открытым, и действие можно повторить, когда сервер "
+                                        "ответит."),
+                         this);
+    m_offer->setWordWrap(true);
+    m_giveUp = new QPushButton(QStringLiteral("Прервать запрос"), this);
+    m_giveUp->setObjectName(QStringLiteral("btnGiveUp"));
+    layout->addWidget(m_what);
+    layout->addWidget(m_offer);
+    layout->addWidget(m_giveUp, 0, Qt::AlignRight);
+    setMinimumWidth(420);
+    connect(m_giveUp, &QPushButton::clicked, this, [this] { m_givenUp = true; });
+}
+
+bool DbWaitDialog::Waiting(const QString& what, int seconds, bool offerGiveUp)
+{
+    if (!isVisible()) {
+        m_givenUp = false;
+        m_offered = false;
+        m_offer->hide();
+        m_giveUp->hide();
+        m_what->setText(QStringLiteral("Ждем %1: %2 с").arg(what).arg(seconds));
+        adjustSize();
+        show();
+    }
+    m_what->setText(QStringLiteral("Ждем %1: %2 с").arg(what).arg(seconds));
+    if (offerGiveUp && !m_offered) {
+        m_offered = true;
+        m_offer->show();
+        m_giveUp->show();
+        m_giveUp->setFocus();
+        // Grown to hold the offer: a window manager need not do it.
+        adjustSize();
+    }
+    QApplication::processEvents();
+    return m_givenUp;
+}
+
+void DbWaitDialog::Done()
+{
+    hide();
+    m_givenUp = false;
+}
+
+void DbWaitDialog::closeEvent(QCloseEvent* event)
+{
+    // The close box gives up once that is offered; before, the wait goes on.
+    event->ignore();
+    if (m_offered)
+        m_givenUp = true;
+}
+
+void DbWaitDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        if (m_offered)
+            m_givenUp = true;
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace workstation

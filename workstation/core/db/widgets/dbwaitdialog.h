@@ -1,0 +1,37 @@
+#pragma once
+
+#include "workstation/core/db/statementwait.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace workstation {
+
+// The wait for the server: what is waited for and for how long, and once the
+// connection's patience is spent, "Прервать запрос" (the close box does the same).
+class DbWaitDialog : public QDialog, public StatementWait {
+    Q_OBJECT
+public:
+    explicit DbWaitDialog(QWidget* owner = nullptr);
+
+    bool Waiting(const QString& what, int seconds, bool offerGiveUp) override;
+    void Done() override;
+
+    QLabel* L_What() const { return m_what; }
+    QPushButton* btnGiveUp() const { return m_giveUp; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QLabel* m_what = nullptr;
+    QLabel* m_offer = nullptr;
+    QPushButton* m_giveUp = nullptr;
+    bool m_offered = false;
+    bool m_givenUp = false;
+};
+
+} // namespace workstation

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+
+#include <optional>
+
+namespace workstation {
+
+class DbConnection;
+
+// The payments row's check number while it has none (`pay_source_number`).
+namespace receiptmark {
+inline constexpr int kToPrint = -1; // the receipt is still to be asked for
+// Asked of the register and not answered: the register may still print it, so
+// printing it again could charge the customer twice. Below zero like kToPrint, so
+// every total and report leaves it out as it leaves out an unprinted payment.
+inline constexpr int kAwaited = -2;
+} // namespace receiptmark
+
+// What the database holds of the receipts asked of the register. The mark outlives
+// a restart of the program or of the register. The null object stores nothing and
+// knows nothing, so answers are taken in the order the requests went.
+class ReceiptMarks {
+public:
+    virtual ~ReceiptMarks() = default;
+    // Marks the payments still to be printed as awaited.
+    virtual void MarkAwaited(const QList<int>& ids) { (void)ids; }
+    // The register refused them: still to be printed.
+    virtual void Unmark(const QList<int>& ids) { (void)ids; }
+    // The check numbers of these payments (missing: no such row); nullopt when the
+    // database could not be read.
+    virtual std::optional<QMap<int, int>> CheckNumbers(const QList<int>& ids)
+    {
+        (void)ids;
+        return std::nullopt;
+    }
+};
+
+// The marks in `payments` on the main connection. A failure reads as not known and
+// leaves the rows as they were.
+class DbReceiptMarks : public ReceiptMarks {
+public:
+    explicit DbReceiptMarks(DbConnection& connection)
+        : m_connection(connection)
+    {
+    }
+    void MarkAwaited(const QList<int>& ids) override;
+    void Unmark(const QList<int>& ids) override;
+    std::optional<QMap<int, int>> CheckNumbers(const QList<int>& ids) override;
+
+private:
+    void setMark(const QList<int>& ids, int from, int to);
+
+    DbConnection& m_connection;
+};
+
+} // namespace workstation
