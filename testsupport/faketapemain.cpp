@@ -1,8 +1,9 @@
 // A tape adapter on a pseudo-terminal for the link program's demo:
 //   fake_tape [--tape FILE] [--punched FILE]
 // Prints "device PATH" once the terminal is open (map a COM name to it in the
-// [PORTS] section of vorlink.ini). It grants punch credit after each speed byte
-// and each punched piece, appends what is punched (code page 866 with register
+// [PORTS] section of vorlink.ini). It grants punch credit after a speed byte
+// while no credit is outstanding and after each punched piece (a credit on every
+// speed byte would have the program and the adapter answer each other for ever), appends what is punched (code page 866 with register
 // markers) to the punched file, and on "Q" reads the tape text (the file's
 // bytes, code page 866) back as MTK-2 codes, ending with the end-of-tape message.
 #include "link/channel/mtk2.h"
@@ -86,6 +87,7 @@ int main(int argc, char** argv)
     qsizetype seen = 0;
     unsigned char punchRegister = vorlink::kMtk2Latin;
     QByteArray reading;
+    bool creditOutstanding = false;
     auto nextPiece = std::chrono::steady_clock::now();
     while (!g_stop) {
         std::this_thread::sleep_for(kPoll);
@@ -99,7 +101,7 @@ int main(int argc, char** argv)
             if (b < 0x20) {
                 punched += c;
             } else if (b >= kSpeedFirst && b <= kSpeedLast) {
-                credit = true;
+                credit = credit || !creditOutstanding;
             } else if (c == kReadTape) {
                 reading = tapeCodes(tapeText);
             } else if (c == kStopTape) {
@@ -112,8 +114,10 @@ int main(int argc, char** argv)
                 out.write(vorlink::DecodeMtk2(punched, punchRegister));
             credit = true;
         }
-        if (credit)
+        if (credit) {
             adapter.write(QByteArray(1, kFullCredit));
+            creditOutstanding = true;
+        }
         if (!reading.isEmpty() && std::chrono::steady_clock::now() >= nextPiece) {
             nextPiece = std::chrono::steady_clock::now() + kPiece;
             adapter.write(reading.left(kCodesPerPiece));
