@@ -27,14 +27,6 @@ bool renameNoReplace(const QString& from, const QString& to);
 // Files only their owner may read: journals, settings with secrets, work files.
 inline constexpr mode_t kOwnerOnlyFile = 0600;
 
-// Writes a whole file through a temporary file in the same folder (the hidden
-// name "." + file name + a random suffix) and a rename, so a crash or a full disk
-// leaves either the old or the new content, never a part. A scan of a folder
-// that another program writes into this way should pass over names starting
-// with '.'. With FileReplace::Never an existing file is left alone and the write
-// fails with EEXIST. On failure errno tells why.
-bool atomicWriteFile(const QString& path, const QByteArray& content, mode_t mode = 0644,
-                     FileReplace replace = FileReplace::Replace);
 // The system's text for an errno value.
 QString systemErrorText(int error);
 

@@ -307,8 +307,9 @@ bool SettingsStore::save() const
         return false;
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     // Stored passwords are in it: the owner alone reads it, from the first byte on.
-    m_saveError = platform::replaceFile(m_filePath, toText().toUtf8(), platform::kOwnerOnlyFile);
-    return m_saveError.isEmpty();
+    const platform::Outcome saved = platform::replaceFile(m_filePath, toText().toUtf8(), platform::kOwnerOnlyFile);
+    m_saveError = saved.reason();
+    return saved.ok();
 }
 
 } // namespace quarim
