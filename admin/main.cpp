@@ -76,10 +76,8 @@ struct SettingsWrittenAtEnd {
     std::shared_ptr<quarim::TAdminSettings> settings;
     ~SettingsWrittenAtEnd()
     {
-        const quarim::SettingsStore& store = settings->Store();
-        if (!settings->Finish() && !store.saveErrorText().isEmpty())
-            std::fprintf(stderr, "Cannot write the settings file \"%s\": %s\n", qPrintable(store.filePath()),
-                         qPrintable(store.saveErrorText()));
+        if (const platform::Outcome finished = settings->Finish(); !finished)
+            std::fprintf(stderr, "%s\n", qPrintable(finished.reason()));
     }
 };
 
@@ -149,7 +147,8 @@ int main(int argc, char** argv)
     platform::onTerminationRequest([&window, &settings] {
         platform::endInteraction();
         window.EndSession();
-        settings.settings->Finish();
+        if (const platform::Outcome finished = settings.settings->Finish(); !finished)
+            std::fprintf(stderr, "%s\n", qPrintable(finished.reason()));
         QCoreApplication::quit();
     });
     return QApplication::exec();

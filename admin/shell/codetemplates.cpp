@@ -62,9 +62,9 @@ bool TCodeTemplates::loadFromFile(const QString& fileName)
     return true;
 }
 
-bool TCodeTemplates::saveToFile(const QString& fileName) const
+platform::Outcome TCodeTemplates::saveToFile(const QString& fileName) const
 {
-    return platform::replaceFile(fileName, toText().toUtf8()).isEmpty();
+    return platform::replaceFile(fileName, toText().toUtf8());
 }
 
 } // namespace quarim

@@ -78,9 +78,9 @@ bool TSyntaxScheme::loadFromFile(const QString& fileName)
     return file.open(QIODevice::ReadOnly) && fromText(QString::fromUtf8(file.readAll()));
 }
 
-bool TSyntaxScheme::saveToFile(const QString& fileName) const
+platform::Outcome TSyntaxScheme::saveToFile(const QString& fileName) const
 {
-    return platform::replaceFile(fileName, toText().toUtf8()).isEmpty();
+    return platform::replaceFile(fileName, toText().toUtf8());
 }
 
 QStringList GetReservedWords(const TSyntaxScheme& scheme)

@@ -76,12 +76,12 @@ void ApplyEditability(mysqlaccess::TMySQLDataset& query, const Editability& resu
     query.SetReadOnly(!result.editable);
 }
 
-bool WriteLines(const QString& fileName, const QStringList& lines)
+platform::Outcome WriteLines(const QString& fileName, const QStringList& lines)
 {
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += line.toUtf8() + "\r\n";
-    return platform::replaceFile(fileName, bytes).isEmpty();
+    return platform::replaceFile(fileName, bytes);
 }
 
 std::optional<QStringList> ReadLines(const QString& fileName)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/outcome.h"
 #include "platform/uiservice.h"
 
 #include <QDateTime>
@@ -70,8 +71,8 @@ void PrepareResultQuery(mysqlaccess::TMySQLDataset& query, const QString& select
 // Points the query's writes at the result's one keyed table, or makes it read-only.
 void ApplyEditability(mysqlaccess::TMySQLDataset& query, const Editability& result);
 
-// The text as CR LF lines; false when the file cannot be written.
-bool WriteLines(const QString& fileName, const QStringList& lines);
+// The text as CR LF lines, replacing the file only when written whole.
+platform::Outcome WriteLines(const QString& fileName, const QStringList& lines);
 // The file's lines (any line ends); nothing when it cannot be read.
 std::optional<QStringList> ReadLines(const QString& fileName);
 

@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cstdio>
+
 namespace quarim {
 
 namespace {
@@ -100,7 +102,7 @@ TfrmMain::TfrmMain(SettingsStore& store, TAdminSettings& settings, ShellServices
         keepUnsavedWork();
         savePlacement();
         SaveConnections();
-        m_settings.Finish();
+        finishSettings(Told::OnStderr);
     });
     if (splash)
         splash->close();
@@ -199,7 +201,7 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     }
     // The settings are on disk the moment the window goes, whatever ends the process.
     savePlacement();
-    m_settings.Finish();
+    finishSettings(Told::InABox);
     event->accept();
 }
 
@@ -219,8 +221,20 @@ void TfrmMain::EndSession()
     if (isVisible()) {
         savePlacement();
         SaveConnections();
-        m_settings.Finish();
+        finishSettings(Told::OnStderr);
     }
+}
+
+void TfrmMain::finishSettings(Told told)
+{
+    const platform::Outcome finished = m_settings.Finish();
+    if (finished)
+        return;
+    // What the user set (code templates, options) is lost when the program ends now.
+    if (told == Told::InABox)
+        platform::ui().messageBox(kProgramCaption, finished.reason(), platform::MsgIcon::Error);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(finished.reason()));
 }
 
 void TfrmMain::ExitProgram()
