@@ -12,12 +12,14 @@
 #include "workstation/core/settings/adminmode.h"
 #include "workstation/core/settings/workstationsettings.h"
 
+#include "platform/files.h"
 #include "testsupport/demodatabasetest.h"
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -168,14 +170,28 @@ TEST_F(TReportTest, GroupingIsHeldUntilCreateAndARecreatedListResetsIt)
     TReport_f restore(*m_cash, m_fake.main); // and back in step for the other tests
 }
 
-TEST_F(TReportTest, SavedFileIs1251WithCrLf)
+// «Сохранить» writes 1251 with CR LF; a folder that takes no file is told with the
+// file and the cause, and no file is claimed.
+TEST_F(TReportTest, SavedFileIs1251WithCrLfAndAFailureIsTold)
 {
     TReport_f window(*m_cash, m_fake.main);
     window.Memo1()->setPlainText(QStringLiteral("Смена 1\nИтого"));
-    const QString path = m_folder.filePath(QStringLiteral("report.txt"));
-    ASSERT_TRUE(window.SaveTo(path));
+    auto* save = window.findChild<QPushButton*>(QStringLiteral("BSave"));
+    ASSERT_NE(save, nullptr);
+    m_ui->files = {m_folder.filePath(QStringLiteral("report.txt"))};
+    QTest::mouseClick(save, Qt::LeftButton);
     EXPECT_EQ(m_folder.read(QStringLiteral("report.txt")).toHex(' '),
               QByteArray("d1 ec e5 ed e0 20 31 0d 0a c8 f2 ee e3 ee 0d 0a"));
+    EXPECT_EQ(m_ui->lines.filter(QStringLiteral("error\t")), QStringList());
+
+    const QString missing = m_folder.filePath(QStringLiteral("missing/report.txt"));
+    m_ui->files = {missing};
+    m_ui->lines.clear();
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(m_ui->lines.filter(QStringLiteral("error\t")),
+              QStringList{QStringLiteral("error\tОшибка!!!\tНе удалось сохранить отчет в файл \"%1\": %2")
+                              .arg(missing, platform::systemErrorText(ENOENT))});
+    EXPECT_FALSE(QFile::exists(missing));
 }
 
 TEST_F(TReportTest, PrintingRawAndOnPages)

@@ -45,7 +45,8 @@ public:
     QTabWidget* Pages() const { return m_pages; }
 
     void BCreateClick();
-    bool SaveTo(const QString& path);
+    // Tells the operator the file and the cause when it cannot be written.
+    platform::Outcome SaveTo(const QString& path);
     // The print routine; journal "Отчет напечатан" or "Ошибка печати отчета".
     bool BPrintClick();
 
@@ -56,7 +57,7 @@ private:
     void ApplyBackups();
     void LoadDetails();
     void MakeOperatorReportClick(int shiftNumber, const QDate& day);
-    bool WriteDetails();
+    [[nodiscard]] bool WriteDetails();
     bool PrintReport();
 
     CashSubsystem& m_cash;
