@@ -39,7 +39,7 @@ public:
     // The bytes read, 0 when nothing came within the time-out, -1 on a read or line error.
     int Read(char* buffer, int count);
     // The bytes written (a piece is written whole unless the port fails).
-    int Write(const char* buffer, int count);
+    [[nodiscard]] int Write(const char* buffer, int count);
     int OutputQueue() const;
     void PurgeInput();
     void PurgeOutput();
