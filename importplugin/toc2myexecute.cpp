@@ -42,9 +42,8 @@ QString bareTableText(const QString& name)
 bool runStatement(TMySQLServer& server, const QByteArray& statement, QString& error)
 {
     try {
-        if (server.ExecSQL(statement))
-            return true;
-        error = QStringLiteral("0 - Not connected");
+        server.ExecSQL(statement);
+        return true;
     } catch (const mysqlaccess::Exception& e) {
         error = e.message();
     } catch (const std::exception& e) {
@@ -259,7 +258,9 @@ void Toc2my::DumpRows(const TmyTable& table, odbc::Statement& reader, const std:
         row.chop(2);
         row += kCloseParenthesis;
         if (!work.write(row))
-            throw odbc::OdbcError(QStringLiteral("HY000"), QStringLiteral("The work file cannot be written"));
+            throw odbc::OdbcError(
+                QStringLiteral("HY000"),
+                QStringLiteral("The work file \"%1\" cannot be written: %2").arg(work.path(), work.errorText()));
 
         ++counter;
         if (counter % kRowsPerReport == 0) {
@@ -376,7 +377,13 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
                 }
                 if (table.Columns.Count() == 0 || namesRefused(table, log))
                     continue;
-                work.write(BuildCreateTable(table).toUtf8());
+                if (!work.write(BuildCreateTable(table).toUtf8())) {
+                    countError(
+                        log,
+                        QStringLiteral("The work file \"%1\" cannot be written: %2. Table: ").arg(work.path(), work.errorText())
+                            + table.SourceName);
+                    continue;
+                }
                 DoProgress(QStringLiteral("*"), QStringLiteral("Retrieving table data"), overallPercent, 0);
 
                 odbc::Statement reader(source);

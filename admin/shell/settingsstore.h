@@ -27,7 +27,7 @@ public:
     // file cannot be read or is not a store.
     bool load();
     // Refused after a failed load, so a store that could not be read is not overwritten.
-    bool save() const;
+    [[nodiscard]] bool save() const;
     const QString& errorText() const { return m_error; }
     // Why the last save failed ("No space left on device"); the old file is kept.
     const QString& saveErrorText() const { return m_saveError; }

@@ -21,6 +21,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <tuple>
 
 namespace quarim {
 
@@ -265,8 +266,9 @@ void SqlEditorWindow::KeepUnsavedWork()
         && sqlview::AppendRecoveredSql(sqlview::RecoveryFilePath(m_store.filePath()), windowTitle(), m_editor->toPlainText(),
                                        QDateTime::currentDateTime()))
         m_editor->SetModified(false);
+    // A row the server refuses has been shown in the grid's error box.
     if (m_result.Active())
-        m_sheet->PostPendingEdit();
+        std::ignore = m_sheet->PostPendingEdit();
 }
 
 bool SqlEditorWindow::FormClose()

@@ -94,7 +94,7 @@ public:
 
 private:
     [[noreturn]] void fail();
-    bool sendStatement(const QByteArray& bytes);
+    [[nodiscard]] bool sendStatement(const QByteArray& bytes);
     void notify(bool connected, const QString& line) const;
     void setUpSession();
     // Opens the connection for a statement: again when the server has closed it

@@ -58,7 +58,7 @@ public:
 private:
     int copyAndSendLocked(const unsigned char* packet, int length);
     int sendLocked();
-    bool sendAll(const unsigned char* bytes, int length);
+    [[nodiscard]] bool sendAll(const unsigned char* bytes, int length);
 
     common::hubframe::FrameReceiver m_receiver;
     std::vector<unsigned char> m_outgoing;
