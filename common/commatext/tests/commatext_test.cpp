@@ -36,6 +36,8 @@ TEST(CommaText, JoinQuotesWhatWouldNotSurviveAndRoundTrips)
         {{"П", "С"}, "П,С"},
         {{"Иванов И.И.", "Петров"}, "\"Иванов И.И.\",Петров"},
         {{"a,b", "say \"hi\""}, "\"a,b\",\"say \"\"hi\"\"\""},
+        // A quote alone needs quoting too: unquoted, a leading one would start a quoted item.
+        {{"\"a", "x\"y"}, "\"\"\"a\",\"x\"\"y\""},
         {{""}, "\"\""},
         {{}, ""},
     };
