@@ -152,7 +152,7 @@ TEST_F(TReportTest, GroupingIsHeldUntilCreateAndARecreatedListResetsIt)
         EXPECT_EQ(stored(), QStringLiteral("0"));
         window.Radio(0)->setChecked(true);
         chooseDemoShift(window);
-        window.BCreateClick();
+        QTest::mouseClick(window.BCreate(), Qt::LeftButton);
         EXPECT_EQ(stored(), QStringLiteral("1"));
     }
     // A new pay type taken in: the list is rebuilt, every type by type only.
@@ -201,23 +201,25 @@ TEST_F(TReportTest, PrintingRawAndOnPages)
     printers("Raw=file:" + raw.toUtf8() + "\r\n");
     TReport_f window(*m_cash, m_fake.main);
     window.Memo1()->setPlainText(QStringLiteral("Я"));
-    EXPECT_TRUE(window.BPrintClick());
+    auto* print = window.findChild<QPushButton*>(QStringLiteral("BPrint"));
+    ASSERT_NE(print, nullptr);
+    QTest::mouseClick(print, Qt::LeftButton);
     EXPECT_EQ(m_folder.read(QStringLiteral("printer.prn")).toHex(' '), QByteArray("1b 40 1b 78 00 1b 12 1b 47 9f"));
     EXPECT_TRUE(journalled(kRecordMessage, kReportPrinted));
 
     printers("Raw=" + m_folder.filePath(QStringLiteral("printer.prn")).toUtf8() + "\r\n"); // a file, not a device
-    EXPECT_FALSE(window.BPrintClick());
+    QTest::mouseClick(print, Qt::LeftButton);
     EXPECT_TRUE(m_ui->lines.join(u'\n').contains(QStringLiteral("Неудачная попытка печати отчета")));
     EXPECT_TRUE(journalled(kRecordError, kReportPrintFailed));
 
     m_ui->lines.clear();
     m_fake.main.execute(QStringLiteral("update workplace set printer_type = 1, printer_index = 100000 where depart = 1 "
                                        "and number = 1"));
-    EXPECT_FALSE(window.BPrintClick());
+    QTest::mouseClick(print, Qt::LeftButton);
     EXPECT_TRUE(m_ui->lines.join(u'\n').contains(QStringLiteral("Ошибка идентификации принтера")));
 
     printers("PdfFile=" + m_folder.filePath(QStringLiteral("report.pdf")).toUtf8() + "\r\n");
-    EXPECT_TRUE(window.BPrintClick());
+    QTest::mouseClick(print, Qt::LeftButton);
     EXPECT_TRUE(m_folder.read(QStringLiteral("report.pdf")).startsWith("%PDF"));
 }
 
