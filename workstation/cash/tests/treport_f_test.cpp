@@ -135,6 +135,7 @@ TEST_F(TReportTest, GroupingIsHeldUntilCreateAndARecreatedListResetsIt)
     m_fake.main.execute(QStringLiteral("update detail_list set show_expand_nominal = 0 where code = 20"));
     {
         TReport_f window(*m_cash, m_fake.main);
+        window.show();
         QTableWidget* grid = window.DetailGrid();
         int row = -1;
         for (int r = 0; r < grid->rowCount(); ++r) {
@@ -152,6 +153,7 @@ TEST_F(TReportTest, GroupingIsHeldUntilCreateAndARecreatedListResetsIt)
         EXPECT_EQ(stored(), QStringLiteral("0"));
         window.Radio(0)->setChecked(true);
         chooseDemoShift(window);
+        ASSERT_TRUE(window.BCreate()->isEnabled());
         QTest::mouseClick(window.BCreate(), Qt::LeftButton);
         EXPECT_EQ(stored(), QStringLiteral("1"));
     }
