@@ -8,18 +8,14 @@ namespace workstation {
 
 namespace {
 
-constexpr char kDateFormat[] = "%Y-%m-%d";
 const QString kTracePrefix = QStringLiteral("TMainForm::nArchClick: ");
 
 QString whereOlder(const QString& departColumn, int depart, const QString& numberColumn, int number, const QString& dateColumn,
                    const QString& date)
 {
-    return QStringLiteral(" WHERE %1=%2 and %3=%4 and date_format(%5,'%6')<'%7'")
-        .arg(departColumn)
-        .arg(depart)
-        .arg(numberColumn)
-        .arg(number)
-        .arg(dateColumn, QLatin1String(kDateFormat), escapeSqlText(date));
+    // A date that is no "yyyy-MM-dd" moves nothing.
+    return QStringLiteral(" WHERE %1=%2 and %3=%4 and ").arg(departColumn).arg(depart).arg(numberColumn).arg(number)
+        + SqlBeforeDay(dateColumn, QDate::fromString(date, QStringLiteral("yyyy-MM-dd")));
 }
 
 struct ArchivedTable {

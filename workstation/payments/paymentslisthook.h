@@ -40,6 +40,9 @@ public:
     virtual void RefreshToLast() {}
     // A payment was stored: re-read the list, update the totals, go to the row.
     virtual void RefreshAndLocate(int paymentId) { (void)paymentId; }
+    // The shift was opened or closed: a list showing the current shift shows the
+    // shift now current, and its "Услуги" are offered while that shift is open.
+    virtual void FollowShift() {}
 };
 
 } // namespace workstation

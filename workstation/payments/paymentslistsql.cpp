@@ -76,13 +76,10 @@ const char kTotalsHead[]
 
 QString shiftCondition(const ShiftSelection& shift, const WorkplaceKey& workplace, const QString& separator)
 {
-    // The date key is ours (digits of a date), never typed in; keep it digits only.
-    QString key = shift.dateKey;
-    key.removeIf([](QChar c) { return !c.isDigit(); });
     return QStringLiteral("smena_number = ") + QString::number(shift.number) + QStringLiteral(" and ") + separator
         + QStringLiteral("wp_depart = ") + QString::number(workplace.depart) + QStringLiteral(" and ") + separator
         + QStringLiteral("wp_number = ") + QString::number(workplace.number) + QStringLiteral(" and ")
-        + QStringLiteral(" date_format(oper_dt, '%Y%m%d') = '") + key + QStringLiteral("'");
+        + SqlDayRange(QStringLiteral("oper_dt"), QDate::fromString(shift.dateKey, QStringLiteral("yyyyMMdd")));
 }
 
 // The positions of `name` as a parameter (":name" not followed by a name

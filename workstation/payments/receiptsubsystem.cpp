@@ -28,6 +28,7 @@ public:
         std::ignore = m_receipts->Cash().SendXReport(kReportingModule, cashAdminPassword, m_settings.Settings().xReportWait);
         return true;
     }
+    void ShiftChanged() override { m_receipts->PaymentsList().FollowShift(); }
 
 private:
     std::shared_ptr<ReceiptSubsystem> m_receipts;

@@ -2,6 +2,7 @@
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/tests/privatedbconnection.h"
 #include "workstation/core/journal/cprotocol.h"
+#include "workstation/core/ports/cashmenuhooks.h"
 #include "workstation/core/ports/modulelauncher.h"
 #include "workstation/core/services/coreservices.h"
 #include "workstation/core/settings/adminmode.h"
@@ -32,6 +33,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMenu>
 #include <QTableView>
 #include <QTest>
 
@@ -363,6 +365,48 @@ TEST_F(TFormPaysTest, OtherShiftDialogKinds)
     EXPECT_TRUE(uiSaid(QStringLiteral("Ошибка выбора смены")));
     EXPECT_EQ(telegrams.displayDate, QStringLiteral("03.03.2030"));
     EXPECT_TRUE(telegrams.dateKey.isEmpty());
+}
+
+TEST_F(TFormPaysTest, ServicesFollowTheShiftOpenedOrClosedWhileTheListIsOpen)
+{
+    const QString deleteRow = QStringLiteral("delete from report_mc12 where mc12_number = 'Тест списка'");
+    m_fake.main.execute(deleteRow);
+    m_cash->Cash().m_ID = 1;
+    m_cash->Shift().Smena().DEPART = 1;
+    m_cash->Shift().Smena().NUMBER = 1;
+    TFormPays* form = m_list->ShowList(nullptr);
+    ASSERT_NE(nullptr, form);
+    QMenu* services = form->findChild<QMenu*>(QStringLiteral("MService"));
+    ASSERT_NE(nullptr, services);
+    EXPECT_FALSE(services->isEnabled());
+
+    // "Открыть смену" of the main menu opens the shift and tells the windows, as the
+    // program wires the cash menu's hooks.
+    const std::unique_ptr<CashMenuHooks> hooks = ReceiptSubsystem::XReportHooks(m_receipts, m_core.settings);
+    m_fake.main.execute(QStringLiteral("insert into report_mc12 (mc12_number, cash_id, depart, number, smena_date, "
+                                       "smena_number) values ('Тест списка', 1, 1, 1, '2030-03-03', 77)"));
+    hooks->ShiftChanged();
+    EXPECT_TRUE(services->isEnabled());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Просмотр платежей за текущую смену"));
+
+    // "Произвести гашение".
+    m_fake.main.execute(
+        QStringLiteral("update report_mc12 set restend_mrv = 0, restend_agents = 0 where mc12_number = 'Тест списка'"));
+    hooks->ShiftChanged();
+    EXPECT_FALSE(services->isEnabled());
+
+    // A list showing another day's shift stays there; "Выбор смены" -> "Текущая"
+    // finds the shift open again.
+    m_fake.main.execute(
+        QStringLiteral("update report_mc12 set restend_mrv = null, restend_agents = null where mc12_number = 'Тест списка'"));
+    form->Core().SelectShift(ShiftSelection{77, QStringLiteral("20300303"), QStringLiteral("03.03.2030"), QString()});
+    services->setEnabled(false);
+    QAction* current = form->findChild<QAction*>(QStringLiteral("NCurrentSmena"));
+    ASSERT_NE(nullptr, current);
+    current->trigger();
+    EXPECT_TRUE(services->isEnabled());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Просмотр платежей за текущую смену"));
+    m_fake.main.execute(deleteRow);
 }
 
 TEST_F(TFormPaysTest, F10OpensTheCalculatorAndLeavesNoSelection)

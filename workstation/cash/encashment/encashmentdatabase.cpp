@@ -4,6 +4,7 @@
 #include "workstation/cash/shift/shiftfigures.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
+#include "workstation/core/db/sqlliterals.h"
 #include "workstation/core/services/applicationtitle.h"
 
 namespace workstation {
@@ -73,9 +74,9 @@ void CEncashmentDatabase::GetRevenue(const QString& shiftDateKey, double& own, d
                          "sum(temp_payments.pay_cost)/100 + sum(temp_payments.pay_nnds)/100 as sum_all "
                          "FROM payments as temp_payments left join paytypes on temp_payments.pay_code = paytypes.code "
                          "left join vendor on vendor.vendor_code = paytypes.vendor_code "
-                         "WHERE date_format(temp_payments.oper_dt, '%Y%m%d') >= '")
-        + shiftDateKey
-        + QString::asprintf("' and temp_payments.wp_depart = %d and temp_payments.wp_number = %d and "
+                         "WHERE ")
+        + SqlFromDay(QStringLiteral("temp_payments.oper_dt"), QDate::fromString(shiftDateKey, QStringLiteral("yyyyMMdd")))
+        + QString::asprintf(" and temp_payments.wp_depart = %d and temp_payments.wp_number = %d and "
                             "temp_payments.pay_code > 0 and temp_payments.pay_source_number >= 0 and "
                             "temp_payments.pay_source = 1 and temp_payments.oper_id = %d and temp_payments.cash_id = %d "
                             "group by vendor order by vendor",

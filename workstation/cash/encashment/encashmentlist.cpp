@@ -2,8 +2,7 @@
 
 #include "platform/uiservice.h"
 #include "workstation/core/db/dbshell.h"
-
-#include <QRegularExpression>
+#include "workstation/core/db/sqlliterals.h"
 
 namespace workstation {
 
@@ -17,25 +16,17 @@ void listErrorBox(const QString& text)
     platform::ui().messageBox(kListErrorCaption, text, platform::MsgIcon::Error, platform::MsgOk);
 }
 
-// The day goes into a literal: digits only.
-QString digitsOnly(const QString& key)
-{
-    QString digits = key;
-    digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
-    return digits;
-}
-
-QString vendorTotals(const QString& dayCompare, const QString& totalColumns, const QString& extraCondition,
-                     const EncashmentSelection& s)
+QString vendorTotals(bool fromDay, const QString& totalColumns, const QString& extraCondition, const EncashmentSelection& s)
 {
     return QStringLiteral("SELECT if (vendor.is_agent")
         + (extraCondition.isEmpty() ? QStringLiteral("=0") : QStringLiteral(" = 0"))
         + QStringLiteral(", 'Mrv', 'Agents') as vendor, ") + totalColumns
         + QStringLiteral(" FROM payments as temp_payments left join paytypes on temp_payments.pay_code = paytypes.code left "
                          "join vendor on vendor.vendor_code = paytypes.vendor_code WHERE          "
-                         "(date_format(temp_payments.oper_dt, '%Y%m%d') ")
-        + dayCompare + QStringLiteral(" '") + digitsOnly(s.dateKey)
-        + QString::asprintf("')       and (temp_payments.wp_depart = %d)        and (temp_payments.wp_number = %d)        "
+                         "(")
+        + (fromDay ? SqlFromDay : SqlDayRange)(QStringLiteral("temp_payments.oper_dt"),
+                                               QDate::fromString(s.dateKey, QStringLiteral("yyyyMMdd")))
+        + QString::asprintf(")       and (temp_payments.wp_depart = %d)        and (temp_payments.wp_number = %d)        "
                             "and (temp_payments.pay_code > 0)          and (pay_source_number>=0)         and (pay_source < "
                             "3%s)        and (temp_payments.smena_number = %d)",
                             s.depart, s.number, extraCondition.isEmpty() ? "" : " ", s.shiftNumber)
@@ -74,7 +65,7 @@ bool EncashmentList::Update(const EncashmentSelection& s)
     EncashmentPair refunds;
     DbQuery query(&m_connection);
     const QString revenueSql = vendorTotals(
-        QStringLiteral("="),
+        false,
         QStringLiteral("sum(temp_payments.pay_cost /100 ) as summa_cost, sum(temp_payments.pay_nnds /100 ) as summa_nnds, "
                        "sum(temp_payments.pay_nnds /100 )+sum(temp_payments.pay_cost /100 ) as summa"),
         QString(), s);
@@ -87,9 +78,9 @@ bool EncashmentList::Update(const EncashmentSelection& s)
         return false;
     }
     readGroups(query, revenue);
-    const QString refundSql = vendorTotals(
-        QStringLiteral(">="), QStringLiteral("abs(sum(temp_payments.pay_nnds /100 )+sum(temp_payments.pay_cost /100 )) as summa"),
-        QStringLiteral("        and pay_refund = 1"), s);
+    const QString refundSql
+        = vendorTotals(true, QStringLiteral("abs(sum(temp_payments.pay_nnds /100 )+sum(temp_payments.pay_cost /100 )) as summa"),
+                       QStringLiteral("        and pay_refund = 1"), s);
     if (DbExecSQL(&query, refundSql, 1, 0) != 0) {
         listErrorBox(QStringLiteral("Ошибка '%1' при выполнении запроса:\n%2").arg(DbLastError, refundSql));
         return false;

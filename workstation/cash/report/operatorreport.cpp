@@ -182,9 +182,9 @@ bool OperatorReportWriter::prepareSource()
 
 void OperatorReportWriter::openResults()
 {
-    m_where = QStringLiteral(" where (date_format(temp_payments.oper_dt, '%d.%m.%Y') = '")
-        + m_request.date.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("') and (temp_payments.wp_depart = ")
-        + num(m_request.depart) + QStringLiteral(") and (temp_payments.wp_number = ") + num(m_request.number)
+    m_where = QStringLiteral(" where ") + SqlDayRange(QStringLiteral("temp_payments.oper_dt"), m_request.date)
+        + QStringLiteral(" and (temp_payments.wp_depart = ") + num(m_request.depart)
+        + QStringLiteral(") and (temp_payments.wp_number = ") + num(m_request.number)
         + QStringLiteral(") and (temp_payments.pay_code > 0) and (pay_source_number>=0) and (pay_source < 3)")
         + QStringLiteral(" and (temp_payments.smena_number = ") + num(m_request.shiftNumber) + QStringLiteral(")");
     const QString join

@@ -6,13 +6,14 @@
 #include "workstation/core/db/dberror.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
+#include "workstation/core/db/sqlliterals.h"
 
 namespace workstation {
 
 namespace {
 
-// The statements as the documents have always sent them; each "%s" before d, m
-// and Y is given "%", so the server sees '%d.%m.%Y'.
+// The statements as the documents have always sent them; the shift's day is a range
+// on the date column (SqlDayRange), which its index serves.
 const char kMc12HeadSql[] = "SELECT        '%s' AS smena_date,       '%s' AS oper,       '%d' AS depart,       '%d' AS number,   "
                             "    '%d' AS smena_number,       '%d' AS cash_id,        '%d' AS cash_factory,        '%d' AS cash_re"
                             "gistr,        '%s' AS name,        '%f' AS revenue_mrv,        '%f' AS revenue_mrv_cost,        '%f'"
@@ -38,7 +39,7 @@ const QByteArray kGroupedPaysFrom
       "pes.vendor_code left join cashlist on (cashlist.id_cash = temp_payments.cash_id and cashlist.wp_depa"
       "rt = temp_payments.wp_depart and cashlist.wp_number = temp_payments.wp_number)";
 const QByteArray kMc12PaysSql = kGroupedPaysFrom
-    + "WHERE        date_format(temp_payments.oper_dt, '%sd.%sm.%sY') = '%s' and        (temp_payments.smen"
+    + "WHERE        %s and        (temp_payments.smen"
       "a_number = %d) and        (temp_payments.wp_depart = %d) and        (temp_payments.wp_number = %d) a"
       "nd        (temp_payments.pay_code > 0) and        (pay_source_number>=0) and        (pay_source < 3)"
       "GROUP BY cash_id, paytypes.vendor_code, paytypes.code, nominal_id_v, client_type ORDER BY cash_id, p"
@@ -63,8 +64,8 @@ const char kBeznalPaysSql[]
       ".code = paytypes.code        left join clienttypes on clienttypes.id = temp_payments.client_type    "
       "    left join vendor on vendor.vendor_code = paytypes.vendor_code left join cashlist on (cashlist.id"
       "_cash = temp_payments.cash_id and cashlist.wp_depart = temp_payments.wp_depart and cashlist.wp_numbe"
-      "r = temp_payments.wp_number)WHERE        date_format(temp_payments.oper_dt, '%sd.%sm.%sY') = '%s' an"
-      "d        (temp_payments.smena_number = %d) and        (temp_payments.wp_depart = %d) and        (tem"
+      "r = temp_payments.wp_number)WHERE        %s and        (temp_payments.smena_number = %d) and        "
+      "(temp_payments.wp_depart = %d) and        (tem"
       "p_payments.wp_number = %d) and        (temp_payments.pay_code > 0) and        (pay_source_number>=0)"
       " and        (pay_source > 2) and        (id_parent_refund = 0) and        (id_child_refund  = 0) ORD"
       "ER BY cash_id, paytypes.vendor_code ASC, paytypes.significance DESC, paytypes.code, nominal_id_v, cl"
@@ -77,17 +78,16 @@ const char kSvodHeadSql[] = "SELECT        '%s' AS smena_date,       '%d' AS dep
                             "f' AS restend_mrv,        '%f' AS restend_agents,        '%f' AS refund_mrv,        '%f' AS refund_a"
                             "gents ";
 const QByteArray kSvodPaysSql = kGroupedPaysFrom
-    + "WHERE        date_format(temp_payments.oper_dt, '%sd.%sm.%sY') = '%s' and        (temp_payments.wp_d"
+    + "WHERE        %s and        (temp_payments.wp_d"
       "epart = %d) and        (temp_payments.wp_number = %d) and        (temp_payments.pay_code > 0) and   "
       "     (pay_source_number>=0)  and        (pay_source < 3) GROUP BY cash_id, paytypes.vendor_code, pay"
       "types.code, nominal_id_v, client_type ORDER BY cash_id, paytypes.vendor_code ASC, paytypes.significa"
       "nce DESC, paytypes.code, nominal_id_v, client_type";
 const char kKm6HeadSql[] = "SELECT         oper,        cash_factory,            cash_registr,          cash_id,        smena_da"
                            "te,        smena_number,        time_begin,        time_end,        depart,        number,        co"
-                           "unter_sum_begin,        counter_sum_end FROM        report_km6 WHERE        date_format(smena_date, "
-                           "'%sd.%sm.%sY') = '%s' and        (smena_number = %d) and        (depart = %d) and        (number = %"
+                           "unter_sum_begin,        counter_sum_end FROM        report_km6 WHERE        %s and        "
+                           "(smena_number = %d) and        (depart = %d) and        (number = %"
                            "d) ";
-const char kPercent[] = "%";
 const QByteArray kHead = "head";
 const QByteArray kPays = "pays";
 // The tree's text is logged whole; the buffer only starts at this size.
@@ -101,7 +101,7 @@ struct ShiftValues {
             return;
         const ISmena& s = shift->Smena();
         isoDay = s.SMENA_DATE.toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
-        dotDay = s.SMENA_DATE.toString(QStringLiteral("dd.MM.yyyy")).toLatin1();
+        day = s.SMENA_DATE;
         oper = s.OPER;
         depart = s.DEPART;
         number = s.NUMBER;
@@ -117,7 +117,9 @@ struct ShiftValues {
     }
 
     QByteArray isoDay;
-    QByteArray dotDay;
+    QDate day;
+    QByteArray payDay() const { return SqlDayRange(QStringLiteral("temp_payments.oper_dt"), day).toLatin1(); }
+    QByteArray rowDay() const { return SqlDayRange(QStringLiteral("smena_date"), day).toLatin1(); }
     QString oper;
     int depart = 0;
     int number = 0;
@@ -208,8 +210,7 @@ CReportLoaderFromPayments_MC12::CReportLoaderFromPayments_MC12(DbConnection* con
                                      f.revenue_mrv_cost, f.revenue_mrv_nds, f.revenue_agents, f.revenue_agents_cost,
                                      f.revenue_agents_nds, f.encash_mrv, f.encash_agents, f.restbgn_mrv, f.restbgn_agents,
                                      f.restend_mrv, f.restend_agents, f.refund_mrv, f.refund_agents);
-    m_theSQLPays = QString::asprintf(kMc12PaysSql.constData(), kPercent, kPercent, kPercent, v.dotDay.constData(), v.smenaNumber,
-                                     v.depart, v.number);
+    m_theSQLPays = QString::asprintf(kMc12PaysSql.constData(), v.payDay().constData(), v.smenaNumber, v.depart, v.number);
     Log(QStringLiteral("CReportLoaderFromPayments_MC12"));
     Log(QStringLiteral("m_theSQLHead = ") + m_theSQLHead);
     Log(QStringLiteral("m_theSQLPays"));
@@ -228,8 +229,7 @@ CReportLoaderFromPayments_MC12beznal::CReportLoaderFromPayments_MC12beznal(DbCon
                                      v.smenaNumber, v.cashId, v.factory, v.registr, Quoted(v.name).constData(), f.revenue_mrv,
                                      f.revenue_mrv_cost, f.revenue_mrv_nds, f.revenue_agents, f.revenue_agents_cost,
                                      f.revenue_agents_nds, f.refund_mrv, f.refund_agents);
-    m_theSQLPays = QString::asprintf(kBeznalPaysSql, kPercent, kPercent, kPercent, v.dotDay.constData(), v.smenaNumber, v.depart,
-                                     v.number);
+    m_theSQLPays = QString::asprintf(kBeznalPaysSql, v.payDay().constData(), v.smenaNumber, v.depart, v.number);
     // The cashless loader has always introduced itself with the cash loader's name.
     Log(QStringLiteral("CReportLoaderFromPayments_MC12"));
     Log(QStringLiteral("m_theSQLHead = ") + m_theSQLHead);
@@ -249,8 +249,7 @@ CReportLoaderFromPaymentsSvod::CReportLoaderFromPaymentsSvod(DbConnection* conne
                             Quoted(v.name).constData(), f.revenue_mrv, f.revenue_mrv_cost, f.revenue_mrv_nds, f.revenue_agents,
                             f.revenue_agents_cost, f.revenue_agents_nds, f.encash_mrv, f.encash_agents, f.restbgn_mrv,
                             f.restbgn_agents, f.restend_mrv, f.restend_agents, f.refund_mrv, f.refund_agents);
-    m_theSQLPays
-        = QString::asprintf(kSvodPaysSql.constData(), kPercent, kPercent, kPercent, v.dotDay.constData(), v.depart, v.number);
+    m_theSQLPays = QString::asprintf(kSvodPaysSql.constData(), v.payDay().constData(), v.depart, v.number);
     Log(QStringLiteral("ReportLoaderFromPaymentsSvod"));
     Log(QStringLiteral("m_theSQLHead = ") + m_theSQLHead);
     Log(QStringLiteral("m_theSQLPays"));
@@ -261,8 +260,7 @@ CReportLoaderKM6::CReportLoaderKM6(DbConnection* connection, CWorksmena* shift, 
     : ShiftDocumentLoader(connection, logger, {"km6", QStringLiteral("CReportLoaderKM6::Load"), QString()})
 {
     const ShiftValues v(shift);
-    m_theSQLHead
-        = QString::asprintf(kKm6HeadSql, kPercent, kPercent, kPercent, v.dotDay.constData(), v.smenaNumber, v.depart, v.number);
+    m_theSQLHead = QString::asprintf(kKm6HeadSql, v.rowDay().constData(), v.smenaNumber, v.depart, v.number);
     Log(QStringLiteral("m_theSQLHead"));
     Log(m_theSQLHead);
 }

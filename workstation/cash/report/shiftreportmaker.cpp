@@ -7,6 +7,7 @@
 #include "workstation/cash/report/textsavers.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
+#include "workstation/core/db/sqlliterals.h"
 #include "workstation/core/settings/workstationsettings.h"
 
 #include <QFile>
@@ -63,8 +64,8 @@ std::optional<QStringList> ShiftReportMaker::ShiftNumbers(const QDate& day)
     DbQuery query(&m_connection);
     const QString sql = QStringLiteral("SELECT smena_number FROM report_mc12  where report_mc12.depart =")
         + QString::number(s.workPlaceDepart) + QStringLiteral(" and   report_mc12.number =") + QString::number(s.workPlaceNumber)
-        + QStringLiteral(" and date_format(smena_date,'%d.%m.%Y')='") + day.toString(QStringLiteral("dd.MM.yyyy"))
-        + QStringLiteral("' ORDER BY smena_number ASC ");
+        + QStringLiteral(" and ") + SqlDayRange(QStringLiteral("smena_date"), day)
+        + QStringLiteral(" ORDER BY smena_number ASC ");
     if (DbExecSQL(&query, sql, 1, 0) != 0)
         return std::nullopt;
     QStringList numbers;

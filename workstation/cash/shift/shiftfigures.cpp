@@ -4,37 +4,36 @@
 #include "workstation/cash/shift/worksmena.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
+#include "workstation/core/db/sqlliterals.h"
 
 namespace workstation {
 
 namespace {
 
-// The three "%s" before Y, m and d are each given "%": the server sees '%Y%m%d'.
-const char kPercentSign[] = "%";
-
+// Each day condition "%s" is given a range on the column (SqlDayRange, SqlFromDay).
 const char kRevenueMc12Sql[]
     = "SELECT if (vendor.is_agent=0, 'Mrv', 'Agents') as vendor, sum(temp_payments.pay_cost /100 ) as summa_cost, "
       "sum(temp_payments.pay_nnds /100 ) as summa_nnds, sum(temp_payments.pay_nnds /100 )+sum(temp_payments.pay_cost /100 ) "
       "as summa FROM payments as temp_payments left join paytypes on temp_payments.pay_code = paytypes.code left join vendor "
-      "on vendor.vendor_code = paytypes.vendor_code WHERE          (date_format(temp_payments.oper_dt, '%sY%sm%sd') = '%s')  "
+      "on vendor.vendor_code = paytypes.vendor_code WHERE          (%s)  "
       "     and (temp_payments.wp_depart = %d)        and (temp_payments.wp_number = %d)        and (temp_payments.pay_code "
       "> 0)          and (pay_source_number>=0)         and (temp_payments.smena_number = %d)        and (pay_source < "
       "3)group by vendor order by vendor ";
 const char kShiftRowSql[] = "SELECT * FROM winzelk.report_mc12 WHERE cash_id=%d and depart=%d and number=%d and "
-                            "date_format(smena_date, '%sY%sm%sd')='%s' and smena_number=%d";
+                            "%s and smena_number=%d";
 const char kRefundMc12Sql[]
     = "SELECT if (vendor.is_agent=0, 'Mrv', 'Agents') as vendor, abs(sum(temp_payments.pay_nnds /100 "
       ")+sum(temp_payments.pay_cost "
       "/100 )) as summa FROM payments as temp_payments left join paytypes on temp_payments.pay_code = paytypes.code left join "
-      "vendor on vendor.vendor_code = paytypes.vendor_code WHERE          (date_format(temp_payments.oper_dt, '%sY%sm%sd') >= "
-      "'%s')       and (temp_payments.wp_depart = %d)        and (temp_payments.wp_number = %d)        and "
+      "vendor on vendor.vendor_code = paytypes.vendor_code WHERE          (%s)       and (temp_payments.wp_depart = %d)        "
+      "and (temp_payments.wp_number = %d)        and "
       "(temp_payments.pay_code > 0)          and (pay_source_number>=0)         and (temp_payments.smena_number = %d)        "
       "and (pay_refund = 1)        and (pay_source < 3) group by vendor order by vendor ";
 const char kRevenueBeznalSql[]
     = "SELECT if (vendor.is_agent=0, 'Mrv', 'Agents') as vendor, sum(temp_payments.pay_cost /100 ) as summa_cost, "
       "sum(temp_payments.pay_nnds /100 ) as summa_nnds, sum(temp_payments.pay_nnds /100 )+sum(temp_payments.pay_cost /100 ) "
       "as summa FROM payments as temp_payments left join paytypes on temp_payments.pay_code = paytypes.code left join vendor "
-      "on vendor.vendor_code = paytypes.vendor_code WHERE          (date_format(temp_payments.oper_dt, '%sY%sm%sd') = '%s')  "
+      "on vendor.vendor_code = paytypes.vendor_code WHERE          (%s)  "
       "     and (temp_payments.wp_depart = %d)        and (temp_payments.wp_number = %d)        and (temp_payments.pay_code "
       "> 0)          and (pay_source_number>=0)         and (temp_payments.smena_number = %d)        and (pay_source > "
       "2)group by vendor order by vendor ";
@@ -42,27 +41,27 @@ const char kRefundBeznalSql[]
     = "SELECT if (vendor.is_agent=0, 'Mrv', 'Agents') as vendor, abs(sum(temp_payments.pay_nnds /100 "
       ")+sum(temp_payments.pay_cost "
       "/100 )) as summa FROM payments as temp_payments left join paytypes on temp_payments.pay_code = paytypes.code left join "
-      "vendor on vendor.vendor_code = paytypes.vendor_code WHERE          (date_format(temp_payments.oper_dt, '%sY%sm%sd') >= "
-      "'%s')       and (temp_payments.wp_depart = %d)        and (temp_payments.wp_number = %d)        and "
+      "vendor on vendor.vendor_code = paytypes.vendor_code WHERE          (%s)       and (temp_payments.wp_depart = %d)        "
+      "and (temp_payments.wp_number = %d)        and "
       "(temp_payments.pay_code > 0)          and (pay_source_number>=0)         and (temp_payments.smena_number = %d)        "
       "and (pay_refund = 1)        and (pay_source > 2) group by vendor order by vendor ";
 const char kRevenueDaySql[]
     = "SELECT if (vendor.is_agent=0, 'Mrv', 'Agents') as vendor, sum(temp_payments.pay_cost /100 ) as summa_cost, "
       "sum(temp_payments.pay_nnds /100 ) as summa_nnds, sum(temp_payments.pay_nnds /100 )+sum(temp_payments.pay_cost /100 ) "
       "as summa FROM payments as temp_payments left join paytypes on temp_payments.pay_code = paytypes.code left join vendor "
-      "on vendor.vendor_code = paytypes.vendor_code WHERE         (date_format(temp_payments.oper_dt, '%sY%sm%sd') = '%s')   "
+      "on vendor.vendor_code = paytypes.vendor_code WHERE         (%s)   "
       "    and (temp_payments.wp_depart = %d)        and (temp_payments.wp_number = %d)        and (temp_payments.pay_code > "
       "0)          and (pay_source_number>=0)         and (pay_source < 3)group by vendor order by vendor ";
 const char kDayRowsSql[] = "SELECT * FROM winzelk.report_mc12 WHERE cash_id=%d and depart=%d and number=%d and "
-                           "date_format(smena_date, '%sY%sm%sd')='%s' order by mc12_id asc";
+                           "%s order by mc12_id asc";
 // The day's refunds are those of the day itself, like its revenue: a later day's
 // refunds belong to that day's reference.
 const char kRefundDaySql[]
     = "SELECT if (vendor.is_agent=0, 'Mrv', 'Agents') as vendor, abs(sum(temp_payments.pay_nnds /100 "
       ")+sum(temp_payments.pay_cost "
       "/100 )) as summa FROM payments as temp_payments left join paytypes on temp_payments.pay_code = paytypes.code left join "
-      "vendor on vendor.vendor_code = paytypes.vendor_code WHERE          (date_format(temp_payments.oper_dt, '%sY%sm%sd') = "
-      "'%s')       and (temp_payments.wp_depart = %d)        and (temp_payments.wp_number = %d)        and "
+      "vendor on vendor.vendor_code = paytypes.vendor_code WHERE          (%s)       and (temp_payments.wp_depart = %d)        "
+      "and (temp_payments.wp_number = %d)        and "
       "(temp_payments.pay_code > 0)          and (pay_source_number>=0)         and pay_refund = 1        and (pay_source < "
       "3)group by vendor order by vendor ";
 const QString kCashDataSql = QStringLiteral("SELECT                      factory_number,        registr_number,    "
@@ -71,9 +70,12 @@ const QString kCashDataSql = QStringLiteral("SELECT                      factory
 
 constexpr int kMaxGroupRows = 2;
 
-QByteArray shiftDayText(const CWorksmena& shift)
+const QString kOperDt = QStringLiteral("temp_payments.oper_dt");
+const QString kSmenaDate = QStringLiteral("smena_date");
+
+QByteArray latin1(const QString& text)
 {
-    return shift.Smena().SMENA_DATE.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+    return text.toLatin1();
 }
 
 } // namespace
@@ -151,14 +153,13 @@ void CWorksmenaManagerDatabase::LoadDataMC12()
 {
     Log(QStringLiteral("CWorksmenaManagerDatabase::LoadDataMC12()"));
     const ISmena& s = m_shift.Smena();
-    const QByteArray day = shiftDayText(m_shift);
-    if (!readRevenue(QString::asprintf(kRevenueMc12Sql, kPercentSign, kPercentSign, kPercentSign, day.constData(), s.DEPART,
-                                       s.NUMBER, s.SMENA_NUMBER)))
+    const QByteArray day = latin1(SqlDayRange(kOperDt, s.SMENA_DATE));
+    const QByteArray fromDay = latin1(SqlFromDay(kOperDt, s.SMENA_DATE));
+    const QByteArray rowDay = latin1(SqlDayRange(kSmenaDate, s.SMENA_DATE));
+    if (!readRevenue(QString::asprintf(kRevenueMc12Sql, day.constData(), s.DEPART, s.NUMBER, s.SMENA_NUMBER)))
         return;
     DbQuery row(m_connection);
-    if (!open(row,
-              QString::asprintf(kShiftRowSql, cashId(), s.DEPART, s.NUMBER, kPercentSign, kPercentSign, kPercentSign,
-                                day.constData(), s.SMENA_NUMBER)))
+    if (!open(row, QString::asprintf(kShiftRowSql, cashId(), s.DEPART, s.NUMBER, rowDay.constData(), s.SMENA_NUMBER)))
         return;
     row.last();
     restbgn_mrv = DbGetFloat(&row, QStringLiteral("restbgn_mrv"));
@@ -166,34 +167,30 @@ void CWorksmenaManagerDatabase::LoadDataMC12()
     encash_mrv = DbGetFloat(&row, QStringLiteral("encash_mrv"));
     encash_agents = DbGetFloat(&row, QStringLiteral("encash_agents"));
     computeRemainsAtEnd();
-    readRefunds(QString::asprintf(kRefundMc12Sql, kPercentSign, kPercentSign, kPercentSign, day.constData(), s.DEPART, s.NUMBER,
-                                  s.SMENA_NUMBER));
+    readRefunds(QString::asprintf(kRefundMc12Sql, fromDay.constData(), s.DEPART, s.NUMBER, s.SMENA_NUMBER));
 }
 
 void CWorksmenaManagerDatabase::LoadDataMC12beznal()
 {
     Log(QStringLiteral("CWorksmenaManagerDatabase::LoadDataMC12beznal()"));
     const ISmena& s = m_shift.Smena();
-    const QByteArray day = shiftDayText(m_shift);
-    if (!readRevenue(QString::asprintf(kRevenueBeznalSql, kPercentSign, kPercentSign, kPercentSign, day.constData(), s.DEPART,
-                                       s.NUMBER, s.SMENA_NUMBER)))
+    const QByteArray day = latin1(SqlDayRange(kOperDt, s.SMENA_DATE));
+    const QByteArray fromDay = latin1(SqlFromDay(kOperDt, s.SMENA_DATE));
+    if (!readRevenue(QString::asprintf(kRevenueBeznalSql, day.constData(), s.DEPART, s.NUMBER, s.SMENA_NUMBER)))
         return;
-    readRefunds(QString::asprintf(kRefundBeznalSql, kPercentSign, kPercentSign, kPercentSign, day.constData(), s.DEPART, s.NUMBER,
-                                  s.SMENA_NUMBER));
+    readRefunds(QString::asprintf(kRefundBeznalSql, fromDay.constData(), s.DEPART, s.NUMBER, s.SMENA_NUMBER));
 }
 
 void CWorksmenaManagerDatabase::LoadDataForSvodSpav()
 {
     Log(QStringLiteral("CWorksmenaManagerDatabase::LoadDataForSvodSpav"));
     const ISmena& s = m_shift.Smena();
-    const QByteArray day = shiftDayText(m_shift);
-    if (!readRevenue(
-            QString::asprintf(kRevenueDaySql, kPercentSign, kPercentSign, kPercentSign, day.constData(), s.DEPART, s.NUMBER)))
+    const QByteArray day = latin1(SqlDayRange(kOperDt, s.SMENA_DATE));
+    const QByteArray rowDay = latin1(SqlDayRange(kSmenaDate, s.SMENA_DATE));
+    if (!readRevenue(QString::asprintf(kRevenueDaySql, day.constData(), s.DEPART, s.NUMBER)))
         return;
     DbQuery rows(m_connection);
-    if (!open(rows,
-              QString::asprintf(kDayRowsSql, cashId(), s.DEPART, s.NUMBER, kPercentSign, kPercentSign, kPercentSign,
-                                day.constData())))
+    if (!open(rows, QString::asprintf(kDayRowsSql, cashId(), s.DEPART, s.NUMBER, rowDay.constData())))
         return;
     rows.first();
     restbgn_mrv = DbGetFloat(&rows, QStringLiteral("restbgn_mrv"));
@@ -205,7 +202,7 @@ void CWorksmenaManagerDatabase::LoadDataForSvodSpav()
         encash_agents += DbGetFloat(&rows, QStringLiteral("encash_agents"));
     }
     computeRemainsAtEnd();
-    readRefunds(QString::asprintf(kRefundDaySql, kPercentSign, kPercentSign, kPercentSign, day.constData(), s.DEPART, s.NUMBER));
+    readRefunds(QString::asprintf(kRefundDaySql, day.constData(), s.DEPART, s.NUMBER));
 }
 
 void CWorksmenaManagerDatabase::LoadCashData()

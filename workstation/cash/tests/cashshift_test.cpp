@@ -168,14 +168,24 @@ TEST_F(CashShiftTest, WithoutCashUseNothingIsAsked)
     EXPECT_EQ(QString(), m_view.panels[3]);
 }
 
+// Counts the word to the windows that follow the shift.
+struct ShiftWatch : CashMenuHooks {
+    int changes = 0;
+    void ShiftChanged() override { ++changes; }
+};
+
 TEST_F(CashShiftTest, OpensAShiftOnTheRegisterAndInTheReportTables)
 {
+    auto watch = std::make_unique<ShiftWatch>();
+    ShiftWatch* watched = watch.get();
+    m_menuHooks = std::move(watch);
     start();
     ASSERT_EQ(1, m_cash->Cash().m_ID);
     ASSERT_TRUE(m_db->exec("INSERT INTO report_mc12 (cash_id, depart, number, smena_number, restend_mrv,"
                            " restend_agents) VALUES (1,1,1,5,10.5,2.25), (1,1,1,6,20.5,3.25)",
                            "winzelk"));
     EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MOpenClick());
+    EXPECT_EQ(watched->changes, 1);
     EXPECT_TRUE(m_view.windowEnabled);
     EXPECT_EQ(QStringLiteral("Смена ОТКРЫТА"), m_view.panels[3]);
     // The register said 41: the new shift is 42, with the remains of the later row.
@@ -226,6 +236,9 @@ TEST_F(CashShiftTest, ASilentStateRequestNumbersTheShiftAfterTheHighestOne)
 
 TEST_F(CashShiftTest, ClosesAShift)
 {
+    auto watch = std::make_unique<ShiftWatch>();
+    ShiftWatch* watched = watch.get();
+    m_menuHooks = std::move(watch);
     start();
     ASSERT_EQ(1, m_cash->Cash().m_ID);
     m_ui->buttons = {platform::MsgNo};
@@ -234,6 +247,7 @@ TEST_F(CashShiftTest, ClosesAShift)
     m_ui->buttons = {platform::MsgYes};
     m_ui->lines.clear();
     EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MZReportClick());
+    EXPECT_EQ(watched->changes, 1);
     EXPECT_EQ(1, m_results->runs);
     EXPECT_EQ(QStringLiteral("Смена ЗАКРЫТА"), m_view.panels[3]);
     EXPECT_EQ(QStringLiteral("1000"), value("SELECT counter_sum_end FROM report_km6"));

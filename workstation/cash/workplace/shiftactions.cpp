@@ -90,6 +90,7 @@ ShiftActions::Outcome ShiftActions::MOpenClick()
         m_shift.SmenaOpen();
     }
     m_record.ShowShiftState();
+    m_hooks.ShiftChanged();
     return Outcome::Done;
 }
 
@@ -113,6 +114,7 @@ ShiftActions::Outcome ShiftActions::MZReportClick()
         m_shift.SmenaClose();
     }
     m_record.ShowShiftState();
+    m_hooks.ShiftChanged();
     return Outcome::Done;
 }
 

@@ -53,4 +53,31 @@ std::optional<QString> SqlIdentifier(const QString& name)
     return quoteIdentifier(name);
 }
 
+namespace {
+
+QString sqlDay(const QDate& day)
+{
+    return QLatin1Char('\'') + day.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'');
+}
+
+} // namespace
+
+QString SqlDayRange(const QString& column, const QDate& day)
+{
+    if (!day.isValid())
+        return QStringLiteral("false");
+    return QLatin1Char('(') + column + QStringLiteral(" >= ") + sqlDay(day) + QStringLiteral(" and ") + column
+        + QStringLiteral(" < ") + sqlDay(day.addDays(1)) + QLatin1Char(')');
+}
+
+QString SqlFromDay(const QString& column, const QDate& day)
+{
+    return day.isValid() ? column + QStringLiteral(" >= ") + sqlDay(day) : QStringLiteral("false");
+}
+
+QString SqlBeforeDay(const QString& column, const QDate& day)
+{
+    return day.isValid() ? column + QStringLiteral(" < ") + sqlDay(day) : QStringLiteral("false");
+}
+
 } // namespace workstation

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QDate>
 #include <QString>
 
 #include <optional>
@@ -29,6 +30,16 @@ QString ToSqlHex(QByteArrayView bytes);
 QString ToSqlHexText(const QString& text);
 // A literal for comparisons with code page 1251 columns: "_cp1251 0x…" ("''" when empty).
 QString SqlCp1251Literal(const QString& text);
+
+// Conditions on a date or datetime column are ranges on the column itself, so its
+// index serves them (a function of the column reads the whole table).
+// The rows of the day: "(column >= 'yyyy-MM-dd' and column < '<next day>')";
+// "false" for an invalid day, which no row matches.
+QString SqlDayRange(const QString& column, const QDate& day);
+// The rows from the day on: "column >= 'yyyy-MM-dd'"; "false" for an invalid day.
+QString SqlFromDay(const QString& column, const QDate& day);
+// The rows before the day: "column < 'yyyy-MM-dd'"; "false" for an invalid day.
+QString SqlBeforeDay(const QString& column, const QDate& day);
 
 // A database or column name as a quoted identifier (quoteIdentifier); nothing for an empty name.
 std::optional<QString> SqlIdentifier(const QString& name);

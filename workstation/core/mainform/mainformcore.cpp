@@ -8,6 +8,7 @@
 #include "workstation/core/db/dberror.h"
 #include "workstation/core/db/dbfailure.h"
 #include "workstation/core/db/dbshell.h"
+#include "workstation/core/db/schemaupgrade.h"
 #include "workstation/core/forms/formsettings.h"
 #include "workstation/core/hub/cpacketserver.h"
 #include "workstation/core/journal/cprotocol.h"
@@ -284,6 +285,7 @@ void MainFormCore::firstActivation()
     if (m_settingsValid) {
         if (!connectMain())
             return;
+        upgradeSchema();
         m_serverVersion = ReadServerVersion();
         status(QString());
         OpenDataSet(m_zService, kZServiceCaption);
@@ -370,6 +372,18 @@ void MainFormCore::readWorkplace()
     m_view.SetItemEnabled(QStringLiteral("NTlg"), m_ports.telegrams->LoadWorkplace(*this));
     m_view.SetSqlWaitCursor(false);
     m_firstActivation = kFinished;
+}
+
+void MainFormCore::upgradeSchema()
+{
+    // An installation older than an index the statements need gets it here, once.
+    status(QStringLiteral("Проверка индексов базы данных"));
+    const SchemaUpgradeResult upgrade = AddMissingIndexes(m_main, WantedIndexes(m_settings.databaseName));
+    for (const QString& line : upgrade.added)
+        journal(kRecordMessage, line);
+    for (const QString& line : upgrade.failed)
+        journal(kRecordError, line);
+    status(QString());
 }
 
 int MainFormCore::ReadServerVersion()

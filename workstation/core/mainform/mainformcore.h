@@ -153,6 +153,7 @@ private:
     void loadCommandNames();
     void firstActivation();
     bool connectMain();
+    void upgradeSchema();
     void startModules();
     void startModuleProgram(const QString& fileName);
     void readWorkplace();

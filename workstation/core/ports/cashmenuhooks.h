@@ -23,6 +23,9 @@ public:
         (void)noCash;
         return DialogAnswer::NotInstalled;
     }
+    // The shift was opened or closed (or an attempt made): the windows that show
+    // the shift follow it.
+    virtual void ShiftChanged() {}
 };
 
 } // namespace workstation

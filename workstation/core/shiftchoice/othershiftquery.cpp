@@ -24,7 +24,6 @@ OtherShiftQuery::OtherShiftQuery(DbConnection& connection, const WorkstationSett
 
 QString OtherShiftQuery::ListSql(const WorkstationSettings& s, int kind, const QDate& date, bool autoSelect)
 {
-    const QString day = date.toString(QStringLiteral("yyyyMMdd"));
     if (!autoSelect)
         return QStringLiteral(" select operators.id as oper_id, operators.name as oper_name   from operators");
     if (ListsShifts(kind))
@@ -32,13 +31,13 @@ QString OtherShiftQuery::ListSql(const WorkstationSettings& s, int kind, const Q
         return QStringLiteral(" select smena_number, group_concat(DISTINCT oper_name ORDER BY oper_name SEPARATOR ', ') "
                               "as oper_name from payments where wp_depart =")
             + QString::number(s.workPlaceDepart) + QStringLiteral(" and wp_number =") + QString::number(s.workPlaceNumber)
-            + QStringLiteral(" and date_format(oper_dt,'%Y%m%d') = '") + day
-            + QStringLiteral("' group by smena_number order by smena_number");
+            + QStringLiteral(" and ") + SqlDayRange(QStringLiteral("oper_dt"), date)
+            + QStringLiteral(" group by smena_number order by smena_number");
     return QStringLiteral(" select DISTINCT oper_id, operators.name as oper_name   from ") + quoteIdentifier(s.tlgDatabaseName)
         + QStringLiteral(".tlg left join ") + quoteIdentifier(s.databaseName)
         + QStringLiteral(".operators on operators.id = tlg.oper_id where os =") + QString::number(s.workPlaceDepart)
-        + QStringLiteral(" and tws =") + QString::number(s.workPlaceNumber)
-        + QStringLiteral(" and date_format(oper_dt,'%Y%m%d') = '") + day + QStringLiteral("'");
+        + QStringLiteral(" and tws =") + QString::number(s.workPlaceNumber) + QStringLiteral(" and ")
+        + SqlDayRange(QStringLiteral("tlg.oper_dt"), date);
 }
 
 QStringList OtherShiftQuery::Fill(const QDate& date, bool autoSelect)

@@ -45,13 +45,16 @@ TEST(PaymentsListSql, CaptionNamesTheCurrentShiftByNumberAlone)
     EXPECT_EQ(payslist::Caption(shift, 5), QStringLiteral("Просмотр платежей за 10.01.2026, оператор Петрова"));
 }
 
-TEST(PaymentsListSql, ShiftConditionKeepsOnlyTheDigitsOfTheDateKey)
+TEST(PaymentsListSql, ShiftConditionIsARangeOfTheDayOnOperDt)
 {
-    const ShiftSelection shift{2, QStringLiteral("2026'0112"), {}, {}};
+    const ShiftSelection shift{2, QStringLiteral("20261231"), {}, {}};
     const QString sql = payslist::ListSql(shift, WorkplaceKey{1, 7});
-    EXPECT_TRUE(sql.endsWith(QStringLiteral(" where smena_number = 2 and wp_depart = 1 and wp_number = 7 and  "
-                                            "date_format(oper_dt, '%Y%m%d') = '20260112' order by pay_dt")))
+    EXPECT_TRUE(sql.endsWith(QStringLiteral(" where smena_number = 2 and wp_depart = 1 and wp_number = 7 and "
+                                            "(oper_dt >= '2026-12-31' and oper_dt < '2027-01-01') order by pay_dt")))
         << sql.toStdString();
+    // A key that is no date matches nothing and never reaches the statement's text.
+    const QString quoted = payslist::ListSql(ShiftSelection{2, QStringLiteral("2026'0112"), {}, {}}, WorkplaceKey{1, 7});
+    EXPECT_TRUE(quoted.endsWith(QStringLiteral("wp_number = 7 and false order by pay_dt"))) << quoted.toStdString();
     EXPECT_TRUE(payslist::TotalsSql(shift, WorkplaceKey{1, 7}, QStringLiteral("ic`x"))
                     .contains(QStringLiteral("left join `ic``x`.ic_session on")));
 }

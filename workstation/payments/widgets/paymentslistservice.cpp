@@ -95,4 +95,10 @@ void PaymentsListService::RefreshAndLocate(int paymentId)
         m_form->Core().RefreshAndLocate(paymentId);
 }
 
+void PaymentsListService::FollowShift()
+{
+    if (m_form)
+        m_form->FollowShift();
+}
+
 } // namespace workstation

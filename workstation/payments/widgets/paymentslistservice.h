@@ -48,6 +48,7 @@ public:
     bool ShowsCurrentShift() const override;
     void RefreshToLast() override;
     void RefreshAndLocate(int paymentId) override;
+    void FollowShift() override;
 
 private:
     bool m_dialogs;

@@ -124,7 +124,7 @@ TFormPays::TFormPays(const PaymentEntryServices& services, ShiftSelection& selec
         BuildServiceMenu();
         showTotals();
         followQueryRow();
-        m_service->setEnabled(m_core.CheckOpenSmena() == 1);
+        enableServices();
         if (!m_barcode)
             m_barcode = std::make_unique<BarcodePayments>(m_services, m_barcodeServices, m_dialogs, this);
     });
@@ -316,7 +316,7 @@ void TFormPays::FormActivate()
     // whenever one of its modal boxes (a script's progress window) closes.
     if (TFormPay_In* entry = FormPay_In(); entry && !entry->isVisible())
         entry->close();
-    m_service->setEnabled(m_core.CheckOpenSmena() == 1);
+    enableServices();
 }
 
 TFormPays::PopupPayments TFormPays::paymentsShown() const
@@ -412,10 +412,25 @@ void TFormPays::MEnterCheckNumberClick()
     m_core.AfterCheckNumber(id);
 }
 
+void TFormPays::enableServices()
+{
+    m_service->setEnabled(m_core.CheckOpenSmena() == 1);
+}
+
 void TFormPays::NCurrentSmenaClick()
 {
     m_core.SelectCurrentShift();
     m_core.UpdateForm();
+    enableServices();
+}
+
+void TFormPays::FollowShift()
+{
+    if (m_core.ShowsCurrentShift()) {
+        m_core.SelectCurrentShift();
+        m_core.UpdateForm();
+    }
+    enableServices();
 }
 
 void TFormPays::NOtherSmenaClick()

@@ -57,6 +57,8 @@ public:
     void MEnterCheckNumberClick();
     void NCurrentSmenaClick();
     void NOtherSmenaClick();
+    // The shift was opened or closed elsewhere (the main menu, the workplace dialog).
+    void FollowShift();
     void ServiceItemClick(int code);
     // "Расчет суммы платежей" and F10: the calculator over the selected payments
     // (the current one without a selection); the selection is cleared afterwards.
@@ -72,6 +74,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // "Услуги" while the workplace's shift is open.
+    void enableServices();
     void fitColumns();
     void buildMenus();
     void BuildServiceMenu();

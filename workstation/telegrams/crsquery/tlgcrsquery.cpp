@@ -90,8 +90,9 @@ int TlgCRSQuery::InsertCRSQueryTlg(int centreIndex, const QString& queryType, co
     const QString tws = QString::number(m_s.number);
     // Rows stored by hand or reopened may carry numbers above the day's count; the
     // next number stays above them all.
-    const QString daySql = QStringLiteral("select GREATEST(count(*), ifnull(max(OUT_NUMBER), 0)) as max_DayNumber from tlg "
-                                          "where date_format(datetime,'%Y-%m-%d') = CURRENT_DATE  and direct = 0 and os =")
+    const QString daySql
+        = QStringLiteral("select GREATEST(count(*), ifnull(max(OUT_NUMBER), 0)) as max_DayNumber from tlg "
+                         "where datetime >= CURRENT_DATE and datetime < CURRENT_DATE + interval 1 day and direct = 0 and os =")
         + os + QStringLiteral(" and tws=") + tws;
     if (DbExecSQL(&m_query, daySql, 1, 1) != 0 || m_query.isEmpty())
         return failed();

@@ -44,8 +44,9 @@ QString TlgListSql(const TlgShift& shift, const TlgListFilter& filter)
         + QStringLiteral("from tlg left join category on category.id = tlg.category left join tlg_type on tlg_type.id = "
                          "tlg.t_vtlg left join ")
         + *db + QStringLiteral(".payments on payments.id = tlg.payment_id left join ") + *db
-        + QStringLiteral(".clienttypes on clienttypes.id = tlg.T_CLIENT where  (date_format(tlg.oper_dt,'%Y%m%d') = '")
-        + shift.date + QStringLiteral("') and os =") + QString::number(filter.depart) + QStringLiteral(" and tws=")
+        + QStringLiteral(".clienttypes on clienttypes.id = tlg.T_CLIENT where  ")
+        + SqlDayRange(QStringLiteral("tlg.oper_dt"), QDate::fromString(shift.date, QStringLiteral("yyyyMMdd")))
+        + QStringLiteral(" and os =") + QString::number(filter.depart) + QStringLiteral(" and tws=")
         + QString::number(filter.number) + QStringLiteral(" and tlg.oper_id = ") + QString::number(shift.operId)
         + QStringLiteral(" and (0 ");
     if (filter.output)

@@ -256,9 +256,8 @@ QString annulled(StatementRunner& db, const QString& period, StatTotals& totals)
 
 QString TlgStatPeriodSql(QDate begin, QDate end)
 {
-    const QString ymd = QStringLiteral("yyyyMMdd");
-    return QStringLiteral(" and date_format(tlg.datetime_send,'%Y%m%d')+0 >= '") + begin.toString(ymd)
-        + QStringLiteral("' and date_format(tlg.datetime_send,'%Y%m%d')+0 <= '") + end.toString(ymd) + QLatin1Char('\'');
+    const QString column = QStringLiteral("tlg.datetime_send");
+    return QStringLiteral(" and ") + SqlFromDay(column, begin) + QStringLiteral(" and ") + SqlBeforeDay(column, end.addDays(1));
 }
 
 QString TlgStatTariffedSql(const QString& mainDatabase, const QString& period)

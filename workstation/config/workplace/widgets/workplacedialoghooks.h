@@ -27,6 +27,7 @@ public:
 
     [[nodiscard]] bool SendXReport(const QString& cashAdminPassword) override { return m_inner->SendXReport(cashAdminPassword); }
     DialogAnswer RunWorkplaceDialog(bool noCash) override;
+    void ShiftChanged() override { m_inner->ShiftChanged(); }
 
 private:
     CoreServices m_core;

@@ -110,6 +110,8 @@ CREATE TABLE IF NOT EXISTS payments (
   ext1_id int NULL DEFAULT NULL,
   PRIMARY KEY (id),
   KEY payments_shift (wp_depart, wp_number, oper_dt, smena_number),
+  KEY payments_shift_number (wp_depart, wp_number, smena_number, oper_dt),
+  KEY payments_unsent (wp_depart, wp_number, ext1_id),
   KEY payments_pay_dt (pay_dt),
   KEY payments_session (client_session_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
@@ -269,7 +271,8 @@ CREATE TABLE IF NOT EXISTS report_mc12 (
   restend_mrv double NULL DEFAULT NULL,
   restend_agents double NULL DEFAULT NULL,
   PRIMARY KEY (mc12_id),
-  KEY report_mc12_shift (cash_id, depart, number, smena_number)
+  KEY report_mc12_shift (cash_id, depart, number, smena_number),
+  KEY report_mc12_day (depart, number, smena_date)
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
 
 CREATE TABLE IF NOT EXISTS report_mc12pay (
@@ -295,7 +298,8 @@ CREATE TABLE IF NOT EXISTS report_km6 (
   number int NOT NULL DEFAULT 0,
   counter_sum_begin double NOT NULL DEFAULT 0,
   counter_sum_end double NOT NULL DEFAULT 0,
-  KEY report_km6_shift (cash_id, depart, number, smena_number)
+  KEY report_km6_shift (cash_id, depart, number, smena_number),
+  KEY report_km6_day (depart, number, smena_date)
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
 
 -- Payment types of the shift reports. The shift report window drops and recreates it

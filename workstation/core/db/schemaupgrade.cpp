@@ -1,0 +1,109 @@
+#include "workstation/core/db/schemaupgrade.h"
+
+#include "workstation/core/db/dbquery.h"
+#include "workstation/core/db/dbshell.h"
+#include "workstation/core/db/sqlliterals.h"
+
+#include <QElapsedTimer>
+#include <QSet>
+
+namespace workstation {
+
+namespace {
+
+constexpr double kMillisecondsPerSecond = 1000.0;
+
+QString upgradeTableKey(const QString& database, const QString& table)
+{
+    return database.toLower() + QLatin1Char('.') + table.toLower();
+}
+
+QString upgradeIndexKey(const QString& database, const QString& table, const QString& name)
+{
+    return upgradeTableKey(database, table) + QLatin1Char('.') + name.toLower();
+}
+
+QString upgradeLiteral(const QString& text)
+{
+    return QLatin1Char('\'') + escapeSqlText(text) + QLatin1Char('\'');
+}
+
+} // namespace
+
+std::vector<WantedIndex> WantedIndexes(const QString& mainDatabase)
+{
+    // The shift's statements name depart, number and shift number, and a day or the
+    // days from one on; the export count names the rows not sent yet.
+    return {
+        {mainDatabase, QStringLiteral("payments"), QStringLiteral("payments_shift_number"),
+         QStringLiteral("wp_depart, wp_number, smena_number, oper_dt")},
+        {mainDatabase, QStringLiteral("payments"), QStringLiteral("payments_unsent"),
+         QStringLiteral("wp_depart, wp_number, ext1_id")},
+        {mainDatabase, QStringLiteral("report_mc12"), QStringLiteral("report_mc12_day"),
+         QStringLiteral("depart, number, smena_date")},
+        {mainDatabase, QStringLiteral("report_km6"), QStringLiteral("report_km6_day"),
+         QStringLiteral("depart, number, smena_date")},
+    };
+}
+
+QString AddIndexSql(const WantedIndex& index)
+{
+    return QStringLiteral("ALTER TABLE ") + quoteIdentifier(index.database) + QLatin1Char('.') + quoteIdentifier(index.table)
+        + QStringLiteral(" ADD INDEX ") + quoteIdentifier(index.name) + QStringLiteral(" (") + index.columns + QLatin1Char(')');
+}
+
+SchemaUpgradeResult AddMissingIndexes(DbConnection& connection, const std::vector<WantedIndex>& indexes)
+{
+    SchemaUpgradeResult result;
+    if (indexes.empty())
+        return result;
+    QStringList tables;
+    for (const WantedIndex& index : indexes)
+        tables << QStringLiteral("(") + upgradeLiteral(index.database) + QLatin1Char(',') + upgradeLiteral(index.table)
+                + QLatin1Char(')');
+    const QString where
+        = QStringLiteral(" where (table_schema, table_name) in (") + tables.join(QLatin1Char(',')) + QLatin1Char(')');
+    DbQuery query(&connection);
+    if (DbExecSQL(&query, QStringLiteral("select table_schema, table_name from information_schema.tables") + where, 1, 0) != 0) {
+        result.failed << QStringLiteral("Схема базы не проверена: ") + DbLastError;
+        return result;
+    }
+    QSet<QString> present;
+    for (query.first(); !query.eof(); query.next())
+        present.insert(upgradeTableKey(DbGetString(&query, QStringLiteral("table_schema")),
+                                       DbGetString(&query, QStringLiteral("table_name"))));
+    if (DbExecSQL(&query,
+                  QStringLiteral("select distinct table_schema, table_name, index_name from information_schema.statistics")
+                      + where,
+                  1, 0)
+        != 0) {
+        result.failed << QStringLiteral("Схема базы не проверена: ") + DbLastError;
+        return result;
+    }
+    QSet<QString> existing;
+    for (query.first(); !query.eof(); query.next())
+        existing.insert(upgradeIndexKey(DbGetString(&query, QStringLiteral("table_schema")),
+                                        DbGetString(&query, QStringLiteral("table_name")),
+                                        DbGetString(&query, QStringLiteral("index_name"))));
+    query.close();
+    for (const WantedIndex& index : indexes) {
+        if (!present.contains(upgradeTableKey(index.database, index.table))
+            || existing.contains(upgradeIndexKey(index.database, index.table, index.name)))
+            continue;
+        const QString what = QStringLiteral("индекс ") + index.name + QStringLiteral(" (") + index.columns
+            + QStringLiteral(") таблицы ") + index.database + QLatin1Char('.') + index.table;
+        QElapsedTimer timer;
+        timer.start();
+        // Only the index is built: the rows stay as they are, and others may read meanwhile.
+        if (DbExecSQL(&query, AddIndexSql(index), 0, 1) != 0) {
+            result.failed << QStringLiteral("Схема базы: не добавлен ") + what + QStringLiteral(": ") + DbLastError;
+            continue;
+        }
+        result.added << QStringLiteral("Схема базы: добавлен ") + what + QStringLiteral(" за ")
+                + QString::number(double(timer.elapsed()) / kMillisecondsPerSecond, 'f', 1) + QStringLiteral(" с");
+        existing.insert(upgradeIndexKey(index.database, index.table, index.name));
+    }
+    return result;
+}
+
+} // namespace workstation

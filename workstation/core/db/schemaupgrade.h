@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace workstation {
+
+class DbConnection;
+
+// An index the operator's statements need, by name: an installation made before
+// it existed gets it at the program's next start.
+struct WantedIndex {
+    QString database;
+    QString table;
+    QString name;
+    QString columns; // the column list as the statement writes it, e.g. "wp_depart, wp_number"
+};
+
+// The indexes the schema scripts create since the operator's statements came to
+// need them, in the main database.
+std::vector<WantedIndex> WantedIndexes(const QString& mainDatabase);
+
+// "ALTER TABLE `db`.`table` ADD INDEX `name` (columns)".
+QString AddIndexSql(const WantedIndex& index);
+
+// Adds each wanted index its table lacks (a table that is not there is left
+// alone); rows are never touched. One journal line per index added or failed.
+struct SchemaUpgradeResult {
+    QStringList added;  // lines of the indexes added, with the time each took
+    QStringList failed; // lines of those that could not be added, with the server's reason
+};
+[[nodiscard]] SchemaUpgradeResult AddMissingIndexes(DbConnection& connection, const std::vector<WantedIndex>& indexes);
+
+} // namespace workstation

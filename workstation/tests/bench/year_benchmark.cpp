@@ -1,0 +1,418 @@
+// The operator's actions on a year of an office's data beside the demo's data, each
+// through the statements and classes the program runs them with (run.sh builds the
+// two servers and calls this). Commands:
+//   journal <port> <days> <rows>  a year of journal day tables, as the journal makes them
+//   upgrade <port>                 the start-up's index upgrade, with the tables' row counts
+//                                  and CHECKSUM TABLE before and after
+//   run <year port> <demo port> <runs>  times each action, the two servers alternated,
+//                                  and EXPLAINs every statement it sent on the year's data
+#include "workstation/cash/register/cashregister.h"
+#include "workstation/cash/report/report.h"
+#include "workstation/cash/report/reportloaders.h"
+#include "workstation/cash/report/textsavers.h"
+#include "workstation/cash/shift/worksmena.h"
+#include "workstation/core/db/dbconnection.h"
+#include "workstation/core/db/dbquery.h"
+#include "workstation/core/db/dbshell.h"
+#include "workstation/core/db/schemaupgrade.h"
+#include "workstation/core/db/statementmonitor.h"
+#include "workstation/core/journal/journalline.h"
+#include "workstation/core/settings/workstationsettings.h"
+#include "workstation/core/shiftchoice/othershiftquery.h"
+#include "workstation/payments/paymentslistsql.h"
+#include "workstation/telegrams/list/tlglist.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QSet>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace workstation;
+
+namespace {
+
+constexpr int kDepart = 1;
+constexpr int kNumber = 1;
+constexpr int kCashId = 1;
+constexpr int kCurrentShift = 367; // current_shift.sql
+constexpr int kOperator = 1;
+constexpr int kOtherDayBack = 100; // "Выбор смены": a day of the year's data
+constexpr int kFirstYearShift = 2; // year_data.sql numbers its shifts from here, oldest first
+constexpr int kYearDays = 365;
+const QString kMain = QStringLiteral("winzelk");
+const QString kTlg = QStringLiteral("tlgdb");
+const QString kJournal = QStringLiteral("winzelk_log");
+
+void say(const QString& text)
+{
+    std::printf("%s\n", text.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+void connectTo(DbConnection& connection, int port, const QString& database)
+{
+    connection.setHostName(qEnvironmentVariable("WINZELK_DB_HOST", QStringLiteral("127.0.0.1")));
+    connection.setPort(port);
+    connection.setUser(qEnvironmentVariable("WINZELK_DB_USER", QStringLiteral("winzelk")));
+    connection.setPassword(qEnvironmentVariable("WINZELK_DB_PASSWORD", QStringLiteral("winzelk")));
+    connection.setDatabase(database);
+    connection.connect();
+}
+
+// Every row of a statement, its fields joined by tabs; fails loudly.
+QStringList rowsOf(DbConnection& connection, const QString& sql)
+{
+    DbQuery query(&connection);
+    if (DbExecSQL(&query, sql, 1, 0) != 0) {
+        say(QStringLiteral("failed: ") + sql + QStringLiteral("\n") + DbLastError);
+        std::exit(1);
+    }
+    QStringList rows;
+    for (query.first(); !query.eof(); query.next()) {
+        QStringList fields;
+        for (int i = 0; i < query.fieldCount(); ++i)
+            fields << query.value(i);
+        rows << fields.join(QLatin1Char('\t'));
+    }
+    return rows;
+}
+
+void execOrExit(DbConnection& connection, const QString& sql)
+{
+    DbQuery query(&connection);
+    if (DbExecSQL(&query, sql, 0, 0) != 0) {
+        say(QStringLiteral("failed: ") + sql.left(200) + QStringLiteral("\n") + DbLastError);
+        std::exit(1);
+    }
+}
+
+int makeJournal(int port, int days, int rows)
+{
+    DbConnection connection;
+    connectTo(connection, port, kJournal);
+    const QDate today = QDate::currentDate();
+    for (int back = days; back >= 1; --back) {
+        const QDate day = today.addDays(-back);
+        const QString table = QStringLiteral("protocol_") + day.toString(QStringLiteral("yyyyMMdd"));
+        execOrExit(connection, journalCreateTableSql(table));
+        if (rowsOf(connection, QStringLiteral("select count(*) from ") + table).value(0).toInt() > 0)
+            continue;
+        const QString start = day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 08:00:00");
+        execOrExit(connection,
+                   QStringLiteral("insert into %1 (grinv_time, moscow_time, module_id, record_type, content) "
+                                  "select '%2' + interval seq * 10 second, '%2' + interval seq * 10 second, "
+                                  "if(seq % 3 = 0, 2, 0), 1 + seq % 5, concat('Платеж ', seq, ' записан') "
+                                  "from seq_1_to_%3")
+                       .arg(table, start)
+                       .arg(rows));
+    }
+    say(QStringLiteral("journal: %1 day tables of %2 rows").arg(days).arg(rows));
+    return 0;
+}
+
+const QStringList kCheckedTables{QStringLiteral("winzelk.payments"), QStringLiteral("winzelk.report_mc12"),
+                                 QStringLiteral("winzelk.report_km6"), QStringLiteral("tlgdb.tlg")};
+
+QStringList countsAndChecksums(DbConnection& connection)
+{
+    QStringList lines;
+    for (const QString& table : kCheckedTables)
+        lines << table + QStringLiteral(" rows ") + rowsOf(connection, QStringLiteral("select count(*) from ") + table).value(0)
+                + QStringLiteral(" checksum ")
+                + rowsOf(connection, QStringLiteral("checksum table ") + table).value(0).section(QLatin1Char('\t'), 1);
+    return lines;
+}
+
+int upgrade(int port)
+{
+    DbConnection connection;
+    connectTo(connection, port, kMain);
+    const QStringList before = countsAndChecksums(connection);
+    QElapsedTimer timer;
+    timer.start();
+    const SchemaUpgradeResult result = AddMissingIndexes(connection, WantedIndexes(kMain));
+    const qint64 ms = timer.elapsed();
+    const QStringList after = countsAndChecksums(connection);
+    for (const QString& line : result.added + result.failed)
+        say(QStringLiteral("journal line: ") + line);
+    say(QStringLiteral("upgrade took %1 s").arg(double(ms) / 1000.0, 0, 'f', 1));
+    for (qsizetype i = 0; i < before.size(); ++i)
+        say(QStringLiteral("before: ") + before.at(i) + QStringLiteral("\nafter:  ") + after.at(i));
+    const bool same = before == after && result.failed.isEmpty();
+    say(same ? QStringLiteral("upgrade: row counts and checksums equal") : QStringLiteral("upgrade: DIFFERENT or failed"));
+    return same ? 0 : 1;
+}
+
+struct NoLogger : ILogger {
+    void Log(const QString&) override {}
+};
+
+struct BenchCash : ICash {
+    BenchCash() { m_ID = kCashId; }
+    void Init() override {}
+    int SmenaOpen() override { return 0; }
+    int SmenaClose() override { return 0; }
+    int GetSmenaNumberKKM(int&) override { return 0; }
+};
+
+// One server's connections and the workplace's settings as the program has them.
+struct Office {
+    explicit Office(int port)
+    {
+        connectTo(main, port, kMain);
+        connectTo(tlg, port, kTlg);
+        settings.databaseName = kMain;
+        settings.tlgDatabaseName = kTlg;
+        settings.workPlaceDepart = kDepart;
+        settings.workPlaceNumber = kNumber;
+    }
+    DbConnection main;
+    DbConnection tlg;
+    WorkstationSettings settings;
+    NoLogger logger;
+    BenchCash cash;
+};
+
+const WorkplaceKey kWorkplace{kDepart, kNumber};
+
+ShiftSelection currentShift()
+{
+    return {kCurrentShift, QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), {}, {}};
+}
+
+ShiftSelection otherShift()
+{
+    const QDate day = QDate::currentDate().addDays(-kOtherDayBack);
+    return {kFirstYearShift + kYearDays - kOtherDayBack,
+            day.toString(QStringLiteral("yyyyMMdd")),
+            day.toString(QStringLiteral("dd.MM.yyyy")),
+            {}};
+}
+
+void open(DbConnection& connection, const QString& sql)
+{
+    DbQuery query(&connection);
+    if (DbExecSQL(&query, sql, 1, 0) != 0) {
+        say(QStringLiteral("failed: ") + sql + QStringLiteral("\n") + DbLastError);
+        std::exit(1);
+    }
+}
+
+// The payments list's read: its rows, the status bar's totals and the count of
+// payments waiting to be sent (whose text the list reads from pay_sql).
+void readPaymentsList(Office& o, const ShiftSelection& shift)
+{
+    open(o.main, payslist::ListSql(shift, kWorkplace));
+    open(o.main, payslist::TotalsSql(shift, kWorkplace, {}));
+    DbQuery stored(&o.main);
+    if (DbExecSQL(&stored, payslist::kExportStatSql, 1, 0) == 0 && !stored.isEmpty()) {
+        stored.first();
+        const QString count = payslist::CountSql(DbGetString(&stored, QStringLiteral("sql_text")), kWorkplace);
+        if (!count.isEmpty())
+            open(o.main, count);
+    }
+}
+
+void readTelegramList(Office& o)
+{
+    const TlgShift shift = CurrentTlgShift(kOperator, QDate::currentDate().toString(QStringLiteral("yyyyMMdd080000")), {});
+    open(o.tlg, TlgListSql(shift, TlgListFilter{kMain, kDepart, kNumber, true, true}));
+}
+
+// The current shift as the shift controller holds it.
+struct CurrentShift {
+    explicit CurrentShift(Office& o)
+        : shift(nullptr, nullptr, nullptr, &o.cash, &o.logger)
+    {
+        ISmena& s = shift.Smena();
+        s.SMENA_DATE = QDate::currentDate();
+        s.OPER = QStringLiteral("Иванова А.П.");
+        s.DEPART = kDepart;
+        s.NUMBER = kNumber;
+        s.SMENA_NUMBER = kCurrentShift;
+        s.m_theConn = &o.main;
+    }
+    CWorksmena shift;
+};
+
+struct Action {
+    QString name;
+    std::function<void(Office&)> run;
+};
+
+const std::vector<Action>& actions()
+{
+    static const std::vector<Action> list{
+        {QStringLiteral("payments list of the current shift"), [](Office& o) { readPaymentsList(o, currentShift()); }},
+        {QStringLiteral("another day's shift via «Выбор смены»"), [](Office& o) { readPaymentsList(o, otherShift()); }},
+        {QStringLiteral("date lookup in «Выбор смены»"),
+         [](Office& o) {
+             open(
+                 o.main,
+                 OtherShiftQuery::ListSql(o.settings, kOtherShiftOfPayments, QDate::currentDate().addDays(-kOtherDayBack), true));
+         }},
+        {QStringLiteral("one payment («Выполнить»): two list reads"),
+         [](Office& o) {
+             readPaymentsList(o, currentShift());
+             readPaymentsList(o, currentShift());
+         }},
+        {QStringLiteral("X report «Показания»: list and telegram list"),
+         [](Office& o) {
+             readPaymentsList(o, currentShift());
+             readTelegramList(o);
+         }},
+        {QStringLiteral("Z report «Произвести гашение»: figures, MC-12, list"),
+         [](Office& o) {
+             CurrentShift current(o);
+             CWorksmena& shift = current.shift;
+             shift.ResetFigures().LoadDataMC12();
+             shift.Figures()->LoadCashData();
+             CReportLoaderFromPayments_MC12 loader(&o.main, &shift, &o.logger);
+             CReportSaverToString_MC12 saver(&o.logger);
+             CReportEntity(&loader, &saver).Run();
+             readPaymentsList(o, currentShift());
+         }},
+        {QStringLiteral("«Сводная справка» of the current day"),
+         [](Office& o) {
+             CurrentShift current(o);
+             CWorksmena& shift = current.shift;
+             shift.ResetFigures().LoadDataForSvodSpav();
+             shift.Figures()->LoadCashData();
+             CReportLoaderFromPaymentsSvod loader(&o.main, &shift, &o.logger);
+             CReportSaverToStringSvod saver(&o.logger);
+             CReportEntity(&loader, &saver).Run();
+         }},
+        {QStringLiteral("telegram list of the current shift"), [](Office& o) { readTelegramList(o); }},
+    };
+    return list;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+QString seconds(double ms)
+{
+    return QString::number(ms / 1000.0, 'f', 3);
+}
+
+double timed(Office& o, const Action& a)
+{
+    QElapsedTimer timer;
+    timer.start();
+    a.run(o);
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// EXPLAIN of each SELECT the action sent: the tables read whole (type ALL) or by
+// the whole index (type index) among payments, telegrams and the journal.
+QStringList fullScans(Office& year, const Action& a)
+{
+    QStringList sent;
+    DbStatementMonitor monitor;
+    monitor.setActive(true);
+    monitor.setSink([&sent](const QString& statement) { sent << statement; });
+    setStatementMonitor(&monitor);
+    a.run(year);
+    setStatementMonitor(nullptr);
+    QStringList scans;
+    int explained = 0;
+    for (const QString& statement : sent) {
+        if (!statement.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive))
+            continue;
+        // Sent on the main connection or on the telegram one.
+        DbQuery explain(&year.main);
+        if (DbExecSQL(&explain, QStringLiteral("EXPLAIN ") + statement, 1, 0) != 0) {
+            explain.setConnection(&year.tlg);
+            if (DbExecSQL(&explain, QStringLiteral("EXPLAIN ") + statement, 1, 0) != 0) {
+                scans << QStringLiteral("EXPLAIN failed: ") + DbLastError;
+                continue;
+            }
+        }
+        ++explained;
+        for (explain.first(); !explain.eof(); explain.next()) {
+            const QString table = DbGetString(&explain, QStringLiteral("table"));
+            const QString type = DbGetString(&explain, QStringLiteral("type"));
+            const bool watched = table == QLatin1String("payments") || table == QLatin1String("temp_payments")
+                || table == QLatin1String("t1") || table == QLatin1String("tlg") || table.startsWith(QLatin1String("protocol_"));
+            if (watched && (type == QLatin1String("ALL") || type == QLatin1String("index")))
+                scans << table + QStringLiteral(" ") + type + QStringLiteral(" (") + DbGetString(&explain, QStringLiteral("rows"))
+                        + QStringLiteral(" rows): ") + statement.simplified().left(160);
+        }
+    }
+    say(QStringLiteral("  «%1»: %2 statements sent, %3 SELECTs explained").arg(a.name).arg(sent.size()).arg(explained));
+    return scans;
+}
+
+int run(int yearPort, int demoPort, int runs)
+{
+    Office year(yearPort);
+    Office demo(demoPort);
+    say(QStringLiteral("year's data: %1 payments, %2 telegrams")
+            .arg(rowsOf(year.main, QStringLiteral("select count(*) from payments")).value(0),
+                 rowsOf(year.main, QStringLiteral("select count(*) from tlgdb.tlg")).value(0)));
+    say(QStringLiteral("demo's data: %1 payments, %2 telegrams")
+            .arg(rowsOf(demo.main, QStringLiteral("select count(*) from payments")).value(0),
+                 rowsOf(demo.main, QStringLiteral("select count(*) from tlgdb.tlg")).value(0)));
+    say(QStringLiteral("\n| operator's action | a year of data: median (min–max), s | demo data: median (min–max), s | "
+                       "ratio |\n|---|---|---|---|"));
+    bool scanned = false;
+    for (const Action& a : actions()) {
+        // One warm-up each, then the pairs alternated.
+        timed(year, a);
+        timed(demo, a);
+        std::vector<double> y;
+        std::vector<double> d;
+        for (int i = 0; i < runs; ++i) {
+            if (i % 2 == 0) {
+                y.push_back(timed(year, a));
+                d.push_back(timed(demo, a));
+            } else {
+                d.push_back(timed(demo, a));
+                y.push_back(timed(year, a));
+            }
+        }
+        const auto [ymin, ymax] = std::minmax_element(y.begin(), y.end());
+        const auto [dmin, dmax] = std::minmax_element(d.begin(), d.end());
+        say(QStringLiteral("| %1 | %2 (%3–%4) | %5 (%6–%7) | %8 |")
+                .arg(a.name, seconds(median(y)), seconds(*ymin), seconds(*ymax), seconds(median(d)), seconds(*dmin),
+                     seconds(*dmax), QString::number(median(y) / std::max(median(d), 0.001), 'f', 2)));
+    }
+    say(QStringLiteral("\nEXPLAIN of every statement sent, on the year's data:"));
+    for (const Action& a : actions()) {
+        const QStringList scans = fullScans(year, a);
+        for (const QString& line : scans)
+            say(QStringLiteral("  full scan in «") + a.name + QStringLiteral("»: ") + line);
+        scanned = scanned || !scans.isEmpty();
+    }
+    say(scanned ? QStringLiteral("  some statements read a whole table")
+                : QStringLiteral("  no full scan of payments, telegrams or the journal"));
+    return scanned ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    const auto number = [&args](int i) { return args.value(i).toInt(); };
+    if (args.value(0) == QLatin1String("journal") && args.size() == 4)
+        return makeJournal(number(1), number(2), number(3));
+    if (args.value(0) == QLatin1String("upgrade") && args.size() == 2)
+        return upgrade(number(1));
+    if (args.value(0) == QLatin1String("run") && args.size() == 4)
+        return run(number(1), number(2), number(3));
+    say(QStringLiteral("usage: year_benchmark journal <port> <days> <rows> | upgrade <port> | run <year port> <demo port> "
+                       "<runs>"));
+    return 2;
+}
