@@ -17,9 +17,7 @@ TEST(CommaText, Split)
         {"\"Иванов И.И.\",\"Петров П.П.\"", {"Иванов И.И.", "Петров П.П."}},
         {"Иванов И.И.,Петров", {"Иванов", "И.И.", "Петров"}}, // a blank ends an unquoted item
         {"a, b ,c", {"a", "b", "c"}},
-        {"\x01"
-         "a,\tb",
-         {"a", "b"}}, // every control character counts as a blank
+        {QChar(1) + QStringLiteral("a,\tb"), {"a", "b"}}, // every control character counts as a blank
         {"a,", {"a", ""}},
         {"\"say \"\"hi\"\"\",x", {"say \"hi\"", "x"}},
         {"\"open", {"open"}},
