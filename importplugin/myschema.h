@@ -23,6 +23,8 @@ struct TmyColumn {
     qint32 Decimals = 0;
     bool Nullable = true;
     bool Unsigned = false;
+    // What of the source's type the target cannot hold; empty when it holds all.
+    QString Narrowed;
 };
 
 struct TmyIndexColumn {

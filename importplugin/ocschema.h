@@ -36,6 +36,8 @@ using TocIndexes = Collection<TocIndex>;
 struct TocTable {
     QString Name;
     QString Remarks;
+    // Why the catalog could not give the columns; empty when it did.
+    QString CatalogError;
     TocColumns Columns;
     TocIndexes Indexes;
 };

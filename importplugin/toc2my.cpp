@@ -2,6 +2,7 @@
 
 #include "importplugin/catalog.h"
 #include "importplugin/myconsts.h"
+#include "importplugin/targetfit.h"
 #include "mysqlaccess/model/keywordtexts.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlserver.h"
@@ -12,7 +13,9 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace ilquent {
 
@@ -28,6 +31,9 @@ constexpr int kMaxRowBytes = 65535;
 constexpr int kBytesPerCharacter = 4; // utf8mb4
 constexpr int kVarcharLengthBytes = 2;
 constexpr int kOtherColumnBytes = 8; // a generous guess for numbers, dates and blob pointers
+constexpr int kMaxDecimalDigits = 65;
+constexpr int kMaxDecimalScale = 38;
+constexpr int kMaxFractionDigits = 6;
 
 QString latin(const char* text)
 {
@@ -134,6 +140,7 @@ void Toc2my::Clear()
 void Toc2my::Prepare(Catalog& catalog, const QStringList& names)
 {
     Clear();
+    SourceDbms = catalog.connection().infoText(SQL_DBMS_NAME);
     ReadCatalog(catalog, names);
     Convert();
 }
@@ -151,7 +158,8 @@ void Toc2my::ReadCatalog(Catalog& catalog, const QStringList& names)
             table.Remarks = found->remarks;
             try {
                 catalog.readColumns(*found, table);
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
+                table.CatalogError = QString::fromLocal8Bit(e.what());
             }
             try {
                 catalog.readIndexes(*found, table);
@@ -198,6 +206,17 @@ void Toc2my::ConvertColumn(const TocColumn& source, TmyColumn& target) const
             target.Length = source.Precision;
             target.Decimals = source.Scale;
         }
+        if ((type == SQL_NUMERIC || type == SQL_DECIMAL)
+            && (target.Length > kMaxDecimalDigits || target.Decimals > kMaxDecimalScale)) {
+            target.Narrowed = QStringLiteral("%1(%2,%3) is created as %1(%4,%5); values with more digits are not stored")
+                                  .arg(target.TypeName)
+                                  .arg(target.Length)
+                                  .arg(target.Decimals)
+                                  .arg(std::min(target.Length, kMaxDecimalDigits))
+                                  .arg(std::min(target.Decimals, kMaxDecimalScale));
+            target.Length = std::min(target.Length, kMaxDecimalDigits);
+            target.Decimals = std::min(target.Decimals, kMaxDecimalScale);
+        }
         break;
     case SQL_INTEGER:
     case SQL_SMALLINT:
@@ -206,6 +225,22 @@ void Toc2my::ConvertColumn(const TocColumn& source, TmyColumn& target) const
         if (source.Radix == 10)
             target.Length = source.Precision;
         target.Unsigned = source.TypeName.contains(QLatin1String(kKeywordUnsigned), Qt::CaseInsensitive);
+        // SQLite stores every integer in up to 8 bytes, whatever the column's declared type.
+        if (SourceDbms.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0) {
+            target.TypeName = latin(kTypeBigint);
+            target.Length = 0;
+        }
+        break;
+    case SQL_TIME:
+    case SQL_TYPE_TIME:
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_TIMESTAMP:
+        // SQLite keeps a time as any text, so its driver's scale means nothing: the
+        // target takes all the digits MySQL can, and a value with more is named.
+        if (SourceDbms.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0)
+            target.Decimals = kMaxFractionDigits;
+        else
+            SetFractionDigits(target, source.Scale);
         break;
     case SQL_CHAR:
     case SQL_VARCHAR:
@@ -230,6 +265,18 @@ void Toc2my::ConvertColumn(const TocColumn& source, TmyColumn& target) const
         target.Length = 0;
     }
     target.Nullable = source.Nullable == SQL_NULLABLE;
+}
+
+void Toc2my::SetFractionDigits(TmyColumn& column, int digits)
+{
+    // The target keeps the source's fractions of a second, up to MySQL's microseconds.
+    if (digits <= column.Decimals)
+        return;
+    column.Decimals = std::min(digits, kMaxFractionDigits);
+    if (digits > kMaxFractionDigits)
+        column.Narrowed = QStringLiteral("%1 digits of a second are created as %2; a value's further digits are not stored")
+                              .arg(digits)
+                              .arg(kMaxFractionDigits);
 }
 
 void Toc2my::widenForServer(TmyTable& table) const
@@ -293,10 +340,11 @@ QString Toc2my::BuildColumnDef(const TmyColumn& column) const
         // default of 10 digits would cut larger values.
         if (column.Length != 0)
             result += InParentheses(QString::number(column.Length) + latin(kComma) + QString::number(column.Decimals));
-    } else if (isOneOf(type, {kTypeReal, kTypeDouble, kTypeFloat})) {
-        if (column.Length != 0 && column.Decimals != 0)
-            result += InParentheses(QString::number(column.Length) + latin(kComma) + QString::number(column.Decimals));
+    } else if (isOneOf(type, {kTypeTime, kTypeDatetime, kTypeTimestamp})) {
+        if (column.Decimals != 0)
+            result += InParentheses(QString::number(column.Decimals));
     }
+    // A real, double or float gets no (M,D): the server would round every value to D decimals.
     if (!column.Nullable)
         result += SpaceBefore(latin(kKeywordNotNull));
     return result;
@@ -332,9 +380,7 @@ bool isNumberText(const QByteArray& text)
 
 bool isUtf8(const QByteArray& bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder(bytes);
-    return !decoder.hasError();
+    return QByteArrayView(bytes).isValidUtf8();
 }
 
 QByteArray quoted(const QByteArray& text)
@@ -347,76 +393,206 @@ QByteArray quoted(const QByteArray& text)
 QByteArray Toc2my::FormatValue(const SourceValue& value, const TmyColumn& column, QString* problem) const
 {
     // A value that cannot be stored goes in as NULL; the caller logs why.
-    const auto refuse = [&](const QString& shown) {
-        if (problem)
-            *problem = shown;
+    if (value.isNull)
         return QByteArray(kKeywordNull) + ", ";
-    };
-    QByteArray literal;
-    if (value.isNull) {
-        literal = kKeywordNull;
-    } else {
-        switch (value.kind) {
-        case ValueKind::Text:
-            // Half of a surrogate pair has no UTF-8 form; it would arrive as U+FFFD.
-            if (!QStringView(value.text).isValidUtf16())
-                return refuse(QStringLiteral("with a broken character"));
-            literal = quoted(escaped(value.text));
-            break;
-        case ValueKind::Bit:
-            literal = quoted(value.bytes.trimmed() == "0" || value.bytes.isEmpty() ? "0" : "1");
-            break;
-        case ValueKind::Exact:
-            literal = isNumberText(value.bytes) ? value.bytes : quoted(m_escapeServer->EscapeBytes(value.bytes));
-            break;
-        case ValueKind::Double:
-            // MySQL stores no infinity and no NaN.
-            if (!std::isfinite(value.number))
-                return refuse(QString::number(value.number));
-            literal = shortestText(value.number);
-            break;
-        case ValueKind::Float:
-            if (!std::isfinite(value.single))
-                return refuse(QString::number(double(value.single)));
-            literal = shortestText(value.single);
-            break;
-        case ValueKind::Date:
-        case ValueKind::Time:
-        case ValueKind::Timestamp: {
-            const QByteArray text = dateTimeText(value.kind, value.bytes, column.TypeName);
-            if (text.isEmpty())
-                return refuse(QLatin1Char('\'') + BackslashEscaped(QString::fromUtf8(value.bytes)) + QLatin1Char('\''));
-            literal = quoted(text);
-            break;
-        }
-        case ValueKind::Binary:
-            literal
-                = value.bytes.isEmpty() ? QByteArray("''") : BinaryToHex(value.bytes.constData(), value.bytes.size()).toLatin1();
-            break;
-        case ValueKind::LongText: {
-            if (!QStringView(value.text).isValidUtf16())
-                return refuse(QStringLiteral("with a broken character"));
-            const QByteArray utf8 = value.text.toUtf8();
-            literal = utf8.isEmpty() ? QByteArray("''") : "_utf8mb4 " + BinaryToHex(utf8.constData(), utf8.size()).toLatin1();
-            break;
-        }
-        case ValueKind::HexText: {
-            if (value.bytes.isEmpty()) {
-                literal = "''";
-                break;
-            }
-            // UTF-8 goes as the escaped text it is (a NUL as \0); anything else in its
-            // own character set, for the server to convert or refuse.
-            const QByteArray text = QByteArray::fromHex(value.bytes);
-            if (m_hexTextIntroducer == "_utf8mb4" && isUtf8(text))
-                literal = quoted(m_escapeServer->EscapeBytes(text));
-            else
-                literal = m_hexTextIntroducer + " 0x" + value.bytes;
-            break;
-        }
-        }
+    QString why;
+    const QByteArray literal = literalOf(value, column, why);
+    if (!why.isEmpty()) {
+        if (problem)
+            *problem = why;
+        return QByteArray(kKeywordNull) + ", ";
     }
     return literal + ", ";
+}
+
+namespace {
+
+ValueKind temporalKindOf(const TmyColumn& column)
+{
+    if (column.TypeName == QLatin1String(kTypeDate))
+        return ValueKind::Date;
+    if (column.TypeName == QLatin1String(kTypeTime))
+        return ValueKind::Time;
+    return ValueKind::Timestamp;
+}
+
+bool isNumberTarget(TargetClass target)
+{
+    return target == TargetClass::Integer || target == TargetClass::Floating || target == TargetClass::Decimal;
+}
+
+QString shownNumber(const QByteArray& text)
+{
+    return isNumberText(text) ? QString::fromLatin1(text) : shownText(QString::fromUtf8(text));
+}
+
+// The UTF-8 of text in UTF-16 (_utf16le or big-endian _utf16); none for broken
+// text or another character set.
+std::optional<QByteArray> utf8OfUtf16(const QByteArray& bytes, const QByteArray& introducer)
+{
+    if (introducer != "_utf16le" && introducer != "_utf16")
+        return std::nullopt;
+    QStringDecoder decoder(introducer == "_utf16le" ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                           QStringDecoder::Flag::Stateless);
+    const QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text.toUtf8();
+}
+
+// The number's own text when the column holds it unchanged.
+QByteArray numberLiteral(const QByteArray& text, const TmyColumn& column, QString& problem)
+{
+    if (numberFits(text, column))
+        return text;
+    problem = shownNumber(text);
+    return {};
+}
+
+// The text of a double for a column that is not floating: integral values as
+// integers, others without an exponent.
+QByteArray plainText(double number)
+{
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed);
+    return QByteArray(buffer, result.ptr - buffer);
+}
+
+} // namespace
+
+QByteArray Toc2my::textInColumn(const QByteArray& utf8, const TmyColumn& column, QString& problem) const
+{
+    const int limit = characterLimit(column);
+    if (limit >= 0 && utf8Characters(utf8) > limit) {
+        problem = shownText(QString::fromUtf8(utf8));
+        return {};
+    }
+    return quoted(m_escapeServer->EscapeBytes(utf8));
+}
+
+QByteArray Toc2my::charsetTextLiteral(const QByteArray& bytes, const QByteArray& introducer, const TmyColumn& column,
+                                      QString& problem) const
+{
+    const TargetClass target = targetClassOf(column);
+    if (target == TargetClass::Blob)
+        return bytes.isEmpty() ? QByteArray("''") : BinaryToHex(bytes.constData(), bytes.size()).toLatin1();
+    const bool utf8 = introducer.startsWith("_utf8") && isUtf8(bytes);
+    if (isNumberTarget(target) || target == TargetClass::Temporal) {
+        // A date in a text store, or a text where a number belongs (SQLite keeps
+        // what it cannot convert): read as the UTF-8 it is or becomes.
+        const std::optional<QByteArray> text = utf8 ? std::optional<QByteArray>(bytes) : utf8OfUtf16(bytes, introducer);
+        if (!text) {
+            problem = QStringLiteral("0x") + QString::fromLatin1(bytes.left(60).toHex().toUpper());
+            return {};
+        }
+        SourceValue value;
+        value.isNull = false;
+        value.kind = isNumberTarget(target) ? ValueKind::Exact : temporalKindOf(column);
+        value.bytes = *text;
+        return literalOf(value, column, problem);
+    }
+    if (bytes.isEmpty())
+        return "''";
+    // UTF-8 goes as the escaped text it is (a NUL as \0); bytes that are no UTF-8
+    // would cost the server the whole row; UTF-16 in its own character set, for the
+    // server to convert.
+    if (utf8)
+        return textInColumn(bytes, column, problem);
+    if (introducer.startsWith("_utf8")) {
+        problem = QStringLiteral("0x") + QString::fromLatin1(bytes.left(60).toHex().toUpper());
+        return {};
+    }
+    return introducer + " 0x" + bytes.toHex().toUpper();
+}
+
+QByteArray Toc2my::literalOf(const SourceValue& value, const TmyColumn& column, QString& problem) const
+{
+    const TargetClass target = targetClassOf(column);
+    switch (value.kind) {
+    case ValueKind::Text:
+    case ValueKind::LongText: {
+        // Half of a surrogate pair has no UTF-8 form; it would arrive as U+FFFD.
+        if (!QStringView(value.text).isValidUtf16()) {
+            problem = QStringLiteral("with a broken character");
+            return {};
+        }
+        const QByteArray utf8 = value.text.toUtf8();
+        if (value.kind == ValueKind::LongText && target == TargetClass::Text && characterLimit(column) < 0)
+            return utf8.isEmpty() ? QByteArray("''") : "_utf8mb4 " + BinaryToHex(utf8.constData(), utf8.size()).toLatin1();
+        return charsetTextLiteral(utf8, "_utf8mb4", column, problem);
+    }
+    case ValueKind::CharsetText:
+        return charsetTextLiteral(value.bytes, m_textIntroducer, column, problem);
+    case ValueKind::Bit:
+        return quoted(value.bytes.trimmed() == "0" || value.bytes.isEmpty() ? "0" : "1");
+    case ValueKind::Exact:
+        if (isNumberTarget(target))
+            return numberLiteral(value.bytes, column, problem);
+        if (target == TargetClass::Temporal) {
+            problem = shownNumber(value.bytes);
+            return {};
+        }
+        if (target == TargetClass::Text)
+            return textInColumn(value.bytes, column, problem);
+        return isNumberText(value.bytes) ? value.bytes : quoted(m_escapeServer->EscapeBytes(value.bytes));
+    case ValueKind::Double:
+    case ValueKind::Float: {
+        // A float is written as the double it is, which reads back as that float.
+        const double number = value.kind == ValueKind::Double ? value.number : double(value.single);
+        // MySQL stores no infinity and no NaN.
+        if (!std::isfinite(number)) {
+            problem = QString::number(number);
+            return {};
+        }
+        const QByteArray text = shortestText(number);
+        switch (target) {
+        case TargetClass::Floating:
+            if (column.TypeName == QLatin1String(kTypeFloat) && double(float(number)) != number) {
+                problem = QString::fromLatin1(text);
+                return {};
+            }
+            return text;
+        case TargetClass::Integer:
+        case TargetClass::Decimal:
+            if (!numberFits(plainText(number), column)) {
+                problem = QString::fromLatin1(text);
+                return {};
+            }
+            return plainText(number);
+        case TargetClass::Temporal:
+            problem = QString::fromLatin1(text);
+            return {};
+        case TargetClass::Text:
+            return textInColumn(text, column, problem);
+        case TargetClass::Blob:
+            return quoted(text);
+        case TargetClass::Other:
+            return text;
+        }
+        return text;
+    }
+    case ValueKind::Date:
+    case ValueKind::Time:
+    case ValueKind::Timestamp: {
+        if (target == TargetClass::Text)
+            return textInColumn(value.bytes, column, problem);
+        const QByteArray text = dateTimeText(value.kind, value.bytes, column.TypeName);
+        if (text.isEmpty() || target != TargetClass::Temporal || !fractionFits(text, column)) {
+            problem = shownText(QString::fromUtf8(value.bytes));
+            return {};
+        }
+        return quoted(text);
+    }
+    case ValueKind::Binary:
+        if (target == TargetClass::Blob || target == TargetClass::Other)
+            return value.bytes.isEmpty() ? QByteArray("''") : BinaryToHex(value.bytes.constData(), value.bytes.size()).toLatin1();
+        problem = QStringLiteral("0x") + QString::fromLatin1(value.bytes.left(60).toHex().toUpper());
+        return {};
+    case ValueKind::SqliteTagged:
+        break;
+    }
+    problem = shownText(QString::fromLatin1(value.bytes));
+    return {};
 }
 
 } // namespace ilquent

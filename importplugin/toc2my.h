@@ -45,6 +45,9 @@ public:
     TocTables Sources;
     TmyTables Targets;
     QString QuoteChar;
+    // The source's SQL_DBMS_NAME, set by Prepare: SQLite's integer types all hold
+    // 64 bits whatever their declared size.
+    QString SourceDbms;
     ProgressEvent OnProgress;
     bool Stop = false;
 
@@ -57,6 +60,8 @@ public:
     void Convert();
     void ConvertColumn(const TocColumn& source, TmyColumn& target) const;
     void ConvertIndex(const TocIndex& source, TmyIndex& target) const;
+    // A time or date-and-time column with more digits of a second than it has.
+    static void SetFractionDigits(TmyColumn& column, int digits);
     QString BuildCreateTable(const TmyTable& table) const;
     QString BuildColumnDef(const TmyColumn& column) const;
     QString BuildIndexDef(const TmyIndex& index) const;
@@ -76,11 +81,23 @@ public:
 private:
     void widenForServer(TmyTable& table) const;
     void readSourceTraits(odbc::Connection& source);
-    // hexColumns: which of the reader's columns come as hex digits of text.
-    bool openReader(odbc::Statement& reader, int tableIndex, ErrorLog& log, std::vector<bool>& hexColumns);
+    // tagged: the declared kind of each of the reader's columns when they come as
+    // SqliteTagged values; empty when the reader gives the source's own columns.
+    bool openReader(odbc::Statement& reader, int tableIndex, ErrorLog& log, std::vector<ValueKind>& tagged);
     bool namesRefused(const TmyTable& table, ErrorLog& log);
-    void DumpRows(const TmyTable& table, odbc::Statement& reader, const std::vector<bool>& hexColumns, WorkFile& work,
+    // A table with no columns, or one with a column the target narrows: logged.
+    bool noColumns(int tableIndex, ErrorLog& log);
+    void logNarrowed(const TmyTable& table, ErrorLog& log);
+    // Some drivers (MariaDB's) give a column's digits of a second only with its rows.
+    void fractionsFromReader(TmyTable& table, odbc::Statement& reader);
+    void DumpRows(const TmyTable& table, odbc::Statement& reader, const std::vector<ValueKind>& tagged, WorkFile& work,
                   ErrorLog& log);
+    // The literal of a value that is not NULL; empty with problem set when the
+    // target column cannot hold it.
+    QByteArray literalOf(const SourceValue& value, const TmyColumn& column, QString& problem) const;
+    QByteArray charsetTextLiteral(const QByteArray& bytes, const QByteArray& introducer, const TmyColumn& column,
+                                  QString& problem) const;
+    QByteArray textInColumn(const QByteArray& utf8, const TmyColumn& column, QString& problem) const;
     QByteArray escaped(const QString& text) const;
     void countError(ErrorLog& log, const QString& line);
     bool targetIsTransactional(mysqlaccess::TMySQLServer& server, const TmyTable& table);
@@ -88,9 +105,14 @@ private:
 
     std::unique_ptr<mysqlaccess::TMySQLServer> m_escapeServer;
     int m_errorCount = 0;
-    // Text columns are read as hex digits of their bytes, in this character set.
-    bool m_textAsHex = false;
-    QByteArray m_hexTextIntroducer = "_utf8mb4";
+    // SQLite's values are read through sqliteTaggedExpression, its reals exactly
+    // when it has log2 and pow.
+    bool m_sqliteTagged = false;
+    bool m_sqliteExactReals = false;
+    // A MySQL source's text is read as the bytes of its result character set.
+    bool m_textAsBytes = false;
+    // The character set of CharsetText values.
+    QByteArray m_textIntroducer = "_utf8mb4";
     qsizetype m_batchBytes = 1 << 20;
 };
 

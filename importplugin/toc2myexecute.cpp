@@ -2,6 +2,7 @@
 
 #include "importplugin/myconsts.h"
 #include "importplugin/odbc/odbc.h"
+#include "importplugin/targetfit.h"
 #include "importplugin/workfile.h"
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/dump/rowreader.h"
@@ -10,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <vector>
@@ -94,9 +96,31 @@ void Toc2my::DoProgress(const QString& overall, const QString& table, int overal
 
 void Toc2my::readSourceTraits(odbc::Connection& source)
 {
-    m_textAsHex = false;
-    // The SQLite driver cuts a text at its first NUL; its hex() gives every byte.
-    if (source.infoText(SQL_DBMS_NAME).compare(QLatin1String("SQLite"), Qt::CaseInsensitive) != 0)
+    m_sqliteTagged = false;
+    m_sqliteExactReals = false;
+    m_textAsBytes = false;
+    m_textIntroducer = "_utf8mb4";
+    const QString dbms = source.infoText(SQL_DBMS_NAME);
+    // The MariaDB driver cuts a text at its first NUL when it widens it; the bytes
+    // of the session's result character set come whole.
+    if (dbms.compare(QLatin1String("MariaDB"), Qt::CaseInsensitive) == 0
+        || dbms.compare(QLatin1String("MySQL"), Qt::CaseInsensitive) == 0) {
+        try {
+            odbc::Statement charset(source);
+            charset.execDirect(QStringLiteral("select @@character_set_results"));
+            const QString name = charset.fetch() ? charset.text(1) : QString();
+            static const QRegularExpression plainName(QStringLiteral("^[a-z0-9_]+$"));
+            if (plainName.match(name).hasMatch() && name != QLatin1String("binary")) {
+                m_textAsBytes = true;
+                m_textIntroducer = "_" + name.toLatin1();
+            }
+        } catch (const odbc::OdbcError&) {
+        }
+        return;
+    }
+    // The SQLite driver cuts a text at its first NUL, a real to 15 digits, and gives
+    // a text in a numeric column as NULL: the engine reads every value itself.
+    if (dbms.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) != 0)
         return;
     QString encoding;
     try {
@@ -107,45 +131,48 @@ void Toc2my::readSourceTraits(odbc::Connection& source)
     } catch (const odbc::OdbcError&) {
         return;
     }
-    m_textAsHex = true;
     if (encoding == QLatin1String("utf-16le"))
-        m_hexTextIntroducer = "_utf16le";
+        m_textIntroducer = "_utf16le";
     else if (encoding == QLatin1String("utf-16be"))
-        m_hexTextIntroducer = "_utf16";
-    else if (encoding == QLatin1String("utf-8"))
-        m_hexTextIntroducer = "_utf8mb4";
-    else
-        m_textAsHex = false;
+        m_textIntroducer = "_utf16";
+    else if (encoding != QLatin1String("utf-8"))
+        return;
+    m_sqliteTagged = true;
+    try {
+        // log2 and pow are SQLite's only when it is built with its math functions.
+        odbc::Statement probe(source);
+        probe.execDirect(QStringLiteral("select log2(8) = 3 and pow(2, -1074) > 0"));
+        m_sqliteExactReals = probe.fetch() && probe.text(1) == QLatin1String("1");
+    } catch (const odbc::OdbcError&) {
+    }
 }
 
-bool Toc2my::openReader(odbc::Statement& reader, int tableIndex, ErrorLog& log, std::vector<bool>& hexColumns)
+bool Toc2my::openReader(odbc::Statement& reader, int tableIndex, ErrorLog& log, std::vector<ValueKind>& tagged)
 {
     const TmyTable& table = Targets[tableIndex];
     const QString quoted = quotedSourceName(QuoteChar.trimmed(), table.SourceName);
-    hexColumns.clear();
-    if (m_textAsHex && tableIndex < Sources.Count()) {
-        // The columns by name, the text ones as the hex digits of their bytes.
+    tagged.clear();
+    if (m_sqliteTagged && tableIndex < Sources.Count()) {
+        // The columns by name, each value with its storage class.
         const TocTable& source = Sources[tableIndex];
         QStringList list;
-        bool anyText = false;
         for (const TocColumn& column : source.Columns) {
-            const ValueKind kind = valueKindOf(SQLSMALLINT(column.DataType));
-            const bool text = kind == ValueKind::Text || kind == ValueKind::LongText;
             const QString name = quotedSourceName(QStringLiteral("\""), column.Name);
-            list << (text ? QStringLiteral("case when %1 is null then null else hex(%1) end as %1").arg(name) : name);
-            hexColumns.push_back(text);
-            anyText = anyText || text;
+            list << sqliteTaggedExpression(name, m_sqliteExactReals) + QStringLiteral(" as ") + name;
+            tagged.push_back(valueKindOf(SQLSMALLINT(column.DataType)));
         }
-        if (anyText) {
-            try {
-                reader.execDirect(QStringLiteral("SELECT ") + list.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-                                  + quoted);
-                return true;
-            } catch (const odbc::OdbcError&) {
-                SQLFreeStmt(reader.handle(), SQL_CLOSE);
-            }
+        try {
+            reader.execDirect(QStringLiteral("SELECT ") + list.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + quoted);
+            return true;
+        } catch (const odbc::OdbcError& e) {
+            SQLFreeStmt(reader.handle(), SQL_CLOSE);
+            countError(log,
+                       e.message()
+                           + QStringLiteral(" - Table %1 is read through the driver's own conversions, which may change "
+                                            "its values")
+                                 .arg(table.SourceName));
         }
-        hexColumns.clear();
+        tagged.clear();
     }
     try {
         reader.execDirect(QStringLiteral("SELECT * FROM ") + quoted);
@@ -191,23 +218,70 @@ bool Toc2my::namesRefused(const TmyTable& table, ErrorLog& log)
     return false;
 }
 
+bool Toc2my::noColumns(int tableIndex, ErrorLog& log)
+{
+    const TmyTable& table = Targets[tableIndex];
+    if (table.Columns.Count() != 0)
+        return false;
+    const QString reason = tableIndex < Sources.Count() ? Sources[tableIndex].CatalogError : QString();
+    countError(log,
+               QStringLiteral("Table %1 is not imported: the source's catalog gives no columns for it%2")
+                   .arg(table.SourceName, reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason)));
+    return true;
+}
+
+void Toc2my::logNarrowed(const TmyTable& table, ErrorLog& log)
+{
+    for (const TmyColumn& column : table.Columns)
+        if (!column.Narrowed.isEmpty())
+            countError(log, QStringLiteral("Table %1, column %2: %3").arg(table.SourceName, column.SourceName, column.Narrowed));
+}
+
+void Toc2my::fractionsFromReader(TmyTable& table, odbc::Statement& reader)
+{
+    try {
+        const int count = reader.columnCount();
+        for (TmyColumn& column : table.Columns) {
+            if (targetClassOf(column) != TargetClass::Temporal || column.TypeName == QLatin1String(kTypeDate))
+                continue;
+            for (int c = 1; c <= count; ++c)
+                if (reader.columnName(c).compare(column.SourceName, Qt::CaseInsensitive) == 0) {
+                    SetFractionDigits(column, reader.columnDigits(c));
+                    break;
+                }
+        }
+    } catch (const odbc::OdbcError&) {
+        // Without the description the catalog's digits stand.
+    }
+}
+
 QByteArray Toc2my::InsertHead(const TmyTable& table)
 {
     return QString::asprintf(kFormat2, kKeywordInsert, kKeywordInto).toUtf8() + QuoteIdent(table.Name).toUtf8() + " "
         + kKeywordValues + " ";
 }
 
-void Toc2my::DumpRows(const TmyTable& table, odbc::Statement& reader, const std::vector<bool>& hexColumns, WorkFile& work,
+void Toc2my::DumpRows(const TmyTable& table, odbc::Statement& reader, const std::vector<ValueKind>& tagged, WorkFile& work,
                       ErrorLog& log)
 {
     const int sourceCount = reader.columnCount();
     std::vector<QString> sourceNames;
     std::vector<ValueKind> kinds;
+    std::vector<ValueKind> declared;
     for (int c = 1; c <= sourceCount; ++c) {
         sourceNames.push_back(reader.columnName(c));
-        const bool hex = size_t(c - 1) < hexColumns.size() && hexColumns[size_t(c - 1)];
-        kinds.push_back(hex ? ValueKind::HexText : valueKindOf(reader.columnType(c)));
+        if (size_t(c - 1) < tagged.size()) {
+            kinds.push_back(ValueKind::SqliteTagged);
+            declared.push_back(tagged[size_t(c - 1)]);
+            continue;
+        }
+        ValueKind kind = valueKindOf(reader.columnType(c));
+        if (m_textAsBytes && (kind == ValueKind::Text || kind == ValueKind::LongText))
+            kind = ValueKind::CharsetText;
+        kinds.push_back(kind);
+        declared.push_back(kind);
     }
+    std::vector<bool> approximateLogged(static_cast<std::size_t>(sourceCount), false);
     // Source column (from 0) of each target column, -1 when the reader has none.
     std::vector<int> sourceOf;
     std::vector<bool> needed(static_cast<std::size_t>(sourceCount), false);
@@ -240,14 +314,23 @@ void Toc2my::DumpRows(const TmyTable& table, odbc::Statement& reader, const std:
         // Drivers may give a row's values only in column order.
         for (int c = 0; c < sourceCount; ++c)
             if (needed[std::size_t(c)])
-                readSourceValue(reader, c + 1, kinds[std::size_t(c)], values[std::size_t(c)]);
+                readSourceValue(reader, c + 1, kinds[std::size_t(c)], values[std::size_t(c)], declared[std::size_t(c)]);
         row.resize(0);
         row += kOpenParenthesis;
         int position = 0;
         for (const TmyColumn& column : table.Columns) {
             const int source = sourceOf[std::size_t(position++)];
             problem.clear();
-            row += FormatValue(source < 0 ? missing : values[std::size_t(source)], column, &problem);
+            const SourceValue& value = source < 0 ? missing : values[std::size_t(source)];
+            if (value.approximate && !value.isNull && !approximateLogged[std::size_t(source)]) {
+                approximateLogged[std::size_t(source)] = true;
+                countError(log,
+                           QStringLiteral("Table %1, column %2: this SQLite has no log2 and pow to read its reals "
+                                          "exactly; they are written as SQLite quotes them and may differ in the last "
+                                          "digit")
+                               .arg(table.SourceName, column.SourceName));
+            }
+            row += FormatValue(value, column, &problem);
             if (!problem.isEmpty())
                 countError(log,
                            QStringLiteral("Table %1, row %2, column %3: the value %4 cannot be stored; written as NULL")
@@ -375,23 +458,25 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
                     countError(log, work.errorText() + QLatin1String(kOpenTableError) + table.SourceName);
                     continue;
                 }
-                if (table.Columns.Count() == 0 || namesRefused(table, log))
+                if (namesRefused(table, log) || noColumns(i - 1, log))
                     continue;
-                if (!work.write(BuildCreateTable(table).toUtf8())) {
-                    countError(
-                        log,
-                        QStringLiteral("The work file \"%1\" cannot be written: %2. Table: ").arg(work.path(), work.errorText())
-                            + table.SourceName);
-                    continue;
-                }
                 DoProgress(QStringLiteral("*"), QStringLiteral("Retrieving table data"), overallPercent, 0);
 
                 odbc::Statement reader(source);
-                std::vector<bool> hexColumns;
-                if (!openReader(reader, i - 1, log, hexColumns))
+                std::vector<ValueKind> tagged;
+                if (!openReader(reader, i - 1, log, tagged))
                     continue;
+                if (tagged.empty())
+                    fractionsFromReader(Targets[i - 1], reader);
+                logNarrowed(table, log);
+                if (!work.write(BuildCreateTable(table).toUtf8())) {
+                    countError(log, QStringLiteral("The work file \"%1\" cannot be written: %2. Table: ")
+                                        .arg(work.path(), work.errorText())
+                                    + table.SourceName);
+                    continue;
+                }
                 try {
-                    DumpRows(table, reader, hexColumns, work, log);
+                    DumpRows(table, reader, tagged, work, log);
                 } catch (const odbc::OdbcError& e) {
                     // The rows read so far still go to the server.
                     countError(log, e.message() + QLatin1String(kReadTableError) + table.SourceName);

@@ -19,6 +19,7 @@ namespace ilquent {
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
+constexpr const char* kWorkFilePrefix = "dmp";
 constexpr mode_t kOwnerOnlyFolder = 0700;
 
 bool makeFolders(const QString& folder)
@@ -42,8 +43,11 @@ bool makeFolders(const QString& folder)
 
 WorkFile::WorkFile()
 {
-    QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/dmpXXXXXX"));
-    const int fd = ::mkstemp(pattern.data());
+    // Held while the import runs; the work files of killed imports are swept first.
+    platform::sweepUnheldFiles(QDir::tempPath(), QLatin1String(kWorkFilePrefix));
+    QByteArray pattern
+        = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + QLatin1String(kWorkFilePrefix) + QStringLiteral("XXXXXX"));
+    const int fd = platform::createHeldFile(pattern);
     if (fd < 0) {
         m_errorText = QString::fromLocal8Bit(std::strerror(errno));
         return;

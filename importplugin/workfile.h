@@ -12,8 +12,9 @@ class ReplacingFile;
 
 namespace ilquent {
 
-// The temporary file one table's statements and rows pass through: made by mkstemp
-// in the temporary folder (owner-only), deleted with the object. Each record is its
+// The temporary file one table's statements and rows pass through: dmpXXXXXX in the
+// temporary folder (owner-only, held while it lives), deleted with the object; those
+// of killed imports are removed when the next one is made. Each record is its
 // length and its bytes, so a record may hold any byte, a line break in a name too.
 class WorkFile {
 public:

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,6 +101,53 @@ bool renameNoReplace(const QString& from, const QString& to)
         return false;
     ::unlink(src.constData());
     return true;
+}
+
+int createHeldFile(QByteArray& pattern)
+{
+    const QByteArray original = pattern;
+    for (;;) {
+        pattern = original;
+        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        // A sweep may have taken the file between its making and its lock: then
+        // it is gone from the folder, and another is made.
+        struct stat st {};
+        const bool held = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        // A folder without locks (some network file systems): the file goes unheld,
+        // and no sweep there can take it either.
+        if (!held && errno != EWOULDBLOCK)
+            return fd;
+        if (held && ::fstat(fd, &st) == 0 && st.st_nlink > 0)
+            return fd;
+        ::close(fd);
+    }
+}
+
+int sweepUnheldFiles(const QString& folder, const QString& prefix)
+{
+    constexpr qsizetype kSuffixLength = 6;
+    int removed = 0;
+    for (const QString& name : listFolder(folder, prefix + QStringLiteral("??????"))) {
+        // The mask matches without case; the name must be the pattern's own.
+        if (!name.startsWith(prefix) || name.size() != prefix.size() + kSuffixLength)
+            continue;
+        const QString suffix = name.right(kSuffixLength);
+        if (!std::all_of(suffix.cbegin(), suffix.cend(), [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; }))
+            continue;
+        const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        // Only this user's files, and only those no live run holds.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && ::unlink(path.constData()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }
 
 QString systemErrorText(int error)

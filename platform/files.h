@@ -27,6 +27,15 @@ bool renameNoReplace(const QString& from, const QString& to);
 // Files only their owner may read: journals, settings with secrets, work files.
 inline constexpr mode_t kOwnerOnlyFile = 0600;
 
+// A work or partial file that its run holds locked while it is alive, so that a
+// later run can tell it from what a killed run left. pattern is a path ending in
+// "XXXXXX", replaced as mkostemp does; the file is owner-only and closed on exec.
+// The descriptor, or -1 with errno.
+int createHeldFile(QByteArray& pattern);
+// Removes the files of folder named prefix + six letters or digits (the pattern's
+// form) that no live run holds. The number removed.
+int sweepUnheldFiles(const QString& folder, const QString& prefix);
+
 // The system's text for an errno value.
 QString systemErrorText(int error);
 

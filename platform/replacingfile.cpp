@@ -80,8 +80,11 @@ bool ReplacingFile::open()
         errno = EISDIR;
         return fail();
     }
-    QByteArray name = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+    // Partial files of this name that killed runs left would fill the disk run by run.
+    const QString prefix = QStringLiteral(".") + info.fileName() + QStringLiteral(".");
+    sweepUnheldFiles(info.absolutePath(), prefix);
+    QByteArray name = QFile::encodeName(info.absolutePath() + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX"));
+    m_fd = createHeldFile(name);
     if (m_fd < 0)
         return fail();
     m_temporaryPath = QFile::decodeName(name);
@@ -159,19 +162,20 @@ bool ReplacingFile::commit(FileReplace replace)
     bool ok = m_errorText.isEmpty();
     if (ok && ::fdatasync(m_fd) != 0)
         ok = fail();
-    if (::close(m_fd) != 0 && ok)
-        ok = fail();
-    m_fd = -1;
+    // Renamed while still open and held, so no sweep takes it for a dead run's.
     if (ok) {
         const bool renamed = replace == FileReplace::Replace
             ? ::rename(QFile::encodeName(m_temporaryPath).constData(), QFile::encodeName(m_path).constData()) == 0
             : renameNoReplace(m_temporaryPath, m_path);
-        if (!renamed)
+        if (renamed)
+            m_temporaryPath.clear();
+        else
             ok = fail();
     }
-    if (ok)
-        m_temporaryPath.clear();
-    else
+    if (::close(m_fd) != 0 && ok)
+        ok = fail();
+    m_fd = -1;
+    if (!ok)
         discard();
     return ok;
 }

@@ -17,7 +17,9 @@ enum class FileReplace { Replace, Never };
 // A file that is written beside its final name (the hidden name "." + file name +
 // a random suffix, in the same folder) and takes the final name only when it is
 // complete: a run that fails, stops or runs out of disk leaves the old file as it
-// was, and the partial one is removed. Every failure keeps the system's reason
+// was, and the partial one is removed. The partial file is held locked while its
+// run lives; opening one sweeps the partial files of the same name that killed
+// runs left. Every failure keeps the system's reason
 // ("No space left on device") for the message that names the file.
 // A new file gets mode as the umask lets it; an existing one keeps its own, never
 // more than mode.

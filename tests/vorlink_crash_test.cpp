@@ -1,6 +1,8 @@
 // The link program killed (kill -9) at each step of receiving and of sending,
 // then started again against the same centre: every telegram the centre sent is
-// filed once, and the centre counts every telegram of ours once.
+// filed once, and the centre counts every telegram of ours once. So also with a
+// full disk under the program folder, the day folder of received telegrams or
+// the journal folder, filled at any moment of a burst.
 #include "platform/codepage.h"
 #include "platform/crashpoint.h"
 #include "tests/vorlinkcentre.h"
@@ -10,10 +12,16 @@
 #include "testsupport/wait.h"
 
 #include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -147,6 +155,162 @@ TEST_F(VorlinkCrashTest, TelegramThatLeftTheLineIsCountedOnce)
         EXPECT_TRUE(QDir(m_dir.filePath(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
         again->terminate();
         ASSERT_TRUE(again->waitEnded());
+    }
+}
+
+// The program's folders on small memory file systems of a mount namespace of
+// the run's own (unshare: no root needed), one of them filled at a moment of a
+// burst; the disk gets room again before or after the program is killed, and
+// the program started again. A shell in the namespace starts the program each
+// time a "go" file appears in a control folder outside the mounts; the test
+// looks at the mounted folders through /proc/<shell>/root.
+class VorlinkFullDiskTest : public ::testing::Test {
+protected:
+    enum class Disk { ProgramFolder, DayFolder, JournalFolder };
+
+    void SetUp() override
+    {
+        options.automatic = true;
+        m_centre = std::make_unique<testsupport::FakeCentre>(0, options);
+        ASSERT_TRUE(m_centre->isListening());
+        ASSERT_TRUE(QDir().mkpath(m_control.filePath(QStringLiteral("program"))));
+        ASSERT_TRUE(testsupport::writeFile(programFolder() + QStringLiteral("/vorlink.ini"),
+                                           vorlinkrun::settings(programFolder(), m_centre->port(),
+                                                                QStringLiteral("[STATUS]\r\nAutomatic=1\r\n"),
+                                                                QStringLiteral("timeout=2\r\n"))));
+        const QString script = QStringLiteral(
+            "set -e; d=$1; c=$2; cp \"$d/vorlink.ini\" \"$c/seed.ini\"; "
+            "mount -t tmpfs -o size=4m tmpfs \"$d\"; cp \"$c/seed.ini\" \"$d/vorlink.ini\"; "
+            "mkdir -p \"$d/inp/$3\" \"$d/prt\" \"$d/out\"; "
+            "mount -t tmpfs -o size=4m tmpfs \"$d/inp/$3\"; mount -t tmpfs -o size=4m tmpfs \"$d/prt\"; "
+            "cd \"$d\"; touch \"$c/mounted\"; set +e; "
+            "while [ ! -e \"$c/stop\" ]; do "
+            "if [ -e \"$c/go\" ]; then rm \"$c/go\"; \"$4\" -i \"$d/vorlink.ini\" -n \"$5\"; fi; sleep 0.1; done");
+        m_shell = std::make_unique<testsupport::ProgramRun>(m_control.path(), m_control.filePath(QStringLiteral("ui.log")));
+        ASSERT_TRUE(
+            m_shell->start(QStringLiteral("unshare"),
+                           {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
+                            programFolder(), m_control.path(), m_day, QStringLiteral(VORLINK_EXE), QStringLiteral("fulldisk")}));
+        ASSERT_TRUE(
+            waitUntil([&] { return m_control.exists(QStringLiteral("mounted")) || !m_shell->isRunning(); }, kCentrePatienceMs));
+        ASSERT_TRUE(m_control.exists(QStringLiteral("mounted")))
+            << "small memory file systems in a mount namespace of the run's own: " << m_shell->errorOutput().constData();
+    }
+    void TearDown() override
+    {
+        if (!m_shell)
+            return;
+        m_control.write(QStringLiteral("stop"), {});
+        if (const qint64 pid = programPid(); pid > 0)
+            ::kill(pid_t(pid), SIGTERM);
+        m_shell->waitEnded();
+    }
+
+    QString programFolder() const { return m_control.filePath(QStringLiteral("program")); }
+    // The program folder as the program sees it, mounts included.
+    QString seen() const { return QStringLiteral("/proc/%1/root").arg(m_shell->processId()) + programFolder(); }
+    QString diskPath(Disk disk) const
+    {
+        switch (disk) {
+        case Disk::ProgramFolder:
+            return seen();
+        case Disk::DayFolder:
+            return seen() + QStringLiteral("/inp/") + m_day;
+        case Disk::JournalFolder:
+            return seen() + QStringLiteral("/prt");
+        }
+        return {};
+    }
+    qint64 programPid() const
+    {
+        const qint64 shell = m_shell->processId();
+        const QByteArray children = testsupport::readFile(QStringLiteral("/proc/%1/task/%1/children").arg(shell)).trimmed();
+        return children.isEmpty() ? 0 : children.split(' ').first().toLongLong();
+    }
+    bool startProgram()
+    {
+        return m_control.write(QStringLiteral("go"), {}) && waitUntil([&] { return programPid() > 0; }, kCentrePatienceMs);
+    }
+    void killProgram()
+    {
+        const qint64 pid = programPid();
+        ASSERT_GT(pid, 0);
+        ::kill(pid_t(pid), SIGKILL);
+        ASSERT_TRUE(waitUntil([&] { return programPid() == 0; }, kCentrePatienceMs));
+    }
+    static QString fillerPath(const QString& disk) { return disk + QStringLiteral("/.filler"); }
+    static bool fill(const QString& disk)
+    {
+        QFile filler(fillerPath(disk));
+        if (!filler.open(QIODevice::WriteOnly))
+            return false;
+        const QByteArray block(64 * 1024, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {}
+        return true;
+    }
+    static bool makeRoom(const QString& disk) { return QFile::remove(fillerPath(disk)); }
+
+    // Every telegram the centre sent filed once under its final name, its raw copy
+    // once, counted, and nothing left waiting for its receipt.
+    bool allFiledOnce() const
+    {
+        const int sent = m_centre->outCount();
+        if (vorlinkrun::numberInput(seen()) != sent || !vorlinkrun::filedOnce(seen(), m_day, sent))
+            return false;
+        for (int n = 1; n <= sent; ++n) {
+            const QString raw = seen() + QStringLiteral("/inp/%1/%1u205.%2.tlg").arg(m_day).arg(n, 3, 10, QChar(u'0'));
+            if (testsupport::readFile(raw).count(lineText(QStringLiteral(" ПР12 "))) != 1)
+                return false;
+        }
+        return QDir(diskPath(Disk::DayFolder)).entryList({QStringLiteral("*.rcv*")}, QDir::Files).isEmpty();
+    }
+
+    testsupport::FakeCentreOptions options;
+    const QString m_day = vorlinkrun::today();
+    std::unique_ptr<testsupport::FakeCentre> m_centre;
+    testsupport::TempFolder m_control;
+    std::unique_ptr<testsupport::ProgramRun> m_shell;
+};
+
+TEST_F(VorlinkFullDiskTest, NoTelegramIsLostFiledTwiceOrLeftUndeliveredWhateverDiskIsFull)
+{
+    const struct {
+        const char* name;
+        Disk disk;
+    } disks[] = {
+        {"program folder", Disk::ProgramFolder},
+        {"day folder of received telegrams", Disk::DayFolder},
+        {"journal folder", Disk::JournalFolder},
+    };
+    ASSERT_TRUE(startProgram());
+    ASSERT_TRUE(waitUntil([&] { return allFiledOnce() && m_centre->outCount() >= 1; }, kCentrePatienceMs));
+    for (const auto& d : disks) {
+        for (const bool roomBeforeTheKill : {true, false}) {
+            const int delayMs = QRandomGenerator::global()->bounded(60);
+            SCOPED_TRACE(testing::Message() << d.name << (roomBeforeTheKill ? ", room before the kill" : ", killed while full")
+                                            << ", filled " << delayMs << " ms into the burst");
+            const QString disk = diskPath(d.disk);
+            m_centre->sendTelegrams(4);
+            QThread::msleep(delayMs);
+            ASSERT_TRUE(fill(disk));
+            m_centre->sendTelegrams(4);
+            // What the program makes of the full disk while it runs.
+            QThread::msleep(3000);
+            if (roomBeforeTheKill) {
+                ASSERT_TRUE(makeRoom(disk));
+                // A receipt that could not be joined is joined once there is room.
+                EXPECT_TRUE(waitUntil(
+                    [&] { return QDir(diskPath(Disk::DayFolder)).entryList({QStringLiteral("*.rcv*")}, QDir::Files).isEmpty(); },
+                    kCentrePatienceMs));
+                ASSERT_NO_FATAL_FAILURE(killProgram());
+            } else {
+                ASSERT_NO_FATAL_FAILURE(killProgram());
+                ASSERT_TRUE(makeRoom(disk));
+            }
+            ASSERT_TRUE(startProgram());
+            EXPECT_TRUE(waitUntil([&] { return allFiledOnce(); }, kCentrePatienceMs))
+                << "the centre sent " << m_centre->outCount() << ", counted " << vorlinkrun::numberInput(seen());
+        }
     }
 }
 

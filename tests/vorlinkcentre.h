@@ -8,6 +8,7 @@
 #include "testsupport/programrun.h"
 
 #include <QDate>
+#include <QFile>
 #include <QString>
 #include <QUuid>
 
@@ -56,25 +57,33 @@ public:
 };
 
 // [STATUS] NumberInput of the folder's settings, -1 while there is none.
-inline int numberInput(const testsupport::TempFolder& dir)
+inline int numberInput(const QString& folder)
 {
-    const QByteArray settings = dir.read(QStringLiteral("vorlink.ini"));
+    const QByteArray settings = testsupport::readFile(folder + QStringLiteral("/vorlink.ini"));
     const qsizetype at = settings.indexOf("NumberInput=");
     return at < 0 ? -1 : settings.mid(at + 12, settings.indexOf('\r', at) - at - 12).toInt();
+}
+inline int numberInput(const testsupport::TempFolder& dir)
+{
+    return numberInput(dir.path());
 }
 
 // The received telegrams numbered 1 to count are each in the day folder under
 // their final name, each once.
-inline bool filedOnce(const testsupport::TempFolder& dir, const QString& day, int count)
+inline bool filedOnce(const QString& folder, const QString& day, int count)
 {
     const QByteArray start = platform::fromUnicode(QStringLiteral("ЗЦЗЦ "), platform::CodePage::Cp1251);
     for (int n = 1; n <= count; ++n) {
-        const QString name = QStringLiteral("inp/%1/%1u205.%2").arg(day).arg(n, 3, 10, QChar(u'0'));
-        if (dir.read(name).count(start) != 1 || dir.exists(name + QStringLiteral(".rcv"))
-            || dir.exists(name + QStringLiteral(".0")))
+        const QString name = folder + QStringLiteral("/inp/%1/%1u205.%2").arg(day).arg(n, 3, 10, QChar(u'0'));
+        if (testsupport::readFile(name).count(start) != 1 || QFile::exists(name + QStringLiteral(".rcv"))
+            || QFile::exists(name + QStringLiteral(".0")))
             return false;
     }
     return true;
+}
+inline bool filedOnce(const testsupport::TempFolder& dir, const QString& day, int count)
+{
+    return filedOnce(dir.path(), day, count);
 }
 
 // The working day, as the program names its day folders (office time as the computer's).

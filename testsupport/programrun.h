@@ -31,6 +31,7 @@ public:
     void kill();
     bool waitEnded(int timeoutMs = kEndWaitMs);
     bool isRunning() const { return m_process.state() == QProcess::Running; }
+    qint64 processId() const { return m_process.processId(); }
 
     int exitCode() const { return m_process.exitCode(); }
     QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }

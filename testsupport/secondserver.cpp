@@ -9,7 +9,7 @@ constexpr unsigned kPortsApart = 10;
 constexpr int kToolWaitMs = 120000;
 } // namespace
 
-SecondServer::SecondServer(const PrivateDb& first)
+SecondServer::SecondServer(const PrivateDb& first, const QString& timeZone)
     : m_db(first)
 {
     m_db.port = first.port + kPortsApart;
@@ -17,6 +17,8 @@ SecondServer::SecondServer(const PrivateDb& first)
     m_environment = QProcessEnvironment::systemEnvironment();
     m_environment.insert(QStringLiteral("WINZELK_DB_DIR"), m_folder.path());
     m_environment.insert(QStringLiteral("WINZELK_DB_PORT"), QString::number(m_db.port));
+    if (!timeZone.isEmpty())
+        m_environment.insert(QStringLiteral("WINZELK_DB_TIME_ZONE"), timeZone);
     m_started = start();
 }
 

@@ -13,7 +13,8 @@ namespace testsupport {
 // goes away and comes back. Tests that use it take LOCKS second_server.
 class SecondServer {
 public:
-    explicit SecondServer(const PrivateDb& first);
+    // timeZone: the server's default zone, when not the first server's UTC.
+    explicit SecondServer(const PrivateDb& first, const QString& timeZone = {});
     ~SecondServer();
     SecondServer(const SecondServer&) = delete;
     SecondServer& operator=(const SecondServer&) = delete;

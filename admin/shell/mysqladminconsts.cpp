@@ -156,8 +156,10 @@ platform::Outcome TAdminSettings::Finish()
         failures << saved.reason();
     if (m_exTools)
         m_exTools->WriteBack();
-    // A store that could not be read is not written over; that was told at start.
-    if (!m_store.save() && !m_store.saveErrorText().isEmpty())
+    // What this run changed, into the file as it is now: another Quarim may have
+    // saved since this one read it. A store that could not be read is not written
+    // over; that was told at start.
+    if (!m_store.saveChanges() && !m_store.saveErrorText().isEmpty())
         failures << QStringLiteral("Cannot write the settings file \"%1\": %2").arg(m_store.filePath(), m_store.saveErrorText());
     if (failures.isEmpty())
         return {};

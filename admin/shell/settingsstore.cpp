@@ -8,7 +8,12 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quarim {
 namespace {
@@ -290,6 +295,7 @@ bool SettingsStore::load()
     if (!file.exists()) {
         m_root.values.clear();
         m_root.subkeys.clear();
+        m_savedText = toText();
         return true;
     }
     if (!file.open(QIODevice::ReadOnly)) {
@@ -298,7 +304,88 @@ bool SettingsStore::load()
         return false;
     }
     m_loadFailed = !fromText(QString::fromUtf8(file.readAll()));
+    m_savedText = toText();
     return !m_loadFailed;
+}
+
+SettingsStore::Flat SettingsStore::flattened() const
+{
+    Flat flat;
+    const std::function<void(const QString&)> walk = [&](const QString& path) {
+        if (!path.isEmpty())
+            flat.keys[path.toLower()] = path;
+        for (const QString& name : valueNames(path))
+            if (const Value* value = findValue(path, name))
+                flat.values[path.toLower() + QChar(0) + name.toLower()] = {path, *value};
+        for (const QString& sub : subKeyNames(path))
+            walk(path.isEmpty() ? sub : path + QLatin1Char('/') + sub);
+    };
+    walk(QString());
+    return flat;
+}
+
+bool SettingsStore::saveChanges() const
+{
+    if (m_loadFailed)
+        return false;
+    // Without a file there is no other program's save to keep: the whole store goes.
+    if (!QFileInfo::exists(m_filePath))
+        return save();
+    const QString text = toText();
+    if (text == m_savedText)
+        return true;
+    SettingsStore before(m_filePath);
+    before.fromText(m_savedText);
+    const Flat was = before.flattened();
+    const Flat is = flattened();
+
+    // Read, merge and write under a lock, so two programs saving at once both land.
+    const QByteArray native = QFile::encodeName(m_filePath);
+    int lock = -1;
+    for (;;) {
+        lock = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        if (lock < 0 || ::flock(lock, LOCK_EX) != 0)
+            break;
+        // Still the file of that name, not one a save beside replaced meanwhile.
+        struct stat held {
+        }, named{};
+        if (::fstat(lock, &held) == 0 && ::stat(native.constData(), &named) == 0 && held.st_ino == named.st_ino
+            && held.st_dev == named.st_dev)
+            break;
+        ::close(lock);
+    }
+    SettingsStore now(m_filePath);
+    bool ok = now.load();
+    if (ok) {
+        for (const auto& [lower, path] : was.keys)
+            if (!is.keys.count(lower))
+                now.deleteKey(path);
+        for (const auto& [lower, entry] : was.values)
+            if (!is.values.count(lower))
+                now.deleteValue(entry.first, entry.second.name);
+        for (const auto& [lower, path] : is.keys)
+            if (!was.keys.count(lower))
+                now.createKey(path);
+        for (const auto& [lower, entry] : is.values) {
+            const auto old = was.values.find(lower);
+            const Value& value = entry.second;
+            if (old != was.values.end() && old->second.second.type == value.type && old->second.second.text == value.text)
+                continue;
+            if (value.type == ValueType::Integer)
+                now.writeInteger(entry.first, value.name, value.text.toInt());
+            else
+                now.writeString(entry.first, value.name, value.text);
+        }
+        ok = now.save();
+        m_saveError = now.saveErrorText();
+    } else {
+        m_saveError = now.errorText();
+    }
+    if (lock >= 0)
+        ::close(lock);
+    if (ok)
+        m_savedText = text;
+    return ok;
 }
 
 bool SettingsStore::save() const
@@ -307,8 +394,11 @@ bool SettingsStore::save() const
         return false;
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     // Stored passwords are in it: the owner alone reads it, from the first byte on.
-    const platform::Outcome saved = platform::replaceFile(m_filePath, toText().toUtf8(), platform::kOwnerOnlyFile);
+    const QString text = toText();
+    const platform::Outcome saved = platform::replaceFile(m_filePath, text.toUtf8(), platform::kOwnerOnlyFile);
     m_saveError = saved.reason();
+    if (saved)
+        m_savedText = text;
     return saved.ok();
 }
 

@@ -28,6 +28,10 @@ public:
     bool load();
     // Refused after a failed load, so a store that could not be read is not overwritten.
     [[nodiscard]] bool save() const;
+    // Writes only what changed since the load (or the last save of changes), into
+    // the file as it is now: what another program saved meanwhile stays. Nothing
+    // changed, nothing written; no file, the whole store.
+    [[nodiscard]] bool saveChanges() const;
     const QString& errorText() const { return m_error; }
     // Why the last save failed ("No space left on device"); the old file is kept.
     const QString& saveErrorText() const { return m_saveError; }
@@ -73,12 +77,20 @@ private:
     const Value* findValue(const QString& path, const QString& name) const;
     Key* findOrCreate(const QString& path);
     void writeKey(QString& out, const Key& key, const QString& path) const;
+    // Every key path and every value, each by its lower-case path (and name).
+    struct Flat {
+        std::map<QString, QString> keys;
+        std::map<QString, std::pair<QString, Value>> values;
+    };
+    Flat flattened() const;
 
     QString m_filePath;
     Key m_root;
     QString m_error;
     mutable QString m_saveError;
     bool m_loadFailed = false;
+    // The store's text as last read or saved: what a save of changes compares with.
+    mutable QString m_savedText;
 };
 
 } // namespace quarim

@@ -58,9 +58,10 @@ for _ in $(seq 1 "$runs"); do
 done
 et=$(cut -d' ' -f1 "$work/a" | median) em=$(cut -d' ' -f2 "$work/a" | median)
 lt=$(cut -d' ' -f1 "$work/b" | median)
-echo "$runs alternated runs each, medians"
-printf 'engine        %8.2f s %6d MiB %10.0f rows/s\n' "$et" $((em / 1024)) "$(echo "$rows / $et" | bc -l)"
-printf 'load data     %8.2f s            %10.0f rows/s\n' "$lt" "$(echo "$rows / $lt" | bc -l)"
+spread() { cut -d' ' -f1 "$1" | sort -g | sed -n '1p;$p' | paste -sd-; }
+echo "$runs alternated runs each, medians (spread min-max)"
+printf 'engine        %8.2f s (%s) %6d MiB %10.0f rows/s\n' "$et" "$(spread "$work/a")" $((em / 1024)) "$(echo "$rows / $et" | bc -l)"
+printf 'load data     %8.2f s (%s)            %10.0f rows/s\n' "$lt" "$(spread "$work/b")" "$(echo "$rows / $lt" | bc -l)"
 printf 'engine / load data = %.2f\n' "$(echo "$et / $lt" | bc -l)"
 for db in ilq_bench_engine ilq_bench_load; do
   echo "$db: $(client -N -e "select count(*), sum(id), sum(score) from t" $db)"

@@ -274,6 +274,16 @@ SQLSMALLINT Statement::columnType(int column) const
     return type;
 }
 
+int Statement::columnDigits(int column) const
+{
+    SQLSMALLINT length = 0, type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    std::array<SQLWCHAR, kNameBufferChars> name{};
+    check(SQLDescribeColW(m_stmt, static_cast<SQLUSMALLINT>(column), name.data(), static_cast<SQLSMALLINT>(name.size()), &length,
+                          &type, &size, &digits, &nullable));
+    return digits;
+}
+
 bool Statement::getPieces(int column, SQLSMALLINT cType, int terminatorSize, QByteArray& value)
 {
     value.clear();

@@ -90,6 +90,8 @@ public:
     int columnCount() const;
     QString columnName(int column) const;
     SQLSMALLINT columnType(int column) const;
+    // The decimal digits SQLDescribeCol gives (of a second for times).
+    int columnDigits(int column) const;
 
     // Values of the current row, column from 1, read in pieces so long values fit;
     // false for NULL.

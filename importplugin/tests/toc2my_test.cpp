@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <cfloat>
+#include <cmath>
 
 namespace {
 
@@ -49,13 +50,18 @@ TEST(Toc2my, ConvertsEachTypeCodeToItsColumnDefinition)
         {sourceColumn("c", SQL_BIGINT, 20, 0, 10), "c bigint(20)"},
         {sourceColumn("c", SQL_BIGINT, 20, 0, 10, SQL_NULLABLE, "BIGINT UNSIGNED"), "c bigint(20) unsigned"},
         {sourceColumn("c", SQL_FLOAT, 15, 0, 10), "c double"},
-        {sourceColumn("c", SQL_REAL, 7, 2, 10), "c float(7,2)"},
+        // A double(M,D) would round every value to D decimals.
+        {sourceColumn("c", SQL_REAL, 7, 2, 10), "c float"},
+        {sourceColumn("c", SQL_DOUBLE, 15, 2, 10), "c double"},
         {sourceColumn("c", SQL_DOUBLE, 53, 0, 2), "c double"},
         {sourceColumn("c", SQL_BIT, 1, 0, 0), "c char(1)"},
         {sourceColumn("c", SQL_TYPE_DATE, 10, 0, 0), "c date"},
         {sourceColumn("c", SQL_DATE, 10, 0, 0), "c date"},
         {sourceColumn("c", SQL_TYPE_TIME, 8, 0, 0), "c time"},
         {sourceColumn("c", SQL_TYPE_TIMESTAMP, 19, 0, 0), "c datetime"},
+        {sourceColumn("c", SQL_TYPE_TIMESTAMP, 26, 6, 0), "c datetime(6)"},
+        {sourceColumn("c", SQL_TYPE_TIMESTAMP, 23, 3, 0), "c datetime(3)"},
+        {sourceColumn("c", SQL_TYPE_TIME, 15, 6, 0), "c time(6)"},
         {sourceColumn("c", SQL_TIMESTAMP, 19, 0, 0), "c datetime"},
         {sourceColumn("c", SQL_LONGVARCHAR, 65536, 0, 0), "c longtext"},
         {sourceColumn("c", SQL_WLONGVARCHAR, 65536, 0, 0), "c longtext"},
@@ -71,6 +77,36 @@ TEST(Toc2my, ConvertsEachTypeCodeToItsColumnDefinition)
         TmyColumn target;
         engine.ConvertColumn(c.source, target);
         EXPECT_EQ(engine.BuildColumnDef(target), QString::fromUtf8(c.definition)) << c.source.DataType << " " << c.definition;
+        EXPECT_EQ(target.Narrowed, QString()) << c.definition;
+    }
+}
+
+// SQLite keeps up to 8 bytes in every integer column whatever its declared type;
+// what the target cannot hold of a source's type is said.
+TEST(Toc2my, ChoosesTargetsThatHoldTheSourcesValuesOrSaysWhatIsNarrowed)
+{
+    const struct {
+        const char* dbms;
+        TocColumn source;
+        const char* definition;
+        const char* narrowed;
+    } cases[] = {
+        {"SQLite", sourceColumn("c", SQL_INTEGER, 10, 0, 10), "c bigint", ""},
+        {"SQLite", sourceColumn("c", SQL_SMALLINT, 5, 0, 10), "c bigint", ""},
+        {"SQLite", sourceColumn("c", SQL_BIT, 1, 0, 10), "c char(1)", ""},
+        {"MariaDB", sourceColumn("c", SQL_INTEGER, 10, 0, 10, SQL_NULLABLE, "int unsigned"), "c integer(10) unsigned", ""},
+        {"X", sourceColumn("c", SQL_NUMERIC, 100, 50, 10), "c numeric(65,38)",
+         "numeric(100,50) is created as numeric(65,38); values with more digits are not stored"},
+        {"X", sourceColumn("c", SQL_TYPE_TIMESTAMP, 27, 7, 0), "c datetime(6)",
+         "7 digits of a second are created as 6; a value's further digits are not stored"},
+    };
+    for (const auto& c : cases) {
+        Toc2my engine;
+        engine.SourceDbms = QLatin1String(c.dbms);
+        TmyColumn target;
+        engine.ConvertColumn(c.source, target);
+        EXPECT_EQ(engine.BuildColumnDef(target), QString::fromUtf8(c.definition)) << c.definition;
+        EXPECT_EQ(target.Narrowed, QString::fromUtf8(c.narrowed)) << c.definition;
     }
 }
 
@@ -138,11 +174,21 @@ SourceValue value(ValueKind kind)
     return v;
 }
 
-TEST(Toc2my, FormatsEachValueKindExactly)
+TmyColumn targetColumn(const char* type, qint32 length = 0, qint32 decimals = 0, bool isUnsigned = false)
+{
+    TmyColumn column;
+    column.TypeName = QLatin1String(type);
+    column.Length = length;
+    column.Decimals = decimals;
+    column.Unsigned = isUnsigned;
+    return column;
+}
+
+// Each kind of value into each kind of column it may meet: the literal, or NULL and
+// the value as the log shows it when the column cannot hold it unchanged.
+TEST(Toc2my, FormatsEachValueKindExactlyOrSaysWhyNot)
 {
     Toc2my engine;
-    TmyColumn datetimeColumn;
-    datetimeColumn.TypeName = QStringLiteral("datetime");
     auto text = [](const QString& t) {
         SourceValue v = value(ValueKind::Text);
         v.text = t;
@@ -171,61 +217,140 @@ TEST(Toc2my, FormatsEachValueKindExactly)
     const SourceValue stamp = bytes(ValueKind::Timestamp, "2024-02-29 07:05:09");
     SourceValue broken = value(ValueKind::Text);
     broken.text = QString(QChar(0xD800));
+    const TmyColumn datetime = targetColumn("datetime");
+    const TmyColumn varchar = targetColumn("varchar");
+    const TmyColumn doubleColumn = targetColumn("double");
+    const TmyColumn floatColumn = targetColumn("float");
 
     const struct {
         SourceValue value;
+        TmyColumn column;
         QByteArray literal;
         QString problem; // why the value is NULL instead
     } cases[] = {
-        {SourceValue{}, "null, ", {}},
-        {text(QString::fromUtf8("O'Brien\r\nЖ")), "'O\\'Brien\\r\\nЖ', ", {}},
-        {text(QString()), "'', ", {}},
-        {longText(QString::fromUtf8("Ж")), "_utf8mb4 0xD096, ", {}},
-        {longText(QString()), "'', ", {}},
-        {bytes(ValueKind::Binary, QByteArray("\x00\xff", 2)), "0x00FF, ", {}},
-        {bytes(ValueKind::Binary, QByteArray()), "'', ", {}},
-        {bytes(ValueKind::Exact, "18446744073709551615"), "18446744073709551615, ", {}},
-        {bytes(ValueKind::Exact, "-12345678901234567890.0123456789"), "-12345678901234567890.0123456789, ", {}},
-        {bytes(ValueKind::Exact, "1); drop table x; --"), "'1); drop table x; --', ", {}},
-        {bytes(ValueKind::Bit, "1"), "'1', ", {}},
-        {bytes(ValueKind::Bit, "0"), "'0', ", {}},
-        {number(0.1), "0.1, ", {}},
-        {number(DBL_MAX), "1.7976931348623157e+308, ", {}},
-        {number(-DBL_MIN), "-2.2250738585072014e-308, ", {}},
-        {number(-1.5), "-1.5, ", {}},
-        {single(0.1f), "0.1, ", {}},
-        {stamp, "'2024-02-29 07:05:09', ", {}},
-        {bytes(ValueKind::Timestamp, "2024-02-29T07:05:09.25"), "'2024-02-29 07:05:09.25', ", {}},
-        {bytes(ValueKind::Timestamp, "2024-02-29"), "'2024-02-29 00:00:00', ", {}},
-        {bytes(ValueKind::Date, "0987-01-02"), "'0987-01-02', ", {}},
-        {bytes(ValueKind::Date, "0000-00-00"), "'0000-00-00', ", {}},
-        {bytes(ValueKind::Time, "23:59:01"), "'23:59:01', ", {}},
-        {bytes(ValueKind::Time, "-838:59:59"), "'-838:59:59', ", {}},
-        {bytes(ValueKind::HexText, "D096005A27"), "'Ж\\0Z\\'', ", {}},
-        {bytes(ValueKind::HexText, "FF00"), "_utf8mb4 0xFF00, ", {}},
-        {bytes(ValueKind::HexText, ""), "'', ", {}},
+        {SourceValue{}, datetime, "null, ", {}},
+        {text(QString::fromUtf8("O'Brien\r\nЖ")), varchar, "'O\\'Brien\\r\\nЖ', ", {}},
+        {text(QString()), varchar, "'', ", {}},
+        {longText(QString::fromUtf8("Ж")), targetColumn("longtext"), "_utf8mb4 0xD096, ", {}},
+        {longText(QString()), targetColumn("longtext"), "'', ", {}},
+        {bytes(ValueKind::Binary, QByteArray("\x00\xff", 2)), targetColumn("longblob"), "0x00FF, ", {}},
+        {bytes(ValueKind::Binary, QByteArray()), targetColumn("longblob"), "'', ", {}},
+        {bytes(ValueKind::Exact, "18446744073709551615"), targetColumn("bigint", 20, 0, true), "18446744073709551615, ", {}},
+        {bytes(ValueKind::Exact, "-9223372036854775808"), targetColumn("bigint"), "-9223372036854775808, ", {}},
+        {bytes(ValueKind::Exact, "-128"), targetColumn("tinyint", 3), "-128, ", {}},
+        {bytes(ValueKind::Exact, "255"), targetColumn("tinyint", 3, 0, true), "255, ", {}},
+        {bytes(ValueKind::Exact, "-12345678901234567890.0123456789"),
+         targetColumn("decimal", 30, 10),
+         "-12345678901234567890.0123456789, ",
+         {}},
+        {bytes(ValueKind::Exact, "1.50"), targetColumn("decimal", 3, 1), "1.50, ", {}},
+        {bytes(ValueKind::Exact, "9007199254740992"), doubleColumn, "9007199254740992, ", {}},
+        {bytes(ValueKind::Exact, "1); drop table x; --"), targetColumn(""), "'1); drop table x; --', ", {}},
+        {bytes(ValueKind::Exact, "2"), targetColumn("char", 1), "'2', ", {}},
+        {bytes(ValueKind::Bit, "1"), targetColumn("char", 1), "'1', ", {}},
+        {bytes(ValueKind::Bit, "0"), targetColumn("char", 1), "'0', ", {}},
+        {number(0.1), doubleColumn, "0.1, ", {}},
+        {number(DBL_MAX), doubleColumn, "1.7976931348623157e+308, ", {}},
+        {number(-DBL_MIN), doubleColumn, "-2.2250738585072014e-308, ", {}},
+        {number(-1.5), doubleColumn, "-1.5, ", {}},
+        {number(3), targetColumn("bigint"), "3, ", {}},
+        {number(0.30000000000000004), targetColumn("varchar", 19), "'0.30000000000000004', ", {}},
+        // A float goes as the double it is: the server reads the shortest float text
+        // as a double first, and FLT_MAX's would then be out of range.
+        {single(0.1f), floatColumn, "0.10000000149011612, ", {}},
+        {single(FLT_MAX), floatColumn, "3.4028234663852886e+38, ", {}},
+        {stamp, datetime, "'2024-02-29 07:05:09', ", {}},
+        {bytes(ValueKind::Timestamp, "2024-02-29T07:05:09.25"), targetColumn("datetime", 0, 2), "'2024-02-29 07:05:09.25', ", {}},
+        {bytes(ValueKind::Timestamp, "2024-02-29 07:05:09.250000"),
+         targetColumn("datetime", 0, 2),
+         "'2024-02-29 07:05:09.250000', ",
+         {}},
+        {bytes(ValueKind::Timestamp, "2024-02-29"), datetime, "'2024-02-29 00:00:00', ", {}},
+        {bytes(ValueKind::Date, "0987-01-02"), targetColumn("date"), "'0987-01-02', ", {}},
+        {bytes(ValueKind::Date, "0000-00-00"), targetColumn("date"), "'0000-00-00', ", {}},
+        {bytes(ValueKind::Time, "23:59:01"), targetColumn("time"), "'23:59:01', ", {}},
+        {bytes(ValueKind::Time, "-838:59:59"), targetColumn("time"), "'-838:59:59', ", {}},
+        {bytes(ValueKind::Time, "-00:00:00.000001"), targetColumn("time", 0, 6), "'-00:00:00.000001', ", {}},
+        {bytes(ValueKind::CharsetText, QByteArray("Ж\0Z'", 5)), varchar, "'Ж\\0Z\\'', ", {}},
+        {bytes(ValueKind::CharsetText, "FF00"), varchar, "'FF00', ", {}},
+        {bytes(ValueKind::CharsetText, ""), varchar, "'', ", {}},
+        {bytes(ValueKind::CharsetText, "12.5"), doubleColumn, "12.5, ", {}},
+        {bytes(ValueKind::CharsetText, "2024-02-29 07:05:09"), datetime, "'2024-02-29 07:05:09', ", {}},
         // What the target cannot hold.
-        {bytes(ValueKind::Date, "2024-13-45"), "null, ", "'2024-13-45'"},
-        {bytes(ValueKind::Date, "2023-02-29"), "null, ", "'2023-02-29'"},
-        {bytes(ValueKind::Timestamp, "2024-02-29 24:00:00"), "null, ", "'2024-02-29 24:00:00'"},
-        {bytes(ValueKind::Time, "12:60:00"), "null, ", "'12:60:00'"},
-        {bytes(ValueKind::Date, "not a date\n"), "null, ", "'not a date\\n'"},
-        {number(std::numeric_limits<double>::infinity()), "null, ", "inf"},
-        {single(-std::numeric_limits<float>::infinity()), "null, ", "-inf"},
-        {broken, "null, ", "with a broken character"},
+        {bytes(ValueKind::Date, "2024-13-45"), targetColumn("date"), "null, ", "'2024-13-45'"},
+        {bytes(ValueKind::Date, "2023-02-29"), targetColumn("date"), "null, ", "'2023-02-29'"},
+        {bytes(ValueKind::Timestamp, "2024-02-29 24:00:00"), datetime, "null, ", "'2024-02-29 24:00:00'"},
+        {bytes(ValueKind::Timestamp, "2024-01-02 12:34:56.123456"), targetColumn("datetime", 0, 3), "null, ",
+         "'2024-01-02 12:34:56.123456'"},
+        {bytes(ValueKind::Time, "12:60:00"), targetColumn("time"), "null, ", "'12:60:00'"},
+        {bytes(ValueKind::Date, "not a date\n"), targetColumn("date"), "null, ", "'not a date\\n'"},
+        {number(std::numeric_limits<double>::infinity()), doubleColumn, "null, ", "inf"},
+        {single(-std::numeric_limits<float>::infinity()), floatColumn, "null, ", "-inf"},
+        {broken, varchar, "null, ", "with a broken character"},
+        {bytes(ValueKind::Exact, "9223372036854775807"), targetColumn("integer", 10), "null, ", "9223372036854775807"},
+        {bytes(ValueKind::Exact, "128"), targetColumn("tinyint", 3), "null, ", "128"},
+        {bytes(ValueKind::Exact, "-1"), targetColumn("bigint", 20, 0, true), "null, ", "-1"},
+        {bytes(ValueKind::Exact, "1.25"), targetColumn("decimal", 3, 1), "null, ", "1.25"},
+        {bytes(ValueKind::Exact, "9007199254740993"), doubleColumn, "null, ", "9007199254740993"},
+        {bytes(ValueKind::Exact, "10"), targetColumn("char", 1), "null, ", "'10'"},
+        {bytes(ValueKind::Exact, "5"), targetColumn("date"), "null, ", "5"},
+        {bytes(ValueKind::CharsetText, "abc"), doubleColumn, "null, ", "'abc'"},
+        {bytes(ValueKind::CharsetText, "x1"), targetColumn("bigint"), "null, ", "'x1'"},
+        {bytes(ValueKind::CharsetText, "true"), targetColumn("char", 1), "null, ", "'true'"},
+        {text(QString::fromUtf8("Жёлтый😀")), targetColumn("varchar", 6), "null, ", QString::fromUtf8("'Жёлтый😀'")},
+        {number(1.5), targetColumn("bigint"), "null, ", "1.5"},
+        {number(0.1), floatColumn, "null, ", "0.1"},
+        {number(0.30000000000000004), targetColumn("varchar", 18), "null, ", "'0.30000000000000004'"},
+        {bytes(ValueKind::Binary, QByteArray("\x00\xff", 2)), targetColumn("integer"), "null, ", "0x00FF"},
+        {bytes(ValueKind::CharsetText, QByteArray::fromHex("FF00")), varchar, "null, ", "0xFF00"},
     };
     for (const auto& c : cases) {
         QString problem;
-        EXPECT_EQ(engine.FormatValue(c.value, datetimeColumn, &problem), c.literal) << c.literal.constData();
+        EXPECT_EQ(engine.FormatValue(c.value, c.column, &problem), c.literal) << c.literal.constData();
         EXPECT_EQ(problem, c.problem) << c.literal.constData();
     }
 
-    TmyColumn dateColumn;
-    dateColumn.TypeName = QStringLiteral("date");
-    EXPECT_EQ(engine.FormatValue(stamp, dateColumn), QByteArray("'2024-02-29', "));
-    TmyColumn timeColumn;
-    timeColumn.TypeName = QStringLiteral("time");
-    EXPECT_EQ(engine.FormatValue(stamp, timeColumn), QByteArray("'07:05:09', "));
+    EXPECT_EQ(engine.FormatValue(stamp, targetColumn("date")), QByteArray("'2024-02-29', "));
+    EXPECT_EQ(engine.FormatValue(stamp, targetColumn("time")), QByteArray("'07:05:09', "));
+}
+
+// The exact form SQLite gives of each storage class, decoded for the column it is in.
+TEST(SqliteValue, DecodesEveryStorageClassExactly)
+{
+    const struct {
+        const char* tagged;
+        ValueKind declared;
+        ValueKind kind;
+        QByteArray bytes;
+        double number;
+    } cases[] = {
+        {"9223372036854775807", ValueKind::Exact, ValueKind::Exact, "9223372036854775807", 0},
+        {"2", ValueKind::Bit, ValueKind::Exact, "2", 0},
+        {"-9223372036854775808", ValueKind::Exact, ValueKind::Exact, "-9223372036854775808", 0},
+        {"r1383505805528216576p-2", ValueKind::Double, ValueKind::Double, {}, 0.30000000000000004},
+        {"r2305843009213693696p1023", ValueKind::Double, ValueKind::Double, {}, DBL_MAX},
+        {"r1p-1014", ValueKind::Double, ValueKind::Double, {}, std::numeric_limits<double>::denorm_min()},
+        {"r-4611686018427387904p-1014", ValueKind::Double, ValueKind::Double, {}, -std::ldexp(1.0, -1012)},
+        {"r-inf", ValueKind::Double, ValueKind::Double, {}, -std::numeric_limits<double>::infinity()},
+        {"r0", ValueKind::Exact, ValueKind::Double, {}, 0},
+        {"t610062", ValueKind::Double, ValueKind::CharsetText, QByteArray("a\0b", 3), 0},
+        {"t323032342D30312D3032", ValueKind::Date, ValueKind::CharsetText, "2024-01-02", 0},
+        {"b00FF", ValueKind::Binary, ValueKind::Binary, QByteArray("\x00\xff", 2), 0},
+        {"b00FF", ValueKind::Text, ValueKind::CharsetText, QByteArray("\x00\xff", 2), 0},
+    };
+    for (const auto& c : cases) {
+        SourceValue v;
+        ASSERT_TRUE(decodeSqliteValue(c.tagged, c.declared, v)) << c.tagged;
+        EXPECT_FALSE(v.isNull);
+        EXPECT_EQ(v.kind, c.kind) << c.tagged;
+        if (c.kind == ValueKind::Double)
+            EXPECT_EQ(v.number, c.number) << c.tagged;
+        else
+            EXPECT_EQ(v.bytes, c.bytes) << c.tagged;
+    }
+    SourceValue v;
+    EXPECT_FALSE(decodeSqliteValue("x12", ValueKind::Text, v));
+    EXPECT_FALSE(decodeSqliteValue("r12p", ValueKind::Double, v));
 }
 
 } // namespace

@@ -6,12 +6,14 @@
 #include "mysqlaccess/dump/rowreader.h"
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/names/mysqlnames.h"
+#include "testsupport/demoschema.h"
 #include "testsupport/hardnames.h"
 #include "testsupport/scriptedmysqlclient.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -85,6 +87,22 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no log)");
     }
     QStringList workFiles() const { return QDir(m_temp.path()).entryList(QDir::Files); }
+    // The imported table against the same rows loaded by the mariadb client into a
+    // table of its structure: value by value and by CHECKSUM TABLE.
+    void expectSameAsLoadedByClient(const QByteArray& table, const QByteArray& loadExpected)
+    {
+        QTemporaryDir dir;
+        QFile script(dir.filePath(QStringLiteral("expected.sql")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("create table expected like " + table + ";\n" + loadExpected + ";\n");
+        script.close();
+        ASSERT_EQ(testsupport::loadSchemaScript(m_config->db(), script.fileName(), {m_target->name()}), QString());
+        EXPECT_EQ(dump(rows("select * from " + table + " order by 1")), dump(rows("select * from expected order by 1")));
+        const QList<Row> sums = rows("checksum table " + table + ", expected");
+        ASSERT_EQ(sums.size(), 2);
+        EXPECT_TRUE(sums[0][1].has_value());
+        EXPECT_EQ(sums[0][1], sums[1][1]);
+    }
     // The final report with errors, which names the log.
     QString finishedWithErrors(int count) const
     {
@@ -124,10 +142,10 @@ TEST_F(TransferTest, CopiesSqliteTablesValueByValue)
 
     const QList<Row> got = rows("select id, name, note, hex(photo), born, seen, amount, score from customers order by id");
     const QList<Row> expected = {
-        {text("1"), text("O'Brien"), text(""), text(""), text("1970-01-01"), text("2024-02-29 13:45:10"), text("12.34"),
+        {text("1"), text("O'Brien"), text(""), text(""), text("1970-01-01"), text("2024-02-29 13:45:10.000000"), text("12.34"),
          text("0.1")},
         {text("2"), text("Сергей Иванов"), text("Ёж\nи \"ящик\""), text("00FF00"), text("2038-12-31"),
-         text("1969-07-20 20:17:40"), text("-0.01"), text("-1.5e300")},
+         text("1969-07-20 20:17:40.000000"), text("-0.01"), text("-1.5e300")},
         {text("3"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
     };
     EXPECT_EQ(dump(got), dump(expected));
@@ -226,7 +244,7 @@ TEST_F(TransferTest, AnUnmappedTypeFailsItsCreateAndEveryRow)
     const QByteArray expected
         = "1064 - You have an error in your SQL syntax; check the manual that corresponds to your MariaDB server "
           "version for the right syntax to use near ')' at line 1 - Error executing statement: "
-          "\"create table odd (a integer, b );\"\r\n"
+          "\"create table odd (a bigint, b );\"\r\n"
           "1146 - Table '"
         + table.toUtf8()
         + "' doesn't exist - Error executing statement: "
@@ -236,6 +254,23 @@ TEST_F(TransferTest, AnUnmappedTypeFailsItsCreateAndEveryRow)
         + "' doesn't exist - Error executing statement: "
           "\"insert into odd values (2, 'y') ;\"\r\n";
     EXPECT_EQ(log(), expected);
+}
+
+TEST_F(TransferTest, ATableWithoutColumnsIsNamedAndCounted)
+{
+    m_config->resetSqlite({QStringLiteral("create table empty (a integer)"), QStringLiteral("create table kept (a integer)"),
+                           QStringLiteral("insert into kept values (1)")});
+    transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("empty"), QStringLiteral("kept")}, [this] {
+        // As a catalog that could not give the columns.
+        m_engine.Sources[0].Columns.Clear();
+        m_engine.Sources[0].CatalogError = QStringLiteral("HY000 - no such table");
+        m_engine.Convert();
+    });
+    EXPECT_EQ(m_overall, finishedWithErrors(1));
+    EXPECT_EQ(log(),
+              QByteArray("Table empty is not imported: the source's catalog gives no columns for it "
+                         "(HY000 - no such table)\r\n"));
+    EXPECT_EQ(dump(rows("select a from kept")), dump({{text("1")}}));
 }
 
 TEST_F(TransferTest, AnExistingTableReceivesTheRows)
@@ -376,7 +411,7 @@ TEST_F(TransferTest, TextKeepsItsNulAndBrokenDatesAreLoggedErrors)
                            QStringLiteral("insert into t values (3, null, '', 'not a date', '2024-02-30 00:00:00')")});
     transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("t")});
     EXPECT_EQ(dump(rows("select id, hex(s), hex(v), d, ts from t order by id")),
-              dump({{text("1"), text("D096005A"), text("610062"), text("0000-00-00"), text("2024-02-29 13:45:10")},
+              dump({{text("1"), text("D096005A"), text("610062"), text("0000-00-00"), text("2024-02-29 13:45:10.000000")},
                     {text("2"), text("78"), text("79"), std::nullopt, std::nullopt},
                     {text("3"), std::nullopt, text(""), std::nullopt, std::nullopt}}));
     EXPECT_EQ(m_overall, finishedWithErrors(4)) << log().constData();
@@ -386,6 +421,145 @@ TEST_F(TransferTest, TextKeepsItsNulAndBrokenDatesAreLoggedErrors)
                          "Table t, row 3, column d: the value 'not a date' cannot be stored; written as NULL\r\n"
                          "Table t, row 3, column ts: the value '2024-02-30 00:00:00' cannot be stored; written as "
                          "NULL\r\n"));
+}
+
+// Every kind of SQLite column with the values SQLite holds: integers of 64 bits, reals
+// to the last bit, text where a number belongs, NUL and characters beyond U+FFFF.
+// What the target cannot hold is NULL and one counted log line; nothing else differs
+// from the same rows loaded with the client. A table MySQL cannot name is one error.
+TEST_F(TransferTest, EverySqliteValueArrivesExactlyOrIsNamed)
+{
+    m_config->resetSqlite({
+        QStringLiteral("create table kinds (id integer primary key, i integer, b boolean, r real, n numeric, "
+                       "t text, v varchar(5), bl blob, dt datetime, da date, tm time)"),
+        QString::fromUtf8("insert into kinds values (1, 9223372036854775807, 2, 0.30000000000000004, 'abc', "
+                          "'nul' || char(0) || 'x', char(128512) || 'ab', x'00ff', '2024-01-02 12:34:56.5', '2024-02-29', "
+                          "'12:34:56')"),
+        QString::fromUtf8("insert into kinds values (2, -9223372036854775808, 0, 1.0 / 3, 'x1', 'Жёлтый' || char(128512), "
+                          "'', x'', '1000-01-01 00:00:00.1234567', '0000-00-00', '-838:59:59.000001')"),
+        QStringLiteral("insert into kinds values (3, 0, 1, 123456789.12345678, 9223372036854775807, '', 'abcde', "
+                       "x'0000', '9999-12-31 23:59:59', '9999-12-31', '838:59:59')"),
+        QStringLiteral("insert into kinds values (4, 1, 'true', 2.2250738585072014e-308, 12.5, 'a', 'b', x'61', "
+                       "null, null, null)"),
+        QStringLiteral("insert into kinds values (5, -1, null, 1.7976931348623157e308, 1e999, null, null, null, null, "
+                       "null, null)"),
+        QStringLiteral("insert into kinds values (6, 42, null, 4.9406564584124654e-324, -0.001, null, null, null, "
+                       "null, null, null)"),
+        QStringLiteral("insert into kinds values (7, null, null, -1.5e-300, null, null, null, null, null, null, null)"),
+        QStringLiteral("insert into kinds values (8, null, null, null, null, null, null, null, null, null, null)"),
+    });
+    // The driver's wide statements cannot carry a character beyond U+FFFF; SQLite's own client can.
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"),
+                                {m_config->sqlitePath(), QString::fromUtf8("create table \"emo😀\" (a integer)")}),
+              0);
+    transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("kinds"), QString::fromUtf8("emo😀")});
+
+    EXPECT_EQ(m_overall, finishedWithErrors(7)) << log().constData();
+    EXPECT_EQ(log(),
+              QString::fromUtf8("Table kinds, row 1, column n: the value 'abc' cannot be stored; written as NULL\r\n"
+                                "Table kinds, row 2, column n: the value 'x1' cannot be stored; written as NULL\r\n"
+                                "Table kinds, row 2, column dt: the value '1000-01-01 00:00:00.1234567' cannot be stored; "
+                                "written as NULL\r\n"
+                                "Table kinds, row 3, column n: the value 9223372036854775807 cannot be stored; written "
+                                "as NULL\r\n"
+                                "Table kinds, row 4, column b: the value 'true' cannot be stored; written as NULL\r\n"
+                                "Table kinds, row 5, column n: the value inf cannot be stored; written as NULL\r\n"
+                                "Table emo😀 is not imported: MySQL takes no table named \"emo😀\" (it holds a "
+                                "character beyond U+FFFF)\r\n")
+                  .toUtf8());
+    const QList<Row> create = rows("show create table kinds");
+    ASSERT_EQ(create.size(), 1);
+    EXPECT_TRUE(create[0][1]->contains("`i` bigint(20) DEFAULT NULL")) << create[0][1]->constData();
+    expectSameAsLoadedByClient(
+        "kinds",
+        QString::fromUtf8(
+            "insert into expected values "
+            "(1, 9223372036854775807, '2', 0.30000000000000004, null, 'nul\\0x', '😀ab', 0x00FF, '2024-01-02 12:34:56.5', "
+            "'2024-02-29', '12:34:56'), "
+            "(2, -9223372036854775808, '0', 0.3333333333333333, null, 'Жёлтый😀', '', '', null, "
+            "'0000-00-00', '-838:59:59.000001'), "
+            "(3, 0, '1', 123456789.12345678, null, '', 'abcde', 0x0000, '9999-12-31 23:59:59', '9999-12-31', "
+            "'838:59:59'), "
+            "(4, 1, null, 2.2250738585072014e-308, 12.5, 'a', 'b', 0x61, null, null, null), "
+            "(5, -1, null, 1.7976931348623157e308, null, null, null, null, null, null, null), "
+            "(6, 42, null, 4.9406564584124654e-324, -0.001, null, null, null, null, null, null), "
+            "(7, null, null, -1.5e-300, null, null, null, null, null, null, null), "
+            "(8, null, null, null, null, null, null, null, null, null, null)")
+            .toUtf8());
+    EXPECT_EQ(dump(rows("select r from kinds where id = 6")), dump({{text("5e-324")}}));
+}
+
+// A SQLite database in UTF-16 gives its text in that encoding: the text keeps its NUL,
+// and dates and numbers kept as text are read as what they say.
+TEST_F(TransferTest, AUtf16SqliteDatabaseKeepsTextDatesAndNumbers)
+{
+    // The driver opens a new file in UTF-8; SQLite's own client sets the encoding.
+    m_config->resetSqlite({});
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"),
+                                {m_config->sqlitePath(),
+                                 QString::fromUtf8("pragma encoding = 'UTF-16le'; "
+                                                   "create table u (id integer, s text, d date, n numeric); "
+                                                   "insert into u values (1, 'Ж' || char(0) || 'z', '2024-02-29', 'abc'), "
+                                                   "(2, 'x', 'not a date', '5');")}),
+              0);
+    transfer(OdbcConfig::kSqliteDsn, {QStringLiteral("u")});
+    EXPECT_EQ(m_overall, finishedWithErrors(2)) << log().constData();
+    EXPECT_EQ(log(),
+              QByteArray("Table u, row 1, column n: the value 'abc' cannot be stored; written as NULL\r\n"
+                         "Table u, row 2, column d: the value 'not a date' cannot be stored; written as NULL\r\n"));
+    EXPECT_EQ(dump(rows("select id, hex(s), d, n from u order by id")),
+              dump({{text("1"), text("D096007A"), text("2024-02-29"), std::nullopt},
+                    {text("2"), text("78"), std::nullopt, text("5")}}));
+}
+
+// Every kind of MariaDB column at its extremes, through the MariaDB driver: the rows
+// arrive as the server itself copies them, with NULs, fractions of a second and
+// 64-bit integers, and the run finishes without an error.
+TEST_F(TransferTest, EveryMariaDbValueArrivesExactly)
+{
+    const QByteArray source = m_config->mariaDbSource().toUtf8();
+    query(m_config->db(), "drop table if exists kinds", source);
+    query(m_config->db(),
+          "create table kinds (id int not null primary key, tx text, vc varchar(10), ch char(3), dt6 datetime(6), "
+          "tm6 time(6), ts3 timestamp(3) null, tm time, da date, dc decimal(65,30), d double, f float, bi bigint, "
+          "bu bigint unsigned, iu int unsigned, mi mediumint, si smallint, ti tinyint, tu tinyint unsigned, y year, "
+          "b1 bit(1), b8 bit(8), bn binary(3), vb varbinary(5), bl blob, e enum('a','b'), st set('x','y'), "
+          "j json, cp varchar(5) character set cp1251) default charset utf8mb4",
+          source);
+    query(
+        m_config->db(),
+        QString::fromUtf8("insert into kinds values "
+                          "(1, 'nul\\0x', 'v\\0w😀', 'a\\0b', '9999-12-31 23:59:59.999999', '838:59:59.000000', "
+                          "'2038-01-19 03:14:07.999', '-838:59:59', '9999-12-31', "
+                          "99999999999999999999999999999999999.999999999999999999999999999999, 1.7976931348623157e308, "
+                          "3.4028234e38, 9223372036854775807, 18446744073709551615, 4294967295, 8388607, 32767, 127, 255, 2155, "
+                          "1, 255, 'a\\0b', '', 'x\\0y', 'b', 'x,y', '{\"a\": 1}', 'Ёжик'), "
+                          "(2, '', '', '', '1000-01-01 00:00:00.000001', '-00:00:00.000001', '1970-01-01 00:00:01.001', "
+                          "'00:00:00', '0000-00-00', -0.000000000000000000000000000001, 0.30000000000000004, -1.1754944e-38, "
+                          "-9223372036854775808, 0, 0, -8388608, -32768, -128, 0, 1901, 0, 0, '\\0\\0\\0', 0x00ff, '', 'a', '', "
+                          "null, ''), "
+                          "(3, 'Жёлтый😀', 'x', 'y', '2024-02-29 12:34:56.123456', '12:34:56.5', '2024-02-29 12:34:56.125', "
+                          "'12:34:56', '2024-02-29', 0.1, 4.9406564584124654e-324, 0.1, 1, 1, 1, 1, 1, 1, 1, 2024, 1, 1, 'abc', "
+                          "'abcde', 'z', 'a', 'y', '[]', 'я'), "
+                          "(4, null, null, null, null, null, null, null, null, null, null, null, null, null, null, null, null, "
+                          "null, null, null, null, null, null, null, null, null, null, null, null)")
+            .toUtf8(),
+        source);
+    transfer(OdbcConfig::kMariaDbDsn, {QStringLiteral("kinds")});
+
+    EXPECT_EQ(m_overall.toStdString(), std::string("Finished")) << log().constData();
+    EXPECT_EQ(log(), QByteArray());
+    const QList<Row> create = rows("show create table kinds");
+    ASSERT_EQ(create.size(), 1);
+    for (const char* column : {"`dt6` datetime(6)", "`tm6` time(6)", "`ts3` datetime(3)"})
+        EXPECT_TRUE(create[0][1]->contains(column)) << column << "\n" << create[0][1]->constData();
+    expectSameAsLoadedByClient("kinds",
+                               "insert into expected select id, tx, vc, ch, dt6, tm6, ts3, tm, da, dc, d, f, bi, bu, iu, "
+                               "mi, si, ti, tu, y, b1 + 0, b8, bn, vb, bl, e, st, j, cp from `"
+                                   + source + "`.kinds");
+    EXPECT_EQ(dump(rows("select hex(tx), hex(vc), tm6, f from kinds where id < 3 order by id")),
+              dump({{text("6E756C0078"), text("760077F09F9880"), text("838:59:59.000000"), text("3.40282e38")},
+                    {text(""), text(""), text("-00:00:00.000001"), text("-1.17549e-38")}}));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -235,6 +236,31 @@ TEST_F(WizardTest, NoCaptionOfAnyStepIsCut)
         clickSource(child<QListWidget>(wizard, "DSListBox"), OdbcConfig::kSqliteDsn);
         const QStringList cut = testsupport::checkWindow(*wizard, QStringLiteral("ilquent-wizard"));
         EXPECT_TRUE(cut.isEmpty()) << str(cut.join(QLatin1Char('\n')));
+        m_ui->buttons.push_back(platform::MsgYes);
+        child<QPushButton>(wizard, "cmdCancel")->click();
+    });
+}
+
+// A table MySQL cannot name shows as one that cannot be imported, its text whole.
+TEST_F(WizardTest, TheSummaryShowsEachTextWhole)
+{
+    // The driver's wide statements cannot carry a character beyond U+FFFF; SQLite's own client can.
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sqlite3"),
+                                {m_config->sqlitePath(), QString::fromUtf8("create table \"emo😀\" (a integer)")}),
+              0);
+    runImport([&](QWidget* wizard) {
+        clickSource(child<QListWidget>(wizard, "DSListBox"), OdbcConfig::kSqliteDsn);
+        child<QPushButton>(wizard, "cmdNext")->click();
+        child<QPushButton>(wizard, "cmdSelAllTables")->click();
+        child<QPushButton>(wizard, "cmdNext")->click();
+        auto* summary = child<QTableWidget>(wizard, "grdSummary");
+        ASSERT_EQ(summary->rowCount(), 4);
+        EXPECT_EQ(str(summary->item(2, 1)->text()), "0 fields (cannot import)");
+        for (int row = 0; row < summary->rowCount(); ++row)
+            for (int column = 0; column < summary->columnCount(); ++column) {
+                const QString text = summary->item(row, column)->text();
+                EXPECT_GE(summary->columnWidth(column), summary->fontMetrics().horizontalAdvance(text) + 6) << str(text);
+            }
         m_ui->buttons.push_back(platform::MsgYes);
         child<QPushButton>(wizard, "cmdCancel")->click();
     });

@@ -1,5 +1,10 @@
 #include "importplugin/workfile.h"
 
+#include "testsupport/files.h"
+
+#include <QDir>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,6 +33,33 @@ TEST(WorkFile, EveryRecordComesBackAsItWasWritten)
     while (work.read(record))
         read << record;
     EXPECT_EQ(read, records);
+}
+
+// A killed import's work file is removed when the next one is made; a live one's stays.
+TEST(WorkFile, KilledImportsLeaveNothingBehind)
+{
+    testsupport::TempFolder folder;
+    const QByteArray saved = qgetenv("TMPDIR");
+    qputenv("TMPDIR", folder.path().toUtf8());
+    ASSERT_TRUE(folder.write(QStringLiteral("dmpAb12Cd"), QByteArray(4096, 'x')));
+    ASSERT_TRUE(folder.write(QStringLiteral("dmp.notours"), "x"));
+    {
+        WorkFile live;
+        ASSERT_TRUE(live.isOpen()) << qPrintable(live.errorText());
+        EXPECT_EQ(QFileInfo(live.path()).path(), folder.path());
+        WorkFile second;
+        ASSERT_TRUE(second.isOpen());
+        QStringList expected
+            = {QStringLiteral("dmp.notours"), QFileInfo(live.path()).fileName(), QFileInfo(second.path()).fileName()};
+        expected.sort();
+        QStringList names = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+        names.sort();
+        EXPECT_EQ(names, expected);
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"dmp.notours"});
+    qputenv("TMPDIR", saved);
+    if (saved.isEmpty())
+        qunsetenv("TMPDIR");
 }
 
 } // namespace

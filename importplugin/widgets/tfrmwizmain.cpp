@@ -24,6 +24,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ilquent {
 namespace {
 
@@ -347,6 +349,10 @@ void TfrmWizMain::fillSummary()
         put(i + 1, 1, fields.value(i));
         put(i + 1, 2, indexes.value(i));
     }
+    // Each text whole ("0 fields (cannot import)" among them); the table scrolls.
+    m_grdSummary->resizeColumnsToContents();
+    for (int column = 0; column < kSummaryColumns; ++column)
+        m_grdSummary->setColumnWidth(column, std::max(m_grdSummary->columnWidth(column), kSummaryColumnWidth));
 }
 
 void TfrmWizMain::DSListBoxClick()

@@ -13,6 +13,9 @@
 #include "platform/uiservice.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <utility>
 
 namespace vorlink {
 namespace {
@@ -127,12 +130,19 @@ void LineProtocol::SendZZ()
     SendServiceSignal(kSignalZZ);
 }
 
-void LineProtocol::SaveCounters()
+bool LineProtocol::SaveCounters()
 {
-    if (const QString failure = m_settings.SaveCounters(m_status); !failure.isEmpty())
-        error(failure);
+    const QString failure = m_settings.SaveCounters(m_status);
     if (m_config.vpnUse && m_config.vpnUseTimeTable)
         m_status.DisconnectCountdown = m_config.vpnDisconnectDelay;
+    if (failure.isEmpty()) {
+        m_counterFailureShown = false;
+        return true;
+    }
+    // What is filed stays filed and counted in memory; the next start settles
+    // the stored counters from the files.
+    stopForFailure(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ СЧЕТЧИКОВ В ФАЙЛЕ ") + m_settings.path(), failure, m_counterFailureShown);
+    return false;
 }
 
 void LineProtocol::SendTypedCharacter(QChar character, bool rightControl)
@@ -182,8 +192,10 @@ void LineProtocol::OnLineStatus(const QString& statusText)
     }
     if (m_journal.View() && !statusText.isEmpty())
         info(statusText);
-    // What was complete was filed as it came. The last telegram's receipt can no
-    // longer come, and a half-received message goes with the line.
+    // What is complete is filed before the line goes (a burst may still be in
+    // hand). The last telegram's receipt can no longer come, and a half-received
+    // message goes with the line.
+    fileReceived(false);
     if (m_receiptWait > 0)
         DeliverReceipt(trailer());
     dropFront(m_receiveBuffer.size());
@@ -255,41 +267,48 @@ void LineProtocol::CleanUpOldFiles(int extraDays)
 
 void LineProtocol::saveFailed(const QString& path, const QString& failure)
 {
+    stopForFailure(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ ТЛГ В ФАЙЛЕ ") + path, failure, m_saveFailureShown);
+}
+
+void LineProtocol::stopForFailure(const QString& text, const QString& failure, bool& shown)
+{
     // The centre hears first; the operator's notice never holds up the line.
     m_host.SetAutomaticMode(false);
     SendServiceSignal(kSignalStop);
-    const QString text = QStringLiteral(" ОШИБКА СОХРАНЕНИЯ ТЛГ В ФАЙЛЕ ") + path;
     error(failure.isEmpty() ? text : text + QStringLiteral(" (") + failure + u')');
     // One notice per run of failures: a centre that goes on sending into a full
     // disk does not bury the screen.
-    if (!m_saveFailureShown)
-        platform::ui().showMessage(QStringLiteral("Error\u00A0"), text);
-    m_saveFailureShown = true;
+    if (!shown)
+        platform::ui().showMessage(QStringLiteral("Error\u00A0"), text + QStringLiteral("\nЛИНИЯ ОСТАНОВЛЕНА (КС СТОП)"));
+    shown = true;
 }
 
 bool LineProtocol::SaveReceivedTelegram(const QString& path, const QByteArray& text, bool reformat)
 {
+    // The raw copy first, and undone when the telegram cannot be filed: the
+    // centre's repeat then leaves it in the copy once.
+    const QString raw = RawCopyPath(path);
     QString failure;
-    if (!TelegramFiles::AppendRawCopy(RawCopyPath(path), text, failure))
-        error(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ ТЛГ В ФАЙЛЕ ") + RawCopyPath(path) + QStringLiteral(" (") + failure + u')');
+    const qint64 rawBefore = QFileInfo::exists(raw) ? QFileInfo(raw).size() : -1;
+    if (!TelegramFiles::AppendRawCopy(raw, text, failure)) {
+        saveFailed(raw, failure);
+        return false;
+    }
     if (!m_files.WriteReceived(path, text, reformat, failure)) {
+        TelegramFiles::UndoRawAppend(raw, rawBefore);
         saveFailed(path, failure);
         return false;
     }
     m_saveFailureShown = false;
     info(QStringLiteral("ТЕЛЕГРАММА СОХРАНЕНА ") + path);
-    m_services.lists->RefreshReceivedList();
     return true;
 }
 
-bool LineProtocol::AttachReceipt(const QString& base, const QByteArray& receipt)
+bool LineProtocol::joinReceipt(const QString& base, const QByteArray& receipt, QString& failure)
 {
     QStringList lines;
-    QString failure;
-    if (!m_files.JoinReceipt(base, receipt, lines, failure)) {
-        saveFailed(base, failure);
+    if (!m_files.JoinReceipt(base, receipt, lines, failure))
         return false;
-    }
     m_saveFailureShown = false;
     if (m_config.autoPrintTlg && !lines.isEmpty()) {
         int copies = 1;
@@ -307,8 +326,51 @@ bool LineProtocol::AttachReceipt(const QString& base, const QByteArray& receipt)
                 info(QStringLiteral("АВТОМАТИЧЕСКАЯ ПЕЧАТЬ СОХРАНЕННОЙ ТЛГ ") + base);
         }
     }
-    m_services.lists->RefreshReceivedList();
+    noteFiled(base);
     return true;
+}
+
+bool LineProtocol::AttachReceipt(const QString& base, const QByteArray& receipt)
+{
+    QString failure;
+    if (joinReceipt(base, receipt, failure))
+        return true;
+    // Tried again every second, with the receipt, until there is room.
+    m_pendingReceipts.append({base, receipt});
+    saveFailed(base, failure);
+    return false;
+}
+
+void LineProtocol::RetryPendingReceipts()
+{
+    while (!m_pendingReceipts.isEmpty()) {
+        const PendingReceipt& pending = m_pendingReceipts.first();
+        if (!QFileInfo::exists(pending.base + kReceivingExtension)) {
+            // Finished otherwise (or taken away): nothing is left to join.
+            m_pendingReceipts.removeFirst();
+            continue;
+        }
+        QString failure;
+        if (!joinReceipt(pending.base, pending.receipt, failure))
+            break;
+        info(QStringLiteral("ТЛГ СОХРАНЕНА С РАСПИСКОЙ ") + pending.base);
+        m_pendingReceipts.removeFirst();
+    }
+    flushFiled();
+}
+
+void LineProtocol::noteFiled(const QString& path)
+{
+    m_filedPaths << path;
+}
+
+void LineProtocol::flushFiled()
+{
+    if (m_filedPaths.isEmpty())
+        return;
+    // Once per batch, naming only what was filed: a burst never re-reads the day folder.
+    const QStringList paths = std::exchange(m_filedPaths, {});
+    m_services.lists->ReceivedFilesAdded(paths);
 }
 
 } // namespace vorlink

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QObject>
 #include <QSet>
 #include <QString>
 
@@ -71,7 +72,10 @@ public:
     void SendQueuedTelegram();
     void SendServiceSignal(int kind);
     void SendZZ();
-    void SaveCounters();
+    // A counter that cannot be stored stops the line as a telegram that cannot
+    // be saved does: the next start would otherwise take the centre's repeats
+    // as new. False when the file could not be written.
+    bool SaveCounters();
     // A character typed on the journal view, in manual mode only.
     void SendTypedCharacter(QChar character, bool rightControl);
 
@@ -85,6 +89,10 @@ public:
     // True when the telegram was filed (its receipt is then awaited).
     bool HandleNumberedTelegram(const QByteArray& body);
     void DeliverReceipt(const QByteArray& receipt);
+    // Joins again the receipts whose join failed (a full disk), oldest first;
+    // called every second, so a telegram is delivered as soon as there is room.
+    void RetryPendingReceipts();
+    bool HasPendingReceipts() const { return !m_pendingReceipts.isEmpty(); }
     void CorrectClock(int hours, int minutes);
 
     // Service messages and the channel state.
@@ -109,6 +117,11 @@ public:
     [[nodiscard]] bool SaveReceivedTelegram(const QString& path, const QByteArray& text, bool reformat);
     bool AttachReceipt(const QString& base, const QByteArray& receipt);
 
+    // How long one turn of the event loop may file what came, in milliseconds (0:
+    // all of it at once); what is left is filed at the next turn, so that a burst
+    // never holds the window. A drop of the line files what is complete first.
+    void SetFilingSlice(int milliseconds) { m_filingSliceMs = milliseconds; }
+
     const QByteArray& ReceiveBuffer() const { return m_receiveBuffer; }
     int ReceiptWait() const { return m_receiptWait; }
     void SetReceiptWait(int seconds) { m_receiptWait = seconds; }
@@ -118,6 +131,9 @@ public:
 private:
     enum class PassResult { Again, Stop };
     PassResult parsePass();
+    // Files the complete messages of the buffer, within the filing slice when
+    // sliced; the rest follows at the next turn of the event loop.
+    void fileReceived(bool sliced);
     // Decided: the pass is over; Undecided: framing goes on.
     enum class ReceiptResult { Again, Stop, Undecided };
     ReceiptResult receiptPass(qsizetype start);
@@ -126,6 +142,8 @@ private:
     void fileUnendedMessage();
     void serviceCounters(const QByteArray& m);
     void finishReceivedFiles();
+    // Counters that fell behind what was filed after they were last stored.
+    void settleCounters();
     void takeUpMarkedTelegrams(bool sameWorkingDay);
     // The channel number a received file was counted under, -1 when it would not have been.
     int countedChannelNumber(const QString& baseName) const;
@@ -138,6 +156,12 @@ private:
     // Finishes the moves of counted telegrams a failure left in the outgoing folder.
     void moveSentMarkers(const QStringList& names);
     void saveFailed(const QString& path, const QString& failure);
+    // The centre stopped, the operator told once per run of failures (shown).
+    void stopForFailure(const QString& text, const QString& failure, bool& shown);
+    bool joinReceipt(const QString& base, const QByteArray& receipt, QString& failure);
+    // Received files given their final name, for the lists: told once per batch.
+    void noteFiled(const QString& path);
+    void flushFiled();
     void info(const QString& text);
     void error(const QString& text);
     void updatePendingText();
@@ -161,6 +185,19 @@ private:
     int m_receiptWait = 0;
     QByteArray m_trailerText;
     bool m_saveFailureShown = false;
+    bool m_counterFailureShown = false;
+    struct PendingReceipt {
+        QString base;
+        QByteArray receipt;
+    };
+    QList<PendingReceipt> m_pendingReceipts;
+    QStringList m_filedPaths;
+    // Inside OnLineReceive: the lists hear of what was filed at its end.
+    bool m_receiving = false;
+    int m_filingSliceMs = 0;
+    bool m_filingScheduled = false;
+    // The context of the next turn's filing; gone with the protocol.
+    QObject m_filingContext;
     QString m_shownState;
     // Counted telegrams that could not even be renamed in the outgoing folder;
     // the scan passes them over for the rest of the run.

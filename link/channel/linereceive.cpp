@@ -9,6 +9,9 @@
 #include "platform/clock.h"
 #include "platform/crashpoint.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -115,8 +118,32 @@ void LineProtocol::OnLineReceive(const QByteArray& received)
         m_journal.AddOem(received, kJournalReceived);
     m_window.showStatusTail(OemToWide(m_receiveBuffer.right(kStatusTailLength), true));
     ++m_status.activityCount;
-    // Every message that is complete is taken now: the next piece may never come.
-    while (parsePass() == PassResult::Again) {}
+    // Every message that is complete is taken now (or at the next turns of the
+    // event loop): the next piece may never come.
+    fileReceived(true);
+}
+
+void LineProtocol::fileReceived(bool sliced)
+{
+    QElapsedTimer slice;
+    slice.start();
+    m_receiving = true;
+    bool more = false;
+    while (parsePass() == PassResult::Again) {
+        if (sliced && m_filingSliceMs > 0 && slice.elapsed() >= m_filingSliceMs) {
+            more = true;
+            break;
+        }
+    }
+    m_receiving = false;
+    flushFiled();
+    if (more && !m_filingScheduled) {
+        m_filingScheduled = true;
+        QTimer::singleShot(0, &m_filingContext, [this] {
+            m_filingScheduled = false;
+            fileReceived(true);
+        });
+    }
 }
 
 void LineProtocol::dropFront(qsizetype count)
@@ -298,7 +325,7 @@ void LineProtocol::fileUnendedMessage()
         return;
     }
     error(QStringLiteral("ТЛГ БЕЗ ОКОНЧАНИЯ СОХРАНЕНА КАК ИСКАЖЕННАЯ ") + path);
-    m_services.lists->RefreshReceivedList();
+    noteFiled(path);
     SendServiceSignal(kSignalStop);
 }
 
@@ -362,6 +389,8 @@ void LineProtocol::DeliverReceipt(const QByteArray& receipt)
         SendServiceSignal(kSignalStop);
     m_receiptWait = 0;
     m_trailerText.clear();
+    if (!m_receiving)
+        flushFiled();
 }
 
 void LineProtocol::CorrectClock(int hours, int minutes)

@@ -3,10 +3,13 @@
 #include "link/channel/lineprotocol.h"
 #include "link/channel/telegramfiles.h"
 #include "link/core/ports/engineservices.h"
+#include "link/core/settings/settingsfile.h"
 #include "platform/files.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -31,6 +34,7 @@ bool isStaleTemporary(const QString& name)
 void LineProtocol::RecoverInterruptedWork(bool sameWorkingDay)
 {
     finishReceivedFiles();
+    settleCounters();
     takeUpMarkedTelegrams(sameWorkingDay);
 }
 
@@ -53,7 +57,6 @@ int LineProtocol::countedChannelNumber(const QString& baseName) const
 void LineProtocol::finishReceivedFiles()
 {
     const QString root = receivedFolder();
-    QList<int> counted;
     bool finished = false;
     for (const QString& day : platform::listFolder(root, QStringLiteral("*"), platform::EntryKind::Directories)) {
         if (!isNameDigit(day.front()))
@@ -73,24 +76,76 @@ void LineProtocol::finishReceivedFiles()
             // Named for the workstation, which now imports it.
             info(QStringLiteral("ТЛГ БЕЗ РАСПИСКИ СОХРАНЕНА ПОСЛЕ ОСТАНОВА ") + base);
             finished = true;
-            if (day == m_status.workingDay) {
-                if (const int number = countedChannelNumber(name.chopped(kReceivingExtension.size())); number >= 0)
-                    counted << number;
-            }
         }
-    }
-    // Filed but not yet counted when the program stopped: counted now, so that
-    // the counters agree with the files and the centre sends nothing twice.
-    const int before = m_status.NumberInput;
-    while (counted.contains((m_status.NumberInput + 1) % kCounterModulo))
-        m_status.NumberInput = (m_status.NumberInput + 1) % kCounterModulo;
-    if (m_status.NumberInput != before) {
-        info(QStringLiteral("Корректировка счетчиков ") + QString::number(before) + QStringLiteral("=>")
-             + QString::number(m_status.NumberInput));
-        SaveCounters();
     }
     if (finished)
         m_services.lists->RefreshReceivedList();
+}
+
+void LineProtocol::settleCounters()
+{
+    // A telegram filed (or counted by the centre) after the counters were last
+    // stored, with the next number, was counted in memory only: a crash came
+    // between, or the settings file could not be written. Counted now, so that
+    // the counters agree with the files and the centre sends nothing twice.
+    // Files from before the last store (an earlier numbering of the day) never
+    // move a counter.
+    // Without a settings file every counter was only ever in memory.
+    const QDateTime stored = QFileInfo(m_settings.path()).metadataChangeTime();
+    const auto changedSince
+        = [&stored](const QString& path) { return !stored.isValid() || QFileInfo(path).metadataChangeTime() >= stored; };
+    const QString day = m_status.workingDay;
+    QSet<int> received;
+    const QString inFolder = receivedFolder() + day + u'/';
+    for (QString name : platform::listFolder(inFolder, QStringLiteral("*"))) {
+        const QString path = inFolder + name;
+        if (name.endsWith(kReceivingExtension))
+            name.chop(kReceivingExtension.size());
+        // A repetition's ".<k>" may follow the counter; a damaged ".brk" or a raw copy never counted.
+        const QString after = name.mid(name.indexOf(u'.', day.size()) + 4);
+        const bool telegram = after.isEmpty()
+            || (after.size() > 1 && after[0] == u'.' && std::all_of(after.begin() + 1, after.end(), isNameDigit));
+        if (const int number = telegram ? countedChannelNumber(name) : -1; number >= 0 && changedSince(path))
+            received << number;
+    }
+    // A counted telegram of ours: "<name>.NNN" in the day folder, or its marker
+    // ".<name>.NNN" still in the outgoing folder.
+    QSet<int> sent;
+    const auto sentNumber = [](const QString& name) {
+        const qsizetype dot = name.lastIndexOf(u'.');
+        const QString counter = name.mid(dot + 1);
+        const bool counted = dot > 0 && counter.size() == 3 && std::all_of(counter.begin(), counter.end(), isNameDigit);
+        return counted ? counter.toInt() : -1;
+    };
+    const QString outFolder = outgoingFolder() + day + u'/';
+    for (const QString& name : platform::listFolder(outFolder, QStringLiteral("*"))) {
+        if (const int number = sentNumber(name); number >= 0 && changedSince(outFolder + name))
+            sent << number;
+    }
+    for (const QString& name : platform::listFolder(outgoingFolder(), QStringLiteral(".*"))) {
+        if (const int number = IsSentMarkerName(name) ? sentNumber(name) : -1;
+            number >= 0 && changedSince(outgoingFolder() + name))
+            sent << number;
+    }
+    const int inputBefore = m_status.NumberInput;
+    const int outputBefore = m_status.NumberOutput;
+    const auto countOn = [](int& counter, const QSet<int>& filed) {
+        for (int step = 0; step < kCounterModulo && filed.contains((counter + 1) % kCounterModulo); ++step)
+            counter = (counter + 1) % kCounterModulo;
+    };
+    countOn(m_status.NumberInput, received);
+    countOn(m_status.NumberOutput, sent);
+    if (m_status.NumberInput == inputBefore && m_status.NumberOutput == outputBefore)
+        return;
+    if (m_status.NumberInput != inputBefore) {
+        info(QStringLiteral("Корректировка счетчиков ") + QString::number(inputBefore) + QStringLiteral("=>")
+             + QString::number(m_status.NumberInput));
+    }
+    if (m_status.NumberOutput != outputBefore) {
+        info(QStringLiteral("Корректировка счетчиков передачи ") + QString::number(outputBefore) + QStringLiteral("=>")
+             + QString::number(m_status.NumberOutput));
+    }
+    SaveCounters();
 }
 
 void LineProtocol::takeUpMarkedTelegrams(bool sameWorkingDay)

@@ -172,9 +172,8 @@ qsizetype copySkipping(QByteArray& destination, QByteArrayView source, qsizetype
 {
     destination.clear();
     qsizetype i = 0;
+    // A zero byte from the line is text like any other: what the centre sent is kept.
     for (; i < source.size() && destination.size() < capacity - 1; ++i) {
-        if (source[i] == '\0')
-            break;
         if (!skip(source[i]))
             destination.append(source[i]);
     }

@@ -241,6 +241,14 @@ bool TelegramFiles::AppendRawCopy(const QString& path, const QByteArray& text, Q
     return writeWhole(path, before + text, platform::FileReplace::Replace, failure);
 }
 
+void TelegramFiles::UndoRawAppend(const QString& path, qint64 sizeBefore)
+{
+    if (sizeBefore < 0)
+        QFile::remove(path);
+    else
+        QFile::resize(path, sizeBefore);
+}
+
 bool TelegramFiles::WriteReceived(const QString& path, const QByteArray& text, bool reformat, QString& failure) const
 {
     QByteArray t = kStartMarker + withoutMarkers(text);
@@ -270,13 +278,15 @@ bool TelegramFiles::JoinReceipt(const QString& base, const QByteArray& receipt, 
     // The receipt joins the ".rcv" first, so the file that takes the final name
     // is whole; an empty receipt is joined as well as any other.
     const QByteArray text = withoutMarkers(receipt);
-    QByteArray joined;
-    if (m_config.saveTlgAnsi) {
-        joined = received + OemToAnsi(text);
-    } else {
-        joined = unicodeBytes(textLines(decodedText(received) + OemToWide(text, false)));
-    }
-    if (!text.isEmpty() && !writeWhole(rcv, joined, platform::FileReplace::Replace, failure))
+    const QString wide = OemToWide(text, false);
+    // A telegram's text never holds its end marker, with which every receipt
+    // starts: a ".rcv" that ends with the receipt has it joined already.
+    const bool joinedBefore
+        = m_config.saveTlgAnsi ? received.endsWith(OemToAnsi(text)) : decodedText(received).endsWith(listText(textLines(wide)));
+    QByteArray joined = received;
+    if (!joinedBefore)
+        joined = m_config.saveTlgAnsi ? received + OemToAnsi(text) : unicodeBytes(textLines(decodedText(received) + wide));
+    if (!text.isEmpty() && !joinedBefore && !writeWhole(rcv, joined, platform::FileReplace::Replace, failure))
         return false;
     platform::crashPoint("receipt-joined");
     if (!moveOrAppend(rcv, base, !m_config.saveTlgAnsi, failure))

@@ -48,8 +48,12 @@ public:
     [[nodiscard]] bool WriteReceived(const QString& path, const QByteArray& text, bool reformat, QString& failure) const;
     // Appends the raw line text to its copy path, whole or not at all.
     static bool AppendRawCopy(const QString& path, const QByteArray& text, QString& failure);
+    // Takes back the last AppendRawCopy: the copy as long as it was (sizeBefore,
+    // -1 when there was none). Shortening a file needs no room on the disk.
+    static void UndoRawAppend(const QString& path, qint64 sizeBefore);
     // Joins the receipt to base + ".rcv" and gives the file its final name;
-    // lines receives the telegram as it now reads (for printing).
+    // lines receives the telegram as it now reads (for printing). Tried again
+    // after a failure, a receipt the ".rcv" already ends with is not joined twice.
     bool JoinReceipt(const QString& base, const QByteArray& receipt, QStringList& lines, QString& failure) const;
     // Finishes a telegram a crash left as base + ".rcv": joined without a
     // receipt, or, where the join was done but the ".rcv" not yet removed, only

@@ -23,12 +23,6 @@ constexpr int kStatusOtherRas = 1;
 constexpr int kStatusDialError = 2;
 constexpr int kStatusConnectError = 11;
 
-QByteArray withoutZeroBytes(QByteArray bytes)
-{
-    bytes.removeIf([](char c) { return c == '\0'; });
-    return bytes;
-}
-
 } // namespace
 
 CTlgClient::CTlgClient(VpnFactory vpnFactory, Timing timing, PortResolver portResolver)
@@ -327,8 +321,8 @@ bool CTlgClient::ExchangeTcp(const Config& config)
             return false;
         QByteArray piece;
         if (m_tcp.Receive(piece, kPieceBytes) > 0) {
-            const QByteArray text = withoutZeroBytes(piece);
-            callUi([&text](ChannelEvents& events) { events.OnLineReceive(text); });
+            // Zero bytes included: the files keep what the centre sent.
+            callUi([&piece](ChannelEvents& events) { events.OnLineReceive(piece); });
             return true;
         }
         dropLink(config, QStringLiteral("Error TCP Read. Disconnect."));

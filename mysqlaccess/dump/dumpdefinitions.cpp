@@ -81,14 +81,19 @@ const TMySQLDump::DatabaseFacts& TMySQLDump::databaseFacts()
         return m_facts;
     {
         TMySQLRowReader reader(*m_source);
-        reader.Open(QStringLiteral("select TABLE_NAME from information_schema.TABLES where ") + schemaCondition("TABLE_SCHEMA")
-                    + QStringLiteral(" and TABLE_TYPE = 'VIEW'"));
-        while (reader.Next())
-            m_facts.views << reader.Text("TABLE_NAME");
+        reader.Open(QStringLiteral("select TABLE_NAME, TABLE_TYPE from information_schema.TABLES where ")
+                    + schemaCondition("TABLE_SCHEMA"));
+        while (reader.Next()) {
+            const QString name = reader.Text("TABLE_NAME");
+            m_facts.allTables << name;
+            if (reader.Text("TABLE_TYPE") == QLatin1String("VIEW"))
+                m_facts.views << name;
+        }
     }
     if (has(toCreateTables)) {
         readForeignKeys(m_facts);
         readChecks(m_facts);
+        readStoredObjects(m_facts);
     }
     return m_facts;
 }
@@ -124,6 +129,8 @@ void TMySQLDump::DumpView(const QString& view)
 void TMySQLDump::WriteFooter()
 {
     beginUpdate();
+    if (m_source->IntVer() >= kFirstWithTimeZones)
+        add(QStringLiteral("/*!40103 set time_zone = @old_time_zone */ ;"));
     add(QStringLiteral("/*!40101 set sql_mode = @old_sql_mode */ ;"));
     add(QStringLiteral("/*!40014 set foreign_key_checks = @old_foreign_key_checks */ ;"));
     endUpdate();

@@ -141,6 +141,9 @@ void TMySQLDump::WriteHeader()
     add(QStringLiteral("/*!40014 set @old_foreign_key_checks = @@foreign_key_checks, foreign_key_checks = 0 */ ;"));
     add(QStringLiteral("/*!40101 set @old_sql_mode = @@sql_mode, "
                        "sql_mode = concat_ws(',', nullif(@@sql_mode, ''), 'NO_AUTO_VALUE_ON_ZERO') */ ;"));
+    // TIMESTAMP values are read in UTC (see BeginDump) and so must be read back.
+    if (m_source->IntVer() >= kFirstWithTimeZones)
+        add(QStringLiteral("/*!40103 set @old_time_zone = @@time_zone, time_zone = '+00:00' */ ;"));
     endUpdate();
 }
 
@@ -233,8 +236,18 @@ void TMySQLDump::DumpStructure(const QString& table)
     }
     QStringList indexes = indexLines(table);
     indexes << facts.foreignKeys.value(table) << facts.checks.value(table);
-    const QString options
-        = has(toTableCreateOptions) && m_source->IntVer() > kFirstWithTableOptions ? optionLine(table) : QString();
+    const bool statusKnown = m_source->IntVer() > kFirstWithTableOptions;
+    const TableStatus status = statusKnown && (has(toTableCreateOptions) || m_source->IntVer() >= kFirstWithShowWhere)
+        ? tableStatus(table)
+        : TableStatus();
+    QString options = has(toTableCreateOptions) && statusKnown ? optionLine(status) : QString();
+    // The counter and the partitioning go whatever the options: without them a
+    // reloaded table hands out used ids again, or keeps its rows in one piece.
+    if (!status.autoIncrement.isEmpty() && status.autoIncrement != QLatin1String("1")
+        && std::any_of(rows.begin(), rows.end(),
+                       [](const ColumnRow& row) { return row.extra.contains(QLatin1String("auto_increment")); }))
+        options += (options.isEmpty() ? kIndent : QStringLiteral(" ")) + QStringLiteral("auto_increment=") + status.autoIncrement;
+    const QString partitions = hasWord(status.createOptions, QStringLiteral("partitioned")) ? partitionClause(table) : QString();
 
     QStringList lines;
     lines << QStringLiteral("create table ") + name + QStringLiteral(" (");
@@ -244,6 +257,8 @@ void TMySQLDump::DumpStructure(const QString& table)
     last += QLatin1Char(')');
     if (!options.isEmpty())
         lines << options;
+    if (!partitions.isEmpty())
+        lines << partitions;
     lines.last() += QLatin1Char(';');
     beginUpdate();
     for (const QString& line : lines)
@@ -321,13 +336,28 @@ TMySQLDump::TableStatus TMySQLDump::tableStatus(const QString& table)
     status.createOptions = reader.Text("Create_options");
     status.comment = reader.Text("Comment");
     status.collation = reader.Text("Collation");
+    status.autoIncrement = reader.Text("Auto_increment");
     while (reader.Next()) {}
     return status;
 }
 
-QString TMySQLDump::optionLine(const QString& table)
+QString TMySQLDump::partitionClause(const QString& table)
 {
-    const TableStatus status = tableStatus(table);
+    TMySQLRowReader reader(*m_source);
+    reader.Open(QStringLiteral("show create table ") + sourceQuoted(table));
+    QString create;
+    if (reader.Next())
+        create = reader.Text("Create Table");
+    while (reader.Next()) {}
+    // The clause ends the definition, on a line of its own (in a version comment
+    // on some servers); a comment's line break is written as \n, so never matches.
+    static const QRegularExpression start(QStringLiteral("\n(/\\*!\\d+ )?\\s*PARTITION BY "));
+    const QRegularExpressionMatch match = start.match(create);
+    return match.hasMatch() ? create.mid(match.capturedStart() + 1) : QString();
+}
+
+QString TMySQLDump::optionLine(const TableStatus& status)
+{
     if (!status.found)
         return {};
     QString line = kIndent;

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <exception>
 
@@ -27,6 +28,19 @@ const QByteArray kRaiseWriteTimeout = QByteArrayLiteral("set session net_write_t
 const QByteArray kScriptLineEnd = QByteArrayLiteral("\r\n");
 // The replay reads the script in pieces of this size.
 constexpr qint64 kReplayChunk = 1 << 20;
+constexpr qsizetype kStatementHeadBytes = 200;
+
+// A failing statement is named by its head and size: a row of a large BLOB would
+// otherwise fill the message and the log with its hex.
+QString statementHead(const QByteArray& statement)
+{
+    if (statement.size() <= kStatementHeadBytes)
+        return QString::fromUtf8(statement);
+    QString head = QString::fromUtf8(statement.left(kStatementHeadBytes));
+    if (!head.isEmpty() && head.back() == QChar::ReplacementCharacter)
+        head.chop(1); // a character cut in two
+    return head + QStringLiteral("… (") + QString::number(statement.size()) + QStringLiteral(" bytes)");
+}
 
 } // namespace
 
@@ -83,6 +97,11 @@ QString TMySQLDump::WorkFileName() const
     return m_script ? m_script->temporaryPath() : QString();
 }
 
+QString TMySQLDump::logFailure() const
+{
+    return QStringLiteral("Cannot write the log file \"") + LogFileName + QStringLiteral("\": ") + m_logFile->errorString();
+}
+
 QString TMySQLDump::nowText(const QString& format) const
 {
     return FormatDateTime(format, QDateTime::currentDateTime(), FormatSettings);
@@ -101,9 +120,10 @@ void TMySQLDump::Log(const QString& text, bool ok)
     // Names and statements in the text may hold line breaks; each entry stays one line.
     const QString line = (ok ? QStringLiteral("OK ") : QStringLiteral("ER ")) + nowText(QStringLiteral("ddddd tt"))
         + QStringLiteral(" -> ") + BackslashEscaped(text) + QStringLiteral("\r\n");
-    if (!m_logFile->write(line.toUtf8())) {
-        const QString failure = m_logFile->failureText(QStringLiteral("Cannot write the log file"));
-        m_logFile->discard();
+    const QByteArray bytes = line.toUtf8();
+    if (m_logFile->write(bytes) != bytes.size()) {
+        const QString failure = logFailure();
+        m_logFile->close();
         throw Exception(failure);
     }
 }
@@ -182,9 +202,16 @@ QString TMySQLDump::escaped(const QString& text)
 
 void TMySQLDump::openLog()
 {
-    auto log = std::make_unique<platform::ReplacingFile>(LogFileName, platform::kOwnerOnlyFile);
-    if (!log->open())
-        throw Exception(log->failureText(QStringLiteral("Cannot create the log file")));
+    // Written in place, line by line: a run killed half-way must show as that run,
+    // never leave the last run's success in view. Hidden partial logs of the way
+    // this was once written are swept.
+    const QFileInfo info(LogFileName);
+    platform::sweepUnheldFiles(info.absolutePath(), QStringLiteral(".") + info.fileName() + QStringLiteral("."));
+    auto log = std::make_unique<QFile>(LogFileName);
+    if (!log->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw Exception(QStringLiteral("Cannot create the log file \"") + LogFileName + QStringLiteral("\": ")
+                        + log->errorString());
     m_logFile = std::move(log);
 }
 
@@ -258,14 +285,14 @@ platform::Outcome TMySQLDump::Execute(bool pump)
         try {
             Log(QStringLiteral("Dump failed. With message: ") + failureMessage, false);
         } catch (const std::exception& logFailure) {
-            // The old log stays; the message says why this one is missing.
+            // The message says why the log ends early.
             failureMessage += QLatin1Char('\n') + mysqlaccess::MessageOf(logFailure);
         }
     }
 
     discardFiles();
-    if (m_logFile && m_logFile->isOpen() && !m_logFile->commit() && !failure) {
-        failureMessage = m_logFile->failureText(QStringLiteral("Cannot write the log file"));
+    if (m_logFile && m_logFile->isOpen() && !m_logFile->flush() && !failure) {
+        failureMessage = logFailure();
         failure = std::make_exception_ptr(Exception(failureMessage));
         Progress(QStringLiteral("Finished-Unsuccessfully"), 0, 0);
     }
@@ -305,6 +332,9 @@ void TMySQLDump::BeginDump()
     } catch (const EDatabaseError&) {
         // Older servers without the variable stream on with their own timeout.
     }
+    if (m_source->IntVer() >= kFirstWithTimeZones)
+        // TIMESTAMP values as UTC text, whatever zone this session or the reader's has.
+        m_source->ExecSQL(QStringLiteral("set time_zone = '+00:00'"));
     const QString charset = m_source->CharacterSet().toLower();
     m_plainEscape = (charset == QLatin1String("utf8mb4") || charset == QLatin1String("utf8"))
         && m_source->EscapeBytes("'\\") == QByteArrayLiteral("\\'\\\\");
@@ -373,8 +403,17 @@ void TMySQLDump::DumpTables()
     QStringList dumpedViews;
     for (const QString& table : Tables)
         (views.contains(table) ? dumpedViews : ordered) << table;
+    // Functions and procedures before the views that call them; events last.
+    const bool whole = wholeDatabase();
+    const qsizetype firstView = ordered.size();
     ordered << viewsInReadingOrder(dumpedViews);
-    for (const QString& table : std::as_const(ordered)) {
+    for (qsizetype i = 0; i < ordered.size(); ++i) {
+        const QString& table = ordered.at(i);
+        if (i == firstView) {
+            DumpRoutines(whole);
+            if (Stop)
+                return;
+        }
         const bool view = views.contains(table);
         try {
             if (has(toCreateTables))
@@ -396,7 +435,16 @@ void TMySQLDump::DumpTables()
             Log(QStringLiteral("Get table data for ") + table + QStringLiteral(": ") + mysqlaccess::MessageOf(e), false);
             throw;
         }
+        // After the rows, which must not fire them.
+        if (!view)
+            DumpTriggers(table);
+        if (Stop)
+            return;
     }
+    if (firstView == ordered.size())
+        DumpRoutines(whole);
+    if (!Stop && whole)
+        DumpEvents();
 }
 
 void TMySQLDump::SaveScript()
@@ -449,10 +497,10 @@ void TMySQLDump::runOnTarget(const QByteArray& statement)
         m_target->ExecSQL(statement);
     } catch (const std::exception& e) {
         const QString message = mysqlaccess::MessageOf(e);
-        const QString text = QString::fromUtf8(statement);
+        const QString text = statementHead(statement);
         Log(QStringLiteral("Got error (") + message + QStringLiteral("). With statement: ") + text, false);
         if (!has(toIgnoreErrors))
-            throw EDumpError(message + QStringLiteral("\n\rWhile executing statement: ") + text, EDumpError::kStatementFailed);
+            throw EDumpError(message + QStringLiteral("\nWhile executing statement: ") + text, EDumpError::kStatementFailed);
     }
 }
 

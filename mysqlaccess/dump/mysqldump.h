@@ -7,6 +7,7 @@
 #include "platform/outcome.h"
 
 #include <QByteArrayList>
+#include <QFile>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -64,6 +65,7 @@ public:
     static constexpr qsizetype kSpillBytes = 1 << 19;
     static constexpr qsizetype kMaxStatementBytes = 1 << 20;
     static constexpr qsizetype kSmallStatementBytes = 1 << 16;
+    static constexpr quint32 kFirstWithTimeZones = 40103; // 4.1.3
 
     // The client defaults to MariaDB Connector/C; tests may pass another.
     explicit TMySQLDump(MySqlClient* client = nullptr);
@@ -132,11 +134,26 @@ private:
         bool notNull = false, hasDefault = false;
     };
 
+    struct StoredObject {
+        QString kind; // function, procedure, event
+        QString name;
+        QString table;
+    };
+    struct StoredDefinition {
+        QString create, sqlMode, timeZone;
+    };
+
     // What the structure blocks need beyond "show columns" and "show index", read
     // once per run for the whole source database, each table's lines by its name.
     struct DatabaseFacts {
         bool read = false;
+        // Tables and views alike.
+        QStringList allTables;
         QStringList views;
+        std::vector<StoredObject> routines;
+        QHash<QString, QStringList> triggers; // by table, in firing order
+        std::vector<StoredObject> events;
+        QHash<QString, StoredDefinition> definitions; // kind + NUL + name
         QHash<QString, QStringList> foreignKeys;
         QHash<QString, QStringList> checks;
         QHash<QString, QHash<QString, QString>> columnChecks;
@@ -150,6 +167,7 @@ private:
         QString createOptions;
         QString comment;
         QString collation;
+        QString autoIncrement;
     };
 
     void BeginDump();
@@ -170,6 +188,15 @@ private:
     QString viewDefinition(const QString& view);
     QStringList viewsInReadingOrder(const QStringList& views);
     void WriteFooter();
+    void readStoredObjects(DatabaseFacts& facts);
+    bool wholeDatabase();
+    void readStoredDefinition(const QString& kind, const QString& name);
+    QString storedDefinition(const QString& kind, const QString& name);
+    void DumpStoredObject(const QString& kind, const QString& name);
+    void DumpTriggers(const QString& table);
+    void DumpRoutines(bool whole);
+    void DumpEvents();
+    QString partitionClause(const QString& table);
     const std::vector<ColumnRow>& columnRows(const QString& table);
     const DatabaseFacts& databaseFacts();
     void readForeignKeys(DatabaseFacts& facts);
@@ -181,7 +208,7 @@ private:
     void writeScript(std::span<const QByteArrayView> pieces);
     void DumpRecords(const QString& table);
     QStringList indexLines(const QString& table);
-    QString optionLine(const QString& table);
+    QString optionLine(const TableStatus& status);
     TableStatus tableStatus(const QString& table);
     bool acceptsDelayed(const QString& table);
     QByteArray insertHead(const QString& table, const RowSource& source, bool delayed);
@@ -205,6 +232,7 @@ private:
     QString escaped(const QString& text);
     void appendEscaped(QByteArray& out, QByteArrayView bytes);
     QString nowText(const QString& format) const;
+    QString logFailure() const;
     void discardFiles();
 
     std::unique_ptr<TMySQLServer> m_source;
@@ -221,7 +249,7 @@ private:
     int m_updateCount = 0;
     // The script being written: beside DumpFile, or a work file for a server alone.
     std::unique_ptr<platform::ReplacingFile> m_script;
-    std::unique_ptr<platform::ReplacingFile> m_logFile;
+    std::unique_ptr<QFile> m_logFile;
     DatabaseFacts m_facts;
     QHash<QString, QString> m_viewDefinitions;
     QString m_columnsTable;

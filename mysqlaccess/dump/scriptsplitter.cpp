@@ -102,10 +102,60 @@ qsizetype TScriptSplitter::run(QByteArrayView text, bool atEnd)
         span = upto;
     };
     const auto have = [&](qsizetype n) { return end - p > n; };
+    const bool verbatim = m_delimiter != ";";
     while (p < end) {
         switch (m_state) {
         case State::Code: {
             const char c = *p;
+            const bool atStart = span == p && m_statement.isEmpty();
+            if (atStart && (c == 'd' || c == 'D')) {
+                // "delimiter <mark>" is the client's command, a line of its own.
+                static constexpr QByteArrayView kCommand("delimiter");
+                const char* lineEnd = std::find(p, end, '\n');
+                if (lineEnd == end && !atEnd && end - p < 4096)
+                    goto wait;
+                const QByteArrayView line(p, lineEnd - p);
+                if (line.size() > kCommand.size() && isBlank(line[kCommand.size()])
+                    && line.first(kCommand.size()).compare(kCommand, Qt::CaseInsensitive) == 0) {
+                    const QByteArray mark = line.sliced(kCommand.size()).trimmed().toByteArray();
+                    if (!mark.isEmpty())
+                        m_delimiter = mark;
+                    p = lineEnd < end ? lineEnd + 1 : end;
+                    span = p;
+                    return (p - begin) + (p < end ? run(QByteArrayView(p, end - p), atEnd) : 0);
+                }
+            }
+            if (verbatim) {
+                if (atStart && (isLineBreak(c) || isBlank(c))) {
+                    span = ++p;
+                } else if (c == m_delimiter.front()) {
+                    if (!have(m_delimiter.size() - 1) && !atEnd)
+                        goto wait;
+                    if (QByteArrayView(p, std::min<qsizetype>(end - p, m_delimiter.size())) == m_delimiter) {
+                        copySpan(p);
+                        span = p += m_delimiter.size();
+                        emitStatement();
+                    } else {
+                        ++p;
+                    }
+                } else if (c == '\'' || c == '"' || c == '`') {
+                    m_state = c == '\'' ? State::SingleQuote : c == '"' ? State::DoubleQuote : State::Backtick;
+                    ++p;
+                } else if (c == '#' || c == '-' || c == '/') {
+                    if (!have(2) && !atEnd)
+                        goto wait;
+                    const char next = have(1) ? p[1] : 0;
+                    const char after = have(2) ? p[2] : 0;
+                    if (c == '#' || (c == '-' && next == '-' && (!have(2) || endsDashes(after))))
+                        m_state = State::LineComment;
+                    else if (c == '/' && next == '*')
+                        m_state = State::BlockComment;
+                    p += c == '#' ? 1 : m_state == State::Code ? 1 : 2;
+                } else {
+                    ++p;
+                }
+                break;
+            }
             if (isLineBreak(c)) {
                 copySpan(p);
                 while (!m_statement.isEmpty() && isBlank(m_statement.back()))
@@ -176,25 +226,28 @@ qsizetype TScriptSplitter::run(QByteArrayView text, bool atEnd)
             p = std::find(p, end, '\n');
             if (p < end) {
                 m_state = State::Code;
-                m_pendingBlank = true;
+                m_pendingBlank = !verbatim;
                 ++p;
             }
-            span = p;
+            if (!verbatim)
+                span = p;
             break;
         case State::BlockComment:
             while (p < end && *p != '*')
                 ++p;
-            span = p;
+            if (!verbatim)
+                span = p;
             if (p < end && !have(1) && !atEnd)
                 goto wait;
             if (p < end && have(1) && p[1] == '/') {
                 m_state = State::Code;
-                m_pendingBlank = true;
+                m_pendingBlank = !verbatim;
                 p += 2;
             } else if (p < end) {
                 ++p;
             }
-            span = p;
+            if (!verbatim)
+                span = p;
             break;
         }
     }

@@ -12,6 +12,9 @@ namespace mysqlaccess {
 // "/* */" comments are left out, "/*! */" ones are sent as they stand. A line
 // break outside quotes, with the blanks around it, becomes one blank; quoted text
 // is kept byte for byte, so a name holding a line break or ";" stays one name.
+// A "delimiter" line changes the end mark as the client's command does; under any
+// other mark than ";" (stored programs) the text goes byte for byte, line breaks
+// and comments too, and the mark itself is left out.
 // Text may come in pieces of any size; a statement is whole when it is given out.
 class TScriptSplitter {
 public:
@@ -40,6 +43,7 @@ private:
     QByteArray m_statement;
     // A line break (or comment) was passed since the last code byte.
     bool m_pendingBlank = false;
+    QByteArray m_delimiter = QByteArrayLiteral(";");
 };
 
 } // namespace mysqlaccess

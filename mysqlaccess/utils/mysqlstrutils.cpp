@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <system_error>
 
@@ -195,8 +196,22 @@ QByteArray ShortestFloatText(QByteArrayView doubleText)
     const char* end = doubleText.data() + doubleText.size();
     if (std::from_chars(doubleText.data(), end, value).ptr != end)
         return doubleText.toByteArray();
+    return ShortestFloatText(static_cast<float>(value));
+}
+
+QByteArray ShortestFloatText(float value)
+{
+    // The server reads the text as a double, refuses it above the float range and
+    // narrows it otherwise; the shortest float text may fail either way (FLT_MAX
+    // reads above the range, some values narrow to a neighbour): then the double's
+    // own shortest text, which gives the float back.
     char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value));
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    double reread = 0;
+    std::from_chars(buffer, result.ptr, reread);
+    if (std::isfinite(value)
+        && (std::fabs(reread) > double(std::numeric_limits<float>::max()) || static_cast<float>(reread) != value))
+        result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value));
     return QByteArray(buffer, result.ptr - buffer);
 }
 

@@ -50,8 +50,11 @@ double StrToFloatDot(const QString& text);
 QString FloatToStrDot(double value);
 // The shortest text that reads back as the same single-precision (FLOAT) value, from
 // the exact double text of it (the server's own text of a FLOAT has six digits, too
-// few to read back); the text itself when it is no number.
+// few to read back); the text itself when it is no number. The server reads it as a
+// double, so the float's shortest text is kept only where that double lies within
+// the float range and narrows to the same float; otherwise the double's own text.
 QByteArray ShortestFloatText(QByteArrayView doubleText);
+QByteArray ShortestFloatText(float value);
 // The exact double text of the single-precision value a number text stands for, as
 // a FLOAT column compares with it; the text itself when it is no number.
 QByteArray DoubleTextOfFloat(QByteArrayView text);

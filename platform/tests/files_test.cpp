@@ -14,6 +14,8 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -144,6 +146,50 @@ TEST(Files, AFailedReplacingWriteKeepsTheOldFileAndSaysWhy)
     EXPECT_EQ(missing.reason(), QStringLiteral("No such file or directory"));
     EXPECT_EQ(missing.text(QStringLiteral("Cannot write"), QStringLiteral("x")),
               QStringLiteral("Cannot write \"x\": No such file or directory"));
+}
+
+// A run killed while writing leaves its partial file; the next run of that name
+// removes it, and nothing else: not a live run's, not another name's.
+TEST(Files, AReplacingWriteSweepsWhatKilledRunsLeft)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nightly.sql"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ReplacingFile killed(path);
+        ::_exit(killed.open() && killed.write("half a dump") ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const QStringList others = {QStringLiteral(".nightly.sql.keep"), QStringLiteral(".Nightly.sql.Ab12Cd"),
+                                QStringLiteral(".other.sql.Ab12Cd"), QStringLiteral("nightly.sql.Ab12Cd")};
+    for (const QString& name : others)
+        ASSERT_TRUE(writeFile(dir.filePath(name), "not ours"));
+    const auto entries = [&] {
+        QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        names.sort();
+        return names;
+    };
+    ASSERT_EQ(entries().size(), others.size() + 1);
+
+    ReplacingFile live(path);
+    ASSERT_TRUE(live.open());
+    QStringList expected = others;
+    expected << QFileInfo(live.temporaryPath()).fileName();
+    expected.sort();
+    EXPECT_EQ(entries(), expected);
+
+    // A second run beside it keeps the live one's file.
+    EXPECT_EQ(replaceFile(path, "second"), QString());
+    EXPECT_TRUE(QFileInfo::exists(live.temporaryPath()));
+    EXPECT_TRUE(live.write("first") && live.commit());
+    EXPECT_EQ(readFile(path), QByteArray("first"));
+    expected = others;
+    expected << QStringLiteral("nightly.sql");
+    expected.sort();
+    EXPECT_EQ(entries(), expected);
 }
 
 // Through a link the file it names is replaced; the link stays a link.

@@ -61,6 +61,26 @@ bool isOwnWindow(xcb_window_t window)
     return false;
 }
 
+// Under a modal dialog of this program (its settings, say) a pop-up would show,
+// covering its fields, yet take no click. While such a dialog is up the pop-up
+// belongs to it (its transient parent), which a modal dialog never blocks, and
+// to its own window again once the dialog is gone. Pop-ups stay modeless, so
+// two of them never block each other.
+void matchOwnModal(QWidget& popUp)
+{
+    QWindow* window = popUp.windowHandle();
+    if (!window)
+        return;
+    QWidget* modal = QApplication::activeModalWidget();
+    QWindow* owner = nullptr;
+    if (modal && modal != &popUp)
+        owner = modal->windowHandle();
+    else if (popUp.parentWidget())
+        owner = popUp.parentWidget()->window()->windowHandle();
+    if (window->transientParent() != owner)
+        window->setTransientParent(owner);
+}
+
 } // namespace
 
 void setOtherModalProbe(std::function<bool()> probe)
@@ -129,12 +149,13 @@ public:
 private:
     void check()
     {
-        QWindow* window = m_popUp.windowHandle();
-        if (!m_popUp.isVisible() || !window) {
+        if (!m_popUp.isVisible() || !m_popUp.windowHandle()) {
             m_timer.stop();
             m_behind = false;
             return;
         }
+        matchOwnModal(m_popUp);
+        QWindow* window = m_popUp.windowHandle();
         const bool other = otherProgramModalActive();
         if (other && !m_behind) {
             window->setFlag(Qt::WindowStaysOnTopHint, false);
@@ -159,6 +180,7 @@ void showWhenNoOtherModal(QWidget& popUp)
     if (!otherProgramModalActive()) {
         popUp.setProperty(kWaitingProperty, false);
         popUp.show();
+        matchOwnModal(popUp);
         popUp.raise();
         if (StepBehindOtherModal* watch = StepBehindOtherModal::of(popUp))
             watch->restart();

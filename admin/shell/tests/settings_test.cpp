@@ -57,6 +57,55 @@ TEST(SettingsStore, NamesKeepTheirCaseAndListAlphabetically)
     EXPECT_EQ(broken.readAll(), QByteArray("not a store\n"));
 }
 
+// Two programs on one store: each writes only what it changed, into the file as
+// the other left it; a run that changed nothing writes nothing.
+TEST(SettingsStore, ASaveOfChangesKeepsWhatAnotherSavedMeanwhile)
+{
+    Folder f;
+    const QString servers = QStringLiteral("Software/Veltro/Quarim/Servers");
+    f.store.writeString(servers + QStringLiteral("/Old"), QStringLiteral("Host"), QStringLiteral("old"));
+    f.store.writeString(servers + QStringLiteral("/Gone"), QStringLiteral("Host"), QStringLiteral("gone"));
+    ASSERT_TRUE(f.store.save());
+
+    SettingsStore nightly(f.store.filePath());
+    ASSERT_TRUE(nightly.load());
+    SettingsStore window(f.store.filePath());
+    ASSERT_TRUE(window.load());
+    window.writeString(servers + QStringLiteral("/New"), QStringLiteral("Host"), QStringLiteral("new"));
+    window.writeInteger(servers + QStringLiteral("/Old"), QStringLiteral("Port"), 3307);
+    ASSERT_TRUE(window.saveChanges());
+
+    // Nothing changed: the file is not touched.
+    struct stat before {
+    }, after{};
+    ASSERT_EQ(::stat(QFile::encodeName(f.store.filePath()).constData(), &before), 0);
+    ASSERT_TRUE(nightly.saveChanges());
+    ASSERT_EQ(::stat(QFile::encodeName(f.store.filePath()).constData(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+
+    nightly.writeString(servers + QStringLiteral("/Old"), QStringLiteral("User"), QStringLiteral("root"));
+    EXPECT_TRUE(nightly.deleteKey(servers + QStringLiteral("/Gone")));
+    ASSERT_TRUE(nightly.saveChanges());
+    SettingsStore now(f.store.filePath());
+    ASSERT_TRUE(now.load());
+    EXPECT_EQ(now.subKeyNames(servers), QStringList({"New", "Old"}));
+    EXPECT_EQ(now.readString(servers + QStringLiteral("/New"), QStringLiteral("Host")), QStringLiteral("new"));
+    EXPECT_EQ(now.readInteger(servers + QStringLiteral("/Old"), QStringLiteral("Port")), 3307);
+    EXPECT_EQ(now.readString(servers + QStringLiteral("/Old"), QStringLiteral("User")), QStringLiteral("root"));
+
+    // The program's own end of a run does the same.
+    SettingsStore commandLine(f.store.filePath());
+    ASSERT_TRUE(commandLine.load());
+    {
+        TAdminSettings settings(commandLine, f.dir.path());
+        window.writeString(servers + QStringLiteral("/Later"), QStringLiteral("Host"), QStringLiteral("later"));
+        ASSERT_TRUE(window.saveChanges());
+        ASSERT_TRUE(settings.Finish());
+    }
+    ASSERT_TRUE(now.load());
+    EXPECT_EQ(now.subKeyNames(servers), QStringList({"Later", "New", "Old"}));
+}
+
 TEST(AdminSettings, FirstStartTakesTheDefaultsAndWritesTheFilesAtTheEnd)
 {
     Folder f;

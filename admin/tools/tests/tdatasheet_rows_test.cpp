@@ -273,7 +273,7 @@ TEST_F(DataSheetRowsTest, FloatsKeepTheirValueAndBytesShowAsHex)
 {
     exec(QStringLiteral("create table nokey (f float, g float(10,2), b bit(8), v varbinary(8), pic blob)"));
     exec(QStringLiteral("insert into nokey values (16777216, 1.5, b'10101010', 0x00ff0a, 0x89504e470d0a), "
-                        "(0.1, null, null, '', '')"));
+                        "(0.1, null, null, '', ''), (3.4028234663852886e38, 2.5, null, 0x6d, null)"));
     m_table->ds.Close();
     m_table->ds.SetTableName(QStringLiteral("nokey"));
     m_table->sheet.SetupFields();
@@ -296,6 +296,19 @@ TEST_F(DataSheetRowsTest, FloatsKeepTheirValueAndBytesShowAsHex)
     keyOn(editor, Qt::Key_Return);
     EXPECT_EQ(rows(QStringLiteral("select f = cast(0.3 as float), hex(v) from nokey where g is null")), QStringList({"1|4142"}));
     EXPECT_EQ(shown(1, "f"), QStringLiteral("0.3"));
+
+    // The largest FLOAT shows as a text the server takes back (its float text,
+    // 3.4028235e+38, reads above the range), typed back and found as the row's key.
+    EXPECT_EQ(shown(2, "f"), QStringLiteral("3.4028234663852886e+38"));
+    clickCell(2, "f");
+    editor = typeIntoGrid(shown(2, "f"));
+    ASSERT_NE(editor, nullptr);
+    keyOn(editor, Qt::Key_Tab);
+    clickCell(2, "v");
+    editor = typeIntoGrid(QStringLiteral("0x4d"));
+    ASSERT_NE(editor, nullptr);
+    keyOn(editor, Qt::Key_Return);
+    EXPECT_EQ(rows(QStringLiteral("select f = 3.4028234663852886e38, hex(v) from nokey where g = 2.5")), QStringList({"1|4D"}));
     EXPECT_TRUE(m_ui->lines.isEmpty()) << qPrintable(m_ui->lines.join(u'\n'));
 }
 

@@ -2,6 +2,7 @@
 
 #include "link/channel/telegramfiles.h"
 #include "testsupport/files.h"
+#include "testsupport/wait.h"
 
 #include <algorithm>
 
@@ -179,14 +180,18 @@ TEST_F(ReceptionTest, BurstIsFiledWholeWhenTheLineDropsRightAfter)
         qsizetype piece; // as the channel hands them over; 0: all at once
         QString lastTrailer;
         QString lastEnd; // how the last file ends
+        int sliceMs;     // the filing slice; 0: all at once
     } cases[] = {
-        {20, 0, kReceipt, QStringLiteral("НННН  1205 13.12 0001")},
+        {20, 0, kReceipt, QStringLiteral("НННН  1205 13.12 0001"), 0},
         // The last receipt never comes: the drop gives it its final name, with
         // the end marker and the character after it as its trailer.
-        {60, 1024, QStringLiteral("\r\n"), QStringLiteral("НННН  \r")},
+        {60, 1024, QStringLiteral("\r\n"), QStringLiteral("НННН  \r"), 0},
+        // Filed a slice at a time: the drop files what is still in hand first.
+        {60, 0, kReceipt, QStringLiteral("НННН  1205 13.12 0001"), 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);
+        m_line->SetFilingSlice(c.sliceMs);
         QDir(path(QStringLiteral("inp/1213"))).removeRecursively();
         QDir().mkpath(path(QStringLiteral("inp/1213")));
         m_status.NumberInput = 0;
@@ -210,6 +215,21 @@ TEST_F(ReceptionTest, BurstIsFiledWholeWhenTheLineDropsRightAfter)
         EXPECT_TRUE(m_line->ReceiveBuffer().isEmpty());
         EXPECT_EQ(m_line->ReceiptWait(), 0);
     }
+
+    // Without a drop, the next turns of the event loop file the rest.
+    QDir(path(QStringLiteral("inp/1213"))).removeRecursively();
+    QDir().mkpath(path(QStringLiteral("inp/1213")));
+    m_status.NumberInput = 0;
+    m_channel->connected = true;
+    QByteArray line;
+    for (int n = 1; n <= 30; ++n)
+        line += numbered(n);
+    m_line->OnLineReceive(line);
+    EXPECT_LT(m_status.NumberInput, 30) << "one slice files a part";
+    const auto filed
+        = [&] { return QDir(path(QStringLiteral("inp/1213"))).entryList({QStringLiteral("1213u205.???")}, QDir::Files).size(); };
+    EXPECT_TRUE(testsupport::waitUntil([&] { return filed() == 30; }));
+    EXPECT_EQ(m_status.NumberInput, 30);
 }
 
 // A centre that starts a message and never ends it: the buffer stays bounded,
@@ -240,11 +260,14 @@ TEST_F(ReceptionTest, MessageWithoutEndIsBoundedAndFiledAsDamaged)
 
 // The disk fills while a telegram is written: nothing of it is left behind, the
 // journal says why, the centre is stopped and the operator told once, without
-// waiting for him; the centre's repetition is then filed whole and alone.
+// waiting for him; the centre's repetition is then filed whole and alone, its raw
+// copy once. A receipt that cannot be joined is joined with room again, on the
+// next second, while the program runs.
 TEST_F(ReceptionTest, FullDiskLeavesNoPartOfATelegram)
 {
     const QByteArray whole = ansi(QStringLiteral("ЗЦЗЦ ") + numberedText(1));
     const QByteArray withReceipt = whole + ansi(QStringLiteral("НННН  ") + kReceipt.trimmed());
+    const QByteArray raw = cp866(numberedText(1));
     const QString final = QStringLiteral("inp/1213/1213u205.001");
     const struct {
         const char* name;
@@ -253,11 +276,13 @@ TEST_F(ReceptionTest, FullDiskLeavesNoPartOfATelegram)
         QByteArray kept; // what the ".rcv" holds afterwards, empty: no such file
         int numberInput; // the count after the failure
         int telegrams;   // sent into the full disk
+        QString failed;  // the file the journal names
     } cases[] = {
         // Two failures in a row: one notice.
-        {"telegram in append mode", true, 40, {}, 0, 2},
-        {"telegram in new files", false, 40, {}, 0, 2},
-        {"receipt", true, whole.size() + 5, whole, 1, 1},
+        {"telegram in append mode", true, 40, {}, 0, 2, final + QStringLiteral(".rcvtlg")},
+        {"telegram in new files", false, 40, {}, 0, 2, final + QStringLiteral(".rcvtlg")},
+        {"telegram, its raw copy written", false, raw.size() + 2, {}, 0, 2, final + QStringLiteral(".rcv")},
+        {"receipt", true, whole.size() + 5, whole, 1, 1, final},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,6 +297,8 @@ TEST_F(ReceptionTest, FullDiskLeavesNoPartOfATelegram)
             const testsupport::FileSizeLimit full(c.room);
             for (int n = 1; n <= c.telegrams; ++n)
                 m_line->OnLineReceive(numbered(n));
+            // Still no room: the receipt waits, and nothing more is said.
+            m_line->RetryPendingReceipts();
         }
         const QStringList left = QDir(path(QStringLiteral("inp/1213"))).entryList(QDir::Files | QDir::Hidden);
         const QStringList expected = c.kept.isEmpty()
@@ -280,20 +307,75 @@ TEST_F(ReceptionTest, FullDiskLeavesNoPartOfATelegram)
         EXPECT_EQ(left, expected);
         EXPECT_EQ(fileBytes(final + QStringLiteral(".rcv")), c.kept);
         EXPECT_EQ(m_status.NumberInput, c.numberInput);
-        EXPECT_TRUE(journalHas(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ ТЛГ В ФАЙЛЕ ")
-                               + path(final + (c.kept.isEmpty() ? QStringLiteral(".rcv") : QString()))
-                               + QStringLiteral(" (File too large)")))
+        EXPECT_TRUE(
+            journalHas(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ ТЛГ В ФАЙЛЕ ") + path(c.failed) + QStringLiteral(" (File too large)")))
             << journalText().toStdString();
         EXPECT_TRUE(m_channel->sent.startsWith(cp866(QStringLiteral("|ЗЦЗЦ КС СТОП НННН  "))));
         EXPECT_FALSE(m_status.AutomaticMode);
         EXPECT_EQ(m_ui->lines.filter(QStringLiteral("show\tError\u00A0\t")).size(), 1) << m_ui->lines.join(u'\n').toStdString();
-        if (!c.kept.isEmpty())
-            continue;
-        // With room again, the centre's repetition: one whole telegram.
-        m_line->OnLineReceive(numbered(1));
+        if (c.kept.isEmpty()) {
+            // With room again, the centre's repetition: one whole telegram.
+            m_line->OnLineReceive(numbered(1));
+        } else {
+            EXPECT_TRUE(m_line->HasPendingReceipts());
+            m_line->RetryPendingReceipts();
+            EXPECT_FALSE(m_line->HasPendingReceipts());
+            EXPECT_TRUE(journalHas(QStringLiteral("ТЛГ СОХРАНЕНА С РАСПИСКОЙ ") + path(final)));
+        }
         EXPECT_EQ(fileBytes(final), withReceipt);
+        EXPECT_EQ(fileBytes(final + QStringLiteral(".tlg")), raw);
+        EXPECT_EQ(QDir(path(QStringLiteral("inp/1213"))).entryList(QDir::Files | QDir::Hidden),
+                  QStringList({QStringLiteral("1213u205.001"), QStringLiteral("1213u205.001.tlg")}));
         EXPECT_EQ(m_status.NumberInput, 1);
     }
+}
+
+// Counters that cannot be stored (the program folder full, the telegram folders
+// fine) stop the line at the first telegram, and the operator is told once; what
+// came is filed and counted in memory, and the next start settles the stored
+// counters from the files, so that the centre repeats nothing.
+TEST_F(ReceptionTest, CountersThatCannotBeStoredStopTheLineAndTheNextStartSettlesThem)
+{
+    // A settings file larger than a file may grow in this test, stored once beforehand.
+    writeFile(QStringLiteral("vorlink.ini"), "[STATUS]\r\nNumberInput=0\r\n[PAD]\r\nx=" + QByteArray(4000, 'x') + "\r\n");
+    {
+        const testsupport::FileSizeLimit full(2000);
+        for (int n = 1; n <= 5; ++n)
+            m_line->OnLineReceive(numbered(n));
+    }
+    EXPECT_EQ(m_status.NumberInput, 5);
+    EXPECT_TRUE(fileBytes(QStringLiteral("vorlink.ini")).contains("NumberInput=0\r\n"));
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_EQ(
+            fileBytes(QStringLiteral("inp/1213/1213u205.%1").arg(n, 3, 10, QChar(u'0'))).count(ansi(QStringLiteral("ЗЦЗЦ "))), 1);
+    EXPECT_TRUE(m_channel->sent.startsWith(cp866(QStringLiteral("|ЗЦЗЦ КС СТОП НННН  "))));
+    EXPECT_FALSE(m_status.AutomaticMode);
+    EXPECT_TRUE(journalHas(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ СЧЕТЧИКОВ В ФАЙЛЕ vorlink.ini (Unable to write to")));
+    const QStringList shown = m_ui->lines.filter(QStringLiteral("show\t"));
+    ASSERT_EQ(shown.size(), 1) << m_ui->lines.join(u'\n').toStdString();
+    EXPECT_TRUE(shown.first().contains(QStringLiteral("ОШИБКА СОХРАНЕНИЯ СЧЕТЧИКОВ В ФАЙЛЕ vorlink.ini")));
+    EXPECT_TRUE(shown.first().contains(QStringLiteral("ЛИНИЯ ОСТАНОВЛЕНА (КС СТОП)")));
+
+    // The next start reads the stored counters.
+    m_status.NumberInput = 0;
+    m_line->RecoverInterruptedWork(true);
+    EXPECT_EQ(m_status.NumberInput, 5);
+    EXPECT_TRUE(fileBytes(QStringLiteral("vorlink.ini")).contains("NumberInput=5\r\n"));
+    EXPECT_TRUE(journalHas(QStringLiteral("Корректировка счетчиков 0=>5")));
+    m_channel->sent.clear();
+    m_line->OnLineReceive(numbered(6));
+    EXPECT_EQ(m_status.NumberInput, 6);
+    EXPECT_TRUE(m_channel->sent.isEmpty());
+}
+
+// A zero byte from the centre is text like any other: the file and the raw copy keep it.
+TEST_F(ReceptionTest, ZeroByteFromTheCentreIsKept)
+{
+    const QString text = QStringLiteral("001 ПР12 131205 1205\r\nМОСКВА=\r\nТЕ") + QChar(0) + QStringLiteral("КСТ=\r\n");
+    m_line->OnLineReceive(cp866(QStringLiteral("\r\nЗЦЗЦ ") + text + QStringLiteral("НННН  ") + kReceipt));
+    EXPECT_EQ(fileBytes(QStringLiteral("inp/1213/1213u205.001")),
+              ansi(QStringLiteral("ЗЦЗЦ ") + text + QStringLiteral("НННН  ") + kReceipt.trimmed()));
+    EXPECT_EQ(fileBytes(QStringLiteral("inp/1213/1213u205.001.tlg")), cp866(text));
 }
 
 TEST_F(ReceptionTest, TextWithoutStartMarkerStaysBounded)

@@ -2,6 +2,8 @@
 
 #include "link/channel/telegramfiles.h"
 
+#include <QThread>
+
 #include <algorithm>
 
 using namespace vorlink;
@@ -10,6 +12,8 @@ using namespace linetest;
 namespace {
 
 using RecoveryTest = LineTest;
+
+constexpr unsigned long kFileTimeTickMs = 20;
 
 const QString kLeftBase = QStringLiteral("inp/1213/1213u205.002");
 const QByteArray kLeftTelegram = ansi(QStringLiteral("ЗЦЗЦ 002 ПР12 131205 1205\r\nТЕКСТ\r\n"));
@@ -77,12 +81,67 @@ TEST_F(RecoveryTest, ReceivedTelegramsLeftByACrashAreFinishedAndCountedOnce)
     EXPECT_TRUE(fileBytes(QStringLiteral("vorlink.ini")).contains("NumberInput=2\r\n"));
 
     // Another working day's telegram is finished; today's counter is not its own.
+    QDir(path(QStringLiteral("inp/1213"))).removeRecursively();
     QDir().mkpath(path(QStringLiteral("inp/1212")));
     writeFile(QStringLiteral("inp/1212/1212u205.002.rcv"), kLeftTelegram);
     m_status.NumberInput = 1;
     m_line->RecoverInterruptedWork(false);
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("inp/1212/1212u205.002"))));
     EXPECT_EQ(m_status.NumberInput, 1);
+}
+
+// Counters the settings file fell behind (it could not be written) are settled
+// at the start from what was filed since they were last stored: the next number
+// and those after it without a gap, received or counted by the centre.
+TEST_F(RecoveryTest, CountersAreSettledFromWhatWasFiledSinceTheyWereStored)
+{
+    const struct {
+        const char* name;
+        QStringList before; // filed before the counters were stored (0 and 0)
+        QStringList after;  // filed since
+        int numberInput;
+        int numberOutput;
+    } cases[] = {
+        {"received, counted in memory only",
+         {},
+         {"inp/1213/1213u205.001", "inp/1213/1213u205.002", "inp/1213/1213q101.003.rcv"},
+         3,
+         0},
+        {"a gap stops the count", {}, {"inp/1213/1213u205.001", "inp/1213/1213u205.003"}, 1, 0},
+        {"a repetition and the raw copies", {}, {"inp/1213/1213u205.001.0", "inp/1213/1213u205.001.tlg"}, 1, 0},
+        {"damaged, never counted", {}, {"inp/1213/1213u205.001.brk"}, 0, 0},
+        {"an earlier numbering of the day", {"inp/1213/1213u205.001", "out/1213/1213q001.001"}, {}, 0, 0},
+        {"sent and counted by the centre, one still in the outgoing folder",
+         {},
+         {"out/1213/1213q001.001", "out/.1213q002.002", "out/1213/1213q003.b003"},
+         0,
+         2},
+        {"another working day", {}, {"inp/1212/1212u205.001", "out/1212/1212q001.001"}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* folder : {"inp", "out"})
+            QDir(path(QString::fromLatin1(folder))).removeRecursively();
+        for (const char* folder : {"inp/1213", "inp/1212", "out/1213", "out/1212"})
+            QDir().mkpath(path(QString::fromLatin1(folder)));
+        for (const QString& name : c.before)
+            writeFile(name, "T");
+        // File times move by the kernel's tick: the store comes one later.
+        if (!c.before.isEmpty())
+            QThread::msleep(kFileTimeTickMs);
+        m_status.NumberInput = 0;
+        m_status.NumberOutput = 0;
+        ASSERT_TRUE(m_line->SaveCounters());
+        for (const QString& name : c.after)
+            writeFile(name, "T");
+
+        m_line->RecoverInterruptedWork(true);
+        EXPECT_EQ(m_status.NumberInput, c.numberInput);
+        EXPECT_EQ(m_status.NumberOutput, c.numberOutput);
+        const QByteArray stored = fileBytes(QStringLiteral("vorlink.ini"));
+        EXPECT_TRUE(stored.contains("NumberInput=" + QByteArray::number(c.numberInput) + "\r\n")) << stored.constData();
+        EXPECT_TRUE(stored.contains("NumberOutput=" + QByteArray::number(c.numberOutput) + "\r\n")) << stored.constData();
+    }
 }
 
 // A telegram the program was sending when it stopped waits for the centre's

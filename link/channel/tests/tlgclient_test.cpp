@@ -113,10 +113,11 @@ TEST_F(TlgClientTest, ConnectsAndCarriesBytesBothWays)
     EXPECT_TRUE(c->IsConnected());
     EXPECT_EQ(c->LinkName(), QStringLiteral("TCP/IP 127.0.0.1:%1").arg(centre.port()));
 
-    // Zero bytes are dropped, what follows them is kept.
+    // Zero bytes are kept with what follows them.
     ASSERT_TRUE(centre.waitForConnection(kBound));
     centre.sendBytes(QByteArray("AB\0CD", 5));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return m_events.received == "ABCD"; })) << m_events.received.toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_events.received == QByteArray("AB\0CD", 5); }))
+        << m_events.received.toStdString();
 
     // Line-break stand-ins become CR and LF; 2500 bytes leave as 1024, 1024 and 452.
     const QByteArray big(2496, 'x');

@@ -34,6 +34,9 @@ VumoEngine::VumoEngine(ProgramValues values, TProtocol& journal, VumoWindow& win
     , m_settings(m_values.settingsPath)
     , m_line(m_config, m_status, m_journal, m_settings, m_window, m_services, *this)
 {
+    // A burst is filed in slices short enough for the window to answer a click.
+    constexpr int kFilingSliceMs = 40;
+    m_line.SetFilingSlice(kFilingSliceMs);
     m_services.channel->SetEvents(&m_line);
     m_services.hub->SetEvents(this);
     m_services.perforator->SetEvents(this);

@@ -90,6 +90,8 @@ void VumoEngine::Timer_1secTimer()
         if (m_line.ReceiptWait() == 0)
             m_line.DeliverReceipt(m_line.TrailerText());
     }
+    if (m_line.HasPendingReceipts())
+        m_line.RetryPendingReceipts();
     if (exitCountdown())
         return;
     if (m_status.SignalAge != 0)

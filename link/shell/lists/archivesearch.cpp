@@ -15,15 +15,81 @@ constexpr qsizetype kIndexDigitsFrom = 3; // the 4th to 6th characters of the in
 constexpr qsizetype kPatternLength = 3;
 const QTime kDayEnd(23, 59, 59, 999);
 
-std::optional<QString> readForSearch(const QString& path, bool ansi)
-{
-    if (!ansi)
-        return LoadTelegramText(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return platform::toUnicode(file.readAll(), platform::CodePage::Cp1251);
-}
+// A file's text a piece at a time, so that a search holds no more than a piece
+// of any file: UTF-16 after its byte-order mark (unless the archive is 8-bit
+// throughout), else code page 1251.
+class TextPieces {
+public:
+    static constexpr qint64 kPieceBytes = 256 * 1024;
+
+    TextPieces(const QString& path, bool ansi)
+        : m_file(path)
+        , m_ansi(ansi)
+    {
+    }
+    bool open()
+    {
+        if (!m_file.open(QIODevice::ReadOnly))
+            return false;
+        if (!m_ansi) {
+            const QByteArray mark = m_file.peek(2);
+            m_littleEndian = mark == QByteArray("\xFF\xFE", 2);
+            m_bigEndian = mark == QByteArray("\xFE\xFF", 2);
+            if (m_littleEndian || m_bigEndian)
+                m_file.read(2);
+        }
+        return true;
+    }
+    // The next piece; nothing at the end of the file.
+    std::optional<QString> next()
+    {
+        QByteArray bytes = m_file.read(kPieceBytes);
+        if (bytes.isEmpty())
+            return std::nullopt;
+        if (!m_littleEndian && !m_bigEndian)
+            return platform::toUnicode(bytes, platform::CodePage::Cp1251);
+        // An odd last byte of the file is dropped, as a whole read drops it.
+        if (bytes.size() % 2 != 0)
+            bytes.chop(1);
+        QString text(bytes.size() / 2, Qt::Uninitialized);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const auto first = static_cast<unsigned char>(bytes[2 * i]);
+            const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
+            text[i] = QChar(char16_t(m_littleEndian ? (second << 8) | first : (first << 8) | second));
+        }
+        return text;
+    }
+
+private:
+    QFile m_file;
+    bool m_ansi;
+    bool m_littleEndian = false;
+    bool m_bigEndian = false;
+};
+
+// Finds a text in a stream of pieces, across their borders.
+class PieceMatch {
+public:
+    explicit PieceMatch(const QString& wanted)
+        : m_wanted(wanted)
+        , m_found(wanted.isEmpty())
+    {
+    }
+    void feed(QStringView piece)
+    {
+        if (m_found)
+            return;
+        m_carry += piece;
+        m_found = m_carry.contains(m_wanted);
+        m_carry = m_carry.right(m_wanted.size() - 1);
+    }
+    bool found() const { return m_found; }
+
+private:
+    QString m_wanted;
+    QString m_carry;
+    bool m_found;
+};
 
 class FolderSearch {
 public:
@@ -47,12 +113,12 @@ public:
             if (written < from || written > to)
                 continue;
             if (!m_query.index.isEmpty() || !m_query.text.isEmpty()) {
-                const std::optional<QString> text = readForSearch(info.filePath(), m_config.saveTlgAnsi);
-                if (!text) {
+                const std::optional<bool> matched = matches(info.filePath());
+                if (!matched) {
                     m_result.error = QStringLiteral("Cannot open file \"") + info.filePath() + u'"';
                     return false;
                 }
-                if (!matches(*text))
+                if (!*matched)
                     continue;
             }
             SearchHit hit{written.toString(QStringLiteral("dd.MM.yy")), written.toString(QStringLiteral("hh:mm")), name,
@@ -65,14 +131,43 @@ public:
     }
 
 private:
-    bool matches(const QString& text) const
+    // The index in one of the first two lines (a file of fewer lines has none),
+    // the text anywhere; nothing when the file cannot be read.
+    std::optional<bool> matches(const QString& path) const
     {
-        if (!m_query.index.isEmpty()) {
-            const QStringList lines = textLines(text);
-            if (lines.size() < 2 || (!lines[0].contains(m_query.index) && !lines[1].contains(m_query.index)))
-                return false;
+        TextPieces pieces(path, m_config.saveTlgAnsi);
+        if (!pieces.open())
+            return std::nullopt;
+        PieceMatch index(m_query.index);
+        PieceMatch text(m_query.text);
+        // Line ends seen (CR LF is one), and whether a second line has begun.
+        int lineEnds = 0;
+        bool afterCarriageReturn = false;
+        bool secondLine = false;
+        while (const std::optional<QString> piece = pieces.next()) {
+            text.feed(*piece);
+            if (lineEnds < 2) {
+                qsizetype scopeEnd = piece->size();
+                for (qsizetype i = 0; i < piece->size() && lineEnds < 2; ++i) {
+                    const QChar c = piece->at(i);
+                    const bool secondHalf = afterCarriageReturn && c == u'\n';
+                    afterCarriageReturn = c == u'\r';
+                    if (secondHalf)
+                        continue;
+                    if (lineEnds == 1)
+                        secondLine = true;
+                    if (c == u'\r' || c == u'\n') {
+                        if (++lineEnds == 2)
+                            scopeEnd = i;
+                    }
+                }
+                index.feed(QStringView(*piece).left(scopeEnd));
+            }
+            if (text.found() && (lineEnds >= 2 || m_query.index.isEmpty()))
+                break;
         }
-        return m_query.text.isEmpty() || text.contains(m_query.text);
+        const bool indexMatches = m_query.index.isEmpty() || (secondLine && index.found());
+        return indexMatches && text.found();
     }
 
     const SearchQuery& m_query;

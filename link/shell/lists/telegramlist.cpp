@@ -63,6 +63,34 @@ bool isUnlistedName(const QString& name)
     return IsRawCopyName(name) || name.contains(QStringLiteral(".tlg")) || name.contains(QStringLiteral(".rcv"));
 }
 
+namespace {
+
+bool isArchiveName(const QString& name)
+{
+    // The mask is case-blind on the old system; "arc…" is taken as well.
+    return name.startsWith(QString::fromLatin1(kArchivePrefix), Qt::CaseInsensitive);
+}
+
+// A name with an extension (the mask "*.?*").
+bool hasExtension(const QString& name)
+{
+    const qsizetype dot = name.indexOf(u'.');
+    return dot >= 0 && dot + 1 < name.size();
+}
+
+TelegramListItem itemOf(const QFileInfo& info, bool withMarks)
+{
+    const QString name = info.fileName();
+    if (isArchiveName(name))
+        return TelegramListItem{name.right(kNumberLength), timeText(info), name, std::nullopt, QString()};
+    TelegramListItem item{numberCaption(name), timeText(info), name, std::nullopt, failureOf(name)};
+    if (withMarks)
+        item.marked = ReadFileMark(info.filePath()).value_or(false);
+    return item;
+}
+
+} // namespace
+
 QList<TelegramListItem> ReadTelegramList(const QString& folder, bool withMarks)
 {
     QList<TelegramListItem> items;
@@ -70,23 +98,26 @@ QList<TelegramListItem> ReadTelegramList(const QString& folder, bool withMarks)
         return items;
     const QDir dir(folder);
     const QDir::Filters filter = QDir::Files | QDir::Hidden | QDir::System;
-    // The masks "*.?*": a name with an extension.
     for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("*.?*")}, filter, QDir::Name)) {
         const QString name = info.fileName();
         if (!isAsciiDigit(name.front()) || isUnlistedName(name))
             continue;
-        TelegramListItem item{numberCaption(name), timeText(info), name, std::nullopt, failureOf(name)};
-        if (withMarks)
-            item.marked = ReadFileMark(info.filePath()).value_or(false);
-        items << item;
+        items << itemOf(info, withMarks);
     }
     for (const QFileInfo& info :
-         dir.entryInfoList({QString::fromLatin1(kArchivePrefix) + QStringLiteral("*.?*")}, filter, QDir::Name)) {
-        const QString name = info.fileName();
-        // The mask is case-blind on the old system; "arc…" is taken as well.
-        items << TelegramListItem{name.right(kNumberLength), timeText(info), name, std::nullopt, QString()};
-    }
+         dir.entryInfoList({QString::fromLatin1(kArchivePrefix) + QStringLiteral("*.?*")}, filter, QDir::Name))
+        items << itemOf(info, false);
     return items;
+}
+
+std::optional<TelegramListItem> ReadTelegramListItem(const QString& path, bool withMarks)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const bool telegram = !name.isEmpty() && isAsciiDigit(name.front()) && !isUnlistedName(name);
+    if (!hasExtension(name) || !(telegram || isArchiveName(name)) || !info.isFile())
+        return std::nullopt;
+    return itemOf(info, withMarks && telegram);
 }
 
 std::optional<bool> ReadFileMark(const QString& path)

@@ -30,6 +30,9 @@ struct TelegramListItem {
 // whose name begins with a digit (never the raw copies and the ".rcv" files of
 // a telegram being received), then the files the workstation took over ("ARC…").
 QList<TelegramListItem> ReadTelegramList(const QString& folder, bool withMarks);
+// The item of one file of a day folder as ReadTelegramList gives it; nothing for
+// a file such a list leaves out, or one that is gone.
+std::optional<TelegramListItem> ReadTelegramListItem(const QString& path, bool withMarks);
 
 // The handled mark of a received telegram is the user extended attribute
 // user.vorlink.marked on its file. Nothing when the file cannot be asked.

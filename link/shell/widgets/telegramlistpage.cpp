@@ -11,6 +11,8 @@
 
 #include <QColor>
 #include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPlainTextEdit>
@@ -150,23 +152,8 @@ void TelegramListPage::Fill()
     m_list->setUpdatesEnabled(false);
     m_list->setSortingEnabled(false);
     m_list->clear();
-    for (const TelegramListItem& entry : ReadTelegramList(folder(), withMarks)) {
-        auto* item = new QTreeWidgetItem(m_list, {entry.caption, entry.time, entry.fileName});
-        if (!entry.failure.isEmpty()) {
-            item->setText(kListStateColumn, entry.failure);
-            for (int column = kListCaptionColumn; column <= kListStateColumn; ++column) {
-                item->setForeground(column, QColor(Qt::red));
-                item->setToolTip(column, entry.failure + QStringLiteral(": повторная передача на странице \"Передача\""));
-            }
-        }
-        // Only a list with marks shows check boxes.
-        item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
-        if (entry.marked) {
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setData(kListCaptionColumn, kListMarkRole, *entry.marked);
-            item->setCheckState(kListCaptionColumn, *entry.marked ? Qt::Checked : Qt::Unchecked);
-        }
-    }
+    for (const TelegramListItem& entry : ReadTelegramList(folder(), withMarks))
+        addRow(entry);
     m_list->setSortingEnabled(true);
     m_list->sortByColumn(kListCaptionColumn, Qt::AscendingOrder);
     m_filling = false;
@@ -175,6 +162,58 @@ void TelegramListPage::Fill()
     else
         selectionChanged();
     m_list->setUpdatesEnabled(true);
+}
+
+void TelegramListPage::addRow(const TelegramListItem& entry)
+{
+    auto* item = new QTreeWidgetItem(m_list, {entry.caption, entry.time, entry.fileName});
+    if (!entry.failure.isEmpty()) {
+        item->setText(kListStateColumn, entry.failure);
+        for (int column = kListCaptionColumn; column <= kListStateColumn; ++column) {
+            item->setForeground(column, QColor(Qt::red));
+            item->setToolTip(column, entry.failure + QStringLiteral(": повторная передача на странице \"Передача\""));
+        }
+    }
+    // Only a list with marks shows check boxes.
+    item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+    if (entry.marked) {
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setData(kListCaptionColumn, kListMarkRole, *entry.marked);
+        item->setCheckState(kListCaptionColumn, *entry.marked ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void TelegramListPage::ShowFiles(const QStringList& paths)
+{
+    const QString shown = QDir::cleanPath(folder());
+    const bool withMarks = m_kind == Kind::Received && m_engine.config().markFilesInList;
+    QList<TelegramListItem> added;
+    for (const QString& path : paths) {
+        if (QDir::cleanPath(QFileInfo(path).path()) != shown)
+            continue;
+        if (std::optional<TelegramListItem> entry = ReadTelegramListItem(path, withMarks))
+            added << *entry;
+    }
+    if (added.isEmpty())
+        return;
+    m_filling = true;
+    m_list->setUpdatesEnabled(false);
+    m_list->setSortingEnabled(false);
+    for (const TelegramListItem& entry : added) {
+        // An appended telegram keeps its row, with its new time.
+        const QList<QTreeWidgetItem*> same = m_list->findItems(entry.fileName, Qt::MatchExactly, kListFileColumn);
+        if (same.isEmpty())
+            addRow(entry);
+        else
+            same.first()->setText(kListTimeColumn, entry.time);
+    }
+    m_list->setSortingEnabled(true);
+    m_list->sortByColumn(kListCaptionColumn, Qt::AscendingOrder);
+    m_filling = false;
+    m_list->setUpdatesEnabled(true);
+    // The telegram shown may have been the one appended to.
+    if (!m_list->selectedItems().isEmpty())
+        selectionChanged();
 }
 
 void TelegramListPage::selectionChanged()
@@ -259,6 +298,12 @@ void TelegramLists::RefreshReceivedList()
 {
     if (m_received)
         m_received->RefreshIfWorkingDay();
+}
+
+void TelegramLists::ReceivedFilesAdded(const QStringList& paths)
+{
+    if (m_received)
+        m_received->ShowFiles(paths);
 }
 
 void TelegramLists::RefreshSentList()

@@ -32,6 +32,8 @@ public:
     void Fill();
     // Refills only while the picker shows the working day.
     void RefreshIfWorkingDay();
+    // Adds or updates the rows of these files alone, where the list shows their folder.
+    void ShowFiles(const QStringList& paths);
     void SetDate(const QDate& day);
     void SetTextFont(const QFont& font);
     // The selected received telegram's line text; empty while nothing is selected.
@@ -51,6 +53,7 @@ private:
     void selectionChanged();
     void itemChanged(QTreeWidgetItem* item, int column);
     void printClick();
+    void addRow(const TelegramListItem& entry);
 
     Kind m_kind;
     VumoEngine& m_engine;
@@ -77,6 +80,7 @@ public:
     void RefreshReceivedList() override;
     void RefreshSentList() override;
     void RefreshQueueList() override;
+    void ReceivedFilesAdded(const QStringList& paths) override;
 
 private:
     QPointer<QueuePage> m_queue;

@@ -1,11 +1,18 @@
 #!/bin/bash
 # The dump engine side by side with the client tools: each case runs the engine and
-# its yardstick in turn (engine, yardstick, engine, ...) RUNS times each and prints
-# the medians of the whole-process wall time and peak memory (/usr/bin/time) and the
-# ratio of the medians. Cases:
+# its yardstick as RUNS pairs, the order turned round from pair to pair (engine first,
+# then yardstick first), and prints the medians of the whole-process wall time and
+# peak memory (/usr/bin/time), their spread (min-max) and the ratio of the medians.
+# Cases:
 #   rows1m, rows5m, blobs  dump of 1,000,000 and 5,000,000 mixed rows and of 300 x 1 MiB
-#                          BLOBs against mariadb-dump --hex-blob (TEXT and BLOB as hex,
-#                          as the engine writes them)
+#                          BLOBs against mariadb-dump --hex-blob. Not the same work: the
+#                          yardstick writes only binary kinds (BLOB) as hex, TEXT as
+#                          escaped text, while the engine writes TEXT as _utf8mb4 0x...;
+#                          and the yardstick writes FLOAT with the server's six digits,
+#                          which do not read back (many of the 1,000,000 FLOATs differ
+#                          after its reload), while the engine writes them exact. The
+#                          engine flushes its script to the disk before it takes its
+#                          name; for blobs the yardstick's file is synced too.
 #   tables500              a database of 500 tables of 100 rows, the same way
 #   beside2000             50 tables while another database holds 2,000 tables,
 #                          against the same 50 tables on a server that holds nothing else
@@ -50,19 +57,25 @@ checksum() { "${@:2}" -N -e "checksum table $1" | cut -f2; }
 pair() {
   local name=$1 ours=$2 theirs=$3 before=${4:-true}
   rm -f "$out/a" "$out/b"
-  for _ in $(seq 1 "$runs"); do
+  one() { # COMMAND FILE
     sh -c "$before"
-    /usr/bin/time -o "$out/t" -f "%e %M" sh -c "$ours" >/dev/null
-    tail -n 1 "$out/t" >>"$out/a"
-    sh -c "$before"
-    /usr/bin/time -o "$out/t" -f "%e %M" sh -c "$theirs" >/dev/null
-    tail -n 1 "$out/t" >>"$out/b"
+    /usr/bin/time -o "$out/t" -f "%e %M" sh -c "$1" >/dev/null
+    tail -n 1 "$out/t" >>"$2"
+  }
+  for i in $(seq 1 "$runs"); do
+    if [ $((i % 2)) = 1 ]; then
+      one "$ours" "$out/a"; one "$theirs" "$out/b"
+    else
+      one "$theirs" "$out/b"; one "$ours" "$out/a"
+    fi
   done
   local at am bt bm
   at=$(cut -d' ' -f1 "$out/a" | median) am=$(cut -d' ' -f2 "$out/a" | median)
   bt=$(cut -d' ' -f1 "$out/b" | median) bm=$(cut -d' ' -f2 "$out/b" | median)
-  printf '%-11s engine %8.2f s %5d MiB | yardstick %8.2f s %5d MiB | ratio %.2f\n' \
-    "$name" "$at" "$(mib "$am")" "$bt" "$(mib "$bm")" "$(echo "$at / $bt" | bc -l)"
+  printf '%-11s engine %8.2f s (%s-%s) %5d MiB | yardstick %8.2f s (%s-%s) %5d MiB | ratio %.2f\n' \
+    "$name" "$at" "$(cut -d' ' -f1 "$out/a" | sort -g | head -1)" "$(cut -d' ' -f1 "$out/a" | sort -g | tail -1)" \
+    "$(mib "$am")" "$bt" "$(cut -d' ' -f1 "$out/b" | sort -g | head -1)" "$(cut -d' ' -f1 "$out/b" | sort -g | tail -1)" \
+    "$(mib "$bm")" "$(echo "$at / $bt" | bc -l)"
 }
 
 "${client[@]}" -e "create database if not exists $db"
@@ -84,7 +97,7 @@ for c in $cases; do
   blobs)
     exists $db blobs1m || "${client[@]}" $db -e "create table blobs1m (id int primary key, b longblob) engine=InnoDB;
       insert into blobs1m select seq, repeat(unhex(md5(seq)), 65536) from seq_1_to_300"
-    pair blobs "exec $bench $db blobs1m $out/ours.sql" "exec ${their_dump[*]} --result-file=$out/theirs.sql $db blobs1m"
+    pair blobs "exec $bench $db blobs1m $out/ours.sql" "${their_dump[*]} --result-file=$out/theirs.sql $db blobs1m && sync $out/theirs.sql"
     ;;
   tables500)
     many=winzelk_dumpbench500

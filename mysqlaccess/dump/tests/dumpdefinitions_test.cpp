@@ -16,9 +16,16 @@ namespace {
 
 // In the order a reload would trip over: the child before its parent, the views
 // first, the one that reads the other before it.
-const QStringList kCorpus = {QStringLiteral("vv"),     QStringLiteral("v"),   QStringLiteral("child"), QStringLiteral("parent"),
-                             QStringLiteral("floats"), QStringLiteral("gen"), QStringLiteral("auto0"), QStringLiteral("big")};
-const QStringList kViews = {QStringLiteral("v"), QStringLiteral("vv")};
+const QStringList kCorpus
+    = {QStringLiteral("v0"),     QStringLiteral("vv"),     QStringLiteral("v"),     QStringLiteral("child"),
+       QStringLiteral("parent"), QStringLiteral("floats"), QStringLiteral("gen"),   QStringLiteral("auto0"),
+       QStringLiteral("big"),    QStringLiteral("edges"),  QStringLiteral("parts"), QStringLiteral("auto_empty"),
+       QStringLiteral("audit")};
+const QStringList kViews = {QStringLiteral("v"), QStringLiteral("vv"), QStringLiteral("v0")};
+// What the database keeps beside its tables, by the word "show create" takes.
+const QStringList kObjects
+    = {QStringLiteral("function f_twice"), QStringLiteral("procedure p_note"), QStringLiteral("trigger child_audit"),
+       QStringLiteral("trigger child_audit_2"), QStringLiteral("event e_nightly")};
 
 TMySQLDumpTrgOptions allOptions()
 {
@@ -52,6 +59,58 @@ protected:
              QStringLiteral("update auto0 set id = 0 where id = 2"),
              QStringLiteral("create table big (id int primary key, b longblob) engine=InnoDB"),
              QStringLiteral("insert into big select seq, concat(char(seq), repeat(unhex('00FF7F'), 349525)) from seq_1_to_3")});
+        // Every numeric, date and time kind at the edges of its range; the FLOATs the
+        // shortest float text gets wrong, read as a double and narrowed.
+        run({QStringLiteral("create table edges (id int primary key, f float, d double, ts timestamp(6) null default null, "
+                            "dt datetime(6), dd date, tm time(6), y year, de decimal(65,30), i bigint, u bigint unsigned, "
+                            "t tinyint, bt bit(64))"),
+             QStringLiteral("insert into edges values "
+                            "(1, 3.4028234663852886e38, 1.7976931348623157e308, '1970-01-01 00:00:01', "
+                            "'0000-00-00 00:00:00', '0000-00-00', '-838:59:59', 0, "
+                            "99999999999999999999999999999999999.999999999999999999999999999999, -9223372036854775808, "
+                            "18446744073709551615, -128, b'1111111111111111111111111111111111111111111111111111111111111111'), "
+                            "(2, -3.4028234663852886e38, -1.7976931348623157e308, '2038-01-19 03:14:07.999999', "
+                            "'9999-12-31 23:59:59.999999', '9999-12-31', '838:59:59', 1901, "
+                            "-99999999999999999999999999999999999.999999999999999999999999999999, 9223372036854775807, 0, "
+                            "127, b'0'), "
+                            "(3, 7.038530691851209e-26, 4.9406564584124654e-324, '2026-06-01 12:00:00.123456', "
+                            "'1000-01-01 00:00:00.000001', '1000-01-01', '00:00:00.000001', 2155, "
+                            "0.000000000000000000000000000001, 0, 1, 0, null), "
+                            "(4, -7.038530691851209e-26, -4.9406564584124654e-324, '2026-03-29 01:30:00', "
+                            "'2026-10-25 02:30:00', '2024-02-29', '-00:00:00.000001', 1970, 0, -1, 1, -1, null), "
+                            "(5, 1.401298464324817e-45, -0e0, '2026-12-31 23:59:59.999999', null, null, null, null, "
+                            "null, null, null, null, null), "
+                            "(6, -0e0, 2.2250738585072014e-308, null, null, null, null, null, null, null, null, null, null), "
+                            "(7, -1.1754943508222875e-38, -2.2250738585072009e-308, null, null, null, null, null, null, "
+                            "null, null, null, null)"),
+             QStringLiteral("create table parts (id int not null, made date not null, primary key (id, made)) "
+                            "partition by range (year(made)) (partition p2025 values less than (2026), "
+                            "partition pmax values less than maxvalue)"),
+             QStringLiteral("insert into parts values (1, '2025-05-05'), (2, '2026-06-06')"),
+             QStringLiteral("create table auto_empty (id int auto_increment primary key) engine=InnoDB auto_increment=1000"),
+             QStringLiteral("create table audit (n int auto_increment primary key, what varchar(40))"),
+             QStringLiteral("create function f_twice(x int) returns int deterministic\nbegin\n  return x * 2;\nend"),
+             QStringLiteral("create procedure p_note(what varchar(40)) modifies sql data\n"
+                            "insert into audit (what) values (concat('note ', what))"),
+             QStringLiteral("create trigger child_audit after insert on child for each row\n"
+                            "insert into audit (what) values (concat('child ', new.id))"),
+             QStringLiteral("create trigger child_audit_2 after insert on child for each row call p_note(new.id)"),
+             QStringLiteral("create event e_nightly on schedule every 1 day starts '2030-01-01 03:00:00' disable "
+                            "do delete from audit"),
+             QStringLiteral("create view v0 as select id, f_twice(id) as twice from parent")});
+    }
+
+    // "show create" of each object beside the tables, without its time stamps.
+    QStringList objects(const QString& database, unsigned port = 0)
+    {
+        QStringList out;
+        for (const QString& object : kObjects) {
+            const QString sql = QStringLiteral("show create ") + object;
+            const QStringList rows = port ? queryOn(port, sql, database) : query(sql, database);
+            const bool event = object.startsWith(QLatin1String("event"));
+            out << object + QLatin1Char(':') + rows.value(0).section(QLatin1Char('\t'), 1, event ? 3 : 2);
+        }
+        return out;
     }
 
     QStringList definitions(const QString& database, unsigned port = 0, const QStringList& tables = kCorpus)
@@ -110,6 +169,8 @@ protected:
 TEST_F(DumpDefinitions, ScriptReloadedWithTheClientKeepsEveryDefinitionAndValue)
 {
     const QStringList source = definitions(databaseName());
+    const QStringList sourceObjects = objects(databaseName());
+    EXPECT_EQ(query(QStringLiteral("select unix_timestamp(ts) from edges where id = 3")), QStringList{"1780315200.123456"});
     // A table of the same name in another database, with keys and checks of its own,
     // adds nothing to this one's.
     testsupport::TempDatabase other(db(), QStringLiteral("dumpother"));
@@ -133,8 +194,10 @@ TEST_F(DumpDefinitions, ScriptReloadedWithTheClientKeepsEveryDefinitionAndValue)
         // FLOAT columns are read as doubles but named as themselves.
         EXPECT_EQ(text.contains(QLatin1String("insert  into floats ( id,f,d,f2) values ")), complete);
         EXPECT_TRUE(text.contains(QLatin1String("(1, '16777216', '0.1', '12.35')"))) << "shortest exact FLOAT text";
-        EXPECT_EQ(loadWithClient(script()), QString());
+        // Read back in another zone: TIMESTAMP values and the event's start stay.
+        EXPECT_EQ(loadWithClient(script(), {}, {QStringLiteral("--init-command=set time_zone = '+03:00'")}), QString());
         EXPECT_EQ(definitions(fresh.name()), source);
+        EXPECT_EQ(objects(fresh.name()), sourceObjects);
         EXPECT_EQ(query(QStringLiteral("select id, v from auto0 order by id"), fresh.name()),
                   (QStringList{"0\tzero", "1\tone", "5\tfive"}));
         // The foreign key still acts, and the session's settings came back.
@@ -153,6 +216,7 @@ TEST_F(DumpDefinitions, CopyToAnotherDatabaseKeepsEveryDefinitionAndValue)
     EXPECT_TRUE(dump->Execute(false));
     EXPECT_FALSE(QString::fromUtf8(m_folder.read(QStringLiteral("dump.log"))).contains(QLatin1String("ER ")));
     EXPECT_EQ(definitions(fresh.name()), source);
+    EXPECT_EQ(objects(fresh.name()), objects(databaseName()));
     // Single-row inserts too, into tables that exist already.
     auto again = makeDump((allOptions() & ~optionBit(toExtendedInsert)) | optionBit(toDumpToServer), kCorpus);
     again->Target().SetDatabaseName(fresh.name());
@@ -164,13 +228,48 @@ TEST_F(DumpDefinitions, CopyToAnotherDatabaseKeepsEveryDefinitionAndValue)
 TEST_F(DumpDefinitions, CopyToASecondServerKeepsEveryDefinitionAndValue)
 {
     const QStringList source = definitions(databaseName());
-    testsupport::SecondServer second(db());
+    const QStringList sourceObjects = objects(databaseName());
+    // A server in another zone than this one's: its sessions read and write
+    // TIMESTAMP text in it.
+    testsupport::SecondServer second(db(), QStringLiteral("+03:00"));
     ASSERT_TRUE(second.started()) << "second server on port " << second.db().port;
     auto dump = makeDump(allOptions() | optionBit(toDumpToServer) | optionBit(toCreateDatabase), kCorpus);
     dump->Target().SetPort(quint16(second.db().port));
     dump->TargetDatabase = databaseName();
     EXPECT_TRUE(dump->Execute(false));
     EXPECT_EQ(definitions(databaseName(), second.db().port), source);
+    EXPECT_EQ(objects(databaseName(), second.db().port), sourceObjects);
+
+    // And back from there, its sessions in that zone, as a script reloaded here.
+    testsupport::TempDatabase fresh(db(), QStringLiteral("dumpback"));
+    auto back = makeDump(allOptions() | optionBit(toDumpToFile), kCorpus);
+    back->Source().SetPort(quint16(second.db().port));
+    back->TargetDatabase = fresh.name();
+    back->Execute(false);
+    EXPECT_EQ(loadWithClient(script()), QString());
+    EXPECT_EQ(definitions(fresh.name()), source);
+    EXPECT_EQ(objects(fresh.name()), sourceObjects);
+}
+
+// A dump of some tables carries their triggers, and names in its log what they
+// call that it leaves out.
+TEST_F(DumpDefinitions, SomeTablesCarryTheirTriggersAndNameWhatTheyLeaveOut)
+{
+    testsupport::TempDatabase fresh(db(), QStringLiteral("dumpsome"));
+    const QStringList tables = {QStringLiteral("child"), QStringLiteral("parent"), QStringLiteral("audit")};
+    auto dump = makeDump(allOptions() | optionBit(toDumpToFile) | optionBit(toLogToFile), tables);
+    dump->TargetDatabase = fresh.name();
+    dump->Execute(false);
+    const QString text = QString::fromUtf8(m_folder.read(QStringLiteral("dump.sql")));
+    EXPECT_GT(text.indexOf(QLatin1String("trigger child_audit after")), text.indexOf(QLatin1String("# Records for table child")));
+    EXPECT_FALSE(text.contains(QLatin1String("FUNCTION"))) << "a part of the database carries no routines";
+    EXPECT_FALSE(text.contains(QLatin1String("EVENT")));
+    const QString log = QString::fromUtf8(m_folder.read(QStringLiteral("dump.log")));
+    EXPECT_TRUE(log.contains(QLatin1String("Not in the dump: procedure p_note, which its views or triggers call")))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QLatin1String("f_twice")));
+    EXPECT_EQ(loadWithClient(script()), QString());
+    EXPECT_EQ(query(QStringLiteral("select count(*) from audit"), fresh.name()), QStringList{"0"});
 }
 
 namespace {

@@ -73,7 +73,7 @@ QStringList DumpTest::checksums(const QString& database, const QStringList& tabl
     return out;
 }
 
-QString DumpTest::loadWithClient(const QString& scriptPath, const QString& database)
+QString DumpTest::loadWithClient(const QString& scriptPath, const QString& database, const QStringList& extraArgs)
 {
     QProcess client;
     QStringList args = {QStringLiteral("--host=") + db().host,
@@ -82,6 +82,7 @@ QString DumpTest::loadWithClient(const QString& scriptPath, const QString& datab
                         QStringLiteral("--password=") + db().password,
                         QStringLiteral("--default-character-set=utf8mb4"),
                         QStringLiteral("--max-allowed-packet=64M")};
+    args << extraArgs;
     if (!database.isEmpty())
         args << database;
     client.setStandardInputFile(scriptPath);

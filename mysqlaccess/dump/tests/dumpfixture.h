@@ -25,18 +25,20 @@ protected:
     // CHECKSUM TABLE of each table of a database (name -> checksum).
     QStringList checksums(const QString& database, const QStringList& tables);
     // Runs a script file through the command-line client; its error output on failure.
-    QString loadWithClient(const QString& scriptPath, const QString& database = {});
+    QString loadWithClient(const QString& scriptPath, const QString& database = {}, const QStringList& extraArgs = {});
     // The script with the header's date value blanked out.
     static QByteArray withoutDate(QByteArray script);
     // The lines of the script up to the first line that starts the tables.
     QByteArray expectedHeader(const QString& database, bool setNames = true) const;
     // The lines that restore the load's settings at the end of every script.
-    static constexpr const char* kFooter = "/*!40101 set sql_mode = @old_sql_mode */ ;\r\n"
+    static constexpr const char* kFooter = "/*!40103 set time_zone = @old_time_zone */ ;\r\n"
+                                           "/*!40101 set sql_mode = @old_sql_mode */ ;\r\n"
                                            "/*!40014 set foreign_key_checks = @old_foreign_key_checks */ ;\r\n";
     static constexpr const char* kLoadSettings
         = "/*!40014 set @old_foreign_key_checks = @@foreign_key_checks, foreign_key_checks = 0 */ ;\r\n"
           "/*!40101 set @old_sql_mode = @@sql_mode, "
-          "sql_mode = concat_ws(',', nullif(@@sql_mode, ''), 'NO_AUTO_VALUE_ON_ZERO') */ ;\r\n";
+          "sql_mode = concat_ws(',', nullif(@@sql_mode, ''), 'NO_AUTO_VALUE_ON_ZERO') */ ;\r\n"
+          "/*!40103 set @old_time_zone = @@time_zone, time_zone = '+00:00' */ ;\r\n";
 
     testsupport::TempFolder m_folder;
     QString script() const { return m_folder.filePath(QStringLiteral("dump.sql")); }

@@ -136,7 +136,7 @@ TEST_F(DumpEngine, CopyToServerAndFailuresThere)
         FAIL() << "no error";
     } catch (const EDumpError& e) {
         EXPECT_EQ(e.ErrorCode, 10);
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("1050 - Table 'p%q' already exists\n\rWhile executing "
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("1050 - Table 'p%q' already exists\nWhile executing "
                                                           "statement: create table `p%q` (")))
             << e.message().toStdString();
     }
@@ -144,7 +144,7 @@ TEST_F(DumpEngine, CopyToServerAndFailuresThere)
     log = logEntries(m_folder.read(QStringLiteral("dump.log")));
     // The message's line breaks stay inside its log line.
     EXPECT_TRUE(log.last().startsWith(QStringLiteral("ER -> Dump failed. With message: 1050 - Table 'p%q' already "
-                                                     "exists\\n\\rWhile executing statement: create table `p%q` (")))
+                                                     "exists\\nWhile executing statement: create table `p%q` (")))
         << log.last().toStdString();
 
     // Shown in a box when asked to.
@@ -155,6 +155,52 @@ TEST_F(DumpEngine, CopyToServerAndFailuresThere)
     EXPECT_TRUE(shownOutcome.reason().startsWith(QStringLiteral("1050 - Table 'a' already exists")));
     ASSERT_FALSE(m_ui->lines.isEmpty());
     EXPECT_TRUE(m_ui->lines.last().startsWith(QStringLiteral("error\t\t1050 - Table 'a' already exists")));
+}
+
+// While a run goes on, its log already shows it from its first line: a run killed
+// now would never leave the last run's success in view, nor a hidden partial log.
+TEST_F(DumpEngine, TheLogShowsTheRunUnderWay)
+{
+    auto first = toTarget(optionBit(toDropTables));
+    first->Execute(false);
+    ASSERT_EQ(logEntries(m_folder.read(QStringLiteral("dump.log"))).last(), QStringLiteral("OK -> Dump completed successfully."));
+    ASSERT_TRUE(m_folder.write(QStringLiteral(".dump.log.Ab12Cd"), "a killed run's log, as once written"));
+
+    auto second = toTarget(optionBit(toDropTables));
+    QStringList seen;
+    second->OnProgress = [&](const QString& text, qint64, qint64) {
+        if (seen.isEmpty() && text.startsWith(QLatin1String("Getting records")))
+            seen = logEntries(m_folder.read(QStringLiteral("dump.log")));
+    };
+    second->Execute(false);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.first(), QStringLiteral("OK -> Quarim Dump started"));
+    EXPECT_FALSE(seen.contains(QStringLiteral("OK -> Dump completed successfully.")));
+    EXPECT_FALSE(m_folder.exists(QStringLiteral(".dump.log.Ab12Cd")));
+}
+
+// A refused statement of a large row is named by its head and size, not whole.
+TEST_F(DumpEngine, ARefusedLargeStatementIsNamedByItsHeadAndSize)
+{
+    run({QStringLiteral("create table wide (id int primary key, b longblob)"),
+         QStringLiteral("insert into wide values (1, repeat(unhex('00FF'), 150000))"),
+         QStringLiteral("create table `%1`.wide (id int primary key, b longblob)").arg(m_target->name()),
+         QStringLiteral("insert into `%1`.wide values (1, null)").arg(m_target->name())});
+    auto dump = toTarget(optionBit(toExtendedInsert));
+    dump->TargetOptions &= static_cast<TMySQLDumpTrgOptions>(~optionBit(toCreateTables));
+    dump->Tables = QStringList{QStringLiteral("wide")};
+    try {
+        dump->Execute(false);
+        FAIL() << "no error";
+    } catch (const EDumpError& e) {
+        EXPECT_LT(e.message().size(), 400) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("1062 - Duplicate entry '1' for key 'PRIMARY'\nWhile executing "
+                                                          "statement: insert  into wide values (1, 0x00FF00FF")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("… (600033 bytes)"))) << e.message().toStdString();
+    }
+    const QStringList log = logEntries(m_folder.read(QStringLiteral("dump.log")));
+    EXPECT_LT(log.join(QString()).size(), 2000);
 }
 
 TEST_F(DumpEngine, CreateDatabaseOnTheTarget)

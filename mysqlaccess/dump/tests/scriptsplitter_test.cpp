@@ -50,6 +50,10 @@ TEST(ScriptSplitter, StatementsAsTheClientSendsThem)
          {"create table `a\\` (id int);", "select 2;"}},
         {"two dashes without a blank are no comment", "select 1--1;", {"select 1--1;"}},
         {"empty statements vanish", ";\r\n ; # only a comment\r\n", {}},
+        {"a stored program's text goes whole under another delimiter",
+         "delimiter ;;\r\ncreate function f() returns int\nbegin\n  -- it's one; /* two; */\n  return ';;';\nend ;;\r\n"
+         "DELIMITER ;\r\nselect 1 ;\r\n",
+         {"create function f() returns int\nbegin\n  -- it's one; /* two; */\n  return ';;';\nend", "select 1 ;"}},
     };
     for (const SplitCase& c : cases) {
         // Any cut between two pieces gives the same statements.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <limits>
@@ -117,4 +119,43 @@ TEST(MySQLStrUtils, FloatTextsUseADotWhateverTheLocale)
     }
 
     std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+// The server reads a FLOAT's text as a double, refuses it above the float range and
+// narrows it otherwise: every text must come back as the same float that way.
+TEST(MySQLStrUtils, ShortestFloatTextReadsBackAsTheSameFloat)
+{
+    struct Case {
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {std::numeric_limits<float>::max(), "3.4028234663852886e+38"},
+        {-std::numeric_limits<float>::max(), "-3.4028234663852886e+38"},
+        {std::bit_cast<float>(0x15AE43FDu), "7.038530691851209e-26"},
+        {std::bit_cast<float>(0x95AE43FDu), "-7.038530691851209e-26"},
+        {0.1f, "0.1"},
+        {16777216.0f, "16777216"},
+        {std::numeric_limits<float>::denorm_min(), "1e-45"},
+        {std::numeric_limits<float>::min(), "1.1754944e-38"},
+        {-0.0f, "-0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShortestFloatText(c.value), QByteArray(c.text)) << c.text;
+        char doubleText[32];
+        const auto end = std::to_chars(doubleText, doubleText + sizeof doubleText, double(c.value)).ptr;
+        EXPECT_EQ(ShortestFloatText(QByteArrayView(doubleText, end - doubleText)), QByteArray(c.text)) << c.text;
+    }
+    // A stride through every bit pattern (the two near 7.0e-26 above are the only
+    // ones a full sweep finds narrowing to a neighbour).
+    for (quint64 bits = 0; bits < (1ull << 32); bits += 65521) {
+        const float value = std::bit_cast<float>(quint32(bits));
+        if (!std::isfinite(value))
+            continue;
+        const QByteArray text = ShortestFloatText(value);
+        double reread = 0;
+        std::from_chars(text.constData(), text.constData() + text.size(), reread);
+        ASSERT_LE(std::fabs(reread), double(std::numeric_limits<float>::max())) << text.constData();
+        ASSERT_EQ(std::bit_cast<quint32>(static_cast<float>(reread)), quint32(bits)) << text.constData();
+    }
 }

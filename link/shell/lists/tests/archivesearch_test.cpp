@@ -129,6 +129,29 @@ TEST_F(ArchiveSearchTest, Filters)
         EXPECT_EQ(names(c.query), c.expected) << c.name;
 }
 
+// Files far larger than a telegram are read a piece at a time: what is looked
+// for is found across the pieces' borders, in 8-bit and UTF-16 files alike, and
+// the index still only in the first two lines.
+TEST_F(ArchiveSearchTest, LargeFilesAreSearchedInPieces)
+{
+    // Past the first piece, then the text across the border at character 524288
+    // (two pieces of 8-bit text, four of UTF-16).
+    const QString filler = QString(300 * 1024, u'х');
+    const QString large = QStringLiteral("ЗЦЗЦ 141151\r\n") + filler + QStringLiteral("\r\n") + QString(212 * 1024 - 21, u'ж')
+        + QStringLiteral("ИСКОМОЕ СЛОВО\r\n");
+    put("inp/0312/0312u151.011", large.toUtf8().constData(), QTime(10, 0));
+    put("inp/0312/0312u152.012", "", QTime(10, 0), large);
+    put("inp/0312/0312u153.013", "", QTime(10, 0), filler + QStringLiteral("\r\nстрока\r\n141153 ИСКОМОЕ СЛОВО"));
+    SearchQuery query;
+    query.from = query.to = kDay;
+    query.text = QStringLiteral("ИСКОМОЕ СЛОВО");
+    EXPECT_EQ(names(query), (QStringList{"0312u151.011", "0312u152.012", "0312u153.013"}));
+    query.index = QStringLiteral("1411");
+    EXPECT_EQ(names(query), (QStringList{"0312u151.011", "0312u152.012"}));
+    query.text = QStringLiteral("НЕТ ТАКОГО");
+    EXPECT_EQ(names(query), QStringList());
+}
+
 TEST_F(ArchiveSearchTest, WithoutDatesTodayWholeDayToItsLastMillisecond)
 {
     SearchQuery query;

@@ -3,6 +3,7 @@
 #include "link/channel/exchangejournal.h"
 #include "link/channel/tests/lastjournalentry.h"
 #include "link/channel/widgets/clipboardtext.h"
+#include "link/shell/widgets/tform_options.h"
 #include "link/shell/widgets/tform_vumo.h"
 #include "link/shell/widgets/windowports.h"
 #include "platform/codepage.h"
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -283,6 +285,62 @@ TEST_F(OperatorCommandsTest, PopUpsWaitWhileAnotherProgramsModalDialogIsActive)
     platform::setOtherModalProbe({});
     form.raketaForm().close();
     form.CloseCategoryAlert();
+}
+
+// A click as the desktop delivers it: through the window, which a modal dialog blocks.
+void clickThroughItsWindow(QWidget* widget)
+{
+    QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, {},
+                      widget->mapTo(widget->window(), widget->rect().center()));
+}
+
+// The settings hold the rest of the program while they are open, yet the
+// centre's request to confirm a receipt is answered there and then, whether it
+// came before the settings opened or while they are open, and a category alert
+// beside it is closed as well: neither pop-up blocks the other.
+TEST_F(OperatorCommandsTest, ReceiptIsConfirmedWithTheSettingsOpen)
+{
+    for (const bool before : {false, true}) {
+        SCOPED_TRACE(before);
+        TForm_Vumo& form = open({});
+        m_channel->connected = true;
+        form.engine().status().NumberInput = 2;
+        const QString request = QStringLiteral("ПОДТВЕРДИТЕ ПРИЕМ Р 002");
+        if (before)
+            form.ShowReceiptConfirm(request);
+        TForm_RaketaConfirm& dialog = form.raketaForm();
+        QPushButton* closeAlert = nullptr;
+        for (QPushButton* button : form.infoForm().findChildren<QPushButton*>()) {
+            if (button->text() == QStringLiteral("Закрыть"))
+                closeAlert = button;
+        }
+        ASSERT_TRUE(closeAlert);
+        QElapsedTimer open;
+        QTimer driver;
+        driver.setInterval(20);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            if (!form.optionsForm().isVisible())
+                return;
+            if (!open.isValid()) {
+                open.start();
+                if (!before)
+                    form.ShowReceiptConfirm(request);
+                form.ShowCategoryAlert();
+                return;
+            }
+            if (dialog.isVisible() && m_channel->sent.isEmpty())
+                clickThroughItsWindow(dialog.ConfirmButton());
+            if (form.infoForm().isVisible())
+                clickThroughItsWindow(closeAlert);
+            if ((!dialog.isVisible() && !form.infoForm().isVisible()) || open.elapsed() > 5000)
+                form.optionsForm().reject();
+        });
+        driver.start();
+        form.MenuOptionsClick();
+        EXPECT_EQ(m_channel->sent, QList<QByteArray>{oem(QStringLiteral("ЗЦЗЦ КС Р002 ПРИН  НННН  "))});
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_FALSE(form.infoForm().isVisible());
+    }
 }
 
 // The header shows the centre's counters, though the counters dialog has labels

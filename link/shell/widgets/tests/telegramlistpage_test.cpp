@@ -174,6 +174,35 @@ TEST_F(TelegramListPageTest, EngineRefreshesOnlyAListShowingTheWorkingDay)
     EXPECT_EQ(form.sentPage()->List()->topLevelItemCount(), 2);
 }
 
+// What the line files reaches the received list by name, once per batch: the
+// rows of those files alone are added (or take their new time), the folder is
+// not read again, and files of another day or that no list shows are passed over.
+TEST_F(TelegramListPageTest, FiledTelegramsReachTheReceivedListByName)
+{
+    ASSERT_TRUE(m_dir.write("inp/0312/0312141.001", "a"));
+    TProtocol journal;
+    TForm_Vumo form(values(), journal);
+    TelegramLists lists;
+    lists.Attach(form.sentPage(), form.receivedPage());
+    TelegramListPage& page = *form.receivedPage();
+    page.SetDate(kDay);
+    page.List()->setCurrentItem(page.List()->topLevelItem(0));
+    ASSERT_EQ(page.Memo()->toPlainText(), QStringLiteral("a"));
+
+    ASSERT_TRUE(m_dir.write("inp/0312/0312142.002", "b"));
+    ASSERT_TRUE(m_dir.write("inp/0312/0312143.003", "not named: not read"));
+    ASSERT_TRUE(m_dir.write("inp/0312/0312142.002.tlg", "raw"));
+    ASSERT_TRUE(m_dir.write("inp/0311/0311144.004", "another day"));
+    ASSERT_TRUE(m_dir.write("inp/0312/0312141.001", "a appended"));
+    const auto filed = [&](const char* name) { return m_dir.filePath(QString::fromLatin1(name)); };
+    lists.ReceivedFilesAdded({filed("inp/0312/0312142.002"), filed("inp/0312/0312142.002.tlg"), filed("inp/0311/0311144.004"),
+                              filed("inp/0312/0312141.001"), filed("inp/0312/0312145.005")});
+    EXPECT_EQ(rows(page.List()), (QStringList{"001 0312141.001", "002 0312142.002"}));
+    EXPECT_EQ(page.List()->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(page.List()->currentItem()->text(2), QStringLiteral("0312141.001"));
+    EXPECT_EQ(page.Memo()->toPlainText(), QStringLiteral("a appended"));
+}
+
 TEST_F(TelegramListPageTest, JournalPickerShowsAnotherDayAndTodayAgain)
 {
     TProtocol journal;

@@ -1,0 +1,210 @@
+// What a database keeps beside its tables: functions, procedures, triggers and
+// events, each written as the server shows its definition, in an order that loads.
+#include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/dump/mysqldump.h"
+#include "mysqlaccess/dump/rowreader.h"
+#include "mysqlaccess/utils/backslashtext.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace mysqlaccess {
+namespace {
+
+constexpr quint32 kFirstWithStoredPrograms = 50003; // 5.0.3
+
+// The end mark of a stored program's statement in the script: its body holds ";".
+const QString kProgramDelimiter = QStringLiteral(";;");
+
+struct ObjectKind {
+    const char* word;         // as in "show create <word>"
+    const char* label;        // in the script's comment lines
+    const char* createColumn; // the definition's column of "show create"
+};
+
+const ObjectKind kFunction{"function", "Function", "Create Function"};
+const ObjectKind kProcedure{"procedure", "Procedure", "Create Procedure"};
+const ObjectKind kTrigger{"trigger", "Trigger", "SQL Original Statement"};
+const ObjectKind kEvent{"event", "Event", "Create Event"};
+
+const ObjectKind& kindOf(const QString& word)
+{
+    return word == QLatin1String("procedure") ? kProcedure
+        : word == QLatin1String("trigger")    ? kTrigger
+        : word == QLatin1String("event")      ? kEvent
+                                              : kFunction;
+}
+
+// A name as its callers write it: in backticks, or bare before "(".
+bool callsName(const QString& text, const QString& name)
+{
+    const QString quotedName
+        = QLatin1Char('`') + QString(name).replace(QLatin1Char('`'), QStringLiteral("``")) + QLatin1Char('`');
+    if (text.contains(quotedName, Qt::CaseInsensitive))
+        return true;
+    const QRegularExpression bare(QStringLiteral("\\b") + QRegularExpression::escape(name) + QStringLiteral("\\s*\\("),
+                                  QRegularExpression::CaseInsensitiveOption);
+    return bare.match(text).hasMatch();
+}
+
+} // namespace
+
+void TMySQLDump::readStoredObjects(DatabaseFacts& facts)
+{
+    if (m_source->IntVer() < kFirstWithStoredPrograms)
+        return;
+    const auto read = [&](const QString& sql, const std::function<void(TMySQLRowReader&)>& each) {
+        TMySQLRowReader reader(*m_source);
+        try {
+            reader.Open(sql);
+        } catch (const EDatabaseError&) {
+            return; // a server without that kind of object
+        }
+        while (reader.Next())
+            each(reader);
+    };
+    read(QStringLiteral("select ROUTINE_TYPE, ROUTINE_NAME from information_schema.ROUTINES where ")
+             + schemaCondition("ROUTINE_SCHEMA") + QStringLiteral(" order by ROUTINE_TYPE, ROUTINE_NAME"),
+         [&](TMySQLRowReader& reader) {
+             const QString type = reader.Text("ROUTINE_TYPE").toLower();
+             if (type == QLatin1String("function") || type == QLatin1String("procedure"))
+                 facts.routines.push_back({type, reader.Text("ROUTINE_NAME"), QString()});
+         });
+    // In the order they fire: created in that order they keep it.
+    read(QStringLiteral("select TRIGGER_NAME, EVENT_OBJECT_TABLE from information_schema.TRIGGERS where ")
+             + schemaCondition("TRIGGER_SCHEMA")
+             + QStringLiteral(" order by EVENT_OBJECT_TABLE, ACTION_TIMING, EVENT_MANIPULATION, ACTION_ORDER"),
+         [&](TMySQLRowReader& reader) { facts.triggers[reader.Text("EVENT_OBJECT_TABLE")] << reader.Text("TRIGGER_NAME"); });
+    read(QStringLiteral("select EVENT_NAME from information_schema.EVENTS where ") + schemaCondition("EVENT_SCHEMA")
+             + QStringLiteral(" order by EVENT_NAME"),
+         [&](TMySQLRowReader& reader) {
+             facts.events.push_back({QStringLiteral("event"), reader.Text("EVENT_NAME"), {}});
+         });
+}
+
+bool TMySQLDump::wholeDatabase()
+{
+    const DatabaseFacts& facts = databaseFacts();
+    return !facts.allTables.isEmpty() && std::all_of(facts.allTables.cbegin(), facts.allTables.cend(), [&](const QString& table) {
+        return Tables.contains(table);
+    });
+}
+
+QString TMySQLDump::storedDefinition(const QString& kind, const QString& name)
+{
+    const auto found = m_facts.definitions.constFind(kind + QChar(0) + name);
+    if (found != m_facts.definitions.cend())
+        return found->create;
+    return {};
+}
+
+void TMySQLDump::readStoredDefinition(const QString& kind, const QString& name)
+{
+    const QString key = kind + QChar(0) + name;
+    if (m_facts.definitions.contains(key))
+        return;
+    const ObjectKind& what = kindOf(kind);
+    TMySQLRowReader reader(*m_source);
+    reader.Open(QStringLiteral("show create ") + QLatin1String(what.word) + QLatin1Char(' ') + sourceQuoted(name));
+    StoredDefinition definition;
+    if (reader.Next()) {
+        if (reader.IsNull(what.createColumn))
+            throw Exception(QStringLiteral("No rights to read the definition of ") + QLatin1String(what.word) + QLatin1Char(' ')
+                            + BackslashEscaped(name));
+        definition.create = reader.Text(what.createColumn);
+        definition.sqlMode = reader.Text("sql_mode");
+        definition.timeZone = reader.Text("time_zone");
+    }
+    while (reader.Next()) {}
+    // The definer is left out, as for views: the target's user may not name another one.
+    static const QRegularExpression definer(QStringLiteral(" DEFINER=`(?:[^`]|``)*`@`(?:[^`]|``)*`"));
+    definition.create.replace(definer, QString());
+    m_facts.definitions.insert(key, definition);
+}
+
+void TMySQLDump::DumpStoredObject(const QString& kind, const QString& name)
+{
+    if (m_pumpMessages)
+        pump();
+    if (Stop && CheckStop())
+        return;
+    readStoredDefinition(kind, name);
+    const StoredDefinition definition = m_facts.definitions.value(kind + QChar(0) + name);
+    const ObjectKind& what = kindOf(kind);
+    beginUpdate();
+    add(CommentLine);
+    add(QStringLiteral("# ") + QLatin1String(what.label) + QLatin1Char(' ') + BackslashEscaped(name));
+    add(CommentLine);
+    if (has(toDropTables))
+        add(QStringLiteral("drop ") + QLatin1String(what.word) + QStringLiteral(" if exists ") + quoted(name)
+            + QStringLiteral(" ;"));
+    // The body was read in the mode and zone it was made in, and is kept with them.
+    add(QStringLiteral("set @saved_sql_mode = @@sql_mode, sql_mode = '") + escaped(definition.sqlMode) + QStringLiteral("' ;"));
+    if (!definition.timeZone.isEmpty())
+        add(QStringLiteral("set @saved_time_zone = @@time_zone, time_zone = '") + escaped(definition.timeZone)
+            + QStringLiteral("' ;"));
+    add(QStringLiteral("delimiter ") + kProgramDelimiter);
+    add(definition.create + QLatin1Char(' ') + kProgramDelimiter);
+    add(QStringLiteral("delimiter ;"));
+    if (!definition.timeZone.isEmpty())
+        add(QStringLiteral("set time_zone = @saved_time_zone ;"));
+    add(QStringLiteral("set sql_mode = @saved_sql_mode ;"));
+    add(QString());
+    endUpdate();
+    Log(QStringLiteral("Get ") + QLatin1String(what.word) + QStringLiteral(" definition for: ") + name, true);
+}
+
+void TMySQLDump::DumpTriggers(const QString& table)
+{
+    if (!has(toCreateTables))
+        return;
+    for (const QString& trigger : databaseFacts().triggers.value(table)) {
+        DumpStoredObject(QStringLiteral("trigger"), trigger);
+        if (Stop)
+            return;
+    }
+}
+
+void TMySQLDump::DumpRoutines(bool whole)
+{
+    if (!has(toCreateTables))
+        return;
+    const DatabaseFacts& facts = databaseFacts();
+    if (whole) {
+        for (const StoredObject& routine : facts.routines) {
+            DumpStoredObject(routine.kind, routine.name);
+            if (Stop)
+                return;
+        }
+        return;
+    }
+    // A part of the database: what its views and triggers call and the dump leaves
+    // out is named in the log, so a failing load can be told from the log.
+    QStringList callers;
+    for (const QString& table : Tables) {
+        callers << m_viewDefinitions.value(table);
+        for (const QString& trigger : facts.triggers.value(table)) {
+            readStoredDefinition(QStringLiteral("trigger"), trigger);
+            callers << storedDefinition(QStringLiteral("trigger"), trigger);
+        }
+    }
+    for (const StoredObject& routine : facts.routines)
+        if (std::any_of(callers.cbegin(), callers.cend(), [&](const QString& text) { return callsName(text, routine.name); }))
+            Log(QStringLiteral("Not in the dump: ") + routine.kind + QLatin1Char(' ') + routine.name
+                    + QStringLiteral(", which its views or triggers call"),
+                false);
+}
+
+void TMySQLDump::DumpEvents()
+{
+    if (!has(toCreateTables))
+        return;
+    for (const StoredObject& event : databaseFacts().events) {
+        DumpStoredObject(event.kind, event.name);
+        if (Stop)
+            return;
+    }
+}
+
+} // namespace mysqlaccess
