@@ -470,9 +470,10 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
                     fractionsFromReader(Targets[i - 1], reader);
                 logNarrowed(table, log);
                 if (!work.write(BuildCreateTable(table).toUtf8())) {
-                    countError(log, QStringLiteral("The work file \"%1\" cannot be written: %2. Table: ")
-                                        .arg(work.path(), work.errorText())
-                                    + table.SourceName);
+                    countError(
+                        log,
+                        QStringLiteral("The work file \"%1\" cannot be written: %2. Table: ").arg(work.path(), work.errorText())
+                            + table.SourceName);
                     continue;
                 }
                 try {
