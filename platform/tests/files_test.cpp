@@ -182,7 +182,7 @@ TEST(Files, AReplacingWriteSweepsWhatKilledRunsLeft)
     EXPECT_EQ(entries(), expected);
 
     // A second run beside it keeps the live one's file.
-    EXPECT_EQ(replaceFile(path, "second"), QString());
+    EXPECT_TRUE(replaceFile(path, "second"));
     EXPECT_TRUE(QFileInfo::exists(live.temporaryPath()));
     EXPECT_TRUE(live.write("first") && live.commit());
     EXPECT_EQ(readFile(path), QByteArray("first"));
