@@ -245,7 +245,7 @@ TEST_F(DumpDefinitions, CopyToASecondServerKeepsEveryDefinitionAndValue)
     auto back = makeDump(allOptions() | optionBit(toDumpToFile), kCorpus);
     back->Source().SetPort(quint16(second.db().port));
     back->TargetDatabase = fresh.name();
-    back->Execute(false);
+    EXPECT_TRUE(back->Execute(false));
     EXPECT_EQ(loadWithClient(script()), QString());
     EXPECT_EQ(definitions(fresh.name()), source);
     EXPECT_EQ(objects(fresh.name()), sourceObjects);
@@ -259,7 +259,7 @@ TEST_F(DumpDefinitions, SomeTablesCarryTheirTriggersAndNameWhatTheyLeaveOut)
     const QStringList tables = {QStringLiteral("child"), QStringLiteral("parent"), QStringLiteral("audit")};
     auto dump = makeDump(allOptions() | optionBit(toDumpToFile) | optionBit(toLogToFile), tables);
     dump->TargetDatabase = fresh.name();
-    dump->Execute(false);
+    EXPECT_TRUE(dump->Execute(false));
     const QString text = QString::fromUtf8(m_folder.read(QStringLiteral("dump.sql")));
     EXPECT_GT(text.indexOf(QLatin1String("trigger child_audit after")), text.indexOf(QLatin1String("# Records for table child")));
     EXPECT_FALSE(text.contains(QLatin1String("FUNCTION"))) << "a part of the database carries no routines";

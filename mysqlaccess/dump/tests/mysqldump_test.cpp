@@ -162,7 +162,7 @@ TEST_F(DumpEngine, CopyToServerAndFailuresThere)
 TEST_F(DumpEngine, TheLogShowsTheRunUnderWay)
 {
     auto first = toTarget(optionBit(toDropTables));
-    first->Execute(false);
+    EXPECT_TRUE(first->Execute(false));
     ASSERT_EQ(logEntries(m_folder.read(QStringLiteral("dump.log"))).last(), QStringLiteral("OK -> Dump completed successfully."));
     ASSERT_TRUE(m_folder.write(QStringLiteral(".dump.log.Ab12Cd"), "a killed run's log, as once written"));
 
@@ -172,7 +172,7 @@ TEST_F(DumpEngine, TheLogShowsTheRunUnderWay)
         if (seen.isEmpty() && text.startsWith(QLatin1String("Getting records")))
             seen = logEntries(m_folder.read(QStringLiteral("dump.log")));
     };
-    second->Execute(false);
+    EXPECT_TRUE(second->Execute(false));
     ASSERT_FALSE(seen.isEmpty());
     EXPECT_EQ(seen.first(), QStringLiteral("OK -> Quarim Dump started"));
     EXPECT_FALSE(seen.contains(QStringLiteral("OK -> Dump completed successfully.")));
@@ -190,7 +190,7 @@ TEST_F(DumpEngine, ARefusedLargeStatementIsNamedByItsHeadAndSize)
     dump->TargetOptions &= static_cast<TMySQLDumpTrgOptions>(~optionBit(toCreateTables));
     dump->Tables = QStringList{QStringLiteral("wide")};
     try {
-        dump->Execute(false);
+        EXPECT_TRUE(dump->Execute(false));
         FAIL() << "no error";
     } catch (const EDumpError& e) {
         EXPECT_LT(e.message().size(), 400) << e.message().toStdString();
