@@ -80,10 +80,8 @@ struct SettingsWrittenAtEnd {
     std::shared_ptr<quarim::TAdminSettings> settings;
     ~SettingsWrittenAtEnd()
     {
-        const quarim::SettingsStore& store = settings->Store();
-        if (!settings->Finish() && !store.saveErrorText().isEmpty())
-            std::fprintf(stderr, "Cannot write the settings file \"%s\": %s\n", qPrintable(store.filePath()),
-                         qPrintable(store.saveErrorText()));
+        if (const platform::Outcome finished = settings->Finish(); !finished)
+            std::fprintf(stderr, "%s\n", qPrintable(finished.reason()));
     }
 };
 

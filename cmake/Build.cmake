@@ -63,8 +63,8 @@ option(WINZELK_WERROR "Treat warnings as errors" ON)
 add_compile_options(-Wall -Wextra -Wshadow -Wnon-virtual-dtor)
 if(WINZELK_WERROR)
   # GCC 12 reports false maybe-uninitialized positives inside std::optional of Qt
-  # types at -O2; they stay warnings.
-  add_compile_options(-Werror -Wno-error=maybe-uninitialized)
+  # types at -O2; they stay warnings. Clang (the fuzz build) has no such warning.
+  add_compile_options(-Werror $<$<CXX_COMPILER_ID:GNU>:-Wno-error=maybe-uninitialized>)
 endif()
 
 # Address and undefined-behaviour sanitizers over the whole tree (tools/test

@@ -32,7 +32,7 @@ set(WINZELK_UNITY_BATCH 8 CACHE STRING "Files per batch of a unity build")
 if(WINZELK_UNITY)
   # A batch includes its files, so a test fixture in an anonymous namespace would
   # be reported as used from a "header"; inside one file that is what we mean.
-  add_compile_options(-Wno-subobject-linkage)
+  add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endif()
 
 # One precompiled header per kind of target, compiled once in a small anchor

@@ -1,4 +1,4 @@
-# winzelk_test(<name> SOURCES ... [LIBS ...] [NEEDS_DB] [GUI] [E2E] [LOCKS lock...]
+# winzelk_test(<name> SOURCES ... [LIBS ...] [NEEDS_DB] [GUI] [E2E] [LOCKS lock...] [TIMEOUT seconds]
 #              [DEPENDS <program target>...] [DEFINES <definition>...])
 # One CTest entry per test, named <subsystem>_<unit>_test. With unity builds (the
 # default) the tests of one folder are linked into one executable, so a test names
@@ -21,7 +21,12 @@ target_include_directories(winzelk_qttest SYSTEM INTERFACE "$<TARGET_PROPERTY:Qt
 target_compile_definitions(winzelk_qttest INTERFACE QT_TESTLIB_LIB)
 
 function(winzelk_test name)
-  cmake_parse_arguments(T "NEEDS_DB;GUI;E2E" "" "SOURCES;LIBS;LOCKS;DEPENDS;DEFINES" ${ARGN})
+  cmake_parse_arguments(T "NEEDS_DB;GUI;E2E" "TIMEOUT" "SOURCES;LIBS;LOCKS;DEPENDS;DEFINES" ${ARGN})
+  # TIMEOUT: seconds for a test that only waits on itself, so a fault ends it soon
+  # instead of at the suite's limit.
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
   string(REGEX MATCH "^[a-z]+" prefix "${name}")
   if(NOT prefix IN_LIST WINZELK_TEST_PREFIXES OR NOT name MATCHES "_test$")
     message(FATAL_ERROR "test ${name}: name it <subsystem>_<unit>_test, subsystem one of ${WINZELK_TEST_PREFIXES}")
@@ -87,7 +92,7 @@ function(winzelk_test name)
     LABELS "${labels}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen${environment}"
     SKIP_RETURN_CODE 77
-    TIMEOUT 300)
+    TIMEOUT ${T_TIMEOUT})
   if(T_LOCKS)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
   endif()

@@ -44,9 +44,8 @@ QString bareTableText(const QString& name)
 bool runStatement(TMySQLServer& server, const QByteArray& statement, QString& error)
 {
     try {
-        if (server.ExecSQL(statement))
-            return true;
-        error = QStringLiteral("0 - Not connected");
+        server.ExecSQL(statement);
+        return true;
     } catch (const mysqlaccess::Exception& e) {
         error = e.message();
     } catch (const std::exception& e) {
@@ -342,7 +341,9 @@ void Toc2my::DumpRows(const TmyTable& table, odbc::Statement& reader, const std:
         row.chop(2);
         row += kCloseParenthesis;
         if (!work.write(row))
-            throw odbc::OdbcError(QStringLiteral("HY000"), QStringLiteral("The work file cannot be written"));
+            throw odbc::OdbcError(
+                QStringLiteral("HY000"),
+                QStringLiteral("The work file \"%1\" cannot be written: %2").arg(work.path(), work.errorText()));
 
         ++counter;
         if (counter % kRowsPerReport == 0) {
@@ -468,7 +469,13 @@ void Toc2my::Execute(odbc::Connection& source, TMySQLServer& server)
                 if (tagged.empty())
                     fractionsFromReader(Targets[i - 1], reader);
                 logNarrowed(table, log);
-                work.write(BuildCreateTable(table).toUtf8());
+                if (!work.write(BuildCreateTable(table).toUtf8())) {
+                    countError(
+                        log,
+                        QStringLiteral("The work file \"%1\" cannot be written: %2. Table: ").arg(work.path(), work.errorText())
+                            + table.SourceName);
+                    continue;
+                }
                 try {
                     DumpRows(table, reader, tagged, work, log);
                 } catch (const odbc::OdbcError& e) {

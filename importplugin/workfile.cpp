@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace ilquent {
@@ -75,8 +76,10 @@ bool WorkFile::write(const QByteArray& record)
     const quint32 length = quint32(record.size());
     unsigned char header[4] = {uchar(length), uchar(length >> 8), uchar(length >> 16), uchar(length >> 24)};
     if (std::fwrite(header, 1, sizeof header, m_file) != sizeof header
-        || std::fwrite(record.constData(), 1, std::size_t(record.size()), m_file) != std::size_t(record.size()))
+        || std::fwrite(record.constData(), 1, std::size_t(record.size()), m_file) != std::size_t(record.size())) {
+        m_errorText = platform::systemErrorText(errno);
         return false;
+    }
     ++m_count;
     return true;
 }
@@ -121,8 +124,9 @@ bool ErrorLog::isOpen() const
 
 void ErrorLog::writeLine(const QString& line)
 {
+    // A line that does not go stays the file's failure, which commit reports.
     if (m_file)
-        m_file->write((mysqlaccess::BackslashEscaped(line) + QLatin1String(kLineEnd)).toUtf8());
+        std::ignore = m_file->write((mysqlaccess::BackslashEscaped(line) + QLatin1String(kLineEnd)).toUtf8());
 }
 
 bool ErrorLog::commit()

@@ -28,7 +28,8 @@ public:
     const QString& errorText() const { return m_errorText; }
     const QString& path() const { return m_path; }
 
-    bool write(const QByteArray& record);
+    // False, with errorText() saying why, when the record could not be written.
+    [[nodiscard]] bool write(const QByteArray& record);
     qint64 count() const { return m_count; }
     bool rewind();
     // The next record; false at the end.
@@ -54,7 +55,7 @@ public:
     bool isOpen() const;
     void writeLine(const QString& line);
     // Puts the log in its place; false (and failureText) when it could not be written.
-    bool commit();
+    [[nodiscard]] bool commit();
     QString failureText() const;
 
 private:

@@ -242,9 +242,10 @@ public:
 
     // Statements held back while CachedUpdates is set, already expanded.
     const QStringList& SQLQueue() const { return m_sqlQueue; }
-    bool ExecStatement(const QString& sql, bool expand, bool queueOnly);
+    // A failure is thrown.
+    void ExecStatement(const QString& sql, bool expand, bool queueOnly);
     // False when the lines hold no statement.
-    bool ExecScript(const QStringList& lines, bool expand, bool queueOnly);
+    [[nodiscard]] bool ExecScript(const QStringList& lines, bool expand, bool queueOnly);
     void FlushSQLQueue();
     bool HasModifiedNonKeyFields() const;
     void MarkAllModified();
@@ -318,7 +319,7 @@ private:
     QString conditionOver(const QStringList& names, RowView old);
     bool isKeyColumn(const TFieldInfo& info) const;
     void initTemplates();
-    bool execRecordStep(const QStringList& templateLines);
+    [[nodiscard]] bool execRecordStep(const QStringList& templateLines);
     // Raises when the statement just sent changed no row.
     void checkRowMatched(const QString& statement);
     void clearModified();

@@ -106,7 +106,7 @@ private:
 
 // --- Statements ---------------------------------------------------------------------
 
-bool TMySQLDatasetBase::ExecStatement(const QString& sql, bool expand, bool queueOnly)
+void TMySQLDatasetBase::ExecStatement(const QString& sql, bool expand, bool queueOnly)
 {
     QString text = sql;
     if (expand) {
@@ -114,10 +114,10 @@ bool TMySQLDatasetBase::ExecStatement(const QString& sql, bool expand, bool queu
         text = CutAtZero(ExpandMacros(text, true));
     }
     if (text.size() < kShortestStatement)
-        return true;
+        return;
     if (queueOnly) {
         m_sqlQueue.append(text);
-        return true;
+        return;
     }
     BusyCursorGuard busy;
     CheckServer();
@@ -140,7 +140,6 @@ bool TMySQLDatasetBase::ExecStatement(const QString& sql, bool expand, bool queu
         client.freeResult(result);
     if (m_verifyRowMatched)
         checkRowMatched(text);
-    return true;
 }
 
 // A record step that changed no row would report a lost edit as saved.
@@ -259,7 +258,9 @@ void TMySQLDatasetBase::InternalPost()
     if (State() == dsEdit) {
         if (!HasModifiedNonKeyFields())
             MarkAllModified();
-        execRecordStep(m_sqlUpdate);
+        // No statement: nothing was written, so the stored row stays as it was.
+        if (!execRecordStep(m_sqlUpdate))
+            return;
         if (m_resultType == rtIncremental) {
             Requery();
         } else if (auto* buffer = static_cast<TRecInfo*>(ActiveBuffer());

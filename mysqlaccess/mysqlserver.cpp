@@ -315,16 +315,16 @@ void TMySQLServer::SetDatabaseName(const QString& value)
         SelectDatabase(m_handle, m_databaseName);
 }
 
-bool TMySQLServer::ExecSQL(const QString& sql)
+void TMySQLServer::ExecSQL(const QString& sql)
 {
-    return ExecSQL(encode(sql));
+    ExecSQL(encode(sql));
 }
 
-bool TMySQLServer::ExecSQL(const QByteArray& sql)
+void TMySQLServer::ExecSQL(const QByteArray& sql)
 {
     CheckConnected();
     if (!m_handle)
-        return false;
+        throw Exception(QStringLiteral("0 - Not connected"));
     QByteArray statement = sql;
     if (m_intVer < kFirstKeepingSemicolon && statement.endsWith(';'))
         statement.chop(1);
@@ -339,7 +339,6 @@ bool TMySQLServer::ExecSQL(const QByteArray& sql)
     } else if (m_client->errNo(m_handle) != 0) {
         RaiseMySQLError(*m_client, m_handle, {}, m_intVer);
     }
-    return true;
 }
 
 void TMySQLServer::Reload()

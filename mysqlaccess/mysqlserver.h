@@ -55,8 +55,9 @@ public:
     MySqlHandle* GetHandle() const { return m_handle; }
     bool SelectDatabase(MySqlHandle* handle, const QString& name);
     // Runs one statement; any result it returns is read and freed.
-    bool ExecSQL(const QString& sql);
-    bool ExecSQL(const QByteArray& sql);
+    // A failure is thrown.
+    void ExecSQL(const QString& sql);
+    void ExecSQL(const QByteArray& sql);
     void Reload();
     void GetDatabaseNames(QStringList& list);
     void GetTableNames(const QString& databaseName, QStringList& list);

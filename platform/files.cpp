@@ -104,15 +104,6 @@ bool renameNoReplace(const QString& from, const QString& to)
     return true;
 }
 
-bool atomicWriteFile(const QString& path, const QByteArray& content, mode_t mode, FileReplace replace)
-{
-    ReplacingFile file(path, mode);
-    if (file.open() && file.write(content) && file.commit(replace))
-        return true;
-    errno = file.errorNumber();
-    return false;
-}
-
 SmallFileRead readSmallFile(const QString& path, qint64 maxBytes)
 {
     SmallFileRead result;

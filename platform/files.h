@@ -36,14 +36,6 @@ int createHeldFile(QByteArray& pattern);
 // form) that no live run holds. The number removed.
 int sweepUnheldFiles(const QString& folder, const QString& prefix);
 
-// Writes a whole file through a temporary file in the same folder (the hidden
-// name "." + file name + a random suffix) and a rename, so a crash or a full disk
-// leaves either the old or the new content, never a part. A scan of a folder
-// that another program writes into this way should pass over names starting
-// with '.'. With FileReplace::Never an existing file is left alone and the write
-// fails with EEXIST. On failure errno tells why.
-bool atomicWriteFile(const QString& path, const QByteArray& content, mode_t mode = 0644,
-                     FileReplace replace = FileReplace::Replace);
 // A whole file read only when it is a regular file of at most maxBytes: a FIFO,
 // a device such as /dev/zero, a folder or a larger file is refused with its
 // reason before a byte is read, so a hostile name can neither hang nor exhaust

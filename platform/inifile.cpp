@@ -226,7 +226,7 @@ bool IniFile::storeLines(const std::vector<QByteArray>& lines)
         mode = st.st_mode & 07777;
     if (m_ownerOnly)
         mode &= kOwnerOnlyMask;
-    return atomicWriteFile(m_path, content, mode);
+    return replaceFile(m_path, content, mode).ok();
 }
 
 void IniFile::beginUpdate()

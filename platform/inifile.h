@@ -51,7 +51,7 @@ public:
     // endUpdate() stores them in one atomic rewrite: for writers of many keys.
     void beginUpdate();
     // False, leaving the file as it was, when it could not be read or written.
-    bool endUpdate();
+    [[nodiscard]] bool endUpdate();
 
     // Owner-only permissions for files holding secrets; applied on every write.
     // Otherwise a rewrite keeps the file's permissions (0644 for a new file).
@@ -62,7 +62,7 @@ private:
     // Nothing when the file exists but cannot be read.
     std::optional<std::vector<QByteArray>> readLines() const;
     std::vector<QByteArray> loadLines() const;
-    bool storeLines(const std::vector<QByteArray>& lines);
+    [[nodiscard]] bool storeLines(const std::vector<QByteArray>& lines);
 
     QString m_path;
     CodePage m_codePage;

@@ -57,7 +57,12 @@ bool ReplacingFile::fail()
 
 QString ReplacingFile::failureText(const QString& what) const
 {
-    return what + QStringLiteral(" \"") + m_path + QStringLiteral("\": ") + m_errorText;
+    return outcome().text(what, m_path);
+}
+
+Outcome ReplacingFile::outcome() const
+{
+    return m_errorText.isEmpty() ? Outcome() : Outcome::failed(m_errorText);
 }
 
 bool ReplacingFile::open()
@@ -187,12 +192,13 @@ void ReplacingFile::discard()
     }
 }
 
-QString replaceFile(const QString& path, QByteArrayView content, mode_t mode)
+Outcome replaceFile(const QString& path, QByteArrayView content, mode_t mode, FileReplace replace)
 {
     ReplacingFile file(path, mode);
-    if (file.open() && file.write(content) && file.commit())
+    if (file.open() && file.write(content) && file.commit(replace))
         return {};
-    return file.errorText();
+    // A commit without an open file leaves no reason of its own.
+    return Outcome::failed(file.errorText().isEmpty() ? systemErrorText(EBADF) : file.errorText());
 }
 
 } // namespace platform

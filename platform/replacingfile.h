@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/outcome.h"
+
 #include <QByteArrayView>
 #include <QString>
 
@@ -29,14 +31,14 @@ public:
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-    bool open();
+    [[nodiscard]] bool open();
     bool isOpen() const { return m_fd >= 0; }
-    bool write(QByteArrayView bytes);
+    [[nodiscard]] bool write(QByteArrayView bytes);
     // The pieces one after another, in as few system calls as the system allows.
-    bool write(std::span<const QByteArrayView> pieces);
+    [[nodiscard]] bool write(std::span<const QByteArrayView> pieces);
     // Flushed to the disk, then renamed to the final name; with FileReplace::Never
     // an existing file stays and the commit fails with EEXIST.
-    bool commit(FileReplace replace = FileReplace::Replace);
+    [[nodiscard]] bool commit(FileReplace replace = FileReplace::Replace);
     void discard();
 
     const QString& path() const { return m_path; }
@@ -47,6 +49,8 @@ public:
     int errorNumber() const { return m_errorNumber; }
     // "<what> "<path>": <reason>", for the failure's message.
     QString failureText(const QString& what) const;
+    // Done, or the reason of the first failure.
+    Outcome outcome() const;
 
 private:
     bool fail();
@@ -62,7 +66,8 @@ private:
     int m_errorNumber = 0;
 };
 
-// Writes a whole file that way; the system's reason when it failed, empty when written.
-QString replaceFile(const QString& path, QByteArrayView content, mode_t mode = 0666);
+// Writes a whole file that way. With FileReplace::Never an existing file stays and
+// the write fails with EEXIST.
+Outcome replaceFile(const QString& path, QByteArrayView content, mode_t mode = 0666, FileReplace replace = FileReplace::Replace);
 
 } // namespace platform

@@ -95,12 +95,15 @@ TempDatabase::TempDatabase(const PrivateDb& db, const QString& prefix)
     : m_db(db)
     , m_name(QStringLiteral("%1_%2_%3").arg(prefix).arg(::getpid()).arg(QRandomGenerator::global()->bounded(1u << 30)))
 {
-    m_db.exec("CREATE DATABASE " + mysqlaccess::BacktickedName(m_name).toUtf8());
+    // A test on a database that is not there fails by itself; this says why.
+    if (!m_db.exec("CREATE DATABASE " + mysqlaccess::BacktickedName(m_name).toUtf8()))
+        ADD_FAILURE() << "cannot create the test database " << m_name.toStdString();
 }
 
 TempDatabase::~TempDatabase()
 {
-    m_db.exec("DROP DATABASE IF EXISTS " + mysqlaccess::BacktickedName(m_name).toUtf8());
+    if (!m_db.exec("DROP DATABASE IF EXISTS " + mysqlaccess::BacktickedName(m_name).toUtf8()))
+        ADD_FAILURE() << "cannot drop the test database " << m_name.toStdString();
 }
 
 } // namespace testsupport

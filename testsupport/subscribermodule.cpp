@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -232,10 +233,12 @@ void answer(testsupport::HubTestClient& hub, int id, const common::ModulePacket&
         std::vector<unsigned char> bytes = testsupport::HubTestClient::frame(*packet);
         const std::vector<unsigned char> once = bytes;
         bytes.insert(bytes.end(), once.begin(), once.end());
-        hub.sendRaw(bytes);
+        if (!hub.sendRaw(bytes))
+            std::fprintf(stderr, "subscribermodule: the answer did not reach the hub\n");
         return;
     }
-    hub.send(*packet);
+    if (!hub.send(*packet))
+        std::fprintf(stderr, "subscribermodule: the answer did not reach the hub\n");
 }
 
 } // namespace

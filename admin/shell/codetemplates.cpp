@@ -72,10 +72,10 @@ bool TCodeTemplates::loadFromFile(const QString& fileName)
     return true;
 }
 
-bool TCodeTemplates::saveToFile(const QString& fileName) const
+platform::Outcome TCodeTemplates::saveToFile(const QString& fileName) const
 {
     // Typed SQL: the owner's alone.
-    return platform::replaceFile(fileName, toText().toUtf8(), platform::kOwnerOnlyFile).isEmpty();
+    return platform::replaceFile(fileName, toText().toUtf8(), platform::kOwnerOnlyFile);
 }
 
 } // namespace quarim

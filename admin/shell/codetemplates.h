@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/outcome.h"
+
 #include <QString>
 
 #include <vector>
@@ -20,7 +22,7 @@ struct TCodeTemplates {
     void fromText(const QString& text);
     // False when the file cannot be read or written; the templates stay as they are.
     bool loadFromFile(const QString& fileName);
-    bool saveToFile(const QString& fileName) const;
+    platform::Outcome saveToFile(const QString& fileName) const;
 };
 
 } // namespace quarim

@@ -86,7 +86,9 @@ int TDumpCommandLine::RunDumpCommand(const QStringList& arguments)
             m_progressSink(dump, message, maximum, position);
         };
     try {
-        dump.Execute(showProgress);
+        // Shown errors are off here: a failure comes as an exception.
+        if (const platform::Outcome done = dump.Execute(showProgress); !done)
+            throw mysqlaccess::Exception(done.reason());
     } catch (const std::exception& e) {
         // The engine has reported the failure to its progress and its log; the log
         // may be the file that failed, so the cause goes to the caller too.

@@ -362,11 +362,11 @@ bool DumpDialogWork::Go()
         }
     } state(*this, dump);
     try {
-        dump.Execute(true);
+        return dump.Execute(true).ok() && !dump.Stop;
     } catch (const std::exception& e) {
         platform::errorBox(QString(), mysqlaccess::MessageOf(e));
+        return false;
     }
-    return true;
 }
 
 void DumpDialogWork::RequestStop()

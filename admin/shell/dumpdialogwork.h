@@ -63,8 +63,10 @@ public:
     void DeleteProfile();
     void SaveProfile();
     void CheckAll(bool checked);
-    // Go: checks, the question, then the run. False when nothing ran.
-    bool Go();
+    // Go: checks, the question, then the run. True only for a run that ended as
+    // asked: false when nothing ran, the run failed or was stopped; every failure
+    // has been shown in its box.
+    [[nodiscard]] bool Go();
     void RequestStop();
 
     // The texts of Go's checks and question.

@@ -36,7 +36,7 @@ void TMySQLDumpOptionList::Delete(int index)
     m_items.erase(m_items.begin() + index);
 }
 
-bool WriteDumpProfile(const TMySQLDumpOptions& p, SettingsStore& store, const QString& parentPath)
+void WriteDumpProfile(const TMySQLDumpOptions& p, SettingsStore& store, const QString& parentPath)
 {
     const QString key = keyOf(parentPath, p.Name);
     store.createKey(key);
@@ -57,7 +57,6 @@ bool WriteDumpProfile(const TMySQLDumpOptions& p, SettingsStore& store, const QS
     store.writeString(key, QStringLiteral("SourceTables"), p.SourceTables);
     store.writeString(key, QStringLiteral("DumpFile"), p.DumpFile);
     store.writeString(key, QStringLiteral("LogFileName"), p.LogFileName);
-    return true;
 }
 
 bool ReadDumpProfile(TMySQLDumpOptions& p, SettingsStore& store, const QString& parentPath)

@@ -50,7 +50,7 @@ private:
 
 // The profile in the subkey of parentPath named by its Name. A profile whose
 // passwords are still stored plain is read from those values, which are removed.
-bool WriteDumpProfile(const TMySQLDumpOptions& profile, SettingsStore& store, const QString& parentPath);
+void WriteDumpProfile(const TMySQLDumpOptions& profile, SettingsStore& store, const QString& parentPath);
 bool ReadDumpProfile(TMySQLDumpOptions& profile, SettingsStore& store, const QString& parentPath);
 
 } // namespace quarim

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <tuple>
+
 namespace quarim {
 namespace {
 
@@ -58,7 +60,9 @@ void TAdminSettings::LoadSyntaxScheme()
     if (QFile::exists(name))
         SyntaxScheme.loadFromFile(name);
     else
-        SyntaxScheme.saveToFile(name);
+        // Only a copy of the built-in scheme to start editing from: where the folder
+        // cannot be written nothing is lost, and the editor names the file when it saves.
+        std::ignore = SyntaxScheme.saveToFile(name);
 }
 
 void TAdminSettings::LoadSettings()
@@ -115,7 +119,7 @@ void TAdminSettings::applyDisplayFormats()
         formats.TimeSeparator = TimeSeparator.at(0);
 }
 
-void TAdminSettings::SaveSettings()
+platform::Outcome TAdminSettings::SaveSettings()
 {
     const QString& key = RegKeyBase;
     m_store.createKey(key);
@@ -139,17 +143,27 @@ void TAdminSettings::SaveSettings()
         WriteDumpProfile(*DumpProfiles.GetItem(i), m_store, RegKeyDumpProfiles);
     WriteDumpProfile(DefaultDumpProfile, m_store, RegKeyDumpOptions);
 
-    CodeTemplates.saveToFile(m_programFolder + QLatin1Char('/') + kTemplatesFile);
+    const QString templatesFile = m_programFolder + QLatin1Char('/') + kTemplatesFile;
+    if (const platform::Outcome saved = CodeTemplates.saveToFile(templatesFile); !saved)
+        return platform::Outcome::failed(saved.text(QStringLiteral("Cannot write the code templates file"), templatesFile));
+    return {};
 }
 
-bool TAdminSettings::Finish()
+platform::Outcome TAdminSettings::Finish()
 {
-    SaveSettings();
+    QStringList failures;
+    if (const platform::Outcome saved = SaveSettings(); !saved)
+        failures << saved.reason();
     if (m_exTools)
         m_exTools->WriteBack();
     // What this run changed, into the file as it is now: another Quarim may have
-    // saved since this one read it.
-    return m_store.saveChanges();
+    // saved since this one read it. A store that could not be read is not written
+    // over; that was told at start.
+    if (!m_store.saveChanges() && !m_store.saveErrorText().isEmpty())
+        failures << QStringLiteral("Cannot write the settings file \"%1\": %2").arg(m_store.filePath(), m_store.saveErrorText());
+    if (failures.isEmpty())
+        return {};
+    return platform::Outcome::failed(failures.join(QLatin1Char('\n')));
 }
 
 TExTools& TAdminSettings::GetExTools()

@@ -29,9 +29,11 @@ public:
 
     void LoadSettings();
     // Into the store and the templates file; the store file itself is saved by Finish.
-    void SaveSettings();
-    // SaveSettings, the external tools when they were used, and the store file.
-    bool Finish();
+    // A failure's reason names the file.
+    platform::Outcome SaveSettings();
+    // SaveSettings, the external tools when they were used, and the store file; a
+    // failure's reason has one line per file not written, each naming it.
+    platform::Outcome Finish();
     void LoadSyntaxScheme();
     // Read from the store at the first call.
     TExTools& GetExTools();

@@ -398,10 +398,11 @@ bool SettingsStore::save() const
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     // Stored passwords are in it: the owner alone reads it, from the first byte on.
     const QString text = toText();
-    m_saveError = platform::replaceFile(m_filePath, text.toUtf8(), platform::kOwnerOnlyFile);
-    if (m_saveError.isEmpty())
+    const platform::Outcome saved = platform::replaceFile(m_filePath, text.toUtf8(), platform::kOwnerOnlyFile);
+    m_saveError = saved.reason();
+    if (saved)
         m_savedText = text;
-    return m_saveError.isEmpty();
+    return saved.ok();
 }
 
 } // namespace quarim

@@ -27,11 +27,11 @@ public:
     // file cannot be read or is not a store.
     bool load();
     // Refused after a failed load, so a store that could not be read is not overwritten.
-    bool save() const;
+    [[nodiscard]] bool save() const;
     // Writes only what changed since the load (or the last save of changes), into
     // the file as it is now: what another program saved meanwhile stays. Nothing
     // changed, nothing written; no file, the whole store.
-    bool saveChanges() const;
+    [[nodiscard]] bool saveChanges() const;
     const QString& errorText() const { return m_error; }
     // Why the last save failed ("No space left on device"); the old file is kept.
     const QString& saveErrorText() const { return m_saveError; }

@@ -84,9 +84,9 @@ bool TSyntaxScheme::loadFromFile(const QString& fileName)
     return read.ok() && !read.missing && fromText(QString::fromUtf8(read.content));
 }
 
-bool TSyntaxScheme::saveToFile(const QString& fileName) const
+platform::Outcome TSyntaxScheme::saveToFile(const QString& fileName) const
 {
-    return platform::replaceFile(fileName, toText().toUtf8()).isEmpty();
+    return platform::replaceFile(fileName, toText().toUtf8());
 }
 
 QStringList GetReservedWords(const TSyntaxScheme& scheme)

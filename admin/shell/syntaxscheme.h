@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/outcome.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -29,7 +31,7 @@ struct TSyntaxScheme {
     // False for a text that is no scheme; the scheme is then unchanged.
     bool fromText(const QString& text);
     bool loadFromFile(const QString& fileName);
-    bool saveToFile(const QString& fileName) const;
+    platform::Outcome saveToFile(const QString& fileName) const;
 };
 
 // The words of the first block's group named "reserved" (any case; of several the

@@ -14,9 +14,11 @@ void SyntaxSchemeEdit::Apply()
         *m_scheme = m_working;
 }
 
-bool SyntaxSchemeEdit::Save() const
+platform::Outcome SyntaxSchemeEdit::Save() const
 {
-    return !FileName.isEmpty() && m_working.saveToFile(FileName);
+    if (FileName.isEmpty())
+        return platform::Outcome::failed(QStringLiteral("No file name"));
+    return m_working.saveToFile(FileName);
 }
 
 } // namespace quarim

@@ -17,8 +17,8 @@ public:
     QString FileName;
 
     void Apply();
-    // False when there is no file name or the file cannot be written.
-    bool Save() const;
+    // Not done when there is no file name or the file cannot be written.
+    platform::Outcome Save() const;
 
 private:
     TSyntaxScheme* m_scheme = nullptr;

@@ -61,7 +61,7 @@ QString MissingReportFile(const QString& fileName);
 bool ValidSaveName(const QString& name);
 // Renames the file to the folder of fileName + newName + extension; on success
 // fileName takes the new path.
-bool RenameSavedFile(QString& fileName, const QString& newName, const QString& extension);
+[[nodiscard]] bool RenameSavedFile(QString& fileName, const QString& newName, const QString& extension);
 
 // Table maintenance.
 enum class Maintenance { Optimize, Check, Analyze, Repair };

@@ -19,9 +19,9 @@ using namespace mysqlaccess;
 
 namespace {
 
-QString cannotCreate(const QString& fileName)
+QString cannotCreate(const QString& fileName, const platform::Outcome& written)
 {
-    return QStringLiteral("Cannot create file \"%1\".").arg(fileName);
+    return written.text(QStringLiteral("Cannot create file"), fileName);
 }
 
 } // namespace
@@ -126,8 +126,8 @@ TAdmQuery* SaveNewQuery(TAdmDatabase& database, const QString& name, const QStri
     if (!QDir().mkpath(folder))
         throw Exception(QStringLiteral("Cannot create folder \"%1\".").arg(folder));
     const QString fileName = folder + QLatin1Char('/') + name + kQueryExt;
-    if (!sqlview::WriteLines(fileName, lines))
-        throw Exception(cannotCreate(fileName));
+    if (const platform::Outcome written = sqlview::WriteLines(fileName, lines); !written)
+        throw Exception(cannotCreate(fileName, written));
     TAdmQuery* query = database.Queries.AddItem(&database);
     query->SetQueryType(GetSQLType(lines));
     query->Name = name;
@@ -138,8 +138,8 @@ TAdmQuery* SaveNewQuery(TAdmDatabase& database, const QString& name, const QStri
 void SaveQueryLines(TAdmQuery& query, const QStringList& lines)
 {
     query.SQL = lines;
-    if (!sqlview::WriteLines(query.FileName, lines))
-        throw Exception(cannotCreate(query.FileName));
+    if (const platform::Outcome written = sqlview::WriteLines(query.FileName, lines); !written)
+        throw Exception(cannotCreate(query.FileName, written));
     query.SetQueryType(GetSQLType(lines));
 }
 

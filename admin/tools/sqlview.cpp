@@ -84,12 +84,12 @@ void ApplyEditability(mysqlaccess::TMySQLDataset& query, const Editability& resu
     query.SetReadOnly(!result.editable);
 }
 
-bool WriteLines(const QString& fileName, const QStringList& lines)
+platform::Outcome WriteLines(const QString& fileName, const QStringList& lines)
 {
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += line.toUtf8() + "\r\n";
-    return platform::replaceFile(fileName, bytes, platform::kOwnerOnlyFile).isEmpty();
+    return platform::replaceFile(fileName, bytes, platform::kOwnerOnlyFile);
 }
 
 std::optional<QStringList> ReadLines(const QString& fileName)
@@ -125,7 +125,7 @@ QString AppendRecoveredSql(const QString& recoveryFile, const QString& window, c
               .arg(title, at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
               .toUtf8()
         + text.toUtf8() + "\r\n\r\n";
-    return platform::replaceFile(recoveryFile, bytes, platform::kOwnerOnlyFile);
+    return platform::replaceFile(recoveryFile, bytes, platform::kOwnerOnlyFile).reason();
 }
 
 bool KeepRecoveredSql(const QString& settingsFile, const QString& window, const QString& text)

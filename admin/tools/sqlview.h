@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/outcome.h"
 #include "platform/uiservice.h"
 
 #include <QDateTime>
@@ -71,8 +72,8 @@ void PrepareResultQuery(mysqlaccess::TMySQLDataset& query, const QString& select
 void ApplyEditability(mysqlaccess::TMySQLDataset& query, const Editability& result);
 
 // The text as CR LF lines, readable by the owner alone (typed SQL may hold a
-// password); false when the file cannot be written.
-bool WriteLines(const QString& fileName, const QStringList& lines);
+// password), replacing the file only when written whole.
+platform::Outcome WriteLines(const QString& fileName, const QStringList& lines);
 // The file's lines (any line ends); nothing when it cannot be read or is no
 // regular file of a size an SQL text can have.
 std::optional<QStringList> ReadLines(const QString& fileName);

@@ -25,9 +25,17 @@ using AdapterBatchSplit = std::function<bool(const QByteArray& bytes, QByteArray
 AdapterInput readAdapterInput(COM_Port& port, std::span<char> buffer, int got, unsigned char& decodeRegister,
                               const AdapterBatchSplit& split);
 
+// Writes codes to the adapter; returns how many went out.
+using CodeWriter = std::function<int(const char* codes, int count)>;
+
 // Writes the codes of as much of the queue's front as the adapter's credit of
-// `credit` characters allows, at most maxCodes codes, and takes that text off the
-// queue; returns it. What does not fit stays at the front.
-QByteArray punchUnderCredit(COM_Port& port, QByteArray& queue, int credit, int maxCodes, unsigned char& encodeRegister);
+// `credit` characters allows, at most maxCodes codes, and takes the text whose
+// codes went out off the queue; returns it. What does not fit, or what the port
+// did not take, stays at the front, and the register is that of the last code
+// written, so the next call goes on exactly where the tape stopped.
+[[nodiscard]] QByteArray punchUnderCredit(const CodeWriter& writeCodes, QByteArray& queue, int credit, int maxCodes,
+                                          unsigned char& encodeRegister);
+[[nodiscard]] QByteArray punchUnderCredit(COM_Port& port, QByteArray& queue, int credit, int maxCodes,
+                                          unsigned char& encodeRegister);
 
 } // namespace vorlink

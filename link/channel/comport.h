@@ -45,7 +45,7 @@ public:
     // A signal on it ends a read's wait; it must outlive the port's use.
     void SetWake(platform::WakeSignal* wake) { m_wake = wake; }
     // The bytes written (a piece is written whole unless the port fails).
-    int Write(const char* buffer, int count);
+    [[nodiscard]] int Write(const char* buffer, int count);
     int OutputQueue() const;
     void PurgeInput();
     void PurgeOutput();

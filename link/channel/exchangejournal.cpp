@@ -267,7 +267,7 @@ bool TProtocol::writeDayFile(const QString& path)
     if (!m_rewrite && path == m_savedPath && appendToDayFile(path))
         return true;
     const QByteArray content = JoinLines(m_currentLines);
-    m_rewrite = !platform::atomicWriteFile(path, content);
+    m_rewrite = !platform::replaceFile(path, content, 0644).ok();
     if (!m_rewrite)
         markSaved(path, content.size());
     return !m_rewrite;

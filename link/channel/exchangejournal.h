@@ -93,7 +93,7 @@ private:
     bool wrapRunningLine(qsizetype from, int kind);
     void forgetRunningLine();
     void Save(const QString& path);
-    bool writeDayFile(const QString& path);
+    [[nodiscard]] bool writeDayFile(const QString& path);
     bool appendToDayFile(const QString& path);
     void Load(const QString& path);
     void markSaved(const QString& path, qint64 size);

@@ -114,7 +114,7 @@ public:
     int QueuedFileCount(const QStringList& patterns) const;
     // Removes day folders and journal files older than their retention plus extraDays.
     void CleanUpOldFiles(int extraDays);
-    bool SaveReceivedTelegram(const QString& path, const QByteArray& text, bool reformat);
+    [[nodiscard]] bool SaveReceivedTelegram(const QString& path, const QByteArray& text, bool reformat);
     bool AttachReceipt(const QString& base, const QByteArray& receipt);
 
     // How long one turn of the event loop may file what came, in milliseconds (0:

@@ -56,7 +56,7 @@ public:
     // HubClientThread
     void SetEvents(HubEvents* events) override { m_events = events; }
     void Start(const QString& host, int port) override;
-    bool Post(const QByteArray& packet) override;
+    [[nodiscard]] bool Post(const QByteArray& packet) override;
     bool IsConnected() const override { return m_connected; }
     void Stop() override;
 
@@ -69,7 +69,7 @@ private:
     // thread, or the time runs out; true when the socket is readable.
     bool waitFor(int socket, std::chrono::milliseconds wait);
     void wake();
-    bool sendOne(CTcpIpClient& client);
+    [[nodiscard]] bool sendOne(CTcpIpClient& client);
 
     Timing m_timing;
     HubEvents* m_events = nullptr; // touched on the UI thread only

@@ -238,10 +238,10 @@ void CPrfClient::RunPort(const Config& config)
 
     const char speed = SpeedByte(config.speedIndex);
     m_credit = kStartCredit;
-    port.Write(&speed, 1);
+    // A byte the port does not take ends the pass as a failed read does.
+    bool failed = port.Write(&speed, 1) != 1;
     std::array<char, kReadPiece> buffer{};
-    bool failed = false;
-    while (!stopping()) {
+    while (!failed && !stopping()) {
         // The idle release counts short passes.
         port.SetReadTimeout(m_releaseArmed ? kReadTimeoutMs : kIdleReadTimeoutMs);
         int got = port.Read(buffer.data(), kReadPiece);
@@ -262,9 +262,7 @@ void CPrfClient::RunPort(const Config& config)
                                    [this](const QByteArray& bytes, QByteArray& codes) { return takeAdapterBytes(bytes, codes); });
             if (!input.text.isEmpty())
                 callUi([&input](PerforatorEvents& events) { events.OnPerforatorReceive(input.text); });
-            if (input.messages)
-                port.Write(&speed, 1);
-            if (input.failed) {
+            if (input.failed || (input.messages && port.Write(&speed, 1) != 1)) {
                 failed = true;
                 break;
             }
@@ -275,8 +273,9 @@ void CPrfClient::RunPort(const Config& config)
             std::lock_guard lock(m_punchLock);
             if (m_readingRequest != kNoRequest) {
                 const char request = m_readingRequest == kStartReading ? kReadTape : kStopTape;
-                port.Write(&request, 1);
-                m_readingRequest = kNoRequest;
+                // Not taken: asked again on the next pass.
+                if (port.Write(&request, 1) == 1)
+                    m_readingRequest = kNoRequest;
             }
             if (!m_sendBuffer.isEmpty() && m_credit > 0) {
                 sent = punchUnderCredit(port, m_sendBuffer, m_credit, kMaxCodesPerCredit, m_encodeRegister);

@@ -100,7 +100,6 @@ private:
 
     // Perforator thread only.
     int m_credit = 0;
-    bool m_endOfTape = false;
     // Kept for the whole run, apart from the channel's.
     unsigned char m_decodeRegister = kMtk2Latin;
     unsigned char m_encodeRegister = kMtk2Latin;

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <exception>
+#include <tuple>
 
 namespace vorlink {
 namespace {
@@ -150,7 +151,8 @@ void LineProtocol::HandleServiceMessage(const QByteArray& body)
                 const QString day = m_status.workingDay;
                 const QString path
                     = receivedFolder() + day + u'/' + day + u'c' + QString::fromLatin1(digits.right(3)) + QStringLiteral(".SSS");
-                SaveReceivedTelegram(m_files.ReceivedBase(path), body, false);
+                // A failure is journalled and shown by the save itself.
+                std::ignore = SaveReceivedTelegram(m_files.ReceivedBase(path), body, false);
             } else {
                 SendServiceSignal(kSignalStop);
             }

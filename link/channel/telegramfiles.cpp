@@ -71,10 +71,10 @@ QByteArray unicodeBytes(const QStringList& lines)
 
 bool writeWhole(const QString& path, const QByteArray& bytes, platform::FileReplace replace, QString& failure)
 {
-    if (platform::atomicWriteFile(path, bytes, 0644, replace))
-        return true;
-    failure = platform::systemErrorText(errno);
-    return false;
+    const platform::Outcome written = platform::replaceFile(path, bytes, 0644, replace);
+    if (!written)
+        failure = written.reason();
+    return written.ok();
 }
 
 bool writeAll(QFile& file, const QByteArray& bytes)

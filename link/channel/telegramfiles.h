@@ -45,7 +45,7 @@ public:
     QString ReceivedBase(const QString& base) const;
     // Writes a received telegram (code page 866, markers included) to path;
     // false, with the reason in failure, when it could not be written whole.
-    bool WriteReceived(const QString& path, const QByteArray& text, bool reformat, QString& failure) const;
+    [[nodiscard]] bool WriteReceived(const QString& path, const QByteArray& text, bool reformat, QString& failure) const;
     // Appends the raw line text to its copy path, whole or not at all.
     static bool AppendRawCopy(const QString& path, const QByteArray& text, QString& failure);
     // Takes back the last AppendRawCopy: the copy as long as it was (sizeBefore,

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <thread>
+#include <tuple>
 
 namespace vorlink {
 namespace {
@@ -93,11 +94,13 @@ void CTlgClient::RunCom()
     const char speed = speedByte(config.lineBaud);
     m_credit = kLineStartCredit;
     m_silentSeconds = 0;
-    port.Write(&speed, 1);
+    // A byte the port does not take ends the pass as a failed read does.
+    bool failed = port.Write(&speed, 1) != 1;
     std::array<char, kSerialPiece> buffer{};
-    for (;;) {
+    while (!failed) {
         if (stopping()) {
-            port.Write(&kStopByte, 1);
+            // The break that follows stops the adapter whether this byte went or not.
+            std::ignore = port.Write(&kStopByte, 1);
             std::this_thread::sleep_for(std::min(kStopWait, m_timing.second));
             break;
         }
@@ -115,9 +118,7 @@ void CTlgClient::RunCom()
                                    [this](const QByteArray& bytes, QByteArray& codes) { return takeAdapterBytes(bytes, codes); });
             if (!input.text.isEmpty())
                 callUi([&input](ChannelEvents& events) { events.OnLineReceive(input.text); });
-            if (input.messages)
-                port.Write(&speed, 1);
-            if (input.failed)
+            if (input.failed || (input.messages && port.Write(&speed, 1) != 1))
                 break;
         }
 

@@ -240,7 +240,7 @@ void TMySQLDump::discardFiles()
     m_script.reset();
 }
 
-void TMySQLDump::Execute(bool pump)
+platform::Outcome TMySQLDump::Execute(bool pump)
 {
     m_pumpMessages = pump;
     m_facts = DatabaseFacts();
@@ -299,10 +299,10 @@ void TMySQLDump::Execute(bool pump)
     m_logFile.reset();
 
     if (!failure)
-        return;
+        return {};
     if (ShowErrors) {
         platform::ui().messageBox(QString(), failureMessage, platform::MsgIcon::Error, platform::MsgOk);
-        return;
+        return platform::Outcome::failed(failureMessage);
     }
     std::rethrow_exception(failure);
 }

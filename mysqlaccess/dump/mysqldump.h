@@ -4,6 +4,7 @@
 #include "mysqlaccess/dump/dumpoptions.h"
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/utils/formatdatetime.h"
+#include "platform/outcome.h"
 
 #include <QByteArrayList>
 #include <QFile>
@@ -101,7 +102,9 @@ public:
     bool has(TMySQLDumpTrgOption option) const { return (TargetOptions & optionBit(option)) != 0; }
     bool has(TMySQLDumpSrcOption option) const { return (SourceOptions & optionBit(option)) != 0; }
 
-    void Execute(bool pump);
+    // Done, or the failure as shown in its box; with ShowErrors off a failure is
+    // thrown instead. A stopped run is done; Stop tells it.
+    platform::Outcome Execute(bool pump);
     bool CheckStop();
     void Progress(const QString& message, qint64 maximum, qint64 position);
     void Log(const QString& text, bool ok);

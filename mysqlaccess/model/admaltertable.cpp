@@ -284,7 +284,8 @@ bool TAdmAlterTable::run()
             if (!proceed)
                 return false;
         }
-        return s->ExecSQL(SQL.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        s->ExecSQL(SQL.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        return true;
     } catch (const Exception& e) {
         platform::errorBox(QString(), e.message());
         return false;

@@ -360,7 +360,7 @@ TEST_F(MySQLDataset, IncrementalFetchReadsAsTheCursorMoves)
     EXPECT_EQ(ds.RecordCount(), 3);
     // The result is read on a connection of its own: the server's stays usable.
     EXPECT_NE(ds.Handle(), m_server.GetHandle());
-    EXPECT_TRUE(m_server.ExecSQL(QStringLiteral("insert into t values (6)")));
+    EXPECT_NO_THROW(m_server.ExecSQL(QStringLiteral("insert into t values (6)")));
     ds.Last();
     EXPECT_TRUE(ds.EndOfRows());
     EXPECT_EQ(ds.RecordCount(), 5);

@@ -205,7 +205,7 @@ TEST(MySQLDatasetWrite, StatementRunners)
     REQUIRE_PRIVATE_DB(db);
     Table t(db);
     const QString before = t.ds.LastSQL();
-    EXPECT_TRUE(t.ds.ExecStatement(QStringLiteral("; "), false, false));
+    EXPECT_NO_THROW(t.ds.ExecStatement(QStringLiteral("; "), false, false));
     EXPECT_EQ(t.ds.LastSQL(), before);
     t.ds.OnExecSQL = [](TMySQLDatasetBase&, QString& sql, bool& proceed) { proceed = !sql.startsWith("delete"); };
     EXPECT_THROW(t.ds.Delete(), EAbort);
@@ -215,7 +215,7 @@ TEST(MySQLDatasetWrite, StatementRunners)
     EXPECT_TRUE(t.ds.ExecScript({QStringLiteral("update t set a=0 where id=[$OLD$id]; update t set a=0")}, true, false));
     EXPECT_EQ(t.ds.RowsAffected(), QStringLiteral("1"));
     // Callers' statements are not checked for the row they meant.
-    EXPECT_TRUE(t.ds.ExecStatement(QStringLiteral("delete from t where id=99"), false, false));
+    EXPECT_NO_THROW(t.ds.ExecStatement(QStringLiteral("delete from t where id=99"), false, false));
 }
 
 TEST(MySQLDatasetWrite, BlobStreamWritesDoNotCopyTheStoredRowEachTime)

@@ -92,7 +92,7 @@ TEST(MySQLServerScripted, OldServersGetStatementsWithoutTheSemicolonAndNoErrorNu
         ScriptedMySqlClient client;
         client.serverVersion = c.version;
         TMySQLServer server(&client);
-        EXPECT_TRUE(server.ExecSQL(QStringLiteral("delete from t;")));
+        EXPECT_NO_THROW(server.ExecSQL(QStringLiteral("delete from t;")));
         EXPECT_EQ(client.sent.last(), QByteArray(c.sent)) << c.version;
         client.replies[c.sent] = {1146, "Table 't' doesn't exist", {}, {}};
         EXPECT_EQ(errorOf([&] { server.ExecSQL(QStringLiteral("delete from t;")); }), QString::fromLatin1(c.error)) << c.version;
@@ -337,12 +337,12 @@ TEST(MySQLServer, ExecSqlErrorsResultsAndQuotedNames)
     EXPECT_TRUE(
         errorOf([&] { server.ExecSQL(QStringLiteral("select * from no_such_table")); }).startsWith(QStringLiteral("1146 - ")));
     // A statement with rows leaves the connection ready for the next one.
-    EXPECT_TRUE(server.ExecSQL(QStringLiteral("select 1 union select 2")));
+    EXPECT_NO_THROW(server.ExecSQL(QStringLiteral("select 1 union select 2")));
     EXPECT_NO_THROW(server.Reload());
     const QString table = server.QuoteName(QStringLiteral("odd`name"));
     EXPECT_EQ(table, QStringLiteral("`odd``name`"));
-    EXPECT_TRUE(server.ExecSQL(QStringLiteral("create table %1 (v varchar(20))").arg(table)));
-    EXPECT_TRUE(server.ExecSQL(
+    EXPECT_NO_THROW(server.ExecSQL(QStringLiteral("create table %1 (v varchar(20))").arg(table)));
+    EXPECT_NO_THROW(server.ExecSQL(
         QStringLiteral("insert into %1 values ('%2')").arg(table, server.EscapeString(QStringLiteral("it's \\ ok")))));
 
     QStringList list;

@@ -29,7 +29,7 @@ public:
     bool Configured() const { return m_target.kind != RawPrinterTarget::Kind::None; }
     const RawPrinterTarget& Target() const { return m_target; }
     // The job's bytes, all or nothing reported; false with the reason otherwise.
-    bool Write(const QByteArray& bytes, QString* error = nullptr) const;
+    [[nodiscard]] bool Write(const QByteArray& bytes, QString* error = nullptr) const;
 
 private:
     RawPrinterTarget m_target;

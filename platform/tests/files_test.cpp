@@ -95,18 +95,23 @@ TEST(Files, RenameNeverReplaces)
     EXPECT_EQ(readFile(to), "new");
 }
 
-TEST(Files, AtomicWriteLeavesOnlyTheFile)
+TEST(Files, AReplacingWriteLeavesOnlyTheFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("data.bin"));
-    ASSERT_TRUE(atomicWriteFile(path, "first"));
-    ASSERT_TRUE(atomicWriteFile(path, QByteArray("second\0", 7), 0600));
+    ASSERT_TRUE(replaceFile(path, "first"));
+    ASSERT_TRUE(replaceFile(path, QByteArray("second\0", 7), 0600));
     EXPECT_EQ(readFile(path), QByteArray("second\0", 7));
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"data.bin"});
-    EXPECT_FALSE(atomicWriteFile(dir.filePath(QStringLiteral("missing/data.bin")), "x"));
+    EXPECT_FALSE(replaceFile(dir.filePath(QStringLiteral("missing/data.bin")), "x"));
+    // Never: an existing file stays and the write says so.
+    const Outcome kept = replaceFile(path, "third", 0600, FileReplace::Never);
+    EXPECT_FALSE(kept);
+    EXPECT_EQ(kept.reason(), systemErrorText(EEXIST));
+    EXPECT_EQ(readFile(path), QByteArray("second\0", 7));
 }
 
 // A write that fails half-way (here a file-size limit, as a full disk would) leaves
@@ -115,7 +120,7 @@ TEST(Files, AFailedReplacingWriteKeepsTheOldFileAndSaysWhy)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("nightly.sql"));
-    ASSERT_TRUE(atomicWriteFile(path, "last night"));
+    ASSERT_TRUE(replaceFile(path, "last night"));
     ReplacingFile file(path);
     ASSERT_TRUE(file.open());
     rlimit saved{};
@@ -136,7 +141,11 @@ TEST(Files, AFailedReplacingWriteKeepsTheOldFileAndSaysWhy)
     EXPECT_EQ(file.failureText(QStringLiteral("Cannot write")), QStringLiteral("Cannot write \"%1\": File too large").arg(path));
     EXPECT_EQ(readFile(path), QByteArray("last night"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"nightly.sql"});
-    EXPECT_EQ(replaceFile(dir.filePath(QStringLiteral("missing/x")), "x"), QStringLiteral("No such file or directory"));
+    const Outcome missing = replaceFile(dir.filePath(QStringLiteral("missing/x")), "x");
+    EXPECT_FALSE(missing.ok());
+    EXPECT_EQ(missing.reason(), QStringLiteral("No such file or directory"));
+    EXPECT_EQ(missing.text(QStringLiteral("Cannot write"), QStringLiteral("x")),
+              QStringLiteral("Cannot write \"x\": No such file or directory"));
 }
 
 // A run killed while writing leaves its partial file; the next run of that name
@@ -173,7 +182,7 @@ TEST(Files, AReplacingWriteSweepsWhatKilledRunsLeft)
     EXPECT_EQ(entries(), expected);
 
     // A second run beside it keeps the live one's file.
-    EXPECT_EQ(replaceFile(path, "second"), QString());
+    EXPECT_TRUE(replaceFile(path, "second"));
     EXPECT_TRUE(QFileInfo::exists(live.temporaryPath()));
     EXPECT_TRUE(live.write("first") && live.commit());
     EXPECT_EQ(readFile(path), QByteArray("first"));
@@ -191,7 +200,7 @@ TEST(Files, AReplacingWriteGoesThroughALink)
     const QString link = dir.filePath(QStringLiteral("link.txt"));
     ASSERT_TRUE(writeFile(target, "old"));
     ASSERT_TRUE(QFile::link(target, link));
-    EXPECT_EQ(replaceFile(link, "new"), QString());
+    EXPECT_TRUE(replaceFile(link, "new"));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(readFile(target), QByteArray("new"));
 }
@@ -225,8 +234,8 @@ TEST(Files, ASmallFileReadRefusesOtherKindsAndSizes)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString exact = dir.filePath(QStringLiteral("exact"));
     const QString large = dir.filePath(QStringLiteral("large"));
-    ASSERT_TRUE(platform::replaceFile(exact, QByteArray(16, 'x')).isEmpty());
-    ASSERT_TRUE(platform::replaceFile(large, QByteArray(17, 'x')).isEmpty());
+    ASSERT_TRUE(platform::replaceFile(exact, QByteArray(16, 'x')).ok());
+    ASSERT_TRUE(platform::replaceFile(large, QByteArray(17, 'x')).ok());
 
     const struct {
         QString path;

@@ -1,6 +1,5 @@
 #include "platform/termination.h"
-
-#include <QEventLoop>
+#include "testsupport/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +11,14 @@ using namespace platform;
 TEST(Termination, SignalsReachTheHandlerThroughTheEventLoop)
 {
     int calls = 0;
-    QEventLoop loop;
-    onTerminationRequest([&] {
-        ++calls;
-        loop.quit();
-    });
+    onTerminationRequest([&] { ++calls; });
     for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig);
         const int before = calls;
         ASSERT_EQ(::raise(sig), 0);
         EXPECT_EQ(calls, before); // not from inside the signal handler
-        loop.exec();
+        // A signal that never arrives fails here instead of hanging.
+        EXPECT_TRUE(testsupport::waitUntil([&] { return calls == before + 1; }));
         EXPECT_EQ(calls, before + 1);
     }
 }

@@ -1,7 +1,8 @@
 #include "platform/termination.h"
 
+#include "testsupport/wait.h"
+
 #include <QCoreApplication>
-#include <QEventLoop>
 
 #include <gtest/gtest.h>
 
@@ -19,16 +20,13 @@ TEST(TerminationRequests, ARequestBeforeTheWindowIsReadyWaitsForTheMainLoop)
     QCoreApplication::processEvents(); // the set-up's own event handling
 
     int ended = 0;
-    QEventLoop mainLoop;
-    requests.ready([&] {
-        ++ended;
-        mainLoop.quit();
-    });
+    requests.ready([&] { ++ended; });
     EXPECT_EQ(ended, 0);
-    mainLoop.exec();
+    // The main loop's turn; a request that never comes fails here instead of hanging.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return ended == 1; }));
     EXPECT_EQ(ended, 1);
 
     ASSERT_EQ(::raise(SIGHUP), 0);
-    mainLoop.exec();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return ended == 2; }));
     EXPECT_EQ(ended, 2);
 }

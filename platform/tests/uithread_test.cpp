@@ -1,8 +1,10 @@
 #include "platform/uithread.h"
+#include "testsupport/wait.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -22,8 +24,14 @@ void runOnWorker(const std::function<void()>& work)
     QEventLoop loop;
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     worker->start();
+    // A worker that never ends fails the test at the bound instead of hanging it.
+    QTimer::singleShot(testsupport::kDefaultWaitMs, &loop, [&loop] {
+        ADD_FAILURE() << "the worker did not end";
+        loop.quit();
+    });
     loop.exec();
-    worker->wait();
+    // Still running after that: the thread's end aborts the run.
+    worker->wait(testsupport::kDefaultWaitMs);
 }
 
 struct StoppingReset {

@@ -72,7 +72,7 @@ public:
     // False and the box when the row's pay code is not among the pay types.
     bool PrepareRefund(int row);
     // The manual check number; true when it was stored.
-    bool StoreCheckNumber(int paymentId, const QString& numberText);
+    [[nodiscard]] bool StoreCheckNumber(int paymentId, const QString& numberText);
     // After a stored check number: the modules' refresh, the list back on the payment.
     void AfterCheckNumber(int paymentId);
 

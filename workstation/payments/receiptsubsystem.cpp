@@ -6,6 +6,8 @@
 #include "workstation/core/services/coreservices.h"
 #include "workstation/core/settings/workstationsettings.h"
 
+#include <tuple>
+
 namespace workstation {
 
 namespace {
@@ -21,7 +23,9 @@ public:
     }
     bool SendXReport(const QString& cashAdminPassword) override
     {
-        m_receipts->Cash().SendXReport(kReportingModule, cashAdminPassword, m_settings.Settings().xReportWait);
+        // A request that does not reach the register is told in its box; true says
+        // the X report is installed here.
+        std::ignore = m_receipts->Cash().SendXReport(kReportingModule, cashAdminPassword, m_settings.Settings().xReportWait);
         return true;
     }
     void ShiftChanged() override { m_receipts->PaymentsList().FollowShift(); }

@@ -69,11 +69,11 @@ public:
     // payments, the operator did not confirm a payment asked for before a restart,
     // or no module took it.
     bool SendCheck(const QString& caption, int wait, int size, const CHECK_REQUEST& request);
-    bool SendXReport(int sourceId, const QString& text, int wait);
+    [[nodiscard]] bool SendXReport(int sourceId, const QString& text, int wait);
     void ShowProgress(const QString& caption, int wait);
     void CloseProgress();
     void OnAnswer(int code, const QString& text);
-    bool SendToCash(const common::ModulePacket& packet);
+    [[nodiscard]] bool SendToCash(const common::ModulePacket& packet);
     // Command 401 to the Internet centre and the database sync.
     void RefreshModules();
 

@@ -294,8 +294,8 @@ void TextTransferActions::Import() const
 void WriteTextFile(const QString& fileName, const QString& text)
 {
     // Beside the old file, which it replaces only when written whole.
-    if (const QString reason = platform::replaceFile(fileName, text.toUtf8()); !reason.isEmpty())
-        throw mysqlaccess::Exception(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, reason));
+    if (const platform::Outcome written = platform::replaceFile(fileName, text.toUtf8()); !written)
+        throw mysqlaccess::Exception(written.text(QStringLiteral("Cannot write file"), fileName));
 }
 
 QString ReadTextFile(const QString& fileName)

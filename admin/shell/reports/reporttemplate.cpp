@@ -48,8 +48,8 @@ void TReportTemplate::LoadFromFile(const QString& fileName)
 void TReportTemplate::SaveToFile(const QString& fileName)
 {
     // Its SQL is typed SQL: the owner's alone.
-    if (const QString reason = platform::replaceFile(fileName, ToText(), platform::kOwnerOnlyFile); !reason.isEmpty())
-        throw std::runtime_error(QStringLiteral("Cannot create file \"%1\": %2").arg(fileName, reason).toStdString());
+    if (const platform::Outcome saved = platform::replaceFile(fileName, ToText(), platform::kOwnerOnlyFile); !saved)
+        throw std::runtime_error(saved.text(QStringLiteral("Cannot create file"), fileName).toStdString());
     FileName = fileName;
     Modified = false;
 }

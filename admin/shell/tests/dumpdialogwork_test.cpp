@@ -152,7 +152,7 @@ TEST_F(DumpDialog, NewSaveDeleteAndReadBackThroughTheStore)
     m_work->Boxes.Set(toCreateRecords, true);
     m_work->TableItems = {{QStringLiteral("Alpha"), false}, {QStringLiteral("my table"), true}, {QStringLiteral("gamma"), true}};
     m_work->SaveProfile();
-    m_settings->SaveSettings();
+    ASSERT_TRUE(m_settings->SaveSettings());
     {
         TAdminSettings again(m_store, m_folder.path());
         const TMySQLDumpOptions* p = again.DumpProfiles.FindProfile(QStringLiteral("default"));
@@ -258,6 +258,16 @@ TEST_F(DumpDialog, GoListsATypedDatabaseThenAsksAndRuns)
     EXPECT_TRUE(testsupport::readFile(script()).contains("insert  into solo values (7) ;"));
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last(), QStringLiteral("Finished-Successfully"));
+
+    // A run that fails is shown in its box and is no success.
+    m_work->Values.DumpFile = m_folder.filePath(QStringLiteral("missing/dump.sql"));
+    m_ui->buttons = {platform::MsgYes};
+    m_ui->lines.clear();
+    EXPECT_FALSE(m_work->Go());
+    EXPECT_EQ(progress.last(), QStringLiteral("Finished-Unsuccessfully"));
+    ASSERT_FALSE(m_ui->lines.isEmpty());
+    EXPECT_TRUE(m_ui->lines.last().startsWith(QStringLiteral("error\t"))) << m_ui->lines.last().toStdString();
+    EXPECT_TRUE(m_ui->lines.last().contains(QStringLiteral("missing/dump.sql"))) << m_ui->lines.last().toStdString();
     ASSERT_TRUE(exec("drop database dumpdialog_other"));
 }
 

@@ -1,6 +1,7 @@
 #include "admin/shell/displayformats.h"
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/passwordcipher.h"
+#include "testsupport/fulldisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -178,7 +179,7 @@ TEST(AdminSettings, StoredBaseValuesAndWhatReplacesThem)
         Folder f;
         f.store.writeString(RegKeyBase, QLatin1String(c.name), QLatin1String(c.stored));
         TAdminSettings settings(f.store, f.dir.path());
-        settings.SaveSettings();
+        ASSERT_TRUE(settings.SaveSettings());
         EXPECT_EQ(f.store.readString(RegKeyBase, QLatin1String(c.name)), QLatin1String(c.expected)) << c.stored;
     }
 }
@@ -202,7 +203,7 @@ TEST(AdminSettings, DumpProfilesRoundTripAndLosePlainPasswords)
     EXPECT_FALSE(profile->TargetCompression);
 
     settings.DumpProfiles.AddProfile(QStringLiteral("Spare"));
-    settings.SaveSettings();
+    ASSERT_TRUE(settings.SaveSettings());
     EXPECT_EQ(f.store.subKeyNames(RegKeyDumpProfiles), QStringList({"Nightly Copy", "Spare"}));
     EXPECT_EQ(DecodePassword(f.store.readString(key, QStringLiteral("TargetPwd")).value()), QStringLiteral("plain"));
     EXPECT_EQ(f.store.readString(key, QStringLiteral("SourceCompression")), QStringLiteral("Yes"));
@@ -210,7 +211,7 @@ TEST(AdminSettings, DumpProfilesRoundTripAndLosePlainPasswords)
     EXPECT_EQ(f.store.readString(key, QStringLiteral("TargetOptions")), QStringLiteral("[toCreateTables,toLogToFile]"));
 
     settings.DumpProfiles.Delete(0);
-    settings.SaveSettings();
+    ASSERT_TRUE(settings.SaveSettings());
     EXPECT_EQ(f.store.subKeyNames(RegKeyDumpProfiles), QStringList({"Spare"}));
 }
 
@@ -255,6 +256,28 @@ TEST(AdminSettings, ExternalToolsAndCodeTemplatesComeBackAsWritten)
     ASSERT_EQ(again.CodeTemplates.Items.size(), 1u);
     EXPECT_EQ(again.CodeTemplates.Items[0].Description, QStringLiteral("select all"));
     EXPECT_EQ(again.CodeTemplates.Items[0].Code, QStringLiteral("select *\n[from] |\n\\x"));
+}
+
+// A program folder that takes no file (a full disk here; a system-wide install for
+// an ordinary user alike): the end says which file was not written and why, and
+// the store beside it is still written.
+TEST(AdminSettings, AFileBesideTheProgramThatCannotBeWrittenIsNamedWithItsCause)
+{
+    Folder f;
+    testsupport::FullDisk disk({QStringLiteral("CodeTemplates.txt"), QStringLiteral("Quarim.sch")});
+    ASSERT_TRUE(disk.isValid());
+    TAdminSettings settings(f.store, disk.path());
+    settings.CodeTemplates.Items.push_back({QStringLiteral("selall"), QString(), QStringLiteral("select * from |")});
+    const platform::Outcome saved = settings.SaveSettings();
+    EXPECT_FALSE(saved);
+    const platform::Outcome finished = settings.Finish();
+    ASSERT_FALSE(finished);
+    EXPECT_EQ(finished.reason(),
+              QStringLiteral("Cannot write the code templates file \"%1/CodeTemplates.txt\": "
+                             "No space left on device")
+                  .arg(disk.path()));
+    EXPECT_EQ(finished.reason(), saved.reason());
+    EXPECT_TRUE(QFile::exists(f.store.filePath()));
 }
 
 TEST(AdminSettings, StoredFormatsChangeHowDatesAndTimesShow)

@@ -22,6 +22,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace quarim {
 namespace {
 
@@ -408,7 +410,8 @@ void TfrmDump::cmdSaveClick()
 void TfrmDump::actDoDumpExecute()
 {
     m_work.Values.SourceDatabase = comDB->currentText();
-    m_work.Go();
+    // Go has shown every failure in its box; the form shows the state either way.
+    std::ignore = m_work.Go();
     showState();
 }
 

@@ -116,8 +116,8 @@ void TSchemeEditor::Save()
         if (m_edit.FileName.isEmpty())
             return;
     }
-    if (!m_edit.Save())
-        platform::ui().messageBox(kSchemeCaption, QStringLiteral("Cannot write %1.").arg(m_edit.FileName),
+    if (const platform::Outcome saved = m_edit.Save(); !saved)
+        platform::ui().messageBox(kSchemeCaption, saved.text(QStringLiteral("Cannot write"), m_edit.FileName),
                                   platform::MsgIcon::Error);
 }
 

@@ -87,6 +87,17 @@ TEST(QueryDesign, NewNamesAndTheFirstSave)
     SaveQueryLines(*saved, {QStringLiteral("select 1;"), QStringLiteral("select 2;")});
     EXPECT_EQ(saved->QueryType, qtScript);
 
+    // A query file that cannot be written is named with the cause.
+    QDir().mkpath(file + QStringLiteral(".d"));
+    TAdmQuery unwritable = *saved;
+    unwritable.FileName = file + QStringLiteral(".d");
+    try {
+        SaveQueryLines(unwritable, {QStringLiteral("select 3")});
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Cannot create file \"%1\": Is a directory").arg(unwritable.FileName));
+    }
+
     // A folder that cannot be made fails the save and lists nothing.
     QFile blocker(folder.filePath(QStringLiteral("blocked")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));

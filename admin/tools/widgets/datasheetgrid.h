@@ -49,7 +49,7 @@ public:
     QWidget* OpenEditor() const { return m_editor; }
     // Writes the open editor's text into its cell and closes it; false when the model
     // refused the text (the editor is closed all the same).
-    bool CommitOpenEditor();
+    [[nodiscard]] bool CommitOpenEditor();
 
 signals:
     // The model refused the text typed into this cell.

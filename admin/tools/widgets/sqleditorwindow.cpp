@@ -21,6 +21,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <tuple>
 
 namespace quarim {
 
@@ -266,8 +267,9 @@ void SqlEditorWindow::KeepUnsavedWork()
         // Kept or said: closing asks nothing, the session ends either way.
         m_editor->SetModified(false);
     }
+    // A row the server refuses has been shown in the grid's error box.
     if (m_result.Active())
-        m_sheet->PostPendingEdit();
+        std::ignore = m_sheet->PostPendingEdit();
 }
 
 bool SqlEditorWindow::FormClose()

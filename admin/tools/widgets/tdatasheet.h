@@ -92,7 +92,7 @@ public:
     // Stores the record being edited, with the text still open in the grid's editor
     // (a new row nothing was typed into goes away); false when it cannot be stored:
     // an error was shown and the row stays as typed, its cell open again.
-    bool PostPendingEdit();
+    [[nodiscard]] bool PostPendingEdit();
 
     // The editor of the current cell: memo, check list, calendar or BLOB window.
     void EditCell();

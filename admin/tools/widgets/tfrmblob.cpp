@@ -496,8 +496,8 @@ void TfrmBlob::saveToFile()
     const QString name = platform::ui().saveFileName({.caption = QStringLiteral("Save to file"), .filter = kAllFiles}).path;
     if (name.isEmpty())
         return;
-    if (const QString reason = platform::replaceFile(name, m_blob.Content); !reason.isEmpty())
-        throw mysqlaccess::Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(name, reason));
+    if (const platform::Outcome saved = platform::replaceFile(name, m_blob.Content); !saved)
+        throw mysqlaccess::Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(name, saved.reason()));
 }
 
 void TfrmBlob::fillExTools()

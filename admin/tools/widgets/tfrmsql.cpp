@@ -200,8 +200,8 @@ bool TfrmSQL::SaveSQL(bool saveAs)
             return false;
         m_fileName = chosen;
     }
-    if (!sqlview::WriteLines(m_fileName, m_editor->Lines()))
-        throw Exception(QStringLiteral("Cannot create file \"%1\".").arg(m_fileName));
+    if (const platform::Outcome written = sqlview::WriteLines(m_fileName, m_editor->Lines()); !written)
+        throw Exception(written.text(QStringLiteral("Cannot create file"), m_fileName));
     return true;
 }
 

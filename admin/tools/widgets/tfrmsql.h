@@ -33,7 +33,7 @@ public:
     void SetupWindow() override;
 
     bool CheckSaveChanges() override;
-    bool SaveSQL(bool saveAs);
+    [[nodiscard]] bool SaveSQL(bool saveAs);
     void OnExecuteQuery();
     void RunShowCommand(const QString& statement);
     void Rerun();

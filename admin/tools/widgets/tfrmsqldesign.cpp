@@ -286,8 +286,9 @@ void TfrmSQLDesign::OnRunQuery()
     }
     m_result.Close();
     try {
-        m_result.ExecScript(lines, true, false);
-        platform::ui().messageBox(kProgramCaption, querydesign::kAffectedRows + m_result.RowsAffected(), platform::MsgIcon::None);
+        if (m_result.ExecScript(lines, true, false))
+            platform::ui().messageBox(kProgramCaption, querydesign::kAffectedRows + m_result.RowsAffected(),
+                                      platform::MsgIcon::None);
     } catch (const std::exception& e) {
         errorBox(MessageOf(e));
     }

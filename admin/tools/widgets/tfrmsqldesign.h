@@ -39,7 +39,7 @@ public:
     ChildBarState BarState() const override;
 
     bool CheckSaveChanges() override;
-    bool SaveQuery(bool saveAs);
+    [[nodiscard]] bool SaveQuery(bool saveAs);
     void UpdateQueryPages();
     void PagesChange();
     void OnQueryClick();

@@ -63,7 +63,7 @@ public:
     std::vector<std::pair<int, QMenu*>> MergedMenus() const override;
 
     bool CheckSaveChanges();
-    bool SaveTable(bool saveAs);
+    [[nodiscard]] bool SaveTable(bool saveAs);
     void PreviewSQL(QStringList& sql, bool& proceed);
 
     void AddField();

@@ -17,6 +17,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace quarim {
 
 using namespace mysqlaccess;
@@ -242,7 +244,8 @@ bool TfrmTblView::eventFilter(QObject* watched, QEvent* event)
 
 void TfrmTblView::KeepUnsavedWork()
 {
-    m_sheet->PostPendingEdit();
+    // A row the server refuses has been shown in the grid's error box.
+    std::ignore = m_sheet->PostPendingEdit();
 }
 
 bool TfrmTblView::FormClose()

@@ -17,6 +17,7 @@ TEST(CommaText, Split)
         {"\"Иванов И.И.\",\"Петров П.П.\"", {"Иванов И.И.", "Петров П.П."}},
         {"Иванов И.И.,Петров", {"Иванов", "И.И.", "Петров"}}, // a blank ends an unquoted item
         {"a, b ,c", {"a", "b", "c"}},
+        {QChar(1) + QStringLiteral("a,\tb"), {"a", "b"}}, // every control character counts as a blank
         {"a,", {"a", ""}},
         {"\"say \"\"hi\"\"\",x", {"say \"hi\"", "x"}},
         {"\"open", {"open"}},
@@ -36,6 +37,8 @@ TEST(CommaText, JoinQuotesWhatWouldNotSurviveAndRoundTrips)
         {{"П", "С"}, "П,С"},
         {{"Иванов И.И.", "Петров"}, "\"Иванов И.И.\",Петров"},
         {{"a,b", "say \"hi\""}, "\"a,b\",\"say \"\"hi\"\"\""},
+        // A quote alone needs quoting too: unquoted, a leading one would start a quoted item.
+        {{"\"a", "x\"y"}, "\"\"\"a\",\"x\"\"y\""},
         {{""}, "\"\""},
         {{}, ""},
     };

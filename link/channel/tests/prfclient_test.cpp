@@ -97,10 +97,11 @@ TEST_F(PerforatorTest, PunchesUnderTheAdaptersCredit)
     m_adapter.write(QByteArray(1, '\x20'));
     ASSERT_TRUE(statusSeen(QStringLiteral("PRF: COM2 АКТИВЕН ")));
     EXPECT_TRUE(m_client->IsActive());
-    std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(m_adapter.received(), "c" + tapeCodes("ABCD"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_events.received.size() == 1; }));
 
-    // 0x21 gives one character, 0x3F up to 31; each message brings the speed byte again.
+    // 0x21 gives one character, 0x3F up to 31; each message brings the speed byte
+    // again. The line holds exactly that after the 0x20: had it given credit, more
+    // would have been punched before.
     m_adapter.write("\x21");
     ASSERT_TRUE(adapterGot("c" + tapeCodes("ABCD") + "c" + tapeCodes("E")));
     m_adapter.write("\x3F");

@@ -27,7 +27,7 @@ public:
     virtual void SetEvents(HubEvents* events) { (void)events; }
     virtual void Start(const QString& host, int port) { (void)host, (void)port; }
     // Queues a packet for the hub; false when the queue is full or the packet too long.
-    virtual bool Post(const QByteArray& packet)
+    [[nodiscard]] virtual bool Post(const QByteArray& packet)
     {
         (void)packet;
         return false;

@@ -91,7 +91,8 @@ void VumoEngine::OnHubConnect()
         return;
     const common::ModulePacket registration(common::hubmodule::kLink, common::hubmodule::kHub, common::hubcommand::kRegister,
                                             kHubRegistrationLength);
-    m_services.hub->Post(QByteArray(reinterpret_cast<const char*>(registration.data()), registration.length()));
+    if (!m_services.hub->Post(QByteArray(reinterpret_cast<const char*>(registration.data()), registration.length())))
+        m_journal.AddText(QStringLiteral("Регистрация у рабочего места не отправлена\n"), kJournalError);
 }
 
 void VumoEngine::OnHubRefused(int retrySeconds)

@@ -40,7 +40,7 @@ inline constexpr char kMarkAttribute[] = "user.vorlink.marked";
 std::optional<bool> ReadFileMark(const QString& path);
 // Sets (also giving the owner write permission back) or removes the mark; false
 // when the file system refuses it.
-bool WriteFileMark(const QString& path, bool marked);
+[[nodiscard]] bool WriteFileMark(const QString& path, bool marked);
 
 // A telegram file's text: UTF-16 after a byte-order mark, else code page 1251.
 // Nothing when the file cannot be read.

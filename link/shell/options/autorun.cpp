@@ -1,9 +1,10 @@
 #include "link/shell/options/autorun.h"
 
+#include "platform/files.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -118,12 +119,10 @@ AutorunChange ApplyAutorun(bool on, const QString& instanceSuffix, const Autorun
         error = QStringLiteral("Cannot create ") + folder;
         return AutorunChange::Failed;
     }
-    QSaveFile file(path);
     const QByteArray text = "[Desktop Entry]\nType=Application\nName=" + name.chopped(8).toUtf8() + "\n" + kExecKey
         + exec.toUtf8() + "\n" + kPathKey + workingFolder.toUtf8() + "\nX-GNOME-Autostart-enabled=true\n";
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file.write(text) != text.size() || !file.commit()) {
-        error = QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.errorString();
+    if (const platform::Outcome written = platform::replaceFile(path, text, platform::kOwnerOnlyFile); !written) {
+        error = QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + written.reason();
         return AutorunChange::Failed;
     }
     return AutorunChange::Written;

@@ -29,6 +29,6 @@ AutorunCommand RunningProgramCommand();
 enum class AutorunChange { None, Written, Deleted, Failed };
 // On: the entry is written (owner-only) when its Exec or Path line differs from
 // the command; off: a present entry is deleted. error says why on Failed.
-AutorunChange ApplyAutorun(bool on, const QString& instanceSuffix, const AutorunCommand& command, QString& error);
+[[nodiscard]] AutorunChange ApplyAutorun(bool on, const QString& instanceSuffix, const AutorunCommand& command, QString& error);
 
 } // namespace vorlink

@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace vorlink {
 namespace {
 
@@ -110,8 +112,9 @@ bool TForm_RaketaConfirm::SendConfirmation()
 
 void TForm_RaketaConfirm::ConfirmClick()
 {
-    SendConfirmation();
-    close();
+    // A number that cannot go has been told; the dialog stays for the correction.
+    if (SendConfirmation())
+        close();
 }
 
 void TForm_RaketaConfirm::TimerTick()
@@ -122,7 +125,8 @@ void TForm_RaketaConfirm::TimerTick()
     m_confirm->setText(m_clock->ButtonText());
     if (result == ReceiptConfirmClock::TickResult::Nothing)
         return;
-    SendConfirmation();
+    // A number that cannot go has been told in its box.
+    std::ignore = SendConfirmation();
     if (result == ReceiptConfirmClock::TickResult::SendAndClose)
         close();
 }

@@ -32,7 +32,7 @@ public:
     void Open(const QString& message, int numberInput, const QString& operatorName, bool operatorListVisible, int rAutoConfirm,
               bool rAutoClose, int soundType, const QString& soundFile);
     // False, with the conversion error shown, when the number is no integer.
-    bool SendConfirmation();
+    [[nodiscard]] bool SendConfirmation();
     void ConfirmClick();
     void TimerTick();
 

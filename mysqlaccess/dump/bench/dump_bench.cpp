@@ -78,7 +78,9 @@ int main(int argc, char** argv)
     QElapsedTimer timer;
     timer.start();
     try {
-        dump.Execute(false);
+        // Errors are not shown here: a failure comes as an exception.
+        if (const platform::Outcome done = dump.Execute(false); !done)
+            throw Exception(done.reason());
     } catch (const Exception& e) {
         std::fprintf(stderr, "dump failed: %s\n", qPrintable(e.message()));
         return 1;

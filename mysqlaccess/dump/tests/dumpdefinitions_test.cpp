@@ -183,7 +183,7 @@ TEST_F(DumpDefinitions, ScriptReloadedWithTheClientKeepsEveryDefinitionAndValue)
         testsupport::TempDatabase fresh(db(), QStringLiteral("dumpdefs"));
         auto dump = makeDump(allOptions() | optionBit(toDumpToFile) | (complete ? optionBit(toCompleteInsert) : 0), kCorpus);
         dump->TargetDatabase = fresh.name();
-        dump->Execute(false);
+        EXPECT_TRUE(dump->Execute(false));
         const QString text = QString::fromUtf8(m_folder.read(QStringLiteral("dump.sql")));
         // The views after the tables they read, and after each other; no rows of their own;
         // no value for a generated column.
@@ -213,7 +213,7 @@ TEST_F(DumpDefinitions, CopyToAnotherDatabaseKeepsEveryDefinitionAndValue)
     auto dump = makeDump(allOptions() | optionBit(toDumpToServer) | optionBit(toLogToFile), kCorpus);
     dump->Target().SetDatabaseName(fresh.name());
     dump->TargetDatabase = fresh.name();
-    dump->Execute(false);
+    EXPECT_TRUE(dump->Execute(false));
     EXPECT_FALSE(QString::fromUtf8(m_folder.read(QStringLiteral("dump.log"))).contains(QLatin1String("ER ")));
     EXPECT_EQ(definitions(fresh.name()), source);
     EXPECT_EQ(objects(fresh.name()), objects(databaseName()));
@@ -221,7 +221,7 @@ TEST_F(DumpDefinitions, CopyToAnotherDatabaseKeepsEveryDefinitionAndValue)
     auto again = makeDump((allOptions() & ~optionBit(toExtendedInsert)) | optionBit(toDumpToServer), kCorpus);
     again->Target().SetDatabaseName(fresh.name());
     again->TargetDatabase = fresh.name();
-    again->Execute(false);
+    EXPECT_TRUE(again->Execute(false));
     EXPECT_EQ(definitions(fresh.name()), source);
 }
 
@@ -236,7 +236,7 @@ TEST_F(DumpDefinitions, CopyToASecondServerKeepsEveryDefinitionAndValue)
     auto dump = makeDump(allOptions() | optionBit(toDumpToServer) | optionBit(toCreateDatabase), kCorpus);
     dump->Target().SetPort(quint16(second.db().port));
     dump->TargetDatabase = databaseName();
-    dump->Execute(false);
+    EXPECT_TRUE(dump->Execute(false));
     EXPECT_EQ(definitions(databaseName(), second.db().port), source);
     EXPECT_EQ(objects(databaseName(), second.db().port), sourceObjects);
 
@@ -245,7 +245,7 @@ TEST_F(DumpDefinitions, CopyToASecondServerKeepsEveryDefinitionAndValue)
     auto back = makeDump(allOptions() | optionBit(toDumpToFile), kCorpus);
     back->Source().SetPort(quint16(second.db().port));
     back->TargetDatabase = fresh.name();
-    back->Execute(false);
+    EXPECT_TRUE(back->Execute(false));
     EXPECT_EQ(loadWithClient(script()), QString());
     EXPECT_EQ(definitions(fresh.name()), source);
     EXPECT_EQ(objects(fresh.name()), sourceObjects);
@@ -259,7 +259,7 @@ TEST_F(DumpDefinitions, SomeTablesCarryTheirTriggersAndNameWhatTheyLeaveOut)
     const QStringList tables = {QStringLiteral("child"), QStringLiteral("parent"), QStringLiteral("audit")};
     auto dump = makeDump(allOptions() | optionBit(toDumpToFile) | optionBit(toLogToFile), tables);
     dump->TargetDatabase = fresh.name();
-    dump->Execute(false);
+    EXPECT_TRUE(dump->Execute(false));
     const QString text = QString::fromUtf8(m_folder.read(QStringLiteral("dump.sql")));
     EXPECT_GT(text.indexOf(QLatin1String("trigger child_audit after")), text.indexOf(QLatin1String("# Records for table child")));
     EXPECT_FALSE(text.contains(QLatin1String("FUNCTION"))) << "a part of the database carries no routines";
@@ -350,7 +350,7 @@ TEST_F(DumpHostileNames, ScriptReloadsWithNothingButItsOwnStatements)
         if (!extended)
             engine->TargetOptions &= static_cast<TMySQLDumpTrgOptions>(~optionBit(toExtendedInsert));
         engine->TargetDatabase = fresh.name();
-        engine->Execute(false);
+        EXPECT_TRUE(engine->Execute(false));
         expectOneEntryPerLine();
         EXPECT_EQ(loadWithClient(script()), QString());
         // The client reads a CR before an LF as a line's end, inside backticks too; the
@@ -368,7 +368,7 @@ TEST_F(DumpHostileNames, CopiesToADatabaseAndToASecondServerRunNothingElse)
     auto copy = dump(optionBit(toDumpToServer) | optionBit(toCompleteInsert));
     copy->Target().SetDatabaseName(fresh.name());
     copy->TargetDatabase = fresh.name();
-    copy->Execute(false);
+    EXPECT_TRUE(copy->Execute(false));
     expectOneEntryPerLine();
     EXPECT_EQ(definitions(fresh.name(), 0, m_tables).join(QLatin1Char('\n')).toStdString(),
               m_source.join(QLatin1Char('\n')).toStdString());
@@ -377,7 +377,7 @@ TEST_F(DumpHostileNames, CopiesToADatabaseAndToASecondServerRunNothingElse)
     ASSERT_TRUE(second.started()) << "second server on port " << second.db().port;
     auto other = dump(optionBit(toDumpToServer) | optionBit(toCreateDatabase));
     other->Target().SetPort(quint16(second.db().port));
-    other->Execute(false);
+    EXPECT_TRUE(other->Execute(false));
     expectOneEntryPerLine();
     EXPECT_EQ(definitions(databaseName(), second.db().port, m_tables).join(QLatin1Char('\n')).toStdString(),
               m_source.join(QLatin1Char('\n')).toStdString());

@@ -51,7 +51,7 @@ TEST_F(DumpHardNames, ScriptAndCopyKeepEveryTable)
             testsupport::TempDatabase fresh(db(), QStringLiteral("dumpnames"));
             auto dump = makeDump(tables | rows | optionBit(toDumpToFile), testsupport::hardNames());
             dump->TargetDatabase = fresh.name();
-            dump->Execute(false);
+            EXPECT_TRUE(dump->Execute(false));
             EXPECT_EQ(loadWithClient(script()), QString());
             EXPECT_EQ(contents(fresh.name()), expected) << "script, options " << rows;
         }
@@ -60,7 +60,7 @@ TEST_F(DumpHardNames, ScriptAndCopyKeepEveryTable)
             auto dump = makeDump(tables | rows | optionBit(toDumpToServer), testsupport::hardNames());
             dump->Target().SetDatabaseName(fresh.name());
             dump->TargetDatabase = fresh.name();
-            dump->Execute(false);
+            EXPECT_TRUE(dump->Execute(false));
             EXPECT_EQ(contents(fresh.name()), expected) << "copy, options " << rows;
         }
     }

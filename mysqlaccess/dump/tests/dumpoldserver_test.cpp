@@ -63,7 +63,7 @@ QByteArray dumpOn(const char* version, const QString& tableName)
     dump.TargetOptions = optionBit(toCreateTables) | optionBit(toTableCreateOptions) | optionBit(toCreateRecords)
         | optionBit(toCompleteInsert) | optionBit(toDumpToFile);
     dump.ShowErrors = false;
-    dump.Execute(false);
+    EXPECT_TRUE(dump.Execute(false));
     QString text = QString::fromUtf8(folder.read(QStringLiteral("dump.sql")));
     const qsizetype start = text.indexOf(QStringLiteral("*/\r\n"));
     return text.mid(start).toUtf8();

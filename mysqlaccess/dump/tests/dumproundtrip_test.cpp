@@ -96,7 +96,7 @@ TEST_F(DumpRoundTrip, ByFileReloadedWithTheClient)
         testsupport::TempDatabase fresh(db(), QStringLiteral("dumpreload"));
         auto dump = makeDump(options(extended) | optionBit(toDumpToFile), m_tables);
         dump->TargetDatabase = fresh.name();
-        dump->Execute(false);
+        EXPECT_TRUE(dump->Execute(false));
         const QByteArray text = m_folder.read(QStringLiteral("dump.sql"));
         EXPECT_FALSE(QString::fromUtf8(text).contains(QChar::ReplacementCharacter)) << "valid UTF-8 throughout";
         expectBoundedStatements(text);
@@ -117,7 +117,7 @@ TEST_F(DumpRoundTrip, ByCopyToAnotherDatabase)
         auto dump = makeDump(options(extended) | optionBit(toDumpToServer), m_tables);
         dump->Target().SetDatabaseName(fresh.name());
         dump->TargetDatabase = fresh.name();
-        dump->Execute(false);
+        EXPECT_TRUE(dump->Execute(false));
         EXPECT_EQ(checksums(fresh.name(), m_tables), m_source);
     }
 }
@@ -126,7 +126,7 @@ TEST_F(DumpRoundTrip, ExtendedInsertsStopBeforeOneMebibyte)
 {
     auto dump
         = makeDump(optionBit(toCreateRecords) | optionBit(toExtendedInsert) | optionBit(toDumpToFile), {QStringLiteral("big")});
-    dump->Execute(false);
+    EXPECT_TRUE(dump->Execute(false));
     const QByteArray text = m_folder.read(QStringLiteral("dump.sql"));
     // Rows of 600 KiB of hex: one per statement, since two would pass the cap.
     EXPECT_EQ(text.count("insert  into big values \r\n"), 8);

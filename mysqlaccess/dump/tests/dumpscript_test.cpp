@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace mysqlaccess;
 using mysqlaccess::test::DumpTest;
 
@@ -25,7 +27,7 @@ protected:
     QByteArray dumpText(TMySQLDumpTrgOptions options, const QStringList& tables)
     {
         auto dump = makeDump(options | optionBit(toDumpToFile), tables);
-        dump->Execute(false);
+        EXPECT_TRUE(dump->Execute(false));
         EXPECT_FALSE(dump->Stop);
         return withoutDate(m_folder.read(QStringLiteral("dump.sql")));
     }
@@ -75,7 +77,7 @@ TEST_F(DumpScript, HeaderDateUsesTheSeparators)
     dump->FormatSettings.DateSeparator = QLatin1Char('.');
     dump->FormatSettings.TimeSeparator = QLatin1Char('-');
     dump->TargetDatabase = QStringLiteral("9 new`db");
-    dump->Execute(false);
+    EXPECT_TRUE(dump->Execute(false));
     const QByteArray text = m_folder.read(QStringLiteral("dump.sql"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("\r\nDate:                  \\d{4}\\.\\d\\d\\.\\d\\d \\d\\d-\\d\\d-\\d\\d\r\n"))
                     .match(QString::fromUtf8(text))
@@ -130,7 +132,7 @@ TEST_F(DumpScript, MissingTableFailsNamingIt)
 {
     auto dump
         = makeDump(optionBit(toCreateTables) | optionBit(toDumpToFile) | optionBit(toLogToFile), {QStringLiteral("missing")});
-    EXPECT_THROW(dump->Execute(false), EDatabaseError);
+    EXPECT_THROW(std::ignore = dump->Execute(false), EDatabaseError);
     const QString log = QString::fromUtf8(m_folder.read(QStringLiteral("dump.log")));
     EXPECT_TRUE(log.contains(QLatin1String("-> Get table structure for missing: "))) << log.toStdString();
 }

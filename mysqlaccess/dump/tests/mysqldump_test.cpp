@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 using namespace mysqlaccess;
@@ -71,7 +73,7 @@ TEST_F(DumpEngine, FileOnlyLogsEveryStepAndReportsProgressInOrder)
     dump->OnProgress = [&](const QString& text, qint64 max, qint64 pos) {
         progress << QStringLiteral("%1 %2/%3").arg(text).arg(pos).arg(max);
     };
-    dump->Execute(false);
+    ASSERT_TRUE(dump->Execute(false));
     EXPECT_FALSE(dump->Target().Connected());
     EXPECT_EQ(
         logEntries(m_folder.read(QStringLiteral("dump.log"))),
@@ -95,14 +97,14 @@ TEST_F(DumpEngine, FileOnlyLogsEveryStepAndReportsProgressInOrder)
 TEST_F(DumpEngine, EmptyTableListStillWritesHeaderAndDatabaseLines)
 {
     auto dump = makeDump(optionBit(toCreateTables) | optionBit(toDumpToFile));
-    dump->Execute(false);
+    ASSERT_TRUE(dump->Execute(false));
     EXPECT_EQ(withoutDate(m_folder.read(QStringLiteral("dump.sql"))), expectedHeader(databaseName()) + kFooter + "\r\n");
 }
 
 TEST_F(DumpEngine, CopyToServerAndFailuresThere)
 {
     auto first = toTarget(optionBit(toDumpToFile));
-    first->Execute(false);
+    ASSERT_TRUE(first->Execute(false));
     EXPECT_EQ(query(QStringLiteral("select * from a order by id"), m_target->name()), (QStringList{"1\tx", "2\ty"}));
     EXPECT_EQ(query(QStringLiteral("select * from `p%q`"), m_target->name()), QStringList{"7"});
     const QByteArray text = m_folder.read(QStringLiteral("dump.sql"));
@@ -111,7 +113,7 @@ TEST_F(DumpEngine, CopyToServerAndFailuresThere)
 
     // Again, with ignore: the create lines fail and are logged, the rows go in once more.
     auto ignoring = toTarget(optionBit(toIgnoreErrors));
-    ignoring->Execute(false);
+    ASSERT_TRUE(ignoring->Execute(false));
     QStringList log = logEntries(m_folder.read(QStringLiteral("dump.log")));
     EXPECT_EQ(log.filter(QStringLiteral("ER -> Got error (")),
               (QStringList{"ER -> Got error (1050 - Table 'a' already exists). With statement: create table a ( id "
@@ -130,7 +132,7 @@ TEST_F(DumpEngine, CopyToServerAndFailuresThere)
     QStringList progress;
     failing->OnProgress = [&](const QString& t, qint64, qint64) { progress << t; };
     try {
-        failing->Execute(false);
+        std::ignore = failing->Execute(false);
         FAIL() << "no error";
     } catch (const EDumpError& e) {
         EXPECT_EQ(e.ErrorCode, 10);
@@ -148,7 +150,9 @@ TEST_F(DumpEngine, CopyToServerAndFailuresThere)
     // Shown in a box when asked to.
     auto shown = toTarget(0);
     shown->ShowErrors = true;
-    EXPECT_NO_THROW(shown->Execute(false));
+    platform::Outcome shownOutcome;
+    EXPECT_NO_THROW(shownOutcome = shown->Execute(false));
+    EXPECT_TRUE(shownOutcome.reason().startsWith(QStringLiteral("1050 - Table 'a' already exists")));
     ASSERT_FALSE(m_ui->lines.isEmpty());
     EXPECT_TRUE(m_ui->lines.last().startsWith(QStringLiteral("error\t\t1050 - Table 'a' already exists")));
 }
@@ -158,7 +162,7 @@ TEST_F(DumpEngine, CopyToServerAndFailuresThere)
 TEST_F(DumpEngine, TheLogShowsTheRunUnderWay)
 {
     auto first = toTarget(optionBit(toDropTables));
-    first->Execute(false);
+    EXPECT_TRUE(first->Execute(false));
     ASSERT_EQ(logEntries(m_folder.read(QStringLiteral("dump.log"))).last(), QStringLiteral("OK -> Dump completed successfully."));
     ASSERT_TRUE(m_folder.write(QStringLiteral(".dump.log.Ab12Cd"), "a killed run's log, as once written"));
 
@@ -168,7 +172,7 @@ TEST_F(DumpEngine, TheLogShowsTheRunUnderWay)
         if (seen.isEmpty() && text.startsWith(QLatin1String("Getting records")))
             seen = logEntries(m_folder.read(QStringLiteral("dump.log")));
     };
-    second->Execute(false);
+    EXPECT_TRUE(second->Execute(false));
     ASSERT_FALSE(seen.isEmpty());
     EXPECT_EQ(seen.first(), QStringLiteral("OK -> Quarim Dump started"));
     EXPECT_FALSE(seen.contains(QStringLiteral("OK -> Dump completed successfully.")));
@@ -186,7 +190,7 @@ TEST_F(DumpEngine, ARefusedLargeStatementIsNamedByItsHeadAndSize)
     dump->TargetOptions &= static_cast<TMySQLDumpTrgOptions>(~optionBit(toCreateTables));
     dump->Tables = QStringList{QStringLiteral("wide")};
     try {
-        dump->Execute(false);
+        EXPECT_TRUE(dump->Execute(false));
         FAIL() << "no error";
     } catch (const EDumpError& e) {
         EXPECT_LT(e.message().size(), 400) << e.message().toStdString();
@@ -205,7 +209,7 @@ TEST_F(DumpEngine, CreateDatabaseOnTheTarget)
     auto dump = toTarget(optionBit(toCreateDatabase));
     dump->Target().SetDatabaseName(fresh); // not there yet: the target connects without it
     dump->TargetDatabase = fresh;
-    dump->Execute(false);
+    ASSERT_TRUE(dump->Execute(false));
     EXPECT_EQ(query(QStringLiteral("select * from a order by id"), fresh), (QStringList{"1\tx", "2\ty"}));
     exec("drop database `" + fresh.toUtf8() + "`");
 }
@@ -223,7 +227,7 @@ TEST_F(DumpEngine, StopAnsweredNoGoesOnYesLeavesNothing)
         };
         m_ui->buttons.push_back(yes ? platform::MsgYes : platform::MsgNo);
         m_ui->lines.clear();
-        dump->Execute(true);
+        ASSERT_TRUE(dump->Execute(true));
         EXPECT_EQ(dump->Stop, yes);
         ASSERT_FALSE(m_ui->lines.isEmpty());
         EXPECT_EQ(m_ui->lines.first(), QStringLiteral("question\t\tDo you want to stop the dump process."));
@@ -242,7 +246,7 @@ TEST_F(DumpEngine, FailuresBeforeAndAfterTheRows)
     // Script file that cannot be written.
     auto dump = makeDump(optionBit(toCreateRecords) | optionBit(toDumpToFile) | optionBit(toLogToFile), {QStringLiteral("a")});
     dump->DumpFile = m_folder.filePath(QStringLiteral("no/such/folder/dump.sql"));
-    EXPECT_THROW(dump->Execute(false), Exception);
+    EXPECT_THROW(std::ignore = dump->Execute(false), Exception);
     QStringList log = logEntries(m_folder.read(QStringLiteral("dump.log")));
     ASSERT_GE(log.size(), 2);
     EXPECT_TRUE(log.at(log.size() - 2).startsWith(QStringLiteral("ER -> Saving dump script file: ")))
@@ -252,7 +256,7 @@ TEST_F(DumpEngine, FailuresBeforeAndAfterTheRows)
     auto unreachable
         = makeDump(optionBit(toCreateRecords) | optionBit(toDumpToFile) | optionBit(toLogToFile), {QStringLiteral("a")});
     unreachable->Source().SetPort(1);
-    EXPECT_THROW(unreachable->Execute(false), EDatabaseError);
+    EXPECT_THROW(std::ignore = unreachable->Execute(false), EDatabaseError);
     log = logEntries(m_folder.read(QStringLiteral("dump.log")));
     EXPECT_TRUE(log.at(1).startsWith("ER -> Connect to Source Server " + db().host + " with message: "))
         << log.at(1).toStdString();
@@ -261,7 +265,7 @@ TEST_F(DumpEngine, FailuresBeforeAndAfterTheRows)
     // Unreachable target.
     auto target = toTarget(0);
     target->Target().SetPort(1);
-    EXPECT_THROW(target->Execute(false), EDatabaseError);
+    EXPECT_THROW(std::ignore = target->Execute(false), EDatabaseError);
     log = logEntries(m_folder.read(QStringLiteral("dump.log")));
     EXPECT_TRUE(log.at(2).startsWith("ER -> Connect to Target Server " + db().host + " with message: "));
 
@@ -270,7 +274,7 @@ TEST_F(DumpEngine, FailuresBeforeAndAfterTheRows)
     noLog->LogFileName = m_folder.filePath(QStringLiteral("no/such/dump.log"));
     QStringList progress;
     noLog->OnProgress = [&](const QString& t, qint64, qint64) { progress << t; };
-    EXPECT_THROW(noLog->Execute(false), Exception);
+    EXPECT_THROW(std::ignore = noLog->Execute(false), Exception);
     EXPECT_TRUE(progress.isEmpty());
 }
 
@@ -290,7 +294,7 @@ TEST_F(DumpEngine, WorkFileIsPrivateAndGoesOnEveryPath)
             EXPECT_EQ(QFileInfo(seen).path(), QFileInfo(script()).path());
         };
         try {
-            dump->Execute(false);
+            ASSERT_TRUE(dump->Execute(false));
         } catch (const Exception&) {
         }
         ASSERT_FALSE(seen.isEmpty());
@@ -304,7 +308,7 @@ TEST_F(DumpEngine, WorkFileIsPrivateAndGoesOnEveryPath)
     ASSERT_TRUE(m_folder.write(QStringLiteral("notafolder"), "x"));
     qputenv("TMPDIR", m_folder.filePath(QStringLiteral("notafolder")).toUtf8());
     auto dump = makeDump(optionBit(toCreateRecords) | optionBit(toDumpToServer), {QStringLiteral("a")});
-    EXPECT_THROW(dump->Execute(false), Exception);
+    EXPECT_THROW(std::ignore = dump->Execute(false), Exception);
     EXPECT_FALSE(dump->Source().Connected());
     qputenv("TMPDIR", saved);
     if (saved.isEmpty())

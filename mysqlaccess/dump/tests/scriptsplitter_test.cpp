@@ -43,6 +43,11 @@ TEST(ScriptSplitter, StatementsAsTheClientSendsThem)
         {"backticks doubled, quotes escaped or doubled",
          "insert into `a``;#` values ('it\\'s; -- no', \"q\\\"; #\", 'x'';y');select 1",
          {"insert into `a``;#` values ('it\\'s; -- no', \"q\\\"; #\", 'x'';y');", "select 1"}},
+        // A backslash is a byte of a quoted name like any other: taken as an escape
+        // it would swallow the closing backtick and run the next statement into this one.
+        {"a backslash in backticks escapes nothing",
+         "create table `a\\` (id int);select 2;",
+         {"create table `a\\` (id int);", "select 2;"}},
         {"two dashes without a blank are no comment", "select 1--1;", {"select 1--1;"}},
         {"empty statements vanish", ";\r\n ; # only a comment\r\n", {}},
         {"a stored program's text goes whole under another delimiter",

@@ -52,7 +52,7 @@ public:
     int IsOpen(int mc12Id);
     // Stores the edited row: every amount and the number for a closed shift, the
     // remains at the start and the encashment for an open one.
-    bool StoreEdit(int mc12Id, int cashId, const EncashmentRowValues& values, bool closed);
+    [[nodiscard]] bool StoreEdit(int mc12Id, int cashId, const EncashmentRowValues& values, bool closed);
     // Takes the encashment off the row; the shift row itself stays.
     bool ClearEncashment(int mc12Id);
 

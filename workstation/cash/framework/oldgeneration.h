@@ -20,7 +20,7 @@ public:
     // Takes the oldest entry out into `data`; its length, 0 when the queue is empty
     // (and `data` is left alone).
     virtual int Pop(std::vector<unsigned char>& data) = 0;
-    virtual bool Send(const unsigned char* packet, int length) = 0;
+    [[nodiscard]] virtual bool Send(const unsigned char* packet, int length) = 0;
     virtual void Push(const unsigned char* packet, int length) = 0;
     virtual void Clear() = 0;
     virtual int TotalLength() const = 0;
@@ -29,7 +29,7 @@ public:
 class CIOEntity : public IIO {
 public:
     int Pop(std::vector<unsigned char>& data) override;
-    bool Send(const unsigned char*, int) override { return false; }
+    [[nodiscard]] bool Send(const unsigned char*, int) override { return false; }
     void Push(const unsigned char* packet, int length) override;
     void Clear() override { m_entries.clear(); }
     int TotalLength() const override;
@@ -45,7 +45,7 @@ public:
     ~CIOWinZelk() override;
     CIOWinZelk(const CIOWinZelk&) = delete;
     CIOWinZelk& operator=(const CIOWinZelk&) = delete;
-    bool Send(const unsigned char* packet, int length) override;
+    [[nodiscard]] bool Send(const unsigned char* packet, int length) override;
 
 private:
     CashRequestRegistry& m_registry;

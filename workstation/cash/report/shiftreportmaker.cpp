@@ -1,6 +1,7 @@
 #include "workstation/cash/report/shiftreportmaker.h"
 
 #include "platform/codepage.h"
+#include "platform/replacingfile.h"
 #include "workstation/cash/cashsubsystem.h"
 #include "workstation/cash/report/reportloaders.h"
 #include "workstation/cash/report/textsavers.h"
@@ -10,7 +11,6 @@
 #include "workstation/core/settings/workstationsettings.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -120,18 +120,14 @@ QString ShiftReportMaker::MakeDocument(ShiftDocument document, const QDate& day,
     return platform::toUnicode(saver->GetText(), platform::CodePage::Cp1251);
 }
 
-bool SaveReportText(const QString& path, const QString& text)
+platform::Outcome SaveReportText(const QString& path, const QString& text)
 {
     QString lines = text;
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     lines.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     if (!lines.isEmpty() && !lines.endsWith(QStringLiteral("\r\n")))
         lines += QStringLiteral("\r\n");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(platform::fromUnicode(lines, platform::CodePage::Cp1251));
-    return file.commit();
+    return platform::replaceFile(path, platform::fromUnicode(lines, platform::CodePage::Cp1251));
 }
 
 } // namespace workstation

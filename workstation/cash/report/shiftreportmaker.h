@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/outcome.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -36,7 +38,8 @@ private:
     CashSubsystem& m_cash;
 };
 
-// The document's lines as a 1251 file with CR LF line ends.
-bool SaveReportText(const QString& path, const QString& text);
+// The document's lines as a 1251 file with CR LF line ends, replacing the file
+// only when written whole.
+platform::Outcome SaveReportText(const QString& path, const QString& text);
 
 } // namespace workstation

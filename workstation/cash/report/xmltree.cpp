@@ -22,6 +22,34 @@ constexpr platform::CodePage kPages[] = {platform::CodePage::Cp866, platform::Co
 const QByteArray kEncoding = "encoding";
 const QByteArray kDefaultEncoding = "CP866";
 
+// Values and texts are the register's and the operator's: a name such as
+// "Касса <1> & \"A\"" must not end the attribute or open a tag. The bytes are
+// 866/1251 text, whose ASCII half is ASCII, so escaping byte by byte is safe.
+void appendEscaped(QByteArray& buffer, const QByteArray& text)
+{
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            buffer += "&amp;";
+            break;
+        case '<':
+            buffer += "&lt;";
+            break;
+        case '>':
+            buffer += "&gt;";
+            break;
+        case '"':
+            buffer += "&quot;";
+            break;
+        case '\'':
+            buffer += "&apos;";
+            break;
+        default:
+            buffer += c;
+        }
+    }
+}
+
 void appendValues(QByteArray& buffer, const TNodeList<CValue>& values)
 {
     for (int32_t i = 0; i < values.Count(); ++i) {
@@ -29,7 +57,7 @@ void appendValues(QByteArray& buffer, const TNodeList<CValue>& values)
         buffer += ' ';
         buffer += value->Name();
         buffer += "=\"";
-        buffer += value->Value();
+        appendEscaped(buffer, value->Value());
         buffer += '"';
     }
 }
@@ -88,7 +116,9 @@ bool CElement::WriteElement(QByteArray& buffer) const
                 return false;
         buffer += "</" + Name() + ">\r\n";
     } else if (!Text().isEmpty()) {
-        buffer += '>' + Text() + "</" + Name() + ">\r\n";
+        buffer += '>';
+        appendEscaped(buffer, Text());
+        buffer += "</" + Name() + ">\r\n";
     } else {
         buffer += " />\r\n";
     }

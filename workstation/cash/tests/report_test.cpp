@@ -42,18 +42,19 @@ TEST(CashXml, FreshDocumentIsTheDeclarationLine)
     EXPECT_EQ(xml.TextEncoding(), 0);
 }
 
-TEST(CashXml, ElementsAreWrittenUnescapedOneLineEach)
+// Each of & < > " ' in a value or a text is escaped, so the document stays well formed.
+TEST(CashXml, ElementsAreWrittenEscapedOneLineEach)
 {
     CXML xml;
     CElement* head = xml.AddElement("mc12.head");
-    head->AddValue("name", win(u"Касса <1> & \"A\""_qs));
+    head->AddValue("name", win(u"Касса <1> & \"A\" 'B'"_qs));
     head->AddValue("empty");
-    xml.AddElement("note")->SetText("a<b");
+    xml.AddElement("note")->SetText("a<b>c&d\"e'f");
     xml.AddElement("bare");
-    const QByteArray expected = kDeclaration + "<mc12>\r\n" + "<head name=\"" + win(u"Касса <1> & \"A\""_qs)
-        + "\" empty=\"\" />\r\n"
+    const QByteArray expected = kDeclaration + "<mc12>\r\n" + "<head name=\""
+        + win(u"Касса &lt;1&gt; &amp; &quot;A&quot; &apos;B&apos;"_qs) + "\" empty=\"\" />\r\n"
         + "</mc12>\r\n"
-          "<note>a<b</note>\r\n"
+          "<note>a&lt;b&gt;c&amp;d&quot;e&apos;f</note>\r\n"
           "<bare />\r\n";
     // The tree holds 1251 text under an 866 declaration; with both at 866 nothing is translated.
     EXPECT_EQ(written(xml).toHex(), expected.toHex());

@@ -12,12 +12,14 @@
 #include "workstation/core/settings/adminmode.h"
 #include "workstation/core/settings/workstationsettings.h"
 
+#include "platform/files.h"
 #include "testsupport/demodatabasetest.h"
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -133,6 +135,7 @@ TEST_F(TReportTest, GroupingIsHeldUntilCreateAndARecreatedListResetsIt)
     m_fake.main.execute(QStringLiteral("update detail_list set show_expand_nominal = 0 where code = 20"));
     {
         TReport_f window(*m_cash, m_fake.main);
+        window.show();
         QTableWidget* grid = window.DetailGrid();
         int row = -1;
         for (int r = 0; r < grid->rowCount(); ++r) {
@@ -150,7 +153,8 @@ TEST_F(TReportTest, GroupingIsHeldUntilCreateAndARecreatedListResetsIt)
         EXPECT_EQ(stored(), QStringLiteral("0"));
         window.Radio(0)->setChecked(true);
         chooseDemoShift(window);
-        window.BCreateClick();
+        ASSERT_TRUE(window.BCreate()->isEnabled());
+        QTest::mouseClick(window.BCreate(), Qt::LeftButton);
         EXPECT_EQ(stored(), QStringLiteral("1"));
     }
     // A new pay type taken in: the list is rebuilt, every type by type only.
@@ -168,14 +172,28 @@ TEST_F(TReportTest, GroupingIsHeldUntilCreateAndARecreatedListResetsIt)
     TReport_f restore(*m_cash, m_fake.main); // and back in step for the other tests
 }
 
-TEST_F(TReportTest, SavedFileIs1251WithCrLf)
+// «Сохранить» writes 1251 with CR LF; a folder that takes no file is told with the
+// file and the cause, and no file is claimed.
+TEST_F(TReportTest, SavedFileIs1251WithCrLfAndAFailureIsTold)
 {
     TReport_f window(*m_cash, m_fake.main);
     window.Memo1()->setPlainText(QStringLiteral("Смена 1\nИтого"));
-    const QString path = m_folder.filePath(QStringLiteral("report.txt"));
-    ASSERT_TRUE(window.SaveTo(path));
+    auto* save = window.findChild<QPushButton*>(QStringLiteral("BSave"));
+    ASSERT_NE(save, nullptr);
+    m_ui->files = {m_folder.filePath(QStringLiteral("report.txt"))};
+    QTest::mouseClick(save, Qt::LeftButton);
     EXPECT_EQ(m_folder.read(QStringLiteral("report.txt")).toHex(' '),
               QByteArray("d1 ec e5 ed e0 20 31 0d 0a c8 f2 ee e3 ee 0d 0a"));
+    EXPECT_EQ(m_ui->lines.filter(QStringLiteral("error\t")), QStringList());
+
+    const QString missing = m_folder.filePath(QStringLiteral("missing/report.txt"));
+    m_ui->files = {missing};
+    m_ui->lines.clear();
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(m_ui->lines.filter(QStringLiteral("error\t")),
+              QStringList{QStringLiteral("error\tОшибка!!!\tНе удалось сохранить отчет в файл \"%1\": %2")
+                              .arg(missing, platform::systemErrorText(ENOENT))});
+    EXPECT_FALSE(QFile::exists(missing));
 }
 
 TEST_F(TReportTest, PrintingRawAndOnPages)
@@ -185,23 +203,25 @@ TEST_F(TReportTest, PrintingRawAndOnPages)
     printers("Raw=file:" + raw.toUtf8() + "\r\n");
     TReport_f window(*m_cash, m_fake.main);
     window.Memo1()->setPlainText(QStringLiteral("Я"));
-    EXPECT_TRUE(window.BPrintClick());
+    auto* print = window.findChild<QPushButton*>(QStringLiteral("BPrint"));
+    ASSERT_NE(print, nullptr);
+    QTest::mouseClick(print, Qt::LeftButton);
     EXPECT_EQ(m_folder.read(QStringLiteral("printer.prn")).toHex(' '), QByteArray("1b 40 1b 78 00 1b 12 1b 47 9f"));
     EXPECT_TRUE(journalled(kRecordMessage, kReportPrinted));
 
     printers("Raw=" + m_folder.filePath(QStringLiteral("printer.prn")).toUtf8() + "\r\n"); // a file, not a device
-    EXPECT_FALSE(window.BPrintClick());
+    QTest::mouseClick(print, Qt::LeftButton);
     EXPECT_TRUE(m_ui->lines.join(u'\n').contains(QStringLiteral("Неудачная попытка печати отчета")));
     EXPECT_TRUE(journalled(kRecordError, kReportPrintFailed));
 
     m_ui->lines.clear();
     m_fake.main.execute(QStringLiteral("update workplace set printer_type = 1, printer_index = 100000 where depart = 1 "
                                        "and number = 1"));
-    EXPECT_FALSE(window.BPrintClick());
+    QTest::mouseClick(print, Qt::LeftButton);
     EXPECT_TRUE(m_ui->lines.join(u'\n').contains(QStringLiteral("Ошибка идентификации принтера")));
 
     printers("PdfFile=" + m_folder.filePath(QStringLiteral("report.pdf")).toUtf8() + "\r\n");
-    EXPECT_TRUE(window.BPrintClick());
+    QTest::mouseClick(print, Qt::LeftButton);
     EXPECT_TRUE(m_folder.read(QStringLiteral("report.pdf")).startsWith("%PDF"));
 }
 

@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <tuple>
 
 namespace workstation {
 
@@ -176,7 +177,7 @@ TReport_f::TReport_f(CashSubsystem& cash, DbConnection& connection, QWidget* own
                                                                          .filter = QStringLiteral("*.txt|*.txt"),
                                                                          .defaultExt = QStringLiteral("txt")});
         if (!chosen.cancelled())
-            SaveTo(chosen.path);
+            std::ignore = SaveTo(chosen.path);
     });
     connect(close, &QPushButton::clicked, this, &QDialog::close);
 
@@ -292,8 +293,8 @@ bool TReport_f::WriteDetails()
 
 void TReport_f::BCreateClick()
 {
-    if (m_detailsOpen)
-        WriteDetails();
+    if (m_detailsOpen && !WriteDetails())
+        errorBox(QStringLiteral("Не удалось сохранить уровень детализации отчета\n") + DbLastError);
     if (!m_shiftListOpen || m_shifts->count() == 0 || m_shifts->currentIndex() < 0)
         return;
     const int shiftNumber = m_shifts->currentText().toInt();
@@ -336,9 +337,12 @@ void TReport_f::MakeOperatorReportClick(int shiftNumber, const QDate& day)
     m_journal.Record(kRecordMessage, QStringLiteral("Отчет сформирован"));
 }
 
-bool TReport_f::SaveTo(const QString& path)
+platform::Outcome TReport_f::SaveTo(const QString& path)
 {
-    return SaveReportText(path, m_memo->toPlainText());
+    const platform::Outcome saved = SaveReportText(path, m_memo->toPlainText());
+    if (!saved)
+        errorBox(saved.text(QStringLiteral("Не удалось сохранить отчет в файл"), path));
+    return saved;
 }
 
 bool TReport_f::BPrintClick()

@@ -44,19 +44,20 @@ public:
     QPlainTextEdit* Memo1() const { return m_memo; }
     QTabWidget* Pages() const { return m_pages; }
 
+private:
+    // The buttons' handlers, reached only through the buttons.
     void BCreateClick();
-    bool SaveTo(const QString& path);
+    // Tells the operator the file and the cause when it cannot be written.
+    platform::Outcome SaveTo(const QString& path);
     // The print routine; journal "Отчет напечатан" or "Ошибка печати отчета".
     bool BPrintClick();
-
-private:
     void Refresh();
     void ReloadShiftList();
     void UpdateCreate();
     void ApplyBackups();
     void LoadDetails();
     void MakeOperatorReportClick(int shiftNumber, const QDate& day);
-    bool WriteDetails();
+    [[nodiscard]] bool WriteDetails();
     bool PrintReport();
 
     CashSubsystem& m_cash;

@@ -9,6 +9,8 @@
 
 #include <QRegularExpression>
 
+#include <tuple>
+
 namespace workstation {
 
 namespace {
@@ -158,7 +160,8 @@ QString WorkplaceConfig::OperatorReplaceSql(int id, const QString& name, int ope
 void WorkplaceConfig::insertWorkplaceRow()
 {
     // Its result is not looked at: the update that follows tells.
-    exec(QStringLiteral("insert into workplace (depart,number,receipt_number) values ('%1','%2',0)").arg(m_depart).arg(m_number));
+    std::ignore = exec(
+        QStringLiteral("insert into workplace (depart,number,receipt_number) values ('%1','%2',0)").arg(m_depart).arg(m_number));
 }
 
 bool WorkplaceConfig::SaveConfig(const WorkplaceEntries& entries, const WorkplaceSnapshot& read)

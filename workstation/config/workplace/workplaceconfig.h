@@ -87,18 +87,18 @@ public:
     // Writes the workplace row and `config` (the row is added first when the
     // snapshot had none, and so is a `config` row). True when every write went
     // through; otherwise journalled and boxed.
-    bool SaveConfig(const WorkplaceEntries& entries, const WorkplaceSnapshot& read);
+    [[nodiscard]] bool SaveConfig(const WorkplaceEntries& entries, const WorkplaceSnapshot& read);
 
     // The operator dialog's "Выполнить": id 0 adds one. Whole numbers; empty reads 0.
     // False when it was not written (journalled and boxed).
-    bool WriteOperator(int id, const QString& name, const QString& operCode, const QString& cashSection);
+    [[nodiscard]] bool WriteOperator(int id, const QString& name, const QString& operCode, const QString& cashSection);
     // Asks first; an id of 0 deletes nothing and says so.
     enum class Deletion { Cancelled, NoneChosen, Deleted, Failed };
     Deletion DeleteOperator(const OperatorRow& row);
 
     // The chosen operator and the time of the choice into the workplace row (added
     // when the snapshot had none). False when the update failed.
-    bool StoreOperator(int operId, const WorkplaceSnapshot& read);
+    [[nodiscard]] bool StoreOperator(int operId, const WorkplaceSnapshot& read);
 
     // The statements, for the journal and the tests.
     QString WorkplaceUpdateSql(const WorkplaceEntries& entries) const;
@@ -107,7 +107,7 @@ public:
 
 private:
     QString quoted(const QString& text) const;
-    bool exec(const QString& sql);
+    [[nodiscard]] bool exec(const QString& sql);
     void insertWorkplaceRow();
 
     DbConnection& m_connection;

@@ -126,7 +126,7 @@ public:
 
 private:
     [[noreturn]] void fail();
-    bool sendStatement(const QByteArray& bytes);
+    [[nodiscard]] bool sendStatement(const QByteArray& bytes);
     // Waits for the answer of a statement sent without blocking, showing the wait.
     int awaitAnswer(int status, int& result, const QByteArray& bytes);
     // Drops the connection of a statement the operator gave up and asks the server,

@@ -34,6 +34,6 @@ struct WindowPlacement {
 // default's value.
 WindowPlacement ReadPlacement(TExtIniFile& file, const QString& section, const WindowPlacement& defaults);
 // False when the file could not be written.
-bool WritePlacement(TExtIniFile& file, const QString& section, const WindowPlacement& placement);
+[[nodiscard]] bool WritePlacement(TExtIniFile& file, const QString& section, const WindowPlacement& placement);
 
 } // namespace workstation

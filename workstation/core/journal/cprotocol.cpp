@@ -94,13 +94,13 @@ QStringList readLines(const QString& path, bool& ok)
     return lines;
 }
 
-// False when the file could not be written; it is then left as it was.
-bool writeLines(const QString& path, const QStringList& lines)
+// Not done when the file could not be written; it is then left as it was.
+platform::Outcome writeLines(const QString& path, const QStringList& lines)
 {
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += platform::fromUnicode(line, platform::CodePage::Cp1251) + '\n';
-    return platform::atomicWriteFile(path, bytes, platform::kOwnerOnlyFile);
+    return platform::replaceFile(path, bytes, platform::kOwnerOnlyFile);
 }
 
 } // namespace

@@ -124,7 +124,7 @@ private:
     void uploadEarlierDays();
     // The lines held in memory into their files, oldest first; false when one
     // still does not fit.
-    bool writeHeldLines();
+    [[nodiscard]] bool writeHeldLines();
     void hold(const QString& fileName, const QByteArray& bytes);
     void writeFailed(const QString& path);
     void writeWorks();

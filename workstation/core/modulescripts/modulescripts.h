@@ -74,7 +74,7 @@ public:
 
     ScriptVariables& Variables() { return m_variables; }
 
-    bool SendModuleCommand(int target, int code);
+    [[nodiscard]] bool SendModuleCommand(int target, int code);
     bool ShowAccessProgress(const QString& caption, int timeout, int successCode, int failureCode, const QString& errorText);
     // The open wait's answer: false when no wait is open, the packet is missing or
     // shorter than its header, or its command is neither of the wait's codes.

@@ -10,7 +10,7 @@ class CashMenuHooks {
 public:
     virtual ~CashMenuHooks() = default;
     // TCash::SendXReport: the X report through the receipt exchange.
-    virtual bool SendXReport(const QString& cashAdminPassword)
+    [[nodiscard]] virtual bool SendXReport(const QString& cashAdminPassword)
     {
         (void)cashAdminPassword;
         return false;

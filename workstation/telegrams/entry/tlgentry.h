@@ -179,7 +179,7 @@ public:
 
     // The row, handed to the payment dialog: when sending, a priced telegram not yet
     // paid takes its payment (worked out after the last refresh of its price).
-    bool SaveTlgInDB(bool sending);
+    [[nodiscard]] bool SaveTlgInDB(bool sending);
     int WriteTlgToDB();
     // The exchange file of the stored row, after "Отправить".
     void WriteExchangeFile();

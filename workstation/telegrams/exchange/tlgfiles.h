@@ -36,7 +36,7 @@ bool PathExists(const QString& path); // a link counts, even a dangling one
 // then renames it into place (replacing a file of that name). False, with the
 // "Неудачная попытка создания файла телеграммы" box, when it cannot be written;
 // false without a box for no name or no text.
-bool SaveTlgFile(const QByteArray& text, const QString& fileName);
+[[nodiscard]] bool SaveTlgFile(const QByteArray& text, const QString& fileName);
 // The file's bytes as they are. False with "Неудачная попытка открытия файла
 // телеграммы" when it cannot be opened; false without a box for no name, a
 // file that is no plain file, or one above kMaxTlgFileSize.

@@ -11,6 +11,8 @@
 
 #include <QDir>
 
+#include <tuple>
+
 namespace workstation {
 
 namespace {
@@ -66,10 +68,11 @@ void TelegramServices::SaveHeadlineStencils(const QString& stencil, const QStrin
     SilentHost silent;
     const WorkstationSettings& s = m_core.settings.Settings();
     const TlgWorkplace& wp = TlgWorkplaceSettings();
-    SaveStencils(TlgStencilTexts{stencil, mStencil, wp.tlgFileStencil, wp.mtlgFileStencil}, m_query,
-                 TlgWorkplaceSource{s.tlgDatabaseName, s.workPlaceDepart, s.workPlaceNumber, &m_connection, &m_workplaceQuery,
-                                    m_core.handoff.get()},
-                 m_host ? *m_host : silent, kApplicationTitle);
+    // A failure is told through the host (journal and box).
+    std::ignore = SaveStencils(TlgStencilTexts{stencil, mStencil, wp.tlgFileStencil, wp.mtlgFileStencil}, m_query,
+                               TlgWorkplaceSource{s.tlgDatabaseName, s.workPlaceDepart, s.workPlaceNumber, &m_connection,
+                                                  &m_workplaceQuery, m_core.handoff.get()},
+                               m_host ? *m_host : silent, kApplicationTitle);
 }
 
 void TelegramServices::SaveFileStencil(const QString& stencil)
@@ -77,10 +80,11 @@ void TelegramServices::SaveFileStencil(const QString& stencil)
     SilentHost silent;
     const WorkstationSettings& s = m_core.settings.Settings();
     const TlgWorkplace& wp = TlgWorkplaceSettings();
-    SaveStencils(TlgStencilTexts{wp.headlineStencil, wp.mtlgHeadStencil, stencil, wp.mtlgFileStencil}, m_query,
-                 TlgWorkplaceSource{s.tlgDatabaseName, s.workPlaceDepart, s.workPlaceNumber, &m_connection, &m_workplaceQuery,
-                                    m_core.handoff.get()},
-                 m_host ? *m_host : silent, kApplicationTitle);
+    // A failure is told through the host (journal and box).
+    std::ignore = SaveStencils(TlgStencilTexts{wp.headlineStencil, wp.mtlgHeadStencil, stencil, wp.mtlgFileStencil}, m_query,
+                               TlgWorkplaceSource{s.tlgDatabaseName, s.workPlaceDepart, s.workPlaceNumber, &m_connection,
+                                                  &m_workplaceQuery, m_core.handoff.get()},
+                               m_host ? *m_host : silent, kApplicationTitle);
 }
 
 bool TelegramServices::LoadWorkplace(Host& host)

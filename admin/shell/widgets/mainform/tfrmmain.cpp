@@ -104,7 +104,7 @@ TfrmMain::TfrmMain(SettingsStore& store, TAdminSettings& settings, ShellServices
         keepUnsavedWork();
         savePlacement();
         SaveConnections();
-        m_settings.Finish();
+        finishSettings(Told::OnStderr);
     });
     if (splash)
         splash->close();
@@ -203,7 +203,7 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     }
     // The settings are on disk the moment the window goes, whatever ends the process.
     savePlacement();
-    m_settings.Finish();
+    finishSettings(Told::InABox);
     event->accept();
 }
 
@@ -220,7 +220,7 @@ void TfrmMain::EndSession(std::function<void()> ended, int mainLoopLevel)
     // On disk first, whatever the windows do next.
     savePlacement();
     SaveConnections();
-    m_settings.Finish();
+    finishSettings(Told::OnStderr);
     // A question open now is left unanswered; the windows close only once the code
     // that asked it has returned, never under its loop.
     platform::endSessionInMainLoop(
@@ -235,6 +235,18 @@ void TfrmMain::EndSession(std::function<void()> ended, int mainLoopLevel)
             std::fflush(stderr);
             std::_Exit(0);
         });
+}
+
+void TfrmMain::finishSettings(Told told)
+{
+    const platform::Outcome finished = m_settings.Finish();
+    if (finished)
+        return;
+    // What the user set (code templates, options) is lost when the program ends now.
+    if (told == Told::InABox)
+        platform::ui().messageBox(kProgramCaption, finished.reason(), platform::MsgIcon::Error);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(finished.reason()));
 }
 
 void TfrmMain::ExitProgram()

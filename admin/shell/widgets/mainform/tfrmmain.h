@@ -124,6 +124,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Where a failure to write the settings and the files beside the program goes:
+    // a box while someone is there to read it, else the standard error.
+    enum class Told { InABox, OnStderr };
+    void finishSettings(Told told);
     void buildActions();
     void buildMenus();
     void buildToolbars();

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <tuple>
 
 namespace quarim {
 
@@ -50,8 +51,9 @@ TppDesigner::TppDesigner(TReportObjects& objects, QWidget* parent)
     layout->setMenuBar(menu);
     QMenu* file = menu->addMenu(QStringLiteral("&File"));
     file->addAction(QStringLiteral("&Open..."), this, &TppDesigner::Open);
-    file->addAction(QStringLiteral("&Save"), this, [this] { Save(); })->setObjectName(QStringLiteral("mnuSave"));
-    file->addAction(QStringLiteral("Save &As..."), this, [this] { SaveAs(); });
+    // From the menu a failed save has been shown by the save itself.
+    file->addAction(QStringLiteral("&Save"), this, [this] { std::ignore = Save(); })->setObjectName(QStringLiteral("mnuSave"));
+    file->addAction(QStringLiteral("Save &As..."), this, [this] { std::ignore = SaveAs(); });
     file->addSeparator();
     file->addAction(QStringLiteral("Print Pre&view"), this, &TppDesigner::Preview);
     file->addSeparator();

@@ -20,8 +20,8 @@ public:
     ~TppDesigner() override;
 
     // File > Save: the template's own file, else Save As. False when nothing was saved.
-    bool Save();
-    bool SaveAs();
+    [[nodiscard]] bool Save();
+    [[nodiscard]] bool SaveAs();
     void Open();
     // Columns for every field the SQL gives, replacing the list.
     void FillColumnsFromSQL();
@@ -39,7 +39,7 @@ private:
     void storeToTemplate();
     void markModified();
     void addColumnRow(const QString& field, const QString& caption, int widthMm);
-    bool saveTo(const QString& fileName);
+    [[nodiscard]] bool saveTo(const QString& fileName);
 
     TReportObjects& m_objects;
     QLineEdit* m_title = nullptr;

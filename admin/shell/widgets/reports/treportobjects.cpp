@@ -59,10 +59,9 @@ bool TReportObjects::ppDesignerCloseQuery(TppDesigner& designer)
                                     platform::MsgYes | platform::MsgNo | platform::MsgCancel, platform::MsgYes);
     if (answer == platform::MsgCancel)
         return false;
-    if (answer == platform::MsgYes) {
-        designer.Save();
-        return true;
-    }
+    // A save that failed (told by the save) or was cancelled keeps the designer open.
+    if (answer == platform::MsgYes)
+        return designer.Save();
     m_report.Template.Modified = false;
     return true;
 }

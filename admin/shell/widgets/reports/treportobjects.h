@@ -47,7 +47,7 @@ public:
     // The designer's handlers.
     void ppDesignerCustomOpenDoc(TppDesigner& designer, const QString& fileName);
     // False when nothing was saved.
-    bool ppDesignerCustomSaveDoc(TppDesigner& designer, const QString& fileName);
+    [[nodiscard]] bool ppDesignerCustomSaveDoc(TppDesigner& designer, const QString& fileName);
     // False keeps the designer open.
     bool ppDesignerCloseQuery(TppDesigner& designer);
     void ppDesignerClose();

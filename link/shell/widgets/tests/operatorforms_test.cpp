@@ -164,6 +164,7 @@ TEST_F(OperatorCommandsTest, NumberThatIsNoIntegerSendsNothing)
     EXPECT_TRUE(m_channel->sent.isEmpty());
     ASSERT_FALSE(m_ui->lines.isEmpty());
     EXPECT_EQ(m_ui->lines.last(), QStringLiteral("error\tVumo/COM\t'1x' is not a valid integer value"));
+    EXPECT_TRUE(form.raketaForm().isVisible()) << "kept open for the correction";
 }
 
 TEST_F(OperatorCommandsTest, CentreMessageAndCategoryAlertAreJournalled)
@@ -258,10 +259,16 @@ TEST_F(OperatorCommandsTest, PopUpsWaitWhileAnotherProgramsModalDialogIsActive)
 {
     TForm_Vumo& form = open({});
     bool otherModal = true;
-    platform::setOtherModalProbe([&] { return otherModal; });
+    int asked = 0;
+    platform::setOtherModalProbe([&] {
+        ++asked;
+        return otherModal;
+    });
     form.ShowReceiptConfirm(QStringLiteral("ПОДТВЕРДИТЕ ПРИЕМ Р 006"));
     form.ShowCategoryAlert();
-    QTest::qWait(1500);
+    // The pop-ups have looked again (each at least once more) and still wait.
+    const int atShow = asked;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return asked >= atShow + 4; }, 5000));
     EXPECT_FALSE(form.raketaForm().isVisible());
     EXPECT_FALSE(form.infoForm().isVisible());
 

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace workstation {
 
 TAddOperDlg::TAddOperDlg(WorkplaceConfig& config, Runner runner, QWidget* owner)
@@ -58,7 +60,7 @@ int TAddOperDlg::RunDialog(bool adminMode, bool add, const QString& cashSection,
 void TAddOperDlg::BitBtn1Click()
 {
     // A failure is journalled and shown by the write; the dialog closes either way.
-    m_config.WriteOperator(m_id, m_editName->text(), m_editCode->text(), m_editCashSection->text());
+    std::ignore = m_config.WriteOperator(m_id, m_editName->text(), m_editCode->text(), m_editCashSection->text());
     accept();
 }
 

@@ -7,6 +7,8 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <tuple>
+
 namespace workstation {
 
 TBaseForm::TBaseForm(QWidget* form)
@@ -72,7 +74,8 @@ void TBaseForm::RestorePlacement(const WindowPlacement& defaults)
 void TBaseForm::SavePlacement()
 {
     if (TExtIniFile* file = FormSettings())
-        WritePlacement(*file, SettingsSection(), CurrentPlacement());
+        // Not written, the window only opens where it was before: nothing else is lost.
+        std::ignore = WritePlacement(*file, SettingsSection(), CurrentPlacement());
 }
 
 } // namespace workstation

@@ -10,9 +10,11 @@
 #include "testsupport/wait.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QThread>
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
@@ -257,6 +259,20 @@ TEST_F(HubTest, RegistrationIsAnsweredWith101)
         EXPECT_EQ(journal.count({kRecordMessage, "Подключился клиент с ID=" + id + " " + c.name + " с адреса 127.0.0.1"}), 1);
     }
     EXPECT_TRUE(journal.waitFor({kRecordMessage, "Connect 127.0.0.1"}));
+}
+
+// No module speaks as the workstation itself (id 1) or as one past the last: such
+// a registration closes the connection and nothing registers under the id.
+TEST_F(HubTest, RegistrationUnderTheHubsOwnOrNoModulesIdIsRefused)
+{
+    for (const int id : {common::hubmodule::kHub, common::hubmodule::kLast + 1}) {
+        SCOPED_TRACE(id);
+        HubTestClient client;
+        ASSERT_TRUE(client.connectTo(m_server->port()));
+        ASSERT_TRUE(client.registerAs(id));
+        EXPECT_TRUE(client.waitClosed());
+        EXPECT_FALSE(inUi([&] { return router.IsModuleConnected(id); }));
+    }
 }
 
 TEST_F(HubTest, DbSyncModuleGets401Before101)
@@ -663,13 +679,19 @@ TEST_F(HubTest, FrameThatCanNeverEndClosesTheConnection)
 TEST_F(HubTest, SocketsAreClosedOnExecAndModulesKeptAlive)
 {
     auto icc = module(3);
-    std::vector<int> sockets{m_server->server()->socketHandle()};
-    inUi([&] {
-        for (const ModuleSlot& entry : router.ModuleSlots()) {
-            if (entry.connection)
-                sockets.push_back(entry.connection->socketHandle());
-        }
-    });
+    // The hub's sockets as the system lists them (bound to the hub's port: the
+    // listening one and the accepted one), not read from the hub's objects, which
+    // belong to the hub thread.
+    std::vector<int> sockets;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString& name : descriptors.entryList(QDir::Files | QDir::System)) {
+        const int fd = name.toInt();
+        sockaddr_in local{};
+        socklen_t length = sizeof local;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 && local.sin_family == AF_INET
+            && ntohs(local.sin_port) == m_server->port())
+            sockets.push_back(fd);
+    }
     ASSERT_EQ(sockets.size(), 2u);
     for (const int socket : sockets) {
         SCOPED_TRACE(socket);

@@ -1,6 +1,10 @@
 #include "admin/shell/widgets/mainform/tests/mainwindowfixture.h"
 
+#include "platform/files.h"
+#include "testsupport/wait.h"
+
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -38,6 +42,22 @@ TEST_F(TfrmMainServer, LogoutWritesTheSettingsWithTheWindowOpen)
     ASSERT_TRUE(written.load()) << qPrintable(written.errorText());
     EXPECT_TRUE(written.valueExists(quarim::RegKeyBase, QStringLiteral("Placement")));
     EXPECT_EQ(written.readString(quarim::ConnectionKey(QStringLiteral("T")), QStringLiteral("Host")), db().host);
+}
+
+// File → Exit with a code template that the program's folder cannot take (here the
+// name is taken by a folder; for an ordinary user a system-wide install does the
+// same): the user is told which file and why before the window goes.
+TEST_F(TfrmMainServer, ExitTellsATemplatesFileThatCannotBeWritten)
+{
+    makeWindow();
+    m_window->show();
+    ASSERT_TRUE(QDir(m_folder.path()).mkdir(QStringLiteral("CodeTemplates.txt")));
+    m_settings->CodeTemplates.Items.push_back({QStringLiteral("selall"), QString(), QStringLiteral("select * from |")});
+    m_window->action(QStringLiteral("actExit"))->trigger();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_window->isVisible(); }));
+    EXPECT_TRUE(uiSaid(QStringLiteral("error\tQuarim\tCannot write the code templates file \"%1\": %2")
+                           .arg(m_folder.filePath(QStringLiteral("CodeTemplates.txt")), platform::systemErrorText(EISDIR))))
+        << m_ui->lines.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(TfrmMainServer, OpensAndClosesAConnection)
