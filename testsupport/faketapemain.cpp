@@ -3,9 +3,9 @@
 // Prints "device PATH" once the terminal is open (map a COM name to it in the
 // [PORTS] section of vorlink.ini). It grants punch credit after a speed byte
 // while no credit is outstanding and after each punched piece (a credit on every
-// speed byte would have the program and the adapter answer each other for ever), appends what is punched (code page 866 with register
-// markers) to the punched file, and on "Q" reads the tape text (the file's
-// bytes, code page 866) back as MTK-2 codes, ending with the end-of-tape message.
+// speed byte would have the program and the adapter answer each other for ever), appends what is punched (code page 866 with
+// register markers) to the punched file, and on "Q" reads the tape text (the file's bytes, code page 866) back as MTK-2 codes,
+// ending with the end-of-tape message.
 #include "link/channel/mtk2.h"
 #include "platform/codepage.h"
 #include "testsupport/fakelineadapter.h"
