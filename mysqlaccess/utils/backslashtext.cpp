@@ -2,14 +2,18 @@
 
 namespace mysqlaccess {
 
-QString BackslashEscaped(const QString& value)
+namespace {
+
+// Control characters as their escapes; the backslash itself too when the text is
+// to be read back.
+QString escapedControls(const QString& value, bool escapeBackslash)
 {
     QString out;
     out.reserve(value.size());
     for (const QChar c : value) {
         switch (c.unicode()) {
         case '\\':
-            out += QStringLiteral("\\\\");
+            out += escapeBackslash ? QStringLiteral("\\\\") : QStringLiteral("\\");
             break;
         case '\t':
             out += QStringLiteral("\\t");
@@ -30,29 +34,16 @@ QString BackslashEscaped(const QString& value)
     return out;
 }
 
+} // namespace
+
+QString BackslashEscaped(const QString& value)
+{
+    return escapedControls(value, true);
+}
+
 QString OneRowShown(const QString& value)
 {
-    QString out;
-    out.reserve(value.size());
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '\t':
-            out += QStringLiteral("\\t");
-            break;
-        case '\n':
-            out += QStringLiteral("\\n");
-            break;
-        case '\r':
-            out += QStringLiteral("\\r");
-            break;
-        case 0:
-            out += QStringLiteral("\\0");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return escapedControls(value, false);
 }
 
 QString BackslashUnescaped(const QString& text)
