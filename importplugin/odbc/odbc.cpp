@@ -264,24 +264,24 @@ QString decodedName(const SQLWCHAR* text, qsizetype length)
     return fromWide(text, end);
 }
 
-SQLSMALLINT Statement::columnType(int column) const
+Statement::ColumnDescription Statement::describeColumn(int column) const
 {
     SQLSMALLINT length = 0, type = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
     std::array<SQLWCHAR, kNameBufferChars> name{};
     check(SQLDescribeColW(m_stmt, static_cast<SQLUSMALLINT>(column), name.data(), static_cast<SQLSMALLINT>(name.size()), &length,
                           &type, &size, &digits, &nullable));
-    return type;
+    return {type, digits};
+}
+
+SQLSMALLINT Statement::columnType(int column) const
+{
+    return describeColumn(column).type;
 }
 
 int Statement::columnDigits(int column) const
 {
-    SQLSMALLINT length = 0, type = 0, digits = 0, nullable = 0;
-    SQLULEN size = 0;
-    std::array<SQLWCHAR, kNameBufferChars> name{};
-    check(SQLDescribeColW(m_stmt, static_cast<SQLUSMALLINT>(column), name.data(), static_cast<SQLSMALLINT>(name.size()), &length,
-                          &type, &size, &digits, &nullable));
-    return digits;
+    return describeColumn(column).digits;
 }
 
 bool Statement::getPieces(int column, SQLSMALLINT cType, int terminatorSize, QByteArray& value)

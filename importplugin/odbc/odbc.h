@@ -109,6 +109,11 @@ public:
     qint64 integer(int column, bool* isNull = nullptr);
 
 private:
+    struct ColumnDescription {
+        SQLSMALLINT type = 0;
+        int digits = 0;
+    };
+    ColumnDescription describeColumn(int column) const;
     bool getPieces(int column, SQLSMALLINT cType, int terminatorSize, QByteArray& value);
     bool getFixed(int column, SQLSMALLINT cType, void* target, SQLLEN size);
 

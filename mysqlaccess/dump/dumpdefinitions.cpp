@@ -27,15 +27,20 @@ QString ruleText(const QString& word, const QString& rule)
 
 } // namespace
 
-QString TMySQLDump::viewDefinition(const QString& view)
+QString TMySQLDump::showCreateText(const QString& statement, const char* column)
 {
     TMySQLRowReader reader(*m_source);
-    reader.Open(QStringLiteral("show create view ") + sourceQuoted(view));
-    QString definition;
+    reader.Open(statement);
+    QString text;
     if (reader.Next())
-        definition = reader.Text("Create View");
+        text = reader.Text(column);
     while (reader.Next()) {}
-    return definition;
+    return text;
+}
+
+QString TMySQLDump::viewDefinition(const QString& view)
+{
+    return showCreateText(QStringLiteral("show create view ") + sourceQuoted(view), "Create View");
 }
 
 QStringList TMySQLDump::viewsInReadingOrder(const QStringList& views)

@@ -343,12 +343,7 @@ TMySQLDump::TableStatus TMySQLDump::tableStatus(const QString& table)
 
 QString TMySQLDump::partitionClause(const QString& table)
 {
-    TMySQLRowReader reader(*m_source);
-    reader.Open(QStringLiteral("show create table ") + sourceQuoted(table));
-    QString create;
-    if (reader.Next())
-        create = reader.Text("Create Table");
-    while (reader.Next()) {}
+    const QString create = showCreateText(QStringLiteral("show create table ") + sourceQuoted(table), "Create Table");
     // The clause ends the definition, on a line of its own (in a version comment
     // on some servers); a comment's line break is written as \n, so never matches.
     static const QRegularExpression start(QStringLiteral("\n(/\\*!\\d+ )?\\s*PARTITION BY "));

@@ -186,6 +186,8 @@ private:
     void DumpStructure(const QString& table);
     void DumpView(const QString& view);
     QString viewDefinition(const QString& view);
+    // The one column of interest of a SHOW CREATE statement's row.
+    QString showCreateText(const QString& statement, const char* column);
     QStringList viewsInReadingOrder(const QStringList& views);
     void WriteFooter();
     void readStoredObjects(DatabaseFacts& facts);
