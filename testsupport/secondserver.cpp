@@ -1,9 +1,9 @@
 #include "testsupport/secondserver.h"
 
+#include "testsupport/processpause.h"
+
 #include <QFile>
 #include <QProcess>
-
-#include <csignal>
 
 namespace testsupport {
 
@@ -40,13 +40,20 @@ bool SecondServer::start()
     return tool(QStringLiteral("start"));
 }
 
-bool SecondServer::signal(int number)
+pid_t SecondServer::pid() const
 {
     QFile pidFile(m_folder.path() + QStringLiteral("/mysqld.pid"));
-    if (!pidFile.open(QIODevice::ReadOnly))
-        return false;
-    const pid_t pid = pid_t(pidFile.readAll().trimmed().toInt());
-    return pid > 0 && ::kill(pid, number) == 0;
+    return pidFile.open(QIODevice::ReadOnly) ? pid_t(pidFile.readAll().trimmed().toInt()) : 0;
+}
+
+bool SecondServer::pause()
+{
+    return pauseProcess(pid());
+}
+
+bool SecondServer::resume()
+{
+    return resumeProcess(pid());
 }
 
 bool SecondServer::tool(const QString& verb)

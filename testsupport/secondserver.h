@@ -5,6 +5,8 @@
 
 #include <QProcessEnvironment>
 
+#include <sys/types.h>
+
 namespace testsupport {
 
 // A MariaDB server of a test's own on another port (the private server's port
@@ -24,12 +26,14 @@ public:
     const PrivateDb& db() const { return m_db; }
     bool stop();
     bool start();
-    // Sends the running server a signal (SIGSTOP: it hangs, taking connections and
-    // statements without answering; SIGCONT: it goes on).
-    bool signal(int number);
+    // The server hangs, taking connections and statements without answering, once
+    // this returns; resume() lets it go on.
+    bool pause();
+    bool resume();
 
 private:
     bool tool(const QString& verb);
+    pid_t pid() const;
 
     TempFolder m_folder;
     QProcessEnvironment m_environment;

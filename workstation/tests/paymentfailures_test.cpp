@@ -23,8 +23,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 #include <memory>
 #include <optional>
 
@@ -152,10 +150,10 @@ TEST_F(PaymentFailuresTest, AHangingServerOffersAWayOutAndTheRetryStoresOnce)
             QTest::mouseClick(wait->btnGiveUp(), Qt::LeftButton);
     });
     operatorAtTheWindow.start(200);
-    ASSERT_TRUE(server.signal(SIGSTOP));
+    ASSERT_TRUE(server.pause());
     QTest::mouseClick(form->btnOK(), Qt::LeftButton);
     operatorAtTheWindow.stop();
-    ASSERT_TRUE(server.signal(SIGCONT));
+    ASSERT_TRUE(server.resume());
 
     ASSERT_FALSE(seen.isEmpty());
     EXPECT_TRUE(seen.first().startsWith(QStringLiteral("Ждем ответа сервера MySQL на запрос «START TRANSACTION»: ")))

@@ -7,6 +7,7 @@
 #include "workstation/tests/cashhubtest.h"
 
 #include "platform/process.h"
+#include "testsupport/processpause.h"
 #include "testsupport/wait.h"
 
 #include <QCheckBox>
@@ -201,7 +202,7 @@ TEST_F(HungRegisterTest, AStoppedRegisterPrintsThePaymentOnce)
     start();
     const pid_t ombrin = m_launcher->lastPid();
     ASSERT_GT(ombrin, 0);
-    ASSERT_EQ(0, ::kill(ombrin, SIGSTOP));
+    ASSERT_TRUE(testsupport::pauseProcess(ombrin));
     const int id = pay();
     ASSERT_GT(id, 0);
     ASSERT_TRUE(testsupport::waitUntil([&] { return told(QStringLiteral("ждет кассу")); }, 15000))
@@ -216,7 +217,7 @@ TEST_F(HungRegisterTest, AStoppedRegisterPrintsThePaymentOnce)
     EXPECT_FALSE(m_core->ConfirmExit());
     EXPECT_TRUE(told(QStringLiteral("Касса еще не ответила на запрос чека: платеж № ") + QString::number(id)));
 
-    ASSERT_EQ(0, ::kill(ombrin, SIGCONT));
+    ASSERT_TRUE(testsupport::resumeProcess(ombrin));
     ASSERT_TRUE(testsupport::waitUntil([&] { return receiptsOf(id) > 0 && checkNumberOf(id).toInt() > 0; }, 10000));
     EXPECT_TRUE(testsupport::waitUntil([&] { return m_receipts->Cash().PendingReceipts() == 0; }));
     // Printed, it is no longer awaited; the list offers no second print of it.
@@ -234,7 +235,7 @@ TEST_F(HungRegisterTest, AKilledRegisterEndsTheWaitAndAReprintIsConfirmed)
     start();
     const pid_t ombrin = m_launcher->lastPid();
     ASSERT_GT(ombrin, 0);
-    ASSERT_EQ(0, ::kill(ombrin, SIGSTOP));
+    ASSERT_TRUE(testsupport::pauseProcess(ombrin));
     const int id = pay();
     ASSERT_GT(id, 0);
     ASSERT_EQ(0, ::kill(ombrin, SIGKILL));
