@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <gtest/gtest.h>
+
 class QTabWidget;
 class QTreeWidget;
 class QWidget;
@@ -15,5 +17,17 @@ void typeText(QWidget* widget, const QString& text);
 bool clickTab(QTabWidget& tabs, const QString& title);
 // A left click in the middle of a top-level row's first column.
 void clickRow(QTreeWidget& tree, int row);
+// Leaving a field as Tab leaves it: the focus-out its exit handler waits for.
+void leaveField(QWidget* field);
+// A left click in the middle of the window's widget of this object name; refused,
+// with the reason, when there is none or it is hidden or disabled (a click on it
+// would reach nothing a user can reach).
+[[nodiscard]] ::testing::AssertionResult press(QWidget& window, const QString& name);
+// The menu item (action) of this object name chosen as a user chooses it: the
+// window shown, the way to it through the menu bar or tool bar enabled and shown,
+// its menu opened (so
+// that what the menu does on showing runs), the item clicked there. Refused, with
+// the reason, when the item or the way to it is hidden or disabled.
+[[nodiscard]] ::testing::AssertionResult chooseMenuItem(QWidget& window, const QString& name);
 
 } // namespace testsupport
