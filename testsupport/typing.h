@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+class QHeaderView;
 class QTabWidget;
 class QTreeWidget;
 class QWidget;
@@ -17,6 +18,8 @@ void typeText(QWidget* widget, const QString& text);
 bool clickTab(QTabWidget& tabs, const QString& title);
 // A left click in the middle of a top-level row's first column.
 void clickRow(QTreeWidget& tree, int row);
+// A left click in the middle of a column's title.
+void clickColumnTitle(QHeaderView& header, int column);
 // Leaving a field as Tab leaves it: the focus-out its exit handler waits for.
 void leaveField(QWidget* field);
 // A left click in the middle of the window's widget of this object name; refused,
