@@ -39,9 +39,14 @@ bool clickTab(QTabWidget& tabs, const QString& title)
 
 void clickRow(QTreeWidget& tree, int row)
 {
-    QTreeWidgetItem* item = tree.topLevelItem(row);
-    if (!item)
-        return;
+    if (QTreeWidgetItem* item = tree.topLevelItem(row))
+        clickItem(tree, item);
+}
+
+void clickItem(QTreeWidget& tree, QTreeWidgetItem* item)
+{
+    for (QTreeWidgetItem* parent = item->parent(); parent; parent = parent->parent())
+        parent->setExpanded(true);
     tree.scrollToItem(item);
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(item).center());
 }

@@ -7,6 +7,7 @@
 class QHeaderView;
 class QTabWidget;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 
 namespace testsupport {
@@ -18,6 +19,8 @@ void typeText(QWidget* widget, const QString& text);
 bool clickTab(QTabWidget& tabs, const QString& title);
 // A left click in the middle of a top-level row's first column.
 void clickRow(QTreeWidget& tree, int row);
+// A left click in the middle of an item at any depth, its parents opened first.
+void clickItem(QTreeWidget& tree, QTreeWidgetItem* item);
 // A left click in the middle of a column's title.
 void clickColumnTitle(QHeaderView& header, int column);
 // Leaving a field as Tab leaves it: the focus-out its exit handler waits for.
