@@ -196,23 +196,9 @@ void DumpDialogWork::SelectProfile(const QString& name)
     } catch (const std::exception& e) {
         plainBox(mysqlaccess::MessageOf(e));
     }
-    Values.SourceOptions = profile->SourceOptions;
-    Values.SourceServer = profile->SourceServer;
-    Values.SourcePort = profile->SourcePort;
-    Values.SourceUserName = profile->SourceUserName;
-    Values.SourcePwd = profile->SourcePwd;
-    Values.SourceCompression = profile->SourceCompression;
-    Values.SourceDatabase = profile->SourceDatabase;
+    Values = *profile;
     Boxes.Load(profile->TargetOptions);
-    Values.DumpFile = profile->DumpFile;
     Boxes.Set(toLogToFile, profile->TargetOptions.test(toLogToFile));
-    Values.LogFileName = profile->LogFileName;
-    Values.TargetServer = profile->TargetServer;
-    Values.TargetPort = profile->TargetPort;
-    Values.TargetUserName = profile->TargetUserName;
-    Values.TargetPwd = profile->TargetPwd;
-    Values.TargetCompression = profile->TargetCompression;
-    Values.TargetDatabase = profile->TargetDatabase;
     m_loadingProfile = false;
 }
 
