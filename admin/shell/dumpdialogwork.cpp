@@ -3,8 +3,8 @@
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/programcaption.h"
 #include "admin/shell/vxdialogs.h"
+#include "common/commatext/commatext.h"
 #include "mysqlaccess/databaseerror.h"
-#include "mysqlaccess/utils/vxstringlist.h"
 #include "platform/uiservice.h"
 
 #include <algorithm>
@@ -190,9 +190,7 @@ void DumpDialogWork::SelectProfile(const QString& name)
         m_source->SetDatabaseName(profile->SourceDatabase);
         m_source->Open();
         readDatabaseNames();
-        TVXStringList wanted;
-        wanted.SetCommaText(profile->SourceTables);
-        listTables(profile->SourceDatabase, wanted, false);
+        listTables(profile->SourceDatabase, common::splitCommaText(profile->SourceTables), false);
     } catch (const std::exception& e) {
         plainBox(mysqlaccess::MessageOf(e));
     }
@@ -255,8 +253,7 @@ void DumpDialogWork::SaveProfile()
     p = runValues();
     p.Name = name;
     p.TargetOptions.reset(toCreateDatabase);
-    TVXStringList tables(checkedTables());
-    p.SourceTables = tables.CommaText();
+    p.SourceTables = common::joinCommaText(checkedTables());
 }
 
 void DumpDialogWork::CheckAll(bool checked)

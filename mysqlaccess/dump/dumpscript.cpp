@@ -2,13 +2,13 @@
 // and its rows as INSERT statements.
 #include "mysqlaccess/dump/mysqldump.h"
 
+#include "common/commatext/commatext.h"
 #include "common/hexliteral/hexliteral.h"
 #include "mysqlaccess/dump/rowreader.h"
 #include "mysqlaccess/model/admtables.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/utils/backslashtext.h"
 #include "mysqlaccess/utils/mysqlstrutils.h"
-#include "mysqlaccess/utils/vxstringlist.h"
 
 #include <QRegularExpression>
 
@@ -363,7 +363,7 @@ QByteArray TMySQLDump::insertHead(const QString& table, const RowSource& source,
     if (!source.partial && !has(toCompleteInsert))
         head += QStringLiteral(" values ");
     else if (m_namingServer->IntVer() < TMySQLServer::kFirstWithBacktickNames)
-        head += QStringLiteral(" (") + TVXStringList(source.names).CommaText() + QStringLiteral(") values ");
+        head += QStringLiteral(" (") + common::joinCommaText(source.names) + QStringLiteral(") values ");
     else // each name quoted on its own: a list joined into lines would cut a name at its line break
         head += QStringLiteral(" (") + AdmQuoteNames(m_namingServer, source.names) + QStringLiteral(") values ");
     return head.toUtf8();
