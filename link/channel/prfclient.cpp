@@ -218,7 +218,7 @@ void CPrfClient::RunPort(const Config& config)
 {
     m_activity = 0;
     COM_Port port;
-    if (!port.Open(m_portResolver(config.port), kSpeed, 8, 0, 0, kReadTimeoutMs)) {
+    if (!port.Open(m_portResolver(config.port), platform::SerialLine{kSpeed, 8, 0, 0}, kReadTimeoutMs)) {
         m_countdown = config.noBlock ? kOpenFailedWaitNoBlock : kOpenFailedWait;
         report(LinkName() + QStringLiteral(" ОШИБКА ОТКРЫТИЯ."));
         return;
