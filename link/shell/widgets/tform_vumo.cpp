@@ -263,12 +263,9 @@ QWidget* TForm_Vumo::buildHeader()
     grid->addWidget(m_scanCaption, 5, 0);
     m_scanCountdown = new QLabel;
     m_scanCountdown->setObjectName(QStringLiteral("Label_PathScanTimeout"));
-    m_scanCountdown->setAutoFillBackground(true); // counts down every second, as the clock
     grid->addWidget(m_scanCountdown, 5, 1);
     m_labelTime = new QLabel;
     m_labelTime->setObjectName(QStringLiteral("Label_Time"));
-    // Repainted every second: filled by itself, so the frames behind it are not drawn again.
-    m_labelTime->setAutoFillBackground(true);
     grid->addWidget(m_labelTime, 6, 1);
     row->addWidget(counters);
 
@@ -332,7 +329,6 @@ QWidget* TForm_Vumo::buildHeader()
     connectionGrid->addWidget(m_hubState, 7, 0, 1, 2);
     m_keepAlive = new QLabel;
     m_keepAlive->setObjectName(QStringLiteral("Label_LineControlTimeOut"));
-    m_keepAlive->setAutoFillBackground(true); // counts down every second near its end
     connectionGrid->addWidget(m_keepAlive, 6, 0);
     row->addWidget(connection);
     return header;
