@@ -190,7 +190,9 @@ void CPrfClient::Execute()
         m_reSetUp = false;
         const Config config = snapshot();
         if (config.mode != 1) {
-            pause(m_timing.second);
+            // No perforator to drive: nothing to do until a new set-up or a stop.
+            std::unique_lock lock(m_wakeLock);
+            m_wake.wait(lock, [this] { return stopping(); });
             continue;
         }
         RunPort(config);
