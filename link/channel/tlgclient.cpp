@@ -11,7 +11,7 @@ namespace {
 
 std::atomic<int> retryCounter{0};
 
-using Clock = std::chrono::steady_clock;
+using KeepAliveClock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 // Without a wake descriptor queued text is looked for this often.
 constexpr milliseconds kWakelessWait{50};
@@ -183,7 +183,7 @@ int CTlgClient::GetKeepAliveSeconds() const
     const std::int64_t deadline = m_keepAliveDeadline;
     if (deadline == 0)
         return 0;
-    const auto left = Clock::time_point(Clock::duration(deadline)) - Clock::now();
+    const auto left = KeepAliveClock::time_point(KeepAliveClock::duration(deadline)) - KeepAliveClock::now();
     return left.count() > 0 ? int(left / m_timing.keepAliveUnit) : 0;
 }
 
@@ -339,7 +339,8 @@ void CTlgClient::waitForCentre(const Config& config)
     if (m_portWake.fd() < 0)
         timeoutMs = int(kWakelessWait.count());
     if (const std::int64_t deadline = m_keepAliveDeadline) {
-        const auto left = std::chrono::ceil<milliseconds>(Clock::time_point(Clock::duration(deadline)) - Clock::now());
+        const auto left = std::chrono::ceil<milliseconds>(KeepAliveClock::time_point(KeepAliveClock::duration(deadline))
+                                                          - KeepAliveClock::now());
         const int leftMs = int(std::max<milliseconds::rep>(left.count(), 0));
         timeoutMs = timeoutMs < 0 ? leftMs : std::min(timeoutMs, leftMs);
     }
@@ -359,12 +360,12 @@ bool CTlgClient::ExchangeTcp(const Config& config)
             return false;
         QByteArray piece;
         if (m_tcp.Receive(piece, kPieceBytes) > 0) {
-            const auto handed = Clock::now();
+            const auto handed = KeepAliveClock::now();
             // Zero bytes included: the files keep what the centre sent.
             callUi([&piece](ChannelEvents& events) { events.OnLineReceive(piece); });
             // While the window takes a piece the centre is not silent.
             if (const std::int64_t deadline = m_keepAliveDeadline)
-                m_keepAliveDeadline = deadline + (Clock::now() - handed).count();
+                m_keepAliveDeadline = deadline + (KeepAliveClock::now() - handed).count();
             return true;
         }
         dropLink(config, QStringLiteral("Error TCP Read. Disconnect."));
@@ -376,9 +377,10 @@ bool CTlgClient::ExchangeTcp(const Config& config)
         // silence; 0 and bytes from 0x80 up switch it off.
         m_tcp.SendUrgent(urgent);
         const int units = int(static_cast<signed char>(urgent));
-        m_keepAliveDeadline = units > 0 ? (Clock::now() + units * m_timing.keepAliveUnit).time_since_epoch().count() : 0;
+        m_keepAliveDeadline = units > 0 ? (KeepAliveClock::now() + units * m_timing.keepAliveUnit).time_since_epoch().count() : 0;
     }
-    if (const std::int64_t deadline = m_keepAliveDeadline; deadline != 0 && Clock::now().time_since_epoch().count() >= deadline) {
+    if (const std::int64_t deadline = m_keepAliveDeadline;
+        deadline != 0 && KeepAliveClock::now().time_since_epoch().count() >= deadline) {
         m_keepAliveDeadline = 0;
         dropLink(config, QStringLiteral("Timeout OOB. Disconnect."), true);
         return false;
