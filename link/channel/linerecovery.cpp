@@ -78,6 +78,8 @@ void LineProtocol::finishReceivedFiles()
             finished = true;
         }
     }
+    if (const platform::Outcome synced = m_files.SyncWritten(); !synced)
+        error(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ ТЛГ В ФАЙЛЕ ") + root + QStringLiteral(" (") + synced.reason() + u')');
     if (finished)
         m_services.lists->RefreshReceivedList();
 }
