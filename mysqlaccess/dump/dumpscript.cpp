@@ -46,7 +46,10 @@ QString shown(const QString& name)
     return BackslashEscaped(name);
 }
 
-void appendHex(QByteArray& out, const char* bytes, unsigned long length)
+// X'…' where the server reads it: the command-line client takes the quoted digits
+// as one string, where it would test each digit of 0x… for the statement's end
+// (a third of its time on a reload). The server reads both alike.
+void appendHex(QByteArray& out, const char* bytes, unsigned long length, bool quoted)
 {
     // Both digits of a byte at once: BLOB columns are most of a large dump's text.
     static const auto pairs = [] {
@@ -59,13 +62,15 @@ void appendHex(QByteArray& out, const char* bytes, unsigned long length)
         return table;
     }();
     const qsizetype start = out.size();
-    out.resize(start + 2 + 2 * static_cast<qsizetype>(length));
+    out.resize(start + (quoted ? 3 : 2) + 2 * static_cast<qsizetype>(length));
     char* p = out.data() + start;
-    *p++ = '0';
-    *p++ = 'x';
+    *p++ = quoted ? 'x' : '0';
+    *p++ = quoted ? '\'' : 'x';
     const auto* in = reinterpret_cast<const unsigned char*>(bytes);
     for (unsigned long i = 0; i < length; ++i, p += 2)
         std::memcpy(p, &pairs[size_t(2 * in[i])], 2);
+    if (quoted)
+        *p = '\'';
 }
 
 // The expression defaults the server reports unquoted (current_timestamp(), now()).
@@ -482,7 +487,7 @@ void TMySQLDump::FieldValueText(QByteArray& out, const ColumnInfo& column, const
         }
         if (textCharset)
             out += "_utf8mb4 ";
-        appendHex(out, value, length);
+        appendHex(out, value, length, charsets);
         out += ", ";
     };
     switch (column.type) {

@@ -195,9 +195,9 @@ TEST_F(DumpEngine, ARefusedLargeStatementIsNamedByItsHeadAndSize)
     } catch (const EDumpError& e) {
         EXPECT_LT(e.message().size(), 400) << e.message().toStdString();
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("1062 - Duplicate entry '1' for key 'PRIMARY'\nWhile executing "
-                                                          "statement: insert  into wide values (1, 0x00FF00FF")))
+                                                          "statement: insert  into wide values (1, x'00FF00FF")))
             << e.message().toStdString();
-        EXPECT_TRUE(e.message().endsWith(QStringLiteral("… (600033 bytes)"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("… (600034 bytes)"))) << e.message().toStdString();
     }
     const QStringList log = logEntries(m_folder.read(QStringLiteral("dump.log")));
     EXPECT_LT(log.join(QString()).size(), 2000);
