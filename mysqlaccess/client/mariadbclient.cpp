@@ -584,10 +584,10 @@ public:
         if (!statement->statement())
             return nullptr;
         MYSQL_STMT* s = statement->statement();
-        waited(handle, [&] {
-            return mysql_stmt_prepare(s, select.data(), static_cast<unsigned long>(select.size())) == 0
-                && mysql_stmt_execute(s) == 0;
-        });
+        // Prepared and executed in one round trip where the server takes it (the
+        // library does the two steps otherwise): a dump of many small tables
+        // would wait for the second one per table.
+        waited(handle, [&] { return mariadb_stmt_execute_direct(s, select.data(), size_t(select.size())) == 0; });
         if (mysql_stmt_errno(s) == 0)
             statement->bind();
         return reinterpret_cast<MySqlStatement*>(statement.release());
