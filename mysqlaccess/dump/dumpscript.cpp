@@ -372,7 +372,7 @@ QByteArray TMySQLDump::insertHead(const QString& table, const RowSource& source,
 TMySQLDump::RowSource TMySQLDump::rowSource(const QString& table)
 {
     RowSource source;
-    QStringList expressions;
+    QStringList names, expressions;
     for (const ColumnRow& row : columnRows(table)) {
         // The server computes generated columns and refuses values for them;
         // invisible ones are left out of "select *".
@@ -385,16 +385,17 @@ TMySQLDump::RowSource TMySQLDump::rowSource(const QString& table)
         // same value; as a double it is exact.
         const bool single = row.type.startsWith(QLatin1String("float"), Qt::CaseInsensitive);
         source.names << row.field;
+        names << sourceQuoted(row.field);
         expressions << (single ? QStringLiteral("(") + sourceQuoted(row.field) + QStringLiteral(" * 1e0)")
                                : sourceQuoted(row.field));
         source.singles.push_back(single);
     }
     const bool anySingle = std::find(source.singles.begin(), source.singles.end(), true) != source.singles.end();
-    if (!source.partial && !anySingle)
-        source.select = QStringLiteral("select * from ") + sourceQuoted(table) + QStringLiteral(" ;");
-    else
-        source.select = QStringLiteral("select ") + expressions.join(QStringLiteral(", ")) + QStringLiteral(" from ")
-            + sourceQuoted(table) + QStringLiteral(" ;");
+    const QString from = QStringLiteral(" from ") + sourceQuoted(table) + QStringLiteral(" ;");
+    const QString all = QStringLiteral("select *") + from;
+    source.binarySelect = source.partial ? QStringLiteral("select ") + names.join(QStringLiteral(", ")) + from : all;
+    source.select
+        = !source.partial && !anySingle ? all : QStringLiteral("select ") + expressions.join(QStringLiteral(", ")) + from;
     return source;
 }
 
@@ -458,7 +459,8 @@ void TMySQLDump::FieldValueText(QByteArray& out, const ColumnInfo& column, const
         }
         if (textCharset)
             out += "_utf8mb4 ";
-        common::appendHexLiteral(out, bytes);
+        common::appendHexLiteral(out, bytes, common::HexDigits::Upper,
+                                 charsets ? common::HexForm::Quoted : common::HexForm::ZeroX);
         out += ", ";
     };
     switch (column.type) {
@@ -528,7 +530,9 @@ void TMySQLDump::DumpRecords(const QString& table)
 
     Progress(progressText(), 0, 0);
     TMySQLRowReader reader(*m_source);
-    reader.Open(source.select);
+    const bool binary = reader.OpenBinary(source.binarySelect);
+    if (!binary)
+        reader.Open(source.select);
     if (!reader.Next()) {
         beginUpdate();
         add(CommentLine);
@@ -553,7 +557,7 @@ void TMySQLDump::DumpRecords(const QString& table)
     const bool extended = has(toExtendedInsert);
     const std::vector<ColumnInfo>& columns = reader.Columns();
     const int columnCount = reader.ColumnCount();
-    const auto single = [&](int i) { return size_t(i) < source.singles.size() && source.singles[size_t(i)]; };
+    const auto single = [&](int i) { return !binary && size_t(i) < source.singles.size() && source.singles[size_t(i)]; };
     // An extended statement is built as one text (its lines joined by CR LF) and
     // goes to the statement list when it is complete, so the engine's spill check
     // bounds the memory whatever the size of the rows. The buffer is kept from

@@ -29,4 +29,7 @@ TEST(HexLiteral, EveryByteValueAndAppendingKeepsWhatWasThere)
     common::appendHexLiteral(out, all);
     EXPECT_EQ(out, "insert 0x" + all.toHex().toUpper());
     EXPECT_EQ(common::hexLiteral(all, HexDigits::Lower), "0x" + all.toHex());
+    out = "values (";
+    common::appendHexLiteral(out, all, HexDigits::Upper, common::HexForm::Quoted);
+    EXPECT_EQ(out, "values (x'" + all.toHex().toUpper() + "'");
 }
