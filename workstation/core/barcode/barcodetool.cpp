@@ -80,6 +80,7 @@ void Tool::Execute()
         if (m_reading.size() >= kShortestReading)
             handOver(OnReading);
         m_reading.clear();
+        ++m_rounds;
         if (!pause())
             break;
     }
