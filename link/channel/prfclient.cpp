@@ -185,6 +185,7 @@ void CPrfClient::Execute()
             // The port stays released until text is queued or the port is held.
             std::unique_lock lock(m_wakeLock);
             m_wake.wait_for(lock, m_timing.idlePass, [this] { return stopping(); });
+            ++m_releasedWaits;
             continue;
         }
         m_reSetUp = false;

@@ -170,7 +170,12 @@ ShiftActions::Outcome ShiftActions::RMConfigClick()
     const bool useCash = answer == Answer::UseCash;
     platform::IniFile ini(m_context.settings.SettingsPath());
     m_context.settings.SetUseCash(useCash);
-    ini.writeInteger(QStringLiteral("MAIN"), QStringLiteral("UseCash"), useCash ? 1 : 0);
+    // The choice holds for this run; unwritten, the next start goes back to the old one.
+    if (const platform::Outcome written = ini.writeInteger(QStringLiteral("MAIN"), QStringLiteral("UseCash"), useCash ? 1 : 0);
+        !written)
+        platform::ui().messageBox(QStringLiteral("Ошибка"),
+                                  written.text(QStringLiteral("Выбор кассы не сохранен в файл"), ini.fileName()),
+                                  platform::MsgIcon::Error, platform::MsgOk);
     m_record.ReadPhonePrefix();
     m_context.window.EnableCashMenus();
     return Outcome::Done;

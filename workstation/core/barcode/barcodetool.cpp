@@ -78,6 +78,7 @@ void Tool::Execute()
         if (m_reading.size() >= kShortestReading)
             handOver(OnReading);
         m_reading.clear();
+        ++m_rounds;
         if (!pause())
             break;
     }

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -43,6 +44,9 @@ public:
 
     void Resume();
     bool Started() const { return m_thread.joinable(); }
+    // Reads the loop has finished, hand-over included: a reading written before a
+    // round began has been handed over (or dropped) once the count passes it.
+    int Rounds() const { return m_rounds; }
     // Asks the loop to stop and wakes its pause.
     void Terminate();
 
@@ -63,6 +67,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_terminated = false;
+    std::atomic<int> m_rounds{0};
     std::thread m_thread;
 };
 
