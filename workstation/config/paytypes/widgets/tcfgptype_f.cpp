@@ -305,7 +305,7 @@ std::vector<TcfgPtype_f::TypedNumberField> TcfgPtype_f::typedNumberFields() cons
 bool TcfgPtype_f::Replace()
 {
     if (!m_add)
-        SetPaytypesRememberedRow(m_services.list.Main().recNo());
+        m_services.list.SetRememberedRow(m_services.list.Main().recNo());
     PaytypeFields fields;
     fields.receive = GetFlags(m_chains[Receive]);
     fields.refund = GetFlags(m_chains[Refund]);
@@ -365,7 +365,7 @@ void TcfgPtype_f::OKBtnClick()
     m_services.list.ReadPaytypes();
     if (m_add) {
         m_services.list.Main().last();
-        SetPaytypesRememberedRow(m_services.list.Main().recNo());
+        m_services.list.SetRememberedRow(m_services.list.Main().recNo());
     }
     if (m_scriptRows.Active()) {
         try {
