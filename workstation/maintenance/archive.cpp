@@ -76,7 +76,7 @@ std::optional<QString> ArchiveWorkplaceRows(DbQuery& query, WorkJournal& journal
                 failure = kTracePrefix + QStringLiteral("Ошибка удаления данных из таблицы ") + source;
         }
         if (!failure.isEmpty()) {
-            const QString error = DbLastError;
+            const QString error = DbLastError(&query);
             DbExecSQL(&query, QStringLiteral("ROLLBACK"), 0, 0);
             journal.Trace(failure);
             return error;

@@ -342,7 +342,7 @@ void MainFormCore::startModules()
     readModuleIds();
     if (DbExecSQL(&m_modulesQuery, kModulesSql.join(QLatin1Char('\n')), 1, 1) != 0) {
         // Without the module list there are no buttons and nothing to start.
-        errorBox(DbLastError);
+        errorBox(DbLastError(&m_modulesQuery));
         return;
     }
     DbExecSQL(&m_commands, kCommandsSql, 1, 1);

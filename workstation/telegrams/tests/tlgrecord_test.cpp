@@ -61,7 +61,7 @@ TEST_F(TlgRecordTest, TheEntryFormsRowStatementsKeepOutsideTextsOutOfTheSql)
     row.sections[TlgSection::Sign] = {8, 2};
     row.costColumns = ",`SLOV`=750";
     DbQuery q(&m_tlg);
-    ASSERT_EQ(0, DbExecSQL(&q, TlgRowStatement(row), 0, 0)) << DbLastError.toStdString();
+    ASSERT_EQ(0, DbExecSQL(&q, TlgRowStatement(row), 0, 0)) << DbLastError(&q).toStdString();
     const QString id = value("select max(id) from tlg");
     const QString columns = QStringLiteral("select concat_ws('|',tws,os,direct,status,OUT_NUMBER,CATEGORY,D_INDEX,TO_OS,WORDS,"
                                            "SUMMA,OPER_ID,OPER_DT,OPERNAME,trans_type,text,TEXT_POS,TEXT_LEN,SIGN_POS,SIGN_LEN,"
@@ -77,7 +77,7 @@ TEST_F(TlgRecordTest, TheEntryFormsRowStatementsKeepOutsideTextsOutOfTheSql)
     row.categoryId = "";
     row.operDt = "no_date";
     row.costColumns.clear();
-    ASSERT_EQ(0, DbExecSQL(&q, TlgRowStatement(row), 0, 0)) << DbLastError.toStdString();
+    ASSERT_EQ(0, DbExecSQL(&q, TlgRowStatement(row), 0, 0)) << DbLastError(&q).toStdString();
     EXPECT_EQ("1", value("select count(*) from tlg"));
     EXPECT_EQ("55|0|750", value("select concat_ws('|',payment_id,CATEGORY,SLOV) from tlg where id=" + id));
 

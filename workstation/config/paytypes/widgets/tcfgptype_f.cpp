@@ -348,7 +348,7 @@ bool TcfgPtype_f::Replace()
         return true;
     }
     const QString text = QStringLiteral("Ошибка правки платежа; code = ") + QString::number(code) + QStringLiteral(", name ='")
-        + fields.name + QStringLiteral("'") + QStringLiteral(" ошибка: ") + DbLastError;
+        + fields.name + QStringLiteral("'") + QStringLiteral(" ошибка: ") + DbLastError(&m_query1);
     platform::ui().showMessage(QString(), text);
     m_services.journal.Record(kRecordError, text);
     return false;
