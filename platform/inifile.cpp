@@ -1,6 +1,7 @@
 #include "platform/inifile.h"
 
 #include "platform/files.h"
+#include "platform/replacingfile.h"
 
 #include <QFile>
 

@@ -34,7 +34,7 @@ public:
     static constexpr int kReadTimeoutMs = 10;
     // An idle port is read this rarely: queued text, a reading request and a stop
     // wake the read at once, and the adapter's bytes end it.
-    static constexpr int kIdleReadTimeoutMs = 1000;
+    static constexpr int kIdleReadTimeoutMs = 10000;
     static constexpr int kReadPiece = 63;
     static constexpr int kMaxCodesPerCredit = 64;
     static constexpr int kIdlePasses = 50;

@@ -2,19 +2,18 @@
 // and its rows as INSERT statements.
 #include "mysqlaccess/dump/mysqldump.h"
 
+#include "common/commatext/commatext.h"
+#include "common/hexliteral/hexliteral.h"
 #include "mysqlaccess/dump/rowreader.h"
 #include "mysqlaccess/model/admtables.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/utils/backslashtext.h"
 #include "mysqlaccess/utils/mysqlstrutils.h"
-#include "mysqlaccess/utils/vxstringlist.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <array>
 #include <charconv>
-#include <cstring>
 
 namespace mysqlaccess {
 namespace {
@@ -44,28 +43,6 @@ QString headerValue(const QString& value)
 QString shown(const QString& name)
 {
     return BackslashEscaped(name);
-}
-
-void appendHex(QByteArray& out, const char* bytes, unsigned long length)
-{
-    // Both digits of a byte at once: BLOB columns are most of a large dump's text.
-    static const auto pairs = [] {
-        std::array<char, 512> table{};
-        static const char digits[] = "0123456789ABCDEF";
-        for (int b = 0; b < 256; ++b) {
-            table[size_t(2 * b)] = digits[b >> 4];
-            table[size_t(2 * b + 1)] = digits[b & 0x0F];
-        }
-        return table;
-    }();
-    const qsizetype start = out.size();
-    out.resize(start + 2 + 2 * static_cast<qsizetype>(length));
-    char* p = out.data() + start;
-    *p++ = '0';
-    *p++ = 'x';
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes);
-    for (unsigned long i = 0; i < length; ++i, p += 2)
-        std::memcpy(p, &pairs[size_t(2 * in[i])], 2);
 }
 
 // The expression defaults the server reports unquoted (current_timestamp(), now()).
@@ -386,7 +363,7 @@ QByteArray TMySQLDump::insertHead(const QString& table, const RowSource& source,
     if (!source.partial && !has(toCompleteInsert))
         head += QStringLiteral(" values ");
     else if (m_namingServer->IntVer() < TMySQLServer::kFirstWithBacktickNames)
-        head += QStringLiteral(" (") + TVXStringList(source.names).CommaText() + QStringLiteral(") values ");
+        head += QStringLiteral(" (") + common::joinCommaText(source.names) + QStringLiteral(") values ");
     else // each name quoted on its own: a list joined into lines would cut a name at its line break
         head += QStringLiteral(" (") + AdmQuoteNames(m_namingServer, source.names) + QStringLiteral(") values ");
     return head.toUtf8();
@@ -481,7 +458,7 @@ void TMySQLDump::FieldValueText(QByteArray& out, const ColumnInfo& column, const
         }
         if (textCharset)
             out += "_utf8mb4 ";
-        appendHex(out, value, length);
+        common::appendHexLiteral(out, bytes);
         out += ", ";
     };
     switch (column.type) {

@@ -78,37 +78,33 @@ struct PaymentRow {
     double nominalValue = 0;
 };
 
-std::vector<PaymentRow> readPayments(DbQuery& query)
+PaymentRow readPayment(DbQuery& query)
 {
-    std::vector<PaymentRow> rows;
-    for (query.first(); !query.eof(); query.next()) {
-        PaymentRow r;
-        r.cashId = DbGetInt(&query, QStringLiteral("cash_id"));
-        r.factoryNumber = DbGetString(&query, QStringLiteral("factory_number"));
-        r.registrNumber = DbGetString(&query, QStringLiteral("registr_number"));
-        r.payCode = DbGetInt(&query, QStringLiteral("pay_code"));
-        r.payRefund = DbGetInt(&query, QStringLiteral("pay_refund"));
-        r.depart = DbGetString(&query, QStringLiteral("depart"));
-        r.number = DbGetString(&query, QStringLiteral("number"));
-        r.sourceNumber = DbGetInt(&query, QStringLiteral("pay_source_number"));
-        r.account = DbGetString(&query, QStringLiteral("client_account"));
-        r.phone = DbGetString(&query, QStringLiteral("client_phone"));
-        r.attribute = DbGetString(&query, QStringLiteral("pay_attribute"));
-        r.cost = DbGetFloat(&query, QStringLiteral("pay_cost"));
-        r.payName = DbGetString(&query, QStringLiteral("pay_name"));
-        r.attrFieldName = DbGetString(&query, QStringLiteral("attr_field_name"));
-        r.operName = DbGetString(&query, QStringLiteral("oper_name"));
-        r.operDate = DbGetString(&query, QStringLiteral("oper_d"));
-        r.clientType = DbGetInt(&query, QStringLiteral("client_type"));
-        r.clientName = clientTypeName(DbGetString(&query, QStringLiteral("cl_name")));
-        r.refundMark = DbGetString(&query, QStringLiteral("ref_shortname"));
-        r.showExpand = DbGetInt(&query, QStringLiteral("show_expand"));
-        r.nominalId = DbGetInt(&query, QStringLiteral("nominal_id_v"));
-        r.nominalName = DbGetString(&query, QStringLiteral("nominal_name"));
-        r.nominalValue = DbGetFloat(&query, QStringLiteral("nominal_value"));
-        rows.push_back(r);
-    }
-    return rows;
+    PaymentRow r;
+    r.cashId = DbGetInt(&query, QStringLiteral("cash_id"));
+    r.factoryNumber = DbGetString(&query, QStringLiteral("factory_number"));
+    r.registrNumber = DbGetString(&query, QStringLiteral("registr_number"));
+    r.payCode = DbGetInt(&query, QStringLiteral("pay_code"));
+    r.payRefund = DbGetInt(&query, QStringLiteral("pay_refund"));
+    r.depart = DbGetString(&query, QStringLiteral("depart"));
+    r.number = DbGetString(&query, QStringLiteral("number"));
+    r.sourceNumber = DbGetInt(&query, QStringLiteral("pay_source_number"));
+    r.account = DbGetString(&query, QStringLiteral("client_account"));
+    r.phone = DbGetString(&query, QStringLiteral("client_phone"));
+    r.attribute = DbGetString(&query, QStringLiteral("pay_attribute"));
+    r.cost = DbGetFloat(&query, QStringLiteral("pay_cost"));
+    r.payName = DbGetString(&query, QStringLiteral("pay_name"));
+    r.attrFieldName = DbGetString(&query, QStringLiteral("attr_field_name"));
+    r.operName = DbGetString(&query, QStringLiteral("oper_name"));
+    r.operDate = DbGetString(&query, QStringLiteral("oper_d"));
+    r.clientType = DbGetInt(&query, QStringLiteral("client_type"));
+    r.clientName = clientTypeName(DbGetString(&query, QStringLiteral("cl_name")));
+    r.refundMark = DbGetString(&query, QStringLiteral("ref_shortname"));
+    r.showExpand = DbGetInt(&query, QStringLiteral("show_expand"));
+    r.nominalId = DbGetInt(&query, QStringLiteral("nominal_id_v"));
+    r.nominalName = DbGetString(&query, QStringLiteral("nominal_name"));
+    r.nominalValue = DbGetFloat(&query, QStringLiteral("nominal_value"));
+    return r;
 }
 
 // A total of a statement grouped by operator: every row counts, so two operators
@@ -274,7 +270,7 @@ bool OperatorReportWriter::Make()
         return false;
     openResults();
     m_text.Clear();
-    const std::vector<PaymentRow> all = readPayments(m_payments);
+    const std::vector<PaymentRow> all = ReadEveryRow(m_payments, readPayment);
     for (m_cashOper.first(); !m_cashOper.eof(); m_cashOper.next()) {
         const int cashId = DbGetInt(&m_cashOper, QStringLiteral("cash_id"));
         std::vector<PaymentRow> ofCash;

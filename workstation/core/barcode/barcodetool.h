@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/serialdevice.h"
+#include "platform/comport.h"
 #include "platform/uithread.h"
 
 #include <QString>
@@ -11,6 +11,11 @@
 #include <thread>
 
 namespace workstation {
+
+using platform::COM_Port;
+
+// The device of scanner port n: [BARCODE] Device when set, else /dev/ttyS(n-1).
+QString BarcodeDevice(int port, const QString& device);
 
 // The scanner's reader thread: opens the port, reads it every pause and hands each
 // reading of 16 characters or more to the UI thread. Created suspended; the owner

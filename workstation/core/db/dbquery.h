@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace workstation {
 
@@ -106,5 +107,16 @@ private:
     unsigned long long m_rowsAffected = 0;
     QString m_shellError;
 };
+
+// Every row of an open query, in order, each made by readRow from the query
+// standing on it.
+template<class ReadRow>
+auto ReadEveryRow(DbQuery& query, ReadRow readRow) -> std::vector<decltype(readRow(query))>
+{
+    std::vector<decltype(readRow(query))> rows;
+    for (query.first(); !query.eof(); query.next())
+        rows.push_back(readRow(query));
+    return rows;
+}
 
 } // namespace workstation

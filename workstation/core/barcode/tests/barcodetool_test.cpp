@@ -1,5 +1,4 @@
 #include "workstation/core/barcode/barcodetool.h"
-#include "workstation/core/barcode/comport.h"
 
 #include "testsupport/fakelineadapter.h"
 #include "testsupport/wait.h"
@@ -94,7 +93,7 @@ TEST(BarcodeTool, UnsupportedLineSettingsFailTheInitialisation)
     // Mark and space parity and two stop bits are taken.
     for (const platform::SerialLine line : {platform::SerialLine{1200, 7, 3, 2}, platform::SerialLine{115200, 5, 4, 0}}) {
         COM_Port port;
-        EXPECT_TRUE(port.Open(scanner.slavePath(), line, 64, 10));
+        EXPECT_TRUE(port.Open(scanner.slavePath(), line, 10));
     }
 }
 
@@ -117,7 +116,7 @@ TEST(BarcodeTool, ASuspendedReaderNeverOpensThePort)
         EXPECT_FALSE(tool.Started());
         // The port is free: the reader holds it exclusively once it runs.
         COM_Port other;
-        EXPECT_TRUE(other.Open(scanner.slavePath(), {}, 64, 10));
+        EXPECT_TRUE(other.Open(scanner.slavePath(), {}, 10));
     }
     Readings seen;
     Tool tool(1, true, {}, 64, 20, scanner.slavePath());
@@ -125,7 +124,7 @@ TEST(BarcodeTool, ASuspendedReaderNeverOpensThePort)
     tool.Resume();
     ASSERT_TRUE(testsupport::waitUntil([&] { return seen.statuses.size() == 1; }));
     COM_Port other;
-    EXPECT_FALSE(other.Open(scanner.slavePath(), {}, 64, 10));
+    EXPECT_FALSE(other.Open(scanner.slavePath(), {}, 10));
 }
 
 TEST(BarcodeTool, DestroyedWhileAHandOverWaitsTheReaderEndsWithoutIt)

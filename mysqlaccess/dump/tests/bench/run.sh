@@ -21,7 +21,7 @@
 #   copy                   copy of the 1,000,000 rows to a second server against
 #                          mariadb-dump | mariadb
 # then CHECKSUM TABLE of the reloads and the copy against the source.
-# Usage: mysqlaccess/dump/bench/run.sh <build folder> [runs] [case ...]
+# Usage: mysqlaccess/dump/tests/bench/run.sh <build folder> [runs] [case ...]
 # The private server must be running (tools/db start); a second one is started on
 # its port + 10 in a temporary folder and stopped at the end.
 set -euo pipefail
@@ -29,7 +29,7 @@ build=${1:?build folder}
 runs=${2:-5}
 shift $(($# < 2 ? $# : 2))
 cases=${*:-rows1m rows5m blobs tables500 beside2000 reload copy}
-root=$(cd "$(dirname "$0")/../../.." && pwd)
+root=$(cd "$(dirname "$0")/../../../.." && pwd)
 eval "$("$root/tools/db" env)"
 # A folder with bin/ alone (a copy of the programs) is used as it is.
 [ ! -f "$build/build.ninja" ] || cmake --build "$build" --target dump_bench quarim >/dev/null
