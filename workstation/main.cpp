@@ -38,9 +38,6 @@
 
 using namespace workstation;
 
-// Before anything else runs: a second copy ends here, silently.
-static TOnlyOneProgram g_onlyOneProgram;
-
 namespace {
 
 // An exception that escapes a window's handler is shown and the program goes on,
@@ -198,16 +195,14 @@ int run(QApplication& app)
     TMainForm mainForm(buildSubsystems, QCoreApplication::applicationDirPath(), QDir::currentPath());
     mainForm.FormCreate();
     JournalVersionTrace versionTrace(mainForm.Core().Services().journal);
-    SetVersionTrace(&versionTrace);
     auto* changeForm = new TAdminPasswordChangeForm(&mainForm);
     auto* enterForm = new TAdminPasswordEnterForm(&mainForm);
     mainForm.SetAdminForms(enterForm, changeForm);
-    mainForm.SetAboutBox(new TAboutBox(&mainForm));
+    mainForm.SetAboutBox(new TAboutBox(&mainForm, &versionTrace));
 
     mainForm.show();
     endRequests.ready([&mainForm] { mainForm.close(); });
     app.exec();
-    SetVersionTrace(nullptr);
     setSqlWaitCursor(nullptr);
     return 0;
 }
@@ -216,6 +211,8 @@ int run(QApplication& app)
 
 int main(int argc, char** argv)
 {
+    // Before anything else runs: a second copy ends here, silently.
+    const TOnlyOneProgram onlyOneProgram;
     WorkstationApplication app(argc, argv);
     // Russian dates and names whatever the user's locale; numbers are still written
     // and read with '.', by Qt and by the C library's printf and strtod alike.

@@ -76,10 +76,10 @@ std::optional<QString> ArchiveWorkplaceRows(DbQuery& query, WorkJournal& journal
                 failure = kTracePrefix + QStringLiteral("Ошибка удаления данных из таблицы ") + source;
         }
         if (!failure.isEmpty()) {
-            QString error = DbLastError;
+            QString error = DbLastError(&query);
             // A rollback that fails leaves the transaction to the server, which drops it with the connection.
             if (DbExecSQL(&query, QStringLiteral("ROLLBACK"), 0, 0) != 0)
-                error += QStringLiteral("\nОткат не выполнен: ") + DbLastError;
+                error += QStringLiteral("\nОткат не выполнен: ") + DbLastError(&query);
             journal.Trace(failure);
             return error;
         }

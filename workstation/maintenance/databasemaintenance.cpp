@@ -66,7 +66,7 @@ platform::Outcome ClearOldRows(DbQuery& query, ClearTable table)
                       + QStringLiteral(";optimize table ") + QLatin1String(names.table),
                   0, 1)
         != 0)
-        return platform::Outcome::failed(DbLastError);
+        return platform::Outcome::failed(DbLastError(&query));
     return {};
 }
 
@@ -109,7 +109,7 @@ QString RunUpdateFiles(DbQuery& query, const QString& folder, const QStringList&
     }
     // An update file may switch databases; the connection goes back to the main one.
     if (!mainDatabase.isEmpty() && DbExecSQL(&query, QStringLiteral("use ") + quoteIdentifier(mainDatabase), 0, 0) != 0)
-        errors << QStringLiteral("Ошибка возврата к основной БД '") + mainDatabase + QStringLiteral("': ") + DbLastError;
+        errors << QStringLiteral("Ошибка возврата к основной БД '") + mainDatabase + QStringLiteral("': ") + DbLastError(&query);
     return errors.join(QStringLiteral("\r\n"));
 }
 

@@ -2,7 +2,10 @@
 
 #include "workstation/payments/payfieldscripts.h"
 
+#include <QPointer>
 #include <QString>
+
+#include <memory>
 
 namespace workstation {
 
@@ -32,6 +35,9 @@ struct PaymentEntryServices {
     PaymentsListHook& payments;
     PaymentGlobals& globals;
     PayFieldScripts& scripts;
+    // The payment window while it exists: one at a time, kept by the payments menu
+    // (shared, as the window may outlive the menu at the program's end).
+    std::shared_ptr<QPointer<QObject>> payInWindow;
 };
 
 } // namespace workstation

@@ -167,7 +167,7 @@ bool PaymentsListCore::UpdateForm()
     emit captionChanged();
     if (DbExecSQL(&m_payQuery, payslist::ListSql(m_selection, Workplace()), 1, 0) != 0) {
         if (m_staleText.isEmpty())
-            errorBox(kErrorCaption, QStringLiteral("Ошибка выборки платежей!!!\n\n") + DbLastError);
+            errorBox(kErrorCaption, QStringLiteral("Ошибка выборки платежей!!!\n\n") + DbLastError(&m_payQuery));
         setStale(notReadText());
         return false;
     }

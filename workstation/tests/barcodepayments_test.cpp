@@ -148,7 +148,7 @@ protected:
     void TearDown() override
     {
         setStatementMonitor(nullptr);
-        if (TFormPay_In* form = FormPay_In())
+        if (TFormPay_In* form = m_actions ? m_actions->PayInWindow() : nullptr)
             form->close();
         if (m_list && m_list->Form())
             m_list->Form()->close();
@@ -285,7 +285,7 @@ TEST_F(BarcodePaymentsTest, AnAcceptedCardPaysEachVendorInDebt)
     EXPECT_EQ(m_statements[2], QStringLiteral("update paytypes set check_type=2 where code=9"));
     EXPECT_EQ(m_statements[3], QStringLiteral("update paytypes set check_type=1 where code=28"));
     EXPECT_EQ(m_statements[5], QStringLiteral("update paytypes set check_type=2 where code=28"));
-    EXPECT_EQ(FormPay_In(), nullptr);
+    EXPECT_EQ(m_actions->PayInWindow(), nullptr);
 
     // A client type the list does not know is paid as type 0; the card's own cash
     // covers the debts exactly.
@@ -323,7 +323,7 @@ TEST_F(BarcodePaymentsTest, ACancelledCardOrAnUnansweredScriptLeavesTheScannerFr
     EXPECT_EQ(m_scripts->runs[0].isStart, QStringLiteral("0"));
     EXPECT_EQ(list->Barcode()->Vendor(), 98);
     EXPECT_TRUE(testPayments().empty());
-    EXPECT_EQ(FormPay_In(), nullptr);
+    EXPECT_EQ(m_actions->PayInWindow(), nullptr);
 
     m_scripts->answers = false;
     m_scanner.write(barcode(kTestAccount, 1));
@@ -373,7 +373,7 @@ TEST_F(BarcodePaymentsTest, TheReaderRunsOnlyWhenEnabledAndReportsAMissingPort)
     m_fake.settings.barcode.enabled = 0;
     m_list->StartResultTimer();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !list->Barcode()->GetResultTimer().isActive(); }));
-    EXPECT_EQ(FormPay_In(), nullptr);
+    EXPECT_EQ(m_actions->PayInWindow(), nullptr);
 }
 
 TEST_F(BarcodePaymentsTest, ClosingTheListWhileReadingsArriveJoinsTheReader)

@@ -35,7 +35,7 @@ class PaymentFailuresTest : public test::PaymentWindowsTest {
 protected:
     void TearDown() override
     {
-        if (TFormPay_In* form = FormPay_In())
+        if (TFormPay_In* form = m_actions ? m_actions->PayInWindow() : nullptr)
             form->close();
         m_list.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -76,10 +76,10 @@ protected:
     }
 
     // The payment window closed and freed, as after a stored payment.
-    static bool gone()
+    bool gone()
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return FormPay_In() == nullptr;
+        return m_actions->PayInWindow() == nullptr;
     }
 
     int stored(const testsupport::PrivateDb& server)
@@ -110,7 +110,7 @@ TEST_F(PaymentFailuresTest, AStoppedServerLeavesThePaymentInItsWindowUntilItIsBa
                                               "платежа открыто для повтора.\\nНет связи с сервером базы данных.\\n\\nОтвет "
                                               "сервера (код 200")))
         << box.toStdString();
-    EXPECT_EQ(form, FormPay_In());
+    EXPECT_EQ(form, m_actions->PayInWindow());
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(QStringLiteral("2"), form->Attribute()->text());
 
@@ -166,7 +166,7 @@ TEST_F(PaymentFailuresTest, AHangingServerOffersAWayOutAndTheRetryStoresOnce)
     EXPECT_TRUE(m_ui->lines[0].endsWith(QStringLiteral("платежа открыто для повтора.\\nЗапрос прерван: сервер MySQL не "
                                                        "ответил за 2 с")))
         << m_ui->lines[0].toStdString();
-    EXPECT_EQ(form, FormPay_In());
+    EXPECT_EQ(form, m_actions->PayInWindow());
     EXPECT_TRUE(form->isVisible());
 
     // The server goes on; the retry stores it once.
@@ -222,7 +222,7 @@ TEST_F(PaymentFailuresTest, ATableAnotherClientHoldsAsksAndStoresNothingTwice)
     EXPECT_TRUE(m_ui->lines[0].startsWith(QStringLiteral("warning\tБаза данных занята\tБаза данных занята: нужную таблицу "
                                                          "держит другая программа дольше 1 с.")))
         << m_ui->lines[0].toStdString();
-    EXPECT_EQ(form, FormPay_In());
+    EXPECT_EQ(form, m_actions->PayInWindow());
     EXPECT_TRUE(form->isVisible());
 
     // Retried while the other client lets go: stored once.

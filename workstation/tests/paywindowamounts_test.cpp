@@ -159,7 +159,7 @@ protected:
 
     void TearDown() override
     {
-        if (TFormPay_In* form = FormPay_In())
+        if (TFormPay_In* form = m_actions ? m_actions->PayInWindow() : nullptr)
             form->close();
         if (m_list && m_list->Form())
             m_list->Form()->close();

@@ -32,7 +32,7 @@ class ReceiptExchangeTest : public CashHubTest {
 protected:
     void TearDown() override
     {
-        if (TFormPay_In* form = FormPay_In())
+        if (TFormPay_In* form = m_actions ? m_actions->PayInWindow() : nullptr)
             form->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (m_db)

@@ -80,7 +80,7 @@ protected:
 
     void TearDown() override
     {
-        if (TFormPay_In* form = FormPay_In())
+        if (TFormPay_In* form = m_actions ? m_actions->PayInWindow() : nullptr)
             form->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (!m_fake.main.connected())
@@ -129,7 +129,7 @@ TEST_F(TFormPayInTest, CopyingForAnOrganisationIsStoredWithVatAndItsReceiptAsked
 {
     TFormPay_In* form = open(20);
     ASSERT_NE(nullptr, form);
-    EXPECT_EQ(form, FormPay_In());
+    EXPECT_EQ(form, m_actions->PayInWindow());
     EXPECT_EQ(QStringLiteral("Ксерокопирование"), form->windowTitle());
     form->Client()->setCurrentIndex(form->Client()->findText(QStringLiteral("Орг.")));
     form->Attribute()->setText(QStringLiteral("3"));
@@ -424,7 +424,7 @@ TEST_F(TFormPayInTest, TabFollowsTheFieldsAndEscAsksBeforeDroppingTypedValues)
     QTest::keyClick(form->Attribute(), Qt::Key_Escape);
     EXPECT_FALSE(form->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(nullptr, FormPay_In());
+    EXPECT_EQ(nullptr, m_actions->PayInWindow());
 
     // Nothing typed: Esc closes at once.
     m_ui->lines.clear();

@@ -331,7 +331,7 @@ TEST_F(TFormPaysTest, AShownPaymentWindowStaysWhenTheListIsActivatedBehindIt)
     entry->show();
     // A script's progress window closing over the payment window activates the list.
     form->FormActivate();
-    EXPECT_EQ(entry, FormPay_In());
+    EXPECT_EQ(entry, m_actions->PayInWindow());
     EXPECT_TRUE(entry->isVisible());
     entry->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -42,11 +42,14 @@ QString CEncashmentDatabase::shiftRowCondition() const
                              m_cashId, m_depart, m_number, m_shiftNumber);
 }
 
-int CEncashmentDatabase::CheckEntered()
+int CEncashmentDatabase::CheckEntered(QString* error)
 {
     DbQuery query(&m_connection);
-    if (DbExecSQL(&query, shiftRowCondition(), 1, 0) != 0)
+    if (DbExecSQL(&query, shiftRowCondition(), 1, 0) != 0) {
+        if (error)
+            *error = DbLastError(&query);
         return -1;
+    }
     return query.isEmpty() ? 1 : 0;
 }
 
@@ -131,9 +134,10 @@ EncashmentFigures CEncashmentDatabase::Figures()
 
 int CEncashmentDatabase::EnterEncashment(EncashmentEntryDialog& dialog)
 {
-    const int entered = CheckEntered();
+    QString error;
+    const int entered = CheckEntered(&error);
     if (entered == -1) {
-        platform::ui().messageBox(kErrorCaption, DbLastError, platform::MsgIcon::Error, platform::MsgOk);
+        platform::ui().messageBox(kErrorCaption, error, platform::MsgIcon::Error, platform::MsgOk);
         return 1;
     }
     if (entered != 0) {
@@ -153,7 +157,7 @@ int CEncashmentDatabase::EnterEncashment(EncashmentEntryDialog& dialog)
                                           amounts->mrv, amounts->agents, m_cashId, m_depart, m_number, m_shiftNumber);
     DbQuery query(&m_connection);
     if (DbExecSQL(&query, sql, 0, 1) != 0) {
-        platform::ui().messageBox(kErrorCaption, QStringLiteral("Ошибка записи инкассации\n") + DbLastError,
+        platform::ui().messageBox(kErrorCaption, QStringLiteral("Ошибка записи инкассации\n") + DbLastError(&query),
                                   platform::MsgIcon::Error, platform::MsgOk);
         return -1;
     }

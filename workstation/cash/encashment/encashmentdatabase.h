@@ -59,7 +59,7 @@ public:
     int EnterEncashment(EncashmentEntryDialog& dialog);
     // -1 when the query failed, 1 when the shift has no row still without an
     // encashment, 0 when it has one.
-    int CheckEntered();
+    int CheckEntered(QString* error = nullptr); // the server's text of a failure (-1) into error
     // 1 read, 0 failed; the outputs stay as preset otherwise.
     int GetOpeningRemains(double& own, double& agents);
     void GetRevenue(const QString& shiftDateKey, double& own, double& agents);

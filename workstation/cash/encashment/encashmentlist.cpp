@@ -70,7 +70,7 @@ bool EncashmentList::Update(const EncashmentSelection& s)
                        "sum(temp_payments.pay_nnds /100 )+sum(temp_payments.pay_cost /100 ) as summa"),
         QString(), s);
     if (DbExecSQL(&query, revenueSql, 1, 0) != 0) {
-        listErrorBox(QStringLiteral("Ошибка '%1' при выполнении запроса:\n%2").arg(DbLastError, revenueSql));
+        listErrorBox(QStringLiteral("Ошибка '%1' при выполнении запроса:\n%2").arg(DbLastError(&query), revenueSql));
         return false;
     }
     if (query.recordCount() > kListVendorGroups) {
@@ -82,7 +82,7 @@ bool EncashmentList::Update(const EncashmentSelection& s)
         = vendorTotals(true, QStringLiteral("abs(sum(temp_payments.pay_nnds /100 )+sum(temp_payments.pay_cost /100 )) as summa"),
                        QStringLiteral("        and pay_refund = 1"), s);
     if (DbExecSQL(&query, refundSql, 1, 0) != 0) {
-        listErrorBox(QStringLiteral("Ошибка '%1' при выполнении запроса:\n%2").arg(DbLastError, refundSql));
+        listErrorBox(QStringLiteral("Ошибка '%1' при выполнении запроса:\n%2").arg(DbLastError(&query), refundSql));
         return false;
     }
     readGroups(query, refunds);

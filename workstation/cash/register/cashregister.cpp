@@ -309,7 +309,7 @@ int CCashEntityDatabase::LoadIDBySerial(const CCashInfo& command)
                             .arg(m_context.connection.escapeString(command.serialNumber), QString::number(s.workPlaceDepart),
                                  QString::number(s.workPlaceNumber));
     if (DbExecSQL(m_query, sql, 1, 1) != 0) {
-        SetError(QStringLiteral("Ошибка получения идентификатора ККМ") + DbLastError, 1, QStringLiteral("Ошибка"));
+        SetError(QStringLiteral("Ошибка получения идентификатора ККМ") + DbLastError(m_query), 1, QStringLiteral("Ошибка"));
         return 0;
     }
     if (m_query->isEmpty()) {

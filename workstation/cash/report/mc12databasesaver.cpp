@@ -40,7 +40,6 @@ CReportSaverToDatabase_MC12::CReportSaverToDatabase_MC12(DbConnection* connectio
 {
 }
 
-// serverText by value: the rollback below empties DbLastError.
 void CReportSaverToDatabase_MC12::fail(const QString& logText, QString serverText)
 {
     Log(logText);
@@ -50,7 +49,7 @@ void CReportSaverToDatabase_MC12::fail(const QString& logText, QString serverTex
         text += QStringLiteral("\n") + serverText;
     // The server drops an open transaction with the connection; the operator is told all the same.
     if (DbExecSQL(&rollback, QStringLiteral("ROLLBACK"), 0, 1) != 0)
-        text += QStringLiteral("\nОткат не выполнен: ") + DbLastError;
+        text += QStringLiteral("\nОткат не выполнен: ") + DbLastError(&rollback);
     if (m_journal)
         m_journal->Record(kRecordError, text);
     platform::ui().messageBox(kBoxCaption, text, platform::MsgIcon::Error, platform::MsgOk);
@@ -83,12 +82,12 @@ void CReportSaverToDatabase_MC12::Save(CElement* tree)
 
     DbQuery query(m_connection);
     if (DbExecSQL(&query, QStringLiteral("START TRANSACTION"), 0, 1) != 0) {
-        fail(QStringLiteral("Ошибка обновления остатков инкассации"), DbLastError);
+        fail(QStringLiteral("Ошибка обновления остатков инкассации"), DbLastError(&query));
         return;
     }
     const QString idLine = QStringLiteral("Ошибка получения идентификатора МС-12");
     if (DbExecSQL(&query, kRowIdSql.arg(smenaNumber, cashId, text(head, "depart"), text(head, "number")), 1, 1) != 0) {
-        fail(idLine, DbLastError);
+        fail(idLine, DbLastError(&query));
         return;
     }
     if (query.isEmpty()) {
@@ -102,7 +101,7 @@ void CReportSaverToDatabase_MC12::Save(CElement* tree)
                                           text(head, "refund_mrv"), text(head, "refund_agents"), text(head, "revenue_mrv"),
                                           text(head, "revenue_agents"), QString::number(m_mc12Id));
     if (DbExecSQL(&query, update, 0, 1) != 0) {
-        fail(QStringLiteral("Ошибка обновления остатков инкассации"), DbLastError);
+        fail(QStringLiteral("Ошибка обновления остатков инкассации"), DbLastError(&query));
         return;
     }
 
@@ -113,7 +112,7 @@ void CReportSaverToDatabase_MC12::Save(CElement* tree)
                 kInsertSql, m_mc12Id, text(row, "paytypes_code").toUtf8().constData(), text(row, "count").toUtf8().constData(),
                 GetFloatValue(row, "sum_cost"), text(row, "client_code").toUtf8().constData(), GetFloatValue(row, "sum_nds"));
             if (DbExecSQL(&query, insert, 0, 1) != 0) {
-                fail(QStringLiteral("Ошибка вставки отчета МС-12pay"), DbLastError);
+                fail(QStringLiteral("Ошибка вставки отчета МС-12pay"), DbLastError(&query));
                 return;
             }
         }
@@ -121,7 +120,7 @@ void CReportSaverToDatabase_MC12::Save(CElement* tree)
         Log(QStringLiteral("Не удалось найти pays"));
     }
     if (DbExecSQL(&query, QStringLiteral("COMMIT"), 0, 1) != 0)
-        fail(QStringLiteral("Ошибка вставки отчета МС-12pay"), DbLastError);
+        fail(QStringLiteral("Ошибка вставки отчета МС-12pay"), DbLastError(&query));
 }
 
 void Mc12ShiftResults::Run(CWorksmena& shift)

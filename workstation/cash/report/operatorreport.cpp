@@ -288,7 +288,7 @@ bool OperatorReportWriter::run(DbQuery& query, const QString& sql, int open)
     if (DbExecSQL(&query, sql, open, 1) == 0)
         return true;
     if (m_error.isEmpty())
-        m_error = DbLastError;
+        m_error = DbLastError(&query);
     return false;
 }
 

@@ -96,7 +96,7 @@ bool CWorksmenaManagerDatabase::open(DbQuery& query, const QString& sql) const
 {
     if (DbExecSQL(&query, sql, 1, 1) == 0)
         return true;
-    Log(QStringLiteral("Ошибка '%1' при выполнении запроса:\n%2").arg(DbLastError, sql));
+    Log(QStringLiteral("Ошибка '%1' при выполнении запроса:\n%2").arg(DbLastError(&query), sql));
     return false;
 }
 

@@ -282,10 +282,14 @@ bool TReport_f::WriteDetails()
 {
     DbQuery update(&m_connection);
     bool ok = true;
+    m_detailsError.clear();
     for (const auto& [code, grouping] : m_heldGroupings) {
         const QString sql = QStringLiteral("update detail_list set show_expand_nominal = ") + QString::number(grouping)
             + QStringLiteral(" where code = ") + QString::number(code);
-        ok = DbExecSQL(&update, sql, 0, 0) == 0 && ok;
+        if (DbExecSQL(&update, sql, 0, 0) != 0) {
+            ok = false;
+            m_detailsError = DbLastError(&update);
+        }
     }
     LoadDetails();
     return ok;
@@ -294,7 +298,7 @@ bool TReport_f::WriteDetails()
 void TReport_f::BCreateClick()
 {
     if (m_detailsOpen && !WriteDetails())
-        errorBox(QStringLiteral("Не удалось сохранить уровень детализации отчета\n") + DbLastError);
+        errorBox(QStringLiteral("Не удалось сохранить уровень детализации отчета\n") + m_detailsError);
     if (!m_shiftListOpen || m_shifts->count() == 0 || m_shifts->currentIndex() < 0)
         return;
     const int shiftNumber = m_shifts->currentText().toInt();

@@ -67,6 +67,7 @@ private:
     bool m_shiftListOpen = false;
     bool m_detailsOpen = false;
     std::map<int, int> m_heldGroupings; // code -> show_expand_nominal, until "Сформировать"
+    QString m_detailsError;             // the server's text of the last failed WriteDetails
     QTabWidget* m_pages;
     QCheckBox* m_useBackup;
     QWidget* m_backupPanel;

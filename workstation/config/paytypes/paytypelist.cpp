@@ -8,32 +8,17 @@
 
 namespace workstation {
 
-namespace {
-
-int s_rememberedRow = 0;
-
-} // namespace
-
-int PaytypesRememberedRow()
-{
-    return s_rememberedRow;
-}
-
-void SetPaytypesRememberedRow(int row)
-{
-    s_rememberedRow = row;
-}
-
-PaytypeList::PaytypeList(DbConnection& connection, QObject* parent)
+PaytypeList::PaytypeList(DbConnection& connection, std::shared_ptr<PaytypesRememberedRow> remembered, QObject* parent)
     : QObject(parent)
     , m_connection(connection)
+    , m_remembered(std::move(remembered))
     , m_main(&connection)
     , m_second(&connection)
     , m_temp(&connection)
 {
     connect(&m_main, &DbQuery::currentRowChanged, this, [this] {
         if (m_main.recNo() > 0)
-            SetPaytypesRememberedRow(m_main.recNo());
+            SetRememberedRow(m_main.recNo());
     });
 }
 
@@ -50,18 +35,18 @@ void PaytypeList::openList(DbQuery& query)
 
 void PaytypeList::goToRemembered(int remembered)
 {
-    SetPaytypesRememberedRow(remembered);
+    SetRememberedRow(remembered);
     if (!m_main.active() || m_main.isEmpty())
         return;
-    const int row = std::clamp(PaytypesRememberedRow(), 1, m_main.recordCount());
-    SetPaytypesRememberedRow(row);
+    const int row = std::clamp(RememberedRow(), 1, m_main.recordCount());
+    SetRememberedRow(row);
     m_main.setRecNo(row);
 }
 
 void PaytypeList::ReadPaytypes()
 {
     // Opening scrolls to the first row; the remembered one wins.
-    const int remembered = PaytypesRememberedRow();
+    const int remembered = RememberedRow();
     openList(m_main);
     goToRemembered(remembered);
 }
@@ -72,11 +57,11 @@ void PaytypeList::RefreshList()
         ReadPaytypes();
         return;
     }
-    const int remembered = PaytypesRememberedRow();
+    const int remembered = RememberedRow();
     try {
         m_main.refresh();
     } catch (const DbError&) {
-        SetPaytypesRememberedRow(remembered);
+        SetRememberedRow(remembered);
         return;
     }
     goToRemembered(remembered);
@@ -88,7 +73,7 @@ platform::Outcome PaytypeList::UpdateSignificancePaytypes()
     // failing one leaves the order as it was, so the rest are not run.
     for (const QString& statement : RenumberSignificanceStatements()) {
         if (DbExecSQL(&m_temp, statement, 0, 0) != 0)
-            return platform::Outcome::failed(DbLastError);
+            return platform::Outcome::failed(DbLastError(&m_temp));
     }
     return {};
 }
@@ -127,7 +112,7 @@ platform::Outcome PaytypeList::MovePaytypeTo(int step)
     const int significance2 = DbGetInt(&m_second, QStringLiteral("significance"), &error);
     if (error)
         return {};
-    SetPaytypesRememberedRow(m_second.recNo());
+    SetRememberedRow(m_second.recNo());
     // The swap is one statement: half of it would leave two types on one place.
     const QString sql = step == kUp || step == kDown
         ? QStringLiteral("update paytypes set significance = if(code = %1, %2, %3) where code in (%1, %4)")
@@ -139,8 +124,8 @@ platform::Outcome PaytypeList::MovePaytypeTo(int step)
               .arg(step == kTop ? significance2 + 1 : significance2 - 1)
               .arg(code1);
     if (DbExecSQL(&m_second, sql, 0, 0) != 0) {
-        SetPaytypesRememberedRow(row);
-        return platform::Outcome::failed(DbLastError);
+        SetRememberedRow(row);
+        return platform::Outcome::failed(DbLastError(&m_second));
     }
     return {};
 }
@@ -171,7 +156,7 @@ std::optional<PaytypeList::Current> PaytypeList::CurrentType() const
 
 platform::Outcome PaytypeList::DeleteCurrent(const std::function<bool(const QString&, const QString&)>& confirm)
 {
-    SetPaytypesRememberedRow(m_main.recNo());
+    SetRememberedRow(m_main.recNo());
     const auto current = CurrentType();
     if (!current)
         return {};
@@ -185,7 +170,7 @@ platform::Outcome PaytypeList::DeleteCurrent(const std::function<bool(const QStr
         return {};
     platform::Outcome deleted;
     if (DbExecSQL(&m_temp, QStringLiteral("delete from paytypes where code = ") + QString::number(*code), 0, 0) != 0)
-        deleted = platform::Outcome::failed(DbLastError);
+        deleted = platform::Outcome::failed(DbLastError(&m_temp));
     RefreshList();
     return deleted;
 }

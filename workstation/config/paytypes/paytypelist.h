@@ -6,16 +6,18 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace workstation {
 
 class DbConnection;
 
-// The list's remembered row, shared with the payment-type editor: the list comes
-// back to it after every re-read.
-int PaytypesRememberedRow();
-void SetPaytypesRememberedRow(int row);
+// The list's remembered row: the list comes back to it after every re-read, the
+// payment-type editor sets it, and it outlives the list's window (its menu keeps it).
+struct PaytypesRememberedRow {
+    int row = 0;
+};
 
 // What the payment-type list does, without its window: the list query, the order
 // by significance kept as 1..n, moves and deletes.
@@ -28,9 +30,13 @@ public:
     static constexpr int kTop = -2;
     static constexpr int kBottom = 2;
 
-    explicit PaytypeList(DbConnection& connection, QObject* parent = nullptr);
+    explicit PaytypeList(DbConnection& connection,
+                         std::shared_ptr<PaytypesRememberedRow> remembered = std::make_shared<PaytypesRememberedRow>(),
+                         QObject* parent = nullptr);
 
     DbQuery& Main() { return m_main; } // ZMain, the shown list
+    int RememberedRow() const { return m_remembered->row; }
+    void SetRememberedRow(int row) { m_remembered->row = row; }
 
     // Opens the list and goes to the remembered row (clamped to the last row).
     void ReadPaytypes();
@@ -58,6 +64,7 @@ private:
     void goToRemembered(int remembered);
 
     DbConnection& m_connection;
+    std::shared_ptr<PaytypesRememberedRow> m_remembered;
     DbQuery m_main;
     DbQuery m_second; // ZQuery1
     DbQuery m_temp;   // ZQueryTemp

@@ -40,7 +40,7 @@ void CachedTableModel::Open()
     endResetModel();
     notePending();
     if (failed != 0)
-        throw DbError(DbLastError, 0);
+        throw DbError(DbLastError(&query), 0);
 }
 
 void CachedTableModel::Close()

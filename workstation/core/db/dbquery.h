@@ -53,6 +53,10 @@ public:
     void execSql();
     void close();
     bool active() const { return m_active; }
+    // The error text of the last failing DbExecSQL on this query, emptied by every
+    // such call (each caller reads the failure of its own query).
+    const QString& shellError() const { return m_shellError; }
+    void setShellError(const QString& text) { m_shellError = text; }
     // Runs the SQL again and stays on the same record number where it still exists.
     void refresh();
 
@@ -101,6 +105,7 @@ private:
     bool m_eof = true;
     bool m_bof = true;
     unsigned long long m_rowsAffected = 0;
+    QString m_shellError;
 };
 
 // Every row of an open query, in order, each made by readRow from the query

@@ -7,9 +7,9 @@
 
 namespace workstation {
 
-QString DbLastError;
-
 namespace {
+
+const QString kNoDataset = QStringLiteral("Набор данных не задан");
 
 // A piece ended by ';' runs only above this length, the final piece from it on.
 constexpr qsizetype kShortPiece = 3;
@@ -99,23 +99,27 @@ SqlPieces splitSqlText(const QString& text)
     return pieces;
 }
 
+QString DbLastError(const DbQuery* dataset)
+{
+    return dataset ? dataset->shellError() : kNoDataset;
+}
+
 int DbExecSQL(DbQuery* dataset, const QString& sql, int open, int wait)
 {
-    DbLastError.clear();
+    if (dataset)
+        dataset->setShellError(QString());
     if (sql.size() <= kShortPiece)
         return 0;
     const WaitCursorScope cursor(wait != 0);
-    if (!dataset) {
-        DbLastError = QStringLiteral("Набор данных не задан");
+    if (!dataset)
         return 1;
-    }
     dataset->close();
 
     bool failed = false;
     auto run = [&](const QString& piece) {
         if (auto error = runPiece(*dataset, piece, open != 0)) {
             failed = true;
-            DbLastError = *error;
+            dataset->setShellError(*error);
         }
     };
     const SqlPieces pieces = splitSqlText(sql);

@@ -10,13 +10,14 @@ namespace workstation {
 class DbQuery;
 
 // The shared SQL operations every window runs its statements through: 0 for
-// success, 1 for failure with the text in DbLastError, defaults instead of errors.
+// success, 1 for failure with the text in DbLastError(query), defaults instead of errors.
 
 // Runs every ';'-separated statement of the text on the query (opened when open
 // is not 0, else executed); a failing statement does not stop the next ones.
 [[nodiscard]] int DbExecSQL(DbQuery* dataset, const QString& sql, int open, int wait);
-// The error text of the last failing DbExecSQL; emptied by every call.
-extern QString DbLastError;
+// The error text of the last failing DbExecSQL on the query; emptied by every call.
+// Without a query, the reason DbExecSQL refuses one.
+QString DbLastError(const DbQuery* dataset);
 
 // The current row's field as text; "" without a query, field or value.
 QString DbGetString(const DbQuery* dataset, const QString& fieldName);

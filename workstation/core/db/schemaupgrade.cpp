@@ -65,7 +65,7 @@ SchemaUpgradeResult AddMissingIndexes(DbConnection& connection, const std::vecto
         = QStringLiteral(" where (table_schema, table_name) in (") + tables.join(QLatin1Char(',')) + QLatin1Char(')');
     DbQuery query(&connection);
     if (DbExecSQL(&query, QStringLiteral("select table_schema, table_name from information_schema.tables") + where, 1, 0) != 0) {
-        result.failed << QStringLiteral("Схема базы не проверена: ") + DbLastError;
+        result.failed << QStringLiteral("Схема базы не проверена: ") + DbLastError(&query);
         return result;
     }
     QSet<QString> present;
@@ -77,7 +77,7 @@ SchemaUpgradeResult AddMissingIndexes(DbConnection& connection, const std::vecto
                       + where,
                   1, 0)
         != 0) {
-        result.failed << QStringLiteral("Схема базы не проверена: ") + DbLastError;
+        result.failed << QStringLiteral("Схема базы не проверена: ") + DbLastError(&query);
         return result;
     }
     QSet<QString> existing;
@@ -96,7 +96,7 @@ SchemaUpgradeResult AddMissingIndexes(DbConnection& connection, const std::vecto
         timer.start();
         // Only the index is built: the rows stay as they are, and others may read meanwhile.
         if (DbExecSQL(&query, AddIndexSql(index), 0, 1) != 0) {
-            result.failed << QStringLiteral("Схема базы: не добавлен ") + what + QStringLiteral(": ") + DbLastError;
+            result.failed << QStringLiteral("Схема базы: не добавлен ") + what + QStringLiteral(": ") + DbLastError(&query);
             continue;
         }
         result.added << QStringLiteral("Схема базы: добавлен ") + what + QStringLiteral(" за ")

@@ -16,16 +16,11 @@ inline const QString kAboutYears = QStringLiteral("2004-2024");
 QString AboutVersionText();
 
 // Where the about box leaves its version text: the cash-module framework's logger,
-// which writes trace records into the work journal. Until that logger is installed the
-// text goes nowhere.
+// which writes trace records into the work journal. Without one the text goes nowhere.
 class IVersionTrace {
 public:
     virtual ~IVersionTrace() = default;
     virtual void Trace(const QString& text) = 0;
 };
-
-IVersionTrace& VersionTrace();
-// nullptr restores the do-nothing trace. The object must outlive its use.
-void SetVersionTrace(IVersionTrace* trace);
 
 } // namespace workstation

@@ -342,12 +342,12 @@ void MainFormCore::startModules()
     readModuleIds();
     if (DbExecSQL(&m_modulesQuery, kModulesSql.join(QLatin1Char('\n')), 1, 1) != 0) {
         // Without the module list there are no buttons and nothing to start.
-        errorBox(DbLastError);
+        errorBox(DbLastError(&m_modulesQuery));
         return;
     }
     // Without the command names the journal shows numbers; the modules still start.
     if (DbExecSQL(&m_commands, kCommandsSql, 1, 1) != 0)
-        errorBox(DbLastError);
+        errorBox(DbLastError(&m_commands));
     loadCommandNames();
 
     m_modules.clear();

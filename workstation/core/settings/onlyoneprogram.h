@@ -8,7 +8,7 @@
 
 namespace workstation {
 
-// Keeps a second workstation from running on the computer: constructed before
+// Keeps a second workstation from running on the computer: constructed first in
 // the program's entry, it ends a second copy at once with exit code 0, before
 // anything is shown. The lock is held until the first copy ends.
 class TOnlyOneProgram {

@@ -29,7 +29,7 @@ protected:
 
     int count(const QString& sql)
     {
-        EXPECT_EQ(0, DbExecSQL(&m_query, sql, 1, 0)) << DbLastError.toStdString();
+        EXPECT_EQ(0, DbExecSQL(&m_query, sql, 1, 0)) << DbLastError(&m_query).toStdString();
         return m_query.value(0).toInt();
     }
 

@@ -25,7 +25,7 @@ TEST(PaymentCalculator, SumsTheChosenPaymentsWithoutRefunds)
                                        "union all select -5000, 0, 1 "
                                        "union all select NULL, 0, 0"),
                         1, 1))
-        << DbLastError.toStdString();
+        << DbLastError(&payments).toStdString();
 
     const struct {
         std::vector<int> rows;

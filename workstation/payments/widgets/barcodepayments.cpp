@@ -105,7 +105,7 @@ void BarcodePayments::tBarCodeTimer()
     if (m_services.settings.Settings().debug != 0)
         message(QStringLiteral("BarCode: ") + m_account);
 
-    if (TFormPay_In* form = FormPay_In()) {
+    if (TFormPay_In* form = PayInWindowOf(m_services)) {
         // Typed as the operator would: the field's own change handling runs.
         form->Account()->setText(m_account);
         form->Account()->setFocus();
@@ -140,7 +140,7 @@ void BarcodePayments::tGetResultTimer()
         bool& pending;
         ~ClearPending() { pending = false; }
     } clearPending{m_pending};
-    if (m_services.settings.Settings().barcode.enabled == 0 || FormPay_In() || !card || !card->Card())
+    if (m_services.settings.Settings().barcode.enabled == 0 || PayInWindowOf(m_services) || !card || !card->Card())
         return;
     payCardVendors();
 }

@@ -9,6 +9,7 @@ namespace workstation {
 void CashProgressDialog::Show(const QString& caption, int wait, IProgressExchange& exchange)
 {
     auto* form = new TProgressForm(nullptr); // frees itself when it closes
+    m_form = form;
     form->SetTickLimit(wait);
     form->setWindowTitle(caption);
     form->SetExchange(&exchange);
@@ -19,8 +20,8 @@ void CashProgressDialog::Show(const QString& caption, int wait, IProgressExchang
 
 void CashProgressDialog::Close()
 {
-    if (TProgressForm* form = ProgressForm())
-        form->FinishExchange();
+    if (m_form && m_form->IsOpen())
+        m_form->FinishExchange();
 }
 
 } // namespace workstation

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "workstation/core/forms/widgets/tprogressform.h"
 #include "workstation/payments/tcash.h"
+
+#include <QPointer>
 
 namespace workstation {
 
@@ -18,6 +21,7 @@ public:
 
 private:
     int m_tickMs;
+    QPointer<TProgressForm> m_form; // the window shown last
 };
 
 } // namespace workstation

@@ -38,7 +38,7 @@ FormPayInSeam::FormPayInSeam(ServicesSource services, ModalRunner runModal)
 
 TFormPay_In* FormPayInSeam::form() const
 {
-    return FormPay_In();
+    return m_services ? PayInWindowOf(m_services()) : nullptr;
 }
 
 void FormPayInSeam::OpenPayIn(int refundMode, int origin)

@@ -54,6 +54,11 @@ PaymentMenuActions::~PaymentMenuActions()
         m_list->Bind({});
 }
 
+TFormPay_In* PaymentMenuActions::PayInWindow() const
+{
+    return qobject_cast<TFormPay_In*>(m_payInWindow->data()); // as PayInWindowOf(Services())
+}
+
 PaymentEntryServices PaymentMenuActions::Services()
 {
     return PaymentEntryServices{m_core.connections.Main(),
@@ -67,7 +72,8 @@ PaymentEntryServices PaymentMenuActions::Services()
                                 m_receipts->Telegrams(),
                                 m_receipts->PaymentsList(),
                                 m_globals,
-                                *m_scripts};
+                                *m_scripts,
+                                m_payInWindow};
 }
 
 bool PaymentMenuActions::Payments(QWidget* mainWindow)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+
 #include "workstation/core/ports/menuactionsport.h"
 #include "workstation/payments/payinprocess.h"
 #include "workstation/payments/paymententryservices.h"
@@ -7,6 +9,8 @@
 #include <memory>
 
 namespace workstation {
+
+class TFormPay_In;
 
 class PaymentCashPort;
 class PaymentsListService;
@@ -34,6 +38,8 @@ public:
 
     PaymentEntryServices Services();
     PaymentGlobals& Globals() { return m_globals; }
+    // The payment window while it exists, else nullptr.
+    TFormPay_In* PayInWindow() const;
 
 private:
     const CoreServices& m_core;
@@ -43,6 +49,7 @@ private:
     std::shared_ptr<PaymentsListService> m_list;
     PaymentGlobals m_globals;
     std::shared_ptr<PayFieldScripts> m_scripts;
+    std::shared_ptr<QPointer<QObject>> m_payInWindow = std::make_shared<QPointer<QObject>>();
 };
 
 } // namespace workstation

@@ -47,7 +47,7 @@ TFormPays* PaymentsListService::ShowList(QWidget* mainWindow)
 void PaymentsListService::SyncStateChanged()
 {
     // A repaint only; a payment being entered keeps the list as it is.
-    if (m_form && !FormPay_In())
+    if (m_form && !(m_services && PayInWindowOf(m_services())))
         m_form->update();
 }
 

@@ -51,8 +51,6 @@ using namespace payinlayout;
 
 namespace {
 
-TFormPay_In* g_formPayIn = nullptr;
-
 const QString kErrorCaption = QStringLiteral("Ошибка");
 constexpr int kTelegramSaved = 1;
 constexpr int kUnlimitedLength = 32767;
@@ -72,9 +70,9 @@ int maxLengthOf(int length)
 
 } // namespace
 
-TFormPay_In* FormPay_In()
+TFormPay_In* PayInWindowOf(const PaymentEntryServices& services)
 {
-    return g_formPayIn;
+    return qobject_cast<TFormPay_In*>(services.payInWindow->data());
 }
 
 TFormPay_In::TFormPay_In(const PaymentEntryServices& services, QWidget* owner)
@@ -91,15 +89,13 @@ TFormPay_In::TFormPay_In(const PaymentEntryServices& services, QWidget* owner)
     setObjectName(QStringLiteral("FormPay_In"));
     setAttribute(Qt::WA_DeleteOnClose);
     buildControls();
-    g_formPayIn = this;
+    *m_services.payInWindow = this;
 }
 
 TFormPay_In::~TFormPay_In()
 {
     // The price list's controls go before the panel that holds them.
     m_priceList.reset();
-    if (g_formPayIn == this)
-        g_formPayIn = nullptr;
 }
 
 TFormPay_In* TFormPay_In::OpenPayIn(const PaymentEntryServices& services, QWidget* owner, int mode, int origin)
@@ -111,11 +107,12 @@ TFormPay_In* TFormPay_In::OpenPayIn(const PaymentEntryServices& services, QWidge
         && origin != kTelegramSaved)
         platform::ui().messageBox(kErrorCaption, QStringLiteral("Кассовый модуль не запущен или отсутствует соединение!"),
                                   platform::MsgIcon::None, platform::MsgOk);
-    TFormPay_In* form = g_formPayIn ? g_formPayIn : new TFormPay_In(services, owner);
+    TFormPay_In* open = PayInWindowOf(services);
+    TFormPay_In* form = open ? open : new TFormPay_In(services, owner);
     if (form->prepare(mode, origin))
         return form;
     // A window that could not be prepared goes at once; the reference with it.
-    g_formPayIn = nullptr;
+    *services.payInWindow = nullptr;
     form->deleteLater();
     return nullptr;
 }
@@ -710,8 +707,8 @@ void TFormPay_In::closeEvent(QCloseEvent* event)
     }
     m_timer1->stop();
     // The window frees itself once closed; the next OpenPayIn starts a fresh one.
-    if (g_formPayIn == this)
-        g_formPayIn = nullptr;
+    if (*m_services.payInWindow == this)
+        *m_services.payInWindow = nullptr;
     QDialog::closeEvent(event);
 }
 

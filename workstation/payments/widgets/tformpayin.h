@@ -33,8 +33,8 @@ class TfrmWait;
 class TFormPay_In : public QDialog, public TBaseForm {
     Q_OBJECT
 public:
-    // Prepares the window (its global reference is FormPay_In()); nullptr when it
-    // could not be prepared.
+    // Prepares the window (the services keep it while it exists, and give it again
+    // while it does); nullptr when it could not be prepared.
     static TFormPay_In* OpenPayIn(const PaymentEntryServices& services, QWidget* owner, int mode, int origin);
     ~TFormPay_In() override;
 
@@ -234,6 +234,6 @@ private:
 };
 
 // The payment window while it exists, else nullptr.
-TFormPay_In* FormPay_In();
+TFormPay_In* PayInWindowOf(const PaymentEntryServices& services);
 
 } // namespace workstation

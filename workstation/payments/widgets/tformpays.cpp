@@ -320,7 +320,7 @@ void TFormPays::FormActivate()
 {
     // A payment window that is shown stays: the list is activated again behind it
     // whenever one of its modal boxes (a script's progress window) closes.
-    if (TFormPay_In* entry = FormPay_In(); entry && !entry->isVisible())
+    if (TFormPay_In* entry = PayInWindowOf(m_services); entry && !entry->isVisible())
         entry->close();
     enableServices();
 }
@@ -499,7 +499,7 @@ bool TFormPays::eventFilter(QObject* watched, QEvent* event)
 void TFormPays::closeEvent(QCloseEvent* event)
 {
     SavePlacement();
-    if (TFormPay_In* entry = FormPay_In())
+    if (TFormPay_In* entry = PayInWindowOf(m_services))
         entry->close();
     m_core.PayTypes().close();
     QWidget::closeEvent(event);

@@ -147,7 +147,7 @@ void TInetStat::BitBtnOkClick()
     QString error;
     const auto run = [&](const QString& sql, int open) {
         if (DbExecSQL(&m_queryInetStat, sql, open, 0) != 0 && error.isEmpty())
-            error = DbLastError;
+            error = DbLastError(&m_queryInetStat);
     };
     run(inetstat::TempTablesSql(), 0);
     for (const QString& table : tables)

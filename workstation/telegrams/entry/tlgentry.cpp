@@ -341,7 +341,7 @@ void TlgEntry::switchToInternational()
 {
     m_view.servicesVisible = false;
     m_international = 1;
-    m_fields.index = TlgWorkplaceSettings().mIndex;
+    m_fields.index = m_s.workplace->settings.mIndex;
     m_fields.os.clear();
     m_region = 0;
     m_noRegion = true;
@@ -547,7 +547,7 @@ void TlgEntry::GetToPayment()
     in.regionName = m_regionName;
     in.clientName = m_clientName;
     in.payTypeCode = m_workplacePayCode;
-    in.payTypeCodeM = TlgWorkplaceSettings().payTypeCodeM;
+    in.payTypeCodeM = m_s.workplace->settings.payTypeCodeM;
     std::vector<TariffRow> rows;
     if (in.clientType != 0 && in.region != 0 && in.transKind != 0 && in.tariffable)
         LoadTariffRows(m_tariffQuery, in.international, TariffColumnName(in), rows);
@@ -564,7 +564,7 @@ void TlgEntry::GetToPayment()
 HeadlineContext TlgEntry::headlineContext() const
 {
     HeadlineContext c;
-    const TlgWorkplace& wp = TlgWorkplaceSettings();
+    const TlgWorkplace& wp = m_s.workplace->settings;
     c.editable = m_editable;
     c.annulMode = m_annulMode;
     c.newRow = m_newRow;
@@ -574,7 +574,7 @@ HeadlineContext TlgEntry::headlineContext() const
     // An edited row keeps the number it was stored with.
     c.editedOutNumber = m_stored.Empty() ? m_headline.OutNumber() : m_stored.Int(QStringLiteral("OUT_NUMBER"));
     c.words = wordsText();
-    c.correctTimeTZ = TlgExchange().correctTimeTZ;
+    c.correctTimeTZ = m_s.correctTimeTZ;
     c.depart = m_s.settings.workPlaceDepart;
     c.number = m_s.settings.workPlaceNumber;
     c.headlineStencil = wp.headlineStencil;
@@ -596,7 +596,8 @@ void TlgEntry::RefreshHeadline(bool renumber, bool refreshTime)
 void TlgEntry::HeadlineChange(const QString& fieldText)
 {
     const HandTypedHeadline h = m_headline.HeadlineChange(fieldText);
-    SetTlgSender(h.fromTown, h.fromIndex);
+    m_s.workplace->settings.fromTown = h.fromTown;
+    m_s.workplace->settings.fromIndex = h.fromIndex;
     m_fields.headline = fieldText;
     m_view.caption = m_headline.Caption(m_homeRegion);
 }
@@ -714,7 +715,7 @@ QString TlgEntry::buildText(const QString& stencil, TlgSections& sections, QStri
 {
     TlgStencilValues v;
     const TlgCategory* category = currentCategory();
-    const TlgWorkplace& wp = TlgWorkplaceSettings();
+    const TlgWorkplace& wp = m_s.workplace->settings;
     v.category = category ? category->shortName : QString();
     v.index = m_fields.index;
     v.cashNumber = m_headline.CashNumber();
@@ -747,7 +748,7 @@ QString TlgEntry::buildText(const QString& stencil, TlgSections& sections, QStri
 int TlgEntry::WriteTlgToDB()
 {
     m_s.exchange.ScanOutTlgFiles();
-    const TlgWorkplace& wp = TlgWorkplaceSettings();
+    const TlgWorkplace& wp = m_s.workplace->settings;
     const QString& stencil
         = m_international == 1 ? wp.mtlgFileStencil : (m_transferCategory ? wp.perevodFileStencil : wp.tlgFileStencil);
     TlgRowValues row;
@@ -797,7 +798,7 @@ bool TlgEntry::NSendClick()
         return false;
     if (m_tariff.copyPrintWanted) {
         TlgSections copySections;
-        const QString copyText = buildText(TlgWorkplaceSettings().tlgCopyStencil, copySections, nullptr);
+        const QString copyText = buildText(m_s.workplace->settings.tlgCopyStencil, copySections, nullptr);
         const QDateTime now = QDateTime::currentDateTime();
         QString organisation = QStringLiteral("ООО \"ВЕГ\"");
         QString unit;

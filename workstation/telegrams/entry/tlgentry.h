@@ -5,6 +5,7 @@
 #include "workstation/telegrams/exchange/tlgexchange.h"
 #include "workstation/telegrams/headline/tlgheadline.h"
 #include "workstation/telegrams/record/tlgrecord.h"
+#include "workstation/telegrams/services/tlgworkplace.h"
 #include "workstation/telegrams/tariff/tlgtariff.h"
 
 #include <QDateTime>
@@ -96,6 +97,10 @@ struct TlgEntryServices {
     int inputHeadlineMode = 0;
     // What the telegram hands to the payment window (the core's).
     std::shared_ptr<PaymentHandoff> handoff = std::make_shared<PaymentHandoff>();
+    // The workplace's telegram settings (the telegram services'), and the link
+    // program's time-zone correction read at start.
+    std::shared_ptr<TlgWorkplaceState> workplace = std::make_shared<TlgWorkplaceState>();
+    int correctTimeTZ = 0;
 };
 
 // What the entry form asks of its window.
@@ -186,6 +191,7 @@ public:
     // "Заголовок" changed how headlines are entered.
     void HeadlineSettingsChanged(int inputHeadlineMode);
     bool AdminMode() const { return m_s.adminMode; }
+    const TlgWorkplace& Workplace() const { return m_s.workplace->settings; }
     // The type the next new telegram starts with: the one of a telegram entered
     // here, never an annulment's; nothing for the other openings.
     std::optional<int> TypeToRemember() const;

@@ -142,7 +142,7 @@ bool TlgHeadline::RefreshHeadline(bool renumber, bool refreshTime, const Headlin
         if (c.newRow) {
             // A failed count keeps the number shown: 1 would repeat the day's first one.
             if (DbExecSQL(&m_query, NextOutNumberSql(c.correctTimeTZ, c.depart, c.number), 1, 1) != 0) {
-                m_numberError = DbLastError;
+                m_numberError = DbLastError(&m_query);
             } else {
                 m_query.first();
                 m_outNumber = DbGetInt(&m_query, QStringLiteral("max_DayNumber")) + 1;

@@ -34,7 +34,7 @@ TelegramServices::TelegramServices(const CoreServices& core, std::shared_ptr<Wor
 
 void TelegramServices::ReadSettings(const QString& settingsPath)
 {
-    ReadTlgExchangeSettings(settingsPath);
+    m_exchangeSettings = ReadTlgExchangeSettings(settingsPath);
 }
 
 namespace {
@@ -60,31 +60,31 @@ void TelegramServices::ReloadWorkplace(bool withTown)
     LoadTlgWorkplace(withTown,
                      TlgWorkplaceSource{s.tlgDatabaseName, s.workPlaceDepart, s.workPlaceNumber, &m_connection, &m_workplaceQuery,
                                         m_core.handoff.get()},
-                     m_host ? *m_host : silent);
+                     m_host ? *m_host : silent, *m_state);
 }
 
 void TelegramServices::SaveHeadlineStencils(const QString& stencil, const QString& mStencil)
 {
     SilentHost silent;
     const WorkstationSettings& s = m_core.settings.Settings();
-    const TlgWorkplace& wp = TlgWorkplaceSettings();
+    const TlgWorkplace& wp = m_state->settings;
     // A failure is told through the host (journal and box).
     std::ignore = SaveStencils(TlgStencilTexts{stencil, mStencil, wp.tlgFileStencil, wp.mtlgFileStencil}, m_query,
                                TlgWorkplaceSource{s.tlgDatabaseName, s.workPlaceDepart, s.workPlaceNumber, &m_connection,
                                                   &m_workplaceQuery, m_core.handoff.get()},
-                               m_host ? *m_host : silent, kApplicationTitle);
+                               m_host ? *m_host : silent, kApplicationTitle, *m_state);
 }
 
 void TelegramServices::SaveFileStencil(const QString& stencil)
 {
     SilentHost silent;
     const WorkstationSettings& s = m_core.settings.Settings();
-    const TlgWorkplace& wp = TlgWorkplaceSettings();
+    const TlgWorkplace& wp = m_state->settings;
     // A failure is told through the host (journal and box).
     std::ignore = SaveStencils(TlgStencilTexts{wp.headlineStencil, wp.mtlgHeadStencil, stencil, wp.mtlgFileStencil}, m_query,
                                TlgWorkplaceSource{s.tlgDatabaseName, s.workPlaceDepart, s.workPlaceNumber, &m_connection,
                                                   &m_workplaceQuery, m_core.handoff.get()},
-                               m_host ? *m_host : silent, kApplicationTitle);
+                               m_host ? *m_host : silent, kApplicationTitle, *m_state);
 }
 
 bool TelegramServices::LoadWorkplace(Host& host)
@@ -94,19 +94,19 @@ bool TelegramServices::LoadWorkplace(Host& host)
     LoadTlgWorkplace(true,
                      TlgWorkplaceSource{s.tlgDatabaseName, s.workPlaceDepart, s.workPlaceNumber, &m_connection, &m_workplaceQuery,
                                         m_core.handoff.get()},
-                     host);
+                     host, *m_state);
     return m_workplaceQuery.active() && !m_workplaceQuery.isEmpty();
 }
 
 bool TelegramServices::DatabaseInUse() const
 {
-    return !m_core.settings.Settings().tlgDatabaseName.isEmpty() && !TlgDatabaseAbsent();
+    return !m_core.settings.Settings().tlgDatabaseName.isEmpty() && !m_state->databaseAbsent;
 }
 
 TlgFileExchange& TelegramServices::Exchange()
 {
     const WorkstationSettings& s = m_core.settings.Settings();
-    const TlgExchangeSettings& x = TlgExchange();
+    const TlgExchangeSettings& x = m_exchangeSettings;
     TlgExchangeConfig c;
     c.rootDir = m_rootDir;
     c.outputDir = x.outputDir;

@@ -5,7 +5,9 @@
 #include "workstation/core/ports/workplaceport.h"
 #include "workstation/core/services/coreservices.h"
 #include "workstation/telegrams/exchange/tlgexchange.h"
+#include "workstation/telegrams/services/tlgexchangesettings.h"
 #include "workstation/telegrams/services/tlgwindowhooks.h"
+#include "workstation/telegrams/services/tlgworkplace.h"
 
 #include <memory>
 
@@ -46,6 +48,10 @@ public:
     // The reference editor's file stencil into the workplace's row (administrator mode).
     void SaveFileStencil(const QString& stencil);
 
+    // The workplace's telegram settings read last, shared with the entry forms.
+    const std::shared_ptr<TlgWorkplaceState>& WorkplaceState() const { return m_state; }
+    const TlgExchangeSettings& ExchangeSettings() const { return m_exchangeSettings; }
+
     // The workplace's row of `tlg_workplace`, on the telegram connection.
     DbQuery& WorkplaceQuery() { return m_workplaceQuery; }
     TlgFileExchange& Exchange();
@@ -65,6 +71,8 @@ private:
     TlgFileExchange m_exchange;
     std::shared_ptr<TlgWindowHooks> m_windows = std::make_shared<TlgWindowHooks>();
     Host* m_host = nullptr;
+    std::shared_ptr<TlgWorkplaceState> m_state = std::make_shared<TlgWorkplaceState>();
+    TlgExchangeSettings m_exchangeSettings;
 };
 
 } // namespace workstation

@@ -13,19 +13,12 @@ namespace workstation {
 
 namespace {
 
-TlgExchangeSettings g_exchange;
-
 const QString kMain = QStringLiteral("MAIN");
 const QString kOther = QStringLiteral("OTHER");
 
 } // namespace
 
-const TlgExchangeSettings& TlgExchange()
-{
-    return g_exchange;
-}
-
-void ReadTlgExchangeSettings(const QString& settingsPath)
+TlgExchangeSettings ReadTlgExchangeSettings(const QString& settingsPath)
 {
     TlgExchangeSettings s;
     s.settingsPath = settingsPath;
@@ -43,7 +36,7 @@ void ReadTlgExchangeSettings(const QString& settingsPath)
     const long long hours = vorlink.readInteger(kOther, QStringLiteral("CorrectTimeTZ"), 0);
     // A number that does not fit the integer setting is no number for it.
     s.correctTimeTZ = (hours >= INT_MIN && hours <= INT_MAX) ? int(hours) : 0;
-    g_exchange = s;
+    return s;
 }
 
 } // namespace workstation

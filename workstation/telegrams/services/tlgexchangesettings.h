@@ -19,9 +19,6 @@ inline constexpr char kLinkSettingsFileName[] = "vorlink.ini";
 // the settings file's error box and the default is kept), then [OTHER]
 // CorrectTimeTZ of "vorlink.ini" in the same folder as the settings file, which is
 // the executable's folder.
-void ReadTlgExchangeSettings(const QString& settingsPath);
-
-// The values read last (the defaults before the first read).
-const TlgExchangeSettings& TlgExchange();
+TlgExchangeSettings ReadTlgExchangeSettings(const QString& settingsPath);
 
 } // namespace workstation

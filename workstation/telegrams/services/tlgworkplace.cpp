@@ -11,31 +11,14 @@
 
 namespace workstation {
 
-namespace {
-
-TlgWorkplace g_workplace;
-bool g_tlgDatabaseAbsent = false;
-
-} // namespace
-
-const TlgWorkplace& TlgWorkplaceSettings()
-{
-    return g_workplace;
-}
-
-void SetTlgSender(const QString& fromTown, const QString& fromIndex)
-{
-    g_workplace.fromTown = fromTown;
-    g_workplace.fromIndex = fromIndex;
-}
-
 bool SaveStencils(const TlgStencilTexts& stencils, DbQuery& query, const TlgWorkplaceSource& source, TlgWorkplaceHost& host,
-                  const QString& messageCaption)
+                  const QString& messageCaption, TlgWorkplaceState& state)
 {
-    g_workplace.headlineStencil = stencils.headline;
-    g_workplace.mtlgHeadStencil = stencils.mtlgHead;
-    g_workplace.tlgFileStencil = stencils.file;
-    g_workplace.mtlgFileStencil = stencils.mtlgFile;
+    TlgWorkplace& kept = state.settings;
+    kept.headlineStencil = stencils.headline;
+    kept.mtlgHeadStencil = stencils.mtlgHead;
+    kept.tlgFileStencil = stencils.file;
+    kept.mtlgFileStencil = stencils.mtlgFile;
     // As hex literals: a stencil may hold quotes and backslashes.
     const QString sql = QStringLiteral("update ") + kFixedTlgDatabase + QStringLiteral(".tlg_workplace set headline_stencil = ")
         + ToSqlHexText(stencils.headline) + QStringLiteral(", mtlg_head_stencil=") + ToSqlHexText(stencils.mtlgHead)
@@ -47,21 +30,11 @@ bool SaveStencils(const TlgStencilTexts& stencils, DbQuery& query, const TlgWork
                                   platform::MsgIcon::None, platform::MsgOk);
         return false;
     }
-    LoadTlgWorkplace(false, source, host);
+    LoadTlgWorkplace(false, source, host, state);
     return true;
 }
 
-bool TlgDatabaseAbsent()
-{
-    return g_tlgDatabaseAbsent;
-}
-
-void SetTlgDatabaseAbsent(bool absent)
-{
-    g_tlgDatabaseAbsent = absent;
-}
-
-void LoadTlgWorkplace(bool withTown, const TlgWorkplaceSource& source, TlgWorkplaceHost& host)
+void LoadTlgWorkplace(bool withTown, const TlgWorkplaceSource& source, TlgWorkplaceHost& host, TlgWorkplaceState& state)
 {
     if (source.tlgDatabaseName.isEmpty() || !source.connection || !source.query) {
         host.SetTlgMenuEnabled(false);
@@ -70,7 +43,7 @@ void LoadTlgWorkplace(bool withTown, const TlgWorkplaceSource& source, TlgWorkpl
     try {
         source.connection->connect();
     } catch (const DbError&) {
-        g_tlgDatabaseAbsent = true;
+        state.databaseAbsent = true;
         host.SetTlgMenuEnabled(false);
         return;
     }
@@ -97,8 +70,8 @@ void LoadTlgWorkplace(bool withTown, const TlgWorkplaceSource& source, TlgWorkpl
         w.fromTown = DbGetString(&q, QStringLiteral("from_town"));
         w.fromIndex = DbGetString(&q, QStringLiteral("from_index"));
     } else {
-        w.fromTown = g_workplace.fromTown;
-        w.fromIndex = g_workplace.fromIndex;
+        w.fromTown = state.settings.fromTown;
+        w.fromIndex = state.settings.fromIndex;
     }
     const int payTypeCode = DbGetInt(&q, QStringLiteral("tlg_pay_type_code"));
     if (source.handoff)
@@ -106,7 +79,7 @@ void LoadTlgWorkplace(bool withTown, const TlgWorkplaceSource& source, TlgWorkpl
     w.mIndex = DbGetString(&q, QStringLiteral("m_index"));
     w.payTypeCodeM = DbGetInt(&q, QStringLiteral("tlg_pay_type_code_m"));
     w.crsIndex = DbGetInt(&q, QStringLiteral("crs_index"));
-    g_workplace = w;
+    state.settings = w;
     if (payTypeCode <= 0)
         host.SetStatusText(QStringLiteral("Не задан код платежей для ТЛГ"));
 }

@@ -25,9 +25,14 @@ struct TlgWorkplace {
     int crsIndex = 0;     // the switching centre's index for service queries
 };
 
-const TlgWorkplace& TlgWorkplaceSettings();
-// A hand-typed headline names the sender until the sender data is read again.
-void SetTlgSender(const QString& fromTown, const QString& fromIndex);
+// What the telegram services keep between reads: the settings read last (a
+// hand-typed headline names the sender until the sender data is read again) and
+// whether the telegram database could not be connected (no folder scans then).
+struct TlgWorkplaceState {
+    TlgWorkplace settings;
+    bool databaseAbsent = false;
+};
+
 // The four stencils the headline dialog edits.
 struct TlgStencilTexts {
     QString headline;
@@ -35,10 +40,6 @@ struct TlgStencilTexts {
     QString file;
     QString mtlgFile;
 };
-// Set when the telegram database could not be connected: no folder scans then.
-bool TlgDatabaseAbsent();
-void SetTlgDatabaseAbsent(bool absent); // tests
-
 // What LoadTlgWorkplace changes in the main window.
 using TlgWorkplaceHost = TelegramPort::Host;
 
@@ -51,13 +52,13 @@ struct TlgWorkplaceSource {
     PaymentHandoff* handoff = nullptr;  // takes the telegram pay code
 };
 
-// Connects the telegram database and reads this workplace's telegram settings.
-void LoadTlgWorkplace(bool withTown, const TlgWorkplaceSource& source, TlgWorkplaceHost& host);
+// Connects the telegram database and reads this workplace's telegram settings into the state.
+void LoadTlgWorkplace(bool withTown, const TlgWorkplaceSource& source, TlgWorkplaceHost& host, TlgWorkplaceState& state);
 
 // Writes the four stencils to the workplace's row (they are kept in memory even
 // when that fails, with the message "Ошибка! Не удалось обновить шаблоны
 // заголовка"), then reads the row again without the sender data.
 [[nodiscard]] bool SaveStencils(const TlgStencilTexts& stencils, DbQuery& query, const TlgWorkplaceSource& source,
-                                TlgWorkplaceHost& host, const QString& messageCaption);
+                                TlgWorkplaceHost& host, const QString& messageCaption, TlgWorkplaceState& state);
 
 } // namespace workstation

@@ -28,7 +28,7 @@ public:
             return false;
         if (DbExecSQL(&m_query, sql, open ? 1 : 0, 1) != 0) {
             m_failed = true;
-            m_error = DbLastError;
+            m_error = DbLastError(&m_query);
             return false;
         }
         if (open)

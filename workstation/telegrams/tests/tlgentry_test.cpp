@@ -46,7 +46,8 @@ protected:
         m_settings.workPlaceNumber = 1;
         m_payTypes.setSql(QStringLiteral("select * from paytypes"));
         SilentWorkplaceHost host;
-        LoadTlgWorkplace(true, TlgWorkplaceSource{QStringLiteral("tlgdb"), 1, 1, &m_tlg, &m_workplace, m_handoff.get()}, host);
+        LoadTlgWorkplace(true, TlgWorkplaceSource{QStringLiteral("tlgdb"), 1, 1, &m_tlg, &m_workplace, m_handoff.get()}, host,
+                         *m_workplaceState);
         m_pay.clients = {{1, 1}, {2, 2}};
         m_pay.whileShown = [this] { m_written = m_entry->WriteTlgToDB(); };
     }
@@ -59,11 +60,21 @@ protected:
 
     TlgEntry& open()
     {
-        TlgEntryServices s{
-            m_tlg,       m_main, m_payTypes,
-            m_settings,  false,  m_journal,
-            *m_exchange, m_pay,  [] { return TlgOperator{7, QStringLiteral("20261213080000"), QStringLiteral("Иванова")}; },
-            {},          0,      m_handoff};
+        TlgEntryServices s{m_tlg,
+                           m_main,
+                           m_payTypes,
+                           m_settings,
+                           false,
+                           m_journal,
+                           *m_exchange,
+                           m_pay,
+                           [] {
+                               return TlgOperator{7, QStringLiteral("20261213080000"), QStringLiteral("Иванова")};
+                           },
+                           {},
+                           0,
+                           m_handoff,
+                           m_workplaceState};
         m_entry.emplace(s, m_entryHost);
         m_entry->Construct(TlgFormMode::New);
         m_entry->OpenNewTlg(0);
@@ -115,6 +126,7 @@ protected:
     DbQuery m_payTypes{&m_main};
     DbQuery m_workplace{&m_tlg};
     std::shared_ptr<PaymentHandoff> m_handoff = std::make_shared<PaymentHandoff>();
+    std::shared_ptr<TlgWorkplaceState> m_workplaceState = std::make_shared<TlgWorkplaceState>();
     FakePayInSeam m_pay;
     RecordingEntryHost m_entryHost;
     std::optional<TlgEntry> m_entry;

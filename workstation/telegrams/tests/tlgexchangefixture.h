@@ -85,7 +85,7 @@ protected:
     QString value(const QString& sql)
     {
         DbQuery q(&m_tlg);
-        EXPECT_EQ(0, DbExecSQL(&q, sql, 1, 0)) << DbLastError.toStdString();
+        EXPECT_EQ(0, DbExecSQL(&q, sql, 1, 0)) << DbLastError(&q).toStdString();
         if (q.isEmpty())
             return QStringLiteral("<none>");
         q.first();

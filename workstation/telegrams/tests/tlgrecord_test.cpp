@@ -61,7 +61,7 @@ TEST_F(TlgRecordTest, TheEntryFormsRowStatementsKeepOutsideTextsOutOfTheSql)
     row.sections[TlgSection::Sign] = {8, 2};
     row.costColumns = ",`SLOV`=750";
     DbQuery q(&m_tlg);
-    ASSERT_EQ(0, DbExecSQL(&q, TlgRowStatement(row), 0, 0)) << DbLastError.toStdString();
+    ASSERT_EQ(0, DbExecSQL(&q, TlgRowStatement(row), 0, 0)) << DbLastError(&q).toStdString();
     const QString id = value("select max(id) from tlg");
     const QString columns = QStringLiteral("select concat_ws('|',tws,os,direct,status,OUT_NUMBER,CATEGORY,D_INDEX,TO_OS,WORDS,"
                                            "SUMMA,OPER_ID,OPER_DT,OPERNAME,trans_type,text,TEXT_POS,TEXT_LEN,SIGN_POS,SIGN_LEN,"
@@ -70,26 +70,26 @@ TEST_F(TlgRecordTest, TheEntryFormsRowStatementsKeepOutsideTextsOutOfTheSql)
     EXPECT_EQ("1|2|0|-1|14|3|63'0\\|0|7|1234|9|2026-12-13 08:00:00|О'Нил \\|2|ТЕКСТ ' ; \\|3|4|8|2|750|0", value(columns));
 
     // A row written back is updated: its payment link stays, the edited columns change.
-    ASSERT_EQ(0, DbExecSQL(&q, TlgPaymentStatement(id.toInt(), 55), 0, 0)) << DbLastError.toStdString();
+    ASSERT_EQ(0, DbExecSQL(&q, TlgPaymentStatement(id.toInt(), 55), 0, 0)) << DbLastError(&q).toStdString();
     EXPECT_EQ("55", value("select payment_id from tlg where id=" + id));
     row.newRow = false;
     row.editedTlgId = id.toInt();
     row.categoryId = "";
     row.operDt = "no_date";
     row.costColumns.clear();
-    ASSERT_EQ(0, DbExecSQL(&q, TlgRowStatement(row), 0, 0)) << DbLastError.toStdString();
+    ASSERT_EQ(0, DbExecSQL(&q, TlgRowStatement(row), 0, 0)) << DbLastError(&q).toStdString();
     EXPECT_EQ("1", value("select count(*) from tlg"));
     EXPECT_EQ("55|0|750", value("select concat_ws('|',payment_id,CATEGORY,SLOV) from tlg where id=" + id));
 
     // The hand changes of state.
     ASSERT_TRUE(s_db->exec(("UPDATE tlg SET status=1 WHERE id=" + id).toUtf8(), "tlgdb"));
-    ASSERT_EQ(0, DbExecSQL(&q, TlgRefundStatement(id.toInt()), 0, 0)) << DbLastError.toStdString();
+    ASSERT_EQ(0, DbExecSQL(&q, TlgRefundStatement(id.toInt()), 0, 0)) << DbLastError(&q).toStdString();
     EXPECT_EQ("0", value("select refund from tlg where id=" + id)); // not sent yet
-    ASSERT_EQ(0, DbExecSQL(&q, TlgCancelQueueStatement(id.toInt()), 0, 0)) << DbLastError.toStdString();
+    ASSERT_EQ(0, DbExecSQL(&q, TlgCancelQueueStatement(id.toInt()), 0, 0)) << DbLastError(&q).toStdString();
     EXPECT_EQ("-1", value("select status from tlg where id=" + id));
-    ASSERT_EQ(0, DbExecSQL(&q, TlgMarkSentStatement(id.toInt()), 0, 0)) << DbLastError.toStdString();
+    ASSERT_EQ(0, DbExecSQL(&q, TlgMarkSentStatement(id.toInt()), 0, 0)) << DbLastError(&q).toStdString();
     ASSERT_TRUE(s_db->exec(("UPDATE tlg SET datetime_send=now() WHERE id=" + id).toUtf8(), "tlgdb"));
-    ASSERT_EQ(0, DbExecSQL(&q, TlgRefundStatement(id.toInt()), 0, 0)) << DbLastError.toStdString();
+    ASSERT_EQ(0, DbExecSQL(&q, TlgRefundStatement(id.toInt()), 0, 0)) << DbLastError(&q).toStdString();
     EXPECT_EQ("1|1", value("select concat_ws('|',status,refund) from tlg where id=" + id));
 }
 
@@ -153,17 +153,18 @@ TEST_F(TlgRecordTest, StencilsWithQuotesAndBackslashesAreSavedAsTheyAre)
     DbQuery q(&m_tlg);
     NoHost host;
     const TlgWorkplaceSource source{QStringLiteral("tlgdb"), 1, 1, &m_tlg, &q, nullptr};
-    const auto& w = TlgWorkplaceSettings();
-    LoadTlgWorkplace(true, source, host);
+    TlgWorkplaceState state;
+    const auto& w = state.settings;
+    LoadTlgWorkplace(true, source, host, state);
     const TlgStencilTexts demo{w.headlineStencil, w.mtlgHeadStencil, w.tlgFileStencil, w.mtlgFileStencil};
     const TlgStencilTexts stencils{"%from_town 'X' \\", "", "%headline; drop table tlg", "%so\"%text"};
-    ASSERT_TRUE(SaveStencils(stencils, q, source, host, "WinZelk"));
+    ASSERT_TRUE(SaveStencils(stencils, q, source, host, "WinZelk", state));
     EXPECT_EQ("%from_town 'X' \\||%headline; drop table tlg|%so\"%text",
               value("select concat_ws('|',headline_stencil,mtlg_head_stencil,tlg_file_stencil,mtlg_file_stencil) from "
                     "tlg_workplace where wp_depart=1 and wp_number=1"));
-    EXPECT_EQ(stencils.file, TlgWorkplaceSettings().tlgFileStencil);
+    EXPECT_EQ(stencils.file, state.settings.tlgFileStencil);
     EXPECT_TRUE(m_ui->lines.isEmpty());
-    ASSERT_TRUE(SaveStencils(demo, q, source, host, "WinZelk"));
+    ASSERT_TRUE(SaveStencils(demo, q, source, host, "WinZelk", state));
 }
 
 } // namespace

@@ -456,7 +456,7 @@ void TAllTlgForm::NCancelClick()
             return;
     }
     if (DbExecSQL(&m_update, TlgCancelQueueStatement(id.toInt()), 0, 1) != 0) {
-        message(QStringLiteral("Ошибка отмены телеграммы:\n") + DbLastError);
+        message(QStringLiteral("Ошибка отмены телеграммы:\n") + DbLastError(&m_update));
         return;
     }
     RefreshTlgList();
@@ -480,7 +480,7 @@ void TAllTlgForm::NMarkSendedClick()
     if (!m_query.active() || m_query.isEmpty())
         return;
     if (DbExecSQL(&m_update, TlgMarkSentStatement(intOf(Field(QStringLiteral("id")))), 0, 1) != 0) {
-        message(QStringLiteral("Ошибка установки отметки о доставке телеграммы:\n") + DbLastError);
+        message(QStringLiteral("Ошибка установки отметки о доставке телеграммы:\n") + DbLastError(&m_update));
         return;
     }
     RefreshTlgList();

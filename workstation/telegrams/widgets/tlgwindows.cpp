@@ -117,7 +117,7 @@ void TlgWindows::ShowCRSQuery(QWidget* owner)
     const WorkstationSettings& s = core.settings.Settings();
     CRSQueryServices services{core.connections.Tlg(), core.journal,      m_telegrams.Exchange(),
                               s.workPlaceDepart,      s.workPlaceNumber, [this] { return m_telegrams.CurrentOperator(); }};
-    const TlgWorkplace& wp = TlgWorkplaceSettings();
+    const TlgWorkplace& wp = m_telegrams.WorkplaceState()->settings;
     TCRSQueryForm form(std::move(services), wp.crsIndex, wp.fromIndex, owner);
     if (m_runCRSQuery)
         m_runCRSQuery(form);
@@ -129,7 +129,7 @@ void TlgWindows::ShowDictionaries(QWidget* owner)
 {
     const CoreServices& core = m_telegrams.Core();
     DictionariesServices services{
-        core.connections.Tlg(), core.admin.active(), [] { return TlgWorkplaceSettings().tlgFileStencil; },
+        core.connections.Tlg(), core.admin.active(), [this] { return m_telegrams.WorkplaceState()->settings.tlgFileStencil; },
         [this](const QString& stencil) { m_telegrams.SaveFileStencil(stencil); }, [this] { m_telegrams.ReloadWorkplace(false); }};
     TDictioneriesForm form(std::move(services), owner);
     if (m_runDictionaries)
@@ -197,7 +197,9 @@ TTlgForm* TlgWindows::makeForm(QWidget* owner)
                        [this] { return m_telegrams.CurrentOperator(); },
                        [this](bool withTown) { m_telegrams.ReloadWorkplace(withTown); },
                        m_list ? m_list->InputHeadlineMode() : 0,
-                       core.handoff};
+                       core.handoff,
+                       m_telegrams.WorkplaceState(),
+                       m_telegrams.ExchangeSettings().correctTimeTZ};
     TlgFormHooks hooks;
     hooks.printTlg = [this](const QString& text) { PrintTlg(text); };
     hooks.inputHeadlineMode = [this] { return m_list ? m_list->InputHeadlineMode() : 0; };
@@ -284,7 +286,7 @@ void TlgWindows::AnnulTlg(QWidget* owner, int id)
     if (DbExecSQL(&update, TlgRefundStatement(id), 0, 1) != 0)
         platform::ui().messageBox(kApplicationTitle,
                                   QStringLiteral("Аннулирование отправлено, но телеграмма не отмечена аннулированной:\n")
-                                      + DbLastError,
+                                      + DbLastError(&update),
                                   platform::MsgIcon::Error, platform::MsgOk);
     list.RefreshTlgList();
 }

@@ -457,7 +457,7 @@ void TTlgForm::N1Click()
 
 void TTlgForm::NHeaderClick()
 {
-    const TlgWorkplace& wp = TlgWorkplaceSettings();
+    const TlgWorkplace& wp = m_entry.Workplace();
     HeadlineEditValues values{wp.headlineStencil, wp.mtlgHeadStencil, m_hooks.inputHeadlineMode ? m_hooks.inputHeadlineMode() : 0,
                               m_firstElement};
     if (!m_hooks.dialogs || !HeadlineEdit(this, values, m_entry.AdminMode()))

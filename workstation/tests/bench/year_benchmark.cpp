@@ -70,7 +70,7 @@ QStringList rowsOf(DbConnection& connection, const QString& sql)
 {
     DbQuery query(&connection);
     if (DbExecSQL(&query, sql, 1, 0) != 0) {
-        say(QStringLiteral("failed: ") + sql + QStringLiteral("\n") + DbLastError);
+        say(QStringLiteral("failed: ") + sql + QStringLiteral("\n") + DbLastError(&query));
         std::exit(1);
     }
     QStringList rows;
@@ -87,7 +87,7 @@ void execOrExit(DbConnection& connection, const QString& sql)
 {
     DbQuery query(&connection);
     if (DbExecSQL(&query, sql, 0, 0) != 0) {
-        say(QStringLiteral("failed: ") + sql.left(200) + QStringLiteral("\n") + DbLastError);
+        say(QStringLiteral("failed: ") + sql.left(200) + QStringLiteral("\n") + DbLastError(&query));
         std::exit(1);
     }
 }
@@ -199,7 +199,7 @@ void open(DbConnection& connection, const QString& sql)
 {
     DbQuery query(&connection);
     if (DbExecSQL(&query, sql, 1, 0) != 0) {
-        say(QStringLiteral("failed: ") + sql + QStringLiteral("\n") + DbLastError);
+        say(QStringLiteral("failed: ") + sql + QStringLiteral("\n") + DbLastError(&query));
         std::exit(1);
     }
 }
@@ -334,7 +334,7 @@ QStringList fullScans(Office& year, const Action& a)
         if (DbExecSQL(&explain, QStringLiteral("EXPLAIN ") + statement, 1, 0) != 0) {
             explain.setConnection(&year.tlg);
             if (DbExecSQL(&explain, QStringLiteral("EXPLAIN ") + statement, 1, 0) != 0) {
-                scans << QStringLiteral("EXPLAIN failed: ") + DbLastError;
+                scans << QStringLiteral("EXPLAIN failed: ") + DbLastError(&explain);
                 continue;
             }
         }

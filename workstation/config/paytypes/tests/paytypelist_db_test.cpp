@@ -8,14 +8,6 @@ namespace {
 
 class PaytypeListTest : public test::PaytypeDbTest {
 protected:
-    void SetUp() override
-    {
-        test::PaytypeDbTest::SetUp();
-        if (IsSkipped())
-            return;
-        SetPaytypesRememberedRow(0);
-    }
-
     void addTypes(const QString& values)
     {
         run(QStringLiteral("insert into paytypes (code, name, significance) values ") + values);

@@ -28,7 +28,6 @@ protected:
         test::PaytypeDbTest::SetUp();
         if (IsSkipped())
             return;
-        SetPaytypesRememberedRow(0);
         run(QStringLiteral("insert into paytypes (code, name, significance, receive, refund, phone_length, check_type, "
                            "vendor_code) values (1, 'Б', 3, 1, 2, 10, 1, 1), (2, 'А', 2, 0, 1, 0, 0, NULL), "
                            "(3, 'В', 1, 0, 0, 0, 0, NULL)"));
@@ -132,6 +131,24 @@ TEST_F(PaytypeListWindowTest, AMoveTheServerRefusesIsToldAndLeavesTheOrder)
         EXPECT_EQ(column(QStringLiteral("select concat(code, ':', significance) from paytypes order by code")),
                   (QStringList{"1:3", "2:2", "3:1"}));
     }
+}
+
+TEST_F(PaytypeListWindowTest, OpenedAgainTheListComesBackToTheRowItWasLeftAt)
+{
+    auto remembered = std::make_shared<PaytypesRememberedRow>();
+    auto open = [&] {
+        return std::make_unique<Tview_paytypes_f>(nullptr,
+                                                  PaytypeListServices{m_connection, m_journal, m_admin, nullptr,
+                                                                      [](QDialog&) { return int(QDialog::Rejected); },
+                                                                      remembered});
+    };
+    {
+        auto first = open();
+        first->Grid()->setCurrentIndex(first->Grid()->model()->index(2, 0));
+    }
+    EXPECT_EQ(open()->Grid()->currentIndex().row(), 2);
+    // A list that keeps a row of its own starts at the first one.
+    EXPECT_EQ(window()->Grid()->currentIndex().row(), 0);
 }
 
 } // namespace

@@ -28,6 +28,7 @@ bool PaytypeMenuActions::ServiceSettings(QWidget* mainWindow)
         return true;
     }
     PaytypeListServices services{m_core.connections.Main(), m_core.journal, m_core.admin, &m_core.connections.PaymentTypes()};
+    services.rememberedRow = m_rememberedRow;
     if (!m_dialogs)
         services.runDialog = [](QDialog&) { return int(QDialog::Rejected); };
     m_form = new Tview_paytypes_f(nullptr, services);

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "workstation/config/paytypes/paytypelist.h"
 #include "workstation/core/ports/menuactionsport.h"
 #include "workstation/core/services/coreservices.h"
 
 #include <QPointer>
+
+#include <memory>
 
 namespace workstation {
 
@@ -26,6 +29,7 @@ private:
     const CoreServices& m_core;
     bool m_dialogs;
     QPointer<Tview_paytypes_f> m_form;
+    std::shared_ptr<PaytypesRememberedRow> m_rememberedRow = std::make_shared<PaytypesRememberedRow>();
 };
 
 } // namespace workstation

@@ -33,9 +33,9 @@ namespace {
 
 const QString kErrorCaption = QStringLiteral("Ошибка");
 
-void subTypeErrorBox(const QString& what)
+void subTypeErrorBox(const QString& what, const DbQuery& query)
 {
-    platform::ui().messageBox(kErrorCaption, what + QStringLiteral(":\n") + DbLastError, platform::MsgIcon::Error);
+    platform::ui().messageBox(kErrorCaption, what + QStringLiteral(":\n") + DbLastError(&query), platform::MsgIcon::Error);
 }
 
 // The chains in the order they are built, with their tables and offsets.
@@ -310,7 +310,7 @@ std::vector<TcfgPtype_f::TypedNumberField> TcfgPtype_f::typedNumberFields() cons
 bool TcfgPtype_f::Replace()
 {
     if (!m_add)
-        SetPaytypesRememberedRow(m_services.list.Main().recNo());
+        m_services.list.SetRememberedRow(m_services.list.Main().recNo());
     PaytypeFields fields;
     fields.receive = GetFlags(m_chains[Receive]);
     fields.refund = GetFlags(m_chains[Refund]);
@@ -353,7 +353,7 @@ bool TcfgPtype_f::Replace()
         return true;
     }
     const QString text = QStringLiteral("Ошибка правки платежа; code = ") + QString::number(code) + QStringLiteral(", name ='")
-        + fields.name + QStringLiteral("'") + QStringLiteral(" ошибка: ") + DbLastError;
+        + fields.name + QStringLiteral("'") + QStringLiteral(" ошибка: ") + DbLastError(&m_query1);
     platform::ui().showMessage(QString(), text);
     m_services.journal.Record(kRecordError, text);
     return false;
@@ -370,7 +370,7 @@ void TcfgPtype_f::OKBtnClick()
     m_services.list.ReadPaytypes();
     if (m_add) {
         m_services.list.Main().last();
-        SetPaytypesRememberedRow(m_services.list.Main().recNo());
+        m_services.list.SetRememberedRow(m_services.list.Main().recNo());
     }
     if (m_scriptRows.Active()) {
         try {
@@ -438,7 +438,7 @@ void TcfgPtype_f::SPB_addSubTypeClick()
                       + QString::number(chosen),
                   0, 0)
         != 0)
-        subTypeErrorBox(QStringLiteral("Подтип платежа не добавлен"));
+        subTypeErrorBox(QStringLiteral("Подтип платежа не добавлен"), m_query1);
     refreshSubTypes();
 }
 
@@ -452,7 +452,7 @@ void TcfgPtype_f::SPB_delSubTypeClick()
     }
     if (DbExecSQL(&m_query1, QStringLiteral("update paytypes   set parent_code=-1 where code = ") + QString::number(chosen), 0, 0)
         != 0)
-        subTypeErrorBox(QStringLiteral("Подтип платежа не удален"));
+        subTypeErrorBox(QStringLiteral("Подтип платежа не удален"), m_query1);
     refreshSubTypes();
 }
 

@@ -36,7 +36,7 @@ Tview_paytypes_f::Tview_paytypes_f(QWidget* parent, PaytypeListServices services
     : QWidget(parent)
     , TBaseForm(this)
     , m_services(std::move(services))
-    , m_list(m_services.connection)
+    , m_list(m_services.connection, m_services.rememberedRow)
 {
     setObjectName(QStringLiteral("view_paytypes_f"));
     setWindowTitle(QStringLiteral("Типы платежей"));

@@ -23,6 +23,8 @@ struct PaytypeListServices {
     AdminMode& admin;
     DbQuery* serviceQuery = nullptr; // the main window's payment types
     DialogRunner runDialog = RunDialogModal;
+    // Kept by the menu, so that the list opens again on the row it was left at.
+    std::shared_ptr<PaytypesRememberedRow> rememberedRow = std::make_shared<PaytypesRememberedRow>();
 };
 
 // "Типы платежей": every payment type with its main settings, in the order of

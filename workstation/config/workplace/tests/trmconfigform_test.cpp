@@ -65,7 +65,7 @@ protected:
     void exec(const char* sql)
     {
         DbQuery query(&m_connection);
-        ASSERT_EQ(0, DbExecSQL(&query, QString::fromUtf8(sql), 0, 1)) << DbLastError.toStdString();
+        ASSERT_EQ(0, DbExecSQL(&query, QString::fromUtf8(sql), 0, 1)) << DbLastError(&query).toStdString();
     }
     QString value(const char* sql)
     {

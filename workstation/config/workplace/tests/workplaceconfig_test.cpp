@@ -38,7 +38,7 @@ protected:
     void exec(const QString& sql)
     {
         DbQuery query(&m_connection);
-        ASSERT_EQ(0, DbExecSQL(&query, sql, 0, 1)) << DbLastError.toStdString();
+        ASSERT_EQ(0, DbExecSQL(&query, sql, 0, 1)) << DbLastError(&query).toStdString();
     }
     QStringList row(const QString& sql)
     {

@@ -24,7 +24,7 @@ TEST(DbQueryModelTest, FollowsTheQuery)
     QObject::connect(&model, &QAbstractItemModel::modelReset, &counting, [&] { ++resets; });
 
     ASSERT_EQ(0, DbExecSQL(&query, QStringLiteral("select 1 as id, NULL as name union all select 2, 'Иван'"), 1, 1))
-        << DbLastError.toStdString();
+        << DbLastError(&query).toStdString();
     EXPECT_GE(resets, 1);
     EXPECT_EQ(2, model.rowCount());
     EXPECT_EQ(2, model.columnCount());

@@ -19,7 +19,7 @@ protected:
         workstation::test::pointAtPrivateDb(m_connection, db(), databaseName());
         m_connection.connect();
         ASSERT_EQ(0, DbExecSQL(&m_query, QStringLiteral("create table t (id int, s varchar(50))"), 0, 1))
-            << DbLastError.toStdString();
+            << DbLastError(&m_query).toStdString();
     }
 
     // The texts of table t in id order.
@@ -56,7 +56,7 @@ TEST_F(DbShellTest, SplitsOnlyOutsideLiterals)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
         ASSERT_EQ(0, DbExecSQL(&m_query, QStringLiteral("delete from t"), 0, 1));
-        EXPECT_EQ(0, DbExecSQL(&m_query, QString::fromUtf8(c.sql), 0, 1)) << DbLastError.toStdString();
+        EXPECT_EQ(0, DbExecSQL(&m_query, QString::fromUtf8(c.sql), 0, 1)) << DbLastError(&m_query).toStdString();
         EXPECT_EQ(c.stored, rows());
     }
 }
@@ -90,21 +90,34 @@ TEST_F(DbShellTest, FailureInTheMiddleDoesNotStopTheRest)
                         QStringLiteral("insert into t values (1,'a');insert into missing values (1);"
                                        "insert into t values (2,'b')"),
                         0, 1));
-    EXPECT_EQ(QStringLiteral("Ошибка 'Table '%1' doesn't exist' с кодом 1146").arg(missing), DbLastError);
+    EXPECT_EQ(QStringLiteral("Ошибка 'Table '%1' doesn't exist' с кодом 1146").arg(missing), DbLastError(&m_query));
     EXPECT_EQ(QStringList({"a", "b"}), rows());
 
     // The server's message quotes the statement; its "%2" stays text.
     EXPECT_EQ(1, DbExecSQL(&m_query, QStringLiteral("select * from `no%2`"), 1, 1));
     EXPECT_EQ(QStringLiteral("Ошибка 'Table '") + databaseName() + QStringLiteral(".no%2' doesn't exist' с кодом 1146"),
-              DbLastError);
+              DbLastError(&m_query));
 
     // The last failure's text is kept; a later success does not clear it.
     EXPECT_EQ(1, DbExecSQL(&m_query, QStringLiteral("drop table nothere;select * from missing;select 1"), 1, 1));
-    EXPECT_TRUE(DbLastError.contains(QStringLiteral("с кодом 1146"))) << DbLastError.toStdString();
+    EXPECT_TRUE(DbLastError(&m_query).contains(QStringLiteral("с кодом 1146"))) << DbLastError(&m_query).toStdString();
 
     // The next call starts with an empty text.
     EXPECT_EQ(0, DbExecSQL(&m_query, QStringLiteral("select 1"), 1, 1));
-    EXPECT_TRUE(DbLastError.isEmpty());
+    EXPECT_TRUE(DbLastError(&m_query).isEmpty());
+}
+
+TEST_F(DbShellTest, EachQueryKeepsItsOwnFailure)
+{
+    // A statement on another query (a rollback, a refresh between) leaves the text alone.
+    DbQuery other(m_query.connection());
+    EXPECT_EQ(1, DbExecSQL(&m_query, QStringLiteral("select * from missing"), 1, 1));
+    EXPECT_EQ(0, DbExecSQL(&other, QStringLiteral("select 1"), 1, 1));
+    EXPECT_TRUE(DbLastError(&m_query).contains(QStringLiteral("с кодом 1146"))) << DbLastError(&m_query).toStdString();
+    EXPECT_TRUE(DbLastError(&other).isEmpty());
+
+    EXPECT_EQ(1, DbExecSQL(nullptr, QStringLiteral("select 1"), 1, 1));
+    EXPECT_EQ(QStringLiteral("Набор данных не задан"), DbLastError(nullptr));
 }
 
 TEST_F(DbShellTest, ReadersGiveDefaultsInsteadOfErrors)
@@ -144,7 +157,7 @@ TEST_F(DbShellTest, SessionIsCp1251AndLenient)
               DbExecSQL(&m_query,
                         QStringLiteral("insert into t values ('', 'это текст длиннее пятидесяти знаков, он будет обрезан')"), 0,
                         1))
-        << DbLastError.toStdString();
+        << DbLastError(&m_query).toStdString();
     ASSERT_EQ(0, DbExecSQL(&m_query, QStringLiteral("select @@character_set_client as c, @@sql_mode as m"), 1, 1));
     EXPECT_EQ(QStringLiteral("cp1251"), DbGetString(&m_query, QStringLiteral("c")));
     EXPECT_EQ(QString(), DbGetString(&m_query, QStringLiteral("m")));

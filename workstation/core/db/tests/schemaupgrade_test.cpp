@@ -36,12 +36,12 @@ protected:
               QStringLiteral("insert into payments select * from winzelk.payments"),
               QStringLiteral("insert into report_mc12 (depart, number, smena_date, smena_number, restend_mrv) select 1, "
                              "1, '2026-01-01' + interval seq day, seq, if(seq % 2, null, seq) from seq_1_to_40")})
-            ASSERT_EQ(0, DbExecSQL(&m_query, sql, 0, 1)) << sql.toStdString() << ": " << DbLastError.toStdString();
+            ASSERT_EQ(0, DbExecSQL(&m_query, sql, 0, 1)) << sql.toStdString() << ": " << DbLastError(&m_query).toStdString();
     }
 
     QStringList rows(const QString& sql)
     {
-        EXPECT_EQ(0, DbExecSQL(&m_query, sql, 1, 1)) << DbLastError.toStdString();
+        EXPECT_EQ(0, DbExecSQL(&m_query, sql, 1, 1)) << DbLastError(&m_query).toStdString();
         QStringList out;
         for (m_query.first(); !m_query.eof(); m_query.next()) {
             QStringList fields;

@@ -18,9 +18,7 @@ struct RecordingTrace : IVersionTrace {
 TEST(TAboutBox, EveryStartLeavesTheVersionInTheJournal)
 {
     RecordingTrace trace;
-    SetVersionTrace(&trace);
-    TAboutBox box;
-    SetVersionTrace(nullptr);
+    TAboutBox box(nullptr, &trace);
     EXPECT_EQ(trace.lines, QStringList{QStringLiteral("5.5.702\n2024-02-20")});
     EXPECT_EQ(box.versionLabel()->text(), QStringLiteral("5.5.702\n2024-02-20"));
     EXPECT_EQ(box.windowTitle(), QStringLiteral("О программе..."));

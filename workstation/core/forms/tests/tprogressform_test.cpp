@@ -29,7 +29,7 @@ TEST(TProgressForm, GivesUpAfterItsTickLimitAndSaysSo)
     form->show();
     const QStringList cut = testsupport::checkWindow(*form, QStringLiteral("dovrant-progress"));
     EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
-    EXPECT_EQ(ProgressForm(), form.data());
+    EXPECT_TRUE(form->IsOpen());
     EXPECT_EQ(form->bar()->maximum(), 3);
 
     form->OnTimer();
@@ -41,7 +41,7 @@ TEST(TProgressForm, GivesUpAfterItsTickLimitAndSaysSo)
     form->OnTimer();
     EXPECT_EQ(exchange.timedOut, 1);
     EXPECT_EQ(ui->lines, QStringList{QStringLiteral("message\tВремя тайм-аута истекло\tНет ответа от модуля кассы")});
-    EXPECT_EQ(ProgressForm(), nullptr);
+    EXPECT_FALSE(form->IsOpen());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form.isNull()) << "frees itself when closed";
 }
@@ -58,7 +58,7 @@ TEST(TProgressForm, ItsExchangeEndsTheModalWaitWithCancel)
     EXPECT_EQ(form->exec(), QDialog::Rejected);
     EXPECT_EQ(exchange.timedOut, 0);
     EXPECT_TRUE(ui->lines.isEmpty());
-    EXPECT_EQ(ProgressForm(), nullptr);
+    EXPECT_FALSE(form->IsOpen());
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 
 namespace workstation {
 
-TAboutBox::TAboutBox(QWidget* owner)
+TAboutBox::TAboutBox(QWidget* owner, IVersionTrace* trace)
     : QDialog(owner)
     , m_version(new QLabel(AboutVersionText(), this))
 {
@@ -21,7 +21,8 @@ TAboutBox::TAboutBox(QWidget* owner)
     layout->addWidget(new QLabel(kAboutYears, this));
     layout->addWidget(ok, 0, Qt::AlignHCenter);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    VersionTrace().Trace(AboutVersionText());
+    if (trace)
+        trace->Trace(AboutVersionText());
 }
 
 } // namespace workstation

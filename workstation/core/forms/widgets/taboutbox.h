@@ -12,7 +12,8 @@ namespace workstation {
 class TAboutBox : public QDialog {
     Q_OBJECT
 public:
-    explicit TAboutBox(QWidget* owner = nullptr);
+    // The trace (not owned, may be null) receives the version text once.
+    explicit TAboutBox(QWidget* owner = nullptr, IVersionTrace* trace = nullptr);
 
     QLabel* versionLabel() const { return m_version; }
 

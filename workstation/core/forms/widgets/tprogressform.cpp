@@ -15,17 +15,11 @@ namespace workstation {
 
 namespace {
 
-TProgressForm* g_progressForm = nullptr;
 // The exchange's close request, queued like the window message it stands for so that it
 // also ends a modal loop that has not started yet.
 const QEvent::Type kFinishExchangeEvent = QEvent::Type(QEvent::User + 1);
 
 } // namespace
-
-TProgressForm* ProgressForm()
-{
-    return g_progressForm;
-}
 
 TProgressForm::TProgressForm(QWidget* owner)
     : QDialog(owner, Qt::Tool)
@@ -45,14 +39,9 @@ TProgressForm::TProgressForm(QWidget* owner)
     m_timer->setInterval(ProgressTicker::kTickMs);
     connect(m_timer, &QTimer::timeout, this, &TProgressForm::OnTimer);
     m_timer->start();
-    g_progressForm = this;
 }
 
-TProgressForm::~TProgressForm()
-{
-    if (g_progressForm == this)
-        g_progressForm = nullptr;
-}
+TProgressForm::~TProgressForm() = default;
 
 void TProgressForm::showEvent(QShowEvent* event)
 {
@@ -104,8 +93,7 @@ void TProgressForm::done(int result)
 {
     m_finished = true;
     m_timer->stop();
-    if (g_progressForm == this)
-        g_progressForm = nullptr;
+    m_open = false;
     QDialog::done(result);
 }
 

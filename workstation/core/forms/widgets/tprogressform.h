@@ -22,6 +22,8 @@ public:
 
     void SetTickLimit(int limit) { m_ticker.setLimit(limit); }
     void SetExchange(IProgressExchange* exchange) { m_exchange = exchange; }
+    // Until it is done (answered, timed out or closed).
+    bool IsOpen() const { return m_open; }
 
     // Stops the timer and ends the window; safe to call from inside a tick.
     void FinishExchange();
@@ -42,11 +44,9 @@ private:
     ProgressTicker m_ticker;
     IProgressExchange* m_exchange = nullptr;
     bool m_finished = false;
+    bool m_open = true;
     QProgressBar* m_bar;
     QTimer* m_timer;
 };
-
-// The window while it is open, else nullptr.
-TProgressForm* ProgressForm();
 
 } // namespace workstation

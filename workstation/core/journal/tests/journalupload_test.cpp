@@ -61,7 +61,7 @@ protected:
     {
         DbQuery q(&reader);
         EXPECT_EQ(0, DbExecSQL(&q, "select record_type, content from " + table + " order by id", 1, 1))
-            << DbLastError.toStdString();
+            << DbLastError(&q).toStdString();
         QStringList out;
         for (q.first(); !q.eof(); q.next())
             out << q.value(0) + ' ' + q.value(1);
@@ -86,9 +86,9 @@ TEST_F(JournalUploadTest, MovesLinesAndKeepsTheOnesThatCannotGo)
     ASSERT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
     const QString table = j->DayTableName();
     // A day table that refuses one content, so one line fails on its data.
-    ASSERT_EQ(0, DbExecSQL(&m_query, journalCreateTableSql(table), 0, 1)) << DbLastError.toStdString();
+    ASSERT_EQ(0, DbExecSQL(&m_query, journalCreateTableSql(table), 0, 1)) << DbLastError(&m_query).toStdString();
     ASSERT_EQ(0, DbExecSQL(&m_query, "alter table " + table + " add constraint no_reject check (content <> 'reject me')", 0, 1))
-        << DbLastError.toStdString();
+        << DbLastError(&m_query).toStdString();
     // Left by a failed upload on an earlier day.
     ASSERT_TRUE(m_dir.write(QStringLiteral("20200101.log"), "3 2020-01-01 10:00:00.000 2020-01-01 20:00:00.000  old\n"));
 

@@ -98,7 +98,7 @@ TEST(AdminModeTest, ChangeStoresTheEncryptedPassword)
                         QStringLiteral("create table workplace (depart int, number int, admin_password char(64));"
                                        "insert into workplace values (12, 3, ''), (12, 4, '')"),
                         0, 1))
-        << DbLastError.toStdString();
+        << DbLastError(&query).toStdString();
     mode.ChangePassword(QStringLiteral("Новый"), query, 12, 3);
     ASSERT_EQ(0, DbExecSQL(&query, QStringLiteral("select number, admin_password from workplace order by number"), 1, 1));
     EXPECT_EQ(QStringLiteral("Новый"), DecryptPassword(DbGetString(&query, QStringLiteral("admin_password"))));

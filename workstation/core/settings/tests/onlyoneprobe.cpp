@@ -6,10 +6,9 @@
 
 using namespace workstation;
 
-static TOnlyOneProgram g_onlyOneProgram;
-
 int main()
 {
+    const TOnlyOneProgram onlyOneProgram;
     std::puts("running");
     std::fflush(stdout);
     while (std::getchar() != EOF) {}

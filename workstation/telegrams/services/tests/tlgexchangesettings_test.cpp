@@ -51,12 +51,12 @@ TEST(TlgExchangeSettings, FoldersWithTheirErrorBoxAndTheLinkProgramsTimeZone)
             ASSERT_TRUE(writeFile(dir.filePath("vorlink.ini"), c.vorlink));
         }
         testsupport::ScopedScriptedUi ui;
-        ReadTlgExchangeSettings(dir.filePath("winzelk.ini"));
+        const TlgExchangeSettings read = ReadTlgExchangeSettings(dir.filePath("winzelk.ini"));
         EXPECT_EQ(c.box, ui->lines);
-        EXPECT_EQ(dir.filePath("winzelk.ini"), TlgExchange().settingsPath);
-        EXPECT_EQ(c.outputDir, TlgExchange().outputDir);
-        EXPECT_EQ(c.inputDir, TlgExchange().inputDir);
-        EXPECT_EQ(c.correctTimeTZ, TlgExchange().correctTimeTZ);
+        EXPECT_EQ(dir.filePath("winzelk.ini"), read.settingsPath);
+        EXPECT_EQ(c.outputDir, read.outputDir);
+        EXPECT_EQ(c.inputDir, read.inputDir);
+        EXPECT_EQ(c.correctTimeTZ, read.correctTimeTZ);
     }
 }
 

@@ -25,7 +25,6 @@ class TlgWorkplaceTest : public testsupport::TempDatabaseTest {
 protected:
     void SetUpDatabase() override
     {
-        SetTlgDatabaseAbsent(false);
         ASSERT_TRUE(
             exec("create table tlg_workplace (wp_depart int, wp_number int, headline_stencil text,"
                  " mtlg_head_stencil text, tlg_file_stencil text, perevod_file_stencil text,"
@@ -46,16 +45,17 @@ protected:
     DbConnection m_connection;
     DbQuery m_query{&m_connection};
     PaymentHandoff m_handoff;
+    TlgWorkplaceState m_state;
 };
 
 TEST_F(TlgWorkplaceTest, ReadsTheWorkplaceRowAndItsPayCode)
 {
     RecordingHost host;
-    LoadTlgWorkplace(true, source(1), host);
+    LoadTlgWorkplace(true, source(1), host, m_state);
     EXPECT_EQ(QStringList{"on"}, host.menu);
     EXPECT_TRUE(host.status.isEmpty());
     EXPECT_EQ(12, m_handoff.TlgPayTypeCode);
-    const TlgWorkplace& w = TlgWorkplaceSettings();
+    const TlgWorkplace& w = m_state.settings;
     EXPECT_EQ(QStringList({"HEAD", "MHEAD", "FILE", "PEREVOD", "MFILE", "COPY", "Тверь", "170000", "M1"}),
               QStringList({w.headlineStencil, w.mtlgHeadStencil, w.tlgFileStencil, w.perevodFileStencil, w.mtlgFileStencil,
                            w.tlgCopyStencil, w.fromTown, w.fromIndex, w.mIndex}));
@@ -64,16 +64,16 @@ TEST_F(TlgWorkplaceTest, ReadsTheWorkplaceRowAndItsPayCode)
     EXPECT_EQ(634000, w.crsIndex);
 
     // Without the town flag the sender's town stays as it was.
-    LoadTlgWorkplace(false, source(2), host);
+    LoadTlgWorkplace(false, source(2), host, m_state);
     EXPECT_EQ(QStringList{"Не задан код платежей для ТЛГ"}, host.status);
-    EXPECT_EQ(QStringLiteral("Тверь"), TlgWorkplaceSettings().fromTown);
-    EXPECT_FALSE(TlgDatabaseAbsent());
+    EXPECT_EQ(QStringLiteral("Тверь"), m_state.settings.fromTown);
+    EXPECT_FALSE(m_state.databaseAbsent);
 }
 
 TEST_F(TlgWorkplaceTest, MissingRowNameOrDatabase)
 {
     RecordingHost noRow;
-    LoadTlgWorkplace(true, source(9), noRow);
+    LoadTlgWorkplace(true, source(9), noRow, m_state);
     EXPECT_EQ(QStringList{"on"}, noRow.menu);
     EXPECT_EQ(QStringList{"Нет поля в tlg_workplace для РМ"}, noRow.status);
     EXPECT_TRUE(m_query.isEmpty());
@@ -81,9 +81,9 @@ TEST_F(TlgWorkplaceTest, MissingRowNameOrDatabase)
     RecordingHost noName;
     TlgWorkplaceSource unnamed = source(1);
     unnamed.tlgDatabaseName.clear();
-    LoadTlgWorkplace(true, unnamed, noName);
+    LoadTlgWorkplace(true, unnamed, noName, m_state);
     EXPECT_EQ(QStringList{"off"}, noName.menu);
-    EXPECT_FALSE(TlgDatabaseAbsent());
+    EXPECT_FALSE(m_state.databaseAbsent);
 
     RecordingHost noServer;
     DbConnection unreachable;
@@ -92,10 +92,10 @@ TEST_F(TlgWorkplaceTest, MissingRowNameOrDatabase)
     unreachable.setUser(db().user);
     unreachable.setDatabase(databaseName());
     DbQuery query(&unreachable);
-    LoadTlgWorkplace(true, TlgWorkplaceSource{databaseName(), 1, 1, &unreachable, &query, nullptr}, noServer);
+    LoadTlgWorkplace(true, TlgWorkplaceSource{databaseName(), 1, 1, &unreachable, &query, nullptr}, noServer, m_state);
     EXPECT_EQ(QStringList{"off"}, noServer.menu);
     EXPECT_TRUE(noServer.status.isEmpty());
-    EXPECT_TRUE(TlgDatabaseAbsent());
+    EXPECT_TRUE(m_state.databaseAbsent);
 }
 
 } // namespace
