@@ -30,6 +30,11 @@ TEST(Files, WildcardMatch)
         bool expected;
     } cases[] = {
         {"*", QStringLiteral("abc.def"), true},
+        {"*", QString(), true},
+        {"a**", QStringLiteral("a"), true},
+        {".", QStringLiteral("."), true},
+        {".", QString(), false},
+        {"..", QStringLiteral(".."), true},
         {"*.*", QStringLiteral("abc"), true},
         {"*.*", QStringLiteral("a.b"), true},
         {"*.", QStringLiteral("ABC"), true},
