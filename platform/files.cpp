@@ -73,16 +73,17 @@ QStringList listFolder(const QString& folder, const QString& mask, EntryKind kin
     const int dirFd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
         const QString name = QFile::decodeName(entry->d_name);
-        if (name == u"." || name == u"..")
+        if (name == u"." || name == u".." || !wildcardMatch(mask, name))
             continue;
+        // Only a name that matches costs a look at its kind: a folder of thousands
+        // of telegrams is listed for one name many times a minute.
         struct stat st {};
         if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode))
             continue;
         const bool isDir = S_ISDIR(st.st_mode);
         if ((kind == EntryKind::Files && (isDir || !S_ISREG(st.st_mode))) || (kind == EntryKind::Directories && !isDir))
             continue;
-        if (wildcardMatch(mask, name))
-            names << name;
+        names << name;
     }
     ::closedir(dir);
     std::sort(names.begin(), names.end());
@@ -191,14 +192,25 @@ int sweepUnheldFiles(const QString& folder, const QString& prefix)
 {
     constexpr qsizetype kSuffixLength = 6;
     int removed = 0;
-    for (const QString& name : listFolder(folder, prefix + QStringLiteral("??????"))) {
-        // The mask matches without case; the name must be the pattern's own.
-        if (!name.startsWith(prefix) || name.size() != prefix.size() + kSuffixLength)
-            continue;
-        const QString suffix = name.right(kSuffixLength);
-        if (!std::all_of(suffix.cbegin(), suffix.cend(), [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; }))
-            continue;
-        const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
+    // Every replacing write sweeps its folder: the names are compared as the
+    // folder holds them, so a day folder of thousands of files costs little.
+    const QByteArray wanted = QFile::encodeName(prefix);
+    QList<QByteArray> candidates;
+    if (DIR* dir = ::opendir(QFile::encodeName(folder).constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArrayView name(entry->d_name);
+            if (name.size() != wanted.size() + kSuffixLength || !name.startsWith(wanted))
+                continue;
+            const QByteArrayView suffix = name.last(kSuffixLength);
+            if (std::all_of(suffix.begin(), suffix.end(),
+                            [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }))
+                candidates << name.toByteArray();
+        }
+        ::closedir(dir);
+    }
+    const QByteArray base = QFile::encodeName(folder) + '/';
+    for (const QByteArray& name : std::as_const(candidates)) {
+        const QByteArray path = base + name;
         const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             continue;

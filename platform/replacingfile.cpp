@@ -1,6 +1,7 @@
 #include "platform/replacingfile.h"
 
 #include "platform/files.h"
+#include "platform/syncbatch.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -155,12 +156,12 @@ void ReplacingFile::handOverWritten()
     m_flushedUpTo = m_written;
 }
 
-bool ReplacingFile::commit(FileReplace replace)
+bool ReplacingFile::commit(FileReplace replace, SyncBatch* later)
 {
     if (m_fd < 0)
         return false;
     bool ok = m_errorText.isEmpty();
-    if (ok && ::fdatasync(m_fd) != 0)
+    if (ok && !later && ::fdatasync(m_fd) != 0)
         ok = fail();
     // Renamed while still open and held, so no sweep takes it for a dead run's.
     if (ok) {
@@ -177,6 +178,8 @@ bool ReplacingFile::commit(FileReplace replace)
     m_fd = -1;
     if (!ok)
         discard();
+    else if (later)
+        later->addFile(m_path);
     return ok;
 }
 
@@ -192,10 +195,10 @@ void ReplacingFile::discard()
     }
 }
 
-Outcome replaceFile(const QString& path, QByteArrayView content, mode_t mode, FileReplace replace)
+Outcome replaceFile(const QString& path, QByteArrayView content, mode_t mode, FileReplace replace, SyncBatch* later)
 {
     ReplacingFile file(path, mode);
-    if (file.open() && file.write(content) && file.commit(replace))
+    if (file.open() && file.write(content) && file.commit(replace, later))
         return {};
     // A commit without an open file leaves no reason of its own.
     return Outcome::failed(file.errorText().isEmpty() ? systemErrorText(EBADF) : file.errorText());

@@ -11,6 +11,8 @@
 
 namespace platform {
 
+class SyncBatch;
+
 // Whether the finished file may take the place of one that exists already.
 enum class FileReplace { Replace, Never };
 
@@ -37,8 +39,9 @@ public:
     // The pieces one after another, in as few system calls as the system allows.
     [[nodiscard]] bool write(std::span<const QByteArrayView> pieces);
     // Flushed to the disk, then renamed to the final name; with FileReplace::Never
-    // an existing file stays and the commit fails with EEXIST.
-    [[nodiscard]] bool commit(FileReplace replace = FileReplace::Replace);
+    // an existing file stays and the commit fails with EEXIST. Given a batch, the
+    // flush is left to the batch's sync (the file joins it under its final name).
+    [[nodiscard]] bool commit(FileReplace replace = FileReplace::Replace, SyncBatch* later = nullptr);
     void discard();
 
     const QString& path() const { return m_path; }
@@ -67,7 +70,8 @@ private:
 };
 
 // Writes a whole file that way. With FileReplace::Never an existing file stays and
-// the write fails with EEXIST.
-Outcome replaceFile(const QString& path, QByteArrayView content, mode_t mode = 0666, FileReplace replace = FileReplace::Replace);
+// the write fails with EEXIST. Given a batch, the flush is left to its sync.
+Outcome replaceFile(const QString& path, QByteArrayView content, mode_t mode = 0666, FileReplace replace = FileReplace::Replace,
+                    SyncBatch* later = nullptr);
 
 } // namespace platform

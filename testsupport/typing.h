@@ -2,8 +2,12 @@
 
 #include <QString>
 
+#include <gtest/gtest.h>
+
+class QHeaderView;
 class QTabWidget;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 
 namespace testsupport {
@@ -15,5 +19,21 @@ void typeText(QWidget* widget, const QString& text);
 bool clickTab(QTabWidget& tabs, const QString& title);
 // A left click in the middle of a top-level row's first column.
 void clickRow(QTreeWidget& tree, int row);
+// A left click in the middle of an item at any depth, its parents opened first.
+void clickItem(QTreeWidget& tree, QTreeWidgetItem* item);
+// A left click in the middle of a column's title.
+void clickColumnTitle(QHeaderView& header, int column);
+// Leaving a field as Tab leaves it: the focus-out its exit handler waits for.
+void leaveField(QWidget* field);
+// A left click in the middle of the window's widget of this object name; refused,
+// with the reason, when there is none or it is hidden or disabled (a click on it
+// would reach nothing a user can reach).
+[[nodiscard]] ::testing::AssertionResult press(QWidget& window, const QString& name);
+// The menu item (action) of this object name chosen as a user chooses it: the
+// window shown, the way to it through the menu bar or tool bar enabled and shown,
+// its menu opened (so
+// that what the menu does on showing runs), the item clicked there. Refused, with
+// the reason, when the item or the way to it is hidden or disabled.
+[[nodiscard]] ::testing::AssertionResult chooseMenuItem(QWidget& window, const QString& name);
 
 } // namespace testsupport

@@ -17,6 +17,7 @@
 #include "admin/tools/widgets/toolschildwindows.h"
 #include "admin/tools/widgets/tsqlmemo.h"
 #include "mysqlaccess/mysqldataset.h"
+#include "testsupport/typing.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QAction>
@@ -68,6 +69,25 @@ protected:
             texts << list->topLevelItem(i)->text(0);
         return texts;
     }
+    // A rename as a user gives it: the list's "Rename" item, the new caption typed
+    // over the old one in the editor, Enter.
+    static void rename(TfrmDB& window, QTreeWidget* list, const char* item, const QString& text)
+    {
+        // The chosen row is the current one too, as after a click on it.
+        ASSERT_EQ(list->selectedItems().size(), 1);
+        list->setCurrentItem(list->selectedItems().first());
+        ASSERT_TRUE(testsupport::chooseMenuItem(window, QString::fromLatin1(item)));
+        auto* editor = list->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Delete);
+        testsupport::typeText(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The view takes the text once the key is through, then drops the editor.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     QTreeWidgetItem* select(QTreeWidget* list, const QStringList& names)
     {
         list->clearSelection();
@@ -127,7 +147,8 @@ TEST_F(TfrmDBTest, OpenTableWindowAndTheRefusalsWhileItIsOpen)
     EXPECT_TRUE(lastLine().endsWith(QStringLiteral("Please close the Table \"t\" first"))) << qPrintable(lastLine());
     window->DeleteTable();
     EXPECT_TRUE(lastLine().contains(QStringLiteral("You can't delete the table t while it's open.")));
-    window->lvTablesEdited(window->lvTables()->topLevelItem(2), QStringLiteral("t9"));
+    select(window->lvTables(), {QStringLiteral("t")});
+    rename(*window, window->lvTables(), "actTableRename", QStringLiteral("t9"));
     EXPECT_TRUE(lastLine().contains(QStringLiteral("You can't rename the table t while it's open.")));
     EXPECT_TRUE(serverTables().contains(QStringLiteral("t")));
 
@@ -156,7 +177,7 @@ TEST_F(TfrmDBTest, DesignerExcludesTheTableWindowAndANewTableSurvivesARefresh)
         if (auto* d = qobject_cast<TfrmTblDesign*>(sub->widget()); d && !sub->isHidden() && d->Table()->Name.isEmpty())
             fresh = d;
     ASSERT_TRUE(fresh);
-    window->actTableRefreshExecute();
+    EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actTableRefresh")));
     EXPECT_EQ(captions(window->lvTables()), (QStringList{QStringLiteral("m1"), QStringLiteral("my table"), QStringLiteral("t")}));
     EXPECT_TRUE(fresh->Table()->Name.isEmpty()); // still alive
     const int tables = m_database->Tables.Count();
@@ -199,7 +220,7 @@ TEST_F(TfrmDBTest, RefreshFollowsAnotherClientWhileATableWindowHoldsADroppedTabl
 
     exec("drop table m1");
     exec("create table fresh (a int) engine=MyISAM");
-    window->actTableRefreshExecute();
+    EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actTableRefresh")));
     EXPECT_EQ(captions(window->lvTables()),
               (QStringList{QStringLiteral("fresh"), QStringLiteral("my table"), QStringLiteral("t")}));
     QTreeWidgetItem* fresh = window->lvTables()->topLevelItem(0);
@@ -229,7 +250,7 @@ TEST_F(TfrmDBTest, DeleteWithSeveralSelectedDropsTheFirstAndClearAsks)
 
     select(window->lvTables(), {QStringLiteral("t")});
     m_ui->buttons.push_back(platform::MsgYes);
-    window->actClearTableExecute();
+    EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actClearTable")));
     EXPECT_TRUE(lastLine().contains(QStringLiteral("Are you sure you want to delete all records in the table \"t\"?")));
     TMySQLDataset ds;
     ds.SetServer(&m_database->Server());
@@ -432,13 +453,13 @@ TEST_F(TfrmDBTest, QueryDesignersOpenOncePerQueryAndNewQueriesJoinTheList)
     ASSERT_NE(fix, nullptr);
     EXPECT_EQ(fix->ActivePage(), 0);
 
-    QTreeWidgetItem* q1Item = select(window->lvQueries(), {QStringLiteral("q1")});
+    select(window->lvQueries(), {QStringLiteral("q1")});
     window->DeleteQuery();
     EXPECT_EQ(lastLine(),
               platform::uiLogLine(QStringLiteral("message"), QStringLiteral("Quarim"),
                                   QStringLiteral("You can't delete the query q1 while it's open.\r\n"
                                                  "Close the query, and then delete it.")));
-    window->lvQueriesEdited(q1Item, QStringLiteral("q9"));
+    rename(*window, window->lvQueries(), "actRenameQuery", QStringLiteral("q9"));
     EXPECT_TRUE(lastLine().contains(QStringLiteral("You can't rename the query q1 while it's open.")));
     EXPECT_TRUE(QFile::exists(saveFolder() + QStringLiteral("/q1.sql")));
 
@@ -491,7 +512,9 @@ TEST_F(TfrmDBTest, MaintenanceRunsOnEverySelectedTableOfEveryEngine)
 {
     TfrmDB* window = openDatabaseWindow();
     ASSERT_NE(window, nullptr);
-    window->Tools1Click();
+    // What the menu offers is set as it opens.
+    window->Tools1()->popup(QPoint());
+    window->Tools1()->hide();
     for (const char* name : {"mnuOptimizeTables", "mnuCheckTables", "mnuCheckQuick", "mnuAnalyzeTables", "mnuRepairTables"}) {
         auto* item = window->Tools1()->findChild<QAction*>(QString::fromLatin1(name));
         ASSERT_NE(item, nullptr) << name;
@@ -654,7 +677,7 @@ TEST_F(TfrmDBTest, EveryWayOutClosesAfterTheMenuAndWritesTheSettings)
         ASSERT_NE(monitor, nullptr);
         monitor->lstServers()->item(0)->setCheckState(Qt::Checked);
         monitor->txtSeconds()->setText(QStringLiteral("1"));
-        monitor->txtSecondsExit();
+        testsupport::leaveField(monitor->txtSeconds());
         monitor->chkRefresh()->click();
         monitor->cmdProcesslist()->click();
         ASSERT_TRUE(monitor->tmrProcessList()->isActive());

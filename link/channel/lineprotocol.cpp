@@ -14,7 +14,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
+#include <future>
 #include <utility>
 
 namespace vorlink {
@@ -130,9 +132,29 @@ void LineProtocol::SendZZ()
     SendServiceSignal(kSignalZZ);
 }
 
+LineProtocol::~LineProtocol()
+{
+    // The thread syncing a batch posts to this object when it is done.
+    if (m_backgroundSync)
+        m_backgroundSync->synced.wait();
+}
+
 bool LineProtocol::SaveCounters()
 {
-    const QString failure = m_settings.SaveCounters(m_status);
+    // The counters say what was received: the files go to the disk first.
+    waitForBackgroundSync();
+    if (const platform::Outcome synced = m_files.SyncWritten(); !synced) {
+        saveFailed(receivedFolder(), synced.reason());
+        return false;
+    }
+    m_countersUnsaved = false;
+    m_storedReceived = m_countedReceived;
+    return storeCounters(m_status);
+}
+
+bool LineProtocol::storeCounters(const _tlg_status& counters)
+{
+    const QString failure = m_settings.SaveCounters(counters);
     if (m_config.vpnUse && m_config.vpnUseTimeTable)
         m_status.DisconnectCountdown = m_config.vpnDisconnectDelay;
     if (failure.isEmpty()) {
@@ -289,8 +311,8 @@ bool LineProtocol::SaveReceivedTelegram(const QString& path, const QByteArray& t
     // centre's repeat then leaves it in the copy once.
     const QString raw = RawCopyPath(path);
     QString failure;
-    const qint64 rawBefore = QFileInfo::exists(raw) ? QFileInfo(raw).size() : -1;
-    if (!TelegramFiles::AppendRawCopy(raw, text, failure)) {
+    qint64 rawBefore = -1;
+    if (!m_files.AppendRawCopy(path, text, rawBefore, failure)) {
         saveFailed(raw, failure);
         return false;
     }
@@ -366,11 +388,92 @@ void LineProtocol::noteFiled(const QString& path)
 
 void LineProtocol::flushFiled()
 {
+    // Once per batch: the telegrams that came together go to the disk together,
+    // and only then are the counters that say so stored.
+    if (m_countersUnsaved) {
+        SaveCounters();
+        platform::crashPoint("received-counted");
+    } else {
+        waitForBackgroundSync();
+        if (const platform::Outcome synced = m_files.SyncWritten(); !synced)
+            saveFailed(receivedFolder(), synced.reason());
+    }
     if (m_filedPaths.isEmpty())
         return;
     // Once per batch, naming only what was filed: a burst never re-reads the day folder.
     const QStringList paths = std::exchange(m_filedPaths, {});
     m_services.lists->ReceivedFilesAdded(paths);
+}
+
+void LineProtocol::flushFiledInBackground()
+{
+    if (m_backgroundSync) {
+        // The files that came meanwhile follow this batch.
+        m_flushAfterSync = true;
+        return;
+    }
+    BackgroundSync batch;
+    batch.numberInput = m_status.NumberInput;
+    batch.counted = m_countedReceived;
+    batch.counters = std::exchange(m_countersUnsaved, false);
+    QObject* context = &m_filingContext;
+    batch.id = ++m_backgroundSyncs;
+    batch.synced = std::async(std::launch::async, [files = m_files.TakeWritten(), context, id = batch.id, this]() mutable {
+        platform::Outcome synced = files.sync();
+        QMetaObject::invokeMethod(
+            context,
+            [this, id] {
+                if (m_backgroundSync && m_backgroundSync->id == id)
+                    finishBackgroundSync();
+            },
+            Qt::QueuedConnection);
+        return synced;
+    });
+    m_backgroundSync = std::move(batch);
+    // The files are there for the lists already; only the disk is behind.
+    if (!m_filedPaths.isEmpty())
+        m_services.lists->ReceivedFilesAdded(std::exchange(m_filedPaths, {}));
+}
+
+void LineProtocol::finishBackgroundSync()
+{
+    BackgroundSync batch = std::move(*m_backgroundSync);
+    m_backgroundSync.reset();
+    if (const platform::Outcome synced = batch.synced.get(); !synced) {
+        // Not counted on the disk: the next start settles the counter from the files.
+        saveFailed(receivedFolder(), synced.reason());
+    } else if (batch.counters && batch.counted > m_storedReceived) {
+        // Stored as the batch left it: what came since is not on the disk yet. A
+        // counter set otherwise meanwhile (a new day) is stored by whoever set it.
+        const quint64 since = m_countedReceived - batch.counted;
+        if (m_status.NumberInput == int((quint64(batch.numberInput) + since) % kCounterModulo)) {
+            _tlg_status counters = m_status;
+            counters.NumberInput = batch.numberInput;
+            if (storeCounters(counters))
+                m_storedReceived = batch.counted;
+            platform::crashPoint("received-counted");
+        }
+    }
+    if (std::exchange(m_flushAfterSync, false))
+        flushFiledInBackground();
+    // What came meanwhile is filed at the next turn, never inside the caller that waited.
+    if (std::exchange(m_fileAfterSync, false) && !m_filingScheduled) {
+        m_filingScheduled = true;
+        QTimer::singleShot(0, &m_filingContext, [this] {
+            m_filingScheduled = false;
+            fileReceived(true);
+        });
+    }
+}
+
+void LineProtocol::waitForBackgroundSync()
+{
+    if (!m_backgroundSync)
+        return;
+    // What came since goes with the caller's own sync.
+    m_flushAfterSync = false;
+    m_backgroundSync->synced.wait();
+    finishBackgroundSync();
 }
 
 } // namespace vorlink

@@ -11,6 +11,9 @@
 #include <QSet>
 #include <QString>
 
+#include <future>
+#include <optional>
+
 namespace vorlink {
 
 class SettingsFile;
@@ -66,6 +69,9 @@ public:
 
     LineProtocol(_tlg_config& config, _tlg_status& status, TProtocol& journal, const SettingsFile& settings, VumoWindow& window,
                  EngineServices& services, LineHost& host);
+    ~LineProtocol() override;
+    LineProtocol(const LineProtocol&) = delete;
+    LineProtocol& operator=(const LineProtocol&) = delete;
 
     // Sending (all line output but the answer-back passes SendToLine).
     void SendToLine(const QByteArray& text);
@@ -121,6 +127,10 @@ public:
     // all of it at once); what is left is filed at the next turn, so that a burst
     // never holds the window. A drop of the line files what is complete first.
     void SetFilingSlice(int milliseconds) { m_filingSliceMs = milliseconds; }
+    // How long the files of a burst may gather before they go to the disk together,
+    // in milliseconds (0: what each piece brought, at once); the counters follow
+    // them, and the lists hear of them then.
+    void SetSyncBatch(int milliseconds) { m_syncBatchMs = milliseconds; }
 
     const QByteArray& ReceiveBuffer() const { return m_receiveBuffer; }
     int ReceiptWait() const { return m_receiptWait; }
@@ -159,9 +169,19 @@ private:
     // The centre stopped, the operator told once per run of failures (shown).
     void stopForFailure(const QString& text, const QString& failure, bool& shown);
     bool joinReceipt(const QString& base, const QByteArray& receipt, QString& failure);
-    // Received files given their final name, for the lists: told once per batch.
+    // Received files given their final name, for the lists: told once per batch,
+    // when the batch's files are made durable and its counters stored.
     void noteFiled(const QString& path);
     void flushFiled();
+    // A batch's files go to the disk on a thread of their own, so the window
+    // never waits for the disk during a burst; their counters are stored when
+    // they are there. One batch at a time.
+    void flushFiledInBackground();
+    void finishBackgroundSync();
+    // Waits for the batch on its way to the disk, its counters stored.
+    void waitForBackgroundSync();
+    // The counters with the received one as given; false when they could not be stored.
+    bool storeCounters(const _tlg_status& counters);
     void info(const QString& text);
     void error(const QString& text);
     void updatePendingText();
@@ -192,10 +212,29 @@ private:
     };
     QList<PendingReceipt> m_pendingReceipts;
     QStringList m_filedPaths;
+    // A received telegram was counted since the counters were last stored.
+    bool m_countersUnsaved = false;
     // Inside OnLineReceive: the lists hear of what was filed at its end.
     bool m_receiving = false;
     int m_filingSliceMs = 0;
     bool m_filingScheduled = false;
+    int m_syncBatchMs = 0;
+    bool m_flushScheduled = false;
+    // Received telegrams counted so far in this run, and how many of them the
+    // stored counter holds: a batch synced late never stores an older counter.
+    quint64 m_countedReceived = 0;
+    quint64 m_storedReceived = 0;
+    struct BackgroundSync {
+        std::future<platform::Outcome> synced;
+        int numberInput = 0;
+        quint64 counted = 0;
+        bool counters = false;
+        quint64 id = 0;
+    };
+    quint64 m_backgroundSyncs = 0;
+    std::optional<BackgroundSync> m_backgroundSync;
+    bool m_flushAfterSync = false;
+    bool m_fileAfterSync = false;
     // The context of the next turn's filing; gone with the protocol.
     QObject m_filingContext;
     QString m_shownState;

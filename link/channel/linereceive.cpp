@@ -125,6 +125,16 @@ void LineProtocol::OnLineReceive(const QByteArray& received)
 
 void LineProtocol::fileReceived(bool sliced)
 {
+    if (m_backgroundSync) {
+        // No telegram is filed while the batch before it is on its way to the
+        // disk: the counters stored after that batch are younger than every
+        // later file, which the start-up settling counts on from.
+        if (sliced) {
+            m_fileAfterSync = true;
+            return;
+        }
+        waitForBackgroundSync();
+    }
     QElapsedTimer slice;
     slice.start();
     m_receiving = true;
@@ -136,7 +146,15 @@ void LineProtocol::fileReceived(bool sliced)
         }
     }
     m_receiving = false;
-    flushFiled();
+    if (!sliced || m_syncBatchMs <= 0) {
+        flushFiled();
+    } else if (!m_flushScheduled) {
+        m_flushScheduled = true;
+        QTimer::singleShot(m_syncBatchMs, &m_filingContext, [this] {
+            m_flushScheduled = false;
+            flushFiledInBackground();
+        });
+    }
     if (more && !m_filingScheduled) {
         m_filingScheduled = true;
         QTimer::singleShot(0, &m_filingContext, [this] {
@@ -363,8 +381,9 @@ bool LineProtocol::HandleNumberedTelegram(const QByteArray& body)
     // Filed before counted: a crash between the two is mended at the next start.
     platform::crashPoint("received-filed");
     m_status.NumberInput = (m_status.NumberInput + 1) % kCounterModulo;
-    SaveCounters();
-    platform::crashPoint("received-counted");
+    // Stored with the batch, once its files are on the disk.
+    m_countersUnsaved = true;
+    ++m_countedReceived;
     m_status.CentreOutCount = channelNumber;
     if (m_config.reSendEnable)
         m_services.editor->FileWithoutConfirmation(m_config.reSendHeader + QStringLiteral("\r\n") + OemToWide(body, false));

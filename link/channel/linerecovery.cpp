@@ -78,6 +78,8 @@ void LineProtocol::finishReceivedFiles()
             finished = true;
         }
     }
+    if (const platform::Outcome synced = m_files.SyncWritten(); !synced)
+        error(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ ТЛГ В ФАЙЛЕ ") + root + QStringLiteral(" (") + synced.reason() + u')');
     if (finished)
         m_services.lists->RefreshReceivedList();
 }
@@ -105,7 +107,10 @@ void LineProtocol::settleCounters()
         const QString after = name.mid(name.indexOf(u'.', day.size()) + 4);
         const bool telegram = after.isEmpty()
             || (after.size() > 1 && after[0] == u'.' && std::all_of(after.begin() + 1, after.end(), isNameDigit));
-        if (const int number = telegram ? countedChannelNumber(name) : -1; number >= 0 && changedSince(path))
+        // An empty one was named before its data reached the disk (a power cut
+        // within a batch): not counted, so the centre sends it again.
+        if (const int number = telegram ? countedChannelNumber(name) : -1;
+            number >= 0 && changedSince(path) && QFileInfo(path).size() > 0)
             received << number;
     }
     // A counted telegram of ours: "<name>.NNN" in the day folder, or its marker

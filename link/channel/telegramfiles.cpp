@@ -12,6 +12,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <tuple>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vorlink {
 namespace {
@@ -69,9 +74,10 @@ QByteArray unicodeBytes(const QStringList& lines)
     return bytes;
 }
 
-bool writeWhole(const QString& path, const QByteArray& bytes, platform::FileReplace replace, QString& failure)
+bool writeWhole(const QString& path, const QByteArray& bytes, platform::FileReplace replace, platform::SyncBatch& batch,
+                QString& failure)
 {
-    const platform::Outcome written = platform::replaceFile(path, bytes, 0644, replace);
+    const platform::Outcome written = platform::replaceFile(path, bytes, 0644, replace, &batch);
     if (!written)
         failure = written.reason();
     return written.ok();
@@ -80,26 +86,6 @@ bool writeWhole(const QString& path, const QByteArray& bytes, platform::FileRepl
 bool writeAll(QFile& file, const QByteArray& bytes)
 {
     return file.write(bytes) == bytes.size() && file.flush();
-}
-
-// Moves from to to; where to exists already, from is appended to it (as text
-// when the files are Unicode), so no rename replaces a file.
-bool moveOrAppend(const QString& from, const QString& to, bool unicode, QString& failure)
-{
-    if (platform::renameNoReplace(from, to))
-        return true;
-    if (errno != EEXIST) {
-        failure = platform::systemErrorText(errno);
-        return false;
-    }
-    QByteArray before, added;
-    if (!readBytes(to, before, failure) || !readBytes(from, added, failure))
-        return false;
-    const QByteArray whole = unicode ? unicodeBytes(textLines(decodedText(before) + decodedText(added))) : before + added;
-    if (!writeWhole(to, whole, platform::FileReplace::Replace, failure))
-        return false;
-    QFile::remove(from);
-    return true;
 }
 
 // An append whose file already ends with the appended bytes was made before a
@@ -117,6 +103,75 @@ bool alreadyAppended(const QString& to, const QByteArray& added, bool unicode)
 }
 
 } // namespace
+
+// Moves from to to; where to exists already, from is appended to it (as text
+// when the files are Unicode), so no rename replaces a file.
+bool TelegramFiles::moveOrAppend(const QString& from, const QString& to, bool unicode, QString& failure)
+{
+    if (platform::renameNoReplace(from, to)) {
+        m_unsynced.addFile(to);
+        return true;
+    }
+    if (errno != EEXIST) {
+        failure = platform::systemErrorText(errno);
+        return false;
+    }
+    QByteArray before, added;
+    if (!readBytes(to, before, failure) || !readBytes(from, added, failure))
+        return false;
+    const QByteArray whole = unicode ? unicodeBytes(textLines(decodedText(before) + decodedText(added))) : before + added;
+    if (!writeWhole(to, whole, platform::FileReplace::Replace, m_unsynced, failure))
+        return false;
+    QFile::remove(from);
+    return true;
+}
+
+// Bytes added at the end of a file no one takes for a telegram yet; a failure
+// cuts the file back to what it was, which needs no room on the disk.
+bool TelegramFiles::appendInPlace(const QString& path, const QByteArray& bytes, bool truncate, QString& failure)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    const bool existed = !truncate && ::stat(name.constData(), &st) == 0;
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND), 0644);
+    if (fd < 0) {
+        failure = platform::systemErrorText(errno);
+        return false;
+    }
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            failure = platform::systemErrorText(n == 0 ? ENOSPC : errno);
+            if (existed)
+                std::ignore = ::ftruncate(fd, st.st_size);
+            else
+                ::unlink(name.constData());
+            ::close(fd);
+            return false;
+        }
+        done += n;
+    }
+    ::close(fd);
+    m_unsynced.addFile(path);
+    return true;
+}
+
+void TelegramFiles::finishRawCopy(const QString& base)
+{
+    const QString raw = RawCopyPath(base + kReceivingExtension);
+    if (!QFileInfo::exists(raw))
+        return;
+    // Appended before a crash stopped the removal of its source: only removed.
+    QByteArray rawText;
+    QString failure;
+    if (readBytes(raw, rawText, failure) && alreadyAppended(base + kTlg, rawText, false))
+        QFile::remove(raw);
+    else
+        moveOrAppend(raw, base + kTlg, false, failure);
+}
 
 bool TelegramFiles::AppendToFile(const QString& path, const QByteArray& bytes)
 {
@@ -233,12 +288,12 @@ QByteArray TelegramFiles::withoutMarkers(const QByteArray& text) const
     return stripped;
 }
 
-bool TelegramFiles::AppendRawCopy(const QString& path, const QByteArray& text, QString& failure)
+bool TelegramFiles::AppendRawCopy(const QString& filePath, const QByteArray& text, qint64& sizeBefore, QString& failure)
 {
-    QByteArray before;
-    if (QFileInfo::exists(path) && !readBytes(path, before, failure))
-        return false;
-    return writeWhole(path, before + text, platform::FileReplace::Replace, failure);
+    const QString path = RawCopyPath(filePath);
+    const bool fresh = !QFileInfo::exists(filePath);
+    sizeBefore = !fresh && QFileInfo::exists(path) ? QFileInfo(path).size() : -1;
+    return appendInPlace(path, text, fresh, failure);
 }
 
 void TelegramFiles::UndoRawAppend(const QString& path, qint64 sizeBefore)
@@ -249,7 +304,7 @@ void TelegramFiles::UndoRawAppend(const QString& path, qint64 sizeBefore)
         QFile::resize(path, sizeBefore);
 }
 
-bool TelegramFiles::WriteReceived(const QString& path, const QByteArray& text, bool reformat, QString& failure) const
+bool TelegramFiles::WriteReceived(const QString& path, const QByteArray& text, bool reformat, QString& failure)
 {
     QByteArray t = kStartMarker + withoutMarkers(text);
     if (reformat && t.size() < kMaxReformatText)
@@ -266,10 +321,10 @@ bool TelegramFiles::WriteReceived(const QString& path, const QByteArray& text, b
         lines += textLines(OemToWide(t, false));
         content = unicodeBytes(lines);
     }
-    return writeWhole(path, content, append ? platform::FileReplace::Replace : platform::FileReplace::Never, failure);
+    return writeWhole(path, content, append ? platform::FileReplace::Replace : platform::FileReplace::Never, m_unsynced, failure);
 }
 
-bool TelegramFiles::JoinReceipt(const QString& base, const QByteArray& receipt, QStringList& lines, QString& failure) const
+bool TelegramFiles::JoinReceipt(const QString& base, const QByteArray& receipt, QStringList& lines, QString& failure)
 {
     const QString rcv = base + kReceivingExtension;
     QByteArray received;
@@ -279,36 +334,35 @@ bool TelegramFiles::JoinReceipt(const QString& base, const QByteArray& receipt, 
     // is whole; an empty receipt is joined as well as any other.
     const QByteArray text = withoutMarkers(receipt);
     const QString wide = OemToWide(text, false);
+    // The ".rcv" ends with a line end, so the receipt's lines follow its own.
+    const QByteArray added = m_config.saveTlgAnsi ? OemToAnsi(text) : unicodeBytes(textLines(wide)).mid(kUtf16Bom.size());
     // A telegram's text never holds its end marker, with which every receipt
     // starts: a ".rcv" that ends with the receipt has it joined already.
-    const bool joinedBefore
-        = m_config.saveTlgAnsi ? received.endsWith(OemToAnsi(text)) : decodedText(received).endsWith(listText(textLines(wide)));
-    QByteArray joined = received;
-    if (!joinedBefore)
-        joined = m_config.saveTlgAnsi ? received + OemToAnsi(text) : unicodeBytes(textLines(decodedText(received) + wide));
-    if (!text.isEmpty() && !joinedBefore && !writeWhole(rcv, joined, platform::FileReplace::Replace, failure))
+    const bool joinedBefore = received.endsWith(added);
+    if (!text.isEmpty() && !joinedBefore && !appendInPlace(rcv, added, false, failure))
         return false;
     platform::crashPoint("receipt-joined");
-    if (!moveOrAppend(rcv, base, !m_config.saveTlgAnsi, failure))
-        return false;
-    if (m_config.saveTlgAnsi) {
-        lines = textLines(decodedText(joined));
-    } else {
-        bool ok = false;
-        lines = textLines(readTextFile(base, ok));
-    }
+    // The raw copy takes its place first: a ".rcv" left by a crash is finished
+    // at the next start, a raw copy without it would never be.
     const QString raw = RawCopyPath(rcv);
     QString rawFailure;
     if (QFileInfo::exists(raw))
         moveOrAppend(raw, base + kTlg, false, rawFailure);
+    if (!moveOrAppend(rcv, base, !m_config.saveTlgAnsi, failure))
+        return false;
+    if (m_config.saveTlgAnsi) {
+        lines = textLines(decodedText(joinedBefore ? received : received + added));
+    } else {
+        bool ok = false;
+        lines = textLines(readTextFile(base, ok));
+    }
     return true;
 }
 
-bool TelegramFiles::FinishReceived(const QString& base, QString& failure) const
+bool TelegramFiles::FinishReceived(const QString& base, QString& failure)
 {
     const QString rcv = base + kReceivingExtension;
-    const QString raw = RawCopyPath(rcv);
-    QByteArray received, rawText;
+    QByteArray received;
     if (!readBytes(rcv, received, failure))
         return false;
     if (QFileInfo::exists(base) && alreadyAppended(base, received, !m_config.saveTlgAnsi)) {
@@ -316,17 +370,13 @@ bool TelegramFiles::FinishReceived(const QString& base, QString& failure) const
             failure = platform::systemErrorText(errno);
             return false;
         }
-    } else {
-        QStringList lines;
-        if (!JoinReceipt(base, QByteArray(), lines, failure))
-            return false;
+        finishRawCopy(base);
+        return true;
     }
-    QString rawFailure;
-    if (QFileInfo::exists(raw) && readBytes(raw, rawText, rawFailure) && alreadyAppended(base + kTlg, rawText, false))
-        QFile::remove(raw);
-    else if (QFileInfo::exists(raw))
-        moveOrAppend(raw, base + kTlg, false, rawFailure);
-    return true;
+    // A crash may have come between the raw copy's append and its removal.
+    finishRawCopy(base);
+    QStringList lines;
+    return JoinReceipt(base, QByteArray(), lines, failure);
 }
 
 bool ReadQueuedTelegram(const QString& path, bool ansi, QByteArray& oemText)

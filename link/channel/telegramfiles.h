@@ -1,10 +1,13 @@
 #pragma once
 
 #include "link/core/settings/tlgconfig.h"
+#include "platform/syncbatch.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
 
 namespace vorlink {
 
@@ -17,7 +20,10 @@ inline const QString kReceivingExtension = QStringLiteral(".rcv");
 // byte-order mark when [PATH] SaveTlg_ANSI is off. No received file is ever
 // overwritten and no rename replaces a file. Every file is written whole beside
 // its name and then renamed into place (an append writes the old content and the
-// new one), so a full disk or a crash never leaves part of a telegram behind.
+// new one), so a full disk or a crash never leaves part of a telegram behind; only
+// the ".rcv" and the raw copy beside it, which no one takes for a telegram, grow
+// in place and are cut back when an append fails. Writes do not wait for the
+// disk: SyncWritten() makes a batch of them durable at once.
 class TelegramFiles {
 public:
     static constexpr qsizetype kMaxStoredText = 10239;
@@ -45,24 +51,39 @@ public:
     QString ReceivedBase(const QString& base) const;
     // Writes a received telegram (code page 866, markers included) to path;
     // false, with the reason in failure, when it could not be written whole.
-    [[nodiscard]] bool WriteReceived(const QString& path, const QByteArray& text, bool reformat, QString& failure) const;
-    // Appends the raw line text to its copy path, whole or not at all.
-    static bool AppendRawCopy(const QString& path, const QByteArray& text, QString& failure);
+    [[nodiscard]] bool WriteReceived(const QString& path, const QByteArray& text, bool reformat, QString& failure);
+    // Appends the raw line text of the telegram to be filed as filePath to its
+    // copy, whole or not at all. A copy without its file is what a crash left
+    // before the file was written: the centre repeats that telegram, and the copy
+    // starts again.
+    // sizeBefore receives what UndoRawAppend takes the copy back to.
+    bool AppendRawCopy(const QString& filePath, const QByteArray& text, qint64& sizeBefore, QString& failure);
     // Takes back the last AppendRawCopy: the copy as long as it was (sizeBefore,
     // -1 when there was none). Shortening a file needs no room on the disk.
     static void UndoRawAppend(const QString& path, qint64 sizeBefore);
     // Joins the receipt to base + ".rcv" and gives the file its final name;
     // lines receives the telegram as it now reads (for printing). Tried again
     // after a failure, a receipt the ".rcv" already ends with is not joined twice.
-    bool JoinReceipt(const QString& base, const QByteArray& receipt, QStringList& lines, QString& failure) const;
+    bool JoinReceipt(const QString& base, const QByteArray& receipt, QStringList& lines, QString& failure);
     // Finishes a telegram a crash left as base + ".rcv": joined without a
     // receipt, or, where the join was done but the ".rcv" not yet removed, only
     // removed. False, with the reason, when the files could not be finished.
-    bool FinishReceived(const QString& base, QString& failure) const;
+    bool FinishReceived(const QString& base, QString& failure);
+    // Puts what was written since the last call on the disk, files and folders;
+    // whatever says that they were received is stored only after this.
+    [[nodiscard]] platform::Outcome SyncWritten() { return m_unsynced.sync(); }
+    // What was written since the last call, to be synced elsewhere (another thread).
+    platform::SyncBatch TakeWritten() { return std::exchange(m_unsynced, {}); }
 
 private:
     QByteArray withoutMarkers(const QByteArray& text) const;
+    bool moveOrAppend(const QString& from, const QString& to, bool unicode, QString& failure);
+    // The raw copy beside base's ".rcv" joins base's ".tlg".
+    void finishRawCopy(const QString& base);
+    bool appendInPlace(const QString& path, const QByteArray& bytes, bool truncate, QString& failure);
+
     const _tlg_config& m_config;
+    platform::SyncBatch m_unsynced;
 };
 
 // The raw line copy written beside a received file: path + "tlg" (".rcvtlg"

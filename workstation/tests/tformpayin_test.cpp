@@ -13,6 +13,7 @@
 
 #include "testsupport/demodatabasetest.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/typing.h"
 #include "testsupport/wait.h"
 #include "testsupport/widgetclipcheck.h"
 
@@ -136,15 +137,12 @@ TEST_F(TFormPayInTest, CopyingForAnOrganisationIsStoredWithVatAndItsReceiptAsked
     EXPECT_TRUE(form->btnOK()->isEnabled());
 
     // Cash typed short of the sum holds the button back; enough shows the change.
-    form->edNal()->setText(QStringLiteral("10.00"));
-    form->edNal()->setModified(true);
-    form->UpdateChange();
-    form->CheckEnableOK();
+    testsupport::typeText(form->edNal(), QStringLiteral("10.00"));
+    testsupport::leaveField(form->edNal());
     EXPECT_FALSE(form->btnOK()->isEnabled());
-    form->edNal()->setText(QStringLiteral("20.53"));
-    form->edNal()->setModified(true);
-    form->UpdateChange();
-    form->CheckEnableOK();
+    form->edNal()->selectAll();
+    testsupport::typeText(form->edNal(), QStringLiteral("20.53"));
+    testsupport::leaveField(form->edNal());
     EXPECT_EQ(QStringLiteral("2.83"), form->edChange()->text());
     ASSERT_TRUE(form->btnOK()->isEnabled());
 
@@ -198,7 +196,7 @@ TEST_F(TFormPayInTest, LeavingTheEndDateHandsTheAttributeToThePriceList)
     const std::int64_t forThree = form->PriceList()->GetCost();
     form->PriceList()->SetAttributeText(QStringLiteral("1"));
     ASSERT_NE(forThree, form->PriceList()->GetCost());
-    form->End_DateExit();
+    testsupport::leaveField(form->End_Date());
     EXPECT_EQ(forThree, form->PriceList()->GetCost());
 
     // Without an attribute nothing reaches the price list.
@@ -207,7 +205,7 @@ TEST_F(TFormPayInTest, LeavingTheEndDateHandsTheAttributeToThePriceList)
     form->Attribute()->blockSignals(true);
     form->Attribute()->clear();
     form->Attribute()->blockSignals(false);
-    form->End_DateExit();
+    testsupport::leaveField(form->End_Date());
     EXPECT_EQ(forOne, form->PriceList()->GetCost());
     form->close();
 }

@@ -22,6 +22,7 @@
 
 #include "testsupport/demodatabasetest.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/typing.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QAbstractItemModel>
@@ -87,6 +88,24 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (m_fake.main.connected())
             m_fake.main.execute(QStringLiteral("delete from payments where client_name = 'Тест списка'"));
+    }
+
+    // Rows chosen as a user chooses them: a click on the first, Ctrl and a click on
+    // each other one (the last is the current row).
+    static void clickRows(TFormPays& form, const std::vector<int>& rows)
+    {
+        form.show();
+        QTableView* grid = form.Grid();
+        Qt::KeyboardModifiers modifiers;
+        int column = 0;
+        while (grid->isColumnHidden(column))
+            ++column;
+        for (int row : rows) {
+            const QModelIndex index = grid->model()->index(form.GridRow(row), column);
+            grid->scrollTo(index);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, grid->visualRect(index).center());
+            modifiers = Qt::ControlModifier;
+        }
     }
 
     TFormPays* openShift77()
@@ -188,18 +207,18 @@ TEST_F(TFormPaysTest, APaymentAskedOfTheRegisterBeforeARestartIsPrintedOnlyWhenC
     const int document = 11;
     EXPECT_EQ(cell(form, 1, document), QStringLiteral("ждет кассу"));
     EXPECT_EQ(cell(form, 0, document), QStringLiteral("нет чека"));
-    form->SelectQueryRows({1});
+    clickRows(*form, {1});
     m_ui->buttons = {platform::MsgNo};
-    form->MCheckPrintClick();
+    EXPECT_TRUE(testsupport::chooseMenuItem(*form, QStringLiteral("MCheckPrint")));
     EXPECT_TRUE(uiSaid(QStringLiteral("Проверьте чековую ленту кассы")));
     EXPECT_TRUE(m_fake.sent.empty());
     m_ui->buttons = {platform::MsgYes};
-    form->MCheckPrintClick();
+    EXPECT_TRUE(testsupport::chooseMenuItem(*form, QStringLiteral("MCheckPrint")));
     ASSERT_EQ(m_fake.sent.size(), 1u);
     EXPECT_EQ(m_fake.sent[0].word(24), 970002);
     // Now at the register: a third try is refused with the reason.
     m_ui->lines.clear();
-    form->MCheckPrintClick();
+    EXPECT_TRUE(testsupport::chooseMenuItem(*form, QStringLiteral("MCheckPrint")));
     EXPECT_TRUE(uiSaid(QStringLiteral("запрос этого чека еще у кассы")));
     EXPECT_EQ(m_fake.sent.size(), 1u);
 }
@@ -208,8 +227,8 @@ TEST_F(TFormPaysTest, CompositeCheckOfOneSessionIsOneRequest)
 {
     TFormPays* form = openShift77();
     ASSERT_NE(nullptr, form);
-    form->SelectQueryRows({1, 0});
-    form->MCheckPrintClick();
+    clickRows(*form, {1, 0});
+    EXPECT_TRUE(testsupport::chooseMenuItem(*form, QStringLiteral("MCheckPrint")));
     ASSERT_EQ(m_fake.sent.size(), 1u);
     EXPECT_EQ(m_fake.sent[0].command(), 204);
     EXPECT_EQ(m_fake.sent[0].target(), 2);
@@ -219,16 +238,16 @@ TEST_F(TFormPaysTest, CompositeCheckOfOneSessionIsOneRequest)
     EXPECT_TRUE(uiSaid(QStringLiteral("Итого позиций 2 на сумму 12.05")));
     EXPECT_EQ(m_fake.errors(), 0);
 
-    // A printed payment, or another session: nothing is sent, the reason is told and journalled.
+    // Printed payments offer no check; another session: nothing is sent, the reason is
+    // told and journalled.
     m_ui->lines.clear();
-    form->SelectQueryRows({2, 3});
-    form->MCheckPrintClick();
-    EXPECT_TRUE(uiSaid(QStringLiteral("В списке напечатанный чек")));
-    form->SelectQueryRows({0, 2});
-    form->MCheckPrintClick();
+    clickRows(*form, {2, 3});
+    EXPECT_FALSE(testsupport::chooseMenuItem(*form, QStringLiteral("MCheckPrint")));
+    clickRows(*form, {2, 0});
+    EXPECT_TRUE(testsupport::chooseMenuItem(*form, QStringLiteral("MCheckPrint")));
     EXPECT_TRUE(uiSaid(QStringLiteral("Смешение чеков из разных сеансов")));
     EXPECT_EQ(m_fake.sent.size(), 1u);
-    ASSERT_EQ(m_fake.errors(), 2);
+    ASSERT_EQ(m_fake.errors(), 1);
     EXPECT_EQ(m_fake.journal.back().second,
               QStringLiteral("Печать составного чека платежей ID= 970001 name=КсерокопированиеСмешение чеков из разных сеансов"));
 }
@@ -268,7 +287,7 @@ TEST_F(TFormPaysTest, CheckNumberByHand)
     TEnterCheckNumberForm dialog(form->Core(), 970002, form);
     EXPECT_EQ(dialog.NumberEdit()->text(), QStringLiteral("999999"));
     EXPECT_FALSE(dialog.NumberEdit()->isEnabled());
-    dialog.btnOKClick();
+    EXPECT_TRUE(testsupport::press(dialog, QStringLiteral("btnOK")));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(field(970002, QStringLiteral("pay_source_number")), QStringLiteral("999999"));
 }

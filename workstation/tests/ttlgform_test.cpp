@@ -30,6 +30,7 @@
 #include "testsupport/files.h"
 #include "testsupport/programrun.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/typing.h"
 #include "testsupport/wait.h"
 #include "testsupport/widgetclipcheck.h"
 
@@ -119,15 +120,28 @@ protected:
 
     static void typeTelegram(TTlgForm& form)
     {
-        form.E_index()->setText(QStringLiteral("634050"));
-        form.E_indexExit();
+        testsupport::typeText(form.E_index(), QStringLiteral("634050"));
+        testsupport::leaveField(form.E_index());
         form.CB_town_ind()->setEditText(QStringLiteral("ТОМСК"));
-        form.E_address()->setText(QStringLiteral("ЛЕНИНА 1"));
-        form.E_dest()->setText(QStringLiteral("ИВАНОВУ"));
-        form.Memo1()->setPlainText(QStringLiteral("ПРИЕЗЖАЮ ЗАВТРА ВСТРЕЧАЙ"));
-        form.E_signature()->setText(QStringLiteral("ПЕТР"));
-        form.TextChange();
+        testsupport::typeText(form.E_address(), QStringLiteral("ЛЕНИНА 1"));
+        testsupport::typeText(form.E_dest(), QStringLiteral("ИВАНОВУ"));
+        testsupport::typeText(form.Memo1(), QStringLiteral("ПРИЕЗЖАЮ ЗАВТРА ВСТРЕЧАЙ"));
+        testsupport::leaveField(form.Memo1());
+        testsupport::typeText(form.E_signature(), QStringLiteral("ПЕТР"));
     }
+
+    // Cash typed into the payment window, then "OK" pressed; true when it was accepted.
+    static bool payCash(TFormPay_In& form, const QString& cash)
+    {
+        form.edNal()->selectAll();
+        testsupport::typeText(form.edNal(), cash);
+        EXPECT_TRUE(form.btnOK()->isEnabled());
+        QTest::mouseClick(form.btnOK(), Qt::LeftButton);
+        return form.result() == QDialog::Accepted;
+    }
+
+    // "Новая" of the list window.
+    void newTelegram() { EXPECT_TRUE(testsupport::chooseMenuItem(m_windows->AllTlgForm(), QStringLiteral("NNew"))); }
 
     QString value(const QString& sql)
     {
@@ -199,13 +213,7 @@ TEST_F(TTlgFormTest, ATypedTelegramIsPaidInThePaymentWindowStoredLinkedAndQueued
                 grid << form.StringGrid()->item(row, 0)->text() + '=' + form.StringGrid()->item(row, 1)->text();
         EXPECT_EQ(QStringLiteral("Отправка телеграммы"), form.windowTitle());
         EXPECT_EQ(QStringLiteral("32.00"), form.edForPay()->text());
-        form.edNal()->setText(QStringLiteral("50.00"));
-        form.edNal()->setModified(true);
-        form.UpdateChange();
-        form.CheckEnableOK();
-        EXPECT_TRUE(form.btnOK()->isEnabled());
-        form.btnOK()->click();
-        return form.result() == QDialog::Accepted;
+        return payCash(form, QStringLiteral("50.00"));
     };
     m_windows->SetEntryRunner([&](TTlgForm& form) {
         typeTelegram(form);
@@ -213,7 +221,7 @@ TEST_F(TTlgFormTest, ATypedTelegramIsPaidInThePaymentWindowStoredLinkedAndQueued
             panels << form.StatusPanel(i)->text();
         form.NSend()->trigger();
     });
-    m_windows->AllTlgForm().NNewClick();
+    newTelegram();
 
     EXPECT_EQ((QStringList{"Вид: Обыкновенная Население", "Слов 8", "Сумма 32.00"}), panels);
     EXPECT_TRUE(grid.contains(QStringLiteral("Кому=ИВАНОВУ"))) << grid.join(' ').toStdString();
@@ -266,7 +274,6 @@ TEST_F(TTlgFormTest, PastedTextIsStoredAsShownOrRefusedWithItsReason)
             QApplication::sendEvent(form.E_signature(), &press);
         }
         refusals += form.L_Refusal()->text();
-        form.TextChange();
         address = form.E_address()->text();
         dest = form.E_dest()->text();
         memo = form.Memo1()->toPlainText();
@@ -274,7 +281,7 @@ TEST_F(TTlgFormTest, PastedTextIsStoredAsShownOrRefusedWithItsReason)
         words = form.StatusPanel(1)->text();
         form.NSend()->trigger();
     });
-    m_windows->AllTlgForm().NNewClick();
+    newTelegram();
 
     EXPECT_EQ(QStringLiteral("ЛЕНИНА 5 КВ 2 3"), address);
     EXPECT_EQ(QStringLiteral("RENE  HELLO"), dest);
@@ -329,11 +336,11 @@ TEST_F(TTlgFormTest, TheTariffLinesShowALongAddresseeWhole)
     };
     m_windows->SetEntryRunner([&](TTlgForm& form) {
         typeTelegram(form);
-        form.E_dest()->setText(addressee);
-        form.TextChange();
+        form.E_dest()->clear();
+        testsupport::typeText(form.E_dest(), addressee);
         form.NRemember()->trigger();
     });
-    m_windows->AllTlgForm().NNewClick();
+    newTelegram();
     EXPECT_GE(lines, 2);
     EXPECT_TRUE(whole);
 }
@@ -352,7 +359,7 @@ TEST_F(TTlgFormTest, RememberStoresWithoutPaymentAndTheFormKeepsItsSettings)
         clipped = testsupport::checkWindow(form, QStringLiteral("ttlgform"));
         form.NRemember()->trigger();
     });
-    m_windows->AllTlgForm().NNewClick();
+    newTelegram();
     EXPECT_TRUE(clipped.isEmpty()) << clipped.join('\n').toStdString();
     EXPECT_EQ(QStringLiteral("-1|0"), value(QStringLiteral("select concat_ws('|',status,payment_id) from tlg")));
     EXPECT_TRUE(outgoingFiles().isEmpty());
@@ -381,19 +388,12 @@ TEST_F(TTlgFormTest, APaidTelegramTravelsThroughTheLinkProgramToTheCentre)
                                .arg(link.path())
                                .toUtf8()));
 
-    m_pay = [](TFormPay_In& form) {
-        form.edNal()->setText(QStringLiteral("50.00"));
-        form.edNal()->setModified(true);
-        form.UpdateChange();
-        form.CheckEnableOK();
-        form.btnOK()->click();
-        return form.result() == QDialog::Accepted;
-    };
+    m_pay = [](TFormPay_In& form) { return payCash(form, QStringLiteral("50.00")); };
     m_windows->SetEntryRunner([](TTlgForm& form) {
         typeTelegram(form);
         form.NSend()->trigger();
     });
-    m_windows->AllTlgForm().NNewClick();
+    newTelegram();
     ASSERT_EQ(1, outgoingFiles().size());
 
     testsupport::ProgramRun program(link.path());
@@ -421,17 +421,17 @@ TEST_F(TTlgFormTest, TheMainAndListWindowsOpenStatisticsServiceQueryAndReference
     ASSERT_NE(nullptr, m_windows->StatForm());
     EXPECT_EQ(QStringLiteral("Статистика телеграфа"), m_windows->StatForm()->windowTitle());
     // The sheet is the program's one report text, which the shift report window also writes.
-    ASSERT_TRUE(m_windows->StatForm()->BitBtnOkClick());
+    ASSERT_TRUE(testsupport::press(*m_windows->StatForm(), QStringLiteral("BitBtnOk")));
     EXPECT_TRUE(m_core.reportText->Text().contains(QStringLiteral("\r\nНачало периода ")))
         << m_core.reportText->Text().toStdString();
 
-    int id = 0;
-    m_windows->SetCRSQueryRunner([&id](TCRSQueryForm& form) {
+    m_windows->SetCRSQueryRunner([](TCRSQueryForm& form) {
         EXPECT_EQ(QStringLiteral("636000/01"), form.E_Index_Sector()->text());
-        form.E_Tlg_Number()->setText(QStringLiteral("7"));
-        id = form.BitBtn1Click();
+        testsupport::typeText(form.E_Tlg_Number(), QStringLiteral("7"));
+        EXPECT_TRUE(testsupport::press(form, QStringLiteral("BitBtn1")));
     });
-    m_windows->AllTlgForm().NCRSQueryClick();
+    EXPECT_TRUE(testsupport::chooseMenuItem(m_windows->AllTlgForm(), QStringLiteral("NCRSQuery")));
+    const int id = value(QStringLiteral("select max(id) from tlg")).toInt();
     ASSERT_GT(id, 0);
     EXPECT_EQ(QStringLiteral("С634000<>КОП ИСХ 636000/01 0007 ") + QDate::currentDate().toString(QStringLiteral("dd.MM"))
                   + QStringLiteral("<>НННН  <>"),
@@ -441,7 +441,7 @@ TEST_F(TTlgFormTest, TheMainAndListWindowsOpenStatisticsServiceQueryAndReference
     bool readOnly = false;
     m_windows->SetDictionariesRunner(
         [&readOnly](TDictioneriesForm& form) { readOnly = !form.Model(TDictioneriesForm::Tariffs)->Editable(); });
-    m_windows->AllTlgForm().NSettingsClick();
+    EXPECT_TRUE(testsupport::chooseMenuItem(m_windows->AllTlgForm(), QStringLiteral("NSettings")));
     EXPECT_TRUE(readOnly); // not in administrator mode
 }
 
@@ -533,8 +533,7 @@ TEST_F(TTlgFormTest, CancelTakesAQueuedTelegramOutOfTheQueue)
     ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("output"))));
     const QString file = m_dir.filePath(QStringLiteral("output/1213Q005"));
     m_dir.write(QStringLiteral("output/1213Q005"), "queued");
-    EXPECT_TRUE(form.Item(QStringLiteral("NCancel"))->isEnabled());
-    form.Item(QStringLiteral("NCancel"))->trigger();
+    EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NCancel")));
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_EQ(QStringLiteral("-1"), value(QStringLiteral("select status from tlg where id = ") + QString::number(withFile)));
     EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
@@ -543,9 +542,9 @@ TEST_F(TTlgFormTest, CancelTakesAQueuedTelegramOutOfTheQueue)
     m_fake.tlg.execute(QStringLiteral("update tlg set status = 0"));
     form.RefreshTlgList();
     m_ui->buttons = {platform::MsgNo, platform::MsgYes};
-    form.NCancelClick();
+    EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NCancel")));
     EXPECT_EQ(QStringLiteral("0"), value(QStringLiteral("select status from tlg")));
-    form.NCancelClick();
+    EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NCancel")));
     EXPECT_EQ(QStringLiteral("-1"), value(QStringLiteral("select status from tlg")));
     ASSERT_EQ(2, m_ui->lines.size());
     EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("Ошибка отмены телеграммы!")));
@@ -556,7 +555,7 @@ TEST_F(TTlgFormTest, CancelTakesAQueuedTelegramOutOfTheQueue)
     // A row without its time names no file: nothing happens.
     m_fake.tlg.execute(QStringLiteral("update tlg set status = 0, DATETIME = NULL"));
     form.RefreshTlgList();
-    form.NCancelClick();
+    EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NCancel")));
     EXPECT_EQ(QStringLiteral("0"), value(QStringLiteral("select status from tlg")));
     EXPECT_EQ(2, m_ui->lines.size());
 }
@@ -565,19 +564,12 @@ TEST_F(TTlgFormTest, PayingFromTheListLinksThePaymentToTheRowAndStoresNothingEls
 {
     const int id = storeOutgoing(QStringLiteral("status=1, DAY_NUMBER=3, DATETIME=now(), payment_id=0"));
     TAllTlgForm& form = list();
-    form.PopupMenu1Popup();
-    ASSERT_TRUE(form.Item(QStringLiteral("NCreateCheck"))->isEnabled());
     QString title;
     m_pay = [&](TFormPay_In& pay) {
         title = pay.windowTitle();
-        pay.edNal()->setText(QStringLiteral("50.00"));
-        pay.edNal()->setModified(true);
-        pay.UpdateChange();
-        pay.CheckEnableOK();
-        pay.btnOK()->click();
-        return pay.result() == QDialog::Accepted;
+        return payCash(pay, QStringLiteral("50.00"));
     };
-    form.Item(QStringLiteral("NCreateCheck"))->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NCreateCheck")));
     const int payment = m_actions->Globals().LastPaymentId;
     ASSERT_GT(payment, 0);
     EXPECT_EQ(QString::number(payment), value(QStringLiteral("select payment_id from tlg where id = ") + QString::number(id)));
@@ -590,11 +582,9 @@ TEST_F(TTlgFormTest, PayingFromTheListLinksThePaymentToTheRowAndStoresNothingEls
     m_fake.main.execute(QStringLiteral("delete from payments where id = ") + QString::number(payment));
 
     // Paid without a check number: the check is asked for, 56 bytes to the cash module.
-    form.PopupMenu1Popup();
-    EXPECT_FALSE(form.Item(QStringLiteral("NCreateCheck"))->isEnabled());
-    EXPECT_TRUE(form.Item(QStringLiteral("NPrintCheck"))->isEnabled());
+    EXPECT_FALSE(testsupport::chooseMenuItem(form, QStringLiteral("NCreateCheck")));
     m_fake.sent.clear();
-    form.Item(QStringLiteral("NPrintCheck"))->trigger();
+    EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NPrintCheck")));
     ASSERT_EQ(1u, m_fake.sent.size());
     const QByteArray bytes(reinterpret_cast<const char*>(m_fake.sent[0].data()), m_fake.sent[0].length());
     QByteArray expected(56, '\0');
@@ -631,7 +621,7 @@ TEST_F(TTlgFormTest, EditKeepsTheRowAndNumberCopyTakesANewOneViewIsReadOnly)
         else
             entry.reject();
     });
-    form.ViewTlg();
+    EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NCurrent")));
     ASSERT_EQ(10, seen.size());
     EXPECT_EQ(QStringLiteral("ЛЕНИНА 1"), seen[1]);
     EXPECT_EQ(QStringLiteral("ИВАНОВУ"), seen[2]);
@@ -650,7 +640,7 @@ TEST_F(TTlgFormTest, EditKeepsTheRowAndNumberCopyTakesANewOneViewIsReadOnly)
     // A copy is a new row with the day's next number.
     seen.clear();
     form.SelectRow(form.DBGridEh1()->rowCount() - 1);
-    form.NCopyClick();
+    EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NCopy")));
     EXPECT_EQ(QStringLiteral("3"), value(QStringLiteral("select count(*) from tlg")));
     EXPECT_EQ(QStringLiteral("10"), value(QStringLiteral("select OUT_NUMBER from tlg where id > ") + QString::number(id)));
 
@@ -661,7 +651,7 @@ TEST_F(TTlgFormTest, EditKeepsTheRowAndNumberCopyTakesANewOneViewIsReadOnly)
         if (form.DBGridEh1()->item(row, 3)->text() == QStringLiteral("Очередь"))
             form.SelectRow(row);
     seen.clear();
-    form.ViewTlg();
+    EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NCurrent")));
     ASSERT_EQ(10, seen.size());
     EXPECT_EQ(QStringLiteral("0"), seen[9]);
     EXPECT_EQ(QStringLiteral("ЛЕНИНА 1"), seen[1]);
@@ -692,7 +682,7 @@ TEST_F(TTlgFormTest, EditingAPaidTelegramKeepsItsLinkDayNumberAndTimeAndSendsWit
         typeText(entry.E_dest(), QStringLiteral("ПЕТРОВУ"));
         entry.NSend()->trigger();
     });
-    form.ViewTlg();
+    EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NCurrent")));
     EXPECT_FALSE(cashAsked); // the window only stores the row
     EXPECT_EQ(lastPayment, m_actions->Globals().LastPaymentId);
     EXPECT_EQ(QStringLiteral("777|4|2026-12-13 10:00:00|1"),
@@ -806,7 +796,7 @@ TEST_F(TTlgFormTest, TheFormsWordsAndSumAreTheOnesThePaymentWindowCharges)
         panels << form.StatusPanel(1)->text() << form.StatusPanel(2)->text();
         form.NSend()->trigger();
     });
-    m_windows->AllTlgForm().NNewClick();
+    newTelegram();
     ASSERT_EQ(2, panels.size());
     EXPECT_EQ(QStringLiteral("Слов 9"), panels[0]); // the mark is a word of the telegram
     EXPECT_TRUE(grid.contains(QStringLiteral("Количество слов=9"))) << grid.join(' ').toStdString();
@@ -832,7 +822,7 @@ TEST_F(TTlgFormTest, LeavingTheSettlementBoxLooksItUpAndTheBoxesTakeCapitalsAndE
         seen << QString::number(form.CB_province()->hasFocus());
         form.reject();
     });
-    m_windows->AllTlgForm().NNewClick();
+    newTelegram();
     EXPECT_EQ((QStringList{"СЕВЕРСК", "636000", "ТОМСКАЯ", "0"}), seen);
 }
 
@@ -854,11 +844,10 @@ TEST_F(TTlgFormTest, AnAnnulmentIsComposedAndMarksTheRowOnlyOnceSent)
         if (send)
             entry.NSend()->trigger();
         else
-            entry.N1Click();
+            EXPECT_TRUE(testsupport::chooseMenuItem(entry, QStringLiteral("N1")));
     };
     m_windows->SetEntryRunner(composeAnnulment);
-    ASSERT_TRUE(form.Item(QStringLiteral("NAnnulTlg"))->isEnabled());
-    form.NAnnulTlgClick();
+    ASSERT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NAnnulTlg")));
     ASSERT_EQ(7, seen.size());
     EXPECT_EQ(QStringLiteral("05 ОТ 13.12 ЛЕНИНА 1 ИВАНОВУ\nАННУЛИРУЙТЕ"), seen[0]);
     EXPECT_EQ(QStringLiteral("ОН"), seen[1]);
@@ -871,7 +860,7 @@ TEST_F(TTlgFormTest, AnAnnulmentIsComposedAndMarksTheRowOnlyOnceSent)
     EXPECT_EQ(QStringLiteral("0"), value(QStringLiteral("select refund from tlg where id = ") + QString::number(sent)));
 
     send = true;
-    form.NAnnulTlgClick();
+    EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NAnnulTlg")));
     EXPECT_EQ(QStringLiteral("1"), value(QStringLiteral("select refund from tlg where id = ") + QString::number(sent)));
     // The annulment's type is no default: it is not remembered, and "Новая" starts
     // an ordinary, charged telegram.
@@ -884,23 +873,23 @@ TEST_F(TTlgFormTest, AnAnnulmentIsComposedAndMarksTheRowOnlyOnceSent)
         typePanel = entry.StatusPanel(0)->text() + u' ' + entry.StatusPanel(2)->text();
         entry.reject();
     });
-    form.Item(QStringLiteral("NNew"))->trigger();
+    EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NNew")));
     EXPECT_EQ(QStringLiteral("Вид: Обыкновенная Население Сумма 32.00"), typePanel);
     m_windows->SetEntryRunner(composeAnnulment);
     EXPECT_EQ(QStringLiteral("7|0"),
               value(QStringLiteral("select concat_ws('|',T_VTLG,status) from tlg where id > ") + QString::number(sent)));
     form.RefreshTlgList();
     form.SelectRow(0);
+    // An annulled row cannot be annulled again.
     m_ui->lines.clear();
-    form.NAnnulTlgClick();
-    EXPECT_EQ(QStringList{QStringLiteral("message\t") + kApplicationTitle + QStringLiteral("\tТелеграмма уже аннулирована")},
-              m_ui->lines);
+    EXPECT_FALSE(testsupport::chooseMenuItem(form, QStringLiteral("NAnnulTlg")));
+    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
 
     // A row without a send time is not marked, though its annulment went out.
     m_fake.tlg.execute(QStringLiteral("update tlg set refund = 0, datetime_send = NULL where id = ") + QString::number(sent));
     form.RefreshTlgList();
     form.SelectRow(0);
-    form.NAnnulTlgClick();
+    EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NAnnulTlg")));
     EXPECT_EQ(QStringLiteral("0"), value(QStringLiteral("select refund from tlg where id = ") + QString::number(sent)));
 }
 
@@ -922,7 +911,7 @@ TEST_F(TTlgFormTest, TheViewWindowShowsAndPrintsTheStoredTextRaw)
         view.B_PrintTlg()->click();
         view.reject();
     });
-    form.ViewTlg();
+    EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NCurrent")));
     EXPECT_EQ((QStringList{QStringLiteral("Просмотр телеграммы"), QStringLiteral("12ЖДИA\nB"), QStringLiteral("#12|ЖДИA\nB")}),
               shown);
     const QByteArray printed = m_dir.read(QStringLiteral("port.bin"));
@@ -943,7 +932,7 @@ TEST_F(TTlgFormTest, ShiftPrintAndAnotherShiftsCaption)
     QStringList printed;
     m_windows->SetPrintHook([&](const QString& text) { printed << text; });
     m_ui->buttons = {platform::MsgYes};
-    form.NPrintAllTlgClick();
+    EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NPrintAllTlg")));
     ASSERT_EQ(1, printed.size());
     EXPECT_TRUE(printed[0].startsWith(QStringLiteral("    Список телеграмм за смену 13.12.2026, оператор Иванова\r\n")));
     EXPECT_EQ(1, printed[0].count(QStringLiteral("ПРИЕЗЖАЮ")));
@@ -951,10 +940,10 @@ TEST_F(TTlgFormTest, ShiftPrintAndAnotherShiftsCaption)
     m_windows->SetOtherShiftChooser([] {
         return TlgShift{7, QStringLiteral("20261201"), QStringLiteral("01.12.2026"), QStringLiteral("Петрова")};
     });
-    form.NOtherSmenaClick();
+    EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NOtherSmena")));
     EXPECT_EQ(QStringLiteral("Просмотр телеграмм за 01.12.2026, оператор Петрова"), form.windowTitle());
     EXPECT_EQ(0, form.DBGridEh1()->rowCount());
-    form.NCurrentSmenaClick();
+    EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NCurrentSmena")));
     EXPECT_EQ(QStringLiteral("Просмотр телеграмм за текущую смену"), form.windowTitle());
     EXPECT_EQ(2, form.DBGridEh1()->rowCount());
 }
@@ -973,7 +962,7 @@ TEST_F(TTlgFormTest, MarksAreFoundLongestFirstSoAMarkInsideAnotherIsNotCheckedTw
                 checked << mark.hint;
         entry.reject();
     });
-    form.ViewTlg();
+    EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NCurrent")));
     m_fake.tlg.execute(QStringLiteral("delete from grade where id = 99"));
     checked.sort();
     // "ЛЮКС" stands only inside "ЛТЛЮКС"; "ЛТ" also on its own.

@@ -35,17 +35,18 @@ public:
     const ConnPropsWork& WorkList() const { return m_work; }
     mysqlaccess::TMySQLServer& srv() { return m_srv; }
 
-    void cmdOKClick();
-    void cmdTestConnClick();
-    void cmdAddDBClick();
-    void cmdRemoveDBClick();
-    void clbDBDblClick();
     void SetAllChecked(bool checked);
 
 protected:
     void done(int result) override;
 
 private:
+    // Handlers, reached only through the buttons and the list.
+    void cmdOKClick();
+    void cmdTestConnClick();
+    void cmdAddDBClick();
+    void cmdRemoveDBClick();
+    void clbDBDblClick();
     void chkAskPwdClick();
     void chkUseAdvClick();
     void chkShowAllDBsClick();

@@ -54,10 +54,12 @@ public:
     void OnGetInfo(QToolButton* sender);
     void tmrProcessListTimer();
     void chkRefreshClick();
+
+private:
+    // Handlers, reached only through the field and the button.
     void txtSecondsExit();
     void cmdEndProcessClick();
 
-private:
     void lstServersCheckStateChanged(QListWidgetItem* item);
     void forgetRemovedConnections();
     void refreshProcesses();

@@ -81,27 +81,25 @@ public:
     void NewTable();
     void DeleteTable();
     void DisplayProperties();
-    void actTableRefreshExecute();
-    void actClearTableExecute();
     void ImportTable();
-    void lvTablesEdited(QTreeWidgetItem* item, const QString& text);
     void OpenQuery();
     void DesignQuery();
     void NewQuery();
     void DeleteQuery();
-    void lvQueriesEdited(QTreeWidgetItem* item, const QString& text);
     void OpenReport();
     void DesignReport();
     void NewReport();
     void DeleteReport();
-    void lvReportsEdited(QTreeWidgetItem* item, const QString& text);
     // Points the main window's report designer objects at this database.
     void ConnectReportDesigner();
     void DisconnectReportDesigner();
     void actSQLViewExecute();
     void actNewExecute();
     void PageControlChange();
-    void Tools1Click();
+    // A caption typed over an item's (through the lists' editors).
+    void lvTablesEdited(QTreeWidgetItem* item, const QString& text);
+    void lvQueriesEdited(QTreeWidgetItem* item, const QString& text);
+    void lvReportsEdited(QTreeWidgetItem* item, const QString& text);
     QString BuildTableList() const;
     void RunMaintenance(dbconsole::Maintenance command, int tag);
 
@@ -110,6 +108,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Handlers, reached only through the menus and the lists' editors.
+    void actTableRefreshExecute();
+    void actClearTableExecute();
+    void Tools1Click();
     void buildActions();
     void buildPages();
     void buildMenus();

@@ -268,8 +268,11 @@ void TfrmDB::runDelete(Page page)
 
 void TfrmDB::startRename(Page page)
 {
-    if (QTreeWidgetItem* item = selectedItem(page))
+    if (QTreeWidgetItem* item = selectedItem(page)) {
+        // The lists' items are made read-only; only "Rename" opens an editor on one.
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
         m_lists[size_t(page)]->editItem(item, 0);
+    }
 }
 
 void TfrmDB::actNewExecute()

@@ -181,17 +181,22 @@ TEST_F(ReceptionTest, BurstIsFiledWholeWhenTheLineDropsRightAfter)
         QString lastTrailer;
         QString lastEnd; // how the last file ends
         int sliceMs;     // the filing slice; 0: all at once
+        int syncBatchMs; // how long files gather for the disk; 0: each piece's at once
     } cases[] = {
-        {20, 0, kReceipt, QStringLiteral("НННН  1205 13.12 0001"), 0},
+        {20, 0, kReceipt, QStringLiteral("НННН  1205 13.12 0001"), 0, 0},
         // The last receipt never comes: the drop gives it its final name, with
         // the end marker and the character after it as its trailer.
-        {60, 1024, QStringLiteral("\r\n"), QStringLiteral("НННН  \r"), 0},
+        {60, 1024, QStringLiteral("\r\n"), QStringLiteral("НННН  \r"), 0, 0},
         // Filed a slice at a time: the drop files what is still in hand first.
-        {60, 0, kReceipt, QStringLiteral("НННН  1205 13.12 0001"), 1},
+        {60, 0, kReceipt, QStringLiteral("НННН  1205 13.12 0001"), 1, 0},
+        // A batch on its way to the disk when the line drops: the drop waits for
+        // it, files the rest and stores the counter of all.
+        {60, 1024, kReceipt, QStringLiteral("НННН  1205 13.12 0001"), 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);
         m_line->SetFilingSlice(c.sliceMs);
+        m_line->SetSyncBatch(c.syncBatchMs);
         QDir(path(QStringLiteral("inp/1213"))).removeRecursively();
         QDir().mkpath(path(QStringLiteral("inp/1213")));
         m_status.NumberInput = 0;
@@ -200,8 +205,12 @@ TEST_F(ReceptionTest, BurstIsFiledWholeWhenTheLineDropsRightAfter)
         for (int n = 1; n <= c.count; ++n)
             line += numbered(n, n == c.count ? c.lastTrailer : kReceipt);
         const qsizetype piece = c.piece > 0 ? c.piece : line.size();
-        for (qsizetype at = 0; at < line.size(); at += piece)
+        for (qsizetype at = 0; at < line.size(); at += piece) {
             m_line->OnLineReceive(line.mid(at, piece));
+            // The event loop turns between pieces, so batches go to the disk meanwhile.
+            if (c.syncBatchMs > 0)
+                testsupport::waitUntil([] { return false; }, 3 * c.syncBatchMs);
+        }
         m_channel->connected = false;
         m_line->OnLineStatus(QStringLiteral("Error TCP Read. Disconnect."));
 
@@ -216,11 +225,13 @@ TEST_F(ReceptionTest, BurstIsFiledWholeWhenTheLineDropsRightAfter)
         EXPECT_EQ(m_line->ReceiptWait(), 0);
     }
 
-    // Without a drop, the next turns of the event loop file the rest.
+    // Without a drop, the next turns of the event loop file the rest, and the
+    // stored counter follows each batch once its files are on the disk.
     QDir(path(QStringLiteral("inp/1213"))).removeRecursively();
     QDir().mkpath(path(QStringLiteral("inp/1213")));
     m_status.NumberInput = 0;
     m_channel->connected = true;
+    m_line->SetSyncBatch(1);
     QByteArray line;
     for (int n = 1; n <= 30; ++n)
         line += numbered(n);
@@ -230,6 +241,7 @@ TEST_F(ReceptionTest, BurstIsFiledWholeWhenTheLineDropsRightAfter)
         = [&] { return QDir(path(QStringLiteral("inp/1213"))).entryList({QStringLiteral("1213u205.???")}, QDir::Files).size(); };
     EXPECT_TRUE(testsupport::waitUntil([&] { return filed() == 30; }));
     EXPECT_EQ(m_status.NumberInput, 30);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return fileBytes(QStringLiteral("vorlink.ini")).contains("NumberInput=30\r\n"); }));
 }
 
 // A centre that starts a message and never ends it: the buffer stays bounded,

@@ -101,6 +101,7 @@ TEST_F(RecoveryTest, CountersAreSettledFromWhatWasFiledSinceTheyWereStored)
         QStringList after;  // filed since
         int numberInput;
         int numberOutput;
+        QStringList emptied = {}; // named, its data never on the disk (a power cut)
     } cases[] = {
         {"received, counted in memory only",
          {},
@@ -110,6 +111,12 @@ TEST_F(RecoveryTest, CountersAreSettledFromWhatWasFiledSinceTheyWereStored)
         {"a gap stops the count", {}, {"inp/1213/1213u205.001", "inp/1213/1213u205.003"}, 1, 0},
         {"a repetition and the raw copies", {}, {"inp/1213/1213u205.001.0", "inp/1213/1213u205.001.tlg"}, 1, 0},
         {"damaged, never counted", {}, {"inp/1213/1213u205.001.brk"}, 0, 0},
+        {"emptied by a power cut: the centre sends it again",
+         {},
+         {"inp/1213/1213u205.001", "inp/1213/1213u205.003"},
+         1,
+         0,
+         {"inp/1213/1213u205.002", "inp/1213/1213q101.002.rcv"}},
         {"an earlier numbering of the day", {"inp/1213/1213u205.001", "out/1213/1213q001.001"}, {}, 0, 0},
         {"sent and counted by the centre, one still in the outgoing folder",
          {},
@@ -134,6 +141,8 @@ TEST_F(RecoveryTest, CountersAreSettledFromWhatWasFiledSinceTheyWereStored)
         ASSERT_TRUE(m_line->SaveCounters());
         for (const QString& name : c.after)
             writeFile(name, "T");
+        for (const QString& name : c.emptied)
+            writeFile(name, "");
 
         m_line->RecoverInterruptedWork(true);
         EXPECT_EQ(m_status.NumberInput, c.numberInput);

@@ -2,14 +2,10 @@
 
 #include "platform/codepage.h"
 #include "testsupport/fakecentre.h"
+#include "testsupport/network.h"
 #include "testsupport/wait.h"
 
 #include <QStringList>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -34,20 +30,6 @@ public:
     QList<QByteArray> sent;
     QStringList statuses;
 };
-
-// A port on which nothing listens: bound once, then given up.
-int refusedPort()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(s);
-    return ntohs(address.sin_port);
-}
 
 class ScriptedVpn final : public VpnControl {
 public:
@@ -135,7 +117,7 @@ TEST_F(TlgClientTest, ConnectsAndCarriesBytesBothWays)
 TEST_F(TlgClientTest, FailedConnectsAlternateWithTheBackupAndWaitLonger)
 {
     testsupport::FakeCentre backup;
-    const int main = refusedPort();
+    const int main = testsupport::freePort();
     auto c = client();
     c->SetTcp(kLoopback, main, kLoopback, backup.port());
     ASSERT_TRUE(statusSeen(QStringLiteral("Error TCP connect 127.0.0.1:%1. ОЖИДАНИЕ 20 сек").arg(main)));

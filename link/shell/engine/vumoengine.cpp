@@ -37,6 +37,10 @@ VumoEngine::VumoEngine(ProgramValues values, TProtocol& journal, VumoWindow& win
     // A burst is filed in slices short enough for the window to answer a click.
     constexpr int kFilingSliceMs = 40;
     m_line.SetFilingSlice(kFilingSliceMs);
+    // Each wait for the disk costs tens of milliseconds on a busy machine: a
+    // burst's telegrams go to it a tenth of a second's worth at a time.
+    constexpr int kSyncBatchMs = 100;
+    m_line.SetSyncBatch(kSyncBatchMs);
     m_services.channel->SetEvents(&m_line);
     m_services.hub->SetEvents(this);
     m_services.perforator->SetEvents(this);

@@ -18,12 +18,12 @@ public:
 
     QLineEdit* NumberEdit() const { return m_edit; }
     QPushButton* OkButton() const { return m_ok; }
-    void btnOKClick();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void btnOKClick();
     void E_check_numberChange();
 
     PaymentsListCore& m_list;

@@ -59,7 +59,6 @@ public:
     void btnOKClick();
     // True when the payment was stored.
     bool PayProcess();
-    void UpdateChange();
     bool RefundLimitOk();
     void SourceSelect();
     // The Internet-centre balance of the chosen place, polled every second while
@@ -74,7 +73,6 @@ public:
     void GetScriptVars();
     // Leaving the end date: the attribute goes to the price list and the date's
     // field script runs.
-    void End_DateExit();
 
     // Controls, named as the window's parts are.
     QLineEdit* Phone() const { return m_phone; }
@@ -103,6 +101,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Handlers, reached only through the fields.
+    void UpdateChange();
+    void End_DateExit();
     TFormPay_In(const PaymentEntryServices& services, QWidget* owner);
     void buildControls();
     bool prepare(int mode, int origin);

@@ -36,16 +36,17 @@ constexpr int kNameSnapLimit = 250;
 constexpr int kNameSnapWidth = 80;
 const QColor kSelectedCell(255, 255, 0);
 
-void addServiceItems(QMenu& menu, const std::vector<std::shared_ptr<ServiceMenuItem>>& items, TFormPays* form)
+void addServiceItems(QMenu& menu, const std::vector<std::shared_ptr<ServiceMenuItem>>& items, QObject* context,
+                     const std::function<void(int code)>& choose)
 {
     for (const auto& item : items) {
         if (item->isGroup()) {
-            addServiceItems(*menu.addMenu(item->caption), item->children, form);
+            addServiceItems(*menu.addMenu(item->caption), item->children, context, choose);
             continue;
         }
         QAction* action = menu.addAction(item->caption);
         const int code = item->tag;
-        QObject::connect(action, &QAction::triggered, form, [form, code] { form->ServiceItemClick(code); });
+        QObject::connect(action, &QAction::triggered, context, [choose, code] { choose(code); });
     }
 }
 
@@ -191,14 +192,19 @@ void TFormPays::buildMenus()
     connect(back, &QAction::triggered, this, [this] { close(); });
 
     m_checkPrint = m_popup->addAction(QStringLiteral("Печать чека"));
+    m_checkPrint->setObjectName(QStringLiteral("MCheckPrint"));
     connect(m_checkPrint, &QAction::triggered, this, [this] { MCheckPrintClick(); });
     m_partialRefund = m_popup->addAction(QStringLiteral("Частичный возврат"));
+    m_partialRefund->setObjectName(QStringLiteral("MPartialRefund"));
     connect(m_partialRefund, &QAction::triggered, this, [this] { MPartialRefundClick(); });
     m_fullRefund = m_popup->addAction(QStringLiteral("Полный возврат"));
+    m_fullRefund->setObjectName(QStringLiteral("MFullRefund"));
     connect(m_fullRefund, &QAction::triggered, this, [this] { MFullRefundClick(); });
     m_enterCheckNumber = m_popup->addAction(QStringLiteral("Ввод номера чека"));
+    m_enterCheckNumber->setObjectName(QStringLiteral("MEnterCheckNumber"));
     connect(m_enterCheckNumber, &QAction::triggered, this, [this] { MEnterCheckNumberClick(); });
     QAction* calculation = m_popup->addAction(QStringLiteral("Расчет суммы платежей"));
+    calculation->setObjectName(QStringLiteral("MCalculation"));
     connect(calculation, &QAction::triggered, this, [this] { CalculationClick(); });
 }
 
@@ -211,7 +217,7 @@ void TFormPays::BuildServiceMenu()
     const int codeField = types.fieldIndex(QStringLiteral("code"));
     for (int row = 0; row < types.recordCount(); ++row)
         rows.push_back({types.valueAt(row, nameField), types.valueAt(row, codeField).toInt()});
-    addServiceItems(*m_service, workstation::BuildServiceMenu(rows), this);
+    addServiceItems(*m_service, workstation::BuildServiceMenu(rows), this, [this](int code) { ServiceItemClick(code); });
 }
 
 void TFormPays::fitColumns()

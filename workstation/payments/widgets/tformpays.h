@@ -50,19 +50,8 @@ public:
     void SelectQueryRows(const std::vector<int>& rows);
 
     void FormActivate();
-    void ds1DataChange();
-    void MCheckPrintClick();
-    void MPartialRefundClick();
-    void MFullRefundClick();
-    void MEnterCheckNumberClick();
-    void NCurrentSmenaClick();
-    void NOtherSmenaClick();
     // The shift was opened or closed elsewhere (the main menu, the workplace dialog).
     void FollowShift();
-    void ServiceItemClick(int code);
-    // "Расчет суммы платежей" and F10: the calculator over the selected payments
-    // (the current one without a selection); the selection is cleared afterwards.
-    void CalculationClick();
 
     QAction* ActionCheckPrint() const { return m_checkPrint; }
     QAction* ActionPartialRefund() const { return m_partialRefund; }
@@ -74,6 +63,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Handlers, reached only through the menus, the grid and F10.
+    void ds1DataChange();
+    void MCheckPrintClick();
+    void MPartialRefundClick();
+    void MFullRefundClick();
+    void MEnterCheckNumberClick();
+    void NCurrentSmenaClick();
+    void NOtherSmenaClick();
+    void ServiceItemClick(int code);
+    // "Расчет суммы платежей" and F10: the calculator over the selected payments
+    // (the current one without a selection); the selection is cleared afterwards.
+    void CalculationClick();
+
     // "Услуги" while the workplace's shift is open.
     void enableServices();
     void fitColumns();

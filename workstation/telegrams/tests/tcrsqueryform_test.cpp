@@ -2,6 +2,7 @@
 
 #include "workstation/telegrams/tests/tlgexchangefixture.h"
 
+#include "testsupport/typing.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QComboBox>
@@ -32,15 +33,17 @@ TEST_F(TCRSQueryFormTest, OpensWithTheWorkplaceValuesAndStaysOpenAfterARequest)
     EXPECT_TRUE(clipped.isEmpty()) << clipped.join('\n').toStdString();
 
     // Leaving a field with text that cannot be read clears it.
-    form->E_Index_Sector()->setText(QStringLiteral("x"));
-    form->E_Index_SectorExit();
+    form->E_Index_Sector()->clear();
+    testsupport::typeText(form->E_Index_Sector(), QStringLiteral("x"));
+    testsupport::leaveField(form->E_Index_Sector());
     EXPECT_EQ(QString(), form->E_Index_Sector()->text());
-    form->E_Tlg_Number()->setText(QStringLiteral("12345"));
-    form->E_Tlg_NumberExit();
+    testsupport::typeText(form->E_Tlg_Number(), QStringLiteral("12345"));
+    testsupport::leaveField(form->E_Tlg_Number());
     EXPECT_EQ(QStringLiteral("2345"), form->E_Tlg_Number()->text());
 
     form->CB_QueryType()->setCurrentText(QStringLiteral("ЖРН ИСХ"));
-    const int id = form->BitBtn1Click();
+    ASSERT_TRUE(testsupport::press(*form, QStringLiteral("BitBtn1")));
+    const int id = value(QStringLiteral("select max(id) from tlg")).toInt();
     ASSERT_GT(id, 0);
     EXPECT_EQ(QStringLiteral("000000/00"), form->E_Index_Sector()->text());
     const QString date = QDate::currentDate().toString(QStringLiteral("dd.MM"));

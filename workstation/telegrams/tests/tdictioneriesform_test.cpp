@@ -2,6 +2,7 @@
 
 #include "workstation/telegrams/tests/tlgexchangefixture.h"
 
+#include "testsupport/typing.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QApplication>
@@ -120,17 +121,17 @@ TEST_F(TDictioneriesFormTest, TariffCellsStoreKopecksInTheChosenColumns)
     }
     m_ui->lines.clear();
     EXPECT_TRUE(form->SaveButton(Page::Tariffs)->isEnabled());
-    ASSERT_TRUE(form->SaveClick(Page::Tariffs));
+    ASSERT_TRUE(testsupport::press(*form, form->SaveButton(Page::Tariffs)->objectName()));
     EXPECT_FALSE(form->SaveButton(Page::Tariffs)->isEnabled());
     EXPECT_EQ(QStringLiteral("1250 1230 126 150"),
               value(QStringLiteral("select concat_ws(' ', V231, V232, V233, V111) from tarif "
                                    "where id = 1")));
 
     // A new component takes the next id: the table counts none itself.
-    ASSERT_TRUE(form->AddClick(Page::Tariffs));
+    ASSERT_TRUE(testsupport::press(*form, form->AddButton(Page::Tariffs)->objectName()));
     edit(*form, Page::Tariffs, 6, 0, QStringLiteral("Доставка 'на дом'; \\"));
     edit(*form, Page::Tariffs, 6, 3, QStringLiteral("5"));
-    ASSERT_TRUE(form->SaveClick(Page::Tariffs));
+    ASSERT_TRUE(testsupport::press(*form, form->SaveButton(Page::Tariffs)->objectName()));
     EXPECT_EQ(QStringLiteral("7 Доставка 'на дом'; \\ 500"),
               value(QStringLiteral("select concat_ws(' ', id, MENU, V233) from tarif where id = 7")));
     EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
@@ -166,13 +167,14 @@ TEST_F(TDictioneriesFormTest, OutsideAdministratorModeNothingChanges)
             EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     }
     form->PageControl()->setCurrentIndex(Page::Hubs);
-    form->TreeNodeClick(form->RegionTree()->topLevelItem(0)->child(0));
+    testsupport::clickItem(*form->RegionTree(), form->RegionTree()->topLevelItem(0)->child(0));
     EXPECT_EQ(2, form->Model(Page::Hubs)->rowCount());
     EXPECT_FALSE(form->AddButton(Page::Hubs)->isEnabled());
     EXPECT_FALSE(form->SaveButton(Page::Hubs)->isEnabled());
     EXPECT_FALSE(form->Model(Page::Hubs)->setData(form->Model(Page::Hubs)->index(0, 1), QStringLiteral("X")));
-    EXPECT_FALSE(form->AddClick(Page::Hubs));
-    EXPECT_FALSE(form->SaveClick(Page::FileStencil));
+    EXPECT_FALSE(testsupport::press(*form, form->AddButton(Page::Hubs)->objectName()));
+    form->PageControl()->setCurrentIndex(Page::FileStencil);
+    EXPECT_FALSE(testsupport::press(*form, form->SaveButton(Page::FileStencil)->objectName()));
 }
 
 TEST_F(TDictioneriesFormTest, ANewHubBelongsToTheSelectedCountry)
@@ -184,18 +186,18 @@ TEST_F(TDictioneriesFormTest, ANewHubBelongsToTheSelectedCountry)
     EXPECT_EQ(QStringLiteral("Сибирь"), tree->topLevelItem(1)->text(0));
     QTreeWidgetItem* novosibirsk = tree->topLevelItem(1)->child(0);
     EXPECT_EQ(QStringLiteral("НОВОСИБИРСКАЯ ОБЛ."), novosibirsk->text(0));
-    form->TreeNodeClick(novosibirsk);
+    testsupport::clickItem(*tree, novosibirsk);
     EXPECT_EQ((QStringList{QStringLiteral("630"), QStringLiteral("633")}), column(*form, Page::Hubs, 0));
-    ASSERT_TRUE(form->AddClick(Page::Hubs));
+    ASSERT_TRUE(testsupport::press(*form, form->AddButton(Page::Hubs)->objectName()));
     edit(*form, Page::Hubs, 2, 0, QStringLiteral("632"));
     edit(*form, Page::Hubs, 2, 1, QStringLiteral("ОБЬ"));
-    ASSERT_TRUE(form->SaveClick(Page::Hubs));
+    ASSERT_TRUE(testsupport::press(*form, form->SaveButton(Page::Hubs)->objectName()));
     EXPECT_TRUE(form->SaveButton(Page::Hubs)->isEnabled());
     EXPECT_EQ(QStringLiteral("ОБЬ 2"),
               value(QStringLiteral("select concat_ws(' ', town, country) from hub_ind where hub_index = '632'")));
 
     // A region node closes the hubs; saving stays on.
-    form->TreeNodeClick(tree->topLevelItem(0));
+    testsupport::clickItem(*tree, tree->topLevelItem(0));
     EXPECT_EQ(0, form->Model(Page::Hubs)->rowCount());
     EXPECT_FALSE(form->AddButton(Page::Hubs)->isEnabled());
     EXPECT_TRUE(form->SaveButton(Page::Hubs)->isEnabled());
@@ -205,30 +207,30 @@ TEST_F(TDictioneriesFormTest, TitlesSortAndSearchFindsTheFirstMatchInNameOrder)
 {
     auto form = open(true);
     form->PageControl()->setCurrentIndex(Page::Towns);
-    form->TitleClick(Page::Towns, 0);
+    testsupport::clickColumnTitle(*form->Grid(Page::Towns)->horizontalHeader(), 0);
     QStringList towns = column(*form, Page::Towns, 0);
     QStringList sorted = towns;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, towns);
-    form->TitleClick(Page::Towns, 0);
+    testsupport::clickColumnTitle(*form->Grid(Page::Towns)->horizontalHeader(), 0);
     std::reverse(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, column(*form, Page::Towns, 0));
 
-    form->TownSearchText()->setText(QStringLiteral("с"));
-    form->TownsFind();
+    testsupport::typeText(form->TownSearchText(), QStringLiteral("с"));
+    ASSERT_TRUE(testsupport::press(*form, QStringLiteral("BitBtnFindTown")));
     EXPECT_EQ(QStringLiteral("ИСКИТИМ"), column(*form, Page::Towns, 0).at(1)); // ascending again
     const int current = form->Grid(Page::Towns)->selectionModel()->selectedRows().first().row();
     EXPECT_EQ(QStringLiteral("СЕВЕРСК"), column(*form, Page::Towns, 0).at(current));
 
     form->PageControl()->setCurrentIndex(Page::Provinces);
     form->ProvinceSearchField()->setCurrentIndex(1);
-    form->ProvinceSearchText()->setText(QStringLiteral("ко"));
-    form->ProvincesFind();
+    testsupport::typeText(form->ProvinceSearchText(), QStringLiteral("ко"));
+    ASSERT_TRUE(testsupport::press(*form, QStringLiteral("BitBtnFindProv")));
     EXPECT_EQ(QStringLiteral("КОЛПАШЕВСКИЙ"),
               column(*form, Page::Provinces, 1).at(form->Grid(Page::Provinces)->selectionModel()->selectedRows().first().row()));
 
     form->PageControl()->setCurrentIndex(Page::Types);
-    form->TitleClick(Page::Types, 0);
+    testsupport::clickColumnTitle(*form->Grid(Page::Types)->horizontalHeader(), 0);
     QStringList types = column(*form, Page::Types, 0);
     EXPECT_TRUE(std::is_sorted(types.begin(), types.end()));
     // No page saves these rows, so not even the administrator edits them.
@@ -242,7 +244,7 @@ TEST_F(TDictioneriesFormTest, TheFileStencilPageSavesThroughTheWorkplace)
     form->PageControl()->setCurrentIndex(Page::FileStencil);
     EXPECT_EQ(QStringLiteral("%headline"), form->StencilMemo()->toPlainText());
     form->StencilMemo()->setPlainText(QStringLiteral("%headline\r\n%text"));
-    ASSERT_TRUE(form->SaveClick(Page::FileStencil));
+    ASSERT_TRUE(testsupport::press(*form, form->SaveButton(Page::FileStencil)->objectName()));
     EXPECT_EQ(QStringLiteral("%headline\n%text"), m_stencil);
 }
 

@@ -4,6 +4,7 @@
 #include "workstation/core/services/reporttext.h"
 #include "workstation/telegrams/tests/tlgexchangefixture.h"
 
+#include "testsupport/typing.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QDateEdit>
@@ -59,14 +60,14 @@ TEST_F(TTlgStatTest, BuildsTodaysSheetAndPrintsTheSameRawBytesTwice)
     const QStringList clipped = testsupport::checkWindow(*form, QStringLiteral("ttlgstat"));
     EXPECT_TRUE(clipped.isEmpty()) << clipped.join('\n').toStdString();
 
-    ASSERT_TRUE(form->BitBtnOkClick());
+    ASSERT_TRUE(testsupport::press(*form, QStringLiteral("BitBtnOk")));
     const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
     EXPECT_TRUE(m_report.Text().contains(QStringLiteral("\r\nНачало периода ................. ") + today));
     EXPECT_EQ(QString(m_report.Text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), form->Memo1()->toPlainText());
 
-    ASSERT_TRUE(form->BitBtnPrintClick());
+    ASSERT_TRUE(testsupport::press(*form, QStringLiteral("BitBtnPrint")));
     const QByteArray first = m_dir.read(QStringLiteral("prn"));
-    ASSERT_TRUE(form->BitBtnPrintClick());
+    ASSERT_TRUE(testsupport::press(*form, QStringLiteral("BitBtnPrint")));
     EXPECT_EQ(first, m_dir.read(QStringLiteral("prn")));
     QByteArray sheet = platform::fromUnicode(m_report.Text(), platform::CodePage::Cp866);
     EXPECT_EQ(QByteArray::fromHex("1b401b78001b121b47") + sheet, first);
@@ -75,8 +76,8 @@ TEST_F(TTlgStatTest, BuildsTodaysSheetAndPrintsTheSameRawBytesTwice)
 TEST_F(TTlgStatTest, PrintsPagesOnTheWindowsPrinter)
 {
     auto form = open(1);
-    ASSERT_TRUE(form->BitBtnOkClick());
-    ASSERT_TRUE(form->BitBtnPrintClick());
+    ASSERT_TRUE(testsupport::press(*form, QStringLiteral("BitBtnOk")));
+    ASSERT_TRUE(testsupport::press(*form, QStringLiteral("BitBtnPrint")));
     EXPECT_TRUE(m_dir.read(QStringLiteral("stat.pdf")).startsWith("%PDF"));
 }
 
@@ -84,7 +85,7 @@ TEST_F(TTlgStatTest, AFailingStatementShowsItsErrorAndKeepsTheSheet)
 {
     auto form = open(0, QStringLiteral("no_such_database"));
     setReport(QStringLiteral("kept"));
-    EXPECT_FALSE(form->BitBtnOkClick());
+    ASSERT_TRUE(testsupport::press(*form, QStringLiteral("BitBtnOk")));
     EXPECT_EQ(QStringLiteral("kept"), m_report.Text());
     EXPECT_TRUE(form->Memo1()->toPlainText().isEmpty());
     ASSERT_EQ(1, m_ui->lines.size());

@@ -169,10 +169,8 @@ TAllTlgForm::TAllTlgForm(TlgListServices services, QWidget* owner)
         rowChanged();
     });
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, &TAllTlgForm::ViewTlg);
-    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        PopupMenu1Popup();
-        m_popup->exec(m_grid->viewport()->mapToGlobal(at));
-    });
+    connect(m_grid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { m_popup->exec(m_grid->viewport()->mapToGlobal(at)); });
 
     const TlgOperator op = m_s.currentOperator();
     m_shift = CurrentTlgShift(op.id, op.operDt, op.name);
@@ -210,6 +208,7 @@ void TAllTlgForm::buildMenus()
 
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("PopupMenu1"));
+    connect(m_popup, &QMenu::aboutToShow, this, &TAllTlgForm::PopupMenu1Popup);
     QAction* view = addItem(m_popup, "Текущая", "NView");
     QAction* copy2 = addItem(m_popup, "Копия", "NCopy2");
     QAction* pay = addItem(m_popup, "Оплатить", "NCreateCheck");

@@ -71,28 +71,6 @@ public:
     void RefreshTlgList();
     // The list statement again, the current row kept (after the entry form closed).
     void ReopenKeepingRow();
-    void ViewTlg();
-    void CB_Click(QCheckBox* clicked);
-    void UpdateTlgMenus();
-    void PopupMenu1Popup();
-    void ShowParsedTlg();
-
-    void NNewClick();
-    void NCopyClick();
-    void NCancelClick();
-    void NAnnulTlgClick();
-    void NMarkSendedClick();
-    void NPrintTlgClick();
-    void NPrintAllTlgClick();
-    void NCRSQueryClick();
-    void NOtherSmenaClick();
-    void NCurrentSmenaClick();
-    void NSettingsClick();
-    void NReturnClick();
-    void NCreateCheckClick();
-    void NPrintCheckClick();
-    void NSendTlgClick();
-    void CreateTlgPayment(int tlgId, const QString& cashNumber, qint64 amount);
 
     int InputHeadlineMode() const { return m_inputHeadlineMode; }
     void SetInputHeadlineMode(int mode) { m_inputHeadlineMode = mode; }
@@ -117,6 +95,29 @@ protected:
     void done(int result) override;
 
 private:
+    // Handlers, reached only through the menus, boxes and grid.
+    void ViewTlg();
+    void CB_Click(QCheckBox* clicked);
+    void UpdateTlgMenus();
+    void PopupMenu1Popup();
+    void ShowParsedTlg();
+    void NNewClick();
+    void NCopyClick();
+    void NCancelClick();
+    void NAnnulTlgClick();
+    void NMarkSendedClick();
+    void NPrintTlgClick();
+    void NPrintAllTlgClick();
+    void NCRSQueryClick();
+    void NOtherSmenaClick();
+    void NCurrentSmenaClick();
+    void NSettingsClick();
+    void NReturnClick();
+    void NCreateCheckClick();
+    void NPrintCheckClick();
+    void NSendTlgClick();
+    void CreateTlgPayment(int tlgId, const QString& cashNumber, qint64 amount);
+
     void buildMenus();
     void fillGrid();
     void rowChanged();

@@ -20,17 +20,17 @@ public:
     // `centreIndex` and `fromIndex` are the workplace's; `number` its workplace number.
     TCRSQueryForm(CRSQueryServices services, int centreIndex, const QString& fromIndex, QWidget* owner);
 
-    void E_Index_SectorExit();
-    void E_Tlg_NumberExit();
-    // The new row's id, 0 when nothing was stored.
-    int BitBtn1Click();
-
     QComboBox* CB_QueryType() const { return m_type; }
     QLineEdit* E_Index_Sector() const { return m_indexSector; }
     QLineEdit* E_Tlg_Number() const { return m_number; }
     QDateEdit* DT_Smena() const { return m_date; }
 
 private:
+    void E_Index_SectorExit();
+    void E_Tlg_NumberExit();
+    // The new row's id, 0 when nothing was stored.
+    int BitBtn1Click();
+
     TlgCRSQuery m_query;
     int m_centreIndex;
     QComboBox* m_type = nullptr;

@@ -44,16 +44,6 @@ public:
     void ShowPage(Page page);
     void ReadTariffPage();
     void ReadMTariffPage();
-    // A node of the region tree: a country opens its hubs, anything else closes them.
-    void TreeNodeClick(QTreeWidgetItem* item);
-    void ProvincesFind();
-    void TownsFind();
-    // The title of a grid's column was clicked.
-    void TitleClick(Page page, int column);
-    // "Добавить" / "Удалить" / "Сохранить" of a page; false when nothing was done.
-    bool AddClick(Page page);
-    bool DeleteClick(Page page);
-    bool SaveClick(Page page);
 
     QTabWidget* PageControl() const { return m_tabs; }
     QTableView* Grid(Page page) const { return m_pages[page].grid; }
@@ -75,6 +65,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Handlers, reached only through the tree, titles and buttons.
+    // A node of the region tree: a country opens its hubs, anything else closes them.
+    void TreeNodeClick(QTreeWidgetItem* item);
+    void ProvincesFind();
+    void TownsFind();
+    // The title of a grid's column was clicked.
+    void TitleClick(Page page, int column);
+    // "Добавить" / "Удалить" / "Сохранить" of a page; false when nothing was done.
+    bool AddClick(Page page);
+    bool DeleteClick(Page page);
+    bool SaveClick(Page page);
+
     struct GridPage {
         QTableView* grid = nullptr;
         CachedTableModel* model = nullptr;

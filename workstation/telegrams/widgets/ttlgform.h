@@ -51,17 +51,6 @@ public:
 
     TlgEntry& Entry() { return m_entry; }
 
-    // Handlers, as the menu items and fields call them.
-    void NSendClick();
-    void NRememberClick();
-    void N1Click();
-    void NHeaderClick();
-    void TextChange();
-    void Timer1Timer();
-    // Leaving the address fields (their focus-out runs the same).
-    void CB_town_ind_KeyExit();
-    void E_indexExit();
-
     // Controls, named as the window's parts are.
     QLineEdit* E_Head_Prefix() const { return m_head; }
     QLineEdit* E_grade() const { return m_grade; }
@@ -96,6 +85,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Handlers, reached only through the menu items, fields and timer.
+    void NSendClick();
+    void NRememberClick();
+    void N1Click();
+    void NHeaderClick();
+    void TextChange();
+    void Timer1Timer();
+    // Leaving the address fields.
+    void CB_town_ind_KeyExit();
+    void E_indexExit();
+
     // TlgEntryHost
     bool AskDeliveryDate(QString& date) override;
     void PrintTlg(const QString& text) override;

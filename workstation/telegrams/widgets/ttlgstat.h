@@ -37,16 +37,16 @@ class TTlgStat : public QDialog, public TBaseForm {
 public:
     TTlgStat(TlgStatServices services, QWidget* owner);
 
-    // "Отобрать": false when a statement failed (the box has said so).
-    bool BitBtnOkClick();
-    // "Печать": true when the sheet went to the printer.
-    bool BitBtnPrintClick();
-
     QDateEdit* stat_begin() const { return m_begin; }
     QDateEdit* stat_end() const { return m_end; }
     QPlainTextEdit* Memo1() const { return m_memo; }
 
 private:
+    // "Отобрать": false when a statement failed (the box has said so).
+    bool BitBtnOkClick();
+    // "Печать": true when the sheet went to the printer.
+    bool BitBtnPrintClick();
+
     TlgStatServices m_s;
     QDateEdit* m_begin = nullptr;
     QDateEdit* m_end = nullptr;

@@ -1,5 +1,6 @@
 #include "admin/shell/widgets/mainform/tests/mainwindowfixture.h"
 #include "admin/shell/widgets/tfrmconnprops.h"
+#include "testsupport/typing.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -48,7 +50,7 @@ TEST_F(TfrmConnPropsTest, AlwaysAskShowsAnEmptyDisabledPasswordAndOkStoresIt)
     QLineEdit* password = control<QLineEdit>(*dialog, "edtPassword");
     EXPECT_TRUE(password->text().isEmpty());
     EXPECT_FALSE(password->isEnabled());
-    dialog->cmdOKClick();
+    ASSERT_TRUE(testsupport::press(*dialog, QStringLiteral("cmdOK")));
     EXPECT_EQ(connection()->Server().Password(), QString());
     EXPECT_EQ(
         quarim::DecodePassword(m_store->readString(quarim::ConnectionKey(QStringLiteral("T")), QStringLiteral("Pwd")).value()),
@@ -69,7 +71,7 @@ TEST_F(TfrmConnPropsTest, UncheckingAdvancedSettingsShowsAllAndKeepsTheEntries)
     EXPECT_TRUE(showAll->isChecked());
     EXPECT_FALSE(showAll->isEnabled());
     EXPECT_FALSE(control<QWidget>(*dialog, "cmdAddDB")->isEnabled());
-    dialog->cmdOKClick();
+    ASSERT_TRUE(testsupport::press(*dialog, QStringLiteral("cmdOK")));
     EXPECT_FALSE(connection()->UseAdvSettings);
     ASSERT_EQ(connection()->DbProps.size(), 1u);
     EXPECT_EQ(connection()->DbProps[0].second->UserName, QStringLiteral("clerk"));
@@ -82,11 +84,11 @@ TEST_F(TfrmConnPropsTest, ListingKeepsAddedDatabasesAndEditsGoToTheWorkList)
     m_store->writeString(key, QStringLiteral("ShowAllDBs"), QStringLiteral("false"));
     makeWindow();
     auto dialog = editDialog();
-    m_ui->inputs.push_back(QStringLiteral("ghost"));
-    dialog->cmdAddDBClick();
     control<QTabWidget>(*dialog, "PageControl")->setCurrentIndex(1);
     ASSERT_EQ(control<QTabWidget>(*dialog, "PageControl")->currentIndex(), 1)
         << m_ui->lines.join(QLatin1Char('\n')).toStdString();
+    m_ui->inputs.push_back(QStringLiteral("ghost"));
+    ASSERT_TRUE(testsupport::press(*dialog, QStringLiteral("cmdAddDB")));
     QListWidgetItem* ghost = item(*dialog, QStringLiteral("ghost"));
     ASSERT_TRUE(ghost);
     EXPECT_EQ(ghost->checkState(), Qt::Checked);
@@ -96,17 +98,23 @@ TEST_F(TfrmConnPropsTest, ListingKeepsAddedDatabasesAndEditsGoToTheWorkList)
     EXPECT_EQ(own->checkState(), Qt::Unchecked);
 
     QListWidget* list = control<QListWidget>(*dialog, "clbDB");
+    dialog->show();
+    const auto doubleClick = [list](QListWidgetItem* clicked) {
+        const QPoint middle = list->visualItemRect(clicked).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, middle);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, middle);
+    };
     list->setCurrentItem(own);
-    dialog->clbDBDblClick();
+    doubleClick(own);
     EXPECT_TRUE(own->data(kAutoOpenRole).toBool());
     EXPECT_EQ(own->checkState(), Qt::Unchecked); // the mark waits for the next listing
     EXPECT_TRUE(dialog->WorkList().Find(databaseName())->Show);
-    dialog->clbDBDblClick();
+    doubleClick(own);
     EXPECT_FALSE(own->data(kAutoOpenRole).toBool());
 
     list->setCurrentItem(item(*dialog, QStringLiteral("mysql")));
     control<QLineEdit>(*dialog, "edtAdvUserName")->setText(QStringLiteral("auditor"));
-    dialog->cmdOKClick();
+    ASSERT_TRUE(testsupport::press(*dialog, QStringLiteral("cmdOK")));
     const QString adv = key + QStringLiteral("/Adv_Srv_Settings");
     EXPECT_TRUE(m_store->readString(adv, QStringLiteral("mysql")).value_or(QString()).startsWith(QStringLiteral("auditor,")));
     EXPECT_TRUE(m_store->valueExists(adv, QStringLiteral("ghost")));
@@ -133,7 +141,7 @@ TEST_F(TfrmConnPropsTest, FailedListingKeepsTheFirstPage)
     EXPECT_TRUE(uiSaid(QStringLiteral("error\tConnection Properties\t")));
     control<QLineEdit>(*dialog, "edtPort")->setText(QString::number(db().port));
     m_ui->lines.clear();
-    dialog->cmdTestConnClick();
+    ASSERT_TRUE(testsupport::press(*dialog, QStringLiteral("cmdTestConn")));
     EXPECT_TRUE(uiSaid(QStringLiteral("information\tConnection Properties\tConnection Successful")));
 }
 
@@ -142,7 +150,7 @@ TEST_F(TfrmConnPropsTest, EmptyNameTakesTheHostAndRenamesKeyAndNode)
     makeWindow();
     auto dialog = editDialog();
     control<QLineEdit>(*dialog, "edtConnName")->clear();
-    dialog->cmdOKClick();
+    ASSERT_TRUE(testsupport::press(*dialog, QStringLiteral("cmdOK")));
     EXPECT_EQ(connection()->ConnectionName, db().host);
     EXPECT_EQ(m_store->subKeyNames(quarim::RegKeyServers), QStringList{db().host});
     EXPECT_EQ(connectionNode(), nullptr);
@@ -154,7 +162,7 @@ TEST_F(TfrmConnPropsTest, CaseOnlyRenameKeepsTheStoredConnection)
     makeWindow();
     auto dialog = editDialog();
     control<QLineEdit>(*dialog, "edtConnName")->setText(QStringLiteral("t"));
-    dialog->cmdOKClick();
+    ASSERT_TRUE(testsupport::press(*dialog, QStringLiteral("cmdOK")));
     EXPECT_EQ(m_store->subKeyNames(quarim::RegKeyServers), QStringList{QStringLiteral("t")});
     EXPECT_EQ(m_store->readString(quarim::ConnectionKey(QStringLiteral("t")), QStringLiteral("Host")), db().host);
 }

@@ -9,6 +9,7 @@
 #include "testsupport/privatedb.h"
 #include "testsupport/scriptedmysqlclient.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/typing.h"
 #include "testsupport/wait.h"
 #include "testsupport/widgetclipcheck.h"
 
@@ -153,11 +154,13 @@ TEST_F(SrvControlTest, EveryListingShowsItsTextsWhole)
 
 TEST_F(SrvControlTest, TimerRunsAgainAfterAFailedRefresh)
 {
-    m_form->txtSeconds()->setText(QStringLiteral("x"));
-    m_form->txtSecondsExit();
+    m_form->txtSeconds()->selectAll();
+    testsupport::typeText(m_form->txtSeconds(), QStringLiteral("x"));
+    testsupport::leaveField(m_form->txtSeconds());
     EXPECT_EQ(m_form->tmrProcessList()->interval(), 5000);
-    m_form->txtSeconds()->setText(QStringLiteral("2"));
-    m_form->txtSecondsExit();
+    m_form->txtSeconds()->selectAll();
+    testsupport::typeText(m_form->txtSeconds(), QStringLiteral("2"));
+    testsupport::leaveField(m_form->txtSeconds());
     EXPECT_EQ(m_form->tmrProcessList()->interval(), 2000);
 
     mysqlaccess::TMySQLServer watched;
@@ -191,7 +194,7 @@ TEST_F(SrvControlTest, EndProcessAsksFirstAndCopiesTheListing)
     }();
     ASSERT_TRUE(process);
     m_ui->buttons.push_back(platform::MsgNo);
-    m_form->cmdEndProcessClick();
+    ASSERT_TRUE(testsupport::press(*m_form, QStringLiteral("cmdEndProcess")));
     ASSERT_EQ(m_ui->lines.size(), 1);
     EXPECT_TRUE(m_ui->lines[0].endsWith(QStringLiteral("End process # ") + process->id + QStringLiteral(" on server Good")))
         << qPrintable(m_ui->lines[0]);

@@ -1,7 +1,8 @@
 // A burst of numbered telegrams in one write from the centre, as the channel
 // alone takes it (the line's own pace: 1024 bytes a pass) beside the whole link
 // program's window filing it (every telegram under its final name with its
-// receipt and counted, the received list showing the day). While the window
+// receipt, on the disk and counted in the settings file, the received list
+// showing the day). While the window
 // files, a tab is clicked every 100 ms; prints how long each click took to be
 // answered at most and the longest the window's loop stood still. Pairs are
 // alternated; medians with the spread.
@@ -165,9 +166,11 @@ Filing programFiling(const QByteArray& text, int count)
     watch.start(kWatchEveryMs);
     clicker.start(kClickEveryMs);
     centre.sendBytes(text);
+    // Filed means on the disk: the counter the settings file holds says so.
+    const QByteArray storedCounter = "NumberInput=" + QByteArray::number(count % 1000) + "\r\n";
     const bool filed = runUntil([&] {
         return form.engine().status().NumberInput == count % 1000 && received->topLevelItemCount() == count
-            && form.engine().line().ReceiptWait() == 0;
+            && form.engine().line().ReceiptWait() == 0 && folder.read(QStringLiteral("vorlink.ini")).contains(storedCounter);
     });
     if (filed)
         result.ms = double(took.nsecsElapsed()) / 1e6;

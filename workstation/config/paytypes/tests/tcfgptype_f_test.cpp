@@ -3,6 +3,7 @@
 #include "workstation/config/paytypes/widgets/tcfgptype_f.h"
 
 #include "testsupport/scriptedui.h"
+#include "testsupport/typing.h"
 #include "testsupport/widgetclipcheck.h"
 #include "workstation/config/paytypes/paytypelist.h"
 #include "workstation/config/paytypes/tests/paytypefixture.h"
@@ -87,7 +88,7 @@ TEST_F(PaytypeEditorTest, AddStoresExactKopecksCheckedNumbersAndTheChosenIds)
         form->Unit()->setCurrentIndex(2);
         check(form->FirstBox(TcfgPtype_f::Receive), 5);
         check(form->FirstBox(TcfgPtype_f::PaySources), 2);
-        form->OKBtnClick();
+        EXPECT_TRUE(testsupport::press(*form, QStringLiteral("OKBtn")));
         EXPECT_EQ(form->result(), QDialog::Accepted);
         const QString where = QStringLiteral(" from paytypes where code = ") + QString::number(code);
         EXPECT_EQ(value(QStringLiteral("select cost") + where), QString::number(price.kopecks)) << price.price;
@@ -147,7 +148,7 @@ TEST_F(PaytypeEditorTest, EditShowsTheRowBackAndASaveDropsBitsWithoutABox)
     for (TmyCheckBox* box = form->FirstBox(TcfgPtype_f::Receive); box; box = box->Next())
         checked += box->isChecked() ? 1 : 0;
     EXPECT_EQ(checked, 3);
-    form->OKBtnClick();
+    EXPECT_TRUE(testsupport::press(*form, QStringLiteral("OKBtn")));
     EXPECT_EQ(value(QStringLiteral("select concat_ws('|', unit, receive, cost, check_type) from paytypes where code = 40")),
               QStringLiteral("3|7|1250|0"));
 
@@ -162,7 +163,7 @@ TEST_F(PaytypeEditorTest, ADuplicateCodeIsReportedAndTheDialogStays)
     form->ShowAdd();
     form->Edit(QStringLiteral("code"))->setText(QStringLiteral("41"));
     form->Edit(QStringLiteral("name"))->setText(QStringLiteral("Дубль"));
-    form->OKBtnClick();
+    EXPECT_TRUE(testsupport::press(*form, QStringLiteral("OKBtn")));
     EXPECT_NE(form->result(), QDialog::Accepted);
     ASSERT_EQ(m_ui->lines.size(), 1);
     EXPECT_TRUE(m_ui->lines[0].startsWith(QStringLiteral("show\t\tОшибка правки платежа; code = 41, name ='Дубль' ошибка: ")))
@@ -173,7 +174,7 @@ TEST_F(PaytypeEditorTest, ADuplicateCodeIsReportedAndTheDialogStays)
     // A code that is no number saves nothing and says nothing.
     form->Edit(QStringLiteral("code"))->setText(QStringLiteral("4x"));
     m_ui->lines.clear();
-    form->OKBtnClick();
+    EXPECT_TRUE(testsupport::press(*form, QStringLiteral("OKBtn")));
     EXPECT_TRUE(m_ui->lines.isEmpty());
     EXPECT_EQ(value(QStringLiteral("select count(*) from paytypes")), QStringLiteral("2"));
 }
@@ -199,7 +200,8 @@ TEST_F(PaytypeEditorTest, SubTypesChangeAtOnce)
     auto adding = editor();
     adding->ShowAdd(); // the empty code reads as 0
     EXPECT_EQ(adding->SubTypes().recordCount(), 3);
-    adding->SPB_addSubTypeClick();
+    ASSERT_TRUE(testsupport::clickTab(*adding->Pages(), QStringLiteral("Подтипы")));
+    EXPECT_TRUE(testsupport::press(*adding, QStringLiteral("SPB_addSubType")));
     EXPECT_EQ(m_ui->lines, QStringList{QStringLiteral("show\t\tУказанный код данного типа платежа не является чилом")});
 
     auto form = editing(QStringLiteral("40"));
@@ -208,14 +210,15 @@ TEST_F(PaytypeEditorTest, SubTypesChangeAtOnce)
         available << form->AvailableTypes().valueAt(row, form->AvailableTypes().fieldIndex(QStringLiteral("code")));
     EXPECT_FALSE(available.contains(QStringLiteral("40")));
     ASSERT_TRUE(form->AvailableTypes().locate(QStringLiteral("code"), QStringLiteral("50")));
-    form->SPB_addSubTypeClick();
+    ASSERT_TRUE(testsupport::clickTab(*form->Pages(), QStringLiteral("Подтипы")));
+    EXPECT_TRUE(testsupport::press(*form, QStringLiteral("SPB_addSubType")));
     EXPECT_EQ(value(QStringLiteral("select parent_code from paytypes where code = 50")), QStringLiteral("40"));
     ASSERT_EQ(form->SubTypes().recordCount(), 1);
-    form->SPB_delSubTypeClick();
+    EXPECT_TRUE(testsupport::press(*form, QStringLiteral("SPB_delSubType")));
     EXPECT_EQ(value(QStringLiteral("select parent_code from paytypes where code = 50")), QStringLiteral("-1"));
     EXPECT_EQ(form->SubTypes().recordCount(), 0);
     m_ui->lines.clear();
-    form->SPB_delSubTypeClick(); // nothing chosen
+    EXPECT_TRUE(testsupport::press(*form, QStringLiteral("SPB_delSubType"))); // nothing chosen
     EXPECT_EQ(m_ui->lines, QStringList{QStringLiteral("show\t\tОшибка определения кода подтипа платежа")});
 }
 
@@ -229,14 +232,15 @@ TEST_F(PaytypeEditorTest, ScriptRowsWaitForExecute)
         EXPECT_EQ(testsupport::checkWindow(*form, QStringLiteral("dovrant-paytype-script")), QStringList{});
         form->FieldName()->setCurrentText(QStringLiteral("Account"));
         form->Script()->setCurrentIndex(form->Script()->findData(QStringLiteral("2")));
-        form->OKBtnClick();
+        EXPECT_TRUE(testsupport::press(*form, QStringLiteral("OKBtn")));
         return int(QDialog::Accepted);
     };
     {
         auto form = editing(QStringLiteral("41"));
         EXPECT_TRUE(form->AddScriptButton()->isEnabled());
         EXPECT_FALSE(form->DelScriptButton()->isEnabled());
-        form->B_add_paytype_scriptClick();
+        ASSERT_TRUE(testsupport::clickTab(*form->Pages(), QStringLiteral("Запросы связи")));
+        EXPECT_TRUE(testsupport::press(*form, QStringLiteral("B_add_paytype_script")));
         const int column = form->ScriptRows().FieldIndex(QStringLiteral("script_number"));
         EXPECT_EQ(form->ScriptGrid()->model()->data(form->ScriptGrid()->model()->index(0, column)).toString(),
                   QStringLiteral("Запрос абонента по лицевому счету"));
@@ -247,8 +251,9 @@ TEST_F(PaytypeEditorTest, ScriptRowsWaitForExecute)
     EXPECT_EQ(value(QStringLiteral("select count(*) from paytype_script")), QStringLiteral("0"));
 
     auto form = editing(QStringLiteral("41"));
-    form->B_add_paytype_scriptClick();
-    form->OKBtnClick();
+    ASSERT_TRUE(testsupport::clickTab(*form->Pages(), QStringLiteral("Запросы связи")));
+    EXPECT_TRUE(testsupport::press(*form, QStringLiteral("B_add_paytype_script")));
+    EXPECT_TRUE(testsupport::press(*form, QStringLiteral("OKBtn")));
     EXPECT_EQ(value(QStringLiteral("select concat_ws('|', paytype_code, field_name, script_number) from paytype_script")),
               QStringLiteral("41|Account|2"));
 
@@ -259,10 +264,11 @@ TEST_F(PaytypeEditorTest, ScriptRowsWaitForExecute)
         return int(QDialog::Rejected);
     };
     auto again = editing(QStringLiteral("41"));
-    again->B_add_paytype_scriptClick();
+    ASSERT_TRUE(testsupport::clickTab(*again->Pages(), QStringLiteral("Запросы связи")));
+    EXPECT_TRUE(testsupport::press(*again, QStringLiteral("B_add_paytype_script")));
     EXPECT_EQ(again->ScriptRows().rowCount(), 1);
-    again->B_del_paytype_scriptClick();
-    again->OKBtnClick();
+    EXPECT_TRUE(testsupport::press(*again, QStringLiteral("B_del_paytype_script")));
+    EXPECT_TRUE(testsupport::press(*again, QStringLiteral("OKBtn")));
     EXPECT_EQ(value(QStringLiteral("select count(*) from paytype_script")), QStringLiteral("0"));
 }
 
@@ -369,10 +375,8 @@ protected:
             QTest::mouseClick(nominalDialog.findChild<QPushButton*>(QStringLiteral("OKBtn")), Qt::LeftButton);
             return nominalDialog.result();
         };
-        if (add)
-            m_form->B_AddNominalClick();
-        else
-            m_form->B_EditNominalClick();
+        ASSERT_TRUE(testsupport::clickTab(*m_form->Pages(), QStringLiteral("Стоимость, отчет")));
+        EXPECT_TRUE(testsupport::press(*m_form, add ? QStringLiteral("B_AddNominal") : QStringLiteral("B_EditNominal")));
     }
     QString stored()
     {
@@ -450,7 +454,7 @@ TEST_F(NominalDialogTest, EditKeepsTheCodeAndDeleteAsksNothing)
     EXPECT_TRUE(m_journal.lines.last().startsWith(QStringLiteral("3:Изменен номинал для платежа\n  code    = 40")));
 
     m_ui->lines.clear();
-    m_form->B_DelNominalClick();
+    EXPECT_TRUE(testsupport::press(*m_form, QStringLiteral("B_DelNominal")));
     EXPECT_TRUE(m_ui->lines.isEmpty());
     EXPECT_EQ(value(QStringLiteral("select count(*) from nominals")), QStringLiteral("0"));
     EXPECT_EQ(m_journal.lines.last(), QStringLiteral("3:Удален номинал для платежа  code    = 40  nominal ='15000'"));
@@ -465,12 +469,13 @@ TEST_F(NominalDialogTest, EditKeepsTheCodeAndDeleteAsksNothing)
         if (!found)
             return int(QDialog::Rejected);
         auto& nominalDialog = *found;
-        nominalDialog.Nominal()->setText(QStringLiteral("5"));
-        nominalDialog.OKBtnClick();
+        typeText(nominalDialog.Nominal(), QStringLiteral("5"));
+        EXPECT_TRUE(testsupport::press(nominalDialog, QStringLiteral("OKBtn")));
         result = nominalDialog.result();
         return result;
     };
-    m_form->B_AddNominalClick();
+    ASSERT_TRUE(testsupport::clickTab(*m_form->Pages(), QStringLiteral("Стоимость, отчет")));
+    EXPECT_TRUE(testsupport::press(*m_form, QStringLiteral("B_AddNominal")));
     EXPECT_NE(result, QDialog::Accepted);
     EXPECT_EQ(value(QStringLiteral("select count(*) from nominals")), QStringLiteral("0"));
 }

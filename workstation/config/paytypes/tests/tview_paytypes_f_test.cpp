@@ -1,12 +1,14 @@
 #include "workstation/config/paytypes/widgets/tview_paytypes_f.h"
 
 #include "testsupport/scriptedui.h"
+#include "testsupport/typing.h"
 #include "testsupport/widgetclipcheck.h"
 #include "workstation/config/paytypes/tests/paytypefixture.h"
 #include "workstation/config/paytypes/widgets/querygrid.h"
 #include "workstation/config/paytypes/widgets/tcfgptype_f.h"
 #include "workstation/core/settings/adminmode.h"
 
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
 
@@ -66,11 +68,11 @@ TEST_F(PaytypeListWindowTest, OutsideAdministratorModeOnlyViewsButStillReorders)
     EXPECT_EQ(QStringList({cell(0, 0), cell(0, 2), cell(0, 4), cell(0, 5), cell(0, 9), cell(0, 10), cell(0, 13)}),
               (QStringList{"1", "V", "Кассовый чек", "10", "V", "", "ОАО \"Сибирская связь\""}));
 
-    form->Button2Click();
+    EXPECT_TRUE(testsupport::press(*form, QStringLiteral("Button2")));
     EXPECT_EQ(m_opened, QStringList{QStringLiteral("Просмотр: №1  'Б'")});
 
     form->List().Main().setRecNo(3);
-    form->Button4Click(); // MAX
+    EXPECT_TRUE(testsupport::press(*form, QStringLiteral("Button4"))); // MAX
     EXPECT_EQ(column(QStringLiteral("select code from paytypes order by significance desc")), (QStringList{"3", "1", "2"}));
     EXPECT_EQ(form->Grid()->currentIndex().row(), 0);
 
@@ -80,23 +82,24 @@ TEST_F(PaytypeListWindowTest, OutsideAdministratorModeOnlyViewsButStillReorders)
     form->FormActivate();
     EXPECT_TRUE(form->AddButton()->isEnabled());
     EXPECT_EQ(form->EditButton()->text(), QStringLiteral("Править"));
-    form->Button2Click();
+    EXPECT_TRUE(testsupport::press(*form, QStringLiteral("Button2")));
     EXPECT_EQ(m_opened.last(), QStringLiteral("№3  'В'"));
 }
 
 TEST_F(PaytypeListWindowTest, TitleClickSortsLocallyAndTheCursorStaysOnItsType)
 {
     Tview_paytypes_f* form = window();
-    form->DBGridEh1TitleClick(1); // by name
+    testsupport::clickColumnTitle(*form->Grid()->horizontalHeader(), 1); // by name
     EXPECT_EQ(QStringList({cell(0, 1), cell(1, 1), cell(2, 1)}), (QStringList{"А", "Б", "В"}));
     form->Grid()->setCurrentIndex(form->Grid()->model()->index(0, 0));
     EXPECT_EQ(form->List().Main().value(QStringLiteral("code")), QStringLiteral("2"));
 
     ListYesPrompt yes;
     m_admin.Switch(yes, nullptr);
+    form->FormActivate(); // as the switch of the mode tells the open window
     m_ui->lines.clear();
     m_ui->buttons.push_back(platform::MsgOk);
-    form->Button3Click();
+    EXPECT_TRUE(testsupport::press(*form, QStringLiteral("Button3")));
     EXPECT_EQ(m_ui->lines, QStringList{QStringLiteral("message\tУдалить запись ?\tКод № 2   Наимен= 'А'")});
     EXPECT_EQ(column(QStringLiteral("select code from paytypes order by code")), (QStringList{"1", "3"}));
 }

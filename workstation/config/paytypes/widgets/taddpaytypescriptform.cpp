@@ -47,8 +47,10 @@ TAddPaytypeScriptForm::TAddPaytypeScriptForm(QWidget* owner, bool add, CachedTab
     layout->addLayout(form);
     auto* buttons = new QHBoxLayout;
     auto* ok = new QPushButton(QStringLiteral("Выполнить"), this);
+    ok->setObjectName(QStringLiteral("OKBtn"));
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Отменить"), this);
+    cancel->setObjectName(QStringLiteral("CancelBtn"));
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);

@@ -28,12 +28,13 @@ public:
     QComboBox* FieldName() const { return m_fieldName; }
     QComboBox* Script() const { return m_script; }
 
-    void OKBtnClick();
-    void CancelBtnClick() { reject(); }
     // Also the close box and Esc: a new row is dropped.
     void reject() override;
 
 private:
+    void OKBtnClick();
+    void CancelBtnClick() { reject(); }
+
     CachedTableModel& m_rows;
     int m_row;
     bool m_add;

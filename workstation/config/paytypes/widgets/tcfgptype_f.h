@@ -66,16 +66,6 @@ public:
     void SetScriptButtons();
     void GetVendorCodeText(QString& text) const;
 
-    void OKBtnClick();
-    void B_AddNominalClick();
-    void B_EditNominalClick();
-    void B_DelNominalClick();
-    void SPB_addSubTypeClick();
-    void SPB_delSubTypeClick();
-    void B_add_paytype_scriptClick();
-    void B_edit_paytype_scriptClick();
-    void B_del_paytype_scriptClick();
-
     bool AddMode() const { return m_add; }
     TmyCheckBox* FirstBox(Chain chain) const { return m_chains[size_t(chain)]; }
     QGroupBox* ChainGroup(Chain chain) const { return m_groups[size_t(chain)]; }
@@ -103,6 +93,17 @@ public:
     QTableView* ScriptGrid() const { return m_scriptGrid; }
 
 private:
+    // The buttons' handlers, reached only through the buttons.
+    void OKBtnClick();
+    void B_AddNominalClick();
+    void B_EditNominalClick();
+    void B_DelNominalClick();
+    void SPB_addSubTypeClick();
+    void SPB_delSubTypeClick();
+    void B_add_paytype_scriptClick();
+    void B_edit_paytype_scriptClick();
+    void B_del_paytype_scriptClick();
+
     // The price and count fields, each with its reading.
     struct TypedNumberField {
         QString column;

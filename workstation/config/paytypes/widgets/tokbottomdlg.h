@@ -37,11 +37,12 @@ public:
 
     // An unchecked bound loses its value; each value is editable only while checked.
     void CB_use_min_attr_valueClick();
+
+private:
     // Writes the nominal; on any failure the dialog stays open. A nominal or a bound
     // that is refused writes nothing and says why.
     void OKBtnClick();
 
-private:
     DbQuery& m_nominals;
     WorkJournal& m_journal;
     std::function<QString()> m_editorCode;

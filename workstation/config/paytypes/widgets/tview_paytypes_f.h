@@ -41,6 +41,13 @@ public:
 
     // Buttons by administrator mode, renumbering, and the list read again.
     void FormActivate();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The buttons', titles' and menu's handlers, reached only through them.
     void Button1Click();
     void Button2Click();
     void Button3Click();
@@ -51,11 +58,6 @@ public:
     void DBGridEh1TitleClick(int column);
     void NCloseClick();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void runEditor(bool add);
 
     PaytypeListServices m_services;

@@ -2,6 +2,7 @@
 
 #include "testsupport/privatedb.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/typing.h"
 #include "testsupport/widgetclipcheck.h"
 #include "workstation/config/workplace/tests/workplacetables.h"
 #include "workstation/core/db/dbconnection.h"
@@ -205,9 +206,8 @@ TEST_F(TRMConfigFormTest, OutsideAdministratorModeOnlyTheOperatorIsChosen)
     EXPECT_TRUE(dialog->OperatorCombo()->isEnabled());
     EXPECT_TRUE(dialog->OpenShiftButton()->isEnabled());
 
-    dialog->OperAddClick();
-    dialog->OperEditClick();
-    dialog->OkClick();
+    for (const char* button : {"OperAdd", "OperEdit", "Ok"})
+        EXPECT_FALSE(testsupport::press(*dialog, QString::fromLatin1(button))) << button;
     EXPECT_EQ(0, m_dialogsRun);
     EXPECT_EQ(QStringLiteral("17"), value("select receipt_number from workplace"));
 
@@ -233,7 +233,7 @@ TEST_F(TRMConfigFormTest, OperatorsThroughTheirDialogKeepTheGridRow)
         add.Execute()->click();
         return add.result();
     };
-    dialog->OperAddClick();
+    ASSERT_TRUE(testsupport::press(*dialog, QStringLiteral("OperAdd")));
     EXPECT_EQ(QStringLiteral("Кузнецова"), value("select name from operators where id = 4 and oper_code = 104"));
     ASSERT_EQ(4, dialog->OperatorsGrid()->rowCount());
     // The choice in the combo so far stays.
@@ -249,14 +249,14 @@ TEST_F(TRMConfigFormTest, OperatorsThroughTheirDialogKeepTheGridRow)
         edit.Execute()->click();
         return edit.result();
     };
-    dialog->OperEditClick();
+    ASSERT_TRUE(testsupport::press(*dialog, QStringLiteral("OperEdit")));
     EXPECT_EQ(QStringLiteral("Петров С.В."), value("select name from operators where id = 2"));
     EXPECT_EQ(1, dialog->OperatorsGrid()->currentRow());
     EXPECT_EQ(QStringLiteral("Петров С.В."), dialog->OperatorsGrid()->item(1, 1)->text());
 
     m_ui->buttons = {platform::MsgOk};
     dialog->OperatorsGrid()->setCurrentCell(3, 0);
-    dialog->OperDeleteClick();
+    ASSERT_TRUE(testsupport::press(*dialog, QStringLiteral("OperDelete")));
     EXPECT_EQ(QStringLiteral("3"), value("select count(*) from operators"));
     EXPECT_EQ(QStringList{"question\t\tУдалить оператора Кузнецова, инд. номер 104 ?"}, m_ui->lines);
     // The last row went: the grid stays on the row now last.

@@ -98,6 +98,12 @@ TRMConfigForm::TRMConfigForm(Services services, QWidget* owner)
     , m_cancel(new QPushButton(QStringLiteral("Отменить")))
 {
     setObjectName(QStringLiteral("RMConfigForm"));
+    m_operButtons[kAdd]->setObjectName(QStringLiteral("OperAdd"));
+    m_operButtons[kEdit]->setObjectName(QStringLiteral("OperEdit"));
+    m_operButtons[kDelete]->setObjectName(QStringLiteral("OperDelete"));
+    m_save->setObjectName(QStringLiteral("Ok"));
+    m_openShift->setObjectName(QStringLiteral("B_SmenaOpen"));
+    m_cancel->setObjectName(QStringLiteral("BitBtn2"));
     setWindowTitle(QStringLiteral("Настройки рабочего места"));
 
     // "Операторы"

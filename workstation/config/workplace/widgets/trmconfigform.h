@@ -51,13 +51,6 @@ public:
     void Refresh();
     void SaveConfig();
 
-    void OkClick();
-    void BitBtn2Click();
-    void OperAddClick();
-    void OperEditClick();
-    void OperDeleteClick();
-    void B_SmenaOpenClick();
-
     // The check box "не использовать ККМ".
     QCheckBox* NoCash() const { return m_noCash; }
     QComboBox* OperatorCombo() const { return m_comboOperId; }
@@ -76,6 +69,14 @@ public:
     const WorkplaceSnapshot& LastRead() const { return m_read; }
 
 private:
+    // The buttons' handlers, reached only through the buttons.
+    void OkClick();
+    void BitBtn2Click();
+    void OperAddClick();
+    void OperEditClick();
+    void OperDeleteClick();
+    void B_SmenaOpenClick();
+
     void ShowWaiting() override;
     void Show(const WorkplaceSnapshot& read) override;
     void fillOperators(const std::vector<OperatorRow>& operators);

@@ -4,6 +4,8 @@
 #include "workstation/core/services/mainwindowservice.h"
 #include "workstation/core/services/modulesender.h"
 
+#include "testsupport/typing.h"
+
 #include <QGroupBox>
 
 #include <gtest/gtest.h>
@@ -73,20 +75,21 @@ TEST_F(CtrlModulesTest, ButtonsActOnCheckedModulesOnly)
 {
     TCtrlModulesFrm form(nullptr, rows, control);
     modules.connected = {2};
-    form.SelectAll(true);
-    form.StartClick(); // 2 is connected, 3 has no program
+    const auto press = [&form](const char* button) { EXPECT_TRUE(testsupport::press(form, QString::fromLatin1(button))); };
+    press("btnSelectAll");
+    press("btnStart"); // 2 is connected, 3 has no program
     EXPECT_EQ(window.started, QStringList{QStringLiteral("5:subscribermodule.exe")});
 
-    form.StopClick();
-    form.MinimiseClick();
-    form.RestoreClick();
+    press("btnStop");
+    press("btnMinimise");
+    press("btnRestore");
     ASSERT_EQ(modules.sent.size(), 3U); // only the connected module
     EXPECT_EQ(hex(modules.sent[0]), QByteArray("0100000002000000670000000000000000000000"));
     EXPECT_EQ(hex(modules.sent[1]), QByteArray("010000000200000065000000000000000000000004030201"));
     EXPECT_EQ(hex(modules.sent[2]), QByteArray("010000000200000066000000000000000000000004030201"));
 
-    form.SelectAll(false);
-    form.StopClick();
+    press("btnSelectNone");
+    press("btnStop");
     EXPECT_EQ(modules.sent.size(), 3U);
 }
 

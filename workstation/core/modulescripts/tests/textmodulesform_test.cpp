@@ -3,6 +3,7 @@
 #include "platform/widgets/programwindows.h"
 #include "testsupport/privatedb.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/typing.h"
 #include "testsupport/widgetclipcheck.h"
 #include "workstation/core/db/cachedtablemodel.h"
 #include "workstation/core/db/dbconnection.h"
@@ -92,20 +93,22 @@ TEST_F(ExtModulesFormTest, DeletingAsksAndCancelLeavesTheTable)
     EXPECT_EQ(form.CancelButton()->text(), QStringLiteral("Отменить"));
     EXPECT_TRUE(form.SaveButton()->isEnabled());
 
+    ASSERT_TRUE(testsupport::clickTab(*form.Pages(), QStringLiteral("Команды")));
     form.CommandsGrid()->setCurrentIndex(form.Z_commands()->index(1, 0));
     m_ui->buttons = {platform::MsgCancel, platform::MsgOk};
-    form.DeleteCommandClick(); // answered Cancel
+    ASSERT_TRUE(testsupport::press(form, QStringLiteral("DeleteCommand"))); // answered Cancel
     EXPECT_EQ(form.Z_commands()->rowCount(), 2);
-    form.DeleteCommandClick();
+    ASSERT_TRUE(testsupport::press(form, QStringLiteral("DeleteCommand")));
     EXPECT_EQ(form.Z_commands()->rowCount(), 1);
     EXPECT_EQ(m_ui->lines.value(0), QStringLiteral("message\t\tУдалить команду 550 - \"Запрос абонента\" ?"));
 
+    ASSERT_TRUE(testsupport::clickTab(*form.Pages(), QStringLiteral("Алгоритмы")));
     form.ScriptsGrid()->setCurrentIndex(form.Z_scripts()->index(0, 0));
     m_ui->buttons = {platform::MsgOk};
-    form.DeleteScriptClick();
+    ASSERT_TRUE(testsupport::press(form, QStringLiteral("DeleteScript")));
     EXPECT_EQ(m_ui->lines.value(2), QStringLiteral("message\t\tУдалить алгоритм 2 - \"Запрос абонента\" ?"));
 
-    form.CancelClick();
+    ASSERT_TRUE(testsupport::press(form, QStringLiteral("Cancel")));
     EXPECT_EQ(form.result(), QDialog::Rejected);
     EXPECT_EQ(column(QStringLiteral("select code from commands order by code")),
               (QStringList{QStringLiteral("103"), QStringLiteral("550")}));
@@ -115,7 +118,7 @@ TEST_F(ExtModulesFormTest, DeletingAsksAndCancelLeavesTheTable)
 TEST_F(ExtModulesFormTest, AddedRowsAreWrittenOnSave)
 {
     TExtModulesForm form(nullptr, m_connection, true);
-    form.AddScriptClick();
+    ASSERT_TRUE(testsupport::press(form, QStringLiteral("AddScript")));
     const QModelIndex current = form.ScriptsGrid()->currentIndex();
     ASSERT_EQ(current.row(), 1);
     form.Z_scripts()->setData(form.Z_scripts()->index(1, form.Z_scripts()->FieldIndex(QStringLiteral("number"))), 6);
@@ -126,7 +129,7 @@ TEST_F(ExtModulesFormTest, AddedRowsAreWrittenOnSave)
     form.CommandsGrid()->setCurrentIndex(form.Z_commands()->index(0, 0));
     form.CommandMemo()->setPlainText(QStringLiteral("INT 1"));
 
-    form.SaveClick();
+    ASSERT_TRUE(testsupport::press(form, QStringLiteral("Save")));
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(
         column(QStringLiteral("select concat(number, '|', script, '|', comment) from scripts order by number")),
@@ -139,10 +142,11 @@ TEST_F(ExtModulesFormTest, AFailingSaveKeepsTheWindowAndItsRows)
     TExtModulesForm form(nullptr, m_connection, true);
     form.setModal(true);
     form.show();
-    form.AddCommandClick();
+    ASSERT_TRUE(testsupport::clickTab(*form.Pages(), QStringLiteral("Команды")));
+    ASSERT_TRUE(testsupport::press(form, QStringLiteral("AddCommand")));
     form.Z_commands()->SetValue(2, QStringLiteral("code"), QStringLiteral("550")); // taken
     form.Z_commands()->SetValue(2, QStringLiteral("name"), QStringLiteral("Повтор"));
-    form.SaveClick();
+    ASSERT_TRUE(testsupport::press(form, QStringLiteral("Save")));
 
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.result(), 0);

@@ -34,13 +34,14 @@ public:
     QGroupBox* Modules() const { return m_group; }
     QWidget* SelectPanel() const { return m_selectPanel; }
 
+private:
+    // The buttons' handlers, reached only through the buttons.
     void SelectAll(bool checked);
     void StartClick();
     void StopClick();
     void MinimiseClick();
     void RestoreClick();
 
-private:
     template<typename Action>
     void forChecked(Action action);
 

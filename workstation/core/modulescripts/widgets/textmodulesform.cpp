@@ -61,6 +61,8 @@ TExtModulesForm::TExtModulesForm(QWidget* owner, DbConnection& connection, bool 
     , m_cancel(new QPushButton(QStringLiteral("Отменить"), this))
 {
     setObjectName(QStringLiteral("ExtModulesForm"));
+    m_save->setObjectName(QStringLiteral("Save"));
+    m_cancel->setObjectName(QStringLiteral("Cancel"));
     setWindowTitle(QStringLiteral("Настройка межмодульного взаимодействия"));
     m_scripts->sql() = QStringList{QStringLiteral("select * from scripts"), QStringLiteral("order by number")};
     m_commands->sql() = QStringList{QStringLiteral("select * from commands"), QStringLiteral("order by code")};
@@ -118,6 +120,8 @@ QWidget* TExtModulesForm::buildScriptsPage()
     m_scriptMemo->setObjectName(QStringLiteral("DBMemo1"));
     m_addScript = new QPushButton(QStringLiteral("Добавить"), page);
     m_deleteScript = new QPushButton(QStringLiteral("Удалить"), page);
+    m_addScript->setObjectName(QStringLiteral("AddScript"));
+    m_deleteScript->setObjectName(QStringLiteral("DeleteScript"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_addScript);
     buttons->addWidget(m_deleteScript);
@@ -142,6 +146,8 @@ QWidget* TExtModulesForm::buildCommandsPage()
     m_commandMemo->setObjectName(QStringLiteral("DBMemo2"));
     m_addCommand = new QPushButton(QStringLiteral("Добавить"), page);
     m_deleteCommand = new QPushButton(QStringLiteral("Удалить"), page);
+    m_addCommand->setObjectName(QStringLiteral("AddCommand"));
+    m_deleteCommand->setObjectName(QStringLiteral("DeleteCommand"));
     auto* memoColumn = new QVBoxLayout;
     memoColumn->addWidget(new QLabel(QStringLiteral("Содержимое команды"), page));
     memoColumn->addWidget(m_commandMemo);

@@ -37,6 +37,8 @@ public:
     QPushButton* SaveButton() const { return m_save; }
     QPushButton* CancelButton() const { return m_cancel; }
 
+private:
+    // The buttons' handlers, reached only through the buttons.
     void AddScriptClick();
     void DeleteScriptClick();
     void AddCommandClick();
@@ -46,7 +48,6 @@ public:
     void SaveClick();
     void CancelClick();
 
-private:
     QWidget* buildScriptsPage();
     QWidget* buildCommandsPage();
     void bindMemo(QTableView* grid, CachedTableModel* model, QPlainTextEdit* memo, const QString& field);
