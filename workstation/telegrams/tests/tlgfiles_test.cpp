@@ -54,7 +54,7 @@ TEST(TlgFiles, StatusOfEachOutgoingExtension)
     const Case cases[] = {
         {"SND", kTransmitting},
         {"EOS", kAwaitingConfirmation},
-        {"B", 10 + kDistortionOffset},          // no number: counts as 10
+        {"B", 10 + kDistortionOffset}, // no number: counts as 10
         {"B0", kDistortionOffset},
         {"B7", 7 + kDistortionOffset},
         {"B123456789", 123456789 + kDistortionOffset},
@@ -87,8 +87,8 @@ TEST(TlgFiles, KindsOfPathNotFollowedThroughLinks)
         bool exists;
     };
     const Case cases[] = {
-        {"plain", true, false, true},       {"link", false, false, true},  {"folderlink", false, false, true},
-        {"dangling", false, false, true},   {"fifo", false, false, true},  {"gone", false, false, false},
+        {"plain", true, false, true},     {"link", false, false, true}, {"folderlink", false, false, true},
+        {"dangling", false, false, true}, {"fifo", false, false, true}, {"gone", false, false, false},
         {".", false, true, true},
     };
     for (const Case& c : cases) {
@@ -118,7 +118,8 @@ TEST(TlgFiles, SaveWritesLineBreaksAndRenamesIntoPlace)
     // A folder that is not there: the box, and nothing half-written left.
     EXPECT_FALSE(SaveTlgFile("text", dir.filePath(QStringLiteral("none/1214q003"))));
     ASSERT_EQ(1, ui->lines.size());
-    EXPECT_TRUE(ui->lines[0].contains(QStringLiteral("Неудачная попытка создания файла телеграммы"))) << ui->lines[0].toStdString();
+    EXPECT_TRUE(ui->lines[0].contains(QStringLiteral("Неудачная попытка создания файла телеграммы")))
+        << ui->lines[0].toStdString();
 
     // The rename fails onto a folder of that name: the dot-file goes again.
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("1214q004")));
