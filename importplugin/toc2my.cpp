@@ -1,5 +1,6 @@
 #include "importplugin/toc2my.h"
 
+#include "common/hexliteral/hexliteral.h"
 #include "importplugin/catalog.h"
 #include "importplugin/myconsts.h"
 #include "importplugin/targetfit.h"
@@ -482,7 +483,7 @@ QByteArray Toc2my::charsetTextLiteral(const QByteArray& bytes, const QByteArray&
         // what it cannot convert): read as the UTF-8 it is or becomes.
         const std::optional<QByteArray> text = utf8 ? std::optional<QByteArray>(bytes) : utf8OfUtf16(bytes, introducer);
         if (!text) {
-            problem = QStringLiteral("0x") + QString::fromLatin1(bytes.left(60).toHex().toUpper());
+            problem = QString::fromLatin1(common::hexLiteral(bytes.left(60)));
             return {};
         }
         SourceValue value;
@@ -499,10 +500,10 @@ QByteArray Toc2my::charsetTextLiteral(const QByteArray& bytes, const QByteArray&
     if (utf8)
         return textInColumn(bytes, column, problem);
     if (introducer.startsWith("_utf8")) {
-        problem = QStringLiteral("0x") + QString::fromLatin1(bytes.left(60).toHex().toUpper());
+        problem = QString::fromLatin1(common::hexLiteral(bytes.left(60)));
         return {};
     }
-    return introducer + " 0x" + bytes.toHex().toUpper();
+    return introducer + " " + common::hexLiteral(bytes);
 }
 
 QByteArray Toc2my::literalOf(const SourceValue& value, const TmyColumn& column, QString& problem) const
@@ -586,7 +587,7 @@ QByteArray Toc2my::literalOf(const SourceValue& value, const TmyColumn& column, 
     case ValueKind::Binary:
         if (target == TargetClass::Blob || target == TargetClass::Other)
             return value.bytes.isEmpty() ? QByteArray("''") : BinaryToHex(value.bytes.constData(), value.bytes.size()).toLatin1();
-        problem = QStringLiteral("0x") + QString::fromLatin1(value.bytes.left(60).toHex().toUpper());
+        problem = QString::fromLatin1(common::hexLiteral(value.bytes.left(60)));
         return {};
     case ValueKind::SqliteTagged:
         break;

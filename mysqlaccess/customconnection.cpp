@@ -1,6 +1,7 @@
 #include "mysqlaccess/customconnection.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace mysqlaccess {
 
@@ -25,9 +26,9 @@ void TCustomConnection::SetConnected(bool value)
     }
 }
 
-void TCustomConnection::RegisterClient(TDataSet* client, ConnectChange callback)
+void TCustomConnection::RegisterClient(TDataSet* client, ConnectChange callback, ConnectionGone gone)
 {
-    m_clients.push_back({client, std::move(callback)});
+    m_clients.push_back({client, std::move(callback), std::move(gone)});
 }
 
 void TCustomConnection::UnRegisterClient(TDataSet* client)
@@ -46,6 +47,14 @@ void TCustomConnection::SendConnectEvent(bool connecting)
         if (stillThere && c.callback)
             c.callback(connecting);
     }
+}
+
+void TCustomConnection::SendConnectionGone()
+{
+    const std::vector<Client> clients = std::exchange(m_clients, {});
+    for (const Client& c : clients)
+        if (c.gone)
+            c.gone();
 }
 
 } // namespace mysqlaccess

@@ -15,6 +15,8 @@ class TCustomConnection {
 public:
     using ConnectEvent = std::function<void(TCustomConnection& sender)>;
     using ConnectChange = std::function<void(bool connecting)>;
+    // The connection object itself goes away: the client must forget it.
+    using ConnectionGone = std::function<void()>;
 
     TCustomConnection() = default;
     virtual ~TCustomConnection() = default;
@@ -34,7 +36,7 @@ public:
     ConnectEvent BeforeDisconnect;
     ConnectEvent AfterDisconnect;
 
-    virtual void RegisterClient(TDataSet* client, ConnectChange callback);
+    virtual void RegisterClient(TDataSet* client, ConnectChange callback, ConnectionGone gone = {});
     virtual void UnRegisterClient(TDataSet* client);
     int DataSetCount() const { return static_cast<int>(m_clients.size()); }
     TDataSet* DataSets(int index) const { return m_clients.at(static_cast<size_t>(index)).client; }
@@ -44,10 +46,14 @@ protected:
     virtual void DoDisconnect() {}
     virtual bool GetConnected() const = 0;
     void SendConnectEvent(bool connecting);
+    // For the derived destructor, once it has disconnected: afterwards no client
+    // is registered.
+    void SendConnectionGone();
 
     struct Client {
         TDataSet* client;
         ConnectChange callback;
+        ConnectionGone gone;
     };
     std::vector<Client> m_clients;
 

@@ -1,4 +1,5 @@
 #include "mysqlaccess/fielddisplay.h"
+#include "common/hexliteral/hexliteral.h"
 
 #include <cctype>
 #include <cmath>
@@ -109,7 +110,7 @@ QString DisplayTextOf(TFieldType type, const FieldDisplay& display, const QVaria
 
 QString HexText(QByteArrayView bytes)
 {
-    return QStringLiteral("0x") + QString::fromLatin1(bytes.toByteArray().toHex());
+    return QString::fromLatin1(common::hexLiteral(bytes, common::HexDigits::Lower));
 }
 
 std::optional<QByteArray> BytesOfHexText(const QString& text)

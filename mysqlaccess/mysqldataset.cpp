@@ -152,28 +152,26 @@ void TMySQLDatasetBase::SetServer(TMySQLServer* server)
     m_server = server;
     if (!m_server)
         return;
-    m_server->RegisterClient(this, [this](bool connecting) {
-        if (connecting)
-            return;
-        // The handle goes with the server's connection: nothing may keep it.
-        if (Active()) {
-            Close();
-        } else {
+    m_server->RegisterClient(
+        this,
+        [this](bool connecting) {
+            if (connecting)
+                return;
+            // The handle goes with the server's connection: nothing may keep it.
+            if (Active()) {
+                Close();
+            } else {
+                CloseConnection();
+                clearResult();
+            }
+        },
+        [this] {
             CloseConnection();
             clearResult();
-        }
-    });
+            m_server = nullptr;
+        });
     if (m_databaseName.isEmpty())
         m_databaseName = m_server->DatabaseName();
-}
-
-void TMySQLDatasetBase::ServerRemoved(TMySQLServer* server)
-{
-    if (server != m_server)
-        return;
-    CloseConnection();
-    clearResult();
-    m_server = nullptr;
 }
 
 void TMySQLDatasetBase::SetDatabaseName(const QString& name)

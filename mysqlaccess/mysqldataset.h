@@ -253,9 +253,6 @@ public:
     bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options) override;
     QVariant Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields) override;
 
-    // The server object is going away.
-    void ServerRemoved(TMySQLServer* server);
-
 protected:
     std::unique_ptr<TRecordBuffer> AllocRecordBuffer() override;
     TGetResult GetRecord(TRecordBuffer& buffer, TGetMode mode, bool doCheck) override;

@@ -1,6 +1,7 @@
 // The dataset's statement templates and macros: collecting macro names, the macro
 // words computed from the dataset, values as SQL literals, and the expansion with
 // the filter and master/detail condition placed into a SELECT.
+#include "common/hexliteral/hexliteral.h"
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlserver.h"
@@ -48,16 +49,7 @@ QString BinaryToHex(const char* bytes, qsizetype count)
 {
     if (!bytes || count <= 0)
         return kNoValue;
-    static const char kDigits[] = "0123456789ABCDEF";
-    QString hex;
-    hex.reserve(2 + 2 * count);
-    hex += QStringLiteral("0x");
-    for (qsizetype i = 0; i < count; ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        hex += QLatin1Char(kDigits[byte >> 4]);
-        hex += QLatin1Char(kDigits[byte & 0x0F]);
-    }
-    return hex;
+    return QString::fromLatin1(common::hexLiteral(QByteArrayView(bytes, count)));
 }
 
 // --- TMySQLMacros -----------------------------------------------------------------

@@ -1,7 +1,6 @@
 #include "mysqlaccess/mysqlserver.h"
 
 #include "mysqlaccess/databaseerror.h"
-#include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqllogin.h"
 #include "mysqlaccess/names/mysqlnames.h"
 #include "mysqlaccess/utils/econverterror.h"
@@ -98,11 +97,7 @@ TMySQLServer::TMySQLServer(MySqlClient* client)
 TMySQLServer::~TMySQLServer()
 {
     SetConnected(false);
-    // Datasets forget a server that goes away.
-    const std::vector<Client> clients = m_clients;
-    for (const Client& c : clients)
-        if (auto* dataset = dynamic_cast<TMySQLDatasetBase*>(c.client))
-            dataset->ServerRemoved(this);
+    SendConnectionGone();
 }
 
 QString TMySQLServer::LoopbackHost()

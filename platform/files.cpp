@@ -1,7 +1,5 @@
 #include "platform/files.h"
 
-#include "platform/replacingfile.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-#include "platform/replacingfile.h"
-
 #include <sys/types.h>
 
 namespace platform {

@@ -1,6 +1,7 @@
 #include "platform/inifile.h"
 
 #include "platform/files.h"
+#include "platform/replacingfile.h"
 
 #include <QFile>
 
@@ -205,13 +206,21 @@ std::vector<QByteArray> IniFile::loadLines() const
     return readLines().value_or(std::vector<QByteArray>());
 }
 
-bool IniFile::storeLines(const std::vector<QByteArray>& lines)
+Outcome IniFile::unreadable() const
+{
+    QFile file(m_path);
+    if (file.open(QIODevice::ReadOnly))
+        file.readAll();
+    return Outcome::failed(file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("cannot be read"));
+}
+
+Outcome IniFile::storeLines(const std::vector<QByteArray>& lines)
 {
     if (m_pending) {
         if (!*m_pending)
-            return false;
+            return unreadable();
         *m_pending = lines;
-        return true;
+        return {};
     }
     QByteArray content;
     for (const QByteArray& line : lines) {
@@ -226,7 +235,7 @@ bool IniFile::storeLines(const std::vector<QByteArray>& lines)
         mode = st.st_mode & 07777;
     if (m_ownerOnly)
         mode &= kOwnerOnlyMask;
-    return replaceFile(m_path, content, mode).ok();
+    return replaceFile(m_path, content, mode);
 }
 
 void IniFile::beginUpdate()
@@ -235,13 +244,15 @@ void IniFile::beginUpdate()
         m_pending = readLines();
 }
 
-bool IniFile::endUpdate()
+Outcome IniFile::endUpdate()
 {
     if (!m_pending)
-        return true;
+        return {};
     const auto lines = std::move(*m_pending);
     m_pending.reset();
-    return lines && storeLines(*lines);
+    if (!lines)
+        return unreadable();
+    return storeLines(*lines);
 }
 
 std::optional<QByteArray> IniFile::lookup(const QString& section, const QString& key) const
@@ -315,15 +326,15 @@ QStringList IniFile::keyNames(const QString& section) const
     return keys;
 }
 
-bool IniFile::writeBytes(const QString& section, const QString& key, const QByteArray& value)
+Outcome IniFile::writeBytes(const QString& section, const QString& key, const QByteArray& value)
 {
     const QByteArray sectionBytes = fromUnicode(section, m_codePage);
     const QByteArray keyBytes = fromUnicode(key, m_codePage);
     if (!writable(sectionBytes, keyBytes, value))
-        return false;
+        return Outcome::failed(QStringLiteral("[%1] %2: the name or value would not read back as written").arg(section, key));
     auto read = readLines();
     if (!read)
-        return false; // never replace a file that could not be read
+        return unreadable(); // never replace a file that could not be read
     auto& lines = *read;
     const QByteArray line = keyBytes + '=' + value;
     const auto span = findSection(lines, section, m_codePage);
@@ -340,43 +351,43 @@ bool IniFile::writeBytes(const QString& section, const QString& key, const QByte
     return storeLines(lines);
 }
 
-bool IniFile::writeString(const QString& section, const QString& key, const QString& value)
+Outcome IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
     return writeBytes(section, key, fromUnicode(value, m_codePage));
 }
 
-bool IniFile::writeInteger(const QString& section, const QString& key, long long value)
+Outcome IniFile::writeInteger(const QString& section, const QString& key, long long value)
 {
     return writeBytes(section, key, QByteArray::number(value));
 }
 
-bool IniFile::writeBool(const QString& section, const QString& key, bool value)
+Outcome IniFile::writeBool(const QString& section, const QString& key, bool value)
 {
     return writeBytes(section, key, value ? "1" : "0");
 }
 
-bool IniFile::deleteKey(const QString& section, const QString& key)
+Outcome IniFile::deleteKey(const QString& section, const QString& key)
 {
     auto read = readLines();
     if (!read)
-        return false; // never replace a file that could not be read
+        return unreadable(); // never replace a file that could not be read
     auto& lines = *read;
     const qsizetype at = findKey(lines, findSection(lines, section, m_codePage), key, m_codePage);
     if (at < 0)
-        return true;
+        return {};
     lines.erase(lines.begin() + at);
     return storeLines(lines);
 }
 
-bool IniFile::eraseSection(const QString& section)
+Outcome IniFile::eraseSection(const QString& section)
 {
     auto read = readLines();
     if (!read)
-        return false; // never replace a file that could not be read
+        return unreadable(); // never replace a file that could not be read
     auto& lines = *read;
     const auto span = findSection(lines, section, m_codePage);
     if (span.header < 0)
-        return true;
+        return {};
     qsizetype end = span.end;
     while (end < qsizetype(lines.size()) && !sectionOf(lines[end]) && lines[end].trimmed().isEmpty())
         ++end;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/codepage.h"
+#include "platform/outcome.h"
 
 #include <QByteArray>
 #include <QString>
@@ -36,22 +37,22 @@ public:
     QStringList sectionNames() const;
     QStringList keyNames(const QString& section) const;
 
-    // Each returns false, leaving the file as it was, when it could not be read or written
-    // or when a name or value would not read back as written: a line break
-    // anywhere, an empty key or one holding '=' or starting with ';' or '[', an
-    // empty section name or one holding ']'.
-    bool writeString(const QString& section, const QString& key, const QString& value);
-    bool writeBytes(const QString& section, const QString& key, const QByteArray& value);
-    bool writeInteger(const QString& section, const QString& key, long long value);
-    bool writeBool(const QString& section, const QString& key, bool value);
-    bool deleteKey(const QString& section, const QString& key);
-    bool eraseSection(const QString& section);
+    // Each fails with the reason, leaving the file as it was, when it could not be
+    // read or written or when a name or value would not read back as written: a
+    // line break anywhere, an empty key or one holding '=' or starting with ';' or
+    // '[', an empty section name or one holding ']'.
+    Outcome writeString(const QString& section, const QString& key, const QString& value);
+    Outcome writeBytes(const QString& section, const QString& key, const QByteArray& value);
+    Outcome writeInteger(const QString& section, const QString& key, long long value);
+    Outcome writeBool(const QString& section, const QString& key, bool value);
+    Outcome deleteKey(const QString& section, const QString& key);
+    Outcome eraseSection(const QString& section);
 
     // Holds the writes that follow in memory, where reads see them, until
     // endUpdate() stores them in one atomic rewrite: for writers of many keys.
     void beginUpdate();
-    // False, leaving the file as it was, when it could not be read or written.
-    [[nodiscard]] bool endUpdate();
+    // Fails with the reason, leaving the file as it was, when it could not be read or written.
+    Outcome endUpdate();
 
     // Owner-only permissions for files holding secrets; applied on every write.
     // Otherwise a rewrite keeps the file's permissions (0644 for a new file).
@@ -62,7 +63,9 @@ private:
     // Nothing when the file exists but cannot be read.
     std::optional<std::vector<QByteArray>> readLines() const;
     std::vector<QByteArray> loadLines() const;
-    [[nodiscard]] bool storeLines(const std::vector<QByteArray>& lines);
+    Outcome storeLines(const std::vector<QByteArray>& lines);
+    // The reason a file that exists could not be read.
+    Outcome unreadable() const;
 
     QString m_path;
     CodePage m_codePage;

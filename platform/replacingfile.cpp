@@ -36,9 +36,10 @@ mode_t currentUmask()
 
 } // namespace
 
-ReplacingFile::ReplacingFile(QString path, mode_t mode)
+ReplacingFile::ReplacingFile(QString path, mode_t mode, PartialName partialName)
     : m_path(std::move(path))
     , m_mode(mode)
+    , m_partialName(partialName)
 {
 }
 
@@ -82,7 +83,8 @@ bool ReplacingFile::open()
         return fail();
     }
     // Partial files of this name that killed runs left would fill the disk run by run.
-    const QString prefix = QStringLiteral(".") + info.fileName() + QStringLiteral(".");
+    const QString prefix
+        = (m_partialName == PartialName::Hidden ? QStringLiteral(".") : QString()) + info.fileName() + QStringLiteral(".");
     sweepUnheldFiles(info.absolutePath(), prefix);
     QByteArray name = QFile::encodeName(info.absolutePath() + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX"));
     m_fd = createHeldFile(name);

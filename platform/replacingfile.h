@@ -15,6 +15,10 @@ class SyncBatch;
 
 // Whether the finished file may take the place of one that exists already.
 enum class FileReplace { Replace, Never };
+// The partial file's name: hidden beside a file the user keeps, or in plain view
+// (file name + "." + suffix) for a work file that is never committed, so that one
+// a killed run left in a shared folder is seen.
+enum class PartialName { Hidden, Visible };
 
 // A file that is written beside its final name (the hidden name "." + file name +
 // a random suffix, in the same folder) and takes the final name only when it is
@@ -27,7 +31,7 @@ enum class FileReplace { Replace, Never };
 // more than mode.
 class ReplacingFile {
 public:
-    explicit ReplacingFile(QString path, mode_t mode = 0666);
+    explicit ReplacingFile(QString path, mode_t mode = 0666, PartialName partialName = PartialName::Hidden);
     // Removes the partial file unless it was committed.
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
@@ -61,6 +65,7 @@ private:
 
     QString m_path;
     mode_t m_mode;
+    PartialName m_partialName;
     QString m_temporaryPath;
     int m_fd = -1;
     qint64 m_written = 0;

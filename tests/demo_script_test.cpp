@@ -14,6 +14,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -166,8 +167,8 @@ TEST_F(DemoScript, ASecondStartLeavesTheRunningDemoAlone)
 }
 
 // Starting the demo again while a program of the last run still maps its libraries
-// leaves that program's files whole: the copies replace the names, never the bytes.
-TEST(DemoPrograms, ACopyReplacesTheNameNotTheFileARunningProgramHolds)
+// leaves that program's files whole: the links replace the names, never the bytes.
+TEST(DemoPrograms, ALinkReplacesTheNameNotTheFileARunningProgramHolds)
 {
     testsupport::TempFolder bin;
     testsupport::TempFolder folder;
@@ -188,6 +189,12 @@ TEST(DemoPrograms, ACopyReplacesTheNameNotTheFileARunningProgramHolds)
     EXPECT_EQ(held.readAll(), QByteArray("the running one"));
     EXPECT_EQ(testsupport::readFile(QDir(folder.path()).filePath(library)), QByteArray("the new build"));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{library});
+    // One file for the build and every demo folder, not a copy each.
+    struct stat built {};
+    struct stat shared {};
+    ASSERT_EQ(::stat(QFile::encodeName(QDir(bin.path()).filePath(library)).constData(), &built), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(QDir(folder.path()).filePath(library)).constData(), &shared), 0);
+    EXPECT_EQ(shared.st_ino, built.st_ino);
 }
 
 // Another program listens on the demo's hub port: the workstation starts no module

@@ -33,9 +33,11 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <tuple>
 
 namespace {
 
@@ -116,9 +118,13 @@ State readState(const QString& path)
 void writeState(const QString& path, const State& state)
 {
     platform::IniFile ini(path);
-    ini.writeInteger(QStringLiteral("STATE"), QStringLiteral("Shift"), state.shift);
-    ini.writeString(QStringLiteral("STATE"), QStringLiteral("Sum"), QString::number(state.sum, 'f', 2));
-    ini.writeInteger(QStringLiteral("STATE"), QStringLiteral("Check"), state.check);
+    ini.beginUpdate();
+    std::ignore = ini.writeInteger(QStringLiteral("STATE"), QStringLiteral("Shift"), state.shift);
+    std::ignore = ini.writeString(QStringLiteral("STATE"), QStringLiteral("Sum"), QString::number(state.sum, 'f', 2));
+    std::ignore = ini.writeInteger(QStringLiteral("STATE"), QStringLiteral("Check"), state.check);
+    // A register that cannot keep its counters says so, as a real one stops with an error.
+    if (const platform::Outcome stored = ini.endUpdate(); !stored)
+        std::fprintf(stderr, "ombrin: %s\n", qPrintable(stored.text(QStringLiteral("cannot write"), path)));
 }
 
 std::vector<int> requestIds(const common::ModulePacket& request)

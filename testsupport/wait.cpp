@@ -4,6 +4,8 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <memory>
+
 namespace testsupport {
 
 namespace {
@@ -22,6 +24,14 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
         QThread::msleep(kWaitPollMs);
     }
     return true;
+}
+
+bool waitForPostedEvents(int timeoutMs)
+{
+    auto ran = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [ran] { *ran = true; }, Qt::QueuedConnection);
+    return waitUntil([ran] { return *ran; }, timeoutMs);
 }
 
 } // namespace testsupport

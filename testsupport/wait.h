@@ -11,4 +11,9 @@ inline constexpr int kDefaultWaitMs = 15000;
 // between polls (queued signals, timers, sockets); returns the last answer.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = kDefaultWaitMs);
 
+// Posts a marker to this thread's event queue and handles events until it has run:
+// everything posted before it has run too. The positive event a check for
+// "nothing else happened" waits for. False when the marker did not run in time.
+bool waitForPostedEvents(int timeoutMs = kDefaultWaitMs);
+
 } // namespace testsupport

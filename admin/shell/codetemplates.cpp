@@ -1,6 +1,7 @@
 #include "admin/shell/codetemplates.h"
 
 #include "platform/files.h"
+#include "platform/replacingfile.h"
 
 #include <QFile>
 #include <QStringList>

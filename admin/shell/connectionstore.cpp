@@ -2,7 +2,6 @@
 
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/passwordcipher.h"
-#include "mysqlaccess/utils/vxstrutils.h"
 
 #include <QDir>
 
@@ -40,10 +39,10 @@ void loadDbProps(const SettingsStore& store, const QString& key, mysqlaccess::TA
     for (const QString& name : store.valueNames(advKey)) {
         const QString value = storedText(store, advKey, name);
         auto props = std::make_unique<mysqlaccess::TAdmShowDbProps>();
-        props->UserName = ExtractPiece(value, QStringLiteral(","), 1);
-        props->Password = DecodePassword(ExtractPiece(value, QStringLiteral(","), 2));
-        props->Show = ExtractPiece(value, QStringLiteral(","), 3) == kStoredTrue;
-        props->AutoOpen = ExtractPiece(value, QStringLiteral(","), 4) == kStoredTrue;
+        props->UserName = value.section(u',', 0, 0);
+        props->Password = DecodePassword(value.section(u',', 1, 1));
+        props->Show = value.section(u',', 2, 2) == kStoredTrue;
+        props->AutoOpen = value.section(u',', 3, 3) == kStoredTrue;
         connection.AddDbProps(name, std::move(props));
     }
 }

@@ -1,9 +1,8 @@
 #include "admin/shell/dumpcommandline.h"
 
 #include "admin/shell/dumpsetup.h"
+#include "common/commatext/commatext.h"
 #include "mysqlaccess/utils/backslashtext.h"
-#include "mysqlaccess/utils/vxstringlist.h"
-#include "mysqlaccess/utils/vxstrutils.h"
 
 #include <cstdio>
 
@@ -62,7 +61,7 @@ int TDumpCommandLine::RunDumpCommand(const QStringList& arguments)
         return kExitUsage;
     }
     // The word before "=" is not checked: "x=Nightly" names the profile too.
-    const QString name = ExtractPiece(second, QStringLiteral("="), 2);
+    const QString name = second.section(u'=', 1, 1);
     const TMySQLDumpOptions* profile = m_profiles.FindProfile(name);
     if (!profile) {
         printError(QStringLiteral("Could not find dump profile %1.").arg(name));
@@ -73,9 +72,7 @@ int TDumpCommandLine::RunDumpCommand(const QStringList& arguments)
     mysqlaccess::TMySQLDump dump;
     dump.ShowErrors = false;
     try {
-        TVXStringList tables;
-        tables.SetCommaText(profile->SourceTables);
-        SetUpDumpEngine(dump, *profile, tables);
+        SetUpDumpEngine(dump, *profile, common::splitCommaText(profile->SourceTables));
     } catch (const std::exception& e) {
         const auto* own = dynamic_cast<const mysqlaccess::Exception*>(&e);
         printError(own ? own->message() : QString::fromLocal8Bit(e.what()));

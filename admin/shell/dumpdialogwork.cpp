@@ -3,8 +3,8 @@
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/programcaption.h"
 #include "admin/shell/vxdialogs.h"
+#include "common/commatext/commatext.h"
 #include "mysqlaccess/databaseerror.h"
-#include "mysqlaccess/utils/vxstringlist.h"
 #include "platform/uiservice.h"
 
 #include <algorithm>
@@ -190,29 +190,13 @@ void DumpDialogWork::SelectProfile(const QString& name)
         m_source->SetDatabaseName(profile->SourceDatabase);
         m_source->Open();
         readDatabaseNames();
-        TVXStringList wanted;
-        wanted.SetCommaText(profile->SourceTables);
-        listTables(profile->SourceDatabase, wanted, false);
+        listTables(profile->SourceDatabase, common::splitCommaText(profile->SourceTables), false);
     } catch (const std::exception& e) {
         plainBox(mysqlaccess::MessageOf(e));
     }
-    Values.SourceOptions = profile->SourceOptions;
-    Values.SourceServer = profile->SourceServer;
-    Values.SourcePort = profile->SourcePort;
-    Values.SourceUserName = profile->SourceUserName;
-    Values.SourcePwd = profile->SourcePwd;
-    Values.SourceCompression = profile->SourceCompression;
-    Values.SourceDatabase = profile->SourceDatabase;
+    Values = *profile;
     Boxes.Load(profile->TargetOptions);
-    Values.DumpFile = profile->DumpFile;
     Boxes.Set(toLogToFile, profile->TargetOptions.test(toLogToFile));
-    Values.LogFileName = profile->LogFileName;
-    Values.TargetServer = profile->TargetServer;
-    Values.TargetPort = profile->TargetPort;
-    Values.TargetUserName = profile->TargetUserName;
-    Values.TargetPwd = profile->TargetPwd;
-    Values.TargetCompression = profile->TargetCompression;
-    Values.TargetDatabase = profile->TargetDatabase;
     m_loadingProfile = false;
 }
 
@@ -269,8 +253,7 @@ void DumpDialogWork::SaveProfile()
     p = runValues();
     p.Name = name;
     p.TargetOptions.reset(toCreateDatabase);
-    TVXStringList tables(checkedTables());
-    p.SourceTables = tables.CommaText();
+    p.SourceTables = common::joinCommaText(checkedTables());
 }
 
 void DumpDialogWork::CheckAll(bool checked)

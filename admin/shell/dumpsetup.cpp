@@ -1,7 +1,6 @@
 #include "admin/shell/dumpsetup.h"
 
 #include "admin/shell/displayformats.h"
-#include "mysqlaccess/utils/vxstringlist.h"
 
 namespace quarim {
 namespace {

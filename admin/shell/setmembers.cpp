@@ -1,6 +1,6 @@
 #include "admin/shell/setmembers.h"
 
-#include "mysqlaccess/utils/vxstringlist.h"
+#include "common/commatext/commatext.h"
 
 #include <algorithm>
 
@@ -22,14 +22,12 @@ QStringList normalized(QStringList members)
 
 QStringList memberList(const QString& text)
 {
-    TVXStringList list;
-    list.SetCommaText(text);
-    return normalized(list);
+    return normalized(common::splitCommaText(text));
 }
 
 QString commaText(const QStringList& members)
 {
-    return TVXStringList(members).CommaText();
+    return common::joinCommaText(members);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "admin/shell/settext.h"
 #include "mysqlaccess/dump/dumpoptions.h"
-#include "mysqlaccess/utils/vxsetstring.h"
 
 #include <QString>
 

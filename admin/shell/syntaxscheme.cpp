@@ -2,6 +2,7 @@
 
 #include "mysqlaccess/names/mysqlnames.h"
 #include "platform/files.h"
+#include "platform/replacingfile.h"
 
 #include <QFile>
 

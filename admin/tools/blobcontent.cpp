@@ -1,10 +1,10 @@
 #include "admin/tools/blobcontent.h"
 
 #include "admin/shell/extools.h"
+#include "admin/shell/fmxutils.h"
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/dataset/dataset.h"
 #include "mysqlaccess/utils/fileutils.h"
-#include "mysqlaccess/utils/fmxutils.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,6 +6,7 @@
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/utils/backslashtext.h"
 #include "platform/files.h"
+#include "platform/replacingfile.h"
 #include "platform/uiservice.h"
 
 #include <QDir>

@@ -5,9 +5,13 @@
 #include <functional>
 #include <span>
 
+namespace platform {
+class COM_Port;
+} // namespace platform
+
 namespace vorlink {
 
-class COM_Port;
+using platform::COM_Port;
 
 // What one pass over a serial adapter's input gave.
 struct AdapterInput {

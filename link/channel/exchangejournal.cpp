@@ -3,6 +3,7 @@
 #include "link/channel/linetext.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/replacingfile.h"
 #include "platform/uiservice.h"
 
 #include <QCoreApplication>

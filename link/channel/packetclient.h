@@ -26,7 +26,7 @@ struct HubClientTiming {
     std::chrono::milliseconds retryLongest{30000};
     // Posts, stops and the hub's bytes wake the thread at once; this wait only
     // bounds an idle pass, so a long one keeps an idle client off the CPU.
-    std::chrono::milliseconds idleWait{1000};
+    std::chrono::milliseconds idleWait{30000};
     std::chrono::milliseconds connectTimeout{CTcpIpClient::kConnectTimeout};
 };
 

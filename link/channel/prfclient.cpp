@@ -4,6 +4,7 @@
 #include "link/channel/comport.h"
 
 #include <array>
+#include <chrono>
 #include <thread>
 
 namespace vorlink {
@@ -184,12 +185,15 @@ void CPrfClient::Execute()
             // The port stays released until text is queued or the port is held.
             std::unique_lock lock(m_wakeLock);
             m_wake.wait_for(lock, m_timing.idlePass, [this] { return stopping(); });
+            ++m_releasedWaits;
             continue;
         }
         m_reSetUp = false;
         const Config config = snapshot();
         if (config.mode != 1) {
-            pause(m_timing.second);
+            // No perforator to drive: nothing to do until a new set-up or a stop.
+            std::unique_lock lock(m_wakeLock);
+            m_wake.wait(lock, [this] { return stopping(); });
             continue;
         }
         RunPort(config);
@@ -218,7 +222,7 @@ void CPrfClient::RunPort(const Config& config)
 {
     m_activity = 0;
     COM_Port port;
-    if (!port.Open(m_portResolver(config.port), kSpeed, 8, 0, 0, kReadTimeoutMs)) {
+    if (!port.Open(m_portResolver(config.port), platform::SerialLine{kSpeed, 8, 0, 0}, kReadTimeoutMs)) {
         m_countdown = config.noBlock ? kOpenFailedWaitNoBlock : kOpenFailedWait;
         report(LinkName() + QStringLiteral(" ОШИБКА ОТКРЫТИЯ."));
         return;
@@ -244,6 +248,7 @@ void CPrfClient::RunPort(const Config& config)
     while (!failed && !stopping()) {
         // The idle release counts short passes.
         port.SetReadTimeout(m_releaseArmed ? kReadTimeoutMs : kIdleReadTimeoutMs);
+        const auto readFrom = std::chrono::steady_clock::now();
         int got = port.Read(buffer.data(), kReadPiece);
         // The rest of what the adapter sends comes within the short wait.
         port.SetReadTimeout(kReadTimeoutMs);
@@ -252,7 +257,10 @@ void CPrfClient::RunPort(const Config& config)
             break;
         }
         if (got == 0) {
-            std::this_thread::sleep_for(kIdleRead);
+            // A read that came back at once with nothing (a wake, a hung-up line)
+            // is not repeated at once; one that waited its time needs no more.
+            if (std::chrono::steady_clock::now() - readFrom < kIdleRead)
+                std::this_thread::sleep_for(kIdleRead);
         } else {
             // Active before the report, so its handler sees the adapter's answer.
             if (m_activity.exchange(1) == 0)

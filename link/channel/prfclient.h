@@ -34,7 +34,7 @@ public:
     static constexpr int kReadTimeoutMs = 10;
     // An idle port is read this rarely: queued text, a reading request and a stop
     // wake the read at once, and the adapter's bytes end it.
-    static constexpr int kIdleReadTimeoutMs = 1000;
+    static constexpr int kIdleReadTimeoutMs = 10000;
     static constexpr int kReadPiece = 63;
     static constexpr int kMaxCodesPerCredit = 64;
     static constexpr int kIdlePasses = 50;
@@ -62,6 +62,9 @@ public:
     void StopReading() override;
     bool IsOpen() const override { return m_open; }
     bool IsActive() const override { return m_activity > 0; }
+    // Waits the thread has made with the port given up: a released port shows
+    // that nothing was taken over them.
+    int ReleasedWaits() const { return m_releasedWaits; }
     QString GetStatusText() const override { return statusWithCountdown(); }
     void Resume() override;
     void Terminate() override { terminate(); }
@@ -96,6 +99,7 @@ private:
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_releaseArmed{false};
     std::atomic<int> m_idlePasses{0};
+    std::atomic<int> m_releasedWaits{0};
     std::atomic<int> m_activity{0};
 
     // Perforator thread only.

@@ -5,6 +5,7 @@
 #include "platform/codepage.h"
 #include "platform/crashpoint.h"
 #include "platform/files.h"
+#include "platform/replacingfile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,20 @@
 #include "link/channel/tlgclient.h"
 
+#include <poll.h>
+
+#include <algorithm>
+#include <array>
 #include <utility>
 
 namespace vorlink {
 namespace {
 
 std::atomic<int> retryCounter{0};
+
+using KeepAliveClock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+// Without a wake descriptor queued text is looked for this often.
+constexpr milliseconds kWakelessWait{50};
 
 constexpr int kOtherRasWait = 300;
 constexpr int kDialledWait = 5;
@@ -157,8 +166,11 @@ void CTlgClient::Send(const QByteArray& text)
 {
     QByteArray line = text;
     line.replace('<', '\r').replace('>', '\n');
-    std::lock_guard lock(m_sendLock);
-    m_sendBuffer += line;
+    {
+        std::lock_guard lock(m_sendLock);
+        m_sendBuffer += line;
+    }
+    m_portWake.signal();
 }
 
 void CTlgClient::CountIdleSecond()
@@ -168,7 +180,11 @@ void CTlgClient::CountIdleSecond()
 
 int CTlgClient::GetKeepAliveSeconds() const
 {
-    return m_keepAlivePasses / kKeepAlivePassesPerUnit;
+    const std::int64_t deadline = m_keepAliveDeadline;
+    if (deadline == 0)
+        return 0;
+    const auto left = KeepAliveClock::time_point(KeepAliveClock::duration(deadline)) - KeepAliveClock::now();
+    return left.count() > 0 ? int(left / m_timing.keepAliveUnit) : 0;
 }
 
 bool CTlgClient::HasDataToSend() const
@@ -239,7 +255,7 @@ void CTlgClient::dropLink(const Config& config, const QString& text, bool hangUp
 
 void CTlgClient::RunTcp()
 {
-    m_keepAlivePasses = 0;
+    m_keepAliveDeadline = 0;
     while (!stopping()) {
         Config config = snapshot();
         if (config.vpn) {
@@ -314,29 +330,58 @@ bool CTlgClient::takeSendPiece(QByteArray& piece)
     return !piece.isEmpty();
 }
 
+void CTlgClient::waitForCentre(const Config& config)
+{
+    int timeoutMs = -1;
+    // The dial-up's state is looked at once a second, as nothing tells when it drops.
+    if (config.vpn)
+        timeoutMs = int(m_timing.second.count());
+    if (m_portWake.fd() < 0)
+        timeoutMs = int(kWakelessWait.count());
+    if (const std::int64_t deadline = m_keepAliveDeadline) {
+        const auto left = std::chrono::ceil<milliseconds>(KeepAliveClock::time_point(KeepAliveClock::duration(deadline))
+                                                          - KeepAliveClock::now());
+        const int leftMs = int(std::max<milliseconds::rep>(left.count(), 0));
+        timeoutMs = timeoutMs < 0 ? leftMs : std::min(timeoutMs, leftMs);
+    }
+    std::array<pollfd, 2> fds{pollfd{m_tcp.Handle(), POLLIN | POLLPRI, 0}, pollfd{m_portWake.fd(), POLLIN, 0}};
+    if (stopping())
+        return;
+    if (::poll(fds.data(), fds.size(), timeoutMs) > 0 && (fds[1].revents & POLLIN))
+        m_portWake.drain();
+}
+
 bool CTlgClient::ExchangeTcp(const Config& config)
 {
-    if (m_tcp.IsReadable()) {
+    if (!HasDataToSend())
+        waitForCentre(config);
+    if (m_tcp.IsReadable(std::chrono::microseconds(0))) {
         if (m_terminated)
             return false;
         QByteArray piece;
         if (m_tcp.Receive(piece, kPieceBytes) > 0) {
+            const auto handed = KeepAliveClock::now();
             // Zero bytes included: the files keep what the centre sent.
             callUi([&piece](ChannelEvents& events) { events.OnLineReceive(piece); });
+            // While the window takes a piece the centre is not silent.
+            if (const std::int64_t deadline = m_keepAliveDeadline)
+                m_keepAliveDeadline = deadline + (KeepAliveClock::now() - handed).count();
             return true;
         }
         dropLink(config, QStringLiteral("Error TCP Read. Disconnect."));
         return false;
     }
-    pause(m_timing.idlePass);
     unsigned char urgent = 0;
-    if (m_tcp.ReceiveUrgent(urgent) == 1) {
+    if (m_tcp.ReceiveUrgent(urgent, std::chrono::microseconds(0)) == 1) {
         // The centre sets the time-out itself: a byte v allows about v seconds of
         // silence; 0 and bytes from 0x80 up switch it off.
         m_tcp.SendUrgent(urgent);
-        m_keepAlivePasses = int(static_cast<signed char>(urgent)) * kKeepAlivePassesPerUnit;
+        const int units = int(static_cast<signed char>(urgent));
+        m_keepAliveDeadline = units > 0 ? (KeepAliveClock::now() + units * m_timing.keepAliveUnit).time_since_epoch().count() : 0;
     }
-    if (m_keepAlivePasses > 0 && --m_keepAlivePasses == 0) {
+    if (const std::int64_t deadline = m_keepAliveDeadline;
+        deadline != 0 && KeepAliveClock::now().time_since_epoch().count() >= deadline) {
+        m_keepAliveDeadline = 0;
         dropLink(config, QStringLiteral("Timeout OOB. Disconnect."), true);
         return false;
     }

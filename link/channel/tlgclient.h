@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,7 +22,8 @@ namespace vorlink {
 // The waits of the channel thread; tests shorten them.
 struct ChannelTiming {
     std::chrono::milliseconds second{1000};
-    std::chrono::milliseconds idlePass{50};
+    // The centre's urgent keep-alive byte counts in these.
+    std::chrono::milliseconds keepAliveUnit{1000};
     std::chrono::milliseconds connectTimeout{CTcpIpClient::kConnectTimeout};
 };
 
@@ -37,7 +39,6 @@ public:
     using Timing = ChannelTiming;
 
     static constexpr qsizetype kPieceBytes = 1024;
-    static constexpr int kKeepAlivePassesPerUnit = 20;
 
     // The serial line adapter's tag in the link name: a short type name and ": ".
     static inline const QString kAdapterTag = QStringLiteral("MTK2: ");
@@ -96,6 +97,9 @@ private:
     void Execute() override;
     void RunTcp();
     bool ExchangeTcp(const Config& config);
+    // Sleeps until the centre sends, text is queued, a stop or a new set-up
+    // comes, or the keep-alive runs out.
+    void waitForCentre(const Config& config);
     void dropLink(const Config& config, const QString& text, bool hangUp = false);
     void RunCom();
     // The adapter's bytes of one batch; true when it held adapter messages.
@@ -116,7 +120,8 @@ private:
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_tcpMode{true};
     std::atomic<bool> m_comOpen{false};
-    std::atomic<int> m_keepAlivePasses{0};
+    // When the centre's keep-alive runs out (steady clock ticks; 0: off).
+    std::atomic<std::int64_t> m_keepAliveDeadline{0};
     std::atomic<int> m_silentSeconds{0};
     std::atomic<int> m_lineFlags{0};
 

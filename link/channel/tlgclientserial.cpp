@@ -80,7 +80,7 @@ void CTlgClient::RunCom()
                 (*events)->OnLineWarning(text);
         });
     });
-    if (!port.Open(m_portResolver(config.comPort), kSerialSpeed, 8, 0, 0, kSerialReadTimeoutMs)) {
+    if (!port.Open(m_portResolver(config.comPort), platform::SerialLine{kSerialSpeed, 8, 0, 0}, kSerialReadTimeoutMs)) {
         m_countdown = kOpenFailedWait;
         report(LinkName() + QStringLiteral(" ОШИБКА ОТКРЫТИЯ."));
         return;

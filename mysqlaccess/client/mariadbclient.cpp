@@ -1,16 +1,22 @@
 #include "mysqlaccess/client/mysqlclient.h"
 
 #include "mysqlaccess/accessservices.h"
+#include "mysqlaccess/utils/mysqlstrutils.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 #include <mysql.h>
 #include <sys/socket.h>
@@ -127,6 +133,299 @@ MYSQL_RES* my(MySqlResult* result)
     return reinterpret_cast<MYSQL_RES*>(result);
 }
 
+// The first column description of a result, as the access layer keeps it.
+ColumnInfo columnInfo(const MYSQL_FIELD& f)
+{
+    ColumnInfo c;
+    c.name = QByteArray(f.name, f.name_length);
+    c.table = QByteArray(f.table, f.table_length);
+    if (f.def)
+        c.defaultValue = QByteArray(f.def, f.def_length);
+    c.type = f.type;
+    c.length = f.length;
+    c.maxLength = f.max_length;
+    c.flags = f.flags;
+    c.decimals = f.decimals;
+    c.charsetNr = f.charsetnr;
+    return c;
+}
+
+// A prepared SELECT's rows and one buffer per column that the library fills; the
+// values are handed on as text, formatted in place.
+class BinaryRows {
+public:
+    explicit BinaryRows(MYSQL* connection)
+        : m_statement(mysql_stmt_init(connection))
+    {
+    }
+    ~BinaryRows()
+    {
+        if (m_statement)
+            mysql_stmt_close(m_statement);
+    }
+    BinaryRows(const BinaryRows&) = delete;
+    BinaryRows& operator=(const BinaryRows&) = delete;
+
+    MYSQL_STMT* statement() const { return m_statement; }
+    const std::vector<ColumnInfo>& columns() const { return m_columns; }
+
+    // After a successful execute: the columns and their buffers.
+    bool bind()
+    {
+        MYSQL_RES* metadata = mysql_stmt_result_metadata(m_statement);
+        if (!metadata)
+            return mysql_stmt_errno(m_statement) == 0;
+        const unsigned count = mysql_num_fields(metadata);
+        const MYSQL_FIELD* fields = mysql_fetch_fields(metadata);
+        m_columns.clear();
+        m_cells = std::vector<Cell>(count);
+        m_binds = std::vector<MYSQL_BIND>(count);
+        m_values.assign(count, nullptr);
+        m_lengths.assign(count, 0);
+        for (unsigned i = 0; i < count; ++i) {
+            m_columns.push_back(columnInfo(fields[i]));
+            Cell& cell = m_cells[i];
+            MYSQL_BIND& b = m_binds[i];
+            std::memset(&b, 0, sizeof b);
+            b.is_null = &cell.isNull;
+            b.length = &cell.length;
+            b.error = &cell.truncated;
+            cell.kind = kindOf(fields[i].type);
+            cell.decimals = fields[i].decimals;
+            cell.isUnsigned = (fields[i].flags & UNSIGNED_FLAG) != 0;
+            switch (cell.kind) {
+            case Kind::Integer:
+                b.buffer_type = MYSQL_TYPE_LONGLONG;
+                b.buffer = &cell.integer;
+                b.is_unsigned = cell.isUnsigned;
+                break;
+            case Kind::Year:
+                b.buffer_type = MYSQL_TYPE_LONGLONG;
+                b.buffer = &cell.integer;
+                break;
+            case Kind::Single:
+                b.buffer_type = MYSQL_TYPE_FLOAT;
+                b.buffer = &cell.single;
+                break;
+            case Kind::Double:
+                b.buffer_type = MYSQL_TYPE_DOUBLE;
+                b.buffer = &cell.real;
+                break;
+            case Kind::Date:
+            case Kind::DateTime:
+            case Kind::Time:
+                b.buffer_type = fields[i].type == MYSQL_TYPE_NEWDATE ? MYSQL_TYPE_DATE : fields[i].type;
+                b.buffer = &cell.time;
+                b.buffer_length = sizeof cell.time;
+                break;
+            case Kind::Bytes:
+                cell.bytes.resize(kFirstBufferBytes);
+                b.buffer_type = MYSQL_TYPE_STRING;
+                b.buffer = cell.bytes.data();
+                b.buffer_length = static_cast<unsigned long>(cell.bytes.size());
+                break;
+            }
+        }
+        mysql_free_result(metadata);
+        return mysql_stmt_bind_result(m_statement, m_binds.data()) == 0;
+    }
+
+    bool fetch(const char* const** values, const unsigned long** lengths)
+    {
+        int result = mysql_stmt_fetch(m_statement);
+        if (result == 1 || result == MYSQL_NO_DATA)
+            return false;
+        bool rebind = false;
+        for (size_t i = 0; i < m_cells.size(); ++i) {
+            Cell& cell = m_cells[i];
+            if (cell.isNull) {
+                m_values[i] = nullptr;
+                m_lengths[i] = 0;
+                continue;
+            }
+            if (cell.kind == Kind::Bytes && cell.length > cell.bytes.size()) {
+                // Larger than any value before it: the buffer grows for the rest of the rows.
+                cell.bytes.resize(cell.length);
+                MYSQL_BIND& b = m_binds[i];
+                b.buffer = cell.bytes.data();
+                b.buffer_length = static_cast<unsigned long>(cell.bytes.size());
+                if (mysql_stmt_fetch_column(m_statement, &b, static_cast<unsigned>(i), 0) != 0)
+                    return false;
+                rebind = true;
+            }
+            m_lengths[i] = cell.text(m_values[i]);
+        }
+        if (rebind && mysql_stmt_bind_result(m_statement, m_binds.data()) != 0)
+            return false;
+        *values = m_values.data();
+        *lengths = m_lengths.data();
+        return true;
+    }
+
+private:
+    static constexpr size_t kFirstBufferBytes = 256;
+    static constexpr unsigned kMaxSecondDigits = 6;
+
+    enum class Kind { Integer, Year, Single, Double, Date, DateTime, Time, Bytes };
+
+    static Kind kindOf(enum_field_types type)
+    {
+        switch (type) {
+        case MYSQL_TYPE_TINY:
+        case MYSQL_TYPE_SHORT:
+        case MYSQL_TYPE_LONG:
+        case MYSQL_TYPE_INT24:
+        case MYSQL_TYPE_LONGLONG:
+            return Kind::Integer;
+        case MYSQL_TYPE_YEAR:
+            return Kind::Year;
+        case MYSQL_TYPE_FLOAT:
+            return Kind::Single;
+        case MYSQL_TYPE_DOUBLE:
+            return Kind::Double;
+        case MYSQL_TYPE_DATE:
+        case MYSQL_TYPE_NEWDATE:
+            return Kind::Date;
+        case MYSQL_TYPE_DATETIME:
+        case MYSQL_TYPE_TIMESTAMP:
+            return Kind::DateTime;
+        case MYSQL_TYPE_TIME:
+            return Kind::Time;
+        default: // DECIMAL comes as its text, BIT and the string kinds as their bytes
+            return Kind::Bytes;
+        }
+    }
+
+    struct Cell {
+        Kind kind = Kind::Bytes;
+        unsigned decimals = 0;
+        bool isUnsigned = false;
+        my_bool isNull = 0;
+        my_bool truncated = 0;
+        unsigned long length = 0;
+        long long integer = 0;
+        float single = 0;
+        double real = 0;
+        MYSQL_TIME time{};
+        std::vector<char> bytes;
+        char formatted[64];
+
+        // The value's text (as the text protocol writes it) and its length.
+        unsigned long text(const char*& value)
+        {
+            char* const begin = formatted;
+            char* const end = formatted + sizeof formatted;
+            char* p = begin;
+            switch (kind) {
+            case Kind::Bytes:
+                value = bytes.data();
+                return length;
+            case Kind::Integer:
+                p = isUnsigned ? std::to_chars(p, end, static_cast<unsigned long long>(integer)).ptr
+                               : std::to_chars(p, end, integer).ptr;
+                break;
+            case Kind::Year:
+                p = digits(p, static_cast<unsigned>(integer), 4);
+                break;
+            case Kind::Single: {
+                const QByteArray shortest = ShortestFloatText(single);
+                std::memcpy(p, shortest.constData(), size_t(shortest.size()));
+                p += shortest.size();
+                break;
+            }
+            case Kind::Double:
+                p = serverExponent(begin, std::to_chars(p, end, real).ptr);
+                break;
+            case Kind::Date:
+                p = date(p);
+                break;
+            case Kind::DateTime:
+                p = date(p);
+                *p++ = ' ';
+                p = clock(p, time.hour);
+                break;
+            case Kind::Time:
+                if (time.neg)
+                    *p++ = '-';
+                // A TIME may pass a day; the library may give the days apart.
+                p = clock(p, time.day * 24 + time.hour);
+                break;
+            }
+            value = begin;
+            return static_cast<unsigned long>(p - begin);
+        }
+
+        // The exponent as the server writes a DOUBLE's: 1e300 and 1e-5, not 1e+300 and 1e-05.
+        static char* serverExponent(char* begin, char* end)
+        {
+            char* e = std::find(begin, end, 'e');
+            if (e == end)
+                return end;
+            char* from = e + 1;
+            char* to = from;
+            if (*from == '+')
+                ++from;
+            else if (*from == '-')
+                to = ++from;
+            while (from + 1 < end && *from == '0')
+                ++from;
+            return std::copy(from, end, to);
+        }
+
+        // At least `width` digits, zeros in front (the value fits the buffer: at most 10 digits).
+        static char* digits(char* p, unsigned value, int width)
+        {
+            char reversed[10];
+            int n = 0;
+            do {
+                reversed[n++] = char('0' + value % 10);
+                value /= 10;
+            } while (value != 0);
+            while (n < width)
+                reversed[n++] = '0';
+            while (n > 0)
+                *p++ = reversed[--n];
+            return p;
+        }
+        char* date(char* p) const
+        {
+            p = digits(p, time.year, 4);
+            *p++ = '-';
+            p = digits(p, time.month, 2);
+            *p++ = '-';
+            return digits(p, time.day, 2);
+        }
+        // Hours, minutes, seconds and as many digits of the fraction as the column has.
+        char* clock(char* p, unsigned hours) const
+        {
+            p = digits(p, hours, 2);
+            *p++ = ':';
+            p = digits(p, time.minute, 2);
+            *p++ = ':';
+            p = digits(p, time.second, 2);
+            if (decimals == 0 || decimals > kMaxSecondDigits)
+                return p;
+            char fraction[kMaxSecondDigits];
+            digits(fraction, static_cast<unsigned>(time.second_part % 1000000), kMaxSecondDigits);
+            *p++ = '.';
+            std::memcpy(p, fraction, decimals);
+            return p + decimals;
+        }
+    };
+
+    MYSQL_STMT* m_statement;
+    std::vector<ColumnInfo> m_columns;
+    std::vector<Cell> m_cells;
+    std::vector<MYSQL_BIND> m_binds;
+    std::vector<const char*> m_values;
+    std::vector<unsigned long> m_lengths;
+};
+
+BinaryRows* rows(MySqlStatement* statement)
+{
+    return reinterpret_cast<BinaryRows*>(statement);
+}
+
 class MariaDbClient final : public MySqlClient {
     // What a stop needs to reach the server again, by connection.
     std::mutex m_optionsMutex;
@@ -232,20 +531,8 @@ public:
     std::vector<ColumnInfo> fetchFields(MySqlResult* result) override
     {
         std::vector<ColumnInfo> columns;
-        while (MYSQL_FIELD* f = mysql_fetch_field(my(result))) {
-            ColumnInfo c;
-            c.name = QByteArray(f->name, f->name_length);
-            c.table = QByteArray(f->table, f->table_length);
-            if (f->def)
-                c.defaultValue = QByteArray(f->def, f->def_length);
-            c.type = f->type;
-            c.length = f->length;
-            c.maxLength = f->max_length;
-            c.flags = f->flags;
-            c.decimals = f->decimals;
-            c.charsetNr = f->charsetnr;
-            columns.push_back(std::move(c));
-        }
+        while (MYSQL_FIELD* f = mysql_fetch_field(my(result)))
+            columns.push_back(columnInfo(*f));
         return columns;
     }
     bool fetchRow(MySqlResult* result, const char* const** values, const unsigned long** lengths) override
@@ -290,6 +577,32 @@ public:
     QByteArray hostInfo(MySqlHandle* handle) override { return QByteArray(mysql_get_host_info(my(handle))); }
     unsigned protoInfo(MySqlHandle* handle) override { return mysql_get_proto_info(my(handle)); }
     unsigned long threadId(MySqlHandle* handle) override { return mysql_thread_id(my(handle)); }
+
+    MySqlStatement* executeRows(MySqlHandle* handle, QByteArrayView select) override
+    {
+        auto statement = std::make_unique<BinaryRows>(my(handle));
+        if (!statement->statement())
+            return nullptr;
+        MYSQL_STMT* s = statement->statement();
+        // Prepared and executed in one round trip where the server takes it (the
+        // library does the two steps otherwise): a dump of many small tables
+        // would wait for the second one per table.
+        waited(handle, [&] { return mariadb_stmt_execute_direct(s, select.data(), size_t(select.size())) == 0; });
+        if (mysql_stmt_errno(s) == 0)
+            statement->bind();
+        return reinterpret_cast<MySqlStatement*>(statement.release());
+    }
+    unsigned statementErrNo(MySqlStatement* statement) override { return mysql_stmt_errno(rows(statement)->statement()); }
+    QByteArray statementError(MySqlStatement* statement) override
+    {
+        return QByteArray(mysql_stmt_error(rows(statement)->statement()));
+    }
+    std::vector<ColumnInfo> statementFields(MySqlStatement* statement) override { return rows(statement)->columns(); }
+    bool fetchStatementRow(MySqlStatement* statement, const char* const** values, const unsigned long** lengths) override
+    {
+        return rows(statement)->fetch(values, lengths);
+    }
+    void closeStatement(MySqlStatement* statement) override { delete rows(statement); }
 };
 
 } // namespace

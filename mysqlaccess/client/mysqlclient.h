@@ -10,6 +10,7 @@ namespace mysqlaccess {
 // Opaque handles of the client library: a connection and an open result.
 struct MySqlHandle;
 struct MySqlResult;
+struct MySqlStatement;
 
 // Column type codes and flags as the server reports them.
 namespace mysqltype {
@@ -80,6 +81,26 @@ public:
     virtual unsigned protoInfo(MySqlHandle* handle) = 0;
     // The server's id of the connection, for KILL; 0 when unknown.
     virtual unsigned long threadId(MySqlHandle* /*handle*/) { return 0; }
+
+    // A SELECT over a prepared statement (the binary protocol), its rows streamed
+    // as they come: the server sends numbers and dates as they are stored rather
+    // than writing them as text. Null where the library has no such reading (the
+    // caller reads over text then); otherwise a statement to close, executed or
+    // failed (statementErrNo tells which).
+    virtual MySqlStatement* executeRows(MySqlHandle* /*handle*/, QByteArrayView /*select*/) { return nullptr; }
+    virtual unsigned statementErrNo(MySqlStatement* /*statement*/) { return 0; }
+    virtual QByteArray statementError(MySqlStatement* /*statement*/) { return {}; }
+    virtual std::vector<ColumnInfo> statementFields(MySqlStatement* /*statement*/) { return {}; }
+    // As fetchRow, each value as the text protocol writes it, except FLOAT and
+    // DOUBLE: their shortest text that the server reads back as the same value
+    // (a FLOAT's never above the float range, see ShortestFloatText). False at the
+    // end of the rows and on failure (statementErrNo tells which).
+    virtual bool fetchStatementRow(MySqlStatement* /*statement*/, const char* const** /*values*/,
+                                   const unsigned long** /*lengths*/)
+    {
+        return false;
+    }
+    virtual void closeStatement(MySqlStatement* /*statement*/) {}
 };
 
 // MariaDB Connector/C; one per process.

@@ -2,19 +2,18 @@
 // and its rows as INSERT statements.
 #include "mysqlaccess/dump/mysqldump.h"
 
+#include "common/commatext/commatext.h"
+#include "common/hexliteral/hexliteral.h"
 #include "mysqlaccess/dump/rowreader.h"
 #include "mysqlaccess/model/admtables.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/utils/backslashtext.h"
 #include "mysqlaccess/utils/mysqlstrutils.h"
-#include "mysqlaccess/utils/vxstringlist.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <array>
 #include <charconv>
-#include <cstring>
 
 namespace mysqlaccess {
 namespace {
@@ -44,28 +43,6 @@ QString headerValue(const QString& value)
 QString shown(const QString& name)
 {
     return BackslashEscaped(name);
-}
-
-void appendHex(QByteArray& out, const char* bytes, unsigned long length)
-{
-    // Both digits of a byte at once: BLOB columns are most of a large dump's text.
-    static const auto pairs = [] {
-        std::array<char, 512> table{};
-        static const char digits[] = "0123456789ABCDEF";
-        for (int b = 0; b < 256; ++b) {
-            table[size_t(2 * b)] = digits[b >> 4];
-            table[size_t(2 * b + 1)] = digits[b & 0x0F];
-        }
-        return table;
-    }();
-    const qsizetype start = out.size();
-    out.resize(start + 2 + 2 * static_cast<qsizetype>(length));
-    char* p = out.data() + start;
-    *p++ = '0';
-    *p++ = 'x';
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes);
-    for (unsigned long i = 0; i < length; ++i, p += 2)
-        std::memcpy(p, &pairs[size_t(2 * in[i])], 2);
 }
 
 // The expression defaults the server reports unquoted (current_timestamp(), now()).
@@ -386,7 +363,7 @@ QByteArray TMySQLDump::insertHead(const QString& table, const RowSource& source,
     if (!source.partial && !has(toCompleteInsert))
         head += QStringLiteral(" values ");
     else if (m_namingServer->IntVer() < TMySQLServer::kFirstWithBacktickNames)
-        head += QStringLiteral(" (") + TVXStringList(source.names).CommaText() + QStringLiteral(") values ");
+        head += QStringLiteral(" (") + common::joinCommaText(source.names) + QStringLiteral(") values ");
     else // each name quoted on its own: a list joined into lines would cut a name at its line break
         head += QStringLiteral(" (") + AdmQuoteNames(m_namingServer, source.names) + QStringLiteral(") values ");
     return head.toUtf8();
@@ -395,7 +372,7 @@ QByteArray TMySQLDump::insertHead(const QString& table, const RowSource& source,
 TMySQLDump::RowSource TMySQLDump::rowSource(const QString& table)
 {
     RowSource source;
-    QStringList expressions;
+    QStringList names, expressions;
     for (const ColumnRow& row : columnRows(table)) {
         // The server computes generated columns and refuses values for them;
         // invisible ones are left out of "select *".
@@ -408,16 +385,17 @@ TMySQLDump::RowSource TMySQLDump::rowSource(const QString& table)
         // same value; as a double it is exact.
         const bool single = row.type.startsWith(QLatin1String("float"), Qt::CaseInsensitive);
         source.names << row.field;
+        names << sourceQuoted(row.field);
         expressions << (single ? QStringLiteral("(") + sourceQuoted(row.field) + QStringLiteral(" * 1e0)")
                                : sourceQuoted(row.field));
         source.singles.push_back(single);
     }
     const bool anySingle = std::find(source.singles.begin(), source.singles.end(), true) != source.singles.end();
-    if (!source.partial && !anySingle)
-        source.select = QStringLiteral("select * from ") + sourceQuoted(table) + QStringLiteral(" ;");
-    else
-        source.select = QStringLiteral("select ") + expressions.join(QStringLiteral(", ")) + QStringLiteral(" from ")
-            + sourceQuoted(table) + QStringLiteral(" ;");
+    const QString from = QStringLiteral(" from ") + sourceQuoted(table) + QStringLiteral(" ;");
+    const QString all = QStringLiteral("select *") + from;
+    source.binarySelect = source.partial ? QStringLiteral("select ") + names.join(QStringLiteral(", ")) + from : all;
+    source.select
+        = !source.partial && !anySingle ? all : QStringLiteral("select ") + expressions.join(QStringLiteral(", ")) + from;
     return source;
 }
 
@@ -481,7 +459,8 @@ void TMySQLDump::FieldValueText(QByteArray& out, const ColumnInfo& column, const
         }
         if (textCharset)
             out += "_utf8mb4 ";
-        appendHex(out, value, length);
+        common::appendHexLiteral(out, bytes, common::HexDigits::Upper,
+                                 charsets ? common::HexForm::Quoted : common::HexForm::ZeroX);
         out += ", ";
     };
     switch (column.type) {
@@ -551,7 +530,9 @@ void TMySQLDump::DumpRecords(const QString& table)
 
     Progress(progressText(), 0, 0);
     TMySQLRowReader reader(*m_source);
-    reader.Open(source.select);
+    const bool binary = reader.OpenBinary(source.binarySelect);
+    if (!binary)
+        reader.Open(source.select);
     if (!reader.Next()) {
         beginUpdate();
         add(CommentLine);
@@ -576,7 +557,7 @@ void TMySQLDump::DumpRecords(const QString& table)
     const bool extended = has(toExtendedInsert);
     const std::vector<ColumnInfo>& columns = reader.Columns();
     const int columnCount = reader.ColumnCount();
-    const auto single = [&](int i) { return size_t(i) < source.singles.size() && source.singles[size_t(i)]; };
+    const auto single = [&](int i) { return !binary && size_t(i) < source.singles.size() && source.singles[size_t(i)]; };
     // An extended statement is built as one text (its lines joined by CR LF) and
     // goes to the statement list when it is complete, so the engine's spill check
     // bounds the memory whatever the size of the rows. The buffer is kept from

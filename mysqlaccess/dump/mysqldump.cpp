@@ -25,6 +25,8 @@ namespace {
 const QString kStopQuestion = QStringLiteral("Do you want to stop the dump process.");
 // Long enough that a Stop question left open does not break the row stream.
 const QByteArray kRaiseWriteTimeout = QByteArrayLiteral("set session net_write_timeout = 86400");
+// A copy to a server alone writes its script here, in the temporary folder.
+const QString kCopyWorkFile = QStringLiteral("quarim-copy.sql");
 const QByteArray kScriptLineEnd = QByteArrayLiteral("\r\n");
 // The replay reads the script in pieces of this size.
 constexpr qint64 kReplayChunk = 1 << 20;
@@ -218,14 +220,17 @@ void TMySQLDump::openLog()
 void TMySQLDump::openScript()
 {
     // The script file is written beside its name and replaces the old one only when
-    // complete; a copy to a server alone writes it into the temporary folder.
-    const QString path = has(toDumpToFile) ? DumpFile : QDir(GetTempDir()).filePath(QStringLiteral("quarim-dump.sql"));
-    auto script = std::make_unique<platform::ReplacingFile>(path, platform::kOwnerOnlyFile);
+    // complete; a copy to a server alone writes it into a work file of the temporary
+    // folder, in plain view and named in the log, so one a killed run left is seen.
+    const bool copyOnly = !has(toDumpToFile);
+    const QString path = copyOnly ? QDir(GetTempDir()).filePath(kCopyWorkFile) : DumpFile;
+    auto script = std::make_unique<platform::ReplacingFile>(
+        path, platform::kOwnerOnlyFile, copyOnly ? platform::PartialName::Visible : platform::PartialName::Hidden);
     if (script->open()) {
         m_script = std::move(script);
         return;
     }
-    if (!has(toDumpToFile))
+    if (copyOnly)
         throw Exception(script->failureText(QStringLiteral("Cannot create the dump work file")));
     const QString message = script->failureText(QStringLiteral("Cannot create the dump file"));
     Log(QStringLiteral("Saving dump script file: ") + message, false);
@@ -326,6 +331,8 @@ void TMySQLDump::BeginDump()
     Stop = false;
     Progress(QStringLiteral("Starting Dump..."), 0, 0);
     Log(QStringLiteral("Quarim Dump started"), true);
+    if (m_script && !has(toDumpToFile))
+        Log(QStringLiteral("Work file: ") + m_script->temporaryPath(), true);
     openServer(*m_source, QStringLiteral("Connect to Source Server "));
     try {
         m_source->ExecSQL(kRaiseWriteTimeout);

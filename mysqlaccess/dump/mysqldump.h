@@ -120,12 +120,14 @@ public:
 private:
     // What the rows of one table are read with and written into.
     struct RowSource {
-        QString select;
+        // Over a prepared statement, which gives each FLOAT exact; over text, where
+        // the server's FLOAT text is too short, FLOAT columns are read as doubles.
+        QString binarySelect, select;
         // The columns the rows are written for, in the order they are read.
         QStringList names;
         // Whether the INSERT head must name them (some columns are left out).
         bool partial = false;
-        // Columns read as doubles that hold single-precision values.
+        // Columns read as doubles over text that hold single-precision values.
         std::vector<bool> singles;
     };
 

@@ -4,6 +4,9 @@
 #include "mysqlaccess/mysqlserver.h"
 
 namespace mysqlaccess {
+namespace {
+constexpr quint32 kFirstWithPreparedStatements = 40100; // 4.1.0
+}
 
 TMySQLRowReader::TMySQLRowReader(TMySQLServer& server)
     : m_server(server)
@@ -35,11 +38,40 @@ void TMySQLRowReader::Open(const QString& sql)
     m_columns = client.fetchFields(m_result);
 }
 
+bool TMySQLRowReader::OpenBinary(const QString& select)
+{
+    Close();
+    m_server.CheckConnected();
+    MySqlClient& client = m_server.client();
+    MySqlHandle* handle = m_server.GetHandle();
+    if (!handle)
+        throw EDatabaseError(QStringLiteral("Not connected"));
+    if (m_server.IntVer() < kFirstWithPreparedStatements)
+        return false;
+    QByteArray statement = m_server.encode(select).trimmed();
+    // A statement prepared alone has no terminator.
+    if (statement.endsWith(';'))
+        statement = statement.chopped(1).trimmed();
+    m_statement = client.executeRows(handle, statement);
+    if (!m_statement)
+        return false;
+    if (const unsigned number = client.statementErrNo(m_statement); number != 0) {
+        const QByteArray message = client.statementError(m_statement);
+        Close();
+        throw EDatabaseError(QStringLiteral("%1 - %2").arg(number).arg(QString::fromUtf8(message)));
+    }
+    m_columns = client.statementFields(m_statement);
+    return true;
+}
+
 void TMySQLRowReader::Close()
 {
     if (m_result)
         m_server.client().freeResult(m_result);
     m_result = nullptr;
+    if (m_statement)
+        m_server.client().closeStatement(m_statement);
+    m_statement = nullptr;
     m_columns.clear();
     m_values = nullptr;
     m_lengths = nullptr;
@@ -47,9 +79,19 @@ void TMySQLRowReader::Close()
 
 bool TMySQLRowReader::Next()
 {
+    MySqlClient& client = m_server.client();
+    if (m_statement) {
+        if (client.fetchStatementRow(m_statement, &m_values, &m_lengths))
+            return true;
+        m_values = nullptr;
+        m_lengths = nullptr;
+        if (const unsigned number = client.statementErrNo(m_statement); number != 0)
+            throw EDatabaseError(
+                QStringLiteral("%1 - %2").arg(number).arg(QString::fromUtf8(client.statementError(m_statement))));
+        return false;
+    }
     if (!m_result)
         return false;
-    MySqlClient& client = m_server.client();
     if (client.fetchRow(m_result, &m_values, &m_lengths))
         return true;
     m_values = nullptr;

@@ -24,6 +24,10 @@ public:
 
     // Raises EDatabaseError when the statement fails.
     void Open(const QString& sql);
+    // A SELECT read over a prepared statement where the client and the server have
+    // them (see MySqlClient::executeRows: FLOAT and DOUBLE come as their shortest
+    // exact text). False, with nothing opened, where either has none.
+    bool OpenBinary(const QString& select);
     void Close();
     // False after the last row.
     bool Next();
@@ -41,6 +45,7 @@ public:
 private:
     TMySQLServer& m_server;
     MySqlResult* m_result = nullptr;
+    MySqlStatement* m_statement = nullptr;
     std::vector<ColumnInfo> m_columns;
     const char* const* m_values = nullptr;
     const unsigned long* m_lengths = nullptr;

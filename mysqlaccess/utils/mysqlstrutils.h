@@ -1,7 +1,5 @@
 #pragma once
 
-#include "mysqlaccess/utils/vxstringlist.h"
-
 #include <QDateTime>
 #include <QString>
 

@@ -4,9 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -208,7 +212,10 @@ TEST_F(IniFileTest, WritesThatWouldNotReadBackAreRefused)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
-        EXPECT_FALSE(ini.writeString(QString::fromLatin1(c.section), QString::fromLatin1(c.key), QString::fromLatin1(c.value)));
+        const Outcome written
+            = ini.writeString(QString::fromLatin1(c.section), QString::fromLatin1(c.key), QString::fromLatin1(c.value));
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(written.reason().contains(QStringLiteral("would not read back"))) << qPrintable(written.reason());
     }
     EXPECT_EQ(readRaw(), original);
 }
@@ -268,7 +275,16 @@ TEST_F(IniFileTest, UnreadableFileIsNeverReplaced)
 TEST_F(IniFileTest, UnwritableFolderFails)
 {
     IniFile ini(m_dir.filePath(QStringLiteral("no-such-folder/test.ini")));
-    EXPECT_FALSE(ini.writeString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("1")));
+    const Outcome written = ini.writeString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("1"));
+    EXPECT_FALSE(written);
+    EXPECT_EQ(written.reason(), QString::fromLocal8Bit(std::strerror(ENOENT)));
+    // A file that cannot be read is named with the cause, and left alone.
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("folder.ini")));
+    IniFile folder(m_dir.filePath(QStringLiteral("folder.ini")));
+    const Outcome unread = folder.writeString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("1"));
+    EXPECT_FALSE(unread);
+    EXPECT_FALSE(unread.reason().isEmpty());
+    EXPECT_TRUE(QFileInfo(m_dir.filePath(QStringLiteral("folder.ini"))).isDir());
     EXPECT_EQ(ini.readString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("d")), QStringLiteral("d"));
 }
 

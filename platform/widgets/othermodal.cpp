@@ -9,6 +9,7 @@
 
 #include <xcb/xcb.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -28,11 +29,19 @@ struct ReplyFree {
 template<class T>
 using Reply = std::unique_ptr<T, ReplyFree>;
 
-xcb_atom_t atom(xcb_connection_t* connection, const char* name)
+// The names asked for at once, so the look costs one round trip, not one per name.
+template<std::size_t N>
+std::array<xcb_atom_t, N> atoms(xcb_connection_t* connection, const std::array<const char*, N>& names)
 {
-    const Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, uint16_t(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::array<xcb_intern_atom_cookie_t, N> cookies{};
+    for (std::size_t i = 0; i < N; ++i)
+        cookies[i] = xcb_intern_atom(connection, 1, uint16_t(std::strlen(names[i])), names[i]);
+    std::array<xcb_atom_t, N> found{};
+    for (std::size_t i = 0; i < N; ++i) {
+        const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookies[i], nullptr));
+        found[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+    return found;
 }
 
 std::vector<uint32_t> property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
@@ -99,14 +108,13 @@ bool otherProgramModalActive()
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     if (!screen)
         return false;
-    const std::vector<uint32_t> active
-        = property(connection, screen->root, atom(connection, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    const auto [activeWindow, state, modal]
+        = atoms<3>(connection, {"_NET_ACTIVE_WINDOW", "_NET_WM_STATE", "_NET_WM_STATE_MODAL"});
+    const std::vector<uint32_t> active = property(connection, screen->root, activeWindow, XCB_ATOM_WINDOW);
     if (active.empty() || active.front() == XCB_WINDOW_NONE || isOwnWindow(active.front()))
         return false;
     // The active window or one it belongs to (a wait window over a payment window):
     // a modal dialog anywhere up that line counts.
-    const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
-    const xcb_atom_t modal = atom(connection, "_NET_WM_STATE_MODAL");
     constexpr int kOwnersLooked = 8;
     xcb_window_t window = active.front();
     for (int step = 0; step < kOwnersLooked && window != XCB_WINDOW_NONE; ++step) {

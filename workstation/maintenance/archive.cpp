@@ -76,8 +76,10 @@ std::optional<QString> ArchiveWorkplaceRows(DbQuery& query, WorkJournal& journal
                 failure = kTracePrefix + QStringLiteral("Ошибка удаления данных из таблицы ") + source;
         }
         if (!failure.isEmpty()) {
-            const QString error = DbLastError;
-            DbExecSQL(&query, QStringLiteral("ROLLBACK"), 0, 0);
+            QString error = DbLastError;
+            // A rollback that fails leaves the transaction to the server, which drops it with the connection.
+            if (DbExecSQL(&query, QStringLiteral("ROLLBACK"), 0, 0) != 0)
+                error += QStringLiteral("\nОткат не выполнен: ") + DbLastError;
             journal.Trace(failure);
             return error;
         }

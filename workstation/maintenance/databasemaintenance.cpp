@@ -55,16 +55,19 @@ bool FillClearGroup(DbQuery& query, ClearTable table, ClearGroupState& state)
     return true;
 }
 
-void ClearOldRows(DbQuery& query, ClearTable table)
+platform::Outcome ClearOldRows(DbQuery& query, ClearTable table)
 {
     const ClearTableSql names = clearTableSql(table);
     std::optional<DbConnection::LongWork> patience;
     if (query.connection())
         patience.emplace(*query.connection());
-    DbExecSQL(&query,
-              QStringLiteral("delete from %1  where ").arg(QLatin1String(names.table)) + olderThanLimit(names.dateColumn)
-                  + QStringLiteral(";optimize table ") + QLatin1String(names.table),
-              0, 1);
+    if (DbExecSQL(&query,
+                  QStringLiteral("delete from %1  where ").arg(QLatin1String(names.table)) + olderThanLimit(names.dateColumn)
+                      + QStringLiteral(";optimize table ") + QLatin1String(names.table),
+                  0, 1)
+        != 0)
+        return platform::Outcome::failed(DbLastError);
+    return {};
 }
 
 QStringList FindUpdateFiles(const QString& folder)
@@ -105,8 +108,8 @@ QString RunUpdateFiles(DbQuery& query, const QString& folder, const QStringList&
             errors << QStringLiteral("Ошибка удаления файла обновления БД '") + name + QLatin1Char('\'');
     }
     // An update file may switch databases; the connection goes back to the main one.
-    if (!mainDatabase.isEmpty())
-        DbExecSQL(&query, QStringLiteral("use ") + quoteIdentifier(mainDatabase), 0, 0);
+    if (!mainDatabase.isEmpty() && DbExecSQL(&query, QStringLiteral("use ") + quoteIdentifier(mainDatabase), 0, 0) != 0)
+        errors << QStringLiteral("Ошибка возврата к основной БД '") + mainDatabase + QStringLiteral("': ") + DbLastError;
     return errors.join(QStringLiteral("\r\n"));
 }
 

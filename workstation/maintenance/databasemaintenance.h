@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/outcome.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,8 +25,8 @@ enum class ClearTable { Payments, Telegrams };
 // Counts the old rows of the table and describes them in `state`; false (state
 // untouched) when the count failed.
 bool FillClearGroup(DbQuery& query, ClearTable table, ClearGroupState& state);
-// Deletes the old rows and optimises the table; the new count tells the outcome.
-void ClearOldRows(DbQuery& query, ClearTable table);
+// Deletes the old rows and optimises the table; fails with the server's reason.
+platform::Outcome ClearOldRows(DbQuery& query, ClearTable table);
 
 // The database update files of a folder: regular files whose extension is ".sql"
 // in any case, names starting with '.' skipped, in the folder's listing order.

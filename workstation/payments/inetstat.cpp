@@ -116,18 +116,16 @@ QString BackupTablesSql(const QString& databaseName)
 
 std::vector<Row> ReadRows(DbQuery& query)
 {
-    std::vector<Row> rows;
-    for (query.first(); !query.eof(); query.next()) {
-        Row row;
-        row.payD = DbGetString(&query, QStringLiteral("pay_d"));
-        row.sumRub = DbGetFloat(&query, QStringLiteral("sum_rub"));
-        row.mb = DbGetFloat(&query, QStringLiteral("mb"));
-        row.connections = DbGetString(&query, QStringLiteral("connections_count"));
-        row.minTime = DbGetFloat(&query, QStringLiteral("min_time"));
-        row.maxTime = DbGetString(&query, QStringLiteral("max_time"));
-        rows.push_back(row);
-    }
-    return rows;
+    return ReadEveryRow(query, [](DbQuery& row) {
+        Row r;
+        r.payD = DbGetString(&row, QStringLiteral("pay_d"));
+        r.sumRub = DbGetFloat(&row, QStringLiteral("sum_rub"));
+        r.mb = DbGetFloat(&row, QStringLiteral("mb"));
+        r.connections = DbGetString(&row, QStringLiteral("connections_count"));
+        r.minTime = DbGetFloat(&row, QStringLiteral("min_time"));
+        r.maxTime = DbGetString(&row, QStringLiteral("max_time"));
+        return r;
+    });
 }
 
 QString TimeText(double hours)

@@ -40,8 +40,7 @@ PaymentTransaction::PaymentTransaction(DbConnection& connection, WorkJournal& jo
 
 void PaymentTransaction::log(const QString& text) const
 {
-    if (m_logger)
-        m_logger->Log(text);
+    LogLine(m_logger, text);
 }
 
 bool PaymentTransaction::transactions() const

@@ -248,7 +248,13 @@ TEST_F(BarcodePaymentsTest, AReadingTypesTheAccountIntoTheOpenPaymentWindow)
     EXPECT_EQ(entry->Account()->text(), QString()); // not before 500 ms
     ASSERT_TRUE(testsupport::waitUntil([&] { return !entry->Account()->text().isEmpty(); }));
     EXPECT_EQ(entry->Account()->text(), QStringLiteral("2222222"));
-    testsupport::waitUntil([] { return false; }, 3 * BarcodePayments::kTimerMs);
+    // Nothing is left to run a second step: the reader has read on, the timer is off.
+    const Tool* reader = list->Barcode()->Reader();
+    ASSERT_NE(nullptr, reader);
+    const int rounds = reader->Rounds();
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return reader->Rounds() >= rounds + 2 && !list->Barcode()->BarCodeTimer().isActive(); }));
+    ASSERT_TRUE(testsupport::waitForPostedEvents());
     EXPECT_EQ(journalCount(QStringLiteral("BarCode: 2222222")), 1);
     EXPECT_EQ(journalCount(QStringLiteral("BarCode: ")), 2); // with the port's line
     EXPECT_TRUE(m_scripts->runs.empty());
@@ -380,7 +386,8 @@ TEST_F(BarcodePaymentsTest, ClosingTheListWhileReadingsArriveJoinsTheReader)
     list->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(m_list->IsOpen());
-    testsupport::waitUntil([] { return false; }, 2 * BarcodePayments::kTimerMs);
+    // The reader is joined and the timers went with the list: only what was posted before could still run.
+    ASSERT_TRUE(testsupport::waitForPostedEvents());
     EXPECT_TRUE(m_scripts->runs.empty());
 }
 

@@ -97,10 +97,12 @@ protected:
             return;
         ASSERT_EQ(1, m_cash->Cash().m_ID);
         // The module ends its identification answers with a done that no request
-        // takes; let it pass before a test sends anything.
-        testsupport::waitUntil([] { return false; }, kSettleMs);
+        // takes; a test sends nothing before it has come.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return unclaimedDones() > 0; }));
     }
     static constexpr int kSettleMs = 500;
+    // The done answers no request took, as the journal traces them.
+    int unclaimedDones() const { return int(journal().filter(QStringLiteral("ответ 301 без ожидающего чека")).size()); }
 
     testsupport::ScopedScriptedUi m_ui;
     StatusView m_view;

@@ -274,7 +274,7 @@ TEST_F(HubGuardTest, TheHubGoesOnWhileTheUiThreadWaitsForTheDatabase)
     DbQuery query(&m_core->Services().connections.Main());
     EXPECT_EQ(0, DbExecSQL(&query, QStringLiteral("SELECT GET_LOCK('hubguard_ui', 30)"), 1, 1));
     const Exchange result = other.get();
-    DbExecSQL(&query, QStringLiteral("SELECT RELEASE_LOCK('hubguard_ui')"), 1, 1);
+    EXPECT_EQ(0, DbExecSQL(&query, QStringLiteral("SELECT RELEASE_LOCK('hubguard_ui')"), 1, 1));
     EXPECT_TRUE(result.registered);
     EXPECT_TRUE(result.answered);
     EXPECT_TRUE(result.routed);

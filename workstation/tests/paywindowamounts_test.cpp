@@ -42,7 +42,6 @@ namespace {
 
 constexpr int kCashTickMs = 20;
 constexpr int kCashProgressTickMs = 2;
-constexpr int kIdentificationSettleMs = 500;
 constexpr int kPollMs = 10;
 constexpr qint64 kShownTimeoutMs = 20000;
 
@@ -194,8 +193,10 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_EQ(1, m_cash->Cash().m_ID);
-        // The module ends its identification answers with a done that no request takes.
-        testsupport::waitUntil([] { return false; }, kIdentificationSettleMs);
+        // The module ends its identification answers with a done that no request
+        // takes; nothing is paid before it has come.
+        ASSERT_TRUE(
+            testsupport::waitUntil([&] { return !journal().filter(QStringLiteral("ответ 301 без ожидающего чека")).isEmpty(); }));
         m_actions->Payments(nullptr);
         ASSERT_NE(nullptr, m_list->Form());
     }

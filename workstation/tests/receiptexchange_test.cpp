@@ -193,6 +193,15 @@ protected:
         return std::any_of(m_ui->lines.begin(), m_ui->lines.end(), [&](const QString& l) { return l.contains(text); });
     }
     void printAgain(int id) { m_receipts->Cash().SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(id, false)); }
+    // A later payment's receipt: the register answers in order, so once it is
+    // printed, everything asked for before it has been answered.
+    void printMarker()
+    {
+        const int marker = pay();
+        ASSERT_GT(marker, 0);
+        ASSERT_TRUE(
+            testsupport::waitUntil([&] { return receiptsOf(marker) == 1 && m_receipts->Cash().PendingReceipts() == 0; }, 10000));
+    }
 };
 
 // The register hangs (stopped) past the wait, the operator prints the receipt again
@@ -221,7 +230,7 @@ TEST_F(HungRegisterTest, AStoppedRegisterPrintsThePaymentOnce)
     ASSERT_TRUE(testsupport::waitUntil([&] { return receiptsOf(id) > 0 && checkNumberOf(id).toInt() > 0; }, 10000));
     EXPECT_TRUE(testsupport::waitUntil([&] { return m_receipts->Cash().PendingReceipts() == 0; }));
     // Printed, it is no longer awaited; the list offers no second print of it.
-    testsupport::waitUntil([] { return false; }, kSettleMs);
+    printMarker();
     EXPECT_EQ(1, receiptsOf(id));
     m_ui->lines.clear();
     EXPECT_TRUE(m_core->ConfirmExit());
@@ -257,7 +266,7 @@ TEST_F(HungRegisterTest, AKilledRegisterEndsTheWaitAndAReprintIsConfirmed)
     m_ui->buttons = {platform::MsgYes};
     printAgain(id);
     ASSERT_TRUE(testsupport::waitUntil([&] { return checkNumberOf(id).toInt() > 0; }, 10000));
-    testsupport::waitUntil([] { return false; }, kSettleMs);
+    printMarker();
     EXPECT_EQ(1, receiptsOf(id));
 }
 

@@ -42,6 +42,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -967,6 +969,50 @@ TEST_F(TTlgFormTest, MarksAreFoundLongestFirstSoAMarkInsideAnotherIsNotCheckedTw
     checked.sort();
     // "ЛЮКС" stands only inside "ЛТЛЮКС"; "ЛТ" also on its own.
     EXPECT_EQ((QStringList{QStringLiteral("ЛТ"), QStringLiteral("ЛТЛЮКС")}), checked);
+}
+
+// An annulment that went out while the server refuses to mark the row: the
+// operator is told so and why, and the row is left for another try.
+TEST_F(TTlgFormTest, AnAnnulmentTheServerDoesNotMarkIsTold)
+{
+    const int sent = storeOutgoing(QStringLiteral("status=1, DAY_NUMBER=4, DATETIME='2026-12-13 10:00:00', "
+                                                  "datetime_send='2026-12-13 10:05:00'"));
+    TAllTlgForm& form = list();
+    m_pay = [](TFormPay_In& pay) {
+        pay.btnOK()->click();
+        return pay.result() == QDialog::Accepted;
+    };
+    m_windows->SetEntryRunner([](TTlgForm& entry) { entry.NSend()->trigger(); });
+    m_fake.tlg.execute(QStringLiteral("create trigger tlg_refund_locked before update on tlg for each row begin "
+                                      "if new.refund = 1 then signal sqlstate '45000' set message_text = 'tlg is locked'; "
+                                      "end if; end"));
+    const std::shared_ptr<void> dropTrigger(
+        nullptr, [this](void*) { m_fake.tlg.execute(QStringLiteral("drop trigger if exists tlg_refund_locked")); });
+    m_ui->lines.clear();
+    form.Item(QStringLiteral("NAnnulTlg"))->trigger();
+    EXPECT_EQ((QStringList{QStringLiteral("error\t") + kApplicationTitle
+                           + QStringLiteral("\tАннулирование отправлено, но телеграмма не отмечена аннулированной:\\nОшибка "
+                                            "'tlg is locked' с кодом 1644")}),
+              m_ui->lines);
+    EXPECT_EQ(QStringLiteral("0"), value(QStringLiteral("select refund from tlg where id = ") + QString::number(sent)));
+}
+
+// The entry window's choices cannot be written to the form settings file: the
+// operator is told the file and the cause when the window closes.
+TEST_F(TTlgFormTest, ChoicesThatCannotBeWrittenAreToldWithTheFile)
+{
+    TAllTlgForm& form = list();
+    const QString settings = m_dir.filePath(QString::fromLatin1(kFormSettingsFileName));
+    QFile::remove(settings);
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QString::fromLatin1(kFormSettingsFileName)));
+    m_windows->SetEntryRunner([](TTlgForm& entry) { entry.reject(); });
+    m_ui->lines.clear();
+    form.Item(QStringLiteral("NNew"))->trigger();
+    ASSERT_EQ(1, m_ui->lines.size()) << m_ui->lines.join(u'|').toStdString();
+    EXPECT_TRUE(m_ui->lines[0].startsWith(QStringLiteral("error\tОшибка\tНастройки окна не сохранены в файл \"") + settings
+                                          + QStringLiteral("\": ")))
+        << m_ui->lines[0].toStdString();
+    EXPECT_TRUE(QFileInfo(settings).isDir());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "admin/grid/widgets/gridframe.h"
 
+#include "admin/grid/widgets/datasheetviewmodel.h"
+
 #include "mysqlaccess/databaseerror.h"
 #include "platform/files.h"
 #include "platform/replacingfile.h"
@@ -97,6 +99,23 @@ bool GridSelection::GridMousePress(const QMouseEvent& mouse, const QTableView& g
     ToggleColumn(FieldNameAt(fields, at.column()));
     m_columnSelectMode = false;
     return true;
+}
+
+void RepaintGrid(QTableView& grid, DataSheetViewModel* view)
+{
+    if (view)
+        view->refreshLook();
+    grid.viewport()->update();
+}
+
+std::optional<bool> FilterCellPress(QObject* watched, QEvent* event, GridSelection& selection, QTableView& grid,
+                                    const QAbstractItemModel* fields, DataSheetViewModel* view)
+{
+    if (watched != grid.viewport() || event->type() != QEvent::MouseButtonPress || !fields)
+        return std::nullopt;
+    const bool taken = selection.GridMousePress(*static_cast<QMouseEvent*>(event), grid, *fields);
+    RepaintGrid(grid, view);
+    return taken;
 }
 
 QString FieldNameAt(const QAbstractItemModel& fields, int column)

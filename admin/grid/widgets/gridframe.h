@@ -8,15 +8,18 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <vector>
 
 class QAbstractItemModel;
 class QAction;
+class QEvent;
 class QKeyEvent;
 class QMouseEvent;
 class QProgressBar;
 class QTableView;
+class QObject;
 class QWidget;
 
 namespace mysqlaccess {
@@ -24,6 +27,8 @@ class TMySQLDatasetBase;
 } // namespace mysqlaccess
 
 namespace quarim {
+
+class DataSheetViewModel;
 
 // What both grid frames (the data sheet and the monitor's copy-and-paste frame)
 // do alike with their grid: one copy, shared.
@@ -59,6 +64,14 @@ private:
     std::set<int> m_rows;
     bool m_columnSelectMode = false;
 };
+
+// After a change of the selection: the view's look anew, then the cells.
+void RepaintGrid(QTableView& grid, DataSheetViewModel* view);
+// The frames' event filter for a press on their grid's cells: it goes to the
+// selection and the grid is repainted. Whether the press is taken; nothing for any
+// other event. Without fields (no dataset shown) nothing is filtered.
+std::optional<bool> FilterCellPress(QObject* watched, QEvent* event, GridSelection& selection, QTableView& grid,
+                                    const QAbstractItemModel* fields, DataSheetViewModel* view);
 
 // The field name a column of `fields` (the dataset's model) stands for.
 QString FieldNameAt(const QAbstractItemModel& fields, int column);

@@ -184,9 +184,7 @@ void TCPDataSheet::syncSelectColAction()
 
 void TCPDataSheet::repaintGrid()
 {
-    if (m_view)
-        m_view->refreshLook();
-    m_grid->viewport()->update();
+    gridframe::RepaintGrid(*m_grid, m_view);
 }
 
 void TCPDataSheet::titleClicked(int section)
@@ -207,11 +205,8 @@ bool TCPDataSheet::eventFilter(QObject* watched, QEvent* event)
             repaintGrid();
         return false;
     }
-    if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonPress && m_model) {
-        const bool taken = m_selection.GridMousePress(*static_cast<QMouseEvent*>(event), *m_grid, *m_model);
-        repaintGrid();
-        return taken;
-    }
+    if (const std::optional<bool> taken = gridframe::FilterCellPress(watched, event, m_selection, *m_grid, m_model, m_view))
+        return *taken;
     return QWidget::eventFilter(watched, event);
 }
 

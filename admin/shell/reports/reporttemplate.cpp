@@ -2,6 +2,7 @@
 
 #include "mysqlaccess/utils/backslashtext.h"
 #include "platform/files.h"
+#include "platform/replacingfile.h"
 
 #include <QDir>
 #include <QFile>

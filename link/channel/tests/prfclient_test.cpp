@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 using namespace vorlink;
 using namespace std::chrono_literals;
 
@@ -140,8 +138,8 @@ TEST_F(PerforatorTest, ReadsTapeUntilItsEnd)
 TEST_F(PerforatorTest, NoBlockGivesThePortUpWhenIdle)
 {
     m_client->SetPort(QStringLiteral("COM2"), 0, 1, true);
-    // Nothing to punch: the port is not taken at all.
-    std::this_thread::sleep_for(100ms);
+    // Nothing to punch: the port is not taken at all, over several idle passes.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_client->ReleasedWaits() >= 3; }));
     EXPECT_FALSE(m_client->IsOpen());
     EXPECT_TRUE(m_events.statuses.isEmpty());
 

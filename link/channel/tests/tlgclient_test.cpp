@@ -72,7 +72,7 @@ protected:
     {
         CTlgClient::Timing timing;
         timing.second = second;
-        timing.idlePass = 5ms;
+        timing.keepAliveUnit = 100ms;
         auto c = std::make_unique<CTlgClient>(std::move(vpn), timing);
         c->SetEvents(&m_events);
         return c;

@@ -167,9 +167,9 @@ TEST_F(SerialChannelTest, FailuresCloseOrWait)
 TEST_F(SerialChannelTest, PortIsExclusiveAndReadsTimeOut)
 {
     COM_Port first;
-    ASSERT_TRUE(first.Open(m_adapter.slavePath(), 9600, 8, 0, 0, 10));
+    ASSERT_TRUE(first.Open(m_adapter.slavePath(), platform::SerialLine{9600, 8, 0, 0}, 10));
     COM_Port second;
-    EXPECT_FALSE(second.Open(m_adapter.slavePath(), 9600, 8, 0, 0, 10));
+    EXPECT_FALSE(second.Open(m_adapter.slavePath(), platform::SerialLine{9600, 8, 0, 0}, 10));
     char buffer[8];
     EXPECT_EQ(first.Read(buffer, sizeof buffer), 0);
     m_adapter.write("xy");

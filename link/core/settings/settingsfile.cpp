@@ -125,7 +125,7 @@ public:
     // Stores what was written; the error text, or empty.
     QString finish()
     {
-        const bool stored = m_ini.endUpdate();
+        const platform::Outcome stored = m_ini.endUpdate();
         return m_failed || !stored ? QStringLiteral("Unable to write to %1").arg(m_ini.fileName()) : QString();
     }
 

@@ -1,6 +1,7 @@
 #include "link/shell/options/autorun.h"
 
 #include "platform/files.h"
+#include "platform/replacingfile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -52,6 +52,14 @@
 namespace vorlink {
 namespace {
 
+// Setting a style sheet re-polishes and lays out the label even when the sheet is
+// the same; the one-second tick would do that for nothing every second.
+void setSheet(QWidget* widget, const QString& sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
 constexpr int kTickMs = 1000;
 constexpr int kClientWidth = 800;
 constexpr int kClientHeight = 600;
@@ -540,7 +548,7 @@ void TForm_Vumo::showPerforatorButtons(bool visible)
 void TForm_Vumo::showPerforatorState(PerforatorLight light)
 {
     const char* colour = light == PerforatorLight::Active ? "lime" : light == PerforatorLight::Released ? "white" : "red";
-    m_labelPrfConnect->setStyleSheet(QStringLiteral("color: ") + QString::fromLatin1(colour));
+    setSheet(m_labelPrfConnect, QStringLiteral("color: ") + QString::fromLatin1(colour));
 }
 
 void TForm_Vumo::setChannelStateText(const QString& text)
@@ -647,20 +655,20 @@ void TForm_Vumo::showLineActivity(bool sent)
 {
     // The arrow turns back to silver a second later.
     QLabel* arrow = sent ? m_arrowUp : m_arrowDown;
-    arrow->setStyleSheet(QStringLiteral("color: yellow"));
-    QTimer::singleShot(kArrowLitMs, arrow, [arrow] { arrow->setStyleSheet(QStringLiteral("color: silver")); });
+    setSheet(arrow, QStringLiteral("color: yellow"));
+    QTimer::singleShot(kArrowLitMs, arrow, [arrow] { setSheet(arrow, QStringLiteral("color: silver")); });
 }
 
 void TForm_Vumo::showTickDisplays(const TickDisplays& displays)
 {
-    m_labelConnect->setStyleSheet(displays.connected ? QStringLiteral("color: lime") : QStringLiteral("color: red"));
+    setSheet(m_labelConnect, displays.connected ? QStringLiteral("color: lime") : QStringLiteral("color: red"));
     const std::pair<QLabel*, const QString&> values[]
         = {{m_rxCount, displays.rxBytes},     {m_txCount, displays.txBytes},      {m_centreIn, displays.centreIn},
            {m_centreOut, displays.centreOut}, {m_numberIn, displays.numberInput}, {m_numberOut, displays.numberOutput}};
     for (const auto& [label, text] : values)
         label->setText(text);
     for (QLabel* arrow : {m_arrowUp, m_arrowDown})
-        arrow->setStyleSheet(QStringLiteral("color: silver"));
+        setSheet(arrow, QStringLiteral("color: silver"));
 }
 
 void TForm_Vumo::setTrayIndex(int index)

@@ -122,7 +122,7 @@ TEST_F(DumpScript, ValueTextOfEveryKind)
                         "'it''s', 'a\\\\b', 18446744073709551615)"),
          QStringLiteral("insert into v values (null, '', '', '', null, null, null, null, null, '', null)")});
     const QByteArray text = dumpText(optionBit(toCreateRecords), {QStringLiteral("v")});
-    EXPECT_TRUE(text.contains("insert  into v values (-5, _utf8mb4 0x6162, 0x00FF, 0x0A00, 0x0101, '-12.50', '1e300', "
+    EXPECT_TRUE(text.contains("insert  into v values (-5, _utf8mb4 x'6162', x'00FF', x'0A00', x'0101', '-12.50', '1e300', "
                               "'0000-00-00', 'it\\'s', 'a\\\\b', 18446744073709551615) ;\r\n"
                               "insert  into v values (null, '', '', '', null, null, null, null, null, '', null) ;\r\n"))
         << text.toStdString();

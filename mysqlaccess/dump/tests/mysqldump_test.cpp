@@ -195,9 +195,9 @@ TEST_F(DumpEngine, ARefusedLargeStatementIsNamedByItsHeadAndSize)
     } catch (const EDumpError& e) {
         EXPECT_LT(e.message().size(), 400) << e.message().toStdString();
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("1062 - Duplicate entry '1' for key 'PRIMARY'\nWhile executing "
-                                                          "statement: insert  into wide values (1, 0x00FF00FF")))
+                                                          "statement: insert  into wide values (1, x'00FF00FF")))
             << e.message().toStdString();
-        EXPECT_TRUE(e.message().endsWith(QStringLiteral("… (600033 bytes)"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("… (600034 bytes)"))) << e.message().toStdString();
     }
     const QStringList log = logEntries(m_folder.read(QStringLiteral("dump.log")));
     EXPECT_LT(log.join(QString()).size(), 2000);
@@ -267,7 +267,8 @@ TEST_F(DumpEngine, FailuresBeforeAndAfterTheRows)
     target->Target().SetPort(1);
     EXPECT_THROW(std::ignore = target->Execute(false), EDatabaseError);
     log = logEntries(m_folder.read(QStringLiteral("dump.log")));
-    EXPECT_TRUE(log.at(2).startsWith("ER -> Connect to Target Server " + db().host + " with message: "));
+    EXPECT_TRUE(log.at(1).startsWith("OK -> Work file: ")) << log.at(1).toStdString();
+    EXPECT_TRUE(log.at(3).startsWith("ER -> Connect to Target Server " + db().host + " with message: "));
 
     // A log that cannot be created fails before anything happens.
     auto noLog = makeDump(optionBit(toDumpToFile) | optionBit(toLogToFile));
@@ -302,8 +303,32 @@ TEST_F(DumpEngine, WorkFileIsPrivateAndGoesOnEveryPath)
         EXPECT_FALSE(QFileInfo::exists(seen)) << seen.toStdString();
     }
 
-    // No temporary folder for a copy to a server alone: the run fails before it connects.
+    // A copy to a server alone: the work file in the temporary folder in plain view,
+    // named in the log; one a killed run left (no run holds it) is swept first.
     const QByteArray saved = qgetenv("TMPDIR");
+    testsupport::TempFolder temporary;
+    qputenv("TMPDIR", temporary.path().toUtf8());
+    ASSERT_TRUE(temporary.write(QStringLiteral("quarim-copy.sql.Ab12Cd"), "a killed copy's script"));
+    {
+        testsupport::TempDatabase target(db(), QStringLiteral("dumpwork"));
+        auto copy = makeDump(optionBit(toCreateTables) | optionBit(toCreateRecords) | optionBit(toDumpToServer)
+                                 | optionBit(toLogToFile),
+                             {QStringLiteral("a")});
+        copy->TargetDatabase = target.name();
+        copy->Target().SetDatabaseName(target.name());
+        seen.clear();
+        copy->OnProgress = [&](const QString&, qint64, qint64) {
+            if (seen.isEmpty())
+                seen = copy->WorkFileName();
+        };
+        ASSERT_TRUE(copy->Execute(false));
+        EXPECT_EQ(QFileInfo(seen).path(), QDir(temporary.path()).absolutePath());
+        EXPECT_TRUE(QFileInfo(seen).fileName().startsWith(QLatin1String("quarim-copy.sql."))) << seen.toStdString();
+        EXPECT_TRUE(logEntries(m_folder.read(QStringLiteral("dump.log"))).contains("OK -> Work file: " + seen));
+        EXPECT_EQ(QDir(temporary.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // No temporary folder for a copy to a server alone: the run fails before it connects.
     // A file where the folder should be.
     ASSERT_TRUE(m_folder.write(QStringLiteral("notafolder"), "x"));
     qputenv("TMPDIR", m_folder.filePath(QStringLiteral("notafolder")).toUtf8());

@@ -8,7 +8,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,25 +42,30 @@ protected:
         ASSERT_TRUE(m_folder.write(QStringLiteral("ima.wav"), QByteArray::fromHex("524946460400000057415645")));
     }
     QString file(const char* name) const { return m_folder.filePath(QLatin1String(name)); }
-    // The player's passes once it has stopped moving them on.
-    int settledPasses(const WavePlayer& player) const
+    // The player's passes once everything asked before is over: a marker file that
+    // cannot be opened is asked for last, and the player's one thread takes requests
+    // in order, so once the marker has been told nothing before it can move on.
+    int settledPasses(WavePlayer& player)
     {
-        int passes = player.CompletedPasses();
-        for (;;) {
-            QThread::msleep(4 * kToneMs);
-            if (player.CompletedPasses() == passes)
-                return passes;
-            passes = player.CompletedPasses();
-        }
+        const int markers = m_markers;
+        player.Play(file("marker.wav"), false);
+        if (!testsupport::waitUntil([&] { return m_markers > markers && !player.IsPlaying(); }))
+            ADD_FAILURE() << "the marker was never told";
+        return player.CompletedPasses();
+    }
+    WavePlayer::Fallback fallback()
+    {
+        return [this](const QString& reason) { ++(reason.contains(QLatin1String("marker.wav")) ? m_markers : m_beeps); };
     }
 
     testsupport::TempFolder m_folder;
     std::atomic<int> m_beeps{0};
+    std::atomic<int> m_markers{0};
 };
 
 TEST_F(WavePlayerTest, PlaysOnceAndFinishes)
 {
-    WavePlayer player([this](const QString&) { ++m_beeps; }, kNullDevice);
+    WavePlayer player(fallback(), kNullDevice);
     player.Play(file("tone.wav"), false);
     EXPECT_TRUE(player.IsPlaying());
     ASSERT_TRUE(testsupport::waitUntil([&] { return !player.IsPlaying(); }));
@@ -71,16 +75,14 @@ TEST_F(WavePlayerTest, PlaysOnceAndFinishes)
 
 TEST_F(WavePlayerTest, LoopPlaysUntilStop)
 {
-    WavePlayer player([this](const QString&) { ++m_beeps; }, kNullDevice);
+    WavePlayer player(fallback(), kNullDevice);
     player.Play(file("tone.wav"), true);
     ASSERT_TRUE(testsupport::waitUntil([&] { return player.CompletedPasses() >= 3; }));
     EXPECT_TRUE(player.IsPlaying());
     player.Stop();
     EXPECT_FALSE(player.IsPlaying());
     const int passes = settledPasses(player);
-    EXPECT_LE(passes, player.CompletedPasses());
-    QThread::msleep(4 * kToneMs);
-    EXPECT_EQ(player.CompletedPasses(), passes);
+    EXPECT_EQ(settledPasses(player), passes) << "the loop goes on after Stop";
     EXPECT_EQ(m_beeps, 0) << qPrintable(player.lastError());
 }
 
@@ -88,15 +90,14 @@ TEST_F(WavePlayerTest, LoopPlaysUntilStop)
 TEST_F(WavePlayerTest, NewFileReplacesTheLoop)
 {
     for (const char* next : {"tone.wav", "ima.wav"}) {
-        WavePlayer player([this](const QString&) { ++m_beeps; }, kNullDevice);
+        WavePlayer player(fallback(), kNullDevice);
         m_beeps = 0;
         player.Play(file("tone.wav"), true);
         ASSERT_TRUE(testsupport::waitUntil([&] { return player.CompletedPasses() >= 2; }));
         player.Play(file(next), false);
         ASSERT_TRUE(testsupport::waitUntil([&] { return !player.IsPlaying(); })) << next;
         const int passes = settledPasses(player);
-        QThread::msleep(4 * kToneMs);
-        EXPECT_EQ(player.CompletedPasses(), passes) << next << ": the loop goes on";
+        EXPECT_EQ(settledPasses(player), passes) << next << ": the loop goes on";
         EXPECT_EQ(m_beeps, QLatin1String(next) == QLatin1String("ima.wav") ? 1 : 0) << next;
     }
 }
@@ -115,12 +116,13 @@ TEST_F(WavePlayerTest, FallsBackToOneBeep)
     };
     for (const auto& c : cases) {
         m_beeps = 0;
-        WavePlayer player([this](const QString&) { ++m_beeps; }, c.device);
+        WavePlayer player(fallback(), c.device);
         player.Play(file(c.file), true);
         ASSERT_TRUE(testsupport::waitUntil([&] { return m_beeps > 0 && !player.IsPlaying(); })) << c.file;
-        QThread::msleep(2 * kToneMs);
+        const QString error = player.lastError();
+        settledPasses(player); // a looping failure would beep again before the marker
         EXPECT_EQ(m_beeps, 1) << c.file;
-        EXPECT_TRUE(player.lastError().contains(QLatin1String(c.reason))) << qPrintable(player.lastError());
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << qPrintable(error);
     }
 }
 
@@ -130,7 +132,7 @@ TEST_F(WavePlayerTest, SlowFileDoesNotHoldTheCaller)
 {
     const QString pipe = file("slow.wav");
     ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    WavePlayer player([this](const QString&) { ++m_beeps; }, kNullDevice);
+    WavePlayer player(fallback(), kNullDevice);
     player.Play(pipe, false);
     // Opening the writing end succeeds once the player waits at the reading end.
     int writer = -1;

@@ -13,8 +13,7 @@ CDBHelperEntity::CDBHelperEntity(DbQuery* query, ILogger* logger)
 
 void CDBHelperEntity::Log(const QString& text) const
 {
-    if (m_logger)
-        m_logger->Log(text);
+    LogLine(m_logger, text);
 }
 
 void CDBHelperEntity::SetError(const QString& text, int code, const QString& secondText)

@@ -45,10 +45,12 @@ void CReportSaverToDatabase_MC12::fail(const QString& logText, QString serverTex
 {
     Log(logText);
     DbQuery rollback(m_connection);
-    DbExecSQL(&rollback, QStringLiteral("ROLLBACK"), 0, 1);
     QString text = kBoxText + logText;
     if (!serverText.isEmpty())
         text += QStringLiteral("\n") + serverText;
+    // The server drops an open transaction with the connection; the operator is told all the same.
+    if (DbExecSQL(&rollback, QStringLiteral("ROLLBACK"), 0, 1) != 0)
+        text += QStringLiteral("\nОткат не выполнен: ") + DbLastError;
     if (m_journal)
         m_journal->Record(kRecordError, text);
     platform::ui().messageBox(kBoxCaption, text, platform::MsgIcon::Error, platform::MsgOk);

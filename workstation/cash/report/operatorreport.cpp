@@ -78,37 +78,33 @@ struct PaymentRow {
     double nominalValue = 0;
 };
 
-std::vector<PaymentRow> readPayments(DbQuery& query)
+PaymentRow readPayment(DbQuery& query)
 {
-    std::vector<PaymentRow> rows;
-    for (query.first(); !query.eof(); query.next()) {
-        PaymentRow r;
-        r.cashId = DbGetInt(&query, QStringLiteral("cash_id"));
-        r.factoryNumber = DbGetString(&query, QStringLiteral("factory_number"));
-        r.registrNumber = DbGetString(&query, QStringLiteral("registr_number"));
-        r.payCode = DbGetInt(&query, QStringLiteral("pay_code"));
-        r.payRefund = DbGetInt(&query, QStringLiteral("pay_refund"));
-        r.depart = DbGetString(&query, QStringLiteral("depart"));
-        r.number = DbGetString(&query, QStringLiteral("number"));
-        r.sourceNumber = DbGetInt(&query, QStringLiteral("pay_source_number"));
-        r.account = DbGetString(&query, QStringLiteral("client_account"));
-        r.phone = DbGetString(&query, QStringLiteral("client_phone"));
-        r.attribute = DbGetString(&query, QStringLiteral("pay_attribute"));
-        r.cost = DbGetFloat(&query, QStringLiteral("pay_cost"));
-        r.payName = DbGetString(&query, QStringLiteral("pay_name"));
-        r.attrFieldName = DbGetString(&query, QStringLiteral("attr_field_name"));
-        r.operName = DbGetString(&query, QStringLiteral("oper_name"));
-        r.operDate = DbGetString(&query, QStringLiteral("oper_d"));
-        r.clientType = DbGetInt(&query, QStringLiteral("client_type"));
-        r.clientName = clientTypeName(DbGetString(&query, QStringLiteral("cl_name")));
-        r.refundMark = DbGetString(&query, QStringLiteral("ref_shortname"));
-        r.showExpand = DbGetInt(&query, QStringLiteral("show_expand"));
-        r.nominalId = DbGetInt(&query, QStringLiteral("nominal_id_v"));
-        r.nominalName = DbGetString(&query, QStringLiteral("nominal_name"));
-        r.nominalValue = DbGetFloat(&query, QStringLiteral("nominal_value"));
-        rows.push_back(r);
-    }
-    return rows;
+    PaymentRow r;
+    r.cashId = DbGetInt(&query, QStringLiteral("cash_id"));
+    r.factoryNumber = DbGetString(&query, QStringLiteral("factory_number"));
+    r.registrNumber = DbGetString(&query, QStringLiteral("registr_number"));
+    r.payCode = DbGetInt(&query, QStringLiteral("pay_code"));
+    r.payRefund = DbGetInt(&query, QStringLiteral("pay_refund"));
+    r.depart = DbGetString(&query, QStringLiteral("depart"));
+    r.number = DbGetString(&query, QStringLiteral("number"));
+    r.sourceNumber = DbGetInt(&query, QStringLiteral("pay_source_number"));
+    r.account = DbGetString(&query, QStringLiteral("client_account"));
+    r.phone = DbGetString(&query, QStringLiteral("client_phone"));
+    r.attribute = DbGetString(&query, QStringLiteral("pay_attribute"));
+    r.cost = DbGetFloat(&query, QStringLiteral("pay_cost"));
+    r.payName = DbGetString(&query, QStringLiteral("pay_name"));
+    r.attrFieldName = DbGetString(&query, QStringLiteral("attr_field_name"));
+    r.operName = DbGetString(&query, QStringLiteral("oper_name"));
+    r.operDate = DbGetString(&query, QStringLiteral("oper_d"));
+    r.clientType = DbGetInt(&query, QStringLiteral("client_type"));
+    r.clientName = clientTypeName(DbGetString(&query, QStringLiteral("cl_name")));
+    r.refundMark = DbGetString(&query, QStringLiteral("ref_shortname"));
+    r.showExpand = DbGetInt(&query, QStringLiteral("show_expand"));
+    r.nominalId = DbGetInt(&query, QStringLiteral("nominal_id_v"));
+    r.nominalName = DbGetString(&query, QStringLiteral("nominal_name"));
+    r.nominalValue = DbGetFloat(&query, QStringLiteral("nominal_value"));
+    return r;
 }
 
 // A total of a statement grouped by operator: every row counts, so two operators
@@ -130,11 +126,13 @@ public:
     {
     }
 
-    bool Make();
+    platform::Outcome Make();
 
 private:
     bool prepareSource();
-    void openResults();
+    bool openResults();
+    // Runs one statement; the first failure is kept as the report's reason.
+    bool run(DbQuery& query, const QString& sql, int open);
     void writeBlock(const std::vector<PaymentRow>& payments);
     void writePayments(const std::vector<PaymentRow>& payments);
     void closeBlock(const PaymentRow& row, double total);
@@ -146,6 +144,7 @@ private:
     ReportText& m_text;
     QString m_source = QStringLiteral("payments");
     QString m_where;
+    QString m_error;
     DbQuery m_cashOper{&m_connection};
     DbQuery m_payments{&m_connection};
     DbQuery m_byPayType{&m_connection};
@@ -158,30 +157,35 @@ bool OperatorReportWriter::prepareSource()
 {
     if (!m_request.useArchive)
         return true;
-    if (m_request.archiveTables.isEmpty())
+    if (m_request.archiveTables.isEmpty()) {
+        m_error = QStringLiteral("Не выбрана ни одна архивная таблица");
         return false;
+    }
     DbQuery backups(&m_connection);
     bool first = true;
     for (const QString& table : m_request.archiveTables) {
         if (first) {
-            DbExecSQL(&backups, QStringLiteral("drop table if exists ") + kTempPayments, 0, 1);
-            DbExecSQL(&backups,
-                      QStringLiteral("CREATE TEMPORARY TABLE ") + kTempPayments + QStringLiteral(" select * from ")
-                          + quoteIdentifier(table),
-                      0, 1);
+            if (!run(backups, QStringLiteral("drop table if exists ") + kTempPayments, 0)
+                || !run(backups,
+                        QStringLiteral("CREATE TEMPORARY TABLE ") + kTempPayments + QStringLiteral(" select * from ")
+                            + quoteIdentifier(table),
+                        0))
+                return false;
             first = false;
-        } else {
-            DbExecSQL(&backups,
-                      QStringLiteral("insert into ") + kTempPayments + QStringLiteral(" select * from ") + quoteIdentifier(table),
-                      0, 1);
+        } else if (!run(backups,
+                        QStringLiteral("insert into ") + kTempPayments + QStringLiteral(" select * from ")
+                            + quoteIdentifier(table),
+                        0)) {
+            return false;
         }
     }
     m_source = kTempPayments;
     return true;
 }
 
-void OperatorReportWriter::openResults()
+bool OperatorReportWriter::openResults()
 {
+    bool ok = true;
     m_where = QStringLiteral(" where ") + SqlDayRange(QStringLiteral("temp_payments.oper_dt"), m_request.date)
         + QStringLiteral(" and (temp_payments.wp_depart = ") + num(m_request.depart)
         + QStringLiteral(") and (temp_payments.wp_number = ") + num(m_request.number)
@@ -196,85 +200,105 @@ void OperatorReportWriter::openResults()
               "vendor on vendor.vendor_code = paytypes.vendor_code  left join cashlist on cashlist.id_cash = "
               "temp_payments.cash_id and temp_payments.wp_depart = cashlist.wp_depart and temp_payments.wp_number = "
               "cashlist.wp_number ");
-    DbExecSQL(&m_cashOper,
-              QStringLiteral("select cash_id ") + join + m_where + QStringLiteral(" group by cash_id order by cash_id"), 1, 1);
-    DbExecSQL(
-        &m_payments,
-        QStringLiteral("select temp_payments.id as pay_id, cash_id, cashlist.factory_number as factory_number,     "
-                       "cashlist.registr_number as registr_number,   temp_payments.pay_code, "
-                       "temp_payments.pay_refund,temp_payments.pay_dt, workplace.depart, workplace.number, ")
-            + num(m_request.operatorId)
-            + QStringLiteral(
-                " as oper_id,operators.oper_code,temp_payments.pay_source_number, temp_payments.client_account, "
-                "temp_payments.client_phone,temp_payments.pay_attribute,temp_payments.pay_cost/100 as "
-                "pay_cost,format(temp_payments.pay_cost/100,2) as pay_cost_,paytypes.name as pay_name, "
-                "paytypes.attr_field_name, workplace.name as wp_name, temp_payments.oper_name,date_format(temp_payments.oper_dt, "
-                "'%d.%m.%Y') as oper_d, temp_payments.client_type,clienttypes.name as cl_name,refundtypes.name as "
-                "ref_name,refundtypes.shortname as ref_shortname,paytypes.account_length,  paytypes.phone_length,  "
-                "paytypes.attr_length,detail_list.show_expand_nominal as show_expand,if(detail_list.show_expand_nominal>0, "
-                "temp_payments.nominal_id, 0) as nominal_id_v,if(detail_list.show_expand_nominal>0, if(nominals.id is not "
-                "null,nominals.nominal, temp_payments.pay_cost), 0)  as nominal_cost_value,nominals.name as "
-                "nominal_name,nominals.nominal as nominal_value from ")
-            + m_source
-            + QStringLiteral(
-                " as temp_payments left join workplace on (workplace.depart = temp_payments.wp_depart    and workplace.number "
-                "= temp_payments.wp_number)left join clienttypes on temp_payments.client_type=clienttypes.id left join "
-                "refundtypes on temp_payments.pay_refund=refundtypes.id left join paytypes on "
-                "temp_payments.pay_code=paytypes.code left join operators on operators.id = temp_payments.oper_id  left join "
-                "detail_list on detail_list.code = paytypes.code left join nominals on nominals.id = temp_payments.nominal_id  "
-                "left join cashlist on (cashlist.id_cash = temp_payments.cash_id and cashlist.wp_depart = "
-                "temp_payments.wp_depart and cashlist.wp_number = temp_payments.wp_number)")
-            + m_where
-            + QStringLiteral(
-                " order by temp_payments.client_type ,paytypes.report_number ,temp_payments.pay_code, nominal_cost_value, "
-                "pay_id"),
-        1, 1);
+    ok = run(m_cashOper,
+             QStringLiteral("select cash_id ") + join + m_where + QStringLiteral(" group by cash_id order by cash_id"), 1)
+        && ok;
+    ok = run(m_payments,
+             QStringLiteral("select temp_payments.id as pay_id, cash_id, cashlist.factory_number as factory_number,     "
+                            "cashlist.registr_number as registr_number,   temp_payments.pay_code, "
+                            "temp_payments.pay_refund,temp_payments.pay_dt, workplace.depart, workplace.number, ")
+                 + num(m_request.operatorId)
+                 + QStringLiteral(
+                     " as oper_id,operators.oper_code,temp_payments.pay_source_number, temp_payments.client_account, "
+                     "temp_payments.client_phone,temp_payments.pay_attribute,temp_payments.pay_cost/100 as "
+                     "pay_cost,format(temp_payments.pay_cost/100,2) as pay_cost_,paytypes.name as pay_name, "
+                     "paytypes.attr_field_name, workplace.name as wp_name, "
+                     "temp_payments.oper_name,date_format(temp_payments.oper_dt, "
+                     "'%d.%m.%Y') as oper_d, temp_payments.client_type,clienttypes.name as cl_name,refundtypes.name as "
+                     "ref_name,refundtypes.shortname as ref_shortname,paytypes.account_length,  paytypes.phone_length,  "
+                     "paytypes.attr_length,detail_list.show_expand_nominal as show_expand,if(detail_list.show_expand_nominal>0, "
+                     "temp_payments.nominal_id, 0) as nominal_id_v,if(detail_list.show_expand_nominal>0, if(nominals.id is not "
+                     "null,nominals.nominal, temp_payments.pay_cost), 0)  as nominal_cost_value,nominals.name as "
+                     "nominal_name,nominals.nominal as nominal_value from ")
+                 + m_source
+                 + QStringLiteral(
+                     " as temp_payments left join workplace on (workplace.depart = temp_payments.wp_depart    and "
+                     "workplace.number "
+                     "= temp_payments.wp_number)left join clienttypes on temp_payments.client_type=clienttypes.id left join "
+                     "refundtypes on temp_payments.pay_refund=refundtypes.id left join paytypes on "
+                     "temp_payments.pay_code=paytypes.code left join operators on operators.id = temp_payments.oper_id  left "
+                     "join "
+                     "detail_list on detail_list.code = paytypes.code left join nominals on nominals.id = "
+                     "temp_payments.nominal_id  "
+                     "left join cashlist on (cashlist.id_cash = temp_payments.cash_id and cashlist.wp_depart = "
+                     "temp_payments.wp_depart and cashlist.wp_number = temp_payments.wp_number)")
+                 + m_where
+                 + QStringLiteral(
+                     " order by temp_payments.client_type ,paytypes.report_number ,temp_payments.pay_code, nominal_cost_value, "
+                     "pay_id"),
+             1)
+        && ok;
 
     // Every refund type gets one row of its own so that it is listed with count 0;
     // the count takes that row off again.
-    DbExecSQL(&m_refunds, QStringLiteral("drop table IF EXISTS tmp"), 0, 1);
-    DbExecSQL(&m_refunds, QStringLiteral("create temporary table tmp ( refund int default 0, pay_cost int , pay_nnds int) \n"), 0,
-              1);
-    DbExecSQL(&m_refunds, QStringLiteral("insert into tmp select refundtypes.id, 0 ,0 from refundtypes \n"), 0, 1);
-    DbExecSQL(&m_refunds,
-              QStringLiteral("insert into tmp select temp_payments.pay_refund, temp_payments.pay_cost, temp_payments.pay_nnds "
-                             "from ")
-                  + m_source
-                  + QStringLiteral(" as temp_payments left join paytypes on paytypes.code = temp_payments.pay_code left join "
-                                   "workplace on (workplace.depart = temp_payments.wp_depart    and workplace.number = "
-                                   "temp_payments.wp_number) ")
-                  + m_where + QStringLiteral("and temp_payments.pay_refund >0  order by paytypes.significance DESC"),
-              0, 1);
-    DbExecSQL(&m_refunds,
-              QStringLiteral("select refundtypes.name as ref_name,refundtypes.shortname as ref_shortname,count(*)-1 as count, "
-                             "sum(pay_cost + pay_nnds)/100 as sum_cost from tmp left join refundtypes on tmp.refund = "
-                             "refundtypes.id group by refund"),
-              1, 1);
+    ok = run(m_refunds, QStringLiteral("drop table IF EXISTS tmp"), 0) && ok;
+    ok = run(m_refunds, QStringLiteral("create temporary table tmp ( refund int default 0, pay_cost int , pay_nnds int) \n"), 0)
+        && ok;
+    ok = run(m_refunds, QStringLiteral("insert into tmp select refundtypes.id, 0 ,0 from refundtypes \n"), 0) && ok;
+    ok = run(m_refunds,
+             QStringLiteral("insert into tmp select temp_payments.pay_refund, temp_payments.pay_cost, temp_payments.pay_nnds "
+                            "from ")
+                 + m_source
+                 + QStringLiteral(" as temp_payments left join paytypes on paytypes.code = temp_payments.pay_code left join "
+                                  "workplace on (workplace.depart = temp_payments.wp_depart    and workplace.number = "
+                                  "temp_payments.wp_number) ")
+                 + m_where + QStringLiteral("and temp_payments.pay_refund >0  order by paytypes.significance DESC"),
+             0)
+        && ok;
+    ok = run(m_refunds,
+             QStringLiteral("select refundtypes.name as ref_name,refundtypes.shortname as ref_shortname,count(*)-1 as count, "
+                            "sum(pay_cost + pay_nnds)/100 as sum_cost from tmp left join refundtypes on tmp.refund = "
+                            "refundtypes.id group by refund"),
+             1)
+        && ok;
 
-    DbExecSQL(&m_byPayType,
-              QStringLiteral("select clienttypes.name as cl_name,sum(temp_payments.pay_cost)/100 as "
-                             "sum_cost,temp_payments.client_type from ")
-                  + m_source + kWorkplaceJoin
-                  + QStringLiteral("left join clienttypes on temp_payments.client_type=clienttypes.id ") + m_where
-                  + QStringLiteral(" group by temp_payments.client_type  order by temp_payments.client_type"),
-              1, 1);
-    DbExecSQL(&m_plusOnly,
-              QStringLiteral("select sum(temp_payments.pay_cost + temp_payments.pay_nnds)/100 as sum_cost from ") + m_source
-                  + kWorkplaceJoin + m_where + QStringLiteral("and temp_payments.pay_refund=0  group by temp_payments.oper_id "),
-              1, 1);
-    DbExecSQL(&m_sumRefs,
-              QStringLiteral("select (-1*sum(temp_payments.pay_cost + temp_payments.pay_nnds))/100 as sum_cost from ") + m_source
-                  + kWorkplaceJoin + m_where + QStringLiteral("and temp_payments.pay_refund >0 group by temp_payments.oper_id "),
-              1, 1);
+    ok = run(m_byPayType,
+             QStringLiteral("select clienttypes.name as cl_name,sum(temp_payments.pay_cost)/100 as "
+                            "sum_cost,temp_payments.client_type from ")
+                 + m_source + kWorkplaceJoin
+                 + QStringLiteral("left join clienttypes on temp_payments.client_type=clienttypes.id ") + m_where
+                 + QStringLiteral(" group by temp_payments.client_type  order by temp_payments.client_type"),
+             1)
+        && ok;
+    ok = run(m_plusOnly,
+             QStringLiteral("select sum(temp_payments.pay_cost + temp_payments.pay_nnds)/100 as sum_cost from ") + m_source
+                 + kWorkplaceJoin + m_where + QStringLiteral("and temp_payments.pay_refund=0  group by temp_payments.oper_id "),
+             1)
+        && ok;
+    ok = run(m_sumRefs,
+             QStringLiteral("select (-1*sum(temp_payments.pay_cost + temp_payments.pay_nnds))/100 as sum_cost from ") + m_source
+                 + kWorkplaceJoin + m_where + QStringLiteral("and temp_payments.pay_refund >0 group by temp_payments.oper_id "),
+             1)
+        && ok;
+    return ok;
 }
 
-bool OperatorReportWriter::Make()
+bool OperatorReportWriter::run(DbQuery& query, const QString& sql, int open)
 {
-    if (!prepareSource())
-        return false;
-    openResults();
+    if (DbExecSQL(&query, sql, open, 1) == 0)
+        return true;
+    if (m_error.isEmpty())
+        m_error = DbLastError;
+    return false;
+}
+
+platform::Outcome OperatorReportWriter::Make()
+{
+    // A report from half its statements would show wrong totals as if they were right.
+    if (!prepareSource() || !openResults())
+        return platform::Outcome::failed(m_error);
     m_text.Clear();
-    const std::vector<PaymentRow> all = readPayments(m_payments);
+    const std::vector<PaymentRow> all = ReadEveryRow(m_payments, readPayment);
     for (m_cashOper.first(); !m_cashOper.eof(); m_cashOper.next()) {
         const int cashId = DbGetInt(&m_cashOper, QStringLiteral("cash_id"));
         std::vector<PaymentRow> ofCash;
@@ -284,7 +308,7 @@ bool OperatorReportWriter::Make()
         }
         writeBlock(ofCash);
     }
-    return true;
+    return {};
 }
 
 void OperatorReportWriter::writeBlock(const std::vector<PaymentRow>& payments)
@@ -420,7 +444,7 @@ OperatorPrinterRow ReadOperatorPrinterRow(DbConnection& connection, int depart, 
     return row;
 }
 
-bool MakeOperatorReport(DbConnection& connection, const OperatorReportRequest& request, ReportText& text)
+platform::Outcome MakeOperatorReport(DbConnection& connection, const OperatorReportRequest& request, ReportText& text)
 {
     return OperatorReportWriter(connection, request, text).Make();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/outcome.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -37,8 +39,8 @@ struct OperatorReportRequest {
 };
 
 // Writes the operator report into `text` (emptied first): one block per cash
-// register of the shift, then the shift's totals. False, with no report, when the
-// archive is asked for and no archive table is chosen.
-bool MakeOperatorReport(DbConnection& connection, const OperatorReportRequest& request, ReportText& text);
+// register of the shift, then the shift's totals. Fails with the reason when the
+// archive is asked for and no archive table is chosen, or a statement fails.
+platform::Outcome MakeOperatorReport(DbConnection& connection, const OperatorReportRequest& request, ReportText& text);
 
 } // namespace workstation

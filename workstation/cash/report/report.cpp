@@ -2,6 +2,7 @@
 
 #include "platform/codepage.h"
 #include "workstation/core/db/dbquery.h"
+#include "workstation/core/journal/cashlogger.h"
 
 #include <algorithm>
 #include <climits>
@@ -51,8 +52,7 @@ void CReportLoaderDataSet::AddRows(DbQuery& dataset, CElement* element)
 
 void CReportSaverEntity::Log(const QString& text) const
 {
-    if (m_logger)
-        m_logger->Log(text);
+    LogLine(m_logger, text);
 }
 
 QByteArray CReportSaverEntity::GetValue(const CElement* element, const QByteArray& name) const

@@ -181,6 +181,15 @@ TEST_F(OperatorReportTest, ArchiveTablesAreReadTogetherAndNoneChosenMakesNoRepor
     EXPECT_TRUE(m_text.Text().contains(QStringLiteral("Сер.№ 822222")));
     EXPECT_TRUE(m_text.Text().contains(QStringLiteral("   Всего ................................       12.90")));
     EXPECT_FALSE(m_text.Text().contains(QStringLiteral("Оплата сотовой связи")));
+
+    // An archive table that is gone: no report, and the server's reason, not a
+    // report of what the other statements found.
+    m_request.archiveTables << QStringLiteral("payments_gone");
+    m_text.Clear();
+    const platform::Outcome made = MakeOperatorReport(m_connection, m_request, m_text);
+    EXPECT_FALSE(made);
+    EXPECT_TRUE(made.reason().contains(QStringLiteral("payments_gone"))) << made.reason().toStdString();
+    EXPECT_EQ(0, m_text.Text().count(kHeading));
 }
 
 } // namespace

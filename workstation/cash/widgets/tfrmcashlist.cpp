@@ -48,8 +48,7 @@ void TfrmCashlist::showEvent(QShowEvent* event)
 
 void TfrmCashlist::fill()
 {
-    if (m_logger)
-        m_logger->Log(QStringLiteral("TfrmCashlist::FormActivate"));
+    LogLine(m_logger, QStringLiteral("TfrmCashlist::FormActivate"));
     m_list->clear();
     DbQuery query(&m_connection);
     const auto rows = LoadCashlist(query, m_depart, m_number, m_logger);
@@ -64,15 +63,14 @@ void TfrmCashlist::fill()
 
 void TfrmCashlist::btnOkClick()
 {
-    if (m_logger)
-        m_logger->Log(QStringLiteral("TfrmCashlist::btnOkClick"));
+    LogLine(m_logger, QStringLiteral("TfrmCashlist::btnOkClick"));
     m_chosen = CashlistRow{};
     const int id = m_list->currentItem() ? m_list->currentItem()->data(Qt::UserRole).toInt() : 0;
     const auto match = std::find_if(m_rows.begin(), m_rows.end(), [id](const CashlistRow& row) { return row.id == id; });
     if (match != m_rows.end())
         m_chosen = *match;
-    else if (m_logger)
-        m_logger->Log(QStringLiteral("TfrmCashlist::btnOkClick: Выбранный идентификатор не найден"));
+    else
+        LogLine(m_logger, QStringLiteral("TfrmCashlist::btnOkClick: Выбранный идентификатор не найден"));
     accept();
 }
 

@@ -326,8 +326,10 @@ void TReport_f::MakeOperatorReportClick(int shiftNumber, const QDate& day)
             request.archiveTables << m_backups->item(row)->text();
     }
     request.operatorRow = ReadOperatorPrinterRow(m_connection, s.workPlaceDepart, s.workPlaceNumber, request.operatorId);
-    if (!MakeOperatorReport(m_connection, request, m_cash.Report())) {
-        m_journal.Record(kRecordError, QStringLiteral("Ошибка формирования отчета"));
+    if (const platform::Outcome made = MakeOperatorReport(m_connection, request, m_cash.Report()); !made) {
+        const QString text = QStringLiteral("Ошибка формирования отчета: ") + made.reason();
+        m_journal.Record(kRecordError, text);
+        errorBox(text);
         return;
     }
     QString shown = m_cash.Report().Text();

@@ -9,6 +9,7 @@
 #include "workstation/cash/workplace/workplacerecord.h"
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dbshell.h"
+#include "workstation/core/journal/cashlogger.h"
 #include "workstation/core/services/mainwindowservice.h"
 #include "workstation/core/services/modulesender.h"
 #include "workstation/core/services/startupsettings.h"
@@ -35,10 +36,8 @@ std::optional<std::vector<CashlistRow>> LoadCashlist(DbQuery& query, int depart,
 {
     const QString sql = kCashlistSql.arg(depart).arg(number);
     if (DbExecSQL(&query, sql, 1, 1) != 0) {
-        if (logger) {
-            logger->Log(QStringLiteral("TfrmCashlist::FormActivate: Ошибка выполнения запроса:"));
-            logger->Log(sql);
-        }
+        LogLine(logger, QStringLiteral("TfrmCashlist::FormActivate: Ошибка выполнения запроса:"));
+        LogLine(logger, sql);
         return std::nullopt;
     }
     std::vector<CashlistRow> rows;
@@ -171,7 +170,12 @@ ShiftActions::Outcome ShiftActions::RMConfigClick()
     const bool useCash = answer == Answer::UseCash;
     platform::IniFile ini(m_context.settings.SettingsPath());
     m_context.settings.SetUseCash(useCash);
-    ini.writeInteger(QStringLiteral("MAIN"), QStringLiteral("UseCash"), useCash ? 1 : 0);
+    // The choice holds for this run; unwritten, the next start goes back to the old one.
+    if (const platform::Outcome written = ini.writeInteger(QStringLiteral("MAIN"), QStringLiteral("UseCash"), useCash ? 1 : 0);
+        !written)
+        platform::ui().messageBox(QStringLiteral("Ошибка"),
+                                  written.text(QStringLiteral("Выбор кассы не сохранен в файл"), ini.fileName()),
+                                  platform::MsgIcon::Error, platform::MsgOk);
     m_record.ReadPhonePrefix();
     m_context.window.EnableCashMenus();
     return Outcome::Done;

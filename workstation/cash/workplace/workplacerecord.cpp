@@ -50,8 +50,7 @@ WorkplaceRecord::WorkplaceRecord(DbConnection& connection, const StartupSettings
 
 void WorkplaceRecord::log(const QString& text) const
 {
-    if (m_logger)
-        m_logger->Log(text);
+    LogLine(m_logger, text);
 }
 
 bool WorkplaceRecord::ReadPhonePrefix()

@@ -82,27 +82,31 @@ void PaytypeList::RefreshList()
     goToRemembered(remembered);
 }
 
-void PaytypeList::UpdateSignificancePaytypes()
+platform::Outcome PaytypeList::UpdateSignificancePaytypes()
 {
-    // Each on its own: the temporary table lives on this connection only.
-    for (const QString& statement : RenumberSignificanceStatements())
-        DbExecSQL(&m_temp, statement, 0, 0);
+    // Each on its own: the temporary table lives on this connection only. A
+    // failing one leaves the order as it was, so the rest are not run.
+    for (const QString& statement : RenumberSignificanceStatements()) {
+        if (DbExecSQL(&m_temp, statement, 0, 0) != 0)
+            return platform::Outcome::failed(DbLastError);
+    }
+    return {};
 }
 
-void PaytypeList::MovePaytypeTo(int step)
+platform::Outcome PaytypeList::MovePaytypeTo(int step)
 {
     const int row = m_main.recNo();
     openList(m_second);
     if (!m_second.active())
-        return;
+        return {};
     m_second.setRecNo(row);
     if (row == 0 || step == 0)
-        return;
+        return {};
     int error = 0;
     const int code1 = DbGetInt(&m_main, QStringLiteral("code"), &error);
     const int significance1 = DbGetInt(&m_main, QStringLiteral("significance"), &error);
     if (error)
-        return;
+        return {};
     switch (step) {
     case kUp:
         m_second.prior();
@@ -117,42 +121,44 @@ void PaytypeList::MovePaytypeTo(int step)
         m_second.last();
         break;
     default:
-        return;
+        return {};
     }
     const int code2 = DbGetInt(&m_second, QStringLiteral("code"), &error);
     const int significance2 = DbGetInt(&m_second, QStringLiteral("significance"), &error);
     if (error)
-        return;
+        return {};
     SetPaytypesRememberedRow(m_second.recNo());
-    if (step == kUp || step == kDown) {
-        DbExecSQL(&m_second,
-                  QStringLiteral("update paytypes set significance = ") + QString::number(significance1)
-                      + QStringLiteral(" where code = ") + QString::number(code2),
-                  0, 0);
-        DbExecSQL(&m_second,
-                  QStringLiteral("update paytypes set significance = ") + QString::number(significance2)
-                      + QStringLiteral(" where code = ") + QString::number(code1),
-                  0, 0);
-    } else {
-        const int target = step == kTop ? significance2 + 1 : significance2 - 1;
-        DbExecSQL(&m_second,
-                  QStringLiteral("update paytypes set significance = ") + QString::number(target)
-                      + QStringLiteral(" where code = ") + QString::number(code1),
-                  0, 0);
+    // The swap is one statement: half of it would leave two types on one place.
+    const QString sql = step == kUp || step == kDown
+        ? QStringLiteral("update paytypes set significance = if(code = %1, %2, %3) where code in (%1, %4)")
+              .arg(code2)
+              .arg(significance1)
+              .arg(significance2)
+              .arg(code1)
+        : QStringLiteral("update paytypes set significance = %1 where code = %2")
+              .arg(step == kTop ? significance2 + 1 : significance2 - 1)
+              .arg(code1);
+    if (DbExecSQL(&m_second, sql, 0, 0) != 0) {
+        SetPaytypesRememberedRow(row);
+        return platform::Outcome::failed(DbLastError);
     }
+    return {};
 }
 
-void PaytypeList::Move(int step)
+platform::Outcome PaytypeList::Move(int step)
 {
-    MovePaytypeTo(step);
-    UpdateSignificancePaytypes();
+    platform::Outcome moved = MovePaytypeTo(step);
+    if (moved.ok())
+        moved = UpdateSignificancePaytypes();
     RefreshList();
+    return moved;
 }
 
-void PaytypeList::FormActivate()
+platform::Outcome PaytypeList::FormActivate()
 {
-    UpdateSignificancePaytypes();
+    platform::Outcome renumbered = UpdateSignificancePaytypes();
     RefreshList();
+    return renumbered;
 }
 
 std::optional<PaytypeList::Current> PaytypeList::CurrentType() const
@@ -163,22 +169,25 @@ std::optional<PaytypeList::Current> PaytypeList::CurrentType() const
     return Current{m_main.value(QStringLiteral("code")), m_main.value(QStringLiteral("name"))};
 }
 
-void PaytypeList::DeleteCurrent(const std::function<bool(const QString&, const QString&)>& confirm)
+platform::Outcome PaytypeList::DeleteCurrent(const std::function<bool(const QString&, const QString&)>& confirm)
 {
     SetPaytypesRememberedRow(m_main.recNo());
     const auto current = CurrentType();
     if (!current)
-        return;
+        return {};
     const QString text
         = QStringLiteral("Код № ") + current->code + QStringLiteral("   Наимен= '") + current->name + QStringLiteral("'");
     if (!confirm(text, QStringLiteral("Удалить запись ?")))
-        return;
+        return {};
     // The code came from the list; still, only a number goes into the statement.
     const auto code = ReadWholeNumber(current->code);
     if (!code)
-        return;
-    DbExecSQL(&m_temp, QStringLiteral("delete from paytypes where code = ") + QString::number(*code), 0, 0);
+        return {};
+    platform::Outcome deleted;
+    if (DbExecSQL(&m_temp, QStringLiteral("delete from paytypes where code = ") + QString::number(*code), 0, 0) != 0)
+        deleted = platform::Outcome::failed(DbLastError);
     RefreshList();
+    return deleted;
 }
 
 } // namespace workstation

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/outcome.h"
 #include "workstation/core/db/dbquery.h"
 
 #include <QString>
@@ -35,12 +36,13 @@ public:
     void ReadPaytypes();
     // Refreshes the open list, or reads it when closed; then the remembered row.
     void RefreshList();
-    void UpdateSignificancePaytypes();
-    void MovePaytypeTo(int step);
+    // Each fails with the server's reason, the order then as it was.
+    platform::Outcome UpdateSignificancePaytypes();
+    platform::Outcome MovePaytypeTo(int step);
     // A move button: the move, the renumbering and the refresh.
-    void Move(int step);
+    platform::Outcome Move(int step);
     // Renumbers and re-reads (the window's activation and administrator-mode switch).
-    void FormActivate();
+    platform::Outcome FormActivate();
 
     struct Current {
         QString code;
@@ -49,7 +51,7 @@ public:
     // The current row's code and name; nullopt without a row or those fields.
     std::optional<Current> CurrentType() const;
     // "Удалить": asks `confirm` (text, caption) and deletes only the paytypes row.
-    void DeleteCurrent(const std::function<bool(const QString& text, const QString& caption)>& confirm);
+    platform::Outcome DeleteCurrent(const std::function<bool(const QString& text, const QString& caption)>& confirm);
 
 private:
     void openList(DbQuery& query);

@@ -1,7 +1,5 @@
 #include "workstation/core/barcode/barcodetool.h"
 
-#include "workstation/core/barcode/comport.h"
-
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -58,7 +56,7 @@ void Tool::Execute()
 {
     COM_Port port;
     try {
-        if (!port.Open(m_device, m_line, m_bufferSize, kReadTimeoutMs))
+        if (!port.Open(m_device, m_line, kReadTimeoutMs))
             m_status = QStringLiteral("Ошибка инициализации COM порта!");
     } catch (const std::exception& error) {
         m_status = QString::fromLocal8Bit(error.what());
@@ -73,17 +71,25 @@ void Tool::Execute()
                 break;
         }
         std::fill(buffer.begin(), buffer.end(), '\0');
-        const int got = port.IsOpen() ? port.Read(buffer.data(), m_bufferSize) : 0;
+        const int got = port.IsOpen() ? port.ReadCollected(buffer.data(), m_bufferSize) : 0;
         // The reading is what the read returned, up to a zero byte among it.
         const auto end = std::find(buffer.begin(), buffer.begin() + std::max(got, 0), '\0');
         m_reading = QString::fromLatin1(buffer.data(), qsizetype(end - buffer.begin()));
         if (m_reading.size() >= kShortestReading)
             handOver(OnReading);
         m_reading.clear();
+        ++m_rounds;
         if (!pause())
             break;
     }
     port.Close();
+}
+
+QString BarcodeDevice(int port, const QString& device)
+{
+    if (!device.isEmpty())
+        return device;
+    return QStringLiteral("/dev/ttyS") + QString::number(qint64(port) - 1);
 }
 
 } // namespace workstation

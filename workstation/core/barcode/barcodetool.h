@@ -1,16 +1,22 @@
 #pragma once
 
-#include "platform/serialdevice.h"
+#include "platform/comport.h"
 #include "platform/uithread.h"
 
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
 
 namespace workstation {
+
+using platform::COM_Port;
+
+// The device of scanner port n: [BARCODE] Device when set, else /dev/ttyS(n-1).
+QString BarcodeDevice(int port, const QString& device);
 
 // The scanner's reader thread: opens the port, reads it every pause and hands each
 // reading of 16 characters or more to the UI thread. Created suspended; the owner
@@ -38,6 +44,9 @@ public:
 
     void Resume();
     bool Started() const { return m_thread.joinable(); }
+    // Reads the loop has finished, hand-over included: a reading written before a
+    // round began has been handed over (or dropped) once the count passes it.
+    int Rounds() const { return m_rounds; }
     // Asks the loop to stop and wakes its pause.
     void Terminate();
 
@@ -58,6 +67,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_terminated = false;
+    std::atomic<int> m_rounds{0};
     std::thread m_thread;
 };
 

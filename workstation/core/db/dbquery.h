@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace workstation {
 
@@ -101,5 +102,16 @@ private:
     bool m_bof = true;
     unsigned long long m_rowsAffected = 0;
 };
+
+// Every row of an open query, in order, each made by readRow from the query
+// standing on it.
+template<class ReadRow>
+auto ReadEveryRow(DbQuery& query, ReadRow readRow) -> std::vector<decltype(readRow(query))>
+{
+    std::vector<decltype(readRow(query))> rows;
+    for (query.first(); !query.eof(); query.next())
+        rows.push_back(readRow(query));
+    return rows;
+}
 
 } // namespace workstation

@@ -14,7 +14,7 @@ class DbQuery;
 
 // Runs every ';'-separated statement of the text on the query (opened when open
 // is not 0, else executed); a failing statement does not stop the next ones.
-int DbExecSQL(DbQuery* dataset, const QString& sql, int open, int wait);
+[[nodiscard]] int DbExecSQL(DbQuery* dataset, const QString& sql, int open, int wait);
 // The error text of the last failing DbExecSQL; emptied by every call.
 extern QString DbLastError;
 

@@ -1,5 +1,6 @@
 #include "workstation/core/db/sqlliterals.h"
 
+#include "common/hexliteral/hexliteral.h"
 #include "mysqlaccess/names/mysqlnames.h"
 #include "platform/codepage.h"
 
@@ -31,7 +32,7 @@ QString ToSqlHex(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
         return QStringLiteral("''");
-    return QStringLiteral("0x") + QString::fromLatin1(QByteArray(bytes.data(), bytes.size()).toHex().toUpper());
+    return QString::fromLatin1(common::hexLiteral(bytes));
 }
 
 QString ToSqlHexText(const QString& text)

@@ -1,5 +1,6 @@
 #include "workstation/core/forms/formsettings.h"
 
+#include "platform/uiservice.h"
 #include "workstation/core/settings/extinifile.h"
 
 #include <QDir>
@@ -53,14 +54,39 @@ WindowPlacement ReadPlacement(TExtIniFile& file, const QString& section, const W
     return p;
 }
 
-bool WritePlacement(TExtIniFile& file, const QString& section, const WindowPlacement& placement)
+platform::Outcome WritePlacement(TExtIniFile& file, const QString& section, const WindowPlacement& placement)
 {
-    bool ok = file.WriteBool(section, kMaximize, placement.maximize);
-    ok = file.WriteInteger(section, kTop, placement.top) && ok;
-    ok = file.WriteInteger(section, kLeft, placement.left) && ok;
-    ok = file.WriteInteger(section, kWidth, placement.width) && ok;
-    ok = file.WriteInteger(section, kHeight, placement.height) && ok;
-    return ok;
+    SettingsWrites writes(file);
+    writes.Bool(section, kMaximize, placement.maximize);
+    writes.Integer(section, kTop, placement.top);
+    writes.Integer(section, kLeft, placement.left);
+    writes.Integer(section, kWidth, placement.width);
+    writes.Integer(section, kHeight, placement.height);
+    return writes.Outcome();
+}
+
+void SettingsWrites::keep(platform::Outcome written)
+{
+    if (m_outcome.ok())
+        m_outcome = std::move(written);
+}
+
+void SettingsWrites::Bool(const QString& section, const QString& key, bool value)
+{
+    keep(m_file.WriteBool(section, key, value));
+}
+
+void SettingsWrites::Integer(const QString& section, const QString& key, int value)
+{
+    keep(m_file.WriteInteger(section, key, value));
+}
+
+void SettingsWrites::TellFailure() const
+{
+    if (!m_outcome.ok())
+        platform::ui().messageBox(QStringLiteral("Ошибка"),
+                                  m_outcome.text(QStringLiteral("Настройки окна не сохранены в файл"), m_file.fileName()),
+                                  platform::MsgIcon::Error, platform::MsgOk);
 }
 
 } // namespace workstation

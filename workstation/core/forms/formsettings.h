@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/outcome.h"
+
 #include <QString>
 
 namespace workstation {
@@ -33,7 +35,27 @@ struct WindowPlacement {
 // Keys maximize, Top, Left, Width, Height of the section; a missing key gives the
 // default's value.
 WindowPlacement ReadPlacement(TExtIniFile& file, const QString& section, const WindowPlacement& defaults);
-// False when the file could not be written.
-[[nodiscard]] bool WritePlacement(TExtIniFile& file, const QString& section, const WindowPlacement& placement);
+// Fails with the reason when the file could not be written.
+platform::Outcome WritePlacement(TExtIniFile& file, const QString& section, const WindowPlacement& placement);
+
+// Writes a window's choices into its settings file, keeping the first failure.
+class SettingsWrites {
+public:
+    explicit SettingsWrites(TExtIniFile& file)
+        : m_file(file)
+    {
+    }
+    void Bool(const QString& section, const QString& key, bool value);
+    void Integer(const QString& section, const QString& key, int value);
+    // The box naming the file and the cause, when a write failed.
+    void TellFailure() const;
+    const platform::Outcome& Outcome() const { return m_outcome; }
+
+private:
+    void keep(platform::Outcome written);
+
+    TExtIniFile& m_file;
+    platform::Outcome m_outcome;
+};
 
 } // namespace workstation

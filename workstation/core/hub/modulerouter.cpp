@@ -86,9 +86,50 @@ void ModuleRouter::journalRefusal(const QString& text)
         journal(kRecordError, line);
 }
 
+void ModuleRouter::journalConnection(const QString& text)
+{
+    const QString line = m_connects.note(text, Clock::now());
+    if (!line.isEmpty())
+        journal(kRecordMessage, line);
+}
+
+void ModuleRouter::modulesChanged()
+{
+    if (m_modulesChangedPending.exchange(true))
+        return;
+    if (!toUi([this] {
+            // Cleared first: a change while the buttons are redrawn is not lost.
+            m_modulesChangedPending = false;
+            m_host.ModulesChanged();
+        }))
+        m_modulesChangedPending = false;
+}
+
+void ModuleRouter::mergeSyncState(const common::ModulePacket& packet)
+{
+    {
+        std::lock_guard lock(m_syncStateLock);
+        const bool waiting = m_waitingSyncState.has_value();
+        m_waitingSyncState = packet;
+        if (waiting)
+            return;
+    }
+    const auto takeWaiting = [this] {
+        std::lock_guard lock(m_syncStateLock);
+        std::optional<common::ModulePacket> latest;
+        latest.swap(m_waitingSyncState);
+        return latest;
+    };
+    if (!toUi([this, takeWaiting] {
+            if (const auto latest = takeWaiting())
+                handleOnUi(*latest, common::hubmodule::kDbSync);
+        }))
+        takeWaiting();
+}
+
 ModuleRouter::Clock::time_point ModuleRouter::NextRegisterDeadline() const
 {
-    Clock::time_point next = m_refusals.nextDue();
+    Clock::time_point next = std::min(m_refusals.nextDue(), m_connects.nextDue());
     std::lock_guard lock(m_lock);
     for (const ModuleSlot& entry : m_slots) {
         if (entry.connection && entry.id == common::hubmodule::kNone && !entry.closing)
@@ -116,6 +157,8 @@ void ModuleRouter::DropUnregistered(Clock::time_point now)
     }
     for (const QString& line : m_refusals.due(now))
         journal(kRecordError, line);
+    for (const QString& line : m_connects.due(now))
+        journal(kRecordMessage, line);
 }
 
 QString ModuleRouter::commandName(int command) const
@@ -215,7 +258,7 @@ void ModuleRouter::OnClientConnect(CTcpIpPacketClient& connection)
             }
         }
     }
-    journal(kRecordMessage, "Connect " + peer);
+    journalConnection("Connect " + peer);
     if (!placed) // more hub slots than table entries: nothing could route it
         connection.Shut();
     if (oldest) {
@@ -242,13 +285,13 @@ void ModuleRouter::OnClientDisconnect(CTcpIpPacketClient& connection)
         }
     }
     if (!found)
-        journal(kRecordMessage, "Отсоединился неизвестный клиент");
+        journalConnection("Отсоединился неизвестный клиент");
     else if (id == common::hubmodule::kNone)
-        journal(kRecordMessage, "Отсоединился незарегистрированный клиент с адреса " + peer);
+        journalConnection("Отсоединился незарегистрированный клиент с адреса " + peer);
     else
-        journal(kRecordMessage, "Отсоединился клиент с ID=" + idAndName(id));
+        journalConnection("Отсоединился клиент с ID=" + idAndName(id));
     if (id != common::hubmodule::kNone)
-        toUi([this] { m_host.ModulesChanged(); });
+        modulesChanged();
 }
 
 void ModuleRouter::OnClientReceive(CTcpIpPacketClient& connection)
@@ -326,8 +369,8 @@ void ModuleRouter::registerModule(CTcpIpPacketClient& connection, const common::
         connection.Shut();
         return;
     }
-    journal(kRecordMessage, "Подключился клиент с ID=" + idAndName(id) + " с адреса " + peer);
-    toUi([this] { m_host.ModulesChanged(); });
+    journalConnection("Подключился клиент с ID=" + idAndName(id) + " с адреса " + peer);
+    modulesChanged();
     const int command = packet.command();
     if (id == common::hubmodule::kDbSync) {
         journal(kRecordSuccess, "Выдача команды " + commandName(command) + " с ID=" + idAndName(id));
@@ -355,8 +398,9 @@ void ModuleRouter::handleForHub(CTcpIpPacketClient& connection, const common::Mo
                 entry->registerBy = Clock::now() + m_registerLimit;
             }
         }
-        journal(kRecordError, "Отключился клиент с ID=" + number(registeredId));
-        toUi([this] { m_host.ModulesChanged(); });
+        // A module unregistering and registering again in a loop is journalled as a refusal is.
+        journalRefusal("Отключился клиент с ID=" + number(registeredId));
+        modulesChanged();
         return;
     }
     case common::hubcommand::kAskAdminMode: {
@@ -375,6 +419,13 @@ void ModuleRouter::handleForHub(CTcpIpPacketClient& connection, const common::Mo
             }))
             m_refreshPending = false;
         return;
+    case common::hubcommand::kSyncState0:
+    case common::hubcommand::kSyncState1:
+        if (registeredId == common::hubmodule::kDbSync) {
+            mergeSyncState(packet);
+            return;
+        }
+        [[fallthrough]];
     default:
         toUi([this, packet, registeredId] { handleOnUi(packet, registeredId); });
         return;

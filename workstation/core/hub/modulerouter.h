@@ -136,8 +136,14 @@ private:
     void forward(const common::ModulePacket& packet);
     // False when the hand-off was full and the work dropped.
     bool toUi(std::function<void()> work);
-    // Refusals go through the throttle; hub thread only.
+    // Refusals and the connects and disconnects of allowed peers go through
+    // their throttles; hub thread only.
     void journalRefusal(const QString& text);
+    void journalConnection(const QString& text);
+    // The window's module buttons are redrawn once for a burst of changes.
+    void modulesChanged();
+    // A sync state of the DB2 module waiting for the UI thread takes the later ones in.
+    void mergeSyncState(const common::ModulePacket& packet);
     // Sends to one connection; a connection whose queue overflows is journalled and goes.
     bool sendTo(int id, const Receiver& receiver, const unsigned char* packet, int length);
     ModuleSlot* entryOf(const CTcpIpPacketClient& connection);
@@ -157,10 +163,15 @@ private:
     std::chrono::milliseconds m_registerLimit = kRegisterTimeLimit;
     std::optional<std::set<int>> m_moduleIds;
     std::uint64_t m_arrivals = 0;
-    RefusalThrottle m_refusals; // hub thread only
+    RefusalThrottle m_refusals;                                                                         // hub thread only
+    RefusalThrottle m_connects{QStringLiteral("Подключения и отсоединения клиентов с разных адресов")}; // hub thread only
     // A module's refresh (401) waiting for the UI thread: later ones until it
     // runs add nothing, so a burst costs one re-read of the lists.
     std::atomic<bool> m_refreshPending{false};
+    std::atomic<bool> m_modulesChangedPending{false};
+    // The sync state waiting for the UI thread: the latest one the module sent.
+    std::mutex m_syncStateLock;
+    std::optional<common::ModulePacket> m_waitingSyncState;
     int m_dbSyncState = 0;
     UiHandOff m_toUi;
 };

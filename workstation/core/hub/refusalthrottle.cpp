@@ -1,12 +1,14 @@
 #include "workstation/core/hub/refusalthrottle.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace workstation {
 
-namespace {
-const QString kOverflowLine = QStringLiteral("Отклонены соединения и регистрации с разных адресов");
-} // namespace
+RefusalThrottle::RefusalThrottle(QString overflowLine)
+    : m_overflowLine(std::move(overflowLine))
+{
+}
 
 QString RefusalThrottle::withCount(const QString& line, int more)
 {
@@ -29,8 +31,8 @@ QString RefusalThrottle::note(const QString& line, Clock::time_point now)
     if (it == m_seen.end()) {
         if (m_seen.size() >= kMaxLines)
             forgetQuiet(now);
-        if (m_seen.size() >= kMaxLines && line != kOverflowLine)
-            return note(kOverflowLine, now);
+        if (m_seen.size() >= kMaxLines && line != m_overflowLine)
+            return note(m_overflowLine, now);
         m_seen.emplace(line, Seen{now, 0});
         return line;
     }

@@ -11,9 +11,14 @@ namespace workstation {
 
 // Refusals repeat as fast as a peer can connect; each kind from each address is
 // journalled once a minute, with how many more there were meanwhile, so the
-// journal tells what happened without filling the disk. Hub thread only.
+// journal tells what happened without filling the disk. The hub keeps a second
+// one for the connects and disconnects of allowed peers, which a peer looping
+// on its connection repeats as fast. Hub thread only.
 class RefusalThrottle {
 public:
+    // `overflowLine` stands for every further line while kMaxLines are busy.
+    explicit RefusalThrottle(QString overflowLine = QStringLiteral("Отклонены соединения и регистрации с разных адресов"));
+
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::seconds kPeriod{60};
     // Beyond this many distinct lines the oldest quiet ones are forgotten, and
@@ -36,6 +41,7 @@ private:
     };
     void forgetQuiet(Clock::time_point now);
 
+    QString m_overflowLine;
     std::map<QString, Seen> m_seen;
 };
 

@@ -13,6 +13,13 @@ public:
     virtual void Log(const QString& text) = 0;
 };
 
+// A line for the logger, when there is one.
+inline void LogLine(ILogger* logger, const QString& text)
+{
+    if (logger)
+        logger->Log(text);
+}
+
 // Drops every line.
 class CLoggerEntity : public ILogger {
 public:
@@ -40,11 +47,7 @@ public:
     {
     }
     virtual ~CLogBase() = default;
-    virtual void Log(const QString& text) const
-    {
-        if (m_logger)
-            m_logger->Log(text);
-    }
+    virtual void Log(const QString& text) const { LogLine(m_logger, text); }
     ILogger* Logger() const { return m_logger; }
 
 private:

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/replacingfile.h"
 #include "platform/uiservice.h"
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dberror.h"

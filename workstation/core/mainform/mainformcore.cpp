@@ -345,7 +345,9 @@ void MainFormCore::startModules()
         errorBox(DbLastError);
         return;
     }
-    DbExecSQL(&m_commands, kCommandsSql, 1, 1);
+    // Without the command names the journal shows numbers; the modules still start.
+    if (DbExecSQL(&m_commands, kCommandsSql, 1, 1) != 0)
+        errorBox(DbLastError);
     loadCommandNames();
 
     m_modules.clear();

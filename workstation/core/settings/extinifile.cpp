@@ -64,17 +64,17 @@ bool TExtIniFile::ReadBool(const QString& section, const QString& key, bool defa
     return checkRead(section, key) ? readBool(section, key, defaultValue) : defaultValue;
 }
 
-bool TExtIniFile::WriteString(const QString& section, const QString& key, const QString& value)
+platform::Outcome TExtIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
     return writeString(section, key, value);
 }
 
-bool TExtIniFile::WriteInteger(const QString& section, const QString& key, int value)
+platform::Outcome TExtIniFile::WriteInteger(const QString& section, const QString& key, int value)
 {
     return writeInteger(section, key, value);
 }
 
-bool TExtIniFile::WriteBool(const QString& section, const QString& key, bool value)
+platform::Outcome TExtIniFile::WriteBool(const QString& section, const QString& key, bool value)
 {
     return writeBool(section, key, value);
 }

@@ -27,9 +27,9 @@ public:
     int ReadInteger(const QString& section, const QString& key, int defaultValue);
     bool ReadBool(const QString& section, const QString& key, bool defaultValue);
 
-    bool WriteString(const QString& section, const QString& key, const QString& value);
-    bool WriteInteger(const QString& section, const QString& key, int value);
-    bool WriteBool(const QString& section, const QString& key, bool value);
+    platform::Outcome WriteString(const QString& section, const QString& key, const QString& value);
+    platform::Outcome WriteInteger(const QString& section, const QString& key, int value);
+    platform::Outcome WriteBool(const QString& section, const QString& key, bool value);
 
 private:
     bool checkRead(const QString& section, const QString& key);

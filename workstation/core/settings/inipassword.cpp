@@ -3,6 +3,8 @@
 #include "workstation/core/settings/extinifile.h"
 #include "workstation/core/settings/passwordcipher.h"
 
+#include <tuple>
+
 namespace workstation {
 
 namespace {
@@ -19,7 +21,8 @@ QString passwordOf(platform::IniFile& ini, const QString& stored, const QString&
     if (rewrite) {
         // The file may hold a secret from now on: owner-only, like every write of it.
         ini.setPrivate(true);
-        ini.writeString(section, key, EncryptPassword(plain));
+        // Unwritten, the plain form stays and is read as before; the next start tries again.
+        std::ignore = ini.writeString(section, key, EncryptPassword(plain));
     }
     return plain;
 }

@@ -10,10 +10,18 @@
 
 #include <limits>
 #include <optional>
+#include <tuple>
 
 namespace workstation {
 
 namespace {
+
+// A default written back so that the next start finds the key. Unwritten, this
+// run and the next one use the same default all the same: nothing is lost.
+void writeBack(platform::Outcome written)
+{
+    std::ignore = written;
+}
 
 const QString kCommon = QStringLiteral("COMMON");
 const QString kMain = QStringLiteral("MAIN");
@@ -49,14 +57,14 @@ void readBarcode(TExtIniFile& ini, BarcodeSettings& b)
             b.device = ini.ReadString(kBarcode, QStringLiteral("Device"), QString());
     } else {
         b = BarcodeSettings{};
-        ini.WriteInteger(kBarcode, QStringLiteral("Enabled"), b.enabled);
-        ini.WriteInteger(kBarcode, QStringLiteral("Port"), b.port);
-        ini.WriteInteger(kBarcode, QStringLiteral("Baud"), b.baud);
-        ini.WriteInteger(kBarcode, QStringLiteral("Bits"), b.bits);
-        ini.WriteInteger(kBarcode, QStringLiteral("Parity"), b.parity);
-        ini.WriteInteger(kBarcode, QStringLiteral("StopBits"), b.stopBits);
-        ini.WriteInteger(kBarcode, QStringLiteral("BufferSize"), b.bufferSize);
-        ini.WriteInteger(kBarcode, QStringLiteral("TimeOut"), b.timeOut);
+        writeBack(ini.WriteInteger(kBarcode, QStringLiteral("Enabled"), b.enabled));
+        writeBack(ini.WriteInteger(kBarcode, QStringLiteral("Port"), b.port));
+        writeBack(ini.WriteInteger(kBarcode, QStringLiteral("Baud"), b.baud));
+        writeBack(ini.WriteInteger(kBarcode, QStringLiteral("Bits"), b.bits));
+        writeBack(ini.WriteInteger(kBarcode, QStringLiteral("Parity"), b.parity));
+        writeBack(ini.WriteInteger(kBarcode, QStringLiteral("StopBits"), b.stopBits));
+        writeBack(ini.WriteInteger(kBarcode, QStringLiteral("BufferSize"), b.bufferSize));
+        writeBack(ini.WriteInteger(kBarcode, QStringLiteral("TimeOut"), b.timeOut));
     }
     if (!errorsBefore)
         ini.ClearErrors();
@@ -69,7 +77,7 @@ QString readPayTypeReplace(TExtIniFile& ini)
     if (ini.CheckKey(kBarcode, QStringLiteral("PayTypeReplace")))
         value = ini.ReadString(kBarcode, QStringLiteral("PayTypeReplace"), kDefaultPayTypeReplace);
     else
-        ini.WriteString(kBarcode, QStringLiteral("PayTypeReplace"), value);
+        writeBack(ini.WriteString(kBarcode, QStringLiteral("PayTypeReplace"), value));
     if (!errorsBefore)
         ini.ClearErrors();
     return value;
@@ -80,7 +88,7 @@ bool readBoolWrittenOnce(TExtIniFile& ini, const QString& section, const QString
 {
     if (ini.CheckKey(section, key))
         return ini.ReadBool(section, key, false);
-    ini.WriteBool(section, key, false);
+    writeBack(ini.WriteBool(section, key, false));
     return false;
 }
 
@@ -94,9 +102,9 @@ void readFontPrint(TExtIniFile& ini, WorkstationSettings& s)
         s.tlgPrintFontSize = ini.ReadInteger(kFontPrint, QStringLiteral("TlgPrintFontSize"), s.tlgPrintFontSize);
         s.tlgPrintFontBold = ini.ReadBool(kFontPrint, QStringLiteral("TlgPrintFontBold"), s.tlgPrintFontBold);
     } else {
-        ini.WriteString(kFontPrint, QStringLiteral("TlgPrintFontName"), s.tlgPrintFontName);
-        ini.WriteInteger(kFontPrint, QStringLiteral("TlgPrintFontSize"), s.tlgPrintFontSize);
-        ini.WriteBool(kFontPrint, QStringLiteral("TlgPrintFontBold"), s.tlgPrintFontBold);
+        writeBack(ini.WriteString(kFontPrint, QStringLiteral("TlgPrintFontName"), s.tlgPrintFontName));
+        writeBack(ini.WriteInteger(kFontPrint, QStringLiteral("TlgPrintFontSize"), s.tlgPrintFontSize));
+        writeBack(ini.WriteBool(kFontPrint, QStringLiteral("TlgPrintFontBold"), s.tlgPrintFontBold));
     }
 }
 
@@ -192,7 +200,7 @@ IniReadResult ReadIni(const QString& path)
 
     if (s.checkTlgInDirPeriod == 0) {
         s.checkTlgInDirPeriod = kDefaultCheckPeriod;
-        ini.WriteInteger(kMain, QStringLiteral("CheckTlgInDirPeriod"), kDefaultCheckPeriod);
+        writeBack(ini.WriteInteger(kMain, QStringLiteral("CheckTlgInDirPeriod"), kDefaultCheckPeriod));
     }
 
     s.logPath = ini.ReadString(kMain, QStringLiteral("LogPath"), QDir::currentPath());
@@ -217,7 +225,7 @@ IniReadResult ReadIni(const QString& path)
     readFontPrint(ini, s);
 
     if (!ini.CheckKey(kCash, QStringLiteral("CashToPay")))
-        ini.WriteBool(kCash, QStringLiteral("CashToPay"), false);
+        writeBack(ini.WriteBool(kCash, QStringLiteral("CashToPay"), false));
     s.cashToPay = ini.ReadBool(kCash, QStringLiteral("CashToPay"), false);
     return result;
 }

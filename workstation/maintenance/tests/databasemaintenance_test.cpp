@@ -64,7 +64,7 @@ TEST_F(DatabaseMaintenanceTest, ClearingRemovesOnlyTheOldRows)
     ASSERT_TRUE(FillClearGroup(m_query, ClearTable::Telegrams, state));
     EXPECT_EQ(QString("Записей для удаления 2, c 02.01.2020 по 03.02.2020"), state.label);
     EXPECT_TRUE(state.enabled);
-    ClearOldRows(m_query, ClearTable::Telegrams);
+    EXPECT_TRUE(ClearOldRows(m_query, ClearTable::Telegrams).ok());
     EXPECT_EQ(1, count("select count(*) from tlg"));
     EXPECT_EQ(3, count("select id from tlg"));
 }

@@ -1,5 +1,6 @@
 #include "workstation/maintenance/widgets/tcleardbform.h"
 
+#include "platform/uiservice.h"
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dbquery.h"
 
@@ -23,6 +24,13 @@ QGroupBox* group(const QString& caption, QLabel* label, QPushButton* button, QWi
         layout->addStretch(1);
     layout->addWidget(button);
     return box;
+}
+
+void clearedBox(const platform::Outcome& cleared)
+{
+    if (!cleared)
+        platform::ui().messageBox(QStringLiteral("Ошибка"), QStringLiteral("Старые записи не удалены:\n") + cleared.reason(),
+                                  platform::MsgIcon::Error, platform::MsgOk);
 }
 
 } // namespace
@@ -73,7 +81,7 @@ void TClearDBForm::fill(ClearTable table)
 
 void TClearDBForm::ClearPaymentsClick()
 {
-    ClearOldRows(*m_paymentsCount, ClearTable::Payments);
+    clearedBox(ClearOldRows(*m_paymentsCount, ClearTable::Payments));
     fill(ClearTable::Payments);
 }
 
@@ -81,7 +89,7 @@ void TClearDBForm::ClearTlgClick()
 {
     if (!m_tlgConnection.connected())
         return;
-    ClearOldRows(*m_tlgCount, ClearTable::Telegrams);
+    clearedBox(ClearOldRows(*m_tlgCount, ClearTable::Telegrams));
     fill(ClearTable::Telegrams);
 }
 

@@ -243,8 +243,13 @@ TEST_F(TCashTest, AReceiptUnansweredForTheWaitIsToldAsNotPrinted)
     m_ui->lines.clear();
     m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1235, false));
     m_cash.OnAnswer(301, QString());
-    testsupport::waitUntil([] { return false; }, kSteps * 100 * 2);
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
+    // A later receipt left unanswered: once its time-out is told, the wait of the
+    // answered one, begun before it, is over too.
+    m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1236, false));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui->lines.isEmpty(); }, 5000));
+    ASSERT_EQ(1, m_ui->lines.size()) << m_ui->lines.join('\n').toStdString();
+    EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("платеж № 1236"))) << m_ui->lines[0].toStdString();
+    EXPECT_FALSE(m_ui->lines[0].contains(QStringLiteral("1235"))) << m_ui->lines[0].toStdString();
 }
 
 class TCashMarksTest : public TCashTest {

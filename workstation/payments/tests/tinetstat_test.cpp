@@ -176,7 +176,9 @@ TEST_F(TInetStatTest, AFailingStatementIsReportedOnceAllHaveRun)
     form->LB_Backups()->insertItem(0, QStringLiteral("payments_gone"));
     select(form->LB_Backups(), {QStringLiteral("payments_gone"), QStringLiteral("payments")});
     form->BitBtnOk()->click();
-    EXPECT_EQ(QStringList{QStringLiteral("show\t\tОшибка выполнения запроса")}, m_ui->lines);
+    ASSERT_EQ(1, m_ui->lines.size());
+    EXPECT_TRUE(m_ui->lines[0].startsWith(QStringLiteral("show\t\tОшибка выполнения запроса:\\n")));
+    EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("payments_gone"))) << m_ui->lines[0].toStdString();
     EXPECT_TRUE(form->Memo1()->toPlainText().isEmpty());
     const DbResult sessions = m_connection.execute(QStringLiteral("select count(*) from inet"));
     ASSERT_FALSE(sessions.rows.empty());

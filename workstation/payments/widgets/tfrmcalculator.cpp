@@ -151,10 +151,12 @@ void TfrmCalculator::savePlacement()
     if (TExtIniFile* file = FormSettings()) {
         const QString section = SettingsSection();
         const QRect now = geometry();
-        file->WriteInteger(section, QStringLiteral("Top"), now.top());
-        file->WriteInteger(section, QStringLiteral("Left"), now.left());
-        file->WriteInteger(section, QStringLiteral("Width"), now.width());
-        file->WriteInteger(section, QStringLiteral("Height"), now.height());
+        // Not written, the window only opens where it was before, as any window's placement.
+        SettingsWrites writes(*file);
+        writes.Integer(section, QStringLiteral("Top"), now.top());
+        writes.Integer(section, QStringLiteral("Left"), now.left());
+        writes.Integer(section, QStringLiteral("Width"), now.width());
+        writes.Integer(section, QStringLiteral("Height"), now.height());
     }
 }
 

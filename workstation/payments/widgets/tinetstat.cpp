@@ -143,16 +143,19 @@ void TInetStat::BitBtnOkClick()
     } else {
         tables << QStringLiteral("payments");
     }
-    // Every step runs even after one failed; the failures are counted together.
-    int errors = DbExecSQL(&m_queryInetStat, inetstat::TempTablesSql(), 0, 0);
+    // Every step runs even after one failed; the first failure is told.
+    QString error;
+    const auto run = [&](const QString& sql, int open) {
+        if (DbExecSQL(&m_queryInetStat, sql, open, 0) != 0 && error.isEmpty())
+            error = DbLastError;
+    };
+    run(inetstat::TempTablesSql(), 0);
     for (const QString& table : tables)
-        errors += DbExecSQL(
-            &m_queryInetStat,
-            inetstat::InsertSql(table, period.depart, period.number, inetstat::MonthNumber(*begin), inetstat::MonthNumber(*end)),
-            0, 0);
-    errors += DbExecSQL(&m_queryInetStat, inetstat::SelectSql(), 1, 0);
-    if (errors != 0) {
-        platform::ui().showMessage(QString(), QStringLiteral("Ошибка выполнения запроса"));
+        run(inetstat::InsertSql(table, period.depart, period.number, inetstat::MonthNumber(*begin), inetstat::MonthNumber(*end)),
+            0);
+    run(inetstat::SelectSql(), 1);
+    if (!error.isEmpty()) {
+        platform::ui().showMessage(QString(), QStringLiteral("Ошибка выполнения запроса:\n") + error);
         return;
     }
     const std::vector<inetstat::Row> rows = inetstat::ReadRows(m_queryInetStat);

@@ -589,6 +589,8 @@ void TlgEntry::RefreshHeadline(bool renumber, bool refreshTime)
     if (m_headline.RefreshHeadline(renumber, refreshTime, headlineContext()))
         m_fields.headline = m_headline.FieldText();
     m_view.caption = m_headline.CaptionText();
+    if (!m_headline.NumberError().isEmpty())
+        message(QStringLiteral("Исходящий номер телеграммы не определен:\n") + m_headline.NumberError());
 }
 
 void TlgEntry::HeadlineChange(const QString& fieldText)

@@ -138,10 +138,15 @@ bool TlgHeadline::RefreshHeadline(bool renumber, bool refreshTime, const Headlin
         m_officeMinutes = TwoDigits(t.time().minute());
     }
     if (renumber) {
+        m_numberError.clear();
         if (c.newRow) {
-            DbExecSQL(&m_query, NextOutNumberSql(c.correctTimeTZ, c.depart, c.number), 1, 1);
-            m_query.first();
-            m_outNumber = DbGetInt(&m_query, QStringLiteral("max_DayNumber")) + 1;
+            // A failed count keeps the number shown: 1 would repeat the day's first one.
+            if (DbExecSQL(&m_query, NextOutNumberSql(c.correctTimeTZ, c.depart, c.number), 1, 1) != 0) {
+                m_numberError = DbLastError;
+            } else {
+                m_query.first();
+                m_outNumber = DbGetInt(&m_query, QStringLiteral("max_DayNumber")) + 1;
+            }
         } else {
             m_outNumber = c.editedOutNumber;
         }

@@ -72,6 +72,8 @@ public:
     std::optional<std::pair<int, int>> Selection(const QString& fieldText) const;
 
     int OutNumber() const { return m_outNumber; }
+    // Why the last renumbering could not count the day's telegrams; empty when it could.
+    const QString& NumberError() const { return m_numberError; }
     const QString& CashNumber() const { return m_cashNumber; }
     const QString& Headline() const { return m_headline; }
     const QString& FieldText() const { return m_fieldText; }
@@ -83,6 +85,7 @@ public:
 private:
     DbQuery& m_query;
     int m_outNumber = 0;
+    QString m_numberError;
     QString m_cashNumber;
     QString m_headline;
     QString m_fieldText;

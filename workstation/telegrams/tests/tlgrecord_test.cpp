@@ -70,7 +70,7 @@ TEST_F(TlgRecordTest, TheEntryFormsRowStatementsKeepOutsideTextsOutOfTheSql)
     EXPECT_EQ("1|2|0|-1|14|3|63'0\\|0|7|1234|9|2026-12-13 08:00:00|О'Нил \\|2|ТЕКСТ ' ; \\|3|4|8|2|750|0", value(columns));
 
     // A row written back is updated: its payment link stays, the edited columns change.
-    DbExecSQL(&q, TlgPaymentStatement(id.toInt(), 55), 0, 0);
+    ASSERT_EQ(0, DbExecSQL(&q, TlgPaymentStatement(id.toInt(), 55), 0, 0)) << DbLastError.toStdString();
     EXPECT_EQ("55", value("select payment_id from tlg where id=" + id));
     row.newRow = false;
     row.editedTlgId = id.toInt();
@@ -83,13 +83,13 @@ TEST_F(TlgRecordTest, TheEntryFormsRowStatementsKeepOutsideTextsOutOfTheSql)
 
     // The hand changes of state.
     ASSERT_TRUE(s_db->exec(("UPDATE tlg SET status=1 WHERE id=" + id).toUtf8(), "tlgdb"));
-    DbExecSQL(&q, TlgRefundStatement(id.toInt()), 0, 0);
+    ASSERT_EQ(0, DbExecSQL(&q, TlgRefundStatement(id.toInt()), 0, 0)) << DbLastError.toStdString();
     EXPECT_EQ("0", value("select refund from tlg where id=" + id)); // not sent yet
-    DbExecSQL(&q, TlgCancelQueueStatement(id.toInt()), 0, 0);
+    ASSERT_EQ(0, DbExecSQL(&q, TlgCancelQueueStatement(id.toInt()), 0, 0)) << DbLastError.toStdString();
     EXPECT_EQ("-1", value("select status from tlg where id=" + id));
-    DbExecSQL(&q, TlgMarkSentStatement(id.toInt()), 0, 0);
+    ASSERT_EQ(0, DbExecSQL(&q, TlgMarkSentStatement(id.toInt()), 0, 0)) << DbLastError.toStdString();
     ASSERT_TRUE(s_db->exec(("UPDATE tlg SET datetime_send=now() WHERE id=" + id).toUtf8(), "tlgdb"));
-    DbExecSQL(&q, TlgRefundStatement(id.toInt()), 0, 0);
+    ASSERT_EQ(0, DbExecSQL(&q, TlgRefundStatement(id.toInt()), 0, 0)) << DbLastError.toStdString();
     EXPECT_EQ("1|1", value("select concat_ws('|',status,refund) from tlg where id=" + id));
 }
 

@@ -456,7 +456,7 @@ void TAllTlgForm::NCancelClick()
             return;
     }
     if (DbExecSQL(&m_update, TlgCancelQueueStatement(id.toInt()), 0, 1) != 0) {
-        message(QStringLiteral("Ошибка отмены телеграммы"));
+        message(QStringLiteral("Ошибка отмены телеграммы:\n") + DbLastError);
         return;
     }
     RefreshTlgList();
@@ -480,7 +480,7 @@ void TAllTlgForm::NMarkSendedClick()
     if (!m_query.active() || m_query.isEmpty())
         return;
     if (DbExecSQL(&m_update, TlgMarkSentStatement(intOf(Field(QStringLiteral("id")))), 0, 1) != 0) {
-        message(QStringLiteral("Ошибка установки отметки о доставке телеграммы"));
+        message(QStringLiteral("Ошибка установки отметки о доставке телеграммы:\n") + DbLastError);
         return;
     }
     RefreshTlgList();
@@ -617,11 +617,13 @@ void TAllTlgForm::FormClose()
     const QList<int> sizes = m_splitter->sizes();
     if (sizes.size() == 2 && sizes[1] > 0)
         m_parserHeight = sizes[1];
-    file->WriteBool(kListSection, QStringLiteral("show_input"), m_input->isChecked());
-    file->WriteBool(kListSection, QStringLiteral("show_output"), m_output->isChecked());
-    file->WriteInteger(kListSection, QStringLiteral("ParserPanel_Height"), m_parserHeight);
-    file->WriteBool(kListSection, QStringLiteral("auto_header"), m_autoHeader);
-    file->WriteInteger(kListSection, QStringLiteral("InputHeadlineMode"), m_inputHeadlineMode);
+    SettingsWrites writes(*file);
+    writes.Bool(kListSection, QStringLiteral("show_input"), m_input->isChecked());
+    writes.Bool(kListSection, QStringLiteral("show_output"), m_output->isChecked());
+    writes.Integer(kListSection, QStringLiteral("ParserPanel_Height"), m_parserHeight);
+    writes.Bool(kListSection, QStringLiteral("auto_header"), m_autoHeader);
+    writes.Integer(kListSection, QStringLiteral("InputHeadlineMode"), m_inputHeadlineMode);
+    writes.TellFailure();
     SavePlacement();
 }
 

@@ -72,8 +72,11 @@ void TInputTlgViewForm::B_PrintTlgClick()
 
 void TInputTlgViewForm::done(int result)
 {
-    if (TExtIniFile* file = FormSettings())
-        file->WriteBool(kViewSection, kShowRegisters, m_showRegisters->isChecked());
+    if (TExtIniFile* file = FormSettings()) {
+        SettingsWrites writes(*file);
+        writes.Bool(kViewSection, kShowRegisters, m_showRegisters->isChecked());
+        writes.TellFailure();
+    }
     QDialog::done(result);
 }
 

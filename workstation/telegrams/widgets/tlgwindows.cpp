@@ -280,7 +280,12 @@ void TlgWindows::AnnulTlg(QWidget* owner, int id)
     if (!sent)
         return;
     DbQuery update(&m_telegrams.Core().connections.Tlg());
-    DbExecSQL(&update, TlgRefundStatement(id), 0, 1);
+    // The annulment went out: a row left unmarked would let it be annulled again.
+    if (DbExecSQL(&update, TlgRefundStatement(id), 0, 1) != 0)
+        platform::ui().messageBox(kApplicationTitle,
+                                  QStringLiteral("Аннулирование отправлено, но телеграмма не отмечена аннулированной:\n")
+                                      + DbLastError,
+                                  platform::MsgIcon::Error, platform::MsgOk);
     list.RefreshTlgList();
 }
 

@@ -607,9 +607,11 @@ void TTlgForm::FormClose()
     m_timer->stop();
     if (TExtIniFile* file = FormSettings()) {
         SavePlacement();
+        SettingsWrites writes(*file);
         if (const auto type = m_entry.TypeToRemember())
-            file->WriteInteger(kTlgFormSection, QStringLiteral("TlgType"), *type);
-        file->WriteInteger(kTlgFormSection, QStringLiteral("first_element"), m_firstElement);
+            writes.Integer(kTlgFormSection, QStringLiteral("TlgType"), *type);
+        writes.Integer(kTlgFormSection, QStringLiteral("first_element"), m_firstElement);
+        writes.TellFailure();
     }
 }
 

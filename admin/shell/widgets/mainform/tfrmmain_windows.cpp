@@ -1,10 +1,10 @@
 // The main window's menu, toolbars, child windows and the actions that open them.
 #include "admin/shell/widgets/mainform/tfrmmain.h"
 
+#include "admin/shell/fmxutils.h"
 #include "admin/shell/handleexceptions.h"
 #include "admin/shell/programcaption.h"
 #include "admin/shell/widgets/images.h"
-#include "mysqlaccess/utils/fmxutils.h"
 #include "platform/uiservice.h"
 
 #include <QAction>

@@ -40,7 +40,7 @@ protected:
         m_admin.Switch(yes, nullptr);
         run(QStringLiteral("insert into paytypes (code, name, significance, cost, unit, receive, check_type, vendor_code) "
                            "values (40, 'Сотовая', 2, 1250, 3, 15, 0, NULL), (41, 'Телефон', 1, 100, 1, 1, 2, 2)"));
-        m_list.FormActivate();
+        ASSERT_TRUE(m_list.FormActivate().ok());
         m_ui->lines.clear();
     }
 

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 using namespace workstation;
 
@@ -102,6 +103,35 @@ TEST_F(PaytypeListWindowTest, TitleClickSortsLocallyAndTheCursorStaysOnItsType)
     EXPECT_TRUE(testsupport::press(*form, QStringLiteral("Button3")));
     EXPECT_EQ(m_ui->lines, QStringList{QStringLiteral("message\tУдалить запись ?\tКод № 2   Наимен= 'А'")});
     EXPECT_EQ(column(QStringLiteral("select code from paytypes order by code")), (QStringList{"1", "3"}));
+}
+
+// The server refuses the move: the operator is told why, and the order stays.
+TEST_F(PaytypeListWindowTest, AMoveTheServerRefusesIsToldAndLeavesTheOrder)
+{
+    Tview_paytypes_f* form = window();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    QTableView* grid = form->Grid();
+    const QModelIndex second = grid->model()->index(1, 0);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(second).center());
+    ASSERT_EQ(form->List().Main().value(QStringLiteral("code")), QStringLiteral("2"));
+
+    run(QStringLiteral("create trigger paytypes_locked before update on paytypes for each row "
+                       "signal sqlstate '45000' set message_text = 'paytypes are locked'"));
+    const std::shared_ptr<void> dropTrigger(nullptr,
+                                            [this](void*) { run(QStringLiteral("drop trigger if exists paytypes_locked")); });
+    m_ui->lines.clear();
+    for (const char* button : {"BPayTypeUp", "BPayTypeDown", "Button4", "Button5"}) {
+        SCOPED_TRACE(button);
+        m_ui->lines.clear();
+        QTest::mouseClick(form->findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
+        ASSERT_EQ(m_ui->lines.size(), 1);
+        EXPECT_TRUE(m_ui->lines[0].startsWith(
+            QStringLiteral("error\tОшибка\tПорядок типов платежей не изменен:\\nОшибка 'paytypes are locked'")))
+            << m_ui->lines[0].toStdString();
+        EXPECT_EQ(column(QStringLiteral("select concat(code, ':', significance) from paytypes order by code")),
+                  (QStringList{"1:3", "2:2", "3:1"}));
+    }
 }
 
 } // namespace

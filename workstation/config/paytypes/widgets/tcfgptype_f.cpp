@@ -33,6 +33,11 @@ namespace {
 
 const QString kErrorCaption = QStringLiteral("Ошибка");
 
+void subTypeErrorBox(const QString& what)
+{
+    platform::ui().messageBox(kErrorCaption, what + QStringLiteral(":\n") + DbLastError, platform::MsgIcon::Error);
+}
+
 // The chains in the order they are built, with their tables and offsets.
 struct ChainSpec {
     TcfgPtype_f::Chain chain;
@@ -428,10 +433,12 @@ void TcfgPtype_f::SPB_addSubTypeClick()
         platform::ui().showMessage(QString(), QStringLiteral("Ошибка определения кода подтипа платежа"));
         return;
     }
-    DbExecSQL(&m_query1,
-              QStringLiteral("update paytypes   set parent_code=") + QString::number(*code) + QStringLiteral(" where code = ")
-                  + QString::number(chosen),
-              0, 0);
+    if (DbExecSQL(&m_query1,
+                  QStringLiteral("update paytypes   set parent_code=") + QString::number(*code) + QStringLiteral(" where code = ")
+                      + QString::number(chosen),
+                  0, 0)
+        != 0)
+        subTypeErrorBox(QStringLiteral("Подтип платежа не добавлен"));
     refreshSubTypes();
 }
 
@@ -443,7 +450,9 @@ void TcfgPtype_f::SPB_delSubTypeClick()
         platform::ui().showMessage(QString(), QStringLiteral("Ошибка определения кода подтипа платежа"));
         return;
     }
-    DbExecSQL(&m_query1, QStringLiteral("update paytypes   set parent_code=-1 where code = ") + QString::number(chosen), 0, 0);
+    if (DbExecSQL(&m_query1, QStringLiteral("update paytypes   set parent_code=-1 where code = ") + QString::number(chosen), 0, 0)
+        != 0)
+        subTypeErrorBox(QStringLiteral("Подтип платежа не удален"));
     refreshSubTypes();
 }
 

@@ -21,6 +21,15 @@ namespace {
 constexpr int kDesignedWidth = 900;
 constexpr int kDesignedHeight = 500;
 
+void errorBox(const QString& what, const platform::Outcome& outcome)
+{
+    if (!outcome.ok())
+        platform::ui().messageBox(QStringLiteral("Ошибка"), what + QStringLiteral("\n") + outcome.reason(),
+                                  platform::MsgIcon::Error, platform::MsgOk);
+}
+
+const QString kOrderNotChanged = QStringLiteral("Порядок типов платежей не изменен:");
+
 } // namespace
 
 Tview_paytypes_f::Tview_paytypes_f(QWidget* parent, PaytypeListServices services)
@@ -96,8 +105,13 @@ void Tview_paytypes_f::FormActivate()
     m_add->setEnabled(admin);
     m_delete->setEnabled(admin);
     m_edit->setText(admin ? QStringLiteral("Править") : QStringLiteral("Просмотр"));
-    m_list.FormActivate();
+    errorBox(kOrderNotChanged, m_list.FormActivate());
     m_grid->setFocus();
+}
+
+void Tview_paytypes_f::move(int step)
+{
+    errorBox(kOrderNotChanged, m_list.Move(step));
 }
 
 void Tview_paytypes_f::runEditor(bool add)
@@ -127,10 +141,10 @@ void Tview_paytypes_f::Button2Click()
 
 void Tview_paytypes_f::Button3Click()
 {
-    m_list.DeleteCurrent([](const QString& text, const QString& caption) {
+    errorBox(QStringLiteral("Тип платежа не удален:"), m_list.DeleteCurrent([](const QString& text, const QString& caption) {
         return platform::ui().messageBox(caption, text, platform::MsgIcon::None, platform::MsgOk | platform::MsgCancel)
             == platform::MsgOk;
-    });
+    }));
 }
 
 void Tview_paytypes_f::DBGridEh1TitleClick(int column)

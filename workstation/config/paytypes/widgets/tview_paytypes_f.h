@@ -51,14 +51,15 @@ private:
     void Button1Click();
     void Button2Click();
     void Button3Click();
-    void BPayTypeUpClick() { m_list.Move(PaytypeList::kUp); }
-    void BPayTypeDownClick() { m_list.Move(PaytypeList::kDown); }
-    void Button4Click() { m_list.Move(PaytypeList::kTop); }
-    void Button5Click() { m_list.Move(PaytypeList::kBottom); }
+    void BPayTypeUpClick() { move(PaytypeList::kUp); }
+    void BPayTypeDownClick() { move(PaytypeList::kDown); }
+    void Button4Click() { move(PaytypeList::kTop); }
+    void Button5Click() { move(PaytypeList::kBottom); }
     void DBGridEh1TitleClick(int column);
     void NCloseClick();
 
     void runEditor(bool add);
+    void move(int step);
 
     PaytypeListServices m_services;
     PaytypeList m_list;

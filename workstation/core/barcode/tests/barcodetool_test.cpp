@@ -1,5 +1,4 @@
 #include "workstation/core/barcode/barcodetool.h"
-#include "workstation/core/barcode/comport.h"
 
 #include "testsupport/fakelineadapter.h"
 #include "testsupport/wait.h"
@@ -28,10 +27,12 @@ struct Readings {
     }
 };
 
-// Lets events run for a while (the hand-overs are served by this thread).
-void runEvents(int ms)
+// Serves the hand-overs until the reader has finished two more rounds: what was
+// written before has been read, and handed over or dropped, by then.
+void waitTwoRounds(const Tool& tool)
 {
-    testsupport::waitUntil([] { return false; }, ms);
+    const int rounds = tool.Rounds();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return tool.Rounds() >= rounds + 2; }));
 }
 
 TEST(BarcodeTool, ReadingsOfSixteenCharactersOrMoreAreHandedOver)
@@ -46,7 +47,7 @@ TEST(BarcodeTool, ReadingsOfSixteenCharactersOrMoreAreHandedOver)
     EXPECT_EQ(seen.statuses, QStringList{QString()});
 
     scanner.write("1234567890123"); // 13: dropped
-    runEvents(2 * kPauseMs);
+    waitTwoRounds(tool);
     EXPECT_TRUE(seen.readings.isEmpty());
 
     // 20 characters written while the reader sleeps come as one reading.
@@ -74,7 +75,7 @@ TEST(BarcodeTool, AMissingDeviceIsReportedOnceAndNothingIsRead)
     seen.attach(tool);
     tool.Resume();
     ASSERT_TRUE(testsupport::waitUntil([&] { return seen.statuses.size() == 1; }));
-    runEvents(200);
+    waitTwoRounds(tool);
     EXPECT_EQ(seen.statuses, QStringList{QStringLiteral("Ошибка инициализации COM порта!")});
     EXPECT_TRUE(seen.readings.isEmpty());
 }
@@ -94,7 +95,7 @@ TEST(BarcodeTool, UnsupportedLineSettingsFailTheInitialisation)
     // Mark and space parity and two stop bits are taken.
     for (const platform::SerialLine line : {platform::SerialLine{1200, 7, 3, 2}, platform::SerialLine{115200, 5, 4, 0}}) {
         COM_Port port;
-        EXPECT_TRUE(port.Open(scanner.slavePath(), line, 64, 10));
+        EXPECT_TRUE(port.Open(scanner.slavePath(), line, 10));
     }
 }
 
@@ -113,11 +114,11 @@ TEST(BarcodeTool, ASuspendedReaderNeverOpensThePort)
     testsupport::FakeLineAdapter scanner;
     {
         Tool tool(1, true, {}, 64, 20, scanner.slavePath());
-        runEvents(100);
+        // No thread exists before Resume: nothing can open the port, however long one waits.
         EXPECT_FALSE(tool.Started());
         // The port is free: the reader holds it exclusively once it runs.
         COM_Port other;
-        EXPECT_TRUE(other.Open(scanner.slavePath(), {}, 64, 10));
+        EXPECT_TRUE(other.Open(scanner.slavePath(), {}, 10));
     }
     Readings seen;
     Tool tool(1, true, {}, 64, 20, scanner.slavePath());
@@ -125,7 +126,7 @@ TEST(BarcodeTool, ASuspendedReaderNeverOpensThePort)
     tool.Resume();
     ASSERT_TRUE(testsupport::waitUntil([&] { return seen.statuses.size() == 1; }));
     COM_Port other;
-    EXPECT_FALSE(other.Open(scanner.slavePath(), {}, 64, 10));
+    EXPECT_FALSE(other.Open(scanner.slavePath(), {}, 10));
 }
 
 TEST(BarcodeTool, DestroyedWhileAHandOverWaitsTheReaderEndsWithoutIt)
@@ -143,7 +144,7 @@ TEST(BarcodeTool, DestroyedWhileAHandOverWaitsTheReaderEndsWithoutIt)
         timer.start();
     }
     EXPECT_LT(timer.elapsed(), 2000);
-    runEvents(100); // the dropped call must not run later either
+    ASSERT_TRUE(testsupport::waitForPostedEvents()); // the dropped call must not run later either
     EXPECT_EQ(calls, 0);
 }
 

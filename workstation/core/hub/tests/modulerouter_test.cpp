@@ -87,7 +87,8 @@ private:
 
 // The hub thread asks for names and the mode while the test changes them.
 struct Window : RouterHost {
-    void ModulesChanged() override {}
+    std::atomic<int> modulesChanges{0};
+    void ModulesChanged() override { ++modulesChanges; }
     std::int32_t MainWindowHandle() override { return 0x12345678; }
     std::int32_t ModulePanelHandle() override { return 0x0A0B0C0D; }
     QString CommandName(int command) const override
@@ -427,7 +428,7 @@ TEST_F(HubTest, ALiveModuleKeepsItsId)
                                          + " с адреса 127.0.0.1 отклонена: модуль уже подключён с адреса "
                                            "127.0.0.1, соединение закрыто"}));
     }
-    EXPECT_TRUE(journal.waitFor({kRecordMessage, "Отсоединился незарегистрированный клиент с адреса 127.0.0.1"}, 2));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return connections() == 2; }, kWaitMs));
     inUi([&] { return router.SendPacket(common::ModulePacket(1, 2, 204)); });
     EXPECT_TRUE(cashModule->receiveCommand(204));
     ASSERT_TRUE(link->send(common::ModulePacket(7, 2, 600)));
@@ -593,7 +594,7 @@ TEST_F(HubTest, BroadcastAsksEveryConnectionToSaveItsJournal)
     auto icc = module(3);
     HubTestClient unregistered;
     ASSERT_TRUE(unregistered.connectTo(m_server->port()));
-    ASSERT_TRUE(journal.waitFor({kRecordMessage, "Connect 127.0.0.1"}, 2));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return connections() == 2; }, kWaitMs));
     // read inside the UI lock: the lines of earlier events are all written then
     const auto linesBefore = inUi([&] { return journal.lines().size(); });
     inUi([&] { router.BroadcastSaveJournal(); });
@@ -616,6 +617,39 @@ TEST_F(HubTest, DisconnectFreesTheEntry)
     ASSERT_TRUE(link->sendRaw({0xFF, 0x00}));
     EXPECT_TRUE(link->waitClosed());
     ASSERT_TRUE(journal.waitFor({kRecordMessage, "Отсоединился клиент с ID=7 TLG  "}));
+}
+
+// A peer looping on its connection from an allowed address, registered or not,
+// is journalled once a minute with the count, as refusals are.
+TEST_F(HubTest, ConnectsAndDisconnectsAreJournalledOnceAMinute)
+{
+    constexpr int kLoops = 12;
+    for (int i = 0; i < kLoops; ++i) {
+        HubTestClient peer;
+        ASSERT_TRUE(peer.connectTo(m_server->port()));
+        if (i % 2 == 1) {
+            ASSERT_TRUE(peer.registerAs(3));
+            ASSERT_TRUE(peer.receiveCommand(common::hubcommand::kMinimise));
+        }
+        peer.close();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return connections() == 0; }, kWaitMs));
+    }
+    const Line connected{kRecordMessage, "Connect 127.0.0.1"};
+    const Line unregisteredLeft{kRecordMessage, "Отсоединился незарегистрированный клиент с адреса 127.0.0.1"};
+    const Line registered{kRecordMessage, "Подключился клиент с ID=3 ICC   с адреса 127.0.0.1"};
+    const Line registeredLeft{kRecordMessage, "Отсоединился клиент с ID=3 ICC  "};
+    for (const Line& line : {connected, unregisteredLeft, registered, registeredLeft})
+        EXPECT_EQ(journal.count(line), 1) << line.text.toStdString();
+
+    // A minute on, the held ones are told with their count (the hub thread gone,
+    // the test may stand in for its timer).
+    m_server->Stop();
+    router.DropUnregistered(ModuleRouter::Clock::now() + RefusalThrottle::kPeriod);
+    const auto counted = [](const Line& line, int more) { return Line{line.type, RefusalThrottle::withCount(line.text, more)}; };
+    EXPECT_EQ(journal.count(counted(connected, kLoops - 1)), 1);
+    EXPECT_EQ(journal.count(counted(unregisteredLeft, kLoops / 2 - 1)), 1);
+    EXPECT_EQ(journal.count(counted(registered, kLoops / 2 - 1)), 1);
+    EXPECT_EQ(journal.count(counted(registeredLeft, kLoops / 2 - 1)), 1);
 }
 
 TEST_F(HubTest, OnlyAllowedAddressesGetInAndSilentPeersAreClosed)
@@ -657,7 +691,7 @@ TEST_F(HubTest, OnlyAllowedAddressesGetInAndSilentPeersAreClosed)
     ASSERT_TRUE(leaving->send(common::ModulePacket(8, 1, common::hubcommand::kUnregister)));
     EXPECT_TRUE(leaving->waitClosed());
     // The same refusal from the same address within the minute is only counted.
-    EXPECT_TRUE(journal.waitFor({kRecordMessage, "Отсоединился незарегистрированный клиент с адреса 127.0.0.1"}, 2));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return connections() == 1; }, kWaitMs));
     EXPECT_EQ(journal.count(late), 1);
     sync(*link, 7); // a registered module stays
     EXPECT_TRUE(router.IsModuleConnected(7));
@@ -800,10 +834,38 @@ TEST_F(HubTest, AModuleThatNeverReadsStallsNobody)
     sync(*icc, 3);
 }
 
-// The lists are re-read once for a burst of refreshes that came while the UI
-// thread was busy, and again for one that comes after.
-TEST(HubRouter, RefreshesWaitingForTheUiAreOne)
-{
+// The hub with what it hands to the UI thread held back until the test runs it,
+// as while the window is busy.
+class HeldUiHub : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        router.SetModuleIds(kInstalledModules);
+        router.attach(server);
+        ASSERT_TRUE(server.Start(ModuleRouter::kModuleSlotCount, 0, INADDR_LOOPBACK));
+        ASSERT_TRUE(dbs.connectTo(server.port()) && dbs.registerAs(4) && dbs.receiveCommand(common::hubcommand::kMinimise));
+    }
+    void TearDown() override { server.Stop(); }
+
+    // The packets, then a question whose answer tells they were all handled.
+    void send(const std::vector<int>& commands)
+    {
+        for (const int command : commands)
+            ASSERT_TRUE(dbs.send(common::ModulePacket(4, 1, command)));
+        ASSERT_TRUE(dbs.send(common::ModulePacket(4, 1, common::hubcommand::kAskAdminMode)));
+        ASSERT_TRUE(dbs.receiveCommand(common::hubcommand::kAdminMode));
+    }
+    void runPosted()
+    {
+        std::vector<std::function<void()>> now;
+        {
+            std::lock_guard lock(postedLock);
+            now.swap(posted);
+        }
+        for (auto& work : now)
+            work();
+    }
+
     RecordingJournal journal;
     Window window;
     Lists lists;
@@ -812,35 +874,67 @@ TEST(HubRouter, RefreshesWaitingForTheUiAreOne)
     ModuleCommandPort moduleCommands;
     std::mutex postedLock;
     std::vector<std::function<void()>> posted;
-    ModuleRouter router{journal, window, RouterPorts{cash, lists, telegrams, moduleCommands}, [&](std::function<void()> work) {
+    ModuleRouter router{journal, window, RouterPorts{cash, lists, telegrams, moduleCommands}, [this](std::function<void()> work) {
                             std::lock_guard lock(postedLock);
                             posted.push_back(std::move(work));
                         }};
-    router.SetModuleIds(kInstalledModules);
     CPacketServer server;
-    router.attach(server);
-    ASSERT_TRUE(server.Start(ModuleRouter::kModuleSlotCount, 0, INADDR_LOOPBACK));
-    auto runPosted = [&] {
-        std::vector<std::function<void()>> now;
-        {
-            std::lock_guard lock(postedLock);
-            now.swap(posted);
-        }
-        for (auto& work : now)
-            work();
-    };
     HubTestClient dbs;
-    ASSERT_TRUE(dbs.connectTo(server.port()) && dbs.registerAs(4) && dbs.receiveCommand(common::hubcommand::kMinimise));
+};
+
+// The lists are re-read once for a burst of refreshes that came while the UI
+// thread was busy, and again for one that comes after.
+TEST_F(HeldUiHub, RefreshesWaitingForTheUiAreOne)
+{
     for (const int burst : {20, 1}) {
-        for (int i = 0; i < burst; ++i)
-            ASSERT_TRUE(dbs.send(common::ModulePacket(4, 1, common::hubcommand::kRefresh)));
-        ASSERT_TRUE(dbs.send(common::ModulePacket(4, 1, common::hubcommand::kAskAdminMode)));
-        ASSERT_TRUE(dbs.receiveCommand(common::hubcommand::kAdminMode));
+        send(std::vector<int>(std::size_t(burst), common::hubcommand::kRefresh));
         runPosted();
     }
     EXPECT_EQ(lists.paymentRefreshes, 2);
     EXPECT_EQ(telegrams.telegramRefreshes, 2);
-    server.Stop();
+}
+
+// Sync states that came while the UI thread was busy are taken once, the latest
+// one winning; one that comes after is taken again.
+TEST_F(HeldUiHub, SyncStatesWaitingForTheUiAreOneWithTheLatest)
+{
+    using common::hubcommand::kSyncState0;
+    using common::hubcommand::kSyncState1;
+    const struct {
+        std::vector<int> burst;
+        int state;
+    } cases[] = {
+        {{kSyncState1, kSyncState0, kSyncState1, kSyncState1, kSyncState0}, 0},
+        {{kSyncState0, kSyncState1}, 1},
+        {{kSyncState0}, 0},
+    };
+    int changes = 0;
+    for (const auto& c : cases) {
+        send(c.burst);
+        runPosted();
+        EXPECT_EQ(lists.syncChanges, ++changes);
+        EXPECT_EQ(router.DbSyncState(), c.state);
+    }
+}
+
+// A module that comes and goes in a loop redraws the window's module buttons
+// once for all the changes that came while the UI thread was busy.
+TEST_F(HeldUiHub, ModuleChangesWaitingForTheUiAreOne)
+{
+    runPosted();
+    const int before = window.modulesChanges;
+    for (int i = 0; i < 10; ++i) {
+        HubTestClient icc;
+        ASSERT_TRUE(icc.connectTo(server.port()) && icc.registerAs(3) && icc.receiveCommand(common::hubcommand::kMinimise));
+        icc.close();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !router.IsModuleConnected(3); }, kWaitMs));
+    }
+    runPosted();
+    EXPECT_EQ(window.modulesChanges, before + 1);
+    dbs.close();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !router.IsModuleConnected(4); }, kWaitMs));
+    runPosted();
+    EXPECT_EQ(window.modulesChanges, before + 2);
 }
 
 // With the platform's post the UI's part runs on the application's thread, and

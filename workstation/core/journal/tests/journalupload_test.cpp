@@ -38,15 +38,15 @@ protected:
     {
         const QString path = m_dir.filePath(QStringLiteral("winzelk.ini"));
         platform::IniFile ini(path);
-        ini.writeString("COMMON", "DatabaseAddress", server.host);
-        ini.writeInteger("COMMON", "DatabasePort", server.port);
-        ini.writeString("COMMON", "DatabaseUser", server.user);
-        ini.writeString("COMMON", "DatabasePassword", QLatin1Char('+') + server.password);
-        ini.writeString("COMMON", "ProtocolDatabaseName", database);
-        ini.writeInteger("COMMON", "SaveProtocolToMySQL", 1);
-        ini.writeInteger("COMMON", "GetTimeFromMySQL", timeFromServer);
-        ini.writeInteger("COMMON", "ProtocolFlushInterval", 600);
-        ini.writeInteger("COMMON", "ProtocolFileMaxSize", 1000);
+        EXPECT_TRUE(ini.writeString("COMMON", "DatabaseAddress", server.host).ok());
+        EXPECT_TRUE(ini.writeInteger("COMMON", "DatabasePort", server.port).ok());
+        EXPECT_TRUE(ini.writeString("COMMON", "DatabaseUser", server.user).ok());
+        EXPECT_TRUE(ini.writeString("COMMON", "DatabasePassword", QLatin1Char('+') + server.password).ok());
+        EXPECT_TRUE(ini.writeString("COMMON", "ProtocolDatabaseName", database).ok());
+        EXPECT_TRUE(ini.writeInteger("COMMON", "SaveProtocolToMySQL", 1).ok());
+        EXPECT_TRUE(ini.writeInteger("COMMON", "GetTimeFromMySQL", timeFromServer).ok());
+        EXPECT_TRUE(ini.writeInteger("COMMON", "ProtocolFlushInterval", 600).ok());
+        EXPECT_TRUE(ini.writeInteger("COMMON", "ProtocolFileMaxSize", 1000).ok());
         return std::make_unique<CProtocol>(m_connection, m_query, 1, ini, folder);
     }
 

@@ -1,4 +1,4 @@
-#include "mysqlaccess/utils/vxsetstring.h"
+#include "admin/shell/settext.h"
 
 #include "mysqlaccess/utils/vxstrutils.h"
 

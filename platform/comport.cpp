@@ -1,4 +1,6 @@
-#include "platform/serialdevice.h"
+#include "platform/comport.h"
+
+#include "platform/wakesignal.h"
 
 #include <fcntl.h>
 #include <linux/serial.h>
@@ -8,9 +10,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <optional>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -88,19 +93,27 @@ std::uint64_t errorTotal(const serial_icounter_struct& counters)
     return std::uint64_t(counters.frame) + counters.overrun + counters.parity + counters.brk + counters.buf_overrun;
 }
 
+// A write that the port does not take within this is given up.
+constexpr int kWriteBoundMs = 5000;
+
 } // namespace
 
-SerialDevice::~SerialDevice()
+COM_Port::COM_Port(WarningSink warning)
+    : m_warning(std::move(warning))
+{
+}
+
+COM_Port::~COM_Port()
 {
     Close();
 }
 
-bool SerialDevice::BaudSupported(int baud)
+bool COM_Port::BaudSupported(int baud)
 {
     return speedConstant(baud).has_value();
 }
 
-bool SerialDevice::Open(const QString& device)
+bool COM_Port::Open(const QString& device, const SerialLine& line, int readTimeoutMs)
 {
     Close();
     const int fd = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
@@ -115,10 +128,17 @@ bool SerialDevice::Open(const QString& device)
     serial_icounter_struct counters{};
     m_countersKept = ::ioctl(fd, TIOCGICOUNT, &counters) == 0;
     m_errorCount = m_countersKept ? errorTotal(counters) : 0;
+    if (!configure(line)) {
+        Close();
+        return false;
+    }
+    m_readTimeoutMs = readTimeoutMs;
+    PurgeInput();
+    PurgeOutput();
     return true;
 }
 
-bool SerialDevice::Configure(const SerialLine& line)
+bool COM_Port::configure(const SerialLine& line)
 {
     const auto speed = speedConstant(line.baud);
     const auto size = sizeFlag(line.dataBits);
@@ -148,7 +168,7 @@ bool SerialDevice::Configure(const SerialLine& line)
     return true;
 }
 
-void SerialDevice::Close()
+void COM_Port::Close()
 {
     if (m_fd < 0)
         return;
@@ -156,19 +176,19 @@ void SerialDevice::Close()
     m_fd = -1;
 }
 
-void SerialDevice::PurgeInput()
+void COM_Port::PurgeInput()
 {
     if (m_fd >= 0)
         ::tcflush(m_fd, TCIFLUSH);
 }
 
-void SerialDevice::PurgeOutput()
+void COM_Port::PurgeOutput()
 {
     if (m_fd >= 0)
         ::tcflush(m_fd, TCOFLUSH);
 }
 
-bool SerialDevice::LineErrorSinceLastLook()
+bool COM_Port::lineErrorSinceLastLook()
 {
     if (m_fd < 0 || !m_countersKept)
         return false;
@@ -181,12 +201,38 @@ bool SerialDevice::LineErrorSinceLastLook()
     return more;
 }
 
-int SerialDevice::ReadFor(char* buffer, int count, int timeoutMs)
+int COM_Port::Read(char* buffer, int count)
+{
+    if (m_fd < 0 || lineErrorSinceLastLook())
+        return -1;
+    std::array<pollfd, 2> fds{pollfd{m_fd, POLLIN, 0}, pollfd{m_wake ? m_wake->fd() : -1, POLLIN, 0}};
+    const int ready = ::poll(fds.data(), fds.size(), m_readTimeoutMs);
+    if (ready == 0 || (ready < 0 && errno == EINTR))
+        return 0;
+    if (fds[1].revents & POLLIN)
+        m_wake->drain();
+    const pollfd& fd = fds[0];
+    if (ready > 0 && fd.revents == 0)
+        return 0;
+    if (ready < 0 || (fd.revents & (POLLERR | POLLNVAL)))
+        return -1;
+    const ssize_t got = ::read(m_fd, buffer, size_t(count));
+    if (got < 0)
+        return errno == EAGAIN || errno == EINTR ? 0 : -1;
+    // A hang-up with nothing to read is a line failure, not silence.
+    if (got == 0)
+        return (fd.revents & POLLHUP) ? -1 : 0;
+    return int(got);
+}
+
+int COM_Port::ReadCollected(char* buffer, int count)
 {
     if (m_fd < 0)
         return -1;
+    if (lineErrorSinceLastLook())
+        return 0;
     using SteadyClock = std::chrono::steady_clock;
-    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(m_readTimeoutMs);
     int got = 0;
     while (got < count) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
@@ -204,6 +250,53 @@ int SerialDevice::ReadFor(char* buffer, int count, int timeoutMs)
         got += int(n);
     }
     return got;
+}
+
+int COM_Port::Write(const char* buffer, int count)
+{
+    if (count == 0 || m_fd < 0)
+        return 0;
+    if (OutputQueue() + count >= kOutputBufferBytes && m_warning)
+        m_warning(QStringLiteral("Невозможно поместить в выходной буфер "));
+    int written = 0;
+    while (written < count) {
+        const ssize_t n = ::write(m_fd, buffer + written, size_t(count - written));
+        if (n > 0) {
+            written += int(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            break;
+        pollfd fd{m_fd, POLLOUT, 0};
+        if (::poll(&fd, 1, kWriteBoundMs) <= 0)
+            break;
+    }
+    return written;
+}
+
+int COM_Port::OutputQueue() const
+{
+    int queued = 0;
+    return m_fd >= 0 && ::ioctl(m_fd, TIOCOUTQ, &queued) == 0 ? queued : 0;
+}
+
+bool COM_Port::Escape(int function)
+{
+    if (m_fd < 0)
+        return false;
+    const int dtr = TIOCM_DTR;
+    switch (function) {
+    case kSetBreak:
+        return ::ioctl(m_fd, TIOCSBRK) == 0;
+    case kClearBreak:
+        return ::ioctl(m_fd, TIOCCBRK) == 0;
+    case kSetDtr:
+        return ::ioctl(m_fd, TIOCMBIS, &dtr) == 0;
+    default:
+        return false;
+    }
 }
 
 } // namespace platform

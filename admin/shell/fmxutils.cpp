@@ -1,4 +1,4 @@
-#include "mysqlaccess/utils/fmxutils.h"
+#include "admin/shell/fmxutils.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "mysqlaccess/utils/fmxutils.h"
+#include "admin/shell/fmxutils.h"
 
 #include "testsupport/files.h"
 #include "testsupport/wait.h"

@@ -1,4 +1,4 @@
-#include "mysqlaccess/widgets/busycursor.h"
+#include "mysqlaccess/widgets/waitcursor.h"
 
 #include <QApplication>
 #include <QCursor>

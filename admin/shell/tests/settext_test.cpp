@@ -1,5 +1,5 @@
+#include "admin/shell/settext.h"
 #include "mysqlaccess/utils/econverterror.h"
-#include "mysqlaccess/utils/vxsetstring.h"
 
 #include <gtest/gtest.h>
 

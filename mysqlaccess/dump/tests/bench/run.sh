@@ -7,12 +7,13 @@
 #   rows1m, rows5m, blobs  dump of 1,000,000 and 5,000,000 mixed rows and of 300 x 1 MiB
 #                          BLOBs against mariadb-dump --hex-blob. Not the same work: the
 #                          yardstick writes only binary kinds (BLOB) as hex, TEXT as
-#                          escaped text, while the engine writes TEXT as _utf8mb4 0x...;
+#                          escaped text, while the engine writes TEXT as _utf8mb4 X'...';
 #                          and the yardstick writes FLOAT with the server's six digits,
 #                          which do not read back (many of the 1,000,000 FLOATs differ
 #                          after its reload), while the engine writes them exact. The
 #                          engine flushes its script to the disk before it takes its
 #                          name; for blobs the yardstick's file is synced too.
+#   plain1m                the 1,000,000 rows of rows1m without their FLOAT column
 #   tables500              a database of 500 tables of 100 rows, the same way
 #   beside2000             50 tables while another database holds 2,000 tables,
 #                          against the same 50 tables on a server that holds nothing else
@@ -21,15 +22,15 @@
 #   copy                   copy of the 1,000,000 rows to a second server against
 #                          mariadb-dump | mariadb
 # then CHECKSUM TABLE of the reloads and the copy against the source.
-# Usage: mysqlaccess/dump/bench/run.sh <build folder> [runs] [case ...]
+# Usage: mysqlaccess/dump/tests/bench/run.sh <build folder> [runs] [case ...]
 # The private server must be running (tools/db start); a second one is started on
 # its port + 10 in a temporary folder and stopped at the end.
 set -euo pipefail
 build=${1:?build folder}
 runs=${2:-5}
 shift $(($# < 2 ? $# : 2))
-cases=${*:-rows1m rows5m blobs tables500 beside2000 reload copy}
-root=$(cd "$(dirname "$0")/../../.." && pwd)
+cases=${*:-rows1m plain1m rows5m blobs tables500 beside2000 reload copy}
+root=$(cd "$(dirname "$0")/../../../.." && pwd)
 eval "$("$root/tools/db" env)"
 # A folder with bin/ alone (a copy of the programs) is used as it is.
 [ ! -f "$build/build.ninja" ] || cmake --build "$build" --target dump_bench quarim >/dev/null
@@ -93,6 +94,12 @@ for c in $cases; do
   rows1m | rows5m)
     mixed "$c" "$([ "$c" = rows1m ] && echo 1000000 || echo 5000000)"
     pair "$c" "exec $bench $db $c $out/ours.sql" "exec ${their_dump[*]} --result-file=$out/theirs.sql $db $c"
+    ;;
+  plain1m)
+    mixed rows1m 1000000
+    exists $db plain1m || "${client[@]}" $db -e "create table plain1m like rows1m; alter table plain1m drop column f;
+      insert into plain1m select id, n, d, s, t, b, dt from rows1m"
+    pair plain1m "exec $bench $db plain1m $out/ours.sql" "exec ${their_dump[*]} --result-file=$out/theirs.sql $db plain1m"
     ;;
   blobs)
     exists $db blobs1m || "${client[@]}" $db -e "create table blobs1m (id int primary key, b longblob) engine=InnoDB;

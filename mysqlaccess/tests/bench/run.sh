@@ -1,10 +1,10 @@
 #!/bin/bash
 # Opening a 1,000,000-row table and reading every value through the dataset, beside
 # "mariadb --batch --quick" on the same table: time and peak memory of each.
-# Usage: mysqlaccess/bench/run.sh <build folder>   (the private server must be running)
+# Usage: mysqlaccess/tests/bench/run.sh <build folder>   (the private server must be running)
 set -euo pipefail
 build=${1:?build folder}
-root=$(cd "$(dirname "$0")/../.." && pwd)
+root=$(cd "$(dirname "$0")/../../.." && pwd)
 eval "$(WINZELK_DB_DIR=${WINZELK_DB_DIR:-$root/var/testdb} WINZELK_DB_PORT=${WINZELK_DB_PORT:-13307} "$root/tools/db" env)"
 bench=$build/bin/mysqlaccess_bench
 cmake --build "$build" --target mysqlaccess_bench >/dev/null

@@ -1,0 +1,49 @@
+#include "common/hexliteral/hexliteral.h"
+
+#include <array>
+#include <cstring>
+
+namespace common {
+namespace {
+
+using PairTable = std::array<char, 512>;
+
+PairTable pairsOf(const char* digits)
+{
+    PairTable table{};
+    for (int b = 0; b < 256; ++b) {
+        table[size_t(2 * b)] = digits[b >> 4];
+        table[size_t(2 * b + 1)] = digits[b & 0x0F];
+    }
+    return table;
+}
+
+} // namespace
+
+void appendHexLiteral(QByteArray& out, QByteArrayView bytes, HexDigits digits, HexForm form)
+{
+    // Both digits of a byte at once: BLOB columns are most of a large dump's text.
+    static const PairTable upper = pairsOf("0123456789ABCDEF");
+    static const PairTable lower = pairsOf("0123456789abcdef");
+    const PairTable& pairs = digits == HexDigits::Upper ? upper : lower;
+    const qsizetype start = out.size();
+    const bool quoted = form == HexForm::Quoted;
+    out.resize(start + (quoted ? 3 : 2) + 2 * bytes.size());
+    char* p = out.data() + start;
+    *p++ = quoted ? 'x' : '0';
+    *p++ = quoted ? '\'' : 'x';
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (qsizetype i = 0; i < bytes.size(); ++i, p += 2)
+        std::memcpy(p, &pairs[size_t(2 * in[i])], 2);
+    if (quoted)
+        *p = '\'';
+}
+
+QByteArray hexLiteral(QByteArrayView bytes, HexDigits digits)
+{
+    QByteArray out;
+    appendHexLiteral(out, bytes, digits);
+    return out;
+}
+
+} // namespace common

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+namespace common {
+
+enum class HexDigits { Upper, Lower };
+// 0x… or x'…': servers since 4.1 read both alike, and the command-line client takes
+// the quoted digits as one string where it tests each digit of 0x… for the
+// statement's end (a third of its time reloading a large dump).
+enum class HexForm { ZeroX, Quoted };
+
+// "0x" and two hexadecimal digits a byte, high nibble first: how binary values
+// travel in SQL text. Dumps, the import and the workstation's statements write
+// upper-case digits; the data sheet shows and exports lower-case ones, and its text
+// files keep them.
+void appendHexLiteral(QByteArray& out, QByteArrayView bytes, HexDigits digits = HexDigits::Upper, HexForm form = HexForm::ZeroX);
+QByteArray hexLiteral(QByteArrayView bytes, HexDigits digits = HexDigits::Upper);
+
+} // namespace common
