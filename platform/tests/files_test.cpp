@@ -30,6 +30,11 @@ TEST(Files, WildcardMatch)
         bool expected;
     } cases[] = {
         {"*", QStringLiteral("abc.def"), true},
+        {"*", QString(), true},
+        {"a**", QStringLiteral("a"), true},
+        {".", QStringLiteral("."), true},
+        {".", QString(), false},
+        {"..", QStringLiteral(".."), true},
         {"*.*", QStringLiteral("abc"), true},
         {"*.*", QStringLiteral("a.b"), true},
         {"*.", QStringLiteral("ABC"), true},
@@ -47,6 +52,7 @@ TEST(Files, WildcardMatch)
         {"a*b*c", QStringLiteral("aXbYc"), true},
         {"a*b*c", QStringLiteral("aXbY"), false},
         {"*a", QStringLiteral("bbba"), true},
+        {"ab*bc", QStringLiteral("abc"), false}, // a '*' never gives back what came before it
         {"??.???", QStringLiteral("20.prt"), true},
         {"\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb*.txt", QStringLiteral("ФАЙЛ1.TXT"), true}, // "файл*.txt"
         // Would take ages with naive backtracking.

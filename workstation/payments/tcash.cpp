@@ -9,6 +9,7 @@
 #include "workstation/core/services/modulesender.h"
 #include "workstation/core/services/startupsettings.h"
 #include "workstation/core/services/workjournal.h"
+#include "workstation/core/settings/workstationsettings.h"
 #include "workstation/payments/paymentslisthook.h"
 
 #include <QStringList>

@@ -40,6 +40,7 @@ TEST(CommaText, JoinQuotesWhatWouldNotSurviveAndRoundTrips)
         // A quote alone needs quoting too: unquoted, a leading one would start a quoted item.
         {{"\"a", "x\"y"}, "\"\"\"a\",\"x\"\"y\""},
         {{""}, "\"\""},
+        {{"x"}, "x"},
         {{}, ""},
     };
     for (const auto& c : cases) {

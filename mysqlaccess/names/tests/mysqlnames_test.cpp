@@ -33,6 +33,14 @@ TEST(MySqlNames, QuotedOnlyWhereTheServerWouldMisreadThem)
         {"a.b", "`a.b`"},
         {"Клиенты", "`Клиенты`"},
         {"straße", "`straße`"},
+        // Each end of each plain range, and the character beside it.
+        {"x09AZaz_", "x09AZaz_"},
+        {"x/", "`x/`"},
+        {"x:", "`x:`"},
+        {"x@", "`x@`"},
+        {"x[", "`x[`"},
+        {"x^", "`x^`"},
+        {"x{", "`x{`"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(QuotedName(QString::fromUtf8(c.name), settingsWords), QString::fromUtf8(c.quoted)) << c.name;

@@ -1,0 +1,204 @@
+#include "workstation/telegrams/exchange/tlgfiles.h"
+#include "workstation/telegrams/record/tlgrecord.h"
+
+#include "testsupport/files.h"
+#include "testsupport/scriptedui.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace workstation;
+
+namespace {
+
+TEST(TlgFiles, NamesSplitAtTheLastDot)
+{
+    struct Case {
+        const char* name;
+        const char* base;
+        const char* extension;
+        const char* date;
+        const char* number;
+    };
+    const Case cases[] = {
+        {"1214q001.b02", "1214q001", "B02", "1214", "001"},
+        {"1214u12.snd.eos", "1214u12.snd", "EOS", "1214", "12.snd"},
+        {"1214q001", "1214q001", "", "1214", "001"},
+        {"1214q001.", "1214q001", "", "1214", "001"},
+        {".1214q001", "", "1214Q001", "", ""},
+        {"12", "12", "", "12", ""},
+    };
+    for (const Case& c : cases) {
+        const TlgFileName n = SplitTlgFileName(QString::fromLatin1(c.name));
+        EXPECT_EQ(QString::fromLatin1(c.base), n.base) << c.name;
+        EXPECT_EQ(QString::fromLatin1(c.extension), n.extension) << c.name;
+        EXPECT_EQ(QString::fromLatin1(c.date), n.date) << c.name;
+        EXPECT_EQ(QString::fromLatin1(c.number), n.number) << c.name;
+    }
+    EXPECT_TRUE(IsArcName(QStringLiteral("arc1214.zip")));
+    EXPECT_TRUE(IsArcName(QStringLiteral("ARC")));
+    EXPECT_FALSE(IsArcName(QStringLiteral("1214arc")));
+    EXPECT_FALSE(IsArcName(QStringLiteral("AR")));
+}
+
+TEST(TlgFiles, StatusOfEachOutgoingExtension)
+{
+    using namespace tlgstatus;
+    struct Case {
+        const char* extension;
+        std::optional<int> status;
+    };
+    const Case cases[] = {
+        {"SND", kTransmitting},
+        {"EOS", kAwaitingConfirmation},
+        {"B", 10 + kDistortionOffset}, // no number: counts as 10
+        {"B0", kDistortionOffset},
+        {"B7", 7 + kDistortionOffset},
+        {"B123456789", 123456789 + kDistortionOffset},
+        {"B1234567890", 10 + kDistortionOffset}, // longer than a number holds
+        {"BX1", 10 + kDistortionOffset},
+        {"001", kSent},
+        {"123456789", kSent},
+        {"1234567890", std::nullopt},
+        {"", std::nullopt},
+        {"SSS", std::nullopt},
+        {"SN", std::nullopt},
+        {"1A", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.status, StatusOfOutExtension(QString::fromLatin1(c.extension))) << c.extension;
+}
+
+TEST(TlgFiles, KindsOfPathNotFollowedThroughLinks)
+{
+    testsupport::TempFolder dir;
+    ASSERT_TRUE(dir.write(QStringLiteral("plain"), "x"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("plain")), dir.filePath(QStringLiteral("link"))));
+    ASSERT_TRUE(QFile::link(dir.path(), dir.filePath(QStringLiteral("folderlink"))));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone")), dir.filePath(QStringLiteral("dangling"))));
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo"))).constData(), 0600));
+    struct Case {
+        const char* name;
+        bool regular;
+        bool folder;
+        bool exists;
+    };
+    const Case cases[] = {
+        {"plain", true, false, true},     {"link", false, false, true}, {"folderlink", false, false, true},
+        {"dangling", false, false, true}, {"fifo", false, false, true}, {"gone", false, false, false},
+        {".", false, true, true},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        EXPECT_EQ(c.regular, IsRegularFile(path)) << c.name;
+        EXPECT_EQ(c.folder, IsRealFolder(path)) << c.name;
+        EXPECT_EQ(c.exists, PathExists(path)) << c.name;
+    }
+}
+
+TEST(TlgFiles, SaveWritesLineBreaksAndRenamesIntoPlace)
+{
+    testsupport::ScopedScriptedUi ui;
+    testsupport::TempFolder dir;
+    const QString file = dir.filePath(QStringLiteral("1214q001"));
+    ASSERT_TRUE(dir.write(QStringLiteral("1214q001"), "an older, longer text"));
+    EXPECT_TRUE(SaveTlgFile("ЗЦЗЦ<>ТЕКСТ>", file));
+    EXPECT_EQ(QByteArray("ЗЦЗЦ\r\nТЕКСТ\n"), dir.read(QStringLiteral("1214q001")));
+    EXPECT_FALSE(dir.exists(QStringLiteral(".1214q001")));
+
+    // No name or no text: refused without a box.
+    EXPECT_FALSE(SaveTlgFile("text", QString()));
+    EXPECT_FALSE(SaveTlgFile(QByteArray(), dir.filePath(QStringLiteral("1214q002"))));
+    EXPECT_FALSE(dir.exists(QStringLiteral("1214q002")));
+    EXPECT_TRUE(ui->lines.isEmpty());
+
+    // A folder that is not there: the box, and nothing half-written left.
+    EXPECT_FALSE(SaveTlgFile("text", dir.filePath(QStringLiteral("none/1214q003"))));
+    ASSERT_EQ(1, ui->lines.size());
+    EXPECT_TRUE(ui->lines[0].contains(QStringLiteral("Неудачная попытка создания файла телеграммы")))
+        << ui->lines[0].toStdString();
+
+    // The rename fails onto a folder of that name: the dot-file goes again.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("1214q004")));
+    EXPECT_FALSE(SaveTlgFile("text", dir.filePath(QStringLiteral("1214q004"))));
+    EXPECT_FALSE(dir.exists(QStringLiteral(".1214q004")));
+    EXPECT_EQ(2, ui->lines.size());
+}
+
+TEST(TlgFiles, LoadTakesPlainFilesUpToTheLimit)
+{
+    testsupport::ScopedScriptedUi ui;
+    testsupport::TempFolder dir;
+    const QByteArray full(kMaxTlgFileSize, 'a');
+    ASSERT_TRUE(dir.write(QStringLiteral("full"), full));
+    ASSERT_TRUE(dir.write(QStringLiteral("over"), full + 'a'));
+    ASSERT_TRUE(dir.write(QStringLiteral("empty"), QByteArray()));
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo"))).constData(), 0600));
+
+    QByteArray text = "before";
+    EXPECT_TRUE(LoadTlgFile(dir.filePath(QStringLiteral("full")), text));
+    EXPECT_EQ(full, text);
+    EXPECT_TRUE(LoadTlgFile(dir.filePath(QStringLiteral("empty")), text));
+    EXPECT_TRUE(text.isEmpty());
+
+    text = "before";
+    for (const char* name : {"over", "fifo", "."}) {
+        EXPECT_FALSE(LoadTlgFile(dir.filePath(QString::fromLatin1(name)), text)) << name;
+        EXPECT_EQ(QByteArray("before"), text) << name;
+    }
+    EXPECT_FALSE(LoadTlgFile(QString(), text));
+    EXPECT_TRUE(ui->lines.isEmpty());
+
+    EXPECT_FALSE(LoadTlgFile(dir.filePath(QStringLiteral("gone")), text));
+    ASSERT_EQ(1, ui->lines.size());
+    EXPECT_TRUE(ui->lines[0].contains(QStringLiteral("Неудачная попытка открытия файла телеграммы")));
+    EXPECT_EQ(QByteArray("before"), text);
+}
+
+TEST(TlgFiles, ReceivedUtf16IsStoredInCodePage1251)
+{
+    struct Case {
+        QByteArray bytes;
+        QByteArray stored;
+    };
+    const Case cases[] = {
+        {QByteArray::fromHex("fffe1f043e04"), QByteArray::fromHex("cfee")}, // "По"
+        {QByteArray::fromHex("fffe1f043e"), QByteArray::fromHex("cf")},     // a last odd byte is dropped
+        {QByteArray::fromHex("fffe"), QByteArray()},
+        {QByteArray::fromHex("ff"), QByteArray::fromHex("ff")},
+        {QByteArray::fromHex("fffd1f04"), QByteArray::fromHex("fffd1f04")},
+        {QByteArray::fromHex("fefe1f04"), QByteArray::fromHex("fefe1f04")},
+        {QByteArray::fromHex("cfee"), QByteArray::fromHex("cfee")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.stored.toHex(), ReceivedTextToCp1251(c.bytes).toHex()) << c.bytes.toHex().constData();
+}
+
+TEST(TlgFiles, AppendedLinesEndWithCrLf)
+{
+    struct Case {
+        QByteArray existing;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"", "new\r\n"},
+        {"a", "a\r\nnew\r\n"},
+        {"a\r\n", "a\r\nnew\r\n"},
+        {"a\nb\rc\r\n\r\nd", "a\r\nb\r\nc\r\n\r\nd\r\nnew\r\n"},
+        {"a\n\rb", "a\r\n\r\nb\r\nnew\r\n"},
+        {"\r", "\r\nnew\r\n"},
+    };
+    testsupport::TempFolder dir;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(dir.write(QStringLiteral("list"), c.existing));
+        EXPECT_TRUE(AppendAsLine(dir.filePath(QStringLiteral("list")), "new"));
+        EXPECT_EQ(c.after, dir.read(QStringLiteral("list"))) << c.existing.toHex().constData();
+    }
+    EXPECT_FALSE(AppendAsLine(dir.filePath(QStringLiteral("gone")), "new"));
+    EXPECT_FALSE(dir.exists(QStringLiteral("gone")));
+}
+
+} // namespace
