@@ -18,14 +18,20 @@ TMySQLRowReader::~TMySQLRowReader()
     Close();
 }
 
-void TMySQLRowReader::Open(const QString& sql)
+MySqlHandle* TMySQLRowReader::startOver()
 {
     Close();
     m_server.CheckConnected();
-    MySqlClient& client = m_server.client();
     MySqlHandle* handle = m_server.GetHandle();
     if (!handle)
         throw EDatabaseError(QStringLiteral("Not connected"));
+    return handle;
+}
+
+void TMySQLRowReader::Open(const QString& sql)
+{
+    MySqlHandle* handle = startOver();
+    MySqlClient& client = m_server.client();
     const QByteArray statement = m_server.encode(sql);
     if (client.realQuery(handle, statement) != 0)
         RaiseMySQLError(client, handle, {}, m_server.IntVer());
@@ -40,12 +46,8 @@ void TMySQLRowReader::Open(const QString& sql)
 
 bool TMySQLRowReader::OpenBinary(const QString& select)
 {
-    Close();
-    m_server.CheckConnected();
+    MySqlHandle* handle = startOver();
     MySqlClient& client = m_server.client();
-    MySqlHandle* handle = m_server.GetHandle();
-    if (!handle)
-        throw EDatabaseError(QStringLiteral("Not connected"));
     if (m_server.IntVer() < kFirstWithPreparedStatements)
         return false;
     QByteArray statement = m_server.encode(select).trimmed();

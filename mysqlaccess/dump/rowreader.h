@@ -43,6 +43,9 @@ public:
     bool IsNull(const char* name) const;
 
 private:
+    // Closes what was open and returns the live connection's handle, or throws.
+    MySqlHandle* startOver();
+
     TMySQLServer& m_server;
     MySqlResult* m_result = nullptr;
     MySqlStatement* m_statement = nullptr;
