@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include "platform/files.h"
+#include "platform/ownedfd.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,26 +33,6 @@ using std::chrono::steady_clock;
 constexpr milliseconds kPollInterval{10};
 // A process that got SIGKILL is gone at once; this only bounds a stuck kernel.
 constexpr milliseconds kKillWait{5000};
-
-// Owns one descriptor.
-class Fd {
-public:
-    explicit Fd(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 class SpawnActions {
 public:
@@ -141,7 +122,7 @@ EndState awaitEnd(pid_t pid, milliseconds timeout)
 {
     const bool child = isChild(pid);
     const auto deadline = steady_clock::now() + timeout;
-    const Fd pidFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    const OwnedFd pidFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     if (pidFd.get() < 0 && errno == ESRCH)
         return EndState{true, {}};
     for (;;) {

@@ -1,6 +1,7 @@
 #include "platform/syncbatch.h"
 
 #include "platform/files.h"
+#include "platform/ownedfd.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,34 +14,6 @@
 #include <unistd.h>
 
 namespace platform {
-namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(Descriptor&& other) noexcept
-        : m_fd(std::exchange(other.m_fd, -1))
-    {
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor& operator=(Descriptor&&) = delete;
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-} // namespace
-
 void SyncBatch::addFile(const QString& path)
 {
     if (!m_files.contains(path))
@@ -54,7 +27,7 @@ Outcome SyncBatch::sync()
 {
     const QStringList files = std::exchange(m_files, {});
     const QStringList folders = std::exchange(m_folders, {});
-    std::vector<Descriptor> open;
+    std::vector<OwnedFd> open;
     open.reserve(size_t(files.size()));
     for (const QString& path : files) {
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -67,15 +40,15 @@ Outcome SyncBatch::sync()
         ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
         open.emplace_back(fd);
     }
-    for (const Descriptor& file : open) {
-        if (::fdatasync(file.fd()) != 0)
+    for (const OwnedFd& file : open) {
+        if (::fdatasync(file.get()) != 0)
             return Outcome::failed(systemErrorText(errno));
     }
     for (const QString& folder : folders) {
-        const Descriptor dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (dir.fd() < 0 && errno == ENOENT)
+        const OwnedFd dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.get() < 0 && errno == ENOENT)
             continue;
-        if (dir.fd() < 0 || ::fsync(dir.fd()) != 0)
+        if (dir.get() < 0 || ::fsync(dir.get()) != 0)
             return Outcome::failed(systemErrorText(errno));
     }
     return {};
