@@ -2,12 +2,12 @@
 // client, and reports the time and the peak memory of each.
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlserver.h"
+#include "testsupport/peakmemory.h"
 #include "testsupport/privatedb.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QFile>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,18 +28,6 @@ void configure(TMySQLServer& server)
     server.SetPort(quint16(g_db.port));
     server.SetUserName(g_db.user);
     server.SetPassword(g_db.password);
-}
-
-// Peak resident memory of this process so far, in MiB.
-double ownPeakMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
 }
 
 void ensureTable()
@@ -97,7 +85,7 @@ void BM_DatasetOpenAndReadEveryValue(benchmark::State& state)
             state.SkipWithError("wrong row count");
     }
     state.counters["values"] = benchmark::Counter(double(values), benchmark::Counter::kAvgIterations);
-    state.counters["peak_MiB"] = ownPeakMiB();
+    state.counters["peak_MiB"] = testsupport::peakResidentMiB();
 }
 
 void BM_DatasetOpenOnly(benchmark::State& state)

@@ -14,6 +14,7 @@
 #include "platform/codepage.h"
 #include "testsupport/fakecentre.h"
 #include "testsupport/files.h"
+#include "testsupport/peakmemory.h"
 #include "testsupport/typing.h"
 
 #include <QApplication>
@@ -34,19 +35,6 @@
 using namespace vorlink;
 
 namespace {
-
-// The process's peak resident memory so far, in MiB.
-double peakMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return -1;
-}
 
 void runFor(int milliseconds)
 {
@@ -136,11 +124,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the large file is not listed on \"Передача\"\n");
         return 1;
     }
-    const double before = peakMiB();
+    const double before = testsupport::peakResidentMiB();
     testsupport::clickRow(*list, 0);
     runFor(seconds * 1000);
     std::printf("file %lld MiB, %d s after the click\n", megabytes, seconds);
-    std::printf("peak memory before the click %.1f MiB, at the end %.1f MiB\n", before, peakMiB());
+    std::printf("peak memory before the click %.1f MiB, at the end %.1f MiB\n", before, testsupport::peakResidentMiB());
     std::printf("longest time the clock stood still %lld ms\n", longestStill);
     std::printf("characters shown %lld\n", static_cast<long long>(form.queuePage()->Memo()->toPlainText().size()));
     return 0;

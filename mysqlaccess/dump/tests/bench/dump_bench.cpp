@@ -2,31 +2,15 @@
 // as a copy into a database of another server, and prints the time and the peak
 // memory. run.sh sets it beside mariadb-dump and the mariadb client.
 #include "mysqlaccess/dump/mysqldump.h"
+#include "testsupport/peakmemory.h"
 #include "testsupport/privatedb.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 
 #include <cstdio>
 
 using namespace mysqlaccess;
-
-namespace {
-
-// Peak resident memory of this process so far, in MiB.
-double ownPeakMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
-} // namespace
 
 // dump_bench <database> <tables> <script file>
 // dump_bench <database> <tables> --copy <target port> <target database>
@@ -85,6 +69,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "dump failed: %s\n", qPrintable(e.message()));
         return 1;
     }
-    std::printf("%.3f %.1f\n", double(timer.elapsed()) / 1000.0, ownPeakMiB());
+    std::printf("%.3f %.1f\n", double(timer.elapsed()) / 1000.0, testsupport::peakResidentMiB());
     return 0;
 }
