@@ -421,8 +421,9 @@ TEST_F(OperatorCommandsTest, ReceiptIsConfirmedWithTheSettingsOpen)
                 clickThroughItsWindow(dialog.ConfirmButton());
             if (form.infoForm().isVisible())
                 clickThroughItsWindow(closeAlert);
-            if ((!dialog.isVisible() && !form.infoForm().isVisible()) || open.elapsed() > 5000)
-                form.optionsForm().reject();
+            if ((!dialog.isVisible() && !form.infoForm().isVisible()) || open.elapsed() > 5000) {
+                EXPECT_TRUE(press(form.optionsForm(), "Button_Cancel"));
+            }
         });
         driver.start();
         ASSERT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("MenuOptions")));

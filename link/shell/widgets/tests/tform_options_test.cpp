@@ -230,14 +230,14 @@ protected:
                 if (!codes.empty())
                     codes.pop_front();
                 if (code) {
-                    edit->setText(*code);
-                    form.accessForm().accept();
-                } else {
-                    form.accessForm().reject();
+                    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClick(edit, Qt::Key_Delete);
+                    QTest::keyClicks(edit, *code);
                 }
+                EXPECT_TRUE(testsupport::press(form.accessForm(), QString::fromLatin1(code ? "Button_Ok" : "Button_Cancel")));
             } else if (modal == &form.optionsForm()) {
                 seen << QStringLiteral("options");
-                form.optionsForm().reject();
+                EXPECT_TRUE(testsupport::press(form.optionsForm(), QStringLiteral("Button_Cancel")));
             }
         });
         driver.start();
