@@ -5,6 +5,7 @@
 #include "admin/shell/programcaption.h"
 #include "admin/shell/services/mainwindowservice.h"
 #include "admin/shell/vxdialogs.h"
+#include "admin/shell/widgets/reports/tppdesigner.h"
 #include "admin/shell/widgets/reports/tppreport.h"
 #include "admin/shell/widgets/reports/treportobjects.h"
 #include "admin/tools/widgets/dblistitems.h"
@@ -618,13 +619,13 @@ void TfrmDB::DesignReport()
         return;
     runReportJob([this, report](TReportObjects& reports) {
         reports.ppReport().Template.LoadFromFile(report->FileName);
-        reports.ShowDesigner(reportdocs::kCaptionPrefix + report->Name, this);
+        ShowDesigner(reports, reportdocs::kCaptionPrefix + report->Name, this);
     });
 }
 
 void TfrmDB::NewReport()
 {
-    runReportJob([this](TReportObjects& reports) { reports.ShowDesigner(reportdocs::kNewCaption, this); });
+    runReportJob([this](TReportObjects& reports) { ShowDesigner(reports, reportdocs::kNewCaption, this); });
 }
 
 void TfrmDB::DeleteReport()
