@@ -8,11 +8,15 @@
 #include "testsupport/fakecentre.h"
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/typing.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -59,9 +63,11 @@ TEST_F(EditorCentreTest, TypedTelegramReachesTheCentreAndItsDayFolder)
     ASSERT_TRUE(tickUntil([&] { return m_form->engine().status().ChannelState == 1; })) << "the link opens";
 
     EditorPage& page = *m_form->editorPage();
+    m_form->show();
+    ASSERT_TRUE(testsupport::clickTab(*m_form->findChild<QTabWidget*>(), QStringLiteral("Редактор")));
     page.Memo()->setPlainText(QStringLiteral("МОСКВА ПЕТРОВУ= ЖДУ ЗВОНКА= ИВАНОВ"));
     m_ui->buttons.push_back(platform::MsgOk);
-    page.Button_SendClick();
+    ASSERT_TRUE(testsupport::press(*m_form, QStringLiteral("Button_Send")));
     const QString day = QDate::currentDate().toString(QStringLiteral("MMdd"));
     ASSERT_TRUE(m_dir.exists(QStringLiteral("out/") + day + QStringLiteral("q000")));
 
@@ -73,8 +79,15 @@ TEST_F(EditorCentreTest, TypedTelegramReachesTheCentreAndItsDayFolder)
     EXPECT_FALSE(m_dir.exists(QStringLiteral("out/") + day + QStringLiteral("q000")));
 
     // The receipt confirmed by hand reaches the centre.
-    m_form->SignalButtonClick(3);
-    m_form->raketaForm().ConfirmClick();
+    ASSERT_TRUE(testsupport::clickTab(*m_form->findChild<QTabWidget*>(), QStringLiteral("Протокол")));
+    QPushButton* receipt = nullptr;
+    for (QPushButton* button : m_form->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("КГ4 (Р)"))
+            receipt = button;
+    ASSERT_NE(receipt, nullptr);
+    ASSERT_TRUE(receipt->isVisible() && receipt->isEnabled());
+    QTest::mouseClick(receipt, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::press(m_form->raketaForm(), QStringLiteral("Button_Confirm")));
     EXPECT_TRUE(tickUntil([&] { return !centre.confirmations().isEmpty(); }));
     ASSERT_FALSE(centre.confirmations().isEmpty());
     EXPECT_EQ(centre.confirmations().first(), platform::fromUnicode(QStringLiteral("КС Р001 ПРИН"), platform::CodePage::Cp866));
