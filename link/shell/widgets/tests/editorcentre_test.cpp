@@ -80,13 +80,7 @@ TEST_F(EditorCentreTest, TypedTelegramReachesTheCentreAndItsDayFolder)
 
     // The receipt confirmed by hand reaches the centre.
     ASSERT_TRUE(testsupport::clickTab(*m_form->findChild<QTabWidget*>(), QStringLiteral("Протокол")));
-    QPushButton* receipt = nullptr;
-    for (QPushButton* button : m_form->findChildren<QPushButton*>())
-        if (button->text() == QStringLiteral("КГ4 (Р)"))
-            receipt = button;
-    ASSERT_NE(receipt, nullptr);
-    ASSERT_TRUE(receipt->isVisible() && receipt->isEnabled());
-    QTest::mouseClick(receipt, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::press(*m_form, QStringLiteral("Button_KG4")));
     ASSERT_TRUE(testsupport::press(m_form->raketaForm(), QStringLiteral("Button_Confirm")));
     EXPECT_TRUE(tickUntil([&] { return !centre.confirmations().isEmpty(); }));
     ASSERT_FALSE(centre.confirmations().isEmpty());
