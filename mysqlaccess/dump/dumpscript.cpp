@@ -513,6 +513,15 @@ void TMySQLDump::FieldValueText(QByteArray& out, const ColumnInfo& column, const
     case mysqltype::kMediumBlob:
     case mysqltype::kLongBlob:
     case mysqltype::kBlob:
+        // Text arrives in the connection's utf8mb4, so as a quoted string it is the
+        // same value as in hex, at half the size for the client and the server to
+        // read; anything not well-formed stays in hex, byte for byte.
+        if (charsets && column.charsetNr != kBinaryCharset && common::isWellFormedUtf8(bytes)) {
+            out += '\'';
+            appendEscaped(out, bytes);
+            out += "', ";
+            return;
+        }
         hex(charsets && column.charsetNr != kBinaryCharset);
         return;
     case mysqltype::kBit:
