@@ -113,11 +113,12 @@ void TMySQLDump::WriteHeader()
         add(QStringLiteral("create database ") + quoted(TargetDatabase) + QStringLiteral(" ;"));
     if (!has(toDumpToServer) || has(toCreateDatabase))
         add(QStringLiteral("use ") + quoted(TargetDatabase) + QStringLiteral(" ;"));
-    // Tables may come before the tables their foreign keys name, and a 0 in an
-    // AUTO_INCREMENT column must stay 0; the footer restores both settings.
+    // Tables may come before the tables their foreign keys name, a 0 in an
+    // AUTO_INCREMENT column must stay 0, and the values' backslash escapes must be
+    // read as escapes whatever the reader's session says; the footer restores both settings.
     add(QStringLiteral("/*!40014 set @old_foreign_key_checks = @@foreign_key_checks, foreign_key_checks = 0 */ ;"));
-    add(QStringLiteral("/*!40101 set @old_sql_mode = @@sql_mode, "
-                       "sql_mode = concat_ws(',', nullif(@@sql_mode, ''), 'NO_AUTO_VALUE_ON_ZERO') */ ;"));
+    add(QStringLiteral("/*!40101 set @old_sql_mode = @@sql_mode, sql_mode = concat_ws(',', "
+                       "nullif(replace(@@sql_mode, 'NO_BACKSLASH_ESCAPES', ''), ''), 'NO_AUTO_VALUE_ON_ZERO') */ ;"));
     // TIMESTAMP values are read in UTC (see BeginDump) and so must be read back.
     if (m_source->IntVer() >= kFirstWithTimeZones)
         add(QStringLiteral("/*!40103 set @old_time_zone = @@time_zone, time_zone = '+00:00' */ ;"));
