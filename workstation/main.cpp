@@ -125,6 +125,9 @@ WorkstationPorts buildSubsystems(const CoreServices& core)
     // Under UI_LOG no window may wait for an answer: modal windows and the cash
     // dialogs count as cancelled.
     const bool dialogs = qEnvironmentVariableIsEmpty("UI_LOG");
+    auto sqlWaitCursor = std::make_shared<OverrideSqlWaitCursor>();
+    core.connections.Main().setWaitCursor(sqlWaitCursor);
+    core.connections.Tlg().setWaitCursor(sqlWaitCursor);
     if (dialogs) {
         // A server that stops answering shows what is waited for, and after a while
         // lets the operator give the statement up.
@@ -185,8 +188,6 @@ int run(QApplication& app)
 {
     platform::installUiService();
     TMsgForm::SetWindowsEnabled(qEnvironmentVariableIsEmpty("UI_LOG"));
-    OverrideSqlWaitCursor sqlWaitCursor;
-    setSqlWaitCursor(&sqlWaitCursor);
     // Closing the main window ends the program even with message windows open.
     app.setQuitOnLastWindowClosed(false);
 
@@ -203,7 +204,6 @@ int run(QApplication& app)
     mainForm.show();
     endRequests.ready([&mainForm] { mainForm.close(); });
     app.exec();
-    setSqlWaitCursor(nullptr);
     return 0;
 }
 

@@ -142,8 +142,8 @@ MainFormCore::MainFormCore(MainFormView& view, const WorkstationPortsFactory& fa
 
 MainFormCore::~MainFormCore()
 {
-    if (statementMonitor() == &m_monitor)
-        setStatementMonitor(nullptr);
+    for (DbConnection* c : {&m_main, &m_tlg})
+        c->setStatementMonitor(nullptr);
     // The hub thread hands its events to this object: it goes first.
     m_hub.reset();
 }
@@ -223,7 +223,8 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
         m_journal->Message(QStringLiteral("Программа запущена."));
     }
     m_logger.setJournal(m_journal.get());
-    setStatementMonitor(&m_monitor);
+    for (DbConnection* c : {&m_main, &m_tlg})
+        c->setStatementMonitor(&m_monitor);
 
     m_view.SetItemEnabled(QStringLiteral("NIcc"), m_settings.hasIccDatabase);
 
