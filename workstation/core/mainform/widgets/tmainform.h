@@ -37,8 +37,9 @@ public:
 
     // Builds the subsystems with `buildPorts`, then does the start-up work:
     // settings from settingsFolder's "winzelk.ini" (the executable's folder),
-    // "Dovrant.set" in formFolder (the current folder).
-    TMainForm(const WorkstationPortsFactory& buildPorts, const QString& settingsFolder, const QString& formFolder,
+    // "Dovrant.set" in formFolder (the current folder). Without dialogs (UI_LOG,
+    // tests) its messages go to the UI service.
+    TMainForm(const WorkstationPortsFactory& buildPorts, const QString& settingsFolder, const QString& formFolder, bool dialogs,
               QWidget* owner = nullptr);
     ~TMainForm() override;
 
@@ -104,6 +105,7 @@ private:
     std::int32_t MainWindowHandle() const override;
     std::int32_t ModulePanelHandle() const override;
 
+    bool m_dialogs; // messages in windows of their own, else through the UI service
     QMdiArea* m_mdi;
     MainStatusBar* m_statusBar = nullptr;
     QWidget* m_bottomPanel = nullptr;
