@@ -2,7 +2,6 @@
 
 #include "workstation/core/forms/formsettings.h"
 #include "workstation/core/forms/widgets/tmsgform.h"
-#include "workstation/core/settings/terminaterequest.h"
 
 #include "testsupport/scriptedui.h"
 #include "testsupport/widgetclipcheck.h"
@@ -94,7 +93,6 @@ class TMainFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetApplicationTerminateRequest();
         CloseFormSettings();
         // No settings file: the window stands without database or hub.
         m_form = std::make_unique<TMainForm>(

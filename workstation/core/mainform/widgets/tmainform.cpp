@@ -361,6 +361,11 @@ void TMainForm::closeEvent(QCloseEvent* event)
     requestApplicationTerminate();
 }
 
+void TMainForm::EndProgram()
+{
+    requestApplicationTerminate();
+}
+
 void TMainForm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);

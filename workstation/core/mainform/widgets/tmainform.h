@@ -90,6 +90,7 @@ private:
     void SetWindowEnabled(bool enabled) override { setEnabled(enabled); }
     void RepaintStatusBar() override;
     void CloseWindow() override { close(); }
+    void EndProgram() override;
     void AddModuleButton(int moduleId, const QString& caption, const QString& fileName) override;
     void ShowModuleToolbar() override;
     int ModuleButtonCount() const override { return int(m_moduleButtons.size()); }
