@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 namespace workstation {
@@ -40,6 +41,8 @@ struct PaymentEntryServices {
     // (shared, as the window may outlive the menu at the program's end).
     std::shared_ptr<QPointer<QObject>> payInWindow;
     OtherShiftChoice& otherShift; // the program's, kept between the other-shift dialogs
+    // How often the window reads the Internet-centre balance while it is the source.
+    std::chrono::milliseconds balancePoll{1000};
 };
 
 } // namespace workstation
