@@ -149,6 +149,17 @@ TEST(FrameReceiver, CutsTheStreamIntoPackets)
          {Bytes{'a', 0xFF, 0x12} + start + Bytes{7} + end + start + Bytes{8} + end},
          {{8}},
          false},
+        // garbage between frames, behind a good and behind a discarded one
+        {"garbage between frames", {start + Bytes{1} + end + Bytes{'z'} + start + Bytes{2} + end}, {{1}, {2}}, false},
+        {"garbage behind an invalid frame",
+         {start + Bytes{1, 0xFF, 0x33} + end + Bytes{'z'} + start + Bytes{9} + end},
+         {{9}},
+         false},
+        // the scan starts again at the front, not inside the next frame's escaped FF
+        {"escaped FF and 0F behind an invalid frame",
+         {start + Bytes{1, 0xFF, 0x33} + end + framed({1, 2, 3, 0xFF, 0x0F, 4})},
+         {{1, 2, 3, 0xFF, 0x0F, 4}},
+         false},
         {"empty frame", {start + end}, {}, false},
         {"invalid pair inside a frame", {start + Bytes{1, 0xFF, 0x33, 2} + end}, {}, false},
         {"body of 4093 bytes", {start + body4093 + end}, {body4093}, false},
@@ -197,6 +208,7 @@ TEST(FrameReceiver, CommitDropsWhatLiesBeforeAStartMark)
     const std::vector<Case> cases = {
         {"no FF", {'x', 'y', 'z'}, 0},
         {"garbage before a start mark", {'a', 'b', 0xFF, 0xF0, 0x01}, 3},
+        {"one byte before a start mark", {'a', 0xFF, 0xF0, 0x01}, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,6 +239,22 @@ TEST(FrameReceiver, FullBufferWithoutEndMarkIsRecognised)
     std::copy(notEnd.begin(), notEnd.end(), escaped.writePosition());
     escaped.commit(8);
     EXPECT_FALSE(escaped.holdsEndMark());
+    // an FF at the end of what came is no end mark yet, whatever the buffer held before
+    FrameReceiver reused(16, 16);
+    const Bytes first = framed({1});
+    std::copy(first.begin(), first.end(), reused.writePosition());
+    reused.commit(static_cast<int>(first.size()));
+    ASSERT_EQ(reused.NextPacket(), FrameReceiver::Next::Packet);
+    const Bytes cut{0xFF, 0xF0, 0x41, 0xFF};
+    std::copy(cut.begin(), cut.end(), reused.writePosition());
+    reused.commit(4);
+    EXPECT_FALSE(reused.holdsEndMark());
+    // a bare close mark from the peer
+    FrameReceiver bare(8, 8);
+    const Bytes closeMark{0xFF, 0x00};
+    std::copy(closeMark.begin(), closeMark.end(), bare.writePosition());
+    bare.commit(2);
+    EXPECT_TRUE(bare.holdsEndMark());
     // a close mark ends what is there too
     FrameReceiver closing(8, 8);
     const Bytes closed{0xFF, 0xF0, 0x41, 0xFF, 0x00, 0x41, 0x41, 0x41};
