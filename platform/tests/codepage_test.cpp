@@ -63,6 +63,13 @@ TEST(CodePage, UnmappableBecomesOneQuestionMark)
     EXPECT_EQ(fromUnicode(QString(QChar(0xD800)) + u'b', CodePage::Cp1251), QByteArray("?b"));
 }
 
+TEST(CodePage, AViewEndsAtItsSize)
+{
+    const QString text = toUnicode(QByteArrayView("abc", 2), CodePage::Cp1251);
+    EXPECT_EQ(text, QStringLiteral("ab"));
+    EXPECT_EQ(text.utf16()[2], 0); // nothing read or written past the view
+}
+
 TEST(CodePage, RecodeByteForByte)
 {
     EXPECT_EQ(recode(QByteArray::fromHex(kCases[0].sampleHex), CodePage::Cp1251, CodePage::Cp866).toHex(), kCases[1].sampleHex);

@@ -249,6 +249,12 @@ TEST(FrameReceiver, FullBufferWithoutEndMarkIsRecognised)
     std::copy(cut.begin(), cut.end(), reused.writePosition());
     reused.commit(4);
     EXPECT_FALSE(reused.holdsEndMark());
+    // one whole frame
+    FrameReceiver whole(8, 8);
+    const Bytes one = framed({0x41});
+    std::copy(one.begin(), one.end(), whole.writePosition());
+    whole.commit(static_cast<int>(one.size()));
+    EXPECT_TRUE(whole.holdsEndMark());
     // a bare close mark from the peer
     FrameReceiver bare(8, 8);
     const Bytes closeMark{0xFF, 0x00};

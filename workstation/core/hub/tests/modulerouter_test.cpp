@@ -123,6 +123,12 @@ struct Cash : CashHubPort {
     bool queueExists = false;
     std::vector<int> queued;
     std::vector<std::pair<int, QString>> answers;
+    std::vector<std::pair<int, int>> offers; // command, registered id
+    bool OfferToRequestBuffer(const unsigned char* packet, int, int registeredId) override
+    {
+        offers.emplace_back(common::hubpacket::readInt32(packet, common::hubpacket::kCommandOffset), registeredId);
+        return false;
+    }
     bool PushToCashQueue(const unsigned char* packet, int, int) override
     {
         if (queueExists)
@@ -251,6 +257,10 @@ TEST_F(HubTest, RegistrationIsAnsweredWith101)
         EXPECT_EQ(journal.contains({kRecordTrace, "TMainForm::OnClientReceive: Длина пакета меньше длины базовой команды"}),
                   c.shortTrace);
         EXPECT_TRUE(inUi([&] { return router.IsModuleConnected(c.id); }));
+        // a cash request waiting for the module is offered its registration
+        const std::pair<int, int> offer{common::hubcommand::kRegister, c.id};
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] { return inUi([&] { return std::count(cash.offers.begin(), cash.offers.end(), offer) == 1; }); }, kWaitMs));
 
         // A second registration changes nothing and is not answered: the next
         // packet on the line is the answer to the question asked after it.
