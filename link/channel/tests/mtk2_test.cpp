@@ -69,7 +69,7 @@ TEST(Mtk2, EncodingOfLettersOutsideTheColumnsAndOfOtherBytes)
         {cp866("чшщъэюяабпр"), codes({27, 10, 26, 20, 5, 13, 11, 0, 23, 3, 25, 22, 10})},
         {"az", codes({3, 17})},
         {"\"`", codes({27, 5, 5})},
-        {"!$%*;@[\\]^_{}~\x7F\xB0\xDF\xF2\xFF", QByteArray(19, char(28)).prepend(char(27))},
+        {"\x01!$%*;@[\\]^_{}~\x7F\xB0\xDF\xF2\xFF", QByteArray(20, char(28)).prepend(char(27))},
         {"<>", codes({8, 2})},
     };
     for (const Case& c : cases) {

@@ -684,7 +684,7 @@ TEST_F(HubTest, TheTimeToRegisterStartsAtConnectAndAtUnregister)
         }
         return ModuleRouter::Clock::time_point{};
     };
-    const auto limit = ModuleRouter::kRegisterTimeLimit;
+    const std::chrono::seconds limit{10};
     auto before = ModuleRouter::Clock::now();
     HubTestClient silent;
     ASSERT_TRUE(silent.connectTo(m_server->port()));
