@@ -62,6 +62,7 @@ TEST(ScriptSplitter, StatementsAsTheClientSendsThem)
         {"two dashes without a blank are no comment", "select 1--1;", {"select 1--1;"}},
         {"tabs are blanks as spaces are", "create table t (\t\r\n\tid int\t\r\n)\t;", {"create table t ( id int )\t;"}},
         {"a last statement without its end mark", "select 1;\r\ndelete from t", {"select 1;", "delete from t"}},
+        {"an open quote that ends in a backslash", "select 'a\\", {"select 'a\\"}},
         {"a last statement that ends in an operator's first byte", "select 1;\r\nselect 2-1", {"select 1;", "select 2-1"}},
         {"comments right after code, and comments without text",
          "select 1--\n, 2#\n, 3/**/, 4/*/ ; */, 6/- 2, 7 - 1;",
@@ -84,6 +85,7 @@ TEST(ScriptSplitter, StatementsAsTheClientSendsThem)
          {"select \"x\\\";;\", `y\\`", "select 'z\\';;'"}},
         {"the first byte of another delimiter at the end", "delimiter ;;\nselect 1;", {"select 1;"}},
         {"an operator's first byte at the end under another delimiter", "delimiter ;;\nselect 2-1", {"select 2-1"}},
+        {"an open comment at the end under another delimiter", "delimiter ;;\nselect 1 /* open *", {"select 1 /* open *"}},
         {"comments hide another delimiter and go as they stand",
          "delimiter ;;\ncreate procedure p()\nbegin\n  # a ;; b\n  -- c ;; d\n  /*/ e ;; f */\n"
          "  select 1-1, 2--1, 3/2, 4-';;', 5-*6;\nend;;\n",
@@ -108,7 +110,7 @@ TEST(ScriptSplitter, StatementsAsTheClientSendsThem)
 // A restore runs each statement while the script is still being read.
 TEST(ScriptSplitter, AStatementGoesOutOnceItsEndIsRead)
 {
-    const QByteArray script = "select 1-1;\r\ndrop table t;\r\ndelimiter ;;\r\ncreate procedure p() select 2-1;;";
+    const QByteArray script = "select 1-1 /* c */;\r\ndrop table t;\r\ndelimiter ;;\r\ncreate procedure p() select 2-1 /* c */;;";
     for (const qsizetype piece : {qsizetype(1), qsizetype(3), script.size()}) {
         qsizetype given = 0;
         TScriptSplitter splitter([&](const QByteArray&) { ++given; });

@@ -62,6 +62,7 @@ TEST(TBasicParser, TokensOfTheStandardSyntax)
           tok(tkWord, "c||d")}},
         {"/* c */ */", {tok(tkBlockComment, "/* c */"), tok(tkBlockCommentEnd, "*/")}},
         {"/* open", {tok(tkBlockComment, "/* open")}},
+        {"/*/ c */ x", {tok(tkBlockComment, "/*/ c */"), tok(tkWord, "x")}},
         {"$MODIFIED$FIELDS&VALUES", {tok(tkWord, "$MODIFIED$FIELDS&VALUES")}},
         {"a\u00e9b(", {tok(tkWord, "a"), tok(0xE9, "\u00e9"), tok(tkWord, "b"), tok('(', "(")}},
         // a character whose low byte is ';' must not pass for one
@@ -120,9 +121,21 @@ TEST(TBasicParser, TheTextEndsAtItsFirstZeroCharacter)
         {QString::fromUtf16(u"\0a", 2), {}},
         {QString::fromUtf16(u"'ab\0c'", 6), {tok(tkString, "'ab")}},
         {QString::fromUtf16(u"'a\\\0b'", 6), {tok(tkString, "'a\\")}},
+        {QString::fromUtf16(u"# c\0d", 5), {tok(tkLineComment, "# c")}},
+        {QString::fromUtf16(u"/* a\0 */", 8), {tok(tkBlockComment, "/* a")}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(tokenize(c.text), c.expected) << c.text.size();
+    for (const Case& c : cases) {
+        TBasicParser parser;
+        parser.SetStandardSyntax();
+        parser.SetText(c.text);
+        Tokens tokens;
+        for (int kind = parser.NextToken(false).Kind; kind != tkEnd; kind = parser.NextToken(false).Kind)
+            tokens.emplace_back(kind, parser.Token().Text);
+        EXPECT_EQ(tokens, c.expected) << c.text.size();
+        // reading stops at the zero and stays there
+        EXPECT_EQ(parser.Position(), c.text.indexOf(QChar(0))) << c.text.size();
+        EXPECT_EQ(parser.NextToken(false).Kind, tkEnd);
+    }
 }
 
 // A one-character hex prefix; a bracket or comment start given without its end runs
@@ -165,6 +178,7 @@ TEST(SplitSQLStatements, Statements)
         {{"select 1; select 2"}, {"select 1;", "select 2"}},
         {{"select 1 "}, {"select 1"}},
         {{"select 1 !"}, {"select 1 !"}},
+        {{"select 1; !1"}, {"select 1;", "!1"}},
         {{""}, {}},
         {{"  -- only comments", "/* ; */ # ;"}, {}},
         {{"  -- only a comment", "/* and ; another */ ;"}, {";"}},
