@@ -123,6 +123,7 @@ TEST(TBasicParser, TheTextEndsAtItsFirstZeroCharacter)
         {QString::fromUtf16(u"'a\\\0b'", 6), {tok(tkString, "'a\\")}},
         {QString::fromUtf16(u"# c\0d", 5), {tok(tkLineComment, "# c")}},
         {QString::fromUtf16(u"/* a\0 */", 8), {tok(tkBlockComment, "/* a")}},
+        {QString::fromUtf16(u"[ab\0]", 5), {tok(tkMacro, "[ab")}},
     };
     for (const Case& c : cases) {
         TBasicParser parser;
@@ -138,15 +139,18 @@ TEST(TBasicParser, TheTextEndsAtItsFirstZeroCharacter)
     }
 }
 
-// A one-character hex prefix; a bracket or comment start given without its end runs
-// to the next blank (macros) or to the text's end (comments).
+// A one-character hex prefix, a macro whose brackets are one character; a bracket or
+// comment start given without its end runs to the next blank (macros) or to the
+// text's end (comments).
 TEST(TBasicParser, AnotherSyntax)
 {
     TBasicParser parser;
     parser.HexPrefix() = QStringLiteral("$");
     parser.MacroStarts() << QStringLiteral("{");
     parser.BlockCommentStarts() << QStringLiteral("(*");
-    parser.SetText(QStringLiteral("$1Fg {abc d (* e"));
+    parser.MacroStarts() << QStringLiteral("%");
+    parser.MacroEnds() << QString() << QStringLiteral("%");
+    parser.SetText(QStringLiteral("$1Fg %x% {abc d (* e"));
     Tokens tokens;
     for (;;) {
         const TTokenProps& token = parser.NextToken(false);
@@ -154,9 +158,9 @@ TEST(TBasicParser, AnotherSyntax)
             break;
         tokens.emplace_back(token.Kind, token.Text);
     }
-    EXPECT_EQ(
-        tokens,
-        (Tokens{tok(tkHex, "$1F"), tok(tkWord, "g"), tok(tkMacro, "{abc "), tok(tkWord, "d"), tok(tkBlockComment, "(* e")}));
+    EXPECT_EQ(tokens,
+              (Tokens{tok(tkHex, "$1F"), tok(tkWord, "g"), tok(tkMacro, "%x%"), tok(tkMacro, "{abc "), tok(tkWord, "d"),
+                      tok(tkBlockComment, "(* e")}));
 }
 
 TEST(TBasicParser, MultiLineStringsRunAcrossLineBreaks)
