@@ -124,6 +124,7 @@ TEST(TBasicParser, TheTextEndsAtItsFirstZeroCharacter)
         {QString::fromUtf16(u"# c\0d", 5), {tok(tkLineComment, "# c")}},
         {QString::fromUtf16(u"/* a\0 */", 8), {tok(tkBlockComment, "/* a")}},
         {QString::fromUtf16(u"[ab\0]", 5), {tok(tkMacro, "[ab")}},
+        {QString::fromUtf16(u"`a\0`", 4), {tok(tkWord, "`a")}},
     };
     for (const Case& c : cases) {
         TBasicParser parser;
