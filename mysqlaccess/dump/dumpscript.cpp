@@ -214,15 +214,15 @@ void TMySQLDump::DumpStructure(const QString& table)
     QStringList indexes = indexLines(table);
     indexes << facts.foreignKeys.value(table) << facts.checks.value(table);
     const bool statusKnown = m_source->IntVer() > kFirstWithTableOptions;
+    const bool counted = std::any_of(rows.begin(), rows.end(),
+                                     [](const ColumnRow& row) { return row.extra.contains(QLatin1String("auto_increment")); });
     const TableStatus status = statusKnown && (has(toTableCreateOptions) || m_source->IntVer() >= kFirstWithShowWhere)
-        ? tableStatus(table)
+        ? tableStatus(table, counted)
         : TableStatus();
     QString options = has(toTableCreateOptions) && statusKnown ? optionLine(status) : QString();
     // The counter and the partitioning go whatever the options: without them a
     // reloaded table hands out used ids again, or keeps its rows in one piece.
-    if (!status.autoIncrement.isEmpty() && status.autoIncrement != QLatin1String("1")
-        && std::any_of(rows.begin(), rows.end(),
-                       [](const ColumnRow& row) { return row.extra.contains(QLatin1String("auto_increment")); }))
+    if (counted && !status.autoIncrement.isEmpty() && status.autoIncrement != QLatin1String("1"))
         options += (options.isEmpty() ? kIndent : QStringLiteral(" ")) + QStringLiteral("auto_increment=") + status.autoIncrement;
     const QString partitions = hasWord(status.createOptions, QStringLiteral("partitioned")) ? partitionClause(table) : QString();
 
@@ -294,7 +294,15 @@ QStringList TMySQLDump::indexLines(const QString& table)
     return lines;
 }
 
-TMySQLDump::TableStatus TMySQLDump::tableStatus(const QString& table)
+TMySQLDump::TableStatus TMySQLDump::tableStatus(const QString& table, bool withCounter)
+{
+    if (!withCounter)
+        if (const auto known = databaseFacts().status.constFind(table); known != databaseFacts().status.cend())
+            return *known;
+    return shownTableStatus(table);
+}
+
+TMySQLDump::TableStatus TMySQLDump::shownTableStatus(const QString& table)
 {
     TableStatus status;
     TMySQLRowReader reader(*m_source);
@@ -353,7 +361,7 @@ bool TMySQLDump::acceptsDelayed(const QString& table)
 {
     static const QStringList engines = {QStringLiteral("MyISAM"),  QStringLiteral("Aria"), QStringLiteral("MEMORY"),
                                         QStringLiteral("ARCHIVE"), QStringLiteral("HEAP"), QStringLiteral("ISAM")};
-    return engines.contains(tableStatus(table).engine, Qt::CaseInsensitive);
+    return engines.contains(tableStatus(table, false).engine, Qt::CaseInsensitive);
 }
 
 QByteArray TMySQLDump::insertHead(const QString& table, const RowSource& source, bool delayed)
@@ -505,6 +513,15 @@ void TMySQLDump::FieldValueText(QByteArray& out, const ColumnInfo& column, const
     case mysqltype::kMediumBlob:
     case mysqltype::kLongBlob:
     case mysqltype::kBlob:
+        // Text arrives in the connection's utf8mb4, so as a quoted string it is the
+        // same value as in hex, at half the size for the client and the server to
+        // read; anything not well-formed stays in hex, byte for byte.
+        if (charsets && column.charsetNr != kBinaryCharset && common::isWellFormedUtf8(bytes)) {
+            out += '\'';
+            appendEscaped(out, bytes);
+            out += "', ";
+            return;
+        }
         hex(charsets && column.charsetNr != kBinaryCharset);
         return;
     case mysqltype::kBit:
