@@ -4,9 +4,11 @@
 #include "link/channel/widgets/prtwindow.h"
 #include "link/shell/widgets/operatorforms.h"
 #include "link/shell/widgets/smallforms.h"
+#include "link/shell/widgets/telegramlistpage.h"
 #include "platform/widgets/programwindows.h"
 #include "platform/widgets/windowtitle.h"
 #include "testsupport/files.h"
+#include "testsupport/manualclock.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QDateEdit>
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -133,6 +136,67 @@ TEST_F(TFormVumoTest, HeaderReadsWholeWithoutLinkAtTheSmallestSize)
     const QStringList cut = testsupport::checkWindow(form, QStringLiteral("vorlink-main-nolink"));
     EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
     EXPECT_GE(form.width(), 740);
+}
+
+// A line that is up and says nothing.
+class QuietLine final : public ChannelThread {
+public:
+    bool IsConnected() const override { return true; }
+    QString LinkName() const override { return QStringLiteral("TCP/IP 127.0.0.1:14099"); }
+};
+
+class LayoutRequests final : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++count;
+        return false;
+    }
+};
+
+// Every second the tick writes the clock, the scan countdown and the counters,
+// and every few seconds the scan refreshes an empty queue: each new text
+// repaints its label alone and never lays the window out again, and every text
+// still reads whole.
+TEST_F(TFormVumoTest, TheTickNeverLaysTheWindowOut)
+{
+    writeSettings("[STATUS]\r\nAutomatic=0\r\n[PATH]\r\ntimeout=3\r\n[OTHER]\r\nAskOnClose=0\r\n");
+    testsupport::ManualClock clock(QDateTime(QDate(2026, 12, 14), QTime(10, 59, 50)));
+    EngineServices services;
+    services.channel = std::make_unique<QuietLine>();
+    auto lists = std::make_unique<TelegramLists>();
+    TelegramLists& listsPort = *lists;
+    services.lists = std::move(lists);
+    TProtocol journal;
+    TForm_Vumo form(values(), journal, std::move(services));
+    listsPort.Attach(form.sentPage(), form.receivedPage());
+    listsPort.AttachQueue(form.queuePage());
+    form.show();
+    form.stopTimer();
+    const auto tick = [&] {
+        form.engine().status().SignalAge = 0; // the centre answers every "ЗЗ" at once: the scans run
+        clock.advance(1000);
+        form.engine().Timer_1secTimer();
+        QCoreApplication::processEvents();
+    };
+    // The start, and the labels' first texts: each grows to the widest it shows.
+    for (int i = 0; i < 8; ++i)
+        tick();
+    LayoutRequests layouts;
+    form.installEventFilter(&layouts);
+    // Nor is the empty queue's page filled again.
+    int queueMemoChanges = 0;
+    QObject::connect(form.findChild<QPlainTextEdit*>(QStringLiteral("TntMemo_Queue")), &QPlainTextEdit::textChanged,
+                     [&] { ++queueMemoChanges; });
+    for (int i = 0; i < 12; ++i)
+        tick();
+    EXPECT_EQ(layouts.count, 0);
+    EXPECT_EQ(queueMemoChanges, 0);
+    EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("Label_Time"))->text(), QStringLiteral("11:00:10"));
+    const QStringList cut = testsupport::checkWindow(form, QStringLiteral("vorlink-main-ticking"));
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
 }
 
 // The close box never closes the window: it puts it away, or starts the exit
