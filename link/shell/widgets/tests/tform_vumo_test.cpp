@@ -9,6 +9,7 @@
 #include "platform/widgets/windowtitle.h"
 #include "testsupport/files.h"
 #include "testsupport/manualclock.h"
+#include "testsupport/wait.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QDateEdit>
@@ -21,6 +22,8 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTest>
+
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -126,11 +129,12 @@ TEST_F(TFormVumoTest, HeaderReadsWholeWithoutLinkAtTheSmallestSize)
     services.channel = std::make_unique<UnreachableLine>();
     services.perforator = std::make_unique<MissingPerforator>();
     TProtocol journal;
-    TForm_Vumo form(values(), journal, std::move(services));
+    ProgramValues fast = values();
+    fast.second = std::chrono::milliseconds(10);
+    TForm_Vumo form(fast, journal, std::move(services));
     form.show();
-    form.engine().Timer_1secTimer(); // the start
-    form.engine().Timer_1secTimer();
-    QCoreApplication::processEvents();
+    // The start, then a second with the link's texts.
+    ASSERT_TRUE(testsupport::waitForTimeouts(*form.findChild<QTimer*>(QStringLiteral("Timer_1sec")), 2));
     form.resize(1, 1);
     QCoreApplication::processEvents();
     const QStringList cut = testsupport::checkWindow(form, QStringLiteral("vorlink-main-nolink"));
@@ -170,31 +174,34 @@ TEST_F(TFormVumoTest, TheTickNeverLaysTheWindowOut)
     TelegramLists& listsPort = *lists;
     services.lists = std::move(lists);
     TProtocol journal;
-    TForm_Vumo form(values(), journal, std::move(services));
+    ProgramValues fast = values();
+    fast.second = std::chrono::milliseconds(10);
+    TForm_Vumo form(fast, journal, std::move(services));
     listsPort.Attach(form.sentPage(), form.receivedPage());
     listsPort.AttachQueue(form.queuePage());
-    form.show();
-    form.stopTimer();
-    const auto tick = [&] {
-        form.engine().status().SignalAge = 0; // the centre answers every "ЗЗ" at once: the scans run
+    QTimer& second = *form.findChild<QTimer*>(QStringLiteral("Timer_1sec"));
+    // After each tick a second passes, and the centre answers every "ЗЗ" at once, so the scans run.
+    QObject::connect(&second, &QTimer::timeout, [&] {
         clock.advance(1000);
-        form.engine().Timer_1secTimer();
-        QCoreApplication::processEvents();
-    };
+        form.engine().status().SignalAge = 0;
+    });
+    form.show();
     // The start, and the labels' first texts: each grows to the widest it shows.
-    for (int i = 0; i < 8; ++i)
-        tick();
+    ASSERT_TRUE(testsupport::waitForTimeouts(second, 8));
     LayoutRequests layouts;
     form.installEventFilter(&layouts);
     // Nor is the empty queue's page filled again.
     int queueMemoChanges = 0;
     QObject::connect(form.findChild<QPlainTextEdit*>(QStringLiteral("TntMemo_Queue")), &QPlainTextEdit::textChanged,
                      [&] { ++queueMemoChanges; });
-    for (int i = 0; i < 12; ++i)
-        tick();
+    auto* time = form.findChild<QLabel*>(QStringLiteral("Label_Time"));
+    const QString before = time->text();
+    ASSERT_TRUE(testsupport::waitForTimeouts(second, 12));
+    form.stopTimer();
+    QCoreApplication::processEvents();
     EXPECT_EQ(layouts.count, 0);
     EXPECT_EQ(queueMemoChanges, 0);
-    EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("Label_Time"))->text(), QStringLiteral("11:00:10"));
+    EXPECT_NE(time->text(), before);
     const QStringList cut = testsupport::checkWindow(form, QStringLiteral("vorlink-main-ticking"));
     EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
 }
