@@ -21,6 +21,7 @@ namespace vorlink {
 
 class TForm_ConfirmSendTlg;
 class TForm_LoadToEditor;
+struct LoadChoice;
 class VumoEngine;
 struct SettingsControls;
 
@@ -37,12 +38,6 @@ struct EditorPageHooks {
     std::function<void(const QString&)> punchWide;
     // The chooser "Перфоратор": true to read, false to punch, nothing when cancelled.
     std::function<std::optional<bool>()> chooseTapeRead;
-};
-
-// What the load dialog was told.
-struct LoadChoice {
-    bool fromTape = false;
-    bool toCipherBlock = false;
 };
 
 // The page "Редактор": the operator writes, loads and files a telegram, with its
