@@ -101,6 +101,9 @@ bool otherProgramModalActive()
 {
     if (probeOverride())
         return probeOverride()();
+    // The active window is one of ours: nothing to ask the X server.
+    if (QGuiApplication::focusWindow())
+        return false;
     const auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection)
@@ -138,6 +141,8 @@ public:
         : QObject(&popUp)
         , m_popUp(popUp)
     {
+        // Whole seconds: the looks of all pop-ups share one wake-up.
+        m_timer.setTimerType(Qt::VeryCoarseTimer);
         m_timer.setInterval(kRecheckMs);
         connect(&m_timer, &QTimer::timeout, this, [this] { check(); });
         m_timer.start();
@@ -201,7 +206,7 @@ void showWhenNoOtherModal(QWidget& popUp)
         return;
     popUp.setProperty(kWaitingProperty, true);
     QPointer<QWidget> waiting(&popUp);
-    QTimer::singleShot(kRecheckMs, &popUp, [waiting] {
+    QTimer::singleShot(kRecheckMs, Qt::VeryCoarseTimer, &popUp, [waiting] {
         if (!waiting || !waiting->property(kWaitingProperty).toBool())
             return;
         waiting->setProperty(kWaitingProperty, false);

@@ -19,6 +19,10 @@ QString padded(int value, int width)
 
 QDateTime officeTime(const QDateTime& localNow, int correctTimeTZ)
 {
+    // Shifting a local time converts it twice through the time zone, which the
+    // clock would do every second for nothing without a correction.
+    if (correctTimeTZ == 0)
+        return localNow;
     return localNow.addSecs(-qint64(correctTimeTZ) * kSecondsPerHour);
 }
 

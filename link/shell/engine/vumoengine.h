@@ -125,6 +125,8 @@ private:
     SchemaPrintCopies m_schemaCopies{};
     LineProtocol m_line;
     int m_scanCountdown = kStartScanCountdown;
+    // While the scan is held, the queue is counted as often as the scan would run.
+    int m_heldCountCountdown = 0;
     bool m_hubRefusalSaid = false; // said once until the hub takes the registration
     int m_tickDivider = 0;
     int m_trayIndex = -1;

@@ -249,10 +249,16 @@ void VumoEngine::timedScan()
     // The night hold and an unanswered signal keep the queue where it is; the
     // header still shows what waits in it.
     if (m_status.DayResetPending || m_status.NumberingHold || m_status.SignalAge != 0) {
+        if (m_heldCountCountdown > 0) {
+            --m_heldCountCountdown;
+            return;
+        }
+        m_heldCountCountdown = m_config.pathTimeout;
         m_status.OutCount = m_line.QueuedFileCount({urgent, ordinary});
         showOutCount(before);
         return;
     }
+    m_heldCountCountdown = 0;
     m_status.OutCount = 0;
     m_line.ScanOutgoingFolder(urgent);
     m_line.ScanOutgoingFolder(ordinary);

@@ -91,9 +91,10 @@ void QueuePage::RefreshQueueList()
     QStringList names = QueueFileNames(folder());
     names.sort();
     // Every scan refreshes the list: the same files keep their rows, their
-    // selection and the memo as they are.
-    if (names == listedNames() && !names.isEmpty()) {
-        ListView_QueueSelectItem();
+    // selection and the memo as they are, and an empty list stays as it is.
+    if (names == listedNames()) {
+        if (!names.isEmpty())
+            ListView_QueueSelectItem();
         return;
     }
     const QString remembered = selectedName();

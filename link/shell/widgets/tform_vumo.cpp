@@ -60,6 +60,23 @@ void setSheet(QWidget* widget, const QString& sheet)
         widget->setStyleSheet(sheet);
 }
 
+// The tick rewrites the clock, the countdowns and the counters every second. A
+// label whose size may change re-lays the whole window out on each new text, so
+// these keep the size of the widest text they have shown (grown when a text
+// needs more) and a new text repaints the label alone. Placed at the left of
+// their cells, where a label draws its text anyway.
+void setTickText(QLabel* label, const QString& text)
+{
+    if (label->text() == text)
+        return;
+    label->setText(text);
+    const QSize fixed = label->minimumSize();
+    if (label->maximumSize() == fixed && label->fontMetrics().horizontalAdvance(text) <= label->contentsRect().width())
+        return;
+    label->setFixedSize(label->sizeHint().expandedTo(fixed));
+}
+
+constexpr Qt::Alignment kTickAlignment = Qt::AlignLeft | Qt::AlignVCenter;
 constexpr int kClientWidth = 800;
 constexpr int kClientHeight = 600;
 constexpr int kMinWidth = 740;
@@ -90,7 +107,7 @@ QLabel* captionedValue(QGridLayout* grid, int row, const QString& caption, const
     grid->addWidget(new QLabel(caption), row, 0);
     auto* value = new QLabel(QStringLiteral("000"));
     value->setObjectName(name);
-    grid->addWidget(value, row, 1);
+    grid->addWidget(value, row, 1, kTickAlignment);
     return value;
 }
 
@@ -149,7 +166,13 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
     m_editorPage = new EditorPage(*m_engine, *m_confirm);
     m_pages->addTab(m_editorPage, QStringLiteral("Редактор"));
     m_queuePage = new QueuePage(
-        *m_engine, [this](bool shown) { m_pages->setTabVisible(m_pages->indexOf(m_queuePage), shown); },
+        *m_engine,
+        [this](bool shown) {
+            // Setting it even unchanged lays the pages out and repaints them all.
+            const int index = m_pages->indexOf(m_queuePage);
+            if (m_pages->isTabVisible(index) != shown)
+                m_pages->setTabVisible(index, shown);
+        },
         [this](const QString& text) { m_editorPage->SetEditorText(text); });
     m_pages->insertTab(kQueuePageIndex, m_queuePage, QStringLiteral("Передача"));
     m_pages->setTabVisible(kQueuePageIndex, false);
@@ -268,10 +291,10 @@ QWidget* TForm_Vumo::buildHeader()
     grid->addWidget(m_scanCaption, 5, 0);
     m_scanCountdown = new QLabel;
     m_scanCountdown->setObjectName(QStringLiteral("Label_PathScanTimeout"));
-    grid->addWidget(m_scanCountdown, 5, 1);
+    grid->addWidget(m_scanCountdown, 5, 1, kTickAlignment);
     m_labelTime = new QLabel;
     m_labelTime->setObjectName(QStringLiteral("Label_Time"));
-    grid->addWidget(m_labelTime, 6, 1);
+    grid->addWidget(m_labelTime, 6, 1, kTickAlignment);
     row->addWidget(counters);
 
     auto* state = new QGroupBox;
@@ -334,7 +357,7 @@ QWidget* TForm_Vumo::buildHeader()
     connectionGrid->addWidget(m_hubState, 7, 0, 1, 2);
     m_keepAlive = new QLabel;
     m_keepAlive->setObjectName(QStringLiteral("Label_LineControlTimeOut"));
-    connectionGrid->addWidget(m_keepAlive, 6, 0);
+    connectionGrid->addWidget(m_keepAlive, 6, 0, kTickAlignment);
     row->addWidget(connection);
     return header;
 }
@@ -489,7 +512,7 @@ void TForm_Vumo::showMode(bool automatic)
 
 void TForm_Vumo::showTime(const QString& hhColonNnColonSs)
 {
-    m_labelTime->setText(hhColonNnColonSs);
+    setTickText(m_labelTime, hhColonNnColonSs);
 }
 
 void TForm_Vumo::hideToTray()
@@ -677,7 +700,7 @@ void TForm_Vumo::showTickDisplays(const TickDisplays& displays)
         = {{m_rxCount, displays.rxBytes},     {m_txCount, displays.txBytes},      {m_centreIn, displays.centreIn},
            {m_centreOut, displays.centreOut}, {m_numberIn, displays.numberInput}, {m_numberOut, displays.numberOutput}};
     for (const auto& [label, text] : values)
-        label->setText(text);
+        setTickText(label, text);
     for (QLabel* arrow : {m_arrowUp, m_arrowDown})
         setSheet(arrow, QStringLiteral("color: silver"));
 }
@@ -695,7 +718,7 @@ void TForm_Vumo::showHubState(const QString& text)
 
 void TForm_Vumo::showKeepAlive(const QString& text)
 {
-    m_keepAlive->setText(text);
+    setTickText(m_keepAlive, text);
 }
 
 void TForm_Vumo::showStopSoundButton(bool visible)
@@ -705,12 +728,12 @@ void TForm_Vumo::showStopSoundButton(bool visible)
 
 void TForm_Vumo::showScanCountdown(const QString& text)
 {
-    m_scanCountdown->setText(text);
+    setTickText(m_scanCountdown, text);
 }
 
 void TForm_Vumo::showOutCount(int count)
 {
-    m_outputFiles->setText(QString::number(count));
+    setTickText(m_outputFiles, QString::number(count));
 }
 
 void TForm_Vumo::showCentreSilent(bool silent)

@@ -93,6 +93,19 @@ void ModuleRouter::journalConnection(const QString& text)
         journal(kRecordMessage, line);
 }
 
+void ModuleRouter::journalPacket(std::vector<std::pair<int, QString>>& lines, bool throttled)
+{
+    if (throttled) {
+        // The last line names the packet (sender, target, command); it carries the count.
+        QString& named = lines.back().second;
+        named = m_registrationPackets.note(named, Clock::now());
+        if (named.isEmpty())
+            return;
+    }
+    for (const auto& [type, text] : lines)
+        journal(type, text);
+}
+
 void ModuleRouter::modulesChanged()
 {
     if (m_modulesChangedPending.exchange(true))
@@ -129,7 +142,7 @@ void ModuleRouter::mergeSyncState(const common::ModulePacket& packet)
 
 ModuleRouter::Clock::time_point ModuleRouter::NextRegisterDeadline() const
 {
-    Clock::time_point next = std::min(m_refusals.nextDue(), m_connects.nextDue());
+    Clock::time_point next = std::min({m_refusals.nextDue(), m_connects.nextDue(), m_registrationPackets.nextDue()});
     std::lock_guard lock(m_lock);
     for (const ModuleSlot& entry : m_slots) {
         if (entry.connection && entry.id == common::hubmodule::kNone && !entry.closing)
@@ -159,6 +172,8 @@ void ModuleRouter::DropUnregistered(Clock::time_point now)
         journal(kRecordError, line);
     for (const QString& line : m_connects.due(now))
         journal(kRecordMessage, line);
+    for (const QString& line : m_registrationPackets.due(now))
+        journal(kRecordPacket, line);
 }
 
 QString ModuleRouter::commandName(int command) const
@@ -298,23 +313,36 @@ void ModuleRouter::OnClientReceive(CTcpIpPacketClient& connection)
 {
     const auto packet = common::ModulePacket::fromBytes(connection.packet(), connection.packetLength());
     const int length = packet.length();
-    journal(kRecordPacket, "Получен пакет, его длина: " + number(length));
-    if (length < common::hubpacket::kHeaderWords) {
-        // No complete source, target and command: nothing to route by.
-        journal(kRecordError, "Пакет короче " + number(common::hubpacket::kHeaderWords) + " байт отброшен");
-        return;
-    }
-    if (length < common::hubpacket::kBaseLength) {
+    const Sender sender = senderOf(connection);
+    const bool complete = length >= common::hubpacket::kHeaderWords;
+    // Registering and unregistering, and whatever comes before a connection has
+    // registered, a peer can repeat as fast as it connects: their packet lines
+    // are written once a minute with the count. A module's other packets are each written.
+    const bool registration = sender.id == common::hubmodule::kNone
+        || (complete && packet.target() == common::hubmodule::kHub
+            && (packet.command() == common::hubcommand::kRegister || packet.command() == common::hubcommand::kUnregister));
+    std::vector<std::pair<int, QString>> lines{{kRecordPacket, "Получен пакет, его длина: " + number(length)}};
+    if (complete && length < common::hubpacket::kBaseLength) {
         // The link program registers with 16 bytes; it is still handled.
-        journal(kRecordTrace, "TMainForm::OnClientReceive: Длина пакета меньше длины базовой команды");
+        lines.emplace_back(kRecordTrace, "TMainForm::OnClientReceive: Длина пакета меньше длины базовой команды");
+    }
+    if (complete) {
+        lines.emplace_back(kRecordPacket,
+                           "Пришел пакет от ID=" + idAndName(packet.source()) + " на ID=" + idAndName(packet.target())
+                               + " команда " + commandName(packet.command()));
+    }
+    journalPacket(lines, registration);
+    if (!complete) {
+        // No complete source, target and command: nothing to route by.
+        const QString dropped = "Пакет короче " + number(common::hubpacket::kHeaderWords) + " байт отброшен";
+        if (registration)
+            journalRefusal(dropped);
+        else
+            journal(kRecordError, dropped);
+        return;
     }
     const int source = packet.source();
     const int target = packet.target();
-    journal(kRecordPacket,
-            "Пришел пакет от ID=" + idAndName(source) + " на ID=" + idAndName(target) + " команда "
-                + commandName(packet.command()));
-
-    const Sender sender = senderOf(connection);
     if (sender.id == common::hubmodule::kNone) {
         // Until it has registered, a connection may only register.
         if (target == common::hubmodule::kHub && packet.command() == common::hubcommand::kRegister)

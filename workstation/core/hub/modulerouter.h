@@ -140,6 +140,8 @@ private:
     // their throttles; hub thread only.
     void journalRefusal(const QString& text);
     void journalConnection(const QString& text);
+    // The lines of one received packet, through their throttle when `throttled`.
+    void journalPacket(std::vector<std::pair<int, QString>>& lines, bool throttled);
     // The window's module buttons are redrawn once for a burst of changes.
     void modulesChanged();
     // A sync state of the DB2 module waiting for the UI thread takes the later ones in.
@@ -165,6 +167,8 @@ private:
     std::uint64_t m_arrivals = 0;
     RefusalThrottle m_refusals;                                                                         // hub thread only
     RefusalThrottle m_connects{QStringLiteral("Подключения и отсоединения клиентов с разных адресов")}; // hub thread only
+    RefusalThrottle m_registrationPackets{
+        QStringLiteral("Получены пакеты регистрации и пакеты незарегистрированных клиентов")}; // hub thread only
     // A module's refresh (401) waiting for the UI thread: later ones until it
     // runs add nothing, so a burst costs one re-read of the lists.
     std::atomic<bool> m_refreshPending{false};

@@ -11,9 +11,9 @@ namespace workstation {
 
 // Refusals repeat as fast as a peer can connect; each kind from each address is
 // journalled once a minute, with how many more there were meanwhile, so the
-// journal tells what happened without filling the disk. The hub keeps a second
-// one for the connects and disconnects of allowed peers, which a peer looping
-// on its connection repeats as fast. Hub thread only.
+// journal tells what happened without filling the disk. The hub keeps others
+// for the connects and disconnects of allowed peers and for the packet lines of
+// registrations, which a peer looping on its connection repeats as fast. Hub thread only.
 class RefusalThrottle {
 public:
     // `overflowLine` stands for every further line while kMaxLines are busy.

@@ -250,6 +250,26 @@ TEST_F(VumoEngineTest, DialUpTimetable)
     EXPECT_EQ(m_threadCalls.last(), "online 1");
 }
 
+// While the scan is held the header still counts the queue, as often as the
+// scan would run, not every second.
+TEST_F(VumoEngineTest, AHeldScanCountsTheQueueAtTheScanInterval)
+{
+    VumoEngine& engine = start("[PATH]\ntimeout=3\n");
+    m_channel->connected = true;
+    ASSERT_TRUE(m_dir.write("out/0408q001", "ТЕКСТ"));
+    engine.SetScanCountdown(0);
+    engine.status().SignalAge = 1; // a signal awaits its answer
+    engine.Timer_1secTimer();
+    EXPECT_EQ(engine.status().OutCount, 1);
+    ASSERT_TRUE(m_dir.write("out/0408u001", "ТЕКСТ"));
+    for (int i = 0; i < 3; ++i) {
+        engine.Timer_1secTimer();
+        EXPECT_EQ(engine.status().OutCount, 1) << i;
+    }
+    engine.Timer_1secTimer();
+    EXPECT_EQ(engine.status().OutCount, 2);
+}
+
 TEST_F(VumoEngineTest, ModeLabelKeepsManualModeWhileRouting)
 {
     VumoEngine& engine = start("[STATUS]\nAutomatic=1\n");

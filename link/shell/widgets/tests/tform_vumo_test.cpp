@@ -4,9 +4,11 @@
 #include "link/channel/widgets/prtwindow.h"
 #include "link/shell/widgets/operatorforms.h"
 #include "link/shell/widgets/smallforms.h"
+#include "link/shell/widgets/telegramlistpage.h"
 #include "platform/widgets/programwindows.h"
 #include "platform/widgets/windowtitle.h"
 #include "testsupport/files.h"
+#include "testsupport/manualclock.h"
 #include "testsupport/wait.h"
 #include "testsupport/widgetclipcheck.h"
 
@@ -15,6 +17,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -137,6 +140,70 @@ TEST_F(TFormVumoTest, HeaderReadsWholeWithoutLinkAtTheSmallestSize)
     const QStringList cut = testsupport::checkWindow(form, QStringLiteral("vorlink-main-nolink"));
     EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
     EXPECT_GE(form.width(), 740);
+}
+
+// A line that is up and says nothing.
+class QuietLine final : public ChannelThread {
+public:
+    bool IsConnected() const override { return true; }
+    QString LinkName() const override { return QStringLiteral("TCP/IP 127.0.0.1:14099"); }
+};
+
+class LayoutRequests final : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++count;
+        return false;
+    }
+};
+
+// Every second the tick writes the clock, the scan countdown and the counters,
+// and every few seconds the scan refreshes an empty queue: each new text
+// repaints its label alone and never lays the window out again, and every text
+// still reads whole.
+TEST_F(TFormVumoTest, TheTickNeverLaysTheWindowOut)
+{
+    writeSettings("[STATUS]\r\nAutomatic=0\r\n[PATH]\r\ntimeout=3\r\n[OTHER]\r\nAskOnClose=0\r\n");
+    testsupport::ManualClock clock(QDateTime(QDate(2026, 12, 14), QTime(10, 59, 50)));
+    EngineServices services;
+    services.channel = std::make_unique<QuietLine>();
+    auto lists = std::make_unique<TelegramLists>();
+    TelegramLists& listsPort = *lists;
+    services.lists = std::move(lists);
+    TProtocol journal;
+    ProgramValues fast = values();
+    fast.second = std::chrono::milliseconds(10);
+    TForm_Vumo form(fast, journal, std::move(services));
+    listsPort.Attach(form.sentPage(), form.receivedPage());
+    listsPort.AttachQueue(form.queuePage());
+    QTimer& second = *form.findChild<QTimer*>(QStringLiteral("Timer_1sec"));
+    // After each tick a second passes, and the centre answers every "ЗЗ" at once, so the scans run.
+    QObject::connect(&second, &QTimer::timeout, [&] {
+        clock.advance(1000);
+        form.engine().status().SignalAge = 0;
+    });
+    form.show();
+    // The start, and the labels' first texts: each grows to the widest it shows.
+    ASSERT_TRUE(testsupport::waitForTimeouts(second, 8));
+    LayoutRequests layouts;
+    form.installEventFilter(&layouts);
+    // Nor is the empty queue's page filled again.
+    int queueMemoChanges = 0;
+    QObject::connect(form.findChild<QPlainTextEdit*>(QStringLiteral("TntMemo_Queue")), &QPlainTextEdit::textChanged,
+                     [&] { ++queueMemoChanges; });
+    auto* time = form.findChild<QLabel*>(QStringLiteral("Label_Time"));
+    const QString before = time->text();
+    ASSERT_TRUE(testsupport::waitForTimeouts(second, 12));
+    form.stopTimer();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(layouts.count, 0);
+    EXPECT_EQ(queueMemoChanges, 0);
+    EXPECT_NE(time->text(), before);
+    const QStringList cut = testsupport::checkWindow(form, QStringLiteral("vorlink-main-ticking"));
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
 }
 
 // The close box never closes the window: it puts it away, or starts the exit

@@ -735,25 +735,40 @@ TEST_F(HubTest, DisconnectFreesTheEntry)
 }
 
 // A peer looping on its connection from an allowed address, registered or not,
-// is journalled once a minute with the count, as refusals are.
+// is journalled once a minute with the count, as refusals are: its connects and
+// disconnects, and the lines of its registration packets and of what it sends unregistered.
 TEST_F(HubTest, ConnectsAndDisconnectsAreJournalledOnceAMinute)
 {
     constexpr int kLoops = 12;
+    constexpr int kLinkRegistrationLength = 16;
+    // A registered module's own packets are each written.
+    auto link = module(7);
+    sync(*link, 7);
+    sync(*link, 7);
+    EXPECT_EQ(journal.count({kRecordPacket, "Пришел пакет от ID=7 TLG   на ID=1 Main  команда 4"}), 2);
     for (int i = 0; i < kLoops; ++i) {
         HubTestClient peer;
         ASSERT_TRUE(peer.connectTo(m_server->port()));
         if (i % 2 == 1) {
-            ASSERT_TRUE(peer.registerAs(3));
+            ASSERT_TRUE(peer.registerAs(3, kLinkRegistrationLength));
             ASSERT_TRUE(peer.receiveCommand(common::hubcommand::kMinimise));
+        } else {
+            ASSERT_TRUE(peer.sendRaw(HubTestClient::frame(common::ModulePacket(3, 7, 600, 8))));
         }
         peer.close();
-        ASSERT_TRUE(testsupport::waitUntil([&] { return connections() == 0; }, kWaitMs));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return connections() == 1; }, kWaitMs));
     }
     const Line connected{kRecordMessage, "Connect 127.0.0.1"};
     const Line unregisteredLeft{kRecordMessage, "Отсоединился незарегистрированный клиент с адреса 127.0.0.1"};
     const Line registered{kRecordMessage, "Подключился клиент с ID=3 ICC   с адреса 127.0.0.1"};
     const Line registeredLeft{kRecordMessage, "Отсоединился клиент с ID=3 ICC  "};
-    for (const Line& line : {connected, unregisteredLeft, registered, registeredLeft})
+    const Line registrationLength{kRecordPacket, "Получен пакет, его длина: 16"};
+    const Line registrationTrace{kRecordTrace, "TMainForm::OnClientReceive: Длина пакета меньше длины базовой команды"};
+    const Line registration{kRecordPacket, "Пришел пакет от ID=3 ICC   на ID=1 Main  команда 1"};
+    const Line shortLength{kRecordPacket, "Получен пакет, его длина: 8"};
+    const Line shortDropped{kRecordError, "Пакет короче 12 байт отброшен"};
+    for (const Line& line : {connected, unregisteredLeft, registered, registeredLeft, registrationLength, registrationTrace,
+                             registration, shortLength, shortDropped})
         EXPECT_EQ(journal.count(line), 1) << line.text.toStdString();
 
     // A minute on, the held ones are told with their count (the hub thread gone,
@@ -761,10 +776,13 @@ TEST_F(HubTest, ConnectsAndDisconnectsAreJournalledOnceAMinute)
     m_server->Stop();
     router.DropUnregistered(ModuleRouter::Clock::now() + RefusalThrottle::kPeriod);
     const auto counted = [](const Line& line, int more) { return Line{line.type, RefusalThrottle::withCount(line.text, more)}; };
-    EXPECT_EQ(journal.count(counted(connected, kLoops - 1)), 1);
+    EXPECT_EQ(journal.count(counted(connected, kLoops)), 1);
     EXPECT_EQ(journal.count(counted(unregisteredLeft, kLoops / 2 - 1)), 1);
     EXPECT_EQ(journal.count(counted(registered, kLoops / 2 - 1)), 1);
     EXPECT_EQ(journal.count(counted(registeredLeft, kLoops / 2 - 1)), 1);
+    EXPECT_EQ(journal.count(counted(registration, kLoops / 2 - 1)), 1);
+    EXPECT_EQ(journal.count(counted(shortLength, kLoops / 2 - 1)), 1);
+    EXPECT_EQ(journal.count(counted(shortDropped, kLoops / 2 - 1)), 1);
 }
 
 TEST_F(HubTest, OnlyAllowedAddressesGetInAndSilentPeersAreClosed)
