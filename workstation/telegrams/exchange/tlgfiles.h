@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/outcome.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -45,7 +47,8 @@ bool LoadTlgFile(const QString& fileName, QByteArray& text);
 // A received text for storing: code page 1251 (a file starting FF FE is UTF-16 and converted).
 QByteArray ReceivedTextToCp1251(const QByteArray& bytes);
 
-// Appends the text as one more line of a line list file (lines joined and ended by CR LF).
-bool AppendAsLine(const QString& fileName, const QByteArray& text);
+// Appends the text as one more line of a line list file (lines joined and ended by
+// CR LF); the file is replaced whole, and left as it was when that fails.
+platform::Outcome AppendAsLine(const QString& fileName, const QByteArray& text);
 
 } // namespace workstation
