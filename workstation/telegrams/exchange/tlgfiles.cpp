@@ -1,6 +1,7 @@
 #include "workstation/telegrams/exchange/tlgfiles.h"
 
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "platform/replacingfile.h"
 #include "platform/uiservice.h"
 #include "workstation/telegrams/record/tlgrecord.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -96,16 +98,24 @@ bool SaveTlgFile(const QByteArray& text, const QString& fileName)
     const QFileInfo info(fileName);
     const QString temp = info.dir().filePath(QLatin1Char('.') + info.fileName());
     bool ok = false;
+    QString reason;
     {
         QFile f(temp);
         ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
+        if (!ok)
+            reason = f.errorString();
     }
-    if (ok)
+    if (ok) {
         ok = std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(fileName).constData()) == 0;
+        if (!ok)
+            reason = platform::systemErrorText(errno);
+    }
     if (!ok) {
         QFile::remove(temp);
-        platform::ui().messageBox(kErrorCaption, QStringLiteral("Неудачная попытка создания файла телеграммы"),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+        platform::ui().messageBox(
+            kErrorCaption,
+            platform::Outcome::failed(reason).text(QStringLiteral("Неудачная попытка создания файла телеграммы"), fileName),
+            platform::MsgIcon::Error, platform::MsgOk);
     }
     return ok;
 }

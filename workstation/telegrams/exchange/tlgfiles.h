@@ -36,7 +36,8 @@ bool PathExists(const QString& path); // a link counts, even a dangling one
 
 // Writes the text with '<' and '>' as CR and LF under a dot-name beside the file,
 // then renames it into place (replacing a file of that name). False, with the
-// "Неудачная попытка создания файла телеграммы" box, when it cannot be written;
+// "Неудачная попытка создания файла телеграммы" box naming the file and the cause,
+// when it cannot be written;
 // false without a box for no name or no text.
 [[nodiscard]] bool SaveTlgFile(const QByteArray& text, const QString& fileName);
 // The file's bytes as they are. False with "Неудачная попытка открытия файла

@@ -165,7 +165,11 @@ TEST(TlgFiles, SaveWritesUnderADotNameOnly)
         const testsupport::FileSizeLimit full(0);
         EXPECT_FALSE(SaveTlgFile("ТЕКСТ", dir.filePath(QStringLiteral("1214q002"))));
     }
-    EXPECT_EQ(1, ui->lines.size());
+    ASSERT_EQ(1, ui->lines.size());
+    EXPECT_TRUE(ui->lines[0].endsWith(QStringLiteral("Неудачная попытка создания файла телеграммы \"")
+                                      + dir.filePath(QStringLiteral("1214q002")) + QStringLiteral("\": ")
+                                      + QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << ui->lines[0].toStdString();
     EXPECT_FALSE(dir.exists(QStringLiteral(".1214q002")));
     EXPECT_EQ(QByteArray("older"), dir.read(QStringLiteral("1214q002")));
 }
