@@ -130,7 +130,10 @@ TEST(TlgFiles, SaveWritesLineBreaksAndRenamesIntoPlace)
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("1214q004")));
     EXPECT_FALSE(SaveTlgFile("text", dir.filePath(QStringLiteral("1214q004"))));
     EXPECT_FALSE(dir.exists(QStringLiteral(".1214q004")));
-    EXPECT_EQ(2, ui->lines.size());
+    ASSERT_EQ(2, ui->lines.size());
+    EXPECT_TRUE(ui->lines[1].endsWith(QStringLiteral("\"") + dir.filePath(QStringLiteral("1214q004")) + QStringLiteral("\": ")
+                                      + QString::fromLocal8Bit(std::strerror(EISDIR))))
+        << ui->lines[1].toStdString();
 }
 
 // The link program takes every name without a leading dot: the text is written
