@@ -98,17 +98,20 @@ bool addScanner(const QString& path, const QDir& folder)
         && ini.writeString(section, QStringLiteral("Device"), folder.absoluteFilePath(QStringLiteral("scanner.tty")));
 }
 
-// This installation's ports, when tools/demo names them (derived from its database
-// port): written also into files made before with other ones.
+// This installation's ports (the database's, and those tools/demo derives from it):
+// written also into files made before with other ones.
 std::optional<int> portFromEnvironment(const char* name)
 {
     const int port = qEnvironmentVariableIntValue(name);
     return port > 0 && port < 65536 ? std::optional<int>(port) : std::nullopt;
 }
 
-bool usePorts(const QDir& folder, std::optional<int> hubPort, std::optional<int> centrePort)
+bool usePorts(const QDir& folder, int databasePort, std::optional<int> hubPort, std::optional<int> centrePort)
 {
     const QString winzelk = folder.filePath(QStringLiteral("winzelk.ini"));
+    if (databasePort > 0 && QFile::exists(winzelk)
+        && !platform::IniFile(winzelk).writeInteger(QStringLiteral("COMMON"), QStringLiteral("DatabasePort"), databasePort))
+        return false;
     platform::IniFile vorlink(folder.filePath(QStringLiteral("vorlink.ini")));
     if (hubPort
         && ((QFile::exists(winzelk)
@@ -116,6 +119,32 @@ bool usePorts(const QDir& folder, std::optional<int> hubPort, std::optional<int>
             || !vorlink.writeInteger(QStringLiteral("WINZELK"), QStringLiteral("Port"), *hubPort)))
         return false;
     return !centrePort || vorlink.writeInteger(QStringLiteral("SERVER"), QStringLiteral("port"), *centrePort);
+}
+
+// The demo connections' and the nightly profile's database port, also in a store
+// made before with another one (the store keeps one "key=type:value" a line).
+bool useDatabasePort(const QString& path, int port)
+{
+    QFile file(path);
+    if (port <= 0 || !file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray prefix = "[Software/Veltro/Quarim/";
+    const QList<QByteArray> sections
+        = {prefix + "Servers/Demo]", prefix + "Servers/Demo Copy]", prefix + "DumpOptions/Profiles/Nightly]"};
+    QList<QByteArray> lines = file.readAll().split('\n');
+    bool inDemoSection = false;
+    for (QByteArray& line : lines) {
+        if (line.startsWith('['))
+            inDemoSection = sections.contains(line);
+        else if (inDemoSection && line.startsWith("Port=dword:"))
+            line = "Port=dword:" + QByteArray::number(port);
+        else if (inDemoSection && line.startsWith("SourcePort=sz:"))
+            line = "SourcePort=sz:" + QByteArray::number(port);
+    }
+    const QByteArray text = lines.join('\n');
+    return file.resize(0) && file.write(text) == text.size();
 }
 
 } // namespace
@@ -157,7 +186,8 @@ int main(int argc, char** argv)
         for (const auto& [name, text] : files)
             if (!writeOnce(queries.filePath(QString::fromLatin1(name)), text))
                 return 1;
-        return writeOnce(folder.filePath(QStringLiteral("quarim.settings")), testsupport::quarimSettings(settings)) ? 0 : 1;
+        const QString store = folder.filePath(QStringLiteral("quarim.settings"));
+        return writeOnce(store, testsupport::quarimSettings(settings)) && useDatabasePort(store, settings.databasePort) ? 0 : 1;
     }
     if (program == QLatin1String("dovrant")) {
         // The demo runs with its cash register, "ombrin", also in a folder made before.
@@ -183,7 +213,7 @@ int main(int argc, char** argv)
     // The workstation starts the link program from its own folder: it finds the hub there.
     return writeOnce(folder.filePath(QStringLiteral("vorlink.ini")), testsupport::vorlinkIni(settings))
             && writeOnce(folder.filePath(QStringLiteral("alarm.wav")), testsupport::demoAlarmWave())
-            && usePorts(folder, hubPort, centrePort)
+            && usePorts(folder, settings.databasePort, hubPort, centrePort)
         ? 0
         : 1;
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <memory>
 
@@ -32,6 +33,15 @@ bool waitForPostedEvents(int timeoutMs)
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [ran] { *ran = true; }, Qt::QueuedConnection);
     return waitUntil([ran] { return *ran; }, timeoutMs);
+}
+
+bool waitForTimeouts(QTimer& timer, int count, int timeoutMs)
+{
+    auto seen = std::make_shared<int>(0);
+    const QMetaObject::Connection counting = QObject::connect(&timer, &QTimer::timeout, [seen] { ++*seen; });
+    const bool fired = waitUntil([&] { return *seen >= count; }, timeoutMs);
+    QObject::disconnect(counting);
+    return fired;
 }
 
 } // namespace testsupport

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+class QTimer;
+
 namespace testsupport {
 
 // Long enough for a loaded machine; only a fault ever waits it out.
@@ -15,5 +17,9 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = kDefaultWaitMs
 // everything posted before it has run too. The positive event a check for
 // "nothing else happened" waits for. False when the marker did not run in time.
 bool waitForPostedEvents(int timeoutMs = kDefaultWaitMs);
+
+// Handles events until the timer has fired `count` more times; what was connected
+// to it before this call has run for each of them. False when it did not in time.
+bool waitForTimeouts(QTimer& timer, int count, int timeoutMs = kDefaultWaitMs);
 
 } // namespace testsupport

@@ -57,8 +57,10 @@ TEST(DemoSettingsProgram, SwitchesCashUseOnInAnEarlierFolder)
     testsupport::TempFolder folder;
     ASSERT_TRUE(folder.isValid());
     testsupport::DemoSettings earlier;
+    earlier.databasePort = 4321;
     ASSERT_TRUE(folder.write("winzelk.ini", testsupport::winzelkIni(earlier)));
     testsupport::ProgramRun run(folder.path());
+    run.setEnvironment(QStringLiteral("WINZELK_DB_PORT"), QStringLiteral("4321"));
     ASSERT_TRUE(run.start(QStringLiteral(DEMO_SETTINGS_PATH), {QStringLiteral("dovrant"), folder.path()}));
     ASSERT_TRUE(run.waitEnded());
     EXPECT_EQ(run.exitCode(), 0) << run.errorOutput().toStdString();
@@ -71,13 +73,16 @@ TEST(DemoSettingsProgram, SwitchesCashUseOnInAnEarlierFolder)
 // before with other ones, and the link program of each demo folder finds its centre.
 TEST(DemoSettingsProgram, WritesTheInstallationsPortsIntoEarlierFiles)
 {
-    for (const char* program : {"dovrant", "vorlink"}) {
+    for (const char* program : {"dovrant", "vorlink", "quarim"}) {
         testsupport::TempFolder folder;
         ASSERT_TRUE(folder.isValid());
         testsupport::DemoSettings earlier;
+        earlier.databasePort = 3999;
         ASSERT_TRUE(folder.write("winzelk.ini", testsupport::winzelkIni(earlier)));
         ASSERT_TRUE(folder.write("vorlink.ini", testsupport::vorlinkIni(earlier)));
+        ASSERT_TRUE(folder.write("quarim.settings", testsupport::quarimSettings(earlier)));
         testsupport::ProgramRun run(folder.path());
+        run.setEnvironment(QStringLiteral("WINZELK_DB_PORT"), QStringLiteral("4321"));
         run.setEnvironment(QStringLiteral("WINZELK_DEMO_HUB_PORT"), QStringLiteral("30248"));
         run.setEnvironment(QStringLiteral("WINZELK_DEMO_CENTRE_PORT"), QStringLiteral("30249"));
         run.setEnvironment(QStringLiteral("WINZELK_DEMO_WORKSTATION_CENTRE_PORT"), QStringLiteral("30250"));
@@ -85,11 +90,20 @@ TEST(DemoSettingsProgram, WritesTheInstallationsPortsIntoEarlierFiles)
         ASSERT_TRUE(run.waitEnded());
         EXPECT_EQ(run.exitCode(), 0) << run.errorOutput().toStdString();
 
+        if (QByteArray(program) == "quarim") {
+            // Both demo connections and the nightly profile reach the new server.
+            testsupport::DemoSettings now = earlier;
+            now.databasePort = 4321;
+            EXPECT_EQ(folder.read("quarim.settings"), testsupport::quarimSettings(now));
+            continue;
+        }
         const platform::IniFile link(folder.filePath("vorlink.ini"));
         EXPECT_EQ(link.readInteger("WINZELK", "Port", 0), 30248) << program;
         EXPECT_EQ(link.readInteger("SERVER", "port", 0), QByteArray(program) == "dovrant" ? 30250 : 30249) << program;
+        const platform::IniFile workstation(folder.filePath("winzelk.ini"));
         if (QByteArray(program) == "dovrant") {
-            EXPECT_EQ(platform::IniFile(folder.filePath("winzelk.ini")).readInteger("COMMON", "MessageServerPort", 0), 30248);
+            EXPECT_EQ(workstation.readInteger("COMMON", "MessageServerPort", 0), 30248);
+            EXPECT_EQ(workstation.readInteger("COMMON", "DatabasePort", 0), 4321);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 namespace workstation {
@@ -38,6 +39,8 @@ struct PaymentEntryServices {
     // The payment window while it exists: one at a time, kept by the payments menu
     // (shared, as the window may outlive the menu at the program's end).
     std::shared_ptr<QPointer<QObject>> payInWindow;
+    // How often the window reads the Internet-centre balance while it is the source.
+    std::chrono::milliseconds balancePoll{1000};
 };
 
 } // namespace workstation

@@ -61,6 +61,8 @@ struct FakeScripts : ModuleCommandPort {
     std::vector<int> ran;
 };
 
+void showActive(QWidget* window);
+
 class TFormPayInTest : public testsupport::DemoDatabaseTest {
 protected:
     void SetUp() override
@@ -105,6 +107,15 @@ protected:
     {
         EXPECT_TRUE(m_fake.payTypes.locate(QStringLiteral("code"), QString::number(code)));
         return TFormPay_In::OpenPayIn(m_actions->Services(), nullptr, 0, 0);
+    }
+
+    // The window with a balance poll short enough to wait for.
+    TFormPay_In* openPolling(int code)
+    {
+        EXPECT_TRUE(m_fake.payTypes.locate(QStringLiteral("code"), QString::number(code)));
+        PaymentEntryServices services = m_actions->Services();
+        services.balancePoll = std::chrono::milliseconds(20);
+        return TFormPay_In::OpenPayIn(services, nullptr, 0, 0);
     }
 
     QString field(int id, const QString& name)
@@ -313,23 +324,25 @@ TEST_F(TFormPayInTest, APlaceWithoutMoneyGivesWayAtTheNextPoll)
 {
     m_fake.settings.iccDatabaseName = QStringLiteral("winzelk_icc");
     exec("update winzelk_icc.ic_wp_conditions set balance = 3000 where ip_data = 2");
-    TFormPay_In* form = open(30);
+    TFormPay_In* form = openPolling(30);
     ASSERT_NE(nullptr, form);
     ASSERT_EQ(2, form->SourceNumber()->count());
-    form->SourceNumber()->setCurrentIndex(1);
-    form->GetBalance();
+    showActive(form);
+    // The second place chosen from the keyboard reads its balance at once.
+    form->SourceNumber()->setFocus();
+    QTest::keyClick(form->SourceNumber(), Qt::Key_Down);
+    EXPECT_EQ(QStringLiteral("   2"), form->SourceNumber()->currentText());
     EXPECT_EQ(QStringLiteral("30.00"), form->edNal()->text());
-    form->Timer1Timer();
+    ASSERT_TRUE(testsupport::waitForTimeouts(*form->Timer1(), 2));
     EXPECT_EQ(QStringLiteral("   2"), form->SourceNumber()->currentText()); // kept across polls
+    EXPECT_EQ(QStringLiteral("30.00"), form->edNal()->text());
 
     exec("update winzelk_icc.ic_wp_conditions set balance = 0 where ip_data = 2");
-    form->Timer1Timer();
-    EXPECT_EQ(1, form->SourceNumber()->count());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return form->SourceNumber()->count() == 1; }));
     EXPECT_EQ(QStringLiteral("50.00"), form->edNal()->text());
 
     exec("update winzelk_icc.ic_wp_conditions set balance = 0 where ip_data = 1");
-    form->Timer1Timer();
-    EXPECT_EQ(QStringLiteral("Наличные"), form->Source()->currentText());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return form->Source()->currentText() == QStringLiteral("Наличные"); }));
     EXPECT_FALSE(form->Timer1()->isActive());
     EXPECT_FALSE(form->SourceNumber()->isVisibleTo(form));
     EXPECT_TRUE(form->edNal()->isEnabled());
@@ -343,12 +356,13 @@ TEST_F(TFormPayInTest, TheBalanceAsTheOnlySourceWithoutMoneyStaysChosenAndPaysNo
     exec("update paytypes set pay_sources = 2 where code = 30");
     exec("update winzelk_icc.ic_wp_conditions set balance = 0");
     m_fake.payTypes.refresh();
-    TFormPay_In* form = open(30);
+    TFormPay_In* form = openPolling(30);
     ASSERT_NE(nullptr, form);
     EXPECT_EQ(QStringLiteral("Баланс интернет-центра"), form->Source()->currentText());
     EXPECT_FALSE(form->Source()->isEnabled());
     form->Attribute()->setText(QStringLiteral("1"));
-    form->Timer1Timer();
+    ASSERT_TRUE(testsupport::waitForTimeouts(*form->Timer1(), 1));
+    EXPECT_EQ(QStringLiteral("Баланс интернет-центра"), form->Source()->currentText());
     EXPECT_TRUE(form->edNal()->text().isEmpty());
     EXPECT_FALSE(form->btnOK()->isEnabled());
     form->close();

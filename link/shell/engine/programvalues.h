@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+
 namespace vorlink {
 
 inline constexpr char kVersionText[] = "1.15.1";
@@ -16,6 +18,8 @@ struct ProgramValues {
     QString singleInstanceName = QString::fromLatin1(kSingleInstanceBase);
     QString autorunSuffix;
     QString osVersion; // for the dial-up control
+    // The period of the window's one-second clock and of its pop-ups' countdowns.
+    std::chrono::milliseconds second{1000};
 };
 
 // The arguments after the program name: -i or -c the settings file, -t the

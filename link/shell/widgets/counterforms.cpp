@@ -24,8 +24,10 @@ QHBoxLayout* okCancel(QDialog* dialog, const QString& ok, const QString& cancel)
     auto* row = new QHBoxLayout;
     row->addStretch();
     auto* okButton = new QPushButton(ok);
+    okButton->setObjectName(QStringLiteral("Button_Ok"));
     okButton->setDefault(true);
     auto* cancelButton = new QPushButton(cancel);
+    cancelButton->setObjectName(QStringLiteral("Button_Cancel"));
     QObject::connect(okButton, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(cancelButton, &QPushButton::clicked, dialog, &QDialog::reject);
     row->addWidget(okButton);

@@ -23,7 +23,6 @@
 namespace vorlink {
 namespace {
 
-constexpr int kSecondMs = 1000;
 constexpr int kNumberLength = 3;
 constexpr int kNameLength = 14;
 const QString kCaption = QStringLiteral("Vumo/COM");
@@ -39,7 +38,8 @@ QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons)
 
 } // namespace
 
-TForm_RaketaConfirm::TForm_RaketaConfirm(SoundPlayer& sound, std::function<void(const QByteArray&)> send, QWidget* parent)
+TForm_RaketaConfirm::TForm_RaketaConfirm(SoundPlayer& sound, std::function<void(const QByteArray&)> send,
+                                         std::chrono::milliseconds second, QWidget* parent)
     : QDialog(parent)
     , m_sound(sound)
     , m_send(std::move(send))
@@ -62,7 +62,8 @@ TForm_RaketaConfirm::TForm_RaketaConfirm(SoundPlayer& sound, std::function<void(
     m_name->setMaxLength(kNameLength);
     m_confirm->setObjectName(QStringLiteral("Button_Confirm"));
     auto* refuse = new QPushButton(QStringLiteral("Отказаться"));
-    m_timer->setInterval(kSecondMs);
+    refuse->setObjectName(QStringLiteral("Button_Refuse"));
+    m_timer->setInterval(second);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Подтверждение приема Р")));
     layout->addWidget(m_message);
@@ -152,7 +153,7 @@ void TForm_RaketaConfirm::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
 }
 
-TForm_Info::TForm_Info(SoundPlayer& sound, TProtocol& journal, QWidget* parent)
+TForm_Info::TForm_Info(SoundPlayer& sound, TProtocol& journal, std::chrono::milliseconds second, QWidget* parent)
     : QDialog(parent)
     , m_sound(sound)
     , m_journal(journal)
@@ -161,8 +162,9 @@ TForm_Info::TForm_Info(SoundPlayer& sound, TProtocol& journal, QWidget* parent)
     setObjectName(QStringLiteral("Form_Info"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    m_timer->setInterval(kSecondMs);
+    m_timer->setInterval(second);
     auto* close = new QPushButton(QStringLiteral("Закрыть"));
+    close->setObjectName(QStringLiteral("Button_Close"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Прием категорийной телеграммы, обеспечьте прием")));
     layout->addLayout(buttonRow({close}));
@@ -210,6 +212,7 @@ TForm_Message::TForm_Message(TProtocol& journal, QWidget* parent)
     m_label->setObjectName(QStringLiteral("Label"));
     m_label->setWordWrap(true);
     auto* close = new QPushButton(QStringLiteral("Закрыть"));
+    close->setObjectName(QStringLiteral("Button_Close"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_label, 1);
     layout->addLayout(buttonRow({close}));
@@ -247,7 +250,9 @@ TForm_Forward::TForm_Forward(QWidget* parent)
     m_index->setInputMask(QStringLiteral("000999;_"));
     m_memo->setObjectName(QStringLiteral("TntMemo"));
     m_memo->setReadOnly(true);
+    m_forward->setObjectName(QStringLiteral("Button_Forward"));
     auto* cancel = new QPushButton(QStringLiteral("Отменить"));
+    cancel->setObjectName(QStringLiteral("Button_Cancel"));
     auto* head = new QHBoxLayout;
     head->addWidget(m_category);
     head->addWidget(m_net);

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,17 +25,14 @@ class SoundPlayer;
 // "Подтверждение приема Р": the operator (or the clock) confirms a receipt to the centre.
 class TForm_RaketaConfirm : public QDialog {
 public:
-    // send puts the confirmation on the line, unnumbered.
-    TForm_RaketaConfirm(SoundPlayer& sound, std::function<void(const QByteArray&)> send, QWidget* parent = nullptr);
+    // send puts the confirmation on the line, unnumbered; second is the countdown's step.
+    TForm_RaketaConfirm(SoundPlayer& sound, std::function<void(const QByteArray&)> send, std::chrono::milliseconds second,
+                        QWidget* parent = nullptr);
     ~TForm_RaketaConfirm() override;
 
     // Opens (or refreshes) the dialog, non-modal.
     void Open(const QString& message, int numberInput, const QString& operatorName, bool operatorListVisible, int rAutoConfirm,
               bool rAutoClose, int soundType, const QString& soundFile);
-    // False, with the conversion error shown, when the number is no integer.
-    [[nodiscard]] bool SendConfirmation();
-    void ConfirmClick();
-    void TimerTick();
 
     QLabel* Message() const { return m_message; }
     QLineEdit* Number() const { return m_number; }
@@ -47,6 +45,10 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // False, with the conversion error shown, when the number is no integer.
+    [[nodiscard]] bool SendConfirmation();
+    void ConfirmClick();
+    void TimerTick();
     void stop();
 
     SoundPlayer& m_sound;
@@ -62,7 +64,8 @@ private:
 // The alert for a category telegram, with its sound.
 class TForm_Info : public QDialog {
 public:
-    TForm_Info(SoundPlayer& sound, TProtocol& journal, QWidget* parent = nullptr);
+    // second is the step of the alert's sound.
+    TForm_Info(SoundPlayer& sound, TProtocol& journal, std::chrono::milliseconds second, QWidget* parent = nullptr);
     ~TForm_Info() override;
     void ShowAlert(int soundType, const QString& soundFile);
     void CloseAlert();
@@ -83,10 +86,11 @@ class TForm_Message : public QDialog {
 public:
     explicit TForm_Message(TProtocol& journal, QWidget* parent = nullptr);
     void ShowMessageText(const QString& text);
-    void CloseClick();
     QLabel* Label() const { return m_label; }
 
 private:
+    void CloseClick();
+
     TProtocol& m_journal;
     QLabel* m_label;
 };
@@ -97,13 +101,14 @@ public:
     explicit TForm_Forward(QWidget* parent = nullptr);
     // Nothing when cancelled; without a display the prepared values are taken.
     std::optional<ForwardTarget> Ask(const QStringList& categories, const QString& memoText);
-    void UpdateEnabling();
     QComboBox* Category() const { return m_category; }
     QLineEdit* Index() const { return m_index; }
     QLineEdit* Net() const { return m_net; }
     QPushButton* ForwardButton() const { return m_forward; }
 
 private:
+    void UpdateEnabling();
+
     QComboBox* m_category;
     QLineEdit* m_net;
     QLineEdit* m_index;

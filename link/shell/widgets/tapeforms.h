@@ -25,11 +25,6 @@ public:
     std::optional<QByteArray> Run();
     const QByteArray& ReadText() const { return m_readText; }
 
-    void StartClick();
-    void StopClick();
-    void DeleteFirstClick();
-    void DeleteEndClick();
-    void RefreshButtons();
     // The perforator thread's reports, forwarded while the dialog is shown.
     void UpdatePortState();
     void AppendReadText(const QByteArray& text);
@@ -46,6 +41,11 @@ protected:
     void done(int result) override;
 
 private:
+    void StartClick();
+    void StopClick();
+    void DeleteFirstClick();
+    void DeleteEndClick();
+    void RefreshButtons();
     void stopped();
 
     PerforatorThread& m_perforator;
@@ -68,10 +68,6 @@ public:
 
     void ShowOem(const QByteArray& text);
     void ShowWide(const QString& text);
-    void StartClick();
-    void StopClick();
-    void FeedClick(int characters);
-    void CloseClick();
     // The perforator thread's reports, forwarded while the dialog is shown.
     void UpdatePortState();
     void UpdateProgress();
@@ -87,6 +83,10 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void StartClick();
+    void StopClick();
+    void FeedClick(int characters);
+    void CloseClick();
     void open(const QByteArray& text, const QString& shown);
     void enableFeeds();
 

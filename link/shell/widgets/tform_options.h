@@ -30,13 +30,14 @@ public:
     // The settings into the controls; port discovery happens when shown.
     void Load(const OptionsDraft& draft, const QMap<QString, QString>& portEntries);
     OptionsDraft Collect() const;
-    void FormShow();
     const FtdiPortList& ports() const { return m_ports; }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Port discovery and the lists of ports, each time the dialog is shown.
+    void FormShow();
     struct SoundGroup {
         QComboBox* type = nullptr;
         QLineEdit* file = nullptr;

@@ -60,7 +60,6 @@ void setSheet(QWidget* widget, const QString& sheet)
         widget->setStyleSheet(sheet);
 }
 
-constexpr int kTickMs = 1000;
 constexpr int kClientWidth = 800;
 constexpr int kClientHeight = 600;
 constexpr int kMinWidth = 740;
@@ -119,7 +118,9 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
     m_counters = new TForm_Counters(this);
     m_autoKss = new TForm_AutoKSS(this);
     m_timer = new QTimer(this);
-    m_timer->setInterval(kTickMs);
+    m_timer->setObjectName(QStringLiteral("Timer_1sec"));
+    m_timer->setInterval(values.second);
+    const std::chrono::milliseconds second = values.second;
 
     buildMenus();
     auto* central = new QWidget(this);
@@ -167,8 +168,8 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
     });
     SoundPlayer& sound = *m_engine->services().sound;
     m_raketa = new TForm_RaketaConfirm(
-        sound, [this](const QByteArray& text) { m_engine->line().SendToLine(text); }, this);
-    m_info = new TForm_Info(sound, journal, this);
+        sound, [this](const QByteArray& text) { m_engine->line().SendToLine(text); }, second, this);
+    m_info = new TForm_Info(sound, journal, second, this);
     m_message = new TForm_Message(journal, this);
     m_forward = new TForm_Forward(this);
     PerforatorThread& perforator = *m_engine->services().perforator;
@@ -225,8 +226,12 @@ TForm_Vumo::~TForm_Vumo()
 void TForm_Vumo::buildMenus()
 {
     QMenuBar* bar = menuBar();
-    connect(bar->addAction(QStringLiteral("Счетчики")), &QAction::triggered, this, &TForm_Vumo::Counters1Click);
-    connect(bar->addAction(QStringLiteral("Настройки")), &QAction::triggered, this, &TForm_Vumo::MenuOptionsClick);
+    QAction* counters = bar->addAction(QStringLiteral("Счетчики"));
+    counters->setObjectName(QStringLiteral("Counters1"));
+    connect(counters, &QAction::triggered, this, &TForm_Vumo::Counters1Click);
+    QAction* options = bar->addAction(QStringLiteral("Настройки"));
+    options->setObjectName(QStringLiteral("MenuOptions"));
+    connect(options, &QAction::triggered, this, &TForm_Vumo::MenuOptionsClick);
     connect(bar->addAction(QStringLiteral("Выход")), &QAction::triggered, this, [this] { m_engine->MenuCloseClick(); });
     connect(bar->addAction(QStringLiteral("?")), &QAction::triggered, m_about, &QDialog::exec);
 
@@ -383,9 +388,15 @@ QWidget* TForm_Vumo::buildJournalPage()
     // The signal buttons get a row of their own: beside the rest they would not fit
     // the window's least width with their whole captions.
     auto* signalRow = new QHBoxLayout;
-    for (const char* caption : {"КГ0 (ЗЗ)", "КГ1 (ВАШ)", "КГ2 (СТОП)", "КГ4 (Р)", "КГ5 (TEKCT)"}) {
+    const std::pair<const char*, const char*> signalButtons[] = {{"КГ0 (ЗЗ)", "Button_KG0"},
+                                                                 {"КГ1 (ВАШ)", "Button_KG1"},
+                                                                 {"КГ2 (СТОП)", "Button_KG2"},
+                                                                 {"КГ4 (Р)", "Button_KG4"},
+                                                                 {"КГ5 (TEKCT)", "Button_KG5"}};
+    for (const auto& [caption, name] : signalButtons) {
         const int index = int(m_signalButtons.size());
         m_signalButtons << new QPushButton(QString::fromUtf8(caption));
+        m_signalButtons.last()->setObjectName(QString::fromLatin1(name));
         signalRow->addWidget(m_signalButtons.last());
         connect(m_signalButtons.last(), &QPushButton::clicked, this, [this, index] { SignalButtonClick(index); });
     }

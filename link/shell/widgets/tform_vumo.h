@@ -59,13 +59,6 @@ public:
     TForm_AutoKSS& autoKssForm() { return *m_autoKss; }
     TForm_Options& optionsForm() { return *m_options; }
 
-    // "Настройки": behind the settings lock, the options dialog and its apply.
-    void MenuOptionsClick();
-
-    // The menu "Счетчики" and a click on either counter field.
-    void Counters1Click();
-    // "АВТОКСС" on the editor page: the request goes into the editor.
-    void TntButton_AutoKSSClick();
     EditorPage* editorPage() const { return m_editorPage; }
     QueuePage* queuePage() const { return m_queuePage; }
     TForm_RaketaConfirm& raketaForm() { return *m_raketa; }
@@ -80,28 +73,16 @@ public:
     // The operator's commands and the windows the line protocol opens.
     // The re-send of a received telegram: filed at once, without asking.
     void FileWithoutConfirmation(const QString& text);
-    void Button_Receive_ForwardClick(const QString& text, const QString& sourcePath);
-    // The "КГ" buttons in their row order: КГ0, КГ1, КГ2, КГ4, КГ5.
-    void SignalButtonClick(int button);
+    // "Переслать" of the received list: category, net and index asked, then filed.
+    void ForwardTelegram(const QString& text, const QString& sourcePath);
     void ShowReceiptConfirm(const QString& text);
     void ShowCentreMessage(const QString& text);
     void ShowCategoryAlert();
     void CloseCategoryAlert();
-    void Button_DialClick();
-    void Button_StopSoundClick();
-    // The journal's pop-up menu as it is about to open.
-    void PrepareJournalMenu();
-    // "Вставить на "Передачу"": the clipboard text straight into the channel.
-    void Menu_PasteProtocolSendClick();
     // The tape output dialog (text to punch); nothing without a perforator.
     void PunchOem(const QByteArray& text);
     void PunchWide(const QString& text);
     QMenu* journalMenu() const { return m_journalMenu; }
-    // The routing bar: the start button's click (now down or up), the lists and "Прогон".
-    void SpeedButton_ProtocolExchangeStartClick();
-    void ComboBox_ProtocolExchangeFromChange();
-    void ComboBox_ProtocolExchangeToChange();
-    void Button_ProtocolExchangePerfSkipClick();
     QComboBox* routeSource() const { return m_routeFrom; }
     QComboBox* routeTarget() const { return m_routeTo; }
     QPushButton* routeStart() const { return m_routeStart; }
@@ -167,6 +148,25 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // "Настройки": behind the settings lock, the options dialog and its apply.
+    void MenuOptionsClick();
+    // The menu "Счетчики" and a click on either counter field.
+    void Counters1Click();
+    // "АВТОКСС" on the editor page: the request goes into the editor.
+    void TntButton_AutoKSSClick();
+    // The "КГ" buttons in their row order: КГ0, КГ1, КГ2, КГ4, КГ5.
+    void SignalButtonClick(int button);
+    void Button_DialClick();
+    void Button_StopSoundClick();
+    // The journal's pop-up menu as it is about to open.
+    void PrepareJournalMenu();
+    // "Вставить на "Передачу"": the clipboard text straight into the channel.
+    void Menu_PasteProtocolSendClick();
+    // The routing bar: the start button's click (now down or up), the lists and "Прогон".
+    void SpeedButton_ProtocolExchangeStartClick();
+    void ComboBox_ProtocolExchangeFromChange();
+    void ComboBox_ProtocolExchangeToChange();
+    void Button_ProtocolExchangePerfSkipClick();
     void buildMenus();
     QWidget* buildHeader();
     QWidget* buildJournalPage();

@@ -37,6 +37,14 @@ void TForm_Vumo::buildJournalMenu()
     m_punchReceived = m_journalMenu->addAction(quoteReceive + QStringLiteral(" на перфоратор"));
     m_punchSent = m_journalMenu->addAction(quoteSend + QStringLiteral(" на перфоратор"));
     m_pasteSend = m_journalMenu->addAction(QStringLiteral("Вставить на ") + quoteSend);
+    const std::pair<QAction*, const char*> names[] = {{m_copyAll, "Menu_Copy"},
+                                                      {m_copyReceived, "Menu_CopyReceive"},
+                                                      {m_copySent, "Menu_CopySend"},
+                                                      {m_punchReceived, "Menu_ReceiveToPerforator"},
+                                                      {m_punchSent, "Menu_SendToPerforator"},
+                                                      {m_pasteSend, "Menu_PasteProtocolSend"}};
+    for (const auto& [action, name] : names)
+        action->setObjectName(QString::fromLatin1(name));
     const std::pair<QAction*, int> copies[]
         = {{m_copyAll, int(PrtViewLogic::kAllText)}, {m_copyReceived, kJournalReceived}, {m_copySent, kJournalSent}};
     for (const auto& [action, filter] : copies) {
@@ -79,7 +87,7 @@ void TForm_Vumo::FileWithoutConfirmation(const QString& text)
     m_editorPage->FileEditorTelegram(telegram, false);
 }
 
-void TForm_Vumo::Button_Receive_ForwardClick(const QString& text, const QString& sourcePath)
+void TForm_Vumo::ForwardTelegram(const QString& text, const QString& sourcePath)
 {
     const std::optional<QString> memo = ForwardMemoText(text);
     if (!memo)

@@ -36,7 +36,7 @@ void WindowTelegramEditor::FillRequest(const QString& index, const QString& line
 void WindowTelegramEditor::ForwardTelegram(const QString& text, const QString& sourcePath)
 {
     if (m_window)
-        m_window->Button_Receive_ForwardClick(text, sourcePath);
+        m_window->ForwardTelegram(text, sourcePath);
 }
 
 void WindowTelegramEditor::PunchTelegram(const QByteArray& lineText)

@@ -1,7 +1,7 @@
 #include "workstation/cash/shift/shiftfigures.h"
 
 #include "workstation/cash/register/cashregister.h"
-#include "workstation/cash/shift/worksmena.h"
+#include "workstation/cash/shift/smena.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/db/sqlliterals.h"
@@ -80,7 +80,7 @@ QByteArray latin1(const QString& text)
 
 } // namespace
 
-CWorksmenaManagerDatabase::CWorksmenaManagerDatabase(ILogger* logger, DbConnection* connection, CWorksmena& shift)
+CWorksmenaManagerDatabase::CWorksmenaManagerDatabase(ILogger* logger, DbConnection* connection, const ISmena& shift)
     : CLogBase(logger)
     , m_connection(connection)
     , m_shift(shift)
@@ -152,7 +152,7 @@ void CWorksmenaManagerDatabase::computeRemainsAtEnd()
 void CWorksmenaManagerDatabase::LoadDataMC12()
 {
     Log(QStringLiteral("CWorksmenaManagerDatabase::LoadDataMC12()"));
-    const ISmena& s = m_shift.Smena();
+    const ISmena& s = m_shift;
     const QByteArray day = latin1(SqlDayRange(kOperDt, s.SMENA_DATE));
     const QByteArray fromDay = latin1(SqlFromDay(kOperDt, s.SMENA_DATE));
     const QByteArray rowDay = latin1(SqlDayRange(kSmenaDate, s.SMENA_DATE));
@@ -173,7 +173,7 @@ void CWorksmenaManagerDatabase::LoadDataMC12()
 void CWorksmenaManagerDatabase::LoadDataMC12beznal()
 {
     Log(QStringLiteral("CWorksmenaManagerDatabase::LoadDataMC12beznal()"));
-    const ISmena& s = m_shift.Smena();
+    const ISmena& s = m_shift;
     const QByteArray day = latin1(SqlDayRange(kOperDt, s.SMENA_DATE));
     const QByteArray fromDay = latin1(SqlFromDay(kOperDt, s.SMENA_DATE));
     if (!readRevenue(QString::asprintf(kRevenueBeznalSql, day.constData(), s.DEPART, s.NUMBER, s.SMENA_NUMBER)))
@@ -184,7 +184,7 @@ void CWorksmenaManagerDatabase::LoadDataMC12beznal()
 void CWorksmenaManagerDatabase::LoadDataForSvodSpav()
 {
     Log(QStringLiteral("CWorksmenaManagerDatabase::LoadDataForSvodSpav"));
-    const ISmena& s = m_shift.Smena();
+    const ISmena& s = m_shift;
     const QByteArray day = latin1(SqlDayRange(kOperDt, s.SMENA_DATE));
     const QByteArray rowDay = latin1(SqlDayRange(kSmenaDate, s.SMENA_DATE));
     if (!readRevenue(QString::asprintf(kRevenueDaySql, day.constData(), s.DEPART, s.NUMBER)))
@@ -208,7 +208,7 @@ void CWorksmenaManagerDatabase::LoadDataForSvodSpav()
 void CWorksmenaManagerDatabase::LoadCashData()
 {
     Log(QStringLiteral("CWorksmenaManagerDatabase::LoadCashData()"));
-    ICash* cash = m_shift.Smena().cash;
+    ICash* cash = m_shift.cash;
     if (!cash) {
         Log(QStringLiteral("CWorksmenaManagerDatabase::LoadCashData: Не указан интерфейс по работе с ККМ ICash"));
         return;

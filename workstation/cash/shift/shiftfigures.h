@@ -6,9 +6,9 @@
 
 namespace workstation {
 
-class CWorksmena;
 class DbConnection;
 class DbQuery;
+struct ISmena;
 
 // The vendor groups of the money figures.
 inline const QString kVendorGroupMrv = QStringLiteral("Mrv");
@@ -20,7 +20,7 @@ inline const QString kVendorGroupAgents = QStringLiteral("Agents");
 // `report_mc12` and the head attributes of the shift documents.
 class CWorksmenaManagerDatabase : public CLogBase {
 public:
-    CWorksmenaManagerDatabase(ILogger* logger, DbConnection* connection, CWorksmena& shift);
+    CWorksmenaManagerDatabase(ILogger* logger, DbConnection* connection, const ISmena& shift);
 
     // Cash payments of the shift, its row's remains and encashment, the remains at the end.
     void LoadDataMC12();
@@ -55,7 +55,7 @@ private:
     int cashId() const;
 
     DbConnection* m_connection;
-    CWorksmena& m_shift;
+    const ISmena& m_shift;
 };
 
 } // namespace workstation

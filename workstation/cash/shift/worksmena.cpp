@@ -92,13 +92,18 @@ CWorksmena::CWorksmena(ISmenaInit* init, ISmenaOpen* open, ISmenaClose* close, I
 
 CWorksmenaManagerDatabase& CWorksmena::ResetFigures()
 {
-    m_figures = std::make_unique<CWorksmenaManagerDatabase>(Logger(), m_smena.m_theConn, *this);
+    m_figures = std::make_unique<CWorksmenaManagerDatabase>(Logger(), m_smena.m_theConn, m_smena);
     return *m_figures;
+}
+
+int ISmena::CashId() const
+{
+    return cash ? cash->m_ID : 0;
 }
 
 int CWorksmena::CashId() const
 {
-    return m_smena.cash ? m_smena.cash->m_ID : 0;
+    return m_smena.CashId();
 }
 
 void CWorksmena::Init()

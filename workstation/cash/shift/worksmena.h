@@ -2,6 +2,7 @@
 
 #include "workstation/cash/framework/cashcontext.h"
 #include "workstation/cash/shift/shiftfigures.h"
+#include "workstation/cash/shift/smena.h"
 #include "workstation/cash/workplace/workplacerecord.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/journal/cashlogger.h"
@@ -17,18 +18,6 @@ namespace workstation {
 
 class CWorksmena;
 class ICash;
-
-// The shift data.
-struct ISmena {
-    QDate SMENA_DATE; // invalid while the operator's shift day is no date
-    QString OPER;
-    int OPER_ID = 0;
-    int DEPART = 0;
-    int NUMBER = 0;
-    int SMENA_NUMBER = 0;
-    DbConnection* m_theConn = nullptr;
-    ICash* cash = nullptr;
-};
 
 // Gives a strategy the shift data it works on.
 class CInjectSmena {

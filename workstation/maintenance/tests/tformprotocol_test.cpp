@@ -6,19 +6,25 @@
 
 #include "testsupport/scriptedui.h"
 #include "testsupport/tempdatabasetest.h"
+#include "testsupport/typing.h"
+#include "testsupport/wait.h"
 
 #include <QBrush>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 using namespace workstation;
 
 namespace {
+
+constexpr std::chrono::milliseconds kRefresh(50);
 
 class TFormProtocolTest : public testsupport::TempDatabaseTest {
 protected:
@@ -35,10 +41,21 @@ protected:
         addRow(4, "first");
         workstation::test::pointAtPrivateDb(m_connection, db(), databaseName());
         m_viewer = std::make_unique<JournalViewer>(m_connection, databaseName(), databaseName());
-        m_form = std::make_unique<TFormProtocol>(*m_viewer, [this] {
-            ++m_saves;
-            addRow(3, "uploaded");
-        });
+        m_form = std::make_unique<TFormProtocol>(
+            *m_viewer,
+            [this] {
+                ++m_saves;
+                addRow(3, "uploaded");
+            },
+            nullptr, kRefresh);
+        m_form->show();
+    }
+
+    // A click on a day of the list, as the operator picks it.
+    void clickDay(int row)
+    {
+        QListWidget& days = *m_form->DayList();
+        QTest::mouseClick(days.viewport(), Qt::LeftButton, {}, days.visualItemRect(days.item(row)).center());
     }
 
     void addRow(int type, const char* content)
@@ -65,8 +82,8 @@ TEST_F(TFormProtocolTest, BuildsBoxesAndDaysAndDrawsInTheTypesColours)
     EXPECT_EQ(QString("Касса"), m_form->ModuleBoxes()[1]->text());
     ASSERT_EQ(1, m_form->DayList()->count());
     EXPECT_EQ(0, m_form->DayList()->currentRow());
-    m_form->DayList()->item(0)->setSelected(true);
-    m_form->BuildView();
+    EXPECT_EQ(0, rows()) << "no day chosen yet";
+    clickDay(0);
     ASSERT_EQ(1, rows());
     const QAbstractItemModel* model = m_form->Grid()->model();
     EXPECT_EQ(QString("Тип сообщения"), model->headerData(1, Qt::Horizontal).toString());
@@ -77,9 +94,8 @@ TEST_F(TFormProtocolTest, BuildsBoxesAndDaysAndDrawsInTheTypesColours)
 
 TEST_F(TFormProtocolTest, UploadSavesTheJournalsAndBuildsTheViewAgain)
 {
-    m_form->DayList()->item(0)->setSelected(true);
-    m_form->BuildView();
-    m_form->UploadClick();
+    clickDay(0);
+    ASSERT_TRUE(testsupport::press(*m_form, QStringLiteral("B_Upload")));
     EXPECT_EQ(1, m_saves);
     EXPECT_EQ(2, rows());
     // The uploaded row's type has no colour row: it keeps the normal text colour.
@@ -92,28 +108,35 @@ TEST_F(TFormProtocolTest, UploadSavesTheJournalsAndBuildsTheViewAgain)
 
 TEST_F(TFormProtocolTest, AutoRefreshRereadsOnEachTickUntilUnchecked)
 {
-    m_form->DayList()->item(0)->setSelected(true);
-    m_form->BuildView();
+    clickDay(0);
+    ASSERT_EQ(1, rows());
     EXPECT_FALSE(m_form->RefreshTimer().isActive());
-    m_form->SetAutoRefresh(true);
+    ASSERT_TRUE(testsupport::press(*m_form, QStringLiteral("CB_AutoRefresh")));
     EXPECT_TRUE(m_form->RefreshTimer().isActive());
     addRow(4, "second");
-    m_form->RefreshTimerTimer();
-    EXPECT_EQ(2, rows());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return rows() == 2; }));
     EXPECT_TRUE(m_form->RefreshTimer().isActive());
-    m_form->SetAutoRefresh(false);
-    m_form->RefreshTimerTimer();
-    EXPECT_FALSE(m_form->RefreshTimer().isActive());
+
+    ASSERT_TRUE(testsupport::press(*m_form, QStringLiteral("CB_AutoRefresh")));
+    addRow(4, "third");
+    // The next tick finds the box unchecked: it stops without reading.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !m_form->RefreshTimer().isActive(); }));
+    EXPECT_EQ(2, rows());
 }
 
 TEST_F(TFormProtocolTest, SearchButtonFollowsTheTextAndToolsToggle)
 {
+    auto* pages = m_form->findChild<QTabWidget*>();
+    ASSERT_NE(nullptr, pages);
+    ASSERT_TRUE(testsupport::clickTab(*pages, QStringLiteral("Содержимое")));
     EXPECT_FALSE(m_form->SearchButton()->isEnabled());
-    m_form->SearchText()->setText("x");
+    testsupport::typeText(m_form->SearchText(), QStringLiteral("x"));
     EXPECT_TRUE(m_form->SearchButton()->isEnabled());
     EXPECT_EQ(QString("Найти"), m_form->SearchButton()->text());
-    m_form->ToggleTools();
+    auto* bar = m_form->findChild<QWidget*>(QStringLiteral("ToolsBar"));
+    ASSERT_NE(nullptr, bar);
+    QTest::mouseDClick(bar, Qt::LeftButton);
     EXPECT_EQ(0, m_form->ToolsPanel()->width());
-    m_form->ToggleTools();
+    QTest::mouseDClick(bar, Qt::LeftButton);
     EXPECT_EQ(250, m_form->ToolsPanel()->width());
 }

@@ -41,6 +41,7 @@ public:
         setFrameShape(QFrame::VLine);
         setFixedWidth(6);
         setCursor(Qt::SplitHCursor);
+        setObjectName(QStringLiteral("ToolsBar"));
     }
 
 protected:
@@ -52,7 +53,8 @@ private:
 
 } // namespace
 
-TFormProtocol::TFormProtocol(JournalViewer& viewer, std::function<void()> saveJournals, QWidget* parent)
+TFormProtocol::TFormProtocol(JournalViewer& viewer, std::function<void()> saveJournals, QWidget* parent,
+                             std::chrono::milliseconds refresh)
     : QDialog(parent)
     , m_viewer(viewer)
     , m_saveJournals(std::move(saveJournals))
@@ -112,8 +114,10 @@ TFormProtocol::TFormProtocol(JournalViewer& viewer, std::function<void()> saveJo
     positionGroup->setEnabled(false);
     textLayout->addWidget(positionGroup);
     m_searchText = new QLineEdit(textPage);
+    m_searchText->setObjectName(QStringLiteral("E_Search"));
     textLayout->addWidget(m_searchText);
     m_searchButton = new QPushButton(JournalViewer::kFind, textPage);
+    m_searchButton->setObjectName(QStringLiteral("B_Search"));
     m_searchButton->setEnabled(false);
     textLayout->addWidget(m_searchButton);
     textLayout->addStretch();
@@ -121,12 +125,15 @@ TFormProtocol::TFormProtocol(JournalViewer& viewer, std::function<void()> saveJo
     toolsLayout->addWidget(pages);
 
     m_autoRefresh = new QCheckBox(QStringLiteral("Автообновление"), m_tools);
+    m_autoRefresh->setObjectName(QStringLiteral("CB_AutoRefresh"));
     m_autoRefresh->setToolTip(QStringLiteral("Автоматически обновлять данные из БД с интервалом 2 с"));
     toolsLayout->addWidget(m_autoRefresh);
     auto* buttons = new QHBoxLayout;
     auto* upload = new QPushButton(QStringLiteral("В БД"), m_tools);
+    upload->setObjectName(QStringLiteral("B_Upload"));
     upload->setToolTip(QStringLiteral("Сохранение протокола в БД"));
     auto* select = new QPushButton(QStringLiteral("Отобрать"), m_tools);
+    select->setObjectName(QStringLiteral("B_Select"));
     select->setToolTip(QStringLiteral("Отобрать"));
     buttons->addWidget(upload);
     buttons->addWidget(select);
@@ -161,7 +168,7 @@ TFormProtocol::TFormProtocol(JournalViewer& viewer, std::function<void()> saveJo
     right->addWidget(m_content);
     layout->addLayout(right, 1);
 
-    m_refreshTimer.setInterval(JournalViewer::kRefreshMs);
+    m_refreshTimer.setInterval(refresh);
     connect(&m_refreshTimer, &QTimer::timeout, this, &TFormProtocol::RefreshTimerTimer);
     connect(m_days, &QListWidget::itemClicked, this, [this] { BuildView(); });
     connect(select, &QPushButton::clicked, this, [this] { BuildView(); });

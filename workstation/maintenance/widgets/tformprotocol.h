@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -28,17 +29,11 @@ class JournalGridModel;
 class TFormProtocol : public QDialog {
     Q_OBJECT
 public:
-    // `saveJournals` is the upload button's work (modules' journals, then ours).
-    TFormProtocol(JournalViewer& viewer, std::function<void()> saveJournals, QWidget* parent = nullptr);
+    // `saveJournals` is the upload button's work (modules' journals, then ours);
+    // `refresh` the period of "Автообновление".
+    TFormProtocol(JournalViewer& viewer, std::function<void()> saveJournals, QWidget* parent = nullptr,
+                  std::chrono::milliseconds refresh = std::chrono::milliseconds(JournalViewer::kRefreshMs));
     ~TFormProtocol() override;
-
-    // What the window's controls do, reachable by tests.
-    void BuildView();
-    void SearchClick();
-    void UploadClick();
-    void SetAutoRefresh(bool on);
-    void RefreshTimerTimer();
-    void ToggleTools();
 
     QListWidget* DayList() const { return m_days; }
     const std::vector<QCheckBox*>& ModuleBoxes() const { return m_moduleBoxes; }
@@ -51,6 +46,12 @@ public:
     QWidget* ToolsPanel() const { return m_tools; }
 
 private:
+    void BuildView();
+    void SearchClick();
+    void UploadClick();
+    void SetAutoRefresh(bool on);
+    void RefreshTimerTimer();
+    void ToggleTools();
     QStringList selectedDays() const;
     JournalFilter filter() const;
     void showCurrentRow();

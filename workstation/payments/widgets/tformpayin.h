@@ -60,12 +60,6 @@ public:
     // True when the payment was stored.
     bool PayProcess();
     bool RefundLimitOk();
-    void SourceSelect();
-    // The Internet-centre balance of the chosen place, polled every second while
-    // that source is chosen.
-    void GetBalance();
-    void Timer1Timer();
-    void SourceNumberSelect();
 
     // Leaving a control runs the script its pay type binds to it.
     void RunFieldScript(QWidget* control);
@@ -104,6 +98,12 @@ private:
     // Handlers, reached only through the fields.
     void UpdateChange();
     void End_DateExit();
+    void SourceSelect();
+    // The Internet-centre balance of the chosen place, polled while that source
+    // is chosen.
+    void GetBalance();
+    void Timer1Timer();
+    void SourceNumberSelect();
     TFormPay_In(const PaymentEntryServices& services, QWidget* owner);
     void buildControls();
     bool prepare(int mode, int origin);

@@ -236,7 +236,7 @@ void TFormPay_In::buildControls()
     connect(m_sourceNumber, &QComboBox::activated, this, [this] { SourceNumberSelect(); });
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName(QStringLiteral("Timer1"));
-    m_timer1->setInterval(kBalancePollMs);
+    m_timer1->setInterval(m_services.balancePoll);
     connect(m_timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(m_cbSkidka, &QCheckBox::toggled, this, [this] {
         UpdateChange();

@@ -19,7 +19,5 @@ inline constexpr int kSummsFieldLeft = 140;
 inline constexpr int kSummsFieldWidth = 120;
 // The longest reason "Выполнить" is held back for takes two lines.
 inline constexpr int kReasonLines = 2;
-// The Internet-centre balance is read again every second.
-inline constexpr int kBalancePollMs = 1000;
 
 } // namespace workstation::payinlayout

@@ -1,7 +1,6 @@
 #include "workstation/telegrams/entry/tlgaddresslookup.h"
 
 #include "workstation/core/db/dbshell.h"
-#include "workstation/telegrams/entry/tlgentry.h"
 #include "workstation/telegrams/services/tlgsql.h"
 
 namespace workstation {

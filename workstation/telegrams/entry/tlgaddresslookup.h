@@ -1,6 +1,7 @@
 #pragma once
 
 #include "workstation/core/db/dbquery.h"
+#include "workstation/telegrams/entry/tlgentryfields.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,7 +11,6 @@
 namespace workstation {
 
 class DbConnection;
-struct TlgEntryFields;
 
 // The settlement lookup drops the first word of a text that found nothing, the
 // province and district lookups the last one; a text without such a blank stays.

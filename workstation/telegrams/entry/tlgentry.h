@@ -2,6 +2,7 @@
 
 #include "workstation/core/db/dbquery.h"
 #include "workstation/telegrams/entry/tlgaddresslookup.h"
+#include "workstation/telegrams/entry/tlgentryfields.h"
 #include "workstation/telegrams/exchange/tlgexchange.h"
 #include "workstation/telegrams/headline/tlgheadline.h"
 #include "workstation/telegrams/record/tlgrecord.h"
@@ -45,21 +46,6 @@ struct TlgCategory {
     QString shortName;
     QString commentary;
     bool international = false;
-};
-
-// What the operator typed: the window writes these before each handler.
-struct TlgEntryFields {
-    QString headline;
-    QString grade; // service marks text
-    QString town;
-    QString province;
-    QString district;
-    QString index;
-    QString os;
-    QString address;
-    QString dest;
-    QStringList memoLines;
-    QString signature;
 };
 
 // Panels and switches of the window, recomputed by the handlers.

@@ -191,9 +191,4 @@ std::optional<std::pair<int, int>> TlgHeadline::Selection(const QString& fieldTe
     return std::make_pair(i, int(m_cashNumber.size()));
 }
 
-QString TwoDigits(int value)
-{
-    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
-}
-
 } // namespace workstation

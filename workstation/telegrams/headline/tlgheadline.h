@@ -13,9 +13,6 @@ class DbQuery;
 // Office day numbering, the cash number and the headline of the entry form.
 
 // "from_index/NN" with a sender's index, else "NN" (at least two digits).
-// "07" for 7: day, month and time parts of telegram texts.
-QString TwoDigits(int value);
-
 QString CashNumberText(const QString& fromIndex, int outNumber);
 // The next outgoing number of this workplace's office day: one above both the
 // count of its outgoing rows that day and the highest number among them, so a

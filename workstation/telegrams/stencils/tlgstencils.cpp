@@ -1,6 +1,5 @@
 #include "workstation/telegrams/stencils/tlgstencils.h"
 
-#include "workstation/telegrams/headline/tlgheadline.h"
 #include "workstation/telegrams/services/tlgsql.h"
 
 #include <functional>
@@ -171,6 +170,11 @@ BuiltTlgText BuildTlgText(const QString& stencil, const TlgStencilValues& values
     built.text = t.toUpper();
     built.hex = ToSqlHexText(built.text);
     return built;
+}
+
+QString TwoDigits(int value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace workstation

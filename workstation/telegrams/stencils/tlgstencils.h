@@ -7,6 +7,9 @@
 
 namespace workstation {
 
+// "07" for 7: day, month and time parts of telegram texts.
+QString TwoDigits(int value);
+
 // ReplaceStencilKey: when `key` stands at p (0-based) in `text`, puts `value` in its
 // place (with one blank after it in blank mode when another key follows at once,
 // outside run mode), moves p past what was inserted and records the section

@@ -6,9 +6,9 @@
 #include "link/channel/vpncontrol.h"
 #include "link/shell/widgets/tform_vumo.h"
 #include "testsupport/files.h"
+#include "testsupport/wait.h"
 
-#include <QCoreApplication>
-#include <QThread>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdint>
@@ -18,9 +18,11 @@
 namespace centrewindow {
 
 inline constexpr int kPatienceTicks = 300;
+inline constexpr std::chrono::milliseconds kSecond(100);
 
 // Writes vorlink.ini of the folder for the centre's port, automatic mode, and
-// more sections; the program values that name it.
+// more sections; the program values that name it, the window's second a tenth
+// of one, as the channel's.
 inline vorlink::ProgramValues centreSettings(const testsupport::TempFolder& dir, std::uint16_t port, const QString& more = {})
 {
     dir.write("vorlink.ini",
@@ -31,6 +33,7 @@ inline vorlink::ProgramValues centreSettings(const testsupport::TempFolder& dir,
                   .toUtf8());
     vorlink::ProgramValues values;
     values.settingsPath = dir.filePath(QStringLiteral("vorlink.ini"));
+    values.second = kSecond;
     return values;
 }
 
@@ -38,25 +41,31 @@ inline vorlink::ProgramValues centreSettings(const testsupport::TempFolder& dir,
 inline std::unique_ptr<vorlink::CTlgClient> fastChannel()
 {
     vorlink::CTlgClient::Timing timing;
-    timing.second = std::chrono::milliseconds(100);
+    timing.second = kSecond;
     return std::make_unique<vorlink::CTlgClient>([] { return std::make_unique<vorlink::NoVpnControl>(); }, timing);
 }
 
-// The one-second tick ten times a second, the window's events served between,
-// until done holds or the patience is used up; the last answer.
+// The window's own one-second clock.
+inline QTimer& windowClock(vorlink::TForm_Vumo& form)
+{
+    return *form.findChild<QTimer*>(QStringLiteral("Timer_1sec"));
+}
+
+// The window shown, so that its clock runs, and its events served until done
+// holds or the patience is used up; the last answer.
 inline bool tickUntil(vorlink::TForm_Vumo& form, const std::function<bool()>& done)
 {
-    constexpr int kServings = 10;
-    for (int i = 0; i < kPatienceTicks; ++i) {
-        if (done())
-            return true;
-        form.engine().Timer_1secTimer();
-        for (int j = 0; j < kServings; ++j) {
-            QCoreApplication::processEvents();
-            QThread::msleep(kServings);
-        }
-    }
-    return done();
+    if (!form.isVisible())
+        form.show();
+    return testsupport::waitUntil(done, int(kPatienceTicks * kSecond.count()));
+}
+
+// The window shown and `ticks` seconds of its clock gone by.
+inline bool passTicks(vorlink::TForm_Vumo& form, int ticks)
+{
+    if (!form.isVisible())
+        form.show();
+    return testsupport::waitForTimeouts(windowClock(form), ticks, int(kPatienceTicks * kSecond.count()));
 }
 
 } // namespace centrewindow

@@ -4,6 +4,7 @@
 #include "link/shell/widgets/tform_confirmsendtlg.h"
 #include "link/shell/widgets/tform_vumo.h"
 #include "testsupport/files.h"
+#include "testsupport/typing.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -39,6 +42,7 @@ protected:
     {
         ProgramValues v;
         v.settingsPath = m_dir.filePath(QStringLiteral("vorlink.ini"));
+        v.second = std::chrono::hours(1); // the window's clock stays out of these tests
         return v;
     }
     // Runs action on the dialog once it is shown.
@@ -69,20 +73,21 @@ TEST_F(CounterFormsTest, CountersDialogShowsBothSidesAndAppliesTheOperatorsValue
         wasManual = !form.engine().status().AutomaticMode;
         centre = dialog.findChild<QLabel*>(QStringLiteral("Label_Qmvr_In"))->text() + u' '
             + dialog.findChild<QLabel*>(QStringLiteral("Label_Qmvr_Out"))->text();
-        dialog.findChild<QSpinBox*>(QStringLiteral("Edit_OP_In"))->setValue(12);
-        dialog.reject();
+        QTest::keyClick(dialog.findChild<QSpinBox*>(QStringLiteral("Edit_OP_In")), Qt::Key_Up);
+        EXPECT_TRUE(testsupport::press(dialog, QStringLiteral("Button_Cancel")));
     });
-    form.Counters1Click();
+    ASSERT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("Counters1")));
     EXPECT_TRUE(wasManual);
     EXPECT_EQ(centre, QStringLiteral("012 003"));
     EXPECT_TRUE(status.AutomaticMode);
     EXPECT_EQ(status.NumberInput, 11);
 
-    // A click on the main window's counter opens it too.
+    // A click on the main window's counter opens it too; the arrows stop at the top.
     whenShown(form.countersForm(), [](QDialog& dialog) {
         auto* in = dialog.findChild<QSpinBox*>(QStringLiteral("Edit_OP_In"));
-        in->setValue(1000); // beyond the range
-        dialog.accept();
+        for (int i = 0; i < 110; ++i)
+            QTest::keyClick(in, Qt::Key_PageUp);
+        EXPECT_TRUE(testsupport::press(dialog, QStringLiteral("Button_Ok")));
     });
     auto* counter = form.findChild<QLabel*>(QStringLiteral("Edit_OP_In"));
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -101,26 +106,33 @@ TEST_F(CounterFormsTest, AutoKssRequestGoesToTheEditor)
     TProtocol journal;
     TForm_Vumo form(values(), journal, std::move(services));
     const QString day = QDate::currentDate().toString(QStringLiteral("dd.MM"));
+    form.show();
+    ASSERT_TRUE(testsupport::clickTab(*form.findChild<QTabWidget*>(), QStringLiteral("Редактор")));
+    const auto autoKss = [&] { ASSERT_TRUE(testsupport::press(form, QStringLiteral("TntButton_AutoKSS"))); };
 
-    whenShown(form.autoKssForm(), [](QDialog& dialog) { dialog.accept(); });
-    form.TntButton_AutoKSSClick();
+    whenShown(form.autoKssForm(), [](QDialog& dialog) { EXPECT_TRUE(testsupport::press(dialog, QStringLiteral("Button_Ok"))); });
+    autoKss();
     ASSERT_EQ(calls, QStringList{QStringLiteral("141997|ЖРН ИСХ 141000/01 0001 ") + day});
 
     // Another index typed: cancelled, then the next opening shows the defaults again.
     whenShown(form.autoKssForm(), [](QDialog& dialog) {
-        dialog.findChild<QLineEdit*>(QStringLiteral("TntEdit_Index"))->setText(QStringLiteral("222222"));
-        dialog.findChild<QLineEdit*>(QStringLiteral("TntEdit_Channel"))->setText(QStringLiteral("222000"));
-        dialog.reject();
+        for (const auto& [name, text] : {std::pair{"TntEdit_Index", "222222"}, std::pair{"TntEdit_Channel", "222000"}}) {
+            auto* edit = dialog.findChild<QLineEdit*>(QString::fromLatin1(name));
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(edit, QString::fromLatin1(text));
+            EXPECT_EQ(edit->text(), QString::fromLatin1(text));
+        }
+        EXPECT_TRUE(testsupport::press(dialog, QStringLiteral("Button_Cancel")));
     });
-    form.TntButton_AutoKSSClick();
+    autoKss();
     EXPECT_EQ(calls.size(), 1);
     QString shown;
     whenShown(form.autoKssForm(), [&shown](QDialog& dialog) {
         shown = dialog.findChild<QLineEdit*>(QStringLiteral("TntEdit_Index"))->text() + u' '
             + dialog.findChild<QLineEdit*>(QStringLiteral("TntEdit_Channel"))->text();
-        dialog.reject();
+        EXPECT_TRUE(testsupport::press(dialog, QStringLiteral("Button_Cancel")));
     });
-    form.TntButton_AutoKSSClick();
+    autoKss();
     EXPECT_EQ(shown, QStringLiteral("141997 141000"));
 }
 

@@ -8,6 +8,7 @@
 #include "testsupport/fakecentre.h"
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/typing.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -73,8 +74,8 @@ TEST_F(EditorCentreTest, TypedTelegramReachesTheCentreAndItsDayFolder)
     EXPECT_FALSE(m_dir.exists(QStringLiteral("out/") + day + QStringLiteral("q000")));
 
     // The receipt confirmed by hand reaches the centre.
-    m_form->SignalButtonClick(3);
-    m_form->raketaForm().ConfirmClick();
+    ASSERT_TRUE(testsupport::press(*m_form, QStringLiteral("Button_KG4")));
+    ASSERT_TRUE(testsupport::press(m_form->raketaForm(), QStringLiteral("Button_Confirm")));
     EXPECT_TRUE(tickUntil([&] { return !centre.confirmations().isEmpty(); }));
     ASSERT_FALSE(centre.confirmations().isEmpty());
     EXPECT_EQ(centre.confirmations().first(), platform::fromUnicode(QStringLiteral("КС Р001 ПРИН"), platform::CodePage::Cp866));

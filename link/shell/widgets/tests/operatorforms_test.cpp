@@ -3,6 +3,8 @@
 #include "link/channel/exchangejournal.h"
 #include "link/channel/tests/lastjournalentry.h"
 #include "link/channel/widgets/clipboardtext.h"
+#include "link/channel/widgets/prtwindow.h"
+#include "link/shell/widgets/telegramlistpage.h"
 #include "link/shell/widgets/tform_options.h"
 #include "link/shell/widgets/tform_vumo.h"
 #include "link/shell/widgets/windowports.h"
@@ -11,6 +13,7 @@
 #include "testsupport/files.h"
 #include "testsupport/manualclock.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/typing.h"
 #include "testsupport/wait.h"
 
 #include <QAction>
@@ -21,11 +24,15 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace vorlink;
 
@@ -54,6 +61,24 @@ public:
     QStringList calls;
 };
 
+constexpr std::chrono::milliseconds kSecond(10);
+// The signal buttons in their row.
+const char* const kSignalButtons[] = {"Button_KG0", "Button_KG1", "Button_KG2", "Button_KG4", "Button_KG5"};
+
+::testing::AssertionResult press(QWidget& window, const char* name)
+{
+    return testsupport::press(window, QString::fromLatin1(name));
+}
+
+// The journal's pop-up menu, opened by a right click on the journal as the desktop
+// delivers it; nothing when no menu came.
+QMenu* openJournalMenu(TForm_Vumo& form)
+{
+    TPrtWindow* view = form.journalView();
+    QTest::mouseClick(form.windowHandle(), Qt::RightButton, {}, view->mapTo(&form, view->rect().center()));
+    return form.journalMenu()->isVisible() ? form.journalMenu() : nullptr;
+}
+
 class OperatorCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override { qputenv("UI_LOG", QFile::encodeName(m_dir.filePath(QStringLiteral("ui.log")))); }
@@ -62,6 +87,7 @@ protected:
         m_form.reset();
         qunsetenv("UI_LOG");
     }
+    // The window shown and started by its own clock, a second being kSecond.
     TForm_Vumo& open(const QByteArray& ini)
     {
         m_form.reset();
@@ -69,7 +95,14 @@ protected:
         ProgramValues v;
         v.title = QStringLiteral("Vumo/COM");
         v.settingsPath = m_dir.filePath(QStringLiteral("vorlink.ini"));
+        v.second = kSecond;
         EngineServices services;
+        auto editor = std::make_unique<WindowTelegramEditor>();
+        WindowTelegramEditor* editorPort = editor.get();
+        services.editor = std::move(editor);
+        auto lists = std::make_unique<TelegramLists>();
+        TelegramLists* listsPort = lists.get();
+        services.lists = std::move(lists);
         auto channel = std::make_unique<LineChannel>();
         m_channel = channel.get();
         services.channel = std::move(channel);
@@ -81,8 +114,20 @@ protected:
         services.dialogs = std::move(dialogs);
         m_form = std::make_unique<TForm_Vumo>(v, m_journal, std::move(services));
         dialogsPort->Attach(m_form.get());
-        m_form->engine().Timer_1secTimer();
+        editorPort->Attach(m_form.get());
+        listsPort->Attach(m_form->sentPage(), m_form->receivedPage());
+        m_form->show();
+        // Its first tick starts the work.
+        EXPECT_TRUE(testsupport::waitForTimeouts(clock(*m_form), 1));
         return *m_form;
+    }
+    static QTimer& clock(TForm_Vumo& form) { return *form.findChild<QTimer*>(QStringLiteral("Timer_1sec")); }
+    // What went to the line but the clock's own "ЗЗ" calls to a centre that never answers.
+    QList<QByteArray> sentBesidesZZ() const
+    {
+        QList<QByteArray> sent = m_channel->sent;
+        sent.removeAll(oem(QStringLiteral("|ЗЗ ")));
+        return sent;
     }
     bool journalEndsWith(const QString& text) const { return test::lastJournalEntry(m_journal).endsWith(oem(text)); }
 
@@ -98,29 +143,30 @@ protected:
 TEST_F(OperatorCommandsTest, SignalButtonsOnlyWhileConnected)
 {
     TForm_Vumo& form = open("[STATUS]\r\nNumberInput=12\r\n");
-    for (int button = 0; button < 5; ++button)
-        form.SignalButtonClick(button);
+    for (const char* button : kSignalButtons)
+        ASSERT_TRUE(press(form, button));
     EXPECT_TRUE(m_channel->sent.isEmpty());
     EXPECT_FALSE(form.engine().status().AnswerBackArmed);
+    EXPECT_FALSE(form.raketaForm().isVisible());
 
     m_channel->connected = true;
     form.engine().status().NumberInput = 12;
     form.engine().SetAutomaticMode(true);
-    form.SignalButtonClick(0);
+    ASSERT_TRUE(press(form, "Button_KG0"));
     EXPECT_TRUE(form.engine().status().AutomaticMode) << "ЗЗ keeps the mode";
-    for (int button : {1, 2, 4})
-        form.SignalButtonClick(button);
+    for (const char* button : {"Button_KG1", "Button_KG2", "Button_KG5"})
+        ASSERT_TRUE(press(form, button));
     EXPECT_FALSE(form.engine().status().AutomaticMode);
     EXPECT_TRUE(form.engine().status().AnswerBackArmed);
     EXPECT_EQ(m_channel->sent,
               (QList<QByteArray>{oem(QStringLiteral("|ЗЗ ")), oem(QStringLiteral("|ЗЦЗЦ КС ВАШ 012=012 НННН  ")),
                                  oem(QStringLiteral("|ЗЦЗЦ КС СТОП НННН  ")), oem(QStringLiteral("|ЗЦЗЦ КС ТЕКСТ НННН  "))}));
 
-    form.SignalButtonClick(3); // КГ4 (Р): the confirmation, opened by hand
+    ASSERT_TRUE(press(form, "Button_KG4")); // КГ4 (Р): the confirmation, opened by hand
     EXPECT_TRUE(form.raketaForm().isVisible());
     EXPECT_EQ(form.raketaForm().Message()->text(), QString());
     EXPECT_EQ(form.raketaForm().Number()->text(), QStringLiteral("012"));
-    form.raketaForm().ConfirmClick();
+    ASSERT_TRUE(press(form.raketaForm(), "Button_Confirm"));
     EXPECT_EQ(m_channel->sent.last(), oem(QStringLiteral("ЗЦЗЦ КС Р012 ПРИН  НННН  ")));
     EXPECT_FALSE(form.raketaForm().isVisible());
 }
@@ -143,12 +189,25 @@ TEST_F(OperatorCommandsTest, ReceiptConfirmedByTheClock)
         ASSERT_TRUE(form.engine().controls().operatorBoxVisible);
         EXPECT_EQ(dialog.Name()->text(), QStringLiteral("Иванов"));
         EXPECT_EQ(dialog.ConfirmButton()->text(), QStringLiteral("Подтвердить (3сек)"));
-        EXPECT_TRUE(dialog.Timer()->isActive());
-        dialog.TimerTick();
-        dialog.TimerTick();
-        EXPECT_TRUE(m_channel->sent.isEmpty());
-        dialog.TimerTick();
-        EXPECT_EQ(m_channel->sent, QList<QByteArray>{oem(QStringLiteral("ЗЦЗЦ КС Р005 ПРИН ИВАНОВ НННН  "))});
+        ASSERT_TRUE(dialog.Timer()->isActive());
+        // What each second of the countdown left behind.
+        struct AfterTick {
+            qsizetype sent;
+            QString caption;
+            bool shown;
+        };
+        std::vector<AfterTick> ticks;
+        QObject::connect(dialog.Timer(), &QTimer::timeout, &dialog, [&] {
+            ticks.push_back({sentBesidesZZ().size(), dialog.ConfirmButton()->text(), dialog.isVisible()});
+        });
+        ASSERT_TRUE(testsupport::waitForTimeouts(*dialog.Timer(), 3));
+        ASSERT_GE(ticks.size(), 3u);
+        EXPECT_EQ(ticks[0].sent, 0);
+        EXPECT_EQ(ticks[0].caption, QStringLiteral("Подтвердить (2сек)"));
+        EXPECT_EQ(ticks[1].sent, 0);
+        EXPECT_EQ(ticks[2].sent, 1);
+        EXPECT_EQ(ticks[2].shown, !autoClose);
+        EXPECT_EQ(sentBesidesZZ(), QList<QByteArray>{oem(QStringLiteral("ЗЦЗЦ КС Р005 ПРИН ИВАНОВ НННН  "))});
         EXPECT_EQ(dialog.isVisible(), !autoClose);
         dialog.close();
         EXPECT_EQ(m_sound->calls, (QStringList{QStringLiteral("play r.wav 1"), QStringLiteral("stop")}));
@@ -159,8 +218,11 @@ TEST_F(OperatorCommandsTest, NumberThatIsNoIntegerSendsNothing)
 {
     TForm_Vumo& form = open({});
     form.ShowReceiptConfirm({});
-    form.raketaForm().Number()->setText(QStringLiteral("1x"));
-    form.raketaForm().ConfirmClick();
+    QLineEdit* number = form.raketaForm().Number();
+    QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
+    testsupport::typeText(number, QStringLiteral("1x"));
+    ASSERT_EQ(number->text(), QStringLiteral("1x"));
+    ASSERT_TRUE(press(form.raketaForm(), "Button_Confirm"));
     EXPECT_TRUE(m_channel->sent.isEmpty());
     ASSERT_FALSE(m_ui->lines.isEmpty());
     EXPECT_EQ(m_ui->lines.last(), QStringLiteral("error\tVumo/COM\t'1x' is not a valid integer value"));
@@ -173,7 +235,8 @@ TEST_F(OperatorCommandsTest, CentreMessageAndCategoryAlertAreJournalled)
     form.engine().services().dialogs->ShowCentreMessage(QStringLiteral("ЦКС РАБОТАЕТ"));
     EXPECT_TRUE(form.messageForm().isVisible());
     EXPECT_TRUE(journalEndsWith(QStringLiteral("ВЫДАНО СООБЩЕНИЕ: ЦКС РАБОТАЕТ")));
-    form.messageForm().CloseClick();
+    ASSERT_TRUE(press(form.messageForm(), "Button_Close"));
+    EXPECT_FALSE(form.messageForm().isVisible());
     EXPECT_TRUE(journalEndsWith(QStringLiteral("СБРОШЕНО СООБЩЕНИЕ: ЦКС РАБОТАЕТ")));
 
     form.engine().services().dialogs->ShowCategoryAlert();
@@ -184,33 +247,52 @@ TEST_F(OperatorCommandsTest, CentreMessageAndCategoryAlertAreJournalled)
     EXPECT_TRUE(journalEndsWith(QStringLiteral("СБРОШЕНО СООБЩЕНИЕ: Прием категорийной тлг, обеспечьте прием ")));
 }
 
+// A received telegram passed on with "Переслать" of the received list.
 TEST_F(OperatorCommandsTest, ForwardingFilesTheTelegramUnderTheEditorsNumber)
 {
+    const auto received = [](const QString& text) {
+        QByteArray bytes("\xFF\xFE", 2);
+        bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        return bytes;
+    };
+    // The received list shows the calendar's day at start.
+    const QString day = QDate::currentDate().toString(QStringLiteral("MMdd"));
+    const QString folder = QStringLiteral("inp/") + day + u'/' + day;
+    ASSERT_TRUE(m_dir.write(folder + QStringLiteral("101.001"), received(QStringLiteral("ЗЦЗЦ БЕЗ СКОБКИ НННН  "))));
+    ASSERT_TRUE(m_dir.write(folder + QStringLiteral("102.002"), received(QStringLiteral("ЗЦЗЦ 1 П\r\n(2) ТЕКСТ\r\nНННН  "))));
     TForm_Vumo& form = open("[PATH]\r\nSaveTlg_ANSI=0\r\n[EDITOR]\r\nCategory=" + oem(QStringLiteral("С,П")) + "\r\n");
+    auto* pages = form.findChild<QTabWidget*>();
+    ASSERT_TRUE(testsupport::clickTab(*pages, QStringLiteral("Входящие")));
+    QTreeWidget& list = *form.receivedPage()->List();
+    ASSERT_EQ(list.topLevelItemCount(), 2);
+
     form.engine().SetScanCountdown(30);
-    form.Button_Receive_ForwardClick(QStringLiteral("ЗЦЗЦ БЕЗ СКОБКИ НННН  "), QStringLiteral("src"));
+    testsupport::clickRow(list, 0);
+    ASSERT_TRUE(press(*form.receivedPage(), "Button_Receive_Forward"));
     EXPECT_EQ(form.engine().ScanCountdown(), 30) << "no \"(\": nothing at all";
 
-    form.forwardForm().Index()->setText(QStringLiteral("141911"));
-    form.Button_Receive_ForwardClick(QStringLiteral("ЗЦЗЦ 1 П\n(2) ТЕКСТ\nНННН  "), QStringLiteral("src"));
+    testsupport::typeText(form.forwardForm().Index(), QStringLiteral("141911"));
+    testsupport::clickRow(list, 1);
+    ASSERT_TRUE(press(*form.receivedPage(), "Button_Receive_Forward"));
     EXPECT_EQ(form.forwardForm().Category()->currentText(), QStringLiteral("С"));
-    const QString expected = QStringLiteral("С141911\r\n(2) ТЕКСТ\r\n");
-    QByteArray bytes("\xFF\xFE", 2);
-    bytes.append(reinterpret_cast<const char*>(expected.utf16()), expected.size() * 2);
-    EXPECT_EQ(m_dir.read(QStringLiteral("out/0523q000")), bytes);
+    EXPECT_EQ(m_dir.read(QStringLiteral("out/0523q000")), received(QStringLiteral("С141911\r\n(2) ТЕКСТ\r\n")));
     EXPECT_EQ(form.engine().status().EditNumber, 1);
     EXPECT_EQ(form.engine().ScanCountdown(), 3);
 }
 
 TEST_F(OperatorCommandsTest, DialStopSoundAndTheJournalMenu)
 {
-    TForm_Vumo& form = open("[PERFORATOR]\r\nEnable=0\r\n");
-    form.Button_DialClick();
+    TForm_Vumo& form = open("[PERFORATOR]\r\nEnable=0\r\n[VPN]\r\nUse=1\r\n[SOUND]\r\nNC_Type=3\r\nNC_File=alarm.wav\r\n");
+    ASSERT_TRUE(press(form, "Button_Dial"));
     EXPECT_TRUE(m_channel->vpnOnline);
     EXPECT_EQ(form.engine().status().DisconnectCountdown, 60);
-    form.Button_StopSoundClick();
+    // The alarm of a missing link, and its button, come after some seconds.
+    auto* stopSound = form.findChild<QPushButton*>(QStringLiteral("Button_StopSound"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return stopSound->isVisibleTo(&form); }));
+    ASSERT_TRUE(press(form, "Button_StopSound"));
     EXPECT_EQ(form.engine().status().NoLinkAlarmCounter, -1);
-    EXPECT_EQ(m_sound->calls, QStringList{QStringLiteral("stop")});
+    EXPECT_FALSE(stopSound->isVisibleTo(&form));
+    EXPECT_EQ(m_sound->calls, (QStringList{QStringLiteral("play alarm.wav 1"), QStringLiteral("stop")}));
 
     const QList<QAction*> actions = form.journalMenu()->actions();
     QStringList captions;
@@ -222,15 +304,22 @@ TEST_F(OperatorCommandsTest, DialStopSoundAndTheJournalMenu)
                            QStringLiteral("\"Передачу\" на перфоратор"), QStringLiteral("Вставить на \"Передачу\"")}));
     form.engine().SetAutomaticMode(false);
     CopyTextToClipboard(QStringLiteral("ЗЗ"));
-    form.PrepareJournalMenu();
+    QMenu* menu = openJournalMenu(form);
+    ASSERT_NE(menu, nullptr);
     EXPECT_FALSE(actions.at(3)->isVisible()) << "no perforator";
     EXPECT_TRUE(actions.at(5)->isVisible()) << "manual mode and text on the clipboard";
+    menu->hide();
     form.engine().SetAutomaticMode(true);
-    form.PrepareJournalMenu();
-    EXPECT_FALSE(actions.at(5)->isVisible());
+    menu = openJournalMenu(form);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(actions.at(5)->isVisible()) << "automatic mode";
+    menu->hide();
 
+    form.engine().SetAutomaticMode(false);
+    menu = openJournalMenu(form);
+    ASSERT_NE(menu, nullptr);
     m_ui->buttons.push_back(platform::MsgOk);
-    form.Menu_PasteProtocolSendClick();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(actions.at(5)).center());
     EXPECT_EQ(m_channel->sent, QList<QByteArray>{oem(QStringLiteral("ЗЗ"))});
     EXPECT_TRUE(m_ui->lines.last().startsWith(QStringLiteral("question\tОтправка содержимого буфера обмена\tЗЗ")));
 }
@@ -328,16 +417,17 @@ TEST_F(OperatorCommandsTest, ReceiptIsConfirmedWithTheSettingsOpen)
                 form.ShowCategoryAlert();
                 return;
             }
-            if (dialog.isVisible() && m_channel->sent.isEmpty())
+            if (dialog.isVisible() && sentBesidesZZ().isEmpty())
                 clickThroughItsWindow(dialog.ConfirmButton());
             if (form.infoForm().isVisible())
                 clickThroughItsWindow(closeAlert);
-            if ((!dialog.isVisible() && !form.infoForm().isVisible()) || open.elapsed() > 5000)
-                form.optionsForm().reject();
+            if ((!dialog.isVisible() && !form.infoForm().isVisible()) || open.elapsed() > 5000) {
+                EXPECT_TRUE(press(form.optionsForm(), "Button_Cancel"));
+            }
         });
         driver.start();
-        form.MenuOptionsClick();
-        EXPECT_EQ(m_channel->sent, QList<QByteArray>{oem(QStringLiteral("ЗЦЗЦ КС Р002 ПРИН  НННН  "))});
+        ASSERT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("MenuOptions")));
+        EXPECT_EQ(sentBesidesZZ(), QList<QByteArray>{oem(QStringLiteral("ЗЦЗЦ КС Р002 ПРИН  НННН  "))});
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_FALSE(form.infoForm().isVisible());
     }
@@ -351,7 +441,7 @@ TEST_F(OperatorCommandsTest, HeaderShowsTheCentresCounters)
     _tlg_status& status = form.engine().status();
     status.CentreInCount = 12;
     status.CentreOutCount = 7;
-    form.engine().Timer_1secTimer();
+    ASSERT_TRUE(testsupport::waitForTimeouts(clock(form), 1));
     EXPECT_EQ(form.centreInLabel()->text(), QStringLiteral("012"));
     EXPECT_EQ(form.centreOutLabel()->text(), QStringLiteral("007"));
     EXPECT_TRUE(form.centreInLabel()->isVisibleTo(&form));

@@ -139,8 +139,7 @@ TEST_F(SentFilesCentreTest, CountedTelegramWhoseMoveFailedIsNotSentAgain)
     const QString filed = QStringLiteral("out/") + m_day + u'/' + name + QStringLiteral(".001");
     EXPECT_TRUE(tickUntil([&] { return m_dir.exists(filed); }));
     // Long enough for several scans (every two ticks) to find it, had it been queued.
-    int ticks = 0;
-    tickUntil([&] { return ++ticks > kSentFilesScans; });
+    ASSERT_TRUE(centrewindow::passTicks(*m_form, kSentFilesScans));
     EXPECT_EQ(timesReceived(centre), 1);
     EXPECT_TRUE(queueRows().isEmpty());
     EXPECT_EQ(m_form->queuePage()->RetryButton()->text(), QStringLiteral("Повторить передачу"))
@@ -193,8 +192,7 @@ TEST_F(SentFilesCentreTest, CentreSilentToZZIsReportedAndTheQueueShown)
     ASSERT_TRUE(tickUntil([&] { return m_form->engine().status().SignalAge > 0; })) << "the first went, then its ЗЗ";
     EXPECT_EQ(timesReceived(centre), 1);
     QLabel* warning = m_form->centreSilentLabel();
-    int ticks = 0;
-    tickUntil([&] { return ++ticks >= 58; });
+    ASSERT_TRUE(centrewindow::passTicks(*m_form, 55));
     EXPECT_FALSE(warning->isVisibleTo(m_form.get())) << "not before the answer is overdue";
     EXPECT_FALSE(journalHas(QStringLiteral("ЦКС НЕ ОТВЕЧАЕТ")));
     ASSERT_TRUE(tickUntil([&] { return warning->isVisibleTo(m_form.get()); }));
@@ -249,14 +247,12 @@ TEST_F(SentFilesCentreTest, LargeFailedFileShowsItsHeadAndIsReadOnce)
     EXPECT_LT(shown.size(), 6300);
     EXPECT_EQ(loads, 1);
 
-    int ticks = 0;
-    tickUntil([&] { return ++ticks > 3 * 2; }); // three scans
+    ASSERT_TRUE(centrewindow::passTicks(*m_form, 3 * 2)); // three scans
     EXPECT_EQ(loads, 1) << "an unchanged selection is not read again";
     EXPECT_TRUE(m_form->queuePage()->DeleteButton()->isEnabled());
 
     ASSERT_TRUE(QFile::resize(m_dir.filePath(QStringLiteral("out/") + name), kLarge + 1));
-    ticks = 0;
-    tickUntil([&] { return ++ticks > 2 * 2; });
+    ASSERT_TRUE(centrewindow::passTicks(*m_form, 2 * 2));
     EXPECT_EQ(loads, 2) << "a changed one is";
     QObject::disconnect(counting);
 }

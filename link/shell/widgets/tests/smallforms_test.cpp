@@ -1,10 +1,13 @@
 #include "link/shell/widgets/smallforms.h"
 
+#include "testsupport/typing.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -12,6 +15,14 @@
 using namespace vorlink;
 
 namespace {
+
+// A code typed over the field's text, as the operator types it.
+void typeCode(QLineEdit& edit, const QString& code)
+{
+    QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    QTest::keyClicks(&edit, code);
+}
 
 // One command's prompts start at "0" and keep a wrong code; the next command
 // finds nothing of what was typed.
@@ -27,8 +38,8 @@ TEST(TForm_Access, PromptStartsAtZeroAndForgetsBetweenCommands)
     auto typeAndAnswer = [&](const QString& code, bool accept) {
         QTimer::singleShot(0, &form, [&, code, accept] {
             seen << edit->text();
-            edit->setText(code);
-            accept ? form.accept() : form.reject();
+            typeCode(*edit, code);
+            EXPECT_TRUE(testsupport::press(form, QString::fromLatin1(accept ? "Button_Ok" : "Button_Cancel")));
         });
     };
     form.StartPrompts();

@@ -6,6 +6,7 @@
 #include "platform/codepage.h"
 #include "testsupport/fakelineadapter.h"
 #include "testsupport/files.h"
+#include "testsupport/typing.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
@@ -122,7 +123,7 @@ TEST_F(TapeFormsTest, ReadsToTheEndOfTapeAndTrims)
     m_in->show();
     EXPECT_TRUE(m_in->StartButton()->isEnabled());
     EXPECT_FALSE(m_in->AcceptButton()->isEnabled());
-    m_in->StartClick();
+    ASSERT_TRUE(testsupport::press(*m_in, QStringLiteral("Button_Start")));
     ASSERT_TRUE(until([&] { return m_adapter.received().endsWith('Q'); }));
     EXPECT_TRUE(journalHas(QStringLiteral("ПЛ ВВОД")));
     m_adapter.write(codes("ABC"));
@@ -133,10 +134,12 @@ TEST_F(TapeFormsTest, ReadsToTheEndOfTapeAndTrims)
     ASSERT_TRUE(until([&] { return m_in->StartButton()->isEnabled(); }));
     EXPECT_TRUE(journalHas(QStringLiteral("ПЛ СТОП (КОНЕЦ ЛЕНТЫ)")));
     EXPECT_TRUE(m_in->AcceptButton()->isEnabled());
-    m_in->DeleteFirstClick();
-    m_in->DeleteEndClick();
+    ASSERT_TRUE(testsupport::press(*m_in, QStringLiteral("Button_DeleteFirst")));
+    ASSERT_TRUE(testsupport::press(*m_in, QStringLiteral("Button_DeleteEnd")));
     EXPECT_EQ(m_in->ReadText(), QByteArray("B"));
-    m_in->accept();
+    EXPECT_EQ(m_in->Memo()->toPlainText(), QStringLiteral("B"));
+    ASSERT_TRUE(testsupport::press(*m_in, QStringLiteral("Button_Accept")));
+    EXPECT_EQ(m_in->result(), QDialog::Accepted);
     EXPECT_FALSE(journalHas(QStringLiteral("ПЛ СТОП")));
 }
 
@@ -144,16 +147,16 @@ TEST_F(TapeFormsTest, ClosingWhileReadingStopsTheReading)
 {
     m_in->Prepare();
     m_in->show();
-    m_in->StartClick();
+    ASSERT_TRUE(testsupport::press(*m_in, QStringLiteral("Button_Start")));
     ASSERT_TRUE(until([&] { return m_adapter.received().endsWith('Q'); }));
-    m_in->reject();
+    ASSERT_TRUE(testsupport::press(*m_in, QStringLiteral("Button_Close")));
     EXPECT_TRUE(until([&] { return m_adapter.received().endsWith('P'); }));
     EXPECT_TRUE(journalHas(QStringLiteral("ПЛ СТОП")));
 
     // An end of tape with nothing read leaves "Принять" off.
     m_in->Prepare();
     m_in->show();
-    m_in->StartClick();
+    ASSERT_TRUE(testsupport::press(*m_in, QStringLiteral("Button_Start")));
     m_adapter.write("\x50");
     ASSERT_TRUE(until([&] { return m_in->StartButton()->isEnabled(); }));
     EXPECT_FALSE(m_in->AcceptButton()->isEnabled());
@@ -165,7 +168,7 @@ TEST_F(TapeFormsTest, PunchesWithProgressAndStops)
     m_out->ShowOem(QByteArray(100, 'E'));
     EXPECT_EQ(m_out->Progress()->maximum(), 150);
     EXPECT_EQ(m_out->Progress()->value(), 0);
-    m_out->StartClick();
+    ASSERT_TRUE(testsupport::press(*m_out, QStringLiteral("Button_Start")));
     EXPECT_TRUE(journalHas(QStringLiteral("ВЫВОД ПЛ ")));
     ASSERT_TRUE(until([&] { return m_out->Progress()->value() >= 50; }));
     EXPECT_LT(m_out->Progress()->value(), 150) << "the first credit covers only part";
@@ -180,8 +183,8 @@ TEST_F(TapeFormsTest, PunchesWithProgressAndStops)
 
     // "Стоп" empties the punch buffer; the bar stays.
     m_out->ShowOem(QByteArray(100, 'E'));
-    m_out->StartClick();
-    m_out->StopClick();
+    ASSERT_TRUE(testsupport::press(*m_out, QStringLiteral("Button_Start")));
+    ASSERT_TRUE(testsupport::press(*m_out, QStringLiteral("Button_Stop")));
     EXPECT_EQ(m_client->SendBufferLength(), 0);
     EXPECT_FALSE(m_out->Running());
 }

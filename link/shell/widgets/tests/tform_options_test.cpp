@@ -8,6 +8,7 @@
 #include "testsupport/codepage.h"
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/typing.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QApplication>
@@ -62,7 +63,7 @@ TEST(TFormOptions, DiscoveredPortsAndTheirChoice)
     draft.printerPortName = QStringLiteral("/dev/usb/lp9");
     draft.config.serverTCP = false;
     form.Load(draft, {});
-    form.FormShow();
+    form.show();
 
     auto* linePorts = child<QComboBox>(form, "ComboBox_Port");
     auto* perfPorts = child<QComboBox>(form, "ComboBox_PerfPort");
@@ -93,9 +94,10 @@ TEST(TFormOptions, WithoutSerialPortsComCannotBeChosenAndThePerforatorOnlyCleare
         OptionsDraft draft;
         draft.config.prfEnable = perforator;
         form.Load(draft, {});
-        form.FormShow();
+        form.show();
         EXPECT_FALSE(child<QRadioButton>(form, "RadioButton_COM")->isEnabled());
         EXPECT_EQ(child<QCheckBox>(form, "CheckBox_Perforator")->isEnabled(), perforator);
+        form.hide();
     }
 }
 
@@ -113,7 +115,7 @@ TEST(TFormOptions, PortMappedByHandIsOffered)
     draft.perforatorPortName = QStringLiteral("COM9");
     draft.config.prfEnable = true;
     form.Load(draft, {{QStringLiteral("COM9"), dir.filePath(QStringLiteral("tape-pty"))}});
-    form.FormShow();
+    form.show();
     auto* perfPorts = child<QComboBox>(form, "ComboBox_PerfPort");
     EXPECT_EQ(items(perfPorts), (QStringList{"COM1", "COM9"}));
     EXPECT_EQ(perfPorts->currentText(), QStringLiteral("COM9"));
@@ -228,18 +230,18 @@ protected:
                 if (!codes.empty())
                     codes.pop_front();
                 if (code) {
-                    edit->setText(*code);
-                    form.accessForm().accept();
-                } else {
-                    form.accessForm().reject();
+                    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClick(edit, Qt::Key_Delete);
+                    QTest::keyClicks(edit, *code);
                 }
+                EXPECT_TRUE(testsupport::press(form.accessForm(), QString::fromLatin1(code ? "Button_Ok" : "Button_Cancel")));
             } else if (modal == &form.optionsForm()) {
                 seen << QStringLiteral("options");
-                form.optionsForm().reject();
+                EXPECT_TRUE(testsupport::press(form.optionsForm(), QStringLiteral("Button_Cancel")));
             }
         });
         driver.start();
-        form.MenuOptionsClick();
+        EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("MenuOptions")));
         return seen;
     }
     ProgramValues values(const QByteArray& ini) const
@@ -247,6 +249,7 @@ protected:
         EXPECT_TRUE(m_dir.write("vorlink.ini", ini));
         ProgramValues v;
         v.settingsPath = m_dir.filePath(QStringLiteral("vorlink.ini"));
+        v.second = std::chrono::hours(1); // the window's clock stays out of these tests
         return v;
     }
     bool opened(TProtocol& journal) const { return journal.CurrentLines().join().contains(testsupport::cp866(kOptionsOpened)); }

@@ -7,6 +7,7 @@
 #include "platform/widgets/programwindows.h"
 #include "platform/widgets/windowtitle.h"
 #include "testsupport/files.h"
+#include "testsupport/wait.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QDateEdit>
@@ -18,6 +19,8 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTest>
+
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -123,11 +126,12 @@ TEST_F(TFormVumoTest, HeaderReadsWholeWithoutLinkAtTheSmallestSize)
     services.channel = std::make_unique<UnreachableLine>();
     services.perforator = std::make_unique<MissingPerforator>();
     TProtocol journal;
-    TForm_Vumo form(values(), journal, std::move(services));
+    ProgramValues fast = values();
+    fast.second = std::chrono::milliseconds(10);
+    TForm_Vumo form(fast, journal, std::move(services));
     form.show();
-    form.engine().Timer_1secTimer(); // the start
-    form.engine().Timer_1secTimer();
-    QCoreApplication::processEvents();
+    // The start, then a second with the link's texts.
+    ASSERT_TRUE(testsupport::waitForTimeouts(*form.findChild<QTimer*>(QStringLiteral("Timer_1sec")), 2));
     form.resize(1, 1);
     QCoreApplication::processEvents();
     const QStringList cut = testsupport::checkWindow(form, QStringLiteral("vorlink-main-nolink"));

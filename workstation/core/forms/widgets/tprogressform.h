@@ -28,9 +28,6 @@ public:
     // Stops the timer and ends the window; safe to call from inside a tick.
     void FinishExchange();
 
-    // One step of the timer (every 100 ms while the timer runs).
-    void OnTimer();
-
     const ProgressTicker& ticker() const { return m_ticker; }
     QProgressBar* bar() const { return m_bar; }
     QTimer* timer() const { return m_timer; }
@@ -41,6 +38,9 @@ protected:
     void done(int result) override;
 
 private:
+    // One step of the timer (every 100 ms while the timer runs).
+    void OnTimer();
+
     ProgressTicker m_ticker;
     IProgressExchange* m_exchange = nullptr;
     bool m_finished = false;
