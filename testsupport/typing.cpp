@@ -1,7 +1,9 @@
 #include "testsupport/typing.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -49,6 +51,18 @@ void clickItem(QTreeWidget& tree, QTreeWidgetItem* item)
         parent->setExpanded(true);
     tree.scrollToItem(item);
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(item).center());
+}
+
+void doubleClickItem(QTreeWidget& tree, QTreeWidgetItem* item)
+{
+    for (QTreeWidgetItem* parent = item->parent(); parent; parent = parent->parent())
+        parent->setExpanded(true);
+    tree.scrollToItem(item);
+    // As the window system gives a double click: a click, then the second press as
+    // the double click (QTest's double click alone is only that second press).
+    const QPoint middle = tree.visualItemRect(item).center();
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, middle);
+    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, middle);
 }
 
 void clickColumnTitle(QHeaderView& header, int column)
@@ -146,6 +160,30 @@ QString wayToMenu(QWidget& window, QMenu* menu)
         }
     }
     return ::testing::AssertionFailure() << refused.toStdString();
+}
+
+::testing::AssertionResult chooseListEntry(QComboBox& box, int row)
+{
+    const std::string name = box.objectName().toStdString();
+    if (!box.isVisible())
+        return ::testing::AssertionFailure() << name << " is hidden";
+    if (!box.isEnabled())
+        return ::testing::AssertionFailure() << name << " is disabled";
+    if (row < 0 || row >= box.count())
+        return ::testing::AssertionFailure() << name << " has no row " << row << " of " << box.count();
+    QTest::mouseClick(&box, Qt::LeftButton);
+    QAbstractItemView* list = box.view();
+    if (!list->isVisible())
+        return ::testing::AssertionFailure() << "the list of " << name << " did not open";
+    const QModelIndex index = box.model()->index(row, box.modelColumn(), box.rootModelIndex());
+    list->scrollTo(index);
+    const QPoint at = list->visualRect(index).center();
+    // The pointer going over the row makes it current, as the list follows the mouse.
+    QTest::mouseMove(list->viewport(), at);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    if (list->isVisible())
+        return ::testing::AssertionFailure() << "the list of " << name << " stayed open after the click on row " << row;
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace testsupport

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+class QComboBox;
 class QHeaderView;
 class QTabWidget;
 class QTreeWidget;
@@ -21,6 +22,8 @@ bool clickTab(QTabWidget& tabs, const QString& title);
 void clickRow(QTreeWidget& tree, int row);
 // A left click in the middle of an item at any depth, its parents opened first.
 void clickItem(QTreeWidget& tree, QTreeWidgetItem* item);
+// A left double click there, the same way.
+void doubleClickItem(QTreeWidget& tree, QTreeWidgetItem* item);
 // A left click in the middle of a column's title.
 void clickColumnTitle(QHeaderView& header, int column);
 // Leaving a field as Tab leaves it: the focus-out its exit handler waits for.
@@ -35,5 +38,9 @@ void leaveField(QWidget* field);
 // that what the menu does on showing runs), the item clicked there. Refused, with
 // the reason, when the item or the way to it is hidden or disabled.
 [[nodiscard]] ::testing::AssertionResult chooseMenuItem(QWidget& window, const QString& name);
+// A combo box's entry chosen as a user chooses it: a click opens the list, the
+// pointer moves onto the row, a click there. Refused, with the reason, when the box
+// is hidden or disabled, the row is not there or the list did not open.
+[[nodiscard]] ::testing::AssertionResult chooseListEntry(QComboBox& box, int row);
 
 } // namespace testsupport

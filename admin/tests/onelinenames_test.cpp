@@ -14,6 +14,7 @@
 #include "mysqlaccess/widgets/onelinecombobox.h"
 #include "platform/widgets/windowtitle.h"
 #include "testsupport/itemtexts.h"
+#include "testsupport/typing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -117,7 +118,7 @@ TEST_F(OneLineNamesTest, TheToolsWindowsShowEachNameOnOneRow)
 
     // The designer's grids; a field name is edited as it is.
     selectTable(window, kTable);
-    window->DesignTable();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actDesignTable")));
     auto* designer = qobject_cast<TfrmTblDesign*>(window->FindTableDesigner(table));
     ASSERT_NE(designer, nullptr) << qPrintable(log());
     expectOneLine(testsupport::shownItemTexts(*designer->grdTableDef()), {kColumn}, "grdTableDef");
@@ -147,7 +148,7 @@ TEST_F(OneLineNamesTest, TheToolsWindowsShowEachNameOnOneRow)
     // The data sheet: its column list, the filter box acting on the real column, and
     // the ENUM member list.
     selectTable(window, kTable);
-    window->OpenTable();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actOpenTable")));
     TfrmTblView* view = window->FindTableView(table);
     ASSERT_NE(view, nullptr) << qPrintable(log());
     TDataSheet& sheet = view->fraTable();
@@ -175,7 +176,7 @@ TEST_F(OneLineNamesTest, TheToolsWindowsShowEachNameOnOneRow)
     EXPECT_EQ(sheet.Grid()->model()->rowCount(), 2) << qPrintable(log());
     expectOneLine(testsupport::shownItemTexts(*sheet.FilterView()), {kColumn}, "filter view");
     selectTable(window, QStringLiteral("evil\nkinds"));
-    window->OpenTable();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actOpenTable")));
     TfrmTblView* kinds = window->FindTableView(m_database->FindTable(QStringLiteral("evil\nkinds")));
     ASSERT_NE(kinds, nullptr) << qPrintable(log());
     kinds->fraTable().SetCurrentField(QStringLiteral("kind"));
@@ -205,11 +206,11 @@ TEST_F(OneLineNamesTest, TheToolsWindowsShowEachNameOnOneRow)
     // The explain grid of a saved query.
     ASSERT_GE(TfrmDB::FindItemByCaption(window->lvQueries(), QStringLiteral("q")), 0) << qPrintable(log());
     window->lvQueries()->topLevelItem(TfrmDB::FindItemByCaption(window->lvQueries(), QStringLiteral("q")))->setSelected(true);
-    window->OpenQuery();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actOpenQuery")));
     auto* sql = qobject_cast<TfrmSQLDesign*>(window->FindQueryDesigner(m_database->FindQuery(QStringLiteral("q"))));
     ASSERT_NE(sql, nullptr) << qPrintable(log());
     EXPECT_EQ(sql->qryResult().RecordCount(), 2) << qPrintable(log());
-    sql->OnExplainSelect();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*sql, QStringLiteral("actExplain")));
     expectOneLine(testsupport::shownItemTexts(*sql->grdExplain()), {kTable}, "grdExplain");
 
     // The query builder: a double click adds the real table, whose fields are offered.
@@ -247,7 +248,7 @@ TEST_F(OneLineNamesTest, TheToolsWindowsShowEachNameOnOneRow)
         m_ui->buttons.push_back(platform::MsgNo);
         report->reject();
     });
-    window->NewReport();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actReportNew")));
     expectOneLine(columns, {kColumn}, "grdColumns");
     window->DisconnectReportDesigner();
 }

@@ -65,7 +65,8 @@ protected:
             return nullptr;
         QTreeWidget* list = window->lvTables();
         list->setCurrentItem(list->topLevelItem(TfrmDB::FindItemByCaption(list, table)));
-        design ? window->DesignTable() : window->OpenTable();
+        if (!choose(*window, design ? "actDesignTable" : "actOpenTable"))
+            return nullptr;
         const mysqlaccess::TAdmTable* found = m_database->FindTable(table);
         QWidget* child = design ? window->FindTableDesigner(found) : window->FindTableView(found);
         if (child)

@@ -39,6 +39,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QStyledItemDelegate>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -75,9 +76,18 @@ protected:
     {
         // The chosen row is the current one too, as after a click on it.
         ASSERT_EQ(list->selectedItems().size(), 1);
+        QTabWidget* pages = window.PageControl();
+        ASSERT_TRUE(testsupport::clickTab(*pages, pages->tabText(pages->indexOf(list->parentWidget()))));
         list->setCurrentItem(list->selectedItems().first());
+        // In the active window, so that the editor keeps the focus the closing menu gives back.
+        window.window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.window()));
         ASSERT_TRUE(testsupport::chooseMenuItem(window, QString::fromLatin1(item)));
-        auto* editor = list->viewport()->findChild<QLineEdit*>();
+        // The open editor; those of earlier renames may wait for their deletion, hidden.
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* open : list->viewport()->findChildren<QLineEdit*>())
+            if (open->isVisible())
+                editor = open;
         ASSERT_NE(editor, nullptr);
         editor->selectAll();
         QTest::keyClick(editor, Qt::Key_Delete);
@@ -135,17 +145,17 @@ TEST_F(TfrmDBTest, OpenTableWindowAndTheRefusalsWhileItIsOpen)
     EXPECT_EQ(window->lvTables()->topLevelItem(row)->text(1), QStringLiteral("MyISAM"));
 
     select(window->lvTables(), {QStringLiteral("t")});
-    window->OpenTable();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actOpenTable")));
     TfrmTblView* view = window->FindTableView(m_database->FindTable(QStringLiteral("t")));
     ASSERT_NE(view, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
     EXPECT_EQ(view->tblView().RecordCount(), 2);
     const qsizetype windows = m_window->mdiArea()->subWindowList().size();
-    window->OpenTable();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actOpenTable")));
     EXPECT_EQ(m_window->mdiArea()->subWindowList().size(), windows);
 
-    window->DesignTable();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actDesignTable")));
     EXPECT_TRUE(lastLine().endsWith(QStringLiteral("Please close the Table \"t\" first"))) << qPrintable(lastLine());
-    window->DeleteTable();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actDeleteTable")));
     EXPECT_TRUE(lastLine().contains(QStringLiteral("You can't delete the table t while it's open.")));
     select(window->lvTables(), {QStringLiteral("t")});
     rename(*window, window->lvTables(), "actTableRename", QStringLiteral("t9"));
@@ -162,16 +172,16 @@ TEST_F(TfrmDBTest, DesignerExcludesTheTableWindowAndANewTableSurvivesARefresh)
     TfrmDB* window = openDatabaseWindow();
     ASSERT_NE(window, nullptr);
     select(window->lvTables(), {QStringLiteral("t")});
-    window->DesignTable();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actDesignTable")));
     QWidget* designer = window->FindTableDesigner(m_database->FindTable(QStringLiteral("t")));
     ASSERT_NE(designer, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
-    window->OpenTable();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actOpenTable")));
     EXPECT_TRUE(lastLine().endsWith(QStringLiteral("Please close the Table Designer for \"t\" first")));
-    window->DeleteTable();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actDeleteTable")));
     EXPECT_TRUE(lastLine().contains(QStringLiteral("You can't delete the table t while it's in design.")));
     designer->parentWidget()->close();
 
-    window->NewTable();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actNewTable")));
     QPointer<TfrmTblDesign> fresh;
     for (QMdiSubWindow* sub : m_window->mdiArea()->subWindowList())
         if (auto* d = qobject_cast<TfrmTblDesign*>(sub->widget()); d && !sub->isHidden() && d->Table()->Name.isEmpty())
@@ -191,18 +201,18 @@ TEST_F(TfrmDBTest, RenameRefusalsAndAServerRefusalKeepTheName)
     TfrmDB* window = openDatabaseWindow();
     ASSERT_NE(window, nullptr);
     QTreeWidgetItem* item = select(window->lvTables(), {QStringLiteral("t")});
-    for (const char* same : {"t", "T", "M1"}) {
-        window->lvTablesEdited(item, QString::fromLatin1(same));
+    for (const char* same : {"t", "T", "M1", ""}) {
+        rename(*window, window->lvTables(), "actTableRename", QString::fromLatin1(same));
         EXPECT_TRUE(lastLine().contains(QStringLiteral(" is either invalid or the table already exists in the ") + databaseName()
                                         + QStringLiteral(" database.")))
             << same;
     }
-    window->lvTablesEdited(item, QString(65, QLatin1Char('x')));
+    rename(*window, window->lvTables(), "actTableRename", QString(65, QLatin1Char('x')));
     EXPECT_TRUE(lastLine().contains(QStringLiteral("Could not rename table.")));
     EXPECT_EQ(item->text(0), QStringLiteral("t"));
     EXPECT_TRUE(serverTables().contains(QStringLiteral("t")));
 
-    window->lvTablesEdited(item, QStringLiteral("renamed one"));
+    rename(*window, window->lvTables(), "actTableRename", QStringLiteral("renamed one"));
     EXPECT_EQ(item->text(0), QStringLiteral("renamed one"));
     EXPECT_TRUE(serverTables().contains(QStringLiteral("renamed one")));
     EXPECT_NE(m_database->FindTable(QStringLiteral("renamed one")), nullptr);
@@ -213,7 +223,7 @@ TEST_F(TfrmDBTest, RefreshFollowsAnotherClientWhileATableWindowHoldsADroppedTabl
     TfrmDB* window = openDatabaseWindow();
     ASSERT_NE(window, nullptr);
     select(window->lvTables(), {QStringLiteral("m1")});
-    window->OpenTable();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actOpenTable")));
     TAdmTable* held = m_database->FindTable(QStringLiteral("m1"));
     QPointer<TfrmTblView> view = window->FindTableView(held);
     ASSERT_TRUE(view);
@@ -240,11 +250,11 @@ TEST_F(TfrmDBTest, DeleteWithSeveralSelectedDropsTheFirstAndClearAsks)
     ASSERT_NE(window, nullptr);
     select(window->lvTables(), {QStringLiteral("t"), QStringLiteral("m1")});
     m_ui->buttons.push_back(platform::MsgNo);
-    window->DeleteTable();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actDeleteTable")));
     EXPECT_TRUE(lastLine().contains(QStringLiteral("Are you sure? This will drop the \"m1\" table from the database.")));
     EXPECT_EQ(serverTables().size(), 3);
     m_ui->buttons.push_back(platform::MsgYes);
-    window->DeleteTable();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actDeleteTable")));
     EXPECT_EQ(serverTables(), (QStringList{QStringLiteral("my table"), QStringLiteral("t")}));
     EXPECT_EQ(captions(window->lvTables()), (QStringList{QStringLiteral("my table"), QStringLiteral("t")}));
 
@@ -276,10 +286,10 @@ TEST_F(TfrmDBTest, SavedQueriesAndReports)
 
     QTreeWidgetItem* q1 = select(window->lvQueries(), {QStringLiteral("q1")});
     for (const char* refused : {"LOADER", "", "../out", " . "}) {
-        window->lvQueriesEdited(q1, QString::fromLatin1(refused));
+        rename(*window, window->lvQueries(), "actRenameQuery", QString::fromLatin1(refused));
         EXPECT_TRUE(lastLine().contains(QStringLiteral(" is either invalid or the query already exists in the "))) << refused;
     }
-    window->lvQueriesEdited(q1, QStringLiteral("q2"));
+    rename(*window, window->lvQueries(), "actRenameQuery", QStringLiteral("q2"));
     EXPECT_EQ(q1->text(0), QStringLiteral("q2"));
     EXPECT_TRUE(QFile::exists(saveFolder() + QStringLiteral("/q2.sql")));
     EXPECT_FALSE(QFile::exists(saveFolder() + QStringLiteral("/q1.sql")));
@@ -288,15 +298,16 @@ TEST_F(TfrmDBTest, SavedQueriesAndReports)
     m_store->writeString(placement, QStringLiteral("Placement"), QStringLiteral("1,2,3,4"));
     select(window->lvQueries(), {QStringLiteral("q2")});
     m_ui->buttons.push_back(platform::MsgYes);
-    window->DeleteQuery();
-    EXPECT_TRUE(lastLine().contains(QStringLiteral("Are you sure? This will drop the q2 query.")));
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actDeleteQuery")));
+    EXPECT_TRUE(lastLine().contains(QStringLiteral("Are you sure? This will drop the q2 query.")))
+        << qPrintable(m_ui->lines.join(u'\n'));
     EXPECT_FALSE(QFile::exists(saveFolder() + QStringLiteral("/q2.sql")));
     EXPECT_FALSE(m_store->keyExists(placement));
     EXPECT_EQ(captions(window->lvQueries()), QStringList{QStringLiteral("loader")});
 
     QFile::remove(saveFolder() + QStringLiteral("/sales.rtm"));
     select(window->lvReports(), {QStringLiteral("sales")});
-    window->OpenReport();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actReportOpen")));
     EXPECT_TRUE(
         lastLine().contains(QStringLiteral("Could not find report file \"") + saveFolder() + QStringLiteral("/sales.rtm\"")))
         << qPrintable(lastLine());
@@ -332,7 +343,7 @@ TEST_F(TfrmDBTest, ReportsAreDesignedSavedAndPreviewed)
         caption = designer->windowTitle();
         designer->reject();
     });
-    window->NewReport();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actReportNew")));
     EXPECT_TRUE(askedFirst);
     EXPECT_EQ(caption, QStringLiteral("Quarim Report: orders"));
     EXPECT_EQ(captions(window->lvReports()), QStringList{QStringLiteral("orders")});
@@ -353,7 +364,7 @@ TEST_F(TfrmDBTest, ReportsAreDesignedSavedAndPreviewed)
         preview->reject();
     });
     select(window->lvReports(), {QStringLiteral("orders")});
-    window->OpenReport();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actReportOpen")));
     EXPECT_TRUE(previewed) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
     QFile printed(pdf);
     ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
@@ -438,23 +449,23 @@ TEST_F(TfrmDBTest, QueryDesignersOpenOncePerQueryAndNewQueriesJoinTheList)
 
     // A SELECT opens on its rows, anything else on its text; one designer per query.
     select(window->lvQueries(), {QStringLiteral("q1")});
-    window->OpenQuery();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actOpenQuery")));
     TAdmQuery* q1 = m_database->FindQuery(QStringLiteral("q1"));
     auto* designer = qobject_cast<TfrmSQLDesign*>(window->FindQueryDesigner(q1));
     ASSERT_NE(designer, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
     EXPECT_EQ(designer->ActivePage(), 1);
     EXPECT_EQ(designer->qryResult().RecordCount(), 2);
     const qsizetype windows = m_window->mdiArea()->subWindowList().size();
-    window->DesignQuery();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actDesignQuery")));
     EXPECT_EQ(m_window->mdiArea()->subWindowList().size(), windows);
     select(window->lvQueries(), {QStringLiteral("fix")});
-    window->DesignQuery();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actDesignQuery")));
     auto* fix = qobject_cast<TfrmSQLDesign*>(window->FindQueryDesigner(m_database->FindQuery(QStringLiteral("fix"))));
     ASSERT_NE(fix, nullptr);
     EXPECT_EQ(fix->ActivePage(), 0);
 
     select(window->lvQueries(), {QStringLiteral("q1")});
-    window->DeleteQuery();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actDeleteQuery")));
     EXPECT_EQ(lastLine(),
               platform::uiLogLine(QStringLiteral("message"), QStringLiteral("Quarim"),
                                   QStringLiteral("You can't delete the query q1 while it's open.\r\n"
@@ -464,13 +475,13 @@ TEST_F(TfrmDBTest, QueryDesignersOpenOncePerQueryAndNewQueriesJoinTheList)
     EXPECT_TRUE(QFile::exists(saveFolder() + QStringLiteral("/q1.sql")));
 
     // A new query joins the list with its first save.
-    window->NewQuery();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actNewQuery")));
     auto* added
         = qobject_cast<TfrmSQLDesign*>(window->FindQueryDesigner(m_database->Queries.GetItem(m_database->Queries.Count() - 1)));
     ASSERT_NE(added, nullptr);
     added->mmoSQL()->insertPlainText(QStringLiteral("select id from t"));
     m_ui->inputs.push_back(QStringLiteral("ids"));
-    added->OnSave();
+    EXPECT_TRUE(testsupport::chooseMenuItem(*added, QStringLiteral("actSave")));
     EXPECT_NE(TfrmDB::FindItemByCaption(window->lvQueries(), QStringLiteral("ids")), -1);
     EXPECT_TRUE(QFile::exists(saveFolder() + QStringLiteral("/ids.sql")));
 
@@ -570,7 +581,7 @@ TEST_F(TfrmDBTest, MainWindowToolbarsActOnTheActiveTableWindow)
     TfrmDB* window = openDatabaseWindow();
     ASSERT_NE(window, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
     select(window->lvTables(), {QStringLiteral("t")});
-    window->OpenTable();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actOpenTable")));
     TfrmTblView* view = window->FindTableView(m_database->FindTable(QStringLiteral("t")));
     ASSERT_NE(view, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
     m_window->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(view->parentWidget()));
@@ -607,7 +618,7 @@ TEST_F(TfrmDBTest, ImportDialogGetsTheDatabaseConnectionAndTheListFollows)
         exec("create table imported (a int)");
         dialog->reject();
     });
-    window->ImportTable();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actImportTable")));
     EXPECT_TRUE(shown);
     EXPECT_TRUE(captions(window->lvTables()).contains(QStringLiteral("imported")));
 }
@@ -619,7 +630,7 @@ TEST_F(TfrmDBTest, BlobWindowIsAChildOfTheMainWindowAndItsToolbarActsOnIt)
     TfrmDB* window = openDatabaseWindow();
     ASSERT_NE(window, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
     select(window->lvTables(), {QStringLiteral("docs")});
-    window->OpenTable();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actOpenTable")));
     TfrmTblView* view = window->FindTableView(m_database->FindTable(QStringLiteral("docs")));
     ASSERT_NE(view, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
     view->fraTable().SetCurrentField(QStringLiteral("body"));
@@ -658,7 +669,7 @@ TEST_F(TfrmDBTest, EveryWayOutClosesAfterTheMenuAndWritesTheSettings)
         TfrmDB* window = openDatabaseWindow();
         ASSERT_NE(window, nullptr);
         select(window->lvTables(), {QStringLiteral("t")});
-        window->OpenTable();
+        ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actOpenTable")));
         TfrmTblView* table = window->FindTableView(m_database->FindTable(QStringLiteral("t")));
         ASSERT_NE(table, nullptr);
         m_window->tvConns()->setCurrentItem(m_window->FindTreeNode(1, 3, nullptr, databaseName()));
@@ -738,10 +749,10 @@ TEST_F(TfrmDBTest, EveryChildWindowShowsItsTextsWhole)
     ASSERT_NE(window, nullptr);
     m_window->resize(1280, 800);
     select(window->lvTables(), {QStringLiteral("t")});
-    window->OpenTable();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actOpenTable")));
     QWidget* table = window->FindTableView(m_database->FindTable(QStringLiteral("t")));
     select(window->lvTables(), {QStringLiteral("m1")});
-    window->DesignTable();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actDesignTable")));
     QWidget* designer = window->FindTableDesigner(m_database->FindTable(QStringLiteral("m1")));
     m_window->tvConns()->setCurrentItem(m_window->FindTreeNode(1, 3, nullptr, databaseName()));
     m_window->action(QStringLiteral("actSQLWindow"))->trigger();

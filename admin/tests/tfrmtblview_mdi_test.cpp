@@ -42,9 +42,9 @@ protected:
         TfrmDB* window = openDatabaseWindow();
         if (!window)
             return nullptr;
-        window->lvTables()->setCurrentItem(
-            window->lvTables()->topLevelItem(TfrmDB::FindItemByCaption(window->lvTables(), QStringLiteral("colours"))));
-        window->OpenTable();
+        // A double click on its row, as a table is opened.
+        QTreeWidget* list = window->lvTables();
+        testsupport::doubleClickItem(*list, list->topLevelItem(TfrmDB::FindItemByCaption(list, QStringLiteral("colours"))));
         TfrmTblView* view = window->FindTableView(m_database->FindTable(QStringLiteral("colours")));
         if (view)
             m_window->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(view->parentWidget()));

@@ -13,21 +13,28 @@ namespace quarimtest {
 // database window.
 class ToolsWindowTest : public MainWindowTest {
 protected:
+    // A menu item chosen as a user chooses it; false, failing the test with the
+    // reason, when no user could choose it.
+    static bool choose(QWidget& window, const char* name)
+    {
+        const ::testing::AssertionResult chosen = testsupport::chooseMenuItem(window, QLatin1String(name));
+        if (!chosen)
+            ADD_FAILURE() << chosen.message();
+        return bool(chosen);
+    }
     quarim::TfrmDB* openDatabaseWindow()
     {
         quarim::ShellServices services;
         services.childWindows = std::make_shared<quarim::ToolsChildWindows>(*m_store, *m_settings,
                                                                             std::make_shared<quarim::TChildWindows>(*m_settings));
         m_window = std::make_unique<quarim::TfrmMain>(*m_store, *m_settings, services, m_folder.path());
-        m_window->FormPaint();
-        m_window->show();
-        m_window->tvConns()->setCurrentItem(connectionNode());
-        m_window->OnOpenConnection(quarim::TfrmMain::Sender::Action);
+        showAsAtStart(*m_window);
+        // The connection, then the database opened with a double click on its node.
+        testsupport::doubleClickItem(*m_window->tvConns(), connectionNode());
         QTreeWidgetItem* node = m_window->FindTreeNode(1, 3, nullptr, databaseName());
         if (!node)
             return nullptr;
-        m_window->tvConns()->setCurrentItem(node);
-        m_window->OnOpenDatabase();
+        testsupport::doubleClickItem(*m_window->tvConns(), node);
         m_database = connection()->Databases.FindByName(databaseName());
         return qobject_cast<quarim::TfrmDB*>(m_window->FindDatabaseWindow(m_database));
     }

@@ -204,7 +204,7 @@ int DataSheetCore::SortMarker(const QString& fieldName) const
     return 0;
 }
 
-void DataSheetCore::TitleClick(const QString& fieldName)
+void DataSheetCore::CycleSort(const QString& fieldName)
 {
     if (!AllowSort || !sortable(fieldName))
         return;

@@ -79,7 +79,7 @@ public:
     void SetSortField(const QString& fieldName, const QString& direction, bool remove);
     // Sort state of a column for its title: 0 none, 1 ascending, 2 descending.
     int SortMarker(const QString& fieldName) const;
-    void TitleClick(const QString& fieldName);
+    void CycleSort(const QString& fieldName);
     void SortAscending(const QString& fieldName);
     void SortDescending(const QString& fieldName);
     void SortRemoveOnColumn(const QString& fieldName);

@@ -42,7 +42,7 @@ QString LimitNavState::GetLimitText() const
     return QStringLiteral("LIMIT %1").arg(m_pageSize);
 }
 
-void LimitNavState::BtnClick(TNavigateExBtn button)
+void LimitNavState::Navigate(TNavigateExBtn button)
 {
     if (m_linkActive) {
         if (BeforeAction)

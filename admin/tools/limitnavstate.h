@@ -29,7 +29,8 @@ public:
     void SetRecordCount(qint64 count) { m_recordCount = count; }
 
     QString GetLimitText() const;
-    void BtnClick(TNavigateExBtn button);
+    // What a navigator button does: the page moved or the size dropped, then OnClick.
+    void Navigate(TNavigateExBtn button);
     // An edit's text on leaving it or on Enter; text that does not parse keeps the
     // value. A page number below 1 becomes 1; a negative page size does not parse.
     void EditDone(TNavigateExBtn slot, const QString& text);

@@ -21,6 +21,8 @@ public:
     QLineEdit* edtExecPath() const { return m_execPath; }
     QLineEdit* edtWorkPath() const { return m_workPath; }
 
+private:
+    // Handlers, reached through the dialog's buttons and list.
     void lstToolsClick();
     void cmdAddClick();
     void cmdDeleteClick();
@@ -29,8 +31,6 @@ public:
     void acMoveDownExecute();
     void BrowseExecPath();
     void BrowseWorkPath();
-
-private:
     // Runs a step of the editor between taking the controls' texts and showing its state.
     void step(void (TExToolsEditor::*operation)());
     void showState();

@@ -457,10 +457,12 @@ void TfrmSecurityMain::createHostPage()
     m_hostGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     m_hostMenu = new QMenu(this);
     m_hostMenu->setObjectName(QStringLiteral("popHost"));
-    connect(m_hostMenu->addAction(QStringLiteral("Grant All")), &QAction::triggered, this,
-            [this] { mnuGrantAllHostPrivClick(); });
-    connect(m_hostMenu->addAction(QStringLiteral("Revoke All")), &QAction::triggered, this,
-            [this] { mnuRevokeAllHostPrivClick(); });
+    QAction* grantAll = m_hostMenu->addAction(QStringLiteral("Grant All"));
+    grantAll->setObjectName(QStringLiteral("mnuGrantAllHostPriv"));
+    connect(grantAll, &QAction::triggered, this, [this] { mnuGrantAllHostPrivClick(); });
+    QAction* revokeAll = m_hostMenu->addAction(QStringLiteral("Revoke All"));
+    revokeAll->setObjectName(QStringLiteral("mnuRevokeAllHostPriv"));
+    connect(revokeAll, &QAction::triggered, this, [this] { mnuRevokeAllHostPrivClick(); });
     connect(m_hostGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { m_hostMenu->popup(m_hostGrid->viewport()->mapToGlobal(at)); });
 

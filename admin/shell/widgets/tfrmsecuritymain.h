@@ -48,6 +48,8 @@ public:
     TVXDBCheckBox* PrivBox(TGrantLevel level, const QString& caption) const;
     QTreeWidgetItem* ItemOf(const TSecNode* node) const;
 
+private:
+    // Handlers, reached through the tree, the tabs, the host grid's pop-up and navigator.
     void tvSecClick();
     void tvSecDblClick();
     void PageControlChange();
@@ -56,8 +58,6 @@ public:
     // The host grid's navigator: a new empty row to type into, the current row deleted.
     void HostInsertClick();
     void HostDeleteClick();
-
-private:
     void createActions();
     QWidget* createPanel(TSecPanel panel, const QString& title, const QString& note);
     void addBoxes(TSecPanel panel, TGrantLevel level, const QString& setColumn, mysqlaccess::TDataSource* source);

@@ -67,13 +67,13 @@ TEST_F(DataSheetCoreTest, PagesRunAgainOnlyWhenTheLimitChanges)
 {
     EXPECT_EQ(m_runs, 1);
     EXPECT_EQ(m_ds.LastSQL(), QStringLiteral("select * from t LIMIT 0,10"));
-    m_nav.BtnClick(nbNextPage);
-    m_nav.BtnClick(nbNextPage);
+    m_nav.Navigate(nbNextPage);
+    m_nav.Navigate(nbNextPage);
     EXPECT_EQ(m_runs, 3);
     EXPECT_EQ(column("id"), QStringList({"21", "22", "23", "24", "25"}));
 
     m_nav.SetPageNumber(1);
-    m_nav.BtnClick(nbPriorPage); // page 1 already: nothing changes
+    m_nav.Navigate(nbPriorPage); // page 1 already: nothing changes
     m_core.SetupFields();
     EXPECT_EQ(m_runs, 4);
 
@@ -101,7 +101,7 @@ TEST_F(DataSheetCoreTest, ThreeTitleClicksSortUpDownAndOff)
         {"select * from t LIMIT 0,10", 0},
     };
     for (const auto& step : steps) {
-        m_core.TitleClick(QStringLiteral("name"));
+        m_core.CycleSort(QStringLiteral("name"));
         EXPECT_EQ(m_ds.LastSQL(), QString::fromLatin1(step.sql));
         EXPECT_EQ(m_core.SortMarker(QStringLiteral("name")), step.marker);
     }
@@ -158,7 +158,7 @@ TEST_F(DataSheetCoreTest, WithoutTheAllowFlagsNothingSortsOrFilters)
     m_core.AllowSort = false;
     m_core.AllowFilter = false;
     testsupport::ScopedScriptedUi ui;
-    m_core.TitleClick(QStringLiteral("name"));
+    m_core.CycleSort(QStringLiteral("name"));
     m_core.SortAscending(QStringLiteral("name"));
     m_core.FilterSelection(QStringLiteral("name"), false);
     m_core.FilterSelection(QStringLiteral("name"), true);
@@ -166,7 +166,7 @@ TEST_F(DataSheetCoreTest, WithoutTheAllowFlagsNothingSortsOrFilters)
     EXPECT_TRUE(ui->lines.isEmpty());
     EXPECT_TRUE(m_core.FilterBox().SortItems().empty());
     EXPECT_TRUE(m_core.FilterBox().FilterItems().empty());
-    m_nav.BtnClick(nbNextPage);
+    m_nav.Navigate(nbNextPage);
     EXPECT_EQ(m_runs, 1);
 }
 
@@ -174,7 +174,7 @@ TEST_F(DataSheetCoreTest, ColumnMemoryAcrossARerun)
 {
     std::vector<ColumnLayout> grid = {{"id", 40, true}, {"name", 500, false}};
     m_core.GridColumns = [&grid] { return grid; };
-    m_nav.BtnClick(nbNextPage);
+    m_nav.Navigate(nbNextPage);
     const std::vector<ColumnLayout> restored
         = m_core.RestoreColumnProps({{"id", 0, true}, {"name", 0, true}, {"added", 0, false}});
     ASSERT_EQ(restored.size(), 3u);

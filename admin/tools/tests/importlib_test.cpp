@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -126,17 +127,16 @@ TEST_F(ImportHostTest, DialogShowsTheHintThenDescriptionsAndHandsItselfToThePlug
     auto* server = reinterpret_cast<mysqlaccess::TMySQLServer*>(&m_server);
     quarim::TfrmImport dialog(nullptr, m_folder.path());
     dialog.SetServer(server);
-    ASSERT_EQ(dialog.lstImpLibs()->count(), 2);
-    EXPECT_EQ(dialog.lstImpLibs()->item(1)->text(), QStringLiteral("ODBC"));
-    dialog.lstImpLibs()->setCurrentRow(1);
-    dialog.lstImpLibsClick();
+    dialog.show();
+    QListWidget* list = dialog.lstImpLibs();
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("ODBC"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
     EXPECT_EQ(dialog.lblImpLibDesc()->text(), QStringLiteral("Copy ODBC compliant database table's structure and data to MySQL"));
     EXPECT_EQ(testsupport::checkWindow(dialog, QStringLiteral("import")), QStringList());
-    dialog.lstImpLibs()->setCurrentRow(0);
-    dialog.lstImpLibsClick();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
     EXPECT_EQ(dialog.lblImpLibDesc()->text(), QStringLiteral("the first"));
-    dialog.show();
-    dialog.cmdOK()->click();
+    QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
     EXPECT_EQ(importOutput(), pointers(static_cast<QWidget*>(&dialog), server) + QStringLiteral(" first"));
     EXPECT_TRUE(dialog.isVisible()) << "OK keeps the dialog open";
 }

@@ -74,20 +74,20 @@ TEST(LimitNav, EventsOnlyWhileActiveAndOnlyOnChange)
     Recorded r;
     r.nav.SetPageNumber(1);
     r.nav.SetPageSize(10);
-    r.nav.BtnClick(nbNextPage);
+    r.nav.Navigate(nbNextPage);
     EXPECT_EQ(r.nav.PageNumber(), 1);
     EXPECT_EQ(r.events, QStringList{"click 4"});
 
     r.events.clear();
     r.nav.SetLinkActive(true);
-    r.nav.BtnClick(nbPriorPage);
+    r.nav.Navigate(nbPriorPage);
     r.nav.SetPageNumber(1);
     EXPECT_EQ(r.events, QStringList{"click 1"});
 
     r.events.clear();
-    r.nav.BtnClick(nbNextPage);
-    r.nav.BtnClick(nbFetchAll);
-    r.nav.BtnClick(nbFirstPage);
+    r.nav.Navigate(nbNextPage);
+    r.nav.Navigate(nbFetchAll);
+    r.nav.Navigate(nbFirstPage);
     EXPECT_EQ(
         r.events,
         QStringList({"page 2", "limit LIMIT 10,10", "click 4", "size 0", "limit ", "click 5", "page 1", "limit ", "click 0"}));

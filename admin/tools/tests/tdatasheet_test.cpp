@@ -6,6 +6,7 @@
 #include "mysqlaccess/tests/datasetfixture.h"
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/typing.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ TEST_F(TDataSheetTest, StatusStripAndPaging)
     EXPECT_TRUE(m_sheet.LimitNav()->Control(nbNextPage)->isEnabled());
     EXPECT_FALSE(m_sheet.LimitNav()->Control(nbPriorPage)->isEnabled());
     m_sheet.SetPageSize(QStringLiteral("2"));
-    m_sheet.LimitNav()->BtnClick(nbNextPage);
+    ASSERT_TRUE(testsupport::press(*m_sheet.LimitNav(), QStringLiteral("nbNextPage")));
     EXPECT_EQ(m_sheet.SQLLine()->text(), QStringLiteral("select * from t LIMIT 2,2"));
     EXPECT_EQ(m_sheet.Grid()->model()->rowCount(), 1);
     EXPECT_EQ(static_cast<QLineEdit*>(m_sheet.LimitNav()->Control(nbPageNumber))->text(), QStringLiteral("2"));
@@ -136,7 +137,7 @@ TEST_F(TDataSheetTest, ActionsKeepTheirKeysAndEditsReachTheTable)
     ASSERT_EQ(m_sheet.ColumnsBox()->count(), 3);
     m_sheet.ColumnsBox()->item(0)->setCheckState(Qt::Unchecked);
     EXPECT_TRUE(m_sheet.Grid()->isColumnHidden(0));
-    m_sheet.LimitNav()->BtnClick(nbFetchAll);
+    ASSERT_TRUE(testsupport::press(*m_sheet.LimitNav(), QStringLiteral("nbFetchAll")));
     EXPECT_TRUE(m_sheet.Grid()->isColumnHidden(0)); // remembered across the re-run
 }
 

@@ -11,6 +11,7 @@
 #include "mysqlaccess/mysqldataset.h"
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/typing.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ protected:
     void run(TfrmSQL* window, const QString& text)
     {
         window->mmoSQL()->setPlainText(text);
-        window->OnExecuteQuery();
+        EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actExecuteQuery"))) << qPrintable(text);
     }
     bool editable(TfrmSQL* window)
     {
@@ -100,7 +101,7 @@ TEST_F(TfrmSQLTest, RunsKeepHistoryAndDecideEditability)
     // Picking an entry brings its text back without running it.
     window->mmoSQL()->SetModified(false);
     const int runs = window->History().Count();
-    window->cmbHistoryClick(runs - 1);
+    ASSERT_TRUE(testsupport::chooseListEntry(*window->cmbHistory(), runs - 1));
     EXPECT_EQ(window->mmoSQL()->toPlainText(), QStringLiteral("select * from t"));
     EXPECT_EQ(window->History().Count(), runs);
 
@@ -137,8 +138,7 @@ TEST_F(TfrmSQLTest, AValueTypedOverTwoLinesIsStoredAsTyped)
 TEST_F(TfrmSQLTest, F5RerunsTheExpandedStatementReadOnly)
 {
     QPointer<TfrmSQL> window = open();
-    window->mmoSQL()->setPlainText(QStringLiteral("select [$FIELDS] from t"));
-    window->OnExecuteQuery();
+    run(window, QStringLiteral("select [$FIELDS] from t"));
     ASSERT_EQ(window->qryView().LastSQL(), QStringLiteral("select * from t"));
     window->mmoSQL()->setPlainText(QStringLiteral("select 1"));
     QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
@@ -156,7 +156,7 @@ TEST_F(TfrmSQLTest, SaveAsCancelledStillAsksAtCloseAndSaveWritesTheFile)
     window->mmoSQL()->insertPlainText(QStringLiteral("select 2"));
     ASSERT_TRUE(window->mmoSQL()->Modified());
     m_ui->files.push_back(QString()); // the dialog cancelled
-    window->actSaveAsExecute();
+    EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSaveAs")));
     EXPECT_TRUE(window->mmoSQL()->Modified());
 
     m_ui->buttons.push_back(platform::MsgCancel);
@@ -186,9 +186,9 @@ TEST_F(TfrmSQLTest, NewKeepsTheFileCaptionAndTheEditorExpandsTemplates)
     const QString file = m_folder.filePath(QStringLiteral("one.sql"));
     m_ui->files.push_back(file);
     window->mmoSQL()->SetModified(true);
-    window->actSaveExecute();
+    EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSave")));
     EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" File: one.sql")));
-    window->actNewExecute();
+    EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actNew")));
     EXPECT_TRUE(window->FileName().isEmpty());
     EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" File: one.sql")));
     window->close();

@@ -8,6 +8,7 @@
 #include "mysqlaccess/model/admmodel.h"
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/typing.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,7 @@ TEST_F(TfrmSQLDesignTest, PagesAndCommandsFollowTheKindOfTheSavedText)
 TEST_F(TfrmSQLDesignTest, RunExecutesOtherKindsAndReportsAffectedRows)
 {
     QPointer<TfrmSQLDesign> window = open(saved(QStringLiteral("list"), QStringLiteral("show tables")), 0);
-    window->OnRunQuery();
+    EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actRun")));
     EXPECT_TRUE(lastLine().contains(QStringLiteral("Affected rows: "))) << qPrintable(lastLine());
     EXPECT_EQ(window->ActivePage(), querydesign::pgSQL);
     window->close();
@@ -123,7 +124,7 @@ TEST_F(TfrmSQLDesignTest, RunExecutesOtherKindsAndReportsAffectedRows)
     EXPECT_EQ(window->qryResult().RecordCount(), 2);
     window->mmoSQL()->selectAll();
     window->mmoSQL()->insertPlainText(QStringLiteral("update t set name = 'z' where id < 3"));
-    window->OnRunQuery();
+    EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actRun")));
     EXPECT_TRUE(lastLine().endsWith(QStringLiteral("Affected rows: 2"))) << qPrintable(lastLine());
     EXPECT_EQ(countOf(QStringLiteral("select count(*) from t where name = 'z'")), 2);
     EXPECT_FALSE(window->TabVisible(querydesign::pgResult));
@@ -135,7 +136,7 @@ TEST_F(TfrmSQLDesignTest, RunExecutesOtherKindsAndReportsAffectedRows)
     // A failing statement: the server's message in an error box.
     window->mmoSQL()->selectAll();
     window->mmoSQL()->insertPlainText(QStringLiteral("delete from missing_table"));
-    window->OnRunQuery();
+    EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actRun")));
     EXPECT_TRUE(lastLine().contains(QStringLiteral("missing_table"))) << qPrintable(lastLine());
     discard(window);
 }
@@ -144,13 +145,13 @@ TEST_F(TfrmSQLDesignTest, ScriptShowsItsResultOnlyThroughRunAndExplainsAsAWhole)
 {
     QPointer<TfrmSQLDesign> window
         = open(saved(QStringLiteral("two"), QStringLiteral("select * from t;\r\nselect * from nokey;")), 0);
-    window->OnViewResult();
+    EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actViewResult")));
     EXPECT_EQ(window->ActivePage(), querydesign::pgSQL);
-    window->OnRunQuery();
+    EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actRun")));
     EXPECT_EQ(window->ActivePage(), querydesign::pgResult);
     EXPECT_TRUE(window->qryResult().Active());
 
-    window->OnExplainSelect();
+    EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actExplain")));
     EXPECT_EQ(window->ActivePage(), querydesign::pgExplain);
     EXPECT_FALSE(window->TabVisible(querydesign::pgExplain));
     EXPECT_FALSE(window->qryResult().Active());
@@ -166,7 +167,7 @@ TEST_F(TfrmSQLDesignTest, ScriptShowsItsResultOnlyThroughRunAndExplainsAsAWhole)
           QStringLiteral("(select 1); # a comment ; \n delete from t")}) {
         window->qryExplain().Close();
         window->mmoSQL()->setPlainText(script);
-        window->OnExplainSelect();
+        EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actExplain")));
         EXPECT_TRUE(lastLine().contains(QStringLiteral("Only SELECT statements can be explained"))) << qPrintable(lastLine());
         EXPECT_FALSE(window->qryExplain().Active()) << qPrintable(script);
     }
@@ -175,7 +176,7 @@ TEST_F(TfrmSQLDesignTest, ScriptShowsItsResultOnlyThroughRunAndExplainsAsAWhole)
 
     // The server's refusal: an error box, and the page stays.
     window->mmoSQL()->setPlainText(QStringLiteral("select * from missing_table"));
-    window->OnExplainSelect();
+    EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actExplain")));
     EXPECT_TRUE(lastLine().startsWith(QStringLiteral("error\t"))) << qPrintable(lastLine());
     EXPECT_TRUE(lastLine().contains(QStringLiteral("missing_table"))) << qPrintable(lastLine());
     EXPECT_EQ(window->ActivePage(), querydesign::pgExplain);
@@ -196,14 +197,14 @@ TEST_F(TfrmSQLDesignTest, ResultEditabilityAndTheQuotedTableOfItsStatements)
     QPointer<TfrmSQLDesign> window = open(saved(QStringLiteral("rows"), QStringLiteral("select 1")), 1);
     for (const Case& c : cases) {
         window->mmoSQL()->setPlainText(QString::fromLatin1(c.text));
-        window->OnRunQuery();
+        EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actRun")));
         ASSERT_TRUE(window->qryResult().Active()) << c.text << qPrintable(lastLine());
         EXPECT_EQ(!window->qryResult().ReadOnly(), c.editable) << c.text;
         EXPECT_EQ(window->fraData().Grid()->editTriggers() != QAbstractItemView::NoEditTriggers, c.editable) << c.text;
     }
     // An edited row of a table whose name needs quotes reaches the server.
     window->mmoSQL()->setPlainText(QStringLiteral("select * from `odd name`"));
-    window->OnRunQuery();
+    EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actRun")));
     EXPECT_EQ(window->qryResult().MacroByName(QStringLiteral("TABLENAME")).Value, QStringLiteral("`odd name`"));
     window->qryResult().Edit();
     window->qryResult().FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("11"));
@@ -248,7 +249,7 @@ TEST_F(TfrmSQLDesignTest, SavingANewQueryAsksForAFreeNameAndListsIt)
 
     // A cancelled first box saves nothing.
     m_ui->inputs.push_back(std::nullopt);
-    window->OnSave();
+    EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSave")));
     EXPECT_TRUE(window->mmoSQL()->Modified());
     EXPECT_EQ(window->Query(), fresh);
 
@@ -257,7 +258,7 @@ TEST_F(TfrmSQLDesignTest, SavingANewQueryAsksForAFreeNameAndListsIt)
     m_ui->inputs.push_back(QStringLiteral("../out"));
     m_ui->buttons.push_back(platform::MsgYes);
     m_ui->buttons.push_back(platform::MsgNo);
-    window->OnSaveAs();
+    EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSaveAs")));
     EXPECT_EQ(lastLine(),
               platform::uiLogLine(QStringLiteral("question"), QStringLiteral("Confirm"),
                                   QStringLiteral("The query name is either invalid or already exists in the "
@@ -270,7 +271,7 @@ TEST_F(TfrmSQLDesignTest, SavingANewQueryAsksForAFreeNameAndListsIt)
     // The first save writes the file and the window works on the new query.
     QDir(m_database->SaveFolder()).removeRecursively();
     m_ui->inputs.push_back(QStringLiteral("ids"));
-    window->OnSave();
+    EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSave")));
     TAdmQuery* ids = m_database->FindQuery(QStringLiteral("ids"));
     ASSERT_NE(ids, nullptr);
     EXPECT_EQ(window->Query(), ids);
@@ -287,7 +288,7 @@ TEST_F(TfrmSQLDesignTest, SavingANewQueryAsksForAFreeNameAndListsIt)
     // A plain save writes the named query's file.
     window->mmoSQL()->selectAll();
     window->mmoSQL()->insertPlainText(QStringLiteral("select name from t"));
-    window->OnSave();
+    EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSave")));
     QFile file(ids->FileName);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("select name from t\r\n"));
@@ -315,7 +316,7 @@ TEST_F(TfrmSQLDesignTest, CloseQuestionImportAndF11)
     part.write("select 2;\r\nselect 3;\r\n");
     part.close();
     m_ui->files.push_back(file);
-    window->OnImport();
+    EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actImport")));
     EXPECT_TRUE(lastLine().contains(QStringLiteral("Select sql file to import")));
     EXPECT_EQ(window->mmoSQL()->toPlainText(), QStringLiteral("-- head\nselect 2;\nselect 3;\nselect 1"));
     window->mmoSQL()->undo();

@@ -141,8 +141,19 @@ TEST_F(TfrmTblDesignTest, EditedPreviewRunsAndTheCloseQuestionGuardsChanges)
     TableDesign& design = window->Design();
     ASSERT_EQ(design.Fields.size(), 2u);
     ASSERT_EQ(design.Indexes.size(), 1u);
-    design.Fields[1].Name = QStringLiteral("title");
-    design.FieldEdited(1);
+    // The second field's name typed over in the grid.
+    QTableWidget* fields = window->grdTableDef();
+    const QRect cell = fields->visualItemRect(fields->item(1, 0));
+    QTest::mouseClick(fields->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(fields->viewport(), Qt::LeftButton, {}, cell.center());
+    auto* editor = fields->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr) << "the name cell opens no editor";
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("title"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The view takes the text once the key is through.
+    QCoreApplication::processEvents();
+    ASSERT_EQ(design.Fields[1].Name, QStringLiteral("title"));
 
     m_ui->buttons.push_back(platform::MsgCancel);
     EXPECT_FALSE(window->close());

@@ -44,6 +44,9 @@ SqlEditorWindow::SqlEditorWindow(SettingsStore& store, const TAdminSettings& set
 
 SqlEditorWindow::~SqlEditorWindow()
 {
+    // A child holding the focus, destroyed after this body, would report the change
+    // to a window already half gone.
+    disconnect(m_focusWatch);
     m_sheet->SetDataSet(nullptr);
     m_result.Close();
 }
@@ -117,7 +120,7 @@ void SqlEditorWindow::watchControls(std::initializer_list<QWidget*> controls, st
     for (QWidget* control : controls)
         control->installEventFilter(this);
     m_editorActions.assign(editorActions.begin(), editorActions.end());
-    connect(qApp, &QApplication::focusChanged, this, [this] { updateEditorActions(); });
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this] { updateEditorActions(); });
     updateEditorActions();
 }
 

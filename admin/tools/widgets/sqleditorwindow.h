@@ -113,6 +113,8 @@ private:
 
     std::map<QString, QAction*> m_actions;
     std::vector<const char*> m_editorActions;
+    // Dropped first when the window goes: its children, going after it, move the focus.
+    QMetaObject::Connection m_focusWatch;
     bool m_closed = false;
 };
 

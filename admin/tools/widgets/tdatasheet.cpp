@@ -357,7 +357,7 @@ void TDataSheet::titleClicked(int section)
         return;
     }
     try {
-        m_core.TitleClick(name);
+        m_core.CycleSort(name);
     } catch (const Exception& e) {
         platform::ui().messageBox(QStringLiteral("Error"), e.message(), platform::MsgIcon::Error);
     }

@@ -61,7 +61,7 @@ TDBLimitNav::TDBLimitNav(QWidget* parent)
             button->setAutoRaise(true);
             button->setFocusPolicy(Qt::NoFocus);
             connect(button, &QToolButton::pressed, this, [this, slot] { m_focused = slot; });
-            connect(button, &QToolButton::clicked, this, [this, index] { BtnClick(index); });
+            connect(button, &QToolButton::clicked, this, [this, index] { m_state.Navigate(index); });
             m_controls[size_t(slot)] = button;
         }
         m_controls[size_t(slot)]->setGeometry(slot * kNavMinWidth, 0, kNavMinWidth, kNavMinHeight);

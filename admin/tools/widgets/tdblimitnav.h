@@ -28,7 +28,6 @@ public:
     int PageSize() const { return m_state.PageSize(); }
     void SetPageSize(int value) { m_state.SetPageSize(value); }
     QString GetLimitText() const { return m_state.GetLimitText(); }
-    void BtnClick(TNavigateExBtn button) { m_state.BtnClick(button); }
 
     mysqlaccess::TDataSource* DataSource() const;
     void SetDataSource(mysqlaccess::TDataSource* source);

@@ -76,9 +76,22 @@ public:
     QMenu* Tools1() const { return m_toolsMenu; }
     QWidget* ButtonPanel(Page page) const { return m_panels[page]; }
 
+    // A new table's designer (also for the table window's "New").
+    void NewTable();
+    // Points the main window's report designer objects at this database.
+    void ConnectReportDesigner();
+    void DisconnectReportDesigner();
+    QString BuildTableList() const;
+    void RunMaintenance(dbconsole::Maintenance command, int tag);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Handlers, reached only through the menus, the buttons, the tabs and the lists' editors.
     void OpenTable();
     void DesignTable();
-    void NewTable();
     void DeleteTable();
     void DisplayProperties();
     void ImportTable();
@@ -90,28 +103,16 @@ public:
     void DesignReport();
     void NewReport();
     void DeleteReport();
-    // Points the main window's report designer objects at this database.
-    void ConnectReportDesigner();
-    void DisconnectReportDesigner();
     void actSQLViewExecute();
     void actNewExecute();
     void PageControlChange();
-    // A caption typed over an item's (through the lists' editors).
-    void lvTablesEdited(QTreeWidgetItem* item, const QString& text);
-    void lvQueriesEdited(QTreeWidgetItem* item, const QString& text);
-    void lvReportsEdited(QTreeWidgetItem* item, const QString& text);
-    QString BuildTableList() const;
-    void RunMaintenance(dbconsole::Maintenance command, int tag);
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    // Handlers, reached only through the menus and the lists' editors.
     void actTableRefreshExecute();
     void actClearTableExecute();
     void Tools1Click();
+    // A caption typed over an item's.
+    void lvTablesEdited(QTreeWidgetItem* item, const QString& text);
+    void lvQueriesEdited(QTreeWidgetItem* item, const QString& text);
+    void lvReportsEdited(QTreeWidgetItem* item, const QString& text);
     void buildActions();
     void buildPages();
     void buildMenus();

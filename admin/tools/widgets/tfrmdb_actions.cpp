@@ -5,6 +5,7 @@
 #include "admin/shell/programcaption.h"
 #include "admin/shell/services/mainwindowservice.h"
 #include "admin/shell/vxdialogs.h"
+#include "admin/shell/widgets/reports/tppdesigner.h"
 #include "admin/shell/widgets/reports/tppreport.h"
 #include "admin/shell/widgets/reports/treportobjects.h"
 #include "admin/tools/widgets/dblistitems.h"
@@ -23,6 +24,7 @@
 #include "platform/uiservice.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QKeyEvent>
@@ -227,6 +229,10 @@ bool TfrmDB::eventFilter(QObject* watched, QEvent* event)
     const int index = int(std::find(m_lists.begin(), m_lists.end(), watched) - m_lists.begin());
     if (index >= 3)
         return QWidget::eventFilter(watched, event);
+    // Keys typed while a caption is edited belong to its editor: Enter there ends the
+    // rename, it does not open the item as well (which then refused the rename).
+    if (QWidget* focus = QApplication::focusWidget(); focus && focus != watched && m_lists[size_t(index)]->isAncestorOf(focus))
+        return QWidget::eventFilter(watched, event);
     const Page page = Page(index);
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -237,7 +243,6 @@ bool TfrmDB::eventFilter(QObject* watched, QEvent* event)
         startRename(page);
         return true;
     }
-    // Keys typed while a caption is edited go to its editor, not to the list.
     if (key == Qt::Key_Delete) {
         if (selectedItem(page))
             runDelete(page);
@@ -618,13 +623,13 @@ void TfrmDB::DesignReport()
         return;
     runReportJob([this, report](TReportObjects& reports) {
         reports.ppReport().Template.LoadFromFile(report->FileName);
-        reports.ShowDesigner(reportdocs::kCaptionPrefix + report->Name, this);
+        ShowDesigner(reports, reportdocs::kCaptionPrefix + report->Name, this);
     });
 }
 
 void TfrmDB::NewReport()
 {
-    runReportJob([this](TReportObjects& reports) { reports.ShowDesigner(reportdocs::kNewCaption, this); });
+    runReportJob([this](TReportObjects& reports) { ShowDesigner(reports, reportdocs::kNewCaption, this); });
 }
 
 void TfrmDB::DeleteReport()

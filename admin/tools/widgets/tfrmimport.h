@@ -24,8 +24,6 @@ public:
     ~TfrmImport() override;
 
     void SetServer(mysqlaccess::TMySQLServer* server);
-    void lstImpLibsClick();
-    void cmdOKClick();
 
     QListWidget* lstImpLibs() const { return m_list; }
     QLabel* lblImpLibDesc() const { return m_description; }
@@ -33,6 +31,10 @@ public:
     TImportLib* ImportLib() const { return m_lib.get(); }
 
 private:
+    // Handlers, reached through the list and OK.
+    void lstImpLibsClick();
+    void cmdOKClick();
+
     QString m_folder;
     std::unique_ptr<TImportLib> m_lib;
     QListWidget* m_list = nullptr;

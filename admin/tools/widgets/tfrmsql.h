@@ -34,15 +34,8 @@ public:
 
     bool CheckSaveChanges() override;
     [[nodiscard]] bool SaveSQL(bool saveAs);
-    void OnExecuteQuery();
     void RunShowCommand(const QString& statement);
     void Rerun();
-    void actSaveExecute();
-    void actSaveAsExecute();
-    void actOpenExecute();
-    void actNewExecute();
-    void actCloseExecute();
-    void cmbHistoryClick(int index);
 
     TMultiLineComboBox* cmbHistory() const { return m_historyBox; }
     mysqlaccess::TMySQLDataset& qryView() { return m_result; }
@@ -54,6 +47,14 @@ protected:
     void formClosing() override;
 
 private:
+    // Handlers, reached through the menus and the history list.
+    void OnExecuteQuery();
+    void actSaveExecute();
+    void actSaveAsExecute();
+    void actOpenExecute();
+    void actNewExecute();
+    void actCloseExecute();
+    void cmbHistoryClick(int index);
     void buildActions();
     void buildMenus();
     // Yes / No / Cancel about unsaved text; false stops the caller.

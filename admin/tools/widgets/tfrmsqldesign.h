@@ -41,14 +41,6 @@ public:
     bool CheckSaveChanges() override;
     [[nodiscard]] bool SaveQuery(bool saveAs);
     void UpdateQueryPages();
-    void PagesChange();
-    void OnQueryClick();
-    void OnRunQuery();
-    void OnViewResult();
-    void OnExplainSelect();
-    void OnSave();
-    void OnSaveAs();
-    void OnImport();
 
     QTableView* grdExplain() const { return m_explainGrid; }
     // The page shown, and whether its tab is offered (a hidden tab's page can still show).
@@ -63,6 +55,15 @@ protected:
     void formClosing() override;
 
 private:
+    // Handlers, reached through the menus and the page tabs.
+    void PagesChange();
+    void OnQueryClick();
+    void OnRunQuery();
+    void OnViewResult();
+    void OnExplainSelect();
+    void OnSave();
+    void OnSaveAs();
+    void OnImport();
     void buildActions();
     void buildMenus();
     // Shows a page without the tab change running PagesChange a second time.

@@ -184,9 +184,12 @@ EditorPage::EditorPage(VumoEngine& engine, TForm_ConfirmSendTlg& confirm, QWidge
     m_cipherToPerforator->setVisible(false);
 
     QAction* clearCipher = m_cipherMenu->addAction(QStringLiteral("Очистить"));
+    clearCipher->setObjectName(QStringLiteral("Menu_ClearCrypt"));
     m_pasteCipher = m_cipherMenu->addAction(QStringLiteral("Вставить"));
+    m_pasteCipher->setObjectName(QStringLiteral("Menu_PasteCrypt"));
     m_cipherMenu->addSeparator();
     QAction* saveCipher = m_cipherMenu->addAction(QStringLiteral("Сохранить в файл"));
+    saveCipher->setObjectName(QStringLiteral("Menu_SaveCrypt"));
     connect(clearCipher, &QAction::triggered, this, [this] { SetCipherBlock({}); });
     connect(m_pasteCipher, &QAction::triggered, this, &EditorPage::Menu_PasteCryptClick);
     connect(saveCipher, &QAction::triggered, this, &EditorPage::Button_Edit_CriptoBlockSaveClick);

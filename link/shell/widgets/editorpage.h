@@ -21,6 +21,7 @@ namespace vorlink {
 
 class TForm_ConfirmSendTlg;
 class TForm_LoadToEditor;
+struct LoadChoice;
 class VumoEngine;
 struct SettingsControls;
 
@@ -39,12 +40,6 @@ struct EditorPageHooks {
     std::function<std::optional<bool>()> chooseTapeRead;
 };
 
-// What the load dialog was told.
-struct LoadChoice {
-    bool fromTape = false;
-    bool toCipherBlock = false;
-};
-
 // The page "Редактор": the operator writes, loads and files a telegram, with its
 // word count, from-line and cipher block.
 class EditorPage : public QWidget {
@@ -61,38 +56,19 @@ public:
     // Files the telegram; with confirm the operator is asked first.
     enum class FileOutcome { Filed, Cancelled, Failed };
     FileOutcome FileEditorTelegram(const EditorTelegram& telegram, bool confirm);
-    void Button_SendClick();
-    void Memo_EditChange();
     // fromControl: "Очистить" or Ctrl+N (the editor page is then shown).
     void Action_NewTlgExecute(bool fromControl);
-    void TntComboBox_Editor_CategoryChange();
-    void CheckBox_FromClick();
-    void CheckBox_EditorCriptoModeClick();
-    void Button_Editor_LoadClick();
-    // The load dialog's choice carried out.
-    void LoadToEditor(const LoadChoice& choice);
-    void Button_PrintClick();
-    void Button_Editor_ToPerforatorClick();
     // A text from another page replaces the editor text.
     void SetEditorText(const QString& text);
+    // "В редактор" of the received telegrams: the text, or in cipher mode the line's text as the block.
     void Button_Receive_ToEditorClick(const QString& memoText, const QByteArray& rawText);
     void FillRequest(const QString& index, const QString& line);
-    void TntComboBox_OperatorListChange();
     QString OperatorName() const;
     bool OperatorListVisible() const;
 
     // The cipher block (code page 866 with its markers) and its view.
     const QByteArray& CipherBlock() const { return m_cipherBlock; }
     void SetCipherBlock(const QByteArray& block);
-    void ShowPerforatorString();
-    // The four move buttons; with drop (Shift held) the piece is thrown away.
-    enum class CipherMove { FirstCharacter, FirstLine, LastCharacter, LastLine };
-    void MoveCipherText(CipherMove move, bool drop);
-    void TntMemo_Edit_PerforatorStringChange();
-    void Menu_PasteCryptClick();
-    void Button_Edit_CriptoBlockSaveClick();
-    // "Перфоратор" of the cipher block bar.
-    void Button_Edit_CriptoBlockToPerforatorClick();
     // Whether the cipher block's "Перфоратор" button may be shown.
     void SetPerforatorButtonVisible(bool visible);
     QMenu* CipherMenu() const { return m_cipherMenu; }
@@ -123,6 +99,27 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Handlers, reached through the page's buttons, fields and the cipher block's pop-up menu.
+    void Button_SendClick();
+    void Memo_EditChange();
+    void TntComboBox_Editor_CategoryChange();
+    void CheckBox_FromClick();
+    void CheckBox_EditorCriptoModeClick();
+    void Button_Editor_LoadClick();
+    // The load dialog's choice carried out.
+    void LoadToEditor(const LoadChoice& choice);
+    void Button_PrintClick();
+    void Button_Editor_ToPerforatorClick();
+    void TntComboBox_OperatorListChange();
+    void ShowPerforatorString();
+    // The four move buttons; with drop (Shift held) the piece is thrown away.
+    enum class CipherMove { FirstCharacter, FirstLine, LastCharacter, LastLine };
+    void MoveCipherText(CipherMove move, bool drop);
+    void TntMemo_Edit_PerforatorStringChange();
+    void Menu_PasteCryptClick();
+    void Button_Edit_CriptoBlockSaveClick();
+    // "Перфоратор" of the cipher block bar.
+    void Button_Edit_CriptoBlockToPerforatorClick();
     // The head's short fields as wide as their values; the town name takes the rest.
     void fitHeadFields();
     EditorFields fields() const;

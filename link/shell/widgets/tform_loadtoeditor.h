@@ -1,7 +1,5 @@
 #pragma once
 
-#include "link/shell/widgets/editorpage.h"
-
 #include <QDialog>
 
 #include <optional>
@@ -10,6 +8,12 @@ class QCheckBox;
 class QRadioButton;
 
 namespace vorlink {
+
+// What the load dialog was told.
+struct LoadChoice {
+    bool fromTape = false;
+    bool toCipherBlock = false;
+};
 
 // "Загрузка в редактор": from a file or from tape, into the text or the cipher block.
 class TForm_LoadToEditor : public QDialog {

@@ -59,7 +59,6 @@ public:
     QMenu* popServers() const { return m_popServers; }
     QToolButton* toolButton(const QString& name) const;
 
-    void FormPaint();
     void FillConnectionTree();
     void ShowServerNavigator();
     bool NavigatorVisible() const;
@@ -80,22 +79,6 @@ public:
     QWidget* FindSQLWindow(const mysqlaccess::TAdmDatabase* database) const;
     QWidget* FindSecurityWindow(const mysqlaccess::TAdmServer* connection) const;
     void ShowDatabaseWindow(mysqlaccess::TAdmDatabase* database) override;
-
-    void OnOpenConnection(Sender sender);
-    void OnCloseConnection();
-    void OnNewConnection();
-    void OnRemoveConnection();
-    void OnConnectionProperties();
-    void OnOpenDatabase(mysqlaccess::TAdmDatabase* sender = nullptr);
-    void OnOpenDatabaseByName();
-    void OnCloseDatabase();
-    void OnNewDatabase();
-    void OnDropDatabase();
-    void OnReloadDatabase();
-    void actFlushExecute(const QString& actionName);
-    void mnuShowClick();
-    void popServersPopup();
-    void popServersHandler(QAction* item);
 
     // Shows the bars that fit the child (nullptr: none of its own) and lays them out.
     void ArrangeToolbars(QWidget* form) override;
@@ -124,6 +107,23 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Handlers, reached through the menus, tool bars, the connection tree and the first paint.
+    void FormPaint();
+    void OnOpenConnection(Sender sender);
+    void OnCloseConnection();
+    void OnNewConnection();
+    void OnRemoveConnection();
+    void OnConnectionProperties();
+    void OnOpenDatabase(mysqlaccess::TAdmDatabase* sender = nullptr);
+    void OnOpenDatabaseByName();
+    void OnCloseDatabase();
+    void OnNewDatabase();
+    void OnDropDatabase();
+    void OnReloadDatabase();
+    void actFlushExecute(const QString& actionName);
+    void mnuShowClick();
+    void popServersPopup();
+    void popServersHandler(QAction* item);
     // Where a failure to write the settings and the files beside the program goes:
     // a box while someone is there to read it, else the standard error.
     enum class Told { InABox, OnStderr };

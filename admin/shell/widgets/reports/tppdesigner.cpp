@@ -118,7 +118,15 @@ TppDesigner::TppDesigner(TReportObjects& objects, QWidget* parent)
     loadFromTemplate();
 }
 
-TppDesigner::~TppDesigner() = default;
+TppDesigner::~TppDesigner()
+{
+    m_objects.SetDesigner(nullptr);
+}
+
+bool TppDesigner::closeQuery()
+{
+    return m_objects.ppDesignerCloseQuery([this] { return Save(); });
+}
 
 void TppDesigner::loadFromTemplate()
 {
@@ -203,7 +211,7 @@ bool TppDesigner::SaveAs()
 
 void TppDesigner::Open()
 {
-    if (!m_objects.ppDesignerCloseQuery(*this))
+    if (!closeQuery())
         return;
     const QString folder = m_objects.ReportDatabase ? reportdocs::DefaultFolder(*m_objects.ReportDatabase) : QString();
     const QString fileName
@@ -262,10 +270,18 @@ void TppDesigner::Preview()
 void TppDesigner::done(int result)
 {
     storeToTemplate();
-    if (!m_objects.ppDesignerCloseQuery(*this))
+    if (!closeQuery())
         return;
     m_objects.ppDesignerClose();
     QDialog::done(result);
+}
+
+void ShowDesigner(TReportObjects& objects, const QString& caption, QWidget* parent)
+{
+    TppDesigner designer(objects, parent);
+    designer.setWindowTitle(caption);
+    objects.SetDesigner(&designer);
+    designer.exec();
 }
 
 } // namespace quarim

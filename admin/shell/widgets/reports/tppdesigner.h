@@ -40,6 +40,7 @@ private:
     void markModified();
     void addColumnRow(const QString& field, const QString& caption, int widthMm);
     [[nodiscard]] bool saveTo(const QString& fileName);
+    bool closeQuery();
 
     TReportObjects& m_objects;
     QLineEdit* m_title = nullptr;
@@ -47,5 +48,8 @@ private:
     QTableWidget* m_columns = nullptr;
     bool m_loading = false;
 };
+
+// The designer over the objects' report, modal, with this caption; returns when it closes.
+void ShowDesigner(TReportObjects& objects, const QString& caption, QWidget* parent);
 
 } // namespace quarim

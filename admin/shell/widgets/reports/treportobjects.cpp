@@ -1,7 +1,6 @@
 #include "admin/shell/widgets/reports/treportobjects.h"
 
 #include "admin/shell/reports/reportdocs.h"
-#include "admin/shell/widgets/reports/tppdesigner.h"
 #include "mysqlaccess/model/admmodel.h"
 #include "platform/uiservice.h"
 
@@ -20,23 +19,14 @@ TReportObjects::TReportObjects(mysqlaccess::TMySQLServer& thisDB)
 
 TReportObjects::~TReportObjects() = default;
 
-void TReportObjects::ShowDesigner(const QString& caption, QWidget* parent)
-{
-    TppDesigner designer(*this, parent);
-    designer.setWindowTitle(caption);
-    m_designer = &designer;
-    designer.exec();
-    m_designer = nullptr;
-}
-
-void TReportObjects::ppDesignerCustomOpenDoc(TppDesigner& designer, const QString& fileName)
+void TReportObjects::ppDesignerCustomOpenDoc(QWidget& designer, const QString& fileName)
 {
     const QString folder = ReportDatabase ? reportdocs::DefaultFolder(*ReportDatabase) : QString();
     designer.setWindowTitle(reportdocs::CaptionForFile(folder, fileName));
     m_report.Template.LoadFromFile(fileName);
 }
 
-bool TReportObjects::ppDesignerCustomSaveDoc(TppDesigner& designer, const QString& fileName)
+bool TReportObjects::ppDesignerCustomSaveDoc(QWidget& designer, const QString& fileName)
 {
     if (!ReportDatabase) {
         m_report.Template.SaveToFile(fileName);
@@ -50,7 +40,7 @@ bool TReportObjects::ppDesignerCustomSaveDoc(TppDesigner& designer, const QStrin
     return true;
 }
 
-bool TReportObjects::ppDesignerCloseQuery(TppDesigner& designer)
+bool TReportObjects::ppDesignerCloseQuery(const std::function<bool()>& save)
 {
     if (!m_report.Template.Modified)
         return true;
@@ -61,7 +51,7 @@ bool TReportObjects::ppDesignerCloseQuery(TppDesigner& designer)
         return false;
     // A save that failed (told by the save) or was cancelled keeps the designer open.
     if (answer == platform::MsgYes)
-        return designer.Save();
+        return save();
     m_report.Template.Modified = false;
     return true;
 }

@@ -39,17 +39,16 @@ public:
     // The designer's Help > Contents.
     std::function<void()> OnReportHelp;
 
-    // The designer over ppReport, modal, with this caption; returns when it closes.
-    void ShowDesigner(const QString& caption, QWidget* parent);
-    // The designer while it is shown (tests drive it).
+    // The designer while it is shown (tests drive it); the designer sets it.
     TppDesigner* Designer() const { return m_designer; }
+    void SetDesigner(TppDesigner* designer) { m_designer = designer; }
 
-    // The designer's handlers.
-    void ppDesignerCustomOpenDoc(TppDesigner& designer, const QString& fileName);
+    // The designer's handlers; `designer` is its window, whose title names the file.
+    void ppDesignerCustomOpenDoc(QWidget& designer, const QString& fileName);
     // False when nothing was saved.
-    [[nodiscard]] bool ppDesignerCustomSaveDoc(TppDesigner& designer, const QString& fileName);
-    // False keeps the designer open.
-    bool ppDesignerCloseQuery(TppDesigner& designer);
+    [[nodiscard]] bool ppDesignerCustomSaveDoc(QWidget& designer, const QString& fileName);
+    // False keeps the designer open; `save` is the designer's File > Save.
+    bool ppDesignerCloseQuery(const std::function<bool()>& save);
     void ppDesignerClose();
 
 private:

@@ -17,7 +17,7 @@ TEST_F(ChildWindowsTest, SecuritySettingsOpensOneWindowPerConnectionClosedWithIt
     quarim::ShellServices services;
     services.childWindows = std::make_shared<quarim::TChildWindows>(*m_settings);
     m_window = std::make_unique<quarim::TfrmMain>(*m_store, *m_settings, services, m_folder.path());
-    m_window->FormPaint();
+    quarimtest::showAsAtStart(*m_window);
     m_window->tvConns()->setCurrentItem(connectionNode());
     m_window->action(QStringLiteral("actOpenSecuritySettings"))->trigger();
     QWidget* security = m_window->FindSecurityWindow(connection());
@@ -41,7 +41,7 @@ TEST_F(ChildWindowsTest, ServerMonitorOpensANewWindowOverTheConnections)
     quarim::ShellServices services;
     services.childWindows = std::make_shared<quarim::TChildWindows>(*m_settings);
     m_window = std::make_unique<quarim::TfrmMain>(*m_store, *m_settings, services, m_folder.path());
-    m_window->FormPaint();
+    quarimtest::showAsAtStart(*m_window);
     m_window->action(QStringLiteral("actSrvControlShow"))->trigger();
     m_window->action(QStringLiteral("actSrvControlShow"))->trigger();
     const auto windows = m_window->mdiArea()->subWindowList();

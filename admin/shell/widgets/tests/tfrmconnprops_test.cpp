@@ -174,7 +174,7 @@ TEST_F(TfrmConnPropsTest, ClosingANewConnectionDialogLeavesNothing)
         if (QWidget* dialog = QApplication::activeModalWidget())
             dialog->close();
     });
-    m_window->OnNewConnection();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actNewConnection")));
     EXPECT_EQ(m_window->Servers.Count(), 1);
     EXPECT_EQ(m_window->tvConns()->topLevelItemCount(), 1);
 }

@@ -5,6 +5,7 @@
 
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/typing.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QCheckBox>
@@ -92,8 +93,8 @@ TEST_F(TfrmOptionsTest, OkAppliesEverythingAndWritesTheScheme)
     control<QCheckBox>("chkWordWrap")->click();
     EXPECT_EQ(control<QPlainTextEdit>("mmoSQL")->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     control<QCheckBox>("chkShowTableProps")->click();
-    control<QLineEdit>("edtDateSeparator")->setText(QStringLiteral("-."));
-    emit control<QLineEdit>("edtDateSeparator")->textEdited(QStringLiteral("-."));
+    control<QLineEdit>("edtDateSeparator")->selectAll();
+    testsupport::typeText(control<QLineEdit>("edtDateSeparator"), QStringLiteral("-."));
     control<QComboBox>("cmbFormatDate")->setCurrentText(QStringLiteral("yyyy/MM/dd"));
     control<QComboBox>("cmbFormatFloat")->setCurrentText(QStringLiteral("0.0E+0"));
     EXPECT_EQ(control<QLabel>("lblFormatFloatSample")->text(), QStringLiteral("Error, please try again"));

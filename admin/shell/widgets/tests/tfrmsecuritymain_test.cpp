@@ -7,6 +7,7 @@
 #include "admin/shell/widgets/tfrmuserdetails.h"
 #include "admin/shell/widgets/tvxdbcheckbox.h"
 #include "testsupport/itemtexts.h"
+#include "testsupport/typing.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -49,11 +51,26 @@ protected:
         m_window = std::make_unique<TfrmSecurityMain>(m_adm);
         if (!m_window->LoadSecurity())
             return false;
-        m_window->tvSec()->setCurrentItem(item(account + QLatin1Char('@') + kHost));
-        m_window->tvSecDblClick();
-        m_window->tvSec()->setCurrentItem(item(dbName()));
-        m_window->tvSecDblClick();
-        return true;
+        m_window->show();
+        return expand(account + QLatin1Char('@') + kHost) && expand(dbName());
+    }
+    // A double click on the item of that text, which lists what is under it.
+    bool expand(const QString& text)
+    {
+        QTreeWidgetItem* found = item(text);
+        if (!found)
+            return false;
+        testsupport::doubleClickItem(*m_window->tvSec(), found);
+        // The tree is built again under the new rows.
+        found = item(text);
+        return found && m_window->tvSec()->currentItem() == found && found->isExpanded();
+    }
+    void selectItem(const QString& text)
+    {
+        QTreeWidgetItem* found = item(text);
+        ASSERT_NE(found, nullptr) << qPrintable(text);
+        testsupport::clickItem(*m_window->tvSec(), found);
+        ASSERT_EQ(m_window->tvSec()->currentItem(), found) << qPrintable(text);
     }
 
     std::unique_ptr<TfrmSecurityMain> m_window;
@@ -65,6 +82,7 @@ TEST_F(SecurityWindowTest, LoadsWithItsTextsAndAGlobalBoxClickGrants)
     exec(QStringLiteral("CREATE USER '%1'@'%2'").arg(clerk, kHost));
     m_window = std::make_unique<TfrmSecurityMain>(m_adm);
     ASSERT_TRUE(m_window->LoadSecurity());
+    m_window->show();
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("[Security Settings] Srv: Sec"));
     EXPECT_EQ(m_window->minimumSize(), QSize(474, 396));
     ASSERT_EQ(m_window->PageControl()->count(), 2); // no host table on this server
@@ -77,9 +95,7 @@ TEST_F(SecurityWindowTest, LoadsWithItsTextsAndAGlobalBoxClickGrants)
         EXPECT_EQ(m_window->action(QLatin1String(name))->text(), QLatin1String(caption));
     EXPECT_EQ(m_window->action(QStringLiteral("actClearPriv"))->toolTip(), QStringLiteral("Clear Current Privileges"));
 
-    QTreeWidgetItem* userItem = item(clerk + QLatin1Char('@') + kHost);
-    ASSERT_NE(userItem, nullptr);
-    m_window->tvSec()->setCurrentItem(userItem);
+    selectItem(clerk + QLatin1Char('@') + kHost);
     quarim::TVXDBCheckBox* select = m_window->PrivBox(TGrantLevel::Global, QStringLiteral("Select"));
     ASSERT_NE(select, nullptr);
     EXPECT_EQ(select->State(), TSetBoxState::Unchecked);
@@ -88,22 +104,20 @@ TEST_F(SecurityWindowTest, LoadsWithItsTextsAndAGlobalBoxClickGrants)
     EXPECT_EQ(select->State(), TSetBoxState::Checked);
 
     // Expanding the user, then its scratch database, shows the node without a row.
-    m_window->tvSecDblClick();
-    QTreeWidgetItem* dbItem = item(dbName());
-    ASSERT_NE(dbItem, nullptr);
-    m_window->tvSec()->setCurrentItem(dbItem);
+    ASSERT_TRUE(expand(clerk + QLatin1Char('@') + kHost));
+    selectItem(dbName());
     EXPECT_EQ(panel(), QStringLiteral("panNoPriv"));
-    m_window->RunAction(QStringLiteral("actSetPriv"));
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actSetPriv")));
     EXPECT_EQ(panel(), QStringLiteral("panDBPriv"));
     EXPECT_EQ(m_window->PrivBox(TGrantLevel::Database, QStringLiteral("Insert"))->State(), TSetBoxState::Checked);
 
     m_window->resize(m_window->minimumSize());
     EXPECT_EQ(testsupport::checkWindow(*m_window, QStringLiteral("security")), QStringList());
 
-    m_window->PageControl()->setCurrentIndex(1);
+    ASSERT_TRUE(testsupport::clickTab(*m_window->PageControl(), QStringLiteral("Grants")));
     ASSERT_GE(m_window->lstGrants()->count(), 2);
     EXPECT_TRUE(m_window->lstGrants()->item(0)->text().startsWith(QStringLiteral("GRANT SELECT ON *.*")));
-    m_window->PageControl()->setCurrentIndex(0);
+    ASSERT_TRUE(testsupport::clickTab(*m_window->PageControl(), QStringLiteral("User Privileges")));
     EXPECT_EQ(m_window->lstGrants()->count(), 0);
 }
 
@@ -118,7 +132,7 @@ TEST_F(SecurityWindowTest, ATableNameWithALineBreakIsOneRow)
     const QString shown = QStringLiteral("evil\\ndrop table canary;\\n#");
     const QStringList tree = testsupport::shownItemTexts(*m_window->tvSec());
     EXPECT_TRUE(tree.contains(shown)) << qPrintable(tree.join(u'|'));
-    m_window->PageControl()->setCurrentIndex(1);
+    ASSERT_TRUE(testsupport::clickTab(*m_window->PageControl(), QStringLiteral("Grants")));
     const QStringList grants = testsupport::shownItemTexts(*m_window->lstGrants());
     EXPECT_TRUE(std::any_of(grants.begin(), grants.end(), [&](const QString& g) { return g.contains(shown); }))
         << qPrintable(grants.join(u'|'));
@@ -149,7 +163,7 @@ TEST_F(SecurityWindowTest, UserDetailsDialogShowsItsTextsWhole)
         cut = testsupport::checkOpenDialogs(QStringLiteral("user-details"));
         dialog->close();
     });
-    m_window->RunAction(QStringLiteral("actNewUser"));
+    EXPECT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actNewUser")));
     EXPECT_TRUE(shown);
     EXPECT_EQ(cut, QStringList());
 }
@@ -160,7 +174,7 @@ TEST_F(SecurityWindowTest, TableColumnBoxesOfTheTablePanelAreReadOnly)
     exec(QStringLiteral("CREATE USER '%1'@'%2'").arg(clerk, kHost));
     exec(QStringLiteral("GRANT SELECT (a) ON `%1`.t TO '%2'@'%3'").arg(dbName(), clerk, kHost));
     ASSERT_TRUE(openScratchDatabaseOf(clerk));
-    m_window->tvSec()->setCurrentItem(item(QStringLiteral("t")));
+    selectItem(QStringLiteral("t"));
     EXPECT_EQ(panel(), QStringLiteral("panTablePriv"));
     quarim::TVXDBCheckBox* colSelect = m_window->PrivBox(TGrantLevel::Table, QStringLiteral("Col. Select"));
     ASSERT_NE(colSelect, nullptr);
@@ -183,7 +197,7 @@ TEST_F(SecurityWindowTest, RevokeAndGrantAllActOnEveryPrivilegeAndTheOthersAreNa
     m_window = std::make_unique<TfrmSecurityMain>(m_adm);
     ASSERT_TRUE(m_window->LoadSecurity());
     m_window->show();
-    m_window->tvSec()->setCurrentItem(item(clerk + QLatin1Char('@') + kHost));
+    selectItem(clerk + QLatin1Char('@') + kHost);
     auto* also = m_window->Panels()->currentWidget()->findChild<QLabel*>(QStringLiteral("lblOtherPrivileges"));
     ASSERT_NE(also, nullptr);
     EXPECT_TRUE(also->isVisible());
@@ -200,15 +214,15 @@ TEST_F(SecurityWindowTest, RevokeAndGrantAllActOnEveryPrivilegeAndTheOthersAreNa
     EXPECT_EQ(m_window->PrivBox(TGrantLevel::Global, QStringLiteral("Select"))->State(), TSetBoxState::Unchecked);
 
     // The database level the same way, its row gone with its last privilege.
-    m_window->tvSecDblClick();
-    m_window->tvSec()->setCurrentItem(item(dbName()));
+    ASSERT_TRUE(expand(clerk + QLatin1Char('@') + kHost));
+    selectItem(dbName());
     EXPECT_EQ(panel(), QStringLiteral("panDBPriv"));
     also = m_window->Panels()->currentWidget()->findChild<QLabel*>(QStringLiteral("lblOtherPrivileges"));
     EXPECT_EQ(also->text(), QStringLiteral("also: CREATE VIEW"));
     quarim::test::click(m_window->Panels()->currentWidget()->findChild<QPushButton*>(QStringLiteral("btnRevokeAll")));
     EXPECT_EQ(grants(clerk, kHost).count(u'\n'), 0) << qPrintable(grants(clerk, kHost));
 
-    m_window->tvSec()->setCurrentItem(item(clerk + QLatin1Char('@') + kHost));
+    selectItem(clerk + QLatin1Char('@') + kHost);
     quarim::test::click(m_window->Panels()->currentWidget()->findChild<QPushButton*>(QStringLiteral("btnGrantAll")));
     EXPECT_TRUE(grants(clerk, kHost)
                     .startsWith(QStringLiteral("GRANT ALL PRIVILEGES ON *.* TO `%1`@`%2` WITH GRANT OPTION").arg(clerk, kHost)))
@@ -227,6 +241,7 @@ TEST_F(SecurityWindowTest, OldLayoutHostPageAndRowWritingBoxes)
                   .arg(kHost, dbName(), clerk));
     grantExec(QStringLiteral("insert into host (Host, Db) values ('%', 'x')"));
     ASSERT_TRUE(m_window->LoadSecurity());
+    m_window->show();
     ASSERT_EQ(m_window->PageControl()->count(), 3);
     EXPECT_EQ(m_window->PageControl()->tabText(1), QStringLiteral("Host Privileges"));
     for (const char* missing : {"References", "Index", "Alter"})
@@ -237,6 +252,7 @@ TEST_F(SecurityWindowTest, OldLayoutHostPageAndRowWritingBoxes)
 
     // The grid: key columns, then the database-level privileges by caption, each at
     // least its designed width and as wide as its title (the check above).
+    ASSERT_TRUE(testsupport::clickTab(*m_window->PageControl(), QStringLiteral("Host Privileges")));
     QTableView* grid = m_window->grdHost();
     QAbstractItemModel* model = grid->model();
     QStringList shown;
@@ -258,19 +274,18 @@ TEST_F(SecurityWindowTest, OldLayoutHostPageAndRowWritingBoxes)
     combo->setCurrentText(dbName());
     grid->itemDelegateForIndex(db)->setModelData(combo, model, db);
     grid->setCurrentIndex(model->index(0, 0));
-    m_window->HostPopup()->actions().at(0)->trigger(); // Grant All
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("mnuGrantAllHostPriv")));
     EXPECT_EQ(query(QStringLiteral("select Db, Select_priv, Alter_priv from `%1`.host").arg(m_grantDb->name())).front(),
               (QStringList{dbName(), QStringLiteral("Y"), QStringLiteral("Y")}));
-    m_window->HostInsertClick();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("nbInsert")));
     EXPECT_EQ(query(QStringLiteral("select 1 from `%1`.host where Host='' and Db=''").arg(m_grantDb->name())).size(), 1u);
     EXPECT_EQ(model->rowCount(), 2);
 
     // A "Col. …" box of the table panel writes the table row's Column_priv.
-    m_window->tvSec()->setCurrentItem(item(clerk + QLatin1Char('@') + kHost));
-    m_window->tvSecDblClick();
-    m_window->tvSec()->setCurrentItem(item(dbName()));
-    m_window->tvSecDblClick();
-    m_window->tvSec()->setCurrentItem(item(QStringLiteral("t")));
+    ASSERT_TRUE(testsupport::clickTab(*m_window->PageControl(), QStringLiteral("User Privileges")));
+    ASSERT_TRUE(expand(clerk + QLatin1Char('@') + kHost));
+    ASSERT_TRUE(expand(dbName()));
+    selectItem(QStringLiteral("t"));
     EXPECT_EQ(panel(), QStringLiteral("panTablePriv"));
     m_window->PrivBox(TGrantLevel::Table, QStringLiteral("Col. Update"))->click();
     m_window->PrivBox(TGrantLevel::Table, QStringLiteral("Insert"))->click();
@@ -287,14 +302,15 @@ TEST(TfrmExTools, ControlsDriveTheListAndBrowseAsksThePlatform)
     quarim::SettingsStore store(dir.path() + QStringLiteral("/quarim.settings"));
     quarim::TExTools tools(store);
     quarim::TfrmExTools dialog(tools);
+    dialog.show();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("External Tools"));
     EXPECT_EQ(testsupport::checkWindow(dialog, QStringLiteral("extools")), QStringList());
     dialog.edtTitle()->setText(QStringLiteral("Pager"));
     ui->files.push_back(QStringLiteral("/usr/bin/less"));
-    dialog.BrowseExecPath();
+    ASSERT_TRUE(testsupport::press(dialog, QStringLiteral("btnExecPath")));
     ui->files.push_back(QStringLiteral("/tmp"));
-    dialog.BrowseWorkPath();
-    dialog.cmdAddClick();
+    ASSERT_TRUE(testsupport::press(dialog, QStringLiteral("btnWorkPath")));
+    ASSERT_TRUE(testsupport::press(dialog, QStringLiteral("cmdAdd")));
     ASSERT_EQ(tools.Count(), 1);
     EXPECT_EQ(tools.GetItem(0)->ExecPath, QStringLiteral("/usr/bin/less"));
     EXPECT_EQ(tools.GetItem(0)->WorkPath, QStringLiteral("/tmp"));
@@ -303,11 +319,12 @@ TEST(TfrmExTools, ControlsDriveTheListAndBrowseAsksThePlatform)
 
     dialog.edtTitle()->setText(QStringLiteral("Text"));
     dialog.edtExecPath()->setText(QStringLiteral("*.txt"));
-    dialog.cmdAddClick();
-    dialog.lstTools()->setCurrentRow(0); // the click shows the first tool
+    ASSERT_TRUE(testsupport::press(dialog, QStringLiteral("cmdAdd")));
+    QListWidget* list = dialog.lstTools();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
     EXPECT_EQ(dialog.edtTitle()->text(), QStringLiteral("Pager"));
     dialog.edtWorkPath()->setText(QStringLiteral("/var"));
-    dialog.cmdCloseClick();
+    ASSERT_TRUE(testsupport::press(dialog, QStringLiteral("cmdClose")));
     EXPECT_EQ(tools.GetItem(0)->WorkPath, QStringLiteral("/var"));
     EXPECT_EQ(tools.GetItem(1)->ExecPath, QStringLiteral("*.txt"));
 }

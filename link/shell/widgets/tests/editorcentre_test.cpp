@@ -14,6 +14,9 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -60,9 +63,11 @@ TEST_F(EditorCentreTest, TypedTelegramReachesTheCentreAndItsDayFolder)
     ASSERT_TRUE(tickUntil([&] { return m_form->engine().status().ChannelState == 1; })) << "the link opens";
 
     EditorPage& page = *m_form->editorPage();
+    m_form->show();
+    ASSERT_TRUE(testsupport::clickTab(*m_form->findChild<QTabWidget*>(), QStringLiteral("Редактор")));
     page.Memo()->setPlainText(QStringLiteral("МОСКВА ПЕТРОВУ= ЖДУ ЗВОНКА= ИВАНОВ"));
     m_ui->buttons.push_back(platform::MsgOk);
-    page.Button_SendClick();
+    ASSERT_TRUE(testsupport::press(*m_form, QStringLiteral("Button_Send")));
     const QString day = QDate::currentDate().toString(QStringLiteral("MMdd"));
     ASSERT_TRUE(m_dir.exists(QStringLiteral("out/") + day + QStringLiteral("q000")));
 
@@ -74,6 +79,7 @@ TEST_F(EditorCentreTest, TypedTelegramReachesTheCentreAndItsDayFolder)
     EXPECT_FALSE(m_dir.exists(QStringLiteral("out/") + day + QStringLiteral("q000")));
 
     // The receipt confirmed by hand reaches the centre.
+    ASSERT_TRUE(testsupport::clickTab(*m_form->findChild<QTabWidget*>(), QStringLiteral("Протокол")));
     ASSERT_TRUE(testsupport::press(*m_form, QStringLiteral("Button_KG4")));
     ASSERT_TRUE(testsupport::press(m_form->raketaForm(), QStringLiteral("Button_Confirm")));
     EXPECT_TRUE(tickUntil([&] { return !centre.confirmations().isEmpty(); }));

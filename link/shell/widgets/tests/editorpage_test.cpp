@@ -65,6 +65,30 @@ protected:
         return *m_form;
     }
     EditorPage& page() { return *m_form->editorPage(); }
+    // The window shown on the page "Редактор", as the operator works in it.
+    void showEditor()
+    {
+        m_form->show();
+        ASSERT_TRUE(testsupport::clickTab(*m_form->findChild<QTabWidget*>(), QStringLiteral("Редактор")));
+    }
+    // A received telegram of the working day shown on its page, "В редактор" pressed.
+    void receivedToEditor(const QString& text, const QByteArray& lineText)
+    {
+        const QString number = QStringLiteral("%1").arg(++m_received, 3, 10, QLatin1Char('0'));
+        const QString name = QStringLiteral("inp/0523/0523") + number + u'.' + number;
+        ASSERT_TRUE(m_dir.write(name.toLatin1(), ansi(text)));
+        ASSERT_TRUE(m_dir.write((name + QStringLiteral(".tlg")).toLatin1(), lineText));
+        TelegramListPage& received = *m_form->receivedPage();
+        received.SetDate(QDate(2025, 5, 23));
+        received.Fill();
+        m_form->show();
+        auto* pages = m_form->findChild<QTabWidget*>();
+        ASSERT_TRUE(testsupport::clickTab(*pages, pages->tabText(pages->indexOf(&received))));
+        const QList<QTreeWidgetItem*> rows = received.List()->findItems(name.section(u'/', -1), Qt::MatchExactly, 2);
+        ASSERT_EQ(rows.size(), 1) << name.toStdString();
+        testsupport::clickItem(*received.List(), rows.first());
+        ASSERT_TRUE(testsupport::press(*m_form, QStringLiteral("Button_In_Editor")));
+    }
     QString currentTab() const
     {
         auto* pages = m_form->findChild<QTabWidget*>();
@@ -76,11 +100,13 @@ protected:
     testsupport::ScopedScriptedUi m_ui;
     TProtocol m_journal;
     std::unique_ptr<TForm_Vumo> m_form;
+    int m_received = 0;
 };
 
 TEST_F(EditorPageTest, TypedTelegramIsFiledAfterTheConfirmation)
 {
     open();
+    showEditor();
     page().Memo()->setPlainText(QStringLiteral("КОРОТКО"));
     EXPECT_FALSE(page().SendButton()->isEnabled()) << "fewer than 17 characters";
     page().Memo()->setPlainText(QStringLiteral("ПРИБЫВАЮ ЗАВТРА УТРОМ -"));
@@ -89,26 +115,26 @@ TEST_F(EditorPageTest, TypedTelegramIsFiledAfterTheConfirmation)
     EXPECT_EQ(page().FromData()->text(), QStringLiteral("23/05 1015="));
 
     m_ui->buttons.push_back(platform::MsgCancel);
-    page().Button_SendClick();
+    ASSERT_TRUE(testsupport::press(*m_form, QStringLiteral("Button_Send")));
     EXPECT_FALSE(QFile::exists(QStringLiteral("out/0523q000")));
     EXPECT_FALSE(page().SendButton()->isEnabled()) << "disabled until the next change";
     EXPECT_EQ(m_form->engine().status().EditNumber, 0);
 
     page().Memo()->setPlainText(QStringLiteral("ПРИБЫВАЮ ЗАВТРА УТРОМ -"));
     m_ui->buttons.push_back(platform::MsgOk);
-    page().Button_SendClick();
+    ASSERT_TRUE(testsupport::press(*m_form, QStringLiteral("Button_Send")));
     EXPECT_EQ(m_dir.read(QStringLiteral("out/0523q000")),
               ansi(QStringLiteral("П680000\r\nПРИБЫВАЮ ЗАВТРА УТРОМ -\r\n")) + "\n\n\n\n");
     EXPECT_EQ(m_form->engine().status().EditNumber, 1);
     EXPECT_EQ(currentTab(), QStringLiteral("Протокол"));
     EXPECT_TRUE(m_ui->lines.last().startsWith(QStringLiteral("question\tОтправка телеграммы\tП680000\\n")));
 
-    // An index of fewer than six digits: a beep and nothing filed.
+    // An index of fewer than six digits: "Отправить" cannot be pressed, nothing is filed.
+    showEditor();
     page().Index()->setText(QStringLiteral("6800"));
     page().Memo()->setPlainText(QStringLiteral("ПРИБЫВАЮ ЗАВТРА УТРОМ"));
-    EXPECT_FALSE(page().SendButton()->isEnabled());
     const qsizetype asked = m_ui->lines.size();
-    page().Button_SendClick();
+    EXPECT_FALSE(testsupport::press(*m_form, QStringLiteral("Button_Send")));
     EXPECT_EQ(m_ui->lines.size(), asked);
     EXPECT_EQ(m_form->engine().status().EditNumber, 1);
 }
@@ -183,6 +209,7 @@ TEST_F(EditorPageTest, CategoryWithЦShowsTheSchemaAndClearingRestores)
 {
     open("[EDITOR]\r\nCategory=" + platform::fromUnicode(QStringLiteral("П,ЦП"), platform::CodePage::Cp866)
          + "\r\nIndex=680000\r\n");
+    showEditor();
     page().Category()->setCurrentIndex(1);
     EXPECT_TRUE(page().Index()->isHidden());
     EXPECT_FALSE(page().Schema()->isHidden());
@@ -191,7 +218,7 @@ TEST_F(EditorPageTest, CategoryWithЦShowsTheSchemaAndClearingRestores)
 
     page().Memo()->setPlainText(QStringLiteral("ТЕКСТ"));
     page().Index()->setText(QStringLiteral("111111"));
-    page().Action_NewTlgExecute(true);
+    ASSERT_TRUE(testsupport::press(*m_form, QStringLiteral("Button_Editor_Clear")));
     EXPECT_EQ(page().Memo()->toPlainText(), QString());
     EXPECT_EQ(page().Category()->currentIndex(), 0);
     EXPECT_EQ(page().Index()->text(), QStringLiteral("680000"));
@@ -205,14 +232,17 @@ TEST_F(EditorPageTest, LoadingFromAFileAndIntoTheCipherBlock)
     ASSERT_TRUE(m_dir.write(
         "t.txt", platform::fromUnicode(QStringLiteral("ЗЦЗЦ 012 П\r\n(1) ТЕКСТ\r\nНННН  \r\n"), platform::CodePage::Cp866)));
     m_ui->files.push_back(m_dir.filePath(QStringLiteral("t.txt")));
-    page().LoadToEditor({false, false});
+    showEditor();
+    ASSERT_TRUE(testsupport::press(*m_form, QStringLiteral("Button_Editor_Load")));
     EXPECT_EQ(page().Memo()->toPlainText(), QStringLiteral("12 П\n(1) ТЕКСТ\n\n")) << "code page 866 found, the frame cut";
     EXPECT_TRUE(test::lastJournalEntry(m_journal).endsWith(platform::fromUnicode(
         QStringLiteral("В редактор загружен файл:") + m_dir.filePath(QStringLiteral("t.txt")), platform::CodePage::Cp866)));
 
     ASSERT_TRUE(m_dir.write("c.tlg", "|ABC\n#123"));
     m_ui->files.push_back(m_dir.filePath(QStringLiteral("c.tlg")));
-    page().LoadToEditor({false, true});
+    // The load dialog offers "В криптоблок" ticked while the editor is in cipher mode.
+    QTest::mouseClick(page().CipherMode(), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::press(*m_form, QStringLiteral("Button_Editor_Load")));
     EXPECT_TRUE(page().CipherMode()->isChecked());
     EXPECT_EQ(page().CipherBlock(), QByteArray("|ABC\n#123"));
     EXPECT_EQ(page().CipherView()->toPlainText(), QStringLiteral("|ABC>\n#123"));
@@ -243,11 +273,11 @@ TEST_F(EditorPageTest, LargeFileIsNotLoaded)
 TEST_F(EditorPageTest, OtherPagesTextsAndTheResend)
 {
     open();
-    page().Button_Receive_ToEditorClick(QStringLiteral("ЗЦЗЦ 012 ЗАГОЛОВОК\nТЕКСТ\nНННН  X"), "RAW");
+    receivedToEditor(QStringLiteral("ЗЦЗЦ 012 ЗАГОЛОВОК\r\nТЕКСТ\r\nНННН  X"), "RAW");
     EXPECT_EQ(page().Memo()->toPlainText(), QStringLiteral("ТЕКСТ\nX"));
     EXPECT_EQ(currentTab(), QStringLiteral("Редактор"));
-    page().CipherMode()->setChecked(true);
-    page().Button_Receive_ToEditorClick(QStringLiteral("ЗАГОЛОВОК\nТЕКСТ"), "|RAW");
+    QTest::mouseClick(page().CipherMode(), Qt::LeftButton);
+    receivedToEditor(QStringLiteral("ЗАГОЛОВОК\r\nТЕКСТ"), "|RAW");
     EXPECT_EQ(page().CipherBlock(), QByteArray("|RAW"));
     EXPECT_EQ(page().Memo()->toPlainText(), QString());
 
@@ -277,6 +307,7 @@ TEST_F(EditorPageTest, HeadFieldsFitTheirValues)
 TEST_F(EditorPageTest, QueuePageDeletesAndRetries)
 {
     open();
+    m_form->show();
     auto* pages = m_form->findChild<QTabWidget*>();
     QueuePage& queue = *m_form->queuePage();
     queue.RefreshQueueList();
@@ -285,16 +316,16 @@ TEST_F(EditorPageTest, QueuePageDeletesAndRetries)
     ASSERT_TRUE(m_dir.write("out/0523q008.brk", "B"));
     queue.RefreshQueueList();
     EXPECT_TRUE(pages->isTabVisible(pages->indexOf(&queue)));
+    ASSERT_TRUE(testsupport::clickTab(*pages, pages->tabText(pages->indexOf(&queue))));
     ASSERT_EQ(queue.List()->topLevelItemCount(), 2);
     EXPECT_FALSE(queue.RetryButton()->isEnabled());
-    queue.List()->setCurrentItem(queue.List()->topLevelItem(0));
+    testsupport::clickRow(*queue.List(), 0);
     EXPECT_EQ(queue.Memo()->toPlainText(), QStringLiteral("A"));
-    EXPECT_TRUE(queue.RetryButton()->isEnabled());
-    queue.Button_Queue_RetrySendClick();
+    ASSERT_TRUE(testsupport::press(*m_form, QStringLiteral("Button_Queue_RetrySend")));
     EXPECT_TRUE(QFile::exists(QStringLiteral("out/0523q007")));
     ASSERT_EQ(queue.List()->topLevelItemCount(), 1);
-    queue.List()->setCurrentItem(queue.List()->topLevelItem(0));
-    queue.Button_Queue_DeleteClick();
+    testsupport::clickRow(*queue.List(), 0);
+    ASSERT_TRUE(testsupport::press(*m_form, QStringLiteral("Button_Queue_Delete")));
     EXPECT_FALSE(QFile::exists(QStringLiteral("out/0523q008.brk")));
     EXPECT_FALSE(pages->isTabVisible(pages->indexOf(&queue)));
 }
@@ -306,32 +337,36 @@ namespace {
 TEST_F(EditorPageTest, CipherBlockMovesDropsAndSaves)
 {
     open();
-    page().CipherMode()->setChecked(true);
+    showEditor();
+    QTest::mouseClick(page().CipherMode(), Qt::LeftButton);
     page().SetCipherBlock("AAA\nBBB\n");
-    EXPECT_TRUE(page().MoveButtons().first()->isEnabled());
-    page().MoveCipherText(EditorPage::CipherMove::LastLine, false);
+    // ".>", "__>", "<." and "<___".
+    const QList<QPushButton*> moves = page().MoveButtons();
+    EXPECT_TRUE(moves.first()->isEnabled());
+    QTest::mouseClick(moves[3], Qt::LeftButton);
     EXPECT_EQ(page().Signature()->toPlainText(), QStringLiteral("BBB>\n"));
     EXPECT_EQ(page().CipherBlock(), QByteArray("AAA\n"));
-    page().MoveCipherText(EditorPage::CipherMove::FirstCharacter, true); // Shift: dropped
+    QTest::mouseClick(moves[0], Qt::LeftButton, Qt::ShiftModifier); // Shift: dropped
     EXPECT_EQ(page().CipherBlock(), QByteArray("AA\n"));
     EXPECT_EQ(page().Memo()->toPlainText(), QString());
-    page().ShowRegisters()->setChecked(false);
-    page().MoveCipherText(EditorPage::CipherMove::FirstLine, false);
+    QTest::mouseClick(page().ShowRegisters(), Qt::LeftButton);
+    ASSERT_FALSE(page().ShowRegisters()->isChecked());
+    QTest::mouseClick(moves[1], Qt::LeftButton);
     EXPECT_EQ(page().Memo()->toPlainText(), QStringLiteral("AA\n")) << "the markers go when the registers are hidden";
     EXPECT_TRUE(page().CipherBlock().isEmpty());
     EXPECT_FALSE(page().MoveButtons().first()->isEnabled());
 
     page().SetCipherBlock("#123");
     m_ui->files.push_back(QStringLiteral("block"));
-    page().Button_Edit_CriptoBlockSaveClick();
-    page().Button_Edit_CriptoBlockSaveClick(); // no name the second time: nothing
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_form, QStringLiteral("Menu_SaveCrypt")));
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_form, QStringLiteral("Menu_SaveCrypt"))); // no name the second time: nothing
     EXPECT_EQ(m_dir.read(QStringLiteral("block.tlg")), QByteArray("#123"));
     EXPECT_TRUE(test::lastJournalEntry(m_journal).endsWith(
         platform::fromUnicode(QStringLiteral("Сохранено содержимое криптоблока в файле: block.tlg"), platform::CodePage::Cp866)));
 
     CopyTextToClipboard(QString());
-    emit page().CipherMenu()->aboutToShow();
-    EXPECT_FALSE(page().CipherMenu()->actions().at(1)->isEnabled()) << "nothing to paste";
+    EXPECT_FALSE(testsupport::chooseMenuItem(*m_form, QStringLiteral("Menu_PasteCrypt")));
+    EXPECT_FALSE(page().CipherMenu()->findChild<QAction*>(QStringLiteral("Menu_PasteCrypt"))->isEnabled()) << "nothing to paste";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/tempdatabasetest.h"
+#include "testsupport/typing.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -17,6 +18,13 @@
 #include <memory>
 
 namespace quarimtest {
+
+// Shown as at start: the first paint fills the connection tree and opens what opens at start.
+inline void showAsAtStart(quarim::TfrmMain& window)
+{
+    window.show();
+    QCoreApplication::processEvents();
+}
 
 // A child window of any kind that records what the main window asks of it.
 class StubChild : public QWidget, public quarim::TMdiChild {
@@ -90,7 +98,7 @@ protected:
         quarim::ShellServices services;
         services.childWindows = m_windows;
         m_window = std::make_unique<quarim::TfrmMain>(*m_store, *m_settings, services, m_folder.path());
-        m_window->FormPaint();
+        showAsAtStart(*m_window);
     }
     QTreeWidgetItem* connectionNode() const { return m_window->FindTreeNode(0, 3, nullptr, QStringLiteral("T")); }
     mysqlaccess::TAdmServer* connection() const { return m_window->Servers.GetItem(0); }

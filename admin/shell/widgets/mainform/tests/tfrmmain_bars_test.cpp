@@ -30,8 +30,7 @@ protected:
         ShellServices services;
         services.childWindows = m_windows;
         m_window = std::make_unique<TfrmMain>(m_store, m_settings, services, m_folder.path());
-        m_window->show();
-        m_window->FormPaint();
+        quarimtest::showAsAtStart(*m_window);
     }
     StubChild* activate(TChildKind kind)
     {

@@ -78,7 +78,7 @@ TEST_F(TfrmMainServer, OpensAndClosesAConnection)
     EXPECT_EQ(names, sorted);
     EXPECT_EQ(TfrmMain::NodePicture(node->child(0)), quarim::kPicDatabaseInactive);
 
-    m_window->OnCloseConnection();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actCloseConnection")));
     EXPECT_FALSE(connection()->Active());
     EXPECT_EQ(node->childCount(), 0);
     EXPECT_EQ(TfrmMain::NodePicture(node), quarim::kPicConnectionClosed);
@@ -93,16 +93,16 @@ TEST_F(TfrmMainServer, AskPasswordPromptsAndCancelStillTriesTheEmptyPassword)
     makeWindow();
     m_window->tvConns()->setCurrentItem(connectionNode());
     m_ui->inputs.push_back(db().password);
-    m_window->OnOpenConnection(TfrmMain::Sender::Tree);
+    testsupport::doubleClickItem(*m_window->tvConns(), connectionNode());
     EXPECT_TRUE(connection()->Active());
     EXPECT_TRUE(uiSaid(QStringLiteral("input\tPassword for ") + db().user + QLatin1Char('@') + db().host
                        + QStringLiteral("\tPassword?")));
     EXPECT_FALSE(connectionNode()->isExpanded()); // not from an action
 
-    m_window->OnCloseConnection();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actCloseConnection")));
     m_ui->lines.clear();
     m_ui->inputs.push_back(std::nullopt);
-    m_window->OnOpenConnection(TfrmMain::Sender::Action);
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actOpenConnection")));
     EXPECT_EQ(connection()->Server().Password(), QString());
     if (!db().password.isEmpty()) {
         EXPECT_FALSE(connection()->Active());
@@ -131,21 +131,21 @@ TEST_F(TfrmMainServer, NewAndDropDatabase)
 {
     makeWindow();
     m_window->tvConns()->setCurrentItem(connectionNode());
-    m_window->OnOpenConnection(TfrmMain::Sender::Action);
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actOpenConnection")));
     const QString name = QStringLiteral("qshell_new_%1").arg(::getpid());
     m_ui->inputs.push_back(name);
-    m_window->OnNewDatabase();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actNewDatabase")));
     QTreeWidgetItem* node = m_window->FindTreeNode(1, 3, nullptr, name);
     ASSERT_TRUE(node) << m_ui->lines.join(QLatin1Char('\n')).toStdString();
 
     m_window->tvConns()->setCurrentItem(node);
     m_ui->buttons.push_back(platform::MsgNo);
-    m_window->OnDropDatabase();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actDropDatabase")));
     EXPECT_TRUE(m_window->FindTreeNode(1, 3, nullptr, name));
     EXPECT_TRUE(
         uiSaid(QStringLiteral("Are you sure? This will drop the \"") + name + QStringLiteral("\" database and all its tables.")));
     m_ui->buttons.push_back(platform::MsgYes);
-    m_window->OnDropDatabase();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actDropDatabase")));
     EXPECT_FALSE(m_window->FindTreeNode(1, 3, nullptr, name));
     QStringList names;
     connection()->Server().GetDatabaseNames(names);
@@ -157,19 +157,19 @@ TEST_F(TfrmMainServer, OpenDatabaseByNameUnlistedAndInOtherCase)
     makeWindow();
     m_window->tvConns()->setCurrentItem(connectionNode());
     m_ui->inputs.push_back(QStringLiteral("no_such_db"));
-    m_window->OnOpenDatabaseByName(); // connects first
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actOpenDatabaseByName"))); // connects first
     ASSERT_TRUE(connection()->Active());
     EXPECT_EQ(m_windows->opened, QStringList{QStringLiteral("no_such_db")});
     EXPECT_FALSE(m_window->FindTreeNode(1, 3, nullptr, QStringLiteral("no_such_db")));
 
     const int count = connection()->Databases.Count();
     m_ui->inputs.push_back(databaseName().toUpper());
-    m_window->OnOpenDatabaseByName();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actOpenDatabaseByName")));
     EXPECT_EQ(connection()->Databases.Count(), count + 1);
     EXPECT_EQ(m_windows->opened.last(), databaseName().toUpper());
 
     m_ui->inputs.push_back(QStringLiteral("   "));
-    m_window->OnOpenDatabaseByName();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actOpenDatabaseByName")));
     EXPECT_EQ(m_windows->opened.size(), 2);
 }
 
@@ -187,7 +187,7 @@ TEST_F(TfrmMainServer, FlushKeepsTheConnectionStateAndInformationLists)
                        + QStringLiteral("\\nServer Port=") + QString::number(db().port) + QStringLiteral("\\nUser=") + db().user
                        + QStringLiteral("\\nStatus=Not connected")))
         << m_ui->lines.join(QLatin1Char('\n')).toStdString();
-    m_window->OnOpenConnection(TfrmMain::Sender::Window);
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actOpenConnection")));
     m_window->MenuConnection()->findChild<QAction*>(QStringLiteral("mnuShow"))->trigger();
     EXPECT_TRUE(uiSaid(QStringLiteral("\\nServer Version=") + connection()->Server().ServerVersion()));
     EXPECT_TRUE(uiSaid(QStringLiteral("\\nStatus=Connected")));
@@ -199,25 +199,25 @@ TEST_F(TfrmMainServer, ARefusingChildKeepsConnectionRemovalAndProgram)
     makeWindow();
     m_window->show();
     m_window->tvConns()->setCurrentItem(connectionNode());
-    m_window->OnOpenConnection(TfrmMain::Sender::Action);
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actOpenConnection")));
     QTreeWidgetItem* dbNode = m_window->FindTreeNode(1, 3, nullptr, databaseName());
     ASSERT_TRUE(dbNode);
     m_window->tvConns()->setCurrentItem(dbNode);
-    m_window->OnOpenDatabase();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actOpenDatabase")));
     ASSERT_EQ(m_window->mdiArea()->subWindowList().size(), 1);
-    m_window->OnOpenDatabase(); // at most one window per database
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actOpenDatabase"))); // at most one window per database
     EXPECT_EQ(m_window->mdiArea()->subWindowList().size(), 1);
 
     m_window->tvConns()->setCurrentItem(connectionNode());
-    m_window->OnCloseConnection();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actCloseConnection")));
     EXPECT_TRUE(connection()->Active());
-    m_window->OnRemoveConnection();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actRemoveConnection")));
     EXPECT_EQ(m_window->Servers.Count(), 1);
     EXPECT_FALSE(m_window->close());
     EXPECT_TRUE(m_window->isVisible());
 
     m_windows->lastChild->canClose = true;
-    m_window->OnRemoveConnection();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actRemoveConnection")));
     EXPECT_EQ(m_window->Servers.Count(), 0);
     EXPECT_FALSE(m_store->keyExists(quarim::ConnectionKey(QStringLiteral("T"))));
     EXPECT_TRUE(m_window->close());
