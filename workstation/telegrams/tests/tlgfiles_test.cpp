@@ -238,6 +238,7 @@ TEST(TlgFiles, AppendedLinesEndWithCrLf)
         {"a\r\n", "a\r\nnew\r\n"},
         {"a\nb\rc\r\n\r\nd", "a\r\nb\r\nc\r\n\r\nd\r\nnew\r\n"},
         {"a\n\rb", "a\r\n\r\nb\r\nnew\r\n"},
+        {"a\n\nb", "a\r\n\r\nb\r\nnew\r\n"}, // only CR takes the LF after it along
         {"\r", "\r\nnew\r\n"},
     };
     testsupport::TempFolder dir;
