@@ -95,8 +95,9 @@ private:
 
 // The script runner and the windows it shows, kept alive together.
 struct ModuleScriptsWithWindows {
-    ModuleScriptsWithWindows(const CoreServices& core, std::shared_ptr<PaymentListPort> paymentList)
-        : card(std::make_shared<SubscriberCardWindow>(cardSources(core.settings, paymentList)))
+    ModuleScriptsWithWindows(const CoreServices& core, std::shared_ptr<PaymentListPort> paymentList, bool dialogs)
+        : windows(kApplicationTitle, dialogs)
+        , card(std::make_shared<SubscriberCardWindow>(cardSources(core.settings, paymentList)))
         , scripts(ModuleScripts::Services{core.modules, core.journal, core.settings, windows, std::move(paymentList), card})
     {
         // The card is made at start-up and kept; each answer 553 fills it again.
@@ -111,20 +112,21 @@ struct ModuleScriptsWithWindows {
                 },
                 [&settings] { return settings.Settings().payTypeReplace; }};
     }
-    AccessProgressWidgets windows{kApplicationTitle};
+    AccessProgressWidgets windows;
     std::shared_ptr<SubscriberCardWindow> card;
     ModuleScripts scripts;
 };
 
 // Every subsystem built so far, each given the core's services it needs. What is
-// left out here gets its port's null object.
-WorkstationPorts buildSubsystems(const CoreServices& core)
+// left out here gets its port's null object. Without dialogs no window may wait
+// for an answer: modal windows and the cash dialogs count as cancelled.
+WorkstationPorts buildSubsystems(const CoreServices& core, bool dialogs)
 {
     WorkstationPorts ports;
 
-    // Under UI_LOG no window may wait for an answer: modal windows and the cash
-    // dialogs count as cancelled.
-    const bool dialogs = qEnvironmentVariableIsEmpty("UI_LOG");
+    auto sqlWaitCursor = std::make_shared<OverrideSqlWaitCursor>();
+    core.connections.Main().setWaitCursor(sqlWaitCursor);
+    core.connections.Tlg().setWaitCursor(sqlWaitCursor);
     if (dialogs) {
         // A server that stops answering shows what is waited for, and after a while
         // lets the operator give the statement up.
@@ -139,7 +141,7 @@ WorkstationPorts buildSubsystems(const CoreServices& core)
     ports.paymentList = paymentsList;
     // A script's wait opens the payments list when it closes; the payment window
     // runs the scripts bound to its fields.
-    auto moduleScripts = std::make_shared<ModuleScriptsWithWindows>(core, ports.paymentList);
+    auto moduleScripts = std::make_shared<ModuleScriptsWithWindows>(core, ports.paymentList, dialogs);
     ports.moduleCommands = std::shared_ptr<ModuleCommandPort>(moduleScripts, &moduleScripts->scripts);
     // A barcode reading runs the card script and pays from the card.
     paymentsList->BindBarcode({ports.moduleCommands, moduleScripts->card});
@@ -184,15 +186,15 @@ WorkstationPorts buildSubsystems(const CoreServices& core)
 int run(QApplication& app)
 {
     platform::installUiService();
-    TMsgForm::SetWindowsEnabled(qEnvironmentVariableIsEmpty("UI_LOG"));
-    OverrideSqlWaitCursor sqlWaitCursor;
-    setSqlWaitCursor(&sqlWaitCursor);
+    // Under UI_LOG nothing waits for an answer and messages go to the log.
+    const bool dialogs = qEnvironmentVariableIsEmpty("UI_LOG");
     // Closing the main window ends the program even with message windows open.
     app.setQuitOnLastWindowClosed(false);
 
     // Made before the window: its modules run while it is still being set up.
     platform::TerminationRequests endRequests;
-    TMainForm mainForm(buildSubsystems, QCoreApplication::applicationDirPath(), QDir::currentPath());
+    TMainForm mainForm([dialogs](const CoreServices& core) { return buildSubsystems(core, dialogs); },
+                       QCoreApplication::applicationDirPath(), QDir::currentPath(), dialogs);
     mainForm.FormCreate();
     JournalVersionTrace versionTrace(mainForm.Core().Services().journal);
     auto* changeForm = new TAdminPasswordChangeForm(&mainForm);
@@ -203,7 +205,6 @@ int run(QApplication& app)
     mainForm.show();
     endRequests.ready([&mainForm] { mainForm.close(); });
     app.exec();
-    setSqlWaitCursor(nullptr);
     return 0;
 }
 

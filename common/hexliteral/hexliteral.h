@@ -18,4 +18,9 @@ enum class HexForm { ZeroX, Quoted };
 void appendHexLiteral(QByteArray& out, QByteArrayView bytes, HexDigits digits = HexDigits::Upper, HexForm form = HexForm::ZeroX);
 QByteArray hexLiteral(QByteArrayView bytes, HexDigits digits = HexDigits::Upper);
 
+// Whether BYTES are well-formed UTF-8 (no stray or overlong sequences, surrogates or
+// code points above U+10FFFF): text that may go into a script as a quoted string
+// rather than in hex, the script staying UTF-8 throughout.
+bool isWellFormedUtf8(QByteArrayView bytes);
+
 } // namespace common

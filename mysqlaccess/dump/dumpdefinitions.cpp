@@ -86,13 +86,24 @@ const TMySQLDump::DatabaseFacts& TMySQLDump::databaseFacts()
         return m_facts;
     {
         TMySQLRowReader reader(*m_source);
-        reader.Open(QStringLiteral("select TABLE_NAME, TABLE_TYPE from information_schema.TABLES where ")
+        // Columns the server reads from the definition alone: one query for the
+        // database instead of a "show table status" (which opens it) per table.
+        reader.Open(QStringLiteral("select TABLE_NAME, TABLE_TYPE, ENGINE, CREATE_OPTIONS, TABLE_COMMENT, TABLE_COLLATION "
+                                   "from information_schema.TABLES where ")
                     + schemaCondition("TABLE_SCHEMA"));
         while (reader.Next()) {
             const QString name = reader.Text("TABLE_NAME");
             m_facts.allTables << name;
-            if (reader.Text("TABLE_TYPE") == QLatin1String("VIEW"))
+            if (reader.Text("TABLE_TYPE") == QLatin1String("VIEW")) {
                 m_facts.views << name;
+                continue;
+            }
+            TableStatus& status = m_facts.status[name];
+            status.found = true;
+            status.engine = reader.Text("ENGINE");
+            status.createOptions = reader.Text("CREATE_OPTIONS");
+            status.comment = reader.Text("TABLE_COMMENT");
+            status.collation = reader.Text("TABLE_COLLATION");
         }
     }
     if (has(toCreateTables)) {

@@ -113,11 +113,12 @@ void TMySQLDump::WriteHeader()
         add(QStringLiteral("create database ") + quoted(TargetDatabase) + QStringLiteral(" ;"));
     if (!has(toDumpToServer) || has(toCreateDatabase))
         add(QStringLiteral("use ") + quoted(TargetDatabase) + QStringLiteral(" ;"));
-    // Tables may come before the tables their foreign keys name, and a 0 in an
-    // AUTO_INCREMENT column must stay 0; the footer restores both settings.
+    // Tables may come before the tables their foreign keys name, a 0 in an
+    // AUTO_INCREMENT column must stay 0, and the values' backslash escapes must be
+    // read as escapes whatever the reader's session says; the footer restores both settings.
     add(QStringLiteral("/*!40014 set @old_foreign_key_checks = @@foreign_key_checks, foreign_key_checks = 0 */ ;"));
-    add(QStringLiteral("/*!40101 set @old_sql_mode = @@sql_mode, "
-                       "sql_mode = concat_ws(',', nullif(@@sql_mode, ''), 'NO_AUTO_VALUE_ON_ZERO') */ ;"));
+    add(QStringLiteral("/*!40101 set @old_sql_mode = @@sql_mode, sql_mode = concat_ws(',', "
+                       "nullif(replace(@@sql_mode, 'NO_BACKSLASH_ESCAPES', ''), ''), 'NO_AUTO_VALUE_ON_ZERO') */ ;"));
     // TIMESTAMP values are read in UTC (see BeginDump) and so must be read back.
     if (m_source->IntVer() >= kFirstWithTimeZones)
         add(QStringLiteral("/*!40103 set @old_time_zone = @@time_zone, time_zone = '+00:00' */ ;"));
@@ -214,15 +215,15 @@ void TMySQLDump::DumpStructure(const QString& table)
     QStringList indexes = indexLines(table);
     indexes << facts.foreignKeys.value(table) << facts.checks.value(table);
     const bool statusKnown = m_source->IntVer() > kFirstWithTableOptions;
+    const bool counted = std::any_of(rows.begin(), rows.end(),
+                                     [](const ColumnRow& row) { return row.extra.contains(QLatin1String("auto_increment")); });
     const TableStatus status = statusKnown && (has(toTableCreateOptions) || m_source->IntVer() >= kFirstWithShowWhere)
-        ? tableStatus(table)
+        ? tableStatus(table, counted)
         : TableStatus();
     QString options = has(toTableCreateOptions) && statusKnown ? optionLine(status) : QString();
     // The counter and the partitioning go whatever the options: without them a
     // reloaded table hands out used ids again, or keeps its rows in one piece.
-    if (!status.autoIncrement.isEmpty() && status.autoIncrement != QLatin1String("1")
-        && std::any_of(rows.begin(), rows.end(),
-                       [](const ColumnRow& row) { return row.extra.contains(QLatin1String("auto_increment")); }))
+    if (counted && !status.autoIncrement.isEmpty() && status.autoIncrement != QLatin1String("1"))
         options += (options.isEmpty() ? kIndent : QStringLiteral(" ")) + QStringLiteral("auto_increment=") + status.autoIncrement;
     const QString partitions = hasWord(status.createOptions, QStringLiteral("partitioned")) ? partitionClause(table) : QString();
 
@@ -294,7 +295,15 @@ QStringList TMySQLDump::indexLines(const QString& table)
     return lines;
 }
 
-TMySQLDump::TableStatus TMySQLDump::tableStatus(const QString& table)
+TMySQLDump::TableStatus TMySQLDump::tableStatus(const QString& table, bool withCounter)
+{
+    if (!withCounter)
+        if (const auto known = databaseFacts().status.constFind(table); known != databaseFacts().status.cend())
+            return *known;
+    return shownTableStatus(table);
+}
+
+TMySQLDump::TableStatus TMySQLDump::shownTableStatus(const QString& table)
 {
     TableStatus status;
     TMySQLRowReader reader(*m_source);
@@ -353,7 +362,7 @@ bool TMySQLDump::acceptsDelayed(const QString& table)
 {
     static const QStringList engines = {QStringLiteral("MyISAM"),  QStringLiteral("Aria"), QStringLiteral("MEMORY"),
                                         QStringLiteral("ARCHIVE"), QStringLiteral("HEAP"), QStringLiteral("ISAM")};
-    return engines.contains(tableStatus(table).engine, Qt::CaseInsensitive);
+    return engines.contains(tableStatus(table, false).engine, Qt::CaseInsensitive);
 }
 
 QByteArray TMySQLDump::insertHead(const QString& table, const RowSource& source, bool delayed)
@@ -505,6 +514,15 @@ void TMySQLDump::FieldValueText(QByteArray& out, const ColumnInfo& column, const
     case mysqltype::kMediumBlob:
     case mysqltype::kLongBlob:
     case mysqltype::kBlob:
+        // Text arrives in the connection's utf8mb4, so as a quoted string it is the
+        // same value as in hex, at half the size for the client and the server to
+        // read; anything not well-formed stays in hex, byte for byte.
+        if (charsets && column.charsetNr != kBinaryCharset && common::isWellFormedUtf8(bytes)) {
+            out += '\'';
+            appendEscaped(out, bytes);
+            out += "', ";
+            return;
+        }
         hex(charsets && column.charsetNr != kBinaryCharset);
         return;
     case mysqltype::kBit:

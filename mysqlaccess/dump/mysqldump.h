@@ -147,11 +147,22 @@ private:
 
     // What the structure blocks need beyond "show columns" and "show index", read
     // once per run for the whole source database, each table's lines by its name.
+    struct TableStatus {
+        bool found = false;
+        QString engine;
+        QString createOptions;
+        QString comment;
+        QString collation;
+        QString autoIncrement;
+    };
+
     struct DatabaseFacts {
         bool read = false;
         // Tables and views alike.
         QStringList allTables;
         QStringList views;
+        // Each table's options, all but its counter (which opens the table).
+        QHash<QString, TableStatus> status;
         std::vector<StoredObject> routines;
         QHash<QString, QStringList> triggers; // by table, in firing order
         std::vector<StoredObject> events;
@@ -161,15 +172,6 @@ private:
         QHash<QString, QHash<QString, QString>> columnChecks;
         bool expressionsRead = false;
         QHash<QString, QHash<QString, QString>> expressions;
-    };
-
-    struct TableStatus {
-        bool found = false;
-        QString engine;
-        QString createOptions;
-        QString comment;
-        QString collation;
-        QString autoIncrement;
     };
 
     void BeginDump();
@@ -213,7 +215,8 @@ private:
     void DumpRecords(const QString& table);
     QStringList indexLines(const QString& table);
     QString optionLine(const TableStatus& status);
-    TableStatus tableStatus(const QString& table);
+    TableStatus tableStatus(const QString& table, bool withCounter);
+    TableStatus shownTableStatus(const QString& table);
     bool acceptsDelayed(const QString& table);
     QByteArray insertHead(const QString& table, const RowSource& source, bool delayed);
 

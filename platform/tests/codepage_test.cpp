@@ -58,6 +58,16 @@ TEST(CodePage, UnmappableBecomesOneQuestionMark)
     // 0x98 has no character in 1251.
     EXPECT_EQ(toUnicode(QByteArray("x\x98y"), CodePage::Cp1251), QStringLiteral("x?y"));
     EXPECT_EQ(byteToUnicode(0x98, CodePage::Cp1251), 0);
+    // a half of a pair alone is one '?' too, and takes nothing beside it
+    EXPECT_EQ(fromUnicode(QString(u'a') + QChar(0xDC00) + u'b', CodePage::Cp1251), QByteArray("a?b"));
+    EXPECT_EQ(fromUnicode(QString(QChar(0xD800)) + u'b', CodePage::Cp1251), QByteArray("?b"));
+}
+
+TEST(CodePage, AViewEndsAtItsSize)
+{
+    const QString text = toUnicode(QByteArrayView("abc", 2), CodePage::Cp1251);
+    EXPECT_EQ(text, QStringLiteral("ab"));
+    EXPECT_EQ(text.utf16()[2], 0); // nothing read or written past the view
 }
 
 TEST(CodePage, RecodeByteForByte)
@@ -72,7 +82,7 @@ namespace {
 
 QByteArray recodeBytes(char from, char to, QByteArray bytes)
 {
-    RecodeText(from, to, bytes.constData(), bytes.data(), int32_t(bytes.size()));
+    EXPECT_EQ(RecodeText(from, to, bytes.constData(), bytes.data(), int32_t(bytes.size())), 0);
     return bytes;
 }
 
@@ -94,6 +104,8 @@ TEST(RecodeText, TranslatesInPlaceByLetters)
         {'W', 'D', kassaWin, kassaDos},
         {'d', 'd', kassaWin, kassaDos}, // no table of its own: 1251 to 866
         {'x', 'k', kassaWin, kassaDos},
+        {'w', 'x', kassaWin, kassaDos},
+        {'w', 'd', QByteArray::fromHex("ca"), QByteArray::fromHex("8a")},
         {'D', 'W', kassaDos, kassaWin},
         {'d', 'k', kassaDos, kassaKoi},
         {'k', 'd', kassaKoi, kassaDos},
@@ -118,11 +130,20 @@ TEST(RecodeText, NothingToDo)
     QByteArray bytes = QByteArray::fromHex("caf1");
     EXPECT_EQ(RecodeText('w', 'd', bytes.constData(), bytes.data(), 0), 0);
     EXPECT_EQ(RecodeText('w', 'd', nullptr, bytes.data(), 2), 0);
+    EXPECT_EQ(RecodeText('w', 'd', bytes.constData(), nullptr, 2), 0);
     EXPECT_EQ(bytes.toHex(), "caf1");
+    // exactly `length` bytes
+    EXPECT_EQ(RecodeText('w', 'd', bytes.constData(), bytes.data(), 1), 0);
+    EXPECT_EQ(bytes.toHex(), "8af1");
 }
 
 TEST(RecodeText, AllBytesOfTheSixTables)
 {
+    for (const CodePage page : {CodePage::Cp866, CodePage::Koi8r, CodePage::Cp1251}) {
+        const ByteTable& same = recodeTable(page, page);
+        for (int b = 0; b < 256; ++b)
+            EXPECT_EQ(same[b], b) << b;
+    }
     const ByteTable& dosKoi = recodeTable(CodePage::Cp866, CodePage::Koi8r);
     const ByteTable& koiDos = recodeTable(CodePage::Koi8r, CodePage::Cp866);
     for (int b = 0; b < 256; ++b) {

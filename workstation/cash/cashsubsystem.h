@@ -13,6 +13,7 @@
 #include "workstation/core/ports/paymentcashport.h"
 #include "workstation/core/ports/workplacecashport.h"
 #include "workstation/core/services/coreservices.h"
+#include "workstation/core/shiftchoice/othershiftchoice.h"
 
 #include <memory>
 
@@ -51,6 +52,7 @@ public:
     ShiftStatusText& Status() { return m_status; }
     // The program's report text, which the operator report writes.
     ReportText& Report() { return *m_reportText; }
+    OtherShiftChoice& OtherShift() { return *m_otherShift; }
 
     // PaymentCashPort
     const OperInfo& Oper() const override { return m_record.Info(); }
@@ -71,6 +73,7 @@ public:
 private:
     CashHooks m_hooks;
     std::shared_ptr<ReportText> m_reportText;
+    std::shared_ptr<OtherShiftChoice> m_otherShift;
     CashExchange m_exchange;
     CLoggerWinZelk m_logger;
     CashContext m_context;

@@ -13,12 +13,6 @@ std::optional<std::vector<PayScriptBinding>> PayFieldScripts::LoadBindings(DbCon
     return std::nullopt;
 }
 
-ModuleCommandPort& PayFieldScripts::Commands()
-{
-    static ModuleCommandPort none;
-    return none;
-}
-
 QString PayScriptBindingsSql(int payTypeCode)
 {
     return QStringLiteral("SELECT * FROM paytype_script WHERE paytype_code = ") + QString::number(payTypeCode);

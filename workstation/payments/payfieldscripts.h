@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workstation/core/ports/modulecommandport.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,7 +12,6 @@
 namespace workstation {
 
 class DbConnection;
-class ModuleCommandPort;
 
 // One row of `paytype_script`: leaving the control named `fieldName` runs script
 // `scriptNumber`.
@@ -26,7 +27,10 @@ public:
     virtual ~PayFieldScripts() = default;
     // The bindings of a pay type in row order; nothing when they could not be read.
     virtual std::optional<std::vector<PayScriptBinding>> LoadBindings(DbConnection& connection, int payTypeCode);
-    virtual ModuleCommandPort& Commands();
+    virtual ModuleCommandPort& Commands() { return m_noCommands; }
+
+private:
+    ModuleCommandPort m_noCommands; // runs nothing
 };
 
 // The bindings read from the main database, the scripts run by the module scripts.

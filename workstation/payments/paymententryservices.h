@@ -20,6 +20,7 @@ class StartupSettings;
 class TCash;
 class TelegramPort;
 class WorkJournal;
+struct OtherShiftChoice;
 struct PaymentGlobals;
 
 // What the payment window works with, wired once by the payments subsystem.
@@ -39,6 +40,7 @@ struct PaymentEntryServices {
     // The payment window while it exists: one at a time, kept by the payments menu
     // (shared, as the window may outlive the menu at the program's end).
     std::shared_ptr<QPointer<QObject>> payInWindow;
+    OtherShiftChoice& otherShift; // the program's, kept between the other-shift dialogs
     // How often the window reads the Internet-centre balance while it is the source.
     std::chrono::milliseconds balancePoll{1000};
 };

@@ -157,7 +157,7 @@ PaymentTransaction::Outcome PaymentTransaction::attempt(const PaymentEntry& entr
         = BuildPaymentInsert(entry, code, cost, nds, [this](const QString& text) { return m_connection.escapeString(text); });
 
     // The payment's statements are traced into the journal from here on.
-    if (DbStatementMonitor* monitor = statementMonitor())
+    if (DbStatementMonitor* monitor = m_connection.statementMonitor())
         monitor->setActive(true);
     // Open first: whether the server takes transactions is known only then.
     try {

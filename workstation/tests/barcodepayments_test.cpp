@@ -142,12 +142,12 @@ protected:
             if (statement.contains(QStringLiteral("check_type=")) || statement.contains(QStringLiteral("into payments")))
                 m_statements << statement;
         });
-        setStatementMonitor(&m_monitor);
+        m_fake.main.setStatementMonitor(&m_monitor);
     }
 
     void TearDown() override
     {
-        setStatementMonitor(nullptr);
+        m_fake.main.setStatementMonitor(nullptr);
         if (TFormPay_In* form = m_actions ? m_actions->PayInWindow() : nullptr)
             form->close();
         if (m_list && m_list->Form())

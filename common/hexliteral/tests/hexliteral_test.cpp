@@ -33,3 +33,30 @@ TEST(HexLiteral, EveryByteValueAndAppendingKeepsWhatWasThere)
     common::appendHexLiteral(out, all, HexDigits::Upper, common::HexForm::Quoted);
     EXPECT_EQ(out, "values (x'" + all.toHex().toUpper() + "'");
 }
+
+TEST(HexLiteral, WellFormedUtf8)
+{
+    const struct {
+        QByteArray bytes;
+        bool wellFormed;
+    } cases[] = {
+        {QByteArray(), true},
+        {QByteArray("plain \0 nul", 11), true},
+        {"\xd0\x96\xd1\x91\xd0\xbb", true},          // Жёл
+        {"\xe2\x82\xac \xef\xbf\xbf", true},         // U+20AC, U+FFFF
+        {"\xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf", true}, // U+1F600, U+10FFFF
+        {"\xff", false},
+        {"\x80", false}, // a continuation alone
+        {"\xd0", false}, // cut short
+        {"\xe2\x82", false},
+        {"\xd0 ", false},
+        {"\xc0\xaf", false}, // overlong '/'
+        {"\xe0\x80\xaf", false},
+        {"\xf0\x80\x80\xaf", false},
+        {"\xed\xa0\x80", false},     // surrogate U+D800
+        {"\xf4\x90\x80\x80", false}, // above U+10FFFF
+        {"\xf8\x88\x80\x80\x80", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(common::isWellFormedUtf8(c.bytes), c.wellFormed) << c.bytes.toHex().constData();
+}

@@ -65,6 +65,7 @@ TEST(FrameCodec, FramesByteExact)
         Bytes frame;
     };
     const std::vector<Case> cases = {
+        {"empty", {}, {0xFF, 0xF0, 0xFF, 0x0F}},
         {"no FF", {0x01, 0x02, 0x0F, 0xF0}, {0xFF, 0xF0, 0x01, 0x02, 0x0F, 0xF0, 0xFF, 0x0F}},
         {"single FF", {0xFF}, {0xFF, 0xF0, 0xFF, 0xFF, 0xFF, 0x0F}},
         {"FF 00 inside", {0xFF, 0x00}, {0xFF, 0xF0, 0xFF, 0xFF, 0x00, 0xFF, 0x0F}},
@@ -93,6 +94,35 @@ TEST(FrameCodec, FrameCapacityLimits)
     const Bytes plain = repeated(8189, 0x11); // 8188 of them exactly fill the frame buffer
     EXPECT_EQ(hubframe::Frame(plain.data(), 8188, target.data(), hubframe::kFrameBufferSize), 8192);
     EXPECT_EQ(hubframe::Frame(plain.data(), 8189, target.data(), hubframe::kFrameBufferSize), 0);
+    // the marks alone take four bytes; a negative length frames nothing
+    EXPECT_EQ(hubframe::Frame(plain.data(), 0, target.data(), 4), 4);
+    EXPECT_EQ(hubframe::Frame(plain.data(), -1, target.data(), hubframe::kFrameBufferSize), 0);
+    for (const int capacity : {0, 1, 3}) {
+        SCOPED_TRACE(capacity);
+        Bytes small = repeated(4, 0xAA);
+        EXPECT_EQ(hubframe::Frame(plain.data(), 0, small.data(), capacity), 0);
+        EXPECT_EQ(small, repeated(4, 0xAA)); // nothing written
+    }
+}
+
+TEST(FrameCodec, UnframeRefusesWhatIsNoWholeFrame)
+{
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int length; // the frame's length as given; the bytes may go on
+    };
+    const std::vector<Case> cases = {
+        {"no escape first", {0x00, 0xF0, 0x01, 0xFF, 0x0F}, 5},
+        {"no start mark", {0xFF, 0x33, 0x01, 0xFF, 0x0F}, 5},
+        {"no end mark", {0xFF, 0xF0, 0x01, 0x02}, 4},
+        {"the end mark past the length", {0xFF, 0xF0, 0x01, 0xFF, 0x0F}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes decoded(hubframe::kPacketBufferSize);
+        EXPECT_EQ(hubframe::Unframe(c.bytes.data(), c.length, decoded.data(), hubframe::kPacketBufferSize), 0);
+    }
 }
 
 TEST(FrameReceiver, CutsTheStreamIntoPackets)
@@ -118,6 +148,17 @@ TEST(FrameReceiver, CutsTheStreamIntoPackets)
         {"garbage with FF, then a good frame",
          {Bytes{'a', 0xFF, 0x12} + start + Bytes{7} + end + start + Bytes{8} + end},
          {{8}},
+         false},
+        // garbage between frames, behind a good and behind a discarded one
+        {"garbage between frames", {start + Bytes{1} + end + Bytes{'z'} + start + Bytes{2} + end}, {{1}, {2}}, false},
+        {"garbage behind an invalid frame",
+         {start + Bytes{1, 0xFF, 0x33} + end + Bytes{'z'} + start + Bytes{9} + end},
+         {{9}},
+         false},
+        // the scan starts again at the front, not inside the next frame's escaped FF
+        {"escaped FF and 0F behind an invalid frame",
+         {start + Bytes{1, 0xFF, 0x33} + end + framed({1, 2, 3, 0xFF, 0x0F, 4})},
+         {{1, 2, 3, 0xFF, 0x0F, 4}},
          false},
         {"empty frame", {start + end}, {}, false},
         {"invalid pair inside a frame", {start + Bytes{1, 0xFF, 0x33, 2} + end}, {}, false},
@@ -148,6 +189,34 @@ TEST(FrameReceiver, TakesOutOnePacketPerCall)
     ASSERT_EQ(receiver.NextPacket(), FrameReceiver::Next::Packet);
     EXPECT_EQ(receiver.packet()[0], 2);
     EXPECT_EQ(receiver.NextPacket(), FrameReceiver::Next::None);
+    // after a close mark there is no packet
+    const Bytes close{0xFF, 0x00};
+    std::copy(close.begin(), close.end(), receiver.writePosition());
+    receiver.commit(2);
+    EXPECT_EQ(receiver.NextPacket(), FrameReceiver::Next::CloseMark);
+    EXPECT_EQ(receiver.packetLength(), 0);
+}
+
+// What a read brings that can start no frame makes no room wait for it.
+TEST(FrameReceiver, CommitDropsWhatLiesBeforeAStartMark)
+{
+    struct Case {
+        const char* name;
+        Bytes read;
+        int fill;
+    };
+    const std::vector<Case> cases = {
+        {"no FF", {'x', 'y', 'z'}, 0},
+        {"garbage before a start mark", {'a', 'b', 0xFF, 0xF0, 0x01}, 3},
+        {"one byte before a start mark", {'a', 0xFF, 0xF0, 0x01}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameReceiver receiver(16, 16);
+        std::copy(c.read.begin(), c.read.end(), receiver.writePosition());
+        receiver.commit(static_cast<int>(c.read.size()));
+        EXPECT_EQ(receiver.fill(), c.fill);
+    }
 }
 
 TEST(FrameReceiver, FullBufferWithoutEndMarkIsRecognised)
@@ -170,4 +239,32 @@ TEST(FrameReceiver, FullBufferWithoutEndMarkIsRecognised)
     std::copy(notEnd.begin(), notEnd.end(), escaped.writePosition());
     escaped.commit(8);
     EXPECT_FALSE(escaped.holdsEndMark());
+    // an FF at the end of what came is no end mark yet, whatever the buffer held before
+    FrameReceiver reused(16, 16);
+    const Bytes first = framed({1});
+    std::copy(first.begin(), first.end(), reused.writePosition());
+    reused.commit(static_cast<int>(first.size()));
+    ASSERT_EQ(reused.NextPacket(), FrameReceiver::Next::Packet);
+    const Bytes cut{0xFF, 0xF0, 0x41, 0xFF};
+    std::copy(cut.begin(), cut.end(), reused.writePosition());
+    reused.commit(4);
+    EXPECT_FALSE(reused.holdsEndMark());
+    // one whole frame
+    FrameReceiver whole(8, 8);
+    const Bytes one = framed({0x41});
+    std::copy(one.begin(), one.end(), whole.writePosition());
+    whole.commit(static_cast<int>(one.size()));
+    EXPECT_TRUE(whole.holdsEndMark());
+    // a bare close mark from the peer
+    FrameReceiver bare(8, 8);
+    const Bytes closeMark{0xFF, 0x00};
+    std::copy(closeMark.begin(), closeMark.end(), bare.writePosition());
+    bare.commit(2);
+    EXPECT_TRUE(bare.holdsEndMark());
+    // a close mark ends what is there too
+    FrameReceiver closing(8, 8);
+    const Bytes closed{0xFF, 0xF0, 0x41, 0xFF, 0x00, 0x41, 0x41, 0x41};
+    std::copy(closed.begin(), closed.end(), closing.writePosition());
+    closing.commit(8);
+    EXPECT_TRUE(closing.holdsEndMark());
 }

@@ -69,7 +69,7 @@ TEST(Mtk2, EncodingOfLettersOutsideTheColumnsAndOfOtherBytes)
         {cp866("чшщъэюяабпр"), codes({27, 10, 26, 20, 5, 13, 11, 0, 23, 3, 25, 22, 10})},
         {"az", codes({3, 17})},
         {"\"`", codes({27, 5, 5})},
-        {"!$%*;@[\\]^_{}~\x7F\xB0\xDF\xF2\xFF", QByteArray(19, char(28)).prepend(char(27))},
+        {"\x01!$%*;@[\\]^_{}~\x7F\xB0\xDF\xF2\xFF", QByteArray(20, char(28)).prepend(char(27))},
         {"<>", codes({8, 2})},
     };
     for (const Case& c : cases) {
@@ -88,6 +88,9 @@ TEST(Mtk2, ShiftsFollowTheRegister)
     // A marker in the text is the shift itself.
     reg = kMtk2Latin;
     EXPECT_EQ(encode(cp866("|АБ"), reg), codes({0, 3, 25}));
+    reg = kMtk2Latin;
+    EXPECT_EQ(encode("#1&A", reg), codes({27, 23, 31, 3}));
+    EXPECT_EQ(reg, kMtk2Latin);
 
     reg = kMtk2Latin;
     EXPECT_EQ(DecodeMtk2(codes({27, 22, 23}), reg), QByteArray("#01"));
@@ -121,9 +124,16 @@ TEST(Mtk2, PendingShiftAtTheCapacityLimit)
     EXPECT_EQ(rest[1], 3);
     EXPECT_EQ(consumed, 2);
 
-    // The text ends at a zero byte.
+    // The text ends at a zero byte, or at its size.
     reg = kMtk2Latin;
     EXPECT_EQ(EncodeMtk2(rest, QByteArrayView("AB\0CD", 5), reg, &consumed), 2);
+    EXPECT_EQ(consumed, 2);
+    EXPECT_EQ(EncodeMtk2(rest, QByteArrayView("ABC", 2), reg, &consumed), 2);
+    EXPECT_EQ(consumed, 2);
+
+    // Codes without a shift stop at the capacity too.
+    std::array<unsigned char, 2> two{};
+    EXPECT_EQ(EncodeMtk2(two, QByteArrayView("EEE"), reg, &consumed), 2);
     EXPECT_EQ(consumed, 2);
 }
 

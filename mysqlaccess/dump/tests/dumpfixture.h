@@ -36,8 +36,8 @@ protected:
                                            "/*!40014 set foreign_key_checks = @old_foreign_key_checks */ ;\r\n";
     static constexpr const char* kLoadSettings
         = "/*!40014 set @old_foreign_key_checks = @@foreign_key_checks, foreign_key_checks = 0 */ ;\r\n"
-          "/*!40101 set @old_sql_mode = @@sql_mode, "
-          "sql_mode = concat_ws(',', nullif(@@sql_mode, ''), 'NO_AUTO_VALUE_ON_ZERO') */ ;\r\n"
+          "/*!40101 set @old_sql_mode = @@sql_mode, sql_mode = concat_ws(',', "
+          "nullif(replace(@@sql_mode, 'NO_BACKSLASH_ESCAPES', ''), ''), 'NO_AUTO_VALUE_ON_ZERO') */ ;\r\n"
           "/*!40103 set @old_time_zone = @@time_zone, time_zone = '+00:00' */ ;\r\n";
 
     testsupport::TempFolder m_folder;

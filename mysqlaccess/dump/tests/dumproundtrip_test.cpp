@@ -100,7 +100,10 @@ TEST_F(DumpRoundTrip, ByFileReloadedWithTheClient)
         const QByteArray text = m_folder.read(QStringLiteral("dump.sql"));
         EXPECT_FALSE(QString::fromUtf8(text).contains(QChar::ReplacementCharacter)) << "valid UTF-8 throughout";
         expectBoundedStatements(text);
-        EXPECT_EQ(loadWithClient(script()), QString());
+        // A reader whose session takes no backslash escapes still reads every quote and backslash.
+        EXPECT_EQ(loadWithClient(script(), {},
+                                 {QStringLiteral("--init-command=set sql_mode = concat(@@sql_mode, ',NO_BACKSLASH_ESCAPES')")}),
+                  QString());
         EXPECT_EQ(checksums(fresh.name(), m_tables), m_source);
         EXPECT_EQ(query(QStringLiteral("select vc1251, txk, hex(bl), vb is null, hex(vb) from `kinds InnoDB` order by id"),
                         fresh.name()),

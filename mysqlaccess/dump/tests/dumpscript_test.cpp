@@ -118,11 +118,12 @@ TEST_F(DumpScript, ValueTextOfEveryKind)
     run({QStringLiteral("create table v (n int, tx text, bl blob, vb varbinary(4), bt bit(9), d decimal(6,2), "
                         "f double, dt date, en enum('x','it''s'), ch char(3), u bigint unsigned) "
                         "default charset=utf8mb4"),
-         QStringLiteral("insert into v values (-5, 'ab', x'00ff', x'0a00', b'100000001', -12.50, 1e300, '0000-00-00', "
-                        "'it''s', 'a\\\\b', 18446744073709551615)"),
+         QStringLiteral(
+             "insert into v values (-5, 'a''b\\\\c Ж\\n', x'00ff', x'0a00', b'100000001', -12.50, 1e300, '0000-00-00', "
+             "'it''s', 'a\\\\b', 18446744073709551615)"),
          QStringLiteral("insert into v values (null, '', '', '', null, null, null, null, null, '', null)")});
     const QByteArray text = dumpText(optionBit(toCreateRecords), {QStringLiteral("v")});
-    EXPECT_TRUE(text.contains("insert  into v values (-5, _utf8mb4 x'6162', x'00FF', x'0A00', x'0101', '-12.50', '1e300', "
+    EXPECT_TRUE(text.contains("insert  into v values (-5, 'a\\'b\\\\c Ж\\n', x'00FF', x'0A00', x'0101', '-12.50', '1e300', "
                               "'0000-00-00', 'it\\'s', 'a\\\\b', 18446744073709551615) ;\r\n"
                               "insert  into v values (null, '', '', '', null, null, null, null, null, '', null) ;\r\n"))
         << text.toStdString();

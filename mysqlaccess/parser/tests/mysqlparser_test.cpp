@@ -62,10 +62,19 @@ TEST(TBasicParser, TokensOfTheStandardSyntax)
           tok(tkWord, "c||d")}},
         {"/* c */ */", {tok(tkBlockComment, "/* c */"), tok(tkBlockCommentEnd, "*/")}},
         {"/* open", {tok(tkBlockComment, "/* open")}},
+        {"/*/ c */ x", {tok(tkBlockComment, "/*/ c */"), tok(tkWord, "x")}},
         {"$MODIFIED$FIELDS&VALUES", {tok(tkWord, "$MODIFIED$FIELDS&VALUES")}},
         {"a\u00e9b(", {tok(tkWord, "a"), tok(0xE9, "\u00e9"), tok(tkWord, "b"), tok('(', "(")}},
         // a character whose low byte is ';' must not pass for one
         {"\u013b", {tok(0x13B, "\u013b")}},
+        // the ends of the digit and letter ranges, and the word characters beside them
+        {"0 9 a z A Z _ x9 @",
+         {tok(tkInteger, "0"), tok(tkInteger, "9"), tok(tkWord, "a"), tok(tkWord, "z"), tok(tkWord, "A"), tok(tkWord, "Z"),
+          tok(tkWord, "_"), tok(tkWord, "x9"), tok('@', "@")}},
+        {"1E5 2e-3", {tok(tkFloat, "1E5"), tok(tkFloat, "2e-3")}},
+        {"'open\r\nx", {tok(tkString, "'open"), tok(tkLineBreak, " "), tok(tkWord, "x")}},
+        // a backslash does not carry a one-line string over the line's end
+        {"'a\\\nb", {tok(tkString, "'a\\"), tok(tkLineBreak, " "), tok(tkWord, "b")}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(tokenize(QString::fromUtf8(c.text)), c.expected) << c.text;
@@ -89,7 +98,70 @@ TEST(TBasicParser, PositionsLineNumbersAndFloatSuffix)
 
     parser.SetText(QStringLiteral("z"));
     EXPECT_EQ(parser.LineNo(), 0);
+    EXPECT_EQ(parser.Token().Kind, tkNone);
+    EXPECT_EQ(parser.TokenPos(), 0);
+    EXPECT_EQ(parser.TokenString(), QString());
     EXPECT_EQ(parser.NextToken(false).Text, QStringLiteral("z"));
+
+    // a float without a suffix has none, whatever the last one had
+    parser.SetText(QStringLiteral("2.5"));
+    EXPECT_EQ(parser.NextToken(false).Kind, tkFloat);
+    EXPECT_EQ(parser.FloatSuffix(), QChar(0));
+}
+
+// What follows a zero character is no text, quoted or not.
+TEST(TBasicParser, TheTextEndsAtItsFirstZeroCharacter)
+{
+    struct Case {
+        QString text;
+        Tokens expected;
+    };
+    const Case cases[] = {
+        {QString::fromUtf16(u"a\0b", 3), {tok(tkWord, "a")}},
+        {QString::fromUtf16(u"\0a", 2), {}},
+        {QString::fromUtf16(u"'ab\0c'", 6), {tok(tkString, "'ab")}},
+        {QString::fromUtf16(u"'a\\\0b'", 6), {tok(tkString, "'a\\")}},
+        {QString::fromUtf16(u"# c\0d", 5), {tok(tkLineComment, "# c")}},
+        {QString::fromUtf16(u"/* a\0 */", 8), {tok(tkBlockComment, "/* a")}},
+        {QString::fromUtf16(u"[ab\0]", 5), {tok(tkMacro, "[ab")}},
+        {QString::fromUtf16(u"`a\0`", 4), {tok(tkWord, "`a")}},
+    };
+    for (const Case& c : cases) {
+        TBasicParser parser;
+        parser.SetStandardSyntax();
+        parser.SetText(c.text);
+        Tokens tokens;
+        for (int kind = parser.NextToken(false).Kind; kind != tkEnd; kind = parser.NextToken(false).Kind)
+            tokens.emplace_back(kind, parser.Token().Text);
+        EXPECT_EQ(tokens, c.expected) << c.text.size();
+        // reading stops at the zero and stays there
+        EXPECT_EQ(parser.Position(), c.text.indexOf(QChar(0))) << c.text.size();
+        EXPECT_EQ(parser.NextToken(false).Kind, tkEnd);
+    }
+}
+
+// A one-character hex prefix, a macro whose brackets are one character; a bracket or
+// comment start given without its end runs to the next blank (macros) or to the
+// text's end (comments).
+TEST(TBasicParser, AnotherSyntax)
+{
+    TBasicParser parser;
+    parser.HexPrefix() = QStringLiteral("$");
+    parser.MacroStarts() << QStringLiteral("{");
+    parser.BlockCommentStarts() << QStringLiteral("(*");
+    parser.MacroStarts() << QStringLiteral("%");
+    parser.MacroEnds() << QString() << QStringLiteral("%");
+    parser.SetText(QStringLiteral("$1Fg %x% {abc d (* e"));
+    Tokens tokens;
+    for (;;) {
+        const TTokenProps& token = parser.NextToken(false);
+        if (token.Kind == tkEnd)
+            break;
+        tokens.emplace_back(token.Kind, token.Text);
+    }
+    EXPECT_EQ(tokens,
+              (Tokens{tok(tkHex, "$1F"), tok(tkWord, "g"), tok(tkMacro, "%x%"), tok(tkMacro, "{abc "), tok(tkWord, "d"),
+                      tok(tkBlockComment, "(* e")}));
 }
 
 TEST(TBasicParser, MultiLineStringsRunAcrossLineBreaks)
@@ -109,6 +181,9 @@ TEST(SplitSQLStatements, Statements)
     };
     const Case cases[] = {
         {{"select 1; select 2"}, {"select 1;", "select 2"}},
+        {{"select 1 "}, {"select 1"}},
+        {{"select 1 !"}, {"select 1 !"}},
+        {{"select 1; !1"}, {"select 1;", "!1"}},
         {{""}, {}},
         {{"  -- only comments", "/* ; */ # ;"}, {}},
         {{"  -- only a comment", "/* and ; another */ ;"}, {";"}},

@@ -16,13 +16,13 @@ namespace {
 
 // The menu says what stopped the action; a missing part leaves it to the main
 // window's "not installed".
-bool shown(ShiftActions::Outcome outcome)
+bool shown(ShiftActions::Outcome outcome, bool dialogs)
 {
     switch (outcome) {
     case ShiftActions::Outcome::Done:
         return true;
     case ShiftActions::Outcome::CashModuleNotRunning:
-        ShowMsg(QStringLiteral("Модуль кассы не запущен"), kApplicationTitle, QString());
+        ShowMsg(QStringLiteral("Модуль кассы не запущен"), kApplicationTitle, QString(), dialogs);
         return true;
     case ShiftActions::Outcome::NotInstalled:
         break;
@@ -43,19 +43,19 @@ CashMenuActions::CashMenuActions(std::shared_ptr<CashSubsystem> cash, DbConnecti
 // shift opened.
 bool CashMenuActions::OpenShift(QWidget*)
 {
-    return shown(m_cash->Actions().RMConfigClick());
+    return shown(m_cash->Actions().RMConfigClick(), m_dialogs);
 }
 bool CashMenuActions::XReport(QWidget*)
 {
-    return shown(m_cash->Actions().MXReportClick());
+    return shown(m_cash->Actions().MXReportClick(), m_dialogs);
 }
 bool CashMenuActions::CloseShift(QWidget*)
 {
-    return shown(m_cash->Actions().MZReportClick());
+    return shown(m_cash->Actions().MZReportClick(), m_dialogs);
 }
 bool CashMenuActions::Encashment(QWidget*)
 {
-    return shown(m_cash->Actions().NEncashmentClick());
+    return shown(m_cash->Actions().NEncashmentClick(), m_dialogs);
 }
 bool CashMenuActions::Encashments(QWidget* mainWindow)
 {
@@ -73,7 +73,7 @@ bool CashMenuActions::Encashments(QWidget* mainWindow)
 
 bool CashMenuActions::WorkplaceSettings(QWidget*)
 {
-    return shown(m_cash->Actions().RMConfigClick());
+    return shown(m_cash->Actions().RMConfigClick(), m_dialogs);
 }
 
 bool CashMenuActions::ChooseCashRegister(QWidget* mainWindow)

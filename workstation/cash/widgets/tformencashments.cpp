@@ -151,11 +151,12 @@ void TFormEncashments::SelectCurrentShift()
 
 void TFormEncashments::SelectOtherShift()
 {
-    TF_SelectOtherSmena dialog(m_connection, m_cash.Context().settings.Settings(), kOtherShiftOfEncashments, true, this);
+    TF_SelectOtherSmena dialog(m_connection, m_cash.Context().settings.Settings(), kOtherShiftOfEncashments, true,
+                               m_cash.OtherShift(), this);
     const bool chosen = m_runShiftDialog ? m_runShiftDialog(dialog) : dialog.exec() == QDialog::Accepted;
     if (!chosen)
         return;
-    const OtherShiftChoice& choice = StoredOtherShiftChoice();
+    const OtherShiftChoice& choice = m_cash.OtherShift();
     m_selection.shiftNumber = choice.number;
     m_selection.dateKey = choice.dateKey;
     UpdateForm();

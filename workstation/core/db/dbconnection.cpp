@@ -333,8 +333,8 @@ void DbConnection::sendWithBusyRetry(const QString& sql, const QByteArray& bytes
 DbResult DbConnection::execute(const QString& sql)
 {
     connectForStatement();
-    if (DbStatementMonitor* monitor = statementMonitor(); monitor && m_traced)
-        monitor->trace(sql);
+    if (m_monitor && m_traced)
+        m_monitor->trace(sql);
     const QByteArray bytes = wire(sql);
     sendWithBusyRetry(sql, bytes);
     if (startsWithWord(sql, "start transaction") || startsWithWord(sql, "begin"))

@@ -26,6 +26,8 @@ struct DbResult {
 // so the connection speaks cp1251, and its session is lenient about conversions
 // the statements rely on.
 class StatementWait;
+class DbStatementMonitor;
+class SqlWaitCursor;
 
 class DbConnection {
 public:
@@ -68,6 +70,9 @@ public:
     void disconnect();
     bool connected() const { return m_mysql != nullptr; }
 
+    // The monitor that sees this connection's statements (none by default); not owned.
+    void setStatementMonitor(DbStatementMonitor* monitor) { m_monitor = monitor; }
+    DbStatementMonitor* statementMonitor() const { return m_monitor; }
     // Whether the statement monitor sees this connection's statements. The work
     // journal turns it off for its own connection: its statements would else come
     // back to it as journal records, without end.
@@ -98,6 +103,9 @@ public:
     // The window a statement the server keeps waiting shows; none: it waits on
     // without a word, as long as the server takes.
     void setStatementWait(std::shared_ptr<StatementWait> wait) { m_wait = std::move(wait); }
+    // The cursor DbExecSQL shows while it runs a query on this connection; none: none shown.
+    void setWaitCursor(std::shared_ptr<SqlWaitCursor> cursor) { m_waitCursor = std::move(cursor); }
+    SqlWaitCursor* waitCursor() const { return m_waitCursor.get(); }
     // Seconds before giving up is offered; 0: never (the wait is still shown).
     void setPatienceSeconds(int seconds) { m_patienceSeconds = seconds; }
     int patienceSeconds() const { return m_patienceSeconds; }
@@ -147,6 +155,7 @@ private:
     QString m_user;
     QString m_password;
     QString m_database;
+    DbStatementMonitor* m_monitor = nullptr;
     bool m_traced = true;
     bool m_inTransaction = false;
     bool m_lost = false; // found lost and not yet opened again
@@ -155,6 +164,7 @@ private:
     int m_nextObserverId = 1;
     BusyHandler m_busyHandler;
     std::shared_ptr<StatementWait> m_wait;
+    std::shared_ptr<SqlWaitCursor> m_waitCursor;
     int m_patienceSeconds = kDefaultPatienceSeconds;
     std::vector<std::thread> m_killers; // each ends within its own timeouts
     bool m_waiting = false;

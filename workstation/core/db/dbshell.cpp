@@ -14,12 +14,10 @@ const QString kNoDataset = QStringLiteral("Набор данных не зада
 // A piece ended by ';' runs only above this length, the final piece from it on.
 constexpr qsizetype kShortPiece = 3;
 
-SqlWaitCursor* g_waitCursor = nullptr;
-
 class WaitCursorScope {
 public:
-    explicit WaitCursorScope(bool on)
-        : m_cursor(on ? g_waitCursor : nullptr)
+    explicit WaitCursorScope(SqlWaitCursor* cursor)
+        : m_cursor(cursor)
     {
         if (m_cursor)
             m_cursor->show();
@@ -63,11 +61,6 @@ const DbQuery* activeQuery(const DbQuery* dataset)
 
 } // namespace
 
-void setSqlWaitCursor(SqlWaitCursor* cursor)
-{
-    g_waitCursor = cursor;
-}
-
 SqlPieces splitSqlText(const QString& text)
 {
     SqlPieces pieces;
@@ -110,9 +103,9 @@ int DbExecSQL(DbQuery* dataset, const QString& sql, int open, int wait)
         dataset->setShellError(QString());
     if (sql.size() <= kShortPiece)
         return 0;
-    const WaitCursorScope cursor(wait != 0);
     if (!dataset)
         return 1;
+    const WaitCursorScope cursor(wait != 0 && dataset->connection() ? dataset->connection()->waitCursor() : nullptr);
     dataset->close();
 
     bool failed = false;

@@ -35,14 +35,13 @@ struct SqlPieces {
 };
 SqlPieces splitSqlText(const QString& text);
 
-// Shows the SQL wait cursor while DbExecSQL runs; the program installs the real
-// one, without it nothing is shown.
+// Shows the SQL wait cursor while DbExecSQL runs; the program gives the real one
+// to its connections (DbConnection::setWaitCursor), without it nothing is shown.
 class SqlWaitCursor {
 public:
     virtual ~SqlWaitCursor() = default;
     virtual void show() = 0;
     virtual void restore() = 0;
 };
-void setSqlWaitCursor(SqlWaitCursor* cursor); // not owned; nullptr for none
 
 } // namespace workstation

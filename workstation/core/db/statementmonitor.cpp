@@ -7,8 +7,6 @@ namespace workstation {
 
 namespace {
 
-DbStatementMonitor* g_monitor = nullptr;
-
 const QString kMask = QStringLiteral("'***'");
 
 enum class TokenKind { Word, Literal, Punct, Space };
@@ -223,16 +221,6 @@ void DbStatementMonitor::trace(const QString& statement)
         m_entries.pop_front();
     if (m_sink)
         m_sink(masked);
-}
-
-void setStatementMonitor(DbStatementMonitor* monitor)
-{
-    g_monitor = monitor;
-}
-
-DbStatementMonitor* statementMonitor()
-{
-    return g_monitor;
 }
 
 } // namespace workstation

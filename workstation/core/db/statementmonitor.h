@@ -7,7 +7,7 @@
 
 namespace workstation {
 
-// Watches every statement sent by any connection while it is active, keeping the
+// Watches every statement sent by the connections given it while it is active, keeping the
 // most recent ones and handing each to a sink (the work journal in administrator
 // mode). Password values never leave it in clear.
 class DbStatementMonitor {
@@ -32,9 +32,5 @@ private:
     Sink m_sink;
     std::deque<QString> m_entries;
 };
-
-// The one monitor the connections report to (none by default); not owned.
-void setStatementMonitor(DbStatementMonitor* monitor);
-DbStatementMonitor* statementMonitor();
 
 } // namespace workstation

@@ -11,7 +11,6 @@
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/journal/journalline.h"
 #include "workstation/core/settings/inipassword.h"
-#include "workstation/core/settings/terminaterequest.h"
 
 #include <QDir>
 #include <QFile>
@@ -121,8 +120,7 @@ CProtocol::CProtocol(DbConnection& connection, DbQuery& query, int moduleId, con
         platform::ui().messageBox(QStringLiteral("Ошибка"),
                                   QStringLiteral("Формат INI-файла неверен\nПродолжение работы невозможно"),
                                   platform::MsgIcon::Error);
-        requestApplicationTerminate();
-        return;
+        return; // the owner ends the program (Settings().valid)
     }
     m_cfg.logPath = platform::fromSettingsPath(logFolder);
     if (!m_cfg.logPath.endsWith(QLatin1Char('/')))

@@ -13,7 +13,6 @@
 #include "workstation/core/forms/formsettings.h"
 #include "workstation/core/hub/cpacketserver.h"
 #include "workstation/core/journal/cprotocol.h"
-#include "workstation/core/settings/terminaterequest.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -142,8 +141,8 @@ MainFormCore::MainFormCore(MainFormView& view, const WorkstationPortsFactory& fa
 
 MainFormCore::~MainFormCore()
 {
-    if (statementMonitor() == &m_monitor)
-        setStatementMonitor(nullptr);
+    for (DbConnection* c : {&m_main, &m_tlg})
+        c->setStatementMonitor(nullptr);
     // The hub thread hands its events to this object: it goes first.
     m_hub.reset();
 }
@@ -198,7 +197,7 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
     m_settingsPath = QDir(settingsFolder).filePath(QString::fromLatin1(kSettingsFileName));
     if (!QFileInfo::exists(m_settingsPath)) {
         errorBox(QStringLiteral("Не найден ini-файл\nпродолжение работы невозможно"));
-        requestApplicationTerminate();
+        m_view.EndProgram();
         return false;
     }
     m_started = true;
@@ -206,6 +205,8 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
     const IniReadResult read = ReadIni(m_settingsPath);
     m_settings = read.values;
     m_settingsValid = read.valid;
+    if (!read.valid)
+        m_view.EndProgram(); // the box has said why
     m_checkTimer.SetCheckPeriod(m_settings.checkTlgInDirPeriod);
 
     m_ports.telegrams->ReadSettings(m_settingsPath);
@@ -220,10 +221,13 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
             m_journalProblem = text;
             status(text.isEmpty() ? QStringLiteral("Файл протокола снова записывается.") : text);
         });
+        if (!m_journal->Settings().valid)
+            m_view.EndProgram(); // the box has said why
         m_journal->Message(QStringLiteral("Программа запущена."));
     }
     m_logger.setJournal(m_journal.get());
-    setStatementMonitor(&m_monitor);
+    for (DbConnection* c : {&m_main, &m_tlg})
+        c->setStatementMonitor(&m_monitor);
 
     m_view.SetItemEnabled(QStringLiteral("NIcc"), m_settings.hasIccDatabase);
 
@@ -321,7 +325,7 @@ bool MainFormCore::connectMain()
         errorBox(QStringLiteral("Ошибка соединения с сервером MySQL: \n") + e.message()
                  + QStringLiteral(" !!! \nПриложение будет закрыто"));
         m_settingsValid = false;
-        requestApplicationTerminate();
+        m_view.EndProgram();
         return false;
     }
 }

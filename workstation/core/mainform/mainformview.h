@@ -27,6 +27,9 @@ public:
     virtual void RepaintStatusBar() = 0;
     // Closes the main window: its close event runs the stop sequence.
     virtual void CloseWindow() = 0;
+    // Asks the program to end once its event loop runs (also when asked before the
+    // loop has started, as start-up does with an unusable settings file).
+    virtual void EndProgram() = 0;
 
     virtual void AddModuleButton(int moduleId, const QString& caption, const QString& fileName) = 0;
     virtual void ShowModuleToolbar() = 0;

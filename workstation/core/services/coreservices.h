@@ -8,6 +8,7 @@
 #include "workstation/core/services/reporttext.h"
 #include "workstation/core/services/startupsettings.h"
 #include "workstation/core/services/workjournal.h"
+#include "workstation/core/shiftchoice/othershiftchoice.h"
 
 #include <memory>
 
@@ -34,6 +35,8 @@ struct CoreServices {
     std::shared_ptr<ReportText> reportText = std::make_shared<ReportText>();
     // What a telegram hands to the payment window and back, shared the same way.
     std::shared_ptr<PaymentHandoff> handoff = std::make_shared<PaymentHandoff>();
+    // The last choice of the other-shift dialog, which every list that opens it starts from.
+    std::shared_ptr<OtherShiftChoice> otherShift = std::make_shared<OtherShiftChoice>();
 };
 
 } // namespace workstation

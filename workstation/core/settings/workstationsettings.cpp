@@ -4,7 +4,6 @@
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/settings/extinifile.h"
 #include "workstation/core/settings/inipassword.h"
-#include "workstation/core/settings/terminaterequest.h"
 
 #include <QDir>
 
@@ -213,7 +212,6 @@ IniReadResult ReadIni(const QString& path)
     if (!result.valid) {
         platform::ui().messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка ini-файла") + result.errors,
                                   platform::MsgIcon::None, platform::MsgOk);
-        requestApplicationTerminate();
     }
 
     // Lines collected from here on are never shown.

@@ -7,12 +7,6 @@
 
 namespace workstation {
 
-OtherShiftChoice& StoredOtherShiftChoice()
-{
-    static OtherShiftChoice choice;
-    return choice;
-}
-
 OtherShiftQuery::OtherShiftQuery(DbConnection& connection, const WorkstationSettings& settings, int kind,
                                  OtherShiftChoice& stored)
     : m_query(&connection)

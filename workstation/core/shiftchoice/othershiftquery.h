@@ -1,6 +1,7 @@
 #pragma once
 
 #include "workstation/core/db/dbquery.h"
+#include "workstation/core/shiftchoice/othershiftchoice.h"
 
 #include <QDate>
 #include <QStringList>
@@ -8,18 +9,6 @@
 namespace workstation {
 
 struct WorkstationSettings;
-
-// What the other-shift dialog returns: a shift number (kinds 0 and 2) or an operator id,
-// the day as "yyyymmdd" and "dd.mm.yyyy", and the operator's name. The values
-// outlive the dialog and keep their last values between uses.
-struct OtherShiftChoice {
-    int number = 0;
-    QString dateKey;
-    QString displayDate;
-    QString operName;
-};
-
-OtherShiftChoice& StoredOtherShiftChoice();
 
 // Kinds of list the dialog fills.
 inline constexpr int kOtherShiftOfPayments = 0;

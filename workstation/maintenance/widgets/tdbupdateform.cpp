@@ -47,7 +47,7 @@ void TDBUpdateForm::ExecuteClick()
 {
     const QString errors = RunUpdateFiles(*m_query, m_folder, m_names, m_mainDatabase);
     if (!errors.isEmpty())
-        ShowMsg(errors, QCoreApplication::applicationName(), QString());
+        ShowMsg(errors, QCoreApplication::applicationName(), QString(), true); // the form itself runs only with dialogs
     accept();
 }
 

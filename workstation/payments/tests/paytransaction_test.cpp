@@ -143,11 +143,11 @@ TEST_F(PayTransactionTest, PaymentRowCarriesTheSumsAndWaitsForItsReceipt)
 {
     // The insert switches the main window's statement monitor on.
     DbStatementMonitor monitor;
-    setStatementMonitor(&monitor);
+    m_connection.setStatementMonitor(&monitor);
     PaymentEntry entry = payment();
     entry.clientName = QStringLiteral("О'Брайен \\ компания");
     const int id = insert(entry, 15000, 2700);
-    setStatementMonitor(nullptr);
+    m_connection.setStatementMonitor(nullptr);
     ASSERT_GT(id, 0);
     EXPECT_TRUE(monitor.active());
     EXPECT_NE(std::find(monitor.entries().begin(), monitor.entries().end(), QStringLiteral("select last_insert_id() as last_id")),

@@ -59,7 +59,8 @@ std::optional<PayInSeam::OtherShift> FormPayInSeam::SelectOtherSmena(bool tlgFla
     const PaymentEntryServices services = m_services();
     OtherShiftChoice choice;
     if (!workstation::SelectOtherSmena(m_owner, services.connection, services.settings.Settings(),
-                                       tlgFlag ? kOtherShiftOfTelegrams : kOtherShiftOfPayments, autoChoice, choice))
+                                       tlgFlag ? kOtherShiftOfTelegrams : kOtherShiftOfPayments, autoChoice, services.otherShift,
+                                       choice))
         return std::nullopt;
     return OtherShift{choice.number, choice.dateKey, choice.displayDate, choice.operName};
 }

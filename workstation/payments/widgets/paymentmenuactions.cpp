@@ -73,7 +73,8 @@ PaymentEntryServices PaymentMenuActions::Services()
                                 m_receipts->PaymentsList(),
                                 m_globals,
                                 *m_scripts,
-                                m_payInWindow};
+                                m_payInWindow,
+                                *m_core.otherShift};
 }
 
 bool PaymentMenuActions::Payments(QWidget* mainWindow)

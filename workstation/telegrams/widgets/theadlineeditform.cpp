@@ -4,7 +4,6 @@
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -86,14 +85,6 @@ bool THeadlineEditForm::Edit(HeadlineEditValues& values, bool adminMode)
     values.inputMode = twoWayChoice(m_inputMode->checkedId());
     values.firstElement = twoWayChoice(m_firstElement->checkedId());
     return true;
-}
-
-bool HeadlineEdit(QWidget* parent, HeadlineEditValues& values, bool adminMode)
-{
-    static QPointer<THeadlineEditForm> form;
-    if (!form)
-        form = new THeadlineEditForm(parent);
-    return form->Edit(values, adminMode);
 }
 
 } // namespace workstation

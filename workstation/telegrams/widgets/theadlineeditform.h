@@ -31,7 +31,4 @@ private:
     QButtonGroup* m_firstElement;
 };
 
-// The dialog is created on first use and kept with its parent.
-bool HeadlineEdit(QWidget* parent, HeadlineEditValues& values, bool adminMode);
-
 } // namespace workstation

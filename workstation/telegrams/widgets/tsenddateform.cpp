@@ -6,7 +6,6 @@
 
 #include <QDateEdit>
 #include <QDialogButtonBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -41,14 +40,6 @@ bool TSendDateForm::Ask(QString& date)
     }
     date = m_date->date().toString(QStringLiteral("dd.MM"));
     return true;
-}
-
-bool AskDeliveryDate(QWidget* parent, QString& date)
-{
-    static QPointer<TSendDateForm> form;
-    if (!form)
-        form = new TSendDateForm(parent);
-    return form->Ask(date);
 }
 
 } // namespace workstation

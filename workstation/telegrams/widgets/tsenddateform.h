@@ -17,7 +17,4 @@ private:
     QDateEdit* m_date;
 };
 
-// The dialog is created on first use and kept with its parent.
-bool AskDeliveryDate(QWidget* parent, QString& date);
-
 } // namespace workstation

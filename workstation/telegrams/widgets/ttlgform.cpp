@@ -460,7 +460,11 @@ void TTlgForm::NHeaderClick()
     const TlgWorkplace& wp = m_entry.Workplace();
     HeadlineEditValues values{wp.headlineStencil, wp.mtlgHeadStencil, m_hooks.inputHeadlineMode ? m_hooks.inputHeadlineMode() : 0,
                               m_firstElement};
-    if (!m_hooks.dialogs || !HeadlineEdit(this, values, m_entry.AdminMode()))
+    if (!m_hooks.dialogs)
+        return;
+    if (!m_headlineForm)
+        m_headlineForm = new THeadlineEditForm(this);
+    if (!m_headlineForm->Edit(values, m_entry.AdminMode()))
         return;
     if (m_hooks.setInputHeadlineMode)
         m_hooks.setInputHeadlineMode(values.inputMode);
@@ -474,7 +478,11 @@ void TTlgForm::NHeaderClick()
 
 bool TTlgForm::AskDeliveryDate(QString& date)
 {
-    return m_hooks.dialogs && workstation::AskDeliveryDate(this, date);
+    if (!m_hooks.dialogs)
+        return false;
+    if (!m_sendDateForm)
+        m_sendDateForm = new TSendDateForm(this);
+    return m_sendDateForm->Ask(date);
 }
 
 void TTlgForm::PrintTlg(const QString& text)

@@ -18,6 +18,9 @@ class QWidget;
 
 namespace workstation {
 
+class THeadlineEditForm;
+class TSendDateForm;
+
 // What the entry form's window needs beyond the engine's services.
 struct TlgFormHooks {
     // The copy print of a sent telegram.
@@ -121,6 +124,9 @@ private:
     bool m_pushing = false;
     bool m_closed = false;
     bool m_sent = false;
+    // Made on first use and kept, children of this window.
+    THeadlineEditForm* m_headlineForm = nullptr;
+    TSendDateForm* m_sendDateForm = nullptr;
 
     QWidget* m_headPanel = nullptr;
     QWidget* m_addressPanel = nullptr;

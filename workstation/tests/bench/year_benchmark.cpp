@@ -321,9 +321,11 @@ QStringList fullScans(Office& year, const Action& a)
     DbStatementMonitor monitor;
     monitor.setActive(true);
     monitor.setSink([&sent](const QString& statement) { sent << statement; });
-    setStatementMonitor(&monitor);
+    for (DbConnection* c : {&year.main, &year.tlg})
+        c->setStatementMonitor(&monitor);
     a.run(year);
-    setStatementMonitor(nullptr);
+    for (DbConnection* c : {&year.main, &year.tlg})
+        c->setStatementMonitor(nullptr);
     QStringList scans;
     int explained = 0;
     for (const QString& statement : sent) {

@@ -7,6 +7,7 @@
 #include "testsupport/tempdatabasetest.h"
 #include "testsupport/widgetclipcheck.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +41,22 @@ protected:
         W* found = m_dialog->findChild<W*>(QString::fromLatin1(name));
         EXPECT_NE(found, nullptr) << name;
         return found;
+    }
+
+    // A stored profile of the private server that dumps only TABLE to SCRIPT.
+    void storeProfile(const QString& name, const char* table, const QString& script)
+    {
+        TMySQLDumpOptions& p = *m_settings->DumpProfiles.AddProfile(name);
+        p.SourceServer = db().host;
+        p.SourcePort = QString::number(db().port);
+        p.SourceUserName = db().user;
+        p.SourcePwd = db().password;
+        p.SourceDatabase = databaseName();
+        p.SourceTables = QLatin1String(table);
+        p.TargetDatabase = QStringLiteral("copy");
+        p.DumpFile = script;
+        for (const auto option : {toCreateTables, toCreateRecords, toDumpToFile})
+            p.TargetOptions.set(option);
     }
 
     testsupport::ScopedScriptedUi m_ui;
@@ -113,6 +131,60 @@ TEST_F(TfrmDumpTest, ControlsDuringARun)
     EXPECT_TRUE(testsupport::readFile(script).contains("insert  into t1 values (1) ;"));
     close->click();
     EXPECT_FALSE(m_dialog->isVisible());
+}
+
+// A profile picked in the box as a user does, with the mouse from the open list or
+// with the keyboard, is loaded, and Go runs it: its script holds its table only.
+TEST_F(TfrmDumpTest, AProfilePickedWithTheMouseOrTheKeyboardIsWhatGoRuns)
+{
+    ASSERT_TRUE(exec("create table t2 (id int primary key) engine=InnoDB"));
+    ASSERT_TRUE(exec("insert into t2 values (7)"));
+    const QString first = m_folder.filePath(QStringLiteral("first.sql"));
+    const QString second = m_folder.filePath(QStringLiteral("second.sql"));
+    storeProfile(QStringLiteral("First"), "t1", first);
+    storeProfile(QStringLiteral("Second"), "t2", second);
+    m_dialog->SetupWindow(quarimtest::selectedDatabase(db(), databaseName()));
+    m_dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
+
+    auto* profiles = control<QComboBox>("comDumpProfiles");
+    auto* tables = control<QListWidget>("lstTables");
+    auto* go = control<QPushButton>("cmdGo");
+    ASSERT_EQ(profiles->count(), 2);
+    EXPECT_EQ(profiles->currentIndex(), -1);
+
+    // The mouse: open the list, click "Second".
+    QTest::mouseClick(profiles, Qt::LeftButton);
+    QAbstractItemView* list = profiles->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }));
+    const QRect second_row = list->visualRect(list->model()->index(1, 0));
+    QTest::mouseMove(list->viewport(), second_row.center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second_row.center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }));
+    EXPECT_EQ(profiles->currentText(), QStringLiteral("Second"));
+    EXPECT_EQ(m_dialog->Work().SelectedProfile, QStringLiteral("Second"));
+    EXPECT_EQ(control<QLineEdit>("edtDumpFile")->text(), second);
+    ASSERT_EQ(tables->count(), 2);
+    EXPECT_EQ(tables->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(tables->item(1)->checkState(), Qt::Checked);
+    m_ui->buttons = {platform::MsgYes};
+    QTest::mouseClick(go, Qt::LeftButton);
+    EXPECT_TRUE(m_ui->buttons.empty()) << "Go asked nothing";
+    EXPECT_TRUE(testsupport::readFile(second).contains("insert  into t2 values (7) ;"));
+    EXPECT_FALSE(testsupport::readFile(second).contains("t1"));
+
+    // The keyboard: Up in the closed box picks "First".
+    profiles->setFocus();
+    QTest::keyClick(profiles, Qt::Key_Up);
+    EXPECT_EQ(m_dialog->Work().SelectedProfile, QStringLiteral("First"));
+    EXPECT_EQ(control<QLineEdit>("edtDumpFile")->text(), first);
+    m_ui->buttons = {platform::MsgYes};
+    QTest::mouseClick(go, Qt::LeftButton);
+    EXPECT_TRUE(m_ui->buttons.empty()) << "Go asked nothing";
+    const QByteArray script = testsupport::readFile(first);
+    EXPECT_TRUE(script.contains("insert  into t1 values (2) ;")) << script.toStdString();
+    EXPECT_FALSE(script.contains("t2"));
+    EXPECT_TRUE(m_ui->lines.filter(QStringLiteral("error")).isEmpty()) << m_ui->lines.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -5,10 +5,9 @@
 # peak memory (/usr/bin/time), their spread (min-max) and the ratio of the medians.
 # Cases:
 #   rows1m, rows5m, blobs  dump of 1,000,000 and 5,000,000 mixed rows and of 300 x 1 MiB
-#                          BLOBs against mariadb-dump --hex-blob. Not the same work: the
-#                          yardstick writes only binary kinds (BLOB) as hex, TEXT as
-#                          escaped text, while the engine writes TEXT as _utf8mb4 X'...';
-#                          and the yardstick writes FLOAT with the server's six digits,
+#                          BLOBs against mariadb-dump --hex-blob. Both write binary kinds
+#                          (BLOB) as hex and TEXT as escaped text. Not the same work: the
+#                          yardstick writes FLOAT with the server's six digits,
 #                          which do not read back (many of the 1,000,000 FLOATs differ
 #                          after its reload), while the engine writes them exact. The
 #                          engine flushes its script to the disk before it takes its

@@ -18,9 +18,10 @@ namespace {
 // The dialog's view of the main window and the cash subsystem.
 class CashOperatorChoiceHost : public OperatorChoiceHost {
 public:
-    CashOperatorChoiceHost(const CoreServices& core, WorkplaceCashPort& cash)
+    CashOperatorChoiceHost(const CoreServices& core, WorkplaceCashPort& cash, bool dialogs)
         : m_core(core)
         , m_cash(cash)
+        , m_dialogs(dialogs)
     {
     }
     int CheckOpenSmena() override
@@ -33,11 +34,12 @@ public:
     bool CashModuleConnected() const override { return m_core.modules.IsModuleConnected(common::hubmodule::kCash); }
     void OpenShift() override { m_cash.OpenShift(); }
     void Trace(const QString& text) override { m_cash.Trace(text); }
-    void ShowMsg(const QString& text) override { workstation::ShowMsg(text, kApplicationTitle, QString()); }
+    void ShowMsg(const QString& text) override { workstation::ShowMsg(text, kApplicationTitle, QString(), m_dialogs); }
 
 private:
     const CoreServices& m_core;
     WorkplaceCashPort& m_cash;
+    bool m_dialogs;
 };
 
 } // namespace
@@ -59,7 +61,7 @@ CashMenuHooks::DialogAnswer WorkplaceDialogHooks::RunWorkplaceDialog(bool noCash
     const std::shared_ptr<WorkplaceCashPort> cash = m_cash.lock();
     if (!cash)
         return DialogAnswer::NotInstalled;
-    CashOperatorChoiceHost host(m_core, *cash);
+    CashOperatorChoiceHost host(m_core, *cash, m_dialogs);
     const WorkstationSettings& s = m_core.settings.Settings();
     TRMConfigForm form({m_core.connections.Main(),
                         m_core.journal,

@@ -6,7 +6,11 @@
 
 #include "testsupport/tempdatabasetest.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace workstation;
 
@@ -118,6 +122,21 @@ TEST_F(DbShellTest, EachQueryKeepsItsOwnFailure)
 
     EXPECT_EQ(1, DbExecSQL(nullptr, QStringLiteral("select 1"), 1, 1));
     EXPECT_EQ(QStringLiteral("Набор данных не задан"), DbLastError(nullptr));
+}
+
+TEST_F(DbShellTest, TheConnectionsCursorShowsWhileAWaitedRunLasts)
+{
+    struct CountingCursor : SqlWaitCursor {
+        void show() override { events << QStringLiteral("show"); }
+        void restore() override { events << QStringLiteral("restore"); }
+        QStringList events;
+    };
+    auto cursor = std::make_shared<CountingCursor>();
+    m_connection.setWaitCursor(cursor);
+    EXPECT_EQ(0, DbExecSQL(&m_query, QStringLiteral("select 1"), 1, 0));
+    EXPECT_TRUE(cursor->events.isEmpty());
+    EXPECT_EQ(1, DbExecSQL(&m_query, QStringLiteral("select 1;select * from missing"), 1, 1));
+    EXPECT_EQ((QStringList{QStringLiteral("show"), QStringLiteral("restore")}), cursor->events);
 }
 
 TEST_F(DbShellTest, ReadersGiveDefaultsInsteadOfErrors)

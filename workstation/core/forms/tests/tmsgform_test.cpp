@@ -19,9 +19,7 @@ using namespace workstation;
 
 namespace {
 
-struct TMsgFormTest : ::testing::Test {
-    void TearDown() override { TMsgForm::SetWindowsEnabled(false); }
-};
+struct TMsgFormTest : ::testing::Test {};
 
 TEST_F(TMsgFormTest, WithoutRecommendationTheWindowFitsTheMessage)
 {
@@ -56,11 +54,10 @@ TEST_F(TMsgFormTest, LongRecommendationWidensTheWindowAndAddsItsPanel)
 TEST_F(TMsgFormTest, ShowMsgReturnsAtOnceAndClosingFreesTheWindow)
 {
     testsupport::ScopedScriptedUi ui;
-    ShowMsg(QStringLiteral("Модуль кассы не запущен"), QStringLiteral("Dovrant"), QStringLiteral("Запустите модуль"));
+    ShowMsg(QStringLiteral("Модуль кассы не запущен"), QStringLiteral("Dovrant"), QStringLiteral("Запустите модуль"), false);
     EXPECT_EQ(ui->lines, QStringList{QStringLiteral("show\tDovrant\tМодуль кассы не запущен\\n\\nЗапустите модуль")});
 
-    TMsgForm::SetWindowsEnabled(true);
-    ShowMsg(QStringLiteral("Текст"), QStringLiteral("Заголовок"), QString());
+    ShowMsg(QStringLiteral("Текст"), QStringLiteral("Заголовок"), QString(), true);
     QPointer<TMsgForm> shown;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* f = qobject_cast<TMsgForm*>(w); f && f->isVisible())
@@ -87,8 +84,7 @@ TEST_F(TMsgFormTest, MessageWindowsOpenOverTheMainWindow)
     EXPECT_LE(distance(owned), 4);
     owned.close();
 
-    TMsgForm::SetWindowsEnabled(true);
-    ShowMsg(QStringLiteral("Модуль кассы не запущен"), QStringLiteral("Dovrant"), QString());
+    ShowMsg(QStringLiteral("Модуль кассы не запущен"), QStringLiteral("Dovrant"), QString(), true);
     QPointer<TMsgForm> shown;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* f = qobject_cast<TMsgForm*>(w); f && f->isVisible())
@@ -103,7 +99,6 @@ TEST_F(TMsgFormTest, MessageWindowsOpenOverTheMainWindow)
 // stays on its own once the payment window goes.
 TEST_F(TMsgFormTest, AMessageOverAModalWindowIsNotBlockedByItAndDoesNotCoverIt)
 {
-    TMsgForm::SetWindowsEnabled(true);
     QDialog payment;
     payment.setWindowTitle(QStringLiteral("Оплата услуг телефонной связи"));
     payment.setGeometry(10, 50, 300, 200); // room on its right on the test screen
@@ -111,7 +106,7 @@ TEST_F(TMsgFormTest, AMessageOverAModalWindowIsNotBlockedByItAndDoesNotCoverIt)
     payment.show();
     ASSERT_EQ(&payment, QApplication::activeModalWidget());
     const auto message = [](const QString& text) {
-        ShowMsg(text, QStringLiteral("WinZelk Телефонно-телеграфный пункт"), QString());
+        ShowMsg(text, QStringLiteral("WinZelk Телефонно-телеграфный пункт"), QString(), true);
         TMsgForm* shown = nullptr;
         for (QWidget* w : QApplication::allWidgets())
             if (auto* f = qobject_cast<TMsgForm*>(w); f && f->isVisible() && f->messageLabel()->text() == text)

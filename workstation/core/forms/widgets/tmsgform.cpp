@@ -17,7 +17,6 @@ namespace workstation {
 
 namespace {
 
-bool g_windowsEnabled = false;
 constexpr int kButtonPanelHeight = 41;
 
 } // namespace
@@ -44,16 +43,6 @@ TMsgForm::TMsgForm(const QString& message, const QString& caption, const QString
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::close);
     layOut();
     platform::centreOver(*this, owner ? owner->window() : platform::ownerWindow());
-}
-
-void TMsgForm::SetWindowsEnabled(bool enabled)
-{
-    g_windowsEnabled = enabled;
-}
-
-bool TMsgForm::WindowsEnabled()
-{
-    return g_windowsEnabled;
 }
 
 void TMsgForm::layOut()
@@ -124,9 +113,9 @@ void TMsgForm::resizeEvent(QResizeEvent* event)
                         (kButtonPanelHeight - m_closeButton->height()) / 2);
 }
 
-void ShowMsg(const QString& message, const QString& caption, const QString& recommendation)
+void ShowMsg(const QString& message, const QString& caption, const QString& recommendation, bool dialogs)
 {
-    if (!TMsgForm::WindowsEnabled()) {
+    if (!dialogs) {
         platform::ui().showMessage(caption,
                                    recommendation.isEmpty() ? message : message + QStringLiteral("\n\n") + recommendation);
         return;

@@ -26,11 +26,6 @@ public:
     // so it covers none of the window's fields.
     void PlaceBeside(const QWidget& window);
 
-    // Whether ShowMsg opens this window; off, it hands the message to the UI service.
-    // The program's entry switches it on when it runs with real windows.
-    static void SetWindowsEnabled(bool enabled);
-    static bool WindowsEnabled();
-
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -48,7 +43,8 @@ private:
 };
 
 // Shows a message without waiting: creates a TMsgForm and returns at once. Without
-// windows (UI_LOG, tests) the message and the recommendation go to the UI service.
-void ShowMsg(const QString& message, const QString& caption, const QString& recommendation);
+// dialogs (UI_LOG, tests; the program's entry decides) the message and the
+// recommendation go to the UI service.
+void ShowMsg(const QString& message, const QString& caption, const QString& recommendation, bool dialogs);
 
 } // namespace workstation

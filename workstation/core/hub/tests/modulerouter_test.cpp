@@ -123,6 +123,12 @@ struct Cash : CashHubPort {
     bool queueExists = false;
     std::vector<int> queued;
     std::vector<std::pair<int, QString>> answers;
+    std::vector<std::pair<int, int>> offers; // command, registered id
+    bool OfferToRequestBuffer(const unsigned char* packet, int, int registeredId) override
+    {
+        offers.emplace_back(common::hubpacket::readInt32(packet, common::hubpacket::kCommandOffset), registeredId);
+        return false;
+    }
     bool PushToCashQueue(const unsigned char* packet, int, int) override
     {
         if (queueExists)
@@ -230,7 +236,9 @@ TEST_F(HubTest, RegistrationIsAnsweredWith101)
         QString name;
     };
     const std::vector<Case> cases = {
-        {3, 20, false, "ICC  "}, {7, 16, true, "TLG  "}, // the link program registers with 16 bytes
+        {3, 20, false, "ICC  "},
+        {7, 16, true, "TLG  "}, // the link program registers with 16 bytes
+        {5, 12, true, "AAS  "}, // source, target and command are enough
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -249,6 +257,10 @@ TEST_F(HubTest, RegistrationIsAnsweredWith101)
         EXPECT_EQ(journal.contains({kRecordTrace, "TMainForm::OnClientReceive: Длина пакета меньше длины базовой команды"}),
                   c.shortTrace);
         EXPECT_TRUE(inUi([&] { return router.IsModuleConnected(c.id); }));
+        // a cash request waiting for the module is offered its registration
+        const std::pair<int, int> offer{common::hubcommand::kRegister, c.id};
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] { return inUi([&] { return std::count(cash.offers.begin(), cash.offers.end(), offer) == 1; }); }, kWaitMs));
 
         // A second registration changes nothing and is not answered: the next
         // packet on the line is the answer to the question asked after it.
@@ -260,6 +272,9 @@ TEST_F(HubTest, RegistrationIsAnsweredWith101)
         EXPECT_EQ(journal.count({kRecordMessage, "Подключился клиент с ID=" + id + " " + c.name + " с адреса 127.0.0.1"}), 1);
     }
     EXPECT_TRUE(journal.waitFor({kRecordMessage, "Connect 127.0.0.1"}));
+    // every registration was handled before its question was answered
+    for (const Line& line : journal.lines())
+        EXPECT_NE(line.type, kRecordError) << line.text.toStdString();
 }
 
 // No module speaks as the workstation itself (id 1) or as one past the last: such
@@ -287,6 +302,9 @@ TEST_F(HubTest, DbSyncModuleGets401Before101)
     EXPECT_EQ(first->bytes, header(1, 4, 401));
     EXPECT_EQ(second->bytes, withWord(header(1, 4, 101), 0x12345678));
     EXPECT_TRUE(journal.waitFor({kRecordSuccess, "Выдача команды 1 с ID=4 DBS  "}));
+    sync(client, 4);
+    for (const Line& line : journal.lines())
+        EXPECT_NE(line.type, kRecordError) << line.text.toStdString();
 }
 
 TEST_F(HubTest, RoutesBetweenModulesByteForByte)
@@ -323,6 +341,8 @@ TEST_F(HubTest, UndeliverablePacketComesBackAsNotice)
             {kRecordError,
              "  Не смог маршрутизировать пакет на ID=" + targetText + "/r/n Уведомление о недоставке возвращаем на ID=3 ICC  "}));
     }
+    sync(*icc, 3);
+    EXPECT_EQ(journal.count({kRecordError, "  Не можем доставить сообщение о недоставке на ID=3 ICC  "}), 0);
 }
 
 TEST_F(HubTest, AdminModeQuestionIsAnswered)
@@ -370,7 +390,8 @@ TEST_F(HubTest, HubCommandsReachTheirHandlers)
 {
     auto icc = module(3);
     ASSERT_TRUE(icc->send(common::ModulePacket(3, 1, common::hubcommand::kRefresh)));
-    for (const int command : {551, 553, 651, 653})
+    // The template answers are 551-553 and 651-653; their neighbours are no answers.
+    for (const int command : {550, 551, 553, 554, 650, 651, 653, 654})
         ASSERT_TRUE(icc->send(common::ModulePacket(3, 1, command)));
     ASSERT_TRUE(icc->send(common::ModulePacket(3, 1, 777)));
     sync(*icc, 3);
@@ -379,7 +400,8 @@ TEST_F(HubTest, HubCommandsReachTheirHandlers)
         EXPECT_EQ(telegrams.telegramRefreshes, 1);
         EXPECT_EQ(moduleAnswers.commands, (std::vector<int>{551, 553, 651, 653}));
     });
-    EXPECT_TRUE(journal.waitFor({kRecordError, "Получена неизвестная команда от ICC  : 777"}));
+    for (const int command : {550, 554, 650, 654, 777})
+        EXPECT_TRUE(journal.waitFor({kRecordError, "Получена неизвестная команда от ICC  : " + QString::number(command)}));
 }
 
 TEST_F(HubTest, CashFrames)
@@ -486,6 +508,15 @@ TEST(HubRouter, NothingRegistersBeforeTheModulesAreKnown)
     server.Stop();
 }
 
+TEST(HubRouter, IdsOutsideTheNameTableShowAsUnknown)
+{
+    const std::pair<int, QString> cases[] = {
+        {-1, "Неизвестный"}, {0, "Неизвестный"}, {1, "Main "}, {10, "066  "}, {11, "Неизвестный"}, {1000, "Неизвестный"},
+    };
+    for (const auto& [id, name] : cases)
+        EXPECT_EQ(moduleName(id), name) << id;
+}
+
 // Connections that do not register are limited per address and in all, the
 // oldest going first, so however many there are a module still gets in and is
 // answered at once.
@@ -521,12 +552,51 @@ TEST_F(HubTest, UnregisteredConnectionsNeverKeepAModuleOut)
     EXPECT_TRUE(router.IsModuleConnected(7));
 }
 
+// With every module registered the table still takes the unregistered limit and
+// the newcomer that makes the oldest go. Over an address's own limit the oldest
+// of that address goes, over the limit for all the oldest of all.
+TEST_F(HubTest, EveryModuleAndTheUnregisteredLimitFit)
+{
+    inUi([&] {
+        router.SetModuleIds({2, 3, 4, 5, 6, 7, 8, 9, 10});
+        return 0;
+    });
+    std::vector<std::unique_ptr<HubTestClient>> modules;
+    for (int id = common::hubmodule::kCash; id <= common::hubmodule::kLast; ++id)
+        modules.push_back(module(id));
+    HubTestClient& link = *modules[7 - common::hubmodule::kCash];
+    struct Case {
+        const char* from;
+        int count;
+    };
+    const Case cases[] = {{"127.0.0.2", ModuleRouter::kUnregisteredPerAddress},
+                          {"127.0.0.1", ModuleRouter::kUnregisteredPerAddress + 1},
+                          {"127.0.0.3", 1}};
+    std::vector<std::unique_ptr<HubTestClient>> idle;
+    for (const Case& c : cases) {
+        for (int i = 0; i < c.count; ++i) {
+            idle.push_back(std::make_unique<HubTestClient>());
+            ASSERT_TRUE(idle.back()->connectTo(m_server->port(), c.from));
+            sync(link, 7);
+        }
+    }
+    EXPECT_TRUE(idle[ModuleRouter::kUnregisteredPerAddress]->waitClosed()); // the first from 127.0.0.1
+    EXPECT_TRUE(idle[0]->waitClosed());
+    EXPECT_TRUE(
+        journal.waitFor({kRecordError, "С адреса 127.0.0.1 больше 16 незарегистрированных соединений: самое старое закрыто"}));
+    EXPECT_TRUE(
+        journal.waitFor({kRecordError, "Незарегистрированных соединений больше 32: самое старое, с адреса 127.0.0.2, закрыто"}));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return connections() == ModuleRouter::kModuleIdCount + ModuleRouter::kUnregisteredLimit; }, kWaitMs));
+}
+
 // Until it has registered, a connection's packets reach nobody and register nothing.
 TEST_F(HubTest, AnUnregisteredConnectionMayOnlyRegister)
 {
     auto link = module(7);
     HubTestClient peer;
     ASSERT_TRUE(peer.connectTo(m_server->port()));
+    ASSERT_TRUE(peer.send(common::ModulePacket(3, 7, common::hubcommand::kRegister))); // a registration not for the hub
     ASSERT_TRUE(peer.send(common::ModulePacket(3, 7, 600)));
     ASSERT_TRUE(peer.send(common::ModulePacket(3, 1, common::hubcommand::kAskAdminMode)));
     EXPECT_TRUE(journal.waitFor({kRecordError, "Пакет от незарегистрированного клиента с адреса 127.0.0.1 отброшен"}));
@@ -571,8 +641,11 @@ TEST_F(HubTest, SendPacketChecksLengthAndNamesCommands)
         EXPECT_TRUE(router.SendClose(3));
         EXPECT_FALSE(router.SendClose(6));
         EXPECT_TRUE(router.SendRestore(3));
+        EXPECT_FALSE(router.SendRestore(6));
         EXPECT_FALSE(router.RefreshModules()); // module 4 is absent
     });
+    EXPECT_EQ(journal.count({kRecordError, "Ошибка передачи команды Restore для ID=3ICC  "}), 0);
+    EXPECT_EQ(journal.count({kRecordError, "Ошибка передачи команды Restore для ID=6CTK  "}), 1);
     EXPECT_EQ(journal.count({kRecordError, "Неправильная длина сообщения"}), 2);
     EXPECT_TRUE(journal.waitFor({kRecordError, "Сообщение длиной 4097 байт больше буфера передачи"}));
     EXPECT_TRUE(journal.waitFor({kRecordSuccess, "Успешная передача команды Close для ID=3 ICC  "}));
@@ -587,6 +660,48 @@ TEST_F(HubTest, SendPacketChecksLengthAndNamesCommands)
     EXPECT_EQ(close->bytes, closeBytes);
     EXPECT_EQ(restore->bytes, withWord(header(1, 3, 102), 0x0A0B0C0D));
     EXPECT_EQ(refresh->bytes, header(1, 3, 401));
+    // the largest packet the hub sends (the module's own limit may be lower)
+    const common::ModulePacket largest(1, 3, 500, common::hubframe::kOutgoingBufferSize);
+    EXPECT_TRUE(inUi([&] { return router.SendPacket(largest); }));
+
+    // the refresh of the modules is sent only when both take it
+    icc->close();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !router.IsModuleConnected(3); }, kWaitMs));
+    auto dbs = module(4);
+    EXPECT_FALSE(inUi([&] { return router.RefreshModules(); })); // module 3 is absent
+    auto icc2 = module(3);
+    EXPECT_TRUE(inUi([&] { return router.RefreshModules(); }));
+}
+
+// A connection has the time limit to register from when it connects, and again
+// from when it unregisters.
+TEST_F(HubTest, TheTimeToRegisterStartsAtConnectAndAtUnregister)
+{
+    const auto deadline = [&] {
+        for (const ModuleSlot& entry : router.ModuleSlots()) {
+            if (entry.connection && entry.id == common::hubmodule::kNone)
+                return entry.registerBy;
+        }
+        return ModuleRouter::Clock::time_point{};
+    };
+    const std::chrono::seconds limit{10};
+    auto before = ModuleRouter::Clock::now();
+    HubTestClient silent;
+    ASSERT_TRUE(silent.connectTo(m_server->port()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return connections() == 1; }, kWaitMs));
+    EXPECT_GE(deadline(), before + limit);
+    EXPECT_LE(deadline(), ModuleRouter::Clock::now() + limit);
+    silent.close();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return connections() == 0; }, kWaitMs));
+
+    auto icc = module(3);
+    const int changes = window.modulesChanges;
+    before = ModuleRouter::Clock::now();
+    ASSERT_TRUE(icc->send(common::ModulePacket(3, 1, common::hubcommand::kUnregister)));
+    // the module buttons are redrawn without it
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window.modulesChanges == changes + 1; }, kWaitMs));
+    EXPECT_GE(deadline(), before + limit);
+    EXPECT_LE(deadline(), ModuleRouter::Clock::now() + limit);
 }
 
 TEST_F(HubTest, BroadcastAsksEveryConnectionToSaveItsJournal)
@@ -935,6 +1050,38 @@ TEST_F(HeldUiHub, ModuleChangesWaitingForTheUiAreOne)
     ASSERT_TRUE(testsupport::waitUntil([&] { return !router.IsModuleConnected(4); }, kWaitMs));
     runPosted();
     EXPECT_EQ(window.modulesChanges, before + 2);
+}
+
+// Work the full hand-off dropped leaves nothing behind: a refresh, a sync state
+// and a redraw of the module buttons asked later still reach the UI thread.
+TEST_F(HeldUiHub, WhatAFullHandOffDroppedHoldsNothingBack)
+{
+    send({}); // the registration is through
+    runPosted();
+    send(std::vector<int>(UiHandOff::kDefaultLimit, 777));
+    send({common::hubcommand::kRefresh, common::hubcommand::kSyncState1});
+    HubTestClient icc;
+    ASSERT_TRUE(icc.connectTo(server.port()) && icc.registerAs(3) && icc.receiveCommand(common::hubcommand::kMinimise));
+    // answered once the registration is through
+    ASSERT_TRUE(icc.send(common::ModulePacket(3, 1, common::hubcommand::kAskAdminMode))
+                && icc.receiveCommand(common::hubcommand::kAdminMode));
+    const int before = window.modulesChanges;
+    runPosted();
+    // the refresh, the sync state, the redraw and the cash offer of the registration
+    EXPECT_TRUE(journal.contains({kRecordError, "Модули прислали пакетов больше, чем окно успевало разобрать; не разобрано: 4"}));
+    EXPECT_EQ(lists.paymentRefreshes, 0);
+    EXPECT_EQ(lists.syncChanges, 0);
+    EXPECT_EQ(window.modulesChanges, before);
+
+    send({common::hubcommand::kRefresh, common::hubcommand::kSyncState1});
+    icc.close();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !router.IsModuleConnected(3); }, kWaitMs));
+    runPosted();
+    EXPECT_EQ(lists.paymentRefreshes, 1);
+    EXPECT_EQ(telegrams.telegramRefreshes, 1);
+    EXPECT_EQ(lists.syncChanges, 1);
+    EXPECT_EQ(router.DbSyncState(), 1);
+    EXPECT_EQ(window.modulesChanges, before + 2); // the sync state redraws them too
 }
 
 // With the platform's post the UI's part runs on the application's thread, and

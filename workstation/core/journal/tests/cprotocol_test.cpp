@@ -7,7 +7,6 @@
 #include "testsupport/scriptedui.h"
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dbquery.h"
-#include "workstation/core/settings/terminaterequest.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +39,6 @@ protected:
         qputenv("TZ", "Etc/GMT-10");
         tzset();
     }
-
-    void SetUp() override { resetApplicationTerminateRequest(); }
 
     // A settings file with the journal keys; saving to a server that refuses at
     // once, so an upload shows only as its lines in the file.
@@ -218,7 +215,7 @@ TEST_F(CProtocolTest, InvalidSettingsEndTheProgram)
     EXPECT_EQ(platform::uiLogLine(platform::uiLogKind(platform::MsgIcon::Error), QStringLiteral("Ошибка"),
                                   QStringLiteral("Формат INI-файла неверен\nПродолжение работы невозможно")),
               m_ui->lines.front());
-    EXPECT_TRUE(applicationTerminateRequested());
+    EXPECT_FALSE(j->Settings().valid); // its owner ends the program
     EXPECT_EQ(0, j->Message(QStringLiteral("lost")));
 }
 

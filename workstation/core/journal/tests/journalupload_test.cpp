@@ -182,10 +182,10 @@ TEST_F(JournalUploadTest, OwnStatementsAreNotTraced)
     DbStatementMonitor monitor;
     monitor.setActive(true);
     monitor.setSink([&](const QString& statement) { j->Message(statement); });
-    setStatementMonitor(&monitor);
+    m_connection.setStatementMonitor(&monitor);
     j->Message(QStringLiteral("one"));
     j->Upload(j->CurrentFilePath());
-    setStatementMonitor(nullptr);
+    m_connection.setStatementMonitor(nullptr);
     EXPECT_TRUE(monitor.entries().empty());
     EXPECT_EQ(2, stored(j->DayTableName()).size()); // "one" and the upload's own line
 }

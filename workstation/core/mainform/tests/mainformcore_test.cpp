@@ -9,7 +9,6 @@
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/mainform/tests/demoinstallation.h"
 #include "workstation/core/mainform/tests/quietview.h"
-#include "workstation/core/settings/terminaterequest.h"
 
 #include "testsupport/files.h"
 #include "testsupport/fulldisk.h"
@@ -52,6 +51,7 @@ public:
     void SetMainMenuShown(bool shown) override { menuShown = shown; }
     void SetWindowEnabled(bool enabled) override { windowEnabled = enabled; }
     void CloseWindow() override { ++closeCalls; }
+    void EndProgram() override { endAsked = true; }
     void AddModuleButton(int moduleId, const QString& caption, const QString& fileName) override
     {
         buttons.push_back({moduleId, caption, fileName});
@@ -69,6 +69,7 @@ public:
     bool menuShown = true;
     bool windowEnabled = true;
     int closeCalls = 0;
+    bool endAsked = false;
     int placementSaves = 0;
     std::vector<Button> buttons;
     std::vector<int> timerStarts;
@@ -111,7 +112,6 @@ protected:
         DemoModulesTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        resetApplicationTerminateRequest();
         CloseFormSettings();
         m_core = std::make_unique<MainFormCore>(m_view, [this](const CoreServices& core) {
             WorkstationPorts ports;
@@ -317,7 +317,7 @@ TEST_F(MainFormCoreTest, WaysStartUpEnds)
         if (c.unreachableServer) {
             EXPECT_TRUE(m_ui->lines.first().endsWith(" !!! \\nПриложение будет закрыто"));
         }
-        EXPECT_TRUE(applicationTerminateRequested());
+        EXPECT_TRUE(m_view.endAsked);
         EXPECT_FALSE(m_core->SettingsValid());
         EXPECT_FALSE(m_core->MainConnected());
         EXPECT_TRUE(m_started.isEmpty());
@@ -329,6 +329,18 @@ TEST_F(MainFormCoreTest, WaysStartUpEnds)
         m_core->FormShow();
         EXPECT_GT(m_view.closeCalls, 0);
     }
+}
+
+// The journal's own settings are read apart from the rest: unusable, they end the
+// program too, the rest of the file being in order.
+TEST_F(MainFormCoreTest, UnusableJournalSettingsEndTheProgram)
+{
+    writeSettings(settingsFile(*m_db, freePort(), int(m_db->port), m_dir.filePath("log"), {"ProtocolFileMaxSize=1024"}));
+    m_core->Start(m_dir.path(), m_dir.path());
+    EXPECT_TRUE(m_core->SettingsValid());
+    ASSERT_FALSE(m_ui->lines.isEmpty());
+    EXPECT_TRUE(m_ui->lines.first().contains(QStringLiteral("Формат INI-файла неверен"))) << m_ui->lines.first().toStdString();
+    EXPECT_TRUE(m_view.endAsked);
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/forms/formsettings.h"
-#include "workstation/core/settings/terminaterequest.h"
 
 #include "testsupport/demoschema.h"
 #include "testsupport/network.h"
@@ -31,7 +30,6 @@ void ModuleHubTest::SetUp()
     DemoModulesTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
         return;
-    resetApplicationTerminateRequest();
     CloseFormSettings();
     moduleFile("SCRIPT", m_program + QStringLiteral(".script"));
 }

@@ -19,6 +19,7 @@ public:
     void SetWindowEnabled(bool) override {}
     void RepaintStatusBar() override {}
     void CloseWindow() override {}
+    void EndProgram() override {}
     void AddModuleButton(int, const QString&, const QString&) override {}
     void ShowModuleToolbar() override {}
     int ModuleButtonCount() const override { return 0; }

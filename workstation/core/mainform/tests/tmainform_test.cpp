@@ -2,7 +2,6 @@
 
 #include "workstation/core/forms/formsettings.h"
 #include "workstation/core/forms/widgets/tmsgform.h"
-#include "workstation/core/settings/terminaterequest.h"
 
 #include "testsupport/scriptedui.h"
 #include "testsupport/widgetclipcheck.h"
@@ -94,7 +93,6 @@ class TMainFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetApplicationTerminateRequest();
         CloseFormSettings();
         // No settings file: the window stands without database or hub.
         m_form = std::make_unique<TMainForm>(
@@ -105,7 +103,7 @@ protected:
                 ports.menu = std::move(menu);
                 return ports;
             },
-            m_dir.path(), m_dir.path());
+            m_dir.path(), m_dir.path(), false);
         m_ui->lines.clear();
     }
     void TearDown() override
@@ -254,7 +252,7 @@ TEST_F(TMainFormTest, TelegramWindowsComeFromTheTelegramSubsystem)
             ports.telegrams = std::move(telegrams);
             return ports;
         },
-        m_dir.path(), m_dir.path());
+        m_dir.path(), m_dir.path(), false);
     m_ui->lines.clear();
     m_form->Item("N_TlgStat")->trigger();
     EXPECT_TRUE(shown);
@@ -333,7 +331,8 @@ TEST_F(TMainFormTest, FirstStartOpensMaximised)
     QFile settings(m_dir.filePath(QStringLiteral("winzelk.ini")));
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
     settings.close();
-    m_form = std::make_unique<TMainForm>([](const CoreServices&) { return WorkstationPorts{}; }, m_dir.path(), m_dir.path());
+    m_form
+        = std::make_unique<TMainForm>([](const CoreServices&) { return WorkstationPorts{}; }, m_dir.path(), m_dir.path(), false);
     QApplication::processEvents();
     EXPECT_TRUE(m_form->isMaximized());
     EXPECT_EQ(m_form->frameGeometry().size(), m_form->screen()->availableGeometry().size());

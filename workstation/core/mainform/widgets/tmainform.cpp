@@ -68,9 +68,10 @@ constexpr MenuActionItem kMenuActionItems[] = {
 } // namespace
 
 TMainForm::TMainForm(const WorkstationPortsFactory& buildPorts, const QString& settingsFolder, const QString& formFolder,
-                     QWidget* owner)
+                     bool dialogs, QWidget* owner)
     : QMainWindow(owner)
     , TBaseForm(this)
+    , m_dialogs(dialogs)
     , m_mdi(new QMdiArea(this))
     , m_core(*this, buildPorts)
 {
@@ -219,7 +220,7 @@ void TMainForm::itemClicked(const QString& itemName)
         if (m_core.IsModuleConnected(common::hubmodule::kDbSync))
             m_core.SendDbSync();
         else
-            ShowMsg(QStringLiteral("Модуль Синхронизации БД не запущен"), kApplicationTitle, QString());
+            ShowMsg(QStringLiteral("Модуль Синхронизации БД не запущен"), kApplicationTitle, QString(), m_dialogs);
         return;
     }
     if (itemName == QLatin1String("N20")) {
@@ -276,7 +277,7 @@ void TMainForm::OpenWorkplaceDialog()
 
 void TMainForm::notAvailable()
 {
-    ShowMsg(QStringLiteral("Эта функция в данной версии программы не установлена"), kApplicationTitle, QString());
+    ShowMsg(QStringLiteral("Эта функция в данной версии программы не установлена"), kApplicationTitle, QString(), m_dialogs);
 }
 
 void TMainForm::moduleState(int moduleId, const QString& notRunning)
@@ -284,7 +285,7 @@ void TMainForm::moduleState(int moduleId, const QString& notRunning)
     if (m_core.IsModuleConnected(moduleId))
         m_core.SendRestore(moduleId);
     else
-        ShowMsg(notRunning, kApplicationTitle, QString());
+        ShowMsg(notRunning, kApplicationTitle, QString(), m_dialogs);
 }
 
 void TMainForm::showHelp()
@@ -357,6 +358,11 @@ void TMainForm::closeEvent(QCloseEvent* event)
     m_core.FormClose();
     event->accept();
     // Closing the main window ends the program, whatever other windows are open.
+    requestApplicationTerminate();
+}
+
+void TMainForm::EndProgram()
+{
     requestApplicationTerminate();
 }
 

@@ -37,8 +37,9 @@ public:
 
     // Builds the subsystems with `buildPorts`, then does the start-up work:
     // settings from settingsFolder's "winzelk.ini" (the executable's folder),
-    // "Dovrant.set" in formFolder (the current folder).
-    TMainForm(const WorkstationPortsFactory& buildPorts, const QString& settingsFolder, const QString& formFolder,
+    // "Dovrant.set" in formFolder (the current folder). Without dialogs (UI_LOG,
+    // tests) its messages go to the UI service.
+    TMainForm(const WorkstationPortsFactory& buildPorts, const QString& settingsFolder, const QString& formFolder, bool dialogs,
               QWidget* owner = nullptr);
     ~TMainForm() override;
 
@@ -89,6 +90,7 @@ private:
     void SetWindowEnabled(bool enabled) override { setEnabled(enabled); }
     void RepaintStatusBar() override;
     void CloseWindow() override { close(); }
+    void EndProgram() override;
     void AddModuleButton(int moduleId, const QString& caption, const QString& fileName) override;
     void ShowModuleToolbar() override;
     int ModuleButtonCount() const override { return int(m_moduleButtons.size()); }
@@ -104,6 +106,7 @@ private:
     std::int32_t MainWindowHandle() const override;
     std::int32_t ModulePanelHandle() const override;
 
+    bool m_dialogs; // messages in windows of their own, else through the UI service
     QMdiArea* m_mdi;
     MainStatusBar* m_statusBar = nullptr;
     QWidget* m_bottomPanel = nullptr;

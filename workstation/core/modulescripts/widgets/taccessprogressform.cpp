@@ -89,7 +89,7 @@ std::unique_ptr<AccessProgressView> AccessProgressWidgets::CreateView(AccessProg
 
 void AccessProgressWidgets::ShowMessage(const QString& text)
 {
-    ShowMsg(text, m_title, QString());
+    ShowMsg(text, m_title, QString(), m_dialogs);
 }
 
 } // namespace workstation

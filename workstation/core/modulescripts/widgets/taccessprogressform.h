@@ -36,8 +36,9 @@ private:
 // messages through ShowMsg.
 class AccessProgressWidgets : public AccessProgressUi {
 public:
-    explicit AccessProgressWidgets(QString title)
+    AccessProgressWidgets(QString title, bool dialogs)
         : m_title(std::move(title))
+        , m_dialogs(dialogs)
     {
     }
     std::unique_ptr<AccessProgressView> CreateView(AccessProgressWait& wait, const QString& caption) override;
@@ -45,6 +46,7 @@ public:
 
 private:
     QString m_title; // the application's
+    bool m_dialogs;
 };
 
 } // namespace workstation

@@ -5,7 +5,6 @@
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
 #include "workstation/core/settings/passwordcipher.h"
-#include "workstation/core/settings/terminaterequest.h"
 
 #include <gtest/gtest.h>
 
@@ -64,8 +63,6 @@ const QStringList kValidFile = {
 
 class SettingsFileTest : public ::testing::Test {
 protected:
-    void SetUp() override { resetApplicationTerminateRequest(); }
-
     // The valid file with some lines dropped (by their start) or replaced.
     QString write(const QStringList& drop = {}, const QStringList& replace = {})
     {
@@ -97,7 +94,6 @@ TEST_F(SettingsFileTest, ValidFileGivesEveryValue)
     EXPECT_TRUE(r.valid);
     EXPECT_TRUE(r.errors.isEmpty());
     EXPECT_TRUE(m_ui->lines.isEmpty());
-    EXPECT_FALSE(applicationTerminateRequested());
     const WorkstationSettings& s = r.values;
     EXPECT_EQ(12, s.workPlaceDepart);
     EXPECT_EQ(0, s.messageServerPort);
@@ -181,7 +177,6 @@ TEST_F(SettingsFileTest, MissingRequiredKeysMakeTheFileInvalid)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.errors.toStdString());
         m_ui->lines.clear();
-        resetApplicationTerminateRequest();
         const IniReadResult r = ReadIni(write(c.drop, c.replace));
         EXPECT_FALSE(r.valid);
         EXPECT_EQ(c.errors, r.errors);
@@ -189,7 +184,6 @@ TEST_F(SettingsFileTest, MissingRequiredKeysMakeTheFileInvalid)
         EXPECT_EQ(platform::uiLogLine(platform::uiLogKind(platform::MsgIcon::None), QStringLiteral("Ошибка"),
                                       QStringLiteral("Ошибка ini-файла") + c.errors),
                   m_ui->lines.front());
-        EXPECT_TRUE(applicationTerminateRequested());
     }
 }
 

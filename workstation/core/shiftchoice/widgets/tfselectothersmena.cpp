@@ -12,9 +12,9 @@
 namespace workstation {
 
 TF_SelectOtherSmena::TF_SelectOtherSmena(DbConnection& connection, const WorkstationSettings& settings, int kind, bool autoSelect,
-                                         QWidget* owner)
+                                         OtherShiftChoice& stored, QWidget* owner)
     : QDialog(owner)
-    , m_query(connection, settings, kind, StoredOtherShiftChoice())
+    , m_query(connection, settings, kind, stored)
     , m_date(new platform::DateEdit(this))
     , m_list(new QComboBox(this))
     , m_auto(new QCheckBox(QStringLiteral("Автовыбор оператора"), this))
@@ -69,12 +69,12 @@ void TF_SelectOtherSmena::FillShiftList()
 }
 
 bool SelectOtherSmena(QWidget* owner, DbConnection& connection, const WorkstationSettings& settings, int kind, bool autoSelect,
-                      OtherShiftChoice& choice)
+                      OtherShiftChoice& stored, OtherShiftChoice& choice)
 {
-    TF_SelectOtherSmena dialog(connection, settings, kind, autoSelect, owner);
+    TF_SelectOtherSmena dialog(connection, settings, kind, autoSelect, stored, owner);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    choice = StoredOtherShiftChoice();
+    choice = stored;
     return true;
 }
 

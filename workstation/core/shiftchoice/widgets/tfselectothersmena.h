@@ -11,12 +11,12 @@ class QDateEdit;
 namespace workstation {
 
 // "Выбор смены за другой день": a day, then one of its shifts (kind 0) or an
-// operator. The choice goes to the stored values.
+// operator. The choice goes to the program's kept values (`stored`).
 class TF_SelectOtherSmena : public QDialog {
     Q_OBJECT
 public:
     TF_SelectOtherSmena(DbConnection& connection, const WorkstationSettings& settings, int kind, bool autoSelect,
-                        QWidget* owner = nullptr);
+                        OtherShiftChoice& stored, QWidget* owner = nullptr);
 
     QDateEdit* DateField() const { return m_date; }
     QComboBox* ShiftList() const { return m_list; }
@@ -30,9 +30,9 @@ private:
     QCheckBox* m_auto;
 };
 
-// The dialog for the call: true with the four values on OK; on cancel false and
-// `choice` untouched.
+// The dialog for the call, over the program's kept values: true with the four
+// values in `choice` on OK; on cancel false and `choice` untouched.
 bool SelectOtherSmena(QWidget* owner, DbConnection& connection, const WorkstationSettings& settings, int kind, bool autoSelect,
-                      OtherShiftChoice& choice);
+                      OtherShiftChoice& stored, OtherShiftChoice& choice);
 
 } // namespace workstation
