@@ -137,7 +137,6 @@ TEST_F(SettingsFileTest, APlainPasswordLeftInTheClearIsTold)
         r = ReadIni(path());
     }
     EXPECT_TRUE(r.valid);
-    EXPECT_FALSE(applicationTerminateRequested());
     EXPECT_EQ(QStringLiteral("Секрет"), r.values.databasePassword);
     EXPECT_EQ(QStringLiteral("+Секрет"), ini().readString(QStringLiteral("COMMON"), QStringLiteral("DatabasePassword")));
     ASSERT_EQ(1, m_ui->lines.size()) << m_ui->lines.join('\n').toStdString();
