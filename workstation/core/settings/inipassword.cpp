@@ -1,9 +1,8 @@
 #include "workstation/core/settings/inipassword.h"
 
+#include "platform/uiservice.h"
 #include "workstation/core/settings/extinifile.h"
 #include "workstation/core/settings/passwordcipher.h"
-
-#include <tuple>
 
 namespace workstation {
 
@@ -21,8 +20,16 @@ QString passwordOf(platform::IniFile& ini, const QString& stored, const QString&
     if (rewrite) {
         // The file may hold a secret from now on: owner-only, like every write of it.
         ini.setPrivate(true);
-        // Unwritten, the plain form stays and is read as before; the next start tries again.
-        std::ignore = ini.writeString(section, key, EncryptPassword(plain));
+        // Unwritten, the plain form stays and is read as before and the next start
+        // tries again; but the secret stays in the clear, which the user must know.
+        const platform::Outcome written = ini.writeString(section, key, EncryptPassword(plain));
+        if (!written)
+            platform::ui().messageBox(
+                QStringLiteral("Ошибка"),
+                written.text(QStringLiteral("Пароль [%1] %2 остается открытым текстом: зашифрованный пароль не сохранен в файл")
+                                 .arg(section, key),
+                             ini.fileName()),
+                platform::MsgIcon::Error, platform::MsgOk);
     }
     return plain;
 }

@@ -11,7 +11,8 @@ namespace workstation {
 class TExtIniFile;
 
 // A stored password: empty stays empty, "+text" is plain text (written back as
-// cipher letters when rewrite is set), anything else is cipher letters.
+// cipher letters when rewrite is set; a failed write is told with the file and
+// the cause), anything else is cipher letters.
 // The TExtIniFile form collects an error line when the key is missing.
 QString ReadIniPassword(TExtIniFile& ini, const QString& section, const QString& key, bool rewrite);
 QString ReadIniPassword(platform::IniFile& ini, const QString& section, const QString& key, bool rewrite);

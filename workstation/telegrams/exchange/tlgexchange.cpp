@@ -333,10 +333,11 @@ bool TlgFileExchange::ImportInTlgFile(const QString& path, int& id)
     if (arcTaken) {
         message(QStringLiteral("!!! Файл вх. телеграммы '") + path + QStringLiteral("' будет дописан к '") + arcPath
                 + QLatin1Char('\''));
-        if (AppendAsLine(arcPath, bytes))
+        if (const platform::Outcome appended = AppendAsLine(arcPath, bytes))
             QFile::remove(claimed);
         else
-            message(QStringLiteral("!!! Ошибка переименования файла вх. телеграммы '") + path + QLatin1Char('\''));
+            message(QStringLiteral("!!! Файл вх. телеграммы '") + claimed + QStringLiteral("' оставлен: ")
+                    + appended.text(QStringLiteral("не удалось дописать его к файлу"), arcPath));
     }
 
     id = 0;

@@ -1,6 +1,8 @@
 #include "workstation/telegrams/exchange/tlgfiles.h"
 
 #include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/replacingfile.h"
 #include "platform/uiservice.h"
 #include "workstation/telegrams/record/tlgrecord.h"
 #include "workstation/telegrams/services/tlgsql.h"
@@ -9,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -95,16 +98,24 @@ bool SaveTlgFile(const QByteArray& text, const QString& fileName)
     const QFileInfo info(fileName);
     const QString temp = info.dir().filePath(QLatin1Char('.') + info.fileName());
     bool ok = false;
+    QString reason;
     {
         QFile f(temp);
         ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
+        if (!ok)
+            reason = f.errorString();
     }
-    if (ok)
+    if (ok) {
         ok = std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(fileName).constData()) == 0;
+        if (!ok)
+            reason = platform::systemErrorText(errno);
+    }
     if (!ok) {
         QFile::remove(temp);
-        platform::ui().messageBox(kErrorCaption, QStringLiteral("Неудачная попытка создания файла телеграммы"),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+        platform::ui().messageBox(
+            kErrorCaption,
+            platform::Outcome::failed(reason).text(QStringLiteral("Неудачная попытка создания файла телеграммы"), fileName),
+            platform::MsgIcon::Error, platform::MsgOk);
     }
     return ok;
 }
@@ -138,14 +149,16 @@ QByteArray ReceivedTextToCp1251(const QByteArray& bytes)
     return platform::fromUnicode(text, platform::CodePage::Cp1251);
 }
 
-bool AppendAsLine(const QString& fileName, const QByteArray& text)
+platform::Outcome AppendAsLine(const QString& fileName, const QByteArray& text)
 {
     QByteArray existing;
     {
         QFile f(fileName);
         if (!f.open(QIODevice::ReadOnly))
-            return false;
+            return platform::Outcome::failed(f.errorString());
         existing = f.readAll();
+        if (f.error() != QFileDevice::NoError)
+            return platform::Outcome::failed(f.errorString());
     }
     // As a list of lines: CR, LF and CR LF end a line; each line is written back with CR LF.
     QByteArray out;
@@ -167,8 +180,9 @@ bool AppendAsLine(const QString& fileName, const QByteArray& text)
     if (pending)
         out += line + "\r\n";
     out += text + "\r\n";
-    QFile f(fileName);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(out) == out.size() && f.flush();
+    // Replaced whole, so that a write that fails leaves the earlier lines as they were.
+    const auto st = linkStat(fileName);
+    return platform::replaceFile(fileName, out, st ? st->st_mode & 07777 : 0666);
 }
 
 } // namespace workstation

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/outcome.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -34,7 +36,8 @@ bool PathExists(const QString& path); // a link counts, even a dangling one
 
 // Writes the text with '<' and '>' as CR and LF under a dot-name beside the file,
 // then renames it into place (replacing a file of that name). False, with the
-// "Неудачная попытка создания файла телеграммы" box, when it cannot be written;
+// "Неудачная попытка создания файла телеграммы" box naming the file and the cause,
+// when it cannot be written;
 // false without a box for no name or no text.
 [[nodiscard]] bool SaveTlgFile(const QByteArray& text, const QString& fileName);
 // The file's bytes as they are. False with "Неудачная попытка открытия файла
@@ -45,7 +48,8 @@ bool LoadTlgFile(const QString& fileName, QByteArray& text);
 // A received text for storing: code page 1251 (a file starting FF FE is UTF-16 and converted).
 QByteArray ReceivedTextToCp1251(const QByteArray& bytes);
 
-// Appends the text as one more line of a line list file (lines joined and ended by CR LF).
-bool AppendAsLine(const QString& fileName, const QByteArray& text);
+// Appends the text as one more line of a line list file (lines joined and ended by
+// CR LF); the file is replaced whole, and left as it was when that fails.
+platform::Outcome AppendAsLine(const QString& fileName, const QByteArray& text);
 
 } // namespace workstation

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +74,22 @@ TEST_F(TlgExchangeTest, AFileWhoseArcNameIsTakenIsAppendedToIt)
     EXPECT_EQ("4E45570D0A54455854", value("select hex(text) from tlg"));
     ASSERT_EQ(1, m_ui->lines.size());
     EXPECT_TRUE(m_ui->lines[0].contains("будет дописан к"));
+
+    // An append the disk refuses leaves the archive as it was and keeps the
+    // claimed file, told with the archive's name and the cause.
+    m_ui->lines.clear();
+    ASSERT_TRUE(testsupport::writeFile(in("1213/1213q125.048"), "AGAIN"));
+    {
+        const testsupport::FileSizeLimit full(0);
+        EXPECT_GT(m_exchange->ScanInTlgFiles(), 0);
+    }
+    EXPECT_EQ("OLD 1\r\nOLD 2\r\nNEW\r\nTEXT\r\n", testsupport::readFile(in("1213/ARC1213q125.048")));
+    EXPECT_EQ(QByteArray("AGAIN"), testsupport::readFile(in("1213/.1213q125.048.import")));
+    ASSERT_EQ(2, m_ui->lines.size());
+    EXPECT_TRUE(m_ui->lines[1].endsWith(QStringLiteral("' оставлен: не удалось дописать его к файлу \"")
+                                        + in("1213/ARC1213q125.048") + QStringLiteral("\": ")
+                                        + QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << m_ui->lines[1].toStdString();
 }
 
 TEST_F(TlgExchangeTest, AFailedInsertLeavesTheFileForTheNextScanAndNeverGivesTwoRows)

@@ -8,7 +8,12 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace workstation;
 
@@ -125,7 +130,51 @@ TEST(TlgFiles, SaveWritesLineBreaksAndRenamesIntoPlace)
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("1214q004")));
     EXPECT_FALSE(SaveTlgFile("text", dir.filePath(QStringLiteral("1214q004"))));
     EXPECT_FALSE(dir.exists(QStringLiteral(".1214q004")));
-    EXPECT_EQ(2, ui->lines.size());
+    ASSERT_EQ(2, ui->lines.size());
+    EXPECT_TRUE(ui->lines[1].endsWith(QStringLiteral("\"") + dir.filePath(QStringLiteral("1214q004")) + QStringLiteral("\": ")
+                                      + QString::fromLocal8Bit(std::strerror(EISDIR))))
+        << ui->lines[1].toStdString();
+}
+
+// The link program takes every name without a leading dot: the text is written
+// under a dot-name only, and its own name appears by the rename, complete.
+TEST(TlgFiles, SaveWritesUnderADotNameOnly)
+{
+    testsupport::ScopedScriptedUi ui;
+    testsupport::TempFolder dir;
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_CREATE | IN_MODIFY | IN_MOVED_TO), 0);
+    ASSERT_TRUE(SaveTlgFile("ТЕКСТ", dir.filePath(QStringLiteral("1214q001"))));
+    QStringList seen;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            seen << QStringLiteral("%1 %2").arg(event->mask & IN_MOVED_TO ? QStringLiteral("moved") : QStringLiteral("written"),
+                                                QFile::decodeName(event->name));
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(QStringLiteral("moved 1214q001"), seen.takeLast());
+    for (const QString& event : seen)
+        EXPECT_TRUE(event.startsWith(QStringLiteral("written .1214q001"))) << event.toStdString();
+
+    // On a full disk: the box, the dot-file gone again, and an older file as it was.
+    ASSERT_TRUE(dir.write(QStringLiteral("1214q002"), "older"));
+    {
+        const testsupport::FileSizeLimit full(0);
+        EXPECT_FALSE(SaveTlgFile("ТЕКСТ", dir.filePath(QStringLiteral("1214q002"))));
+    }
+    ASSERT_EQ(1, ui->lines.size());
+    EXPECT_TRUE(ui->lines[0].endsWith(QStringLiteral("Неудачная попытка создания файла телеграммы \"")
+                                      + dir.filePath(QStringLiteral("1214q002")) + QStringLiteral("\": ")
+                                      + QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << ui->lines[0].toStdString();
+    EXPECT_FALSE(dir.exists(QStringLiteral(".1214q002")));
+    EXPECT_EQ(QByteArray("older"), dir.read(QStringLiteral("1214q002")));
 }
 
 TEST(TlgFiles, LoadTakesPlainFilesUpToTheLimit)
@@ -189,6 +238,7 @@ TEST(TlgFiles, AppendedLinesEndWithCrLf)
         {"a\r\n", "a\r\nnew\r\n"},
         {"a\nb\rc\r\n\r\nd", "a\r\nb\r\nc\r\n\r\nd\r\nnew\r\n"},
         {"a\n\rb", "a\r\n\r\nb\r\nnew\r\n"},
+        {"a\n\nb", "a\r\n\r\nb\r\nnew\r\n"}, // only CR takes the LF after it along
         {"\r", "\r\nnew\r\n"},
     };
     testsupport::TempFolder dir;
@@ -199,6 +249,16 @@ TEST(TlgFiles, AppendedLinesEndWithCrLf)
     }
     EXPECT_FALSE(AppendAsLine(dir.filePath(QStringLiteral("gone")), "new"));
     EXPECT_FALSE(dir.exists(QStringLiteral("gone")));
+
+    // A write that fails (a full disk) says why and leaves the earlier lines.
+    ASSERT_TRUE(dir.write(QStringLiteral("list"), "a\r\nb\r\n"));
+    {
+        const testsupport::FileSizeLimit full(4);
+        const platform::Outcome appended = AppendAsLine(dir.filePath(QStringLiteral("list")), "new");
+        EXPECT_FALSE(appended);
+        EXPECT_EQ(QString::fromLocal8Bit(std::strerror(EFBIG)), appended.reason());
+    }
+    EXPECT_EQ(QByteArray("a\r\nb\r\n"), dir.read(QStringLiteral("list")));
 }
 
 } // namespace

@@ -29,6 +29,8 @@ TEST(MoneyTextTest, OneTextForEveryAmount)
         {123456, 6, "  1234.56", "1 234.56"},
         {500, 3, "  5.00", "5.00"},
         {123456789, 3, "1234567.89", "1 234 567.89"},
+        {12345, 0, "123.45", "123.45"}, // three digits: no blank before the first
+        {12345678, 0, "123456.78", "123 456.78"},
         {LLONG_MIN, 0, "-92233720368547758.08", "-92 233 720 368 547 758.08"},
     };
     for (const auto& c : cases) {
@@ -71,6 +73,7 @@ TEST(MoneyTextTest, ATypedAmountIsTakenAsShownOrRefusedWithItsReason)
         {"00012", 1200, P::None},
         {"21474836.47", 2147483647, P::None},
         {"021474836.47", 2147483647, P::None},
+        {"000000000000012", 1200, P::None}, // leading zeros count for no digits
         {"", 0, P::Empty},
         {"   ", 0, P::Empty},
         {"abc", 0, P::NotAnAmount},
@@ -102,11 +105,20 @@ TEST(MoneyTextTest, ATypedAmountIsTakenAsShownOrRefusedWithItsReason)
 
 TEST(MoneyTextTest, TheReasonNamesTheFieldAndTheLimit)
 {
-    EXPECT_EQ(AmountProblemText(QStringLiteral("Стоимость"), AmountProblem::PastLimit),
-              QStringLiteral("Стоимость: больше предела кассы 21474836.47"));
-    EXPECT_TRUE(
-        AmountProblemText(QStringLiteral("Наличные"), AmountProblem::TooManyDecimals).startsWith(QStringLiteral("Наличные: ")));
-    EXPECT_TRUE(AmountProblemText(QStringLiteral("Наличные"), AmountProblem::None).isEmpty());
+    using P = AmountProblem;
+    const struct {
+        AmountProblem problem;
+        const char* text;
+    } cases[] = {
+        {P::Empty, "Стоимость: сумма не указана"},
+        {P::NotAnAmount, "Стоимость: не сумма (рубли, ',' или '.' и не более двух знаков)"},
+        {P::TooManyDecimals, "Стоимость: не более двух знаков после ',' или '.'"},
+        {P::Negative, "Стоимость: сумма не может быть меньше нуля"},
+        {P::PastLimit, "Стоимость: больше предела кассы 21474836.47"},
+        {P::None, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AmountProblemText(QStringLiteral("Стоимость"), c.problem), QString::fromUtf8(c.text)) << int(c.problem);
 }
 
 } // namespace

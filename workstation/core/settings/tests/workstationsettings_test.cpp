@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace workstation;
 
 namespace {
@@ -121,6 +124,33 @@ TEST_F(SettingsFileTest, ValidFileGivesEveryValue)
     EXPECT_EQ(QFileDevice::ReadOwner | QFileDevice::WriteOwner, QFile::permissions(path()) & ownerGroupOther);
     EXPECT_TRUE(ReadIni(path()).valid); // and reads back the same
     EXPECT_EQ(QStringLiteral("Секрет"), ReadIni(path()).values.databasePassword);
+}
+
+// A plain password that cannot be enciphered in place is still used, and the user
+// is told that it stays in the clear, with the file and the cause.
+TEST_F(SettingsFileTest, APlainPasswordLeftInTheClearIsTold)
+{
+    write();
+    IniReadResult r;
+    {
+        const testsupport::FileSizeLimit full(0);
+        r = ReadIni(path());
+    }
+    EXPECT_TRUE(r.valid);
+    EXPECT_EQ(QStringLiteral("Секрет"), r.values.databasePassword);
+    EXPECT_EQ(QStringLiteral("+Секрет"), ini().readString(QStringLiteral("COMMON"), QStringLiteral("DatabasePassword")));
+    ASSERT_EQ(1, m_ui->lines.size()) << m_ui->lines.join('\n').toStdString();
+    EXPECT_EQ(platform::uiLogLine(platform::uiLogKind(platform::MsgIcon::Error), QStringLiteral("Ошибка"),
+                                  QStringLiteral("Пароль [COMMON] DatabasePassword остается открытым текстом: зашифрованный "
+                                                 "пароль не сохранен в файл \"")
+                                      + path() + QStringLiteral("\": ") + QString::fromLocal8Bit(std::strerror(EFBIG))),
+              m_ui->lines.front());
+
+    // Once the file can be written, the next start enciphers it without a word.
+    m_ui->lines.clear();
+    EXPECT_TRUE(ReadIni(path()).valid);
+    EXPECT_TRUE(m_ui->lines.isEmpty());
+    EXPECT_EQ(16, ini().readString(QStringLiteral("COMMON"), QStringLiteral("DatabasePassword")).size());
 }
 
 TEST_F(SettingsFileTest, MissingRequiredKeysMakeTheFileInvalid)
