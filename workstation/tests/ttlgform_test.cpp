@@ -142,6 +142,13 @@ protected:
         return form.result() == QDialog::Accepted;
     }
 
+    // "OK" pressed on the payment window as it opened; true when it was accepted.
+    static bool pressOk(TFormPay_In& form)
+    {
+        form.btnOK()->click();
+        return form.result() == QDialog::Accepted;
+    }
+
     // "Новая" of the list window.
     void newTelegram() { EXPECT_TRUE(testsupport::chooseMenuItem(m_windows->AllTlgForm(), QStringLiteral("NNew"))); }
 
@@ -252,10 +259,7 @@ TEST_F(TTlgFormTest, PastedTextIsStoredAsShownOrRefusedWithItsReason)
         QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
     };
     QString address, dest, memo, sign, refusals, words;
-    m_pay = [](TFormPay_In& form) {
-        form.btnOK()->click();
-        return form.result() == QDialog::Accepted;
-    };
+    m_pay = pressOk;
     m_windows->SetEntryRunner([&](TTlgForm& form) {
         typeTelegram(form);
         form.show();
@@ -349,10 +353,7 @@ TEST_F(TTlgFormTest, TheTariffLinesShowALongAddresseeWhole)
 
 TEST_F(TTlgFormTest, RememberStoresWithoutPaymentAndTheFormKeepsItsSettings)
 {
-    m_pay = [](TFormPay_In& form) {
-        form.btnOK()->click();
-        return form.result() == QDialog::Accepted;
-    };
+    m_pay = pressOk;
     QStringList clipped;
     m_windows->SetEntryRunner([&clipped](TTlgForm& form) {
         typeTelegram(form);
@@ -605,10 +606,7 @@ TEST_F(TTlgFormTest, EditKeepsTheRowAndNumberCopyTakesANewOneViewIsReadOnly)
     const int id = storeOutgoing(QStringLiteral("status=-1, DATETIME=now()"));
     TAllTlgForm& form = list();
     form.SelectRow(form.DBGridEh1()->rowCount() - 1);
-    m_pay = [](TFormPay_In& pay) {
-        pay.btnOK()->click();
-        return pay.result() == QDialog::Accepted;
-    };
+    m_pay = pressOk;
     QStringList seen;
     m_windows->SetEntryRunner([&](TTlgForm& entry) {
         seen << entry.windowTitle() << entry.E_address()->text() << entry.E_dest()->text() << entry.CB_town_ind()->currentText()
@@ -675,8 +673,7 @@ TEST_F(TTlgFormTest, EditingAPaidTelegramKeepsItsLinkDayNumberAndTimeAndSendsWit
     bool cashAsked = true;
     m_pay = [&](TFormPay_In& pay) {
         cashAsked = pay.edNal()->isVisibleTo(&pay);
-        pay.btnOK()->click();
-        return pay.result() == QDialog::Accepted;
+        return pressOk(pay);
     };
     m_windows->SetEntryRunner([&](TTlgForm& entry) {
         entry.E_dest()->setFocus();
@@ -833,10 +830,7 @@ TEST_F(TTlgFormTest, AnAnnulmentIsComposedAndMarksTheRowOnlyOnceSent)
     const int sent = storeOutgoing(QStringLiteral("status=1, DAY_NUMBER=4, DATETIME='2026-12-13 10:00:00', "
                                                   "datetime_send='2026-12-13 10:05:00'"));
     TAllTlgForm& form = list();
-    m_pay = [](TFormPay_In& pay) {
-        pay.btnOK()->click();
-        return pay.result() == QDialog::Accepted;
-    };
+    m_pay = pressOk;
     QStringList seen;
     bool send = false;
     const auto composeAnnulment = [&](TTlgForm& entry) {
@@ -978,10 +972,7 @@ TEST_F(TTlgFormTest, AnAnnulmentTheServerDoesNotMarkIsTold)
     const int sent = storeOutgoing(QStringLiteral("status=1, DAY_NUMBER=4, DATETIME='2026-12-13 10:00:00', "
                                                   "datetime_send='2026-12-13 10:05:00'"));
     TAllTlgForm& form = list();
-    m_pay = [](TFormPay_In& pay) {
-        pay.btnOK()->click();
-        return pay.result() == QDialog::Accepted;
-    };
+    m_pay = pressOk;
     m_windows->SetEntryRunner([](TTlgForm& entry) { entry.NSend()->trigger(); });
     m_fake.tlg.execute(QStringLiteral("create trigger tlg_refund_locked before update on tlg for each row begin "
                                       "if new.refund = 1 then signal sqlstate '45000' set message_text = 'tlg is locked'; "
