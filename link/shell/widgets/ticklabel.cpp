@@ -56,8 +56,9 @@ void TickLabel::setTickText(const QString& text)
 int TickLabel::textWidth(const QString& text)
 {
     const QFontMetrics metrics = fontMetrics();
-    if (const QString fontKey = font().key(); fontKey != m_digitFont) {
-        m_digitFont = fontKey;
+    if (!m_digitsChecked || font() != m_digitFont) {
+        m_digitsChecked = true;
+        m_digitFont = font();
         m_measuredShape.clear();
         const int zero = metrics.horizontalAdvance(QStringLiteral("00"));
         m_evenDigits = true;

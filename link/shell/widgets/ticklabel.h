@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QEvent>
+#include <QFont>
 #include <QImage>
 #include <QLabel>
 
@@ -41,7 +42,8 @@ private:
     QWidget* m_watchedParent = nullptr;
     QString m_measuredShape;
     int m_measuredWidth = 0;
-    QString m_digitFont; // the font m_evenDigits was found for
+    QFont m_digitFont; // the font m_evenDigits was found for
+    bool m_digitsChecked = false;
     bool m_evenDigits = false;
 };
 
