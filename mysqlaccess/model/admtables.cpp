@@ -4,7 +4,6 @@
 #include "mysqlaccess/model/createtabletext.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlserver.h"
-#include "mysqlaccess/utils/vxstrutils.h"
 
 #include <QRegularExpression>
 
@@ -28,12 +27,13 @@ constexpr TypeClassName kTypeClasses[] = {
     {"longtext", tcBlobText}, {"set", tcSet},           {"enum", tcEnum},
 };
 
+// Not empty and only "+", "-" and the digits 0 to 9 (a length or decimals in a type).
 bool isIntText(const QString& text)
 {
     if (text.isEmpty())
         return false;
     for (const QChar c : text)
-        if (!c.isDigit() && c != QLatin1Char('+') && c != QLatin1Char('-'))
+        if (!(c >= u'0' && c <= u'9') && c != QLatin1Char('+') && c != QLatin1Char('-'))
             return false;
     return true;
 }
