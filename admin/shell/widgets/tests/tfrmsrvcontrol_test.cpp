@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -199,11 +200,16 @@ TEST_F(SrvControlTest, EndProcessAsksFirstAndCopiesTheListing)
     EXPECT_TRUE(m_ui->lines[0].endsWith(QStringLiteral("End process # ") + process->id + QStringLiteral(" on server Good")))
         << qPrintable(m_ui->lines[0]);
 
-    // The main window's copy button reaches the listing's frame; paste does not.
+    // The listing copies with the frame's keys; pasting into it is refused, so the
+    // copied text pasted back leaves the rows as they were.
     QGuiApplication::clipboard()->clear();
-    EXPECT_TRUE(m_form->RunAction(QStringLiteral("acDataCopy")));
-    EXPECT_FALSE(m_form->RunAction(QStringLiteral("acDataPaste")));
+    ASSERT_TRUE(testsupport::pressKeys(*m_form->Grid(), QKeySequence(QStringLiteral("Shift+Ctrl+C"))));
     const QString text = QGuiApplication::clipboard()->text();
+    const int listed = rows();
+    ASSERT_TRUE(testsupport::pressKeys(*m_form->Grid(), QKeySequence(QStringLiteral("Shift+Ctrl+V"))));
+    EXPECT_EQ(rows(), listed);
+    // The main window's transfer buttons forward through the window's own interface.
+    EXPECT_FALSE(m_form->RunAction(QStringLiteral("acDataPaste")));
     EXPECT_TRUE(text.startsWith(QStringLiteral("Server\tId\tUser\tHost\tdb\tCommand\tTime\tState\tInfo\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("Good\t") + process->id + QLatin1Char('\t')));
 }
