@@ -591,9 +591,11 @@ TEST_F(TfrmDBTest, MainWindowToolbarsActOnTheActiveTableWindow)
     view->tblView().First();
     EXPECT_EQ(view->tblView().FieldByName(QStringLiteral("id"))->AsString(), QStringLiteral("2"));
 
-    m_window->toolButton(QStringLiteral("tbnDataSheetShowFilter"))->click();
+    ASSERT_TRUE(testsupport::press(*m_window, QStringLiteral("tbnDataSheetShowFilter")));
     EXPECT_TRUE(view->fraTable().FilterBoxVisible());
-    m_window->toolButton(QStringLiteral("tbnShowRawData"))->click();
+    ASSERT_TRUE(testsupport::press(*m_window, QStringLiteral("tbnDataSheetShowFilter")));
+    EXPECT_FALSE(view->fraTable().FilterBoxVisible());
+    ASSERT_TRUE(testsupport::press(*m_window, QStringLiteral("tbnShowRawData")));
     EXPECT_TRUE(view->RawData());
 
     QGuiApplication::clipboard()->clear();

@@ -73,8 +73,7 @@ TEST(ChooseMenuItemTest, ReachesTheItemThroughEachMenuOrRefusesNamingItsPath)
         {"in no menu", [](MenuWindow& w) { w.exportMenu->removeAction(w.csv); }, "actCsv",
          "«CSV (actCsv)» is in no menu, menu bar or tool bar"},
         {"missing", [](MenuWindow&) {}, "actPdf", "no menu item actPdf"},
-        {"disabled tool button", [](MenuWindow& w) { w.stop->setEnabled(false); }, "actStop",
-         "«Stop (actStop)» is disabled"},
+        {"disabled tool button", [](MenuWindow& w) { w.stop->setEnabled(false); }, "actStop", "«Stop (actStop)» is disabled"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,8 +141,7 @@ TEST(ChoosePopupItemTest, ARightClickOpensTheMenuAndTheItemIsClickedOrRefused)
         PopupOwner owner;
         owner.modal = c.modal;
         owner.show();
-        const ::testing::AssertionResult chosen =
-            testsupport::choosePopupItem(owner, QString::fromUtf8(c.item), QPoint(30, 40));
+        const ::testing::AssertionResult chosen = testsupport::choosePopupItem(owner, QString::fromUtf8(c.item), QPoint(30, 40));
         EXPECT_EQ(QPoint(30, 40), owner.requestedAt);
         if (*c.refusal) {
             EXPECT_FALSE(chosen);

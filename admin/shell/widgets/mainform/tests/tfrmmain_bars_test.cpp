@@ -189,8 +189,7 @@ TEST_F(TfrmMainBars, ForwardingRunsOnlyTheActiveChildsOwnActions)
     EXPECT_EQ(sql->actions, (QStringList{QStringLiteral("acDataPaste"), QStringLiteral("actExecuteQuery")}));
 
     StubChild* table = activate(TChildKind::TableView);
-    QToolButton* filter = m_window->toolButton(QStringLiteral("tbnDataSheetShowFilter"));
-    filter->click();
+    ASSERT_TRUE(testsupport::press(*m_window, QStringLiteral("tbnDataSheetShowFilter")));
     EXPECT_EQ(table->actions, QStringList{QStringLiteral("acShowFilterBox")});
 }
 
