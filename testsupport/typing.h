@@ -40,8 +40,8 @@ void leaveField(QWidget* field);
 // a user chooses it: the window shown, its menu's title clicked in the menu bar,
 // each submenu's entry clicked in the menu above (so that what a menu does on
 // showing runs), the item clicked; or its tool bar button or menu bar entry
-// clicked. Refused, naming the item's path, when the item or the way to it is
-// missing, hidden or disabled.
+// clicked. A menu that no bar holds opens where it is asked for. Refused, naming
+// the item's path, when the item or the way to it is missing, hidden or disabled.
 [[nodiscard]] ::testing::AssertionResult chooseMenuItem(QWidget& window, const QString& name);
 // The item (object name or visible text) of the widget's pop-up menu chosen as a
 // user chooses it: a right click on the widget (at `at`, else its middle) opens
