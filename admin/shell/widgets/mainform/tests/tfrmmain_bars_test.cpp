@@ -226,7 +226,10 @@ TEST_F(TfrmMainBars, ItemsOfLaterPartsSayTheyAreNotInstalledAndNothingNeedsAConn
     EXPECT_EQ(std::string("«Reload (actReloadDatabase)» is in no menu, menu bar or tool bar"),
               testsupport::chooseMenuItem(*m_window, QStringLiteral("actReloadDatabase")).message());
     // Close All has its key only.
+    activate(TChildKind::SQL);
     ASSERT_TRUE(testsupport::pressKeys(*m_window->tvConns(), QKeySequence(Qt::CTRL | Qt::Key_F12)));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(m_window->mdiArea()->subWindowList().isEmpty());
     EXPECT_EQ(m_ui->lines.size(), 3);
 }
 
