@@ -13,6 +13,7 @@
 #include "workstation/payments/widgets/tformpays.h"
 
 #include "testsupport/scriptedui.h"
+#include "testsupport/typing.h"
 #include "testsupport/wait.h"
 
 #include <QApplication>
