@@ -86,7 +86,7 @@ EngineServices buildServices(const QString& settingsPath, TProtocol& journal, La
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    platform::setUpGuiProgram(QString::fromLatin1(vorlink::kDefaultTitle));
+    const platform::GuiProgram program(QString::fromLatin1(vorlink::kDefaultTitle));
     platform::installUiService();
     platform::quietSoundLibrary();
     vorlink::ProgramValues values = vorlink::ParseCommandLine(app.arguments().mid(1), platform::executableFolder());

@@ -217,7 +217,7 @@ int main(int argc, char** argv)
     WorkstationApplication app(argc, argv);
     // Russian dates and names whatever the user's locale; numbers are still written
     // and read with '.', by Qt and by the C library's printf and strtod alike.
-    platform::setUpGuiProgram(kApplicationTitle);
+    const platform::GuiProgram program(kApplicationTitle);
     try {
         return run(app);
     } catch (const std::exception& e) {

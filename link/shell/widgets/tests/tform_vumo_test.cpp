@@ -67,7 +67,7 @@ TEST_F(TFormVumoTest, FormAndCaption)
 TEST_F(TFormVumoTest, WindowsReadRight)
 {
     const QString testName = QCoreApplication::applicationName(); // names the tests' temporary folders
-    platform::setUpGuiProgram(QStringLiteral("Vumo/COM"));
+    const platform::GuiProgram program(QStringLiteral("Vumo/COM"));
     const QLocale programs;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // the system's, say
     ProgramValues named = values();
