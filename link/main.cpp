@@ -77,6 +77,7 @@ EngineServices buildServices(const QString& settingsPath, TProtocol& journal, La
     auto dialogs = std::make_unique<WindowOperatorDialogs>();
     late.dialogs = dialogs.get();
     services.dialogs = std::move(dialogs);
+    services.otherModal = std::make_unique<DesktopOtherModal>();
     return services;
 }
 
