@@ -57,7 +57,8 @@ struct LateBound {
 EngineServices buildServices(const QString& settingsPath, TProtocol& journal, LateBound& late)
 {
     EngineServices services;
-    auto printer = std::make_unique<TelegramPrinter>(journal, std::make_unique<QtPageDrawer>());
+    services.clock = std::make_shared<platform::SystemClock>();
+    auto printer = std::make_unique<TelegramPrinter>(journal, *services.clock, std::make_unique<QtPageDrawer>());
     late.printer = printer.get();
     services.printer = std::move(printer);
     auto lists = std::make_unique<TelegramLists>();

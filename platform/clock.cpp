@@ -5,15 +5,15 @@
 namespace platform {
 namespace {
 
-class SystemClock final : public Clock {
-public:
-    QDateTime now() const override { return QDateTime::currentDateTime(); }
-};
-
 SystemClock systemClock;
 std::atomic<Clock*> current{&systemClock};
 
 } // namespace
+
+QDateTime SystemClock::now() const
+{
+    return QDateTime::currentDateTime();
+}
 
 Clock& clock()
 {

@@ -13,6 +13,12 @@ public:
     QDateTime nowUtc() const { return now().toUTC(); }
 };
 
+// The computer's clock.
+class SystemClock final : public Clock {
+public:
+    QDateTime now() const override;
+};
+
 Clock& clock();
 // Installs another clock (tests); nullptr puts the system clock back.
 void setClock(Clock* clock);

@@ -4,6 +4,8 @@
 
 #include <QMutex>
 
+#include <memory>
+
 namespace testsupport {
 
 // A clock the test sets and moves; installed for the lifetime of the object.
@@ -15,6 +17,8 @@ public:
     QDateTime now() const override;
     void set(const QDateTime& time);
     void advance(qint64 milliseconds);
+    // For a services object that shares its clock; the test keeps this one alive.
+    std::shared_ptr<const platform::Clock> borrowed() const { return {std::shared_ptr<void>(), this}; }
 
 private:
     mutable QMutex m_mutex;

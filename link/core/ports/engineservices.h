@@ -10,6 +10,7 @@
 #include "link/core/ports/printerport.h"
 #include "link/core/ports/soundplayer.h"
 #include "link/core/ports/telegrameditor.h"
+#include "platform/clock.h"
 
 #include <memory>
 
@@ -28,6 +29,8 @@ struct EngineServices {
     std::unique_ptr<ClockSetter> clockSetter = std::make_unique<ClockSetter>();
     std::unique_ptr<OperatorDialogs> dialogs = std::make_unique<OperatorDialogs>();
     std::unique_ptr<TelegramEditor> editor = std::make_unique<TelegramEditor>();
+    // The computer's local time: the office's time, the day folders, the printouts.
+    std::shared_ptr<const platform::Clock> clock = std::make_shared<platform::SystemClock>();
     // Asked by the operator's pop-ups, not by the engine.
     std::unique_ptr<OtherModalProbe> otherModal = std::make_unique<OtherModalProbe>();
 };

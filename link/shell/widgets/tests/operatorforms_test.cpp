@@ -126,6 +126,7 @@ protected:
         auto otherModal = std::make_unique<ScriptedOtherModal>();
         m_otherModal = otherModal.get();
         services.otherModal = std::move(otherModal);
+        services.clock = m_clock.borrowed();
         m_form = std::make_unique<TForm_Vumo>(v, m_journal, std::move(services));
         dialogsPort->Attach(m_form.get());
         editorPort->Attach(m_form.get());
