@@ -8,11 +8,10 @@
 
 namespace testsupport {
 
-// A clock the test sets and moves; installed for the lifetime of the object.
+// A clock the test sets and moves, handed to what it tests.
 class ManualClock final : public platform::Clock {
 public:
     explicit ManualClock(const QDateTime& start);
-    ~ManualClock() override;
 
     QDateTime now() const override;
     void set(const QDateTime& time);

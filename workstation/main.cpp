@@ -194,7 +194,8 @@ int run(QApplication& app)
     // Made before the window: its modules run while it is still being set up.
     platform::TerminationRequests endRequests;
     TMainForm mainForm([dialogs](const CoreServices& core) { return buildSubsystems(core, dialogs); },
-                       QCoreApplication::applicationDirPath(), QDir::currentPath(), dialogs);
+                       QCoreApplication::applicationDirPath(), QDir::currentPath(), dialogs,
+                       std::make_shared<platform::SystemClock>());
     mainForm.FormCreate();
     JournalVersionTrace versionTrace(mainForm.Core().Services().journal);
     auto* changeForm = new TAdminPasswordChangeForm(&mainForm);
