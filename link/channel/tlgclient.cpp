@@ -9,8 +9,6 @@
 namespace vorlink {
 namespace {
 
-std::atomic<int> retryCounter{0};
-
 using KeepAliveClock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 // Without a wake descriptor queued text is looked for this often.
@@ -44,16 +42,6 @@ CTlgClient::CTlgClient(VpnFactory vpnFactory, Timing timing, PortResolver portRe
 CTlgClient::~CTlgClient()
 {
     endThread();
-}
-
-int CTlgClient::RetryCounter()
-{
-    return retryCounter;
-}
-
-void CTlgClient::ResetRetryCounter()
-{
-    retryCounter = 0;
 }
 
 void CTlgClient::SetVpn(bool use, const QString& name, const QString& login, const QString& password, bool noDisturb)
@@ -274,8 +262,8 @@ void CTlgClient::RunTcp()
                     startCountdown(kDialledWait, m_timing.second);
                     return;
                 }
-                retryCounter = (retryCounter + 1) % kDialRetryCycle;
-                startCountdown(retryCounter != 0 ? kDialFailedWait : kDialFailedLongWait, m_timing.second);
+                m_retryCounter = (m_retryCounter + 1) % kDialRetryCycle;
+                startCountdown(m_retryCounter != 0 ? kDialFailedWait : kDialFailedLongWait, m_timing.second);
                 const bool repeated = m_lastStatus == kStatusDialError;
                 m_lastStatus = kStatusDialError;
                 report(repeated ? QString() : QStringLiteral("Error RAS DIAL. ") + vpn.GetErrorText());
@@ -297,8 +285,8 @@ void CTlgClient::RunTcp()
                 report(QStringLiteral("Connect ") + address);
                 return;
             }
-            retryCounter = (retryCounter + 1) % kConnectRetryCycle;
-            startCountdown((config.vpnOnline ? kConnectBaseWaitVpn : kConnectBaseWait) * (retryCounter + 1), m_timing.second);
+            m_retryCounter = (m_retryCounter + 1) % kConnectRetryCycle;
+            startCountdown((config.vpnOnline ? kConnectBaseWaitVpn : kConnectBaseWait) * (m_retryCounter + 1), m_timing.second);
             const bool repeated = m_lastStatus == kStatusConnectError;
             m_lastStatus = kStatusConnectError;
             if (!config.host2.isEmpty() && config.port2 != 0) {

@@ -176,10 +176,11 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
         },
     });
     SoundPlayer& sound = *m_engine->services().sound;
+    const OtherModalProbe& otherModal = *m_engine->services().otherModal;
     m_raketa = new TForm_RaketaConfirm(
-        sound, [this](const QByteArray& text) { m_engine->line().SendToLine(text); }, second, this);
-    m_info = new TForm_Info(sound, journal, second, this);
-    m_message = new TForm_Message(journal, this);
+        sound, otherModal, [this](const QByteArray& text) { m_engine->line().SendToLine(text); }, second, this);
+    m_info = new TForm_Info(sound, otherModal, journal, second, this);
+    m_message = new TForm_Message(journal, otherModal, this);
     m_forward = new TForm_Forward(this);
     PerforatorThread& perforator = *m_engine->services().perforator;
     m_tapeIn = new TForm_PerforatorIn(perforator, journal, this);

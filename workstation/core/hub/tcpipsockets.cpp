@@ -9,7 +9,6 @@
 namespace workstation {
 
 namespace {
-std::atomic<int> liveSockets{0};
 // Windows read the old option value as 1 ms; keep that short receive wait.
 constexpr int kReceiveTimeoutMicroseconds = 1000;
 
@@ -45,31 +44,11 @@ std::string addressText(const sockaddr_in& address)
 }
 } // namespace
 
-void WinsockAddRef()
-{
-    ++liveSockets;
-}
-
-void WinsockRelease()
-{
-    int count = liveSockets.load();
-    while (count > 0 && !liveSockets.compare_exchange_weak(count, count - 1)) {}
-}
-
-int WinsockRefCount()
-{
-    return liveSockets.load();
-}
-
-CTcpIpBase::CTcpIpBase()
-{
-    WinsockAddRef();
-}
+CTcpIpBase::CTcpIpBase() = default;
 
 CTcpIpBase::~CTcpIpBase()
 {
     CloseSocket();
-    WinsockRelease();
 }
 
 bool CTcpIpBase::CloseSocket()

@@ -9,12 +9,6 @@
 
 namespace workstation {
 
-// The count of live socket objects. The old platform needed a start-up call
-// for the first one; POSIX needs none, but the count is kept for diagnostics.
-void WinsockAddRef();
-void WinsockRelease();
-int WinsockRefCount();
-
 // A socket handle (-1 = none) and one IPv4 address.
 class CTcpIpBase {
 public:

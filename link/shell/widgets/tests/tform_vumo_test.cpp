@@ -69,7 +69,7 @@ TEST_F(TFormVumoTest, FormAndCaption)
 TEST_F(TFormVumoTest, WindowsReadRight)
 {
     const QString testName = QCoreApplication::applicationName(); // names the tests' temporary folders
-    platform::setUpGuiProgram(QStringLiteral("Vumo/COM"));
+    const platform::GuiProgram program(QStringLiteral("Vumo/COM"));
     const QLocale programs;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // the system's, say
     ProgramValues named = values();
@@ -188,6 +188,7 @@ TEST_F(TFormVumoTest, TheTickNeverLaysTheWindowOut)
     writeSettings("[STATUS]\r\nAutomatic=0\r\n[PATH]\r\ntimeout=3\r\n[OTHER]\r\nAskOnClose=0\r\n");
     testsupport::ManualClock clock(QDateTime(QDate(2026, 12, 14), QTime(10, 59, 50)));
     EngineServices services;
+    services.clock = clock.borrowed();
     services.channel = std::make_unique<QuietLine>();
     auto lists = std::make_unique<TelegramLists>();
     TelegramLists& listsPort = *lists;

@@ -104,7 +104,7 @@ protected:
                 ports.menu = std::move(menu);
                 return ports;
             },
-            m_dir.path(), m_dir.path(), false);
+            m_dir.path(), m_dir.path(), false, std::make_shared<platform::SystemClock>());
         m_ui->lines.clear();
     }
     void TearDown() override
@@ -260,7 +260,7 @@ TEST_F(TMainFormTest, TelegramWindowsComeFromTheTelegramSubsystem)
             ports.telegrams = std::move(telegrams);
             return ports;
         },
-        m_dir.path(), m_dir.path(), false);
+        m_dir.path(), m_dir.path(), false, std::make_shared<platform::SystemClock>());
     m_ui->lines.clear();
     ASSERT_TRUE(testsupport::chooseMenuItem(*m_form, QStringLiteral("N_TlgStat")));
     EXPECT_TRUE(shown);
@@ -339,8 +339,8 @@ TEST_F(TMainFormTest, FirstStartOpensMaximised)
     QFile settings(m_dir.filePath(QStringLiteral("winzelk.ini")));
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
     settings.close();
-    m_form
-        = std::make_unique<TMainForm>([](const CoreServices&) { return WorkstationPorts{}; }, m_dir.path(), m_dir.path(), false);
+    m_form = std::make_unique<TMainForm>([](const CoreServices&) { return WorkstationPorts{}; }, m_dir.path(), m_dir.path(),
+                                         false, std::make_shared<platform::SystemClock>());
     QApplication::processEvents();
     EXPECT_TRUE(m_form->isMaximized());
     EXPECT_EQ(m_form->frameGeometry().size(), m_form->screen()->availableGeometry().size());
