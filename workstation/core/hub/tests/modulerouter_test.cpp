@@ -522,14 +522,15 @@ TEST(HubRouter, IdsOutsideTheNameTableShowAsUnknown)
         EXPECT_EQ(moduleName(id), name) << id;
 }
 
-// A connection the module table has no entry left for is closed at once: nothing
-// could route its packets.
+// A connection the module table has no entry left for is closed at once, and
+// registers nothing: nothing could route its packets.
 TEST(HubRouter, AConnectionBeyondTheTableIsClosed)
 {
     RecordingJournal journal;
     Window window;
     NoPorts ports;
     ModuleRouter router{journal, window, ports.ports(), [](const std::function<void()>& work) { work(); }};
+    router.SetModuleIds(kInstalledModules);
     // The entries taken by connections without a socket, as the hub thread reports them.
     std::vector<std::unique_ptr<CTcpIpPacketClient>> held;
     for (int i = 0; i < ModuleRouter::kModuleSlotCount; ++i) {
@@ -542,7 +543,13 @@ TEST(HubRouter, AConnectionBeyondTheTableIsClosed)
     ASSERT_TRUE(peer.connectTo(listener.localPort()));
     CTcpIpPacketClient newcomer;
     ASSERT_TRUE(listener.Accept() && newcomer.TakeAccepted(listener));
+    // a registration that came with it, routed in the same pass, registers nothing
+    pollfd readable{newcomer.socketHandle(), POLLIN, 0};
+    ASSERT_TRUE(peer.registerAs(3) && ::poll(&readable, 1, kWaitMs) == 1 && newcomer.Receive() > 0);
     router.OnClientConnect(newcomer);
+    ASSERT_TRUE(newcomer.NextPacket());
+    router.OnClientReceive(newcomer);
+    EXPECT_FALSE(router.IsModuleConnected(3));
     EXPECT_TRUE(peer.waitClosed());
     for (const ModuleSlot& entry : router.ModuleSlots())
         EXPECT_NE(entry.connection, &newcomer);
