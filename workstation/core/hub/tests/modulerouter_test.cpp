@@ -713,7 +713,9 @@ TEST_F(HubTest, SendPacketChecksLengthAndNamesCommands)
     EXPECT_EQ(journal.count({kRecordError, "Неправильная длина сообщения"}), 2);
     EXPECT_TRUE(journal.waitFor({kRecordError, "Сообщение длиной 4097 байт больше буфера передачи"}));
     EXPECT_TRUE(journal.waitFor({kRecordSuccess, "Успешная передача команды Close для ID=3 ICC  "}));
-    EXPECT_TRUE(journal.waitFor({kRecordError, "Ошибка передачи команды Close для ID=6 CTK  "}));
+    // the send's own line and the close's, which read alike; none for a close that went
+    EXPECT_EQ(journal.count({kRecordError, "Ошибка передачи команды Close для ID=6 CTK  "}), 2);
+    EXPECT_EQ(journal.count({kRecordError, "Ошибка передачи команды Close для ID=3 ICC  "}), 0);
     EXPECT_TRUE(journal.waitFor({kRecordError, "Ошибка передачи команды Refresh для ID=4DBS  "}));
 
     const auto close = icc->receive();
