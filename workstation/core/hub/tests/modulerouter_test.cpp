@@ -1201,15 +1201,18 @@ TEST_F(DrivenRouter, AModuleThatTakesNothingIsToldOnce)
     ::setsockopt(stuck->module.socketHandle(), SOL_SOCKET, SO_RCVBUF, &kSmallBuffer, sizeof kSmallBuffer);
     ::setsockopt(stuck->slot.socketHandle(), SOL_SOCKET, SO_SNDBUF, &kSmallBuffer, sizeof kSmallBuffer);
     const common::ModulePacket big(1, 5, 700, 4000);
+    const Line told{kRecordError,
+                    "Клиент с ID=5 AAS   с адреса 127.0.0.1 не забирает пакеты: в очереди передачи больше 1024 КБ, "
+                    "соединение закрыто"};
     bool delivered = true;
-    for (int i = 0; i < 1000 && delivered; ++i)
+    for (int i = 0; i < 1000 && delivered; ++i) {
         delivered = router.SendPacket(big);
+        // the send that passes the limit is the one that fails
+        ASSERT_EQ(journal.count(told), delivered ? 0 : 1) << i;
+    }
     ASSERT_FALSE(delivered);
     EXPECT_FALSE(router.SendPacket(big));
-    EXPECT_EQ(journal.count({kRecordError,
-                             "Клиент с ID=5 AAS   с адреса 127.0.0.1 не забирает пакеты: в очереди передачи "
-                             "больше 1024 КБ, соединение закрыто"}),
-              1);
+    EXPECT_EQ(journal.count(told), 1);
 }
 
 // The hub with what it hands to the UI thread held back until the test runs it,
