@@ -10,7 +10,7 @@
 #include "workstation/core/db/dbfailure.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/db/schemaupgrade.h"
-#include "workstation/core/forms/formsettings.h"
+#include "workstation/core/forms/formservices.h"
 #include "workstation/core/hub/cpacketserver.h"
 #include "workstation/core/journal/cprotocol.h"
 
@@ -113,8 +113,9 @@ void MainFormCore::Journalling::noteDropped()
                            + QString::number(dropped));
 }
 
-MainFormCore::MainFormCore(MainFormView& view, const WorkstationPortsFactory& factory)
+MainFormCore::MainFormCore(MainFormView& view, FormServices& forms, const WorkstationPortsFactory& factory)
     : m_view(view)
+    , m_forms(forms)
     , m_ports(buildPorts(factory))
     , m_router(m_hubJournal, *this,
                RouterPorts{*m_ports.cashHub, *m_ports.paymentList, *m_ports.telegrams, *m_ports.moduleCommands})
@@ -191,7 +192,7 @@ void MainFormCore::loadCommandNames()
 
 bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolder)
 {
-    OpenFormSettings(formFolder);
+    m_forms.settings.Open(formFolder);
     // The keyboard layout has no meaning here; numbers use '.' (the program's locale).
 
     m_settingsPath = QDir(settingsFolder).filePath(QString::fromLatin1(kSettingsFileName));
@@ -231,7 +232,7 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
 
     m_view.SetItemEnabled(QStringLiteral("NIcc"), m_settings.hasIccDatabase);
 
-    if (FormSettings())
+    if (m_forms.settings.File())
         m_view.RestorePlacement();
 
     if (m_settingsValid) {
@@ -456,7 +457,7 @@ void MainFormCore::FormClose()
         return;
     m_closed = true;
     ShutdownModules();
-    if (FormSettings())
+    if (m_forms.settings.File())
         m_view.SavePlacement();
     journal(kRecordMessage, QStringLiteral("Программа остановлена"));
 }

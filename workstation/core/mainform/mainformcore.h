@@ -28,6 +28,7 @@ namespace workstation {
 
 class CPacketServer;
 class CProtocol;
+struct FormServices;
 
 inline constexpr char kSettingsFileName[] = "winzelk.ini";
 
@@ -54,8 +55,9 @@ public:
     enum FirstActivation : unsigned char { kNotStarted = 0, kPending = 1, kFinished = 2, kUpdating = 3 };
     static constexpr int kCloseGapMs = 100;
 
-    // Builds the subsystems with `factory` (nothing installed when empty).
-    MainFormCore(MainFormView& view, const WorkstationPortsFactory& factory);
+    // Builds the subsystems with `factory` (nothing installed when empty); `forms`
+    // are the program's, whose settings file Start opens.
+    MainFormCore(MainFormView& view, FormServices& forms, const WorkstationPortsFactory& factory);
     ~MainFormCore() override;
     MainFormCore(const MainFormCore&) = delete;
     MainFormCore& operator=(const MainFormCore&) = delete;
@@ -215,6 +217,7 @@ private:
     void TerminateForUpdate() override;
 
     MainFormView& m_view;
+    FormServices& m_forms;
     QString m_settingsPath;
     WorkstationSettings m_settings;
     bool m_settingsValid = false;
@@ -247,7 +250,7 @@ private:
 
     int m_inputBlocks = 0;
     LauncherForward m_launcher{*this};
-    const CoreServices m_services{*this, *this, *this, *this, m_admin, *this, m_launcher, *this};
+    const CoreServices m_services{*this, *this, *this, *this, m_admin, *this, m_launcher, *this, m_forms};
     WorkstationPorts m_ports;
     Journalling m_hubJournal{*this};
     ModuleRouter m_router;

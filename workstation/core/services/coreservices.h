@@ -15,6 +15,7 @@
 namespace workstation {
 
 class AdminMode;
+struct FormServices;
 class ModuleLauncher;
 
 // What the core offers every subsystem, handed to each at construction. The
@@ -30,6 +31,8 @@ struct CoreServices {
     // in the services object).
     ModuleLauncher& launcher;
     ProgramControl& program;
+    // The windows' font registry and form settings file: every window is given them.
+    FormServices& forms;
     // The program's one report text (operator report, telegraph statistics),
     // shared by every copy of these services.
     std::shared_ptr<ReportText> reportText = std::make_shared<ReportText>();

@@ -1,6 +1,6 @@
 #include "workstation/core/mainform/widgets/tmainform.h"
 
-#include "workstation/core/forms/formsettings.h"
+#include "workstation/core/forms/formservices.h"
 #include "workstation/core/forms/widgets/tmsgform.h"
 
 #include "testsupport/scriptedui.h"
@@ -93,9 +93,9 @@ class TMainFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CloseFormSettings();
         // No settings file: the window stands without database or hub.
         m_form = std::make_unique<TMainForm>(
+            *m_forms,
             [this](const CoreServices&) {
                 WorkstationPorts ports;
                 auto menu = std::make_unique<RecordingMenu>();
@@ -106,15 +106,13 @@ protected:
             m_dir.path(), m_dir.path(), false);
         m_ui->lines.clear();
     }
-    void TearDown() override
-    {
-        m_form.reset();
-        CloseFormSettings();
-    }
+    void TearDown() override { m_form.reset(); }
 
     QTemporaryDir m_dir;
     testsupport::ScopedScriptedUi m_ui;
     RecordingMenu* m_actions = nullptr;
+    // A new run starts from new forms: no font set, no form settings file open.
+    std::unique_ptr<FormServices> m_forms = std::make_unique<FormServices>();
     std::unique_ptr<TMainForm> m_form;
 };
 
@@ -245,6 +243,7 @@ TEST_F(TMainFormTest, TelegramWindowsComeFromTheTelegramSubsystem)
     bool shown = false;
     m_form.reset();
     m_form = std::make_unique<TMainForm>(
+        *m_forms,
         [&shown](const CoreServices&) {
             WorkstationPorts ports;
             auto telegrams = std::make_unique<Telegrams>();
@@ -325,14 +324,14 @@ TEST_F(TMainFormTest, ModuleButtonsShowTheirWholeNames)
 TEST_F(TMainFormTest, FirstStartOpensMaximised)
 {
     m_form.reset();
-    CloseFormSettings();
+    m_forms = std::make_unique<FormServices>();
     // A settings file, so that start-up gets as far as showing the window; no
     // "Dovrant.set" yet.
     QFile settings(m_dir.filePath(QStringLiteral("winzelk.ini")));
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
     settings.close();
-    m_form
-        = std::make_unique<TMainForm>([](const CoreServices&) { return WorkstationPorts{}; }, m_dir.path(), m_dir.path(), false);
+    m_form = std::make_unique<TMainForm>(
+        *m_forms, [](const CoreServices&) { return WorkstationPorts{}; }, m_dir.path(), m_dir.path(), false);
     QApplication::processEvents();
     EXPECT_TRUE(m_form->isMaximized());
     EXPECT_EQ(m_form->frameGeometry().size(), m_form->screen()->availableGeometry().size());
