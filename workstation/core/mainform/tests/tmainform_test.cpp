@@ -2,6 +2,7 @@
 
 #include "workstation/core/forms/formservices.h"
 #include "workstation/core/forms/widgets/tmsgform.h"
+#include "workstation/core/settings/extinifile.h"
 
 #include "testsupport/scriptedui.h"
 #include "testsupport/widgetclipcheck.h"
@@ -9,6 +10,7 @@
 #include "workstation/core/mainform/widgets/mainstatusbar.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -256,6 +258,25 @@ TEST_F(TMainFormTest, TelegramWindowsComeFromTheTelegramSubsystem)
     m_form->Item("N_TlgStat")->trigger();
     EXPECT_TRUE(shown);
     EXPECT_TRUE(m_ui->lines.isEmpty());
+}
+
+// One set of forms for the program: the main window registers in the one main made,
+// opens its settings file there and hands the same to every subsystem's windows.
+TEST_F(TMainFormTest, TheSubsystemsGetTheProgramsForms)
+{
+    const FormServices* given = nullptr;
+    m_form.reset();
+    m_form = std::make_unique<TMainForm>(
+        *m_forms,
+        [&given](const CoreServices& core) {
+            given = &core.forms;
+            return WorkstationPorts{};
+        },
+        m_dir.path(), m_dir.path(), false);
+    EXPECT_EQ(given, m_forms.get());
+    EXPECT_EQ(&m_form->Forms(), m_forms.get());
+    ASSERT_NE(m_forms->settings.File(), nullptr);
+    EXPECT_EQ(m_forms->settings.File()->fileName(), QDir(m_dir.path()).filePath(QStringLiteral("Dovrant.set")));
 }
 
 TEST_F(TMainFormTest, ChildWindowsHearOfResizeAndClose)
