@@ -261,8 +261,7 @@ TEST_F(OneLineNamesTest, DatabaseNamesShowOnOneLineAndTheChoiceKeepsTheRealName)
     makeWindow();
     m_window->tvConns()->setCurrentItem(connectionNode());
     {
-        TfrmConnProps props(*m_window);
-        props.IsNew = false;
+        TfrmConnProps props(m_window.get(), m_folder.path());
         props.Connection = connection();
         props.LoadFromConnection();
         props.findChild<QTabWidget*>(QStringLiteral("PageControl"))->setCurrentIndex(1);
