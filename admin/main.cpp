@@ -116,7 +116,7 @@ int main(int argc, char** argv)
     SettingsWrittenAtEnd settings{std::make_shared<quarim::TAdminSettings>(store, QCoreApplication::applicationDirPath())};
     mysqlaccess::installAccessServices(accessServices(settings.settings));
     quarim::ShellServices services = shellServices(*settings.settings);
-    auto dumpRunner = std::make_shared<quarim::TDumpCommandLine>(settings.settings->DumpProfiles);
+    auto dumpRunner = std::make_shared<quarim::TDumpCommandLine>(settings.settings->DumpProfiles, settings.settings->Display);
     std::unique_ptr<quarim::TfrmDumpProg> progress;
     if (progressWindow)
         dumpRunner->SetProgressSink(

@@ -11,6 +11,7 @@
 #include "workstation/core/db/widgets/dbwaitdialog.h"
 #include "workstation/core/db/widgets/sqlwaitcursor.h"
 #include "workstation/core/forms/abouttexts.h"
+#include "workstation/core/forms/formservices.h"
 #include "workstation/core/forms/widgets/taboutbox.h"
 #include "workstation/core/forms/widgets/tmsgform.h"
 #include "workstation/core/mainform/widgets/tmainform.h"
@@ -96,7 +97,7 @@ private:
 // The script runner and the windows it shows, kept alive together.
 struct ModuleScriptsWithWindows {
     ModuleScriptsWithWindows(const CoreServices& core, std::shared_ptr<PaymentListPort> paymentList, bool dialogs)
-        : windows(kApplicationTitle, dialogs)
+        : windows(kApplicationTitle, core.forms, dialogs)
         , card(std::make_shared<SubscriberCardWindow>(cardSources(core.settings, paymentList)))
         , scripts(ModuleScripts::Services{core.modules, core.journal, core.settings, windows, std::move(paymentList), card})
     {
@@ -167,10 +168,10 @@ WorkstationPorts buildSubsystems(const CoreServices& core, bool dialogs)
     auto payments = std::make_shared<PaymentMenuActions>(core, receipts, cash, dialogs, paymentsList,
                                                          std::make_shared<ModuleFieldScripts>(ports.moduleCommands));
     std::vector<std::shared_ptr<MenuActionsPort>> menuParts{
-        std::make_shared<CashMenuActions>(cash, core.connections.Main(), dialogs),
+        std::make_shared<CashMenuActions>(cash, core.connections.Main(), core.forms, dialogs),
         std::make_shared<MaintenanceMenuActions>(core, QCoreApplication::applicationDirPath(), dialogs),
         payments,
-        std::make_shared<ModuleMenuActions>(core.modules, core.window, core.connections, core.admin, dialogs),
+        std::make_shared<ModuleMenuActions>(core.modules, core.window, core.connections, core.admin, core.forms, dialogs),
         std::make_shared<PaytypeMenuActions>(core, dialogs),
     };
     // The telegram windows pay through the payment window, so they come last. They
@@ -183,7 +184,7 @@ WorkstationPorts buildSubsystems(const CoreServices& core, bool dialogs)
     return ports;
 }
 
-int run(QApplication& app)
+int run(QApplication& app, FormServices& forms)
 {
     platform::installUiService();
     // Under UI_LOG nothing waits for an answer and messages go to the log.
@@ -193,9 +194,9 @@ int run(QApplication& app)
 
     // Made before the window: its modules run while it is still being set up.
     platform::TerminationRequests endRequests;
-    TMainForm mainForm([dialogs](const CoreServices& core) { return buildSubsystems(core, dialogs); },
-                       QCoreApplication::applicationDirPath(), QDir::currentPath(), dialogs,
-                       std::make_shared<platform::SystemClock>());
+    TMainForm mainForm(
+        forms, [dialogs](const CoreServices& core) { return buildSubsystems(core, dialogs); },
+        QCoreApplication::applicationDirPath(), QDir::currentPath(), dialogs, std::make_shared<platform::SystemClock>());
     mainForm.FormCreate();
     JournalVersionTrace versionTrace(mainForm.Core().Services().journal);
     auto* changeForm = new TAdminPasswordChangeForm(&mainForm);
@@ -215,12 +216,14 @@ int main(int argc, char** argv)
 {
     // Before anything else runs: a second copy ends here, silently.
     const TOnlyOneProgram onlyOneProgram;
+    // Every window registers here and may still be gone last, after the application.
+    FormServices forms;
     WorkstationApplication app(argc, argv);
     // Russian dates and names whatever the user's locale; numbers are still written
     // and read with '.', by Qt and by the C library's printf and strtod alike.
     const platform::GuiProgram program(kApplicationTitle);
     try {
-        return run(app);
+        return run(app, forms);
     } catch (const std::exception& e) {
         WorkstationApplication::showException(QString::fromUtf8(e.what()));
     } catch (...) {

@@ -51,10 +51,4 @@ QString DisplayFormats::formatValue(const QVariant& value, mysqlaccess::TFieldTy
     return mysqlaccess::DisplayTextOf(type, {}, value);
 }
 
-DisplayFormats& displayFormats()
-{
-    static DisplayFormats formats = DisplayFormats::system();
-    return formats;
-}
-
 } // namespace quarim

@@ -11,8 +11,9 @@
 namespace quarim {
 
 // How the program shows dates and times: every conversion goes through the one
-// instance displayFormats(). Formats use FormatDateTime's classic codes; in them
-// "/" stands for the date separator and ":" for the time separator.
+// instance the settings hold (TAdminSettings::Display). Formats use FormatDateTime's
+// classic codes; in them "/" stands for the date separator and ":" for the time
+// separator.
 struct DisplayFormats {
     QString ShortDateFormat;
     QString LongTimeFormat;
@@ -28,7 +29,5 @@ struct DisplayFormats {
     // with its column's scale (scale < 0: not a DECIMAL), anything else as a grid.
     QString formatValue(const QVariant& value, mysqlaccess::TFieldType type, int scale) const;
 };
-
-DisplayFormats& displayFormats();
 
 } // namespace quarim

@@ -38,8 +38,9 @@ const QString kDumpUsageText = QStringLiteral("Quarim's dump usage options are:\
                                               "DumpProfileName - The name of the dump profile\r\n"
                                               "ShowProg - Shows a progress bar");
 
-TDumpCommandLine::TDumpCommandLine(const TMySQLDumpOptionList& profiles)
+TDumpCommandLine::TDumpCommandLine(const TMySQLDumpOptionList& profiles, const DisplayFormats& formats)
     : m_profiles(profiles)
+    , m_formats(formats)
     , m_progressSink(printProgress)
 {
 }
@@ -72,7 +73,7 @@ int TDumpCommandLine::RunDumpCommand(const QStringList& arguments)
     mysqlaccess::TMySQLDump dump;
     dump.ShowErrors = false;
     try {
-        SetUpDumpEngine(dump, *profile, common::splitCommaText(profile->SourceTables));
+        SetUpDumpEngine(dump, *profile, common::splitCommaText(profile->SourceTables), m_formats);
     } catch (const std::exception& e) {
         const auto* own = dynamic_cast<const mysqlaccess::Exception*>(&e);
         printError(own ? own->message() : QString::fromLocal8Bit(e.what()));

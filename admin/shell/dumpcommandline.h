@@ -10,6 +10,8 @@
 
 namespace quarim {
 
+struct DisplayFormats;
+
 // The process's exit codes; schedulers test for 1.
 enum DumpExitCode {
     kExitDone = 1,
@@ -31,7 +33,8 @@ public:
     using ProgressSink
         = std::function<void(mysqlaccess::TMySQLDump& dump, const QString& message, qint64 maximum, qint64 position)>;
 
-    explicit TDumpCommandLine(const TMySQLDumpOptionList& profiles);
+    // Both are the settings': a run shows dates in their formats.
+    TDumpCommandLine(const TMySQLDumpOptionList& profiles, const DisplayFormats& formats);
 
     int RunCommandLine(const QStringList& arguments) override;
     int RunDumpCommand(const QStringList& arguments);
@@ -41,6 +44,7 @@ public:
 
 private:
     const TMySQLDumpOptionList& m_profiles;
+    const DisplayFormats& m_formats;
     ProgressSink m_progressSink;
 };
 

@@ -319,7 +319,7 @@ bool DumpDialogWork::Go()
 
     TMySQLDump dump(m_client);
     try {
-        SetUpDumpEngine(dump, runValues(), checkedTables());
+        SetUpDumpEngine(dump, runValues(), checkedTables(), m_settings.Display);
     } catch (const std::exception& e) {
         platform::errorBox(QString(), mysqlaccess::MessageOf(e));
         return false;

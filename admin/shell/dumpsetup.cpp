@@ -70,15 +70,14 @@ QString DumpTargetProblem(const TMySQLDumpOptions& values)
     return {};
 }
 
-void SetUpDumpEngine(TMySQLDump& dump, const TMySQLDumpOptions& values, const QStringList& tables)
+void SetUpDumpEngine(TMySQLDump& dump, const TMySQLDumpOptions& values, const QStringList& tables, const DisplayFormats& formats)
 {
     if (const QString problem = DumpTargetProblem(values); !problem.isEmpty())
         throw Exception(problem);
     dump.SourceOptions = EngineSourceOptions(values);
     dump.TargetOptions = EngineTargetOptions(values);
     dump.Tables = tables;
-    // The header and the log show dates as the rest of the program does.
-    dump.FormatSettings = displayFormats().formatSettings();
+    dump.FormatSettings = formats.formatSettings();
     dump.LogFileName = values.LogFileName;
     dump.DumpFile = values.DumpFile;
     setUpServer(dump.Source(), values.SourceCompression, values.SourceUserName, values.SourcePwd, values.SourceServer,

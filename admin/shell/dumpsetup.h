@@ -10,6 +10,8 @@
 
 namespace quarim {
 
+struct DisplayFormats;
+
 // A port box's text for a dump connection: 3306 when it is not a number;
 // mysqlaccess::Exception when it is a number that is no port.
 quint16 DumpPortFromText(const QString& text);
@@ -25,8 +27,10 @@ QString DumpTargetProblem(const TMySQLDumpOptions& values);
 // Gives an engine its options, tables, files and connections from profile values:
 // the source connection always, the target only when dumping to a server (it is
 // left untouched otherwise). Ports as DumpPortFromText; nothing is opened. Values
-// with a DumpTargetProblem raise mysqlaccess::Exception with it.
-void SetUpDumpEngine(mysqlaccess::TMySQLDump& dump, const TMySQLDumpOptions& values, const QStringList& tables);
+// with a DumpTargetProblem raise mysqlaccess::Exception with it. The header and the
+// log show dates in `formats`.
+void SetUpDumpEngine(mysqlaccess::TMySQLDump& dump, const TMySQLDumpOptions& values, const QStringList& tables,
+                     const DisplayFormats& formats);
 
 // A new profile's name: a letter or "_" first, then letters, digits and "_", and
 // no profile of that name (case-insensitive) yet.

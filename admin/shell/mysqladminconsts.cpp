@@ -108,7 +108,7 @@ void TAdminSettings::LoadSettings()
 
 void TAdminSettings::applyDisplayFormats()
 {
-    DisplayFormats& formats = displayFormats();
+    DisplayFormats& formats = Display;
     if (!FormatDate.isEmpty())
         formats.ShortDateFormat = FormatDate;
     if (!FormatTime.isEmpty())

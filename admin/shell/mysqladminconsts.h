@@ -1,6 +1,7 @@
 #pragma once
 
 #include "admin/shell/codetemplates.h"
+#include "admin/shell/displayformats.h"
 #include "admin/shell/dumpprofiles.h"
 #include "admin/shell/extools.h"
 #include "admin/shell/settingsstore.h"
@@ -67,6 +68,9 @@ public:
     TCodeTemplates CodeTemplates;
     TMySQLDumpOptionList DumpProfiles;
     TMySQLDumpOptions DefaultDumpProfile;
+    // How dates and times show in this run: the system's, with the stored formats
+    // and separators over them.
+    DisplayFormats Display = DisplayFormats::system();
 
     static TMemoOptions DefaultMemoOptions();
     static TStringsOptions DefaultStringsOptions();

@@ -26,9 +26,10 @@ FormatCombo comboWith(QStringList items, const QString& stored)
     return {items, stored};
 }
 
-QString formattedWithProgramDefault(const QString& format, const QDateTime& when, const QString& whenEmpty)
+QString formattedWithProgramDefault(const QString& format, const QDateTime& when, const QString& whenEmpty,
+                                    const DisplayFormats& formats)
 {
-    return FormatDateTime(format.isEmpty() ? whenEmpty : format, when, displayFormats().formatSettings());
+    return FormatDateTime(format.isEmpty() ? whenEmpty : format, when, formats.formatSettings());
 }
 
 // A separator box: its text is stored, its first character is used; an empty box
@@ -236,8 +237,9 @@ FormatSamples OptionsWork::Samples(const QDateTime& now) const
 {
     FormatSamples samples;
     // An empty box stands for the program's own format.
-    samples.Date = formattedWithProgramDefault(Date.Text, QDateTime(now.date(), QTime(0, 0)), QStringLiteral("ddddd"));
-    samples.Time = formattedWithProgramDefault(Time.Text, now, QStringLiteral("tt"));
+    samples.Date
+        = formattedWithProgramDefault(Date.Text, QDateTime(now.date(), QTime(0, 0)), QStringLiteral("ddddd"), m_settings.Display);
+    samples.Time = formattedWithProgramDefault(Time.Text, now, QStringLiteral("tt"), m_settings.Display);
     samples.Integer = FormatNumberSample(Integer.Text, kIntegerSample).value_or(kFormatError);
     samples.Float = FormatNumberSample(Float.Text, kFloatSample).value_or(kFormatError);
     return samples;
@@ -273,7 +275,7 @@ void OptionsWork::Apply(const TemplateEdits& edits)
     profile.TargetDatabase = DumpDefaults.TargetDatabase;
     profile.TargetCompression = DumpDefaults.TargetCompression;
 
-    DisplayFormats& formats = displayFormats();
+    DisplayFormats& formats = s.Display;
     applySeparator(DateSeparator, s.DateSeparator, formats.DateSeparator, s.SystemDateSeparator);
     applySeparator(TimeSeparator, s.TimeSeparator, formats.TimeSeparator, s.SystemTimeSeparator);
     applyFormat(Date.Text, s.FormatDate, formats.ShortDateFormat, s.SystemDateFormat);

@@ -385,7 +385,6 @@ TEST_F(TfrmDBTest, AReportBuiltWithTheQueryBuilderPrintsItsRows)
     exec("insert into orders values (10, 1, 5, 0.5, '2026-12-12'), (11, 2, 7, 0.7, '2026-12-14'), (12, 2, 9, 1, "
          "'2026-12-15')");
     // Reports show values by the grid's rule: its dates, a DECIMAL with its scale.
-    displayFormats() = DisplayFormats::system();
     const auto gridDate = [](int day) { return QLocale().toString(QDate(2026, 12, day), QLocale::ShortFormat); };
     TfrmDB* window = openDatabaseWindow();
     ASSERT_NE(window, nullptr);

@@ -394,7 +394,7 @@ void ApplyInterfaceOptions(DataSheetCore& core, const TAdminSettings& settings)
     core.FloatFormat = settings.FormatFloat;
     core.DateFormat = settings.FormatDate;
     core.TimeFormat = settings.FormatTime;
-    core.Moments = displayFormats().formatSettings();
+    core.Moments = settings.Display.formatSettings();
 }
 
 } // namespace quarim

@@ -50,14 +50,10 @@ struct Call {
 // with its events going on: an idle one takes the next call, and a call made while
 // all are busy (another connection's, under the wait of the first) gets a thread of
 // its own, so it never queues behind a server that does not answer. Never joined:
-// at the process's end one may still wait on such a server.
-class CallWorkers {
+// at the process's end one may still wait on such a server, so each thread shares
+// the workers with the client that made them and they outlive it.
+class CallWorkers : public std::enable_shared_from_this<CallWorkers> {
 public:
-    static CallWorkers& instance()
-    {
-        static CallWorkers* workers = new CallWorkers;
-        return *workers;
-    }
     void post(std::shared_ptr<Call> call)
     {
         bool spawn = false;
@@ -69,7 +65,7 @@ public:
                 ++m_idle; // counted as idle until it takes its call
         }
         if (spawn)
-            std::thread([this] { run(); }).detach();
+            std::thread([self = shared_from_this()] { self->run(); }).detach();
         else
             m_posted.notify_one();
     }
@@ -433,6 +429,7 @@ class MariaDbClient final : public MySqlClient {
     // The window thread's connection whose call runs on the worker now.
     MySqlHandle* m_busy = nullptr;
     std::shared_ptr<Call> m_busyCall;
+    const std::shared_ptr<CallWorkers> m_workers = std::make_shared<CallWorkers>();
 
     void stop(MySqlHandle* handle, const std::shared_ptr<Call>& call)
     {
@@ -472,7 +469,7 @@ class MariaDbClient final : public MySqlClient {
         std::shared_ptr<Call> outerCall = m_busyCall;
         m_busy = handle;
         m_busyCall = call;
-        CallWorkers::instance().post(call);
+        m_workers->post(call);
         wait->wait([call](int timeoutMs) { return call->waitFor(timeoutMs); }, [this, handle, call] { stop(handle, call); });
         call->waitFor(-1);
         m_busy = outerBusy;

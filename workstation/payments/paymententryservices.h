@@ -20,6 +20,7 @@ class StartupSettings;
 class TCash;
 class TelegramPort;
 class WorkJournal;
+struct FormServices;
 struct OtherShiftChoice;
 struct PaymentGlobals;
 
@@ -41,6 +42,7 @@ struct PaymentEntryServices {
     // (shared, as the window may outlive the menu at the program's end).
     std::shared_ptr<QPointer<QObject>> payInWindow;
     OtherShiftChoice& otherShift; // the program's, kept between the other-shift dialogs
+    FormServices& forms;          // the program's windows: the list, the payment window and theirs
     // How often the window reads the Internet-centre balance while it is the source.
     std::chrono::milliseconds balancePoll{1000};
 };

@@ -220,7 +220,7 @@ protected:
     test::FakeCore m_fake;
     AdminMode m_admin;
     ProcessModuleLauncher m_launcher;
-    CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake};
+    CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake, m_fake.forms};
     DbStatementMonitor m_monitor;
     QStringList m_statements;
     std::shared_ptr<CashSubsystem> m_cash;

@@ -33,7 +33,7 @@ protected:
     FakeCore m_fake;
     AdminMode m_admin;
     ProcessModuleLauncher m_launcher;
-    CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake};
+    CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake, m_fake.forms};
     std::shared_ptr<CashSubsystem> m_cash;
     std::shared_ptr<PaymentsListService> m_list;
     std::shared_ptr<ReceiptSubsystem> m_receipts;

@@ -129,7 +129,7 @@ protected:
     test::FakeCore m_fake;
     AdminMode m_admin;
     ProcessModuleLauncher m_launcher;
-    CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake};
+    CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake, m_fake.forms};
     std::shared_ptr<CashSubsystem> m_cash;
     std::shared_ptr<ReceiptSubsystem> m_receipts;
     std::shared_ptr<FakeScripts> m_scripts = std::make_shared<FakeScripts>();

@@ -104,7 +104,7 @@ protected:
                                                                            [this](TFormPay_In& form) { return m_pay(form); }),
                                            false);
         m_telegrams->BindWindows(m_windows);
-        OpenFormSettings(m_dir.path());
+        m_fake.forms.settings.Open(m_dir.path());
     }
 
     void TearDown() override
@@ -114,7 +114,6 @@ protected:
         m_windows.reset();
         m_telegrams->BindWindows(nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        CloseFormSettings();
         QDir::setCurrent(m_oldDir);
         if (m_fake.main.connected())
             m_fake.main.execute(QStringLiteral("delete from payments where pay_attribute like '636000/%'"));
@@ -203,7 +202,7 @@ protected:
     test::FakeCore m_fake;
     AdminMode m_admin;
     ProcessModuleLauncher m_launcher;
-    CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake};
+    CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake, m_fake.forms};
     std::shared_ptr<TelegramServices> m_telegrams;
     std::shared_ptr<CashSubsystem> m_cash;
     std::shared_ptr<ReceiptSubsystem> m_receipts;
@@ -366,7 +365,7 @@ TEST_F(TTlgFormTest, RememberStoresWithoutPaymentAndTheFormKeepsItsSettings)
     EXPECT_TRUE(clipped.isEmpty()) << clipped.join('\n').toStdString();
     EXPECT_EQ(QStringLiteral("-1|0"), value(QStringLiteral("select concat_ws('|',status,payment_id) from tlg")));
     EXPECT_TRUE(outgoingFiles().isEmpty());
-    TExtIniFile* file = FormSettings();
+    TExtIniFile* file = m_fake.forms.settings.File();
     ASSERT_NE(nullptr, file);
     EXPECT_EQ(1, file->ReadInteger(QStringLiteral("TTlgForm"), QStringLiteral("TlgType"), 0));
     EXPECT_EQ(0, file->ReadInteger(QStringLiteral("TTlgForm"), QStringLiteral("first_element"), -1));
@@ -858,7 +857,7 @@ TEST_F(TTlgFormTest, AnAnnulmentIsComposedAndMarksTheRowOnlyOnceSent)
     EXPECT_EQ(QStringLiteral("1"), value(QStringLiteral("select refund from tlg where id = ") + QString::number(sent)));
     // The annulment's type is no default: it is not remembered, and "Новая" starts
     // an ordinary, charged telegram.
-    TExtIniFile* settings = FormSettings();
+    TExtIniFile* settings = m_fake.forms.settings.File();
     ASSERT_NE(nullptr, settings);
     EXPECT_NE(kAnnulmentTlgType, settings->ReadInteger(QStringLiteral("TTlgForm"), QStringLiteral("TlgType"), 0));
     QString typePanel;
@@ -914,8 +913,9 @@ TEST_F(TTlgFormTest, TheViewWindowShowsAndPrintsTheStoredTextRaw)
                                                          "0d0a42")))
         << printed.toHex().toStdString();
     EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
-    ASSERT_NE(nullptr, FormSettings());
-    EXPECT_FALSE(FormSettings()->ReadBool(QStringLiteral("TInputTlgViewForm"), QStringLiteral("show_registr"), true));
+    ASSERT_NE(nullptr, m_fake.forms.settings.File());
+    EXPECT_FALSE(
+        m_fake.forms.settings.File()->ReadBool(QStringLiteral("TInputTlgViewForm"), QStringLiteral("show_registr"), true));
 }
 
 TEST_F(TTlgFormTest, ShiftPrintAndAnotherShiftsCaption)

@@ -276,7 +276,7 @@ TEST_F(DumpDialog, GoListsATypedDatabaseThenAsksAndRuns)
 TEST_F(DumpDialog, CommandLineStop)
 {
     storedProfile(QStringLiteral("Nightly"), QStringLiteral("Alpha,beta"));
-    TDumpCommandLine runner(m_settings->DumpProfiles);
+    TDumpCommandLine runner(m_settings->DumpProfiles, m_settings->Display);
     bool asked = false;
     runner.SetProgressSink([&asked](mysqlaccess::TMySQLDump& dump, const QString& message, qint64, qint64) {
         if (!asked && message.startsWith(QStringLiteral("Getting records"))) {

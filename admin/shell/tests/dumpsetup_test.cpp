@@ -149,9 +149,9 @@ TEST(DumpSetUp, ProfilesThatWouldWriteNothingAskedForAreRefused)
         EXPECT_EQ(DumpTargetProblem(p), QLatin1String(c.problem));
         mysqlaccess::TMySQLDump dump;
         if (*c.problem)
-            EXPECT_THROW(SetUpDumpEngine(dump, p, {}), mysqlaccess::Exception) << c.problem;
+            EXPECT_THROW(SetUpDumpEngine(dump, p, {}, DisplayFormats::system()), mysqlaccess::Exception) << c.problem;
         else
-            EXPECT_NO_THROW(SetUpDumpEngine(dump, p, {}));
+            EXPECT_NO_THROW(SetUpDumpEngine(dump, p, {}, DisplayFormats::system()));
     }
 }
 
@@ -159,7 +159,7 @@ TEST(DumpSetUp, EngineFromProfileTouchesTheTargetOnlyForAServerCopy)
 {
     TMySQLDumpOptions p = profile();
     mysqlaccess::TMySQLDump toFile;
-    SetUpDumpEngine(toFile, p, {QStringLiteral("a"), QStringLiteral("b")});
+    SetUpDumpEngine(toFile, p, {QStringLiteral("a"), QStringLiteral("b")}, DisplayFormats::system());
     EXPECT_EQ(toFile.Source().Host(), QStringLiteral("src"));
     EXPECT_EQ(toFile.Source().Port(), 13306);
     EXPECT_EQ(toFile.Source().UserName(), QStringLiteral("su"));
@@ -180,7 +180,7 @@ TEST(DumpSetUp, EngineFromProfileTouchesTheTargetOnlyForAServerCopy)
 
     p.TargetOptions.set(toDumpToServer);
     mysqlaccess::TMySQLDump toServer;
-    SetUpDumpEngine(toServer, p, {});
+    SetUpDumpEngine(toServer, p, {}, DisplayFormats::system());
     EXPECT_EQ(toServer.Target().Host(), QStringLiteral("trg"));
     EXPECT_EQ(toServer.Target().Port(), 3306);
     EXPECT_EQ(toServer.Target().UserName(), QStringLiteral("tu"));
@@ -189,11 +189,9 @@ TEST(DumpSetUp, EngineFromProfileTouchesTheTargetOnlyForAServerCopy)
 
 TEST(DumpSetUp, HeaderAndLogDatesFollowTheProgramsFormats)
 {
-    const DisplayFormats saved = displayFormats();
-    displayFormats() = {QStringLiteral("yyyy/mm/dd"), QStringLiteral("hh:nn"), QLatin1Char('-'), QLatin1Char('.')};
+    const DisplayFormats formats{QStringLiteral("yyyy/mm/dd"), QStringLiteral("hh:nn"), QLatin1Char('-'), QLatin1Char('.')};
     mysqlaccess::TMySQLDump dump;
-    SetUpDumpEngine(dump, profile(), {});
-    displayFormats() = saved;
+    SetUpDumpEngine(dump, profile(), {}, formats);
     EXPECT_EQ(
         mysqlaccess::FormatDateTime(QStringLiteral("ddddd t"), QDateTime(QDate(2026, 3, 7), QTime(14, 5)), dump.FormatSettings),
         QStringLiteral("2026-03-07 14.05"));
@@ -203,7 +201,8 @@ TEST(DumpCommandLine, ExitCodesBeforeAnyServer)
 {
     TMySQLDumpOptionList profiles;
     profiles.AddProfile(QStringLiteral("Wide"))->SourcePort = QStringLiteral("70000");
-    TDumpCommandLine runner(profiles);
+    const DisplayFormats formats = DisplayFormats::system();
+    TDumpCommandLine runner(profiles, formats);
     const std::pair<QStringList, int> cases[] = {
         {{}, kExitDone},
         {{QStringLiteral("/printreport")}, kExitDone},

@@ -15,8 +15,6 @@ namespace {
 struct OptionsFixture {
     QTemporaryDir dir;
     SettingsStore store{dir.path() + QStringLiteral("/quarim.settings")};
-    DisplayFormats savedFormats = displayFormats();
-    ~OptionsFixture() { displayFormats() = savedFormats; }
 };
 
 void addTemplates(TAdminSettings& settings, const QStringList& names)
@@ -29,7 +27,7 @@ TEST(OptionsWork, FormatSamples)
 {
     OptionsFixture f;
     TAdminSettings settings(f.store, f.dir.path());
-    displayFormats() = {QStringLiteral("dd/mm/yyyy"), QStringLiteral("hh:nn:ss"), QLatin1Char('.'), QLatin1Char(':')};
+    settings.Display = {QStringLiteral("dd/mm/yyyy"), QStringLiteral("hh:nn:ss"), QLatin1Char('.'), QLatin1Char(':')};
     OptionsWork work(settings);
     const QDateTime when(QDate(2026, 3, 7), QTime(14, 5, 9));
     struct Case {
@@ -68,12 +66,11 @@ TEST(OptionsWork, TheEmptyBoxPreviewShowsDatesAsTheGrid)
 {
     OptionsFixture f;
     TAdminSettings settings(f.store, f.dir.path());
-    const DisplayFormats saved = displayFormats();
     for (const QLocale& locale : {QLocale(QLocale::Russian, QLocale::Russia), QLocale(QLocale::English, QLocale::UnitedStates),
                                   QLocale(QLocale::German, QLocale::Germany)}) {
         const QLocale before;
         QLocale::setDefault(locale);
-        displayFormats() = DisplayFormats::system();
+        settings.Display = DisplayFormats::system();
         OptionsWork work(settings);
         work.Date.Text.clear();
         const QDate day(2026, 12, 14);
@@ -81,11 +78,10 @@ TEST(OptionsWork, TheEmptyBoxPreviewShowsDatesAsTheGrid)
             << qPrintable(locale.name());
         QLocale::setDefault(before);
     }
-    displayFormats() = saved;
     // A DECIMAL keeps its scale, other fractions are as the server writes them.
-    EXPECT_EQ(displayFormats().formatValue(0.7, mysqlaccess::ftFloat, 2), QStringLiteral("0.70"));
-    EXPECT_EQ(displayFormats().formatValue(0.7, mysqlaccess::ftFloat, -1), QStringLiteral("0.7"));
-    EXPECT_EQ(displayFormats().formatValue(QVariant(), mysqlaccess::ftFloat, 2), QString());
+    EXPECT_EQ(settings.Display.formatValue(0.7, mysqlaccess::ftFloat, 2), QStringLiteral("0.70"));
+    EXPECT_EQ(settings.Display.formatValue(0.7, mysqlaccess::ftFloat, -1), QStringLiteral("0.7"));
+    EXPECT_EQ(settings.Display.formatValue(QVariant(), mysqlaccess::ftFloat, 2), QString());
 }
 
 TEST(OptionsWork, StoredFormatsJoinTheirLists)
@@ -193,13 +189,13 @@ TEST(OptionsWork, ApplySetsSeparatorsAndFormatsAndClearsTheHiddenDumpOptions)
     EXPECT_FALSE(settings.SQLMemoStringsOptions.test(soSelectFoundText));
     EXPECT_EQ(settings.InterfaceOptions, TInterfaceOptions().set(ioShowText));
     EXPECT_EQ(settings.DateSeparator, QString());
-    EXPECT_EQ(displayFormats().DateSeparator, QLatin1Char('/'));
+    EXPECT_EQ(settings.Display.DateSeparator, QLatin1Char('/'));
     EXPECT_EQ(settings.TimeSeparator, QStringLiteral("-."));
-    EXPECT_EQ(displayFormats().TimeSeparator, QLatin1Char('-'));
+    EXPECT_EQ(settings.Display.TimeSeparator, QLatin1Char('-'));
     EXPECT_EQ(settings.FormatDate, QString());
-    EXPECT_EQ(displayFormats().ShortDateFormat, QStringLiteral("m/d/yyyy"));
+    EXPECT_EQ(settings.Display.ShortDateFormat, QStringLiteral("m/d/yyyy"));
     EXPECT_EQ(settings.FormatTime, QStringLiteral("hh:mm"));
-    EXPECT_EQ(displayFormats().LongTimeFormat, QStringLiteral("hh:mm"));
+    EXPECT_EQ(settings.Display.LongTimeFormat, QStringLiteral("hh:mm"));
     EXPECT_EQ(settings.FormatInteger, QStringLiteral("#,##0"));
 
     const TMySQLDumpOptions& profile = settings.DefaultDumpProfile;

@@ -286,7 +286,7 @@ TEST(AdminSettings, StoredFormatsChangeHowDatesAndTimesShow)
     {
         Folder f;
         TAdminSettings settings(f.store, f.dir.path());
-        EXPECT_EQ(displayFormats().formatDate(QDate(2024, 1, 31)), system.formatDate(QDate(2024, 1, 31)));
+        EXPECT_EQ(settings.Display.formatDate(QDate(2024, 1, 31)), system.formatDate(QDate(2024, 1, 31)));
         EXPECT_EQ(settings.SystemDateFormat, system.ShortDateFormat);
     }
     Folder f;
@@ -295,9 +295,8 @@ TEST(AdminSettings, StoredFormatsChangeHowDatesAndTimesShow)
     f.store.writeString(RegKeyBase, QStringLiteral("FormatTime"), QStringLiteral("HH:mm"));
     f.store.writeString(RegKeyBase, QStringLiteral("TimeSeparator"), QStringLiteral("."));
     TAdminSettings settings(f.store, f.dir.path());
-    EXPECT_EQ(displayFormats().formatDate(QDate(2024, 1, 31)), QStringLiteral("31-01-2024"));
-    EXPECT_EQ(displayFormats().formatTime(QTime(9, 5)), QStringLiteral("09.05"));
-    displayFormats() = system;
+    EXPECT_EQ(settings.Display.formatDate(QDate(2024, 1, 31)), QStringLiteral("31-01-2024"));
+    EXPECT_EQ(settings.Display.formatTime(QTime(9, 5)), QStringLiteral("09.05"));
 }
 
 TEST(PasswordCipher, TwoDigitsPerByteAndBack)

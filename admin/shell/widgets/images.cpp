@@ -9,8 +9,6 @@
 #include <QStandardPaths>
 #include <QWidget>
 
-#include <map>
-
 namespace quarim {
 
 namespace {
@@ -235,14 +233,10 @@ const QHash<QString, QString>& actionThemeNames()
 QIcon picture(int index)
 {
     useFallbackTheme();
-    static std::map<int, QIcon> cache;
-    auto at = cache.find(index);
-    if (at == cache.end()) {
-        const QString name = pictureThemeName(index);
-        const QIcon drawn(draw(index));
-        at = cache.emplace(index, name.isEmpty() ? drawn : QIcon::fromTheme(name, drawn)).first;
-    }
-    return at->second;
+    // Qt keeps the theme's icons once looked up; a drawn one costs a 16-pixel square.
+    const QString name = pictureThemeName(index);
+    const QIcon drawn(draw(index));
+    return name.isEmpty() ? drawn : QIcon::fromTheme(name, drawn);
 }
 
 QIcon childWindowIcon(int childKind)

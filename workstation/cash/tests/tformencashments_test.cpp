@@ -102,13 +102,13 @@ protected:
     test::FakeCore m_fake;
     AdminMode m_admin;
     ProcessModuleLauncher m_launcher;
-    CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake};
+    CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake, m_fake.forms};
     std::shared_ptr<CashSubsystem> m_cash;
 };
 
 TEST_F(TFormEncashmentsTest, AnotherDaysShiftIsPickedInTheShiftDialogAndTheCurrentOneComesBack)
 {
-    TFormEncashments window(*m_cash, m_fake.main);
+    TFormEncashments window(m_fake.forms, *m_cash, m_fake.main);
     EXPECT_EQ(QStringLiteral("Просмотр инкассаций"), window.windowTitle());
     const QStringList clipped = testsupport::checkWindow(window, QStringLiteral("tformencashments"));
     EXPECT_TRUE(clipped.isEmpty()) << clipped.join('\n').toStdString();
@@ -161,7 +161,7 @@ TEST_F(TFormEncashmentsTest, AnotherDaysShiftIsPickedInTheShiftDialogAndTheCurre
 
 TEST_F(TFormEncashmentsTest, TheGridsMenuEditsAndClearsTheChosenRow)
 {
-    TFormEncashments window(*m_cash, m_fake.main);
+    TFormEncashments window(m_fake.forms, *m_cash, m_fake.main);
     EXPECT_FALSE(action(*window.PopupMenu(), QStringLiteral("Добавить"))->isVisible());
     window.show();
     QTableWidget* grid = window.DBGridEh1();

@@ -87,7 +87,7 @@ protected:
     FakeCore m_fake;
     AdminMode m_admin;
     ProcessModuleLauncher m_launcher;
-    CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake};
+    CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake, m_fake.forms};
     std::shared_ptr<CashSubsystem> m_cash;
 };
 
@@ -96,7 +96,7 @@ TEST_F(TReportTest, OpensOnTheWorkplaceDayAndNeedsADocumentAndAShift)
     const DbResult day
         = m_fake.main.execute(QStringLiteral("select date_format(oper_dt, '%d.%m.%Y') from workplace where depart = 1 and "
                                              "number = 1"));
-    TReport_f window(*m_cash, m_fake.main);
+    TReport_f window(m_fake.forms, *m_cash, m_fake.main);
     EXPECT_EQ(window.oper_d()->date().toString(QStringLiteral("dd.MM.yyyy")), day.rows.at(0).at(0).value_or(QString()));
     chooseDemoShift(window);
     ASSERT_GE(window.CB_Smena()->count(), 1);
@@ -113,7 +113,7 @@ TEST_F(TReportTest, OpensOnTheWorkplaceDayAndNeedsADocumentAndAShift)
 
 TEST_F(TReportTest, DocumentsOfTheDemoShift)
 {
-    TReport_f window(*m_cash, m_fake.main);
+    TReport_f window(m_fake.forms, *m_cash, m_fake.main);
     window.show();
     chooseDemoShift(window);
     for (int document = 0; document < 4; ++document) {
@@ -134,7 +134,7 @@ TEST_F(TReportTest, GroupingIsHeldUntilCreateAndARecreatedListResetsIt)
 {
     m_fake.main.execute(QStringLiteral("update detail_list set show_expand_nominal = 0 where code = 20"));
     {
-        TReport_f window(*m_cash, m_fake.main);
+        TReport_f window(m_fake.forms, *m_cash, m_fake.main);
         window.show();
         QTableWidget* grid = window.DetailGrid();
         int row = -1;
@@ -160,7 +160,7 @@ TEST_F(TReportTest, GroupingIsHeldUntilCreateAndARecreatedListResetsIt)
     // A new pay type taken in: the list is rebuilt, every type by type only.
     m_fake.main.execute(QStringLiteral("replace into paytypes (code, name, short_name, receive) values (97, 'Новая', '', 1)"));
     {
-        TReport_f window(*m_cash, m_fake.main);
+        TReport_f window(m_fake.forms, *m_cash, m_fake.main);
         const DbResult rows = m_fake.main.execute(QStringLiteral("select count(*), sum(show_expand_nominal) from detail_list"));
         const DbResult types
             = m_fake.main.execute(QStringLiteral("select count(*) from paytypes where code is not null and receive>0"));
@@ -169,14 +169,14 @@ TEST_F(TReportTest, GroupingIsHeldUntilCreateAndARecreatedListResetsIt)
         EXPECT_EQ(window.DetailGrid()->rowCount(), rows.rows[0][0].value_or(QString()).toInt());
     }
     m_fake.main.execute(QStringLiteral("delete from paytypes where code = 97"));
-    TReport_f restore(*m_cash, m_fake.main); // and back in step for the other tests
+    TReport_f restore(m_fake.forms, *m_cash, m_fake.main); // and back in step for the other tests
 }
 
 // «Сохранить» writes 1251 with CR LF; a folder that takes no file is told with the
 // file and the cause, and no file is claimed.
 TEST_F(TReportTest, SavedFileIs1251WithCrLfAndAFailureIsTold)
 {
-    TReport_f window(*m_cash, m_fake.main);
+    TReport_f window(m_fake.forms, *m_cash, m_fake.main);
     window.Memo1()->setPlainText(QStringLiteral("Смена 1\nИтого"));
     auto* save = window.findChild<QPushButton*>(QStringLiteral("BSave"));
     ASSERT_NE(save, nullptr);
@@ -201,7 +201,7 @@ TEST_F(TReportTest, PrintingRawAndOnPages)
     m_fake.main.execute(QStringLiteral("update workplace set printer_type = 0 where depart = 1 and number = 1"));
     const QString raw = m_folder.filePath(QStringLiteral("printer.prn"));
     printers("Raw=file:" + raw.toUtf8() + "\r\n");
-    TReport_f window(*m_cash, m_fake.main);
+    TReport_f window(m_fake.forms, *m_cash, m_fake.main);
     window.Memo1()->setPlainText(QStringLiteral("Я"));
     auto* print = window.findChild<QPushButton*>(QStringLiteral("BPrint"));
     ASSERT_NE(print, nullptr);

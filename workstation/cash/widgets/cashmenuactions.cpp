@@ -16,13 +16,13 @@ namespace {
 
 // The menu says what stopped the action; a missing part leaves it to the main
 // window's "not installed".
-bool shown(ShiftActions::Outcome outcome, bool dialogs)
+bool shown(ShiftActions::Outcome outcome, FormServices& forms, bool dialogs)
 {
     switch (outcome) {
     case ShiftActions::Outcome::Done:
         return true;
     case ShiftActions::Outcome::CashModuleNotRunning:
-        ShowMsg(QStringLiteral("Модуль кассы не запущен"), kApplicationTitle, QString(), dialogs);
+        ShowMsg(forms, QStringLiteral("Модуль кассы не запущен"), kApplicationTitle, QString(), dialogs);
         return true;
     case ShiftActions::Outcome::NotInstalled:
         break;
@@ -32,9 +32,10 @@ bool shown(ShiftActions::Outcome outcome, bool dialogs)
 
 } // namespace
 
-CashMenuActions::CashMenuActions(std::shared_ptr<CashSubsystem> cash, DbConnection& connection, bool dialogs)
+CashMenuActions::CashMenuActions(std::shared_ptr<CashSubsystem> cash, DbConnection& connection, FormServices& forms, bool dialogs)
     : m_cash(std::move(cash))
     , m_connection(connection)
+    , m_forms(forms)
     , m_dialogs(dialogs)
 {
 }
@@ -43,19 +44,19 @@ CashMenuActions::CashMenuActions(std::shared_ptr<CashSubsystem> cash, DbConnecti
 // shift opened.
 bool CashMenuActions::OpenShift(QWidget*)
 {
-    return shown(m_cash->Actions().RMConfigClick(), m_dialogs);
+    return shown(m_cash->Actions().RMConfigClick(), m_forms, m_dialogs);
 }
 bool CashMenuActions::XReport(QWidget*)
 {
-    return shown(m_cash->Actions().MXReportClick(), m_dialogs);
+    return shown(m_cash->Actions().MXReportClick(), m_forms, m_dialogs);
 }
 bool CashMenuActions::CloseShift(QWidget*)
 {
-    return shown(m_cash->Actions().MZReportClick(), m_dialogs);
+    return shown(m_cash->Actions().MZReportClick(), m_forms, m_dialogs);
 }
 bool CashMenuActions::Encashment(QWidget*)
 {
-    return shown(m_cash->Actions().NEncashmentClick(), m_dialogs);
+    return shown(m_cash->Actions().NEncashmentClick(), m_forms, m_dialogs);
 }
 bool CashMenuActions::Encashments(QWidget* mainWindow)
 {
@@ -63,7 +64,7 @@ bool CashMenuActions::Encashments(QWidget* mainWindow)
         RaiseMdiChild(*m_encashments);
         return true;
     }
-    m_encashments = new TFormEncashments(*m_cash, m_connection);
+    m_encashments = new TFormEncashments(m_forms, *m_cash, m_connection);
     if (QMdiArea* area = MdiAreaOf(mainWindow))
         ShowMdiChild(*area, *m_encashments);
     else
@@ -73,7 +74,7 @@ bool CashMenuActions::Encashments(QWidget* mainWindow)
 
 bool CashMenuActions::WorkplaceSettings(QWidget*)
 {
-    return shown(m_cash->Actions().RMConfigClick(), m_dialogs);
+    return shown(m_cash->Actions().RMConfigClick(), m_forms, m_dialogs);
 }
 
 bool CashMenuActions::ChooseCashRegister(QWidget* mainWindow)
@@ -88,7 +89,7 @@ bool CashMenuActions::ChooseCashRegister(QWidget* mainWindow)
 
 bool CashMenuActions::Reports(QWidget* mainWindow)
 {
-    TReport_f window(*m_cash, m_connection, mainWindow);
+    TReport_f window(m_forms, *m_cash, m_connection, mainWindow);
     // Without dialogs the window is made (its boxes logged) and closed at once.
     if (m_dialogs)
         window.exec();

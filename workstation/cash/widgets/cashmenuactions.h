@@ -10,6 +10,7 @@ namespace workstation {
 
 class CashSubsystem;
 class DbConnection;
+struct FormServices;
 class TFormEncashments;
 
 // The cash items of the main menu: "Открыть смену", "Показания", "Произвести
@@ -18,7 +19,7 @@ class TFormEncashments;
 class CashMenuActions : public MenuActionsPort {
 public:
     // Without dialogs the register chooser counts as cancelled.
-    CashMenuActions(std::shared_ptr<CashSubsystem> cash, DbConnection& connection, bool dialogs);
+    CashMenuActions(std::shared_ptr<CashSubsystem> cash, DbConnection& connection, FormServices& forms, bool dialogs);
 
     bool OpenShift(QWidget* mainWindow) override;
     bool XReport(QWidget* mainWindow) override;
@@ -34,6 +35,7 @@ public:
 private:
     std::shared_ptr<CashSubsystem> m_cash;
     DbConnection& m_connection;
+    FormServices& m_forms;
     bool m_dialogs;
     QPointer<TFormEncashments> m_encashments;
 };

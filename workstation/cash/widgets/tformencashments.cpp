@@ -63,9 +63,9 @@ QString shownText(int column, const QString& text)
 
 } // namespace
 
-TFormEncashments::TFormEncashments(CashSubsystem& cash, DbConnection& connection, QWidget* parent)
+TFormEncashments::TFormEncashments(FormServices& forms, CashSubsystem& cash, DbConnection& connection, QWidget* parent)
     : QWidget(parent)
-    , TBaseForm(this)
+    , TBaseForm(this, forms)
     , m_cash(cash)
     , m_connection(connection)
     , m_list(connection)

@@ -22,7 +22,7 @@ class Tfrm_EditEncash;
 class TFormEncashments : public QWidget, public TBaseForm {
     Q_OBJECT
 public:
-    TFormEncashments(CashSubsystem& cash, DbConnection& connection, QWidget* parent = nullptr);
+    TFormEncashments(FormServices& forms, CashSubsystem& cash, DbConnection& connection, QWidget* parent = nullptr);
     ~TFormEncashments() override;
 
     QTableWidget* DBGridEh1() const { return m_grid; }

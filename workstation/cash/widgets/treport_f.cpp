@@ -62,9 +62,9 @@ QFont reportFont()
 
 } // namespace
 
-TReport_f::TReport_f(CashSubsystem& cash, DbConnection& connection, QWidget* owner)
+TReport_f::TReport_f(FormServices& forms, CashSubsystem& cash, DbConnection& connection, QWidget* owner)
     : QDialog(owner)
-    , TBaseForm(this)
+    , TBaseForm(this, forms)
     , m_cash(cash)
     , m_connection(connection)
     , m_journal(cash.Context().journal)

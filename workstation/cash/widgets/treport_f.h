@@ -31,7 +31,7 @@ class WorkJournal;
 class TReport_f : public QDialog, public TBaseForm {
     Q_OBJECT
 public:
-    TReport_f(CashSubsystem& cash, DbConnection& connection, QWidget* owner = nullptr);
+    TReport_f(FormServices& forms, CashSubsystem& cash, DbConnection& connection, QWidget* owner = nullptr);
 
     QDateEdit* oper_d() const { return m_date; }
     QComboBox* CB_Smena() const { return m_shifts; }

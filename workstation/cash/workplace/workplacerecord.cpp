@@ -36,11 +36,12 @@ constexpr quint32 kFormsFontColor = 0;
 } // namespace
 
 WorkplaceRecord::WorkplaceRecord(DbConnection& connection, const StartupSettings& settings, AdminMode& admin,
-                                 MainWindowService& window, ShiftStatusText& status, ILogger* logger)
+                                 MainWindowService& window, FormRegistry& forms, ShiftStatusText& status, ILogger* logger)
     : m_connection(connection)
     , m_settings(settings)
     , m_admin(admin)
     , m_window(window)
+    , m_forms(forms)
     , m_status(status)
     , m_logger(logger)
     , m_operQuery(&connection)
@@ -89,7 +90,7 @@ bool WorkplaceRecord::ReadOperInfo()
     m_info.printerType = number("printer_type");
     m_info.printerIndex = number("printer_index");
     m_info.smenaNumber = number("smena_number");
-    SetFormsFont(text("font_name"), number("font_size"), kFormsFontColor, true);
+    m_forms.setFormsFont(SharedFont{text("font_name"), number("font_size"), kFormsFontColor}, true);
 
     m_window.SetStatusText(1, m_operQuery.fieldIndex(QStringLiteral("oper_name")) >= 0 ? text("oper_name") : kNoOperator);
     m_window.SetStatusText(2, m_info.operDFormat);

@@ -8,6 +8,7 @@
 namespace workstation {
 
 class AdminMode;
+class FormRegistry;
 class ILogger;
 class MainWindowService;
 class ShiftStatusText;
@@ -32,8 +33,9 @@ public:
 
 class WorkplaceRecord : public WorkplacePort {
 public:
+    // The operator reading gives `forms` the workplace's font.
     WorkplaceRecord(DbConnection& connection, const StartupSettings& settings, AdminMode& admin, MainWindowService& window,
-                    ShiftStatusText& status, ILogger* logger);
+                    FormRegistry& forms, ShiftStatusText& status, ILogger* logger);
 
     void SetShiftKey(const ShiftKey* key) { m_shiftKey = key; }
 
@@ -59,6 +61,7 @@ private:
     const StartupSettings& m_settings;
     AdminMode& m_admin;
     MainWindowService& m_window;
+    FormRegistry& m_forms;
     ShiftStatusText& m_status;
     ILogger* m_logger;
     const ShiftKey* m_shiftKey = nullptr;

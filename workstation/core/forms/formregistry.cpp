@@ -4,12 +4,6 @@
 
 namespace workstation {
 
-FormRegistry& FormRegistry::instance()
-{
-    static FormRegistry registry;
-    return registry;
-}
-
 void FormRegistry::add(Member* member)
 {
     m_members.push_back(member);
@@ -34,18 +28,6 @@ void FormRegistry::setFormsFont(const SharedFont& font, bool apply)
     for (size_t i = 0; i < m_members.size(); ++i)
         if (Member* member = m_members[i])
             member->applySharedFont(m_font);
-}
-
-void FormRegistry::reset()
-{
-    m_members.clear();
-    m_font = {};
-    m_fontSet = false;
-}
-
-void SetFormsFont(const QString& name, int size, quint32 color, bool apply)
-{
-    FormRegistry::instance().setFormsFont(SharedFont{name, size, color}, apply);
 }
 
 } // namespace workstation

@@ -15,8 +15,9 @@ struct SharedFont {
     quint32 color = 0;
 };
 
-// The registry of the workstation's forms. It only grows: a destroyed form's entry is
-// blanked and never reused, so an index stays valid for the whole run.
+// The registry of the workstation's forms, one per program (its FormServices). It only
+// grows: a destroyed form's entry is blanked and never reused, so an index stays valid
+// for the whole run.
 class FormRegistry {
 public:
     class Member {
@@ -25,30 +26,22 @@ public:
         virtual void applySharedFont(const SharedFont& font) = 0;
     };
 
-    static FormRegistry& instance();
-
     void add(Member* member);
     // Blanks the first entry that points to the member.
     void remove(Member* member);
     int size() const { return int(m_members.size()); }
     Member* at(int index) const { return m_members.at(size_t(index)); }
 
-    // SetFormsFont: stores the font when none was stored yet or when apply is set;
-    // with apply, every registered form that still exists gets it.
+    // SetFormsFont (the operator reading, the workplace settings window): stores the font when none was stored yet or when apply
+    // is set; with apply, every registered form that still exists gets it.
     void setFormsFont(const SharedFont& font, bool apply);
     bool fontIsSet() const { return m_fontSet; }
     const SharedFont& font() const { return m_font; }
-
-    // Forgets forms and font (tests only; the program keeps one registry per run).
-    void reset();
 
 private:
     std::vector<Member*> m_members;
     SharedFont m_font;
     bool m_fontSet = false;
 };
-
-// The program-wide call of the operator reading and the workplace settings window.
-void SetFormsFont(const QString& name, int size, quint32 color, bool apply);
 
 } // namespace workstation

@@ -5,17 +5,9 @@
 
 #include <QDir>
 
-#include <memory>
-
 namespace workstation {
 
 namespace {
-
-std::unique_ptr<TExtIniFile>& formSettingsFile()
-{
-    static std::unique_ptr<TExtIniFile> file;
-    return file;
-}
 
 const QString kMaximize = QStringLiteral("maximize");
 const QString kTop = QStringLiteral("Top");
@@ -25,22 +17,15 @@ const QString kHeight = QStringLiteral("Height");
 
 } // namespace
 
-TExtIniFile* FormSettings()
-{
-    return formSettingsFile().get();
-}
+FormSettingsFile::FormSettingsFile() = default;
 
-TExtIniFile* OpenFormSettings(const QString& folder)
-{
-    auto& file = formSettingsFile();
-    if (!file)
-        file = std::make_unique<TExtIniFile>(QDir(folder).filePath(QString::fromLatin1(kFormSettingsFileName)));
-    return file.get();
-}
+FormSettingsFile::~FormSettingsFile() = default;
 
-void CloseFormSettings()
+TExtIniFile* FormSettingsFile::Open(const QString& folder)
 {
-    formSettingsFile().reset();
+    if (!m_file)
+        m_file = std::make_unique<TExtIniFile>(QDir(folder).filePath(QString::fromLatin1(kFormSettingsFileName)));
+    return m_file.get();
 }
 
 WindowPlacement ReadPlacement(TExtIniFile& file, const QString& section, const WindowPlacement& defaults)

@@ -4,20 +4,31 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace workstation {
 
 class TExtIniFile;
 
-// The form settings file "Dovrant.set": one per run, opened by the main window before
-// anything else and kept to the end. Each window uses a section named by its class.
-// Every user checks FormSettings() for null: before it is opened windows neither read
-// nor write their settings.
-TExtIniFile* FormSettings();
-// Opens "Dovrant.set" in the folder (the current folder at start-up); a second call
-// keeps the first file.
-TExtIniFile* OpenFormSettings(const QString& folder);
-// Drops the file object (tests only).
-void CloseFormSettings();
+// The form settings file "Dovrant.set": one per program (its FormServices), opened by
+// the main window before anything else and kept to the end. Each window uses a section
+// named by its class. Every user checks File() for null: before it is opened windows
+// neither read nor write their settings.
+class FormSettingsFile {
+public:
+    FormSettingsFile();
+    ~FormSettingsFile();
+    FormSettingsFile(const FormSettingsFile&) = delete;
+    FormSettingsFile& operator=(const FormSettingsFile&) = delete;
+
+    TExtIniFile* File() const { return m_file.get(); }
+    // Opens "Dovrant.set" in the folder (the current folder at start-up); a second
+    // call keeps the first file.
+    TExtIniFile* Open(const QString& folder);
+
+private:
+    std::unique_ptr<TExtIniFile> m_file;
+};
 
 inline constexpr char kFormSettingsFileName[] = "Dovrant.set";
 

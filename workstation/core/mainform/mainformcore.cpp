@@ -10,7 +10,7 @@
 #include "workstation/core/db/dbfailure.h"
 #include "workstation/core/db/dbshell.h"
 #include "workstation/core/db/schemaupgrade.h"
-#include "workstation/core/forms/formsettings.h"
+#include "workstation/core/forms/formservices.h"
 #include "workstation/core/hub/cpacketserver.h"
 #include "workstation/core/journal/cprotocol.h"
 
@@ -113,9 +113,10 @@ void MainFormCore::Journalling::noteDropped()
                            + QString::number(dropped));
 }
 
-MainFormCore::MainFormCore(MainFormView& view, const WorkstationPortsFactory& factory,
+MainFormCore::MainFormCore(MainFormView& view, FormServices& forms, const WorkstationPortsFactory& factory,
                            std::shared_ptr<const platform::Clock> clock)
     : m_view(view)
+    , m_forms(forms)
     , m_clock(std::move(clock))
     , m_ports(buildPorts(factory))
     , m_router(m_hubJournal, *this,
@@ -193,7 +194,7 @@ void MainFormCore::loadCommandNames()
 
 bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolder)
 {
-    OpenFormSettings(formFolder);
+    m_forms.settings.Open(formFolder);
     // The keyboard layout has no meaning here; numbers use '.' (the program's locale).
 
     m_settingsPath = QDir(settingsFolder).filePath(QString::fromLatin1(kSettingsFileName));
@@ -233,7 +234,7 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
 
     m_view.SetItemEnabled(QStringLiteral("NIcc"), m_settings.hasIccDatabase);
 
-    if (FormSettings())
+    if (m_forms.settings.File())
         m_view.RestorePlacement();
 
     if (m_settingsValid) {
@@ -458,7 +459,7 @@ void MainFormCore::FormClose()
         return;
     m_closed = true;
     ShutdownModules();
-    if (FormSettings())
+    if (m_forms.settings.File())
         m_view.SavePlacement();
     journal(kRecordMessage, QStringLiteral("Программа остановлена"));
 }

@@ -28,6 +28,7 @@ namespace workstation {
 
 class CPacketServer;
 class CProtocol;
+struct FormServices;
 
 inline constexpr char kSettingsFileName[] = "winzelk.ini";
 
@@ -54,8 +55,10 @@ public:
     enum FirstActivation : unsigned char { kNotStarted = 0, kPending = 1, kFinished = 2, kUpdating = 3 };
     static constexpr int kCloseGapMs = 100;
 
-    // Builds the subsystems with `factory` (nothing installed when empty).
-    MainFormCore(MainFormView& view, const WorkstationPortsFactory& factory, std::shared_ptr<const platform::Clock> clock);
+    // Builds the subsystems with `factory` (nothing installed when empty); `forms`
+    // are the program's, whose settings file Start opens.
+    MainFormCore(MainFormView& view, FormServices& forms, const WorkstationPortsFactory& factory,
+                 std::shared_ptr<const platform::Clock> clock);
     ~MainFormCore() override;
     MainFormCore(const MainFormCore&) = delete;
     MainFormCore& operator=(const MainFormCore&) = delete;
@@ -215,6 +218,7 @@ private:
     void TerminateForUpdate() override;
 
     MainFormView& m_view;
+    FormServices& m_forms;
     QString m_settingsPath;
     WorkstationSettings m_settings;
     bool m_settingsValid = false;
@@ -248,7 +252,7 @@ private:
     int m_inputBlocks = 0;
     LauncherForward m_launcher{*this};
     const std::shared_ptr<const platform::Clock> m_clock;
-    const CoreServices m_services{*this, *this, *this, *this, m_admin, *this, m_launcher, *this, m_clock};
+    const CoreServices m_services{*this, *this, *this, *this, m_admin, *this, m_launcher, *this, m_forms, m_clock};
     WorkstationPorts m_ports;
     Journalling m_hubJournal{*this};
     ModuleRouter m_router;

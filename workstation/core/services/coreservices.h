@@ -16,6 +16,7 @@
 namespace workstation {
 
 class AdminMode;
+struct FormServices;
 class ModuleLauncher;
 
 // What the core offers every subsystem, handed to each at construction. The
@@ -31,6 +32,8 @@ struct CoreServices {
     // in the services object).
     ModuleLauncher& launcher;
     ProgramControl& program;
+    // The windows' font registry and form settings file: every window is given them.
+    FormServices& forms;
     // The computer's clock (main's; a test's own).
     std::shared_ptr<const platform::Clock> clock = std::make_shared<platform::SystemClock>();
     // The program's one report text (operator report, telegraph statistics),

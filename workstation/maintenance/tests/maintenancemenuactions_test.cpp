@@ -24,7 +24,7 @@ TEST(MaintenanceMenuActionsTest, ArchiveWithoutAdministratorModeOpensNothing)
     test::FakeCore fake;
     AdminMode admin;
     ProcessModuleLauncher launcher;
-    const CoreServices core{fake, fake, fake, fake, admin, fake, launcher, fake};
+    const CoreServices core{fake, fake, fake, fake, admin, fake, launcher, fake, fake.forms};
     MaintenanceMenuActions actions(core, QString(), true);
     QWidget mainWindow;
     EXPECT_TRUE(actions.Archive(&mainWindow));
@@ -39,7 +39,7 @@ TEST(MaintenanceMenuActionsTest, TheRepairWindowOpensWithEveryColumnAndAPageOfTa
     test::FakeCore fake;
     AdminMode admin;
     ProcessModuleLauncher launcher;
-    const CoreServices core{fake, fake, fake, fake, admin, fake, launcher, fake};
+    const CoreServices core{fake, fake, fake, fake, admin, fake, launcher, fake, fake.forms};
     MaintenanceMenuActions actions(core, QString(), false);
     QWidget mainWindow;
     EXPECT_TRUE(actions.CheckRepairDatabase(&mainWindow));

@@ -74,7 +74,8 @@ bool MaintenanceMenuActions::UpdateDatabase(QWidget* mainWindow)
 {
     if (!m_dialogs)
         return true;
-    UpdateDatabaseFiles(m_core.connections.Main(), m_core.settings.Settings().databaseName, QDir::currentPath(), mainWindow);
+    UpdateDatabaseFiles(m_core.forms, m_core.connections.Main(), m_core.settings.Settings().databaseName, QDir::currentPath(),
+                        mainWindow);
     return true;
 }
 

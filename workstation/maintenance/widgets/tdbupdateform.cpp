@@ -14,9 +14,10 @@
 
 namespace workstation {
 
-TDBUpdateForm::TDBUpdateForm(DbConnection& pay, const QStringList& names, const QString& folder, const QString& mainDatabase,
-                             QWidget* parent)
+TDBUpdateForm::TDBUpdateForm(FormServices& forms, DbConnection& pay, const QStringList& names, const QString& folder,
+                             const QString& mainDatabase, QWidget* parent)
     : QDialog(parent)
+    , m_forms(forms)
     , m_query(std::make_unique<DbQuery>(&pay))
     , m_names(names)
     , m_folder(folder)
@@ -47,18 +48,19 @@ void TDBUpdateForm::ExecuteClick()
 {
     const QString errors = RunUpdateFiles(*m_query, m_folder, m_names, m_mainDatabase);
     if (!errors.isEmpty())
-        ShowMsg(errors, QCoreApplication::applicationName(), QString(), true); // the form itself runs only with dialogs
+        ShowMsg(m_forms, errors, QCoreApplication::applicationName(), QString(), true); // the form itself runs only with dialogs
     accept();
 }
 
-int UpdateDatabaseFiles(DbConnection& pay, const QString& mainDatabase, const QString& folder, QWidget* parent)
+int UpdateDatabaseFiles(FormServices& forms, DbConnection& pay, const QString& mainDatabase, const QString& folder,
+                        QWidget* parent)
 {
     const QStringList names = FindUpdateFiles(folder);
     if (names.isEmpty())
         return 1;
     if (!pay.connected())
         return 0;
-    TDBUpdateForm form(pay, names, folder, mainDatabase, parent);
+    TDBUpdateForm form(forms, pay, names, folder, mainDatabase, parent);
     form.exec();
     return 0;
 }

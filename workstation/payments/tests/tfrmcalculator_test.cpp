@@ -1,7 +1,7 @@
 #include "workstation/payments/widgets/tfrmcalculator.h"
 
 #include "testsupport/widgetclipcheck.h"
-#include "workstation/core/forms/formsettings.h"
+#include "workstation/core/forms/formservices.h"
 #include "workstation/core/settings/extinifile.h"
 
 #include <QApplication>
@@ -24,8 +24,8 @@ void press(QWidget* widget, int key)
 
 TEST(TfrmCalculator, ShowsTheFiguresAndTheChange)
 {
-    CloseFormSettings();
-    TfrmCalculator form(CalculatorFigures{3, 35400});
+    FormServices forms;
+    TfrmCalculator form(forms, CalculatorFigures{3, 35400});
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Сумма платежей"));
     EXPECT_EQ(form.edCount()->text(), QStringLiteral("3"));
     EXPECT_EQ(form.ceSumma()->text(), QStringLiteral("354.00"));
@@ -47,8 +47,8 @@ TEST(TfrmCalculator, ShowsTheFiguresAndTheChange)
 
 TEST(TfrmCalculator, EnterMovesOnAndEscapeCloses)
 {
-    CloseFormSettings();
-    TfrmCalculator form(CalculatorFigures{});
+    FormServices forms;
+    TfrmCalculator form(forms, CalculatorFigures{});
     form.show();
     QApplication::setActiveWindow(&form);
     form.ceCash()->setFocus();
@@ -62,8 +62,8 @@ TEST(TfrmCalculator, EnterMovesOnAndEscapeCloses)
 
 TEST(TfrmCalculator, ControlsFollowTheWindowSize)
 {
-    CloseFormSettings();
-    TfrmCalculator form(CalculatorFigures{});
+    FormServices forms;
+    TfrmCalculator form(forms, CalculatorFigures{});
     form.show();
     // Measured from twice the design size: the window may not go below the
     // width its title needs.
@@ -78,17 +78,17 @@ TEST(TfrmCalculator, ControlsFollowTheWindowSize)
 TEST(TfrmCalculator, OpensMaximizedWithTheSettingsFileAndKeepsItsPlace)
 {
     QTemporaryDir folder;
-    ASSERT_NE(OpenFormSettings(folder.path()), nullptr);
+    FormServices forms;
+    ASSERT_NE(forms.settings.Open(folder.path()), nullptr);
     {
-        TfrmCalculator form(CalculatorFigures{});
+        TfrmCalculator form(forms, CalculatorFigures{});
         EXPECT_TRUE(form.windowState().testFlag(Qt::WindowMaximized));
         form.reject();
     }
-    TExtIniFile* file = FormSettings();
+    TExtIniFile* file = forms.settings.File();
     ASSERT_NE(file, nullptr);
     EXPECT_GT(file->ReadInteger(QStringLiteral("TfrmCalculator"), QStringLiteral("Width"), 0), 0);
     EXPECT_FALSE(file->valueExists(QStringLiteral("TfrmCalculator"), QStringLiteral("maximize")));
-    CloseFormSettings();
 }
 
 } // namespace

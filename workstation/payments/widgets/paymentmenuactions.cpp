@@ -74,7 +74,8 @@ PaymentEntryServices PaymentMenuActions::Services()
                                 m_globals,
                                 *m_scripts,
                                 m_payInWindow,
-                                *m_core.otherShift};
+                                *m_core.otherShift,
+                                m_core.forms};
 }
 
 bool PaymentMenuActions::Payments(QWidget* mainWindow)

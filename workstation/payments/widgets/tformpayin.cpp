@@ -77,7 +77,7 @@ TFormPay_In* PayInWindowOf(const PaymentEntryServices& services)
 
 TFormPay_In::TFormPay_In(const PaymentEntryServices& services, QWidget* owner)
     : QDialog(owner)
-    , TBaseForm(this)
+    , TBaseForm(this, services.forms)
     , m_services(services)
     , m_zClient(&services.connection)
     , m_zSource(&services.connection)

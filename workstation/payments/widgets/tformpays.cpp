@@ -55,7 +55,7 @@ void addServiceItems(QMenu& menu, const std::vector<std::shared_ptr<ServiceMenuI
 TFormPays::TFormPays(const PaymentEntryServices& services, ShiftSelection& selection, bool dialogs, QWidget* owner,
                      BarcodeServices barcode)
     : QWidget(owner)
-    , TBaseForm(this)
+    , TBaseForm(this, services.forms)
     , m_services(services)
     , m_dialogs(dialogs)
     , m_core(services, selection, this)
@@ -469,7 +469,7 @@ void TFormPays::CalculationClick()
 {
     const CalculatorFigures figures = CalculatorFiguresOf(m_core.PayQuery(), SelectedRows());
     {
-        TfrmCalculator calculator(figures, this);
+        TfrmCalculator calculator(Forms(), figures, this);
         if (m_dialogs)
             calculator.exec();
     }

@@ -38,9 +38,9 @@ QLineEdit* readOnlyField(QWidget* parent, const QString& name)
 
 } // namespace
 
-TfrmCalculator::TfrmCalculator(const CalculatorFigures& figures, QWidget* owner)
+TfrmCalculator::TfrmCalculator(FormServices& forms, const CalculatorFigures& figures, QWidget* owner)
     : QDialog(owner)
-    , TBaseForm(this)
+    , TBaseForm(this, forms)
     , m_sumKopecks(figures.sum)
     , m_cash(new QLineEdit(this))
     , m_count(readOnlyField(this, QStringLiteral("edCount")))
@@ -87,7 +87,7 @@ TfrmCalculator::TfrmCalculator(const CalculatorFigures& figures, QWidget* owner)
 
     resize(kDesignWidth, kDesignHeight);
     setMinimumSize(kDesignWidth, kMinimumHeight);
-    if (TExtIniFile* file = FormSettings()) {
+    if (TExtIniFile* file = SettingsFile()) {
         setWindowState(windowState() | Qt::WindowMaximized);
         const QString section = SettingsSection();
         const QRect now = geometry();
@@ -148,7 +148,7 @@ void TfrmCalculator::savePlacement()
     if (m_saved)
         return;
     m_saved = true;
-    if (TExtIniFile* file = FormSettings()) {
+    if (TExtIniFile* file = SettingsFile()) {
         const QString section = SettingsSection();
         const QRect now = geometry();
         // Not written, the window only opens where it was before, as any window's placement.

@@ -19,7 +19,7 @@ namespace workstation {
 class TfrmCalculator : public QDialog, public TBaseForm {
     Q_OBJECT
 public:
-    TfrmCalculator(const CalculatorFigures& figures, QWidget* owner = nullptr);
+    TfrmCalculator(FormServices& forms, const CalculatorFigures& figures, QWidget* owner = nullptr);
 
     QLineEdit* ceCash() const { return m_cash; }
     QLineEdit* edCount() const { return m_count; }

@@ -17,8 +17,10 @@ protected:
     std::unique_ptr<TCRSQueryForm> open(const QString& fromIndex)
     {
         CRSQueryServices s{m_tlg, m_journal, *m_exchange, 1, 3, [] { return TlgOperator{}; }};
-        return std::make_unique<TCRSQueryForm>(std::move(s), 634000, fromIndex, nullptr);
+        return std::make_unique<TCRSQueryForm>(m_forms, std::move(s), 634000, fromIndex, nullptr);
     }
+
+    FormServices m_forms;
 };
 
 TEST_F(TCRSQueryFormTest, OpensWithTheWorkplaceValuesAndStaysOpenAfterARequest)

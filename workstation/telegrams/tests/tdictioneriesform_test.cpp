@@ -25,6 +25,8 @@ const char* const kKeptTables[] = {"tarif", "mtarif", "hub_ind", "town_ind", "pr
 // The editor over the demo reference tables, which each test gets back as it found them.
 class TDictioneriesFormTest : public TlgExchangeTest {
 protected:
+    FormServices m_forms;
+
     void SetUp() override
     {
         TlgExchangeTest::SetUp();
@@ -50,7 +52,7 @@ protected:
     std::unique_ptr<TDictioneriesForm> open(bool admin)
     {
         DictionariesServices s{m_tlg, admin, [this] { return m_stencil; }, [this](const QString& t) { m_stencil = t; }, {}};
-        return std::make_unique<TDictioneriesForm>(std::move(s), nullptr);
+        return std::make_unique<TDictioneriesForm>(m_forms, std::move(s), nullptr);
     }
 
     static void edit(TDictioneriesForm& form, Page page, int row, int column, const QString& text)

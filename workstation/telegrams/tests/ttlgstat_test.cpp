@@ -36,7 +36,7 @@ protected:
                           [] { return QStringLiteral("Иванова"); },
                           [printerType] { return printerType; },
                           [] { return 1; }};
-        return std::make_unique<TTlgStat>(std::move(s), nullptr);
+        return std::make_unique<TTlgStat>(m_forms, std::move(s), nullptr);
     }
 
     void setReport(const QString& text)
@@ -45,6 +45,7 @@ protected:
         m_report.Append(text);
     }
 
+    FormServices m_forms;
     ReportText m_report;
 };
 

@@ -79,9 +79,9 @@ protected:
 
 } // namespace
 
-TAllTlgForm::TAllTlgForm(TlgListServices services, QWidget* owner)
+TAllTlgForm::TAllTlgForm(FormServices& forms, TlgListServices services, QWidget* owner)
     : QDialog(owner)
-    , TBaseForm(this)
+    , TBaseForm(this, forms)
     , m_s(std::move(services))
     , m_query(&m_s.tlg)
     , m_update(&m_s.tlg)
@@ -145,7 +145,7 @@ TAllTlgForm::TAllTlgForm(TlgListServices services, QWidget* owner)
 
     bool output = true;
     bool input = true;
-    if (TExtIniFile* file = FormSettings()) {
+    if (TExtIniFile* file = SettingsFile()) {
         input = file->ReadBool(kListSection, QStringLiteral("show_input"), true);
         output = file->ReadBool(kListSection, QStringLiteral("show_output"), true);
         m_parserHeight = file->ReadInteger(kListSection, QStringLiteral("ParserPanel_Height"), kDefaultPanelHeight);
@@ -611,7 +611,7 @@ void TAllTlgForm::NSendTlgClick()
 
 void TAllTlgForm::FormClose()
 {
-    TExtIniFile* file = FormSettings();
+    TExtIniFile* file = SettingsFile();
     if (!file)
         return;
     const QList<int> sizes = m_splitter->sizes();

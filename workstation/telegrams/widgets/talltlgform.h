@@ -66,7 +66,7 @@ struct TlgListServices {
 class TAllTlgForm : public QDialog, public TBaseForm {
     Q_OBJECT
 public:
-    TAllTlgForm(TlgListServices services, QWidget* owner);
+    TAllTlgForm(FormServices& forms, TlgListServices services, QWidget* owner);
 
     void RefreshTlgList();
     // The list statement again, the current row kept (after the entry form closed).

@@ -12,9 +12,10 @@
 
 namespace workstation {
 
-TCRSQueryForm::TCRSQueryForm(CRSQueryServices services, int centreIndex, const QString& fromIndex, QWidget* owner)
+TCRSQueryForm::TCRSQueryForm(FormServices& forms, CRSQueryServices services, int centreIndex, const QString& fromIndex,
+                             QWidget* owner)
     : QDialog(owner)
-    , TBaseForm(this)
+    , TBaseForm(this, forms)
     , m_query(services)
     , m_centreIndex(centreIndex)
 {

@@ -18,7 +18,7 @@ class TCRSQueryForm : public QDialog, public TBaseForm {
     Q_OBJECT
 public:
     // `centreIndex` and `fromIndex` are the workplace's; `number` its workplace number.
-    TCRSQueryForm(CRSQueryServices services, int centreIndex, const QString& fromIndex, QWidget* owner);
+    TCRSQueryForm(FormServices& forms, CRSQueryServices services, int centreIndex, const QString& fromIndex, QWidget* owner);
 
     QComboBox* CB_QueryType() const { return m_type; }
     QLineEdit* E_Index_Sector() const { return m_indexSector; }

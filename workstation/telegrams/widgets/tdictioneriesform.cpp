@@ -17,9 +17,9 @@
 
 namespace workstation {
 
-TDictioneriesForm::TDictioneriesForm(DictionariesServices services, QWidget* owner)
+TDictioneriesForm::TDictioneriesForm(FormServices& forms, DictionariesServices services, QWidget* owner)
     : QDialog(owner)
-    , TBaseForm(this)
+    , TBaseForm(this, forms)
     , m_s(std::move(services))
 {
     setObjectName(QStringLiteral("TDictioneriesForm"));

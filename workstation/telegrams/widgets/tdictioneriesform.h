@@ -39,7 +39,7 @@ class TDictioneriesForm : public QDialog, public TBaseForm {
 public:
     enum Page { Tariffs, MTariffs, Hubs, Provinces, Towns, Types, Marks, FileStencil, PageCount };
 
-    TDictioneriesForm(DictionariesServices services, QWidget* owner);
+    TDictioneriesForm(FormServices& forms, DictionariesServices services, QWidget* owner);
 
     void ShowPage(Page page);
     void ReadTariffPage();

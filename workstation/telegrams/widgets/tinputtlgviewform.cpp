@@ -18,9 +18,9 @@ const QString kShowRegisters = QStringLiteral("show_registr");
 const QString kMemoFont = QStringLiteral("Lucida Console");
 } // namespace
 
-TInputTlgViewForm::TInputTlgViewForm(const QString& storedText, Printer print, QWidget* owner)
+TInputTlgViewForm::TInputTlgViewForm(FormServices& forms, const QString& storedText, Printer print, QWidget* owner)
     : QDialog(owner)
-    , TBaseForm(this)
+    , TBaseForm(this, forms)
     , m_text(storedText)
     , m_printer(std::move(print))
 {
@@ -48,7 +48,7 @@ TInputTlgViewForm::TInputTlgViewForm(const QString& storedText, Printer print, Q
     bottom->addWidget(close);
     layout->addLayout(bottom);
     resize(640, 480);
-    if (TExtIniFile* file = FormSettings())
+    if (TExtIniFile* file = SettingsFile())
         m_showRegisters->setChecked(file->ReadBool(kViewSection, kShowRegisters, false));
     connect(m_showRegisters, &QCheckBox::toggled, this, &TInputTlgViewForm::FillText);
     connect(m_print, &QPushButton::clicked, this, &TInputTlgViewForm::B_PrintTlgClick);
@@ -72,7 +72,7 @@ void TInputTlgViewForm::B_PrintTlgClick()
 
 void TInputTlgViewForm::done(int result)
 {
-    if (TExtIniFile* file = FormSettings()) {
+    if (TExtIniFile* file = SettingsFile()) {
         SettingsWrites writes(*file);
         writes.Bool(kViewSection, kShowRegisters, m_showRegisters->isChecked());
         writes.TellFailure();

@@ -18,7 +18,7 @@ class TInputTlgViewForm : public QDialog, public TBaseForm {
     Q_OBJECT
 public:
     using Printer = std::function<bool(const QString& text)>;
-    TInputTlgViewForm(const QString& storedText, Printer print, QWidget* owner);
+    TInputTlgViewForm(FormServices& forms, const QString& storedText, Printer print, QWidget* owner);
 
     void FillText();
     void B_PrintTlgClick();

@@ -69,7 +69,7 @@ TAllTlgForm& TlgWindows::AllTlgForm()
                           [this](int tlgId, int paymentId) { m_telegrams.SetTlgPayment(tlgId, paymentId); },
                           std::move(hooks),
                           core.handoff};
-        m_list = new TAllTlgForm(std::move(s), nullptr);
+        m_list = new TAllTlgForm(core.forms, std::move(s), nullptr);
     }
     return *m_list;
 }
@@ -103,7 +103,7 @@ bool TlgWindows::ShowTlgStat(QWidget* owner)
                                  [this] { return m_telegrams.Duty().name; },
                                  [this] { return m_telegrams.Duty().printerType; },
                                  [this] { return m_telegrams.Duty().printerIndex; }};
-        m_stat = new TTlgStat(std::move(services), owner);
+        m_stat = new TTlgStat(core.forms, std::move(services), owner);
         m_stat->setAttribute(Qt::WA_DeleteOnClose);
     }
     if (m_dialogs)
@@ -118,7 +118,7 @@ void TlgWindows::ShowCRSQuery(QWidget* owner)
     CRSQueryServices services{core.connections.Tlg(), core.journal,      m_telegrams.Exchange(),
                               s.workPlaceDepart,      s.workPlaceNumber, [this] { return m_telegrams.CurrentOperator(); }};
     const TlgWorkplace& wp = m_telegrams.WorkplaceState()->settings;
-    TCRSQueryForm form(std::move(services), wp.crsIndex, wp.fromIndex, owner);
+    TCRSQueryForm form(core.forms, std::move(services), wp.crsIndex, wp.fromIndex, owner);
     if (m_runCRSQuery)
         m_runCRSQuery(form);
     else if (m_dialogs)
@@ -131,7 +131,7 @@ void TlgWindows::ShowDictionaries(QWidget* owner)
     DictionariesServices services{
         core.connections.Tlg(), core.admin.active(), [this] { return m_telegrams.WorkplaceState()->settings.tlgFileStencil; },
         [this](const QString& stencil) { m_telegrams.SaveFileStencil(stencil); }, [this] { m_telegrams.ReloadWorkplace(false); }};
-    TDictioneriesForm form(std::move(services), owner);
+    TDictioneriesForm form(core.forms, std::move(services), owner);
     if (m_runDictionaries)
         m_runDictionaries(form);
     else if (m_dialogs)
@@ -210,7 +210,7 @@ TTlgForm* TlgWindows::makeForm(QWidget* owner)
     hooks.saveHeadlineStencils
         = [this](const QString& stencil, const QString& mStencil) { m_telegrams.SaveHeadlineStencils(stencil, mStencil); };
     hooks.dialogs = m_dialogs;
-    m_form = new TTlgForm(s, std::move(hooks), owner);
+    m_form = new TTlgForm(core.forms, s, std::move(hooks), owner);
     m_form->setAttribute(Qt::WA_DeleteOnClose, false);
     m_payIn->SetOwner(m_form);
     return m_form;
@@ -294,7 +294,7 @@ void TlgWindows::AnnulTlg(QWidget* owner, int id)
 void TlgWindows::ViewText(QWidget* owner, const QString& text)
 {
     TInputTlgViewForm view(
-        text, [this](const QString& printed) { return PrintTlg(printed); }, owner);
+        m_telegrams.Core().forms, text, [this](const QString& printed) { return PrintTlg(printed); }, owner);
     if (m_runView)
         m_runView(view);
     else if (m_dialogs)

@@ -54,9 +54,9 @@ QComboBox* addressBox(QWidget* parent)
 
 } // namespace
 
-TTlgForm::TTlgForm(const TlgEntryServices& services, TlgFormHooks hooks, QWidget* owner)
+TTlgForm::TTlgForm(FormServices& forms, const TlgEntryServices& services, TlgFormHooks hooks, QWidget* owner)
     : QDialog(owner)
-    , TBaseForm(this)
+    , TBaseForm(this, forms)
     , m_entry(services, *this)
     , m_hooks(std::move(hooks))
     , m_clock(services.exchange.LocalClock())
@@ -64,7 +64,7 @@ TTlgForm::TTlgForm(const TlgEntryServices& services, TlgFormHooks hooks, QWidget
     setObjectName(QStringLiteral("TTlgForm"));
     setWindowTitle(QStringLiteral("ТЕЛЕГРАММА "));
     buildControls();
-    if (TExtIniFile* file = FormSettings()) {
+    if (TExtIniFile* file = SettingsFile()) {
         RestorePlacement(WindowPlacement{true, 100, 100, 760, 560});
         m_firstElement = file->ReadInteger(kTlgFormSection, QStringLiteral("first_element"), 0);
     }
@@ -365,7 +365,7 @@ void TTlgForm::Open(TlgFormMode mode, int editedId)
 {
     pullFields();
     m_entry.Construct(mode, editedId);
-    if (TExtIniFile* file = FormSettings(); file && !file->ReadBool(kTlgFormSection, QStringLiteral("maximize"), true))
+    if (TExtIniFile* file = SettingsFile(); file && !file->ReadBool(kTlgFormSection, QStringLiteral("maximize"), true))
         showNormal();
     const bool timer = mode == TlgFormMode::Edit || mode == TlgFormMode::Copy || mode == TlgFormMode::Annul;
     if (timer)
@@ -376,7 +376,7 @@ void TTlgForm::Open(TlgFormMode mode, int editedId)
 void TTlgForm::OpenNewTlg()
 {
     Open(TlgFormMode::New);
-    TExtIniFile* file = FormSettings();
+    TExtIniFile* file = SettingsFile();
     const int remembered = file ? file->ReadInteger(kTlgFormSection, QStringLiteral("TlgType"), 0) : 0;
     run([this, remembered] { m_entry.OpenNewTlg(remembered); });
 }
@@ -614,7 +614,7 @@ void TTlgForm::FormClose()
         return;
     m_closed = true;
     m_timer->stop();
-    if (TExtIniFile* file = FormSettings()) {
+    if (TExtIniFile* file = SettingsFile()) {
         SavePlacement();
         SettingsWrites writes(*file);
         if (const auto type = m_entry.TypeToRemember())

@@ -39,7 +39,7 @@ struct TlgFormHooks {
 class TTlgForm : public QDialog, public TBaseForm, private TlgEntryHost {
     Q_OBJECT
 public:
-    TTlgForm(const TlgEntryServices& services, TlgFormHooks hooks, QWidget* owner);
+    TTlgForm(FormServices& forms, const TlgEntryServices& services, TlgFormHooks hooks, QWidget* owner);
     ~TTlgForm() override;
 
     // Builds the form for a mode (construction steps).

@@ -30,9 +30,9 @@ QDateEdit* dateField(const QString& name, QWidget* parent)
 
 } // namespace
 
-TTlgStat::TTlgStat(TlgStatServices services, QWidget* owner)
+TTlgStat::TTlgStat(FormServices& forms, TlgStatServices services, QWidget* owner)
     : QDialog(owner)
-    , TBaseForm(this)
+    , TBaseForm(this, forms)
     , m_s(std::move(services))
 {
     setObjectName(QStringLiteral("TTlgStat"));

@@ -35,7 +35,7 @@ struct TlgStatServices {
 class TTlgStat : public QDialog, public TBaseForm {
     Q_OBJECT
 public:
-    TTlgStat(TlgStatServices services, QWidget* owner);
+    TTlgStat(FormServices& forms, TlgStatServices services, QWidget* owner);
 
     QDateEdit* stat_begin() const { return m_begin; }
     QDateEdit* stat_end() const { return m_end; }

@@ -85,7 +85,7 @@ TfrmMain::TfrmMain(SettingsStore& store, TAdminSettings& settings, ShellServices
     setWindowTitle(QStringLiteral("Quarim"));
     setFont(QFont(QStringLiteral("Arial"), font().pointSize()));
     m_thisDB.SetUserName(QStringLiteral("root"));
-    m_reports = std::make_unique<TReportObjects>(m_thisDB);
+    m_reports = std::make_unique<TReportObjects>(m_thisDB, m_settings.Display);
     m_reports->OnReportHelp = [this] { OnHelp(); };
     buildTree();
     buildActions();

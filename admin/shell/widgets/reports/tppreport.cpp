@@ -119,7 +119,7 @@ std::unique_ptr<QTextDocument> TppReport::BuildDocument(TReportServers& servers)
         for (int c = 0; c < int(columns.size()); ++c) {
             const mysqlaccess::TField* field = data.Fields(columns[size_t(c)].fieldIndex);
             table->cellAt(row, c).firstCursorPosition().insertText(
-                displayFormats().formatValue(field->Value(), field->DataType(), scales[size_t(c)]));
+                m_formats.formatValue(field->Value(), field->DataType(), scales[size_t(c)]));
         }
     }
     return document;

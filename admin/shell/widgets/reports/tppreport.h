@@ -13,12 +13,19 @@ class QWidget;
 namespace quarim {
 
 class TReportServers;
+struct DisplayFormats;
 
 // The program's one report: its template and where printing goes. Printing runs
-// the template's SQL on a server and lays the rows out as a table.
+// the template's SQL on a server and lays the rows out as a table, its dates and
+// times in the program's formats.
 class TppReport {
 public:
     enum class TDeviceType { Screen, PDFFile };
+
+    explicit TppReport(const DisplayFormats& formats)
+        : m_formats(formats)
+    {
+    }
 
     TReportTemplate Template;
     TDeviceType DeviceType = TDeviceType::Screen;
@@ -33,6 +40,9 @@ public:
     std::unique_ptr<QTextDocument> BuildDocument(TReportServers& servers) const;
     // Builds the document and shows it in the preview, or writes the PDF file.
     void Print(TReportServers& servers, QWidget* parent);
+
+private:
+    const DisplayFormats& m_formats;
 };
 
 } // namespace quarim

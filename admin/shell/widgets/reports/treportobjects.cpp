@@ -6,12 +6,13 @@
 
 namespace quarim {
 
-TReportObjects::TReportObjects(mysqlaccess::TMySQLServer& thisDB)
+TReportObjects::TReportObjects(mysqlaccess::TMySQLServer& thisDB, const DisplayFormats& formats)
     : m_thisDB(thisDB)
     , m_servers([this] {
         return std::vector<TNamedServer>{{kThisDB, &m_thisDB}};
     })
     , m_session(m_servers)
+    , m_report(formats)
 {
     // The session belongs to the main window from the start, so "ThisDB" is known.
     m_session.SetOwner(true);

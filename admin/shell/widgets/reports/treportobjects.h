@@ -25,7 +25,8 @@ class TppDesigner;
 // handlers.
 class TReportObjects {
 public:
-    explicit TReportObjects(mysqlaccess::TMySQLServer& thisDB);
+    // `formats`: the settings', which the report shows its dates and times in.
+    TReportObjects(mysqlaccess::TMySQLServer& thisDB, const DisplayFormats& formats);
     ~TReportObjects();
 
     mysqlaccess::TMySQLServer& ThisDB() { return m_thisDB; }

@@ -27,7 +27,6 @@ using namespace quarim;
 class TfrmOptionsTest : public ::testing::Test {
 protected:
     void SetUp() override { m_settings = std::make_unique<TAdminSettings>(m_store, m_folder.path()); }
-    void TearDown() override { displayFormats() = m_savedFormats; }
 
     TfrmOptions& open()
     {
@@ -48,7 +47,6 @@ protected:
     testsupport::ScopedScriptedUi m_ui;
     testsupport::TempFolder m_folder;
     SettingsStore m_store{m_folder.filePath(QStringLiteral("quarim.settings"))};
-    DisplayFormats m_savedFormats = displayFormats();
     std::unique_ptr<TAdminSettings> m_settings;
     std::unique_ptr<TfrmOptions> m_dialog;
 };
@@ -109,9 +107,9 @@ TEST_F(TfrmOptionsTest, OkAppliesEverythingAndWritesTheScheme)
     EXPECT_TRUE(m_settings->SQLMemoWordWrap);
     EXPECT_TRUE(m_settings->InterfaceOptions.test(ioShowTableProps));
     EXPECT_EQ(m_settings->DateSeparator, QStringLiteral("-."));
-    EXPECT_EQ(displayFormats().DateSeparator, QLatin1Char('-'));
+    EXPECT_EQ(m_settings->Display.DateSeparator, QLatin1Char('-'));
     EXPECT_EQ(m_settings->FormatDate, QStringLiteral("yyyy/MM/dd"));
-    EXPECT_EQ(displayFormats().formatDate(QDate(2026, 3, 7)), QStringLiteral("2026-03-07"));
+    EXPECT_EQ(m_settings->Display.formatDate(QDate(2026, 3, 7)), QStringLiteral("2026-03-07"));
     EXPECT_EQ(m_settings->FormatFloat, QStringLiteral("0.0E+0"));
     EXPECT_FALSE(m_settings->DefaultDumpProfile.TargetOptions.test(toLogToFile));
     EXPECT_EQ(m_settings->SyntaxScheme.Blocks.at(0).Groups.at(0).Style, QStringLiteral("italic"));

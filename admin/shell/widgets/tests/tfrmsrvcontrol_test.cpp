@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
@@ -311,6 +312,10 @@ TEST_F(SrvControlTest, AConnectedConnectionShowsAsConnected)
 {
     m_good.SetActive(true);
     quarim::TfrmSrvControl form(std::vector<mysqlaccess::TAdmServer*>{&m_good, &m_dead});
-    EXPECT_EQ(form.lstServers()->item(0)->icon().cacheKey(), quarim::picture(quarim::kPicConnectionOpen).cacheKey());
-    EXPECT_EQ(form.lstServers()->item(1)->icon().cacheKey(), quarim::picture(quarim::kPicConnectionClosed).cacheKey());
+    const auto image = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    const QImage open = image(quarim::picture(quarim::kPicConnectionOpen));
+    const QImage closed = image(quarim::picture(quarim::kPicConnectionClosed));
+    ASSERT_NE(open, closed);
+    EXPECT_EQ(image(form.lstServers()->item(0)->icon()), open);
+    EXPECT_EQ(image(form.lstServers()->item(1)->icon()), closed);
 }

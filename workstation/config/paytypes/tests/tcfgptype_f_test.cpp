@@ -47,9 +47,9 @@ protected:
     std::unique_ptr<TcfgPtype_f> editor()
     {
         return std::make_unique<TcfgPtype_f>(
-            nullptr, PaytypeEditorServices{m_connection, m_journal, m_admin, m_list, nullptr, [this](QDialog& dialog) {
-                                               return m_answer ? m_answer(dialog) : int(QDialog::Rejected);
-                                           }});
+            m_forms, nullptr, PaytypeEditorServices{m_connection, m_journal, m_admin, m_list, nullptr, [this](QDialog& dialog) {
+                                                        return m_answer ? m_answer(dialog) : int(QDialog::Rejected);
+                                                    }});
     }
     std::unique_ptr<TcfgPtype_f> editing(const QString& code)
     {
@@ -64,6 +64,7 @@ protected:
             box->setChecked((FlagBit(box) & mask) != 0);
     }
 
+    FormServices m_forms;
     testsupport::ScopedScriptedUi m_ui;
     AdminMode m_admin;
     PaytypeList m_list{m_connection};
@@ -184,7 +185,7 @@ TEST_F(PaytypeEditorTest, ViewModeSavesNothing)
     AdminMode plain;
     PaytypeEditorServices services{m_connection, m_journal, plain, m_list, nullptr, [](QDialog&) { return 0; }};
     ASSERT_TRUE(m_list.Main().locate(QStringLiteral("code"), QStringLiteral("40")));
-    TcfgPtype_f form(nullptr, services);
+    TcfgPtype_f form(m_forms, nullptr, services);
     form.ShowView();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Просмотр: №40  'Сотовая'"));
     EXPECT_EQ(form.CancelButton()->text(), QStringLiteral("Закрыть"));

@@ -36,10 +36,10 @@ protected:
     Tview_paytypes_f* window()
     {
         m_window = std::make_unique<Tview_paytypes_f>(
-            nullptr, PaytypeListServices{m_connection, m_journal, m_admin, nullptr, [this](QDialog& dialog) {
-                                             m_opened << dialog.windowTitle();
-                                             return int(QDialog::Rejected);
-                                         }});
+            m_forms, nullptr, PaytypeListServices{m_connection, m_journal, m_admin, nullptr, [this](QDialog& dialog) {
+                                                      m_opened << dialog.windowTitle();
+                                                      return int(QDialog::Rejected);
+                                                  }});
         return m_window.get();
     }
     QString cell(int row, int column) const
@@ -48,6 +48,7 @@ protected:
         return model->data(model->index(row, column)).toString();
     }
 
+    FormServices m_forms;
     testsupport::ScopedScriptedUi m_ui;
     AdminMode m_admin;
     QStringList m_opened;
@@ -137,7 +138,7 @@ TEST_F(PaytypeListWindowTest, OpenedAgainTheListComesBackToTheRowItWasLeftAt)
 {
     auto remembered = std::make_shared<PaytypesRememberedRow>();
     auto open = [&] {
-        return std::make_unique<Tview_paytypes_f>(nullptr,
+        return std::make_unique<Tview_paytypes_f>(m_forms, nullptr,
                                                   PaytypeListServices{m_connection, m_journal, m_admin, nullptr,
                                                                       [](QDialog&) { return int(QDialog::Rejected); },
                                                                       remembered});

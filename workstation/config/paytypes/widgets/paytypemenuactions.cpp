@@ -31,7 +31,7 @@ bool PaytypeMenuActions::ServiceSettings(QWidget* mainWindow)
     services.rememberedRow = m_rememberedRow;
     if (!m_dialogs)
         services.runDialog = [](QDialog&) { return int(QDialog::Rejected); };
-    m_form = new Tview_paytypes_f(nullptr, services);
+    m_form = new Tview_paytypes_f(m_core.forms, nullptr, services);
     if (QMdiArea* area = MdiAreaOf(mainWindow)) {
         ShowMdiChild(*area, *m_form);
     } else {

@@ -21,11 +21,11 @@ const QStringList kScriptFields{QStringLiteral("Phone"),      QStringLiteral("Ac
 
 } // namespace
 
-TAddPaytypeScriptForm::TAddPaytypeScriptForm(QWidget* owner, bool add, CachedTableModel& rows, int row,
+TAddPaytypeScriptForm::TAddPaytypeScriptForm(FormServices& forms, QWidget* owner, bool add, CachedTableModel& rows, int row,
                                              const QList<QPair<QString, QString>>& scripts,
                                              std::function<void(int row)> beforePost)
     : QDialog(owner)
-    , TBaseForm(this)
+    , TBaseForm(this, forms)
     , m_rows(rows)
     , m_row(row)
     , m_add(add)

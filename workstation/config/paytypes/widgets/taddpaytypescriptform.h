@@ -22,7 +22,7 @@ class TAddPaytypeScriptForm : public QDialog, public TBaseForm {
 public:
     // `scripts`: number and comment of every script; `beforePost` completes the row
     // (its payment-type code) before it is kept.
-    TAddPaytypeScriptForm(QWidget* owner, bool add, CachedTableModel& rows, int row,
+    TAddPaytypeScriptForm(FormServices& forms, QWidget* owner, bool add, CachedTableModel& rows, int row,
                           const QList<QPair<QString, QString>>& scripts, std::function<void(int row)> beforePost);
 
     QComboBox* FieldName() const { return m_fieldName; }

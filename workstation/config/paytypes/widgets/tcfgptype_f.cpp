@@ -84,9 +84,9 @@ void selectByData(QComboBox* combo, const QString& value)
 
 } // namespace
 
-TcfgPtype_f::TcfgPtype_f(QWidget* owner, PaytypeEditorServices services)
+TcfgPtype_f::TcfgPtype_f(FormServices& forms, QWidget* owner, PaytypeEditorServices services)
     : QDialog(owner)
-    , TBaseForm(this)
+    , TBaseForm(this, forms)
     , m_services(std::move(services))
     , m_query1(&m_services.connection)
     , m_reference(&m_services.connection)
@@ -458,7 +458,7 @@ void TcfgPtype_f::SPB_delSubTypeClick()
 
 void TcfgPtype_f::B_AddNominalClick()
 {
-    TOKBottomDlg dialog(this, m_nominals, m_services.journal, [this] { return codeText(); });
+    TOKBottomDlg dialog(Forms(), this, m_nominals, m_services.journal, [this] { return codeText(); });
     dialog.SetMode(TOKBottomDlg::Mode::Add);
     dialog.Description()->clear();
     dialog.Nominal()->clear();
@@ -469,7 +469,7 @@ void TcfgPtype_f::B_AddNominalClick()
 
 void TcfgPtype_f::B_EditNominalClick()
 {
-    TOKBottomDlg dialog(this, m_nominals, m_services.journal, [this] { return codeText(); });
+    TOKBottomDlg dialog(Forms(), this, m_nominals, m_services.journal, [this] { return codeText(); });
     dialog.SetMode(TOKBottomDlg::Mode::Edit);
     dialog.setWindowTitle(QStringLiteral("Правка номинала"));
     dialog.Nominal()->setText(formatRoubles(DbGetInt(&m_nominals, QStringLiteral("nominal"))));
@@ -533,7 +533,7 @@ void TcfgPtype_f::B_add_paytype_scriptClick()
         if (const auto code = ReadWholeNumber(codeText()))
             m_scriptRows.SetValue(posted, QStringLiteral("paytype_code"), QString::number(*code));
     };
-    TAddPaytypeScriptForm form(this, true, m_scriptRows, row, scripts, beforePost);
+    TAddPaytypeScriptForm form(Forms(), this, true, m_scriptRows, row, scripts, beforePost);
     m_services.runDialog(form);
 }
 
@@ -550,7 +550,7 @@ void TcfgPtype_f::B_edit_paytype_scriptClick()
         if (const auto code = ReadWholeNumber(codeText()))
             m_scriptRows.SetValue(posted, QStringLiteral("paytype_code"), QString::number(*code));
     };
-    TAddPaytypeScriptForm form(this, false, m_scriptRows, row, scripts, beforePost);
+    TAddPaytypeScriptForm form(Forms(), this, false, m_scriptRows, row, scripts, beforePost);
     m_services.runDialog(form);
 }
 

@@ -46,7 +46,7 @@ public:
     // The seven flag chains, one per mask column.
     enum Chain { Receive, Refund, AccountInput, PhoneInput, AttrInput, PaySources, NdsInput, kChainCount };
 
-    TcfgPtype_f(QWidget* owner, PaytypeEditorServices services);
+    TcfgPtype_f(FormServices& forms, QWidget* owner, PaytypeEditorServices services);
     ~TcfgPtype_f() override;
 
     int ShowAdd();

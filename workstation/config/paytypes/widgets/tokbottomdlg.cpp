@@ -18,9 +18,10 @@
 
 namespace workstation {
 
-TOKBottomDlg::TOKBottomDlg(QWidget* owner, DbQuery& nominals, WorkJournal& journal, std::function<QString()> editorCode)
+TOKBottomDlg::TOKBottomDlg(FormServices& forms, QWidget* owner, DbQuery& nominals, WorkJournal& journal,
+                           std::function<QString()> editorCode)
     : QDialog(owner)
-    , TBaseForm(this)
+    , TBaseForm(this, forms)
     , m_nominals(nominals)
     , m_journal(journal)
     , m_editorCode(std::move(editorCode))

@@ -22,7 +22,8 @@ class TOKBottomDlg : public QDialog, public TBaseForm {
 public:
     enum class Mode { Add, Edit };
 
-    TOKBottomDlg(QWidget* owner, DbQuery& nominals, WorkJournal& journal, std::function<QString()> editorCode);
+    TOKBottomDlg(FormServices& forms, QWidget* owner, DbQuery& nominals, WorkJournal& journal,
+                 std::function<QString()> editorCode);
 
     void SetMode(Mode mode) { m_mode = mode; }
     Mode GetMode() const { return m_mode; }

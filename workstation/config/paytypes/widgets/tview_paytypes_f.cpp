@@ -32,9 +32,9 @@ const QString kOrderNotChanged = QStringLiteral("Порядок типов пл�
 
 } // namespace
 
-Tview_paytypes_f::Tview_paytypes_f(QWidget* parent, PaytypeListServices services)
+Tview_paytypes_f::Tview_paytypes_f(FormServices& forms, QWidget* parent, PaytypeListServices services)
     : QWidget(parent)
-    , TBaseForm(this)
+    , TBaseForm(this, forms)
     , m_services(std::move(services))
     , m_list(m_services.connection, m_services.rememberedRow)
 {
@@ -116,7 +116,7 @@ void Tview_paytypes_f::move(int step)
 
 void Tview_paytypes_f::runEditor(bool add)
 {
-    TcfgPtype_f editor(this,
+    TcfgPtype_f editor(Forms(), this,
                        PaytypeEditorServices{m_services.connection, m_services.journal, m_services.admin, m_list,
                                              m_services.serviceQuery, m_services.runDialog});
     if (add) {

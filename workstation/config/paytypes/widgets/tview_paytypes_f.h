@@ -32,7 +32,7 @@ struct PaytypeListServices {
 class Tview_paytypes_f : public QWidget, public TBaseForm {
     Q_OBJECT
 public:
-    Tview_paytypes_f(QWidget* parent, PaytypeListServices services);
+    Tview_paytypes_f(FormServices& forms, QWidget* parent, PaytypeListServices services);
     ~Tview_paytypes_f() override;
 
     PaytypeList& List() { return m_list; }

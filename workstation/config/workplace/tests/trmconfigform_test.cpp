@@ -58,9 +58,7 @@ protected:
         exec("insert into workplace (depart, number, name, oper_id, receipt_number, cash_oper_number, printer_type,"
              " printer_index, font_name, font_size) values (1, 1, 'Окно 1', 2, 17, 3, 2, 0, 'Arial', 10)");
         exec("insert into config (Organization) values ('Связь')");
-        FormRegistry::instance().reset();
     }
-    void TearDown() override { FormRegistry::instance().reset(); }
 
     void exec(const char* sql)
     {
@@ -80,12 +78,14 @@ protected:
                                         const QStringList& printers = {QStringLiteral("Лазерный"), QStringLiteral("Матричный")})
     {
         return std::make_unique<TRMConfigForm>(
-            TRMConfigForm::Services{m_connection, m_journal, m_host, 1, 1, admin, printers, [this](QDialog& dialog) {
-                                        ++m_dialogsRun;
-                                        return m_operatorDialog ? m_operatorDialog(static_cast<TAddOperDlg&>(dialog)) : 0;
-                                    }});
+            m_forms, TRMConfigForm::Services{m_connection, m_journal, m_host, 1, 1, admin, printers, [this](QDialog& dialog) {
+                                                 ++m_dialogsRun;
+                                                 return m_operatorDialog ? m_operatorDialog(static_cast<TAddOperDlg&>(dialog))
+                                                                         : 0;
+                                             }});
     }
 
+    FormServices m_forms;
     std::optional<testsupport::PrivateDb> m_db;
     std::optional<testsupport::TempDatabase> m_database;
     DbConnection m_connection;
@@ -110,13 +110,13 @@ TEST_F(TRMConfigFormTest, ShowsAndSavesTheWorkplace)
     EXPECT_EQ(QStringLiteral("Связь"), dialog->Field(QStringLiteral("Organization"))->text());
     EXPECT_EQ(10, dialog->FontSize()->value());
     // The workplace's font goes to every window at once.
-    EXPECT_EQ(QStringLiteral("Arial"), FormRegistry::instance().font().name);
+    EXPECT_EQ(QStringLiteral("Arial"), m_forms.registry.font().name);
     EXPECT_EQ(3, dialog->OperatorsGrid()->rowCount());
 
     dialog->Field(QStringLiteral("address"))->setText(QStringLiteral("ул. 'Мира' \\ 5"));
     dialog->OperatorCombo()->setCurrentIndex(2);
     dialog->FontSize()->setValue(12);
-    EXPECT_EQ(12, FormRegistry::instance().font().size); // the preview follows at once
+    EXPECT_EQ(12, m_forms.registry.font().size); // the preview follows at once
     dialog->SaveButton()->click();
     EXPECT_EQ(QDialog::Accepted, dialog->result());
     EXPECT_EQ(QStringLiteral("ул. 'Мира' \\ 5"), value("select address from workplace"));
@@ -174,8 +174,10 @@ TEST_F(TRMConfigFormTest, WhileTheShiftOpensNothingCanBeCancelled)
         }
         std::function<void()> read;
     } slowCash;
-    auto dialog = std::make_unique<TRMConfigForm>(TRMConfigForm::Services{
-        m_connection, m_journal, slowCash, 1, 1, false, {QStringLiteral("Лазерный")}, [](QDialog&) { return 0; }});
+    auto dialog = std::make_unique<TRMConfigForm>(
+        m_forms,
+        TRMConfigForm::Services{
+            m_connection, m_journal, slowCash, 1, 1, false, {QStringLiteral("Лазерный")}, [](QDialog&) { return 0; }});
     QPushButton* cancel = nullptr;
     for (QPushButton* button : dialog->findChildren<QPushButton*>())
         if (button->text() == QStringLiteral("Отменить"))

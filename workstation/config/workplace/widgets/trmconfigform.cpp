@@ -70,9 +70,9 @@ int keptItem(const QComboBox* combo, int stored)
 
 } // namespace
 
-TRMConfigForm::TRMConfigForm(Services services, QWidget* owner)
+TRMConfigForm::TRMConfigForm(FormServices& forms, Services services, QWidget* owner)
     : QDialog(owner)
-    , TBaseForm(this)
+    , TBaseForm(this, forms)
     , m_services(std::move(services))
     , m_config(m_services.connection, m_services.journal, m_services.depart, m_services.number)
     , m_pages(new QTabWidget)
@@ -319,7 +319,8 @@ std::optional<OperatorRow> TRMConfigForm::currentOperator() const
 void TRMConfigForm::applyFont()
 {
     const QString name = m_cbFont->currentText();
-    SetFormsFont(name, m_eFontSize->value(), palette().color(QPalette::WindowText).rgb() & 0xFFFFFFu, true);
+    Forms().registry.setFormsFont(SharedFont{name, m_eFontSize->value(), palette().color(QPalette::WindowText).rgb() & 0xFFFFFFu},
+                                  true);
 }
 
 void TRMConfigForm::CBSelect_1(QComboBox* combo)

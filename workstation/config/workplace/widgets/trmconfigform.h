@@ -43,7 +43,7 @@ public:
         TAddOperDlg::Runner runner; // empty: exec()
     };
 
-    TRMConfigForm(Services services, QWidget* owner = nullptr);
+    TRMConfigForm(FormServices& forms, Services services, QWidget* owner = nullptr);
     ~TRMConfigForm() override;
 
     void FormCreate();

@@ -34,7 +34,10 @@ public:
     bool CashModuleConnected() const override { return m_core.modules.IsModuleConnected(common::hubmodule::kCash); }
     void OpenShift() override { m_cash.OpenShift(); }
     void Trace(const QString& text) override { m_cash.Trace(text); }
-    void ShowMsg(const QString& text) override { workstation::ShowMsg(text, kApplicationTitle, QString(), m_dialogs); }
+    void ShowMsg(const QString& text) override
+    {
+        workstation::ShowMsg(m_core.forms, text, kApplicationTitle, QString(), m_dialogs);
+    }
 
 private:
     const CoreServices& m_core;
@@ -63,7 +66,8 @@ CashMenuHooks::DialogAnswer WorkplaceDialogHooks::RunWorkplaceDialog(bool noCash
         return DialogAnswer::NotInstalled;
     CashOperatorChoiceHost host(m_core, *cash, m_dialogs);
     const WorkstationSettings& s = m_core.settings.Settings();
-    TRMConfigForm form({m_core.connections.Main(),
+    TRMConfigForm form(m_core.forms,
+                       {m_core.connections.Main(),
                         m_core.journal,
                         host,
                         s.workPlaceDepart,

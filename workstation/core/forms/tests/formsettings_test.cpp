@@ -14,16 +14,17 @@ namespace {
 
 struct FormSettingsTest : ::testing::Test {
     QTemporaryDir dir;
-    void TearDown() override { CloseFormSettings(); }
+    FormSettingsFile settings;
     QString path() const { return QDir(dir.path()).filePath(QStringLiteral("Dovrant.set")); }
 };
 
 TEST_F(FormSettingsTest, FirstWrittenPlacementCreatesTheFileAndReadsBack)
 {
-    ASSERT_EQ(FormSettings(), nullptr);
-    TExtIniFile* file = OpenFormSettings(dir.path());
+    ASSERT_EQ(settings.File(), nullptr);
+    TExtIniFile* file = settings.Open(dir.path());
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(OpenFormSettings(QDir::tempPath()), file) << "one file per run";
+    EXPECT_EQ(settings.Open(QDir::tempPath()), file) << "one file per run";
+    EXPECT_EQ(settings.File(), file);
     EXPECT_FALSE(QFileInfo::exists(path()));
 
     const WindowPlacement written{false, 40, 30, 640, 480};

@@ -17,54 +17,49 @@ namespace {
 class TTestForm : public QWidget, public TBaseForm {
     Q_OBJECT
 public:
-    TTestForm()
-        : TBaseForm(this)
+    explicit TTestForm(FormServices& forms)
+        : TBaseForm(this, forms)
     {
     }
 };
 
 struct TBaseFormTest : ::testing::Test {
-    void SetUp() override { FormRegistry::instance().reset(); }
-    void TearDown() override
-    {
-        FormRegistry::instance().reset();
-        CloseFormSettings();
-    }
+    FormServices forms;
 };
 
 TEST_F(TBaseFormTest, WorkplaceFontReachesOpenFormsAndFormsCreatedLater)
 {
-    TTestForm open;
-    auto closed = std::make_unique<TTestForm>();
-    EXPECT_EQ(FormRegistry::instance().font().size, QApplication::font().pointSize()) << "the first form fixes it";
+    TTestForm open(forms);
+    auto closed = std::make_unique<TTestForm>(forms);
+    EXPECT_EQ(forms.registry.font().size, QApplication::font().pointSize()) << "the first form fixes it";
     closed.reset();
 
-    SetFormsFont(QStringLiteral("Courier New"), 14, 0x0000FF, true);
-    TTestForm later;
+    forms.registry.setFormsFont(SharedFont{QStringLiteral("Courier New"), 14, 0x0000FF}, true);
+    TTestForm later(forms);
 
     for (const TTestForm* form : {&open, &later}) {
         EXPECT_EQ(form->font().family(), QStringLiteral("Courier New"));
         EXPECT_EQ(form->font().pointSize(), 14);
         EXPECT_EQ(form->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     }
-    EXPECT_EQ(FormRegistry::instance().size(), 3);
-    EXPECT_EQ(FormRegistry::instance().at(1), nullptr);
+    EXPECT_EQ(forms.registry.size(), 3);
+    EXPECT_EQ(forms.registry.at(1), nullptr);
 }
 
 TEST_F(TBaseFormTest, PlacementGoesThroughTheWindowsSectionOfTheFormSettingsFile)
 {
     QTemporaryDir dir;
     {
-        TTestForm form;
+        TTestForm form(forms);
         form.setGeometry(30, 40, 320, 240);
         form.SavePlacement(); // no file open yet: nothing written, nothing fails
-        OpenFormSettings(dir.path());
+        forms.settings.Open(dir.path());
         form.SavePlacement();
     }
     TExtIniFile file(dir.filePath(QStringLiteral("Dovrant.set")));
     EXPECT_EQ(file.readInteger(QStringLiteral("TTestForm"), QStringLiteral("Width"), 0), 320);
 
-    TTestForm restored;
+    TTestForm restored(forms);
     restored.RestorePlacement(WindowPlacement{false, 1, 1, 100, 100});
     EXPECT_EQ(restored.geometry(), QRect(30, 40, 320, 240));
     EXPECT_FALSE(restored.windowState() & Qt::WindowMaximized);

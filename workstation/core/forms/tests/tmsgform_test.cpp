@@ -19,11 +19,21 @@ using namespace workstation;
 
 namespace {
 
-struct TMsgFormTest : ::testing::Test {};
+struct TMsgFormTest : ::testing::Test {
+    // The message windows register here; none may outlive it.
+    FormServices forms;
+    void TearDown() override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TMsgForm*>(w))
+                delete w;
+    }
+};
 
 TEST_F(TMsgFormTest, WithoutRecommendationTheWindowFitsTheMessage)
 {
-    TMsgForm form(QStringLiteral("База данных обновлена."), QStringLiteral("Dovrant"), QString());
+    TMsgForm form(forms, QStringLiteral("База данных обновлена."), QStringLiteral("Dovrant"), QString());
     form.show();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Dovrant"));
     EXPECT_FALSE(form.recommendationPanel()->isVisible());
@@ -38,7 +48,7 @@ TEST_F(TMsgFormTest, WithoutRecommendationTheWindowFitsTheMessage)
 TEST_F(TMsgFormTest, LongRecommendationWidensTheWindowAndAddsItsPanel)
 {
     const QString recommendation = QStringLiteral("Проверьте подключение модуля кассы и повторите печать чека позже");
-    TMsgForm form(QStringLiteral("Ошибка"), QStringLiteral("Dovrant"), recommendation);
+    TMsgForm form(forms, QStringLiteral("Ошибка"), QStringLiteral("Dovrant"), recommendation);
     form.show();
     ASSERT_TRUE(form.recommendationPanel()->isVisible());
     const QLabel* message = form.messageLabel();
@@ -54,10 +64,11 @@ TEST_F(TMsgFormTest, LongRecommendationWidensTheWindowAndAddsItsPanel)
 TEST_F(TMsgFormTest, ShowMsgReturnsAtOnceAndClosingFreesTheWindow)
 {
     testsupport::ScopedScriptedUi ui;
-    ShowMsg(QStringLiteral("Модуль кассы не запущен"), QStringLiteral("Dovrant"), QStringLiteral("Запустите модуль"), false);
+    ShowMsg(forms, QStringLiteral("Модуль кассы не запущен"), QStringLiteral("Dovrant"), QStringLiteral("Запустите модуль"),
+            false);
     EXPECT_EQ(ui->lines, QStringList{QStringLiteral("show\tDovrant\tМодуль кассы не запущен\\n\\nЗапустите модуль")});
 
-    ShowMsg(QStringLiteral("Текст"), QStringLiteral("Заголовок"), QString(), true);
+    ShowMsg(forms, QStringLiteral("Текст"), QStringLiteral("Заголовок"), QString(), true);
     QPointer<TMsgForm> shown;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* f = qobject_cast<TMsgForm*>(w); f && f->isVisible())
@@ -79,12 +90,12 @@ TEST_F(TMsgFormTest, MessageWindowsOpenOverTheMainWindow)
         return (w.frameGeometry().center() - mainWindow.frameGeometry().center()).manhattanLength();
     };
 
-    TMsgForm owned(QStringLiteral("Смена закрыта. Откройте смену."), QStringLiteral("Внимание!"), QString(), &mainWindow);
+    TMsgForm owned(forms, QStringLiteral("Смена закрыта. Откройте смену."), QStringLiteral("Внимание!"), QString(), &mainWindow);
     owned.show();
     EXPECT_LE(distance(owned), 4);
     owned.close();
 
-    ShowMsg(QStringLiteral("Модуль кассы не запущен"), QStringLiteral("Dovrant"), QString(), true);
+    ShowMsg(forms, QStringLiteral("Модуль кассы не запущен"), QStringLiteral("Dovrant"), QString(), true);
     QPointer<TMsgForm> shown;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* f = qobject_cast<TMsgForm*>(w); f && f->isVisible())
@@ -105,8 +116,8 @@ TEST_F(TMsgFormTest, AMessageOverAModalWindowIsNotBlockedByItAndDoesNotCoverIt)
     payment.setModal(true);
     payment.show();
     ASSERT_EQ(&payment, QApplication::activeModalWidget());
-    const auto message = [](const QString& text) {
-        ShowMsg(text, QStringLiteral("WinZelk Телефонно-телеграфный пункт"), QString(), true);
+    const auto message = [this](const QString& text) {
+        ShowMsg(forms, text, QStringLiteral("WinZelk Телефонно-телеграфный пункт"), QString(), true);
         TMsgForm* shown = nullptr;
         for (QWidget* w : QApplication::allWidgets())
             if (auto* f = qobject_cast<TMsgForm*>(w); f && f->isVisible() && f->messageLabel()->text() == text)

@@ -11,10 +11,11 @@
 
 namespace workstation {
 
-TBaseForm::TBaseForm(QWidget* form)
+TBaseForm::TBaseForm(QWidget* form, FormServices& forms)
     : m_form(form)
+    , m_forms(forms)
 {
-    FormRegistry& registry = FormRegistry::instance();
+    FormRegistry& registry = m_forms.registry;
     registry.add(this);
     // The first form ever created fixes the shared font unless it was set before.
     const QFont own = form->font();
@@ -25,12 +26,12 @@ TBaseForm::TBaseForm(QWidget* form)
 
 TBaseForm::~TBaseForm()
 {
-    FormRegistry::instance().remove(this);
+    m_forms.registry.remove(this);
 }
 
 void TBaseForm::ApplyFont()
 {
-    applySharedFont(FormRegistry::instance().font());
+    applySharedFont(m_forms.registry.font());
 }
 
 void TBaseForm::applySharedFont(const SharedFont& font)
@@ -62,7 +63,7 @@ WindowPlacement TBaseForm::CurrentPlacement() const
 
 void TBaseForm::RestorePlacement(const WindowPlacement& defaults)
 {
-    TExtIniFile* file = FormSettings();
+    TExtIniFile* file = SettingsFile();
     if (!file)
         return;
     const WindowPlacement p = ReadPlacement(*file, SettingsSection(), defaults);
@@ -73,7 +74,7 @@ void TBaseForm::RestorePlacement(const WindowPlacement& defaults)
 
 void TBaseForm::SavePlacement()
 {
-    if (TExtIniFile* file = FormSettings())
+    if (TExtIniFile* file = SettingsFile())
         // Not written, the window only opens where it was before: nothing else is lost.
         std::ignore = WritePlacement(*file, SettingsSection(), CurrentPlacement());
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "workstation/core/forms/formregistry.h"
-#include "workstation/core/forms/formsettings.h"
+#include "workstation/core/forms/formservices.h"
 
 #include <QString>
 
@@ -12,10 +11,10 @@ namespace workstation {
 // Common base of the workstation's windows, mixed into the window class after its Qt
 // base (class TMainForm : public QMainWindow, public TBaseForm): it registers the
 // window, gives it the shared font, and reads and writes its placement in the form
-// settings file under the window's class name.
+// settings file under the window's class name. The program's forms outlive it.
 class TBaseForm : public FormRegistry::Member {
 public:
-    explicit TBaseForm(QWidget* form);
+    TBaseForm(QWidget* form, FormServices& forms);
     ~TBaseForm() override;
     TBaseForm(const TBaseForm&) = delete;
     TBaseForm& operator=(const TBaseForm&) = delete;
@@ -24,6 +23,10 @@ public:
     void ApplyFont();
 
     QWidget* formWidget() const { return m_form; }
+    // The program's forms, handed on to the windows this one opens.
+    FormServices& Forms() const { return m_forms; }
+    // The form settings file; null while it is not open.
+    TExtIniFile* SettingsFile() const { return m_forms.settings.File(); }
     // The window's section in "Dovrant.set": its class name.
     QString SettingsSection() const;
 
@@ -40,6 +43,7 @@ private:
     void applySharedFont(const SharedFont& font) override;
 
     QWidget* m_form;
+    FormServices& m_forms;
 };
 
 } // namespace workstation

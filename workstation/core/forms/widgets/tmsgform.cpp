@@ -21,9 +21,10 @@ constexpr int kButtonPanelHeight = 41;
 
 } // namespace
 
-TMsgForm::TMsgForm(const QString& message, const QString& caption, const QString& recommendation, QWidget* owner)
+TMsgForm::TMsgForm(FormServices& forms, const QString& message, const QString& caption, const QString& recommendation,
+                   QWidget* owner)
     : QDialog(owner)
-    , TBaseForm(this)
+    , TBaseForm(this, forms)
     , m_messagePanel(new QFrame(this))
     , m_messageLabel(new QLabel(message, m_messagePanel))
     , m_recommendationPanel(new QFrame(this))
@@ -113,7 +114,7 @@ void TMsgForm::resizeEvent(QResizeEvent* event)
                         (kButtonPanelHeight - m_closeButton->height()) / 2);
 }
 
-void ShowMsg(const QString& message, const QString& caption, const QString& recommendation, bool dialogs)
+void ShowMsg(FormServices& forms, const QString& message, const QString& caption, const QString& recommendation, bool dialogs)
 {
     if (!dialogs) {
         platform::ui().showMessage(caption,
@@ -123,7 +124,7 @@ void ShowMsg(const QString& message, const QString& caption, const QString& reco
     // Over a modal window (the payment window, say) it must not be blocked by
     // it, nor cover its fields.
     QWidget* modal = QApplication::activeModalWidget();
-    auto* form = new TMsgForm(message, caption, recommendation); // frees itself when closed
+    auto* form = new TMsgForm(forms, message, caption, recommendation); // frees itself when closed
     platform::showNonModal(*form);
     if (modal)
         form->PlaceBeside(*modal);

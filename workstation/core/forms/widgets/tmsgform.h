@@ -16,7 +16,8 @@ namespace workstation {
 class TMsgForm : public QDialog, public TBaseForm {
     Q_OBJECT
 public:
-    TMsgForm(const QString& message, const QString& caption, const QString& recommendation, QWidget* owner = nullptr);
+    TMsgForm(FormServices& forms, const QString& message, const QString& caption, const QString& recommendation,
+             QWidget* owner = nullptr);
 
     QLabel* messageLabel() const { return m_messageLabel; }
     QLabel* recommendationLabel() const { return m_recommendationLabel; }
@@ -45,6 +46,6 @@ private:
 // Shows a message without waiting: creates a TMsgForm and returns at once. Without
 // dialogs (UI_LOG, tests; the program's entry decides) the message and the
 // recommendation go to the UI service.
-void ShowMsg(const QString& message, const QString& caption, const QString& recommendation, bool dialogs);
+void ShowMsg(FormServices& forms, const QString& message, const QString& caption, const QString& recommendation, bool dialogs);
 
 } // namespace workstation

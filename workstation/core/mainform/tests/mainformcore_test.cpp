@@ -3,7 +3,7 @@
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
-#include "workstation/core/forms/formsettings.h"
+#include "workstation/core/forms/formservices.h"
 #include "workstation/core/forms/modulebuttonstatus.h"
 #include "workstation/core/hub/cpacketserver.h"
 #include "workstation/core/journal/cprotocol.h"
@@ -112,9 +112,8 @@ protected:
         DemoModulesTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        CloseFormSettings();
         m_core = std::make_unique<MainFormCore>(
-            m_view,
+            m_view, m_forms,
             [this](const CoreServices& core) {
                 WorkstationPorts ports;
                 ports.launcher = std::make_unique<RecordingLauncher>(m_started);
@@ -124,11 +123,7 @@ protected:
             std::make_shared<platform::SystemClock>());
     }
 
-    void TearDown() override
-    {
-        m_core.reset();
-        CloseFormSettings();
-    }
+    void TearDown() override { m_core.reset(); }
 
     void writeSettings(const QByteArray& text) { ASSERT_TRUE(m_dir.write("winzelk.ini", text)); }
 
@@ -138,6 +133,7 @@ protected:
     testsupport::ScopedScriptedUi m_ui;
     RecordingView m_view;
     QStringList m_started;
+    FormServices m_forms;
     std::unique_ptr<MainFormCore> m_core;
 };
 
@@ -283,7 +279,7 @@ TEST_F(MainFormCoreTest, StartsTheModulesAndTheHubAndClosesThemAtTheEnd)
     m_core->StartModule(3, QStringLiteral("fakemod3")); // connected: not started again
     EXPECT_EQ(QStringLiteral("fakemod8"), m_started.last());
 
-    OpenFormSettings(m_dir.path());
+    m_forms.settings.Open(m_dir.path());
     m_core->FormClose();
     m_core->FormClose(); // once only
     const auto close = module.receiveCommand(common::hubcommand::kClose);

@@ -2,7 +2,6 @@
 
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
-#include "workstation/core/forms/formsettings.h"
 
 #include "testsupport/demoschema.h"
 #include "testsupport/network.h"
@@ -30,7 +29,6 @@ void ModuleHubTest::SetUp()
     DemoModulesTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
         return;
-    CloseFormSettings();
     moduleFile("SCRIPT", m_program + QStringLiteral(".script"));
 }
 
@@ -40,7 +38,6 @@ void ModuleHubTest::TearDown()
     qunsetenv(m_prefix + "_HUB_PORT");
     for (const QByteArray& variable : m_variables)
         qunsetenv(variable);
-    CloseFormSettings();
 }
 
 void ModuleHubTest::moduleFile(const char* suffix, const QString& fileName)
@@ -70,7 +67,7 @@ void ModuleHubTest::start(MainFormView& view, const std::vector<std::pair<QByteA
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(settings);
     file.close();
-    m_core = std::make_unique<MainFormCore>(view, ports, std::make_shared<platform::SystemClock>());
+    m_core = std::make_unique<MainFormCore>(view, m_forms, ports, std::make_shared<platform::SystemClock>());
     ASSERT_TRUE(m_core->Start(m_dir.path(), m_dir.path()));
     m_core->FormCreate();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workstation/core/forms/formservices.h"
 #include "workstation/core/mainform/mainformcore.h"
 #include "workstation/core/mainform/tests/demoinstallation.h"
 #include "workstation/core/mainform/tests/quietview.h"
@@ -48,6 +49,8 @@ protected:
     QStringList journal() const;
 
     QTemporaryDir m_dir;
+    // The program's windows, which the derived tests' windows outlive none of.
+    workstation::FormServices m_forms;
     std::unique_ptr<workstation::MainFormCore> m_core;
 
 private:

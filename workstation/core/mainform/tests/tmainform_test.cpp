@@ -1,7 +1,8 @@
 #include "workstation/core/mainform/widgets/tmainform.h"
 
-#include "workstation/core/forms/formsettings.h"
+#include "workstation/core/forms/formservices.h"
 #include "workstation/core/forms/widgets/tmsgform.h"
+#include "workstation/core/settings/extinifile.h"
 
 #include "testsupport/scriptedui.h"
 #include "testsupport/typing.h"
@@ -10,6 +11,7 @@
 #include "workstation/core/mainform/widgets/mainstatusbar.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -94,9 +96,9 @@ class TMainFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CloseFormSettings();
         // No settings file: the window stands without database or hub.
         m_form = std::make_unique<TMainForm>(
+            *m_forms,
             [this](const CoreServices&) {
                 WorkstationPorts ports;
                 auto menu = std::make_unique<RecordingMenu>();
@@ -107,15 +109,13 @@ protected:
             m_dir.path(), m_dir.path(), false, std::make_shared<platform::SystemClock>());
         m_ui->lines.clear();
     }
-    void TearDown() override
-    {
-        m_form.reset();
-        CloseFormSettings();
-    }
+    void TearDown() override { m_form.reset(); }
 
     QTemporaryDir m_dir;
     testsupport::ScopedScriptedUi m_ui;
     RecordingMenu* m_actions = nullptr;
+    // A new run starts from new forms: no font set, no form settings file open.
+    std::unique_ptr<FormServices> m_forms = std::make_unique<FormServices>();
     std::unique_ptr<TMainForm> m_form;
 };
 
@@ -253,6 +253,7 @@ TEST_F(TMainFormTest, TelegramWindowsComeFromTheTelegramSubsystem)
     bool shown = false;
     m_form.reset();
     m_form = std::make_unique<TMainForm>(
+        *m_forms,
         [&shown](const CoreServices&) {
             WorkstationPorts ports;
             auto telegrams = std::make_unique<Telegrams>();
@@ -265,6 +266,25 @@ TEST_F(TMainFormTest, TelegramWindowsComeFromTheTelegramSubsystem)
     ASSERT_TRUE(testsupport::chooseMenuItem(*m_form, QStringLiteral("N_TlgStat")));
     EXPECT_TRUE(shown);
     EXPECT_TRUE(m_ui->lines.isEmpty());
+}
+
+// One set of forms for the program: the main window registers in the one main made,
+// opens its settings file there and hands the same to every subsystem's windows.
+TEST_F(TMainFormTest, TheSubsystemsGetTheProgramsForms)
+{
+    const FormServices* given = nullptr;
+    m_form.reset();
+    m_form = std::make_unique<TMainForm>(
+        *m_forms,
+        [&given](const CoreServices& core) {
+            given = &core.forms;
+            return WorkstationPorts{};
+        },
+        m_dir.path(), m_dir.path(), false, std::make_shared<platform::SystemClock>());
+    EXPECT_EQ(given, m_forms.get());
+    EXPECT_EQ(&m_form->Forms(), m_forms.get());
+    ASSERT_NE(m_forms->settings.File(), nullptr);
+    EXPECT_EQ(m_forms->settings.File()->fileName(), QDir(m_dir.path()).filePath(QStringLiteral("Dovrant.set")));
 }
 
 TEST_F(TMainFormTest, ChildWindowsHearOfResizeAndClose)
@@ -333,14 +353,15 @@ TEST_F(TMainFormTest, ModuleButtonsShowTheirWholeNames)
 TEST_F(TMainFormTest, FirstStartOpensMaximised)
 {
     m_form.reset();
-    CloseFormSettings();
+    m_forms = std::make_unique<FormServices>();
     // A settings file, so that start-up gets as far as showing the window; no
     // "Dovrant.set" yet.
     QFile settings(m_dir.filePath(QStringLiteral("winzelk.ini")));
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
     settings.close();
-    m_form = std::make_unique<TMainForm>([](const CoreServices&) { return WorkstationPorts{}; }, m_dir.path(), m_dir.path(),
-                                         false, std::make_shared<platform::SystemClock>());
+    m_form = std::make_unique<TMainForm>(
+        *m_forms, [](const CoreServices&) { return WorkstationPorts{}; }, m_dir.path(), m_dir.path(), false,
+        std::make_shared<platform::SystemClock>());
     QApplication::processEvents();
     EXPECT_TRUE(m_form->isMaximized());
     EXPECT_EQ(m_form->frameGeometry().size(), m_form->screen()->availableGeometry().size());

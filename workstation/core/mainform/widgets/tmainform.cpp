@@ -67,13 +67,13 @@ constexpr MenuActionItem kMenuActionItems[] = {
 
 } // namespace
 
-TMainForm::TMainForm(const WorkstationPortsFactory& buildPorts, const QString& settingsFolder, const QString& formFolder,
-                     bool dialogs, std::shared_ptr<const platform::Clock> clock, QWidget* owner)
+TMainForm::TMainForm(FormServices& forms, const WorkstationPortsFactory& buildPorts, const QString& settingsFolder,
+                     const QString& formFolder, bool dialogs, std::shared_ptr<const platform::Clock> clock, QWidget* owner)
     : QMainWindow(owner)
-    , TBaseForm(this)
+    , TBaseForm(this, forms)
     , m_dialogs(dialogs)
     , m_mdi(new QMdiArea(this))
-    , m_core(*this, buildPorts, std::move(clock))
+    , m_core(*this, forms, buildPorts, std::move(clock))
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(kApplicationTitle);
@@ -220,7 +220,7 @@ void TMainForm::itemClicked(const QString& itemName)
         if (m_core.IsModuleConnected(common::hubmodule::kDbSync))
             m_core.SendDbSync();
         else
-            ShowMsg(QStringLiteral("Модуль Синхронизации БД не запущен"), kApplicationTitle, QString(), m_dialogs);
+            ShowMsg(Forms(), QStringLiteral("Модуль Синхронизации БД не запущен"), kApplicationTitle, QString(), m_dialogs);
         return;
     }
     if (itemName == QLatin1String("N20")) {
@@ -277,7 +277,8 @@ void TMainForm::OpenWorkplaceDialog()
 
 void TMainForm::notAvailable()
 {
-    ShowMsg(QStringLiteral("Эта функция в данной версии программы не установлена"), kApplicationTitle, QString(), m_dialogs);
+    ShowMsg(Forms(), QStringLiteral("Эта функция в данной версии программы не установлена"), kApplicationTitle, QString(),
+            m_dialogs);
 }
 
 void TMainForm::moduleState(int moduleId, const QString& notRunning)
@@ -285,7 +286,7 @@ void TMainForm::moduleState(int moduleId, const QString& notRunning)
     if (m_core.IsModuleConnected(moduleId))
         m_core.SendRestore(moduleId);
     else
-        ShowMsg(notRunning, kApplicationTitle, QString(), m_dialogs);
+        ShowMsg(Forms(), notRunning, kApplicationTitle, QString(), m_dialogs);
 }
 
 void TMainForm::showHelp()

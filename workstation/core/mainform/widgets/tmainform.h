@@ -39,8 +39,8 @@ public:
     // settings from settingsFolder's "winzelk.ini" (the executable's folder),
     // "Dovrant.set" in formFolder (the current folder). Without dialogs (UI_LOG,
     // tests) its messages go to the UI service.
-    TMainForm(const WorkstationPortsFactory& buildPorts, const QString& settingsFolder, const QString& formFolder, bool dialogs,
-              std::shared_ptr<const platform::Clock> clock, QWidget* owner = nullptr);
+    TMainForm(FormServices& forms, const WorkstationPortsFactory& buildPorts, const QString& settingsFolder,
+              const QString& formFolder, bool dialogs, std::shared_ptr<const platform::Clock> clock, QWidget* owner = nullptr);
     ~TMainForm() override;
 
     // The creation event: run by the entry once the constructor has returned.

@@ -58,11 +58,12 @@ protected:
     std::unique_ptr<testsupport::TempDatabase> m_database;
     DbConnection m_connection;
     testsupport::ScopedScriptedUi m_ui;
+    FormServices m_forms;
 };
 
 TEST_F(ExtModulesFormTest, OutsideAdministratorModeTheTablesAreOnlyShown)
 {
-    TExtModulesForm form(nullptr, m_connection, false);
+    TExtModulesForm form(m_forms, nullptr, m_connection, false);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Настройка межмодульного взаимодействия"));
     EXPECT_EQ(form.Pages()->currentIndex(), 0);
     EXPECT_EQ(form.Pages()->tabText(1), QStringLiteral("Команды"));
@@ -89,7 +90,7 @@ TEST_F(ExtModulesFormTest, OutsideAdministratorModeTheTablesAreOnlyShown)
 
 TEST_F(ExtModulesFormTest, DeletingAsksAndCancelLeavesTheTable)
 {
-    TExtModulesForm form(nullptr, m_connection, true);
+    TExtModulesForm form(m_forms, nullptr, m_connection, true);
     EXPECT_EQ(form.CancelButton()->text(), QStringLiteral("Отменить"));
     EXPECT_TRUE(form.SaveButton()->isEnabled());
 
@@ -117,7 +118,7 @@ TEST_F(ExtModulesFormTest, DeletingAsksAndCancelLeavesTheTable)
 
 TEST_F(ExtModulesFormTest, AddedRowsAreWrittenOnSave)
 {
-    TExtModulesForm form(nullptr, m_connection, true);
+    TExtModulesForm form(m_forms, nullptr, m_connection, true);
     ASSERT_TRUE(testsupport::press(form, QStringLiteral("AddScript")));
     const QModelIndex current = form.ScriptsGrid()->currentIndex();
     ASSERT_EQ(current.row(), 1);
@@ -139,7 +140,7 @@ TEST_F(ExtModulesFormTest, AddedRowsAreWrittenOnSave)
 
 TEST_F(ExtModulesFormTest, AFailingSaveKeepsTheWindowAndItsRows)
 {
-    TExtModulesForm form(nullptr, m_connection, true);
+    TExtModulesForm form(m_forms, nullptr, m_connection, true);
     form.setModal(true);
     form.show();
     ASSERT_TRUE(testsupport::clickTab(*form.Pages(), QStringLiteral("Команды")));
@@ -161,7 +162,7 @@ TEST_F(ExtModulesFormTest, AFailingSaveKeepsTheWindowAndItsRows)
 TEST_F(ExtModulesFormTest, AMissingTableLeavesItsPageAndSaveDisabled)
 {
     m_connection.execute(QStringLiteral("DROP TABLE commands"));
-    TExtModulesForm form(nullptr, m_connection, true);
+    TExtModulesForm form(m_forms, nullptr, m_connection, true);
     EXPECT_TRUE(form.AddScriptButton()->isEnabled());
     EXPECT_FALSE(form.AddCommandButton()->isEnabled());
     EXPECT_FALSE(form.DeleteCommandButton()->isEnabled());
@@ -177,7 +178,7 @@ TEST_F(ExtModulesFormTest, OpensInsideTheScreenOverAnOwnerAtItsBottom)
     const QRect area = owner.screen()->availableGeometry();
     owner.setGeometry(area.left() + 40, area.bottom() - 120, 300, 200); // partly below the screen
     owner.show();
-    TExtModulesForm form(&owner, m_connection, false);
+    TExtModulesForm form(m_forms, &owner, m_connection, false);
     form.show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(area.contains(form.frameGeometry())) << form.frameGeometry().y() << "+" << form.frameGeometry().height();

@@ -8,10 +8,11 @@
 namespace workstation {
 
 ModuleMenuActions::ModuleMenuActions(ModuleSender& modules, MainWindowService& window, NamedConnections& connections,
-                                     const AdminMode& admin, bool dialogs)
+                                     const AdminMode& admin, FormServices& forms, bool dialogs)
     : m_control(modules, window)
     , m_connections(connections)
     , m_admin(admin)
+    , m_forms(forms)
     , m_dialogs(dialogs)
 {
 }
@@ -34,7 +35,7 @@ bool ModuleMenuActions::ModuleCommands(QWidget* mainWindow)
 bool ModuleMenuActions::ExternalModules(QWidget* mainWindow)
 {
     delete m_extForm.data();
-    m_extForm = new TExtModulesForm(mainWindow, m_connections.Main(), m_admin.active());
+    m_extForm = new TExtModulesForm(m_forms, mainWindow, m_connections.Main(), m_admin.active());
     if (m_dialogs) {
         m_extForm->exec();
         delete m_extForm.data();

@@ -18,7 +18,7 @@ class NamedConnections;
 class ModuleMenuActions : public MenuActionsPort {
 public:
     ModuleMenuActions(ModuleSender& modules, MainWindowService& window, NamedConnections& connections, const AdminMode& admin,
-                      bool dialogs);
+                      FormServices& forms, bool dialogs);
     ~ModuleMenuActions() override;
 
     bool ModuleCommands(QWidget* mainWindow) override;
@@ -32,6 +32,7 @@ private:
     ModuleControl m_control;
     NamedConnections& m_connections;
     const AdminMode& m_admin;
+    FormServices& m_forms;
     bool m_dialogs;
     QPointer<TCtrlModulesFrm> m_form;
     QPointer<TExtModulesForm> m_extForm;

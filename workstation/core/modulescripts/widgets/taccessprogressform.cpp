@@ -89,7 +89,7 @@ std::unique_ptr<AccessProgressView> AccessProgressWidgets::CreateView(AccessProg
 
 void AccessProgressWidgets::ShowMessage(const QString& text)
 {
-    ShowMsg(text, m_title, QString(), m_dialogs);
+    ShowMsg(m_forms, text, m_title, QString(), m_dialogs);
 }
 
 } // namespace workstation

@@ -9,6 +9,8 @@ class QWidget;
 
 namespace workstation {
 
+struct FormServices;
+
 // The window of a "PROGRESS" wait: a tool window with a smooth bar and "Отменить".
 // The button and Esc abort the wait, the close box cancels it; the wait closes it.
 class TAccessProgressForm : public QDialog, public AccessProgressView {
@@ -36,8 +38,9 @@ private:
 // messages through ShowMsg.
 class AccessProgressWidgets : public AccessProgressUi {
 public:
-    AccessProgressWidgets(QString title, bool dialogs)
+    AccessProgressWidgets(QString title, FormServices& forms, bool dialogs)
         : m_title(std::move(title))
+        , m_forms(forms)
         , m_dialogs(dialogs)
     {
     }
@@ -46,6 +49,7 @@ public:
 
 private:
     QString m_title; // the application's
+    FormServices& m_forms;
     bool m_dialogs;
 };
 

@@ -50,9 +50,9 @@ int currentRow(const QTableView* grid)
 
 } // namespace
 
-TExtModulesForm::TExtModulesForm(QWidget* owner, DbConnection& connection, bool administrator)
+TExtModulesForm::TExtModulesForm(FormServices& forms, QWidget* owner, DbConnection& connection, bool administrator)
     : QDialog(owner)
-    , TBaseForm(this)
+    , TBaseForm(this, forms)
     , m_administrator(administrator)
     , m_scripts(new CachedTableModel(&connection, QStringLiteral("scripts"), QStringLiteral("number"), this))
     , m_commands(new CachedTableModel(&connection, QStringLiteral("commands"), QStringLiteral("code"), this))

@@ -20,7 +20,7 @@ class DbConnection;
 class TExtModulesForm : public QDialog, public TBaseForm {
     Q_OBJECT
 public:
-    TExtModulesForm(QWidget* owner, DbConnection& connection, bool administrator);
+    TExtModulesForm(FormServices& forms, QWidget* owner, DbConnection& connection, bool administrator);
     ~TExtModulesForm() override;
 
     QTabWidget* Pages() const { return m_pages; }

@@ -3,6 +3,7 @@
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/tests/privatedbconnection.h"
+#include "workstation/core/forms/formservices.h"
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/services/coreservices.h"
 #include "workstation/core/settings/workstationsettings.h"
@@ -87,6 +88,8 @@ struct FakeCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, 
     DbQuery payTypes{&main};
     WorkstationSettings settings;
     QString path;
+    // The windows' own: a test's windows go before its FakeCore.
+    FormServices forms;
 };
 
 } // namespace workstation::test

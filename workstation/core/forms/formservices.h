@@ -1,0 +1,16 @@
+#pragma once
+
+#include "workstation/core/forms/formregistry.h"
+#include "workstation/core/forms/formsettings.h"
+
+namespace workstation {
+
+// What the workstation's windows share: the registry that gives them one font and
+// the file that keeps their places. The program's main builds it before the main
+// window and keeps it past the last window; every window (TBaseForm) is given it.
+struct FormServices {
+    FormRegistry registry;
+    FormSettingsFile settings;
+};
+
+} // namespace workstation
