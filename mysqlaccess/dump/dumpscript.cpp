@@ -27,6 +27,44 @@ constexpr int kProgressEveryRows = 200;
 const QString kIndent = QStringLiteral("   ");
 const QString kHeaderDatePattern = QStringLiteral("yyyy/mm/dd hh:nn:ss");
 
+// A number the server sent that the statement's own parser reads back as the same
+// value, so it can go without quotes (two bytes fewer a value for the client and the
+// server to read). A negative zero keeps its quotes: unquoted, its minus is an
+// operator on 0 and the sign is lost.
+bool isPlainNumber(QByteArrayView text)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    bool digits = false, nonZero = false;
+    const auto mantissa = [&] {
+        for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+            digits = true;
+            nonZero = nonZero || *p != '0';
+        }
+    };
+    mantissa();
+    if (p < end && *p == '.') {
+        ++p;
+        mantissa();
+    }
+    if (!digits || (negative && !nonZero))
+        return false;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < end && (*p == '+' || *p == '-'))
+            ++p;
+        const char* const exponent = p;
+        while (p < end && *p >= '0' && *p <= '9')
+            ++p;
+        if (p == exponent)
+            return false;
+    }
+    return p == end;
+}
+
 QString label(const char* text)
 {
     return QString::fromLatin1(text).leftJustified(kLabelWidth, QLatin1Char(' '));
@@ -455,28 +493,36 @@ void TMySQLDump::appendEscaped(QByteArray& out, QByteArrayView bytes)
 
 void TMySQLDump::FieldValueText(QByteArray& out, const ColumnInfo& column, const char* value, unsigned long length)
 {
+    // Values are separated by a comma alone: a blank after each would add a tenth to
+    // a script of short values, all of it read by the client and the server again.
     if (!value) {
-        out += "null, ";
+        out += "null,";
         return;
     }
     const QByteArrayView bytes(value, static_cast<qsizetype>(length));
     const bool charsets = m_source->IntVer() >= kFirstWithCharsets;
     const auto hex = [&](bool textCharset) {
         if (length == 0) {
-            out += "'', ";
+            out += "'',";
             return;
         }
         if (textCharset)
             out += "_utf8mb4 ";
         common::appendHexLiteral(out, bytes, common::HexDigits::Upper,
                                  charsets ? common::HexForm::Quoted : common::HexForm::ZeroX);
-        out += ", ";
+        out += ',';
     };
     switch (column.type) {
     case mysqltype::kDecimal:
     case mysqltype::kNewDecimal:
     case mysqltype::kFloat:
     case mysqltype::kDouble:
+        if (isPlainNumber(bytes)) {
+            out += bytes;
+            out += ',';
+            return;
+        }
+        [[fallthrough]];
     case mysqltype::kTimestamp:
     case mysqltype::kDate:
     case mysqltype::kTime:
@@ -485,7 +531,7 @@ void TMySQLDump::FieldValueText(QByteArray& out, const ColumnInfo& column, const
     case mysqltype::kNewDate:
         out += '\'';
         out += bytes;
-        out += "', ";
+        out += "',";
         return;
     case mysqltype::kTiny:
     case mysqltype::kShort:
@@ -493,7 +539,7 @@ void TMySQLDump::FieldValueText(QByteArray& out, const ColumnInfo& column, const
     case mysqltype::kLongLong:
     case mysqltype::kInt24:
         out += bytes;
-        out += ", ";
+        out += ',';
         return;
     case mysqltype::kNull:
         return;
@@ -508,7 +554,7 @@ void TMySQLDump::FieldValueText(QByteArray& out, const ColumnInfo& column, const
         }
         out += '\'';
         appendEscaped(out, bytes);
-        out += "', ";
+        out += "',";
         return;
     case mysqltype::kTinyBlob:
     case mysqltype::kMediumBlob:
@@ -520,7 +566,7 @@ void TMySQLDump::FieldValueText(QByteArray& out, const ColumnInfo& column, const
         if (charsets && column.charsetNr != kBinaryCharset && common::isWellFormedUtf8(bytes)) {
             out += '\'';
             appendEscaped(out, bytes);
-            out += "', ";
+            out += "',";
             return;
         }
         hex(charsets && column.charsetNr != kBinaryCharset);
@@ -531,7 +577,7 @@ void TMySQLDump::FieldValueText(QByteArray& out, const ColumnInfo& column, const
         return;
     default:
         appendEscaped(out, bytes);
-        out += ", ";
+        out += ',';
         return;
     }
 }
@@ -586,7 +632,7 @@ void TMySQLDump::DumpRecords(const QString& table)
     statement.resize(0);
     int statementLines = 0;
     const auto closeStatement = [&] {
-        statement.chop(2);
+        statement.chop(1);
         statement += ';';
         beginUpdate();
         // A small statement goes as a copy, so the buffer (and its pages) serve the
@@ -632,8 +678,8 @@ void TMySQLDump::DumpRecords(const QString& table)
                     FieldValueText(row, columns[size_t(i)], raw.data(), static_cast<unsigned long>(raw.size()));
                 }
             }
-            if (row.endsWith(", "))
-                row.chop(2);
+            if (row.endsWith(','))
+                row.chop(1);
             row += ')';
             if (extended) {
                 // A statement stays within the packet size every server accepts.
@@ -645,7 +691,7 @@ void TMySQLDump::DumpRecords(const QString& table)
                 }
                 statement += "\r\n";
                 statement += row;
-                statement += ", ";
+                statement += ',';
                 ++statementLines;
             } else {
                 row += " ;";
