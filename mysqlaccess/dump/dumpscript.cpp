@@ -14,6 +14,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <initializer_list>
+#include <tuple>
 
 namespace mysqlaccess {
 namespace {
@@ -63,6 +66,22 @@ bool isPlainNumber(QByteArrayView text)
             return false;
     }
     return p == end;
+}
+
+// The pieces appended with one change of size: values are appended by the million,
+// and an append of its own costs more than the copy of a short value.
+void appendAll(QByteArray& out, std::initializer_list<QByteArrayView> pieces)
+{
+    const qsizetype start = out.size();
+    qsizetype size = start;
+    for (const QByteArrayView piece : pieces)
+        size += piece.size();
+    out.resize(size);
+    char* to = out.data() + start;
+    for (const QByteArrayView piece : pieces) {
+        std::memcpy(to, piece.data(), size_t(piece.size()));
+        to += piece.size();
+    }
 }
 
 QString label(const char* text)
@@ -446,49 +465,14 @@ TMySQLDump::RowSource TMySQLDump::rowSource(const QString& table)
     return source;
 }
 
-void TMySQLDump::appendEscaped(QByteArray& out, QByteArrayView bytes)
+bool TMySQLDump::appendEscaped(QByteArray& out, QByteArrayView bytes, common::Utf8 check)
 {
-    if (!m_plainEscape) {
-        out += m_source->EscapeBytes(bytes);
-        return;
-    }
-    // In UTF-8 no byte of a multi-byte character is one of these, so escaping byte
-    // by byte gives what the client library gives, without a buffer per value; runs
-    // of plain bytes are copied whole.
-    const char* run = bytes.data();
-    const char* const end = run + bytes.size();
-    for (const char* p = run; p < end; ++p) {
-        const char* escape = nullptr;
-        switch (*p) {
-        case '\0':
-            escape = "\\0";
-            break;
-        case '\n':
-            escape = "\\n";
-            break;
-        case '\r':
-            escape = "\\r";
-            break;
-        case '\\':
-            escape = "\\\\";
-            break;
-        case '\'':
-            escape = "\\'";
-            break;
-        case '"':
-            escape = "\\\"";
-            break;
-        case '\x1a':
-            escape = "\\Z";
-            break;
-        default:
-            continue;
-        }
-        out.append(run, p - run);
-        out.append(escape, 2);
-        run = p + 1;
-    }
-    out.append(run, end - run);
+    if (m_plainEscape)
+        return common::appendBackslashEscaped(out, bytes, check);
+    if (check == common::Utf8::WellFormed && !common::isWellFormedUtf8(bytes))
+        return false;
+    out += m_source->EscapeBytes(bytes);
+    return true;
 }
 
 void TMySQLDump::FieldValueText(QByteArray& out, const ColumnInfo& column, const char* value, unsigned long length)
@@ -518,8 +502,7 @@ void TMySQLDump::FieldValueText(QByteArray& out, const ColumnInfo& column, const
     case mysqltype::kFloat:
     case mysqltype::kDouble:
         if (isPlainNumber(bytes)) {
-            out += bytes;
-            out += ',';
+            appendAll(out, {bytes, ","});
             return;
         }
         [[fallthrough]];
@@ -529,17 +512,14 @@ void TMySQLDump::FieldValueText(QByteArray& out, const ColumnInfo& column, const
     case mysqltype::kDateTime:
     case mysqltype::kYear:
     case mysqltype::kNewDate:
-        out += '\'';
-        out += bytes;
-        out += "',";
+        appendAll(out, {"'", bytes, "',"});
         return;
     case mysqltype::kTiny:
     case mysqltype::kShort:
     case mysqltype::kLong:
     case mysqltype::kLongLong:
     case mysqltype::kInt24:
-        out += bytes;
-        out += ',';
+        appendAll(out, {bytes, ","});
         return;
     case mysqltype::kNull:
         return;
@@ -553,7 +533,7 @@ void TMySQLDump::FieldValueText(QByteArray& out, const ColumnInfo& column, const
             return;
         }
         out += '\'';
-        appendEscaped(out, bytes);
+        std::ignore = appendEscaped(out, bytes, common::Utf8::Any);
         out += "',";
         return;
     case mysqltype::kTinyBlob:
@@ -563,11 +543,14 @@ void TMySQLDump::FieldValueText(QByteArray& out, const ColumnInfo& column, const
         // Text arrives in the connection's utf8mb4, so as a quoted string it is the
         // same value as in hex, at half the size for the client and the server to
         // read; anything not well-formed stays in hex, byte for byte.
-        if (charsets && column.charsetNr != kBinaryCharset && common::isWellFormedUtf8(bytes)) {
+        if (charsets && column.charsetNr != kBinaryCharset) {
+            const qsizetype start = out.size();
             out += '\'';
-            appendEscaped(out, bytes);
-            out += "',";
-            return;
+            if (appendEscaped(out, bytes, common::Utf8::WellFormed)) {
+                out += "',";
+                return;
+            }
+            out.resize(start);
         }
         hex(charsets && column.charsetNr != kBinaryCharset);
         return;
@@ -576,7 +559,7 @@ void TMySQLDump::FieldValueText(QByteArray& out, const ColumnInfo& column, const
         hex(false);
         return;
     default:
-        appendEscaped(out, bytes);
+        std::ignore = appendEscaped(out, bytes, common::Utf8::Any);
         out += ',';
         return;
     }
