@@ -106,6 +106,11 @@ int main(int argc, char** argv)
         platform::setUpGuiProgram(QStringLiteral("Quarim"), platform::ProgramLanguage::English);
         platform::installUiService();
     }
+    // Made before the window is built, so a logout while the program starts is kept
+    // until the window can end the session instead of killing the process.
+    std::optional<platform::TerminationRequests> endRequests;
+    if (!commandLine)
+        endRequests.emplace();
 
     quarim::SettingsStore store(quarim::SettingsStore::defaultFilePath());
     const bool storeRead = store.load();
@@ -148,7 +153,7 @@ int main(int argc, char** argv)
     // when the session asked): nobody is there to answer a box any more. The window
     // keeps the unsaved work and closes as the user would (the settings are written
     // as it goes); the process ends even when a child refuses to close.
-    platform::onTerminationRequest([&window] {
+    endRequests->ready([&window] {
         platform::endInteraction();
         window.EndSession([] { QCoreApplication::exit(0); });
     });

@@ -31,6 +31,7 @@ TEST_P(ProgramSmoke, StartsAndEndsCleanlyOnTerminate)
         a.replace(QStringLiteral("%DIR%"), folder.path());
     ASSERT_TRUE(run.start(QString::fromUtf8(c.path), arguments)) << c.name;
     if (!run.waitEnded(kSettleMs)) {
+        ASSERT_TRUE(run.waitCatchesTerminate()) << c.name;
         run.terminate();
         ASSERT_TRUE(run.waitEnded()) << c.name << " did not end on SIGTERM";
     }

@@ -26,7 +26,9 @@ TEST(QuarimProgram, SettingsRoundTripThroughStartAndExit)
     testsupport::ProgramRun run(folder.path());
     run.setEnvironment(QStringLiteral("QUARIM_SETTINGS"), file);
     ASSERT_TRUE(run.start(QStringLiteral(QUARIM_PATH)));
-    ASSERT_FALSE(run.waitEnded(1500));
+    // At the first moment it can: a logout while the window is still being built
+    // ends the session as well as a later one.
+    ASSERT_TRUE(run.waitCatchesTerminate());
     run.terminate();
     ASSERT_TRUE(run.waitEnded());
     EXPECT_EQ(run.exitCode(), 0) << run.errorOutput().constData();

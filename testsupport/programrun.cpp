@@ -2,7 +2,10 @@
 
 #include "testsupport/files.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QThread>
 
 #include <csignal>
 
@@ -47,6 +50,24 @@ void ProgramRun::terminate()
 {
     if (m_process.state() == QProcess::Running)
         ::kill(pid_t(m_process.processId()), SIGTERM);
+}
+
+bool ProgramRun::waitCatchesTerminate(int timeoutMs)
+{
+    const QString status = QStringLiteral("/proc/%1/status").arg(m_process.processId());
+    constexpr quint64 kTerminateBit = quint64(1) << (SIGTERM - 1);
+    QDeadlineTimer deadline(timeoutMs);
+    while (m_process.state() == QProcess::Running) {
+        QFile file(status);
+        if (file.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : file.readAll().split('\n'))
+                if (line.startsWith("SigCgt:") && (line.mid(7).trimmed().toULongLong(nullptr, 16) & kTerminateBit))
+                    return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
+    return false;
 }
 
 void ProgramRun::kill()

@@ -27,6 +27,9 @@ public:
     bool start(const QString& program, const QStringList& arguments = {});
     // Asks the program to end the way the desktop session does (SIGTERM).
     void terminate();
+    // Until the program catches SIGTERM (before, the signal would kill it outright);
+    // false when it ends or does not within the time.
+    bool waitCatchesTerminate(int timeoutMs = kStartWaitMs);
     // Ends it at once, as "kill -9" does.
     void kill();
     bool waitEnded(int timeoutMs = kEndWaitMs);

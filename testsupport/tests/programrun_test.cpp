@@ -34,4 +34,22 @@ TEST(ProgramRun, TerminateEndsARunningProgram)
     EXPECT_FALSE(run.isRunning());
 }
 
+// The moment a program can take SIGTERM as a request rather than die of it.
+TEST(ProgramRun, WaitsUntilTheProgramCatchesTerminate)
+{
+    testsupport::TempFolder folder;
+    testsupport::ProgramRun ignoring(folder.path());
+    ASSERT_TRUE(ignoring.start(QStringLiteral("/bin/sleep"), {QStringLiteral("60")}));
+    EXPECT_FALSE(ignoring.waitCatchesTerminate(200));
+
+    testsupport::ProgramRun catching(folder.path());
+    ASSERT_TRUE(
+        catching.start(QStringLiteral("/bin/sh"),
+                       {QStringLiteral("-c"), QStringLiteral("sleep 0.3; trap 'exit 7' TERM; while :; do sleep 0.05; done")}));
+    ASSERT_TRUE(catching.waitCatchesTerminate());
+    catching.terminate();
+    ASSERT_TRUE(catching.waitEnded());
+    EXPECT_EQ(catching.exitCode(), 7);
+}
+
 } // namespace
