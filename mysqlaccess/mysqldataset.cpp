@@ -1,11 +1,10 @@
 #include "mysqlaccess/mysqldataset.h"
 
+#include "common/commatext/commatext.h"
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/mysqlfields.h"
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/parser/mysqlparser.h"
-#include "mysqlaccess/utils/vxstringlist.h"
-#include "mysqlaccess/utils/vxstrutils.h"
 
 #include <limits>
 
@@ -79,7 +78,7 @@ QString typeMembers(const QString& type)
 {
     const qsizetype open = type.indexOf(QLatin1Char('('));
     const qsizetype close = type.lastIndexOf(QLatin1Char(')'));
-    TVXStringList members;
+    QStringList members;
     QString member;
     bool quoted = false;
     for (qsizetype i = open + 1; open >= 0 && i < close; ++i) {
@@ -104,7 +103,7 @@ QString typeMembers(const QString& type)
             quoted = false;
         }
     }
-    return members.CommaText();
+    return common::joinCommaText(members);
 }
 
 struct ResultGuard {
@@ -274,17 +273,14 @@ void TMySQLDatasetBase::SetReadOnly(bool value)
 
 QString TMySQLDatasetBase::MasterFields() const
 {
-    TVXStringList pairs(m_masterFields);
-    return pairs.CommaText();
+    return common::joinCommaText(m_masterFields);
 }
 
 void TMySQLDatasetBase::SetMasterFields(const QString& pairs)
 {
     if (pairs == MasterFields())
         return;
-    TVXStringList list;
-    list.SetCommaText(pairs);
-    m_masterFields = list;
+    m_masterFields = common::splitCommaText(pairs);
     QStringList masters;
     for (const QString& pair : m_masterFields)
         masters.append(pair.section(QLatin1Char('='), 1));
@@ -465,7 +461,7 @@ void TMySQLDatasetBase::ExecuteQuery()
     SplitSQLStatements(statements);
     for (const QString& statement : statements) {
         bool proceed = true;
-        QString sql = m_macrosEnabled ? CutAtZero(ExpandMacros(statement, true)) : statement;
+        QString sql = m_macrosEnabled ? ExpandedStatement(statement) : statement;
         if (OnExecSQL)
             OnExecSQL(*this, sql, proceed);
         if (!proceed)

@@ -236,6 +236,9 @@ public:
     void AddMacros(const QString& sql);
     void RebuildMacros();
     QString ExpandMacros(const QString& sql, bool firstPass);
+    // The statement as sent: macros expanded, and cut at a NUL a macro value may
+    // bring in (the text goes to the client as a C string).
+    QString ExpandedStatement(const QString& sql);
     QString GetMacroValue(const QString& name);
     QString GetFilterCondition();
     static QString BinaryToHex(const char* bytes, qsizetype count) { return mysqlaccess::BinaryToHex(bytes, count); }

@@ -7,12 +7,14 @@
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/parser/mysqlparser.h"
 #include "mysqlaccess/utils/mysqlstrutils.h"
-#include "mysqlaccess/utils/vxstrutils.h"
+
+#include <QRegularExpression>
 
 namespace mysqlaccess {
 namespace {
 
-const QString kListDelimiters = QStringLiteral(",;");
+// Field name lists and the macro brackets: names separated by commas or semicolons.
+const QRegularExpression kListSeparators(QStringLiteral("[,;]+"));
 const QString kNoValue = QStringLiteral("NULL");
 // Quoting and escaping follow the server's version and character set.
 const QString kNoServer = QStringLiteral("No server selected for open");
@@ -27,13 +29,15 @@ bool isClauseWord(const QString& upper)
 
 QStringList namesOf(const QString& list)
 {
-    QStringList names;
-    for (int n = 1;; ++n) {
-        const QString name = ExtractWordN(n, list, kListDelimiters);
-        if (name.isEmpty())
-            return names;
-        names.append(name);
-    }
+    return list.split(kListSeparators, Qt::SkipEmptyParts);
+}
+
+// The name in a macro token: its first run of characters that are neither a
+// bracket character nor a comma (brackets as MacroDel gives them, "[,]").
+QString macroName(const QString& token, const QString& brackets)
+{
+    const QRegularExpression separators(QLatin1Char('[') + QRegularExpression::escape(brackets) + QStringLiteral("]+"));
+    return token.split(separators, Qt::SkipEmptyParts).value(0);
 }
 
 QString templateText(const QString& open, const QString& close, const QString& text)
@@ -93,7 +97,7 @@ void TMySQLMacros::ParseSQL(const QString& sql, const QString& delimiters, bool 
             return;
         if (token.Kind != tkMacro)
             continue;
-        const QString name = ExtractWordN(1, token.Text, delimiters);
+        const QString name = macroName(token.Text, delimiters);
         if (create && !FindMacro(name))
             m_items.push_back({name, QString()});
     }
@@ -148,8 +152,9 @@ void TMySQLDatasetBase::SetMacroDel(const QString& value)
 {
     if (value == MacroDel())
         return;
-    m_macroOpen = ExtractWordN(1, value, kListDelimiters);
-    m_macroClose = ExtractWordN(2, value, kListDelimiters);
+    const QStringList brackets = namesOf(value);
+    m_macroOpen = brackets.value(0);
+    m_macroClose = brackets.value(1);
 }
 
 void TMySQLDatasetBase::AddMacros(const QString& sql)
@@ -191,7 +196,7 @@ QString TMySQLDatasetBase::ExpandMacros(const QString& sql, bool firstPass)
     for (;;) {
         const TTokenProps& token = parser.NextToken(false);
         if (token.Kind == tkMacro) {
-            out += GetMacroValue(ExtractWordN(1, token.Text, MacroDel()));
+            out += GetMacroValue(macroName(token.Text, MacroDel()));
             if (blankFollows())
                 out += QLatin1Char(' ');
             continue;
@@ -227,6 +232,13 @@ QString TMySQLDatasetBase::ExpandMacros(const QString& sql, bool firstPass)
     if (firstPass && !condition.isEmpty())
         return ExpandMacros(out, false);
     return out;
+}
+
+QString TMySQLDatasetBase::ExpandedStatement(const QString& sql)
+{
+    const QString expanded = ExpandMacros(sql, true);
+    const qsizetype zero = expanded.indexOf(QChar(0));
+    return zero < 0 ? expanded : expanded.left(zero);
 }
 
 QString TMySQLDatasetBase::GetFilterCondition()
@@ -326,7 +338,7 @@ QString TMySQLDatasetBase::GetMacroValue(const QString& name)
     if (name == QLatin1String("$TABLENAME"))
         return m_server ? m_server->QuoteName(m_tableName) : m_tableName;
     if (name == QLatin1String("$FIELDNAME")) {
-        const QString first = ExtractWordN(1, m_fieldName, kListDelimiters);
+        const QString first = namesOf(m_fieldName).value(0);
         return m_server ? m_server->QuoteName(first) : first;
     }
     if (name == QLatin1String("$FIELDS")) {
@@ -391,10 +403,10 @@ QString TMySQLDatasetBase::GetMacroValue(const QString& name)
         return parts.join(QLatin1Char(','));
     }
     if (name == QLatin1String("$FIELDNAME$VALUE")) {
-        TField* field = FindField(ExtractWordN(1, m_fieldName, kListDelimiters).toUpper());
+        TField* field = FindField(namesOf(m_fieldName).value(0).toUpper());
         return hasRecord && field && !field->IsCalculated() ? literal(current, field->FieldNo() - 1) : QString();
     }
-    if (ExtractWordN(1, name, QStringLiteral("$")) == QLatin1String("OLD")) {
+    if (name.split(QLatin1Char('$'), Qt::SkipEmptyParts).value(0) == QLatin1String("OLD")) {
         QString rest = name.mid(name.indexOf(QLatin1String("OLD")) + 3);
         while (rest.startsWith(QLatin1Char('$')))
             rest.remove(0, 1);

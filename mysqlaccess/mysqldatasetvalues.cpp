@@ -1,12 +1,12 @@
 // Field values of the dataset: the stored bytes to typed values and back, raw
 // access for the dump, BLOB data and streams, and the string field.
+#include "common/commatext/commatext.h"
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlfields.h"
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/utils/econverterror.h"
 #include "mysqlaccess/utils/mysqlstrutils.h"
-#include "mysqlaccess/utils/vxstringlist.h"
 
 #include <QRegularExpression>
 
@@ -601,11 +601,8 @@ const QStringList& TMySQLStringField::StringValues()
 {
     if (auto* dataSet = dynamic_cast<TMySQLDatasetBase*>(DataSet())) {
         const QString values = dataSet->GetFieldStringValues(this);
-        if (!values.isEmpty()) {
-            TVXStringList list;
-            list.SetCommaText(values);
-            m_stringValues = list;
-        }
+        if (!values.isEmpty())
+            m_stringValues = common::splitCommaText(values);
     }
     return m_stringValues;
 }

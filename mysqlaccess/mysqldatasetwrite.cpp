@@ -6,7 +6,6 @@
 #include "mysqlaccess/mysqlfields.h"
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/parser/mysqlparser.h"
-#include "mysqlaccess/utils/vxstrutils.h"
 
 #include <QRegularExpression>
 
@@ -111,7 +110,7 @@ void TMySQLDatasetBase::ExecStatement(const QString& sql, bool expand, bool queu
     QString text = sql;
     if (expand) {
         AddMacros(text);
-        text = CutAtZero(ExpandMacros(text, true));
+        text = ExpandedStatement(text);
     }
     if (text.size() < kShortestStatement)
         return;

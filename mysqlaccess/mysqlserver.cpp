@@ -4,9 +4,10 @@
 #include "mysqlaccess/mysqllogin.h"
 #include "mysqlaccess/names/mysqlnames.h"
 #include "mysqlaccess/utils/econverterror.h"
-#include "mysqlaccess/utils/vxstrutils.h"
 #include "platform/codepage.h"
 #include "platform/uiservice.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <optional>
@@ -17,8 +18,10 @@ namespace {
 constexpr quint32 kFirstWithErrorNumbers = 32171; // 3.21.71
 constexpr unsigned kRefreshGrant = 1;
 const QString kDefaultCharacterSet = QStringLiteral("utf8mb4");
-const QString kVersionDelimiters = QStringLiteral(".- ");
-const QString kLetters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+// "3.23.49-nt": the numbers are cut at points, dashes and blanks; the build number
+// at letters too ("5.0.24a-log").
+const QRegularExpression kVersionSeparators(QStringLiteral("[-. ]+"));
+const QRegularExpression kBuildSeparators(QStringLiteral("[-. A-Za-z]+"));
 
 struct ClientFlag {
     TMySQLServerOption option;
@@ -196,9 +199,10 @@ void TMySQLServer::DoConnect()
 
 void TMySQLServer::parseVersion()
 {
-    m_major = versionPart(ExtractWordN(1, m_serverVersion, kVersionDelimiters), 3);
-    m_minor = versionPart(ExtractWordN(2, m_serverVersion, kVersionDelimiters), 21);
-    m_build = versionPart(ExtractWordN(3, m_serverVersion, kVersionDelimiters + kLetters), 0);
+    const QStringList words = m_serverVersion.split(kVersionSeparators, Qt::SkipEmptyParts);
+    m_major = versionPart(words.value(0), 3);
+    m_minor = versionPart(words.value(1), 21);
+    m_build = versionPart(m_serverVersion.split(kBuildSeparators, Qt::SkipEmptyParts).value(2), 0);
     m_intVer = quint32(m_major) * 10000 + quint32(m_minor) * 100 + m_build;
 }
 

@@ -1,7 +1,5 @@
 #include "admin/shell/settext.h"
 
-#include "mysqlaccess/utils/vxstrutils.h"
-
 #include "mysqlaccess/utils/econverterror.h"
 
 namespace {
@@ -20,6 +18,11 @@ bool isCharKind(TTypeKind kind)
 bool isDecimalDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
+}
+
+bool isHexDigit(QChar c)
+{
+    return isDecimalDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
 bool isNameChar(QChar c)
@@ -115,7 +118,7 @@ void parseCharacters(const QString& text, const TTypeInfo& element, TSetValue& v
             if (hex)
                 ++i;
             const qsizetype digits = i;
-            while (i < text.size() && (hex ? IsAsciiHexDigit(text[i]) : isDecimalDigit(text[i])))
+            while (i < text.size() && (hex ? isHexDigit(text[i]) : isDecimalDigit(text[i])))
                 ++i;
             bool ok = false;
             code = text.mid(digits, i - digits).toInt(&ok, hex ? 16 : 10);

@@ -1,7 +1,7 @@
 #include "admin/tools/blobcontent.h"
 
+#include "admin/shell/executefile.h"
 #include "admin/shell/extools.h"
-#include "admin/shell/fmxutils.h"
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/dataset/dataset.h"
 #include "mysqlaccess/utils/fileutils.h"
@@ -91,9 +91,9 @@ bool BlobContent::OpenWith(const TExTool& tool)
     copy->close();
     const QString folder = existingFolder(tool.WorkPath);
     if (byAssociation)
-        ExecuteFile(TempFileName, QString(), folder, SW_SHOWNORMAL);
+        ExecuteFile(TempFileName, QString(), folder);
     else
-        ExecuteFile(tool.ExecPath, quotedArgument(TempFileName), folder, SW_SHOWNORMAL);
+        ExecuteFile(tool.ExecPath, quotedArgument(TempFileName), folder);
     ToolStarted = true;
     return true;
 }

@@ -1,7 +1,6 @@
 #include "mysqlaccess/dataset/dataset.h"
 
 #include "mysqlaccess/databaseerror.h"
-#include "mysqlaccess/dataset/datasource.h"
 #include "mysqlaccess/utils/mysqlstrutils.h"
 
 #include <algorithm>
@@ -22,11 +21,14 @@ TDataSet::TDataSet() = default;
 TDataSet::~TDataSet()
 {
     // The links see their dataset go inactive and then gone.
-    const std::vector<TDataSource*> sources = m_dataSources;
-    for (TDataSource* source : sources) {
-        source->detachDataSet();
-        source->DataEvent(deUpdateState, nullptr);
-    }
+    const std::vector<DataSetFollower*> followers = m_followers;
+    for (DataSetFollower* follower : followers)
+        follower->DataSetDestroyed();
+}
+
+void TDataSet::RemoveFollower(DataSetFollower* follower)
+{
+    std::erase(m_followers, follower);
 }
 
 void TDataSet::CloseBeforeDestruction()
@@ -352,7 +354,7 @@ TField* TDataSet::AddField(std::unique_ptr<TField> field)
 {
     if (Active())
         throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
-    field->SetDataSet(this);
+    field->SetStore(this);
     m_fields.push_back(std::move(field));
     return m_fields.back().get();
 }
@@ -381,7 +383,7 @@ void TDataSet::CreateFields()
         field->SetDataType(def.dataType);
         field->SetFieldName(def.name);
         field->SetSize(def.size);
-        field->SetDataSet(this);
+        field->SetStore(this);
         m_fields.push_back(std::move(field));
     }
 }
@@ -502,9 +504,9 @@ void TDataSet::DataEvent(TDataEvent event, TField* field)
         m_changedWhileDisabled = true;
         return;
     }
-    const std::vector<TDataSource*> sources = m_dataSources;
-    for (TDataSource* source : sources)
-        source->DataEvent(event, field);
+    const std::vector<DataSetFollower*> followers = m_followers;
+    for (DataSetFollower* follower : followers)
+        follower->DataEvent(event, field);
 }
 
 bool TDataSet::Locate(const QString& /*keyFields*/, const QVariant& /*keyValues*/, TLocateOptions /*options*/)

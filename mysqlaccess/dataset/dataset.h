@@ -13,7 +13,15 @@
 
 namespace mysqlaccess {
 
-class TDataSource;
+// What follows a dataset's events (its data sources): the dataset knows them only
+// through this, so that it needs nothing of the sources' header.
+class DataSetFollower {
+public:
+    virtual ~DataSetFollower() = default;
+    virtual void DataEvent(TDataEvent event, TField* field) = 0;
+    // The dataset is being destroyed: forget it, then see it inactive.
+    virtual void DataSetDestroyed() = 0;
+};
 
 // What a dataset keeps for one record it shows; subclasses add the row itself.
 struct TRecordBuffer {
@@ -26,7 +34,7 @@ struct TRecordBuffer {
 // Bof/Eof, fields and field definitions, bookmarks, data sources and their links,
 // calculated fields and the before/after events. Subclasses supply the records
 // through the Internal* operations and GetRecord.
-class TDataSet {
+class TDataSet : public FieldStore {
 public:
     using Event = std::function<void(TDataSet&)>;
 
@@ -39,7 +47,7 @@ public:
     void SetActive(bool value);
     void Open() { SetActive(true); }
     void Close() { SetActive(false); }
-    TDataSetState State() const { return m_state; }
+    TDataSetState State() const override { return m_state; }
     bool Bof() const { return m_bof; }
     bool Eof() const { return m_eof; }
     bool IsEmpty() const { return m_bof && m_eof; }
@@ -98,19 +106,22 @@ public:
     virtual QVariant Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields);
 
     // Field values of the current record; a null buffer only asks for NULL-ness.
-    virtual bool GetFieldData(TField* field, QVariant* buffer) = 0;
+    bool GetFieldData(TField* field, QVariant* buffer) override = 0;
     // The current record's value as text that writes back to the same value; false
     // for NULL. The default formats the typed value.
-    virtual bool GetFieldText(TField* field, QString* text);
+    bool GetFieldText(TField* field, QString* text) override;
     // A null buffer writes NULL.
-    virtual void SetFieldData(TField* field, const QVariant* buffer) = 0;
+    void SetFieldData(TField* field, const QVariant* buffer) override = 0;
     // The stored bytes of a value, whatever its type.
-    virtual bool GetRawFieldData(TField* field, QByteArray* buffer);
+    bool GetRawFieldData(TField* field, QByteArray* buffer) override;
+    TDataSet* StoreDataSet() override { return this; }
     virtual std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode);
 
     TRecordBuffer* ActiveBuffer() const { return m_hasRecord ? m_active.get() : nullptr; }
     TRecordBuffer* CalcBuffer() const { return m_calcBuffer; }
     void DataEvent(TDataEvent event, TField* field = nullptr);
+    void AddFollower(DataSetFollower* follower) { m_followers.push_back(follower); }
+    void RemoveFollower(DataSetFollower* follower);
 
     Event BeforeOpen, AfterOpen, BeforeClose, AfterClose;
     Event BeforeScroll, AfterScroll;
@@ -188,9 +199,7 @@ private:
     TRecordBuffer* m_calcBuffer = nullptr;
     std::vector<TFieldDef> m_fieldDefs;
     std::vector<std::unique_ptr<TField>> m_fields;
-    std::vector<TDataSource*> m_dataSources;
-
-    friend class TDataSource;
+    std::vector<DataSetFollower*> m_followers;
 };
 
 } // namespace mysqlaccess

@@ -18,10 +18,16 @@ void TDataSource::SetDataSet(TDataSet* dataSet)
     if (dataSet == m_dataSet)
         return;
     if (m_dataSet)
-        std::erase(m_dataSet->m_dataSources, this);
+        m_dataSet->RemoveFollower(this);
     m_dataSet = dataSet;
     if (m_dataSet)
-        m_dataSet->m_dataSources.push_back(this);
+        m_dataSet->AddFollower(this);
+    DataEvent(deUpdateState, nullptr);
+}
+
+void TDataSource::DataSetDestroyed()
+{
+    m_dataSet = nullptr;
     DataEvent(deUpdateState, nullptr);
 }
 

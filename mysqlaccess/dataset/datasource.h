@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mysqlaccess/dataset/dataset.h"
 #include "mysqlaccess/dataset/dbtypes.h"
 
 #include <QString>
@@ -9,15 +10,13 @@
 
 namespace mysqlaccess {
 
-class TDataSet;
 class TDataLink;
-class TField;
 
 // Joins a dataset to the links (grids, master links) that follow it.
-class TDataSource {
+class TDataSource : private DataSetFollower {
 public:
     TDataSource() = default;
-    ~TDataSource();
+    ~TDataSource() override;
     TDataSource(const TDataSource&) = delete;
     TDataSource& operator=(const TDataSource&) = delete;
 
@@ -33,10 +32,9 @@ public:
     std::function<void(TDataSource&)> OnStateChange;
 
 private:
-    friend class TDataSet;
     friend class TDataLink;
-    void DataEvent(TDataEvent event, TField* field);
-    void detachDataSet() { m_dataSet = nullptr; }
+    void DataEvent(TDataEvent event, TField* field) override;
+    void DataSetDestroyed() override;
 
     TDataSet* m_dataSet = nullptr;
     bool m_enabled = true;

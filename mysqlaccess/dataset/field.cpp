@@ -1,7 +1,6 @@
 #include "mysqlaccess/dataset/field.h"
 
 #include "mysqlaccess/databaseerror.h"
-#include "mysqlaccess/dataset/dataset.h"
 #include "platform/decimalinput.h"
 
 namespace mysqlaccess {
@@ -15,33 +14,33 @@ TField::~TField() = default;
 
 bool TField::IsNull() const
 {
-    return !m_dataSet || !m_dataSet->GetFieldData(const_cast<TField*>(this), nullptr);
+    return !m_store || !m_store->GetFieldData(const_cast<TField*>(this), nullptr);
 }
 
 QVariant TField::Value() const
 {
     QVariant value;
-    if (!m_dataSet || !m_dataSet->GetFieldData(const_cast<TField*>(this), &value))
+    if (!m_store || !m_store->GetFieldData(const_cast<TField*>(this), &value))
         return {};
     return value;
 }
 
 void TField::SetValue(const QVariant& value)
 {
-    if (!m_dataSet)
+    if (!m_store)
         throw EDatabaseError(QStringLiteral("Field '%1' has no dataset").arg(m_fieldName));
-    if (m_readOnly && m_dataSet->State() != dsCalcFields)
+    if (m_readOnly && m_store->State() != dsCalcFields)
         throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(m_fieldName));
-    const TDataSetState state = m_dataSet->State();
+    const TDataSetState state = m_store->State();
     if (state != dsEdit && state != dsInsert && state != dsCalcFields)
         throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
-    m_dataSet->SetFieldData(this, value.isValid() ? &value : nullptr);
+    m_store->SetFieldData(this, value.isValid() ? &value : nullptr);
 }
 
 QString TField::AsString() const
 {
     QString text;
-    if (!m_dataSet || !m_dataSet->GetFieldText(const_cast<TField*>(this), &text))
+    if (!m_store || !m_store->GetFieldText(const_cast<TField*>(this), &text))
         return {};
     return text;
 }
@@ -84,8 +83,8 @@ QDateTime TField::AsDateTime() const
 QByteArray TField::AsBytes() const
 {
     QByteArray bytes;
-    if (m_dataSet)
-        m_dataSet->GetRawFieldData(const_cast<TField*>(this), &bytes);
+    if (m_store)
+        m_store->GetRawFieldData(const_cast<TField*>(this), &bytes);
     return bytes;
 }
 

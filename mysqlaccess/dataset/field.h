@@ -11,6 +11,24 @@
 namespace mysqlaccess {
 
 class TDataSet;
+class TField;
+
+// What a field reads and writes its values through: a field holds no value of its
+// own. Its dataset is the one store; the field knows it only through this, so that
+// the field needs nothing of the dataset's header.
+class FieldStore {
+public:
+    virtual ~FieldStore() = default;
+    virtual TDataSetState State() const = 0;
+    // A null buffer only asks for NULL-ness; false for NULL.
+    virtual bool GetFieldData(TField* field, QVariant* buffer) = 0;
+    virtual bool GetFieldText(TField* field, QString* text) = 0;
+    // A null buffer writes NULL.
+    virtual void SetFieldData(TField* field, const QVariant* buffer) = 0;
+    virtual bool GetRawFieldData(TField* field, QByteArray* buffer) = 0;
+    // The store as the dataset its users move and edit.
+    virtual TDataSet* StoreDataSet() = 0;
+};
 
 struct TFieldDef {
     QString name;
@@ -51,8 +69,8 @@ public:
     // Slot of a calculated field's value in the record's calculated block.
     int Offset() const { return m_offset; }
     void SetOffset(int offset) { m_offset = offset; }
-    TDataSet* DataSet() const { return m_dataSet; }
-    void SetDataSet(TDataSet* dataSet) { m_dataSet = dataSet; }
+    TDataSet* DataSet() const { return m_store ? m_store->StoreDataSet() : nullptr; }
+    void SetStore(FieldStore* store) { m_store = store; }
 
     virtual bool IsBlob() const { return false; }
     virtual bool CheckTypeSize(int size) const { return size >= 0; }
@@ -79,7 +97,7 @@ private:
     bool m_readOnly = false;
     bool m_required = false;
     int m_offset = 0;
-    TDataSet* m_dataSet = nullptr;
+    FieldStore* m_store = nullptr;
 };
 
 class TStringField : public TField {

@@ -1,7 +1,6 @@
 #include "mysqlaccess/model/admaltertable.h"
 
 #include "mysqlaccess/databaseerror.h"
-#include "mysqlaccess/model/admmodel.h"
 #include "mysqlaccess/mysqlserver.h"
 #include "platform/uiservice.h"
 
@@ -48,7 +47,7 @@ TAdmAlterTable::TAdmAlterTable(TAdmTable* table)
 
 TMySQLServer* TAdmAlterTable::server() const
 {
-    return Table && Table->Database ? &Table->Database->Server() : nullptr;
+    return Table ? Table->Server : nullptr;
 }
 
 quint32 TAdmAlterTable::intVer() const

@@ -131,6 +131,7 @@ TAdmReport* TAdmReports::AddItem(TAdmDatabase* owner)
 
 TAdmDatabase::TAdmDatabase(TAdmServer* owner)
     : m_server(std::make_unique<TMySQLServer>(owner ? &owner->Server().client() : nullptr))
+    , Tables(m_server.get())
     , m_admServer(owner)
 {
     m_server->SetReservedWords(accessServices().modelSettings->reservedWords());

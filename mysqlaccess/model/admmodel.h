@@ -66,6 +66,9 @@ public:
 
 // One database of a connection, with a connection of its own.
 class TAdmDatabase {
+    // Made first: the table list is made over it.
+    std::unique_ptr<TMySQLServer> m_server;
+
 public:
     explicit TAdmDatabase(TAdmServer* owner);
     ~TAdmDatabase();
@@ -110,7 +113,6 @@ private:
     void dropTableItem(int index);
     bool runStatement(const QString& statement);
 
-    std::unique_ptr<TMySQLServer> m_server;
     TAdmServer* m_admServer;
     std::vector<std::unique_ptr<TAdmTable>> m_heldOutside;
     std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);

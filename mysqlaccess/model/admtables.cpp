@@ -1,11 +1,9 @@
 #include "mysqlaccess/model/admtables.h"
 
 #include "mysqlaccess/accessservices.h"
-#include "mysqlaccess/model/admmodel.h"
 #include "mysqlaccess/model/createtabletext.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlserver.h"
-#include "mysqlaccess/utils/vxstrutils.h"
 
 #include <QRegularExpression>
 
@@ -29,12 +27,13 @@ constexpr TypeClassName kTypeClasses[] = {
     {"longtext", tcBlobText}, {"set", tcSet},           {"enum", tcEnum},
 };
 
+// Not empty and only "+", "-" and the digits 0 to 9 (a length or decimals in a type).
 bool isIntText(const QString& text)
 {
     if (text.isEmpty())
         return false;
     for (const QChar c : text)
-        if (!c.isDigit() && c != QLatin1Char('+') && c != QLatin1Char('-'))
+        if (!(c >= u'0' && c <= u'9') && c != QLatin1Char('+') && c != QLatin1Char('-'))
             return false;
     return true;
 }
@@ -46,7 +45,7 @@ struct LoaderDataset {
         ds.SetCachedUpdates(false);
         ds.SetShareConnection(true);
         ds.SetMacrosEnabled(false);
-        ds.SetServer(&table.Database->Server());
+        ds.SetServer(table.Server);
     }
     void open(const QString& sql)
     {
@@ -114,6 +113,7 @@ TAdmTable* TAdmTables::AddItem(TAdmDatabase* owner)
 {
     auto item = std::make_unique<TAdmTable>();
     item->Database = owner;
+    item->Server = m_server;
     return append(std::move(item));
 }
 
@@ -151,7 +151,7 @@ bool TAdmTable::LoadFields()
 {
     Fields.Clear();
     LoaderDataset loader(*this);
-    TMySQLServer& server = Database->Server();
+    TMySQLServer& server = *Server;
     // The full listing also gives each column's collation and comment.
     loader.open((server.IntVer() >= kFirstWithFullColumns ? QStringLiteral("show full columns from ")
                                                           : QStringLiteral("show columns from "))
@@ -240,7 +240,7 @@ bool TAdmTable::LoadIndexes()
 {
     Indexes.Clear();
     LoaderDataset loader(*this);
-    loader.open(QStringLiteral("show index from ") + AdmQuoteName(&Database->Server(), Name));
+    loader.open(QStringLiteral("show index from ") + AdmQuoteName(Server, Name));
     QString currentKey;
     TAdmIndex* current = nullptr;
     for (; !loader.ds.Eof(); loader.ds.Next()) {

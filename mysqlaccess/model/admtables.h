@@ -134,6 +134,8 @@ public:
     TAdmFields Fields;
     TAdmIndexes Indexes;
     TAdmDatabase* Database = nullptr;
+    // The database's connection, which the loaders read through.
+    TMySQLServer* Server = nullptr;
     QString Type, Row_format, Rows, Avg_row_length, Data_length, Max_data_length, Index_length, Data_free, Auto_increment,
         Create_time, Update_time, Check_time, Create_options, Comment;
     bool Checksum = false;
@@ -146,9 +148,17 @@ public:
     bool LoadIndexes();
 };
 
+// The tables of one database; each new one reads through the database's connection.
 class TAdmTables : public TAdmCollection<TAdmTable> {
 public:
+    explicit TAdmTables(TMySQLServer* server = nullptr)
+        : m_server(server)
+    {
+    }
     TAdmTable* AddItem(TAdmDatabase* owner);
+
+private:
+    TMySQLServer* m_server;
 };
 
 class TDataSet;

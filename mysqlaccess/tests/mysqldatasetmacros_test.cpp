@@ -103,6 +103,18 @@ TEST(MySQLDatasetMacros, ExpandedStatementsAreExact)
              f.ds.Post();
          },
          "update t set bin='' where (id='1')"},
+        {"a NUL in a macro value ends the statement",
+         [](TableFixture& f) {
+             f.ds.MacroByName(QStringLiteral("ORDER")).Value = QStringLiteral("ORDER BY id") + QChar(0) + QStringLiteral(" x");
+             f.ds.Open();
+         },
+         "select * from t    ORDER BY id"},
+        {"the same in a script",
+         [](TableFixture& f) {
+             f.ds.MacroByName(QStringLiteral("ORDER")).Value = QStringLiteral("ORDER BY id") + QChar(0) + QStringLiteral(" x");
+             EXPECT_TRUE(f.ds.ExecScript({QStringLiteral("select id from t [ORDER]")}, true, false));
+         },
+         "select id from t ORDER BY id"},
     };
     for (const Case& c : cases) {
         TableFixture f(db);

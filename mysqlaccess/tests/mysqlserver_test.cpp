@@ -44,6 +44,7 @@ TEST(MySQLServerScripted, ParsesTheServerVersion)
     const Case cases[] = {
         {"3.23.49-nt", 3, 23, 49, 32349},
         {"4.0.1-alpha", 4, 0, 1, 40001},
+        {"5.0.24a-log", 5, 0, 24, 50024}, // a letter ends the build number
         {"10.11.19-MariaDB-log", 10, 11, 19, 101119},
         {"no numbers here", 3, 21, 0, 32100}, // accepted: 32100 is the floor itself
     };

@@ -1,11 +1,12 @@
 #include "mysqlaccess/utils/mysqlstrutils.h"
 
 #include "mysqlaccess/utils/econverterror.h"
-#include "mysqlaccess/utils/vxstrutils.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QTime>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -14,7 +15,8 @@
 
 namespace {
 
-const QString kDateTimeDelimiters = QStringLiteral("-/\\.: ");
+// Any run of these separates the numbers of a date or time text.
+const QRegularExpression kDateTimeSeparators(QStringLiteral("[-/\\\\.: ]+"));
 // Julian day of 1 January of year 1, which is day number 1.
 constexpr int kMaxFixedIntegerDigits = 15;
 constexpr double kMinFixedMagnitude = 0.00001;
@@ -26,9 +28,11 @@ int toIntOrZero(const QString& text)
     return ok ? value : 0;
 }
 
-int wordAsInt(int n, const QString& text)
+// The first three numbers of the text, 0 for one that is missing or no number.
+std::array<int, 3> threeNumbers(const QString& text)
 {
-    return toIntOrZero(ExtractWordN(n, text, kDateTimeDelimiters));
+    const QStringList words = text.split(kDateTimeSeparators, Qt::SkipEmptyParts);
+    return {toIntOrZero(words.value(0)), toIntOrZero(words.value(1)), toIntOrZero(words.value(2))};
 }
 
 } // namespace
@@ -55,9 +59,10 @@ bool TryEncodeTime(int hour, int minute, int second, int msec, int& msecsOfDay)
 TTimeStamp MySQLDateToTimeStamp(const QString& text)
 {
     const auto partOrOne = [](int value) { return value == 0 ? 1 : value; };
+    const auto [year, month, dayOfMonth] = threeNumbers(text);
     TTimeStamp stamp;
     int day = 0;
-    if (TryEncodeDate(partOrOne(wordAsInt(1, text)), partOrOne(wordAsInt(2, text)), partOrOne(wordAsInt(3, text)), day))
+    if (TryEncodeDate(partOrOne(year), partOrOne(month), partOrOne(dayOfMonth), day))
         stamp.Date = day;
     return stamp;
 }
@@ -65,18 +70,19 @@ TTimeStamp MySQLDateToTimeStamp(const QString& text)
 TTimeStamp MySQLTimeToTimeStamp(const QString& text)
 {
     TTimeStamp stamp;
+    const auto [hour, minute, second] = threeNumbers(text);
     int msecs = 0;
-    if (TryEncodeTime(wordAsInt(1, text), wordAsInt(2, text), wordAsInt(3, text), 0, msecs))
+    if (TryEncodeTime(hour, minute, second, 0, msecs))
         stamp.Time = msecs;
     return stamp;
 }
 
 TTimeStamp MySQLDateTimeToTimeStamp(const QString& text)
 {
-    const QString blank = QStringLiteral(" ");
+    const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     TTimeStamp stamp;
-    stamp.Date = MySQLDateToTimeStamp(ExtractWordN(1, text, blank)).Date;
-    stamp.Time = MySQLTimeToTimeStamp(ExtractWordN(2, text, blank)).Time;
+    stamp.Date = MySQLDateToTimeStamp(parts.value(0)).Date;
+    stamp.Time = MySQLTimeToTimeStamp(parts.value(1)).Time;
     return stamp;
 }
 

@@ -1,8 +1,6 @@
 #include "admin/shell/widgets/tfrmconnprops.h"
 
-#include "admin/shell/connectionstore.h"
 #include "admin/shell/widgets/images.h"
-#include "admin/shell/widgets/mainform/tfrmmain.h"
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/widgets/onelinedelegate.h"
 #include "platform/uiservice.h"
@@ -18,7 +16,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace quarim {
@@ -42,9 +39,9 @@ W* named(W* widget, const char* name)
 
 } // namespace
 
-TfrmConnProps::TfrmConnProps(TfrmMain& mainWindow, mysqlaccess::MySqlClient* client)
-    : QDialog(&mainWindow)
-    , m_main(mainWindow)
+TfrmConnProps::TfrmConnProps(QWidget* parent, QString programFolder, mysqlaccess::MySqlClient* client)
+    : QDialog(parent)
+    , m_programFolder(std::move(programFolder))
     , m_srv(client)
 {
     setObjectName(QStringLiteral("frmConnProps"));
@@ -142,7 +139,7 @@ TfrmConnProps::TfrmConnProps(TfrmMain& mainWindow, mysqlaccess::MySqlClient* cli
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(cmdTestConn, &QPushButton::clicked, this, &TfrmConnProps::cmdTestConnClick);
     connect(browse, &QToolButton::clicked, this, [this] {
-        const QString start = edtQuerySavePath->text().isEmpty() ? m_main.programFolder() : edtQuerySavePath->text();
+        const QString start = edtQuerySavePath->text().isEmpty() ? m_programFolder : edtQuerySavePath->text();
         const QString folder = platform::ui().folderName(QStringLiteral("Query Save Path"), start);
         if (!folder.isEmpty())
             edtQuerySavePath->setText(QDir::toNativeSeparators(folder));
@@ -189,12 +186,9 @@ ConnFields TfrmConnProps::fields() const
 
 void TfrmConnProps::LoadFromConnection()
 {
-    if (!Connection) {
-        m_originalName.clear();
+    if (!Connection)
         return;
-    }
     const ConnFields f = ConnFieldsOf(*Connection);
-    m_originalName = f.connectionName;
     edtConnName->setText(f.connectionName);
     edtQuerySavePath->setText(f.querySavePath);
     edtHostName->setText(f.host);
@@ -407,23 +401,13 @@ void TfrmConnProps::cmdOKClick()
     ApplyConnFields(fields(), *Connection);
     if (Connection->UseAdvSettings)
         m_work.Apply(*Connection, Connection->ShowAllDBs);
-    m_main.SaveConnections();
-    if (!IsNew && Connection->ConnectionName != m_originalName) {
-        RetireRenamedConnection(m_main.store(), m_originalName, Connection->ConnectionName);
-        if (QTreeWidgetItem* node = m_main.tvConns()->currentItem())
-            node->setText(0, Connection->ConnectionName);
-    }
     m_accepted = true;
     accept();
 }
 
 void TfrmConnProps::done(int result)
 {
-    // Any way out but OK (the close box too) takes a new connection away again.
-    if (!m_accepted && IsNew && Connection) {
-        m_main.Servers.Remove(Connection);
-        Connection = nullptr;
-    }
+    // Any way out but OK (the close box too) is a cancel.
     QDialog::done(m_accepted ? QDialog::Accepted : QDialog::Rejected);
     (void)result;
 }

@@ -15,19 +15,19 @@ class QTabWidget;
 
 namespace quarim {
 
-class TfrmMain;
-
 // Edits one stored connection: its login and start behaviour on the first page,
 // its per-database settings on the second. Tests the login and lists the
-// databases with a connection of its own; OK writes the connection back and has
-// the main window store all connections.
+// databases with a connection of its own; OK writes the fields back into the
+// connection and accepts, any other way out rejects. Storing the connections,
+// renaming its stored key and node, and dropping a new connection that was not
+// accepted are the opener's, after exec().
 class TfrmConnProps : public QDialog {
     Q_OBJECT
 public:
-    TfrmConnProps(TfrmMain& mainWindow, mysqlaccess::MySqlClient* client = nullptr);
+    // programFolder: where browsing for the query folder starts while none is set.
+    TfrmConnProps(QWidget* parent, QString programFolder, mysqlaccess::MySqlClient* client = nullptr);
     ~TfrmConnProps() override;
 
-    bool IsNew = false;
     mysqlaccess::TAdmServer* Connection = nullptr;
 
     void LoadFromConnection();
@@ -59,9 +59,8 @@ private:
     QListWidgetItem* addItem(const QString& caption, bool checked, bool autoOpen);
     ConnFields fields() const;
 
-    TfrmMain& m_main;
+    QString m_programFolder;
     mysqlaccess::TMySQLServer m_srv;
-    QString m_originalName;
     QStringList m_databaseNames;
     ConnPropsWork m_work;
     bool m_accepted = false;

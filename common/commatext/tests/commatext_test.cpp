@@ -23,6 +23,8 @@ TEST(CommaText, Split)
         {"\"open", {"open"}},
         {QStringLiteral("a,\"b") + QChar(0) + QStringLiteral("c\",d"), {"a", "b"}}, // nothing after a zero counts
         {QStringLiteral("a,") + QChar(0) + QStringLiteral("b"), {"a", ""}},
+        {"  x y,,z ", {"x", "y", "", "z"}}, // blanks separate too; two commas hold an empty item
+        {"'a','b,c'", {"'a'", "'b", "c'"}}, // single quotes are ordinary characters
     };
     for (const auto& c : cases)
         EXPECT_EQ(splitCommaText(c.text), c.items) << c.text.toStdString();
@@ -40,6 +42,7 @@ TEST(CommaText, JoinQuotesWhatWouldNotSurviveAndRoundTrips)
         // A quote alone needs quoting too: unquoted, a leading one would start a quoted item.
         {{"\"a", "x\"y"}, "\"\"\"a\",\"x\"\"y\""},
         {{""}, "\"\""},
+        {{"a", "b,c", ""}, "a,\"b,c\","}, // a last empty item after other items is no text at all
         {{"x"}, "x"},
         {{}, ""},
     };

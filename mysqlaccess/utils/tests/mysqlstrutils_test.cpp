@@ -49,6 +49,7 @@ TEST(MySQLStrUtils, DateAndTimeTexts)
     const Case cases[] = {
         {"date", MySQLDateToTimeStamp, "2004-03-15", {0, dayNumber(2004, 3, 15)}},
         {"date", MySQLDateToTimeStamp, "2004/03/15", {0, dayNumber(2004, 3, 15)}},
+        {"date", MySQLDateToTimeStamp, "2004\\03.15", {0, dayNumber(2004, 3, 15)}}, // any of - / \ . : separates
         {"date", MySQLDateToTimeStamp, "0000-00-00", {0, 1}},
         {"date", MySQLDateToTimeStamp, "2004-00-00", {0, dayNumber(2004, 1, 1)}},
         {"date", MySQLDateToTimeStamp, "2004-02-30", {0, 0}},

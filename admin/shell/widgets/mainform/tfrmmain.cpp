@@ -480,20 +480,20 @@ bool TfrmMain::CloseDatabase(mysqlaccess::TAdmDatabase* database)
 void TfrmMain::OnNewConnection()
 {
     mysqlaccess::TAdmServer* connection = Servers.AddItem(m_client);
-    bool accepted = false;
     try {
-        TfrmConnProps dialog(*this, m_client);
-        dialog.IsNew = true;
+        TfrmConnProps dialog(this, m_programFolder, m_client);
         dialog.Connection = connection;
         dialog.LoadFromConnection();
-        accepted = dialog.exec() == QDialog::Accepted;
+        if (dialog.exec() != QDialog::Accepted) {
+            Servers.Remove(connection); // any way out but OK leaves nothing
+            return;
+        }
+        SaveConnections();
     } catch (const std::exception& e) {
         Servers.Remove(connection);
         HandleException(e);
         return;
     }
-    if (!accepted)
-        return; // the dialog has discarded the item
     QTreeWidgetItem* node = makeNode(connection->ConnectionName, connection, kConnectionNode);
     node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     m_tree->addTopLevelItem(node);
@@ -526,12 +526,19 @@ void TfrmMain::OnConnectionProperties()
             return;
         closeConnectionNodes(m_tree->currentItem(), connection);
     }
+    const QString storedName = connection->ConnectionName;
     try {
-        TfrmConnProps dialog(*this, m_client);
-        dialog.IsNew = false;
+        TfrmConnProps dialog(this, m_programFolder, m_client);
         dialog.Connection = connection;
         dialog.LoadFromConnection();
-        dialog.exec();
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        SaveConnections();
+        if (connection->ConnectionName != storedName) {
+            RetireRenamedConnection(m_store, storedName, connection->ConnectionName);
+            if (QTreeWidgetItem* node = m_tree->currentItem())
+                node->setText(0, connection->ConnectionName);
+        }
     } catch (const std::exception& e) {
         HandleException(e);
     }

@@ -1,7 +1,7 @@
 // The main window's menu, toolbars, child windows and the actions that open them.
 #include "admin/shell/widgets/mainform/tfrmmain.h"
 
-#include "admin/shell/fmxutils.h"
+#include "admin/shell/executefile.h"
 #include "admin/shell/handleexceptions.h"
 #include "admin/shell/programcaption.h"
 #include "admin/shell/widgets/images.h"
@@ -708,13 +708,13 @@ void TfrmMain::OnHelp()
                                   platform::MsgIcon::Information);
         return;
     }
-    ExecuteFile(index, QString(), QString(), SW_SHOWNORMAL);
+    ExecuteFile(index, QString(), QString());
 }
 
 void TfrmMain::openAddress(const QString& address)
 {
     try {
-        ExecuteFile(address, QString(), QString(), SW_SHOWNORMAL);
+        ExecuteFile(address, QString(), QString());
     } catch (...) {
         // A missing handler is no error worth a box.
     }

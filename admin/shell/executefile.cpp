@@ -1,4 +1,4 @@
-#include "admin/shell/fmxutils.h"
+#include "admin/shell/executefile.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -6,22 +6,11 @@
 
 namespace {
 
-constexpr int kFileDateSecondsStep = 2;
 const QString kDesktopOpener = QStringLiteral("xdg-open");
 
 } // namespace
 
-QDateTime FileDateTime(const QString& fileName)
-{
-    const QFileInfo info(fileName);
-    if (!info.exists())
-        return {};
-    const QDateTime modified = info.lastModified().toLocalTime();
-    const QTime time = modified.time();
-    return QDateTime(modified.date(), QTime(time.hour(), time.minute(), time.second() - time.second() % kFileDateSecondsStep));
-}
-
-int ExecuteFile(const QString& fileName, const QString& parameters, const QString& defaultFolder, int /*showCommand*/)
+int ExecuteFile(const QString& fileName, const QString& parameters, const QString& defaultFolder)
 {
     const QString folder = QFileInfo(defaultFolder).isDir() ? defaultFolder : QString();
     const QFileInfo info(fileName);
