@@ -19,7 +19,10 @@ int WinsockRefCount();
 class CTcpIpBase {
 public:
     static constexpr int kInvalidSocket = -1;
-    static constexpr int kListenBacklog = 128;
+    // The kernel's usual ceiling (net.core.somaxconn): under a connect flood the
+    // connects the hub has not yet taken wait here, and one that finds the queue
+    // full is dropped and tried again only a second later.
+    static constexpr int kListenBacklog = 4096;
 
     CTcpIpBase();
     virtual ~CTcpIpBase();
@@ -50,7 +53,6 @@ public:
 
     // Shuts the sending side down and closes the socket.
     bool Disconnect();
-    bool SetReceiveTimeout();
     // Moves the server's accepted socket into this object; false when there is none.
     bool TakeAccepted(class CTcpIpServer& server);
     bool IsConnected() const { return m_connected.load() != 0; }

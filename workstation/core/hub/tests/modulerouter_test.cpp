@@ -16,7 +16,9 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -876,6 +878,53 @@ TEST_F(HubTest, SocketsAreClosedOnExecAndModulesKeptAlive)
     // Found dead within about 30 seconds.
     EXPECT_LE(option(IPPROTO_TCP, TCP_KEEPIDLE) + option(IPPROTO_TCP, TCP_KEEPINTVL) * option(IPPROTO_TCP, TCP_KEEPCNT), 30);
     EXPECT_EQ(option(IPPROTO_TCP, TCP_USER_TIMEOUT), 30000);
+    timeval receiveWait{};
+    socklen_t length = sizeof receiveWait;
+    EXPECT_EQ(::getsockopt(sockets[1], SOL_SOCKET, SO_RCVTIMEO, &receiveWait, &length), 0);
+    // A read never waits long on the hub thread (the kernel rounds up to its tick).
+    EXPECT_EQ(receiveWait.tv_sec, 0);
+    EXPECT_GT(receiveWait.tv_usec, 0);
+    EXPECT_LE(receiveWait.tv_usec, 10000);
+}
+
+// Under a connect flood the hub takes connections more slowly than a few
+// processes can make them. What it has not yet taken must wait in the kernel's
+// queue: a connect the kernel drops is sent again only a second later, and a
+// module restarted then would wait that long. Here nothing is accepted at all.
+TEST(HubSockets, AConnectBurstWaitsForTheHubInsteadOfBeingDropped)
+{
+    constexpr int kBurst = 1000;
+    CTcpIpServer listener;
+    ASSERT_TRUE(listener.Listen(0, INADDR_LOOPBACK));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(listener.localPort()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<pollfd> peers;
+    for (int i = 0; i < kBurst; ++i) {
+        const int peer = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(peer, 0);
+        const int result = ::connect(peer, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        EXPECT_TRUE(result == 0 || errno == EINPROGRESS);
+        peers.push_back({peer, POLLOUT, 0});
+    }
+    // Well under the second after which a dropped connect is tried again.
+    int connected = 0;
+    testsupport::waitUntil(
+        [&] {
+            connected = 0;
+            for (pollfd& peer : peers) {
+                int error = -1;
+                socklen_t length = sizeof error;
+                if (::poll(&peer, 1, 0) == 1 && ::getsockopt(peer.fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
+                    ++connected;
+            }
+            return connected == kBurst;
+        },
+        700);
+    EXPECT_EQ(connected, kBurst);
+    for (const pollfd& peer : peers)
+        ::close(peer.fd);
 }
 
 // Small socket buffers make the kernel refuse frames until the reader catches up:
