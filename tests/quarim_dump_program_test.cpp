@@ -24,7 +24,7 @@ protected:
     void SetUpDatabase() override
     {
         ASSERT_TRUE(exec("create table small (id int primary key, name varchar(20)) engine=InnoDB"));
-        ASSERT_TRUE(exec("insert into small values (1, 'one'), (2, 'two')"));
+        ASSERT_TRUE(exec("insert into small values (1,'one'), (2, 'two')"));
         // Some 60 KiB of script, more than the full disk below holds.
         ASSERT_TRUE(exec("create table big (id int primary key, name varchar(40))"));
         ASSERT_TRUE(exec("insert into big select seq, repeat('x', 40) from seq_1_to_1500"));
@@ -111,7 +111,7 @@ TEST_F(QuarimDumpProgram, ExitCodesForSchedulers)
         }
         EXPECT_EQ(QFile::exists(scriptFile()), c.scriptWritten);
         if (c.scriptWritten) {
-            EXPECT_TRUE(testsupport::readFile(scriptFile()).contains("insert  into small values (1, 'one')"));
+            EXPECT_TRUE(testsupport::readFile(scriptFile()).contains("insert  into small values (1,'one')"));
         }
     }
     // The run wrote the store back, profiles and all.
@@ -129,7 +129,7 @@ TEST_F(QuarimDumpProgram, ShowProgWithADisplayRunsWithTheProgressWindow)
                           {QStringLiteral("/dump"), QStringLiteral("dumpname=Nightly"), QStringLiteral("/showprog")}));
     ASSERT_TRUE(run.waitEnded());
     EXPECT_EQ(run.exitCode(), 1) << run.errorOutput().constData();
-    EXPECT_TRUE(testsupport::readFile(scriptFile()).contains("insert  into small values (1, 'one')"));
+    EXPECT_TRUE(testsupport::readFile(scriptFile()).contains("insert  into small values (1,'one')"));
 }
 
 // Last night's script on a disk of 16 KiB, which tonight's does not fit: the run

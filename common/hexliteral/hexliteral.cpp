@@ -18,6 +18,56 @@ PairTable pairsOf(const char* digits)
     return table;
 }
 
+// The length of the well-formed UTF-8 character a multi-byte lead at p starts, or 0.
+inline int utf8CharacterLength(const unsigned char* p, const unsigned char* end)
+{
+    const unsigned char lead = *p;
+    int more = 0;
+    char32_t code = 0;
+    char32_t least = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        more = 1;
+        code = lead & 0x1F;
+        least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        more = 2;
+        code = lead & 0x0F;
+        least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        more = 3;
+        code = lead & 0x07;
+        least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (end - p <= more)
+        return 0;
+    for (int i = 1; i <= more; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (p[i] & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return more + 1;
+}
+
+// Per byte: 0 to copy, the letter that follows its backslash, or kMultiByte.
+constexpr char kMultiByte = 1;
+constexpr std::array<char, 256> kEscapes = [] {
+    std::array<char, 256> table{};
+    table[0] = '0';
+    table['\n'] = 'n';
+    table['\r'] = 'r';
+    table['\\'] = '\\';
+    table['\''] = '\'';
+    table['"'] = '"';
+    table[0x1A] = 'Z';
+    for (size_t b = 0x80; b < table.size(); ++b)
+        table[b] = kMultiByte;
+    return table;
+}();
+
 } // namespace
 
 void appendHexLiteral(QByteArray& out, QByteArrayView bytes, HexDigits digits, HexForm form)
@@ -51,40 +101,55 @@ bool isWellFormedUtf8(QByteArrayView bytes)
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = p + bytes.size();
     while (p < end) {
-        const unsigned char lead = *p;
-        if (lead < 0x80) {
+        if (*p < 0x80) {
             ++p;
             continue;
         }
-        int more = 0;
-        char32_t code = 0;
-        char32_t least = 0;
-        if ((lead & 0xE0) == 0xC0) {
-            more = 1;
-            code = lead & 0x1F;
-            least = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            more = 2;
-            code = lead & 0x0F;
-            least = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            more = 3;
-            code = lead & 0x07;
-            least = 0x10000;
-        } else {
+        const int length = utf8CharacterLength(p, end);
+        if (length == 0)
             return false;
-        }
-        if (end - p <= more)
-            return false;
-        for (int i = 1; i <= more; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (p[i] & 0x3F);
-        }
-        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        p += more + 1;
+        p += length;
     }
+    return true;
+}
+
+bool appendBackslashEscaped(QByteArray& out, QByteArrayView bytes, Utf8 check)
+{
+    // Written straight into out's room for the worst case, one pass over the bytes:
+    // the text columns are most of a large dump's work on the client side.
+    const qsizetype start = out.size();
+    out.resize(start + 2 * bytes.size());
+    char* to = out.data() + start;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p < end) {
+        const char escape = kEscapes[*p];
+        if (escape == 0) {
+            *to++ = char(*p++);
+        } else if (escape != kMultiByte) {
+            *to++ = '\\';
+            *to++ = escape;
+            ++p;
+        } else if (check == Utf8::Any) {
+            *to++ = char(*p++);
+        } else if (*p >= 0xC2 && *p <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            // Two bytes (U+0080 to U+07FF, never overlong): most non-ASCII text.
+            to[0] = char(p[0]);
+            to[1] = char(p[1]);
+            to += 2;
+            p += 2;
+        } else {
+            const int length = utf8CharacterLength(p, end);
+            if (length == 0) {
+                out.resize(start);
+                return false;
+            }
+            std::memcpy(to, p, size_t(length));
+            to += length;
+            p += length;
+        }
+    }
+    out.resize(to - out.constData());
     return true;
 }
 

@@ -23,4 +23,11 @@ QByteArray hexLiteral(QByteArrayView bytes, HexDigits digits = HexDigits::Upper)
 // rather than in hex, the script staying UTF-8 throughout.
 bool isWellFormedUtf8(QByteArrayView bytes);
 
+enum class Utf8 { Any, WellFormed };
+// BYTES as the inside of a quoted string for a server that takes backslash escapes
+// (NUL, LF, CR, backslash, both quotes and Ctrl-Z escaped, as the client library
+// escapes UTF-8 text), appended to out. With Utf8::WellFormed, text that is not
+// well-formed UTF-8 appends nothing and gives false, in the same single pass.
+[[nodiscard]] bool appendBackslashEscaped(QByteArray& out, QByteArrayView bytes, Utf8 check);
+
 } // namespace common

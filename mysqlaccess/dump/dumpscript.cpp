@@ -14,6 +14,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <initializer_list>
+#include <tuple>
 
 namespace mysqlaccess {
 namespace {
@@ -26,6 +29,60 @@ constexpr int kLabelWidth = 23;
 constexpr int kProgressEveryRows = 200;
 const QString kIndent = QStringLiteral("   ");
 const QString kHeaderDatePattern = QStringLiteral("yyyy/mm/dd hh:nn:ss");
+
+// A number the server sent that the statement's own parser reads back as the same
+// value, so it can go without quotes (two bytes fewer a value for the client and the
+// server to read). A negative zero keeps its quotes: unquoted, its minus is an
+// operator on 0 and the sign is lost.
+bool isPlainNumber(QByteArrayView text)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    bool digits = false, nonZero = false;
+    const auto mantissa = [&] {
+        for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+            digits = true;
+            nonZero = nonZero || *p != '0';
+        }
+    };
+    mantissa();
+    if (p < end && *p == '.') {
+        ++p;
+        mantissa();
+    }
+    if (!digits || (negative && !nonZero))
+        return false;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < end && (*p == '+' || *p == '-'))
+            ++p;
+        const char* const exponent = p;
+        while (p < end && *p >= '0' && *p <= '9')
+            ++p;
+        if (p == exponent)
+            return false;
+    }
+    return p == end;
+}
+
+// The pieces appended with one change of size: values are appended by the million,
+// and an append of its own costs more than the copy of a short value.
+void appendAll(QByteArray& out, std::initializer_list<QByteArrayView> pieces)
+{
+    const qsizetype start = out.size();
+    qsizetype size = start;
+    for (const QByteArrayView piece : pieces)
+        size += piece.size();
+    out.resize(size);
+    char* to = out.data() + start;
+    for (const QByteArrayView piece : pieces) {
+        std::memcpy(to, piece.data(), size_t(piece.size()));
+        to += piece.size();
+    }
+}
 
 QString label(const char* text)
 {
@@ -408,92 +465,61 @@ TMySQLDump::RowSource TMySQLDump::rowSource(const QString& table)
     return source;
 }
 
-void TMySQLDump::appendEscaped(QByteArray& out, QByteArrayView bytes)
+bool TMySQLDump::appendEscaped(QByteArray& out, QByteArrayView bytes, common::Utf8 check)
 {
-    if (!m_plainEscape) {
-        out += m_source->EscapeBytes(bytes);
-        return;
-    }
-    // In UTF-8 no byte of a multi-byte character is one of these, so escaping byte
-    // by byte gives what the client library gives, without a buffer per value; runs
-    // of plain bytes are copied whole.
-    const char* run = bytes.data();
-    const char* const end = run + bytes.size();
-    for (const char* p = run; p < end; ++p) {
-        const char* escape = nullptr;
-        switch (*p) {
-        case '\0':
-            escape = "\\0";
-            break;
-        case '\n':
-            escape = "\\n";
-            break;
-        case '\r':
-            escape = "\\r";
-            break;
-        case '\\':
-            escape = "\\\\";
-            break;
-        case '\'':
-            escape = "\\'";
-            break;
-        case '"':
-            escape = "\\\"";
-            break;
-        case '\x1a':
-            escape = "\\Z";
-            break;
-        default:
-            continue;
-        }
-        out.append(run, p - run);
-        out.append(escape, 2);
-        run = p + 1;
-    }
-    out.append(run, end - run);
+    if (m_plainEscape)
+        return common::appendBackslashEscaped(out, bytes, check);
+    if (check == common::Utf8::WellFormed && !common::isWellFormedUtf8(bytes))
+        return false;
+    out += m_source->EscapeBytes(bytes);
+    return true;
 }
 
 void TMySQLDump::FieldValueText(QByteArray& out, const ColumnInfo& column, const char* value, unsigned long length)
 {
+    // Values are separated by a comma alone: a blank after each would add a tenth to
+    // a script of short values, all of it read by the client and the server again.
     if (!value) {
-        out += "null, ";
+        out += "null,";
         return;
     }
     const QByteArrayView bytes(value, static_cast<qsizetype>(length));
     const bool charsets = m_source->IntVer() >= kFirstWithCharsets;
     const auto hex = [&](bool textCharset) {
         if (length == 0) {
-            out += "'', ";
+            out += "'',";
             return;
         }
         if (textCharset)
             out += "_utf8mb4 ";
         common::appendHexLiteral(out, bytes, common::HexDigits::Upper,
                                  charsets ? common::HexForm::Quoted : common::HexForm::ZeroX);
-        out += ", ";
+        out += ',';
     };
     switch (column.type) {
     case mysqltype::kDecimal:
     case mysqltype::kNewDecimal:
     case mysqltype::kFloat:
     case mysqltype::kDouble:
+        if (isPlainNumber(bytes)) {
+            appendAll(out, {bytes, ","});
+            return;
+        }
+        [[fallthrough]];
     case mysqltype::kTimestamp:
     case mysqltype::kDate:
     case mysqltype::kTime:
     case mysqltype::kDateTime:
     case mysqltype::kYear:
     case mysqltype::kNewDate:
-        out += '\'';
-        out += bytes;
-        out += "', ";
+        appendAll(out, {"'", bytes, "',"});
         return;
     case mysqltype::kTiny:
     case mysqltype::kShort:
     case mysqltype::kLong:
     case mysqltype::kLongLong:
     case mysqltype::kInt24:
-        out += bytes;
-        out += ", ";
+        appendAll(out, {bytes, ","});
         return;
     case mysqltype::kNull:
         return;
@@ -507,8 +533,8 @@ void TMySQLDump::FieldValueText(QByteArray& out, const ColumnInfo& column, const
             return;
         }
         out += '\'';
-        appendEscaped(out, bytes);
-        out += "', ";
+        std::ignore = appendEscaped(out, bytes, common::Utf8::Any);
+        out += "',";
         return;
     case mysqltype::kTinyBlob:
     case mysqltype::kMediumBlob:
@@ -517,11 +543,14 @@ void TMySQLDump::FieldValueText(QByteArray& out, const ColumnInfo& column, const
         // Text arrives in the connection's utf8mb4, so as a quoted string it is the
         // same value as in hex, at half the size for the client and the server to
         // read; anything not well-formed stays in hex, byte for byte.
-        if (charsets && column.charsetNr != kBinaryCharset && common::isWellFormedUtf8(bytes)) {
+        if (charsets && column.charsetNr != kBinaryCharset) {
+            const qsizetype start = out.size();
             out += '\'';
-            appendEscaped(out, bytes);
-            out += "', ";
-            return;
+            if (appendEscaped(out, bytes, common::Utf8::WellFormed)) {
+                out += "',";
+                return;
+            }
+            out.resize(start);
         }
         hex(charsets && column.charsetNr != kBinaryCharset);
         return;
@@ -530,8 +559,8 @@ void TMySQLDump::FieldValueText(QByteArray& out, const ColumnInfo& column, const
         hex(false);
         return;
     default:
-        appendEscaped(out, bytes);
-        out += ", ";
+        std::ignore = appendEscaped(out, bytes, common::Utf8::Any);
+        out += ',';
         return;
     }
 }
@@ -586,7 +615,7 @@ void TMySQLDump::DumpRecords(const QString& table)
     statement.resize(0);
     int statementLines = 0;
     const auto closeStatement = [&] {
-        statement.chop(2);
+        statement.chop(1);
         statement += ';';
         beginUpdate();
         // A small statement goes as a copy, so the buffer (and its pages) serve the
@@ -632,8 +661,8 @@ void TMySQLDump::DumpRecords(const QString& table)
                     FieldValueText(row, columns[size_t(i)], raw.data(), static_cast<unsigned long>(raw.size()));
                 }
             }
-            if (row.endsWith(", "))
-                row.chop(2);
+            if (row.endsWith(','))
+                row.chop(1);
             row += ')';
             if (extended) {
                 // A statement stays within the packet size every server accepts.
@@ -645,7 +674,7 @@ void TMySQLDump::DumpRecords(const QString& table)
                 }
                 statement += "\r\n";
                 statement += row;
-                statement += ", ";
+                statement += ',';
                 ++statementLines;
             } else {
                 row += " ;";

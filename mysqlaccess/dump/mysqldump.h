@@ -21,6 +21,10 @@ namespace platform {
 class ReplacingFile;
 }
 
+namespace common {
+enum class Utf8;
+}
+
 namespace mysqlaccess {
 
 class TMySQLRowReader;
@@ -237,7 +241,9 @@ private:
     QString quoted(const QString& name) const;
     QString sourceQuoted(const QString& name) const;
     QString escaped(const QString& text);
-    void appendEscaped(QByteArray& out, QByteArrayView bytes);
+    // A value's text inside its quotes; false (nothing appended) for text that
+    // should be well-formed UTF-8 and is not.
+    [[nodiscard]] bool appendEscaped(QByteArray& out, QByteArrayView bytes, common::Utf8 check);
     QString nowText(const QString& format) const;
     QString logFailure() const;
     void discardFiles();

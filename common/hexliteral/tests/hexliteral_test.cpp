@@ -56,7 +56,35 @@ TEST(HexLiteral, WellFormedUtf8)
         {"\xed\xa0\x80", false},     // surrogate U+D800
         {"\xf4\x90\x80\x80", false}, // above U+10FFFF
         {"\xf8\x88\x80\x80\x80", false},
+        {"\xc2\x80 \xdf\xbf", true}, // the ends of the two-byte range
+        {"\xc1\xbf", false},         // overlong U+007F
+        {"\xc2\x41", false},
+        {"ab\xc2", false},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(common::isWellFormedUtf8(c.bytes), c.wellFormed) << c.bytes.toHex().constData();
+        // The escaping pass that checks as it goes says the same, and appends nothing
+        // to what was there when it refuses.
+        QByteArray out("('");
+        EXPECT_EQ(common::appendBackslashEscaped(out, c.bytes, common::Utf8::WellFormed), c.wellFormed)
+            << c.bytes.toHex().constData();
+        QByteArray unchecked("('");
+        EXPECT_TRUE(common::appendBackslashEscaped(unchecked, c.bytes, common::Utf8::Any));
+        EXPECT_EQ(out, c.wellFormed ? unchecked : QByteArray("('")) << c.bytes.toHex().constData();
+    }
+}
+
+TEST(HexLiteral, BackslashEscapedAsTheClientLibraryEscapesUtf8)
+{
+    const QByteArray text("a\0b\nc\rd\\e'f\"g\x1ah \xd0\x96\xe2\x82\xac\xf0\x9f\x98\x80 \x7f\x01", 28);
+    const QByteArray escaped("a\\0b\\nc\\rd\\\\e\\'f\\\"g\\Zh \xd0\x96\xe2\x82\xac\xf0\x9f\x98\x80 \x7f\x01");
+    for (const common::Utf8 check : {common::Utf8::Any, common::Utf8::WellFormed}) {
+        QByteArray out("x");
+        EXPECT_TRUE(common::appendBackslashEscaped(out, text, check));
+        EXPECT_EQ(out, "x" + escaped);
+    }
+    // Unchecked, bytes that are no UTF-8 are copied as they are.
+    QByteArray out;
+    EXPECT_TRUE(common::appendBackslashEscaped(out, "\xff\xc0'", common::Utf8::Any));
+    EXPECT_EQ(out, "\xff\xc0\\'");
 }

@@ -193,7 +193,7 @@ TEST_F(DumpDefinitions, ScriptReloadedWithTheClientKeepsEveryDefinitionAndValue)
         EXPECT_TRUE(text.contains(QLatin1String("insert  into gen ( id,x,h,ts) values ")));
         // FLOAT columns are read as doubles but named as themselves.
         EXPECT_EQ(text.contains(QLatin1String("insert  into floats ( id,f,d,f2) values ")), complete);
-        EXPECT_TRUE(text.contains(QLatin1String("(1, '16777216', '0.1', '12.35')"))) << "shortest exact FLOAT text";
+        EXPECT_TRUE(text.contains(QLatin1String("(1,16777216,0.1,12.35)"))) << "shortest exact FLOAT text";
         // Read back in another zone: TIMESTAMP values and the event's start stay.
         EXPECT_EQ(loadWithClient(script(), {}, {QStringLiteral("--init-command=set time_zone = '+03:00'")}), QString());
         EXPECT_EQ(definitions(fresh.name()), source);

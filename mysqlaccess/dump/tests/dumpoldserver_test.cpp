@@ -87,8 +87,8 @@ TEST(DumpOldServer, NoCharacterSetsTypeOptionAndCommaTextColumns)
                          "   fulltext ft (a b))\r\n"
                          "   type=MyISAM checksum=1 pack_keys=1 comment='say \"hi\"';\r\n\r\n"
                          "#----------------------------\r\n# Records for table t_1\r\n#----------------------------\r\n\r\n\r\n"
-                         "insert  into t_1 (id,\"a b\") values (1, 0x6162) ;\r\n"
-                         "insert  into t_1 (id,\"a b\") values (2, '') ;\r\n"
+                         "insert  into t_1 (id,\"a b\") values (1,0x6162) ;\r\n"
+                         "insert  into t_1 (id,\"a b\") values (2,'') ;\r\n"
                          "/*!40101 set sql_mode = @old_sql_mode */ ;\r\n"
                          "/*!40014 set foreign_key_checks = @old_foreign_key_checks */ ;\r\n\r\n"));
 }
@@ -98,7 +98,7 @@ TEST(DumpOldServer, BackticksAndEngineWordByVersion)
     const QByteArray text = dumpOn("4.0.18", QStringLiteral("t_1"));
     EXPECT_TRUE(text.contains("   `a b` text,\r\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("   engine=MyISAM checksum=1 pack_keys=1 comment='say \"hi\"';\r\n")) << text.toStdString();
-    EXPECT_TRUE(text.contains("insert  into t_1 ( id,`a b`) values (1, 0x6162) ;\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("insert  into t_1 ( id,`a b`) values (1,0x6162) ;\r\n")) << text.toStdString();
     EXPECT_FALSE(text.contains("set names"));
     EXPECT_EQ(dumpOn("4.0.17", QStringLiteral("t_1")).count("   type=MyISAM"), 1);
 }

@@ -39,12 +39,12 @@ TEST_F(DumpScript, RowsWithAndWithoutExtendedInsert)
 {
     const QByteArray records = kComment + "# Records for table t\r\n" + kComment + "\r\n\r\n";
     EXPECT_EQ(dumpText(optionBit(toCreateRecords) | optionBit(toExtendedInsert), {QStringLiteral("t")}),
-              expectedHeader(databaseName()) + records + "insert  into t values \r\n(1, 'a'), \r\n(2, 'b'), \r\n(3, 'c');\r\n"
+              expectedHeader(databaseName()) + records + "insert  into t values \r\n(1,'a'),\r\n(2,'b'),\r\n(3,'c');\r\n"
                   + kFooter + "\r\n");
     EXPECT_EQ(dumpText(optionBit(toCreateRecords), {QStringLiteral("t")}),
               expectedHeader(databaseName()) + records
-                  + "insert  into t values (1, 'a') ;\r\ninsert  into t values (2, 'b') ;\r\n"
-                    "insert  into t values (3, 'c') ;\r\n"
+                  + "insert  into t values (1,'a') ;\r\ninsert  into t values (2,'b') ;\r\n"
+                    "insert  into t values (3,'c') ;\r\n"
                   + kFooter + "\r\n");
 }
 
@@ -52,11 +52,11 @@ TEST_F(DumpScript, DelayedOnlyWhereTheEngineTakesItAndNeverWithLocks)
 {
     const TMySQLDumpTrgOptions delayed = optionBit(toCreateRecords) | optionBit(toDelayedInsert);
     const QByteArray text = dumpText(delayed, {QStringLiteral("t"), QStringLiteral("i")});
-    EXPECT_TRUE(text.contains("insert delayed into t values (1, 'a') ;\r\n"));
-    EXPECT_TRUE(text.contains("insert  into i values (1, 'a') ;\r\n"));
+    EXPECT_TRUE(text.contains("insert delayed into t values (1,'a') ;\r\n"));
+    EXPECT_TRUE(text.contains("insert  into i values (1,'a') ;\r\n"));
     const QByteArray locked = dumpText(delayed | optionBit(toLockTables), {QStringLiteral("t")});
-    EXPECT_TRUE(locked.contains(kComment + "\r\nlock tables t write ;\r\n\r\ninsert  into t values (1, 'a') ;\r\n"));
-    EXPECT_TRUE(locked.endsWith(QByteArray("insert  into t values (3, 'c') ;\r\nunlock tables ;\r\n") + kFooter + "\r\n"));
+    EXPECT_TRUE(locked.contains(kComment + "\r\nlock tables t write ;\r\n\r\ninsert  into t values (1,'a') ;\r\n"));
+    EXPECT_TRUE(locked.endsWith(QByteArray("insert  into t values (3,'c') ;\r\nunlock tables ;\r\n") + kFooter + "\r\n"));
 }
 
 TEST_F(DumpScript, EmptyTableAndCompleteInsert)
@@ -67,7 +67,7 @@ TEST_F(DumpScript, EmptyTableAndCompleteInsert)
               expectedHeader(databaseName()) + kComment + "# No records for table e\r\n" + kComment + "\r\n" + kComment
                   + "# Records for table i\r\n" + kComment
                   + "\r\nlock tables i write ;\r\n\r\n"
-                    "insert  into i ( id,v) values (1, 'a') ;\r\nunlock tables ;\r\n"
+                    "insert  into i ( id,v) values (1,'a') ;\r\nunlock tables ;\r\n"
                   + kFooter + "\r\n");
 }
 
@@ -123,10 +123,44 @@ TEST_F(DumpScript, ValueTextOfEveryKind)
              "'it''s', 'a\\\\b', 18446744073709551615)"),
          QStringLiteral("insert into v values (null, '', '', '', null, null, null, null, null, '', null)")});
     const QByteArray text = dumpText(optionBit(toCreateRecords), {QStringLiteral("v")});
-    EXPECT_TRUE(text.contains("insert  into v values (-5, 'a\\'b\\\\c Ж\\n', x'00FF', x'0A00', x'0101', '-12.50', '1e300', "
-                              "'0000-00-00', 'it\\'s', 'a\\\\b', 18446744073709551615) ;\r\n"
-                              "insert  into v values (null, '', '', '', null, null, null, null, null, '', null) ;\r\n"))
+    EXPECT_TRUE(text.contains("insert  into v values (-5,'a\\'b\\\\c Ж\\n',x'00FF',x'0A00',x'0101',-12.50,1e300,"
+                              "'0000-00-00','it\\'s','a\\\\b',18446744073709551615) ;\r\n"
+                              "insert  into v values (null,'','','',null,null,null,null,null,'',null) ;\r\n"))
         << text.toStdString();
+}
+
+// Numbers go without quotes only where the statement's parser reads the text back as
+// the same value: a minus before zero alone would be an operator on 0 (a server that
+// keeps negative zeros would lose the sign), and what is not a number stays a string.
+TEST(DumpValueText, NumbersUnquotedOnlyWhereTheyReadBackTheSame)
+{
+    const struct {
+        unsigned type;
+        const char* value;
+        const char* text;
+    } cases[] = {
+        {mysqltype::kNewDecimal, "-12.50", "-12.50,"},
+        {mysqltype::kNewDecimal, "0.000000000000000000000000000001", "0.000000000000000000000000000001,"},
+        {mysqltype::kNewDecimal, "-0.00", "'-0.00',"},
+        {mysqltype::kDouble, "1e300", "1e300,"},
+        {mysqltype::kDouble, "-2.2250738585072014e-308", "-2.2250738585072014e-308,"},
+        {mysqltype::kDouble, "-0", "'-0',"},
+        {mysqltype::kFloat, "-1.5E+7", "-1.5E+7,"},
+        {mysqltype::kFloat, "-0e0", "'-0e0',"},
+        {mysqltype::kDouble, "inf", "'inf',"},
+        {mysqltype::kDouble, "1e", "'1e',"},
+        {mysqltype::kDouble, ".", "'.',"},
+        {mysqltype::kDouble, "1.5 ", "'1.5 ',"},
+        {mysqltype::kDate, "2026", "'2026',"},
+    };
+    TMySQLDump dump;
+    for (const auto& c : cases) {
+        ColumnInfo column;
+        column.type = c.type;
+        QByteArray out;
+        dump.FieldValueText(out, column, c.value, static_cast<unsigned long>(qstrlen(c.value)));
+        EXPECT_EQ(out, QByteArray(c.text)) << c.value;
+    }
 }
 
 TEST_F(DumpScript, MissingTableFailsNamingIt)

@@ -119,9 +119,9 @@ TEST_F(DumpEngine, CopyToServerAndFailuresThere)
               (QStringList{"ER -> Got error (1050 - Table 'a' already exists). With statement: create table a ( id "
                            "int(11) not null, v varchar(10) collate utf8mb4_general_ci, primary key (id));",
                            "ER -> Got error (1062 - Duplicate entry '1' for key 'PRIMARY'). With statement: insert  into "
-                           "a values (1, 'x') ;",
+                           "a values (1,'x') ;",
                            "ER -> Got error (1062 - Duplicate entry '2' for key 'PRIMARY'). With statement: insert  into "
-                           "a values (2, 'y') ;",
+                           "a values (2,'y') ;",
                            "ER -> Got error (1050 - Table 'p%q' already exists). With statement: create table `p%q` ( "
                            "id int(11));"}));
     EXPECT_EQ(log.last(), QStringLiteral("OK -> Dump completed successfully."));
@@ -195,9 +195,9 @@ TEST_F(DumpEngine, ARefusedLargeStatementIsNamedByItsHeadAndSize)
     } catch (const EDumpError& e) {
         EXPECT_LT(e.message().size(), 400) << e.message().toStdString();
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("1062 - Duplicate entry '1' for key 'PRIMARY'\nWhile executing "
-                                                          "statement: insert  into wide values (1, x'00FF00FF")))
+                                                          "statement: insert  into wide values (1,x'00FF00FF")))
             << e.message().toStdString();
-        EXPECT_TRUE(e.message().endsWith(QStringLiteral("… (600034 bytes)"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("… (600033 bytes)"))) << e.message().toStdString();
     }
     const QStringList log = logEntries(m_folder.read(QStringLiteral("dump.log")));
     EXPECT_LT(log.join(QString()).size(), 2000);
