@@ -98,7 +98,12 @@ TEST_F(ReceiptExchangeTest, ErrorAnswerLeavesThePaymentWaitingAndOfferSwitchesCa
     m_ui->lines.clear();
     m_ui->buttons.push_back(platform::MsgOk);
     EXPECT_GT(pay(), 0);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return m_ui->lines.size() == 2; }));
+    // The switch-over is told once it is made (not just any second box, such as a late
+    // time-out of a slow run).
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return !m_ui->lines.filter(QStringLiteral("Вы работаете в режиме БЕЗ ПЕЧАТИ ЧЕКА")).isEmpty();
+    })) << m_ui->lines.join(u'\n').toStdString();
+    EXPECT_EQ(m_ui->lines.size(), 2) << m_ui->lines.join(u'\n').toStdString();
     EXPECT_FALSE(m_core->Services().settings.Settings().useCash);
 }
 
