@@ -94,16 +94,13 @@ int main(int argc, char** argv)
     const bool progressWindow = commandLine && showsProgressWindow(argc, argv);
     std::optional<QCoreApplication> console;
     std::optional<QApplication> gui;
+    std::optional<platform::GuiProgram> guiProgram;
     if (commandLine && !progressWindow) {
         console.emplace(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Quarim"));
-    } else if (commandLine) {
-        gui.emplace(argc, argv);
-        platform::setUpGuiProgram(QStringLiteral("Quarim"), platform::ProgramLanguage::English);
-        platform::installUiService();
     } else {
         gui.emplace(argc, argv);
-        platform::setUpGuiProgram(QStringLiteral("Quarim"), platform::ProgramLanguage::English);
+        guiProgram.emplace(QStringLiteral("Quarim"), platform::ProgramLanguage::English);
         platform::installUiService();
     }
     // Made before the window is built, so a logout while the program starts is kept

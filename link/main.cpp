@@ -15,6 +15,7 @@
 #include "link/shell/widgets/windowports.h"
 #include "platform/files.h"
 #include "platform/singleinstance.h"
+#include "platform/sound/waveplayer.h"
 #include "platform/termination.h"
 #include "platform/uiservice.h"
 #include "platform/widgets/programwindows.h"
@@ -56,7 +57,8 @@ struct LateBound {
 EngineServices buildServices(const QString& settingsPath, TProtocol& journal, LateBound& late)
 {
     EngineServices services;
-    auto printer = std::make_unique<TelegramPrinter>(journal, std::make_unique<QtPageDrawer>());
+    services.clock = std::make_shared<platform::SystemClock>();
+    auto printer = std::make_unique<TelegramPrinter>(journal, *services.clock, std::make_unique<QtPageDrawer>());
     late.printer = printer.get();
     services.printer = std::move(printer);
     auto lists = std::make_unique<TelegramLists>();
@@ -76,6 +78,7 @@ EngineServices buildServices(const QString& settingsPath, TProtocol& journal, La
     auto dialogs = std::make_unique<WindowOperatorDialogs>();
     late.dialogs = dialogs.get();
     services.dialogs = std::move(dialogs);
+    services.otherModal = std::make_unique<DesktopOtherModal>();
     return services;
 }
 
@@ -85,8 +88,9 @@ EngineServices buildServices(const QString& settingsPath, TProtocol& journal, La
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    platform::setUpGuiProgram(QString::fromLatin1(vorlink::kDefaultTitle));
+    const platform::GuiProgram program(QString::fromLatin1(vorlink::kDefaultTitle));
     platform::installUiService();
+    platform::quietSoundLibrary();
     vorlink::ProgramValues values = vorlink::ParseCommandLine(app.arguments().mid(1), platform::executableFolder());
     values.osVersion = QSysInfo::prettyProductName();
     // Relative settings, folders and "startup.prt" are all taken from the program folder.

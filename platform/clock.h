@@ -5,7 +5,8 @@
 namespace platform {
 
 // Wall time for everything that depends on the day or on time-outs, so tests
-// can move it without waiting.
+// can move it without waiting. A program's main makes the system clock and hands
+// it to what needs the time; a test hands over its own.
 class Clock {
 public:
     virtual ~Clock() = default;
@@ -13,8 +14,10 @@ public:
     QDateTime nowUtc() const { return now().toUTC(); }
 };
 
-Clock& clock();
-// Installs another clock (tests); nullptr puts the system clock back.
-void setClock(Clock* clock);
+// The computer's clock.
+class SystemClock final : public Clock {
+public:
+    QDateTime now() const override;
+};
 
 } // namespace platform

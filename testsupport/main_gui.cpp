@@ -11,7 +11,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     // The dialogs are sized as the programs size them.
-    platform::fitWindowsToTitles();
+    const platform::TitleFitting titles;
     ::testing::InitGoogleTest(&argc, argv);
     if (!testsupport::selectTestsOfSources())
         return 1;

@@ -5,12 +5,6 @@ namespace testsupport {
 ManualClock::ManualClock(const QDateTime& start)
     : m_now(start)
 {
-    platform::setClock(this);
-}
-
-ManualClock::~ManualClock()
-{
-    platform::setClock(nullptr);
 }
 
 QDateTime ManualClock::now() const

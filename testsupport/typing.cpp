@@ -1,5 +1,7 @@
 #include "testsupport/typing.h"
 
+#include "testsupport/wait.h"
+
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -7,12 +9,15 @@
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace testsupport {
@@ -92,74 +97,256 @@ void leaveField(QWidget* field)
 
 namespace {
 
-// Empty when the menu can be opened: each menu and bar above it shown and enabled.
-// A menu that no bar or menu holds is a pop-up menu, opened where it is asked for.
-QString wayToMenu(QWidget& window, QMenu* menu)
+QString plainText(QString text)
 {
-    QAction* item = menu->menuAction();
-    for (QObject* holder : item->associatedObjects()) {
-        QString refused;
-        if (auto* bar = qobject_cast<QMenuBar*>(holder))
-            refused = bar->isVisibleTo(&window) ? QString() : QStringLiteral("its menu bar is hidden");
-        else if (auto* parent = qobject_cast<QMenu*>(holder))
-            refused = wayToMenu(window, parent);
-        else
-            continue;
-        if (refused.isEmpty() && !item->isVisible())
-            refused = QStringLiteral("the menu «%1» is hidden").arg(menu->title());
-        if (refused.isEmpty() && !item->isEnabled())
-            refused = QStringLiteral("the menu «%1» is disabled").arg(menu->title());
-        if (!refused.isEmpty())
-            return refused;
+    return text.remove(u'&');
+}
+
+QString plainText(const QAction* action)
+{
+    return plainText(action->text());
+}
+
+// How a reader finds the item: the titles of the menus above it, then its own text
+// and object name.
+QString itemPath(const QAction* action, const QList<QMenu*>& menus)
+{
+    QStringList parts;
+    for (const QMenu* menu : menus) {
+        const QString title = plainText(menu->title());
+        parts << (title.isEmpty() ? menu->objectName() : title);
     }
-    return {};
+    QString own = plainText(action);
+    if (!action->objectName().isEmpty())
+        own = own.isEmpty() ? action->objectName() : QStringLiteral("%1 (%2)").arg(own, action->objectName());
+    parts << own;
+    return QStringLiteral("«%1»").arg(parts.join(QStringLiteral(" › ")));
+}
+
+// An action of the window by object name, else by its visible text.
+QAction* findItem(QWidget& window, const QString& name)
+{
+    if (auto* action = window.findChild<QAction*>(name))
+        return action;
+    for (QAction* action : window.findChildren<QAction*>())
+        if (!action->isSeparator() && plainText(action) == name)
+            return action;
+    return nullptr;
+}
+
+// The way down to `item`: where it starts (a menu bar, or nothing for a menu no
+// bar holds) and each menu to open, outermost first. Empty `refused` when every
+// step is shown and enabled.
+struct MenuWay {
+    QMenuBar* bar = nullptr;
+    QList<QMenu*> menus;
+    QString refused;
+};
+
+MenuWay wayToMenu(QWidget& window, QMenu* menu)
+{
+    MenuWay way;
+    way.menus = {menu};
+    QAction* opener = menu->menuAction();
+    for (QObject* holder : opener->associatedObjects()) {
+        MenuWay above;
+        if (auto* bar = qobject_cast<QMenuBar*>(holder)) {
+            above.bar = bar;
+            if (!bar->isVisibleTo(&window))
+                above.refused = QStringLiteral("its menu bar is hidden");
+        } else if (auto* parent = qobject_cast<QMenu*>(holder)) {
+            above = wayToMenu(window, parent);
+        } else {
+            continue;
+        }
+        above.menus << menu;
+        if (above.refused.isEmpty() && !opener->isVisible())
+            above.refused = QStringLiteral("the menu «%1» is hidden").arg(plainText(menu->title()));
+        if (above.refused.isEmpty() && !opener->isEnabled())
+            above.refused = QStringLiteral("the menu «%1» is disabled").arg(plainText(menu->title()));
+        way = above;
+        if (way.refused.isEmpty())
+            return way;
+    }
+    return way;
+}
+
+void closeMenus(const QList<QMenu*>& menus)
+{
+    for (auto it = menus.rbegin(); it != menus.rend(); ++it)
+        (*it)->hide();
+}
+
+// A left click in the middle of the item's place in a bar or menu.
+template<typename Holder>
+void clickOn(Holder* holder, QAction* action)
+{
+    QTest::mouseClick(holder, Qt::LeftButton, {}, holder->actionGeometry(action).center());
 }
 
 } // namespace
 
 ::testing::AssertionResult chooseMenuItem(QWidget& window, const QString& name)
 {
-    auto* action = window.findChild<QAction*>(name);
+    QAction* action = findItem(window, name);
     if (!action)
         return ::testing::AssertionFailure() << "no menu item " << name.toStdString();
     if (!action->isVisible())
-        return ::testing::AssertionFailure() << name.toStdString() << " is hidden";
+        return ::testing::AssertionFailure() << itemPath(action, {}).toStdString() << " is hidden";
     // Menus are reached on a shown window (and a menu bar lays out its items only then).
     if (!window.isVisible())
         window.show();
-    QString refused = QStringLiteral("%1 is in no menu, menu bar or tool bar").arg(name);
+    QString refused = QStringLiteral("%1 is in no menu, menu bar or tool bar").arg(itemPath(action, {}));
     for (QObject* holder : action->associatedObjects()) {
         if (auto* menu = qobject_cast<QMenu*>(holder)) {
-            refused = wayToMenu(window, menu);
-            if (!refused.isEmpty())
+            const MenuWay way = wayToMenu(window, menu);
+            const QString path = itemPath(action, way.menus);
+            if (!way.refused.isEmpty()) {
+                refused = QStringLiteral("%1: %2").arg(path, way.refused);
                 continue;
-            menu->popup(QPoint(0, 0));
-            // What the menu enables on showing has run.
-            if (!action->isEnabled()) {
-                menu->hide();
-                return ::testing::AssertionFailure() << name.toStdString() << " is disabled";
             }
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            // Each menu opened as a user opens it: its title clicked in the bar, then
+            // each submenu's entry clicked in the menu above it. A menu no bar holds
+            // (a pop-up shown on request) opens where it is asked for.
+            if (way.bar)
+                clickOn(way.bar, way.menus.first()->menuAction());
+            else
+                way.menus.first()->popup(QPoint(0, 0));
+            for (qsizetype i = 0; i < way.menus.size(); ++i) {
+                if (i > 0) {
+                    // The click makes the entry current; the arrow key opens its
+                    // submenu at once, where the pointer would wait for a timer.
+                    clickOn(way.menus[i - 1], way.menus[i]->menuAction());
+                    QTest::keyClick(way.menus[i - 1], Qt::Key_Right);
+                }
+                // Opened without handling other events, so that what the test has
+                // queued for the item's own dialog still waits for it.
+                if (!way.menus[i]->isVisible() && !waitUntil([&] { return way.menus[i]->isVisible(); }, 2000)) {
+                    closeMenus(way.menus);
+                    return ::testing::AssertionFailure() << path.toStdString() << ": the menu «"
+                                                         << plainText(way.menus[i]->title()).toStdString() << "» did not open";
+                }
+            }
+            // What the menu enables on showing has run.
+            if (!action->isVisible() || !action->isEnabled()) {
+                closeMenus(way.menus);
+                return ::testing::AssertionFailure()
+                    << path.toStdString() << (action->isVisible() ? " is disabled" : " is hidden");
+            }
+            clickOn(way.menus.last(), action);
             return ::testing::AssertionSuccess();
         }
+        // A button: a tool bar's own, or a tool button standing for the item.
         QWidget* button = nullptr;
-        if (auto* tools = qobject_cast<QToolBar*>(holder))
-            button = tools->isVisibleTo(&window) ? tools->widgetForAction(action) : nullptr;
-        else if (auto* bar = qobject_cast<QMenuBar*>(holder); bar && bar->isVisibleTo(&window)) {
+        if (auto* tools = qobject_cast<QToolBar*>(holder)) {
+            button = tools->widgetForAction(action);
+            if (!tools->isVisibleTo(&window)) {
+                refused = QStringLiteral("%1: its tool bar «%2» is hidden").arg(itemPath(action, {}), tools->windowTitle());
+                continue;
+            }
+        } else if (auto* bar = qobject_cast<QMenuBar*>(holder)) {
+            if (!bar->isVisibleTo(&window)) {
+                refused = QStringLiteral("%1: its menu bar is hidden").arg(itemPath(action, {}));
+                continue;
+            }
             if (!action->isEnabled())
-                return ::testing::AssertionFailure() << name.toStdString() << " is disabled";
+                return ::testing::AssertionFailure() << itemPath(action, {}).toStdString() << " is disabled";
             // An item of the bar itself: a click on its place in the bar.
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(action).center());
+            clickOn(bar, action);
             return ::testing::AssertionSuccess();
+        } else if (auto* tool = qobject_cast<QToolButton*>(holder); tool && tool->defaultAction() == action) {
+            button = tool;
         }
-        if (button) {
-            if (!button->isEnabled())
-                return ::testing::AssertionFailure() << name.toStdString() << " is disabled";
-            QTest::mouseClick(button, Qt::LeftButton);
-            return ::testing::AssertionSuccess();
+        if (!button)
+            continue;
+        if (!button->isVisibleTo(&window)) {
+            auto* tools = qobject_cast<QToolBar*>(button->parentWidget());
+            refused = tools && !tools->isVisibleTo(&window)
+                ? QStringLiteral("%1: its tool bar «%2» is hidden").arg(itemPath(action, {}), tools->windowTitle())
+                : QStringLiteral("%1: its button is hidden").arg(itemPath(action, {}));
+            continue;
         }
+        if (!button->isEnabled())
+            return ::testing::AssertionFailure() << itemPath(action, {}).toStdString() << " is disabled";
+        QTest::mouseClick(button, Qt::LeftButton);
+        return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << refused.toStdString();
+}
+
+::testing::AssertionResult choosePopupItem(QWidget& widget, const QString& item, std::optional<QPoint> at)
+{
+    const QString where
+        = widget.objectName().isEmpty() ? QString::fromLatin1(widget.metaObject()->className()) : widget.objectName();
+    if (!widget.isVisible())
+        return ::testing::AssertionFailure() << where.toStdString() << " is hidden: no pop-up menu";
+    const QPoint point = at.value_or(widget.rect().center());
+    QString outcome;
+    bool picked = false;
+    const auto pick = [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (picked || !menu || !menu->isVisible())
+            return;
+        picked = true;
+        QAction* action = nullptr;
+        for (QAction* each : menu->actions())
+            if (!each->isSeparator() && (each->objectName() == item || plainText(each) == item))
+                action = each;
+        const QString path = QStringLiteral("«%1 › %2»").arg(where, item);
+        if (!action)
+            outcome = QStringLiteral("%1: no such item in the pop-up menu").arg(path);
+        else if (!action->isVisible())
+            outcome = QStringLiteral("%1 is hidden").arg(path);
+        else if (!action->isEnabled())
+            outcome = QStringLiteral("%1 is disabled").arg(path);
+        if (outcome.isEmpty())
+            clickOn(menu, action);
+        else
+            menu->hide();
+    };
+    // A menu that runs its own event loop (exec) until an item is chosen is
+    // picked from a timer; one shown beside the caller's loop, right away.
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, pick);
+    watch.start();
+    // A right click as the window system gives it: the press, then the pop-up
+    // request at the same place.
+    QTest::mousePress(&widget, Qt::RightButton, {}, point);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, point, widget.mapToGlobal(point));
+    QApplication::sendEvent(&widget, &request);
+    QTest::mouseRelease(&widget, Qt::RightButton, {}, point);
+    pick();
+    if (!picked)
+        waitUntil([&] { return picked; }, 2000);
+    watch.stop();
+    if (!picked)
+        return ::testing::AssertionFailure() << "a right click on " << where.toStdString() << " opened no pop-up menu";
+    if (!outcome.isEmpty())
+        return ::testing::AssertionFailure() << outcome.toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult pressKeys(QWidget& focus, const QKeySequence& keys)
+{
+    const QString where
+        = focus.objectName().isEmpty() ? QString::fromLatin1(focus.metaObject()->className()) : focus.objectName();
+    const std::string text = keys.toString().toStdString();
+    QWidget* window = focus.window();
+    if (!window->isVisible())
+        window->show();
+    if (!focus.isVisible())
+        return ::testing::AssertionFailure() << where.toStdString() << " is hidden: " << text << " not pressed";
+    if (!focus.isEnabled())
+        return ::testing::AssertionFailure() << where.toStdString() << " is disabled: " << text << " not pressed";
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        return ::testing::AssertionFailure() << "the window of " << where.toStdString() << " did not become active";
+    focus.setFocus(Qt::ShortcutFocusReason);
+    if (!waitUntil([&] { return focus.hasFocus(); }, 2000))
+        return ::testing::AssertionFailure() << where.toStdString() << " takes no focus: " << text << " not pressed";
+    QTest::keySequence(&focus, keys);
+    return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult chooseListEntry(QComboBox& box, int row)

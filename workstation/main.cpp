@@ -194,7 +194,8 @@ int run(QApplication& app)
     // Made before the window: its modules run while it is still being set up.
     platform::TerminationRequests endRequests;
     TMainForm mainForm([dialogs](const CoreServices& core) { return buildSubsystems(core, dialogs); },
-                       QCoreApplication::applicationDirPath(), QDir::currentPath(), dialogs);
+                       QCoreApplication::applicationDirPath(), QDir::currentPath(), dialogs,
+                       std::make_shared<platform::SystemClock>());
     mainForm.FormCreate();
     JournalVersionTrace versionTrace(mainForm.Core().Services().journal);
     auto* changeForm = new TAdminPasswordChangeForm(&mainForm);
@@ -217,7 +218,7 @@ int main(int argc, char** argv)
     WorkstationApplication app(argc, argv);
     // Russian dates and names whatever the user's locale; numbers are still written
     // and read with '.', by Qt and by the C library's printf and strtod alike.
-    platform::setUpGuiProgram(kApplicationTitle);
+    const platform::GuiProgram program(kApplicationTitle);
     try {
         return run(app);
     } catch (const std::exception& e) {

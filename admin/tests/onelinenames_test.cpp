@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -164,9 +165,9 @@ TEST_F(OneLineNamesTest, TheToolsWindowsShowEachNameOnOneRow)
     expectOneLine(titles, {}, "titles");
     EXPECT_TRUE(view->windowTitle().endsWith(shown(kTable))) << qPrintable(view->windowTitle());
     EXPECT_TRUE(titles.contains(shown(kColumn))) << qPrintable(titles.join(u'|'));
-    sheet.RunAction(QStringLiteral("acShowColumnsBox"));
+    ASSERT_TRUE(testsupport::pressKeys(*sheet.Grid(), QKeySequence(QStringLiteral("Ctrl+W"))));
     expectOneLine(testsupport::shownItemTexts(*sheet.ColumnsBox()), {kColumn}, "clbMain");
-    sheet.RunAction(QStringLiteral("acShowFilterBox"));
+    ASSERT_TRUE(testsupport::pressKeys(*sheet.Grid(), QKeySequence(QStringLiteral("Ctrl+Alt+Z"))));
     QComboBox* filterField = sheet.FilterFieldBox();
     filterField->setCurrentIndex(filterField->findText(kColumn));
     expectOneLine(comboTexts(filterField), {kColumn}, "cmbFilterField");
@@ -200,7 +201,7 @@ TEST_F(OneLineNamesTest, TheToolsWindowsShowEachNameOnOneRow)
         }
     });
     selectTable(window, kTable);
-    window->Tools1()->findChild<QAction*>(QStringLiteral("mnuCheckNormal"))->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("mnuCheckNormal")));
     expectOneLine(results, {databaseName() + QLatin1Char('.') + kTable}, "grdInfo");
 
     // The explain grid of a saved query.

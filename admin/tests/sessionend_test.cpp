@@ -148,11 +148,8 @@ TEST_F(SessionEndTest, TheDesignersPreviewIsLeftUnansweredAndTheTableStaysAsItWa
     ASSERT_NE(length, nullptr);
     length->selectAll();
     quarim::test::type(length, QStringLiteral("12"));
-    QAction* save = designer->findChild<QAction*>(QStringLiteral("actSaveTable"));
-    ASSERT_NE(save, nullptr);
-
     endSessionUnderTheNextDialog();
-    save->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actSaveTable")));
     waitEnded();
 
     EXPECT_EQ(m_asked, QStringLiteral("quarim::TfrmSQLExecPreview"));
@@ -171,7 +168,7 @@ TEST_F(SessionEndTest, SqlThatCannotBeKeptIsSaidAndTheSessionStillEnds)
 {
     ASSERT_NE(openDatabaseWindow(), nullptr);
     m_window->tvConns()->setCurrentItem(m_window->FindTreeNode(1, 3, nullptr, databaseName()));
-    m_window->action(QStringLiteral("actSQLWindow"))->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actSQLWindow")));
     auto* sql = dynamic_cast<SqlEditorWindow*>(m_window->FindSQLWindow(m_database));
     ASSERT_NE(sql, nullptr);
     sql->mmoSQL()->setFocus();

@@ -536,7 +536,7 @@ TEST_F(TfrmDBTest, MaintenanceRunsOnEverySelectedTableOfEveryEngine)
     }
 
     window->lvTables()->clearSelection();
-    window->Tools1()->findChild<QAction*>(QStringLiteral("mnuCheckNormal"))->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("mnuCheckNormal")));
     EXPECT_TRUE(lastLine().contains(QStringLiteral("No tables selected."))) << qPrintable(lastLine());
 
     ASSERT_NE(select(window->lvTables(), {QStringLiteral("m1"), QStringLiteral("my table"), QStringLiteral("t")}), nullptr)
@@ -567,7 +567,7 @@ TEST_F(TfrmDBTest, MaintenanceRunsOnEverySelectedTableOfEveryEngine)
             cut = testsupport::checkOpenDialogs(QStringLiteral("quarim-maintenance"));
             result->accept();
         });
-        window->Tools1()->findChild<QAction*>(QString::fromLatin1(command.item))->trigger();
+        ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QString::fromLatin1(command.item)));
         EXPECT_EQ(caption, QString::fromLatin1(command.caption));
         for (const char* table : {"m1", "my table", "t"})
             EXPECT_TRUE(tables.contains(QString::fromLatin1(table))) << table << qPrintable(tables.join(u','));
@@ -587,17 +587,19 @@ TEST_F(TfrmDBTest, MainWindowToolbarsActOnTheActiveTableWindow)
     m_window->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(view->parentWidget()));
     view->fraTable().SetCurrentField(QStringLiteral("id"));
 
-    m_window->action(QStringLiteral("actSortDescending"))->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actSortDescending")));
     view->tblView().First();
     EXPECT_EQ(view->tblView().FieldByName(QStringLiteral("id"))->AsString(), QStringLiteral("2"));
 
-    m_window->toolButton(QStringLiteral("tbnDataSheetShowFilter"))->click();
+    ASSERT_TRUE(testsupport::press(*m_window, QStringLiteral("tbnDataSheetShowFilter")));
     EXPECT_TRUE(view->fraTable().FilterBoxVisible());
-    m_window->toolButton(QStringLiteral("tbnShowRawData"))->click();
+    ASSERT_TRUE(testsupport::press(*m_window, QStringLiteral("tbnDataSheetShowFilter")));
+    EXPECT_FALSE(view->fraTable().FilterBoxVisible());
+    ASSERT_TRUE(testsupport::press(*m_window, QStringLiteral("tbnShowRawData")));
     EXPECT_TRUE(view->RawData());
 
     QGuiApplication::clipboard()->clear();
-    m_window->action(QStringLiteral("actDataSheetCopy"))->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actDataSheetCopy")));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("id\tname\r\n2\tb\r\n1\ta\r\n"))
         << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
 }
@@ -641,7 +643,7 @@ TEST_F(TfrmDBTest, BlobWindowIsAChildOfTheMainWindowAndItsToolbarActsOnIt)
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(blob->Content(), QByteArray("bytes"));
     m_window->mdiArea()->setActiveSubWindow(sub);
-    m_window->action(QStringLiteral("acClearField"))->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("acClearField")));
     EXPECT_TRUE(view->tblView().FindField(QStringLiteral("body"))->IsNull());
     view->tblView().Post();
     EXPECT_EQ(view->tblView().State(), dsBrowse);
@@ -673,14 +675,14 @@ TEST_F(TfrmDBTest, EveryWayOutClosesAfterTheMenuAndWritesTheSettings)
         TfrmTblView* table = window->FindTableView(m_database->FindTable(QStringLiteral("t")));
         ASSERT_NE(table, nullptr);
         m_window->tvConns()->setCurrentItem(m_window->FindTreeNode(1, 3, nullptr, databaseName()));
-        m_window->action(QStringLiteral("actSQLWindow"))->trigger();
+        ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actSQLWindow")));
         QWidget* sql = m_window->FindSQLWindow(m_database);
         ASSERT_NE(sql, nullptr);
         m_window->tvConns()->setCurrentItem(connectionNode());
-        m_window->action(QStringLiteral("actOpenSecuritySettings"))->trigger();
+        ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actOpenSecuritySettings")));
         QWidget* security = m_window->FindSecurityWindow(connection());
         ASSERT_NE(security, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
-        m_window->action(QStringLiteral("actSrvControlShow"))->trigger();
+        ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actSrvControlShow")));
         TfrmSrvControl* monitor = nullptr;
         for (QMdiSubWindow* frame : m_window->mdiArea()->subWindowList())
             if (auto* found = dynamic_cast<TfrmSrvControl*>(frame->widget()))
@@ -755,7 +757,7 @@ TEST_F(TfrmDBTest, EveryChildWindowShowsItsTextsWhole)
     ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actDesignTable")));
     QWidget* designer = window->FindTableDesigner(m_database->FindTable(QStringLiteral("m1")));
     m_window->tvConns()->setCurrentItem(m_window->FindTreeNode(1, 3, nullptr, databaseName()));
-    m_window->action(QStringLiteral("actSQLWindow"))->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actSQLWindow")));
     QWidget* sql = m_window->FindSQLWindow(m_database);
     ASSERT_TRUE(table && designer && sql);
     const std::pair<QWidget*, const char*> children[]

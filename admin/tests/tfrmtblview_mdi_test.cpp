@@ -116,7 +116,7 @@ TEST_F(TableWindowInProgramTest, ASignalKeepsTheOpenCellAndTheUnsavedSql)
     TfrmTblView* view = openTable();
     ASSERT_NE(view, nullptr) << qPrintable(m_ui->lines.join(u'\n'));
     m_window->tvConns()->setCurrentItem(m_window->FindTreeNode(1, 3, nullptr, databaseName()));
-    m_window->action(QStringLiteral("actSQLWindow"))->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actSQLWindow")));
     auto* sql = dynamic_cast<SqlEditorWindow*>(m_window->FindSQLWindow(m_database));
     ASSERT_NE(sql, nullptr);
     sql->mmoSQL()->setFocus();

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,8 +26,10 @@ public:
     // The device of a COM name.
     using PortResolver = std::function<QString(const QString&)>;
 
-    // The seconds left before the next attempt.
-    int Countdown() const { return m_countdown; }
+    // The seconds left before the next attempt, whole seconds rounded up.
+    int Countdown() const;
+    // The thread's sleeps so far (for the tests: a wait is one sleep, not one a second).
+    int Pauses() const { return m_pauses; }
 
 protected:
     // An empty resolver takes the ports of the settings file.
@@ -54,6 +57,15 @@ protected:
     bool callUi(const std::function<void(Events&)>& call);
     // The status text, followed by the wait while one runs.
     QString statusWithCountdown() const;
+    // The wait before the next attempt: `seconds` of `second` each. It is kept
+    // as its end, so the thread sleeps through it in one go and the seconds
+    // left are worked out whenever the status is read.
+    void startCountdown(int seconds, std::chrono::milliseconds second);
+    void clearCountdown() { m_countdownEnd = 0; }
+    bool countdownRunning() const { return m_countdownEnd.load() != 0; }
+    // Sleeps until the wait ends; false when a stop or a new set-up cut it
+    // short. Either way the wait is over.
+    bool waitCountdown();
 
     const PortResolver m_portResolver;
     // The bound handlers, read and written on the UI thread only; shared with
@@ -66,12 +78,15 @@ protected:
     platform::WakeSignal m_portWake;
     std::atomic<bool> m_terminated{false};
     std::atomic<bool> m_reSetUp{false};
-    std::atomic<int> m_countdown{0};
+    // Steady-clock nanoseconds; 0: no wait.
+    std::atomic<std::int64_t> m_countdownEnd{0};
+    std::atomic<std::int64_t> m_countdownSecond{1'000'000'000};
 
     QString m_statusText;
     mutable std::mutex m_statusLock;
 
 private:
+    std::atomic<int> m_pauses{0};
     std::atomic<bool> m_threadDone{false};
     std::thread m_thread;
 };

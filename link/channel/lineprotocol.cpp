@@ -7,7 +7,6 @@
 #include "link/core/ports/engineservices.h"
 #include "link/core/ports/vumowindow.h"
 #include "link/core/settings/settingsfile.h"
-#include "platform/clock.h"
 #include "platform/crashpoint.h"
 #include "platform/files.h"
 #include "platform/uiservice.h"
@@ -277,7 +276,7 @@ void LineProtocol::CleanUpOldFiles(int extraDays)
     constexpr int kLeastRetention = 3;
     // Folder days are office days: an office clock ahead of the computer's must
     // not make today's folders look a year old.
-    DayArchives archives(m_journal, platform::clock().now(), m_host.OfficeNow());
+    DayArchives archives(m_journal, m_services.clock->now(), m_host.OfficeNow());
     if (m_config.pathInpDays > kLeastRetention)
         archives.CleanUpDayFolders(receivedFolder(), m_config.pathInpDays + extraDays);
     if (m_config.pathOutDays > kLeastRetention)

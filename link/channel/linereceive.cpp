@@ -6,7 +6,6 @@
 #include "link/channel/telegramfiles.h"
 #include "link/core/ports/engineservices.h"
 #include "link/core/ports/vumowindow.h"
-#include "platform/clock.h"
 #include "platform/crashpoint.h"
 
 #include <QElapsedTimer>
@@ -417,7 +416,7 @@ void LineProtocol::CorrectClock(int hours, int minutes)
     if (!m_config.correctTime || hours < 0 || hours >= kHoursPerDay || minutes < 0 || minutes >= kMinutesPerHour)
         return;
     const int hour = ((hours + m_config.correctTimeTZ) % kHoursPerDay + kHoursPerDay) % kHoursPerDay;
-    const QTime now = platform::clock().now().time();
+    const QTime now = m_services.clock->now().time();
     // Midnight is not wrapped: 23:59 against 00:01 is a difference of 1438 minutes.
     const int difference = std::abs(now.hour() * kMinutesPerHour + now.minute() - (hour * kMinutesPerHour + minutes));
     if (difference >= kClockMinDifference && difference < kClockMaxDifference) {

@@ -55,7 +55,7 @@ void CPrfClient::SetPort(const QString& port, int speedIndex, int mode, bool noB
     else
         HoldPort();
     m_reSetUp = true;
-    m_countdown = 1;
+    startCountdown(1, m_timing.second);
     startThread();
 }
 
@@ -172,13 +172,10 @@ bool CPrfClient::idleReleaseWaiting()
 
 void CPrfClient::Execute()
 {
-    m_countdown = 0;
+    clearCountdown();
     while (!m_terminated) {
-        if (m_countdown != 0) {
-            if (stopping())
-                m_countdown = 0;
-            else if (pause(m_timing.second))
-                m_countdown = m_countdown - 1;
+        if (countdownRunning()) {
+            waitCountdown();
             continue;
         }
         if (idleReleaseWaiting()) {
@@ -223,7 +220,7 @@ void CPrfClient::RunPort(const Config& config)
     m_activity = 0;
     COM_Port port;
     if (!port.Open(m_portResolver(config.port), platform::SerialLine{kSpeed, 8, 0, 0}, kReadTimeoutMs)) {
-        m_countdown = config.noBlock ? kOpenFailedWaitNoBlock : kOpenFailedWait;
+        startCountdown(config.noBlock ? kOpenFailedWaitNoBlock : kOpenFailedWait, m_timing.second);
         report(LinkName() + QStringLiteral(" ОШИБКА ОТКРЫТИЯ."));
         return;
     }

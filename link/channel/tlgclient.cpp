@@ -9,8 +9,6 @@
 namespace vorlink {
 namespace {
 
-std::atomic<int> retryCounter{0};
-
 using KeepAliveClock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 // Without a wake descriptor queued text is looked for this often.
@@ -44,16 +42,6 @@ CTlgClient::CTlgClient(VpnFactory vpnFactory, Timing timing, PortResolver portRe
 CTlgClient::~CTlgClient()
 {
     endThread();
-}
-
-int CTlgClient::RetryCounter()
-{
-    return retryCounter;
-}
-
-void CTlgClient::ResetRetryCounter()
-{
-    retryCounter = 0;
 }
 
 void CTlgClient::SetVpn(bool use, const QString& name, const QString& login, const QString& password, bool noDisturb)
@@ -91,7 +79,7 @@ void CTlgClient::SetTcp(const QString& host, int port, const QString& host2, int
         m_config.port2 = port2;
     }
     m_reSetUp = true;
-    m_countdown = 0;
+    clearCountdown();
     startThread();
 }
 
@@ -106,7 +94,7 @@ void CTlgClient::SetSerial(const QString& port, int baud, int adapterVariant)
         m_config.lineBaud = baud;
     }
     m_reSetUp = true;
-    m_countdown = 0;
+    clearCountdown();
     startThread();
 }
 
@@ -220,17 +208,10 @@ void CTlgClient::report(const QString& text)
 
 void CTlgClient::Execute()
 {
-    m_countdown = 0;
+    clearCountdown();
     m_lastStatus = kStatusConnected;
     while (!m_terminated) {
-        while (m_countdown != 0) {
-            if (stopping()) {
-                m_countdown = 0;
-                break;
-            }
-            --m_countdown;
-            pause(m_timing.second);
-        }
+        waitCountdown();
         if (m_terminated)
             break;
         m_reSetUp = false;
@@ -247,7 +228,7 @@ void CTlgClient::dropLink(const Config& config, const QString& text, bool hangUp
 {
     m_tcp.Disconnect();
     m_connected = false;
-    m_countdown = config.vpnOnline ? kDropWaitVpn : kDropWait;
+    startCountdown(config.vpnOnline ? kDropWaitVpn : kDropWait, m_timing.second);
     if (hangUp && config.vpnOnline && config.vpn)
         config.vpn->HangUp();
     report(text);
@@ -271,18 +252,18 @@ void CTlgClient::RunTcp()
             }
             if (!vpn.IsUp()) {
                 if (config.noDisturb && vpn.OtherActive()) {
-                    m_countdown = kOtherRasWait;
+                    startCountdown(kOtherRasWait, m_timing.second);
                     const bool repeated = m_lastStatus == kStatusOtherRas;
                     m_lastStatus = kStatusOtherRas;
                     report(repeated ? QString() : QStringLiteral("Other RAS active."));
                     return;
                 }
                 if (vpn.Dial()) {
-                    m_countdown = kDialledWait;
+                    startCountdown(kDialledWait, m_timing.second);
                     return;
                 }
-                retryCounter = (retryCounter + 1) % kDialRetryCycle;
-                m_countdown = retryCounter != 0 ? kDialFailedWait : kDialFailedLongWait;
+                m_retryCounter = (m_retryCounter + 1) % kDialRetryCycle;
+                startCountdown(m_retryCounter != 0 ? kDialFailedWait : kDialFailedLongWait, m_timing.second);
                 const bool repeated = m_lastStatus == kStatusDialError;
                 m_lastStatus = kStatusDialError;
                 report(repeated ? QString() : QStringLiteral("Error RAS DIAL. ") + vpn.GetErrorText());
@@ -304,8 +285,8 @@ void CTlgClient::RunTcp()
                 report(QStringLiteral("Connect ") + address);
                 return;
             }
-            retryCounter = (retryCounter + 1) % kConnectRetryCycle;
-            m_countdown = (config.vpnOnline ? kConnectBaseWaitVpn : kConnectBaseWait) * (retryCounter + 1);
+            m_retryCounter = (m_retryCounter + 1) % kConnectRetryCycle;
+            startCountdown((config.vpnOnline ? kConnectBaseWaitVpn : kConnectBaseWait) * (m_retryCounter + 1), m_timing.second);
             const bool repeated = m_lastStatus == kStatusConnectError;
             m_lastStatus = kStatusConnectError;
             if (!config.host2.isEmpty() && config.port2 != 0) {

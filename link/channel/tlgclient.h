@@ -74,10 +74,6 @@ public:
     bool HasDataToSend() const override;
     QByteArray SendBufferHead(qsizetype count) const override;
 
-    // The program-wide retry counter of dial and connect attempts.
-    static int RetryCounter();
-    static void ResetRetryCounter();
-
 private:
     struct Config {
         bool tcp = true;
@@ -128,6 +124,8 @@ private:
     // Channel thread only.
     CTcpIpClient m_tcp;
     int m_lastStatus = 0;
+    // Failed dial and connect attempts in a row, lengthening the wait before the next.
+    int m_retryCounter = 0;
     int m_credit = 0;
     // Kept for the whole run, as the adapter keeps its own.
     unsigned char m_decodeRegister = kMtk2Latin;

@@ -81,7 +81,7 @@ void CTlgClient::RunCom()
         });
     });
     if (!port.Open(m_portResolver(config.comPort), platform::SerialLine{kSerialSpeed, 8, 0, 0}, kSerialReadTimeoutMs)) {
-        m_countdown = kOpenFailedWait;
+        startCountdown(kOpenFailedWait, m_timing.second);
         report(LinkName() + QStringLiteral(" ОШИБКА ОТКРЫТИЯ."));
         return;
     }

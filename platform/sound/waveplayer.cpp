@@ -23,8 +23,6 @@ constexpr int kDeviceWaitMs = 50;
 constexpr int kDrainPollMs = 10;
 constexpr auto kDrainLimit = std::chrono::seconds(2);
 
-// ALSA would print its own lines for every failure; the player reports each one
-// itself, with its reason, to whoever made it.
 void quietAlsaMessages(const char*, int, const char*, int, const char*, ...)
 {
 }
@@ -70,6 +68,11 @@ private:
 
 } // namespace
 
+void quietSoundLibrary()
+{
+    snd_lib_error_set_handler(quietAlsaMessages);
+}
+
 QString soundDeviceFromEnvironment()
 {
     const QString device = qEnvironmentVariable(kDeviceVariable);
@@ -80,8 +83,6 @@ WavePlayer::WavePlayer(Fallback fallback, QString device)
     : m_fallback(std::move(fallback))
     , m_device(std::move(device))
 {
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { snd_lib_error_set_handler(quietAlsaMessages); });
     m_thread = std::thread([this] { run(); });
 }
 

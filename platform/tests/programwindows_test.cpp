@@ -39,7 +39,7 @@ int darkestLightness(const QImage& image, const QRect& area)
 
 TEST(ProgramWindows, CaptionsGetNoApplicationName)
 {
-    setUpGuiProgram(QStringLiteral("Vumo/COM"));
+    const GuiProgram program(QStringLiteral("Vumo/COM"));
     EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Vumo/COM"));
     // What the desktop appends to every caption; the default would be the program name.
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), QString());
@@ -59,7 +59,7 @@ TEST(ProgramWindows, CaptionsGetNoApplicationName)
 // made it narrow, and a wide one keeps its width.
 TEST(ProgramWindows, WindowsOpenWideEnoughForTheirCaption)
 {
-    setUpGuiProgram(QStringLiteral("Vumo/COM"));
+    const GuiProgram program(QStringLiteral("Vumo/COM"));
     QWidget owner;
     owner.show();
     QDialog narrow(&owner);
@@ -83,8 +83,10 @@ TEST(ProgramWindows, WindowsOpenWideEnoughForTheirCaption)
 // where a Russian one set up before.
 TEST(ProgramWindows, AnEnglishProgramLoadsNoRussianTexts)
 {
-    setUpGuiProgram(QStringLiteral("Dovrant"));
-    setUpGuiProgram(QStringLiteral("Quarim"), ProgramLanguage::English);
+    {
+        const GuiProgram russian(QStringLiteral("Dovrant"));
+    }
+    const GuiProgram program(QStringLiteral("Quarim"), ProgramLanguage::English);
     EXPECT_EQ(QLocale().language(), QLocale::English);
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), QString());
     QMessageBox box(QMessageBox::Question, QStringLiteral("?"), QStringLiteral("?"),
@@ -94,13 +96,13 @@ TEST(ProgramWindows, AnEnglishProgramLoadsNoRussianTexts)
         texts << button->text().remove(u'&');
     texts.sort();
     EXPECT_EQ((QStringList{QStringLiteral("Cancel"), QStringLiteral("No"), QStringLiteral("Yes")}), texts);
-    setUpGuiProgram(QStringLiteral("Dovrant")); // the tests below are Russian programs
+    const GuiProgram russian(QStringLiteral("Dovrant"));
     EXPECT_EQ(QLocale().language(), QLocale::Russian);
 }
 
 TEST(ProgramWindows, BoxesOpenOverTheirOwnerEvenWhenNothingIsActive)
 {
-    setUpGuiProgram(QStringLiteral("Dovrant"));
+    const GuiProgram program(QStringLiteral("Dovrant"));
     QMainWindow owner;
     owner.setGeometry(20, 30, 420, 300);
     owner.show();

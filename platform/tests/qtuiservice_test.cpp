@@ -65,7 +65,7 @@ TEST(QtUiService, FileDialogPreselectsTheTypeAndAnswersWithTheOneChosen)
 // the Russian program's texts too (the longest).
 TEST(QtUiService, FileDialogShowsItsColumnsWhole)
 {
-    setUpGuiProgram(QStringLiteral("Dovrant"));
+    const GuiProgram program(QStringLiteral("Dovrant"));
     testsupport::TempFolder folder;
     ASSERT_TRUE(folder.write(QStringLiteral("rows.csv"), QByteArray(24 * 1024 + 300, 'x')));
     const std::unique_ptr<UiService> ui = makeQtUiService();
@@ -140,6 +140,7 @@ TEST(QtUiService, BoxesAreAsWideAsTheirTitles)
 // The file dialog's own texts are the program's: the kind of an entry and its time.
 TEST(QtUiService, FileDialogSpeaksTheProgramsLanguage)
 {
+    const GuiProgram program(QStringLiteral("Dovrant"));
     QTemporaryDir folder;
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("отчеты")));
     QFile file(folder.filePath(QStringLiteral("report.txt")));
@@ -169,7 +170,7 @@ TEST(QtUiService, FileDialogSpeaksTheProgramsLanguage)
 // kind of an entry, its size and time, as the dialog's own list shows them.
 TEST(QtUiService, AnEnglishProgramsFileDialogIsEnglish)
 {
-    setUpGuiProgram(QCoreApplication::applicationName(), ProgramLanguage::English);
+    const GuiProgram program(QCoreApplication::applicationName(), ProgramLanguage::English);
     QTemporaryDir folder;
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("reports")));
     QFile file(folder.filePath(QStringLiteral("report.txt")));
@@ -203,5 +204,4 @@ TEST(QtUiService, AnEnglishProgramsFileDialogIsEnglish)
     const QString time = shown->index(0, 3, list->rootIndex()).data().toString();
     EXPECT_FALSE(time.contains(u'.')) << qPrintable(time); // not 14.12.2026
     dialog.close();
-    setUpGuiProgram(QCoreApplication::applicationName(), ProgramLanguage::Russian);
 }

@@ -55,12 +55,6 @@ std::vector<uint32_t> property(xcb_connection_t* connection, xcb_window_t window
     return std::vector<uint32_t>(values, values + xcb_get_property_value_length(reply.get()) / 4);
 }
 
-std::function<bool()>& probeOverride()
-{
-    static std::function<bool()> probe;
-    return probe;
-}
-
 bool isOwnWindow(xcb_window_t window)
 {
     for (const QWidget* top : QApplication::topLevelWidgets()) {
@@ -92,15 +86,8 @@ void matchOwnModal(QWidget& popUp)
 
 } // namespace
 
-void setOtherModalProbe(std::function<bool()> probe)
-{
-    probeOverride() = std::move(probe);
-}
-
 bool otherProgramModalActive()
 {
-    if (probeOverride())
-        return probeOverride()();
     // The active window is one of ours: nothing to ask the X server.
     if (QGuiApplication::focusWindow())
         return false;
@@ -137,9 +124,10 @@ namespace {
 // off the top layer and to the bottom, and back on top once the dialog is gone.
 class StepBehindOtherModal final : public QObject {
 public:
-    explicit StepBehindOtherModal(QWidget& popUp)
+    StepBehindOtherModal(QWidget& popUp, std::function<bool()> otherModalActive)
         : QObject(&popUp)
         , m_popUp(popUp)
+        , m_otherModalActive(std::move(otherModalActive))
     {
         // Whole seconds: the looks of all pop-ups share one wake-up.
         m_timer.setTimerType(Qt::VeryCoarseTimer);
@@ -169,7 +157,7 @@ private:
         }
         matchOwnModal(m_popUp);
         QWindow* window = m_popUp.windowHandle();
-        const bool other = otherProgramModalActive();
+        const bool other = m_otherModalActive();
         if (other && !m_behind) {
             window->setFlag(Qt::WindowStaysOnTopHint, false);
             m_popUp.lower();
@@ -182,15 +170,16 @@ private:
     }
 
     QWidget& m_popUp;
+    const std::function<bool()> m_otherModalActive;
     QTimer m_timer;
     bool m_behind = false;
 };
 
 } // namespace
 
-void showWhenNoOtherModal(QWidget& popUp)
+void showWhenNoOtherModal(QWidget& popUp, std::function<bool()> otherModalActive)
 {
-    if (!otherProgramModalActive()) {
+    if (!otherModalActive()) {
         popUp.setProperty(kWaitingProperty, false);
         popUp.show();
         matchOwnModal(popUp);
@@ -198,7 +187,7 @@ void showWhenNoOtherModal(QWidget& popUp)
         if (StepBehindOtherModal* watch = StepBehindOtherModal::of(popUp))
             watch->restart();
         else
-            new StepBehindOtherModal(popUp);
+            new StepBehindOtherModal(popUp, std::move(otherModalActive));
         return;
     }
     // One wait at a time: a second request while waiting changes nothing.
@@ -206,11 +195,11 @@ void showWhenNoOtherModal(QWidget& popUp)
         return;
     popUp.setProperty(kWaitingProperty, true);
     QPointer<QWidget> waiting(&popUp);
-    QTimer::singleShot(kRecheckMs, Qt::VeryCoarseTimer, &popUp, [waiting] {
+    QTimer::singleShot(kRecheckMs, Qt::VeryCoarseTimer, &popUp, [waiting, otherModalActive = std::move(otherModalActive)] {
         if (!waiting || !waiting->property(kWaitingProperty).toBool())
             return;
         waiting->setProperty(kWaitingProperty, false);
-        showWhenNoOtherModal(*waiting);
+        showWhenNoOtherModal(*waiting, otherModalActive);
     });
 }
 

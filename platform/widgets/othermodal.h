@@ -10,13 +10,12 @@ namespace platform {
 // operator in the middle of a payment, say). False without an X11 desktop.
 bool otherProgramModalActive();
 
-// Replaces the desktop's answer for the whole process (tests); empty restores it.
-void setOtherModalProbe(std::function<bool()> probe);
-
 // Shows a pop-up that comes unasked (an alert, a request of the line) at once, or,
 // while another program's modal dialog is active, as soon as it is not: never over
 // that dialog, where it would hide its fields and take a click meant for it. One
 // already shown when such a dialog comes steps behind it until it is gone.
-void showWhenNoOtherModal(QWidget& popUp);
+// otherModalActive answers whether such a dialog is active (otherProgramModalActive
+// asks the desktop).
+void showWhenNoOtherModal(QWidget& popUp, std::function<bool()> otherModalActive);
 
 } // namespace platform

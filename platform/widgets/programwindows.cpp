@@ -1,7 +1,6 @@
 #include "platform/widgets/programwindows.h"
 
 #include "platform/programlocale.h"
-#include "platform/widgets/windowtitle.h"
 
 #include <QApplication>
 #include <QColor>
@@ -100,42 +99,41 @@ void showNonModal(QWidget& window)
     window.show();
 }
 
-void setUpGuiProgram(const QString& applicationName, ProgramLanguage language)
+GuiProgram::GuiProgram(const QString& applicationName, ProgramLanguage language)
 {
     QCoreApplication::setApplicationName(applicationName);
     // An explicitly empty display name: with none set, some platforms append the
     // application name to every caption ("Caption — Name").
     QGuiApplication::setApplicationDisplayName(QString());
     useProgramLocale();
-    // Qt's own texts (Yes/No/Cancel, the file dialogs) in the program's language;
-    // Debian ships the Russian ones in qt6-translations-l10n. An English program
-    // loads none: Qt's texts are English.
-    static QTranslator* translator = nullptr;
     if (language == ProgramLanguage::English) {
+        // Qt's texts are English: no translation is loaded.
         QLocale english(QLocale::English, QLocale::UnitedStates);
         english.setNumberOptions(QLocale::OmitGroupSeparator);
         QLocale::setDefault(english);
-        if (translator) {
-            QCoreApplication::removeTranslator(translator);
-            delete translator;
-            translator = nullptr;
-        }
-    } else if (!translator && qApp) {
-        translator = new QTranslator(qApp);
+    } else if (qApp) {
+        // Qt's own texts (Yes/No/Cancel, the file dialogs) in the program's language;
+        // Debian ships the Russian ones in qt6-translations-l10n.
+        auto translator = std::make_unique<QTranslator>();
         if (translator->load(programLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                              QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-            QCoreApplication::installTranslator(translator);
-        } else {
-            delete translator;
-            translator = nullptr;
+            QCoreApplication::installTranslator(translator.get());
+            m_translator = std::move(translator);
         }
     }
-    fitWindowsToTitles();
-    static bool centring = false;
-    if (!centring && qApp) {
-        qApp->installEventFilter(new OwnerCentring(qApp));
-        centring = true;
+    if (qApp) {
+        m_centring = std::make_unique<OwnerCentring>();
+        qApp->installEventFilter(m_centring.get());
     }
+}
+
+GuiProgram::~GuiProgram()
+{
+    QLocale::setDefault(m_previousLocale);
+    if (m_translator)
+        QCoreApplication::removeTranslator(m_translator.get());
+    if (m_centring && qApp)
+        qApp->removeEventFilter(m_centring.get());
 }
 
 QWidget* ownerWindow()

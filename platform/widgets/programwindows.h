@@ -1,10 +1,17 @@
 #pragma once
 
+#include "platform/widgets/windowtitle.h"
+
+#include <QLocale>
 #include <QString>
+
+#include <memory>
 
 class QColor;
 class QLineEdit;
+class QObject;
 class QPalette;
+class QTranslator;
 class QWidget;
 
 namespace platform {
@@ -17,10 +24,24 @@ enum class ProgramLanguage { Russian, English };
 // (platform/programlocale.h) for a Russian program, English dates and names for an
 // English one (numbers stay in the C form either way). The desktop shows each
 // window's own caption as it is: the toolkit appends no application name to it.
-// Dialogs that their code does not place open centred over their parent's window,
-// and no window opens too narrow for its whole caption.
-// Called once, right after the application object exists.
-void setUpGuiProgram(const QString& applicationName, ProgramLanguage language = ProgramLanguage::Russian);
+// While it lives, Qt's own texts are in the program's language, dialogs that their
+// code does not place open centred over their parent's window, and no window opens
+// too narrow for its whole caption. Made once by the program's main, right after
+// the application object exists; a window test makes its own.
+class GuiProgram {
+public:
+    explicit GuiProgram(const QString& applicationName, ProgramLanguage language = ProgramLanguage::Russian);
+    ~GuiProgram();
+    GuiProgram(const GuiProgram&) = delete;
+    GuiProgram& operator=(const GuiProgram&) = delete;
+
+private:
+    // Put back when it goes: a test's program leaves the next test's locale as it was.
+    const QLocale m_previousLocale;
+    std::unique_ptr<QTranslator> m_translator;
+    std::unique_ptr<QObject> m_centring;
+    TitleFitting m_titles;
+};
 
 // The window a box or dialog belongs to: the modal dialog on top, else the active
 // window, else the first visible main window (under a bare X server nothing may be

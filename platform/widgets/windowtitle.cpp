@@ -71,13 +71,18 @@ int titleRoom(const QWidget& window)
     return QFontMetrics(caption).horizontalAdvance(shownTitle(window)) + kFrameAroundTitle;
 }
 
-void fitWindowsToTitles()
+TitleFitting::TitleFitting()
 {
-    static bool installed = false;
-    if (installed || !qApp)
+    if (!qApp)
         return;
-    qApp->installEventFilter(new TitleFitter(qApp));
-    installed = true;
+    m_filter = std::make_unique<TitleFitter>();
+    qApp->installEventFilter(m_filter.get());
+}
+
+TitleFitting::~TitleFitting()
+{
+    if (m_filter && qApp)
+        qApp->removeEventFilter(m_filter.get());
 }
 
 } // namespace platform

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <memory>
+
+class QObject;
 class QWidget;
 
 namespace platform {
@@ -14,10 +17,20 @@ QString shownTitle(const QWidget& window);
 // The desktop draws the frame; this is the room it takes with its usual themes.
 int titleRoom(const QWidget& window);
 
-// Makes the program's windows at least as wide as their titles: each top-level
-// window gets that minimum width when it is first laid out or shown. Message boxes
-// size themselves; the UI service widens those. Installed once by the program (and
-// by the window tests, which look at the windows as the program shows them).
-void fitWindowsToTitles();
+// Makes the program's windows at least as wide as their titles while it lives: each
+// top-level window gets that minimum width when it is first laid out or shown.
+// Message boxes size themselves; the UI service widens those. Made once by the
+// program (and by the window tests, which look at the windows as the program shows
+// them), after the application object exists.
+class TitleFitting {
+public:
+    TitleFitting();
+    ~TitleFitting();
+    TitleFitting(const TitleFitting&) = delete;
+    TitleFitting& operator=(const TitleFitting&) = delete;
+
+private:
+    std::unique_ptr<QObject> m_filter;
+};
 
 } // namespace platform

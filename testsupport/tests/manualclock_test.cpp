@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-TEST(ManualClock, InstalledForItsLifetime)
+TEST(ManualClock, MovesOnlyWhenTold)
 {
     const QDateTime start(QDate(2026, 3, 4), QTime(23, 59, 30));
-    {
-        testsupport::ManualClock manual(start);
-        EXPECT_EQ(platform::clock().now(), start);
-        manual.advance(45'000);
-        EXPECT_EQ(platform::clock().now(), QDateTime(QDate(2026, 3, 5), QTime(0, 0, 15)));
-    }
-    EXPECT_GT(platform::clock().now().date().year(), 2000); // the system clock again
+    testsupport::ManualClock manual(start);
+    const platform::Clock& clock = manual;
+    EXPECT_EQ(clock.now(), start);
+    manual.advance(45'000);
+    EXPECT_EQ(clock.now(), QDateTime(QDate(2026, 3, 5), QTime(0, 0, 15)));
+    // Shared through a services object, it is still the test's clock.
+    EXPECT_EQ(manual.borrowed()->now(), clock.now());
 }

@@ -27,6 +27,7 @@ CashSubsystem::CashSubsystem(const CoreServices& core, CashHooks hooks)
     : m_hooks(completed(std::move(hooks)))
     , m_reportText(core.reportText ? core.reportText : std::make_shared<ReportText>())
     , m_otherShift(core.otherShift ? core.otherShift : std::make_shared<OtherShiftChoice>())
+    , m_clock(core.clock)
     , m_logger(core.journal)
     , m_context{core.modules,  m_exchange.Registry(),   *m_hooks.ticks, core.window, core.launcher,
                 core.settings, core.connections.Main(), &m_logger,      core.journal}

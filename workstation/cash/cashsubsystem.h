@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/clock.h"
 #include "workstation/cash/encashment/encashmentdatabase.h"
 #include "workstation/cash/framework/cashcontext.h"
 #include "workstation/cash/framework/cashexchange.h"
@@ -49,6 +50,8 @@ public:
     ILogger& Logger() { return m_logger; }
     // For shift objects made for one report (the report window's own shifts).
     const CashContext& Context() const { return m_context; }
+    // The computer's clock (the core's).
+    const platform::Clock& LocalClock() const { return *m_clock; }
     ShiftStatusText& Status() { return m_status; }
     // The program's report text, which the operator report writes.
     ReportText& Report() { return *m_reportText; }
@@ -74,6 +77,7 @@ private:
     CashHooks m_hooks;
     std::shared_ptr<ReportText> m_reportText;
     std::shared_ptr<OtherShiftChoice> m_otherShift;
+    const std::shared_ptr<const platform::Clock> m_clock;
     CashExchange m_exchange;
     CLoggerWinZelk m_logger;
     CashContext m_context;

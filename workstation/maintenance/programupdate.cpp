@@ -1,6 +1,5 @@
 #include "workstation/maintenance/programupdate.h"
 
-#include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/uiservice.h"
 #include "workstation/core/services/programcontrol.h"
@@ -103,8 +102,6 @@ ProgramUpdate::ProgramUpdate(ProgramControl& program, QString updaterPath, int u
 {
     if (!m_hooks.sleep)
         m_hooks.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    if (!m_hooks.now)
-        m_hooks.now = [] { return platform::clock().now().time(); };
 }
 
 QString ProgramUpdate::notFoundText() const

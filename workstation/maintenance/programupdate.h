@@ -70,7 +70,7 @@ public:
         ProcessTable& processes;
         std::vector<StopEntry> stopList = ProgramStopList();
         std::function<void(int ms)> sleep; // default: the thread sleeps
-        std::function<QTime()> now;        // default: the platform clock
+        std::function<QTime()> now;        // the program's time of day
     };
 
     ProgramUpdate(ProgramControl& program, QString updaterPath, int updateHour, int updateMinute, Hooks hooks);

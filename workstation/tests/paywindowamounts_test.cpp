@@ -13,6 +13,7 @@
 #include "workstation/payments/widgets/tformpays.h"
 
 #include "testsupport/scriptedui.h"
+#include "testsupport/typing.h"
 #include "testsupport/wait.h"
 
 #include <QApplication>
@@ -150,6 +151,8 @@ QAction* findAction(QMenu* menu, const QString& text)
 
 class PayWindowAmountsTest : public OmbrinHubTest {
 protected:
+    static constexpr int kOpenShiftId = 990077;
+
     void SetUp() override
     {
         OmbrinHubTest::SetUp();
@@ -167,6 +170,7 @@ protected:
         if (m_db) {
             for (const int id : m_storedIds)
                 m_db->exec(QStringLiteral("DELETE FROM payments WHERE id = %1").arg(id).toUtf8(), "winzelk");
+            m_db->exec(QStringLiteral("DELETE FROM report_mc12 WHERE mc12_id = %1").arg(kOpenShiftId).toUtf8(), "winzelk");
         }
         m_actions.reset();
         OmbrinHubTest::TearDown();
@@ -197,6 +201,13 @@ protected:
         // takes; nothing is paid before it has come.
         ASSERT_TRUE(
             testsupport::waitUntil([&] { return !journal().filter(QStringLiteral("ответ 301 без ожидающего чека")).isEmpty(); }));
+        // Payments are taken in an open shift; the list offers its services only then.
+        ASSERT_TRUE(
+            m_db->exec(QStringLiteral("INSERT INTO report_mc12 (mc12_id, mc12_number, cash_id, depart, number, smena_date, "
+                                      "smena_number) VALUES (%1, 'Тест сумм', 1, 1, 1, CURDATE(), 77)")
+                           .arg(kOpenShiftId)
+                           .toUtf8(),
+                       "winzelk"));
         m_actions->Payments(nullptr);
         ASSERT_NE(nullptr, m_list->Form());
     }
@@ -257,11 +268,7 @@ protected:
         if (c.opening.refundOf < 0) {
             whenShown<TFormPay_In>([steps, &seen](TFormPay_In& form) { drive(form, steps, seen); }, "the payment window");
             const QString name = value(QStringLiteral("SELECT name FROM paytypes WHERE code = %1").arg(c.opening.payType));
-            QMenu* services = list.findChild<QMenu*>(QStringLiteral("MService"));
-            ASSERT_NE(nullptr, services);
-            QAction* item = findAction(services, name);
-            ASSERT_NE(nullptr, item) << name.toStdString();
-            item->trigger();
+            ASSERT_TRUE(testsupport::chooseMenuItem(list, name));
             return;
         }
         // The refunded row, clicked in the list, then its pop-up.

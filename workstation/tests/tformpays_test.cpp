@@ -448,9 +448,7 @@ TEST_F(TFormPaysTest, ServicesFollowTheShiftOpenedOrClosedWhileTheListIsOpen)
         QStringLiteral("update report_mc12 set restend_mrv = null, restend_agents = null where mc12_number = 'Тест списка'"));
     form->Core().SelectShift(ShiftSelection{77, QStringLiteral("20300303"), QStringLiteral("03.03.2030"), QString()});
     services->setEnabled(false);
-    QAction* current = form->findChild<QAction*>(QStringLiteral("NCurrentSmena"));
-    ASSERT_NE(nullptr, current);
-    current->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*form, QStringLiteral("NCurrentSmena")));
     EXPECT_TRUE(services->isEnabled());
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Просмотр платежей за текущую смену"));
     m_fake.main.execute(deleteRow);

@@ -228,7 +228,7 @@ TEST_F(TTlgFormTest, ATypedTelegramIsPaidInThePaymentWindowStoredLinkedAndQueued
         typeTelegram(form);
         for (int i = 0; i < 3; ++i)
             panels << form.StatusPanel(i)->text();
-        form.NSend()->trigger();
+        EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NSend")));
     });
     newTelegram();
 
@@ -285,7 +285,7 @@ TEST_F(TTlgFormTest, PastedTextIsStoredAsShownOrRefusedWithItsReason)
         memo = form.Memo1()->toPlainText();
         sign = form.E_signature()->text();
         words = form.StatusPanel(1)->text();
-        form.NSend()->trigger();
+        EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NSend")));
     });
     newTelegram();
 
@@ -344,7 +344,7 @@ TEST_F(TTlgFormTest, TheTariffLinesShowALongAddresseeWhole)
         typeTelegram(form);
         form.E_dest()->clear();
         testsupport::typeText(form.E_dest(), addressee);
-        form.NRemember()->trigger();
+        EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NRemember")));
     });
     newTelegram();
     EXPECT_GE(lines, 2);
@@ -360,7 +360,7 @@ TEST_F(TTlgFormTest, RememberStoresWithoutPaymentAndTheFormKeepsItsSettings)
         form.resize(800, 600);
         form.show();
         clipped = testsupport::checkWindow(form, QStringLiteral("ttlgform"));
-        form.NRemember()->trigger();
+        EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NRemember")));
     });
     newTelegram();
     EXPECT_TRUE(clipped.isEmpty()) << clipped.join('\n').toStdString();
@@ -394,7 +394,7 @@ TEST_F(TTlgFormTest, APaidTelegramTravelsThroughTheLinkProgramToTheCentre)
     m_pay = [](TFormPay_In& form) { return payCash(form, QStringLiteral("50.00")); };
     m_windows->SetEntryRunner([](TTlgForm& form) {
         typeTelegram(form);
-        form.NSend()->trigger();
+        EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NSend")));
     });
     newTelegram();
     ASSERT_EQ(1, outgoingFiles().size());
@@ -616,10 +616,11 @@ TEST_F(TTlgFormTest, EditKeepsTheRowAndNumberCopyTakesANewOneViewIsReadOnly)
         for (const TlgMenuItem& mark : entry.Entry().Marks())
             urgent = urgent || (mark.checked && mark.hint == QStringLiteral("СРОЧНАЯ"));
         seen << QString::number(urgent) << QString::number(entry.NRemember()->isEnabled());
-        if (entry.NRemember()->isEnabled())
-            entry.NRemember()->trigger();
-        else
+        if (entry.NRemember()->isEnabled()) {
+            EXPECT_TRUE(testsupport::chooseMenuItem(entry, QStringLiteral("NRemember")));
+        } else {
             entry.reject();
+        }
     });
     EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NCurrent")));
     ASSERT_EQ(10, seen.size());
@@ -679,7 +680,7 @@ TEST_F(TTlgFormTest, EditingAPaidTelegramKeepsItsLinkDayNumberAndTimeAndSendsWit
         entry.E_dest()->setFocus();
         entry.E_dest()->selectAll();
         typeText(entry.E_dest(), QStringLiteral("ПЕТРОВУ"));
-        entry.NSend()->trigger();
+        EXPECT_TRUE(testsupport::chooseMenuItem(entry, QStringLiteral("NSend")));
     });
     EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NCurrent")));
     EXPECT_FALSE(cashAsked); // the window only stores the row
@@ -741,7 +742,7 @@ TEST_F(TTlgFormTest, AStoredTelegramOpenedAgainIsPricedAsItStandsAndPaidOnce)
             }
             panel = entry.StatusPanel(2)->text();
             kind = entry.Entry().TransKind();
-            entry.NSend()->trigger();
+            EXPECT_TRUE(testsupport::chooseMenuItem(entry, QStringLiteral("NSend")));
         });
         QTableWidget* grid = form.DBGridEh1();
         const QRect cell = grid->visualItemRect(grid->item(grid->rowCount() - 1, 0));
@@ -791,9 +792,9 @@ TEST_F(TTlgFormTest, TheFormsWordsAndSumAreTheOnesThePaymentWindowCharges)
             if (mark->toolTip() == QStringLiteral("СРОЧНАЯ"))
                 urgent = mark;
         ASSERT_NE(nullptr, urgent);
-        urgent->trigger();
+        EXPECT_TRUE(testsupport::chooseMenuItem(form, urgent->text()));
         panels << form.StatusPanel(1)->text() << form.StatusPanel(2)->text();
-        form.NSend()->trigger();
+        EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NSend")));
     });
     newTelegram();
     ASSERT_EQ(2, panels.size());
@@ -837,10 +838,7 @@ TEST_F(TTlgFormTest, AnAnnulmentIsComposedAndMarksTheRowOnlyOnceSent)
         seen << entry.Memo1()->toPlainText() << entry.E_dest()->text() << entry.E_signature()->text()
              << entry.CB_category()->currentText() << QString::number(entry.Entry().TlgTypeId()) << entry.E_index()->text()
              << entry.E_address()->text();
-        if (send)
-            entry.NSend()->trigger();
-        else
-            EXPECT_TRUE(testsupport::chooseMenuItem(entry, QStringLiteral("N1")));
+        EXPECT_TRUE(testsupport::chooseMenuItem(entry, send ? QStringLiteral("NSend") : QStringLiteral("N1")));
     };
     m_windows->SetEntryRunner(composeAnnulment);
     ASSERT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NAnnulTlg")));
@@ -973,14 +971,14 @@ TEST_F(TTlgFormTest, AnAnnulmentTheServerDoesNotMarkIsTold)
                                                   "datetime_send='2026-12-13 10:05:00'"));
     TAllTlgForm& form = list();
     m_pay = pressOk;
-    m_windows->SetEntryRunner([](TTlgForm& entry) { entry.NSend()->trigger(); });
+    m_windows->SetEntryRunner([](TTlgForm& entry) { EXPECT_TRUE(testsupport::chooseMenuItem(entry, QStringLiteral("NSend"))); });
     m_fake.tlg.execute(QStringLiteral("create trigger tlg_refund_locked before update on tlg for each row begin "
                                       "if new.refund = 1 then signal sqlstate '45000' set message_text = 'tlg is locked'; "
                                       "end if; end"));
     const std::shared_ptr<void> dropTrigger(
         nullptr, [this](void*) { m_fake.tlg.execute(QStringLiteral("drop trigger if exists tlg_refund_locked")); });
     m_ui->lines.clear();
-    form.Item(QStringLiteral("NAnnulTlg"))->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NAnnulTlg")));
     EXPECT_EQ((QStringList{QStringLiteral("error\t") + kApplicationTitle
                            + QStringLiteral("\tАннулирование отправлено, но телеграмма не отмечена аннулированной:\\nОшибка "
                                             "'tlg is locked' с кодом 1644")}),
@@ -998,7 +996,7 @@ TEST_F(TTlgFormTest, ChoicesThatCannotBeWrittenAreToldWithTheFile)
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QString::fromLatin1(kFormSettingsFileName)));
     m_windows->SetEntryRunner([](TTlgForm& entry) { entry.reject(); });
     m_ui->lines.clear();
-    form.Item(QStringLiteral("NNew"))->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NNew")));
     ASSERT_EQ(1, m_ui->lines.size()) << m_ui->lines.join(u'|').toStdString();
     EXPECT_TRUE(m_ui->lines[0].startsWith(QStringLiteral("error\tОшибка\tНастройки окна не сохранены в файл \"") + settings
                                           + QStringLiteral("\": ")))

@@ -101,6 +101,10 @@ TfrmSrvControl::TfrmSrvControl(std::vector<mysqlaccess::TAdmServer*> connections
     // Other sessions' statements come with their line breaks: one process, one row.
     mysqlaccess::showOnOneLine(Grid());
     m_frame->SetDataSet(&m_monitor.Info());
+    // The listing is the server's answer: the frame's own keys paste or import
+    // nothing into it (a pasted row would stand as a process to end).
+    for (const char* name : {"acDataPaste", "acDataImport"})
+        m_frame->Action(QString::fromLatin1(name))->setEnabled(false);
     m_monitor.ShowError = showMonitorError;
     // The frame keeps its column layout across the rebuilds and stays off the table
     // while it fills.

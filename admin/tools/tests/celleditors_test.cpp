@@ -6,6 +6,7 @@
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/tests/datasetfixture.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/typing.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <gtest/gtest.h>
@@ -231,10 +232,10 @@ TEST_F(CellEditorsTest, BlobWindowPicturesClearingAndTextEdits)
     EXPECT_TRUE(cut.isEmpty()) << qPrintable(cut.join(u'\n'));
 
     // Update From before any tool was started asks for Open With first.
-    window->RunAction(QStringLiteral("acUpdFromFile"));
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("acUpdFromFile")));
     EXPECT_TRUE(m_ui->lines.last().endsWith(kOpenWithFirst));
 
-    window->RunAction(QStringLiteral("acClearField"));
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("acClearField")));
     EXPECT_EQ(m_ds.State(), dsEdit);
     EXPECT_TRUE(m_ds.FindField(QStringLiteral("pic"))->IsNull());
     EXPECT_EQ(window->TypeText()->text(), QStringLiteral("None"));
@@ -247,13 +248,13 @@ TEST_F(CellEditorsTest, BlobWindowPicturesClearingAndTextEdits)
     text->Memo()->setPlainText(QStringLiteral("edited"));
     text->Memo()->document()->setModified(true);
     text->Pages()->setCurrentIndex(TfrmBlob::pgImage);
-    text->RunAction(QStringLiteral("acSaveToDBField"));
+    ASSERT_TRUE(testsupport::chooseMenuItem(*text, QStringLiteral("acSaveToDBField")));
     EXPECT_EQ(m_ds.FindField(QStringLiteral("note"))->AsString(), QStringLiteral("hello"));
     text->Pages()->setCurrentIndex(TfrmBlob::pgText);
     EXPECT_EQ(text->Memo()->toPlainText(), QStringLiteral("hello"));
     text->Memo()->setPlainText(QStringLiteral("saved"));
     text->Memo()->document()->setModified(true);
-    text->RunAction(QStringLiteral("acSaveToDBField"));
+    ASSERT_TRUE(testsupport::chooseMenuItem(*text, QStringLiteral("acSaveToDBField")));
     m_ds.Post();
     EXPECT_EQ(stored(QStringLiteral("select note from t where id = 1")), QStringLiteral("saved"));
 }

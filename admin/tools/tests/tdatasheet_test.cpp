@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -133,7 +134,7 @@ TEST_F(TDataSheetTest, ActionsKeepTheirKeysAndEditsReachTheTable)
     check.Open();
     EXPECT_EQ(check.Fields(0)->AsString(), QStringLiteral("7.75"));
 
-    m_sheet.RunAction(QStringLiteral("acShowColumnsBox"));
+    ASSERT_TRUE(testsupport::pressKeys(*m_sheet.Grid(), QKeySequence(QStringLiteral("Ctrl+W"))));
     ASSERT_EQ(m_sheet.ColumnsBox()->count(), 3);
     m_sheet.ColumnsBox()->item(0)->setCheckState(Qt::Unchecked);
     EXPECT_TRUE(m_sheet.Grid()->isColumnHidden(0));
@@ -157,7 +158,7 @@ TEST_F(TDataSheetTest, ExportAndImportFollowTheTypeChosenInTheDialogNotTheExtens
     };
     for (const auto& e : exports) {
         ui->files.push_back({folder.filePath(QString::fromLatin1(e.file)), e.type});
-        m_sheet.RunAction(QStringLiteral("acDataExport"));
+        ASSERT_TRUE(testsupport::pressKeys(*m_sheet.Grid(), QKeySequence(QStringLiteral("Ctrl+O"))));
         EXPECT_EQ(folder.read(QString::fromLatin1(e.file)), e.written) << e.file;
     }
     ASSERT_FALSE(ui->fileRequests.empty());
@@ -178,12 +179,13 @@ TEST_F(TDataSheetTest, ExportAndImportFollowTheTypeChosenInTheDialogNotTheExtens
     for (const auto& i : imports) {
         ASSERT_TRUE(folder.write(QString::fromLatin1(i.file), i.content));
         m_sheet.SelectColumn(true, QStringLiteral("name"));
-        if (m_sheet.SelectedRows().empty())
-            m_sheet.RunAction(QStringLiteral("acSelectRow"));
+        if (m_sheet.SelectedRows().empty()) {
+            ASSERT_TRUE(testsupport::pressKeys(*m_sheet.Grid(), QKeySequence(QStringLiteral("Ctrl+R"))));
+        }
         ASSERT_EQ(m_sheet.SelectedRows(), std::set<int>{0});
         ui->files.push_back({folder.filePath(QString::fromLatin1(i.file)), i.type});
         ui->buttons.push_back(platform::MsgYes);
-        m_sheet.RunAction(QStringLiteral("acDataImport"));
+        ASSERT_TRUE(testsupport::pressKeys(*m_sheet.Grid(), QKeySequence(QStringLiteral("Ctrl+I"))));
         TMySQLDataset check;
         check.SetServer(&m_server);
         check.SetSQL(QStringLiteral("select name from t where id = 1"));
@@ -194,7 +196,7 @@ TEST_F(TDataSheetTest, ExportAndImportFollowTheTypeChosenInTheDialogNotTheExtens
 
 TEST_F(TDataSheetTest, FilterBoxConditionEditor)
 {
-    m_sheet.RunAction(QStringLiteral("acShowFilterBox"));
+    ASSERT_TRUE(testsupport::pressKeys(*m_sheet.Grid(), QKeySequence(QStringLiteral("Ctrl+Alt+Z"))));
     ASSERT_EQ(m_sheet.FilterFieldBox()->count(), 3);
     m_sheet.FilterFieldBox()->setCurrentText(QStringLiteral("name"));
     m_sheet.FilterTemplateBox()->setCurrentText(QStringLiteral("equals"));

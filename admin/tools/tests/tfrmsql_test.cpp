@@ -107,7 +107,7 @@ TEST_F(TfrmSQLTest, RunsKeepHistoryAndDecideEditability)
 
     // A listing is read-only whatever ran before.
     run(window, QStringLiteral("select * from t"));
-    window->action(QStringLiteral("actShowTables"))->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actShowTables")));
     EXPECT_TRUE(window->qryView().ReadOnly());
     EXPECT_EQ(window->qryView().RecordCount(), 3);
     window->close();

@@ -6,6 +6,7 @@
 #include "mysqlaccess/tests/datasetfixture.h"
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/typing.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <gtest/gtest.h>
@@ -223,7 +224,7 @@ TEST_F(TfrmTblDesignTest, AChangeKeepsEveryAttributeTheDesignerDoesNotShow)
         expected.replace(QLatin1String(change.from), QLatin1String(change.to));
     }
     answerPreview(true);
-    window->findChild<QAction*>(QStringLiteral("actSaveTable"))->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSaveTable")));
     EXPECT_TRUE(window->Saved()) << qPrintable(m_ui->lines.join('\n') + '\n' + m_previewed);
     EXPECT_EQ(showCreate(), expected) << qPrintable(m_previewed);
     EXPECT_ANY_THROW(exec(QStringLiteral("insert into keep (id, c) values (1, 13)")));

@@ -9,9 +9,11 @@
 #include "mysqlaccess/tests/datasetfixture.h"
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/typing.h"
 
 #include <gtest/gtest.h>
 
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTableView>
@@ -98,7 +100,10 @@ TEST_F(TfrmTblViewTest, PagingKeysSettingsAndReopen)
     EXPECT_TRUE(window->RawData());
     EXPECT_EQ(window->fraTable().Grid()->columnWidth(1), 133);
     EXPECT_TRUE(window->fraTable().Grid()->isColumnHidden(0));
-    EXPECT_EQ(window->RunAction(QStringLiteral("acSortDescending")), true);
+    // The reopened window's keys answer: Ctrl+Alt+D sorts the current column down.
+    ASSERT_TRUE(testsupport::pressKeys(*window->fraTable().Grid(), QKeySequence(QStringLiteral("Ctrl+Alt+D"))));
+    EXPECT_TRUE(window->tblView().LastSQL().contains(QStringLiteral(" desc"), Qt::CaseInsensitive))
+        << qPrintable(window->tblView().LastSQL());
     window->close();
 }
 

@@ -127,7 +127,7 @@ TEST_F(ProtocolTest, DayFileGrowsInPlaceAndAlwaysMatchesTheLines)
 TEST_F(ProtocolTest, EntriesTakeLinesOfTheirOwnWithTheTimeStamp)
 {
     TProtocol journal;
-    journal.SetTimeStamp(platform::clock().now());
+    journal.SetTimeStamp(m_clock.now());
     journal.AddOem("AB", vorlink::kJournalReceived);
     journal.AddText(QStringLiteral("Старт"), vorlink::kJournalInfo);
     journal.AddText(QStringLiteral("Сбой"), vorlink::kJournalError);

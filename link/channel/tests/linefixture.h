@@ -57,13 +57,14 @@ public:
 
 class FakeHost final : public vorlink::LineHost {
 public:
-    explicit FakeHost(vorlink::_tlg_status& status)
+    FakeHost(vorlink::_tlg_status& status, const platform::Clock& clock)
         : m_status(status)
+        , m_clock(clock)
     {
     }
     void SetAutomaticMode(bool on) override { m_status.AutomaticMode = on; }
     void UpdateClock() override { ++clockUpdates; }
-    QDateTime OfficeNow() const override { return platform::clock().now().addSecs(-3600 * correctTimeTZ); }
+    QDateTime OfficeNow() const override { return m_clock.now().addSecs(-3600 * correctTimeTZ); }
     int ScanCountdown() const override { return scanCountdown; }
     void SetScanCountdown(int seconds) override { scanCountdown = seconds; }
     int SchemaCopies(int) const override { return 2; }
@@ -73,6 +74,7 @@ public:
 
 private:
     vorlink::_tlg_status& m_status;
+    const platform::Clock& m_clock;
 };
 
 class RecordingDialogs final : public vorlink::OperatorDialogs {
@@ -134,6 +136,7 @@ protected:
         auto setter = std::make_unique<MovingClockSetter>(m_clock);
         m_clockSetter = setter.get();
         m_services.clockSetter = std::move(setter);
+        m_services.clock = m_clock.borrowed();
         m_journal.SetFolder(QStringLiteral("prt/"));
         m_journal.SetView(&m_view);
         m_line = std::make_unique<vorlink::LineProtocol>(m_config, m_status, m_journal, m_settings, m_window, m_services, m_host);
@@ -175,7 +178,7 @@ protected:
     vorlink::SettingsFile m_settings{QStringLiteral("vorlink.ini")};
     RecordingWindow m_window;
     vorlink::EngineServices m_services;
-    FakeHost m_host{m_status};
+    FakeHost m_host{m_status, m_clock};
     FakeChannel* m_channel = nullptr;
     RecordingDialogs* m_dialogs = nullptr;
     MovingClockSetter* m_clockSetter = nullptr;

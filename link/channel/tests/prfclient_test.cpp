@@ -177,4 +177,23 @@ TEST_F(PerforatorTest, OpenFailureWaitsBeforeTheNextAttempt)
     EXPECT_EQ(m_client->LinkName(), QString());
 }
 
+// An idle program with a tape port that is not there must not wake every second
+// of the wait to count it down: the thread sleeps until the next attempt, and
+// the status still tells the seconds left.
+TEST_F(PerforatorTest, TheWaitBeforeTheNextAttemptIsOneSleep)
+{
+    m_client->SetPort(QStringLiteral("COM9"), 0, 1, false);
+    ASSERT_TRUE(statusSeen(QStringLiteral("PRF: COM9 ОШИБКА ОТКРЫТИЯ. ОЖИДАНИЕ 30 сек")));
+    const int sleeps = m_client->Pauses();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_client->Countdown() <= 20; }));
+    EXPECT_LE(m_client->Pauses() - sleeps, 1);
+    const int left = m_client->Countdown();
+    EXPECT_GT(left, 0);
+    EXPECT_TRUE(m_client->GetStatusText().endsWith(QStringLiteral(" ОЖИДАНИЕ %1 сек").arg(left))
+                || m_client->Countdown() != left); // a second may pass between the two reads
+    // And the next attempt comes when the wait is over.
+    m_events.statuses.clear();
+    ASSERT_TRUE(statusSeen(QStringLiteral("PRF: COM9 ОШИБКА ОТКРЫТИЯ. ОЖИДАНИЕ 30 сек")));
+}
+
 } // namespace

@@ -66,8 +66,6 @@ private:
 
 class TlgClientTest : public ::testing::Test {
 protected:
-    void SetUp() override { CTlgClient::ResetRetryCounter(); }
-
     std::unique_ptr<CTlgClient> client(CTlgClient::VpnFactory vpn = {}, std::chrono::milliseconds second = 20ms)
     {
         CTlgClient::Timing timing;
@@ -125,13 +123,14 @@ TEST_F(TlgClientTest, FailedConnectsAlternateWithTheBackupAndWaitLonger)
     ASSERT_TRUE(statusSeen(QStringLiteral("Connect 127.0.0.1:%1").arg(backup.port())));
     EXPECT_EQ(c->LinkName(), QStringLiteral("TCP/IP 127.0.0.1:%1").arg(backup.port()));
 
-    // Without a backup the same address is tried again; a repeated failure only reports the wait.
+    // Without a backup the same address is tried again; a repeated failure only reports
+    // the wait. A new channel counts its failures from the start.
     c.reset();
     auto lone = client();
     m_events.statuses.clear();
     lone->SetTcp(kLoopback, main, QString(), 0);
-    ASSERT_TRUE(statusSeen(QStringLiteral(" ОЖИДАНИЕ 40 сек")));
-    EXPECT_EQ(m_events.statuses.first(), QStringLiteral("Error TCP connect 127.0.0.1:%1. ОЖИДАНИЕ 30 сек").arg(main));
+    ASSERT_TRUE(statusSeen(QStringLiteral(" ОЖИДАНИЕ 30 сек")));
+    EXPECT_EQ(m_events.statuses.first(), QStringLiteral("Error TCP connect 127.0.0.1:%1. ОЖИДАНИЕ 20 сек").arg(main));
 }
 
 TEST_F(TlgClientTest, UrgentKeepAliveIsEchoedAndItsSilenceDisconnects)

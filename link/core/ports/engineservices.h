@@ -5,10 +5,12 @@
 #include "link/core/ports/hubclientthread.h"
 #include "link/core/ports/listsport.h"
 #include "link/core/ports/operatordialogs.h"
+#include "link/core/ports/othermodalprobe.h"
 #include "link/core/ports/perforatorthread.h"
 #include "link/core/ports/printerport.h"
 #include "link/core/ports/soundplayer.h"
 #include "link/core/ports/telegrameditor.h"
+#include "platform/clock.h"
 
 #include <memory>
 
@@ -27,6 +29,10 @@ struct EngineServices {
     std::unique_ptr<ClockSetter> clockSetter = std::make_unique<ClockSetter>();
     std::unique_ptr<OperatorDialogs> dialogs = std::make_unique<OperatorDialogs>();
     std::unique_ptr<TelegramEditor> editor = std::make_unique<TelegramEditor>();
+    // The computer's local time: the office's time, the day folders, the printouts.
+    std::shared_ptr<const platform::Clock> clock = std::make_shared<platform::SystemClock>();
+    // Asked by the operator's pop-ups, not by the engine.
+    std::unique_ptr<OtherModalProbe> otherModal = std::make_unique<OtherModalProbe>();
 };
 
 } // namespace vorlink

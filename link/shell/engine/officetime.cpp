@@ -1,6 +1,5 @@
 #include "link/shell/engine/officetime.h"
 
-#include "platform/clock.h"
 #include "platform/programlocale.h"
 
 #include <QLocale>
@@ -24,11 +23,6 @@ QDateTime officeTime(const QDateTime& localNow, int correctTimeTZ)
     if (correctTimeTZ == 0)
         return localNow;
     return localNow.addSecs(-qint64(correctTimeTZ) * kSecondsPerHour);
-}
-
-QDateTime officeNow(int correctTimeTZ)
-{
-    return officeTime(platform::clock().now(), correctTimeTZ);
 }
 
 QString formatDateTimeText(const QString& format, const QDateTime& time)

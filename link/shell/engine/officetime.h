@@ -7,7 +7,6 @@ namespace vorlink {
 
 // Office time: the computer's local time minus the [OTHER] CorrectTimeTZ hours.
 QDateTime officeTime(const QDateTime& localNow, int correctTimeTZ);
-QDateTime officeNow(int correctTimeTZ);
 
 // A date and time written in the settings' date format language ("mmdd",
 // "yymmdd", "hh:nn:ss"): y/yy/yyyy, m/mm/mmm/mmmm (minutes when the letter before

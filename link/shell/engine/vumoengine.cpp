@@ -139,7 +139,7 @@ void VumoEngine::info(const QString& text)
 
 QDateTime VumoEngine::officeNow() const
 {
-    return vorlink::officeNow(m_config.correctTimeTZ);
+    return officeTime(m_services.clock->now(), m_config.correctTimeTZ);
 }
 
 void VumoEngine::FormCreate()

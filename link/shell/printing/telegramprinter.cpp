@@ -72,8 +72,9 @@ QString errorCode(int error)
 
 } // namespace
 
-TelegramPrinter::TelegramPrinter(TProtocol& journal, std::unique_ptr<PageDrawer> drawer)
+TelegramPrinter::TelegramPrinter(TProtocol& journal, const platform::Clock& clock, std::unique_ptr<PageDrawer> drawer)
     : m_journal(journal)
+    , m_clock(clock)
     , m_drawer(std::move(drawer))
 {
 }
@@ -150,7 +151,7 @@ bool TelegramPrinter::PrintLines(const QStringList& lines, bool withHeader)
 {
     if (!m_config || lines.isEmpty())
         return false;
-    const QDateTime now = platform::clock().now();
+    const QDateTime now = m_clock.now();
     if (!m_config->matrixRAW && !m_config->windowsPrinterAsDOS) {
         DrawnPrintout printout;
         // The drawn header heads every printout, whether the raw one has it or not.

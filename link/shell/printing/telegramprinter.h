@@ -4,6 +4,7 @@
 #include "link/core/settings/settingsfile.h"
 #include "link/core/settings/tlgconfig.h"
 #include "link/shell/printing/pagedrawer.h"
+#include "platform/clock.h"
 
 #include <memory>
 
@@ -21,7 +22,8 @@ inline constexpr char kPortWriteEntry[] = "Ошибка записи в порт
 // page. Reads the running settings it is attached to; prints nothing before.
 class TelegramPrinter : public PrinterPort {
 public:
-    TelegramPrinter(TProtocol& journal, std::unique_ptr<PageDrawer> drawer);
+    // clock dates the printouts' headers.
+    TelegramPrinter(TProtocol& journal, const platform::Clock& clock, std::unique_ptr<PageDrawer> drawer);
 
     // The settings live in the engine, which exists only after the services.
     void Attach(_tlg_config& config, const SettingsControls& controls);
@@ -38,6 +40,7 @@ private:
     bool draw(DrawnPrintout printout);
 
     TProtocol& m_journal;
+    const platform::Clock& m_clock;
     std::unique_ptr<PageDrawer> m_drawer;
     _tlg_config* m_config = nullptr;
     const SettingsControls* m_controls = nullptr;

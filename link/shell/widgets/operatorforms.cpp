@@ -2,6 +2,7 @@
 
 #include "link/channel/exchangejournal.h"
 #include "link/channel/linetext.h"
+#include "link/core/ports/othermodalprobe.h"
 #include "link/core/ports/soundplayer.h"
 #include "link/shell/editor/editorstate.h"
 #include "link/shell/widgets/smallforms.h"
@@ -38,10 +39,12 @@ QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons)
 
 } // namespace
 
-TForm_RaketaConfirm::TForm_RaketaConfirm(SoundPlayer& sound, std::function<void(const QByteArray&)> send,
-                                         std::chrono::milliseconds second, QWidget* parent)
+TForm_RaketaConfirm::TForm_RaketaConfirm(SoundPlayer& sound, const OtherModalProbe& otherModal,
+                                         std::function<void(const QByteArray&)> send, std::chrono::milliseconds second,
+                                         QWidget* parent)
     : QDialog(parent)
     , m_sound(sound)
+    , m_otherModal(otherModal)
     , m_send(std::move(send))
     , m_message(new QLabel)
     , m_number(new QLineEdit(QStringLiteral("000")))
@@ -95,7 +98,7 @@ void TForm_RaketaConfirm::Open(const QString& message, int numberInput, const QS
     if (m_clock->Show())
         m_timer->start();
     m_confirm->setText(m_clock->ButtonText());
-    platform::showWhenNoOtherModal(*this);
+    platform::showWhenNoOtherModal(*this, [this] { return m_otherModal.Active(); });
 }
 
 bool TForm_RaketaConfirm::SendConfirmation()
@@ -153,9 +156,11 @@ void TForm_RaketaConfirm::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
 }
 
-TForm_Info::TForm_Info(SoundPlayer& sound, TProtocol& journal, std::chrono::milliseconds second, QWidget* parent)
+TForm_Info::TForm_Info(SoundPlayer& sound, const OtherModalProbe& otherModal, TProtocol& journal,
+                       std::chrono::milliseconds second, QWidget* parent)
     : QDialog(parent)
     , m_sound(sound)
+    , m_otherModal(otherModal)
     , m_journal(journal)
     , m_timer(new QTimer(this))
 {
@@ -184,7 +189,7 @@ void TForm_Info::ShowAlert(int soundType, const QString& soundFile)
     m_alert = std::make_unique<CategoryAlertSound>(m_sound, m_journal, soundType, soundFile);
     if (m_alert->Show())
         m_timer->start();
-    platform::showWhenNoOtherModal(*this);
+    platform::showWhenNoOtherModal(*this, [this] { return m_otherModal.Active(); });
 }
 
 void TForm_Info::CloseAlert()
@@ -202,9 +207,10 @@ void TForm_Info::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
 }
 
-TForm_Message::TForm_Message(TProtocol& journal, QWidget* parent)
+TForm_Message::TForm_Message(TProtocol& journal, const OtherModalProbe& otherModal, QWidget* parent)
     : QDialog(parent)
     , m_journal(journal)
+    , m_otherModal(otherModal)
     , m_label(new QLabel)
 {
     setObjectName(QStringLiteral("Form_Message"));
@@ -223,7 +229,7 @@ void TForm_Message::ShowMessageText(const QString& text)
 {
     m_label->setText(text);
     m_journal.AddText(QStringLiteral("ВЫДАНО СООБЩЕНИЕ: ") + text, kJournalInfo);
-    platform::showWhenNoOtherModal(*this);
+    platform::showWhenNoOtherModal(*this, [this] { return m_otherModal.Active(); });
 }
 
 void TForm_Message::CloseClick()

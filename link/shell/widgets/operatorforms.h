@@ -20,14 +20,15 @@ class QTimer;
 namespace vorlink {
 
 class TProtocol;
+class OtherModalProbe;
 class SoundPlayer;
 
 // "Подтверждение приема Р": the operator (or the clock) confirms a receipt to the centre.
 class TForm_RaketaConfirm : public QDialog {
 public:
     // send puts the confirmation on the line, unnumbered; second is the countdown's step.
-    TForm_RaketaConfirm(SoundPlayer& sound, std::function<void(const QByteArray&)> send, std::chrono::milliseconds second,
-                        QWidget* parent = nullptr);
+    TForm_RaketaConfirm(SoundPlayer& sound, const OtherModalProbe& otherModal, std::function<void(const QByteArray&)> send,
+                        std::chrono::milliseconds second, QWidget* parent = nullptr);
     ~TForm_RaketaConfirm() override;
 
     // Opens (or refreshes) the dialog, non-modal.
@@ -52,6 +53,7 @@ private:
     void stop();
 
     SoundPlayer& m_sound;
+    const OtherModalProbe& m_otherModal;
     std::function<void(const QByteArray&)> m_send;
     std::unique_ptr<ReceiptConfirmClock> m_clock;
     QLabel* m_message;
@@ -65,7 +67,8 @@ private:
 class TForm_Info : public QDialog {
 public:
     // second is the step of the alert's sound.
-    TForm_Info(SoundPlayer& sound, TProtocol& journal, std::chrono::milliseconds second, QWidget* parent = nullptr);
+    TForm_Info(SoundPlayer& sound, const OtherModalProbe& otherModal, TProtocol& journal, std::chrono::milliseconds second,
+               QWidget* parent = nullptr);
     ~TForm_Info() override;
     void ShowAlert(int soundType, const QString& soundFile);
     void CloseAlert();
@@ -76,6 +79,7 @@ protected:
 
 private:
     SoundPlayer& m_sound;
+    const OtherModalProbe& m_otherModal;
     TProtocol& m_journal;
     std::unique_ptr<CategoryAlertSound> m_alert;
     QTimer* m_timer;
@@ -84,7 +88,7 @@ private:
 // "Vumo/COM [Message]": a centre's message until the operator closes it.
 class TForm_Message : public QDialog {
 public:
-    explicit TForm_Message(TProtocol& journal, QWidget* parent = nullptr);
+    TForm_Message(TProtocol& journal, const OtherModalProbe& otherModal, QWidget* parent = nullptr);
     void ShowMessageText(const QString& text);
     QLabel* Label() const { return m_label; }
 
@@ -92,6 +96,7 @@ private:
     void CloseClick();
 
     TProtocol& m_journal;
+    const OtherModalProbe& m_otherModal;
     QLabel* m_label;
 };
 

@@ -60,22 +60,8 @@ void setSheet(QWidget* widget, const QString& sheet)
         widget->setStyleSheet(sheet);
 }
 
-// The tick rewrites the clock, the countdowns and the counters every second. A
-// label whose size may change re-lays the whole window out on each new text, so
-// these keep the size of the widest text they have shown (grown when a text
-// needs more) and a new text repaints the label alone. Placed at the left of
-// their cells, where a label draws its text anyway.
-void setTickText(QLabel* label, const QString& text)
-{
-    if (label->text() == text)
-        return;
-    label->setText(text);
-    const QSize fixed = label->minimumSize();
-    if (label->maximumSize() == fixed && label->fontMetrics().horizontalAdvance(text) <= label->contentsRect().width())
-        return;
-    label->setFixedSize(label->sizeHint().expandedTo(fixed));
-}
-
+// The tick's labels keep the width of their widest text: at the left of their
+// cells, where a label draws its text anyway.
 constexpr Qt::Alignment kTickAlignment = Qt::AlignLeft | Qt::AlignVCenter;
 constexpr int kClientWidth = 800;
 constexpr int kClientHeight = 600;
@@ -102,10 +88,10 @@ QIcon trayIcon(int index = 0)
     return QIcon(pixmap);
 }
 
-QLabel* captionedValue(QGridLayout* grid, int row, const QString& caption, const QString& name)
+TickLabel* captionedValue(QGridLayout* grid, int row, const QString& caption, const QString& name)
 {
     grid->addWidget(new QLabel(caption), row, 0);
-    auto* value = new QLabel(QStringLiteral("000"));
+    auto* value = new TickLabel(QStringLiteral("000"));
     value->setObjectName(name);
     grid->addWidget(value, row, 1, kTickAlignment);
     return value;
@@ -190,10 +176,11 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
         },
     });
     SoundPlayer& sound = *m_engine->services().sound;
+    const OtherModalProbe& otherModal = *m_engine->services().otherModal;
     m_raketa = new TForm_RaketaConfirm(
-        sound, [this](const QByteArray& text) { m_engine->line().SendToLine(text); }, second, this);
-    m_info = new TForm_Info(sound, journal, second, this);
-    m_message = new TForm_Message(journal, this);
+        sound, otherModal, [this](const QByteArray& text) { m_engine->line().SendToLine(text); }, second, this);
+    m_info = new TForm_Info(sound, otherModal, journal, second, this);
+    m_message = new TForm_Message(journal, otherModal, this);
     m_forward = new TForm_Forward(this);
     PerforatorThread& perforator = *m_engine->services().perforator;
     m_tapeIn = new TForm_PerforatorIn(perforator, journal, this);
@@ -289,10 +276,10 @@ QWidget* TForm_Vumo::buildHeader()
     m_scanCaption->setCursor(Qt::PointingHandCursor);
     m_scanCaption->installEventFilter(this);
     grid->addWidget(m_scanCaption, 5, 0);
-    m_scanCountdown = new QLabel;
+    m_scanCountdown = new TickLabel;
     m_scanCountdown->setObjectName(QStringLiteral("Label_PathScanTimeout"));
     grid->addWidget(m_scanCountdown, 5, 1, kTickAlignment);
-    m_labelTime = new QLabel;
+    m_labelTime = new TickLabel;
     m_labelTime->setObjectName(QStringLiteral("Label_Time"));
     grid->addWidget(m_labelTime, 6, 1, kTickAlignment);
     row->addWidget(counters);
@@ -355,7 +342,7 @@ QWidget* TForm_Vumo::buildHeader()
     m_hubState->setStyleSheet(QStringLiteral("color: red"));
     m_hubState->hide(); // shown only while there is something to say
     connectionGrid->addWidget(m_hubState, 7, 0, 1, 2);
-    m_keepAlive = new QLabel;
+    m_keepAlive = new TickLabel;
     m_keepAlive->setObjectName(QStringLiteral("Label_LineControlTimeOut"));
     connectionGrid->addWidget(m_keepAlive, 6, 0, kTickAlignment);
     row->addWidget(connection);
@@ -512,7 +499,7 @@ void TForm_Vumo::showMode(bool automatic)
 
 void TForm_Vumo::showTime(const QString& hhColonNnColonSs)
 {
-    setTickText(m_labelTime, hhColonNnColonSs);
+    m_labelTime->setTickText(hhColonNnColonSs);
 }
 
 void TForm_Vumo::hideToTray()
@@ -696,11 +683,11 @@ void TForm_Vumo::showLineActivity(bool sent)
 void TForm_Vumo::showTickDisplays(const TickDisplays& displays)
 {
     setSheet(m_labelConnect, displays.connected ? QStringLiteral("color: lime") : QStringLiteral("color: red"));
-    const std::pair<QLabel*, const QString&> values[]
+    const std::pair<TickLabel*, const QString&> values[]
         = {{m_rxCount, displays.rxBytes},     {m_txCount, displays.txBytes},      {m_centreIn, displays.centreIn},
            {m_centreOut, displays.centreOut}, {m_numberIn, displays.numberInput}, {m_numberOut, displays.numberOutput}};
     for (const auto& [label, text] : values)
-        setTickText(label, text);
+        label->setTickText(text);
     for (QLabel* arrow : {m_arrowUp, m_arrowDown})
         setSheet(arrow, QStringLiteral("color: silver"));
 }
@@ -718,7 +705,7 @@ void TForm_Vumo::showHubState(const QString& text)
 
 void TForm_Vumo::showKeepAlive(const QString& text)
 {
-    setTickText(m_keepAlive, text);
+    m_keepAlive->setTickText(text);
 }
 
 void TForm_Vumo::showStopSoundButton(bool visible)
@@ -728,12 +715,12 @@ void TForm_Vumo::showStopSoundButton(bool visible)
 
 void TForm_Vumo::showScanCountdown(const QString& text)
 {
-    setTickText(m_scanCountdown, text);
+    m_scanCountdown->setTickText(text);
 }
 
 void TForm_Vumo::showOutCount(int count)
 {
-    setTickText(m_outputFiles, QString::number(count));
+    m_outputFiles->setTickText(QString::number(count));
 }
 
 void TForm_Vumo::showCentreSilent(bool silent)

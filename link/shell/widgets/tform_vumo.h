@@ -2,6 +2,7 @@
 
 #include "link/core/ports/vumowindow.h"
 #include "link/shell/engine/vumoengine.h"
+#include "link/shell/widgets/ticklabel.h"
 
 #include <QMainWindow>
 
@@ -215,19 +216,19 @@ private:
     QWidget* m_journalPage = nullptr;
     TPrtWindow* m_prtWindow = nullptr;
     QDateEdit* m_journalDate = nullptr;
-    QLabel* m_labelTime = nullptr;
+    TickLabel* m_labelTime = nullptr;
     QLabel* m_labelMode = nullptr;
     QLabel* m_modeHint = nullptr;
-    QLabel* m_centreIn = nullptr;
-    QLabel* m_centreOut = nullptr;
-    QLabel* m_numberIn = nullptr;
-    QLabel* m_numberOut = nullptr;
-    QLabel* m_outputFiles = nullptr;
-    QLabel* m_scanCountdown = nullptr;
+    TickLabel* m_centreIn = nullptr;
+    TickLabel* m_centreOut = nullptr;
+    TickLabel* m_numberIn = nullptr;
+    TickLabel* m_numberOut = nullptr;
+    TickLabel* m_outputFiles = nullptr;
+    TickLabel* m_scanCountdown = nullptr;
     QLabel* m_scanCaption = nullptr;
     QLabel* m_centreSilent = nullptr;
-    QLabel* m_rxCount = nullptr;
-    QLabel* m_txCount = nullptr;
+    TickLabel* m_rxCount = nullptr;
+    TickLabel* m_txCount = nullptr;
     QLabel* m_labelState = nullptr;
     QLabel* m_labelConnect = nullptr;
     QLabel* m_labelPrfConnect = nullptr;
@@ -241,7 +242,7 @@ private:
     static constexpr int kArrowLitMs = 1000;
     QLabel* m_arrowUp = nullptr;
     QLabel* m_arrowDown = nullptr;
-    QLabel* m_keepAlive = nullptr;
+    TickLabel* m_keepAlive = nullptr;
     QLabel* m_hubState = nullptr;
     QPushButton* m_stopSound = nullptr;
     std::unique_ptr<VumoEngine> m_engine;

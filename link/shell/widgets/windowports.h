@@ -1,7 +1,9 @@
 #pragma once
 
 #include "link/core/ports/operatordialogs.h"
+#include "link/core/ports/othermodalprobe.h"
 #include "link/core/ports/telegrameditor.h"
+#include "platform/widgets/othermodal.h"
 
 #include <QPointer>
 
@@ -23,6 +25,12 @@ public:
 
 private:
     QPointer<TForm_Vumo> m_window;
+};
+
+// The desktop's answer, from the X server.
+class DesktopOtherModal final : public OtherModalProbe {
+public:
+    bool Active() const override { return platform::otherProgramModalActive(); }
 };
 
 // The operator's windows the line protocol opens, served by the main window.

@@ -113,7 +113,7 @@ QString ShiftReportMaker::MakeDocument(ShiftDocument document, const QDate& day,
         break;
     case ShiftDocument::KM6:
         loader = std::make_unique<CReportLoaderKM6>(&m_connection, &shift, logger);
-        saver = std::make_unique<CReportSaverToString_KM6>(logger);
+        saver = std::make_unique<CReportSaverToString_KM6>(m_cash.LocalClock(), logger);
         break;
     }
     CReportEntity(loader.get(), saver.get()).Run();

@@ -1,6 +1,5 @@
 #include "workstation/cash/report/textsavers.h"
 
-#include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/datetext.h"
 #include "workstation/core/money/moneytext.h"
@@ -432,6 +431,12 @@ void CReportSaverToStringSvod::Save(CElement* tree)
                 "_________________________________\r\n");
 }
 
+CReportSaverToString_KM6::CReportSaverToString_KM6(const platform::Clock& clock, ILogger* logger)
+    : CReportSaverToString(logger)
+    , m_clock(clock)
+{
+}
+
 void CReportSaverToString_KM6::Save(CElement* tree)
 {
     CElement* document = tree ? tree->FindElement("km6") : nullptr;
@@ -444,7 +449,7 @@ void CReportSaverToString_KM6::Save(CElement* tree)
         Log(QStringLiteral("Не удалось найти head"));
         return;
     }
-    const QDateTime now = platform::clock().now();
+    const QDateTime now = m_clock.now();
     m_text
         += cformat("Абонентский пункт: ТТП %3s/%-2s", GetValue(head, "depart").constData(), GetValue(head, "number").constData());
     m_text += "\r\n\r\n";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/clock.h"
 #include "workstation/cash/report/report.h"
 
 namespace workstation {
@@ -28,8 +29,12 @@ public:
 // Shows the moment it is made (platform clock), not the shift's.
 class CReportSaverToString_KM6 : public CReportSaverToString {
 public:
-    using CReportSaverToString::CReportSaverToString;
+    // clock dates and times the document.
+    explicit CReportSaverToString_KM6(const platform::Clock& clock, ILogger* logger = nullptr);
     void Save(CElement* tree) override;
+
+private:
+    const platform::Clock& m_clock;
 };
 
 } // namespace workstation

@@ -373,7 +373,7 @@ TEST(ShiftDocuments, Km6ShowsTheMomentItIsMadeWithOrWithoutItsRow)
     for (const Case& c : cases) {
         CXML xml;
         fill(xml.AddElement("km6.head"), c.head);
-        CReportSaverToString_KM6 saver;
+        CReportSaverToString_KM6 saver(clock);
         saver.Save(&xml);
         QStringList expected = {c.first};
         expected += tail;

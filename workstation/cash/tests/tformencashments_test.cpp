@@ -13,6 +13,7 @@
 
 #include "testsupport/demodatabasetest.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/typing.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QComboBox>
@@ -137,7 +138,7 @@ TEST_F(TFormEncashmentsTest, AnotherDaysShiftIsPickedInTheShiftDialogAndTheCurre
             listed << dialog.ShiftList()->itemText(i);
         return true;
     });
-    other->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(window, QStringLiteral("NOtherSmena")));
     EXPECT_EQ(QStringList{QStringLiteral("3")}, listed);
     EXPECT_EQ(3, window.Selection().shiftNumber);
     EXPECT_EQ(QStringLiteral("20260504"), window.Selection().dateKey);
@@ -150,11 +151,9 @@ TEST_F(TFormEncashmentsTest, AnotherDaysShiftIsPickedInTheShiftDialogAndTheCurre
         dialog.DateField()->setDate(QDate(2026, 5, 5));
         return false;
     });
-    other->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(window, QStringLiteral("NOtherSmena")));
     EXPECT_EQ(3, window.Selection().shiftNumber);
-    QAction* current = action(*shiftMenu, QStringLiteral("Текущая"));
-    ASSERT_NE(nullptr, current);
-    current->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(window, QStringLiteral("Текущая")));
     EXPECT_EQ(4, window.Selection().shiftNumber);
     EXPECT_DOUBLE_EQ(1000, cell(window, 0, kRevenueMrv));
     EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
@@ -164,22 +163,26 @@ TEST_F(TFormEncashmentsTest, TheGridsMenuEditsAndClearsTheChosenRow)
 {
     TFormEncashments window(*m_cash, m_fake.main);
     EXPECT_FALSE(action(*window.PopupMenu(), QStringLiteral("Добавить"))->isVisible());
-    window.DBGridEh1()->selectRow(1); // the closed shift 3
+    window.show();
+    QTableWidget* grid = window.DBGridEh1();
+    // The closed shift 3, right-clicked.
+    const auto onRow = [&](const QString& item) {
+        return testsupport::choosePopupItem(*grid->viewport(), item, grid->visualItemRect(grid->item(1, 0)).center());
+    };
     window.SetEditRunner([](Tfrm_EditEncash& dialog) {
         dialog.Field(QStringLiteral("ceEncashMrv"))->setValue(50);
         return true;
     });
-    action(*window.PopupMenu(), QStringLiteral("Редактировать"))->trigger();
+    ASSERT_TRUE(onRow(QStringLiteral("Редактировать")));
     EXPECT_EQ(QStringLiteral("50"), stored("encash_mrv", 990011));
     EXPECT_EQ(1, window.DBGridEh1()->currentRow());
     EXPECT_DOUBLE_EQ(50, cell(window, 1, kEncashMrv));
 
     // "Нет" keeps the row as it is, "Да" clears its encashment only.
     m_ui->buttons = {platform::MsgNo, platform::MsgYes};
-    QAction* remove = action(*window.PopupMenu(), QStringLiteral("Удалить"));
-    remove->trigger();
+    ASSERT_TRUE(onRow(QStringLiteral("Удалить")));
     EXPECT_EQ(QStringLiteral("50"), stored("encash_mrv", 990011));
-    remove->trigger();
+    ASSERT_TRUE(onRow(QStringLiteral("Удалить")));
     EXPECT_EQ(QStringLiteral("NULL"), stored("encash_mrv", 990011));
     EXPECT_EQ(QStringLiteral("NULL"), stored("encash_agents", 990011));
     EXPECT_EQ(QStringLiteral("111"), stored("revenue_mrv", 990011));

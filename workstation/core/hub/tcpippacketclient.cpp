@@ -70,11 +70,21 @@ bool CTcpIpPacketClient::flushLocked()
             }
             return true;
         }
+        dropQueuedLocked();
         return false;
     }
     m_queued.clear();
     m_queuedStart = 0;
     return true;
+}
+
+void CTcpIpPacketClient::dropQueuedLocked()
+{
+    // Nothing queued reaches a peer the connection has given up, and with the
+    // queue empty every later send tries the socket and fails as this one did,
+    // instead of queueing and counting as sent until the end is reported.
+    m_queued.clear();
+    m_queuedStart = 0;
 }
 
 int CTcpIpPacketClient::sendLocked()
@@ -89,6 +99,7 @@ int CTcpIpPacketClient::sendLocked()
     const std::size_t waiting = m_queued.size() - m_queuedStart;
     if (waiting + static_cast<std::size_t>(frameLength) > static_cast<std::size_t>(kOutputQueueLimit)) {
         ::shutdown(m_socket, SHUT_RDWR);
+        dropQueuedLocked();
         return kQueueFull;
     }
     // Whole frames only: the queue keeps the order, and the stream stays intact.

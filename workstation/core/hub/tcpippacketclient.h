@@ -76,6 +76,7 @@ private:
     // Sends from the queue's front what the socket takes without waiting; false
     // on a failed send.
     bool flushLocked();
+    void dropQueuedLocked();
 
     common::hubframe::FrameReceiver m_receiver;
     std::vector<unsigned char> m_outgoing;

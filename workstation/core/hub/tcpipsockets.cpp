@@ -9,7 +9,6 @@
 namespace workstation {
 
 namespace {
-std::atomic<int> liveSockets{0};
 // Windows read the old option value as 1 ms; keep that short receive wait.
 constexpr int kReceiveTimeoutMicroseconds = 1000;
 
@@ -31,6 +30,13 @@ void keepAlive(int socket)
     ::setsockopt(socket, IPPROTO_TCP, TCP_USER_TIMEOUT, &kUnacknowledgedLimitMs, sizeof kUnacknowledgedLimitMs);
 }
 
+bool receiveTimeout(int socket)
+{
+    timeval timeout{};
+    timeout.tv_usec = kReceiveTimeoutMicroseconds;
+    return ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) == 0;
+}
+
 std::string addressText(const sockaddr_in& address)
 {
     char text[INET_ADDRSTRLEN] = {};
@@ -38,31 +44,11 @@ std::string addressText(const sockaddr_in& address)
 }
 } // namespace
 
-void WinsockAddRef()
-{
-    ++liveSockets;
-}
-
-void WinsockRelease()
-{
-    int count = liveSockets.load();
-    while (count > 0 && !liveSockets.compare_exchange_weak(count, count - 1)) {}
-}
-
-int WinsockRefCount()
-{
-    return liveSockets.load();
-}
-
-CTcpIpBase::CTcpIpBase()
-{
-    WinsockAddRef();
-}
+CTcpIpBase::CTcpIpBase() = default;
 
 CTcpIpBase::~CTcpIpBase()
 {
     CloseSocket();
-    WinsockRelease();
 }
 
 bool CTcpIpBase::CloseSocket()
@@ -92,6 +78,10 @@ bool CTcpIpBase::Listen(int port, std::uint32_t address)
     m_address.sin_addr.s_addr = htonl(address);
     if (::bind(m_socket, reinterpret_cast<const sockaddr*>(&m_address), sizeof m_address) != 0)
         return false;
+    // Set once here: every accepted socket inherits them, and a connect flood
+    // costs the hub six system calls a connection fewer.
+    receiveTimeout(m_socket);
+    keepAlive(m_socket);
     return ::listen(m_socket, kListenBacklog) == 0;
 }
 
@@ -134,13 +124,6 @@ bool CTcpIpClient::Disconnect()
     return true;
 }
 
-bool CTcpIpClient::SetReceiveTimeout()
-{
-    timeval timeout{};
-    timeout.tv_usec = kReceiveTimeoutMicroseconds;
-    return ::setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) == 0;
-}
-
 bool CTcpIpClient::TakeAccepted(CTcpIpServer& server)
 {
     std::lock_guard lock(m_lock);
@@ -149,9 +132,7 @@ bool CTcpIpClient::TakeAccepted(CTcpIpServer& server)
         return false;
     m_socket = server.m_accepted;
     server.m_accepted = kInvalidSocket;
-    m_address = server.m_peer;
-    SetReceiveTimeout();
-    keepAlive(m_socket);
+    m_address = server.m_peer; // the receive timeout and keep-alive come from the listener
     ++m_generation;
     m_connected = 1;
     return true;

@@ -9,17 +9,14 @@
 
 namespace workstation {
 
-// The count of live socket objects. The old platform needed a start-up call
-// for the first one; POSIX needs none, but the count is kept for diagnostics.
-void WinsockAddRef();
-void WinsockRelease();
-int WinsockRefCount();
-
 // A socket handle (-1 = none) and one IPv4 address.
 class CTcpIpBase {
 public:
     static constexpr int kInvalidSocket = -1;
-    static constexpr int kListenBacklog = 128;
+    // The kernel's usual ceiling (net.core.somaxconn): under a connect flood the
+    // connects the hub has not yet taken wait here, and one that finds the queue
+    // full is dropped and tried again only a second later.
+    static constexpr int kListenBacklog = 4096;
 
     CTcpIpBase();
     virtual ~CTcpIpBase();
@@ -50,7 +47,6 @@ public:
 
     // Shuts the sending side down and closes the socket.
     bool Disconnect();
-    bool SetReceiveTimeout();
     // Moves the server's accepted socket into this object; false when there is none.
     bool TakeAccepted(class CTcpIpServer& server);
     bool IsConnected() const { return m_connected.load() != 0; }

@@ -106,9 +106,10 @@ platform::Outcome writeLines(const QString& path, const QStringList& lines)
 } // namespace
 
 CProtocol::CProtocol(DbConnection& connection, DbQuery& query, int moduleId, const platform::IniFile& settings,
-                     const QString& logFolder)
+                     const QString& logFolder, const platform::Clock& clock)
     : m_connection(connection)
     , m_query(query)
+    , m_clock(clock)
     , m_moduleId(moduleId)
 {
     // The journal's own statements are never traced into the journal.
@@ -208,7 +209,7 @@ QString CProtocol::GetGmtFunctionSql()
 
 void CProtocol::readLocalClock()
 {
-    const QDateTime now = platform::clock().now();
+    const QDateTime now = m_clock.now();
     SplitTimeText(digitsOf(now.toUTC()) + digitsOf(now.toLocalTime()), m_utcStamp, m_localStamp);
 }
 

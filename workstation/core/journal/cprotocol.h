@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/clock.h"
 #include "platform/inifile.h"
 #include "workstation/core/journal/cfile.h"
 
@@ -49,9 +50,9 @@ class CProtocol {
 public:
     // Reads its settings from [COMMON] of the settings file and, when the journal
     // talks to the server, gives the connection the journal database and opens it.
-    // The connection and the query must outlive the journal.
-    CProtocol(DbConnection& connection, DbQuery& query, int moduleId, const platform::IniFile& settings,
-              const QString& logFolder);
+    // The connection, the query and the clock must outlive the journal.
+    CProtocol(DbConnection& connection, DbQuery& query, int moduleId, const platform::IniFile& settings, const QString& logFolder,
+              const platform::Clock& clock);
     virtual ~CProtocol(); // uploads the current daily file
     CProtocol(const CProtocol&) = delete;
     CProtocol& operator=(const CProtocol&) = delete;
@@ -131,6 +132,7 @@ private:
 
     DbConnection& m_connection;
     DbQuery& m_query;
+    const platform::Clock& m_clock;
     int m_moduleId;
     CLogFile m_logFile;
     QString m_localStamp;

@@ -4,8 +4,9 @@
 
 namespace workstation {
 
-CheckTimerLogic::CheckTimerLogic(Host& host, int checkPeriodMs)
+CheckTimerLogic::CheckTimerLogic(Host& host, const platform::Clock& clock, int checkPeriodMs)
     : m_host(host)
+    , m_clock(clock)
     , m_checkPeriod(checkPeriodMs)
 {
 }
@@ -35,7 +36,7 @@ void CheckTimerLogic::FirstCheckTick()
 {
     m_firstTickDone = true;
     const QString shiftDay = m_host.ShiftDay();
-    const QString today = DayText(platform::clock().now().date());
+    const QString today = DayText(m_clock.now().date());
     if (!shiftDay.isEmpty() && today != shiftDay) {
         if (m_host.AskOpenShift(ShiftQuestion(m_host.ShiftDateForDisplay())) && m_host.FirstActivationFinished())
             m_host.OpenWorkplaceDialog();

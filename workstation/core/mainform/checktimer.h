@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/clock.h"
+
 #include <QDate>
 #include <QString>
 
@@ -31,7 +33,8 @@ public:
         virtual void RestoreMainMenu() = 0;
     };
 
-    CheckTimerLogic(Host& host, int checkPeriodMs);
+    // clock says the day the first tick compares with the shift's.
+    CheckTimerLogic(Host& host, const platform::Clock& clock, int checkPeriodMs);
 
     // Timer_CheckTimer: one tick; the timer is stopped while it works.
     void Tick();
@@ -48,6 +51,7 @@ public:
 
 private:
     Host& m_host;
+    const platform::Clock& m_clock;
     int m_checkPeriod;
     bool m_firstTickDone = false;
 };

@@ -113,8 +113,10 @@ void MainFormCore::Journalling::noteDropped()
                            + QString::number(dropped));
 }
 
-MainFormCore::MainFormCore(MainFormView& view, const WorkstationPortsFactory& factory)
+MainFormCore::MainFormCore(MainFormView& view, const WorkstationPortsFactory& factory,
+                           std::shared_ptr<const platform::Clock> clock)
     : m_view(view)
+    , m_clock(std::move(clock))
     , m_ports(buildPorts(factory))
     , m_router(m_hubJournal, *this,
                RouterPorts{*m_ports.cashHub, *m_ports.paymentList, *m_ports.telegrams, *m_ports.moduleCommands})
@@ -213,8 +215,8 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
 
     {
         const platform::IniFile ini(m_settingsPath);
-        m_journal
-            = std::make_unique<CProtocol>(m_journalConnection, m_journalQuery, common::hubmodule::kHub, ini, m_settings.logPath);
+        m_journal = std::make_unique<CProtocol>(m_journalConnection, m_journalQuery, common::hubmodule::kHub, ini,
+                                                m_settings.logPath, *m_clock);
         // A journal file that cannot be written is said once where the operator
         // looks; its lines wait in memory meanwhile.
         m_journal->setWriteStateObserver([this](const QString& text) {

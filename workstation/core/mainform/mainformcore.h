@@ -55,7 +55,7 @@ public:
     static constexpr int kCloseGapMs = 100;
 
     // Builds the subsystems with `factory` (nothing installed when empty).
-    MainFormCore(MainFormView& view, const WorkstationPortsFactory& factory);
+    MainFormCore(MainFormView& view, const WorkstationPortsFactory& factory, std::shared_ptr<const platform::Clock> clock);
     ~MainFormCore() override;
     MainFormCore(const MainFormCore&) = delete;
     MainFormCore& operator=(const MainFormCore&) = delete;
@@ -247,12 +247,13 @@ private:
 
     int m_inputBlocks = 0;
     LauncherForward m_launcher{*this};
-    const CoreServices m_services{*this, *this, *this, *this, m_admin, *this, m_launcher, *this};
+    const std::shared_ptr<const platform::Clock> m_clock;
+    const CoreServices m_services{*this, *this, *this, *this, m_admin, *this, m_launcher, *this, m_clock};
     WorkstationPorts m_ports;
     Journalling m_hubJournal{*this};
     ModuleRouter m_router;
     std::unique_ptr<CPacketServer> m_hub;
-    CheckTimerLogic m_checkTimer{*this, 0};
+    CheckTimerLogic m_checkTimer{*this, *m_clock, 0};
 };
 
 } // namespace workstation

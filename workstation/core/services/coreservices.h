@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/clock.h"
 #include "workstation/core/ports/paymenthandoff.h"
 #include "workstation/core/services/mainwindowservice.h"
 #include "workstation/core/services/modulesender.h"
@@ -30,6 +31,8 @@ struct CoreServices {
     // in the services object).
     ModuleLauncher& launcher;
     ProgramControl& program;
+    // The computer's clock (main's; a test's own).
+    std::shared_ptr<const platform::Clock> clock = std::make_shared<platform::SystemClock>();
     // The program's one report text (operator report, telegraph statistics),
     // shared by every copy of these services.
     std::shared_ptr<ReportText> reportText = std::make_shared<ReportText>();

@@ -43,9 +43,10 @@ ProgramUpdate& MaintenanceMenuActions::update()
     // The settings are read at start-up, after this object was built.
     if (!m_update) {
         const WorkstationSettings& settings = m_core.settings.Settings();
-        m_update = std::make_unique<ProgramUpdate>(m_core.program, UpdaterPath(settings.updaterDir, m_executableFolder),
-                                                   settings.updateHour, settings.updateMinute,
-                                                   ProgramUpdate::Hooks{m_runner, m_processes, ProgramStopList(), {}, {}});
+        m_update = std::make_unique<ProgramUpdate>(
+            m_core.program, UpdaterPath(settings.updaterDir, m_executableFolder), settings.updateHour, settings.updateMinute,
+            ProgramUpdate::Hooks{
+                m_runner, m_processes, ProgramStopList(), {}, [clock = m_core.clock] { return clock->now().time(); }});
     }
     return *m_update;
 }
@@ -91,7 +92,7 @@ bool MaintenanceMenuActions::Archive(QWidget* mainWindow)
     if (!adminModeOn(m_core))
         return true;
     if (!m_archive)
-        m_archive = new TfrmArchive(mainWindow);
+        m_archive = new TfrmArchive(m_core.clock->now().date(), mainWindow);
     if (!m_dialogs || m_archive->exec() != QDialog::Accepted)
         return true;
     const WorkstationSettings& settings = m_core.settings.Settings();

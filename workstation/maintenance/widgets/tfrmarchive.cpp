@@ -2,8 +2,6 @@
 
 #include "platform/widgets/numericedits.h"
 
-#include "platform/clock.h"
-
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,14 +10,14 @@
 
 namespace workstation {
 
-TfrmArchive::TfrmArchive(QWidget* parent)
+TfrmArchive::TfrmArchive(const QDate& today, QWidget* parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Сброс данных в архив"));
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Перенос данных в архив ранее даты"), this));
-    m_date = new platform::DateEdit(platform::clock().now().date(), this);
+    m_date = new platform::DateEdit(today, this);
     m_date->setObjectName(QStringLiteral("deDateArch"));
     m_date->setCalendarPopup(true);
     row->addWidget(m_date);

@@ -11,7 +11,8 @@ namespace workstation {
 class TfrmArchive : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmArchive(QWidget* parent = nullptr);
+    // The date field starts at today.
+    explicit TfrmArchive(const QDate& today, QWidget* parent = nullptr);
     QDate Date() const;
     void SetDate(const QDate& date);
 

@@ -574,6 +574,7 @@ HeadlineContext TlgEntry::headlineContext() const
     // An edited row keeps the number it was stored with.
     c.editedOutNumber = m_stored.Empty() ? m_headline.OutNumber() : m_stored.Int(QStringLiteral("OUT_NUMBER"));
     c.words = wordsText();
+    c.now = m_s.exchange.LocalClock().now();
     c.correctTimeTZ = m_s.correctTimeTZ;
     c.depart = m_s.settings.workPlaceDepart;
     c.number = m_s.settings.workPlaceNumber;

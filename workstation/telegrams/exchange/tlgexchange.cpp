@@ -47,16 +47,18 @@ QString idText(int id)
 
 } // namespace
 
-QDateTime OfficeNow(int correctTimeTZ)
+QDateTime OfficeTime(const QDateTime& localNow, int correctTimeTZ)
 {
-    return platform::clock().now().addSecs(-qint64(correctTimeTZ) * kSecondsPerHour);
+    return localNow.addSecs(-qint64(correctTimeTZ) * kSecondsPerHour);
 }
 
-TlgFileExchange::TlgFileExchange(DbConnection& main, DbConnection& tlg, WorkJournal& journal, TlgExchangeHost& host)
+TlgFileExchange::TlgFileExchange(DbConnection& main, DbConnection& tlg, WorkJournal& journal, TlgExchangeHost& host,
+                                 const platform::Clock& clock)
     : m_main(main)
     , m_tlg(tlg)
     , m_journal(journal)
     , m_host(host)
+    , m_clock(clock)
     , m_mainQuery(&main)
     , m_inputQuery(&tlg)
     , m_tlgQuery(&tlg)
@@ -75,7 +77,7 @@ QString TlgFileExchange::InRoot() const
 
 QString TlgFileExchange::DayFolderName() const
 {
-    return OfficeNow(m_config.correctTimeTZ).toString(QStringLiteral("MMdd"));
+    return OfficeTime(m_clock.now(), m_config.correctTimeTZ).toString(QStringLiteral("MMdd"));
 }
 
 void TlgFileExchange::message(const QString& text) const

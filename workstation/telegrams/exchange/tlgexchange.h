@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/clock.h"
 #include "workstation/core/db/dbquery.h"
 
 #include <QByteArray>
@@ -15,7 +16,7 @@ class DbConnection;
 class WorkJournal;
 
 // Office time: the PC's local time (the platform clock) less CorrectTimeTZ hours.
-QDateTime OfficeNow(int correctTimeTZ);
+QDateTime OfficeTime(const QDateTime& localNow, int correctTimeTZ);
 
 // What the exchange needs to know at each call.
 struct TlgExchangeConfig {
@@ -52,10 +53,13 @@ public:
 class TlgFileExchange {
 public:
     // `main` carries the outgoing state updates, `tlg` everything else.
-    TlgFileExchange(DbConnection& main, DbConnection& tlg, WorkJournal& journal, TlgExchangeHost& host);
+    TlgFileExchange(DbConnection& main, DbConnection& tlg, WorkJournal& journal, TlgExchangeHost& host,
+                    const platform::Clock& clock);
 
     void SetConfig(const TlgExchangeConfig& config) { m_config = config; }
     const TlgExchangeConfig& Config() const { return m_config; }
+    // The computer's clock, which the telegram windows share.
+    const platform::Clock& LocalClock() const { return m_clock; }
 
     // Writes the exchange file of the row and queues it (status 0).
     void WriteTlgFile(int tlgId);
@@ -94,6 +98,7 @@ private:
     DbConnection& m_tlg;
     WorkJournal& m_journal;
     TlgExchangeHost& m_host;
+    const platform::Clock& m_clock;
     TlgExchangeConfig m_config;
     DbQuery m_mainQuery;  // ZQuery1
     DbQuery m_inputQuery; // Query_InputTlg

@@ -128,11 +128,11 @@ bool TlgHeadline::RefreshHeadline(bool renumber, bool refreshTime, const Headlin
     }
     if (c.inputHeadlineMode == 1 && !renumber && c.editable)
         return false;
-    const QDateTime t = OfficeNow(c.correctTimeTZ);
+    const QDateTime t = OfficeTime(c.now, c.correctTimeTZ);
     m_officeDate = t.date();
     if (renumber || refreshTime) {
         // While the office day is not the PC's day, every refresh renumbers.
-        if (m_officeDate.day() != platform::clock().now().date().day())
+        if (m_officeDate.day() != c.now.date().day())
             renumber = true;
         m_officeHours = TwoDigits(t.time().hour());
         m_officeMinutes = TwoDigits(t.time().minute());

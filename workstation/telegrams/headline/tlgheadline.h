@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -33,6 +34,7 @@ struct HeadlineContext {
     int inputHeadlineMode = 0; // 1: the operator types the headline
     int editedOutNumber = 0;   // OUT_NUMBER of the row being edited
     QString words;             // %words
+    QDateTime now;             // the computer's local time
     int correctTimeTZ = 0;
     int depart = 0;
     int number = 0;

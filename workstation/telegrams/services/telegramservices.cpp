@@ -28,7 +28,7 @@ TelegramServices::TelegramServices(const CoreServices& core, std::shared_ptr<Wor
     , m_connection(core.connections.Tlg())
     , m_workplaceQuery(&m_connection)
     , m_query(&m_connection)
-    , m_exchange(core.connections.Main(), m_connection, core.journal, *this)
+    , m_exchange(core.connections.Main(), m_connection, core.journal, *this, *core.clock)
 {
 }
 

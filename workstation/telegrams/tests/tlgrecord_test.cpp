@@ -110,6 +110,7 @@ TEST_F(TlgRecordTest, OutgoingNumbersNeverRepeatAHandTypedOne)
     c.words = "3";
     c.headlineStencil = "%from_town %cash_number %words %day/%month %hours%minutes";
 
+    c.now = m_clock.now();
     ASSERT_TRUE(headline.RefreshHeadline(true, true, c));
     EXPECT_EQ(10, headline.OutNumber());
     EXPECT_EQ("ОМСК 636000/10 3 13/12 1200", headline.FieldText());
@@ -119,6 +120,7 @@ TEST_F(TlgRecordTest, OutgoingNumbersNeverRepeatAHandTypedOne)
     // While the office day is not the PC's day, every refresh renumbers.
     addRow("os=1,tws=1,direct=0,DATETIME=now(),OUT_NUMBER=10");
     m_clock.set(QDateTime(QDate(2026, 12, 13), QTime(3, 0)));
+    c.now = m_clock.now();
     c.correctTimeTZ = 7;
     ASSERT_TRUE(headline.RefreshHeadline(false, true, c));
     EXPECT_EQ(11, headline.OutNumber());

@@ -51,7 +51,7 @@ TEST(THeadlineEditForm, StencilsChangeOnlyInAdminModeAndChoicesAreClamped)
 TEST(TSendDateForm, TodayAsDayAndMonthOrNothing)
 {
     testsupport::ManualClock clock(QDateTime(QDate(2026, 3, 5), QTime(10, 0)));
-    TSendDateForm form;
+    TSendDateForm form(clock);
     QString date;
     answerWith(form, true);
     ASSERT_TRUE(form.Ask(date));

@@ -2,8 +2,6 @@
 
 #include "platform/widgets/numericedits.h"
 
-#include "platform/clock.h"
-
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -11,8 +9,9 @@
 
 namespace workstation {
 
-TSendDateForm::TSendDateForm(QWidget* parent)
+TSendDateForm::TSendDateForm(const platform::Clock& clock, QWidget* parent)
     : QDialog(parent)
+    , m_clock(clock)
 {
     setObjectName(QStringLiteral("TSendDateForm"));
     setWindowTitle(QStringLiteral("Дата вручения (ДД.ММ)"));
@@ -31,7 +30,7 @@ TSendDateForm::TSendDateForm(QWidget* parent)
 
 bool TSendDateForm::Ask(QString& date)
 {
-    const QDate today = platform::clock().now().date();
+    const QDate today = m_clock.now().date();
     m_date->setMinimumDate(today);
     m_date->setDate(today);
     if (exec() != QDialog::Accepted) {

@@ -59,6 +59,7 @@ TTlgForm::TTlgForm(const TlgEntryServices& services, TlgFormHooks hooks, QWidget
     , TBaseForm(this)
     , m_entry(services, *this)
     , m_hooks(std::move(hooks))
+    , m_clock(services.exchange.LocalClock())
 {
     setObjectName(QStringLiteral("TTlgForm"));
     setWindowTitle(QStringLiteral("ТЕЛЕГРАММА "));
@@ -481,7 +482,7 @@ bool TTlgForm::AskDeliveryDate(QString& date)
     if (!m_hooks.dialogs)
         return false;
     if (!m_sendDateForm)
-        m_sendDateForm = new TSendDateForm(this);
+        m_sendDateForm = new TSendDateForm(m_clock, this);
     return m_sendDateForm->Ask(date);
 }
 

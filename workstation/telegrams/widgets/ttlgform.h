@@ -120,6 +120,7 @@ private:
 
     TlgEntry m_entry;
     TlgFormHooks m_hooks;
+    const platform::Clock& m_clock;
     int m_firstElement = 0;
     bool m_pushing = false;
     bool m_closed = false;

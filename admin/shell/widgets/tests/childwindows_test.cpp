@@ -19,12 +19,12 @@ TEST_F(ChildWindowsTest, SecuritySettingsOpensOneWindowPerConnectionClosedWithIt
     m_window = std::make_unique<quarim::TfrmMain>(*m_store, *m_settings, services, m_folder.path());
     quarimtest::showAsAtStart(*m_window);
     m_window->tvConns()->setCurrentItem(connectionNode());
-    m_window->action(QStringLiteral("actOpenSecuritySettings"))->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actOpenSecuritySettings")));
     QWidget* security = m_window->FindSecurityWindow(connection());
     ASSERT_NE(security, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
     EXPECT_EQ(security->windowTitle(), QStringLiteral("[Security Settings] Srv: T"));
     EXPECT_FALSE(uiSaid(quarim::kNotInstalled));
-    m_window->action(QStringLiteral("actOpenSecuritySettings"))->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actOpenSecuritySettings")));
     EXPECT_EQ(m_window->FindSecurityWindow(connection()), security);
 
     EXPECT_TRUE(m_window->CloseConnectionWindows(connection()));
@@ -42,8 +42,8 @@ TEST_F(ChildWindowsTest, ServerMonitorOpensANewWindowOverTheConnections)
     services.childWindows = std::make_shared<quarim::TChildWindows>(*m_settings);
     m_window = std::make_unique<quarim::TfrmMain>(*m_store, *m_settings, services, m_folder.path());
     quarimtest::showAsAtStart(*m_window);
-    m_window->action(QStringLiteral("actSrvControlShow"))->trigger();
-    m_window->action(QStringLiteral("actSrvControlShow"))->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actSrvControlShow")));
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actSrvControlShow")));
     const auto windows = m_window->mdiArea()->subWindowList();
     ASSERT_EQ(windows.size(), 2);
     auto* monitor = dynamic_cast<quarim::TfrmSrvControl*>(windows[0]->widget());

@@ -4,6 +4,7 @@
 #include "admin/shell/monitor/memtable.h"
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/typing.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QProgressBar>
 #include <QTableView>
 
@@ -45,10 +47,15 @@ protected:
             out << m_table.Row(row).join(QLatin1Char('|'));
         return out;
     }
+    // The frame's own keys, pressed in its grid.
+    ::testing::AssertionResult press(const char* keys)
+    {
+        return testsupport::pressKeys(*m_frame.Grid(), QKeySequence(QString::fromLatin1(keys)));
+    }
     QString copied()
     {
         QGuiApplication::clipboard()->clear();
-        EXPECT_TRUE(m_frame.RunAction(QStringLiteral("acDataCopy")));
+        EXPECT_TRUE(press("Shift+Ctrl+C"));
         return QGuiApplication::clipboard()->text();
     }
 
@@ -66,7 +73,7 @@ TEST_F(TCPDataSheetTest, CopyTakesEveryRowOrTheSelectedRowsAndColumnsInRecordOrd
 
     for (int row : {2, 0}) {
         m_table.SetCurrent(row);
-        m_frame.RunAction(QStringLiteral("acSelectRow"));
+        ASSERT_TRUE(press("Ctrl+R"));
     }
     m_frame.SelectColumn(true, QStringLiteral("Info"));
     m_frame.SelectColumn(true, QStringLiteral("Server"));
@@ -79,7 +86,7 @@ TEST_F(TCPDataSheetTest, ExportWritesCsvWhateverTheTypeAndImportAppendsItBack)
     m_table.SetValue(1, QStringLiteral("Info"), QStringLiteral("a \"q\", b\r\nnext"));
     const QString file = m_folder.filePath(QStringLiteral("listing.txt"));
     m_ui->files.push_back({file, 2}); // "Text files"
-    m_frame.RunAction(QStringLiteral("acDataExport"));
+    ASSERT_TRUE(press("Ctrl+O"));
     EXPECT_EQ(m_folder.read(QStringLiteral("listing.txt")),
               QByteArray("\"Server\",\"Id\",\"Info\"\r\n\"one\",\"1\",\"x\"\r\n\"two\",\"2\",\"a \"\"q\"\", b\r\nnext\"\r\n"
                          "\"three\",\"3\",\"z\"\r\n"));
@@ -90,7 +97,7 @@ TEST_F(TCPDataSheetTest, ExportWritesCsvWhateverTheTypeAndImportAppendsItBack)
         m_frame.SelectColumn(true, QString::fromLatin1(name));
     m_ui->files.push_back({file, 2});
     m_ui->buttons.push_back(platform::MsgYes);
-    m_frame.RunAction(QStringLiteral("acDataImport"));
+    ASSERT_TRUE(press("Ctrl+I"));
     EXPECT_EQ(rows(), before) << "the header line is skipped and quoted values come back whole";
     EXPECT_EQ(m_ui->lines.filter(QStringLiteral("Append data into selected columns.")).size(), 1);
 }
@@ -100,7 +107,7 @@ TEST_F(TCPDataSheetTest, ImportWithTheDialogCancelledChangesNothing)
     const QStringList before = rows();
     m_frame.SelectColumn(true, QStringLiteral("Info"));
     m_ui->files.push_back(QString());
-    m_frame.RunAction(QStringLiteral("acDataImport"));
+    ASSERT_TRUE(press("Ctrl+I"));
     EXPECT_EQ(rows(), before);
     ASSERT_EQ(m_ui->lines.size(), 1) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
     EXPECT_TRUE(m_ui->lines[0].startsWith(QStringLiteral("open-file\t"))) << qPrintable(m_ui->lines[0]);

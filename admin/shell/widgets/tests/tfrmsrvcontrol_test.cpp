@@ -5,6 +5,7 @@
 #include "mysqlaccess/model/admmodel.h"
 #include "mysqlaccess/mysqldataset.h"
 #include "mysqlaccess/mysqlserver.h"
+#include "testsupport/files.h"
 #include "testsupport/itemtexts.h"
 #include "testsupport/privatedb.h"
 #include "testsupport/scriptedmysqlclient.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -199,11 +201,28 @@ TEST_F(SrvControlTest, EndProcessAsksFirstAndCopiesTheListing)
     EXPECT_TRUE(m_ui->lines[0].endsWith(QStringLiteral("End process # ") + process->id + QStringLiteral(" on server Good")))
         << qPrintable(m_ui->lines[0]);
 
-    // The main window's copy button reaches the listing's frame; paste does not.
+    // The listing copies with the frame's keys. It is the server's, not the user's:
+    // text pasted or imported into it with every column selected (and the append
+    // agreed to) leaves it as it was.
     QGuiApplication::clipboard()->clear();
-    EXPECT_TRUE(m_form->RunAction(QStringLiteral("acDataCopy")));
-    EXPECT_FALSE(m_form->RunAction(QStringLiteral("acDataPaste")));
+    ASSERT_TRUE(testsupport::pressKeys(*m_form->Grid(), QKeySequence(QStringLiteral("Shift+Ctrl+C"))));
     const QString text = QGuiApplication::clipboard()->text();
+    const QStringList listed = testsupport::shownItemTexts(*m_form->Grid());
+    ASSERT_TRUE(testsupport::pressKeys(*m_form->Grid(), QKeySequence(QStringLiteral("Ctrl+Y"))));
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.write(QStringLiteral("rows.csv"), "\"Info\"\r\n\"imported\"\r\n"));
+    m_ui->lines.clear();
+    for (const char* keys : {"Shift+Ctrl+V", "Ctrl+I"}) {
+        SCOPED_TRACE(keys);
+        QGuiApplication::clipboard()->setText(QStringLiteral("Info\r\npasted\r\n"));
+        m_ui->files.push_back({folder.filePath(QStringLiteral("rows.csv")), 1});
+        m_ui->buttons.push_back(platform::MsgYes);
+        ASSERT_TRUE(testsupport::pressKeys(*m_form->Grid(), QKeySequence(QString::fromLatin1(keys))));
+        EXPECT_EQ(testsupport::shownItemTexts(*m_form->Grid()), listed);
+    }
+    EXPECT_EQ(m_ui->lines, QStringList()) << "nothing asked";
+    // The main window's transfer buttons forward through the window's own interface.
+    EXPECT_FALSE(m_form->RunAction(QStringLiteral("acDataPaste")));
     EXPECT_TRUE(text.startsWith(QStringLiteral("Server\tId\tUser\tHost\tdb\tCommand\tTime\tState\tInfo\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("Good\t") + process->id + QLatin1Char('\t')));
 }

@@ -174,6 +174,7 @@ protected:
         services.perforator = std::move(perforator);
         services.hub = std::make_unique<FakeHub>(m_threadCalls);
         services.sound = std::make_unique<RecordingSound>(m_soundCalls);
+        services.clock = m_clock.borrowed();
         m_engine = std::make_unique<VumoEngine>(values, *m_journal, m_window, std::move(services));
         m_engine->FormCreate();
         if (tick)

@@ -59,6 +59,7 @@ protected:
         auto editor = std::make_unique<WindowTelegramEditor>();
         WindowTelegramEditor* editorPort = editor.get();
         services.editor = std::move(editor);
+        services.clock = m_clock.borrowed();
         m_form = std::make_unique<TForm_Vumo>(v, m_journal, std::move(services));
         editorPort->Attach(m_form.get());
         m_form->engine().Timer_1secTimer(); // the deferred start: the working day

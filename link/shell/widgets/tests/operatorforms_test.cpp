@@ -9,7 +9,6 @@
 #include "link/shell/widgets/tform_vumo.h"
 #include "link/shell/widgets/windowports.h"
 #include "platform/codepage.h"
-#include "platform/widgets/othermodal.h"
 #include "testsupport/files.h"
 #include "testsupport/manualclock.h"
 #include "testsupport/scriptedui.h"
@@ -59,6 +58,18 @@ public:
     void PlayFile(const QString& path, bool loop) override { calls << QStringLiteral("play %1 %2").arg(path).arg(loop); }
     void Stop() override { calls << QStringLiteral("stop"); }
     QStringList calls;
+};
+
+// Another program's modal dialog as the test has it; the pop-ups count their looks.
+class ScriptedOtherModal final : public OtherModalProbe {
+public:
+    bool Active() const override
+    {
+        ++asked;
+        return active;
+    }
+    bool active = false;
+    mutable int asked = 0;
 };
 
 constexpr std::chrono::milliseconds kSecond(10);
@@ -112,6 +123,10 @@ protected:
         auto dialogs = std::make_unique<WindowOperatorDialogs>();
         WindowOperatorDialogs* dialogsPort = dialogs.get();
         services.dialogs = std::move(dialogs);
+        auto otherModal = std::make_unique<ScriptedOtherModal>();
+        m_otherModal = otherModal.get();
+        services.otherModal = std::move(otherModal);
+        services.clock = m_clock.borrowed();
         m_form = std::make_unique<TForm_Vumo>(v, m_journal, std::move(services));
         dialogsPort->Attach(m_form.get());
         editorPort->Attach(m_form.get());
@@ -137,6 +152,7 @@ protected:
     TProtocol m_journal;
     LineChannel* m_channel = nullptr;
     Sounds* m_sound = nullptr;
+    ScriptedOtherModal* m_otherModal = nullptr;
     std::unique_ptr<TForm_Vumo> m_form;
 };
 
@@ -347,12 +363,9 @@ TEST_F(OperatorCommandsTest, PopUpsLeaveTheKeyboardWithTheEditor)
 TEST_F(OperatorCommandsTest, PopUpsWaitWhileAnotherProgramsModalDialogIsActive)
 {
     TForm_Vumo& form = open({});
-    bool otherModal = true;
-    int asked = 0;
-    platform::setOtherModalProbe([&] {
-        ++asked;
-        return otherModal;
-    });
+    bool& otherModal = m_otherModal->active;
+    const int& asked = m_otherModal->asked;
+    otherModal = true;
     form.ShowReceiptConfirm(QStringLiteral("ПОДТВЕРДИТЕ ПРИЕМ Р 006"));
     form.ShowCategoryAlert();
     // The pop-ups have looked again (each at least once more) and still wait.
@@ -371,7 +384,6 @@ TEST_F(OperatorCommandsTest, PopUpsWaitWhileAnotherProgramsModalDialogIsActive)
     EXPECT_TRUE(form.infoForm().isVisible()); // the alert goes on, out of the way
     otherModal = false;
     EXPECT_TRUE(testsupport::waitUntil(onTop, 5000));
-    platform::setOtherModalProbe({});
     form.raketaForm().close();
     form.CloseCategoryAlert();
 }

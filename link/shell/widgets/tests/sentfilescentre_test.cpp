@@ -52,12 +52,14 @@ protected:
         options.automatic = true;
         return options;
     }
-    void open(testsupport::FakeCentre& centre)
+    void open(testsupport::FakeCentre& centre,
+              std::shared_ptr<const platform::Clock> clock = std::make_shared<platform::SystemClock>())
     {
         ASSERT_TRUE(centre.isListening());
         const ProgramValues values
             = centrewindow::centreSettings(m_dir, centre.port(), QStringLiteral("[PATH]\r\ntimeout=2\r\n"));
         EngineServices services;
+        services.clock = std::move(clock);
         services.channel = centrewindow::fastChannel();
         // The lists refreshed by the engine, wired as the program does.
         auto lists = std::make_unique<TelegramLists>();
@@ -215,7 +217,7 @@ TEST_F(SentFilesCentreTest, NightHoldShowsTheWaitingQueue)
 {
     testsupport::ManualClock clock(QDateTime(QDate::currentDate(), QTime(23, 57)));
     testsupport::FakeCentre centre(0, automatic());
-    open(centre);
+    open(centre, clock.borrowed());
     queue(m_day + QStringLiteral("u005"));
     EXPECT_TRUE(tickUntil([&] { return queueCountShown() == QStringLiteral("1"); }));
     EXPECT_EQ(timesReceived(centre), 0);

@@ -12,10 +12,12 @@
 #include "testsupport/wait.h"
 #include "testsupport/widgetclipcheck.h"
 
+#include <QBackingStore>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -67,7 +69,7 @@ TEST_F(TFormVumoTest, FormAndCaption)
 TEST_F(TFormVumoTest, WindowsReadRight)
 {
     const QString testName = QCoreApplication::applicationName(); // names the tests' temporary folders
-    platform::setUpGuiProgram(QStringLiteral("Vumo/COM"));
+    const platform::GuiProgram program(QStringLiteral("Vumo/COM"));
     const QLocale programs;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // the system's, say
     ProgramValues named = values();
@@ -149,26 +151,44 @@ public:
     QString LinkName() const override { return QStringLiteral("TCP/IP 127.0.0.1:14099"); }
 };
 
-class LayoutRequests final : public QObject {
+class EventCount final : public QObject {
 public:
+    explicit EventCount(QEvent::Type type)
+        : m_type(type)
+    {
+    }
     int count = 0;
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::LayoutRequest)
+        if (event->type() == m_type)
             ++count;
         return false;
     }
+
+private:
+    QEvent::Type m_type;
 };
+
+// What the window shows of a widget, as the screen gets it.
+QImage shownPixels(QWidget& widget)
+{
+    const auto* store = static_cast<const QImage*>(widget.backingStore()->paintDevice());
+    const qreal ratio = store->devicePixelRatio();
+    return store->copy(
+        QRect(QPointF(widget.mapTo(widget.window(), QPoint()) * ratio).toPoint(), QSizeF(widget.size() * ratio).toSize()));
+}
 
 // Every second the tick writes the clock, the scan countdown and the counters,
 // and every few seconds the scan refreshes an empty queue: each new text
-// repaints its label alone and never lays the window out again, and every text
-// still reads whole.
+// repaints its label alone, never the group box behind it, and never lays the
+// window out again; every text still reads whole, and the label looks exactly as
+// it does painted over its group box.
 TEST_F(TFormVumoTest, TheTickNeverLaysTheWindowOut)
 {
     writeSettings("[STATUS]\r\nAutomatic=0\r\n[PATH]\r\ntimeout=3\r\n[OTHER]\r\nAskOnClose=0\r\n");
     testsupport::ManualClock clock(QDateTime(QDate(2026, 12, 14), QTime(10, 59, 50)));
     EngineServices services;
+    services.clock = clock.borrowed();
     services.channel = std::make_unique<QuietLine>();
     auto lists = std::make_unique<TelegramLists>();
     TelegramLists& listsPort = *lists;
@@ -188,18 +208,29 @@ TEST_F(TFormVumoTest, TheTickNeverLaysTheWindowOut)
     form.show();
     // The start, and the labels' first texts: each grows to the widest it shows.
     ASSERT_TRUE(testsupport::waitForTimeouts(second, 8));
-    LayoutRequests layouts;
+    EventCount layouts(QEvent::LayoutRequest);
     form.installEventFilter(&layouts);
+    auto* time = form.findChild<TickLabel*>(QStringLiteral("Label_Time"));
+    ASSERT_NE(time, nullptr);
+    EventCount groupBoxPaints(QEvent::Paint);
+    time->parentWidget()->installEventFilter(&groupBoxPaints);
     // Nor is the empty queue's page filled again.
     int queueMemoChanges = 0;
     QObject::connect(form.findChild<QPlainTextEdit*>(QStringLiteral("TntMemo_Queue")), &QPlainTextEdit::textChanged,
                      [&] { ++queueMemoChanges; });
-    auto* time = form.findChild<QLabel*>(QStringLiteral("Label_Time"));
     const QString before = time->text();
     ASSERT_TRUE(testsupport::waitForTimeouts(second, 12));
     form.stopTimer();
     QCoreApplication::processEvents();
     EXPECT_EQ(layouts.count, 0);
+    EXPECT_EQ(groupBoxPaints.count, 0);
+    ASSERT_TRUE(time->keepsBackground());
+    time->repaint();
+    const QImage kept = shownPixels(*time);
+    time->dropBackground();
+    time->repaint();
+    EXPECT_GT(groupBoxPaints.count, 0);
+    EXPECT_EQ(shownPixels(*time), kept);
     EXPECT_EQ(queueMemoChanges, 0);
     EXPECT_NE(time->text(), before);
     const QStringList cut = testsupport::checkWindow(form, QStringLiteral("vorlink-main-ticking"));

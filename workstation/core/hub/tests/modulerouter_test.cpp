@@ -16,7 +16,9 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -481,14 +484,17 @@ TEST_F(HubTest, OnlyTheInstallationsModulesRegister)
         }
     }
     inUi([&] {
-        router.SetModuleIds({3});
+        router.SetModuleIds({3, common::hubmodule::kLast + 1});
         return 0;
     });
     auto icc = module(3);
-    HubTestClient link;
-    ASSERT_TRUE(link.connectTo(m_server->port()));
-    ASSERT_TRUE(link.registerAs(7));
-    EXPECT_TRUE(link.waitClosed());
+    for (const int id : {7, common::hubmodule::kLast + 1}) {
+        SCOPED_TRACE(id);
+        HubTestClient refused;
+        ASSERT_TRUE(refused.connectTo(m_server->port()));
+        ASSERT_TRUE(refused.registerAs(id));
+        EXPECT_TRUE(refused.waitClosed());
+    }
 }
 
 // Before the rows of `modules` are known every id is refused.
@@ -515,6 +521,65 @@ TEST(HubRouter, IdsOutsideTheNameTableShowAsUnknown)
     };
     for (const auto& [id, name] : cases)
         EXPECT_EQ(moduleName(id), name) << id;
+}
+
+// A connection the module table has no entry left for is closed at once, and
+// registers nothing: nothing could route its packets.
+TEST(HubRouter, AConnectionBeyondTheTableIsClosed)
+{
+    RecordingJournal journal;
+    Window window;
+    NoPorts ports;
+    ModuleRouter router{journal, window, ports.ports(), [](const std::function<void()>& work) { work(); }};
+    router.SetModuleIds(kInstalledModules);
+    // The entries taken by connections without a socket, as the hub thread reports them.
+    std::vector<std::unique_ptr<CTcpIpPacketClient>> held;
+    for (int i = 0; i < ModuleRouter::kModuleSlotCount; ++i) {
+        held.push_back(std::make_unique<CTcpIpPacketClient>());
+        router.OnClientConnect(*held.back());
+    }
+    CTcpIpServer listener;
+    ASSERT_TRUE(listener.Listen(0, INADDR_LOOPBACK));
+    HubTestClient peer;
+    ASSERT_TRUE(peer.connectTo(listener.localPort()));
+    CTcpIpPacketClient newcomer;
+    ASSERT_TRUE(listener.Accept() && newcomer.TakeAccepted(listener));
+    // a registration that came with it, routed in the same pass, registers nothing
+    pollfd readable{newcomer.socketHandle(), POLLIN, 0};
+    ASSERT_TRUE(peer.registerAs(3) && ::poll(&readable, 1, kWaitMs) == 1 && newcomer.Receive() > 0);
+    router.OnClientConnect(newcomer);
+    ASSERT_TRUE(newcomer.NextPacket());
+    router.OnClientReceive(newcomer);
+    EXPECT_FALSE(router.IsModuleConnected(3));
+    EXPECT_TRUE(peer.waitClosed());
+    for (const ModuleSlot& entry : router.ModuleSlots())
+        EXPECT_NE(entry.connection, &newcomer);
+    router.OnClientDisconnect(newcomer);
+    EXPECT_TRUE(journal.contains({kRecordMessage, "Отсоединился неизвестный клиент"}));
+}
+
+// Each newcomer over an address's limit closes the oldest connection still waiting,
+// never again one already being closed (its end is reported later).
+TEST(HubRouter, EachNewcomerOverTheLimitClosesTheNextOldest)
+{
+    RecordingJournal journal;
+    Window window;
+    NoPorts ports;
+    ModuleRouter router{journal, window, ports.ports(), [](const std::function<void()>& work) { work(); }};
+    std::vector<std::unique_ptr<CTcpIpPacketClient>> held; // no sockets: all from one address
+    for (std::size_t count = 1; count <= ModuleRouter::kUnregisteredPerAddress + 3; ++count) {
+        held.push_back(std::make_unique<CTcpIpPacketClient>());
+        router.OnClientConnect(*held.back());
+        std::set<const CTcpIpPacketClient*> closing;
+        for (const ModuleSlot& entry : router.ModuleSlots()) {
+            if (entry.closing)
+                closing.insert(entry.connection);
+        }
+        std::set<const CTcpIpPacketClient*> oldest;
+        for (std::size_t i = ModuleRouter::kUnregisteredPerAddress; i < count; ++i)
+            oldest.insert(held[i - ModuleRouter::kUnregisteredPerAddress].get());
+        EXPECT_EQ(closing, oldest) << count;
+    }
 }
 
 // Connections that do not register are limited per address and in all, the
@@ -649,7 +714,9 @@ TEST_F(HubTest, SendPacketChecksLengthAndNamesCommands)
     EXPECT_EQ(journal.count({kRecordError, "Неправильная длина сообщения"}), 2);
     EXPECT_TRUE(journal.waitFor({kRecordError, "Сообщение длиной 4097 байт больше буфера передачи"}));
     EXPECT_TRUE(journal.waitFor({kRecordSuccess, "Успешная передача команды Close для ID=3 ICC  "}));
-    EXPECT_TRUE(journal.waitFor({kRecordError, "Ошибка передачи команды Close для ID=6 CTK  "}));
+    // the send's own line and the close's, which read alike; none for a close that went
+    EXPECT_EQ(journal.count({kRecordError, "Ошибка передачи команды Close для ID=6 CTK  "}), 2);
+    EXPECT_EQ(journal.count({kRecordError, "Ошибка передачи команды Close для ID=3 ICC  "}), 0);
     EXPECT_TRUE(journal.waitFor({kRecordError, "Ошибка передачи команды Refresh для ID=4DBS  "}));
 
     const auto close = icc->receive();
@@ -704,6 +771,42 @@ TEST_F(HubTest, TheTimeToRegisterStartsAtConnectAndAtUnregister)
     EXPECT_LE(deadline(), ModuleRouter::Clock::now() + limit);
 }
 
+// The hub is woken for the earliest deadline of the connections still waiting to
+// register; a registered module's deadline from its connect and one already being
+// closed wake it no more.
+TEST_F(HubTest, OnlyConnectionsWaitingToRegisterWakeTheHub)
+{
+    auto link = module(7); // connected first: its deadline from the connect is the earliest
+    // each from its own address, so no journal line is held back for a later minute
+    std::vector<std::unique_ptr<HubTestClient>> silent;
+    for (const char* from : {"127.0.0.2", "127.0.0.3"}) {
+        silent.push_back(std::make_unique<HubTestClient>());
+        ASSERT_TRUE(silent.back()->connectTo(m_server->port(), from));
+        sync(*link, 7);
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return connections() == 3; }, kWaitMs));
+    // The hub thread gone, the test may ask for its timer.
+    m_server->Stop();
+    std::vector<ModuleRouter::Clock::time_point> waiting;
+    ModuleRouter::Clock::time_point registered{};
+    for (const ModuleSlot& entry : router.ModuleSlots()) {
+        if (entry.id == 7)
+            registered = entry.registerBy;
+        else if (entry.connection)
+            waiting.push_back(entry.registerBy);
+    }
+    ASSERT_EQ(waiting.size(), 2u);
+    std::sort(waiting.begin(), waiting.end());
+    ASSERT_LT(registered, waiting[0]);
+    ASSERT_LT(waiting[0], waiting[1]);
+    EXPECT_EQ(router.NextRegisterDeadline(), waiting[0]);
+    // the first is late and closed: the second one's deadline is next
+    router.DropUnregistered(waiting[0]);
+    EXPECT_EQ(router.NextRegisterDeadline(), waiting[1]);
+    router.DropUnregistered(waiting[1]);
+    EXPECT_EQ(router.NextRegisterDeadline(), ModuleRouter::Clock::time_point::max());
+}
+
 TEST_F(HubTest, BroadcastAsksEveryConnectionToSaveItsJournal)
 {
     auto icc = module(3);
@@ -746,6 +849,19 @@ TEST_F(HubTest, ConnectsAndDisconnectsAreJournalledOnceAMinute)
     sync(*link, 7);
     sync(*link, 7);
     EXPECT_EQ(journal.count({kRecordPacket, "Пришел пакет от ID=7 TLG   на ID=1 Main  команда 4"}), 2);
+    // so are those for another module, whatever their command
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(link->send(common::ModulePacket(7, 3, common::hubcommand::kRegister)));
+    sync(*link, 7);
+    EXPECT_EQ(journal.count({kRecordPacket, "Пришел пакет от ID=7 TLG   на ID=3 ICC   команда 1"}), 2);
+    // Its registrations and unregistrations are held back as anyone's are.
+    using common::hubcommand::kRegister;
+    using common::hubcommand::kUnregister;
+    for (const int command : {kRegister, kRegister, kUnregister, kRegister, kUnregister, kRegister})
+        ASSERT_TRUE(link->send(common::ModulePacket(7, 1, command)));
+    sync(*link, 7);
+    EXPECT_EQ(journal.count({kRecordPacket, "Пришел пакет от ID=7 TLG   на ID=1 Main  команда 1"}), 1);
+    EXPECT_EQ(journal.count({kRecordPacket, "Пришел пакет от ID=7 TLG   на ID=1 Main  команда 2"}), 1);
     for (int i = 0; i < kLoops; ++i) {
         HubTestClient peer;
         ASSERT_TRUE(peer.connectTo(m_server->port()));
@@ -876,6 +992,53 @@ TEST_F(HubTest, SocketsAreClosedOnExecAndModulesKeptAlive)
     // Found dead within about 30 seconds.
     EXPECT_LE(option(IPPROTO_TCP, TCP_KEEPIDLE) + option(IPPROTO_TCP, TCP_KEEPINTVL) * option(IPPROTO_TCP, TCP_KEEPCNT), 30);
     EXPECT_EQ(option(IPPROTO_TCP, TCP_USER_TIMEOUT), 30000);
+    timeval receiveWait{};
+    socklen_t length = sizeof receiveWait;
+    EXPECT_EQ(::getsockopt(sockets[1], SOL_SOCKET, SO_RCVTIMEO, &receiveWait, &length), 0);
+    // A read never waits long on the hub thread (the kernel rounds up to its tick).
+    EXPECT_EQ(receiveWait.tv_sec, 0);
+    EXPECT_GT(receiveWait.tv_usec, 0);
+    EXPECT_LE(receiveWait.tv_usec, 10000);
+}
+
+// Under a connect flood the hub takes connections more slowly than a few
+// processes can make them. What it has not yet taken must wait in the kernel's
+// queue: a connect the kernel drops is sent again only a second later, and a
+// module restarted then would wait that long. Here nothing is accepted at all.
+TEST(HubSockets, AConnectBurstWaitsForTheHubInsteadOfBeingDropped)
+{
+    constexpr int kBurst = 1000;
+    CTcpIpServer listener;
+    ASSERT_TRUE(listener.Listen(0, INADDR_LOOPBACK));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(listener.localPort()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<pollfd> peers;
+    for (int i = 0; i < kBurst; ++i) {
+        const int peer = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(peer, 0);
+        const int result = ::connect(peer, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        EXPECT_TRUE(result == 0 || errno == EINPROGRESS);
+        peers.push_back({peer, POLLOUT, 0});
+    }
+    // Well under the second after which a dropped connect is tried again.
+    int connected = 0;
+    testsupport::waitUntil(
+        [&] {
+            connected = 0;
+            for (pollfd& peer : peers) {
+                int error = -1;
+                socklen_t length = sizeof error;
+                if (::poll(&peer, 1, 0) == 1 && ::getsockopt(peer.fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
+                    ++connected;
+            }
+            return connected == kBurst;
+        },
+        700);
+    EXPECT_EQ(connected, kBurst);
+    for (const pollfd& peer : peers)
+        ::close(peer.fd);
 }
 
 // Small socket buffers make the kernel refuse frames until the reader catches up:
@@ -965,6 +1128,139 @@ TEST_F(HubTest, AModuleThatNeverReadsStallsNobody)
                                  "больше 1024 КБ, соединение закрыто"}));
     EXPECT_TRUE(journal.waitFor({kRecordMessage, "Отсоединился клиент с ID=5 AAS  "}));
     sync(*icc, 3);
+}
+
+// The router driven by the test as the hub thread drives it, over real sockets
+// but without that thread, so a test decides what happens between two events:
+// a connection found closed before its end is reported, a send after a shut.
+class DrivenRouter : public ::testing::Test {
+protected:
+    struct Peer {
+        HubTestClient module;
+        CTcpIpPacketClient slot;
+    };
+
+    void SetUp() override
+    {
+        router.SetModuleIds(kInstalledModules);
+        ASSERT_TRUE(listener.Listen(0, INADDR_LOOPBACK));
+    }
+
+    // A connection accepted into a slot and reported to the router.
+    std::unique_ptr<Peer> connect()
+    {
+        auto peer = std::make_unique<Peer>();
+        EXPECT_TRUE(peer->module.connectTo(listener.localPort()));
+        EXPECT_TRUE(listener.Accept() && peer->slot.TakeAccepted(listener));
+        router.OnClientConnect(peer->slot);
+        return peer;
+    }
+    // What the module sent, read into the slot's buffer (not yet routed).
+    static bool take(Peer& peer, const Bytes& bytes)
+    {
+        pollfd readable{peer.slot.socketHandle(), POLLIN, 0};
+        return peer.module.sendRaw(bytes) && ::poll(&readable, 1, kWaitMs) == 1 && peer.slot.Receive() > 0;
+    }
+    // Routes the packets the slot holds; how many there were.
+    int route(Peer& peer)
+    {
+        int routed = 0;
+        for (; peer.slot.NextPacket(); ++routed)
+            router.OnClientReceive(peer.slot);
+        return routed;
+    }
+    bool deliver(Peer& peer, const common::ModulePacket& packet)
+    {
+        return take(peer, HubTestClient::frame(packet)) && route(peer) == 1;
+    }
+
+    RecordingJournal journal;
+    Window window;
+    NoPorts ports;
+    ModuleRouter router{journal, window, ports.ports(), [](const std::function<void()>& work) { work(); }};
+    CTcpIpServer listener;
+};
+
+// A connection whose registration was refused is being closed: a registration
+// that came with it in the same segment registers nothing.
+TEST_F(DrivenRouter, ARefusedConnectionRegistersNothingMore)
+{
+    auto peer = connect();
+    Bytes both = HubTestClient::frame(common::ModulePacket(6, 1, common::hubcommand::kRegister));
+    const Bytes valid = HubTestClient::frame(common::ModulePacket(3, 1, common::hubcommand::kRegister));
+    both.insert(both.end(), valid.begin(), valid.end());
+    ASSERT_TRUE(take(*peer, both));
+    ASSERT_EQ(route(*peer), 2);
+    EXPECT_FALSE(router.IsModuleConnected(3));
+    EXPECT_TRUE(peer->module.waitClosed());
+}
+
+// A module whose connection the hub found closed gives its id up at once, before
+// its end is reported: the restarted module registers.
+TEST_F(DrivenRouter, AModuleWhoseConnectionEndedGivesUpItsId)
+{
+    auto old = connect();
+    ASSERT_TRUE(deliver(*old, common::ModulePacket(3, 1, common::hubcommand::kRegister)));
+    ASSERT_TRUE(old->module.receiveCommand(common::hubcommand::kMinimise));
+    old->slot.Disconnect();
+    auto restarted = connect();
+    ASSERT_TRUE(deliver(*restarted, common::ModulePacket(3, 1, common::hubcommand::kRegister)));
+    EXPECT_TRUE(restarted->module.receiveCommand(common::hubcommand::kMinimise));
+}
+
+// What the hub sends back over a connection that has just been shut is not sent,
+// and the journal says so.
+TEST_F(DrivenRouter, AnswersThatCannotBeSentAreJournalled)
+{
+    using common::ModulePacket;
+    using common::hubcommand::kRegister;
+    const struct {
+        std::vector<ModulePacket> first; // routed before the shut
+        ModulePacket last;
+        std::vector<QString> lines;
+    } cases[] = {
+        {{}, ModulePacket(3, 1, kRegister), {"Ошибка передачи команды 1 для ID=3 ICC  "}},
+        {{},
+         ModulePacket(4, 1, kRegister),
+         {"Ошибка передачи команды синхронизации с DB2 для ID=4 DBS  ", "Ошибка передачи команды 1 для ID=4 DBS  "}},
+        {{ModulePacket(3, 1, kRegister)}, ModulePacket(3, 5, 600), {"  Не можем доставить сообщение о недоставке на ID=3 ICC  "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.last.command());
+        auto peer = connect();
+        for (const ModulePacket& packet : c.first)
+            ASSERT_TRUE(deliver(*peer, packet));
+        ASSERT_TRUE(take(*peer, HubTestClient::frame(c.last)));
+        peer->slot.Shut();
+        ASSERT_EQ(route(*peer), 1);
+        for (const QString& line : c.lines)
+            EXPECT_TRUE(journal.contains({kRecordError, line})) << line.toStdString();
+        router.OnClientDisconnect(peer->slot);
+    }
+}
+
+// A module whose queue passed its limit is told once: what is sent to it later,
+// before its end is reported, goes nowhere.
+TEST_F(DrivenRouter, AModuleThatTakesNothingIsToldOnce)
+{
+    auto stuck = connect();
+    ASSERT_TRUE(deliver(*stuck, common::ModulePacket(5, 1, common::hubcommand::kRegister)));
+    constexpr int kSmallBuffer = 4096;
+    ::setsockopt(stuck->module.socketHandle(), SOL_SOCKET, SO_RCVBUF, &kSmallBuffer, sizeof kSmallBuffer);
+    ::setsockopt(stuck->slot.socketHandle(), SOL_SOCKET, SO_SNDBUF, &kSmallBuffer, sizeof kSmallBuffer);
+    const common::ModulePacket big(1, 5, 700, 4000);
+    const Line told{kRecordError,
+                    "Клиент с ID=5 AAS   с адреса 127.0.0.1 не забирает пакеты: в очереди передачи больше 1024 КБ, "
+                    "соединение закрыто"};
+    bool delivered = true;
+    for (int i = 0; i < 1000 && delivered; ++i) {
+        delivered = router.SendPacket(big);
+        // the send that passes the limit is the one that fails
+        ASSERT_EQ(journal.count(told), delivered ? 0 : 1) << i;
+    }
+    ASSERT_FALSE(delivered);
+    EXPECT_FALSE(router.SendPacket(big));
+    EXPECT_EQ(journal.count(told), 1);
 }
 
 // The hub with what it hands to the UI thread held back until the test runs it,

@@ -47,7 +47,7 @@ protected:
         EXPECT_TRUE(ini.writeInteger("COMMON", "GetTimeFromMySQL", timeFromServer).ok());
         EXPECT_TRUE(ini.writeInteger("COMMON", "ProtocolFlushInterval", 600).ok());
         EXPECT_TRUE(ini.writeInteger("COMMON", "ProtocolFileMaxSize", 1000).ok());
-        return std::make_unique<CProtocol>(m_connection, m_query, 1, ini, folder);
+        return std::make_unique<CProtocol>(m_connection, m_query, 1, ini, folder, m_clock);
     }
 
     QStringList fileLines(const CProtocol& j) const
@@ -75,6 +75,7 @@ protected:
 
     testsupport::TempFolder m_dir;
     testsupport::ScopedScriptedUi m_ui;
+    const platform::SystemClock m_clock;
     DbConnection m_connection;
     DbQuery m_query{&m_connection};
     DbConnection m_reader;

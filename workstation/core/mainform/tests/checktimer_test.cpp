@@ -45,7 +45,8 @@ TEST(CheckTimer, PeriodNeverBelow500)
     for (const auto& c : cases) {
         RecordingHost host;
         host.shiftDay.clear();
-        CheckTimerLogic timer(host, c.configured);
+        const platform::SystemClock clock;
+        CheckTimerLogic timer(host, clock, c.configured);
         timer.Tick();
         timer.Tick();
         EXPECT_EQ("start " + QString::number(c.ticksEvery), host.calls.last()) << c.configured;
@@ -80,7 +81,7 @@ TEST(CheckTimer, FirstTickAsksForANewShiftOnAnotherDayOnly)
         RecordingHost host;
         host.answerYes = c.answerYes;
         host.finished = c.finished;
-        CheckTimerLogic timer(host, 4000);
+        CheckTimerLogic timer(host, clock, 4000);
         timer.Tick();
         EXPECT_EQ(c.firstTick, host.calls);
         EXPECT_TRUE(timer.FirstTickDone());
@@ -99,7 +100,8 @@ TEST(CheckTimer, NoScansWithoutTheTelegramDatabase)
     RecordingHost host;
     host.tlgInUse = false;
     host.shiftDay.clear(); // no record read: nothing to ask
-    CheckTimerLogic timer(host, 4000);
+    const platform::SystemClock clock;
+    CheckTimerLogic timer(host, clock, 4000);
     timer.Tick();
     EXPECT_EQ(QStringList({"stop", "allow scan in", "menu", "start 4000"}), host.calls);
 }

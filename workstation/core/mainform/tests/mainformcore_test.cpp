@@ -113,12 +113,15 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         CloseFormSettings();
-        m_core = std::make_unique<MainFormCore>(m_view, [this](const CoreServices& core) {
-            WorkstationPorts ports;
-            ports.launcher = std::make_unique<RecordingLauncher>(m_started);
-            ports.telegrams = std::make_unique<TelegramWorkplace>(core.settings);
-            return ports;
-        });
+        m_core = std::make_unique<MainFormCore>(
+            m_view,
+            [this](const CoreServices& core) {
+                WorkstationPorts ports;
+                ports.launcher = std::make_unique<RecordingLauncher>(m_started);
+                ports.telegrams = std::make_unique<TelegramWorkplace>(core.settings);
+                return ports;
+            },
+            std::make_shared<platform::SystemClock>());
     }
 
     void TearDown() override

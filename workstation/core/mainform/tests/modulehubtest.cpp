@@ -70,7 +70,7 @@ void ModuleHubTest::start(MainFormView& view, const std::vector<std::pair<QByteA
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(settings);
     file.close();
-    m_core = std::make_unique<MainFormCore>(view, ports);
+    m_core = std::make_unique<MainFormCore>(view, ports, std::make_shared<platform::SystemClock>());
     ASSERT_TRUE(m_core->Start(m_dir.path(), m_dir.path()));
     m_core->FormCreate();
 }

@@ -4,6 +4,7 @@
 #include "workstation/core/forms/widgets/tmsgform.h"
 
 #include "testsupport/scriptedui.h"
+#include "testsupport/typing.h"
 #include "testsupport/widgetclipcheck.h"
 #include "workstation/core/forms/widgets/tmytoolbutton.h"
 #include "workstation/core/mainform/widgets/mainstatusbar.h"
@@ -103,7 +104,7 @@ protected:
                 ports.menu = std::move(menu);
                 return ports;
             },
-            m_dir.path(), m_dir.path(), false);
+            m_dir.path(), m_dir.path(), false, std::make_shared<platform::SystemClock>());
         m_ui->lines.clear();
     }
     void TearDown() override
@@ -187,6 +188,7 @@ TEST_F(TMainFormTest, EveryItemAnswersWithoutModulesOrDatabase)
         const char* name;
         QString ui; // the one UI line; empty: none
         bool toActions;
+        const char* refused = ""; // how choosing it is refused; empty: chosen
     } items[] = {
         {"MCashSee", "show\tWinZelk Телефонно-телеграфный пункт\tМодуль кассы не запущен", false},
         {"MDB2State", "show\tWinZelk Телефонно-телеграфный пункт\tМодуль Интернет не запущен", false},
@@ -194,17 +196,18 @@ TEST_F(TMainFormTest, EveryItemAnswersWithoutModulesOrDatabase)
         {"NIcc", "show\tWinZelk Телефонно-телеграфный пункт\tМодуль Инетернет-центра не запущен", false},
         {"nCheckRepair", "error\tВнимание!\tВключите режим администратора", false},
         {"N17", "information\tWinZelk Телефонно-телеграфный пункт\tСправка не установлена", false},
-        {"N41", "", false},
-        {"N14", "", false},
-        // Hidden items keep their actions.
-        {"N5", kNotInstalled, true},
-        {"NUpdateProgram", kNotInstalled, true},
-        {"NUpdateDB", kNotInstalled, true},
+        {"N41", "", false, " is hidden"},
+        {"N14", "", false, " is hidden"},
+        // Hidden items cannot be chosen.
+        {"N5", "", false, " is hidden"},
+        {"NUpdateProgram", "", false, " is hidden"},
+        {"NUpdateDB", "", false, " is hidden"},
         {"N18", "", false},
         {"MPays", "", true},
-        {"MOpen", kNotInstalled, true},
-        {"MXReport", kNotInstalled, true},
-        {"MZReport", kNotInstalled, true},
+        // The cash register's items wait for a configured register.
+        {"MOpen", "", false, " is disabled"},
+        {"MXReport", "", false, " is disabled"},
+        {"MZReport", "", false, " is disabled"},
         {"NEncashment", kNotInstalled, true},
         {"cv1", kNotInstalled, true},
         {"NTlg", kNotInstalled, false},
@@ -226,13 +229,18 @@ TEST_F(TMainFormTest, EveryItemAnswersWithoutModulesOrDatabase)
         SCOPED_TRACE(item.name);
         m_ui->lines.clear();
         m_actions->ran.clear();
-        m_form->Item(QString::fromLatin1(item.name))->trigger();
+        const ::testing::AssertionResult chosen = testsupport::chooseMenuItem(*m_form, QString::fromLatin1(item.name));
+        if (*item.refused) {
+            EXPECT_TRUE(std::string(chosen.message()).ends_with(item.refused)) << chosen.message();
+        } else {
+            EXPECT_TRUE(chosen);
+        }
         EXPECT_EQ(item.ui.isEmpty() ? QStringList() : QStringList{item.ui}, m_ui->lines);
         EXPECT_EQ(item.toActions, m_actions->ran == QStringList{QString::fromLatin1(item.name)});
     }
     // The reports leave the statement monitor off even in administrator mode.
     m_form->Core().Monitor().setActive(true);
-    m_form->Item("N10")->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_form, QStringLiteral("N10")));
     EXPECT_FALSE(m_form->Core().Monitor().active());
 }
 
@@ -252,9 +260,9 @@ TEST_F(TMainFormTest, TelegramWindowsComeFromTheTelegramSubsystem)
             ports.telegrams = std::move(telegrams);
             return ports;
         },
-        m_dir.path(), m_dir.path(), false);
+        m_dir.path(), m_dir.path(), false, std::make_shared<platform::SystemClock>());
     m_ui->lines.clear();
-    m_form->Item("N_TlgStat")->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_form, QStringLiteral("N_TlgStat")));
     EXPECT_TRUE(shown);
     EXPECT_TRUE(m_ui->lines.isEmpty());
 }
@@ -331,8 +339,8 @@ TEST_F(TMainFormTest, FirstStartOpensMaximised)
     QFile settings(m_dir.filePath(QStringLiteral("winzelk.ini")));
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
     settings.close();
-    m_form
-        = std::make_unique<TMainForm>([](const CoreServices&) { return WorkstationPorts{}; }, m_dir.path(), m_dir.path(), false);
+    m_form = std::make_unique<TMainForm>([](const CoreServices&) { return WorkstationPorts{}; }, m_dir.path(), m_dir.path(),
+                                         false, std::make_shared<platform::SystemClock>());
     QApplication::processEvents();
     EXPECT_TRUE(m_form->isMaximized());
     EXPECT_EQ(m_form->frameGeometry().size(), m_form->screen()->availableGeometry().size());

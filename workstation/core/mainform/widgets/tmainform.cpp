@@ -68,12 +68,12 @@ constexpr MenuActionItem kMenuActionItems[] = {
 } // namespace
 
 TMainForm::TMainForm(const WorkstationPortsFactory& buildPorts, const QString& settingsFolder, const QString& formFolder,
-                     bool dialogs, QWidget* owner)
+                     bool dialogs, std::shared_ptr<const platform::Clock> clock, QWidget* owner)
     : QMainWindow(owner)
     , TBaseForm(this)
     , m_dialogs(dialogs)
     , m_mdi(new QMdiArea(this))
-    , m_core(*this, buildPorts)
+    , m_core(*this, buildPorts, std::move(clock))
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(kApplicationTitle);

@@ -40,7 +40,7 @@ public:
     // "Dovrant.set" in formFolder (the current folder). Without dialogs (UI_LOG,
     // tests) its messages go to the UI service.
     TMainForm(const WorkstationPortsFactory& buildPorts, const QString& settingsFolder, const QString& formFolder, bool dialogs,
-              QWidget* owner = nullptr);
+              std::shared_ptr<const platform::Clock> clock, QWidget* owner = nullptr);
     ~TMainForm() override;
 
     // The creation event: run by the entry once the constructor has returned.

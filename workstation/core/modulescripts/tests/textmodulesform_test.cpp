@@ -172,7 +172,7 @@ TEST_F(ExtModulesFormTest, AMissingTableLeavesItsPageAndSaveDisabled)
 
 TEST_F(ExtModulesFormTest, OpensInsideTheScreenOverAnOwnerAtItsBottom)
 {
-    platform::setUpGuiProgram(QStringLiteral("Dovrant"));
+    const platform::GuiProgram program(QStringLiteral("Dovrant"));
     QWidget owner;
     const QRect area = owner.screen()->availableGeometry();
     owner.setGeometry(area.left() + 40, area.bottom() - 120, 300, 200); // partly below the screen

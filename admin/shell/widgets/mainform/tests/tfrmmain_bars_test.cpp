@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -166,8 +167,8 @@ TEST_F(TfrmMainBars, NameValueListShowsEveryTextWhole)
 
 TEST_F(TfrmMainBars, ClosingTheMonitorHidesTheBarsAndMonitorsMayRepeat)
 {
-    m_window->action(QStringLiteral("actSrvControlShow"))->trigger();
-    m_window->action(QStringLiteral("actSrvControlShow"))->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actSrvControlShow")));
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actSrvControlShow")));
     ASSERT_EQ(m_window->mdiArea()->subWindowList().size(), 2);
     QCoreApplication::processEvents();
     EXPECT_TRUE(shown(tbCopyPaste));
@@ -181,14 +182,14 @@ TEST_F(TfrmMainBars, ClosingTheMonitorHidesTheBarsAndMonitorsMayRepeat)
 TEST_F(TfrmMainBars, ForwardingRunsOnlyTheActiveChildsOwnActions)
 {
     StubChild* sql = activate(TChildKind::SQL);
-    m_window->action(QStringLiteral("actSortAscending"))->trigger();
-    m_window->action(QStringLiteral("actDataSheetPaste"))->trigger();
-    m_window->action(QStringLiteral("actSQLExecute"))->trigger();
+    // Sorting is no SQL window's: not offered.
+    EXPECT_FALSE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actSortAscending")));
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actDataSheetPaste")));
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actSQLExecute")));
     EXPECT_EQ(sql->actions, (QStringList{QStringLiteral("acDataPaste"), QStringLiteral("actExecuteQuery")}));
 
     StubChild* table = activate(TChildKind::TableView);
-    QToolButton* filter = m_window->toolButton(QStringLiteral("tbnDataSheetShowFilter"));
-    filter->click();
+    ASSERT_TRUE(testsupport::press(*m_window, QStringLiteral("tbnDataSheetShowFilter")));
     EXPECT_EQ(table->actions, QStringList{QStringLiteral("acShowFilterBox")});
 }
 
@@ -205,26 +206,41 @@ TEST_F(TfrmMainBars, RawDataButtonFollowsTheActivatedWindowWithoutRunningIt)
 
 TEST_F(TfrmMainBars, ItemsOfLaterPartsSayTheyAreNotInstalledAndNothingNeedsAConnection)
 {
-    m_window->action(QStringLiteral("actSetOptions"))->trigger();
-    m_window->action(QStringLiteral("acSetupExTools"))->trigger();
-    m_window->action(QStringLiteral("actDumpDatabase"))->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actSetOptions")));
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("acSetupExTools")));
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actDumpDatabase")));
     EXPECT_EQ(m_ui->lines.count(QStringLiteral("information\tQuarim\tThis function is not installed in this version.")), 3);
-    for (const char* name : {"actOpenConnection", "actCloseConnection", "actRemoveConnection", "actConnectionProps",
-                             "actOpenDatabaseByName", "actOpenDatabase", "actCloseDatabase", "actNewDatabase", "actDropDatabase",
-                             "actFlushPrivileges", "actCloseAll", "actSQLWindow", "actOpenSecuritySettings", "actSortAscending",
-                             "actSQLExecute", "acClearField", "actShowRawFieldData", "actReloadDatabase"})
-        m_window->action(QString::fromLatin1(name))->trigger();
+    // Offered or not (disabled, or on a bar hidden without its window), none of them
+    // asks for what is not there.
+    for (const char* name :
+         {"actOpenConnection", "actCloseConnection", "actRemoveConnection", "actConnectionProps", "actOpenDatabaseByName",
+          "actOpenDatabase", "actCloseDatabase", "actNewDatabase", "actDropDatabase", "actFlushPrivileges", "actSQLWindow",
+          "actOpenSecuritySettings", "actSortAscending", "actSQLExecute", "acClearField"}) {
+        const ::testing::AssertionResult chosen = testsupport::chooseMenuItem(*m_window, QString::fromLatin1(name));
+        const std::string refusal = chosen.message();
+        EXPECT_TRUE(chosen || refusal.ends_with(" is disabled") || refusal.ends_with(" is hidden")) << refusal;
+    }
+    // Raw data is a button of the table and SQL windows' bars, hidden without them;
+    // Reload is offered nowhere.
+    EXPECT_EQ(std::string("tbnShowRawData is hidden"), testsupport::press(*m_window, QStringLiteral("tbnShowRawData")).message());
+    EXPECT_EQ(std::string("«Reload (actReloadDatabase)» is in no menu, menu bar or tool bar"),
+              testsupport::chooseMenuItem(*m_window, QStringLiteral("actReloadDatabase")).message());
+    // Close All has its key only.
+    activate(TChildKind::SQL);
+    ASSERT_TRUE(testsupport::pressKeys(*m_window->tvConns(), QKeySequence(Qt::CTRL | Qt::Key_F12)));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(m_window->mdiArea()->subWindowList().isEmpty());
     EXPECT_EQ(m_ui->lines.size(), 3);
 }
 
 TEST_F(TfrmMainBars, NavigatorShowsHidesAndChangesSides)
 {
-    m_window->action(QStringLiteral("actShowServerNav"))->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actShowServerNav")));
     EXPECT_FALSE(m_window->NavigatorVisible());
     EXPECT_FALSE(m_window->toolButton(QStringLiteral("tbnShowServerNav"))->defaultAction()->isChecked());
-    m_window->action(QStringLiteral("actShowServerNav"))->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actShowServerNav")));
     EXPECT_TRUE(m_window->NavigatorVisible());
-    m_window->action(QStringLiteral("actAlignServerNav"))->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actAlignServerNav")));
     EXPECT_TRUE(m_window->NavigatorRightAligned());
     EXPECT_EQ(m_window->action(QStringLiteral("actAlignServerNav"))->text(), QStringLiteral("&Left Align Server Navigator"));
 }
@@ -235,7 +251,7 @@ TEST_F(TfrmMainBars, HelpWithoutFilesSaysSo)
     ASSERT_EQ(menus.size(), 5);
     EXPECT_EQ(menus[0]->text(), QStringLiteral("&File"));
     EXPECT_EQ(menus[4]->text(), QStringLiteral("&Help"));
-    menus[4]->menu()->actions().first()->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("Contents")));
     EXPECT_TRUE(m_ui->lines.contains(QStringLiteral("information\tQuarim\tHelp is not installed.")));
 }
 

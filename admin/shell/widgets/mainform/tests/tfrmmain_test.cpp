@@ -53,7 +53,7 @@ TEST_F(TfrmMainServer, ExitTellsATemplatesFileThatCannotBeWritten)
     m_window->show();
     ASSERT_TRUE(QDir(m_folder.path()).mkdir(QStringLiteral("CodeTemplates.txt")));
     m_settings->CodeTemplates.Items.push_back({QStringLiteral("selall"), QString(), QStringLiteral("select * from |")});
-    m_window->action(QStringLiteral("actExit"))->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actExit")));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !m_window->isVisible(); }));
     EXPECT_TRUE(uiSaid(QStringLiteral("error\tQuarim\tCannot write the code templates file \"%1\": %2")
                            .arg(m_folder.filePath(QStringLiteral("CodeTemplates.txt")), platform::systemErrorText(EISDIR))))
@@ -67,7 +67,7 @@ TEST_F(TfrmMainServer, OpensAndClosesAConnection)
     ASSERT_TRUE(node);
     EXPECT_EQ(TfrmMain::NodePicture(node), quarim::kPicConnectionClosed);
     m_window->tvConns()->setCurrentItem(node);
-    m_window->action(QStringLiteral("actOpenConnection"))->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actOpenConnection")));
     ASSERT_TRUE(connection()->Active()) << m_ui->lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(TfrmMain::NodePicture(node), quarim::kPicConnectionOpen);
     EXPECT_TRUE(node->isExpanded());
@@ -178,17 +178,23 @@ TEST_F(TfrmMainServer, FlushKeepsTheConnectionStateAndInformationLists)
     makeWindow();
     m_window->tvConns()->setCurrentItem(connectionNode());
     m_ui->buttons.push_back(platform::MsgYes);
-    m_window->action(QStringLiteral("actFlushTables"))->trigger();
+    ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actFlushTables")));
+    // The connection's pop-up menu, as a right click on its node opens it.
+    const auto showProperties = [this] {
+        QTreeWidget* tree = m_window->tvConns();
+        return testsupport::choosePopupItem(*tree->viewport(), QStringLiteral("mnuShow"),
+                                            tree->visualItemRect(connectionNode()).center());
+    };
     EXPECT_FALSE(connection()->Active());
     EXPECT_FALSE(uiSaid(QStringLiteral("error\t"))) << m_ui->lines.join(QLatin1Char('\n')).toStdString();
 
-    m_window->MenuConnection()->findChild<QAction*>(QStringLiteral("mnuShow"))->trigger();
+    ASSERT_TRUE(showProperties());
     EXPECT_TRUE(uiSaid(QStringLiteral("namevalue\tServer T\tProperties\\nConnection Name=T\\nServer Host/IP=") + db().host
                        + QStringLiteral("\\nServer Port=") + QString::number(db().port) + QStringLiteral("\\nUser=") + db().user
                        + QStringLiteral("\\nStatus=Not connected")))
         << m_ui->lines.join(QLatin1Char('\n')).toStdString();
     ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actOpenConnection")));
-    m_window->MenuConnection()->findChild<QAction*>(QStringLiteral("mnuShow"))->trigger();
+    ASSERT_TRUE(showProperties());
     EXPECT_TRUE(uiSaid(QStringLiteral("\\nServer Version=") + connection()->Server().ServerVersion()));
     EXPECT_TRUE(uiSaid(QStringLiteral("\\nStatus=Connected")));
 }
