@@ -1,6 +1,6 @@
 #include "mysqlaccess/parser/mysqlparser.h"
 
-#include "mysqlaccess/utils/vxstrutils.h"
+#include "mysqlaccess/parser/charclasses.h"
 
 namespace {
 
