@@ -253,9 +253,12 @@ TEST_F(HungRegisterTest, AKilledRegisterEndsTheWaitAndAReprintIsConfirmed)
     const int id = pay();
     ASSERT_GT(id, 0);
     ASSERT_EQ(0, ::kill(ombrin, SIGKILL));
-    // Well before the wait (5 s here, 50 s in use) is over.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return told(QStringLiteral("Модуль кассы отключился")); }, 3000))
+    // The end of the connection ends the wait, not the wait's time (5 s here, 50 s in use).
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return told(QStringLiteral("Модуль кассы отключился")) || told(QStringLiteral("Время тайм-аута истекло")); },
+        15000))
         << m_ui->lines.join(u'\n').toStdString();
+    EXPECT_TRUE(told(QStringLiteral("Модуль кассы отключился"))) << m_ui->lines.join(u'\n').toStdString();
     EXPECT_FALSE(told(QStringLiteral("Время тайм-аута истекло")));
     EXPECT_EQ(0, m_receipts->Cash().PendingReceipts());
     EXPECT_EQ(QStringLiteral("-2"), checkNumberOf(id));
