@@ -52,18 +52,7 @@ protected:
 
     TMySQLDumpOptions& storedProfile(const QString& name, const QString& tableText)
     {
-        TMySQLDumpOptions& p = *m_settings->DumpProfiles.AddProfile(name);
-        p.SourceServer = db().host;
-        p.SourcePort = QString::number(db().port);
-        p.SourceUserName = db().user;
-        p.SourcePwd = db().password;
-        p.SourceDatabase = databaseName();
-        p.SourceTables = tableText;
-        p.TargetDatabase = QStringLiteral("copy");
-        p.DumpFile = script();
-        for (const auto option : {toCreateTables, toCreateRecords, toDumpToFile})
-            p.TargetOptions.set(option);
-        return p;
+        return quarimtest::storedScriptProfile(m_settings->DumpProfiles, name, db(), databaseName(), tableText, script());
     }
 
     testsupport::ScopedScriptedUi m_ui;

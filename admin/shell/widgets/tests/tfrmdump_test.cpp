@@ -46,17 +46,7 @@ protected:
     // A stored profile of the private server that dumps only TABLE to SCRIPT.
     void storeProfile(const QString& name, const char* table, const QString& script)
     {
-        TMySQLDumpOptions& p = *m_settings->DumpProfiles.AddProfile(name);
-        p.SourceServer = db().host;
-        p.SourcePort = QString::number(db().port);
-        p.SourceUserName = db().user;
-        p.SourcePwd = db().password;
-        p.SourceDatabase = databaseName();
-        p.SourceTables = QLatin1String(table);
-        p.TargetDatabase = QStringLiteral("copy");
-        p.DumpFile = script;
-        for (const auto option : {toCreateTables, toCreateRecords, toDumpToFile})
-            p.TargetOptions.set(option);
+        quarimtest::storedScriptProfile(m_settings->DumpProfiles, name, db(), databaseName(), QLatin1String(table), script);
     }
 
     testsupport::ScopedScriptedUi m_ui;
