@@ -95,14 +95,17 @@ int main(int argc, char** argv)
     std::optional<QCoreApplication> console;
     std::optional<QApplication> gui;
     std::optional<platform::GuiProgram> guiProgram;
+    std::optional<platform::ProgramUi> ui;
     if (commandLine && !progressWindow) {
         console.emplace(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Quarim"));
+        ui.emplace(platform::makeLogUiService(qEnvironmentVariable("UI_LOG", QStringLiteral("/dev/null"))));
     } else {
         gui.emplace(argc, argv);
         guiProgram.emplace(QStringLiteral("Quarim"), platform::ProgramLanguage::English);
-        platform::installUiService();
+        ui.emplace(platform::makeProgramUiService());
     }
+    platform::useUi(*ui);
     // Made before the window is built, so a logout while the program starts is kept
     // until the window can end the session instead of killing the process.
     std::optional<platform::TerminationRequests> endRequests;
@@ -112,7 +115,7 @@ int main(int argc, char** argv)
     quarim::SettingsStore store(quarim::SettingsStore::defaultFilePath());
     const bool storeRead = store.load();
     if (!storeRead && !commandLine)
-        platform::ui().messageBox(QStringLiteral("Quarim"), store.errorText(), platform::MsgIcon::Error);
+        ui->messageBox(QStringLiteral("Quarim"), store.errorText(), platform::MsgIcon::Error);
     SettingsWrittenAtEnd settings{std::make_shared<quarim::TAdminSettings>(store, QCoreApplication::applicationDirPath())};
     mysqlaccess::installAccessServices(accessServices(settings.settings));
     quarim::ShellServices services = shellServices(*settings.settings);
@@ -150,8 +153,8 @@ int main(int argc, char** argv)
     // when the session asked): nobody is there to answer a box any more. The window
     // keeps the unsaved work and closes as the user would (the settings are written
     // as it goes); the process ends even when a child refuses to close.
-    endRequests->ready([&window] {
-        platform::endInteraction();
+    endRequests->ready([&window, &ui] {
+        ui->endInteraction();
         window.EndSession([] { QCoreApplication::exit(0); });
     });
     return QApplication::exec();

@@ -89,7 +89,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const platform::GuiProgram program(QString::fromLatin1(vorlink::kDefaultTitle));
-    platform::installUiService();
+    platform::ProgramUi ui(platform::makeProgramUiService());
+    platform::useUi(ui);
     platform::quietSoundLibrary();
     vorlink::ProgramValues values = vorlink::ParseCommandLine(app.arguments().mid(1), platform::executableFolder());
     values.osVersion = QSysInfo::prettyProductName();

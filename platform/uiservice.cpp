@@ -9,9 +9,14 @@
 namespace platform {
 namespace {
 
-std::unique_ptr<UiService>& installed()
+struct Installed {
+    std::unique_ptr<UiService> owned;
+    UiService* used = nullptr;
+};
+
+Installed& installed()
 {
-    static std::unique_ptr<UiService> service;
+    static Installed service;
     return service;
 }
 
@@ -134,32 +139,104 @@ std::unique_ptr<UiService> makeLogUiService(const QString& logPath)
     return std::make_unique<LogUiService>(logPath);
 }
 
+ProgramUi::ProgramUi(std::unique_ptr<UiService> interactive)
+    : m_current(interactive.get())
+{
+    m_services.push_back(std::move(interactive));
+}
+
+ProgramUi::~ProgramUi()
+{
+    if (installed().used == this)
+        installed().used = nullptr;
+}
+
+void ProgramUi::endInteraction()
+{
+    m_services.push_back(makeLogUiService(QStringLiteral("/dev/stderr")));
+    m_current = m_services.back().get();
+}
+
+MsgButton ProgramUi::messageBox(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
+                                MsgButton defaultButton)
+{
+    return m_current->messageBox(caption, text, icon, buttons, defaultButton);
+}
+
+std::optional<QString> ProgramUi::inputBox(const QString& caption, const QString& prompt, const QString& defaultValue,
+                                           bool password)
+{
+    return m_current->inputBox(caption, prompt, defaultValue, password);
+}
+
+std::optional<UiService::Credentials> ProgramUi::login(const QString& caption, const Credentials& defaults)
+{
+    return m_current->login(caption, defaults);
+}
+
+FileChoice ProgramUi::openFileName(const FileDialogRequest& request)
+{
+    return m_current->openFileName(request);
+}
+
+FileChoice ProgramUi::saveFileName(const FileDialogRequest& request)
+{
+    return m_current->saveFileName(request);
+}
+
+QString ProgramUi::folderName(const QString& caption, const QString& folder)
+{
+    return m_current->folderName(caption, folder);
+}
+
+void ProgramUi::showMessage(const QString& caption, const QString& text)
+{
+    m_current->showMessage(caption, text);
+}
+
+bool ProgramUi::nameValueList(const QString& caption, const QString& prompt, const QStringList& items)
+{
+    return m_current->nameValueList(caption, prompt, items);
+}
+
+void errorBox(UiService& ui, const QString& caption, const QString& text)
+{
+    ui.messageBox(caption, text, MsgIcon::Error, MsgOk);
+}
+
 void errorBox(const QString& caption, const QString& text)
 {
-    ui().messageBox(caption, text, MsgIcon::Error, MsgOk);
+    errorBox(ui(), caption, text);
 }
 
 UiService& ui()
 {
     auto& service = installed();
-    if (!service) {
+    if (service.used)
+        return *service.used;
+    if (!service.owned) {
         // Without an installed service (a library used on its own) every request is
         // logged to UI_LOG or nowhere, never shown.
-        service = makeLogUiService(qEnvironmentVariable("UI_LOG", QStringLiteral("/dev/null")));
+        service.owned = makeLogUiService(qEnvironmentVariable("UI_LOG", QStringLiteral("/dev/null")));
     }
-    return *service;
+    return *service.owned;
 }
 
 void setUi(std::unique_ptr<UiService> service)
 {
-    installed() = std::move(service);
+    installed().used = nullptr;
+    installed().owned = std::move(service);
+}
+
+void useUi(UiService& service)
+{
+    installed().used = &service;
 }
 
 void endInteraction()
 {
-    static std::vector<std::unique_ptr<UiService>> retired;
-    retired.push_back(std::move(installed()));
-    installed() = makeLogUiService(QStringLiteral("/dev/stderr"));
+    if (auto* program = dynamic_cast<ProgramUi*>(&ui()))
+        program->endInteraction();
 }
 
 QList<QPair<QString, QString>> nameValueRows(const QStringList& items)

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -87,15 +88,50 @@ QList<QPair<QString, QString>> nameValueRows(const QStringList& items);
 // The text a name/value list is logged with.
 QString nameValueLogText(const QString& prompt, const QStringList& items);
 
-UiService& ui();
+// The one UiService of a program: made by its main and passed down to whatever asks
+// the user something. Until the user is gone it hands each request to the service
+// it was made with.
+class ProgramUi final : public UiService {
+public:
+    explicit ProgramUi(std::unique_ptr<UiService> interactive);
+    ~ProgramUi() override;
+    ProgramUi(const ProgramUi&) = delete;
+    ProgramUi& operator=(const ProgramUi&) = delete;
+
+    // The user is gone (a logout, a termination signal): from now on every box and
+    // dialog is written to standard error and answered with its default, so nothing
+    // waits for a click. The service used until now stays alive for a box it may
+    // still be showing.
+    void endInteraction();
+
+    MsgButton messageBox(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons = MsgOk,
+                         MsgButton defaultButton = MsgOk) override;
+    std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& defaultValue = {},
+                                    bool password = false) override;
+    std::optional<Credentials> login(const QString& caption, const Credentials& defaults) override;
+    FileChoice openFileName(const FileDialogRequest& request) override;
+    FileChoice saveFileName(const FileDialogRequest& request) override;
+    QString folderName(const QString& caption, const QString& folder) override;
+    void showMessage(const QString& caption, const QString& text) override;
+    bool nameValueList(const QString& caption, const QString& prompt, const QStringList& items) override;
+
+private:
+    UiService* m_current;
+    std::vector<std::unique_ptr<UiService>> m_services;
+};
+
 // An error box with only OK.
+void errorBox(UiService& ui, const QString& caption, const QString& text);
+
+// --- Being retired: the process-wide service, until every caller is given a
+// ProgramUi (or a test's scripted one) through its services.
+UiService& ui();
 void errorBox(const QString& caption, const QString& text);
-// Takes ownership; installed once at program start (tests install a scripted one).
+// Takes ownership (tests install a scripted one).
 void setUi(std::unique_ptr<UiService> service);
-// The user is gone (a logout, a termination signal): from now on every box and
-// dialog is written to standard error and answered with its default, so nothing
-// waits for a click. The service used until now stays alive for a box it may still
-// be showing.
+// What ui() answers with from now on, owned by the caller (a program's ProgramUi).
+void useUi(UiService& service);
+// The installed service's endInteraction when it is a ProgramUi.
 void endInteraction();
 
 // The UI_LOG stand-in: appends "kind\tcaption\ttext" lines, answers defaults.

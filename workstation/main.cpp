@@ -186,7 +186,8 @@ WorkstationPorts buildSubsystems(const CoreServices& core, bool dialogs)
 
 int run(QApplication& app, FormServices& forms)
 {
-    platform::installUiService();
+    platform::ProgramUi ui(platform::makeProgramUiService());
+    platform::useUi(ui);
     // Under UI_LOG nothing waits for an answer and messages go to the log.
     const bool dialogs = qEnvironmentVariableIsEmpty("UI_LOG");
     // Closing the main window ends the program even with message windows open.

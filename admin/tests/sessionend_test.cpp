@@ -79,7 +79,7 @@ protected:
     // the way the program ends it on SIGTERM.
     void endSessionUnderTheNextDialog()
     {
-        platform::setUi(platform::makeQtUiService());
+        platform::setUi(std::make_unique<platform::ProgramUi>(platform::makeQtUiService()));
         onSignal() = [this] {
             platform::endInteraction();
             m_window->EndSession([this] { m_ended = true; }, 0);

@@ -305,10 +305,10 @@ std::unique_ptr<UiService> makeQtUiService()
     return std::make_unique<QtUiService>();
 }
 
-void installUiService()
+std::unique_ptr<UiService> makeProgramUiService()
 {
     const QString log = qEnvironmentVariable("UI_LOG");
-    setUi(log.isEmpty() ? makeQtUiService() : makeLogUiService(log));
+    return log.isEmpty() ? makeQtUiService() : makeLogUiService(log);
 }
 
 } // namespace platform

@@ -15,8 +15,8 @@ void setUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request, QFil
 // The file and the type (counted from 1) chosen in the dialog.
 FileChoice fileDialogChoice(const QFileDialog& dialog);
 
-// Installs the UI service a program runs with: the UI_LOG stand-in when that
-// variable names a file, real dialogs otherwise.
-void installUiService();
+// The UI service a program runs with: the UI_LOG stand-in when that variable names
+// a file, real dialogs otherwise.
+std::unique_ptr<UiService> makeProgramUiService();
 
 } // namespace platform
