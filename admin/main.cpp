@@ -53,13 +53,14 @@ mysqlaccess::AccessServices accessServices(const std::shared_ptr<quarim::TAdminS
     return services;
 }
 
-// What the shell takes from the rest of the program: security and external tools
-// here; the database window, dump and command-line runner are wrapped around it in
-// main. Windows not part of this version keep their null objects.
-quarim::ShellServices shellServices(quarim::TAdminSettings& settings)
+// What the shell takes from the rest of the program: the program's UI service,
+// security and external tools here; the database window, dump and command-line
+// runner are wrapped around it in main. Windows not part of this version keep their
+// null objects.
+quarim::ShellServices shellServices(platform::UiService& ui, quarim::TAdminSettings& settings)
 {
-    quarim::ShellServices services;
-    services.childWindows = std::make_shared<quarim::TChildWindows>(settings);
+    quarim::ShellServices services(ui);
+    services.childWindows = std::make_shared<quarim::TChildWindows>(ui, settings);
     return services;
 }
 
@@ -118,7 +119,7 @@ int main(int argc, char** argv)
         ui->messageBox(QStringLiteral("Quarim"), store.errorText(), platform::MsgIcon::Error);
     SettingsWrittenAtEnd settings{std::make_shared<quarim::TAdminSettings>(store, QCoreApplication::applicationDirPath())};
     mysqlaccess::installAccessServices(accessServices(settings.settings));
-    quarim::ShellServices services = shellServices(*settings.settings);
+    quarim::ShellServices services = shellServices(*ui, *settings.settings);
     auto dumpRunner = std::make_shared<quarim::TDumpCommandLine>(settings.settings->DumpProfiles, settings.settings->Display);
     std::unique_ptr<quarim::TfrmDumpProg> progress;
     if (progressWindow)
@@ -132,8 +133,8 @@ int main(int argc, char** argv)
                 progress->ShowProgress(message, maximum, position);
             });
     services.commandLine = dumpRunner;
-    services.childWindows = std::make_shared<quarim::ToolsChildWindows>(store, *settings.settings, services.childWindows);
-    services.childWindows = std::make_shared<quarim::DumpChildWindows>(*settings.settings, services.childWindows);
+    services.childWindows = std::make_shared<quarim::ToolsChildWindows>(*ui, store, *settings.settings, services.childWindows);
+    services.childWindows = std::make_shared<quarim::DumpChildWindows>(*ui, *settings.settings, services.childWindows);
 
     if (commandLine) {
         if (!storeRead)

@@ -24,9 +24,9 @@ protected:
     }
     quarim::TfrmDB* openDatabaseWindow()
     {
-        quarim::ShellServices services;
-        services.childWindows = std::make_shared<quarim::ToolsChildWindows>(*m_store, *m_settings,
-                                                                            std::make_shared<quarim::TChildWindows>(*m_settings));
+        quarim::ShellServices services(*m_ui);
+        services.childWindows = std::make_shared<quarim::ToolsChildWindows>(
+            *m_ui, *m_store, *m_settings, std::make_shared<quarim::TChildWindows>(*m_ui, *m_settings));
         m_window = std::make_unique<quarim::TfrmMain>(*m_store, *m_settings, services, m_folder.path());
         showAsAtStart(*m_window);
         // The connection, then the database opened with a double click on its node.

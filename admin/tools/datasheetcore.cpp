@@ -380,7 +380,7 @@ QString DataSheetCore::SQLText() const
 
 void DataSheetCore::Find(const QStringList& fieldNames, const std::function<void(const QString&)>& onFound)
 {
-    FindInDataSet(m_dataSet, fieldNames, onFound);
+    FindInDataSet(platform::ui(), m_dataSet, fieldNames, onFound);
 }
 
 void ApplyInterfaceOptions(DataSheetCore& core, const TAdminSettings& settings)

@@ -15,7 +15,7 @@ int CommandLinePort::RunCommandLine(const QStringList&)
 
 void ChildWindowsPort::notInstalled()
 {
-    platform::ui().messageBox(QStringLiteral("Quarim"), kNotInstalled, platform::MsgIcon::Information);
+    m_ui.messageBox(QStringLiteral("Quarim"), kNotInstalled, platform::MsgIcon::Information);
 }
 
 QWidget* ChildWindowsPort::CreateDatabaseWindow(QWidget*, mysqlaccess::TAdmDatabase&)

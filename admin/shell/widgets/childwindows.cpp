@@ -8,21 +8,22 @@
 
 namespace quarim {
 
-TChildWindows::TChildWindows(TAdminSettings& settings)
-    : m_settings(settings)
+TChildWindows::TChildWindows(platform::UiService& ui, TAdminSettings& settings)
+    : ChildWindowsPort(ui)
+    , m_settings(settings)
 {
 }
 
 QWidget* TChildWindows::CreateSecurityWindow(mysqlaccess::TAdmServer& connection)
 {
-    return new TfrmSecurityMain(connection);
+    return new TfrmSecurityMain(m_ui, connection);
 }
 
 QWidget* TChildWindows::CreateServerMonitor(QWidget* mainWindow)
 {
     auto* main = dynamic_cast<TfrmMain*>(mainWindow);
     if (!main)
-        return new TfrmSrvControl({});
+        return new TfrmSrvControl(m_ui, {});
     // The monitor lives inside the main window, so the list outlives it.
     auto connections = [main] {
         std::vector<mysqlaccess::TAdmServer*> list;
@@ -30,12 +31,12 @@ QWidget* TChildWindows::CreateServerMonitor(QWidget* mainWindow)
             list.push_back(main->Servers.GetItem(i));
         return list;
     };
-    return new TfrmSrvControl(connections(), nullptr, nullptr, connections);
+    return new TfrmSrvControl(m_ui, connections(), nullptr, nullptr, connections);
 }
 
 void TChildWindows::RunExToolsDialog(QWidget* mainWindow)
 {
-    TfrmExTools dialog(m_settings.GetExTools(), mainWindow);
+    TfrmExTools dialog(m_ui, m_settings.GetExTools(), mainWindow);
     dialog.exec();
 }
 

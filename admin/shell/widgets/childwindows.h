@@ -9,7 +9,7 @@ class TAdminSettings;
 // The child windows this version provides; the others keep the null answer.
 class TChildWindows : public ChildWindowsPort {
 public:
-    explicit TChildWindows(TAdminSettings& settings);
+    TChildWindows(platform::UiService& ui, TAdminSettings& settings);
 
     QWidget* CreateSecurityWindow(mysqlaccess::TAdmServer& connection) override;
     QWidget* CreateServerMonitor(QWidget* mainWindow) override;

@@ -5,9 +5,10 @@
 
 namespace quarim {
 
-DumpChildWindows::DumpChildWindows(TAdminSettings& settings, std::shared_ptr<ChildWindowsPort> others)
-    : m_settings(settings)
-    , m_others(others ? std::move(others) : std::make_shared<ChildWindowsPort>())
+DumpChildWindows::DumpChildWindows(platform::UiService& ui, TAdminSettings& settings, std::shared_ptr<ChildWindowsPort> others)
+    : ChildWindowsPort(ui)
+    , m_settings(settings)
+    , m_others(others ? std::move(others) : std::make_shared<ChildWindowsPort>(ui))
 {
 }
 
@@ -33,14 +34,14 @@ QWidget* DumpChildWindows::CreateServerMonitor(QWidget* mainWindow)
 
 void DumpChildWindows::RunDumpDialog(QWidget* mainWindow, const DumpSource& source)
 {
-    TfrmDump dialog(m_settings, mainWindow);
+    TfrmDump dialog(m_ui, m_settings, mainWindow);
     dialog.SetupWindow(source);
     dialog.exec();
 }
 
 void DumpChildWindows::RunOptionsDialog(QWidget* mainWindow)
 {
-    TfrmOptions dialog(m_settings, mainWindow);
+    TfrmOptions dialog(m_ui, m_settings, mainWindow);
     dialog.exec();
 }
 

@@ -12,7 +12,7 @@ class TAdminSettings;
 // other parts of the program can be plugged in around it.
 class DumpChildWindows final : public ChildWindowsPort {
 public:
-    DumpChildWindows(TAdminSettings& settings, std::shared_ptr<ChildWindowsPort> others);
+    DumpChildWindows(platform::UiService& ui, TAdminSettings& settings, std::shared_ptr<ChildWindowsPort> others);
 
     QWidget* CreateDatabaseWindow(QWidget* mainWindow, mysqlaccess::TAdmDatabase& database) override;
     QWidget* CreateSQLWindow(QWidget* mainWindow, mysqlaccess::TAdmDatabase& database) override;

@@ -110,7 +110,7 @@ TDataSheet::TDataSheet(QWidget* parent)
     m_sql->setReadOnly(true);
     m_records = new QLabel(QStringLiteral("Records: 0"), m_status);
     m_records->setObjectName(QStringLiteral("panRecords"));
-    m_dbNav = new TDBNavigator(m_status);
+    m_dbNav = new TDBNavigator(platform::ui(), m_status);
     m_dbNav->SetDataSource(&m_dsData);
     // A new or edited record is typed into the grid next.
     for (const TDBNavigator::Button button : {TDBNavigator::nbInsert, TDBNavigator::nbEdit})
@@ -376,7 +376,7 @@ void TDataSheet::showColumnsBox(bool show)
 
 void TDataSheet::setColumnWidth()
 {
-    gridframe::AskColumnWidth(*m_grid);
+    gridframe::AskColumnWidth(platform::ui(), *m_grid);
 }
 
 void TDataSheet::find()
@@ -403,7 +403,7 @@ bool TDataSheet::eventFilter(QObject* watched, QEvent* event)
         if (key->key() == Qt::Key_Escape) {
             // A second Esc, the editor closed already: the row's edits are dropped.
             if (editing())
-                gridframe::RunShowingErrors([this] { DataSet()->Cancel(); });
+                gridframe::RunShowingErrors(platform::ui(), [this] { DataSet()->Cancel(); });
             m_selection.Clear();
             m_selection.EndColumnSelectMode();
             repaintGrid();
@@ -463,7 +463,7 @@ QString TDataSheet::BuildDataText(TextFormat format)
 void TDataSheet::PasteDataText(const QString& text, TextFormat format)
 {
     if (DataSet() && m_model)
-        gridframe::PasteDataText(m_progress, *DataSet(), *m_grid, *m_model, m_selection, text, format);
+        gridframe::PasteDataText(platform::ui(), m_progress, *DataSet(), *m_grid, *m_model, m_selection, text, format);
 }
 
 QAction* TDataSheet::addAction(const char* name, const QString& text, const QString& hint, const QString& key,
@@ -473,7 +473,7 @@ QAction* TDataSheet::addAction(const char* name, const QString& text, const QStr
     if (!hint.isEmpty())
         action->setToolTip(hint);
     connect(action, &QAction::triggered, this, [this, run = std::move(run)] {
-        gridframe::RunShowingErrors(run);
+        gridframe::RunShowingErrors(platform::ui(), run);
         refillFilterView();
         repaintGrid();
         updateStatus();
@@ -533,8 +533,10 @@ void TDataSheet::buildActions()
     addAction("acDataCopy", S("Copy data"), S("Copy data to clipboard"), S("Shift+Ctrl+C"), [this] { m_textActions.Copy(); });
     addAction("acDataPaste", S("Paste data"), S("Paste data from clipboard"), S("Shift+Ctrl+V"),
               [this] { m_textActions.PasteClipboard(); });
-    addAction("acDataExport", S("Export data"), S("Export Data to File"), S("Ctrl+O"), [this] { m_textActions.Export(); });
-    addAction("acDataImport", S("Import data"), S("Import data from File"), S("Ctrl+I"), [this] { m_textActions.Import(); });
+    addAction("acDataExport", S("Export data"), S("Export Data to File"), S("Ctrl+O"),
+              [this] { m_textActions.Export(platform::ui()); });
+    addAction("acDataImport", S("Import data"), S("Import data from File"), S("Ctrl+I"),
+              [this] { m_textActions.Import(platform::ui()); });
     addAction("acLimitFocus", {}, {}, S("Ctrl+Alt+L"), [this] { m_limitNav->FocusEdit(nbPageSize); });
 }
 

@@ -90,7 +90,7 @@ TfrmBlob::TfrmBlob(std::shared_ptr<TableViewHost> host, QWidget* parent)
     m_pages->addTab(buildImagePage(), QStringLiteral("&Image"));
     connect(m_pages, &QTabWidget::currentChanged, this, [this] { ShowContent(); });
 
-    m_dbNav = new TDBNavigator(this);
+    m_dbNav = new TDBNavigator(platform::ui(), this);
     m_sizeText = new QLabel(BlobContent::SizeText(0), this);
     m_sizeText->setObjectName(QStringLiteral("SizeText"));
     m_sizeText->setMinimumWidth(80);

@@ -85,7 +85,7 @@ void showNewChild(MainWindowService& main, Build build, SetUp setUp)
         setUp(*window);
         sub->show();
     } catch (const std::exception& e) {
-        HandleException(e);
+        HandleException(platform::ui(), e);
         if (sub)
             sub->close();
         else
@@ -441,7 +441,8 @@ void TfrmDB::DisplayProperties()
     TAdmTable* table = selectedTable();
     if (!table)
         return;
-    ShowNameValueDialog(QStringLiteral("Table ") + table->Name, QStringLiteral("Properties"), dbconsole::TableProperties(*table));
+    ShowNameValueDialog(platform::ui(), QStringLiteral("Table ") + table->Name, QStringLiteral("Properties"),
+                        dbconsole::TableProperties(*table));
 }
 
 void TfrmDB::actClearTableExecute()
@@ -714,7 +715,7 @@ void TfrmDB::RunMaintenance(dbconsole::Maintenance command, int tag)
         result.SetDataset(&dataSet);
         result.exec();
     } catch (const std::exception& e) {
-        HandleException(e);
+        HandleException(platform::ui(), e);
     }
 }
 

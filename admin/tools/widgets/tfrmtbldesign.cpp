@@ -370,7 +370,7 @@ void TfrmTblDesign::SetupWindow()
         try {
             m_design.Load(*m_table);
         } catch (const std::exception& e) {
-            HandleException(e);
+            HandleException(platform::ui(), e);
         }
         const bool showOptions = intVer >= kFirstWithOptionsExisting;
         m_pages->setTabVisible(2, showOptions);

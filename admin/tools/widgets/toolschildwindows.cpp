@@ -6,10 +6,12 @@
 
 namespace quarim {
 
-ToolsChildWindows::ToolsChildWindows(SettingsStore& store, TAdminSettings& settings, std::shared_ptr<ChildWindowsPort> others)
-    : m_store(store)
+ToolsChildWindows::ToolsChildWindows(platform::UiService& ui, SettingsStore& store, TAdminSettings& settings,
+                                     std::shared_ptr<ChildWindowsPort> others)
+    : ChildWindowsPort(ui)
+    , m_store(store)
     , m_settings(settings)
-    , m_others(others ? std::move(others) : std::make_shared<ChildWindowsPort>())
+    , m_others(others ? std::move(others) : std::make_shared<ChildWindowsPort>(ui))
 {
 }
 

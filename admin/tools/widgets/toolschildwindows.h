@@ -13,7 +13,8 @@ class TAdminSettings;
 // from the port it wraps.
 class ToolsChildWindows final : public ChildWindowsPort {
 public:
-    ToolsChildWindows(SettingsStore& store, TAdminSettings& settings, std::shared_ptr<ChildWindowsPort> others);
+    ToolsChildWindows(platform::UiService& ui, SettingsStore& store, TAdminSettings& settings,
+                      std::shared_ptr<ChildWindowsPort> others);
 
     QWidget* CreateDatabaseWindow(QWidget* mainWindow, mysqlaccess::TAdmDatabase& database) override;
     QWidget* CreateSQLWindow(QWidget* mainWindow, mysqlaccess::TAdmDatabase& database) override;

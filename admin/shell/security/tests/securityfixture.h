@@ -200,7 +200,7 @@ protected:
     QString m_prefix;
     testsupport::ScopedScriptedUi m_ui;
     mysqlaccess::TAdmServer m_adm;
-    quarim::TSecurityEditor m_editor;
+    quarim::TSecurityEditor m_editor{*m_ui};
     std::deque<quarim::TUserDetails> m_answers;
     std::vector<quarim::TUserDetails> m_shown;
 };

@@ -162,6 +162,7 @@ private:
 
     SettingsStore& m_store;
     TAdminSettings& m_settings;
+    platform::UiService& m_ui;
     ShellServices m_services;
     QString m_programFolder;
     mysqlaccess::MySqlClient* m_client;

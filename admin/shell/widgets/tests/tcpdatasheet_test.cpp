@@ -62,7 +62,7 @@ protected:
     testsupport::ScopedScriptedUi m_ui;
     testsupport::TempFolder m_folder;
     TMemTable m_table;
-    TCPDataSheet m_frame;
+    TCPDataSheet m_frame{*m_ui};
 };
 
 TEST_F(TCPDataSheetTest, CopyTakesEveryRowOrTheSelectedRowsAndColumnsInRecordOrder)

@@ -30,7 +30,7 @@ protected:
 
     TfrmOptions& open()
     {
-        m_dialog = std::make_unique<TfrmOptions>(*m_settings);
+        m_dialog = std::make_unique<TfrmOptions>(*m_ui, *m_settings);
         return *m_dialog;
     }
 

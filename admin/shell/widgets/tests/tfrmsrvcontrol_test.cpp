@@ -48,7 +48,7 @@ protected:
         configure(m_good.Server(), quint16(m_db->port));
         m_dead.ConnectionName = QStringLiteral("Dead");
         configure(m_dead.Server(), 1);
-        m_form = std::make_unique<quarim::TfrmSrvControl>(std::vector<mysqlaccess::TAdmServer*>{&m_good, &m_dead});
+        m_form = std::make_unique<quarim::TfrmSrvControl>(*m_ui, std::vector<mysqlaccess::TAdmServer*>{&m_good, &m_dead});
     }
     void configure(mysqlaccess::TMySQLServer& server, quint16 port) const
     {
@@ -274,7 +274,7 @@ TEST_F(SrvControlTest, AConnectionRemovedMeanwhileIsDroppedBeforeTheNextListing)
             list.push_back(&m_dead);
         return list;
     };
-    m_form = std::make_unique<quarim::TfrmSrvControl>(current(), nullptr, nullptr, current);
+    m_form = std::make_unique<quarim::TfrmSrvControl>(*m_ui, current(), nullptr, nullptr, current);
     check(0);
     check(1);
     deadRemoved = true;
@@ -297,7 +297,7 @@ TEST(SrvControl, AListingTheServerRefusesIsReportedByConnectionName)
     mysqlaccess::TAdmServer old(&client);
     old.ConnectionName = QStringLiteral("Old");
     old.Server().SetLoginPrompt(false);
-    quarim::TfrmSrvControl form({&old}, nullptr, &client);
+    quarim::TfrmSrvControl form(*ui, {&old}, nullptr, &client);
     form.lstServers()->item(0)->setCheckState(Qt::Checked);
     form.cmdStatus()->click();
     ASSERT_EQ(ui->lines.size(), 1);
@@ -311,7 +311,7 @@ TEST(SrvControl, AListingTheServerRefusesIsReportedByConnectionName)
 TEST_F(SrvControlTest, AConnectedConnectionShowsAsConnected)
 {
     m_good.SetActive(true);
-    quarim::TfrmSrvControl form(std::vector<mysqlaccess::TAdmServer*>{&m_good, &m_dead});
+    quarim::TfrmSrvControl form(*m_ui, std::vector<mysqlaccess::TAdmServer*>{&m_good, &m_dead});
     const auto image = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
     const QImage open = image(quarim::picture(quarim::kPicConnectionOpen));
     const QImage closed = image(quarim::picture(quarim::kPicConnectionClosed));

@@ -62,6 +62,7 @@ private:
 // Database windows become stubs; every request is remembered.
 class StubWindows : public quarim::ChildWindowsPort {
 public:
+    using ChildWindowsPort::ChildWindowsPort;
     QWidget* CreateDatabaseWindow(QWidget*, mysqlaccess::TAdmDatabase& database) override
     {
         opened << database.Name;
@@ -95,7 +96,7 @@ protected:
     }
     void makeWindow()
     {
-        quarim::ShellServices services;
+        quarim::ShellServices services(*m_ui);
         services.childWindows = m_windows;
         m_window = std::make_unique<quarim::TfrmMain>(*m_store, *m_settings, services, m_folder.path());
         showAsAtStart(*m_window);
@@ -121,7 +122,7 @@ protected:
     testsupport::ScopedScriptedUi m_ui;
     std::unique_ptr<quarim::SettingsStore> m_store;
     std::unique_ptr<quarim::TAdminSettings> m_settings;
-    std::shared_ptr<StubWindows> m_windows = std::make_shared<StubWindows>();
+    std::shared_ptr<StubWindows> m_windows = std::make_shared<StubWindows>(*m_ui);
     std::unique_ptr<quarim::TfrmMain> m_window;
 };
 

@@ -28,7 +28,7 @@ protected:
         : m_store(m_folder.filePath(QStringLiteral("quarim.settings")))
         , m_settings(m_store, m_folder.path())
     {
-        ShellServices services;
+        ShellServices services(*m_ui);
         services.childWindows = m_windows;
         m_window = std::make_unique<TfrmMain>(m_store, m_settings, services, m_folder.path());
         quarimtest::showAsAtStart(*m_window);
@@ -50,7 +50,7 @@ protected:
     testsupport::ScopedScriptedUi m_ui;
     SettingsStore m_store;
     TAdminSettings m_settings;
-    std::shared_ptr<quarimtest::StubWindows> m_windows = std::make_shared<quarimtest::StubWindows>();
+    std::shared_ptr<quarimtest::StubWindows> m_windows = std::make_shared<quarimtest::StubWindows>(*m_ui);
     std::unique_ptr<TfrmMain> m_window;
 };
 
