@@ -133,7 +133,7 @@ int main(int argc, char** argv)
                 progress->ShowProgress(message, maximum, position);
             });
     services.commandLine = dumpRunner;
-    services.childWindows = std::make_shared<quarim::ToolsChildWindows>(*ui, store, *settings.settings, services.childWindows);
+    services.childWindows = std::make_shared<quarim::ToolsChildWindows>(store, *settings.settings, *ui, services.childWindows);
     services.childWindows = std::make_shared<quarim::DumpChildWindows>(*ui, *settings.settings, services.childWindows);
 
     if (commandLine) {

@@ -6,7 +6,7 @@
 
 namespace quarim {
 
-ToolsChildWindows::ToolsChildWindows(platform::UiService& ui, SettingsStore& store, TAdminSettings& settings,
+ToolsChildWindows::ToolsChildWindows(SettingsStore& store, TAdminSettings& settings, platform::UiService& ui,
                                      std::shared_ptr<ChildWindowsPort> others)
     : ChildWindowsPort(ui)
     , m_store(store)

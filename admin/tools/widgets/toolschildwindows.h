@@ -13,7 +13,8 @@ class TAdminSettings;
 // from the port it wraps.
 class ToolsChildWindows final : public ChildWindowsPort {
 public:
-    ToolsChildWindows(platform::UiService& ui, SettingsStore& store, TAdminSettings& settings,
+    // ui: the program's, asked by every window made here and the windows they open.
+    ToolsChildWindows(SettingsStore& store, TAdminSettings& settings, platform::UiService& ui,
                       std::shared_ptr<ChildWindowsPort> others);
 
     QWidget* CreateDatabaseWindow(QWidget* mainWindow, mysqlaccess::TAdmDatabase& database) override;
