@@ -15,11 +15,7 @@ namespace quarim {
 // program's entry: the program's UI service, which every window and dialog asks
 // the user through, and the ports, left at their null objects until set.
 struct ShellServices {
-    explicit ShellServices(platform::UiService& programUi)
-        : ui(programUi)
-        , childWindows(std::make_shared<ChildWindowsPort>(programUi))
-    {
-    }
+    explicit ShellServices(platform::UiService& programUi);
 
     platform::UiService& ui;
     std::shared_ptr<CommandLinePort> commandLine = std::make_shared<CommandLinePort>();

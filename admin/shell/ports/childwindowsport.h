@@ -36,10 +36,7 @@ struct DumpSource {
 // windows made here ask the user through too.
 class ChildWindowsPort {
 public:
-    explicit ChildWindowsPort(platform::UiService& ui)
-        : m_ui(ui)
-    {
-    }
+    explicit ChildWindowsPort(platform::UiService& ui);
     virtual ~ChildWindowsPort() = default;
 
     // The database is set; the caller runs SetupWindow and shows it.

@@ -1,5 +1,6 @@
 #include "admin/shell/ports/childwindowsport.h"
 #include "admin/shell/ports/commandlineport.h"
+#include "admin/shell/shellservices.h"
 
 #include "platform/uiservice.h"
 
@@ -11,6 +12,17 @@ int CommandLinePort::RunCommandLine(const QStringList&)
 {
     std::fputs("usage: quarim /dump dumpname=<profile> [/showprog]\n", stderr);
     return 1;
+}
+
+ShellServices::ShellServices(platform::UiService& programUi)
+    : ui(programUi)
+    , childWindows(std::make_shared<ChildWindowsPort>(programUi))
+{
+}
+
+ChildWindowsPort::ChildWindowsPort(platform::UiService& ui)
+    : m_ui(ui)
+{
 }
 
 void ChildWindowsPort::notInstalled()
