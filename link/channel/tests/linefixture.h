@@ -137,7 +137,7 @@ protected:
         m_clockSetter = setter.get();
         m_services.clockSetter = std::move(setter);
         m_services.clock = m_clock.borrowed();
-        m_journal.SetFolder(QStringLiteral("prt/"));
+        m_journal.SetFolder(QStringLiteral("prt/"), *m_ui);
         m_journal.SetView(&m_view);
         m_line = std::make_unique<vorlink::LineProtocol>(m_config, m_status, m_journal, m_settings, m_window, m_services, m_host);
         ASSERT_TRUE(m_line->CheckFolders());
@@ -177,7 +177,7 @@ protected:
     NullView m_view;
     vorlink::SettingsFile m_settings{QStringLiteral("vorlink.ini")};
     RecordingWindow m_window;
-    vorlink::EngineServices m_services;
+    vorlink::EngineServices m_services{*m_ui};
     FakeHost m_host{m_status, m_clock};
     FakeChannel* m_channel = nullptr;
     RecordingDialogs* m_dialogs = nullptr;

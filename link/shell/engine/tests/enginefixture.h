@@ -165,7 +165,7 @@ protected:
         values.title = m_title;
         values.settingsPath = iniPath();
         m_journal = std::make_unique<TProtocol>();
-        EngineServices services;
+        EngineServices services(*m_ui);
         auto channel = std::make_unique<FakeChannel>(m_threadCalls);
         m_channel = channel.get();
         services.channel = std::move(channel);

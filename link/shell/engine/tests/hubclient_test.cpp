@@ -48,7 +48,7 @@ TEST(HubClientTest, RegistersAsTheLinkModuleAndObeysTheHub)
     ASSERT_GT(hub.port(), 0);
     TProtocol journal;
     Window window;
-    EngineServices services;
+    EngineServices services(*ui);
     auto client = std::make_unique<CPacketClient>(kFast);
     CPacketClient& hubClient = *client;
     services.hub = std::move(client);
@@ -197,7 +197,7 @@ TEST(HubClientTest, ASecondLinkProgramIsRefusedAndSaysSoOnce)
     testsupport::ScopedScriptedUi ui;
     Hub hub;
     auto engineWith = [&](CPacketClient*& hubClient, TProtocol& journal, Window& window, const QString& name) {
-        EngineServices services;
+        EngineServices services(*ui);
         HubClientTiming timing = kFast;
         timing.retryFirst = std::chrono::milliseconds(100);
         timing.retryLongest = std::chrono::milliseconds(400);

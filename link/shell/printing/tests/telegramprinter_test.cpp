@@ -152,7 +152,7 @@ class TelegramPrinterTest : public ::testing::Test {
 protected:
     TelegramPrinterTest()
         : m_clock(kPrintTime)
-        , m_printer(m_journal, m_clock, std::make_unique<RecordingDrawer>(m_drawn))
+        , m_printer(m_journal, m_clock, *m_ui, std::make_unique<RecordingDrawer>(m_drawn))
     {
         m_config.skipLines = 0;
         m_printer.Attach(m_config, m_controls);

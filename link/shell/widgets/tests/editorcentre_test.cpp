@@ -53,7 +53,7 @@ TEST_F(EditorCentreTest, TypedTelegramReachesTheCentreAndItsDayFolder)
     ASSERT_TRUE(centre.isListening());
     const ProgramValues values = centrewindow::centreSettings(
         m_dir, centre.port(), QStringLiteral("[PATH]\r\ntimeout=2\r\n[EDITOR]\r\nIndex=680000\r\n"));
-    EngineServices services;
+    EngineServices services(*m_ui);
     services.channel = centrewindow::fastChannel();
     auto editor = std::make_unique<WindowTelegramEditor>();
     WindowTelegramEditor* editorPort = editor.get();

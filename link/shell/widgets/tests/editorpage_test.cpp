@@ -55,7 +55,7 @@ protected:
         ProgramValues v;
         v.title = QStringLiteral("Vumo/COM");
         v.settingsPath = m_dir.filePath(QStringLiteral("vorlink.ini"));
-        EngineServices services;
+        EngineServices services(*m_ui);
         auto editor = std::make_unique<WindowTelegramEditor>();
         WindowTelegramEditor* editorPort = editor.get();
         services.editor = std::move(editor);

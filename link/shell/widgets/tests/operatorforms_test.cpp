@@ -107,7 +107,7 @@ protected:
         v.title = QStringLiteral("Vumo/COM");
         v.settingsPath = m_dir.filePath(QStringLiteral("vorlink.ini"));
         v.second = kSecond;
-        EngineServices services;
+        EngineServices services(*m_ui);
         auto editor = std::make_unique<WindowTelegramEditor>();
         WindowTelegramEditor* editorPort = editor.get();
         services.editor = std::move(editor);

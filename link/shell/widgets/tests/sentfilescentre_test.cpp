@@ -58,7 +58,7 @@ protected:
         ASSERT_TRUE(centre.isListening());
         const ProgramValues values
             = centrewindow::centreSettings(m_dir, centre.port(), QStringLiteral("[PATH]\r\ntimeout=2\r\n"));
-        EngineServices services;
+        EngineServices services(*m_ui);
         services.clock = std::move(clock);
         services.channel = centrewindow::fastChannel();
         // The lists refreshed by the engine, wired as the program does.
