@@ -178,14 +178,14 @@ TEST(TFormOptions, SoundButtons)
     constexpr int kBrowsePlace = 2;
     FakeDevices devices;
     OptionsSounds sound;
-    testsupport::ScopedScriptedUi ui;
-    TForm_Options form(*ui, sound, {}, devices.roots());
+    testsupport::ScriptedUi ui;
+    TForm_Options form(ui, sound, {}, devices.roots());
     form.Load(OptionsDraft(), {});
     auto* file = child<QLineEdit>(form, "TntEdit_R_SoundFile");
     auto* type = child<QComboBox>(form, "TntComboBox_R_SoundType");
     file->setText(QStringLiteral("alarm.wav"));
 
-    ui->files = {QString(), QStringLiteral("/sounds/bell.wav")};
+    ui.files = {QString(), QStringLiteral("/sounds/bell.wav")};
     QPushButton* browse = soundRowButton(form, file, kBrowsePlace);
     ASSERT_NE(browse, nullptr);
     browse->click(); // cancelled
