@@ -74,7 +74,7 @@ int PayInProcess::PrepareCheck(PayInSubmit& submit, bool print)
     const std::int64_t cost = submit.amount.cost * sign;
     const std::int64_t nds = submit.amount.nds * sign;
     if (submit.entry.mode == RefundMode::Partial && cost == 0) {
-        platform::ui().messageBox(QStringLiteral("Ошибка!!!"),
+        m_services.ui.messageBox(QStringLiteral("Ошибка!!!"),
                                   QStringLiteral("Сумма частичного возврата, не может быть равной нулю!"),
                                   platform::MsgIcon::Error, platform::MsgOk);
         return 1;

@@ -20,10 +20,10 @@ QString DbFailureText(const QString& whatFailed, const DbError& error)
     return text + QStringLiteral("\n\nОтвет сервера (код %1): %2").arg(QString::number(error.code()), error.message());
 }
 
-bool AskRetryWhenBusy(int lockWaitSeconds)
+bool AskRetryWhenBusy(platform::UiService& ui, int lockWaitSeconds)
 {
     // Cancel is the default: a run without an operator must not wait for ever.
-    return platform::ui().messageBox(QStringLiteral("База данных занята"),
+    return ui.messageBox(QStringLiteral("База данных занята"),
                                      QStringLiteral("База данных занята: нужную таблицу держит другая программа дольше %1 с.\n\n"
                                                     "Повторить попытку?")
                                          .arg(lockWaitSeconds),

@@ -89,7 +89,7 @@ bool PaymentMenuActions::Payments(QWidget* mainWindow)
         if (!payTypes.active())
             payTypes.open();
     } catch (const DbError&) {
-        platform::ui().messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка выборки списка типов платежей!!!"),
+        m_core.forms.ui.messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка выборки списка типов платежей!!!"),
                                   platform::MsgIcon::Error, platform::MsgOk);
         return true;
     }
@@ -129,7 +129,7 @@ bool PaymentMenuActions::InternetStatistics(QWidget* mainWindow)
 {
     std::shared_ptr<PaymentCashPort> cash = m_cash;
     auto* form = new TInetStat(
-        {m_core.connections.Main(), m_core.settings, *m_core.reportText, [cash] { return cash->Oper().printerType; }, {}},
+        {m_core.connections.Main(), m_core.settings, *m_core.reportText, m_core.forms.ui, [cash] { return cash->Oper().printerType; }, {}},
         mainWindow);
     if (m_dialogs)
         form->exec();

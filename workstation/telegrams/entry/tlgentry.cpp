@@ -121,7 +121,7 @@ TlgEntry::TlgEntry(const TlgEntryServices& services, TlgEntryHost& host)
 
 void TlgEntry::message(const QString& text) const
 {
-    platform::ui().messageBox(kApplicationTitle, text, platform::MsgIcon::None, platform::MsgOk);
+    m_s.ui.messageBox(kApplicationTitle, text, platform::MsgIcon::None, platform::MsgOk);
 }
 
 void TlgEntry::Construct(TlgFormMode mode, int editedId)
@@ -214,7 +214,7 @@ void TlgEntry::loadClients()
         if (payTypes.valueAt(row, codeField).toInt() == m_workplacePayCode)
             payRow = row;
     if (payRow < 0) {
-        platform::ui().messageBox(QStringLiteral("Отправка телеграмм невозможна"),
+        m_s.ui.messageBox(QStringLiteral("Отправка телеграмм невозможна"),
                                   QStringLiteral("В списке услуг отсутствует ТЕЛЕГРАММА ОБЫЧНАЯ"), platform::MsgIcon::Warning,
                                   platform::MsgOk);
         m_view.sendEnabled = false;
@@ -279,7 +279,7 @@ void TlgEntry::GetType(int typeId, int clientId)
         const int row = rowOfId(m_typeQuery, m_tlgTypeId);
         m_tariffable = row >= 0 && intAt(m_typeQuery, row, "cash") != 0;
         if (row < 0)
-            platform::ui().messageBox(QStringLiteral("Ошибка!"),
+            m_s.ui.messageBox(QStringLiteral("Ошибка!"),
                                       QStringLiteral("Тип телеграммы с ID=") + QString::number(m_tlgTypeId)
                                           + QStringLiteral(" не найден в БД"),
                                       platform::MsgIcon::Error, platform::MsgOk);
@@ -514,7 +514,7 @@ void TlgEntry::GetTariffData()
         return;
     }
     if (!m_noRegion && m_host.IndexHasFocus())
-        platform::ui().messageBox(kApplicationTitle, QStringLiteral("Не выбран регион!"), platform::MsgIcon::Error,
+        m_s.ui.messageBox(kApplicationTitle, QStringLiteral("Не выбран регион!"), platform::MsgIcon::Error,
                                   platform::MsgOk);
     m_noRegion = true;
 }
@@ -663,7 +663,7 @@ bool TlgEntry::SaveTlgInDB(bool sending)
     GetTariffData();
     TextChange();
     if (m_international != 1 && m_noRegion) {
-        if (platform::ui().messageBox(kApplicationTitle, QStringLiteral("Не выбран регион!\nПродолжить?"),
+        if (m_s.ui.messageBox(kApplicationTitle, QStringLiteral("Не выбран регион!\nПродолжить?"),
                                       platform::MsgIcon::Error, platform::MsgOk | platform::MsgCancel)
             != platform::MsgOk)
             return false;

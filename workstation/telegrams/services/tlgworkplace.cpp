@@ -11,7 +11,7 @@
 
 namespace workstation {
 
-bool SaveStencils(const TlgStencilTexts& stencils, DbQuery& query, const TlgWorkplaceSource& source, TlgWorkplaceHost& host,
+bool SaveStencils(platform::UiService& ui, const TlgStencilTexts& stencils, DbQuery& query, const TlgWorkplaceSource& source, TlgWorkplaceHost& host,
                   const QString& messageCaption, TlgWorkplaceState& state)
 {
     TlgWorkplace& kept = state.settings;
@@ -26,7 +26,7 @@ bool SaveStencils(const TlgStencilTexts& stencils, DbQuery& query, const TlgWork
         + ToSqlHexText(stencils.mtlgFile) + QStringLiteral(" where wp_depart =") + QString::number(source.depart)
         + QStringLiteral(" and wp_number = ") + QString::number(source.number);
     if (DbExecSQL(&query, sql, 0, 1) != 0) {
-        platform::ui().messageBox(messageCaption, QStringLiteral("Ошибка! Не удалось обновить шаблоны заголовка"),
+        ui.messageBox(messageCaption, QStringLiteral("Ошибка! Не удалось обновить шаблоны заголовка"),
                                   platform::MsgIcon::None, platform::MsgOk);
         return false;
     }
