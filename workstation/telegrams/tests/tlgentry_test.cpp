@@ -66,6 +66,7 @@ protected:
                            m_settings,
                            false,
                            m_journal,
+                           *m_ui,
                            *m_exchange,
                            m_pay,
                            [] {
