@@ -153,8 +153,8 @@ WorkstationPorts buildSubsystems(const CoreServices& core, bool dialogs)
     ports.moduleCommands = std::shared_ptr<ModuleCommandPort>(moduleScripts, &moduleScripts->scripts);
     // A barcode reading runs the card script and pays from the card.
     paymentsList->BindBarcode({ports.moduleCommands, moduleScripts->card});
-    auto receipts
-        = std::make_shared<ReceiptSubsystem>(core, ports.telegrams, std::make_unique<CashProgressDialog>(core.forms.ui), paymentsList.get());
+    auto receipts = std::make_shared<ReceiptSubsystem>(core, ports.telegrams, std::make_unique<CashProgressDialog>(core.forms.ui),
+                                                       paymentsList.get());
     CashHooks cashHooks;
     if (dialogs) {
         cashHooks.beginRemains = std::make_unique<BeginRestDialogPrompt>(nullptr);

@@ -140,9 +140,8 @@ void ProgramUpdate::CheckUpdateTimerTimer()
         if (result <= 0) {
             m_hooks.sleep(kPauseMs);
             m_program.ShowStatus(QStringLiteral("Файлов обновления не найдено"));
-        } else if (m_ui.messageBox(QString(),
-                                             QStringLiteral("Найдена новая версия программы.\r\nПроизвести обновление?"),
-                                             platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo, platform::MsgYes)
+        } else if (m_ui.messageBox(QString(), QStringLiteral("Найдена новая версия программы.\r\nПроизвести обновление?"),
+                                   platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo, platform::MsgYes)
                    == platform::MsgYes) {
             m_program.ShowStatus(QStringLiteral("Останов программы"));
             m_program.ShutdownModules();

@@ -85,7 +85,8 @@ public:
         std::function<QTime()> now;        // the program's time of day
     };
 
-    ProgramUpdate(ProgramControl& program, platform::UiService& ui, QString updaterPath, int updateHour, int updateMinute, Hooks hooks);
+    ProgramUpdate(ProgramControl& program, platform::UiService& ui, QString updaterPath, int updateHour, int updateMinute,
+                  Hooks hooks);
 
     // One second of the update timer.
     void CheckUpdateTimerTimer();

@@ -133,7 +133,8 @@ bool PaymentsListCore::Start()
     } catch (const DbError& e) {
         // Said once; a start again after the connection came back stays quiet.
         if (m_staleText.isEmpty())
-            platform::errorBox(m_services.forms.ui, kErrorCaption, DbFailureText(QStringLiteral("Ошибка выборки списка типов платежей!!!"), e));
+            platform::errorBox(m_services.forms.ui, kErrorCaption,
+                               DbFailureText(QStringLiteral("Ошибка выборки списка типов платежей!!!"), e));
         setStale(notReadText());
         return false;
     }
@@ -163,7 +164,8 @@ bool PaymentsListCore::UpdateForm()
     emit captionChanged();
     if (DbExecSQL(&m_payQuery, payslist::ListSql(m_selection, Workplace()), 1, 0) != 0) {
         if (m_staleText.isEmpty())
-            platform::errorBox(m_services.forms.ui, kErrorCaption, QStringLiteral("Ошибка выборки платежей!!!\n\n") + DbLastError(&m_payQuery));
+            platform::errorBox(m_services.forms.ui, kErrorCaption,
+                               QStringLiteral("Ошибка выборки платежей!!!\n\n") + DbLastError(&m_payQuery));
         setStale(notReadText());
         return false;
     }
@@ -202,7 +204,8 @@ void PaymentsListCore::UpdateTotals()
             m_countQuery.open();
             counted = true;
         } catch (const DbError& e) {
-            platform::errorBox(m_services.forms.ui, kErrorCaption, DbFailureText(QStringLiteral("Ошибка подсчета платежей на отправку."), e));
+            platform::errorBox(m_services.forms.ui, kErrorCaption,
+                               DbFailureText(QStringLiteral("Ошибка подсчета платежей на отправку."), e));
         }
     }
     m_panels[4] = counted ? QStringLiteral("Платежей на отправку: ") + m_countQuery.value(QStringLiteral("count"))
@@ -333,7 +336,7 @@ void PaymentsListCore::PrintCompositeCheck(const std::vector<int>& selectedRows,
         return;
     }
     if (m_services.forms.ui.messageBox(kCompositeCaption, check.ConfirmationText(int(rows.size())), platform::MsgIcon::None,
-                                  platform::MsgOk | platform::MsgCancel)
+                                       platform::MsgOk | platform::MsgCancel)
         != platform::MsgOk)
         return;
     journal(kRecordMessage, check.journal);
@@ -387,7 +390,8 @@ bool PaymentsListCore::StoreCheckNumber(int paymentId, const QString& numberText
         return false;
     if (update.rowsAffected() == 0) {
         // Stored nothing: the payment has a number already or does not wait for one.
-        platform::errorBox(m_services.forms.ui, kErrorCaption, QStringLiteral("Номер чека не записан: платеж не ожидает номера чека"));
+        platform::errorBox(m_services.forms.ui, kErrorCaption,
+                           QStringLiteral("Номер чека не записан: платеж не ожидает номера чека"));
         return false;
     }
     return true;
@@ -403,7 +407,7 @@ void PaymentsListCore::AfterCheckNumber(int paymentId)
     } catch (const DbError& e) {
         setStale(notReadText());
         platform::errorBox(m_services.forms.ui, QStringLiteral("Ошибка чтения БД платежей"),
-                 DbFailureText(QStringLiteral("Номер чека записан, список не прочитан."), e));
+                           DbFailureText(QStringLiteral("Номер чека записан, список не прочитан."), e));
     }
 }
 

@@ -30,8 +30,8 @@ void box(platform::UiService& ui, const QString& text)
 
 } // namespace
 
-PaymentTransaction::PaymentTransaction(platform::UiService& ui, DbConnection& connection, WorkJournal& journal,
-                                       ILogger* logger, QString iccDatabaseName)
+PaymentTransaction::PaymentTransaction(platform::UiService& ui, DbConnection& connection, WorkJournal& journal, ILogger* logger,
+                                       QString iccDatabaseName)
     : m_ui(ui)
     , m_connection(connection)
     , m_journal(journal)
@@ -142,8 +142,9 @@ PaymentTransaction::Outcome PaymentTransaction::attempt(const PaymentEntry& entr
     if (m_uncertainId && *m_uncertainId > 0) {
         const std::optional<bool> stored = rowExists(*m_uncertainId);
         if (!stored) {
-            box(m_ui, QStringLiteral("Сервер MySQL еще не отвечает: неизвестно, записан ли платеж № %1.").arg(*m_uncertainId)
-                + kNotStored);
+            box(m_ui,
+                QStringLiteral("Сервер MySQL еще не отвечает: неизвестно, записан ли платеж № %1.").arg(*m_uncertainId)
+                    + kNotStored);
             return Outcome::Failed;
         }
         if (*stored) {
@@ -245,9 +246,10 @@ PaymentTransaction::Outcome PaymentTransaction::attempt(const PaymentEntry& entr
                     = QStringLiteral("Сервер MySQL не ответил на завершение записи платежа № %1: неизвестно, записан ли он.")
                           .arg(lastId);
                 m_journal.Record(kRecordError, text);
-                box(m_ui, text
-                    + QStringLiteral("\nПовторите «Выполнить», когда сервер ответит: записанный платеж второй раз не "
-                                     "записывается."));
+                box(m_ui,
+                    text
+                        + QStringLiteral("\nПовторите «Выполнить», когда сервер ответит: записанный платеж второй раз не "
+                                         "записывается."));
                 return Outcome::Failed;
             }
             const QString text = QStringLiteral("Не удалось завершить транзакцию!");

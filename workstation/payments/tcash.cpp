@@ -46,7 +46,7 @@ bool TCash::SendToCash(const common::ModulePacket& packet)
     if (m_services.modules.SendPacket(packet))
         return true;
     m_services.ui.messageBox(kCashErrorCaption, QStringLiteral("Ошибка отправки пакета кассе"), platform::MsgIcon::None,
-                              platform::MsgOk);
+                             platform::MsgOk);
     return false;
 }
 
@@ -129,11 +129,11 @@ bool TCash::SendCheck(const QString& caption, int wait, int size, const CHECK_RE
         const QString which = idsText(atRegister);
         m_services.journal.Record(kRecordError, QStringLiteral("Чек не запрошен повторно: запрос еще у кассы, платежи ") + which);
         m_services.ui.messageBox(kReceiptCaption,
-                                  QStringLiteral("Чек платежа № %1 не напечатан повторно: запрос этого чека еще у кассы "
-                                                 "(«ждет кассу»), и касса может напечатать его, когда ответит.\n\n"
-                                                 "Дождитесь ответа кассы.")
-                                      .arg(which),
-                                  platform::MsgIcon::Warning, platform::MsgOk);
+                                 QStringLiteral("Чек платежа № %1 не напечатан повторно: запрос этого чека еще у кассы "
+                                                "(«ждет кассу»), и касса может напечатать его, когда ответит.\n\n"
+                                                "Дождитесь ответа кассы.")
+                                     .arg(which),
+                                 platform::MsgIcon::Warning, platform::MsgOk);
         return false;
     }
     if (!confirmReprint(pending.paymentIds))
@@ -189,13 +189,13 @@ void TCash::receiptWaitOver()
     // The rows show it: waiting for the register.
     refreshLists();
     m_services.ui.messageBox(kProgressTimeoutCaption,
-                              kProgressTimeoutText
-                                  + QStringLiteral(".\nЧек не напечатан: платеж № %1 ждет кассу.\n\n"
-                                                   "Запрос чека остается у кассы, и касса может напечатать его, когда "
-                                                   "ответит. Печать чека из списка платежей будет возможна, когда касса "
-                                                   "ответит или отключится.")
-                                        .arg(which),
-                              platform::MsgIcon::Warning, platform::MsgOk);
+                             kProgressTimeoutText
+                                 + QStringLiteral(".\nЧек не напечатан: платеж № %1 ждет кассу.\n\n"
+                                                  "Запрос чека остается у кассы, и касса может напечатать его, когда "
+                                                  "ответит. Печать чека из списка платежей будет возможна, когда касса "
+                                                  "ответит или отключится.")
+                                       .arg(which),
+                             platform::MsgIcon::Warning, platform::MsgOk);
 }
 
 void TCash::CashModuleChanged()
@@ -223,11 +223,11 @@ void TCash::CashModuleChanged()
     m_services.journal.Record(kRecordError, lead + QStringLiteral(": чек не подтвержден, платежи ") + which);
     refreshLists();
     m_services.ui.messageBox(kReceiptCaption,
-                              lead
-                                  + QStringLiteral(" на запрос чека: платеж № %1.\n\nКасса могла напечатать чек до "
-                                                   "отключения. Перед повторной печатью проверьте чековую ленту кассы.")
-                                        .arg(which),
-                              platform::MsgIcon::Warning, platform::MsgOk);
+                             lead
+                                 + QStringLiteral(" на запрос чека: платеж № %1.\n\nКасса могла напечатать чек до "
+                                                  "отключения. Перед повторной печатью проверьте чековую ленту кассы.")
+                                       .arg(which),
+                             platform::MsgIcon::Warning, platform::MsgOk);
 }
 
 bool TCash::SendXReport(int sourceId, const QString& text, int wait)
@@ -353,9 +353,9 @@ void TCash::OnAnswer(int code, const QString& text)
         m_services.settings.SetUseCash(false);
         m_services.window.EnableCashMenus();
         m_services.ui.messageBox(QStringLiteral("Модуль приема платежей"),
-                                  QStringLiteral("Вы работаете в режиме БЕЗ ПЕЧАТИ ЧЕКА.\n\nДля восстановления работы "
-                                                 "подключите необходимую кассу и перезапустите программу"),
-                                  platform::MsgIcon::None, platform::MsgOk);
+                                 QStringLiteral("Вы работаете в режиме БЕЗ ПЕЧАТИ ЧЕКА.\n\nДля восстановления работы "
+                                                "подключите необходимую кассу и перезапустите программу"),
+                                 platform::MsgIcon::None, platform::MsgOk);
         return;
     }
     default: {

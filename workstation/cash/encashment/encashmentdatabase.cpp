@@ -141,8 +141,8 @@ int CEncashmentDatabase::EnterEncashment(platform::UiService& ui, EncashmentEntr
         return 1;
     }
     if (entered != 0) {
-        ui.messageBox(kApplicationTitle, QStringLiteral("Инкассация за эту смену уже вводилась"),
-                                  platform::MsgIcon::Question, platform::MsgOk);
+        ui.messageBox(kApplicationTitle, QStringLiteral("Инкассация за эту смену уже вводилась"), platform::MsgIcon::Question,
+                      platform::MsgOk);
         return 1;
     }
     const EncashmentFigures figures = Figures();
@@ -157,8 +157,8 @@ int CEncashmentDatabase::EnterEncashment(platform::UiService& ui, EncashmentEntr
                                           amounts->mrv, amounts->agents, m_cashId, m_depart, m_number, m_shiftNumber);
     DbQuery query(&m_connection);
     if (DbExecSQL(&query, sql, 0, 1) != 0) {
-        ui.messageBox(kErrorCaption, QStringLiteral("Ошибка записи инкассации\n") + DbLastError(&query),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+        ui.messageBox(kErrorCaption, QStringLiteral("Ошибка записи инкассации\n") + DbLastError(&query), platform::MsgIcon::Error,
+                      platform::MsgOk);
         return -1;
     }
     return 1;

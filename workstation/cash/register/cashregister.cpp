@@ -269,7 +269,7 @@ int CCashIDbySerial::GetID()
     if (result != 0) {
         Log(QStringLiteral("CCashIDbySerial::GetID: Серийный номер кассы не получен. Выход по тайм-ауту"));
         m_context.ui.messageBox(QStringLiteral("Ошибка"), QStringLiteral("Проверте ККМ. Перезапустите программу"),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+                                platform::MsgIcon::Error, platform::MsgOk);
     }
     Log(QStringLiteral("Получили:"));
     Log(request.serialNumber);

@@ -17,7 +17,8 @@ class WorkJournal;
 // recorded in the work journal and shown to the operator.
 class CReportSaverToDatabase_MC12 : public CReportSaverToDatabase {
 public:
-    CReportSaverToDatabase_MC12(platform::UiService& ui, DbConnection* connection, ILogger* logger, WorkJournal* journal = nullptr);
+    CReportSaverToDatabase_MC12(platform::UiService& ui, DbConnection* connection, ILogger* logger,
+                                WorkJournal* journal = nullptr);
     void Save(CElement* tree) override;
 
     // The `mc12_id` the rows of the last Save refer to (0 before).

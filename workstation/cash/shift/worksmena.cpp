@@ -280,7 +280,7 @@ int CWorksmenaOpen2::TransfRestbgn(int cashId, int depart, int number, const QDa
     std::pair<double, double> remains{0, 0};
     std::optional<std::pair<double, double>> typed;
     if (m_context.ui.messageBox(kMainWindowTitle, QStringLiteral("Необходим ручной ввод остатков"), platform::MsgIcon::Question,
-                                  platform::MsgYes | platform::MsgNo, platform::MsgYes)
+                                platform::MsgYes | platform::MsgNo, platform::MsgYes)
         == platform::MsgYes) {
         Log(QStringLiteral("TransfRestbgn: Ручной ввод остатков..."));
         typed = m_remains.Ask();
@@ -289,7 +289,7 @@ int CWorksmenaOpen2::TransfRestbgn(int cashId, int depart, int number, const QDa
         remains = *typed;
     else
         m_context.ui.messageBox(kMainWindowTitle, QStringLiteral("Остатки на начало смены будут заполнены нулями"),
-                                  platform::MsgIcon::Information, platform::MsgOk);
+                                platform::MsgIcon::Information, platform::MsgOk);
     if (insert(kManualRemainsSql, remains.first, remains.second)) {
         Log(QStringLiteral("TransfRestbgn: Ввод остатков завершился успешно"));
         return 1;

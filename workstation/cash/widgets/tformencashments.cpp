@@ -227,7 +227,7 @@ void TFormEncashments::DeleteClick()
     if (row < 0 || row >= rows.recordCount())
         return;
     if (Ui().messageBox(QStringLiteral("Внимание"), QStringLiteral("Удалить инкассацию?"), platform::MsgIcon::Question,
-                                  platform::MsgYes | platform::MsgNo)
+                        platform::MsgYes | platform::MsgNo)
         != platform::MsgYes)
         return;
     rows.setRecNo(row + 1);

@@ -173,9 +173,9 @@ TReport_f::TReport_f(FormServices& forms, CashSubsystem& cash, DbConnection& con
     connect(print, &QPushButton::clicked, this, [this] { BPrintClick(); });
     connect(save, &QPushButton::clicked, this, [this] {
         const platform::FileChoice chosen = Ui().saveFileName({.caption = QStringLiteral("Сохранить отчет"),
-                                                                         .folder = QStringLiteral("report"),
-                                                                         .filter = QStringLiteral("*.txt|*.txt"),
-                                                                         .defaultExt = QStringLiteral("txt")});
+                                                               .folder = QStringLiteral("report"),
+                                                               .filter = QStringLiteral("*.txt|*.txt"),
+                                                               .defaultExt = QStringLiteral("txt")});
         if (!chosen.cancelled())
             std::ignore = SaveTo(chosen.path);
     });

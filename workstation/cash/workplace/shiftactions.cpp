@@ -76,8 +76,8 @@ ShiftActions::Outcome ShiftActions::MOpenClick()
     if (!date.isValid()) {
         // No operator's shift day: a shift row without its date would be wrong.
         m_context.ui.messageBox(QStringLiteral("Ошибка"),
-                                  QStringLiteral("'") + info.operDFormat + QStringLiteral("' - неверная дата смены"),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+                                QStringLiteral("'") + info.operDFormat + QStringLiteral("' - неверная дата смены"),
+                                platform::MsgIcon::Error, platform::MsgOk);
         return Outcome::Done;
     }
     ISmena& smena = m_shift.Smena();
@@ -104,8 +104,8 @@ ShiftActions::Outcome ShiftActions::MZReportClick()
 {
     if (!cashModuleConnected())
         return Outcome::CashModuleNotRunning;
-    if (m_context.ui.messageBox(QStringLiteral("Подтвердите"), QStringLiteral("Произвести гашение?"),
-                                  platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo, platform::MsgNo)
+    if (m_context.ui.messageBox(QStringLiteral("Подтвердите"), QStringLiteral("Произвести гашение?"), platform::MsgIcon::Question,
+                                platform::MsgYes | platform::MsgNo, platform::MsgNo)
         != platform::MsgYes)
         return Outcome::Done;
     {
@@ -121,7 +121,7 @@ ShiftActions::Outcome ShiftActions::NEncashmentClick()
 {
     if (m_record.CheckOpenSmena(m_shift.CashId(), m_shift.Depart(), m_shift.Number()) != 1) {
         m_context.ui.messageBox(QStringLiteral("Внимание!"), QStringLiteral("Смена закрыта. Откройте смену."),
-                                  platform::MsgIcon::None, platform::MsgOk);
+                                platform::MsgIcon::None, platform::MsgOk);
         return Outcome::Done;
     }
     const OperInfo& info = m_record.Info();
@@ -174,8 +174,8 @@ ShiftActions::Outcome ShiftActions::RMConfigClick()
     if (const platform::Outcome written = ini.writeInteger(QStringLiteral("MAIN"), QStringLiteral("UseCash"), useCash ? 1 : 0);
         !written)
         m_context.ui.messageBox(QStringLiteral("Ошибка"),
-                                  written.text(QStringLiteral("Выбор кассы не сохранен в файл"), ini.fileName()),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+                                written.text(QStringLiteral("Выбор кассы не сохранен в файл"), ini.fileName()),
+                                platform::MsgIcon::Error, platform::MsgOk);
     m_record.ReadPhonePrefix();
     m_context.window.EnableCashMenus();
     return Outcome::Done;

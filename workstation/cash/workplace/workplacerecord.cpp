@@ -70,7 +70,7 @@ bool WorkplaceRecord::ReadOperInfo()
     // A workplace without its row has no operator either: that read failed too.
     if (DbExecSQL(&m_operQuery, sql, 1, 1) != 0 || m_operQuery.isEmpty()) {
         m_forms.ui.messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка выборки номера оператора!!!"),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+                              platform::MsgIcon::Error, platform::MsgOk);
         SetOperInfoFallbacks(false);
         return false;
     }

@@ -32,13 +32,11 @@ OperatorChoice::Result OperatorChoice::Run(int operId, const WorkplaceSnapshot& 
     m_view.ShowWaiting();
     if (!m_config.StoreOperator(operId, read)) {
         m_config.Journal().Record(kRecordError, QStringLiteral("Ошибка смены оператора"));
-        m_ui.messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка смены оператора!!!"),
-                                  platform::MsgIcon::Error);
+        m_ui.messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка смены оператора!!!"), platform::MsgIcon::Error);
         return Result::Cancel;
     }
     if (!m_host.ReadOperInfo()) {
-        m_ui.messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка при выборе оператора!!!"),
-                                  platform::MsgIcon::Error);
+        m_ui.messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка при выборе оператора!!!"), platform::MsgIcon::Error);
         m_config.Journal().Record(kRecordError, QStringLiteral("Ошибка при выборе оператора"));
         m_view.Show(m_config.Refresh());
         return Result::Cancel;
@@ -56,9 +54,9 @@ OperatorChoice::Result OperatorChoice::Run(int operId, const WorkplaceSnapshot& 
             m_host.ShowMsg(QStringLiteral("Модуль кассы не запущен"));
     }
     m_ui.messageBox(QString(),
-                              QStringLiteral("Выбран оператор  ") + row.operName + QStringLiteral("\nИнд. номер  ") + row.operCode
-                                  + QStringLiteral("\nДата смены  ") + row.operD,
-                              platform::MsgIcon::None);
+                    QStringLiteral("Выбран оператор  ") + row.operName + QStringLiteral("\nИнд. номер  ") + row.operCode
+                        + QStringLiteral("\nДата смены  ") + row.operD,
+                    platform::MsgIcon::None);
     return Result::Ok;
 }
 

@@ -66,8 +66,7 @@ std::optional<int> WholeNumberEmptyAsZero(const QString& text)
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
-WorkplaceConfig::WorkplaceConfig(platform::UiService& ui, DbConnection& connection, WorkJournal& journal, int depart,
-                                 int number)
+WorkplaceConfig::WorkplaceConfig(platform::UiService& ui, DbConnection& connection, WorkJournal& journal, int depart, int number)
     : m_ui(ui)
     , m_connection(connection)
     , m_journal(journal)
@@ -179,8 +178,7 @@ bool WorkplaceConfig::SaveConfig(const WorkplaceEntries& entries, const Workplac
         m_journal.Record(kRecordError,
                          QStringLiteral("Ошибка обновления конфигурации на значения для ТПП ") + place + QStringLiteral(":")
                              + journalTexts(entries, QStringLiteral("    ")));
-        m_ui.messageBox(kErrorCaption, QStringLiteral("Не могу произвести обновление конфигурации"),
-                                  platform::MsgIcon::Error);
+        m_ui.messageBox(kErrorCaption, QStringLiteral("Не могу произвести обновление конфигурации"), platform::MsgIcon::Error);
         return false;
     }
     m_journal.Record(kRecordMessage,
@@ -208,8 +206,7 @@ WorkplaceConfig::Deletion WorkplaceConfig::DeleteOperator(const OperatorRow& row
 {
     const QString question
         = QStringLiteral("Удалить оператора ") + row.name + QStringLiteral(", инд. номер ") + row.operCode + QStringLiteral(" ?");
-    if (m_ui.messageBox(QString(), question, platform::MsgIcon::Question, platform::MsgOk | platform::MsgCancel,
-                                  platform::MsgOk)
+    if (m_ui.messageBox(QString(), question, platform::MsgIcon::Question, platform::MsgOk | platform::MsgCancel, platform::MsgOk)
         != platform::MsgOk)
         return Deletion::Cancelled;
     if (row.id == 0) {

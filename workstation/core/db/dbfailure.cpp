@@ -24,10 +24,10 @@ bool AskRetryWhenBusy(platform::UiService& ui, int lockWaitSeconds)
 {
     // Cancel is the default: a run without an operator must not wait for ever.
     return ui.messageBox(QStringLiteral("База данных занята"),
-                                     QStringLiteral("База данных занята: нужную таблицу держит другая программа дольше %1 с.\n\n"
-                                                    "Повторить попытку?")
-                                         .arg(lockWaitSeconds),
-                                     platform::MsgIcon::Warning, platform::MsgRetry | platform::MsgCancel, platform::MsgCancel)
+                         QStringLiteral("База данных занята: нужную таблицу держит другая программа дольше %1 с.\n\n"
+                                        "Повторить попытку?")
+                             .arg(lockWaitSeconds),
+                         platform::MsgIcon::Warning, platform::MsgRetry | platform::MsgCancel, platform::MsgCancel)
         == platform::MsgRetry;
 }
 

@@ -70,8 +70,8 @@ void SettingsWrites::TellFailure(platform::UiService& ui) const
 {
     if (!m_outcome.ok())
         ui.messageBox(QStringLiteral("Ошибка"),
-                                  m_outcome.text(QStringLiteral("Настройки окна не сохранены в файл"), m_file.fileName()),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+                      m_outcome.text(QStringLiteral("Настройки окна не сохранены в файл"), m_file.fileName()),
+                      platform::MsgIcon::Error, platform::MsgOk);
 }
 
 } // namespace workstation

@@ -118,9 +118,8 @@ CProtocol::CProtocol(DbConnection& connection, DbQuery& query, int moduleId, con
     readLocalClock();
     m_lastUpload = 0;
     if (!m_cfg.valid) {
-        ui.messageBox(QStringLiteral("Ошибка"),
-                                  QStringLiteral("Формат INI-файла неверен\nПродолжение работы невозможно"),
-                                  platform::MsgIcon::Error);
+        ui.messageBox(QStringLiteral("Ошибка"), QStringLiteral("Формат INI-файла неверен\nПродолжение работы невозможно"),
+                      platform::MsgIcon::Error);
         return; // the owner ends the program (Settings().valid)
     }
     m_cfg.logPath = platform::fromSettingsPath(logFolder);

@@ -255,7 +255,8 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
             // A table held by another client costs the operator a few seconds and a
             // question, never a frozen program.
             c->setLockWaitSeconds(m_settings.databaseLockWait);
-            c->setBusyHandler([&ui = m_forms.ui, seconds = m_settings.databaseLockWait] { return AskRetryWhenBusy(ui, seconds); });
+            c->setBusyHandler(
+                [&ui = m_forms.ui, seconds = m_settings.databaseLockWait] { return AskRetryWhenBusy(ui, seconds); });
         }
         m_main.setDatabase(m_settings.databaseName);
         m_tlg.setDatabase(m_settings.tlgDatabaseName);
@@ -325,8 +326,9 @@ bool MainFormCore::connectMain()
     } catch (const DbError& e) {
         m_main.disconnect();
         m_view.SetSqlWaitCursor(false);
-        errorBox(m_forms.ui, QStringLiteral("Ошибка соединения с сервером MySQL: \n") + e.message()
-                 + QStringLiteral(" !!! \nПриложение будет закрыто"));
+        errorBox(m_forms.ui,
+                 QStringLiteral("Ошибка соединения с сервером MySQL: \n") + e.message()
+                     + QStringLiteral(" !!! \nПриложение будет закрыто"));
         m_settingsValid = false;
         m_view.EndProgram();
         return false;
@@ -425,8 +427,8 @@ bool MainFormCore::OpenDataSet(DbQuery& dataset, const QString& caption)
         dataset.open();
         return true;
     } catch (const DbError& e) {
-        m_forms.ui.messageBox(kApplicationTitle, caption + QStringLiteral("\nОшибка: ") + e.message(),
-                                  platform::MsgIcon::None, platform::MsgOk);
+        m_forms.ui.messageBox(kApplicationTitle, caption + QStringLiteral("\nОшибка: ") + e.message(), platform::MsgIcon::None,
+                              platform::MsgOk);
         return false;
     }
 }
@@ -520,7 +522,7 @@ void MainFormCore::ScanTlgFolders()
 bool MainFormCore::AskOpenShift(const QString& question)
 {
     return m_forms.ui.messageBox(kApplicationTitle, question, platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo,
-                                     platform::MsgYes)
+                                 platform::MsgYes)
         == platform::MsgYes;
 }
 

@@ -27,7 +27,7 @@ std::optional<PayInSeam::OtherShift> PayInSeam::SelectOtherSmena(platform::UiSer
 {
     (void)tlgFlag, (void)autoChoice;
     ui.messageBox(kApplicationTitle, QStringLiteral("Эта функция в данной версии программы не установлена"),
-                              platform::MsgIcon::None, platform::MsgOk);
+                  platform::MsgIcon::None, platform::MsgOk);
     return std::nullopt;
 }
 

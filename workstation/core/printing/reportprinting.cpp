@@ -34,8 +34,8 @@ bool PrintReportRaw(platform::UiService& ui, const QString& text, const QString&
 {
     const platform::RawPrinterSink printer(rawSetting);
     if (!printer.Write(RawReportBytes(text))) {
-        ui.messageBox(QStringLiteral("Ошибка!"), QStringLiteral("Неудачная попытка печати отчета"),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+        ui.messageBox(QStringLiteral("Ошибка!"), QStringLiteral("Неудачная попытка печати отчета"), platform::MsgIcon::Error,
+                      platform::MsgOk);
         return false;
     }
     return true;

@@ -10,7 +10,8 @@ namespace {
 
 constexpr QChar kPlainMark = u'+';
 
-QString passwordOf(platform::UiService& ui, platform::IniFile& ini, const QString& stored, const QString& section, const QString& key, bool rewrite)
+QString passwordOf(platform::UiService& ui, platform::IniFile& ini, const QString& stored, const QString& section,
+                   const QString& key, bool rewrite)
 {
     if (stored.isEmpty())
         return stored;

@@ -5,7 +5,7 @@
 namespace platform {
 class UiService;
 class IniFile;
-}
+} // namespace platform
 
 namespace workstation {
 
@@ -16,7 +16,8 @@ class TExtIniFile;
 // the cause), anything else is cipher letters.
 // The TExtIniFile form collects an error line when the key is missing.
 QString ReadIniPassword(platform::UiService& ui, TExtIniFile& ini, const QString& section, const QString& key, bool rewrite);
-QString ReadIniPassword(platform::UiService& ui, platform::IniFile& ini, const QString& section, const QString& key, bool rewrite);
+QString ReadIniPassword(platform::UiService& ui, platform::IniFile& ini, const QString& section, const QString& key,
+                        bool rewrite);
 // The plain password of a stored value, without writing anything back.
 QString plainPassword(const QString& stored);
 

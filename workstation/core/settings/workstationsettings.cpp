@@ -210,8 +210,8 @@ IniReadResult ReadIni(const QString& path, platform::UiService& ui)
     result.valid = isValid(s, ini);
     result.errors = ini.GetErrors();
     if (!result.valid) {
-        ui.messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка ini-файла") + result.errors,
-                                  platform::MsgIcon::None, platform::MsgOk);
+        ui.messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка ini-файла") + result.errors, platform::MsgIcon::None,
+                      platform::MsgOk);
     }
 
     // Lines collected from here on are never shown.

@@ -7,8 +7,8 @@
 
 namespace workstation {
 
-OtherShiftQuery::OtherShiftQuery(platform::UiService& ui, DbConnection& connection, const WorkstationSettings& settings,
-                                 int kind, OtherShiftChoice& stored)
+OtherShiftQuery::OtherShiftQuery(platform::UiService& ui, DbConnection& connection, const WorkstationSettings& settings, int kind,
+                                 OtherShiftChoice& stored)
     : m_ui(ui)
     , m_query(&connection)
     , m_settings(settings)

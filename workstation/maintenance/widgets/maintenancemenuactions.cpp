@@ -24,7 +24,7 @@ bool adminModeOn(const CoreServices& core)
     if (core.admin.active())
         return true;
     core.forms.ui.messageBox(QStringLiteral("Внимание!"), QStringLiteral("Включите режим администратора"),
-                              platform::MsgIcon::Error, platform::MsgOk);
+                             platform::MsgIcon::Error, platform::MsgOk);
     return false;
 }
 
@@ -46,9 +46,10 @@ ProgramUpdate& MaintenanceMenuActions::update()
     if (!m_update) {
         const WorkstationSettings& settings = m_core.settings.Settings();
         m_update = std::make_unique<ProgramUpdate>(
-            m_core.program, m_core.forms.ui, UpdaterPath(settings.updaterDir, m_executableFolder), settings.updateHour, settings.updateMinute,
-            ProgramUpdate::Hooks{
-                m_runner, m_processes, ProgramStopList(), {}, [clock = m_core.clock] { return clock->now().time(); }});
+            m_core.program, m_core.forms.ui, UpdaterPath(settings.updaterDir, m_executableFolder), settings.updateHour,
+            settings.updateMinute, ProgramUpdate::Hooks{m_runner, m_processes, ProgramStopList(), {}, [clock = m_core.clock] {
+                                                            return clock->now().time();
+                                                        }});
     }
     return *m_update;
 }
@@ -105,10 +106,10 @@ bool MaintenanceMenuActions::Archive(QWidget* mainWindow)
                                m_archive->Date().toString(QStringLiteral("yyyy-MM-dd")));
     if (failure)
         m_core.forms.ui.messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка переноса данных в архив\n") + *failure,
-                                  platform::MsgIcon::Error);
+                                   platform::MsgIcon::Error);
     else
         m_core.forms.ui.messageBox(QStringLiteral("Внимание!"), QStringLiteral("Данные перенесены в архив успешно"),
-                                  platform::MsgIcon::Information);
+                                   platform::MsgIcon::Information);
     return true;
 }
 

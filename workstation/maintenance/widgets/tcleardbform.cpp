@@ -30,7 +30,7 @@ void clearedBox(platform::UiService& ui, const platform::Outcome& cleared)
 {
     if (!cleared)
         ui.messageBox(QStringLiteral("Ошибка"), QStringLiteral("Старые записи не удалены:\n") + cleared.reason(),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+                      platform::MsgIcon::Error, platform::MsgOk);
 }
 
 } // namespace

@@ -53,8 +53,8 @@ private:
 
 } // namespace
 
-TFormProtocol::TFormProtocol(platform::UiService& ui, JournalViewer& viewer, std::function<void()> saveJournals,
-                             QWidget* parent, std::chrono::milliseconds refresh)
+TFormProtocol::TFormProtocol(platform::UiService& ui, JournalViewer& viewer, std::function<void()> saveJournals, QWidget* parent,
+                             std::chrono::milliseconds refresh)
     : QDialog(parent)
     , m_ui(ui)
     , m_viewer(viewer)
@@ -257,12 +257,12 @@ void TFormProtocol::SearchClick()
         m_searchText->text(),
         [this] {
             return m_ui.messageBox(QString(), QStringLiteral("Начать сначала?"), platform::MsgIcon::Question,
-                                             platform::MsgOk | platform::MsgCancel, platform::MsgOk)
+                                   platform::MsgOk | platform::MsgCancel, platform::MsgOk)
                 == platform::MsgOk;
         },
         [this] {
             m_ui.messageBox(QCoreApplication::applicationName(), QStringLiteral("Весь протокол просмотрен"),
-                                      platform::MsgIcon::None);
+                            platform::MsgIcon::None);
         });
     m_searchButton->setText(m_viewer.SearchCaption());
 }

@@ -1,8 +1,8 @@
 #include "workstation/payments/widgets/barcodepayments.h"
 
 #include "platform/uiservice.h"
-#include "workstation/core/forms/formservices.h"
 #include "workstation/core/barcode/barcodetool.h"
+#include "workstation/core/forms/formservices.h"
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/modulescripts/subscribercard.h"
 #include "workstation/core/modulescripts/widgets/controlvariables.h"

@@ -90,7 +90,7 @@ bool PaymentMenuActions::Payments(QWidget* mainWindow)
             payTypes.open();
     } catch (const DbError&) {
         m_core.forms.ui.messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка выборки списка типов платежей!!!"),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+                                   platform::MsgIcon::Error, platform::MsgOk);
         return true;
     }
     std::vector<ServiceRow> rows;
@@ -128,9 +128,13 @@ namespace workstation {
 bool PaymentMenuActions::InternetStatistics(QWidget* mainWindow)
 {
     std::shared_ptr<PaymentCashPort> cash = m_cash;
-    auto* form = new TInetStat(
-        {m_core.connections.Main(), m_core.settings, *m_core.reportText, m_core.forms.ui, [cash] { return cash->Oper().printerType; }, {}},
-        mainWindow);
+    auto* form = new TInetStat({m_core.connections.Main(),
+                                m_core.settings,
+                                *m_core.reportText,
+                                m_core.forms.ui,
+                                [cash] { return cash->Oper().printerType; },
+                                {}},
+                               mainWindow);
     if (m_dialogs)
         form->exec();
     else

@@ -106,7 +106,7 @@ TFormPay_In* TFormPay_In::OpenPayIn(const PaymentEntryServices& services, QWidge
     if (services.settings.Settings().useCash && !services.modules.IsModuleConnected(common::hubmodule::kCash)
         && origin != kTelegramSaved)
         services.forms.ui.messageBox(kErrorCaption, QStringLiteral("Кассовый модуль не запущен или отсутствует соединение!"),
-                                  platform::MsgIcon::None, platform::MsgOk);
+                                     platform::MsgIcon::None, platform::MsgOk);
     TFormPay_In* open = PayInWindowOf(services);
     TFormPay_In* form = open ? open : new TFormPay_In(services, owner);
     if (form->prepare(mode, origin))
@@ -186,8 +186,8 @@ bool TFormPay_In::openTelegramPayType()
     }
     if (!payTypes.locate(QStringLiteral("code"), QString::number(m_services.globals.handoff->TlgPayTypeCode))) {
         Ui().showMessage(QString(),
-                                   QStringLiteral("Ошибка.Не удалось найти вид платежа с кодом ")
-                                       + QString::number(m_services.globals.handoff->TlgPayTypeCode));
+                         QStringLiteral("Ошибка.Не удалось найти вид платежа с кодом ")
+                             + QString::number(m_services.globals.handoff->TlgPayTypeCode));
         return false;
     }
     return true;
@@ -669,7 +669,7 @@ bool TFormPay_In::ConfirmAbandon()
     if (!HasTypedValues())
         return true;
     return Ui().messageBox(windowTitle(), QStringLiteral("Отменить платеж? Введенные данные не сохранятся."),
-                                     platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo, platform::MsgNo)
+                           platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo, platform::MsgNo)
         == platform::MsgYes;
 }
 

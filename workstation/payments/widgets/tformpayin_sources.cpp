@@ -34,7 +34,7 @@ bool TFormPay_In::LoadPaySources()
             ids.push_back(m_zSource.valueAt(row, idField).toInt());
     } catch (const DbError&) {
         Ui().messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка выборки списка форм оплаты!!!"),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+                        platform::MsgIcon::Error, platform::MsgOk);
         return false;
     }
     const QSignalBlocker blocker(m_source);

@@ -215,8 +215,8 @@ void TlgEntry::loadClients()
             payRow = row;
     if (payRow < 0) {
         m_s.ui.messageBox(QStringLiteral("Отправка телеграмм невозможна"),
-                                  QStringLiteral("В списке услуг отсутствует ТЕЛЕГРАММА ОБЫЧНАЯ"), platform::MsgIcon::Warning,
-                                  platform::MsgOk);
+                          QStringLiteral("В списке услуг отсутствует ТЕЛЕГРАММА ОБЫЧНАЯ"), platform::MsgIcon::Warning,
+                          platform::MsgOk);
         m_view.sendEnabled = false;
     }
     if (!m_view.sendEnabled)
@@ -280,9 +280,9 @@ void TlgEntry::GetType(int typeId, int clientId)
         m_tariffable = row >= 0 && intAt(m_typeQuery, row, "cash") != 0;
         if (row < 0)
             m_s.ui.messageBox(QStringLiteral("Ошибка!"),
-                                      QStringLiteral("Тип телеграммы с ID=") + QString::number(m_tlgTypeId)
-                                          + QStringLiteral(" не найден в БД"),
-                                      platform::MsgIcon::Error, platform::MsgOk);
+                              QStringLiteral("Тип телеграммы с ID=") + QString::number(m_tlgTypeId)
+                                  + QStringLiteral(" не найден в БД"),
+                              platform::MsgIcon::Error, platform::MsgOk);
     }
     const int client = clientId != 0 ? checkByTag(m_clients, clientId) : firstChecked(m_clients);
     if (client >= 0) {
@@ -514,8 +514,7 @@ void TlgEntry::GetTariffData()
         return;
     }
     if (!m_noRegion && m_host.IndexHasFocus())
-        m_s.ui.messageBox(kApplicationTitle, QStringLiteral("Не выбран регион!"), platform::MsgIcon::Error,
-                                  platform::MsgOk);
+        m_s.ui.messageBox(kApplicationTitle, QStringLiteral("Не выбран регион!"), platform::MsgIcon::Error, platform::MsgOk);
     m_noRegion = true;
 }
 
@@ -663,8 +662,8 @@ bool TlgEntry::SaveTlgInDB(bool sending)
     GetTariffData();
     TextChange();
     if (m_international != 1 && m_noRegion) {
-        if (m_s.ui.messageBox(kApplicationTitle, QStringLiteral("Не выбран регион!\nПродолжить?"),
-                                      platform::MsgIcon::Error, platform::MsgOk | platform::MsgCancel)
+        if (m_s.ui.messageBox(kApplicationTitle, QStringLiteral("Не выбран регион!\nПродолжить?"), platform::MsgIcon::Error,
+                              platform::MsgOk | platform::MsgCancel)
             != platform::MsgOk)
             return false;
         // The row is stored with region 1: it is priced at the region it is stored with.

@@ -129,8 +129,8 @@ bool LoadTlgFile(platform::UiService& ui, const QString& fileName, QByteArray& t
         return false;
     QFile f(fileName);
     if (!st || !f.open(QIODevice::ReadOnly)) {
-        ui.messageBox(kErrorCaption, QStringLiteral("Неудачная попытка открытия файла телеграммы"),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+        ui.messageBox(kErrorCaption, QStringLiteral("Неудачная попытка открытия файла телеграммы"), platform::MsgIcon::Error,
+                      platform::MsgOk);
         return false;
     }
     const QByteArray bytes = f.read(kMaxTlgFileSize + 1);

@@ -1,8 +1,8 @@
 #include "workstation/telegrams/services/telegramservices.h"
 
 #include "platform/uiservice.h"
-#include "workstation/core/forms/formservices.h"
 #include "workstation/core/db/dbshell.h"
+#include "workstation/core/forms/formservices.h"
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/services/applicationtitle.h"
 #include "workstation/core/settings/workstationsettings.h"
@@ -70,10 +70,11 @@ void TelegramServices::SaveHeadlineStencils(const QString& stencil, const QStrin
     const WorkstationSettings& s = m_core.settings.Settings();
     const TlgWorkplace& wp = m_state->settings;
     // A failure is told through the host (journal and box).
-    std::ignore = SaveStencils(m_core.forms.ui, TlgStencilTexts{stencil, mStencil, wp.tlgFileStencil, wp.mtlgFileStencil}, m_query,
-                               TlgWorkplaceSource{s.tlgDatabaseName, s.workPlaceDepart, s.workPlaceNumber, &m_connection,
-                                                  &m_workplaceQuery, m_core.handoff.get()},
-                               m_host ? *m_host : silent, kApplicationTitle, *m_state);
+    std::ignore
+        = SaveStencils(m_core.forms.ui, TlgStencilTexts{stencil, mStencil, wp.tlgFileStencil, wp.mtlgFileStencil}, m_query,
+                       TlgWorkplaceSource{s.tlgDatabaseName, s.workPlaceDepart, s.workPlaceNumber, &m_connection,
+                                          &m_workplaceQuery, m_core.handoff.get()},
+                       m_host ? *m_host : silent, kApplicationTitle, *m_state);
 }
 
 void TelegramServices::SaveFileStencil(const QString& stencil)
@@ -82,7 +83,8 @@ void TelegramServices::SaveFileStencil(const QString& stencil)
     const WorkstationSettings& s = m_core.settings.Settings();
     const TlgWorkplace& wp = m_state->settings;
     // A failure is told through the host (journal and box).
-    std::ignore = SaveStencils(m_core.forms.ui, TlgStencilTexts{wp.headlineStencil, wp.mtlgHeadStencil, stencil, wp.mtlgFileStencil}, m_query,
+    std::ignore = SaveStencils(m_core.forms.ui,
+                               TlgStencilTexts{wp.headlineStencil, wp.mtlgHeadStencil, stencil, wp.mtlgFileStencil}, m_query,
                                TlgWorkplaceSource{s.tlgDatabaseName, s.workPlaceDepart, s.workPlaceNumber, &m_connection,
                                                   &m_workplaceQuery, m_core.handoff.get()},
                                m_host ? *m_host : silent, kApplicationTitle, *m_state);

@@ -448,10 +448,10 @@ void TAllTlgForm::NCancelClick()
         m_s.journal.Record(kRecordError,
                            QStringLiteral("Ошибка отмены телеграммы.Не найден файл ") + name + QStringLiteral(" ТЛГ с ID ") + id);
         if (Ui().messageBox(QStringLiteral("Ошибка отмены телеграммы!"),
-                                      QStringLiteral("Не найден файл ") + name + QStringLiteral(" телеграммы, имеющей ID ") + id
-                                          + QStringLiteral(",\r\nвозможно, что телеграмма уже отправлена.\r\nОтменить "
-                                                           "телеграмму в очереди?"),
-                                      platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo)
+                            QStringLiteral("Не найден файл ") + name + QStringLiteral(" телеграммы, имеющей ID ") + id
+                                + QStringLiteral(",\r\nвозможно, что телеграмма уже отправлена.\r\nОтменить "
+                                                 "телеграмму в очереди?"),
+                            platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo)
             != platform::MsgYes)
             return;
     }
@@ -496,8 +496,8 @@ void TAllTlgForm::NPrintTlgClick()
 
 void TAllTlgForm::NPrintAllTlgClick()
 {
-    if (Ui().messageBox(QString(), QStringLiteral("Произвести печать ВСЕХ телеграмм за смену?"),
-                                  platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo)
+    if (Ui().messageBox(QString(), QStringLiteral("Произвести печать ВСЕХ телеграмм за смену?"), platform::MsgIcon::Question,
+                        platform::MsgYes | platform::MsgNo)
         != platform::MsgYes)
         return;
     QStringList sent;

@@ -58,9 +58,8 @@ bool applyPage(platform::UiService& ui, CachedTableModel& model)
         model.ApplyUpdates();
         return true;
     } catch (const DbError& error) {
-        ui.messageBox(QStringLiteral("Ошибка"),
-                                  DbFailureText(QStringLiteral("Изменения справочника не записаны."), error),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+        ui.messageBox(QStringLiteral("Ошибка"), DbFailureText(QStringLiteral("Изменения справочника не записаны."), error),
+                      platform::MsgIcon::Error, platform::MsgOk);
         return false;
     }
 }

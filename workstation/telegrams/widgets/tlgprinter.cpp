@@ -23,8 +23,8 @@ bool printOnPrinter(platform::UiService& ui, const QString& text, const TlgPrint
         return true;
     if (result == platform::TextPrintResult::NoPrinter)
         error = QStringLiteral("принтер ") + QString::number(s.printerIndex) + QStringLiteral(" не найден");
-    ui.messageBox(QStringLiteral("Ошибка!"), QStringLiteral("Ошибка печати на принтере: ") + error,
-                              platform::MsgIcon::Error, platform::MsgOk);
+    ui.messageBox(QStringLiteral("Ошибка!"), QStringLiteral("Ошибка печати на принтере: ") + error, platform::MsgIcon::Error,
+                  platform::MsgOk);
     return false;
 }
 
@@ -38,8 +38,8 @@ bool PrintTlg(platform::UiService& ui, const QString& text, const TlgPrintSettin
         return printOnPrinter(ui, text, settings);
     const platform::RawPrinterSink port(settings.raw);
     if (!port.Write(RawTlgBytes(text))) {
-        ui.messageBox(QStringLiteral("Ошибка!"), QStringLiteral("Неудачная попытка печати телеграммы"),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+        ui.messageBox(QStringLiteral("Ошибка!"), QStringLiteral("Неудачная попытка печати телеграммы"), platform::MsgIcon::Error,
+                      platform::MsgOk);
         return false;
     }
     return true;

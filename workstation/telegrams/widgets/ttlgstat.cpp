@@ -82,7 +82,7 @@ bool TTlgStat::BitBtnOkClick()
     const std::optional<QString> sheet = BuildTlgStatSheet(m_s.tlg, request, &error);
     if (!sheet) {
         Ui().messageBox(QStringLiteral("Ошибка!"), kTlgStatError + QLatin1Char('\n') + error, platform::MsgIcon::Error,
-                                  platform::MsgOk);
+                        platform::MsgOk);
         return false;
     }
     m_s.report.Clear();

@@ -378,7 +378,7 @@ void TcfgPtype_f::OKBtnClick()
         } catch (const DbError& error) {
             // The rows stay pending, so the person can correct them or cancel.
             Ui().messageBox(kErrorCaption, DbFailureText(QStringLiteral("Скрипты типа платежа не записаны."), error),
-                                      platform::MsgIcon::Error);
+                            platform::MsgIcon::Error);
             done = false;
         }
     }

@@ -24,8 +24,8 @@ constexpr int kDesignedHeight = 500;
 void errorBox(platform::UiService& ui, const QString& what, const platform::Outcome& outcome)
 {
     if (!outcome.ok())
-        ui.messageBox(QStringLiteral("Ошибка"), what + QStringLiteral("\n") + outcome.reason(),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+        ui.messageBox(QStringLiteral("Ошибка"), what + QStringLiteral("\n") + outcome.reason(), platform::MsgIcon::Error,
+                      platform::MsgOk);
 }
 
 const QString kOrderNotChanged = QStringLiteral("Порядок типов платежей не изменен:");
@@ -141,10 +141,11 @@ void Tview_paytypes_f::Button2Click()
 
 void Tview_paytypes_f::Button3Click()
 {
-    errorBox(Ui(), QStringLiteral("Тип платежа не удален:"), m_list.DeleteCurrent([this](const QString& text, const QString& caption) {
-        return Ui().messageBox(caption, text, platform::MsgIcon::None, platform::MsgOk | platform::MsgCancel)
-            == platform::MsgOk;
-    }));
+    errorBox(Ui(), QStringLiteral("Тип платежа не удален:"),
+             m_list.DeleteCurrent([this](const QString& text, const QString& caption) {
+                 return Ui().messageBox(caption, text, platform::MsgIcon::None, platform::MsgOk | platform::MsgCancel)
+                     == platform::MsgOk;
+             }));
 }
 
 void Tview_paytypes_f::DBGridEh1TitleClick(int column)

@@ -239,8 +239,8 @@ void TMainForm::itemClicked(const QString& itemName)
     if (itemName == QLatin1String("N18"))
         return showAbout();
     if (itemName == QLatin1String("nCheckRepair") && !m_core.Admin().active()) {
-        Ui().messageBox(QStringLiteral("Внимание!"), QStringLiteral("Включите режим администратора"),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+        Ui().messageBox(QStringLiteral("Внимание!"), QStringLiteral("Включите режим администратора"), platform::MsgIcon::Error,
+                        platform::MsgOk);
         return;
     }
     if (itemName == QLatin1String("NTlg")) {
@@ -295,8 +295,7 @@ void TMainForm::showHelp()
     const QString help = QDir(QCoreApplication::applicationDirPath()).filePath(kHelpFile);
     if (QFileInfo::exists(help) && QDesktopServices::openUrl(QUrl::fromLocalFile(help)))
         return;
-    Ui().messageBox(kApplicationTitle, QStringLiteral("Справка не установлена"), platform::MsgIcon::Information,
-                              platform::MsgOk);
+    Ui().messageBox(kApplicationTitle, QStringLiteral("Справка не установлена"), platform::MsgIcon::Information, platform::MsgOk);
 }
 
 void TMainForm::showAbout()
@@ -335,7 +334,7 @@ void TMainForm::AdminPasswordChangeMenuItemClick()
         m_core.ChangeAdminPassword(m_adminChange->newPassword());
     } catch (const DbError& e) {
         Ui().messageBox(kApplicationTitle, DbFailureText(QStringLiteral("Пароль администратора не изменен."), e),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+                        platform::MsgIcon::Error, platform::MsgOk);
     }
 }
 

@@ -99,7 +99,7 @@ void TfrmFullInfo::bPayClick()
     const AmountReading cash = ReadAmount(m_ceAbonCash->text());
     if (!cash.ok()) {
         m_ui.messageBox(QStringLiteral("Ошибка"), AmountProblemText(QStringLiteral("Сумма"), cash.problem),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+                        platform::MsgIcon::Error, platform::MsgOk);
         m_ceAbonCash->setFocus();
         return;
     }

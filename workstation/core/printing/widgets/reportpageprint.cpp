@@ -18,8 +18,8 @@ bool PrintReportPages(platform::UiService& ui, const QString& text, int printerI
         return false;
     case platform::TextPrintResult::Failed:
         ui.messageBox(QStringLiteral("Ошибка"),
-                                  QStringLiteral("Ошибка печати на принтере ") + printerName + QStringLiteral(" ; ") + error,
-                                  platform::MsgIcon::Error, platform::MsgOk);
+                      QStringLiteral("Ошибка печати на принтере ") + printerName + QStringLiteral(" ; ") + error,
+                      platform::MsgIcon::Error, platform::MsgOk);
         return false;
     }
     return false;

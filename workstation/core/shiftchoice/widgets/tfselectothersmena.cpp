@@ -11,8 +11,8 @@
 
 namespace workstation {
 
-TF_SelectOtherSmena::TF_SelectOtherSmena(platform::UiService& ui, DbConnection& connection, const WorkstationSettings& settings, int kind, bool autoSelect,
-                                         OtherShiftChoice& stored, QWidget* owner)
+TF_SelectOtherSmena::TF_SelectOtherSmena(platform::UiService& ui, DbConnection& connection, const WorkstationSettings& settings,
+                                         int kind, bool autoSelect, OtherShiftChoice& stored, QWidget* owner)
     : QDialog(owner)
     , m_query(ui, connection, settings, kind, stored)
     , m_date(new platform::DateEdit(this))
@@ -68,8 +68,8 @@ void TF_SelectOtherSmena::FillShiftList()
         m_list->setCurrentIndex(0);
 }
 
-bool SelectOtherSmena(QWidget* owner, platform::UiService& ui, DbConnection& connection, const WorkstationSettings& settings, int kind, bool autoSelect,
-                      OtherShiftChoice& stored, OtherShiftChoice& choice)
+bool SelectOtherSmena(QWidget* owner, platform::UiService& ui, DbConnection& connection, const WorkstationSettings& settings,
+                      int kind, bool autoSelect, OtherShiftChoice& stored, OtherShiftChoice& choice)
 {
     TF_SelectOtherSmena dialog(ui, connection, settings, kind, autoSelect, stored, owner);
     if (dialog.exec() != QDialog::Accepted)
