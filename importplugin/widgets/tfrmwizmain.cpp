@@ -1,6 +1,7 @@
 #include "importplugin/widgets/tfrmwizmain.h"
 
 #include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/widgets/onelinedelegate.h"
 #include "platform/uiservice.h"
 
@@ -79,8 +80,10 @@ QStringList itemTexts(const QListWidget* list)
 
 } // namespace
 
-TfrmWizMain::TfrmWizMain(QWidget* parent)
+TfrmWizMain::TfrmWizMain(mysqlaccess::TMySQLServer& server, QWidget* parent)
     : QDialog(parent)
+    , Server(&server)
+    , m_engine(server.client())
 {
     // FormCreate
     setObjectName(QStringLiteral("frmWizMain"));

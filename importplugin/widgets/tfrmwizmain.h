@@ -32,10 +32,10 @@ public:
     static constexpr int kLastStep = 2;
     static constexpr const char* kHelpFileName = "ilquent.html";
 
-    explicit TfrmWizMain(QWidget* parent = nullptr);
+    // Imports into the host's connection, not owned.
+    explicit TfrmWizMain(mysqlaccess::TMySQLServer& server, QWidget* parent = nullptr);
     ~TfrmWizMain() override;
 
-    // The host's connection, not owned.
     mysqlaccess::TMySQLServer* Server = nullptr;
 
     int Step() const { return m_step; }
