@@ -281,6 +281,44 @@ TEST(MySQLServerScripted, SelectingADatabaseNeedsALiveConnection)
     EXPECT_TRUE(server.SelectDatabase(none, QString()));
 }
 
+// Two programs' connections in one process: each asks its own user, sends through
+// its own client and shows its own busy cursor.
+TEST(MySQLServerScripted, EachConnectionUsesTheServicesItWasMadeWith)
+{
+    struct CountingCursor final : BusyCursor {
+        void begin() override { ++begun; }
+        void end() override { ++ended; }
+        int begun = 0;
+        int ended = 0;
+    };
+    ScriptedMySqlClient firstClient;
+    ScriptedMySqlClient secondClient;
+    testsupport::ScriptedUi firstUi;
+    testsupport::ScriptedUi secondUi;
+    testsupport::TestAccess first(firstClient, firstUi);
+    testsupport::TestAccess second(secondClient, secondUi);
+    const auto firstCursor = std::make_shared<CountingCursor>();
+    first.busyCursor = firstCursor;
+    TMySQLServer one(first);
+    TMySQLServer other(second);
+    one.Open();
+    other.Open();
+
+    MySqlHandle* gone = other.NewConnection();
+    other.FreeConnection(gone);
+    EXPECT_FALSE(other.SelectDatabase(gone, QStringLiteral("db")));
+    EXPECT_TRUE(firstUi.lines.isEmpty());
+    EXPECT_EQ(secondUi.lines.size(), 1);
+
+    TMySQLDataset ds;
+    ds.SetServer(&one);
+    ds.ExecStatement(QStringLiteral("delete from t"), false, false);
+    EXPECT_TRUE(firstClient.sent.contains("delete from t"));
+    EXPECT_FALSE(secondClient.sent.contains("delete from t"));
+    EXPECT_EQ(firstCursor->begun, 1);
+    EXPECT_EQ(firstCursor->ended, 1);
+}
+
 // --- Against the private server -----------------------------------------------------
 
 TEST(MySQLServer, ReportsVersionInfoAndProtocolOfTheServer)
