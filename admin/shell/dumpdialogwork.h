@@ -34,7 +34,7 @@ class DumpDialogWork {
 public:
     static const QString kDefaultPortText;
 
-    DumpDialogWork(platform::UiService& ui, TAdminSettings& settings, mysqlaccess::MySqlClient* client = nullptr);
+    DumpDialogWork(platform::UiService& ui, TAdminSettings& settings, const mysqlaccess::AccessServices& access);
     ~DumpDialogWork();
 
     // The controls' values. The target options live in Boxes; Values.TargetOptions
@@ -87,7 +87,7 @@ private:
 
     platform::UiService& m_ui;
     TAdminSettings& m_settings;
-    mysqlaccess::MySqlClient* m_client;
+    const mysqlaccess::AccessServices& m_access;
     std::unique_ptr<mysqlaccess::TMySQLServer> m_source;
     TMySQLDumpOptions* m_currentProfile = nullptr;
     mysqlaccess::TMySQLDump* m_running = nullptr;

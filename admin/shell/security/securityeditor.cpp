@@ -76,9 +76,9 @@ const TSecNode* TSecNode::userNode() const
     return const_cast<TSecNode*>(this)->userNode();
 }
 
-TSecurityEditor::TSecurityEditor(platform::UiService& ui, mysqlaccess::MySqlClient* client)
+TSecurityEditor::TSecurityEditor(platform::UiService& ui, const mysqlaccess::AccessServices& access)
     : m_ui(ui)
-    , m_server(client)
+    , m_server(access)
 {
     prepare(m_db, m_server, GrantDatabase, QStringLiteral("db"), QStringLiteral("select * from [$TABLENAME] [ORDER] "));
     prepare(m_table, m_server, GrantDatabase, QStringLiteral("tables_priv"),

@@ -8,9 +8,10 @@
 
 namespace quarim {
 
-TChildWindows::TChildWindows(platform::UiService& ui, TAdminSettings& settings)
+TChildWindows::TChildWindows(platform::UiService& ui, TAdminSettings& settings, const mysqlaccess::AccessServices& access)
     : ChildWindowsPort(ui)
     , m_settings(settings)
+    , m_access(access)
 {
 }
 
@@ -23,7 +24,7 @@ QWidget* TChildWindows::CreateServerMonitor(QWidget* mainWindow)
 {
     auto* main = dynamic_cast<TfrmMain*>(mainWindow);
     if (!main)
-        return new TfrmSrvControl(m_ui, {});
+        return new TfrmSrvControl(m_ui, {}, m_access);
     // The monitor lives inside the main window, so the list outlives it.
     auto connections = [main] {
         std::vector<mysqlaccess::TAdmServer*> list;
@@ -31,7 +32,7 @@ QWidget* TChildWindows::CreateServerMonitor(QWidget* mainWindow)
             list.push_back(main->Servers.GetItem(i));
         return list;
     };
-    return new TfrmSrvControl(m_ui, connections(), nullptr, nullptr, connections);
+    return new TfrmSrvControl(m_ui, connections(), m_access, nullptr, connections);
 }
 
 void TChildWindows::RunExToolsDialog(QWidget* mainWindow)

@@ -5,9 +5,11 @@
 
 namespace quarim {
 
-DumpChildWindows::DumpChildWindows(platform::UiService& ui, TAdminSettings& settings, std::shared_ptr<ChildWindowsPort> others)
+DumpChildWindows::DumpChildWindows(platform::UiService& ui, TAdminSettings& settings, const mysqlaccess::AccessServices& access,
+                                   std::shared_ptr<ChildWindowsPort> others)
     : ChildWindowsPort(ui)
     , m_settings(settings)
+    , m_access(access)
     , m_others(others ? std::move(others) : std::make_shared<ChildWindowsPort>(ui))
 {
 }
@@ -34,7 +36,7 @@ QWidget* DumpChildWindows::CreateServerMonitor(QWidget* mainWindow)
 
 void DumpChildWindows::RunDumpDialog(QWidget* mainWindow, const DumpSource& source)
 {
-    TfrmDump dialog(m_ui, m_settings, mainWindow);
+    TfrmDump dialog(m_ui, m_settings, m_access, mainWindow);
     dialog.SetupWindow(source);
     dialog.exec();
 }

@@ -39,11 +39,12 @@ W* named(W* widget, const char* name)
 
 } // namespace
 
-TfrmConnProps::TfrmConnProps(platform::UiService& ui, QWidget* parent, QString programFolder, mysqlaccess::MySqlClient* client)
+TfrmConnProps::TfrmConnProps(platform::UiService& ui, QWidget* parent, QString programFolder,
+                             const mysqlaccess::AccessServices& access)
     : QDialog(parent)
     , m_ui(ui)
     , m_programFolder(std::move(programFolder))
-    , m_srv(client)
+    , m_srv(access)
 {
     setObjectName(QStringLiteral("frmConnProps"));
     setWindowTitle(QStringLiteral("Connection Properties"));

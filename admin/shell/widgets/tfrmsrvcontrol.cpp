@@ -33,11 +33,11 @@ const QString kCaption = QStringLiteral("Server Monitor");
 
 } // namespace
 
-TfrmSrvControl::TfrmSrvControl(platform::UiService& ui, std::vector<mysqlaccess::TAdmServer*> connections, QWidget* parent,
-                               mysqlaccess::MySqlClient* client, ConnectionList currentConnections)
+TfrmSrvControl::TfrmSrvControl(platform::UiService& ui, std::vector<mysqlaccess::TAdmServer*> connections,
+                               const mysqlaccess::AccessServices& access, QWidget* parent, ConnectionList currentConnections)
     : QWidget(parent)
     , m_ui(ui)
-    , m_monitor(client)
+    , m_monitor(access)
     , m_currentConnections(std::move(currentConnections))
 {
     setWindowTitle(kCaption);

@@ -9,9 +9,10 @@ namespace quarim {
 TReportObjects::TReportObjects(platform::UiService& ui, mysqlaccess::TMySQLServer& thisDB, const DisplayFormats& formats)
     : m_ui(ui)
     , m_thisDB(thisDB)
-    , m_servers([this] {
-        return std::vector<TNamedServer>{{kThisDB, &m_thisDB}};
-    })
+    , m_servers(thisDB.services(),
+                [this] {
+                    return std::vector<TNamedServer>{{kThisDB, &m_thisDB}};
+                })
     , m_session(m_servers)
     , m_report(formats)
 {
