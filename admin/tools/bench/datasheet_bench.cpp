@@ -8,6 +8,7 @@
 #include "mysqlaccess/model/admmodel.h"
 #include "mysqlaccess/model/admtables.h"
 #include "mysqlaccess/mysqlserver.h"
+#include "platform/uiservice.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -106,13 +107,16 @@ int main(int argc, char** argv)
     QTemporaryDir folder;
     quarim::SettingsStore store(folder.filePath(QStringLiteral("quarim.settings")));
     quarim::TAdminSettings settings(store, folder.path());
+    // Nobody answers: a box is logged to UI_LOG, if set, and gets its default.
+    const std::unique_ptr<platform::UiService> ui
+        = platform::makeLogUiService(qEnvironmentVariable("UI_LOG", QStringLiteral("/dev/null")));
     qint64 best = -1;
     qint64 first = -1;
     int rows = 0;
     qint64 movesMs = 0;
     int resets = 0;
     for (int run = 0; run < kRuns; ++run) {
-        quarim::TfrmTblView window(store, settings);
+        quarim::TfrmTblView window(store, settings, *ui);
         window.resize(1000, 600);
         window.show();
         QElapsedTimer timer;
