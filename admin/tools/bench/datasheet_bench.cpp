@@ -5,6 +5,7 @@
 #include "admin/shell/settingsstore.h"
 #include "admin/tools/widgets/tdatasheet.h"
 #include "admin/tools/widgets/tfrmtblview.h"
+#include "mysqlaccess/client/mariadbclient.h"
 #include "mysqlaccess/model/admmodel.h"
 #include "mysqlaccess/model/admtables.h"
 #include "mysqlaccess/mysqlserver.h"
@@ -86,7 +87,10 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QString table = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("big");
-    mysqlaccess::TAdmServer connection;
+    const auto mariadb = mysqlaccess::makeMariaDbClient();
+    const auto ui = platform::makeLogUiService(qEnvironmentVariable("UI_LOG", QStringLiteral("/dev/null")));
+    const mysqlaccess::AccessServices access(*mariadb, *ui);
+    mysqlaccess::TAdmServer connection(access);
     connection.ConnectionName = QStringLiteral("bench");
     mysqlaccess::TMySQLServer& server = connection.Server();
     server.SetHost(env("WINZELK_DB_HOST", "127.0.0.1"));
@@ -107,9 +111,6 @@ int main(int argc, char** argv)
     QTemporaryDir folder;
     quarim::SettingsStore store(folder.filePath(QStringLiteral("quarim.settings")));
     quarim::TAdminSettings settings(store, folder.path());
-    // Nobody answers: a box is logged to UI_LOG, if set, and gets its default.
-    const std::unique_ptr<platform::UiService> ui
-        = platform::makeLogUiService(qEnvironmentVariable("UI_LOG", QStringLiteral("/dev/null")));
     qint64 best = -1;
     qint64 first = -1;
     int rows = 0;
