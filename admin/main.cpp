@@ -142,7 +142,7 @@ int main(int argc, char** argv)
                 progress->ShowProgress(message, maximum, position);
             });
     services.commandLine = dumpRunner;
-    services.childWindows = std::make_shared<quarim::ToolsChildWindows>(store, *settings.settings, services.childWindows);
+    services.childWindows = std::make_shared<quarim::ToolsChildWindows>(store, *settings.settings, *ui, services.childWindows);
     services.childWindows = std::make_shared<quarim::DumpChildWindows>(*settings.settings, access, services.childWindows);
 
     if (commandLine) {
