@@ -105,8 +105,6 @@ protected:
             if (onSignal())
                 onSignal()();
         });
-        // The tools' windows still ask the process-wide service.
-        platform::useUi(m_sessionUi);
     }
     void TearDown() override
     {

@@ -4,6 +4,10 @@
 
 #include <memory>
 
+namespace platform {
+class UiService;
+} // namespace platform
+
 namespace quarim {
 
 class SettingsStore;
