@@ -115,7 +115,6 @@ int main(int argc, char** argv)
         guiProgram.emplace(QStringLiteral("Quarim"), platform::ProgramLanguage::English);
         ui.emplace(platform::makeProgramUiService());
     }
-    platform::useUi(*ui);
     // Made before the window is built, so a logout while the program starts is kept
     // until the window can end the session instead of killing the process.
     std::optional<platform::TerminationRequests> endRequests;

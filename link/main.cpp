@@ -90,7 +90,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const platform::GuiProgram program(QString::fromLatin1(vorlink::kDefaultTitle));
     platform::ProgramUi ui(platform::makeProgramUiService());
-    platform::useUi(ui);
     platform::quietSoundLibrary();
     vorlink::ProgramValues values = vorlink::ParseCommandLine(app.arguments().mid(1), platform::executableFolder());
     values.osVersion = QSysInfo::prettyProductName();

@@ -9,17 +9,6 @@
 namespace platform {
 namespace {
 
-struct Installed {
-    std::unique_ptr<UiService> owned;
-    UiService* used = nullptr;
-};
-
-Installed& installed()
-{
-    static Installed service;
-    return service;
-}
-
 QString escaped(QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"));
@@ -145,11 +134,7 @@ ProgramUi::ProgramUi(std::unique_ptr<UiService> interactive)
     m_services.push_back(std::move(interactive));
 }
 
-ProgramUi::~ProgramUi()
-{
-    if (installed().used == this)
-        installed().used = nullptr;
-}
+ProgramUi::~ProgramUi() = default;
 
 void ProgramUi::endInteraction()
 {
@@ -202,41 +187,6 @@ bool ProgramUi::nameValueList(const QString& caption, const QString& prompt, con
 void errorBox(UiService& ui, const QString& caption, const QString& text)
 {
     ui.messageBox(caption, text, MsgIcon::Error, MsgOk);
-}
-
-void errorBox(const QString& caption, const QString& text)
-{
-    errorBox(ui(), caption, text);
-}
-
-UiService& ui()
-{
-    auto& service = installed();
-    if (service.used)
-        return *service.used;
-    if (!service.owned) {
-        // Without an installed service (a library used on its own) every request is
-        // logged to UI_LOG or nowhere, never shown.
-        service.owned = makeLogUiService(qEnvironmentVariable("UI_LOG", QStringLiteral("/dev/null")));
-    }
-    return *service.owned;
-}
-
-void setUi(std::unique_ptr<UiService> service)
-{
-    installed().used = nullptr;
-    installed().owned = std::move(service);
-}
-
-void useUi(UiService& service)
-{
-    installed().used = &service;
-}
-
-void endInteraction()
-{
-    if (auto* program = dynamic_cast<ProgramUi*>(&ui()))
-        program->endInteraction();
 }
 
 QList<QPair<QString, QString>> nameValueRows(const QStringList& items)

@@ -123,17 +123,6 @@ private:
 // An error box with only OK.
 void errorBox(UiService& ui, const QString& caption, const QString& text);
 
-// --- Being retired: the process-wide service, until every caller is given a
-// ProgramUi (or a test's scripted one) through its services.
-UiService& ui();
-void errorBox(const QString& caption, const QString& text);
-// Takes ownership (tests install a scripted one).
-void setUi(std::unique_ptr<UiService> service);
-// What ui() answers with from now on, owned by the caller (a program's ProgramUi).
-void useUi(UiService& service);
-// The installed service's endInteraction when it is a ProgramUi.
-void endInteraction();
-
 // The UI_LOG stand-in: appends "kind\tcaption\ttext" lines, answers defaults.
 std::unique_ptr<UiService> makeLogUiService(const QString& logPath);
 // One line of the UI_LOG file for a request: kind, caption and text separated by

@@ -86,16 +86,4 @@ bool ScriptedUi::nameValueList(const QString& caption, const QString& prompt, co
     return true;
 }
 
-ScopedScriptedUi::ScopedScriptedUi()
-{
-    auto ui = std::make_unique<ScriptedUi>();
-    m_ui = ui.get();
-    setUi(std::move(ui));
-}
-
-ScopedScriptedUi::~ScopedScriptedUi()
-{
-    setUi(nullptr);
-}
-
 } // namespace testsupport

@@ -55,16 +55,4 @@ private:
     platform::FileChoice fileChoice(const platform::FileDialogRequest& request);
 };
 
-// Installs a ScriptedUi for the lifetime of the object and gives access to it.
-class ScopedScriptedUi {
-public:
-    ScopedScriptedUi();
-    ~ScopedScriptedUi();
-    ScriptedUi* operator->() const { return m_ui; }
-    ScriptedUi& operator*() const { return *m_ui; }
-
-private:
-    ScriptedUi* m_ui;
-};
-
 } // namespace testsupport

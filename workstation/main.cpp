@@ -224,7 +224,6 @@ int main(int argc, char** argv)
     const TOnlyOneProgram onlyOneProgram;
     // The one UI service of the program, handed down with the windows' services.
     platform::ProgramUi ui(platform::makeProgramUiService());
-    platform::useUi(ui);
     // Every window registers here and may still be gone last, after the application.
     FormServices forms(ui);
     WorkstationApplication app(argc, argv, ui);

@@ -73,7 +73,7 @@ protected:
             exec("drop database if exists `" + m_otherDatabase.toUtf8() + "`");
         ToolsWindowTest::TearDown();
     }
-    QString log() const { return m_ui->lines.join(QLatin1Char('\n')); }
+    QString log() const { return m_ui.lines.join(QLatin1Char('\n')); }
     void selectTable(TfrmDB* window, const QString& name)
     {
         QTreeWidget* list = window->lvTables();
@@ -143,7 +143,7 @@ TEST_F(OneLineNamesTest, TheToolsWindowsShowEachNameOnOneRow)
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents(); // the delegate commits after the key
     EXPECT_EQ(found.first()->text(), kColumn + QStringLiteral("2"));
-    m_ui->buttons.push_back(platform::MsgNo); // leave the change unsaved
+    m_ui.buttons.push_back(platform::MsgNo); // leave the change unsaved
     designer->parentWidget()->close();
 
     // The data sheet: its column list, the filter box acting on the real column, and
@@ -218,7 +218,7 @@ TEST_F(OneLineNamesTest, TheToolsWindowsShowEachNameOnOneRow)
     TReportObjects& reports = m_window->Reports();
     window->ConnectReportDesigner();
     {
-        TdaQueryBuilder builder(*m_ui, reports.Session());
+        TdaQueryBuilder builder(m_ui, reports.Session());
         builder.show();
         expectOneLine(testsupport::shownItemTexts(*builder.lstTables()), {kTable}, "query builder's tables");
         const auto tables = builder.lstTables()->findItems(kTable, Qt::MatchExactly);
@@ -246,7 +246,7 @@ TEST_F(OneLineNamesTest, TheToolsWindowsShowEachNameOnOneRow)
         report->memSQL()->setPlainText(QStringLiteral("select * from v_evil"));
         report->FillColumnsFromSQL();
         columns = testsupport::shownItemTexts(*report->grdColumns());
-        m_ui->buttons.push_back(platform::MsgNo);
+        m_ui.buttons.push_back(platform::MsgNo);
         report->reject();
     });
     ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actReportNew")));
@@ -262,7 +262,7 @@ TEST_F(OneLineNamesTest, DatabaseNamesShowOnOneLineAndTheChoiceKeepsTheRealName)
     makeWindow();
     m_window->tvConns()->setCurrentItem(connectionNode());
     {
-        TfrmConnProps props(*m_ui, m_window.get(), m_folder.path(), m_access);
+        TfrmConnProps props(m_ui, m_window.get(), m_folder.path(), m_access);
         props.Connection = connection();
         props.LoadFromConnection();
         props.findChild<QTabWidget*>(QStringLiteral("PageControl"))->setCurrentIndex(1);
@@ -270,7 +270,7 @@ TEST_F(OneLineNamesTest, DatabaseNamesShowOnOneLineAndTheChoiceKeepsTheRealName)
                       "clbDB");
     }
 
-    TfrmDump dump(*m_ui, *m_settings, m_access);
+    TfrmDump dump(m_ui, *m_settings, m_access);
     dump.SetupWindow(quarimtest::selectedDatabase(db(), databaseName()));
     dump.show();
     auto* box = dump.findChild<QComboBox*>(QStringLiteral("comDB"));

@@ -162,7 +162,7 @@ protected:
         return quarim::test::QueryRows(m_check, sql);
     }
 
-    SessionUi m_sessionUi{*m_ui};
+    SessionUi m_sessionUi{m_ui};
     mysqlaccess::TMySQLServer m_check{m_access};
     bool m_ended = false;
     QString m_asked;
@@ -236,10 +236,10 @@ TEST_F(SessionEndTest, SqlThatCannotBeKeptIsSaidAndTheSessionStillEnds)
 
     EXPECT_TRUE(m_ended);
     EXPECT_FALSE(m_window->isVisible());
-    ASSERT_EQ(m_ui->lines.size(), 1) << qPrintable(m_ui->lines.join(u'\n'));
-    EXPECT_TRUE(m_ui->lines.first().startsWith(QLatin1String("error\t"))) << qPrintable(m_ui->lines.first());
-    EXPECT_TRUE(m_ui->lines.first().contains(QLatin1String("is lost"))) << qPrintable(m_ui->lines.first());
-    EXPECT_TRUE(m_ui->lines.first().contains(QLatin1String("it is a folder"))) << qPrintable(m_ui->lines.first());
+    ASSERT_EQ(m_ui.lines.size(), 1) << qPrintable(m_ui.lines.join(u'\n'));
+    EXPECT_TRUE(m_ui.lines.first().startsWith(QLatin1String("error\t"))) << qPrintable(m_ui.lines.first());
+    EXPECT_TRUE(m_ui.lines.first().contains(QLatin1String("is lost"))) << qPrintable(m_ui.lines.first());
+    EXPECT_TRUE(m_ui.lines.first().contains(QLatin1String("it is a folder"))) << qPrintable(m_ui.lines.first());
 }
 
 // A statement that waits on its server when the session ends (here: on a table

@@ -124,7 +124,7 @@ protected:
             names << ds.Fields(0)->AsString();
         return names;
     }
-    QString lastLine() const { return m_ui->lines.isEmpty() ? QString() : m_ui->lines.last(); }
+    QString lastLine() const { return m_ui.lines.isEmpty() ? QString() : m_ui.lines.last(); }
     void writeFile(const QString& path, const QByteArray& text)
     {
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -138,7 +138,7 @@ protected:
 TEST_F(TfrmDBTest, OpenTableWindowAndTheRefusalsWhileItIsOpen)
 {
     TfrmDB* window = openDatabaseWindow();
-    ASSERT_NE(window, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+    ASSERT_NE(window, nullptr) << qPrintable(m_ui.lines.join(QLatin1Char('\n')));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("[Database] Srv: T Db: ") + databaseName());
     EXPECT_EQ(captions(window->lvTables()), (QStringList{QStringLiteral("m1"), QStringLiteral("my table"), QStringLiteral("t")}));
     const int row = TfrmDB::FindItemByCaption(window->lvTables(), QStringLiteral("m1"));
@@ -147,7 +147,7 @@ TEST_F(TfrmDBTest, OpenTableWindowAndTheRefusalsWhileItIsOpen)
     select(window->lvTables(), {QStringLiteral("t")});
     ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actOpenTable")));
     TfrmTblView* view = window->FindTableView(m_database->FindTable(QStringLiteral("t")));
-    ASSERT_NE(view, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+    ASSERT_NE(view, nullptr) << qPrintable(m_ui.lines.join(QLatin1Char('\n')));
     EXPECT_EQ(view->tblView().RecordCount(), 2);
     const qsizetype windows = m_window->mdiArea()->subWindowList().size();
     ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actOpenTable")));
@@ -174,7 +174,7 @@ TEST_F(TfrmDBTest, DesignerExcludesTheTableWindowAndANewTableSurvivesARefresh)
     select(window->lvTables(), {QStringLiteral("t")});
     ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actDesignTable")));
     QWidget* designer = window->FindTableDesigner(m_database->FindTable(QStringLiteral("t")));
-    ASSERT_NE(designer, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+    ASSERT_NE(designer, nullptr) << qPrintable(m_ui.lines.join(QLatin1Char('\n')));
     ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actOpenTable")));
     EXPECT_TRUE(lastLine().endsWith(QStringLiteral("Please close the Table Designer for \"t\" first")));
     ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actDeleteTable")));
@@ -249,17 +249,17 @@ TEST_F(TfrmDBTest, DeleteWithSeveralSelectedDropsTheFirstAndClearAsks)
     TfrmDB* window = openDatabaseWindow();
     ASSERT_NE(window, nullptr);
     select(window->lvTables(), {QStringLiteral("t"), QStringLiteral("m1")});
-    m_ui->buttons.push_back(platform::MsgNo);
+    m_ui.buttons.push_back(platform::MsgNo);
     ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actDeleteTable")));
     EXPECT_TRUE(lastLine().contains(QStringLiteral("Are you sure? This will drop the \"m1\" table from the database.")));
     EXPECT_EQ(serverTables().size(), 3);
-    m_ui->buttons.push_back(platform::MsgYes);
+    m_ui.buttons.push_back(platform::MsgYes);
     ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actDeleteTable")));
     EXPECT_EQ(serverTables(), (QStringList{QStringLiteral("my table"), QStringLiteral("t")}));
     EXPECT_EQ(captions(window->lvTables()), (QStringList{QStringLiteral("my table"), QStringLiteral("t")}));
 
     select(window->lvTables(), {QStringLiteral("t")});
-    m_ui->buttons.push_back(platform::MsgYes);
+    m_ui.buttons.push_back(platform::MsgYes);
     EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actClearTable")));
     EXPECT_TRUE(lastLine().contains(QStringLiteral("Are you sure you want to delete all records in the table \"t\"?")));
     TMySQLDataset ds;
@@ -297,10 +297,10 @@ TEST_F(TfrmDBTest, SavedQueriesAndReports)
     const QString placement = RegKeyServers + QStringLiteral("/T/") + databaseName() + QStringLiteral("/SQLDesign_Form_Pos/q2");
     m_store->writeString(placement, QStringLiteral("Placement"), QStringLiteral("1,2,3,4"));
     select(window->lvQueries(), {QStringLiteral("q2")});
-    m_ui->buttons.push_back(platform::MsgYes);
+    m_ui.buttons.push_back(platform::MsgYes);
     ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actDeleteQuery")));
     EXPECT_TRUE(lastLine().contains(QStringLiteral("Are you sure? This will drop the q2 query.")))
-        << qPrintable(m_ui->lines.join(u'\n'));
+        << qPrintable(m_ui.lines.join(u'\n'));
     EXPECT_FALSE(QFile::exists(saveFolder() + QStringLiteral("/q2.sql")));
     EXPECT_FALSE(m_store->keyExists(placement));
     EXPECT_EQ(captions(window->lvQueries()), QStringList{QStringLiteral("loader")});
@@ -323,7 +323,7 @@ TEST_F(TfrmDBTest, ReportsAreDesignedSavedAndPreviewed)
     bool askedFirst = false;
     // A new report: SQL typed, columns from its fields, saved by a bare name into the
     // report folder, which the first save creates.
-    m_ui->files.push_back(saveFolder() + QStringLiteral("/orders"));
+    m_ui.files.push_back(saveFolder() + QStringLiteral("/orders"));
     QTimer::singleShot(0, [&] {
         TppDesigner* designer = reports.Designer();
         ASSERT_NE(designer, nullptr);
@@ -335,7 +335,7 @@ TEST_F(TfrmDBTest, ReportsAreDesignedSavedAndPreviewed)
         EXPECT_EQ(testsupport::checkWindow(*designer, QStringLiteral("report-designer")), QStringList());
         designer->grdColumns()->item(0, 1)->setText(QStringLiteral("No."));
         // Closing unsaved asks; Cancel keeps the designer.
-        m_ui->buttons.push_back(platform::MsgCancel);
+        m_ui.buttons.push_back(platform::MsgCancel);
         designer->reject();
         askedFirst = lastLine().contains(QStringLiteral("Do you want to save the report?"));
         EXPECT_TRUE(designer->isVisible());
@@ -365,7 +365,7 @@ TEST_F(TfrmDBTest, ReportsAreDesignedSavedAndPreviewed)
     });
     select(window->lvReports(), {QStringLiteral("orders")});
     ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actReportOpen")));
-    EXPECT_TRUE(previewed) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+    EXPECT_TRUE(previewed) << qPrintable(m_ui.lines.join(QLatin1Char('\n')));
     QFile printed(pdf);
     ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
     EXPECT_TRUE(printed.readAll().startsWith("%PDF"));
@@ -391,7 +391,7 @@ TEST_F(TfrmDBTest, AReportBuiltWithTheQueryBuilderPrintsItsRows)
     TReportObjects& reports = m_window->Reports();
     window->ConnectReportDesigner();
     {
-        TdaQueryBuilder builder(*m_ui, reports.Session());
+        TdaQueryBuilder builder(m_ui, reports.Session());
         EXPECT_TRUE(builder.lstTables()->findItems(QStringLiteral("my table"), Qt::MatchExactly).size() == 1);
         builder.AddTable(QStringLiteral("orders"), QStringLiteral("o"));
         builder.AddTable(QStringLiteral("t"), QString(), TdaJoinType::dajtInner);
@@ -451,7 +451,7 @@ TEST_F(TfrmDBTest, QueryDesignersOpenOncePerQueryAndNewQueriesJoinTheList)
     ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actOpenQuery")));
     TAdmQuery* q1 = m_database->FindQuery(QStringLiteral("q1"));
     auto* designer = qobject_cast<TfrmSQLDesign*>(window->FindQueryDesigner(q1));
-    ASSERT_NE(designer, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+    ASSERT_NE(designer, nullptr) << qPrintable(m_ui.lines.join(QLatin1Char('\n')));
     EXPECT_EQ(designer->ActivePage(), 1);
     EXPECT_EQ(designer->qryResult().RecordCount(), 2);
     const qsizetype windows = m_window->mdiArea()->subWindowList().size();
@@ -479,14 +479,14 @@ TEST_F(TfrmDBTest, QueryDesignersOpenOncePerQueryAndNewQueriesJoinTheList)
         = qobject_cast<TfrmSQLDesign*>(window->FindQueryDesigner(m_database->Queries.GetItem(m_database->Queries.Count() - 1)));
     ASSERT_NE(added, nullptr);
     added->mmoSQL()->insertPlainText(QStringLiteral("select id from t"));
-    m_ui->inputs.push_back(QStringLiteral("ids"));
+    m_ui.inputs.push_back(QStringLiteral("ids"));
     EXPECT_TRUE(testsupport::chooseMenuItem(*added, QStringLiteral("actSave")));
     EXPECT_NE(TfrmDB::FindItemByCaption(window->lvQueries(), QStringLiteral("ids")), -1);
     EXPECT_TRUE(QFile::exists(saveFolder() + QStringLiteral("/ids.sql")));
 
     // Closing the database asks the modified designer; Cancel keeps everything open.
     added->mmoSQL()->insertPlainText(QStringLiteral(" "));
-    m_ui->buttons.push_back(platform::MsgCancel);
+    m_ui.buttons.push_back(platform::MsgCancel);
     EXPECT_FALSE(m_window->CloseDatabase(m_database));
     EXPECT_TRUE(lastLine().contains(QStringLiteral("Do you want to save your changes to the query \"ids\"?")));
     EXPECT_NE(m_window->FindDatabaseWindow(m_database), nullptr);
@@ -578,11 +578,11 @@ TEST_F(TfrmDBTest, MaintenanceRunsOnEverySelectedTableOfEveryEngine)
 TEST_F(TfrmDBTest, MainWindowToolbarsActOnTheActiveTableWindow)
 {
     TfrmDB* window = openDatabaseWindow();
-    ASSERT_NE(window, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+    ASSERT_NE(window, nullptr) << qPrintable(m_ui.lines.join(QLatin1Char('\n')));
     select(window->lvTables(), {QStringLiteral("t")});
     ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actOpenTable")));
     TfrmTblView* view = window->FindTableView(m_database->FindTable(QStringLiteral("t")));
-    ASSERT_NE(view, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+    ASSERT_NE(view, nullptr) << qPrintable(m_ui.lines.join(QLatin1Char('\n')));
     m_window->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(view->parentWidget()));
     view->fraTable().SetCurrentField(QStringLiteral("id"));
 
@@ -600,7 +600,7 @@ TEST_F(TfrmDBTest, MainWindowToolbarsActOnTheActiveTableWindow)
     QGuiApplication::clipboard()->clear();
     ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actDataSheetCopy")));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("id\tname\r\n2\tb\r\n1\ta\r\n"))
-        << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+        << qPrintable(m_ui.lines.join(QLatin1Char('\n')));
 }
 
 } // namespace
@@ -629,11 +629,11 @@ TEST_F(TfrmDBTest, BlobWindowIsAChildOfTheMainWindowAndItsToolbarActsOnIt)
     exec("create table docs (id int not null primary key, body blob) engine=InnoDB");
     exec("insert into docs values (1, 'bytes')");
     TfrmDB* window = openDatabaseWindow();
-    ASSERT_NE(window, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+    ASSERT_NE(window, nullptr) << qPrintable(m_ui.lines.join(QLatin1Char('\n')));
     select(window->lvTables(), {QStringLiteral("docs")});
     ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actOpenTable")));
     TfrmTblView* view = window->FindTableView(m_database->FindTable(QStringLiteral("docs")));
-    ASSERT_NE(view, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+    ASSERT_NE(view, nullptr) << qPrintable(m_ui.lines.join(QLatin1Char('\n')));
     view->fraTable().SetCurrentField(QStringLiteral("body"));
     view->fraTable().EditCell();
     TfrmBlob* blob = view->fraTable().FindBlobWindow(QStringLiteral("body"));
@@ -680,7 +680,7 @@ TEST_F(TfrmDBTest, EveryWayOutClosesAfterTheMenuAndWritesTheSettings)
         m_window->tvConns()->setCurrentItem(connectionNode());
         ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actOpenSecuritySettings")));
         QWidget* security = m_window->FindSecurityWindow(connection());
-        ASSERT_NE(security, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+        ASSERT_NE(security, nullptr) << qPrintable(m_ui.lines.join(QLatin1Char('\n')));
         ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actSrvControlShow")));
         TfrmSrvControl* monitor = nullptr;
         for (QMdiSubWindow* frame : m_window->mdiArea()->subWindowList())
@@ -781,7 +781,7 @@ TEST_F(TfrmDBTest, ANameWithLineBreaksIsOneRow)
     exec("create table `evil\ndrop table canary;\n#` (id int)");
     exec("insert into `evil\ndrop table canary;\n#` values (1), (2), (3)");
     TfrmDB* window = openDatabaseWindow();
-    ASSERT_NE(window, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+    ASSERT_NE(window, nullptr) << qPrintable(m_ui.lines.join(QLatin1Char('\n')));
     QTreeWidget* list = window->lvTables();
     EXPECT_EQ(list->topLevelItemCount(), 4);
     const int row = TfrmDB::FindItemByCaption(list, evil);
@@ -794,6 +794,6 @@ TEST_F(TfrmDBTest, ANameWithLineBreaksIsOneRow)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     TfrmTblView* view = window->FindTableView(m_database->FindTable(evil));
-    ASSERT_NE(view, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+    ASSERT_NE(view, nullptr) << qPrintable(m_ui.lines.join(QLatin1Char('\n')));
     EXPECT_EQ(view->tblView().RecordCount(), 3);
 }

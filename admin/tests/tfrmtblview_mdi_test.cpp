@@ -70,7 +70,7 @@ protected:
 TEST_F(TableWindowInProgramTest, KeysGoToTheGridAndFileCloseClosesTheWholeWindow)
 {
     TfrmTblView* view = openTable();
-    ASSERT_NE(view, nullptr) << qPrintable(m_ui->lines.join(u'\n'));
+    ASSERT_NE(view, nullptr) << qPrintable(m_ui.lines.join(u'\n'));
     QTableView* grid = view->fraTable().Grid();
     EXPECT_EQ(QApplication::focusWidget(), grid);
 
@@ -114,7 +114,7 @@ TEST_F(TableWindowInProgramTest, KeysGoToTheGridAndFileCloseClosesTheWholeWindow
 TEST_F(TableWindowInProgramTest, ASignalKeepsTheOpenCellAndTheUnsavedSql)
 {
     TfrmTblView* view = openTable();
-    ASSERT_NE(view, nullptr) << qPrintable(m_ui->lines.join(u'\n'));
+    ASSERT_NE(view, nullptr) << qPrintable(m_ui.lines.join(u'\n'));
     m_window->tvConns()->setCurrentItem(m_window->FindTreeNode(1, 3, nullptr, databaseName()));
     ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actSQLWindow")));
     auto* sql = dynamic_cast<SqlEditorWindow*>(m_window->FindSQLWindow(m_database));
@@ -157,5 +157,5 @@ TEST_F(TableWindowInProgramTest, ASignalKeepsTheOpenCellAndTheUnsavedSql)
     ASSERT_EQ(::stat(QFile::encodeName(recovered.fileName()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_FALSE(m_window->isVisible());
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << qPrintable(m_ui->lines.join(u'\n'));
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << qPrintable(m_ui.lines.join(u'\n'));
 }

@@ -22,7 +22,7 @@ protected:
             ADD_FAILURE() << chosen.message();
         return bool(chosen);
     }
-    quarim::TfrmDB* openDatabaseWindow() { return openDatabaseWindow(*m_ui); }
+    quarim::TfrmDB* openDatabaseWindow() { return openDatabaseWindow(m_ui); }
     // ui: what the windows ask, as the program's UiService is given to them.
     quarim::TfrmDB* openDatabaseWindow(platform::UiService& ui)
     {

@@ -112,8 +112,8 @@ protected:
     OdbcConfig* m_config = nullptr;
     std::unique_ptr<testsupport::TempDatabase> m_target;
     QTemporaryDir m_state;
-    testsupport::ScopedScriptedUi m_ui;
-    testsupport::TestAccess m_access{*m_ui};
+    testsupport::ScriptedUi m_ui;
+    testsupport::TestAccess m_access{m_ui};
     mysqlaccess::TMySQLServer m_server{m_access};
 };
 
@@ -185,7 +185,7 @@ TEST_F(WizardTest, ImportsTheChosenTablesThroughTheWizard)
         EXPECT_EQ(str(cancel->text()), "&Exit");
         cancel->click();
     });
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << str(m_ui->lines.join(QLatin1Char('\n')));
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << str(m_ui.lines.join(QLatin1Char('\n')));
     EXPECT_TRUE(m_server.Connected());
     const QList<Row> rows = query(m_config->db(), "select id, name from customers order by id", m_target->name().toUtf8());
     ASSERT_EQ(rows.size(), 2);
@@ -224,12 +224,12 @@ TEST_F(WizardTest, EachImportStartsAFreshWizard)
             EXPECT_FALSE(child<QPushButton>(wizard, "cmdNext")->isEnabled());
             clickSource(sources, OdbcConfig::kSqliteDsn);
             EXPECT_TRUE(child<QPushButton>(wizard, "cmdNext")->isEnabled());
-            m_ui->buttons.push_back(platform::MsgYes);
+            m_ui.buttons.push_back(platform::MsgYes);
             child<QPushButton>(wizard, "cmdCancel")->click();
         });
     }
-    ASSERT_EQ(m_ui->lines.size(), 2);
-    EXPECT_TRUE(m_ui->lines[0].contains(QLatin1String("Are you sure you want to cancel the import?")));
+    ASSERT_EQ(m_ui.lines.size(), 2);
+    EXPECT_TRUE(m_ui.lines[0].contains(QLatin1String("Are you sure you want to cancel the import?")));
 }
 
 TEST_F(WizardTest, NoCaptionOfAnyStepIsCut)
@@ -238,7 +238,7 @@ TEST_F(WizardTest, NoCaptionOfAnyStepIsCut)
         clickSource(child<QListWidget>(wizard, "DSListBox"), OdbcConfig::kSqliteDsn);
         const QStringList cut = testsupport::checkWindow(*wizard, QStringLiteral("ilquent-wizard"));
         EXPECT_TRUE(cut.isEmpty()) << str(cut.join(QLatin1Char('\n')));
-        m_ui->buttons.push_back(platform::MsgYes);
+        m_ui.buttons.push_back(platform::MsgYes);
         child<QPushButton>(wizard, "cmdCancel")->click();
     });
 }
@@ -263,7 +263,7 @@ TEST_F(WizardTest, TheSummaryShowsEachTextWhole)
                 const QString text = summary->item(row, column)->text();
                 EXPECT_GE(summary->columnWidth(column), summary->fontMetrics().horizontalAdvance(text) + 6) << str(text);
             }
-        m_ui->buttons.push_back(platform::MsgYes);
+        m_ui.buttons.push_back(platform::MsgYes);
         child<QPushButton>(wizard, "cmdCancel")->click();
     });
 }
@@ -277,7 +277,7 @@ TEST_F(WizardTest, StopAndCancelDuringATransferAskAndCloseAfterIt)
         child<QPushButton>(wizard, "cmdSelAllTables")->click();
         child<QPushButton>(wizard, "cmdNext")->click();
         // Answered while the engine lets events through at its first report.
-        m_ui->buttons = {platform::MsgYes, platform::MsgYes};
+        m_ui.buttons = {platform::MsgYes, platform::MsgYes};
         QTimer::singleShot(0, [wizard] {
             EXPECT_FALSE(wizard->findChild<QPushButton*>(QStringLiteral("cmdBack"))->isEnabled());
             wizard->findChild<QPushButton*>(QStringLiteral("cmdStop"))->click();
@@ -286,9 +286,9 @@ TEST_F(WizardTest, StopAndCancelDuringATransferAskAndCloseAfterIt)
         child<QPushButton>(wizard, "cmdFinish")->click();
         EXPECT_EQ(str(child<QLabel>(wizard, "lblOverAllProgress")->text()), "Stopped before completing");
     });
-    ASSERT_EQ(m_ui->lines.size(), 2);
-    EXPECT_TRUE(m_ui->lines[0].contains(QLatin1String("Do you want to stop the import?")));
-    EXPECT_TRUE(m_ui->lines[1].contains(QLatin1String("Are you sure you want to cancel the import?")));
+    ASSERT_EQ(m_ui.lines.size(), 2);
+    EXPECT_TRUE(m_ui.lines[0].contains(QLatin1String("Do you want to stop the import?")));
+    EXPECT_TRUE(m_ui.lines[1].contains(QLatin1String("Are you sure you want to cancel the import?")));
 }
 
 TEST_F(WizardTest, AnExceptionInsideTheTransferStaysInsideThePlugin)

@@ -44,15 +44,15 @@ void prepareQuery(TMySQLDataset& ds, TMySQLServer& server, const QString& sql)
 
 TEST(MySQLDatasetScripted, OpeningNamesWhatIsMissing)
 {
-    testsupport::ScopedScriptedUi ui;
+    testsupport::ScriptedUi ui;
     ScriptedMySqlClient client;
-    testsupport::TestAccess access(client, *ui);
+    testsupport::TestAccess access(client, ui);
     TMySQLServer server(access);
     TMySQLDataset ds;
     EXPECT_EQ(errorOf([&] { ds.Open(); }), QStringLiteral("No server selected for open"));
     ds.SetServer(&server);
     server.SetLoginPrompt(true);
-    ui->logins.push_back(std::nullopt);
+    ui.logins.push_back(std::nullopt);
     EXPECT_EQ(errorOf([&] { ds.Open(); }), QStringLiteral("Server could not connect"));
     server.SetLoginPrompt(false);
     ds.SetSQL(QString());

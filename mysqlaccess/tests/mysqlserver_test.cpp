@@ -173,21 +173,21 @@ TEST(MySQLServerScripted, SslDemandsTlsAndEveryOptionMapsToItsClientFlag)
 
 TEST(MySQLServerScripted, LoginPromptAsksAndCancelLeavesDisconnectedQuietly)
 {
-    testsupport::ScopedScriptedUi ui;
+    testsupport::ScriptedUi ui;
     ScriptedMySqlClient client;
-    testsupport::TestAccess access(client, *ui);
+    testsupport::TestAccess access(client, ui);
     TMySQLServer server(access);
     server.SetLoginPrompt(true);
     server.SetHost(QString());
-    ui->logins.push_back(std::nullopt);
+    ui.logins.push_back(std::nullopt);
     EXPECT_NO_THROW(server.Open());
     EXPECT_FALSE(server.Connected());
     EXPECT_EQ(client.openHandles, 0);
-    ASSERT_EQ(ui->lines.size(), 2);
-    EXPECT_TRUE(ui->lines[0].startsWith(QStringLiteral("input\tMySQL Server\tServer (DNS or IP)")));
-    EXPECT_TRUE(ui->lines[1].startsWith(QStringLiteral("login\tDatabase Login\troot")));
+    ASSERT_EQ(ui.lines.size(), 2);
+    EXPECT_TRUE(ui.lines[0].startsWith(QStringLiteral("input\tMySQL Server\tServer (DNS or IP)")));
+    EXPECT_TRUE(ui.lines[1].startsWith(QStringLiteral("login\tDatabase Login\troot")));
 
-    ui->logins.push_back(platform::UiService::Credentials{QStringLiteral("alice"), QStringLiteral("secret")});
+    ui.logins.push_back(platform::UiService::Credentials{QStringLiteral("alice"), QStringLiteral("secret")});
     server.Open();
     EXPECT_TRUE(server.Connected());
     EXPECT_EQ(client.lastConnect->user, QByteArray("alice"));
@@ -268,16 +268,16 @@ TEST(MySQLServerScripted, FreeConnectionClosesOnlyOtherHandles)
 
 TEST(MySQLServerScripted, SelectingADatabaseNeedsALiveConnection)
 {
-    testsupport::ScopedScriptedUi ui;
+    testsupport::ScriptedUi ui;
     ScriptedMySqlClient client;
-    testsupport::TestAccess access(client, *ui);
+    testsupport::TestAccess access(client, ui);
     TMySQLServer server(access);
     server.Open();
     MySqlHandle* none = nullptr;
     MySqlHandle* extra = server.NewConnection();
     server.FreeConnection(extra);
     EXPECT_FALSE(server.SelectDatabase(extra, QStringLiteral("db")));
-    EXPECT_TRUE(ui->lines.value(0).contains(QStringLiteral("Connection must be live to select database")));
+    EXPECT_TRUE(ui.lines.value(0).contains(QStringLiteral("Connection must be live to select database")));
     EXPECT_TRUE(server.SelectDatabase(none, QString()));
 }
 

@@ -107,7 +107,7 @@ TEST(QtUiService, FileDialogShowsItsColumnsWhole)
 // every box and input box is at least as wide as its title needs.
 TEST(QtUiService, BoxesAreAsWideAsTheirTitles)
 {
-    setUi(makeQtUiService());
+    const auto ui = makeQtUiService();
     // The width of the box the call shows, read while it is up and then closed by a key.
     const auto widthOf = [](const std::function<void()>& show, Qt::Key close) {
         int width = 0;
@@ -123,18 +123,17 @@ TEST(QtUiService, BoxesAreAsWideAsTheirTitles)
     const QString title = QStringLiteral("WinZelk Телефонно-телеграфный пункт");
     QWidget probe;
     probe.setWindowTitle(title);
-    EXPECT_GE(widthOf([&] { ui().messageBox(title, QStringLiteral("Да"), MsgIcon::Information); }, Qt::Key_Return),
+    EXPECT_GE(widthOf([&] { ui->messageBox(title, QStringLiteral("Да"), MsgIcon::Information); }, Qt::Key_Return),
               titleRoom(probe));
     // Without a caption the desktop shows the program's name.
     const QString name = QCoreApplication::applicationName();
     QCoreApplication::setApplicationName(title);
-    EXPECT_GE(widthOf([] { ui().messageBox(QString(), QStringLiteral("Да"), MsgIcon::None); }, Qt::Key_Return), titleRoom(probe));
+    EXPECT_GE(widthOf([&] { ui->messageBox(QString(), QStringLiteral("Да"), MsgIcon::None); }, Qt::Key_Return), titleRoom(probe));
     QCoreApplication::setApplicationName(name);
     probe.setWindowTitle(QStringLiteral("Пароль администратора"));
-    EXPECT_GE(widthOf([] { ui().inputBox(QStringLiteral("Пароль администратора"), QStringLiteral("Пароль"), QString(), true); },
+    EXPECT_GE(widthOf([&] { ui->inputBox(QStringLiteral("Пароль администратора"), QStringLiteral("Пароль"), QString(), true); },
                       Qt::Key_Escape),
               titleRoom(probe));
-    setUi(nullptr);
 }
 
 // The file dialog's own texts are the program's: the kind of an entry and its time.

@@ -132,7 +132,7 @@ protected:
         m_receipts = std::make_shared<ReceiptSubsystem>(m_core, nullptr, nullptr, m_list.get());
         m_actions = std::make_unique<PaymentMenuActions>(m_core, m_receipts, m_cash, false, m_list);
         m_card = std::make_shared<SubscriberCardWindow>(
-            *m_ui, TfrmFullInfo::Sources{[this] { return m_list->BarcodeVendor(); }, [] { return QString(); }});
+            m_ui, TfrmFullInfo::Sources{[this] { return m_list->BarcodeVendor(); }, [] { return QString(); }});
         m_scripts = std::make_shared<FakeCardScript>();
         m_scripts->card = m_card.get();
         m_scripts->list = m_list.get();
@@ -215,9 +215,9 @@ protected:
         return rows;
     }
 
-    testsupport::ScopedScriptedUi m_ui;
+    testsupport::ScriptedUi m_ui;
     testsupport::FakeLineAdapter m_scanner;
-    test::FakeCore m_fake{*m_ui};
+    test::FakeCore m_fake{m_ui};
     AdminMode m_admin;
     ProcessModuleLauncher m_launcher;
     CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake, m_fake.forms};
@@ -303,12 +303,11 @@ TEST_F(BarcodePaymentsTest, ACardSumThatIsNoAmountPaysNothingAndSaysWhy)
     TFormPays* list = openList();
     ASSERT_NE(nullptr, list);
     for (const char* typed : {"100.005", "1e5", "abc"}) {
-        m_ui->lines.clear();
+        m_ui.lines.clear();
         answerCard(QString::fromUtf8(typed));
         m_scanner.write(barcode(kTestAccount, 1));
-        ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui->lines.isEmpty() && !list->Barcode()->Pending(); }, 10000))
-            << typed;
-        EXPECT_TRUE(m_ui->lines.front().startsWith(QStringLiteral("error\tОшибка\tСумма: "))) << typed;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty() && !list->Barcode()->Pending(); }, 10000)) << typed;
+        EXPECT_TRUE(m_ui.lines.front().startsWith(QStringLiteral("error\tОшибка\tСумма: "))) << typed;
         EXPECT_TRUE(testPayments().empty()) << typed;
     }
 }
@@ -347,7 +346,7 @@ TEST_F(BarcodePaymentsTest, RejectedReadingsGoNoFurther)
     scanner.OnBarcodeReading(QString::fromLatin1(wrongSum));
     const QString checksum = QStringLiteral("Контрольная сумма не соответствует считанному штихкоду!");
     EXPECT_TRUE(journalHas(checksum));
-    EXPECT_TRUE(m_ui->lines.join(u'\n').contains(checksum));
+    EXPECT_TRUE(m_ui.lines.join(u'\n').contains(checksum));
 
     scanner.OnBarcodeReading(QStringLiteral("12345X7 1226S00000"));
     EXPECT_FALSE(scanner.Pending());

@@ -69,7 +69,7 @@ protected:
             m_view, edits,
             [this](const CoreServices& core) {
                 auto receipts = std::make_shared<ReceiptSubsystem>(core, nullptr,
-                                                                   std::make_unique<CashProgressDialog>(*m_ui, kProgressTickMs));
+                                                                   std::make_unique<CashProgressDialog>(m_ui, kProgressTickMs));
                 m_receipts = receipts;
                 CashHooks hooks;
                 auto ticks = std::make_unique<CountedTicks>();

@@ -207,8 +207,8 @@ TEST_F(HubGuardTest, OnlyARegisteredModuleSpeaksAndOnlyAsItself)
         EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MXReportClick());
         EXPECT_EQ(shiftBefore, registerShift());
         EXPECT_EQ(routedBefore + (row.routed ? 1 : 0), journalCount(QStringLiteral("3 Маршрутизация пакета")));
-        EXPECT_EQ(row.box.isEmpty() ? QString() : row.box, m_ui->lines.join('\n'));
-        m_ui->lines.clear();
+        EXPECT_EQ(row.box.isEmpty() ? QString() : row.box, m_ui.lines.join('\n'));
+        m_ui.lines.clear();
         // Nothing reached the link program before its answer to a question of its own.
         ASSERT_TRUE(link.send(common::ModulePacket(kLinkId, 1, common::hubcommand::kAskAdminMode)));
         const auto next = link.receive();
@@ -229,7 +229,7 @@ TEST_F(HubGuardTest, OnlyARegisteredModuleSpeaksAndOnlyAsItself)
     const int shiftBefore = registerShift();
     EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MXReportClick());
     EXPECT_EQ(shiftBefore, registerShift());
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join('\n').toStdString();
     EXPECT_TRUE(m_core->Services().modules.IsModuleConnected(common::hubmodule::kCash));
 }
 
@@ -240,9 +240,9 @@ TEST_F(HubGuardTest, TheHubGoesOnWhileACashBoxIsOpen)
     startIdentified();
     ASSERT_FALSE(HasFatalFailure());
     std::optional<Exchange> meanwhile;
-    m_ui->whileShown = [&](const QString&) { meanwhile = exchangeThroughTheHub(hubPort()); };
+    m_ui.whileShown = [&](const QString&) { meanwhile = exchangeThroughTheHub(hubPort()); };
     EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MXReportClick());
-    EXPECT_EQ(kCashBox + QStringLiteral("Нет бумаги"), m_ui->lines.join('\n'));
+    EXPECT_EQ(kCashBox + QStringLiteral("Нет бумаги"), m_ui.lines.join('\n'));
     ASSERT_TRUE(meanwhile);
     EXPECT_TRUE(meanwhile->registered);
     EXPECT_TRUE(meanwhile->answered);

@@ -104,8 +104,8 @@ TEST_F(PaymentFailuresTest, AStoppedServerLeavesThePaymentInItsWindowUntilItIsBa
     ASSERT_TRUE(server.stop());
     QTest::mouseClick(form->btnOK(), Qt::LeftButton);
     // One box, Russian first: what was not stored and why, the server's words last.
-    ASSERT_EQ(1, m_ui->lines.size()) << m_ui->lines.join('\n').toStdString();
-    const QString box = m_ui->lines.first();
+    ASSERT_EQ(1, m_ui.lines.size()) << m_ui.lines.join('\n').toStdString();
+    const QString box = m_ui.lines.first();
     EXPECT_TRUE(box.startsWith(QStringLiteral("error\tОшибка!!!\tОшибка вставки в таблицу платежей!\\nПлатеж не записан: окно "
                                               "платежа открыто для повтора.\\nНет связи с сервером базы данных.\\n\\nОтвет "
                                               "сервера (код 200")))
@@ -117,7 +117,7 @@ TEST_F(PaymentFailuresTest, AStoppedServerLeavesThePaymentInItsWindowUntilItIsBa
     // The server back, the same click stores the payment, once, and the window goes.
     ASSERT_TRUE(server.start());
     QTest::mouseClick(form->btnOK(), Qt::LeftButton);
-    EXPECT_EQ(1, m_ui->lines.size()) << m_ui->lines.join('\n').toStdString();
+    EXPECT_EQ(1, m_ui.lines.size()) << m_ui.lines.join('\n').toStdString();
     EXPECT_TRUE(gone());
     EXPECT_EQ(1, stored(server.db()));
     m_fake.main.disconnect();
@@ -160,18 +160,18 @@ TEST_F(PaymentFailuresTest, AHangingServerOffersAWayOutAndTheRetryStoresOnce)
         << seen.first().toStdString();
     EXPECT_TRUE(seen.last().endsWith(QStringLiteral(": 2 с"))) << seen.last().toStdString();
     EXPECT_FALSE(wait->isVisible());
-    ASSERT_EQ(1, m_ui->lines.size()) << m_ui->lines.join('\n').toStdString();
-    EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("Платеж не записан: окно платежа открыто для повтора")))
-        << m_ui->lines[0].toStdString();
-    EXPECT_TRUE(m_ui->lines[0].endsWith(QStringLiteral("платежа открыто для повтора.\\nЗапрос прерван: сервер MySQL не "
-                                                       "ответил за 2 с")))
-        << m_ui->lines[0].toStdString();
+    ASSERT_EQ(1, m_ui.lines.size()) << m_ui.lines.join('\n').toStdString();
+    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("Платеж не записан: окно платежа открыто для повтора")))
+        << m_ui.lines[0].toStdString();
+    EXPECT_TRUE(m_ui.lines[0].endsWith(QStringLiteral("платежа открыто для повтора.\\nЗапрос прерван: сервер MySQL не "
+                                                      "ответил за 2 с")))
+        << m_ui.lines[0].toStdString();
     EXPECT_EQ(form, m_actions->PayInWindow());
     EXPECT_TRUE(form->isVisible());
 
     // The server goes on; the retry stores it once.
     QTest::mouseClick(form->btnOK(), Qt::LeftButton);
-    EXPECT_TRUE(gone()) << m_ui->lines.join('\n').toStdString();
+    EXPECT_TRUE(gone()) << m_ui.lines.join('\n').toStdString();
     EXPECT_EQ(1, stored(server.db()));
     m_fake.main.disconnect();
 }
@@ -216,22 +216,22 @@ TEST_F(PaymentFailuresTest, ATableAnotherClientHoldsAsksAndStoresNothingTwice)
     ASSERT_NE(nullptr, form);
 
     // Cancelled: nothing stored, the window and its values stay, no other box.
-    m_ui->buttons = {platform::MsgCancel};
+    m_ui.buttons = {platform::MsgCancel};
     QTest::mouseClick(form->btnOK(), Qt::LeftButton);
-    ASSERT_EQ(1, m_ui->lines.size()) << m_ui->lines.join('\n').toStdString();
-    EXPECT_TRUE(m_ui->lines[0].startsWith(QStringLiteral("warning\tБаза данных занята\tБаза данных занята: нужную таблицу "
-                                                         "держит другая программа дольше 1 с.")))
-        << m_ui->lines[0].toStdString();
+    ASSERT_EQ(1, m_ui.lines.size()) << m_ui.lines.join('\n').toStdString();
+    EXPECT_TRUE(m_ui.lines[0].startsWith(QStringLiteral("warning\tБаза данных занята\tБаза данных занята: нужную таблицу "
+                                                        "держит другая программа дольше 1 с.")))
+        << m_ui.lines[0].toStdString();
     EXPECT_EQ(form, m_actions->PayInWindow());
     EXPECT_TRUE(form->isVisible());
 
     // Retried while the other client lets go: stored once.
-    m_ui->lines.clear();
-    m_ui->buttons = {platform::MsgRetry};
-    m_ui->whileBoxShown = [&](const QString&) { holder.execute(QStringLiteral("unlock tables")); };
+    m_ui.lines.clear();
+    m_ui.buttons = {platform::MsgRetry};
+    m_ui.whileBoxShown = [&](const QString&) { holder.execute(QStringLiteral("unlock tables")); };
     QTest::mouseClick(form->btnOK(), Qt::LeftButton);
-    m_ui->whileBoxShown = nullptr;
-    EXPECT_EQ(1, m_ui->lines.size()) << m_ui->lines.join('\n').toStdString();
+    m_ui.whileBoxShown = nullptr;
+    EXPECT_EQ(1, m_ui.lines.size()) << m_ui.lines.join('\n').toStdString();
     EXPECT_TRUE(gone());
     EXPECT_EQ(1, stored(*s_db));
 }
@@ -248,9 +248,9 @@ TEST_F(PaymentFailuresTest, TheListOpenedWithoutTheServerReadsItselfWhenItIsBack
     ASSERT_TRUE(m_actions->Payments(nullptr));
     TFormPays* list = m_list->Form();
     ASSERT_NE(nullptr, list);
-    ASSERT_EQ(1, m_ui->lines.size()) << m_ui->lines.join('\n').toStdString();
-    EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("Ошибка выборки списка типов платежей!!!\\nНет связи с сервером")))
-        << m_ui->lines[0].toStdString();
+    ASSERT_EQ(1, m_ui.lines.size()) << m_ui.lines.join('\n').toStdString();
+    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("Ошибка выборки списка типов платежей!!!\\nНет связи с сервером")))
+        << m_ui.lines[0].toStdString();
     EXPECT_FALSE(list->StaleLine()->isHidden());
     EXPECT_TRUE(list->StaleLine()->text().contains(QStringLiteral("прочитается сам, когда связь вернется")));
 
@@ -261,7 +261,7 @@ TEST_F(PaymentFailuresTest, TheListOpenedWithoutTheServerReadsItselfWhenItIsBack
     QCoreApplication::processEvents();
     EXPECT_TRUE(list->StaleLine()->isHidden());
     EXPECT_FALSE(list->findChild<QMenu*>(QStringLiteral("MService"))->actions().isEmpty());
-    EXPECT_EQ(1, m_ui->lines.size()) << m_ui->lines.join('\n').toStdString();
+    EXPECT_EQ(1, m_ui.lines.size()) << m_ui.lines.join('\n').toStdString();
     list->close();
     m_fake.main.disconnect();
 }

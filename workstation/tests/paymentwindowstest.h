@@ -29,8 +29,8 @@ protected:
         m_actions = std::make_unique<PaymentMenuActions>(m_core, m_receipts, m_cash, false, m_list);
     }
 
-    testsupport::ScopedScriptedUi m_ui;
-    FakeCore m_fake{*m_ui};
+    testsupport::ScriptedUi m_ui;
+    FakeCore m_fake{m_ui};
     AdminMode m_admin;
     ProcessModuleLauncher m_launcher;
     CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake, m_fake.forms};

@@ -181,7 +181,7 @@ protected:
         OmbrinHubTest::start(m_view, {{"UseCash=0", "UseCash=1"}}, [this](const CoreServices& core) {
             m_list = std::make_shared<PaymentsListService>(true);
             auto receipts = std::make_shared<ReceiptSubsystem>(
-                core, nullptr, std::make_unique<CashProgressDialog>(*m_ui, kCashProgressTickMs), m_list.get());
+                core, nullptr, std::make_unique<CashProgressDialog>(m_ui, kCashProgressTickMs), m_list.get());
             m_receipts = receipts;
             CashHooks hooks;
             hooks.ticks = std::make_unique<EventLoopTicks>(kCashTickMs);
@@ -495,7 +495,7 @@ TEST_F(PayWindowAmountsTest, WhatIsTypedIsStoredAskedForAndPrinted)
     std::vector<int> ids;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_ui->lines.clear();
+        m_ui.lines.clear();
         Seen seen;
         run(c, ids, seen);
         ASSERT_FALSE(HasFatalFailure());
@@ -523,7 +523,7 @@ TEST_F(PayWindowAmountsTest, WhatIsTypedIsStoredAskedForAndPrinted)
         EXPECT_EQ(formatRoubles(std::llabs(QString::fromUtf8(c.payCost).toLongLong())), seen.toPay.remove(u'-'));
         EXPECT_TRUE(testsupport::waitUntil([&] { return !receiptOf(last).isEmpty(); })) << "no receipt for " << last;
         EXPECT_EQ(QString::fromUtf8(c.receipt), receiptOf(last));
-        EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join(u'\n').toStdString();
+        EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join(u'\n').toStdString();
     }
 }
 

@@ -75,7 +75,7 @@ TEST_F(ReceiptExchangeTest, PrintedReceiptGivesThePaymentItsCheckNumber)
     EXPECT_TRUE(testsupport::waitUntil([&] { return journal().contains(QStringLiteral("3 Чек успешно распечатан")); }))
         << journal().join(u'\n').toStdString();
     EXPECT_EQ(TCash::Idle, m_receipts->Cash().state());
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join(u'\n').toStdString();
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join(u'\n').toStdString();
 }
 
 TEST_F(ReceiptExchangeTest, ErrorAnswerLeavesThePaymentWaitingAndOfferSwitchesCashUseOff)
@@ -84,8 +84,8 @@ TEST_F(ReceiptExchangeTest, ErrorAnswerLeavesThePaymentWaitingAndOfferSwitchesCa
     start();
     const int id = pay();
     ASSERT_GT(id, 0);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return !m_ui->lines.isEmpty(); }));
-    EXPECT_EQ(QStringList({QStringLiteral("message\tМодуль управления кассой\tНет бумаги")}), m_ui->lines);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty(); }));
+    EXPECT_EQ(QStringList({QStringLiteral("message\tМодуль управления кассой\tНет бумаги")}), m_ui.lines);
     EXPECT_TRUE(m_receipts->Cash().IsError());
     EXPECT_EQ(QStringLiteral("-1"),
               value(QStringLiteral("SELECT pay_source_number FROM payments WHERE id = ") + QString::number(id)));
@@ -95,15 +95,15 @@ TEST_F(ReceiptExchangeTest, ErrorAnswerLeavesThePaymentWaitingAndOfferSwitchesCa
     m_actions.reset();
     m_core.reset();
     start();
-    m_ui->lines.clear();
-    m_ui->buttons.push_back(platform::MsgOk);
+    m_ui.lines.clear();
+    m_ui.buttons.push_back(platform::MsgOk);
     EXPECT_GT(pay(), 0);
     // The switch-over is told once it is made (not just any second box, such as a late
     // time-out of a slow run).
     ASSERT_TRUE(testsupport::waitUntil([&] {
-        return !m_ui->lines.filter(QStringLiteral("Вы работаете в режиме БЕЗ ПЕЧАТИ ЧЕКА")).isEmpty();
-    })) << m_ui->lines.join(u'\n').toStdString();
-    EXPECT_EQ(m_ui->lines.size(), 2) << m_ui->lines.join(u'\n').toStdString();
+        return !m_ui.lines.filter(QStringLiteral("Вы работаете в режиме БЕЗ ПЕЧАТИ ЧЕКА")).isEmpty();
+    })) << m_ui.lines.join(u'\n').toStdString();
+    EXPECT_EQ(m_ui.lines.size(), 2) << m_ui.lines.join(u'\n').toStdString();
     EXPECT_FALSE(m_core->Services().settings.Settings().useCash);
 }
 
@@ -112,7 +112,7 @@ TEST_F(ReceiptExchangeTest, XReportIsClosedByItsAnswer)
     start();
     EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MXReportClick());
     EXPECT_EQ(TCash::Idle, m_receipts->Cash().state());
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join(u'\n').toStdString();
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join(u'\n').toStdString();
 }
 
 TEST_F(ReceiptExchangeTest, XReportWithoutAnswerTimesOut)
@@ -121,7 +121,7 @@ TEST_F(ReceiptExchangeTest, XReportWithoutAnswerTimesOut)
     start();
     EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MXReportClick());
     EXPECT_TRUE(m_receipts->Cash().IsError());
-    EXPECT_EQ(QStringList({QStringLiteral("message\tВремя тайм-аута истекло\tНет ответа от модуля кассы")}), m_ui->lines);
+    EXPECT_EQ(QStringList({QStringLiteral("message\tВремя тайм-аута истекло\tНет ответа от модуля кассы")}), m_ui.lines);
 }
 
 // The register runs out of paper, then goes away, while the program runs: each
@@ -131,15 +131,15 @@ TEST_F(ReceiptExchangeTest, EveryFailedReceiptShowsItsBoxNotOnlyTheFirst)
     script("204 error Нет бумаги\n");
     start();
     ASSERT_GT(pay(), 0);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return m_ui->lines.size() == 1; })) << m_ui->lines.join(u'\n').toStdString();
-    EXPECT_EQ(QStringLiteral("message\tМодуль управления кассой\tНет бумаги"), m_ui->lines[0]);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_ui.lines.size() == 1; })) << m_ui.lines.join(u'\n').toStdString();
+    EXPECT_EQ(QStringLiteral("message\tМодуль управления кассой\tНет бумаги"), m_ui.lines[0]);
 
     script("204 offer Касса недоступна\n");
-    m_ui->buttons.push_back(platform::MsgCancel);
+    m_ui.buttons.push_back(platform::MsgCancel);
     ASSERT_GT(pay(), 0);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return m_ui->lines.size() == 2; })) << m_ui->lines.join(u'\n').toStdString();
-    EXPECT_TRUE(m_ui->lines[1].startsWith(QStringLiteral("message\tМодуль управления кассой\tКасса недоступна\\n\\nПеревести")))
-        << m_ui->lines[1].toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_ui.lines.size() == 2; })) << m_ui.lines.join(u'\n').toStdString();
+    EXPECT_TRUE(m_ui.lines[1].startsWith(QStringLiteral("message\tМодуль управления кассой\tКасса недоступна\\n\\nПеревести")))
+        << m_ui.lines[1].toStdString();
     EXPECT_TRUE(m_core->Services().settings.Settings().useCash);
 }
 
@@ -151,12 +151,12 @@ TEST_F(ReceiptExchangeTest, ASilentRegisterIsToldAsAReceiptNotPrinted)
     start();
     const int id = pay();
     ASSERT_GT(id, 0);
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join(u'\n').toStdString();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui->lines.isEmpty(); })) << "no word of the unprinted receipt";
-    EXPECT_TRUE(m_ui->lines[0].startsWith(QStringLiteral("warning\tВремя тайм-аута истекло\tНет ответа от модуля кассы.\\nЧек "
-                                                         "не напечатан: платеж № ")
-                                          + QString::number(id) + QStringLiteral(" ждет кассу")))
-        << m_ui->lines[0].toStdString();
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join(u'\n').toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty(); })) << "no word of the unprinted receipt";
+    EXPECT_TRUE(m_ui.lines[0].startsWith(QStringLiteral("warning\tВремя тайм-аута истекло\tНет ответа от модуля кассы.\\nЧек "
+                                                        "не напечатан: платеж № ")
+                                         + QString::number(id) + QStringLiteral(" ждет кассу")))
+        << m_ui.lines[0].toStdString();
     EXPECT_EQ(QStringLiteral("-2"),
               value(QStringLiteral("SELECT pay_source_number FROM payments WHERE id = ") + QString::number(id)));
     EXPECT_TRUE(journal().join(u'\n').contains(QStringLiteral("Нет ответа от модуля кассы: чек не напечатан, платежи ")
@@ -195,7 +195,7 @@ protected:
     }
     bool told(const QString& text) const
     {
-        return std::any_of(m_ui->lines.begin(), m_ui->lines.end(), [&](const QString& l) { return l.contains(text); });
+        return std::any_of(m_ui.lines.begin(), m_ui.lines.end(), [&](const QString& l) { return l.contains(text); });
     }
     void printAgain(int id) { m_receipts->Cash().SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(id, false)); }
     // A later payment's receipt: the register answers in order, so once it is
@@ -220,14 +220,14 @@ TEST_F(HungRegisterTest, AStoppedRegisterPrintsThePaymentOnce)
     const int id = pay();
     ASSERT_GT(id, 0);
     ASSERT_TRUE(testsupport::waitUntil([&] { return told(QStringLiteral("ждет кассу")); }, 15000))
-        << m_ui->lines.join(u'\n').toStdString();
+        << m_ui.lines.join(u'\n').toStdString();
     EXPECT_EQ(QStringLiteral("-2"), checkNumberOf(id)); // «ждет кассу» in the list
 
-    m_ui->lines.clear();
+    m_ui.lines.clear();
     printAgain(id);
-    EXPECT_TRUE(told(QStringLiteral("запрос этого чека еще у кассы"))) << m_ui->lines.join(u'\n').toStdString();
+    EXPECT_TRUE(told(QStringLiteral("запрос этого чека еще у кассы"))) << m_ui.lines.join(u'\n').toStdString();
     // «Выход» meanwhile asks first.
-    m_ui->buttons = {platform::MsgNo};
+    m_ui.buttons = {platform::MsgNo};
     EXPECT_FALSE(m_core->ConfirmExit());
     EXPECT_TRUE(told(QStringLiteral("Касса еще не ответила на запрос чека: платеж № ") + QString::number(id)));
 
@@ -237,9 +237,9 @@ TEST_F(HungRegisterTest, AStoppedRegisterPrintsThePaymentOnce)
     // Printed, it is no longer awaited; the list offers no second print of it.
     printMarker();
     EXPECT_EQ(1, receiptsOf(id));
-    m_ui->lines.clear();
+    m_ui.lines.clear();
     EXPECT_TRUE(m_core->ConfirmExit());
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join(u'\n').toStdString();
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join(u'\n').toStdString();
 }
 
 // The register is killed while it holds the request: the wait ends at once, and
@@ -257,8 +257,8 @@ TEST_F(HungRegisterTest, AKilledRegisterEndsTheWaitAndAReprintIsConfirmed)
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return told(QStringLiteral("Модуль кассы отключился")) || told(QStringLiteral("Время тайм-аута истекло")); },
         15000))
-        << m_ui->lines.join(u'\n').toStdString();
-    EXPECT_TRUE(told(QStringLiteral("Модуль кассы отключился"))) << m_ui->lines.join(u'\n').toStdString();
+        << m_ui.lines.join(u'\n').toStdString();
+    EXPECT_TRUE(told(QStringLiteral("Модуль кассы отключился"))) << m_ui.lines.join(u'\n').toStdString();
     EXPECT_FALSE(told(QStringLiteral("Время тайм-аута истекло")));
     EXPECT_EQ(0, m_receipts->Cash().PendingReceipts());
     EXPECT_EQ(QStringLiteral("-2"), checkNumberOf(id));
@@ -266,12 +266,12 @@ TEST_F(HungRegisterTest, AKilledRegisterEndsTheWaitAndAReprintIsConfirmed)
     ASSERT_TRUE(m_launcher->Start(QStringLiteral("ombrin")));
     ASSERT_TRUE(testsupport::waitUntil([&] { return m_core->IsModuleConnected(2); }, 10000));
     testsupport::waitUntil([] { return false; }, kSettleMs);
-    m_ui->lines.clear();
-    m_ui->buttons = {platform::MsgNo};
+    m_ui.lines.clear();
+    m_ui.buttons = {platform::MsgNo};
     printAgain(id);
-    EXPECT_TRUE(told(QStringLiteral("Проверьте чековую ленту кассы"))) << m_ui->lines.join(u'\n').toStdString();
+    EXPECT_TRUE(told(QStringLiteral("Проверьте чековую ленту кассы"))) << m_ui.lines.join(u'\n').toStdString();
     EXPECT_EQ(0, m_receipts->Cash().PendingReceipts());
-    m_ui->buttons = {platform::MsgYes};
+    m_ui.buttons = {platform::MsgYes};
     printAgain(id);
     ASSERT_TRUE(testsupport::waitUntil([&] { return checkNumberOf(id).toInt() > 0; }, 10000));
     printMarker();

@@ -125,8 +125,8 @@ protected:
         return result.rows.empty() ? QStringLiteral("<no row>") : result.rows.front().front().value_or("NULL");
     }
 
-    testsupport::ScopedScriptedUi m_ui;
-    test::FakeCore m_fake{*m_ui};
+    testsupport::ScriptedUi m_ui;
+    test::FakeCore m_fake{m_ui};
     AdminMode m_admin;
     ProcessModuleLauncher m_launcher;
     CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake, m_fake.forms};
@@ -172,7 +172,7 @@ TEST_F(TFormPayInTest, CopyingForAnOrganisationIsStoredWithVatAndItsReceiptAsked
     EXPECT_EQ(204, m_fake.sent[0].command());
     EXPECT_EQ(id, m_fake.sent[0].word(24));
     EXPECT_EQ(401, m_fake.sent[1].command());
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join(u'\n').toStdString();
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join(u'\n').toStdString();
 }
 
 TEST_F(TFormPayInTest, MobilePaymentWaitsForTenDigitsOfPhone)
@@ -429,10 +429,10 @@ TEST_F(TFormPayInTest, TabFollowsTheFieldsAndEscAsksBeforeDroppingTypedValues)
               order);
 
     // Esc with a value typed: asked; "No" keeps the window and the value.
-    m_ui->buttons = {platform::MsgNo, platform::MsgYes};
+    m_ui.buttons = {platform::MsgNo, platform::MsgYes};
     QTest::keyClick(form->Attribute(), Qt::Key_Escape);
-    ASSERT_EQ(1, m_ui->lines.size());
-    EXPECT_EQ(QStringLiteral("question\tКсерокопирование\tОтменить платеж? Введенные данные не сохранятся."), m_ui->lines[0]);
+    ASSERT_EQ(1, m_ui.lines.size());
+    EXPECT_EQ(QStringLiteral("question\tКсерокопирование\tОтменить платеж? Введенные данные не сохранятся."), m_ui.lines[0]);
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(QStringLiteral("1"), form->Attribute()->text());
     QTest::keyClick(form->Attribute(), Qt::Key_Escape);
@@ -441,13 +441,13 @@ TEST_F(TFormPayInTest, TabFollowsTheFieldsAndEscAsksBeforeDroppingTypedValues)
     EXPECT_EQ(nullptr, m_actions->PayInWindow());
 
     // Nothing typed: Esc closes at once.
-    m_ui->lines.clear();
+    m_ui.lines.clear();
     TFormPay_In* empty = open(20);
     ASSERT_NE(nullptr, empty);
     showActive(empty);
     QTest::keyClick(empty, Qt::Key_Escape);
     EXPECT_FALSE(empty->isVisible());
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join('\n').toStdString();
 }
 
 TEST_F(TFormPayInTest, ACostThatIsNoAmountOrPastTheRegistersLimitHoldsThePaymentBackWithItsReason)

@@ -132,7 +132,7 @@ protected:
 
     bool uiSaid(const QString& text) const
     {
-        return std::any_of(m_ui->lines.begin(), m_ui->lines.end(), [&](const QString& l) { return l.contains(text); });
+        return std::any_of(m_ui.lines.begin(), m_ui.lines.end(), [&](const QString& l) { return l.contains(text); });
     }
 };
 
@@ -167,7 +167,7 @@ TEST_F(TFormPaysTest, ShiftTotalsCaptionAndSendingState)
     form->Core().SelectShift(ShiftSelection{form->Core().CurrentShiftNumber(), QStringLiteral("20300303"),
                                             QStringLiteral("03.03.2030"), QStringLiteral("Тестова")});
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Просмотр платежей за текущую смену"));
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join(u'\n').toStdString();
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join(u'\n').toStdString();
 }
 
 TEST_F(TFormPaysTest, HubRefreshAndPrintedReceiptReReadTheList)
@@ -208,16 +208,16 @@ TEST_F(TFormPaysTest, APaymentAskedOfTheRegisterBeforeARestartIsPrintedOnlyWhenC
     EXPECT_EQ(cell(form, 1, document), QStringLiteral("ждет кассу"));
     EXPECT_EQ(cell(form, 0, document), QStringLiteral("нет чека"));
     clickRows(*form, {1});
-    m_ui->buttons = {platform::MsgNo};
+    m_ui.buttons = {platform::MsgNo};
     EXPECT_TRUE(testsupport::chooseMenuItem(*form, QStringLiteral("MCheckPrint")));
     EXPECT_TRUE(uiSaid(QStringLiteral("Проверьте чековую ленту кассы")));
     EXPECT_TRUE(m_fake.sent.empty());
-    m_ui->buttons = {platform::MsgYes};
+    m_ui.buttons = {platform::MsgYes};
     EXPECT_TRUE(testsupport::chooseMenuItem(*form, QStringLiteral("MCheckPrint")));
     ASSERT_EQ(m_fake.sent.size(), 1u);
     EXPECT_EQ(m_fake.sent[0].word(24), 970002);
     // Now at the register: a third try is refused with the reason.
-    m_ui->lines.clear();
+    m_ui.lines.clear();
     EXPECT_TRUE(testsupport::chooseMenuItem(*form, QStringLiteral("MCheckPrint")));
     EXPECT_TRUE(uiSaid(QStringLiteral("запрос этого чека еще у кассы")));
     EXPECT_EQ(m_fake.sent.size(), 1u);
@@ -240,7 +240,7 @@ TEST_F(TFormPaysTest, CompositeCheckOfOneSessionIsOneRequest)
 
     // Printed payments offer no check; another session: nothing is sent, the reason is
     // told and journalled.
-    m_ui->lines.clear();
+    m_ui.lines.clear();
     clickRows(*form, {2, 3});
     EXPECT_FALSE(testsupport::chooseMenuItem(*form, QStringLiteral("MCheckPrint")));
     clickRows(*form, {2, 0});
@@ -276,7 +276,7 @@ TEST_F(TFormPaysTest, CheckNumberByHand)
     EXPECT_TRUE(form->Core().StoreCheckNumber(970001, QStringLiteral("4321")));
     EXPECT_EQ(field(970001, QStringLiteral("pay_source_number")), QStringLiteral("4321"));
     EXPECT_EQ(field(970001, QStringLiteral("cash_get")), QStringLiteral("2"));
-    EXPECT_TRUE(m_ui->lines.isEmpty());
+    EXPECT_TRUE(m_ui.lines.isEmpty());
 
     // With the register in use, a payment it has not taken waits for no number.
     EXPECT_FALSE(form->Core().StoreCheckNumber(970002, QStringLiteral("4322")));
@@ -378,13 +378,13 @@ TEST_F(TFormPaysTest, CountWithoutParametersIsUnknownAndJournalledOnce)
     form->Core().UpdateTotals();
     EXPECT_EQ(form->PanelText(4), QStringLiteral("Платежей на отправку: неизвестно..."));
     EXPECT_EQ(m_fake.errors(), 1);
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join(u'\n').toStdString();
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join(u'\n').toStdString();
 }
 
 TEST_F(TFormPaysTest, OtherShiftDialogKinds)
 {
     OtherShiftChoice stored;
-    OtherShiftQuery payments(*m_ui, m_fake.main, m_fake.settings, kOtherShiftOfPayments, stored);
+    OtherShiftQuery payments(m_ui, m_fake.main, m_fake.settings, kOtherShiftOfPayments, stored);
     EXPECT_EQ(payments.Fill(QDate(2030, 3, 3), true), QStringList{QStringLiteral("77")});
     EXPECT_EQ(stored.number, 77);
     EXPECT_EQ(stored.dateKey, QStringLiteral("20300303"));
@@ -407,7 +407,7 @@ TEST_F(TFormPaysTest, OtherShiftDialogKinds)
 
     // The telegram kind reads the telegram database; this one has none.
     OtherShiftChoice telegrams;
-    OtherShiftQuery tlg(*m_ui, m_fake.main, m_fake.settings, kOtherShiftOfTelegrams, telegrams);
+    OtherShiftQuery tlg(m_ui, m_fake.main, m_fake.settings, kOtherShiftOfTelegrams, telegrams);
     EXPECT_TRUE(tlg.Fill(QDate(2030, 3, 3), true).isEmpty());
     EXPECT_TRUE(uiSaid(QStringLiteral("Ошибка выбора смены")));
     EXPECT_EQ(telegrams.displayDate, QStringLiteral("03.03.2030"));

@@ -195,11 +195,11 @@ protected:
         return form;
     }
 
-    testsupport::ScopedScriptedUi m_ui;
+    testsupport::ScriptedUi m_ui;
     testsupport::TempFolder m_dir;
     MainWindowHost m_host;
     QString m_oldDir;
-    test::FakeCore m_fake{*m_ui};
+    test::FakeCore m_fake{m_ui};
     AdminMode m_admin;
     ProcessModuleLauncher m_launcher;
     CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake, m_fake.forms};
@@ -538,19 +538,19 @@ TEST_F(TTlgFormTest, CancelTakesAQueuedTelegramOutOfTheQueue)
     EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NCancel")));
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_EQ(QStringLiteral("-1"), value(QStringLiteral("select status from tlg where id = ") + QString::number(withFile)));
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join('\n').toStdString();
 
     // Without its file: asked, and No keeps the row queued, Yes takes it out.
     m_fake.tlg.execute(QStringLiteral("update tlg set status = 0"));
     form.RefreshTlgList();
-    m_ui->buttons = {platform::MsgNo, platform::MsgYes};
+    m_ui.buttons = {platform::MsgNo, platform::MsgYes};
     EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NCancel")));
     EXPECT_EQ(QStringLiteral("0"), value(QStringLiteral("select status from tlg")));
     EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NCancel")));
     EXPECT_EQ(QStringLiteral("-1"), value(QStringLiteral("select status from tlg")));
-    ASSERT_EQ(2, m_ui->lines.size());
-    EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("Ошибка отмены телеграммы!")));
-    EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("Не найден файл 1213Q005 телеграммы, имеющей ID ")));
+    ASSERT_EQ(2, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("Ошибка отмены телеграммы!")));
+    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("Не найден файл 1213Q005 телеграммы, имеющей ID ")));
     EXPECT_TRUE(m_fake.logged(
         kRecordError, QStringLiteral("Ошибка отмены телеграммы.Не найден файл 1213Q005 ТЛГ с ID ") + QString::number(withFile)));
 
@@ -559,7 +559,7 @@ TEST_F(TTlgFormTest, CancelTakesAQueuedTelegramOutOfTheQueue)
     form.RefreshTlgList();
     EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NCancel")));
     EXPECT_EQ(QStringLiteral("0"), value(QStringLiteral("select status from tlg")));
-    EXPECT_EQ(2, m_ui->lines.size());
+    EXPECT_EQ(2, m_ui.lines.size());
 }
 
 TEST_F(TTlgFormTest, PayingFromTheListLinksThePaymentToTheRowAndStoresNothingElse)
@@ -874,9 +874,9 @@ TEST_F(TTlgFormTest, AnAnnulmentIsComposedAndMarksTheRowOnlyOnceSent)
     form.RefreshTlgList();
     form.SelectRow(0);
     // An annulled row cannot be annulled again.
-    m_ui->lines.clear();
+    m_ui.lines.clear();
     EXPECT_FALSE(testsupport::chooseMenuItem(form, QStringLiteral("NAnnulTlg")));
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join('\n').toStdString();
 
     // A row without a send time is not marked, though its annulment went out.
     m_fake.tlg.execute(QStringLiteral("update tlg set refund = 0, datetime_send = NULL where id = ") + QString::number(sent));
@@ -912,7 +912,7 @@ TEST_F(TTlgFormTest, TheViewWindowShowsAndPrintsTheStoredTextRaw)
                                    + QByteArray::fromHex("313286848841"
                                                          "0d0a42")))
         << printed.toHex().toStdString();
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join('\n').toStdString();
     ASSERT_NE(nullptr, m_fake.forms.settings.File());
     EXPECT_FALSE(
         m_fake.forms.settings.File()->ReadBool(QStringLiteral("TInputTlgViewForm"), QStringLiteral("show_registr"), true));
@@ -925,7 +925,7 @@ TEST_F(TTlgFormTest, ShiftPrintAndAnotherShiftsCaption)
     TAllTlgForm& form = list();
     QStringList printed;
     m_windows->SetPrintHook([&](const QString& text) { printed << text; });
-    m_ui->buttons = {platform::MsgYes};
+    m_ui.buttons = {platform::MsgYes};
     EXPECT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NPrintAllTlg")));
     ASSERT_EQ(1, printed.size());
     EXPECT_TRUE(printed[0].startsWith(QStringLiteral("    Список телеграмм за смену 13.12.2026, оператор Иванова\r\n")));
@@ -977,12 +977,12 @@ TEST_F(TTlgFormTest, AnAnnulmentTheServerDoesNotMarkIsTold)
                                       "end if; end"));
     const std::shared_ptr<void> dropTrigger(
         nullptr, [this](void*) { m_fake.tlg.execute(QStringLiteral("drop trigger if exists tlg_refund_locked")); });
-    m_ui->lines.clear();
+    m_ui.lines.clear();
     ASSERT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NAnnulTlg")));
     EXPECT_EQ((QStringList{QStringLiteral("error\t") + kApplicationTitle
                            + QStringLiteral("\tАннулирование отправлено, но телеграмма не отмечена аннулированной:\\nОшибка "
                                             "'tlg is locked' с кодом 1644")}),
-              m_ui->lines);
+              m_ui.lines);
     EXPECT_EQ(QStringLiteral("0"), value(QStringLiteral("select refund from tlg where id = ") + QString::number(sent)));
 }
 
@@ -995,12 +995,12 @@ TEST_F(TTlgFormTest, ChoicesThatCannotBeWrittenAreToldWithTheFile)
     QFile::remove(settings);
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QString::fromLatin1(kFormSettingsFileName)));
     m_windows->SetEntryRunner([](TTlgForm& entry) { entry.reject(); });
-    m_ui->lines.clear();
+    m_ui.lines.clear();
     ASSERT_TRUE(testsupport::chooseMenuItem(form, QStringLiteral("NNew")));
-    ASSERT_EQ(1, m_ui->lines.size()) << m_ui->lines.join(u'|').toStdString();
-    EXPECT_TRUE(m_ui->lines[0].startsWith(QStringLiteral("error\tОшибка\tНастройки окна не сохранены в файл \"") + settings
-                                          + QStringLiteral("\": ")))
-        << m_ui->lines[0].toStdString();
+    ASSERT_EQ(1, m_ui.lines.size()) << m_ui.lines.join(u'|').toStdString();
+    EXPECT_TRUE(m_ui.lines[0].startsWith(QStringLiteral("error\tОшибка\tНастройки окна не сохранены в файл \"") + settings
+                                         + QStringLiteral("\": ")))
+        << m_ui.lines[0].toStdString();
     EXPECT_TRUE(QFileInfo(settings).isDir());
 }
 

@@ -73,44 +73,44 @@ TEST_F(TransferTest, CopyAllOrTheSelectedRowsAndColumns)
 
 TEST_F(TransferTest, PasteReplacesSelectedRowsSkippingTheHeaderAndReadOnlyColumns)
 {
-    testsupport::ScopedScriptedUi ui;
+    testsupport::ScriptedUi ui;
     m_ds.FieldByName(QStringLiteral("id"))->SetReadOnly(true);
-    m_transfer.PasteDataText(*ui, m_ds, columns(), {0, 1, 2, 3, 4},
+    m_transfer.PasteDataText(ui, m_ds, columns(), {0, 1, 2, 3, 4},
                              QStringLiteral("NAME\tnote\r\nuno\tn1\r\n\r\ndos\tn2\r\ntres\tn3\r\n"), m_tab);
-    EXPECT_EQ(ui->lines, QStringList{"information\tConfirm\tReplace data in selected rows/columns."});
+    EXPECT_EQ(ui.lines, QStringList{"information\tConfirm\tReplace data in selected rows/columns."});
     EXPECT_EQ(names(), QStringList({"uno", "dos", "tres", "four", "five"}));
 
-    ui->lines.clear();
-    m_transfer.PasteDataText(*ui, m_ds, columns(), {0, 1}, QStringLiteral("name\tnote\r\n"), m_tab);
+    ui.lines.clear();
+    m_transfer.PasteDataText(ui, m_ds, columns(), {0, 1}, QStringLiteral("name\tnote\r\n"), m_tab);
     EXPECT_EQ(names(), QStringList({"uno", "dos", "tres", "four", "five"}));
 
-    m_transfer.PasteDataText(*ui, m_ds, columns(), {}, QStringLiteral("x\ty\r\n"), m_tab);
-    EXPECT_EQ(ui->lines.last(), QStringLiteral("information\tInformation\tNo columns selected.  Select columns and try again."));
+    m_transfer.PasteDataText(ui, m_ds, columns(), {}, QStringLiteral("x\ty\r\n"), m_tab);
+    EXPECT_EQ(ui.lines.last(), QStringLiteral("information\tInformation\tNo columns selected.  Select columns and try again."));
 }
 
 TEST_F(TransferTest, AppendIntoSelectedColumnsAndStopOnNo)
 {
-    testsupport::ScopedScriptedUi ui;
-    ui->buttons = {platform::MsgYes, platform::MsgNo};
+    testsupport::ScriptedUi ui;
+    ui.buttons = {platform::MsgYes, platform::MsgNo};
     // The second line repeats key 1: its row fails, and No stops the paste.
-    m_transfer.PasteDataText(*ui, m_ds, columns({"id", "name"}), {}, QStringLiteral("6\tsix\r\n1\tdup\r\n7\tseven\r\n"), m_tab);
+    m_transfer.PasteDataText(ui, m_ds, columns({"id", "name"}), {}, QStringLiteral("6\tsix\r\n1\tdup\r\n7\tseven\r\n"), m_tab);
     EXPECT_EQ(names(), QStringList({"one", "two", "three", "four", "five", "six"}));
-    ASSERT_EQ(ui->lines.size(), 2);
+    ASSERT_EQ(ui.lines.size(), 2);
     // The log writes both line breaks as \n.
-    EXPECT_TRUE(ui->lines[1].startsWith(QLatin1String("error\tError\tThe following error occured:\\n\\n1062")))
-        << ui->lines[1].toStdString();
-    EXPECT_TRUE(ui->lines[1].endsWith(QLatin1String("\\n\\nDo you want to continue?")));
+    EXPECT_TRUE(ui.lines[1].startsWith(QLatin1String("error\tError\tThe following error occured:\\n\\n1062")))
+        << ui.lines[1].toStdString();
+    EXPECT_TRUE(ui.lines[1].endsWith(QLatin1String("\\n\\nDo you want to continue?")));
 }
 
 TEST_F(TransferTest, TextThatIsNoNumberAsksToContinueAndTheNextRowsStillGoIn)
 {
-    testsupport::ScopedScriptedUi ui;
-    ui->buttons = {platform::MsgYes, platform::MsgYes};
-    m_transfer.PasteDataText(*ui, m_ds, columns({"id", "name"}), {}, QStringLiteral("six\tsix\r\n7\tseven\r\n"), m_tab);
+    testsupport::ScriptedUi ui;
+    ui.buttons = {platform::MsgYes, platform::MsgYes};
+    m_transfer.PasteDataText(ui, m_ds, columns({"id", "name"}), {}, QStringLiteral("six\tsix\r\n7\tseven\r\n"), m_tab);
     EXPECT_EQ(names(), QStringList({"one", "two", "three", "four", "five", "seven"}));
-    ASSERT_EQ(ui->lines.size(), 2);
+    ASSERT_EQ(ui.lines.size(), 2);
     EXPECT_EQ(
-        ui->lines[1],
+        ui.lines[1],
         QStringLiteral("error\tError\tThe following error occured:\\n\\n'six' is not a valid integer value\\n\\nDo you want "
                        "to continue?"));
     EXPECT_EQ(m_ds.State(), dsBrowse);
@@ -161,7 +161,7 @@ TEST_F(TransferTest, EveryKindRoundTripsIntoAnEmptyCopy)
     for (int i = 0; i < source.FieldCount(); ++i)
         all.push_back({source.Fields(i)->FieldName(), source.Fields(i)->FieldName(), true, true});
 
-    testsupport::ScopedScriptedUi ui;
+    testsupport::ScriptedUi ui;
     int copy = 0;
     for (const TextFormat format : {TextFormat::Csv, TextFormat::Tab}) {
         const Delimiters d = Delimiters::of(format);
@@ -173,9 +173,9 @@ TEST_F(TransferTest, EveryKindRoundTripsIntoAnEmptyCopy)
         target.SetTableName(table);
         target.SetSQL(QStringLiteral("select * from %1").arg(table));
         target.Open();
-        ui->buttons.push_back(platform::MsgYes);
-        m_transfer.PasteDataText(*ui, target, all, {}, text, d);
+        ui.buttons.push_back(platform::MsgYes);
+        m_transfer.PasteDataText(ui, target, all, {}, text, d);
         EXPECT_EQ(checksum(table), checksum(QStringLiteral("kinds"))) << int(format) << "\n" << text.toStdString();
     }
-    EXPECT_EQ(ui->lines.filter(QStringLiteral("error")).size(), 0) << ui->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(ui.lines.filter(QStringLiteral("error")).size(), 0) << ui.lines.join(QLatin1Char('\n')).toStdString();
 }

@@ -27,7 +27,7 @@ protected:
             ASSERT_TRUE(exec(QByteArray("insert into ") + table + " values (1, 'a'), (2, 'b')"));
         }
         m_settings = std::make_unique<TAdminSettings>(m_store, m_folder.path());
-        m_work = std::make_unique<DumpDialogWork>(*m_ui, *m_settings, m_access);
+        m_work = std::make_unique<DumpDialogWork>(m_ui, *m_settings, m_access);
     }
 
     DumpSource selection() const { return quarimtest::selectedDatabase(db(), databaseName()); }
@@ -43,7 +43,7 @@ protected:
 
     bool shown(const QString& text) const
     {
-        for (const QString& line : m_ui->lines)
+        for (const QString& line : m_ui.lines)
             if (line.contains(text))
                 return true;
         return false;
@@ -56,8 +56,8 @@ protected:
         return quarimtest::storedScriptProfile(m_settings->DumpProfiles, name, db(), databaseName(), tableText, script());
     }
 
-    testsupport::ScopedScriptedUi m_ui;
-    testsupport::TestAccess m_access{*m_ui};
+    testsupport::ScriptedUi m_ui;
+    testsupport::TestAccess m_access{m_ui};
     testsupport::TempFolder m_folder;
     SettingsStore m_store{m_folder.filePath(QStringLiteral("quarim.settings"))};
     std::unique_ptr<TAdminSettings> m_settings;
@@ -69,7 +69,7 @@ TEST_F(DumpDialog, SetupFromTheSelectedDatabaseListsAndChecksItsTables)
     m_settings->DefaultDumpProfile.TargetServer = QStringLiteral("backup");
     m_settings->DefaultDumpProfile.TargetOptions.set(toCreateRecords);
     m_work->SetupWindow(selection());
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(m_work->Values.SourceDatabase, databaseName());
     EXPECT_TRUE(m_work->DatabaseNames.contains(databaseName()));
     EXPECT_EQ(tables(true), (QStringList{"Alpha", "beta", "gamma"}));
@@ -95,7 +95,7 @@ TEST_F(DumpDialog, ProfileSelectionChecksOnlyTheNamedTablesInAnyCase)
     p.TargetOptions.set(toLogToFile);
     p.LogFileName = QStringLiteral("n.log");
     m_work->SelectProfile(QStringLiteral("nightly"));
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(m_work->SelectedProfile, QStringLiteral("Nightly"));
     EXPECT_EQ(tables(false), (QStringList{"Alpha", "beta", "gamma"}));
     EXPECT_EQ(tables(true), (QStringList{"Alpha", "gamma"}));
@@ -109,8 +109,8 @@ TEST_F(DumpDialog, ProfileSelectionChecksOnlyTheNamedTablesInAnyCase)
     away.SourceServer = QStringLiteral("127.0.0.1");
     away.SourcePort = QString::number(testsupport::freePort());
     m_work->SelectProfile(QStringLiteral("Away"));
-    ASSERT_EQ(m_ui->lines.size(), 1);
-    EXPECT_TRUE(m_ui->lines.first().startsWith(QStringLiteral("message\t"))) << m_ui->lines.first().toStdString();
+    ASSERT_EQ(m_ui.lines.size(), 1);
+    EXPECT_TRUE(m_ui.lines.first().startsWith(QStringLiteral("message\t"))) << m_ui.lines.first().toStdString();
     EXPECT_EQ(m_work->Values.SourcePort, away.SourcePort);
     EXPECT_TRUE(m_work->TableItems.empty());
 }
@@ -122,7 +122,7 @@ TEST_F(DumpDialog, NewSaveDeleteAndReadBackThroughTheStore)
     m_work->Values.LogFileName = QStringLiteral("keep.log");
 
     // Refused names, then "Default", which no profile has yet.
-    m_ui->inputs = {QStringLiteral("9lives"), QStringLiteral("with blank"), QStringLiteral("Default")};
+    m_ui.inputs = {QStringLiteral("9lives"), QStringLiteral("with blank"), QStringLiteral("Default")};
     m_work->NewProfile();
     m_work->NewProfile();
     EXPECT_TRUE(shown(QStringLiteral("The Dump Profile name \"9lives\" is either invalid or already exist")));
@@ -159,9 +159,9 @@ TEST_F(DumpDialog, NewSaveDeleteAndReadBackThroughTheStore)
     m_work->DeleteProfile();
     EXPECT_EQ(m_settings->DumpProfiles.Count(), 0);
     EXPECT_EQ(m_work->Values.LogFileName, QStringLiteral("keep.log"));
-    const int before = static_cast<int>(m_ui->lines.size());
+    const int before = static_cast<int>(m_ui.lines.size());
     m_work->DeleteProfile(); // nothing selected: nothing happens, nothing asked
-    EXPECT_EQ(m_ui->lines.size(), before);
+    EXPECT_EQ(m_ui.lines.size(), before);
 }
 
 TEST_F(DumpDialog, GoChecksInOrderBeforeTheQuestion)
@@ -213,7 +213,7 @@ TEST_F(DumpDialog, GoChecksInOrderBeforeTheQuestion)
     m_work->Values.DumpFile.clear();
     m_work->Boxes.Set(toDumpToFile, true);
     EXPECT_FALSE(m_work->Go());
-    EXPECT_EQ(m_ui->lines, QStringList{QStringLiteral("error\t\tThe dump file must be provided.")});
+    EXPECT_EQ(m_ui.lines, QStringList{QStringLiteral("error\t\tThe dump file must be provided.")});
 }
 
 TEST_F(DumpDialog, GoListsATypedDatabaseThenAsksAndRuns)
@@ -242,7 +242,7 @@ TEST_F(DumpDialog, GoListsATypedDatabaseThenAsksAndRuns)
     EXPECT_TRUE(states.empty());
     EXPECT_FALSE(QFile::exists(script()));
 
-    m_ui->buttons = {platform::MsgYes};
+    m_ui.buttons = {platform::MsgYes};
     EXPECT_TRUE(m_work->Go());
     EXPECT_EQ(states, (std::vector<bool>{true, false}));
     EXPECT_FALSE(m_work->Running());
@@ -252,13 +252,13 @@ TEST_F(DumpDialog, GoListsATypedDatabaseThenAsksAndRuns)
 
     // A run that fails is shown in its box and is no success.
     m_work->Values.DumpFile = m_folder.filePath(QStringLiteral("missing/dump.sql"));
-    m_ui->buttons = {platform::MsgYes};
-    m_ui->lines.clear();
+    m_ui.buttons = {platform::MsgYes};
+    m_ui.lines.clear();
     EXPECT_FALSE(m_work->Go());
     EXPECT_EQ(progress.last(), QStringLiteral("Finished-Unsuccessfully"));
-    ASSERT_FALSE(m_ui->lines.isEmpty());
-    EXPECT_TRUE(m_ui->lines.last().startsWith(QStringLiteral("error\t"))) << m_ui->lines.last().toStdString();
-    EXPECT_TRUE(m_ui->lines.last().contains(QStringLiteral("missing/dump.sql"))) << m_ui->lines.last().toStdString();
+    ASSERT_FALSE(m_ui.lines.isEmpty());
+    EXPECT_TRUE(m_ui.lines.last().startsWith(QStringLiteral("error\t"))) << m_ui.lines.last().toStdString();
+    EXPECT_TRUE(m_ui.lines.last().contains(QStringLiteral("missing/dump.sql"))) << m_ui.lines.last().toStdString();
     ASSERT_TRUE(exec("drop database dumpdialog_other"));
 }
 
@@ -276,13 +276,13 @@ TEST_F(DumpDialog, CommandLineStop)
         }
     });
     const QStringList arguments{QStringLiteral("/dump"), QStringLiteral("dumpname=Nightly"), QStringLiteral("/showprog")};
-    m_ui->buttons = {platform::MsgNo};
+    m_ui.buttons = {platform::MsgNo};
     EXPECT_EQ(runner.RunCommandLine(arguments), kExitDone);
     EXPECT_TRUE(asked);
     EXPECT_TRUE(QFile::exists(script()));
     QFile::remove(script());
     asked = false;
-    m_ui->buttons = {platform::MsgYes};
+    m_ui.buttons = {platform::MsgYes};
     EXPECT_EQ(runner.RunCommandLine(arguments), kExitStopped);
     EXPECT_FALSE(QFile::exists(script()));
     // Without "/showprog" nothing reports progress, so nothing can stop it.

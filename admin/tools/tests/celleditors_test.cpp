@@ -113,9 +113,9 @@ protected:
         return check.Fields(0)->AsString();
     }
 
-    testsupport::ScopedScriptedUi m_ui;
+    testsupport::ScriptedUi m_ui;
     TMySQLDataset m_ds;
-    TDataSheet m_sheet{*m_ui};
+    TDataSheet m_sheet{m_ui};
 };
 
 } // namespace
@@ -233,7 +233,7 @@ TEST_F(CellEditorsTest, BlobWindowPicturesClearingAndTextEdits)
 
     // Update From before any tool was started asks for Open With first.
     ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("acUpdFromFile")));
-    EXPECT_TRUE(m_ui->lines.last().endsWith(kOpenWithFirst));
+    EXPECT_TRUE(m_ui.lines.last().endsWith(kOpenWithFirst));
 
     ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("acClearField")));
     EXPECT_EQ(m_ds.State(), dsEdit);

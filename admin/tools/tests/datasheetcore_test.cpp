@@ -56,9 +56,9 @@ protected:
     }
 
     TMySQLDataset m_ds;
-    testsupport::ScopedScriptedUi m_ui;
+    testsupport::ScriptedUi m_ui;
     LimitNavState m_nav;
-    DataSheetCore m_core{m_nav, *m_ui};
+    DataSheetCore m_core{m_nav, m_ui};
     int m_runs = 0;
 };
 
@@ -135,18 +135,18 @@ TEST_F(DataSheetCoreTest, FilterOnNullAndOnAQuote)
 
 TEST_F(DataSheetCoreTest, AFailingExpressionIsReportedAndDropped)
 {
-    m_ui->inputs.push_back(QStringLiteral("nosuch = 1"));
+    m_ui.inputs.push_back(QStringLiteral("nosuch = 1"));
     m_core.FilterFor();
-    ASSERT_EQ(m_ui->lines.size(), 2);
-    EXPECT_TRUE(m_ui->lines[0].startsWith(QLatin1String("input\tFilter expression\tExpression, examples MyField LIKE "
-                                                        "\"abc%\"; MyField IS NULL; =\"\"")));
-    EXPECT_TRUE(m_ui->lines[1].startsWith(QLatin1String("error\t"))) << m_ui->lines[1].toStdString();
-    EXPECT_TRUE(m_ui->lines[1].contains(QLatin1String("nosuch")));
+    ASSERT_EQ(m_ui.lines.size(), 2);
+    EXPECT_TRUE(m_ui.lines[0].startsWith(QLatin1String("input\tFilter expression\tExpression, examples MyField LIKE "
+                                                       "\"abc%\"; MyField IS NULL; =\"\"")));
+    EXPECT_TRUE(m_ui.lines[1].startsWith(QLatin1String("error\t"))) << m_ui.lines[1].toStdString();
+    EXPECT_TRUE(m_ui.lines[1].contains(QLatin1String("nosuch")));
     EXPECT_TRUE(m_core.FilterBox().AdditionalFilter().isEmpty());
     EXPECT_TRUE(m_ds.Active());
     EXPECT_EQ(m_ds.LastSQL(), QStringLiteral("select * from t LIMIT 0,10"));
 
-    m_ui->inputs.push_back(QStringLiteral("id < 3"));
+    m_ui.inputs.push_back(QStringLiteral("id < 3"));
     m_core.FilterFor();
     EXPECT_EQ(m_ds.LastSQL(), QStringLiteral("select * from t WHERE (id < 3) LIMIT 0,10"));
     m_core.FilterForRemove();
@@ -162,7 +162,7 @@ TEST_F(DataSheetCoreTest, WithoutTheAllowFlagsNothingSortsOrFilters)
     m_core.FilterSelection(QStringLiteral("name"), false);
     m_core.FilterSelection(QStringLiteral("name"), true);
     m_core.FilterFor();
-    EXPECT_TRUE(m_ui->lines.isEmpty());
+    EXPECT_TRUE(m_ui.lines.isEmpty());
     EXPECT_TRUE(m_core.FilterBox().SortItems().empty());
     EXPECT_TRUE(m_core.FilterBox().FilterItems().empty());
     m_nav.Navigate(nbNextPage);
@@ -193,17 +193,17 @@ TEST_F(DataSheetCoreTest, ColumnMemoryAcrossARerun)
 TEST_F(DataSheetCoreTest, FindSearchesTheListedColumnsForAPieceInAnyCase)
 {
     QStringList found;
-    m_ui->inputs.push_back(QStringLiteral("NOTE 5"));
-    m_ui->buttons.push_back(platform::MsgCancel);
+    m_ui.inputs.push_back(QStringLiteral("NOTE 5"));
+    m_ui.buttons.push_back(platform::MsgCancel);
     m_core.Find({QStringLiteral("id"), QStringLiteral("note")}, [&found](const QString& f) { found << f; });
     EXPECT_EQ(found, QStringList{"note"});
     EXPECT_EQ(m_ds.FieldByName(QStringLiteral("id"))->AsInteger(), 5);
 
-    m_ui->lines.clear();
-    m_ui->inputs.push_back(QStringLiteral("NOTE 5"));
+    m_ui.lines.clear();
+    m_ui.inputs.push_back(QStringLiteral("NOTE 5"));
     m_ds.First();
     m_core.Find({QStringLiteral("name")}, nullptr);
-    EXPECT_EQ(m_ui->lines.last(), QStringLiteral("information\tInformation\tNOTE 5 not found."));
+    EXPECT_EQ(m_ui.lines.last(), QStringLiteral("information\tInformation\tNOTE 5 not found."));
     EXPECT_EQ(m_ds.FieldByName(QStringLiteral("id"))->AsInteger(), 1);
 }
 
@@ -222,7 +222,7 @@ TEST_F(DataSheetCoreTest, ConditionEditorAddsTypedConditions)
     EXPECT_FALSE(m_core.AddCondition(QStringLiteral("id"), QStringLiteral("equals"), QStringLiteral("abc")));
     EXPECT_EQ(m_runs, runs);
     EXPECT_EQ(m_core.FilterBox().FilterItems().size(), 1u);
-    EXPECT_TRUE(m_ui->lines.last().endsWith(QStringLiteral("'abc' is not a valid value for id")));
+    EXPECT_TRUE(m_ui.lines.last().endsWith(QStringLiteral("'abc' is not a valid value for id")));
 }
 
 TEST_F(DataSheetCoreTest, ConditionValuesByFieldType)
@@ -233,7 +233,7 @@ TEST_F(DataSheetCoreTest, ConditionValuesByFieldType)
     ds.SetServer(&m_server);
     ds.SetSQL(QStringLiteral("select * from kinds"));
     LimitNavState nav;
-    DataSheetCore core(nav, *m_ui);
+    DataSheetCore core(nav, m_ui);
     core.SetDataSet(&ds);
     ds.Open();
     const struct {
@@ -285,7 +285,7 @@ TEST_F(DataSheetCoreTest, DefaultTemplatesFilterTheRows)
     nav.SetPageNumber(1);
     nav.SetPageSize(10);
     nav.SetLinkActive(true);
-    DataSheetCore core(nav, *m_ui);
+    DataSheetCore core(nav, m_ui);
     core.SetDataSet(&ds);
     core.UpdateLimitTail();
     core.SetupFields();

@@ -39,10 +39,10 @@ protected:
     }
 
     testsupport::TempFolder m_folder;
-    testsupport::ScopedScriptedUi m_ui;
+    testsupport::ScriptedUi m_ui;
     SettingsStore m_store{m_folder.path() + QStringLiteral("/quarim.settings")};
     std::unique_ptr<TAdminSettings> m_settings = std::make_unique<TAdminSettings>(m_store, m_folder.path());
-    testsupport::TestAccess m_windowAccess{*m_ui};
+    testsupport::TestAccess m_windowAccess{m_ui};
     mysqlaccess::TAdmServer m_conn{m_windowAccess};
     mysqlaccess::TAdmDatabase* m_database = nullptr;
 };

@@ -38,7 +38,7 @@ protected:
                             "(2, 'green', null, null), (3, 'blue', null, 3.00), (4, 'white', null, null)"));
         exec(QStringLiteral("set session sql_mode = 'STRICT_ALL_TABLES'"));
         m_table
-            = std::make_unique<quarim::test::TableSheet>(*m_ui, m_server, QStringLiteral("colours"), [this](TMySQLDataset& ds) {
+            = std::make_unique<quarim::test::TableSheet>(m_ui, m_server, QStringLiteral("colours"), [this](TMySQLDataset& ds) {
                   ds.OnExecSQL = [this](TMySQLDatasetBase&, QString& sql, bool&) {
                       if (!sql.startsWith(QLatin1String("select"), Qt::CaseInsensitive))
                           m_sent << sql;
@@ -87,7 +87,7 @@ protected:
     QString shown(int row, const char* name) const { return grid()->model()->index(row, column(name)).data().toString(); }
     QToolButton* navButton(TDBNavigator::Button button) const { return m_table->sheet.DbNav()->ButtonAt(button); }
 
-    testsupport::ScopedScriptedUi m_ui;
+    testsupport::ScriptedUi m_ui;
     QStringList m_sent;
     std::unique_ptr<quarim::test::TableSheet> m_table;
 };
@@ -130,7 +130,7 @@ TEST_F(DataSheetRowsTest, PopUpEditsLandInTheRowTheyWereTypedIn)
     keyOn(editor, Qt::Key_Return);
     EXPECT_EQ(rows(QStringLiteral("select id, made from colours order by id")),
               QStringList({"1|2026-03-14", "2|NULL", "3|2024-02-29", "4|NULL"}));
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << qPrintable(m_ui->lines.join(u'\n'));
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << qPrintable(m_ui.lines.join(u'\n'));
 }
 
 // After a delete, "+" shows a blank row with the cursor and the keys on it; Tab goes
@@ -139,10 +139,10 @@ TEST_F(DataSheetRowsTest, PopUpEditsLandInTheRowTheyWereTypedIn)
 TEST_F(DataSheetRowsTest, TabMovesAlongANewRowThatIsStoredOnce)
 {
     clickCell(2, "name");
-    m_ui->buttons.push_back(platform::MsgYes);
+    m_ui.buttons.push_back(platform::MsgYes);
     quarim::test::click(navButton(TDBNavigator::nbDelete));
     ASSERT_EQ(grid()->model()->rowCount(), 3);
-    m_ui->lines.clear();                   // the delete's question
+    m_ui.lines.clear();                    // the delete's question
     m_table->sheet.LimitNav()->setFocus(); // where the keys may have been before
     quarim::test::click(navButton(TDBNavigator::nbInsert));
     ASSERT_EQ(grid()->model()->rowCount(), 4);
@@ -188,7 +188,7 @@ TEST_F(DataSheetRowsTest, TabMovesAlongANewRowThatIsStoredOnce)
     EXPECT_EQ(m_table->ds.State(), dsBrowse);
     EXPECT_EQ(grid()->model()->rowCount(), 4);
     EXPECT_EQ(m_sent.filter(QStringLiteral("insert"), Qt::CaseInsensitive).size(), 1);
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << qPrintable(m_ui->lines.join(u'\n'));
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << qPrintable(m_ui.lines.join(u'\n'));
 }
 
 // An emptied entry in a nullable column that holds no text stores NULL; a text
@@ -209,7 +209,7 @@ TEST_F(DataSheetRowsTest, EmptyingANullableCellStoresNull)
     }
     EXPECT_EQ(rows(QStringLiteral("select price, made, f, b, name from colours where id = 1")),
               QStringList({"NULL|NULL|NULL|NULL|"}));
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << qPrintable(m_ui->lines.join(u'\n'));
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << qPrintable(m_ui.lines.join(u'\n'));
 }
 
 // A value the server or the field refuses leaves its cell open with the typed text:
@@ -229,7 +229,7 @@ TEST_F(DataSheetRowsTest, ARefusedValueStaysOpenForCorrection)
     // The box comes before the editor opens again: one opened under it would lose
     // its focus to the box. A real box runs the queued work meanwhile.
     bool editorUnderBox = false;
-    m_ui->whileBoxShown = [&](const QString&) {
+    m_ui.whileBoxShown = [&](const QString&) {
         QEventLoop box;
         QTimer::singleShot(20, &box, &QEventLoop::quit);
         box.exec();
@@ -237,13 +237,13 @@ TEST_F(DataSheetRowsTest, ARefusedValueStaysOpenForCorrection)
             editorUnderBox = editorUnderBox || editor->isVisible();
     };
     for (const auto& c : cases) {
-        m_ui->lines.clear();
+        m_ui.lines.clear();
         clickCell(3, c.name);
         QWidget* editor = typeIntoGrid(QString::fromLatin1(c.typed));
         ASSERT_NE(editor, nullptr) << c.name;
         keyOn(editor, Qt::Key_Return);
-        ASSERT_EQ(m_ui->lines.size(), 1) << c.name;
-        EXPECT_TRUE(m_ui->lines[0].startsWith(QLatin1String("error"))) << qPrintable(m_ui->lines[0]);
+        ASSERT_EQ(m_ui.lines.size(), 1) << c.name;
+        EXPECT_TRUE(m_ui.lines[0].startsWith(QLatin1String("error"))) << qPrintable(m_ui.lines[0]);
         editor = QApplication::focusWidget();
         ASSERT_NE(editor, grid()) << c.name;
         EXPECT_EQ(grid()->currentIndex(), grid()->model()->index(3, column(c.name)));
@@ -251,7 +251,7 @@ TEST_F(DataSheetRowsTest, ARefusedValueStaysOpenForCorrection)
         keyOn(editor, Qt::Key_A, Qt::ControlModifier);
         quarim::test::type(editor, QString::fromLatin1(c.corrected));
         keyOn(editor, Qt::Key_Return);
-        EXPECT_EQ(m_ui->lines.size(), 1) << qPrintable(m_ui->lines.join(u'\n'));
+        EXPECT_EQ(m_ui.lines.size(), 1) << qPrintable(m_ui.lines.join(u'\n'));
     }
     EXPECT_EQ(rows(QStringLiteral("select id, made, price from colours where name = 'white'")),
               QStringList({"7|2025-02-28|12.50"}));
@@ -310,7 +310,7 @@ TEST_F(DataSheetRowsTest, FloatsKeepTheirValueAndBytesShowAsHex)
     ASSERT_NE(editor, nullptr);
     keyOn(editor, Qt::Key_Return);
     EXPECT_EQ(rows(QStringLiteral("select f = 3.4028234663852886e38, hex(v) from nokey where g = 2.5")), QStringList({"1|4D"}));
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << qPrintable(m_ui->lines.join(u'\n'));
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << qPrintable(m_ui.lines.join(u'\n'));
 }
 
 // With a date format chosen, the grid shows dates in it and still edits the

@@ -63,7 +63,7 @@ TEST_F(DataSheetTransferTest, EveryKindOfValueGoesOutAndBackUnchanged)
         {"id int not null auto_increment primary key", Way::Tab},
         {"id int not null auto_increment primary key", Way::Clipboard},
     };
-    testsupport::ScopedScriptedUi ui;
+    testsupport::ScriptedUi ui;
     testsupport::TempFolder folder;
     for (const auto& c : cases) {
         const QString name = QStringLiteral("%1 %2").arg(QLatin1String(c.key)).arg(int(c.way));
@@ -77,28 +77,28 @@ TEST_F(DataSheetTransferTest, EveryKindOfValueGoesOutAndBackUnchanged)
 
         const QString file = folder.filePath(QStringLiteral("rows.%1").arg(int(c.way)));
         {
-            quarim::test::TableSheet from(*ui, m_server, QStringLiteral("src"));
+            quarim::test::TableSheet from(ui, m_server, QStringLiteral("src"));
             if (c.way == Way::Clipboard) {
                 from.keys(Qt::Key_C, Qt::ShiftModifier | Qt::ControlModifier);
             } else {
-                ui->files.push_back({file, c.way == Way::Csv ? 1 : 2});
+                ui.files.push_back({file, c.way == Way::Csv ? 1 : 2});
                 from.keys(Qt::Key_O, Qt::ControlModifier);
             }
         }
-        quarim::test::TableSheet into(*ui, m_server, QStringLiteral("dst"));
+        quarim::test::TableSheet into(ui, m_server, QStringLiteral("dst"));
         into.keys(Qt::Key_Y, Qt::ControlModifier);
-        ui->buttons.push_back(platform::MsgYes);
+        ui.buttons.push_back(platform::MsgYes);
         if (c.way == Way::Clipboard) {
             into.keys(Qt::Key_V, Qt::ShiftModifier | Qt::ControlModifier);
         } else {
-            ui->files.push_back({file, c.way == Way::Csv ? 1 : 2});
+            ui.files.push_back({file, c.way == Way::Csv ? 1 : 2});
             into.keys(Qt::Key_I, Qt::ControlModifier);
         }
         EXPECT_EQ(value(QStringLiteral("select count(*) from dst")), QStringLiteral("3")) << qPrintable(name);
         EXPECT_EQ(value(QStringLiteral("checksum table dst")), value(QStringLiteral("checksum table src")))
             << qPrintable(name) << "\n"
-            << qPrintable(ui->lines.join(u'\n'));
-        ui->lines.clear();
+            << qPrintable(ui.lines.join(u'\n'));
+        ui.lines.clear();
     }
 }
 
@@ -106,17 +106,17 @@ TEST_F(DataSheetTransferTest, EveryKindOfValueGoesOutAndBackUnchanged)
 TEST_F(DataSheetTransferTest, AnImportThatFailsEveryRowLeavesTheCounterAtNone)
 {
     exec(QStringLiteral("create table d (id int not null primary key, born date) engine=InnoDB"));
-    testsupport::ScopedScriptedUi ui;
+    testsupport::ScriptedUi ui;
     testsupport::TempFolder folder;
     ASSERT_TRUE(folder.write(QStringLiteral("bad.csv"), "\"id\",\"born\"\r\n\"1\",\"0x00\"\r\n\"2\",\"never\"\r\n"));
-    quarim::test::TableSheet into(*ui, m_server, QStringLiteral("d"));
+    quarim::test::TableSheet into(ui, m_server, QStringLiteral("d"));
     into.keys(Qt::Key_Y, Qt::ControlModifier);
-    ui->buttons.push_back(platform::MsgYes); // append
-    ui->buttons.push_back(platform::MsgYes); // go on after the first row's error
-    ui->files.push_back({folder.filePath(QStringLiteral("bad.csv")), 1});
+    ui.buttons.push_back(platform::MsgYes); // append
+    ui.buttons.push_back(platform::MsgYes); // go on after the first row's error
+    ui.files.push_back({folder.filePath(QStringLiteral("bad.csv")), 1});
     into.keys(Qt::Key_I, Qt::ControlModifier);
     EXPECT_EQ(value(QStringLiteral("select count(*) from d")), QStringLiteral("0"));
-    EXPECT_EQ(ui->lines.filter(QStringLiteral("The following error occured")).size(), 2) << qPrintable(ui->lines.join(u'\n'));
+    EXPECT_EQ(ui.lines.filter(QStringLiteral("The following error occured")).size(), 2) << qPrintable(ui.lines.join(u'\n'));
     EXPECT_EQ(into.sheet.RecordsLabel()->text(), QStringLiteral("Record 0 of 0"));
     EXPECT_EQ(into.sheet.Grid()->model()->rowCount(), 0);
 }

@@ -31,7 +31,7 @@ class TfrmSQLTest : public quarim::test::SqlWindowTest {
 protected:
     TfrmSQL* open()
     {
-        auto* window = new TfrmSQL(m_store, *m_settings, *m_ui);
+        auto* window = new TfrmSQL(m_store, *m_settings, m_ui);
         window->SetDatabase(m_database);
         window->SetupWindow();
         window->show();
@@ -155,17 +155,17 @@ TEST_F(TfrmSQLTest, SaveAsCancelledStillAsksAtCloseAndSaveWritesTheFile)
     QPointer<TfrmSQL> window = open();
     window->mmoSQL()->insertPlainText(QStringLiteral("select 2"));
     ASSERT_TRUE(window->mmoSQL()->Modified());
-    m_ui->files.push_back(QString()); // the dialog cancelled
+    m_ui.files.push_back(QString()); // the dialog cancelled
     EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSaveAs")));
     EXPECT_TRUE(window->mmoSQL()->Modified());
 
-    m_ui->buttons.push_back(platform::MsgCancel);
+    m_ui.buttons.push_back(platform::MsgCancel);
     EXPECT_FALSE(window->close());
-    EXPECT_TRUE(m_ui->lines.last().contains(sqlview::kSaveChanges));
+    EXPECT_TRUE(m_ui.lines.last().contains(sqlview::kSaveChanges));
 
     const QString file = m_folder.filePath(QStringLiteral("saved"));
-    m_ui->buttons.push_back(platform::MsgYes);
-    m_ui->files.push_back(file);
+    m_ui.buttons.push_back(platform::MsgYes);
+    m_ui.files.push_back(file);
     EXPECT_TRUE(window->close());
     EXPECT_EQ(m_folder.read(QStringLiteral("saved.sql")), QByteArray("select 2\r\n"));
 }
@@ -184,7 +184,7 @@ TEST_F(TfrmSQLTest, NewKeepsTheFileCaptionAndTheEditorExpandsTemplates)
     EXPECT_EQ(window->mmoSQL()->toPlainText(), QStringLiteral("sf"));
 
     const QString file = m_folder.filePath(QStringLiteral("one.sql"));
-    m_ui->files.push_back(file);
+    m_ui.files.push_back(file);
     window->mmoSQL()->SetModified(true);
     EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSave")));
     EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" File: one.sql")));

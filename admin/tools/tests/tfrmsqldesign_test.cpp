@@ -52,7 +52,7 @@ protected:
     }
     TfrmSQLDesign* open(TAdmQuery* query, int mode)
     {
-        auto* window = new TfrmSQLDesign(m_store, *m_settings, *m_ui, m_host, [this](TAdmQuery* added) { m_added << added; });
+        auto* window = new TfrmSQLDesign(m_store, *m_settings, m_ui, m_host, [this](TAdmQuery* added) { m_added << added; });
         window->SetQuery(query);
         window->SetupWindow(mode);
         window->show();
@@ -72,7 +72,7 @@ protected:
         ds.Open();
         return ds.Fields(0)->AsInteger();
     }
-    QString lastLine() const { return m_ui->lines.isEmpty() ? QString() : m_ui->lines.last(); }
+    QString lastLine() const { return m_ui.lines.isEmpty() ? QString() : m_ui.lines.last(); }
 
     std::shared_ptr<RecordingHost> m_host = std::make_shared<RecordingHost>();
     QList<TAdmQuery*> m_added;
@@ -248,29 +248,29 @@ TEST_F(TfrmSQLDesignTest, SavingANewQueryAsksForAFreeNameAndListsIt)
     window->mmoSQL()->insertPlainText(QStringLiteral("select id from t"));
 
     // A cancelled first box saves nothing.
-    m_ui->inputs.push_back(std::nullopt);
+    m_ui.inputs.push_back(std::nullopt);
     EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSave")));
     EXPECT_TRUE(window->mmoSQL()->Modified());
     EXPECT_EQ(window->Query(), fresh);
 
     // Taken (in another case) and path-like names ask again; No keeps the text unsaved.
-    m_ui->inputs.push_back(QStringLiteral("SALES"));
-    m_ui->inputs.push_back(QStringLiteral("../out"));
-    m_ui->buttons.push_back(platform::MsgYes);
-    m_ui->buttons.push_back(platform::MsgNo);
+    m_ui.inputs.push_back(QStringLiteral("SALES"));
+    m_ui.inputs.push_back(QStringLiteral("../out"));
+    m_ui.buttons.push_back(platform::MsgYes);
+    m_ui.buttons.push_back(platform::MsgNo);
     EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSaveAs")));
     EXPECT_EQ(lastLine(),
               platform::uiLogLine(QStringLiteral("question"), QStringLiteral("Confirm"),
                                   QStringLiteral("The query name is either invalid or already exists in the "
                                                  "database.\n\rWould you like to enter a new one?")));
-    EXPECT_EQ(m_ui->lines.filter(QStringLiteral("Enter new query name")).size(), 3);
+    EXPECT_EQ(m_ui.lines.filter(QStringLiteral("Enter new query name")).size(), 3);
     EXPECT_EQ(window->mmoSQL()->toPlainText(), QStringLiteral("select id from t"));
     EXPECT_TRUE(window->mmoSQL()->Modified());
     EXPECT_FALSE(QFile::exists(m_folder.filePath(QStringLiteral("queries/out.sql"))));
 
     // The first save writes the file and the window works on the new query.
     QDir(m_database->SaveFolder()).removeRecursively();
-    m_ui->inputs.push_back(QStringLiteral("ids"));
+    m_ui.inputs.push_back(QStringLiteral("ids"));
     EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSave")));
     TAdmQuery* ids = m_database->FindQuery(QStringLiteral("ids"));
     ASSERT_NE(ids, nullptr);
@@ -315,7 +315,7 @@ TEST_F(TfrmSQLDesignTest, CloseQuestionImportAndF11)
     ASSERT_TRUE(part.open(QIODevice::WriteOnly));
     part.write("select 2;\r\nselect 3;\r\n");
     part.close();
-    m_ui->files.push_back(file);
+    m_ui.files.push_back(file);
     EXPECT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actImport")));
     EXPECT_TRUE(lastLine().contains(QStringLiteral("Select sql file to import")));
     EXPECT_EQ(window->mmoSQL()->toPlainText(), QStringLiteral("-- head\nselect 2;\nselect 3;\nselect 1"));
@@ -327,13 +327,13 @@ TEST_F(TfrmSQLDesignTest, CloseQuestionImportAndF11)
     EXPECT_EQ(m_host->shown, QStringList{databaseName()});
 
     window->mmoSQL()->SetModified(true);
-    m_ui->buttons.push_back(platform::MsgCancel);
+    m_ui.buttons.push_back(platform::MsgCancel);
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(lastLine().contains(QStringLiteral("Do you want to save your changes to the query \"New Query\"?")));
     // Yes with the name box cancelled saves nothing and keeps the window.
-    m_ui->buttons.push_back(platform::MsgYes);
-    m_ui->inputs.push_back(std::nullopt);
+    m_ui.buttons.push_back(platform::MsgYes);
+    m_ui.inputs.push_back(std::nullopt);
     EXPECT_FALSE(window->close());
-    m_ui->buttons.push_back(platform::MsgNo);
+    m_ui.buttons.push_back(platform::MsgNo);
     EXPECT_TRUE(window->close());
 }

@@ -44,7 +44,7 @@ protected:
     }
     TfrmTblDesign* open(TAdmTable* table)
     {
-        auto* window = new TfrmTblDesign(*m_settings, *m_ui, {}, [this](TAdmTable* added) { m_added << added->Name; });
+        auto* window = new TfrmTblDesign(*m_settings, m_ui, {}, [this](TAdmTable* added) { m_added << added->Name; });
         window->SetTable(table);
         window->SetupWindow();
         window->show();
@@ -80,10 +80,10 @@ protected:
     }
 
     testsupport::TempFolder m_folder;
-    testsupport::ScopedScriptedUi m_ui;
+    testsupport::ScriptedUi m_ui;
     SettingsStore m_store{m_folder.path() + QStringLiteral("/quarim.settings")};
     std::unique_ptr<TAdminSettings> m_settings = std::make_unique<TAdminSettings>(m_store, m_folder.path());
-    testsupport::TestAccess m_windowAccess{*m_ui};
+    testsupport::TestAccess m_windowAccess{m_ui};
     TAdmServer m_conn{m_windowAccess};
     TAdmDatabase* m_database = nullptr;
     QStringList m_added;
@@ -103,7 +103,7 @@ TEST_F(TfrmTblDesignTest, NewTableIsNamedPreviewedAndCreated)
 
     window->AddField();
     EXPECT_FALSE(window->SaveTable(false));
-    EXPECT_TRUE(m_ui->lines.last().contains(kNameAndTypeNeeded));
+    EXPECT_TRUE(m_ui.lines.last().contains(kNameAndTypeNeeded));
     TableDesign& design = window->Design();
     design.Fields[0].Name = QStringLiteral("code");
     design.Fields[0].Type = QStringLiteral("varchar");
@@ -113,19 +113,19 @@ TEST_F(TfrmTblDesignTest, NewTableIsNamedPreviewedAndCreated)
     design.Indexes[0].Type = kUnique;
 
     // The name loop: a taken name asks again, then the preview's Cancel saves nothing.
-    m_ui->inputs.push_back(QStringLiteral("T"));
-    m_ui->buttons.push_back(platform::MsgYes);
-    m_ui->inputs.push_back(QStringLiteral("made"));
+    m_ui.inputs.push_back(QStringLiteral("T"));
+    m_ui.buttons.push_back(platform::MsgYes);
+    m_ui.inputs.push_back(QStringLiteral("made"));
     answerPreview(false);
     EXPECT_FALSE(window->SaveTable(false));
-    EXPECT_TRUE(m_ui->lines.join('\n').contains(QStringLiteral("The table name is either invalid or already exists")));
-    EXPECT_TRUE(m_ui->lines.last().contains(kNotSaved));
+    EXPECT_TRUE(m_ui.lines.join('\n').contains(QStringLiteral("The table name is either invalid or already exists")));
+    EXPECT_TRUE(m_ui.lines.last().contains(kNotSaved));
     EXPECT_TRUE(table->Name.isEmpty());
     EXPECT_FALSE(serverTables().contains(QStringLiteral("made")));
 
-    m_ui->inputs.push_back(QStringLiteral("made"));
+    m_ui.inputs.push_back(QStringLiteral("made"));
     answerPreview(true);
-    ASSERT_TRUE(window->SaveTable(false)) << qPrintable(m_ui->lines.join('\n'));
+    ASSERT_TRUE(window->SaveTable(false)) << qPrintable(m_ui.lines.join('\n'));
     EXPECT_TRUE(m_previewed.startsWith(QStringLiteral("create table made\n(\n  code varchar(300) not null")))
         << qPrintable(m_previewed);
     EXPECT_TRUE(m_previewed.contains(QStringLiteral("unique NewIndex1(code)")));
@@ -157,13 +157,13 @@ TEST_F(TfrmTblDesignTest, EditedPreviewRunsAndTheCloseQuestionGuardsChanges)
     QCoreApplication::processEvents();
     ASSERT_EQ(design.Fields[1].Name, QStringLiteral("title"));
 
-    m_ui->buttons.push_back(platform::MsgCancel);
+    m_ui.buttons.push_back(platform::MsgCancel);
     EXPECT_FALSE(window->close());
-    EXPECT_TRUE(m_ui->lines.last().contains(QStringLiteral("Do you want to save your changes to the table \"t\"?")));
+    EXPECT_TRUE(m_ui.lines.last().contains(QStringLiteral("Do you want to save your changes to the table \"t\"?")));
 
     answerPreview(true, QStringLiteral("\n, add column extra int"));
-    m_ui->buttons.push_back(platform::MsgYes);
-    EXPECT_TRUE(window->close()) << qPrintable(m_ui->lines.join('\n'));
+    m_ui.buttons.push_back(platform::MsgYes);
+    EXPECT_TRUE(window->close()) << qPrintable(m_ui.lines.join('\n'));
     EXPECT_TRUE(m_previewed.contains(QStringLiteral("change column name title varchar(20)")));
     TAdmTable* table = m_database->FindTable(QStringLiteral("t"));
     ASSERT_TRUE(table->LoadFields());
@@ -226,7 +226,7 @@ TEST_F(TfrmTblDesignTest, AChangeKeepsEveryAttributeTheDesignerDoesNotShow)
     }
     answerPreview(true);
     ASSERT_TRUE(testsupport::chooseMenuItem(*window, QStringLiteral("actSaveTable")));
-    EXPECT_TRUE(window->Saved()) << qPrintable(m_ui->lines.join('\n') + '\n' + m_previewed);
+    EXPECT_TRUE(window->Saved()) << qPrintable(m_ui.lines.join('\n') + '\n' + m_previewed);
     EXPECT_EQ(showCreate(), expected) << qPrintable(m_previewed);
     EXPECT_ANY_THROW(exec(QStringLiteral("insert into keep (id, c) values (1, 13)")));
     delete window;

@@ -138,7 +138,7 @@ TEST(AdmAlterTable, DefaultsAreEscapedIntoTheStatementOnly)
                            "comment='Bob\\'s'"}));
 
     builder.TableType = QStringLiteral("InnoDB; drop table x");
-    testsupport::ScopedScriptedUi ui;
+    testsupport::ScriptedUi ui;
     EXPECT_FALSE(builder.CreateTable());
     EXPECT_FALSE(old.client.sent.join('\n').contains("create table"));
 }

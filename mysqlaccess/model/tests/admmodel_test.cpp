@@ -52,14 +52,14 @@ TEST(AdmServer, FlushAsksOnNewServersAndRefusesOldOnes)
          "question\t\tThis will close and reopen the standard and update log files. Continue?"},
     };
     for (const Case& c : cases) {
-        testsupport::ScopedScriptedUi ui;
-        ui->buttons.push_back(c.answer);
+        testsupport::ScriptedUi ui;
+        ui.buttons.push_back(c.answer);
         testsupport::ScriptedMySqlClient client;
         client.serverVersion = c.version;
-        testsupport::TestAccess access(client, *ui);
+        testsupport::TestAccess access(client, ui);
         TAdmServer server(access);
         server.Flush(QStringLiteral("logs"));
-        EXPECT_EQ(ui->lines, QStringList{QString::fromUtf8(c.box)}) << c.version;
+        EXPECT_EQ(ui.lines, QStringList{QString::fromUtf8(c.box)}) << c.version;
         EXPECT_EQ(client.sent.contains("flush logs "), c.sent) << c.version << " " << c.answer;
         // A connection opened only for the flush is closed again.
         EXPECT_FALSE(server.Active());

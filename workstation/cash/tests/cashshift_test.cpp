@@ -81,7 +81,7 @@ protected:
             auto results = std::make_unique<CountingResults>();
             m_results = results.get();
             if (m_storeResults)
-                hooks.closeResults = std::make_unique<Mc12ShiftResults>(*m_ui, core.journal);
+                hooks.closeResults = std::make_unique<Mc12ShiftResults>(m_ui, core.journal);
             else
                 hooks.closeResults = std::move(results);
             m_cash = std::make_shared<CashSubsystem>(core, std::move(hooks));
@@ -143,7 +143,7 @@ TEST_F(CashShiftTest, ASilentModuleLeavesTheRegisterUnidentified)
     script("224 silent\n");
     start();
     EXPECT_EQ(0, m_cash->Cash().m_ID);
-    EXPECT_EQ((QStringList{"error\tОшибка\tПроверте ККМ. Перезапустите программу"}), m_ui->lines);
+    EXPECT_EQ((QStringList{"error\tОшибка\tПроверте ККМ. Перезапустите программу"}), m_ui.lines);
     EXPECT_TRUE(
         journal().contains(QStringLiteral("5 CCashIDbySerial::GetID: Серийный номер кассы не получен. Выход по тайм-ауту")));
 }
@@ -155,7 +155,7 @@ TEST_F(CashShiftTest, AnUnfiscalisedRegisterTakesItsFactoryNumberFromTheSerialNu
     ASSERT_EQ(1, m_cash->Cash().m_ID);
     // The 224 answer gave the factory number; the shift data then read it from cashlist.
     EXPECT_TRUE(journal().contains(QStringLiteral("5 CWorkcash::Init: Результат выполнения запроса СЕРИЙНЫЙ НОМЕР: 00106411")));
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join('\n').toStdString();
 }
 
 TEST_F(CashShiftTest, WithoutCashUseNothingIsAsked)
@@ -206,19 +206,19 @@ TEST_F(CashShiftTest, TheFirstShiftAsksForTheRemains)
     start();
     ASSERT_EQ(1, m_cash->Cash().m_ID);
     m_remains->remains = std::pair{100.0, 50.0};
-    m_ui->buttons = {platform::MsgYes};
+    m_ui.buttons = {platform::MsgYes};
     EXPECT_EQ(0, m_cash->Shift().SmenaOpen());
     EXPECT_EQ(QStringLiteral("100|50"), value("SELECT concat_ws('|', restbgn_mrv, restbgn_agents) FROM report_mc12"));
 
     ASSERT_TRUE(m_db->exec("DELETE FROM report_mc12", "winzelk"));
-    m_ui->lines.clear();
-    m_ui->buttons = {platform::MsgNo};
+    m_ui.lines.clear();
+    m_ui.buttons = {platform::MsgNo};
     EXPECT_EQ(0, m_cash->Shift().SmenaOpen());
     EXPECT_EQ(QStringLiteral("0|0"), value("SELECT concat_ws('|', restbgn_mrv, restbgn_agents) FROM report_mc12"));
     EXPECT_EQ((QStringList{"question\tWinZelk Телефонно-телеграфный пункт\tНеобходим ручной ввод остатков",
                            "information\tWinZelk Телефонно-телеграфный пункт\tОстатки на начало смены будут "
                            "заполнены нулями"}),
-              m_ui->lines);
+              m_ui.lines);
 }
 
 TEST_F(CashShiftTest, ASilentStateRequestNumbersTheShiftAfterTheHighestOne)
@@ -240,17 +240,17 @@ TEST_F(CashShiftTest, ClosesAShift)
     m_menuHooks = std::move(watch);
     start();
     ASSERT_EQ(1, m_cash->Cash().m_ID);
-    m_ui->buttons = {platform::MsgNo};
+    m_ui.buttons = {platform::MsgNo};
     ASSERT_EQ(0, m_cash->Shift().SmenaOpen());
     ASSERT_TRUE(m_db->exec("UPDATE report_km6 SET counter_sum_end = 0", "winzelk"));
-    m_ui->buttons = {platform::MsgYes};
-    m_ui->lines.clear();
+    m_ui.buttons = {platform::MsgYes};
+    m_ui.lines.clear();
     EXPECT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MZReportClick());
     EXPECT_EQ(watched->changes, 1);
     EXPECT_EQ(1, m_results->runs);
     EXPECT_EQ(QStringLiteral("Смена ЗАКРЫТА"), m_view.panels[3]);
     EXPECT_EQ(QStringLiteral("1000"), value("SELECT counter_sum_end FROM report_km6"));
-    EXPECT_EQ((QStringList{"question\tПодтвердите\tПроизвести гашение?"}), m_ui->lines);
+    EXPECT_EQ((QStringList{"question\tПодтвердите\tПроизвести гашение?"}), m_ui.lines);
 }
 
 // Opens shift 42 of 12.01.2026 with no remains, with `groups` payment groups of
@@ -264,7 +264,7 @@ protected:
         ASSERT_EQ(1, m_cash->Cash().m_ID);
         ASSERT_TRUE(m_db->exec("DELETE FROM report_mc12pay", "winzelk"));
         ASSERT_TRUE(m_db->exec("DELETE FROM payments WHERE smena_number=42", "winzelk"));
-        m_ui->buttons = {platform::MsgNo};
+        m_ui.buttons = {platform::MsgNo};
         ASSERT_EQ(0, m_cash->Shift().SmenaOpen());
         const int codes[] = {1, 2, 20, 30, 61, 40, 41};
         for (int i = 0; i < groups; ++i) {
@@ -285,8 +285,8 @@ protected:
 
     void closeShift()
     {
-        m_ui->buttons = {platform::MsgYes};
-        m_ui->lines.clear();
+        m_ui.buttons = {platform::MsgYes};
+        m_ui.lines.clear();
         ASSERT_EQ(ShiftActions::Outcome::Done, m_cash->Actions().MZReportClick());
     }
 
@@ -301,7 +301,7 @@ TEST_F(StoredResultsTest, AClosedShiftStoresItsFiguresAndOneRowPerGroupUnderItsO
 {
     openShift(10);
     closeShift();
-    EXPECT_EQ((QStringList{"question\tПодтвердите\tПроизвести гашение?"}), m_ui->lines);
+    EXPECT_EQ((QStringList{"question\tПодтвердите\tПроизвести гашение?"}), m_ui.lines);
     // Vendor 2 is code 40 alone (107.50); every other code is vendor 1.
     EXPECT_EQ(QStringLiteral("1\\42|Иванова А.П.|960|107.5|960|107.5|0"), shiftRow());
     const QString id = value("SELECT mc12_id FROM report_mc12 WHERE cash_id=1 AND smena_number=42");
@@ -323,10 +323,10 @@ TEST_F(StoredResultsTest, AFailingRowLeavesEverythingAsItWasAndTellsTheOperator)
     ASSERT_TRUE(m_db->exec("DROP TRIGGER refuse_40", "winzelk"));
     EXPECT_EQ(QStringLiteral("|Иванова А.П."), shiftRow());
     EXPECT_EQ(QStringLiteral("0"), value("SELECT count(*) FROM report_mc12pay"));
-    ASSERT_EQ(2, m_ui->lines.size());
-    EXPECT_TRUE(m_ui->lines[1].startsWith(
+    ASSERT_EQ(2, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines[1].startsWith(
         QStringLiteral("error\tОшибка!\tИтоги смены МС-12 не записаны: Ошибка вставки отчета МС-12pay\\nОшибка 'refused'")))
-        << m_ui->lines[1].toStdString();
+        << m_ui.lines[1].toStdString();
     EXPECT_TRUE(journal().contains(
         QStringLiteral("4 Итоги смены МС-12 не записаны: Ошибка вставки отчета МС-12pay Ошибка 'refused' с кодом 1644")));
     EXPECT_TRUE(journal().contains(QStringLiteral("5 Ошибка вставки отчета МС-12pay")));
@@ -347,16 +347,16 @@ TEST_F(CashShiftTest, AFailedCounterReadingClosesNothingAndAFailedZReportStillGe
     ASSERT_EQ(1, m_cash->Cash().m_ID);
     m_cash->Shift().SmenaClose();
     EXPECT_EQ(0, m_results->runs);
-    EXPECT_EQ((QStringList{"message\tОшибка!\tНет связи с ЭКЛЗ"}), m_ui->lines);
+    EXPECT_EQ((QStringList{"message\tОшибка!\tНет связи с ЭКЛЗ"}), m_ui.lines);
 
     script("203 error Ошибка печати\n");
     m_core.reset();
     m_cash.reset();
     start();
-    m_ui->lines.clear();
+    m_ui.lines.clear();
     m_cash->Shift().SmenaClose();
     EXPECT_EQ(1, m_results->runs);
-    EXPECT_EQ((QStringList{"message\tОшибка!\tОшибка печати"}), m_ui->lines);
+    EXPECT_EQ((QStringList{"message\tОшибка!\tОшибка печати"}), m_ui.lines);
     EXPECT_EQ(QStringLiteral("Смена НЕ ЗАКРЫТА: Ошибка печати"), m_view.panels[3]);
 }
 
@@ -455,8 +455,8 @@ TEST_F(CashShiftTest, AWorkplaceWithoutItsRowFallsBack)
     EXPECT_EQ(QStringLiteral("ДАТА СМЕНЫ НЕ ОПРЕДЕЛЕНА"), info.operDFormat);
     EXPECT_EQ(QStringLiteral("unknown"), info.operName);
     EXPECT_EQ(8, info.cashOperNumber);
-    EXPECT_TRUE(m_ui->lines.contains("error\tОшибка\tОшибка выборки номера оператора!!!"));
-    EXPECT_TRUE(m_ui->lines.contains("error\tОшибка\tОшибка выборки данных оператора!!!"));
+    EXPECT_TRUE(m_ui.lines.contains("error\tОшибка\tОшибка выборки номера оператора!!!"));
+    EXPECT_TRUE(m_ui.lines.contains("error\tОшибка\tОшибка выборки данных оператора!!!"));
 }
 
 TEST_F(CashShiftTest, TheFallbackPasswordsAreTheSitesSettings)

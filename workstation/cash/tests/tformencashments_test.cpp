@@ -98,8 +98,8 @@ protected:
         return r.rows.empty() ? QStringLiteral("<no row>") : r.rows.at(0).at(0).value_or(QStringLiteral("NULL"));
     }
 
-    testsupport::ScopedScriptedUi m_ui;
-    test::FakeCore m_fake{*m_ui};
+    testsupport::ScriptedUi m_ui;
+    test::FakeCore m_fake{m_ui};
     AdminMode m_admin;
     ProcessModuleLauncher m_launcher;
     CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake, m_fake.forms};
@@ -156,7 +156,7 @@ TEST_F(TFormEncashmentsTest, AnotherDaysShiftIsPickedInTheShiftDialogAndTheCurre
     ASSERT_TRUE(testsupport::chooseMenuItem(window, QStringLiteral("Текущая")));
     EXPECT_EQ(4, window.Selection().shiftNumber);
     EXPECT_DOUBLE_EQ(1000, cell(window, 0, kRevenueMrv));
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join('\n').toStdString();
 }
 
 TEST_F(TFormEncashmentsTest, TheGridsMenuEditsAndClearsTheChosenRow)
@@ -179,15 +179,15 @@ TEST_F(TFormEncashmentsTest, TheGridsMenuEditsAndClearsTheChosenRow)
     EXPECT_DOUBLE_EQ(50, cell(window, 1, kEncashMrv));
 
     // "Нет" keeps the row as it is, "Да" clears its encashment only.
-    m_ui->buttons = {platform::MsgNo, platform::MsgYes};
+    m_ui.buttons = {platform::MsgNo, platform::MsgYes};
     ASSERT_TRUE(onRow(QStringLiteral("Удалить")));
     EXPECT_EQ(QStringLiteral("50"), stored("encash_mrv", 990011));
     ASSERT_TRUE(onRow(QStringLiteral("Удалить")));
     EXPECT_EQ(QStringLiteral("NULL"), stored("encash_mrv", 990011));
     EXPECT_EQ(QStringLiteral("NULL"), stored("encash_agents", 990011));
     EXPECT_EQ(QStringLiteral("111"), stored("revenue_mrv", 990011));
-    ASSERT_EQ(2, m_ui->lines.size());
-    EXPECT_TRUE(m_ui->lines[0].endsWith(QStringLiteral("\tВнимание\tУдалить инкассацию?"))) << m_ui->lines[0].toStdString();
+    ASSERT_EQ(2, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines[0].endsWith(QStringLiteral("\tВнимание\tУдалить инкассацию?"))) << m_ui.lines[0].toStdString();
     EXPECT_EQ(2, window.DBGridEh1()->rowCount());
 }
 

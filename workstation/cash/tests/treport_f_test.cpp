@@ -82,9 +82,9 @@ protected:
                            [&](const auto& r) { return r.first == type && r.second == text; });
     }
 
-    testsupport::ScopedScriptedUi m_ui;
+    testsupport::ScriptedUi m_ui;
     testsupport::TempFolder m_folder;
-    FakeCore m_fake{*m_ui};
+    FakeCore m_fake{m_ui};
     AdminMode m_admin;
     ProcessModuleLauncher m_launcher;
     CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake, m_fake.forms};
@@ -108,7 +108,7 @@ TEST_F(TReportTest, OpensOnTheWorkplaceDayAndNeedsADocumentAndAShift)
     window.oper_d()->setDate(QDate(2031, 7, 1)); // a day without shifts
     EXPECT_EQ(window.CB_Smena()->count(), 0);
     EXPECT_FALSE(window.BCreate()->isEnabled());
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join(u'\n').toStdString();
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join(u'\n').toStdString();
 }
 
 TEST_F(TReportTest, DocumentsOfTheDemoShift)
@@ -180,17 +180,17 @@ TEST_F(TReportTest, SavedFileIs1251WithCrLfAndAFailureIsTold)
     window.Memo1()->setPlainText(QStringLiteral("Смена 1\nИтого"));
     auto* save = window.findChild<QPushButton*>(QStringLiteral("BSave"));
     ASSERT_NE(save, nullptr);
-    m_ui->files = {m_folder.filePath(QStringLiteral("report.txt"))};
+    m_ui.files = {m_folder.filePath(QStringLiteral("report.txt"))};
     QTest::mouseClick(save, Qt::LeftButton);
     EXPECT_EQ(m_folder.read(QStringLiteral("report.txt")).toHex(' '),
               QByteArray("d1 ec e5 ed e0 20 31 0d 0a c8 f2 ee e3 ee 0d 0a"));
-    EXPECT_EQ(m_ui->lines.filter(QStringLiteral("error\t")), QStringList());
+    EXPECT_EQ(m_ui.lines.filter(QStringLiteral("error\t")), QStringList());
 
     const QString missing = m_folder.filePath(QStringLiteral("missing/report.txt"));
-    m_ui->files = {missing};
-    m_ui->lines.clear();
+    m_ui.files = {missing};
+    m_ui.lines.clear();
     QTest::mouseClick(save, Qt::LeftButton);
-    EXPECT_EQ(m_ui->lines.filter(QStringLiteral("error\t")),
+    EXPECT_EQ(m_ui.lines.filter(QStringLiteral("error\t")),
               QStringList{QStringLiteral("error\tОшибка!!!\tНе удалось сохранить отчет в файл \"%1\": %2")
                               .arg(missing, platform::systemErrorText(ENOENT))});
     EXPECT_FALSE(QFile::exists(missing));
@@ -211,14 +211,14 @@ TEST_F(TReportTest, PrintingRawAndOnPages)
 
     printers("Raw=" + m_folder.filePath(QStringLiteral("printer.prn")).toUtf8() + "\r\n"); // a file, not a device
     QTest::mouseClick(print, Qt::LeftButton);
-    EXPECT_TRUE(m_ui->lines.join(u'\n').contains(QStringLiteral("Неудачная попытка печати отчета")));
+    EXPECT_TRUE(m_ui.lines.join(u'\n').contains(QStringLiteral("Неудачная попытка печати отчета")));
     EXPECT_TRUE(journalled(kRecordError, kReportPrintFailed));
 
-    m_ui->lines.clear();
+    m_ui.lines.clear();
     m_fake.main.execute(QStringLiteral("update workplace set printer_type = 1, printer_index = 100000 where depart = 1 "
                                        "and number = 1"));
     QTest::mouseClick(print, Qt::LeftButton);
-    EXPECT_TRUE(m_ui->lines.join(u'\n').contains(QStringLiteral("Ошибка идентификации принтера")));
+    EXPECT_TRUE(m_ui.lines.join(u'\n').contains(QStringLiteral("Ошибка идентификации принтера")));
 
     printers("PdfFile=" + m_folder.filePath(QStringLiteral("report.pdf")).toUtf8() + "\r\n");
     QTest::mouseClick(print, Qt::LeftButton);

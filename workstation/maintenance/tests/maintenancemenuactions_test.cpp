@@ -20,23 +20,23 @@ using namespace workstation;
 
 TEST(MaintenanceMenuActionsTest, ArchiveWithoutAdministratorModeOpensNothing)
 {
-    testsupport::ScopedScriptedUi ui;
-    test::FakeCore fake{*ui};
+    testsupport::ScriptedUi ui;
+    test::FakeCore fake{ui};
     AdminMode admin;
     ProcessModuleLauncher launcher;
     const CoreServices core{fake, fake, fake, fake, admin, fake, launcher, fake, fake.forms};
     MaintenanceMenuActions actions(core, QString(), true);
     QWidget mainWindow;
     EXPECT_TRUE(actions.Archive(&mainWindow));
-    EXPECT_EQ(QStringList{"error\tВнимание!\tВключите режим администратора"}, ui->lines);
+    EXPECT_EQ(QStringList{"error\tВнимание!\tВключите режим администратора"}, ui.lines);
     EXPECT_TRUE(mainWindow.findChildren<QDialog*>().isEmpty());
     EXPECT_TRUE(fake.traces.isEmpty());
 }
 
 TEST(MaintenanceMenuActionsTest, TheRepairWindowOpensWithEveryColumnAndAPageOfTablesInView)
 {
-    testsupport::ScopedScriptedUi ui;
-    test::FakeCore fake{*ui};
+    testsupport::ScriptedUi ui;
+    test::FakeCore fake{ui};
     AdminMode admin;
     ProcessModuleLauncher launcher;
     const CoreServices core{fake, fake, fake, fake, admin, fake, launcher, fake, fake.forms};

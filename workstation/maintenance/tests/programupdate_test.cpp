@@ -112,16 +112,16 @@ protected:
     }
     ProgramUpdate makeUpdate(ProcessTable& processes, std::vector<StopEntry> stopList = {})
     {
-        return ProgramUpdate(m_program, *m_ui, UpdaterPath(m_dir.path(), "/unused"), 23, 59,
+        return ProgramUpdate(m_program, m_ui, UpdaterPath(m_dir.path(), "/unused"), 23, 59,
                              ProgramUpdate::Hooks{m_runner, processes, std::move(stopList), [this](int ms) { m_slept += ms; },
                                                   [this] { return m_now; }});
     }
 
-    testsupport::ScopedScriptedUi m_ui;
+    testsupport::ScriptedUi m_ui;
     QTemporaryDir m_dir;
     QString m_log;
     RecordingProgram m_program;
-    ProgramRunner m_runner{*m_ui};
+    ProgramRunner m_runner{m_ui};
     QTime m_now{23, 59, 0};
     int m_slept = 0;
 };
@@ -159,7 +159,7 @@ TEST_F(ProgramUpdateTest, ChecksOnceInTheMinuteAndReportsNoUpdate)
     EXPECT_EQ(QStringList({"status Проверка на наличие файлов обновления программы", "status Файлов обновления не найдено"}),
               m_program.statuses());
     EXPECT_TRUE(m_program.timerOn);
-    EXPECT_TRUE(m_ui->lines.isEmpty());
+    EXPECT_TRUE(m_ui.lines.isEmpty());
     m_now = QTime(0, 0, 0); // another minute clears the flag
     update.CheckUpdateTimerTimer();
     EXPECT_FALSE(update.CheckedThisMinute());
@@ -185,7 +185,7 @@ TEST_F(ProgramUpdateTest, AcceptedUpdateStopsModulesAndProgramsThenStartsTheUpda
     const pid_t kelvard = processes.start(program("Kelvard.exe"), {"ignore-term"});
     const pid_t ombrin2 = processes.start(program("ombrin2"));
     ProgramUpdate update = makeUpdate(processes, {{{"kelvard"}, "Останов Kelvard"}, {{"ombrin"}, "Останов Ombrin"}});
-    m_ui->buttons.push_back(platform::MsgYes);
+    m_ui.buttons.push_back(platform::MsgYes);
     update.CheckUpdateTimerTimer();
 
     EXPECT_EQ(QStringList({"timer off", "status Проверка на наличие файлов обновления программы", "status Останов программы",
@@ -194,8 +194,8 @@ TEST_F(ProgramUpdateTest, AcceptedUpdateStopsModulesAndProgramsThenStartsTheUpda
     EXPECT_FALSE(processes.alive(kelvard)); // outlived SIGTERM, ended by SIGKILL
     EXPECT_FALSE(processes.alive(ombrin));
     EXPECT_TRUE(processes.alive(ombrin2));
-    ASSERT_EQ(1, m_ui->lines.size());
-    EXPECT_TRUE(m_ui->lines[0].contains("Найдена новая версия программы."));
+    ASSERT_EQ(1, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines[0].contains("Найдена новая версия программы."));
     for (int i = 0; i < 50 && updaterRuns().size() < 2; ++i)
         QThread::msleep(20);
     EXPECT_EQ(QStringList({"run check", "run"}), updaterRuns());
@@ -207,7 +207,7 @@ TEST_F(ProgramUpdateTest, DeclinedUpdateClearsTheStatus)
     setExit(1);
     StartedProcesses processes;
     ProgramUpdate update = makeUpdate(processes);
-    m_ui->buttons.push_back(platform::MsgNo);
+    m_ui.buttons.push_back(platform::MsgNo);
     update.CheckUpdateTimerTimer();
     EXPECT_EQ(QString("status "), m_program.statuses().last());
     EXPECT_FALSE(m_program.calls.contains("shutdown"));
@@ -219,9 +219,9 @@ TEST_F(ProgramUpdateTest, MissingUpdaterIsNotFoundAndTurnsTheTimerOff)
     StartedProcesses processes;
     ProgramUpdate update = makeUpdate(processes);
     update.CheckUpdateTimerTimer();
-    ASSERT_EQ(2, m_ui->lines.size());
-    EXPECT_TRUE(m_ui->lines[0].contains("Проблема запуска " + m_dir.filePath("AutoUpdate") + " check"));
-    EXPECT_TRUE(m_ui->lines[1].contains("Файл " + m_dir.filePath("AutoUpdate") + " не найден"));
+    ASSERT_EQ(2, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines[0].contains("Проблема запуска " + m_dir.filePath("AutoUpdate") + " check"));
+    EXPECT_TRUE(m_ui.lines[1].contains("Файл " + m_dir.filePath("AutoUpdate") + " не найден"));
     EXPECT_FALSE(m_program.timerOn);
 }
 
@@ -233,9 +233,9 @@ TEST_F(ProgramUpdateTest, OnDemandWithoutUpdateOrWithMinusOne)
     update.NUpdateProgramClick();
     setExit(-1);
     update.NUpdateProgramClick();
-    ASSERT_EQ(2, m_ui->lines.size());
-    EXPECT_TRUE(m_ui->lines[0].endsWith("Файлов обновления не найдено"));
-    EXPECT_TRUE(m_ui->lines[1].endsWith("Файл " + m_dir.filePath("AutoUpdate") + " не найден"));
+    ASSERT_EQ(2, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines[0].endsWith("Файлов обновления не найдено"));
+    EXPECT_TRUE(m_ui.lines[1].endsWith("Файл " + m_dir.filePath("AutoUpdate") + " не найден"));
     EXPECT_TRUE(m_program.calls.isEmpty());
 }
 

@@ -42,7 +42,7 @@ protected:
         workstation::test::pointAtPrivateDb(m_connection, db(), databaseName());
         m_viewer = std::make_unique<JournalViewer>(m_connection, databaseName(), databaseName());
         m_form = std::make_unique<TFormProtocol>(
-            *m_ui, *m_viewer,
+            m_ui, *m_viewer,
             [this] {
                 ++m_saves;
                 addRow(3, "uploaded");
@@ -67,7 +67,7 @@ protected:
 
     int rows() const { return m_form->Grid()->model()->rowCount(); }
 
-    testsupport::ScopedScriptedUi m_ui;
+    testsupport::ScriptedUi m_ui;
     DbConnection m_connection;
     std::unique_ptr<JournalViewer> m_viewer;
     std::unique_ptr<TFormProtocol> m_form;

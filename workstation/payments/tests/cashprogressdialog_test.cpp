@@ -17,10 +17,10 @@ struct CountingExchange : IProgressExchange {
 
 TEST(CashProgressDialog, CloseEndsTheWindowItShowed)
 {
-    testsupport::ScopedScriptedUi ui;
+    testsupport::ScriptedUi ui;
     CountingExchange exchange;
-    CashProgressDialog shown(*ui, 1);
-    CashProgressDialog other(*ui, 1);
+    CashProgressDialog shown(ui, 1);
+    CashProgressDialog other(ui, 1);
     other.Close(); // nothing shown: nothing to end
     // The answer arrives while the window waits, as the register's would; a
     // window left open would time out after two seconds and say so.
@@ -30,7 +30,7 @@ TEST(CashProgressDialog, CloseEndsTheWindowItShowed)
     });
     shown.Show(QStringLiteral("Показания"), 2000, exchange);
     EXPECT_EQ(exchange.timedOut, 0);
-    EXPECT_TRUE(ui->lines.isEmpty());
+    EXPECT_TRUE(ui.lines.isEmpty());
     shown.Close(); // after the window is done: nothing
 }
 

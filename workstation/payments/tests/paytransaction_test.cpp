@@ -114,7 +114,7 @@ protected:
     // Inserts and returns the new id; 0 when the insert failed.
     int insert(const PaymentEntry& entry, std::int64_t cost, std::int64_t nds)
     {
-        PaymentTransaction transaction(*m_ui, m_connection, m_journal, nullptr, QStringLiteral("icc"));
+        PaymentTransaction transaction(m_ui, m_connection, m_journal, nullptr, QStringLiteral("icc"));
         int id = -1;
         const int failed = transaction.InsertPay(entry, entry.payTypeCode, cost, id, nds);
         return failed == 0 ? id : 0;
@@ -134,7 +134,7 @@ protected:
         return m_connection.execute(QStringLiteral("select count(*) from payments where ") + where).rows.front().front()->toInt();
     }
 
-    testsupport::ScopedScriptedUi m_ui;
+    testsupport::ScriptedUi m_ui;
     TransactionJournal m_journal;
     DbConnection m_connection;
 };
@@ -163,7 +163,7 @@ TEST_F(PayTransactionTest, PaymentRowCarriesTheSumsAndWaitsForItsReceipt)
     EXPECT_EQ(QStringLiteral("3"), field(id, "pay_attribute"));
     EXPECT_EQ(std::nullopt, field(id, "client_phone"));
     EXPECT_EQ(entry.clientName, field(id, "client_name"));
-    EXPECT_TRUE(m_ui->lines.isEmpty());
+    EXPECT_TRUE(m_ui.lines.isEmpty());
 }
 
 TEST_F(PayTransactionTest, SourceAndCostDecideAttributeReceiptAndExport)
@@ -213,7 +213,7 @@ TEST_F(PayTransactionTest, FullRefundIsNegativeAndLinkedOnlyOnce)
     EXPECT_EQ(1, count(QStringLiteral("id_parent_refund = ") + QString::number(paymentId)));
     EXPECT_EQ(QString::number(refundId), field(paymentId, "id_child_refund"));
     EXPECT_EQ(QStringList({QStringLiteral("Ошибка обновления родительской записи!")}), m_journal.errors);
-    EXPECT_EQ(QStringList({QStringLiteral("error\tОшибка!!!\tОшибка обновления родительской записи!")}), m_ui->lines);
+    EXPECT_EQ(QStringList({QStringLiteral("error\tОшибка!!!\tОшибка обновления родительской записи!")}), m_ui.lines);
 }
 
 TEST_F(PayTransactionTest, FailedBalanceChargeRollsThePaymentBack)
@@ -222,7 +222,7 @@ TEST_F(PayTransactionTest, FailedBalanceChargeRollsThePaymentBack)
     entry.paySource = 2;
     entry.sessionId = 5;
     entry.place = 3;
-    PaymentTransaction transaction(*m_ui, m_connection, m_journal, nullptr, QStringLiteral("no_such_centre"));
+    PaymentTransaction transaction(m_ui, m_connection, m_journal, nullptr, QStringLiteral("no_such_centre"));
     int id = -1;
     EXPECT_EQ(1, transaction.InsertPay(entry, 20, 100, id, 0));
     EXPECT_EQ(0, id);
@@ -244,14 +244,14 @@ protected:
         void UnblockUserInput() override {}
         void EnableCashMenus() override {}
     } m_window;
-    TCash m_cash{{m_sender, m_journal, m_settings, nullptr, m_telegrams, m_list, m_progress, m_window, *m_ui}};
+    TCash m_cash{{m_sender, m_journal, m_settings, nullptr, m_telegrams, m_list, m_progress, m_window, m_ui}};
     PaymentGlobals m_globals;
 };
 
 TEST_F(PayProcessTest, PaymentAsksForItsReceiptAndRefreshesTheModules)
 {
-    PaymentTransaction transaction(*m_ui, m_connection, m_journal, nullptr, QString());
-    PayInProcess process({transaction, m_cash, m_telegrams, m_list, m_journal, nullptr, m_globals, *m_ui});
+    PaymentTransaction transaction(m_ui, m_connection, m_journal, nullptr, QString());
+    PayInProcess process({transaction, m_cash, m_telegrams, m_list, m_journal, nullptr, m_globals, m_ui});
     m_globals.clientName = QStringLiteral("Иванов");
     PayInSubmit submit;
     submit.entry = payment();
@@ -276,8 +276,8 @@ TEST_F(PayProcessTest, PaymentAsksForItsReceiptAndRefreshesTheModules)
 
 TEST_F(PayProcessTest, PartialRefundOfNothingStopsBeforeAnyStatement)
 {
-    PaymentTransaction transaction(*m_ui, m_connection, m_journal, nullptr, QString());
-    PayInProcess process({transaction, m_cash, m_telegrams, m_list, m_journal, nullptr, m_globals, *m_ui});
+    PaymentTransaction transaction(m_ui, m_connection, m_journal, nullptr, QString());
+    PayInProcess process({transaction, m_cash, m_telegrams, m_list, m_journal, nullptr, m_globals, m_ui});
     PayInSubmit submit;
     submit.entry = payment();
     submit.entry.mode = RefundMode::Partial;
@@ -285,7 +285,7 @@ TEST_F(PayProcessTest, PartialRefundOfNothingStopsBeforeAnyStatement)
     submit.printCheckChecked = true;
     process.PayProcess(submit);
     EXPECT_EQ(QStringList({QStringLiteral("error\tОшибка!!!\tСумма частичного возврата, не может быть равной нулю!")}),
-              m_ui->lines);
+              m_ui.lines);
     EXPECT_EQ(0, count(QStringLiteral("oper_name = '") + kOperName + "'"));
     EXPECT_TRUE(m_sender.sent.empty());
 }
@@ -295,8 +295,8 @@ TEST_F(PayProcessTest, TelegramThatWasNotStoredIsNotCharged)
     struct FailingTelegrams : TelegramPort {
         int WriteTlgToDB() override { return 0; }
     } telegrams;
-    PaymentTransaction transaction(*m_ui, m_connection, m_journal, nullptr, QString());
-    PayInProcess process({transaction, m_cash, telegrams, m_list, m_journal, nullptr, m_globals, *m_ui});
+    PaymentTransaction transaction(m_ui, m_connection, m_journal, nullptr, QString());
+    PayInProcess process({transaction, m_cash, telegrams, m_list, m_journal, nullptr, m_globals, m_ui});
     m_globals.PayOrigin = 2;
     PayInSubmit submit;
     submit.entry = payment();

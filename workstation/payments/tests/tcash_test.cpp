@@ -113,7 +113,7 @@ protected:
         return count;
     }
 
-    testsupport::ScopedScriptedUi m_ui;
+    testsupport::ScriptedUi m_ui;
     FakeSender m_sender;
     FakeJournal m_journal;
     FakeSettings m_settings;
@@ -121,7 +121,7 @@ protected:
     FakeList m_list;
     FakeProgress m_progress;
     FakeWindow m_window;
-    TCash m_cash{{m_sender, m_journal, m_settings, nullptr, m_telegrams, m_list, m_progress, m_window, *m_ui}};
+    TCash m_cash{{m_sender, m_journal, m_settings, nullptr, m_telegrams, m_list, m_progress, m_window, m_ui}};
 };
 
 QByteArray hex(const common::ModulePacket& packet)
@@ -194,7 +194,7 @@ TEST_F(TCashTest, SecondErrorIsJournalledButShowsNoBox)
     m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"));
     m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"));
     m_cash.OnAnswer(303, QStringLiteral("Касса недоступна"));
-    EXPECT_EQ(QStringList({QStringLiteral("message\tМодуль управления кассой\tНет бумаги")}), m_ui->lines);
+    EXPECT_EQ(QStringList({QStringLiteral("message\tМодуль управления кассой\tНет бумаги")}), m_ui.lines);
     EXPECT_EQ(3, errorRecords());
     EXPECT_TRUE(m_cash.IsError());
     EXPECT_TRUE(m_settings.settings.useCash);
@@ -207,12 +207,12 @@ TEST_F(TCashTest, EveryFailedReceiptIsTold)
     m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"));
     m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"));
     // An offer after an error still answers its own receipt.
-    m_ui->buttons = {platform::MsgCancel};
+    m_ui.buttons = {platform::MsgCancel};
     m_cash.OnAnswer(303, QStringLiteral("Касса недоступна"));
-    EXPECT_EQ(2, m_ui->lines.count(QStringLiteral("message\tМодуль управления кассой\tНет бумаги")));
-    ASSERT_EQ(3, m_ui->lines.size()) << m_ui->lines.join('\n').toStdString();
-    EXPECT_TRUE(m_ui->lines[2].startsWith(QStringLiteral("message\tМодуль управления кассой\tКасса недоступна\\n\\nПеревести")))
-        << m_ui->lines[2].toStdString();
+    EXPECT_EQ(2, m_ui.lines.count(QStringLiteral("message\tМодуль управления кассой\tНет бумаги")));
+    ASSERT_EQ(3, m_ui.lines.size()) << m_ui.lines.join('\n').toStdString();
+    EXPECT_TRUE(m_ui.lines[2].startsWith(QStringLiteral("message\tМодуль управления кассой\tКасса недоступна\\n\\nПеревести")))
+        << m_ui.lines[2].toStdString();
     EXPECT_EQ(3, errorRecords());
 }
 
@@ -224,11 +224,11 @@ TEST_F(TCashTest, AReceiptUnansweredForTheWaitIsToldAsNotPrinted)
     m_settings.settings.xReportWait = kSteps;
     m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1234, false));
     EXPECT_EQ(1, m_cash.ReceiptsInWait());
-    EXPECT_TRUE(testsupport::waitUntil([&] { return !m_ui->lines.isEmpty(); }, 5000));
-    ASSERT_EQ(1, m_ui->lines.size());
-    EXPECT_TRUE(m_ui->lines[0].startsWith(QStringLiteral("warning\tВремя тайм-аута истекло\tНет ответа от модуля кассы.\\nЧек "
-                                                         "не напечатан: платеж № 1234 ждет кассу.")))
-        << m_ui->lines[0].toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty(); }, 5000));
+    ASSERT_EQ(1, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines[0].startsWith(QStringLiteral("warning\tВремя тайм-аута истекло\tНет ответа от модуля кассы.\\nЧек "
+                                                        "не напечатан: платеж № 1234 ждет кассу.")))
+        << m_ui.lines[0].toStdString();
     // Told, and still at the register.
     EXPECT_EQ(0, m_cash.ReceiptsInWait());
     EXPECT_EQ(1, m_cash.PendingReceipts());
@@ -240,16 +240,16 @@ TEST_F(TCashTest, AReceiptUnansweredForTheWaitIsToldAsNotPrinted)
     EXPECT_EQ(2, m_list.refreshed);
 
     // Answered in time, nothing is told.
-    m_ui->lines.clear();
+    m_ui.lines.clear();
     m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1235, false));
     m_cash.OnAnswer(301, QString());
     // A later receipt left unanswered: once its time-out is told, the wait of the
     // answered one, begun before it, is over too.
     m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1236, false));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui->lines.isEmpty(); }, 5000));
-    ASSERT_EQ(1, m_ui->lines.size()) << m_ui->lines.join('\n').toStdString();
-    EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("платеж № 1236"))) << m_ui->lines[0].toStdString();
-    EXPECT_FALSE(m_ui->lines[0].contains(QStringLiteral("1235"))) << m_ui->lines[0].toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty(); }, 5000));
+    ASSERT_EQ(1, m_ui.lines.size()) << m_ui.lines.join('\n').toStdString();
+    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("платеж № 1236"))) << m_ui.lines[0].toStdString();
+    EXPECT_FALSE(m_ui.lines[0].contains(QStringLiteral("1235"))) << m_ui.lines[0].toStdString();
 }
 
 class TCashMarksTest : public TCashTest {
@@ -267,7 +267,7 @@ protected:
     }
 
     FakeMarks m_marks;
-    TCash m_cash{{m_sender, m_journal, m_settings, nullptr, m_telegrams, m_list, m_progress, m_window, *m_ui, &m_marks}};
+    TCash m_cash{{m_sender, m_journal, m_settings, nullptr, m_telegrams, m_list, m_progress, m_window, m_ui, &m_marks}};
 };
 
 // The register hangs: the receipt is told as not printed but its request stays
@@ -277,13 +277,13 @@ TEST_F(TCashMarksTest, AReceiptStillAtTheRegisterIsNotAskedForAgain)
     m_settings.settings.xReportWait = 2;
     ASSERT_TRUE(send(1));
     EXPECT_EQ(receiptmark::kAwaited, m_marks.numbers[1]);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui->lines.isEmpty(); }, 5000));
-    m_ui->lines.clear();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty(); }, 5000));
+    m_ui.lines.clear();
 
     EXPECT_FALSE(send(1)); // «Печать чека»
     EXPECT_EQ(1, sentReceipts());
-    ASSERT_EQ(1, m_ui->lines.size());
-    EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("запрос этого чека еще у кассы"))) << m_ui->lines[0].toStdString();
+    ASSERT_EQ(1, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("запрос этого чека еще у кассы"))) << m_ui.lines[0].toStdString();
 
     // The register comes back and prints it: the payment is no longer awaited.
     m_marks.numbers[1] = 1013;
@@ -325,54 +325,54 @@ TEST_F(TCashMarksTest, AfterTheRegisterWentAReprintIsConfirmed)
     m_sender.accept = false; // the module is gone
     m_cash.CashModuleChanged();
     EXPECT_EQ(0, m_cash.PendingReceipts());
-    ASSERT_EQ(1, m_ui->lines.size());
-    EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("Модуль кассы отключился, не ответив на запрос чека: платеж № 1")))
-        << m_ui->lines[0].toStdString();
+    ASSERT_EQ(1, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("Модуль кассы отключился, не ответив на запрос чека: платеж № 1")))
+        << m_ui.lines[0].toStdString();
     EXPECT_EQ(receiptmark::kAwaited, m_marks.numbers[1]);
 
     m_sender.accept = true; // back
-    m_ui->lines.clear();
-    m_ui->buttons = {platform::MsgNo};
+    m_ui.lines.clear();
+    m_ui.buttons = {platform::MsgNo};
     EXPECT_FALSE(send(1));
     EXPECT_EQ(1, sentReceipts());
-    ASSERT_EQ(1, m_ui->lines.size());
-    EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("Проверьте чековую ленту кассы"))) << m_ui->lines[0].toStdString();
-    m_ui->buttons = {platform::MsgYes};
+    ASSERT_EQ(1, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("Проверьте чековую ленту кассы"))) << m_ui.lines[0].toStdString();
+    m_ui.buttons = {platform::MsgYes};
     EXPECT_TRUE(send(1));
     EXPECT_EQ(2, sentReceipts());
     // A payment never asked for is printed without a question.
-    m_ui->lines.clear();
+    m_ui.lines.clear();
     EXPECT_TRUE(send(2));
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join('\n').toStdString();
 }
 
 TEST_F(TCashTest, OfferCancelledKeepsCashUseAndResetsTheState)
 {
-    m_ui->buttons.push_back(platform::MsgCancel);
+    m_ui.buttons.push_back(platform::MsgCancel);
     m_cash.OnAnswer(303, QStringLiteral("Касса недоступна"));
     EXPECT_TRUE(m_settings.settings.useCash);
     EXPECT_EQ(TCash::Idle, m_cash.state());
     m_cash.OnAnswer(302, QStringLiteral("Нет бумаги"));
-    ASSERT_EQ(2, m_ui->lines.size());
-    EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("Перевести в режим работы БЕЗ ПЕЧАТИ ЧЕКА?")));
-    EXPECT_EQ(QStringLiteral("message\tМодуль управления кассой\tНет бумаги"), m_ui->lines[1]);
+    ASSERT_EQ(2, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("Перевести в режим работы БЕЗ ПЕЧАТИ ЧЕКА?")));
+    EXPECT_EQ(QStringLiteral("message\tМодуль управления кассой\tНет бумаги"), m_ui.lines[1]);
 }
 
 TEST_F(TCashTest, OfferAcceptedSwitchesCashUseOffForTheRun)
 {
-    m_ui->buttons.push_back(platform::MsgOk);
+    m_ui.buttons.push_back(platform::MsgOk);
     m_cash.OnAnswer(303, QStringLiteral("Касса недоступна"));
     EXPECT_FALSE(m_settings.settings.useCash);
     EXPECT_EQ(1, m_window.cashMenus); // greyed at once
-    ASSERT_EQ(2, m_ui->lines.size());
+    ASSERT_EQ(2, m_ui.lines.size());
     EXPECT_TRUE(
-        m_ui->lines[1].startsWith(QStringLiteral("message\tМодуль приема платежей\tВы работаете в режиме БЕЗ ПЕЧАТИ ЧЕКА.")));
+        m_ui.lines[1].startsWith(QStringLiteral("message\tМодуль приема платежей\tВы работаете в режиме БЕЗ ПЕЧАТИ ЧЕКА.")));
 }
 
 TEST_F(TCashTest, UnknownAnswerIsShownWithItsCode)
 {
     m_cash.OnAnswer(250, QString());
-    EXPECT_EQ(QStringList({QStringLiteral("message\tОшибка\tОт кассы принята неизвестная команда: 250")}), m_ui->lines);
+    EXPECT_EQ(QStringList({QStringLiteral("message\tОшибка\tОт кассы принята неизвестная команда: 250")}), m_ui.lines);
 }
 
 TEST_F(TCashTest, XReportWaitsBehindTheProgressWindowUntilAnswerOrTimeOut)
@@ -395,8 +395,8 @@ TEST_F(TCashTest, RequestNoModuleTakesFailsWithItsBoxAndNoProgress)
     CHECK_REQUEST request; // cash use off: source and target stay 0
     m_cash.SendCheck(QStringLiteral("Печать чека: "), 0, CHECK_REQUEST::kSize, request);
     EXPECT_FALSE(m_cash.SendXReport(1, QString(), 500));
-    EXPECT_EQ(2, m_ui->lines.size());
-    EXPECT_EQ(QStringLiteral("message\tОшибка\tОшибка отправки пакета кассе"), m_ui->lines[0]);
+    EXPECT_EQ(2, m_ui.lines.size());
+    EXPECT_EQ(QStringLiteral("message\tОшибка\tОшибка отправки пакета кассе"), m_ui.lines[0]);
     EXPECT_TRUE(m_progress.shown.isEmpty());
 }
 

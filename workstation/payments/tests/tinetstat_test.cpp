@@ -88,7 +88,7 @@ protected:
 
     TInetStat* open(int printerType = 0)
     {
-        m_form = new TInetStat({m_connection, m_settings, m_report, *m_ui, [printerType] { return printerType; },
+        m_form = new TInetStat({m_connection, m_settings, m_report, m_ui, [printerType] { return printerType; },
                                 [this](const QString& html) { m_html = html; }},
                                nullptr);
         m_form->stat_begin()->setText(QStringLiteral("122005"));
@@ -109,7 +109,7 @@ protected:
             list->item(row)->setSelected(names.contains(list->item(row)->text()));
     }
 
-    testsupport::ScopedScriptedUi m_ui;
+    testsupport::ScriptedUi m_ui;
     DbConnection m_connection;
     FixedSettings m_settings;
     ReportText m_report;
@@ -119,7 +119,7 @@ protected:
 
 TEST_F(TInetStatTest, SelectingWaitsForBothMonths)
 {
-    m_form = new TInetStat({m_connection, m_settings, m_report, *m_ui, {}, {}}, nullptr);
+    m_form = new TInetStat({m_connection, m_settings, m_report, m_ui, {}, {}}, nullptr);
     EXPECT_FALSE(m_form->BitBtnOk()->isEnabled());
     EXPECT_FALSE(m_form->LB_Backups()->isVisibleTo(m_form));
     m_form->stat_begin()->setText(QStringLiteral("122005"));
@@ -143,7 +143,7 @@ TEST_F(TInetStatTest, TheMemoShowsEachMonthOfThePeriod)
     // The program's report text holds the same lines, ended by CR LF.
     EXPECT_EQ(memo(form), QString(m_report.Text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toStdString());
     EXPECT_TRUE(m_report.Text().endsWith(QStringLiteral("-+\r\n")));
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join(u'\n').toStdString();
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join(u'\n').toStdString();
 }
 
 TEST_F(TInetStatTest, CopiesOfThePaymentsCountASessionOncePerTable)
@@ -176,9 +176,9 @@ TEST_F(TInetStatTest, AFailingStatementIsReportedOnceAllHaveRun)
     form->LB_Backups()->insertItem(0, QStringLiteral("payments_gone"));
     select(form->LB_Backups(), {QStringLiteral("payments_gone"), QStringLiteral("payments")});
     form->BitBtnOk()->click();
-    ASSERT_EQ(1, m_ui->lines.size());
-    EXPECT_TRUE(m_ui->lines[0].startsWith(QStringLiteral("show\t\tОшибка выполнения запроса:\\n")));
-    EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("payments_gone"))) << m_ui->lines[0].toStdString();
+    ASSERT_EQ(1, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines[0].startsWith(QStringLiteral("show\t\tОшибка выполнения запроса:\\n")));
+    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("payments_gone"))) << m_ui.lines[0].toStdString();
     EXPECT_TRUE(form->Memo1()->toPlainText().isEmpty());
     const DbResult sessions = m_connection.execute(QStringLiteral("select count(*) from inet"));
     ASSERT_FALSE(sessions.rows.empty());

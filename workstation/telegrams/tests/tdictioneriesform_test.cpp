@@ -25,7 +25,7 @@ const char* const kKeptTables[] = {"tarif", "mtarif", "hub_ind", "town_ind", "pr
 // The editor over the demo reference tables, which each test gets back as it found them.
 class TDictioneriesFormTest : public TlgExchangeTest {
 protected:
-    FormServices m_forms{*m_ui};
+    FormServices m_forms{m_ui};
 
     void SetUp() override
     {
@@ -114,14 +114,14 @@ TEST_F(TDictioneriesFormTest, TariffCellsStoreKopecksInTheChosenColumns)
     typeInto(*form, Page::Tariffs, 0, 1, QStringLiteral("12,5"));
     typeInto(*form, Page::Tariffs, 0, 2, QStringLiteral("12.3"));
     for (const char* refused : {"12.345", "abc", "1e5", "-3"}) {
-        m_ui->lines.clear();
+        m_ui.lines.clear();
         typeInto(*form, Page::Tariffs, 0, 2, QString::fromLatin1(refused));
         EXPECT_EQ(QStringLiteral("12.30"), form->Model(Page::Tariffs)->data(form->Model(Page::Tariffs)->index(0, 2)).toString())
             << refused;
-        EXPECT_EQ(1, m_ui->lines.size()) << refused;
-        EXPECT_TRUE(m_ui->lines.join('\n').contains(QStringLiteral("Срочная: "))) << m_ui->lines.join('\n').toStdString();
+        EXPECT_EQ(1, m_ui.lines.size()) << refused;
+        EXPECT_TRUE(m_ui.lines.join('\n').contains(QStringLiteral("Срочная: "))) << m_ui.lines.join('\n').toStdString();
     }
-    m_ui->lines.clear();
+    m_ui.lines.clear();
     EXPECT_TRUE(form->SaveButton(Page::Tariffs)->isEnabled());
     ASSERT_TRUE(testsupport::press(*form, form->SaveButton(Page::Tariffs)->objectName()));
     EXPECT_FALSE(form->SaveButton(Page::Tariffs)->isEnabled());
@@ -136,27 +136,27 @@ TEST_F(TDictioneriesFormTest, TariffCellsStoreKopecksInTheChosenColumns)
     ASSERT_TRUE(testsupport::press(*form, form->SaveButton(Page::Tariffs)->objectName()));
     EXPECT_EQ(QStringLiteral("7 Доставка 'на дом'; \\ 500"),
               value(QStringLiteral("select concat_ws(' ', id, MENU, V233) from tarif where id = 7")));
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join('\n').toStdString();
 }
 
 TEST_F(TDictioneriesFormTest, UnsavedEditsAreAskedAboutBeforeTheyGo)
 {
     auto form = open(true);
     edit(*form, Page::Tariffs, 0, 1, QStringLiteral("9.99"));
-    m_ui->buttons.push_back(platform::MsgCancel);
+    m_ui.buttons.push_back(platform::MsgCancel);
     form->ClientBox()->setCurrentIndex(2);
-    ASSERT_EQ(1, m_ui->lines.size());
-    EXPECT_TRUE(m_ui->lines.first().endsWith(QStringLiteral("\tСохранить изменения?")));
+    ASSERT_EQ(1, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines.first().endsWith(QStringLiteral("\tСохранить изменения?")));
     EXPECT_EQ(QStringLiteral("150"), value(QStringLiteral("select V111 from tarif where id = 1")));
     EXPECT_FALSE(form->Model(Page::Tariffs)->HasPendingUpdates());
 
     // Closing the window asks for each page with unsaved rows.
     form->PageControl()->setCurrentIndex(Page::Towns);
     edit(*form, Page::Towns, 0, 0, QStringLiteral("ТОМСК-1"));
-    m_ui->lines.clear();
-    m_ui->buttons.push_back(platform::MsgOk);
+    m_ui.lines.clear();
+    m_ui.buttons.push_back(platform::MsgOk);
     form->accept();
-    EXPECT_EQ(1, m_ui->lines.size());
+    EXPECT_EQ(1, m_ui.lines.size());
     EXPECT_EQ(QStringLiteral("1"), value(QStringLiteral("select count(*) from town_ind where TOWN = 'ТОМСК-1'")));
 }
 

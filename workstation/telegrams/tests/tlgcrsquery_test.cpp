@@ -57,7 +57,7 @@ protected:
     TlgCRSQuery query()
     {
         return TlgCRSQuery(
-            CRSQueryServices{m_tlg, m_journal, *m_ui, *m_exchange, 1, 1, [] {
+            CRSQueryServices{m_tlg, m_journal, m_ui, *m_exchange, 1, 1, [] {
                                  return TlgOperator{7, QStringLiteral("20261213080000"), QStringLiteral("О'Брайен; \\")};
                              }});
     }
@@ -101,7 +101,7 @@ TEST_F(TlgCRSQueryTest, AFailedInsertWritesNoFile)
     TlgCRSQuery q = query();
     EXPECT_EQ(0, q.Execute(634000, QStringLiteral("КОП ВХ"), QStringLiteral("1/1"), QStringLiteral("1"), QDate(2026, 3, 5)));
     EXPECT_EQ(QStringList{QStringLiteral("4 Ошибка записи в БД телеграмм")}, m_journal.lines);
-    EXPECT_TRUE(m_ui->lines.join('\n').contains(QStringLiteral("Ошибка записи в БД телеграмм")));
+    EXPECT_TRUE(m_ui.lines.join('\n').contains(QStringLiteral("Ошибка записи в БД телеграмм")));
     EXPECT_FALSE(QDir(m_dir.filePath(QStringLiteral("output"))).exists()
                  && !QDir(m_dir.filePath(QStringLiteral("output"))).isEmpty(QDir::Files));
 }

@@ -63,7 +63,7 @@ protected:
         TlgEntryServices s{m_tlg,      m_main,
                            m_payTypes, m_settings,
                            false,      m_journal,
-                           *m_ui,      *m_exchange,
+                           m_ui,       *m_exchange,
                            m_pay,      [] {
                                return TlgOperator{7, QStringLiteral("20261213080000"), QStringLiteral("Иванова")}; },
                            {},         0,
@@ -170,7 +170,7 @@ TEST_F(TlgEntryTest, RememberStoresWithoutPaymentAndAFailedWriteChargesAndQueues
     EXPECT_FALSE(again.NSendClick());
     EXPECT_EQ(0, m_written);
     EXPECT_EQ(QStringList{QStringLiteral("4 Ошибка записи в БД телеграмм")}, m_journal.lines);
-    EXPECT_TRUE(m_ui->lines.join('\n').contains(QStringLiteral("Ошибка записи в БД телеграмм")));
+    EXPECT_TRUE(m_ui.lines.join('\n').contains(QStringLiteral("Ошибка записи в БД телеграмм")));
     EXPECT_EQ(QStringLiteral("1"), value(QStringLiteral("select count(*) from tlg")));
     EXPECT_TRUE(outgoingFiles().isEmpty());
 }
@@ -179,12 +179,12 @@ TEST_F(TlgEntryTest, NoRegionAsksAndCancelKeepsTheForm)
 {
     TlgEntry& e = open();
     e.Fields().index = QStringLiteral("999999");
-    m_ui->buttons.push_back(platform::MsgCancel);
+    m_ui.buttons.push_back(platform::MsgCancel);
     EXPECT_FALSE(e.SaveTlgInDB(true));
     // The recording UI writes a line break as "\n".
     EXPECT_TRUE(
-        m_ui->lines.contains(QStringLiteral("error\tWinZelk Телефонно-телеграфный пункт\tНе выбран регион!\\nПродолжить?")))
-        << m_ui->lines.join('\n').toStdString();
+        m_ui.lines.contains(QStringLiteral("error\tWinZelk Телефонно-телеграфный пункт\tНе выбран регион!\\nПродолжить?")))
+        << m_ui.lines.join('\n').toStdString();
     EXPECT_FALSE(m_pay.calls.contains(QStringLiteral("OpenPayIn 0 2")));
 }
 

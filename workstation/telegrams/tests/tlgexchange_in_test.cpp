@@ -38,7 +38,7 @@ TEST_F(TlgExchangeTest, AReceivedFileBecomesOneIncomingRowAndItsArcName)
     EXPECT_EQ(QStringList{"ВХОД ТЛГ сут.N=123 исх.N=045"}, m_host.status);
     EXPECT_EQ(0, m_exchange->ScanInTlgFiles());
     EXPECT_EQ("1", value("select count(*) from tlg"));
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join('\n').toStdString();
 }
 
 TEST_F(TlgExchangeTest, NoScanBeforeTheStartUpQuestionAndOtherNamesAreSkippedSilently)
@@ -60,7 +60,7 @@ TEST_F(TlgExchangeTest, NoScanBeforeTheStartUpQuestionAndOtherNamesAreSkippedSil
     EXPECT_EQ(0, m_exchange->ScanInTlgFiles());
     EXPECT_EQ("0", value("select count(*) from tlg"));
     EXPECT_EQ(11, QDir(in("1213")).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot).size());
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join('\n').toStdString();
 }
 
 TEST_F(TlgExchangeTest, AFileWhoseArcNameIsTakenIsAppendedToIt)
@@ -72,12 +72,12 @@ TEST_F(TlgExchangeTest, AFileWhoseArcNameIsTakenIsAppendedToIt)
     EXPECT_EQ("OLD 1\r\nOLD 2\r\nNEW\r\nTEXT\r\n", testsupport::readFile(in("1213/ARC1213q125.048")));
     EXPECT_EQ(QStringList{"ARC1213q125.048"}, QDir(in("1213")).entryList(QDir::Files | QDir::Hidden));
     EXPECT_EQ("4E45570D0A54455854", value("select hex(text) from tlg"));
-    ASSERT_EQ(1, m_ui->lines.size());
-    EXPECT_TRUE(m_ui->lines[0].contains("будет дописан к"));
+    ASSERT_EQ(1, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines[0].contains("будет дописан к"));
 
     // An append the disk refuses leaves the archive as it was and keeps the
     // claimed file, told with the archive's name and the cause.
-    m_ui->lines.clear();
+    m_ui.lines.clear();
     ASSERT_TRUE(testsupport::writeFile(in("1213/1213q125.048"), "AGAIN"));
     {
         const testsupport::FileSizeLimit full(0);
@@ -85,11 +85,11 @@ TEST_F(TlgExchangeTest, AFileWhoseArcNameIsTakenIsAppendedToIt)
     }
     EXPECT_EQ("OLD 1\r\nOLD 2\r\nNEW\r\nTEXT\r\n", testsupport::readFile(in("1213/ARC1213q125.048")));
     EXPECT_EQ(QByteArray("AGAIN"), testsupport::readFile(in("1213/.1213q125.048.import")));
-    ASSERT_EQ(2, m_ui->lines.size());
-    EXPECT_TRUE(m_ui->lines[1].endsWith(QStringLiteral("' оставлен: не удалось дописать его к файлу \"")
-                                        + in("1213/ARC1213q125.048") + QStringLiteral("\": ")
-                                        + QString::fromLocal8Bit(std::strerror(EFBIG))))
-        << m_ui->lines[1].toStdString();
+    ASSERT_EQ(2, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines[1].endsWith(QStringLiteral("' оставлен: не удалось дописать его к файлу \"")
+                                       + in("1213/ARC1213q125.048") + QStringLiteral("\": ")
+                                       + QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << m_ui.lines[1].toStdString();
 }
 
 TEST_F(TlgExchangeTest, AFailedInsertLeavesTheFileForTheNextScanAndNeverGivesTwoRows)
@@ -101,9 +101,9 @@ TEST_F(TlgExchangeTest, AFailedInsertLeavesTheFileForTheNextScanAndNeverGivesTwo
     m_exchange->SetConfig(c);
     EXPECT_EQ(0, m_exchange->ScanInTlgFiles());
     EXPECT_EQ(QStringList{"1213q126.049"}, QDir(in("1213")).entryList(QDir::Files | QDir::Hidden));
-    ASSERT_EQ(1, m_ui->lines.size());
-    EXPECT_TRUE(m_ui->lines[0].endsWith("!!! Ошибка обновления БД телеграмм !!!\\n сут. номер=126 исх.номер=049"))
-        << m_ui->lines[0].toStdString();
+    ASSERT_EQ(1, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines[0].endsWith("!!! Ошибка обновления БД телеграмм !!!\\n сут. номер=126 исх.номер=049"))
+        << m_ui.lines[0].toStdString();
 
     c.tlgDatabase = QStringLiteral("tlgdb");
     m_exchange->SetConfig(c);
@@ -128,15 +128,15 @@ TEST_F(TlgExchangeTest, ReceivedTextsOfOtherShapes)
               value("select group_concat(concat(DAY_NUMBER,':',hex(text)) order by DAY_NUMBER separator '|') from tlg"));
     // Too large for a telegram: set aside as the link program marks what it cannot
     // take, told and journalled once; the next checks pass it by.
-    ASSERT_EQ(1, m_ui->lines.size());
+    ASSERT_EQ(1, m_ui.lines.size());
     const QString aside = in("1213/b/1213q142.062.brk");
-    EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("больше 64 КБ и не принят: отложен как '") + aside))
-        << m_ui->lines[0].toStdString();
+    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("больше 64 КБ и не принят: отложен как '") + aside))
+        << m_ui.lines[0].toStdString();
     EXPECT_FALSE(QFile::exists(in("1213/b/1213q142.062")));
     EXPECT_EQ(QByteArray(70000, 'A'), testsupport::readFile(aside));
     for (int tick = 0; tick < 3; ++tick)
         m_exchange->ScanInTlgFiles();
-    EXPECT_EQ(1, m_ui->lines.size()) << m_ui->lines.join('\n').toStdString();
+    EXPECT_EQ(1, m_ui.lines.size()) << m_ui.lines.join('\n').toStdString();
     EXPECT_EQ(1, m_journal.lines.filter(QStringLiteral("больше 64 КБ")).size()) << m_journal.lines.join('\n').toStdString();
 }
 

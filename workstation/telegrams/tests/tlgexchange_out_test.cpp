@@ -50,7 +50,7 @@ TEST_F(TlgExchangeTest, OutgoingNamesSetTheirRowsStatus)
     // In name order: Q before U.
     EXPECT_EQ(QStringList({"ИСХ ТЛГ сут.N=014 исх.N=021", "ИСХ ТЛГ сут.N=001 исх.N=017"}), m_host.status);
     EXPECT_NE("NULL", value(QStringLiteral("select datetime_send from tlg where OUT_NUMBER=1")));
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join('\n').toStdString();
 }
 
 TEST_F(TlgExchangeTest, OnlyTheNewestOwnOutgoingRowChangesAndNonFinalMarksCountOncePerRun)
@@ -69,7 +69,7 @@ TEST_F(TlgExchangeTest, OnlyTheNewestOwnOutgoingRowChangesAndNonFinalMarksCountO
     ASSERT_TRUE(s_db->exec(QStringLiteral("UPDATE tlg SET status=0 WHERE id=%1").arg(own).toUtf8(), "tlgdb"));
     m_exchange->ScanOutTlgFiles();
     EXPECT_EQ("0", status(own));
-    TlgFileExchange restarted(m_main, m_tlg, m_journal, m_host, m_clock, *m_ui);
+    TlgFileExchange restarted(m_main, m_tlg, m_journal, m_host, m_clock, m_ui);
     restarted.SetConfig(m_exchange->Config());
     restarted.ScanOutTlgFiles();
     EXPECT_EQ("5", status(own));
@@ -140,7 +140,7 @@ TEST_F(TlgExchangeTest, WriteTlgFileNamesTheFileByTheRowsDateAndQueuesItAfterwar
         EXPECT_EQ("0", value(QStringLiteral("select status from tlg where id=%1").arg(id)));
         EXPECT_EQ("2026-12-12 23:50:00", value(QStringLiteral("select DATETIME from tlg where id=%1").arg(id)));
     }
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join('\n').toStdString();
 }
 
 TEST_F(TlgExchangeTest, WriteTlgFileFailuresLeaveTheRowUnqueued)
@@ -153,9 +153,9 @@ TEST_F(TlgExchangeTest, WriteTlgFileFailuresLeaveTheRowUnqueued)
     const QString missing = QStringLiteral("Ошибка. Не найдена ТЛГ с ID=%1 при сохранении файла ТЛГ").arg(id + 1);
     const QString noFolder = QStringLiteral("Ошибка сохранения файла телеграммы.Не найден и не создан каталог ") + out(QString());
     EXPECT_EQ(QStringList({"4 " + missing, "4 " + noFolder}), m_journal.lines);
-    ASSERT_EQ(2, m_ui->lines.size());
-    EXPECT_TRUE(m_ui->lines[0].endsWith(missing));
-    EXPECT_TRUE(m_ui->lines[1].endsWith(noFolder));
+    ASSERT_EQ(2, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines[0].endsWith(missing));
+    EXPECT_TRUE(m_ui.lines[1].endsWith(noFolder));
 }
 
 } // namespace

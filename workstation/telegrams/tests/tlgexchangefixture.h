@@ -55,7 +55,7 @@ protected:
         ASSERT_TRUE(s_db->exec("DELETE FROM tlg", "tlgdb"));
         pointAtPrivateDb(m_main, *s_db, QStringLiteral("winzelk"));
         pointAtPrivateDb(m_tlg, *s_db, QStringLiteral("tlgdb"));
-        m_exchange.emplace(m_main, m_tlg, m_journal, m_host, m_clock, *m_ui);
+        m_exchange.emplace(m_main, m_tlg, m_journal, m_host, m_clock, m_ui);
         TlgExchangeConfig c;
         c.rootDir = m_dir.path();
         c.outputDir = QStringLiteral("output");
@@ -97,7 +97,7 @@ protected:
 
     testsupport::TempFolder m_dir;
     testsupport::ManualClock m_clock{QDateTime(QDate(2026, 12, 13), QTime(12, 0))};
-    testsupport::ScopedScriptedUi m_ui;
+    testsupport::ScriptedUi m_ui;
     DbConnection m_main;
     DbConnection m_tlg;
     RecordingJournal m_journal;

@@ -106,46 +106,45 @@ TEST(TlgFiles, KindsOfPathNotFollowedThroughLinks)
 
 TEST(TlgFiles, SaveWritesLineBreaksAndRenamesIntoPlace)
 {
-    testsupport::ScopedScriptedUi ui;
+    testsupport::ScriptedUi ui;
     testsupport::TempFolder dir;
     const QString file = dir.filePath(QStringLiteral("1214q001"));
     ASSERT_TRUE(dir.write(QStringLiteral("1214q001"), "an older, longer text"));
-    EXPECT_TRUE(SaveTlgFile(*ui, "ЗЦЗЦ<>ТЕКСТ>", file));
+    EXPECT_TRUE(SaveTlgFile(ui, "ЗЦЗЦ<>ТЕКСТ>", file));
     EXPECT_EQ(QByteArray("ЗЦЗЦ\r\nТЕКСТ\n"), dir.read(QStringLiteral("1214q001")));
     EXPECT_FALSE(dir.exists(QStringLiteral(".1214q001")));
 
     // No name or no text: refused without a box.
-    EXPECT_FALSE(SaveTlgFile(*ui, "text", QString()));
-    EXPECT_FALSE(SaveTlgFile(*ui, QByteArray(), dir.filePath(QStringLiteral("1214q002"))));
+    EXPECT_FALSE(SaveTlgFile(ui, "text", QString()));
+    EXPECT_FALSE(SaveTlgFile(ui, QByteArray(), dir.filePath(QStringLiteral("1214q002"))));
     EXPECT_FALSE(dir.exists(QStringLiteral("1214q002")));
-    EXPECT_TRUE(ui->lines.isEmpty());
+    EXPECT_TRUE(ui.lines.isEmpty());
 
     // A folder that is not there: the box, and nothing half-written left.
-    EXPECT_FALSE(SaveTlgFile(*ui, "text", dir.filePath(QStringLiteral("none/1214q003"))));
-    ASSERT_EQ(1, ui->lines.size());
-    EXPECT_TRUE(ui->lines[0].contains(QStringLiteral("Неудачная попытка создания файла телеграммы")))
-        << ui->lines[0].toStdString();
+    EXPECT_FALSE(SaveTlgFile(ui, "text", dir.filePath(QStringLiteral("none/1214q003"))));
+    ASSERT_EQ(1, ui.lines.size());
+    EXPECT_TRUE(ui.lines[0].contains(QStringLiteral("Неудачная попытка создания файла телеграммы"))) << ui.lines[0].toStdString();
 
     // The rename fails onto a folder of that name: the dot-file goes again.
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("1214q004")));
-    EXPECT_FALSE(SaveTlgFile(*ui, "text", dir.filePath(QStringLiteral("1214q004"))));
+    EXPECT_FALSE(SaveTlgFile(ui, "text", dir.filePath(QStringLiteral("1214q004"))));
     EXPECT_FALSE(dir.exists(QStringLiteral(".1214q004")));
-    ASSERT_EQ(2, ui->lines.size());
-    EXPECT_TRUE(ui->lines[1].endsWith(QStringLiteral("\"") + dir.filePath(QStringLiteral("1214q004")) + QStringLiteral("\": ")
-                                      + QString::fromLocal8Bit(std::strerror(EISDIR))))
-        << ui->lines[1].toStdString();
+    ASSERT_EQ(2, ui.lines.size());
+    EXPECT_TRUE(ui.lines[1].endsWith(QStringLiteral("\"") + dir.filePath(QStringLiteral("1214q004")) + QStringLiteral("\": ")
+                                     + QString::fromLocal8Bit(std::strerror(EISDIR))))
+        << ui.lines[1].toStdString();
 }
 
 // The link program takes every name without a leading dot: the text is written
 // under a dot-name only, and its own name appears by the rename, complete.
 TEST(TlgFiles, SaveWritesUnderADotNameOnly)
 {
-    testsupport::ScopedScriptedUi ui;
+    testsupport::ScriptedUi ui;
     testsupport::TempFolder dir;
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_CREATE | IN_MODIFY | IN_MOVED_TO), 0);
-    ASSERT_TRUE(SaveTlgFile(*ui, "ТЕКСТ", dir.filePath(QStringLiteral("1214q001"))));
+    ASSERT_TRUE(SaveTlgFile(ui, "ТЕКСТ", dir.filePath(QStringLiteral("1214q001"))));
     QStringList seen;
     alignas(inotify_event) char buffer[4096];
     for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
@@ -166,20 +165,20 @@ TEST(TlgFiles, SaveWritesUnderADotNameOnly)
     ASSERT_TRUE(dir.write(QStringLiteral("1214q002"), "older"));
     {
         const testsupport::FileSizeLimit full(0);
-        EXPECT_FALSE(SaveTlgFile(*ui, "ТЕКСТ", dir.filePath(QStringLiteral("1214q002"))));
+        EXPECT_FALSE(SaveTlgFile(ui, "ТЕКСТ", dir.filePath(QStringLiteral("1214q002"))));
     }
-    ASSERT_EQ(1, ui->lines.size());
-    EXPECT_TRUE(ui->lines[0].endsWith(QStringLiteral("Неудачная попытка создания файла телеграммы \"")
-                                      + dir.filePath(QStringLiteral("1214q002")) + QStringLiteral("\": ")
-                                      + QString::fromLocal8Bit(std::strerror(EFBIG))))
-        << ui->lines[0].toStdString();
+    ASSERT_EQ(1, ui.lines.size());
+    EXPECT_TRUE(ui.lines[0].endsWith(QStringLiteral("Неудачная попытка создания файла телеграммы \"")
+                                     + dir.filePath(QStringLiteral("1214q002")) + QStringLiteral("\": ")
+                                     + QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << ui.lines[0].toStdString();
     EXPECT_FALSE(dir.exists(QStringLiteral(".1214q002")));
     EXPECT_EQ(QByteArray("older"), dir.read(QStringLiteral("1214q002")));
 }
 
 TEST(TlgFiles, LoadTakesPlainFilesUpToTheLimit)
 {
-    testsupport::ScopedScriptedUi ui;
+    testsupport::ScriptedUi ui;
     testsupport::TempFolder dir;
     const QByteArray full(kMaxTlgFileSize, 'a');
     ASSERT_TRUE(dir.write(QStringLiteral("full"), full));
@@ -188,22 +187,22 @@ TEST(TlgFiles, LoadTakesPlainFilesUpToTheLimit)
     ASSERT_EQ(0, ::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo"))).constData(), 0600));
 
     QByteArray text = "before";
-    EXPECT_TRUE(LoadTlgFile(*ui, dir.filePath(QStringLiteral("full")), text));
+    EXPECT_TRUE(LoadTlgFile(ui, dir.filePath(QStringLiteral("full")), text));
     EXPECT_EQ(full, text);
-    EXPECT_TRUE(LoadTlgFile(*ui, dir.filePath(QStringLiteral("empty")), text));
+    EXPECT_TRUE(LoadTlgFile(ui, dir.filePath(QStringLiteral("empty")), text));
     EXPECT_TRUE(text.isEmpty());
 
     text = "before";
     for (const char* name : {"over", "fifo", "."}) {
-        EXPECT_FALSE(LoadTlgFile(*ui, dir.filePath(QString::fromLatin1(name)), text)) << name;
+        EXPECT_FALSE(LoadTlgFile(ui, dir.filePath(QString::fromLatin1(name)), text)) << name;
         EXPECT_EQ(QByteArray("before"), text) << name;
     }
-    EXPECT_FALSE(LoadTlgFile(*ui, QString(), text));
-    EXPECT_TRUE(ui->lines.isEmpty());
+    EXPECT_FALSE(LoadTlgFile(ui, QString(), text));
+    EXPECT_TRUE(ui.lines.isEmpty());
 
-    EXPECT_FALSE(LoadTlgFile(*ui, dir.filePath(QStringLiteral("gone")), text));
-    ASSERT_EQ(1, ui->lines.size());
-    EXPECT_TRUE(ui->lines[0].contains(QStringLiteral("Неудачная попытка открытия файла телеграммы")));
+    EXPECT_FALSE(LoadTlgFile(ui, dir.filePath(QStringLiteral("gone")), text));
+    ASSERT_EQ(1, ui.lines.size());
+    EXPECT_TRUE(ui.lines[0].contains(QStringLiteral("Неудачная попытка открытия файла телеграммы")));
     EXPECT_EQ(QByteArray("before"), text);
 }
 

@@ -51,11 +51,11 @@ TEST(TlgPayHandOff, PriceGridAndTheCheckRequest)
     EXPECT_EQ(56, packet.size());
 
     // Choosing another shift is not built yet.
-    testsupport::ScopedScriptedUi ui;
+    testsupport::ScriptedUi ui;
     PayInSeam null;
-    EXPECT_FALSE(null.SelectOtherSmena(*ui, true, false).has_value());
-    ASSERT_EQ(1, ui->lines.size());
-    EXPECT_TRUE(ui->lines[0].endsWith("Эта функция в данной версии программы не установлена"));
+    EXPECT_FALSE(null.SelectOtherSmena(ui, true, false).has_value());
+    ASSERT_EQ(1, ui.lines.size());
+    EXPECT_TRUE(ui.lines[0].endsWith("Эта функция в данной версии программы не установлена"));
 }
 
 } // namespace

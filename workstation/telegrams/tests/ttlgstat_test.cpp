@@ -45,7 +45,7 @@ protected:
         m_report.Append(text);
     }
 
-    FormServices m_forms{*m_ui};
+    FormServices m_forms{m_ui};
     ReportText m_report;
 };
 
@@ -89,9 +89,9 @@ TEST_F(TTlgStatTest, AFailingStatementShowsItsErrorAndKeepsTheSheet)
     ASSERT_TRUE(testsupport::press(*form, QStringLiteral("BitBtnOk")));
     EXPECT_EQ(QStringLiteral("kept"), m_report.Text());
     EXPECT_TRUE(form->Memo1()->toPlainText().isEmpty());
-    ASSERT_EQ(1, m_ui->lines.size());
-    EXPECT_TRUE(m_ui->lines.first().contains(QStringLiteral("Ошибка формирования статистики телеграфа:")));
-    EXPECT_TRUE(m_ui->lines.first().contains(QStringLiteral("no_such_database"))) << m_ui->lines.first().toStdString();
+    ASSERT_EQ(1, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines.first().contains(QStringLiteral("Ошибка формирования статистики телеграфа:")));
+    EXPECT_TRUE(m_ui.lines.first().contains(QStringLiteral("no_such_database"))) << m_ui.lines.first().toStdString();
 }
 
 } // namespace

@@ -220,12 +220,12 @@ protected:
     QString defaultFolder() const { return reportdocs::DefaultFolder(*m_database); }
     bool save(const QString& fileName)
     {
-        return reportdocs::CustomSaveDoc(*m_ui, *m_database, &m_window, m_report, fileName, &m_caption);
+        return reportdocs::CustomSaveDoc(m_ui, *m_database, &m_window, m_report, fileName, &m_caption);
     }
 
     testsupport::TempFolder m_folder;
-    testsupport::ScopedScriptedUi m_ui;
-    testsupport::TestAccess m_access{*m_ui};
+    testsupport::ScriptedUi m_ui;
+    testsupport::TestAccess m_access{m_ui};
     mysqlaccess::TAdmServer m_connection{m_access};
     mysqlaccess::TAdmDatabase* m_database = nullptr;
     TReportTemplate m_report;
@@ -241,7 +241,7 @@ TEST_F(ReportSaveTest, DefaultFolderAddsTheReport)
     EXPECT_EQ(m_window.added, QStringList{QStringLiteral("sales")});
     EXPECT_EQ(m_caption, QStringLiteral("Quarim Report: sales"));
     ASSERT_NE(m_database->FindReport(QStringLiteral("sales")), nullptr);
-    EXPECT_TRUE(m_ui->lines.isEmpty());
+    EXPECT_TRUE(m_ui.lines.isEmpty());
 
     // Saved again: just written, no second item.
     m_caption.clear();
@@ -256,20 +256,20 @@ TEST_F(ReportSaveTest, AnotherFolderAsksWhereToSave)
     ASSERT_TRUE(QDir().mkpath(elsewhere));
     const QString chosen = elsewhere + QStringLiteral("/sales.rtm");
 
-    m_ui->buttons = {platform::MsgCancel};
+    m_ui.buttons = {platform::MsgCancel};
     EXPECT_FALSE(save(chosen));
     EXPECT_FALSE(QFile::exists(chosen));
-    ASSERT_EQ(m_ui->lines.size(), 1);
-    EXPECT_TRUE(m_ui->lines.at(0).contains(QStringLiteral("[Cancel] cancel save operation")));
+    ASSERT_EQ(m_ui.lines.size(), 1);
+    EXPECT_TRUE(m_ui.lines.at(0).contains(QStringLiteral("[Cancel] cancel save operation")));
 
-    m_ui->buttons = {platform::MsgOk};
+    m_ui.buttons = {platform::MsgOk};
     EXPECT_TRUE(save(chosen));
     EXPECT_TRUE(QFile::exists(chosen));
     EXPECT_TRUE(m_window.added.isEmpty());
 
     // Yes sends it to the report folder, made with its parents.
     QFile::remove(chosen);
-    m_ui->buttons = {platform::MsgYes};
+    m_ui.buttons = {platform::MsgYes};
     EXPECT_TRUE(save(chosen));
     EXPECT_FALSE(QFile::exists(chosen));
     EXPECT_TRUE(QFile::exists(defaultFolder() + QStringLiteral("sales.rtm")));
@@ -287,9 +287,9 @@ TEST_F(ReportSaveTest, YesOntoAnExistingFileSavesNothing)
     const QString elsewhere = m_folder.filePath(QStringLiteral("x/sales.rtm"));
     ASSERT_TRUE(QDir().mkpath(m_folder.filePath(QStringLiteral("x"))));
 
-    m_ui->buttons = {platform::MsgYes};
+    m_ui.buttons = {platform::MsgYes};
     EXPECT_FALSE(save(elsewhere));
-    EXPECT_EQ(m_ui->lines.last(),
+    EXPECT_EQ(m_ui.lines.last(),
               QStringLiteral("show\tInformation\tThe file ") + defaultFolder()
                   + QStringLiteral("sales.rtm already exists.  Please select another file name."));
     EXPECT_FALSE(QFile::exists(elsewhere));

@@ -101,7 +101,7 @@ TEST_F(SecurityTest, NewUserWithQuotesAndBackslashesLogsInAndEditRenamesKeepingG
     m_editor.EditUser();
     EXPECT_TRUE(allowed(renamed, QStringLiteral("n3w'pw"), QStringLiteral("select 1")));
 
-    for (const QString& line : m_ui->lines)
+    for (const QString& line : m_ui.lines)
         for (const QString& secret : {password, QStringLiteral("n3w'pw")})
             EXPECT_FALSE(line.contains(secret)) << qPrintable(line);
 }
@@ -114,7 +114,7 @@ TEST_F(SecurityTest, NewUserWithTheCurrentUsersNameDoesNothingAndCancelNothing)
     select({clerk + QLatin1Char('@') + kHost});
     m_answers.push_back({clerk, kHost, QStringLiteral("x"), true});
     m_editor.NewUser();
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << qPrintable(m_ui.lines.join(QLatin1Char('\n')));
     m_editor.NewUser(); // cancelled
     EXPECT_EQ(m_shown.size(), 2u);
 }
@@ -219,14 +219,14 @@ TEST_F(SecurityTest, DeleteUserAfterTheFirstQuestionDropsTheAccount)
     exec(QStringLiteral("GRANT SELECT ON `%1`.t TO '%2'@'%3'").arg(dbName(), clerk, kHost));
     ASSERT_TRUE(m_editor.LoadSecurity());
     select({clerk + QLatin1Char('@') + kHost, dbName()});
-    m_ui->buttons.push_back(platform::MsgNo);
+    m_ui.buttons.push_back(platform::MsgNo);
     m_editor.DeleteUser();
     EXPECT_NE(grants(clerk, kHost), QStringLiteral("<no account>"));
-    m_ui->buttons.push_back(platform::MsgYes);
+    m_ui.buttons.push_back(platform::MsgYes);
     m_editor.DeleteUser();
     EXPECT_EQ(grants(clerk, kHost), QStringLiteral("<no account>"));
     EXPECT_EQ(node({clerk + QLatin1Char('@') + kHost}), nullptr);
-    EXPECT_EQ(m_ui->lines.size(), 2) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+    EXPECT_EQ(m_ui.lines.size(), 2) << qPrintable(m_ui.lines.join(QLatin1Char('\n')));
     EXPECT_TRUE(query(QStringLiteral("select 1 from mysql.tables_priv where User='%1'").arg(clerk)).empty());
 }
 
@@ -234,8 +234,8 @@ TEST_F(SecurityTest, AFailedLoginIsReportedAndLoadFails)
 {
     m_adm.Server().SetPassword(QStringLiteral("not-the-password"));
     EXPECT_FALSE(m_editor.LoadSecurity());
-    ASSERT_EQ(m_ui->lines.size(), 1);
-    EXPECT_FALSE(m_ui->lines.first().contains(QStringLiteral("not-the-password")));
+    ASSERT_EQ(m_ui.lines.size(), 1);
+    EXPECT_FALSE(m_ui.lines.first().contains(QStringLiteral("not-the-password")));
 }
 
 } // namespace
@@ -249,14 +249,14 @@ TEST_F(SecurityTest, AskPasswordPromptsAndTheAnswerLogsIn)
     const QString password = m_adm.Server().Password();
     m_adm.AskPassword = true;
     m_adm.Server().SetPassword(QString());
-    m_ui->inputs.push_back(password);
+    m_ui.inputs.push_back(password);
     ASSERT_TRUE(m_editor.LoadSecurity());
-    ASSERT_EQ(m_ui->lines.size(), 1);
-    EXPECT_TRUE(m_ui->lines.first().contains(QStringLiteral("Password for %1@%2").arg(m_dbOpt->user, m_dbOpt->host)))
-        << qPrintable(m_ui->lines.first());
+    ASSERT_EQ(m_ui.lines.size(), 1);
+    EXPECT_TRUE(m_ui.lines.first().contains(QStringLiteral("Password for %1@%2").arg(m_dbOpt->user, m_dbOpt->host)))
+        << qPrintable(m_ui.lines.first());
     // The answer itself is not logged (the test account's password may equal its name).
     const QString caption = QStringLiteral("Password for %1@%2").arg(m_dbOpt->user, m_dbOpt->host);
-    EXPECT_EQ(m_ui->lines.first().count(password), caption.count(password));
+    EXPECT_EQ(m_ui.lines.first().count(password), caption.count(password));
 }
 
 } // namespace

@@ -199,10 +199,10 @@ protected:
     std::optional<testsupport::PrivateDb> m_dbOpt;
     std::optional<testsupport::TempDatabase> m_temp;
     QString m_prefix;
-    testsupport::ScopedScriptedUi m_ui;
-    testsupport::TestAccess m_access{*m_ui};
+    testsupport::ScriptedUi m_ui;
+    testsupport::TestAccess m_access{m_ui};
     mysqlaccess::TAdmServer m_adm{m_access};
-    quarim::TSecurityEditor m_editor{*m_ui, m_access};
+    quarim::TSecurityEditor m_editor{m_ui, m_access};
     std::deque<quarim::TUserDetails> m_answers;
     std::vector<quarim::TUserDetails> m_shown;
 };

@@ -86,7 +86,7 @@ TEST_F(OldGrantTablesTest, EveryLevelWritesItsGrantRow)
         EXPECT_EQ(n->bookmark != nullptr, hasRow);
         EXPECT_EQ(m_editor.Panel(), hasRow ? static_cast<TSecPanel>(n->level) : TSecPanel::None);
     }
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << qPrintable(m_ui.lines.join(QLatin1Char('\n')));
 }
 
 // Quotes and backslashes in names and passwords reach the rows as typed; the
@@ -123,19 +123,19 @@ TEST_F(OldGrantTablesTest, NewRenameAndDeleteUserWriteTheRows)
     grantExec(QStringLiteral("insert into db (Host, Db, User) values ('h2', 'x', '%1')").arg(escape(renamed)));
     ASSERT_TRUE(m_editor.Reload());
     select({renamed + QStringLiteral("@h2")});
-    m_ui->buttons = {platform::MsgYes, platform::MsgNo};
+    m_ui.buttons = {platform::MsgYes, platform::MsgNo};
     m_editor.DeleteUser();
     EXPECT_EQ(query(QStringLiteral("select 1 from `%1`.user where Host='h2'").arg(m_grantDb->name())).size(), 0u);
     EXPECT_EQ(query(QStringLiteral("select 1 from `%1`.db where Host='h2'").arg(m_grantDb->name())).size(), 1u);
     select({renamedAccount});
-    m_ui->buttons = {platform::MsgYes, platform::MsgYes};
+    m_ui.buttons = {platform::MsgYes, platform::MsgYes};
     m_editor.DeleteUser();
     for (const char* table : {"user", "db", "tables_priv"})
         EXPECT_TRUE(
             query(QStringLiteral("select 1 from `%1`.%2 where Host='%'").arg(m_grantDb->name(), QLatin1String(table))).empty())
             << table;
     EXPECT_EQ(node({renamedAccount}), nullptr);
-    for (const QString& line : m_ui->lines)
+    for (const QString& line : m_ui.lines)
         EXPECT_FALSE(line.contains(password)) << qPrintable(line);
 }
 
@@ -156,10 +156,10 @@ TEST_F(OldGrantTablesTest, PasswordEditSetsTheAccountsPasswordAndADuplicateIsRef
     select({account(name)});
     m_answers.push_back({user("other"), kRowHost, QStringLiteral("zz"), true});
     m_editor.NewUser();
-    ASSERT_EQ(m_ui->lines.size(), 1);
-    EXPECT_TRUE(m_ui->lines.first().contains(QLatin1String("Duplicate"))) << qPrintable(m_ui->lines.first());
-    EXPECT_FALSE(m_ui->lines.first().contains(QLatin1String("zz")));
-    EXPECT_FALSE(m_ui->lines.first().contains(QLatin1String("n3w")));
+    ASSERT_EQ(m_ui.lines.size(), 1);
+    EXPECT_TRUE(m_ui.lines.first().contains(QLatin1String("Duplicate"))) << qPrintable(m_ui.lines.first());
+    EXPECT_FALSE(m_ui.lines.first().contains(QLatin1String("zz")));
+    EXPECT_FALSE(m_ui.lines.first().contains(QLatin1String("n3w")));
 }
 
 TEST_F(OldGrantTablesTest, HostRowsAreInsertedGrantedAndDeleted)
@@ -179,8 +179,8 @@ TEST_F(OldGrantTablesTest, HostRowsAreInsertedGrantedAndDeleted)
     EXPECT_TRUE(m_editor.HostInsert(QStringLiteral("h'1"), QStringLiteral("y")));
     EXPECT_EQ(hostRows(), QStringLiteral("%|x|Y|Y h'1|y|N|N"));
     EXPECT_FALSE(m_editor.HostInsert(QStringLiteral("h'1"), QStringLiteral("y"))); // the same key again
-    ASSERT_EQ(m_ui->lines.size(), 1);
-    EXPECT_TRUE(m_ui->lines.first().contains(QLatin1String("Duplicate"))) << qPrintable(m_ui->lines.first());
+    ASSERT_EQ(m_ui.lines.size(), 1);
+    EXPECT_TRUE(m_ui.lines.first().contains(QLatin1String("Duplicate"))) << qPrintable(m_ui.lines.first());
     EXPECT_TRUE(m_editor.HostGrantAll(0, false));
     EXPECT_TRUE(m_editor.HostDelete(1));
     EXPECT_EQ(hostRows(), QStringLiteral("%|x|N|N"));

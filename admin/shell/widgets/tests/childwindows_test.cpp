@@ -14,14 +14,14 @@ class ChildWindowsTest : public quarimtest::MainWindowTest {};
 
 TEST_F(ChildWindowsTest, SecuritySettingsOpensOneWindowPerConnectionClosedWithIt)
 {
-    quarim::ShellServices services(*m_ui);
-    services.childWindows = std::make_shared<quarim::TChildWindows>(*m_ui, *m_settings, m_access);
+    quarim::ShellServices services(m_ui);
+    services.childWindows = std::make_shared<quarim::TChildWindows>(m_ui, *m_settings, m_access);
     m_window = std::make_unique<quarim::TfrmMain>(*m_store, *m_settings, services, m_access, m_folder.path());
     quarimtest::showAsAtStart(*m_window);
     m_window->tvConns()->setCurrentItem(connectionNode());
     ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actOpenSecuritySettings")));
     QWidget* security = m_window->FindSecurityWindow(connection());
-    ASSERT_NE(security, nullptr) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+    ASSERT_NE(security, nullptr) << qPrintable(m_ui.lines.join(QLatin1Char('\n')));
     EXPECT_EQ(security->windowTitle(), QStringLiteral("[Security Settings] Srv: T"));
     EXPECT_FALSE(uiSaid(quarim::kNotInstalled));
     ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actOpenSecuritySettings")));
@@ -38,8 +38,8 @@ namespace {
 
 TEST_F(ChildWindowsTest, ServerMonitorOpensANewWindowOverTheConnections)
 {
-    quarim::ShellServices services(*m_ui);
-    services.childWindows = std::make_shared<quarim::TChildWindows>(*m_ui, *m_settings, m_access);
+    quarim::ShellServices services(m_ui);
+    services.childWindows = std::make_shared<quarim::TChildWindows>(m_ui, *m_settings, m_access);
     m_window = std::make_unique<quarim::TfrmMain>(*m_store, *m_settings, services, m_access, m_folder.path());
     quarimtest::showAsAtStart(*m_window);
     ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actSrvControlShow")));

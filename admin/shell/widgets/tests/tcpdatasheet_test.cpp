@@ -59,8 +59,6 @@ protected:
         return QGuiApplication::clipboard()->text();
     }
 
-    // Not installed for the process: what is shown reaches the test only through the
-    // service the window was built with.
     testsupport::ScriptedUi m_ui;
     testsupport::TempFolder m_folder;
     TMemTable m_table;

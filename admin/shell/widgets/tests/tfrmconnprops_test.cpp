@@ -26,7 +26,7 @@ protected:
     std::unique_ptr<TfrmConnProps> editDialog()
     {
         m_window->tvConns()->setCurrentItem(connectionNode());
-        auto dialog = std::make_unique<TfrmConnProps>(*m_ui, m_window.get(), m_folder.path(), m_access);
+        auto dialog = std::make_unique<TfrmConnProps>(m_ui, m_window.get(), m_folder.path(), m_access);
         dialog->Connection = connection();
         dialog->LoadFromConnection();
         return dialog;
@@ -109,8 +109,8 @@ TEST_F(TfrmConnPropsTest, ListingKeepsAddedDatabasesAndEditsGoToTheWorkList)
     ASSERT_TRUE(throughMainWindow([this](TfrmConnProps& dialog) {
         control<QTabWidget>(dialog, "PageControl")->setCurrentIndex(1);
         ASSERT_EQ(control<QTabWidget>(dialog, "PageControl")->currentIndex(), 1)
-            << m_ui->lines.join(QLatin1Char('\n')).toStdString();
-        m_ui->inputs.push_back(QStringLiteral("ghost"));
+            << m_ui.lines.join(QLatin1Char('\n')).toStdString();
+        m_ui.inputs.push_back(QStringLiteral("ghost"));
         ASSERT_TRUE(testsupport::press(dialog, QStringLiteral("cmdAddDB")));
         QListWidgetItem* ghost = item(dialog, QStringLiteral("ghost"));
         ASSERT_TRUE(ghost);
@@ -163,7 +163,7 @@ TEST_F(TfrmConnPropsTest, FailedListingKeepsTheFirstPage)
     EXPECT_EQ(control<QTabWidget>(*dialog, "PageControl")->currentIndex(), 0);
     EXPECT_TRUE(uiSaid(QStringLiteral("error\tConnection Properties\t")));
     control<QLineEdit>(*dialog, "edtPort")->setText(QString::number(db().port));
-    m_ui->lines.clear();
+    m_ui.lines.clear();
     ASSERT_TRUE(testsupport::press(*dialog, QStringLiteral("cmdTestConn")));
     EXPECT_TRUE(uiSaid(QStringLiteral("information\tConnection Properties\tConnection Successful")));
 }

@@ -32,7 +32,7 @@ protected:
         ASSERT_TRUE(exec("create table t1 (id int primary key) engine=InnoDB"));
         ASSERT_TRUE(exec("insert into t1 values (1), (2)"));
         m_settings = std::make_unique<TAdminSettings>(m_store, m_folder.path());
-        m_dialog = std::make_unique<TfrmDump>(*m_ui, *m_settings, m_access);
+        m_dialog = std::make_unique<TfrmDump>(m_ui, *m_settings, m_access);
         m_dialog->SetupWindow(quarimtest::selectedDatabase(db(), databaseName()));
     }
 
@@ -50,8 +50,8 @@ protected:
         quarimtest::storedScriptProfile(m_settings->DumpProfiles, name, db(), databaseName(), QLatin1String(table), script);
     }
 
-    testsupport::ScopedScriptedUi m_ui;
-    testsupport::TestAccess m_access{*m_ui};
+    testsupport::ScriptedUi m_ui;
+    testsupport::TestAccess m_access{m_ui};
     testsupport::TempFolder m_folder;
     SettingsStore m_store{m_folder.filePath(QStringLiteral("quarim.settings"))};
     std::unique_ptr<TAdminSettings> m_settings;
@@ -113,7 +113,7 @@ TEST_F(TfrmDumpTest, ControlsDuringARun)
         m_dialog->reject();
         EXPECT_TRUE(m_dialog->isVisible());
     };
-    m_ui->buttons = {platform::MsgYes};
+    m_ui.buttons = {platform::MsgYes};
     go->click();
     EXPECT_TRUE(checked);
     EXPECT_FALSE(stop->isEnabled());
@@ -159,9 +159,9 @@ TEST_F(TfrmDumpTest, AProfilePickedWithTheMouseOrTheKeyboardIsWhatGoRuns)
     ASSERT_EQ(tables->count(), 2);
     EXPECT_EQ(tables->item(0)->checkState(), Qt::Unchecked);
     EXPECT_EQ(tables->item(1)->checkState(), Qt::Checked);
-    m_ui->buttons = {platform::MsgYes};
+    m_ui.buttons = {platform::MsgYes};
     QTest::mouseClick(go, Qt::LeftButton);
-    EXPECT_TRUE(m_ui->buttons.empty()) << "Go asked nothing";
+    EXPECT_TRUE(m_ui.buttons.empty()) << "Go asked nothing";
     EXPECT_TRUE(testsupport::readFile(second).contains("insert  into t2 values (7) ;"));
     EXPECT_FALSE(testsupport::readFile(second).contains("t1"));
 
@@ -170,13 +170,13 @@ TEST_F(TfrmDumpTest, AProfilePickedWithTheMouseOrTheKeyboardIsWhatGoRuns)
     QTest::keyClick(profiles, Qt::Key_Up);
     EXPECT_EQ(m_dialog->Work().SelectedProfile, QStringLiteral("First"));
     EXPECT_EQ(control<QLineEdit>("edtDumpFile")->text(), first);
-    m_ui->buttons = {platform::MsgYes};
+    m_ui.buttons = {platform::MsgYes};
     QTest::mouseClick(go, Qt::LeftButton);
-    EXPECT_TRUE(m_ui->buttons.empty()) << "Go asked nothing";
+    EXPECT_TRUE(m_ui.buttons.empty()) << "Go asked nothing";
     const QByteArray script = testsupport::readFile(first);
     EXPECT_TRUE(script.contains("insert  into t1 values (2) ;")) << script.toStdString();
     EXPECT_FALSE(script.contains("t2"));
-    EXPECT_TRUE(m_ui->lines.filter(QStringLiteral("error")).isEmpty()) << m_ui->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(m_ui.lines.filter(QStringLiteral("error")).isEmpty()) << m_ui.lines.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

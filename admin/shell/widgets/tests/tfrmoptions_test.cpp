@@ -44,8 +44,6 @@ protected:
 
     void click(const char* name) const { control<QPushButton>(name)->click(); }
 
-    // Not installed for the process: what is shown reaches the test only through the
-    // service the window was built with.
     testsupport::ScriptedUi m_ui;
     testsupport::TempFolder m_folder;
     SettingsStore m_store{m_folder.filePath(QStringLiteral("quarim.settings"))};

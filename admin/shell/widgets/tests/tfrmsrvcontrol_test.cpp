@@ -50,7 +50,7 @@ protected:
         m_dead.ConnectionName = QStringLiteral("Dead");
         configure(m_dead.Server(), 1);
         m_form
-            = std::make_unique<quarim::TfrmSrvControl>(*m_ui, std::vector<mysqlaccess::TAdmServer*>{&m_good, &m_dead}, m_access);
+            = std::make_unique<quarim::TfrmSrvControl>(m_ui, std::vector<mysqlaccess::TAdmServer*>{&m_good, &m_dead}, m_access);
     }
     void configure(mysqlaccess::TMySQLServer& server, quint16 port) const
     {
@@ -74,8 +74,8 @@ protected:
     }
 
     std::optional<testsupport::PrivateDb> m_db;
-    testsupport::ScopedScriptedUi m_ui;
-    testsupport::TestAccess m_access{*m_ui};
+    testsupport::ScriptedUi m_ui;
+    testsupport::TestAccess m_access{m_ui};
     mysqlaccess::TAdmServer m_good{m_access};
     mysqlaccess::TAdmServer m_dead{m_access};
     std::unique_ptr<quarim::TfrmSrvControl> m_form;
@@ -102,7 +102,7 @@ TEST_F(SrvControlTest, ListingButtonsAreExclusiveAndReleasingEmptiesTheGrid)
     EXPECT_EQ(rows(), 0);
     EXPECT_EQ(m_form->Grid()->model()->columnCount(), 0);
     EXPECT_TRUE(m_form->pnlProcessList()->isHidden());
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << qPrintable(m_ui.lines.join(QLatin1Char('\n')));
 }
 
 // Each listing, with its column titles and the process list's own panel, shows whole,
@@ -176,8 +176,8 @@ TEST_F(SrvControlTest, TimerRunsAgainAfterAFailedRefresh)
     check(1);
     m_form->chkRefresh()->click();
     click(m_form->cmdProcesslist());
-    ASSERT_EQ(m_ui->lines.size(), 1);
-    EXPECT_TRUE(m_ui->lines[0].startsWith(QStringLiteral("error\t"))) << qPrintable(m_ui->lines[0]);
+    ASSERT_EQ(m_ui.lines.size(), 1);
+    EXPECT_TRUE(m_ui.lines[0].startsWith(QStringLiteral("error\t"))) << qPrintable(m_ui.lines[0]);
     EXPECT_GT(rows(), 0) << "the rows read before the failing connection stay";
     EXPECT_TRUE(m_form->tmrProcessList()->isActive());
 
@@ -199,11 +199,11 @@ TEST_F(SrvControlTest, EndProcessAsksFirstAndCopiesTheListing)
         return m_form->Monitor().CurrentProcess();
     }();
     ASSERT_TRUE(process);
-    m_ui->buttons.push_back(platform::MsgNo);
+    m_ui.buttons.push_back(platform::MsgNo);
     ASSERT_TRUE(testsupport::press(*m_form, QStringLiteral("cmdEndProcess")));
-    ASSERT_EQ(m_ui->lines.size(), 1);
-    EXPECT_TRUE(m_ui->lines[0].endsWith(QStringLiteral("End process # ") + process->id + QStringLiteral(" on server Good")))
-        << qPrintable(m_ui->lines[0]);
+    ASSERT_EQ(m_ui.lines.size(), 1);
+    EXPECT_TRUE(m_ui.lines[0].endsWith(QStringLiteral("End process # ") + process->id + QStringLiteral(" on server Good")))
+        << qPrintable(m_ui.lines[0]);
 
     // The listing copies with the frame's keys. It is the server's, not the user's:
     // text pasted or imported into it with every column selected (and the append
@@ -215,16 +215,16 @@ TEST_F(SrvControlTest, EndProcessAsksFirstAndCopiesTheListing)
     ASSERT_TRUE(testsupport::pressKeys(*m_form->Grid(), QKeySequence(QStringLiteral("Ctrl+Y"))));
     testsupport::TempFolder folder;
     ASSERT_TRUE(folder.write(QStringLiteral("rows.csv"), "\"Info\"\r\n\"imported\"\r\n"));
-    m_ui->lines.clear();
+    m_ui.lines.clear();
     for (const char* keys : {"Shift+Ctrl+V", "Ctrl+I"}) {
         SCOPED_TRACE(keys);
         QGuiApplication::clipboard()->setText(QStringLiteral("Info\r\npasted\r\n"));
-        m_ui->files.push_back({folder.filePath(QStringLiteral("rows.csv")), 1});
-        m_ui->buttons.push_back(platform::MsgYes);
+        m_ui.files.push_back({folder.filePath(QStringLiteral("rows.csv")), 1});
+        m_ui.buttons.push_back(platform::MsgYes);
         ASSERT_TRUE(testsupport::pressKeys(*m_form->Grid(), QKeySequence(QString::fromLatin1(keys))));
         EXPECT_EQ(testsupport::shownItemTexts(*m_form->Grid()), listed);
     }
-    EXPECT_EQ(m_ui->lines, QStringList()) << "nothing asked";
+    EXPECT_EQ(m_ui.lines, QStringList()) << "nothing asked";
     // The main window's transfer buttons forward through the window's own interface.
     EXPECT_FALSE(m_form->RunAction(QStringLiteral("acDataPaste")));
     EXPECT_TRUE(text.startsWith(QStringLiteral("Server\tId\tUser\tHost\tdb\tCommand\tTime\tState\tInfo\r\n")));
@@ -262,10 +262,10 @@ TEST_F(SrvControlTest, AnEndedProcessLeavesTheListingAtOnce)
     ASSERT_GE(row, 0);
     m_form->Grid()->selectRow(row);
     m_form->Monitor().Info().SetCurrent(row);
-    m_ui->buttons.push_back(platform::MsgYes);
+    m_ui.buttons.push_back(platform::MsgYes);
     quarim::test::click(m_form->findChild<QPushButton*>(QStringLiteral("cmdEndProcess")));
-    EXPECT_EQ(rowOf(victim), -1) << qPrintable(m_ui->lines.join(u'\n'));
-    EXPECT_GE(rowOf(other), 0) << qPrintable(m_ui->lines.join(u'\n'));
+    EXPECT_EQ(rowOf(victim), -1) << qPrintable(m_ui.lines.join(u'\n'));
+    EXPECT_GE(rowOf(other), 0) << qPrintable(m_ui.lines.join(u'\n'));
 }
 
 TEST_F(SrvControlTest, AConnectionRemovedMeanwhileIsDroppedBeforeTheNextListing)
@@ -277,7 +277,7 @@ TEST_F(SrvControlTest, AConnectionRemovedMeanwhileIsDroppedBeforeTheNextListing)
             list.push_back(&m_dead);
         return list;
     };
-    m_form = std::make_unique<quarim::TfrmSrvControl>(*m_ui, current(), m_access, nullptr, current);
+    m_form = std::make_unique<quarim::TfrmSrvControl>(m_ui, current(), m_access, nullptr, current);
     check(0);
     check(1);
     deadRemoved = true;
@@ -286,27 +286,27 @@ TEST_F(SrvControlTest, AConnectionRemovedMeanwhileIsDroppedBeforeTheNextListing)
     EXPECT_EQ(m_form->lstServers()->item(0)->text(), QStringLiteral("Good"));
     ASSERT_EQ(m_form->Grid()->model()->columnCount(), 2);
     EXPECT_EQ(m_form->Grid()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Good"));
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << qPrintable(m_ui.lines.join(QLatin1Char('\n')));
 }
 
 TEST(SrvControl, AListingTheServerRefusesIsReportedByConnectionName)
 {
-    testsupport::ScopedScriptedUi ui;
+    testsupport::ScriptedUi ui;
     testsupport::ScriptedMySqlClient client;
     testsupport::ScriptedMySqlClient::Reply denied;
     denied.errNo = 1227;
     denied.error = "Access denied";
     client.replies.insert("show status", denied);
-    testsupport::TestAccess access(client, *ui);
+    testsupport::TestAccess access(client, ui);
     mysqlaccess::TAdmServer old(access);
     old.ConnectionName = QStringLiteral("Old");
     old.Server().SetLoginPrompt(false);
-    quarim::TfrmSrvControl form(*ui, {&old}, access);
+    quarim::TfrmSrvControl form(ui, {&old}, access);
     form.lstServers()->item(0)->setCheckState(Qt::Checked);
     form.cmdStatus()->click();
-    ASSERT_EQ(ui->lines.size(), 1);
-    EXPECT_TRUE(ui->lines[0].startsWith(QStringLiteral("error\t")));
-    EXPECT_TRUE(ui->lines[0].endsWith(QStringLiteral("Could not retrieve status from server Old"))) << qPrintable(ui->lines[0]);
+    ASSERT_EQ(ui.lines.size(), 1);
+    EXPECT_TRUE(ui.lines[0].startsWith(QStringLiteral("error\t")));
+    EXPECT_TRUE(ui.lines[0].endsWith(QStringLiteral("Could not retrieve status from server Old"))) << qPrintable(ui.lines[0]);
 }
 
 } // namespace
@@ -315,7 +315,7 @@ TEST(SrvControl, AListingTheServerRefusesIsReportedByConnectionName)
 TEST_F(SrvControlTest, AConnectedConnectionShowsAsConnected)
 {
     m_good.SetActive(true);
-    quarim::TfrmSrvControl form(*m_ui, std::vector<mysqlaccess::TAdmServer*>{&m_good, &m_dead}, m_access);
+    quarim::TfrmSrvControl form(m_ui, std::vector<mysqlaccess::TAdmServer*>{&m_good, &m_dead}, m_access);
     const auto image = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
     const QImage open = image(quarim::picture(quarim::kPicConnectionOpen));
     const QImage closed = image(quarim::picture(quarim::kPicConnectionClosed));

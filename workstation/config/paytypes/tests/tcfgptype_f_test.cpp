@@ -37,11 +37,11 @@ protected:
         if (IsSkipped())
             return;
         YesPrompt yes;
-        m_admin.Switch(*m_ui, yes, nullptr);
+        m_admin.Switch(m_ui, yes, nullptr);
         run(QStringLiteral("insert into paytypes (code, name, significance, cost, unit, receive, check_type, vendor_code) "
                            "values (40, 'Сотовая', 2, 1250, 3, 15, 0, NULL), (41, 'Телефон', 1, 100, 1, 1, 2, 2)"));
         ASSERT_TRUE(m_list.FormActivate().ok());
-        m_ui->lines.clear();
+        m_ui.lines.clear();
     }
 
     std::unique_ptr<TcfgPtype_f> editor()
@@ -64,8 +64,8 @@ protected:
             box->setChecked((FlagBit(box) & mask) != 0);
     }
 
-    testsupport::ScopedScriptedUi m_ui;
-    FormServices m_forms{*m_ui};
+    testsupport::ScriptedUi m_ui;
+    FormServices m_forms{m_ui};
     AdminMode m_admin;
     PaytypeList m_list{m_connection};
     std::function<int(QDialog&)> m_answer;
@@ -118,14 +118,14 @@ TEST_F(PaytypeEditorTest, ARefusedNumberSavesNothingAndSaysWhy)
     typeInto("phone_length", "ten");
     QTest::mouseClick(form->OkButton(), Qt::LeftButton);
     EXPECT_NE(form->result(), QDialog::Accepted);
-    EXPECT_EQ(m_ui->lines,
+    EXPECT_EQ(m_ui.lines,
               QStringList(QStringLiteral("error\tОшибка\tСтоимость: не сумма (рубли, ',' или '.' и не более двух "
                                          "знаков)\\nДлина телефона: целое число от 0 до 255\\nСкидка: целое "
                                          "число от 0 до 100")));
     EXPECT_EQ(value(QStringLiteral("select concat_ws('|', cost, skidka, phone_length) from paytypes where code = 41")),
               QStringLiteral("100|0|0"));
 
-    m_ui->lines.clear();
+    m_ui.lines.clear();
     typeInto("cost", "3,75");
     typeInto("skidka", "15");
     typeInto("phone_length", "");
@@ -133,7 +133,7 @@ TEST_F(PaytypeEditorTest, ARefusedNumberSavesNothingAndSaysWhy)
     EXPECT_EQ(form->result(), QDialog::Accepted);
     EXPECT_EQ(value(QStringLiteral("select concat_ws('|', cost, skidka, phone_length) from paytypes where code = 41")),
               QStringLiteral("375|15|0"));
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join('\n').toStdString();
 }
 
 TEST_F(PaytypeEditorTest, EditShowsTheRowBackAndASaveDropsBitsWithoutABox)
@@ -166,17 +166,17 @@ TEST_F(PaytypeEditorTest, ADuplicateCodeIsReportedAndTheDialogStays)
     form->Edit(QStringLiteral("name"))->setText(QStringLiteral("Дубль"));
     EXPECT_TRUE(testsupport::press(*form, QStringLiteral("OKBtn")));
     EXPECT_NE(form->result(), QDialog::Accepted);
-    ASSERT_EQ(m_ui->lines.size(), 1);
-    EXPECT_TRUE(m_ui->lines[0].startsWith(QStringLiteral("show\t\tОшибка правки платежа; code = 41, name ='Дубль' ошибка: ")))
-        << m_ui->lines[0].toStdString();
+    ASSERT_EQ(m_ui.lines.size(), 1);
+    EXPECT_TRUE(m_ui.lines[0].startsWith(QStringLiteral("show\t\tОшибка правки платежа; code = 41, name ='Дубль' ошибка: ")))
+        << m_ui.lines[0].toStdString();
     ASSERT_FALSE(m_journal.lines.isEmpty());
     EXPECT_TRUE(m_journal.lines.last().startsWith(QStringLiteral("4:Ошибка правки платежа; code = 41")));
 
     // A code that is no number saves nothing and says nothing.
     form->Edit(QStringLiteral("code"))->setText(QStringLiteral("4x"));
-    m_ui->lines.clear();
+    m_ui.lines.clear();
     EXPECT_TRUE(testsupport::press(*form, QStringLiteral("OKBtn")));
-    EXPECT_TRUE(m_ui->lines.isEmpty());
+    EXPECT_TRUE(m_ui.lines.isEmpty());
     EXPECT_EQ(value(QStringLiteral("select count(*) from paytypes")), QStringLiteral("2"));
 }
 
@@ -203,7 +203,7 @@ TEST_F(PaytypeEditorTest, SubTypesChangeAtOnce)
     EXPECT_EQ(adding->SubTypes().recordCount(), 3);
     ASSERT_TRUE(testsupport::clickTab(*adding->Pages(), QStringLiteral("Подтипы")));
     EXPECT_TRUE(testsupport::press(*adding, QStringLiteral("SPB_addSubType")));
-    EXPECT_EQ(m_ui->lines, QStringList{QStringLiteral("show\t\tУказанный код данного типа платежа не является чилом")});
+    EXPECT_EQ(m_ui.lines, QStringList{QStringLiteral("show\t\tУказанный код данного типа платежа не является чилом")});
 
     auto form = editing(QStringLiteral("40"));
     QStringList available;
@@ -218,9 +218,9 @@ TEST_F(PaytypeEditorTest, SubTypesChangeAtOnce)
     EXPECT_TRUE(testsupport::press(*form, QStringLiteral("SPB_delSubType")));
     EXPECT_EQ(value(QStringLiteral("select parent_code from paytypes where code = 50")), QStringLiteral("-1"));
     EXPECT_EQ(form->SubTypes().recordCount(), 0);
-    m_ui->lines.clear();
+    m_ui.lines.clear();
     EXPECT_TRUE(testsupport::press(*form, QStringLiteral("SPB_delSubType"))); // nothing chosen
-    EXPECT_EQ(m_ui->lines, QStringList{QStringLiteral("show\t\tОшибка определения кода подтипа платежа")});
+    EXPECT_EQ(m_ui.lines, QStringList{QStringLiteral("show\t\tОшибка определения кода подтипа платежа")});
 }
 
 TEST_F(PaytypeEditorTest, ScriptRowsWaitForExecute)
@@ -284,11 +284,11 @@ TEST_F(PaytypeEditorTest, ReferenceTablesThatCannotBeReadAreNamed)
     for (const auto& c : cases) {
         const QString table = QString::fromLatin1(c.table);
         run(QStringLiteral("rename table ") + table + QStringLiteral(" to ") + table + QStringLiteral("_away"));
-        m_ui->lines.clear();
+        m_ui.lines.clear();
         auto form = editor();
         EXPECT_FALSE(form->PreRead());
         run(QStringLiteral("rename table ") + table + QStringLiteral("_away to ") + table);
-        EXPECT_EQ(m_ui->lines, QStringList{QStringLiteral("warning\tОшибка\t") + QString::fromUtf8(c.text)});
+        EXPECT_EQ(m_ui.lines, QStringList{QStringLiteral("warning\tОшибка\t") + QString::fromUtf8(c.text)});
     }
 }
 
@@ -412,7 +412,7 @@ TEST_F(NominalDialogTest, NominalsAreExactAndBoundsAreNumbers)
     };
     for (const auto& c : cases) {
         const QString before = stored();
-        m_ui->lines.clear();
+        m_ui.lines.clear();
         nominal(true, [&c](TOKBottomDlg& dialog) {
             EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Добавление номинала"));
             typeText(dialog.Nominal(), QString::fromUtf8(c.typed));
@@ -424,10 +424,10 @@ TEST_F(NominalDialogTest, NominalsAreExactAndBoundsAreNumbers)
         });
         if (*c.refusal) {
             EXPECT_EQ(stored(), before) << c.typed;
-            EXPECT_EQ(m_ui->lines, QStringList(QStringLiteral("error\tОшибка\t") + QString::fromUtf8(c.refusal))) << c.typed;
+            EXPECT_EQ(m_ui.lines, QStringList(QStringLiteral("error\tОшибка\t") + QString::fromUtf8(c.refusal))) << c.typed;
         } else {
             EXPECT_EQ(stored(), QString::fromUtf8(c.stored)) << c.typed;
-            EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
+            EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join('\n').toStdString();
         }
     }
     EXPECT_EQ(m_form->Nominals().recordCount(), 4);
@@ -454,9 +454,9 @@ TEST_F(NominalDialogTest, EditKeepsTheCodeAndDeleteAsksNothing)
     EXPECT_EQ(stored(), QStringLiteral("40|15000|100|1|-1|10"));
     EXPECT_TRUE(m_journal.lines.last().startsWith(QStringLiteral("3:Изменен номинал для платежа\n  code    = 40")));
 
-    m_ui->lines.clear();
+    m_ui.lines.clear();
     EXPECT_TRUE(testsupport::press(*m_form, QStringLiteral("B_DelNominal")));
-    EXPECT_TRUE(m_ui->lines.isEmpty());
+    EXPECT_TRUE(m_ui.lines.isEmpty());
     EXPECT_EQ(value(QStringLiteral("select count(*) from nominals")), QStringLiteral("0"));
     EXPECT_EQ(m_journal.lines.last(), QStringLiteral("3:Удален номинал для платежа  code    = 40  nominal ='15000'"));
 

@@ -48,8 +48,8 @@ protected:
         return model->data(model->index(row, column)).toString();
     }
 
-    testsupport::ScopedScriptedUi m_ui;
-    FormServices m_forms{*m_ui};
+    testsupport::ScriptedUi m_ui;
+    FormServices m_forms{m_ui};
     AdminMode m_admin;
     QStringList m_opened;
     std::unique_ptr<Tview_paytypes_f> m_window;
@@ -79,7 +79,7 @@ TEST_F(PaytypeListWindowTest, OutsideAdministratorModeOnlyViewsButStillReorders)
 
     // Switching administrator mode on: the buttons follow.
     ListYesPrompt yes;
-    m_admin.Switch(*m_ui, yes, nullptr);
+    m_admin.Switch(m_ui, yes, nullptr);
     form->FormActivate();
     EXPECT_TRUE(form->AddButton()->isEnabled());
     EXPECT_EQ(form->EditButton()->text(), QStringLiteral("Править"));
@@ -96,12 +96,12 @@ TEST_F(PaytypeListWindowTest, TitleClickSortsLocallyAndTheCursorStaysOnItsType)
     EXPECT_EQ(form->List().Main().value(QStringLiteral("code")), QStringLiteral("2"));
 
     ListYesPrompt yes;
-    m_admin.Switch(*m_ui, yes, nullptr);
+    m_admin.Switch(m_ui, yes, nullptr);
     form->FormActivate(); // as the switch of the mode tells the open window
-    m_ui->lines.clear();
-    m_ui->buttons.push_back(platform::MsgOk);
+    m_ui.lines.clear();
+    m_ui.buttons.push_back(platform::MsgOk);
     EXPECT_TRUE(testsupport::press(*form, QStringLiteral("Button3")));
-    EXPECT_EQ(m_ui->lines, QStringList{QStringLiteral("message\tУдалить запись ?\tКод № 2   Наимен= 'А'")});
+    EXPECT_EQ(m_ui.lines, QStringList{QStringLiteral("message\tУдалить запись ?\tКод № 2   Наимен= 'А'")});
     EXPECT_EQ(column(QStringLiteral("select code from paytypes order by code")), (QStringList{"1", "3"}));
 }
 
@@ -120,15 +120,15 @@ TEST_F(PaytypeListWindowTest, AMoveTheServerRefusesIsToldAndLeavesTheOrder)
                        "signal sqlstate '45000' set message_text = 'paytypes are locked'"));
     const std::shared_ptr<void> dropTrigger(nullptr,
                                             [this](void*) { run(QStringLiteral("drop trigger if exists paytypes_locked")); });
-    m_ui->lines.clear();
+    m_ui.lines.clear();
     for (const char* button : {"BPayTypeUp", "BPayTypeDown", "Button4", "Button5"}) {
         SCOPED_TRACE(button);
-        m_ui->lines.clear();
+        m_ui.lines.clear();
         QTest::mouseClick(form->findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
-        ASSERT_EQ(m_ui->lines.size(), 1);
-        EXPECT_TRUE(m_ui->lines[0].startsWith(
+        ASSERT_EQ(m_ui.lines.size(), 1);
+        EXPECT_TRUE(m_ui.lines[0].startsWith(
             QStringLiteral("error\tОшибка\tПорядок типов платежей не изменен:\\nОшибка 'paytypes are locked'")))
-            << m_ui->lines[0].toStdString();
+            << m_ui.lines[0].toStdString();
         EXPECT_EQ(column(QStringLiteral("select concat(code, ':', significance) from paytypes order by code")),
                   (QStringList{"1:3", "2:2", "3:1"}));
     }

@@ -85,8 +85,8 @@ protected:
                                              }});
     }
 
-    testsupport::ScopedScriptedUi m_ui;
-    FormServices m_forms{*m_ui};
+    testsupport::ScriptedUi m_ui;
+    FormServices m_forms{m_ui};
     std::optional<testsupport::PrivateDb> m_db;
     std::optional<testsupport::TempDatabase> m_database;
     DbConnection m_connection;
@@ -256,11 +256,11 @@ TEST_F(TRMConfigFormTest, OperatorsThroughTheirDialogKeepTheGridRow)
     EXPECT_EQ(1, dialog->OperatorsGrid()->currentRow());
     EXPECT_EQ(QStringLiteral("Петров С.В."), dialog->OperatorsGrid()->item(1, 1)->text());
 
-    m_ui->buttons = {platform::MsgOk};
+    m_ui.buttons = {platform::MsgOk};
     dialog->OperatorsGrid()->setCurrentCell(3, 0);
     ASSERT_TRUE(testsupport::press(*dialog, QStringLiteral("OperDelete")));
     EXPECT_EQ(QStringLiteral("3"), value("select count(*) from operators"));
-    EXPECT_EQ(QStringList{"question\t\tУдалить оператора Кузнецова, инд. номер 104 ?"}, m_ui->lines);
+    EXPECT_EQ(QStringList{"question\t\tУдалить оператора Кузнецова, инд. номер 104 ?"}, m_ui.lines);
     // The last row went: the grid stays on the row now last.
     EXPECT_EQ(2, dialog->OperatorsGrid()->currentRow());
 }

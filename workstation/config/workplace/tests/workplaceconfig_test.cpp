@@ -32,7 +32,7 @@ protected:
         ASSERT_TRUE(createWorkplaceTables(*m_db, m_database->name()));
         pointAtPrivateDb(m_connection, *m_db, m_database->name());
         m_connection.connect();
-        m_config.emplace(*m_ui, m_connection, m_journal, kDepart, kNumber);
+        m_config.emplace(m_ui, m_connection, m_journal, kDepart, kNumber);
     }
 
     void exec(const QString& sql)
@@ -74,7 +74,7 @@ protected:
     std::optional<testsupport::TempDatabase> m_database;
     DbConnection m_connection;
     RecordingJournal m_journal;
-    testsupport::ScopedScriptedUi m_ui;
+    testsupport::ScriptedUi m_ui;
     std::optional<WorkplaceConfig> m_config;
 };
 
@@ -105,7 +105,7 @@ TEST_F(WorkplaceConfigTest, SaveAddsMissingRowsAndRoundTripsTexts)
                              "'Филиал\\1'    Subunit= 'Отдел'Workplace:      name='Окно 'А' \\ 2'      address='ул. Ленина, 1'"
                              "      cash_oper_password='***'      cash_oper_number=3      printer_type=1  "),
               messages.first());
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join('\n').toStdString();
 }
 
 TEST_F(WorkplaceConfigTest, SaveResetsTheReceiptNumberAndKeepsOneConfigRow)
@@ -131,7 +131,7 @@ TEST_F(WorkplaceConfigTest, FailedSaveIsJournalledWithoutThePassword)
     EXPECT_TRUE(errors.first().endsWith(QStringLiteral("    cash_oper_password='***'    cash_oper_number=3    printer_type=1")))
         << errors.first().toStdString();
     EXPECT_FALSE(errors.first().contains(QStringLiteral("pa'ss")));
-    EXPECT_EQ(QStringList{"error\tОшибка!!!\tНе могу произвести обновление конфигурации"}, m_ui->lines);
+    EXPECT_EQ(QStringList{"error\tОшибка!!!\tНе могу произвести обновление конфигурации"}, m_ui.lines);
 }
 
 TEST_F(WorkplaceConfigTest, RefreshFailureShowsItsBox)
@@ -139,7 +139,7 @@ TEST_F(WorkplaceConfigTest, RefreshFailureShowsItsBox)
     exec(QStringLiteral("drop table operators"));
     const WorkplaceSnapshot read = m_config->Refresh();
     EXPECT_TRUE(read.failed);
-    EXPECT_EQ(QStringList{"error\tОшибка!!!\tНе могу произвести выборку из БД"}, m_ui->lines);
+    EXPECT_EQ(QStringList{"error\tОшибка!!!\tНе могу произвести выборку из БД"}, m_ui.lines);
 }
 
 TEST_F(WorkplaceConfigTest, OperatorsAreAddedEditedAndDeleted)
@@ -157,18 +157,18 @@ TEST_F(WorkplaceConfigTest, OperatorsAreAddedEditedAndDeleted)
     EXPECT_EQ(QStringList{"2"}, row("select count(*) from operators"));
     EXPECT_EQ(QStringList{"Ошибка правки оператора\n  id   = 0\n  name ='Сидоров'\n  oper_code='1x'"}, m_journal.texts(4));
     EXPECT_EQ(QStringList{"message\t\tОшибка сохранения оператора\\n  id   = 0\\n  name ='Сидоров'\\n  oper_code='1x'"},
-              m_ui->lines);
+              m_ui.lines);
     m_journal.records.clear();
-    m_ui->lines.clear();
+    m_ui.lines.clear();
 
     const OperatorRow petrov{2, QStringLiteral("102"), QStringLiteral("Петров С."), QStringLiteral("3")};
-    m_ui->buttons = {platform::MsgCancel};
+    m_ui.buttons = {platform::MsgCancel};
     EXPECT_EQ(WorkplaceConfig::Deletion::Cancelled, m_config->DeleteOperator(petrov));
     EXPECT_EQ(QStringList{"2"}, row("select count(*) from operators"));
-    EXPECT_EQ(QStringLiteral("Удалить оператора Петров С., инд. номер 102 ?"), m_ui->lines.first().section('\t', 2));
+    EXPECT_EQ(QStringLiteral("Удалить оператора Петров С., инд. номер 102 ?"), m_ui.lines.first().section('\t', 2));
 
     EXPECT_EQ(WorkplaceConfig::Deletion::NoneChosen, m_config->DeleteOperator(OperatorRow{}));
-    EXPECT_EQ(QStringLiteral("Не выбран оператор для удаления"), m_ui->lines.last().section('\t', 2));
+    EXPECT_EQ(QStringLiteral("Не выбран оператор для удаления"), m_ui.lines.last().section('\t', 2));
     EXPECT_EQ(QStringList{"2"}, row("select count(*) from operators"));
 
     EXPECT_EQ(WorkplaceConfig::Deletion::Deleted, m_config->DeleteOperator(petrov));
@@ -229,7 +229,7 @@ protected:
     }
     OperatorChoice::Result run(int operId)
     {
-        OperatorChoice choice(*m_ui, *m_config, m_host, m_view);
+        OperatorChoice choice(m_ui, *m_config, m_host, m_view);
         return choice.Run(operId, m_config->Refresh());
     }
     QStringList chosen() { return row("select oper_id, oper_dt is not null from workplace"); }
@@ -249,7 +249,7 @@ TEST_F(OperatorChoiceTest, ChoosesTheOperatorOfANewWorkplace)
     EXPECT_EQ(QStringLiteral("Иванова"), m_view.shown->workplace->operName);
     EXPECT_EQ(QStringList{"Выбран оператор  Иванова Инд. номер  101 Дата смены  " + day}, m_journal.texts(3));
     EXPECT_EQ(QStringList{"TRMConfigForm::B_SmenaOpenClick"}, m_host.traces);
-    EXPECT_EQ(QStringList{"message\t\tВыбран оператор  Иванова\\nИнд. номер  101\\nДата смены  " + day}, m_ui->lines);
+    EXPECT_EQ(QStringList{"message\t\tВыбран оператор  Иванова\\nИнд. номер  101\\nДата смены  " + day}, m_ui.lines);
     EXPECT_TRUE(m_host.messages.isEmpty());
     EXPECT_EQ(0, m_host.shiftsOpened); // UseCash off
 }
@@ -301,17 +301,17 @@ TEST_F(OperatorChoiceTest, FailedReadBackCancels)
     m_host.useCash = true;
     m_host.moduleConnected = true;
     EXPECT_EQ(OperatorChoice::Result::Cancel, run(5));
-    EXPECT_EQ(QStringList{"error\tОшибка\tОшибка при выборе оператора!!!"}, m_ui->lines);
+    EXPECT_EQ(QStringList{"error\tОшибка\tОшибка при выборе оператора!!!"}, m_ui.lines);
     EXPECT_EQ(QStringList{"Ошибка при выборе оператора"}, m_journal.texts(4));
     EXPECT_EQ(0, m_host.shiftsOpened);
 
     m_journal.records.clear();
-    m_ui->lines.clear();
+    m_ui.lines.clear();
     const WorkplaceSnapshot read = m_config->Refresh();
     exec(QStringLiteral("drop table workplace"));
-    OperatorChoice choice(*m_ui, *m_config, m_host, m_view);
+    OperatorChoice choice(m_ui, *m_config, m_host, m_view);
     EXPECT_EQ(OperatorChoice::Result::Cancel, choice.Run(5, read));
-    EXPECT_EQ(QStringList{"error\tОшибка\tОшибка смены оператора!!!"}, m_ui->lines);
+    EXPECT_EQ(QStringList{"error\tОшибка\tОшибка смены оператора!!!"}, m_ui.lines);
     EXPECT_EQ(QStringList{"Ошибка смены оператора"}, m_journal.texts(4));
 }
 

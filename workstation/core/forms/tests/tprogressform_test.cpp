@@ -24,8 +24,8 @@ struct FakeExchange : IProgressExchange {
 
 TEST(TProgressForm, ReadsWhole)
 {
-    testsupport::ScopedScriptedUi ui;
-    auto* form = new TProgressForm(*ui);
+    testsupport::ScriptedUi ui;
+    auto* form = new TProgressForm(ui);
     form->SetTickLimit(3000); // no time-out while it is looked at
     form->show();
     const QStringList cut = testsupport::checkWindow(*form, QStringLiteral("dovrant-progress"));
@@ -36,9 +36,9 @@ TEST(TProgressForm, ReadsWhole)
 
 TEST(TProgressForm, GivesUpAfterItsTickLimitAndSaysSo)
 {
-    testsupport::ScopedScriptedUi ui;
+    testsupport::ScriptedUi ui;
     FakeExchange exchange;
-    QPointer<TProgressForm> form = new TProgressForm(*ui);
+    QPointer<TProgressForm> form = new TProgressForm(ui);
     form->SetTickLimit(3);
     form->SetExchange(&exchange);
     // What each tick of the window's own timer left behind, seen right after it.
@@ -52,7 +52,7 @@ TEST(TProgressForm, GivesUpAfterItsTickLimitAndSaysSo)
     std::vector<AfterTick> ticks;
     QObject::connect(form->timer(), &QTimer::timeout, form, [&] {
         ticks.push_back(
-            {form->bar()->value(), exchange.timedOut, form->timer()->isActive(), !ui->lines.isEmpty(), form->IsOpen()});
+            {form->bar()->value(), exchange.timedOut, form->timer()->isActive(), !ui.lines.isEmpty(), form->IsOpen()});
     });
     form->show();
     EXPECT_TRUE(form->IsOpen());
@@ -70,23 +70,23 @@ TEST(TProgressForm, GivesUpAfterItsTickLimitAndSaysSo)
     EXPECT_FALSE(ticks[2].timerRuns);
     EXPECT_FALSE(ticks[2].open);
     EXPECT_EQ(exchange.timedOut, 1);
-    EXPECT_EQ(ui->lines, QStringList{QStringLiteral("message\tВремя тайм-аута истекло\tНет ответа от модуля кассы")});
+    EXPECT_EQ(ui.lines, QStringList{QStringLiteral("message\tВремя тайм-аута истекло\tНет ответа от модуля кассы")});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form.isNull()) << "frees itself when closed";
 }
 
 TEST(TProgressForm, ItsExchangeEndsTheModalWaitWithCancel)
 {
-    testsupport::ScopedScriptedUi ui;
+    testsupport::ScriptedUi ui;
     FakeExchange exchange;
-    auto* form = new TProgressForm(*ui);
+    auto* form = new TProgressForm(ui);
     form->SetTickLimit(300);
     form->SetExchange(&exchange);
     // The answer arrives while the modal loop runs, as the cash module's would.
     QTimer::singleShot(0, form, [form] { form->FinishExchange(); });
     EXPECT_EQ(form->exec(), QDialog::Rejected);
     EXPECT_EQ(exchange.timedOut, 0);
-    EXPECT_TRUE(ui->lines.isEmpty());
+    EXPECT_TRUE(ui.lines.isEmpty());
     EXPECT_FALSE(form->IsOpen());
 }
 

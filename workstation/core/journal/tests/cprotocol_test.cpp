@@ -60,15 +60,14 @@ protected:
         const QString path = m_dir.filePath(QStringLiteral("winzelk.ini"));
         EXPECT_TRUE(testsupport::writeFile(path, lines.join(QLatin1Char('\n')).toLatin1()));
         platform::IniFile ini(path);
-        return std::make_unique<CProtocol>(m_connection, m_query, 1, ini, folder.isEmpty() ? logFolder() : folder, m_clock,
-                                           *m_ui);
+        return std::make_unique<CProtocol>(m_connection, m_query, 1, ini, folder.isEmpty() ? logFolder() : folder, m_clock, m_ui);
     }
     QString logFolder() const { return m_dir.filePath(QStringLiteral("log\\day")); }
     QString logFile(const QString& name) const { return m_dir.filePath(QStringLiteral("log/day/") + name); }
     QByteArray content(const QString& name) const { return testsupport::readFile(logFile(name)); }
 
     QTemporaryDir m_dir;
-    testsupport::ScopedScriptedUi m_ui;
+    testsupport::ScriptedUi m_ui;
     testsupport::ManualClock m_clock{kStart};
     DbConnection m_connection;
     DbQuery m_query{&m_connection};
@@ -212,10 +211,10 @@ TEST_F(CProtocolTest, UploadingOffOnlyGrowsTheFile)
 TEST_F(CProtocolTest, InvalidSettingsEndTheProgram)
 {
     auto j = journal(0, 0, 0, {"ProtocolFileMaxSize"});
-    ASSERT_EQ(1, m_ui->lines.size());
+    ASSERT_EQ(1, m_ui.lines.size());
     EXPECT_EQ(platform::uiLogLine(platform::uiLogKind(platform::MsgIcon::Error), QStringLiteral("Ошибка"),
                                   QStringLiteral("Формат INI-файла неверен\nПродолжение работы невозможно")),
-              m_ui->lines.front());
+              m_ui.lines.front());
     EXPECT_FALSE(j->Settings().valid); // its owner ends the program
     EXPECT_EQ(0, j->Message(QStringLiteral("lost")));
 }

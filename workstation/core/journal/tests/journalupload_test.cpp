@@ -47,7 +47,7 @@ protected:
         EXPECT_TRUE(ini.writeInteger("COMMON", "GetTimeFromMySQL", timeFromServer).ok());
         EXPECT_TRUE(ini.writeInteger("COMMON", "ProtocolFlushInterval", 600).ok());
         EXPECT_TRUE(ini.writeInteger("COMMON", "ProtocolFileMaxSize", 1000).ok());
-        return std::make_unique<CProtocol>(m_connection, m_query, 1, ini, folder, m_clock, *m_ui);
+        return std::make_unique<CProtocol>(m_connection, m_query, 1, ini, folder, m_clock, m_ui);
     }
 
     QStringList fileLines(const CProtocol& j) const
@@ -74,7 +74,7 @@ protected:
     }
 
     testsupport::TempFolder m_dir;
-    testsupport::ScopedScriptedUi m_ui;
+    testsupport::ScriptedUi m_ui;
     const platform::SystemClock m_clock;
     DbConnection m_connection;
     DbQuery m_query{&m_connection};
@@ -84,7 +84,7 @@ protected:
 TEST_F(JournalUploadTest, MovesLinesAndKeepsTheOnesThatCannotGo)
 {
     auto j = journal(0);
-    ASSERT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
+    ASSERT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join('\n').toStdString();
     const QString table = j->DayTableName();
     // A day table that refuses one content, so one line fails on its data.
     ASSERT_EQ(0, DbExecSQL(&m_query, journalCreateTableSql(table), 0, 1)) << DbLastError(&m_query).toStdString();
@@ -130,7 +130,7 @@ TEST_F(JournalUploadTest, UploadsAfterAServerRestartAndFromMemoryOnAFullDisk)
     DbConnection reader;
     workstation::test::pointAtPrivateDb(reader, second.db(), QStringLiteral("journal_restart"));
     auto j = journalOn(second.db(), QStringLiteral("journal_restart"), m_dir.path());
-    ASSERT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
+    ASSERT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join('\n').toStdString();
     j->Message(QStringLiteral("до перезапуска"));
     j->Upload(j->CurrentFilePath());
     const QString table = j->DayTableName();

@@ -130,10 +130,10 @@ protected:
     QStringList journal() const { return journalTexts(m_dir.filePath("log")); }
 
     testsupport::TempFolder m_dir;
-    testsupport::ScopedScriptedUi m_ui;
+    testsupport::ScriptedUi m_ui;
     RecordingView m_view;
     QStringList m_started;
-    FormServices m_forms{*m_ui};
+    FormServices m_forms{m_ui};
     std::unique_ptr<MainFormCore> m_core;
 };
 
@@ -187,12 +187,12 @@ TEST_F(MainFormCoreTest, AFullDiskIsSaidInTheStatusBarAndAHeldTableIsAskedAboutA
     holder.setPassword(m_db->password);
     holder.setDatabase(QStringLiteral("winzelk"));
     holder.execute(QStringLiteral("lock tables modules write"));
-    m_ui->lines.clear();
+    m_ui.lines.clear();
     DbQuery read(&main);
     EXPECT_EQ(1, DbExecSQL(&read, QStringLiteral("select * from modules"), 1, 1));
     holder.execute(QStringLiteral("unlock tables"));
-    ASSERT_EQ(1, m_ui->lines.size());
-    EXPECT_TRUE(m_ui->lines[0].startsWith(QStringLiteral("warning\tБаза данных занята\t"))) << m_ui->lines[0].toStdString();
+    ASSERT_EQ(1, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines[0].startsWith(QStringLiteral("warning\tБаза данных занята\t"))) << m_ui.lines[0].toStdString();
 }
 
 TEST_F(MainFormCoreTest, StartsTheModulesAndTheHubAndClosesThemAtTheEnd)
@@ -200,7 +200,7 @@ TEST_F(MainFormCoreTest, StartsTheModulesAndTheHubAndClosesThemAtTheEnd)
     const int hubPort = freePort();
     writeSettings(settingsFile(*m_db, hubPort, int(m_db->port), m_dir.filePath("log")));
     ASSERT_TRUE(m_core->Start(m_dir.path(), m_dir.path()));
-    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join('\n').toStdString();
+    EXPECT_TRUE(m_ui.lines.isEmpty()) << m_ui.lines.join('\n').toStdString();
 
     // id order, the cash module left to the cash start-up, ".exe" dropped, an empty
     // name gets a button only, a name with a blank is refused.
@@ -228,11 +228,11 @@ TEST_F(MainFormCoreTest, StartsTheModulesAndTheHubAndClosesThemAtTheEnd)
     DbQuery broken(&m_core->Services().connections.Main());
     broken.setSql(QStringLiteral("select * from no_such_table"));
     EXPECT_FALSE(m_core->OpenDataSet(broken, QStringLiteral("Чтение")));
-    ASSERT_EQ(1, m_ui->lines.size());
-    EXPECT_TRUE(m_ui->lines.first().startsWith("message\tWinZelk Телефонно-телеграфный пункт\tЧтение\\nОшибка: "))
-        << m_ui->lines.first().toStdString();
-    EXPECT_TRUE(m_ui->lines.first().contains("no_such_table"));
-    m_ui->lines.clear();
+    ASSERT_EQ(1, m_ui.lines.size());
+    EXPECT_TRUE(m_ui.lines.first().startsWith("message\tWinZelk Телефонно-телеграфный пункт\tЧтение\\nОшибка: "))
+        << m_ui.lines.first().toStdString();
+    EXPECT_TRUE(m_ui.lines.first().contains("no_such_table"));
+    m_ui.lines.clear();
 
     m_core->FormCreate();
     EXPECT_TRUE(m_view.windowEnabled);
@@ -301,7 +301,7 @@ TEST_F(MainFormCoreTest, WaysStartUpEnds)
         SCOPED_TRACE(c.name);
         TearDown();
         ASSERT_TRUE(m_dir.clear());
-        m_ui->lines.clear();
+        m_ui.lines.clear();
         m_started.clear();
         m_view = RecordingView();
         SetUp();
@@ -310,11 +310,11 @@ TEST_F(MainFormCoreTest, WaysStartUpEnds)
                                        m_dir.filePath("log"), c.without));
 
         EXPECT_EQ(c.settingsFile, m_core->Start(m_dir.path(), m_dir.path()));
-        ASSERT_FALSE(m_ui->lines.isEmpty());
-        EXPECT_TRUE(m_ui->lines.first().startsWith(c.box)) << m_ui->lines.first().toStdString();
-        EXPECT_EQ(1, m_ui->lines.size()) << m_ui->lines.join('\n').toStdString();
+        ASSERT_FALSE(m_ui.lines.isEmpty());
+        EXPECT_TRUE(m_ui.lines.first().startsWith(c.box)) << m_ui.lines.first().toStdString();
+        EXPECT_EQ(1, m_ui.lines.size()) << m_ui.lines.join('\n').toStdString();
         if (c.unreachableServer) {
-            EXPECT_TRUE(m_ui->lines.first().endsWith(" !!! \\nПриложение будет закрыто"));
+            EXPECT_TRUE(m_ui.lines.first().endsWith(" !!! \\nПриложение будет закрыто"));
         }
         EXPECT_TRUE(m_view.endAsked);
         EXPECT_FALSE(m_core->SettingsValid());
@@ -337,8 +337,8 @@ TEST_F(MainFormCoreTest, UnusableJournalSettingsEndTheProgram)
     writeSettings(settingsFile(*m_db, freePort(), int(m_db->port), m_dir.filePath("log"), {"ProtocolFileMaxSize=1024"}));
     m_core->Start(m_dir.path(), m_dir.path());
     EXPECT_TRUE(m_core->SettingsValid());
-    ASSERT_FALSE(m_ui->lines.isEmpty());
-    EXPECT_TRUE(m_ui->lines.first().contains(QStringLiteral("Формат INI-файла неверен"))) << m_ui->lines.first().toStdString();
+    ASSERT_FALSE(m_ui.lines.isEmpty());
+    EXPECT_TRUE(m_ui.lines.first().contains(QStringLiteral("Формат INI-файла неверен"))) << m_ui.lines.first().toStdString();
     EXPECT_TRUE(m_view.endAsked);
 }
 

@@ -52,9 +52,9 @@ protected:
 
     QTemporaryDir m_dir;
     // The boxes of the core and of what the derived tests build on it.
-    testsupport::ScopedScriptedUi m_ui;
+    testsupport::ScriptedUi m_ui;
     // The program's windows, which the derived tests' windows outlive none of.
-    workstation::FormServices m_forms{*m_ui};
+    workstation::FormServices m_forms{m_ui};
     std::unique_ptr<workstation::MainFormCore> m_core;
 
 private:

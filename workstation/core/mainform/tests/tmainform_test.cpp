@@ -107,15 +107,15 @@ protected:
                 return ports;
             },
             m_dir.path(), m_dir.path(), false, std::make_shared<platform::SystemClock>());
-        m_ui->lines.clear();
+        m_ui.lines.clear();
     }
     void TearDown() override { m_form.reset(); }
 
     QTemporaryDir m_dir;
-    testsupport::ScopedScriptedUi m_ui;
+    testsupport::ScriptedUi m_ui;
     RecordingMenu* m_actions = nullptr;
     // A new run starts from new forms: no font set, no form settings file open.
-    std::unique_ptr<FormServices> m_forms = std::make_unique<FormServices>(*m_ui);
+    std::unique_ptr<FormServices> m_forms = std::make_unique<FormServices>(m_ui);
     std::unique_ptr<TMainForm> m_form;
 };
 
@@ -227,7 +227,7 @@ TEST_F(TMainFormTest, EveryItemAnswersWithoutModulesOrDatabase)
     m_form->Item("NIcc")->setEnabled(true);
     for (const auto& item : items) {
         SCOPED_TRACE(item.name);
-        m_ui->lines.clear();
+        m_ui.lines.clear();
         m_actions->ran.clear();
         const ::testing::AssertionResult chosen = testsupport::chooseMenuItem(*m_form, QString::fromLatin1(item.name));
         if (*item.refused) {
@@ -235,7 +235,7 @@ TEST_F(TMainFormTest, EveryItemAnswersWithoutModulesOrDatabase)
         } else {
             EXPECT_TRUE(chosen);
         }
-        EXPECT_EQ(item.ui.isEmpty() ? QStringList() : QStringList{item.ui}, m_ui->lines);
+        EXPECT_EQ(item.ui.isEmpty() ? QStringList() : QStringList{item.ui}, m_ui.lines);
         EXPECT_EQ(item.toActions, m_actions->ran == QStringList{QString::fromLatin1(item.name)});
     }
     // The reports leave the statement monitor off even in administrator mode.
@@ -262,10 +262,10 @@ TEST_F(TMainFormTest, TelegramWindowsComeFromTheTelegramSubsystem)
             return ports;
         },
         m_dir.path(), m_dir.path(), false, std::make_shared<platform::SystemClock>());
-    m_ui->lines.clear();
+    m_ui.lines.clear();
     ASSERT_TRUE(testsupport::chooseMenuItem(*m_form, QStringLiteral("N_TlgStat")));
     EXPECT_TRUE(shown);
-    EXPECT_TRUE(m_ui->lines.isEmpty());
+    EXPECT_TRUE(m_ui.lines.isEmpty());
 }
 
 // One set of forms for the program: the main window registers in the one main made,
@@ -353,7 +353,7 @@ TEST_F(TMainFormTest, ModuleButtonsShowTheirWholeNames)
 TEST_F(TMainFormTest, FirstStartOpensMaximised)
 {
     m_form.reset();
-    m_forms = std::make_unique<FormServices>(*m_ui);
+    m_forms = std::make_unique<FormServices>(m_ui);
     // A settings file, so that start-up gets as far as showing the window; no
     // "Dovrant.set" yet.
     QFile settings(m_dir.filePath(QStringLiteral("winzelk.ini")));

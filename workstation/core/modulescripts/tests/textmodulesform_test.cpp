@@ -57,8 +57,8 @@ protected:
     std::optional<testsupport::PrivateDb> m_db;
     std::unique_ptr<testsupport::TempDatabase> m_database;
     DbConnection m_connection;
-    testsupport::ScopedScriptedUi m_ui;
-    FormServices m_forms{*m_ui};
+    testsupport::ScriptedUi m_ui;
+    FormServices m_forms{m_ui};
 };
 
 TEST_F(ExtModulesFormTest, OutsideAdministratorModeTheTablesAreOnlyShown)
@@ -96,18 +96,18 @@ TEST_F(ExtModulesFormTest, DeletingAsksAndCancelLeavesTheTable)
 
     ASSERT_TRUE(testsupport::clickTab(*form.Pages(), QStringLiteral("Команды")));
     form.CommandsGrid()->setCurrentIndex(form.Z_commands()->index(1, 0));
-    m_ui->buttons = {platform::MsgCancel, platform::MsgOk};
+    m_ui.buttons = {platform::MsgCancel, platform::MsgOk};
     ASSERT_TRUE(testsupport::press(form, QStringLiteral("DeleteCommand"))); // answered Cancel
     EXPECT_EQ(form.Z_commands()->rowCount(), 2);
     ASSERT_TRUE(testsupport::press(form, QStringLiteral("DeleteCommand")));
     EXPECT_EQ(form.Z_commands()->rowCount(), 1);
-    EXPECT_EQ(m_ui->lines.value(0), QStringLiteral("message\t\tУдалить команду 550 - \"Запрос абонента\" ?"));
+    EXPECT_EQ(m_ui.lines.value(0), QStringLiteral("message\t\tУдалить команду 550 - \"Запрос абонента\" ?"));
 
     ASSERT_TRUE(testsupport::clickTab(*form.Pages(), QStringLiteral("Алгоритмы")));
     form.ScriptsGrid()->setCurrentIndex(form.Z_scripts()->index(0, 0));
-    m_ui->buttons = {platform::MsgOk};
+    m_ui.buttons = {platform::MsgOk};
     ASSERT_TRUE(testsupport::press(form, QStringLiteral("DeleteScript")));
-    EXPECT_EQ(m_ui->lines.value(2), QStringLiteral("message\t\tУдалить алгоритм 2 - \"Запрос абонента\" ?"));
+    EXPECT_EQ(m_ui.lines.value(2), QStringLiteral("message\t\tУдалить алгоритм 2 - \"Запрос абонента\" ?"));
 
     ASSERT_TRUE(testsupport::press(form, QStringLiteral("Cancel")));
     EXPECT_EQ(form.result(), QDialog::Rejected);
@@ -151,9 +151,9 @@ TEST_F(ExtModulesFormTest, AFailingSaveKeepsTheWindowAndItsRows)
 
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.result(), 0);
-    ASSERT_EQ(m_ui->lines.size(), 1);
-    EXPECT_TRUE(m_ui->lines[0].startsWith(QStringLiteral("error\t"))) << m_ui->lines[0].toStdString();
-    EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("Duplicate"))) << m_ui->lines[0].toStdString();
+    ASSERT_EQ(m_ui.lines.size(), 1);
+    EXPECT_TRUE(m_ui.lines[0].startsWith(QStringLiteral("error\t"))) << m_ui.lines[0].toStdString();
+    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("Duplicate"))) << m_ui.lines[0].toStdString();
     EXPECT_EQ(form.Z_commands()->rowCount(), 3);
     EXPECT_TRUE(form.Z_commands()->HasPendingUpdates());
     EXPECT_EQ(column(QStringLiteral("select count(*) from commands")), QStringList{QStringLiteral("2")});

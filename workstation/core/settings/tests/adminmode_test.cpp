@@ -51,25 +51,25 @@ TEST(AdminModeTest, SwitchOnAndOff)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.toStdString() + " / " + c.typed.value_or("<cancel>").toStdString());
-        testsupport::ScopedScriptedUi ui;
+        testsupport::ScriptedUi ui;
         DbStatementMonitor monitor;
         AdminMode mode;
         mode.setStoredPassword(EncryptPassword(c.stored));
         EXPECT_EQ(c.stored, mode.password());
         TypedPrompt prompt;
         prompt.typed = c.typed;
-        EXPECT_EQ(c.on, mode.Switch(*ui, prompt, &monitor));
+        EXPECT_EQ(c.on, mode.Switch(ui, prompt, &monitor));
         EXPECT_EQ(c.on, mode.active());
         EXPECT_EQ(c.on, monitor.active());
-        EXPECT_EQ(c.on ? QStringList{kOnBox} : QStringList{}, ui->lines);
+        EXPECT_EQ(c.on ? QStringList{kOnBox} : QStringList{}, ui.lines);
         if (!c.on)
             continue;
         // Switching off asks for nothing.
-        EXPECT_TRUE(mode.Switch(*ui, prompt, &monitor));
+        EXPECT_TRUE(mode.Switch(ui, prompt, &monitor));
         EXPECT_FALSE(mode.active());
         EXPECT_FALSE(monitor.active());
         EXPECT_EQ(1, prompt.asked);
-        EXPECT_EQ(QStringList({kOnBox, kOffBox}), ui->lines);
+        EXPECT_EQ(QStringList({kOnBox, kOffBox}), ui.lines);
     }
 }
 

@@ -85,15 +85,15 @@ protected:
     platform::IniFile ini() const { return platform::IniFile(path()); }
 
     QTemporaryDir m_dir;
-    testsupport::ScopedScriptedUi m_ui;
+    testsupport::ScriptedUi m_ui;
 };
 
 TEST_F(SettingsFileTest, ValidFileGivesEveryValue)
 {
-    const IniReadResult r = ReadIni(write(), *m_ui);
+    const IniReadResult r = ReadIni(write(), m_ui);
     EXPECT_TRUE(r.valid);
     EXPECT_TRUE(r.errors.isEmpty());
-    EXPECT_TRUE(m_ui->lines.isEmpty());
+    EXPECT_TRUE(m_ui.lines.isEmpty());
     const WorkstationSettings& s = r.values;
     EXPECT_EQ(12, s.workPlaceDepart);
     EXPECT_EQ(0, s.messageServerPort);
@@ -122,8 +122,8 @@ TEST_F(SettingsFileTest, ValidFileGivesEveryValue)
         | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
         | QFileDevice::ExeOther;
     EXPECT_EQ(QFileDevice::ReadOwner | QFileDevice::WriteOwner, QFile::permissions(path()) & ownerGroupOther);
-    EXPECT_TRUE(ReadIni(path(), *m_ui).valid); // and reads back the same
-    EXPECT_EQ(QStringLiteral("Секрет"), ReadIni(path(), *m_ui).values.databasePassword);
+    EXPECT_TRUE(ReadIni(path(), m_ui).valid); // and reads back the same
+    EXPECT_EQ(QStringLiteral("Секрет"), ReadIni(path(), m_ui).values.databasePassword);
 }
 
 // A plain password that cannot be enciphered in place is still used, and the user
@@ -134,22 +134,22 @@ TEST_F(SettingsFileTest, APlainPasswordLeftInTheClearIsTold)
     IniReadResult r;
     {
         const testsupport::FileSizeLimit full(0);
-        r = ReadIni(path(), *m_ui);
+        r = ReadIni(path(), m_ui);
     }
     EXPECT_TRUE(r.valid);
     EXPECT_EQ(QStringLiteral("Секрет"), r.values.databasePassword);
     EXPECT_EQ(QStringLiteral("+Секрет"), ini().readString(QStringLiteral("COMMON"), QStringLiteral("DatabasePassword")));
-    ASSERT_EQ(1, m_ui->lines.size()) << m_ui->lines.join('\n').toStdString();
+    ASSERT_EQ(1, m_ui.lines.size()) << m_ui.lines.join('\n').toStdString();
     EXPECT_EQ(platform::uiLogLine(platform::uiLogKind(platform::MsgIcon::Error), QStringLiteral("Ошибка"),
                                   QStringLiteral("Пароль [COMMON] DatabasePassword остается открытым текстом: зашифрованный "
                                                  "пароль не сохранен в файл \"")
                                       + path() + QStringLiteral("\": ") + QString::fromLocal8Bit(std::strerror(EFBIG))),
-              m_ui->lines.front());
+              m_ui.lines.front());
 
     // Once the file can be written, the next start enciphers it without a word.
-    m_ui->lines.clear();
-    EXPECT_TRUE(ReadIni(path(), *m_ui).valid);
-    EXPECT_TRUE(m_ui->lines.isEmpty());
+    m_ui.lines.clear();
+    EXPECT_TRUE(ReadIni(path(), m_ui).valid);
+    EXPECT_TRUE(m_ui.lines.isEmpty());
     EXPECT_EQ(16, ini().readString(QStringLiteral("COMMON"), QStringLiteral("DatabasePassword")).size());
 }
 
@@ -175,14 +175,14 @@ TEST_F(SettingsFileTest, MissingRequiredKeysMakeTheFileInvalid)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.errors.toStdString());
-        m_ui->lines.clear();
-        const IniReadResult r = ReadIni(write(c.drop, c.replace), *m_ui);
+        m_ui.lines.clear();
+        const IniReadResult r = ReadIni(write(c.drop, c.replace), m_ui);
         EXPECT_FALSE(r.valid);
         EXPECT_EQ(c.errors, r.errors);
-        ASSERT_EQ(1, m_ui->lines.size());
+        ASSERT_EQ(1, m_ui.lines.size());
         EXPECT_EQ(platform::uiLogLine(platform::uiLogKind(platform::MsgIcon::None), QStringLiteral("Ошибка"),
                                       QStringLiteral("Ошибка ini-файла") + c.errors),
-                  m_ui->lines.front());
+                  m_ui.lines.front());
     }
 }
 
@@ -192,7 +192,7 @@ TEST_F(SettingsFileTest, WriteBacks)
     QStringList drop
         = {"[BARCODE]",      "Enabled",          "Port=",    "Baud",     "Bits", "Parity", "StopBits", "BufferSize", "TimeOut",
            "PayTypeReplace", "[TLG_FONT_PRINT]", "TlgPrint", "CashToPay"};
-    IniReadResult r = ReadIni(write(drop, {"CheckTlgInDirPeriod=0"}), *m_ui);
+    IniReadResult r = ReadIni(write(drop, {"CheckTlgInDirPeriod=0"}), m_ui);
     EXPECT_TRUE(r.valid) << r.errors.toStdString();
     EXPECT_EQ(4000, r.values.checkTlgInDirPeriod);
     EXPECT_EQ(9600, r.values.barcode.baud);
@@ -208,21 +208,21 @@ TEST_F(SettingsFileTest, WriteBacks)
     EXPECT_TRUE(file.valueExists(QStringLiteral("CASH"), QStringLiteral("CashToPay")));
 
     // A [BARCODE] without Baud takes 9600 silently and does not get the key.
-    r = ReadIni(write({"Baud"}), *m_ui);
+    r = ReadIni(write({"Baud"}), m_ui);
     EXPECT_TRUE(r.valid);
     EXPECT_EQ(9600, r.values.barcode.baud);
     EXPECT_FALSE(ini().valueExists(QStringLiteral("BARCODE"), QStringLiteral("Baud")));
 
     // A missing CalcWordsDuringEntering fails once and is written as false.
-    r = ReadIni(write({"CalcWordsDuringEntering"}), *m_ui);
+    r = ReadIni(write({"CalcWordsDuringEntering"}), m_ui);
     EXPECT_FALSE(r.valid);
     EXPECT_EQ(QStringLiteral("\nНе найдена переменная [MAIN].CalcWordsDuringEntering"), r.errors);
-    r = ReadIni(path(), *m_ui);
+    r = ReadIni(path(), m_ui);
     EXPECT_TRUE(r.valid);
     EXPECT_FALSE(r.values.calcWordsDuringEntering);
 
     // A missing period is an error and is written as 4000 too.
-    r = ReadIni(write({"CheckTlgInDirPeriod"}), *m_ui);
+    r = ReadIni(write({"CheckTlgInDirPeriod"}), m_ui);
     EXPECT_FALSE(r.valid);
     EXPECT_EQ(4000, ini().readInteger(QStringLiteral("MAIN"), QStringLiteral("CheckTlgInDirPeriod"), 0));
 }

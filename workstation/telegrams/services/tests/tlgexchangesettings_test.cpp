@@ -50,9 +50,9 @@ TEST(TlgExchangeSettings, FoldersWithTheirErrorBoxAndTheLinkProgramsTimeZone)
         if (!c.vorlink.isEmpty()) {
             ASSERT_TRUE(writeFile(dir.filePath("vorlink.ini"), c.vorlink));
         }
-        testsupport::ScopedScriptedUi ui;
-        const TlgExchangeSettings read = ReadTlgExchangeSettings(dir.filePath("winzelk.ini"), *ui);
-        EXPECT_EQ(c.box, ui->lines);
+        testsupport::ScriptedUi ui;
+        const TlgExchangeSettings read = ReadTlgExchangeSettings(dir.filePath("winzelk.ini"), ui);
+        EXPECT_EQ(c.box, ui.lines);
         EXPECT_EQ(dir.filePath("winzelk.ini"), read.settingsPath);
         EXPECT_EQ(c.outputDir, read.outputDir);
         EXPECT_EQ(c.inputDir, read.inputDir);

@@ -109,7 +109,7 @@ protected:
     }
     void makeWindow()
     {
-        quarim::ShellServices services(*m_ui);
+        quarim::ShellServices services(m_ui);
         services.childWindows = m_windows;
         m_window = std::make_unique<quarim::TfrmMain>(*m_store, *m_settings, services, m_access, m_folder.path());
         showAsAtStart(*m_window);
@@ -125,19 +125,19 @@ protected:
     }
     bool uiSaid(const QString& part) const
     {
-        for (const QString& line : m_ui->lines)
+        for (const QString& line : m_ui.lines)
             if (line.contains(part))
                 return true;
         return false;
     }
 
     testsupport::TempFolder m_folder;
-    testsupport::ScopedScriptedUi m_ui;
+    testsupport::ScriptedUi m_ui;
     std::shared_ptr<SwitchableStatementWait> m_statementWait = std::make_shared<SwitchableStatementWait>();
-    testsupport::TestAccess m_access{m_statementWait, *m_ui};
+    testsupport::TestAccess m_access{m_statementWait, m_ui};
     std::unique_ptr<quarim::SettingsStore> m_store;
     std::unique_ptr<quarim::TAdminSettings> m_settings;
-    std::shared_ptr<StubWindows> m_windows = std::make_shared<StubWindows>(*m_ui);
+    std::shared_ptr<StubWindows> m_windows = std::make_shared<StubWindows>(m_ui);
     std::unique_ptr<quarim::TfrmMain> m_window;
 };
 

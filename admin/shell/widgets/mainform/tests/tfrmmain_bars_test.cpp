@@ -48,8 +48,6 @@ protected:
     int right(TToolbar bar) const { return left(bar) + m_window->toolbar(bar)->width(); }
 
     testsupport::TempFolder m_folder;
-    // Not installed for the process: what is shown reaches the test only through the
-    // service the window was built with.
     testsupport::ScriptedUi m_ui;
     testsupport::TestAccess m_access{m_ui};
     SettingsStore m_store;

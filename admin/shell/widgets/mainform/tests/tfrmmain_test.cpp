@@ -57,7 +57,7 @@ TEST_F(TfrmMainServer, ExitTellsATemplatesFileThatCannotBeWritten)
     ASSERT_TRUE(testsupport::waitUntil([&] { return !m_window->isVisible(); }));
     EXPECT_TRUE(uiSaid(QStringLiteral("error\tQuarim\tCannot write the code templates file \"%1\": %2")
                            .arg(m_folder.filePath(QStringLiteral("CodeTemplates.txt")), platform::systemErrorText(EISDIR))))
-        << m_ui->lines.join(QLatin1Char('\n')).toStdString();
+        << m_ui.lines.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(TfrmMainServer, OpensAndClosesAConnection)
@@ -68,7 +68,7 @@ TEST_F(TfrmMainServer, OpensAndClosesAConnection)
     EXPECT_EQ(TfrmMain::NodePicture(node), quarim::kPicConnectionClosed);
     m_window->tvConns()->setCurrentItem(node);
     ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actOpenConnection")));
-    ASSERT_TRUE(connection()->Active()) << m_ui->lines.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(connection()->Active()) << m_ui.lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(TfrmMain::NodePicture(node), quarim::kPicConnectionOpen);
     EXPECT_TRUE(node->isExpanded());
     const QStringList names = childTexts(node);
@@ -92,7 +92,7 @@ TEST_F(TfrmMainServer, AskPasswordPromptsAndCancelStillTriesTheEmptyPassword)
     m_store->writeString(quarim::ConnectionKey(QStringLiteral("T")), QStringLiteral("AskPassword"), QStringLiteral("true"));
     makeWindow();
     m_window->tvConns()->setCurrentItem(connectionNode());
-    m_ui->inputs.push_back(db().password);
+    m_ui.inputs.push_back(db().password);
     testsupport::doubleClickItem(*m_window->tvConns(), connectionNode());
     EXPECT_TRUE(connection()->Active());
     EXPECT_TRUE(uiSaid(QStringLiteral("input\tPassword for ") + db().user + QLatin1Char('@') + db().host
@@ -100,8 +100,8 @@ TEST_F(TfrmMainServer, AskPasswordPromptsAndCancelStillTriesTheEmptyPassword)
     EXPECT_FALSE(connectionNode()->isExpanded()); // not from an action
 
     ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actCloseConnection")));
-    m_ui->lines.clear();
-    m_ui->inputs.push_back(std::nullopt);
+    m_ui.lines.clear();
+    m_ui.inputs.push_back(std::nullopt);
     ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actOpenConnection")));
     EXPECT_EQ(connection()->Server().Password(), QString());
     if (!db().password.isEmpty()) {
@@ -121,7 +121,7 @@ TEST_F(TfrmMainServer, ListedDatabasesOnlyAndAutoOpenReachesTheDatabaseWindow)
     m_store->writeString(key + QStringLiteral("/Adv_Srv_Settings"), databaseName(), QStringLiteral(",,false,true"));
     m_store->writeString(key + QStringLiteral("/Adv_Srv_Settings"), QStringLiteral("mysql"), QStringLiteral(",,true,false"));
     makeWindow(); // the first paint connects
-    ASSERT_TRUE(connection()->Active()) << m_ui->lines.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(connection()->Active()) << m_ui.lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(childTexts(connectionNode()), (QStringList{QStringLiteral("mysql"), databaseName()}));
     EXPECT_EQ(m_windows->opened, QStringList{databaseName()});
     EXPECT_EQ(m_window->mdiArea()->subWindowList().size(), 1);
@@ -133,18 +133,18 @@ TEST_F(TfrmMainServer, NewAndDropDatabase)
     m_window->tvConns()->setCurrentItem(connectionNode());
     ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actOpenConnection")));
     const QString name = QStringLiteral("qshell_new_%1").arg(::getpid());
-    m_ui->inputs.push_back(name);
+    m_ui.inputs.push_back(name);
     ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actNewDatabase")));
     QTreeWidgetItem* node = m_window->FindTreeNode(1, 3, nullptr, name);
-    ASSERT_TRUE(node) << m_ui->lines.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(node) << m_ui.lines.join(QLatin1Char('\n')).toStdString();
 
     m_window->tvConns()->setCurrentItem(node);
-    m_ui->buttons.push_back(platform::MsgNo);
+    m_ui.buttons.push_back(platform::MsgNo);
     ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actDropDatabase")));
     EXPECT_TRUE(m_window->FindTreeNode(1, 3, nullptr, name));
     EXPECT_TRUE(
         uiSaid(QStringLiteral("Are you sure? This will drop the \"") + name + QStringLiteral("\" database and all its tables.")));
-    m_ui->buttons.push_back(platform::MsgYes);
+    m_ui.buttons.push_back(platform::MsgYes);
     ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actDropDatabase")));
     EXPECT_FALSE(m_window->FindTreeNode(1, 3, nullptr, name));
     QStringList names;
@@ -156,19 +156,19 @@ TEST_F(TfrmMainServer, OpenDatabaseByNameUnlistedAndInOtherCase)
 {
     makeWindow();
     m_window->tvConns()->setCurrentItem(connectionNode());
-    m_ui->inputs.push_back(QStringLiteral("no_such_db"));
+    m_ui.inputs.push_back(QStringLiteral("no_such_db"));
     ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actOpenDatabaseByName"))); // connects first
     ASSERT_TRUE(connection()->Active());
     EXPECT_EQ(m_windows->opened, QStringList{QStringLiteral("no_such_db")});
     EXPECT_FALSE(m_window->FindTreeNode(1, 3, nullptr, QStringLiteral("no_such_db")));
 
     const int count = connection()->Databases.Count();
-    m_ui->inputs.push_back(databaseName().toUpper());
+    m_ui.inputs.push_back(databaseName().toUpper());
     ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actOpenDatabaseByName")));
     EXPECT_EQ(connection()->Databases.Count(), count + 1);
     EXPECT_EQ(m_windows->opened.last(), databaseName().toUpper());
 
-    m_ui->inputs.push_back(QStringLiteral("   "));
+    m_ui.inputs.push_back(QStringLiteral("   "));
     ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actOpenDatabaseByName")));
     EXPECT_EQ(m_windows->opened.size(), 2);
 }
@@ -177,7 +177,7 @@ TEST_F(TfrmMainServer, FlushKeepsTheConnectionStateAndInformationLists)
 {
     makeWindow();
     m_window->tvConns()->setCurrentItem(connectionNode());
-    m_ui->buttons.push_back(platform::MsgYes);
+    m_ui.buttons.push_back(platform::MsgYes);
     ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actFlushTables")));
     // The connection's pop-up menu, as a right click on its node opens it.
     const auto showProperties = [this] {
@@ -186,13 +186,13 @@ TEST_F(TfrmMainServer, FlushKeepsTheConnectionStateAndInformationLists)
                                             tree->visualItemRect(connectionNode()).center());
     };
     EXPECT_FALSE(connection()->Active());
-    EXPECT_FALSE(uiSaid(QStringLiteral("error\t"))) << m_ui->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(uiSaid(QStringLiteral("error\t"))) << m_ui.lines.join(QLatin1Char('\n')).toStdString();
 
     ASSERT_TRUE(showProperties());
     EXPECT_TRUE(uiSaid(QStringLiteral("namevalue\tServer T\tProperties\\nConnection Name=T\\nServer Host/IP=") + db().host
                        + QStringLiteral("\\nServer Port=") + QString::number(db().port) + QStringLiteral("\\nUser=") + db().user
                        + QStringLiteral("\\nStatus=Not connected")))
-        << m_ui->lines.join(QLatin1Char('\n')).toStdString();
+        << m_ui.lines.join(QLatin1Char('\n')).toStdString();
     ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actOpenConnection")));
     ASSERT_TRUE(showProperties());
     EXPECT_TRUE(uiSaid(QStringLiteral("\\nServer Version=") + connection()->Server().ServerVersion()));
