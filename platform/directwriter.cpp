@@ -13,8 +13,9 @@ namespace {
 // the disk's block; the page size is a multiple of every block size in use.
 constexpr qint64 kAlign = 4096;
 // Large enough that each write is one long transfer, few enough that the memory
-// stays small; while the thread writes one, the caller fills the others.
-constexpr qint64 kBufferBytes = qint64(4) << 20;
+// stays small (each page of it is a fault to take once); while the thread writes
+// one, the caller fills the others.
+constexpr qint64 kBufferBytes = qint64(2) << 20;
 constexpr int kBufferCount = 4;
 // The disk is asked to make the data durable in steps of this size: its own cache
 // flush, left for the commit, costs as much as a tenth of writing a large file.
