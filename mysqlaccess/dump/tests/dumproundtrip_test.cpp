@@ -4,6 +4,8 @@
 #include "mysqlaccess/dump/vxdumpstream.h"
 #include "mysqlaccess/parser/mysqlparser.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 using namespace mysqlaccess;
@@ -134,4 +136,23 @@ TEST_F(DumpRoundTrip, ExtendedInsertsStopBeforeOneMebibyte)
     // Rows of 600 KiB of hex: one per statement, since two would pass the cap.
     EXPECT_EQ(text.count("insert  into big values \r\n"), 8);
     expectBoundedStatements(text);
+}
+
+// A script past its first megabytes is written around the system's cache, in blocks
+// that rarely end where a statement does: it reloads the same all the same.
+TEST_F(DumpRoundTrip, ALargeScriptReloadsTheSame)
+{
+    run({QStringLiteral("create table large (id int primary key, b longblob) engine=InnoDB")});
+    for (int i = 0; i < 14; ++i)
+        run({QStringLiteral("insert into large values (%1, concat(repeat(unhex(md5(%1)), 65536), left(unhex(sha1(%1)), %1)))")
+                 .arg(i)});
+    const QStringList tables = {QStringLiteral("large"), QStringLiteral("big")};
+    const QStringList source = checksums(databaseName(), tables);
+    testsupport::TempDatabase fresh(db(), QStringLiteral("dumplarge"));
+    auto dump = makeDump(options(true) | optionBit(toDumpToFile), tables);
+    dump->TargetDatabase = fresh.name();
+    EXPECT_TRUE(dump->Execute(false));
+    EXPECT_GT(QFileInfo(script()).size(), 28 << 20);
+    EXPECT_EQ(loadWithClient(script()), QString());
+    EXPECT_EQ(checksums(fresh.name(), tables), source);
 }
