@@ -1,10 +1,12 @@
 #include "importplugin/widgets/tfrmwizmain.h"
 #include "mysqlaccess/plugin/importplugincontract.h"
+#include "platform/widgets/qtuiservice.h"
 
 #include <QApplication>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace ilquent {
 namespace {
@@ -39,7 +41,10 @@ std::int32_t Import(void* parentWnd, TMySQLServer* server)
         // A host without a window system has nothing to show the wizard on.
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
             return kEntryResult;
-        ilquent::TfrmWizMain wizard(static_cast<QWidget*>(parentWnd));
+        // The contract gives no way to the host's UI service, so the import makes its
+        // own as a program does: real boxes, or the UI_LOG file when that is set.
+        const std::unique_ptr<platform::UiService> ui = platform::makeProgramUiService();
+        ilquent::TfrmWizMain wizard(*ui, static_cast<QWidget*>(parentWnd));
         wizard.Server = server;
         wizard.exec();
     } catch (...) {

@@ -20,6 +20,10 @@ namespace mysqlaccess {
 class TMySQLServer;
 }
 
+namespace platform {
+class UiService;
+}
+
 namespace ilquent {
 
 // The import wizard "ODBC -> MySQL": data source, tables, summary, then the transfer
@@ -32,7 +36,8 @@ public:
     static constexpr int kLastStep = 2;
     static constexpr const char* kHelpFileName = "ilquent.html";
 
-    explicit TfrmWizMain(QWidget* parent = nullptr);
+    // ui shows the wizard's boxes.
+    explicit TfrmWizMain(platform::UiService& ui, QWidget* parent = nullptr);
     ~TfrmWizMain() override;
 
     // The host's connection, not owned.
@@ -76,6 +81,7 @@ private:
     // Runs an event handler; an error is shown in a box and the wizard stays open.
     void guarded(const std::function<void()>& handler);
 
+    platform::UiService& m_ui;
     odbc::Connection m_source;
     Catalog m_catalog{m_source};
     Toc2my m_engine;
