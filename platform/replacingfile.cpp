@@ -1,6 +1,5 @@
 #include "platform/replacingfile.h"
 
-#include "platform/directwriter.h"
 #include "platform/files.h"
 #include "platform/syncbatch.h"
 
@@ -22,8 +21,7 @@ namespace platform {
 namespace {
 
 // Written data is handed to the disk in steps of this size while the file grows,
-// so the flush before the rename has little left to wait for. A file that passes
-// the first step is large: the rest of it goes around the cache where it may.
+// so the flush before the rename has little left to wait for.
 constexpr qint64 kWritebackStep = qint64(8) << 20;
 
 mode_t currentUmask()
@@ -38,11 +36,10 @@ mode_t currentUmask()
 
 } // namespace
 
-ReplacingFile::ReplacingFile(QString path, mode_t mode, PartialName partialName, ReadBack readBack)
+ReplacingFile::ReplacingFile(QString path, mode_t mode, PartialName partialName)
     : m_path(std::move(path))
     , m_mode(mode)
     , m_partialName(partialName)
-    , m_readBack(readBack)
 {
 }
 
@@ -77,7 +74,6 @@ bool ReplacingFile::open()
     m_errorNumber = 0;
     m_written = 0;
     m_flushedUpTo = 0;
-    m_directTried = false;
     // Through a link to the file it names, so the link stays.
     if (const QFileInfo link(m_path); link.isSymLink() && link.exists())
         m_path = link.canonicalFilePath();
@@ -117,8 +113,6 @@ bool ReplacingFile::write(std::span<const QByteArrayView> pieces)
 {
     if (m_fd < 0 || !m_errorText.isEmpty())
         return false;
-    if (m_direct)
-        return writeDirect(pieces);
     std::vector<iovec> vectors;
     vectors.reserve(std::min<size_t>(pieces.size(), IOV_MAX));
     size_t next = 0;
@@ -156,27 +150,12 @@ bool ReplacingFile::write(std::span<const QByteArrayView> pieces)
     return true;
 }
 
-bool ReplacingFile::writeDirect(std::span<const QByteArrayView> pieces)
-{
-    for (const QByteArrayView piece : pieces) {
-        if (!m_direct->write(piece))
-            return fail();
-        m_written += piece.size();
-    }
-    return true;
-}
-
 void ReplacingFile::handOverWritten()
 {
     if (m_written - m_flushedUpTo < kWritebackStep)
         return;
     ::sync_file_range(m_fd, m_flushedUpTo, m_written - m_flushedUpTo, SYNC_FILE_RANGE_WRITE);
     m_flushedUpTo = m_written;
-    if (m_readBack == ReadBack::Later && !m_directTried) {
-        m_directTried = true;
-        // Where the file system cannot, the file goes on through the cache.
-        m_direct = DirectWriter::start(QFile::encodeName(m_temporaryPath), m_fd, m_written);
-    }
 }
 
 bool ReplacingFile::commit(FileReplace replace, SyncBatch* later)
@@ -184,11 +163,6 @@ bool ReplacingFile::commit(FileReplace replace, SyncBatch* later)
     if (m_fd < 0)
         return false;
     bool ok = m_errorText.isEmpty();
-    if (m_direct) {
-        if (ok && !m_direct->finish())
-            ok = fail();
-        m_direct.reset();
-    }
     if (ok && !later && ::fdatasync(m_fd) != 0)
         ok = fail();
     // Renamed while still open and held, so no sweep takes it for a dead run's.
@@ -213,7 +187,6 @@ bool ReplacingFile::commit(FileReplace replace, SyncBatch* later)
 
 void ReplacingFile::discard()
 {
-    m_direct.reset(); // before the descriptor it ends with is closed
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;

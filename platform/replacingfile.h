@@ -5,14 +5,12 @@
 #include <QByteArrayView>
 #include <QString>
 
-#include <memory>
 #include <span>
 
 #include <sys/types.h>
 
 namespace platform {
 
-class DirectWriter;
 class SyncBatch;
 
 // Whether the finished file may take the place of one that exists already.
@@ -21,10 +19,6 @@ enum class FileReplace { Replace, Never };
 // (file name + "." + suffix) for a work file that is never committed, so that one
 // a killed run left in a shared folder is seen.
 enum class PartialName { Hidden, Visible };
-// Whether the writer reads the file again at once (a script replayed as soon as it
-// is written): then a large file stays in the system's cache; otherwise, past its
-// first few megabytes, it is written around the cache (see DirectWriter).
-enum class ReadBack { Later, AtOnce };
 
 // A file that is written beside its final name (the hidden name "." + file name +
 // a random suffix, in the same folder) and takes the final name only when it is
@@ -37,8 +31,7 @@ enum class ReadBack { Later, AtOnce };
 // more than mode.
 class ReplacingFile {
 public:
-    explicit ReplacingFile(QString path, mode_t mode = 0666, PartialName partialName = PartialName::Hidden,
-                           ReadBack readBack = ReadBack::Later);
+    explicit ReplacingFile(QString path, mode_t mode = 0666, PartialName partialName = PartialName::Hidden);
     // Removes the partial file unless it was committed.
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
@@ -69,18 +62,14 @@ public:
 private:
     bool fail();
     void handOverWritten();
-    [[nodiscard]] bool writeDirect(std::span<const QByteArrayView> pieces);
 
     QString m_path;
     mode_t m_mode;
     PartialName m_partialName;
-    ReadBack m_readBack;
     QString m_temporaryPath;
     int m_fd = -1;
     qint64 m_written = 0;
     qint64 m_flushedUpTo = 0;
-    std::unique_ptr<DirectWriter> m_direct;
-    bool m_directTried = false;
     QString m_errorText;
     int m_errorNumber = 0;
 };

@@ -224,10 +224,8 @@ void TMySQLDump::openScript()
     // folder, in plain view and named in the log, so one a killed run left is seen.
     const bool copyOnly = !has(toDumpToFile);
     const QString path = copyOnly ? QDir(GetTempDir()).filePath(kCopyWorkFile) : DumpFile;
-    // A script the copy replays at once stays in the system's cache for it.
     auto script = std::make_unique<platform::ReplacingFile>(
-        path, platform::kOwnerOnlyFile, copyOnly ? platform::PartialName::Visible : platform::PartialName::Hidden,
-        has(toDumpToServer) ? platform::ReadBack::AtOnce : platform::ReadBack::Later);
+        path, platform::kOwnerOnlyFile, copyOnly ? platform::PartialName::Visible : platform::PartialName::Hidden);
     if (script->open()) {
         m_script = std::move(script);
         return;

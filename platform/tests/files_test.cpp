@@ -12,63 +12,15 @@
 
 #include <cerrno>
 #include <csignal>
-#include <linux/magic.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <vector>
 
 using namespace platform;
 
 using testsupport::readFile;
 using testsupport::writeFile;
-
-namespace {
-
-// Bytes that tell their own offset: a piece written at the wrong place, twice or
-// not at all shows in the file.
-QByteArray offsetPattern(qint64 from, qint64 size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    char* p = bytes.data();
-    for (quint64 at = quint64(from), end = at + quint64(size); at < end; ++at)
-        *p++ = char((at * 2654435761u) >> 13 ^ at >> 20);
-    return bytes;
-}
-
-// The share of the file's pages in the system's cache, or -1 where that tells
-// nothing (a memory file system keeps every page there).
-double cachedShare(const QString& path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    struct statfs fs {};
-    if (::statfs(name.constData(), &fs) != 0 || fs.f_type == TMPFS_MAGIC)
-        return -1;
-    const int fd = ::open(name.constData(), O_RDONLY);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_size == 0)
-        return -1;
-    void* map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
-    ::close(fd);
-    if (map == MAP_FAILED)
-        return -1;
-    const long page = ::sysconf(_SC_PAGESIZE);
-    std::vector<unsigned char> resident(size_t((st.st_size + page - 1) / page));
-    const bool known = ::mincore(map, size_t(st.st_size), resident.data()) == 0;
-    ::munmap(map, size_t(st.st_size));
-    if (!known)
-        return -1;
-    qint64 cached = 0;
-    for (const unsigned char r : resident)
-        cached += r & 1;
-    return double(cached) / double(resident.size());
-}
-
-} // namespace
 
 TEST(Files, WildcardMatch)
 {
@@ -200,73 +152,6 @@ TEST(Files, AFailedReplacingWriteKeepsTheOldFileAndSaysWhy)
     EXPECT_EQ(missing.reason(), QStringLiteral("No such file or directory"));
     EXPECT_EQ(missing.text(QStringLiteral("Cannot write"), QStringLiteral("x")),
               QStringLiteral("Cannot write \"x\": No such file or directory"));
-}
-
-// A large file goes around the system's cache after its first megabytes (unless it is
-// to be read again at once), in large blocks on a thread of its own, its last
-// partial block through the cache: every byte lands where it belongs.
-TEST(Files, ALargeReplacingWriteKeepsEveryByteInPlace)
-{
-    constexpr qint64 kMiB = 1 << 20;
-    const struct {
-        const char* name;
-        qint64 piece;
-        qint64 total;
-        ReadBack readBack;
-    } cases[] = {
-        {"odd pieces, odd end", kMiB + 3, 40 * kMiB + 5, ReadBack::Later},
-        {"small pieces", 4093, 12 * kMiB, ReadBack::Later},
-        {"whole blocks only", kMiB, 20 * kMiB, ReadBack::Later},
-        {"read back at once", kMiB + 3, 12 * kMiB + 5, ReadBack::AtOnce},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("large.sql"));
-        ReplacingFile file(path, 0600, PartialName::Hidden, c.readBack);
-        ASSERT_TRUE(file.open());
-        for (qint64 at = 0; at < c.total; at += c.piece) {
-            // Two pieces a call: the second is a line end, as a script's.
-            const qint64 size = std::min(c.piece, c.total - at);
-            const QByteArray body = offsetPattern(at, std::max<qint64>(size - 2, 0));
-            const QByteArray end = offsetPattern(at + body.size(), size - body.size());
-            const QByteArrayView pieces[] = {body, end};
-            ASSERT_TRUE(file.write(pieces)) << file.errorText().toStdString();
-        }
-        EXPECT_EQ(file.size(), c.total);
-        ASSERT_TRUE(file.commit()) << file.errorText().toStdString();
-        // Asked before the file is read here, which brings it into the cache.
-        if (const double cached = cachedShare(path); cached < 0) {
-        } else if (c.readBack == ReadBack::AtOnce) {
-            EXPECT_GT(cached, 0.9);
-        } else if (c.total > 16 * kMiB) {
-            EXPECT_LT(cached, 0.5);
-        }
-        const QByteArray written = readFile(path);
-        ASSERT_EQ(written.size(), c.total);
-        EXPECT_TRUE(written == offsetPattern(0, c.total));
-    }
-}
-
-// A write that fails on the writing thread (a file-size limit, as a full disk) fails
-// the file: the commit says why, and the old file stays.
-TEST(Files, ALargeReplacingWriteThatFailsKeepsTheOldFile)
-{
-    constexpr qint64 kMiB = 1 << 20;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("nightly.sql"));
-    ASSERT_TRUE(replaceFile(path, "last night"));
-    ReplacingFile file(path);
-    ASSERT_TRUE(file.open());
-    {
-        testsupport::FileSizeLimit limit(20 * kMiB + 7);
-        const QByteArray piece = offsetPattern(0, kMiB);
-        for (int i = 0; i < 40 && file.write(piece); ++i) {}
-        EXPECT_FALSE(file.commit());
-    }
-    EXPECT_EQ(file.errorText(), QStringLiteral("File too large"));
-    EXPECT_EQ(readFile(path), QByteArray("last night"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"nightly.sql"});
 }
 
 // A run killed while writing leaves its partial file; the next run of that name
