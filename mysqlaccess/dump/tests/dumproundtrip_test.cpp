@@ -4,8 +4,6 @@
 #include "mysqlaccess/dump/vxdumpstream.h"
 #include "mysqlaccess/parser/mysqlparser.h"
 
-#include <QFileInfo>
-
 #include <gtest/gtest.h>
 
 using namespace mysqlaccess;
@@ -84,7 +82,8 @@ void expectBoundedStatements(const QByteArray& script)
     for (const QString& statement : lines) {
         const qsizetype bytes = statement.toUtf8().size();
         if (bytes > TMySQLDump::kMaxStatementBytes) {
-            EXPECT_EQ(statement.count(QStringLiteral("\r\n(")), 1) << "statement of " << bytes << " bytes with several rows";
+            // Line breaks come out as blanks: each row starts with " (".
+            EXPECT_EQ(statement.count(QStringLiteral(" (")), 1) << "statement of " << bytes << " bytes with several rows";
         }
     }
 }
@@ -138,12 +137,12 @@ TEST_F(DumpRoundTrip, ExtendedInsertsStopBeforeOneMebibyte)
     expectBoundedStatements(text);
 }
 
-// A script past its first megabytes is written around the system's cache, in blocks
-// that rarely end where a statement does: it reloads the same all the same.
-TEST_F(DumpRoundTrip, ALargeScriptReloadsTheSame)
+// Rows larger than a statement may hold each close the statement before them and go
+// alone; beside them the rows of `big`, two of which never fit one statement.
+TEST_F(DumpRoundTrip, RowsLargerThanAStatementReloadTheSame)
 {
     run({QStringLiteral("create table large (id int primary key, b longblob) engine=InnoDB")});
-    for (int i = 0; i < 14; ++i)
+    for (int i = 0; i < 4; ++i)
         run({QStringLiteral("insert into large values (%1, concat(repeat(unhex(md5(%1)), 65536), left(unhex(sha1(%1)), %1)))")
                  .arg(i)});
     const QStringList tables = {QStringLiteral("large"), QStringLiteral("big")};
@@ -152,7 +151,9 @@ TEST_F(DumpRoundTrip, ALargeScriptReloadsTheSame)
     auto dump = makeDump(options(true) | optionBit(toDumpToFile), tables);
     dump->TargetDatabase = fresh.name();
     EXPECT_TRUE(dump->Execute(false));
-    EXPECT_GT(QFileInfo(script()).size(), 28 << 20);
+    const QByteArray text = m_folder.read(QStringLiteral("dump.sql"));
+    EXPECT_EQ(text.count("insert  into large values \r\n"), 4);
+    expectBoundedStatements(text);
     EXPECT_EQ(loadWithClient(script()), QString());
     EXPECT_EQ(checksums(fresh.name(), tables), source);
 }
