@@ -1,12 +1,10 @@
 #include "importplugin/widgets/tfrmwizmain.h"
 #include "mysqlaccess/plugin/importplugincontract.h"
-#include "platform/widgets/qtuiservice.h"
 
 #include <QApplication>
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 namespace ilquent {
 namespace {
@@ -38,14 +36,11 @@ std::int32_t GetInfo(char* name, std::uint16_t nameLen, char* desc, std::uint16_
 std::int32_t Import(void* parentWnd, TMySQLServer* server)
 {
     try {
-        // A host without a window system has nothing to show the wizard on.
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        // A host without a window system has nothing to show the wizard on, one
+        // without a connection nothing to import into.
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !server)
             return kEntryResult;
-        // The contract gives no way to the host's UI service, so the import makes its
-        // own as a program does: real boxes, or the UI_LOG file when that is set.
-        const std::unique_ptr<platform::UiService> ui = platform::makeProgramUiService();
-        ilquent::TfrmWizMain wizard(*ui, static_cast<QWidget*>(parentWnd));
-        wizard.Server = server;
+        ilquent::TfrmWizMain wizard(*server, static_cast<QWidget*>(parentWnd));
         wizard.exec();
     } catch (...) {
     }

@@ -11,7 +11,6 @@
 #include "admin/tools/widgets/tfrmtbldesign.h"
 #include "admin/tools/widgets/tfrmtblview.h"
 #include "admin/tools/widgets/tsqlmemo.h"
-#include "mysqlaccess/accessservices.h"
 #include "mysqlaccess/tests/datasetfixture.h"
 #include "mysqlaccess/widgets/statementwaitdialog.h"
 #include "platform/termination.h"
@@ -107,7 +106,7 @@ protected:
         return quarim::test::QueryRows(m_check, sql);
     }
 
-    mysqlaccess::TMySQLServer m_check;
+    mysqlaccess::TMySQLServer m_check{m_access};
     bool m_ended = false;
     QString m_asked;
 };
@@ -197,9 +196,7 @@ TEST_F(SessionEndTest, AStatementThatWaitsIsStoppedAndTheSessionEnds)
         if (button->toolTip() == QLatin1String("Refresh data"))
             refresh = button;
     ASSERT_NE(refresh, nullptr);
-    mysqlaccess::AccessServices services;
-    services.statementWait = mysqlaccess::makeStatementWaitDialog();
-    mysqlaccess::installAccessServices(std::move(services));
+    m_statementWait->use = mysqlaccess::makeStatementWaitDialog();
     rows(QStringLiteral("select 1")); // the test's own connection, open
     m_check.ExecSQL(QStringLiteral("lock tables colours write"));
 
@@ -218,7 +215,7 @@ TEST_F(SessionEndTest, AStatementThatWaitsIsStoppedAndTheSessionEnds)
     waitShown.start(50);
     QTest::mouseClick(refresh, Qt::LeftButton);
     waitEnded();
-    mysqlaccess::installAccessServices({});
+    m_statementWait->use = nullptr;
     m_check.ExecSQL(QStringLiteral("unlock tables"));
 
     EXPECT_EQ(m_asked, QStringLiteral("frmStatementWait"));

@@ -25,9 +25,9 @@ protected:
     quarim::TfrmDB* openDatabaseWindow()
     {
         quarim::ShellServices services;
-        services.childWindows = std::make_shared<quarim::ToolsChildWindows>(*m_store, *m_settings,
-                                                                            std::make_shared<quarim::TChildWindows>(*m_settings));
-        m_window = std::make_unique<quarim::TfrmMain>(*m_store, *m_settings, services, m_folder.path());
+        services.childWindows = std::make_shared<quarim::ToolsChildWindows>(
+            *m_store, *m_settings, std::make_shared<quarim::TChildWindows>(*m_settings, m_access));
+        m_window = std::make_unique<quarim::TfrmMain>(*m_store, *m_settings, services, m_access, m_folder.path());
         showAsAtStart(*m_window);
         // The connection, then the database opened with a double click on its node.
         testsupport::doubleClickItem(*m_window->tvConns(), connectionNode());

@@ -3,6 +3,8 @@
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/plugin/importplugincontract.h"
 #include "testsupport/itemtexts.h"
+#include "testsupport/scriptedui.h"
+#include "testsupport/testaccess.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QApplication>
@@ -79,9 +81,6 @@ protected:
             GTEST_SKIP() << "private MariaDB server not configured (run through tools/test)";
         m_target = std::make_unique<testsupport::TempDatabase>(m_config->db(), QStringLiteral("ilqw"));
         qputenv("XDG_STATE_HOME", QFile::encodeName(m_state.path()));
-        // The import makes its own UI service: its boxes are written here and
-        // answered with their defaults (Yes to the wizard's questions).
-        qputenv("UI_LOG", QFile::encodeName(uiLogPath()));
         configure(m_server, m_config->db(), m_target->name());
         m_config->resetSqlite({
             QStringLiteral("create table customers (id integer not null, name varchar(40))"),
@@ -91,21 +90,7 @@ protected:
             QStringLiteral("create table orders (id integer, customer integer)"),
         });
     }
-    void TearDown() override
-    {
-        qunsetenv("UI_LOG");
-        qunsetenv("XDG_STATE_HOME");
-    }
-
-    QString uiLogPath() const { return m_state.filePath(QStringLiteral("ui.log")); }
-    // The boxes shown so far, one "kind\tcaption\ttext" line each.
-    QStringList uiLines() const
-    {
-        QFile log(uiLogPath());
-        if (!log.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
+    void TearDown() override { qunsetenv("XDG_STATE_HOME"); }
 
     // Runs Import with the script acting on the wizard once it shows.
     void runImport(const std::function<void(QWidget*)>& script)
@@ -127,7 +112,9 @@ protected:
     OdbcConfig* m_config = nullptr;
     std::unique_ptr<testsupport::TempDatabase> m_target;
     QTemporaryDir m_state;
-    mysqlaccess::TMySQLServer m_server;
+    testsupport::ScopedScriptedUi m_ui;
+    testsupport::TestAccess m_access{*m_ui};
+    mysqlaccess::TMySQLServer m_server{m_access};
 };
 
 TEST_F(WizardTest, ImportsTheChosenTablesThroughTheWizard)
@@ -198,7 +185,7 @@ TEST_F(WizardTest, ImportsTheChosenTablesThroughTheWizard)
         EXPECT_EQ(str(cancel->text()), "&Exit");
         cancel->click();
     });
-    EXPECT_TRUE(uiLines().isEmpty()) << str(uiLines().join(QLatin1Char('\n')));
+    EXPECT_TRUE(m_ui->lines.isEmpty()) << str(m_ui->lines.join(QLatin1Char('\n')));
     EXPECT_TRUE(m_server.Connected());
     const QList<Row> rows = query(m_config->db(), "select id, name from customers order by id", m_target->name().toUtf8());
     ASSERT_EQ(rows.size(), 2);
@@ -237,12 +224,12 @@ TEST_F(WizardTest, EachImportStartsAFreshWizard)
             EXPECT_FALSE(child<QPushButton>(wizard, "cmdNext")->isEnabled());
             clickSource(sources, OdbcConfig::kSqliteDsn);
             EXPECT_TRUE(child<QPushButton>(wizard, "cmdNext")->isEnabled());
+            m_ui->buttons.push_back(platform::MsgYes);
             child<QPushButton>(wizard, "cmdCancel")->click();
         });
     }
-    const QStringList lines = uiLines();
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].contains(QLatin1String("Are you sure you want to cancel the import?")));
+    ASSERT_EQ(m_ui->lines.size(), 2);
+    EXPECT_TRUE(m_ui->lines[0].contains(QLatin1String("Are you sure you want to cancel the import?")));
 }
 
 TEST_F(WizardTest, NoCaptionOfAnyStepIsCut)
@@ -251,6 +238,7 @@ TEST_F(WizardTest, NoCaptionOfAnyStepIsCut)
         clickSource(child<QListWidget>(wizard, "DSListBox"), OdbcConfig::kSqliteDsn);
         const QStringList cut = testsupport::checkWindow(*wizard, QStringLiteral("ilquent-wizard"));
         EXPECT_TRUE(cut.isEmpty()) << str(cut.join(QLatin1Char('\n')));
+        m_ui->buttons.push_back(platform::MsgYes);
         child<QPushButton>(wizard, "cmdCancel")->click();
     });
 }
@@ -275,6 +263,7 @@ TEST_F(WizardTest, TheSummaryShowsEachTextWhole)
                 const QString text = summary->item(row, column)->text();
                 EXPECT_GE(summary->columnWidth(column), summary->fontMetrics().horizontalAdvance(text) + 6) << str(text);
             }
+        m_ui->buttons.push_back(platform::MsgYes);
         child<QPushButton>(wizard, "cmdCancel")->click();
     });
 }
@@ -287,7 +276,8 @@ TEST_F(WizardTest, StopAndCancelDuringATransferAskAndCloseAfterIt)
         child<QPushButton>(wizard, "cmdNext")->click();
         child<QPushButton>(wizard, "cmdSelAllTables")->click();
         child<QPushButton>(wizard, "cmdNext")->click();
-        // Both questions come while the engine lets events through at its first report.
+        // Answered while the engine lets events through at its first report.
+        m_ui->buttons = {platform::MsgYes, platform::MsgYes};
         QTimer::singleShot(0, [wizard] {
             EXPECT_FALSE(wizard->findChild<QPushButton*>(QStringLiteral("cmdBack"))->isEnabled());
             wizard->findChild<QPushButton*>(QStringLiteral("cmdStop"))->click();
@@ -296,10 +286,9 @@ TEST_F(WizardTest, StopAndCancelDuringATransferAskAndCloseAfterIt)
         child<QPushButton>(wizard, "cmdFinish")->click();
         EXPECT_EQ(str(child<QLabel>(wizard, "lblOverAllProgress")->text()), "Stopped before completing");
     });
-    const QStringList lines = uiLines();
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].contains(QLatin1String("Do you want to stop the import?")));
-    EXPECT_TRUE(lines[1].contains(QLatin1String("Are you sure you want to cancel the import?")));
+    ASSERT_EQ(m_ui->lines.size(), 2);
+    EXPECT_TRUE(m_ui->lines[0].contains(QLatin1String("Do you want to stop the import?")));
+    EXPECT_TRUE(m_ui->lines[1].contains(QLatin1String("Are you sure you want to cancel the import?")));
 }
 
 TEST_F(WizardTest, AnExceptionInsideTheTransferStaysInsideThePlugin)

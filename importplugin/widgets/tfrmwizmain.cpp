@@ -1,6 +1,7 @@
 #include "importplugin/widgets/tfrmwizmain.h"
 
 #include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/widgets/onelinedelegate.h"
 #include "platform/uiservice.h"
 
@@ -79,9 +80,11 @@ QStringList itemTexts(const QListWidget* list)
 
 } // namespace
 
-TfrmWizMain::TfrmWizMain(platform::UiService& ui, QWidget* parent)
+TfrmWizMain::TfrmWizMain(mysqlaccess::TMySQLServer& server, QWidget* parent)
     : QDialog(parent)
-    , m_ui(ui)
+    , Server(&server)
+    , m_ui(server.services().ui)
+    , m_engine(server.client())
 {
     // FormCreate
     setObjectName(QStringLiteral("frmWizMain"));

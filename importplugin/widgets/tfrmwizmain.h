@@ -36,11 +36,11 @@ public:
     static constexpr int kLastStep = 2;
     static constexpr const char* kHelpFileName = "ilquent.html";
 
-    // ui shows the wizard's boxes.
-    explicit TfrmWizMain(platform::UiService& ui, QWidget* parent = nullptr);
+    // Imports into the host's connection (not owned) and asks the user through
+    // the host's UI service, reached from that connection.
+    explicit TfrmWizMain(mysqlaccess::TMySQLServer& server, QWidget* parent = nullptr);
     ~TfrmWizMain() override;
 
-    // The host's connection, not owned.
     mysqlaccess::TMySQLServer* Server = nullptr;
 
     int Step() const { return m_step; }

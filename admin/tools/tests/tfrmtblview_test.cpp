@@ -60,7 +60,7 @@ protected:
     testsupport::TempFolder m_folder;
     SettingsStore m_store{m_folder.path() + QStringLiteral("/quarim.settings")};
     std::unique_ptr<TAdminSettings> m_settings = std::make_unique<TAdminSettings>(m_store, m_folder.path());
-    TAdmServer m_conn;
+    TAdmServer m_conn{m_access};
     TAdmDatabase* m_database = nullptr;
 };
 

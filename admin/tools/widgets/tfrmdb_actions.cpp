@@ -329,7 +329,7 @@ void TfrmDB::showTableWindow(TAdmTable* table, QWidget* shown, QWidget* otherKin
 
 void TfrmDB::OpenTable()
 {
-    Hourglass hourglass;
+    Hourglass hourglass(m_database->Server().services());
     if (TAdmTable* table = selectedTable())
         showTableWindow(table, FindTableView(table), FindTableDesigner(table), dbconsole::OpenWhileDesigned(table->Name),
                         &TfrmDB::openTableView);
@@ -337,7 +337,7 @@ void TfrmDB::OpenTable()
 
 void TfrmDB::DesignTable()
 {
-    Hourglass hourglass;
+    Hourglass hourglass(m_database->Server().services());
     if (TAdmTable* table = selectedTable())
         showTableWindow(table, FindTableDesigner(table), FindTableView(table), dbconsole::DesignWhileOpen(table->Name),
                         &TfrmDB::openTableDesigner);
@@ -361,7 +361,7 @@ void TfrmDB::openTableDesigner(TAdmTable* table)
 
 void TfrmDB::NewTable()
 {
-    Hourglass hourglass;
+    Hourglass hourglass(m_database->Server().services());
     TAdmTable* table = m_database->Tables.AddItem(m_database);
     table->Name.clear();
     openTableDesigner(table);
@@ -446,7 +446,7 @@ void TfrmDB::DisplayProperties()
 
 void TfrmDB::actClearTableExecute()
 {
-    Hourglass hourglass;
+    Hourglass hourglass(m_database->Server().services());
     TAdmTable* table = selectedTable();
     if (!table)
         return;
@@ -494,7 +494,7 @@ void TfrmDB::OpenQuery()
     TAdmQuery* query = selectedQuery();
     if (!query)
         return;
-    Hourglass hourglass;
+    Hourglass hourglass(m_database->Server().services());
     openQueryDesigner(query, query->QueryType == qtSelect ? 2 : 0);
 }
 
@@ -503,7 +503,7 @@ void TfrmDB::DesignQuery()
     TAdmQuery* query = selectedQuery();
     if (!query)
         return;
-    Hourglass hourglass;
+    Hourglass hourglass(m_database->Server().services());
     openQueryDesigner(query, 1);
 }
 
@@ -663,7 +663,7 @@ void TfrmDB::lvReportsEdited(QTreeWidgetItem* item, const QString& text)
 
 void TfrmDB::actSQLViewExecute()
 {
-    Hourglass hourglass;
+    Hourglass hourglass(m_database->Server().services());
     showNewChild<QWidget>(
         m_main, [this] { return std::unique_ptr<QWidget>(m_windows.CreateSQLWindow(m_main.Frame(), *m_database)); },
         [](QWidget& window) { dynamic_cast<TMdiChild&>(window).SetupWindow(); });
@@ -702,7 +702,7 @@ void TfrmDB::RunMaintenance(dbconsole::Maintenance command, int tag)
     dataSet.SetMacrosEnabled(false);
     dataSet.SetSQL(dbconsole::MaintenanceStatement(command, tag, tables));
     try {
-        Hourglass hourglass;
+        Hourglass hourglass(m_database->Server().services());
         dataSet.Open();
     } catch (const std::exception& e) {
         errorMessage(mysqlaccess::MessageOf(e));

@@ -141,7 +141,7 @@ void TfrmSQL::SetupWindow()
 
 void TfrmSQL::OnExecuteQuery()
 {
-    Hourglass hourglass;
+    Hourglass hourglass(m_database->Server().services());
     const QStringList lines = m_editor->Lines();
     if (lines.isEmpty())
         return;

@@ -74,7 +74,7 @@ bool TfrmTblDesign::SaveTable(bool saveAs)
             builder.Table = target;
             bool created = false;
             {
-                Hourglass hourglass;
+                Hourglass hourglass(m_database->Server().services());
                 created = builder.CreateTable();
             }
             if (created) {
@@ -97,7 +97,7 @@ bool TfrmTblDesign::SaveTable(bool saveAs)
     }
     bool altered = false;
     {
-        Hourglass hourglass;
+        Hourglass hourglass(m_database->Server().services());
         altered = builder.AlterTable();
     }
     if (!altered) {
