@@ -117,7 +117,7 @@ int main(int argc, char** argv)
     qint64 movesMs = 0;
     int resets = 0;
     for (int run = 0; run < kRuns; ++run) {
-        quarim::TfrmTblView window(store, settings);
+        quarim::TfrmTblView window(store, settings, *ui);
         window.resize(1000, 600);
         window.show();
         QElapsedTimer timer;

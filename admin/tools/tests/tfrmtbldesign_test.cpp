@@ -44,7 +44,7 @@ protected:
     }
     TfrmTblDesign* open(TAdmTable* table)
     {
-        auto* window = new TfrmTblDesign(*m_settings, {}, [this](TAdmTable* added) { m_added << added->Name; });
+        auto* window = new TfrmTblDesign(*m_settings, *m_ui, {}, [this](TAdmTable* added) { m_added << added->Name; });
         window->SetTable(table);
         window->SetupWindow();
         window->show();

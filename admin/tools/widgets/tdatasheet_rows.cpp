@@ -35,7 +35,7 @@ void TDataSheet::followGridRow()
         // A dropped new row moved the rows below it up: the view's cell moved with them.
         const qint64 stored = m_model->StoredIndex(m_grid->currentIndex().row());
         if (stored >= 0 && DataSet()->RecNo() != stored)
-            gridframe::RunShowingErrors([this, stored] { DataSet()->SetRecNo(stored); });
+            gridframe::RunShowingErrors(m_ui, [this, stored] { DataSet()->SetRecNo(stored); });
     }
     m_followingGrid = false;
 }
@@ -69,7 +69,7 @@ void TDataSheet::settleFailure()
 {
     m_settling = false;
     while (!m_pendingErrors.isEmpty())
-        platform::ui().messageBox(QStringLiteral("Error"), m_pendingErrors.takeFirst(), platform::MsgIcon::Error);
+        m_ui.messageBox(QStringLiteral("Error"), m_pendingErrors.takeFirst(), platform::MsgIcon::Error);
     const QModelIndex back = m_returnTo;
     m_returnTo = QPersistentModelIndex();
     if (!back.isValid())
