@@ -36,10 +36,11 @@ mode_t currentUmask()
 
 } // namespace
 
-ReplacingFile::ReplacingFile(QString path, mode_t mode, PartialName partialName)
+ReplacingFile::ReplacingFile(QString path, mode_t mode, PartialName partialName, ReadBack readBack)
     : m_path(std::move(path))
     , m_mode(mode)
     , m_partialName(partialName)
+    , m_readBack(readBack)
 {
 }
 
@@ -74,6 +75,7 @@ bool ReplacingFile::open()
     m_errorNumber = 0;
     m_written = 0;
     m_flushedUpTo = 0;
+    m_uncachedUpTo = 0;
     // Through a link to the file it names, so the link stays.
     if (const QFileInfo link(m_path); link.isSymLink() && link.exists())
         m_path = link.canonicalFilePath();
@@ -155,6 +157,14 @@ void ReplacingFile::handOverWritten()
     if (m_written - m_flushedUpTo < kWritebackStep)
         return;
     ::sync_file_range(m_fd, m_flushedUpTo, m_written - m_flushedUpTo, SYNC_FILE_RANGE_WRITE);
+    // The step handed over before this one is on the disk by now (the system skips
+    // any page that is not): its pages leave the cache, and the next steps' writes
+    // take them again instead of the system reclaiming others' for each page (a
+    // fifth of a 600 MB BLOB dump's time went to that).
+    if (m_readBack == ReadBack::Later && m_flushedUpTo - kWritebackStep > m_uncachedUpTo) {
+        ::posix_fadvise(m_fd, m_uncachedUpTo, m_flushedUpTo - kWritebackStep - m_uncachedUpTo, POSIX_FADV_DONTNEED);
+        m_uncachedUpTo = m_flushedUpTo - kWritebackStep;
+    }
     m_flushedUpTo = m_written;
 }
 

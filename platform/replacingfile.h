@@ -19,6 +19,10 @@ enum class FileReplace { Replace, Never };
 // (file name + "." + suffix) for a work file that is never committed, so that one
 // a killed run left in a shared folder is seen.
 enum class PartialName { Hidden, Visible };
+// Whether the writer reads the file again at once (a script replayed as soon as it
+// is written): then a large file stays in the system's cache as it is written;
+// otherwise what is on the disk leaves the cache on the way.
+enum class ReadBack { Later, AtOnce };
 
 // A file that is written beside its final name (the hidden name "." + file name +
 // a random suffix, in the same folder) and takes the final name only when it is
@@ -31,7 +35,8 @@ enum class PartialName { Hidden, Visible };
 // more than mode.
 class ReplacingFile {
 public:
-    explicit ReplacingFile(QString path, mode_t mode = 0666, PartialName partialName = PartialName::Hidden);
+    explicit ReplacingFile(QString path, mode_t mode = 0666, PartialName partialName = PartialName::Hidden,
+                           ReadBack readBack = ReadBack::Later);
     // Removes the partial file unless it was committed.
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
@@ -66,10 +71,12 @@ private:
     QString m_path;
     mode_t m_mode;
     PartialName m_partialName;
+    ReadBack m_readBack;
     QString m_temporaryPath;
     int m_fd = -1;
     qint64 m_written = 0;
     qint64 m_flushedUpTo = 0;
+    qint64 m_uncachedUpTo = 0;
     QString m_errorText;
     int m_errorNumber = 0;
 };

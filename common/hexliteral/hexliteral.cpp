@@ -3,6 +3,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace common {
 namespace {
 
@@ -72,7 +76,8 @@ constexpr std::array<char, 256> kEscapes = [] {
 
 void appendHexLiteral(QByteArray& out, QByteArrayView bytes, HexDigits digits, HexForm form)
 {
-    // Both digits of a byte at once: BLOB columns are most of a large dump's text.
+    // Both digits of a byte at once (sixteen bytes at once where the processor can):
+    // BLOB columns are most of a large dump's text.
     static const PairTable upper = pairsOf("0123456789ABCDEF");
     static const PairTable lower = pairsOf("0123456789abcdef");
     const PairTable& pairs = digits == HexDigits::Upper ? upper : lower;
@@ -83,7 +88,25 @@ void appendHexLiteral(QByteArray& out, QByteArrayView bytes, HexDigits digits, H
     *p++ = quoted ? 'x' : '0';
     *p++ = quoted ? '\'' : 'x';
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-    for (qsizetype i = 0; i < bytes.size(); ++i, p += 2)
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at once: each nibble becomes '0' + n, and 7 (or 39) more past 9
+    // to reach the letters; high and low digits are then interleaved.
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i toLetters = _mm_set1_epi8(char((digits == HexDigits::Upper ? 'A' : 'a') - '9' - 1));
+    const auto digitsOf
+        = [&](__m128i n) { return _mm_add_epi8(_mm_add_epi8(n, zero), _mm_and_si128(_mm_cmpgt_epi8(n, nine), toLetters)); };
+    for (; i + 16 <= bytes.size(); i += 16, p += 32) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i high = digitsOf(_mm_and_si128(_mm_srli_epi16(v, 4), nibble));
+        const __m128i low = digitsOf(_mm_and_si128(v, nibble));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_unpacklo_epi8(high, low));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), _mm_unpackhi_epi8(high, low));
+    }
+#endif
+    for (; i < bytes.size(); ++i, p += 2)
         std::memcpy(p, &pairs[size_t(2 * in[i])], 2);
     if (quoted)
         *p = '\'';

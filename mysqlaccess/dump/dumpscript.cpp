@@ -635,6 +635,32 @@ void TMySQLDump::DumpRecords(const QString& table)
     };
     if (extended && statement.capacity() < statementCapacity)
         statement.reserve(statementCapacity);
+    // "(v1,v2,...)" of the current row.
+    const auto appendRow = [&](QByteArray& out) {
+        out += '(';
+        for (int i = 0; i < columnCount; ++i) {
+            const QByteArrayView raw = reader.Raw(i);
+            if (reader.IsNull(i)) {
+                FieldValueText(out, columns[size_t(i)], nullptr, 0);
+            } else if (single(i)) {
+                const QByteArray text = ShortestFloatText(raw);
+                FieldValueText(out, columns[size_t(i)], text.constData(), static_cast<unsigned long>(text.size()));
+            } else {
+                FieldValueText(out, columns[size_t(i)], raw.data(), static_cast<unsigned long>(raw.size()));
+            }
+        }
+        if (out.endsWith(','))
+            out.chop(1);
+        out += ')';
+    };
+    // No row's text is shorter: each value takes at least its bytes and a comma (a
+    // FLOAT read as a double may come out shorter).
+    const auto shortestRowText = [&] {
+        qsizetype size = 1;
+        for (int i = 0; i < columnCount; ++i)
+            size += reader.IsNull(i) ? 5 : (single(i) ? 0 : reader.Raw(i).size()) + 1;
+        return size;
+    };
     QByteArray row;
     for (;;) {
         int rows = 0;
@@ -646,42 +672,39 @@ void TMySQLDump::DumpRecords(const QString& table)
             }
             if (Stop && CheckStop())
                 return;
-            row.resize(0);
-            if (!extended)
+            if (!extended) {
+                row.resize(0);
                 row += head;
-            row += '(';
-            for (int i = 0; i < columnCount; ++i) {
-                const QByteArrayView raw = reader.Raw(i);
-                if (reader.IsNull(i)) {
-                    FieldValueText(row, columns[size_t(i)], nullptr, 0);
-                } else if (single(i)) {
-                    const QByteArray text = ShortestFloatText(raw);
-                    FieldValueText(row, columns[size_t(i)], text.constData(), static_cast<unsigned long>(text.size()));
-                } else {
-                    FieldValueText(row, columns[size_t(i)], raw.data(), static_cast<unsigned long>(raw.size()));
-                }
-            }
-            if (row.endsWith(','))
-                row.chop(1);
-            row += ')';
-            if (extended) {
-                // A statement stays within the packet size every server accepts.
-                if (statementLines > 0 && statement.size() + row.size() + 4 > kMaxStatementBytes)
-                    closeStatement();
-                if (statementLines == 0) {
-                    statement += head;
-                    statementLines = 1;
-                }
-                statement += "\r\n";
-                statement += row;
-                statement += ',';
-                ++statementLines;
-            } else {
+                appendRow(row);
                 row += " ;";
                 beginUpdate();
                 add(row);
                 endUpdate();
+                continue;
             }
+            // A statement stays within the packet size every server accepts. The row
+            // is written straight into it: closed first when the row cannot fit
+            // (every large BLOB row), moved to the next statement in the rare case
+            // that only its text shows it does not.
+            if (statementLines > 0 && statement.size() + shortestRowText() + 4 > kMaxStatementBytes)
+                closeStatement();
+            if (statementLines == 0) {
+                statement += head;
+                statementLines = 1;
+            }
+            const qsizetype rowStart = statement.size();
+            statement += "\r\n";
+            appendRow(statement);
+            if (statementLines > 1 && statement.size() - 2 + 4 > kMaxStatementBytes) {
+                const QByteArray text = statement.sliced(rowStart);
+                statement.truncate(rowStart);
+                closeStatement();
+                statement += head;
+                statementLines = 1;
+                statement += text;
+            }
+            statement += ',';
+            ++statementLines;
         } while (rows < kGroupRows && reader.Next());
         if (extended)
             closeStatement();

@@ -225,7 +225,9 @@ void TMySQLDump::openScript()
     const bool copyOnly = !has(toDumpToFile);
     const QString path = copyOnly ? QDir(GetTempDir()).filePath(kCopyWorkFile) : DumpFile;
     auto script = std::make_unique<platform::ReplacingFile>(
-        path, platform::kOwnerOnlyFile, copyOnly ? platform::PartialName::Visible : platform::PartialName::Hidden);
+        path, platform::kOwnerOnlyFile, copyOnly ? platform::PartialName::Visible : platform::PartialName::Hidden,
+        // The copy replays the script as soon as it is written.
+        has(toDumpToServer) ? platform::ReadBack::AtOnce : platform::ReadBack::Later);
     if (script->open()) {
         m_script = std::move(script);
         return;

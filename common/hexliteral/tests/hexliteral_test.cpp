@@ -32,6 +32,14 @@ TEST(HexLiteral, EveryByteValueAndAppendingKeepsWhatWasThere)
     out = "values (";
     common::appendHexLiteral(out, all, HexDigits::Upper, common::HexForm::Quoted);
     EXPECT_EQ(out, "values (x'" + all.toHex().toUpper() + "'");
+    // Every length and starting point around the sixteen bytes done at once.
+    for (qsizetype from = 0; from < 17; ++from) {
+        for (qsizetype size = 0; size <= 49; ++size) {
+            const QByteArray bytes = all.sliced(from * 7, size);
+            EXPECT_EQ(common::hexLiteral(bytes), "0x" + bytes.toHex().toUpper()) << from << " " << size;
+            EXPECT_EQ(common::hexLiteral(bytes, HexDigits::Lower), "0x" + bytes.toHex()) << from << " " << size;
+        }
+    }
 }
 
 TEST(HexLiteral, WellFormedUtf8)

@@ -82,7 +82,8 @@ void expectBoundedStatements(const QByteArray& script)
     for (const QString& statement : lines) {
         const qsizetype bytes = statement.toUtf8().size();
         if (bytes > TMySQLDump::kMaxStatementBytes) {
-            EXPECT_EQ(statement.count(QStringLiteral("\r\n(")), 1) << "statement of " << bytes << " bytes with several rows";
+            // Line breaks come out as blanks: each row starts with " (".
+            EXPECT_EQ(statement.count(QStringLiteral(" (")), 1) << "statement of " << bytes << " bytes with several rows";
         }
     }
 }
@@ -134,4 +135,25 @@ TEST_F(DumpRoundTrip, ExtendedInsertsStopBeforeOneMebibyte)
     // Rows of 600 KiB of hex: one per statement, since two would pass the cap.
     EXPECT_EQ(text.count("insert  into big values \r\n"), 8);
     expectBoundedStatements(text);
+}
+
+// Rows larger than a statement may hold each close the statement before them and go
+// alone; beside them the rows of `big`, two of which never fit one statement.
+TEST_F(DumpRoundTrip, RowsLargerThanAStatementReloadTheSame)
+{
+    run({QStringLiteral("create table large (id int primary key, b longblob) engine=InnoDB")});
+    for (int i = 0; i < 4; ++i)
+        run({QStringLiteral("insert into large values (%1, concat(repeat(unhex(md5(%1)), 65536), left(unhex(sha1(%1)), %1)))")
+                 .arg(i)});
+    const QStringList tables = {QStringLiteral("large"), QStringLiteral("big")};
+    const QStringList source = checksums(databaseName(), tables);
+    testsupport::TempDatabase fresh(db(), QStringLiteral("dumplarge"));
+    auto dump = makeDump(options(true) | optionBit(toDumpToFile), tables);
+    dump->TargetDatabase = fresh.name();
+    EXPECT_TRUE(dump->Execute(false));
+    const QByteArray text = m_folder.read(QStringLiteral("dump.sql"));
+    EXPECT_EQ(text.count("insert  into large values \r\n"), 4);
+    expectBoundedStatements(text);
+    EXPECT_EQ(loadWithClient(script()), QString());
+    EXPECT_EQ(checksums(fresh.name(), tables), source);
 }
