@@ -43,6 +43,8 @@ QGlyphRun layOut(const QString& text, const QFont& font, QPaintDevice* device, q
 TickLabel::TickLabel(const QString& text, QWidget* parent)
     : QLabel(text, parent)
 {
+    // Never rich text: a label would look at every new text to tell.
+    setTextFormat(Qt::PlainText);
     watchParent();
 }
 
@@ -274,11 +276,8 @@ bool TickLabel::eventFilter(QObject* watched, QEvent* event)
 
 void TickLabel::paintEvent(QPaintEvent* event)
 {
-    if (!m_background.isNull()) {
-        QPainter painter(this);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(QPoint(0, 0), m_background);
-    } else if (event->region().contains(rect()) && backingStore()) {
+    const bool kept = !m_background.isNull();
+    if (!kept && event->region().contains(rect()) && backingStore()) {
         // The group box has just painted all of the label's rectangle; what the
         // backing store holds there now is exactly the background to keep. Not
         // so when the label is drawn elsewhere (grabbed): the store holds the
@@ -299,12 +298,18 @@ void TickLabel::paintEvent(QPaintEvent* event)
     const QString shape = shapeOf(text());
     if (!shape.isEmpty() && shape != m_glyphShape)
         layOutShape(shape);
-    {
-        QPainter painter(this);
-        m_drewFromGlyphs = drawFromGlyphs(painter);
+    // One painter for the background and the text: beginning one costs as much as drawing them.
+    QPainter painter(this);
+    if (kept) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPoint(0, 0), m_background);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
-    if (!m_drewFromGlyphs)
+    m_drewFromGlyphs = drawFromGlyphs(painter);
+    if (!m_drewFromGlyphs) {
+        painter.end();
         QLabel::paintEvent(event);
+    }
 }
 
 } // namespace vorlink
