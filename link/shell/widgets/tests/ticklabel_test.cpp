@@ -27,7 +27,7 @@ struct Shown {
 
 } // namespace
 
-// Each text the tick writes looks exactly as a label draws it, and the clock's,
+// Each text the tick writes looks exactly as a label draws it as plain text, and the clock's,
 // counters' and countdowns' texts are drawn from glyphs laid out once for their
 // shape (a label lays each new text out and shapes it again).
 TEST(TickLabel, DrawsEachTextAsALabelDoes)
@@ -41,6 +41,8 @@ TEST(TickLabel, DrawsEachTextAsALabelDoes)
         {"right", Qt::AlignRight | Qt::AlignVCenter, false, {"005", "014"}, true},
         {"centred", Qt::AlignCenter, false, {"1:05", "12:40"}, true},
         {"letters", Qt::AlignTop | Qt::AlignLeft, true, {"ЖДЕМ 10", "ЖДЕМ 09"}, true},
+        // A tick's text shows as typed, never as markup.
+        {"markup", left, false, {"<b>5</b>", "<i>6</i>"}, true},
     };
     for (const Shown& c : cases) {
         SCOPED_TRACE(c.name);
@@ -48,6 +50,7 @@ TEST(TickLabel, DrawsEachTextAsALabelDoes)
         window.setAutoFillBackground(true);
         auto* tick = new TickLabel(QString(), &window);
         auto* plain = new QLabel(&window);
+        plain->setTextFormat(Qt::PlainText);
         int top = 10;
         for (QLabel* label : {static_cast<QLabel*>(tick), plain}) {
             QFont font = label->font();
