@@ -75,3 +75,49 @@ TEST(TickLabel, DrawsEachTextAsALabelDoes)
         }
     }
 }
+
+// A new second draws again only the digits that changed, over the label's last
+// drawing; whatever else repaints the window, or a grab of the label, draws it whole.
+TEST(TickLabel, ANewSecondRedrawsOnlyTheDigitsThatChanged)
+{
+    QWidget window;
+    window.setAutoFillBackground(true);
+    auto* tick = new TickLabel(QString(), &window);
+    auto* plain = new QLabel(&window);
+    plain->setTextFormat(Qt::PlainText);
+    int top = 10;
+    for (QLabel* label : {static_cast<QLabel*>(tick), plain}) {
+        label->setFixedSize(120, 24);
+        label->move(10, top);
+        top += 40;
+    }
+    window.resize(140, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto show = [&](const QString& text) {
+        tick->setTickText(text);
+        plain->setText(text);
+        tick->repaint();
+        plain->repaint();
+        EXPECT_TRUE(shownPixels(*tick) == shownPixels(*plain)) << text.toStdString();
+    };
+    show(QStringLiteral("10:59:57"));
+    show(QStringLiteral("10:59:58"));
+    show(QStringLiteral("10:59:59"));
+    EXPECT_GT(tick->redrawnArea().width(), 0);
+    EXPECT_LT(tick->redrawnArea().width(), tick->width() / 4);
+    show(QStringLiteral("11:00:00"));
+    EXPECT_LT(tick->redrawnArea().width(), tick->width());
+    window.repaint();
+    EXPECT_TRUE(shownPixels(*tick) == shownPixels(*plain));
+    show(QStringLiteral("11:00:01"));
+    EXPECT_LT(tick->redrawnArea().width(), tick->width() / 4);
+    // A resized window paints into a new backing store.
+    window.resize(150, 110);
+    QCoreApplication::processEvents();
+    show(QStringLiteral("11:00:02"));
+    EXPECT_EQ(tick->redrawnArea(), tick->rect());
+    const QImage shown = shownPixels(*plain);
+    EXPECT_TRUE(tick->grab().toImage().convertToFormat(shown.format()) == shown);
+    show(QStringLiteral("11:00:03"));
+}
