@@ -9,6 +9,7 @@
 #include "admin/shell/widgets/tveltrosplash.h"
 #include "admin/tools/widgets/toolschildwindows.h"
 #include "mysqlaccess/accessservices.h"
+#include "mysqlaccess/client/mariadbclient.h"
 #include "mysqlaccess/utils/getfilever.h"
 #include "mysqlaccess/widgets/statementwaitdialog.h"
 #include "mysqlaccess/widgets/tmysqllogindialog.h"
@@ -38,28 +39,35 @@ WINZELK_VERSION_RESOURCE(quarimVersion,
 
 namespace {
 
-// The access layer's windows and settings; under UI_LOG its defaults log every
-// request instead of showing a dialog.
-mysqlaccess::AccessServices accessServices(const std::shared_ptr<quarim::TAdminSettings>& settings)
+// The client library every connection of the program talks through.
+std::unique_ptr<mysqlaccess::MySqlClient> programClient()
 {
-    mysqlaccess::AccessServices services;
+    // A server that does not answer must not freeze the windows.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return mysqlaccess::makeMariaDbClient(mysqlaccess::makeStatementWaitDialog());
+    return mysqlaccess::makeMariaDbClient();
+}
+
+// The access layer's client, windows and settings; under UI_LOG its defaults log
+// every request instead of showing a dialog.
+mysqlaccess::AccessServices accessServices(mysqlaccess::MySqlClient& client, platform::UiService& ui,
+                                           const std::shared_ptr<quarim::TAdminSettings>& settings)
+{
+    mysqlaccess::AccessServices services(client, ui);
     services.busyCursor = mysqlaccess::makeWaitCursor();
     services.modelSettings = settings;
     if (qEnvironmentVariableIsEmpty("UI_LOG"))
         services.loginDialog = mysqlaccess::makeWindowLoginDialog();
-    // A server that does not answer must not freeze the windows.
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        services.statementWait = mysqlaccess::makeStatementWaitDialog();
     return services;
 }
 
 // What the shell takes from the rest of the program: security and external tools
 // here; the database window, dump and command-line runner are wrapped around it in
 // main. Windows not part of this version keep their null objects.
-quarim::ShellServices shellServices(quarim::TAdminSettings& settings)
+quarim::ShellServices shellServices(quarim::TAdminSettings& settings, const mysqlaccess::AccessServices& access)
 {
     quarim::ShellServices services;
-    services.childWindows = std::make_shared<quarim::TChildWindows>(settings);
+    services.childWindows = std::make_shared<quarim::TChildWindows>(settings, access);
     return services;
 }
 
@@ -117,9 +125,11 @@ int main(int argc, char** argv)
     if (!storeRead && !commandLine)
         ui->messageBox(QStringLiteral("Quarim"), store.errorText(), platform::MsgIcon::Error);
     SettingsWrittenAtEnd settings{std::make_shared<quarim::TAdminSettings>(store, QCoreApplication::applicationDirPath())};
-    mysqlaccess::installAccessServices(accessServices(settings.settings));
-    quarim::ShellServices services = shellServices(*settings.settings);
-    auto dumpRunner = std::make_shared<quarim::TDumpCommandLine>(settings.settings->DumpProfiles, settings.settings->Display);
+    const std::unique_ptr<mysqlaccess::MySqlClient> client = programClient();
+    const mysqlaccess::AccessServices access = accessServices(*client, *ui, settings.settings);
+    quarim::ShellServices services = shellServices(*settings.settings, access);
+    auto dumpRunner
+        = std::make_shared<quarim::TDumpCommandLine>(settings.settings->DumpProfiles, settings.settings->Display, access);
     std::unique_ptr<quarim::TfrmDumpProg> progress;
     if (progressWindow)
         dumpRunner->SetProgressSink(
@@ -132,8 +142,8 @@ int main(int argc, char** argv)
                 progress->ShowProgress(message, maximum, position);
             });
     services.commandLine = dumpRunner;
-    services.childWindows = std::make_shared<quarim::ToolsChildWindows>(store, *settings.settings, services.childWindows);
-    services.childWindows = std::make_shared<quarim::DumpChildWindows>(*settings.settings, services.childWindows);
+    services.childWindows = std::make_shared<quarim::ToolsChildWindows>(store, *settings.settings, *ui, services.childWindows);
+    services.childWindows = std::make_shared<quarim::DumpChildWindows>(*settings.settings, access, services.childWindows);
 
     if (commandLine) {
         if (!storeRead)
@@ -146,7 +156,7 @@ int main(int argc, char** argv)
     auto splash = std::make_unique<quarim::TVeltroSplash>();
     quarim::ShowProgramSplash(*splash, QCoreApplication::applicationFilePath());
 
-    quarim::TfrmMain window(store, *settings.settings, services, QCoreApplication::applicationDirPath(), splash.get());
+    quarim::TfrmMain window(store, *settings.settings, services, access, QCoreApplication::applicationDirPath(), splash.get());
     splash.reset();
     window.show();
     // SIGTERM, SIGINT or SIGHUP (a logout's last word, after the window kept its work

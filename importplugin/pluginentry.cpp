@@ -36,11 +36,11 @@ std::int32_t GetInfo(char* name, std::uint16_t nameLen, char* desc, std::uint16_
 std::int32_t Import(void* parentWnd, TMySQLServer* server)
 {
     try {
-        // A host without a window system has nothing to show the wizard on.
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        // A host without a window system has nothing to show the wizard on, one
+        // without a connection nothing to import into.
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !server)
             return kEntryResult;
-        ilquent::TfrmWizMain wizard(static_cast<QWidget*>(parentWnd));
-        wizard.Server = server;
+        ilquent::TfrmWizMain wizard(*server, static_cast<QWidget*>(parentWnd));
         wizard.exec();
     } catch (...) {
     }

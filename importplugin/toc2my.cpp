@@ -62,8 +62,8 @@ int rowBytes(const TmyColumn& column)
 
 } // namespace
 
-Toc2my::Toc2my()
-    : m_escapeServer(std::make_unique<TMySQLServer>())
+Toc2my::Toc2my(mysqlaccess::MySqlClient& client)
+    : m_client(client)
 {
 }
 
@@ -367,7 +367,7 @@ QString Toc2my::BuildIndexDef(const TmyIndex& index) const
 
 QByteArray Toc2my::escaped(const QString& text) const
 {
-    return m_escapeServer->EscapeBytes(text.toUtf8());
+    return m_client.escape(nullptr, text.toUtf8());
 }
 
 namespace {
@@ -468,7 +468,7 @@ QByteArray Toc2my::textInColumn(const QByteArray& utf8, const TmyColumn& column,
         problem = shownText(QString::fromUtf8(utf8));
         return {};
     }
-    return quoted(m_escapeServer->EscapeBytes(utf8));
+    return quoted(m_client.escape(nullptr, utf8));
 }
 
 QByteArray Toc2my::charsetTextLiteral(const QByteArray& bytes, const QByteArray& introducer, const TmyColumn& column,
@@ -535,7 +535,7 @@ QByteArray Toc2my::literalOf(const SourceValue& value, const TmyColumn& column, 
         }
         if (target == TargetClass::Text)
             return textInColumn(value.bytes, column, problem);
-        return isNumberText(value.bytes) ? value.bytes : quoted(m_escapeServer->EscapeBytes(value.bytes));
+        return isNumberText(value.bytes) ? value.bytes : quoted(m_client.escape(nullptr, value.bytes));
     case ValueKind::Double:
     case ValueKind::Float: {
         // A float is written as the double it is, which reads back as that float.

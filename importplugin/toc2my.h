@@ -13,8 +13,9 @@
 #include <vector>
 
 namespace mysqlaccess {
+class MySqlClient;
 class TMySQLServer;
-}
+} // namespace mysqlaccess
 
 namespace ilquent {
 
@@ -39,7 +40,8 @@ public:
     static constexpr int kRowsPerBatchStep = 10000;
     static constexpr const char* kLogFileName = "odbc2mysql.log";
 
-    Toc2my();
+    // Texts are escaped as the client library does without a connection.
+    explicit Toc2my(mysqlaccess::MySqlClient& client);
     ~Toc2my();
 
     TocTables Sources;
@@ -103,7 +105,7 @@ private:
     bool targetIsTransactional(mysqlaccess::TMySQLServer& server, const TmyTable& table);
     void runRows(mysqlaccess::TMySQLServer& server, const TmyTable& table, WorkFile& work, int overallPercent, ErrorLog& log);
 
-    std::unique_ptr<mysqlaccess::TMySQLServer> m_escapeServer;
+    mysqlaccess::MySqlClient& m_client;
     int m_errorCount = 0;
     // SQLite's values are read through sqliteTaggedExpression, its reals exactly
     // when it has log2 and pow.

@@ -54,11 +54,11 @@ struct LateBound {
 
 // The one place where the program's subsystems are joined to the engine; a
 // service not built yet keeps its do-nothing default.
-EngineServices buildServices(const QString& settingsPath, TProtocol& journal, LateBound& late)
+EngineServices buildServices(const QString& settingsPath, TProtocol& journal, platform::UiService& ui, LateBound& late)
 {
-    EngineServices services;
+    EngineServices services(ui);
     services.clock = std::make_shared<platform::SystemClock>();
-    auto printer = std::make_unique<TelegramPrinter>(journal, *services.clock, std::make_unique<QtPageDrawer>());
+    auto printer = std::make_unique<TelegramPrinter>(journal, *services.clock, ui, std::make_unique<QtPageDrawer>());
     late.printer = printer.get();
     services.printer = std::move(printer);
     auto lists = std::make_unique<TelegramLists>();
@@ -99,8 +99,7 @@ int main(int argc, char** argv)
 
     const platform::SingleInstance instance(values.singleInstanceName);
     if (!instance.isFirst()) {
-        platform::ui().messageBox(QStringLiteral("Внимание"), values.title + QStringLiteral(" уже запущена"),
-                                  platform::MsgIcon::Warning);
+        ui.messageBox(QStringLiteral("Внимание"), values.title + QStringLiteral(" уже запущена"), platform::MsgIcon::Warning);
         return 0;
     }
 
@@ -109,7 +108,7 @@ int main(int argc, char** argv)
         vorlink::LateBound late;
         // Made before the window: the line may run while it is still being set up.
         platform::TerminationRequests endRequests;
-        vorlink::TForm_Vumo window(values, journal, vorlink::buildServices(values.settingsPath, journal, late));
+        vorlink::TForm_Vumo window(values, journal, vorlink::buildServices(values.settingsPath, journal, ui, late));
         late.printer->Attach(window.engine().config(), window.engine().controls());
         late.lists->Attach(window.sentPage(), window.receivedPage());
         late.lists->AttachQueue(window.queuePage());
@@ -122,7 +121,7 @@ int main(int argc, char** argv)
         journal.AddText(QStringLiteral("Работа завершена по ошибке:") + vorlink::className(error) + u' '
                             + QString::fromLocal8Bit(error.what()),
                         vorlink::kJournalFatal);
-        platform::ui().messageBox(values.title, QString::fromLocal8Bit(error.what()), platform::MsgIcon::Error);
+        ui.messageBox(values.title, QString::fromLocal8Bit(error.what()), platform::MsgIcon::Error);
     }
     return 0;
 }

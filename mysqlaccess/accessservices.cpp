@@ -1,5 +1,6 @@
 #include "mysqlaccess/accessservices.h"
 
+#include "mysqlaccess/ports/statementwait.h"
 #include "platform/uiservice.h"
 
 namespace mysqlaccess {
@@ -7,13 +8,21 @@ namespace {
 
 class CredentialsLoginDialog final : public LoginDialog {
 public:
+    explicit CredentialsLoginDialog(platform::UiService& ui)
+        : m_ui(ui)
+    {
+    }
+
     std::optional<Values> ask(const Values& defaults) override
     {
-        const auto answer = platform::ui().login(QStringLiteral("Database Login"), {defaults.userName, defaults.password});
+        const auto answer = m_ui.login(QStringLiteral("Database Login"), {defaults.userName, defaults.password});
         if (!answer)
             return std::nullopt;
         return Values{defaults.server, defaults.port, answer->user, answer->password};
     }
+
+private:
+    platform::UiService& m_ui;
 };
 
 class NoBusyCursor final : public BusyCursor {
@@ -34,17 +43,11 @@ public:
     bool runsOffThread() const override { return false; }
 };
 
-AccessServices& installed()
-{
-    static AccessServices services;
-    return services;
-}
-
 } // namespace
 
-std::shared_ptr<LoginDialog> makeCredentialsLoginDialog()
+std::shared_ptr<LoginDialog> makeCredentialsLoginDialog(platform::UiService& ui)
 {
-    return std::make_shared<CredentialsLoginDialog>();
+    return std::make_shared<CredentialsLoginDialog>(ui);
 }
 
 std::shared_ptr<BusyCursor> makeNoBusyCursor()
@@ -62,22 +65,11 @@ std::shared_ptr<StatementWait> makeNoStatementWait()
     return std::make_shared<NoStatementWait>();
 }
 
-const AccessServices& accessServices()
+AccessServices::AccessServices(MySqlClient& programClient, platform::UiService& programUi)
+    : client(programClient)
+    , ui(programUi)
+    , loginDialog(makeCredentialsLoginDialog(programUi))
 {
-    return installed();
-}
-
-void installAccessServices(AccessServices services)
-{
-    if (!services.loginDialog)
-        services.loginDialog = makeCredentialsLoginDialog();
-    if (!services.busyCursor)
-        services.busyCursor = makeNoBusyCursor();
-    if (!services.modelSettings)
-        services.modelSettings = makeDefaultModelSettings();
-    if (!services.statementWait)
-        services.statementWait = makeNoStatementWait();
-    installed() = std::move(services);
 }
 
 } // namespace mysqlaccess

@@ -1,35 +1,48 @@
 #pragma once
 
+#include "mysqlaccess/client/mysqlclient.h"
 #include "mysqlaccess/ports/busycursor.h"
 #include "mysqlaccess/ports/logindialog.h"
 #include "mysqlaccess/ports/modelsettings.h"
-#include "mysqlaccess/ports/statementwait.h"
 
 #include <memory>
 
+namespace platform {
+class UiService;
+}
+
 namespace mysqlaccess {
 
-// What the access layer needs from the program that uses it. Every member has a
-// default that works without windows; the program's entry fills in its own once at
-// start-up, before the first connection, with installAccessServices.
+// What the access layer needs from the program that uses it: the client library
+// its connections talk through and the program's way of asking the user. The
+// program's entry builds one before the first connection and hands it to every
+// connection it makes (TMySQLServer holds it, so whatever works on a connection
+// reaches it from there); a test builds its own. The other members default to what
+// works without windows.
 struct AccessServices {
-    std::shared_ptr<LoginDialog> loginDialog = makeCredentialsLoginDialog();
+    AccessServices(MySqlClient& client, platform::UiService& ui);
+
+    MySqlClient& client;
+    platform::UiService& ui;
+    std::shared_ptr<LoginDialog> loginDialog; // by default asks through ui
     std::shared_ptr<BusyCursor> busyCursor = makeNoBusyCursor();
     std::shared_ptr<ModelSettings> modelSettings = makeDefaultModelSettings();
-    std::shared_ptr<StatementWait> statementWait = makeNoStatementWait();
 };
-
-const AccessServices& accessServices();
-// A member left empty keeps its default.
-void installAccessServices(AccessServices services);
 
 // Shows the busy cursor for its lifetime.
 class Hourglass {
 public:
-    Hourglass() { accessServices().busyCursor->begin(); }
-    ~Hourglass() { accessServices().busyCursor->end(); }
+    explicit Hourglass(const AccessServices& services)
+        : m_cursor(services.busyCursor)
+    {
+        m_cursor->begin();
+    }
+    ~Hourglass() { m_cursor->end(); }
     Hourglass(const Hourglass&) = delete;
     Hourglass& operator=(const Hourglass&) = delete;
+
+private:
+    std::shared_ptr<BusyCursor> m_cursor;
 };
 
 } // namespace mysqlaccess

@@ -9,6 +9,8 @@
 
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace mysqlaccess {
 namespace {
 
@@ -88,17 +90,18 @@ private:
     TDataSet& m_dataset;
 };
 
+// The busy cursor of the program the connection belongs to; none without one (the
+// statement fails at once then).
 class BusyCursorGuard {
 public:
-    BusyCursorGuard()
-        : m_cursor(accessServices().busyCursor)
+    explicit BusyCursorGuard(const TMySQLServer* server)
     {
-        m_cursor->begin();
+        if (server)
+            m_hourglass.emplace(server->services());
     }
-    ~BusyCursorGuard() { m_cursor->end(); }
 
 private:
-    std::shared_ptr<BusyCursor> m_cursor;
+    std::optional<Hourglass> m_hourglass;
 };
 
 } // namespace
@@ -118,7 +121,7 @@ void TMySQLDatasetBase::ExecStatement(const QString& sql, bool expand, bool queu
         m_sqlQueue.append(text);
         return;
     }
-    BusyCursorGuard busy;
+    BusyCursorGuard busy(m_server);
     CheckServer();
     bool proceed = true;
     if (OnExecSQL)

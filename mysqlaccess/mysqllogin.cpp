@@ -1,12 +1,10 @@
 #include "mysqlaccess/mysqllogin.h"
 
-#include "mysqlaccess/accessservices.h"
-
 namespace mysqlaccess {
 
-bool TMySQLLogin(QString& server, QString& port, QString& userName, QString& password)
+bool TMySQLLogin(LoginDialog& dialog, QString& server, QString& port, QString& userName, QString& password)
 {
-    const auto answer = accessServices().loginDialog->ask({server, port, userName, password});
+    const auto answer = dialog.ask({server, port, userName, password});
     if (!answer)
         return false;
     server = answer->server;

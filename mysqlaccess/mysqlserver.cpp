@@ -89,10 +89,10 @@ void RaiseMySQLError(MySqlClient& client, MySqlHandle* handle, const QString& me
     throw EDatabaseError(QStringLiteral("%1 - %2").arg(number).arg(QString::fromUtf8(client.error(handle))));
 }
 
-TMySQLServer::TMySQLServer(MySqlClient* client)
+TMySQLServer::TMySQLServer(const AccessServices& services)
     : m_host(LoopbackHost())
     , m_userName(QStringLiteral("root"))
-    , m_client(client ? client : &mariadbClient())
+    , m_services(&services)
     , m_characterSet(kDefaultCharacterSet)
 {
 }
@@ -172,11 +172,11 @@ void TMySQLServer::DoConnect()
     applyParams();
     m_handle = NewConnection();
     try {
-        m_info = QString::fromUtf8(m_client->hostInfo(m_handle));
-        m_serverVersion = QString::fromUtf8(m_client->serverInfo(m_handle));
+        m_info = QString::fromUtf8(client().hostInfo(m_handle));
+        m_serverVersion = QString::fromUtf8(client().serverInfo(m_handle));
         parseVersion();
-        m_clientVersion = QString::fromUtf8(m_client->clientInfo());
-        m_protocol = QString::number(m_client->protoInfo(m_handle));
+        m_clientVersion = QString::fromUtf8(client().clientInfo());
+        m_protocol = QString::number(client().protoInfo(m_handle));
         if (m_intVer < kMinimumIntVer) {
             const QString reported = m_serverVersion;
             DoDisconnect();
@@ -189,9 +189,9 @@ void TMySQLServer::DoConnect()
     } catch (...) {
         if (!m_handle)
             throw;
-        const unsigned number = m_intVer < kFirstWithErrorNumbers ? 0 : m_client->errNo(m_handle);
-        const QString text = QStringLiteral("%1 - %2").arg(number).arg(QString::fromUtf8(m_client->error(m_handle)));
-        m_client->close(m_handle);
+        const unsigned number = m_intVer < kFirstWithErrorNumbers ? 0 : client().errNo(m_handle);
+        const QString text = QStringLiteral("%1 - %2").arg(number).arg(QString::fromUtf8(client().error(m_handle)));
+        client().close(m_handle);
         m_handle = nullptr;
         throw EDatabaseError(text);
     }
@@ -221,7 +221,7 @@ void TMySQLServer::DoDisconnect()
 {
     SendConnectEvent(false);
     if (m_handle) {
-        m_client->close(m_handle);
+        client().close(m_handle);
         m_handle = nullptr;
     }
     m_info = QStringLiteral("Disconnected.");
@@ -230,7 +230,7 @@ void TMySQLServer::DoDisconnect()
 
 MySqlHandle* TMySQLServer::NewConnection()
 {
-    MySqlHandle* handle = m_client->init();
+    MySqlHandle* handle = client().init();
     if (!handle)
         throw EDatabaseError(QStringLiteral("Could not initialize LibMySQL.dll"));
     ConnectOptions options;
@@ -241,8 +241,8 @@ MySqlHandle* TMySQLServer::NewConnection()
     options.clientFlags = ClientFlags(m_options);
     options.characterSet = m_characterSet.toLatin1();
     options.requireTls = (m_options & coSSL) != 0;
-    if (!m_client->realConnect(handle, options)) {
-        m_client->close(handle);
+    if (!client().realConnect(handle, options)) {
+        client().close(handle);
         throw EDatabaseError(QStringLiteral("Could not connect using: ") + m_userName + QLatin1Char('@') + m_host);
     }
     return handle;
@@ -251,7 +251,7 @@ MySqlHandle* TMySQLServer::NewConnection()
 void TMySQLServer::FreeConnection(MySqlHandle*& handle)
 {
     if (handle && handle != m_handle) {
-        m_client->close(handle);
+        client().close(handle);
         handle = nullptr;
     }
 }
@@ -274,11 +274,11 @@ bool TMySQLServer::Login()
     if (m_host.isEmpty()) {
         // Like the input box of the class library: cancelling keeps the default.
         const std::optional<QString> answer
-            = platform::ui().inputBox(QStringLiteral("MySQL Server"), QStringLiteral("Server (DNS or IP)"), LoopbackHost());
+            = m_services->ui.inputBox(QStringLiteral("MySQL Server"), QStringLiteral("Server (DNS or IP)"), LoopbackHost());
         m_host = answer.value_or(LoopbackHost());
     }
     QString port = QString::number(m_port);
-    if (!TMySQLLogin(m_host, port, user, password))
+    if (!TMySQLLogin(*m_services->loginDialog, m_host, port, user, password))
         return false;
     bool ok = false;
     const uint portNumber = port.toUInt(&ok);
@@ -297,12 +297,12 @@ bool TMySQLServer::SelectDatabase(MySqlHandle* handle, const QString& name)
         handle = m_handle;
     }
     if (!handle) {
-        platform::ui().messageBox(QString(), QStringLiteral("Connection must be live to select database"),
+        m_services->ui.messageBox(QString(), QStringLiteral("Connection must be live to select database"),
                                   platform::MsgIcon::Error, platform::MsgOk);
         return false;
     }
-    if (m_client->selectDb(handle, encode(name)) != 0)
-        RaiseMySQLError(*m_client, handle, {}, m_intVer);
+    if (client().selectDb(handle, encode(name)) != 0)
+        RaiseMySQLError(client(), handle, {}, m_intVer);
     return true;
 }
 
@@ -327,39 +327,39 @@ void TMySQLServer::ExecSQL(const QByteArray& sql)
     QByteArray statement = sql;
     if (m_intVer < kFirstKeepingSemicolon && statement.endsWith(';'))
         statement.chop(1);
-    if (m_client->realQuery(m_handle, statement) != 0)
-        RaiseMySQLError(*m_client, m_handle, {}, m_intVer);
+    if (client().realQuery(m_handle, statement) != 0)
+        RaiseMySQLError(client(), m_handle, {}, m_intVer);
     // A result left unread would put the connection out of step for the next statement.
-    if (MySqlResult* result = m_client->useResult(m_handle)) {
+    if (MySqlResult* result = client().useResult(m_handle)) {
         const char* const* values = nullptr;
         const unsigned long* lengths = nullptr;
-        while (m_client->fetchRow(result, &values, &lengths)) {}
-        m_client->freeResult(result);
-    } else if (m_client->errNo(m_handle) != 0) {
-        RaiseMySQLError(*m_client, m_handle, {}, m_intVer);
+        while (client().fetchRow(result, &values, &lengths)) {}
+        client().freeResult(result);
+    } else if (client().errNo(m_handle) != 0) {
+        RaiseMySQLError(client(), m_handle, {}, m_intVer);
     }
 }
 
 void TMySQLServer::Reload()
 {
     CheckConnected();
-    if (m_handle && m_client->refresh(m_handle, kRefreshGrant) != 0)
-        RaiseMySQLError(*m_client, m_handle, {}, m_intVer);
+    if (m_handle && client().refresh(m_handle, kRefreshGrant) != 0)
+        RaiseMySQLError(client(), m_handle, {}, m_intVer);
 }
 
 void TMySQLServer::listFirstColumn(const QByteArray& statement, QStringList& list)
 {
     list.clear();
-    if (m_client->realQuery(m_handle, statement) != 0)
-        RaiseMySQLError(*m_client, m_handle, {}, m_intVer);
-    MySqlResult* result = m_client->useResult(m_handle);
+    if (client().realQuery(m_handle, statement) != 0)
+        RaiseMySQLError(client(), m_handle, {}, m_intVer);
+    MySqlResult* result = client().useResult(m_handle);
     if (!result)
-        RaiseMySQLError(*m_client, m_handle, {}, m_intVer);
+        RaiseMySQLError(client(), m_handle, {}, m_intVer);
     const char* const* values = nullptr;
     const unsigned long* lengths = nullptr;
-    while (m_client->fetchRow(result, &values, &lengths))
+    while (client().fetchRow(result, &values, &lengths))
         list.append(trimRight(values[0] ? decode(QByteArrayView(values[0], qsizetype(lengths[0]))) : QString()));
-    m_client->freeResult(result);
+    client().freeResult(result);
 }
 
 void TMySQLServer::GetDatabaseNames(QStringList& list)
@@ -385,7 +385,7 @@ void TMySQLServer::GetFieldNames(const QString& databaseName, const QString& tab
     if (!m_handle)
         return;
     if (tableName.isEmpty() || databaseName.isEmpty()) {
-        platform::ui().messageBox(QString(), QStringLiteral("No Database.Table selected"), platform::MsgIcon::Error,
+        m_services->ui.messageBox(QString(), QStringLiteral("No Database.Table selected"), platform::MsgIcon::Error,
                                   platform::MsgOk);
         return;
     }
@@ -395,7 +395,7 @@ void TMySQLServer::GetFieldNames(const QString& databaseName, const QString& tab
 
 QByteArray TMySQLServer::EscapeBytes(QByteArrayView bytes)
 {
-    return m_client->escape(m_handle, bytes);
+    return client().escape(m_handle, bytes);
 }
 
 QString TMySQLServer::EscapeString(const QString& text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mysqlaccess/accessservices.h"
 #include "mysqlaccess/client/mysqlclient.h"
 #include "mysqlaccess/customconnection.h"
 
@@ -45,8 +46,9 @@ public:
     static constexpr quint32 kFirstWithBacktickNames = 32306; // 3.23.6
     static constexpr quint32 kFirstWithEngine = 40018;        // 4.0.18
 
-    // The client defaults to MariaDB Connector/C; tests pass a scripted one.
-    explicit TMySQLServer(MySqlClient* client = nullptr);
+    // The program's client library and windows, kept for the connection's life;
+    // tests pass a scripted client.
+    explicit TMySQLServer(const AccessServices& services);
     ~TMySQLServer() override;
 
     static QString LoopbackHost();
@@ -75,7 +77,9 @@ public:
     QByteArray encode(const QString& text) const;
     QString decode(QByteArrayView bytes) const;
 
-    MySqlClient& client() const { return *m_client; }
+    MySqlClient& client() const { return m_services->client; }
+    // What the connection was made with; whatever works on it asks the user through these.
+    const AccessServices& services() const { return *m_services; }
 
     const QString& DatabaseName() const { return m_databaseName; }
     void SetDatabaseName(const QString& value);
@@ -150,7 +154,7 @@ public:
 
 private:
     QString m_databaseName;
-    MySqlClient* m_client;
+    const AccessServices* m_services;
     QString m_characterSet;
     // How texts of m_characterSet are converted, worked out once per setting.
     enum class TextCodec { Utf8, Latin1, SingleByte } m_textCodec = TextCodec::Utf8;

@@ -45,24 +45,31 @@ namespace {
 // as it did under the old application object; left alone it would end the program.
 class WorkstationApplication : public QApplication {
 public:
-    using QApplication::QApplication;
+    WorkstationApplication(int& argc, char** argv, platform::UiService& ui)
+        : QApplication(argc, argv)
+        , m_ui(ui)
+    {
+    }
 
     bool notify(QObject* receiver, QEvent* event) override
     {
         try {
             return QApplication::notify(receiver, event);
         } catch (const std::exception& e) {
-            showException(QString::fromUtf8(e.what()));
+            showException(m_ui, QString::fromUtf8(e.what()));
         } catch (...) {
-            showException(QString());
+            showException(m_ui, QString());
         }
         return false;
     }
 
-    static void showException(const QString& text)
+    static void showException(platform::UiService& ui, const QString& text)
     {
-        platform::ui().messageBox(kApplicationTitle, text, platform::MsgIcon::Error);
+        ui.messageBox(kApplicationTitle, text, platform::MsgIcon::Error);
     }
+
+private:
+    platform::UiService& m_ui;
 };
 
 // The about box leaves the program version in the work journal as a trace.
@@ -98,7 +105,7 @@ private:
 struct ModuleScriptsWithWindows {
     ModuleScriptsWithWindows(const CoreServices& core, std::shared_ptr<PaymentListPort> paymentList, bool dialogs)
         : windows(kApplicationTitle, core.forms, dialogs)
-        , card(std::make_shared<SubscriberCardWindow>(cardSources(core.settings, paymentList)))
+        , card(std::make_shared<SubscriberCardWindow>(core.forms.ui, cardSources(core.settings, paymentList)))
         , scripts(ModuleScripts::Services{core.modules, core.journal, core.settings, windows, std::move(paymentList), card})
     {
         // The card is made at start-up and kept; each answer 553 fills it again.
@@ -146,14 +153,14 @@ WorkstationPorts buildSubsystems(const CoreServices& core, bool dialogs)
     ports.moduleCommands = std::shared_ptr<ModuleCommandPort>(moduleScripts, &moduleScripts->scripts);
     // A barcode reading runs the card script and pays from the card.
     paymentsList->BindBarcode({ports.moduleCommands, moduleScripts->card});
-    auto receipts
-        = std::make_shared<ReceiptSubsystem>(core, ports.telegrams, std::make_unique<CashProgressDialog>(), paymentsList.get());
+    auto receipts = std::make_shared<ReceiptSubsystem>(core, ports.telegrams, std::make_unique<CashProgressDialog>(core.forms.ui),
+                                                       paymentsList.get());
     CashHooks cashHooks;
     if (dialogs) {
         cashHooks.beginRemains = std::make_unique<BeginRestDialogPrompt>(nullptr);
         cashHooks.encashmentDialog = std::make_unique<EncashmentDialogPrompt>(nullptr);
     }
-    cashHooks.closeResults = std::make_unique<Mc12ShiftResults>(core.journal);
+    cashHooks.closeResults = std::make_unique<Mc12ShiftResults>(core.forms.ui, core.journal);
     auto menuHooks
         = std::make_unique<WorkplaceDialogHooks>(core, ReceiptSubsystem::XReportHooks(receipts, core.settings), dialogs);
     WorkplaceDialogHooks& workplaceDialog = *menuHooks;
@@ -186,8 +193,6 @@ WorkstationPorts buildSubsystems(const CoreServices& core, bool dialogs)
 
 int run(QApplication& app, FormServices& forms)
 {
-    platform::ProgramUi ui(platform::makeProgramUiService());
-    platform::useUi(ui);
     // Under UI_LOG nothing waits for an answer and messages go to the log.
     const bool dialogs = qEnvironmentVariableIsEmpty("UI_LOG");
     // Closing the main window ends the program even with message windows open.
@@ -217,18 +222,21 @@ int main(int argc, char** argv)
 {
     // Before anything else runs: a second copy ends here, silently.
     const TOnlyOneProgram onlyOneProgram;
+    // The one UI service of the program, handed down with the windows' services.
+    platform::ProgramUi ui(platform::makeProgramUiService());
+    platform::useUi(ui);
     // Every window registers here and may still be gone last, after the application.
-    FormServices forms;
-    WorkstationApplication app(argc, argv);
+    FormServices forms(ui);
+    WorkstationApplication app(argc, argv, ui);
     // Russian dates and names whatever the user's locale; numbers are still written
     // and read with '.', by Qt and by the C library's printf and strtod alike.
     const platform::GuiProgram program(kApplicationTitle);
     try {
         return run(app, forms);
     } catch (const std::exception& e) {
-        WorkstationApplication::showException(QString::fromUtf8(e.what()));
+        WorkstationApplication::showException(ui, QString::fromUtf8(e.what()));
     } catch (...) {
-        WorkstationApplication::showException(QString());
+        WorkstationApplication::showException(ui, QString());
     }
     return 0;
 }

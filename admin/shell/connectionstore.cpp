@@ -62,14 +62,14 @@ bool KeepDbProps(const mysqlaccess::TAdmShowDbProps& props, bool showAllDBs)
 }
 
 void LoadConnections(SettingsStore& store, mysqlaccess::TAdmServers& servers, const QString& programFolder,
-                     mysqlaccess::MySqlClient* client)
+                     const mysqlaccess::AccessServices& access)
 {
     store.createKey(RegKeyServers);
     for (const QString& keyName : store.subKeyNames(RegKeyServers)) {
         const QString key = ConnectionKey(keyName);
         if (!store.keyExists(key))
             continue;
-        mysqlaccess::TAdmServer* connection = servers.AddItem(client);
+        mysqlaccess::TAdmServer* connection = servers.AddItem(access);
         mysqlaccess::TMySQLServer& server = connection->Server();
         connection->ConnectionName = storedText(store, key, QStringLiteral("ConnectionName"));
         connection->QuerySavePath = storedText(store, key, QStringLiteral("QuerySavePath"));

@@ -13,9 +13,9 @@ QString ConnectionKey(const QString& connectionName);
 // Adds one connection item per key below the servers key, in the store's order.
 // A legacy plain "Password" is read when there is no "Pwd" and removed at once.
 // programFolder is the default folder of saved queries (the connection's name is
-// appended).
+// appended). Each connection is made with the program's access services.
 void LoadConnections(SettingsStore& store, mysqlaccess::TAdmServers& servers, const QString& programFolder,
-                     mysqlaccess::MySqlClient* client = nullptr);
+                     const mysqlaccess::AccessServices& access);
 // Writes every connection under the key of its name, and its per-database settings.
 void SaveConnections(SettingsStore& store, mysqlaccess::TAdmServers& servers);
 // A saved connection that was renamed: the old key goes. A rename that only

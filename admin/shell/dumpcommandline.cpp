@@ -38,9 +38,11 @@ const QString kDumpUsageText = QStringLiteral("Quarim's dump usage options are:\
                                               "DumpProfileName - The name of the dump profile\r\n"
                                               "ShowProg - Shows a progress bar");
 
-TDumpCommandLine::TDumpCommandLine(const TMySQLDumpOptionList& profiles, const DisplayFormats& formats)
+TDumpCommandLine::TDumpCommandLine(const TMySQLDumpOptionList& profiles, const DisplayFormats& formats,
+                                   const mysqlaccess::AccessServices& access)
     : m_profiles(profiles)
     , m_formats(formats)
+    , m_access(access)
     , m_progressSink(printProgress)
 {
 }
@@ -70,7 +72,7 @@ int TDumpCommandLine::RunDumpCommand(const QStringList& arguments)
     }
     const bool showProgress = argument(arguments, 2).toLower() == QLatin1String("/showprog");
 
-    mysqlaccess::TMySQLDump dump;
+    mysqlaccess::TMySQLDump dump(m_access);
     dump.ShowErrors = false;
     try {
         SetUpDumpEngine(dump, *profile, common::splitCommaText(profile->SourceTables), m_formats);

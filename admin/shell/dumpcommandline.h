@@ -33,8 +33,10 @@ public:
     using ProgressSink
         = std::function<void(mysqlaccess::TMySQLDump& dump, const QString& message, qint64 maximum, qint64 position)>;
 
-    // Both are the settings': a run shows dates in their formats.
-    TDumpCommandLine(const TMySQLDumpOptionList& profiles, const DisplayFormats& formats);
+    // Both are the settings': a run shows dates in their formats. The dump's
+    // connections are made with the program's access services.
+    TDumpCommandLine(const TMySQLDumpOptionList& profiles, const DisplayFormats& formats,
+                     const mysqlaccess::AccessServices& access);
 
     int RunCommandLine(const QStringList& arguments) override;
     int RunDumpCommand(const QStringList& arguments);
@@ -45,6 +47,7 @@ public:
 private:
     const TMySQLDumpOptionList& m_profiles;
     const DisplayFormats& m_formats;
+    const mysqlaccess::AccessServices& m_access;
     ProgressSink m_progressSink;
 };
 

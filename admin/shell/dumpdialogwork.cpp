@@ -28,10 +28,10 @@ bool lessNoCase(const QString& a, const QString& b)
 
 const QString DumpDialogWork::kDefaultPortText = QStringLiteral("3306");
 
-DumpDialogWork::DumpDialogWork(TAdminSettings& settings, MySqlClient* client)
+DumpDialogWork::DumpDialogWork(TAdminSettings& settings, const mysqlaccess::AccessServices& access)
     : m_settings(settings)
-    , m_client(client)
-    , m_source(std::make_unique<TMySQLServer>(client))
+    , m_access(access)
+    , m_source(std::make_unique<TMySQLServer>(access))
 {
     m_source->SetLoginPrompt(false);
     if (m_settings.useInteractiveClient())
@@ -317,7 +317,7 @@ bool DumpDialogWork::Go()
         != platform::MsgYes)
         return false;
 
-    TMySQLDump dump(m_client);
+    TMySQLDump dump(m_access);
     try {
         SetUpDumpEngine(dump, runValues(), checkedTables(), m_settings.Display);
     } catch (const std::exception& e) {

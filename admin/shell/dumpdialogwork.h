@@ -30,7 +30,7 @@ class DumpDialogWork {
 public:
     static const QString kDefaultPortText;
 
-    explicit DumpDialogWork(TAdminSettings& settings, mysqlaccess::MySqlClient* client = nullptr);
+    DumpDialogWork(TAdminSettings& settings, const mysqlaccess::AccessServices& access);
     ~DumpDialogWork();
 
     // The controls' values. The target options live in Boxes; Values.TargetOptions
@@ -82,7 +82,7 @@ private:
     TMySQLDumpOptions runValues() const;
 
     TAdminSettings& m_settings;
-    mysqlaccess::MySqlClient* m_client;
+    const mysqlaccess::AccessServices& m_access;
     std::unique_ptr<mysqlaccess::TMySQLServer> m_source;
     TMySQLDumpOptions* m_currentProfile = nullptr;
     mysqlaccess::TMySQLDump* m_running = nullptr;

@@ -11,7 +11,6 @@
 #include "admin/tools/widgets/tfrmtbldesign.h"
 #include "admin/tools/widgets/tfrmtblview.h"
 #include "admin/tools/widgets/tsqlmemo.h"
-#include "mysqlaccess/accessservices.h"
 #include "mysqlaccess/tests/datasetfixture.h"
 #include "mysqlaccess/widgets/statementwaitdialog.h"
 #include "platform/termination.h"
@@ -40,6 +39,60 @@ std::function<void()>& onSignal()
     return handler;
 }
 
+// The program's UiService as the test gives it to the windows: the scripted one
+// until the test lets real boxes show, from then on a ProgramUi over them, whose end
+// of interaction is the program's answer to a signal.
+class SessionUi final : public platform::UiService {
+public:
+    explicit SessionUi(platform::UiService& scripted)
+        : m_current(&scripted)
+    {
+    }
+    void showRealBoxes()
+    {
+        m_program.emplace(platform::makeQtUiService());
+        m_current = &*m_program;
+    }
+    void endInteraction()
+    {
+        if (m_program)
+            m_program->endInteraction();
+    }
+
+    platform::MsgButton messageBox(const QString& caption, const QString& text, platform::MsgIcon icon,
+                                   platform::MsgButtons buttons, platform::MsgButton defaultButton) override
+    {
+        return m_current->messageBox(caption, text, icon, buttons, defaultButton);
+    }
+    std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& defaultValue,
+                                    bool password) override
+    {
+        return m_current->inputBox(caption, prompt, defaultValue, password);
+    }
+    std::optional<Credentials> login(const QString& caption, const Credentials& defaults) override
+    {
+        return m_current->login(caption, defaults);
+    }
+    platform::FileChoice openFileName(const platform::FileDialogRequest& request) override
+    {
+        return m_current->openFileName(request);
+    }
+    platform::FileChoice saveFileName(const platform::FileDialogRequest& request) override
+    {
+        return m_current->saveFileName(request);
+    }
+    QString folderName(const QString& caption, const QString& folder) override { return m_current->folderName(caption, folder); }
+    void showMessage(const QString& caption, const QString& text) override { m_current->showMessage(caption, text); }
+    bool nameValueList(const QString& caption, const QString& prompt, const QStringList& items) override
+    {
+        return m_current->nameValueList(caption, prompt, items);
+    }
+
+private:
+    platform::UiService* m_current;
+    std::optional<platform::ProgramUi> m_program;
+};
+
 class SessionEndTest : public quarimtest::ToolsWindowTest {
 protected:
     void SetUpDatabase() override
@@ -56,11 +109,13 @@ protected:
     void TearDown() override
     {
         onSignal() = nullptr;
+        // The windows go before the UiService they were given.
+        m_window.reset();
         ToolsWindowTest::TearDown();
     }
     QWidget* openChild(const QString& table, bool design)
     {
-        TfrmDB* window = openDatabaseWindow();
+        TfrmDB* window = openDatabaseWindow(m_sessionUi);
         if (!window)
             return nullptr;
         QTreeWidget* list = window->lvTables();
@@ -79,9 +134,11 @@ protected:
     // the way the program ends it on SIGTERM.
     void endSessionUnderTheNextDialog()
     {
-        platform::setUi(std::make_unique<platform::ProgramUi>(platform::makeQtUiService()));
+        m_sessionUi.showRealBoxes();
+        // The grid's navigator still asks the process-wide service.
+        platform::useUi(m_sessionUi);
         onSignal() = [this] {
-            platform::endInteraction();
+            m_sessionUi.endInteraction();
             m_window->EndSession([this] { m_ended = true; }, 0);
         };
         QTimer::singleShot(0, [this] {
@@ -107,7 +164,8 @@ protected:
         return quarim::test::QueryRows(m_check, sql);
     }
 
-    mysqlaccess::TMySQLServer m_check;
+    SessionUi m_sessionUi{*m_ui};
+    mysqlaccess::TMySQLServer m_check{m_access};
     bool m_ended = false;
     QString m_asked;
 };
@@ -166,7 +224,7 @@ TEST_F(SessionEndTest, TheDesignersPreviewIsLeftUnansweredAndTheTableStaysAsItWa
 // folder; a full disk fails the same way): the loss is said, and the session ends.
 TEST_F(SessionEndTest, SqlThatCannotBeKeptIsSaidAndTheSessionStillEnds)
 {
-    ASSERT_NE(openDatabaseWindow(), nullptr);
+    ASSERT_NE(openDatabaseWindow(m_sessionUi), nullptr);
     m_window->tvConns()->setCurrentItem(m_window->FindTreeNode(1, 3, nullptr, databaseName()));
     ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actSQLWindow")));
     auto* sql = dynamic_cast<SqlEditorWindow*>(m_window->FindSQLWindow(m_database));
@@ -197,14 +255,12 @@ TEST_F(SessionEndTest, AStatementThatWaitsIsStoppedAndTheSessionEnds)
         if (button->toolTip() == QLatin1String("Refresh data"))
             refresh = button;
     ASSERT_NE(refresh, nullptr);
-    mysqlaccess::AccessServices services;
-    services.statementWait = mysqlaccess::makeStatementWaitDialog();
-    mysqlaccess::installAccessServices(std::move(services));
+    m_statementWait->use = mysqlaccess::makeStatementWaitDialog();
     rows(QStringLiteral("select 1")); // the test's own connection, open
     m_check.ExecSQL(QStringLiteral("lock tables colours write"));
 
     onSignal() = [this] {
-        platform::endInteraction();
+        m_sessionUi.endInteraction();
         m_window->EndSession([this] { m_ended = true; }, 0);
     };
     QTimer waitShown;
@@ -218,7 +274,7 @@ TEST_F(SessionEndTest, AStatementThatWaitsIsStoppedAndTheSessionEnds)
     waitShown.start(50);
     QTest::mouseClick(refresh, Qt::LeftButton);
     waitEnded();
-    mysqlaccess::installAccessServices({});
+    m_statementWait->use = nullptr;
     m_check.ExecSQL(QStringLiteral("unlock tables"));
 
     EXPECT_EQ(m_asked, QStringLiteral("frmStatementWait"));

@@ -124,9 +124,9 @@ bool DataSheetCore::AddCondition(const QString& fieldName, const QString& templa
         for (const QString& text : texts) {
             const std::optional<QVariant> value = ConditionValue(fieldName, text);
             if (!value || (t->shape == FilterValueShape::Range && texts.size() != 2)) {
-                platform::ui().messageBox(QStringLiteral("Error"),
-                                          QStringLiteral("'%1' is not a valid value for %2").arg(valueText, fieldName),
-                                          platform::MsgIcon::Error);
+                m_ui.messageBox(QStringLiteral("Error"),
+                                QStringLiteral("'%1' is not a valid value for %2").arg(valueText, fieldName),
+                                platform::MsgIcon::Error);
                 return false;
             }
             values << *value;
@@ -136,7 +136,7 @@ bool DataSheetCore::AddCondition(const QString& fieldName, const QString& templa
     try {
         m_filter.AddFilter(item);
     } catch (const Exception& e) {
-        platform::ui().messageBox(QStringLiteral("Error"), e.message(), platform::MsgIcon::Error);
+        m_ui.messageBox(QStringLiteral("Error"), e.message(), platform::MsgIcon::Error);
         // A condition the server refuses does not stay behind to fail every run.
         const auto change = std::exchange(m_filter.OnChange, nullptr);
         m_filter.RemoveFilter(int(m_filter.FilterItems().size()) - 1);

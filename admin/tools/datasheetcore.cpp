@@ -28,8 +28,9 @@ constexpr quint32 kBinaryFlag = 128;
 
 } // namespace
 
-DataSheetCore::DataSheetCore(LimitNavState& nav)
+DataSheetCore::DataSheetCore(LimitNavState& nav, platform::UiService& ui)
     : m_nav(nav)
+    , m_ui(ui)
 {
     const QString field = QStringLiteral(":Field <> :Value");
     const QString equal = QStringLiteral(":Field = :Value");
@@ -275,7 +276,7 @@ void DataSheetCore::FilterFor()
 {
     if (!AllowFilter)
         return;
-    const std::optional<QString> answer = platform::ui().inputBox(
+    const std::optional<QString> answer = m_ui.inputBox(
         QStringLiteral("Filter expression"), QStringLiteral("Expression, examples MyField LIKE \"abc%\"; MyField IS NULL; =\"\""),
         m_filter.AdditionalFilter());
     ApplyFilterExpression(answer ? *answer : m_filter.AdditionalFilter());
@@ -293,8 +294,8 @@ void DataSheetCore::ApplyFilterExpression(const QString& expression)
         SetupFields();
     } catch (const std::exception& e) {
         const auto* known = dynamic_cast<const Exception*>(&e);
-        platform::ui().messageBox(QStringLiteral("Error"), known ? known->message() : QString::fromUtf8(e.what()),
-                                  platform::MsgIcon::Error);
+        m_ui.messageBox(QStringLiteral("Error"), known ? known->message() : QString::fromUtf8(e.what()),
+                        platform::MsgIcon::Error);
         const auto change = std::exchange(m_filter.OnChange, nullptr);
         m_filter.SetAdditionalFilter(QString());
         m_filter.OnChange = change;

@@ -14,6 +14,10 @@
 #include <optional>
 #include <vector>
 
+namespace platform {
+class UiService;
+} // namespace platform
+
 namespace mysqlaccess {
 class TField;
 class TMySQLDatasetBase;
@@ -28,7 +32,8 @@ class TAdminSettings;
 // memory, the status texts and find. The window layer hands it the grid's columns.
 class DataSheetCore {
 public:
-    explicit DataSheetCore(LimitNavState& nav);
+    // ui: where failing filters and conditions are reported and Find asks.
+    DataSheetCore(LimitNavState& nav, platform::UiService& ui);
 
     static constexpr int kNewColumnWidth = ColumnMemory::kNewColumnWidth;
     static constexpr int kWideColumn = 300;
@@ -127,6 +132,7 @@ private:
     QString sqlName(const QString& fieldName) const;
 
     LimitNavState& m_nav;
+    platform::UiService& m_ui;
     TFilterBox m_filter;
     mysqlaccess::TMySQLDatasetBase* m_dataSet = nullptr;
     ColumnMemory m_columnMemory;

@@ -129,16 +129,16 @@ QString AppendRecoveredSql(const QString& recoveryFile, const QString& window, c
     return platform::replaceFile(recoveryFile, bytes, platform::kOwnerOnlyFile).reason();
 }
 
-bool KeepRecoveredSql(const QString& settingsFile, const QString& window, const QString& text)
+bool KeepRecoveredSql(platform::UiService& ui, const QString& settingsFile, const QString& window, const QString& text)
 {
     const QString file = RecoveryFilePath(settingsFile);
     const QString reason = AppendRecoveredSql(file, window, text, QDateTime::currentDateTime());
     if (reason.isEmpty())
         return true;
-    platform::ui().messageBox(QStringLiteral("Error"),
-                              QStringLiteral("The unsaved SQL of \"%1\" is lost: it cannot be kept in \"%2\": %3")
-                                  .arg(OneRowName(window), file, reason),
-                              platform::MsgIcon::Error);
+    ui.messageBox(QStringLiteral("Error"),
+                  QStringLiteral("The unsaved SQL of \"%1\" is lost: it cannot be kept in \"%2\": %3")
+                      .arg(OneRowName(window), file, reason),
+                  platform::MsgIcon::Error);
     return false;
 }
 

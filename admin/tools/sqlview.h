@@ -90,7 +90,7 @@ QString RecoveryFilePath(const QString& settingsFile);
 // At a session's end: the window's unsaved SQL appended to the recovery file beside
 // the settings file, or, when it cannot be, the window and the reason said as an
 // error (after the session's end, on stderr). False when not kept.
-bool KeepRecoveredSql(const QString& settingsFile, const QString& window, const QString& text);
+bool KeepRecoveredSql(platform::UiService& ui, const QString& settingsFile, const QString& window, const QString& text);
 
 } // namespace sqlview
 } // namespace quarim

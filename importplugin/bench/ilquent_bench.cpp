@@ -5,7 +5,9 @@
 #include "importplugin/catalog.h"
 #include "importplugin/odbc/odbc.h"
 #include "importplugin/toc2my.h"
+#include "mysqlaccess/client/mariadbclient.h"
 #include "mysqlaccess/mysqlserver.h"
+#include "platform/uiservice.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,7 +21,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: ilquent_bench <data source> <database> <table> <rows>\n");
         return 2;
     }
-    mysqlaccess::TMySQLServer server;
+    const auto client = mysqlaccess::makeMariaDbClient();
+    const auto ui = platform::makeLogUiService(qEnvironmentVariable("UI_LOG", QStringLiteral("/dev/null")));
+    const mysqlaccess::AccessServices access(*client, *ui);
+    mysqlaccess::TMySQLServer server(access);
     server.SetHost(qEnvironmentVariable("WINZELK_DB_HOST", QStringLiteral("127.0.0.1")));
     server.SetPort(quint16(qEnvironmentVariableIntValue("WINZELK_DB_PORT")));
     server.SetUserName(qEnvironmentVariable("WINZELK_DB_USER"));
@@ -28,7 +33,7 @@ int main(int argc, char** argv)
 
     ilquent::odbc::Connection source;
     source.connect(QString::fromLocal8Bit(argv[1]));
-    ilquent::Toc2my engine;
+    ilquent::Toc2my engine(*client);
     engine.QuoteChar = source.infoText(SQL_IDENTIFIER_QUOTE_CHAR);
     QString result;
     engine.OnProgress = [&](const QString& overall, const QString&, int, int) {

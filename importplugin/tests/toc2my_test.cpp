@@ -1,4 +1,5 @@
 #include "importplugin/toc2my.h"
+#include "testsupport/testaccess.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,8 @@ TEST(Toc2my, ConvertsEachTypeCodeToItsColumnDefinition)
         {sourceColumn("c", -200, 0, 0, 0), "c "},
         {sourceColumn("order", SQL_INTEGER, 0, 0, 0), "`order` integer"},
     };
-    Toc2my engine;
+    testsupport::TestAccess access;
+    Toc2my engine(access.client);
     for (const auto& c : cases) {
         TmyColumn target;
         engine.ConvertColumn(c.source, target);
@@ -101,7 +103,8 @@ TEST(Toc2my, ChoosesTargetsThatHoldTheSourcesValuesOrSaysWhatIsNarrowed)
          "7 digits of a second are created as 6; a value's further digits are not stored"},
     };
     for (const auto& c : cases) {
-        Toc2my engine;
+        testsupport::TestAccess access;
+        Toc2my engine(access.client);
         engine.SourceDbms = QLatin1String(c.dbms);
         TmyColumn target;
         engine.ConvertColumn(c.source, target);
@@ -112,7 +115,8 @@ TEST(Toc2my, ChoosesTargetsThatHoldTheSourcesValuesOrSaysWhatIsNarrowed)
 
 TEST(Toc2my, BuildsTheCustomersTableLine)
 {
-    Toc2my engine;
+    testsupport::TestAccess access;
+    Toc2my engine(access.client);
     TocTable& source = engine.Sources.Add();
     source.Name = QStringLiteral("Customers");
     source.Columns.Add() = sourceColumn("ID", SQL_INTEGER, 10, 0, 10, SQL_NO_NULLS);
@@ -130,7 +134,8 @@ TEST(Toc2my, BuildsTheCustomersTableLine)
 
 TEST(Toc2my, WritesIndexesAndCutsLongNames)
 {
-    Toc2my engine;
+    testsupport::TestAccess access;
+    Toc2my engine(access.client);
     TocTable& source = engine.Sources.Add();
     source.Name = QString(70, QLatin1Char('t'));
     source.Remarks = QString(80, QLatin1Char('r'));
@@ -153,7 +158,8 @@ TEST(Toc2my, WritesIndexesAndCutsLongNames)
 
 TEST(Toc2my, MovesTheLongestVarcharsToLongtextWhenARowWouldOverflow)
 {
-    Toc2my engine;
+    testsupport::TestAccess access;
+    Toc2my engine(access.client);
     TocTable& source = engine.Sources.Add();
     source.Name = QStringLiteral("wide");
     source.Columns.Add() = sourceColumn("a", SQL_VARCHAR, 10000, 0, 0);
@@ -188,7 +194,8 @@ TmyColumn targetColumn(const char* type, qint32 length = 0, qint32 decimals = 0,
 // the value as the log shows it when the column cannot hold it unchanged.
 TEST(Toc2my, FormatsEachValueKindExactlyOrSaysWhyNot)
 {
-    Toc2my engine;
+    testsupport::TestAccess access;
+    Toc2my engine(access.client);
     auto text = [](const QString& t) {
         SourceValue v = value(ValueKind::Text);
         v.text = t;

@@ -9,6 +9,7 @@
 #include "testsupport/demoschema.h"
 #include "testsupport/hardnames.h"
 #include "testsupport/scriptedmysqlclient.h"
+#include "testsupport/testaccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,8 +114,9 @@ protected:
     std::unique_ptr<testsupport::TempDatabase> m_target;
     QTemporaryDir m_state;
     QTemporaryDir m_temp;
-    mysqlaccess::TMySQLServer m_server;
-    Toc2my m_engine;
+    testsupport::TestAccess m_access;
+    mysqlaccess::TMySQLServer m_server{m_access};
+    Toc2my m_engine{m_access.client};
     QString m_overall;
     QString m_table;
     std::function<void(const QString&)> m_onProgress;

@@ -4,6 +4,7 @@
 #include "mysqlaccess/plugin/importplugincontract.h"
 #include "testsupport/itemtexts.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/testaccess.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QApplication>
@@ -111,8 +112,9 @@ protected:
     OdbcConfig* m_config = nullptr;
     std::unique_ptr<testsupport::TempDatabase> m_target;
     QTemporaryDir m_state;
-    mysqlaccess::TMySQLServer m_server;
     testsupport::ScopedScriptedUi m_ui;
+    testsupport::TestAccess m_access{*m_ui};
+    mysqlaccess::TMySQLServer m_server{m_access};
 };
 
 TEST_F(WizardTest, ImportsTheChosenTablesThroughTheWizard)

@@ -1,6 +1,7 @@
 #include "importplugin/widgets/tfrmwizmain.h"
 
 #include "mysqlaccess/databaseerror.h"
+#include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/widgets/onelinedelegate.h"
 #include "platform/uiservice.h"
 
@@ -79,8 +80,11 @@ QStringList itemTexts(const QListWidget* list)
 
 } // namespace
 
-TfrmWizMain::TfrmWizMain(QWidget* parent)
+TfrmWizMain::TfrmWizMain(mysqlaccess::TMySQLServer& server, QWidget* parent)
     : QDialog(parent)
+    , Server(&server)
+    , m_ui(server.services().ui)
+    , m_engine(server.client())
 {
     // FormCreate
     setObjectName(QStringLiteral("frmWizMain"));
@@ -262,13 +266,13 @@ void TfrmWizMain::guarded(const std::function<void()>& handler)
     try {
         handler();
     } catch (const mysqlaccess::Exception& e) {
-        platform::ui().messageBox(QString::fromLatin1(kCaption), e.message(), platform::MsgIcon::Error);
+        m_ui.messageBox(QString::fromLatin1(kCaption), e.message(), platform::MsgIcon::Error);
     } catch (const odbc::OdbcError& e) {
-        platform::ui().messageBox(QString::fromLatin1(kCaption), e.message(), platform::MsgIcon::Error);
+        m_ui.messageBox(QString::fromLatin1(kCaption), e.message(), platform::MsgIcon::Error);
     } catch (const std::exception& e) {
-        platform::ui().messageBox(QString::fromLatin1(kCaption), QString::fromLocal8Bit(e.what()), platform::MsgIcon::Error);
+        m_ui.messageBox(QString::fromLatin1(kCaption), QString::fromLocal8Bit(e.what()), platform::MsgIcon::Error);
     } catch (...) {
-        platform::ui().messageBox(QString::fromLatin1(kCaption), QStringLiteral("Unexpected error"), platform::MsgIcon::Error);
+        m_ui.messageBox(QString::fromLatin1(kCaption), QStringLiteral("Unexpected error"), platform::MsgIcon::Error);
     }
 }
 
@@ -491,8 +495,8 @@ void TfrmWizMain::EngineProgress(const QString& overall, const QString& table, i
 
 bool TfrmWizMain::confirm(const QString& text)
 {
-    return platform::ui().messageBox(QStringLiteral("Confirm"), text, platform::MsgIcon::Question,
-                                     platform::MsgYes | platform::MsgNo, platform::MsgYes)
+    return m_ui.messageBox(QStringLiteral("Confirm"), text, platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo,
+                           platform::MsgYes)
         == platform::MsgYes;
 }
 
@@ -544,9 +548,8 @@ void TfrmWizMain::ShowHelp()
 {
     const QString path = QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kHelpFileName);
     if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        platform::ui().messageBox(QString::fromLatin1(kCaption),
-                                  QStringLiteral("Help is not installed: %1 was not found.").arg(path),
-                                  platform::MsgIcon::Information);
+        m_ui.messageBox(QString::fromLatin1(kCaption), QStringLiteral("Help is not installed: %1 was not found.").arg(path),
+                        platform::MsgIcon::Information);
 }
 
 } // namespace ilquent

@@ -20,6 +20,10 @@ namespace mysqlaccess {
 class TMySQLServer;
 }
 
+namespace platform {
+class UiService;
+}
+
 namespace ilquent {
 
 // The import wizard "ODBC -> MySQL": data source, tables, summary, then the transfer
@@ -32,10 +36,11 @@ public:
     static constexpr int kLastStep = 2;
     static constexpr const char* kHelpFileName = "ilquent.html";
 
-    explicit TfrmWizMain(QWidget* parent = nullptr);
+    // Imports into the host's connection (not owned) and asks the user through
+    // the host's UI service, reached from that connection.
+    explicit TfrmWizMain(mysqlaccess::TMySQLServer& server, QWidget* parent = nullptr);
     ~TfrmWizMain() override;
 
-    // The host's connection, not owned.
     mysqlaccess::TMySQLServer* Server = nullptr;
 
     int Step() const { return m_step; }
@@ -76,6 +81,7 @@ private:
     // Runs an event handler; an error is shown in a box and the wizard stays open.
     void guarded(const std::function<void()>& handler);
 
+    platform::UiService& m_ui;
     odbc::Connection m_source;
     Catalog m_catalog{m_source};
     Toc2my m_engine;

@@ -348,13 +348,13 @@ void TProtocol::Load(const QString& path)
     }
 }
 
-bool TProtocol::SetFolder(const QString& path)
+bool TProtocol::SetFolder(const QString& path, platform::UiService& ui)
 {
     const QString folder = withTrailingSeparator(platform::resolveBelow(QDir::currentPath(), platform::fromSettingsPath(path)));
     if (!QDir().mkpath(folder)) {
-        platform::ui().messageBox(QCoreApplication::applicationName(),
-                                  QStringLiteral("Ошибка сохранения файла. Не найден и не создан каталог ") + folder,
-                                  platform::MsgIcon::Error);
+        ui.messageBox(QCoreApplication::applicationName(),
+                      QStringLiteral("Ошибка сохранения файла. Не найден и не создан каталог ") + folder,
+                      platform::MsgIcon::Error);
         return false;
     }
     if (!m_fileName.isEmpty())

@@ -10,6 +10,10 @@
 
 #include <functional>
 
+namespace platform {
+class UiService;
+}
+
 namespace vorlink {
 
 // The kind byte that starts every segment of a journal line.
@@ -46,7 +50,7 @@ public:
     void AddOem(QByteArrayView text, int kind);
 
     // False (after a message box) when the folder neither exists nor can be made.
-    bool SetFolder(const QString& path);
+    bool SetFolder(const QString& path, platform::UiService& ui);
     void SetFile(const QString& name);
     void ShowFile(const QString& name);
 

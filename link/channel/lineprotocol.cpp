@@ -255,7 +255,7 @@ bool LineProtocol::CheckFolders()
         if (message.isEmpty())
             continue;
         error(message);
-        platform::ui().messageBox(QStringLiteral("Error"), message, platform::MsgIcon::Error);
+        m_services.ui.messageBox(QStringLiteral("Error"), message, platform::MsgIcon::Error);
         m_host.SetAutomaticMode(false);
         if (m_status.ChannelState == 1)
             SendServiceSignal(kSignalStop);
@@ -300,7 +300,7 @@ void LineProtocol::stopForFailure(const QString& text, const QString& failure, b
     // One notice per run of failures: a centre that goes on sending into a full
     // disk does not bury the screen.
     if (!shown)
-        platform::ui().showMessage(QStringLiteral("Error\u00A0"), text + QStringLiteral("\nЛИНИЯ ОСТАНОВЛЕНА (КС СТОП)"));
+        m_services.ui.showMessage(QStringLiteral("Error\u00A0"), text + QStringLiteral("\nЛИНИЯ ОСТАНОВЛЕНА (КС СТОП)"));
     shown = true;
 }
 

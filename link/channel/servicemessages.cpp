@@ -161,7 +161,7 @@ void LineProtocol::HandleServiceMessage(const QByteArray& body)
         const QString text = QString::fromLocal8Bit(failure.what());
         error(QStringLiteral("ОШИБКА:") + text);
         // Shown without waiting for the operator: this runs while the channel waits.
-        platform::ui().showMessage(QStringLiteral("Error"), text);
+        m_services.ui.showMessage(QStringLiteral("Error"), text);
     }
 }
 

@@ -1,6 +1,5 @@
-#include "mysqlaccess/client/mysqlclient.h"
+#include "mysqlaccess/client/mariadbclient.h"
 
-#include "mysqlaccess/accessservices.h"
 #include "mysqlaccess/utils/mysqlstrutils.h"
 
 #include <QCoreApplication>
@@ -423,6 +422,7 @@ BinaryRows* rows(MySqlStatement* statement)
 }
 
 class MariaDbClient final : public MySqlClient {
+    const std::shared_ptr<StatementWait> m_wait;
     // What a stop needs to reach the server again, by connection.
     std::mutex m_optionsMutex;
     std::map<MySqlHandle*, ConnectOptions> m_options;
@@ -452,9 +452,8 @@ class MariaDbClient final : public MySqlClient {
     template<class Work>
     auto waited(MySqlHandle* handle, Work work) -> decltype(work())
     {
-        const std::shared_ptr<StatementWait>& wait = accessServices().statementWait;
         QCoreApplication* application = QCoreApplication::instance();
-        if (!wait || !wait->runsOffThread() || !application || QThread::currentThread() != application->thread())
+        if (!m_wait || !m_wait->runsOffThread() || !application || QThread::currentThread() != application->thread())
             return work();
         if (m_busy == handle && m_busyCall) {
             // Asked again while its own call still waits (a timer of the window):
@@ -470,7 +469,7 @@ class MariaDbClient final : public MySqlClient {
         m_busy = handle;
         m_busyCall = call;
         m_workers->post(call);
-        wait->wait([call](int timeoutMs) { return call->waitFor(timeoutMs); }, [this, handle, call] { stop(handle, call); });
+        m_wait->wait([call](int timeoutMs) { return call->waitFor(timeoutMs); }, [this, handle, call] { stop(handle, call); });
         call->waitFor(-1);
         m_busy = outerBusy;
         m_busyCall = std::move(outerCall);
@@ -478,6 +477,11 @@ class MariaDbClient final : public MySqlClient {
     }
 
 public:
+    explicit MariaDbClient(std::shared_ptr<StatementWait> wait)
+        : m_wait(std::move(wait))
+    {
+    }
+
     MySqlHandle* init() override { return reinterpret_cast<MySqlHandle*>(mysql_init(nullptr)); }
 
     bool realConnect(MySqlHandle* handle, const ConnectOptions& o) override
@@ -604,10 +608,9 @@ public:
 
 } // namespace
 
-MySqlClient& mariadbClient()
+std::unique_ptr<MySqlClient> makeMariaDbClient(std::shared_ptr<StatementWait> wait)
 {
-    static MariaDbClient client;
-    return client;
+    return std::make_unique<MariaDbClient>(std::move(wait));
 }
 
 } // namespace mysqlaccess

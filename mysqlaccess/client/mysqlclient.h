@@ -103,7 +103,4 @@ public:
     virtual void closeStatement(MySqlStatement* /*statement*/) {}
 };
 
-// MariaDB Connector/C; one per process.
-MySqlClient& mariadbClient();
-
 } // namespace mysqlaccess

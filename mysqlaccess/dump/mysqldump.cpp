@@ -46,7 +46,7 @@ QString statementHead(const QByteArray& statement)
 
 } // namespace
 
-TMySQLDump::TMySQLDump(MySqlClient* client)
+TMySQLDump::TMySQLDump(const AccessServices& services)
     : CommentLine(QStringLiteral("#") + QString(28, QLatin1Char('-')))
     , StructureComment(QStringLiteral("# Table structure for %s"))
     , RecordsComment(QStringLiteral("# Records for table %s"))
@@ -55,10 +55,10 @@ TMySQLDump::TMySQLDump(MySqlClient* client)
     , RecordsProgress(QStringLiteral("Getting records for table \"%s\" (in batches of %s records, batch number %s)..."))
     , SaveProgress(QStringLiteral("Saving dump file to %s"))
     , ServerProgress(QStringLiteral("Dumping to server %s"))
-    , m_source(std::make_unique<TMySQLServer>(client))
-    , m_target(std::make_unique<TMySQLServer>(client))
+    , m_source(std::make_unique<TMySQLServer>(services))
+    , m_target(std::make_unique<TMySQLServer>(services))
 {
-    const bool interactive = accessServices().modelSettings->useInteractiveClient();
+    const bool interactive = services.modelSettings->useInteractiveClient();
     for (TMySQLServer* server : {m_source.get(), m_target.get()}) {
         server->SetLoginPrompt(false);
         server->SetCharacterSet(QStringLiteral("utf8mb4"));
@@ -134,8 +134,8 @@ bool TMySQLDump::CheckStop()
 {
     if (!Stop)
         return false;
-    Stop = platform::ui().messageBox(QString(), kStopQuestion, platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo,
-                                     platform::MsgNo)
+    Stop = m_source->services().ui.messageBox(QString(), kStopQuestion, platform::MsgIcon::Question,
+                                              platform::MsgYes | platform::MsgNo, platform::MsgNo)
         == platform::MsgYes;
     if (!Stop)
         return false;
@@ -306,7 +306,7 @@ platform::Outcome TMySQLDump::Execute(bool pump)
     if (!failure)
         return {};
     if (ShowErrors) {
-        platform::ui().messageBox(QString(), failureMessage, platform::MsgIcon::Error, platform::MsgOk);
+        m_source->services().ui.messageBox(QString(), failureMessage, platform::MsgIcon::Error, platform::MsgOk);
         return platform::Outcome::failed(failureMessage);
     }
     std::rethrow_exception(failure);

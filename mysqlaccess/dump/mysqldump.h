@@ -71,8 +71,8 @@ public:
     static constexpr qsizetype kSmallStatementBytes = 1 << 16;
     static constexpr quint32 kFirstWithTimeZones = 40103; // 4.1.3
 
-    // The client defaults to MariaDB Connector/C; tests may pass another.
-    explicit TMySQLDump(MySqlClient* client = nullptr);
+    // Both connections are made with the program's services.
+    explicit TMySQLDump(const AccessServices& services);
     ~TMySQLDump();
     TMySQLDump(const TMySQLDump&) = delete;
     TMySQLDump& operator=(const TMySQLDump&) = delete;

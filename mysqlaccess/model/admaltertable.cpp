@@ -253,7 +253,7 @@ bool TAdmAlterTable::CreateTable()
         if (BuildCreate().isEmpty())
             return true;
     } catch (const Exception& e) {
-        platform::errorBox(QString(), e.message());
+        platform::errorBox(server()->services().ui, QString(), e.message());
         return false;
     }
     return run();
@@ -265,7 +265,7 @@ bool TAdmAlterTable::AlterTable()
         if (BuildAlter().isEmpty())
             return true;
     } catch (const Exception& e) {
-        platform::errorBox(QString(), e.message());
+        platform::errorBox(server()->services().ui, QString(), e.message());
         return false;
     }
     return run();
@@ -286,7 +286,7 @@ bool TAdmAlterTable::run()
         s->ExecSQL(SQL.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
         return true;
     } catch (const Exception& e) {
-        platform::errorBox(QString(), e.message());
+        platform::errorBox(server()->services().ui, QString(), e.message());
         return false;
     }
 }

@@ -35,8 +35,8 @@ QString exceptionText(const std::exception& e)
 void applyInteractiveFlag(TMySQLServer& server)
 {
     const TMySQLServerOptions options = server.Options();
-    server.SetOptions(accessServices().modelSettings->useInteractiveClient() ? (options | coInteractive)
-                                                                             : (options & ~coInteractive));
+    server.SetOptions(server.services().modelSettings->useInteractiveClient() ? (options | coInteractive)
+                                                                              : (options & ~coInteractive));
 }
 
 QStringList readLines(const QString& fileName)
@@ -129,12 +129,12 @@ TAdmReport* TAdmReports::AddItem(TAdmDatabase* owner)
 
 // --- Databases ----------------------------------------------------------------------
 
-TAdmDatabase::TAdmDatabase(TAdmServer* owner)
-    : m_server(std::make_unique<TMySQLServer>(owner ? &owner->Server().client() : nullptr))
+TAdmDatabase::TAdmDatabase(TAdmServer& owner)
+    : m_server(std::make_unique<TMySQLServer>(owner.Server().services()))
     , Tables(m_server.get())
-    , m_admServer(owner)
+    , m_admServer(&owner)
 {
-    m_server->SetReservedWords(accessServices().modelSettings->reservedWords());
+    m_server->SetReservedWords(m_server->services().modelSettings->reservedWords());
     m_server->SetLoginPrompt(false);
     applyInteractiveFlag(*m_server);
 }
@@ -329,7 +329,7 @@ bool TAdmDatabase::runStatement(const QString& statement)
         m_server->ExecSQL(statement);
         return true;
     } catch (const std::exception& e) {
-        platform::errorBox(QString(), exceptionText(e));
+        platform::errorBox(m_server->services().ui, QString(), exceptionText(e));
         return false;
     }
 }
@@ -354,7 +354,7 @@ bool TAdmDatabase::DeleteQuery(const QString& name)
             QFile::remove(query->FileName);
         return true;
     } catch (const std::exception& e) {
-        platform::errorBox(QString(), exceptionText(e));
+        platform::errorBox(m_server->services().ui, QString(), exceptionText(e));
         return false;
     }
 }
@@ -370,14 +370,14 @@ bool TAdmDatabase::DeleteReport(const QString& name)
             QFile::remove(report->FileName);
         return true;
     } catch (const std::exception& e) {
-        platform::errorBox(QString(), exceptionText(e));
+        platform::errorBox(m_server->services().ui, QString(), exceptionText(e));
         return false;
     }
 }
 
 TAdmDatabase* TAdmDatabases::AddItem(TAdmServer* owner)
 {
-    return append(std::make_unique<TAdmDatabase>(owner));
+    return append(std::make_unique<TAdmDatabase>(*owner));
 }
 
 TAdmDatabase* TAdmDatabases::FindByName(const QString& name) const
@@ -390,8 +390,8 @@ TAdmDatabase* TAdmDatabases::FindByName(const QString& name) const
 
 // --- Servers ------------------------------------------------------------------------
 
-TAdmServer::TAdmServer(MySqlClient* client)
-    : m_server(std::make_unique<TMySQLServer>(client))
+TAdmServer::TAdmServer(const AccessServices& services)
+    : m_server(std::make_unique<TMySQLServer>(services))
 {
     m_server->SetLoginPrompt(false);
     applyInteractiveFlag(*m_server);
@@ -494,7 +494,7 @@ bool TAdmServer::CreateDatabase(const QString& name)
         m_server->ExecSQL(QStringLiteral("create database ") + AdmQuoteName(m_server.get(), name));
         return true;
     } catch (const std::exception& e) {
-        platform::errorBox(QString(), exceptionText(e));
+        platform::errorBox(m_server->services().ui, QString(), exceptionText(e));
         return false;
     }
 }
@@ -509,7 +509,7 @@ bool TAdmServer::DropDatabase(const QString& name)
             Databases.Remove(database);
         return true;
     } catch (const std::exception& e) {
-        platform::errorBox(QString(), exceptionText(e));
+        platform::errorBox(m_server->services().ui, QString(), exceptionText(e));
         return false;
     }
 }
@@ -521,7 +521,7 @@ void TAdmServer::Flush(const QString& word)
         try {
             m_server->Open();
         } catch (const std::exception& e) {
-            platform::errorBox(QString(), exceptionText(e));
+            platform::errorBox(m_server->services().ui, QString(), exceptionText(e));
             return;
         }
     }
@@ -538,26 +538,26 @@ void TAdmServer::Flush(const QString& word)
             if (word == QLatin1String(known))
                 question = QLatin1String(text);
         const platform::MsgButton answer
-            = platform::ui().messageBox(QString(), question, platform::MsgIcon::Question,
-                                        platform::MsgYes | platform::MsgNo | platform::MsgCancel, platform::MsgYes);
+            = m_server->services().ui.messageBox(QString(), question, platform::MsgIcon::Question,
+                                                 platform::MsgYes | platform::MsgNo | platform::MsgCancel, platform::MsgYes);
         if (answer == platform::MsgYes) {
             try {
                 m_server->ExecSQL(QStringLiteral("flush ") + word + QLatin1Char(' '));
             } catch (const std::exception& e) {
-                platform::errorBox(QString(), exceptionText(e));
+                platform::errorBox(m_server->services().ui, QString(), exceptionText(e));
             }
         }
     } else {
         QString message = kVersionMessage;
         message.replace(QLatin1String("%s"), QLatin1String("3.22.9"));
-        platform::ui().messageBox(QString(), message, platform::MsgIcon::None, platform::MsgOk);
+        m_server->services().ui.messageBox(QString(), message, platform::MsgIcon::None, platform::MsgOk);
     }
     m_server->SetConnected(wasConnected);
 }
 
-TAdmServer* TAdmServers::AddItem(MySqlClient* client)
+TAdmServer* TAdmServers::AddItem(const AccessServices& services)
 {
-    return append(std::make_unique<TAdmServer>(client));
+    return append(std::make_unique<TAdmServer>(services));
 }
 
 } // namespace mysqlaccess

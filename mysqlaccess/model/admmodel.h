@@ -70,7 +70,7 @@ class TAdmDatabase {
     std::unique_ptr<TMySQLServer> m_server;
 
 public:
-    explicit TAdmDatabase(TAdmServer* owner);
+    explicit TAdmDatabase(TAdmServer& owner);
     ~TAdmDatabase();
 
     TAdmTables Tables;
@@ -129,8 +129,8 @@ public:
 // One configured connection and its databases.
 class TAdmServer {
 public:
-    // The client library to use; the default one when none is given.
-    explicit TAdmServer(MySqlClient* client = nullptr);
+    // Its connection and every database's are made with the program's services.
+    explicit TAdmServer(const AccessServices& services);
     ~TAdmServer();
 
     QString ConnectionName;
@@ -164,7 +164,7 @@ private:
 
 class TAdmServers : public TAdmCollection<TAdmServer> {
 public:
-    TAdmServer* AddItem(MySqlClient* client = nullptr);
+    TAdmServer* AddItem(const AccessServices& services);
 };
 
 // Host, user name, password, compression and port, and no login prompt.

@@ -286,7 +286,7 @@ QString AdmQuoteName(TMySQLServer* server, const QString& name)
     if (!server)
         return name;
     if (server->ReservedWords().isEmpty())
-        server->SetReservedWords(accessServices().modelSettings->reservedWords());
+        server->SetReservedWords(server->services().modelSettings->reservedWords());
     return server->QuoteName(name);
 }
 

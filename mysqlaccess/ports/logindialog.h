@@ -5,6 +5,10 @@
 #include <memory>
 #include <optional>
 
+namespace platform {
+class UiService;
+}
+
 namespace mysqlaccess {
 
 // The "Database Login" dialog: the server, the port, the user name and the password.
@@ -26,6 +30,6 @@ public:
 // Without a window: asks for the user name and the password alone through the UI
 // service (so UI_LOG and scripted tests see a "login" request) and keeps the server
 // and the port as given.
-std::shared_ptr<LoginDialog> makeCredentialsLoginDialog();
+std::shared_ptr<LoginDialog> makeCredentialsLoginDialog(platform::UiService& ui);
 
 } // namespace mysqlaccess

@@ -5,6 +5,7 @@
 #include "mysqlaccess/mysqlserver.h"
 #include "testsupport/privatedb.h"
 #include "testsupport/tempdatabasetest.h"
+#include "testsupport/testaccess.h"
 
 #include <QString>
 
@@ -43,7 +44,8 @@ struct ServerOnTempDb {
     void exec(const QString& sql) { server.ExecSQL(sql); }
 
     testsupport::TempDatabase temp;
-    TMySQLServer server;
+    testsupport::TestAccess access;
+    TMySQLServer server{access};
 };
 
 // A test with a connected server on a database of its own (skipped without the
@@ -58,7 +60,8 @@ protected:
     }
     void exec(const QString& sql) { m_server.ExecSQL(sql); }
 
-    TMySQLServer m_server;
+    testsupport::TestAccess m_access;
+    TMySQLServer m_server{m_access};
 };
 
 } // namespace mysqlaccess::test

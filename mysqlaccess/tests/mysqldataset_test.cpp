@@ -3,6 +3,7 @@
 #include "mysqlaccess/mysqlfields.h"
 #include "testsupport/scriptedmysqlclient.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/testaccess.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,8 @@ TEST(MySQLDatasetScripted, OpeningNamesWhatIsMissing)
 {
     testsupport::ScopedScriptedUi ui;
     ScriptedMySqlClient client;
-    TMySQLServer server(&client);
+    testsupport::TestAccess access(client, *ui);
+    TMySQLServer server(access);
     TMySQLDataset ds;
     EXPECT_EQ(errorOf([&] { ds.Open(); }), QStringLiteral("No server selected for open"));
     ds.SetServer(&server);
@@ -62,7 +64,8 @@ TEST(MySQLDatasetScripted, VetoedStatementAbortsSilentlyAndOldServersLoseTheSemi
 {
     ScriptedMySqlClient client;
     client.serverVersion = "3.21.33";
-    TMySQLServer server(&client);
+    testsupport::TestAccess access(client);
+    TMySQLServer server(access);
     TMySQLDataset ds;
     ds.SetServer(&server);
     ds.SetSQL(QStringLiteral("delete from a; delete from b;"));
@@ -92,7 +95,8 @@ TEST(MySQLDatasetScripted, DatasetsForgetAServerThatGoesAway)
 {
     ScriptedMySqlClient client;
     answerOneColumn(client, "select a", "a", mysqltype::kLong, {"1"});
-    auto server = std::make_unique<TMySQLServer>(&client);
+    testsupport::TestAccess access(client);
+    auto server = std::make_unique<TMySQLServer>(access);
     TMySQLDataset shared;
     TMySQLDataset own;
     for (TMySQLDataset* ds : {&shared, &own})
@@ -113,7 +117,8 @@ TEST(MySQLDatasetScripted, TableModelOutlivingItsDatasetIsEmpty)
 {
     ScriptedMySqlClient client;
     answerOneColumn(client, "select a", "a", mysqltype::kLong, {"1", "2"});
-    TMySQLServer server(&client);
+    testsupport::TestAccess access(client);
+    TMySQLServer server(access);
     auto ds = std::make_unique<TMySQLDataset>();
     prepareQuery(*ds, server, QStringLiteral("select a"));
     DataSetTableModel model(ds.get());
@@ -130,7 +135,8 @@ TEST(MySQLDatasetScripted, TableModelShowsFractionsWithAPoint)
 {
     ScriptedMySqlClient client;
     answerOneColumn(client, "select d", "d", mysqltype::kDouble, {"2.5"});
-    TMySQLServer server(&client);
+    testsupport::TestAccess access(client);
+    TMySQLServer server(access);
     TMySQLDataset ds;
     prepareQuery(ds, server, QStringLiteral("select d"));
     DataSetTableModel model(&ds);

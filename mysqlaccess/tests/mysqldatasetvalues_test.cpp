@@ -2,6 +2,7 @@
 #include "mysqlaccess/mysqlfields.h"
 #include "mysqlaccess/utils/econverterror.h"
 #include "testsupport/scriptedmysqlclient.h"
+#include "testsupport/testaccess.h"
 
 #include <gtest/gtest.h>
 
@@ -220,7 +221,8 @@ TEST(DatasetValuesScripted, OldTimestampsAndBlankNumbers)
     reply.rows = {{QByteArray("20011231235959"), QByteArray("  "), QByteArray("2001-02-30")},
                   {QByteArray("2001"), QByteArray("x"), QByteArray("2001/02/03")}};
     client.replies["select ts, n from t"] = reply;
-    TMySQLServer server(&client);
+    testsupport::TestAccess access(client);
+    TMySQLServer server(access);
     TMySQLDataset ds;
     ds.SetServer(&server);
     ds.SetAllFieldValues(false);

@@ -1,6 +1,7 @@
 #include "datasetfixture.h"
 #include "mysqlaccess/mysqlfields.h"
 #include "testsupport/hardnames.h"
+#include "testsupport/testaccess.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +157,8 @@ TEST(MySQLDatasetWrite, RowChangedMeanwhileIsReportedAndTheEditStays)
 {
     REQUIRE_PRIVATE_DB(db);
     Table t(db);
-    TMySQLServer other;
+    testsupport::TestAccess otherAccess;
+    TMySQLServer other(otherAccess);
     configure(other, db);
     other.SetDatabaseName(t.s.temp.name());
     other.Open();

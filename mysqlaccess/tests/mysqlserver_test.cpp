@@ -6,6 +6,7 @@
 #include "testsupport/privatedb.h"
 #include "testsupport/scriptedmysqlclient.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/testaccess.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,8 @@ TEST(MySQLServerScripted, ParsesTheServerVersion)
     for (const Case& c : cases) {
         ScriptedMySqlClient client;
         client.serverVersion = c.reported;
-        TMySQLServer server(&client);
+        testsupport::TestAccess access(client);
+        TMySQLServer server(access);
         server.Open();
         EXPECT_TRUE(server.Connected()) << c.reported;
         EXPECT_EQ(server.ServerVersion(), QString::fromLatin1(c.reported));
@@ -70,7 +72,8 @@ TEST(MySQLServerScripted, RefusesServersBefore321AndEndsDisconnected)
 {
     ScriptedMySqlClient client;
     client.serverVersion = "3.20.32";
-    TMySQLServer server(&client);
+    testsupport::TestAccess access(client);
+    TMySQLServer server(access);
     EXPECT_EQ(errorOf([&] { server.Open(); }),
               QStringLiteral("Only compatible with MySQL Server 3.21.xx and higher. Your version: 3.20.32"));
     EXPECT_FALSE(server.Connected());
@@ -92,7 +95,8 @@ TEST(MySQLServerScripted, OldServersGetStatementsWithoutTheSemicolonAndNoErrorNu
     for (const Case& c : cases) {
         ScriptedMySqlClient client;
         client.serverVersion = c.version;
-        TMySQLServer server(&client);
+        testsupport::TestAccess access(client);
+        TMySQLServer server(access);
         EXPECT_NO_THROW(server.ExecSQL(QStringLiteral("delete from t;")));
         EXPECT_EQ(client.sent.last(), QByteArray(c.sent)) << c.version;
         client.replies[c.sent] = {1146, "Table 't' doesn't exist", {}, {}};
@@ -119,7 +123,8 @@ TEST(MySQLServerScripted, QuoteNameByVersionReservedWordsAndBackticks)
     for (const Case& c : cases) {
         ScriptedMySqlClient client;
         client.serverVersion = c.version;
-        TMySQLServer server(&client);
+        testsupport::TestAccess access(client);
+        TMySQLServer server(access);
         server.SetReservedWords({QStringLiteral("ORDER"), QStringLiteral("select")});
         server.Open();
         EXPECT_EQ(server.QuoteName(QString::fromUtf8(c.name)), QString::fromUtf8(c.quoted)) << c.version << c.name;
@@ -129,7 +134,8 @@ TEST(MySQLServerScripted, QuoteNameByVersionReservedWordsAndBackticks)
 TEST(MySQLServerScripted, ParamsOverrideAtEveryConnect)
 {
     ScriptedMySqlClient client;
-    TMySQLServer server(&client);
+    testsupport::TestAccess access(client);
+    TMySQLServer server(access);
     server.SetUserName(QString());
     server.SetParams({QStringLiteral("PORT=3307"), QStringLiteral("USER NAME=fromparams"), QStringLiteral("COMPRESSION=1")});
     server.Open();
@@ -157,7 +163,8 @@ TEST(MySQLServerScripted, SslDemandsTlsAndEveryOptionMapsToItsClientFlag)
 {
     EXPECT_EQ(TMySQLServer::ClientFlags(0x7F), 32u + 2 + 256 + 1024 + 16 + 64 + 2048);
     ScriptedMySqlClient client;
-    TMySQLServer server(&client);
+    testsupport::TestAccess access(client);
+    TMySQLServer server(access);
     server.SetOptions(coSSL);
     server.Open();
     EXPECT_TRUE(client.lastConnect->requireTls);
@@ -168,7 +175,8 @@ TEST(MySQLServerScripted, LoginPromptAsksAndCancelLeavesDisconnectedQuietly)
 {
     testsupport::ScopedScriptedUi ui;
     ScriptedMySqlClient client;
-    TMySQLServer server(&client);
+    testsupport::TestAccess access(client, *ui);
+    TMySQLServer server(access);
     server.SetLoginPrompt(true);
     server.SetHost(QString());
     ui->logins.push_back(std::nullopt);
@@ -196,7 +204,7 @@ TEST(MySQLServerScripted, LoginPromptAsksAndCancelLeavesDisconnectedQuietly)
         Values answer;
     };
     const auto window = std::make_shared<WindowAnswer>();
-    installAccessServices({window});
+    access.loginDialog = window;
     for (const Case c : {Case{"3307", 3307}, Case{"", 3306}}) {
         server.Close();
         window->answer = {QStringLiteral("db.example"), QString::fromLatin1(c.port), QStringLiteral("bob"), QStringLiteral("pw")};
@@ -205,13 +213,13 @@ TEST(MySQLServerScripted, LoginPromptAsksAndCancelLeavesDisconnectedQuietly)
         EXPECT_EQ(client.lastConnect->port, c.expected) << c.port;
         EXPECT_EQ(client.lastConnect->user, QByteArray("bob"));
     }
-    installAccessServices({});
 }
 
 TEST(MySQLServerScripted, OnLoginFillsParams)
 {
     ScriptedMySqlClient client;
-    TMySQLServer server(&client);
+    testsupport::TestAccess access(client);
+    TMySQLServer server(access);
     server.SetLoginPrompt(true);
     server.SetUserName(QString());
     server.OnLogin = [](TMySQLServer&, QStringList& params) { params << QStringLiteral("USER NAME=handler"); };
@@ -222,7 +230,8 @@ TEST(MySQLServerScripted, OnLoginFillsParams)
 TEST(MySQLServerScripted, EventsRunInTheirFixedOrder)
 {
     ScriptedMySqlClient client;
-    TMySQLServer server(&client);
+    testsupport::TestAccess access(client);
+    TMySQLServer server(access);
     QStringList log;
     server.BeforeConnect = [&](TCustomConnection& c) { log << QStringLiteral("before connect %1").arg(c.Connected()); };
     server.AfterConnect = [&](TCustomConnection& c) { log << QStringLiteral("after connect %1").arg(c.Connected()); };
@@ -243,7 +252,8 @@ TEST(MySQLServerScripted, EventsRunInTheirFixedOrder)
 TEST(MySQLServerScripted, FreeConnectionClosesOnlyOtherHandles)
 {
     ScriptedMySqlClient client;
-    TMySQLServer server(&client);
+    testsupport::TestAccess access(client);
+    TMySQLServer server(access);
     server.Open();
     MySqlHandle* own = server.GetHandle();
     server.FreeConnection(own);
@@ -260,7 +270,8 @@ TEST(MySQLServerScripted, SelectingADatabaseNeedsALiveConnection)
 {
     testsupport::ScopedScriptedUi ui;
     ScriptedMySqlClient client;
-    TMySQLServer server(&client);
+    testsupport::TestAccess access(client, *ui);
+    TMySQLServer server(access);
     server.Open();
     MySqlHandle* none = nullptr;
     MySqlHandle* extra = server.NewConnection();
@@ -270,12 +281,51 @@ TEST(MySQLServerScripted, SelectingADatabaseNeedsALiveConnection)
     EXPECT_TRUE(server.SelectDatabase(none, QString()));
 }
 
+// Two programs' connections in one process: each asks its own user, sends through
+// its own client and shows its own busy cursor.
+TEST(MySQLServerScripted, EachConnectionUsesTheServicesItWasMadeWith)
+{
+    struct CountingCursor final : BusyCursor {
+        void begin() override { ++begun; }
+        void end() override { ++ended; }
+        int begun = 0;
+        int ended = 0;
+    };
+    ScriptedMySqlClient firstClient;
+    ScriptedMySqlClient secondClient;
+    testsupport::ScriptedUi firstUi;
+    testsupport::ScriptedUi secondUi;
+    testsupport::TestAccess first(firstClient, firstUi);
+    testsupport::TestAccess second(secondClient, secondUi);
+    const auto firstCursor = std::make_shared<CountingCursor>();
+    first.busyCursor = firstCursor;
+    TMySQLServer one(first);
+    TMySQLServer other(second);
+    one.Open();
+    other.Open();
+
+    MySqlHandle* gone = other.NewConnection();
+    other.FreeConnection(gone);
+    EXPECT_FALSE(other.SelectDatabase(gone, QStringLiteral("db")));
+    EXPECT_TRUE(firstUi.lines.isEmpty());
+    EXPECT_EQ(secondUi.lines.size(), 1);
+
+    TMySQLDataset ds;
+    ds.SetServer(&one);
+    ds.ExecStatement(QStringLiteral("delete from t"), false, false);
+    EXPECT_TRUE(firstClient.sent.contains("delete from t"));
+    EXPECT_FALSE(secondClient.sent.contains("delete from t"));
+    EXPECT_EQ(firstCursor->begun, 1);
+    EXPECT_EQ(firstCursor->ended, 1);
+}
+
 // --- Against the private server -----------------------------------------------------
 
 TEST(MySQLServer, ReportsVersionInfoAndProtocolOfTheServer)
 {
     REQUIRE_PRIVATE_DB(db);
-    TMySQLServer server;
+    testsupport::TestAccess access;
+    TMySQLServer server(access);
     configure(server, db);
     server.Open();
     ASSERT_TRUE(server.Connected());
@@ -292,7 +342,8 @@ TEST(MySQLServer, ReportsVersionInfoAndProtocolOfTheServer)
 TEST(MySQLServer, WrongPasswordNamesUserAndHost)
 {
     REQUIRE_PRIVATE_DB(db);
-    TMySQLServer server;
+    testsupport::TestAccess access;
+    TMySQLServer server(access);
     configure(server, db);
     server.SetPassword(QStringLiteral("wrong"));
     EXPECT_EQ(errorOf([&] { server.Open(); }), QStringLiteral("Could not connect using: %1@%2").arg(db.user, db.host));
@@ -302,7 +353,8 @@ TEST(MySQLServer, WrongPasswordNamesUserAndHost)
 TEST(MySQLServer, SslNeverFallsBackToPlainText)
 {
     REQUIRE_PRIVATE_DB(db);
-    TMySQLServer plain;
+    testsupport::TestAccess plainAccess;
+    TMySQLServer plain(plainAccess);
     configure(plain, db);
     TMySQLDataset ds;
     ds.SetServer(&plain);
@@ -310,7 +362,8 @@ TEST(MySQLServer, SslNeverFallsBackToPlainText)
     ds.Open();
     if (ds.Fields(0)->AsString() == QLatin1String("YES"))
         GTEST_SKIP() << "this server speaks TLS";
-    TMySQLServer server;
+    testsupport::TestAccess access;
+    TMySQLServer server(access);
     configure(server, db);
     server.SetOptions(coInteractive | coSSL);
     EXPECT_EQ(errorOf([&] { server.Open(); }), QStringLiteral("Could not connect using: %1@%2").arg(db.user, db.host));
@@ -320,7 +373,8 @@ TEST(MySQLServer, SslNeverFallsBackToPlainText)
 TEST(MySQLServer, MissingDatabaseLeavesItDisconnected)
 {
     REQUIRE_PRIVATE_DB(db);
-    TMySQLServer server;
+    testsupport::TestAccess access;
+    TMySQLServer server(access);
     configure(server, db);
     server.SetDatabaseName(QStringLiteral("no_such_database_here"));
     EXPECT_TRUE(errorOf([&] { server.Open(); }).startsWith(QStringLiteral("1049 - ")));
@@ -331,7 +385,9 @@ TEST(MySQLServer, ExecSqlErrorsResultsAndQuotedNames)
 {
     REQUIRE_PRIVATE_DB(db);
     testsupport::TempDatabase temp(db);
-    TMySQLServer server;
+    testsupport::ScriptedUi ui;
+    testsupport::TestAccess access(ui);
+    TMySQLServer server(access);
     configure(server, db);
     server.SetDatabaseName(temp.name());
     server.Open();
@@ -356,16 +412,16 @@ TEST(MySQLServer, ExecSqlErrorsResultsAndQuotedNames)
     server.GetTableNames(QString(), list);
     EXPECT_EQ(list, QStringList{QStringLiteral("odd`name")});
 
-    testsupport::ScopedScriptedUi ui;
     server.GetFieldNames(QString(), QStringLiteral("odd`name"), list);
-    EXPECT_EQ(ui->lines.size(), 1);
-    EXPECT_TRUE(ui->lines.value(0).contains(QStringLiteral("No Database.Table selected")));
+    EXPECT_EQ(ui.lines.size(), 1);
+    EXPECT_TRUE(ui.lines.value(0).contains(QStringLiteral("No Database.Table selected")));
 }
 
 TEST(MySQLServer, EscapesWithTheConnectionAndWithoutOne)
 {
     REQUIRE_PRIVATE_DB(db);
-    TMySQLServer server;
+    testsupport::TestAccess access;
+    TMySQLServer server(access);
     configure(server, db);
     const QString text = QStringLiteral("a'b\\c\"d") + QChar(0) + QStringLiteral("é");
     const QString expected = QStringLiteral("a\\'b\\\\c\\\"d\\0é");

@@ -20,9 +20,9 @@ constexpr char kCheckArgument[] = "check";
 constexpr int kPollMs = 100;
 constexpr int kPauseMs = 500;
 
-void simpleMessage(const QString& text)
+void simpleMessage(platform::UiService& ui, const QString& text)
 {
-    platform::ui().messageBox(QCoreApplication::applicationName(), text, platform::MsgIcon::None);
+    ui.messageBox(QCoreApplication::applicationName(), text, platform::MsgIcon::None);
 }
 
 } // namespace
@@ -31,7 +31,7 @@ int ProgramRunner::WaitExec(const QString& path, const QStringList& arguments, b
 {
     const std::optional<pid_t> pid = platform::startProgramAt(path, arguments);
     if (!pid) {
-        simpleMessage(QStringLiteral("Проблема запуска ") + (QStringList{path} + arguments).join(QLatin1Char(' ')));
+        simpleMessage(m_ui, QStringLiteral("Проблема запуска ") + (QStringList{path} + arguments).join(QLatin1Char(' ')));
         return -1;
     }
     if (!wait)
@@ -93,8 +93,10 @@ QString UpdaterPath(const QString& updaterDir, const QString& executableFolder)
     return QDir::cleanPath(QDir(folder).filePath(QLatin1String(kUpdaterName)));
 }
 
-ProgramUpdate::ProgramUpdate(ProgramControl& program, QString updaterPath, int updateHour, int updateMinute, Hooks hooks)
+ProgramUpdate::ProgramUpdate(ProgramControl& program, platform::UiService& ui, QString updaterPath, int updateHour,
+                             int updateMinute, Hooks hooks)
     : m_program(program)
+    , m_ui(ui)
     , m_updaterPath(std::move(updaterPath))
     , m_updateHour(updateHour)
     , m_updateMinute(updateMinute)
@@ -132,15 +134,14 @@ void ProgramUpdate::CheckUpdateTimerTimer()
         m_program.ShowStatus(QStringLiteral("Проверка на наличие файлов обновления программы"));
         const int result = runCheck();
         if (result == -1) {
-            simpleMessage(notFoundText());
+            simpleMessage(m_ui, notFoundText());
             return; // the timer stays off for the rest of the run
         }
         if (result <= 0) {
             m_hooks.sleep(kPauseMs);
             m_program.ShowStatus(QStringLiteral("Файлов обновления не найдено"));
-        } else if (platform::ui().messageBox(QString(),
-                                             QStringLiteral("Найдена новая версия программы.\r\nПроизвести обновление?"),
-                                             platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo, platform::MsgYes)
+        } else if (m_ui.messageBox(QString(), QStringLiteral("Найдена новая версия программы.\r\nПроизвести обновление?"),
+                                   platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo, platform::MsgYes)
                    == platform::MsgYes) {
             m_program.ShowStatus(QStringLiteral("Останов программы"));
             m_program.ShutdownModules();
@@ -158,11 +159,11 @@ void ProgramUpdate::NUpdateProgramClick()
 {
     const int result = runCheck();
     if (result == -1) {
-        simpleMessage(notFoundText());
+        simpleMessage(m_ui, notFoundText());
         return;
     }
     if (result <= 0) {
-        simpleMessage(QStringLiteral("Файлов обновления не найдено"));
+        simpleMessage(m_ui, QStringLiteral("Файлов обновления не найдено"));
         return;
     }
     m_program.ShowStatus(QStringLiteral("Обновление программы найдено"));

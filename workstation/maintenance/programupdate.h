@@ -10,6 +10,10 @@
 #include <functional>
 #include <vector>
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 class ProgramControl;
@@ -17,11 +21,19 @@ class ProgramControl;
 // Starts programs for the update: WaitExec over the platform's process layer.
 class ProgramRunner {
 public:
+    // A failed start is told through ui.
+    explicit ProgramRunner(platform::UiService& ui)
+        : m_ui(ui)
+    {
+    }
     virtual ~ProgramRunner() = default;
     // Starts the program by its path with the arguments (no shell). On a failed
     // start shows "Проблема запуска " and the command line and returns -1;
     // without `wait` returns 0 at once, else the program's exit code.
     virtual int WaitExec(const QString& path, const QStringList& arguments, bool wait);
+
+private:
+    platform::UiService& m_ui;
 };
 
 // The running processes the stop list looks at, and how one is stopped.
@@ -73,7 +85,8 @@ public:
         std::function<QTime()> now;        // the program's time of day
     };
 
-    ProgramUpdate(ProgramControl& program, QString updaterPath, int updateHour, int updateMinute, Hooks hooks);
+    ProgramUpdate(ProgramControl& program, platform::UiService& ui, QString updaterPath, int updateHour, int updateMinute,
+                  Hooks hooks);
 
     // One second of the update timer.
     void CheckUpdateTimerTimer();
@@ -90,6 +103,7 @@ private:
     QString notFoundText() const;
 
     ProgramControl& m_program;
+    platform::UiService& m_ui;
     QString m_updaterPath;
     int m_updateHour;
     int m_updateMinute;

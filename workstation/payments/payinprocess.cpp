@@ -74,9 +74,9 @@ int PayInProcess::PrepareCheck(PayInSubmit& submit, bool print)
     const std::int64_t cost = submit.amount.cost * sign;
     const std::int64_t nds = submit.amount.nds * sign;
     if (submit.entry.mode == RefundMode::Partial && cost == 0) {
-        platform::ui().messageBox(QStringLiteral("Ошибка!!!"),
-                                  QStringLiteral("Сумма частичного возврата, не может быть равной нулю!"),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+        m_services.ui.messageBox(QStringLiteral("Ошибка!!!"),
+                                 QStringLiteral("Сумма частичного возврата, не может быть равной нулю!"),
+                                 platform::MsgIcon::Error, platform::MsgOk);
         return 1;
     }
     submit.entry.clientName = m_services.globals.clientName;

@@ -10,6 +10,10 @@
 #include <memory>
 #include <optional>
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 class PaymentTransaction;
@@ -60,6 +64,7 @@ public:
         WorkJournal& journal;
         ILogger* logger;
         PaymentGlobals& globals;
+        platform::UiService& ui;
     };
 
     explicit PayInProcess(const Services& services);

@@ -4,6 +4,7 @@
 #include "workstation/core/db/dberror.h"
 #include "workstation/core/db/dbfailure.h"
 #include "workstation/core/db/dbshell.h"
+#include "workstation/core/forms/formservices.h"
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/ports/paymentcashport.h"
 #include "workstation/core/services/startupsettings.h"
@@ -19,11 +20,6 @@ namespace {
 const QString kErrorCaption = QStringLiteral("Ошибка");
 const QString kNotRead = QStringLiteral("Список не прочитан: нет связи с сервером базы данных. "
                                         "Он прочитается сам, когда связь вернется.");
-
-void errorBox(const QString& caption, const QString& text)
-{
-    platform::ui().messageBox(caption, text, platform::MsgIcon::Error, platform::MsgOk);
-}
 
 int readInt(const DbQuery& query, int row, const QString& field, bool* ok = nullptr)
 {
@@ -137,7 +133,8 @@ bool PaymentsListCore::Start()
     } catch (const DbError& e) {
         // Said once; a start again after the connection came back stays quiet.
         if (m_staleText.isEmpty())
-            errorBox(kErrorCaption, DbFailureText(QStringLiteral("Ошибка выборки списка типов платежей!!!"), e));
+            platform::errorBox(m_services.forms.ui, kErrorCaption,
+                               DbFailureText(QStringLiteral("Ошибка выборки списка типов платежей!!!"), e));
         setStale(notReadText());
         return false;
     }
@@ -167,7 +164,8 @@ bool PaymentsListCore::UpdateForm()
     emit captionChanged();
     if (DbExecSQL(&m_payQuery, payslist::ListSql(m_selection, Workplace()), 1, 0) != 0) {
         if (m_staleText.isEmpty())
-            errorBox(kErrorCaption, QStringLiteral("Ошибка выборки платежей!!!\n\n") + DbLastError(&m_payQuery));
+            platform::errorBox(m_services.forms.ui, kErrorCaption,
+                               QStringLiteral("Ошибка выборки платежей!!!\n\n") + DbLastError(&m_payQuery));
         setStale(notReadText());
         return false;
     }
@@ -206,7 +204,8 @@ void PaymentsListCore::UpdateTotals()
             m_countQuery.open();
             counted = true;
         } catch (const DbError& e) {
-            errorBox(kErrorCaption, DbFailureText(QStringLiteral("Ошибка подсчета платежей на отправку."), e));
+            platform::errorBox(m_services.forms.ui, kErrorCaption,
+                               DbFailureText(QStringLiteral("Ошибка подсчета платежей на отправку."), e));
         }
     }
     m_panels[4] = counted ? QStringLiteral("Платежей на отправку: ") + m_countQuery.value(QStringLiteral("count"))
@@ -324,7 +323,7 @@ void PaymentsListCore::PrintCompositeCheck(const std::vector<int>& selectedRows,
         return;
     }
     if (!m_payQuery.active()) {
-        platform::ui().showMessage(QString(), QStringLiteral("Не определен источник данных"));
+        m_services.forms.ui.showMessage(QString(), QStringLiteral("Не определен источник данных"));
         return;
     }
     std::vector<PayRow> rows;
@@ -333,11 +332,11 @@ void PaymentsListCore::PrintCompositeCheck(const std::vector<int>& selectedRows,
     const CompositeCheck check = BuildCompositeCheck(rows);
     if (!check.ok) {
         journal(kRecordError, check.journal);
-        platform::ui().showMessage(QString(), check.message);
+        m_services.forms.ui.showMessage(QString(), check.message);
         return;
     }
-    if (platform::ui().messageBox(kCompositeCaption, check.ConfirmationText(int(rows.size())), platform::MsgIcon::None,
-                                  platform::MsgOk | platform::MsgCancel)
+    if (m_services.forms.ui.messageBox(kCompositeCaption, check.ConfirmationText(int(rows.size())), platform::MsgIcon::None,
+                                       platform::MsgOk | platform::MsgCancel)
         != platform::MsgOk)
         return;
     journal(kRecordMessage, check.journal);
@@ -374,7 +373,7 @@ bool PaymentsListCore::PrepareRefund(int row)
     if (LocatePayType(RowAt(row).payCode).known)
         return true;
     const QString text = QStringLiteral("Не удалось определить код платежа при возврате");
-    platform::ui().showMessage(QString(), text);
+    m_services.forms.ui.showMessage(QString(), text);
     journal(kRecordError, text);
     return false;
 }
@@ -391,7 +390,8 @@ bool PaymentsListCore::StoreCheckNumber(int paymentId, const QString& numberText
         return false;
     if (update.rowsAffected() == 0) {
         // Stored nothing: the payment has a number already or does not wait for one.
-        errorBox(kErrorCaption, QStringLiteral("Номер чека не записан: платеж не ожидает номера чека"));
+        platform::errorBox(m_services.forms.ui, kErrorCaption,
+                           QStringLiteral("Номер чека не записан: платеж не ожидает номера чека"));
         return false;
     }
     return true;
@@ -406,8 +406,8 @@ void PaymentsListCore::AfterCheckNumber(int paymentId)
         m_payQuery.locate(QStringLiteral("id"), QString::number(paymentId));
     } catch (const DbError& e) {
         setStale(notReadText());
-        errorBox(QStringLiteral("Ошибка чтения БД платежей"),
-                 DbFailureText(QStringLiteral("Номер чека записан, список не прочитан."), e));
+        platform::errorBox(m_services.forms.ui, QStringLiteral("Ошибка чтения БД платежей"),
+                           DbFailureText(QStringLiteral("Номер чека записан, список не прочитан."), e));
     }
 }
 

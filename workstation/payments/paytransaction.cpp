@@ -23,15 +23,17 @@ const QString kRollbackFailed = QStringLiteral("Не удалось произв
 const QString kNotStored = QStringLiteral("\nПлатеж не записан: окно платежа открыто для повтора.");
 constexpr int kLastVersionWithoutTransactions = 3;
 
-void box(const QString& text)
+void box(platform::UiService& ui, const QString& text)
 {
-    platform::ui().messageBox(kCaption, text, platform::MsgIcon::Error, platform::MsgOk);
+    ui.messageBox(kCaption, text, platform::MsgIcon::Error, platform::MsgOk);
 }
 
 } // namespace
 
-PaymentTransaction::PaymentTransaction(DbConnection& connection, WorkJournal& journal, ILogger* logger, QString iccDatabaseName)
-    : m_connection(connection)
+PaymentTransaction::PaymentTransaction(platform::UiService& ui, DbConnection& connection, WorkJournal& journal, ILogger* logger,
+                                       QString iccDatabaseName)
+    : m_ui(ui)
+    , m_connection(connection)
     , m_journal(journal)
     , m_logger(logger)
     , m_iccDatabase(std::move(iccDatabaseName))
@@ -61,17 +63,17 @@ void PaymentTransaction::rollback()
         exec(kRollback);
     } catch (const DbError&) {
         m_journal.Record(kRecordError, kRollbackFailed);
-        box(kRollbackFailed);
+        box(m_ui, kRollbackFailed);
     }
 }
 
 void PaymentTransaction::fail(const QString& record, const QString& boxText, bool withRollbackRecord, bool boxFirst)
 {
     if (boxFirst)
-        box(boxText);
+        box(m_ui, boxText);
     m_journal.Record(kRecordError, record);
     if (!boxFirst)
-        box(boxText);
+        box(m_ui, boxText);
     if (withRollbackRecord)
         m_journal.Record(kRecordError, kRollback);
     rollback();
@@ -103,7 +105,7 @@ int PaymentTransaction::InsertPay(const PaymentEntry& entry, int code, std::int6
             return 1;
         case Outcome::Busy:
             id = 0;
-            if (!AskRetryWhenBusy(m_connection.lockWaitSeconds()))
+            if (!AskRetryWhenBusy(m_ui, m_connection.lockWaitSeconds()))
                 return 1;
             break;
         }
@@ -140,8 +142,9 @@ PaymentTransaction::Outcome PaymentTransaction::attempt(const PaymentEntry& entr
     if (m_uncertainId && *m_uncertainId > 0) {
         const std::optional<bool> stored = rowExists(*m_uncertainId);
         if (!stored) {
-            box(QStringLiteral("Сервер MySQL еще не отвечает: неизвестно, записан ли платеж № %1.").arg(*m_uncertainId)
-                + kNotStored);
+            box(m_ui,
+                QStringLiteral("Сервер MySQL еще не отвечает: неизвестно, записан ли платеж № %1.").arg(*m_uncertainId)
+                    + kNotStored);
             return Outcome::Failed;
         }
         if (*stored) {
@@ -172,7 +175,7 @@ PaymentTransaction::Outcome PaymentTransaction::attempt(const PaymentEntry& entr
         } catch (const DbError& e) {
             if (e.isLockWait())
                 return Outcome::Busy;
-            box(DbFailureText(QStringLiteral("Не удалось начать транзакцию.") + kNotStored, e));
+            box(m_ui, DbFailureText(QStringLiteral("Не удалось начать транзакцию.") + kNotStored, e));
             return Outcome::Failed;
         }
     }
@@ -243,9 +246,10 @@ PaymentTransaction::Outcome PaymentTransaction::attempt(const PaymentEntry& entr
                     = QStringLiteral("Сервер MySQL не ответил на завершение записи платежа № %1: неизвестно, записан ли он.")
                           .arg(lastId);
                 m_journal.Record(kRecordError, text);
-                box(text
-                    + QStringLiteral("\nПовторите «Выполнить», когда сервер ответит: записанный платеж второй раз не "
-                                     "записывается."));
+                box(m_ui,
+                    text
+                        + QStringLiteral("\nПовторите «Выполнить», когда сервер ответит: записанный платеж второй раз не "
+                                         "записывается."));
                 return Outcome::Failed;
             }
             const QString text = QStringLiteral("Не удалось завершить транзакцию!");

@@ -6,6 +6,10 @@
 
 #include <optional>
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 class DbConnection;
@@ -20,7 +24,8 @@ class WorkJournal;
 // so nothing is ever stored twice.
 class PaymentTransaction {
 public:
-    PaymentTransaction(DbConnection& connection, WorkJournal& journal, ILogger* logger, QString iccDatabaseName);
+    PaymentTransaction(platform::UiService& ui, DbConnection& connection, WorkJournal& journal, ILogger* logger,
+                       QString iccDatabaseName);
 
     // TFormPay_In::InsertPay: 0 success, 1 failure. `id` gets the new row's id (it
     // keeps the rolled-back id when the parent link or the commit failed).
@@ -46,6 +51,7 @@ private:
     void rollback();
     void log(const QString& text) const;
 
+    platform::UiService& m_ui;
     DbConnection& m_connection;
     WorkJournal& m_journal;
     ILogger* m_logger;

@@ -1,5 +1,6 @@
 #include "workstation/payments/receiptsubsystem.h"
 
+#include "workstation/core/forms/formservices.h"
 #include "workstation/core/ports/cashhubport.h"
 #include "workstation/core/ports/cashmenuhooks.h"
 #include "workstation/core/ports/telegramport.h"
@@ -83,7 +84,7 @@ ReceiptSubsystem::ReceiptSubsystem(const CoreServices& core, std::shared_ptr<Tel
     , m_paymentsList(paymentsList ? paymentsList : &m_noList)
     , m_marks(core.connections.Main())
     , m_cash(TCash::Services{core.modules, core.journal, core.settings, &m_logger, *m_telegrams, *m_paymentsList, *m_progress,
-                             core.window, &m_marks})
+                             core.window, core.forms.ui, &m_marks})
 {
 }
 

@@ -45,8 +45,8 @@ bool TCash::SendToCash(const common::ModulePacket& packet)
 {
     if (m_services.modules.SendPacket(packet))
         return true;
-    platform::ui().messageBox(kCashErrorCaption, QStringLiteral("Ошибка отправки пакета кассе"), platform::MsgIcon::None,
-                              platform::MsgOk);
+    m_services.ui.messageBox(kCashErrorCaption, QStringLiteral("Ошибка отправки пакета кассе"), platform::MsgIcon::None,
+                             platform::MsgOk);
     return false;
 }
 
@@ -93,7 +93,7 @@ bool TCash::confirmReprint(const QList<int>& ids)
     if (asked.isEmpty())
         return true;
     const QString which = idsText(asked);
-    const auto answer = platform::ui().messageBox(
+    const auto answer = m_services.ui.messageBox(
         kReceiptCaption,
         QStringLiteral("Чек платежа № %1 уже был запрошен у кассы, но ответа не было: касса или программа с тех пор "
                        "перезапускалась.\n\nКасса могла напечатать этот чек. Проверьте чековую ленту кассы: если чек "
@@ -128,12 +128,12 @@ bool TCash::SendCheck(const QString& caption, int wait, int size, const CHECK_RE
         // works through its queue.
         const QString which = idsText(atRegister);
         m_services.journal.Record(kRecordError, QStringLiteral("Чек не запрошен повторно: запрос еще у кассы, платежи ") + which);
-        platform::ui().messageBox(kReceiptCaption,
-                                  QStringLiteral("Чек платежа № %1 не напечатан повторно: запрос этого чека еще у кассы "
-                                                 "(«ждет кассу»), и касса может напечатать его, когда ответит.\n\n"
-                                                 "Дождитесь ответа кассы.")
-                                      .arg(which),
-                                  platform::MsgIcon::Warning, platform::MsgOk);
+        m_services.ui.messageBox(kReceiptCaption,
+                                 QStringLiteral("Чек платежа № %1 не напечатан повторно: запрос этого чека еще у кассы "
+                                                "(«ждет кассу»), и касса может напечатать его, когда ответит.\n\n"
+                                                "Дождитесь ответа кассы.")
+                                     .arg(which),
+                                 platform::MsgIcon::Warning, platform::MsgOk);
         return false;
     }
     if (!confirmReprint(pending.paymentIds))
@@ -188,14 +188,14 @@ void TCash::receiptWaitOver()
     SetError();
     // The rows show it: waiting for the register.
     refreshLists();
-    platform::ui().messageBox(kProgressTimeoutCaption,
-                              kProgressTimeoutText
-                                  + QStringLiteral(".\nЧек не напечатан: платеж № %1 ждет кассу.\n\n"
-                                                   "Запрос чека остается у кассы, и касса может напечатать его, когда "
-                                                   "ответит. Печать чека из списка платежей будет возможна, когда касса "
-                                                   "ответит или отключится.")
-                                        .arg(which),
-                              platform::MsgIcon::Warning, platform::MsgOk);
+    m_services.ui.messageBox(kProgressTimeoutCaption,
+                             kProgressTimeoutText
+                                 + QStringLiteral(".\nЧек не напечатан: платеж № %1 ждет кассу.\n\n"
+                                                  "Запрос чека остается у кассы, и касса может напечатать его, когда "
+                                                  "ответит. Печать чека из списка платежей будет возможна, когда касса "
+                                                  "ответит или отключится.")
+                                       .arg(which),
+                             platform::MsgIcon::Warning, platform::MsgOk);
 }
 
 void TCash::CashModuleChanged()
@@ -222,12 +222,12 @@ void TCash::CashModuleChanged()
     const QString which = idsText(unanswered);
     m_services.journal.Record(kRecordError, lead + QStringLiteral(": чек не подтвержден, платежи ") + which);
     refreshLists();
-    platform::ui().messageBox(kReceiptCaption,
-                              lead
-                                  + QStringLiteral(" на запрос чека: платеж № %1.\n\nКасса могла напечатать чек до "
-                                                   "отключения. Перед повторной печатью проверьте чековую ленту кассы.")
-                                        .arg(which),
-                              platform::MsgIcon::Warning, platform::MsgOk);
+    m_services.ui.messageBox(kReceiptCaption,
+                             lead
+                                 + QStringLiteral(" на запрос чека: платеж № %1.\n\nКасса могла напечатать чек до "
+                                                  "отключения. Перед повторной печатью проверьте чековую ленту кассы.")
+                                       .arg(which),
+                             platform::MsgIcon::Warning, platform::MsgOk);
 }
 
 bool TCash::SendXReport(int sourceId, const QString& text, int wait)
@@ -333,7 +333,7 @@ void TCash::OnAnswer(int code, const QString& text)
             return;
         SetError();
         CloseProgress();
-        platform::ui().messageBox(kCashModuleCaption, text, platform::MsgIcon::None, platform::MsgOk);
+        m_services.ui.messageBox(kCashModuleCaption, text, platform::MsgIcon::None, platform::MsgOk);
         return;
     }
     case receiptcmd::kOffer: {
@@ -344,7 +344,7 @@ void TCash::OnAnswer(int code, const QString& text)
             return;
         SetIdle();
         CloseProgress();
-        const auto answer = platform::ui().messageBox(
+        const auto answer = m_services.ui.messageBox(
             kCashModuleCaption, QStringLiteral("%1\n\nПеревести в режим работы БЕЗ ПЕЧАТИ ЧЕКА?").arg(text),
             platform::MsgIcon::None, platform::MsgOk | platform::MsgCancel, platform::MsgOk);
         if (answer != platform::MsgOk)
@@ -352,16 +352,16 @@ void TCash::OnAnswer(int code, const QString& text)
         // For this run only: the settings file keeps cash use on.
         m_services.settings.SetUseCash(false);
         m_services.window.EnableCashMenus();
-        platform::ui().messageBox(QStringLiteral("Модуль приема платежей"),
-                                  QStringLiteral("Вы работаете в режиме БЕЗ ПЕЧАТИ ЧЕКА.\n\nДля восстановления работы "
-                                                 "подключите необходимую кассу и перезапустите программу"),
-                                  platform::MsgIcon::None, platform::MsgOk);
+        m_services.ui.messageBox(QStringLiteral("Модуль приема платежей"),
+                                 QStringLiteral("Вы работаете в режиме БЕЗ ПЕЧАТИ ЧЕКА.\n\nДля восстановления работы "
+                                                "подключите необходимую кассу и перезапустите программу"),
+                                 platform::MsgIcon::None, platform::MsgOk);
         return;
     }
     default: {
         const QString message = QStringLiteral("От кассы принята неизвестная команда: ") + QString::number(code);
         log(message);
-        platform::ui().messageBox(kCashErrorCaption, message, platform::MsgIcon::None, platform::MsgOk);
+        m_services.ui.messageBox(kCashErrorCaption, message, platform::MsgIcon::None, platform::MsgOk);
         return;
     }
     }

@@ -11,6 +11,10 @@
 
 #include <deque>
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 class ILogger;
@@ -60,6 +64,7 @@ public:
         PaymentsListHook& payments;
         CashProgressWindow& progress;
         MainWindowService& window;     // greys the cash menus when cash use goes off
+        platform::UiService& ui;       // what the operator is asked and told through
         ReceiptMarks* marks = nullptr; // none: the null object
     };
 

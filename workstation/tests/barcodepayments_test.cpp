@@ -132,7 +132,7 @@ protected:
         m_receipts = std::make_shared<ReceiptSubsystem>(m_core, nullptr, nullptr, m_list.get());
         m_actions = std::make_unique<PaymentMenuActions>(m_core, m_receipts, m_cash, false, m_list);
         m_card = std::make_shared<SubscriberCardWindow>(
-            TfrmFullInfo::Sources{[this] { return m_list->BarcodeVendor(); }, [] { return QString(); }});
+            *m_ui, TfrmFullInfo::Sources{[this] { return m_list->BarcodeVendor(); }, [] { return QString(); }});
         m_scripts = std::make_shared<FakeCardScript>();
         m_scripts->card = m_card.get();
         m_scripts->list = m_list.get();
@@ -217,7 +217,7 @@ protected:
 
     testsupport::ScopedScriptedUi m_ui;
     testsupport::FakeLineAdapter m_scanner;
-    test::FakeCore m_fake;
+    test::FakeCore m_fake{*m_ui};
     AdminMode m_admin;
     ProcessModuleLauncher m_launcher;
     CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake, m_fake.forms};

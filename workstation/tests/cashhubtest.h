@@ -68,8 +68,8 @@ protected:
         start(
             m_view, edits,
             [this](const CoreServices& core) {
-                auto receipts
-                    = std::make_shared<ReceiptSubsystem>(core, nullptr, std::make_unique<CashProgressDialog>(kProgressTickMs));
+                auto receipts = std::make_shared<ReceiptSubsystem>(core, nullptr,
+                                                                   std::make_unique<CashProgressDialog>(*m_ui, kProgressTickMs));
                 m_receipts = receipts;
                 CashHooks hooks;
                 auto ticks = std::make_unique<CountedTicks>();
@@ -104,7 +104,6 @@ protected:
     // The done answers no request took, as the journal traces them.
     int unclaimedDones() const { return int(journal().filter(QStringLiteral("ответ 301 без ожидающего чека")).size()); }
 
-    testsupport::ScopedScriptedUi m_ui;
     StatusView m_view;
     std::shared_ptr<CashSubsystem> m_cash;
     std::shared_ptr<ReceiptSubsystem> m_receipts;

@@ -30,7 +30,7 @@ protected:
     }
 
     testsupport::ScopedScriptedUi m_ui;
-    FakeCore m_fake;
+    FakeCore m_fake{*m_ui};
     AdminMode m_admin;
     ProcessModuleLauncher m_launcher;
     CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake, m_fake.forms};

@@ -181,7 +181,7 @@ protected:
         OmbrinHubTest::start(m_view, {{"UseCash=0", "UseCash=1"}}, [this](const CoreServices& core) {
             m_list = std::make_shared<PaymentsListService>(true);
             auto receipts = std::make_shared<ReceiptSubsystem>(
-                core, nullptr, std::make_unique<CashProgressDialog>(kCashProgressTickMs), m_list.get());
+                core, nullptr, std::make_unique<CashProgressDialog>(*m_ui, kCashProgressTickMs), m_list.get());
             m_receipts = receipts;
             CashHooks hooks;
             hooks.ticks = std::make_unique<EventLoopTicks>(kCashTickMs);
@@ -328,7 +328,6 @@ protected:
         return {};
     }
 
-    testsupport::ScopedScriptedUi m_ui;
     QuietView m_view;
     std::shared_ptr<PaymentsListService> m_list;
     std::shared_ptr<CashSubsystem> m_cash;

@@ -384,7 +384,7 @@ TEST_F(TFormPaysTest, CountWithoutParametersIsUnknownAndJournalledOnce)
 TEST_F(TFormPaysTest, OtherShiftDialogKinds)
 {
     OtherShiftChoice stored;
-    OtherShiftQuery payments(m_fake.main, m_fake.settings, kOtherShiftOfPayments, stored);
+    OtherShiftQuery payments(*m_ui, m_fake.main, m_fake.settings, kOtherShiftOfPayments, stored);
     EXPECT_EQ(payments.Fill(QDate(2030, 3, 3), true), QStringList{QStringLiteral("77")});
     EXPECT_EQ(stored.number, 77);
     EXPECT_EQ(stored.dateKey, QStringLiteral("20300303"));
@@ -407,7 +407,7 @@ TEST_F(TFormPaysTest, OtherShiftDialogKinds)
 
     // The telegram kind reads the telegram database; this one has none.
     OtherShiftChoice telegrams;
-    OtherShiftQuery tlg(m_fake.main, m_fake.settings, kOtherShiftOfTelegrams, telegrams);
+    OtherShiftQuery tlg(*m_ui, m_fake.main, m_fake.settings, kOtherShiftOfTelegrams, telegrams);
     EXPECT_TRUE(tlg.Fill(QDate(2030, 3, 3), true).isEmpty());
     EXPECT_TRUE(uiSaid(QStringLiteral("Ошибка выбора смены")));
     EXPECT_EQ(telegrams.displayDate, QStringLiteral("03.03.2030"));

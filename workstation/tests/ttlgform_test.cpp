@@ -199,7 +199,7 @@ protected:
     testsupport::TempFolder m_dir;
     MainWindowHost m_host;
     QString m_oldDir;
-    test::FakeCore m_fake;
+    test::FakeCore m_fake{*m_ui};
     AdminMode m_admin;
     ProcessModuleLauncher m_launcher;
     CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake, m_fake.forms};

@@ -40,8 +40,8 @@ std::optional<quint64> ProcessIdOf(const QString& text)
     return id;
 }
 
-TServerMonitor::TServerMonitor(mysqlaccess::MySqlClient* client)
-    : m_srvInfo(client)
+TServerMonitor::TServerMonitor(const mysqlaccess::AccessServices& access)
+    : m_srvInfo(access)
 {
     m_dtsInfo.SetServer(&m_srvInfo);
     m_dtsInfo.SetReadOnly(true);

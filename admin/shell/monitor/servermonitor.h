@@ -11,7 +11,6 @@
 #include <vector>
 
 namespace mysqlaccess {
-class MySqlClient;
 class TAdmServer;
 } // namespace mysqlaccess
 
@@ -31,7 +30,7 @@ struct TMonitorProcess {
 // process list, variables or status in one table.
 class TServerMonitor {
 public:
-    explicit TServerMonitor(mysqlaccess::MySqlClient* client = nullptr);
+    explicit TServerMonitor(const mysqlaccess::AccessServices& access);
     ~TServerMonitor();
 
     static constexpr quint32 kFullProcessListVersion = 32307;

@@ -55,8 +55,10 @@ const QString kProbeTail = QStringLiteral(" WHERE 'c' <> 'c' ");
 
 // --- Servers -------------------------------------------------------------------------
 
-TReportServers::TReportServers(std::function<std::vector<TNamedServer>()> findComponents)
-    : m_findComponents(std::move(findComponents))
+TReportServers::TReportServers(const mysqlaccess::AccessServices& access,
+                               std::function<std::vector<TNamedServer>()> findComponents)
+    : m_access(access)
+    , m_findComponents(std::move(findComponents))
 {
 }
 
@@ -65,7 +67,7 @@ TReportServers::~TReportServers() = default;
 TMySQLServer& TReportServers::DefaultMySQLServer()
 {
     if (!m_default)
-        m_default = std::make_unique<TMySQLServer>();
+        m_default = std::make_unique<TMySQLServer>(m_access);
     return *m_default;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace mysqlaccess {
+struct AccessServices;
 class TField;
 class TMySQLDataset;
 class TMySQLServer;
@@ -51,7 +52,9 @@ class TReportServers {
 public:
     // findComponents lists what the program's windows offer; the list grows with
     // what it finds and is never emptied.
-    explicit TReportServers(std::function<std::vector<TNamedServer>()> findComponents = {});
+    // The default server is made with the program's access services.
+    explicit TReportServers(const mysqlaccess::AccessServices& access,
+                            std::function<std::vector<TNamedServer>()> findComponents = {});
     ~TReportServers();
 
     mysqlaccess::TMySQLServer& GetServerByName(const QString& name);
@@ -68,6 +71,7 @@ public:
     void ClearMetaData() { m_tables.clear(); }
 
 private:
+    const mysqlaccess::AccessServices& m_access;
     std::function<std::vector<TNamedServer>()> m_findComponents;
     std::vector<TNamedServer> m_known;
     std::unique_ptr<mysqlaccess::TMySQLServer> m_default;

@@ -76,8 +76,8 @@ const TSecNode* TSecNode::userNode() const
     return const_cast<TSecNode*>(this)->userNode();
 }
 
-TSecurityEditor::TSecurityEditor(mysqlaccess::MySqlClient* client)
-    : m_server(client)
+TSecurityEditor::TSecurityEditor(const mysqlaccess::AccessServices& access)
+    : m_server(access)
 {
     prepare(m_db, m_server, GrantDatabase, QStringLiteral("db"), QStringLiteral("select * from [$TABLENAME] [ORDER] "));
     prepare(m_table, m_server, GrantDatabase, QStringLiteral("tables_priv"),

@@ -64,7 +64,7 @@ public:
     static constexpr quint32 kFirstWithAccountStatements = 100400;
     static constexpr quint32 kFirstWithShowGrants = 32304;
 
-    explicit TSecurityEditor(mysqlaccess::MySqlClient* client = nullptr);
+    explicit TSecurityEditor(const mysqlaccess::AccessServices& access);
     ~TSecurityEditor();
     TSecurityEditor(const TSecurityEditor&) = delete;
     TSecurityEditor& operator=(const TSecurityEditor&) = delete;

@@ -2,6 +2,7 @@
 #include "admin/shell/mysqladminconsts.h"
 #include "admin/shell/passwordcipher.h"
 #include "testsupport/demosettings.h"
+#include "testsupport/testaccess.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +36,10 @@ TEST(ConnectionStore, ReadsTypedValuesAndDefaultsForWrongTypes)
     store.writeString(key, QStringLiteral("UseAdvSettings"), QStringLiteral("True")); // only "true" counts
     store.writeString(key, QStringLiteral("AskPassword"), QStringLiteral("true"));
 
+    testsupport::TestAccess access;
+
     TAdmServers servers;
-    quarim::LoadConnections(store, servers, kFolder);
+    quarim::LoadConnections(store, servers, kFolder, access);
     ASSERT_EQ(servers.Count(), 1);
     TAdmServer& c = *servers.GetItem(0);
     EXPECT_EQ(c.ConnectionName, QStringLiteral("Office"));
@@ -66,8 +69,9 @@ TEST(ConnectionStore, LegacyPlainPasswordIsReadOnceAndStoredEnciphered)
     const QString key = ConnectionKey(QStringLiteral("Demo"));
     store.writeString(key, QStringLiteral("ConnectionName"), QStringLiteral("Demo"));
     store.writeString(key, QStringLiteral("Password"), QStringLiteral("plain"));
+    testsupport::TestAccess access;
     TAdmServers servers;
-    quarim::LoadConnections(store, servers, kFolder);
+    quarim::LoadConnections(store, servers, kFolder, access);
     ASSERT_EQ(servers.Count(), 1);
     EXPECT_EQ(servers.GetItem(0)->Server().Password(), QStringLiteral("plain"));
     EXPECT_FALSE(store.valueExists(key, QStringLiteral("Password")));
@@ -94,8 +98,9 @@ TEST(ConnectionStore, PerDatabaseSettingsKeptByTheirUse)
     };
     for (const Case& c : cases) {
         SettingsStore store = emptyStore();
+        testsupport::TestAccess access;
         TAdmServers servers;
-        TAdmServer* connection = servers.AddItem();
+        TAdmServer* connection = servers.AddItem(access);
         connection->ConnectionName = QStringLiteral("C");
         connection->UseAdvSettings = true;
         connection->ShowAllDBs = c.showAll;
@@ -111,8 +116,9 @@ TEST(ConnectionStore, PerDatabaseSettingsRoundTripAndACommaSplitsTheUserName)
 {
     SettingsStore store = emptyStore();
     {
+        testsupport::TestAccess access;
         TAdmServers servers;
-        TAdmServer* connection = servers.AddItem();
+        TAdmServer* connection = servers.AddItem(access);
         connection->ConnectionName = QStringLiteral("C");
         connection->UseAdvSettings = true;
         connection->AddDbProps(
@@ -128,8 +134,10 @@ TEST(ConnectionStore, PerDatabaseSettingsRoundTripAndACommaSplitsTheUserName)
     EXPECT_TRUE(shop.startsWith(QStringLiteral("clerk,"))) << shop.toStdString();
     EXPECT_TRUE(shop.endsWith(QStringLiteral(",true,true"))) << shop.toStdString();
 
+    testsupport::TestAccess access;
+
     TAdmServers servers;
-    quarim::LoadConnections(store, servers, kFolder);
+    quarim::LoadConnections(store, servers, kFolder, access);
     ASSERT_EQ(servers.Count(), 1);
     const auto& props = servers.GetItem(0)->DbProps;
     ASSERT_EQ(props.size(), 2u);
@@ -145,8 +153,9 @@ TEST(ConnectionStore, KeyNamedOtherThanTheConnectionIsSavedUnderTheNameAndKept)
 {
     SettingsStore store = emptyStore();
     store.writeString(ConnectionKey(QStringLiteral("old")), QStringLiteral("ConnectionName"), QStringLiteral("New"));
+    testsupport::TestAccess access;
     TAdmServers servers;
-    quarim::LoadConnections(store, servers, kFolder);
+    quarim::LoadConnections(store, servers, kFolder, access);
     ASSERT_EQ(servers.Count(), 1);
     EXPECT_EQ(servers.GetItem(0)->ConnectionName, QStringLiteral("New"));
     quarim::SaveConnections(store, servers);
@@ -156,8 +165,9 @@ TEST(ConnectionStore, KeyNamedOtherThanTheConnectionIsSavedUnderTheNameAndKept)
 TEST(ConnectionStore, RenameDropsTheOldKeyAndACaseOnlyRenameKeepsIt)
 {
     SettingsStore store = emptyStore();
+    testsupport::TestAccess access;
     TAdmServers servers;
-    TAdmServer* connection = servers.AddItem();
+    TAdmServer* connection = servers.AddItem(access);
     connection->ConnectionName = QStringLiteral("demo");
     connection->Server().SetHost(QStringLiteral("h"));
     quarim::SaveConnections(store, servers);
@@ -185,8 +195,9 @@ TEST(ConnectionStore, DemoStoreOpensTheDemoConnectionAtStart)
     demo.databasePassword = QStringLiteral("a\\b");
     SettingsStore store = emptyStore();
     ASSERT_TRUE(store.fromText(QString::fromUtf8(testsupport::quarimSettings(demo))));
+    testsupport::TestAccess access;
     TAdmServers servers;
-    quarim::LoadConnections(store, servers, kFolder);
+    quarim::LoadConnections(store, servers, kFolder, access);
     ASSERT_EQ(servers.Count(), 2);
     EXPECT_EQ(servers.GetItem(1)->ConnectionName, QStringLiteral("Demo Copy"));
     EXPECT_FALSE(servers.GetItem(1)->AutoConnect);

@@ -1,4 +1,5 @@
 #include "admin/shell/connpropswork.h"
+#include "testsupport/testaccess.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,8 @@ using quarim::ConnPropsWork;
 
 TEST(ConnPropsWork, FieldsGoIntoTheConnection)
 {
-    TAdmServer connection;
+    testsupport::TestAccess access;
+    TAdmServer connection(access);
     quarim::ConnFields fields;
     fields.host = QStringLiteral("db.example");
     fields.port = QStringLiteral("33o6");
@@ -61,7 +63,8 @@ TEST(ConnPropsWork, TypedUserCreatesAnEntryThatOkKeepsEvenUnshown)
     ConnPropsWork work;
     work.SetUserName(QStringLiteral("hr"), QStringLiteral("clerk"));
     work.SetShow(QStringLiteral("tmp"), false);
-    TAdmServer connection;
+    testsupport::TestAccess access;
+    TAdmServer connection(access);
     connection.AddDbProps(QStringLiteral("old"),
                           std::make_unique<TAdmShowDbProps>(TAdmShowDbProps{QStringLiteral("x"), QString(), false, false}));
     work.Apply(connection, false);
@@ -73,7 +76,8 @@ TEST(ConnPropsWork, TypedUserCreatesAnEntryThatOkKeepsEvenUnshown)
 
 TEST(ConnPropsWork, LoadCopiesAndRemoveForgets)
 {
-    TAdmServer connection;
+    testsupport::TestAccess access;
+    TAdmServer connection(access);
     connection.AddDbProps(QStringLiteral("shop"),
                           std::make_unique<TAdmShowDbProps>(TAdmShowDbProps{QString(), QString(), true, true}));
     ConnPropsWork work;

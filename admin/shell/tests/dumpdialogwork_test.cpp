@@ -8,6 +8,7 @@
 #include "testsupport/network.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/tempdatabasetest.h"
+#include "testsupport/testaccess.h"
 
 #include <QFile>
 
@@ -26,7 +27,7 @@ protected:
             ASSERT_TRUE(exec(QByteArray("insert into ") + table + " values (1, 'a'), (2, 'b')"));
         }
         m_settings = std::make_unique<TAdminSettings>(m_store, m_folder.path());
-        m_work = std::make_unique<DumpDialogWork>(*m_settings);
+        m_work = std::make_unique<DumpDialogWork>(*m_settings, m_access);
     }
 
     DumpSource selection() const { return quarimtest::selectedDatabase(db(), databaseName()); }
@@ -56,6 +57,7 @@ protected:
     }
 
     testsupport::ScopedScriptedUi m_ui;
+    testsupport::TestAccess m_access{*m_ui};
     testsupport::TempFolder m_folder;
     SettingsStore m_store{m_folder.filePath(QStringLiteral("quarim.settings"))};
     std::unique_ptr<TAdminSettings> m_settings;
@@ -265,7 +267,7 @@ TEST_F(DumpDialog, GoListsATypedDatabaseThenAsksAndRuns)
 TEST_F(DumpDialog, CommandLineStop)
 {
     storedProfile(QStringLiteral("Nightly"), QStringLiteral("Alpha,beta"));
-    TDumpCommandLine runner(m_settings->DumpProfiles, m_settings->Display);
+    TDumpCommandLine runner(m_settings->DumpProfiles, m_settings->Display, m_access);
     bool asked = false;
     runner.SetProgressSink([&asked](mysqlaccess::TMySQLDump& dump, const QString& message, qint64, qint64) {
         if (!asked && message.startsWith(QStringLiteral("Getting records"))) {

@@ -2,6 +2,7 @@
 #include "admin/shell/displayformats.h"
 #include "admin/shell/dumpcommandline.h"
 #include "admin/shell/dumpsetup.h"
+#include "testsupport/testaccess.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +148,8 @@ TEST(DumpSetUp, ProfilesThatWouldWriteNothingAskedForAreRefused)
         TMySQLDumpOptions p = profile();
         c.change(p);
         EXPECT_EQ(DumpTargetProblem(p), QLatin1String(c.problem));
-        mysqlaccess::TMySQLDump dump;
+        testsupport::TestAccess dumpAccess;
+        mysqlaccess::TMySQLDump dump(dumpAccess);
         if (*c.problem)
             EXPECT_THROW(SetUpDumpEngine(dump, p, {}, DisplayFormats::system()), mysqlaccess::Exception) << c.problem;
         else
@@ -158,7 +160,8 @@ TEST(DumpSetUp, ProfilesThatWouldWriteNothingAskedForAreRefused)
 TEST(DumpSetUp, EngineFromProfileTouchesTheTargetOnlyForAServerCopy)
 {
     TMySQLDumpOptions p = profile();
-    mysqlaccess::TMySQLDump toFile;
+    testsupport::TestAccess toFileAccess;
+    mysqlaccess::TMySQLDump toFile(toFileAccess);
     SetUpDumpEngine(toFile, p, {QStringLiteral("a"), QStringLiteral("b")}, DisplayFormats::system());
     EXPECT_EQ(toFile.Source().Host(), QStringLiteral("src"));
     EXPECT_EQ(toFile.Source().Port(), 13306);
@@ -172,14 +175,16 @@ TEST(DumpSetUp, EngineFromProfileTouchesTheTargetOnlyForAServerCopy)
     EXPECT_EQ(toFile.TargetDatabase, QStringLiteral("tdb"));
     EXPECT_TRUE(toFile.has(soLockTables));
     EXPECT_TRUE(toFile.has(toCreateDatabase));
-    mysqlaccess::TMySQLDump untouched;
+    testsupport::TestAccess untouchedAccess;
+    mysqlaccess::TMySQLDump untouched(untouchedAccess);
     EXPECT_EQ(toFile.Target().Host(), untouched.Target().Host());
     EXPECT_EQ(toFile.Target().UserName(), untouched.Target().UserName());
     EXPECT_EQ(toFile.Target().Port(), untouched.Target().Port());
     EXPECT_TRUE(toFile.Target().DatabaseName().isEmpty());
 
     p.TargetOptions.set(toDumpToServer);
-    mysqlaccess::TMySQLDump toServer;
+    testsupport::TestAccess toServerAccess;
+    mysqlaccess::TMySQLDump toServer(toServerAccess);
     SetUpDumpEngine(toServer, p, {}, DisplayFormats::system());
     EXPECT_EQ(toServer.Target().Host(), QStringLiteral("trg"));
     EXPECT_EQ(toServer.Target().Port(), 3306);
@@ -190,7 +195,8 @@ TEST(DumpSetUp, EngineFromProfileTouchesTheTargetOnlyForAServerCopy)
 TEST(DumpSetUp, HeaderAndLogDatesFollowTheProgramsFormats)
 {
     const DisplayFormats formats{QStringLiteral("yyyy/mm/dd"), QStringLiteral("hh:nn"), QLatin1Char('-'), QLatin1Char('.')};
-    mysqlaccess::TMySQLDump dump;
+    testsupport::TestAccess dumpAccess;
+    mysqlaccess::TMySQLDump dump(dumpAccess);
     SetUpDumpEngine(dump, profile(), {}, formats);
     EXPECT_EQ(
         mysqlaccess::FormatDateTime(QStringLiteral("ddddd t"), QDateTime(QDate(2026, 3, 7), QTime(14, 5)), dump.FormatSettings),
@@ -202,7 +208,8 @@ TEST(DumpCommandLine, ExitCodesBeforeAnyServer)
     TMySQLDumpOptionList profiles;
     profiles.AddProfile(QStringLiteral("Wide"))->SourcePort = QStringLiteral("70000");
     const DisplayFormats formats = DisplayFormats::system();
-    TDumpCommandLine runner(profiles, formats);
+    testsupport::TestAccess access;
+    TDumpCommandLine runner(profiles, formats, access);
     const std::pair<QStringList, int> cases[] = {
         {{}, kExitDone},
         {{QStringLiteral("/printreport")}, kExitDone},

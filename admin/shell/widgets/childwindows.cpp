@@ -8,8 +8,9 @@
 
 namespace quarim {
 
-TChildWindows::TChildWindows(TAdminSettings& settings)
+TChildWindows::TChildWindows(TAdminSettings& settings, const mysqlaccess::AccessServices& access)
     : m_settings(settings)
+    , m_access(access)
 {
 }
 
@@ -22,7 +23,7 @@ QWidget* TChildWindows::CreateServerMonitor(QWidget* mainWindow)
 {
     auto* main = dynamic_cast<TfrmMain*>(mainWindow);
     if (!main)
-        return new TfrmSrvControl({});
+        return new TfrmSrvControl({}, m_access);
     // The monitor lives inside the main window, so the list outlives it.
     auto connections = [main] {
         std::vector<mysqlaccess::TAdmServer*> list;
@@ -30,7 +31,7 @@ QWidget* TChildWindows::CreateServerMonitor(QWidget* mainWindow)
             list.push_back(main->Servers.GetItem(i));
         return list;
     };
-    return new TfrmSrvControl(connections(), nullptr, nullptr, connections);
+    return new TfrmSrvControl(connections(), m_access, nullptr, connections);
 }
 
 void TChildWindows::RunExToolsDialog(QWidget* mainWindow)

@@ -2,6 +2,10 @@
 
 #include "admin/shell/ports/childwindowsport.h"
 
+namespace mysqlaccess {
+struct AccessServices;
+}
+
 namespace quarim {
 
 class TAdminSettings;
@@ -9,7 +13,7 @@ class TAdminSettings;
 // The child windows this version provides; the others keep the null answer.
 class TChildWindows : public ChildWindowsPort {
 public:
-    explicit TChildWindows(TAdminSettings& settings);
+    TChildWindows(TAdminSettings& settings, const mysqlaccess::AccessServices& access);
 
     QWidget* CreateSecurityWindow(mysqlaccess::TAdmServer& connection) override;
     QWidget* CreateServerMonitor(QWidget* mainWindow) override;
@@ -17,6 +21,7 @@ public:
 
 private:
     TAdminSettings& m_settings;
+    const mysqlaccess::AccessServices& m_access;
 };
 
 } // namespace quarim

@@ -5,8 +5,10 @@
 
 namespace quarim {
 
-DumpChildWindows::DumpChildWindows(TAdminSettings& settings, std::shared_ptr<ChildWindowsPort> others)
+DumpChildWindows::DumpChildWindows(TAdminSettings& settings, const mysqlaccess::AccessServices& access,
+                                   std::shared_ptr<ChildWindowsPort> others)
     : m_settings(settings)
+    , m_access(access)
     , m_others(others ? std::move(others) : std::make_shared<ChildWindowsPort>())
 {
 }
@@ -33,7 +35,7 @@ QWidget* DumpChildWindows::CreateServerMonitor(QWidget* mainWindow)
 
 void DumpChildWindows::RunDumpDialog(QWidget* mainWindow, const DumpSource& source)
 {
-    TfrmDump dialog(m_settings, mainWindow);
+    TfrmDump dialog(m_settings, m_access, mainWindow);
     dialog.SetupWindow(source);
     dialog.exec();
 }

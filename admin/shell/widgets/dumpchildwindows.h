@@ -4,6 +4,10 @@
 
 #include <memory>
 
+namespace mysqlaccess {
+struct AccessServices;
+}
+
 namespace quarim {
 
 class TAdminSettings;
@@ -12,7 +16,8 @@ class TAdminSettings;
 // other parts of the program can be plugged in around it.
 class DumpChildWindows final : public ChildWindowsPort {
 public:
-    DumpChildWindows(TAdminSettings& settings, std::shared_ptr<ChildWindowsPort> others);
+    DumpChildWindows(TAdminSettings& settings, const mysqlaccess::AccessServices& access,
+                     std::shared_ptr<ChildWindowsPort> others);
 
     QWidget* CreateDatabaseWindow(QWidget* mainWindow, mysqlaccess::TAdmDatabase& database) override;
     QWidget* CreateSQLWindow(QWidget* mainWindow, mysqlaccess::TAdmDatabase& database) override;
@@ -24,6 +29,7 @@ public:
 
 private:
     TAdminSettings& m_settings;
+    const mysqlaccess::AccessServices& m_access;
     std::shared_ptr<ChildWindowsPort> m_others;
 };
 

@@ -39,10 +39,10 @@ W* named(W* widget, const char* name)
 
 } // namespace
 
-TfrmConnProps::TfrmConnProps(QWidget* parent, QString programFolder, mysqlaccess::MySqlClient* client)
+TfrmConnProps::TfrmConnProps(QWidget* parent, QString programFolder, const mysqlaccess::AccessServices& access)
     : QDialog(parent)
     , m_programFolder(std::move(programFolder))
-    , m_srv(client)
+    , m_srv(access)
 {
     setObjectName(QStringLiteral("frmConnProps"));
     setWindowTitle(QStringLiteral("Connection Properties"));

@@ -25,7 +25,7 @@ class TfrmConnProps : public QDialog {
     Q_OBJECT
 public:
     // programFolder: where browsing for the query folder starts while none is set.
-    TfrmConnProps(QWidget* parent, QString programFolder, mysqlaccess::MySqlClient* client = nullptr);
+    TfrmConnProps(QWidget* parent, QString programFolder, const mysqlaccess::AccessServices& access);
     ~TfrmConnProps() override;
 
     mysqlaccess::TAdmServer* Connection = nullptr;

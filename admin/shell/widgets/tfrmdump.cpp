@@ -43,9 +43,9 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption)
 
 } // namespace
 
-TfrmDump::TfrmDump(TAdminSettings& settings, QWidget* parent, MySqlClient* client)
+TfrmDump::TfrmDump(TAdminSettings& settings, const mysqlaccess::AccessServices& access, QWidget* parent)
     : QDialog(parent)
-    , m_work(settings, client)
+    , m_work(settings, access)
 {
     setObjectName(QStringLiteral("frmDump"));
     setWindowTitle(QStringLiteral("Dump"));

@@ -23,7 +23,7 @@ namespace quarim {
 class TfrmDump : public QDialog {
     Q_OBJECT
 public:
-    TfrmDump(TAdminSettings& settings, QWidget* parent = nullptr, mysqlaccess::MySqlClient* client = nullptr);
+    TfrmDump(TAdminSettings& settings, const mysqlaccess::AccessServices& access, QWidget* parent = nullptr);
     ~TfrmDump() override;
 
     DumpDialogWork& Work() { return m_work; }

@@ -134,6 +134,7 @@ TSecNode* nodeOf(const QTreeWidgetItem* item)
 
 TfrmSecurityMain::TfrmSecurityMain(mysqlaccess::TAdmServer& connection, QWidget* parent)
     : QWidget(parent)
+    , m_editor(connection.Server().services())
     , m_pages(new QTabWidget(this))
     , m_tree(new QTreeWidget(this))
     , m_panels(new QStackedWidget(this))

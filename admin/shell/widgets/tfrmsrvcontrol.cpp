@@ -38,10 +38,10 @@ void showMonitorError(const QString& text)
 
 } // namespace
 
-TfrmSrvControl::TfrmSrvControl(std::vector<mysqlaccess::TAdmServer*> connections, QWidget* parent,
-                               mysqlaccess::MySqlClient* client, ConnectionList currentConnections)
+TfrmSrvControl::TfrmSrvControl(std::vector<mysqlaccess::TAdmServer*> connections, const mysqlaccess::AccessServices& access,
+                               QWidget* parent, ConnectionList currentConnections)
     : QWidget(parent)
-    , m_monitor(client)
+    , m_monitor(access)
     , m_currentConnections(std::move(currentConnections))
 {
     setWindowTitle(kCaption);

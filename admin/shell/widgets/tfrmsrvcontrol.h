@@ -31,8 +31,8 @@ public:
 
     // currentConnections tells which of the connections still exist (a connection
     // removed from the main window leaves the list); none: all stay.
-    TfrmSrvControl(std::vector<mysqlaccess::TAdmServer*> connections, QWidget* parent = nullptr,
-                   mysqlaccess::MySqlClient* client = nullptr, ConnectionList currentConnections = {});
+    TfrmSrvControl(std::vector<mysqlaccess::TAdmServer*> connections, const mysqlaccess::AccessServices& access,
+                   QWidget* parent = nullptr, ConnectionList currentConnections = {});
     ~TfrmSrvControl() override;
 
     TChildKind ChildKind() const override { return TChildKind::Monitor; }

@@ -5,9 +5,11 @@
 #include "admin/shell/settingsstore.h"
 #include "admin/tools/widgets/tdatasheet.h"
 #include "admin/tools/widgets/tfrmtblview.h"
+#include "mysqlaccess/client/mariadbclient.h"
 #include "mysqlaccess/model/admmodel.h"
 #include "mysqlaccess/model/admtables.h"
 #include "mysqlaccess/mysqlserver.h"
+#include "platform/uiservice.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -85,7 +87,10 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QString table = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("big");
-    mysqlaccess::TAdmServer connection;
+    const auto mariadb = mysqlaccess::makeMariaDbClient();
+    const auto ui = platform::makeLogUiService(qEnvironmentVariable("UI_LOG", QStringLiteral("/dev/null")));
+    const mysqlaccess::AccessServices access(*mariadb, *ui);
+    mysqlaccess::TAdmServer connection(access);
     connection.ConnectionName = QStringLiteral("bench");
     mysqlaccess::TMySQLServer& server = connection.Server();
     server.SetHost(env("WINZELK_DB_HOST", "127.0.0.1"));
@@ -112,7 +117,7 @@ int main(int argc, char** argv)
     qint64 movesMs = 0;
     int resets = 0;
     for (int run = 0; run < kRuns; ++run) {
-        quarim::TfrmTblView window(store, settings);
+        quarim::TfrmTblView window(store, settings, *ui);
         window.resize(1000, 600);
         window.show();
         QElapsedTimer timer;

@@ -115,7 +115,7 @@ protected:
 
     testsupport::ScopedScriptedUi m_ui;
     TMySQLDataset m_ds;
-    TDataSheet m_sheet;
+    TDataSheet m_sheet{*m_ui};
 };
 
 } // namespace

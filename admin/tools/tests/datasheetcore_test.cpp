@@ -56,8 +56,9 @@ protected:
     }
 
     TMySQLDataset m_ds;
+    testsupport::ScopedScriptedUi m_ui;
     LimitNavState m_nav;
-    DataSheetCore m_core{m_nav};
+    DataSheetCore m_core{m_nav, *m_ui};
     int m_runs = 0;
 };
 
@@ -134,19 +135,18 @@ TEST_F(DataSheetCoreTest, FilterOnNullAndOnAQuote)
 
 TEST_F(DataSheetCoreTest, AFailingExpressionIsReportedAndDropped)
 {
-    testsupport::ScopedScriptedUi ui;
-    ui->inputs.push_back(QStringLiteral("nosuch = 1"));
+    m_ui->inputs.push_back(QStringLiteral("nosuch = 1"));
     m_core.FilterFor();
-    ASSERT_EQ(ui->lines.size(), 2);
-    EXPECT_TRUE(ui->lines[0].startsWith(QLatin1String("input\tFilter expression\tExpression, examples MyField LIKE "
-                                                      "\"abc%\"; MyField IS NULL; =\"\"")));
-    EXPECT_TRUE(ui->lines[1].startsWith(QLatin1String("error\t"))) << ui->lines[1].toStdString();
-    EXPECT_TRUE(ui->lines[1].contains(QLatin1String("nosuch")));
+    ASSERT_EQ(m_ui->lines.size(), 2);
+    EXPECT_TRUE(m_ui->lines[0].startsWith(QLatin1String("input\tFilter expression\tExpression, examples MyField LIKE "
+                                                        "\"abc%\"; MyField IS NULL; =\"\"")));
+    EXPECT_TRUE(m_ui->lines[1].startsWith(QLatin1String("error\t"))) << m_ui->lines[1].toStdString();
+    EXPECT_TRUE(m_ui->lines[1].contains(QLatin1String("nosuch")));
     EXPECT_TRUE(m_core.FilterBox().AdditionalFilter().isEmpty());
     EXPECT_TRUE(m_ds.Active());
     EXPECT_EQ(m_ds.LastSQL(), QStringLiteral("select * from t LIMIT 0,10"));
 
-    ui->inputs.push_back(QStringLiteral("id < 3"));
+    m_ui->inputs.push_back(QStringLiteral("id < 3"));
     m_core.FilterFor();
     EXPECT_EQ(m_ds.LastSQL(), QStringLiteral("select * from t WHERE (id < 3) LIMIT 0,10"));
     m_core.FilterForRemove();
@@ -157,13 +157,12 @@ TEST_F(DataSheetCoreTest, WithoutTheAllowFlagsNothingSortsOrFilters)
 {
     m_core.AllowSort = false;
     m_core.AllowFilter = false;
-    testsupport::ScopedScriptedUi ui;
     m_core.CycleSort(QStringLiteral("name"));
     m_core.SortAscending(QStringLiteral("name"));
     m_core.FilterSelection(QStringLiteral("name"), false);
     m_core.FilterSelection(QStringLiteral("name"), true);
     m_core.FilterFor();
-    EXPECT_TRUE(ui->lines.isEmpty());
+    EXPECT_TRUE(m_ui->lines.isEmpty());
     EXPECT_TRUE(m_core.FilterBox().SortItems().empty());
     EXPECT_TRUE(m_core.FilterBox().FilterItems().empty());
     m_nav.Navigate(nbNextPage);
@@ -193,25 +192,23 @@ TEST_F(DataSheetCoreTest, ColumnMemoryAcrossARerun)
 
 TEST_F(DataSheetCoreTest, FindSearchesTheListedColumnsForAPieceInAnyCase)
 {
-    testsupport::ScopedScriptedUi ui;
     QStringList found;
-    ui->inputs.push_back(QStringLiteral("NOTE 5"));
-    ui->buttons.push_back(platform::MsgCancel);
+    m_ui->inputs.push_back(QStringLiteral("NOTE 5"));
+    m_ui->buttons.push_back(platform::MsgCancel);
     m_core.Find({QStringLiteral("id"), QStringLiteral("note")}, [&found](const QString& f) { found << f; });
     EXPECT_EQ(found, QStringList{"note"});
     EXPECT_EQ(m_ds.FieldByName(QStringLiteral("id"))->AsInteger(), 5);
 
-    ui->lines.clear();
-    ui->inputs.push_back(QStringLiteral("NOTE 5"));
+    m_ui->lines.clear();
+    m_ui->inputs.push_back(QStringLiteral("NOTE 5"));
     m_ds.First();
     m_core.Find({QStringLiteral("name")}, nullptr);
-    EXPECT_EQ(ui->lines.last(), QStringLiteral("information\tInformation\tNOTE 5 not found."));
+    EXPECT_EQ(m_ui->lines.last(), QStringLiteral("information\tInformation\tNOTE 5 not found."));
     EXPECT_EQ(m_ds.FieldByName(QStringLiteral("id"))->AsInteger(), 1);
 }
 
 TEST_F(DataSheetCoreTest, ConditionEditorAddsTypedConditions)
 {
-    testsupport::ScopedScriptedUi ui;
     EXPECT_TRUE(m_core.ConditionTemplates(QStringLiteral("name")).contains(QStringLiteral("equals")));
     ASSERT_TRUE(m_core.AddCondition(QStringLiteral("name"), QStringLiteral("equals"), QStringLiteral("it's")));
     EXPECT_EQ(column("id"), QStringList{QStringLiteral("7")});
@@ -225,7 +222,7 @@ TEST_F(DataSheetCoreTest, ConditionEditorAddsTypedConditions)
     EXPECT_FALSE(m_core.AddCondition(QStringLiteral("id"), QStringLiteral("equals"), QStringLiteral("abc")));
     EXPECT_EQ(m_runs, runs);
     EXPECT_EQ(m_core.FilterBox().FilterItems().size(), 1u);
-    EXPECT_TRUE(ui->lines.last().endsWith(QStringLiteral("'abc' is not a valid value for id")));
+    EXPECT_TRUE(m_ui->lines.last().endsWith(QStringLiteral("'abc' is not a valid value for id")));
 }
 
 TEST_F(DataSheetCoreTest, ConditionValuesByFieldType)
@@ -236,7 +233,7 @@ TEST_F(DataSheetCoreTest, ConditionValuesByFieldType)
     ds.SetServer(&m_server);
     ds.SetSQL(QStringLiteral("select * from kinds"));
     LimitNavState nav;
-    DataSheetCore core(nav);
+    DataSheetCore core(nav, *m_ui);
     core.SetDataSet(&ds);
     ds.Open();
     const struct {
@@ -288,7 +285,7 @@ TEST_F(DataSheetCoreTest, DefaultTemplatesFilterTheRows)
     nav.SetPageNumber(1);
     nav.SetPageSize(10);
     nav.SetLinkActive(true);
-    DataSheetCore core(nav);
+    DataSheetCore core(nav, *m_ui);
     core.SetDataSet(&ds);
     core.UpdateLimitTail();
     core.SetupFields();
@@ -321,6 +318,5 @@ TEST_F(DataSheetCoreTest, DefaultTemplatesFilterTheRows)
         core.RemoveCondition(0);
     }
     // A range needs its two values.
-    testsupport::ScopedScriptedUi ui;
     EXPECT_FALSE(core.AddCondition(QStringLiteral("id"), QStringLiteral("between"), QStringLiteral("1")));
 }

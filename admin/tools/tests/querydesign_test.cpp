@@ -3,6 +3,7 @@
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/model/admmodel.h"
 #include "testsupport/files.h"
+#include "testsupport/testaccess.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,8 @@ TEST(QueryDesign, TextsAndPlacementKeys)
 TEST(QueryDesign, NewNamesAndTheFirstSave)
 {
     testsupport::TempFolder folder;
-    TAdmServer server;
+    testsupport::TestAccess access;
+    TAdmServer server(access);
     server.QuerySavePath = folder.filePath(QStringLiteral("saved/T"));
     TAdmDatabase* database = server.Databases.AddItem(&server);
     database->Name = QStringLiteral("shop");

@@ -42,7 +42,8 @@ protected:
     testsupport::ScopedScriptedUi m_ui;
     SettingsStore m_store{m_folder.path() + QStringLiteral("/quarim.settings")};
     std::unique_ptr<TAdminSettings> m_settings = std::make_unique<TAdminSettings>(m_store, m_folder.path());
-    mysqlaccess::TAdmServer m_conn;
+    testsupport::TestAccess m_windowAccess{*m_ui};
+    mysqlaccess::TAdmServer m_conn{m_windowAccess};
     mysqlaccess::TAdmDatabase* m_database = nullptr;
 };
 

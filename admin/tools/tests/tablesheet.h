@@ -15,8 +15,9 @@ namespace quarim::test {
 // A data sheet over one table's rows as the table window shows them: shown, its
 // window active (the keys' shortcuts belong to it) and the keys in its grid.
 struct TableSheet {
-    TableSheet(mysqlaccess::TMySQLServer& server, const QString& table,
+    TableSheet(platform::UiService& ui, mysqlaccess::TMySQLServer& server, const QString& table,
                const std::function<void(mysqlaccess::TMySQLDataset&)>& prepare = {})
+        : sheet(ui)
     {
         ds.SetServer(&server);
         ds.SetTableName(table);

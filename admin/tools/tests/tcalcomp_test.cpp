@@ -16,9 +16,9 @@ namespace {
 const QStringList kDays{"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"};
 const QStringList kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-TCalComp dataSheetCalendar(int day, int month, int year)
+TCalComp dataSheetCalendar(platform::UiService& ui, int day, int month, int year)
 {
-    TCalComp calendar;
+    TCalComp calendar(ui);
     calendar.ShowMethod = TShowMethod::smDependent;
     calendar.NameofDays = kDays;
     calendar.NameofMonths = kMonths;
@@ -44,7 +44,8 @@ bool executeWith(TCalComp& calendar, const std::function<void(TCalForm&)>& event
 
 TEST(CalCompTest, KeysAndClicksPickADate)
 {
-    TCalComp calendar = dataSheetCalendar(31, 3, 2024);
+    testsupport::ScriptedUi ui;
+    TCalComp calendar = dataSheetCalendar(ui, 31, 3, 2024);
     EXPECT_TRUE(executeWith(calendar, [](TCalForm& form) {
         quarim::test::key(&form, Qt::Key_PageUp);
         quarim::test::key(&form, Qt::Key_Return);
@@ -64,7 +65,7 @@ TEST(CalCompTest, KeysAndClicksPickADate)
     }));
     EXPECT_EQ(QDate(calendar.Year, calendar.Month, calendar.Day), QDate(2024, 2, 1));
 
-    TCalComp wrong = dataSheetCalendar(29, 2, 1900);
+    TCalComp wrong = dataSheetCalendar(ui, 29, 2, 1900);
     EXPECT_THROW(wrong.Execute(), std::invalid_argument);
 }
 
@@ -73,7 +74,8 @@ TEST(CalCompTest, PlacementAndYearStartChecks)
     QWidget editor;
     editor.setGeometry(100, 700, 80, 20);
     editor.show();
-    TCalComp calendar = dataSheetCalendar(1, 1, 2024);
+    testsupport::ScriptedUi ui;
+    TCalComp calendar = dataSheetCalendar(ui, 1, 1, 2024);
     calendar.CalLeft = 5;
     calendar.CalTop = 6;
     EXPECT_EQ(calendar.PopupPosition({150, 130}, QRect(0, 0, 2000, 1000)), QPoint(5, 6));
@@ -109,18 +111,18 @@ TEST(CalCompTest, PlacementAndYearStartChecks)
         EXPECT_EQ(calendar.AlignControl(), nullptr);
     }
 
-    testsupport::ScopedScriptedUi ui;
     EXPECT_FALSE(calendar.YearStartAt.SetStartDay(32));
     EXPECT_FALSE(calendar.YearStartAt.SetStartMonth(0));
     EXPECT_TRUE(calendar.YearStartAt.SetStartMonth(4));
     EXPECT_EQ(calendar.YearStartAt.StartDay(), 1);
-    EXPECT_EQ(ui->lines,
+    EXPECT_EQ(ui.lines,
               (QStringList{"error\t\tInvalid day. Should be in [1..31]", "error\t\tInvalid month. Should be in [1..12]"}));
 }
 
 TEST(CalCompTest, PopupShowsItsMonthAndWeeks)
 {
-    TCalComp calendar = dataSheetCalendar(15, 1, 2017);
+    testsupport::ScriptedUi ui;
+    TCalComp calendar = dataSheetCalendar(ui, 15, 1, 2017);
     calendar.ShowWeeks = true;
     TCalForm form;
     calendar.SetUp(form);

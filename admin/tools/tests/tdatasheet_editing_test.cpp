@@ -39,7 +39,7 @@ protected:
                             "ratio double, born date, seen datetime(6), at time, yr year, name varchar(20))"));
         exec(QStringLiteral("insert into k (id, name) values (1, 'one'), (2, 'two'), (3, 'three'), (4, 'four'), (5, 'five')"));
         exec(QStringLiteral("set session sql_mode = ''"));
-        m_table = std::make_unique<quarim::test::TableSheet>(m_server, QStringLiteral("k"));
+        m_table = std::make_unique<quarim::test::TableSheet>(*m_ui, m_server, QStringLiteral("k"));
     }
     int column(const char* name) const
     {
@@ -83,6 +83,7 @@ protected:
         return check.Fields(0)->IsNull() ? QStringLiteral("NULL") : check.Fields(0)->AsString();
     }
 
+    testsupport::ScopedScriptedUi m_ui;
     std::unique_ptr<quarim::test::TableSheet> m_table;
 };
 
@@ -154,15 +155,14 @@ TEST_F(DataSheetEditingTest, CopyAndPasteThroughTheClipboardKeepEveryValue)
     exec(QStringLiteral("create table k2 like k"));
     m_table->ds.Close();
     m_table->ds.Open();
-    testsupport::ScopedScriptedUi ui;
     m_table->sheet.Grid()->setFocus();
     quarim::test::key(m_table->sheet.Grid(), Qt::Key_C, Qt::ShiftModifier | Qt::ControlModifier);
     ASSERT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("id\t")));
 
-    quarim::test::TableSheet target(m_server, QStringLiteral("k2"));
+    quarim::test::TableSheet target(*m_ui, m_server, QStringLiteral("k2"));
     TDataSheet& sheet = target.sheet;
     quarim::test::key(sheet.Grid(), Qt::Key_Y, Qt::ControlModifier);
-    ui->buttons.push_back(platform::MsgYes);
+    m_ui->buttons.push_back(platform::MsgYes);
     quarim::test::key(sheet.Grid(), Qt::Key_V, Qt::ShiftModifier | Qt::ControlModifier);
 
     TMySQLDataset check;
@@ -172,7 +172,7 @@ TEST_F(DataSheetEditingTest, CopyAndPasteThroughTheClipboardKeepEveryValue)
                                 "and k.ratio <=> k2.ratio and k.born <=> k2.born and k.seen <=> k2.seen and k.at <=> k2.at "
                                 "and k.yr <=> k2.yr and k.name <=> k2.name) = 5"));
     check.Open();
-    EXPECT_EQ(check.Fields(0)->AsString(), QStringLiteral("1")) << ui->lines.join(QLatin1Char('\n')).toStdString() << "\n"
+    EXPECT_EQ(check.Fields(0)->AsString(), QStringLiteral("1")) << m_ui->lines.join(QLatin1Char('\n')).toStdString() << "\n"
                                                                 << QApplication::clipboard()->text().toStdString();
 }
 
@@ -200,7 +200,6 @@ TEST_F(DataSheetEditingTest, TypedValuesAreStoredAndShownExactly)
         {"yr", 1, "0000", "0000", "0000", false},
         {"name", 2, "Привет", "Привет", "Привет", false},
     };
-    testsupport::ScopedScriptedUi ui;
     for (const auto& c : cases) {
         const int col = column(c.column);
         clickCell(c.row, col);
@@ -211,5 +210,5 @@ TEST_F(DataSheetEditingTest, TypedValuesAreStoredAndShownExactly)
         EXPECT_EQ(m_table->sheet.Grid()->model()->index(c.row, col).data().toString(), QString::fromUtf8(c.shown))
             << c.column << " " << c.typed;
     }
-    EXPECT_TRUE(ui->lines.isEmpty()) << ui->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(m_ui->lines.isEmpty()) << m_ui->lines.join(QLatin1Char('\n')).toStdString();
 }

@@ -37,12 +37,13 @@ protected:
         exec(QStringLiteral("insert into colours (id, name, made, price) values (1, 'red', '2026-03-07', 1.50), "
                             "(2, 'green', null, null), (3, 'blue', null, 3.00), (4, 'white', null, null)"));
         exec(QStringLiteral("set session sql_mode = 'STRICT_ALL_TABLES'"));
-        m_table = std::make_unique<quarim::test::TableSheet>(m_server, QStringLiteral("colours"), [this](TMySQLDataset& ds) {
-            ds.OnExecSQL = [this](TMySQLDatasetBase&, QString& sql, bool&) {
-                if (!sql.startsWith(QLatin1String("select"), Qt::CaseInsensitive))
-                    m_sent << sql;
-            };
-        });
+        m_table
+            = std::make_unique<quarim::test::TableSheet>(*m_ui, m_server, QStringLiteral("colours"), [this](TMySQLDataset& ds) {
+                  ds.OnExecSQL = [this](TMySQLDatasetBase&, QString& sql, bool&) {
+                      if (!sql.startsWith(QLatin1String("select"), Qt::CaseInsensitive))
+                          m_sent << sql;
+                  };
+              });
     }
     QTableView* grid() const { return m_table->sheet.Grid(); }
     int column(const char* name) const

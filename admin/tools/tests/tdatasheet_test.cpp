@@ -48,8 +48,9 @@ protected:
         return m_sheet.Grid()->visualRect(m_sheet.Grid()->model()->index(row, column)).center();
     }
 
+    testsupport::ScopedScriptedUi m_ui;
     TMySQLDataset m_ds;
-    TDataSheet m_sheet;
+    TDataSheet m_sheet{*m_ui};
 };
 
 } // namespace
@@ -144,7 +145,6 @@ TEST_F(TDataSheetTest, ActionsKeepTheirKeysAndEditsReachTheTable)
 
 TEST_F(TDataSheetTest, ExportAndImportFollowTheTypeChosenInTheDialogNotTheExtension)
 {
-    testsupport::ScopedScriptedUi ui;
     testsupport::TempFolder folder;
     m_sheet.SelectColumn(true, QStringLiteral("id"));
     m_sheet.SelectColumn(true, QStringLiteral("name"));
@@ -157,13 +157,13 @@ TEST_F(TDataSheetTest, ExportAndImportFollowTheTypeChosenInTheDialogNotTheExtens
         {"rows.txt", 1, "\"id\",\"name\"\r\n\"1\",\"one\"\r\n\"2\",\"two\"\r\n\"3\",\"three\"\r\n"},
     };
     for (const auto& e : exports) {
-        ui->files.push_back({folder.filePath(QString::fromLatin1(e.file)), e.type});
+        m_ui->files.push_back({folder.filePath(QString::fromLatin1(e.file)), e.type});
         ASSERT_TRUE(testsupport::pressKeys(*m_sheet.Grid(), QKeySequence(QStringLiteral("Ctrl+O"))));
         EXPECT_EQ(folder.read(QString::fromLatin1(e.file)), e.written) << e.file;
     }
-    ASSERT_FALSE(ui->fileRequests.empty());
-    EXPECT_EQ(ui->fileRequests.back().filter, QStringLiteral("CSV files (*.csv)|*.CSV|Tab delimited files (*.txt)|*.TXT"));
-    EXPECT_EQ(ui->fileRequests.back().filterIndex, 1);
+    ASSERT_FALSE(m_ui->fileRequests.empty());
+    EXPECT_EQ(m_ui->fileRequests.back().filter, QStringLiteral("CSV files (*.csv)|*.CSV|Tab delimited files (*.txt)|*.TXT"));
+    EXPECT_EQ(m_ui->fileRequests.back().filterIndex, 1);
 
     // Read as the other type, each file would put another value into the row.
     const struct {
@@ -183,8 +183,8 @@ TEST_F(TDataSheetTest, ExportAndImportFollowTheTypeChosenInTheDialogNotTheExtens
             ASSERT_TRUE(testsupport::pressKeys(*m_sheet.Grid(), QKeySequence(QStringLiteral("Ctrl+R"))));
         }
         ASSERT_EQ(m_sheet.SelectedRows(), std::set<int>{0});
-        ui->files.push_back({folder.filePath(QString::fromLatin1(i.file)), i.type});
-        ui->buttons.push_back(platform::MsgYes);
+        m_ui->files.push_back({folder.filePath(QString::fromLatin1(i.file)), i.type});
+        m_ui->buttons.push_back(platform::MsgYes);
         ASSERT_TRUE(testsupport::pressKeys(*m_sheet.Grid(), QKeySequence(QStringLiteral("Ctrl+I"))));
         TMySQLDataset check;
         check.SetServer(&m_server);

@@ -77,7 +77,7 @@ TEST_F(DataSheetTransferTest, EveryKindOfValueGoesOutAndBackUnchanged)
 
         const QString file = folder.filePath(QStringLiteral("rows.%1").arg(int(c.way)));
         {
-            quarim::test::TableSheet from(m_server, QStringLiteral("src"));
+            quarim::test::TableSheet from(*ui, m_server, QStringLiteral("src"));
             if (c.way == Way::Clipboard) {
                 from.keys(Qt::Key_C, Qt::ShiftModifier | Qt::ControlModifier);
             } else {
@@ -85,7 +85,7 @@ TEST_F(DataSheetTransferTest, EveryKindOfValueGoesOutAndBackUnchanged)
                 from.keys(Qt::Key_O, Qt::ControlModifier);
             }
         }
-        quarim::test::TableSheet into(m_server, QStringLiteral("dst"));
+        quarim::test::TableSheet into(*ui, m_server, QStringLiteral("dst"));
         into.keys(Qt::Key_Y, Qt::ControlModifier);
         ui->buttons.push_back(platform::MsgYes);
         if (c.way == Way::Clipboard) {
@@ -109,7 +109,7 @@ TEST_F(DataSheetTransferTest, AnImportThatFailsEveryRowLeavesTheCounterAtNone)
     testsupport::ScopedScriptedUi ui;
     testsupport::TempFolder folder;
     ASSERT_TRUE(folder.write(QStringLiteral("bad.csv"), "\"id\",\"born\"\r\n\"1\",\"0x00\"\r\n\"2\",\"never\"\r\n"));
-    quarim::test::TableSheet into(m_server, QStringLiteral("d"));
+    quarim::test::TableSheet into(*ui, m_server, QStringLiteral("d"));
     into.keys(Qt::Key_Y, Qt::ControlModifier);
     ui->buttons.push_back(platform::MsgYes); // append
     ui->buttons.push_back(platform::MsgYes); // go on after the first row's error

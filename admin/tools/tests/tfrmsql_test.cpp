@@ -31,7 +31,7 @@ class TfrmSQLTest : public quarim::test::SqlWindowTest {
 protected:
     TfrmSQL* open()
     {
-        auto* window = new TfrmSQL(m_store, *m_settings);
+        auto* window = new TfrmSQL(m_store, *m_settings, *m_ui);
         window->SetDatabase(m_database);
         window->SetupWindow();
         window->show();

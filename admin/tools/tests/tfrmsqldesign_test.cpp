@@ -52,7 +52,7 @@ protected:
     }
     TfrmSQLDesign* open(TAdmQuery* query, int mode)
     {
-        auto* window = new TfrmSQLDesign(m_store, *m_settings, m_host, [this](TAdmQuery* added) { m_added << added; });
+        auto* window = new TfrmSQLDesign(m_store, *m_settings, *m_ui, m_host, [this](TAdmQuery* added) { m_added << added; });
         window->SetQuery(query);
         window->SetupWindow(mode);
         window->show();

@@ -44,7 +44,7 @@ protected:
     }
     TfrmTblDesign* open(TAdmTable* table)
     {
-        auto* window = new TfrmTblDesign(*m_settings, {}, [this](TAdmTable* added) { m_added << added->Name; });
+        auto* window = new TfrmTblDesign(*m_settings, *m_ui, {}, [this](TAdmTable* added) { m_added << added->Name; });
         window->SetTable(table);
         window->SetupWindow();
         window->show();
@@ -83,7 +83,8 @@ protected:
     testsupport::ScopedScriptedUi m_ui;
     SettingsStore m_store{m_folder.path() + QStringLiteral("/quarim.settings")};
     std::unique_ptr<TAdminSettings> m_settings = std::make_unique<TAdminSettings>(m_store, m_folder.path());
-    TAdmServer m_conn;
+    testsupport::TestAccess m_windowAccess{*m_ui};
+    TAdmServer m_conn{m_windowAccess};
     TAdmDatabase* m_database = nullptr;
     QStringList m_added;
     QString m_previewed;

@@ -46,7 +46,7 @@ protected:
     // A window on the table, as the database window makes it.
     TfrmTblView* open(const QString& table)
     {
-        auto* window = new TfrmTblView(m_store, *m_settings);
+        auto* window = new TfrmTblView(m_store, *m_settings, *m_ui);
         window->SetTable(m_database->FindTable(table));
         window->SetupWindow();
         window->show();
@@ -57,10 +57,11 @@ protected:
         quarim::test::key(static_cast<TfrmTblView*>(window)->fraTable().Grid(), k, mods);
     }
 
+    testsupport::ScopedScriptedUi m_ui;
     testsupport::TempFolder m_folder;
     SettingsStore m_store{m_folder.path() + QStringLiteral("/quarim.settings")};
     std::unique_ptr<TAdminSettings> m_settings = std::make_unique<TAdminSettings>(m_store, m_folder.path());
-    TAdmServer m_conn;
+    TAdmServer m_conn{m_access};
     TAdmDatabase* m_database = nullptr;
 };
 
@@ -109,15 +110,14 @@ TEST_F(TfrmTblViewTest, PagingKeysSettingsAndReopen)
 
 TEST_F(TfrmTblViewTest, KeylessTableWarnsOnlyWhenAsked)
 {
-    testsupport::ScopedScriptedUi ui;
     m_settings->InterfaceOptions.reset(ioShowPrimKeyWarning);
     open(QStringLiteral("nokey"))->close();
-    EXPECT_TRUE(ui->lines.isEmpty());
+    EXPECT_TRUE(m_ui->lines.isEmpty());
     m_settings->InterfaceOptions.set(ioShowPrimKeyWarning);
     open(QStringLiteral("nokey"))->close();
     open(QStringLiteral("t"))->close();
-    ASSERT_EQ(ui->lines.size(), 1);
-    EXPECT_TRUE(ui->lines[0].startsWith(QLatin1String("warning\tWarning\tTable \"nokey\" does not have a primary key.")));
+    ASSERT_EQ(m_ui->lines.size(), 1);
+    EXPECT_TRUE(m_ui->lines[0].startsWith(QLatin1String("warning\tWarning\tTable \"nokey\" does not have a primary key.")));
 }
 
 TEST_F(TfrmTblViewTest, EveryTableAndCopyToolbarActionReachesTheWindow)

@@ -27,17 +27,18 @@ namespace quarim {
 
 using namespace mysqlaccess;
 
-SqlEditorWindow::SqlEditorWindow(SettingsStore& store, const TAdminSettings& settings, std::shared_ptr<TableViewHost> host,
-                                 QWidget* parent)
+SqlEditorWindow::SqlEditorWindow(SettingsStore& store, const TAdminSettings& settings, platform::UiService& ui,
+                                 std::shared_ptr<TableViewHost> host, QWidget* parent)
     : QWidget(parent)
     , m_store(store)
     , m_settings(settings)
+    , m_ui(ui)
     , m_host(host ? std::move(host) : std::make_shared<TableViewHost>())
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    m_editor = new TSQLMemo(this);
+    m_editor = new TSQLMemo(m_ui, this);
     m_editor->ApplySettings(settings);
-    m_sheet = new TDataSheet(this);
+    m_sheet = new TDataSheet(m_ui, this);
     m_sheet->setObjectName(QStringLiteral("fraData"));
     m_sheet->SetHost(m_host);
 }
@@ -206,22 +207,22 @@ void SqlEditorWindow::setEditable(const sqlview::Editability& result)
             act->setEnabled(result.editable);
 }
 
-void SqlEditorWindow::errorBox(const QString& text)
+void SqlEditorWindow::showError(const QString& text)
 {
-    platform::ui().messageBox(kProgramCaption, text, platform::MsgIcon::Error);
+    m_ui.messageBox(kProgramCaption, text, platform::MsgIcon::Error);
 }
 
 platform::MsgButton SqlEditorWindow::askYesNoCancel(const QString& question)
 {
-    return platform::ui().messageBox(QStringLiteral("Confirm"), question, platform::MsgIcon::Question,
-                                     platform::MsgYes | platform::MsgNo | platform::MsgCancel, platform::MsgYes);
+    return m_ui.messageBox(QStringLiteral("Confirm"), question, platform::MsgIcon::Question,
+                           platform::MsgYes | platform::MsgNo | platform::MsgCancel, platform::MsgYes);
 }
 
 std::optional<QStringList> SqlEditorWindow::readSqlFile(const QString& fileName)
 {
     std::optional<QStringList> lines = sqlview::ReadLines(fileName);
     if (!lines)
-        errorBox(QStringLiteral("Cannot open file \"%1\".").arg(fileName));
+        showError(QStringLiteral("Cannot open file \"%1\".").arg(fileName));
     return lines;
 }
 
@@ -259,14 +260,14 @@ void SqlEditorWindow::SetShowRawData(bool value)
     try {
         m_sheet->SetupFields();
     } catch (const std::exception& e) {
-        errorBox(MessageOf(e));
+        showError(MessageOf(e));
     }
 }
 
 void SqlEditorWindow::KeepUnsavedWork()
 {
     if (m_editor->Modified()) {
-        sqlview::KeepRecoveredSql(m_store.filePath(), windowTitle(), m_editor->toPlainText());
+        sqlview::KeepRecoveredSql(m_ui, m_store.filePath(), windowTitle(), m_editor->toPlainText());
         // Kept or said: closing asks nothing, the session ends either way.
         m_editor->SetModified(false);
     }

@@ -50,7 +50,8 @@ public:
     virtual bool CheckSaveChanges() = 0;
 
 protected:
-    SqlEditorWindow(SettingsStore& store, const TAdminSettings& settings, std::shared_ptr<TableViewHost> host, QWidget* parent);
+    SqlEditorWindow(SettingsStore& store, const TAdminSettings& settings, platform::UiService& ui,
+                    std::shared_ptr<TableViewHost> host, QWidget* parent);
 
     QAction* addAction(const char* name, const QString& caption, const QString& hint, int picture, const QString& keys,
                        std::function<void()> run);
@@ -80,10 +81,10 @@ protected:
     // keyed table; throws what the server said.
     void openResult();
     void setEditable(const sqlview::Editability& result);
-    void errorBox(const QString& text);
+    void showError(const QString& text);
     // The SQL file's lines; an error box and nothing when it cannot be read.
     std::optional<QStringList> readSqlFile(const QString& fileName);
-    static platform::MsgButton askYesNoCancel(const QString& question);
+    platform::MsgButton askYesNoCancel(const QString& question);
     // Yes / No / Cancel about the editor's unsaved text; Yes saves with save.
     bool askSaveChanges(const QString& question, const std::function<bool()>& save);
 
@@ -98,6 +99,7 @@ protected:
 
     SettingsStore& m_store;
     const TAdminSettings& m_settings;
+    platform::UiService& m_ui;
     std::shared_ptr<TableViewHost> m_host;
     mysqlaccess::TMySQLDataset m_result;
     TSQLMemo* m_editor = nullptr;

@@ -18,7 +18,7 @@ namespace quarim {
 bool TYearStartAt::SetStartDay(int day)
 {
     if (day < 1 || day > 31) {
-        platform::ui().messageBox(QString(), QStringLiteral("Invalid day. Should be in [1..31]"), platform::MsgIcon::Error);
+        m_ui.messageBox(QString(), QStringLiteral("Invalid day. Should be in [1..31]"), platform::MsgIcon::Error);
         return false;
     }
     m_startDay = day;
@@ -28,7 +28,7 @@ bool TYearStartAt::SetStartDay(int day)
 bool TYearStartAt::SetStartMonth(int month)
 {
     if (month < 1 || month > 12) {
-        platform::ui().messageBox(QString(), QStringLiteral("Invalid month. Should be in [1..12]"), platform::MsgIcon::Error);
+        m_ui.messageBox(QString(), QStringLiteral("Invalid month. Should be in [1..12]"), platform::MsgIcon::Error);
         return false;
     }
     m_startMonth = month;
@@ -40,9 +40,10 @@ int FirstDayNumber(TStartDay day)
     return day == TStartDay::sdSunday ? 7 : static_cast<int>(day);
 }
 
-TCalComp::TCalComp()
+TCalComp::TCalComp(platform::UiService& ui)
     : Color(QApplication::palette().color(QPalette::Button))
     , SelectColor(QApplication::palette().color(QPalette::Highlight))
+    , YearStartAt(ui)
 {
     const QDate today = QDate::currentDate();
     Day = today.day();

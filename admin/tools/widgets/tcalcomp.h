@@ -6,6 +6,10 @@
 #include <QStringList>
 #include <QWidget>
 
+namespace platform {
+class UiService;
+} // namespace platform
+
 namespace quarim {
 
 class TCalForm;
@@ -18,12 +22,17 @@ enum class TStartDay { sdSunday, sdMonday, sdTuesday, sdWednesday, sdThursday, s
 // The day week 1 of a year begins on; out-of-range values are refused with a box.
 class TYearStartAt {
 public:
+    explicit TYearStartAt(platform::UiService& ui)
+        : m_ui(ui)
+    {
+    }
     int StartDay() const { return m_startDay; }
     int StartMonth() const { return m_startMonth; }
     bool SetStartDay(int day);
     bool SetStartMonth(int month);
 
 private:
+    platform::UiService& m_ui;
     int m_startDay = 1;
     int m_startMonth = 1;
 };
@@ -33,7 +42,8 @@ private:
 // whatever the outcome.
 class TCalComp {
 public:
-    TCalComp();
+    // ui: where a refused year start is reported.
+    explicit TCalComp(platform::UiService& ui);
 
     int Day = 0;
     int Month = 0;

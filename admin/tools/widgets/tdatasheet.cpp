@@ -49,10 +49,11 @@ constexpr int kSqlLineMinWidth = 320;
 
 } // namespace
 
-TDataSheet::TDataSheet(QWidget* parent)
+TDataSheet::TDataSheet(platform::UiService& ui, QWidget* parent)
     : QWidget(parent)
+    , m_ui(ui)
     , m_limitNav(new TDBLimitNav(this))
-    , m_core(m_limitNav->State())
+    , m_core(m_limitNav->State(), ui)
 {
     setObjectName(QStringLiteral("fraData"));
     m_grid = new DataSheetGrid(this);
@@ -359,7 +360,7 @@ void TDataSheet::titleClicked(int section)
     try {
         m_core.CycleSort(name);
     } catch (const Exception& e) {
-        platform::ui().messageBox(QStringLiteral("Error"), e.message(), platform::MsgIcon::Error);
+        m_ui.messageBox(QStringLiteral("Error"), e.message(), platform::MsgIcon::Error);
     }
     repaintGrid();
 }
@@ -388,7 +389,7 @@ void TDataSheet::find()
             updateStatus();
         });
     } catch (const Exception& e) {
-        platform::ui().messageBox(QStringLiteral("Error"), e.message(), platform::MsgIcon::Error);
+        m_ui.messageBox(QStringLiteral("Error"), e.message(), platform::MsgIcon::Error);
     }
     updateStatus();
 }

@@ -29,6 +29,10 @@ class QSplitter;
 class QTableView;
 class QTreeWidget;
 
+namespace platform {
+class UiService;
+} // namespace platform
+
 namespace mysqlaccess {
 class DataSetTableModel;
 class TMySQLDatasetBase;
@@ -48,7 +52,8 @@ class TfrmBlob;
 class TDataSheet : public QWidget {
     Q_OBJECT
 public:
-    explicit TDataSheet(QWidget* parent = nullptr);
+    // ui: where the sheet, its editors and its BLOB windows ask and report.
+    explicit TDataSheet(platform::UiService& ui, QWidget* parent = nullptr);
     ~TDataSheet() override;
 
     DataSheetCore& Core() { return m_core; }
@@ -173,6 +178,7 @@ private:
 
     void syncSelectColAction();
 
+    platform::UiService& m_ui;
     mysqlaccess::TDataSource m_dsData;
     TDBLimitNav* m_limitNav = nullptr;
     DataSheetCore m_core;

@@ -65,7 +65,7 @@ void TDataSheet::buildEditors()
 
     m_cellAnchor = new QWidget(m_grid->viewport());
     m_cellAnchor->hide();
-    m_calComp = std::make_unique<TCalComp>();
+    m_calComp = std::make_unique<TCalComp>(m_ui);
     m_calComp->Firstday = TStartDay::sdSunday;
     m_calComp->ShowWeeks = false;
     m_calComp->NameofDays = kDayNames;
@@ -170,7 +170,7 @@ void TDataSheet::editDate()
             repaintGrid();
         }
     } catch (const std::exception& e) {
-        platform::errorBox(QStringLiteral("Error"), QString::fromStdString(e.what()));
+        platform::errorBox(m_ui, QStringLiteral("Error"), QString::fromStdString(e.what()));
     }
 }
 
@@ -196,7 +196,7 @@ void TDataSheet::memFieldChange(bool fromMemo)
             WriteEditorText(field, CheckedText(items, checked));
         }
     } catch (const std::exception& e) {
-        platform::errorBox(QStringLiteral("Error"), QString::fromStdString(e.what()));
+        platform::errorBox(m_ui, QStringLiteral("Error"), QString::fromStdString(e.what()));
     }
     repaintGrid();
 }
@@ -242,7 +242,7 @@ void TDataSheet::openBlobWindow(const QString& fieldName)
         return;
     }
     m_blobWindows.removeAll(nullptr);
-    auto* window = new TfrmBlob(m_host);
+    auto* window = new TfrmBlob(m_ui, m_host);
     window->FieldName = fieldName;
     window->DataSet = DataSet();
     window->dbNav()->SetDataSource(&m_dsData);
@@ -250,7 +250,7 @@ void TDataSheet::openBlobWindow(const QString& fieldName)
     try {
         window->LoadFromField();
     } catch (const std::exception& e) {
-        platform::errorBox(QStringLiteral("Error"), QString::fromStdString(e.what()));
+        platform::errorBox(m_ui, QStringLiteral("Error"), QString::fromStdString(e.what()));
     }
     if (!m_host || !m_host->AddChildWindow(window)) {
         window->setAttribute(Qt::WA_DeleteOnClose);
@@ -268,7 +268,7 @@ void TDataSheet::reloadBlobWindows()
         try {
             window->LoadFromField();
         } catch (const std::exception& e) {
-            platform::errorBox(QStringLiteral("Error"), QString::fromStdString(e.what()));
+            platform::errorBox(m_ui, QStringLiteral("Error"), QString::fromStdString(e.what()));
         }
     }
 }

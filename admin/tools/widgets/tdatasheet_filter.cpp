@@ -114,7 +114,7 @@ void TDataSheet::removeSelectedCondition()
         else
             m_core.SortRemoveOnColumn(item->text(0));
     } catch (const std::exception& e) {
-        platform::ui().messageBox(QStringLiteral("Error"), QString::fromStdString(e.what()), platform::MsgIcon::Error);
+        m_ui.messageBox(QStringLiteral("Error"), QString::fromStdString(e.what()), platform::MsgIcon::Error);
     }
     refillFilterView();
     repaintGrid();

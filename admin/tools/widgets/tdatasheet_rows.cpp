@@ -69,7 +69,7 @@ void TDataSheet::settleFailure()
 {
     m_settling = false;
     while (!m_pendingErrors.isEmpty())
-        platform::ui().messageBox(QStringLiteral("Error"), m_pendingErrors.takeFirst(), platform::MsgIcon::Error);
+        m_ui.messageBox(QStringLiteral("Error"), m_pendingErrors.takeFirst(), platform::MsgIcon::Error);
     const QModelIndex back = m_returnTo;
     m_returnTo = QPersistentModelIndex();
     if (!back.isValid())

@@ -49,8 +49,9 @@ constexpr int kPercent = 100;
 
 } // namespace
 
-TfrmBlob::TfrmBlob(std::shared_ptr<TableViewHost> host, QWidget* parent)
+TfrmBlob::TfrmBlob(platform::UiService& ui, std::shared_ptr<TableViewHost> host, QWidget* parent)
     : QWidget(parent)
+    , m_ui(ui)
     , m_host(host ? std::move(host) : std::make_shared<TableViewHost>())
 {
     setObjectName(QStringLiteral("frmBlob"));
@@ -199,11 +200,11 @@ QAction* TfrmBlob::addAction(const char* name, const QString& text, const QStrin
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     }
     QWidget::addAction(action);
-    connect(action, &QAction::triggered, this, [run = std::move(run)] {
+    connect(action, &QAction::triggered, this, [this, run = std::move(run)] {
         try {
             run();
         } catch (const std::exception& e) {
-            platform::errorBox(kBlobCaption, QString::fromStdString(e.what()));
+            platform::errorBox(m_ui, kBlobCaption, QString::fromStdString(e.what()));
         }
     });
     return action;
@@ -336,7 +337,7 @@ void TfrmBlob::showPicture()
             m_pages->setCurrentIndex(pgGeneral);
             m_pages->blockSignals(false);
             ShowContent();
-            platform::errorBox(kBlobCaption, reader.errorString());
+            platform::errorBox(m_ui, kBlobCaption, reader.errorString());
             return;
         }
         if (!image.isNull()) {
@@ -486,14 +487,14 @@ void TfrmBlob::LoadFile(const QString& fileName)
 
 void TfrmBlob::loadFromFile()
 {
-    const QString name = platform::ui().openFileName({.caption = QStringLiteral("Load from file"), .filter = kAllFiles}).path;
+    const QString name = m_ui.openFileName({.caption = QStringLiteral("Load from file"), .filter = kAllFiles}).path;
     if (!name.isEmpty())
         LoadFile(name);
 }
 
 void TfrmBlob::saveToFile()
 {
-    const QString name = platform::ui().saveFileName({.caption = QStringLiteral("Save to file"), .filter = kAllFiles}).path;
+    const QString name = m_ui.saveFileName({.caption = QStringLiteral("Save to file"), .filter = kAllFiles}).path;
     if (name.isEmpty())
         return;
     if (const platform::Outcome saved = platform::replaceFile(name, m_blob.Content); !saved)
@@ -527,13 +528,13 @@ void TfrmBlob::updateFromFile()
 {
     try {
         if (!m_blob.ReadToolResult()) {
-            platform::ui().messageBox(kBlobCaption, kOpenWithFirst, platform::MsgIcon::Information);
+            m_ui.messageBox(kBlobCaption, kOpenWithFirst, platform::MsgIcon::Information);
             return;
         }
         WriteToField();
         ShowContent();
     } catch (const std::exception& e) {
-        platform::errorBox(kBlobCaption, QString::fromStdString(e.what()));
+        platform::errorBox(m_ui, kBlobCaption, QString::fromStdString(e.what()));
     }
 }
 
@@ -592,14 +593,14 @@ void TfrmBlob::dropEvent(QDropEvent* event)
 {
     const QList<QUrl> urls = event->mimeData()->urls();
     if (urls.size() > 1) {
-        platform::ui().messageBox(kBlobCaption, kOnlyOneFile, platform::MsgIcon::Information);
+        m_ui.messageBox(kBlobCaption, kOnlyOneFile, platform::MsgIcon::Information);
         return;
     }
     if (urls.size() == 1 && urls.front().isLocalFile()) {
         try {
             LoadFile(urls.front().toLocalFile());
         } catch (const std::exception& e) {
-            platform::errorBox(kBlobCaption, QString::fromStdString(e.what()));
+            platform::errorBox(m_ui, kBlobCaption, QString::fromStdString(e.what()));
         }
     }
     event->acceptProposedAction();

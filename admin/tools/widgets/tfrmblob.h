@@ -18,6 +18,10 @@ class QScrollArea;
 class QTabWidget;
 class QToolButton;
 
+namespace platform {
+class UiService;
+} // namespace platform
+
 namespace mysqlaccess {
 class TDataSet;
 } // namespace mysqlaccess
@@ -35,7 +39,8 @@ class TfrmBlob : public QWidget, public TMdiChild {
 public:
     enum Page { pgGeneral, pgText, pgImage };
 
-    explicit TfrmBlob(std::shared_ptr<TableViewHost> host, QWidget* parent = nullptr);
+    // ui: where the file dialogs and the window's refusals go.
+    TfrmBlob(platform::UiService& ui, std::shared_ptr<TableViewHost> host, QWidget* parent = nullptr);
     ~TfrmBlob() override;
 
     QString FieldName;
@@ -95,6 +100,7 @@ private:
     void editPaste();
     void clearPicture();
 
+    platform::UiService& m_ui;
     std::shared_ptr<TableViewHost> m_host;
     BlobContent m_blob;
     QTabWidget* m_pages = nullptr;

@@ -68,11 +68,12 @@ private:
 
 } // namespace
 
-TfrmDB::TfrmDB(MainWindowService& main, SettingsStore& store, const TAdminSettings& settings, ChildWindowsPort& windows,
-               std::shared_ptr<TableViewHost> host)
+TfrmDB::TfrmDB(MainWindowService& main, SettingsStore& store, const TAdminSettings& settings, platform::UiService& ui,
+               ChildWindowsPort& windows, std::shared_ptr<TableViewHost> host)
     : m_main(main)
     , m_store(store)
     , m_settings(settings)
+    , m_ui(ui)
     , m_windows(windows)
     , m_host(host ? std::move(host) : std::make_shared<TableViewHost>())
 {

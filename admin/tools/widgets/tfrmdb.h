@@ -19,6 +19,10 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 
+namespace platform {
+class UiService;
+} // namespace platform
+
 namespace mysqlaccess {
 class TAdmDatabase;
 class TAdmQuery;
@@ -43,8 +47,8 @@ public:
     enum Page { pgTables = 0, pgQueries = 1, pgReports = 2 };
 
     // windows: the program's child windows (SQL windows); host: what table windows ask.
-    TfrmDB(MainWindowService& main, SettingsStore& store, const TAdminSettings& settings, ChildWindowsPort& windows,
-           std::shared_ptr<TableViewHost> host);
+    TfrmDB(MainWindowService& main, SettingsStore& store, const TAdminSettings& settings, platform::UiService& ui,
+           ChildWindowsPort& windows, std::shared_ptr<TableViewHost> host);
     ~TfrmDB() override;
 
     mysqlaccess::TAdmDatabase* Database() const { return m_database; }
@@ -151,6 +155,7 @@ private:
     MainWindowService& m_main;
     SettingsStore& m_store;
     const TAdminSettings& m_settings;
+    platform::UiService& m_ui;
     ChildWindowsPort& m_windows;
     std::shared_ptr<TableViewHost> m_host;
     mysqlaccess::TAdmDatabase* m_database = nullptr;

@@ -42,20 +42,19 @@ using namespace mysqlaccess;
 
 namespace {
 
-void plainMessage(const QString& text)
+void plainMessage(platform::UiService& ui, const QString& text)
 {
-    platform::ui().messageBox(kProgramCaption, text, platform::MsgIcon::None, platform::MsgOk);
+    ui.messageBox(kProgramCaption, text, platform::MsgIcon::None, platform::MsgOk);
 }
 
-void errorMessage(const QString& text)
+void errorMessage(platform::UiService& ui, const QString& text)
 {
-    platform::ui().messageBox(kProgramCaption, text, platform::MsgIcon::Error, platform::MsgOk);
+    ui.messageBox(kProgramCaption, text, platform::MsgIcon::Error, platform::MsgOk);
 }
 
-bool askYesNo(const QString& text)
+bool askYesNo(platform::UiService& ui, const QString& text)
 {
-    return platform::ui().messageBox(kProgramCaption, text, platform::MsgIcon::Warning, platform::MsgYes | platform::MsgNo,
-                                     platform::MsgNo)
+    return ui.messageBox(kProgramCaption, text, platform::MsgIcon::Warning, platform::MsgYes | platform::MsgNo, platform::MsgNo)
         == platform::MsgYes;
 }
 
@@ -96,11 +95,12 @@ void showNewChild(MainWindowService& main, Build build, SetUp setUp)
 // Gives a saved query or report a new name and moves its file along; false,
 // after saying so, when the file would not move.
 template<class Saved>
-bool renameSavedObject(Saved& saved, const QString& name, const QString& extension, const QString& failure)
+bool renameSavedObject(platform::UiService& ui, Saved& saved, const QString& name, const QString& extension,
+                       const QString& failure)
 {
     QString fileName = saved.FileName;
     if (!dbconsole::RenameSavedFile(fileName, name, extension)) {
-        plainMessage(failure);
+        plainMessage(ui, failure);
         return false;
     }
     saved.FileName = fileName;
@@ -298,7 +298,7 @@ void TfrmDB::openTableView(TAdmTable* table)
     showNewChild<TfrmTblView>(
         m_main,
         [this, table] {
-            auto window = std::make_unique<TfrmTblView>(m_store, m_settings, m_host);
+            auto window = std::make_unique<TfrmTblView>(m_store, m_settings, m_ui, m_host);
             window->SetTable(table);
             return window;
         },
@@ -317,7 +317,7 @@ void TfrmDB::showTableWindow(TAdmTable* table, QWidget* shown, QWidget* otherKin
                              void (TfrmDB::*open)(TAdmTable*))
 {
     if (otherKind) {
-        platform::ui().messageBox(kProgramCaption, otherKindText, platform::MsgIcon::Information);
+        m_ui.messageBox(kProgramCaption, otherKindText, platform::MsgIcon::Information);
         return;
     }
     if (shown) {
@@ -329,7 +329,7 @@ void TfrmDB::showTableWindow(TAdmTable* table, QWidget* shown, QWidget* otherKin
 
 void TfrmDB::OpenTable()
 {
-    Hourglass hourglass;
+    Hourglass hourglass(m_database->Server().services());
     if (TAdmTable* table = selectedTable())
         showTableWindow(table, FindTableView(table), FindTableDesigner(table), dbconsole::OpenWhileDesigned(table->Name),
                         &TfrmDB::openTableView);
@@ -337,7 +337,7 @@ void TfrmDB::OpenTable()
 
 void TfrmDB::DesignTable()
 {
-    Hourglass hourglass;
+    Hourglass hourglass(m_database->Server().services());
     if (TAdmTable* table = selectedTable())
         showTableWindow(table, FindTableDesigner(table), FindTableView(table), dbconsole::DesignWhileOpen(table->Name),
                         &TfrmDB::openTableDesigner);
@@ -349,7 +349,7 @@ void TfrmDB::openTableDesigner(TAdmTable* table)
         m_main,
         [this, table] {
             QPointer<TfrmDB> self(this);
-            auto window = std::make_unique<TfrmTblDesign>(m_settings, m_host, [self](TAdmTable* added) {
+            auto window = std::make_unique<TfrmTblDesign>(m_settings, m_ui, m_host, [self](TAdmTable* added) {
                 if (self)
                     self->AddTableItem(added);
             });
@@ -361,7 +361,7 @@ void TfrmDB::openTableDesigner(TAdmTable* table)
 
 void TfrmDB::NewTable()
 {
-    Hourglass hourglass;
+    Hourglass hourglass(m_database->Server().services());
     TAdmTable* table = m_database->Tables.AddItem(m_database);
     table->Name.clear();
     openTableDesigner(table);
@@ -370,11 +370,11 @@ void TfrmDB::NewTable()
 bool TfrmDB::tableBusy(const TAdmTable& table, const QString& action) const
 {
     if (FindTableView(&table)) {
-        plainMessage(dbconsole::TableBusy(action, table.Name, false));
+        plainMessage(m_ui, dbconsole::TableBusy(action, table.Name, false));
         return true;
     }
     if (FindTableDesigner(&table)) {
-        plainMessage(dbconsole::TableBusy(action, table.Name, true));
+        plainMessage(m_ui, dbconsole::TableBusy(action, table.Name, true));
         return true;
     }
     return false;
@@ -386,7 +386,7 @@ void TfrmDB::DeleteTable()
     TAdmTable* table = objectOf<TAdmTable>(item);
     if (!table || tableBusy(*table, QStringLiteral("delete")))
         return;
-    if (!askYesNo(dbconsole::DropTableQuestion(table->Name)))
+    if (!askYesNo(m_ui, dbconsole::DropTableQuestion(table->Name)))
         return;
     if (!m_database->DropTable(table->Name))
         return;
@@ -400,7 +400,7 @@ void TfrmDB::lvTablesEdited(QTreeWidgetItem* item, const QString& text)
     if (!table || tableBusy(*table, QStringLiteral("rename")))
         return;
     if (text.isEmpty() || m_database->FindTable(text)) {
-        plainMessage(dbconsole::TableExists(text, m_database->Name));
+        plainMessage(m_ui, dbconsole::TableExists(text, m_database->Name));
         return;
     }
     try {
@@ -409,7 +409,7 @@ void TfrmDB::lvTablesEdited(QTreeWidgetItem* item, const QString& text)
         table->Name = text;
         item->setText(0, text);
     } catch (const std::exception&) {
-        plainMessage(QStringLiteral("Could not rename table."));
+        plainMessage(m_ui, QStringLiteral("Could not rename table."));
     }
 }
 
@@ -418,7 +418,7 @@ void TfrmDB::actTableRefreshExecute()
     try {
         m_database->LoadTables();
     } catch (const std::exception& e) {
-        errorMessage(mysqlaccess::MessageOf(e));
+        errorMessage(m_ui, mysqlaccess::MessageOf(e));
         return;
     }
     QTreeWidget* list = lvTables();
@@ -446,11 +446,11 @@ void TfrmDB::DisplayProperties()
 
 void TfrmDB::actClearTableExecute()
 {
-    Hourglass hourglass;
+    Hourglass hourglass(m_database->Server().services());
     TAdmTable* table = selectedTable();
     if (!table)
         return;
-    if (askYesNo(dbconsole::ClearTableQuestion(table->Name)))
+    if (askYesNo(m_ui, dbconsole::ClearTableQuestion(table->Name)))
         m_database->EmptyTable(table->Name);
 }
 
@@ -479,7 +479,7 @@ void TfrmDB::openQueryDesigner(TAdmQuery* query, int mode)
         m_main,
         [this, query] {
             QPointer<TfrmDB> self(this);
-            auto window = std::make_unique<TfrmSQLDesign>(m_store, m_settings, m_host, [self](TAdmQuery* added) {
+            auto window = std::make_unique<TfrmSQLDesign>(m_store, m_settings, m_ui, m_host, [self](TAdmQuery* added) {
                 if (self)
                     self->AddQueryItem(added);
             });
@@ -494,7 +494,7 @@ void TfrmDB::OpenQuery()
     TAdmQuery* query = selectedQuery();
     if (!query)
         return;
-    Hourglass hourglass;
+    Hourglass hourglass(m_database->Server().services());
     openQueryDesigner(query, query->QueryType == qtSelect ? 2 : 0);
 }
 
@@ -503,7 +503,7 @@ void TfrmDB::DesignQuery()
     TAdmQuery* query = selectedQuery();
     if (!query)
         return;
-    Hourglass hourglass;
+    Hourglass hourglass(m_database->Server().services());
     openQueryDesigner(query, 1);
 }
 
@@ -521,10 +521,10 @@ void TfrmDB::DeleteQuery()
     if (!query)
         return;
     if (FindQueryDesigner(query)) {
-        plainMessage(dbconsole::QueryBusy(QStringLiteral("delete"), query->Name));
+        plainMessage(m_ui, dbconsole::QueryBusy(QStringLiteral("delete"), query->Name));
         return;
     }
-    if (!askYesNo(dbconsole::DropQueryQuestion(query->Name)))
+    if (!askYesNo(m_ui, dbconsole::DropQueryQuestion(query->Name)))
         return;
     if (!m_database->DeleteQuery(query->Name))
         return;
@@ -540,14 +540,14 @@ void TfrmDB::lvQueriesEdited(QTreeWidgetItem* item, const QString& text)
     if (!query)
         return;
     if (FindQueryDesigner(query)) {
-        plainMessage(dbconsole::QueryBusy(QStringLiteral("rename"), query->Name));
+        plainMessage(m_ui, dbconsole::QueryBusy(QStringLiteral("rename"), query->Name));
         return;
     }
     if (!dbconsole::ValidSaveName(text) || m_database->FindQuery(text)) {
-        plainMessage(dbconsole::QueryExists(text, m_database->Name));
+        plainMessage(m_ui, dbconsole::QueryExists(text, m_database->Name));
         return;
     }
-    if (renameSavedObject(*query, text, QStringLiteral(".sql"), QStringLiteral("Could not rename query.")))
+    if (renameSavedObject(m_ui, *query, text, QStringLiteral(".sql"), QStringLiteral("Could not rename query.")))
         item->setText(0, text);
 }
 
@@ -583,7 +583,7 @@ TAdmReport* TfrmDB::selectedReportWithFile()
 {
     TAdmReport* report = selectedReport();
     if (report && !QFile::exists(report->FileName)) {
-        errorMessage(dbconsole::MissingReportFile(report->FileName));
+        errorMessage(m_ui, dbconsole::MissingReportFile(report->FileName));
         return nullptr;
     }
     return report;
@@ -597,7 +597,7 @@ void TfrmDB::runReportJob(const std::function<void(TReportObjects&)>& job)
         reports.ppReport().Reset();
         job(reports);
     } catch (const std::exception& e) {
-        errorMessage(mysqlaccess::MessageOf(e));
+        errorMessage(m_ui, mysqlaccess::MessageOf(e));
     }
     DisconnectReportDesigner();
 }
@@ -638,7 +638,7 @@ void TfrmDB::DeleteReport()
     TAdmReport* report = objectOf<TAdmReport>(item);
     if (!report)
         return;
-    if (!askYesNo(dbconsole::DropReportQuestion(report->Name)))
+    if (!askYesNo(m_ui, dbconsole::DropReportQuestion(report->Name)))
         return;
     if (!m_database->DeleteReport(report->Name))
         return;
@@ -652,10 +652,10 @@ void TfrmDB::lvReportsEdited(QTreeWidgetItem* item, const QString& text)
     if (!report)
         return;
     if (!dbconsole::ValidSaveName(text) || m_database->FindReport(text)) {
-        plainMessage(dbconsole::ReportExists(text));
+        plainMessage(m_ui, dbconsole::ReportExists(text));
         return;
     }
-    if (renameSavedObject(*report, text, QStringLiteral(".rtm"), QStringLiteral("Could not rename report.")))
+    if (renameSavedObject(m_ui, *report, text, QStringLiteral(".rtm"), QStringLiteral("Could not rename report.")))
         item->setText(0, text);
 }
 
@@ -663,7 +663,7 @@ void TfrmDB::lvReportsEdited(QTreeWidgetItem* item, const QString& text)
 
 void TfrmDB::actSQLViewExecute()
 {
-    Hourglass hourglass;
+    Hourglass hourglass(m_database->Server().services());
     showNewChild<QWidget>(
         m_main, [this] { return std::unique_ptr<QWidget>(m_windows.CreateSQLWindow(m_main.Frame(), *m_database)); },
         [](QWidget& window) { dynamic_cast<TMdiChild&>(window).SetupWindow(); });
@@ -694,7 +694,7 @@ void TfrmDB::RunMaintenance(dbconsole::Maintenance command, int tag)
 {
     const QString tables = BuildTableList();
     if (tables.isEmpty()) {
-        platform::ui().messageBox(kProgramCaption, dbconsole::kNoTables, platform::MsgIcon::Information);
+        m_ui.messageBox(kProgramCaption, dbconsole::kNoTables, platform::MsgIcon::Information);
         return;
     }
     TMySQLDataset dataSet;
@@ -702,10 +702,10 @@ void TfrmDB::RunMaintenance(dbconsole::Maintenance command, int tag)
     dataSet.SetMacrosEnabled(false);
     dataSet.SetSQL(dbconsole::MaintenanceStatement(command, tag, tables));
     try {
-        Hourglass hourglass;
+        Hourglass hourglass(m_database->Server().services());
         dataSet.Open();
     } catch (const std::exception& e) {
-        errorMessage(mysqlaccess::MessageOf(e));
+        errorMessage(m_ui, mysqlaccess::MessageOf(e));
         return;
     }
     try {

@@ -29,8 +29,9 @@ constexpr int kSplitterWidth = 4;
 
 } // namespace
 
-TfrmSQL::TfrmSQL(SettingsStore& store, const TAdminSettings& settings, std::shared_ptr<TableViewHost> host, QWidget* parent)
-    : SqlEditorWindow(store, settings, std::move(host), parent)
+TfrmSQL::TfrmSQL(SettingsStore& store, const TAdminSettings& settings, platform::UiService& ui,
+                 std::shared_ptr<TableViewHost> host, QWidget* parent)
+    : SqlEditorWindow(store, settings, ui, std::move(host), parent)
 {
     setObjectName(QStringLiteral("frmSQL"));
     setWindowTitle(QStringLiteral("[SQL View]"));
@@ -141,7 +142,7 @@ void TfrmSQL::SetupWindow()
 
 void TfrmSQL::OnExecuteQuery()
 {
-    Hourglass hourglass;
+    Hourglass hourglass(m_database->Server().services());
     const QStringList lines = m_editor->Lines();
     if (lines.isEmpty())
         return;
@@ -154,7 +155,7 @@ void TfrmSQL::OnExecuteQuery()
     try {
         openResult();
     } catch (const std::exception& e) {
-        errorBox(MessageOf(e));
+        showError(MessageOf(e));
     }
 }
 
@@ -169,7 +170,7 @@ void TfrmSQL::RunShowCommand(const QString& statement)
         m_result.Open();
         m_sheet->SetupFields();
     } catch (const std::exception& e) {
-        errorBox(MessageOf(e));
+        showError(MessageOf(e));
     }
 }
 
@@ -187,7 +188,7 @@ void TfrmSQL::Rerun()
         m_result.Open();
         m_sheet->SetupFields();
     } catch (const std::exception& e) {
-        errorBox(MessageOf(e));
+        showError(MessageOf(e));
     }
     m_result.SetMacrosEnabled(true);
 }
@@ -195,7 +196,7 @@ void TfrmSQL::Rerun()
 bool TfrmSQL::SaveSQL(bool saveAs)
 {
     if (saveAs || m_fileName.isEmpty()) {
-        const QString chosen = platform::ui().saveFileName(sqlview::SqlFileRequest(QStringLiteral("Save As"), m_folder)).path;
+        const QString chosen = m_ui.saveFileName(sqlview::SqlFileRequest(QStringLiteral("Save As"), m_folder)).path;
         if (chosen.isEmpty())
             return false;
         m_fileName = chosen;
@@ -217,7 +218,7 @@ void TfrmSQL::actSaveExecute()
         if (m_editor->Modified() && SaveSQL(false))
             m_editor->SetModified(false);
     } catch (const std::exception& e) {
-        errorBox(MessageOf(e));
+        showError(MessageOf(e));
     }
     setFileCaption();
 }
@@ -228,7 +229,7 @@ void TfrmSQL::actSaveAsExecute()
     try {
         saved = SaveSQL(true);
     } catch (const std::exception& e) {
-        errorBox(MessageOf(e));
+        showError(MessageOf(e));
     }
     m_editor->SetModified(!saved);
     setFileCaption();
@@ -245,7 +246,7 @@ bool TfrmSQL::askSaveCurrent()
         try {
             return SaveSQL(false);
         } catch (const std::exception& e) {
-            errorBox(MessageOf(e));
+            showError(MessageOf(e));
             return false;
         }
     }
@@ -256,7 +257,7 @@ void TfrmSQL::actOpenExecute()
 {
     if (!askSaveCurrent())
         return;
-    const QString chosen = platform::ui().openFileName(sqlview::SqlFileRequest(QStringLiteral("Open"), m_folder)).path;
+    const QString chosen = m_ui.openFileName(sqlview::SqlFileRequest(QStringLiteral("Open"), m_folder)).path;
     if (chosen.isEmpty())
         return;
     const std::optional<QStringList> lines = readSqlFile(chosen);
@@ -301,7 +302,7 @@ bool TfrmSQL::CheckSaveChanges()
         try {
             return SaveSQL(false);
         } catch (const std::exception& e) {
-            errorBox(MessageOf(e));
+            showError(MessageOf(e));
             return false;
         }
     });

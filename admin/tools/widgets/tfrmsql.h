@@ -20,8 +20,8 @@ class TMultiLineComboBox;
 class TfrmSQL : public SqlEditorWindow {
     Q_OBJECT
 public:
-    TfrmSQL(SettingsStore& store, const TAdminSettings& settings, std::shared_ptr<TableViewHost> host = {},
-            QWidget* parent = nullptr);
+    TfrmSQL(SettingsStore& store, const TAdminSettings& settings, platform::UiService& ui,
+            std::shared_ptr<TableViewHost> host = {}, QWidget* parent = nullptr);
 
     mysqlaccess::TAdmDatabase* Database() const { return m_database; }
     void SetDatabase(mysqlaccess::TAdmDatabase* database) { m_database = database; }

@@ -37,9 +37,9 @@ constexpr int kCellPadding = 8;
 
 } // namespace
 
-TfrmSQLDesign::TfrmSQLDesign(SettingsStore& store, const TAdminSettings& settings, std::shared_ptr<TableViewHost> host,
-                             std::function<void(TAdmQuery*)> queryAdded, QWidget* parent)
-    : SqlEditorWindow(store, settings, std::move(host), parent)
+TfrmSQLDesign::TfrmSQLDesign(SettingsStore& store, const TAdminSettings& settings, platform::UiService& ui,
+                             std::shared_ptr<TableViewHost> host, std::function<void(TAdmQuery*)> queryAdded, QWidget* parent)
+    : SqlEditorWindow(store, settings, ui, std::move(host), parent)
     , m_queryAdded(std::move(queryAdded))
 {
     setObjectName(QStringLiteral("frmSQLDesign"));
@@ -213,7 +213,7 @@ void TfrmSQLDesign::showResultPage()
     } catch (const std::exception& e) {
         setPage(pgSQL);
         PagesChange();
-        errorBox(MessageOf(e));
+        showError(MessageOf(e));
     }
 }
 
@@ -231,7 +231,7 @@ void TfrmSQLDesign::showExplainPage()
     m_qryExplain.Close();
     const querydesign::ExplainPlan plan = querydesign::PlanExplain(m_editor->Lines());
     if (!plan.refusal.isEmpty()) {
-        errorBox(plan.refusal);
+        showError(plan.refusal);
         return;
     }
     try {
@@ -246,7 +246,7 @@ void TfrmSQLDesign::showExplainPage()
                     m_explainGrid->setColumnWidth(column, std::max(*width * charWidth + kCellPadding, titleWidth(column)));
         }
     } catch (const std::exception& e) {
-        errorBox(MessageOf(e));
+        showError(MessageOf(e));
     }
 }
 
@@ -287,10 +287,9 @@ void TfrmSQLDesign::OnRunQuery()
     m_result.Close();
     try {
         if (m_result.ExecScript(lines, true, false))
-            platform::ui().messageBox(kProgramCaption, querydesign::kAffectedRows + m_result.RowsAffected(),
-                                      platform::MsgIcon::None);
+            m_ui.messageBox(kProgramCaption, querydesign::kAffectedRows + m_result.RowsAffected(), platform::MsgIcon::None);
     } catch (const std::exception& e) {
-        errorBox(MessageOf(e));
+        showError(MessageOf(e));
     }
 }
 
@@ -312,8 +311,7 @@ void TfrmSQLDesign::OnExplainSelect()
 
 bool TfrmSQLDesign::askNewName(QString& name)
 {
-    const std::optional<QString> answer
-        = platform::ui().inputBox(querydesign::kNameCaption, querydesign::kNamePrompt, name, false);
+    const std::optional<QString> answer = m_ui.inputBox(querydesign::kNameCaption, querydesign::kNamePrompt, name, false);
     // A cancelled box gives the preset text back.
     name = answer.value_or(name);
     return querydesign::CheckNewName(*m_query->Database, name) != querydesign::NameCheck::Empty;
@@ -328,7 +326,7 @@ bool TfrmSQLDesign::SaveQuery(bool saveAs)
         try {
             querydesign::SaveQueryLines(*m_query, lines);
         } catch (const std::exception& e) {
-            errorBox(MessageOf(e));
+            showError(MessageOf(e));
             return false;
         }
         UpdateQueryPages();
@@ -349,7 +347,7 @@ bool TfrmSQLDesign::SaveQuery(bool saveAs)
     try {
         saved = querydesign::SaveNewQuery(database, name, lines);
     } catch (const std::exception& e) {
-        errorBox(MessageOf(e));
+        showError(MessageOf(e));
         return false;
     }
     m_query = saved;
@@ -381,7 +379,7 @@ bool TfrmSQLDesign::CheckSaveChanges()
 void TfrmSQLDesign::OnImport()
 {
     const QString folder = ChildDatabase() ? ChildDatabase()->SaveFolder() : QString();
-    const QString chosen = platform::ui().openFileName(sqlview::SqlFileRequest(querydesign::kImportTitle, folder)).path;
+    const QString chosen = m_ui.openFileName(sqlview::SqlFileRequest(querydesign::kImportTitle, folder)).path;
     if (chosen.isEmpty())
         return;
     const std::optional<QStringList> lines = readSqlFile(chosen);

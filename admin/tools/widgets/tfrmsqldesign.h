@@ -23,8 +23,9 @@ class TfrmSQLDesign : public SqlEditorWindow {
     Q_OBJECT
 public:
     // queryAdded: a new query file was written (the database window lists it).
-    TfrmSQLDesign(SettingsStore& store, const TAdminSettings& settings, std::shared_ptr<TableViewHost> host,
-                  std::function<void(mysqlaccess::TAdmQuery*)> queryAdded = {}, QWidget* parent = nullptr);
+    TfrmSQLDesign(SettingsStore& store, const TAdminSettings& settings, platform::UiService& ui,
+                  std::shared_ptr<TableViewHost> host, std::function<void(mysqlaccess::TAdmQuery*)> queryAdded = {},
+                  QWidget* parent = nullptr);
     ~TfrmSQLDesign() override;
 
     mysqlaccess::TAdmQuery* Query() const { return m_query; }

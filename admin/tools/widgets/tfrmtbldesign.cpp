@@ -86,9 +86,9 @@ void setCell(QTableWidget* grid, int row, int column, const QString& text)
 
 } // namespace
 
-TfrmSQLExecPreview::TfrmSQLExecPreview(const TAdminSettings& settings, QWidget* parent)
+TfrmSQLExecPreview::TfrmSQLExecPreview(const TAdminSettings& settings, platform::UiService& ui, QWidget* parent)
     : QDialog(parent)
-    , m_memo(new TSQLMemo(this))
+    , m_memo(new TSQLMemo(ui, this))
 {
     setObjectName(QStringLiteral("frmSQLExecPreview"));
     setWindowTitle(QStringLiteral("SQL Window"));
@@ -104,10 +104,11 @@ TfrmSQLExecPreview::TfrmSQLExecPreview(const TAdminSettings& settings, QWidget* 
     resize(520, 320);
 }
 
-TfrmTblDesign::TfrmTblDesign(const TAdminSettings& settings, std::shared_ptr<TableViewHost> host,
+TfrmTblDesign::TfrmTblDesign(const TAdminSettings& settings, platform::UiService& ui, std::shared_ptr<TableViewHost> host,
                              std::function<void(TAdmTable*)> tableAdded, QWidget* parent)
     : QWidget(parent)
     , m_settings(settings)
+    , m_ui(ui)
     , m_host(host ? std::move(host) : std::make_shared<TableViewHost>())
     , m_tableAdded(std::move(tableAdded))
 {
@@ -262,7 +263,7 @@ void TfrmTblDesign::buildIndexesPage()
             return;
         IndexRow& index = m_design.Indexes[size_t(row)];
         if (!TableDesign::CanEditIndex(index)) {
-            platform::ui().messageBox(kProgramCaption, kIndexesReadOnly, platform::MsgIcon::Information);
+            m_ui.messageBox(kProgramCaption, kIndexesReadOnly, platform::MsgIcon::Information);
             showIndexRow(row);
             return;
         }
@@ -512,8 +513,8 @@ void TfrmTblDesign::propertyChanged()
         return;
     FieldRow& f = m_design.Fields[size_t(row)];
     if (f.Generated) {
-        platform::ui().messageBox(kProgramCaption, QStringLiteral("A generated column can only be dropped."),
-                                  platform::MsgIcon::Information);
+        m_ui.messageBox(kProgramCaption, QStringLiteral("A generated column can only be dropped."),
+                        platform::MsgIcon::Information);
         showFieldRow(row);
         return;
     }
@@ -540,8 +541,8 @@ void TfrmTblDesign::fieldCellChanged(int row, int column)
     FieldRow& f = m_design.Fields[size_t(row)];
     const QString text = m_fields->item(row, column)->text();
     if (f.Generated) {
-        platform::ui().messageBox(kProgramCaption, QStringLiteral("A generated column can only be dropped."),
-                                  platform::MsgIcon::Information);
+        m_ui.messageBox(kProgramCaption, QStringLiteral("A generated column can only be dropped."),
+                        platform::MsgIcon::Information);
         fillFieldGrid();
         return;
     }
@@ -574,7 +575,7 @@ void TfrmTblDesign::indexCellChanged(int row, int column)
         return;
     IndexRow& index = m_design.Indexes[size_t(row)];
     if (!TableDesign::CanEditIndex(index)) {
-        platform::ui().messageBox(kProgramCaption, kIndexesReadOnly, platform::MsgIcon::Information);
+        m_ui.messageBox(kProgramCaption, kIndexesReadOnly, platform::MsgIcon::Information);
         fillIndexGrid();
         return;
     }
@@ -616,9 +617,8 @@ void TfrmTblDesign::DeleteField()
     const int row = m_fields->currentRow();
     if (row < 0 || row >= int(m_design.Fields.size()))
         return;
-    if (platform::ui().messageBox(QStringLiteral("Confirm"), DeleteFieldQuestion(m_design.Fields[size_t(row)].Name),
-                                  platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo | platform::MsgCancel,
-                                  platform::MsgYes)
+    if (m_ui.messageBox(QStringLiteral("Confirm"), DeleteFieldQuestion(m_design.Fields[size_t(row)].Name),
+                        platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo | platform::MsgCancel, platform::MsgYes)
         != platform::MsgYes)
         return;
     m_design.DeleteField(row);
@@ -646,8 +646,8 @@ void TfrmTblDesign::DeleteIndex()
         return;
     const QString name = m_design.Indexes[size_t(row)].Name;
     if (!name.isEmpty()
-        && platform::ui().messageBox(QStringLiteral("Confirm"), DeleteIndexQuestion(name), platform::MsgIcon::Question,
-                                     platform::MsgYes | platform::MsgNo | platform::MsgCancel, platform::MsgYes)
+        && m_ui.messageBox(QStringLiteral("Confirm"), DeleteIndexQuestion(name), platform::MsgIcon::Question,
+                           platform::MsgYes | platform::MsgNo | platform::MsgCancel, platform::MsgYes)
             != platform::MsgYes)
         return;
     m_design.DeleteIndex(row);
@@ -657,13 +657,13 @@ void TfrmTblDesign::DeleteIndex()
 bool TfrmTblDesign::postChecks()
 {
     if (const int bad = m_design.FirstInvalidField(); bad >= 0) {
-        platform::ui().messageBox(kProgramCaption, kNameAndTypeNeeded, platform::MsgIcon::None);
+        m_ui.messageBox(kProgramCaption, kNameAndTypeNeeded, platform::MsgIcon::None);
         m_pages->setCurrentIndex(0);
         m_fields->setCurrentCell(bad, 0);
         return false;
     }
     if (const int bad = m_design.FirstInvalidIndex(); bad >= 0) {
-        platform::ui().messageBox(kProgramCaption, kIndexFieldNeeded, platform::MsgIcon::Error);
+        m_ui.messageBox(kProgramCaption, kIndexFieldNeeded, platform::MsgIcon::Error);
         m_pages->setCurrentIndex(1);
         m_indexes->setCurrentCell(bad, 0);
         return false;

@@ -19,6 +19,10 @@ class QMenu;
 class QTabWidget;
 class QTableWidget;
 
+namespace platform {
+class UiService;
+} // namespace platform
+
 namespace mysqlaccess {
 class TAdmTable;
 } // namespace mysqlaccess
@@ -32,7 +36,7 @@ class TSQLMemo;
 class TfrmSQLExecPreview : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmSQLExecPreview(const TAdminSettings& settings, QWidget* parent = nullptr);
+    TfrmSQLExecPreview(const TAdminSettings& settings, platform::UiService& ui, QWidget* parent = nullptr);
     TSQLMemo* mmoSQL() const { return m_memo; }
 
 private:
@@ -44,7 +48,7 @@ class TfrmTblDesign : public QWidget, public TMdiChild {
     Q_OBJECT
 public:
     // tableAdded: a new table was created (the database window lists it).
-    TfrmTblDesign(const TAdminSettings& settings, std::shared_ptr<TableViewHost> host,
+    TfrmTblDesign(const TAdminSettings& settings, platform::UiService& ui, std::shared_ptr<TableViewHost> host,
                   std::function<void(mysqlaccess::TAdmTable*)> tableAdded, QWidget* parent = nullptr);
     ~TfrmTblDesign() override;
 
@@ -108,6 +112,7 @@ private:
     QString connectionName() const;
 
     const TAdminSettings& m_settings;
+    platform::UiService& m_ui;
     std::shared_ptr<TableViewHost> m_host;
     std::function<void(mysqlaccess::TAdmTable*)> m_tableAdded;
     mysqlaccess::TAdmTable* m_table = nullptr;

@@ -25,7 +25,7 @@ void TfrmTblDesign::PreviewSQL(QStringList& sql, bool& proceed)
 {
     proceed = false;
     try {
-        TfrmSQLExecPreview preview(m_settings, this);
+        TfrmSQLExecPreview preview(m_settings, m_ui, this);
         preview.mmoSQL()->SetLines(sql);
         preview.mmoSQL()->SetModified(false);
         if (preview.exec() != QDialog::Accepted)
@@ -52,15 +52,14 @@ bool TfrmTblDesign::SaveTable(bool saveAs)
         TAdmTable* original = m_table;
         const QString originalName = m_table->Name;
         for (;;) {
-            const auto answer
-                = platform::ui().inputBox(QStringLiteral("Table Name"), QStringLiteral("Enter new table name"), m_lastName);
+            const auto answer = m_ui.inputBox(QStringLiteral("Table Name"), QStringLiteral("Enter new table name"), m_lastName);
             const QString name = answer.value_or(QString()).trimmed();
             if (name.isEmpty())
                 return false;
             m_lastName = name;
             if (m_database->FindTable(name)) {
-                if (platform::ui().messageBox(QStringLiteral("Confirm"), kNameTaken, platform::MsgIcon::Question,
-                                              platform::MsgYes | platform::MsgNo | platform::MsgCancel, platform::MsgYes)
+                if (m_ui.messageBox(QStringLiteral("Confirm"), kNameTaken, platform::MsgIcon::Question,
+                                    platform::MsgYes | platform::MsgNo | platform::MsgCancel, platform::MsgYes)
                     != platform::MsgYes)
                     return false;
                 continue;
@@ -74,7 +73,7 @@ bool TfrmTblDesign::SaveTable(bool saveAs)
             builder.Table = target;
             bool created = false;
             {
-                Hourglass hourglass;
+                Hourglass hourglass(m_database->Server().services());
                 created = builder.CreateTable();
             }
             if (created) {
@@ -85,7 +84,7 @@ bool TfrmTblDesign::SaveTable(bool saveAs)
                 SetupWindow();
                 return true;
             }
-            platform::ui().messageBox(kProgramCaption, kNotSaved, platform::MsgIcon::None);
+            m_ui.messageBox(kProgramCaption, kNotSaved, platform::MsgIcon::None);
             if (!originalName.isEmpty()) {
                 SetTable(m_database->FindTable(originalName) ? m_database->FindTable(originalName) : original);
                 target->Name.clear();
@@ -97,11 +96,11 @@ bool TfrmTblDesign::SaveTable(bool saveAs)
     }
     bool altered = false;
     {
-        Hourglass hourglass;
+        Hourglass hourglass(m_database->Server().services());
         altered = builder.AlterTable();
     }
     if (!altered) {
-        platform::ui().messageBox(kProgramCaption, kNotSaved, platform::MsgIcon::None);
+        m_ui.messageBox(kProgramCaption, kNotSaved, platform::MsgIcon::None);
         return false;
     }
     m_design.Clear();
@@ -116,7 +115,7 @@ bool TfrmTblDesign::CheckSaveChanges()
         return true;
     if (auto* frame = parentWidget())
         frame->raise();
-    const platform::MsgButton answer = platform::ui().messageBox(
+    const platform::MsgButton answer = m_ui.messageBox(
         QStringLiteral("Confirm"), SaveQuestion(m_table ? m_table->Name : QString()), platform::MsgIcon::Question,
         platform::MsgYes | platform::MsgNo | platform::MsgCancel, platform::MsgYes);
     if (answer == platform::MsgCancel)
@@ -143,7 +142,7 @@ void TfrmTblDesign::KeepUnsavedWork()
         // A design that does not build any more is kept as far as it went: nothing.
     }
     if (!sql.isEmpty())
-        sqlview::KeepRecoveredSql(m_settings.Store().filePath(), windowTitle(), sql.join(QStringLiteral("\r\n")));
+        sqlview::KeepRecoveredSql(m_ui, m_settings.Store().filePath(), windowTitle(), sql.join(QStringLiteral("\r\n")));
     // Kept or said: closing asks nothing, the session ends either way.
     m_design.Saved = true;
 }

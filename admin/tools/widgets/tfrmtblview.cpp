@@ -23,11 +23,12 @@ namespace quarim {
 
 using namespace mysqlaccess;
 
-TfrmTblView::TfrmTblView(SettingsStore& store, const TAdminSettings& settings, std::shared_ptr<TableViewHost> host,
-                         QWidget* parent)
+TfrmTblView::TfrmTblView(SettingsStore& store, const TAdminSettings& settings, platform::UiService& ui,
+                         std::shared_ptr<TableViewHost> host, QWidget* parent)
     : QWidget(parent)
     , m_store(store)
     , m_settings(settings)
+    , m_ui(ui)
     , m_host(host ? std::move(host) : std::make_shared<TableViewHost>())
 {
     setObjectName(QStringLiteral("frmTblView"));
@@ -44,7 +45,7 @@ TfrmTblView::TfrmTblView(SettingsStore& store, const TAdminSettings& settings, s
         QStringList{QStringLiteral("insert into [$TABLENAME] ([$MODIFIED$FIELD$NAMES]) VALUES ([$MODIFIED$FIELD$VALUES])")});
     m_tblView.SetSQLDelete(QStringList{QStringLiteral("delete from [$TABLENAME] where [$PRIMARYFIELDS&VALUES]")});
 
-    m_sheet = new TDataSheet(this);
+    m_sheet = new TDataSheet(m_ui, this);
     m_sheet->setObjectName(QStringLiteral("fraTable"));
     m_sheet->AddRemoveAllItems();
     m_sheet->SetHost(m_host);
@@ -146,8 +147,7 @@ void TfrmTblView::SetupWindow()
     m_sheet->Grid()->setFocus();
 
     if (m_tblView.PrimaryFields().isEmpty() && m_settings.InterfaceOptions.test(ioShowPrimKeyWarning))
-        platform::ui().messageBox(QStringLiteral("Warning"), tableview::PrimaryKeyWarning(m_table->Name),
-                                  platform::MsgIcon::Warning);
+        m_ui.messageBox(QStringLiteral("Warning"), tableview::PrimaryKeyWarning(m_table->Name), platform::MsgIcon::Warning);
 }
 
 void TfrmTblView::SaveColumnLayout()
@@ -200,7 +200,7 @@ bool TfrmTblView::handleKey(QKeyEvent* event)
         try {
             reload();
         } catch (const Exception& e) {
-            platform::ui().messageBox(QStringLiteral("Error"), e.message(), platform::MsgIcon::Error);
+            m_ui.messageBox(QStringLiteral("Error"), e.message(), platform::MsgIcon::Error);
         }
         return false;
     }
@@ -224,7 +224,7 @@ bool TfrmTblView::handleKey(QKeyEvent* event)
             return false;
         }
     } catch (const Exception& e) {
-        platform::ui().messageBox(QStringLiteral("Error"), e.message(), platform::MsgIcon::Error);
+        m_ui.messageBox(QStringLiteral("Error"), e.message(), platform::MsgIcon::Error);
         return true;
     }
 }
@@ -303,7 +303,7 @@ void TfrmTblView::SetShowRawData(bool value)
     try {
         m_sheet->SetupFields();
     } catch (const Exception& e) {
-        platform::ui().messageBox(QStringLiteral("Error"), e.message(), platform::MsgIcon::Error);
+        m_ui.messageBox(QStringLiteral("Error"), e.message(), platform::MsgIcon::Error);
     }
 }
 

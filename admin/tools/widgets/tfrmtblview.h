@@ -10,6 +10,10 @@
 
 class QMenu;
 
+namespace platform {
+class UiService;
+} // namespace platform
+
 namespace mysqlaccess {
 class TAdmTable;
 } // namespace mysqlaccess
@@ -25,8 +29,8 @@ class TDataSheet;
 class TfrmTblView : public QWidget, public TMdiChild {
     Q_OBJECT
 public:
-    TfrmTblView(SettingsStore& store, const TAdminSettings& settings, std::shared_ptr<TableViewHost> host = {},
-                QWidget* parent = nullptr);
+    TfrmTblView(SettingsStore& store, const TAdminSettings& settings, platform::UiService& ui,
+                std::shared_ptr<TableViewHost> host = {}, QWidget* parent = nullptr);
     ~TfrmTblView() override;
 
     mysqlaccess::TAdmTable* Table() const { return m_table; }
@@ -66,6 +70,7 @@ private:
 
     SettingsStore& m_store;
     const TAdminSettings& m_settings;
+    platform::UiService& m_ui;
     std::shared_ptr<TableViewHost> m_host;
     mysqlaccess::TAdmTable* m_table = nullptr;
     QString m_keyPath;

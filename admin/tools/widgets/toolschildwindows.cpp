@@ -6,9 +6,11 @@
 
 namespace quarim {
 
-ToolsChildWindows::ToolsChildWindows(SettingsStore& store, TAdminSettings& settings, std::shared_ptr<ChildWindowsPort> others)
+ToolsChildWindows::ToolsChildWindows(SettingsStore& store, TAdminSettings& settings, platform::UiService& ui,
+                                     std::shared_ptr<ChildWindowsPort> others)
     : m_store(store)
     , m_settings(settings)
+    , m_ui(ui)
     , m_others(others ? std::move(others) : std::make_shared<ChildWindowsPort>())
 {
 }
@@ -18,7 +20,7 @@ QWidget* ToolsChildWindows::CreateDatabaseWindow(QWidget* mainWindow, mysqlacces
     auto* main = dynamic_cast<MainWindowService*>(mainWindow);
     if (!main)
         return m_others->CreateDatabaseWindow(mainWindow, database);
-    auto* window = new TfrmDB(*main, m_store, m_settings, *this, std::make_shared<DbTableViewHost>(*main, m_settings));
+    auto* window = new TfrmDB(*main, m_store, m_settings, m_ui, *this, std::make_shared<DbTableViewHost>(*main, m_settings));
     window->SetDatabase(&database);
     return window;
 }
@@ -28,7 +30,7 @@ QWidget* ToolsChildWindows::CreateSQLWindow(QWidget* mainWindow, mysqlaccess::TA
     auto* main = dynamic_cast<MainWindowService*>(mainWindow);
     if (!main)
         return m_others->CreateSQLWindow(mainWindow, database);
-    auto* window = new TfrmSQL(m_store, m_settings, std::make_shared<DbTableViewHost>(*main, m_settings));
+    auto* window = new TfrmSQL(m_store, m_settings, m_ui, std::make_shared<DbTableViewHost>(*main, m_settings));
     window->SetDatabase(&database);
     return window;
 }

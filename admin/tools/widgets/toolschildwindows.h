@@ -4,6 +4,10 @@
 
 #include <memory>
 
+namespace platform {
+class UiService;
+} // namespace platform
+
 namespace quarim {
 
 class SettingsStore;
@@ -13,7 +17,9 @@ class TAdminSettings;
 // from the port it wraps.
 class ToolsChildWindows final : public ChildWindowsPort {
 public:
-    ToolsChildWindows(SettingsStore& store, TAdminSettings& settings, std::shared_ptr<ChildWindowsPort> others);
+    // ui: the program's, asked by every window made here and the windows they open.
+    ToolsChildWindows(SettingsStore& store, TAdminSettings& settings, platform::UiService& ui,
+                      std::shared_ptr<ChildWindowsPort> others);
 
     QWidget* CreateDatabaseWindow(QWidget* mainWindow, mysqlaccess::TAdmDatabase& database) override;
     QWidget* CreateSQLWindow(QWidget* mainWindow, mysqlaccess::TAdmDatabase& database) override;
@@ -26,6 +32,7 @@ public:
 private:
     SettingsStore& m_store;
     TAdminSettings& m_settings;
+    platform::UiService& m_ui;
     std::shared_ptr<ChildWindowsPort> m_others;
 };
 

@@ -32,8 +32,9 @@ int TabStopFrom(const QString& text)
     return value > 0 ? value : kDefaultTabStop;
 }
 
-TSQLMemo::TSQLMemo(QWidget* parent)
+TSQLMemo::TSQLMemo(platform::UiService& ui, QWidget* parent)
     : QPlainTextEdit(parent)
+    , m_ui(ui)
     , m_highlighter(new SqlHighlighter(document()))
 {
     setObjectName(QStringLiteral("mmoSQL"));
@@ -136,24 +137,24 @@ int TSQLMemo::ReplaceAll(const QString& text, const QString& with)
 
 void TSQLMemo::Find()
 {
-    const auto text = platform::ui().inputBox(QStringLiteral("Find"), QStringLiteral("Text to find"), m_lastFind);
+    const auto text = m_ui.inputBox(QStringLiteral("Find"), QStringLiteral("Text to find"), m_lastFind);
     if (text && !text->isEmpty() && !FindNext(*text))
-        platform::ui().messageBox(QStringLiteral("Find"), QStringLiteral("Search string '%1' not found").arg(*text),
-                                  platform::MsgIcon::Information);
+        m_ui.messageBox(QStringLiteral("Find"), QStringLiteral("Search string '%1' not found").arg(*text),
+                        platform::MsgIcon::Information);
 }
 
 void TSQLMemo::Replace()
 {
-    const auto text = platform::ui().inputBox(QStringLiteral("Replace"), QStringLiteral("Text to find"), m_lastFind);
+    const auto text = m_ui.inputBox(QStringLiteral("Replace"), QStringLiteral("Text to find"), m_lastFind);
     if (!text || text->isEmpty())
         return;
-    const auto with = platform::ui().inputBox(QStringLiteral("Replace"), QStringLiteral("Replace with"), QString());
+    const auto with = m_ui.inputBox(QStringLiteral("Replace"), QStringLiteral("Replace with"), QString());
     if (!with)
         return;
     m_lastFind = *text;
     if (ReplaceAll(*text, *with) == 0)
-        platform::ui().messageBox(QStringLiteral("Replace"), QStringLiteral("Search string '%1' not found").arg(*text),
-                                  platform::MsgIcon::Information);
+        m_ui.messageBox(QStringLiteral("Replace"), QStringLiteral("Search string '%1' not found").arg(*text),
+                        platform::MsgIcon::Information);
 }
 
 void TSQLMemo::keyPressEvent(QKeyEvent* event)

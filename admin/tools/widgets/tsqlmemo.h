@@ -6,6 +6,10 @@
 
 #include <QPlainTextEdit>
 
+namespace platform {
+class UiService;
+} // namespace platform
+
 namespace quarim {
 
 class TAdminSettings;
@@ -16,7 +20,8 @@ class TAdminSettings;
 class TSQLMemo : public QPlainTextEdit {
     Q_OBJECT
 public:
-    explicit TSQLMemo(QWidget* parent = nullptr);
+    // ui: where Find and Replace ask.
+    explicit TSQLMemo(platform::UiService& ui, QWidget* parent = nullptr);
 
     void ApplySettings(const TAdminSettings& settings);
     int BlockIndent() const { return m_blockIndent; }
@@ -37,6 +42,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    platform::UiService& m_ui;
     SqlHighlighter* m_highlighter;
     TCodeTemplates m_templates;
     int m_blockIndent = 2;

@@ -5,8 +5,10 @@
 // With ILQUENT_HOST_AUTORUN=<data source> it copies every table of that data source
 // without a person at the window and prints the final report (for headless checks).
 
+#include "mysqlaccess/client/mariadbclient.h"
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/plugin/importplugincontract.h"
+#include "platform/uiservice.h"
 
 #include <QApplication>
 #include <QFile>
@@ -63,7 +65,12 @@ int main(int argc, char** argv)
     }
     auto import = reinterpret_cast<mysqlaccess::plugin::ImportFunction>(dlsym(library, mysqlaccess::plugin::kImportSymbol));
 
-    mysqlaccess::TMySQLServer server;
+    // As a host program does: its client and the access layer's services, asking
+    // the user what the layer needs to know the way the process always did.
+    const auto client = mysqlaccess::makeMariaDbClient();
+    const auto ui = platform::makeLogUiService(qEnvironmentVariable("UI_LOG", QStringLiteral("/dev/null")));
+    const mysqlaccess::AccessServices access(*client, *ui);
+    mysqlaccess::TMySQLServer server(access);
     server.SetHost(qEnvironmentVariable("WINZELK_DB_HOST", QStringLiteral("127.0.0.1")));
     server.SetPort(quint16(qEnvironmentVariableIntValue("WINZELK_DB_PORT")));
     server.SetUserName(qEnvironmentVariable("WINZELK_DB_USER"));

@@ -42,12 +42,13 @@ protected:
 
     testsupport::TempCurrentFolder m_dir;
     testsupport::ManualClock m_clock{QDateTime(QDate(2026, 12, 13), QTime(9, 5, 7))};
+    testsupport::ScriptedUi m_ui;
 };
 
 TEST_F(ProtocolTest, ReceivedAndSentTextInTheDayFile)
 {
     TProtocol journal;
-    ASSERT_TRUE(journal.SetFolder(QStringLiteral("prt\\")));
+    ASSERT_TRUE(journal.SetFolder(QStringLiteral("prt\\"), m_ui));
     journal.SetFile(QStringLiteral("1213.prt"));
     journal.AddOem("AB\r\nCD", vorlink::kJournalReceived);
     journal.AddOem("EF", vorlink::kJournalReceived);
@@ -65,7 +66,7 @@ TEST_F(ProtocolTest, DayFileGrowsInPlaceAndAlwaysMatchesTheLines)
 {
     TProtocol journal;
     journal.SetTimeStamp(QStringLiteral("10:00:00"));
-    ASSERT_TRUE(journal.SetFolder(path("prt/")));
+    ASSERT_TRUE(journal.SetFolder(path("prt/"), m_ui));
     journal.SetFile(QStringLiteral("1213.prt"));
     const QString file = path("prt/1213.prt");
     const auto inode = [&file] {
@@ -187,14 +188,13 @@ TEST_F(ProtocolTest, WindowTextIsCutBeforeConversion)
 
 TEST_F(ProtocolTest, FailingWriteReportsOnceAndRecovers)
 {
-    testsupport::ScopedScriptedUi ui;
     TProtocol journal;
     FakeView view;
     journal.SetView(&view);
     QStringList errorWindow;
     journal.SetErrorWindow([&](const QString& text) { errorWindow << text; });
     journal.SetTimeStamp(QStringLiteral("10:00:00"));
-    ASSERT_TRUE(journal.SetFolder(path("prt/")));
+    ASSERT_TRUE(journal.SetFolder(path("prt/"), m_ui));
     journal.SetFile(QStringLiteral("1213.prt"));
 
     // A plain file where the folder was: every write fails.
@@ -206,7 +206,7 @@ TEST_F(ProtocolTest, FailingWriteReportsOnceAndRecovers)
     EXPECT_EQ(journal.WriteErrorCount(), 3);
     const QString failed = QStringLiteral("Невозможно записать файл протокола ") + path("prt/1213.prt");
     EXPECT_EQ(errorWindow, QStringList{QStringLiteral("10:00:00 ") + failed});
-    EXPECT_TRUE(ui->lines.isEmpty());
+    EXPECT_TRUE(m_ui.lines.isEmpty());
 
     ASSERT_TRUE(QFile::remove(path("prt")));
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("prt")));
@@ -234,28 +234,27 @@ TEST_F(ProtocolTest, FailingWriteReportsOnceAndRecovers)
 
 TEST_F(ProtocolTest, FolderThatCannotBeMadeKeepsTheOldOne)
 {
-    testsupport::ScopedScriptedUi ui;
     ASSERT_TRUE(writeFile(path("file"), {}));
     TProtocol journal;
     const QString before = journal.Folder();
-    EXPECT_FALSE(journal.SetFolder(path("file/prt/")));
+    EXPECT_FALSE(journal.SetFolder(path("file/prt/"), m_ui));
     EXPECT_EQ(journal.Folder(), before);
-    ASSERT_EQ(ui->lines.size(), 1);
-    EXPECT_TRUE(ui->lines[0].contains(QStringLiteral("Ошибка сохранения файла. Не найден и не создан каталог ")));
+    ASSERT_EQ(m_ui.lines.size(), 1);
+    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("Ошибка сохранения файла. Не найден и не создан каталог ")));
 }
 
 TEST_F(ProtocolTest, DayFileContinuesAndOtherDaysAreShown)
 {
     {
         TProtocol journal;
-        ASSERT_TRUE(journal.SetFolder(path("prt")));
+        ASSERT_TRUE(journal.SetFolder(path("prt"), m_ui));
         EXPECT_EQ(journal.Folder(), path("prt/"));
         journal.SetFile(QStringLiteral("1212.prt"));
         journal.AddOem("OLD\n", vorlink::kJournalReceived);
     }
     TProtocol journal;
     journal.SetTimeStamp(QStringLiteral("11:11:11"));
-    ASSERT_TRUE(journal.SetFolder(path("prt/")));
+    ASSERT_TRUE(journal.SetFolder(path("prt/"), m_ui));
     journal.SetFile(QStringLiteral("1213.prt"));
     journal.AddOem("NEW", vorlink::kJournalSent);
 

@@ -8,6 +8,7 @@
 //   link_journal_benchmark --pieces N journal|plain  N pieces through one, once
 //                                                   (for timing whole processes)
 #include "link/channel/exchangejournal.h"
+#include "platform/uiservice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,7 +65,7 @@ public:
         // The journal clears its start-up file in the current folder.
         QDir::setCurrent(folder);
         m_journal = std::make_unique<vorlink::TProtocol>();
-        m_journal->SetFolder(folder + u'/');
+        m_journal->SetFolder(folder + u'/', *m_ui);
         m_journal->SetFile(QStringLiteral("1213.prt"));
     }
     ~JournalSink() override
@@ -76,6 +77,7 @@ public:
 
 private:
     QString m_previous;
+    const std::unique_ptr<platform::UiService> m_ui = platform::makeLogUiService(QStringLiteral("/dev/null"));
     std::unique_ptr<vorlink::TProtocol> m_journal;
 };
 

@@ -137,7 +137,7 @@ protected:
         m_clockSetter = setter.get();
         m_services.clockSetter = std::move(setter);
         m_services.clock = m_clock.borrowed();
-        m_journal.SetFolder(QStringLiteral("prt/"));
+        m_journal.SetFolder(QStringLiteral("prt/"), m_ui);
         m_journal.SetView(&m_view);
         m_line = std::make_unique<vorlink::LineProtocol>(m_config, m_status, m_journal, m_settings, m_window, m_services, m_host);
         ASSERT_TRUE(m_line->CheckFolders());
@@ -170,14 +170,14 @@ protected:
     QTemporaryDir m_dir;
     QString m_oldCurrent;
     testsupport::ManualClock m_clock{QDateTime(QDate(2025, 12, 13), QTime(12, 0))};
-    testsupport::ScopedScriptedUi m_ui;
+    testsupport::ScriptedUi m_ui;
     vorlink::_tlg_config m_config;
     vorlink::_tlg_status m_status;
     vorlink::TProtocol m_journal;
     NullView m_view;
     vorlink::SettingsFile m_settings{QStringLiteral("vorlink.ini")};
     RecordingWindow m_window;
-    vorlink::EngineServices m_services;
+    vorlink::EngineServices m_services{m_ui};
     FakeHost m_host{m_status, m_clock};
     FakeChannel* m_channel = nullptr;
     RecordingDialogs* m_dialogs = nullptr;

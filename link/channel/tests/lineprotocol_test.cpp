@@ -137,9 +137,9 @@ TEST_F(SendingTest, UnusableFolderStopsTheLine)
     EXPECT_FALSE(m_line->CheckFolders());
     EXPECT_FALSE(m_status.AutomaticMode);
     EXPECT_EQ(m_channel->sent, cp866(QStringLiteral("|ЗЦЗЦ КС СТОП НННН  ")));
-    ASSERT_EQ(m_ui->lines.size(), 1);
-    EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("Folder not found: ")));
-    EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral(" ДЛЯ СОХРАНЕНИЯ ПЕРЕДАННЫХ ТЛГ")));
+    ASSERT_EQ(m_ui.lines.size(), 1);
+    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("Folder not found: ")));
+    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral(" ДЛЯ СОХРАНЕНИЯ ПЕРЕДАННЫХ ТЛГ")));
 }
 
 } // namespace

@@ -304,7 +304,7 @@ TEST_F(ReceptionTest, FullDiskLeavesNoPartOfATelegram)
         m_status.NumberInput = 0;
         m_status.AutomaticMode = true;
         m_channel->sent.clear();
-        m_ui->lines.clear();
+        m_ui.lines.clear();
         {
             const testsupport::FileSizeLimit full(c.room);
             for (int n = 1; n <= c.telegrams; ++n)
@@ -324,7 +324,7 @@ TEST_F(ReceptionTest, FullDiskLeavesNoPartOfATelegram)
             << journalText().toStdString();
         EXPECT_TRUE(m_channel->sent.startsWith(cp866(QStringLiteral("|ЗЦЗЦ КС СТОП НННН  "))));
         EXPECT_FALSE(m_status.AutomaticMode);
-        EXPECT_EQ(m_ui->lines.filter(QStringLiteral("show\tError\u00A0\t")).size(), 1) << m_ui->lines.join(u'\n').toStdString();
+        EXPECT_EQ(m_ui.lines.filter(QStringLiteral("show\tError\u00A0\t")).size(), 1) << m_ui.lines.join(u'\n').toStdString();
         if (c.kept.isEmpty()) {
             // With room again, the centre's repetition: one whole telegram.
             m_line->OnLineReceive(numbered(1));
@@ -363,8 +363,8 @@ TEST_F(ReceptionTest, CountersThatCannotBeStoredStopTheLineAndTheNextStartSettle
     EXPECT_TRUE(m_channel->sent.startsWith(cp866(QStringLiteral("|ЗЦЗЦ КС СТОП НННН  "))));
     EXPECT_FALSE(m_status.AutomaticMode);
     EXPECT_TRUE(journalHas(QStringLiteral(" ОШИБКА СОХРАНЕНИЯ СЧЕТЧИКОВ В ФАЙЛЕ vorlink.ini (Unable to write to")));
-    const QStringList shown = m_ui->lines.filter(QStringLiteral("show\t"));
-    ASSERT_EQ(shown.size(), 1) << m_ui->lines.join(u'\n').toStdString();
+    const QStringList shown = m_ui.lines.filter(QStringLiteral("show\t"));
+    ASSERT_EQ(shown.size(), 1) << m_ui.lines.join(u'\n').toStdString();
     EXPECT_TRUE(shown.first().contains(QStringLiteral("ОШИБКА СОХРАНЕНИЯ СЧЕТЧИКОВ В ФАЙЛЕ vorlink.ini")));
     EXPECT_TRUE(shown.first().contains(QStringLiteral("ЛИНИЯ ОСТАНОВЛЕНА (КС СТОП)")));
 

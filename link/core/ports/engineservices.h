@@ -11,15 +11,23 @@
 #include "link/core/ports/soundplayer.h"
 #include "link/core/ports/telegrameditor.h"
 #include "platform/clock.h"
+#include "platform/uiservice.h"
 
 #include <memory>
 
 namespace vorlink {
 
 // Everything the engine calls in other subsystems, handed over once by the
-// program's entry. Each member starts as its do-nothing default, so a program
-// (or a test) replaces only what it has.
+// program's entry. Each member but the UI starts as its do-nothing default, so a
+// program (or a test) replaces only what it has.
 struct EngineServices {
+    explicit EngineServices(platform::UiService& userInterface)
+        : ui(userInterface)
+    {
+    }
+
+    // Every box and file dialog of the program: its one service, or a test's.
+    platform::UiService& ui;
     std::unique_ptr<ChannelThread> channel = std::make_unique<ChannelThread>();
     std::unique_ptr<PerforatorThread> perforator = std::make_unique<PerforatorThread>();
     std::unique_ptr<HubClientThread> hub = std::make_unique<HubClientThread>();

@@ -18,7 +18,7 @@ constexpr int kBytesBeforeParenthesis = 2;
 void reportFailure(VumoEngine& engine, const QString& text)
 {
     engine.journal().AddText(text, kJournalError);
-    platform::ui().messageBox(engine.values().title, text, platform::MsgIcon::Error);
+    engine.services().ui.messageBox(engine.values().title, text, platform::MsgIcon::Error);
 }
 
 } // namespace

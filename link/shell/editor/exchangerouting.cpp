@@ -15,10 +15,10 @@ const QString kTlgExt = QStringLiteral("tlg");
 constexpr char kLeaderCharacter = '|';
 enum RouteTargetCode : int { kRouteToLine = 1, kRouteToFile = 2, kRouteToTape = 3 };
 
-QString saveName()
+QString saveName(platform::UiService& ui)
 {
     // The chosen file grows: nothing in it is replaced.
-    return platform::ui()
+    return ui
         .saveFileName(
             {.caption = QStringLiteral("Сохранить"), .filter = kTlgFilter, .defaultExt = kTlgExt, .confirmOverwrite = false})
         .path;
@@ -66,7 +66,7 @@ bool ExchangeRouting::append(const QString& path, const QByteArray& bytes)
 
 std::optional<QByteArray> ExchangeRouting::readRouteFile(QString& path)
 {
-    path = platform::ui().openFileName({.caption = QStringLiteral("Открыть"), .filter = kTlgFilter}).path;
+    path = m_engine.services().ui.openFileName({.caption = QStringLiteral("Открыть"), .filter = kTlgFilter}).path;
     if (path.isEmpty())
         return std::nullopt;
     QFile file(path);
@@ -108,7 +108,7 @@ void ExchangeRouting::start(RouteMedium source, RouteMedium target)
         if (target == RouteMedium::Line) {
             m_engine.line().SendToLine(*tape);
         } else if (target == RouteMedium::File) {
-            const QString path = saveName();
+            const QString path = saveName(m_engine.services().ui);
             if (!path.isEmpty() && append(path, *tape))
                 info(QStringLiteral("Передача: ") + route + u' ' + path);
         } else {
@@ -153,7 +153,7 @@ void ExchangeRouting::stop(RouteMedium source, RouteMedium target)
     if (source == RouteMedium::Line && target == RouteMedium::Tape)
         m_engine.services().perforator->SetNoBlock(m_engine.config().prfNoBlock);
     if (source == RouteMedium::Line && target == RouteMedium::File && !m_engine.status().RouteFileBuffer.isEmpty()) {
-        const QString path = saveName();
+        const QString path = saveName(m_engine.services().ui);
         if (!path.isEmpty() && append(path, m_engine.status().RouteFileBuffer))
             info(QStringLiteral("Сохранение: ") + route + u'(' + path + u')');
     }

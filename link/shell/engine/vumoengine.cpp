@@ -145,7 +145,7 @@ QDateTime VumoEngine::officeNow() const
 void VumoEngine::FormCreate()
 {
     ReadSettings();
-    m_journal.SetFolder(m_config.pathPrt);
+    m_journal.SetFolder(m_config.pathPrt, m_services.ui);
     m_journal.SetWrapWidth(m_config.protocolWidth != 0 ? TProtocol::kWrapWidth : 0);
     if (!m_values.title.isEmpty())
         m_window.setTitle(m_values.title + captionSuffix(), m_values.title);
@@ -167,7 +167,7 @@ QString VumoEngine::WriteSettings()
     const QString error = m_settings.WriteSettings(m_config, m_status, m_controls);
     if (!error.isEmpty()) {
         m_journal.AddText(error, kJournalError);
-        platform::ui().messageBox(m_values.title, error, platform::MsgIcon::Error);
+        m_services.ui.messageBox(m_values.title, error, platform::MsgIcon::Error);
     }
     return error;
 }

@@ -30,7 +30,7 @@ inline const QString kDayFileExtension = QStringLiteral(".prt");
 class VumoEngine final : private LineHost, private HubEvents, private PerforatorEvents {
 public:
     // The threads arrive suspended; the journal lives for the whole run.
-    VumoEngine(ProgramValues values, TProtocol& journal, VumoWindow& window, EngineServices services = {});
+    VumoEngine(ProgramValues values, TProtocol& journal, VumoWindow& window, EngineServices services);
     ~VumoEngine();
     VumoEngine(const VumoEngine&) = delete;
     VumoEngine& operator=(const VumoEngine&) = delete;

@@ -96,7 +96,7 @@ OptionsResult ApplyOptions(VumoEngine& engine, VumoWindow& window, const Options
     const std::optional<int> port = toInteger(draft.portText, result.error);
     const std::optional<int> port2 = port ? toInteger(draft.port2Text, result.error) : std::nullopt;
     if (!port || !port2) {
-        platform::ui().messageBox(engine.values().title, result.error, platform::MsgIcon::Error);
+        engine.services().ui.messageBox(engine.values().title, result.error, platform::MsgIcon::Error);
         return result;
     }
 
@@ -168,7 +168,7 @@ OptionsResult ApplyOptions(VumoEngine& engine, VumoWindow& window, const Options
     _tlg_status& status = engine.status();
     status.foldersFound = engine.line().CheckFolders();
     if (status.foldersFound)
-        engine.journal().SetFolder(config.pathPrt);
+        engine.journal().SetFolder(config.pathPrt, engine.services().ui);
 
     // 8, 9. Printing and the autorun entry.
     config.autoPrintTlg = in.autoPrintTlg;
@@ -211,7 +211,7 @@ OptionsResult ApplyOptions(VumoEngine& engine, VumoWindow& window, const Options
     if (config.loadFont) {
         if (const QString error = engine.services().printer->LoadPrinterGlyphs(); !error.isEmpty()) {
             engine.journal().AddText(error, kJournalError);
-            platform::ui().messageBox(engine.values().title, error, platform::MsgIcon::Error);
+            engine.services().ui.messageBox(engine.values().title, error, platform::MsgIcon::Error);
         }
     }
 

@@ -72,9 +72,11 @@ QString errorCode(int error)
 
 } // namespace
 
-TelegramPrinter::TelegramPrinter(TProtocol& journal, const platform::Clock& clock, std::unique_ptr<PageDrawer> drawer)
+TelegramPrinter::TelegramPrinter(TProtocol& journal, const platform::Clock& clock, platform::UiService& ui,
+                                 std::unique_ptr<PageDrawer> drawer)
     : m_journal(journal)
     , m_clock(clock)
+    , m_ui(ui)
     , m_drawer(std::move(drawer))
 {
 }
@@ -171,7 +173,7 @@ bool TelegramPrinter::PrintLines(const QStringList& lines, bool withHeader)
         return true;
     case PortResult::NoDevice:
         // Not waited for: a telegram is printed as it arrives, while the channel waits.
-        platform::ui().showMessage(QString(), QString::fromLatin1(kNoDeviceBox));
+        m_ui.showMessage(QString(), QString::fromLatin1(kNoDeviceBox));
         m_journal.AddText(QString::fromUtf8(kNoDeviceEntry), kJournalError);
         return false;
     case PortResult::WriteFailed:

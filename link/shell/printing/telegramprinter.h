@@ -5,6 +5,7 @@
 #include "link/core/settings/tlgconfig.h"
 #include "link/shell/printing/pagedrawer.h"
 #include "platform/clock.h"
+#include "platform/uiservice.h"
 
 #include <memory>
 
@@ -22,8 +23,9 @@ inline constexpr char kPortWriteEntry[] = "Ошибка записи в порт
 // page. Reads the running settings it is attached to; prints nothing before.
 class TelegramPrinter : public PrinterPort {
 public:
-    // clock dates the printouts' headers.
-    TelegramPrinter(TProtocol& journal, const platform::Clock& clock, std::unique_ptr<PageDrawer> drawer);
+    // clock dates the printouts' headers; ui shows the port's missing device.
+    TelegramPrinter(TProtocol& journal, const platform::Clock& clock, platform::UiService& ui,
+                    std::unique_ptr<PageDrawer> drawer);
 
     // The settings live in the engine, which exists only after the services.
     void Attach(_tlg_config& config, const SettingsControls& controls);
@@ -41,6 +43,7 @@ private:
 
     TProtocol& m_journal;
     const platform::Clock& m_clock;
+    platform::UiService& m_ui;
     std::unique_ptr<PageDrawer> m_drawer;
     _tlg_config* m_config = nullptr;
     const SettingsControls* m_controls = nullptr;

@@ -421,8 +421,8 @@ void EditorPage::LoadToEditor(const LoadChoice& choice)
     }
     // The dialog leaves the current folder alone, so the relative exchange folders stay valid.
     const QString path
-        = platform::ui()
-              .openFileName({.caption = QStringLiteral("Загрузить"), .filter = choice.toCipherBlock ? kTlgFilter : kAllFilter})
+        = m_engine.services()
+              .ui.openFileName({.caption = QStringLiteral("Загрузить"), .filter = choice.toCipherBlock ? kTlgFilter : kAllFilter})
               .path;
     if (path.isEmpty())
         return;
@@ -437,9 +437,9 @@ void EditorPage::LoadToEditor(const LoadChoice& choice)
     }
     const EditorFile file = ReadEditorFile(path);
     if (file.status == EditorFile::Status::TooLarge) {
-        platform::ui().messageBox(m_engine.values().title,
-                                  QStringLiteral("Файл больше %1 байт, в редактор не загружен: ").arg(kMaxEditorFile) + path,
-                                  platform::MsgIcon::Error);
+        m_engine.services().ui.messageBox(
+            m_engine.values().title, QStringLiteral("Файл больше %1 байт, в редактор не загружен: ").arg(kMaxEditorFile) + path,
+            platform::MsgIcon::Error);
         return;
     }
     if (file.status != EditorFile::Status::Read)
@@ -574,7 +574,8 @@ void EditorPage::Menu_PasteCryptClick()
 void EditorPage::Button_Edit_CriptoBlockSaveClick()
 {
     // The block is appended: an existing file is not replaced.
-    const QString path = platform::ui()
+    const QString path = m_engine.services()
+                             .ui
                              .saveFileName({.caption = QStringLiteral("Сохранить в файл"),
                                             .filter = QStringLiteral("ТЛГ файлы (*.tlg)|*.tlg"),
                                             .defaultExt = QStringLiteral("tlg"),

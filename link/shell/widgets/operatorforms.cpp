@@ -39,10 +39,11 @@ QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons)
 
 } // namespace
 
-TForm_RaketaConfirm::TForm_RaketaConfirm(SoundPlayer& sound, const OtherModalProbe& otherModal,
+TForm_RaketaConfirm::TForm_RaketaConfirm(platform::UiService& ui, SoundPlayer& sound, const OtherModalProbe& otherModal,
                                          std::function<void(const QByteArray&)> send, std::chrono::milliseconds second,
                                          QWidget* parent)
     : QDialog(parent)
+    , m_ui(ui)
     , m_sound(sound)
     , m_otherModal(otherModal)
     , m_send(std::move(send))
@@ -106,7 +107,7 @@ bool TForm_RaketaConfirm::SendConfirmation()
     QString error;
     const std::optional<QByteArray> text = ReceiptConfirmationText(m_number->text(), m_name->text(), error);
     if (!text) {
-        platform::ui().messageBox(kCaption, error, platform::MsgIcon::Error);
+        m_ui.messageBox(kCaption, error, platform::MsgIcon::Error);
         return false;
     }
     if (m_send)

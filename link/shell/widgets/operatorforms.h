@@ -17,6 +17,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 
+namespace platform {
+class UiService;
+}
+
 namespace vorlink {
 
 class TProtocol;
@@ -27,8 +31,8 @@ class SoundPlayer;
 class TForm_RaketaConfirm : public QDialog {
 public:
     // send puts the confirmation on the line, unnumbered; second is the countdown's step.
-    TForm_RaketaConfirm(SoundPlayer& sound, const OtherModalProbe& otherModal, std::function<void(const QByteArray&)> send,
-                        std::chrono::milliseconds second, QWidget* parent = nullptr);
+    TForm_RaketaConfirm(platform::UiService& ui, SoundPlayer& sound, const OtherModalProbe& otherModal,
+                        std::function<void(const QByteArray&)> send, std::chrono::milliseconds second, QWidget* parent = nullptr);
     ~TForm_RaketaConfirm() override;
 
     // Opens (or refreshes) the dialog, non-modal.
@@ -52,6 +56,7 @@ private:
     void TimerTick();
     void stop();
 
+    platform::UiService& m_ui;
     SoundPlayer& m_sound;
     const OtherModalProbe& m_otherModal;
     std::function<void(const QByteArray&)> m_send;

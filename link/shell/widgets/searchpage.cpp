@@ -191,7 +191,7 @@ void SearchPage::TntButton_SearchClick()
     }
     m_filling = false;
     if (!result.error.isEmpty())
-        platform::ui().messageBox(QStringLiteral("Ошибка"), result.error, platform::MsgIcon::Error);
+        m_engine.services().ui.messageBox(QStringLiteral("Ошибка"), result.error, platform::MsgIcon::Error);
 }
 
 void SearchPage::selectionChanged()

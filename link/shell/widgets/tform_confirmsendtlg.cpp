@@ -14,8 +14,9 @@ constexpr int kHeight = 420;
 
 } // namespace
 
-TForm_ConfirmSendTlg::TForm_ConfirmSendTlg(QWidget* parent)
+TForm_ConfirmSendTlg::TForm_ConfirmSendTlg(platform::UiService& ui, QWidget* parent)
     : QDialog(parent)
+    , m_ui(ui)
     , m_memo(new QPlainTextEdit)
 {
     setObjectName(QStringLiteral("Form_ConfirmSendTlg"));
@@ -33,8 +34,7 @@ bool TForm_ConfirmSendTlg::Confirm(const QString& caption, const QString& text)
     setWindowTitle(caption);
     m_memo->setPlainText(text);
     if (!interactiveUi()) {
-        return platform::ui().messageBox(caption, text, platform::MsgIcon::Question, platform::MsgOk | platform::MsgCancel,
-                                         platform::MsgOk)
+        return m_ui.messageBox(caption, text, platform::MsgIcon::Question, platform::MsgOk | platform::MsgCancel, platform::MsgOk)
             == platform::MsgOk;
     }
     return exec() == QDialog::Accepted;

@@ -67,8 +67,10 @@ QFont toFont(const FontSetting& setting)
 
 } // namespace
 
-TForm_Options::TForm_Options(SoundPlayer& sound, std::function<QStringList()> dialUpEntries, DeviceRoots roots, QWidget* parent)
+TForm_Options::TForm_Options(platform::UiService& ui, SoundPlayer& sound, std::function<QStringList()> dialUpEntries,
+                             DeviceRoots roots, QWidget* parent)
     : QDialog(parent)
+    , m_ui(ui)
     , m_sound(sound)
     , m_dialUpEntries(std::move(dialUpEntries))
     , m_roots(std::move(roots))
@@ -410,7 +412,7 @@ QString TForm_Options::browse(const QString& start, int filterIndex, const QStri
 {
     // In the program's folder, the current file preselected.
     const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(start);
-    return platform::ui()
+    return m_ui
         .openFileName({.caption = QStringLiteral("Открыть"),
                        .folder = folder,
                        .filter = QStringLiteral("All|*.*|Font|*.fnt|Wav|*.wav"),

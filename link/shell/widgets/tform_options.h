@@ -16,6 +16,10 @@ class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 
+namespace platform {
+class UiService;
+}
+
 namespace vorlink {
 
 class SoundPlayer;
@@ -24,7 +28,8 @@ class SoundPlayer;
 // apply and the enabling rules are OptionsDraft's logic.
 class TForm_Options : public QDialog {
 public:
-    TForm_Options(SoundPlayer& sound, std::function<QStringList()> dialUpEntries, DeviceRoots roots = {},
+    // ui shows the browse dialogs.
+    TForm_Options(platform::UiService& ui, SoundPlayer& sound, std::function<QStringList()> dialUpEntries, DeviceRoots roots = {},
                   QWidget* parent = nullptr);
 
     // The settings into the controls; port discovery happens when shown.
@@ -55,6 +60,7 @@ private:
     enum BrowseFilter { kBrowseFontFilter = 2, kBrowseWavFilter = 3 };
     QString browse(const QString& start, int filterIndex, const QString& defaultExt);
 
+    platform::UiService& m_ui;
     SoundPlayer& m_sound;
     std::function<QStringList()> m_dialUpEntries;
     DeviceRoots m_roots;

@@ -117,7 +117,8 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
     m_exit = new TForm_Exit(this);
     m_access = new TForm_Access(this);
     m_errorWindow = new TForm_PrtWindowMessage(this);
-    m_confirm = new TForm_ConfirmSendTlg(this);
+    platform::UiService& ui = services.ui;
+    m_confirm = new TForm_ConfirmSendTlg(ui, this);
     m_counters = new TForm_Counters(this);
     m_autoKss = new TForm_AutoKSS(this);
     m_timer = new QTimer(this);
@@ -146,7 +147,7 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
     m_pages->insertTab(kSentPageIndex + 1, m_receivedPage, QStringLiteral("Входящие"));
     ChannelThread& channel = *m_engine->services().channel;
     m_options = new TForm_Options(
-        *m_engine->services().sound, [&channel] { return channel.DialUpEntries(); }, {}, this);
+        ui, *m_engine->services().sound, [&channel] { return channel.DialUpEntries(); }, {}, this);
     m_searchPage = new SearchPage(*m_engine, [this] { m_pages->setCurrentWidget(m_editorPage); });
     m_pages->insertTab(kSentPageIndex + 2, m_searchPage, QStringLiteral("Поиск"));
     m_editorPage = new EditorPage(*m_engine, *m_confirm);
@@ -178,7 +179,7 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
     SoundPlayer& sound = *m_engine->services().sound;
     const OtherModalProbe& otherModal = *m_engine->services().otherModal;
     m_raketa = new TForm_RaketaConfirm(
-        sound, otherModal, [this](const QByteArray& text) { m_engine->line().SendToLine(text); }, second, this);
+        ui, sound, otherModal, [this](const QByteArray& text) { m_engine->line().SendToLine(text); }, second, this);
     m_info = new TForm_Info(sound, otherModal, journal, second, this);
     m_message = new TForm_Message(journal, otherModal, this);
     m_forward = new TForm_Forward(this);
@@ -201,7 +202,7 @@ TForm_Vumo::TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices 
         if (interactiveUi())
             m_errorWindow->AddMessage(text);
         else
-            platform::ui().showMessage(QStringLiteral("Ошибка"), text);
+            m_engine->services().ui.showMessage(QStringLiteral("Ошибка"), text);
     });
     // PCChange: on the journal page typed characters go to the line.
     connect(m_pages, &QTabWidget::currentChanged, this, [this] {
@@ -736,8 +737,9 @@ void TForm_Vumo::refreshJournal()
 bool TForm_Vumo::askExit()
 {
     if (!interactiveUi()) {
-        return platform::ui().messageBox(QString::fromLatin1(kDefaultTitle), QStringLiteral("Завершить работу программы?"),
-                                         platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo, platform::MsgYes)
+        return m_engine->services().ui.messageBox(QString::fromLatin1(kDefaultTitle),
+                                                  QStringLiteral("Завершить работу программы?"), platform::MsgIcon::Question,
+                                                  platform::MsgYes | platform::MsgNo, platform::MsgYes)
             == platform::MsgYes;
     }
     return m_exit->exec() == QDialog::Accepted;

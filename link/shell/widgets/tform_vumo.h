@@ -49,7 +49,7 @@ class TPrtWindow;
 class TForm_Vumo : public QMainWindow, public VumoWindow {
 public:
     // The services reach the engine unchanged; the window replaces none of them.
-    TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices services = {}, QWidget* parent = nullptr);
+    TForm_Vumo(ProgramValues values, TProtocol& journal, EngineServices services, QWidget* parent = nullptr);
     ~TForm_Vumo() override;
 
     VumoEngine& engine() { return *m_engine; }

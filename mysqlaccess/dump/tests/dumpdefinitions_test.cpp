@@ -6,6 +6,7 @@
 
 #include "mysqlaccess/mysqlserver.h"
 #include "testsupport/secondserver.h"
+#include "testsupport/testaccess.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +135,8 @@ protected:
     // A query on another server of the same user.
     QStringList queryOn(unsigned port, const QString& sql, const QString& database)
     {
-        TMySQLServer server;
+        testsupport::TestAccess access;
+        TMySQLServer server(access);
         server.SetHost(db().host);
         server.SetPort(quint16(port));
         server.SetUserName(db().user);

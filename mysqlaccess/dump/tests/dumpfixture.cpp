@@ -9,7 +9,7 @@ namespace mysqlaccess::test {
 
 std::unique_ptr<TMySQLDump> DumpTest::makeDump(TMySQLDumpTrgOptions options, const QStringList& tables)
 {
-    auto dump = std::make_unique<TMySQLDump>();
+    auto dump = std::make_unique<TMySQLDump>(m_access);
     for (TMySQLServer* server : {&dump->Source(), &dump->Target()}) {
         server->SetHost(db().host);
         server->SetPort(quint16(db().port));
@@ -34,7 +34,7 @@ void DumpTest::run(const QStringList& statements)
 
 QStringList DumpTest::query(const QString& sql, const QString& database)
 {
-    TMySQLServer server;
+    TMySQLServer server(m_access);
     server.SetHost(db().host);
     server.SetPort(quint16(db().port));
     server.SetUserName(db().user);
@@ -104,7 +104,7 @@ QByteArray DumpTest::withoutDate(QByteArray script)
 
 QByteArray DumpTest::expectedHeader(const QString& database, bool setNames) const
 {
-    TMySQLServer server;
+    TMySQLServer server(m_access);
     server.SetHost(db().host);
     server.SetPort(quint16(db().port));
     server.SetUserName(db().user);

@@ -2,7 +2,9 @@
 
 #include "mysqlaccess/dump/mysqldump.h"
 #include "testsupport/files.h"
+#include "testsupport/scriptedui.h"
 #include "testsupport/tempdatabasetest.h"
+#include "testsupport/testaccess.h"
 
 #include <QByteArray>
 #include <QString>
@@ -41,6 +43,9 @@ protected:
           "/*!40103 set @old_time_zone = @@time_zone, time_zone = '+00:00' */ ;\r\n";
 
     testsupport::TempFolder m_folder;
+    // What the dump asks the user; every box gets its default unless queued.
+    testsupport::ScriptedUi m_dumpUi;
+    testsupport::TestAccess m_access{m_dumpUi};
     QString script() const { return m_folder.filePath(QStringLiteral("dump.sql")); }
     QString logFile() const { return m_folder.filePath(QStringLiteral("dump.log")); }
 };

@@ -2,6 +2,7 @@
 #include "mysqlaccess/dump/mysqldump.h"
 #include "testsupport/files.h"
 #include "testsupport/scriptedmysqlclient.h"
+#include "testsupport/testaccess.h"
 
 #include <QRegularExpression>
 
@@ -55,7 +56,8 @@ QByteArray dumpOn(const char* version, const QString& tableName)
     client.replies.insert("select * from " + name + " ;", rows);
 
     testsupport::TempFolder folder;
-    TMySQLDump dump(&client);
+    testsupport::TestAccess dumpAccess(client);
+    TMySQLDump dump(dumpAccess);
     dump.Source().SetDatabaseName(QStringLiteral("old"));
     dump.TargetDatabase = QStringLiteral("old");
     dump.Tables = QStringList{tableName};

@@ -1,5 +1,6 @@
 // The script text, byte for byte, on small tables.
 #include "dumpfixture.h"
+#include "testsupport/testaccess.h"
 
 #include <QRegularExpression>
 
@@ -153,7 +154,8 @@ TEST(DumpValueText, NumbersUnquotedOnlyWhereTheyReadBackTheSame)
         {mysqltype::kDouble, "1.5 ", "'1.5 ',"},
         {mysqltype::kDate, "2026", "'2026',"},
     };
-    TMySQLDump dump;
+    testsupport::TestAccess dumpAccess;
+    TMySQLDump dump(dumpAccess);
     for (const auto& c : cases) {
         ColumnInfo column;
         column.type = c.type;

@@ -57,7 +57,6 @@ protected:
     }
 
     std::optional<testsupport::TempDatabase> m_target;
-    testsupport::ScopedScriptedUi m_ui;
 };
 
 } // namespace
@@ -153,8 +152,8 @@ TEST_F(DumpEngine, CopyToServerAndFailuresThere)
     platform::Outcome shownOutcome;
     EXPECT_NO_THROW(shownOutcome = shown->Execute(false));
     EXPECT_TRUE(shownOutcome.reason().startsWith(QStringLiteral("1050 - Table 'a' already exists")));
-    ASSERT_FALSE(m_ui->lines.isEmpty());
-    EXPECT_TRUE(m_ui->lines.last().startsWith(QStringLiteral("error\t\t1050 - Table 'a' already exists")));
+    ASSERT_FALSE(m_dumpUi.lines.isEmpty());
+    EXPECT_TRUE(m_dumpUi.lines.last().startsWith(QStringLiteral("error\t\t1050 - Table 'a' already exists")));
 }
 
 // While a run goes on, its log already shows it from its first line: a run killed
@@ -225,12 +224,12 @@ TEST_F(DumpEngine, StopAnsweredNoGoesOnYesLeavesNothing)
             if (!pressed && text.startsWith(QStringLiteral("Getting records")))
                 dump->Stop = pressed = true;
         };
-        m_ui->buttons.push_back(yes ? platform::MsgYes : platform::MsgNo);
-        m_ui->lines.clear();
+        m_dumpUi.buttons.push_back(yes ? platform::MsgYes : platform::MsgNo);
+        m_dumpUi.lines.clear();
         ASSERT_TRUE(dump->Execute(true));
         EXPECT_EQ(dump->Stop, yes);
-        ASSERT_FALSE(m_ui->lines.isEmpty());
-        EXPECT_EQ(m_ui->lines.first(), QStringLiteral("question\t\tDo you want to stop the dump process."));
+        ASSERT_FALSE(m_dumpUi.lines.isEmpty());
+        EXPECT_EQ(m_dumpUi.lines.first(), QStringLiteral("question\t\tDo you want to stop the dump process."));
         EXPECT_EQ(m_folder.exists(QStringLiteral("dump.sql")), !yes);
         EXPECT_EQ(query(QStringLiteral("show tables"), m_target->name()).size(), yes ? 0 : 2);
         const QStringList log = logEntries(m_folder.read(QStringLiteral("dump.log")));

@@ -4,6 +4,7 @@
 #include "mysqlaccess/dump/rowreader.h"
 #include "mysqlaccess/mysqlserver.h"
 #include "testsupport/tempdatabasetest.h"
+#include "testsupport/testaccess.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,8 @@ protected:
 
     std::vector<Row> read(bool binary, std::vector<ColumnInfo>* columns = nullptr)
     {
-        TMySQLServer server;
+        testsupport::TestAccess access;
+        TMySQLServer server(access);
         server.SetHost(db().host);
         server.SetPort(quint16(db().port));
         server.SetUserName(db().user);

@@ -4,6 +4,7 @@
 #include "mysqlaccess/tests/datasetfixture.h"
 #include "testsupport/scriptedmysqlclient.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/testaccess.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,8 @@ struct OldServer {
         table->Name = QStringLiteral("t");
     }
     testsupport::ScriptedMySqlClient client;
-    TAdmServer server{&client};
+    testsupport::TestAccess access{client};
+    TAdmServer server{access};
     TAdmDatabase* database = nullptr;
     TAdmTable* table = nullptr;
 };
@@ -206,7 +208,8 @@ TEST(AdmAlterTable, TablesMadeAndChangedOnTheServerReadBackWhole)
 {
     REQUIRE_PRIVATE_DB(db);
     testsupport::TempDatabase temp(db);
-    TAdmServer server;
+    testsupport::TestAccess access;
+    TAdmServer server(access);
     configure(server.Server(), db);
     server.AddDbProps(temp.name());
     server.SetActive(true);

@@ -3,6 +3,7 @@
 #include "mysqlaccess/tests/datasetfixture.h"
 #include "testsupport/scriptedmysqlclient.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/testaccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,7 +56,8 @@ TEST(AdmServer, FlushAsksOnNewServersAndRefusesOldOnes)
         ui->buttons.push_back(c.answer);
         testsupport::ScriptedMySqlClient client;
         client.serverVersion = c.version;
-        TAdmServer server(&client);
+        testsupport::TestAccess access(client, *ui);
+        TAdmServer server(access);
         server.Flush(QStringLiteral("logs"));
         EXPECT_EQ(ui->lines, QStringList{QString::fromUtf8(c.box)}) << c.version;
         EXPECT_EQ(client.sent.contains("flush logs "), c.sent) << c.version << " " << c.answer;
@@ -69,7 +71,8 @@ TEST(AdmServer, DatabasesFromTheServerOrFromTheConfiguredList)
 {
     testsupport::ScriptedMySqlClient client;
     client.replies["show databases"] = textRows({"Database"}, {{"shop"}, {"mysql"}});
-    TAdmServer server(&client);
+    testsupport::TestAccess access(client);
+    TAdmServer server(access);
     server.Server().SetUserName(QStringLiteral("root"));
     server.Server().SetPassword(QStringLiteral("pw"));
     server.Server().SetCompression(true);
@@ -131,7 +134,8 @@ TEST(AdmTable, FieldTypeTextsAsTheyParse)
         rows.push_back({"c", c.type, "YES", "", "NULL", ""});
     rows.push_back({"id", "int(11)", "NO", "PRI", "0", "auto_increment"});
     client.replies["show full columns from t"] = textRows({"Field", "Type", "Null", "Key", "Default", "Extra"}, rows);
-    TAdmServer server(&client);
+    testsupport::TestAccess access(client);
+    TAdmServer server(access);
     server.ShowAllDBs = false;
     server.AddDbProps(QStringLiteral("d"));
     server.SetActive(true);
@@ -167,7 +171,8 @@ TEST(AdmTable, OldServersGetNoStatusStatementAndQuotingFollowsTheVersion)
     testsupport::ScriptedMySqlClient client;
     client.serverVersion = "3.22.30";
     client.replies["show columns from t"] = textRows({"Field", "Type", "Null", "Key", "Default", "Extra"}, {});
-    TAdmServer server(&client);
+    testsupport::TestAccess access(client);
+    TAdmServer server(access);
     server.AddDbProps(QStringLiteral("d"));
     server.SetActive(true);
     TAdmDatabase* database = server.Databases.GetItem(0);
@@ -181,7 +186,8 @@ TEST(AdmTable, OldServersGetNoStatusStatementAndQuotingFollowsTheVersion)
 
     testsupport::ScriptedMySqlClient newer;
     newer.serverVersion = "3.23.6";
-    TMySQLServer connection(&newer);
+    testsupport::TestAccess connectionAccess(newer);
+    TMySQLServer connection(connectionAccess);
     connection.Open();
     EXPECT_EQ(AdmQuoteNameList(&connection, QStringLiteral("id\norder date")), QStringLiteral(" id,`order date`"));
     EXPECT_EQ(AdmQuoteNameList(&connection, QString()), QString());
@@ -199,7 +205,8 @@ TEST(AdmDatabase, FailingTableStatusIsSwallowed)
     refused.errNo = 1045;
     refused.error = "refused";
     client.replies["show table status"] = refused;
-    TAdmServer server(&client);
+    testsupport::TestAccess access(client);
+    TAdmServer server(access);
     server.AddDbProps(QStringLiteral("d"));
     server.SetActive(true);
     TAdmDatabase* database = server.Databases.GetItem(0);
@@ -214,7 +221,9 @@ TEST(AdmDatabase, TablesAndIndexesOfALiveDatabase)
 {
     REQUIRE_PRIVATE_DB(db);
     testsupport::TempDatabase temp(db);
-    TAdmServer server;
+    testsupport::ScriptedUi ui;
+    testsupport::TestAccess access(ui);
+    TAdmServer server(access);
     configure(server.Server(), db);
     server.AddDbProps(temp.name());
     server.SetActive(true);
@@ -266,18 +275,18 @@ TEST(AdmDatabase, TablesAndIndexesOfALiveDatabase)
         EXPECT_EQ(columns, e.columns) << e.name;
     }
 
-    testsupport::ScopedScriptedUi ui;
     EXPECT_TRUE(database->DropTable(QStringLiteral("aardvark")));
     EXPECT_FALSE(database->DropTable(QStringLiteral("aardvark")));
-    ASSERT_EQ(ui->lines.size(), 1);
-    EXPECT_TRUE(ui->lines[0].startsWith(QStringLiteral("error\t\t")));
+    ASSERT_EQ(ui.lines.size(), 1);
+    EXPECT_TRUE(ui.lines[0].startsWith(QStringLiteral("error\t\t")));
 }
 
 TEST(AdmDatabase, SavedQueriesAndReportsStayInsideTheirFolder)
 {
     QTemporaryDir folder;
     testsupport::ScriptedMySqlClient client;
-    TAdmServer server(&client);
+    testsupport::TestAccess access(client);
+    TAdmServer server(access);
     server.QuerySavePath = folder.path();
     server.AddDbProps(QStringLiteral("shop/../x"));
     server.SetActive(true);
@@ -326,18 +335,17 @@ TEST(AdmModel, ConnectionsTakeTheProgramsSettings)
         QStringList reservedWords() const override { return {QStringLiteral("order")}; }
         bool useInteractiveClient() const override { return false; }
     };
-    AccessServices services;
-    services.modelSettings = std::make_shared<Settings>();
-    installAccessServices(services);
     testsupport::ScriptedMySqlClient client;
-    TAdmServer server(&client);
+    testsupport::TestAccess access(client);
+    access.modelSettings = std::make_shared<Settings>();
+    TAdmServer server(access);
     EXPECT_FALSE(server.Server().Options() & coInteractive);
     server.AddDbProps(QStringLiteral("d"));
     server.SetActive(true);
     EXPECT_EQ(server.Databases.GetItem(0)->Server().ReservedWords(), QStringList{QStringLiteral("order")});
     EXPECT_EQ(AdmQuoteName(&server.Server(), QStringLiteral("order")), QStringLiteral("`order`"));
 
-    TMySQLServer copy(&client);
+    TMySQLServer copy(access);
     copy.SetLoginPrompt(true);
     server.Server().SetHost(QStringLiteral("db.example"));
     server.Server().SetPort(3307);
@@ -345,7 +353,6 @@ TEST(AdmModel, ConnectionsTakeTheProgramsSettings)
     EXPECT_EQ(copy.Host(), QStringLiteral("db.example"));
     EXPECT_EQ(copy.Port(), 3307);
     EXPECT_FALSE(copy.LoginPrompt());
-    installAccessServices({});
 }
 
 } // namespace

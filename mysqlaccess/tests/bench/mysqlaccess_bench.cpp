@@ -4,6 +4,7 @@
 #include "mysqlaccess/mysqlserver.h"
 #include "testsupport/peakmemory.h"
 #include "testsupport/privatedb.h"
+#include "testsupport/testaccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,7 +33,8 @@ void configure(TMySQLServer& server)
 
 void ensureTable()
 {
-    TMySQLServer server;
+    testsupport::TestAccess access;
+    TMySQLServer server(access);
     configure(server);
     server.Open();
     server.ExecSQL(QStringLiteral("create database if not exists ") + kDatabase);
@@ -60,7 +62,8 @@ void ensureTable()
 
 void BM_DatasetOpenAndReadEveryValue(benchmark::State& state)
 {
-    TMySQLServer server;
+    testsupport::TestAccess access;
+    TMySQLServer server(access);
     configure(server);
     server.SetDatabaseName(kDatabase);
     server.Open();
@@ -90,7 +93,8 @@ void BM_DatasetOpenAndReadEveryValue(benchmark::State& state)
 
 void BM_DatasetOpenOnly(benchmark::State& state)
 {
-    TMySQLServer server;
+    testsupport::TestAccess access;
+    TMySQLServer server(access);
     configure(server);
     server.SetDatabaseName(kDatabase);
     server.Open();
@@ -108,7 +112,8 @@ void BM_DatasetOpenOnly(benchmark::State& state)
 // table does; only the close is timed.
 void BM_CloseAPartlyReadIncrementalResult(benchmark::State& state)
 {
-    TMySQLServer server;
+    testsupport::TestAccess access;
+    TMySQLServer server(access);
     configure(server);
     server.SetDatabaseName(kDatabase);
     server.Open();

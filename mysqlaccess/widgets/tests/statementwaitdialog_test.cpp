@@ -1,10 +1,10 @@
 // A statement that waits on its server runs off the window's thread: the window's
 // events go on, and Stop ends the statement (KILL QUERY from a second connection,
 // or, when the server does not answer at all, a cut connection).
-#include "mysqlaccess/accessservices.h"
 #include "mysqlaccess/databaseerror.h"
 #include "mysqlaccess/tests/datasetfixture.h"
 #include "mysqlaccess/widgets/statementwaitdialog.h"
+#include "testsupport/testaccess.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -28,14 +28,9 @@ protected:
     {
         ServerTest::SetUpDatabase();
         exec(QStringLiteral("create table t (id int primary key)"));
-        AccessServices services;
-        services.statementWait = makeStatementWaitDialog();
-        installAccessServices(std::move(services));
-    }
-    void TearDown() override
-    {
-        installAccessServices({});
-        ServerTest::TearDown();
+        test::configure(m_waiting, db());
+        m_waiting.SetDatabaseName(databaseName());
+        m_waiting.Open();
     }
     // Presses Stop once the wait window has been up for a few ticks of a window
     // timer: the events go on while the statement waits.
@@ -57,23 +52,27 @@ protected:
 
     int m_ticksShown = 0;
     bool m_shown = false;
+    testsupport::ScriptedUi m_waitUi;
+    // A client whose calls from the window's thread wait under the wait window.
+    testsupport::TestAccess m_waitAccess{makeStatementWaitDialog(), m_waitUi};
+    TMySQLServer m_waiting{m_waitAccess};
 };
 
 TEST_F(StatementWaitTest, StopEndsAStatementThatWaitsForALock)
 {
-    TMySQLServer holder;
+    TMySQLServer holder(m_waitAccess);
     test::configure(holder, db());
     holder.SetDatabaseName(databaseName());
     holder.Open();
     holder.ExecSQL(QStringLiteral("lock tables t write"));
 
     stopWhenShown();
-    const QString error = test::errorOf([this] { m_server.ExecSQL(QStringLiteral("insert into t values (1)")); });
+    const QString error = test::errorOf([this] { m_waiting.ExecSQL(QStringLiteral("insert into t values (1)")); });
     EXPECT_TRUE(m_shown);
     EXPECT_TRUE(error.contains(QLatin1String("1317"))) << qPrintable(error); // query execution was interrupted
     holder.ExecSQL(QStringLiteral("unlock tables"));
     // The connection serves the next statement.
-    m_server.ExecSQL(QStringLiteral("insert into t values (2)"));
+    m_waiting.ExecSQL(QStringLiteral("insert into t values (2)"));
 }
 
 // A server that takes the connection and never says a word: its KILL cannot reach
@@ -90,7 +89,7 @@ TEST_F(StatementWaitTest, StopCutsTheConnectionOfAServerThatNeverAnswers)
     socklen_t length = sizeof address;
     ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
 
-    TMySQLServer silent;
+    TMySQLServer silent(m_waitAccess);
     test::configure(silent, db());
     silent.SetHost(QStringLiteral("127.0.0.1"));
     silent.SetPort(ntohs(address.sin_port));

@@ -132,22 +132,22 @@ EncashmentFigures CEncashmentDatabase::Figures()
     return figures;
 }
 
-int CEncashmentDatabase::EnterEncashment(EncashmentEntryDialog& dialog)
+int CEncashmentDatabase::EnterEncashment(platform::UiService& ui, EncashmentEntryDialog& dialog)
 {
     QString error;
     const int entered = CheckEntered(&error);
     if (entered == -1) {
-        platform::ui().messageBox(kErrorCaption, error, platform::MsgIcon::Error, platform::MsgOk);
+        ui.messageBox(kErrorCaption, error, platform::MsgIcon::Error, platform::MsgOk);
         return 1;
     }
     if (entered != 0) {
-        platform::ui().messageBox(kApplicationTitle, QStringLiteral("Инкассация за эту смену уже вводилась"),
-                                  platform::MsgIcon::Question, platform::MsgOk);
+        ui.messageBox(kApplicationTitle, QStringLiteral("Инкассация за эту смену уже вводилась"), platform::MsgIcon::Question,
+                      platform::MsgOk);
         return 1;
     }
     const EncashmentFigures figures = Figures();
     if (!m_errors.isEmpty())
-        platform::ui().messageBox(kErrorCaption, m_errors.join(QLatin1Char('\n')), platform::MsgIcon::Warning, platform::MsgOk);
+        ui.messageBox(kErrorCaption, m_errors.join(QLatin1Char('\n')), platform::MsgIcon::Warning, platform::MsgOk);
     const std::optional<EncashmentPair> amounts = dialog.Run(figures);
     if (!amounts)
         return 1;
@@ -157,8 +157,8 @@ int CEncashmentDatabase::EnterEncashment(EncashmentEntryDialog& dialog)
                                           amounts->mrv, amounts->agents, m_cashId, m_depart, m_number, m_shiftNumber);
     DbQuery query(&m_connection);
     if (DbExecSQL(&query, sql, 0, 1) != 0) {
-        platform::ui().messageBox(kErrorCaption, QStringLiteral("Ошибка записи инкассации\n") + DbLastError(&query),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+        ui.messageBox(kErrorCaption, QStringLiteral("Ошибка записи инкассации\n") + DbLastError(&query), platform::MsgIcon::Error,
+                      platform::MsgOk);
         return -1;
     }
     return 1;

@@ -6,6 +6,10 @@
 
 #include <optional>
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 class DbConnection;
@@ -56,7 +60,7 @@ public:
 
     // 1 when the dialog ran (or the encashment was entered before), -1 when the
     // store failed.
-    int EnterEncashment(EncashmentEntryDialog& dialog);
+    int EnterEncashment(platform::UiService& ui, EncashmentEntryDialog& dialog);
     // -1 when the query failed, 1 when the shift has no row still without an
     // encashment, 0 when it has one.
     int CheckEntered(QString* error = nullptr); // the server's text of a failure (-1) into error

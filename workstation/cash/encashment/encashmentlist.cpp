@@ -11,9 +11,9 @@ namespace {
 const QString kListErrorCaption = QStringLiteral("Ошибка");
 constexpr int kListVendorGroups = 2;
 
-void listErrorBox(const QString& text)
+void listErrorBox(platform::UiService& ui, const QString& text)
 {
-    platform::ui().messageBox(kListErrorCaption, text, platform::MsgIcon::Error, platform::MsgOk);
+    ui.messageBox(kListErrorCaption, text, platform::MsgIcon::Error, platform::MsgOk);
 }
 
 QString vendorTotals(bool fromDay, const QString& totalColumns, const QString& extraCondition, const EncashmentSelection& s)
@@ -53,8 +53,9 @@ void EncashmentRowValues::Recalculate()
     restEnd.agents = restBegin.agents + revenue.agents - encash.agents;
 }
 
-EncashmentList::EncashmentList(DbConnection& connection)
-    : m_connection(connection)
+EncashmentList::EncashmentList(platform::UiService& ui, DbConnection& connection)
+    : m_ui(ui)
+    , m_connection(connection)
     , m_list(&connection)
 {
 }
@@ -70,11 +71,11 @@ bool EncashmentList::Update(const EncashmentSelection& s)
                        "sum(temp_payments.pay_nnds /100 )+sum(temp_payments.pay_cost /100 ) as summa"),
         QString(), s);
     if (DbExecSQL(&query, revenueSql, 1, 0) != 0) {
-        listErrorBox(QStringLiteral("Ошибка '%1' при выполнении запроса:\n%2").arg(DbLastError(&query), revenueSql));
+        listErrorBox(m_ui, QStringLiteral("Ошибка '%1' при выполнении запроса:\n%2").arg(DbLastError(&query), revenueSql));
         return false;
     }
     if (query.recordCount() > kListVendorGroups) {
-        listErrorBox(QStringLiteral("Ошибка 'Более двух записей' при выполнении запроса:\n%1").arg(revenueSql));
+        listErrorBox(m_ui, QStringLiteral("Ошибка 'Более двух записей' при выполнении запроса:\n%1").arg(revenueSql));
         return false;
     }
     readGroups(query, revenue);
@@ -82,7 +83,7 @@ bool EncashmentList::Update(const EncashmentSelection& s)
         = vendorTotals(true, QStringLiteral("abs(sum(temp_payments.pay_nnds /100 )+sum(temp_payments.pay_cost /100 )) as summa"),
                        QStringLiteral("        and pay_refund = 1"), s);
     if (DbExecSQL(&query, refundSql, 1, 0) != 0) {
-        listErrorBox(QStringLiteral("Ошибка '%1' при выполнении запроса:\n%2").arg(DbLastError(&query), refundSql));
+        listErrorBox(m_ui, QStringLiteral("Ошибка '%1' при выполнении запроса:\n%2").arg(DbLastError(&query), refundSql));
         return false;
     }
     readGroups(query, refunds);
@@ -102,7 +103,7 @@ bool EncashmentList::Update(const EncashmentSelection& s)
         "AND    number=%d ORDER BY smena_date DESC, smena_number DESC",
         revenue.mrv, revenue.agents, refunds.mrv, refunds.agents, revenue.mrv, revenue.agents, s.cashId, s.depart, s.number);
     if (DbExecSQL(&m_list, listSql, 1, 0) != 0) {
-        listErrorBox(QStringLiteral("Ошибка выборки инкассации!!!"));
+        listErrorBox(m_ui, QStringLiteral("Ошибка выборки инкассации!!!"));
         return false;
     }
     return true;
@@ -133,7 +134,7 @@ int EncashmentList::IsOpen(int mc12Id)
     const QString sql = QString::asprintf(
         "SELECT * FROM winzelk.report_mc12 WHERE mc12_id=%d and restend_mrv is null and restend_agents is null", mc12Id);
     if (DbExecSQL(&query, sql, 1, 0) != 0) {
-        listErrorBox(QStringLiteral("Ошибка выборки!!!"));
+        listErrorBox(m_ui, QStringLiteral("Ошибка выборки!!!"));
         return -1;
     }
     return query.isEmpty() ? 0 : 1;
@@ -161,7 +162,7 @@ bool EncashmentList::StoreEdit(int mc12Id, int cashId, const EncashmentRowValues
     }
     DbQuery query(&m_connection);
     if (DbExecSQL(&query, sql, 0, 1) != 0) {
-        listErrorBox(QStringLiteral("Ошибка изменения инкассации!!!"));
+        listErrorBox(m_ui, QStringLiteral("Ошибка изменения инкассации!!!"));
         return false;
     }
     return true;
@@ -173,7 +174,7 @@ bool EncashmentList::ClearEncashment(int mc12Id)
     const QString sql
         = QString::asprintf("UPDATE winzelk.report_mc12 SET encash_mrv=NULL, encash_agents=NULL WHERE mc12_id=%d", mc12Id);
     if (DbExecSQL(&query, sql, 0, 1) != 0) {
-        listErrorBox(QStringLiteral("Ошибка удаления!!!"));
+        listErrorBox(m_ui, QStringLiteral("Ошибка удаления!!!"));
         return false;
     }
     return true;

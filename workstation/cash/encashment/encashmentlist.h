@@ -6,6 +6,10 @@
 #include <QDate>
 #include <QString>
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 class DbConnection;
@@ -38,7 +42,7 @@ struct EncashmentRowValues {
 // and clearing of a row. Failures are shown as boxes.
 class EncashmentList {
 public:
-    explicit EncashmentList(DbConnection& connection);
+    EncashmentList(platform::UiService& ui, DbConnection& connection);
 
     // Rereads the list; false (list as it was) when a statement failed.
     bool Update(const EncashmentSelection& selection);
@@ -57,6 +61,7 @@ public:
     bool ClearEncashment(int mc12Id);
 
 private:
+    platform::UiService& m_ui;
     DbConnection& m_connection;
     DbQuery m_list;
 };

@@ -1,5 +1,9 @@
 #pragma once
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 class CashRequestRegistry;
@@ -23,6 +27,7 @@ struct CashContext {
     DbConnection& connection; // the main connection ("winzelk")
     ILogger* logger;
     WorkJournal& journal;
+    platform::UiService& ui; // the program's, what the cash objects ask the user through
 };
 
 } // namespace workstation

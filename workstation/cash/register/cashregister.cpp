@@ -19,9 +19,9 @@ const QString kNotFiscalised = QStringLiteral("Контроллер ЭКЛЗ н�
 const QString kInfoResult = QStringLiteral("CWorkcash::Init: Результат выполнения запроса ИНФОРМАЦИЯ О ККМ: ");
 const QString kSerialResult = QStringLiteral("CWorkcash::Init: Результат выполнения запроса СЕРИЙНЫЙ НОМЕР: ");
 
-void registerErrorBox(const QString& text)
+void registerErrorBox(platform::UiService& ui, const QString& text)
 {
-    platform::ui().messageBox(QStringLiteral("Ошибка!"), text, platform::MsgIcon::None, platform::MsgOk);
+    ui.messageBox(QStringLiteral("Ошибка!"), text, platform::MsgIcon::None, platform::MsgOk);
 }
 
 CashChannel channelOf(const CashContext& context)
@@ -76,7 +76,7 @@ CWorkcash::CWorkcash(int cashId, ILogger* logger, ICashAccess* access, const Cas
 void CWorkcash::registerFailure(const QString& text)
 {
     m_status.Set(shiftstatus::kUnknown + text + shiftstatus::kCheckRegister);
-    registerErrorBox(text);
+    registerErrorBox(m_context.ui, text);
 }
 
 void CWorkcash::Init()
@@ -179,7 +179,7 @@ int CWorkcash::changeShift(IRequest3& request, int tries, const RequestLog& log,
         return 1;
     if (*code != 0) {
         m_status.Set(refused + text);
-        registerErrorBox(text);
+        registerErrorBox(m_context.ui, text);
         return 1;
     }
     m_status.Set(done);
@@ -268,8 +268,8 @@ int CCashIDbySerial::GetID()
     Log(QStringLiteral("Получили ответ:"));
     if (result != 0) {
         Log(QStringLiteral("CCashIDbySerial::GetID: Серийный номер кассы не получен. Выход по тайм-ауту"));
-        platform::ui().messageBox(QStringLiteral("Ошибка"), QStringLiteral("Проверте ККМ. Перезапустите программу"),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+        m_context.ui.messageBox(QStringLiteral("Ошибка"), QStringLiteral("Проверте ККМ. Перезапустите программу"),
+                                platform::MsgIcon::Error, platform::MsgOk);
     }
     Log(QStringLiteral("Получили:"));
     Log(request.serialNumber);

@@ -34,8 +34,10 @@ QString fromWindows1251(const QByteArray& bytes)
 
 } // namespace
 
-CReportSaverToDatabase_MC12::CReportSaverToDatabase_MC12(DbConnection* connection, ILogger* logger, WorkJournal* journal)
+CReportSaverToDatabase_MC12::CReportSaverToDatabase_MC12(platform::UiService& ui, DbConnection* connection, ILogger* logger,
+                                                         WorkJournal* journal)
     : CReportSaverToDatabase(connection, logger)
+    , m_ui(ui)
     , m_journal(journal)
 {
 }
@@ -52,7 +54,7 @@ void CReportSaverToDatabase_MC12::fail(const QString& logText, QString serverTex
         text += QStringLiteral("\nОткат не выполнен: ") + DbLastError(&rollback);
     if (m_journal)
         m_journal->Record(kRecordError, text);
-    platform::ui().messageBox(kBoxCaption, text, platform::MsgIcon::Error, platform::MsgOk);
+    m_ui.messageBox(kBoxCaption, text, platform::MsgIcon::Error, platform::MsgOk);
 }
 
 void CReportSaverToDatabase_MC12::Save(CElement* tree)
@@ -129,7 +131,7 @@ void Mc12ShiftResults::Run(CWorksmena& shift)
         figures->LoadDataMC12();
     DbConnection* connection = shift.Smena().m_theConn;
     CReportLoaderFromPayments_MC12 loader(connection, &shift, shift.Logger());
-    CReportSaverToDatabase_MC12 saver(connection, shift.Logger(), &m_journal);
+    CReportSaverToDatabase_MC12 saver(m_ui, connection, shift.Logger(), &m_journal);
     CReportEntity(&loader, &saver).Run();
 }
 

@@ -3,6 +3,10 @@
 #include "workstation/cash/report/report.h"
 #include "workstation/cash/shift/worksmena.h"
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 class WorkJournal;
@@ -13,7 +17,8 @@ class WorkJournal;
 // recorded in the work journal and shown to the operator.
 class CReportSaverToDatabase_MC12 : public CReportSaverToDatabase {
 public:
-    CReportSaverToDatabase_MC12(DbConnection* connection, ILogger* logger, WorkJournal* journal = nullptr);
+    CReportSaverToDatabase_MC12(platform::UiService& ui, DbConnection* connection, ILogger* logger,
+                                WorkJournal* journal = nullptr);
     void Save(CElement* tree) override;
 
     // The `mc12_id` the rows of the last Save refer to (0 before).
@@ -22,6 +27,7 @@ public:
 private:
     void fail(const QString& logText, QString serverText);
 
+    platform::UiService& m_ui;
     WorkJournal* m_journal;
     int32_t m_mc12Id = 0;
 };
@@ -29,13 +35,15 @@ private:
 // What follows the Z report: the shift's figures, then its MC-12 results stored.
 class Mc12ShiftResults : public ShiftCloseResults {
 public:
-    explicit Mc12ShiftResults(WorkJournal& journal)
-        : m_journal(journal)
+    Mc12ShiftResults(platform::UiService& ui, WorkJournal& journal)
+        : m_ui(ui)
+        , m_journal(journal)
     {
     }
     void Run(CWorksmena& shift) override;
 
 private:
+    platform::UiService& m_ui;
     WorkJournal& m_journal;
 };
 

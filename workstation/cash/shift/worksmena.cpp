@@ -44,9 +44,9 @@ QString dayText(const QDate& date)
     return date.toString(QStringLiteral("yyyyMMdd"));
 }
 
-void errorBox(const QString& text)
+void errorBox(platform::UiService& ui, const QString& text)
 {
-    platform::ui().messageBox(QStringLiteral("Ошибка!"), text, platform::MsgIcon::None, platform::MsgOk);
+    ui.messageBox(QStringLiteral("Ошибка!"), text, platform::MsgIcon::None, platform::MsgOk);
 }
 
 QString identity(const void* object)
@@ -212,7 +212,7 @@ int CWorksmenaOpen2::Open(const QDate& date, int shiftNumber, int depart, int nu
         // Without its row the shift has no MC-12 reference: the opening did not succeed.
         const QString text = QStringLiteral("Строка смены в report_mc12 не записана");
         m_context.journal.Record(kRecordError, QStringLiteral("CWorksmenaOpen2::Open: ") + text);
-        errorBox(text);
+        errorBox(m_context.ui, text);
         return -1;
     }
     return 0;
@@ -279,8 +279,8 @@ int CWorksmenaOpen2::TransfRestbgn(int cashId, int depart, int number, const QDa
     Log(QStringLiteral("TransfRestbgn: Предыдущей смены нет. Необходим ручной ввод остатков"));
     std::pair<double, double> remains{0, 0};
     std::optional<std::pair<double, double>> typed;
-    if (platform::ui().messageBox(kMainWindowTitle, QStringLiteral("Необходим ручной ввод остатков"), platform::MsgIcon::Question,
-                                  platform::MsgYes | platform::MsgNo, platform::MsgYes)
+    if (m_context.ui.messageBox(kMainWindowTitle, QStringLiteral("Необходим ручной ввод остатков"), platform::MsgIcon::Question,
+                                platform::MsgYes | platform::MsgNo, platform::MsgYes)
         == platform::MsgYes) {
         Log(QStringLiteral("TransfRestbgn: Ручной ввод остатков..."));
         typed = m_remains.Ask();
@@ -288,8 +288,8 @@ int CWorksmenaOpen2::TransfRestbgn(int cashId, int depart, int number, const QDa
     if (typed)
         remains = *typed;
     else
-        platform::ui().messageBox(kMainWindowTitle, QStringLiteral("Остатки на начало смены будут заполнены нулями"),
-                                  platform::MsgIcon::Information, platform::MsgOk);
+        m_context.ui.messageBox(kMainWindowTitle, QStringLiteral("Остатки на начало смены будут заполнены нулями"),
+                                platform::MsgIcon::Information, platform::MsgOk);
     if (insert(kManualRemainsSql, remains.first, remains.second)) {
         Log(QStringLiteral("TransfRestbgn: Ввод остатков завершился успешно"));
         return 1;
@@ -313,7 +313,7 @@ int CWorksmenaOpen3::Open(const QDate& date, int shiftNumber, int depart, int nu
         return 1;
     }
     if (report.code != 0) {
-        errorBox(report.text);
+        errorBox(m_context.ui, report.text);
         return 1;
     }
     insert_km6(report.sum);
@@ -383,7 +383,7 @@ int CWorksmenaClose3::Close()
     }
     if (report.code != 0) {
         Log(report.text);
-        errorBox(report.text);
+        errorBox(m_context.ui, report.text);
         return 1;
     }
     update_km6(m_theSmena->cash->m_ID, m_theSmena->SMENA_NUMBER, m_theSmena->DEPART, m_theSmena->NUMBER, report.sum);

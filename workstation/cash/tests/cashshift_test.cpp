@@ -81,7 +81,7 @@ protected:
             auto results = std::make_unique<CountingResults>();
             m_results = results.get();
             if (m_storeResults)
-                hooks.closeResults = std::make_unique<Mc12ShiftResults>(core.journal);
+                hooks.closeResults = std::make_unique<Mc12ShiftResults>(*m_ui, core.journal);
             else
                 hooks.closeResults = std::move(results);
             m_cash = std::make_shared<CashSubsystem>(core, std::move(hooks));
@@ -94,7 +94,6 @@ protected:
         });
     }
 
-    testsupport::ScopedScriptedUi m_ui;
     PanelView m_view;
     std::shared_ptr<CashSubsystem> m_cash;
     FixedRemains* m_remains = nullptr;

@@ -110,7 +110,7 @@ TEST_F(EncashmentTest, EntryShowsTheShiftsFiguresAndStoresTheAmountsOnce)
     AnsweringDialog dialog;
     dialog.answer = EncashmentPair{1000, 0};
     CEncashmentDatabase encashment = entry();
-    EXPECT_EQ(1, encashment.EnterEncashment(dialog));
+    EXPECT_EQ(1, encashment.EnterEncashment(*m_ui, dialog));
     ASSERT_EQ(1, dialog.runs);
     EXPECT_TRUE(m_ui->lines.isEmpty()) << qPrintable(m_ui->lines.join('\n'));
     const EncashmentFigures& f = dialog.shown;
@@ -128,7 +128,7 @@ TEST_F(EncashmentTest, EntryShowsTheShiftsFiguresAndStoresTheAmountsOnce)
     EXPECT_EQ(QStringLiteral("0"), field("encash_agents", 990003));
 
     // Entered already: the box, and no dialog.
-    EXPECT_EQ(1, entry().EnterEncashment(dialog));
+    EXPECT_EQ(1, entry().EnterEncashment(*m_ui, dialog));
     EXPECT_EQ(1, dialog.runs);
     EXPECT_EQ(QStringList{QStringLiteral("question\tWinZelk Телефонно-телеграфный пункт\tИнкассация за эту смену уже вводилась")},
               m_ui->lines);
@@ -140,7 +140,7 @@ TEST_F(EncashmentTest, FailuresAreShownWithTheServersMessage)
     AnsweringDialog dialog;
     dialog.answer = EncashmentPair{5, 5};
     dialog.whileOpen = [this] { breakConnection(); };
-    EXPECT_EQ(-1, entry().EnterEncashment(dialog));
+    EXPECT_EQ(-1, entry().EnterEncashment(*m_ui, dialog));
     ASSERT_EQ(1, m_ui->lines.size());
     EXPECT_TRUE(m_ui->lines[0].startsWith(QStringLiteral("error\tОшибка\tОшибка записи инкассации\\n")))
         << qPrintable(m_ui->lines[0]);
@@ -148,7 +148,7 @@ TEST_F(EncashmentTest, FailuresAreShownWithTheServersMessage)
 
     // A check that cannot run shows the server's message, not "entered before".
     m_ui->lines.clear();
-    EXPECT_EQ(1, entry().EnterEncashment(dialog));
+    EXPECT_EQ(1, entry().EnterEncashment(*m_ui, dialog));
     EXPECT_EQ(1, dialog.runs);
     ASSERT_EQ(1, m_ui->lines.size());
     EXPECT_FALSE(m_ui->lines[0].contains(QStringLiteral("уже вводилась")));
@@ -193,7 +193,7 @@ TEST_F(EncashmentTest, TypedAmountsKeepTheirDecimalsWithEitherSeparatorUnderTheR
     edit.show();
     typeAmount(edit.Field(QStringLiteral("ceEncashMrv")), "600.25");
     typeAmount(edit.Field(QStringLiteral("ceEncashAgents")), "0,5");
-    EncashmentList list(m_connection);
+    EncashmentList list(*m_ui, m_connection);
     ASSERT_TRUE(list.StoreEdit(990002, 93, edit.Values(), true));
     EXPECT_EQ(QStringLiteral("600.25"), field("encash_mrv", 990002));
     EXPECT_EQ(QStringLiteral("0.5"), field("encash_agents", 990002).left(3));
@@ -215,7 +215,7 @@ TEST_F(EncashmentTest, TypedAmountsKeepTheirDecimalsWithEitherSeparatorUnderTheR
 
 TEST_F(EncashmentTest, TheListFiguresOpenRowsForTheSelectedShiftAndKeepClosedOnes)
 {
-    EncashmentList list(m_connection);
+    EncashmentList list(*m_ui, m_connection);
     ASSERT_TRUE(list.Update(EncashmentSelection{93, 9, 1, 4, QStringLiteral("20260505")}));
     DbQuery& rows = list.Rows();
     ASSERT_EQ(3, rows.recordCount());
@@ -236,7 +236,7 @@ TEST_F(EncashmentTest, TheListFiguresOpenRowsForTheSelectedShiftAndKeepClosedOne
 
 TEST_F(EncashmentTest, EditsStoreWhatTheShiftsStateAllowsAndClearingKeepsTheRow)
 {
-    EncashmentList list(m_connection);
+    EncashmentList list(*m_ui, m_connection);
     ASSERT_EQ(0, list.IsOpen(990002));
     ASSERT_EQ(1, list.IsOpen(990003));
 

@@ -99,7 +99,7 @@ protected:
     }
 
     testsupport::ScopedScriptedUi m_ui;
-    test::FakeCore m_fake;
+    test::FakeCore m_fake{*m_ui};
     AdminMode m_admin;
     ProcessModuleLauncher m_launcher;
     CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake, m_fake.forms};

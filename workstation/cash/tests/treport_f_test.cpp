@@ -84,7 +84,7 @@ protected:
 
     testsupport::ScopedScriptedUi m_ui;
     testsupport::TempFolder m_folder;
-    FakeCore m_fake;
+    FakeCore m_fake{*m_ui};
     AdminMode m_admin;
     ProcessModuleLauncher m_launcher;
     CoreServices m_core{m_fake, m_fake, m_fake, m_fake, m_admin, m_fake, m_launcher, m_fake, m_fake.forms};

@@ -68,7 +68,7 @@ TFormEncashments::TFormEncashments(FormServices& forms, CashSubsystem& cash, DbC
     , TBaseForm(this, forms)
     , m_cash(cash)
     , m_connection(connection)
-    , m_list(connection)
+    , m_list(forms.ui, connection)
     , m_menuBar(new QMenuBar(this))
     , m_popup(new QMenu(this))
     , m_grid(new QTableWidget(0, kColumnCount, this))
@@ -151,7 +151,7 @@ void TFormEncashments::SelectCurrentShift()
 
 void TFormEncashments::SelectOtherShift()
 {
-    TF_SelectOtherSmena dialog(m_connection, m_cash.Context().settings.Settings(), kOtherShiftOfEncashments, true,
+    TF_SelectOtherSmena dialog(Ui(), m_connection, m_cash.Context().settings.Settings(), kOtherShiftOfEncashments, true,
                                m_cash.OtherShift(), this);
     const bool chosen = m_runShiftDialog ? m_runShiftDialog(dialog) : dialog.exec() == QDialog::Accepted;
     if (!chosen)
@@ -226,8 +226,8 @@ void TFormEncashments::DeleteClick()
     DbQuery& rows = m_list.Rows();
     if (row < 0 || row >= rows.recordCount())
         return;
-    if (platform::ui().messageBox(QStringLiteral("Внимание"), QStringLiteral("Удалить инкассацию?"), platform::MsgIcon::Question,
-                                  platform::MsgYes | platform::MsgNo)
+    if (Ui().messageBox(QStringLiteral("Внимание"), QStringLiteral("Удалить инкассацию?"), platform::MsgIcon::Question,
+                        platform::MsgYes | platform::MsgNo)
         != platform::MsgYes)
         return;
     rows.setRecNo(row + 1);

@@ -47,9 +47,9 @@ constexpr int kReportPage = 1;
 const QStringList kGroupings{QStringLiteral("по типу"), QStringLiteral("по типу и номиналу")};
 enum DetailColumn { kCodeColumn, kNameColumn, kGroupColumn };
 
-void errorBox(const QString& text)
+void errorBox(platform::UiService& ui, const QString& text)
 {
-    platform::ui().messageBox(kErrorCaption, text, platform::MsgIcon::Error, platform::MsgOk);
+    ui.messageBox(kErrorCaption, text, platform::MsgIcon::Error, platform::MsgOk);
 }
 
 QFont reportFont()
@@ -172,10 +172,10 @@ TReport_f::TReport_f(FormServices& forms, CashSubsystem& cash, DbConnection& con
     connect(m_create, &QPushButton::clicked, this, [this] { BCreateClick(); });
     connect(print, &QPushButton::clicked, this, [this] { BPrintClick(); });
     connect(save, &QPushButton::clicked, this, [this] {
-        const platform::FileChoice chosen = platform::ui().saveFileName({.caption = QStringLiteral("Сохранить отчет"),
-                                                                         .folder = QStringLiteral("report"),
-                                                                         .filter = QStringLiteral("*.txt|*.txt"),
-                                                                         .defaultExt = QStringLiteral("txt")});
+        const platform::FileChoice chosen = Ui().saveFileName({.caption = QStringLiteral("Сохранить отчет"),
+                                                               .folder = QStringLiteral("report"),
+                                                               .filter = QStringLiteral("*.txt|*.txt"),
+                                                               .defaultExt = QStringLiteral("txt")});
         if (!chosen.cancelled())
             std::ignore = SaveTo(chosen.path);
     });
@@ -203,7 +203,7 @@ void TReport_f::Refresh()
                                        "from workplace left join operators on operators.id = workplace.oper_id where depart =")
         + QString::number(s.workPlaceDepart) + QStringLiteral(" and number =") + QString::number(s.workPlaceNumber);
     if (DbExecSQL(&query, sql, 1, 0) != 0) {
-        errorBox(QStringLiteral("Ошибка выборки данных из таблицы 'WORKPLACE'"));
+        errorBox(Ui(), QStringLiteral("Ошибка выборки данных из таблицы 'WORKPLACE'"));
         return;
     }
     const QDate day = QDate::fromString(query.value(QStringLiteral("oper_d")), QStringLiteral("dd.MM.yyyy"));
@@ -217,7 +217,7 @@ void TReport_f::ReloadShiftList()
 {
     const std::optional<QStringList> numbers = m_maker.ShiftNumbers(m_date->date());
     if (!numbers) {
-        errorBox(QStringLiteral("Ошибка выборки данных из таблицы 'report_mc12' "));
+        errorBox(Ui(), QStringLiteral("Ошибка выборки данных из таблицы 'report_mc12' "));
         return;
     }
     m_shiftListOpen = true;
@@ -298,7 +298,7 @@ bool TReport_f::WriteDetails()
 void TReport_f::BCreateClick()
 {
     if (m_detailsOpen && !WriteDetails())
-        errorBox(QStringLiteral("Не удалось сохранить уровень детализации отчета\n") + m_detailsError);
+        errorBox(Ui(), QStringLiteral("Не удалось сохранить уровень детализации отчета\n") + m_detailsError);
     if (!m_shiftListOpen || m_shifts->count() == 0 || m_shifts->currentIndex() < 0)
         return;
     const int shiftNumber = m_shifts->currentText().toInt();
@@ -333,7 +333,7 @@ void TReport_f::MakeOperatorReportClick(int shiftNumber, const QDate& day)
     if (const platform::Outcome made = MakeOperatorReport(m_connection, request, m_cash.Report()); !made) {
         const QString text = QStringLiteral("Ошибка формирования отчета: ") + made.reason();
         m_journal.Record(kRecordError, text);
-        errorBox(text);
+        errorBox(Ui(), text);
         return;
     }
     QString shown = m_cash.Report().Text();
@@ -347,7 +347,7 @@ platform::Outcome TReport_f::SaveTo(const QString& path)
 {
     const platform::Outcome saved = SaveReportText(path, m_memo->toPlainText());
     if (!saved)
-        errorBox(saved.text(QStringLiteral("Не удалось сохранить отчет в файл"), path));
+        errorBox(Ui(), saved.text(QStringLiteral("Не удалось сохранить отчет в файл"), path));
     return saved;
 }
 
@@ -371,8 +371,8 @@ bool TReport_f::PrintReport()
     const ReportPrinterSettings printers = ReadReportPrinterSettings(m_cash.Context().settings.SettingsPath());
     const QString text = m_memo->toPlainText();
     if (printerType == 0)
-        return PrintReportRaw(text, printers.raw);
-    return PrintReportPages(text, printerIndex, printers.pdfFile);
+        return PrintReportRaw(Ui(), text, printers.raw);
+    return PrintReportPages(Ui(), text, printerIndex, printers.pdfFile);
 }
 
 } // namespace workstation

@@ -75,9 +75,9 @@ ShiftActions::Outcome ShiftActions::MOpenClick()
     const QDate date = QDate::fromString(info.operDFormat, QStringLiteral("dd.MM.yyyy"));
     if (!date.isValid()) {
         // No operator's shift day: a shift row without its date would be wrong.
-        platform::ui().messageBox(QStringLiteral("Ошибка"),
-                                  QStringLiteral("'") + info.operDFormat + QStringLiteral("' - неверная дата смены"),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+        m_context.ui.messageBox(QStringLiteral("Ошибка"),
+                                QStringLiteral("'") + info.operDFormat + QStringLiteral("' - неверная дата смены"),
+                                platform::MsgIcon::Error, platform::MsgOk);
         return Outcome::Done;
     }
     ISmena& smena = m_shift.Smena();
@@ -104,8 +104,8 @@ ShiftActions::Outcome ShiftActions::MZReportClick()
 {
     if (!cashModuleConnected())
         return Outcome::CashModuleNotRunning;
-    if (platform::ui().messageBox(QStringLiteral("Подтвердите"), QStringLiteral("Произвести гашение?"),
-                                  platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo, platform::MsgNo)
+    if (m_context.ui.messageBox(QStringLiteral("Подтвердите"), QStringLiteral("Произвести гашение?"), platform::MsgIcon::Question,
+                                platform::MsgYes | platform::MsgNo, platform::MsgNo)
         != platform::MsgYes)
         return Outcome::Done;
     {
@@ -120,14 +120,14 @@ ShiftActions::Outcome ShiftActions::MZReportClick()
 ShiftActions::Outcome ShiftActions::NEncashmentClick()
 {
     if (m_record.CheckOpenSmena(m_shift.CashId(), m_shift.Depart(), m_shift.Number()) != 1) {
-        platform::ui().messageBox(QStringLiteral("Внимание!"), QStringLiteral("Смена закрыта. Откройте смену."),
-                                  platform::MsgIcon::None, platform::MsgOk);
+        m_context.ui.messageBox(QStringLiteral("Внимание!"), QStringLiteral("Смена закрыта. Откройте смену."),
+                                platform::MsgIcon::None, platform::MsgOk);
         return Outcome::Done;
     }
     const OperInfo& info = m_record.Info();
     CEncashmentDatabase encashment(m_context.connection, m_shift.Depart(), m_shift.Number(), m_shift.CashId(), info.operId,
                                    info.operD, info.smenaNumber);
-    encashment.EnterEncashment(m_encashmentDialog);
+    encashment.EnterEncashment(m_context.ui, m_encashmentDialog);
     return Outcome::Done;
 }
 
@@ -173,9 +173,9 @@ ShiftActions::Outcome ShiftActions::RMConfigClick()
     // The choice holds for this run; unwritten, the next start goes back to the old one.
     if (const platform::Outcome written = ini.writeInteger(QStringLiteral("MAIN"), QStringLiteral("UseCash"), useCash ? 1 : 0);
         !written)
-        platform::ui().messageBox(QStringLiteral("Ошибка"),
-                                  written.text(QStringLiteral("Выбор кассы не сохранен в файл"), ini.fileName()),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+        m_context.ui.messageBox(QStringLiteral("Ошибка"),
+                                written.text(QStringLiteral("Выбор кассы не сохранен в файл"), ini.fileName()),
+                                platform::MsgIcon::Error, platform::MsgOk);
     m_record.ReadPhonePrefix();
     m_context.window.EnableCashMenus();
     return Outcome::Done;

@@ -3,7 +3,7 @@
 #include "platform/uiservice.h"
 #include "workstation/cash/register/cashregister.h"
 #include "workstation/core/db/dbshell.h"
-#include "workstation/core/forms/formregistry.h"
+#include "workstation/core/forms/formservices.h"
 #include "workstation/core/journal/cashlogger.h"
 #include "workstation/core/services/mainwindowservice.h"
 #include "workstation/core/services/startupsettings.h"
@@ -36,7 +36,7 @@ constexpr quint32 kFormsFontColor = 0;
 } // namespace
 
 WorkplaceRecord::WorkplaceRecord(DbConnection& connection, const StartupSettings& settings, AdminMode& admin,
-                                 MainWindowService& window, FormRegistry& forms, ShiftStatusText& status, ILogger* logger)
+                                 MainWindowService& window, FormServices& forms, ShiftStatusText& status, ILogger* logger)
     : m_connection(connection)
     , m_settings(settings)
     , m_admin(admin)
@@ -69,8 +69,8 @@ bool WorkplaceRecord::ReadOperInfo()
     const QString sql = kOperInfoSql.arg(s.workPlaceDepart).arg(s.workPlaceNumber);
     // A workplace without its row has no operator either: that read failed too.
     if (DbExecSQL(&m_operQuery, sql, 1, 1) != 0 || m_operQuery.isEmpty()) {
-        platform::ui().messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка выборки номера оператора!!!"),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+        m_forms.ui.messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка выборки номера оператора!!!"),
+                              platform::MsgIcon::Error, platform::MsgOk);
         SetOperInfoFallbacks(false);
         return false;
     }
@@ -90,7 +90,7 @@ bool WorkplaceRecord::ReadOperInfo()
     m_info.printerType = number("printer_type");
     m_info.printerIndex = number("printer_index");
     m_info.smenaNumber = number("smena_number");
-    m_forms.setFormsFont(SharedFont{text("font_name"), number("font_size"), kFormsFontColor}, true);
+    m_forms.registry.setFormsFont(SharedFont{text("font_name"), number("font_size"), kFormsFontColor}, true);
 
     m_window.SetStatusText(1, m_operQuery.fieldIndex(QStringLiteral("oper_name")) >= 0 ? text("oper_name") : kNoOperator);
     m_window.SetStatusText(2, m_info.operDFormat);

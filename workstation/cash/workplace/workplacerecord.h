@@ -8,7 +8,7 @@
 namespace workstation {
 
 class AdminMode;
-class FormRegistry;
+struct FormServices;
 class ILogger;
 class MainWindowService;
 class ShiftStatusText;
@@ -33,9 +33,10 @@ public:
 
 class WorkplaceRecord : public WorkplacePort {
 public:
-    // The operator reading gives `forms` the workplace's font.
+    // The operator reading gives the forms' registry the workplace's font and tells
+    // a failure through their UI service.
     WorkplaceRecord(DbConnection& connection, const StartupSettings& settings, AdminMode& admin, MainWindowService& window,
-                    FormRegistry& forms, ShiftStatusText& status, ILogger* logger);
+                    FormServices& forms, ShiftStatusText& status, ILogger* logger);
 
     void SetShiftKey(const ShiftKey* key) { m_shiftKey = key; }
 
@@ -61,7 +62,7 @@ private:
     const StartupSettings& m_settings;
     AdminMode& m_admin;
     MainWindowService& m_window;
-    FormRegistry& m_forms;
+    FormServices& m_forms;
     ShiftStatusText& m_status;
     ILogger* m_logger;
     const ShiftKey* m_shiftKey = nullptr;

@@ -6,8 +6,10 @@
 
 namespace workstation {
 
-OperatorChoice::OperatorChoice(WorkplaceConfig& config, OperatorChoiceHost& host, OperatorChoiceView& view)
-    : m_config(config)
+OperatorChoice::OperatorChoice(platform::UiService& ui, WorkplaceConfig& config, OperatorChoiceHost& host,
+                               OperatorChoiceView& view)
+    : m_ui(ui)
+    , m_config(config)
     , m_host(host)
     , m_view(view)
 {
@@ -30,13 +32,11 @@ OperatorChoice::Result OperatorChoice::Run(int operId, const WorkplaceSnapshot& 
     m_view.ShowWaiting();
     if (!m_config.StoreOperator(operId, read)) {
         m_config.Journal().Record(kRecordError, QStringLiteral("Ошибка смены оператора"));
-        platform::ui().messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка смены оператора!!!"),
-                                  platform::MsgIcon::Error);
+        m_ui.messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка смены оператора!!!"), platform::MsgIcon::Error);
         return Result::Cancel;
     }
     if (!m_host.ReadOperInfo()) {
-        platform::ui().messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка при выборе оператора!!!"),
-                                  platform::MsgIcon::Error);
+        m_ui.messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка при выборе оператора!!!"), platform::MsgIcon::Error);
         m_config.Journal().Record(kRecordError, QStringLiteral("Ошибка при выборе оператора"));
         m_view.Show(m_config.Refresh());
         return Result::Cancel;
@@ -53,10 +53,10 @@ OperatorChoice::Result OperatorChoice::Run(int operId, const WorkplaceSnapshot& 
         else
             m_host.ShowMsg(QStringLiteral("Модуль кассы не запущен"));
     }
-    platform::ui().messageBox(QString(),
-                              QStringLiteral("Выбран оператор  ") + row.operName + QStringLiteral("\nИнд. номер  ") + row.operCode
-                                  + QStringLiteral("\nДата смены  ") + row.operD,
-                              platform::MsgIcon::None);
+    m_ui.messageBox(QString(),
+                    QStringLiteral("Выбран оператор  ") + row.operName + QStringLiteral("\nИнд. номер  ") + row.operCode
+                        + QStringLiteral("\nДата смены  ") + row.operD,
+                    platform::MsgIcon::None);
     return Result::Ok;
 }
 

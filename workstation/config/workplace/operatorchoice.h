@@ -4,6 +4,10 @@
 
 #include <QString>
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 // What choosing the operator needs of the main window and the cash subsystem.
@@ -42,11 +46,12 @@ public:
     // be changed); Ok, Cancel: its result.
     enum class Result { Stays, Closed, Ok, Cancel };
 
-    OperatorChoice(WorkplaceConfig& config, OperatorChoiceHost& host, OperatorChoiceView& view);
+    OperatorChoice(platform::UiService& ui, WorkplaceConfig& config, OperatorChoiceHost& host, OperatorChoiceView& view);
 
     Result Run(int operId, const WorkplaceSnapshot& read);
 
 private:
+    platform::UiService& m_ui;
     WorkplaceConfig& m_config;
     OperatorChoiceHost& m_host;
     OperatorChoiceView& m_view;

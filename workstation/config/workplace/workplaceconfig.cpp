@@ -66,8 +66,9 @@ std::optional<int> WholeNumberEmptyAsZero(const QString& text)
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
-WorkplaceConfig::WorkplaceConfig(DbConnection& connection, WorkJournal& journal, int depart, int number)
-    : m_connection(connection)
+WorkplaceConfig::WorkplaceConfig(platform::UiService& ui, DbConnection& connection, WorkJournal& journal, int depart, int number)
+    : m_ui(ui)
+    , m_connection(connection)
     , m_journal(journal)
     , m_depart(depart)
     , m_number(number)
@@ -126,7 +127,7 @@ WorkplaceSnapshot WorkplaceConfig::Refresh()
         }
     } catch (const DbError&) {
         read.failed = true;
-        platform::ui().messageBox(kErrorCaption, QStringLiteral("Не могу произвести выборку из БД"), platform::MsgIcon::Error);
+        m_ui.messageBox(kErrorCaption, QStringLiteral("Не могу произвести выборку из БД"), platform::MsgIcon::Error);
     }
     return read;
 }
@@ -177,8 +178,7 @@ bool WorkplaceConfig::SaveConfig(const WorkplaceEntries& entries, const Workplac
         m_journal.Record(kRecordError,
                          QStringLiteral("Ошибка обновления конфигурации на значения для ТПП ") + place + QStringLiteral(":")
                              + journalTexts(entries, QStringLiteral("    ")));
-        platform::ui().messageBox(kErrorCaption, QStringLiteral("Не могу произвести обновление конфигурации"),
-                                  platform::MsgIcon::Error);
+        m_ui.messageBox(kErrorCaption, QStringLiteral("Не могу произвести обновление конфигурации"), platform::MsgIcon::Error);
         return false;
     }
     m_journal.Record(kRecordMessage,
@@ -196,7 +196,7 @@ bool WorkplaceConfig::WriteOperator(int id, const QString& name, const QString& 
         const QString details = QStringLiteral("\n  id   = ") + QString::number(id) + QStringLiteral("\n  name ='") + name
             + QStringLiteral("'\n  oper_code='") + operCode + QStringLiteral("'");
         m_journal.Record(kRecordError, QStringLiteral("Ошибка правки оператора") + details);
-        platform::ui().messageBox(QString(), QStringLiteral("Ошибка сохранения оператора") + details, platform::MsgIcon::None);
+        m_ui.messageBox(QString(), QStringLiteral("Ошибка сохранения оператора") + details, platform::MsgIcon::None);
         return false;
     }
     return true;
@@ -206,12 +206,11 @@ WorkplaceConfig::Deletion WorkplaceConfig::DeleteOperator(const OperatorRow& row
 {
     const QString question
         = QStringLiteral("Удалить оператора ") + row.name + QStringLiteral(", инд. номер ") + row.operCode + QStringLiteral(" ?");
-    if (platform::ui().messageBox(QString(), question, platform::MsgIcon::Question, platform::MsgOk | platform::MsgCancel,
-                                  platform::MsgOk)
+    if (m_ui.messageBox(QString(), question, platform::MsgIcon::Question, platform::MsgOk | platform::MsgCancel, platform::MsgOk)
         != platform::MsgOk)
         return Deletion::Cancelled;
     if (row.id == 0) {
-        platform::ui().messageBox(QString(), QStringLiteral("Не выбран оператор для удаления"), platform::MsgIcon::None);
+        m_ui.messageBox(QString(), QStringLiteral("Не выбран оператор для удаления"), platform::MsgIcon::None);
         return Deletion::NoneChosen;
     }
     const QString id = QString::number(row.id);

@@ -7,6 +7,10 @@
 #include <optional>
 #include <vector>
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 class DbConnection;
@@ -74,7 +78,7 @@ struct WorkplaceEntries {
 // workplace row, `config`, the operators and the operator's choice.
 class WorkplaceConfig {
 public:
-    WorkplaceConfig(DbConnection& connection, WorkJournal& journal, int depart, int number);
+    WorkplaceConfig(platform::UiService& ui, DbConnection& connection, WorkJournal& journal, int depart, int number);
 
     int Depart() const { return m_depart; }
     int Number() const { return m_number; }
@@ -110,6 +114,7 @@ private:
     [[nodiscard]] bool exec(const QString& sql);
     void insertWorkplaceRow();
 
+    platform::UiService& m_ui;
     DbConnection& m_connection;
     WorkJournal& m_journal;
     int m_depart;

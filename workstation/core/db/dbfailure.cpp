@@ -20,14 +20,14 @@ QString DbFailureText(const QString& whatFailed, const DbError& error)
     return text + QStringLiteral("\n\nОтвет сервера (код %1): %2").arg(QString::number(error.code()), error.message());
 }
 
-bool AskRetryWhenBusy(int lockWaitSeconds)
+bool AskRetryWhenBusy(platform::UiService& ui, int lockWaitSeconds)
 {
     // Cancel is the default: a run without an operator must not wait for ever.
-    return platform::ui().messageBox(QStringLiteral("База данных занята"),
-                                     QStringLiteral("База данных занята: нужную таблицу держит другая программа дольше %1 с.\n\n"
-                                                    "Повторить попытку?")
-                                         .arg(lockWaitSeconds),
-                                     platform::MsgIcon::Warning, platform::MsgRetry | platform::MsgCancel, platform::MsgCancel)
+    return ui.messageBox(QStringLiteral("База данных занята"),
+                         QStringLiteral("База данных занята: нужную таблицу держит другая программа дольше %1 с.\n\n"
+                                        "Повторить попытку?")
+                             .arg(lockWaitSeconds),
+                         platform::MsgIcon::Warning, platform::MsgRetry | platform::MsgCancel, platform::MsgCancel)
         == platform::MsgRetry;
 }
 

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 class DbError;
@@ -13,6 +17,6 @@ QString DbFailureText(const QString& whatFailed, const DbError& error);
 
 // "База данных занята": a statement gave up waiting for a lock another client
 // holds. True when the operator chose to try again.
-bool AskRetryWhenBusy(int lockWaitSeconds);
+bool AskRetryWhenBusy(platform::UiService& ui, int lockWaitSeconds);
 
 } // namespace workstation

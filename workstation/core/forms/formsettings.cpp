@@ -66,12 +66,12 @@ void SettingsWrites::Integer(const QString& section, const QString& key, int val
     keep(m_file.WriteInteger(section, key, value));
 }
 
-void SettingsWrites::TellFailure() const
+void SettingsWrites::TellFailure(platform::UiService& ui) const
 {
     if (!m_outcome.ok())
-        platform::ui().messageBox(QStringLiteral("Ошибка"),
-                                  m_outcome.text(QStringLiteral("Настройки окна не сохранены в файл"), m_file.fileName()),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+        ui.messageBox(QStringLiteral("Ошибка"),
+                      m_outcome.text(QStringLiteral("Настройки окна не сохранены в файл"), m_file.fileName()),
+                      platform::MsgIcon::Error, platform::MsgOk);
 }
 
 } // namespace workstation

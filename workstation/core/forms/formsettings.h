@@ -6,6 +6,10 @@
 
 #include <memory>
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 class TExtIniFile;
@@ -59,7 +63,7 @@ public:
     void Bool(const QString& section, const QString& key, bool value);
     void Integer(const QString& section, const QString& key, int value);
     // The box naming the file and the cause, when a write failed.
-    void TellFailure() const;
+    void TellFailure(platform::UiService& ui) const;
     const platform::Outcome& Outcome() const { return m_outcome; }
 
 private:

@@ -106,7 +106,7 @@ platform::Outcome writeLines(const QString& path, const QStringList& lines)
 } // namespace
 
 CProtocol::CProtocol(DbConnection& connection, DbQuery& query, int moduleId, const platform::IniFile& settings,
-                     const QString& logFolder, const platform::Clock& clock)
+                     const QString& logFolder, const platform::Clock& clock, platform::UiService& ui)
     : m_connection(connection)
     , m_query(query)
     , m_clock(clock)
@@ -118,9 +118,8 @@ CProtocol::CProtocol(DbConnection& connection, DbQuery& query, int moduleId, con
     readLocalClock();
     m_lastUpload = 0;
     if (!m_cfg.valid) {
-        platform::ui().messageBox(QStringLiteral("Ошибка"),
-                                  QStringLiteral("Формат INI-файла неверен\nПродолжение работы невозможно"),
-                                  platform::MsgIcon::Error);
+        ui.messageBox(QStringLiteral("Ошибка"), QStringLiteral("Формат INI-файла неверен\nПродолжение работы невозможно"),
+                      platform::MsgIcon::Error);
         return; // the owner ends the program (Settings().valid)
     }
     m_cfg.logPath = platform::fromSettingsPath(logFolder);
@@ -137,7 +136,7 @@ CProtocol::CProtocol(DbConnection& connection, DbQuery& query, int moduleId, con
         try {
             m_connection.connect();
         } catch (const DbError& e) {
-            platform::ui().messageBox(
+            ui.messageBox(
                 QString(),
                 DbFailureText(QStringLiteral("Журнал не соединился со своей базой данных: строки пишутся только в файл."), e),
                 platform::MsgIcon::None);

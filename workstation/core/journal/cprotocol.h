@@ -12,6 +12,10 @@
 #include <deque>
 #include <functional>
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 class DbConnection;
@@ -50,9 +54,10 @@ class CProtocol {
 public:
     // Reads its settings from [COMMON] of the settings file and, when the journal
     // talks to the server, gives the connection the journal database and opens it.
-    // The connection, the query and the clock must outlive the journal.
+    // The connection, the query and the clock must outlive the journal; what goes
+    // wrong in setting it up is told through ui.
     CProtocol(DbConnection& connection, DbQuery& query, int moduleId, const platform::IniFile& settings, const QString& logFolder,
-              const platform::Clock& clock);
+              const platform::Clock& clock, platform::UiService& ui);
     virtual ~CProtocol(); // uploads the current daily file
     CProtocol(const CProtocol&) = delete;
     CProtocol& operator=(const CProtocol&) = delete;

@@ -78,9 +78,9 @@ const QString kDefaultDbUser = QStringLiteral("master");
 
 const QString kCashMenus[] = {QStringLiteral("MOpen"), QStringLiteral("MXReport"), QStringLiteral("MZReport")};
 
-void errorBox(const QString& text)
+void errorBox(platform::UiService& ui, const QString& text)
 {
-    platform::ui().messageBox(QStringLiteral("Ошибка"), text, platform::MsgIcon::Error, platform::MsgOk);
+    ui.messageBox(QStringLiteral("Ошибка"), text, platform::MsgIcon::Error, platform::MsgOk);
 }
 
 } // namespace
@@ -199,13 +199,13 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
 
     m_settingsPath = QDir(settingsFolder).filePath(QString::fromLatin1(kSettingsFileName));
     if (!QFileInfo::exists(m_settingsPath)) {
-        errorBox(QStringLiteral("Не найден ini-файл\nпродолжение работы невозможно"));
+        errorBox(m_forms.ui, QStringLiteral("Не найден ini-файл\nпродолжение работы невозможно"));
         m_view.EndProgram();
         return false;
     }
     m_started = true;
 
-    const IniReadResult read = ReadIni(m_settingsPath);
+    const IniReadResult read = ReadIni(m_settingsPath, m_forms.ui);
     m_settings = read.values;
     m_settingsValid = read.valid;
     if (!read.valid)
@@ -217,7 +217,7 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
     {
         const platform::IniFile ini(m_settingsPath);
         m_journal = std::make_unique<CProtocol>(m_journalConnection, m_journalQuery, common::hubmodule::kHub, ini,
-                                                m_settings.logPath, *m_clock);
+                                                m_settings.logPath, *m_clock, m_forms.ui);
         // A journal file that cannot be written is said once where the operator
         // looks; its lines wait in memory meanwhile.
         m_journal->setWriteStateObserver([this](const QString& text) {
@@ -255,7 +255,8 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
             // A table held by another client costs the operator a few seconds and a
             // question, never a frozen program.
             c->setLockWaitSeconds(m_settings.databaseLockWait);
-            c->setBusyHandler([seconds = m_settings.databaseLockWait] { return AskRetryWhenBusy(seconds); });
+            c->setBusyHandler(
+                [&ui = m_forms.ui, seconds = m_settings.databaseLockWait] { return AskRetryWhenBusy(ui, seconds); });
         }
         m_main.setDatabase(m_settings.databaseName);
         m_tlg.setDatabase(m_settings.tlgDatabaseName);
@@ -325,8 +326,9 @@ bool MainFormCore::connectMain()
     } catch (const DbError& e) {
         m_main.disconnect();
         m_view.SetSqlWaitCursor(false);
-        errorBox(QStringLiteral("Ошибка соединения с сервером MySQL: \n") + e.message()
-                 + QStringLiteral(" !!! \nПриложение будет закрыто"));
+        errorBox(m_forms.ui,
+                 QStringLiteral("Ошибка соединения с сервером MySQL: \n") + e.message()
+                     + QStringLiteral(" !!! \nПриложение будет закрыто"));
         m_settingsValid = false;
         m_view.EndProgram();
         return false;
@@ -349,12 +351,12 @@ void MainFormCore::startModules()
     readModuleIds();
     if (DbExecSQL(&m_modulesQuery, kModulesSql.join(QLatin1Char('\n')), 1, 1) != 0) {
         // Without the module list there are no buttons and nothing to start.
-        errorBox(DbLastError(&m_modulesQuery));
+        errorBox(m_forms.ui, DbLastError(&m_modulesQuery));
         return;
     }
     // Without the command names the journal shows numbers; the modules still start.
     if (DbExecSQL(&m_commands, kCommandsSql, 1, 1) != 0)
-        errorBox(DbLastError(&m_commands));
+        errorBox(m_forms.ui, DbLastError(&m_commands));
     loadCommandNames();
 
     m_modules.clear();
@@ -389,9 +391,9 @@ void MainFormCore::readWorkplace()
 {
     WorkplacePort& workplace = *m_ports.workplace;
     if (!workplace.ReadPhonePrefix()) {
-        errorBox(QStringLiteral("Ошибка выборки информации о рабочем месте!!!"));
+        errorBox(m_forms.ui, QStringLiteral("Ошибка выборки информации о рабочем месте!!!"));
     } else if (!workplace.ReadOperInfo()) {
-        errorBox(QStringLiteral("Ошибка выборки данных оператора!!!"));
+        errorBox(m_forms.ui, QStringLiteral("Ошибка выборки данных оператора!!!"));
         workplace.SetOperInfoFallbacks(true);
     }
     m_view.SetItemEnabled(QStringLiteral("NTlg"), m_ports.telegrams->LoadWorkplace(*this));
@@ -425,8 +427,8 @@ bool MainFormCore::OpenDataSet(DbQuery& dataset, const QString& caption)
         dataset.open();
         return true;
     } catch (const DbError& e) {
-        platform::ui().messageBox(kApplicationTitle, caption + QStringLiteral("\nОшибка: ") + e.message(),
-                                  platform::MsgIcon::None, platform::MsgOk);
+        m_forms.ui.messageBox(kApplicationTitle, caption + QStringLiteral("\nОшибка: ") + e.message(), platform::MsgIcon::None,
+                              platform::MsgOk);
         return false;
     }
 }
@@ -519,8 +521,8 @@ void MainFormCore::ScanTlgFolders()
 
 bool MainFormCore::AskOpenShift(const QString& question)
 {
-    return platform::ui().messageBox(kApplicationTitle, question, platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo,
-                                     platform::MsgYes)
+    return m_forms.ui.messageBox(kApplicationTitle, question, platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo,
+                                 platform::MsgYes)
         == platform::MsgYes;
 }
 
@@ -533,7 +535,7 @@ bool MainFormCore::ConfirmExit()
     for (const int id : awaited)
         ids << QString::number(id);
     // Left unanswered, the payment can be printed again only after the tape is checked.
-    return platform::ui().messageBox(
+    return m_forms.ui.messageBox(
                kApplicationTitle,
                QStringLiteral("Касса еще не ответила на запрос чека: платеж № %1.\n\nЕсли выйти сейчас, платеж останется "
                               "без подтвержденного чека («ждет кассу»), и перед повторной печатью придется проверить "

@@ -23,11 +23,11 @@ void putInt(QByteArray& bytes, int offset, qint32 value)
 
 } // namespace
 
-std::optional<PayInSeam::OtherShift> PayInSeam::SelectOtherSmena(bool tlgFlag, bool autoChoice)
+std::optional<PayInSeam::OtherShift> PayInSeam::SelectOtherSmena(platform::UiService& ui, bool tlgFlag, bool autoChoice)
 {
     (void)tlgFlag, (void)autoChoice;
-    platform::ui().messageBox(kApplicationTitle, QStringLiteral("Эта функция в данной версии программы не установлена"),
-                              platform::MsgIcon::None, platform::MsgOk);
+    ui.messageBox(kApplicationTitle, QStringLiteral("Эта функция в данной версии программы не установлена"),
+                  platform::MsgIcon::None, platform::MsgOk);
     return std::nullopt;
 }
 

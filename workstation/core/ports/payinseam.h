@@ -7,6 +7,10 @@
 
 class QWidget;
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 // What the telegram windows use of the payment entry dialog, its price list and
@@ -66,8 +70,9 @@ public:
         QString shiftDateForDisplay;
         QString operName;
     };
-    // The dialog choosing a shift of another day; nothing when cancelled.
-    virtual std::optional<OtherShift> SelectOtherSmena(bool tlgFlag, bool autoChoice);
+    // The dialog choosing a shift of another day; nothing when cancelled. Without
+    // the dialog the operator is told so through ui.
+    virtual std::optional<OtherShift> SelectOtherSmena(platform::UiService& ui, bool tlgFlag, bool autoChoice);
 };
 
 // The check-print request for one payment: a 56-byte module packet from the

@@ -30,12 +30,12 @@ QByteArray RawReportBytes(const QString& text)
     return QByteArray(kPrinterReset, sizeof kPrinterReset) + document;
 }
 
-bool PrintReportRaw(const QString& text, const QString& rawSetting)
+bool PrintReportRaw(platform::UiService& ui, const QString& text, const QString& rawSetting)
 {
     const platform::RawPrinterSink printer(rawSetting);
     if (!printer.Write(RawReportBytes(text))) {
-        platform::ui().messageBox(QStringLiteral("Ошибка!"), QStringLiteral("Неудачная попытка печати отчета"),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+        ui.messageBox(QStringLiteral("Ошибка!"), QStringLiteral("Неудачная попытка печати отчета"), platform::MsgIcon::Error,
+                      platform::MsgOk);
         return false;
     }
     return true;

@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 // Where shift documents are printed, from [PRINTER] of "winzelk.ini" (read only,
@@ -22,7 +26,7 @@ QByteArray RawReportBytes(const QString& text);
 
 // Raw printing of a document; "Неудачная попытка печати отчета" when the printer
 // cannot take it.
-bool PrintReportRaw(const QString& text, const QString& rawSetting);
+bool PrintReportRaw(platform::UiService& ui, const QString& text, const QString& rawSetting);
 
 inline const QString kReportPrinted = QStringLiteral("Отчет напечатан");
 inline const QString kReportPrintFailed = QStringLiteral("Ошибка печати отчета");

@@ -12,11 +12,11 @@ void AdminMode::setStoredPassword(const QString& cipherLetters)
     m_password = DecryptPassword(cipherLetters);
 }
 
-bool AdminMode::Switch(AdminPasswordPrompt& prompt, DbStatementMonitor* monitor)
+bool AdminMode::Switch(platform::UiService& ui, AdminPasswordPrompt& prompt, DbStatementMonitor* monitor)
 {
     if (m_active) {
         m_active = false;
-        platform::ui().messageBox(QString(), QStringLiteral("Режим администратора выключен"), platform::MsgIcon::Warning);
+        ui.messageBox(QString(), QStringLiteral("Режим администратора выключен"), platform::MsgIcon::Warning);
         if (monitor)
             monitor->setActive(false);
         return true;
@@ -24,7 +24,7 @@ bool AdminMode::Switch(AdminPasswordPrompt& prompt, DbStatementMonitor* monitor)
     if (!prompt.enterPassword(m_password))
         return false;
     m_active = true;
-    platform::ui().messageBox(QString(), QStringLiteral("Режим администратора включен"), platform::MsgIcon::Warning);
+    ui.messageBox(QString(), QStringLiteral("Режим администратора включен"), platform::MsgIcon::Warning);
     if (monitor)
         monitor->setActive(true);
     return true;

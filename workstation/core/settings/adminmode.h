@@ -4,6 +4,10 @@
 
 #include <atomic>
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 class DbQuery;
@@ -36,7 +40,7 @@ public:
     // Off: turns it off. On: asks for the password and turns it on when given.
     // Shows the box of the new state and switches the statement monitor with it.
     // True when the mode changed.
-    bool Switch(AdminPasswordPrompt& prompt, DbStatementMonitor* monitor);
+    bool Switch(platform::UiService& ui, AdminPasswordPrompt& prompt, DbStatementMonitor* monitor);
 
     // Keeps the new password and stores it encrypted in the workplace row (run
     // directly on the query). Throws DbError when the update fails; the password

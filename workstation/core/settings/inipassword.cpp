@@ -10,7 +10,8 @@ namespace {
 
 constexpr QChar kPlainMark = u'+';
 
-QString passwordOf(platform::IniFile& ini, const QString& stored, const QString& section, const QString& key, bool rewrite)
+QString passwordOf(platform::UiService& ui, platform::IniFile& ini, const QString& stored, const QString& section,
+                   const QString& key, bool rewrite)
 {
     if (stored.isEmpty())
         return stored;
@@ -24,7 +25,7 @@ QString passwordOf(platform::IniFile& ini, const QString& stored, const QString&
         // tries again; but the secret stays in the clear, which the user must know.
         const platform::Outcome written = ini.writeString(section, key, EncryptPassword(plain));
         if (!written)
-            platform::ui().messageBox(
+            ui.messageBox(
                 QStringLiteral("Ошибка"),
                 written.text(QStringLiteral("Пароль [%1] %2 остается открытым текстом: зашифрованный пароль не сохранен в файл")
                                  .arg(section, key),
@@ -43,14 +44,14 @@ QString plainPassword(const QString& stored)
     return stored.front() == kPlainMark ? stored.mid(1) : DecryptPassword(stored);
 }
 
-QString ReadIniPassword(TExtIniFile& ini, const QString& section, const QString& key, bool rewrite)
+QString ReadIniPassword(platform::UiService& ui, TExtIniFile& ini, const QString& section, const QString& key, bool rewrite)
 {
-    return passwordOf(ini, ini.ReadString(section, key, QString()), section, key, rewrite);
+    return passwordOf(ui, ini, ini.ReadString(section, key, QString()), section, key, rewrite);
 }
 
-QString ReadIniPassword(platform::IniFile& ini, const QString& section, const QString& key, bool rewrite)
+QString ReadIniPassword(platform::UiService& ui, platform::IniFile& ini, const QString& section, const QString& key, bool rewrite)
 {
-    return passwordOf(ini, ini.readString(section, key, QString()), section, key, rewrite);
+    return passwordOf(ui, ini, ini.readString(section, key, QString()), section, key, rewrite);
 }
 
 } // namespace workstation

@@ -158,7 +158,7 @@ bool IsValidUpdateTime(int hour, int minute)
     return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59;
 }
 
-IniReadResult ReadIni(const QString& path)
+IniReadResult ReadIni(const QString& path, platform::UiService& ui)
 {
     IniReadResult result;
     WorkstationSettings& s = result.values;
@@ -177,7 +177,7 @@ IniReadResult ReadIni(const QString& path)
     s.databaseAddress = ini.ReadString(kCommon, QStringLiteral("DatabaseAddress"), QString());
     s.databasePort = ini.ReadInteger(kCommon, QStringLiteral("DatabasePort"), -1);
     s.databaseUser = ini.ReadString(kCommon, QStringLiteral("DatabaseUser"), QString());
-    s.databasePassword = ReadIniPassword(ini, kCommon, QStringLiteral("DatabasePassword"), true);
+    s.databasePassword = ReadIniPassword(ui, ini, kCommon, QStringLiteral("DatabasePassword"), true);
     s.databaseName = ini.ReadString(kCommon, QStringLiteral("DatabaseName"), QString());
     s.tlgDatabaseName = ini.ReadString(kCommon, QStringLiteral("TlgDatabaseName"), QString());
     s.protocolDatabaseName = ini.ReadString(kCommon, QStringLiteral("ProtocolDatabaseName"), QString());
@@ -210,8 +210,8 @@ IniReadResult ReadIni(const QString& path)
     result.valid = isValid(s, ini);
     result.errors = ini.GetErrors();
     if (!result.valid) {
-        platform::ui().messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка ini-файла") + result.errors,
-                                  platform::MsgIcon::None, platform::MsgOk);
+        ui.messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка ini-файла") + result.errors, platform::MsgIcon::None,
+                      platform::MsgOk);
     }
 
     // Lines collected from here on are never shown.

@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 // Every value of "winzelk.ini" that start-up reads; the main window keeps them and
@@ -69,7 +73,7 @@ struct IniReadResult {
 // Reads "winzelk.ini" once at start-up, writing missing optional keys back with
 // their defaults. An invalid file gets the error box and a request to end the
 // program; the reading goes on either way.
-IniReadResult ReadIni(const QString& path);
+IniReadResult ReadIni(const QString& path, platform::UiService& ui);
 
 struct UpdateTime {
     int hour = -1;

@@ -7,9 +7,10 @@
 
 namespace workstation {
 
-OtherShiftQuery::OtherShiftQuery(DbConnection& connection, const WorkstationSettings& settings, int kind,
+OtherShiftQuery::OtherShiftQuery(platform::UiService& ui, DbConnection& connection, const WorkstationSettings& settings, int kind,
                                  OtherShiftChoice& stored)
-    : m_query(&connection)
+    : m_ui(ui)
+    , m_query(&connection)
     , m_settings(settings)
     , m_kind(kind)
     , m_stored(stored)
@@ -39,7 +40,7 @@ QStringList OtherShiftQuery::Fill(const QDate& date, bool autoSelect)
     m_stored.displayDate = date.toString(QStringLiteral("dd.MM.yyyy"));
     if (DbExecSQL(&m_query, ListSql(m_settings, m_kind, date, autoSelect), 1, 0) != 0) {
         m_query.close();
-        platform::ui().showMessage(QString(), QStringLiteral("Ошибка выбора смены"));
+        m_ui.showMessage(QString(), QStringLiteral("Ошибка выбора смены"));
         return {};
     }
     m_stored.dateKey = date.toString(QStringLiteral("yyyyMMdd"));

@@ -6,6 +6,10 @@
 #include <QDate>
 #include <QStringList>
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 struct WorkstationSettings;
@@ -20,7 +24,8 @@ inline constexpr int kOtherShiftOfEncashments = 2;
 // those of one shift's payments, so an operator id would stand for no shift.
 class OtherShiftQuery {
 public:
-    OtherShiftQuery(DbConnection& connection, const WorkstationSettings& settings, int kind, OtherShiftChoice& stored);
+    OtherShiftQuery(platform::UiService& ui, DbConnection& connection, const WorkstationSettings& settings, int kind,
+                    OtherShiftChoice& stored);
 
     // Refills the list for the day; on a failed query "Ошибка выбора смены" is shown
     // and the list stays empty. The first item, when any, is selected.
@@ -33,6 +38,7 @@ public:
     static bool ListsShifts(int kind) { return kind != kOtherShiftOfTelegrams; }
 
 private:
+    platform::UiService& m_ui;
     DbQuery m_query;
     const WorkstationSettings& m_settings;
     int m_kind;

@@ -21,7 +21,7 @@ using namespace workstation;
 TEST(MaintenanceMenuActionsTest, ArchiveWithoutAdministratorModeOpensNothing)
 {
     testsupport::ScopedScriptedUi ui;
-    test::FakeCore fake;
+    test::FakeCore fake{*ui};
     AdminMode admin;
     ProcessModuleLauncher launcher;
     const CoreServices core{fake, fake, fake, fake, admin, fake, launcher, fake, fake.forms};
@@ -36,7 +36,7 @@ TEST(MaintenanceMenuActionsTest, ArchiveWithoutAdministratorModeOpensNothing)
 TEST(MaintenanceMenuActionsTest, TheRepairWindowOpensWithEveryColumnAndAPageOfTablesInView)
 {
     testsupport::ScopedScriptedUi ui;
-    test::FakeCore fake;
+    test::FakeCore fake{*ui};
     AdminMode admin;
     ProcessModuleLauncher launcher;
     const CoreServices core{fake, fake, fake, fake, admin, fake, launcher, fake, fake.forms};

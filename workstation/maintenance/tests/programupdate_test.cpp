@@ -112,18 +112,18 @@ protected:
     }
     ProgramUpdate makeUpdate(ProcessTable& processes, std::vector<StopEntry> stopList = {})
     {
-        return ProgramUpdate(m_program, UpdaterPath(m_dir.path(), "/unused"), 23, 59,
+        return ProgramUpdate(m_program, *m_ui, UpdaterPath(m_dir.path(), "/unused"), 23, 59,
                              ProgramUpdate::Hooks{m_runner, processes, std::move(stopList), [this](int ms) { m_slept += ms; },
                                                   [this] { return m_now; }});
     }
 
+    testsupport::ScopedScriptedUi m_ui;
     QTemporaryDir m_dir;
     QString m_log;
     RecordingProgram m_program;
-    ProgramRunner m_runner;
+    ProgramRunner m_runner{*m_ui};
     QTime m_now{23, 59, 0};
     int m_slept = 0;
-    testsupport::ScopedScriptedUi m_ui;
 };
 
 } // namespace

@@ -42,7 +42,7 @@ protected:
         workstation::test::pointAtPrivateDb(m_connection, db(), databaseName());
         m_viewer = std::make_unique<JournalViewer>(m_connection, databaseName(), databaseName());
         m_form = std::make_unique<TFormProtocol>(
-            *m_viewer,
+            *m_ui, *m_viewer,
             [this] {
                 ++m_saves;
                 addRow(3, "uploaded");

@@ -2,6 +2,7 @@
 
 #include "platform/uiservice.h"
 #include "workstation/core/db/dbquery.h"
+#include "workstation/core/forms/formservices.h"
 #include "workstation/core/settings/adminmode.h"
 #include "workstation/core/settings/workstationsettings.h"
 #include "workstation/maintenance/archive.h"
@@ -22,8 +23,8 @@ bool adminModeOn(const CoreServices& core)
 {
     if (core.admin.active())
         return true;
-    platform::ui().messageBox(QStringLiteral("Внимание!"), QStringLiteral("Включите режим администратора"),
-                              platform::MsgIcon::Error, platform::MsgOk);
+    core.forms.ui.messageBox(QStringLiteral("Внимание!"), QStringLiteral("Включите режим администратора"),
+                             platform::MsgIcon::Error, platform::MsgOk);
     return false;
 }
 
@@ -33,6 +34,7 @@ MaintenanceMenuActions::MaintenanceMenuActions(const CoreServices& core, QString
     : m_core(core)
     , m_executableFolder(std::move(executableFolder))
     , m_dialogs(dialogs)
+    , m_runner(core.forms.ui)
 {
 }
 
@@ -44,9 +46,10 @@ ProgramUpdate& MaintenanceMenuActions::update()
     if (!m_update) {
         const WorkstationSettings& settings = m_core.settings.Settings();
         m_update = std::make_unique<ProgramUpdate>(
-            m_core.program, UpdaterPath(settings.updaterDir, m_executableFolder), settings.updateHour, settings.updateMinute,
-            ProgramUpdate::Hooks{
-                m_runner, m_processes, ProgramStopList(), {}, [clock = m_core.clock] { return clock->now().time(); }});
+            m_core.program, m_core.forms.ui, UpdaterPath(settings.updaterDir, m_executableFolder), settings.updateHour,
+            settings.updateMinute, ProgramUpdate::Hooks{m_runner, m_processes, ProgramStopList(), {}, [clock = m_core.clock] {
+                                                            return clock->now().time();
+                                                        }});
     }
     return *m_update;
 }
@@ -56,7 +59,7 @@ bool MaintenanceMenuActions::WorkJournal(QWidget* mainWindow)
     const WorkstationSettings& settings = m_core.settings.Settings();
     JournalViewer viewer(m_core.connections.Main(), settings.databaseName, settings.protocolDatabaseName);
     TFormProtocol form(
-        viewer, [this] { m_core.program.SaveJournals(); }, mainWindow);
+        m_core.forms.ui, viewer, [this] { m_core.program.SaveJournals(); }, mainWindow);
     if (m_dialogs)
         form.exec();
     return true;
@@ -64,7 +67,7 @@ bool MaintenanceMenuActions::WorkJournal(QWidget* mainWindow)
 
 bool MaintenanceMenuActions::ClearOldData(QWidget* mainWindow)
 {
-    TClearDBForm form(m_core.connections.Main(), m_core.connections.Tlg(), mainWindow);
+    TClearDBForm form(m_core.forms.ui, m_core.connections.Main(), m_core.connections.Tlg(), mainWindow);
     if (m_dialogs)
         form.exec();
     return true;
@@ -102,11 +105,11 @@ bool MaintenanceMenuActions::Archive(QWidget* mainWindow)
         = ArchiveWorkplaceRows(work, m_core.journal, settings.workPlaceDepart, settings.workPlaceNumber,
                                m_archive->Date().toString(QStringLiteral("yyyy-MM-dd")));
     if (failure)
-        platform::ui().messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка переноса данных в архив\n") + *failure,
-                                  platform::MsgIcon::Error);
+        m_core.forms.ui.messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка переноса данных в архив\n") + *failure,
+                                   platform::MsgIcon::Error);
     else
-        platform::ui().messageBox(QStringLiteral("Внимание!"), QStringLiteral("Данные перенесены в архив успешно"),
-                                  platform::MsgIcon::Information);
+        m_core.forms.ui.messageBox(QStringLiteral("Внимание!"), QStringLiteral("Данные перенесены в архив успешно"),
+                                   platform::MsgIcon::Information);
     return true;
 }
 

@@ -26,17 +26,18 @@ QGroupBox* group(const QString& caption, QLabel* label, QPushButton* button, QWi
     return box;
 }
 
-void clearedBox(const platform::Outcome& cleared)
+void clearedBox(platform::UiService& ui, const platform::Outcome& cleared)
 {
     if (!cleared)
-        platform::ui().messageBox(QStringLiteral("Ошибка"), QStringLiteral("Старые записи не удалены:\n") + cleared.reason(),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+        ui.messageBox(QStringLiteral("Ошибка"), QStringLiteral("Старые записи не удалены:\n") + cleared.reason(),
+                      platform::MsgIcon::Error, platform::MsgOk);
 }
 
 } // namespace
 
-TClearDBForm::TClearDBForm(DbConnection& pay, DbConnection& tlg, QWidget* parent)
+TClearDBForm::TClearDBForm(platform::UiService& ui, DbConnection& pay, DbConnection& tlg, QWidget* parent)
     : QDialog(parent)
+    , m_ui(ui)
     , m_tlgConnection(tlg)
     , m_paymentsCount(std::make_unique<DbQuery>(&pay))
     , m_tlgCount(std::make_unique<DbQuery>(&tlg))
@@ -81,7 +82,7 @@ void TClearDBForm::fill(ClearTable table)
 
 void TClearDBForm::ClearPaymentsClick()
 {
-    clearedBox(ClearOldRows(*m_paymentsCount, ClearTable::Payments));
+    clearedBox(m_ui, ClearOldRows(*m_paymentsCount, ClearTable::Payments));
     fill(ClearTable::Payments);
 }
 
@@ -89,7 +90,7 @@ void TClearDBForm::ClearTlgClick()
 {
     if (!m_tlgConnection.connected())
         return;
-    clearedBox(ClearOldRows(*m_tlgCount, ClearTable::Telegrams));
+    clearedBox(m_ui, ClearOldRows(*m_tlgCount, ClearTable::Telegrams));
     fill(ClearTable::Telegrams);
 }
 

@@ -9,6 +9,10 @@
 class QLabel;
 class QPushButton;
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 class DbConnection;
@@ -19,7 +23,7 @@ class TClearDBForm : public QDialog {
     Q_OBJECT
 public:
     // The telegram group is filled only when `tlg` is connected.
-    TClearDBForm(DbConnection& pay, DbConnection& tlg, QWidget* parent = nullptr);
+    TClearDBForm(platform::UiService& ui, DbConnection& pay, DbConnection& tlg, QWidget* parent = nullptr);
     ~TClearDBForm() override;
 
     void ClearPaymentsClick();
@@ -32,6 +36,7 @@ public:
 private:
     void fill(ClearTable table);
 
+    platform::UiService& m_ui;
     DbConnection& m_tlgConnection;
     std::unique_ptr<DbQuery> m_paymentsCount;
     std::unique_ptr<DbQuery> m_tlgCount;

@@ -53,9 +53,10 @@ private:
 
 } // namespace
 
-TFormProtocol::TFormProtocol(JournalViewer& viewer, std::function<void()> saveJournals, QWidget* parent,
+TFormProtocol::TFormProtocol(platform::UiService& ui, JournalViewer& viewer, std::function<void()> saveJournals, QWidget* parent,
                              std::chrono::milliseconds refresh)
     : QDialog(parent)
+    , m_ui(ui)
     , m_viewer(viewer)
     , m_saveJournals(std::move(saveJournals))
 {
@@ -254,14 +255,14 @@ void TFormProtocol::SearchClick()
 {
     m_viewer.Search(
         m_searchText->text(),
-        [] {
-            return platform::ui().messageBox(QString(), QStringLiteral("Начать сначала?"), platform::MsgIcon::Question,
-                                             platform::MsgOk | platform::MsgCancel, platform::MsgOk)
+        [this] {
+            return m_ui.messageBox(QString(), QStringLiteral("Начать сначала?"), platform::MsgIcon::Question,
+                                   platform::MsgOk | platform::MsgCancel, platform::MsgOk)
                 == platform::MsgOk;
         },
-        [] {
-            platform::ui().messageBox(QCoreApplication::applicationName(), QStringLiteral("Весь протокол просмотрен"),
-                                      platform::MsgIcon::None);
+        [this] {
+            m_ui.messageBox(QCoreApplication::applicationName(), QStringLiteral("Весь протокол просмотрен"),
+                            platform::MsgIcon::None);
         });
     m_searchButton->setText(m_viewer.SearchCaption());
 }

@@ -20,6 +20,10 @@ class QTableView;
 class QTabWidget;
 class QWidget;
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 class JournalGridModel;
@@ -31,7 +35,7 @@ class TFormProtocol : public QDialog {
 public:
     // `saveJournals` is the upload button's work (modules' journals, then ours);
     // `refresh` the period of "Автообновление".
-    TFormProtocol(JournalViewer& viewer, std::function<void()> saveJournals, QWidget* parent = nullptr,
+    TFormProtocol(platform::UiService& ui, JournalViewer& viewer, std::function<void()> saveJournals, QWidget* parent = nullptr,
                   std::chrono::milliseconds refresh = std::chrono::milliseconds(JournalViewer::kRefreshMs));
     ~TFormProtocol() override;
 
@@ -57,6 +61,7 @@ private:
     void showCurrentRow();
     void fillDays();
 
+    platform::UiService& m_ui;
     JournalViewer& m_viewer;
     std::function<void()> m_saveJournals;
     JournalGridModel* m_model = nullptr;

@@ -19,8 +19,8 @@ TEST(CashProgressDialog, CloseEndsTheWindowItShowed)
 {
     testsupport::ScopedScriptedUi ui;
     CountingExchange exchange;
-    CashProgressDialog shown(1);
-    CashProgressDialog other(1);
+    CashProgressDialog shown(*ui, 1);
+    CashProgressDialog other(*ui, 1);
     other.Close(); // nothing shown: nothing to end
     // The answer arrives while the window waits, as the register's would; a
     // window left open would time out after two seconds and say so.

@@ -114,7 +114,7 @@ protected:
     // Inserts and returns the new id; 0 when the insert failed.
     int insert(const PaymentEntry& entry, std::int64_t cost, std::int64_t nds)
     {
-        PaymentTransaction transaction(m_connection, m_journal, nullptr, QStringLiteral("icc"));
+        PaymentTransaction transaction(*m_ui, m_connection, m_journal, nullptr, QStringLiteral("icc"));
         int id = -1;
         const int failed = transaction.InsertPay(entry, entry.payTypeCode, cost, id, nds);
         return failed == 0 ? id : 0;
@@ -222,7 +222,7 @@ TEST_F(PayTransactionTest, FailedBalanceChargeRollsThePaymentBack)
     entry.paySource = 2;
     entry.sessionId = 5;
     entry.place = 3;
-    PaymentTransaction transaction(m_connection, m_journal, nullptr, QStringLiteral("no_such_centre"));
+    PaymentTransaction transaction(*m_ui, m_connection, m_journal, nullptr, QStringLiteral("no_such_centre"));
     int id = -1;
     EXPECT_EQ(1, transaction.InsertPay(entry, 20, 100, id, 0));
     EXPECT_EQ(0, id);
@@ -244,14 +244,14 @@ protected:
         void UnblockUserInput() override {}
         void EnableCashMenus() override {}
     } m_window;
-    TCash m_cash{{m_sender, m_journal, m_settings, nullptr, m_telegrams, m_list, m_progress, m_window}};
+    TCash m_cash{{m_sender, m_journal, m_settings, nullptr, m_telegrams, m_list, m_progress, m_window, *m_ui}};
     PaymentGlobals m_globals;
 };
 
 TEST_F(PayProcessTest, PaymentAsksForItsReceiptAndRefreshesTheModules)
 {
-    PaymentTransaction transaction(m_connection, m_journal, nullptr, QString());
-    PayInProcess process({transaction, m_cash, m_telegrams, m_list, m_journal, nullptr, m_globals});
+    PaymentTransaction transaction(*m_ui, m_connection, m_journal, nullptr, QString());
+    PayInProcess process({transaction, m_cash, m_telegrams, m_list, m_journal, nullptr, m_globals, *m_ui});
     m_globals.clientName = QStringLiteral("Иванов");
     PayInSubmit submit;
     submit.entry = payment();
@@ -276,8 +276,8 @@ TEST_F(PayProcessTest, PaymentAsksForItsReceiptAndRefreshesTheModules)
 
 TEST_F(PayProcessTest, PartialRefundOfNothingStopsBeforeAnyStatement)
 {
-    PaymentTransaction transaction(m_connection, m_journal, nullptr, QString());
-    PayInProcess process({transaction, m_cash, m_telegrams, m_list, m_journal, nullptr, m_globals});
+    PaymentTransaction transaction(*m_ui, m_connection, m_journal, nullptr, QString());
+    PayInProcess process({transaction, m_cash, m_telegrams, m_list, m_journal, nullptr, m_globals, *m_ui});
     PayInSubmit submit;
     submit.entry = payment();
     submit.entry.mode = RefundMode::Partial;
@@ -295,8 +295,8 @@ TEST_F(PayProcessTest, TelegramThatWasNotStoredIsNotCharged)
     struct FailingTelegrams : TelegramPort {
         int WriteTlgToDB() override { return 0; }
     } telegrams;
-    PaymentTransaction transaction(m_connection, m_journal, nullptr, QString());
-    PayInProcess process({transaction, m_cash, telegrams, m_list, m_journal, nullptr, m_globals});
+    PaymentTransaction transaction(*m_ui, m_connection, m_journal, nullptr, QString());
+    PayInProcess process({transaction, m_cash, telegrams, m_list, m_journal, nullptr, m_globals, *m_ui});
     m_globals.PayOrigin = 2;
     PayInSubmit submit;
     submit.entry = payment();

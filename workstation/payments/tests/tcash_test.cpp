@@ -121,7 +121,7 @@ protected:
     FakeList m_list;
     FakeProgress m_progress;
     FakeWindow m_window;
-    TCash m_cash{{m_sender, m_journal, m_settings, nullptr, m_telegrams, m_list, m_progress, m_window}};
+    TCash m_cash{{m_sender, m_journal, m_settings, nullptr, m_telegrams, m_list, m_progress, m_window, *m_ui}};
 };
 
 QByteArray hex(const common::ModulePacket& packet)
@@ -267,7 +267,7 @@ protected:
     }
 
     FakeMarks m_marks;
-    TCash m_cash{{m_sender, m_journal, m_settings, nullptr, m_telegrams, m_list, m_progress, m_window, &m_marks}};
+    TCash m_cash{{m_sender, m_journal, m_settings, nullptr, m_telegrams, m_list, m_progress, m_window, *m_ui, &m_marks}};
 };
 
 // The register hangs: the receipt is told as not printed but its request stays

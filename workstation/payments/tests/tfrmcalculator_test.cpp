@@ -1,5 +1,6 @@
 #include "workstation/payments/widgets/tfrmcalculator.h"
 
+#include "testsupport/scriptedui.h"
 #include "testsupport/widgetclipcheck.h"
 #include "workstation/core/forms/formservices.h"
 #include "workstation/core/settings/extinifile.h"
@@ -24,7 +25,8 @@ void press(QWidget* widget, int key)
 
 TEST(TfrmCalculator, ShowsTheFiguresAndTheChange)
 {
-    FormServices forms;
+    testsupport::ScriptedUi ui;
+    FormServices forms(ui);
     TfrmCalculator form(forms, CalculatorFigures{3, 35400});
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Сумма платежей"));
     EXPECT_EQ(form.edCount()->text(), QStringLiteral("3"));
@@ -47,7 +49,8 @@ TEST(TfrmCalculator, ShowsTheFiguresAndTheChange)
 
 TEST(TfrmCalculator, EnterMovesOnAndEscapeCloses)
 {
-    FormServices forms;
+    testsupport::ScriptedUi ui;
+    FormServices forms(ui);
     TfrmCalculator form(forms, CalculatorFigures{});
     form.show();
     QApplication::setActiveWindow(&form);
@@ -62,7 +65,8 @@ TEST(TfrmCalculator, EnterMovesOnAndEscapeCloses)
 
 TEST(TfrmCalculator, ControlsFollowTheWindowSize)
 {
-    FormServices forms;
+    testsupport::ScriptedUi ui;
+    FormServices forms(ui);
     TfrmCalculator form(forms, CalculatorFigures{});
     form.show();
     // Measured from twice the design size: the window may not go below the
@@ -78,7 +82,8 @@ TEST(TfrmCalculator, ControlsFollowTheWindowSize)
 TEST(TfrmCalculator, OpensMaximizedWithTheSettingsFileAndKeepsItsPlace)
 {
     QTemporaryDir folder;
-    FormServices forms;
+    testsupport::ScriptedUi ui;
+    FormServices forms(ui);
     ASSERT_NE(forms.settings.Open(folder.path()), nullptr);
     {
         TfrmCalculator form(forms, CalculatorFigures{});

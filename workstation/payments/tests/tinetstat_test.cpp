@@ -88,7 +88,7 @@ protected:
 
     TInetStat* open(int printerType = 0)
     {
-        m_form = new TInetStat({m_connection, m_settings, m_report, [printerType] { return printerType; },
+        m_form = new TInetStat({m_connection, m_settings, m_report, *m_ui, [printerType] { return printerType; },
                                 [this](const QString& html) { m_html = html; }},
                                nullptr);
         m_form->stat_begin()->setText(QStringLiteral("122005"));
@@ -119,7 +119,7 @@ protected:
 
 TEST_F(TInetStatTest, SelectingWaitsForBothMonths)
 {
-    m_form = new TInetStat({m_connection, m_settings, m_report, {}, {}}, nullptr);
+    m_form = new TInetStat({m_connection, m_settings, m_report, *m_ui, {}, {}}, nullptr);
     EXPECT_FALSE(m_form->BitBtnOk()->isEnabled());
     EXPECT_FALSE(m_form->LB_Backups()->isVisibleTo(m_form));
     m_form->stat_begin()->setText(QStringLiteral("122005"));

@@ -2,6 +2,7 @@
 
 #include "platform/uiservice.h"
 #include "workstation/core/barcode/barcodetool.h"
+#include "workstation/core/forms/formservices.h"
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/modulescripts/subscribercard.h"
 #include "workstation/core/modulescripts/widgets/controlvariables.h"
@@ -80,7 +81,7 @@ void BarcodePayments::OnBarcodeReading(const QString& reading)
     if (BarcodeChecksumFails(reading.trimmed())) {
         const QString text = QStringLiteral("Контрольная сумма не соответствует считанному штихкоду!");
         message(text);
-        platform::ui().showMessage(QString(), text);
+        m_services.forms.ui.showMessage(QString(), text);
         return;
     }
     // A reading while one is pending only updates the account the step will use.

@@ -8,7 +8,7 @@ namespace workstation {
 
 void CashProgressDialog::Show(const QString& caption, int wait, IProgressExchange& exchange)
 {
-    auto* form = new TProgressForm(nullptr); // frees itself when it closes
+    auto* form = new TProgressForm(m_ui, nullptr); // frees itself when it closes
     m_form = form;
     form->SetTickLimit(wait);
     form->setWindowTitle(caption);

@@ -11,8 +11,9 @@ namespace workstation {
 // time-out. `tickMs` 0 keeps the window's own tick.
 class CashProgressDialog : public CashProgressWindow {
 public:
-    explicit CashProgressDialog(int tickMs = 0)
-        : m_tickMs(tickMs)
+    explicit CashProgressDialog(platform::UiService& ui, int tickMs = 0)
+        : m_ui(ui)
+        , m_tickMs(tickMs)
     {
     }
     void Show(const QString& caption, int wait, IProgressExchange& exchange) override;
@@ -20,6 +21,7 @@ public:
     int TickMs() const override { return m_tickMs > 0 ? m_tickMs : CashProgressWindow::TickMs(); }
 
 private:
+    platform::UiService& m_ui;
     int m_tickMs;
     QPointer<TProgressForm> m_form; // the window shown last
 };

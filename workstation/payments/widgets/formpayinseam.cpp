@@ -54,11 +54,11 @@ void FormPayInSeam::OpenPayInForListRow(int origin)
     m_services().globals.handoff->PayFromTlgList = true;
 }
 
-std::optional<PayInSeam::OtherShift> FormPayInSeam::SelectOtherSmena(bool tlgFlag, bool autoChoice)
+std::optional<PayInSeam::OtherShift> FormPayInSeam::SelectOtherSmena(platform::UiService& ui, bool tlgFlag, bool autoChoice)
 {
     const PaymentEntryServices services = m_services();
     OtherShiftChoice choice;
-    if (!workstation::SelectOtherSmena(m_owner, services.connection, services.settings.Settings(),
+    if (!workstation::SelectOtherSmena(m_owner, ui, services.connection, services.settings.Settings(),
                                        tlgFlag ? kOtherShiftOfTelegrams : kOtherShiftOfPayments, autoChoice, services.otherShift,
                                        choice))
         return std::nullopt;

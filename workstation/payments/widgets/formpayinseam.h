@@ -28,7 +28,7 @@ public:
 
     void OpenPayIn(int refundMode, int origin) override;
     void OpenPayInForListRow(int origin) override;
-    std::optional<OtherShift> SelectOtherSmena(bool tlgFlag, bool autoChoice) override;
+    std::optional<OtherShift> SelectOtherSmena(platform::UiService& ui, bool tlgFlag, bool autoChoice) override;
     bool DialogExists() const override;
     void AddPriceRow(const QString& label, const QString& value) override;
     void TrimPriceGridToFirstRow() override;

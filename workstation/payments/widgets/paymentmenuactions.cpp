@@ -89,8 +89,8 @@ bool PaymentMenuActions::Payments(QWidget* mainWindow)
         if (!payTypes.active())
             payTypes.open();
     } catch (const DbError&) {
-        platform::ui().messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка выборки списка типов платежей!!!"),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+        m_core.forms.ui.messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка выборки списка типов платежей!!!"),
+                                   platform::MsgIcon::Error, platform::MsgOk);
         return true;
     }
     std::vector<ServiceRow> rows;
@@ -128,9 +128,13 @@ namespace workstation {
 bool PaymentMenuActions::InternetStatistics(QWidget* mainWindow)
 {
     std::shared_ptr<PaymentCashPort> cash = m_cash;
-    auto* form = new TInetStat(
-        {m_core.connections.Main(), m_core.settings, *m_core.reportText, [cash] { return cash->Oper().printerType; }, {}},
-        mainWindow);
+    auto* form = new TInetStat({m_core.connections.Main(),
+                                m_core.settings,
+                                *m_core.reportText,
+                                m_core.forms.ui,
+                                [cash] { return cash->Oper().printerType; },
+                                {}},
+                               mainWindow);
     if (m_dialogs)
         form->exec();
     else

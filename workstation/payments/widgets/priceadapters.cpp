@@ -152,7 +152,7 @@ void WidgetLabel::setEnabled(bool enabled)
 
 void BoxMessages::showError(const QString& message, const QString& caption)
 {
-    platform::ui().messageBox(caption, message, platform::MsgIcon::Error, platform::MsgOk);
+    m_ui.messageBox(caption, message, platform::MsgIcon::Error, platform::MsgOk);
 }
 
 } // namespace workstation

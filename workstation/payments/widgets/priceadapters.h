@@ -9,6 +9,10 @@ class QLabel;
 class QLineEdit;
 class QWidget;
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 // The price list's controls over the payment window's widgets.
@@ -69,7 +73,14 @@ private:
 
 class BoxMessages : public PriceMessages {
 public:
+    explicit BoxMessages(platform::UiService& ui)
+        : m_ui(ui)
+    {
+    }
     void showError(const QString& message, const QString& caption) override;
+
+private:
+    platform::UiService& m_ui;
 };
 
 } // namespace workstation

@@ -58,9 +58,9 @@ constexpr int kMinWidthTelegram = 560;
 constexpr int kMinWidthPayments = 489;
 constexpr int kGridLabelWidth = 200;
 
-void errorBox(const QString& text)
+void errorBox(platform::UiService& ui, const QString& text)
 {
-    platform::ui().messageBox(kErrorCaption, text, platform::MsgIcon::Error, platform::MsgOk);
+    ui.messageBox(kErrorCaption, text, platform::MsgIcon::Error, platform::MsgOk);
 }
 
 int maxLengthOf(int length)
@@ -105,8 +105,8 @@ TFormPay_In* TFormPay_In::OpenPayIn(const PaymentEntryServices& services, QWidge
     services.globals.handoff->PayFromTlgList = false;
     if (services.settings.Settings().useCash && !services.modules.IsModuleConnected(common::hubmodule::kCash)
         && origin != kTelegramSaved)
-        platform::ui().messageBox(kErrorCaption, QStringLiteral("Кассовый модуль не запущен или отсутствует соединение!"),
-                                  platform::MsgIcon::None, platform::MsgOk);
+        services.forms.ui.messageBox(kErrorCaption, QStringLiteral("Кассовый модуль не запущен или отсутствует соединение!"),
+                                     platform::MsgIcon::None, platform::MsgOk);
     TFormPay_In* open = PayInWindowOf(services);
     TFormPay_In* form = open ? open : new TFormPay_In(services, owner);
     if (form->prepare(mode, origin))
@@ -181,13 +181,13 @@ bool TFormPay_In::openTelegramPayType()
         if (!payTypes.active())
             payTypes.open();
     } catch (const DbError&) {
-        errorBox(QStringLiteral("Ошибка выборки списка типов платежей!!!"));
+        errorBox(Ui(), QStringLiteral("Ошибка выборки списка типов платежей!!!"));
         return false;
     }
     if (!payTypes.locate(QStringLiteral("code"), QString::number(m_services.globals.handoff->TlgPayTypeCode))) {
-        platform::ui().showMessage(QString(),
-                                   QStringLiteral("Ошибка.Не удалось найти вид платежа с кодом ")
-                                       + QString::number(m_services.globals.handoff->TlgPayTypeCode));
+        Ui().showMessage(QString(),
+                         QStringLiteral("Ошибка.Не удалось найти вид платежа с кодом ")
+                             + QString::number(m_services.globals.handoff->TlgPayTypeCode));
         return false;
     }
     return true;
@@ -259,7 +259,7 @@ bool TFormPay_In::LoadNominals()
         m_zNominals.setSql(QStringLiteral("select nominal,name from nominals where code = ") + QString::number(code));
         m_zNominals.open();
     } catch (const DbError&) {
-        errorBox(QStringLiteral("Ошибка выборки номиналов!!!"));
+        errorBox(Ui(), QStringLiteral("Ошибка выборки номиналов!!!"));
         m_nominalCount = 0;
         return false;
     }
@@ -275,7 +275,7 @@ bool TFormPay_In::LoadClients()
                          + QString::number(m_receive) + QStringLiteral(") > 0"));
         m_zClient.open();
     } catch (const DbError&) {
-        errorBox(QStringLiteral("Ошибка выборки списка клиентов!!!"));
+        errorBox(Ui(), QStringLiteral("Ошибка выборки списка клиентов!!!"));
         return false;
     }
     const QSignalBlocker blocker(m_client);
@@ -668,8 +668,8 @@ bool TFormPay_In::ConfirmAbandon()
 {
     if (!HasTypedValues())
         return true;
-    return platform::ui().messageBox(windowTitle(), QStringLiteral("Отменить платеж? Введенные данные не сохранятся."),
-                                     platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo, platform::MsgNo)
+    return Ui().messageBox(windowTitle(), QStringLiteral("Отменить платеж? Введенные данные не сохранятся."),
+                           platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo, platform::MsgNo)
         == platform::MsgYes;
 }
 
@@ -778,11 +778,11 @@ bool TFormPay_In::PayProcess()
     submit.useCash = m_services.settings.Settings().useCash;
     submit.debug = m_services.settings.Settings().debug != 0;
     submit.writtenTlgRow = m_writtenTlgRow;
-    PaymentTransaction transaction(m_services.connection, m_services.journal, m_services.logger,
+    PaymentTransaction transaction(Ui(), m_services.connection, m_services.journal, m_services.logger,
                                    m_services.settings.Settings().iccDatabaseName);
     transaction.KeepUncertainPayment(m_uncertainPaymentId);
     PayInProcess process({transaction, m_services.cash, m_services.telegrams, m_services.payments, m_services.journal,
-                          m_services.logger, m_services.globals});
+                          m_services.logger, m_services.globals, Ui()});
     const bool stored = process.PayProcess(std::move(submit));
     m_writtenTlgRow = process.writtenTlgRow();
     return stored;

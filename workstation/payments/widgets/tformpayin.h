@@ -229,7 +229,7 @@ private:
     std::unique_ptr<LineEditField> m_ndsField;
     std::unique_ptr<LineEditField> m_toPayField;
     std::unique_ptr<WidgetLabel> m_summaLabel;
-    BoxMessages m_messages;
+    BoxMessages m_messages{Ui()};
     std::unique_ptr<PAY_DATA_LIST> m_priceList;
 };
 

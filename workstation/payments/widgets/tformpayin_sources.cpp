@@ -33,8 +33,8 @@ bool TFormPay_In::LoadPaySources()
         for (int row = 0; row < m_zSource.recordCount(); ++row)
             ids.push_back(m_zSource.valueAt(row, idField).toInt());
     } catch (const DbError&) {
-        platform::ui().messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка выборки списка форм оплаты!!!"),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+        Ui().messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка выборки списка форм оплаты!!!"),
+                        platform::MsgIcon::Error, platform::MsgOk);
         return false;
     }
     const QSignalBlocker blocker(m_source);

@@ -443,7 +443,7 @@ void TFormPays::NOtherSmenaClick()
 {
     OtherShiftChoice choice;
     if (!m_dialogs
-        || !SelectOtherSmena(this, m_services.connection, m_services.settings.Settings(), kOtherShiftOfPayments, true,
+        || !SelectOtherSmena(this, Ui(), m_services.connection, m_services.settings.Settings(), kOtherShiftOfPayments, true,
                              m_services.otherShift, choice))
         return;
     m_core.SelectShift(ShiftSelection{choice.number, choice.dateKey, choice.displayDate, choice.operName});

@@ -155,7 +155,7 @@ void TInetStat::BitBtnOkClick()
             0);
     run(inetstat::SelectSql(), 1);
     if (!error.isEmpty()) {
-        platform::ui().showMessage(QString(), QStringLiteral("Ошибка выполнения запроса:\n") + error);
+        m_context.ui.showMessage(QString(), QStringLiteral("Ошибка выполнения запроса:\n") + error);
         return;
     }
     const std::vector<inetstat::Row> rows = inetstat::ReadRows(m_queryInetStat);

@@ -12,6 +12,10 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 class DbConnection;
@@ -27,6 +31,7 @@ public:
         DbConnection& connection; // PayConn: the temporary tables live on its session
         StartupSettings& settings;
         ReportText& report;
+        platform::UiService& ui; // a failed query is told through it
         // The workplace's printer type: not 0 prints the report instead of the memo.
         std::function<int()> printerType;
         // Shows the report (HTML); the window's own preview when empty.

@@ -77,7 +77,7 @@ TlgCRSQuery::TlgCRSQuery(CRSQueryServices services)
 int TlgCRSQuery::failed()
 {
     m_s.journal.Record(kRecordError, kDbWriteError);
-    platform::ui().messageBox(kApplicationTitle, kDbWriteError, platform::MsgIcon::None, platform::MsgOk);
+    m_s.ui.messageBox(kApplicationTitle, kDbWriteError, platform::MsgIcon::None, platform::MsgOk);
     return 0;
 }
 

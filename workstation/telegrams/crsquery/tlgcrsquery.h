@@ -9,6 +9,10 @@
 
 #include <functional>
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 class DbConnection;
@@ -36,6 +40,7 @@ CRSQueryText BuildCRSQueryText(int centreIndex, const QString& queryType, const 
 struct CRSQueryServices {
     DbConnection& tlg;
     WorkJournal& journal;
+    platform::UiService& ui; // what a failure is told through
     TlgFileExchange& exchange;
     int depart = 0; // `os`
     int number = 0; // `tws`

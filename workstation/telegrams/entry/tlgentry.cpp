@@ -121,7 +121,7 @@ TlgEntry::TlgEntry(const TlgEntryServices& services, TlgEntryHost& host)
 
 void TlgEntry::message(const QString& text) const
 {
-    platform::ui().messageBox(kApplicationTitle, text, platform::MsgIcon::None, platform::MsgOk);
+    m_s.ui.messageBox(kApplicationTitle, text, platform::MsgIcon::None, platform::MsgOk);
 }
 
 void TlgEntry::Construct(TlgFormMode mode, int editedId)
@@ -214,9 +214,9 @@ void TlgEntry::loadClients()
         if (payTypes.valueAt(row, codeField).toInt() == m_workplacePayCode)
             payRow = row;
     if (payRow < 0) {
-        platform::ui().messageBox(QStringLiteral("Отправка телеграмм невозможна"),
-                                  QStringLiteral("В списке услуг отсутствует ТЕЛЕГРАММА ОБЫЧНАЯ"), platform::MsgIcon::Warning,
-                                  platform::MsgOk);
+        m_s.ui.messageBox(QStringLiteral("Отправка телеграмм невозможна"),
+                          QStringLiteral("В списке услуг отсутствует ТЕЛЕГРАММА ОБЫЧНАЯ"), platform::MsgIcon::Warning,
+                          platform::MsgOk);
         m_view.sendEnabled = false;
     }
     if (!m_view.sendEnabled)
@@ -279,10 +279,10 @@ void TlgEntry::GetType(int typeId, int clientId)
         const int row = rowOfId(m_typeQuery, m_tlgTypeId);
         m_tariffable = row >= 0 && intAt(m_typeQuery, row, "cash") != 0;
         if (row < 0)
-            platform::ui().messageBox(QStringLiteral("Ошибка!"),
-                                      QStringLiteral("Тип телеграммы с ID=") + QString::number(m_tlgTypeId)
-                                          + QStringLiteral(" не найден в БД"),
-                                      platform::MsgIcon::Error, platform::MsgOk);
+            m_s.ui.messageBox(QStringLiteral("Ошибка!"),
+                              QStringLiteral("Тип телеграммы с ID=") + QString::number(m_tlgTypeId)
+                                  + QStringLiteral(" не найден в БД"),
+                              platform::MsgIcon::Error, platform::MsgOk);
     }
     const int client = clientId != 0 ? checkByTag(m_clients, clientId) : firstChecked(m_clients);
     if (client >= 0) {
@@ -514,8 +514,7 @@ void TlgEntry::GetTariffData()
         return;
     }
     if (!m_noRegion && m_host.IndexHasFocus())
-        platform::ui().messageBox(kApplicationTitle, QStringLiteral("Не выбран регион!"), platform::MsgIcon::Error,
-                                  platform::MsgOk);
+        m_s.ui.messageBox(kApplicationTitle, QStringLiteral("Не выбран регион!"), platform::MsgIcon::Error, platform::MsgOk);
     m_noRegion = true;
 }
 
@@ -663,8 +662,8 @@ bool TlgEntry::SaveTlgInDB(bool sending)
     GetTariffData();
     TextChange();
     if (m_international != 1 && m_noRegion) {
-        if (platform::ui().messageBox(kApplicationTitle, QStringLiteral("Не выбран регион!\nПродолжить?"),
-                                      platform::MsgIcon::Error, platform::MsgOk | platform::MsgCancel)
+        if (m_s.ui.messageBox(kApplicationTitle, QStringLiteral("Не выбран регион!\nПродолжить?"), platform::MsgIcon::Error,
+                              platform::MsgOk | platform::MsgCancel)
             != platform::MsgOk)
             return false;
         // The row is stored with region 1: it is priced at the region it is stored with.

@@ -19,6 +19,10 @@
 #include <optional>
 #include <vector>
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 class DbConnection;
@@ -74,6 +78,7 @@ struct TlgEntryServices {
     const WorkstationSettings& settings;
     bool adminMode = false;
     WorkJournal& journal;
+    platform::UiService& ui; // what the entry asks the user through
     TlgFileExchange& exchange;
     PayInSeam& payIn;
     std::function<TlgOperator()> oper;

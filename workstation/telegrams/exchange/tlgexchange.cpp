@@ -53,12 +53,13 @@ QDateTime OfficeTime(const QDateTime& localNow, int correctTimeTZ)
 }
 
 TlgFileExchange::TlgFileExchange(DbConnection& main, DbConnection& tlg, WorkJournal& journal, TlgExchangeHost& host,
-                                 const platform::Clock& clock)
+                                 const platform::Clock& clock, platform::UiService& ui)
     : m_main(main)
     , m_tlg(tlg)
     , m_journal(journal)
     , m_host(host)
     , m_clock(clock)
+    , m_ui(ui)
     , m_mainQuery(&main)
     , m_inputQuery(&tlg)
     , m_tlgQuery(&tlg)
@@ -82,7 +83,7 @@ QString TlgFileExchange::DayFolderName() const
 
 void TlgFileExchange::message(const QString& text) const
 {
-    platform::ui().messageBox(m_config.messageCaption, text, platform::MsgIcon::None, platform::MsgOk);
+    m_ui.messageBox(m_config.messageCaption, text, platform::MsgIcon::None, platform::MsgOk);
 }
 
 void TlgFileExchange::journalAndMessage(const QString& text) const
@@ -153,7 +154,7 @@ void TlgFileExchange::WriteTlgFile(int tlgId)
         return;
     }
     const QString name = OutFileName(monthDay, outNumber, text, soPos, soLen, transType);
-    if (!SaveTlgFile(platform::fromUnicode(text, platform::CodePage::Cp1251), folder + name)) {
+    if (!SaveTlgFile(m_ui, platform::fromUnicode(text, platform::CodePage::Cp1251), folder + name)) {
         journalAndMessage(QStringLiteral("Ошибка сохранения файла телеграммы"));
         return;
     }
@@ -297,7 +298,7 @@ bool TlgFileExchange::ImportInTlgFile(const QString& path, int& id)
         return false;
     }
     QByteArray bytes;
-    if (!LoadTlgFile(path, bytes)) {
+    if (!LoadTlgFile(m_ui, path, bytes)) {
         message(QStringLiteral("!!! Ошибка загрузки файла телеграммы !!!\nFullFileName= ") + path);
         return false;
     }

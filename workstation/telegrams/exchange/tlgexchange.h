@@ -10,6 +10,10 @@
 
 #include <functional>
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 class DbConnection;
@@ -54,7 +58,7 @@ class TlgFileExchange {
 public:
     // `main` carries the outgoing state updates, `tlg` everything else.
     TlgFileExchange(DbConnection& main, DbConnection& tlg, WorkJournal& journal, TlgExchangeHost& host,
-                    const platform::Clock& clock);
+                    const platform::Clock& clock, platform::UiService& ui);
 
     void SetConfig(const TlgExchangeConfig& config) { m_config = config; }
     const TlgExchangeConfig& Config() const { return m_config; }
@@ -99,6 +103,7 @@ private:
     WorkJournal& m_journal;
     TlgExchangeHost& m_host;
     const platform::Clock& m_clock;
+    platform::UiService& m_ui;
     TlgExchangeConfig m_config;
     DbQuery m_mainQuery;  // ZQuery1
     DbQuery m_inputQuery; // Query_InputTlg

@@ -86,7 +86,7 @@ bool PathExists(const QString& path)
     return linkStat(path).has_value();
 }
 
-bool SaveTlgFile(const QByteArray& text, const QString& fileName)
+bool SaveTlgFile(platform::UiService& ui, const QByteArray& text, const QString& fileName)
 {
     if (fileName.isEmpty() || text.isEmpty())
         return false;
@@ -112,7 +112,7 @@ bool SaveTlgFile(const QByteArray& text, const QString& fileName)
     }
     if (!ok) {
         QFile::remove(temp);
-        platform::ui().messageBox(
+        ui.messageBox(
             kErrorCaption,
             platform::Outcome::failed(reason).text(QStringLiteral("Неудачная попытка создания файла телеграммы"), fileName),
             platform::MsgIcon::Error, platform::MsgOk);
@@ -120,7 +120,7 @@ bool SaveTlgFile(const QByteArray& text, const QString& fileName)
     return ok;
 }
 
-bool LoadTlgFile(const QString& fileName, QByteArray& text)
+bool LoadTlgFile(platform::UiService& ui, const QString& fileName, QByteArray& text)
 {
     if (fileName.isEmpty())
         return false;
@@ -129,8 +129,8 @@ bool LoadTlgFile(const QString& fileName, QByteArray& text)
         return false;
     QFile f(fileName);
     if (!st || !f.open(QIODevice::ReadOnly)) {
-        platform::ui().messageBox(kErrorCaption, QStringLiteral("Неудачная попытка открытия файла телеграммы"),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+        ui.messageBox(kErrorCaption, QStringLiteral("Неудачная попытка открытия файла телеграммы"), platform::MsgIcon::Error,
+                      platform::MsgOk);
         return false;
     }
     const QByteArray bytes = f.read(kMaxTlgFileSize + 1);

@@ -7,6 +7,10 @@
 
 #include <optional>
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 // A received file larger than this is no telegram (the link program sends at most
@@ -39,11 +43,11 @@ bool PathExists(const QString& path); // a link counts, even a dangling one
 // "Неудачная попытка создания файла телеграммы" box naming the file and the cause,
 // when it cannot be written;
 // false without a box for no name or no text.
-[[nodiscard]] bool SaveTlgFile(const QByteArray& text, const QString& fileName);
+[[nodiscard]] bool SaveTlgFile(platform::UiService& ui, const QByteArray& text, const QString& fileName);
 // The file's bytes as they are. False with "Неудачная попытка открытия файла
 // телеграммы" when it cannot be opened; false without a box for no name, a
 // file that is no plain file, or one above kMaxTlgFileSize.
-bool LoadTlgFile(const QString& fileName, QByteArray& text);
+bool LoadTlgFile(platform::UiService& ui, const QString& fileName, QByteArray& text);
 
 // A received text for storing: code page 1251 (a file starting FF FE is UTF-16 and converted).
 QByteArray ReceivedTextToCp1251(const QByteArray& bytes);

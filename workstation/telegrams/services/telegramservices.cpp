@@ -2,6 +2,7 @@
 
 #include "platform/uiservice.h"
 #include "workstation/core/db/dbshell.h"
+#include "workstation/core/forms/formservices.h"
 #include "workstation/core/journal/cprotocol.h"
 #include "workstation/core/services/applicationtitle.h"
 #include "workstation/core/settings/workstationsettings.h"
@@ -28,13 +29,13 @@ TelegramServices::TelegramServices(const CoreServices& core, std::shared_ptr<Wor
     , m_connection(core.connections.Tlg())
     , m_workplaceQuery(&m_connection)
     , m_query(&m_connection)
-    , m_exchange(core.connections.Main(), m_connection, core.journal, *this, *core.clock)
+    , m_exchange(core.connections.Main(), m_connection, core.journal, *this, *core.clock, core.forms.ui)
 {
 }
 
 void TelegramServices::ReadSettings(const QString& settingsPath)
 {
-    m_exchangeSettings = ReadTlgExchangeSettings(settingsPath);
+    m_exchangeSettings = ReadTlgExchangeSettings(settingsPath, m_core.forms.ui);
 }
 
 namespace {
@@ -69,10 +70,11 @@ void TelegramServices::SaveHeadlineStencils(const QString& stencil, const QStrin
     const WorkstationSettings& s = m_core.settings.Settings();
     const TlgWorkplace& wp = m_state->settings;
     // A failure is told through the host (journal and box).
-    std::ignore = SaveStencils(TlgStencilTexts{stencil, mStencil, wp.tlgFileStencil, wp.mtlgFileStencil}, m_query,
-                               TlgWorkplaceSource{s.tlgDatabaseName, s.workPlaceDepart, s.workPlaceNumber, &m_connection,
-                                                  &m_workplaceQuery, m_core.handoff.get()},
-                               m_host ? *m_host : silent, kApplicationTitle, *m_state);
+    std::ignore
+        = SaveStencils(m_core.forms.ui, TlgStencilTexts{stencil, mStencil, wp.tlgFileStencil, wp.mtlgFileStencil}, m_query,
+                       TlgWorkplaceSource{s.tlgDatabaseName, s.workPlaceDepart, s.workPlaceNumber, &m_connection,
+                                          &m_workplaceQuery, m_core.handoff.get()},
+                       m_host ? *m_host : silent, kApplicationTitle, *m_state);
 }
 
 void TelegramServices::SaveFileStencil(const QString& stencil)
@@ -81,7 +83,8 @@ void TelegramServices::SaveFileStencil(const QString& stencil)
     const WorkstationSettings& s = m_core.settings.Settings();
     const TlgWorkplace& wp = m_state->settings;
     // A failure is told through the host (journal and box).
-    std::ignore = SaveStencils(TlgStencilTexts{wp.headlineStencil, wp.mtlgHeadStencil, stencil, wp.mtlgFileStencil}, m_query,
+    std::ignore = SaveStencils(m_core.forms.ui,
+                               TlgStencilTexts{wp.headlineStencil, wp.mtlgHeadStencil, stencil, wp.mtlgFileStencil}, m_query,
                                TlgWorkplaceSource{s.tlgDatabaseName, s.workPlaceDepart, s.workPlaceNumber, &m_connection,
                                                   &m_workplaceQuery, m_core.handoff.get()},
                                m_host ? *m_host : silent, kApplicationTitle, *m_state);
@@ -138,7 +141,7 @@ void TelegramServices::SetTlgPayment(int tlgId, int paymentId)
     const QString text = QStringLiteral("Ошибка записи в ТЛГ с ID=") + QString::number(tlgId) + QStringLiteral(" платежа c ID=")
         + QString::number(paymentId);
     m_core.journal.Record(kRecordError, text);
-    platform::ui().messageBox(kApplicationTitle, text, platform::MsgIcon::None, platform::MsgOk);
+    m_core.forms.ui.messageBox(kApplicationTitle, text, platform::MsgIcon::None, platform::MsgOk);
 }
 
 void TelegramServices::SetExchangeStatus(const QString& text)

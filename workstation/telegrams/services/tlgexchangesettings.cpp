@@ -18,7 +18,7 @@ const QString kOther = QStringLiteral("OTHER");
 
 } // namespace
 
-TlgExchangeSettings ReadTlgExchangeSettings(const QString& settingsPath)
+TlgExchangeSettings ReadTlgExchangeSettings(const QString& settingsPath, platform::UiService& ui)
 {
     TlgExchangeSettings s;
     s.settingsPath = settingsPath;
@@ -28,8 +28,8 @@ TlgExchangeSettings ReadTlgExchangeSettings(const QString& settingsPath)
         s.outputDir = ini.ReadString(kMain, QStringLiteral("outputDir"), s.outputDir);
         s.inputDir = ini.ReadString(kMain, QStringLiteral("inputDir"), s.inputDir);
         if (ini.HasErrors())
-            platform::ui().messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка ini-файла") + ini.GetErrors(),
-                                      platform::MsgIcon::None, platform::MsgOk);
+            ui.messageBox(QStringLiteral("Ошибка"), QStringLiteral("Ошибка ini-файла") + ini.GetErrors(), platform::MsgIcon::None,
+                          platform::MsgOk);
     }
     const QString linkSettings = QFileInfo(settingsPath).absoluteDir().filePath(QString::fromLatin1(kLinkSettingsFileName));
     const platform::IniFile vorlink(linkSettings);

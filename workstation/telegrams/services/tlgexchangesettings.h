@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 // Where the workstation and the link program trade telegram files, and the link
@@ -19,6 +23,6 @@ inline constexpr char kLinkSettingsFileName[] = "vorlink.ini";
 // the settings file's error box and the default is kept), then [OTHER]
 // CorrectTimeTZ of "vorlink.ini" in the same folder as the settings file, which is
 // the executable's folder.
-TlgExchangeSettings ReadTlgExchangeSettings(const QString& settingsPath);
+TlgExchangeSettings ReadTlgExchangeSettings(const QString& settingsPath, platform::UiService& ui);
 
 } // namespace workstation

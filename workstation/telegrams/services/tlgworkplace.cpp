@@ -11,8 +11,8 @@
 
 namespace workstation {
 
-bool SaveStencils(const TlgStencilTexts& stencils, DbQuery& query, const TlgWorkplaceSource& source, TlgWorkplaceHost& host,
-                  const QString& messageCaption, TlgWorkplaceState& state)
+bool SaveStencils(platform::UiService& ui, const TlgStencilTexts& stencils, DbQuery& query, const TlgWorkplaceSource& source,
+                  TlgWorkplaceHost& host, const QString& messageCaption, TlgWorkplaceState& state)
 {
     TlgWorkplace& kept = state.settings;
     kept.headlineStencil = stencils.headline;
@@ -26,8 +26,8 @@ bool SaveStencils(const TlgStencilTexts& stencils, DbQuery& query, const TlgWork
         + ToSqlHexText(stencils.mtlgFile) + QStringLiteral(" where wp_depart =") + QString::number(source.depart)
         + QStringLiteral(" and wp_number = ") + QString::number(source.number);
     if (DbExecSQL(&query, sql, 0, 1) != 0) {
-        platform::ui().messageBox(messageCaption, QStringLiteral("Ошибка! Не удалось обновить шаблоны заголовка"),
-                                  platform::MsgIcon::None, platform::MsgOk);
+        ui.messageBox(messageCaption, QStringLiteral("Ошибка! Не удалось обновить шаблоны заголовка"), platform::MsgIcon::None,
+                      platform::MsgOk);
         return false;
     }
     LoadTlgWorkplace(false, source, host, state);

@@ -5,6 +5,10 @@
 
 #include <QString>
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 class DbConnection;
@@ -58,7 +62,8 @@ void LoadTlgWorkplace(bool withTown, const TlgWorkplaceSource& source, TlgWorkpl
 // Writes the four stencils to the workplace's row (they are kept in memory even
 // when that fails, with the message "Ошибка! Не удалось обновить шаблоны
 // заголовка"), then reads the row again without the sender data.
-[[nodiscard]] bool SaveStencils(const TlgStencilTexts& stencils, DbQuery& query, const TlgWorkplaceSource& source,
-                                TlgWorkplaceHost& host, const QString& messageCaption, TlgWorkplaceState& state);
+[[nodiscard]] bool SaveStencils(platform::UiService& ui, const TlgStencilTexts& stencils, DbQuery& query,
+                                const TlgWorkplaceSource& source, TlgWorkplaceHost& host, const QString& messageCaption,
+                                TlgWorkplaceState& state);
 
 } // namespace workstation

@@ -16,11 +16,11 @@ class TCRSQueryFormTest : public TlgExchangeTest {
 protected:
     std::unique_ptr<TCRSQueryForm> open(const QString& fromIndex)
     {
-        CRSQueryServices s{m_tlg, m_journal, *m_exchange, 1, 3, [] { return TlgOperator{}; }};
+        CRSQueryServices s{m_tlg, m_journal, *m_ui, *m_exchange, 1, 3, [] { return TlgOperator{}; }};
         return std::make_unique<TCRSQueryForm>(m_forms, std::move(s), 634000, fromIndex, nullptr);
     }
 
-    FormServices m_forms;
+    FormServices m_forms{*m_ui};
 };
 
 TEST_F(TCRSQueryFormTest, OpensWithTheWorkplaceValuesAndStaysOpenAfterARequest)

@@ -25,7 +25,7 @@ const char* const kKeptTables[] = {"tarif", "mtarif", "hub_ind", "town_ind", "pr
 // The editor over the demo reference tables, which each test gets back as it found them.
 class TDictioneriesFormTest : public TlgExchangeTest {
 protected:
-    FormServices m_forms;
+    FormServices m_forms{*m_ui};
 
     void SetUp() override
     {

@@ -69,7 +69,7 @@ TEST_F(TlgExchangeTest, OnlyTheNewestOwnOutgoingRowChangesAndNonFinalMarksCountO
     ASSERT_TRUE(s_db->exec(QStringLiteral("UPDATE tlg SET status=0 WHERE id=%1").arg(own).toUtf8(), "tlgdb"));
     m_exchange->ScanOutTlgFiles();
     EXPECT_EQ("0", status(own));
-    TlgFileExchange restarted(m_main, m_tlg, m_journal, m_host, m_clock);
+    TlgFileExchange restarted(m_main, m_tlg, m_journal, m_host, m_clock, *m_ui);
     restarted.SetConfig(m_exchange->Config());
     restarted.ScanOutTlgFiles();
     EXPECT_EQ("5", status(own));

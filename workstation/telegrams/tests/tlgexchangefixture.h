@@ -55,7 +55,7 @@ protected:
         ASSERT_TRUE(s_db->exec("DELETE FROM tlg", "tlgdb"));
         pointAtPrivateDb(m_main, *s_db, QStringLiteral("winzelk"));
         pointAtPrivateDb(m_tlg, *s_db, QStringLiteral("tlgdb"));
-        m_exchange.emplace(m_main, m_tlg, m_journal, m_host, m_clock);
+        m_exchange.emplace(m_main, m_tlg, m_journal, m_host, m_clock, *m_ui);
         TlgExchangeConfig c;
         c.rootDir = m_dir.path();
         c.outputDir = QStringLiteral("output");

@@ -110,25 +110,25 @@ TEST(TlgFiles, SaveWritesLineBreaksAndRenamesIntoPlace)
     testsupport::TempFolder dir;
     const QString file = dir.filePath(QStringLiteral("1214q001"));
     ASSERT_TRUE(dir.write(QStringLiteral("1214q001"), "an older, longer text"));
-    EXPECT_TRUE(SaveTlgFile("ЗЦЗЦ<>ТЕКСТ>", file));
+    EXPECT_TRUE(SaveTlgFile(*ui, "ЗЦЗЦ<>ТЕКСТ>", file));
     EXPECT_EQ(QByteArray("ЗЦЗЦ\r\nТЕКСТ\n"), dir.read(QStringLiteral("1214q001")));
     EXPECT_FALSE(dir.exists(QStringLiteral(".1214q001")));
 
     // No name or no text: refused without a box.
-    EXPECT_FALSE(SaveTlgFile("text", QString()));
-    EXPECT_FALSE(SaveTlgFile(QByteArray(), dir.filePath(QStringLiteral("1214q002"))));
+    EXPECT_FALSE(SaveTlgFile(*ui, "text", QString()));
+    EXPECT_FALSE(SaveTlgFile(*ui, QByteArray(), dir.filePath(QStringLiteral("1214q002"))));
     EXPECT_FALSE(dir.exists(QStringLiteral("1214q002")));
     EXPECT_TRUE(ui->lines.isEmpty());
 
     // A folder that is not there: the box, and nothing half-written left.
-    EXPECT_FALSE(SaveTlgFile("text", dir.filePath(QStringLiteral("none/1214q003"))));
+    EXPECT_FALSE(SaveTlgFile(*ui, "text", dir.filePath(QStringLiteral("none/1214q003"))));
     ASSERT_EQ(1, ui->lines.size());
     EXPECT_TRUE(ui->lines[0].contains(QStringLiteral("Неудачная попытка создания файла телеграммы")))
         << ui->lines[0].toStdString();
 
     // The rename fails onto a folder of that name: the dot-file goes again.
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("1214q004")));
-    EXPECT_FALSE(SaveTlgFile("text", dir.filePath(QStringLiteral("1214q004"))));
+    EXPECT_FALSE(SaveTlgFile(*ui, "text", dir.filePath(QStringLiteral("1214q004"))));
     EXPECT_FALSE(dir.exists(QStringLiteral(".1214q004")));
     ASSERT_EQ(2, ui->lines.size());
     EXPECT_TRUE(ui->lines[1].endsWith(QStringLiteral("\"") + dir.filePath(QStringLiteral("1214q004")) + QStringLiteral("\": ")
@@ -145,7 +145,7 @@ TEST(TlgFiles, SaveWritesUnderADotNameOnly)
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_CREATE | IN_MODIFY | IN_MOVED_TO), 0);
-    ASSERT_TRUE(SaveTlgFile("ТЕКСТ", dir.filePath(QStringLiteral("1214q001"))));
+    ASSERT_TRUE(SaveTlgFile(*ui, "ТЕКСТ", dir.filePath(QStringLiteral("1214q001"))));
     QStringList seen;
     alignas(inotify_event) char buffer[4096];
     for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
@@ -166,7 +166,7 @@ TEST(TlgFiles, SaveWritesUnderADotNameOnly)
     ASSERT_TRUE(dir.write(QStringLiteral("1214q002"), "older"));
     {
         const testsupport::FileSizeLimit full(0);
-        EXPECT_FALSE(SaveTlgFile("ТЕКСТ", dir.filePath(QStringLiteral("1214q002"))));
+        EXPECT_FALSE(SaveTlgFile(*ui, "ТЕКСТ", dir.filePath(QStringLiteral("1214q002"))));
     }
     ASSERT_EQ(1, ui->lines.size());
     EXPECT_TRUE(ui->lines[0].endsWith(QStringLiteral("Неудачная попытка создания файла телеграммы \"")
@@ -188,20 +188,20 @@ TEST(TlgFiles, LoadTakesPlainFilesUpToTheLimit)
     ASSERT_EQ(0, ::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo"))).constData(), 0600));
 
     QByteArray text = "before";
-    EXPECT_TRUE(LoadTlgFile(dir.filePath(QStringLiteral("full")), text));
+    EXPECT_TRUE(LoadTlgFile(*ui, dir.filePath(QStringLiteral("full")), text));
     EXPECT_EQ(full, text);
-    EXPECT_TRUE(LoadTlgFile(dir.filePath(QStringLiteral("empty")), text));
+    EXPECT_TRUE(LoadTlgFile(*ui, dir.filePath(QStringLiteral("empty")), text));
     EXPECT_TRUE(text.isEmpty());
 
     text = "before";
     for (const char* name : {"over", "fifo", "."}) {
-        EXPECT_FALSE(LoadTlgFile(dir.filePath(QString::fromLatin1(name)), text)) << name;
+        EXPECT_FALSE(LoadTlgFile(*ui, dir.filePath(QString::fromLatin1(name)), text)) << name;
         EXPECT_EQ(QByteArray("before"), text) << name;
     }
-    EXPECT_FALSE(LoadTlgFile(QString(), text));
+    EXPECT_FALSE(LoadTlgFile(*ui, QString(), text));
     EXPECT_TRUE(ui->lines.isEmpty());
 
-    EXPECT_FALSE(LoadTlgFile(dir.filePath(QStringLiteral("gone")), text));
+    EXPECT_FALSE(LoadTlgFile(*ui, dir.filePath(QStringLiteral("gone")), text));
     ASSERT_EQ(1, ui->lines.size());
     EXPECT_TRUE(ui->lines[0].contains(QStringLiteral("Неудачная попытка открытия файла телеграммы")));
     EXPECT_EQ(QByteArray("before"), text);

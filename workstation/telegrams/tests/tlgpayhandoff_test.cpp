@@ -53,7 +53,7 @@ TEST(TlgPayHandOff, PriceGridAndTheCheckRequest)
     // Choosing another shift is not built yet.
     testsupport::ScopedScriptedUi ui;
     PayInSeam null;
-    EXPECT_FALSE(null.SelectOtherSmena(true, false).has_value());
+    EXPECT_FALSE(null.SelectOtherSmena(*ui, true, false).has_value());
     ASSERT_EQ(1, ui->lines.size());
     EXPECT_TRUE(ui->lines[0].endsWith("Эта функция в данной версии программы не установлена"));
 }

@@ -160,13 +160,13 @@ TEST_F(TlgRecordTest, StencilsWithQuotesAndBackslashesAreSavedAsTheyAre)
     LoadTlgWorkplace(true, source, host, state);
     const TlgStencilTexts demo{w.headlineStencil, w.mtlgHeadStencil, w.tlgFileStencil, w.mtlgFileStencil};
     const TlgStencilTexts stencils{"%from_town 'X' \\", "", "%headline; drop table tlg", "%so\"%text"};
-    ASSERT_TRUE(SaveStencils(stencils, q, source, host, "WinZelk", state));
+    ASSERT_TRUE(SaveStencils(*m_ui, stencils, q, source, host, "WinZelk", state));
     EXPECT_EQ("%from_town 'X' \\||%headline; drop table tlg|%so\"%text",
               value("select concat_ws('|',headline_stencil,mtlg_head_stencil,tlg_file_stencil,mtlg_file_stencil) from "
                     "tlg_workplace where wp_depart=1 and wp_number=1"));
     EXPECT_EQ(stencils.file, state.settings.tlgFileStencil);
     EXPECT_TRUE(m_ui->lines.isEmpty());
-    ASSERT_TRUE(SaveStencils(demo, q, source, host, "WinZelk", state));
+    ASSERT_TRUE(SaveStencils(*m_ui, demo, q, source, host, "WinZelk", state));
 }
 
 } // namespace

@@ -68,21 +68,21 @@ TEST(PrintTlg, NothingToPrintAPortThatFailsAndAPrinterError)
     TlgPrintSettings raw;
     raw.raw = QStringLiteral("file:") + folder.filePath(QStringLiteral("port.bin"));
     // An empty text prints nothing and says nothing.
-    EXPECT_FALSE(PrintTlg(QString(), raw));
+    EXPECT_FALSE(PrintTlg(*ui, QString(), raw));
     EXPECT_FALSE(folder.exists(QStringLiteral("port.bin")));
-    EXPECT_TRUE(PrintTlg(QStringLiteral("ТЕКСТ"), raw));
+    EXPECT_TRUE(PrintTlg(*ui, QStringLiteral("ТЕКСТ"), raw));
     EXPECT_TRUE(folder.read(QStringLiteral("port.bin")).startsWith(QByteArray::fromHex("1b401b78001b101b47")));
     EXPECT_TRUE(ui->lines.isEmpty());
 
     raw.raw = folder.filePath(QStringLiteral("port.bin")); // a plain file is no printer device
-    EXPECT_FALSE(PrintTlg(QStringLiteral("ТЕКСТ"), raw));
+    EXPECT_FALSE(PrintTlg(*ui, QStringLiteral("ТЕКСТ"), raw));
 
     TlgPrintSettings page;
     page.printerType = 1;
     page.pdfFile = folder.filePath(QStringLiteral("missing/tlg.pdf"));
-    EXPECT_FALSE(PrintTlg(QStringLiteral("ТЕКСТ"), page));
+    EXPECT_FALSE(PrintTlg(*ui, QStringLiteral("ТЕКСТ"), page));
     page.pdfFile = folder.filePath(QStringLiteral("tlg.pdf"));
-    EXPECT_TRUE(PrintTlg(QStringLiteral("ТЕКСТ<>ВТОРАЯ"), page));
+    EXPECT_TRUE(PrintTlg(*ui, QStringLiteral("ТЕКСТ<>ВТОРАЯ"), page));
     EXPECT_TRUE(folder.read(QStringLiteral("tlg.pdf")).startsWith("%PDF"));
     ASSERT_EQ(2, ui->lines.size());
     EXPECT_EQ(QStringLiteral("error\tОшибка!\tНеудачная попытка печати телеграммы"), ui->lines[0]);

@@ -45,7 +45,7 @@ protected:
         m_report.Append(text);
     }
 
-    FormServices m_forms;
+    FormServices m_forms{*m_ui};
     ReportText m_report;
 };
 

@@ -242,7 +242,7 @@ QAction* TAllTlgForm::Item(const QString& name) const
 
 void TAllTlgForm::message(const QString& text) const
 {
-    platform::ui().messageBox(kApplicationTitle, text, platform::MsgIcon::None, platform::MsgOk);
+    Ui().messageBox(kApplicationTitle, text, platform::MsgIcon::None, platform::MsgOk);
 }
 
 QString TAllTlgForm::Field(const QString& name) const
@@ -447,11 +447,11 @@ void TAllTlgForm::NCancelClick()
     } else {
         m_s.journal.Record(kRecordError,
                            QStringLiteral("Ошибка отмены телеграммы.Не найден файл ") + name + QStringLiteral(" ТЛГ с ID ") + id);
-        if (platform::ui().messageBox(QStringLiteral("Ошибка отмены телеграммы!"),
-                                      QStringLiteral("Не найден файл ") + name + QStringLiteral(" телеграммы, имеющей ID ") + id
-                                          + QStringLiteral(",\r\nвозможно, что телеграмма уже отправлена.\r\nОтменить "
-                                                           "телеграмму в очереди?"),
-                                      platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo)
+        if (Ui().messageBox(QStringLiteral("Ошибка отмены телеграммы!"),
+                            QStringLiteral("Не найден файл ") + name + QStringLiteral(" телеграммы, имеющей ID ") + id
+                                + QStringLiteral(",\r\nвозможно, что телеграмма уже отправлена.\r\nОтменить "
+                                                 "телеграмму в очереди?"),
+                            platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo)
             != platform::MsgYes)
             return;
     }
@@ -496,8 +496,8 @@ void TAllTlgForm::NPrintTlgClick()
 
 void TAllTlgForm::NPrintAllTlgClick()
 {
-    if (platform::ui().messageBox(QString(), QStringLiteral("Произвести печать ВСЕХ телеграмм за смену?"),
-                                  platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo)
+    if (Ui().messageBox(QString(), QStringLiteral("Произвести печать ВСЕХ телеграмм за смену?"), platform::MsgIcon::Question,
+                        platform::MsgYes | platform::MsgNo)
         != platform::MsgYes)
         return;
     QStringList sent;
@@ -623,7 +623,7 @@ void TAllTlgForm::FormClose()
     writes.Integer(kListSection, QStringLiteral("ParserPanel_Height"), m_parserHeight);
     writes.Bool(kListSection, QStringLiteral("auto_header"), m_autoHeader);
     writes.Integer(kListSection, QStringLiteral("InputHeadlineMode"), m_inputHeadlineMode);
-    writes.TellFailure();
+    writes.TellFailure(Ui());
     SavePlacement();
 }
 

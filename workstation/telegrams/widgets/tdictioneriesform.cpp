@@ -88,8 +88,8 @@ TDictioneriesForm::GridPage TDictioneriesForm::makeGrid(Page page, const QString
     // Queued: the grid finishes its edit before the box takes the focus.
     connect(
         p.model, &CachedTableModel::CellRefused, this,
-        [](const QString& reason) {
-            platform::ui().messageBox(QStringLiteral("Ошибка"), reason, platform::MsgIcon::Error, platform::MsgOk);
+        [this](const QString& reason) {
+            Ui().messageBox(QStringLiteral("Ошибка"), reason, platform::MsgIcon::Error, platform::MsgOk);
         },
         Qt::QueuedConnection);
     return p;

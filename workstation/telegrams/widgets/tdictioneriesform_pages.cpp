@@ -52,15 +52,14 @@ void fillBox(QComboBox* box, const std::vector<std::pair<int, QString>>& list)
 
 // The page's pending rows written; on a failure the server's message is shown and
 // they stay pending.
-bool applyPage(CachedTableModel& model)
+bool applyPage(platform::UiService& ui, CachedTableModel& model)
 {
     try {
         model.ApplyUpdates();
         return true;
     } catch (const DbError& error) {
-        platform::ui().messageBox(QStringLiteral("Ошибка"),
-                                  DbFailureText(QStringLiteral("Изменения справочника не записаны."), error),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+        ui.messageBox(QStringLiteral("Ошибка"), DbFailureText(QStringLiteral("Изменения справочника не записаны."), error),
+                      platform::MsgIcon::Error, platform::MsgOk);
         return false;
     }
 }
@@ -173,9 +172,9 @@ void TDictioneriesForm::closePage(Page page)
         return;
     if (!m_closing && p.model->HasPendingUpdates()) {
         const platform::MsgButton answer
-            = platform::ui().messageBox(QString(), kSaveQuestion, platform::MsgIcon::None, platform::MsgOk | platform::MsgCancel);
+            = Ui().messageBox(QString(), kSaveQuestion, platform::MsgIcon::None, platform::MsgOk | platform::MsgCancel);
         if (answer == platform::MsgOk)
-            applyPage(*p.model);
+            applyPage(Ui(), *p.model);
     }
     p.model->Close();
     if (p.panel)
@@ -370,7 +369,7 @@ bool TDictioneriesForm::SaveClick(Page page)
         return true;
     }
     GridPage& p = m_pages[page];
-    if (!applyPage(*p.model))
+    if (!applyPage(Ui(), *p.model))
         return false;
     if (page != Hubs)
         p.save->setEnabled(false);

@@ -75,7 +75,7 @@ void TInputTlgViewForm::done(int result)
     if (TExtIniFile* file = SettingsFile()) {
         SettingsWrites writes(*file);
         writes.Bool(kViewSection, kShowRegisters, m_showRegisters->isChecked());
-        writes.TellFailure();
+        writes.TellFailure(Ui());
     }
     QDialog::done(result);
 }

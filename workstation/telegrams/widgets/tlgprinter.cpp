@@ -11,7 +11,7 @@ namespace workstation {
 
 namespace {
 
-bool printOnPrinter(const QString& text, const TlgPrintSettings& s)
+bool printOnPrinter(platform::UiService& ui, const QString& text, const TlgPrintSettings& s)
 {
     QFont font(s.fontName);
     font.setPointSize(s.fontSize > 0 ? s.fontSize : 12);
@@ -23,23 +23,23 @@ bool printOnPrinter(const QString& text, const TlgPrintSettings& s)
         return true;
     if (result == platform::TextPrintResult::NoPrinter)
         error = QStringLiteral("принтер ") + QString::number(s.printerIndex) + QStringLiteral(" не найден");
-    platform::ui().messageBox(QStringLiteral("Ошибка!"), QStringLiteral("Ошибка печати на принтере: ") + error,
-                              platform::MsgIcon::Error, platform::MsgOk);
+    ui.messageBox(QStringLiteral("Ошибка!"), QStringLiteral("Ошибка печати на принтере: ") + error, platform::MsgIcon::Error,
+                  platform::MsgOk);
     return false;
 }
 
 } // namespace
 
-bool PrintTlg(const QString& text, const TlgPrintSettings& settings)
+bool PrintTlg(platform::UiService& ui, const QString& text, const TlgPrintSettings& settings)
 {
     if (text.isEmpty())
         return false;
     if (settings.printerType != 0)
-        return printOnPrinter(text, settings);
+        return printOnPrinter(ui, text, settings);
     const platform::RawPrinterSink port(settings.raw);
     if (!port.Write(RawTlgBytes(text))) {
-        platform::ui().messageBox(QStringLiteral("Ошибка!"), QStringLiteral("Неудачная попытка печати телеграммы"),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+        ui.messageBox(QStringLiteral("Ошибка!"), QStringLiteral("Неудачная попытка печати телеграммы"), platform::MsgIcon::Error,
+                      platform::MsgOk);
         return false;
     }
     return true;

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 // Where telegram texts are printed: the workplace's printer choice, the telegram
@@ -20,6 +24,6 @@ struct TlgPrintSettings {
 // PrintTlg: true when the text went to the printer. Nothing to print, a port that
 // cannot take it ("Неудачная попытка печати телеграммы") and a printer error
 // ("Ошибка печати на принтере: ") give false.
-bool PrintTlg(const QString& text, const TlgPrintSettings& settings);
+bool PrintTlg(platform::UiService& ui, const QString& text, const TlgPrintSettings& settings);
 
 } // namespace workstation

@@ -54,7 +54,7 @@ TAllTlgForm& TlgWindows::AllTlgForm()
             if (!m_dialogs)
                 return std::nullopt;
             m_payIn->SetOwner(owner);
-            const auto chosen = m_payIn->SelectOtherSmena(true, true);
+            const auto chosen = m_payIn->SelectOtherSmena(m_telegrams.Core().forms.ui, true, true);
             if (!chosen)
                 return std::nullopt;
             return TlgShift{chosen->operId, chosen->shiftDate, chosen->shiftDateForDisplay, chosen->operName};
@@ -115,8 +115,13 @@ void TlgWindows::ShowCRSQuery(QWidget* owner)
 {
     const CoreServices& core = m_telegrams.Core();
     const WorkstationSettings& s = core.settings.Settings();
-    CRSQueryServices services{core.connections.Tlg(), core.journal,      m_telegrams.Exchange(),
-                              s.workPlaceDepart,      s.workPlaceNumber, [this] { return m_telegrams.CurrentOperator(); }};
+    CRSQueryServices services{core.connections.Tlg(),
+                              core.journal,
+                              core.forms.ui,
+                              m_telegrams.Exchange(),
+                              s.workPlaceDepart,
+                              s.workPlaceNumber,
+                              [this] { return m_telegrams.CurrentOperator(); }};
     const TlgWorkplace& wp = m_telegrams.WorkplaceState()->settings;
     TCRSQueryForm form(core.forms, std::move(services), wp.crsIndex, wp.fromIndex, owner);
     if (m_runCRSQuery)
@@ -180,7 +185,7 @@ bool TlgWindows::PrintTlg(const QString& text)
         m_print(text);
         return true;
     }
-    return workstation::PrintTlg(text, PrintSettings());
+    return workstation::PrintTlg(m_telegrams.Core().forms.ui, text, PrintSettings());
 }
 
 TTlgForm* TlgWindows::makeForm(QWidget* owner)
@@ -192,6 +197,7 @@ TTlgForm* TlgWindows::makeForm(QWidget* owner)
                        core.settings.Settings(),
                        core.admin.active(),
                        core.journal,
+                       core.forms.ui,
                        m_telegrams.Exchange(),
                        *m_payIn,
                        [this] { return m_telegrams.CurrentOperator(); },
@@ -268,8 +274,9 @@ void TlgWindows::OpenStored(QWidget* owner, TlgFormMode mode)
 void TlgWindows::AnnulTlg(QWidget* owner, int id)
 {
     if (id == 0) {
-        platform::ui().messageBox(kApplicationTitle, QStringLiteral("Неверно определено поле ID аннулируемой телеграммы"),
-                                  platform::MsgIcon::None, platform::MsgOk);
+        m_telegrams.Core().forms.ui.messageBox(kApplicationTitle,
+                                               QStringLiteral("Неверно определено поле ID аннулируемой телеграммы"),
+                                               platform::MsgIcon::None, platform::MsgOk);
         return;
     }
     TAllTlgForm& list = AllTlgForm();
@@ -284,10 +291,10 @@ void TlgWindows::AnnulTlg(QWidget* owner, int id)
     DbQuery update(&m_telegrams.Core().connections.Tlg());
     // The annulment went out: a row left unmarked would let it be annulled again.
     if (DbExecSQL(&update, TlgRefundStatement(id), 0, 1) != 0)
-        platform::ui().messageBox(kApplicationTitle,
-                                  QStringLiteral("Аннулирование отправлено, но телеграмма не отмечена аннулированной:\n")
-                                      + DbLastError(&update),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+        m_telegrams.Core().forms.ui.messageBox(
+            kApplicationTitle,
+            QStringLiteral("Аннулирование отправлено, но телеграмма не отмечена аннулированной:\n") + DbLastError(&update),
+            platform::MsgIcon::Error, platform::MsgOk);
     list.RefreshTlgList();
 }
 

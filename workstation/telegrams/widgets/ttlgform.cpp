@@ -620,7 +620,7 @@ void TTlgForm::FormClose()
         if (const auto type = m_entry.TypeToRemember())
             writes.Integer(kTlgFormSection, QStringLiteral("TlgType"), *type);
         writes.Integer(kTlgFormSection, QStringLiteral("first_element"), m_firstElement);
-        writes.TellFailure();
+        writes.TellFailure(Ui());
     }
 }
 

@@ -81,8 +81,8 @@ bool TTlgStat::BitBtnOkClick()
     QString error;
     const std::optional<QString> sheet = BuildTlgStatSheet(m_s.tlg, request, &error);
     if (!sheet) {
-        platform::ui().messageBox(QStringLiteral("Ошибка!"), kTlgStatError + QLatin1Char('\n') + error, platform::MsgIcon::Error,
-                                  platform::MsgOk);
+        Ui().messageBox(QStringLiteral("Ошибка!"), kTlgStatError + QLatin1Char('\n') + error, platform::MsgIcon::Error,
+                        platform::MsgOk);
         return false;
     }
     m_s.report.Clear();
@@ -95,9 +95,9 @@ bool TTlgStat::BitBtnPrintClick()
 {
     const ReportPrinterSettings printers = ReadReportPrinterSettings(m_s.settingsPath);
     if ((m_s.printerType ? m_s.printerType() : 0) == 0)
-        return PrintReportRaw(m_s.report.Text(), printers.raw);
+        return PrintReportRaw(Ui(), m_s.report.Text(), printers.raw);
     const int index = m_s.printerIndex ? m_s.printerIndex() : 0;
-    return PrintReportPages(m_memo->toPlainText(), index, printers.pdfFile);
+    return PrintReportPages(Ui(), m_memo->toPlainText(), index, printers.pdfFile);
 }
 
 } // namespace workstation

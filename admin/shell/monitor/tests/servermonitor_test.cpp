@@ -4,6 +4,7 @@
 #include "mysqlaccess/mysqldataset.h"
 #include "testsupport/privatedb.h"
 #include "testsupport/scriptedmysqlclient.h"
+#include "testsupport/testaccess.h"
 
 #include <gtest/gtest.h>
 
@@ -75,16 +76,17 @@ struct ScriptedMonitor {
     explicit ScriptedMonitor(const QByteArray& version)
     {
         client.serverVersion = version;
-        connection = std::make_unique<mysqlaccess::TAdmServer>(&client);
+        connection = std::make_unique<mysqlaccess::TAdmServer>(access);
         connection->ConnectionName = QStringLiteral("Old");
         connection->Server().SetHost(QStringLiteral("old.example"));
         connection->Server().SetLoginPrompt(false);
-        monitor = std::make_unique<TServerMonitor>(&client);
+        monitor = std::make_unique<TServerMonitor>(access);
         monitor->SetConnections({connection.get()});
         monitor->SetChecked(connection.get(), true);
         monitor->ShowError = [this](const QString& text) { errors.append(text); };
     }
     testsupport::ScriptedMySqlClient client;
+    testsupport::TestAccess access{client};
     std::unique_ptr<mysqlaccess::TAdmServer> connection;
     std::unique_ptr<TServerMonitor> monitor;
     QStringList errors;
@@ -174,7 +176,7 @@ protected:
         if (!m_db)
             GTEST_SKIP() << "private MariaDB server not configured (run through tools/test)";
         for (const char* name : {"First", "Second"}) {
-            auto connection = std::make_unique<mysqlaccess::TAdmServer>();
+            auto connection = std::make_unique<mysqlaccess::TAdmServer>(m_access);
             connection->ConnectionName = QString::fromLatin1(name);
             configure(connection->Server());
             m_connections.push_back(std::move(connection));
@@ -206,9 +208,10 @@ protected:
     }
 
     std::optional<testsupport::PrivateDb> m_db;
+    testsupport::TestAccess m_access;
     std::vector<std::unique_ptr<mysqlaccess::TAdmServer>> m_connections;
-    TServerMonitor m_monitor;
-    mysqlaccess::TMySQLServer m_watched;
+    TServerMonitor m_monitor{m_access};
+    mysqlaccess::TMySQLServer m_watched{m_access};
     QString m_watchedId;
 };
 
@@ -231,7 +234,7 @@ TEST_F(MonitorOnServer, ProcessesOfBothConnectionsWithoutItsOwnAndKill)
     EXPECT_EQ(m_monitor.CurrentProcess()->server, QStringLiteral("First"));
     EXPECT_EQ(m_monitor.CurrentProcess()->id, m_watchedId) << "the selection moved";
 
-    mysqlaccess::TMySQLServer other; // keeps a row in the list after the kill
+    mysqlaccess::TMySQLServer other(m_access); // keeps a row in the list after the kill
     configure(other);
     other.Open();
     ASSERT_EQ(m_monitor.ConnectionNamed(QStringLiteral("First")), m_connections[0].get());

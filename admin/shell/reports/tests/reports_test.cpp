@@ -10,6 +10,7 @@
 #include "testsupport/hardnames.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/tempdatabasetest.h"
+#include "testsupport/testaccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +27,8 @@ namespace {
 
 TEST(ReportSession, Vocabulary)
 {
-    TReportServers servers;
+    testsupport::TestAccess access;
+    TReportServers servers(access);
     const TdaMySQLSession session(servers);
     EXPECT_EQ(TdaMySQLSession::ReservedWords().size(), 232);
     EXPECT_EQ(TdaMySQLSession::FunctionNames().size(), 132);
@@ -54,11 +56,12 @@ TEST(ReportSession, Vocabulary)
 
 TEST(ReportSession, ServersByComponentOrDatabaseName)
 {
-    TMySQLServer thisDB;
+    testsupport::TestAccess access;
+    TMySQLServer thisDB(access);
     thisDB.SetDatabaseName(QStringLiteral("shop"));
-    TMySQLServer other;
+    TMySQLServer other(access);
     int asked = 0;
-    TReportServers servers([&] {
+    TReportServers servers(access, [&] {
         ++asked;
         return std::vector<TNamedServer>{{kThisDB, &thisDB}, {QStringLiteral("Other"), &other}};
     });
@@ -81,7 +84,8 @@ TEST(ReportSession, ServersByComponentOrDatabaseName)
 
 TEST(ReportSession, UnconnectedProbeQuotesTheTableName)
 {
-    const TMySQLServer server;
+    testsupport::TestAccess access;
+    const TMySQLServer server(access);
     EXPECT_EQ(TdaMySQLDataset::ProbeSQL(server, QStringLiteral("my `odd` table")),
               QStringLiteral("SELECT * FROM `my ``odd`` table` WHERE 'c' <> 'c' "));
 }
@@ -89,7 +93,8 @@ TEST(ReportSession, UnconnectedProbeQuotesTheTableName)
 // The builder's four MySQL rules over one query, by server version.
 TEST(ReportQueryBuilder, RulesByServerVersion)
 {
-    TReportServers servers;
+    testsupport::TestAccess access;
+    TReportServers servers(access);
     const TdaMySQLSession session(servers);
     TdaSQL sql;
     sql.Tables.push_back({QStringLiteral("orders"), QStringLiteral("o"), TdaJoinType::dajtNone, {}});
@@ -220,7 +225,8 @@ protected:
 
     testsupport::TempFolder m_folder;
     testsupport::ScopedScriptedUi m_ui;
-    mysqlaccess::TAdmServer m_connection;
+    testsupport::TestAccess m_access{*m_ui};
+    mysqlaccess::TAdmServer m_connection{m_access};
     mysqlaccess::TAdmDatabase* m_database = nullptr;
     TReportTemplate m_report;
     ReportList m_window;
@@ -320,8 +326,9 @@ protected:
         m_server.SetDatabaseName(databaseName());
         m_server.SetLoginPrompt(false);
     }
-    TMySQLServer m_server;
-    TReportServers m_servers{[this] { return std::vector<TNamedServer>{{kThisDB, &m_server}}; }};
+    testsupport::TestAccess m_access;
+    TMySQLServer m_server{m_access};
+    TReportServers m_servers{m_access, [this] { return std::vector<TNamedServer>{{kThisDB, &m_server}}; }};
 };
 
 TEST_F(ReportDataTest, TableProbeAndSQLFields)
@@ -410,7 +417,7 @@ TEST_F(ReportDataTest, HardNamesInEveryPartOfTheBuiltQuery)
 
 TEST_F(ReportDataTest, DataViewFollowsItsSQL)
 {
-    TReportServers servers([this] { return std::vector<TNamedServer>{{kThisDB, &m_server}}; });
+    TReportServers servers(m_access, [this] { return std::vector<TNamedServer>{{kThisDB, &m_server}}; });
     servers.FindComponents();
     TdaMySQLQueryDataView view(servers, QStringLiteral("nowhere"));
     EXPECT_EQ(view.Query().Server(), &servers.DefaultMySQLServer());

@@ -5,6 +5,7 @@
 #include "mysqlaccess/mysqldataset.h"
 #include "testsupport/privatedb.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/testaccess.h"
 
 #include <QRandomGenerator>
 
@@ -69,7 +70,7 @@ protected:
     void exec(const QString& sql) { EXPECT_TRUE(m_dbOpt->exec(sql.toUtf8())) << qPrintable(sql); }
     std::vector<QStringList> query(const QString& sql)
     {
-        mysqlaccess::TMySQLServer server;
+        mysqlaccess::TMySQLServer server(m_access);
         configure(server);
         server.Open();
         mysqlaccess::TMySQLDataset ds;
@@ -101,7 +102,7 @@ protected:
     // when it reads a table).
     bool allowed(const QString& name, const QString& password, const QString& sql)
     {
-        mysqlaccess::TMySQLServer server;
+        mysqlaccess::TMySQLServer server(m_access);
         configure(server);
         server.SetUserName(name);
         server.SetPassword(password);
@@ -199,8 +200,9 @@ protected:
     std::optional<testsupport::TempDatabase> m_temp;
     QString m_prefix;
     testsupport::ScopedScriptedUi m_ui;
-    mysqlaccess::TAdmServer m_adm;
-    quarim::TSecurityEditor m_editor;
+    testsupport::TestAccess m_access{*m_ui};
+    mysqlaccess::TAdmServer m_adm{m_access};
+    quarim::TSecurityEditor m_editor{m_access};
     std::deque<quarim::TUserDetails> m_answers;
     std::vector<quarim::TUserDetails> m_shown;
 };

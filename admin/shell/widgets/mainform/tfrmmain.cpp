@@ -72,14 +72,14 @@ QTreeWidgetItem* makeNode(const QString& text, void* data, NodeKind kind)
 
 } // namespace
 
-TfrmMain::TfrmMain(SettingsStore& store, TAdminSettings& settings, ShellServices services, QString programFolder,
-                   TVeltroSplash* splash, mysqlaccess::MySqlClient* client)
+TfrmMain::TfrmMain(SettingsStore& store, TAdminSettings& settings, ShellServices services,
+                   const mysqlaccess::AccessServices& access, QString programFolder, TVeltroSplash* splash)
     : m_store(store)
     , m_settings(settings)
     , m_services(std::move(services))
     , m_programFolder(std::move(programFolder))
-    , m_client(client)
-    , m_thisDB(client)
+    , m_access(access)
+    , m_thisDB(access)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Quarim"));
@@ -96,7 +96,7 @@ TfrmMain::TfrmMain(SettingsStore& store, TAdminSettings& settings, ShellServices
 
     if (splash)
         splash->SetText3(QStringLiteral("Loading Server Connections..."));
-    LoadConnections(m_store, Servers, m_programFolder, m_client);
+    LoadConnections(m_store, Servers, m_programFolder, m_access);
     m_thisDB.SetReservedWords(m_settings.ReservedWordList);
     // A session's logout asks first and may then end the process without the window
     // closing: what the window writes as it goes is on disk by then.
@@ -360,7 +360,7 @@ void TfrmMain::OnOpenConnection(Sender sender)
     mysqlaccess::TAdmServer* connection = nodeConnection(node);
     if (!connection || connection->Active())
         return;
-    mysqlaccess::Hourglass hourglass;
+    mysqlaccess::Hourglass hourglass(m_access);
     try {
         if (connection->AskPassword) {
             mysqlaccess::TMySQLServer& server = connection->Server();
@@ -418,7 +418,7 @@ void TfrmMain::OnCloseConnection()
     mysqlaccess::TAdmServer* connection = selectedConnection();
     if (!connection)
         return;
-    mysqlaccess::Hourglass hourglass;
+    mysqlaccess::Hourglass hourglass(m_access);
     if (CloseConnectionWindows(connection))
         closeConnectionNodes(m_tree->currentItem(), connection);
 }
@@ -479,9 +479,9 @@ bool TfrmMain::CloseDatabase(mysqlaccess::TAdmDatabase* database)
 
 void TfrmMain::OnNewConnection()
 {
-    mysqlaccess::TAdmServer* connection = Servers.AddItem(m_client);
+    mysqlaccess::TAdmServer* connection = Servers.AddItem(m_access);
     try {
-        TfrmConnProps dialog(this, m_programFolder, m_client);
+        TfrmConnProps dialog(this, m_programFolder, m_access);
         dialog.Connection = connection;
         dialog.LoadFromConnection();
         if (dialog.exec() != QDialog::Accepted) {
@@ -528,7 +528,7 @@ void TfrmMain::OnConnectionProperties()
     }
     const QString storedName = connection->ConnectionName;
     try {
-        TfrmConnProps dialog(this, m_programFolder, m_client);
+        TfrmConnProps dialog(this, m_programFolder, m_access);
         dialog.Connection = connection;
         dialog.LoadFromConnection();
         if (dialog.exec() != QDialog::Accepted)
@@ -546,7 +546,7 @@ void TfrmMain::OnConnectionProperties()
 
 void TfrmMain::openDatabaseWindow(mysqlaccess::TAdmDatabase* database, bool discardOnError)
 {
-    mysqlaccess::Hourglass hourglass;
+    mysqlaccess::Hourglass hourglass(m_access);
     database->Server().SetDatabaseName(database->Name);
     database->Tables.Clear();
     QWidget* window = nullptr;

@@ -41,8 +41,9 @@ public:
     // Tree node search flags.
     enum : int { kByLevel = 1, kByText = 2, kByData = 4 };
 
-    TfrmMain(SettingsStore& store, TAdminSettings& settings, ShellServices services, QString programFolder,
-             TVeltroSplash* splash = nullptr, mysqlaccess::MySqlClient* client = nullptr);
+    // Every connection of the window is made with the program's access services.
+    TfrmMain(SettingsStore& store, TAdminSettings& settings, ShellServices services, const mysqlaccess::AccessServices& access,
+             QString programFolder, TVeltroSplash* splash = nullptr);
     ~TfrmMain() override;
 
     mysqlaccess::TAdmServers Servers;
@@ -164,7 +165,7 @@ private:
     TAdminSettings& m_settings;
     ShellServices m_services;
     QString m_programFolder;
-    mysqlaccess::MySqlClient* m_client;
+    const mysqlaccess::AccessServices& m_access;
     mysqlaccess::TMySQLServer m_thisDB;
     std::unique_ptr<TReportObjects> m_reports;
     bool m_painted = false;

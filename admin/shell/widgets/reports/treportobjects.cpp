@@ -8,9 +8,10 @@ namespace quarim {
 
 TReportObjects::TReportObjects(mysqlaccess::TMySQLServer& thisDB, const DisplayFormats& formats)
     : m_thisDB(thisDB)
-    , m_servers([this] {
-        return std::vector<TNamedServer>{{kThisDB, &m_thisDB}};
-    })
+    , m_servers(thisDB.services(),
+                [this] {
+                    return std::vector<TNamedServer>{{kThisDB, &m_thisDB}};
+                })
     , m_session(m_servers)
     , m_report(formats)
 {

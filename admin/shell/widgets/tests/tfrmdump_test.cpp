@@ -5,6 +5,7 @@
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/tempdatabasetest.h"
+#include "testsupport/testaccess.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QAbstractItemView>
@@ -31,7 +32,7 @@ protected:
         ASSERT_TRUE(exec("create table t1 (id int primary key) engine=InnoDB"));
         ASSERT_TRUE(exec("insert into t1 values (1), (2)"));
         m_settings = std::make_unique<TAdminSettings>(m_store, m_folder.path());
-        m_dialog = std::make_unique<TfrmDump>(*m_settings);
+        m_dialog = std::make_unique<TfrmDump>(*m_settings, m_access);
         m_dialog->SetupWindow(quarimtest::selectedDatabase(db(), databaseName()));
     }
 
@@ -50,6 +51,7 @@ protected:
     }
 
     testsupport::ScopedScriptedUi m_ui;
+    testsupport::TestAccess m_access{*m_ui};
     testsupport::TempFolder m_folder;
     SettingsStore m_store{m_folder.filePath(QStringLiteral("quarim.settings"))};
     std::unique_ptr<TAdminSettings> m_settings;

@@ -1,6 +1,7 @@
 #include "admin/shell/widgets/tfrmdumpprog.h"
 
 #include "mysqlaccess/dump/mysqldump.h"
+#include "testsupport/testaccess.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QLabel>
@@ -34,7 +35,8 @@ TEST(TfrmDumpProg, ShowsTheEnginesProgressAndStopAsksTheEngineToStop)
     EXPECT_EQ(window.Prog()->value(), 0);
 
     window.cmdStop()->click(); // no engine yet: nothing to stop
-    mysqlaccess::TMySQLDump dump;
+    testsupport::TestAccess access;
+    mysqlaccess::TMySQLDump dump(access);
     window.Dump = &dump;
     window.cmdStop()->click();
     EXPECT_TRUE(dump.Stop);

@@ -10,6 +10,7 @@
 #include "testsupport/privatedb.h"
 #include "testsupport/scriptedmysqlclient.h"
 #include "testsupport/scriptedui.h"
+#include "testsupport/testaccess.h"
 #include "testsupport/typing.h"
 #include "testsupport/wait.h"
 #include "testsupport/widgetclipcheck.h"
@@ -48,7 +49,7 @@ protected:
         configure(m_good.Server(), quint16(m_db->port));
         m_dead.ConnectionName = QStringLiteral("Dead");
         configure(m_dead.Server(), 1);
-        m_form = std::make_unique<quarim::TfrmSrvControl>(std::vector<mysqlaccess::TAdmServer*>{&m_good, &m_dead});
+        m_form = std::make_unique<quarim::TfrmSrvControl>(std::vector<mysqlaccess::TAdmServer*>{&m_good, &m_dead}, m_access);
     }
     void configure(mysqlaccess::TMySQLServer& server, quint16 port) const
     {
@@ -73,8 +74,9 @@ protected:
 
     std::optional<testsupport::PrivateDb> m_db;
     testsupport::ScopedScriptedUi m_ui;
-    mysqlaccess::TAdmServer m_good;
-    mysqlaccess::TAdmServer m_dead;
+    testsupport::TestAccess m_access{*m_ui};
+    mysqlaccess::TAdmServer m_good{m_access};
+    mysqlaccess::TAdmServer m_dead{m_access};
     std::unique_ptr<quarim::TfrmSrvControl> m_form;
 };
 
@@ -108,11 +110,11 @@ TEST_F(SrvControlTest, EveryListingShowsItsTextsWhole)
 {
     // The process list leaves the monitor's own connection out: one more to list,
     // whatever else the server is doing.
-    mysqlaccess::TMySQLServer other;
+    mysqlaccess::TMySQLServer other(m_access);
     configure(other, quint16(m_db->port));
     other.Open();
     // And a statement with line breaks running while it is listed: one row, one line.
-    mysqlaccess::TMySQLServer busy;
+    mysqlaccess::TMySQLServer busy(m_access);
     configure(busy, quint16(m_db->port));
     busy.Open();
     std::thread running([&busy] { busy.ExecSQL(QStringLiteral("select sleep(3),\n  'second line'")); });
@@ -166,7 +168,7 @@ TEST_F(SrvControlTest, TimerRunsAgainAfterAFailedRefresh)
     testsupport::leaveField(m_form->txtSeconds());
     EXPECT_EQ(m_form->tmrProcessList()->interval(), 2000);
 
-    mysqlaccess::TMySQLServer watched;
+    mysqlaccess::TMySQLServer watched(m_access);
     configure(watched, quint16(m_db->port));
     watched.Open();
     check(0);
@@ -184,7 +186,7 @@ TEST_F(SrvControlTest, TimerRunsAgainAfterAFailedRefresh)
 
 TEST_F(SrvControlTest, EndProcessAsksFirstAndCopiesTheListing)
 {
-    mysqlaccess::TMySQLServer watched;
+    mysqlaccess::TMySQLServer watched(m_access);
     configure(watched, quint16(m_db->port));
     watched.Open();
     check(0);
@@ -230,7 +232,7 @@ TEST_F(SrvControlTest, EndProcessAsksFirstAndCopiesTheListing)
 
 TEST_F(SrvControlTest, AnEndedProcessLeavesTheListingAtOnce)
 {
-    mysqlaccess::TMySQLServer watched;
+    mysqlaccess::TMySQLServer watched(m_access);
     configure(watched, quint16(m_db->port));
     watched.Open();
     mysqlaccess::TMySQLDataset id;
@@ -239,7 +241,7 @@ TEST_F(SrvControlTest, AnEndedProcessLeavesTheListingAtOnce)
     id.Open();
     const QString victim = id.Fields(0)->AsString();
     id.Close();
-    mysqlaccess::TMySQLServer bystander;
+    mysqlaccess::TMySQLServer bystander(m_access);
     configure(bystander, quint16(m_db->port));
     bystander.Open();
     id.SetServer(&bystander);
@@ -274,7 +276,7 @@ TEST_F(SrvControlTest, AConnectionRemovedMeanwhileIsDroppedBeforeTheNextListing)
             list.push_back(&m_dead);
         return list;
     };
-    m_form = std::make_unique<quarim::TfrmSrvControl>(current(), nullptr, nullptr, current);
+    m_form = std::make_unique<quarim::TfrmSrvControl>(current(), m_access, nullptr, current);
     check(0);
     check(1);
     deadRemoved = true;
@@ -294,10 +296,11 @@ TEST(SrvControl, AListingTheServerRefusesIsReportedByConnectionName)
     denied.errNo = 1227;
     denied.error = "Access denied";
     client.replies.insert("show status", denied);
-    mysqlaccess::TAdmServer old(&client);
+    testsupport::TestAccess access(client, *ui);
+    mysqlaccess::TAdmServer old(access);
     old.ConnectionName = QStringLiteral("Old");
     old.Server().SetLoginPrompt(false);
-    quarim::TfrmSrvControl form({&old}, nullptr, &client);
+    quarim::TfrmSrvControl form({&old}, access);
     form.lstServers()->item(0)->setCheckState(Qt::Checked);
     form.cmdStatus()->click();
     ASSERT_EQ(ui->lines.size(), 1);
@@ -311,7 +314,7 @@ TEST(SrvControl, AListingTheServerRefusesIsReportedByConnectionName)
 TEST_F(SrvControlTest, AConnectedConnectionShowsAsConnected)
 {
     m_good.SetActive(true);
-    quarim::TfrmSrvControl form(std::vector<mysqlaccess::TAdmServer*>{&m_good, &m_dead});
+    quarim::TfrmSrvControl form(std::vector<mysqlaccess::TAdmServer*>{&m_good, &m_dead}, m_access);
     const auto image = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
     const QImage open = image(quarim::picture(quarim::kPicConnectionOpen));
     const QImage closed = image(quarim::picture(quarim::kPicConnectionClosed));

@@ -2,6 +2,7 @@
 
 #include "link/channel/exchangejournal.h"
 #include "testsupport/files.h"
+#include "testsupport/scriptedui.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,6 +42,7 @@ protected:
     QColor pixel(int x, int y) { return m_window->grab().toImage().pixelColor(x, y); }
 
     testsupport::TempCurrentFolder m_dir;
+    testsupport::ScriptedUi m_ui;
     std::optional<TProtocol> m_journal;
     std::optional<TPrtWindow> m_window;
     int m_lineHeight = 1;
@@ -105,7 +107,7 @@ TEST_F(PrtWindowTest, BackgroundShowsFailingWritesAndSelection)
     EXPECT_EQ(pixel(x, m_lineHeight * 2 + m_lineHeight / 2), QColor(0x00, 0x00, 0x80));
 
     // A plain file where the journal folder was: the save fails.
-    ASSERT_TRUE(m_journal->SetFolder(m_dir.filePath(QStringLiteral("prt"))));
+    ASSERT_TRUE(m_journal->SetFolder(m_dir.filePath(QStringLiteral("prt")), m_ui));
     ASSERT_TRUE(QDir(m_dir.path()).rename(QStringLiteral("prt"), QStringLiteral("away")));
     ASSERT_TRUE(m_dir.write(QStringLiteral("prt"), {}));
     addLines(1);

@@ -57,12 +57,12 @@ TEST_F(EditorFilingTest, TakenNumberGivesWayAndNumbersAbove999AreRefused)
     ASSERT_TRUE(FileQueuedBytes(engine, "last"));
     EXPECT_EQ(fileBytes(outName(999)), QByteArray("last"));
     EXPECT_EQ(engine.status().EditNumber, 1000);
-    m_ui->lines.clear();
+    m_ui.lines.clear();
     EXPECT_FALSE(FileQueuedBytes(engine, "refused"));
     EXPECT_EQ(engine.status().EditNumber, 1000);
     EXPECT_FALSE(QFile::exists(QStringLiteral("out/0408q1000")));
-    ASSERT_EQ(m_ui->lines.size(), 1);
-    EXPECT_TRUE(m_ui->lines.first().startsWith(QStringLiteral("error\tVumo/COM\t") + kNumbersUsedUp));
+    ASSERT_EQ(m_ui.lines.size(), 1);
+    EXPECT_TRUE(m_ui.lines.first().startsWith(QStringLiteral("error\tVumo/COM\t") + kNumbersUsedUp));
 }
 
 TEST_F(EditorFilingTest, WriteFailureIsReportedAndKeepsTheNumber)
@@ -74,8 +74,8 @@ TEST_F(EditorFilingTest, WriteFailureIsReportedAndKeepsTheNumber)
     ASSERT_TRUE(testsupport::writeFile(QStringLiteral("blocked"), "file"));
     EXPECT_FALSE(FileQueuedBytes(engine, "text"));
     EXPECT_EQ(engine.status().EditNumber, 4);
-    ASSERT_EQ(m_ui->lines.size(), 1);
-    EXPECT_EQ(m_ui->lines.first(),
+    ASSERT_EQ(m_ui.lines.size(), 1);
+    EXPECT_EQ(m_ui.lines.first(),
               QStringLiteral("error\tVumo/COM\t") + kFileWriteError + TelegramFiles::FolderPath("blocked\\")
                   + QStringLiteral("0408q004"));
     EXPECT_TRUE(journalEndsWith(kFileWriteError + TelegramFiles::FolderPath("blocked\\") + QStringLiteral("0408q004")));

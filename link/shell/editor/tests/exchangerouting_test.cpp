@@ -49,18 +49,18 @@ TEST_F(ExchangeRoutingTest, OneShotRoutesFromTapeAndFile)
         const QString route = RouteMediumName(c.source) + "->" + RouteMediumName(c.target);
         m_channel->sent.clear();
         m_perforator->jobs.clear();
-        m_ui->files.push_back(QStringLiteral("in.tlg"));
+        m_ui.files.push_back(QStringLiteral("in.tlg"));
         EXPECT_FALSE(r.Click(c.source, c.target, true)) << route.toStdString();
         EXPECT_EQ(m_channel->sent, c.line) << route.toStdString();
         EXPECT_EQ(m_perforator->jobs, c.tape) << route.toStdString();
         EXPECT_TRUE(journalHas("Запуск: " + route));
-        m_ui->files.clear();
+        m_ui.files.clear();
     }
     EXPECT_TRUE(journalHas("Передача: ФАЙЛ(in.tlg)->ЛИНИЯ"));
 
     // Tape to a file: appended, then journalled; the file keeps what it had.
     ASSERT_TRUE(testsupport::writeFile(QStringLiteral("t.tlg"), "OLD"));
-    m_ui->files.push_back(QStringLiteral("t.tlg"));
+    m_ui.files.push_back(QStringLiteral("t.tlg"));
     r.Click(RouteMedium::Tape, RouteMedium::File, true);
     EXPECT_EQ(fileBytes(QStringLiteral("t.tlg")), QByteArray("OLD|TAPE"));
     EXPECT_TRUE(journalHas("Передача: ПЛ->ФАЙЛ t.tlg"));
@@ -88,11 +88,11 @@ TEST_F(ExchangeRoutingTest, LineRoutesRunUntilStopped)
     // Line to file: nothing received asks nothing; received text is saved at the stop.
     EXPECT_TRUE(r.Click(RouteMedium::Line, RouteMedium::File, true));
     r.Click(RouteMedium::Line, RouteMedium::File, false);
-    EXPECT_TRUE(m_ui->lines.isEmpty());
+    EXPECT_TRUE(m_ui.lines.isEmpty());
     EXPECT_TRUE(r.Click(RouteMedium::Line, RouteMedium::File, true));
     m_engine->line().OnLineReceive("ONE ");
     m_engine->line().OnLineReceive("TWO");
-    m_ui->files.push_back(QStringLiteral("saved"));
+    m_ui.files.push_back(QStringLiteral("saved"));
     r.Click(RouteMedium::Line, RouteMedium::File, false);
     EXPECT_EQ(fileBytes(QStringLiteral("saved.tlg")), QByteArray("ONE TWO"));
     EXPECT_TRUE(journalHas("Сохранение: ЛИНИЯ->ФАЙЛ(saved.tlg)"));
@@ -104,7 +104,7 @@ TEST_F(ExchangeRoutingTest, FailedSaveIsAnErrorAndNoSavedLine)
     ExchangeRouting& r = routing();
     r.Click(RouteMedium::Line, RouteMedium::File, true);
     m_engine->line().OnLineReceive("TEXT");
-    m_ui->files.push_back(QStringLiteral("nofolder/x.tlg"));
+    m_ui.files.push_back(QStringLiteral("nofolder/x.tlg"));
     r.Click(RouteMedium::Line, RouteMedium::File, false);
     EXPECT_TRUE(journalHas("ОШИБКА ЗАПИСИ ФАЙЛА: nofolder/x.tlg"));
     EXPECT_FALSE(journalHas("Сохранение: ЛИНИЯ->ФАЙЛ(nofolder/x.tlg)"));

@@ -165,7 +165,7 @@ protected:
         values.title = m_title;
         values.settingsPath = iniPath();
         m_journal = std::make_unique<TProtocol>();
-        EngineServices services;
+        EngineServices services(m_ui);
         auto channel = std::make_unique<FakeChannel>(m_threadCalls);
         m_channel = channel.get();
         services.channel = std::move(channel);
@@ -192,7 +192,7 @@ protected:
     testsupport::TempCurrentFolder m_dir;
     QString m_title = QStringLiteral("Vumo/COM");
     testsupport::ManualClock m_clock{QDateTime(QDate(2025, 4, 8), QTime(10, 0))};
-    testsupport::ScopedScriptedUi m_ui;
+    testsupport::ScriptedUi m_ui;
     RecordingWindow m_window;
     QStringList m_threadCalls;
     QStringList m_soundCalls;

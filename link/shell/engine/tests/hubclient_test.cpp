@@ -43,12 +43,12 @@ using testhub::Hub;
 TEST(HubClientTest, RegistersAsTheLinkModuleAndObeysTheHub)
 {
     testsupport::TempCurrentFolder folder;
-    testsupport::ScopedScriptedUi ui;
+    testsupport::ScriptedUi ui;
     Hub hub;
     ASSERT_GT(hub.port(), 0);
     TProtocol journal;
     Window window;
-    EngineServices services;
+    EngineServices services(ui);
     auto client = std::make_unique<CPacketClient>(kFast);
     CPacketClient& hubClient = *client;
     services.hub = std::move(client);
@@ -194,10 +194,10 @@ TEST(HubClientTest, PeerThatClosesAtOnceIsNotDialledInATightLoop)
 TEST(HubClientTest, ASecondLinkProgramIsRefusedAndSaysSoOnce)
 {
     testsupport::TempCurrentFolder folder;
-    testsupport::ScopedScriptedUi ui;
+    testsupport::ScriptedUi ui;
     Hub hub;
     auto engineWith = [&](CPacketClient*& hubClient, TProtocol& journal, Window& window, const QString& name) {
-        EngineServices services;
+        EngineServices services(ui);
         HubClientTiming timing = kFast;
         timing.retryFirst = std::chrono::milliseconds(100);
         timing.retryLongest = std::chrono::milliseconds(400);

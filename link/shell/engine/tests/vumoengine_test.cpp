@@ -167,8 +167,8 @@ TEST_F(VumoEngineTest, SettingsWriteFailureIsReported)
     // A folder in place of the file cannot be replaced by a file.
     QDir(m_dir.path()).mkdir(QStringLiteral("vorlink.ini"));
     EXPECT_FALSE(engine.WriteSettings().isEmpty());
-    ASSERT_EQ(m_ui->lines.size(), 1);
-    EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("Unable to write to")));
+    ASSERT_EQ(m_ui.lines.size(), 1);
+    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("Unable to write to")));
 }
 
 TEST_F(VumoEngineTest, SetUpLinks)

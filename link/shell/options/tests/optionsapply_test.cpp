@@ -114,7 +114,7 @@ TEST_F(OptionsApplyTest, EdgeCasesOfTheApply)
          [this, relinked](const OptionsResult& r) {
              EXPECT_FALSE(r.applied);
              EXPECT_EQ(r.error, QStringLiteral("'' is not a valid integer value"));
-             ASSERT_EQ(m_ui->lines.size(), 1);
+             ASSERT_EQ(m_ui.lines.size(), 1);
              EXPECT_EQ(m_engine->config().pathInpDays, 240);
              EXPECT_FALSE(QFileInfo::exists(iniPath()));
              EXPECT_FALSE(journalHas(kOptionsSaved));
@@ -146,7 +146,7 @@ TEST_F(OptionsApplyTest, EdgeCasesOfTheApply)
         start(c.ini, false);
         if (c.ini.isEmpty())
             QFile::remove(iniPath());
-        m_ui->lines.clear();
+        m_ui.lines.clear();
         OptionsDraft draft = OpenOptions(*m_engine);
         c.edit(draft);
         const OptionsResult result = save(draft);
@@ -188,8 +188,8 @@ TEST_F(OptionsApplyTest, AnUnopenableFontFileIsReportedAndTheApplyGoesOn)
     draft.config.serverHost = QStringLiteral("10.0.0.9");
     const OptionsResult result = save(draft);
     EXPECT_TRUE(result.applied);
-    ASSERT_EQ(m_ui->lines.size(), 1);
-    EXPECT_TRUE(m_ui->lines[0].contains(QStringLiteral("none.fnt")));
+    ASSERT_EQ(m_ui.lines.size(), 1);
+    EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("none.fnt")));
     EXPECT_EQ(stored("PRINT", "LoadFont"), QStringLiteral("1"));
     EXPECT_TRUE(journalHas(kOptionsSaved));
     EXPECT_TRUE(m_threadCalls.join(u'|').contains(QStringLiteral("tcp 10.0.0.9:3333")));

@@ -152,7 +152,7 @@ class TelegramPrinterTest : public ::testing::Test {
 protected:
     TelegramPrinterTest()
         : m_clock(kPrintTime)
-        , m_printer(m_journal, m_clock, std::make_unique<RecordingDrawer>(m_drawn))
+        , m_printer(m_journal, m_clock, m_ui, std::make_unique<RecordingDrawer>(m_drawn))
     {
         m_config.skipLines = 0;
         m_printer.Attach(m_config, m_controls);
@@ -167,7 +167,7 @@ protected:
     }
 
     testsupport::ManualClock m_clock;
-    testsupport::ScopedScriptedUi m_ui;
+    testsupport::ScriptedUi m_ui;
     TProtocol m_journal;
     QList<DrawnPrintout> m_drawn;
     _tlg_config m_config;
@@ -210,13 +210,13 @@ TEST_F(TelegramPrinterTest, MissingDeviceGivesTheBoxAndTheEntry)
         m_config.printPRN = port;
         EXPECT_FALSE(m_printer.PrintLines({QStringLiteral("x")}, true)) << port.toStdString();
     }
-    EXPECT_EQ(m_ui->lines.count(QStringLiteral("show\t\tPrint error (No Device)")), 3);
+    EXPECT_EQ(m_ui.lines.count(QStringLiteral("show\t\tPrint error (No Device)")), 3);
     EXPECT_EQ(journalText().count(QStringLiteral("ОШИБКА ПЕЧАТИ (НЕТ УСТРОЙСТВА)")), 3);
     EXPECT_EQ(QFile(plainFile).size(), 0);
 
     // A message gets only the entry.
     m_printer.PrintMessageText("x");
-    EXPECT_EQ(m_ui->lines.size(), 3);
+    EXPECT_EQ(m_ui.lines.size(), 3);
     EXPECT_EQ(journalText().count(QStringLiteral("ОШИБКА ПЕЧАТИ (НЕТ УСТРОЙСТВА)")), 4);
 }
 
@@ -286,7 +286,7 @@ TEST_F(TelegramPrinterTest, NothingToPrintDoesNothing)
 {
     EXPECT_FALSE(m_printer.PrintLines({}, true));
     m_printer.PrintMessageText({});
-    EXPECT_TRUE(m_ui->lines.isEmpty());
+    EXPECT_TRUE(m_ui.lines.isEmpty());
     EXPECT_TRUE(m_journal.CurrentLines().isEmpty());
 }
 

@@ -16,6 +16,7 @@
 #include "platform/codepage.h"
 #include "testsupport/fakecentre.h"
 #include "testsupport/files.h"
+#include "testsupport/scriptedui.h"
 #include "testsupport/typing.h"
 
 #include <QApplication>
@@ -125,7 +126,8 @@ Filing programFiling(const QByteArray& text, int count)
                      .toUtf8());
     ProgramValues values;
     values.settingsPath = folder.filePath(QStringLiteral("vorlink.ini"));
-    EngineServices services;
+    testsupport::ScriptedUi ui;
+    EngineServices services(ui);
     services.channel = channel();
     auto lists = std::make_unique<TelegramLists>();
     TelegramLists* listsPort = lists.get();

@@ -4,6 +4,7 @@
 #include "link/shell/widgets/tform_confirmsendtlg.h"
 #include "link/shell/widgets/tform_vumo.h"
 #include "testsupport/files.h"
+#include "testsupport/scriptedui.h"
 #include "testsupport/typing.h"
 #include "testsupport/widgetclipcheck.h"
 
@@ -53,13 +54,14 @@ protected:
     }
 
     testsupport::TempCurrentFolder m_dir;
+    testsupport::ScriptedUi m_ui;
 };
 
 TEST_F(CounterFormsTest, CountersDialogShowsBothSidesAndAppliesTheOperatorsValues)
 {
     ASSERT_TRUE(m_dir.write("vorlink.ini", "[STATUS]\r\nAutomatic=1\r\n"));
     TProtocol journal;
-    TForm_Vumo form(values(), journal);
+    TForm_Vumo form(values(), journal, EngineServices(m_ui));
     _tlg_status& status = form.engine().status();
     ASSERT_TRUE(status.AutomaticMode);
     status.CentreInCount = 12;
@@ -101,7 +103,7 @@ TEST_F(CounterFormsTest, AutoKssRequestGoesToTheEditor)
 {
     ASSERT_TRUE(m_dir.write("vorlink.ini", "[EDITOR]\r\nIndex=141000\r\n"));
     QStringList calls;
-    EngineServices services;
+    EngineServices services(m_ui);
     services.editor = std::make_unique<RecordingEditor>(calls);
     TProtocol journal;
     TForm_Vumo form(values(), journal, std::move(services));
@@ -140,7 +142,8 @@ TEST(SmallLinkDialogs, ReadRight)
 {
     TForm_Counters counters;
     TForm_AutoKSS autoKss;
-    TForm_ConfirmSendTlg confirm;
+    testsupport::ScriptedUi ui;
+    TForm_ConfirmSendTlg confirm(ui);
     confirm.setWindowTitle(QStringLiteral("Распечатка текста телеграммы"));
     for (const auto& [window, name] : {std::pair<QWidget*, const char*>{&counters, "vorlink-counters"},
                                        {&autoKss, "vorlink-autokss"},

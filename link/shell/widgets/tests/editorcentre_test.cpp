@@ -40,7 +40,7 @@ protected:
     bool tickUntil(const std::function<bool()>& done) { return centrewindow::tickUntil(*m_form, done); }
 
     testsupport::TempCurrentFolder m_dir;
-    testsupport::ScopedScriptedUi m_ui;
+    testsupport::ScriptedUi m_ui;
     TProtocol m_journal;
     std::unique_ptr<TForm_Vumo> m_form;
 };
@@ -53,7 +53,7 @@ TEST_F(EditorCentreTest, TypedTelegramReachesTheCentreAndItsDayFolder)
     ASSERT_TRUE(centre.isListening());
     const ProgramValues values = centrewindow::centreSettings(
         m_dir, centre.port(), QStringLiteral("[PATH]\r\ntimeout=2\r\n[EDITOR]\r\nIndex=680000\r\n"));
-    EngineServices services;
+    EngineServices services(m_ui);
     services.channel = centrewindow::fastChannel();
     auto editor = std::make_unique<WindowTelegramEditor>();
     WindowTelegramEditor* editorPort = editor.get();
@@ -66,7 +66,7 @@ TEST_F(EditorCentreTest, TypedTelegramReachesTheCentreAndItsDayFolder)
     m_form->show();
     ASSERT_TRUE(testsupport::clickTab(*m_form->findChild<QTabWidget*>(), QStringLiteral("Редактор")));
     page.Memo()->setPlainText(QStringLiteral("МОСКВА ПЕТРОВУ= ЖДУ ЗВОНКА= ИВАНОВ"));
-    m_ui->buttons.push_back(platform::MsgOk);
+    m_ui.buttons.push_back(platform::MsgOk);
     ASSERT_TRUE(testsupport::press(*m_form, QStringLiteral("Button_Send")));
     const QString day = QDate::currentDate().toString(QStringLiteral("MMdd"));
     ASSERT_TRUE(m_dir.exists(QStringLiteral("out/") + day + QStringLiteral("q000")));

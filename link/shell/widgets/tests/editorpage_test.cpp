@@ -55,7 +55,7 @@ protected:
         ProgramValues v;
         v.title = QStringLiteral("Vumo/COM");
         v.settingsPath = m_dir.filePath(QStringLiteral("vorlink.ini"));
-        EngineServices services;
+        EngineServices services(m_ui);
         auto editor = std::make_unique<WindowTelegramEditor>();
         WindowTelegramEditor* editorPort = editor.get();
         services.editor = std::move(editor);
@@ -98,7 +98,7 @@ protected:
 
     testsupport::TempCurrentFolder m_dir;
     testsupport::ManualClock m_clock{QDateTime(QDate(2025, 5, 23), QTime(10, 15))};
-    testsupport::ScopedScriptedUi m_ui;
+    testsupport::ScriptedUi m_ui;
     TProtocol m_journal;
     std::unique_ptr<TForm_Vumo> m_form;
     int m_received = 0;
@@ -115,28 +115,28 @@ TEST_F(EditorPageTest, TypedTelegramIsFiledAfterTheConfirmation)
     EXPECT_EQ(page().Words()->text(), QStringLiteral("4"));
     EXPECT_EQ(page().FromData()->text(), QStringLiteral("23/05 1015="));
 
-    m_ui->buttons.push_back(platform::MsgCancel);
+    m_ui.buttons.push_back(platform::MsgCancel);
     ASSERT_TRUE(testsupport::press(*m_form, QStringLiteral("Button_Send")));
     EXPECT_FALSE(QFile::exists(QStringLiteral("out/0523q000")));
     EXPECT_FALSE(page().SendButton()->isEnabled()) << "disabled until the next change";
     EXPECT_EQ(m_form->engine().status().EditNumber, 0);
 
     page().Memo()->setPlainText(QStringLiteral("ПРИБЫВАЮ ЗАВТРА УТРОМ -"));
-    m_ui->buttons.push_back(platform::MsgOk);
+    m_ui.buttons.push_back(platform::MsgOk);
     ASSERT_TRUE(testsupport::press(*m_form, QStringLiteral("Button_Send")));
     EXPECT_EQ(m_dir.read(QStringLiteral("out/0523q000")),
               ansi(QStringLiteral("П680000\r\nПРИБЫВАЮ ЗАВТРА УТРОМ -\r\n")) + "\n\n\n\n");
     EXPECT_EQ(m_form->engine().status().EditNumber, 1);
     EXPECT_EQ(currentTab(), QStringLiteral("Протокол"));
-    EXPECT_TRUE(m_ui->lines.last().startsWith(QStringLiteral("question\tОтправка телеграммы\tП680000\\n")));
+    EXPECT_TRUE(m_ui.lines.last().startsWith(QStringLiteral("question\tОтправка телеграммы\tП680000\\n")));
 
     // An index of fewer than six digits: "Отправить" cannot be pressed, nothing is filed.
     showEditor();
     page().Index()->setText(QStringLiteral("6800"));
     page().Memo()->setPlainText(QStringLiteral("ПРИБЫВАЮ ЗАВТРА УТРОМ"));
-    const qsizetype asked = m_ui->lines.size();
+    const qsizetype asked = m_ui.lines.size();
     EXPECT_FALSE(testsupport::press(*m_form, QStringLiteral("Button_Send")));
-    EXPECT_EQ(m_ui->lines.size(), asked);
+    EXPECT_EQ(m_ui.lines.size(), asked);
     EXPECT_EQ(m_form->engine().status().EditNumber, 1);
 }
 
@@ -149,19 +149,19 @@ TEST_F(EditorPageTest, SendOnAFullDiskLeavesNoFileBehind)
     ASSERT_TRUE(testsupport::clickTab(*m_form->findChild<QTabWidget*>(), QStringLiteral("Редактор")));
     testsupport::typeText(page().Memo(), QStringLiteral("ПРИБЫВАЮ ЗАВТРА УТРОМ"));
     ASSERT_TRUE(page().SendButton()->isEnabled());
-    m_ui->buttons.push_back(platform::MsgOk); // "Выполнить"
+    m_ui.buttons.push_back(platform::MsgOk); // "Выполнить"
     {
         const testsupport::FileSizeLimit full(0);
         QTest::mouseClick(page().SendButton(), Qt::LeftButton);
     }
     EXPECT_EQ(QDir(QStringLiteral("out")).entryList(QDir::Files | QDir::Hidden), QStringList());
     EXPECT_EQ(m_form->engine().status().EditNumber, 0);
-    EXPECT_TRUE(std::any_of(m_ui->lines.begin(), m_ui->lines.end(), [](const QString& line) {
+    EXPECT_TRUE(std::any_of(m_ui.lines.begin(), m_ui.lines.end(), [](const QString& line) {
         return line.startsWith(u"error") && line.contains(u"0523q000");
-    })) << m_ui->lines.join(u'\n').toStdString();
+    })) << m_ui.lines.join(u'\n').toStdString();
 
     testsupport::typeText(page().Memo(), QStringLiteral(" -"));
-    m_ui->buttons.push_back(platform::MsgOk);
+    m_ui.buttons.push_back(platform::MsgOk);
     QTest::mouseClick(page().SendButton(), Qt::LeftButton);
     EXPECT_EQ(QDir(QStringLiteral("out")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("0523q000")});
 }
@@ -232,7 +232,7 @@ TEST_F(EditorPageTest, LoadingFromAFileAndIntoTheCipherBlock)
     open();
     ASSERT_TRUE(m_dir.write(
         "t.txt", platform::fromUnicode(QStringLiteral("ЗЦЗЦ 012 П\r\n(1) ТЕКСТ\r\nНННН  \r\n"), platform::CodePage::Cp866)));
-    m_ui->files.push_back(m_dir.filePath(QStringLiteral("t.txt")));
+    m_ui.files.push_back(m_dir.filePath(QStringLiteral("t.txt")));
     showEditor();
     ASSERT_TRUE(testsupport::press(*m_form, QStringLiteral("Button_Editor_Load")));
     EXPECT_EQ(page().Memo()->toPlainText(), QStringLiteral("12 П\n(1) ТЕКСТ\n\n")) << "code page 866 found, the frame cut";
@@ -240,7 +240,7 @@ TEST_F(EditorPageTest, LoadingFromAFileAndIntoTheCipherBlock)
         QStringLiteral("В редактор загружен файл:") + m_dir.filePath(QStringLiteral("t.txt")), platform::CodePage::Cp866)));
 
     ASSERT_TRUE(m_dir.write("c.tlg", "|ABC\n#123"));
-    m_ui->files.push_back(m_dir.filePath(QStringLiteral("c.tlg")));
+    m_ui.files.push_back(m_dir.filePath(QStringLiteral("c.tlg")));
     // The load dialog offers "В криптоблок" ticked while the editor is in cipher mode.
     QTest::mouseClick(page().CipherMode(), Qt::LeftButton);
     ASSERT_TRUE(testsupport::press(*m_form, QStringLiteral("Button_Editor_Load")));
@@ -263,12 +263,12 @@ TEST_F(EditorPageTest, LargeFileIsNotLoaded)
     open();
     page().Memo()->setPlainText(QStringLiteral("ТЕКСТ"));
     ASSERT_TRUE(m_dir.write("big.txt", QByteArray(10 * 1024 * 1024, 'A')));
-    m_ui->files.push_back(m_dir.filePath(QStringLiteral("big.txt")));
+    m_ui.files.push_back(m_dir.filePath(QStringLiteral("big.txt")));
     QTest::mouseClick(page().findChild<QPushButton*>(QStringLiteral("Button_Editor_Load")), Qt::LeftButton);
     EXPECT_EQ(page().Memo()->toPlainText(), QStringLiteral("ТЕКСТ"));
-    ASSERT_FALSE(m_ui->lines.isEmpty());
-    EXPECT_TRUE(m_ui->lines.last().startsWith(QStringLiteral("error\tVumo/COM\tФайл больше 65536 байт")))
-        << m_ui->lines.last().toStdString();
+    ASSERT_FALSE(m_ui.lines.isEmpty());
+    EXPECT_TRUE(m_ui.lines.last().startsWith(QStringLiteral("error\tVumo/COM\tФайл больше 65536 байт")))
+        << m_ui.lines.last().toStdString();
 }
 
 TEST_F(EditorPageTest, OtherPagesTextsAndTheResend)
@@ -286,7 +286,7 @@ TEST_F(EditorPageTest, OtherPagesTextsAndTheResend)
     m_form->engine().services().editor->FileWithoutConfirmation(QStringLiteral("ПЕРЕСЫЛ\r\nТЕКСТ"));
     QCoreApplication::processEvents();
     EXPECT_EQ(m_dir.read(QStringLiteral("out/0523q000")), ansi(QStringLiteral("ПЕРЕСЫЛ\r\nТЕКСТ\r\n")));
-    EXPECT_TRUE(m_ui->lines.isEmpty());
+    EXPECT_TRUE(m_ui.lines.isEmpty());
 }
 
 // The town in "От" shows whole at the window's size; "Сеть" is as wide as its two digits.
@@ -358,7 +358,7 @@ TEST_F(EditorPageTest, CipherBlockMovesDropsAndSaves)
     EXPECT_FALSE(page().MoveButtons().first()->isEnabled());
 
     page().SetCipherBlock("#123");
-    m_ui->files.push_back(QStringLiteral("block"));
+    m_ui.files.push_back(QStringLiteral("block"));
     ASSERT_TRUE(testsupport::chooseMenuItem(*m_form, QStringLiteral("Menu_SaveCrypt")));
     ASSERT_TRUE(testsupport::chooseMenuItem(*m_form, QStringLiteral("Menu_SaveCrypt"))); // no name the second time: nothing
     EXPECT_EQ(m_dir.read(QStringLiteral("block.tlg")), QByteArray("#123"));

@@ -30,7 +30,6 @@ class LineNoticeCentreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::setUi(platform::makeQtUiService());
         QObject::connect(&m_modalWatch, &QTimer::timeout, [this] {
             if (QWidget* modal = QApplication::activeModalWidget()) {
                 m_modalSeen << modal->windowTitle();
@@ -44,7 +43,6 @@ protected:
     {
         m_modalWatch.stop();
         m_form.reset();
-        platform::setUi(nullptr);
     }
     bool tickUntil(const std::function<bool()>& done) { return centrewindow::tickUntil(*m_form, done); }
     QList<QMessageBox*> notices() const
@@ -64,6 +62,7 @@ protected:
 
     const QString m_day = QDate::currentDate().toString(QStringLiteral("MMdd"));
     testsupport::TempCurrentFolder m_dir;
+    const std::unique_ptr<platform::UiService> m_ui = platform::makeQtUiService();
     TProtocol m_journal;
     std::unique_ptr<TForm_Vumo> m_form;
     QTimer m_modalWatch;
@@ -82,7 +81,7 @@ TEST_F(LineNoticeCentreTest, FailedFilingNeverWaitsForTheOperator)
     ASSERT_TRUE(centre.isListening());
     const ProgramValues values = centrewindow::centreSettings(m_dir, centre.port());
     ASSERT_TRUE(m_dir.write(QStringLiteral("inp/") + m_day, "in the way"));
-    EngineServices services;
+    EngineServices services(*m_ui);
     services.channel = centrewindow::fastChannel();
     m_form = std::make_unique<TForm_Vumo>(values, m_journal, std::move(services));
     m_form->show();

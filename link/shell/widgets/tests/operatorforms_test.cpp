@@ -107,7 +107,7 @@ protected:
         v.title = QStringLiteral("Vumo/COM");
         v.settingsPath = m_dir.filePath(QStringLiteral("vorlink.ini"));
         v.second = kSecond;
-        EngineServices services;
+        EngineServices services(m_ui);
         auto editor = std::make_unique<WindowTelegramEditor>();
         WindowTelegramEditor* editorPort = editor.get();
         services.editor = std::move(editor);
@@ -148,7 +148,7 @@ protected:
 
     testsupport::TempCurrentFolder m_dir;
     testsupport::ManualClock m_clock{QDateTime(QDate(2025, 5, 23), QTime(10, 15))};
-    testsupport::ScopedScriptedUi m_ui;
+    testsupport::ScriptedUi m_ui;
     TProtocol m_journal;
     LineChannel* m_channel = nullptr;
     Sounds* m_sound = nullptr;
@@ -240,8 +240,8 @@ TEST_F(OperatorCommandsTest, NumberThatIsNoIntegerSendsNothing)
     ASSERT_EQ(number->text(), QStringLiteral("1x"));
     ASSERT_TRUE(press(form.raketaForm(), "Button_Confirm"));
     EXPECT_TRUE(m_channel->sent.isEmpty());
-    ASSERT_FALSE(m_ui->lines.isEmpty());
-    EXPECT_EQ(m_ui->lines.last(), QStringLiteral("error\tVumo/COM\t'1x' is not a valid integer value"));
+    ASSERT_FALSE(m_ui.lines.isEmpty());
+    EXPECT_EQ(m_ui.lines.last(), QStringLiteral("error\tVumo/COM\t'1x' is not a valid integer value"));
     EXPECT_TRUE(form.raketaForm().isVisible()) << "kept open for the correction";
 }
 
@@ -334,10 +334,10 @@ TEST_F(OperatorCommandsTest, DialStopSoundAndTheJournalMenu)
     form.engine().SetAutomaticMode(false);
     menu = openJournalMenu(form);
     ASSERT_NE(menu, nullptr);
-    m_ui->buttons.push_back(platform::MsgOk);
+    m_ui.buttons.push_back(platform::MsgOk);
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(actions.at(5)).center());
     EXPECT_EQ(m_channel->sent, QList<QByteArray>{oem(QStringLiteral("ЗЗ"))});
-    EXPECT_TRUE(m_ui->lines.last().startsWith(QStringLiteral("question\tОтправка содержимого буфера обмена\tЗЗ")));
+    EXPECT_TRUE(m_ui.lines.last().startsWith(QStringLiteral("question\tОтправка содержимого буфера обмена\tЗЗ")));
 }
 
 // The receipt confirmation and the category alert come up on top without taking

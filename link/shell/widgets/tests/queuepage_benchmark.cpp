@@ -15,6 +15,7 @@
 #include "testsupport/fakecentre.h"
 #include "testsupport/files.h"
 #include "testsupport/peakmemory.h"
+#include "testsupport/scriptedui.h"
 #include "testsupport/typing.h"
 
 #include <QApplication>
@@ -89,7 +90,8 @@ int main(int argc, char** argv)
 
     ProgramValues values;
     values.settingsPath = folder.filePath(QStringLiteral("vorlink.ini"));
-    EngineServices services;
+    testsupport::ScriptedUi ui;
+    EngineServices services(ui);
     services.channel = std::make_unique<CTlgClient>([] { return std::make_unique<NoVpnControl>(); });
     auto lists = std::make_unique<TelegramLists>();
     TelegramLists* listsPort = lists.get();

@@ -3,6 +3,7 @@
 #include "link/channel/exchangejournal.h"
 #include "link/shell/widgets/tform_vumo.h"
 #include "testsupport/files.h"
+#include "testsupport/scriptedui.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -66,7 +67,8 @@ TEST(SearchPage, FindShowPrintAndTakeToTheEditor)
     ASSERT_TRUE(dir.write(QStringLiteral("inp/%1/%1u141.001").arg(day), "ZCZC 141\r\nTEXT\r\nNNNN  tail"));
     ASSERT_TRUE(dir.write(QStringLiteral("inp/%1/%1u142.002").arg(day), "one line"));
     Recorder recorder;
-    EngineServices services;
+    testsupport::ScriptedUi ui;
+    EngineServices services(ui);
     services.printer = std::make_unique<PrinterProxy>(recorder);
     services.editor = std::make_unique<EditorProxy>(recorder);
     TProtocol journal;

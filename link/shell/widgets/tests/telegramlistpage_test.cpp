@@ -61,7 +61,7 @@ protected:
     }
 
     testsupport::TempCurrentFolder m_dir;
-    testsupport::ScopedScriptedUi m_ui;
+    testsupport::ScriptedUi m_ui;
 };
 
 TEST_F(TelegramListPageTest, ReceivedDayListTextCompanionAndButtons)
@@ -72,7 +72,7 @@ TEST_F(TelegramListPageTest, ReceivedDayListTextCompanionAndButtons)
     ASSERT_TRUE(m_dir.write("inp/0312/0312143.rcv", "being received"));
     ASSERT_TRUE(m_dir.write("inp/0312/ARC0312140.abc", "taken over"));
     TProtocol journal;
-    TForm_Vumo form(values(), journal);
+    TForm_Vumo form(values(), journal, EngineServices(m_ui));
     TelegramListPage& page = *form.receivedPage();
     page.SetDate(kDay);
     EXPECT_EQ(rows(page.List()), (QStringList{"001 0312141.001", "002 0312142.002", "abc ARC0312140.abc"}));
@@ -106,7 +106,7 @@ TEST_F(TelegramListPageTest, TicksGoToTheFileAndARefusalShowsTheFileAgain)
 {
     ASSERT_TRUE(m_dir.write("inp/0312/0312141.001", "a"));
     TProtocol journal;
-    TForm_Vumo form(values(), journal);
+    TForm_Vumo form(values(), journal, EngineServices(m_ui));
     TelegramListPage& page = *form.receivedPage();
     page.SetDate(kDay);
     QTreeWidgetItem* item = page.List()->topLevelItem(0);
@@ -128,7 +128,7 @@ TEST_F(TelegramListPageTest, WithoutMarksNoCheckBoxes)
     ASSERT_TRUE(m_dir.write("vorlink.ini", "[PATH]\r\ninp=inp\\\r\nMarkFilesInList=0\r\n"));
     ASSERT_TRUE(m_dir.write("inp/0312/0312141.001", "a"));
     TProtocol journal;
-    TForm_Vumo form(values(), journal);
+    TForm_Vumo form(values(), journal, EngineServices(m_ui));
     form.receivedPage()->SetDate(kDay);
     ASSERT_EQ(form.receivedPage()->List()->topLevelItemCount(), 1);
     EXPECT_FALSE(form.receivedPage()->List()->topLevelItem(0)->flags() & Qt::ItemIsUserCheckable);
@@ -138,7 +138,7 @@ TEST_F(TelegramListPageTest, PrintAsksFirstAndPrintsWithHeader)
 {
     ASSERT_TRUE(m_dir.write("out/0312/0312142.brk", "line one\r\nline 4"));
     QList<std::pair<QStringList, bool>> jobs;
-    EngineServices services;
+    EngineServices services(m_ui);
     services.printer = std::make_unique<RecordingPrinter>(jobs);
     TProtocol journal;
     TForm_Vumo form(values(), journal, std::move(services));
@@ -147,20 +147,20 @@ TEST_F(TelegramListPageTest, PrintAsksFirstAndPrintsWithHeader)
     ASSERT_EQ(rows(page.List()), QStringList{"142 0312142.brk"});
     page.List()->setCurrentItem(page.List()->topLevelItem(0));
     auto* print = page.findChild<QPushButton*>(QStringLiteral("Button_Out_Print"));
-    m_ui->buttons = {platform::MsgCancel, platform::MsgOk};
+    m_ui.buttons = {platform::MsgCancel, platform::MsgOk};
     print->click();
     EXPECT_TRUE(jobs.isEmpty());
     print->click();
     ASSERT_EQ(jobs.size(), 1);
     EXPECT_EQ(jobs[0].first, (QStringList{"line one", "line 4"}));
     EXPECT_TRUE(jobs[0].second);
-    EXPECT_EQ(m_ui->lines.filter(QStringLiteral("question\tРаспечатка текста телеграммы\tline one")).size(), 2);
+    EXPECT_EQ(m_ui.lines.filter(QStringLiteral("question\tРаспечатка текста телеграммы\tline one")).size(), 2);
 }
 
 TEST_F(TelegramListPageTest, EngineRefreshesOnlyAListShowingTheWorkingDay)
 {
     TProtocol journal;
-    TForm_Vumo form(values(), journal);
+    TForm_Vumo form(values(), journal, EngineServices(m_ui));
     TelegramLists lists;
     lists.Attach(form.sentPage(), form.receivedPage());
     form.engine().status().workingDay = QStringLiteral("0312");
@@ -181,7 +181,7 @@ TEST_F(TelegramListPageTest, FiledTelegramsReachTheReceivedListByName)
 {
     ASSERT_TRUE(m_dir.write("inp/0312/0312141.001", "a"));
     TProtocol journal;
-    TForm_Vumo form(values(), journal);
+    TForm_Vumo form(values(), journal, EngineServices(m_ui));
     TelegramLists lists;
     lists.Attach(form.sentPage(), form.receivedPage());
     TelegramListPage& page = *form.receivedPage();
@@ -206,7 +206,7 @@ TEST_F(TelegramListPageTest, FiledTelegramsReachTheReceivedListByName)
 TEST_F(TelegramListPageTest, JournalPickerShowsAnotherDayAndTodayAgain)
 {
     TProtocol journal;
-    TForm_Vumo form(values(), journal);
+    TForm_Vumo form(values(), journal, EngineServices(m_ui));
     journal.SetFile(QStringLiteral("0312.prt"));
     auto* picker = form.findChild<QDateEdit*>(QStringLiteral("DateTimePicker_Prt"));
     picker->setDate(kDay.addDays(-1));

@@ -56,8 +56,9 @@ TEST(TFormOptions, DiscoveredPortsAndTheirChoice)
     devices.usb(QStringLiteral("ttyUSB1"), "0403", "6001", "2PERF0001");
     devices.usb(QStringLiteral("ttyUSB2"), "0403", "6001", "9OTHER");
     SoundPlayer sound;
+    testsupport::ScriptedUi ui;
     TForm_Options form(
-        sound, [] { return QStringList{QStringLiteral("office")}; }, devices.roots());
+        ui, sound, [] { return QStringList{QStringLiteral("office")}; }, devices.roots());
     OptionsDraft draft;
     draft.linePortName = QStringLiteral("COM33");
     draft.printerPortName = QStringLiteral("/dev/usb/lp9");
@@ -89,7 +90,8 @@ TEST(TFormOptions, WithoutSerialPortsComCannotBeChosenAndThePerforatorOnlyCleare
 {
     FakeDevices devices;
     SoundPlayer sound;
-    TForm_Options form(sound, {}, devices.roots());
+    testsupport::ScriptedUi ui;
+    TForm_Options form(ui, sound, {}, devices.roots());
     for (const bool perforator : {true, false}) {
         OptionsDraft draft;
         draft.config.prfEnable = perforator;
@@ -110,7 +112,8 @@ TEST(TFormOptions, PortMappedByHandIsOffered)
     testsupport::TempFolder dir;
     ASSERT_TRUE(dir.write("tape-pty", {}));
     SoundPlayer sound;
-    TForm_Options form(sound, {}, devices.roots());
+    testsupport::ScriptedUi ui;
+    TForm_Options form(ui, sound, {}, devices.roots());
     OptionsDraft draft;
     draft.perforatorPortName = QStringLiteral("COM9");
     draft.config.prfEnable = true;
@@ -128,7 +131,8 @@ TEST(TFormOptions, ControlsRoundTripTheirConversions)
 {
     FakeDevices devices;
     SoundPlayer sound;
-    TForm_Options form(sound, {}, devices.roots());
+    testsupport::ScriptedUi ui;
+    TForm_Options form(ui, sound, {}, devices.roots());
     OptionsDraft draft;
     draft.config.correctTimeTZ = -3;
     draft.config.idleSendKGTimeOut = 4;
@@ -174,14 +178,14 @@ TEST(TFormOptions, SoundButtons)
     constexpr int kBrowsePlace = 2;
     FakeDevices devices;
     OptionsSounds sound;
-    testsupport::ScopedScriptedUi ui;
-    TForm_Options form(sound, {}, devices.roots());
+    testsupport::ScriptedUi ui;
+    TForm_Options form(ui, sound, {}, devices.roots());
     form.Load(OptionsDraft(), {});
     auto* file = child<QLineEdit>(form, "TntEdit_R_SoundFile");
     auto* type = child<QComboBox>(form, "TntComboBox_R_SoundType");
     file->setText(QStringLiteral("alarm.wav"));
 
-    ui->files = {QString(), QStringLiteral("/sounds/bell.wav")};
+    ui.files = {QString(), QStringLiteral("/sounds/bell.wav")};
     QPushButton* browse = soundRowButton(form, file, kBrowsePlace);
     ASSERT_NE(browse, nullptr);
     browse->click(); // cancelled
@@ -254,6 +258,7 @@ protected:
     }
     bool opened(TProtocol& journal) const { return journal.CurrentLines().join().contains(testsupport::cp866(kOptionsOpened)); }
     testsupport::TempCurrentFolder m_dir;
+    testsupport::ScriptedUi m_ui;
 };
 
 TEST_F(MenuOptionsTest, AccessPrompt)
@@ -274,7 +279,7 @@ TEST_F(MenuOptionsTest, AccessPrompt)
         SCOPED_TRACE(c.name);
         QDir(m_dir.filePath(QStringLiteral("prt"))).removeRecursively();
         TProtocol journal;
-        TForm_Vumo form(values(c.ini), journal);
+        TForm_Vumo form(values(c.ini), journal, EngineServices(m_ui));
         EXPECT_EQ(run(form, c.codes), c.seen);
         EXPECT_EQ(opened(journal), c.seen.contains(QStringLiteral("options")));
         EXPECT_EQ(form.accessForm().findChild<QLineEdit*>()->text(), QString()) << "nothing typed is kept";
@@ -286,7 +291,8 @@ TEST(TFormOptions, ClearedCodeFieldRemovesTheLock)
 {
     FakeDevices devices;
     SoundPlayer sound;
-    TForm_Options form(sound, {}, devices.roots());
+    testsupport::ScriptedUi ui;
+    TForm_Options form(ui, sound, {}, devices.roots());
     OptionsDraft draft;
     draft.config.Code = hashAccessCode(QStringLiteral("Kod7"));
     form.Load(draft, {});
@@ -313,7 +319,8 @@ TEST(TFormOptions, SecondsReadWithTheirBlank)
 {
     FakeDevices devices;
     SoundPlayer sound;
-    TForm_Options form(sound, {}, devices.roots());
+    testsupport::ScriptedUi ui;
+    TForm_Options form(ui, sound, {}, devices.roots());
     int withUnit = 0;
     for (const QSpinBox* box : form.findChildren<QSpinBox*>()) {
         if (box->suffix().isEmpty())
@@ -331,7 +338,8 @@ TEST(TFormOptions, PagesReadRight)
     FakeDevices devices;
     devices.builtIn(0, "4");
     SoundPlayer sound;
-    TForm_Options form(sound, {}, devices.roots());
+    testsupport::ScriptedUi ui;
+    TForm_Options form(ui, sound, {}, devices.roots());
     OptionsDraft draft;
     draft.config.vpnUse = true;
     form.Load(draft, {});

@@ -9,6 +9,7 @@
 #include "platform/widgets/windowtitle.h"
 #include "testsupport/files.h"
 #include "testsupport/manualclock.h"
+#include "testsupport/scriptedui.h"
 #include "testsupport/wait.h"
 #include "testsupport/widgetclipcheck.h"
 
@@ -46,12 +47,13 @@ protected:
     }
 
     testsupport::TempCurrentFolder m_dir;
+    testsupport::ScriptedUi m_ui;
 };
 
 TEST_F(TFormVumoTest, FormAndCaption)
 {
     TProtocol journal;
-    TForm_Vumo form(values(), journal);
+    TForm_Vumo form(values(), journal, EngineServices(m_ui));
     EXPECT_EQ(form.windowTitle(), "Vumo/COM" + captionSuffix());
     EXPECT_EQ(form.size(), QSize(800, 600));
     EXPECT_EQ(form.minimumSize(), QSize(740, 400));
@@ -75,7 +77,7 @@ TEST_F(TFormVumoTest, WindowsReadRight)
     ProgramValues named = values();
     named.title = QStringLiteral("Телеграф-2");
     TProtocol journal;
-    TForm_Vumo form(named, journal);
+    TForm_Vumo form(named, journal, EngineServices(m_ui));
     EXPECT_EQ(form.windowTitle(), "Телеграф-2" + captionSuffix());
     // The desktop would append a display name to every caption, the about box's too.
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), QString());
@@ -127,7 +129,7 @@ public:
 TEST_F(TFormVumoTest, HeaderReadsWholeWithoutLinkAtTheSmallestSize)
 {
     writeSettings("[STATUS]\r\nAutomatic=1\r\n[PERFORATOR]\r\nEnable=1\r\nCOM=COM9\r\n[OTHER]\r\nAskOnClose=0\r\n");
-    EngineServices services;
+    EngineServices services(m_ui);
     services.channel = std::make_unique<UnreachableLine>();
     services.perforator = std::make_unique<MissingPerforator>();
     TProtocol journal;
@@ -187,7 +189,7 @@ TEST_F(TFormVumoTest, TheTickNeverLaysTheWindowOut)
 {
     writeSettings("[STATUS]\r\nAutomatic=0\r\n[PATH]\r\ntimeout=3\r\n[OTHER]\r\nAskOnClose=0\r\n");
     testsupport::ManualClock clock(QDateTime(QDate(2026, 12, 14), QTime(10, 59, 50)));
-    EngineServices services;
+    EngineServices services(m_ui);
     services.clock = clock.borrowed();
     services.channel = std::make_unique<QuietLine>();
     auto lists = std::make_unique<TelegramLists>();
@@ -250,7 +252,7 @@ TEST_F(TFormVumoTest, CloseBox)
         writeSettings(minimise ? "[OTHER]\r\nMinimizeOnCloseWindow=1\r\n"
                                : "[OTHER]\r\nMinimizeOnCloseWindow=0\r\nAskOnClose=0\r\n");
         TProtocol journal;
-        TForm_Vumo form(values(), journal);
+        TForm_Vumo form(values(), journal, EngineServices(m_ui));
         form.show();
         EXPECT_FALSE(form.close());
         QCoreApplication::processEvents();
@@ -265,7 +267,7 @@ TEST_F(TFormVumoTest, CloseBox)
 TEST_F(TFormVumoTest, ScanCaptionLinesUpAndBringsTheScanForward)
 {
     TProtocol journal;
-    TForm_Vumo form(values(), journal);
+    TForm_Vumo form(values(), journal, EngineServices(m_ui));
     form.show();
     form.stopTimer();
     QCoreApplication::processEvents();
@@ -290,7 +292,7 @@ TEST_F(TFormVumoTest, ScanCaptionLinesUpAndBringsTheScanForward)
 TEST_F(TFormVumoTest, JournalFollowsTheNewestEntries)
 {
     TProtocol journal;
-    TForm_Vumo form(values(), journal);
+    TForm_Vumo form(values(), journal, EngineServices(m_ui));
     form.resize(800, 600);
     form.show();
     // A tick (on a slow machine one comes) would switch the journal to the day's file.

@@ -4,6 +4,7 @@
 #include "mysqlaccess/dump/mysqldump.h"
 #include "testsupport/peakmemory.h"
 #include "testsupport/privatedb.h"
+#include "testsupport/testaccess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,7 +28,8 @@ int main(int argc, char** argv)
                      "(private server environment set)\n");
         return 2;
     }
-    TMySQLDump dump;
+    testsupport::TestAccess access;
+    TMySQLDump dump(access);
     for (TMySQLServer* server : {&dump.Source(), &dump.Target()}) {
         server->SetHost(db->host);
         server->SetPort(quint16(db->port));

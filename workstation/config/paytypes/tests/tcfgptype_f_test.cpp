@@ -37,7 +37,7 @@ protected:
         if (IsSkipped())
             return;
         YesPrompt yes;
-        m_admin.Switch(yes, nullptr);
+        m_admin.Switch(*m_ui, yes, nullptr);
         run(QStringLiteral("insert into paytypes (code, name, significance, cost, unit, receive, check_type, vendor_code) "
                            "values (40, 'Сотовая', 2, 1250, 3, 15, 0, NULL), (41, 'Телефон', 1, 100, 1, 1, 2, 2)"));
         ASSERT_TRUE(m_list.FormActivate().ok());
@@ -64,8 +64,8 @@ protected:
             box->setChecked((FlagBit(box) & mask) != 0);
     }
 
-    FormServices m_forms;
     testsupport::ScopedScriptedUi m_ui;
+    FormServices m_forms{*m_ui};
     AdminMode m_admin;
     PaytypeList m_list{m_connection};
     std::function<int(QDialog&)> m_answer;

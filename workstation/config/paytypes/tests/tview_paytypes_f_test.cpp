@@ -48,8 +48,8 @@ protected:
         return model->data(model->index(row, column)).toString();
     }
 
-    FormServices m_forms;
     testsupport::ScopedScriptedUi m_ui;
+    FormServices m_forms{*m_ui};
     AdminMode m_admin;
     QStringList m_opened;
     std::unique_ptr<Tview_paytypes_f> m_window;
@@ -79,7 +79,7 @@ TEST_F(PaytypeListWindowTest, OutsideAdministratorModeOnlyViewsButStillReorders)
 
     // Switching administrator mode on: the buttons follow.
     ListYesPrompt yes;
-    m_admin.Switch(yes, nullptr);
+    m_admin.Switch(*m_ui, yes, nullptr);
     form->FormActivate();
     EXPECT_TRUE(form->AddButton()->isEnabled());
     EXPECT_EQ(form->EditButton()->text(), QStringLiteral("Править"));
@@ -96,7 +96,7 @@ TEST_F(PaytypeListWindowTest, TitleClickSortsLocallyAndTheCursorStaysOnItsType)
     EXPECT_EQ(form->List().Main().value(QStringLiteral("code")), QStringLiteral("2"));
 
     ListYesPrompt yes;
-    m_admin.Switch(yes, nullptr);
+    m_admin.Switch(*m_ui, yes, nullptr);
     form->FormActivate(); // as the switch of the mode tells the open window
     m_ui->lines.clear();
     m_ui->buttons.push_back(platform::MsgOk);

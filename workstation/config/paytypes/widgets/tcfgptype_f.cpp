@@ -33,9 +33,9 @@ namespace {
 
 const QString kErrorCaption = QStringLiteral("Ошибка");
 
-void subTypeErrorBox(const QString& what, const DbQuery& query)
+void subTypeErrorBox(platform::UiService& ui, const QString& what, const DbQuery& query)
 {
-    platform::ui().messageBox(kErrorCaption, what + QStringLiteral(":\n") + DbLastError(&query), platform::MsgIcon::Error);
+    ui.messageBox(kErrorCaption, what + QStringLiteral(":\n") + DbLastError(&query), platform::MsgIcon::Error);
 }
 
 // The chains in the order they are built, with their tables and offsets.
@@ -129,7 +129,7 @@ TcfgPtype_f::~TcfgPtype_f() = default;
 
 void TcfgPtype_f::warn(const QString& text)
 {
-    platform::ui().messageBox(kErrorCaption, text, platform::MsgIcon::Warning);
+    Ui().messageBox(kErrorCaption, text, platform::MsgIcon::Warning);
 }
 
 QString TcfgPtype_f::codeText() const
@@ -146,7 +146,7 @@ void TcfgPtype_f::CreateCheckBoxes()
                                        m_groups[size_t(spec.chain)], spec.offset);
         }
     } catch (const DbError&) {
-        platform::ui().messageBox(QStringLiteral("Ошибка!!!"), QStringLiteral("Проблема чтения из БД"), platform::MsgIcon::Error);
+        Ui().messageBox(QStringLiteral("Ошибка!!!"), QStringLiteral("Проблема чтения из БД"), platform::MsgIcon::Error);
     }
 }
 
@@ -354,7 +354,7 @@ bool TcfgPtype_f::Replace()
     }
     const QString text = QStringLiteral("Ошибка правки платежа; code = ") + QString::number(code) + QStringLiteral(", name ='")
         + fields.name + QStringLiteral("'") + QStringLiteral(" ошибка: ") + DbLastError(&m_query1);
-    platform::ui().showMessage(QString(), text);
+    Ui().showMessage(QString(), text);
     m_services.journal.Record(kRecordError, text);
     return false;
 }
@@ -363,7 +363,7 @@ void TcfgPtype_f::OKBtnClick()
 {
     // A number that is refused saves nothing: the dialog stays with the reason.
     if (const QString problem = TypedNumbersProblem(); !problem.isEmpty()) {
-        platform::ui().messageBox(kErrorCaption, problem, platform::MsgIcon::Error);
+        Ui().messageBox(kErrorCaption, problem, platform::MsgIcon::Error);
         return;
     }
     bool done = Replace();
@@ -377,8 +377,8 @@ void TcfgPtype_f::OKBtnClick()
             m_scriptRows.ApplyUpdates();
         } catch (const DbError& error) {
             // The rows stay pending, so the person can correct them or cancel.
-            platform::ui().messageBox(kErrorCaption, DbFailureText(QStringLiteral("Скрипты типа платежа не записаны."), error),
-                                      platform::MsgIcon::Error);
+            Ui().messageBox(kErrorCaption, DbFailureText(QStringLiteral("Скрипты типа платежа не записаны."), error),
+                            platform::MsgIcon::Error);
             done = false;
         }
     }
@@ -424,13 +424,13 @@ void TcfgPtype_f::SPB_addSubTypeClick()
 {
     const auto code = ReadWholeNumber(codeText());
     if (!code) {
-        platform::ui().showMessage(QString(), QStringLiteral("Указанный код данного типа платежа не является чилом"));
+        Ui().showMessage(QString(), QStringLiteral("Указанный код данного типа платежа не является чилом"));
         return;
     }
     int error = 0;
     const int chosen = DbGetInt(&m_available, QStringLiteral("code"), &error);
     if (error) {
-        platform::ui().showMessage(QString(), QStringLiteral("Ошибка определения кода подтипа платежа"));
+        Ui().showMessage(QString(), QStringLiteral("Ошибка определения кода подтипа платежа"));
         return;
     }
     if (DbExecSQL(&m_query1,
@@ -438,7 +438,7 @@ void TcfgPtype_f::SPB_addSubTypeClick()
                       + QString::number(chosen),
                   0, 0)
         != 0)
-        subTypeErrorBox(QStringLiteral("Подтип платежа не добавлен"), m_query1);
+        subTypeErrorBox(Ui(), QStringLiteral("Подтип платежа не добавлен"), m_query1);
     refreshSubTypes();
 }
 
@@ -447,12 +447,12 @@ void TcfgPtype_f::SPB_delSubTypeClick()
     int error = 0;
     const int chosen = DbGetInt(&m_entering, QStringLiteral("code"), &error);
     if (error) {
-        platform::ui().showMessage(QString(), QStringLiteral("Ошибка определения кода подтипа платежа"));
+        Ui().showMessage(QString(), QStringLiteral("Ошибка определения кода подтипа платежа"));
         return;
     }
     if (DbExecSQL(&m_query1, QStringLiteral("update paytypes   set parent_code=-1 where code = ") + QString::number(chosen), 0, 0)
         != 0)
-        subTypeErrorBox(QStringLiteral("Подтип платежа не удален"), m_query1);
+        subTypeErrorBox(Ui(), QStringLiteral("Подтип платежа не удален"), m_query1);
     refreshSubTypes();
 }
 

@@ -132,7 +132,7 @@ void TOKBottomDlg::OKBtnClick()
         *target = text.isEmpty() ? QStringLiteral("0") : bound.stored;
     }
     if (!problems.isEmpty()) {
-        platform::ui().messageBox(QStringLiteral("Ошибка"), problems.join(u'\n'), platform::MsgIcon::Error, platform::MsgOk);
+        Ui().messageBox(QStringLiteral("Ошибка"), problems.join(u'\n'), platform::MsgIcon::Error, platform::MsgOk);
         return;
     }
     const EscapeText escape

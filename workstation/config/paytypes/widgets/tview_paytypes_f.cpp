@@ -21,11 +21,11 @@ namespace {
 constexpr int kDesignedWidth = 900;
 constexpr int kDesignedHeight = 500;
 
-void errorBox(const QString& what, const platform::Outcome& outcome)
+void errorBox(platform::UiService& ui, const QString& what, const platform::Outcome& outcome)
 {
     if (!outcome.ok())
-        platform::ui().messageBox(QStringLiteral("Ошибка"), what + QStringLiteral("\n") + outcome.reason(),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+        ui.messageBox(QStringLiteral("Ошибка"), what + QStringLiteral("\n") + outcome.reason(), platform::MsgIcon::Error,
+                      platform::MsgOk);
 }
 
 const QString kOrderNotChanged = QStringLiteral("Порядок типов платежей не изменен:");
@@ -105,13 +105,13 @@ void Tview_paytypes_f::FormActivate()
     m_add->setEnabled(admin);
     m_delete->setEnabled(admin);
     m_edit->setText(admin ? QStringLiteral("Править") : QStringLiteral("Просмотр"));
-    errorBox(kOrderNotChanged, m_list.FormActivate());
+    errorBox(Ui(), kOrderNotChanged, m_list.FormActivate());
     m_grid->setFocus();
 }
 
 void Tview_paytypes_f::move(int step)
 {
-    errorBox(kOrderNotChanged, m_list.Move(step));
+    errorBox(Ui(), kOrderNotChanged, m_list.Move(step));
 }
 
 void Tview_paytypes_f::runEditor(bool add)
@@ -141,10 +141,11 @@ void Tview_paytypes_f::Button2Click()
 
 void Tview_paytypes_f::Button3Click()
 {
-    errorBox(QStringLiteral("Тип платежа не удален:"), m_list.DeleteCurrent([](const QString& text, const QString& caption) {
-        return platform::ui().messageBox(caption, text, platform::MsgIcon::None, platform::MsgOk | platform::MsgCancel)
-            == platform::MsgOk;
-    }));
+    errorBox(Ui(), QStringLiteral("Тип платежа не удален:"),
+             m_list.DeleteCurrent([this](const QString& text, const QString& caption) {
+                 return Ui().messageBox(caption, text, platform::MsgIcon::None, platform::MsgOk | platform::MsgCancel)
+                     == platform::MsgOk;
+             }));
 }
 
 void Tview_paytypes_f::DBGridEh1TitleClick(int column)

@@ -85,13 +85,13 @@ protected:
                                              }});
     }
 
-    FormServices m_forms;
+    testsupport::ScopedScriptedUi m_ui;
+    FormServices m_forms{*m_ui};
     std::optional<testsupport::PrivateDb> m_db;
     std::optional<testsupport::TempDatabase> m_database;
     DbConnection m_connection;
     RecordingJournal m_journal;
     QuietHost m_host;
-    testsupport::ScopedScriptedUi m_ui;
     int m_dialogsRun = 0;
     std::function<int(TAddOperDlg&)> m_operatorDialog;
 };

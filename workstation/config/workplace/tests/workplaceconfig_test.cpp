@@ -32,7 +32,7 @@ protected:
         ASSERT_TRUE(createWorkplaceTables(*m_db, m_database->name()));
         pointAtPrivateDb(m_connection, *m_db, m_database->name());
         m_connection.connect();
-        m_config.emplace(m_connection, m_journal, kDepart, kNumber);
+        m_config.emplace(*m_ui, m_connection, m_journal, kDepart, kNumber);
     }
 
     void exec(const QString& sql)
@@ -229,7 +229,7 @@ protected:
     }
     OperatorChoice::Result run(int operId)
     {
-        OperatorChoice choice(*m_config, m_host, m_view);
+        OperatorChoice choice(*m_ui, *m_config, m_host, m_view);
         return choice.Run(operId, m_config->Refresh());
     }
     QStringList chosen() { return row("select oper_id, oper_dt is not null from workplace"); }
@@ -309,7 +309,7 @@ TEST_F(OperatorChoiceTest, FailedReadBackCancels)
     m_ui->lines.clear();
     const WorkplaceSnapshot read = m_config->Refresh();
     exec(QStringLiteral("drop table workplace"));
-    OperatorChoice choice(*m_config, m_host, m_view);
+    OperatorChoice choice(*m_ui, *m_config, m_host, m_view);
     EXPECT_EQ(OperatorChoice::Result::Cancel, choice.Run(5, read));
     EXPECT_EQ(QStringList{"error\tОшибка\tОшибка смены оператора!!!"}, m_ui->lines);
     EXPECT_EQ(QStringList{"Ошибка смены оператора"}, m_journal.texts(4));

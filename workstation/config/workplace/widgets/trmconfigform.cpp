@@ -74,7 +74,7 @@ TRMConfigForm::TRMConfigForm(FormServices& forms, Services services, QWidget* ow
     : QDialog(owner)
     , TBaseForm(this, forms)
     , m_services(std::move(services))
-    , m_config(m_services.connection, m_services.journal, m_services.depart, m_services.number)
+    , m_config(forms.ui, m_services.connection, m_services.journal, m_services.depart, m_services.number)
     , m_pages(new QTabWidget)
     , m_waiting(new QLabel(QStringLiteral("Идёт процесс открытия смены....")))
     , m_comboOperId(namedCombo("Combobox_oper_id", {}))
@@ -433,7 +433,7 @@ void TRMConfigForm::ShowWaiting()
 void TRMConfigForm::B_SmenaOpenClick()
 {
     const int operId = m_comboOperId->currentIndex() >= 0 ? m_comboOperId->currentData().toInt() : 0;
-    OperatorChoice choice(m_config, m_services.host, *this);
+    OperatorChoice choice(Ui(), m_config, m_services.host, *this);
     switch (choice.Run(operId, m_read)) {
     case OperatorChoice::Result::Stays:
         break;

@@ -2,6 +2,8 @@
 
 #include "workstation/core/settings/extinifile.h"
 
+#include "testsupport/scriptedui.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -24,7 +26,8 @@ public:
 };
 
 struct TBaseFormTest : ::testing::Test {
-    FormServices forms;
+    testsupport::ScriptedUi ui;
+    FormServices forms{ui};
 };
 
 TEST_F(TBaseFormTest, WorkplaceFontReachesOpenFormsAndFormsCreatedLater)

@@ -20,8 +20,9 @@ using namespace workstation;
 namespace {
 
 struct TMsgFormTest : ::testing::Test {
+    testsupport::ScriptedUi ui;
     // The message windows register here; none may outlive it.
-    FormServices forms;
+    FormServices forms{ui};
     void TearDown() override
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -63,10 +64,9 @@ TEST_F(TMsgFormTest, LongRecommendationWidensTheWindowAndAddsItsPanel)
 
 TEST_F(TMsgFormTest, ShowMsgReturnsAtOnceAndClosingFreesTheWindow)
 {
-    testsupport::ScopedScriptedUi ui;
     ShowMsg(forms, QStringLiteral("Модуль кассы не запущен"), QStringLiteral("Dovrant"), QStringLiteral("Запустите модуль"),
             false);
-    EXPECT_EQ(ui->lines, QStringList{QStringLiteral("show\tDovrant\tМодуль кассы не запущен\\n\\nЗапустите модуль")});
+    EXPECT_EQ(ui.lines, QStringList{QStringLiteral("show\tDovrant\tМодуль кассы не запущен\\n\\nЗапустите модуль")});
 
     ShowMsg(forms, QStringLiteral("Текст"), QStringLiteral("Заголовок"), QString(), true);
     QPointer<TMsgForm> shown;

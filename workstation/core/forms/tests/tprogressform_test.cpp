@@ -25,7 +25,7 @@ struct FakeExchange : IProgressExchange {
 TEST(TProgressForm, ReadsWhole)
 {
     testsupport::ScopedScriptedUi ui;
-    auto* form = new TProgressForm;
+    auto* form = new TProgressForm(*ui);
     form->SetTickLimit(3000); // no time-out while it is looked at
     form->show();
     const QStringList cut = testsupport::checkWindow(*form, QStringLiteral("dovrant-progress"));
@@ -38,7 +38,7 @@ TEST(TProgressForm, GivesUpAfterItsTickLimitAndSaysSo)
 {
     testsupport::ScopedScriptedUi ui;
     FakeExchange exchange;
-    QPointer<TProgressForm> form = new TProgressForm;
+    QPointer<TProgressForm> form = new TProgressForm(*ui);
     form->SetTickLimit(3);
     form->SetExchange(&exchange);
     // What each tick of the window's own timer left behind, seen right after it.
@@ -79,7 +79,7 @@ TEST(TProgressForm, ItsExchangeEndsTheModalWaitWithCancel)
 {
     testsupport::ScopedScriptedUi ui;
     FakeExchange exchange;
-    auto* form = new TProgressForm;
+    auto* form = new TProgressForm(*ui);
     form->SetTickLimit(300);
     form->SetExchange(&exchange);
     // The answer arrives while the modal loop runs, as the cash module's would.

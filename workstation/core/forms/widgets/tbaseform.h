@@ -25,6 +25,8 @@ public:
     QWidget* formWidget() const { return m_form; }
     // The program's forms, handed on to the windows this one opens.
     FormServices& Forms() const { return m_forms; }
+    // What the window asks the user through: the program's UI service.
+    platform::UiService& Ui() const { return m_forms.ui; }
     // The form settings file; null while it is not open.
     TExtIniFile* SettingsFile() const { return m_forms.settings.File(); }
     // The window's section in "Dovrant.set": its class name.

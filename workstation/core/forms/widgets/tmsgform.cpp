@@ -117,8 +117,7 @@ void TMsgForm::resizeEvent(QResizeEvent* event)
 void ShowMsg(FormServices& forms, const QString& message, const QString& caption, const QString& recommendation, bool dialogs)
 {
     if (!dialogs) {
-        platform::ui().showMessage(caption,
-                                   recommendation.isEmpty() ? message : message + QStringLiteral("\n\n") + recommendation);
+        forms.ui.showMessage(caption, recommendation.isEmpty() ? message : message + QStringLiteral("\n\n") + recommendation);
         return;
     }
     // Over a modal window (the payment window, say) it must not be blocked by

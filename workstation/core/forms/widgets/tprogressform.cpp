@@ -21,8 +21,9 @@ const QEvent::Type kFinishExchangeEvent = QEvent::Type(QEvent::User + 1);
 
 } // namespace
 
-TProgressForm::TProgressForm(QWidget* owner)
+TProgressForm::TProgressForm(platform::UiService& ui, QWidget* owner)
     : QDialog(owner, Qt::Tool)
+    , m_ui(ui)
     , m_bar(new QProgressBar(this))
     , m_timer(new QTimer(this))
 {
@@ -69,7 +70,7 @@ void TProgressForm::OnTimer()
     if (m_exchange)
         m_exchange->SetTimedOut();
     done(QDialog::Rejected);
-    platform::ui().messageBox(kProgressTimeoutCaption, kProgressTimeoutText, platform::MsgIcon::None, platform::MsgOk);
+    m_ui.messageBox(kProgressTimeoutCaption, kProgressTimeoutText, platform::MsgIcon::None, platform::MsgOk);
 }
 
 void TProgressForm::FinishExchange()

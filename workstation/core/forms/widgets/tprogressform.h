@@ -7,6 +7,10 @@
 class QProgressBar;
 class QTimer;
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 // The progress window that waits for an answer of the cash module. The caller creates
@@ -17,7 +21,7 @@ namespace workstation {
 class TProgressForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TProgressForm(QWidget* owner = nullptr);
+    explicit TProgressForm(platform::UiService& ui, QWidget* owner = nullptr);
     ~TProgressForm() override;
 
     void SetTickLimit(int limit) { m_ticker.setLimit(limit); }
@@ -41,6 +45,7 @@ private:
     // One step of the timer (every 100 ms while the timer runs).
     void OnTimer();
 
+    platform::UiService& m_ui;
     ProgressTicker m_ticker;
     IProgressExchange* m_exchange = nullptr;
     bool m_finished = false;

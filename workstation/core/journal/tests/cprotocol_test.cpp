@@ -60,7 +60,8 @@ protected:
         const QString path = m_dir.filePath(QStringLiteral("winzelk.ini"));
         EXPECT_TRUE(testsupport::writeFile(path, lines.join(QLatin1Char('\n')).toLatin1()));
         platform::IniFile ini(path);
-        return std::make_unique<CProtocol>(m_connection, m_query, 1, ini, folder.isEmpty() ? logFolder() : folder, m_clock);
+        return std::make_unique<CProtocol>(m_connection, m_query, 1, ini, folder.isEmpty() ? logFolder() : folder, m_clock,
+                                           *m_ui);
     }
     QString logFolder() const { return m_dir.filePath(QStringLiteral("log\\day")); }
     QString logFile(const QString& name) const { return m_dir.filePath(QStringLiteral("log/day/") + name); }

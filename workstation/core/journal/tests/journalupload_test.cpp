@@ -47,7 +47,7 @@ protected:
         EXPECT_TRUE(ini.writeInteger("COMMON", "GetTimeFromMySQL", timeFromServer).ok());
         EXPECT_TRUE(ini.writeInteger("COMMON", "ProtocolFlushInterval", 600).ok());
         EXPECT_TRUE(ini.writeInteger("COMMON", "ProtocolFileMaxSize", 1000).ok());
-        return std::make_unique<CProtocol>(m_connection, m_query, 1, ini, folder, m_clock);
+        return std::make_unique<CProtocol>(m_connection, m_query, 1, ini, folder, m_clock, *m_ui);
     }
 
     QStringList fileLines(const CProtocol& j) const

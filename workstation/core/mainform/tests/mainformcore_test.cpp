@@ -133,7 +133,7 @@ protected:
     testsupport::ScopedScriptedUi m_ui;
     RecordingView m_view;
     QStringList m_started;
-    FormServices m_forms;
+    FormServices m_forms{*m_ui};
     std::unique_ptr<MainFormCore> m_core;
 };
 

@@ -5,6 +5,8 @@
 #include "workstation/core/mainform/tests/demoinstallation.h"
 #include "workstation/core/mainform/tests/quietview.h"
 
+#include "testsupport/scriptedui.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -49,8 +51,10 @@ protected:
     QStringList journal() const;
 
     QTemporaryDir m_dir;
+    // The boxes of the core and of what the derived tests build on it.
+    testsupport::ScopedScriptedUi m_ui;
     // The program's windows, which the derived tests' windows outlive none of.
-    workstation::FormServices m_forms;
+    workstation::FormServices m_forms{*m_ui};
     std::unique_ptr<workstation::MainFormCore> m_core;
 
 private:

@@ -115,7 +115,7 @@ protected:
     testsupport::ScopedScriptedUi m_ui;
     RecordingMenu* m_actions = nullptr;
     // A new run starts from new forms: no font set, no form settings file open.
-    std::unique_ptr<FormServices> m_forms = std::make_unique<FormServices>();
+    std::unique_ptr<FormServices> m_forms = std::make_unique<FormServices>(*m_ui);
     std::unique_ptr<TMainForm> m_form;
 };
 
@@ -353,7 +353,7 @@ TEST_F(TMainFormTest, ModuleButtonsShowTheirWholeNames)
 TEST_F(TMainFormTest, FirstStartOpensMaximised)
 {
     m_form.reset();
-    m_forms = std::make_unique<FormServices>();
+    m_forms = std::make_unique<FormServices>(*m_ui);
     // A settings file, so that start-up gets as far as showing the window; no
     // "Dovrant.set" yet.
     QFile settings(m_dir.filePath(QStringLiteral("winzelk.ini")));

@@ -239,8 +239,8 @@ void TMainForm::itemClicked(const QString& itemName)
     if (itemName == QLatin1String("N18"))
         return showAbout();
     if (itemName == QLatin1String("nCheckRepair") && !m_core.Admin().active()) {
-        platform::ui().messageBox(QStringLiteral("Внимание!"), QStringLiteral("Включите режим администратора"),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+        Ui().messageBox(QStringLiteral("Внимание!"), QStringLiteral("Включите режим администратора"), platform::MsgIcon::Error,
+                        platform::MsgOk);
         return;
     }
     if (itemName == QLatin1String("NTlg")) {
@@ -295,8 +295,7 @@ void TMainForm::showHelp()
     const QString help = QDir(QCoreApplication::applicationDirPath()).filePath(kHelpFile);
     if (QFileInfo::exists(help) && QDesktopServices::openUrl(QUrl::fromLocalFile(help)))
         return;
-    platform::ui().messageBox(kApplicationTitle, QStringLiteral("Справка не установлена"), platform::MsgIcon::Information,
-                              platform::MsgOk);
+    Ui().messageBox(kApplicationTitle, QStringLiteral("Справка не установлена"), platform::MsgIcon::Information, platform::MsgOk);
 }
 
 void TMainForm::showAbout()
@@ -316,7 +315,7 @@ void TMainForm::AdminOnOffMenuItemClick()
 {
     if (!m_adminEnter)
         m_adminEnter = new TAdminPasswordEnterForm(this);
-    if (!m_core.Admin().Switch(*m_adminEnter, &m_core.Monitor()))
+    if (!m_core.Admin().Switch(Ui(), *m_adminEnter, &m_core.Monitor()))
         return;
     const bool on = m_core.Admin().active();
     if (QAction* item = Item(QStringLiteral("AdminOnOffMenuItem")))
@@ -334,8 +333,8 @@ void TMainForm::AdminPasswordChangeMenuItemClick()
     try {
         m_core.ChangeAdminPassword(m_adminChange->newPassword());
     } catch (const DbError& e) {
-        platform::ui().messageBox(kApplicationTitle, DbFailureText(QStringLiteral("Пароль администратора не изменен."), e),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+        Ui().messageBox(kApplicationTitle, DbFailureText(QStringLiteral("Пароль администратора не изменен."), e),
+                        platform::MsgIcon::Error, platform::MsgOk);
     }
 }
 

@@ -77,7 +77,7 @@ protected:
             WorkstationPorts ports;
             ports.launcher = std::make_shared<SubscriberLauncher>();
             m_scripts = std::make_shared<ModuleScripts>(
-                ModuleScripts::Services{core.modules, m_journal, core.settings, m_ui, nullptr, m_card, kTickMs});
+                ModuleScripts::Services{core.modules, m_journal, core.settings, m_windows, nullptr, m_card, kTickMs});
             ports.moduleCommands = m_scripts;
             return ports;
         });
@@ -89,10 +89,9 @@ protected:
     // What the scripts wrote, traces too (the work journal's files hold no traces).
     QStringList journal() const { return m_journal.lines; }
 
-    testsupport::ScopedScriptedUi m_boxes;
     mainformtest::QuietView m_view;
     test::FakeJournal m_journal;
-    test::FakeUi m_ui;
+    test::FakeUi m_windows;
     std::shared_ptr<RecordingCard> m_card = std::make_shared<RecordingCard>();
     std::shared_ptr<ModuleScripts> m_scripts;
 };
@@ -103,8 +102,8 @@ TEST_F(ModuleScriptsHubTest, TheAccountScriptFetchesTheSubscribersName)
     m_scripts->SetVariable(QStringLiteral("ACCOUNT"), kAccount);
     m_scripts->RunScript(2);
 
-    EXPECT_EQ(m_ui.captions, QStringList{QStringLiteral("Запрос абонента, ждите")});
-    EXPECT_EQ(m_ui.messages, QStringList{QStringLiteral("Абонент: Смирнов Иван Петрович")});
+    EXPECT_EQ(m_windows.captions, QStringList{QStringLiteral("Запрос абонента, ждите")});
+    EXPECT_EQ(m_windows.messages, QStringList{QStringLiteral("Абонент: Смирнов Иван Петрович")});
     EXPECT_EQ(m_scripts->Variable(QStringLiteral("PHONE")), QStringLiteral("4951234567"));
     EXPECT_EQ(m_scripts->Variable(QStringLiteral("CLIENT_TYPE")), QStringLiteral("Физическое лицо"));
     EXPECT_EQ(m_scripts->AccessProgressForm(), nullptr);
@@ -112,10 +111,10 @@ TEST_F(ModuleScriptsHubTest, TheAccountScriptFetchesTheSubscribersName)
 
     // An account the module does not know: the failure answer, its error text, and
     // the message after the wait is not shown.
-    m_ui.messages.clear();
+    m_windows.messages.clear();
     m_scripts->SetVariable(QStringLiteral("ACCOUNT"), QStringLiteral("9999999999999"));
     m_scripts->RunScript(2);
-    EXPECT_EQ(m_ui.messages, QStringList{QStringLiteral("Абонент не найден")});
+    EXPECT_EQ(m_windows.messages, QStringList{QStringLiteral("Абонент не найден")});
 }
 
 TEST_F(ModuleScriptsHubTest, AnswersThatDoNotFitEndTheWaitOnlyByTimeOut)
@@ -125,14 +124,14 @@ TEST_F(ModuleScriptsHubTest, AnswersThatDoNotFitEndTheWaitOnlyByTimeOut)
         SCOPED_TRACE(action);
         script(QByteArray("550 ") + action + "\n");
         start();
-        m_ui.messages.clear();
+        m_windows.messages.clear();
         m_scripts->ClearVariables();
         m_scripts->SetVariable(QStringLiteral("ACCOUNT"), kAccount);
         m_scripts->RunScript(2);
         // "short" carries the success code but not all its fields: nothing is read
         // from it and the wait does not end on it.
         EXPECT_EQ(m_scripts->Variable(QStringLiteral("NAME")), QString());
-        EXPECT_EQ(m_ui.messages, QStringList{QStringLiteral("Абонент не найден")});
+        EXPECT_EQ(m_windows.messages, QStringList{QStringLiteral("Абонент не найден")});
         m_core.reset();
     }
 }
@@ -143,7 +142,7 @@ TEST_F(ModuleScriptsHubTest, TwoAnswersInOneWriteEndOneWait)
     start();
     m_scripts->SetVariable(QStringLiteral("ACCOUNT"), kAccount);
     m_scripts->RunScript(2);
-    EXPECT_EQ(m_ui.messages, QStringList{QStringLiteral("Абонент: Смирнов Иван Петрович")});
+    EXPECT_EQ(m_windows.messages, QStringList{QStringLiteral("Абонент: Смирнов Иван Петрович")});
     // The second copy finds no wait and changes nothing.
     ASSERT_TRUE(testsupport::waitUntil(
         [this] { return journal().filter(QStringLiteral("модуля с ID=5 отброшен: ответа никто не ждёт")).size() == 1; }));
@@ -157,8 +156,8 @@ TEST_F(ModuleScriptsHubTest, TheCardAnswerIsJournalledAndFillsTheCard)
     m_scripts->SetVariable(QStringLiteral("ACCOUNT"), kAccount);
     m_scripts->RunScript(6);
 
-    EXPECT_EQ(m_ui.captions, QStringList{QStringLiteral("Карточка абонента")});
-    EXPECT_TRUE(m_ui.messages.isEmpty());
+    EXPECT_EQ(m_windows.captions, QStringList{QStringLiteral("Карточка абонента")});
+    EXPECT_TRUE(m_windows.messages.isEmpty());
     ASSERT_EQ(m_card->cards.size(), 1U);
     EXPECT_EQ(m_card->cards[0].size(), 1176);
     const QStringList lines = journal();
@@ -173,7 +172,7 @@ TEST_F(ModuleScriptsHubTest, TheCardAnswerIsJournalledAndFillsTheCard)
     // No card for an unknown account: 653 ends the wait with its error text.
     m_scripts->SetVariable(QStringLiteral("ACCOUNT"), QStringLiteral("1"));
     m_scripts->RunScript(6);
-    EXPECT_EQ(m_ui.messages, QStringList{QStringLiteral("Карточка абонента не найдена")});
+    EXPECT_EQ(m_windows.messages, QStringList{QStringLiteral("Карточка абонента не найдена")});
     EXPECT_EQ(m_card->cards.size(), 1U);
 }
 

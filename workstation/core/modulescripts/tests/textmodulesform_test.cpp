@@ -58,7 +58,7 @@ protected:
     std::unique_ptr<testsupport::TempDatabase> m_database;
     DbConnection m_connection;
     testsupport::ScopedScriptedUi m_ui;
-    FormServices m_forms;
+    FormServices m_forms{*m_ui};
 };
 
 TEST_F(ExtModulesFormTest, OutsideAdministratorModeTheTablesAreOnlyShown)

@@ -1,6 +1,7 @@
 #include "workstation/core/modulescripts/widgets/tfrmfullinfo.h"
 
 #include "platform/codepage.h"
+#include "testsupport/scriptedui.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QCheckBox>
@@ -37,8 +38,9 @@ std::vector<unsigned char> answer(const char* account, std::initializer_list<std
 
 TEST(TfrmFullInfoTest, EachAnswerReplacesTheLast)
 {
+    testsupport::ScriptedUi ui;
     int vendor = 0;
-    SubscriberCardWindow window({[&vendor] { return vendor; }, [] { return QStringLiteral("3:33;"); }});
+    SubscriberCardWindow window(ui, {[&vendor] { return vendor; }, [] { return QStringLiteral("3:33;"); }});
     const auto first = answer("111", {{2, -10.0}, {98, -5.0}, {4, 3.0}});
     window.Fill(first.data(), int(first.size()));
     TfrmFullInfo* card = window.Card();

@@ -212,8 +212,7 @@ void TExtModulesForm::deleteRow(QTableView* grid, CachedTableModel* model, const
         return;
     const QString text = question + model->Value(row, keyField) + QStringLiteral(" - \"") + model->Value(row, textField)
         + QStringLiteral("\" ?");
-    if (platform::ui().messageBox(QString(), text, platform::MsgIcon::None, platform::MsgOk | platform::MsgCancel)
-        == platform::MsgOk)
+    if (Ui().messageBox(QString(), text, platform::MsgIcon::None, platform::MsgOk | platform::MsgCancel) == platform::MsgOk)
         model->DeleteRow(row);
 }
 
@@ -243,9 +242,8 @@ void TExtModulesForm::SaveClick()
         m_scripts->ApplyUpdates();
         m_commands->ApplyUpdates();
     } catch (const DbError& error) {
-        platform::ui().messageBox(QCoreApplication::applicationName(),
-                                  DbFailureText(QStringLiteral("Скрипты и команды модулей не записаны."), error),
-                                  platform::MsgIcon::Error);
+        Ui().messageBox(QCoreApplication::applicationName(),
+                        DbFailureText(QStringLiteral("Скрипты и команды модулей не записаны."), error), platform::MsgIcon::Error);
         return;
     }
     accept();

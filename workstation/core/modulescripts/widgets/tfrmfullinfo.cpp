@@ -32,8 +32,9 @@ QLineEdit* readOnlyEdit(const QString& objectName)
 
 } // namespace
 
-TfrmFullInfo::TfrmFullInfo(Sources sources, QWidget* owner)
+TfrmFullInfo::TfrmFullInfo(platform::UiService& ui, Sources sources, QWidget* owner)
     : QDialog(owner)
+    , m_ui(ui)
     , m_sources(std::move(sources))
     , m_ePhone(readOnlyEdit(QStringLiteral("ePhone")))
     , m_eAccount(readOnlyEdit(QStringLiteral("eAccount")))
@@ -97,8 +98,8 @@ void TfrmFullInfo::bPayClick()
 {
     const AmountReading cash = ReadAmount(m_ceAbonCash->text());
     if (!cash.ok()) {
-        platform::ui().messageBox(QStringLiteral("Ошибка"), AmountProblemText(QStringLiteral("Сумма"), cash.problem),
-                                  platform::MsgIcon::Error, platform::MsgOk);
+        m_ui.messageBox(QStringLiteral("Ошибка"), AmountProblemText(QStringLiteral("Сумма"), cash.problem),
+                        platform::MsgIcon::Error, platform::MsgOk);
         m_ceAbonCash->setFocus();
         return;
     }
@@ -156,8 +157,9 @@ void TfrmFullInfo::Fill(const unsigned char* packet, int length)
     m_ceAbonCash->setText(card.cash);
 }
 
-SubscriberCardWindow::SubscriberCardWindow(TfrmFullInfo::Sources sources, QWidget* owner)
-    : m_sources(std::move(sources))
+SubscriberCardWindow::SubscriberCardWindow(platform::UiService& ui, TfrmFullInfo::Sources sources, QWidget* owner)
+    : m_ui(ui)
+    , m_sources(std::move(sources))
     , m_owner(owner)
 {
 }
@@ -168,10 +170,10 @@ void SubscriberCardWindow::Create(QWidget* owner)
     if (m_card)
         return;
     if (m_owner) {
-        m_card = new TfrmFullInfo(m_sources, m_owner);
+        m_card = new TfrmFullInfo(m_ui, m_sources, m_owner);
         return;
     }
-    m_ownCard = std::make_unique<TfrmFullInfo>(m_sources);
+    m_ownCard = std::make_unique<TfrmFullInfo>(m_ui, m_sources);
     m_card = m_ownCard.get();
 }
 

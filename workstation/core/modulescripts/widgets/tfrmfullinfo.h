@@ -15,6 +15,10 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 // "Карточка абонента": what answer 553 told about a subscriber and the vendors to
@@ -29,7 +33,7 @@ public:
         std::function<QString()> payTypeReplace;
     };
 
-    TfrmFullInfo(Sources sources, QWidget* owner = nullptr);
+    TfrmFullInfo(platform::UiService& ui, Sources sources, QWidget* owner = nullptr);
 
     void Clear();
     void Fill(const unsigned char* packet, int length);
@@ -55,6 +59,7 @@ public:
 private:
     void setHeadings();
 
+    platform::UiService& m_ui;
     Sources m_sources;
     QLineEdit* m_ePhone;
     QLineEdit* m_eAccount;
@@ -74,7 +79,7 @@ private:
 // for good (destroyed) since.
 class SubscriberCardWindow : public SubscriberCardPort {
 public:
-    SubscriberCardWindow(TfrmFullInfo::Sources sources, QWidget* owner = nullptr);
+    SubscriberCardWindow(platform::UiService& ui, TfrmFullInfo::Sources sources, QWidget* owner = nullptr);
     SubscriberCardWindow(const SubscriberCardWindow&) = delete;
     SubscriberCardWindow& operator=(const SubscriberCardWindow&) = delete;
 
@@ -84,6 +89,7 @@ public:
     TfrmFullInfo* Card() const { return m_card; }
 
 private:
+    platform::UiService& m_ui;
     TfrmFullInfo::Sources m_sources;
     QWidget* m_owner;
     QPointer<TfrmFullInfo> m_card;

@@ -5,7 +5,7 @@
 
 namespace workstation {
 
-bool PrintReportPages(const QString& text, int printerIndex, const QString& pdfFile)
+bool PrintReportPages(platform::UiService& ui, const QString& text, int printerIndex, const QString& pdfFile)
 {
     QString printerName;
     QString error;
@@ -14,12 +14,12 @@ bool PrintReportPages(const QString& text, int printerIndex, const QString& pdfF
     case platform::TextPrintResult::Printed:
         return true;
     case platform::TextPrintResult::NoPrinter:
-        platform::ui().showMessage(QString(), QStringLiteral("Ошибка идентификации принтера"));
+        ui.showMessage(QString(), QStringLiteral("Ошибка идентификации принтера"));
         return false;
     case platform::TextPrintResult::Failed:
-        platform::ui().messageBox(QStringLiteral("Ошибка"),
-                                  QStringLiteral("Ошибка печати на принтере ") + printerName + QStringLiteral(" ; ") + error,
-                                  platform::MsgIcon::Error, platform::MsgOk);
+        ui.messageBox(QStringLiteral("Ошибка"),
+                      QStringLiteral("Ошибка печати на принтере ") + printerName + QStringLiteral(" ; ") + error,
+                      platform::MsgIcon::Error, platform::MsgOk);
         return false;
     }
     return false;

@@ -22,6 +22,12 @@ namespace workstation::test {
 // records and traces, the settings; one connection, pointed wherever the test
 // says, serves every name unless the test gives the telegram database its own.
 struct FakeCore : ModuleSender, WorkJournal, NamedConnections, StartupSettings, MainWindowService, ProgramControl {
+    // The windows and subsystems under test ask the user through the test's ui.
+    explicit FakeCore(platform::UiService& ui)
+        : forms(ui)
+    {
+    }
+
     bool SendPacket(const common::ModulePacket& packet) override
     {
         sent.push_back(packet);

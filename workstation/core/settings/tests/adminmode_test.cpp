@@ -58,14 +58,14 @@ TEST(AdminModeTest, SwitchOnAndOff)
         EXPECT_EQ(c.stored, mode.password());
         TypedPrompt prompt;
         prompt.typed = c.typed;
-        EXPECT_EQ(c.on, mode.Switch(prompt, &monitor));
+        EXPECT_EQ(c.on, mode.Switch(*ui, prompt, &monitor));
         EXPECT_EQ(c.on, mode.active());
         EXPECT_EQ(c.on, monitor.active());
         EXPECT_EQ(c.on ? QStringList{kOnBox} : QStringList{}, ui->lines);
         if (!c.on)
             continue;
         // Switching off asks for nothing.
-        EXPECT_TRUE(mode.Switch(prompt, &monitor));
+        EXPECT_TRUE(mode.Switch(*ui, prompt, &monitor));
         EXPECT_FALSE(mode.active());
         EXPECT_FALSE(monitor.active());
         EXPECT_EQ(1, prompt.asked);

@@ -90,7 +90,7 @@ protected:
 
 TEST_F(SettingsFileTest, ValidFileGivesEveryValue)
 {
-    const IniReadResult r = ReadIni(write());
+    const IniReadResult r = ReadIni(write(), *m_ui);
     EXPECT_TRUE(r.valid);
     EXPECT_TRUE(r.errors.isEmpty());
     EXPECT_TRUE(m_ui->lines.isEmpty());
@@ -122,8 +122,8 @@ TEST_F(SettingsFileTest, ValidFileGivesEveryValue)
         | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
         | QFileDevice::ExeOther;
     EXPECT_EQ(QFileDevice::ReadOwner | QFileDevice::WriteOwner, QFile::permissions(path()) & ownerGroupOther);
-    EXPECT_TRUE(ReadIni(path()).valid); // and reads back the same
-    EXPECT_EQ(QStringLiteral("Секрет"), ReadIni(path()).values.databasePassword);
+    EXPECT_TRUE(ReadIni(path(), *m_ui).valid); // and reads back the same
+    EXPECT_EQ(QStringLiteral("Секрет"), ReadIni(path(), *m_ui).values.databasePassword);
 }
 
 // A plain password that cannot be enciphered in place is still used, and the user
@@ -134,7 +134,7 @@ TEST_F(SettingsFileTest, APlainPasswordLeftInTheClearIsTold)
     IniReadResult r;
     {
         const testsupport::FileSizeLimit full(0);
-        r = ReadIni(path());
+        r = ReadIni(path(), *m_ui);
     }
     EXPECT_TRUE(r.valid);
     EXPECT_EQ(QStringLiteral("Секрет"), r.values.databasePassword);
@@ -148,7 +148,7 @@ TEST_F(SettingsFileTest, APlainPasswordLeftInTheClearIsTold)
 
     // Once the file can be written, the next start enciphers it without a word.
     m_ui->lines.clear();
-    EXPECT_TRUE(ReadIni(path()).valid);
+    EXPECT_TRUE(ReadIni(path(), *m_ui).valid);
     EXPECT_TRUE(m_ui->lines.isEmpty());
     EXPECT_EQ(16, ini().readString(QStringLiteral("COMMON"), QStringLiteral("DatabasePassword")).size());
 }
@@ -176,7 +176,7 @@ TEST_F(SettingsFileTest, MissingRequiredKeysMakeTheFileInvalid)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.errors.toStdString());
         m_ui->lines.clear();
-        const IniReadResult r = ReadIni(write(c.drop, c.replace));
+        const IniReadResult r = ReadIni(write(c.drop, c.replace), *m_ui);
         EXPECT_FALSE(r.valid);
         EXPECT_EQ(c.errors, r.errors);
         ASSERT_EQ(1, m_ui->lines.size());
@@ -192,7 +192,7 @@ TEST_F(SettingsFileTest, WriteBacks)
     QStringList drop
         = {"[BARCODE]",      "Enabled",          "Port=",    "Baud",     "Bits", "Parity", "StopBits", "BufferSize", "TimeOut",
            "PayTypeReplace", "[TLG_FONT_PRINT]", "TlgPrint", "CashToPay"};
-    IniReadResult r = ReadIni(write(drop, {"CheckTlgInDirPeriod=0"}));
+    IniReadResult r = ReadIni(write(drop, {"CheckTlgInDirPeriod=0"}), *m_ui);
     EXPECT_TRUE(r.valid) << r.errors.toStdString();
     EXPECT_EQ(4000, r.values.checkTlgInDirPeriod);
     EXPECT_EQ(9600, r.values.barcode.baud);
@@ -208,21 +208,21 @@ TEST_F(SettingsFileTest, WriteBacks)
     EXPECT_TRUE(file.valueExists(QStringLiteral("CASH"), QStringLiteral("CashToPay")));
 
     // A [BARCODE] without Baud takes 9600 silently and does not get the key.
-    r = ReadIni(write({"Baud"}));
+    r = ReadIni(write({"Baud"}), *m_ui);
     EXPECT_TRUE(r.valid);
     EXPECT_EQ(9600, r.values.barcode.baud);
     EXPECT_FALSE(ini().valueExists(QStringLiteral("BARCODE"), QStringLiteral("Baud")));
 
     // A missing CalcWordsDuringEntering fails once and is written as false.
-    r = ReadIni(write({"CalcWordsDuringEntering"}));
+    r = ReadIni(write({"CalcWordsDuringEntering"}), *m_ui);
     EXPECT_FALSE(r.valid);
     EXPECT_EQ(QStringLiteral("\nНе найдена переменная [MAIN].CalcWordsDuringEntering"), r.errors);
-    r = ReadIni(path());
+    r = ReadIni(path(), *m_ui);
     EXPECT_TRUE(r.valid);
     EXPECT_FALSE(r.values.calcWordsDuringEntering);
 
     // A missing period is an error and is written as 4000 too.
-    r = ReadIni(write({"CheckTlgInDirPeriod"}));
+    r = ReadIni(write({"CheckTlgInDirPeriod"}), *m_ui);
     EXPECT_FALSE(r.valid);
     EXPECT_EQ(4000, ini().readInteger(QStringLiteral("MAIN"), QStringLiteral("CheckTlgInDirPeriod"), 0));
 }

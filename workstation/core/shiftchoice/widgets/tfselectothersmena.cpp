@@ -11,10 +11,10 @@
 
 namespace workstation {
 
-TF_SelectOtherSmena::TF_SelectOtherSmena(DbConnection& connection, const WorkstationSettings& settings, int kind, bool autoSelect,
-                                         OtherShiftChoice& stored, QWidget* owner)
+TF_SelectOtherSmena::TF_SelectOtherSmena(platform::UiService& ui, DbConnection& connection, const WorkstationSettings& settings,
+                                         int kind, bool autoSelect, OtherShiftChoice& stored, QWidget* owner)
     : QDialog(owner)
-    , m_query(connection, settings, kind, stored)
+    , m_query(ui, connection, settings, kind, stored)
     , m_date(new platform::DateEdit(this))
     , m_list(new QComboBox(this))
     , m_auto(new QCheckBox(QStringLiteral("Автовыбор оператора"), this))
@@ -68,10 +68,10 @@ void TF_SelectOtherSmena::FillShiftList()
         m_list->setCurrentIndex(0);
 }
 
-bool SelectOtherSmena(QWidget* owner, DbConnection& connection, const WorkstationSettings& settings, int kind, bool autoSelect,
-                      OtherShiftChoice& stored, OtherShiftChoice& choice)
+bool SelectOtherSmena(QWidget* owner, platform::UiService& ui, DbConnection& connection, const WorkstationSettings& settings,
+                      int kind, bool autoSelect, OtherShiftChoice& stored, OtherShiftChoice& choice)
 {
-    TF_SelectOtherSmena dialog(connection, settings, kind, autoSelect, stored, owner);
+    TF_SelectOtherSmena dialog(ui, connection, settings, kind, autoSelect, stored, owner);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     choice = stored;

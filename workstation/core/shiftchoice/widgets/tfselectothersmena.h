@@ -8,6 +8,10 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 
+namespace platform {
+class UiService;
+}
+
 namespace workstation {
 
 // "Выбор смены за другой день": a day, then one of its shifts (kind 0) or an
@@ -15,8 +19,8 @@ namespace workstation {
 class TF_SelectOtherSmena : public QDialog {
     Q_OBJECT
 public:
-    TF_SelectOtherSmena(DbConnection& connection, const WorkstationSettings& settings, int kind, bool autoSelect,
-                        OtherShiftChoice& stored, QWidget* owner = nullptr);
+    TF_SelectOtherSmena(platform::UiService& ui, DbConnection& connection, const WorkstationSettings& settings, int kind,
+                        bool autoSelect, OtherShiftChoice& stored, QWidget* owner = nullptr);
 
     QDateEdit* DateField() const { return m_date; }
     QComboBox* ShiftList() const { return m_list; }
@@ -32,7 +36,7 @@ private:
 
 // The dialog for the call, over the program's kept values: true with the four
 // values in `choice` on OK; on cancel false and `choice` untouched.
-bool SelectOtherSmena(QWidget* owner, DbConnection& connection, const WorkstationSettings& settings, int kind, bool autoSelect,
-                      OtherShiftChoice& stored, OtherShiftChoice& choice);
+bool SelectOtherSmena(QWidget* owner, platform::UiService& ui, DbConnection& connection, const WorkstationSettings& settings,
+                      int kind, bool autoSelect, OtherShiftChoice& stored, OtherShiftChoice& choice);
 
 } // namespace workstation

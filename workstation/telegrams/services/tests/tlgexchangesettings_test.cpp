@@ -51,7 +51,7 @@ TEST(TlgExchangeSettings, FoldersWithTheirErrorBoxAndTheLinkProgramsTimeZone)
             ASSERT_TRUE(writeFile(dir.filePath("vorlink.ini"), c.vorlink));
         }
         testsupport::ScopedScriptedUi ui;
-        const TlgExchangeSettings read = ReadTlgExchangeSettings(dir.filePath("winzelk.ini"));
+        const TlgExchangeSettings read = ReadTlgExchangeSettings(dir.filePath("winzelk.ini"), *ui);
         EXPECT_EQ(c.box, ui->lines);
         EXPECT_EQ(dir.filePath("winzelk.ini"), read.settingsPath);
         EXPECT_EQ(c.outputDir, read.outputDir);

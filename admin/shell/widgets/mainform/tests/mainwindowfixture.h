@@ -5,9 +5,11 @@
 #include "admin/shell/passwordcipher.h"
 #include "admin/shell/widgets/images.h"
 #include "admin/shell/widgets/mainform/tfrmmain.h"
+#include "mysqlaccess/ports/statementwait.h"
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
 #include "testsupport/tempdatabasetest.h"
+#include "testsupport/testaccess.h"
 #include "testsupport/typing.h"
 
 #include <QCoreApplication>
@@ -15,6 +17,7 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace quarimtest {
@@ -79,6 +82,16 @@ public:
 
 // The main window over an in-memory store with one connection "T" to the private
 // server, whose settings a test may change before making the window.
+// The statement wait of the window's connections, off until a test gives it one:
+// off, every call stays on the test's thread.
+class SwitchableStatementWait final : public mysqlaccess::StatementWait {
+public:
+    void wait(const std::function<bool(int)>& waitFor, const std::function<void()>& stop) override { use->wait(waitFor, stop); }
+    bool runsOffThread() const override { return use && use->runsOffThread(); }
+
+    std::shared_ptr<mysqlaccess::StatementWait> use;
+};
+
 class MainWindowTest : public testsupport::TempDatabaseTest {
 protected:
     void SetUpDatabase() override
@@ -97,7 +110,7 @@ protected:
     {
         quarim::ShellServices services;
         services.childWindows = m_windows;
-        m_window = std::make_unique<quarim::TfrmMain>(*m_store, *m_settings, services, m_folder.path());
+        m_window = std::make_unique<quarim::TfrmMain>(*m_store, *m_settings, services, m_access, m_folder.path());
         showAsAtStart(*m_window);
     }
     QTreeWidgetItem* connectionNode() const { return m_window->FindTreeNode(0, 3, nullptr, QStringLiteral("T")); }
@@ -119,6 +132,8 @@ protected:
 
     testsupport::TempFolder m_folder;
     testsupport::ScopedScriptedUi m_ui;
+    std::shared_ptr<SwitchableStatementWait> m_statementWait = std::make_shared<SwitchableStatementWait>();
+    testsupport::TestAccess m_access{m_statementWait, *m_ui};
     std::unique_ptr<quarim::SettingsStore> m_store;
     std::unique_ptr<quarim::TAdminSettings> m_settings;
     std::shared_ptr<StubWindows> m_windows = std::make_shared<StubWindows>();

@@ -2,6 +2,7 @@
 #include "admin/shell/widgets/mainform/tests/mainwindowfixture.h"
 #include "admin/shell/widgets/tveltrosplash.h"
 #include "platform/widgets/qtuiservice.h"
+#include "testsupport/testaccess.h"
 #include "testsupport/widgetclipcheck.h"
 
 #include <QAction>
@@ -30,7 +31,7 @@ protected:
     {
         ShellServices services;
         services.childWindows = m_windows;
-        m_window = std::make_unique<TfrmMain>(m_store, m_settings, services, m_folder.path());
+        m_window = std::make_unique<TfrmMain>(m_store, m_settings, services, m_access, m_folder.path());
         quarimtest::showAsAtStart(*m_window);
     }
     StubChild* activate(TChildKind kind)
@@ -48,6 +49,7 @@ protected:
 
     testsupport::TempFolder m_folder;
     testsupport::ScopedScriptedUi m_ui;
+    testsupport::TestAccess m_access{*m_ui};
     SettingsStore m_store;
     TAdminSettings m_settings;
     std::shared_ptr<quarimtest::StubWindows> m_windows = std::make_shared<quarimtest::StubWindows>();
