@@ -242,46 +242,18 @@ void TickLabel::layOutShape(const QString& shape)
 QRect TickLabel::changedArea(const QString& before, const QString& now) const
 {
     QRect area;
+    const QList<QPointF> places = m_glyphs.positions();
+    const QRawFont font = m_glyphs.rawFont();
     for (qsizetype i = 0; i < now.size(); ++i) {
         if (before[i] == now[i])
             continue;
-        area |= inkArea(before[i], i) | inkArea(now[i], i);
-    }
-    return area & rect();
-}
-
-QRect TickLabel::inkArea(QChar shown, qsizetype place) const
-{
-    const quint32 glyph = isAsciiDigit(shown) ? m_digitGlyphs[shown.unicode() - u'0'] : m_glyphs.glyphIndexes()[place];
-    const QRectF ink = m_glyphs.rawFont().boundingRect(glyph).translated(m_glyphOrigin + m_glyphs.positions()[place]);
-    // A pixel more on each side for the edges' antialiasing.
-    return ink.toAlignedRect().adjusted(-1, -1, 1, 1);
-}
-
-bool TickLabel::drawChangedGlyphs(QPainter& painter, const QString& before)
-{
-    const QString shown = text();
-    QList<quint32> glyphs;
-    QList<QPointF> places;
-    for (qsizetype i = 0; i < shown.size(); ++i) {
-        if (before[i] != shown[i]) {
-            glyphs.append(m_digitGlyphs[shown[i].unicode() - u'0']);
-            places.append(m_glyphs.positions()[i]);
-        } else if (inkArea(shown[i], i).intersects(m_redrawn)) {
-            return false; // a glyph that stays reaches into the area drawn again
+        for (const QChar c : {before[i], now[i]}) {
+            const QRectF ink = font.boundingRect(m_digitGlyphs[c.unicode() - u'0']);
+            area |= ink.translated(m_glyphOrigin + places[i]).toAlignedRect();
         }
     }
-    const qreal ratio = m_background.devicePixelRatio();
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QRectF(m_redrawn), m_background,
-                      QRectF(QPointF(m_redrawn.topLeft()) * ratio, QSizeF(m_redrawn.size()) * ratio));
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    QGlyphRun run = m_glyphs;
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(places);
-    painter.setPen(palette().color(foregroundRole()));
-    painter.drawGlyphRun(m_glyphOrigin, run);
-    return true;
+    // A pixel more on each side for the edges' antialiasing.
+    return area.isEmpty() ? area : area.adjusted(-1, -1, 1, 1) & rect();
 }
 
 bool TickLabel::drawFromGlyphs(QPainter& painter)
@@ -368,15 +340,8 @@ void TickLabel::paintEvent(QPaintEvent* event)
     }
     // One painter for the background and the text: beginning one costs as much as drawing them.
     QPainter painter(this);
-    if (m_redrawn != rect()) {
-        // Without a clip when no glyph that stays reaches in: a clip costs more than the glyphs.
-        if (drawChangedGlyphs(painter, m_drawnText)) {
-            m_drewFromGlyphs = true;
-            m_drawnText = shown;
-            return;
-        }
+    if (m_redrawn != rect())
         painter.setClipRect(m_redrawn);
-    }
     if (kept) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(QPoint(0, 0), m_background);

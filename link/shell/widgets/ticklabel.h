@@ -57,11 +57,6 @@ private:
     bool drawFromGlyphs(QPainter& painter);
     // Where the digits that differ between two texts of the kept shape stand.
     QRect changedArea(const QString& before, const QString& now) const;
-    // The pixels a character of the kept shape may touch at its place.
-    QRect inkArea(QChar shown, qsizetype place) const;
-    // Draws the background and the glyphs of the changed digits alone, unless a
-    // glyph that stays reaches into that area.
-    bool drawChangedGlyphs(QPainter& painter, const QString& before);
     void forgetGlyphs();
 
     QImage m_background;
