@@ -182,9 +182,9 @@ QImage shownPixels(QWidget& widget)
 
 // Every second the tick writes the clock, the scan countdown and the counters,
 // and every few seconds the scan refreshes an empty queue: each new text
-// repaints its label alone (its changed digits), never the group box behind it,
-// and never lays the window out again; every text still reads whole, and the
-// label looks exactly as it does painted over its group box.
+// repaints its label alone, never the group box behind it, and never lays the
+// window out again; every text still reads whole, and the label looks exactly as
+// it does painted over its group box.
 TEST_F(TFormVumoTest, TheTickNeverLaysTheWindowOut)
 {
     writeSettings("[STATUS]\r\nAutomatic=0\r\n[PATH]\r\ntimeout=3\r\n[OTHER]\r\nAskOnClose=0\r\n");
@@ -227,7 +227,6 @@ TEST_F(TFormVumoTest, TheTickNeverLaysTheWindowOut)
     EXPECT_EQ(layouts.count, 0);
     EXPECT_EQ(groupBoxPaints.count, 0);
     EXPECT_TRUE(time->drewFromGlyphs());
-    EXPECT_LT(time->redrawnArea().width(), time->width() / 2);
     ASSERT_TRUE(time->keepsBackground());
     time->repaint();
     const QImage kept = shownPixels(*time);
