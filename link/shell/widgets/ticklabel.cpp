@@ -3,7 +3,6 @@
 #include <QBackingStore>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QRawFont>
 #include <QStyle>
 #include <QTextLayout>
 
@@ -129,7 +128,6 @@ int TickLabel::textWidth(const QString& text)
 
 void TickLabel::dropBackground()
 {
-    m_drawnWhole = false;
     if (m_background.isNull())
         return;
     m_background = QImage();
@@ -149,7 +147,6 @@ QString TickLabel::shapeOf(const QString& text)
 
 void TickLabel::forgetGlyphs()
 {
-    m_drawnWhole = false;
     m_glyphShape.clear();
     m_glyphsUsable = false;
     m_glyphs = QGlyphRun();
@@ -239,23 +236,6 @@ void TickLabel::layOutShape(const QString& shape)
     m_glyphsUsable = m_glyphsUsable && glyphs == plain;
 }
 
-QRect TickLabel::changedArea(const QString& before, const QString& now) const
-{
-    QRect area;
-    const QList<QPointF> places = m_glyphs.positions();
-    const QRawFont font = m_glyphs.rawFont();
-    for (qsizetype i = 0; i < now.size(); ++i) {
-        if (before[i] == now[i])
-            continue;
-        for (const QChar c : {before[i], now[i]}) {
-            const QRectF ink = font.boundingRect(m_digitGlyphs[c.unicode() - u'0']);
-            area |= ink.translated(m_glyphOrigin + places[i]).toAlignedRect();
-        }
-    }
-    // A pixel more on each side for the edges' antialiasing.
-    return area.isEmpty() ? area : area.adjusted(-1, -1, 1, 1) & rect();
-}
-
 bool TickLabel::drawFromGlyphs(QPainter& painter)
 {
     const QString shown = text();
@@ -283,8 +263,6 @@ bool TickLabel::event(QEvent* event)
         dropBackground();
     if (changesTheGlyphs(event->type()))
         forgetGlyphs();
-    if (event->type() == QEvent::Show)
-        m_drawnWhole = false;
     return QLabel::event(event);
 }
 
@@ -293,10 +271,6 @@ bool TickLabel::eventFilter(QObject* watched, QEvent* event)
     // The group box's frame is drawn to its size, and it may move over another background.
     if (watched == m_watchedParent && changesTheBackground(event->type()))
         dropBackground();
-    // The group box painting under the label covers its last drawing.
-    if (watched == m_watchedParent && event->type() == QEvent::Paint
-        && static_cast<QPaintEvent*>(event)->region().intersects(geometry()))
-        m_drawnWhole = false;
     return QLabel::eventFilter(watched, event);
 }
 
@@ -321,27 +295,11 @@ void TickLabel::paintEvent(QPaintEvent* event)
             }
         }
     }
-    const QString shown = text();
-    const QString shape = shapeOf(shown);
+    const QString shape = shapeOf(text());
     if (!shape.isEmpty() && shape != m_glyphShape)
         layOutShape(shape);
-    // Over the label's last drawing in the backing store only the digits that
-    // changed are drawn again: a new second costs one glyph, not the clock's eight.
-    const bool intoStore = backingStore() && backingStore()->paintDevice() == redirected(nullptr);
-    m_redrawn = rect();
-    // A resized window has a new backing store, without the label's last drawing.
-    const QSize storeSize = intoStore ? backingStore()->size() : QSize();
-    if (kept && intoStore && m_drawnWhole && storeSize == m_storeSize && m_glyphsUsable && !shape.isEmpty()
-        && shapeOf(m_drawnText) == shape)
-        m_redrawn = changedArea(m_drawnText, shown);
-    if (m_redrawn.isEmpty()) {
-        m_drewFromGlyphs = true;
-        return;
-    }
     // One painter for the background and the text: beginning one costs as much as drawing them.
     QPainter painter(this);
-    if (m_redrawn != rect())
-        painter.setClipRect(m_redrawn);
     if (kept) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(QPoint(0, 0), m_background);
@@ -352,9 +310,6 @@ void TickLabel::paintEvent(QPaintEvent* event)
         painter.end();
         QLabel::paintEvent(event);
     }
-    m_drawnText = shown;
-    m_drawnWhole = intoStore && kept;
-    m_storeSize = storeSize;
 }
 
 } // namespace vorlink

@@ -29,10 +29,8 @@ public:
     bool keepsBackground() const { return !m_background.isNull(); }
     // Forgets the kept background; the next repaint paints what lies behind again.
     void dropBackground();
-    // Whether the text shown now was drawn from the kept glyphs, and the part of
-    // the label its last repaint drew (for the tests).
+    // Whether the text shown now was drawn from the kept glyphs (for the tests).
     bool drewFromGlyphs() const { return m_drewFromGlyphs; }
-    QRect redrawnArea() const { return m_redrawn; }
 
 protected:
     bool event(QEvent* event) override;
@@ -55,8 +53,6 @@ private:
     // Lays the shape out once, where the label's own drawing puts it.
     void layOutShape(const QString& shape);
     bool drawFromGlyphs(QPainter& painter);
-    // Where the digits that differ between two texts of the kept shape stand.
-    QRect changedArea(const QString& before, const QString& now) const;
     void forgetGlyphs();
 
     QImage m_background;
@@ -73,10 +69,6 @@ private:
     QPointF m_glyphOrigin;
     std::array<quint32, 10> m_digitGlyphs{};
     bool m_drewFromGlyphs = false;
-    QString m_drawnText;       // what the backing store shows of the label
-    bool m_drawnWhole = false; // and whether all of it is there, over the kept background
-    QSize m_storeSize;         // of the backing store it was drawn into
-    QRect m_redrawn;
 };
 
 } // namespace vorlink
