@@ -9,7 +9,7 @@ using namespace vorlink;
 
 namespace {
 
-QImage shownPixels(QWidget& widget)
+QImage storePixels(QWidget& widget)
 {
     const auto* store = static_cast<const QImage*>(widget.backingStore()->paintDevice());
     const qreal ratio = store->devicePixelRatio();
@@ -70,7 +70,7 @@ TEST(TickLabel, DrawsEachTextAsALabelDoes)
             plain->setText(text);
             tick->repaint();
             plain->repaint();
-            EXPECT_TRUE(shownPixels(*tick) == shownPixels(*plain));
+            EXPECT_TRUE(storePixels(*tick) == storePixels(*plain));
             EXPECT_EQ(tick->drewFromGlyphs(), c.fromGlyphs || text.isEmpty());
         }
     }
