@@ -61,13 +61,15 @@ mysqlaccess::AccessServices accessServices(mysqlaccess::MySqlClient& client, pla
     return services;
 }
 
-// What the shell takes from the rest of the program: security and external tools
-// here; the database window, dump and command-line runner are wrapped around it in
-// main. Windows not part of this version keep their null objects.
-quarim::ShellServices shellServices(quarim::TAdminSettings& settings, const mysqlaccess::AccessServices& access)
+// What the shell takes from the rest of the program: the program's UI service,
+// security and external tools here; the database window, dump and command-line
+// runner are wrapped around it in main. Windows not part of this version keep their
+// null objects.
+quarim::ShellServices shellServices(platform::UiService& ui, quarim::TAdminSettings& settings,
+                                    const mysqlaccess::AccessServices& access)
 {
-    quarim::ShellServices services;
-    services.childWindows = std::make_shared<quarim::TChildWindows>(settings, access);
+    quarim::ShellServices services(ui);
+    services.childWindows = std::make_shared<quarim::TChildWindows>(ui, settings, access);
     return services;
 }
 
@@ -127,7 +129,7 @@ int main(int argc, char** argv)
     SettingsWrittenAtEnd settings{std::make_shared<quarim::TAdminSettings>(store, QCoreApplication::applicationDirPath())};
     const std::unique_ptr<mysqlaccess::MySqlClient> client = programClient();
     const mysqlaccess::AccessServices access = accessServices(*client, *ui, settings.settings);
-    quarim::ShellServices services = shellServices(*settings.settings, access);
+    quarim::ShellServices services = shellServices(*ui, *settings.settings, access);
     auto dumpRunner
         = std::make_shared<quarim::TDumpCommandLine>(settings.settings->DumpProfiles, settings.settings->Display, access);
     std::unique_ptr<quarim::TfrmDumpProg> progress;
@@ -143,7 +145,7 @@ int main(int argc, char** argv)
             });
     services.commandLine = dumpRunner;
     services.childWindows = std::make_shared<quarim::ToolsChildWindows>(store, *settings.settings, *ui, services.childWindows);
-    services.childWindows = std::make_shared<quarim::DumpChildWindows>(*settings.settings, access, services.childWindows);
+    services.childWindows = std::make_shared<quarim::DumpChildWindows>(*ui, *settings.settings, access, services.childWindows);
 
     if (commandLine) {
         if (!storeRead)

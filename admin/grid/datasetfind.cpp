@@ -7,9 +7,9 @@ namespace quarim {
 
 using namespace mysqlaccess;
 
-void FindInDataSet(TDataSet* dataSet, const QStringList& fieldNames, const std::function<void(const QString&)>& onFound)
+void FindInDataSet(platform::UiService& ui, TDataSet* dataSet, const QStringList& fieldNames,
+                   const std::function<void(const QString&)>& onFound)
 {
-    auto& ui = platform::ui();
     if (!dataSet || !dataSet->Active()) {
         ui.messageBox(QStringLiteral("Information"), QStringLiteral("Recordset not open"), platform::MsgIcon::Information);
         return;

@@ -203,15 +203,15 @@ QString DataSheetTransfer::JoinLines(const QStringList& lines)
     return text;
 }
 
-void DataSheetTransfer::PasteDataText(TMySQLDatasetBase& dataSet, const std::vector<TransferColumn>& columns,
-                                      const std::set<int>& selectedRows, const QString& text, const Delimiters& d) const
+void DataSheetTransfer::PasteDataText(platform::UiService& ui, TMySQLDatasetBase& dataSet,
+                                      const std::vector<TransferColumn>& columns, const std::set<int>& selectedRows,
+                                      const QString& text, const Delimiters& d) const
 {
     if (!dataSet.Active())
         return;
     const std::vector<QStringList> records = ParseRecords(text, d);
     if (records.empty())
         return;
-    auto& ui = platform::ui();
     bool anySelected = false;
     for (const TransferColumn& c : columns)
         anySelected = anySelected || c.selected;

@@ -13,6 +13,10 @@ namespace mysqlaccess {
 class TMySQLDatasetBase;
 } // namespace mysqlaccess
 
+namespace platform {
+class UiService;
+} // namespace platform
+
 namespace quarim {
 
 // A grid column as the transfer sees it: its title, its field, and whether the
@@ -40,9 +44,11 @@ public:
     static QString JoinLines(const QStringList& lines);
 
     // Replaces the selected rows' values, appends rows into the selected columns,
-    // or says that no columns are selected; asks first and on each failing row.
-    void PasteDataText(mysqlaccess::TMySQLDatasetBase& dataSet, const std::vector<TransferColumn>& columns,
-                       const std::set<int>& selectedRows, const QString& text, const Delimiters& d) const;
+    // or says that no columns are selected; asks through `ui` first and on each
+    // failing row.
+    void PasteDataText(platform::UiService& ui, mysqlaccess::TMySQLDatasetBase& dataSet,
+                       const std::vector<TransferColumn>& columns, const std::set<int>& selectedRows, const QString& text,
+                       const Delimiters& d) const;
 
 private:
     void step(int position) const;

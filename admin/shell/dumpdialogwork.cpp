@@ -14,9 +14,9 @@ namespace {
 
 using namespace mysqlaccess;
 
-void plainBox(const QString& text)
+void plainBox(platform::UiService& ui, const QString& text)
 {
-    platform::ui().messageBox(QString(), text, platform::MsgIcon::None, platform::MsgOk);
+    ui.messageBox(QString(), text, platform::MsgIcon::None, platform::MsgOk);
 }
 
 bool lessNoCase(const QString& a, const QString& b)
@@ -28,8 +28,9 @@ bool lessNoCase(const QString& a, const QString& b)
 
 const QString DumpDialogWork::kDefaultPortText = QStringLiteral("3306");
 
-DumpDialogWork::DumpDialogWork(TAdminSettings& settings, const mysqlaccess::AccessServices& access)
-    : m_settings(settings)
+DumpDialogWork::DumpDialogWork(platform::UiService& ui, TAdminSettings& settings, const mysqlaccess::AccessServices& access)
+    : m_ui(ui)
+    , m_settings(settings)
     , m_access(access)
     , m_source(std::make_unique<TMySQLServer>(access))
 {
@@ -131,7 +132,7 @@ void DumpDialogWork::SetupWindow(const DumpSource& source)
             listTables(Values.SourceDatabase, {}, true);
         }
     } catch (const std::exception& e) {
-        platform::errorBox(QString(), mysqlaccess::MessageOf(e));
+        platform::errorBox(m_ui, QString(), mysqlaccess::MessageOf(e));
     }
 }
 
@@ -153,7 +154,7 @@ void DumpDialogWork::Connect()
         m_source->SetDatabaseName(Values.SourceDatabase);
         listTables(Values.SourceDatabase, {}, true);
     } catch (const std::exception& e) {
-        platform::errorBox(QString(), mysqlaccess::MessageOf(e));
+        platform::errorBox(m_ui, QString(), mysqlaccess::MessageOf(e));
     }
 }
 
@@ -192,7 +193,7 @@ void DumpDialogWork::SelectProfile(const QString& name)
         readDatabaseNames();
         listTables(profile->SourceDatabase, common::splitCommaText(profile->SourceTables), false);
     } catch (const std::exception& e) {
-        plainBox(mysqlaccess::MessageOf(e));
+        plainBox(m_ui, mysqlaccess::MessageOf(e));
     }
     Values = *profile;
     Boxes.Load(profile->TargetOptions);
@@ -203,10 +204,11 @@ void DumpDialogWork::SelectProfile(const QString& name)
 TMySQLDumpOptions* DumpDialogWork::askNewProfile()
 {
     QString name;
-    if (!InputQueryExDef(QStringLiteral("New Dump Profile"), QStringLiteral("Dump Profile Name?"), QString(), QChar(), name))
+    if (!InputQueryExDef(m_ui, QStringLiteral("New Dump Profile"), QStringLiteral("Dump Profile Name?"), QString(), QChar(),
+                         name))
         return nullptr;
     if (!IsValidNewProfileName(name, m_settings.DumpProfiles)) {
-        platform::errorBox(QString(), ProfileNameRefusedText(name));
+        platform::errorBox(m_ui, QString(), ProfileNameRefusedText(name));
         return nullptr;
     }
     m_currentProfile = m_settings.DumpProfiles.AddProfile(name);
@@ -300,7 +302,7 @@ bool DumpDialogWork::Go()
     if (m_running)
         return false;
     if (const QString error = GoError(); !error.isEmpty()) {
-        platform::errorBox(QString(), error);
+        platform::errorBox(m_ui, QString(), error);
         return false;
     }
     // A database typed but not yet listed becomes the listed one first.
@@ -308,12 +310,12 @@ bool DumpDialogWork::Go()
         try {
             DatabaseChanged();
         } catch (const std::exception& e) {
-            platform::errorBox(QString(), mysqlaccess::MessageOf(e));
+            platform::errorBox(m_ui, QString(), mysqlaccess::MessageOf(e));
             return false;
         }
     }
-    if (platform::ui().messageBox(QString(), ConfirmText(), platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo,
-                                  platform::MsgNo)
+    if (m_ui.messageBox(QString(), ConfirmText(), platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo,
+                        platform::MsgNo)
         != platform::MsgYes)
         return false;
 
@@ -321,7 +323,7 @@ bool DumpDialogWork::Go()
     try {
         SetUpDumpEngine(dump, runValues(), checkedTables(), m_settings.Display);
     } catch (const std::exception& e) {
-        platform::errorBox(QString(), mysqlaccess::MessageOf(e));
+        platform::errorBox(m_ui, QString(), mysqlaccess::MessageOf(e));
         return false;
     }
     // The dialog has no box for it: a run from here never creates the database.
@@ -347,7 +349,7 @@ bool DumpDialogWork::Go()
     try {
         return dump.Execute(true).ok() && !dump.Stop;
     } catch (const std::exception& e) {
-        platform::errorBox(QString(), mysqlaccess::MessageOf(e));
+        platform::errorBox(m_ui, QString(), mysqlaccess::MessageOf(e));
         return false;
     }
 }

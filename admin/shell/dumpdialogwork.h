@@ -12,6 +12,10 @@
 #include <memory>
 #include <vector>
 
+namespace platform {
+class UiService;
+} // namespace platform
+
 namespace quarim {
 
 class TAdminSettings;
@@ -25,12 +29,12 @@ struct DumpTableItem {
 // What the dump dialog does, without its window: the values its controls show,
 // the source connection that lists databases and tables, the profiles, and a run.
 // The window copies each edit into Values (or Boxes) and calls the matching
-// operation, then shows the state again. Messages go through the UI service.
+// operation, then shows the state again. Messages go through `ui`.
 class DumpDialogWork {
 public:
     static const QString kDefaultPortText;
 
-    DumpDialogWork(TAdminSettings& settings, const mysqlaccess::AccessServices& access);
+    DumpDialogWork(platform::UiService& ui, TAdminSettings& settings, const mysqlaccess::AccessServices& access);
     ~DumpDialogWork();
 
     // The controls' values. The target options live in Boxes; Values.TargetOptions
@@ -81,6 +85,7 @@ private:
     QStringList checkedTables() const;
     TMySQLDumpOptions runValues() const;
 
+    platform::UiService& m_ui;
     TAdminSettings& m_settings;
     const mysqlaccess::AccessServices& m_access;
     std::unique_ptr<mysqlaccess::TMySQLServer> m_source;

@@ -33,9 +33,9 @@ QString HandleExceptionText(const std::exception& e)
     return text + QStringLiteral(" (") + ExceptionClassName(e) + QLatin1Char(')');
 }
 
-void HandleException(const std::exception& e)
+void HandleException(platform::UiService& ui, const std::exception& e)
 {
-    platform::ui().messageBox(QStringLiteral("Quarim"), HandleExceptionText(e), platform::MsgIcon::Error);
+    ui.messageBox(QStringLiteral("Quarim"), HandleExceptionText(e), platform::MsgIcon::Error);
 }
 
 } // namespace quarim

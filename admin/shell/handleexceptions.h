@@ -4,6 +4,10 @@
 
 #include <exception>
 
+namespace platform {
+class UiService;
+} // namespace platform
+
 namespace quarim {
 
 inline const QString kOutOfResources = QStringLiteral("Out of system resources");
@@ -14,6 +18,6 @@ QString ExceptionClassName(const std::exception& e);
 // "<message> (<class name>)"; running out of memory shows "Out of system resources".
 QString HandleExceptionText(const std::exception& e);
 // Shows that text in an error box. The caller abandons its action afterwards.
-void HandleException(const std::exception& e);
+void HandleException(platform::UiService& ui, const std::exception& e);
 
 } // namespace quarim

@@ -5,13 +5,21 @@
 
 #include <memory>
 
+namespace platform {
+class UiService;
+} // namespace platform
+
 namespace quarim {
 
 // What the shell takes from the rest of the program, handed over once by the
-// program's entry. Members left at their defaults are the null objects.
+// program's entry: the program's UI service, which every window and dialog asks
+// the user through, and the ports, left at their null objects until set.
 struct ShellServices {
+    explicit ShellServices(platform::UiService& programUi);
+
+    platform::UiService& ui;
     std::shared_ptr<CommandLinePort> commandLine = std::make_shared<CommandLinePort>();
-    std::shared_ptr<ChildWindowsPort> childWindows = std::make_shared<ChildWindowsPort>();
+    std::shared_ptr<ChildWindowsPort> childWindows;
 };
 
 } // namespace quarim

@@ -4,25 +4,25 @@
 
 namespace quarim {
 
-bool InputQueryEx(const QString& caption, const QString& prompt, QChar passwordChar, QString& value)
+bool InputQueryEx(platform::UiService& ui, const QString& caption, const QString& prompt, QChar passwordChar, QString& value)
 {
-    const auto answer = platform::ui().inputBox(caption, prompt, value, !passwordChar.isNull());
+    const auto answer = ui.inputBox(caption, prompt, value, !passwordChar.isNull());
     if (!answer)
         return false;
     value = answer->left(kInputQueryMaxLength);
     return true;
 }
 
-bool InputQueryExDef(const QString& caption, const QString& prompt, const QString& defaultValue, QChar passwordChar,
-                     QString& value)
+bool InputQueryExDef(platform::UiService& ui, const QString& caption, const QString& prompt, const QString& defaultValue,
+                     QChar passwordChar, QString& value)
 {
     value = defaultValue;
-    return InputQueryEx(caption, prompt, passwordChar, value);
+    return InputQueryEx(ui, caption, prompt, passwordChar, value);
 }
 
-bool ShowNameValueDialog(const QString& caption, const QString& prompt, const QStringList& items)
+bool ShowNameValueDialog(platform::UiService& ui, const QString& caption, const QString& prompt, const QStringList& items)
 {
-    return platform::ui().nameValueList(caption, prompt, items);
+    return ui.nameValueList(caption, prompt, items);
 }
 
 } // namespace quarim

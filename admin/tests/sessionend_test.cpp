@@ -135,8 +135,6 @@ protected:
     void endSessionUnderTheNextDialog()
     {
         m_sessionUi.showRealBoxes();
-        // The grid's navigator still asks the process-wide service.
-        platform::useUi(m_sessionUi);
         onSignal() = [this] {
             m_sessionUi.endInteraction();
             m_window->EndSession([this] { m_ended = true; }, 0);

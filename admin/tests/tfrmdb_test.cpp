@@ -391,7 +391,7 @@ TEST_F(TfrmDBTest, AReportBuiltWithTheQueryBuilderPrintsItsRows)
     TReportObjects& reports = m_window->Reports();
     window->ConnectReportDesigner();
     {
-        TdaQueryBuilder builder(reports.Session());
+        TdaQueryBuilder builder(*m_ui, reports.Session());
         EXPECT_TRUE(builder.lstTables()->findItems(QStringLiteral("my table"), Qt::MatchExactly).size() == 1);
         builder.AddTable(QStringLiteral("orders"), QStringLiteral("o"));
         builder.AddTable(QStringLiteral("t"), QString(), TdaJoinType::dajtInner);

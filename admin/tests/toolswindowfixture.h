@@ -23,12 +23,12 @@ protected:
         return bool(chosen);
     }
     quarim::TfrmDB* openDatabaseWindow() { return openDatabaseWindow(*m_ui); }
-    // ui: what the tools' windows ask, as the program's UiService is given to them.
+    // ui: what the windows ask, as the program's UiService is given to them.
     quarim::TfrmDB* openDatabaseWindow(platform::UiService& ui)
     {
-        quarim::ShellServices services;
+        quarim::ShellServices services(ui);
         services.childWindows = std::make_shared<quarim::ToolsChildWindows>(
-            *m_store, *m_settings, ui, std::make_shared<quarim::TChildWindows>(*m_settings, m_access));
+            *m_store, *m_settings, ui, std::make_shared<quarim::TChildWindows>(ui, *m_settings, m_access));
         m_window = std::make_unique<quarim::TfrmMain>(*m_store, *m_settings, services, m_access, m_folder.path());
         showAsAtStart(*m_window);
         // The connection, then the database opened with a double click on its node.

@@ -381,7 +381,7 @@ QString DataSheetCore::SQLText() const
 
 void DataSheetCore::Find(const QStringList& fieldNames, const std::function<void(const QString&)>& onFound)
 {
-    FindInDataSet(m_dataSet, fieldNames, onFound);
+    FindInDataSet(m_ui, m_dataSet, fieldNames, onFound);
 }
 
 void ApplyInterfaceOptions(DataSheetCore& core, const TAdminSettings& settings)

@@ -75,16 +75,16 @@ TEST_F(TransferTest, PasteReplacesSelectedRowsSkippingTheHeaderAndReadOnlyColumn
 {
     testsupport::ScopedScriptedUi ui;
     m_ds.FieldByName(QStringLiteral("id"))->SetReadOnly(true);
-    m_transfer.PasteDataText(m_ds, columns(), {0, 1, 2, 3, 4},
+    m_transfer.PasteDataText(*ui, m_ds, columns(), {0, 1, 2, 3, 4},
                              QStringLiteral("NAME\tnote\r\nuno\tn1\r\n\r\ndos\tn2\r\ntres\tn3\r\n"), m_tab);
     EXPECT_EQ(ui->lines, QStringList{"information\tConfirm\tReplace data in selected rows/columns."});
     EXPECT_EQ(names(), QStringList({"uno", "dos", "tres", "four", "five"}));
 
     ui->lines.clear();
-    m_transfer.PasteDataText(m_ds, columns(), {0, 1}, QStringLiteral("name\tnote\r\n"), m_tab);
+    m_transfer.PasteDataText(*ui, m_ds, columns(), {0, 1}, QStringLiteral("name\tnote\r\n"), m_tab);
     EXPECT_EQ(names(), QStringList({"uno", "dos", "tres", "four", "five"}));
 
-    m_transfer.PasteDataText(m_ds, columns(), {}, QStringLiteral("x\ty\r\n"), m_tab);
+    m_transfer.PasteDataText(*ui, m_ds, columns(), {}, QStringLiteral("x\ty\r\n"), m_tab);
     EXPECT_EQ(ui->lines.last(), QStringLiteral("information\tInformation\tNo columns selected.  Select columns and try again."));
 }
 
@@ -93,7 +93,7 @@ TEST_F(TransferTest, AppendIntoSelectedColumnsAndStopOnNo)
     testsupport::ScopedScriptedUi ui;
     ui->buttons = {platform::MsgYes, platform::MsgNo};
     // The second line repeats key 1: its row fails, and No stops the paste.
-    m_transfer.PasteDataText(m_ds, columns({"id", "name"}), {}, QStringLiteral("6\tsix\r\n1\tdup\r\n7\tseven\r\n"), m_tab);
+    m_transfer.PasteDataText(*ui, m_ds, columns({"id", "name"}), {}, QStringLiteral("6\tsix\r\n1\tdup\r\n7\tseven\r\n"), m_tab);
     EXPECT_EQ(names(), QStringList({"one", "two", "three", "four", "five", "six"}));
     ASSERT_EQ(ui->lines.size(), 2);
     // The log writes both line breaks as \n.
@@ -106,7 +106,7 @@ TEST_F(TransferTest, TextThatIsNoNumberAsksToContinueAndTheNextRowsStillGoIn)
 {
     testsupport::ScopedScriptedUi ui;
     ui->buttons = {platform::MsgYes, platform::MsgYes};
-    m_transfer.PasteDataText(m_ds, columns({"id", "name"}), {}, QStringLiteral("six\tsix\r\n7\tseven\r\n"), m_tab);
+    m_transfer.PasteDataText(*ui, m_ds, columns({"id", "name"}), {}, QStringLiteral("six\tsix\r\n7\tseven\r\n"), m_tab);
     EXPECT_EQ(names(), QStringList({"one", "two", "three", "four", "five", "seven"}));
     ASSERT_EQ(ui->lines.size(), 2);
     EXPECT_EQ(
@@ -174,7 +174,7 @@ TEST_F(TransferTest, EveryKindRoundTripsIntoAnEmptyCopy)
         target.SetSQL(QStringLiteral("select * from %1").arg(table));
         target.Open();
         ui->buttons.push_back(platform::MsgYes);
-        m_transfer.PasteDataText(target, all, {}, text, d);
+        m_transfer.PasteDataText(*ui, target, all, {}, text, d);
         EXPECT_EQ(checksum(table), checksum(QStringLiteral("kinds"))) << int(format) << "\n" << text.toStdString();
     }
     EXPECT_EQ(ui->lines.filter(QStringLiteral("error")).size(), 0) << ui->lines.join(QLatin1Char('\n')).toStdString();

@@ -166,12 +166,12 @@ QAction* NewAction(QWidget& frame, const char* name, const QString& text, const 
     return action;
 }
 
-void RunShowingErrors(const std::function<void()>& work)
+void RunShowingErrors(platform::UiService& ui, const std::function<void()>& work)
 {
     try {
         work();
     } catch (const mysqlaccess::Exception& e) {
-        platform::ui().messageBox(QStringLiteral("Error"), e.message(), platform::MsgIcon::Error);
+        ui.messageBox(QStringLiteral("Error"), e.message(), platform::MsgIcon::Error);
     }
 }
 
@@ -209,11 +209,12 @@ QString BuildDataText(QProgressBar* progress, mysqlaccess::TMySQLDatasetBase& da
         dataSet, TransferColumns(grid, fields, selection.Columns()), selection.Rows(), Delimiters::of(format)));
 }
 
-void PasteDataText(QProgressBar* progress, mysqlaccess::TMySQLDatasetBase& dataSet, const QTableView& grid,
-                   const QAbstractItemModel& fields, const GridSelection& selection, const QString& text, TextFormat format)
+void PasteDataText(platform::UiService& ui, QProgressBar* progress, mysqlaccess::TMySQLDatasetBase& dataSet,
+                   const QTableView& grid, const QAbstractItemModel& fields, const GridSelection& selection, const QString& text,
+                   TextFormat format)
 {
-    TransferWithProgress(progress).PasteDataText(dataSet, TransferColumns(grid, fields, selection.Columns()), selection.Rows(),
-                                                 text, Delimiters::of(format));
+    TransferWithProgress(progress).PasteDataText(ui, dataSet, TransferColumns(grid, fields, selection.Columns()),
+                                                 selection.Rows(), text, Delimiters::of(format));
 }
 
 std::vector<TransferColumn> TransferColumns(const QTableView& grid, const QAbstractItemModel& fields,
@@ -262,14 +263,14 @@ void ApplyColumns(QTableView& grid, const std::vector<ColumnLayout>& columns)
     }
 }
 
-void AskColumnWidth(QTableView& grid)
+void AskColumnWidth(platform::UiService& ui, QTableView& grid)
 {
     const int column = grid.currentIndex().column();
     if (column < 0)
         return;
     const int width = grid.columnWidth(column);
-    const std::optional<QString> answer = platform::ui().inputBox(
-        QStringLiteral("Set Column Width"), QStringLiteral("Enter new column width"), QString::number(width));
+    const std::optional<QString> answer
+        = ui.inputBox(QStringLiteral("Set Column Width"), QStringLiteral("Enter new column width"), QString::number(width));
     if (!answer)
         return;
     bool ok = false;
@@ -290,22 +291,20 @@ void TextTransferActions::PasteClipboard() const
         Paste(text, TextFormat::Tab);
 }
 
-void TextTransferActions::Export() const
+void TextTransferActions::Export(platform::UiService& ui) const
 {
     if (!IsOpen())
         return;
-    const platform::FileChoice file
-        = platform::ui().saveFileName({.caption = QStringLiteral("Export Data to File"), .filter = FileFilter});
+    const platform::FileChoice file = ui.saveFileName({.caption = QStringLiteral("Export Data to File"), .filter = FileFilter});
     if (!file.cancelled())
         WriteTextFile(file.path, Build(FileFormat(file.filterIndex)));
 }
 
-void TextTransferActions::Import() const
+void TextTransferActions::Import(platform::UiService& ui) const
 {
     if (!IsOpen())
         return;
-    const platform::FileChoice file
-        = platform::ui().openFileName({.caption = QStringLiteral("Import data from File"), .filter = FileFilter});
+    const platform::FileChoice file = ui.openFileName({.caption = QStringLiteral("Import data from File"), .filter = FileFilter});
     if (!file.cancelled())
         Paste(ReadTextFile(file.path), FileFormat(file.filterIndex));
 }

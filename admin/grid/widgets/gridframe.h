@@ -87,7 +87,7 @@ bool TriggerAction(const QWidget& frame, const QString& name);
 // A new action of the frame, its shortcut working while the frame has the focus.
 QAction* NewAction(QWidget& frame, const char* name, const QString& text, const QString& key);
 // Runs an action's work; a database or file error ends it in an error box.
-void RunShowingErrors(const std::function<void()>& work);
+void RunShowingErrors(platform::UiService& ui, const std::function<void()>& work);
 
 // The frames' progress bar of copying and pasting, hidden until a transfer runs.
 QProgressBar* NewTransferProgress(QWidget* parent);
@@ -98,8 +98,9 @@ DataSheetTransfer TransferWithProgress(QProgressBar* progress);
 // lines each ending with CR LF; a pasted text into them. The progress shows on the bar.
 QString BuildDataText(QProgressBar* progress, mysqlaccess::TMySQLDatasetBase& dataSet, const QTableView& grid,
                       const QAbstractItemModel& fields, const GridSelection& selection, TextFormat format);
-void PasteDataText(QProgressBar* progress, mysqlaccess::TMySQLDatasetBase& dataSet, const QTableView& grid,
-                   const QAbstractItemModel& fields, const GridSelection& selection, const QString& text, TextFormat format);
+void PasteDataText(platform::UiService& ui, QProgressBar* progress, mysqlaccess::TMySQLDatasetBase& dataSet,
+                   const QTableView& grid, const QAbstractItemModel& fields, const GridSelection& selection, const QString& text,
+                   TextFormat format);
 
 // The functions below name the grid's columns by the field names that the titles of
 // `fields` (the dataset's model, without the marks a view adds) give.
@@ -114,7 +115,7 @@ std::vector<ColumnLayout> GridColumns(const QTableView& grid, const QAbstractIte
 void ApplyColumns(QTableView& grid, const std::vector<ColumnLayout>& columns);
 
 // "Set Column Width" for the grid's current column; a text that is no number keeps the width.
-void AskColumnWidth(QTableView& grid);
+void AskColumnWidth(platform::UiService& ui, QTableView& grid);
 
 // A frame's copy, paste, export and import over its own text builder and reader. The
 // file dialogs preselect the first type and hand the one chosen to FileFormat.
@@ -127,8 +128,8 @@ struct TextTransferActions {
 
     void Copy() const;
     void PasteClipboard() const;
-    void Export() const;
-    void Import() const;
+    void Export(platform::UiService& ui) const;
+    void Import(platform::UiService& ui) const;
 };
 
 // The text files of export and import; a failure raises with the file's name.

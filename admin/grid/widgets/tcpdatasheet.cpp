@@ -29,8 +29,9 @@ using namespace mysqlaccess;
 // Whatever type the dialog chose, the frame writes and reads CSV.
 const QString TCPDataSheet::kFileFilter = QStringLiteral("CSV files (*.csv)|*.CSV|Text files (*.txt)|*.TXT|All files (*.*)|*.*");
 
-TCPDataSheet::TCPDataSheet(QWidget* parent)
+TCPDataSheet::TCPDataSheet(platform::UiService& ui, QWidget* parent)
     : QWidget(parent)
+    , m_ui(ui)
 {
     setObjectName(QStringLiteral("fraInfo"));
     auto* top = new QWidget(this);
@@ -54,7 +55,7 @@ TCPDataSheet::TCPDataSheet(QWidget* parent)
 
     auto* status = new QWidget(this);
     status->setObjectName(QStringLiteral("panStatus"));
-    m_dbNav = new TDBNavigator(status);
+    m_dbNav = new TDBNavigator(m_ui, status);
     for (TDBNavigator::Button b : {TDBNavigator::nbInsert, TDBNavigator::nbDelete, TDBNavigator::nbEdit, TDBNavigator::nbPost,
                                    TDBNavigator::nbCancel, TDBNavigator::nbRefresh})
         m_dbNav->ButtonAt(b)->hide();
@@ -220,12 +221,12 @@ QString TCPDataSheet::BuildDataText(TextFormat format)
 void TCPDataSheet::PasteDataText(const QString& text, TextFormat format)
 {
     if (open())
-        gridframe::PasteDataText(m_progress, *m_dataSet, *m_grid, *m_model, m_selection, text, format);
+        gridframe::PasteDataText(m_ui, m_progress, *m_dataSet, *m_grid, *m_model, m_selection, text, format);
 }
 
 void TCPDataSheet::find()
 {
-    FindInDataSet(m_dataSet, m_model ? gridframe::FindFieldNames(*m_grid, *m_model, m_selection.Columns()) : QStringList(),
+    FindInDataSet(m_ui, m_dataSet, m_model ? gridframe::FindFieldNames(*m_grid, *m_model, m_selection.Columns()) : QStringList(),
                   [this](const QString& field) {
                       if (!m_model)
                           return;
@@ -251,7 +252,7 @@ QAction* TCPDataSheet::addAction(const char* name, const QString& text, const QS
     QAction* action = gridframe::NewAction(*this, name, text, key);
     if (run)
         connect(action, &QAction::triggered, this, [this, run = std::move(run)] {
-            gridframe::RunShowingErrors(run);
+            gridframe::RunShowingErrors(m_ui, run);
             repaintGrid();
         });
     return action;
@@ -281,9 +282,9 @@ void TCPDataSheet::buildActions()
     addAction("acDataCopy", S("Copy data"), S("Shift+Ctrl+C"), [this] { m_textActions.Copy(); });
     addAction("acDataPaste", S("Paste data"), S("Shift+Ctrl+V"), [this] { m_textActions.PasteClipboard(); });
     addAction("acFind", S("Find ..."), S("Ctrl+F"), [this] { find(); });
-    addAction("acDataExport", S("Export data"), S("Ctrl+O"), [this] { m_textActions.Export(); });
-    addAction("acDataImport", S("Import data"), S("Ctrl+I"), [this] { m_textActions.Import(); });
-    addAction("actSetColumnWidth", S("Set Column Width"), {}, [this] { gridframe::AskColumnWidth(*m_grid); });
+    addAction("acDataExport", S("Export data"), S("Ctrl+O"), [this] { m_textActions.Export(m_ui); });
+    addAction("acDataImport", S("Import data"), S("Ctrl+I"), [this] { m_textActions.Import(m_ui); });
+    addAction("actSetColumnWidth", S("Set Column Width"), {}, [this] { gridframe::AskColumnWidth(m_ui, *m_grid); });
     // The columns box belongs to the larger frame; here the actions do nothing.
     addAction("acShowColumnsBox", S("Show Columns"), S("Ctrl+W"), {});
     addAction("acHideColumnsBox", {}, {}, {});

@@ -32,7 +32,7 @@ class TDBNavigator;
 class TCPDataSheet : public QWidget {
     Q_OBJECT
 public:
-    explicit TCPDataSheet(QWidget* parent = nullptr);
+    explicit TCPDataSheet(platform::UiService& ui, QWidget* parent = nullptr);
     ~TCPDataSheet() override;
 
     static const QString kFileFilter;
@@ -78,6 +78,7 @@ private:
 
     void find();
 
+    platform::UiService& m_ui;
     mysqlaccess::TMySQLDatasetBase* m_dataSet = nullptr;
     mysqlaccess::TDataSource m_dsData;
     mysqlaccess::DataSetTableModel* m_model = nullptr;

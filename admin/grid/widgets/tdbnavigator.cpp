@@ -27,8 +27,9 @@ private:
     TDBNavigator& m_nav;
 };
 
-TDBNavigator::TDBNavigator(QWidget* parent)
+TDBNavigator::TDBNavigator(platform::UiService& ui, QWidget* parent)
     : QWidget(parent)
+    , m_ui(ui)
     , m_link(std::make_unique<Link>(*this))
 {
     setObjectName(QStringLiteral("dbNav"));
@@ -84,8 +85,8 @@ void TDBNavigator::Click(Button button)
             ds->Insert();
             break;
         case nbDelete:
-            if (platform::ui().messageBox(QStringLiteral("Confirm"), QStringLiteral("Delete record?"),
-                                          platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo, platform::MsgNo)
+            if (m_ui.messageBox(QStringLiteral("Confirm"), QStringLiteral("Delete record?"), platform::MsgIcon::Question,
+                                platform::MsgYes | platform::MsgNo, platform::MsgNo)
                 == platform::MsgYes)
                 ds->Delete();
             break;
@@ -105,7 +106,7 @@ void TDBNavigator::Click(Button button)
             break;
         }
     } catch (const Exception& e) {
-        platform::ui().messageBox(QStringLiteral("Error"), e.message(), platform::MsgIcon::Error);
+        m_ui.messageBox(QStringLiteral("Error"), e.message(), platform::MsgIcon::Error);
     }
     UpdateEnabling();
 }

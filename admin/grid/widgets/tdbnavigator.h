@@ -9,6 +9,10 @@
 
 class QToolButton;
 
+namespace platform {
+class UiService;
+} // namespace platform
+
 namespace quarim {
 
 // The record navigator: first, prior, next, last, insert, delete, edit, post,
@@ -18,7 +22,7 @@ class TDBNavigator : public QWidget {
 public:
     enum Button { nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel, nbRefresh, kCount };
 
-    explicit TDBNavigator(QWidget* parent = nullptr);
+    explicit TDBNavigator(platform::UiService& ui, QWidget* parent = nullptr);
     ~TDBNavigator() override;
 
     void SetDataSource(mysqlaccess::TDataSource* source);
@@ -28,6 +32,7 @@ public:
 
 private:
     class Link;
+    platform::UiService& m_ui;
     std::unique_ptr<Link> m_link;
     std::array<QToolButton*, kCount> m_buttons{};
 };

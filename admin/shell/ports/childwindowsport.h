@@ -4,6 +4,10 @@
 
 class QWidget;
 
+namespace platform {
+class UiService;
+} // namespace platform
+
 namespace mysqlaccess {
 class TAdmDatabase;
 class TAdmServer;
@@ -28,9 +32,11 @@ struct DumpSource {
 // The main window's child windows and dialogs that other parts of the program
 // provide. A create operation returns the new window (an MDI child that
 // implements TMdiChild, parented by the caller) or nullptr; a dialog runs modally.
-// The null object opens nothing and says kNotInstalled.
+// The null object opens nothing and says kNotInstalled through `ui`, which the
+// windows made here ask the user through too.
 class ChildWindowsPort {
 public:
+    explicit ChildWindowsPort(platform::UiService& ui);
     virtual ~ChildWindowsPort() = default;
 
     // The database is set; the caller runs SetupWindow and shows it.
@@ -44,7 +50,9 @@ public:
     virtual void RunExToolsDialog(QWidget* mainWindow);
 
 protected:
-    static void notInstalled();
+    void notInstalled();
+
+    platform::UiService& m_ui;
 };
 
 } // namespace quarim

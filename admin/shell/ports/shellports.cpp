@@ -1,5 +1,6 @@
 #include "admin/shell/ports/childwindowsport.h"
 #include "admin/shell/ports/commandlineport.h"
+#include "admin/shell/shellservices.h"
 
 #include "platform/uiservice.h"
 
@@ -13,9 +14,20 @@ int CommandLinePort::RunCommandLine(const QStringList&)
     return 1;
 }
 
+ShellServices::ShellServices(platform::UiService& programUi)
+    : ui(programUi)
+    , childWindows(std::make_shared<ChildWindowsPort>(programUi))
+{
+}
+
+ChildWindowsPort::ChildWindowsPort(platform::UiService& ui)
+    : m_ui(ui)
+{
+}
+
 void ChildWindowsPort::notInstalled()
 {
-    platform::ui().messageBox(QStringLiteral("Quarim"), kNotInstalled, platform::MsgIcon::Information);
+    m_ui.messageBox(QStringLiteral("Quarim"), kNotInstalled, platform::MsgIcon::Information);
 }
 
 QWidget* ChildWindowsPort::CreateDatabaseWindow(QWidget*, mysqlaccess::TAdmDatabase&)

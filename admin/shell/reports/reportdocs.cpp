@@ -84,8 +84,8 @@ QString InvalidNameText(const QString& name)
     return QLatin1Char('"') + name + QStringLiteral("\" is either invalid or the report file already exists.");
 }
 
-bool CustomSaveDoc(TAdmDatabase& database, ReportWindowPort* window, TReportTemplate& report, const QString& fileName,
-                   QString* caption)
+bool CustomSaveDoc(platform::UiService& ui, TAdmDatabase& database, ReportWindowPort* window, TReportTemplate& report,
+                   const QString& fileName, QString* caption)
 {
     if (database.FindReportByFile(fileName)) {
         report.SaveToFile(fileName);
@@ -93,7 +93,7 @@ bool CustomSaveDoc(TAdmDatabase& database, ReportWindowPort* window, TReportTemp
     }
     const QString name = reportName(fileName);
     if (!ValidReportName(name)) {
-        platform::ui().showMessage(kInfoCaption, InvalidNameText(name));
+        ui.showMessage(kInfoCaption, InvalidNameText(name));
         return false;
     }
     const QString defaultFolder = DefaultFolder(database);
@@ -106,9 +106,8 @@ bool CustomSaveDoc(TAdmDatabase& database, ReportWindowPort* window, TReportTemp
             *caption = kCaptionPrefix + added->Name;
         return true;
     }
-    const platform::MsgButton answer
-        = platform::ui().messageBox(kInfoCaption, OtherFolderQuestion(), platform::MsgIcon::Information,
-                                    platform::MsgYes | platform::MsgOk | platform::MsgCancel, platform::MsgYes);
+    const platform::MsgButton answer = ui.messageBox(kInfoCaption, OtherFolderQuestion(), platform::MsgIcon::Information,
+                                                     platform::MsgYes | platform::MsgOk | platform::MsgCancel, platform::MsgYes);
     if (answer == platform::MsgOk) {
         report.SaveToFile(fileName);
         return true;
@@ -117,7 +116,7 @@ bool CustomSaveDoc(TAdmDatabase& database, ReportWindowPort* window, TReportTemp
         return false;
     const QString path = defaultFolder + QFileInfo(fileName).fileName();
     if (QFile::exists(path)) {
-        platform::ui().showMessage(kInfoCaption, FileExistsText(path));
+        ui.showMessage(kInfoCaption, FileExistsText(path));
         return false;
     }
     QDir().mkpath(defaultFolder);

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace platform {
+class UiService;
+} // namespace platform
+
 namespace mysqlaccess {
 class TAdmDatabase;
 struct TAdmReport;
@@ -46,8 +50,8 @@ QString InvalidNameText(const QString& name);
 // user sends there, becomes a report of the database and an item of `window`.
 // Returns false when nothing was saved; `caption` gets the designer's new caption
 // when it changes. Write errors raise.
-[[nodiscard]] bool CustomSaveDoc(mysqlaccess::TAdmDatabase& database, ReportWindowPort* window, TReportTemplate& report,
-                                 const QString& fileName, QString* caption);
+[[nodiscard]] bool CustomSaveDoc(platform::UiService& ui, mysqlaccess::TAdmDatabase& database, ReportWindowPort* window,
+                                 TReportTemplate& report, const QString& fileName, QString* caption);
 
 } // namespace reportdocs
 } // namespace quarim

@@ -51,7 +51,7 @@ void prepare(TMySQLDataset& ds, mysqlaccess::TMySQLServer& server, const QString
 
 void TSecurityEditor::errorBox(const std::exception& e)
 {
-    platform::errorBox(QString(), mysqlaccess::MessageOf(e));
+    platform::errorBox(m_ui, QString(), mysqlaccess::MessageOf(e));
 }
 
 TMyBookmark::TMyBookmark(QString user, QString host, QString db, QString tableName, QString columnName)
@@ -76,8 +76,9 @@ const TSecNode* TSecNode::userNode() const
     return const_cast<TSecNode*>(this)->userNode();
 }
 
-TSecurityEditor::TSecurityEditor(const mysqlaccess::AccessServices& access)
-    : m_server(access)
+TSecurityEditor::TSecurityEditor(platform::UiService& ui, const mysqlaccess::AccessServices& access)
+    : m_ui(ui)
+    , m_server(access)
 {
     prepare(m_db, m_server, GrantDatabase, QStringLiteral("db"), QStringLiteral("select * from [$TABLENAME] [ORDER] "));
     prepare(m_table, m_server, GrantDatabase, QStringLiteral("tables_priv"),
@@ -148,7 +149,7 @@ void TSecurityEditor::loadSecurity()
     m_server.SetDatabaseName(GrantDatabase);
     if (AdmServer->AskPassword) {
         QString password;
-        InputQueryExDef(QStringLiteral("Password for ") + m_server.UserName() + QLatin1Char('@') + m_server.Host(),
+        InputQueryExDef(m_ui, QStringLiteral("Password for ") + m_server.UserName() + QLatin1Char('@') + m_server.Host(),
                         QStringLiteral("Password?"), QString(), QLatin1Char('*'), password);
         m_server.SetPassword(password);
     }
@@ -607,7 +608,7 @@ void TSecurityEditor::NewUser()
     try {
         run(grantSql().CreateUser(details.userName, details.host, details.password));
     } catch (const std::exception& e) {
-        platform::ui().messageBox(QString(), mysqlaccess::MessageOf(e), platform::MsgIcon::None, platform::MsgOk);
+        m_ui.messageBox(QString(), mysqlaccess::MessageOf(e), platform::MsgIcon::None, platform::MsgOk);
         return;
     }
     Reload();
@@ -661,9 +662,8 @@ void TSecurityEditor::DeleteUser()
     if (!m_selected)
         return;
     TSecNode& user = *m_selected->userNode();
-    if (platform::ui().messageBox(QString(), QStringLiteral("This will delete the user.\n\rContinue?"),
-                                  platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo | platform::MsgCancel,
-                                  platform::MsgYes)
+    if (m_ui.messageBox(QString(), QStringLiteral("This will delete the user.\n\rContinue?"), platform::MsgIcon::Question,
+                        platform::MsgYes | platform::MsgNo | platform::MsgCancel, platform::MsgYes)
         != platform::MsgYes)
         return;
     try {

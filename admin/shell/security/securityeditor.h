@@ -12,6 +12,10 @@
 #include <memory>
 #include <vector>
 
+namespace platform {
+class UiService;
+} // namespace platform
+
 namespace mysqlaccess {
 class TAdmServer;
 }
@@ -57,14 +61,14 @@ enum class TGrantWrites { ByVersion, Rows, Statements };
 // The users and privileges of one server: the grant tables read through datasets,
 // the users tree, and every change made either as an account or GRANT / REVOKE
 // statement (servers from 10.4 on keep the grant tables themselves) or, before
-// that, as rows written into the grant tables. Messages go through the UI
-// service; the details dialog through OnUserDetails.
+// that, as rows written into the grant tables. Messages go through `ui`; the
+// details dialog through OnUserDetails.
 class TSecurityEditor {
 public:
     static constexpr quint32 kFirstWithAccountStatements = 100400;
     static constexpr quint32 kFirstWithShowGrants = 32304;
 
-    explicit TSecurityEditor(const mysqlaccess::AccessServices& access);
+    TSecurityEditor(platform::UiService& ui, const mysqlaccess::AccessServices& access);
     ~TSecurityEditor();
     TSecurityEditor(const TSecurityEditor&) = delete;
     TSecurityEditor& operator=(const TSecurityEditor&) = delete;
@@ -143,7 +147,7 @@ public:
 private:
     static constexpr QLatin1String kGranted{"Y"};
     static constexpr QLatin1String kRevoked{"N"};
-    static void errorBox(const std::exception& e);
+    void errorBox(const std::exception& e);
     void clearTree();
     void loadSecurity();
     void ensureOpen(mysqlaccess::TMySQLDataset& dataset, const QString& order);
@@ -184,6 +188,7 @@ private:
     QStringList userGrantTables() const;
     void setPassword(const QString& user, const QString& host, const QString& password, bool rowsWritten);
 
+    platform::UiService& m_ui;
     mysqlaccess::TMySQLServer m_server;
     mysqlaccess::TMySQLDataset m_user, m_db, m_table, m_column, m_host;
     mysqlaccess::TDataSource m_dsUser, m_dsDb, m_dsTable, m_dsColumn, m_dsHost;

@@ -148,7 +148,7 @@ bool TSecurityEditor::rowNewUser(const TUserDetails& details)
         fillLevel(m_user, TGrantLevel::Global, false, kGranted, kRevoked);
         postOrCancel(m_user);
     } catch (const std::exception& e) {
-        platform::ui().messageBox(QString(), mysqlaccess::MessageOf(e), platform::MsgIcon::None, platform::MsgOk);
+        m_ui.messageBox(QString(), mysqlaccess::MessageOf(e), platform::MsgIcon::None, platform::MsgOk);
         return false;
     }
     if (!details.password.isEmpty()) {
@@ -195,11 +195,10 @@ void TSecurityEditor::rowDeleteUser(const TSecNode& user)
 {
     const QString name = user.bookmark->User;
     const QString host = user.bookmark->Host;
-    if (platform::ui().messageBox(QString(),
-                                  QStringLiteral("Do you want to delete the user ") + name + QLatin1Char('@') + host
-                                      + QStringLiteral(" in the other security tables as well?"),
-                                  platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo | platform::MsgCancel,
-                                  platform::MsgYes)
+    if (m_ui.messageBox(QString(),
+                        QStringLiteral("Do you want to delete the user ") + name + QLatin1Char('@') + host
+                            + QStringLiteral(" in the other security tables as well?"),
+                        platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo | platform::MsgCancel, platform::MsgYes)
         == platform::MsgYes) {
         for (const QString& table : userGrantTables())
             m_user.ExecStatement(QStringLiteral("delete from %1 where User='%2' AND Host='%3'")

@@ -8,22 +8,23 @@
 
 namespace quarim {
 
-TChildWindows::TChildWindows(TAdminSettings& settings, const mysqlaccess::AccessServices& access)
-    : m_settings(settings)
+TChildWindows::TChildWindows(platform::UiService& ui, TAdminSettings& settings, const mysqlaccess::AccessServices& access)
+    : ChildWindowsPort(ui)
+    , m_settings(settings)
     , m_access(access)
 {
 }
 
 QWidget* TChildWindows::CreateSecurityWindow(mysqlaccess::TAdmServer& connection)
 {
-    return new TfrmSecurityMain(connection);
+    return new TfrmSecurityMain(m_ui, connection);
 }
 
 QWidget* TChildWindows::CreateServerMonitor(QWidget* mainWindow)
 {
     auto* main = dynamic_cast<TfrmMain*>(mainWindow);
     if (!main)
-        return new TfrmSrvControl({}, m_access);
+        return new TfrmSrvControl(m_ui, {}, m_access);
     // The monitor lives inside the main window, so the list outlives it.
     auto connections = [main] {
         std::vector<mysqlaccess::TAdmServer*> list;
@@ -31,12 +32,12 @@ QWidget* TChildWindows::CreateServerMonitor(QWidget* mainWindow)
             list.push_back(main->Servers.GetItem(i));
         return list;
     };
-    return new TfrmSrvControl(connections(), m_access, nullptr, connections);
+    return new TfrmSrvControl(m_ui, connections(), m_access, nullptr, connections);
 }
 
 void TChildWindows::RunExToolsDialog(QWidget* mainWindow)
 {
-    TfrmExTools dialog(m_settings.GetExTools(), mainWindow);
+    TfrmExTools dialog(m_ui, m_settings.GetExTools(), mainWindow);
     dialog.exec();
 }
 

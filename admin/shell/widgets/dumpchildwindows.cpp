@@ -5,11 +5,12 @@
 
 namespace quarim {
 
-DumpChildWindows::DumpChildWindows(TAdminSettings& settings, const mysqlaccess::AccessServices& access,
+DumpChildWindows::DumpChildWindows(platform::UiService& ui, TAdminSettings& settings, const mysqlaccess::AccessServices& access,
                                    std::shared_ptr<ChildWindowsPort> others)
-    : m_settings(settings)
+    : ChildWindowsPort(ui)
+    , m_settings(settings)
     , m_access(access)
-    , m_others(others ? std::move(others) : std::make_shared<ChildWindowsPort>())
+    , m_others(others ? std::move(others) : std::make_shared<ChildWindowsPort>(ui))
 {
 }
 
@@ -35,14 +36,14 @@ QWidget* DumpChildWindows::CreateServerMonitor(QWidget* mainWindow)
 
 void DumpChildWindows::RunDumpDialog(QWidget* mainWindow, const DumpSource& source)
 {
-    TfrmDump dialog(m_settings, m_access, mainWindow);
+    TfrmDump dialog(m_ui, m_settings, m_access, mainWindow);
     dialog.SetupWindow(source);
     dialog.exec();
 }
 
 void DumpChildWindows::RunOptionsDialog(QWidget* mainWindow)
 {
-    TfrmOptions dialog(m_settings, mainWindow);
+    TfrmOptions dialog(m_ui, m_settings, mainWindow);
     dialog.exec();
 }
 

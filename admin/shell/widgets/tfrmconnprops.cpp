@@ -25,9 +25,9 @@ namespace {
 constexpr int kCheckedRole = Qt::UserRole + 1;
 constexpr int kAutoOpenRole = Qt::UserRole + 2;
 
-void propertiesErrorBox(const std::exception& e)
+void propertiesErrorBox(platform::UiService& ui, const std::exception& e)
 {
-    platform::ui().messageBox(QStringLiteral("Connection Properties"), mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
+    ui.messageBox(QStringLiteral("Connection Properties"), mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
 }
 
 template<typename W>
@@ -39,8 +39,10 @@ W* named(W* widget, const char* name)
 
 } // namespace
 
-TfrmConnProps::TfrmConnProps(QWidget* parent, QString programFolder, const mysqlaccess::AccessServices& access)
+TfrmConnProps::TfrmConnProps(platform::UiService& ui, QWidget* parent, QString programFolder,
+                             const mysqlaccess::AccessServices& access)
     : QDialog(parent)
+    , m_ui(ui)
     , m_programFolder(std::move(programFolder))
     , m_srv(access)
 {
@@ -140,7 +142,7 @@ TfrmConnProps::TfrmConnProps(QWidget* parent, QString programFolder, const mysql
     connect(cmdTestConn, &QPushButton::clicked, this, &TfrmConnProps::cmdTestConnClick);
     connect(browse, &QToolButton::clicked, this, [this] {
         const QString start = edtQuerySavePath->text().isEmpty() ? m_programFolder : edtQuerySavePath->text();
-        const QString folder = platform::ui().folderName(QStringLiteral("Query Save Path"), start);
+        const QString folder = m_ui.folderName(QStringLiteral("Query Save Path"), start);
         if (!folder.isEmpty())
             edtQuerySavePath->setText(QDir::toNativeSeparators(folder));
     });
@@ -288,11 +290,11 @@ void TfrmConnProps::cmdTestConnClick()
         m_srv.SetPort(PortFromText(edtPort->text()));
         m_srv.SetPassword(edtPassword->text());
         m_srv.Open();
-        platform::ui().messageBox(QStringLiteral("Connection Properties"), QStringLiteral("Connection Successful"),
-                                  platform::MsgIcon::Information);
+        m_ui.messageBox(QStringLiteral("Connection Properties"), QStringLiteral("Connection Successful"),
+                        platform::MsgIcon::Information);
         m_srv.Close();
     } catch (const std::exception& e) {
-        propertiesErrorBox(e);
+        propertiesErrorBox(m_ui, e);
     }
 }
 
@@ -313,7 +315,7 @@ bool TfrmConnProps::LoadDatabaseList()
         lblProtocol->setText(m_srv.Protocol());
         lblInfo->setText(m_srv.Info());
     } catch (const std::exception& e) {
-        propertiesErrorBox(e);
+        propertiesErrorBox(m_ui, e);
         return false;
     }
     m_databaseNames.clear();
@@ -375,7 +377,7 @@ void TfrmConnProps::SetAllChecked(bool checked)
 
 void TfrmConnProps::cmdAddDBClick()
 {
-    const auto answer = platform::ui().inputBox(QStringLiteral("Add Database"), QStringLiteral("Database Name"), QString());
+    const auto answer = m_ui.inputBox(QStringLiteral("Add Database"), QStringLiteral("Database Name"), QString());
     const QString name = answer.value_or(QString()).left(kDatabaseNameLength);
     if (!m_work.Add(name))
         return;

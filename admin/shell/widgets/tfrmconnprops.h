@@ -13,6 +13,10 @@ class QListWidgetItem;
 class QPushButton;
 class QTabWidget;
 
+namespace platform {
+class UiService;
+} // namespace platform
+
 namespace quarim {
 
 // Edits one stored connection: its login and start behaviour on the first page,
@@ -25,7 +29,7 @@ class TfrmConnProps : public QDialog {
     Q_OBJECT
 public:
     // programFolder: where browsing for the query folder starts while none is set.
-    TfrmConnProps(QWidget* parent, QString programFolder, const mysqlaccess::AccessServices& access);
+    TfrmConnProps(platform::UiService& ui, QWidget* parent, QString programFolder, const mysqlaccess::AccessServices& access);
     ~TfrmConnProps() override;
 
     mysqlaccess::TAdmServer* Connection = nullptr;
@@ -59,6 +63,7 @@ private:
     QListWidgetItem* addItem(const QString& caption, bool checked, bool autoOpen);
     ConnFields fields() const;
 
+    platform::UiService& m_ui;
     QString m_programFolder;
     mysqlaccess::TMySQLServer m_srv;
     QStringList m_databaseNames;

@@ -43,9 +43,10 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption)
 
 } // namespace
 
-TfrmDump::TfrmDump(TAdminSettings& settings, const mysqlaccess::AccessServices& access, QWidget* parent)
+TfrmDump::TfrmDump(platform::UiService& ui, TAdminSettings& settings, const mysqlaccess::AccessServices& access, QWidget* parent)
     : QDialog(parent)
-    , m_work(settings, access)
+    , m_ui(ui)
+    , m_work(ui, settings, access)
 {
     setObjectName(QStringLiteral("frmDump"));
     setWindowTitle(QStringLiteral("Dump"));
@@ -284,7 +285,7 @@ QWidget* TfrmDump::fileBox(const char* name, const QString& title, QString TMySQ
     auto* pick = button(this, (QByteArray(name) + "Pick").constData(), QStringLiteral("..."));
     connect(pick, &QPushButton::clicked, this, [this, title, field] {
         const platform::FileChoice chosen
-            = platform::ui().saveFileName({.caption = title, .filter = QStringLiteral("All files (*.*)|*.*")});
+            = m_ui.saveFileName({.caption = title, .filter = QStringLiteral("All files (*.*)|*.*")});
         if (chosen.cancelled())
             return;
         m_work.Values.*field = chosen.path;
@@ -378,7 +379,7 @@ void TfrmDump::comDBChange()
     try {
         m_work.DatabaseChanged();
     } catch (const std::exception& e) {
-        HandleException(e);
+        HandleException(m_ui, e);
     }
     showState();
 }

@@ -23,7 +23,8 @@ namespace quarim {
 class TfrmDump : public QDialog {
     Q_OBJECT
 public:
-    TfrmDump(TAdminSettings& settings, const mysqlaccess::AccessServices& access, QWidget* parent = nullptr);
+    TfrmDump(platform::UiService& ui, TAdminSettings& settings, const mysqlaccess::AccessServices& access,
+             QWidget* parent = nullptr);
     ~TfrmDump() override;
 
     DumpDialogWork& Work() { return m_work; }
@@ -55,6 +56,7 @@ private:
     void showState();
     void setRunning(bool running);
 
+    platform::UiService& m_ui;
     DumpDialogWork m_work;
     bool m_showing = false;
     bool m_running = false;

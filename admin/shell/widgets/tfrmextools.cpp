@@ -28,8 +28,9 @@ QPushButton* toolButton(QWidget* parent, const char* name, const QString& captio
 
 } // namespace
 
-TfrmExTools::TfrmExTools(TExTools& tools, QWidget* parent)
+TfrmExTools::TfrmExTools(platform::UiService& ui, TExTools& tools, QWidget* parent)
     : QDialog(parent)
+    , m_ui(ui)
     , m_editor(tools)
     , m_list(new QListWidget(this))
     , m_title(new QLineEdit(this))
@@ -169,14 +170,14 @@ void TfrmExTools::acMoveDownExecute()
 
 void TfrmExTools::BrowseExecPath()
 {
-    const platform::FileChoice file = platform::ui().openFileName({.folder = m_execPath->text(), .filter = kProgramsFilter});
+    const platform::FileChoice file = m_ui.openFileName({.folder = m_execPath->text(), .filter = kProgramsFilter});
     if (!file.cancelled())
         m_execPath->setText(file.path);
 }
 
 void TfrmExTools::BrowseWorkPath()
 {
-    const QString folder = platform::ui().folderName(QStringLiteral("Select Directory"), m_workPath->text());
+    const QString folder = m_ui.folderName(QStringLiteral("Select Directory"), m_workPath->text());
     if (!folder.isEmpty())
         m_workPath->setText(folder);
 }

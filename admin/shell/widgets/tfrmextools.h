@@ -8,12 +8,16 @@ class QAction;
 class QLineEdit;
 class QListWidget;
 
+namespace platform {
+class UiService;
+} // namespace platform
+
 namespace quarim {
 
 // Edits the program's external tools list in place.
 class TfrmExTools : public QDialog {
 public:
-    TfrmExTools(TExTools& tools, QWidget* parent = nullptr);
+    TfrmExTools(platform::UiService& ui, TExTools& tools, QWidget* parent = nullptr);
 
     TExToolsEditor& Editor() { return m_editor; }
     QListWidget* lstTools() const { return m_list; }
@@ -35,6 +39,7 @@ private:
     void step(void (TExToolsEditor::*operation)());
     void showState();
 
+    platform::UiService& m_ui;
     TExToolsEditor m_editor;
     QListWidget* m_list;
     QLineEdit* m_title;

@@ -61,8 +61,9 @@ QLineEdit* namedEdit(QWidget* parent, const char* name)
 
 } // namespace
 
-TfrmOptions::TfrmOptions(TAdminSettings& settings, QWidget* parent)
+TfrmOptions::TfrmOptions(platform::UiService& ui, TAdminSettings& settings, QWidget* parent)
     : QDialog(parent)
+    , m_ui(ui)
     , m_settings(settings)
     , m_work(settings)
 {
@@ -160,7 +161,7 @@ QWidget* TfrmOptions::colorCodingPage()
     auto* page = new QWidget;
     pnlSyntaxEd = new QWidget(page);
     pnlSyntaxEd->setObjectName(QStringLiteral("pnlSyntaxEd"));
-    m_schemeEditor = new TSchemeEditor(pnlSyntaxEd);
+    m_schemeEditor = new TSchemeEditor(m_ui, pnlSyntaxEd);
     auto* panelLayout = new QVBoxLayout(pnlSyntaxEd);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->addWidget(m_schemeEditor);
@@ -308,8 +309,8 @@ QWidget* TfrmOptions::dumpDefaultsPage()
     auto* pick = new QPushButton(QStringLiteral("..."), page);
     pick->setObjectName(QStringLiteral("edtDumpFilePick"));
     connect(pick, &QPushButton::clicked, this, [this] {
-        const platform::FileChoice chosen = platform::ui().saveFileName(
-            {.caption = QStringLiteral("Dump File"), .filter = QStringLiteral("All files (*.*)|*.*")});
+        const platform::FileChoice chosen
+            = m_ui.saveFileName({.caption = QStringLiteral("Dump File"), .filter = QStringLiteral("All files (*.*)|*.*")});
         if (chosen.cancelled())
             return;
         m_work.DumpDefaults.DumpFile = chosen.path;
@@ -467,7 +468,7 @@ void TfrmOptions::lstCodeTemplatesClick()
 
 void TfrmOptions::cmdAddClick()
 {
-    const std::optional<QString> answer = platform::ui().inputBox(QStringLiteral("New Template"), QStringLiteral("Name"));
+    const std::optional<QString> answer = m_ui.inputBox(QStringLiteral("New Template"), QStringLiteral("Name"));
     if (!answer || !m_work.AddTemplate(*answer))
         return;
     m_showing = true;

@@ -14,6 +14,10 @@ class QListWidget;
 class QPlainTextEdit;
 class QTabWidget;
 
+namespace platform {
+class UiService;
+} // namespace platform
+
 namespace quarim {
 
 class SqlHighlighter;
@@ -26,7 +30,7 @@ class TSchemeEditor;
 class TfrmOptions : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmOptions(TAdminSettings& settings, QWidget* parent = nullptr);
+    TfrmOptions(platform::UiService& ui, TAdminSettings& settings, QWidget* parent = nullptr);
     ~TfrmOptions() override;
 
     OptionsWork& Work() { return m_work; }
@@ -60,6 +64,7 @@ private:
     TemplateEdits templateEdits() const;
     void restorePlacement();
 
+    platform::UiService& m_ui;
     TAdminSettings& m_settings;
     OptionsWork m_work;
     bool m_showing = false;

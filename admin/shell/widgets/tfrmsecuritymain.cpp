@@ -132,9 +132,10 @@ TSecNode* nodeOf(const QTreeWidgetItem* item)
 
 } // namespace
 
-TfrmSecurityMain::TfrmSecurityMain(mysqlaccess::TAdmServer& connection, QWidget* parent)
+TfrmSecurityMain::TfrmSecurityMain(platform::UiService& ui, mysqlaccess::TAdmServer& connection, QWidget* parent)
     : QWidget(parent)
-    , m_editor(connection.Server().services())
+    , m_ui(ui)
+    , m_editor(ui, connection.Server().services())
     , m_pages(new QTabWidget(this))
     , m_tree(new QTreeWidget(this))
     , m_panels(new QStackedWidget(this))
@@ -339,7 +340,7 @@ void TfrmSecurityMain::addBoxes(TSecPanel panel, TGrantLevel level, const QStrin
     auto* grid = static_cast<QGridLayout*>(group->layout());
     // tableColumnSet: a "Col. …" box of the table panel, writing the table row's Column_priv.
     auto add = [&](const TPrivilege& p, const QString& caption, const QString& field, const QString& value, bool tableColumnSet) {
-        auto* box = new TVXDBCheckBox(group);
+        auto* box = new TVXDBCheckBox(m_ui, group);
         box->setText(caption);
         box->setObjectName(QStringLiteral("chk") + caption.simplified().remove(QLatin1Char(' ')).remove(QLatin1Char('.')));
         box->SetDataField(field);
@@ -448,9 +449,8 @@ void TfrmSecurityMain::createHostPage()
     m_hostGrid->setObjectName(QStringLiteral("grdHost"));
     auto* model = new HostGridModel(&m_editor.tblHostPriv(), m_hostGrid);
     model->SetEditable(true);
-    model->OnError = [](const QString& message) {
-        platform::ui().messageBox(QString(), message, platform::MsgIcon::Error, platform::MsgOk);
-    };
+    model->OnError
+        = [this](const QString& message) { m_ui.messageBox(QString(), message, platform::MsgIcon::Error, platform::MsgOk); };
     m_hostGrid->setModel(model);
     mysqlaccess::showOnOneLine(m_hostGrid);
     m_hostGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -558,7 +558,7 @@ void TfrmSecurityMain::showPanel(TSecPanel panel)
     try {
         other = m_editor.OtherPrivileges();
     } catch (const std::exception& e) {
-        HandleException(e);
+        HandleException(m_ui, e);
     }
     also->setText(QStringLiteral("also: ") + other.join(QStringLiteral(", ")));
     also->setVisible(!other.isEmpty());
@@ -580,7 +580,7 @@ void TfrmSecurityMain::tvSecDblClick()
         m_editor.Expand(node);
     } catch (const std::exception& e) {
         // A grant table that cannot be read (columns_priv) ends the expansion with its message.
-        HandleException(e);
+        HandleException(m_ui, e);
         return;
     }
     if (QTreeWidgetItem* item = ItemOf(node)) {

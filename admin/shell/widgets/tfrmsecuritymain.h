@@ -27,7 +27,7 @@ class TVXDBCheckBox;
 // the selected level's privileges, the host grid and the server's own grants.
 class TfrmSecurityMain : public QWidget, public TMdiChild {
 public:
-    explicit TfrmSecurityMain(mysqlaccess::TAdmServer& connection, QWidget* parent = nullptr);
+    TfrmSecurityMain(platform::UiService& ui, mysqlaccess::TAdmServer& connection, QWidget* parent = nullptr);
     ~TfrmSecurityMain() override;
 
     TChildKind ChildKind() const override { return TChildKind::Security; }
@@ -71,6 +71,7 @@ private:
     void createHostPage();
     int hostRow() const;
 
+    platform::UiService& m_ui;
     TSecurityEditor m_editor;
     QTabWidget* m_pages;
     QTreeWidget* m_tree;

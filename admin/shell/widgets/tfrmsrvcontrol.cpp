@@ -31,16 +31,12 @@ constexpr int kMillisecondsPerSecond = 1000;
 constexpr int kWidestColumnChars = 48;
 const QString kCaption = QStringLiteral("Server Monitor");
 
-void showMonitorError(const QString& text)
-{
-    platform::errorBox(kProgramCaption, text);
-}
-
 } // namespace
 
-TfrmSrvControl::TfrmSrvControl(std::vector<mysqlaccess::TAdmServer*> connections, const mysqlaccess::AccessServices& access,
-                               QWidget* parent, ConnectionList currentConnections)
+TfrmSrvControl::TfrmSrvControl(platform::UiService& ui, std::vector<mysqlaccess::TAdmServer*> connections,
+                               const mysqlaccess::AccessServices& access, QWidget* parent, ConnectionList currentConnections)
     : QWidget(parent)
+    , m_ui(ui)
     , m_monitor(access)
     , m_currentConnections(std::move(currentConnections))
 {
@@ -97,7 +93,7 @@ TfrmSrvControl::TfrmSrvControl(std::vector<mysqlaccess::TAdmServer*> connections
     m_timer->setInterval(kDefaultSeconds * kMillisecondsPerSecond);
     connect(m_timer, &QTimer::timeout, this, &TfrmSrvControl::tmrProcessListTimer);
 
-    m_frame = new TCPDataSheet(this);
+    m_frame = new TCPDataSheet(m_ui, this);
     // Other sessions' statements come with their line breaks: one process, one row.
     mysqlaccess::showOnOneLine(Grid());
     m_frame->SetDataSet(&m_monitor.Info());
@@ -105,7 +101,7 @@ TfrmSrvControl::TfrmSrvControl(std::vector<mysqlaccess::TAdmServer*> connections
     // nothing into it (a pasted row would stand as a process to end).
     for (const char* name : {"acDataPaste", "acDataImport"})
         m_frame->Action(QString::fromLatin1(name))->setEnabled(false);
-    m_monitor.ShowError = showMonitorError;
+    m_monitor.ShowError = [this](const QString& text) { showMonitorError(text); };
     // The frame keeps its column layout across the rebuilds and stays off the table
     // while it fills.
     m_monitor.BeforeFill = [this] {
@@ -138,6 +134,11 @@ TfrmSrvControl::TfrmSrvControl(std::vector<mysqlaccess::TAdmServer*> connections
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(splitter);
     resize(660, 400);
+}
+
+void TfrmSrvControl::showMonitorError(const QString& text)
+{
+    platform::errorBox(m_ui, kProgramCaption, text);
 }
 
 TfrmSrvControl::~TfrmSrvControl()
@@ -279,11 +280,11 @@ void TfrmSrvControl::cmdEndProcessClick()
         if (mysqlaccess::TAdmServer* connection = m_monitor.ConnectionNamed(process->server)) {
             if (!ProcessIdOf(process->id)) {
                 showMonitorError(QStringLiteral("'%1' is not a process id").arg(process->id));
-            } else if (platform::ui().messageBox(QStringLiteral("Confirm"),
-                                                 QStringLiteral("End process # ") + process->id + QStringLiteral(" on server ")
-                                                     + process->server,
-                                                 platform::MsgIcon::Question,
-                                                 platform::MsgYes | platform::MsgNo | platform::MsgCancel, platform::MsgYes)
+            } else if (m_ui.messageBox(QStringLiteral("Confirm"),
+                                       QStringLiteral("End process # ") + process->id + QStringLiteral(" on server ")
+                                           + process->server,
+                                       platform::MsgIcon::Question, platform::MsgYes | platform::MsgNo | platform::MsgCancel,
+                                       platform::MsgYes)
                        == platform::MsgYes) {
                 m_refreshing = true;
                 bool killed = false;

@@ -18,6 +18,10 @@ class QTableView;
 class QTimer;
 class QToolButton;
 
+namespace platform {
+class UiService;
+} // namespace platform
+
 namespace quarim {
 
 class TCPDataSheet;
@@ -31,8 +35,8 @@ public:
 
     // currentConnections tells which of the connections still exist (a connection
     // removed from the main window leaves the list); none: all stay.
-    TfrmSrvControl(std::vector<mysqlaccess::TAdmServer*> connections, const mysqlaccess::AccessServices& access,
-                   QWidget* parent = nullptr, ConnectionList currentConnections = {});
+    TfrmSrvControl(platform::UiService& ui, std::vector<mysqlaccess::TAdmServer*> connections,
+                   const mysqlaccess::AccessServices& access, QWidget* parent = nullptr, ConnectionList currentConnections = {});
     ~TfrmSrvControl() override;
 
     TChildKind ChildKind() const override { return TChildKind::Monitor; }
@@ -56,6 +60,7 @@ public:
     void chkRefreshClick();
 
 private:
+    void showMonitorError(const QString& text);
     // Handlers, reached only through the field and the button.
     void txtSecondsExit();
     void cmdEndProcessClick();
@@ -66,6 +71,7 @@ private:
     void restartTimer();
     void fitNewColumns();
 
+    platform::UiService& m_ui;
     TServerMonitor m_monitor;
     ConnectionList m_currentConnections;
     QListWidget* m_servers = nullptr;

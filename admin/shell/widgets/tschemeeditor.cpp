@@ -27,8 +27,9 @@ std::vector<std::pair<size_t, size_t>> groupsOf(const TSyntaxScheme& scheme)
 
 } // namespace
 
-TSchemeEditor::TSchemeEditor(QWidget* parent)
+TSchemeEditor::TSchemeEditor(platform::UiService& ui, QWidget* parent)
     : QWidget(parent)
+    , m_ui(ui)
 {
     setObjectName(QStringLiteral("SchemeEditor"));
     lstGroups = new QListWidget(this);
@@ -110,15 +111,13 @@ void TSchemeEditor::Apply()
 void TSchemeEditor::Save()
 {
     if (m_edit.FileName.isEmpty()) {
-        m_edit.FileName = platform::ui()
-                              .saveFileName({.caption = kSchemeCaption, .filter = QStringLiteral("Scheme files (*.sch)|*.sch")})
-                              .path;
+        m_edit.FileName
+            = m_ui.saveFileName({.caption = kSchemeCaption, .filter = QStringLiteral("Scheme files (*.sch)|*.sch")}).path;
         if (m_edit.FileName.isEmpty())
             return;
     }
     if (const platform::Outcome saved = m_edit.Save(); !saved)
-        platform::ui().messageBox(kSchemeCaption, saved.text(QStringLiteral("Cannot write"), m_edit.FileName),
-                                  platform::MsgIcon::Error);
+        m_ui.messageBox(kSchemeCaption, saved.text(QStringLiteral("Cannot write"), m_edit.FileName), platform::MsgIcon::Error);
 }
 
 } // namespace quarim

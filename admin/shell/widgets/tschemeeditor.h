@@ -10,6 +10,10 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 
+namespace platform {
+class UiService;
+} // namespace platform
+
 namespace quarim {
 
 // A small colour-scheme editor: the keyword groups of a copy of the scheme, each
@@ -18,7 +22,7 @@ namespace quarim {
 class TSchemeEditor : public QWidget {
     Q_OBJECT
 public:
-    explicit TSchemeEditor(QWidget* parent = nullptr);
+    explicit TSchemeEditor(platform::UiService& ui, QWidget* parent = nullptr);
 
     SyntaxSchemeEdit& Edit() { return m_edit; }
     // Shows the copy of scheme that the editor works on.
@@ -33,6 +37,7 @@ private:
     void showGroup(int row);
     TKeywordGroup* group(int row);
 
+    platform::UiService& m_ui;
     SyntaxSchemeEdit m_edit;
     QListWidget* lstGroups = nullptr;
     QLineEdit* edtStyle = nullptr;

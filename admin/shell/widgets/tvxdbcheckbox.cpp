@@ -12,8 +12,9 @@
 
 namespace quarim {
 
-TVXDBCheckBox::TVXDBCheckBox(QWidget* parent)
+TVXDBCheckBox::TVXDBCheckBox(platform::UiService& ui, QWidget* parent)
     : QCheckBox(parent)
+    , m_ui(ui)
 {
     m_dataLink.OnDataChange = [this] { dataChange(); };
     m_dataLink.OnUpdateData = [this] { updateData(); };
@@ -121,7 +122,7 @@ void TVXDBCheckBox::focusOutEvent(QFocusEvent* event)
     try {
         ExitControl();
     } catch (const std::exception& e) {
-        HandleException(e);
+        HandleException(m_ui, e);
     }
 }
 

@@ -12,14 +12,19 @@ namespace mysqlaccess {
 class TField;
 }
 
+namespace platform {
+class UiService;
+} // namespace platform
+
 namespace quarim {
 
 // A check box standing for members of a SET column: checked while the field's
 // value holds its members; checking or unchecking adds or removes them and leaves
 // the other members alone, so several boxes on one field edit one value together.
+// A change the record refuses when the box is left is told through `ui`.
 class TVXDBCheckBox : public QCheckBox {
 public:
-    explicit TVXDBCheckBox(QWidget* parent = nullptr);
+    explicit TVXDBCheckBox(platform::UiService& ui, QWidget* parent = nullptr);
 
     const QString& DataField() const { return m_dataLink.FieldName(); }
     void SetDataField(const QString& name) { m_dataLink.SetFieldName(name); }
@@ -56,6 +61,7 @@ private:
     void updateData();
     void showState(TSetBoxState state);
 
+    platform::UiService& m_ui;
     mysqlaccess::TFieldDataLink m_dataLink;
     QString m_valueChecked = QStringLiteral("True");
     QString m_valueUnchecked = QStringLiteral("False");

@@ -111,7 +111,7 @@ TDataSheet::TDataSheet(platform::UiService& ui, QWidget* parent)
     m_sql->setReadOnly(true);
     m_records = new QLabel(QStringLiteral("Records: 0"), m_status);
     m_records->setObjectName(QStringLiteral("panRecords"));
-    m_dbNav = new TDBNavigator(m_status);
+    m_dbNav = new TDBNavigator(m_ui, m_status);
     m_dbNav->SetDataSource(&m_dsData);
     // A new or edited record is typed into the grid next.
     for (const TDBNavigator::Button button : {TDBNavigator::nbInsert, TDBNavigator::nbEdit})
@@ -377,7 +377,7 @@ void TDataSheet::showColumnsBox(bool show)
 
 void TDataSheet::setColumnWidth()
 {
-    gridframe::AskColumnWidth(*m_grid);
+    gridframe::AskColumnWidth(m_ui, *m_grid);
 }
 
 void TDataSheet::find()
@@ -404,7 +404,7 @@ bool TDataSheet::eventFilter(QObject* watched, QEvent* event)
         if (key->key() == Qt::Key_Escape) {
             // A second Esc, the editor closed already: the row's edits are dropped.
             if (editing())
-                gridframe::RunShowingErrors([this] { DataSet()->Cancel(); });
+                gridframe::RunShowingErrors(m_ui, [this] { DataSet()->Cancel(); });
             m_selection.Clear();
             m_selection.EndColumnSelectMode();
             repaintGrid();
@@ -464,7 +464,7 @@ QString TDataSheet::BuildDataText(TextFormat format)
 void TDataSheet::PasteDataText(const QString& text, TextFormat format)
 {
     if (DataSet() && m_model)
-        gridframe::PasteDataText(m_progress, *DataSet(), *m_grid, *m_model, m_selection, text, format);
+        gridframe::PasteDataText(m_ui, m_progress, *DataSet(), *m_grid, *m_model, m_selection, text, format);
 }
 
 QAction* TDataSheet::addAction(const char* name, const QString& text, const QString& hint, const QString& key,
@@ -474,7 +474,7 @@ QAction* TDataSheet::addAction(const char* name, const QString& text, const QStr
     if (!hint.isEmpty())
         action->setToolTip(hint);
     connect(action, &QAction::triggered, this, [this, run = std::move(run)] {
-        gridframe::RunShowingErrors(run);
+        gridframe::RunShowingErrors(m_ui, run);
         refillFilterView();
         repaintGrid();
         updateStatus();
@@ -534,8 +534,8 @@ void TDataSheet::buildActions()
     addAction("acDataCopy", S("Copy data"), S("Copy data to clipboard"), S("Shift+Ctrl+C"), [this] { m_textActions.Copy(); });
     addAction("acDataPaste", S("Paste data"), S("Paste data from clipboard"), S("Shift+Ctrl+V"),
               [this] { m_textActions.PasteClipboard(); });
-    addAction("acDataExport", S("Export data"), S("Export Data to File"), S("Ctrl+O"), [this] { m_textActions.Export(); });
-    addAction("acDataImport", S("Import data"), S("Import data from File"), S("Ctrl+I"), [this] { m_textActions.Import(); });
+    addAction("acDataExport", S("Export data"), S("Export Data to File"), S("Ctrl+O"), [this] { m_textActions.Export(m_ui); });
+    addAction("acDataImport", S("Import data"), S("Import data from File"), S("Ctrl+I"), [this] { m_textActions.Import(m_ui); });
     addAction("acLimitFocus", {}, {}, S("Ctrl+Alt+L"), [this] { m_limitNav->FocusEdit(nbPageSize); });
 }
 

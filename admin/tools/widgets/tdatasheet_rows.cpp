@@ -35,7 +35,7 @@ void TDataSheet::followGridRow()
         // A dropped new row moved the rows below it up: the view's cell moved with them.
         const qint64 stored = m_model->StoredIndex(m_grid->currentIndex().row());
         if (stored >= 0 && DataSet()->RecNo() != stored)
-            gridframe::RunShowingErrors([this, stored] { DataSet()->SetRecNo(stored); });
+            gridframe::RunShowingErrors(m_ui, [this, stored] { DataSet()->SetRecNo(stored); });
     }
     m_followingGrid = false;
 }

@@ -91,7 +91,7 @@ TfrmBlob::TfrmBlob(platform::UiService& ui, std::shared_ptr<TableViewHost> host,
     m_pages->addTab(buildImagePage(), QStringLiteral("&Image"));
     connect(m_pages, &QTabWidget::currentChanged, this, [this] { ShowContent(); });
 
-    m_dbNav = new TDBNavigator(this);
+    m_dbNav = new TDBNavigator(m_ui, this);
     m_sizeText = new QLabel(BlobContent::SizeText(0), this);
     m_sizeText->setObjectName(QStringLiteral("SizeText"));
     m_sizeText->setMinimumWidth(80);

@@ -71,7 +71,7 @@ Window* findShownChild(const MainWindowService& main, Match match)
 // Builds a child window, puts it into the MDI area, sets it up there and shows
 // it. A failure on the way is shown and takes the window away again.
 template<class Window, class Build, class SetUp>
-void showNewChild(MainWindowService& main, Build build, SetUp setUp)
+void showNewChild(MainWindowService& main, platform::UiService& ui, Build build, SetUp setUp)
 {
     QPointer<Window> window;
     QPointer<QMdiSubWindow> sub;
@@ -84,7 +84,7 @@ void showNewChild(MainWindowService& main, Build build, SetUp setUp)
         setUp(*window);
         sub->show();
     } catch (const std::exception& e) {
-        HandleException(e);
+        HandleException(ui, e);
         if (sub)
             sub->close();
         else
@@ -296,7 +296,7 @@ void TfrmDB::actNewExecute()
 void TfrmDB::openTableView(TAdmTable* table)
 {
     showNewChild<TfrmTblView>(
-        m_main,
+        m_main, m_ui,
         [this, table] {
             auto window = std::make_unique<TfrmTblView>(m_store, m_settings, m_ui, m_host);
             window->SetTable(table);
@@ -346,7 +346,7 @@ void TfrmDB::DesignTable()
 void TfrmDB::openTableDesigner(TAdmTable* table)
 {
     showNewChild<TfrmTblDesign>(
-        m_main,
+        m_main, m_ui,
         [this, table] {
             QPointer<TfrmDB> self(this);
             auto window = std::make_unique<TfrmTblDesign>(m_settings, m_ui, m_host, [self](TAdmTable* added) {
@@ -441,7 +441,8 @@ void TfrmDB::DisplayProperties()
     TAdmTable* table = selectedTable();
     if (!table)
         return;
-    ShowNameValueDialog(QStringLiteral("Table ") + table->Name, QStringLiteral("Properties"), dbconsole::TableProperties(*table));
+    ShowNameValueDialog(m_ui, QStringLiteral("Table ") + table->Name, QStringLiteral("Properties"),
+                        dbconsole::TableProperties(*table));
 }
 
 void TfrmDB::actClearTableExecute()
@@ -476,7 +477,7 @@ void TfrmDB::openQueryDesigner(TAdmQuery* query, int mode)
         return;
     }
     showNewChild<TfrmSQLDesign>(
-        m_main,
+        m_main, m_ui,
         [this, query] {
             QPointer<TfrmDB> self(this);
             auto window = std::make_unique<TfrmSQLDesign>(m_store, m_settings, m_ui, m_host, [self](TAdmQuery* added) {
@@ -665,7 +666,7 @@ void TfrmDB::actSQLViewExecute()
 {
     Hourglass hourglass(m_database->Server().services());
     showNewChild<QWidget>(
-        m_main, [this] { return std::unique_ptr<QWidget>(m_windows.CreateSQLWindow(m_main.Frame(), *m_database)); },
+        m_main, m_ui, [this] { return std::unique_ptr<QWidget>(m_windows.CreateSQLWindow(m_main.Frame(), *m_database)); },
         [](QWidget& window) { dynamic_cast<TMdiChild&>(window).SetupWindow(); });
 }
 
@@ -714,7 +715,7 @@ void TfrmDB::RunMaintenance(dbconsole::Maintenance command, int tag)
         result.SetDataset(&dataSet);
         result.exec();
     } catch (const std::exception& e) {
-        HandleException(e);
+        HandleException(m_ui, e);
     }
 }
 

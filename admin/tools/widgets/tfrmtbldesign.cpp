@@ -371,7 +371,7 @@ void TfrmTblDesign::SetupWindow()
         try {
             m_design.Load(*m_table);
         } catch (const std::exception& e) {
-            HandleException(e);
+            HandleException(m_ui, e);
         }
         const bool showOptions = intVer >= kFirstWithOptionsExisting;
         m_pages->setTabVisible(2, showOptions);

@@ -34,7 +34,7 @@ void TfrmTblDesign::PreviewSQL(QStringList& sql, bool& proceed)
         if (preview.mmoSQL()->Modified())
             sql = preview.mmoSQL()->Lines();
     } catch (const std::exception& e) {
-        HandleException(e);
+        HandleException(m_ui, e);
         proceed = false;
     }
 }

@@ -8,10 +8,10 @@ namespace quarim {
 
 ToolsChildWindows::ToolsChildWindows(SettingsStore& store, TAdminSettings& settings, platform::UiService& ui,
                                      std::shared_ptr<ChildWindowsPort> others)
-    : m_store(store)
+    : ChildWindowsPort(ui)
+    , m_store(store)
     , m_settings(settings)
-    , m_ui(ui)
-    , m_others(others ? std::move(others) : std::make_shared<ChildWindowsPort>())
+    , m_others(others ? std::move(others) : std::make_shared<ChildWindowsPort>(ui))
 {
 }
 

@@ -32,7 +32,6 @@ public:
 private:
     SettingsStore& m_store;
     TAdminSettings& m_settings;
-    platform::UiService& m_ui;
     std::shared_ptr<ChildWindowsPort> m_others;
 };
 

@@ -220,7 +220,7 @@ protected:
     QString defaultFolder() const { return reportdocs::DefaultFolder(*m_database); }
     bool save(const QString& fileName)
     {
-        return reportdocs::CustomSaveDoc(*m_database, &m_window, m_report, fileName, &m_caption);
+        return reportdocs::CustomSaveDoc(*m_ui, *m_database, &m_window, m_report, fileName, &m_caption);
     }
 
     testsupport::TempFolder m_folder;

@@ -76,6 +76,7 @@ TfrmMain::TfrmMain(SettingsStore& store, TAdminSettings& settings, ShellServices
                    const mysqlaccess::AccessServices& access, QString programFolder, TVeltroSplash* splash)
     : m_store(store)
     , m_settings(settings)
+    , m_ui(services.ui)
     , m_services(std::move(services))
     , m_programFolder(std::move(programFolder))
     , m_access(access)
@@ -85,7 +86,7 @@ TfrmMain::TfrmMain(SettingsStore& store, TAdminSettings& settings, ShellServices
     setWindowTitle(QStringLiteral("Quarim"));
     setFont(QFont(QStringLiteral("Arial"), font().pointSize()));
     m_thisDB.SetUserName(QStringLiteral("root"));
-    m_reports = std::make_unique<TReportObjects>(m_thisDB, m_settings.Display);
+    m_reports = std::make_unique<TReportObjects>(m_ui, m_thisDB, m_settings.Display);
     m_reports->OnReportHelp = [this] { OnHelp(); };
     buildTree();
     buildActions();
@@ -244,7 +245,7 @@ void TfrmMain::finishSettings(Told told)
         return;
     // What the user set (code templates, options) is lost when the program ends now.
     if (told == Told::InABox)
-        platform::ui().messageBox(kProgramCaption, finished.reason(), platform::MsgIcon::Error);
+        m_ui.messageBox(kProgramCaption, finished.reason(), platform::MsgIcon::Error);
     else
         std::fprintf(stderr, "%s\n", qPrintable(finished.reason()));
 }
@@ -365,7 +366,7 @@ void TfrmMain::OnOpenConnection(Sender sender)
         if (connection->AskPassword) {
             mysqlaccess::TMySQLServer& server = connection->Server();
             QString password;
-            InputQueryExDef(QStringLiteral("Password for ") + server.UserName() + QLatin1Char('@') + server.Host(),
+            InputQueryExDef(m_ui, QStringLiteral("Password for ") + server.UserName() + QLatin1Char('@') + server.Host(),
                             QStringLiteral("Password?"), QString(), QLatin1Char('*'), password);
             server.SetPassword(password);
         }
@@ -388,7 +389,7 @@ void TfrmMain::OnOpenConnection(Sender sender)
         refreshPictures();
     } catch (const std::exception& e) {
         m_tree->setUpdatesEnabled(true);
-        platform::errorBox(kProgramCaption, mysqlaccess::MessageOf(e));
+        platform::errorBox(m_ui, kProgramCaption, mysqlaccess::MessageOf(e));
     }
     refreshPictures();
     if (!connection->UseAdvSettings || !connection->Active())
@@ -481,7 +482,7 @@ void TfrmMain::OnNewConnection()
 {
     mysqlaccess::TAdmServer* connection = Servers.AddItem(m_access);
     try {
-        TfrmConnProps dialog(this, m_programFolder, m_access);
+        TfrmConnProps dialog(m_ui, this, m_programFolder, m_access);
         dialog.Connection = connection;
         dialog.LoadFromConnection();
         if (dialog.exec() != QDialog::Accepted) {
@@ -491,7 +492,7 @@ void TfrmMain::OnNewConnection()
         SaveConnections();
     } catch (const std::exception& e) {
         Servers.Remove(connection);
-        HandleException(e);
+        HandleException(m_ui, e);
         return;
     }
     QTreeWidgetItem* node = makeNode(connection->ConnectionName, connection, kConnectionNode);
@@ -516,10 +517,9 @@ void TfrmMain::OnConnectionProperties()
     if (!connection)
         return;
     if (connection->Active()) {
-        if (platform::ui().messageBox(
-                QStringLiteral("Quarim"),
-                QStringLiteral("The server connection must be closed before you can continue. Close the connection?"),
-                platform::MsgIcon::Information, platform::MsgYes | platform::MsgNo, platform::MsgYes)
+        if (m_ui.messageBox(QStringLiteral("Quarim"),
+                            QStringLiteral("The server connection must be closed before you can continue. Close the connection?"),
+                            platform::MsgIcon::Information, platform::MsgYes | platform::MsgNo, platform::MsgYes)
             != platform::MsgYes)
             return;
         if (!CloseConnectionWindows(connection))
@@ -528,7 +528,7 @@ void TfrmMain::OnConnectionProperties()
     }
     const QString storedName = connection->ConnectionName;
     try {
-        TfrmConnProps dialog(this, m_programFolder, m_access);
+        TfrmConnProps dialog(m_ui, this, m_programFolder, m_access);
         dialog.Connection = connection;
         dialog.LoadFromConnection();
         if (dialog.exec() != QDialog::Accepted)
@@ -540,7 +540,7 @@ void TfrmMain::OnConnectionProperties()
                 node->setText(0, connection->ConnectionName);
         }
     } catch (const std::exception& e) {
-        HandleException(e);
+        HandleException(m_ui, e);
     }
 }
 
@@ -553,7 +553,7 @@ void TfrmMain::openDatabaseWindow(mysqlaccess::TAdmDatabase* database, bool disc
     try {
         window = m_services.childWindows->CreateDatabaseWindow(this, *database);
     } catch (const std::exception& e) {
-        HandleException(e);
+        HandleException(m_ui, e);
     }
     if (!window) {
         if (discardOnError)
@@ -566,7 +566,7 @@ void TfrmMain::openDatabaseWindow(mysqlaccess::TAdmDatabase* database, bool disc
         dynamic_cast<TMdiChild*>(window)->SetupWindow();
         sub->show();
     } catch (const std::exception& e) {
-        platform::errorBox(kProgramCaption, mysqlaccess::MessageOf(e));
+        platform::errorBox(m_ui, kProgramCaption, mysqlaccess::MessageOf(e));
         database->Close();
         sub->close();
         handlePending();
@@ -596,8 +596,7 @@ void TfrmMain::OnOpenDatabaseByName()
         return;
     if (!connection->Active())
         OnOpenConnection(Sender::Window);
-    const auto answer
-        = platform::ui().inputBox(QStringLiteral("Open Database"), QStringLiteral("Enter Database Name"), QString());
+    const auto answer = m_ui.inputBox(QStringLiteral("Open Database"), QStringLiteral("Enter Database Name"), QString());
     const QString name = answer.value_or(QString());
     if (name.trimmed().isEmpty())
         return;
@@ -632,8 +631,7 @@ void TfrmMain::OnNewDatabase()
             connection = database->AdmServer();
     if (!connection)
         return;
-    const auto answer
-        = platform::ui().inputBox(QStringLiteral("Create New Database"), QStringLiteral("Database Name"), QString());
+    const auto answer = m_ui.inputBox(QStringLiteral("Create New Database"), QStringLiteral("Database Name"), QString());
     const QString name = answer.value_or(QString());
     if (name.isEmpty() || !connection->CreateDatabase(name))
         return;
@@ -641,7 +639,7 @@ void TfrmMain::OnNewDatabase()
     try {
         refreshed = connection->RefreshDatabases();
     } catch (const std::exception& e) {
-        platform::errorBox(kProgramCaption, mysqlaccess::MessageOf(e));
+        platform::errorBox(m_ui, kProgramCaption, mysqlaccess::MessageOf(e));
     }
     if (refreshed)
         AddDatabaseNodes(connection);
@@ -657,8 +655,8 @@ void TfrmMain::OnDropDatabase()
     mysqlaccess::TAdmServer* connection = database->AdmServer();
     const QString question
         = QStringLiteral("Are you sure? This will drop the \"") + name + QStringLiteral("\" database and all its tables.");
-    if (platform::ui().messageBox(QStringLiteral("Quarim"), question, platform::MsgIcon::Warning,
-                                  platform::MsgYes | platform::MsgNo, platform::MsgNo)
+    if (m_ui.messageBox(QStringLiteral("Quarim"), question, platform::MsgIcon::Warning, platform::MsgYes | platform::MsgNo,
+                        platform::MsgNo)
         != platform::MsgYes)
         return;
     if (CloseDatabase(database) && connection->DropDatabase(name))
@@ -671,7 +669,7 @@ void TfrmMain::OnReloadDatabase()
         try {
             connection->Server().Reload();
         } catch (const std::exception& e) {
-            platform::errorBox(kProgramCaption, mysqlaccess::MessageOf(e));
+            platform::errorBox(m_ui, kProgramCaption, mysqlaccess::MessageOf(e));
         }
     }
 }
@@ -694,7 +692,7 @@ void TfrmMain::actFlushExecute(const QString& actionName)
     try {
         connection->SetActive(wasActive);
     } catch (const std::exception& e) {
-        platform::errorBox(kProgramCaption, mysqlaccess::MessageOf(e));
+        platform::errorBox(m_ui, kProgramCaption, mysqlaccess::MessageOf(e));
     }
     refreshPictures();
 }
@@ -715,7 +713,7 @@ void TfrmMain::mnuShowClick()
     } else {
         lines << QStringLiteral("Status=Not connected");
     }
-    ShowNameValueDialog(QStringLiteral("Server ") + connection->ConnectionName, QStringLiteral("Properties"), lines);
+    ShowNameValueDialog(m_ui, QStringLiteral("Server ") + connection->ConnectionName, QStringLiteral("Properties"), lines);
 }
 
 void TfrmMain::popServersPopup()

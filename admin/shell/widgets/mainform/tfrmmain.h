@@ -163,6 +163,7 @@ private:
 
     SettingsStore& m_store;
     TAdminSettings& m_settings;
+    platform::UiService& m_ui;
     ShellServices m_services;
     QString m_programFolder;
     const mysqlaccess::AccessServices& m_access;

@@ -208,14 +208,14 @@ void TfrmMain::buildActions()
         try {
             m_services.childWindows->RunOptionsDialog(this);
         } catch (const std::exception& e) {
-            HandleException(e);
+            HandleException(m_ui, e);
         }
     });
     connect(action(QStringLiteral("acSetupExTools")), &QAction::triggered, this, [this] {
         try {
             m_services.childWindows->RunExToolsDialog(this);
         } catch (const std::exception& e) {
-            HandleException(e);
+            HandleException(m_ui, e);
         }
     });
     connectAction(QStringLiteral("actSrvControlShow"), &TfrmMain::actSrvControlShowExecute);
@@ -604,7 +604,7 @@ void TfrmMain::OnSQLWindowExecute()
         dynamic_cast<TMdiChild*>(window)->SetupWindow();
         sub->show();
     } catch (const std::exception& e) {
-        HandleException(e);
+        HandleException(m_ui, e);
     }
 }
 
@@ -625,7 +625,7 @@ void TfrmMain::OnOpenSecuritySettings()
     try {
         window = m_services.childWindows->CreateSecurityWindow(*connection);
     } catch (const std::exception& e) {
-        HandleException(e);
+        HandleException(m_ui, e);
     }
     if (window) {
         QMdiSubWindow* sub = AddChildWindow(window);
@@ -664,7 +664,7 @@ void TfrmMain::OnDumpDatabaseExecute()
     try {
         m_services.childWindows->RunDumpDialog(this, source);
     } catch (const std::exception& e) {
-        HandleException(e);
+        HandleException(m_ui, e);
     }
 }
 
@@ -674,7 +674,7 @@ void TfrmMain::actSrvControlShowExecute()
         if (QWidget* window = m_services.childWindows->CreateServerMonitor(this))
             AddChildWindow(window)->show();
     } catch (const std::exception& e) {
-        HandleException(e);
+        HandleException(m_ui, e);
     }
 }
 
@@ -704,8 +704,7 @@ void TfrmMain::OnHelp()
 {
     const QString index = QDir(m_programFolder).filePath(kHelpIndex);
     if (!QFile::exists(index)) {
-        platform::ui().messageBox(QStringLiteral("Quarim"), QStringLiteral("Help is not installed."),
-                                  platform::MsgIcon::Information);
+        m_ui.messageBox(QStringLiteral("Quarim"), QStringLiteral("Help is not installed."), platform::MsgIcon::Information);
         return;
     }
     ExecuteFile(index, QString(), QString());

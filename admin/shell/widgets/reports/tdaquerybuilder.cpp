@@ -93,8 +93,9 @@ QGroupBox* gridGroup(const QString& title, QTableWidget* grid, QWidget* parent)
 
 } // namespace
 
-TdaQueryBuilder::TdaQueryBuilder(TdaMySQLSession& session, QWidget* parent)
+TdaQueryBuilder::TdaQueryBuilder(platform::UiService& ui, TdaMySQLSession& session, QWidget* parent)
     : QDialog(parent)
+    , m_ui(ui)
     , m_session(session)
 {
     setWindowTitle(QStringLiteral("Query Builder"));
@@ -156,7 +157,7 @@ TdaQueryBuilder::TdaQueryBuilder(TdaMySQLSession& session, QWidget* parent)
         names.sort(Qt::CaseInsensitive);
         m_available->addItems(names);
     } catch (const std::exception& e) {
-        platform::ui().messageBox(QStringLiteral("Error"), mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
+        m_ui.messageBox(QStringLiteral("Error"), mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
     }
 }
 
@@ -177,7 +178,7 @@ QStringList TdaQueryBuilder::fieldsOf(const QString& tableName)
         for (const TppField& field : list)
             fields << field.FieldName;
     } catch (const std::exception& e) {
-        platform::ui().messageBox(QStringLiteral("Error"), mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
+        m_ui.messageBox(QStringLiteral("Error"), mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
     }
     m_tableFields.emplace_back(tableName, fields);
     return fields;

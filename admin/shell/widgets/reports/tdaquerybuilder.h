@@ -8,6 +8,10 @@
 class QListWidget;
 class QTableWidget;
 
+namespace platform {
+class UiService;
+} // namespace platform
+
 namespace quarim {
 
 class TdaMySQLSession;
@@ -18,7 +22,7 @@ class TdaMySQLSession;
 class TdaQueryBuilder : public QDialog {
     Q_OBJECT
 public:
-    TdaQueryBuilder(TdaMySQLSession& session, QWidget* parent = nullptr);
+    TdaQueryBuilder(platform::UiService& ui, TdaMySQLSession& session, QWidget* parent = nullptr);
     ~TdaQueryBuilder() override;
 
     // The grids' rows; the last step fills the grids of the later pages' choices.
@@ -38,6 +42,7 @@ private:
     void refreshFieldChoices();
     QStringList fieldsOf(const QString& tableName);
 
+    platform::UiService& m_ui;
     TdaMySQLSession& m_session;
     QListWidget* m_available = nullptr;
     QTableWidget* m_tables = nullptr;

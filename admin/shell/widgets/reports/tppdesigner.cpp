@@ -33,9 +33,9 @@ constexpr int kMaxColumnMm = 80;
 constexpr int kMmPerCharacter = 2;
 const QString kErrorCaption = QStringLiteral("Error");
 
-void showError(const std::exception& e)
+void showError(platform::UiService& ui, const std::exception& e)
 {
-    platform::ui().messageBox(kErrorCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
+    ui.messageBox(kErrorCaption, mysqlaccess::MessageOf(e), platform::MsgIcon::Error);
 }
 
 } // namespace
@@ -184,7 +184,7 @@ bool TppDesigner::saveTo(const QString& fileName)
     try {
         return m_objects.ppDesignerCustomSaveDoc(*this, fileName);
     } catch (const std::exception& e) {
-        showError(e);
+        showError(m_objects.Ui(), e);
         return false;
     }
 }
@@ -200,7 +200,7 @@ bool TppDesigner::Save()
 bool TppDesigner::SaveAs()
 {
     const QString folder = m_objects.ReportDatabase ? reportdocs::DefaultFolder(*m_objects.ReportDatabase) : QString();
-    const platform::FileChoice chosen = platform::ui().saveFileName({.caption = QStringLiteral("Save Report"),
+    const platform::FileChoice chosen = m_objects.Ui().saveFileName({.caption = QStringLiteral("Save Report"),
                                                                      .folder = folder,
                                                                      .filter = reportdocs::kFilter,
                                                                      .defaultExt = reportdocs::kExtension});
@@ -215,7 +215,7 @@ void TppDesigner::Open()
         return;
     const QString folder = m_objects.ReportDatabase ? reportdocs::DefaultFolder(*m_objects.ReportDatabase) : QString();
     const QString fileName
-        = platform::ui()
+        = m_objects.Ui()
               .openFileName({.caption = QStringLiteral("Open Report"), .folder = folder, .filter = reportdocs::kFilter})
               .path;
     if (fileName.isEmpty())
@@ -223,7 +223,7 @@ void TppDesigner::Open()
     try {
         m_objects.ppDesignerCustomOpenDoc(*this, fileName);
     } catch (const std::exception& e) {
-        showError(e);
+        showError(m_objects.Ui(), e);
     }
     loadFromTemplate();
 }
@@ -237,7 +237,7 @@ void TppDesigner::FillColumnsFromSQL()
         dataset.SetDatabaseName(kThisDB);
         dataset.GetFieldsForSQL(fields, m_objects.ppReport().Template.SQL);
     } catch (const std::exception& e) {
-        showError(e);
+        showError(m_objects.Ui(), e);
         return;
     }
     m_loading = true;
@@ -251,7 +251,7 @@ void TppDesigner::FillColumnsFromSQL()
 
 void TppDesigner::RunQueryBuilder()
 {
-    TdaQueryBuilder builder(m_objects.Session(), this);
+    TdaQueryBuilder builder(m_objects.Ui(), m_objects.Session(), this);
     if (builder.exec() != QDialog::Accepted)
         return;
     m_sql->setPlainText(builder.SQLText().join(QLatin1Char('\n')));
@@ -263,7 +263,7 @@ void TppDesigner::Preview()
     try {
         m_objects.ppReport().Print(m_objects.Servers(), this);
     } catch (const std::exception& e) {
-        showError(e);
+        showError(m_objects.Ui(), e);
     }
 }
 

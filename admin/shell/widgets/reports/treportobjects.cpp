@@ -6,8 +6,9 @@
 
 namespace quarim {
 
-TReportObjects::TReportObjects(mysqlaccess::TMySQLServer& thisDB, const DisplayFormats& formats)
-    : m_thisDB(thisDB)
+TReportObjects::TReportObjects(platform::UiService& ui, mysqlaccess::TMySQLServer& thisDB, const DisplayFormats& formats)
+    : m_ui(ui)
+    , m_thisDB(thisDB)
     , m_servers(thisDB.services(),
                 [this] {
                     return std::vector<TNamedServer>{{kThisDB, &m_thisDB}};
@@ -35,7 +36,7 @@ bool TReportObjects::ppDesignerCustomSaveDoc(QWidget& designer, const QString& f
         return true;
     }
     QString caption;
-    if (!reportdocs::CustomSaveDoc(*ReportDatabase, ReportWindow, m_report.Template, fileName, &caption))
+    if (!reportdocs::CustomSaveDoc(m_ui, *ReportDatabase, ReportWindow, m_report.Template, fileName, &caption))
         return false;
     if (!caption.isEmpty())
         designer.setWindowTitle(caption);
@@ -47,8 +48,8 @@ bool TReportObjects::ppDesignerCloseQuery(const std::function<bool()>& save)
     if (!m_report.Template.Modified)
         return true;
     const platform::MsgButton answer
-        = platform::ui().messageBox(QStringLiteral("Confirm"), reportdocs::kSaveQuestion, platform::MsgIcon::Question,
-                                    platform::MsgYes | platform::MsgNo | platform::MsgCancel, platform::MsgYes);
+        = m_ui.messageBox(QStringLiteral("Confirm"), reportdocs::kSaveQuestion, platform::MsgIcon::Question,
+                          platform::MsgYes | platform::MsgNo | platform::MsgCancel, platform::MsgYes);
     if (answer == platform::MsgCancel)
         return false;
     // A save that failed (told by the save) or was cancelled keeps the designer open.

@@ -9,6 +9,10 @@
 
 class QWidget;
 
+namespace platform {
+class UiService;
+} // namespace platform
+
 namespace mysqlaccess {
 class TAdmDatabase;
 class TMySQLServer;
@@ -22,13 +26,14 @@ class TppDesigner;
 // The main window's report designer objects: the connection "ThisDB" that reports
 // run on, the one report, the designer's data session, the database whose reports
 // the designer serves with its window, and the designer's open, save and close
-// handlers.
+// handlers. The designer and its dialogs ask the user through `ui`.
 class TReportObjects {
 public:
     // `formats`: the settings', which the report shows its dates and times in.
-    TReportObjects(mysqlaccess::TMySQLServer& thisDB, const DisplayFormats& formats);
+    TReportObjects(platform::UiService& ui, mysqlaccess::TMySQLServer& thisDB, const DisplayFormats& formats);
     ~TReportObjects();
 
+    platform::UiService& Ui() { return m_ui; }
     mysqlaccess::TMySQLServer& ThisDB() { return m_thisDB; }
     TppReport& ppReport() { return m_report; }
     TReportServers& Servers() { return m_servers; }
@@ -53,6 +58,7 @@ public:
     void ppDesignerClose();
 
 private:
+    platform::UiService& m_ui;
     mysqlaccess::TMySQLServer& m_thisDB;
     TReportServers m_servers;
     TdaMySQLSession m_session;

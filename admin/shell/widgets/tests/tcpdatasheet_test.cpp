@@ -59,10 +59,12 @@ protected:
         return QGuiApplication::clipboard()->text();
     }
 
-    testsupport::ScopedScriptedUi m_ui;
+    // Not installed for the process: what is shown reaches the test only through the
+    // service the window was built with.
+    testsupport::ScriptedUi m_ui;
     testsupport::TempFolder m_folder;
     TMemTable m_table;
-    TCPDataSheet m_frame;
+    TCPDataSheet m_frame{m_ui};
 };
 
 TEST_F(TCPDataSheetTest, CopyTakesEveryRowOrTheSelectedRowsAndColumnsInRecordOrder)
@@ -85,7 +87,7 @@ TEST_F(TCPDataSheetTest, ExportWritesCsvWhateverTheTypeAndImportAppendsItBack)
 {
     m_table.SetValue(1, QStringLiteral("Info"), QStringLiteral("a \"q\", b\r\nnext"));
     const QString file = m_folder.filePath(QStringLiteral("listing.txt"));
-    m_ui->files.push_back({file, 2}); // "Text files"
+    m_ui.files.push_back({file, 2}); // "Text files"
     ASSERT_TRUE(press("Ctrl+O"));
     EXPECT_EQ(m_folder.read(QStringLiteral("listing.txt")),
               QByteArray("\"Server\",\"Id\",\"Info\"\r\n\"one\",\"1\",\"x\"\r\n\"two\",\"2\",\"a \"\"q\"\", b\r\nnext\"\r\n"
@@ -95,22 +97,22 @@ TEST_F(TCPDataSheetTest, ExportWritesCsvWhateverTheTypeAndImportAppendsItBack)
     m_table.EmptyRows();
     for (const char* name : {"Server", "Id", "Info"})
         m_frame.SelectColumn(true, QString::fromLatin1(name));
-    m_ui->files.push_back({file, 2});
-    m_ui->buttons.push_back(platform::MsgYes);
+    m_ui.files.push_back({file, 2});
+    m_ui.buttons.push_back(platform::MsgYes);
     ASSERT_TRUE(press("Ctrl+I"));
     EXPECT_EQ(rows(), before) << "the header line is skipped and quoted values come back whole";
-    EXPECT_EQ(m_ui->lines.filter(QStringLiteral("Append data into selected columns.")).size(), 1);
+    EXPECT_EQ(m_ui.lines.filter(QStringLiteral("Append data into selected columns.")).size(), 1);
 }
 
 TEST_F(TCPDataSheetTest, ImportWithTheDialogCancelledChangesNothing)
 {
     const QStringList before = rows();
     m_frame.SelectColumn(true, QStringLiteral("Info"));
-    m_ui->files.push_back(QString());
+    m_ui.files.push_back(QString());
     ASSERT_TRUE(press("Ctrl+I"));
     EXPECT_EQ(rows(), before);
-    ASSERT_EQ(m_ui->lines.size(), 1) << qPrintable(m_ui->lines.join(QLatin1Char('\n')));
-    EXPECT_TRUE(m_ui->lines[0].startsWith(QStringLiteral("open-file\t"))) << qPrintable(m_ui->lines[0]);
+    ASSERT_EQ(m_ui.lines.size(), 1) << qPrintable(m_ui.lines.join(QLatin1Char('\n')));
+    EXPECT_TRUE(m_ui.lines[0].startsWith(QStringLiteral("open-file\t"))) << qPrintable(m_ui.lines[0]);
 }
 
 TEST_F(TCPDataSheetTest, ColumnLayoutOutlivesARebuildAndNewColumnsStart80Wide)

@@ -30,7 +30,7 @@ protected:
 
     TfrmOptions& open()
     {
-        m_dialog = std::make_unique<TfrmOptions>(*m_settings);
+        m_dialog = std::make_unique<TfrmOptions>(m_ui, *m_settings);
         return *m_dialog;
     }
 
@@ -44,7 +44,9 @@ protected:
 
     void click(const char* name) const { control<QPushButton>(name)->click(); }
 
-    testsupport::ScopedScriptedUi m_ui;
+    // Not installed for the process: what is shown reaches the test only through the
+    // service the window was built with.
+    testsupport::ScriptedUi m_ui;
     testsupport::TempFolder m_folder;
     SettingsStore m_store{m_folder.filePath(QStringLiteral("quarim.settings"))};
     std::unique_ptr<TAdminSettings> m_settings;
@@ -138,14 +140,14 @@ TEST_F(TfrmOptionsTest, CancelKeepsOnlyTheTemplateEdits)
     list->setCurrentRow(0);
     EXPECT_EQ(control<QLineEdit>("txtTemplateName")->text(), QStringLiteral("sel"));
 
-    m_ui->inputs.push_back(QStringLiteral("   "));
+    m_ui.inputs.push_back(QStringLiteral("   "));
     click("cmdAdd");
     EXPECT_EQ(list->count(), 1);
-    m_ui->inputs.push_back(QStringLiteral("ins"));
+    m_ui.inputs.push_back(QStringLiteral("ins"));
     click("cmdAdd");
     EXPECT_EQ(list->count(), 2);
     EXPECT_EQ(list->currentRow(), 0);
-    EXPECT_EQ(m_ui->lines.last(), QStringLiteral("input\tNew Template\tName"));
+    EXPECT_EQ(m_ui.lines.last(), QStringLiteral("input\tNew Template\tName"));
 
     // A rename goes to the list entry when another template is clicked.
     control<QLineEdit>("txtTemplateName")->setText(QStringLiteral("select_all"));

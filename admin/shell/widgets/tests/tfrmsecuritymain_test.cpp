@@ -48,7 +48,7 @@ protected:
     // The window loaded, with the account and then the scratch database under it expanded.
     bool openScratchDatabaseOf(const QString& account)
     {
-        m_window = std::make_unique<TfrmSecurityMain>(m_adm);
+        m_window = std::make_unique<TfrmSecurityMain>(*m_ui, m_adm);
         if (!m_window->LoadSecurity())
             return false;
         m_window->show();
@@ -80,7 +80,7 @@ TEST_F(SecurityWindowTest, LoadsWithItsTextsAndAGlobalBoxClickGrants)
 {
     const QString clerk = user("win");
     exec(QStringLiteral("CREATE USER '%1'@'%2'").arg(clerk, kHost));
-    m_window = std::make_unique<TfrmSecurityMain>(m_adm);
+    m_window = std::make_unique<TfrmSecurityMain>(*m_ui, m_adm);
     ASSERT_TRUE(m_window->LoadSecurity());
     m_window->show();
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("[Security Settings] Srv: Sec"));
@@ -144,7 +144,7 @@ TEST_F(SecurityWindowTest, ATableNameWithALineBreakIsOneRow)
 // workstation's full host name in its box.
 TEST_F(SecurityWindowTest, UserDetailsDialogShowsItsTextsWhole)
 {
-    m_window = std::make_unique<TfrmSecurityMain>(m_adm);
+    m_window = std::make_unique<TfrmSecurityMain>(*m_ui, m_adm);
     ASSERT_TRUE(m_window->LoadSecurity());
     m_window->show();
     bool shown = false;
@@ -194,7 +194,7 @@ TEST_F(SecurityWindowTest, RevokeAndGrantAllActOnEveryPrivilegeAndTheOthersAreNa
     exec(QStringLiteral("GRANT SELECT, LOCK TABLES, SHOW VIEW ON *.* TO '%1'@'%2' WITH GRANT OPTION").arg(clerk, kHost));
     exec(QStringLiteral("GRANT INSERT, CREATE VIEW ON `%1`.* TO '%2'@'%3'")
              .arg(quarim::EscapeGrantWildcards(dbName()), clerk, kHost));
-    m_window = std::make_unique<TfrmSecurityMain>(m_adm);
+    m_window = std::make_unique<TfrmSecurityMain>(*m_ui, m_adm);
     ASSERT_TRUE(m_window->LoadSecurity());
     m_window->show();
     selectItem(clerk + QLatin1Char('@') + kHost);
@@ -232,7 +232,7 @@ TEST_F(SecurityWindowTest, RevokeAndGrantAllActOnEveryPrivilegeAndTheOthersAreNa
 // Grant tables of the old layout: the host page edits its rows, the boxes write rows.
 TEST_F(SecurityWindowTest, OldLayoutHostPageAndRowWritingBoxes)
 {
-    m_window = std::make_unique<TfrmSecurityMain>(m_adm);
+    m_window = std::make_unique<TfrmSecurityMain>(*m_ui, m_adm);
     useOldGrantTables(m_window->Editor());
     const QString clerk = user("old");
     grantExec(QStringLiteral("insert into user (Host, User) values ('%1', '%2')").arg(kHost, clerk));
@@ -301,7 +301,7 @@ TEST(TfrmExTools, ControlsDriveTheListAndBrowseAsksThePlatform)
     QTemporaryDir dir;
     quarim::SettingsStore store(dir.path() + QStringLiteral("/quarim.settings"));
     quarim::TExTools tools(store);
-    quarim::TfrmExTools dialog(tools);
+    quarim::TfrmExTools dialog(*ui, tools);
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("External Tools"));
     EXPECT_EQ(testsupport::checkWindow(dialog, QStringLiteral("extools")), QStringList());

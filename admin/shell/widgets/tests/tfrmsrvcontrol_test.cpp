@@ -49,7 +49,8 @@ protected:
         configure(m_good.Server(), quint16(m_db->port));
         m_dead.ConnectionName = QStringLiteral("Dead");
         configure(m_dead.Server(), 1);
-        m_form = std::make_unique<quarim::TfrmSrvControl>(std::vector<mysqlaccess::TAdmServer*>{&m_good, &m_dead}, m_access);
+        m_form
+            = std::make_unique<quarim::TfrmSrvControl>(*m_ui, std::vector<mysqlaccess::TAdmServer*>{&m_good, &m_dead}, m_access);
     }
     void configure(mysqlaccess::TMySQLServer& server, quint16 port) const
     {
@@ -276,7 +277,7 @@ TEST_F(SrvControlTest, AConnectionRemovedMeanwhileIsDroppedBeforeTheNextListing)
             list.push_back(&m_dead);
         return list;
     };
-    m_form = std::make_unique<quarim::TfrmSrvControl>(current(), m_access, nullptr, current);
+    m_form = std::make_unique<quarim::TfrmSrvControl>(*m_ui, current(), m_access, nullptr, current);
     check(0);
     check(1);
     deadRemoved = true;
@@ -300,7 +301,7 @@ TEST(SrvControl, AListingTheServerRefusesIsReportedByConnectionName)
     mysqlaccess::TAdmServer old(access);
     old.ConnectionName = QStringLiteral("Old");
     old.Server().SetLoginPrompt(false);
-    quarim::TfrmSrvControl form({&old}, access);
+    quarim::TfrmSrvControl form(*ui, {&old}, access);
     form.lstServers()->item(0)->setCheckState(Qt::Checked);
     form.cmdStatus()->click();
     ASSERT_EQ(ui->lines.size(), 1);
@@ -314,7 +315,7 @@ TEST(SrvControl, AListingTheServerRefusesIsReportedByConnectionName)
 TEST_F(SrvControlTest, AConnectedConnectionShowsAsConnected)
 {
     m_good.SetActive(true);
-    quarim::TfrmSrvControl form(std::vector<mysqlaccess::TAdmServer*>{&m_good, &m_dead}, m_access);
+    quarim::TfrmSrvControl form(*m_ui, std::vector<mysqlaccess::TAdmServer*>{&m_good, &m_dead}, m_access);
     const auto image = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
     const QImage open = image(quarim::picture(quarim::kPicConnectionOpen));
     const QImage closed = image(quarim::picture(quarim::kPicConnectionClosed));

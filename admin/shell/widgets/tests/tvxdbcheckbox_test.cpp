@@ -50,11 +50,12 @@ struct Boxes {
         return q.Fields(0)->IsNull() ? QStringLiteral("NULL") : q.Fields(0)->AsString();
     }
 
+    testsupport::ScriptedUi ui;
     ServerOnTempDb s;
     TMySQLDataset ds;
     TDataSource source;
-    TVXDBCheckBox insert;
-    TVXDBCheckBox update;
+    TVXDBCheckBox insert{ui};
+    TVXDBCheckBox update{ui};
 };
 
 TEST(TVXDBCheckBox, BoxesOnOneSetColumnEditItTogether)
@@ -118,12 +119,12 @@ TEST(TVXDBCheckBox, LeavingAfterAChangeWritesTheFieldAndAFailureKeepsTheFocus)
 {
     REQUIRE_PRIVATE_DB(db);
     Boxes b(db);
-    testsupport::ScopedScriptedUi ui;
+    const testsupport::ScriptedUi& ui = b.ui;
     b.update.click();
     QFocusEvent out(QEvent::FocusOut);
     QApplication::sendEvent(&b.update, &out); // leaving writes the field
     EXPECT_EQ(b.ds.FieldByName(QStringLiteral("privs"))->AsString(), QStringLiteral("Insert,Select,Update"));
-    EXPECT_TRUE(ui->lines.isEmpty());
+    EXPECT_TRUE(ui.lines.isEmpty());
 
     b.ds.Cancel();
     b.update.show();
@@ -137,8 +138,8 @@ TEST(TVXDBCheckBox, LeavingAfterAChangeWritesTheFieldAndAFailureKeepsTheFocus)
     // Through the focus event the failure reaches the user as a message.
     b.update.click();
     QApplication::sendEvent(&b.update, &out);
-    ASSERT_EQ(ui->lines.size(), 1);
-    EXPECT_TRUE(ui->lines.first().contains(QStringLiteral("cannot write")));
+    ASSERT_EQ(ui.lines.size(), 1);
+    EXPECT_TRUE(ui.lines.first().contains(QStringLiteral("cannot write")));
 }
 
 TEST(TVXDBCheckBox, RemovedDataSourceLeavesTheBoxUnbound)

@@ -65,6 +65,7 @@ private:
 // Database windows become stubs; every request is remembered.
 class StubWindows : public quarim::ChildWindowsPort {
 public:
+    using ChildWindowsPort::ChildWindowsPort;
     QWidget* CreateDatabaseWindow(QWidget*, mysqlaccess::TAdmDatabase& database) override
     {
         opened << database.Name;
@@ -108,7 +109,7 @@ protected:
     }
     void makeWindow()
     {
-        quarim::ShellServices services;
+        quarim::ShellServices services(*m_ui);
         services.childWindows = m_windows;
         m_window = std::make_unique<quarim::TfrmMain>(*m_store, *m_settings, services, m_access, m_folder.path());
         showAsAtStart(*m_window);
@@ -136,7 +137,7 @@ protected:
     testsupport::TestAccess m_access{m_statementWait, *m_ui};
     std::unique_ptr<quarim::SettingsStore> m_store;
     std::unique_ptr<quarim::TAdminSettings> m_settings;
-    std::shared_ptr<StubWindows> m_windows = std::make_shared<StubWindows>();
+    std::shared_ptr<StubWindows> m_windows = std::make_shared<StubWindows>(*m_ui);
     std::unique_ptr<quarim::TfrmMain> m_window;
 };
 

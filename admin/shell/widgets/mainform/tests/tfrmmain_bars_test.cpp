@@ -29,7 +29,7 @@ protected:
         : m_store(m_folder.filePath(QStringLiteral("quarim.settings")))
         , m_settings(m_store, m_folder.path())
     {
-        ShellServices services;
+        ShellServices services(m_ui);
         services.childWindows = m_windows;
         m_window = std::make_unique<TfrmMain>(m_store, m_settings, services, m_access, m_folder.path());
         quarimtest::showAsAtStart(*m_window);
@@ -48,11 +48,13 @@ protected:
     int right(TToolbar bar) const { return left(bar) + m_window->toolbar(bar)->width(); }
 
     testsupport::TempFolder m_folder;
-    testsupport::ScopedScriptedUi m_ui;
-    testsupport::TestAccess m_access{*m_ui};
+    // Not installed for the process: what is shown reaches the test only through the
+    // service the window was built with.
+    testsupport::ScriptedUi m_ui;
+    testsupport::TestAccess m_access{m_ui};
     SettingsStore m_store;
     TAdminSettings m_settings;
-    std::shared_ptr<quarimtest::StubWindows> m_windows = std::make_shared<quarimtest::StubWindows>();
+    std::shared_ptr<quarimtest::StubWindows> m_windows = std::make_shared<quarimtest::StubWindows>(m_ui);
     std::unique_ptr<TfrmMain> m_window;
 };
 
@@ -211,7 +213,7 @@ TEST_F(TfrmMainBars, ItemsOfLaterPartsSayTheyAreNotInstalledAndNothingNeedsAConn
     ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actSetOptions")));
     ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("acSetupExTools")));
     ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actDumpDatabase")));
-    EXPECT_EQ(m_ui->lines.count(QStringLiteral("information\tQuarim\tThis function is not installed in this version.")), 3);
+    EXPECT_EQ(m_ui.lines.count(QStringLiteral("information\tQuarim\tThis function is not installed in this version.")), 3);
     // Offered or not (disabled, or on a bar hidden without its window), none of them
     // asks for what is not there.
     for (const char* name :
@@ -232,7 +234,7 @@ TEST_F(TfrmMainBars, ItemsOfLaterPartsSayTheyAreNotInstalledAndNothingNeedsAConn
     ASSERT_TRUE(testsupport::pressKeys(*m_window->tvConns(), QKeySequence(Qt::CTRL | Qt::Key_F12)));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(m_window->mdiArea()->subWindowList().isEmpty());
-    EXPECT_EQ(m_ui->lines.size(), 3);
+    EXPECT_EQ(m_ui.lines.size(), 3);
 }
 
 TEST_F(TfrmMainBars, NavigatorShowsHidesAndChangesSides)
@@ -254,7 +256,7 @@ TEST_F(TfrmMainBars, HelpWithoutFilesSaysSo)
     EXPECT_EQ(menus[0]->text(), QStringLiteral("&File"));
     EXPECT_EQ(menus[4]->text(), QStringLiteral("&Help"));
     ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("Contents")));
-    EXPECT_TRUE(m_ui->lines.contains(QStringLiteral("information\tQuarim\tHelp is not installed.")));
+    EXPECT_TRUE(m_ui.lines.contains(QStringLiteral("information\tQuarim\tHelp is not installed.")));
 }
 
 TEST(TVeltroSplash, ShowsTheProgramsTextsWhole)
