@@ -2,8 +2,11 @@
 
 #include <QEvent>
 #include <QFont>
+#include <QGlyphRun>
 #include <QImage>
 #include <QLabel>
+
+#include <array>
 
 namespace vorlink {
 
@@ -14,6 +17,9 @@ namespace vorlink {
 // label is transparent, each repaint would first repaint the group box behind
 // it through the style; this one keeps the pixels the group box painted under
 // it and paints them itself, so a new text costs the label's own rectangle.
+// Its text is drawn from glyphs laid out once for each shape of text (a new
+// digit only swaps a glyph), as long as they give exactly the pixels the
+// label's own drawing gives.
 class TickLabel : public QLabel {
 public:
     explicit TickLabel(const QString& text = QString(), QWidget* parent = nullptr);
@@ -23,6 +29,8 @@ public:
     bool keepsBackground() const { return !m_background.isNull(); }
     // Forgets the kept background; the next repaint paints what lies behind again.
     void dropBackground();
+    // Whether the text shown now was drawn from the kept glyphs (for the tests).
+    bool drewFromGlyphs() const { return m_drewFromGlyphs; }
 
 protected:
     bool event(QEvent* event) override;
@@ -32,11 +40,20 @@ protected:
 private:
     // Whether an event means that what lies behind may look different now.
     static bool changesTheBackground(QEvent::Type type);
+    // Whether an event moves or reshapes the glyphs the text is drawn from.
+    static bool changesTheGlyphs(QEvent::Type type);
     void watchParent();
 
     // The width the text needs, measured once for each shape of text: digits
     // take the same room in a font whose digits are all as wide.
     int textWidth(const QString& text);
+
+    // The text as its shape (every digit a 0).
+    static QString shapeOf(const QString& text);
+    // Lays the shape out once, where the label's own drawing puts it.
+    void layOutShape(const QString& shape);
+    bool drawFromGlyphs(QPainter& painter);
+    void forgetGlyphs();
 
     QImage m_background;
     QWidget* m_watchedParent = nullptr;
@@ -45,6 +62,13 @@ private:
     QFont m_digitFont; // the font m_evenDigits was found for
     bool m_digitsChecked = false;
     bool m_evenDigits = false;
+
+    QString m_glyphShape; // the shape m_glyphs holds, or none
+    bool m_glyphsUsable = false;
+    QGlyphRun m_glyphs;
+    QPointF m_glyphOrigin;
+    std::array<quint32, 10> m_digitGlyphs{};
+    bool m_drewFromGlyphs = false;
 };
 
 } // namespace vorlink
