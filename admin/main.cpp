@@ -69,7 +69,7 @@ quarim::ShellServices shellServices(platform::UiService& ui, quarim::TAdminSetti
                                     const mysqlaccess::AccessServices& access)
 {
     quarim::ShellServices services(ui);
-    services.childWindows = std::make_shared<quarim::TChildWindows>(ui, settings, access);
+    services.childWindows = std::make_shared<quarim::TChildWindows>(settings, access);
     return services;
 }
 
@@ -144,7 +144,7 @@ int main(int argc, char** argv)
             });
     services.commandLine = dumpRunner;
     services.childWindows = std::make_shared<quarim::ToolsChildWindows>(store, *settings.settings, *ui, services.childWindows);
-    services.childWindows = std::make_shared<quarim::DumpChildWindows>(*ui, *settings.settings, access, services.childWindows);
+    services.childWindows = std::make_shared<quarim::DumpChildWindows>(*settings.settings, access, services.childWindows);
 
     if (commandLine) {
         if (!storeRead)

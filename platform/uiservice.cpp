@@ -142,46 +142,46 @@ void ProgramUi::endInteraction()
     m_current = m_services.back().get();
 }
 
-MsgButton ProgramUi::messageBox(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
-                                MsgButton defaultButton)
+MsgButton ForwardingUi::messageBox(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
+                                   MsgButton defaultButton)
 {
-    return m_current->messageBox(caption, text, icon, buttons, defaultButton);
+    return target().messageBox(caption, text, icon, buttons, defaultButton);
 }
 
-std::optional<QString> ProgramUi::inputBox(const QString& caption, const QString& prompt, const QString& defaultValue,
-                                           bool password)
+std::optional<QString> ForwardingUi::inputBox(const QString& caption, const QString& prompt, const QString& defaultValue,
+                                              bool password)
 {
-    return m_current->inputBox(caption, prompt, defaultValue, password);
+    return target().inputBox(caption, prompt, defaultValue, password);
 }
 
-std::optional<UiService::Credentials> ProgramUi::login(const QString& caption, const Credentials& defaults)
+std::optional<UiService::Credentials> ForwardingUi::login(const QString& caption, const Credentials& defaults)
 {
-    return m_current->login(caption, defaults);
+    return target().login(caption, defaults);
 }
 
-FileChoice ProgramUi::openFileName(const FileDialogRequest& request)
+FileChoice ForwardingUi::openFileName(const FileDialogRequest& request)
 {
-    return m_current->openFileName(request);
+    return target().openFileName(request);
 }
 
-FileChoice ProgramUi::saveFileName(const FileDialogRequest& request)
+FileChoice ForwardingUi::saveFileName(const FileDialogRequest& request)
 {
-    return m_current->saveFileName(request);
+    return target().saveFileName(request);
 }
 
-QString ProgramUi::folderName(const QString& caption, const QString& folder)
+QString ForwardingUi::folderName(const QString& caption, const QString& folder)
 {
-    return m_current->folderName(caption, folder);
+    return target().folderName(caption, folder);
 }
 
-void ProgramUi::showMessage(const QString& caption, const QString& text)
+void ForwardingUi::showMessage(const QString& caption, const QString& text)
 {
-    m_current->showMessage(caption, text);
+    target().showMessage(caption, text);
 }
 
-bool ProgramUi::nameValueList(const QString& caption, const QString& prompt, const QStringList& items)
+bool ForwardingUi::nameValueList(const QString& caption, const QString& prompt, const QStringList& items)
 {
-    return m_current->nameValueList(caption, prompt, items);
+    return target().nameValueList(caption, prompt, items);
 }
 
 void errorBox(UiService& ui, const QString& caption, const QString& text)

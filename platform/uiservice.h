@@ -88,10 +88,28 @@ QList<QPair<QString, QString>> nameValueRows(const QStringList& items);
 // The text a name/value list is logged with.
 QString nameValueLogText(const QString& prompt, const QStringList& items);
 
+// Hands every request to the service target() names at the time.
+class ForwardingUi : public UiService {
+public:
+    MsgButton messageBox(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons = MsgOk,
+                         MsgButton defaultButton = MsgOk) override;
+    std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& defaultValue = {},
+                                    bool password = false) override;
+    std::optional<Credentials> login(const QString& caption, const Credentials& defaults) override;
+    FileChoice openFileName(const FileDialogRequest& request) override;
+    FileChoice saveFileName(const FileDialogRequest& request) override;
+    QString folderName(const QString& caption, const QString& folder) override;
+    void showMessage(const QString& caption, const QString& text) override;
+    bool nameValueList(const QString& caption, const QString& prompt, const QStringList& items) override;
+
+protected:
+    virtual UiService& target() = 0;
+};
+
 // The one UiService of a program: made by its main and passed down to whatever asks
 // the user something. Until the user is gone it hands each request to the service
 // it was made with.
-class ProgramUi final : public UiService {
+class ProgramUi final : public ForwardingUi {
 public:
     explicit ProgramUi(std::unique_ptr<UiService> interactive);
     ~ProgramUi() override;
@@ -104,18 +122,9 @@ public:
     // still be showing.
     void endInteraction();
 
-    MsgButton messageBox(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons = MsgOk,
-                         MsgButton defaultButton = MsgOk) override;
-    std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& defaultValue = {},
-                                    bool password = false) override;
-    std::optional<Credentials> login(const QString& caption, const Credentials& defaults) override;
-    FileChoice openFileName(const FileDialogRequest& request) override;
-    FileChoice saveFileName(const FileDialogRequest& request) override;
-    QString folderName(const QString& caption, const QString& folder) override;
-    void showMessage(const QString& caption, const QString& text) override;
-    bool nameValueList(const QString& caption, const QString& prompt, const QStringList& items) override;
-
 private:
+    UiService& target() override { return *m_current; }
+
     UiService* m_current;
     std::vector<std::unique_ptr<UiService>> m_services;
 };

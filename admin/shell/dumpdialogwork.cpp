@@ -28,8 +28,8 @@ bool lessNoCase(const QString& a, const QString& b)
 
 const QString DumpDialogWork::kDefaultPortText = QStringLiteral("3306");
 
-DumpDialogWork::DumpDialogWork(platform::UiService& ui, TAdminSettings& settings, const mysqlaccess::AccessServices& access)
-    : m_ui(ui)
+DumpDialogWork::DumpDialogWork(TAdminSettings& settings, const mysqlaccess::AccessServices& access)
+    : m_ui(access.ui)
     , m_settings(settings)
     , m_access(access)
     , m_source(std::make_unique<TMySQLServer>(access))

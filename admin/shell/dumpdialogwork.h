@@ -34,7 +34,7 @@ class DumpDialogWork {
 public:
     static const QString kDefaultPortText;
 
-    DumpDialogWork(platform::UiService& ui, TAdminSettings& settings, const mysqlaccess::AccessServices& access);
+    DumpDialogWork(TAdminSettings& settings, const mysqlaccess::AccessServices& access);
     ~DumpDialogWork();
 
     // The controls' values. The target options live in Boxes; Values.TargetOptions

@@ -262,7 +262,7 @@ TEST_F(OneLineNamesTest, DatabaseNamesShowOnOneLineAndTheChoiceKeepsTheRealName)
     makeWindow();
     m_window->tvConns()->setCurrentItem(connectionNode());
     {
-        TfrmConnProps props(m_ui, m_window.get(), m_folder.path(), m_access);
+        TfrmConnProps props(m_window.get(), m_folder.path(), m_access);
         props.Connection = connection();
         props.LoadFromConnection();
         props.findChild<QTabWidget*>(QStringLiteral("PageControl"))->setCurrentIndex(1);
@@ -270,7 +270,7 @@ TEST_F(OneLineNamesTest, DatabaseNamesShowOnOneLineAndTheChoiceKeepsTheRealName)
                       "clbDB");
     }
 
-    TfrmDump dump(m_ui, *m_settings, m_access);
+    TfrmDump dump(*m_settings, m_access);
     dump.SetupWindow(quarimtest::selectedDatabase(db(), databaseName()));
     dump.show();
     auto* box = dump.findChild<QComboBox*>(QStringLiteral("comDB"));

@@ -42,7 +42,7 @@ std::function<void()>& onSignal()
 // The program's UiService as the test gives it to the windows: the scripted one
 // until the test lets real boxes show, from then on a ProgramUi over them, whose end
 // of interaction is the program's answer to a signal.
-class SessionUi final : public platform::UiService {
+class SessionUi final : public platform::ForwardingUi {
 public:
     explicit SessionUi(platform::UiService& scripted)
         : m_current(&scripted)
@@ -59,36 +59,9 @@ public:
             m_program->endInteraction();
     }
 
-    platform::MsgButton messageBox(const QString& caption, const QString& text, platform::MsgIcon icon,
-                                   platform::MsgButtons buttons, platform::MsgButton defaultButton) override
-    {
-        return m_current->messageBox(caption, text, icon, buttons, defaultButton);
-    }
-    std::optional<QString> inputBox(const QString& caption, const QString& prompt, const QString& defaultValue,
-                                    bool password) override
-    {
-        return m_current->inputBox(caption, prompt, defaultValue, password);
-    }
-    std::optional<Credentials> login(const QString& caption, const Credentials& defaults) override
-    {
-        return m_current->login(caption, defaults);
-    }
-    platform::FileChoice openFileName(const platform::FileDialogRequest& request) override
-    {
-        return m_current->openFileName(request);
-    }
-    platform::FileChoice saveFileName(const platform::FileDialogRequest& request) override
-    {
-        return m_current->saveFileName(request);
-    }
-    QString folderName(const QString& caption, const QString& folder) override { return m_current->folderName(caption, folder); }
-    void showMessage(const QString& caption, const QString& text) override { m_current->showMessage(caption, text); }
-    bool nameValueList(const QString& caption, const QString& prompt, const QStringList& items) override
-    {
-        return m_current->nameValueList(caption, prompt, items);
-    }
-
 private:
+    platform::UiService& target() override { return *m_current; }
+
     platform::UiService* m_current;
     std::optional<platform::ProgramUi> m_program;
 };

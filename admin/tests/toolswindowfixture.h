@@ -28,7 +28,7 @@ protected:
     {
         quarim::ShellServices services(ui);
         services.childWindows = std::make_shared<quarim::ToolsChildWindows>(
-            *m_store, *m_settings, ui, std::make_shared<quarim::TChildWindows>(ui, *m_settings, m_access));
+            *m_store, *m_settings, ui, std::make_shared<quarim::TChildWindows>(*m_settings, m_access));
         m_window = std::make_unique<quarim::TfrmMain>(*m_store, *m_settings, services, m_access, m_folder.path());
         showAsAtStart(*m_window);
         // The connection, then the database opened with a double click on its node.

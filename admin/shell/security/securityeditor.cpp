@@ -76,8 +76,8 @@ const TSecNode* TSecNode::userNode() const
     return const_cast<TSecNode*>(this)->userNode();
 }
 
-TSecurityEditor::TSecurityEditor(platform::UiService& ui, const mysqlaccess::AccessServices& access)
-    : m_ui(ui)
+TSecurityEditor::TSecurityEditor(const mysqlaccess::AccessServices& access)
+    : m_ui(access.ui)
     , m_server(access)
 {
     prepare(m_db, m_server, GrantDatabase, QStringLiteral("db"), QStringLiteral("select * from [$TABLENAME] [ORDER] "));

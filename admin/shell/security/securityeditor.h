@@ -68,7 +68,7 @@ public:
     static constexpr quint32 kFirstWithAccountStatements = 100400;
     static constexpr quint32 kFirstWithShowGrants = 32304;
 
-    TSecurityEditor(platform::UiService& ui, const mysqlaccess::AccessServices& access);
+    explicit TSecurityEditor(const mysqlaccess::AccessServices& access);
     ~TSecurityEditor();
     TSecurityEditor(const TSecurityEditor&) = delete;
     TSecurityEditor& operator=(const TSecurityEditor&) = delete;

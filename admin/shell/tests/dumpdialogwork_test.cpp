@@ -27,7 +27,7 @@ protected:
             ASSERT_TRUE(exec(QByteArray("insert into ") + table + " values (1, 'a'), (2, 'b')"));
         }
         m_settings = std::make_unique<TAdminSettings>(m_store, m_folder.path());
-        m_work = std::make_unique<DumpDialogWork>(m_ui, *m_settings, m_access);
+        m_work = std::make_unique<DumpDialogWork>(*m_settings, m_access);
     }
 
     DumpSource selection() const { return quarimtest::selectedDatabase(db(), databaseName()); }

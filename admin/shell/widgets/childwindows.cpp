@@ -8,8 +8,8 @@
 
 namespace quarim {
 
-TChildWindows::TChildWindows(platform::UiService& ui, TAdminSettings& settings, const mysqlaccess::AccessServices& access)
-    : ChildWindowsPort(ui)
+TChildWindows::TChildWindows(TAdminSettings& settings, const mysqlaccess::AccessServices& access)
+    : ChildWindowsPort(access.ui)
     , m_settings(settings)
     , m_access(access)
 {

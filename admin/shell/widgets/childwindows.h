@@ -13,7 +13,7 @@ class TAdminSettings;
 // The child windows this version provides; the others keep the null answer.
 class TChildWindows : public ChildWindowsPort {
 public:
-    TChildWindows(platform::UiService& ui, TAdminSettings& settings, const mysqlaccess::AccessServices& access);
+    TChildWindows(TAdminSettings& settings, const mysqlaccess::AccessServices& access);
 
     QWidget* CreateSecurityWindow(mysqlaccess::TAdmServer& connection) override;
     QWidget* CreateServerMonitor(QWidget* mainWindow) override;

@@ -5,12 +5,12 @@
 
 namespace quarim {
 
-DumpChildWindows::DumpChildWindows(platform::UiService& ui, TAdminSettings& settings, const mysqlaccess::AccessServices& access,
+DumpChildWindows::DumpChildWindows(TAdminSettings& settings, const mysqlaccess::AccessServices& access,
                                    std::shared_ptr<ChildWindowsPort> others)
-    : ChildWindowsPort(ui)
+    : ChildWindowsPort(access.ui)
     , m_settings(settings)
     , m_access(access)
-    , m_others(others ? std::move(others) : std::make_shared<ChildWindowsPort>(ui))
+    , m_others(others ? std::move(others) : std::make_shared<ChildWindowsPort>(access.ui))
 {
 }
 
@@ -36,7 +36,7 @@ QWidget* DumpChildWindows::CreateServerMonitor(QWidget* mainWindow)
 
 void DumpChildWindows::RunDumpDialog(QWidget* mainWindow, const DumpSource& source)
 {
-    TfrmDump dialog(m_ui, m_settings, m_access, mainWindow);
+    TfrmDump dialog(m_settings, m_access, mainWindow);
     dialog.SetupWindow(source);
     dialog.exec();
 }

@@ -16,7 +16,7 @@ class TAdminSettings;
 // other parts of the program can be plugged in around it.
 class DumpChildWindows final : public ChildWindowsPort {
 public:
-    DumpChildWindows(platform::UiService& ui, TAdminSettings& settings, const mysqlaccess::AccessServices& access,
+    DumpChildWindows(TAdminSettings& settings, const mysqlaccess::AccessServices& access,
                      std::shared_ptr<ChildWindowsPort> others);
 
     QWidget* CreateDatabaseWindow(QWidget* mainWindow, mysqlaccess::TAdmDatabase& database) override;

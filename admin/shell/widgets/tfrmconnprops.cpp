@@ -39,10 +39,9 @@ W* named(W* widget, const char* name)
 
 } // namespace
 
-TfrmConnProps::TfrmConnProps(platform::UiService& ui, QWidget* parent, QString programFolder,
-                             const mysqlaccess::AccessServices& access)
+TfrmConnProps::TfrmConnProps(QWidget* parent, QString programFolder, const mysqlaccess::AccessServices& access)
     : QDialog(parent)
-    , m_ui(ui)
+    , m_ui(access.ui)
     , m_programFolder(std::move(programFolder))
     , m_srv(access)
 {

@@ -29,7 +29,7 @@ class TfrmConnProps : public QDialog {
     Q_OBJECT
 public:
     // programFolder: where browsing for the query folder starts while none is set.
-    TfrmConnProps(platform::UiService& ui, QWidget* parent, QString programFolder, const mysqlaccess::AccessServices& access);
+    TfrmConnProps(QWidget* parent, QString programFolder, const mysqlaccess::AccessServices& access);
     ~TfrmConnProps() override;
 
     mysqlaccess::TAdmServer* Connection = nullptr;

@@ -43,10 +43,10 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption)
 
 } // namespace
 
-TfrmDump::TfrmDump(platform::UiService& ui, TAdminSettings& settings, const mysqlaccess::AccessServices& access, QWidget* parent)
+TfrmDump::TfrmDump(TAdminSettings& settings, const mysqlaccess::AccessServices& access, QWidget* parent)
     : QDialog(parent)
-    , m_ui(ui)
-    , m_work(ui, settings, access)
+    , m_ui(access.ui)
+    , m_work(settings, access)
 {
     setObjectName(QStringLiteral("frmDump"));
     setWindowTitle(QStringLiteral("Dump"));

@@ -23,8 +23,7 @@ namespace quarim {
 class TfrmDump : public QDialog {
     Q_OBJECT
 public:
-    TfrmDump(platform::UiService& ui, TAdminSettings& settings, const mysqlaccess::AccessServices& access,
-             QWidget* parent = nullptr);
+    TfrmDump(TAdminSettings& settings, const mysqlaccess::AccessServices& access, QWidget* parent = nullptr);
     ~TfrmDump() override;
 
     DumpDialogWork& Work() { return m_work; }

@@ -202,7 +202,7 @@ protected:
     testsupport::ScriptedUi m_ui;
     testsupport::TestAccess m_access{m_ui};
     mysqlaccess::TAdmServer m_adm{m_access};
-    quarim::TSecurityEditor m_editor{m_ui, m_access};
+    quarim::TSecurityEditor m_editor{m_access};
     std::deque<quarim::TUserDetails> m_answers;
     std::vector<quarim::TUserDetails> m_shown;
 };

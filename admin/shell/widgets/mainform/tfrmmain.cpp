@@ -482,7 +482,7 @@ void TfrmMain::OnNewConnection()
 {
     mysqlaccess::TAdmServer* connection = Servers.AddItem(m_access);
     try {
-        TfrmConnProps dialog(m_ui, this, m_programFolder, m_access);
+        TfrmConnProps dialog(this, m_programFolder, m_access);
         dialog.Connection = connection;
         dialog.LoadFromConnection();
         if (dialog.exec() != QDialog::Accepted) {
@@ -528,7 +528,7 @@ void TfrmMain::OnConnectionProperties()
     }
     const QString storedName = connection->ConnectionName;
     try {
-        TfrmConnProps dialog(m_ui, this, m_programFolder, m_access);
+        TfrmConnProps dialog(this, m_programFolder, m_access);
         dialog.Connection = connection;
         dialog.LoadFromConnection();
         if (dialog.exec() != QDialog::Accepted)

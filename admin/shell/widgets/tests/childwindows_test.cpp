@@ -15,7 +15,7 @@ class ChildWindowsTest : public quarimtest::MainWindowTest {};
 TEST_F(ChildWindowsTest, SecuritySettingsOpensOneWindowPerConnectionClosedWithIt)
 {
     quarim::ShellServices services(m_ui);
-    services.childWindows = std::make_shared<quarim::TChildWindows>(m_ui, *m_settings, m_access);
+    services.childWindows = std::make_shared<quarim::TChildWindows>(*m_settings, m_access);
     m_window = std::make_unique<quarim::TfrmMain>(*m_store, *m_settings, services, m_access, m_folder.path());
     quarimtest::showAsAtStart(*m_window);
     m_window->tvConns()->setCurrentItem(connectionNode());
@@ -39,7 +39,7 @@ namespace {
 TEST_F(ChildWindowsTest, ServerMonitorOpensANewWindowOverTheConnections)
 {
     quarim::ShellServices services(m_ui);
-    services.childWindows = std::make_shared<quarim::TChildWindows>(m_ui, *m_settings, m_access);
+    services.childWindows = std::make_shared<quarim::TChildWindows>(*m_settings, m_access);
     m_window = std::make_unique<quarim::TfrmMain>(*m_store, *m_settings, services, m_access, m_folder.path());
     quarimtest::showAsAtStart(*m_window);
     ASSERT_TRUE(testsupport::chooseMenuItem(*m_window, QStringLiteral("actSrvControlShow")));

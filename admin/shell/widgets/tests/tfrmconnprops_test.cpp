@@ -26,7 +26,7 @@ protected:
     std::unique_ptr<TfrmConnProps> editDialog()
     {
         m_window->tvConns()->setCurrentItem(connectionNode());
-        auto dialog = std::make_unique<TfrmConnProps>(m_ui, m_window.get(), m_folder.path(), m_access);
+        auto dialog = std::make_unique<TfrmConnProps>(m_window.get(), m_folder.path(), m_access);
         dialog->Connection = connection();
         dialog->LoadFromConnection();
         return dialog;

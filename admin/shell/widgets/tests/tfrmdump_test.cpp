@@ -32,7 +32,7 @@ protected:
         ASSERT_TRUE(exec("create table t1 (id int primary key) engine=InnoDB"));
         ASSERT_TRUE(exec("insert into t1 values (1), (2)"));
         m_settings = std::make_unique<TAdminSettings>(m_store, m_folder.path());
-        m_dialog = std::make_unique<TfrmDump>(m_ui, *m_settings, m_access);
+        m_dialog = std::make_unique<TfrmDump>(*m_settings, m_access);
         m_dialog->SetupWindow(quarimtest::selectedDatabase(db(), databaseName()));
     }
 
