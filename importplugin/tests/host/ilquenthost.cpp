@@ -9,6 +9,7 @@
 #include "mysqlaccess/mysqlserver.h"
 #include "mysqlaccess/plugin/importplugincontract.h"
 #include "platform/uiservice.h"
+#include "platform/widgets/qtuiservice.h"
 
 #include <QApplication>
 #include <QFile>
@@ -65,11 +66,11 @@ int main(int argc, char** argv)
     }
     auto import = reinterpret_cast<mysqlaccess::plugin::ImportFunction>(dlsym(library, mysqlaccess::plugin::kImportSymbol));
 
-    // As a host program does: its client and the access layer's services, asking
-    // the user what the layer needs to know the way the process always did.
+    // As a host program does: its client and the access layer's services, with the
+    // program's real boxes (or the UI_LOG file), which the wizard asks through.
     const auto client = mysqlaccess::makeMariaDbClient();
-    const auto ui = platform::makeLogUiService(qEnvironmentVariable("UI_LOG", QStringLiteral("/dev/null")));
-    const mysqlaccess::AccessServices access(*client, *ui);
+    platform::ProgramUi ui(platform::makeProgramUiService());
+    const mysqlaccess::AccessServices access(*client, ui);
     mysqlaccess::TMySQLServer server(access);
     server.SetHost(qEnvironmentVariable("WINZELK_DB_HOST", QStringLiteral("127.0.0.1")));
     server.SetPort(quint16(qEnvironmentVariableIntValue("WINZELK_DB_PORT")));
