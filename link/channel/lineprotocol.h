@@ -116,6 +116,8 @@ public:
     // Takes the next queued telegram of the pattern when the line is free and in
     // automatic mode, counting every queued file in OutCount; true when one was taken.
     bool ScanOutgoingFolder(const QString& pattern);
+    // The same for each pattern in turn, over one listing of the folder.
+    bool ScanOutgoingFolder(const QStringList& patterns);
     // The queued files of any of the patterns, as a scan would count them, taking none.
     int QueuedFileCount(const QStringList& patterns) const;
     // Removes day folders and journal files older than their retention plus extraDays.
@@ -165,6 +167,9 @@ private:
     void fileCountedTelegram(const QString& extension);
     // Finishes the moves of counted telegrams a failure left in the outgoing folder.
     void moveSentMarkers(const QStringList& names);
+    // One pattern's scan over a listing of the outgoing folder; renamed collects
+    // the listed names it renamed.
+    bool scanListed(const QString& folder, const QStringList& names, const QString& pattern, QStringList& renamed);
     void saveFailed(const QString& path, const QString& failure);
     // The centre stopped, the operator told once per run of failures (shown).
     void stopForFailure(const QString& text, const QString& failure, bool& shown);

@@ -32,15 +32,30 @@ bool MatchesQueuePattern(const QString& pattern, const QString& name)
 
 bool LineProtocol::ScanOutgoingFolder(const QString& pattern)
 {
+    return ScanOutgoingFolder(QStringList{pattern});
+}
+
+bool LineProtocol::ScanOutgoingFolder(const QStringList& patterns)
+{
     const QString folder = outgoingFolder();
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     moveSentMarkers(names);
+    // A file one pattern's scan renamed (taken, or refused) is out of the later ones.
+    QStringList renamed;
+    bool taken = false;
+    for (const QString& pattern : patterns)
+        taken = scanListed(folder, names, pattern, renamed) || taken;
+    return taken;
+}
+
+bool LineProtocol::scanListed(const QString& folder, const QStringList& names, const QString& pattern, QStringList& renamed)
+{
     // The telegram on the line is out of the queue under its marker, and still counts as queued.
     if (!m_status.SendingFile.isEmpty() && MatchesQueuePattern(pattern, m_status.SendingFile))
         ++m_status.OutCount;
     bool taken = false;
     for (const QString& name : names) {
-        if (!MatchesQueuePattern(pattern, name) || m_countedInPlace.contains(name))
+        if (!MatchesQueuePattern(pattern, name) || m_countedInPlace.contains(name) || renamed.contains(name))
             continue;
         ++m_status.OutCount;
         if (taken || !m_status.SendingFile.isEmpty() || !m_status.AutomaticMode || m_status.ChannelState != 1)
@@ -58,6 +73,7 @@ bool LineProtocol::ScanOutgoingFolder(const QString& pattern)
                 m_host.SetAutomaticMode(false);
                 continue;
             }
+            renamed << name;
             m_status.SendingFile = name;
             m_status.SendingNumber = number;
             m_status.SendingUnsure = false;
@@ -71,7 +87,8 @@ bool LineProtocol::ScanOutgoingFolder(const QString& pattern)
         // never stays in the queue to fail again on every scan.
         const QString refused = TelegramFiles::MakeUniqueName(path + QStringLiteral(".brd"));
         info(QStringLiteral("ПЕРЕИМЕНОВАНИЕ: ") + path + QStringLiteral(" -> ") + refused);
-        QFile::rename(path, refused);
+        if (QFile::rename(path, refused))
+            renamed << name;
     }
     return taken;
 }

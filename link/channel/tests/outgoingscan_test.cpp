@@ -115,6 +115,19 @@ TEST_F(ScanTest, RefusedFileNeverReplacesAnEarlierRefusal)
     EXPECT_EQ(fileBytes(QStringLiteral("out/1213q001.brd")), "an earlier refusal");
 }
 
+// A file one pattern refused is renamed; a later pattern of the same scan that
+// would match its old name neither counts it nor refuses it again.
+TEST_F(ScanTest, ALaterPatternSkipsWhatAnEarlierOneRenamed)
+{
+    writeFile(QStringLiteral("out/1213q001"), "");
+    EXPECT_FALSE(m_line->ScanOutgoingFolder(QStringList{kQueue, QStringLiteral("????????.")}));
+    EXPECT_EQ(m_status.OutCount, 1);
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("out/1213q001.brd"))));
+    EXPECT_FALSE(journalHas(QStringLiteral("ПЕРЕИМЕНОВАНИЕ: ") + path(QStringLiteral("out/1213q001")) + QStringLiteral(" -> ")
+                            + path(QStringLiteral("out/1213q001.brd.0"))));
+    EXPECT_EQ(m_line->QueuedFileCount({kQueue}), 0);
+}
+
 TEST_F(ScanTest, TakesOneFileAndCountsTheRest)
 {
     writeFile(QStringLiteral("out/1213u001"), "URGENT?");
@@ -122,8 +135,8 @@ TEST_F(ScanTest, TakesOneFileAndCountsTheRest)
     writeFile(QStringLiteral("out/1213q001"), "FIRST");
     writeFile(QStringLiteral("out/.1213q003"), "still being written");
     writeFile(QStringLiteral("out/1213q004.brd"), "refused before");
-    EXPECT_TRUE(m_line->ScanOutgoingFolder(kQueue));
-    EXPECT_FALSE(m_line->ScanOutgoingFolder(QStringLiteral("????u???.")));
+    // The tick's scan: the urgent queue first, then the ordinary one, over one listing.
+    EXPECT_TRUE(m_line->ScanOutgoingFolder(QStringList{kQueue, QStringLiteral("????u???.")}));
     EXPECT_EQ(m_status.SendingFile, "1213q001");
     EXPECT_EQ(m_status.OutCount, 3);
     EXPECT_EQ(m_channel->sent.count("FIRST"), 1);

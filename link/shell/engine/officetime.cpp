@@ -4,6 +4,9 @@
 
 #include <QLocale>
 
+#include <array>
+#include <iterator>
+
 namespace vorlink {
 namespace {
 
@@ -92,6 +95,42 @@ QString formatDateTimeText(const QString& format, const QDateTime& time)
         i += run;
     }
     return out;
+}
+
+bool namesTimeOfDay(const QString& format)
+{
+    bool quoted = false;
+    QChar quote;
+    for (const QChar ch : format) {
+        if (quoted) {
+            quoted = ch != quote;
+            continue;
+        }
+        if (ch == u'\'' || ch == u'"') {
+            quoted = true;
+            quote = ch;
+            continue;
+        }
+        // Minutes ("m" after an hour) come with an hour.
+        const char16_t lower = ch.toLower().unicode();
+        if (lower == u'h' || lower == u'n' || lower == u's' || lower == u'z')
+            return true;
+    }
+    return false;
+}
+
+ClockTexts clockTexts(const QTime& time)
+{
+    const auto twoDigits = [](int value) { return std::array<QChar, 2>{QChar(u'0' + value / 10), QChar(u'0' + value % 10)}; };
+    const auto [h1, h2] = twoDigits(time.hour());
+    const auto [m1, m2] = twoDigits(time.minute());
+    const auto [s1, s2] = twoDigits(time.second());
+    const QChar hhmmss[] = {h1, h2, m1, m2, s1, s2};
+    const QChar withColons[] = {h1, h2, u':', m1, m2, u':', s1, s2};
+    constexpr qsizetype kHhmm = 4;
+    constexpr qsizetype kHhColonMm = 5;
+    return {QString(hhmmss, kHhmm), QString(withColons, kHhColonMm), QString(hhmmss, std::size(hhmmss)),
+            QString(withColons, std::size(withColons))};
 }
 
 } // namespace vorlink

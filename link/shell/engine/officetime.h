@@ -14,4 +14,15 @@ QDateTime officeTime(const QDateTime& localNow, int correctTimeTZ);
 // d/dd/ddd/dddd, h/hh, n/nn, s/ss, z/zzz, text in quotes, anything else as is.
 QString formatDateTimeText(const QString& format, const QDateTime& time);
 
+// Whether a text of this format can differ between two times of one day.
+bool namesTimeOfDay(const QString& format);
+
+// The clock's texts of a time, as "hhmm", "hh:mm", "hhmmss" and "hh:mm:ss" give
+// them, written digit by digit: the tick needs all four every second, and
+// reading a format each time costs more than the rest of the tick's logic.
+struct ClockTexts {
+    QString hhmm, hhColonMm, hhmmss, hhColonMmColonSs;
+};
+ClockTexts clockTexts(const QTime& time);
+
 } // namespace vorlink

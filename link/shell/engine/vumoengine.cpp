@@ -203,7 +203,7 @@ void VumoEngine::StartWork()
     SetUpLinks();
 
     const QDateTime now = officeNow();
-    const QString day = formatDateTimeText(m_config.dayFormat, now);
+    const QString day = workingDayText(now);
     const bool sameDay = day == m_status.workingDay;
     if (!sameDay) {
         m_status.NumberInput = 0;
@@ -366,8 +366,9 @@ void VumoEngine::Label_PathScanTimeoutClick()
 void VumoEngine::UpdateClock()
 {
     const QDateTime now = officeNow();
-    const QString day = formatDateTimeText(m_config.dayFormat, now);
-    const QString hhnn = now.toString(QStringLiteral("hhmm"));
+    const QString day = workingDayText(now);
+    ClockTexts clock = clockTexts(now.time());
+    const QString& hhnn = clock.hhmm;
     if (day != m_status.workingDay) {
         if (hhnn <= kLastHoldMinute) {
             m_status.DayResetPending = true;
@@ -378,7 +379,7 @@ void VumoEngine::UpdateClock()
         SetWorkDay(day);
     }
     m_status.clockHhnn = hhnn;
-    m_status.clockHhColonNn = now.toString(QStringLiteral("hh:mm"));
+    m_status.clockHhColonNn = std::move(clock.hhColonMm);
     if (m_status.DayResetPending && hhnn > kLastHoldMinute) {
         m_status.NumberInput = 0;
         m_status.NumberOutput = 0;
@@ -390,10 +391,24 @@ void VumoEngine::UpdateClock()
     }
     if (!m_status.NumberingHold && hhnn > kHoldFrom)
         m_status.NumberingHold = true;
-    m_status.clockHhnnss = now.toString(QStringLiteral("hhmmss"));
-    m_status.clockHhColonNnColonSs = now.toString(QStringLiteral("hh:mm:ss"));
+    m_status.clockHhnnss = std::move(clock.hhmmss);
+    m_status.clockHhColonNnColonSs = std::move(clock.hhColonMmColonSs);
     m_window.showTime(m_status.clockHhColonNnColonSs);
     m_journal.SetTimeStamp(m_status.clockHhColonNnColonSs);
+}
+
+const QString& VumoEngine::workingDayText(const QDateTime& now)
+{
+    if (m_dayTextFormat != m_config.dayFormat || m_dayText.isNull()) {
+        m_dayTextFormat = m_config.dayFormat;
+        m_dayTextNamesTime = namesTimeOfDay(m_dayTextFormat);
+        m_dayTextDate = QDate();
+    }
+    if (now.date() != m_dayTextDate || m_dayTextNamesTime) {
+        m_dayText = formatDateTimeText(m_dayTextFormat, now);
+        m_dayTextDate = now.date();
+    }
+    return m_dayText;
 }
 
 void VumoEngine::SetWorkDay(const QString& day)

@@ -6,13 +6,18 @@
 #include "link/core/settings/settingsfile.h"
 #include "link/shell/engine/programvalues.h"
 
+#include <QDate>
 #include <QString>
+
+#include <array>
 
 namespace vorlink {
 
 class TProtocol;
 
 inline constexpr int kSignalKsStop = kSignalStop;
+// The byte and telegram counters in the window's header.
+inline constexpr int kTickCounters = 6;
 inline constexpr int kStartScanCountdown = 3;
 // The hub's "scan the outgoing folder now".
 inline constexpr int kHubScanNow = 703;
@@ -99,6 +104,10 @@ private:
     void info(const QString& text);
     void forgetTelegramInTransmission();
     QDateTime officeNow() const;
+    // The working day's name for an office time, formatted again only when the date changed.
+    const QString& workingDayText(const QDateTime& now);
+    // The header's counters, each formatted again only when its value changed.
+    const TickDisplays& tickDisplays(bool connected);
     // The tick's duties, in their order.
     void dialUpTimetable();
     void connectedSecond();
@@ -129,6 +138,12 @@ private:
     int m_heldCountCountdown = 0;
     bool m_hubRefusalSaid = false; // said once until the hub takes the registration
     int m_tickDivider = 0;
+    QString m_dayText;
+    QDate m_dayTextDate;
+    QString m_dayTextFormat;
+    bool m_dayTextNamesTime = false;
+    TickDisplays m_tickDisplays;
+    std::array<int, kTickCounters> m_shownCounts{};
     int m_trayIndex = -1;
     bool m_destroyed = false;
     bool m_centreSilent = false;

@@ -64,15 +64,7 @@ void VumoEngine::Timer_1secTimer()
     }
     ChannelThread& channel = *m_services.channel;
     const bool connected = channel.IsConnected();
-    TickDisplays displays;
-    displays.connected = connected;
-    displays.rxBytes = hex8(m_status.RxBytes);
-    displays.txBytes = hex8(m_status.TxBytes);
-    displays.centreIn = number3(m_status.CentreInCount);
-    displays.centreOut = number3(m_status.CentreOutCount);
-    displays.numberInput = number3(m_status.NumberInput);
-    displays.numberOutput = number3(m_status.NumberOutput);
-    m_window.showTickDisplays(displays);
+    m_window.showTickDisplays(tickDisplays(connected));
     UpdateClock();
     if (m_config.vpnUse)
         dialUpTimetable();
@@ -106,6 +98,24 @@ void VumoEngine::Timer_1secTimer()
     zzCalls();
     idleCall();
     timedScan();
+}
+
+const TickDisplays& VumoEngine::tickDisplays(bool connected)
+{
+    const std::array<int, kTickCounters> counts = {m_status.RxBytes,        m_status.TxBytes,     m_status.CentreInCount,
+                                                   m_status.CentreOutCount, m_status.NumberInput, m_status.NumberOutput};
+    const std::array<QString*, kTickCounters> texts
+        = {&m_tickDisplays.rxBytes,   &m_tickDisplays.txBytes,     &m_tickDisplays.centreIn,
+           &m_tickDisplays.centreOut, &m_tickDisplays.numberInput, &m_tickDisplays.numberOutput};
+    constexpr size_t kByteCounters = 2;
+    for (size_t i = 0; i < counts.size(); ++i) {
+        if (texts[i]->isNull() || counts[i] != m_shownCounts[i]) {
+            m_shownCounts[i] = counts[i];
+            *texts[i] = i < kByteCounters ? hex8(counts[i]) : number3(counts[i]);
+        }
+    }
+    m_tickDisplays.connected = connected;
+    return m_tickDisplays;
 }
 
 bool VumoEngine::exitCountdown()
@@ -260,8 +270,7 @@ void VumoEngine::timedScan()
     }
     m_heldCountCountdown = 0;
     m_status.OutCount = 0;
-    m_line.ScanOutgoingFolder(urgent);
-    m_line.ScanOutgoingFolder(ordinary);
+    m_line.ScanOutgoingFolder(QStringList{urgent, ordinary});
     m_scanCountdown = m_config.pathTimeout;
     showOutCount(before);
     m_services.lists->RefreshQueueList();

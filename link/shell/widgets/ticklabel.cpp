@@ -9,12 +9,7 @@
 namespace vorlink {
 namespace {
 
-constexpr int kDigits = 10;
-
-bool isAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
+constexpr int kDigits = TickCells::kDigits;
 
 // The glyphs of a one-line text and where they stand, from the place the
 // layout starts; empty when the text takes more than one run of one font.
@@ -131,6 +126,7 @@ void TickLabel::dropBackground()
     if (m_background.isNull())
         return;
     m_background = QImage();
+    m_cells.clear();
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     update();
 }
@@ -139,7 +135,7 @@ QString TickLabel::shapeOf(const QString& text)
 {
     QString shape = text;
     for (QChar& c : shape) {
-        if (isAsciiDigit(c))
+        if (TickCells::isDigit(c))
             c = u'0';
     }
     return shape;
@@ -149,7 +145,8 @@ void TickLabel::forgetGlyphs()
 {
     m_glyphShape.clear();
     m_glyphsUsable = false;
-    m_glyphs = QGlyphRun();
+    m_glyphs = {};
+    m_cells.clear();
 }
 
 void TickLabel::layOutShape(const QString& shape)
@@ -169,7 +166,7 @@ void TickLabel::layOutShape(const QString& shape)
     for (int digit = 0; digit < kDigits; ++digit) {
         QString probe = shape;
         for (QChar& c : probe) {
-            if (isAsciiDigit(c))
+            if (TickCells::isDigit(c))
                 c = QChar(u'0' + digit);
         }
         const QGlyphRun probed = layOut(probe, font(), this, nullptr, nullptr);
@@ -177,8 +174,8 @@ void TickLabel::layOutShape(const QString& shape)
             return;
         const QList<quint32> glyphs = probed.glyphIndexes();
         for (qsizetype i = 0; i < shape.size(); ++i) {
-            if (isAsciiDigit(shape[i]))
-                m_digitGlyphs[digit] = glyphs[i];
+            if (TickCells::isDigit(shape[i]))
+                m_glyphs.digits[size_t(digit)] = glyphs[i];
             else if (glyphs[i] != run.glyphIndexes()[i])
                 return;
         }
@@ -214,8 +211,8 @@ void TickLabel::layOutShape(const QString& shape)
         y = area.height() - lineHeight;
     else if (align & Qt::AlignVCenter)
         y = (area.height() - lineHeight) / 2;
-    m_glyphs = run;
-    m_glyphOrigin = QPointF(area.x() + x, area.y() + y);
+    m_glyphs.run = run;
+    m_glyphs.origin = QPointF(area.x() + x, area.y() + y);
     // Kept only when it gives the very pixels the style's drawing of the text gives.
     const qreal ratio = devicePixelRatioF();
     QImage plain(size() * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -243,15 +240,24 @@ bool TickLabel::drawFromGlyphs(QPainter& painter)
         return pixmap().isNull() && frameWidth() == 0;
     if (!m_glyphsUsable || shapeOf(shown) != m_glyphShape)
         return false;
-    QGlyphRun run = m_glyphs;
-    QList<quint32> glyphs = run.glyphIndexes();
-    for (qsizetype i = 0; i < shown.size(); ++i) {
-        if (isAsciiDigit(shown[i]))
-            glyphs[i] = m_digitGlyphs[shown[i].unicode() - u'0'];
+    m_glyphs.colour = palette().color(foregroundRole());
+    TickCells::drawText(painter, m_glyphs, shown);
+    return true;
+}
+
+bool TickLabel::drawFromCells(QPainter& painter)
+{
+    const QString shown = text();
+    if (shown.isEmpty() || m_background.isNull() || !m_glyphsUsable || shapeOf(shown) != m_glyphShape)
+        return false;
+    if (!m_cells.built()) {
+        m_glyphs.colour = palette().color(foregroundRole());
+        m_cells.build(m_background, m_glyphShape, m_glyphs);
     }
-    run.setGlyphIndexes(glyphs);
-    painter.setPen(palette().color(foregroundRole()));
-    painter.drawGlyphRun(m_glyphOrigin, run);
+    if (!m_cells.usable())
+        return false;
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPoint(0, 0), m_cells.compose(shown));
     return true;
 }
 
@@ -300,13 +306,17 @@ void TickLabel::paintEvent(QPaintEvent* event)
         layOutShape(shape);
     // One painter for the background and the text: beginning one costs as much as drawing them.
     QPainter painter(this);
+    if (kept && drawFromCells(painter)) {
+        m_drawing = Drawing::FromCells;
+        return;
+    }
     if (kept) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(QPoint(0, 0), m_background);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
-    m_drewFromGlyphs = drawFromGlyphs(painter);
-    if (!m_drewFromGlyphs) {
+    m_drawing = drawFromGlyphs(painter) ? Drawing::FromGlyphs : Drawing::AsLabel;
+    if (m_drawing == Drawing::AsLabel) {
         painter.end();
         QLabel::paintEvent(event);
     }

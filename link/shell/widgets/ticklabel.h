@@ -1,12 +1,11 @@
 #pragma once
 
+#include "link/shell/widgets/tickcells.h"
+
 #include <QEvent>
 #include <QFont>
-#include <QGlyphRun>
 #include <QImage>
 #include <QLabel>
-
-#include <array>
 
 namespace vorlink {
 
@@ -19,7 +18,8 @@ namespace vorlink {
 // it and paints them itself, so a new text costs the label's own rectangle.
 // Its text is drawn from glyphs laid out once for each shape of text (a new
 // digit only swaps a glyph), as long as they give exactly the pixels the
-// label's own drawing gives.
+// label's own drawing gives; over the kept background, from the pixels of each
+// digit in each place drawn once (a new digit only copies its columns).
 class TickLabel : public QLabel {
 public:
     explicit TickLabel(const QString& text = QString(), QWidget* parent = nullptr);
@@ -29,8 +29,9 @@ public:
     bool keepsBackground() const { return !m_background.isNull(); }
     // Forgets the kept background; the next repaint paints what lies behind again.
     void dropBackground();
-    // Whether the text shown now was drawn from the kept glyphs (for the tests).
-    bool drewFromGlyphs() const { return m_drewFromGlyphs; }
+    // How the text shown now was drawn (for the tests).
+    enum class Drawing { AsLabel, FromGlyphs, FromCells };
+    Drawing drawing() const { return m_drawing; }
 
 protected:
     bool event(QEvent* event) override;
@@ -53,6 +54,7 @@ private:
     // Lays the shape out once, where the label's own drawing puts it.
     void layOutShape(const QString& shape);
     bool drawFromGlyphs(QPainter& painter);
+    bool drawFromCells(QPainter& painter);
     void forgetGlyphs();
 
     QImage m_background;
@@ -65,10 +67,9 @@ private:
 
     QString m_glyphShape; // the shape m_glyphs holds, or none
     bool m_glyphsUsable = false;
-    QGlyphRun m_glyphs;
-    QPointF m_glyphOrigin;
-    std::array<quint32, 10> m_digitGlyphs{};
-    bool m_drewFromGlyphs = false;
+    TickCells::Glyphs m_glyphs;
+    TickCells m_cells; // over m_background, for m_glyphShape
+    Drawing m_drawing = Drawing::AsLabel;
 };
 
 } // namespace vorlink

@@ -37,6 +37,7 @@ public:
     void setTrayIndex(int index) override { tray = index; }
     void showStopSoundButton(bool visible) override { stopSoundShown = visible; }
     void showKeepAlive(const QString& text) override { keepAlive = text; }
+    void showTickDisplays(const TickDisplays& shown) override { displays = shown; }
     void showPerforatorState(PerforatorLight state) override { light = state; }
 
     QStringList calls;
@@ -44,6 +45,7 @@ public:
     int tray = -1;
     bool stopSoundShown = false;
     QString keepAlive;
+    TickDisplays displays;
     PerforatorLight light = PerforatorLight::Off;
 };
 

@@ -34,4 +34,30 @@ TEST(FormatDateTimeText, Specifiers)
         EXPECT_EQ(formatDateTimeText(QString::fromUtf8(c.format), t), QString::fromUtf8(c.text)) << c.format;
 }
 
+TEST(ClockTexts, AsTheFormatsGiveThem)
+{
+    for (const QTime time : {QTime(0, 0), QTime(9, 5, 7, 999), QTime(10, 59, 59), QTime(23, 59, 59)}) {
+        SCOPED_TRACE(time.toString().toStdString());
+        const ClockTexts texts = clockTexts(time);
+        EXPECT_EQ(texts.hhmm, time.toString(QStringLiteral("hhmm")));
+        EXPECT_EQ(texts.hhColonMm, time.toString(QStringLiteral("hh:mm")));
+        EXPECT_EQ(texts.hhmmss, time.toString(QStringLiteral("hhmmss")));
+        EXPECT_EQ(texts.hhColonMmColonSs, time.toString(QStringLiteral("hh:mm:ss")));
+    }
+}
+
+// The working day's name is formatted again each second only when its format names the time of day.
+TEST(FormatDateTimeText, NamesTimeOfDay)
+{
+    const struct {
+        const char* format;
+        bool names;
+    } cases[] = {
+        {"mmdd", false},  {"yymmdd", false}, {"dddd mmmm", false}, {"'hh'mmdd", false}, {"\"ns\"dd", false},
+        {"mmddhh", true}, {"mmdd-n", true},  {"ddSS", true},       {"zzz", true},       {"'a'h", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(namesTimeOfDay(QString::fromLatin1(c.format)), c.names) << c.format;
+}
+
 } // namespace

@@ -77,6 +77,31 @@ TEST_F(VumoEngineTest, ScanWaitsForTheNightHoldAndUnansweredSignals)
     }
 }
 
+// The header's six counters are written every second but rarely move: a text
+// is formatted again only when its value changed (the window gets the same text
+// otherwise, not an equal one made again).
+TEST_F(VumoEngineTest, TheTickFormatsACounterOnlyWhenItChanges)
+{
+    VumoEngine& engine = start("[STATUS]\nMMDD=0408\nNumberInput=5\n");
+    engine.Timer_1secTimer();
+    const auto texts = [](const TickDisplays& d) {
+        return std::array<QString, kTickCounters>{d.rxBytes, d.txBytes, d.centreIn, d.centreOut, d.numberInput, d.numberOutput};
+    };
+    const auto before = texts(m_window.displays);
+    EXPECT_EQ(before, (std::array<QString, kTickCounters>{"00000000", "00000000", "000", "000", "005", "000"}));
+    engine.status().RxBytes = 0x3A;
+    engine.status().NumberOutput = 12;
+    engine.Timer_1secTimer();
+    const auto after = texts(m_window.displays);
+    EXPECT_EQ(after, (std::array<QString, kTickCounters>{"0000003A", "00000000", "000", "000", "005", "012"}));
+    for (const size_t unchanged : {1, 2, 3, 4})
+        EXPECT_TRUE(after[unchanged].isSharedWith(before[unchanged])) << unchanged;
+    engine.Timer_1secTimer();
+    const auto again = texts(m_window.displays);
+    for (size_t i = 0; i < again.size(); ++i)
+        EXPECT_TRUE(again[i].isSharedWith(after[i])) << i;
+}
+
 TEST_F(VumoEngineTest, AutomaticZZPacing)
 {
     const struct {

@@ -226,7 +226,7 @@ TEST_F(TFormVumoTest, TheTickNeverLaysTheWindowOut)
     QCoreApplication::processEvents();
     EXPECT_EQ(layouts.count, 0);
     EXPECT_EQ(groupBoxPaints.count, 0);
-    EXPECT_TRUE(time->drewFromGlyphs());
+    EXPECT_EQ(time->drawing(), TickLabel::Drawing::FromCells);
     ASSERT_TRUE(time->keepsBackground());
     time->repaint();
     const QImage kept = shownPixels(*time);

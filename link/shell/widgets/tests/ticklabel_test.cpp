@@ -29,7 +29,9 @@ struct Shown {
 
 // Each text the tick writes looks exactly as a label draws it as plain text, and the clock's,
 // counters' and countdowns' texts are drawn from glyphs laid out once for their
-// shape (a label lays each new text out and shapes it again).
+// shape (a label lays each new text out and shapes it again), and then put
+// together from the pixels of each digit in each place (drawing blends every
+// glyph again).
 TEST(TickLabel, DrawsEachTextAsALabelDoes)
 {
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
@@ -71,7 +73,11 @@ TEST(TickLabel, DrawsEachTextAsALabelDoes)
             tick->repaint();
             plain->repaint();
             EXPECT_TRUE(storePixels(*tick) == storePixels(*plain));
-            EXPECT_EQ(tick->drewFromGlyphs(), c.fromGlyphs || text.isEmpty());
+            // Over the background kept from the first paint.
+            const TickLabel::Drawing expected = !c.fromGlyphs ? TickLabel::Drawing::AsLabel
+                : text.isEmpty()                              ? TickLabel::Drawing::FromGlyphs
+                                                              : TickLabel::Drawing::FromCells;
+            EXPECT_EQ(int(tick->drawing()), int(expected));
         }
     }
 }
