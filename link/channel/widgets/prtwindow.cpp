@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -70,10 +71,10 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
         QPainter painter(this);
-        m_owner.Paint(painter);
+        m_owner.Paint(painter, event->rect());
     }
     void mousePressEvent(QMouseEvent* event) override
     {
@@ -123,7 +124,8 @@ TPrtWindow::TPrtWindow(TProtocol& journal, QWidget* parent)
         // Only the operator's scrolling decides whether the view follows the end.
         if (!m_movingScroll)
             m_following = value == m_scrollBar->maximum();
-        m_paintBox->update();
+        if (!m_addingLines)
+            m_paintBox->update();
     });
     m_lineHeight = std::max(1, QFontMetrics(m_paintBox->font()).height());
     journal.SetView(this);
@@ -150,8 +152,11 @@ void TPrtWindow::SetShowRegisters(bool on)
 
 void TPrtWindow::SetShowInfo(bool on)
 {
-    if (m_logic.SetShowInfo(on))
-        LinesAdded();
+    // The lines come and go in between: the whole view is painted again.
+    if (m_logic.SetShowInfo(on)) {
+        UpdateScrollRange();
+        m_paintBox->update();
+    }
 }
 
 void TPrtWindow::SetSplit(bool on)
@@ -194,6 +199,7 @@ bool TPrtWindow::AtEnd() const
 void TPrtWindow::UpdateScrollRange()
 {
     const int lineCount = static_cast<int>(m_logic.PrepareLines().size());
+    m_lineCount = lineCount;
     const auto range = PrtViewLogic::UpdateScrollRange(lineCount, PageLines(), m_scrollBar->value());
     // A view that follows the end stays there whatever changed the range: new
     // lines, a smaller window, the routing panel showing up.
@@ -207,8 +213,40 @@ void TPrtWindow::UpdateScrollRange()
 
 void TPrtWindow::LinesAdded()
 {
+    const int oldLineCount = m_lineCount;
+    const int oldPosition = m_scrollBar->value();
+    const int oldMaximum = m_scrollBar->maximum();
+    m_addingLines = true;
     UpdateScrollRange();
-    m_paintBox->update();
+    m_addingLines = false;
+    if (!PaintOnlyNewRows(oldLineCount, oldPosition, oldMaximum))
+        m_paintBox->update();
+}
+
+bool TPrtWindow::PaintOnlyNewRows(int oldLineCount, int oldPosition, int oldMaximum)
+{
+    const int added = m_lineCount - oldLineCount;
+    const int pageLines = PageLines();
+    const bool errorBackground = m_logic.Journal().WriteErrorCount() != 0;
+    if (added <= 0 || added >= pageLines || !m_following || m_logic.Split() || m_logic.HasSelection()
+        || errorBackground != m_errorBackground)
+        return false;
+    const int width = m_paintBox->width();
+    const int position = m_scrollBar->value();
+    if (oldPosition == 0 && position == 0) {
+        // The lines still fit from the top down: the new ones go below the last.
+        const int firstRow = std::max(0, oldLineCount - 1);
+        m_paintBox->update(QRect(0, firstRow * m_lineHeight, width, (m_lineCount - firstRow) * m_lineHeight));
+        return true;
+    }
+    if (oldPosition > 0 && oldPosition == oldMaximum && position == m_scrollBar->maximum() && position - oldPosition == added) {
+        // The last line stays on the bottom row: the rows above move up.
+        const QRect rows(0, 0, width, pageLines * m_lineHeight);
+        m_paintBox->scroll(0, -added * m_lineHeight, rows);
+        m_paintBox->update(QRect(0, (pageLines - 1 - added) * m_lineHeight, width, (added + 1) * m_lineHeight));
+        return true;
+    }
+    return false;
 }
 
 void TPrtWindow::RepaintLastLine()
@@ -249,12 +287,12 @@ int TPrtWindow::LineAt(int y) const
     return y / m_lineHeight + m_scrollBar->value();
 }
 
-void TPrtWindow::Paint(QPainter& painter)
+void TPrtWindow::Paint(QPainter& painter, const QRect& dirty)
 {
     m_lineHeight = std::max(1, painter.fontMetrics().height());
-    const QRect area = m_paintBox->rect();
     const TProtocol& journal = m_logic.Journal();
-    painter.fillRect(area, journal.WriteErrorCount() != 0 ? kMaroon : kNavy);
+    m_errorBackground = journal.WriteErrorCount() != 0;
+    painter.fillRect(dirty, m_errorBackground ? kMaroon : kNavy);
     const QList<QByteArray>& lines = m_logic.PrepareLines();
     if (m_logic.Split()) {
         PaintSplit(painter, lines);
@@ -269,6 +307,9 @@ void TPrtWindow::Paint(QPainter& painter)
 
     auto drawWithEnd = [&](int index, int row) {
         const int y = row * m_lineHeight;
+        // Laying a line's text out costs far more than the row's pixels.
+        if (y >= dirty.bottom() + 1 || y + m_lineHeight <= dirty.top())
+            return;
         const int endX = DrawLine(painter, lines[index], y, m_logic.IsSelected(index));
         if (index != lineCount - 1 || !journal.ShowsCurrentDay())
             return;

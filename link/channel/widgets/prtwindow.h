@@ -49,10 +49,15 @@ private:
     friend class PaintBox;
 
     void UpdateScrollRange();
+    // After lines were added: moves the rows already painted up as the view
+    // follows the end and repaints the new rows and the one that was last (its
+    // cursor); false when the whole view must be painted again.
+    bool PaintOnlyNewRows(int oldLineCount, int oldPosition, int oldMaximum);
     // Whether the view follows the end of the journal: true until the operator
     // scrolls away from the end, and again once they scroll back to it.
     bool AtEnd() const;
-    void Paint(QPainter& painter);
+    // Paints what lies in dirty; rows outside it are not drawn at all.
+    void Paint(QPainter& painter, const QRect& dirty);
     void PaintSplit(QPainter& painter, const QList<QByteArray>& lines);
     int DrawLine(QPainter& painter, const QByteArray& line, int y, bool selected);
     int LineAt(int y) const;
@@ -64,6 +69,9 @@ private:
     int m_lineHeight = 1;
     bool m_following = true;
     bool m_movingScroll = false;
+    bool m_addingLines = false;     // the view decides itself what to repaint
+    int m_lineCount = 0;            // as the scroll range was last worked out for
+    bool m_errorBackground = false; // as last painted
 };
 
 } // namespace vorlink

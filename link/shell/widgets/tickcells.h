@@ -54,7 +54,7 @@ private:
     bool m_built = false;
     bool m_usable = false;
     std::array<QImage, kDigits> m_allDigits; // every digit place showing the same digit
-    QList<Place> m_places;                    // the digit places with ink
+    QList<Place> m_places;                   // the digit places with ink
     QImage m_shown;
     QString m_shownText;
 };

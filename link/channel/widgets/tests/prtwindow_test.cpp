@@ -4,10 +4,13 @@
 #include "testsupport/files.h"
 #include "testsupport/scriptedui.h"
 
+#include <QBackingStore>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPaintEvent>
 #include <QScrollBar>
+#include <QTest>
 
 #include <optional>
 
@@ -17,6 +20,29 @@ namespace {
 
 using vorlink::TProtocol;
 using vorlink::TPrtWindow;
+
+// The region of each paint event a widget gets.
+class PaintedRegion : public QObject {
+public:
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// What the window's backing store holds for the widget, as the screen shows it.
+QImage storePixels(QWidget& widget)
+{
+    const auto* store = static_cast<const QImage*>(widget.backingStore()->paintDevice());
+    const qreal ratio = store->devicePixelRatio();
+    return store->copy(
+        QRect(QPointF(widget.mapTo(widget.window(), QPoint()) * ratio).toPoint(), QSizeF(widget.size() * ratio).toSize()));
+}
 
 class PrtWindowTest : public ::testing::Test {
 protected:
@@ -113,6 +139,72 @@ TEST_F(PrtWindowTest, BackgroundShowsFailingWritesAndSelection)
     addLines(1);
     ASSERT_NE(m_journal->WriteErrorCount(), 0);
     EXPECT_EQ(pixel(x, emptyRowY), QColor(0x80, 0x00, 0x00));
+}
+
+// A journal line added while the view follows the end repaints its row and the
+// one that was last (its cursor), never the whole view: the rows above are
+// moved, not laid out again. What shows is exactly what a whole repaint shows.
+TEST_F(PrtWindowTest, AnAddedLineRepaintsOnlyItsRow)
+{
+    // The background is maroon while the journal's file cannot be written.
+    enum class Write { Works, FailsNow, WorksAgain };
+    const struct {
+        const char* name;
+        int before; // lines in the journal
+        Write write;
+        bool wholeRepaint;
+    } cases[] = {
+        {"the lines still fit", 3, Write::Works, false},
+        {"a full view following the end", 30, Write::Works, false},
+        {"the first failing write", 30, Write::FailsNow, true},
+        {"the write works again", 30, Write::WorksAgain, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&*m_window));
+        if (c.write != Write::Works) {
+            QFile::remove(m_dir.filePath(QStringLiteral("prt")));
+            QDir(m_dir.filePath(QStringLiteral("away"))).removeRecursively();
+            ASSERT_TRUE(m_journal->SetFolder(m_dir.filePath(QStringLiteral("prt")), m_ui));
+            m_journal->SetFile(QStringLiteral("1215.prt"));
+        }
+        addLines(c.before);
+        if (c.write != Write::Works) {
+            // A plain file where the journal folder was: the save fails.
+            ASSERT_EQ(m_journal->WriteErrorCount(), 0);
+            ASSERT_TRUE(QDir(m_dir.path()).rename(QStringLiteral("prt"), QStringLiteral("away")));
+            ASSERT_TRUE(m_dir.write(QStringLiteral("prt"), {}));
+        }
+        if (c.write == Write::WorksAgain) {
+            addLines(1);
+            ASSERT_NE(m_journal->WriteErrorCount(), 0);
+            ASSERT_TRUE(QFile::remove(m_dir.filePath(QStringLiteral("prt"))));
+            ASSERT_TRUE(QDir(m_dir.path()).rename(QStringLiteral("away"), QStringLiteral("prt")));
+        }
+        QCoreApplication::processEvents();
+        QWidget* box = nullptr;
+        for (QWidget* child : m_window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child != m_window->ScrollBar())
+                box = child;
+        }
+        ASSERT_NE(box, nullptr);
+        PaintedRegion painted;
+        box->installEventFilter(&painted);
+        m_journal->AddText(QStringLiteral("PRF: COM9 ОШИБКА ОТКРЫТИЯ. ОЖИДАНИЕ 30 сек"), vorlink::kJournalError);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(painted.region.isEmpty());
+        if (c.wholeRepaint)
+            EXPECT_EQ(painted.region.boundingRect(), box->rect());
+        else
+            EXPECT_LE(painted.region.boundingRect().height(), 3 * m_lineHeight);
+        EXPECT_EQ(m_journal->WriteErrorCount() != 0, c.write == Write::FailsNow);
+        const QImage shown = storePixels(*box);
+        box->repaint();
+        EXPECT_TRUE(storePixels(*box) == shown);
+        box->removeEventFilter(&painted);
+    }
 }
 
 TEST_F(PrtWindowTest, UnbindsFromTheJournal)
