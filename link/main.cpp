@@ -87,6 +87,12 @@ EngineServices buildServices(const QString& settingsPath, TProtocol& journal, pl
 
 int main(int argc, char** argv)
 {
+    // The clock repaints the same few pixels every second. Through the X server's
+    // shared memory each such repaint first waits for the server to have read the
+    // last one (a round trip: two more wake-ups a second); sent with the request
+    // the pixels cost less than that. Left as it is when the user chose.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     const platform::GuiProgram program(QString::fromLatin1(vorlink::kDefaultTitle));
     platform::ProgramUi ui(platform::makeProgramUiService());
