@@ -33,7 +33,10 @@ TEST(TableReadAhead, TakesATableByItsOneIntegerKeyAndReadsItsLargeColumns)
         std::vector<int> values;
     } cases[] = {
         {"int key, blob", {resultColumn(kLong, key), resultColumn(kLongBlob)}, 0, {1}},
-        {"bigint key after the values", {resultColumn(kBlob), resultColumn(kMediumBlob), resultColumn(kLongLong, key)}, 2, {0, 1}},
+        {"bigint key after the values",
+         {resultColumn(kBlob), resultColumn(kMediumBlob), resultColumn(kLongLong, key)},
+         2,
+         {0, 1}},
         {"no large column", {resultColumn(kLong, key), resultColumn(kVarString)}, -1, {}},
         {"two-column key", {resultColumn(kLong, key), resultColumn(kLong, key), resultColumn(kBlob)}, -1, {2}},
         {"text key", {resultColumn(kVarString, key), resultColumn(kBlob)}, -1, {1}},
