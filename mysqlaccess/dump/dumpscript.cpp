@@ -574,6 +574,9 @@ void TMySQLDump::DumpRecords(const QString& table)
     const auto progressText = [&] { return FormatText(RecordsProgress, {shown(table), groupSize, QString::number(batch)}); };
     // Asked before the rows stream, since the connection is busy while they do.
     const bool delayed = !m_delayedWord.isEmpty() && !has(toLockTables) && acceptsDelayed(table);
+    // Large rows are read ahead only where "select *" reads in key order, as InnoDB
+    // does (other engines read in the order of their data file).
+    const bool keyOrder = databaseFacts().status.value(table).engine.compare(QLatin1String("InnoDB"), Qt::CaseInsensitive) == 0;
     const RowSource source = rowSource(table);
 
     Progress(progressText(), 0, 0);
@@ -663,8 +666,9 @@ void TMySQLDump::DumpRecords(const QString& table)
         return size;
     };
     // Rows with large values are read ahead on other connections once the first comes.
-    const TTableReadAhead::Columns ahead
-        = source.partial || m_source->DatabaseName().isEmpty() ? TTableReadAhead::Columns() : TTableReadAhead::Choose(columns);
+    const TTableReadAhead::Columns ahead = source.partial || !keyOrder || m_source->DatabaseName().isEmpty()
+        ? TTableReadAhead::Columns()
+        : TTableReadAhead::Choose(columns);
     std::unique_ptr<TTableReadAhead> readAhead;
     qint64 rowsRead = 0;
     const auto passRow = [&] {

@@ -66,11 +66,26 @@ protected:
              QStringLiteral("insert into large select seq * 10, repeat(unhex(md5(seq)), 65536), 'x' from seq_1_to_24")});
     }
 
+    // A user of the test's own, so that its connections are told from the other tests' beside it.
+    void TearDown() override { run({QStringLiteral("drop user if exists '%1'@'%'").arg(user())}); }
+
+    QString user() const { return QStringLiteral("ra") + databaseName(); }
+
     int connections()
     {
-        return query(QStringLiteral("select count(*) from information_schema.processlist where user = '%1'").arg(db().user))
+        return query(QStringLiteral("select count(*) from information_schema.processlist where user = '%1'").arg(user()))
             .value(0)
             .toInt();
+    }
+
+    std::unique_ptr<TMySQLDump> ownUserDump()
+    {
+        run({QStringLiteral("create user '%1'@'%' identified by 'Read-ahead1'").arg(user()),
+             QStringLiteral("grant select on `%1`.* to '%2'@'%'").arg(databaseName(), user())});
+        auto dump = makeDump(optionBit(toDumpToFile));
+        dump->Source().SetUserName(user());
+        dump->Source().SetPassword(QStringLiteral("Read-ahead1"));
+        return dump;
     }
 
     std::unique_ptr<TTableReadAhead> start(TMySQLServer& server)
@@ -87,10 +102,11 @@ protected:
 // more until it goes on; rows it has come to meanwhile are left out.
 TEST_F(ReadAhead, ReadsTheRowsBeforeTheDumpWithinItsWindowAndNoFurther)
 {
-    auto dump = makeDump(optionBit(toDumpToFile));
+    auto dump = ownUserDump();
     TMySQLServer& server = dump->Source();
     server.Open();
     const int before = connections();
+    ASSERT_EQ(before, 1);
     {
         auto ahead = start(server);
         ahead->Passed(1, kRow);
