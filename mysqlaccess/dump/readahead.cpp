@@ -4,6 +4,7 @@
 #include "mysqlaccess/mysqlserver.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace mysqlaccess {
 
@@ -16,8 +17,12 @@ TTableReadAhead::TTableReadAhead(TMySQLServer& server, const QByteArray& table, 
     , m_nextOrdinal(rowsRead + 1)
     , m_dumpRows(rowsRead)
 {
-    for (int i = 0; i < kReaders; ++i)
-        m_readers.emplace_back([this] { run(); });
+    try {
+        for (int i = 0; i < kReaders; ++i)
+            m_readers.emplace_back([this] { run(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the readers there are do the work.
+    }
 }
 
 TTableReadAhead::~TTableReadAhead()
