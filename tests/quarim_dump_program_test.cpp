@@ -5,9 +5,12 @@
 #include "testsupport/files.h"
 #include "testsupport/programrun.h"
 #include "testsupport/tempdatabasetest.h"
+#include "testsupport/wait.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <functional>
 
@@ -38,6 +41,12 @@ protected:
             p.SourceTables = QStringLiteral("small,big");
             p.DumpFile = diskFolder() + QStringLiteral("/nightly.sql");
         });
+        addProfile(store, QStringLiteral("FullLarge"), QString::number(db().port), [this](TMySQLDumpOptions& p) {
+            p.SourceTables = QStringLiteral("large");
+            p.DumpFile = diskFolder() + QStringLiteral("/nightly.sql");
+        });
+        addProfile(store, QStringLiteral("Large"), QString::number(db().port),
+                   [](TMySQLDumpOptions& p) { p.SourceTables = QStringLiteral("large"); });
         ASSERT_TRUE(store.save());
     }
 
@@ -65,9 +74,17 @@ protected:
         quarim::WriteDumpProfile(p, store, quarim::RegKeyDumpProfiles);
     }
 
+    // Rows of 1 MiB, which the dump reads ahead on connections of its own.
+    void createLarge()
+    {
+        ASSERT_TRUE(exec("create table large (id int primary key, b longblob) engine=InnoDB"));
+        ASSERT_TRUE(exec("insert into large select seq, repeat(unhex(md5(seq)), 65536) from seq_1_to_32"));
+    }
+
     QString settingsFile() const { return m_folder.filePath(QStringLiteral("quarim.settings")); }
     QString scriptFile() const { return m_folder.filePath(QStringLiteral("nightly.sql")); }
     QString diskFolder() const { return m_folder.filePath(QStringLiteral("disk")); }
+    void fullDiskRun(const QString& profile);
 
     testsupport::TempFolder m_folder;
 };
@@ -117,7 +134,7 @@ TEST_F(QuarimDumpProgram, ExitCodesForSchedulers)
     // The run wrote the store back, profiles and all.
     quarim::SettingsStore store(settingsFile());
     ASSERT_TRUE(store.load());
-    EXPECT_EQ(store.subKeyNames(quarim::RegKeyDumpProfiles).size(), 5);
+    EXPECT_EQ(store.subKeyNames(quarim::RegKeyDumpProfiles).size(), 7);
 }
 
 TEST_F(QuarimDumpProgram, ShowProgWithADisplayRunsWithTheProgressWindow)
@@ -133,23 +150,75 @@ TEST_F(QuarimDumpProgram, ShowProgWithADisplayRunsWithTheProgressWindow)
 }
 
 // Last night's script on a disk of 16 KiB, which tonight's does not fit: the run
-// fails with the disk's own reason and leaves last night's script as it was. The
-// disk is a tmpfs in a mount namespace of the run's own (unshare), so no root is needed.
+// fails with the disk's own reason and leaves last night's script as it was, also
+// while rows of a large table are being read ahead. The disk is a tmpfs in a mount
+// namespace of the run's own (unshare), so no root is needed.
 TEST_F(QuarimDumpProgram, AFullDiskKeepsLastNightsScriptAndSaysWhy)
 {
+    createLarge();
+    for (const char* profile : {"Full", "FullLarge"}) {
+        SCOPED_TRACE(profile);
+        fullDiskRun(QLatin1String(profile));
+    }
+}
+
+// A run killed half-way through the large rows leaves last night's script under its
+// name and its own partial file hidden beside it; the next run sweeps that.
+TEST_F(QuarimDumpProgram, AKilledRunKeepsLastNightsScriptAndTheNextRunSweepsItsPartial)
+{
+    createLarge();
+    ASSERT_TRUE(testsupport::writeFile(scriptFile(), "last night"));
+    const auto partials
+        = [&] { return QDir(m_folder.path()).entryInfoList({QStringLiteral(".nightly.sql.*")}, QDir::Files | QDir::Hidden); };
+    const QStringList arguments = {QStringLiteral("/dump"), QStringLiteral("dumpname=Large")};
+    {
+        testsupport::ProgramRun run(m_folder.path());
+        run.setEnvironment(QStringLiteral("QUARIM_SETTINGS"), settingsFile());
+        run.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none-such"));
+        ASSERT_TRUE(run.start(QStringLiteral(QUARIM_PATH), arguments));
+        // Killed once a few rows are written (the whole script is some 64 MiB).
+        QDeadlineTimer deadline(testsupport::kDefaultWaitMs);
+        bool halfWay = false;
+        while (!halfWay && !deadline.hasExpired()) {
+            const QFileInfoList found = partials();
+            halfWay = !found.isEmpty() && found.first().size() > (qint64(4) << 20);
+            if (!halfWay)
+                QThread::usleep(500);
+        }
+        ASSERT_TRUE(halfWay);
+        run.kill();
+        ASSERT_TRUE(run.waitEnded());
+    }
+    EXPECT_EQ(testsupport::readFile(scriptFile()), "last night");
+    EXPECT_EQ(partials().size(), 1);
+
+    testsupport::ProgramRun again(m_folder.path());
+    again.setEnvironment(QStringLiteral("QUARIM_SETTINGS"), settingsFile());
+    again.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none-such"));
+    ASSERT_TRUE(again.start(QStringLiteral(QUARIM_PATH), arguments));
+    ASSERT_TRUE(again.waitEnded());
+    EXPECT_EQ(again.exitCode(), 1) << again.errorOutput().constData();
+    EXPECT_EQ(testsupport::readFile(scriptFile()).count("insert  into large values"), 32);
+    EXPECT_TRUE(partials().isEmpty());
+}
+
+void QuarimDumpProgram::fullDiskRun(const QString& profile)
+{
+    QDir(diskFolder()).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(diskFolder()));
     const QString results = m_folder.filePath(QStringLiteral("results"));
+    QDir(results).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(results));
     const QString script
         = QStringLiteral("set -e; mount -t tmpfs -o size=16k tmpfs \"$1\"; printf 'last night' > \"$1/nightly.sql\"; "
-                         "code=0; \"$2\" /dump dumpname=Full 2> \"$3/stderr\" || code=$?; echo $code > \"$3/exit\"; "
+                         "code=0; \"$2\" /dump dumpname=$4 2> \"$3/stderr\" || code=$?; echo $code > \"$3/exit\"; "
                          "cp \"$1/nightly.sql\" \"$3/after.sql\"; ls -A \"$1\" > \"$3/files\"");
     testsupport::ProgramRun run(m_folder.path());
     run.setEnvironment(QStringLiteral("QUARIM_SETTINGS"), settingsFile());
     run.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none-such"));
     ASSERT_TRUE(run.start(QStringLiteral("unshare"),
                           {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
-                           diskFolder(), QStringLiteral(QUARIM_PATH), results}));
+                           diskFolder(), QStringLiteral(QUARIM_PATH), results, profile}));
     ASSERT_TRUE(run.waitEnded());
     ASSERT_EQ(run.exitCode(), 0) << "a tmpfs in a mount namespace of its own: " << run.errorOutput().constData();
     const auto result = [&](const char* name) { return testsupport::readFile(results + QLatin1Char('/') + QLatin1String(name)); };

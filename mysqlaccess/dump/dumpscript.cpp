@@ -4,6 +4,7 @@
 
 #include "common/commatext/commatext.h"
 #include "common/hexliteral/hexliteral.h"
+#include "mysqlaccess/dump/readahead.h"
 #include "mysqlaccess/dump/rowreader.h"
 #include "mysqlaccess/model/admtables.h"
 #include "mysqlaccess/mysqldataset.h"
@@ -573,6 +574,9 @@ void TMySQLDump::DumpRecords(const QString& table)
     const auto progressText = [&] { return FormatText(RecordsProgress, {shown(table), groupSize, QString::number(batch)}); };
     // Asked before the rows stream, since the connection is busy while they do.
     const bool delayed = !m_delayedWord.isEmpty() && !has(toLockTables) && acceptsDelayed(table);
+    // Large rows are read ahead only where "select *" reads in key order, as InnoDB
+    // does (other engines read in the order of their data file).
+    const bool keyOrder = databaseFacts().status.value(table).engine.compare(QLatin1String("InnoDB"), Qt::CaseInsensitive) == 0;
     const RowSource source = rowSource(table);
 
     Progress(progressText(), 0, 0);
@@ -661,11 +665,40 @@ void TMySQLDump::DumpRecords(const QString& table)
             size += reader.IsNull(i) ? 5 : (single(i) ? 0 : reader.Raw(i).size()) + 1;
         return size;
     };
+    // Rows with large values are read ahead on other connections once the first comes.
+    const TTableReadAhead::Columns ahead = source.partial || !keyOrder || m_source->DatabaseName().isEmpty()
+        ? TTableReadAhead::Columns()
+        : TTableReadAhead::Choose(columns);
+    std::unique_ptr<TTableReadAhead> readAhead;
+    qint64 rowsRead = 0;
+    const auto passRow = [&] {
+        ++rowsRead;
+        if (ahead.key < 0)
+            return;
+        qint64 bytes = 0;
+        for (const int i : ahead.values)
+            bytes += reader.Raw(i).size();
+        if (readAhead) {
+            readAhead->Passed(rowsRead, bytes);
+            return;
+        }
+        const QByteArray key = reader.Raw(ahead.key).toByteArray();
+        if (bytes < TTableReadAhead::kLargeRowBytes || !TTableReadAhead::IsIntegerText(key))
+            return;
+        QByteArrayList values;
+        for (const int i : ahead.values)
+            values << m_source->encode(sourceQuoted(source.names[i]));
+        readAhead = std::make_unique<TTableReadAhead>(
+            *m_source, m_source->encode(sourceQuoted(m_source->DatabaseName()) + QLatin1Char('.') + sourceQuoted(table)),
+            m_source->encode(sourceQuoted(source.names[ahead.key])), values, rowsRead, key);
+        readAhead->Passed(rowsRead, bytes);
+    };
     QByteArray row;
     for (;;) {
         int rows = 0;
         do {
             ++rows;
+            passRow();
             if (m_pumpMessages && rows % kProgressEveryRows == 0) {
                 Progress(progressText(), kGroupRows, rows);
                 pump();

@@ -11,7 +11,9 @@
 #                          which do not read back (many of the 1,000,000 FLOATs differ
 #                          after its reload), while the engine writes them exact. The
 #                          engine flushes its script to the disk before it takes its
-#                          name; for blobs the yardstick's file is synced too.
+#                          name; for blobs the yardstick's file is synced too. The
+#                          engine reads the BLOB rows ahead on four connections of its
+#                          own; the yardstick reads on one.
 #   plain1m                the 1,000,000 rows of rows1m without their FLOAT column
 #   tables500              a database of 500 tables of 100 rows, the same way
 #   beside2000             50 tables while another database holds 2,000 tables,
