@@ -682,8 +682,10 @@ void TMySQLDump::DumpRecords(const QString& table)
             readAhead->Passed(rowsRead, bytes);
             return;
         }
+        if (bytes < TTableReadAhead::kLargeRowBytes)
+            return;
         const QByteArray key = reader.Raw(ahead.key).toByteArray();
-        if (bytes < TTableReadAhead::kLargeRowBytes || !TTableReadAhead::IsIntegerText(key))
+        if (!TTableReadAhead::IsIntegerText(key))
             return;
         QByteArrayList values;
         for (const int i : ahead.values)
