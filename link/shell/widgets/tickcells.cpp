@@ -10,16 +10,6 @@ namespace {
 
 constexpr int kBytesPerPixel = 4;
 
-QString withDigit(const QString& shape, int digit)
-{
-    QString text = shape;
-    for (QChar& c : text) {
-        if (TickCells::isDigit(c))
-            c = QChar(u'0' + digit);
-    }
-    return text;
-}
-
 struct Columns {
     int left = 0;
     int right = -1; // right < left: none
@@ -64,6 +54,16 @@ Columns inkColumns(const QImage& like, const TickCells::Glyphs& glyphs, qsizetyp
 bool TickCells::isDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
+}
+
+QString TickCells::withDigit(const QString& text, int digit)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        if (isDigit(c))
+            c = QChar(u'0' + digit);
+    }
+    return out;
 }
 
 void TickCells::drawText(QPainter& painter, const Glyphs& glyphs, const QString& text)

@@ -39,6 +39,8 @@ public:
 
     // An ASCII digit: the characters whose glyphs are swapped.
     static bool isDigit(QChar c);
+    // The text with every digit replaced by the one given.
+    static QString withDigit(const QString& text, int digit);
     // Draws a text of the shape from the glyphs, as the label's drawing does.
     static void drawText(QPainter& painter, const Glyphs& glyphs, const QString& text);
 

@@ -133,12 +133,7 @@ void TickLabel::dropBackground()
 
 QString TickLabel::shapeOf(const QString& text)
 {
-    QString shape = text;
-    for (QChar& c : shape) {
-        if (TickCells::isDigit(c))
-            c = u'0';
-    }
-    return shape;
+    return TickCells::withDigit(text, 0);
 }
 
 void TickLabel::forgetGlyphs()
@@ -164,12 +159,7 @@ void TickLabel::layOutShape(const QString& shape)
     // each digit in every place of the shape, and every pair of digits.
     const QList<QPointF> places = run.positions();
     for (int digit = 0; digit < kDigits; ++digit) {
-        QString probe = shape;
-        for (QChar& c : probe) {
-            if (TickCells::isDigit(c))
-                c = QChar(u'0' + digit);
-        }
-        const QGlyphRun probed = layOut(probe, font(), this, nullptr, nullptr);
+        const QGlyphRun probed = layOut(TickCells::withDigit(shape, digit), font(), this, nullptr, nullptr);
         if (probed.isEmpty() || probed.positions() != places)
             return;
         const QList<quint32> glyphs = probed.glyphIndexes();
