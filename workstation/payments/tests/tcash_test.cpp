@@ -292,6 +292,41 @@ TEST_F(TCashMarksTest, AReceiptStillAtTheRegisterIsNotAskedForAgain)
     EXPECT_EQ(std::make_pair(int(kRecordMessage), QStringLiteral("Чек успешно распечатан")), m_journal.records.back());
 }
 
+// A composite receipt waits at the register as a whole: a request that shares any
+// of its payments, wherever that payment stands in either request, is refused.
+TEST_F(TCashMarksTest, EveryPaymentOfACompositeReceiptAtTheRegisterIsRefused)
+{
+    m_marks.numbers[4] = receiptmark::kToPrint;
+    const auto composite = [](std::initializer_list<int> ids) {
+        CHECK_REQUEST request = SingleCheckRequest(0, false);
+        request.count = 0;
+        for (const int id : ids)
+            request.ids[size_t(request.count++)] = id;
+        return request;
+    };
+    ASSERT_TRUE(m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, composite({1, 2})));
+    const struct {
+        std::initializer_list<int> ids;
+        const char* refused; // the payments the box names; none: sent
+    } requests[] = {
+        {{3, 2}, "2"}, {{2}, "2"}, {{3, 4, 1}, "1"}, {{2, 1}, "2, 1"}, {{3}, nullptr},
+    };
+    for (const auto& r : requests) {
+        SCOPED_TRACE(testing::Message() << "request " << (&r - requests));
+        m_ui.lines.clear();
+        const int before = sentReceipts();
+        const bool sent = m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, composite(r.ids));
+        EXPECT_EQ(sent, r.refused == nullptr);
+        EXPECT_EQ(sentReceipts(), before + (sent ? 1 : 0));
+        if (r.refused) {
+            ASSERT_EQ(1, m_ui.lines.size());
+            EXPECT_TRUE(
+                m_ui.lines[0].contains(QStringLiteral("Чек платежа № %1 не напечатан повторно").arg(QLatin1String(r.refused))))
+                << m_ui.lines[0].toStdString();
+        }
+    }
+}
+
 // Answers go by the payments they printed, not by the order of the requests: the
 // late answer of a receipt given up does not end the wait of the next one.
 TEST_F(TCashMarksTest, ADoneEndsTheReceiptWhosePaymentsGotTheirNumbers)
