@@ -74,6 +74,8 @@ public:
     [[nodiscard]] platform::Outcome SyncWritten() { return m_unsynced.sync(); }
     // What was written since the last call, to be synced elsewhere (another thread).
     platform::SyncBatch TakeWritten() { return std::exchange(m_unsynced, {}); }
+    // A batch taken that could not be synced: it goes with the next sync.
+    void KeepUnsynced(platform::SyncBatch batch) { m_unsynced.merge(std::move(batch)); }
 
 private:
     QByteArray withoutMarkers(const QByteArray& text) const;
