@@ -1,7 +1,7 @@
-#include "workstation/core/db/sqlliterals.h"
 #include "workstation/core/db/dbconnection.h"
 #include "workstation/core/db/dbquery.h"
 #include "workstation/core/db/dbshell.h"
+#include "workstation/core/db/sqlliterals.h"
 #include "workstation/core/db/tests/privatedbconnection.h"
 
 #include "testsupport/tempdatabasetest.h"
@@ -41,7 +41,10 @@ protected:
             values << DbGetString(&q, QStringLiteral("v"));
         return values;
     }
-    QString ids(const QString& condition) { return column(QStringLiteral("select id v from t where ") + condition + QStringLiteral(" order by id")).join(u','); }
+    QString ids(const QString& condition)
+    {
+        return column(QStringLiteral("select id v from t where ") + condition + QStringLiteral(" order by id")).join(u',');
+    }
     QString value(const QString& literal) { return column(QStringLiteral("select ") + literal + QStringLiteral(" v")).value(0); }
 
     DbConnection m_connection;
@@ -77,13 +80,18 @@ TEST_F(SqlLiteralsTest, ADayTakesItsRowsToTheLastMicrosecondAndNoneOfTheNextDay)
 
 TEST_F(SqlLiteralsTest, TextsNamesAndBytesReachTheServerAsTheyAre)
 {
-    for (const QString& text : {QStringLiteral("it's"), QStringLiteral("back\\slash"), QStringLiteral("\\'"), QStringLiteral("''\\\\")}) {
+    for (const QString& text :
+         {QStringLiteral("it's"), QStringLiteral("back\\slash"), QStringLiteral("\\'"), QStringLiteral("''\\\\")}) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_EQ(value(QLatin1Char('\'') + escapeSqlText(text) + QLatin1Char('\'')), text);
         // A LIKE pattern matches the text alone: its wildcards are plain characters.
         const QString pattern = QStringLiteral("'") + escapeLikeText(QStringLiteral("50%_") + text) + QLatin1Char('\'');
-        EXPECT_EQ(value(QStringLiteral("'50%_") + escapeSqlText(text) + QStringLiteral("' like ") + pattern), QStringLiteral("1"));
-        EXPECT_EQ(value(QStringLiteral("'50xy") + escapeSqlText(text) + QStringLiteral("' like ") + pattern), QStringLiteral("0"));
+        EXPECT_EQ(value(QStringLiteral("'50%_") + escapeSqlText(text) + QStringLiteral("' like ") + pattern),
+                  QStringLiteral("1"));
+        for (const char* other : {"50ab_", "50%x"})
+            EXPECT_EQ(value(u'\'' + QLatin1String(other) + escapeSqlText(text) + QStringLiteral("' like ") + pattern),
+                      QStringLiteral("0"))
+                << other;
     }
     const QString name = QStringLiteral("odd `name`, ok");
     DbQuery q(&m_connection);
