@@ -39,7 +39,7 @@ TEST(ModulePacket, ShortPacketsReadZeroAndTakeNoWordOutside)
     EXPECT_EQ(packet.length(), 10);
     EXPECT_EQ(packet.source(), 2);
     EXPECT_EQ(packet.target(), 1);
-    EXPECT_EQ(packet.command(), 0); // two of its four bytes came
+    EXPECT_EQ(packet.command(), 0);        // two of its four bytes came
     EXPECT_EQ(packet.word(6), 0x012D0000); // the last whole word
     ModulePacket inside = packet;
     inside.setWord(6, 0x55555555);

@@ -224,7 +224,7 @@ TEST_F(TCashTest, AReceiptUnansweredForTheWaitIsToldAsNotPrinted)
     m_settings.settings.xReportWait = kSteps;
     m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1234, false));
     EXPECT_EQ(1, m_cash.ReceiptsInWait());
-    EXPECT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty(); }, 5000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty(); }));
     ASSERT_EQ(1, m_ui.lines.size());
     EXPECT_TRUE(m_ui.lines[0].startsWith(QStringLiteral("warning\tВремя тайм-аута истекло\tНет ответа от модуля кассы.\\nЧек "
                                                         "не напечатан: платеж № 1234 ждет кассу.")))
@@ -246,7 +246,7 @@ TEST_F(TCashTest, AReceiptUnansweredForTheWaitIsToldAsNotPrinted)
     // A later receipt left unanswered: once its time-out is told, the wait of the
     // answered one, begun before it, is over too.
     m_cash.SendCheck(QString(), 0, CHECK_REQUEST::kSize, SingleCheckRequest(1236, false));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty(); }, 5000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty(); }));
     ASSERT_EQ(1, m_ui.lines.size()) << m_ui.lines.join('\n').toStdString();
     EXPECT_TRUE(m_ui.lines[0].contains(QStringLiteral("платеж № 1236"))) << m_ui.lines[0].toStdString();
     EXPECT_FALSE(m_ui.lines[0].contains(QStringLiteral("1235"))) << m_ui.lines[0].toStdString();
@@ -277,7 +277,7 @@ TEST_F(TCashMarksTest, AReceiptStillAtTheRegisterIsNotAskedForAgain)
     m_settings.settings.xReportWait = 2;
     ASSERT_TRUE(send(1));
     EXPECT_EQ(receiptmark::kAwaited, m_marks.numbers[1]);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty(); }, 5000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_ui.lines.isEmpty(); }));
     m_ui.lines.clear();
 
     EXPECT_FALSE(send(1)); // «Печать чека»
