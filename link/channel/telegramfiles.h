@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/core/settings/tlgconfig.h"
+#include "platform/files.h"
 #include "platform/syncbatch.h"
 
 #include <QByteArray>
@@ -116,7 +117,7 @@ bool IsSentMarkerName(const QString& name);
 // Moves the marker to outgoingFolder + day + "/" + the name without its dot,
 // making the day folder when missing and never replacing a file; target
 // receives the new path.
-bool MoveSentMarker(const QString& outgoingFolder, const QString& day, const QString& marker, QString& target);
+platform::RenameOutcome MoveSentMarker(const QString& outgoingFolder, const QString& day, const QString& marker, QString& target);
 
 // A telegram is renamed within the outgoing folder to its on-line marker, "." +
 // name + ".line" + the channel number it goes out with ("SSS" for a
