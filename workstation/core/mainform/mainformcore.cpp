@@ -228,6 +228,12 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
             m_view.EndProgram(); // the box has said why
         m_journal->Message(QStringLiteral("Программа запущена."));
     }
+    if (const platform::Refusal& refused = m_forms.settings.Refusal()) {
+        const QString text = QStringLiteral("Файл настроек окон ") + m_forms.settings.Path() + QStringLiteral(" не прочитан: ")
+            + refused.russianText() + QStringLiteral("; положение окон не сохраняется.");
+        journal(kRecordError, text);
+        status(text);
+    }
     m_logger.setJournal(m_journal.get());
     for (DbConnection* c : {&m_main, &m_tlg})
         c->setStatementMonitor(&m_monitor);
