@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace workstation {
 
@@ -34,6 +35,38 @@ std::optional<struct stat> linkStat(const QString& path)
 }
 
 const QString kErrorCaption = QStringLiteral("Ошибка!");
+
+// Written beside the name under a dot-name of its own (the link program takes names
+// without a dot at the start only, so it never sees a half-written file), then
+// renamed over the name: whatever stood there, a link included, is replaced, never
+// written through.
+platform::Outcome replaceEntry(const QString& fileName, const QByteArray& bytes)
+{
+    const QFileInfo info(fileName);
+    const QString prefix = QLatin1Char('.') + info.fileName() + QLatin1Char('.');
+    platform::sweepUnheldFiles(info.path(), prefix); // what a killed run left
+    QByteArray pattern = QFile::encodeName(info.dir().filePath(prefix + QStringLiteral("XXXXXX")));
+    const platform::OwnedFd fd(platform::createHeldFile(pattern));
+    if (fd.get() < 0)
+        return platform::Outcome::failed(platform::systemErrorText(errno));
+    constexpr mode_t kTlgFileMode = 0644;
+    qsizetype done = 0;
+    bool ok = ::fchmod(fd.get(), kTlgFileMode) == 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd.get(), bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += ok ? n : 0;
+    }
+    ok = ok && std::rename(pattern.constData(), QFile::encodeName(fileName).constData()) == 0;
+    if (!ok) {
+        const int error = errno;
+        ::unlink(pattern.constData());
+        return platform::Outcome::failed(platform::systemErrorText(error ? error : ENOSPC));
+    }
+    return {};
+}
 
 } // namespace
 
@@ -93,9 +126,7 @@ bool SaveTlgFile(platform::UiService& ui, const QByteArray& text, const QString&
     QByteArray bytes = text;
     bytes.replace('<', '\r');
     bytes.replace('>', '\n');
-    // Written beside it under a dot-name of its own (the link program takes names
-    // without a dot at the start only, so it never sees a half-written file).
-    const platform::Outcome written = platform::replaceFile(fileName, bytes);
+    const platform::Outcome written = replaceEntry(fileName, bytes);
     if (!written)
         ui.messageBox(kErrorCaption, written.text(QStringLiteral("Неудачная попытка создания файла телеграммы"), fileName),
                       platform::MsgIcon::Error, platform::MsgOk);
