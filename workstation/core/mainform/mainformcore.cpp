@@ -203,9 +203,13 @@ bool MainFormCore::Start(const QString& settingsFolder, const QString& formFolde
         m_view.EndProgram();
         return false;
     }
+    const IniReadResult read = ReadIni(m_settingsPath, m_forms.ui);
+    if (read.refused) {
+        m_view.EndProgram();
+        return false;
+    }
     m_started = true;
 
-    const IniReadResult read = ReadIni(m_settingsPath, m_forms.ui);
     m_settings = read.values;
     m_settingsValid = read.valid;
     if (!read.valid)

@@ -167,6 +167,7 @@ IniReadResult ReadIni(const QString& path, platform::UiService& ui)
     ini.ClearErrors();
     // A FIFO, a link or a huge file in its place: nothing to go on, and nothing of it is written.
     if (const platform::Refusal refused = ini.refusal()) {
+        result.refused = true;
         result.errors = QStringLiteral("\nФайл ") + path + QStringLiteral(" не прочитан: ") + refused.russianText();
         ui.messageBox(QStringLiteral("Ошибка"),
                       QStringLiteral("Ошибка ini-файла") + result.errors + QStringLiteral("\nпродолжение работы невозможно"),
