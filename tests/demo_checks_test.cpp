@@ -24,7 +24,8 @@ protected:
         const QDir source = QFileInfo(QStringLiteral(DEMO_SCRIPT)).dir();
         ASSERT_TRUE(QDir().mkpath(m_root.filePath(QStringLiteral("tools"))));
         for (const char* name : {"demo", "demo-programs", "demo-odbc"})
-            ASSERT_TRUE(QFile::copy(source.filePath(QString::fromLatin1(name)), m_root.filePath(QStringLiteral("tools/") + QString::fromLatin1(name))));
+            ASSERT_TRUE(QFile::copy(source.filePath(QString::fromLatin1(name)),
+                                    m_root.filePath(QStringLiteral("tools/") + QString::fromLatin1(name))));
         // deps notes itself; the build notes itself and stops the script there.
         ASSERT_TRUE(stub("deps", "echo deps >> \"$(dirname \"$0\")/../called\""));
         ASSERT_TRUE(stub("build", "echo build >> \"$(dirname \"$0\")/../called\"; exit 7"));
@@ -41,7 +42,8 @@ protected:
         run.setEnvironment(QStringLiteral("BUILD_DIR"), m_root.filePath(QStringLiteral("build")));
         for (auto it = m_ports.cbegin(); it != m_ports.cend(); ++it)
             run.setEnvironment(it.key(), QString::number(it.value()));
-        if (!run.start(QStringLiteral("/bin/bash"), {m_root.filePath(QStringLiteral("tools/demo")), program}) || !run.waitEnded(60000))
+        if (!run.start(QStringLiteral("/bin/bash"), {m_root.filePath(QStringLiteral("tools/demo")), program})
+            || !run.waitEnded(60000))
             return -1;
         m_said = QString::fromUtf8(run.errorOutput());
         return run.exitCode();
@@ -71,12 +73,12 @@ public:
     {
         QDir().mkpath(folder);
         const QString copy = QDir(folder).filePath(QStringLiteral("fake_centre"));
-        m_started = QFile::copy(QStringLiteral(FAKE_CENTRE), copy) && m_run.start(copy, {QStringLiteral("--port"), QString::number(port)})
-            && testsupport::waitUntil([port] {
-                   QTcpSocket probe;
-                   probe.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
-                   return probe.waitForConnected(1000);
-               });
+        m_started = QFile::copy(QStringLiteral(FAKE_CENTRE), copy)
+            && m_run.start(copy, {QStringLiteral("--port"), QString::number(port)}) && testsupport::waitUntil([port] {
+                        QTcpSocket probe;
+                        probe.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+                        return probe.waitForConnected(1000);
+                    });
     }
     bool started() const { return m_started; }
 
@@ -124,7 +126,8 @@ TEST_F(DemoChecks, APortHeldByAnotherProgramStopsTheDemoFirst)
 
 TEST_F(DemoChecks, TheLinkDemoTakesTheHubOfItsOwnWorkstationDemo)
 {
-    FolderProgram workstation(QDir(demoDir()).filePath(QStringLiteral("dovrant")), m_ports.value(QStringLiteral("WINZELK_DEMO_HUB_PORT")));
+    FolderProgram workstation(QDir(demoDir()).filePath(QStringLiteral("dovrant")),
+                              m_ports.value(QStringLiteral("WINZELK_DEMO_HUB_PORT")));
     ASSERT_TRUE(workstation.started());
 
     EXPECT_EQ(runDemo(QStringLiteral("vorlink")), kReachedTheBuild) << m_said.toStdString();
