@@ -86,6 +86,23 @@ void matchOwnModal(QWidget& popUp)
 
 } // namespace
 
+bool windowManagerRuns()
+{
+    const auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    const xcb_screen_t* screen = connection ? xcb_setup_roots_iterator(xcb_get_setup(connection)).data : nullptr;
+    if (!screen)
+        return false;
+    // The manager's check window names itself too; a stale root property of one
+    // that has gone does not.
+    const auto [check] = atoms<1>(connection, {"_NET_SUPPORTING_WM_CHECK"});
+    const std::vector<uint32_t> named = property(connection, screen->root, check, XCB_ATOM_WINDOW);
+    if (named.empty() || named.front() == XCB_WINDOW_NONE)
+        return false;
+    const std::vector<uint32_t> itself = property(connection, named.front(), check, XCB_ATOM_WINDOW);
+    return !itself.empty() && itself.front() == named.front();
+}
+
 bool otherProgramModalActive()
 {
     // The active window is one of ours: nothing to ask the X server.

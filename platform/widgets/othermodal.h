@@ -10,6 +10,10 @@ namespace platform {
 // operator in the middle of a payment, say). False without an X11 desktop.
 bool otherProgramModalActive();
 
+// Whether a window manager runs on the X11 desktop (it names itself on the root
+// window): it then frames, places and maximises the windows. False without X11.
+bool windowManagerRuns();
+
 // Shows a pop-up that comes unasked (an alert, a request of the line) at once, or,
 // while another program's modal dialog is active, as soon as it is not: never over
 // that dialog, where it would hide its fields and take a click meant for it. One
