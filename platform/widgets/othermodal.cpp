@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -22,6 +23,9 @@ namespace {
 // How often a waiting pop-up looks at the desktop again.
 constexpr int kRecheckMs = 1000;
 constexpr char kWaitingProperty[] = "waitingForOtherModal";
+constexpr char kPopUpProperty[] = "unaskedPopUp";
+// Room left between two pop-ups for the title bar a window manager adds.
+constexpr int kPopUpGap = 32;
 
 struct ReplyFree {
     void operator()(void* reply) const { std::free(reply); }
@@ -82,6 +86,37 @@ void matchOwnModal(QWidget& popUp)
         owner = popUp.parentWidget()->window()->windowHandle();
     if (window->transientParent() != owner)
         window->setTransientParent(owner);
+}
+
+// A pop-up coming while another is up goes beside it, below or else to its right,
+// within the screen: the one underneath would hide its question.
+void placeApartFromOtherPopUps(QWidget& popUp)
+{
+    const QScreen* screen = popUp.screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QRect place = popUp.frameGeometry();
+    for (int moved = 0; moved < 8; ++moved) {
+        const QWidget* covered = nullptr;
+        for (const QWidget* other : QApplication::topLevelWidgets()) {
+            if (other != &popUp && other->isVisible() && other->property(kPopUpProperty).toBool()
+                && other->frameGeometry().adjusted(0, -kPopUpGap, 0, kPopUpGap).intersects(place)) {
+                covered = other;
+                break;
+            }
+        }
+        if (!covered)
+            break;
+        const QRect other = covered->frameGeometry();
+        if (other.bottom() + kPopUpGap + place.height() <= area.bottom())
+            place.moveTop(other.bottom() + kPopUpGap);
+        else if (other.right() + kPopUpGap + place.width() <= area.right())
+            place.moveLeft(other.right() + kPopUpGap);
+        else
+            place.moveTop(qMax(area.top(), other.top() - kPopUpGap - place.height()));
+    }
+    popUp.move(place.topLeft());
 }
 
 } // namespace
@@ -198,9 +233,15 @@ void showWhenNoOtherModal(QWidget& popUp, std::function<bool()> otherModalActive
 {
     if (!otherModalActive()) {
         popUp.setProperty(kWaitingProperty, false);
+        const bool alreadyShown = popUp.isVisible();
+        popUp.setProperty(kPopUpProperty, true);
         popUp.show();
+        if (!alreadyShown)
+            placeApartFromOtherPopUps(popUp);
         matchOwnModal(popUp);
         popUp.raise();
+        // The keyboard goes with it: Enter and Escape answer the box, not the window behind.
+        popUp.activateWindow();
         if (StepBehindOtherModal* watch = StepBehindOtherModal::of(popUp))
             watch->restart();
         else
