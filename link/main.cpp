@@ -104,7 +104,7 @@ int main(int argc, char** argv)
 
     const platform::SingleInstance instance(values.singleInstanceName);
     if (!instance.isFirst()) {
-        ui.messageBox(values.instanceTitle(), values.instanceTitle() + QStringLiteral(" уже запущена"),
+        ui.messageBox(QStringLiteral("Внимание"), values.instanceTitle() + QStringLiteral(" уже запущена"),
                       platform::MsgIcon::Warning);
         return 0;
     }
